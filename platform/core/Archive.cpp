@@ -1,0 +1,80 @@
+#include "platform/core/Archive.h"
+
+#include <algorithm>
+
+CArchive::CArchive(CFile* file, Mode mode, std::size_t bufferSize)
+    : m_pFile(file), m_mode(mode), m_buf(std::max<std::size_t>(bufferSize, 128))
+{
+}
+
+CArchive::~CArchive()
+{
+    if (m_mode == store && !m_closed) {
+        try {
+            Flush();
+        } catch (...) {
+            // A destructor cannot report; callers who care call Close().
+        }
+    }
+}
+
+std::size_t CArchive::Read(void* buffer, std::size_t count)
+{
+    auto* out = static_cast<unsigned char*>(buffer);
+    std::size_t done = 0;
+    while (done < count) {
+        if (m_pos == m_len) {
+            const std::size_t want = count - done;
+            if (want >= m_buf.size()) {
+                // Large reads bypass the buffer.
+                const std::size_t n = m_pFile->Read(out + done, want);
+                done += n;
+                break;
+            }
+            m_pos = 0;
+            m_len = m_pFile->Read(m_buf.data(), m_buf.size());
+            if (m_len == 0)
+                break;
+        }
+        const std::size_t n = std::min(count - done, m_len - m_pos);
+        std::memcpy(out + done, m_buf.data() + m_pos, n);
+        m_pos += n;
+        done += n;
+    }
+    return done;
+}
+
+void CArchive::ReadExact(void* buffer, std::size_t count)
+{
+    if (Read(buffer, count) != count)
+        throw CArchiveException(CArchiveException::endOfFile);
+}
+
+void CArchive::Write(const void* buffer, std::size_t count)
+{
+    const auto* in = static_cast<const unsigned char*>(buffer);
+    if (m_len + count > m_buf.size()) {
+        Flush();
+        if (count >= m_buf.size()) {
+            m_pFile->Write(in, count);
+            return;
+        }
+    }
+    std::memcpy(m_buf.data() + m_len, in, count);
+    m_len += count;
+}
+
+void CArchive::Flush()
+{
+    if (m_mode == store && m_len > 0) {
+        const std::size_t n = m_len;
+        m_len = 0;
+        m_pFile->Write(m_buf.data(), n);
+    }
+}
+
+void CArchive::Close()
+{
+    Flush();
+    m_closed = true;
+}

@@ -1,0 +1,141 @@
+#include "platform/core/File.h"
+
+#include <cerrno>
+
+namespace {
+CFileException::Cause CauseFromErrno(int err)
+{
+    switch (err) {
+        case ENOENT:
+            return CFileException::fileNotFound;
+        case EACCES:
+        case EPERM:
+        case EROFS:
+            return CFileException::accessDenied;
+        case ENAMETOOLONG:
+        case ENOTDIR:
+        case EISDIR:
+            return CFileException::badPath;
+        case ENOSPC:
+            return CFileException::diskFull;
+        default:
+            return CFileException::generic;
+    }
+}
+}  // namespace
+
+CFile::CFile(const std::string& path, unsigned flags)
+{
+    CFileException::Cause cause = CFileException::none;
+    if (!Open(path, flags, &cause))
+        throw CFileException(cause, path);
+}
+
+CFile::~CFile()
+{
+    Abort();
+}
+
+bool CFile::Open(const std::string& path, unsigned flags, CFileException::Cause* cause)
+{
+    Abort();
+    const char* mode = "rb";
+    const bool create = (flags & modeCreate) != 0;
+    const bool keep = (flags & modeNoTruncate) != 0;
+    if (flags & modeReadWrite)
+        mode = create && !keep ? "w+b" : "r+b";
+    else if (flags & modeWrite)
+        mode = create && !keep ? "wb" : "r+b";
+    std::FILE* fp = std::fopen(path.c_str(), mode);
+    if (!fp && create && keep && errno == ENOENT)
+        fp = std::fopen(path.c_str(), (flags & modeReadWrite) ? "w+b" : "wb");
+    if (!fp) {
+        if (cause)
+            *cause = CauseFromErrno(errno);
+        return false;
+    }
+    m_fp = fp;
+    m_strPath = path;
+    return true;
+}
+
+void CFile::Close()
+{
+    if (!m_fp)
+        return;
+    std::FILE* fp = m_fp;
+    m_fp = nullptr;
+    if (std::fclose(fp) != 0)
+        throw CFileException(CauseFromErrno(errno), m_strPath);
+}
+
+void CFile::Abort() noexcept
+{
+    if (m_fp) {
+        std::fclose(m_fp);
+        m_fp = nullptr;
+    }
+}
+
+void CFile::Fail(CFileException::Cause cause) const
+{
+    throw CFileException(cause, m_strPath);
+}
+
+std::size_t CFile::Read(void* buffer, std::size_t count)
+{
+    if (!m_fp)
+        Fail(CFileException::generic);
+    if (count == 0)
+        return 0;
+    const std::size_t n = std::fread(buffer, 1, count, m_fp);
+    if (n < count && std::ferror(m_fp))
+        Fail(CauseFromErrno(errno));
+    return n;
+}
+
+void CFile::Write(const void* buffer, std::size_t count)
+{
+    if (!m_fp)
+        Fail(CFileException::generic);
+    if (count == 0)
+        return;
+    if (std::fwrite(buffer, 1, count, m_fp) != count)
+        Fail(CauseFromErrno(errno));
+}
+
+std::uint64_t CFile::Seek(std::int64_t offset, SeekPosition from)
+{
+    if (!m_fp || fseeko(m_fp, static_cast<off_t>(offset), from) != 0)
+        Fail(CFileException::badPath);
+    return GetPosition();
+}
+
+std::uint64_t CFile::GetPosition() const
+{
+    if (!m_fp)
+        Fail(CFileException::generic);
+    const off_t pos = ftello(m_fp);
+    if (pos < 0)
+        Fail(CFileException::generic);
+    return static_cast<std::uint64_t>(pos);
+}
+
+std::uint64_t CFile::GetLength() const
+{
+    if (!m_fp)
+        Fail(CFileException::generic);
+    const off_t pos = ftello(m_fp);
+    if (pos < 0 || fseeko(m_fp, 0, SEEK_END) != 0)
+        Fail(CFileException::generic);
+    const off_t len = ftello(m_fp);
+    if (fseeko(m_fp, pos, SEEK_SET) != 0 || len < 0)
+        Fail(CFileException::generic);
+    return static_cast<std::uint64_t>(len);
+}
+
+void CFile::Flush()
+{
+    if (m_fp && std::fflush(m_fp) != 0)
+        Fail(CauseFromErrno(errno));
+}

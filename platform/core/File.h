@@ -1,0 +1,49 @@
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <cstdio>
+#include <string>
+
+#include "platform/core/Exceptions.h"
+
+// A binary file opened by absolute path. Open reports failure; Read, Write
+// and Seek throw CFileException.
+class CFile {
+public:
+    enum OpenFlags : unsigned {
+        modeRead = 0x0,
+        modeWrite = 0x1,
+        modeReadWrite = 0x2,
+        modeCreate = 0x1000,     // create, truncating an existing file
+        modeNoTruncate = 0x2000  // with modeCreate: keep an existing file
+    };
+    enum SeekPosition { begin = SEEK_SET, current = SEEK_CUR, end = SEEK_END };
+
+    CFile() = default;
+    CFile(const std::string& path, unsigned flags);  // throws CFileException
+    ~CFile();
+    CFile(const CFile&) = delete;
+    CFile& operator=(const CFile&) = delete;
+
+    bool Open(const std::string& path, unsigned flags, CFileException::Cause* cause = nullptr);
+    void Close();
+    void Abort() noexcept;  // close, ignoring errors
+    bool IsOpen() const { return m_fp != nullptr; }
+
+    // Reads up to count bytes; returns how many were read (fewer at the end).
+    std::size_t Read(void* buffer, std::size_t count);
+    void Write(const void* buffer, std::size_t count);
+    std::uint64_t Seek(std::int64_t offset, SeekPosition from);
+    void SeekToBegin() { Seek(0, begin); }
+    std::uint64_t SeekToEnd() { return Seek(0, end); }
+    std::uint64_t GetPosition() const;
+    std::uint64_t GetLength() const;
+    void Flush();
+    const std::string& GetFilePath() const { return m_strPath; }
+
+private:
+    [[noreturn]] void Fail(CFileException::Cause cause) const;
+    std::FILE* m_fp = nullptr;
+    std::string m_strPath;
+};

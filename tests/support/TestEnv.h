@@ -1,0 +1,36 @@
+#pragma once
+
+#include <string>
+
+#include "support/TempDir.h"
+
+// Sets the process time zone (TZ) for the lifetime of the guard.
+class CScopedTimeZone {
+public:
+    explicit CScopedTimeZone(const char* tz);
+    ~CScopedTimeZone();
+    CScopedTimeZone(const CScopedTimeZone&) = delete;
+    CScopedTimeZone& operator=(const CScopedTimeZone&) = delete;
+
+private:
+    std::string m_prev;
+    bool m_hadPrev;
+};
+
+// Turns the global error log on at a level, writing into a temporary folder,
+// and gives its text back; the log is closed and off again afterwards.
+class CCapturedErrLog {
+public:
+    explicit CCapturedErrLog(int level = 5);
+    ~CCapturedErrLog();
+    CCapturedErrLog(const CCapturedErrLog&) = delete;
+    CCapturedErrLog& operator=(const CCapturedErrLog&) = delete;
+
+    std::string Text() const;
+    // How many times the text occurs in the log.
+    int Count(const std::string& needle) const;
+    int Assertions() const { return Count("Assertion Failed!"); }
+
+private:
+    CTempDir m_dir;
+};
