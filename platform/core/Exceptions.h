@@ -28,3 +28,9 @@ class CNotSupportedException : public std::runtime_error {
 public:
     CNotSupportedException() : std::runtime_error("operation failed") {}
 };
+
+// An index or argument outside what the container holds.
+class CInvalidArgException : public std::invalid_argument {
+public:
+    CInvalidArgException() : std::invalid_argument("invalid argument") {}
+};

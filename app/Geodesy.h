@@ -1,0 +1,43 @@
+#pragma once
+
+// WGS-84 geodesy (Vincenty's inverse and direct solutions), course
+// intersection, the built-in magnetic variation model, angle folding and the
+// three-vector helpers of the satellite geometry. Radians and metres.
+
+class CLatOrLon;
+
+// Initial true course in [0, 2 pi) and ellipsoidal distance in metres.
+void GetCourseDistance(double lat1, double lon1, double lat2, double lon2, double& course, double& distance);
+void GetCourseDistanceLatLon(const CLatOrLon& lat1, const CLatOrLon& lon1, const CLatOrLon& lat2,
+                             const CLatOrLon& lon2, double& course, double& distance);
+// The point reached from (lat1, lon1) along course for distance metres.
+void ComputeDestination(double lat1, double lon1, double& lat2, double& lon2, double course, double distance);
+// Where the course line from point 2 meets the course line from point 1.
+void ComputeIntersection(double lat1, double lon1, double course1, double lat2, double lon2, double course2,
+                         double& lat, double& lon);
+// Magnetic variation, east positive; false (variation unchanged) outside
+// 60 S to 73 N. The year comes from the clock (GetClock()).
+bool GetMagneticVariation(double lat, double lon, double& variation);
+bool GetMagneticVariationLatLon(const CLatOrLon& lat, const CLatOrLon& lon, double& variation);
+// Folds an angle into [-pi, pi].
+double NormalizeAngle(double angle);
+
+void Vec3Subtract(double out[3], const double a[3], const double b[3]);
+double Vec3Dot(const double a[3], const double b[3]);
+// Divides v by its length; returns the length.
+double Vec3Normalize(double v[3]);
+void Vec3RotateZ(double v[3], double angle);
+
+struct GeodeticPoint {
+    double lat = 0, sinLat = 0, cosLat = 1;
+    double lon = 0, sinLon = 0, cosLon = 1;
+    double height = 0;           // metres above the ellipsoid
+    double ecef[3] = {0, 0, 0};  // earth-centred earth-fixed, metres
+    double north[3] = {0, 0, 0};
+    double east[3] = {0, 0, 0};
+    double up[3] = {0, 0, 0};
+};
+
+void GeoComputeSinCos(GeodeticPoint& point);
+void GeoToEcef(GeodeticPoint& point);
+void GeoComputeLocalAxes(GeodeticPoint& point);
