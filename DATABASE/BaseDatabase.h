@@ -1,0 +1,178 @@
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "DATABASE/BaseDBRec.h"
+#include "DATABASE/DbLatLon.h"
+#include "DATABASE/KeyList.h"
+#include "DATABASE/LoadCallbacks.h"
+#include "DATABASE/ProcKeyWhat.h"
+#include "platform/core/RuntimeClass.h"
+#include "platform/core/StringArray.h"
+#include "platform/core/Time.h"
+
+class CArchive;
+class CDatabaseSet;
+class CDoubleArray;
+class CFile;
+class CLatOrLon;
+class CRouteElList;
+class CRouteElListRec;
+
+// Owns a contiguous block of records that a loader allocated at once.
+class CRecordBlock {
+public:
+    virtual ~CRecordBlock() = default;
+    virtual bool Contains(const CBaseDBRec* rec) const = 0;
+};
+
+template <class Rec>
+class TRecordBlock : public CRecordBlock {
+public:
+    explicit TRecordBlock(std::size_t count) : m_recs(std::make_unique<Rec[]>(count)), m_count(count) {}
+    Rec* Data() { return m_recs.get(); }
+    bool Contains(const CBaseDBRec* rec) const override
+    {
+        const auto* p = reinterpret_cast<const unsigned char*>(rec);
+        const auto* b = reinterpret_cast<const unsigned char*>(m_recs.get());
+        return p >= b && p < b + m_count * sizeof(Rec);
+    }
+
+private:
+    std::unique_ptr<Rec[]> m_recs;
+    std::size_t m_count;
+};
+
+// Base of every database: one FMS member file of records of one kind.
+// Layout of the file: a file header (by system type), a 16-byte database
+// header, then the records.
+class CBaseDatabase : public CObject {
+    DECLARE_DYNCREATE(CBaseDatabase)
+public:
+    // Load status values.
+    enum { loadOK = 0, loadCannotOpenSerialize = 2, loadFailed = 3, loadHeaderCheck = 4, loadDataCheck = 5 };
+
+    CBaseDatabase();
+    ~CBaseDatabase() override;
+    CBaseDatabase(const CBaseDatabase&) = delete;
+    CBaseDatabase& operator=(const CBaseDatabase&) = delete;
+
+    virtual void Serialize(CArchive& ar);
+    virtual void RemoveAll();
+    virtual int LoadFile(const std::string& path, FileProgressFn fileProgress, TotalProgressFn totalProgress,
+                         StatusStrFn status, int* cancel);
+    virtual int LoadFileSerialize(const std::string& path);
+    // 0 written, 1 failed.
+    virtual int SaveFile(const std::string& folder, int extension);
+    virtual void ReadArchive(CArchive& ar, FileProgressFn fileProgress, TotalProgressFn totalProgress,
+                             StatusStrFn status, int* cancel);
+    virtual int GetMaxRecords() const { return m_nCapacity; }
+    virtual int GetRecordCount() const { return m_nRecordCount; }
+    virtual int GetHeaderSize() const { return m_nHeaderLength; }
+    virtual int GetRecordLength() const { return m_nRecordLength; }
+    virtual std::uint32_t GetFileLength() const { return m_nFileLength; }
+    virtual std::uint16_t GetDBType() const { return m_nDBType; }
+    virtual std::string GetFileName() const { return m_strFileName; }
+    virtual void SetFileName(const std::string& name) { m_strFileName = name; }
+    virtual void SetHeaderSize(int length) { m_nHeaderLength = static_cast<std::uint16_t>(length); }
+    virtual void SetSystemType(int type) { m_nSystemType = type; }
+    virtual void GetIDList(CStringArray& list) const;
+    virtual bool GetRecordCopy(int index, std::unique_ptr<CBaseDBRec>& out) const;
+    virtual bool GetReferenceRecordCopy(int index, std::unique_ptr<CBaseDBRec>& out) const;
+    virtual CBaseDBRec* GetRecord(const CVkrDatabaseKey& key) const;
+    virtual CBaseDBRec* GetRecordPtr(int index) const;
+    virtual bool ReplaceRecord(int index, const CBaseDBRec& rec);
+    virtual bool ReplaceReferenceRecord(int index, const CBaseDBRec& rec);
+    virtual bool DeleteRecord(int index);
+    virtual int AddRecord(const CBaseDBRec& rec);
+    virtual std::string GetTypeName() const { return m_strDBName; }
+    virtual void SetDBType(std::uint16_t code) { m_nDBType = code; }
+    virtual int GetDataOffset() const { return m_nHeaderLength + 16; }
+    virtual void SetDatabaseSet(CDatabaseSet* set) { m_pDBSet = set; }
+    virtual void RelinkRecords(CDatabaseSet*) {}
+    virtual void ReservedHook(CDatabaseSet*) {}
+    virtual CDatabaseSet* GetDatabaseSet() const { return m_pDBSet; }
+    // The key of the record with that identifier at exactly that position;
+    // part 0 comes from the template. The base finds nothing.
+    virtual CVkrDatabaseKey FindKey(const std::string& id, const CDbLatLon& lat, const CDbLatLon& lon,
+                                    const CVkrDatabaseKey& keyTemplate) const;
+    // One step of resolving a procedure key: what is an airport key or a name.
+    virtual void GetProceduralKey(const ProcKeyWhat& what, CVkrDatabaseKey& key) const;
+    virtual void ListMatchingKeys(const std::string& id, const CVkrDatabaseKey& keyTemplate, CStringArray& texts,
+                                  CKeyList& keys) const;
+    virtual void ListWithinDistance(const CLatOrLon& lat, const CLatOrLon& lon, const CVkrDatabaseKey& keyTemplate,
+                                    double distance, CStringArray& texts, CKeyList& keys) const;
+    virtual void ListNearest(const CLatOrLon& lat, const CLatOrLon& lon, const CVkrDatabaseKey& keyTemplate,
+                             CDoubleArray& distances, CKeyList& keys) const;
+    virtual void GetDisplayList(CRouteElList& list, const CVkrDatabaseKey& key);
+    virtual void GetRouteDisplayRec(CRouteElListRec& row, const CVkrDatabaseKey& key);
+    virtual CBaseDBRec* GetAt(int index) const;
+    // Appends the record itself (no copy, no capacity test); the database owns it.
+    virtual int Append(CBaseDBRec* rec);
+    virtual int VerifyAfterLoad(CFile& file);
+    virtual void WriteChecksums(CFile& file);
+    virtual void SetFileLength(std::uint32_t length) { m_nFileLength = length; }
+    virtual std::uint32_t ComputeFileLength();
+
+    int GetSystemType() const { return m_nSystemType; }
+    const CTime& GetFileDate() const { return m_timeFile; }
+    std::uint16_t GetDayWord() const { return m_nDayWord; }
+    std::uint16_t GetYearWord() const { return m_nYearWord; }
+    std::uint32_t GetDataChecksum() const { return m_nDataChecksum; }
+    std::uint32_t GetFileCRC() const { return m_nFileCRC; }
+    std::uint32_t GetHeaderCRC() const { return m_nHeaderCRC; }
+    std::uint16_t GetHeaderSum() const { return m_nHeaderSum; }
+    void SetRecordLength(int length) { m_nRecordLength = static_cast<std::uint16_t>(length); }
+    void SetMaxRecords(int capacity) { m_nCapacity = static_cast<std::uint16_t>(capacity); }
+    void SetTypeName(const std::string& name) { m_strDBName = name; }
+
+    // The member file name for an extension number: the name cut at its
+    // first "." plus ".%03d" (n from 1 to 999); the name itself for 0.
+    static std::string MemberFileName(const std::string& fileName, int extension);
+    // The two checks of a loaded member file against the stored header sum,
+    // data checksum and CRCs: 0 good, 4 header check failed, 5 data check failed.
+    static int VerifyMemberFile(CFile& file, int systemType, std::uint16_t headerLength, std::uint16_t headerSum,
+                                std::uint32_t dataChecksum, std::uint32_t fileCRC, std::uint32_t headerCRC);
+
+protected:
+    // A new copy of a record of this database's kind; the base copies the
+    // common part only. Add, replace and copy go through it.
+    virtual CBaseDBRec* NewRecordCopy(const CBaseDBRec& rec) const;
+    // Hands a loader a block of count default records to fill and Append.
+    template <class Rec>
+    Rec* NewRecordBlock(std::size_t count)
+    {
+        auto block = std::make_unique<TRecordBlock<Rec>>(count);
+        Rec* data = block->Data();
+        m_blocks.push_back(std::move(block));
+        return data;
+    }
+    void ReserveRecords(std::size_t count) { m_records.reserve(count); }
+    // Deletes a record unless a block owns it.
+    void DisposeRecord(CBaseDBRec* rec);
+    void CheckCount(int line) const;
+
+    std::string m_strFileName;
+    std::string m_strDBName = "Unknown DB";
+    CDatabaseSet* m_pDBSet = nullptr;
+    int m_nSystemType = 4;
+    std::vector<CBaseDBRec*> m_records;
+    std::vector<std::unique_ptr<CRecordBlock>> m_blocks;
+    std::uint32_t m_nFileCRC = 0;
+    std::uint16_t m_nHeaderSum = 0;
+    std::uint16_t m_nHeaderLength = 16;
+    CTime m_timeFile;
+    std::uint16_t m_nDayWord = 0;
+    std::uint16_t m_nYearWord = 0;
+    std::uint32_t m_nHeaderCRC = 0;
+    std::uint16_t m_nRecordCount = 0;
+    std::uint16_t m_nRecordLength = 0;
+    std::uint32_t m_nFileLength = 0;
+    std::uint16_t m_nDBType = 0;
+    std::uint8_t m_nPadByte = 0;
+    std::uint16_t m_nCapacity = 0;
+    std::uint32_t m_nDataChecksum = 0;
+};

@@ -1,0 +1,17 @@
+#pragma once
+
+#include "platform/core/Time.h"
+
+// What core code may ask of the running application. The application
+// installs its implementation; without one, the answers are "nothing loaded".
+class IAppState {
+public:
+    virtual ~IAppState() = default;
+    // The expiration date of the loaded navigation database; false when none is loaded.
+    virtual bool GetNavExpirationDate(CTime& date) const = 0;
+};
+
+// The state in force (a default that has nothing loaded when none is installed).
+const IAppState& GetAppState();
+// Installs a state; null restores the default. Returns the previous one.
+const IAppState* SetAppState(const IAppState* state);

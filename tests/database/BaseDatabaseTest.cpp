@@ -1,0 +1,224 @@
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+#include "DATABASE/Checksum.h"
+#include "DATABASE/Port.h"
+#include "TestPointDB.h"
+#include "platform/core/AppState.h"
+#include "support/TestEnv.h"
+
+namespace {
+constexpr double kDeg = 0.017453292519943295;
+
+using Bytes = std::vector<unsigned char>;
+
+std::uint32_t Sum(const Bytes& b, std::size_t from, std::size_t to)
+{
+    return ByteSum(b.data() + from, to - from);
+}
+
+class FixedExpiry : public IAppState {
+public:
+    bool GetNavExpirationDate(CTime& date) const override
+    {
+        date = CTime(2016, 7, 20, 0, 0, 0);
+        return true;
+    }
+};
+
+class MemberFile : public ::testing::Test {
+protected:
+    void Fill(CTestPointDB& db, int n = 3)
+    {
+        for (int i = 0; i < n; ++i)
+            db.AddRecord(CTestPointRec("WPT" + std::to_string(i), (40 + i) * kDeg, (-105 + i) * kDeg));
+    }
+    CScopedTimeZone tz{"UTC"};
+    CTempDir dir;
+    FixedExpiry expiry;
+    const IAppState* prevState = SetAppState(&expiry);
+    ~MemberFile() override { SetAppState(prevState); }
+};
+}  // namespace
+
+TEST(BaseDatabase, CapacityAndRecordOperations)
+{
+    CTestPointDB empty(0x104, 0);
+    EXPECT_EQ(empty.AddRecord(CTestPointRec("A", 0, 0)), -1);
+    EXPECT_EQ(empty.GetRecordCount(), 0);
+
+    CTestPointDB db(0x104, 3);
+    for (const char* id : {"A", "B", "C"})
+        EXPECT_GE(db.AddRecord(CTestPointRec(id, 0, 0)), 0);
+    EXPECT_EQ(db.AddRecord(CTestPointRec("D", 0, 0)), -1);
+
+    EXPECT_FALSE(db.DeleteRecord(3));
+    EXPECT_FALSE(db.DeleteRecord(-1));
+    EXPECT_TRUE(db.DeleteRecord(0));
+    ASSERT_EQ(db.GetRecordCount(), 2);
+    EXPECT_EQ(db.GetRecordPtr(0)->GetID(), "B");
+    EXPECT_EQ(db.GetRecordPtr(1)->GetID(), "C");
+    EXPECT_EQ(db.GetRecordPtr(0)->GetOwner(), &db);
+
+    EXPECT_TRUE(db.ReplaceRecord(1, CTestPointRec("Z", 0, 0)));
+    std::unique_ptr<CBaseDBRec> copy;
+    ASSERT_TRUE(db.GetRecordCopy(1, copy));
+    EXPECT_EQ(copy->GetID(), "Z");
+    EXPECT_FALSE(db.GetRecordCopy(2, copy));
+    EXPECT_EQ(copy->GetID(), "Z");
+}
+
+TEST(BaseDatabase, KeysAndLogging)
+{
+    CTestPointDB db;
+    db.AddRecord(CTestPointRec("A", 0, 0));
+    CCapturedErrLog log(1);
+    EXPECT_EQ(db.GetRecord(CVkrDatabaseKey(0, -1, -1, -1, -1, 3)), nullptr);
+    EXPECT_EQ(log.Text(), "");
+    EXPECT_EQ(db.GetRecord(CVkrDatabaseKey(0, 0, -1, -1, -1, 3))->GetID(), "A");
+    EXPECT_EQ(db.GetRecord(CVkrDatabaseKey(0, 5, -1, -1, -1, 3)), nullptr);
+    EXPECT_EQ(log.Assertions(), 1);
+
+    CBaseDBRec plain;
+    EXPECT_EQ(plain.GetID(), "");
+    EXPECT_NE(log.Text().find("DATABASE    , Can't Get ID? \n"), std::string::npos);
+}
+
+TEST(BaseDatabase, ComputeFileLength)
+{
+    CTestPointDB db;
+    db.SetRecordLength(24);
+    for (int i = 0; i < 10; ++i)
+        db.AddRecord(CTestPointRec("A", 0, 0));
+    EXPECT_EQ(db.ComputeFileLength(), 256u);
+    EXPECT_EQ(db.GetFileLength(), 256u);
+}
+
+TEST(BaseDatabase, MemberFileNames)
+{
+    EXPECT_EQ(CBaseDatabase::MemberFileName("name.dat", 5), "name.005");
+    EXPECT_EQ(CBaseDatabase::MemberFileName("NAV", 12), "NAV.012");
+    EXPECT_EQ(CBaseDatabase::MemberFileName("name.dat", 0), "name.dat");
+}
+
+TEST_F(MemberFile, SystemType2Layout)
+{
+    CTestPointDB db;
+    db.SetSystemType(2);
+    db.SetFileName("name.dat");
+    Fill(db);
+    const std::string folder = dir.Path() + "/MY.DATA";  // a dot in the folder stays
+    std::filesystem::create_directory(folder);
+    ASSERT_EQ(db.SaveFile(folder, 5), 0);
+    const Bytes b = ReadAllBytes(folder + "/name.005");
+    ASSERT_EQ(b.size(), 62u);
+    EXPECT_EQ(GetBE32(&b[20]), 46u);
+    EXPECT_EQ(GetBE16(&b[2]), 16);
+    EXPECT_EQ(static_cast<std::uint16_t>(GetBE16(&b[0]) + Sum(b, 2, 16)), 0);
+    EXPECT_EQ(GetBE32(&b[28]) + Sum(b, 16, 28) + Sum(b, 32, 62), 0u);
+    EXPECT_EQ(GetBE16(&b[6]), 16 << 8);     // expiry date of the navigation data
+    EXPECT_EQ(GetBE16(&b[4]), 31 + 29 + 31 + 30 + 31 + 30 + 19);
+    EXPECT_EQ(b[24], 0x04);  // type code little-endian
+    EXPECT_EQ(b[25], 0x01);
+    EXPECT_FALSE(std::filesystem::exists(folder + "/name.005.tmp"));
+
+    CTestPointDB back;
+    back.SetSystemType(2);
+    ASSERT_EQ(back.LoadFileSerialize(folder + "/name.005"), 0);
+    ASSERT_EQ(back.GetRecordCount(), 3);
+    EXPECT_EQ(back.GetRecordPtr(2)->GetID(), "WPT2");
+    EXPECT_EQ(back.GetFileName(), "name.005");
+    EXPECT_EQ(back.GetFileDate().GetTime(), CTime(2016, 7, 20, 0, 0, 0).GetTime());
+}
+
+TEST_F(MemberFile, SystemType3CrcCoverage)
+{
+    CTestPointDB db;
+    db.SetSystemType(3);
+    Fill(db);
+    ASSERT_EQ(db.SaveFile(dir.Path(), 1), 0);
+    const Bytes b = ReadAllBytes(dir.File("POINTS.001"));
+    ASSERT_EQ(b.size(), 62u);
+    EXPECT_EQ(GetBE32(&b[0]), Crc32Q(&b[4], 58));
+    EXPECT_EQ(GetBE32(&b[10]), Crc32Q(&b[16], 16));
+    EXPECT_EQ(GetBE16(&b[4]), 16);
+}
+
+TEST_F(MemberFile, VerifyAfterLoadDetectsChanges)
+{
+    struct Case {
+        int systemType;
+        std::size_t offset;  // byte changed
+        int status;
+    };
+    const Case cases[] = {
+        {0, 40, 5},  // a record byte
+        {0, 4, 4},   // the day word
+        {2, 61, 5},
+        {3, 40, 4},  // the file CRC covers the records
+        {3, 29, 4},  // the data checksum alone
+        {3, 0, 4},
+    };
+    for (const Case& c : cases) {
+        CTestPointDB db;
+        db.SetSystemType(c.systemType);
+        Fill(db);
+        ASSERT_EQ(db.SaveFile(dir.Path(), 1), 0);
+        Bytes b = ReadAllBytes(dir.File("POINTS.001"));
+        b[c.offset] ^= 0x01;
+        WriteAllBytes(dir.File("POINTS.001"), b);
+        CTestPointDB back;
+        back.SetSystemType(c.systemType);
+        EXPECT_EQ(back.LoadFileSerialize(dir.File("POINTS.001")), c.status) << c.systemType << "@" << c.offset;
+        EXPECT_EQ(back.GetRecordCount(), 0);
+    }
+}
+
+TEST_F(MemberFile, ShortMissingOrBadFilesLoadEmpty)
+{
+    CTestPointDB db;
+    db.SetSystemType(0);
+    Fill(db);
+    ASSERT_EQ(db.SaveFile(dir.Path(), 1), 0);
+    Bytes b = ReadAllBytes(dir.File("POINTS.001"));
+
+    CTestPointDB back;
+    back.SetSystemType(0);
+    WriteAllBytes(dir.File("short.001"), Bytes(b.begin(), b.begin() + 20));
+    EXPECT_EQ(back.LoadFileSerialize(dir.File("short.001")), 3);
+    EXPECT_EQ(back.GetRecordCount(), 0);
+
+    // A record count that claims more records than the file holds.
+    Bytes lying = b;
+    PutBE16(60000, &lying[16]);
+    WriteAllBytes(dir.File("lying.001"), lying);
+    EXPECT_EQ(back.LoadFileSerialize(dir.File("lying.001")), 3);
+    EXPECT_EQ(back.GetRecordCount(), 0);
+
+    // A day word the year does not have.
+    Bytes badDate = b;
+    PutBE16(365, &badDate[4]);
+    PutBE16(15 << 8, &badDate[6]);
+    WriteAllBytes(dir.File("date.001"), badDate);
+    EXPECT_EQ(back.LoadFileSerialize(dir.File("date.001")), 3);
+
+    EXPECT_EQ(back.LoadFileSerialize(dir.File("missing.001")), 2);
+    EXPECT_EQ(back.LoadFile(dir.File("missing.001"), nullptr, nullptr, nullptr, nullptr), 3);
+    EXPECT_EQ(back.GetFileName(), "missing.001");
+}
+
+TEST_F(MemberFile, FailedSaveKeepsThePreviousFile)
+{
+    CTestPointDB db;
+    db.SetSystemType(2);
+    Fill(db);
+    ASSERT_EQ(db.SaveFile(dir.Path(), 1), 0);
+    const Bytes before = ReadAllBytes(dir.File("POINTS.001"));
+    db.AddRecord(CTestPointRec("NEW", 0, 0));
+    db.m_bFailWrite = true;
+    EXPECT_EQ(db.SaveFile(dir.Path(), 1), 1);
+    EXPECT_EQ(ReadAllBytes(dir.File("POINTS.001")), before);
+    EXPECT_FALSE(std::filesystem::exists(dir.File("POINTS.001.tmp")));
+    EXPECT_EQ(db.SaveFile(dir.File("no/such/folder"), 1), 1);
+}
