@@ -19,7 +19,7 @@ void ComputeIntersection(double lat1, double lon1, double course1, double lat2, 
 // 60 S to 73 N. The year comes from the clock (GetClock()).
 bool GetMagneticVariation(double lat, double lon, double& variation);
 bool GetMagneticVariationLatLon(const CLatOrLon& lat, const CLatOrLon& lon, double& variation);
-// Folds an angle into [-pi, pi].
+// Folds an angle within 4 pi of 0 into [-pi, pi].
 double NormalizeAngle(double angle);
 
 void Vec3Subtract(double out[3], const double a[3], const double b[3]);
@@ -38,6 +38,8 @@ struct GeodeticPoint {
     double up[3] = {0, 0, 0};
 };
 
+// Fills the sines and cosines from lat and lon; GeoToEcef and
+// GeoComputeLocalAxes work from them.
 void GeoComputeSinCos(GeodeticPoint& point);
 void GeoToEcef(GeodeticPoint& point);
 void GeoComputeLocalAxes(GeodeticPoint& point);
