@@ -10,7 +10,10 @@ constexpr const char* kSrc = "DATABASE\\DATABASE";
 
 IMPLEMENT_DYNCREATE(CBaseDBRec, CObject)
 
-void CBaseDBRec::Serialize(CArchive&) { MDN_LOG(kSrc, " Can't serialize this.. why?", 1); }
+void CBaseDBRec::Serialize(CArchive&)
+{
+    MDN_LOG(kSrc, " Can't serialize this.. why?", 1);
+}
 
 void CBaseDBRec::PackRecord(unsigned char*) const {}
 
@@ -36,7 +39,10 @@ std::string CBaseDBRec::GetID() const
     return {};
 }
 
-void CBaseDBRec::GetDbLat(CDbLatLon&) const { MDN_LOG(kSrc, "Can't get lat? ", 1); }
+void CBaseDBRec::GetDbLat(CDbLatLon&) const
+{
+    MDN_LOG(kSrc, "Can't get lat? ", 1);
+}
 
 CLat CBaseDBRec::GetLat() const
 {
@@ -44,7 +50,10 @@ CLat CBaseDBRec::GetLat() const
     return CLat();
 }
 
-void CBaseDBRec::GetDbLon(CDbLatLon&) const { MDN_LOG(kSrc, "Can't get lon? ", 1); }
+void CBaseDBRec::GetDbLon(CDbLatLon&) const
+{
+    MDN_LOG(kSrc, "Can't get lon? ", 1);
+}
 
 CLon CBaseDBRec::GetLon() const
 {
@@ -52,9 +61,15 @@ CLon CBaseDBRec::GetLon() const
     return CLon();
 }
 
-void CBaseDBRec::GetElevation(std::int32_t& feet) const { feet = 0; }
+void CBaseDBRec::GetElevation(std::int32_t& feet) const
+{
+    feet = 0;
+}
 
-void CBaseDBRec::GetStoredMagVar(double& variation) const { variation = 0; }
+void CBaseDBRec::GetStoredMagVar(double& variation) const
+{
+    variation = 0;
+}
 
 std::string CBaseDBRec::GetInfo(const CVkrDatabaseKey&) const
 {

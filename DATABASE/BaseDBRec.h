@@ -22,7 +22,9 @@ public:
     CBaseDBRec() = default;
     explicit CBaseDBRec(std::uint8_t recType) : m_nRecType(recType) {}
     CBaseDBRec(std::uint8_t recType, CBaseDatabase* owner) : m_nRecType(recType), m_pOwner(owner) {}
-    CBaseDBRec(const CBaseDBRec& other) : CObject(), m_nRecType(other.GetRecType()), m_pOwner(other.m_pOwner) {}
+    CBaseDBRec(const CBaseDBRec& other) : CObject(), m_nRecType(other.GetRecType()), m_pOwner(other.m_pOwner)
+    {
+    }
     CBaseDBRec& operator=(const CBaseDBRec& other)
     {
         m_nRecType = other.GetRecType();

@@ -77,7 +77,10 @@ IMPLEMENT_DYNCREATE(CBaseDatabase, CObject)
 
 CBaseDatabase::CBaseDatabase() : m_timeFile(CTime::GetCurrentTime()) {}
 
-CBaseDatabase::~CBaseDatabase() { CBaseDatabase::RemoveAll(); }
+CBaseDatabase::~CBaseDatabase()
+{
+    CBaseDatabase::RemoveAll();
+}
 
 void CBaseDatabase::DisposeRecord(CBaseDBRec* rec)
 {
@@ -225,8 +228,8 @@ int CBaseDatabase::SaveFile(const std::string& folder, int extension)
     return 0;
 }
 
-int CBaseDatabase::LoadFile(const std::string& path, FileProgressFn fileProgress, TotalProgressFn totalProgress,
-                            StatusStrFn status, int* cancel)
+int CBaseDatabase::LoadFile(const std::string& path, FileProgressFn fileProgress,
+                            TotalProgressFn totalProgress, StatusStrFn status, int* cancel)
 {
     m_strFileName = BaseName(path);
     CFile file;
@@ -288,8 +291,8 @@ int CBaseDatabase::VerifyAfterLoad(CFile& file)
 }
 
 int CBaseDatabase::VerifyMemberFile(CFile& file, int systemType, std::uint16_t headerLength,
-                                    std::uint16_t headerSum, std::uint32_t dataChecksum, std::uint32_t fileCRC,
-                                    std::uint32_t headerCRC)
+                                    std::uint16_t headerSum, std::uint32_t dataChecksum,
+                                    std::uint32_t fileCRC, std::uint32_t headerCRC)
 {
     const std::uint64_t h = headerLength;
     if (systemType == 3) {
@@ -336,9 +339,15 @@ void CBaseDatabase::WriteChecksums(CFile& file)
     file.Flush();
 }
 
-void CBaseDatabase::GetIDList(CStringArray&) const { MDN_LOG(kSrc, " Can't get ID list?", 1); }
+void CBaseDatabase::GetIDList(CStringArray&) const
+{
+    MDN_LOG(kSrc, " Can't get ID list?", 1);
+}
 
-CBaseDBRec* CBaseDatabase::NewRecordCopy(const CBaseDBRec& rec) const { return new CBaseDBRec(rec); }
+CBaseDBRec* CBaseDatabase::NewRecordCopy(const CBaseDBRec& rec) const
+{
+    return new CBaseDBRec(rec);
+}
 
 bool CBaseDatabase::GetRecordCopy(int index, std::unique_ptr<CBaseDBRec>& out) const
 {
@@ -348,7 +357,10 @@ bool CBaseDatabase::GetRecordCopy(int index, std::unique_ptr<CBaseDBRec>& out) c
     return true;
 }
 
-bool CBaseDatabase::GetReferenceRecordCopy(int, std::unique_ptr<CBaseDBRec>&) const { return false; }
+bool CBaseDatabase::GetReferenceRecordCopy(int, std::unique_ptr<CBaseDBRec>&) const
+{
+    return false;
+}
 
 CBaseDBRec* CBaseDatabase::GetRecordPtr(int index) const
 {
@@ -387,7 +399,10 @@ bool CBaseDatabase::ReplaceRecord(int index, const CBaseDBRec& rec)
     return true;
 }
 
-bool CBaseDatabase::ReplaceReferenceRecord(int, const CBaseDBRec&) { return false; }
+bool CBaseDatabase::ReplaceReferenceRecord(int, const CBaseDBRec&)
+{
+    return false;
+}
 
 bool CBaseDatabase::DeleteRecord(int index)
 {
@@ -435,7 +450,10 @@ CVkrDatabaseKey CBaseDatabase::FindKey(const std::string&, const CDbLatLon&, con
 
 void CBaseDatabase::GetProceduralKey(const ProcKeyWhat&, CVkrDatabaseKey&) const {}
 
-void CBaseDatabase::ListMatchingKeys(const std::string&, const CVkrDatabaseKey&, CStringArray&, CKeyList&) const {}
+void CBaseDatabase::ListMatchingKeys(const std::string&, const CVkrDatabaseKey&, CStringArray&,
+                                     CKeyList&) const
+{
+}
 
 void CBaseDatabase::ListWithinDistance(const CLatOrLon&, const CLatOrLon&, const CVkrDatabaseKey&, double,
                                        CStringArray&, CKeyList&) const

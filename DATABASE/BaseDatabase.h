@@ -101,10 +101,11 @@ public:
                                     const CVkrDatabaseKey& keyTemplate) const;
     // One step of resolving a procedure key: what is an airport key or a name.
     virtual void GetProceduralKey(const ProcKeyWhat& what, CVkrDatabaseKey& key) const;
-    virtual void ListMatchingKeys(const std::string& id, const CVkrDatabaseKey& keyTemplate, CStringArray& texts,
-                                  CKeyList& keys) const;
-    virtual void ListWithinDistance(const CLatOrLon& lat, const CLatOrLon& lon, const CVkrDatabaseKey& keyTemplate,
-                                    double distance, CStringArray& texts, CKeyList& keys) const;
+    virtual void ListMatchingKeys(const std::string& id, const CVkrDatabaseKey& keyTemplate,
+                                  CStringArray& texts, CKeyList& keys) const;
+    virtual void ListWithinDistance(const CLatOrLon& lat, const CLatOrLon& lon,
+                                    const CVkrDatabaseKey& keyTemplate, double distance, CStringArray& texts,
+                                    CKeyList& keys) const;
     virtual void ListNearest(const CLatOrLon& lat, const CLatOrLon& lon, const CVkrDatabaseKey& keyTemplate,
                              CDoubleArray& distances, CKeyList& keys) const;
     virtual void GetDisplayList(CRouteElList& list, const CVkrDatabaseKey& key);
@@ -134,8 +135,9 @@ public:
     static std::string MemberFileName(const std::string& fileName, int extension);
     // The two checks of a loaded member file against the stored header sum,
     // data checksum and CRCs: 0 good, 4 header check failed, 5 data check failed.
-    static int VerifyMemberFile(CFile& file, int systemType, std::uint16_t headerLength, std::uint16_t headerSum,
-                                std::uint32_t dataChecksum, std::uint32_t fileCRC, std::uint32_t headerCRC);
+    static int VerifyMemberFile(CFile& file, int systemType, std::uint16_t headerLength,
+                                std::uint16_t headerSum, std::uint32_t dataChecksum, std::uint32_t fileCRC,
+                                std::uint32_t headerCRC);
 
 protected:
     // A new copy of a record of this database's kind; the base copies the

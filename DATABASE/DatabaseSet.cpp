@@ -1,11 +1,10 @@
 #include "DATABASE/DatabaseSet.h"
 
-#include <fnmatch.h>
-
 #include <algorithm>
 #include <cctype>
 #include <cstdio>
 #include <filesystem>
+#include <fnmatch.h>
 
 #include "DATABASE/BaseDBRec.h"
 #include "DATABASE/Checksum.h"
@@ -19,13 +18,17 @@
 namespace {
 constexpr const char* kSrc = "DATABASE\\DBSET";
 
-bool IsHeaderFileName(const std::string& path) { return path.size() >= 3 && path.ends_with("000"); }
+bool IsHeaderFileName(const std::string& path)
+{
+    return path.size() >= 3 && path.ends_with("000");
+}
 
 bool EndsInThreeDigits(const std::string& path)
 {
     if (path.size() < 3)
         return false;
-    return std::all_of(path.end() - 3, path.end(), [](char c) { return std::isdigit(static_cast<unsigned char>(c)); });
+    return std::all_of(path.end() - 3, path.end(),
+                       [](char c) { return std::isdigit(static_cast<unsigned char>(c)); });
 }
 
 // The big-endian header length of a member file (offset 4 in system type 3, else 2).
@@ -48,9 +51,15 @@ void ReadExactAt(CFile& file, std::uint64_t offset, unsigned char* buf, std::siz
 
 IMPLEMENT_DYNCREATE(CDatabaseSet, CObject)
 
-CDatabaseSet::~CDatabaseSet() { m_members.clear(); }
+CDatabaseSet::~CDatabaseSet()
+{
+    m_members.clear();
+}
 
-void CDatabaseSet::Serialize(CArchive&) { MDN_LOG(kSrc, "Can't serilalize.... ", 1); }
+void CDatabaseSet::Serialize(CArchive&)
+{
+    MDN_LOG(kSrc, "Can't serilalize.... ", 1);
+}
 
 void CDatabaseSet::RemoveAll()
 {
@@ -99,7 +108,8 @@ int CDatabaseSet::VerifyFile(const std::string& path)
                 ReadExactAt(file, 2, b, 2);
                 const std::uint16_t stored = GetBE16(b);
                 file.Seek(4, CFile::begin);
-                const std::uint32_t sum = FileByteChecksum(file, length > 4 ? static_cast<long>(length - 4) : 0);
+                const std::uint32_t sum =
+                    FileByteChecksum(file, length > 4 ? static_cast<long>(length - 4) : 0);
                 return static_cast<std::uint16_t>(stored + sum) == 0 ? statusOK : statusChecksum;
             }
             if (m_nSystemType == 3) {
@@ -125,8 +135,8 @@ int CDatabaseSet::VerifyFile(const std::string& path)
         }
         ReadExactAt(file, h, b, 16);
         const std::uint32_t dataChecksum = GetBE32(b + 12);
-        const int result = CBaseDatabase::VerifyMemberFile(file, m_nSystemType, h, headerSum, dataChecksum, fileCRC,
-                                                           headerCRC);
+        const int result = CBaseDatabase::VerifyMemberFile(file, m_nSystemType, h, headerSum, dataChecksum,
+                                                           fileCRC, headerCRC);
         return result == CBaseDatabase::loadOK ? statusOK : statusChecksum;
     } catch (const CFileException&) {
         return statusDatabaseFailed;
@@ -151,9 +161,15 @@ int CDatabaseSet::CheckFileLength(const std::string& path)
     }
 }
 
-int CDatabaseSet::eLoadFromPath(const std::string&) { return statusOK; }
+int CDatabaseSet::eLoadFromPath(const std::string&)
+{
+    return statusOK;
+}
 
-int CDatabaseSet::SaveToPath(const std::string&) { return statusOK; }
+int CDatabaseSet::SaveToPath(const std::string&)
+{
+    return statusOK;
+}
 
 CBaseDatabase* CDatabaseSet::GetDatabase(int index) const
 {
@@ -164,7 +180,8 @@ CBaseDatabase* CDatabaseSet::GetDatabase(int index) const
 
 CBaseDatabase* CDatabaseSet::GetDatabaseAt(int index) const
 {
-    return index >= 0 && index < GetDatabaseCount() ? m_members[static_cast<std::size_t>(index)].get() : nullptr;
+    return index >= 0 && index < GetDatabaseCount() ? m_members[static_cast<std::size_t>(index)].get()
+                                                    : nullptr;
 }
 
 CBaseDatabase* CDatabaseSet::FirstOfType(std::uint16_t type) const
@@ -193,7 +210,8 @@ bool CDatabaseSet::GetRecordCopy(std::uint16_t type, int index, std::unique_ptr<
     return db && db->GetRecordCopy(index, out);
 }
 
-bool CDatabaseSet::GetReferenceRecordCopy(std::uint16_t type, int index, std::unique_ptr<CBaseDBRec>& out) const
+bool CDatabaseSet::GetReferenceRecordCopy(std::uint16_t type, int index,
+                                          std::unique_ptr<CBaseDBRec>& out) const
 {
     CBaseDatabase* db = FirstOfType(type);
     return db && db->GetReferenceRecordCopy(index, out);
@@ -288,27 +306,45 @@ bool CDatabaseSet::IsTypeInMask(std::uint16_t type, std::uint32_t mask) const
 {
     int bit = -1;
     switch (type) {
-    case 241: bit = 22; break;
-    case 226: bit = 23; break;
-    case 242: bit = 24; break;
-    case 215: bit = 25; break;
-    case 178: bit = 26; break;
-    case 239: bit = 27; break;
-    case 238: bit = 28; break;
-    case 234: bit = 29; break;
-    case 235: bit = 30; break;
-    default: {
-        const int low = type & 0xFF;
-        if ((low >= 0xB0 && low <= 0xBF) || low >= 0xD0)
-            return false;
-        const int kind = type & 0x10F;
-        if (kind >= 1 && kind <= 12)
-            bit = kind - 1;
-        else if (kind == 14)
-            bit = 12;
-        else if (kind == 15)
-            bit = 14;
-    }
+        case 241:
+            bit = 22;
+            break;
+        case 226:
+            bit = 23;
+            break;
+        case 242:
+            bit = 24;
+            break;
+        case 215:
+            bit = 25;
+            break;
+        case 178:
+            bit = 26;
+            break;
+        case 239:
+            bit = 27;
+            break;
+        case 238:
+            bit = 28;
+            break;
+        case 234:
+            bit = 29;
+            break;
+        case 235:
+            bit = 30;
+            break;
+        default: {
+            const int low = type & 0xFF;
+            if ((low >= 0xB0 && low <= 0xBF) || low >= 0xD0)
+                return false;
+            const int kind = type & 0x10F;
+            if (kind >= 1 && kind <= 12)
+                bit = kind - 1;
+            else if (kind == 14)
+                bit = 12;
+            else if (kind == 15)
+                bit = 14;
+        }
     }
     return bit >= 0 && (mask & (1u << bit)) != 0;
 }
@@ -409,7 +445,9 @@ CVkrDatabaseKey CDatabaseSet::FindKey(const std::string& id, const CDbLatLon& la
 {
     CVkrDatabaseKey result;
     result.SetNull();
-    const auto templateFor = [](int index) { return CVkrDatabaseKey(index, -1, -1, -1, -1, CVkrDatabaseKey::kindNavigation); };
+    const auto templateFor = [](int index) {
+        return CVkrDatabaseKey(index, -1, -1, -1, -1, CVkrDatabaseKey::kindNavigation);
+    };
     if (type != 0) {
         const int index = IndexOfType(type);
         if (index < 0)
@@ -535,7 +573,8 @@ void CDatabaseSet::ListNearby(const CLatOrLon& lat, const CLatOrLon& lon, std::u
     for (std::size_t i = 0; i < m_members.size(); ++i) {
         if (!IsTypeInMask(m_members[i]->GetDBType(), mask))
             continue;
-        const CVkrDatabaseKey keyTemplate(static_cast<int>(i), -1, -1, -1, -1, CVkrDatabaseKey::kindNavigation);
+        const CVkrDatabaseKey keyTemplate(static_cast<int>(i), -1, -1, -1, -1,
+                                          CVkrDatabaseKey::kindNavigation);
         m_members[i]->ListNearest(lat, lon, keyTemplate, distances, keys);
     }
     MDN_ASSERT(kSrc, distances.GetSize() == keys.GetSize());

@@ -72,7 +72,8 @@ public:
     virtual void GetIDList(std::uint16_t type, CStringArray& list) const;
     virtual void GetTypeName(std::uint16_t type, std::string& name) const;
     virtual bool GetRecordCopy(std::uint16_t type, int index, std::unique_ptr<CBaseDBRec>& out) const;
-    virtual bool GetReferenceRecordCopy(std::uint16_t type, int index, std::unique_ptr<CBaseDBRec>& out) const;
+    virtual bool GetReferenceRecordCopy(std::uint16_t type, int index,
+                                        std::unique_ptr<CBaseDBRec>& out) const;
     virtual bool GetRecordCopyByKey(const CVkrDatabaseKey& key, std::unique_ptr<CBaseDBRec>& out) const;
     virtual bool ReplaceRecord(std::uint16_t type, int index, const CBaseDBRec& rec);
     virtual bool ReplaceReferenceRecord(std::uint16_t type, int index, const CBaseDBRec& rec);
@@ -109,19 +110,19 @@ public:
                                             const CLatOrLon& lon, CStringArray& texts, CKeyList& keys) const;
     virtual void ListMatchingKeys(const std::string& id, std::uint32_t mask, CStringArray& texts,
                                   CKeyList& keys) const;
-    virtual void ListMatchingKeysInDatabase(const std::string& id, const CVkrDatabaseKey& key, CStringArray& texts,
-                                            CKeyList& keys) const;
+    virtual void ListMatchingKeysInDatabase(const std::string& id, const CVkrDatabaseKey& key,
+                                            CStringArray& texts, CKeyList& keys) const;
     virtual void GetProceduralKey(const ProcKeyWhat& what, CVkrDatabaseKey& key) const;
     virtual void ListApproaches(const CVkrDatabaseKey& memberKey, const CVkrDatabaseKey& airportKey,
-                                std::uint8_t runwayCode, CStringArray& names1, CStringArray& names2, CKeyList& keys,
-                                CStringArray& names3, CStringArray& names4) const;
+                                std::uint8_t runwayCode, CStringArray& names1, CStringArray& names2,
+                                CKeyList& keys, CStringArray& names3, CStringArray& names4) const;
     virtual void ListApproaches(const CVkrDatabaseKey& memberKey, const CVkrDatabaseKey& airportKey,
                                 std::uint8_t runwayCode, CStringArray& names, CKeyList& keys) const;
     virtual void ListApproachTrans(const CVkrDatabaseKey& procKey, CStringArray& names, CKeyList& keys) const;
-    virtual void ListSIDs(const CVkrDatabaseKey& memberKey, const CVkrDatabaseKey& airportKey, CStringArray& names,
-                          CKeyList& keys) const;
-    virtual void ListSTARs(const CVkrDatabaseKey& memberKey, const CVkrDatabaseKey& airportKey, CStringArray& names,
-                           CKeyList& keys) const;
+    virtual void ListSIDs(const CVkrDatabaseKey& memberKey, const CVkrDatabaseKey& airportKey,
+                          CStringArray& names, CKeyList& keys) const;
+    virtual void ListSTARs(const CVkrDatabaseKey& memberKey, const CVkrDatabaseKey& airportKey,
+                           CStringArray& names, CKeyList& keys) const;
     virtual void ListEnrouteTrans(const CVkrDatabaseKey& procKey, CStringArray& names, CKeyList& keys) const;
     virtual void ListRunwayTrans(const CVkrDatabaseKey& procKey, CStringArray& names) const;
     virtual void ListAirways(const CVkrDatabaseKey& fixKey, CStringArray& names, CKeyList& keys) const;

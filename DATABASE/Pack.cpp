@@ -87,6 +87,17 @@ std::string UnpackSixBitString(const unsigned char* buffer, int length)
         return out;
     const int n = SixBitFieldChars(length);
     out.resize(static_cast<std::size_t>(n));
+    if (length <= 8) {
+        // Whole field in one accumulator, first byte in the top bits.
+        std::uint64_t acc = 0;
+        for (int i = 0; i < length; ++i)
+            acc = (acc << 8) | buffer[i];
+        const int total = 8 * length;
+        int shift = total - StartBit(length) - 6;
+        for (int i = 0; i < n; ++i, shift -= 6)
+            out[static_cast<std::size_t>(i)] = static_cast<char>(((acc >> shift) & 0x3F) + 32);
+        return out;
+    }
     int bit = StartBit(length);
     for (int i = 0; i < n; ++i, bit += 6)
         out[static_cast<std::size_t>(i)] = static_cast<char>(GetBits6(buffer, bit) + 32);
@@ -137,8 +148,11 @@ void BytesToString(const unsigned char* bytes, int length, std::string& text)
 
 void TrimTrailingSpaces(std::string& text)
 {
-    while (!text.empty() && std::isspace(static_cast<unsigned char>(text.back())))
-        text.pop_back();
+    // The C locale's white space: blank, \t, \n, \v, \f, \r.
+    std::size_t n = text.size();
+    while (n > 0 && (text[n - 1] == ' ' || (text[n - 1] >= '\t' && text[n - 1] <= '\r')))
+        --n;
+    text.resize(n);
 }
 
 double SemicircleToRadians(std::int16_t word)

@@ -46,5 +46,9 @@ private:
 // The program's one error log.
 CErrLog& ErrLog();
 
-#define MDN_ASSERT(src, cond) ErrLog().CheckAssert((src), __LINE__, static_cast<bool>(cond))
+#define MDN_ASSERT(src, cond)                             \
+    do {                                                  \
+        if (!(cond))                                      \
+            ErrLog().CheckAssert((src), __LINE__, false); \
+    } while (0)
 #define MDN_LOG(src, msg, level) ErrLog().Log((src), __LINE__, (msg), (level))

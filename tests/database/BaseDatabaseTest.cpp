@@ -1,12 +1,11 @@
-#include <gtest/gtest.h>
-
 #include <filesystem>
+#include <gtest/gtest.h>
 
 #include "DATABASE/Checksum.h"
 #include "DATABASE/Port.h"
-#include "TestPointDB.h"
 #include "platform/core/AppState.h"
 #include "support/TestEnv.h"
+#include "support/TestPointDB.h"
 
 namespace {
 constexpr double kDeg = 0.017453292519943295;
@@ -117,7 +116,7 @@ TEST_F(MemberFile, SystemType2Layout)
     EXPECT_EQ(GetBE16(&b[2]), 16);
     EXPECT_EQ(static_cast<std::uint16_t>(GetBE16(&b[0]) + Sum(b, 2, 16)), 0);
     EXPECT_EQ(GetBE32(&b[28]) + Sum(b, 16, 28) + Sum(b, 32, 62), 0u);
-    EXPECT_EQ(GetBE16(&b[6]), 16 << 8);     // expiry date of the navigation data
+    EXPECT_EQ(GetBE16(&b[6]), 16 << 8);  // expiry date of the navigation data
     EXPECT_EQ(GetBE16(&b[4]), 31 + 29 + 31 + 30 + 31 + 30 + 19);
     EXPECT_EQ(b[24], 0x04);  // type code little-endian
     EXPECT_EQ(b[25], 0x01);
@@ -153,11 +152,10 @@ TEST_F(MemberFile, VerifyAfterLoadDetectsChanges)
         int status;
     };
     const Case cases[] = {
-        {0, 40, 5},  // a record byte
-        {0, 4, 4},   // the day word
-        {2, 61, 5},
-        {3, 40, 4},  // the file CRC covers the records
-        {3, 29, 4},  // the data checksum alone
+        {0, 40, 5},              // a record byte
+        {0, 5, 4},               // the day word
+        {2, 61, 5}, {3, 40, 4},  // the file CRC covers the records
+        {3, 29, 4},              // the data checksum alone
         {3, 0, 4},
     };
     for (const Case& c : cases) {
@@ -170,7 +168,8 @@ TEST_F(MemberFile, VerifyAfterLoadDetectsChanges)
         WriteAllBytes(dir.File("POINTS.001"), b);
         CTestPointDB back;
         back.SetSystemType(c.systemType);
-        EXPECT_EQ(back.LoadFileSerialize(dir.File("POINTS.001")), c.status) << c.systemType << "@" << c.offset;
+        EXPECT_EQ(back.LoadFileSerialize(dir.File("POINTS.001")), c.status)
+            << c.systemType << "@" << c.offset;
         EXPECT_EQ(back.GetRecordCount(), 0);
     }
 }

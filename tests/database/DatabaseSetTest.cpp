@@ -1,18 +1,20 @@
-#include <gtest/gtest.h>
-
 #include <cfloat>
 #include <filesystem>
+#include <gtest/gtest.h>
 
 #include "DATABASE/Port.h"
-#include "TestPointDB.h"
 #include "app/DoubleArray.h"
 #include "support/TestEnv.h"
+#include "support/TestPointDB.h"
 
 namespace {
 constexpr double kDeg = 0.017453292519943295;
 using Bytes = std::vector<unsigned char>;
 
-CDbLatLon Db(double deg) { return CDbLatLon(deg * kDeg); }
+CDbLatLon Db(double deg)
+{
+    return CDbLatLon(deg * kDeg);
+}
 }  // namespace
 
 TEST(TypeMask, SelectsByCodeAndKind)
@@ -24,14 +26,14 @@ TEST(TypeMask, SelectsByCodeAndKind)
         bool in;
     };
     const Case cases[] = {
-        {178, 0x6000000, true}, {241, 0x1C00000, true}, {178, 0x81F, false},
-        {0x0101, 0x81F, true},  // navaids
-        {0x0A0C, 0x800, true},  // ILS, kind 12
-        {0x010D, 0xFFFFFFFF, false},  // ENC, kind 13, never
-        {0x010F, 1u << 14, true},     // RWY is bit 14
-        {0x010F, 1u << 13, false},
-        {0x010E, 1u << 12, true},  // APPR
-        {0xB5, 0xFFFFFFFF, false}, // company range outside the table
+        {178, 0x6000000, true},      {241, 0x1C00000, true},
+        {178, 0x81F, false},         {0x00A1, 0x81F, true},     // navaids, region 0xA0
+        {0x0101, 0xFFFFFFFF, false},                            // bit 8 set
+        {0x00AC, 0x800, true},                                  // ILS, kind 12
+        {0x00AD, 0xFFFFFFFF, false},                            // ENC, kind 13, never
+        {0x00AF, 1u << 14, true},                               // RWY is bit 14
+        {0x00AF, 1u << 13, false},   {0x00AE, 1u << 12, true},  // APPR
+        {0xB5, 0xFFFFFFFF, false},                              // company range outside the table
         {0xE3, 0xFFFFFFFF, false},
     };
     for (const Case& c : cases)
@@ -167,8 +169,8 @@ class Lookups : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        navaids = set.Add(0x0101);
-        ndbs = set.Add(0x0103);
+        navaids = set.Add(0x00A1);
+        ndbs = set.Add(0x00A3);
         navaids->AddRecord(CTestPointRec("ABC", 40 * kDeg, -105 * kDeg));
         navaids->AddRecord(CTestPointRec("XYZ", 0, 1 * kDeg));
         ndbs->AddRecord(CTestPointRec("ABC", 40 * kDeg, -105 * kDeg));
@@ -186,7 +188,7 @@ TEST_F(Lookups, FindKey)
     EXPECT_TRUE(set.FindKey("ABC", Db(40), Db(-105), 0xFFFFFFFF, 0x0999).IsNull(0));
     EXPECT_EQ(set.FindKey("ABC", Db(40), Db(-105), 0x5, 0), CVkrDatabaseKey(0, 0, -1, -1, -1, 3));
     EXPECT_EQ(set.FindKey("ABC", Db(40), Db(-105), 0x4, 0), CVkrDatabaseKey(1, 0, -1, -1, -1, 3));
-    EXPECT_EQ(set.FindKey("ABC", Db(0), Db(0), 0, 0x0103), CVkrDatabaseKey(1, 1, -1, -1, -1, 3));
+    EXPECT_EQ(set.FindKey("ABC", Db(0), Db(0), 0, 0x00A3), CVkrDatabaseKey(1, 1, -1, -1, -1, 3));
     EXPECT_TRUE(set.FindKey("ABC", Db(0), Db(0.1), 0x5, 0).IsNull(0));
 }
 

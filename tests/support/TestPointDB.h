@@ -12,7 +12,10 @@ class CTestPointRec : public CBaseDBRec {
 public:
     static constexpr int kLength = 10;
     CTestPointRec() : CBaseDBRec(7) {}
-    CTestPointRec(const std::string& id, double lat, double lon) : CBaseDBRec(7), m_id(id), m_lat(lat), m_lon(lon) {}
+    CTestPointRec(const std::string& id, double lat, double lon)
+        : CBaseDBRec(7), m_id(id), m_lat(lat), m_lon(lon)
+    {
+    }
 
     void PackRecord(unsigned char* buffer) const override;
     void Unpack(const unsigned char* buffer);

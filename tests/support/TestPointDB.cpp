@@ -1,4 +1,4 @@
-#include "TestPointDB.h"
+#include "support/TestPointDB.h"
 
 #include "DATABASE/Pack.h"
 #include "app/DoubleArray.h"
@@ -74,8 +74,8 @@ CVkrDatabaseKey CTestPointDB::FindKey(const std::string& id, const CDbLatLon& la
     return CBaseDatabase::FindKey(id, lat, lon, keyTemplate);
 }
 
-void CTestPointDB::ListMatchingKeys(const std::string& id, const CVkrDatabaseKey& keyTemplate, CStringArray& texts,
-                                    CKeyList& keys) const
+void CTestPointDB::ListMatchingKeys(const std::string& id, const CVkrDatabaseKey& keyTemplate,
+                                    CStringArray& texts, CKeyList& keys) const
 {
     for (int i = 0; i < GetRecordCount(); ++i) {
         if (GetRecordPtr(i)->GetID() != id)
