@@ -42,12 +42,15 @@ bool CAtomicFileWriter::Open()
     m_bFailed = false;
     if (m_strTarget.empty() || m_strTarget.back() == '/')
         return false;
-    const std::string base = m_strTarget + ".tmp";
+    // A hidden name that no listing of data files takes for one of them.
+    const std::size_t slash = m_strTarget.find_last_of('/');
+    const std::string folder = slash == std::string::npos ? std::string() : m_strTarget.substr(0, slash + 1);
+    const std::string name = slash == std::string::npos ? m_strTarget : m_strTarget.substr(slash + 1);
     for (int attempt = 0; attempt < 100; ++attempt) {
-        char suffix[32];
-        std::snprintf(suffix, sizeof suffix, "%ld-%u", static_cast<long>(::getpid()),
+        char suffix[48];
+        std::snprintf(suffix, sizeof suffix, "-%ld-%u.tmp", static_cast<long>(::getpid()),
                       s_counter.fetch_add(1) + 1);
-        const std::string candidate = base + suffix;
+        const std::string candidate = folder + ".~" + name + suffix;
         const int fd = ::open(candidate.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
         if (fd >= 0) {
             m_fd = fd;

@@ -262,3 +262,28 @@ TEST(SettingsStore, ProfileStoreCanBeReplaced)
     SetProfileStore(prev);
     EXPECT_NE(&ProfileStore(), &mine);
 }
+
+TEST(AtomicFileWriter, ReplacesOnlyOnCommitAndKeepsPermissions)
+{
+    CTempDir dir;
+    const std::string path = dir.File("data.001");
+    WriteAllBytes(path, {'o', 'l', 'd'});
+    fs::permissions(path, fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read);
+    {
+        CAtomicFileWriter writer(path);
+        ASSERT_TRUE(writer.Open());
+        EXPECT_EQ(fs::path(writer.GetTempPath()).parent_path(), fs::path(dir.Path()));
+        EXPECT_TRUE(writer.Write("new", 3));
+        // Dropped without Commit: the temporary goes, the file stays.
+    }
+    EXPECT_EQ(ReadAllText(path), "old");
+    EXPECT_TRUE(WriteFileAtomically(path, "newer", 5));
+    EXPECT_EQ(ReadAllText(path), "newer");
+    EXPECT_EQ(fs::status(path).permissions(),
+              fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read);
+    int files = 0;
+    for ([[maybe_unused]] const auto& e : fs::directory_iterator(dir.Path()))
+        ++files;
+    EXPECT_EQ(files, 1);
+    EXPECT_FALSE(WriteFileAtomically(dir.File("no/folder"), "x", 1));
+}
