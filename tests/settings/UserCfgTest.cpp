@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include "app/UserCfg.h"
+#include "platform/core/Archive.h"
+#include "platform/core/File.h"
 #include "platform/core/Paths.h"
 #include "settings/SettingsFixture.h"
 #include "support/TestEnv.h"
@@ -465,4 +467,37 @@ TEST_F(UserCfg, ADamagedStoreFileGivesDefaultsForWhatCannotBeRead)
     // Saving writes a clean file again.
     ASSERT_TRUE(cfg.LoadSave(1));
     EXPECT_EQ(Reread()->GetSkippedLines(), 0);
+}
+
+TEST(InitObject, ValueSerialisesAsTwoLittleEndianBytes)
+{
+    CTempDir dir;
+    const std::string path = dir.File("init.bin");
+    CInitObject a;
+    EXPECT_EQ(a.m_wInit, 0);
+    a.m_wInit = 0x1234;
+    {
+        CFile file(path, CFile::modeCreate | CFile::modeWrite);
+        CArchive ar(&file, CArchive::store);
+        a.Serialize(ar);
+        ar.Close();
+    }
+    EXPECT_EQ(ReadAllBytes(path), (std::vector<unsigned char>{0x34, 0x12}));
+    CInitObject b;
+    {
+        CFile file(path, CFile::modeRead);
+        CArchive ar(&file, CArchive::load);
+        b.Serialize(ar);
+    }
+    EXPECT_TRUE(b.IsEqual(a));
+
+    // The settings object is one, by its run-time class; assigning the base copies the value only.
+    CUserCfg cfg;
+    EXPECT_EQ(cfg.GetRuntimeClass(), RUNTIME_CLASS(CInitObject));
+    auto created = CreateObjectAs<CInitObject>("CInitObject");
+    ASSERT_TRUE(created);
+    cfg.m_nFlightSpeed = 123;
+    static_cast<CInitObject&>(cfg) = *created;
+    EXPECT_EQ(cfg.m_wInit, 0);
+    EXPECT_EQ(cfg.m_nFlightSpeed, 123);
 }
