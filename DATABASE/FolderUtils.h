@@ -1,0 +1,46 @@
+#pragma once
+
+#include <string>
+#include <vector>
+
+// File and folder work of saving, exporting, importing and installing
+// database sets. Paths are absolute; nothing here changes the process's
+// current directory, and no path reaches a shell.
+
+// Copies a file; 1 copied, 0 failed. The copy goes to a temporary file
+// beside the target that replaces it only when complete, so a failed copy
+// leaves an existing target as it was and no partial file behind.
+int CopyDataFile(const std::string& source, const std::string& target);
+
+// 1 when the path names a folder that can be entered, else 0 (an empty or
+// relative path included).
+int ChangeDriveDir(const std::string& path);
+
+// Creates every missing folder of an absolute path (with or without a
+// trailing '/'); 1 when the whole path exists as a folder afterwards, 0
+// otherwise (an empty or relative path included).
+int MakeDirectoryPath(const std::string& path);
+
+// Lists the regular files of a folder whose names match a pattern ('*' any
+// run, '?' one character, letters in either case; "*.*" matches every name
+// as "*" does). out receives the names upper-cased; actualNames, when
+// given, the same names as they are on disk, in the same order (sorted by
+// the upper-cased name). 0 when out is null or the folder cannot be read.
+int ListFiles(const std::string& folder, const std::string& pattern, std::vector<std::string>* out,
+              std::vector<std::string>* actualNames = nullptr);
+
+// Clears a folder of numbered database files (names ending in three digits,
+// ".000" to ".999") before a set is written to it. When it also holds files
+// the system does not know, the user is asked first (unless
+// bDontShowDiskNotEmpty, the setting "DontShowDiskNotEmpty"); those files
+// and the system's text and index files (names ending in "TXT", "1MM" or
+// "FSC") are never deleted, nor are sub-folders. 1 cleared or nothing to
+// clear; 0 for the file-system root, a folder that cannot be read, or No.
+int ClearExportFolder(const std::string& folder, bool bDontShowDiskNotEmpty = false);
+
+// The folder a text chosen in a folder browser stands for: the folder of an
+// existing regular file the text names, otherwise the text itself.
+std::string FolderOfChosenPath(const std::string& text);
+
+// Whether a file name matches a pattern as ListFiles matches it.
+bool MatchFilePattern(const std::string& name, const std::string& pattern);

@@ -1,0 +1,243 @@
+#include <algorithm>
+#include <filesystem>
+#include <gtest/gtest.h>
+#include <set>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include "DATABASE/FolderUtils.h"
+#include "support/ScriptedMessageBox.h"
+#include "support/TempDir.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+class FolderUtils : public ::testing::Test {
+protected:
+    CTempDir dir;
+    CScriptedMessageBox boxes;
+    std::string cwd = fs::current_path().string();
+
+    void TearDown() override { EXPECT_EQ(fs::current_path().string(), cwd) << "current directory changed"; }
+
+    std::string Make(const std::string& name, std::size_t size = 3)
+    {
+        const std::string path = dir.File(name);
+        fs::create_directories(fs::path(path).parent_path());
+        std::vector<unsigned char> bytes(size);
+        for (std::size_t i = 0; i < size; ++i)
+            bytes[i] = static_cast<unsigned char>(i * 7 + 1);
+        WriteAllBytes(path, bytes);
+        return path;
+    }
+    std::set<std::string> Names(const std::string& folder) const
+    {
+        std::set<std::string> names;
+        for (const auto& e : fs::directory_iterator(folder))
+            names.insert(e.path().filename().string());
+        return names;
+    }
+};
+}  // namespace
+
+TEST_F(FolderUtils, ClearExportFolderDeletesOnlyNumberedFiles)
+{
+    struct Row {
+        const char* title;
+        std::vector<const char*> files;
+        bool dontShow;
+        int answer;
+        bool asks;
+        int result;
+        std::set<std::string> left;
+    };
+    const Row rows[] = {
+        {"system files only",
+         {"HDRUSRDB.000", "WPT.001", "REPORT.TXT", "jep.1mm", "x.fsc", "wpt.002"},
+         false,
+         0,
+         false,
+         1,
+         {"REPORT.TXT", "jep.1mm", "x.fsc", "SUB.003"}},
+        {"foreign file, Yes",
+         {"HDRUSRDB.000", "WPT.001", "REPORT.TXT", "NOTES.DOC", "movie.mp4"},
+         false,
+         IDYES,
+         true,
+         1,
+         {"REPORT.TXT", "NOTES.DOC", "movie.mp4", "SUB.003"}},
+        {"foreign file, No",
+         {"HDRUSRDB.000", "WPT.001", "REPORT.TXT", "NOTES.DOC"},
+         false,
+         IDNO,
+         true,
+         0,
+         {"HDRUSRDB.000", "WPT.001", "REPORT.TXT", "NOTES.DOC", "SUB.003"}},
+        {"foreign file, never ask",
+         {"HDRUSRDB.000", "WPT.001", "REPORT.TXT", "NOTES.DOC"},
+         true,
+         0,
+         false,
+         1,
+         {"REPORT.TXT", "NOTES.DOC", "SUB.003"}},
+        {"nothing but a sub-folder", {}, false, 0, false, 1, {"SUB.003"}},
+    };
+    for (const Row& r : rows) {
+        SCOPED_TRACE(r.title);
+        CTempDir target;
+        for (const char* f : r.files)
+            WriteAllBytes(target.File(f), {1, 2, 3});
+        fs::create_directories(target.File("SUB.003"));
+        WriteAllBytes(target.File("SUB.003/INNER.001"), {1});
+        boxes.Clear();
+        if (r.answer)
+            boxes.Answer(r.answer);
+        EXPECT_EQ(ClearExportFolder(target.Path(), r.dontShow), r.result);
+        EXPECT_EQ(Names(target.Path()), r.left);
+        EXPECT_TRUE(fs::exists(target.File("SUB.003/INNER.001")));
+        ASSERT_EQ(boxes.Boxes().size(), r.asks ? 1u : 0u);
+        if (r.asks) {
+            EXPECT_EQ(boxes.Boxes()[0].text,
+                      "This folder contains files other than VKR database files.\n"
+                      "All files which have a number in the extension\n"
+                      "   (ie .1MM or .004) will be overwritten or deleted.\n"
+                      "Delete/overwrite files in " +
+                          target.Path() + " ?");
+            EXPECT_EQ(boxes.Boxes()[0].flags, static_cast<unsigned>(MB_YESNO));
+        }
+    }
+}
+
+TEST_F(FolderUtils, ClearExportFolderRefusals)
+{
+    for (const char* root : {"/", "//", "/./"}) {
+        boxes.Clear();
+        EXPECT_EQ(ClearExportFolder(root), 0) << root;
+        ASSERT_EQ(boxes.Boxes().size(), 1u);
+        EXPECT_EQ(boxes.Boxes()[0].text, "Can't clear files from root directory");
+    }
+    boxes.Clear();
+    EXPECT_EQ(ClearExportFolder(dir.File("missing")), 0);
+    EXPECT_EQ(ClearExportFolder(""), 0);
+    EXPECT_EQ(ClearExportFolder(Make("file.001")), 0);
+    EXPECT_TRUE(boxes.Boxes().empty());
+}
+
+TEST_F(FolderUtils, ClearExportFolderDeletesReadOnlyFiles)
+{
+    const std::string file = Make("out/WPT.001");
+    ASSERT_EQ(chmod(file.c_str(), 0444), 0);
+    EXPECT_EQ(ClearExportFolder(dir.File("out")), 1);
+    EXPECT_FALSE(fs::exists(file));
+}
+
+TEST_F(FolderUtils, MakeDirectoryPath)
+{
+    fs::create_directories(dir.File("A"));
+    EXPECT_EQ(MakeDirectoryPath(dir.File("A/B/C/")), 1);
+    EXPECT_TRUE(fs::is_directory(dir.File("A/B/C")));
+    EXPECT_EQ(MakeDirectoryPath(dir.File("A/B/C")), 1);  // already there
+    EXPECT_EQ(MakeDirectoryPath(dir.File("A/B2/C2")), 1);
+
+    Make("plain");
+    EXPECT_EQ(MakeDirectoryPath(dir.File("plain/sub")), 0);  // a file is in the way
+    EXPECT_EQ(MakeDirectoryPath(dir.File("plain")), 0);
+    EXPECT_EQ(MakeDirectoryPath("relative/folder"), 0);
+    EXPECT_EQ(MakeDirectoryPath("name"), 0);
+    EXPECT_FALSE(fs::exists(cwd + "/relative"));
+    EXPECT_EQ(MakeDirectoryPath(""), 0);
+}
+
+TEST_F(FolderUtils, ChangeDriveDirOnlyChecks)
+{
+    EXPECT_EQ(ChangeDriveDir(dir.Path()), 1);
+    EXPECT_EQ(ChangeDriveDir(dir.Path() + "/"), 1);
+    EXPECT_EQ(ChangeDriveDir(Make("f.txt")), 0);
+    EXPECT_EQ(ChangeDriveDir(dir.File("none")), 0);
+    EXPECT_EQ(ChangeDriveDir(""), 0);
+    EXPECT_EQ(ChangeDriveDir("."), 0);
+}
+
+TEST_F(FolderUtils, ListFilesListsRegularFilesUpperCased)
+{
+    Make("d/hdrusrdb.000");
+    Make("d/Wpt.001");
+    Make("d/README");
+    Make("d/CROUTE.002");
+    fs::create_directories(dir.File("d/Sub.004"));
+    fs::create_symlink(dir.File("d/Wpt.001"), dir.File("d/link.005"));
+    fs::create_directory_symlink(dir.File("d/Sub.004"), dir.File("d/dirlink.006"));
+    ASSERT_EQ(mkfifo(dir.File("d/pipe.007").c_str(), 0600), 0);
+
+    struct Row {
+        const char* pattern;
+        std::vector<std::string> upper;
+    };
+    const Row rows[] = {
+        {"*.*", {"CROUTE.002", "HDRUSRDB.000", "LINK.005", "README", "WPT.001"}},
+        {"*", {"CROUTE.002", "HDRUSRDB.000", "LINK.005", "README", "WPT.001"}},
+        {"HDR*.*", {"HDRUSRDB.000"}},
+        {"*.00?", {"CROUTE.002", "HDRUSRDB.000", "LINK.005", "WPT.001"}},
+        {"wpt.001", {"WPT.001"}},
+        {"*.TXT", {}},
+    };
+    for (const Row& r : rows) {
+        std::vector<std::string> names = {"stale"};
+        EXPECT_EQ(ListFiles(dir.File("d"), r.pattern, &names), 1);
+        EXPECT_EQ(names, r.upper) << r.pattern;
+    }
+    std::vector<std::string> upper;
+    std::vector<std::string> actual;
+    ASSERT_EQ(ListFiles(dir.File("d"), "*.*", &upper, &actual), 1);
+    EXPECT_EQ(actual,
+              (std::vector<std::string>{"CROUTE.002", "hdrusrdb.000", "link.005", "README", "Wpt.001"}));
+
+    EXPECT_EQ(ListFiles(dir.File("d"), "*.*", nullptr), 0);
+    upper = {"stale"};
+    EXPECT_EQ(ListFiles(dir.File("missing"), "*.*", &upper), 0);
+    EXPECT_TRUE(upper.empty());
+    EXPECT_EQ(ListFiles("", "*.*", &upper), 0);
+}
+
+TEST_F(FolderUtils, CopyDataFileCopiesEveryByte)
+{
+    for (const std::size_t size : {0u, 1u, 511u, 512u, 1024u, 1025u, 200000u}) {
+        const std::string source = Make("src/" + std::to_string(size) + ".bin", size);
+        const std::string target = dir.File("dst/" + std::to_string(size) + ".bin");
+        fs::create_directories(dir.File("dst"));
+        EXPECT_EQ(CopyDataFile(source, target), 1) << size;
+        EXPECT_EQ(ReadAllBytes(target), ReadAllBytes(source)) << size;
+    }
+    // Over an existing file, and onto itself.
+    const std::string a = Make("a.001", 100);
+    const std::string b = Make("b.001", 5000);
+    EXPECT_EQ(CopyDataFile(a, b), 1);
+    EXPECT_EQ(ReadAllBytes(b), ReadAllBytes(a));
+    EXPECT_EQ(CopyDataFile(a, a), 1);
+    EXPECT_EQ(ReadAllBytes(a).size(), 100u);
+}
+
+TEST_F(FolderUtils, CopyDataFileFailuresLeaveTheTargetAlone)
+{
+    const std::string target = Make("keep.001", 10);
+    const auto before = ReadAllBytes(target);
+    EXPECT_EQ(CopyDataFile(dir.File("missing.001"), target), 0);
+    EXPECT_EQ(CopyDataFile(dir.Path(), target), 0);  // a folder is no file
+    ASSERT_EQ(mkfifo(dir.File("pipe").c_str(), 0600), 0);
+    EXPECT_EQ(CopyDataFile(dir.File("pipe"), target), 0);  // and a pipe would never end
+    EXPECT_EQ(ReadAllBytes(target), before);
+    EXPECT_EQ(CopyDataFile(target, dir.File("no/such/folder/x.001")), 0);
+    fs::create_directories(dir.File("occupied.001"));
+    EXPECT_EQ(CopyDataFile(target, dir.File("occupied.001")), 0);
+    EXPECT_EQ(Names(dir.Path()), (std::set<std::string>{"keep.001", "pipe", "occupied.001"}));
+}
+
+TEST_F(FolderUtils, FolderOfChosenPath)
+{
+    fs::create_directories(dir.File("My.Data/Pilot"));
+    const std::string header = Make("My.Data/Pilot/HDRUSRDB.000");
+    EXPECT_EQ(FolderOfChosenPath(dir.File("My.Data/Pilot")), dir.File("My.Data/Pilot"));
+    EXPECT_EQ(FolderOfChosenPath(header), dir.File("My.Data/Pilot"));
+    EXPECT_EQ(FolderOfChosenPath(dir.File("My.Data/none.000")), dir.File("My.Data/none.000"));
+    EXPECT_EQ(FolderOfChosenPath(""), "");
+}
