@@ -424,7 +424,9 @@ int Min(int a, int b)
     return a < b ? a : b;
 }
 
-void FillResult(PredictionResultBlock& r, double alertLimit)
+}  // namespace
+
+void FillResultBlock(PredictionResultBlock& r, double alertLimit)
 {
     EngineState& e = Engine();
     const SolutionRecord& s = e.solution;
@@ -484,8 +486,6 @@ void FillResult(PredictionResultBlock& r, double alertLimit)
         }
     }
 }
-
-}  // namespace
 
 std::int32_t ComputePosition(ReceiverRecord& rx, std::int32_t rollovers, std::int32_t week,
                              std::int32_t gpsExcluded, std::int32_t gloExcluded, std::int32_t sbasExcluded,
@@ -586,7 +586,7 @@ std::int32_t ComputePosition(ReceiverRecord& rx, std::int32_t rollovers, std::in
     }
     // 10. Result block.
     if (result)
-        FillResult(*result, alertLimit);
+        FillResultBlock(*result, alertLimit);
     return rc;
 }
 

@@ -112,6 +112,9 @@ std::int32_t ComputePosition(ReceiverRecord& rx, std::int32_t rollovers, std::in
                              std::int32_t gpsExcluded, std::int32_t gloExcluded, std::int32_t sbasExcluded,
                              double alertLimit, PredictionResultBlock* result);
 
+// Fills the result block from the solution and the exclusion table.
+void FillResultBlock(PredictionResultBlock& result, double alertLimit);
+
 void SetReceiverPosition(ReceiverRecord& rx, double gpsTime, double glonassTime, double latitude,
                          double longitude, double altitude);
 void LookAngles(const ReceiverRecord& rx, SatelliteState& s);

@@ -1,6 +1,6 @@
 // The library's exports: plain C functions looked up by name.
 
-#include "navorix/Navorix.h"
+#include "navorix/Exports.h"
 
 #include <cstring>
 
