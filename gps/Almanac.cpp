@@ -132,12 +132,15 @@ void ParseYuma(CLineReader& in, AlmanacRecord* sats, std::int32_t& count, std::i
 {
     static const RealField kFields[] = {
         {&AlmanacRecord::inclination, -1.1388, 1.1388, false, CAlmanac::kBadInclination},
-        {&AlmanacRecord::rateOfRightAscension, -1.1921e-7, 1.1921e-7, false, CAlmanac::kBadRateOfRightAscension},
+        {&AlmanacRecord::rateOfRightAscension, -1.1921e-7, 1.1921e-7, false,
+         CAlmanac::kBadRateOfRightAscension},
         {&AlmanacRecord::sqrtA, 0.0, 8192.0, true, CAlmanac::kBadSqrtA},
-        {&AlmanacRecord::rightAscension, -6.283185307179586, 6.283185307179586, false, CAlmanac::kBadRightAscension},
+        {&AlmanacRecord::rightAscension, -6.283185307179586, 6.283185307179586, false,
+         CAlmanac::kBadRightAscension},
         {&AlmanacRecord::argumentOfPerigee, -6.283185307179586, 6.283185307179586, false,
          CAlmanac::kBadArgumentOfPerigee},
-        {&AlmanacRecord::meanAnomaly, -6.283185307179586, 6.283185307179586, false, CAlmanac::kBadMeanAnomaly},
+        {&AlmanacRecord::meanAnomaly, -6.283185307179586, 6.283185307179586, false,
+         CAlmanac::kBadMeanAnomaly},
         {&AlmanacRecord::af0, -0.00097656, 0.00097656, false, CAlmanac::kBadAf0},
         {&AlmanacRecord::af1, -3.72529e-9, 3.72529e-9, false, CAlmanac::kBadAf1},
     };
@@ -265,7 +268,8 @@ std::uint32_t CAlmanac::ReadFile(const std::string& path)
     }
 
     const std::tm utc = UtcNowAsLocalFields(GetClock().Now());
-    SetRolloverWeeks(CTime(utc.tm_year + 1900, utc.tm_mon + 1, utc.tm_mday, utc.tm_hour, utc.tm_min, utc.tm_sec));
+    SetRolloverWeeks(
+        CTime(utc.tm_year + 1900, utc.tm_mon + 1, utc.tm_mday, utc.tm_hour, utc.tm_min, utc.tm_sec));
     if (utc.tm_year + 1900 > 2090)
         return (lastId << 16) + kBadWeek;
     return (lastId << 16) + static_cast<std::uint32_t>(m_nStatus);
@@ -351,24 +355,24 @@ std::uint32_t CAlmanac::ExcludeMaskFromText(const std::string& text)
 std::string GetAlmanacStatusText(std::int32_t status)
 {
     static const char* const kTexts[18] = {
-        "The almanac file was successfully read.",                      // 2200
+        "The almanac file was successfully read.",                     // 2200
         "It doesn't exist, or you don't have permission to read it.",  // 2202
-        "An operating system read failure occurred.",                   // 2203
-        "It contains an invalid Glonass frequency.",                    // 2220
-        "It contains an invalid ID entry.",                             // 2204
-        "It contains an invalid health entry.",                         // 2205
-        "It contains an invalid eccentricity entry.",                   // 2206
-        "It contains an invalid time of applicability entry.",          // 2207
-        "It contains an invalid orbital inclination entry",             // 2208
-        "It contains an invalid rate of right ascen entry",             // 2209
-        "It contains an invalid SQRT(A) entry",                         // 2210
-        "It contains an invalid right ascen at TOA entry",              // 2211
-        "It contains an invalid argument of perigee entry",             // 2212
-        "It contains an invalid mean anom entry",                       // 2213
-        "It contains an invalid Af0 entry",                             // 2214
-        "It contains an invalid Af1 entry",                             // 2215
-        "It contains an invalid week entry",                            // 2216
-        "It contains an out of range value",                            // 2217
+        "An operating system read failure occurred.",                  // 2203
+        "It contains an invalid Glonass frequency.",                   // 2220
+        "It contains an invalid ID entry.",                            // 2204
+        "It contains an invalid health entry.",                        // 2205
+        "It contains an invalid eccentricity entry.",                  // 2206
+        "It contains an invalid time of applicability entry.",         // 2207
+        "It contains an invalid orbital inclination entry",            // 2208
+        "It contains an invalid rate of right ascen entry",            // 2209
+        "It contains an invalid SQRT(A) entry",                        // 2210
+        "It contains an invalid right ascen at TOA entry",             // 2211
+        "It contains an invalid argument of perigee entry",            // 2212
+        "It contains an invalid mean anom entry",                      // 2213
+        "It contains an invalid Af0 entry",                            // 2214
+        "It contains an invalid Af1 entry",                            // 2215
+        "It contains an invalid week entry",                           // 2216
+        "It contains an out of range value",                           // 2217
     };
     const bool ok = status >= 0 && status < 18;
     MDN_ASSERT(kSrc, ok);

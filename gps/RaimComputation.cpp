@@ -10,12 +10,12 @@ using navorix::SatelliteState;
 
 namespace {
 
-constexpr double kSpeedOfLight = 299792458.0;     // m/s
-constexpr double kNominalRange = 26559800.0;      // m, a GPS satellite at the zenith
+constexpr double kSpeedOfLight = 299792458.0;  // m/s
+constexpr double kNominalRange = 26559800.0;   // m, a GPS satellite at the zenith
 constexpr double kMaxRange = 33199750.0;
 constexpr double kMinRange = 19919850.0;
-constexpr double kRangeTolerance = 0.5;           // m
-constexpr int kLightTimeIterations = 10;          // converges in two or three
+constexpr double kRangeTolerance = 0.5;             // m
+constexpr int kLightTimeIterations = 10;            // converges in two or three
 constexpr double kMaskAngle = 0.03490658503988659;  // 2 degrees
 constexpr int kMaxUsed = 12;
 

@@ -12,16 +12,18 @@ constexpr float kNoLevel = 29632.0f;  // 16 nm
 
 // By n - nmin: detection factor, threshold factor, thresholds in metres for
 // the small (flag non-zero) and the large (flag 0) error model.
-const float kA[20] = {3.9879f, 3.1009f, 2.7052f, 2.4694f, 2.3088f, 2.1905f, 2.0988f, 2.0251f, 1.9642f, 1.9128f,
-                      1.8687f, 1.8303f, 1.7964f, 1.7663f, 1.7394f, 1.715f,  1.6928f, 1.6726f, 1.654f,  1.6368f};
-const float kB[20] = {8.1937f, 8.4788f, 8.6877f, 8.8599f, 9.0093f, 9.1425f, 9.2637f, 9.3753f, 9.4791f, 9.5764f,
-                      9.6681f, 9.7551f, 9.8379f, 9.9169f, 9.9926f, 10.0654f, 10.1354f, 10.2028f, 10.268f, 10.331f};
+const float kA[20] = {3.9879f, 3.1009f, 2.7052f, 2.4694f, 2.3088f, 2.1905f, 2.0988f,
+                      2.0251f, 1.9642f, 1.9128f, 1.8687f, 1.8303f, 1.7964f, 1.7663f,
+                      1.7394f, 1.715f,  1.6928f, 1.6726f, 1.654f,  1.6368f};
+const float kB[20] = {8.1937f, 8.4788f,  8.6877f,  8.8599f,  9.0093f, 9.1425f, 9.2637f,
+                      9.3753f, 9.4791f,  9.5764f,  9.6681f,  9.7551f, 9.8379f, 9.9169f,
+                      9.9926f, 10.0654f, 10.1354f, 10.2028f, 10.268f, 10.331f};
 const float kC[20] = {114.712f, 118.703f, 121.628f, 124.039f, 126.055f, 127.995f, 129.692f,
                       131.254f, 132.707f, 134.069f, 135.354f, 136.571f, 137.73f,  137.7f,
                       137.7f,   137.7f,   137.7f,   137.7f,   137.7f,   137.7f};
-const float kD[20] = {263.399f, 272.95f,  279.917f, 285.636f, 290.606f, 295.022f, 299.031f,
-                      302.721f, 306.15f,  309.362f, 312.389f, 315.257f, 317.984f, 318.0f,
-                      318.0f,   318.0f,   318.0f,   318.0f,   318.0f,   318.0f};
+const float kD[20] = {263.399f, 272.95f, 279.917f, 285.636f, 290.606f, 295.022f, 299.031f,
+                      302.721f, 306.15f, 309.362f, 312.389f, 315.257f, 317.984f, 318.0f,
+                      318.0f,   318.0f,  318.0f,   318.0f,   318.0f,   318.0f};
 
 int TableIndex(int k)
 {
@@ -107,7 +109,8 @@ void ComputeDetectionLevel(SolutionRecord& sol)
 {
     const int k = TableIndex(sol.satellites - sol.minForDetection);
     if (sol.detectionValid) {
-        sol.slopeLevel = kA[k] * static_cast<float>(sol.detectionSlope) * static_cast<float>(sol.sigma) * 1.7f;
+        sol.slopeLevel =
+            kA[k] * static_cast<float>(sol.detectionSlope) * static_cast<float>(sol.sigma) * 1.7f;
         sol.slopeLevelValid = 1;
     } else {
         sol.slopeLevel = kNoLevel;

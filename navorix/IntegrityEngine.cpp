@@ -63,8 +63,8 @@ void DebugOutput(const char* text)
 }
 
 std::int32_t InitIntegrityEngine(const ConvertedRecord* gpsConverted, const ConvertedRecord* gloConverted,
-                                 const ConvertedRecord* sbasConverted, std::int32_t mode, std::int32_t errorModel,
-                                 std::int32_t maskAngle)
+                                 const ConvertedRecord* sbasConverted, std::int32_t mode,
+                                 std::int32_t errorModel, std::int32_t maskAngle)
 {
     EngineState& e = Engine();
     e.receiverModel = mode;
@@ -180,7 +180,7 @@ std::int32_t SatellitePositionAt(const ReceiverRecord& rx, SatelliteState& s, Co
 
 float UraMetres(int index)
 {
-    static const float kUra[15] = {2.0f,  2.828f,  4.0f,   5.657f,  8.0f,    11.314f, 16.0f,  32.0f,
+    static const float kUra[15] = {2.0f,  2.828f, 4.0f,   5.657f, 8.0f,    11.314f, 16.0f,  32.0f,
                                    64.0f, 128.0f, 256.0f, 512.0f, 1024.0f, 2048.0f, 4096.0f};
     if (index < 0)
         index = 0;
@@ -386,9 +386,9 @@ void BuildGeometryMatrix(SolutionRecord& sol, Matrix& g)
 
 namespace {
 
-void SelectConstellation(SatelliteSlot* slots, int count, std::uint32_t mask, bool gps, const GpsInstant& step,
-                         std::int32_t rollovers, std::int32_t week, int* visible, int& nVisible,
-                         SlotComparator compare)
+void SelectConstellation(SatelliteSlot* slots, int count, std::uint32_t mask, bool gps,
+                         const GpsInstant& step, std::int32_t rollovers, std::int32_t week, int* visible,
+                         int& nVisible, SlotComparator compare)
 {
     EngineState& e = Engine();
     nVisible = 0;
@@ -509,8 +509,8 @@ std::int32_t ComputePosition(ReceiverRecord& rx, std::int32_t rollovers, std::in
     // 4. Visible satellites, highest first.
     int visGps[kGpsSlots], visGlo[kGlonassSlots], visSbas[kSbasSlots];
     int nGps = 0, nGlo = 0, nSbas = 0;
-    SelectConstellation(e.gps, kGpsSlots, static_cast<std::uint32_t>(gpsExcluded), true, step, rollovers, week10,
-                        visGps, nGps, CompareGpsElevation);
+    SelectConstellation(e.gps, kGpsSlots, static_cast<std::uint32_t>(gpsExcluded), true, step, rollovers,
+                        week10, visGps, nGps, CompareGpsElevation);
     SelectConstellation(e.glo, kGlonassSlots, static_cast<std::uint32_t>(gloExcluded), false, step, rollovers,
                         week10, visGlo, nGlo, CompareGlonassElevation);
     SelectConstellation(e.sbas, kSbasSlots, static_cast<std::uint32_t>(sbasExcluded), false, step, rollovers,

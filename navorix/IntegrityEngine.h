@@ -102,8 +102,8 @@ EngineState& Engine();
 
 // Replaces every slot of the three tables; 1 when any satellite was accepted.
 std::int32_t InitIntegrityEngine(const ConvertedRecord* gpsConverted, const ConvertedRecord* gloConverted,
-                                 const ConvertedRecord* sbasConverted, std::int32_t mode, std::int32_t errorModel,
-                                 std::int32_t maskAngle);
+                                 const ConvertedRecord* sbasConverted, std::int32_t mode,
+                                 std::int32_t errorModel, std::int32_t maskAngle);
 void ResetSolution(SolutionRecord& s);
 void ResetExclusionTable();
 

@@ -236,8 +236,8 @@ int MatInit(Matrix& m, std::uint32_t maxRows, std::uint32_t maxCols, std::int32_
     return MatSetShape(m, rows, cols);
 }
 
-int MatInitZero(Matrix& m, std::uint32_t maxRows, std::uint32_t maxCols, std::int32_t type, std::uint32_t rows,
-                std::uint32_t cols)
+int MatInitZero(Matrix& m, std::uint32_t maxRows, std::uint32_t maxCols, std::int32_t type,
+                std::uint32_t rows, std::uint32_t cols)
 {
     const int rc = MatInit(m, maxRows, maxCols, type, rows, cols);
     if (rc != kMatOk)

@@ -65,8 +65,8 @@ int ReportMatrixError(int code, std::uint32_t word);
 
 int MatInit(Matrix& m, std::uint32_t maxRows, std::uint32_t maxCols, std::int32_t type, std::uint32_t rows,
             std::uint32_t cols);
-int MatInitZero(Matrix& m, std::uint32_t maxRows, std::uint32_t maxCols, std::int32_t type, std::uint32_t rows,
-                std::uint32_t cols);
+int MatInitZero(Matrix& m, std::uint32_t maxRows, std::uint32_t maxCols, std::int32_t type,
+                std::uint32_t rows, std::uint32_t cols);
 int VecInit(Vector& v, std::uint32_t capacity, std::int32_t type, std::uint32_t length);
 int VecInitUnit(Vector& v, std::uint32_t capacity, std::int32_t type, std::uint32_t length, std::uint32_t k);
 int MatSetShape(Matrix& m, std::uint32_t rows, std::uint32_t cols);

@@ -1,9 +1,8 @@
 // The library's exports: plain C functions looked up by name.
 
-#include "navorix/Exports.h"
-
 #include <cstring>
 
+#include "navorix/Exports.h"
 #include "navorix/IntegrityEngine.h"
 
 #define NAVORIX_EXPORT __attribute__((visibility("default")))
@@ -56,9 +55,10 @@ NAVORIX_EXPORT std::int32_t fnIniWAAS_10(const AlmanacRecord* gpsRecords, std::i
     return InitIntegrityEngine(gps, glo, sbas, mode, errorModel, maskAngle);
 }
 
-NAVORIX_EXPORT std::int32_t fnComputePos(double time, std::int32_t rollovers, std::int32_t week, double latitude,
-                                         double longitude, double altitude, std::int32_t gpsExcluded,
-                                         std::int32_t gloExcluded, std::int32_t sbasExcluded, void* result)
+NAVORIX_EXPORT std::int32_t fnComputePos(double time, std::int32_t rollovers, std::int32_t week,
+                                         double latitude, double longitude, double altitude,
+                                         std::int32_t gpsExcluded, std::int32_t gloExcluded,
+                                         std::int32_t sbasExcluded, void* result)
 {
     ReceiverRecord rx{};
     rx.gpsTime = time;

@@ -10,19 +10,19 @@
 // One satellite of an almanac (96 bytes). GLONASS and SBAS satellites are
 // carried in the same form as GPS ones.
 struct AlmanacRecord {
-    std::int32_t id;              // GPS PRN 1-32, GLONASS slot 1-24, SBAS PRN 120-137; 0 = empty
-    std::int32_t health;          // 0 = healthy
+    std::int32_t id;      // GPS PRN 1-32, GLONASS slot 1-24, SBAS PRN 120-137; 0 = empty
+    std::int32_t health;  // 0 = healthy
     double eccentricity;
-    double toa;                   // time of applicability, seconds of the GPS week
-    double inclination;           // rad
-    double rateOfRightAscension;  // rad/s
-    double sqrtA;                 // sqrt(m)
-    double rightAscension;        // rad, at the start of the week
-    double argumentOfPerigee;     // rad
-    double meanAnomaly;           // rad (SBAS: longitude of the geostationary satellite)
-    double af0;                   // s
-    double af1;                   // s/s
-    std::int32_t week;            // 10-bit GPS week of toa
+    double toa;                     // time of applicability, seconds of the GPS week
+    double inclination;             // rad
+    double rateOfRightAscension;    // rad/s
+    double sqrtA;                   // sqrt(m)
+    double rightAscension;          // rad, at the start of the week
+    double argumentOfPerigee;       // rad
+    double meanAnomaly;             // rad (SBAS: longitude of the geostationary satellite)
+    double af0;                     // s
+    double af1;                     // s/s
+    std::int32_t week;              // 10-bit GPS week of toa
     std::int32_t frequencyChannel;  // GLONASS frequency channel; 0 for GPS
 };
 

@@ -14,10 +14,10 @@ namespace navorix {
 // Earth gravitational constants and rotation rates.
 inline constexpr double kMuGps = 3.986005e14;
 inline constexpr double kMuGlonass = 3.9860044e14;
-inline constexpr double kOmegaEarth = 7.2921151467e-5;      // GPS kinds, conversions
-inline constexpr double kOmegaEarthGlonass = 7.292115e-5;  // GLONASS almanac propagation
-inline constexpr double kGpsInclinationRef = 0.9424777960769379;       // 0.3 pi
-inline constexpr double kGlonassInclinationRef = 1.0995574287564276;   // 63 degrees
+inline constexpr double kOmegaEarth = 7.2921151467e-5;                // GPS kinds, conversions
+inline constexpr double kOmegaEarthGlonass = 7.292115e-5;             // GLONASS almanac propagation
+inline constexpr double kGpsInclinationRef = 0.9424777960769379;      // 0.3 pi
+inline constexpr double kGlonassInclinationRef = 1.0995574287564276;  // 63 degrees
 inline constexpr double kTwoPi = 6.2831853072;
 inline constexpr double kPi = 3.1415926536;
 // Nominal signal transit times subtracted from the receiver time.
@@ -62,7 +62,7 @@ struct GlonassAlmanacElements {
     double N;        // day within the four-year interval, 1-based
     double tLambda;  // time of day of the node crossing, s
     double omega;
-    double deltaT;   // draconic period - 43200 s
+    double deltaT;  // draconic period - 43200 s
     double deltaTDot;
     double clock;
 };
@@ -79,8 +79,8 @@ struct GpsEphemerisElements {
 };
 
 struct GlonassEphemerisElements {
-    double NT;  // day number of the reference epoch
-    double tb;  // time of day of the reference epoch, s
+    double NT;                      // day number of the reference epoch
+    double tb;                      // time of day of the reference epoch, s
     double pos[3], vel[3], acc[3];  // PZ-90
 };
 
@@ -109,14 +109,14 @@ struct ConvertedRecord {
 // from the receiver.
 struct SatelliteState {
     // Derived constants.
-    double A;                // semi-major axis
-    double n;                // mean motion
-    double sqrt1mE2;         // sqrt(1 - e^2)
-    double correctedNode;    // Omega0 - toa x omega_e (GPS); lambda (GLONASS)
-    double correctedRate;    // OmegaDot - omega_e (GPS); node rate (GLONASS)
-    double inclination;      // GLONASS
-    double perigeeRate;      // GLONASS
-    double period;           // GLONASS draconic period
+    double A;              // semi-major axis
+    double n;              // mean motion
+    double sqrt1mE2;       // sqrt(1 - e^2)
+    double correctedNode;  // Omega0 - toa x omega_e (GPS); lambda (GLONASS)
+    double correctedRate;  // OmegaDot - omega_e (GPS); node rate (GLONASS)
+    double inclination;    // GLONASS
+    double perigeeRate;    // GLONASS
+    double period;         // GLONASS draconic period
     // Result.
     double pos[3];
     // Look angles.

@@ -9,7 +9,7 @@ namespace navorix {
 
 inline constexpr std::int64_t kSecondsPerWeek = 604800;
 inline constexpr std::int64_t kSecondsPerRollover = 619315200;  // 1024 weeks
-inline constexpr std::int64_t kGlonassInterval = 126230400;      // four years of days
+inline constexpr std::int64_t kGlonassInterval = 126230400;     // four years of days
 inline constexpr std::int64_t kSecondsPerDay = 86400;
 
 // An instant: whole seconds and a fraction in [0, 1).

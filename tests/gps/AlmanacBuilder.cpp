@@ -57,16 +57,16 @@ std::string YumaText(const std::vector<YumaSatellite>& sats)
     for (const YumaSatellite& s : sats) {
         char head[96];
         if (s.glonassChannel)
-            std::snprintf(head, sizeof head, "******** Week %d almanac for GLO slot %02d Q%d ********\n", s.week,
-                          s.id, *s.glonassChannel);
+            std::snprintf(head, sizeof head, "******** Week %d almanac for GLO slot %02d Q%d ********\n",
+                          s.week, s.id, *s.glonassChannel);
         else
-            std::snprintf(head, sizeof head, "******** Week %d almanac for PRN-%02d ********\n", s.week, s.id);
+            std::snprintf(head, sizeof head, "******** Week %d almanac for PRN-%02d ********\n", s.week,
+                          s.id);
         out += head;
         const std::string values[YumaSatellite::kFields] = {
-            Num("%02.0f", s.id),        Num("%03.0f", s.health),  Num("%.10E", s.e),
-            Num("%.4f", s.toa),         Num("%.10f", s.incl),     Num("%.10E", s.rate),
-            Num("%.6f", s.sqrtA),       Num("%.10E", s.ra),       Num("%.9f", s.argP),
-            Num("%.10E", s.mean),       Num("%.10E", s.af0),      Num("%.10E", s.af1),
+            Num("%02.0f", s.id),  Num("%03.0f", s.health), Num("%.10E", s.e),    Num("%.4f", s.toa),
+            Num("%.10f", s.incl), Num("%.10E", s.rate),    Num("%.6f", s.sqrtA), Num("%.10E", s.ra),
+            Num("%.9f", s.argP),  Num("%.10E", s.mean),    Num("%.10E", s.af0),  Num("%.10E", s.af1),
             Num("%.0f", s.week)};
         for (int f = 0; f < YumaSatellite::kFields; ++f)
             out += std::string(kLabels[f]) + (s.text[f] ? *s.text[f] : values[f]) + "\n";

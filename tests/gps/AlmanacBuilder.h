@@ -11,7 +11,22 @@
 #include "navorix/Navorix.h"
 
 struct YumaSatellite {
-    enum Field { kId, kHealth, kEcc, kToa, kIncl, kRate, kSqrtA, kRa, kArgP, kMean, kAf0, kAf1, kWeek, kFields };
+    enum Field {
+        kId,
+        kHealth,
+        kEcc,
+        kToa,
+        kIncl,
+        kRate,
+        kSqrtA,
+        kRa,
+        kArgP,
+        kMean,
+        kAf0,
+        kAf1,
+        kWeek,
+        kFields
+    };
 
     int id = 1;
     int health = 0;

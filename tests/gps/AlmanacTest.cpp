@@ -1,3 +1,5 @@
+#include <cmath>
+#include <cstdlib>
 #include <fstream>
 #include <gtest/gtest.h>
 #include <string>
@@ -5,6 +7,7 @@
 
 #include "AlmanacBuilder.h"
 #include "gps/Almanac.h"
+#include "navorix/orbit/SatelliteOrbit.h"
 #include "platform/core/Clock.h"
 #include "support/ScriptedMessageBox.h"
 #include "support/TestEnv.h"
@@ -54,6 +57,29 @@ TEST_F(AlmanacRead, ConstellationIsReadInFileOrder)
     EXPECT_TRUE(boxes.Boxes().empty());
 }
 
+TEST_F(AlmanacRead, GlonassConstellationThroughTheReader)
+{
+    const auto sats = GlonassConstellation();
+    ASSERT_EQ(Read(sats), (24u << 16) + 0);
+    ASSERT_EQ(alm.GetSatelliteCount(), 24);
+    for (int i = 0; i < 24; ++i) {
+        AlmanacRecord r;
+        alm.GetSatelliteRecord(i, r);
+        EXPECT_EQ(r.frequencyChannel, std::abs(*sats[i].glonassChannel));  // the sign is skipped
+        navorix::ConvertedRecord c = navorix::ConvertGlonassRecord(r, alm.GetRolloverWeeks() / 1024);
+        navorix::SatelliteState st{};  // keeps the derived constants of c
+        for (double t : {0.0, 30000.0, 80000.0}) {
+            const navorix::GlonassTime g =
+                navorix::GpsToGlonassTime(navorix::SplitSeconds(navorix::GpsSeconds(2, 38, 0), 503808.0 + t));
+            ASSERT_EQ(navorix::GlonassAlmanacPosition(st, c, g.seconds), 0);
+            const double radius =
+                std::sqrt(st.pos[0] * st.pos[0] + st.pos[1] * st.pos[1] + st.pos[2] * st.pos[2]);
+            EXPECT_GT(radius, 25.4e6);
+            EXPECT_LT(radius, 25.6e6);
+        }
+    }
+}
+
 TEST_F(AlmanacRead, FieldChecksAndNumberRules)
 {
     struct Case {
@@ -61,15 +87,33 @@ TEST_F(AlmanacRead, FieldChecksAndNumberRules)
         const char* text;
         std::uint32_t status;
     } cases[] = {
-        {F::kHealth, "x", 5},           {F::kEcc, "0.03125", 0},        {F::kEcc, "0.0313", 6},
-        {F::kEcc, "-0.001", 6},         {F::kEcc, "-", 6},              {F::kToa, "602112", 0},
-        {F::kToa, "602113", 7},         {F::kToa, "-1", 7},             {F::kIncl, "1.1388", 0},
-        {F::kIncl, "-1.1389", 8},       {F::kRate, "1.2e-7", 9},        {F::kSqrtA, "0", 10},
-        {F::kSqrtA, "8192", 0},         {F::kSqrtA, "8192.001", 10},    {F::kSqrtA, "5.1536E+003", 0},
-        {F::kSqrtA, "+5153.6", 10},     {F::kSqrtA, ".5", 10},          {F::kSqrtA, "5.", 10},
-        {F::kSqrtA, "5153.6 m", 10},    {F::kSqrtA, "5153.6  \r", 0},   {F::kRa, "6.3", 11},
-        {F::kArgP, "-6.3", 12},         {F::kMean, "7", 13},            {F::kAf0, "0.001", 14},
-        {F::kAf1, "4e-9", 15},          {F::kWeek, "w", 16},            {F::kWeek, "1100", 0},
+        {F::kHealth, "x", 5},
+        {F::kEcc, "0.03125", 0},
+        {F::kEcc, "0.0313", 6},
+        {F::kEcc, "-0.001", 6},
+        {F::kEcc, "-", 6},
+        {F::kToa, "602112", 0},
+        {F::kToa, "602113", 7},
+        {F::kToa, "-1", 7},
+        {F::kIncl, "1.1388", 0},
+        {F::kIncl, "-1.1389", 8},
+        {F::kRate, "1.2e-7", 9},
+        {F::kSqrtA, "0", 10},
+        {F::kSqrtA, "8192", 0},
+        {F::kSqrtA, "8192.001", 10},
+        {F::kSqrtA, "5.1536E+003", 0},
+        {F::kSqrtA, "+5153.6", 10},
+        {F::kSqrtA, ".5", 10},
+        {F::kSqrtA, "5.", 10},
+        {F::kSqrtA, "5153.6 m", 10},
+        {F::kSqrtA, "5153.6  \r", 0},
+        {F::kRa, "6.3", 11},
+        {F::kArgP, "-6.3", 12},
+        {F::kMean, "7", 13},
+        {F::kAf0, "0.001", 14},
+        {F::kAf1, "4e-9", 15},
+        {F::kWeek, "w", 16},
+        {F::kWeek, "1100", 0},
     };
     for (const Case& c : cases) {
         std::vector<YumaSatellite> sats = GpsConstellation(2);
@@ -182,9 +226,9 @@ TEST(AlmanacTime, RolloverWeeks)
         std::int32_t weeks;
         bool ok;
     } cases[] = {
-        {999, 2019, 3, 2048, true},  {1000, 2019, 3, 1024, true}, {999, 2019, 2, 1024, true},
-        {500, 1999, 6, 0, true},     {500, 1999, 7, 1024, true},  {38, 2020, 1, 2048, true},
-        {38, 2038, 10, 3072, true},  {38, 2090, 12, 5120, true},  {38, 2091, 1, 5120, false},
+        {999, 2019, 3, 2048, true}, {1000, 2019, 3, 1024, true}, {999, 2019, 2, 1024, true},
+        {500, 1999, 6, 0, true},    {500, 1999, 7, 1024, true},  {38, 2020, 1, 2048, true},
+        {38, 2038, 10, 3072, true}, {38, 2090, 12, 5120, true},  {38, 2091, 1, 5120, false},
     };
     for (const auto& c : cases) {
         std::vector<YumaSatellite> sats = GpsConstellation(1, c.almanacWeek);

@@ -39,7 +39,8 @@ protected:
     {
         std::vector<double> el(33, -90.0);
         const double N = 6378137.0 / std::sqrt(1 - 0.00669437999 * std::sin(lat) * std::sin(lat));
-        const double rx[3] = {(N + 6096) * std::cos(lat) * std::cos(lon), (N + 6096) * std::cos(lat) * std::sin(lon),
+        const double rx[3] = {(N + 6096) * std::cos(lat) * std::cos(lon),
+                              (N + 6096) * std::cos(lat) * std::sin(lon),
                               (N * (1 - 0.00669437999) + 6096) * std::sin(lat)};
         const double up[3] = {std::cos(lat) * std::cos(lon), std::cos(lat) * std::sin(lon), std::sin(lat)};
         for (int p = 1; p <= 32; ++p) {

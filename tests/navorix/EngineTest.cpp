@@ -42,7 +42,8 @@ protected:
     }
     void TearDown() override { SetDebugSink(nullptr); }
 
-    std::int32_t Init(std::int32_t mode, std::int32_t errorModel = 1, std::int32_t mask = 5, bool withGlo = false)
+    std::int32_t Init(std::int32_t mode, std::int32_t errorModel = 1, std::int32_t mask = 5,
+                      bool withGlo = false)
     {
         return fnIniWAAS_10(gps.data(), 31, 2, withGlo ? glo.data() : nullptr, withGlo ? 24 : 0, nullptr, 0,
                             mode, errorModel, mask);
@@ -115,8 +116,8 @@ TEST_F(EngineTest, SbasSlotsAndGlonassChannels)
 
 TEST_F(EngineTest, TablesOfTheErrorModels)
 {
-    const float ura[] = {2.0f, 2.828f, 4.0f, 5.657f, 8.0f, 11.314f, 16.0f, 32.0f, 64.0f, 128.0f, 256.0f, 512.0f,
-                         1024.0f, 2048.0f, 4096.0f, 4096.0f};
+    const float ura[] = {2.0f,  2.828f, 4.0f,   5.657f, 8.0f,    11.314f, 16.0f,   32.0f,
+                         64.0f, 128.0f, 256.0f, 512.0f, 1024.0f, 2048.0f, 4096.0f, 4096.0f};
     for (int i = 0; i < 16; ++i)
         EXPECT_FLOAT_EQ(UraMetres(i), ura[i]) << i;
     EXPECT_FLOAT_EQ(DetectionFactor(0), 3.9879f);

@@ -97,7 +97,8 @@ TEST_F(MatrixTest, PivotTakesTheUpperOfEqualRows)
 
 TEST_F(MatrixTest, ParityRowsAreOrthonormalAndAnnihilate)
 {
-    Fill(a, kDouble, 6, 3, {1, 0.2, 0.3, 0.1, 1, 0.4, 0.5, 0.2, 1, 0.3, 0.7, 0.1, 0.9, 0.1, 0.6, 0.2, 0.8, 0.5});
+    Fill(a, kDouble, 6, 3,
+         {1, 0.2, 0.3, 0.1, 1, 0.4, 0.5, 0.2, 1, 0.3, 0.7, 0.1, 0.9, 0.1, 0.6, 0.2, 0.8, 0.5});
     Matrix p{}, w1{}, w2{}, w3{}, w4{}, t{};
     for (Matrix* m : {&p, &w1, &w2, &w3, &w4, &t})
         MatInit(*m, 24, 24, kDouble, 0, 0);

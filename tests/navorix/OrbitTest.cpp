@@ -29,8 +29,8 @@ void ReferenceGpsPosition(const AlmanacRecord& a, double tk, double out[3])
     const double v = std::atan2(std::sqrt(1 - a.eccentricity * a.eccentricity) * std::sin(E),
                                 std::cos(E) - a.eccentricity);
     const double u = v + a.argumentOfPerigee, r = A * (1 - a.eccentricity * std::cos(E));
-    const double node = a.rightAscension + (a.rateOfRightAscension - 7.2921151467e-5) * tk -
-                        7.2921151467e-5 * a.toa;
+    const double node =
+        a.rightAscension + (a.rateOfRightAscension - 7.2921151467e-5) * tk - 7.2921151467e-5 * a.toa;
     const double x = r * std::cos(u), y = r * std::sin(u), i = a.inclination;
     out[0] = x * std::cos(node) - y * std::cos(i) * std::sin(node);
     out[1] = x * std::sin(node) + y * std::cos(i) * std::cos(node);
@@ -87,8 +87,8 @@ TEST(GpsAlmanacOrbit, TkWrapsAtHalfAWeek)
 {
     const struct {
         double tk, wrapped;
-    } cases[] = {{302400, 302400},    {302401, -302399},  {-302400, -302400}, {-302401, 302399},
-                 {907200, 302400},    {907201, -302399},  {-907201, 302399},  {0.25, 0.25}};
+    } cases[] = {{302400, 302400}, {302401, -302399}, {-302400, -302400}, {-302401, 302399},
+                 {907200, 302400}, {907201, -302399}, {-907201, 302399},  {0.25, 0.25}};
     for (const auto& c : cases)
         EXPECT_DOUBLE_EQ(WrapWeek(c.tk), c.wrapped) << c.tk;
 }
@@ -115,11 +115,10 @@ TEST(GpsAlmanacOrbit, WeekAlignment)
         std::int64_t stepSeconds;
         std::int32_t movedWeek;
     } cases[] = {
-        {100, 100, 2, 302400, 101},          // exactly half a week later: moved
-        {100, 100, 2, 302399, 100},          // one second less: not moved
-        {100, 100, 2, 604800 + 86400, 101},  // a week and a day
-        {100, 100, 2, -302401, 99},
-        {1023, 1, 1, 0, 1},                  // across a rollover: two weeks on
+        {100, 100, 2, 302400, 101},                              // exactly half a week later: moved
+        {100, 100, 2, 302399, 100},                              // one second less: not moved
+        {100, 100, 2, 604800 + 86400, 101},                      // a week and a day
+        {100, 100, 2, -302401, 99},         {1023, 1, 1, 0, 1},  // across a rollover: two weeks on
     };
     for (const auto& c : cases) {
         YumaSatellite s;
