@@ -1,12 +1,26 @@
 #include <QApplication>
-#include <QMainWindow>
+#include <string>
+#include <vector>
+
+#include "app/gui/MdnApp.h"
+#include "platform/qt/QtMessageBox.h"
+#include "platform/qt/QtText.h"
 
 int main(int argc, char** argv)
 {
-    QApplication app(argc, argv);
-    QMainWindow frame;
-    frame.setWindowTitle("MDN");
-    frame.resize(800, 600);
-    frame.show();
-    return QApplication::exec();
+    QApplication qapp(argc, argv);
+    CQtMessageBox messageBoxes;
+    CMdnApp app;
+
+    // The parameters Qt has not taken for itself.
+    std::vector<std::string> args;
+    const QStringList list = QApplication::arguments();
+    for (qsizetype i = 1; i < list.size(); ++i)
+        args.push_back(ToCp1252(list[i]));
+
+    int rc = 0;
+    if (app.InitInstance(args) && app.GetMainFrame())
+        rc = QApplication::exec();
+    const int exitRc = app.ExitInstance();
+    return rc != 0 ? rc : exitRc;
 }

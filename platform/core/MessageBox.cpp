@@ -2,6 +2,8 @@
 
 #include <cstdio>
 
+#include "platform/core/StringTable.h"
+
 namespace {
 class CStderrMessageBox : public IMessageBoxHandler {
 public:
@@ -45,4 +47,9 @@ int MdnMessageBox(const std::string& text, unsigned flags, unsigned helpId, cons
 {
     IMessageBoxHandler* h = s_handler ? s_handler : &s_default;
     return h->Show(text, caption, flags, helpId);
+}
+
+int MdnMessageBox(unsigned stringId, unsigned flags, unsigned helpId)
+{
+    return MdnMessageBox(LoadString(stringId), flags, helpId);
 }

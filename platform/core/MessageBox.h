@@ -40,6 +40,8 @@ IMessageBoxHandler* SetMessageBoxHandler(IMessageBoxHandler* handler);
 // handler writes the text to standard error and answers the default button.
 int MdnMessageBox(const std::string& text, unsigned flags = MB_OK, unsigned helpId = 0,
                   const std::string& caption = std::string());
+// The same with the text of a string-table number (platform/core/StringTable.h).
+int MdnMessageBox(unsigned stringId, unsigned flags = MB_OK, unsigned helpId = 0);
 
 // The answer a box gets when nobody can be asked: the default button.
 int DefaultMessageBoxAnswer(unsigned flags);

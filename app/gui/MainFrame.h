@@ -1,0 +1,47 @@
+#pragma once
+
+#include <string>
+
+#include "platform/core/Time.h"
+#include "platform/qt/MDIFrameWnd.h"
+
+// The program's main window: menus by active document, toolbar, the GPS
+// almanac, navigation database and cycle panes, the title naming the FMS
+// software generation, and the help command.
+class CMainFrame : public CMDIFrameWnd {
+    Q_OBJECT
+public:
+    CMainFrame();
+    ~CMainFrame() override;
+
+    // Builds menus, toolbar and status bar. False when the frame cannot be made.
+    bool Create();
+
+    // Pane flags: a pane whose flag is 0 is shown greyed with its last text.
+    void SetGpsAlmanacDate(bool flag, const CTime& time);
+    void SetNavDbDate(bool flag, const CTime& time);
+    void SetCycleText(bool flag, const std::string& text);
+    bool GetGpsPaneFlag() const { return m_bGpsPane; }
+    bool GetNavDbPaneFlag() const { return m_bNavDbPane; }
+    bool GetCyclePaneFlag() const { return m_bCyclePane; }
+
+    // Title: "Meridane 25.8", the generation of the system type, the text.
+    void SetModelIndicator(int systemType, const std::string& text);
+    static std::string ModelIndicatorTitle(int systemType, const std::string& text);
+
+    // Opens the HTML manual in the program root folder with the desktop's
+    // default handler; false when it could not be started.
+    static bool StartHelpViewer(const std::string& rootFolder);
+    static const char* const kManualName;
+
+protected:
+    void closeEvent(QCloseEvent* event) override;
+
+private:
+    void OnHelp();
+
+    bool m_bGpsPane = false;
+    bool m_bNavDbPane = false;
+    bool m_bCyclePane = false;
+    bool m_bClose = false;
+};

@@ -1,0 +1,63 @@
+#pragma once
+
+#include <string>
+
+#include "platform/qt/Dialog.h"
+
+class CDialogBitmap;
+class CGradProgressCtrl;
+
+// The start-up splash (dialog 114): product bitmap, the total progress in the
+// upper bar, the file progress in the lower bar, three status texts and a
+// Cancel button that sets the caller's cancel flag. Modeless; every progress
+// update pumps the event queue.
+class CSplashDlg : public CDialog {
+    Q_OBJECT
+public:
+    enum : unsigned { IDD = 114 };
+    enum : int {
+        IDC_BITMAP = 1027,
+        IDC_STATUS = 1038,
+        IDC_STATUS2 = 1196,
+        IDC_TOTAL_PROGRESS = 1302,
+        IDC_FILE_PROGRESS = 1303,
+        IDC_STATUS3 = 1337,
+    };
+
+    // Sets the flag to 0 and creates the dialog modeless.
+    explicit CSplashDlg(int* pCancel, QWidget* parent = nullptr);
+    ~CSplashDlg() override;
+
+    void SetStatusText(const std::string& text);   // between the bars
+    void SetStatusText2(const std::string& text);  // above the upper bar
+    void SetStatusText3(const std::string& text);  // at the bottom
+    void SetCancelText(const std::string& text);
+
+    // Shows the upper / lower bar, takes its total and puts it at 0.
+    void ShowTotalProgress(unsigned total);
+    void ShowFileProgress(unsigned total);
+    // Position := done * range / total, at most the range; then pumps events.
+    // Without a total the update is refused with an assertion.
+    int SetTotalProgress(int done);
+    int SetFileProgress(int done);
+    int PumpMessages();
+
+    CGradProgressCtrl* TotalBar() const { return m_pTotalBar; }
+    CGradProgressCtrl* FileBar() const { return m_pFileBar; }
+
+protected:
+    bool OnInitDialog() override;
+    void OnCancel() override;
+
+private:
+    bool SetBarPosition(CGradProgressCtrl* bar, unsigned total, unsigned range, int done);
+
+    CDialogBitmap* m_pBitmap = nullptr;
+    CGradProgressCtrl* m_pTotalBar = nullptr;
+    CGradProgressCtrl* m_pFileBar = nullptr;
+    int* m_pCancel;
+    unsigned m_nTotalRange = 1000;
+    unsigned m_nFileRange = 1000;
+    unsigned m_nTotal = 0;
+    unsigned m_nFileTotal = 0;
+};

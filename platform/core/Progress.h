@@ -1,0 +1,38 @@
+#pragma once
+
+#include <string>
+
+// How long work on the GUI thread reports progress. The application installs
+// a handler (the splash) for the duration of the work; tests install one that
+// records the calls. Without a handler the calls do nothing.
+class IProgressHandler {
+public:
+    virtual ~IProgressHandler() = default;
+    // done of the total the handler was given for the current file.
+    virtual int SetFileProgress(int done) = 0;
+    // done of the total for the whole job.
+    virtual int SetTotalProgress(int done) = 0;
+    // where 0: the text between the bars; any other value: the text above them.
+    virtual void SetStatusStr(const std::string& text, int where) = 0;
+};
+
+// Installs a handler; null removes it. Returns the previous one.
+IProgressHandler* SetProgressHandler(IProgressHandler* handler);
+
+// The three callbacks long work is given; they forward to the handler in
+// force. Plain functions so that loaders can take them by address.
+using FileProgressFn = int (*)(int done);
+using TotalProgressFn = int (*)(int done);
+using StatusStrFn = void (*)(const char* text, int where);
+
+int SetFileProgress(int done);
+int SetTotalProgress(int done);
+void SetStatusStr(const char* text, int where);
+
+// A window with one bar whose position long work sets directly (the
+// progress-cancel dialog). Core code sees only this.
+class IProgressPos {
+public:
+    virtual ~IProgressPos() = default;
+    virtual int SetPos(unsigned position) = 0;
+};

@@ -1,0 +1,399 @@
+#include "platform/qt/Dialog.h"
+
+#include <QAbstractButton>
+#include <QCloseEvent>
+#include <QFile>
+#include <QGroupBox>
+#include <QGuiApplication>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QScreen>
+
+#include "platform/core/MessageBox.h"
+#include "platform/qt/Images.h"
+#include "platform/qt/QtText.h"
+
+namespace {
+// A static text as the window system shows it: "&&" is one '&', a single
+// '&' marks a mnemonic and is not shown.
+QString StaticText(const std::string& text, bool noPrefix)
+{
+    const QString s = FromCp1252(text);
+    if (noPrefix)
+        return s;
+    QString out;
+    out.reserve(s.size());
+    for (qsizetype i = 0; i < s.size(); ++i) {
+        if (s[i] == QLatin1Char('&') && i + 1 < s.size())
+            ++i;
+        else if (s[i] == QLatin1Char('&'))
+            continue;
+        out.append(s[i]);
+    }
+    return out;
+}
+
+bool IsStatic(ControlKind kind)
+{
+    return kind == ControlKind::LText || kind == ControlKind::CText || kind == ControlKind::RText;
+}
+
+constexpr const char* kRawText = "mdnRawText";
+constexpr const char* kDlgId = "mdnDlgId";
+}  // namespace
+
+CDialog::CDialog(unsigned templateId, QWidget* parent)
+    : QDialog(parent), m_template(FindDialogTemplate(templateId))
+{
+}
+
+CDialog::CDialog(const CDialogTemplate& dialogTemplate, QWidget* parent)
+    : QDialog(parent), m_template(&dialogTemplate)
+{
+}
+
+CDialog::~CDialog() = default;
+
+bool CDialog::Build()
+{
+    if (m_bBuilt)
+        return true;
+    if (!m_template)
+        return false;
+    const CDialogTemplate& t = *m_template;
+    const QFont font = CDialogUnits::TemplateFont(t.fontName, t.fontPoints);
+    setFont(font);
+    m_units = std::make_unique<CDialogUnits>(font);
+
+    Qt::WindowFlags flags = Qt::Dialog | Qt::CustomizeWindowHint;
+    if (t.style & DlgCaption)
+        flags |= Qt::WindowTitleHint;
+    else
+        flags |= Qt::FramelessWindowHint;
+    if (t.style & DlgSysMenu)
+        flags |= Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint;
+    setWindowFlags(flags);
+    setWindowTitle(FromCp1252(t.caption ? t.caption : ""));
+    setFixedSize(m_units->ToPixelsX(t.cx), m_units->ToPixelsY(t.cy));
+
+    for (const CControlTemplate& c : t.controls) {
+        QWidget* w = MakeControl(c);
+        w->setGeometry(m_units->ToPixels(c.x, c.y, c.cx, c.cy));
+        if (c.kind == ControlKind::Bitmap || c.kind == ControlKind::Icon) {
+            // A picture takes the size of its image.
+            const QPixmap pm = static_cast<QLabel*>(w)->pixmap();
+            if (!pm.isNull())
+                w->resize(pm.size());
+        }
+        w->setProperty(kDlgId, c.id);
+        if (c.style & CtlDisabled)
+            w->setEnabled(false);
+        if (c.style & CtlHidden)
+            w->hide();
+        m_controls.push_back({c.id, c.kind, c.style, w});
+        Connect(c.id, w);
+    }
+    // Group boxes are frames behind the controls they surround.
+    for (const Control& c : m_controls)
+        if (c.kind == ControlKind::GroupBox)
+            c.widget->lower();
+    m_bBuilt = true;
+    return true;
+}
+
+QWidget* CDialog::MakeControl(const CControlTemplate& t)
+{
+    const std::string text = t.text ? t.text : "";
+    switch (t.kind) {
+        case ControlKind::LText:
+        case ControlKind::CText:
+        case ControlKind::RText: {
+            auto* label = new QLabel(StaticText(text, (t.style & CtlNoPrefix) != 0), this);
+            label->setProperty(kRawText, FromCp1252(text));
+            const Qt::Alignment h = t.kind == ControlKind::CText   ? Qt::AlignHCenter
+                                    : t.kind == ControlKind::RText ? Qt::AlignRight
+                                                                   : Qt::AlignLeft;
+            label->setAlignment(h | Qt::AlignTop);
+            label->setWordWrap(true);
+            if (t.style & CtlSunken)
+                label->setFrameStyle(QFrame::Panel | QFrame::Sunken);
+            return label;
+        }
+        case ControlKind::GroupBox:
+            return new QGroupBox(FromCp1252(text), this);
+        case ControlKind::PushButton:
+        case ControlKind::DefPushButton: {
+            auto* button = new QPushButton(FromCp1252(text), this);
+            button->setDefault(t.kind == ControlKind::DefPushButton);
+            return button;
+        }
+        case ControlKind::Edit:
+            if (t.style & CtlMultiline) {
+                auto* edit = new QPlainTextEdit(FromCp1252(text), this);
+                edit->setReadOnly((t.style & CtlReadOnly) != 0);
+                return edit;
+            } else {
+                auto* edit = new QLineEdit(FromCp1252(text), this);
+                edit->setReadOnly((t.style & CtlReadOnly) != 0);
+                return edit;
+            }
+        case ControlKind::Progress: {
+            auto* bar = new QProgressBar(this);
+            bar->setRange(0, 100);
+            bar->setValue(0);
+            bar->setTextVisible(false);
+            return bar;
+        }
+        case ControlKind::Bitmap:
+        case ControlKind::Icon: {
+            auto* picture = new QLabel(this);
+            QPixmap pm = t.kind == ControlKind::Bitmap ? LoadBitmap(t.resource) : LoadIcon(t.resource);
+            // Icons show at the standard 32 x 32.
+            if (t.kind == ControlKind::Icon && !pm.isNull() && pm.size() != QSize(32, 32))
+                pm = pm.scaled(32, 32, Qt::KeepAspectRatio, Qt::SmoothTransformation);
+            if (!pm.isNull())
+                picture->setPixmap(pm);
+            return picture;
+        }
+    }
+    return new QWidget(this);
+}
+
+void CDialog::Connect(int id, QWidget* widget)
+{
+    if (auto* button = qobject_cast<QAbstractButton*>(widget)) {
+        connect(button, &QAbstractButton::clicked, this, [this, id] { OnCommand(id, BN_CLICKED); });
+    } else if (auto* edit = qobject_cast<QLineEdit*>(widget)) {
+        connect(edit, &QLineEdit::textChanged, this, [this, id] { OnCommand(id, EN_CHANGE); });
+    } else if (auto* text = qobject_cast<QPlainTextEdit*>(widget)) {
+        connect(text, &QPlainTextEdit::textChanged, this, [this, id] { OnCommand(id, EN_CHANGE); });
+    }
+}
+
+void CDialog::ApplyTabOrder()
+{
+    QWidget* prev = nullptr;
+    for (const Control& c : m_controls) {
+        if (c.widget->focusPolicy() == Qt::NoFocus)
+            continue;
+        if (prev)
+            QWidget::setTabOrder(prev, c.widget);
+        prev = c.widget;
+    }
+}
+
+CDialog::Control* CDialog::FindControl(int id)
+{
+    for (Control& c : m_controls)
+        if (c.id == id)
+            return &c;
+    return nullptr;
+}
+
+const CDialog::Control* CDialog::FindControl(int id) const
+{
+    for (const Control& c : m_controls)
+        if (c.id == id)
+            return &c;
+    return nullptr;
+}
+
+QWidget* CDialog::GetDlgItem(int id) const
+{
+    const Control* c = FindControl(id);
+    return c ? c->widget : nullptr;
+}
+
+void CDialog::SetDlgItemText(int id, const std::string& text)
+{
+    Control* c = FindControl(id);
+    if (!c)
+        return;
+    const QString q = FromCp1252(text);
+    if (auto* label = qobject_cast<QLabel*>(c->widget)) {
+        label->setProperty(kRawText, q);
+        label->setText(IsStatic(c->kind) ? StaticText(text, (c->style & CtlNoPrefix) != 0) : q);
+    } else if (auto* button = qobject_cast<QAbstractButton*>(c->widget)) {
+        button->setText(q);
+    } else if (auto* edit = qobject_cast<QLineEdit*>(c->widget)) {
+        edit->setText(q);
+    } else if (auto* plain = qobject_cast<QPlainTextEdit*>(c->widget)) {
+        plain->setPlainText(q);
+    } else if (auto* group = qobject_cast<QGroupBox*>(c->widget)) {
+        group->setTitle(q);
+    } else {
+        c->widget->setWindowTitle(q);
+    }
+}
+
+std::string CDialog::GetDlgItemText(int id) const
+{
+    const Control* c = FindControl(id);
+    if (!c)
+        return std::string();
+    QString q;
+    if (auto* label = qobject_cast<QLabel*>(c->widget))
+        q = label->property(kRawText).toString();
+    else if (auto* button = qobject_cast<QAbstractButton*>(c->widget))
+        q = button->text();
+    else if (auto* edit = qobject_cast<QLineEdit*>(c->widget))
+        q = edit->text();
+    else if (auto* plain = qobject_cast<QPlainTextEdit*>(c->widget))
+        q = plain->toPlainText();
+    else if (auto* group = qobject_cast<QGroupBox*>(c->widget))
+        q = group->title();
+    else
+        q = c->widget->windowTitle();
+    return ToCp1252(q);
+}
+
+void CDialog::SetDlgItemPath(int id, const std::string& path)
+{
+    if (auto* edit = GetDlgItemAs<QLineEdit>(id))
+        edit->setText(QFile::decodeName(path.c_str()));
+    else if (auto* label = GetDlgItemAs<QLabel>(id))
+        label->setText(QFile::decodeName(path.c_str()));
+}
+
+std::string CDialog::GetDlgItemPath(int id) const
+{
+    if (const auto* edit = GetDlgItemAs<QLineEdit>(id))
+        return QFile::encodeName(edit->text()).toStdString();
+    if (const auto* label = GetDlgItemAs<QLabel>(id))
+        return QFile::encodeName(label->text()).toStdString();
+    return std::string();
+}
+
+bool CDialog::SubclassDlgItem(int id, QWidget* control)
+{
+    Control* c = FindControl(id);
+    if (!c || !control) {
+        delete control;
+        return false;
+    }
+    QWidget* old = c->widget;
+    control->setParent(this);
+    control->setGeometry(old->geometry());
+    control->setEnabled(old->isEnabled());
+    control->setProperty(kDlgId, id);
+    if (old->isHidden())
+        control->hide();
+    else
+        control->show();
+    control->stackUnder(old);
+    c->widget = control;
+    delete old;
+    Connect(id, control);
+    ApplyTabOrder();
+    return true;
+}
+
+int CDialog::DoModal()
+{
+    if (!Build())
+        return -1;
+    m_bEnded = false;
+    setModal(true);
+    OnInitDialog();
+    if (m_bEnded)
+        return result();
+    return exec();
+}
+
+bool CDialog::Create()
+{
+    if (!Build())
+        return false;
+    m_bEnded = false;
+    setModal(false);
+    OnInitDialog();
+    if ((m_template->style & DlgVisible) && !m_bEnded)
+        show();
+    return true;
+}
+
+void CDialog::EndDialog(int result)
+{
+    m_bEnded = true;
+    done(result);
+}
+
+void CDialog::DestroyWindow()
+{
+    m_bEnded = true;
+    hide();
+}
+
+bool CDialog::OnInitDialog()
+{
+    return true;
+}
+
+void CDialog::OnOK()
+{
+    EndDialog(IDOK);
+}
+
+void CDialog::OnCancel()
+{
+    EndDialog(IDCANCEL);
+}
+
+bool CDialog::OnCommand(int id, int code)
+{
+    if (code != BN_CLICKED)
+        return false;
+    if (id == IDOK) {
+        OnOK();
+        return true;
+    }
+    if (id == IDCANCEL) {
+        OnCancel();
+        return true;
+    }
+    return false;
+}
+
+void CDialog::accept()
+{
+    OnCommand(IDOK, BN_CLICKED);
+}
+
+void CDialog::reject()
+{
+    OnCommand(IDCANCEL, BN_CLICKED);
+}
+
+void CDialog::CenterWindow()
+{
+    const QSize own = frameGeometry().size();
+    QWidget* parent = parentWidget();
+    QRect area;
+    if (parent)
+        area = parent->isWindow() ? parent->frameGeometry()
+                                  : QRect(parent->mapToGlobal(QPoint(0, 0)), parent->size());
+    else if (const QScreen* screen = QGuiApplication::primaryScreen())
+        area = screen->availableGeometry();
+    else
+        return;
+    move(area.left() + area.width() / 2 - own.width() / 2, area.top() + area.height() / 2 - own.height() / 2);
+}
+
+void CDialog::RemoveCloseCommand()
+{
+    m_bNoClose = true;
+    setWindowFlag(Qt::WindowCloseButtonHint, false);
+}
+
+void CDialog::closeEvent(QCloseEvent* event)
+{
+    // Without its Close command a dialog ends only through its buttons.
+    if (m_bNoClose) {
+        event->ignore();
+        return;
+    }
+    QDialog::closeEvent(event);
+}

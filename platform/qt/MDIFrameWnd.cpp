@@ -1,0 +1,259 @@
+#include "platform/qt/MDIFrameWnd.h"
+
+#include <QAction>
+#include <QLabel>
+#include <QMdiArea>
+#include <QMdiSubWindow>
+#include <QMenu>
+#include <QMenuBar>
+#include <QStatusBar>
+#include <QToolBar>
+
+#include "platform/core/StringTable.h"
+#include "platform/qt/QtText.h"
+
+namespace {
+constexpr const char* kTemplateId = "mdnTemplateId";
+}  // namespace
+
+CMDIFrameWnd::CMDIFrameWnd(QWidget* parent) : QMainWindow(parent), m_mdiArea(new QMdiArea(this))
+{
+    setCentralWidget(m_mdiArea);
+    connect(m_mdiArea, &QMdiArea::subWindowActivated, this, &CMDIFrameWnd::OnChildActivated);
+
+    SetCommandHandler(ID_WINDOW_CASCADE, [this] { m_mdiArea->cascadeSubWindows(); });
+    SetCommandHandler(ID_WINDOW_TILE_HORZ, [this] { m_mdiArea->tileSubWindows(); });
+    SetCommandHandler(ID_VIEW_TOOLBAR, [this] {
+        if (m_toolBar)
+            m_toolBar->setVisible(!m_toolBar->isVisible());
+    });
+    SetUpdateHandler(ID_VIEW_TOOLBAR, [this](CCmdUI& ui) {
+        ui.Enable(m_toolBar != nullptr);
+        ui.SetCheck(m_toolBar && !m_toolBar->isHidden() ? 1 : 0);
+    });
+    SetCommandHandler(ID_VIEW_STATUS_BAR, [this] { statusBar()->setVisible(statusBar()->isHidden()); });
+    SetUpdateHandler(ID_VIEW_STATUS_BAR,
+                     [this](CCmdUI& ui) { ui.SetCheck(statusBar()->isHidden() ? 0 : 1); });
+}
+
+CMDIFrameWnd::~CMDIFrameWnd() = default;
+
+QAction* CMDIFrameWnd::Command(unsigned id)
+{
+    CommandEntry& entry = m_commands[id];
+    if (!entry.action) {
+        entry.action = new QAction(this);
+        const QString prompt = FromCp1252(LoadString(id));
+        const qsizetype nl = prompt.indexOf(QLatin1Char('\n'));
+        entry.action->setStatusTip(nl < 0 ? prompt : prompt.left(nl));
+        if (nl >= 0)
+            entry.action->setToolTip(prompt.mid(nl + 1).trimmed());
+        // Shortcuts work whichever menu is shown.
+        addAction(entry.action);
+        connect(entry.action, &QAction::triggered, this, [this, id] { ExecuteCommand(id); });
+        const CCmdUI ui = Evaluate(id, entry);
+        entry.action->setEnabled(ui.IsEnabled());
+    }
+    return entry.action;
+}
+
+void CMDIFrameWnd::SetCommandHandler(unsigned id, std::function<void()> handler)
+{
+    m_commands[id].handler = std::move(handler);
+    if (m_commands[id].action)
+        UpdateCommandUI();
+}
+
+void CMDIFrameWnd::SetUpdateHandler(unsigned id, std::function<void(CCmdUI&)> update)
+{
+    m_commands[id].update = std::move(update);
+    if (m_commands[id].action)
+        UpdateCommandUI();
+}
+
+CCmdUI CMDIFrameWnd::Evaluate(unsigned, const CommandEntry& entry) const
+{
+    CCmdUI ui;
+    ui.Enable(static_cast<bool>(entry.handler));
+    if (entry.update)
+        entry.update(ui);
+    return ui;
+}
+
+bool CMDIFrameWnd::IsCommandEnabled(unsigned id) const
+{
+    const auto it = m_commands.find(id);
+    return it != m_commands.end() && Evaluate(id, it->second).IsEnabled();
+}
+
+bool CMDIFrameWnd::ExecuteCommand(unsigned id)
+{
+    const auto it = m_commands.find(id);
+    if (it == m_commands.end() || !it->second.handler || !Evaluate(id, it->second).IsEnabled())
+        return false;
+    // Copy: the handler may replace itself.
+    const std::function<void()> handler = it->second.handler;
+    handler();
+    UpdateCommandUI();
+    return true;
+}
+
+void CMDIFrameWnd::UpdateCommandUI()
+{
+    for (auto& [id, entry] : m_commands) {
+        if (!entry.action)
+            continue;
+        const CCmdUI ui = Evaluate(id, entry);
+        entry.action->setEnabled(ui.IsEnabled());
+        if (ui.GetCheck() >= 0) {
+            entry.action->setCheckable(true);
+            entry.action->setChecked(ui.GetCheck() != 0);
+        }
+    }
+}
+
+void CMDIFrameWnd::AddMenu(const CMenuTemplate& menu)
+{
+    m_menus[menu.id] = menu;
+    if (menu.id == m_shownMenu)
+        ShowMenu(menu.id);
+}
+
+void CMDIFrameWnd::SetDefaultMenu(unsigned id)
+{
+    m_defaultMenu = id;
+    OnChildActivated(m_mdiArea->activeSubWindow());
+}
+
+void CMDIFrameWnd::ShowMenu(unsigned id)
+{
+    QMenuBar* bar = menuBar();
+    const QList<QAction*> old = bar->actions();
+    bar->clear();
+    for (QAction* a : old)
+        if (a->menu())
+            a->menu()->deleteLater();
+    m_shownMenu = id;
+    const auto it = m_menus.find(id);
+    if (it == m_menus.end())
+        return;
+    for (const CMenuItemTemplate& popup : it->second.popups) {
+        QMenu* menu = bar->addMenu(FromCp1252(popup.text ? popup.text : ""));
+        connect(menu, &QMenu::aboutToShow, this, &CMDIFrameWnd::UpdateCommandUI);
+        FillMenu(menu, popup.items);
+    }
+    UpdateCommandUI();
+}
+
+void CMDIFrameWnd::FillMenu(QMenu* menu, const std::vector<CMenuItemTemplate>& items)
+{
+    for (const CMenuItemTemplate& item : items) {
+        if (!item.text) {
+            menu->addSeparator();
+        } else if (!item.items.empty()) {
+            QMenu* sub = menu->addMenu(FromCp1252(item.text));
+            connect(sub, &QMenu::aboutToShow, this, &CMDIFrameWnd::UpdateCommandUI);
+            FillMenu(sub, item.items);
+        } else {
+            QAction* action = Command(item.id);
+            action->setText(FromCp1252(item.text));
+            menu->addAction(action);
+        }
+    }
+}
+
+void CMDIFrameWnd::SetAccelerators(const std::vector<CAccelerator>& accelerators)
+{
+    std::map<unsigned, QList<QKeySequence>> keys;
+    for (const CAccelerator& a : accelerators)
+        keys[a.id].append(a.key);
+    for (const auto& [id, list] : keys)
+        Command(id)->setShortcuts(list);
+}
+
+void CMDIFrameWnd::SetChildTemplateId(QMdiSubWindow* child, unsigned templateId)
+{
+    if (child)
+        child->setProperty(kTemplateId, templateId);
+}
+
+unsigned CMDIFrameWnd::GetChildTemplateId(const QMdiSubWindow* child)
+{
+    return child ? child->property(kTemplateId).toUInt() : 0;
+}
+
+void CMDIFrameWnd::OnChildActivated(QMdiSubWindow* child)
+{
+    const unsigned id = GetChildTemplateId(child);
+    const unsigned menu = m_menus.count(id) ? id : m_defaultMenu;
+    if (menu != m_shownMenu || menuBar()->actions().isEmpty())
+        ShowMenu(menu);
+    else
+        UpdateCommandUI();
+}
+
+QToolBar* CMDIFrameWnd::CreateToolBar(const std::vector<unsigned>& ids, const QPixmap& strip, QSize imageSize)
+{
+    if (!m_toolBar) {
+        m_toolBar = addToolBar(QString());
+        m_toolBar->setObjectName(QStringLiteral("ToolBar"));
+    }
+    m_toolBar->clear();
+    m_toolBar->setIconSize(imageSize);
+    int image = 0;
+    for (const unsigned id : ids) {
+        if (id == 0) {
+            m_toolBar->addSeparator();
+            continue;
+        }
+        QAction* action = Command(id);
+        if (!strip.isNull())
+            action->setIcon(
+                QIcon(strip.copy(image * imageSize.width(), 0, imageSize.width(), imageSize.height())));
+        ++image;
+        m_toolBar->addAction(action);
+    }
+    UpdateCommandUI();
+    return m_toolBar;
+}
+
+void CMDIFrameWnd::SetIndicators(const std::vector<std::pair<unsigned, std::string>>& panes)
+{
+    QStatusBar* bar = statusBar();
+    if (!m_messagePane) {
+        const std::string idle = LoadString(AFX_IDS_IDLEMESSAGE);
+        m_messagePane = new QLabel(FromCp1252(idle.empty() ? "Ready" : idle), bar);
+        bar->addWidget(m_messagePane, 1);
+    }
+    for (const auto& [id, text] : panes) {
+        auto* pane = new QLabel(FromCp1252(text), bar);
+        pane->setFrameStyle(QFrame::Panel | QFrame::Sunken);
+        pane->setObjectName(QStringLiteral("pane%1").arg(id));
+        bar->addPermanentWidget(pane);
+        m_panes[id] = pane;
+    }
+}
+
+QLabel* CMDIFrameWnd::Pane(unsigned id) const
+{
+    const auto it = m_panes.find(id);
+    return it == m_panes.end() ? nullptr : it->second;
+}
+
+void CMDIFrameWnd::SetPaneText(unsigned id, const std::string& text)
+{
+    if (QLabel* pane = Pane(id))
+        pane->setText(FromCp1252(text));
+}
+
+std::string CMDIFrameWnd::GetPaneText(unsigned id) const
+{
+    const QLabel* pane = Pane(id);
+    return pane ? ToCp1252(pane->text()) : std::string();
+}
+
+void CMDIFrameWnd::EnablePane(unsigned id, bool enable)
+{
+    if (QLabel* pane = Pane(id))
+        pane->setEnabled(enable);
+}

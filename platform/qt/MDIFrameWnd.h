@@ -1,0 +1,125 @@
+#pragma once
+
+#include <QKeySequence>
+#include <QMainWindow>
+#include <functional>
+#include <map>
+#include <string>
+#include <vector>
+
+class QAction;
+class QLabel;
+class QMdiArea;
+class QMdiSubWindow;
+class QToolBar;
+
+// Standard commands the frame handles itself.
+enum : unsigned {
+    ID_WINDOW_ARRANGE = 57649,
+    ID_WINDOW_CASCADE = 57650,
+    ID_WINDOW_TILE_HORZ = 57651,
+    ID_VIEW_TOOLBAR = 59392,
+    ID_VIEW_STATUS_BAR = 59393,
+    AFX_IDS_IDLEMESSAGE = 57345,
+};
+
+// A menu as its resource describes it. An item with items is a popup; an
+// item without text is a separator. A text may carry "\t" and the key shown.
+struct CMenuItemTemplate {
+    const char* text;
+    unsigned id;
+    std::vector<CMenuItemTemplate> items;
+};
+
+struct CMenuTemplate {
+    unsigned id;
+    std::vector<CMenuItemTemplate> popups;
+};
+
+struct CAccelerator {
+    QKeySequence key;
+    unsigned id;
+};
+
+// What an update handler says about a command.
+class CCmdUI {
+public:
+    void Enable(bool enable = true) { m_bEnabled = enable; }
+    void SetCheck(int check = 1) { m_nCheck = check; }
+    bool IsEnabled() const { return m_bEnabled; }
+    int GetCheck() const { return m_nCheck; }
+
+private:
+    bool m_bEnabled = true;
+    int m_nCheck = -1;  // -1: not a check item
+};
+
+// The multiple-document main window: an MDI area, menus chosen by the active
+// child's document template, a toolbar, a status bar with panes by id, and
+// commands by id. A command runs its handler; it is enabled when its update
+// handler says so, or, without one, when it has a handler: a command nobody
+// handles is shown disabled.
+class CMDIFrameWnd : public QMainWindow {
+    Q_OBJECT
+public:
+    explicit CMDIFrameWnd(QWidget* parent = nullptr);
+    ~CMDIFrameWnd() override;
+
+    QMdiArea* MdiArea() const { return m_mdiArea; }
+
+    // Commands. The action of an id is made on first use; its status prompt
+    // and tooltip come from the string table under the id ("prompt\ntip").
+    QAction* Command(unsigned id);
+    void SetCommandHandler(unsigned id, std::function<void()> handler);
+    void SetUpdateHandler(unsigned id, std::function<void(CCmdUI&)> update);
+    bool IsCommandEnabled(unsigned id) const;
+    // Runs the command when it is enabled; false otherwise.
+    bool ExecuteCommand(unsigned id);
+    // Brings every action's enabled and checked state up to date.
+    void UpdateCommandUI();
+
+    // Menus: one per document template id; the menu of the active child's
+    // template is shown, the default menu while no child is active.
+    void AddMenu(const CMenuTemplate& menu);
+    void SetDefaultMenu(unsigned id);
+    unsigned GetShownMenu() const { return m_shownMenu; }
+    void SetAccelerators(const std::vector<CAccelerator>& accelerators);
+    // The document template id of an MDI child window.
+    static void SetChildTemplateId(QMdiSubWindow* child, unsigned templateId);
+    static unsigned GetChildTemplateId(const QMdiSubWindow* child);
+
+    // The toolbar: command ids (0 = separator) with one image each, cut in
+    // order from a strip of images of the given size.
+    QToolBar* CreateToolBar(const std::vector<unsigned>& ids, const QPixmap& strip, QSize imageSize);
+    QToolBar* ToolBar() const { return m_toolBar; }
+
+    // The status bar: the message pane, then one pane per id, with its
+    // initial text.
+    void SetIndicators(const std::vector<std::pair<unsigned, std::string>>& panes);
+    QLabel* Pane(unsigned id) const;
+    void SetPaneText(unsigned id, const std::string& text);
+    std::string GetPaneText(unsigned id) const;
+    // A disabled pane keeps its text, greyed.
+    void EnablePane(unsigned id, bool enable);
+
+private:
+    struct CommandEntry {
+        QAction* action = nullptr;
+        std::function<void()> handler;
+        std::function<void(CCmdUI&)> update;
+    };
+
+    void ShowMenu(unsigned id);
+    void FillMenu(class QMenu* menu, const std::vector<CMenuItemTemplate>& items);
+    void OnChildActivated(QMdiSubWindow* child);
+    CCmdUI Evaluate(unsigned id, const CommandEntry& entry) const;
+
+    QMdiArea* m_mdiArea;
+    QToolBar* m_toolBar = nullptr;
+    QLabel* m_messagePane = nullptr;
+    std::map<unsigned, CommandEntry> m_commands;
+    std::map<unsigned, CMenuTemplate> m_menus;
+    std::map<unsigned, QLabel*> m_panes;
+    unsigned m_defaultMenu = 0;
+    unsigned m_shownMenu = 0;
+};

@@ -1,0 +1,228 @@
+#include <QApplication>
+#include <QFontMetrics>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QTimer>
+#include <gtest/gtest.h>
+#include <vector>
+
+#include "platform/qt/Dialog.h"
+#include "platform/qt/QtMessageBox.h"
+#include "ui/GradProgressCtrl.h"
+
+namespace {
+const CDialogTemplate kTestTemplate{
+    9001,
+    "Test \xB0 Dialog",
+    DlgCaption | DlgSysMenu | DlgModalFrame,
+    "MS Sans Serif",
+    8,
+    200,
+    120,
+    {
+        {ControlKind::GroupBox, -1, "Group", 4, 2, 192, 60},
+        {ControlKind::LText, 100, "&Name", 10, 12, 40, 8},
+        {ControlKind::CText, 101, "a&&b", 10, 24, 40, 8},
+        {ControlKind::Edit, 102, "start", 60, 10, 80, 14},
+        {ControlKind::Progress, 104, "", 10, 40, 100, 10},
+        {ControlKind::LText, 106, "hidden", 10, 70, 40, 8, CtlHidden},
+        {ControlKind::PushButton, 107, "Off", 60, 70, 40, 14, CtlDisabled},
+        {ControlKind::PushButton, 103, "&Apply", 10, 100, 50, 14},
+        {ControlKind::DefPushButton, IDOK, "OK", 80, 100, 50, 14},
+        {ControlKind::PushButton, IDCANCEL, "Cancel", 140, 100, 50, 14},
+    },
+};
+const CDialogTemplateRegistration kRegistration(kTestTemplate);
+
+// Records what the base class hands to the behaviour.
+class CTestDlg : public CDialog {
+public:
+    explicit CTestDlg(unsigned id = 9001) : CDialog(id) {}
+    bool m_bControlsAtInit = false;
+    std::vector<std::pair<int, int>> commands;
+
+protected:
+    bool OnInitDialog() override
+    {
+        m_bControlsAtInit = GetDlgItem(102) != nullptr && GetDlgItem(IDOK) != nullptr;
+        return CDialog::OnInitDialog();
+    }
+    bool OnCommand(int id, int code) override
+    {
+        commands.emplace_back(id, code);
+        return CDialog::OnCommand(id, code);
+    }
+};
+}  // namespace
+
+TEST(Dialog, BuildsControlsAtTheirDialogUnitPlaces)
+{
+    CTestDlg dlg;
+    ASSERT_TRUE(dlg.Create());
+    // One horizontal unit is a quarter of the average letter width, one
+    // vertical unit an eighth of the height, of the desktop font at 8 points.
+    QFont font = QApplication::font();
+    font.setPointSize(8);
+    EXPECT_EQ(dlg.font(), font);
+    const QFontMetrics fm(font);
+    const int baseX =
+        (fm.horizontalAdvance("ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz") + 26) / 52;
+    EXPECT_EQ(dlg.Units().BaseX(), baseX);
+    EXPECT_EQ(dlg.Units().BaseY(), fm.height());
+    auto px = [&](int v, int base, int div) { return (v * base + div / 2) / div; };
+    EXPECT_EQ(dlg.GetDlgItem(102)->geometry(),
+              QRect(px(60, baseX, 4), px(10, fm.height(), 8), px(80, baseX, 4), px(14, fm.height(), 8)));
+    EXPECT_EQ(dlg.size(), QSize(px(200, baseX, 4), px(120, fm.height(), 8)));
+    EXPECT_EQ(dlg.windowTitle(), QString::fromUtf8("Test \u00B0 Dialog"));
+    EXPECT_TRUE(dlg.m_bControlsAtInit);
+    EXPECT_TRUE(dlg.isVisible() == false);  // the template is not visible
+
+    ASSERT_NE(dlg.GetDlgItemAs<QLineEdit>(102), nullptr);
+    ASSERT_NE(dlg.GetDlgItemAs<QProgressBar>(104), nullptr);
+    ASSERT_NE(dlg.GetDlgItemAs<QPushButton>(IDOK), nullptr);
+    EXPECT_TRUE(dlg.GetDlgItemAs<QPushButton>(IDOK)->isDefault());
+    EXPECT_FALSE(dlg.GetDlgItemAs<QPushButton>(IDCANCEL)->isDefault());
+    EXPECT_TRUE(dlg.GetDlgItem(106)->isHidden());
+    EXPECT_FALSE(dlg.GetDlgItem(107)->isEnabled());
+    EXPECT_EQ(dlg.GetDlgItem(999), nullptr);
+}
+
+TEST(Dialog, TextsAreCodePage1252AndStaticsHideMnemonics)
+{
+    CTestDlg dlg;
+    ASSERT_TRUE(dlg.Create());
+    EXPECT_EQ(dlg.GetDlgItemAs<QLabel>(100)->text(), "Name");
+    EXPECT_EQ(dlg.GetDlgItemText(100), "&Name");
+    EXPECT_EQ(dlg.GetDlgItemAs<QLabel>(101)->text(), "a&b");
+    dlg.SetDlgItemText(100, "12\xB0 N");
+    EXPECT_EQ(dlg.GetDlgItemAs<QLabel>(100)->text(), QString::fromUtf8("12\u00B0 N"));
+    EXPECT_EQ(dlg.GetDlgItemText(100), "12\xB0 N");
+    dlg.SetDlgItemText(102, "x\xB0");
+    EXPECT_EQ(dlg.GetDlgItemText(102), "x\xB0");
+    EXPECT_EQ(dlg.GetDlgItemText(103), "&Apply");
+    dlg.SetDlgItemPath(102, "/tmp/a b/\xC3\xA9");
+    EXPECT_EQ(dlg.GetDlgItemPath(102), "/tmp/a b/\xC3\xA9");
+}
+
+TEST(Dialog, NotificationsReachTheBehaviourByControlId)
+{
+    CTestDlg dlg;
+    ASSERT_TRUE(dlg.Create());
+    dlg.show();
+    dlg.GetDlgItemAs<QPushButton>(103)->click();
+    dlg.GetDlgItemAs<QLineEdit>(102)->setText("typed");
+    ASSERT_EQ(dlg.commands.size(), 2u);
+    EXPECT_EQ(dlg.commands[0], std::make_pair(103, int{BN_CLICKED}));
+    EXPECT_EQ(dlg.commands[1], std::make_pair(102, int{EN_CHANGE}));
+    EXPECT_TRUE(dlg.isVisible());
+    // Cancel ends a modeless dialog by hiding it.
+    dlg.GetDlgItemAs<QPushButton>(IDCANCEL)->click();
+    EXPECT_FALSE(dlg.isVisible());
+    EXPECT_EQ(dlg.result(), IDCANCEL);
+}
+
+TEST(Dialog, ModalRunReturnsTheButtonsResult)
+{
+    struct Case {
+        int button;  // 0: the Escape key
+        int result;
+    };
+    for (const Case c : {Case{IDOK, IDOK}, Case{IDCANCEL, IDCANCEL}, Case{0, IDCANCEL}}) {
+        CTestDlg dlg;
+        QTimer::singleShot(0, &dlg, [&] {
+            if (c.button) {
+                dlg.GetDlgItemAs<QPushButton>(c.button)->click();
+            } else {
+                QKeyEvent esc(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
+                QApplication::sendEvent(&dlg, &esc);
+            }
+        });
+        EXPECT_EQ(dlg.DoModal(), c.result) << c.button;
+        EXPECT_EQ(dlg.commands.back(), std::make_pair(c.button ? c.button : int{IDCANCEL}, int{BN_CLICKED}));
+    }
+}
+
+TEST(Dialog, SubclassReplacesAControlInPlace)
+{
+    CTestDlg dlg;
+    ASSERT_TRUE(dlg.Create());
+    const QRect place = dlg.GetDlgItem(104)->geometry();
+    auto* bar = new CGradProgressCtrl;
+    ASSERT_TRUE(dlg.SubclassDlgItem(104, bar));
+    EXPECT_EQ(dlg.GetDlgItem(104), bar);
+    EXPECT_EQ(bar->parentWidget(), &dlg);
+    EXPECT_EQ(bar->geometry(), place);
+    EXPECT_EQ(dlg.findChildren<QProgressBar*>().size(), 1);
+    EXPECT_FALSE(dlg.SubclassDlgItem(555, new CGradProgressCtrl));
+}
+
+TEST(Dialog, WithoutTemplateNothingIsBuilt)
+{
+    CTestDlg dlg(424242);
+    EXPECT_EQ(dlg.DoModal(), -1);
+    EXPECT_FALSE(dlg.Create());
+    EXPECT_EQ(dlg.GetDlgItem(IDOK), nullptr);
+}
+
+TEST(QtMessageBox, FlagsGiveButtonsIconAndDefault)
+{
+    struct Case {
+        unsigned flags;
+        QMessageBox::StandardButtons buttons;
+        QMessageBox::StandardButton def;
+        QMessageBox::Icon icon;
+    };
+    const Case cases[] = {
+        {MB_OK, QMessageBox::Ok, QMessageBox::Ok, QMessageBox::NoIcon},
+        {MB_OKCANCEL | MB_ICONWARNING, QMessageBox::Ok | QMessageBox::Cancel, QMessageBox::Ok,
+         QMessageBox::Warning},
+        {MB_YESNO | MB_ICONQUESTION | MB_DEFBUTTON2, QMessageBox::Yes | QMessageBox::No, QMessageBox::No,
+         QMessageBox::Question},
+        {MB_YESNOCANCEL | MB_ICONINFORMATION, QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel,
+         QMessageBox::Yes, QMessageBox::Information},
+        {MB_ABORTRETRYIGNORE | MB_ICONERROR | MB_DEFBUTTON2,
+         QMessageBox::Abort | QMessageBox::Retry | QMessageBox::Ignore, QMessageBox::Retry,
+         QMessageBox::Critical},
+        {MB_RETRYCANCEL, QMessageBox::Retry | QMessageBox::Cancel, QMessageBox::Retry, QMessageBox::NoIcon},
+    };
+    for (const Case& c : cases) {
+        const auto box = CQtMessageBox::Build("text \xB0", "", c.flags, nullptr);
+        EXPECT_EQ(box->standardButtons(), c.buttons) << c.flags;
+        EXPECT_EQ(box->defaultButton(), box->button(c.def)) << c.flags;
+        EXPECT_EQ(box->icon(), c.icon) << c.flags;
+        EXPECT_EQ(box->text(), QString::fromUtf8("text \u00B0"));
+        EXPECT_EQ(box->windowTitle(), QApplication::applicationDisplayName());
+    }
+}
+
+TEST(QtMessageBox, ClickedButtonGivesItsAnswer)
+{
+    const struct {
+        QMessageBox::StandardButton button;
+        int answer;
+    } answers[] = {{QMessageBox::Yes, IDYES}, {QMessageBox::No, IDNO}, {QMessageBox::Cancel, IDCANCEL}};
+    for (const auto& a : answers) {
+        const auto box = CQtMessageBox::Build("Save?", "Caption", MB_YESNOCANCEL, nullptr);
+        EXPECT_EQ(box->windowTitle(), "Caption");
+        box->open();  // not modal: the click below answers it
+        box->button(a.button)->click();
+        EXPECT_EQ(CQtMessageBox::Answer(*box, box->clickedButton()), a.answer);
+    }
+    const auto box = CQtMessageBox::Build("x", "", MB_ABORTRETRYIGNORE, nullptr);
+    EXPECT_EQ(CQtMessageBox::Answer(*box, box->button(QMessageBox::Ignore)), IDIGNORE);
+    EXPECT_EQ(CQtMessageBox::Answer(*box, nullptr), IDCANCEL);
+}
+
+TEST(QtMessageBox, InstallsItselfAsTheSeam)
+{
+    IMessageBoxHandler* before = SetMessageBoxHandler(nullptr);
+    SetMessageBoxHandler(before);
+    {
+        CQtMessageBox qtBoxes;
+        EXPECT_EQ(SetMessageBoxHandler(&qtBoxes), &qtBoxes);
+    }
+    EXPECT_EQ(SetMessageBoxHandler(before), before);
+}

@@ -1,0 +1,206 @@
+#include <QAction>
+#include <QCoreApplication>
+#include <QDesktopServices>
+#include <QLabel>
+#include <QMdiArea>
+#include <QMdiSubWindow>
+#include <QMenu>
+#include <QMenuBar>
+#include <QToolBar>
+#include <QUrl>
+#include <gtest/gtest.h>
+
+#include "app/gui/MainFrame.h"
+#include "app/gui/Resource.h"
+#include "platform/core/Clock.h"
+#include "platform/core/Paths.h"
+#include "support/TempDir.h"
+#include "support/TestEnv.h"
+
+namespace {
+class CUrlRecorder : public QObject {
+    Q_OBJECT
+public:
+    QList<QUrl> urls;
+public slots:
+    void Open(const QUrl& url) { urls.append(url); }
+};
+
+class MainFrameFixture : public ::testing::Test {
+protected:
+    void SetUp() override { ASSERT_TRUE(frame.Create()); }
+    CScopedTimeZone tz{"UTC"};
+    CFixedClock clock{CTime(2015, 8, 20, 12, 0, 0).GetTime()};
+    CScopedClock clockGuard{clock};
+    CMainFrame frame;
+
+    QStringList MenuTitles() const
+    {
+        QStringList titles;
+        for (QAction* a : frame.menuBar()->actions())
+            titles << a->text();
+        return titles;
+    }
+    QStringList MenuItems(int index) const
+    {
+        QStringList items;
+        for (QAction* a : frame.menuBar()->actions().at(index)->menu()->actions())
+            if (!a->isSeparator())
+                items << a->text();
+        return items;
+    }
+};
+}  // namespace
+
+TEST_F(MainFrameFixture, PanesStartGreyedWithTheirInitialTexts)
+{
+    EXPECT_EQ(frame.GetPaneText(ID_INDICATOR_GPS), "GPS: 00/00/00");
+    EXPECT_EQ(frame.GetPaneText(ID_INDICATOR_NAVDB), "Nav Database:   00/00/00");
+    EXPECT_EQ(frame.GetPaneText(ID_INDICATOR_CYCLE), "CYCLE: 0000");
+    for (const unsigned id : {ID_INDICATOR_GPS, ID_INDICATOR_NAVDB, ID_INDICATOR_CYCLE})
+        EXPECT_FALSE(frame.Pane(id)->isEnabled()) << id;
+}
+
+TEST_F(MainFrameFixture, NavDatabasePaneTellsExpiry)
+{
+    // Earlier today: expired; tomorrow: valid.
+    const CTime morning(2015, 8, 20, 6, 0, 0);
+    frame.SetNavDbDate(true, morning);
+    EXPECT_EQ(frame.GetPaneText(ID_INDICATOR_NAVDB), "NavDB EXPIRED:" + morning.Format("%x"));
+    const CTime tomorrow(2015, 8, 21, 0, 0, 0);
+    frame.SetNavDbDate(true, tomorrow);
+    EXPECT_EQ(frame.GetPaneText(ID_INDICATOR_NAVDB), "Nav Database: " + tomorrow.Format("%x"));
+    EXPECT_TRUE(frame.Pane(ID_INDICATOR_NAVDB)->isEnabled());
+    frame.SetCycleText(true, "1508.000");
+    EXPECT_EQ(frame.GetPaneText(ID_INDICATOR_CYCLE), "Cycle: 1508");
+    EXPECT_TRUE(frame.Pane(ID_INDICATOR_CYCLE)->isEnabled());
+
+    // A failed load afterwards: the date stays, greyed; the cycle is emptied.
+    frame.SetNavDbDate(false, CTime(0));
+    frame.SetCycleText(false, "");
+    EXPECT_EQ(frame.GetPaneText(ID_INDICATOR_NAVDB), "Nav Database: " + tomorrow.Format("%x"));
+    EXPECT_FALSE(frame.Pane(ID_INDICATOR_NAVDB)->isEnabled());
+    EXPECT_EQ(frame.GetPaneText(ID_INDICATOR_CYCLE), "Cycle: ");
+    EXPECT_FALSE(frame.Pane(ID_INDICATOR_CYCLE)->isEnabled());
+
+    const CTime almanac(2015, 8, 16, 0, 0, 0);
+    frame.SetGpsAlmanacDate(true, almanac);
+    EXPECT_EQ(frame.GetPaneText(ID_INDICATOR_GPS), "GPS: " + almanac.Format("%x"));
+    EXPECT_TRUE(frame.Pane(ID_INDICATOR_GPS)->isEnabled());
+    frame.SetGpsAlmanacDate(false, CTime(0));
+    EXPECT_EQ(frame.GetPaneText(ID_INDICATOR_GPS), "GPS: " + almanac.Format("%x"));
+    EXPECT_FALSE(frame.Pane(ID_INDICATOR_GPS)->isEnabled());
+}
+
+TEST_F(MainFrameFixture, TitleNamesTheSystemType)
+{
+    const char* const expected[] = {
+        "Meridane 25.8 (FMS QDL 211/311-213/313)  EUR USA",
+        "Meridane 25.8 (FMS QDL 214/314)  EUR USA",
+        "Meridane 25.8 (FMS QDL 411/511)  EUR USA",
+        "Meridane 25.8 (FMS QDL 412/512, 413/513)  EUR USA",
+        "Meridane 25.8 (FMS QDL 610/710, 611/711)  EUR USA",
+    };
+    for (int type = 0; type <= 4; ++type) {
+        frame.SetModelIndicator(type, "  EUR USA");
+        EXPECT_EQ(frame.windowTitle().toStdString(), expected[type]);
+    }
+    CCapturedErrLog log;
+    frame.SetModelIndicator(5, "  ");
+    EXPECT_EQ(frame.windowTitle(), "Meridane 25.8 (Not Valid Nav DB)  ");
+    EXPECT_EQ(log.Count("Setting model indicator failed.."), 1);
+}
+
+TEST_F(MainFrameFixture, CommandsWithoutHandlerAreDisabled)
+{
+    for (const unsigned id :
+         {ID_FILE_NEW_COMPANY, ID_FILE_OPEN_COMPANY, ID_DATABASE_IMPORT_COMPANY, ID_FILE_NEW_PILOT,
+          ID_FILE_OPEN_PILOT, ID_DATABASE_IMPORT_PILOT, ID_FILE_OPEN_GPS, ID_DATABASE_SETUP,
+          ID_DATABASE_NAV_INFO, ID_DATABASE_UPDATE_JEPP, ID_UPDATE_NAV_COMPANY, ID_UPDATE_NAV_PILOT,
+          ID_FILE_SAVE, ID_FILE_PRINT}) {
+        EXPECT_FALSE(frame.IsCommandEnabled(id)) << id;
+        EXPECT_FALSE(frame.Command(id)->isEnabled()) << id;
+        EXPECT_FALSE(frame.ExecuteCommand(id)) << id;
+    }
+    const std::vector<unsigned> enabled = {ID_HELP_MANUAL, ID_VIEW_TOOLBAR, ID_VIEW_STATUS_BAR,
+                                           ID_WINDOW_CASCADE, ID_WINDOW_TILE_HORZ};
+    for (const unsigned id : enabled)
+        EXPECT_TRUE(frame.Command(id)->isEnabled()) << id;
+    // The toolbar's open buttons are the same commands.
+    const QList<QAction*> tools = frame.ToolBar()->actions();
+    ASSERT_GE(tools.size(), 3);
+    EXPECT_EQ(tools[0], frame.Command(ID_FILE_OPEN_PILOT));
+    EXPECT_FALSE(tools[0]->isEnabled());
+    EXPECT_EQ(tools[0]->toolTip(), "Open Pilot DB");
+    EXPECT_EQ(frame.Command(ID_FILE_OPEN_COMPANY)->statusTip(), "Open an existing company database");
+}
+
+TEST_F(MainFrameFixture, NavInfoNeedsALoadedNavigationDatabase)
+{
+    int runs = 0;
+    frame.SetCommandHandler(ID_DATABASE_NAV_INFO, [&] { ++runs; });
+    EXPECT_FALSE(frame.ExecuteCommand(ID_DATABASE_NAV_INFO));
+    frame.SetNavDbDate(true, CTime(2015, 9, 17, 0, 0, 0));
+    EXPECT_TRUE(frame.Command(ID_DATABASE_NAV_INFO)->isEnabled());
+    EXPECT_TRUE(frame.ExecuteCommand(ID_DATABASE_NAV_INFO));
+    frame.SetNavDbDate(false, CTime(0));
+    EXPECT_FALSE(frame.Command(ID_DATABASE_NAV_INFO)->isEnabled());
+    EXPECT_EQ(runs, 1);
+}
+
+TEST_F(MainFrameFixture, MenusFollowTheActiveDocument)
+{
+    EXPECT_EQ(frame.GetShownMenu(), unsigned{IDR_MAINFRAME});
+    EXPECT_EQ(MenuTitles(),
+              QStringList({"&File", "&Nav Database", "&Satellites", "&Options", "&View", "&Help"}));
+    EXPECT_EQ(MenuItems(0),
+              QStringList({"New Company Database...", "Open &Company Database...",
+                           "&Import Company Database...", "New Pilot Database...", "Open &Pilot Database...",
+                           "&Import Pilot Database...", "P&rint Setup...", "E&xit"}));
+    EXPECT_EQ(MenuItems(5), QStringList({"&MDN Help\tF1", "&Report a bug...", "&About Mdn..."}));
+
+    frame.show();
+    QMdiSubWindow* child = frame.MdiArea()->addSubWindow(new QWidget);
+    CMDIFrameWnd::SetChildTemplateId(child, IDR_COMPDBTYPE);
+    child->show();
+    frame.MdiArea()->setActiveSubWindow(child);
+    EXPECT_EQ(frame.GetShownMenu(), unsigned{IDR_COMPDBTYPE});
+    EXPECT_TRUE(MenuItems(0).contains("&Export Company Database..."));
+    EXPECT_EQ(MenuItems(1), QStringList({"Nav &Database Info...", "&Update Nav Database..."}));
+    EXPECT_FALSE(frame.Command(ID_UPDATE_NAV_COMPANY)->isEnabled());
+    delete child;
+    QCoreApplication::processEvents();
+    EXPECT_EQ(frame.GetShownMenu(), unsigned{IDR_MAINFRAME});
+}
+
+TEST_F(MainFrameFixture, ViewCommandsToggleBars)
+{
+    frame.show();
+    EXPECT_TRUE(frame.Command(ID_VIEW_TOOLBAR)->isChecked());
+    EXPECT_TRUE(frame.ExecuteCommand(ID_VIEW_TOOLBAR));
+    EXPECT_TRUE(frame.ToolBar()->isHidden());
+    EXPECT_FALSE(frame.Command(ID_VIEW_TOOLBAR)->isChecked());
+    frame.Command(ID_VIEW_TOOLBAR)->trigger();
+    EXPECT_FALSE(frame.ToolBar()->isHidden());
+}
+
+TEST_F(MainFrameFixture, HelpOpensTheManualWithoutAShell)
+{
+    CTempDir data;
+    const std::string root = data.Path() + "/Program Root";
+    CUrlRecorder recorder;
+    QDesktopServices::setUrlHandler("file", &recorder, "Open");
+    EXPECT_TRUE(CMainFrame::StartHelpViewer(root));
+    setenv("XDG_DATA_HOME", data.Path().c_str(), 1);
+    EXPECT_TRUE(frame.ExecuteCommand(ID_HELP_MANUAL));
+    unsetenv("XDG_DATA_HOME");
+    QDesktopServices::unsetUrlHandler("file");
+    ASSERT_EQ(recorder.urls.size(), 2);
+    EXPECT_EQ(recorder.urls[0],
+              QUrl::fromLocalFile(QString::fromStdString(root + "/MDN_25_8_Users_Manual.html")));
+    EXPECT_EQ(
+        recorder.urls[1],
+        QUrl::fromLocalFile(QString::fromStdString(data.Path() + "/meridane/MDN_25_8_Users_Manual.html")));
+}
+
+#include "MainFrameTest.moc"
