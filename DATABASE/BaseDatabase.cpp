@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
+#include <functional>
 #include <vector>
 
 #include "DATABASE/Checksum.h"
@@ -231,41 +232,28 @@ int CBaseDatabase::SaveFile(const std::string& folder, int extension)
 int CBaseDatabase::LoadFile(const std::string& path, FileProgressFn fileProgress,
                             TotalProgressFn totalProgress, StatusStrFn status, int* cancel)
 {
-    m_strFileName = BaseName(path);
-    CFile file;
-    if (!file.Open(path, CFile::modeRead))
-        return loadFailed;
-    RemoveAll();
-    int result;
-    try {
-        {
-            CArchive ar(&file, CArchive::load, kLoadBuffer);
-            ReadArchive(ar, fileProgress, totalProgress, status, cancel);
-        }
-        result = VerifyAfterLoad(file);
-        file.Close();
-    } catch (const std::exception&) {
-        file.Abort();
-        RemoveAll();
-        return loadFailed;
-    }
-    if (result != loadOK)
-        RemoveAll();
-    return result;
+    return LoadThrough(path, loadFailed,
+                       [&](CArchive& ar) { ReadArchive(ar, fileProgress, totalProgress, status, cancel); });
 }
 
 int CBaseDatabase::LoadFileSerialize(const std::string& path)
 {
+    return LoadThrough(path, loadCannotOpenSerialize, [this](CArchive& ar) { Serialize(ar); });
+}
+
+int CBaseDatabase::LoadThrough(const std::string& path, int cannotOpen,
+                               const std::function<void(CArchive&)>& read)
+{
     m_strFileName = BaseName(path);
     CFile file;
     if (!file.Open(path, CFile::modeRead))
-        return loadCannotOpenSerialize;
+        return cannotOpen;
     RemoveAll();
     int result;
     try {
         {
             CArchive ar(&file, CArchive::load, kLoadBuffer);
-            Serialize(ar);
+            read(ar);
         }
         result = VerifyAfterLoad(file);
         file.Close();

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -153,6 +154,9 @@ protected:
         return data;
     }
     void ReserveRecords(std::size_t count) { m_records.reserve(count); }
+    // Opens a member file, reads it through read, verifies its checksums;
+    // cannotOpen is the status when the file does not open.
+    int LoadThrough(const std::string& path, int cannotOpen, const std::function<void(CArchive&)>& read);
     // Deletes a record unless a block owns it.
     void DisposeRecord(CBaseDBRec* rec);
     void CheckCount(int line) const;

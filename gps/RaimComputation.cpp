@@ -1,8 +1,11 @@
 #include "gps/RaimComputation.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <iterator>
 
+#include "app/Geodesy.h"
 #include "gps/Almanac.h"
 
 using navorix::ConvertedRecord;
@@ -53,24 +56,21 @@ float At(const CRaimMatrix& m, int i, int j)
 
 void ReceiverGeometry(CRaimStep& s)
 {
-    s.sinLat = std::sin(s.latitude);
-    s.cosLat = std::cos(s.latitude);
-    s.sinLon = std::sin(s.longitude);
-    s.cosLon = std::cos(s.longitude);
-    // WGS-84: a = 6378137 m, e^2 = 0.006694379991013.
-    const double N = 6378137.0 / std::sqrt(1.0 - 0.006694379991013 * s.sinLat * s.sinLat);
-    s.ecef[0] = (N + s.height) * s.cosLat * s.cosLon;
-    s.ecef[1] = (N + s.height) * s.cosLat * s.sinLon;
-    s.ecef[2] = (N * (1.0 - 0.006694379991013) + s.height) * s.sinLat;
-    s.north[0] = -s.sinLat * s.cosLon;
-    s.north[1] = -s.sinLat * s.sinLon;
-    s.north[2] = s.cosLat;
-    s.east[0] = -s.sinLon;
-    s.east[1] = s.cosLon;
-    s.east[2] = 0.0;
-    s.up[0] = s.cosLat * s.cosLon;
-    s.up[1] = s.cosLat * s.sinLon;
-    s.up[2] = s.sinLat;
+    GeodeticPoint p;
+    p.lat = s.latitude;
+    p.lon = s.longitude;
+    p.height = s.height;
+    GeoComputeSinCos(p);
+    GeoToEcef(p);
+    GeoComputeLocalAxes(p);
+    s.sinLat = p.sinLat;
+    s.cosLat = p.cosLat;
+    s.sinLon = p.sinLon;
+    s.cosLon = p.cosLon;
+    std::copy(std::begin(p.ecef), std::end(p.ecef), s.ecef);
+    std::copy(std::begin(p.north), std::end(p.north), s.north);
+    std::copy(std::begin(p.east), std::end(p.east), s.east);
+    std::copy(std::begin(p.up), std::end(p.up), s.up);
 }
 
 double Dot(const double* a, const double* b)
