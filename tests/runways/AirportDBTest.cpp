@@ -5,8 +5,11 @@
 #include "DATABASE/CompanyAirportDB.h"
 #include "DATABASE/PilotAirportDB.h"
 #include "DATABASE/Port.h"
+#include "DATABASE/ROUTES/RouteElList.h"
+#include "DATABASE/ROUTES/RouteElListRec.h"
 #include "app/DoubleArray.h"
 #include "app/Geodesy.h"
+#include "platform/core/Exceptions.h"
 #include "support/TestEnv.h"
 #include "support/TestPointDB.h"
 
@@ -361,4 +364,24 @@ TEST_F(AirportFiles, DamagedFilesLoadEmpty)
         EXPECT_EQ(back.LoadFileSerialize(dir.File("BAD.001")), c.status) << c.what;
         EXPECT_EQ(back.GetRecordCount(), 0) << c.what;
     }
+}
+
+TEST(AirportDB, DisplayRows)
+{
+    CPilotAirportDB db;
+    db.SetSystemType(2);
+    db.AddRecord(MakeAirport(kAirports[0]));
+    CRouteElList list;
+    const CVkrDatabaseKey key(3, 0, -1, -1, -1, 1);
+    db.GetDisplayList(list, key);
+    ASSERT_EQ(list.GetSize(), 1);
+    const CRouteElListRec& row = *list.GetAt(0);
+    EXPECT_EQ(row.GetLevel(), 0);
+    EXPECT_EQ(row.GetIdent(), "KDEN");
+    EXPECT_TRUE(row.HasPosition());
+    EXPECT_DOUBLE_EQ(row.GetLat().GetRadians(), At(db, 0).GetLat().GetRadians());
+    EXPECT_EQ(row.GetInfoText(), At(db, 0).GetInfo(key));
+    EXPECT_THROW(db.GetDisplayList(list, CVkrDatabaseKey(3, 1, -1, -1, -1, 1)), CInvalidArgException);
+    EXPECT_THROW(db.GetRouteDisplayRec(*list.GetAt(0), CVkrDatabaseKey(3, -1, -1, -1, -1, 1)),
+                 CInvalidArgException);
 }

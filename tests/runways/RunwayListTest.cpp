@@ -4,6 +4,8 @@
 #include "DATABASE/JeppRunwayDB.h"
 #include "DATABASE/Pack.h"
 #include "DATABASE/Port.h"
+#include "DATABASE/ROUTES/RouteElList.h"
+#include "DATABASE/ROUTES/RouteElListRec.h"
 #include "DATABASE/RunwayPDR.h"
 #include "platform/core/Exceptions.h"
 #include "support/TestEnv.h"
@@ -217,6 +219,13 @@ TEST(RunwayDescriptor, Texts)
     unsigned char image[16] = {};
     rwy.PackRecord(image);
     EXPECT_EQ(UnpackSixBitString(image, 4), "RW09L");
+
+    CRouteElList rows;
+    CRouteElListRec* row = rows.AddRow(0);
+    rwy.GetRouteDisplayRec(nullptr, *row, CVkrDatabaseKey(1, 0, 0, -1, -1, 3));
+    EXPECT_EQ(row->GetIdent(), "RW09L");
+    EXPECT_TRUE(row->HasPosition());
+    EXPECT_EQ(row->GetInfoText(), rwy.GetInfo());
 
     CRunwayDescriptor copy(rwy);
     EXPECT_EQ(copy.GetHeadingWord(), -16384);
