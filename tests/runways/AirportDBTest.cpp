@@ -9,6 +9,7 @@
 #include "DATABASE/ROUTES/RouteElListRec.h"
 #include "app/DoubleArray.h"
 #include "app/Geodesy.h"
+#include "platform/core/Archive.h"
 #include "platform/core/Exceptions.h"
 #include "support/TestEnv.h"
 #include "support/TestPointDB.h"
@@ -384,4 +385,64 @@ TEST(AirportDB, DisplayRows)
     EXPECT_THROW(db.GetDisplayList(list, CVkrDatabaseKey(3, 1, -1, -1, -1, 1)), CInvalidArgException);
     EXPECT_THROW(db.GetRouteDisplayRec(*list.GetAt(0), CVkrDatabaseKey(3, -1, -1, -1, -1, 1)),
                  CInvalidArgException);
+}
+
+namespace {
+// An airport database of the navigation kind that reports progress and
+// honours the cancel flag, as the navigation set's airport files do.
+class CNavKindAirportDB : public CAirportDB {
+public:
+    CNavKindAirportDB() { m_nKind = kindNavigation; }
+    void SerializeRecords(CArchive& ar, FileProgressFn progress, TotalProgressFn, StatusStrFn,
+                          int* cancel) override
+    {
+        if (ar.IsStoring())
+            StoreRecords(ar);
+        else
+            LoadRecords(ar, progress, cancel);
+    }
+};
+
+std::vector<int> s_airportProgress;
+int s_airportCancel = 0;
+void AirportProgress(int percent)
+{
+    s_airportProgress.push_back(percent);
+    if (percent == 40)
+        s_airportCancel = 1;
+}
+}  // namespace
+
+TEST_F(AirportFiles, NavigationKindKeepsItsFileHeaderAndReportsProgress)
+{
+    CNavKindAirportDB db;
+    db.SetSystemType(0);
+    db.SetHeaderSize(8);  // navigation files of groups 0-2
+    db.SetMaxRecords(1000);
+    db.SetFileName("AIR.001");
+    char id[8];
+    for (int i = 0; i < 200; ++i) {
+        std::snprintf(id, sizeof id, "A%03d", i);
+        db.AddRecord(MakeAirport({id, i * 0.1, -i * 0.1, i, 0}));
+    }
+    ASSERT_EQ(db.SaveFile(dir.Path(), 0), 0);
+    const Bytes b = ReadAllBytes(dir.File("AIR.001"));
+    ASSERT_EQ(b.size(), 8 + 16 + 200 * 13u);
+    EXPECT_EQ(GetBE32(&b[12]), 16 + 200 * 13u);  // file length right after the 8-byte header
+
+    CNavKindAirportDB back;
+    back.SetSystemType(0);
+    s_airportProgress.clear();
+    ASSERT_EQ(back.LoadFile(dir.File("AIR.001"), AirportProgress, nullptr, nullptr, nullptr), 0);
+    EXPECT_EQ(s_airportProgress, (std::vector<int>{0, 40, 80, 100}));
+    ASSERT_EQ(back.GetRecordCount(), 200);
+    ExpectSameAirport(At(back, 199), At(db, 199), false);
+    EXPECT_EQ(back.GetHeaderSize(), 8);
+
+    // A cancel at record 80 leaves the database empty; 100 is still reported.
+    s_airportProgress.clear();
+    s_airportCancel = 0;
+    back.LoadFile(dir.File("AIR.001"), AirportProgress, nullptr, nullptr, &s_airportCancel);
+    EXPECT_EQ(s_airportProgress, (std::vector<int>{0, 40, 100}));
+    EXPECT_EQ(back.GetRecordCount(), 0);
 }
