@@ -104,14 +104,20 @@ bool WriteNavDbFolder(CNavDbDescription& desc, const std::string& folder, std::s
                 return false;
             }
             db->SetSystemType(h.group);
-            db->SetMaxRecords(65535);
-            for (const auto& rec : f->records)
-                if (db->AddRecord(*rec) < 0) {
-                    error = "too many records for one file";
-                    return false;
-                }
+            std::vector<std::unique_ptr<CBaseDBRec>> records;
+            if (!MakeFileRecords(desc, *f, records, error))
+                return false;
+            if (records.size() > 65535) {
+                error = "too many records for one file";
+                return false;
+            }
+            db->SetMaxRecords(static_cast<int>(records.size()));
+            for (auto& rec : records) {
+                rec->SetOwner(db.get());
+                db->Append(rec.release());
+            }
         }
-        const int count = f->RecordCount();
+        const int count = db->GetRecordCount();
         db->SetMaxRecords(f->capacity >= 0 ? f->capacity : count);
         db->SetSystemType(h.group);
         // Data files of groups 0-2 have an 8-byte file header, group 3 16 bytes.
