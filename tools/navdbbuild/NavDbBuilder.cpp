@@ -204,8 +204,8 @@ void MakeLargeNavDb(const CLargeNavDbSpec& spec, CNavDbDescription& desc)
                     CNavDbLine rl;
                     rl.keyword = "runway";
                     const int number = 1 + (i + k * 9) % 36;
-                    rl.words = {id, std::to_string(number) + (k % 2 ? "R" : "L"), std::to_string(la + offset(rng)),
-                                std::to_string(lo + offset(rng))};
+                    rl.words = {id, std::to_string(number) + (k % 2 ? "R" : "L"),
+                                std::to_string(la + offset(rng)), std::to_string(lo + offset(rng))};
                     rl.values["heading"] = std::to_string(number * 10);
                     rl.values["length"] = std::to_string(3000 + i % 9000);
                     rwys.records.push_back(FindNavDbRecordKind(CJeppesenDBSet::kindRunway)->parse(rl));

@@ -101,7 +101,8 @@ bool MakeRunwayLists(const CNavDbDescription& desc, const CNavDbFileDesc& file,
         byAirport[static_cast<std::size_t>(it->second)].push_back(
             static_cast<const CRunwayDescriptor*>(file.records[i].get()));
     }
-    const auto type = static_cast<std::uint8_t>(CJeppesenDBSet::TypeOfKind(CJeppesenDBSet::kindAirport, file.region));
+    const auto type =
+        static_cast<std::uint8_t>(CJeppesenDBSet::TypeOfKind(CJeppesenDBSet::kindAirport, file.region));
     for (std::size_t a = 0; a < byAirport.size(); ++a) {
         if (byAirport[a].empty())
             continue;
