@@ -3,8 +3,11 @@
 #include <algorithm>
 #include <cstring>
 
+#include "DATABASE/DatabaseSet.h"
 #include "DATABASE/Pack.h"
 #include "DATABASE/Port.h"
+#include "DATABASE/ROUTES/RouteElList.h"
+#include "DATABASE/ROUTES/RouteElListRec.h"
 #include "app/ErrLog.h"
 
 namespace {
@@ -152,6 +155,32 @@ std::string CJeppAirwayRec::GetAltitudeWord() const
 std::string CJeppAirwayRec::GetInfo(const CVkrDatabaseKey&) const
 {
     return GetAltitudeText() + "Airway: " + GetID();
+}
+
+void CJeppAirwayRec::GetDisplayList(CDatabaseSet* set, CRouteElList& list, const CVkrDatabaseKey&)
+{
+    CRouteElListRec* row = list.AddRow(0);
+    if (row)
+        GetRouteDisplayRec(set, *row, CVkrDatabaseKey(0, -1, -1, -1, -1, CVkrDatabaseKey::kindNavigation));
+}
+
+void CJeppAirwayRec::GetRouteDisplayRec(CDatabaseSet* set, CRouteElListRec& row, const CVkrDatabaseKey&)
+{
+    row.SetIdent(GetID());
+    if (set) {
+        for (const CJeppAirwayFix& fix : Fixes()) {
+            const CVkrDatabaseKey key = set->MakeKey(fix.GetTypeCode(), fix.GetRecordIndex(), 0xFFFF);
+            if (key.IsNull(0))
+                continue;
+            CBaseDBRec* rec = set->GetRecord(key);
+            if (!rec)
+                continue;
+            CRouteElListRec* child = row.AddChildRow();
+            if (child)
+                rec->GetRouteDisplayRec(set, *child, key);
+        }
+    }
+    row.SetInfoText(GetInfo());
 }
 
 bool CJeppAirwayRec::GetFixRef(int i, std::uint8_t& typeCode, std::uint16_t& recordIndex) const

@@ -63,6 +63,10 @@ public:
 
     std::string GetID() const override;
     std::string GetInfo(const CVkrDatabaseKey& key = CVkrDatabaseKey()) const override;
+    // A level-0 row for the airway with a child row for every loaded fix.
+    void GetDisplayList(CDatabaseSet* set, CRouteElList& list, const CVkrDatabaseKey& key) override;
+    // Fills the row with the airway and adds a child row for every loaded fix.
+    void GetRouteDisplayRec(CDatabaseSet* set, CRouteElListRec& row, const CVkrDatabaseKey& key) override;
 
     // "Low Altitude ", "High Altitude ", "Mixed Altitude " or "".
     std::string GetAltitudeText() const;

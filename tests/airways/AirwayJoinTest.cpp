@@ -2,6 +2,8 @@
 
 #include "DATABASE/DatabaseSet.h"
 #include "DATABASE/JeppAirwayDB.h"
+#include "DATABASE/ROUTES/RouteElList.h"
+#include "DATABASE/ROUTES/RouteElListRec.h"
 #include "support/TestEnv.h"
 #include "support/TestPointDB.h"
 
@@ -242,4 +244,24 @@ TEST_F(AirwaySet, ExitFixOfARouteElement)
     EXPECT_EQ(canada->FindAirwayKey("UL9", "EU2"), Key(2, 0));
     EXPECT_EQ(europe->FindAirwayKey("UL9", "CA1"), Key(3, 0));
     EXPECT_EQ(europe->FindAirwayKey("UL9", "CA9"), none);
+}
+
+TEST_F(AirwaySet, RouteListRows)
+{
+    canada->AddRecord(Airway("UL9", 0x04, {Fix(kCanadaWpt, 1), Fix(0x34, 0), Fix(kEuropeWpt, 0)},
+                             CJeppAirwayRec::altMixed));
+    europe->AddRecord(Airway("UL9", 0x20, {Fix(kEuropeWpt, 0), Fix(kEuropeWpt, 1)}, CJeppAirwayRec::altMixed));
+    std::unique_ptr<CBaseDBRec> copy;
+    ASSERT_TRUE(canada->GetRecordCopy(0, copy));
+    CRouteElList list;
+    copy->GetDisplayList(&set, list, Key(2, 0));
+    // The airway row and one child for each loaded fix (the junction twice).
+    ASSERT_EQ(list.GetSize(), 5);
+    const CRouteElListRec* row = list.GetAt(0);
+    EXPECT_EQ(row->GetLevel(), 0);
+    EXPECT_EQ(row->GetIdent(), "UL9");
+    EXPECT_EQ(row->GetInfoText(), "Mixed Altitude Airway: UL9");
+    EXPECT_EQ(row->GetChildCount(), 4);
+    for (int i = 1; i < 5; ++i)
+        EXPECT_EQ(list.GetAt(i)->GetLevel(), 1);
 }
