@@ -42,6 +42,24 @@ void CJeppSbasRec::SetSubRecord(int position, std::uint8_t type, const unsigned 
         std::memcpy(m_slots[type].m_aData, data, kSubRecordData);
 }
 
+void CJeppSbasRec::SetBlockBytes(const unsigned char* b)
+{
+    m_nBlockByte1 = b[0];
+    m_nBlockLong1 = GetBE32(b + 1);
+    m_nBlockByte2 = b[5];
+    m_nBlockByte3 = b[6];
+    m_nBlockByte4 = b[7];
+    m_nBlockLong2 = GetBE32(b + 8);
+    m_nBlockLong3 = GetBE32(b + 12);
+    m_nBlockLong4 = GetBE32(b + 16);
+    m_nBlockWord1 = GetBE16(b + 20);
+    m_nBlockValue1 = GetBE24(b + 22);
+    m_nBlockValue2 = GetBE24(b + 25);
+    m_nBlockWord2 = GetBE16(b + 28);
+    m_nBlockWord3 = GetBE16(b + 30);
+    std::memcpy(m_aBlockBytes, b + 32, sizeof m_aBlockBytes);
+}
+
 void CJeppSbasRec::ReadFromArchive(CArchive& ar)
 {
     unsigned char b[kBlockLength];
@@ -54,20 +72,7 @@ void CJeppSbasRec::ReadFromArchive(CArchive& ar)
     m_nByteC = b[9];
     if (HasBlock()) {
         ar.ReadExact(b, kBlockLength);
-        m_nBlockByte1 = b[0];
-        m_nBlockLong1 = GetBE32(b + 1);
-        m_nBlockByte2 = b[5];
-        m_nBlockByte3 = b[6];
-        m_nBlockByte4 = b[7];
-        m_nBlockLong2 = GetBE32(b + 8);
-        m_nBlockLong3 = GetBE32(b + 12);
-        m_nBlockLong4 = GetBE32(b + 16);
-        m_nBlockWord1 = GetBE16(b + 20);
-        m_nBlockValue1 = GetBE24(b + 22);
-        m_nBlockValue2 = GetBE24(b + 25);
-        m_nBlockWord2 = GetBE16(b + 28);
-        m_nBlockWord3 = GetBE16(b + 30);
-        std::memcpy(m_aBlockBytes, b + 32, sizeof m_aBlockBytes);
+        SetBlockBytes(b);
     }
     for (int i = 0; i < GetSubRecordCount(); ++i) {
         std::uint8_t type = 0;

@@ -44,6 +44,8 @@ public:
     int GetSubRecordCount() const { return m_nFlags & kSubRecordMask; }
     // Bytes the record takes in the file (what PackRecord writes).
     std::size_t GetPackedLength() const;
+    // Decodes the 40 bytes of the block into the block fields.
+    void SetBlockBytes(const unsigned char* block);
     // Sets a sub-record as the file would: the slot of its type gets the data.
     void SetSubRecord(int position, std::uint8_t type, const unsigned char* data);
     std::uint8_t GetSubRecordType(int position) const { return m_aSubTypes[position]; }

@@ -5,6 +5,7 @@
 
 #include "DATABASE/BaseDatabase.h"
 #include "DATABASE/JeppesenDBSet.h"
+#include "NavDbAirways.h"
 #include "NavDbRecords.h"
 #include "platform/core/AppState.h"
 #include "platform/core/Archive.h"
@@ -57,6 +58,8 @@ bool WriteNavDbFolder(CNavDbDescription& desc, const std::string& folder, std::s
                       std::vector<std::string>* written)
 {
     PrepareNavDbRecords(desc);
+    if (!FinishNavDbAirways(desc, error))
+        return false;
     if (!MakeDirectories(folder)) {
         error = "cannot create " + folder;
         return false;
@@ -110,6 +113,8 @@ bool WriteNavDbFolder(CNavDbDescription& desc, const std::string& folder, std::s
                     error = "too many records for one file";
                     return false;
                 }
+            if (f->fill)
+                f->fill(*db);
         }
         const int count = f->RecordCount();
         db->SetMaxRecords(f->capacity >= 0 ? f->capacity : count);

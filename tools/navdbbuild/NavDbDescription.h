@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <memory>
 #include <string>
@@ -8,6 +9,9 @@
 
 #include "DATABASE/BaseDBRec.h"
 #include "platform/core/Time.h"
+
+class CBaseDatabase;
+struct CNavDbDeferred;  // NavDbAirways.cpp
 
 // What a navigation-database folder holds, as the builder writes it: the
 // header fields and the member files in folder order.
@@ -44,6 +48,8 @@ struct CNavDbFileDesc {
     std::vector<unsigned char> rawRecords;  // count x recordLength bytes
     // Record files.
     std::vector<std::unique_ptr<CBaseDBRec>> records;
+    // Fills a database whose data are not record objects (plain names).
+    std::function<void(CBaseDatabase&)> fill;
 
     int RecordCount() const
     {
@@ -57,6 +63,9 @@ class CNavDbDescription {
 public:
     CNavDbHeaderDesc header;
     std::vector<std::unique_ptr<CNavDbFileDesc>> files;
+    // Lines that refer to points by identifier (airways, plain names),
+    // resolved once the point files are sorted (NavDbAirways.h).
+    std::shared_ptr<CNavDbDeferred> deferred;
 
     // The file of records of a kind in a region, created at the end of the
     // folder when there is none yet.
