@@ -182,13 +182,12 @@ int CJeppesenDBSet::FindHeaderFile(const CStringArray& names)
 int CJeppesenDBSet::IdentifyNavDbFolder(const std::string& folder, std::string* headerPath)
 {
     CStringArray names;
-    if (CDatabaseSet::FindFiles(names, folder, "*.*") != statusOK)
+    CJeppesenDBSet set;
+    if (set.ListFolder(folder, names) != statusOK)
         return kNoGroup;
     const int index = FindHeaderFile(names);
     if (index < 0)
         return kNoGroup;
-    CJeppesenDBSet set;
-    set.m_strFolder = folder;
     const std::string path = set.PathOf(names[static_cast<std::size_t>(index)]);
     if (headerPath)
         *headerPath = path;
@@ -430,30 +429,47 @@ bool CJeppesenDBSet::IsKindSkipped(int kind) const
 
 int CJeppesenDBSet::GetFileKind(const std::string& fileName)
 {
+    const std::string name = BaseName(fileName);
     // The header file is no member, whatever its bytes look like.
-    if (!m_strHeaderName.empty() && BaseName(fileName) == m_strHeaderName)
+    if (!m_strHeaderName.empty() && name == m_strHeaderName)
         return kindHeader;
-    std::uint8_t kind = 0;
-    if (ReadFileVersion(PathOf(fileName), kind) != statusOK || kind >= kindNone)
-        return kindNone;
+    const auto known = m_kinds.find(name);
+    if (known != m_kinds.end())
+        return known->second;
+    std::uint8_t version = 0;
+    int kind = kindNone;
+    if (ReadFileVersion(PathOf(fileName), version) == statusOK && version < kindNone)
+        kind = version;
+    if (m_paths.count(name))
+        m_kinds.emplace(name, kind);
     return kind;
 }
 
 std::string CJeppesenDBSet::PathOf(const std::string& name) const
 {
-    if (m_strFolder.empty() || (!name.empty() && name.front() == '/'))
+    if (!name.empty() && name.front() == '/')
         return name;
-    const std::string path = JoinPath(m_strFolder, name);
+    const auto it = m_paths.find(name);
+    if (it != m_paths.end())
+        return it->second;
+    return m_strFolder.empty() ? name : JoinPath(m_strFolder, name);
+}
+
+int CJeppesenDBSet::ListFolder(const std::string& folder, CStringArray& names)
+{
+    m_paths.clear();
+    m_kinds.clear();
+    const int listed = FindFiles(names, folder, "*.*");
+    if (listed != statusOK)
+        return listed;
+    m_strFolder = folder;
+    // The listing upper-cases the names; keep where each file really is.
     std::error_code ec;
-    if (std::filesystem::exists(path, ec))
-        return path;
-    // The listing gives upper-cased names; find the file as it is spelled.
-    for (const auto& entry : std::filesystem::directory_iterator(m_strFolder, ec)) {
+    for (const auto& entry : std::filesystem::directory_iterator(folder, ec)) {
         const std::string real = entry.path().filename().string();
-        if (ToUpper(real) == name)
-            return JoinPath(m_strFolder, real);
+        m_paths.emplace(ToUpper(real), JoinPath(folder, real));
     }
-    return path;
+    return statusOK;
 }
 
 // Load sequence.
@@ -466,13 +482,14 @@ int CJeppesenDBSet::LoadDirectory(const std::string& folder, FileProgressFn file
     ResetHeaderFields();
     m_strHeaderName.clear();
     m_strFolder.clear();
+    m_paths.clear();
+    m_kinds.clear();
     if (folder.size() < 2)
         return statusInvalidPath;
     CStringArray names;
-    const int listed = FindFiles(names, folder, "*.*");
+    const int listed = ListFolder(folder, names);
     if (listed != statusOK)
         return listed;
-    m_strFolder = folder;
     SetPath(folder);
     const int header = ReadHeaderFile(names);
     if (header != statusOK)

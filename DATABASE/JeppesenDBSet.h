@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <string>
+#include <unordered_map>
 
 #include "DATABASE/DatabaseSet.h"
 #include "DATABASE/LoadCallbacks.h"
@@ -147,10 +148,17 @@ private:
                    TotalProgressFn totalProgress, StatusStrFn status, int* cancel);
     void ResetHeaderFields();
     std::string PathOf(const std::string& name) const;
+    // Lists the folder: upper-cased names in listing order, and where each is.
+    int ListFolder(const std::string& folder, CStringArray& names);
 
     std::uint32_t m_nTypeMask = 0;
     std::uint32_t m_nAreaMask = 0;
     // The folder being loaded (absolute) and the listed name of its header file.
     std::string m_strFolder;
     std::string m_strHeaderName;
+    // For the load in progress: the file each listed name stands for, and
+    // the kind of every name asked about (a file's kind does not change
+    // while it loads).
+    std::unordered_map<std::string, std::string> m_paths;
+    std::unordered_map<std::string, int> m_kinds;
 };

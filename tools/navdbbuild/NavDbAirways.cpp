@@ -384,3 +384,23 @@ bool FinishNavDbAirways(CNavDbDescription& desc, std::string& error)
                              [](const auto& a, const auto& b) { return a->GetID() < b->GetID(); });
     return true;
 }
+
+bool MakeNavDbAirwayFileRecords(const CNavDbFileDesc& file, std::vector<std::unique_ptr<CBaseDBRec>>& out)
+{
+    switch (file.kind) {
+        case Kind::kindNavaidName:
+        case Kind::kindAirportName:
+        case Kind::kindNdbName:
+            return true;
+        case Kind::kindAirway:
+            for (const auto& rec : file.records)
+                out.push_back(std::make_unique<CJeppAirwayRec>(dynamic_cast<const CJeppAirwayRec&>(*rec)));
+            return true;
+        case Kind::kindSbas:
+            for (const auto& rec : file.records)
+                out.push_back(std::make_unique<CJeppSbasRec>(dynamic_cast<const CJeppSbasRec&>(*rec)));
+            return true;
+        default:
+            return false;
+    }
+}

@@ -1,9 +1,13 @@
 #pragma once
 
+#include <memory>
 #include <string>
+#include <vector>
 
+class CBaseDBRec;
 class CNavDbDescription;
 class CNavDbLine;
+struct CNavDbFileDesc;
 
 // Airways, plain names and SBAS records of a description.
 //
@@ -28,3 +32,7 @@ bool ParseNavDbAirwayLine(const CNavDbLine& line, int region, CNavDbDescription&
 // Once the point files are sorted: resolves the fixes and names and adds
 // the airway, plain-name and SBAS files. False with a message on error.
 bool FinishNavDbAirways(CNavDbDescription& desc, std::string& error);
+
+// The records of an airway, plain-name or SBAS file as its database stores
+// them (copies; plain-name files have none). False for any other kind.
+bool MakeNavDbAirwayFileRecords(const CNavDbFileDesc& file, std::vector<std::unique_ptr<CBaseDBRec>>& out);

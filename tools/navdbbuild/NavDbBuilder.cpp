@@ -107,16 +107,22 @@ bool WriteNavDbFolder(CNavDbDescription& desc, const std::string& folder, std::s
                 return false;
             }
             db->SetSystemType(h.group);
-            db->SetMaxRecords(65535);
-            for (const auto& rec : f->records)
-                if (db->AddRecord(*rec) < 0) {
-                    error = "too many records for one file";
-                    return false;
-                }
+            std::vector<std::unique_ptr<CBaseDBRec>> records;
+            if (!MakeFileRecords(desc, *f, records, error))
+                return false;
+            if (records.size() > 65535) {
+                error = "too many records for one file";
+                return false;
+            }
+            db->SetMaxRecords(static_cast<int>(records.size()));
+            for (auto& rec : records) {
+                rec->SetOwner(db.get());
+                db->Append(rec.release());
+            }
             if (f->fill)
                 f->fill(*db);
         }
-        const int count = f->RecordCount();
+        const int count = db->GetRecordCount();
         db->SetMaxRecords(f->capacity >= 0 ? f->capacity : count);
         db->SetSystemType(h.group);
         // Data files of groups 0-2 have an 8-byte file header, group 3 16 bytes.
@@ -138,11 +144,34 @@ bool WriteNavDbFolder(CNavDbDescription& desc, const std::string& folder, std::s
     return true;
 }
 
+namespace {
+// An identifier of up to width characters from a number (letters first).
+std::string MakeIdent(int n, int width)
+{
+    static const char kChars[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
+    std::string id(1, kChars[n % 26]);
+    n /= 26;
+    while (static_cast<int>(id.size()) < width) {
+        id += kChars[n % 36];
+        n /= 36;
+    }
+    return id;
+}
+
+bool HasClass(int kind)
+{
+    const char* name = CJeppesenDBSet::GetKindClassName(kind);
+    return name && CRuntimeClass::FromName(name) && FindNavDbRecordKind(kind);
+}
+}  // namespace
+
 void MakeLargeNavDb(const CLargeNavDbSpec& spec, CNavDbDescription& desc)
 {
     desc.header.group = spec.group;
     desc.header.region1 = "WORLD";
     desc.header.region2 = "BENCHMARK";
+    std::mt19937 rng(spec.seed);
+    std::uniform_real_distribution<double> lat(-60.0, 70.0), lon(-180.0, 179.9), offset(-0.05, 0.05);
     // Spread over the ten regions, at most 65,535 records a file.
     struct Share {
         int kind, total, length;
@@ -154,9 +183,40 @@ void MakeLargeNavDb(const CLargeNavDbSpec& spec, CNavDbDescription& desc)
         {CJeppesenDBSet::kindNdb, spec.navaids - spec.navaids / 2, 12},
         {CJeppesenDBSet::kindAirport, spec.airports, 13},
     };
-    for (int r = 1; r <= 10; ++r)
+    const bool runways = HasClass(CJeppesenDBSet::kindAirport) && HasClass(CJeppesenDBSet::kindRunway);
+    for (int r = 1; r <= 10; ++r) {
+        const int region = r << 4;
         for (const Share& s : shares) {
             const int count = s.total / 10 + (r <= s.total % 10 ? 1 : 0);
-            desc.AddRawFile(s.kind, r << 4, s.length, count, static_cast<unsigned char>(r * 16 + s.kind));
+            const CNavDbRecordKind* kind = FindNavDbRecordKind(s.kind);
+            if (!HasClass(s.kind)) {
+                desc.AddRawFile(s.kind, region, s.length, count, static_cast<unsigned char>(r * 16 + s.kind));
+                continue;
+            }
+            CNavDbFileDesc& file = desc.FileFor(s.kind, region);
+            for (int i = 0; i < count; ++i) {
+                CNavDbLine line;
+                line.keyword = kind->keyword;
+                const double la = lat(rng), lo = lon(rng);
+                const std::string id = MakeIdent(i * 10 + r, s.kind == CJeppesenDBSet::kindAirport ? 4 : 5);
+                line.words = {id, std::to_string(la), std::to_string(lo)};
+                line.values["elev"] = std::to_string(i % 9000);
+                file.records.push_back(kind->parse(line));
+                if (s.kind != CJeppesenDBSet::kindAirport || !runways)
+                    continue;
+                CNavDbFileDesc& rwys = desc.FileFor(CJeppesenDBSet::kindRunway, region);
+                for (int k = 0; k < spec.runwaysPerAirport; ++k) {
+                    CNavDbLine rl;
+                    rl.keyword = "runway";
+                    const int number = 1 + (i + k * 9) % 36;
+                    rl.words = {id, std::to_string(number) + (k % 2 ? "R" : "L"),
+                                std::to_string(la + offset(rng)), std::to_string(lo + offset(rng))};
+                    rl.values["heading"] = std::to_string(number * 10);
+                    rl.values["length"] = std::to_string(3000 + i % 9000);
+                    rwys.records.push_back(FindNavDbRecordKind(CJeppesenDBSet::kindRunway)->parse(rl));
+                    rwys.airports.push_back(id);
+                }
+            }
         }
+    }
 }

@@ -264,7 +264,10 @@ bool ParseNavDbDescription(const std::string& text, CNavDbDescription& desc, std
                         kind = &k;
                 if (!kind)
                     throw std::invalid_argument("unknown keyword " + line.keyword);
-                desc.FileFor(kind->kind, region).records.push_back(kind->parse(line));
+                CNavDbFileDesc& file = desc.FileFor(kind->kind, region);
+                file.records.push_back(kind->parse(line));
+                if (kind->perAirport)
+                    file.airports.push_back(line.Word(0));
             }
         }
     } catch (const std::invalid_argument& e) {

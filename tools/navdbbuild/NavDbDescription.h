@@ -46,8 +46,10 @@ struct CNavDbFileDesc {
     bool raw = false;
     int recordLength = 0;
     std::vector<unsigned char> rawRecords;  // count x recordLength bytes
-    // Record files.
+    // Record files; for kinds that belong to an airport, the airport
+    // identifier of each record.
     std::vector<std::unique_ptr<CBaseDBRec>> records;
+    std::vector<std::string> airports;
     // Fills a database whose data are not record objects (plain names).
     std::function<void(CBaseDatabase&)> fill;
 

@@ -8,6 +8,7 @@
 #include "DATABASE/BaseDBRec.h"
 
 class CNavDbDescription;
+struct CNavDbFileDesc;
 
 // One line of a description: a keyword, positional words and key=value pairs.
 class CNavDbLine {
@@ -34,11 +35,20 @@ struct CNavDbRecordKind {
     int kind;
     // Throws std::invalid_argument with a message on a bad line.
     std::unique_ptr<CBaseDBRec> (*parse)(const CNavDbLine& line);
+    // A copy of a record this kind parsed.
+    std::unique_ptr<CBaseDBRec> (*clone)(const CBaseDBRec& rec);
+    // The line's first word names the airport (of the same region) the record belongs to.
+    bool perAirport;
 };
 
-// The record keywords this build knows (empty until the record classes exist).
+// The record keywords this build knows.
 const std::vector<CNavDbRecordKind>& NavDbRecordKinds();
+const CNavDbRecordKind* FindNavDbRecordKind(int kind);
 
-// Finishes a folder's records before writing: sorts the point files by
-// identifier and links what refers to other records (runways to airports).
+// Sorts the point files by identifier (the order their searches need).
 void PrepareNavDbRecords(CNavDbDescription& desc);
+// The records of one file as its database stores them, in file order: copies
+// of the point records; for runways one list per airport that has runways,
+// in airport order, linked to the airport's record.
+bool MakeFileRecords(const CNavDbDescription& desc, const CNavDbFileDesc& file,
+                     std::vector<std::unique_ptr<CBaseDBRec>>& out, std::string& error);
