@@ -78,6 +78,12 @@ int CJeppAirwayDB::AddRecord(const CBaseDBRec& rec)
     return CBaseDatabase::AddRecord(rec);
 }
 
+int CJeppAirwayDB::Append(CBaseDBRec* rec)
+{
+    InvalidateFixIndex();
+    return CBaseDatabase::Append(rec);
+}
+
 std::uint64_t CJeppAirwayDB::GetRecordBytes() const
 {
     std::uint64_t total = 0;
