@@ -144,3 +144,114 @@ TEST(AirwayBuilder, DescriptionErrors)
         EXPECT_NE(error.find("ABC not found"), std::string::npos) << error;
     }
 }
+
+namespace {
+const char* const kPointFolder = R"(
+header group=%d
+region CAN
+vor YYZ 43.6 -79.6 freq=113.3
+vor YOW 45.3 -75.6
+ndb ZZ 44.0 -78.0
+enroute ALPHA 44.5 -78.5
+airport CYYZ 43.68 -79.63
+airport CYOW 45.32 -75.67
+plainname YYZ "TORONTO"
+plainname CYYZ "TORONTO PEARSON INTL"
+plainname CYOW "OTTAWA MACDONALD-CARTIER INTL"
+plainname ZZ "ZULU"
+region EUR
+enroute BRAVO 50 -10
+enroute CHARL 51 -5
+vor YYZ 52 0
+airway J500 class=high fixes=YYZ@CAN,ALPHA,YOW/NAV,BRAVO,CHARL
+)";
+
+template <class DB>
+DB* Member(const CJeppesenDBSet& set, std::uint16_t type)
+{
+    CBaseDatabase* db = nullptr;
+    return set.FindDatabase(type, db) ? dynamic_cast<DB*>(db) : nullptr;
+}
+}  // namespace
+
+TEST(AirwayBuilder, AirwaysAndPlainNamesOfNamedPoints)
+{
+    CScopedTimeZone tz("UTC");
+    for (const int group : {0, 2, 3}) {
+        char text[2048];
+        std::snprintf(text, sizeof text, kPointFolder, group);
+        CTempDir dir;
+        CNavDbDescription desc;
+        std::string error;
+        ASSERT_TRUE(ParseNavDbDescription(text, desc, error)) << error;
+        ASSERT_TRUE(WriteNavDbFolder(desc, dir.Path(), error)) << error;
+        CJeppesenDBSet set;
+        ASSERT_EQ(Load(set, dir.Path()), 0) << group;
+
+        // The airway's fixes name the points the description named.
+        auto* canada = Member<CJeppAirwayDB>(set, 0x29);
+        auto* europe = Member<CJeppAirwayDB>(set, 0x49);
+        ASSERT_TRUE(canada && europe);
+        ASSERT_EQ(canada->GetRecordCount(), 1);
+        const auto copy = canada->GetJoinedCopy(0);
+        std::vector<std::string> ids;
+        for (const CJeppAirwayFix& fix : copy->Fixes()) {
+            const CBaseDBRec* rec = set.GetRecord(set.MakeKey(fix.GetTypeCode(), fix.GetRecordIndex(), 0xFFFF));
+            ids.push_back(rec ? rec->GetID() : "?");
+        }
+        EXPECT_EQ(ids, (std::vector<std::string>{"YYZ", "ALPHA", "YOW", "BRAVO", "BRAVO", "CHARL"}));
+        EXPECT_EQ(copy->GetInfo(), "High Altitude Airway: J500");
+
+        const CVkrDatabaseKey exit = europe->FindExitKey("J500", "ALPHA", "YYZ");
+        ASSERT_FALSE(exit.IsNull(0));
+        EXPECT_EQ(set.GetRecord(exit)->GetID(), "YYZ");
+        EXPECT_EQ(set.GetKeyType(exit), 0x21);
+
+        CStringArray names;
+        CKeyList keys;
+        const CVkrDatabaseKey bravo = set.MakeKey(0x44, 0, 0xFFFF);
+        for (CJeppAirwayDB* db : {canada, europe})
+            db->ListAirwaysAtFix(bravo, set.MakeKey(db->GetDBType(), 0xFFFF, 0xFFFF), names, keys);
+        EXPECT_EQ(names, (CStringArray{"High Altitude J500", "High Altitude J500"}));
+
+        // Plain names stand at the index of their point in its (sorted) file.
+        const auto* aptnm = Member<CJeppPlainNameDB>(set, 0x27);
+        const auto* navnm = Member<CJeppPlainNameDB>(set, 0x26);
+        const auto* ndbnm = Member<CJeppPlainNameDB>(set, 0x28);
+        ASSERT_TRUE(aptnm && navnm && ndbnm);
+        const int cyyz = set.GetRecordPtr(0x22, 1)->GetID() == "CYYZ" ? 1 : 0;
+        EXPECT_EQ(aptnm->GetNameCount(), 2);
+        EXPECT_EQ(aptnm->GetName(cyyz), "TORONTO PEARSON INTL");
+        EXPECT_EQ(aptnm->GetName(1 - cyyz), "OTTAWA MACDONALD-CARTIER INTL");
+        ASSERT_EQ(navnm->GetNameCount(), 2);
+        EXPECT_EQ(navnm->GetName(set.GetRecordPtr(0x21, 0)->GetID() == "YYZ" ? 0 : 1), "TORONTO");
+        EXPECT_EQ(navnm->GetName(set.GetRecordPtr(0x21, 0)->GetID() == "YYZ" ? 1 : 0), "");
+        EXPECT_EQ(ndbnm->GetName(0), "ZULU");
+        EXPECT_EQ(Member<CJeppPlainNameDB>(set, 0x46), nullptr);  // no names given in Europe
+
+        names.clear();
+        keys.RemoveAll();
+        aptnm->ListMatchingKeys("INTL", CVkrDatabaseKey(), names, keys);
+        ASSERT_EQ(keys.GetSize(), 2);
+        for (int i = 0; i < 2; ++i)
+            EXPECT_EQ(set.GetRecord(*keys[i])->GetID(), i == cyyz ? "CYYZ" : "CYOW");
+
+        // Skip bit 3 leaves the plain names out.
+        CJeppesenDBSet noNames;
+        noNames.SetTypeMask(8);
+        ASSERT_EQ(Load(noNames, dir.Path()), 0);
+        EXPECT_EQ(noNames.IndexOfType(0x27), -1);
+    }
+
+    // An identifier used in two regions needs its area.
+    CNavDbDescription desc;
+    std::string error;
+    std::string text = kPointFolder;
+    text.replace(text.find("YYZ@CAN"), 7, "YYZ");
+    char buffer[2048];
+    std::snprintf(buffer, sizeof buffer, text.c_str(), 2);
+    ASSERT_TRUE(ParseNavDbDescription(buffer, desc, error)) << error;
+    CTempDir dir;
+    EXPECT_FALSE(WriteNavDbFolder(desc, dir.Path(), error));
+    EXPECT_NE(error.find("ambiguous"), std::string::npos) << error;
+}
