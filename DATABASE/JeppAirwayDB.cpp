@@ -197,8 +197,10 @@ int CJeppAirwayDB::FindFirstIdent(const std::string& id) const
     const auto less = [](const CBaseDBRec* rec, const char* key) {
         return std::memcmp(static_cast<const CJeppAirwayRec*>(rec)->GetIdentField(), key, 5) < 0;
     };
-    const auto it = std::lower_bound(m_records.begin(), m_records.end(), static_cast<const char*>(field), less);
-    if (it == m_records.end() || std::memcmp(static_cast<const CJeppAirwayRec*>(*it)->GetIdentField(), field, 5))
+    const auto it =
+        std::lower_bound(m_records.begin(), m_records.end(), static_cast<const char*>(field), less);
+    if (it == m_records.end() ||
+        std::memcmp(static_cast<const CJeppAirwayRec*>(*it)->GetIdentField(), field, 5))
         return -1;
     return static_cast<int>(it - m_records.begin());
 }

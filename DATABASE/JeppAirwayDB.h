@@ -44,8 +44,8 @@ public:
 
     // Every airway through the fix: member key with part 1 = record index,
     // name = altitude text + identifier.
-    void ListAirwaysAtFix(const CVkrDatabaseKey& fixKey, const CVkrDatabaseKey& memberKey, CStringArray& names,
-                          CKeyList& keys) const;
+    void ListAirwaysAtFix(const CVkrDatabaseKey& fixKey, const CVkrDatabaseKey& memberKey,
+                          CStringArray& names, CKeyList& keys) const;
     // As ListAirwaysAtFix, skipping identifiers already in idents (shared by
     // the airway members of a set); altitude words "Low", "High", "Mixed" or "".
     void ListAirwaysAtFixWithAltitude(const CVkrDatabaseKey& fixKey, const CVkrDatabaseKey& memberKey,

@@ -199,7 +199,8 @@ bool CJeppAirwayRec::ContainsFix(std::uint8_t typeCode, std::uint16_t recordInde
 {
     const std::uint32_t ref = CJeppAirwayFix::MakeRef(typeCode, recordIndex);
     const auto fixes = Fixes();
-    return std::any_of(fixes.begin(), fixes.end(), [ref](const CJeppAirwayFix& f) { return f.m_nRef == ref; });
+    return std::any_of(fixes.begin(), fixes.end(),
+                       [ref](const CJeppAirwayFix& f) { return f.m_nRef == ref; });
 }
 
 void CJeppAirwayRec::MakeOwned()

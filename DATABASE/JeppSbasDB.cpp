@@ -1,5 +1,6 @@
 #include "DATABASE/JeppSbasDB.h"
 
+#include <algorithm>
 #include <limits>
 #include <vector>
 
@@ -26,7 +27,8 @@ std::uint32_t CJeppSbasDB::ComputeFileLength()
     std::uint64_t total = 16;
     for (const CBaseDBRec* rec : m_records)
         total += static_cast<const CJeppSbasRec*>(rec)->GetPackedLength();
-    m_nFileLength = static_cast<std::uint32_t>(std::min<std::uint64_t>(total, std::numeric_limits<std::uint32_t>::max()));
+    m_nFileLength =
+        static_cast<std::uint32_t>(std::min<std::uint64_t>(total, std::numeric_limits<std::uint32_t>::max()));
     return m_nFileLength;
 }
 

@@ -83,7 +83,8 @@ TEST(AirwayBuilder, AirwaysAcrossRegionsAndSbasLoad)
         EXPECT_EQ(europe->GetAirway(0)->GetID(), "A1");
         EXPECT_EQ(europe->GetAirway(1)->GetContinuation(), 0x20);
 
-        const std::vector whole = {Fix(0x24, 0), Fix(0x24, 1), Fix(0x44, 0), Fix(0x44, 0), Fix(0x44, 1), Fix(0x44, 2)};
+        const std::vector whole = {Fix(0x24, 0), Fix(0x24, 1), Fix(0x44, 0),
+                                   Fix(0x44, 0), Fix(0x44, 1), Fix(0x44, 2)};
         for (CJeppAirwayDB* db : {canada, europe}) {
             const auto copy = db->GetJoinedCopy(1);
             EXPECT_EQ(Fixes(*copy), whole);
@@ -196,7 +197,8 @@ TEST(AirwayBuilder, AirwaysAndPlainNamesOfNamedPoints)
         const auto copy = canada->GetJoinedCopy(0);
         std::vector<std::string> ids;
         for (const CJeppAirwayFix& fix : copy->Fixes()) {
-            const CBaseDBRec* rec = set.GetRecord(set.MakeKey(fix.GetTypeCode(), fix.GetRecordIndex(), 0xFFFF));
+            const CBaseDBRec* rec =
+                set.GetRecord(set.MakeKey(fix.GetTypeCode(), fix.GetRecordIndex(), 0xFFFF));
             ids.push_back(rec ? rec->GetID() : "?");
         }
         EXPECT_EQ(ids, (std::vector<std::string>{"YYZ", "ALPHA", "YOW", "BRAVO", "BRAVO", "CHARL"}));

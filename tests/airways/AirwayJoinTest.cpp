@@ -60,7 +60,10 @@ protected:
         set.AddDatabase(std::move(db));
         return p;
     }
-    static CVkrDatabaseKey Key(int member, int index) { return CVkrDatabaseKey(member, index, -1, -1, -1, 3); }
+    static CVkrDatabaseKey Key(int member, int index)
+    {
+        return CVkrDatabaseKey(member, index, -1, -1, -1, 3);
+    }
 
     CDatabaseSet set;
     CJeppAirwayDB* canada = nullptr;  // member 2, region 2
@@ -130,7 +133,8 @@ TEST_F(AirwaySet, ChainLongerThanTheRegionsEndsWithAnError)
         const std::uint8_t before = k == 0 ? 0 : (inCanada ? 4 : 2);
         const std::uint8_t after = k == kRecords - 1 ? 0 : (inCanada ? 4 : 2);
         (inCanada ? canada : europe)
-            ->AddRecord(Airway("Z9", static_cast<std::uint8_t>(before << 4 | after), {Fix(kCanadaWpt, k), Fix(kCanadaWpt, k + 1)}));
+            ->AddRecord(Airway("Z9", static_cast<std::uint8_t>(before << 4 | after),
+                               {Fix(kCanadaWpt, k), Fix(kCanadaWpt, k + 1)}));
     }
     for (const int start : {0, 3}) {
         CJeppAirwayDB* db = start % 2 == 0 ? canada : europe;
@@ -164,10 +168,12 @@ TEST_F(AirwaySet, JoinedFixCountDoesNotWrap)
 
 TEST_F(AirwaySet, AirwaysAtAFix)
 {
-    canada->AddRecord(Airway("UL9", 0x04, {Fix(kCanadaWpt, 1), Fix(kEuropeWpt, 0)}, CJeppAirwayRec::altMixed));
+    canada->AddRecord(
+        Airway("UL9", 0x04, {Fix(kCanadaWpt, 1), Fix(kEuropeWpt, 0)}, CJeppAirwayRec::altMixed));
     canada->AddRecord(Airway("V3", 0x00, {Fix(kCanadaWpt, 1), Fix(kCanadaWpt, 2), Fix(kCanadaWpt, 1)}));
     europe->AddRecord(Airway("J5", 0x00, {Fix(kCanadaWpt, 1)}, CJeppAirwayRec::altNone));
-    europe->AddRecord(Airway("UL9", 0x20, {Fix(kEuropeWpt, 0), Fix(kEuropeWpt, 1)}, CJeppAirwayRec::altMixed));
+    europe->AddRecord(
+        Airway("UL9", 0x20, {Fix(kEuropeWpt, 0), Fix(kEuropeWpt, 1)}, CJeppAirwayRec::altMixed));
 
     CStringArray names;
     CKeyList keys;
@@ -217,7 +223,8 @@ TEST_F(AirwaySet, AirwaysAtAFix)
 TEST_F(AirwaySet, ExitFixOfARouteElement)
 {
     // A fix in a region that is not loaded (0x34) is passed over.
-    canada->AddRecord(Airway("UL9", 0x04, {Fix(kCanadaWpt, 1), Fix(0x34, 0), Fix(kCanadaWpt, 2), Fix(kEuropeWpt, 0)}));
+    canada->AddRecord(
+        Airway("UL9", 0x04, {Fix(kCanadaWpt, 1), Fix(0x34, 0), Fix(kCanadaWpt, 2), Fix(kEuropeWpt, 0)}));
     europe->AddRecord(Airway("UL9", 0x20, {Fix(kEuropeWpt, 0), Fix(kEuropeWpt, 1), Fix(kEuropeWpt, 2)}));
     struct Case {
         const char* entry;
@@ -226,11 +233,8 @@ TEST_F(AirwaySet, ExitFixOfARouteElement)
     };
     const CVkrDatabaseKey none;
     const Case cases[] = {
-        {"CA1", "EU2", Key(1, 2)},
-        {"EU1", "CA2", Key(0, 2)},  // the exit stands before the entry
-        {"", "EU1", Key(1, 1)},
-        {"XX1", "EU1", none},
-        {"CA1", "XX1", none},
+        {"CA1", "EU2", Key(1, 2)}, {"EU1", "CA2", Key(0, 2)},  // the exit stands before the entry
+        {"", "EU1", Key(1, 1)},    {"XX1", "EU1", none},      {"CA1", "XX1", none},
     };
     for (const Case& c : cases) {
         for (CJeppAirwayDB* db : {canada, europe})
@@ -250,7 +254,8 @@ TEST_F(AirwaySet, RouteListRows)
 {
     canada->AddRecord(Airway("UL9", 0x04, {Fix(kCanadaWpt, 1), Fix(0x34, 0), Fix(kEuropeWpt, 0)},
                              CJeppAirwayRec::altMixed));
-    europe->AddRecord(Airway("UL9", 0x20, {Fix(kEuropeWpt, 0), Fix(kEuropeWpt, 1)}, CJeppAirwayRec::altMixed));
+    europe->AddRecord(
+        Airway("UL9", 0x20, {Fix(kEuropeWpt, 0), Fix(kEuropeWpt, 1)}, CJeppAirwayRec::altMixed));
     std::unique_ptr<CBaseDBRec> copy;
     ASSERT_TRUE(canada->GetRecordCopy(0, copy));
     CRouteElList list;

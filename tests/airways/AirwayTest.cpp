@@ -59,8 +59,8 @@ Bytes PackAll(const std::vector<CJeppAirwayRec>& recs, int group)
 
 TEST(AirwayRecord, LengthsAndLayout)
 {
-    const CJeppAirwayRec rec =
-        MakeAirway("V23", CJeppAirwayRec::altLow, 0x0A, {Fix(0x21, 1), Fix(0x24, 0x1234), Fix(0x23, 7, 9, 10)}, 0x5A);
+    const CJeppAirwayRec rec = MakeAirway("V23", CJeppAirwayRec::altLow, 0x0A,
+                                          {Fix(0x21, 1), Fix(0x24, 0x1234), Fix(0x23, 7, 9, 10)}, 0x5A);
     EXPECT_EQ(rec.GetPackedLength(0), 15u);
     EXPECT_EQ(rec.GetPackedLength(2), 15u);
     EXPECT_EQ(rec.GetPackedLength(3), 28u);
@@ -90,7 +90,8 @@ TEST(AirwayRecord, AltitudeClassBits)
         {0xC0, "Mixed Altitude Airway: V23", "Mixed"},
     };
     for (const Case& c : cases) {
-        const unsigned char bytes[] = {1, 0, static_cast<unsigned char>(0x36 | c.topBits), 0x49, 0x30, 0x00, 0x24, 0, 5};
+        const unsigned char bytes[] = {
+            1, 0, static_cast<unsigned char>(0x36 | c.topBits), 0x49, 0x30, 0x00, 0x24, 0, 5};
         CJeppAirwayFix fixes[1];
         CJeppAirwayRec rec;
         rec.UnpackShared(bytes, 0, fixes);
@@ -135,7 +136,8 @@ TEST_F(AirwayFile, RoundTripEveryGroup)
 {
     const std::vector<CJeppAirwayRec> recs = {
         MakeAirway("A1", CJeppAirwayRec::altNone, 0x00, {}),
-        MakeAirway("J1", CJeppAirwayRec::altHigh, 0x40, {Fix(0x21, 4), Fix(0x23, 9, 0xBEEF, 0x0102), Fix(0x24, 65535)}, 7),
+        MakeAirway("J1", CJeppAirwayRec::altHigh, 0x40,
+                   {Fix(0x21, 4), Fix(0x23, 9, 0xBEEF, 0x0102), Fix(0x24, 65535)}, 7),
         MakeAirway("V23", CJeppAirwayRec::altMixed, 0x24, {Fix(0x24, 1), Fix(0x24, 2)}, 0xFF),
     };
     for (const int group : {0, 2, 3}) {
@@ -170,7 +172,8 @@ TEST_F(AirwayFile, RoundTripEveryGroup)
         for (int i = 0; i < 3; ++i) {
             CJeppAirwayRec expected = recs[static_cast<std::size_t>(i)];
             if (group != 3) {  // the leading byte and the fix words are group-3 fields
-                expected = MakeAirway(expected.GetID(), expected.GetAltitudeClass(), expected.GetContinuation(), {});
+                expected =
+                    MakeAirway(expected.GetID(), expected.GetAltitudeClass(), expected.GetContinuation(), {});
                 for (const CJeppAirwayFix& f : recs[static_cast<std::size_t>(i)].Fixes())
                     expected.AddFix(Fix(f.GetTypeCode(), f.GetRecordIndex()));
             }
@@ -207,7 +210,8 @@ TEST_F(AirwayFile, ReaderKeepsEveryCompleteRecord)
         Bytes records = complete;
         records.insert(records.end(), c.tail.begin(), c.tail.end());
         const std::string path = dir.File("AWY.001");
-        WriteAllBytes(path, RawMemberFile(0, 0x29, c.count, static_cast<std::uint32_t>(records.size() + 16), records));
+        WriteAllBytes(
+            path, RawMemberFile(0, 0x29, c.count, static_cast<std::uint32_t>(records.size() + 16), records));
         CJeppAirwayDB db;
         db.SetSystemType(0);
         SerializeFromFile(db, path);
@@ -247,7 +251,8 @@ TEST_F(AirwayFile, ProgressAndCancel)
     db.SetMaxRecords(1000);
     db.SetFileName("AWY.DAT");
     for (int i = 0; i < 200; ++i)
-        db.AddRecord(MakeAirway("A" + std::to_string(100 + i), 0, 0, {Fix(0x21, static_cast<std::uint16_t>(i))}));
+        db.AddRecord(
+            MakeAirway("A" + std::to_string(100 + i), 0, 0, {Fix(0x21, static_cast<std::uint16_t>(i))}));
     ASSERT_EQ(db.SaveFile(dir.Path(), 1), 0);
 
     CJeppAirwayDB back;

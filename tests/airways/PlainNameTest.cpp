@@ -52,7 +52,8 @@ TEST_F(PlainNameFile, RoundTripEveryGroup)
         const std::string path = Save(names, group);
         const Bytes b = ReadAllBytes(path);
         const std::size_t h = group == 3 ? 16 : 8;
-        EXPECT_EQ(Bytes(b.begin() + static_cast<long>(h) + 16, b.end()), CJeppPlainNameDB::EncodeNames(names));
+        EXPECT_EQ(Bytes(b.begin() + static_cast<long>(h) + 16, b.end()),
+                  CJeppPlainNameDB::EncodeNames(names));
         CDatabaseSet set;
         set.SetSystemType(group);
         EXPECT_EQ(set.CheckFileLength(path), 0) << group;
@@ -120,7 +121,9 @@ TEST_F(PlainNameFile, StreamShorterThanItsNamesFails)
     };
     for (const Case& c : cases) {
         const std::string path = dir.File("APTNM.002");
-        WriteAllBytes(path, RawMemberFile(0, 0x27, c.count, static_cast<std::uint32_t>(16 + c.stream.size() + c.extraLength), c.stream));
+        WriteAllBytes(
+            path, RawMemberFile(0, 0x27, c.count,
+                                static_cast<std::uint32_t>(16 + c.stream.size() + c.extraLength), c.stream));
         CJeppPlainNameDB db;
         db.SetSystemType(0);
         EXPECT_EQ(db.LoadFile(path, nullptr, nullptr, nullptr, nullptr), 3) << c.what;

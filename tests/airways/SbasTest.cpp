@@ -67,11 +67,8 @@ TEST(SbasRecord, LengthByFlags)
         std::size_t length;
     };
     const Case cases[] = {
-        {0x00, {}, 10},
-        {0x82, {0, 3}, 72},
-        {0xA1, {2}, 63},
-        {0x20, {}, 12},
-        {0x02, {7, 1}, 22},  // a type above 3 carries no data
+        {0x00, {}, 10}, {0x82, {0, 3}, 72}, {0xA1, {2}, 63},
+        {0x20, {}, 12}, {0x02, {7, 1}, 22},  // a type above 3 carries no data
     };
     for (const Case& c : cases) {
         const CJeppSbasRec rec = MakeSbas(c.flags, c.types, 1);
@@ -92,7 +89,10 @@ protected:
 TEST_F(SbasFile, RoundTripEveryGroup)
 {
     const std::vector<CJeppSbasRec> recs = {
-        MakeSbas(0x00, {}, 1), MakeSbas(0x82, {0, 3}, 2), MakeSbas(0xA1, {2}, 3), MakeSbas(0x24, {1, 9, 0, 3}, 4),
+        MakeSbas(0x00, {}, 1),
+        MakeSbas(0x82, {0, 3}, 2),
+        MakeSbas(0xA1, {2}, 3),
+        MakeSbas(0x24, {1, 9, 0, 3}, 4),
     };
     for (const int group : {0, 2, 3}) {
         CJeppSbasDB db;
@@ -117,7 +117,8 @@ TEST_F(SbasFile, RoundTripEveryGroup)
         ASSERT_EQ(back.LoadFile(path, nullptr, nullptr, nullptr, nullptr), 0) << group;
         ASSERT_EQ(back.GetRecordCount(), 4);
         for (int i = 0; i < 4; ++i) {
-            const auto* rec = dynamic_cast<const CJeppSbasRec*>(back.GetRecord(CVkrDatabaseKey(0, i, -1, -1, -1, 3)));
+            const auto* rec =
+                dynamic_cast<const CJeppSbasRec*>(back.GetRecord(CVkrDatabaseKey(0, i, -1, -1, -1, 3)));
             ASSERT_NE(rec, nullptr);
             EXPECT_EQ(rec->GetOwner(), &back);
             ExpectSameSbas(*rec, recs[static_cast<std::size_t>(i)]);
@@ -162,8 +163,9 @@ TEST_F(SbasFile, TruncatedOrOvercountedFilesFail)
         {"count beyond the file", 60000, Bytes(20, 0)},
     };
     for (const Case& c : cases) {
-        WriteAllBytes(dir.File("SBAS.001"),
-                      RawMemberFile(0, 0x0107, c.count, static_cast<std::uint32_t>(16 + c.records.size()), c.records));
+        WriteAllBytes(
+            dir.File("SBAS.001"),
+            RawMemberFile(0, 0x0107, c.count, static_cast<std::uint32_t>(16 + c.records.size()), c.records));
         CJeppSbasDB db;
         db.SetSystemType(0);
         EXPECT_EQ(db.LoadFile(dir.File("SBAS.001"), nullptr, nullptr, nullptr, nullptr), 3) << c.what;

@@ -39,7 +39,9 @@ struct Fixture {
             rec.SetID(ids[static_cast<std::size_t>(i)]);
             rec.SetAltitudeClass(CJeppAirwayRec::altHigh);
             for (int f = 0; f < kFixes; ++f)
-                rec.AddFix({CJeppAirwayFix::MakeRef(0xA4, static_cast<std::uint16_t>((i * 7 + f * 131) % 60000)), 0, 0});
+                rec.AddFix(
+                    {CJeppAirwayFix::MakeRef(0xA4, static_cast<std::uint16_t>((i * 7 + f * 131) % 60000)), 0,
+                     0});
             db.AddRecord(rec);
         }
         db.SaveFile(dir.Path(), 9);
@@ -82,7 +84,8 @@ void BM_AirwayLookups(benchmark::State& state)
     for (auto _ : state) {
         CStringArray names;
         CKeyList keys;
-        airways->ListMatchingKeys(f.ids[i % f.ids.size()], CVkrDatabaseKey(1, -1, -1, -1, -1, 3), names, keys);
+        airways->ListMatchingKeys(f.ids[i % f.ids.size()], CVkrDatabaseKey(1, -1, -1, -1, -1, 3), names,
+                                  keys);
         airways->ListAirwaysAtFix(CVkrDatabaseKey(0, static_cast<int>(i % 60000), -1, -1, -1, 3),
                                   CVkrDatabaseKey(1, -1, -1, -1, -1, 3), names, keys);
         if (keys.GetSize() < 1)

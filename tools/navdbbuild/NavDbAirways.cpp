@@ -131,7 +131,8 @@ FixSpec ParseFix(const std::string& token)
     while (end != std::string::npos) {
         const char mark = token[end];
         const std::size_t next = token.find_first_of("/@", end + 1);
-        const std::string part = token.substr(end + 1, next == std::string::npos ? std::string::npos : next - end - 1);
+        const std::string part =
+            token.substr(end + 1, next == std::string::npos ? std::string::npos : next - end - 1);
         if (mark == '/') {
             spec.kind = PointKind(part);
         } else {
@@ -164,7 +165,8 @@ std::unique_ptr<CJeppSbasRec> ParseSbas(const CNavDbLine& line)
     rec->m_nLongA = static_cast<std::uint32_t>(Bounded(line, "long", 0, 0xFFFFFFFF));
     rec->m_nByteB = static_cast<std::uint8_t>(Bounded(line, "b", 0, 0xFF));
     rec->m_nByteC = static_cast<std::uint8_t>(Bounded(line, "c", 0, 0xFF));
-    const std::vector<std::string> subs = line.Has("sub") ? Split(line.String("sub"), ',') : std::vector<std::string>{};
+    const std::vector<std::string> subs =
+        line.Has("sub") ? Split(line.String("sub"), ',') : std::vector<std::string>{};
     if (subs.size() > CJeppSbasRec::kSubRecordMask)
         throw std::invalid_argument("at most 31 sub-records");
     std::uint8_t flags = static_cast<std::uint8_t>(subs.size());
@@ -210,8 +212,8 @@ public:
                 continue;
             const std::uint16_t type = f->TypeCode();
             for (std::size_t i = 0; i < f->records.size(); ++i)
-                m_points.emplace(f->records[i]->GetID(),
-                                 PointRef{static_cast<std::uint8_t>(type), static_cast<int>(i), f->kind, f->region});
+                m_points.emplace(f->records[i]->GetID(), PointRef{static_cast<std::uint8_t>(type),
+                                                                  static_cast<int>(i), f->kind, f->region});
         }
     }
     // The one point that fits; throws when none or several do.
@@ -256,7 +258,8 @@ void AddAirway(const CNavDbLine& line, const PointIndex& points, CNavDbDescripti
             continue;
         }
         const PointRef p = points.Find(spec.ident, spec.kind, spec.region, "fix");
-        fixes.push_back({{CJeppAirwayFix::MakeRef(p.type, static_cast<std::uint16_t>(p.index)), 0, 0}, p.region});
+        fixes.push_back(
+            {{CJeppAirwayFix::MakeRef(p.type, static_cast<std::uint16_t>(p.index)), 0, 0}, p.region});
     }
     std::vector<std::pair<std::size_t, std::size_t>> runs;  // [first, last] of each region run
     for (std::size_t i = 0; i < fixes.size(); ++i) {
@@ -269,7 +272,8 @@ void AddAirway(const CNavDbLine& line, const PointIndex& points, CNavDbDescripti
     for (std::size_t k = 0; k < runs.size(); ++k) {
         const int region = fixes[runs[k].first].region;
         if (runs.size() > 1 && (region == 0 || region > 0xA0))
-            throw std::invalid_argument("airway " + id + " cannot continue from region " + std::to_string(region));
+            throw std::invalid_argument("airway " + id + " cannot continue from region " +
+                                        std::to_string(region));
         CJeppAirwayRec rec;
         rec.SetID(id);
         rec.SetAltitudeClass(AltitudeClass(line.String("class", "none")));
@@ -287,7 +291,8 @@ void AddAirway(const CNavDbLine& line, const PointIndex& points, CNavDbDescripti
     }
 }
 
-void AddNames(const std::vector<CNavDbDeferred::Name>& names, const PointIndex& points, CNavDbDescription& desc)
+void AddNames(const std::vector<CNavDbDeferred::Name>& names, const PointIndex& points,
+              CNavDbDescription& desc)
 {
     // Name lists by (point kind, region), parallel to the point files.
     std::map<std::pair<int, int>, std::vector<std::string>> lists;
@@ -349,7 +354,8 @@ bool ParseNavDbAirwayLine(const CNavDbLine& line, int region, CNavDbDescription&
         const int kind = line.Has("kind") ? PointKind(line.String("kind")) : -1;
         if (kind > Kind::kindNdb)
             throw std::invalid_argument("plain names are for NAV, AIR and NDB points");
-        desc.deferred->names.push_back({line.Word(0), kind, region, CheckedName(line.Word(1)), line.lineNumber});
+        desc.deferred->names.push_back(
+            {line.Word(0), kind, region, CheckedName(line.Word(1)), line.lineNumber});
     } else {
         desc.deferred->sbas.push_back({region, ParseSbas(line)});
     }
