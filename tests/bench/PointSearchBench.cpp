@@ -10,11 +10,14 @@
 #include "DATABASE/NAVDB/JeppEnrouteDB.h"
 #include "app/DoubleArray.h"
 #include "app/Geodesy.h"
+#include "platform/core/File.h"
+#include "support/TempDir.h"
 
 // Point searches over 200,000 enroute waypoints in four regional databases
 // of 50,000: lookups by identifier (binary search), exact-position keys,
 // nearest lists of 99 and a 50 nm radius, the nearest list against a plain
-// scan that solves every distance.
+// scan that solves every distance; and the load of the four member files
+// against a plain read of them.
 namespace {
 constexpr int kRegions = 4;
 constexpr int kPerRegion = 50000;
@@ -166,4 +169,56 @@ void BM_WithinDistance50nm(benchmark::State& state)
     }
 }
 BENCHMARK(BM_WithinDistance50nm)->Unit(benchmark::kMillisecond);
+
+struct MemberFiles {
+    CTempDir dir;
+    std::vector<std::string> paths;
+    std::int64_t bytes = 0;
+    MemberFiles()
+    {
+        Waypoints& w = Data();
+        for (int m = 0; m < w.set.GetDatabaseCount(); ++m) {
+            CBaseDatabase* db = w.set.GetDatabase(m);
+            db->SetFileName("ENR.DAT");
+            db->SetSystemType(3);
+            db->SaveFile(dir.Path(), m + 1);
+            paths.push_back(dir.File(CBaseDatabase::MemberFileName("ENR.DAT", m + 1)));
+            bytes += static_cast<std::int64_t>(CFile(paths.back(), CFile::modeRead).GetLength());
+        }
+    }
+};
+
+MemberFiles& Files()
+{
+    static MemberFiles f;
+    return f;
+}
+
+// Headers, checksums (CRC-32Q) and all records of the four files.
+void BM_LoadEnrouteFiles(benchmark::State& state)
+{
+    MemberFiles& f = Files();
+    CJeppEnrouteDB db;
+    db.SetSystemType(3);
+    for (auto _ : state)
+        for (const std::string& p : f.paths)
+            if (db.LoadFile(p, nullptr, nullptr, nullptr, nullptr) != 0)
+                state.SkipWithError("load failed");
+    state.SetBytesProcessed(state.iterations() * f.bytes);
+}
+BENCHMARK(BM_LoadEnrouteFiles)->Unit(benchmark::kMillisecond);
+
+void BM_PlainReadEnrouteFiles(benchmark::State& state)
+{
+    MemberFiles& f = Files();
+    std::vector<unsigned char> buf(1 << 20);
+    for (auto _ : state)
+        for (const std::string& p : f.paths) {
+            CFile file(p, CFile::modeRead);
+            while (file.Read(buf.data(), buf.size()) == buf.size()) {
+            }
+        }
+    state.SetBytesProcessed(state.iterations() * f.bytes);
+}
+BENCHMARK(BM_PlainReadEnrouteFiles)->Unit(benchmark::kMillisecond);
 }  // namespace
