@@ -5,6 +5,7 @@
 
 #include "DATABASE/BaseDatabase.h"
 #include "DATABASE/JeppesenDBSet.h"
+#include "NavDbAirways.h"
 #include "NavDbRecords.h"
 #include "platform/core/AppState.h"
 #include "platform/core/Archive.h"
@@ -57,6 +58,8 @@ bool WriteNavDbFolder(CNavDbDescription& desc, const std::string& folder, std::s
                       std::vector<std::string>* written)
 {
     PrepareNavDbRecords(desc);
+    if (!FinishNavDbAirways(desc, error))
+        return false;
     if (!MakeDirectories(folder)) {
         error = "cannot create " + folder;
         return false;
@@ -116,6 +119,8 @@ bool WriteNavDbFolder(CNavDbDescription& desc, const std::string& folder, std::s
                 rec->SetOwner(db.get());
                 db->Append(rec.release());
             }
+            if (f->fill)
+                f->fill(*db);
         }
         const int count = db->GetRecordCount();
         db->SetMaxRecords(f->capacity >= 0 ? f->capacity : count);

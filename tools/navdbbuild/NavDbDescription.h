@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <memory>
 #include <string>
@@ -8,6 +9,9 @@
 
 #include "DATABASE/BaseDBRec.h"
 #include "platform/core/Time.h"
+
+class CBaseDatabase;
+struct CNavDbDeferred;  // NavDbAirways.cpp
 
 // What a navigation-database folder holds, as the builder writes it: the
 // header fields and the member files in folder order.
@@ -46,6 +50,8 @@ struct CNavDbFileDesc {
     // identifier of each record.
     std::vector<std::unique_ptr<CBaseDBRec>> records;
     std::vector<std::string> airports;
+    // Fills a database whose data are not record objects (plain names).
+    std::function<void(CBaseDatabase&)> fill;
 
     int RecordCount() const
     {
@@ -59,6 +65,9 @@ class CNavDbDescription {
 public:
     CNavDbHeaderDesc header;
     std::vector<std::unique_ptr<CNavDbFileDesc>> files;
+    // Lines that refer to points by identifier (airways, plain names),
+    // resolved once the point files are sorted (NavDbAirways.h).
+    std::shared_ptr<CNavDbDeferred> deferred;
 
     // The file of records of a kind in a region, created at the end of the
     // folder when there is none yet.

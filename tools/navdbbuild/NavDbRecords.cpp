@@ -15,6 +15,7 @@
 #include "DATABASE/Pack.h"
 #include "DATABASE/RunwayDescriptor.h"
 #include "DATABASE/RunwayPDR.h"
+#include "NavDbAirways.h"
 #include "NavDbDescription.h"
 
 namespace {
@@ -233,6 +234,8 @@ bool MakeFileRecords(const CNavDbDescription& desc, const CNavDbFileDesc& file,
 {
     if (file.kind == CJeppesenDBSet::kindRunway)
         return MakeRunwayLists(desc, file, out, error);
+    if (MakeNavDbAirwayFileRecords(file, out))
+        return true;
     const CNavDbRecordKind* kind = FindNavDbRecordKind(file.kind);
     if (!kind) {
         error = std::string("no records of kind ") + CJeppesenDBSet::GetKindLabel(file.kind);
