@@ -14,6 +14,7 @@
 #include "platform/core/AppState.h"
 #include "platform/core/Archive.h"
 #include "platform/core/File.h"
+#include "platform/core/MemFile.h"
 #include "platform/core/Paths.h"
 
 namespace {
@@ -242,6 +243,21 @@ int CBaseDatabase::LoadFileSerialize(const std::string& path)
     return LoadThrough(path, loadCannotOpenSerialize, [this](CArchive& ar) { Serialize(ar); });
 }
 
+int CBaseDatabase::LoadOpenFile(CFile& file, FileProgressFn fileProgress, TotalProgressFn totalProgress,
+                                StatusStrFn status, int* cancel)
+{
+    m_strFileName = BaseName(file.GetFilePath());
+    try {
+        file.SeekToBegin();
+    } catch (const CFileException&) {
+        file.Abort();
+        RemoveAll();
+        return loadFailed;
+    }
+    return LoadThroughFile(
+        file, [&](CArchive& ar) { ReadArchive(ar, fileProgress, totalProgress, status, cancel); });
+}
+
 int CBaseDatabase::LoadThrough(const std::string& path, int cannotOpen,
                                const std::function<void(CArchive&)>& read)
 {
@@ -249,6 +265,11 @@ int CBaseDatabase::LoadThrough(const std::string& path, int cannotOpen,
     CFile file;
     if (!file.Open(path, CFile::modeRead))
         return cannotOpen;
+    return LoadThroughFile(file, read);
+}
+
+int CBaseDatabase::LoadThroughFile(CFile& file, const std::function<void(CArchive&)>& read)
+{
     RemoveAll();
     int result;
     try {
@@ -283,14 +304,25 @@ int CBaseDatabase::VerifyMemberFile(CFile& file, int systemType, std::uint16_t h
                                     std::uint16_t headerSum, std::uint32_t dataChecksum,
                                     std::uint32_t fileCRC, std::uint32_t headerCRC)
 {
-    // One read of the whole file; the ranges below are cut at its end.
-    const std::vector<unsigned char> all = ReadRange(file, 0);
-    const auto range = [&all](std::uint64_t from, std::uint64_t count = 0) {
-        if (from >= all.size())
+    // The whole file: in place when it is held in memory, else one read;
+    // the ranges below are cut at its end.
+    std::vector<unsigned char> copy;
+    const unsigned char* all;
+    std::size_t size;
+    if (const auto* mem = dynamic_cast<const CMemFile*>(&file)) {
+        all = mem->GetData();
+        size = mem->GetSize();
+    } else {
+        copy = ReadRange(file, 0);
+        all = copy.data();
+        size = copy.size();
+    }
+    const auto range = [all, size](std::uint64_t from, std::uint64_t count = 0) {
+        if (from >= size)
             return std::pair<const unsigned char*, std::size_t>(nullptr, 0);
-        const std::uint64_t rest = all.size() - from;
+        const std::uint64_t rest = size - from;
         const std::uint64_t n = count == 0 || count > rest ? rest : count;
-        return std::pair<const unsigned char*, std::size_t>(all.data() + from, static_cast<std::size_t>(n));
+        return std::pair<const unsigned char*, std::size_t>(all + from, static_cast<std::size_t>(n));
     };
     const auto sum = [&range](std::uint64_t from, std::uint64_t count = 0) {
         const auto [p, n] = range(from, count);

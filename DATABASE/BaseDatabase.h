@@ -66,6 +66,11 @@ public:
     virtual int LoadFile(const std::string& path, FileProgressFn fileProgress, TotalProgressFn totalProgress,
                          StatusStrFn status, int* cancel);
     virtual int LoadFileSerialize(const std::string& path);
+    // LoadFile on a file already open (a CMemFile read once for the set's
+    // checks): the name from the file's path, read from its start, verified
+    // and closed; 3 when reading fails.
+    int LoadOpenFile(CFile& file, FileProgressFn fileProgress, TotalProgressFn totalProgress,
+                     StatusStrFn status, int* cancel);
     // 0 written, 1 failed.
     virtual int SaveFile(const std::string& folder, int extension);
     virtual void ReadArchive(CArchive& ar, FileProgressFn fileProgress, TotalProgressFn totalProgress,
@@ -162,6 +167,8 @@ protected:
     // Opens a member file, reads it through read, verifies its checksums;
     // cannotOpen is the status when the file does not open.
     int LoadThrough(const std::string& path, int cannotOpen, const std::function<void(CArchive&)>& read);
+    // The same on an open file, from its current position.
+    int LoadThroughFile(CFile& file, const std::function<void(CArchive&)>& read);
     // Deletes a record unless a block owns it.
     void DisposeRecord(CBaseDBRec* rec);
     void CheckCount(int line) const;

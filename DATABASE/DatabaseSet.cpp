@@ -84,6 +84,15 @@ int CDatabaseSet::ReadFileVersion(const std::string& path, std::uint8_t& version
     CFile file;
     if (!file.Open(path, CFile::modeRead))
         return statusDatabaseFailed;
+    return ReadOpenFileVersion(file, version);
+}
+
+int CDatabaseSet::ReadOpenFileVersion(CFile& file, std::uint8_t& version)
+{
+    if (!EndsInThreeDigits(file.GetFilePath())) {
+        MDN_ASSERT(kSrc, false);
+        return statusDatabaseFailed;
+    }
     try {
         const std::uint16_t h = ReadHeaderLength(file, m_nSystemType);
         unsigned char b[2];
@@ -100,9 +109,14 @@ int CDatabaseSet::VerifyFile(const std::string& path)
     CFile file;
     if (!file.Open(path, CFile::modeRead))
         return statusDatabaseFailed;
+    return VerifyOpenFile(file);
+}
+
+int CDatabaseSet::VerifyOpenFile(CFile& file)
+{
     try {
         const std::uint64_t length = file.GetLength();
-        if (IsHeaderFileName(path)) {
+        if (IsHeaderFileName(file.GetFilePath())) {
             unsigned char b[4];
             if (m_nSystemType >= 0 && m_nSystemType <= 2) {
                 ReadExactAt(file, 2, b, 2);
@@ -150,6 +164,13 @@ int CDatabaseSet::CheckFileLength(const std::string& path)
     CFile file;
     if (!file.Open(path, CFile::modeRead))
         return statusDatabaseFailed;
+    return CheckOpenFileLength(file);
+}
+
+int CDatabaseSet::CheckOpenFileLength(CFile& file)
+{
+    if (IsHeaderFileName(file.GetFilePath()))
+        return statusOK;
     try {
         const std::uint64_t fileHeader = m_nSystemType == 3 ? 16 : 8;
         unsigned char b[4];

@@ -14,6 +14,7 @@
 class CArchive;
 class CDbLatLon;
 class CDoubleArray;
+class CFile;
 class CLatOrLon;
 class CRouteElList;
 class CRouteElListRec;
@@ -149,6 +150,14 @@ public:
 
     // Adds a member (the set owns it).
     int AddDatabase(std::unique_ptr<CBaseDatabase> db);
+
+    // ReadFileVersion, VerifyFile and CheckFileLength on a file already
+    // open (for instance a CMemFile read once for all of them); the rules
+    // that depend on the name look at the file's path. The file position
+    // is left anywhere; the file stays open.
+    int ReadOpenFileVersion(CFile& file, std::uint8_t& version);
+    int VerifyOpenFile(CFile& file);
+    int CheckOpenFileLength(CFile& file);
 
 protected:
     CBaseDatabase* FirstOfType(std::uint16_t type) const;

@@ -3,14 +3,18 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
+#include <memory>
 #include <type_traits>
 #include <vector>
 
 #include "platform/core/File.h"
 
+class CMemFile;
+
 // A buffered reader or writer over an open CFile. Short reads where a value
 // is required throw CArchiveException(endOfFile); file errors surface as
 // CFileException. Scalars go little-endian, as the host stores them.
+// Loading from a CMemFile reads straight from its memory, without a buffer.
 class CArchive {
 public:
     enum Mode { load, store };
@@ -28,6 +32,10 @@ public:
     std::size_t Read(void* buffer, std::size_t count);
     // Reads exactly count bytes or throws CArchiveException(endOfFile).
     void ReadExact(void* buffer, std::size_t count);
+    // Reads exactly count bytes like ReadExact and returns where they are:
+    // in the memory file itself when loading from one, else in scratch
+    // (resized to count).
+    const unsigned char* ReadBlock(std::size_t count, std::vector<unsigned char>& scratch);
     void Write(const void* buffer, std::size_t count);
     void Flush();
     // Flushes a storing archive; the file stays open.
@@ -48,8 +56,10 @@ public:
 
 private:
     CFile* m_pFile;
+    CMemFile* m_pMemFile = nullptr;  // loading from memory
     Mode m_mode;
-    std::vector<unsigned char> m_buf;
+    std::unique_ptr<unsigned char[]> m_buf;
+    std::size_t m_bufSize = 0;
     std::size_t m_pos = 0;  // next byte in the buffer
     std::size_t m_len = 0;  // valid bytes (load) or bytes pending (store)
     bool m_closed = false;

@@ -2,8 +2,7 @@
 
 #include <cerrno>
 
-namespace {
-CFileException::Cause CauseFromErrno(int err)
+CFileException::Cause CFile::CauseFromErrno(int err)
 {
     switch (err) {
         case ENOENT:
@@ -22,7 +21,6 @@ CFileException::Cause CauseFromErrno(int err)
             return CFileException::generic;
     }
 }
-}  // namespace
 
 CFile::CFile(const std::string& path, unsigned flags)
 {

@@ -8,7 +8,8 @@
 #include "platform/core/Exceptions.h"
 
 // A binary file opened by absolute path. Open reports failure; Read, Write
-// and Seek throw CFileException.
+// and Seek throw CFileException. CMemFile serves the same calls from a
+// copy of the file held in memory.
 class CFile {
 public:
     enum OpenFlags : unsigned {
@@ -22,28 +23,31 @@ public:
 
     CFile() = default;
     CFile(const std::string& path, unsigned flags);  // throws CFileException
-    ~CFile();
+    virtual ~CFile();
     CFile(const CFile&) = delete;
     CFile& operator=(const CFile&) = delete;
 
     bool Open(const std::string& path, unsigned flags, CFileException::Cause* cause = nullptr);
-    void Close();
-    void Abort() noexcept;  // close, ignoring errors
-    bool IsOpen() const { return m_fp != nullptr; }
+    virtual void Close();
+    virtual void Abort() noexcept;  // close, ignoring errors
+    virtual bool IsOpen() const { return m_fp != nullptr; }
 
     // Reads up to count bytes; returns how many were read (fewer at the end).
-    std::size_t Read(void* buffer, std::size_t count);
-    void Write(const void* buffer, std::size_t count);
-    std::uint64_t Seek(std::int64_t offset, SeekPosition from);
+    virtual std::size_t Read(void* buffer, std::size_t count);
+    virtual void Write(const void* buffer, std::size_t count);
+    virtual std::uint64_t Seek(std::int64_t offset, SeekPosition from);
     void SeekToBegin() { Seek(0, begin); }
     std::uint64_t SeekToEnd() { return Seek(0, end); }
-    std::uint64_t GetPosition() const;
-    std::uint64_t GetLength() const;
-    void Flush();
+    virtual std::uint64_t GetPosition() const;
+    virtual std::uint64_t GetLength() const;
+    virtual void Flush();
     const std::string& GetFilePath() const { return m_strPath; }
 
-private:
+protected:
+    static CFileException::Cause CauseFromErrno(int err);
     [[noreturn]] void Fail(CFileException::Cause cause) const;
-    std::FILE* m_fp = nullptr;
     std::string m_strPath;
+
+private:
+    std::FILE* m_fp = nullptr;
 };
