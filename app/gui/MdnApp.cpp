@@ -7,25 +7,56 @@
 #include "DATABASE/Pack.h"
 #include "app/CommandLineInt.h"
 #include "app/ErrLog.h"
+#include "app/UserCfg.h"
 #include "app/gui/MainFrame.h"
 #include "app/gui/Resource.h"
 #include "app/gui/Splash.h"
 #include "app/gui/SplashDlg.h"
+#include "gps/Almanac.h"
+#include "platform/core/MessageBox.h"
 #include "platform/core/Paths.h"
+#include "platform/core/SettingsStore.h"
 #include "platform/core/StringTable.h"
+#include "platform/qt/Document.h"
+#include "platform/qt/MultiDocTemplate.h"
 #include "platform/qt/QtText.h"
 
 namespace {
 constexpr const char* kSrc = "MDN";
 
+// Where the settings live: the registry root and the application's key.
+constexpr const char* kRegistryKey = "KRVC";
+
 const CStringTableBlock kStrings{
     {IDS_APP_NAME, "Meridane 25"},
+    {IDS_RESUME_SETUP, "The setup wizard was not successfully completed - Would you like to resume?"},
 };
 
 CMdnApp* s_pApp = nullptr;
 
 // The frame's place and size when the settings hold none: 100, 50, 840, 530.
 constexpr int kDefaultLeft = 100, kDefaultTop = 50, kDefaultRight = 840, kDefaultBottom = 530;
+
+// The wizard state once the setup wizard has been completed.
+constexpr int kSetupCompleted = 9;
+
+// Restores the arrow cursor when start-up leaves early.
+class CWaitCursor {
+public:
+    CWaitCursor() { QApplication::setOverrideCursor(Qt::WaitCursor); }
+    ~CWaitCursor() { Restore(); }
+    CWaitCursor(const CWaitCursor&) = delete;
+    CWaitCursor& operator=(const CWaitCursor&) = delete;
+    void Restore()
+    {
+        if (m_bOn)
+            QApplication::restoreOverrideCursor();
+        m_bOn = false;
+    }
+
+private:
+    bool m_bOn = true;
+};
 }  // namespace
 
 CMdnApp* GetMdnApp()
@@ -38,10 +69,14 @@ std::string MdnRootPath()
     return s_pApp ? s_pApp->GetRootPath() : DefaultRootFolder();
 }
 
-CMdnApp::CMdnApp() : m_strRootPath(DefaultRootFolder())
+CMdnApp::CMdnApp()
+    : m_pAlmanac(std::make_unique<CAlmanac>()),
+      m_pUserCfg(std::make_unique<CUserCfg>()),
+      m_strRootPath(DefaultRootFolder())
 {
     MDN_ASSERT(kSrc, s_pApp == nullptr);
     s_pApp = this;
+    m_pPrevAppState = SetAppState(this);
     // The application's name, which message boxes carry as their caption.
     QCoreApplication::setApplicationName(FromCp1252(LoadString(IDS_APP_NAME)));
     m_bClockOk = GetCurrentTimeChecked(m_timeNow);
@@ -50,15 +85,31 @@ CMdnApp::CMdnApp() : m_strRootPath(DefaultRootFolder())
 CMdnApp::~CMdnApp()
 {
     MDN_ASSERT(kSrc, GetSplash() == nullptr);
+    DestroySplash();
+    m_registeredTemplates.clear();
+    m_pGpsReportTemplate.reset();
+    m_pCompanyTemplate.reset();
+    m_pPilotTemplate.reset();
+    m_pGpsDefTemplate.reset();
     m_pMainFrame.reset();
+    if (m_pSettingsStore)
+        SetProfileStore(m_pPrevSettingsStore);
+    SetAppState(m_pPrevAppState);
     if (s_pApp == this)
         s_pApp = nullptr;
+}
+
+std::string CMdnApp::GetRootPath() const
+{
+    if (m_bSettingsLoaded && !m_pUserCfg->GetRootPath().empty())
+        return m_pUserCfg->GetRootPath();
+    return m_strRootPath;
 }
 
 bool CMdnApp::InitInstance(const std::vector<std::string>& args)
 {
     MDN_LOG(kSrc, "InitInstance", 2);
-    // A PC clock out of range: no log, no splash, no frame.
+    // A PC clock out of range: no log, no settings, no splash, no frame.
     if (!m_bClockOk)
         return true;
 
@@ -69,50 +120,175 @@ bool CMdnApp::InitInstance(const std::vector<std::string>& args)
         ErrLog().WriteHeader();
         ErrLog().SetLevel(cmdInfo.m_nLevel);
     }
+
+    // The settings' home: one file under the user's configuration folder.
+    m_pSettingsStore = std::make_unique<CSettingsStore>();
+    const std::string storePath = CSettingsStore::FilePathFor(kRegistryKey, LoadString(IDS_APP_NAME));
+    if (!m_pSettingsStore->Open(storePath))
+        MDN_LOG(kSrc, "Settings could not be read from " + storePath, 1);
+    m_pPrevSettingsStore = SetProfileStore(m_pSettingsStore.get());
+
     CreateSplash();
     if (!GetSplash()) {
         MDN_LOG(kSrc, "No Splash Dlg.", 1);
         return false;
     }
     GetSplash()->SetStatusText("Initializing Data...");
-    QApplication::setOverrideCursor(Qt::WaitCursor);
+    CWaitCursor waitCursor;
+
+    m_pUserCfg->LoadSave(0);
+    m_bSettingsLoaded = true;
+    m_nSystemType = m_pUserCfg->m_nProgramMode;
+    m_astrNavFolders = m_pUserCfg->GetNavFolders();
+    if (m_astrNavFolders.size() > static_cast<std::size_t>(CUserCfg::kSlots))
+        m_astrNavFolders.resize(CUserCfg::kSlots);
+
+    if (!CreateDocTemplates()) {
+        DestroySplash();
+        return false;
+    }
 
     m_pMainFrame = std::make_unique<CMainFrame>();
     if (!m_pMainFrame->Create()) {
         m_pMainFrame.reset();
-        QApplication::restoreOverrideCursor();
         DestroySplash();
         return false;
     }
     RegisterCommands();
-    m_pMainFrame->move(kDefaultLeft, kDefaultTop);
-    m_pMainFrame->resize(kDefaultRight - kDefaultLeft, kDefaultBottom - kDefaultTop);
+    PlaceMainFrame();
     m_pMainFrame->show();
     m_pMainFrame->setEnabled(false);
     GetSplash()->raise();
     GetSplash()->repaint();
 
-    // Nothing is loaded yet: the title names the system type only.
+    StartupLoadAlmanac();
     m_pMainFrame->SetModelIndicator(m_nSystemType, "  ");
 
-    QApplication::restoreOverrideCursor();
+    waitCursor.Restore();
     m_pMainFrame->setEnabled(true);
     DestroySplash();
+
+    RunSetupWizardHook();
     return true;
+}
+
+bool CMdnApp::CreateDocTemplates()
+{
+    // The prediction report, company, pilot and prediction definition
+    // documents add their templates here as they come; their commands stay
+    // disabled until then.
+    return true;
+}
+
+void CMdnApp::AddDocTemplate(std::unique_ptr<CMultiDocTemplate> docTemplate)
+{
+    if (docTemplate)
+        m_registeredTemplates.push_back(std::move(docTemplate));
+}
+
+void CMdnApp::PlaceMainFrame()
+{
+    CUserCfg::WindowRect rect{kDefaultLeft, kDefaultTop, kDefaultRight, kDefaultBottom};
+    CUserCfg::WindowRect stored;
+    // A stored rectangle without a positive width and height is no use.
+    if (m_pUserCfg->GetWindowRect(stored) && stored.right > stored.left && stored.bottom > stored.top)
+        rect = stored;
+    m_pMainFrame->move(rect.left, rect.top);
+    m_pMainFrame->resize(rect.right - rect.left, rect.bottom - rect.top);
+}
+
+void CMdnApp::StoreWindowRect()
+{
+    const QPoint pos = m_pMainFrame->pos();
+    const QSize size = m_pMainFrame->size();
+    m_pUserCfg->SetWindowRect({pos.x(), pos.y(), pos.x() + size.width(), pos.y() + size.height()});
+}
+
+void CMdnApp::RunSetupWizardHook()
+{
+    const int state = m_pUserCfg->m_nFirstExecution;
+    if (state >= kSetupCompleted)
+        return;
+    if (state <= 0) {
+        FirstExecutionSetup();
+        return;
+    }
+    if (MdnMessageBox(IDS_RESUME_SETUP, MB_ICONQUESTION | MB_YESNO, 4175) == IDYES)
+        FirstExecutionSetup();
+    else
+        m_pUserCfg->Reset();
+}
+
+void CMdnApp::FirstExecutionSetup()
+{
+    MDN_LOG(kSrc, "FirstExecutionSetup", 2);
+    // The setup wizard's pages come with the navigation-database setup
+    // workflow; until then there is nothing to run.
 }
 
 int CMdnApp::ExitInstance()
 {
     MDN_LOG(kSrc, "ExitInstance", 2);
     DestroySplash();
+    // Settings that were never read are not written over.
+    if (m_bSettingsLoaded) {
+        m_bSettingsLoaded = false;
+        if (!m_pUserCfg->LoadSave(1))
+            MdnMessageBox("The settings could not be saved to " + ProfileStore().GetFilePath() + ".",
+                          MB_OK | MB_ICONWARNING);
+    }
     return 0;
+}
+
+void CMdnApp::StartupLoadAlmanac()
+{
+    if (!m_pUserCfg->m_bLoadAlmanac)
+        return;
+    MDN_LOG(kSrc, "StartupLoadAlmanac", 2);
+    if (GetSplash())
+        GetSplash()->SetStatusText("Loading Almanac...");
+    const std::uint32_t result = m_pAlmanac->ReadFile(m_pUserCfg->GetAlmanacFileName());
+    if ((result & 0xFFFF) != 0) {
+        m_bAlmanacLoaded = false;
+        return;
+    }
+    const CTime reference = m_pAlmanac->GetReferenceTime(m_timeNow);
+    if (m_pMainFrame)
+        m_pMainFrame->SetGpsAlmanacDate(true, reference);
+    m_bAlmanacLoaded = true;
+}
+
+CUserCfg* CMdnApp::pGetUserCfg() const
+{
+    if (!m_pUserCfg)
+        MDN_LOG(kSrc, "pGetUserCfg", 2);
+    return m_pUserCfg.get();
+}
+
+CAlmanac* CMdnApp::pGetAlmanac() const
+{
+    if (!m_pAlmanac)
+        MDN_LOG(kSrc, "pGetAlmanac", 2);
+    return m_pAlmanac.get();
+}
+
+int CMdnApp::bGetAlmanac(CAlmanac*& almanac) const
+{
+    if (!m_pAlmanac) {
+        MDN_LOG(kSrc, "bGetAlmanac", 2);
+        return 0;
+    }
+    if (!m_pAlmanac->IsLoaded())
+        return 0;
+    almanac = m_pAlmanac.get();
+    return 1;
 }
 
 void CMdnApp::RegisterCommands()
 {
     CMainFrame* frame = m_pMainFrame.get();
     frame->SetCommandHandler(ID_APP_EXIT, [this] { OnExit(); });
-    frame->SetCommandHandler(ID_HELP_TOOLBAR, [this] { CMainFrame::StartHelpViewer(m_strRootPath); });
+    frame->SetCommandHandler(ID_HELP_TOOLBAR, [this] { CMainFrame::StartHelpViewer(GetRootPath()); });
     frame->SetCommandHandler(ID_FILE_PRINT_SETUP, [this] { OnFilePrintSetup(); });
 }
 
@@ -120,6 +296,26 @@ void CMdnApp::OnExit()
 {
     m_bExiting = true;
     MDN_LOG(kSrc, "MDN app is exiting..", 2);
+    // Every report, company and pilot document is asked about unsaved
+    // changes; a Cancel keeps it and the documents after it open.
+    for (CMultiDocTemplate* docTemplate :
+         {m_pGpsReportTemplate.get(), m_pCompanyTemplate.get(), m_pPilotTemplate.get()}) {
+        if (!docTemplate)
+            continue;
+        for (CDocument* document : docTemplate->GetDocuments()) {
+            if (!document->SaveModified()) {
+                m_bExiting = false;
+                return;
+            }
+            document->OnCloseDocument();
+        }
+    }
+    if (m_pGpsDefTemplate)
+        m_pGpsDefTemplate->CloseAllDocuments();
+    if (m_pMainFrame)
+        StoreWindowRect();
+    CloseAllDocuments();
+
     if (!m_pMainFrame) {
         QCoreApplication::quit();
         return;
@@ -135,10 +331,26 @@ void CMdnApp::OnExit()
         Qt::QueuedConnection);
 }
 
+void CMdnApp::CloseAllDocuments()
+{
+    for (auto& docTemplate : m_registeredTemplates)
+        docTemplate->CloseAllDocuments();
+    for (CMultiDocTemplate* docTemplate : {m_pGpsReportTemplate.get(), m_pCompanyTemplate.get(),
+                                           m_pPilotTemplate.get(), m_pGpsDefTemplate.get()})
+        if (docTemplate)
+            docTemplate->CloseAllDocuments();
+}
+
 void CMdnApp::OnFilePrintSetup()
 {
     if (!m_pPrinter)
         m_pPrinter = std::make_unique<QPrinter>();
     QPrintDialog dialog(m_pPrinter.get(), m_pMainFrame.get());
     dialog.exec();
+}
+
+bool CMdnApp::GetNavExpirationDate(CTime& date) const
+{
+    (void)date;
+    return false;
 }
