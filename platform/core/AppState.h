@@ -9,6 +9,8 @@ public:
     virtual ~IAppState() = default;
     // The expiration date of the loaded navigation database; false when none is loaded.
     virtual bool GetNavExpirationDate(CTime& date) const = 0;
+    // The user's "Magnetic" preference: bearings shown magnetic (on by default).
+    virtual bool IsMagnetic() const { return true; }
 };
 
 // The state in force (a default that has nothing loaded when none is installed).
