@@ -404,11 +404,6 @@ std::string CDatabaseSet::GetRegionString(std::uint16_t) const
     return {};
 }
 
-std::string CDatabaseSet::GetPlainName(const CVkrDatabaseKey&) const
-{
-    return {};
-}
-
 int CDatabaseSet::FindFiles(CStringArray& names, const std::string& folder, const std::string& pattern)
 {
     if (folder.empty())

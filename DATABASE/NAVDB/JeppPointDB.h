@@ -100,7 +100,12 @@ protected:
             std::unique_ptr<unsigned char[]> buffer(new (std::nothrow) unsigned char[bytes]);
             if (!buffer)
                 throw CArchiveException(CArchiveException::badIndex);
-            R* block = NewRecordBlock<R>(count);
+            R* block = nullptr;
+            try {
+                block = NewRecordBlock<R>(count);
+            } catch (const std::bad_alloc&) {
+                throw CArchiveException(CArchiveException::badIndex);
+            }
             if (ar.Read(buffer.get(), bytes) != bytes) {
                 RemoveAll();
                 throw CArchiveException(CArchiveException::badIndex);

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "DATABASE/DatabaseSet.h"
+#include "DATABASE/NAVDB/JeppAirportDB.h"
 #include "DATABASE/NAVDB/JeppEnrouteDB.h"
 #include "DATABASE/NAVDB/JeppIlsDB.h"
 #include "DATABASE/NAVDB/JeppNavaidDB.h"
@@ -664,4 +665,80 @@ TEST(PointSearch, EachDatabaseOfASetFindsOnlyItsOwn)
     EXPECT_EQ(set.FindKey("FIX", lat, lon, 0, 0x44), CVkrDatabaseKey(0, 0, -1, -1, -1, 3));
     EXPECT_EQ(set.FindKey("FIX", lat, lon, 0, 0x45), CVkrDatabaseKey(1, 1, -1, -1, -1, 3));
     EXPECT_EQ(set.FindKey("FIX", lat, lon, 0x10, 0), CVkrDatabaseKey(1, 1, -1, -1, -1, 3));
+}
+
+TEST(NavAirportDatabase, MemberFileRoundTripProgressAndCancel)
+{
+    CTempDir dir;
+    const auto makeAirports = [](CJeppAirportDB& db, int n) {
+        for (int i = 0; i < n; ++i) {
+            CAirportRec rec;
+            rec.SetIdent("K" + std::string(3 - std::to_string(i).size(), '0') + std::to_string(i));
+            rec.SetPosition(CDbLatLon((i % 170 - 85) * kDeg), CDbLatLon((i % 350 - 175) * kDeg));
+            rec.SetElevation(i * 37 - 1000);
+            ASSERT_GE(db.AddRecord(rec), 0);
+        }
+    };
+    for (int systemType : {0, 2, 3}) {
+        SCOPED_TRACE(systemType);
+        CJeppAirportDB out;
+        EXPECT_EQ(out.GetTypeName(), "Airport");
+        EXPECT_EQ(out.GetDBType(), 2);
+        EXPECT_EQ(out.GetKind(), CAirportDB::kindNavigation);
+        out.SetFileName("AIR.DAT");
+        out.SetSystemType(systemType);
+        out.SetMaxRecords(1000);
+        out.SetDBType(0x12);
+        makeAirports(out, 200);
+        ASSERT_EQ(out.SaveFile(dir.Path(), 1), 0);
+
+        auto in = CreateObjectAs<CBaseDatabase>("CJeppAirportDB");
+        ASSERT_TRUE(in);
+        in->SetSystemType(systemType);
+        s_progress.clear();
+        ASSERT_EQ(in->LoadFile(MemberPath(dir, out, 1), &RecordProgress, nullptr, nullptr, nullptr), 0);
+        EXPECT_EQ(s_progress, (std::vector<int>{0, 40, 80, 100}));
+        EXPECT_EQ(in->GetDBType(), 0x12);
+        ASSERT_EQ(in->GetRecordCount(), 200);
+        for (int i = 0; i < 200; ++i) {
+            const CBaseDBRec* a = out.GetRecordPtr(i);
+            const CBaseDBRec* b = in->GetRecordPtr(i);
+            EXPECT_EQ(b->GetID(), a->GetID());
+            CDbLatLon la, lb;
+            a->GetDbLat(la);
+            b->GetDbLat(lb);
+            EXPECT_EQ(la, lb);
+            a->GetDbLon(la);
+            b->GetDbLon(lb);
+            EXPECT_EQ(la, lb);
+            std::int32_t ea = 0, eb = 1;
+            a->GetElevation(ea);
+            b->GetElevation(eb);
+            EXPECT_EQ(ea, eb);
+        }
+
+        // The shared searches answer for airports too.
+        CStringArray texts;
+        CKeyList keys;
+        in->ListMatchingKeys("K123", CVkrDatabaseKey(5, -1, -1, -1, -1, 3), texts, keys);
+        ASSERT_EQ(keys.GetSize(), 1);
+        EXPECT_EQ(texts[0], "Airport K123        ");
+        EXPECT_EQ(*keys.GetAt(0), CVkrDatabaseKey(5, 123, -1, -1, -1, 3));
+
+        s_progress.clear();
+        s_cancel = 0;
+        EXPECT_EQ(in->LoadFile(MemberPath(dir, out, 1), &CancelAfterStart, nullptr, nullptr, &s_cancel), 0);
+        EXPECT_EQ(s_progress, (std::vector<int>{0, 40, 100}));
+        EXPECT_EQ(in->GetRecordCount(), 0);
+    }
+
+    CJeppAirportDB none;
+    none.SetFileName("AIR.DAT");
+    none.SetSystemType(2);
+    ASSERT_EQ(none.SaveFile(dir.Path(), 2), 0);
+    CJeppAirportDB in;
+    in.SetSystemType(2);
+    s_progress.clear();
+    ASSERT_EQ(in.LoadFile(MemberPath(dir, none, 2), &RecordProgress, nullptr, nullptr, nullptr), 0);
+    EXPECT_EQ(s_progress, (std::vector<int>{100}));
 }
