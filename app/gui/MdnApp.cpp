@@ -4,6 +4,8 @@
 #include <QPrintDialog>
 #include <QPrinter>
 
+#include "DATABASE/FolderUtils.h"
+#include "DATABASE/JeppesenDBSet.h"
 #include "DATABASE/Pack.h"
 #include "app/CommandLineInt.h"
 #include "app/ErrLog.h"
@@ -15,11 +17,13 @@
 #include "gps/Almanac.h"
 #include "platform/core/MessageBox.h"
 #include "platform/core/Paths.h"
+#include "platform/core/Progress.h"
 #include "platform/core/SettingsStore.h"
 #include "platform/core/StringTable.h"
 #include "platform/qt/Document.h"
 #include "platform/qt/MultiDocTemplate.h"
 #include "platform/qt/QtText.h"
+#include "ui/JepNavData.h"
 
 namespace {
 constexpr const char* kSrc = "MDN";
@@ -30,6 +34,10 @@ constexpr const char* kRegistryKey = "KRVC";
 const CStringTableBlock kStrings{
     {IDS_APP_NAME, "Meridane 25"},
     {IDS_RESUME_SETUP, "The setup wizard was not successfully completed - Would you like to resume?"},
+    {IDS_DATABASE_MISSING, "The selected database is missing. Check source."},
+    {IDS_INVALID_PATH, "The selected path is not valid"},
+    {IDS_INCOMPATIBLE_NAVDB, "Nav Database version is incompatible with current FMS mode."},
+    {IDS_UNABLE_TO_LOAD_NAVDB, "Unable to load Nav Database"},
 };
 
 CMdnApp* s_pApp = nullptr;
@@ -39,6 +47,24 @@ constexpr int kDefaultLeft = 100, kDefaultTop = 50, kDefaultRight = 840, kDefaul
 
 // The wizard state once the setup wizard has been completed.
 constexpr int kSetupCompleted = 9;
+
+// The system type a navigation set of group g is loaded with while system
+// type t is in force; -1 when the group does not suit the type.
+int LoadSystemType(int group, int systemType)
+{
+    switch (group) {
+        case 0:
+            return systemType == 0 || systemType == 1 ? systemType : -1;
+        case 1:
+            return systemType == 1 ? 1 : -1;
+        case 2:
+            return systemType == 2 ? 2 : -1;
+        case 3:
+            return systemType == 3 || systemType == 4 ? 3 : -1;
+        default:
+            return -1;
+    }
+}
 
 // Restores the arrow cursor when start-up leaves early.
 class CWaitCursor {
@@ -72,6 +98,7 @@ std::string MdnRootPath()
 CMdnApp::CMdnApp()
     : m_pAlmanac(std::make_unique<CAlmanac>()),
       m_pUserCfg(std::make_unique<CUserCfg>()),
+      m_pJepDBSet(std::make_unique<CJeppesenDBSet>()),
       m_strRootPath(DefaultRootFolder())
 {
     MDN_ASSERT(kSrc, s_pApp == nullptr);
@@ -155,6 +182,8 @@ bool CMdnApp::InitInstance(const std::vector<std::string>& args)
         return false;
     }
     RegisterCommands();
+    // Until a navigation database is loaded the title names the system type only.
+    m_pMainFrame->SetModelIndicator(m_nSystemType, "  ");
     PlaceMainFrame();
     m_pMainFrame->show();
     m_pMainFrame->setEnabled(false);
@@ -162,10 +191,11 @@ bool CMdnApp::InitInstance(const std::vector<std::string>& args)
     GetSplash()->repaint();
 
     StartupLoadAlmanac();
-    m_pMainFrame->SetModelIndicator(m_nSystemType, "  ");
+    StartupLoadJeppesen();
 
     waitCursor.Restore();
     m_pMainFrame->setEnabled(true);
+    m_pMainFrame->UpdateCommandUI();
     DestroySplash();
 
     RunSetupWizardHook();
@@ -258,6 +288,82 @@ void CMdnApp::StartupLoadAlmanac()
     m_bAlmanacLoaded = true;
 }
 
+int CMdnApp::StartupLoadJeppesen()
+{
+    CUserCfg& cfg = *m_pUserCfg;
+    if (cfg.m_bLoadNav) {
+        MDN_LOG(kSrc, "StartupLoadJeppesen", 2);
+        if (m_nSystemType < 0 || m_nSystemType > 4) {
+            cfg.m_bLoadNav = 0;
+            return 0;
+        }
+        const std::string folder = cfg.GetNavDataPath();
+        std::vector<std::string> names;
+        if (!ChangeDriveDir(folder) || !ListFiles(folder, "*.*", &names)) {
+            MdnMessageBox(IDS_INVALID_PATH, MB_OK, 4107);
+            return 0;
+        }
+        // The header file and its group by the rule the load itself uses.
+        std::string headerPath;
+        const int group = CJeppesenDBSet::IdentifyNavDbFolder(folder, &headerPath);
+        if (headerPath.empty()) {
+            MdnMessageBox(IDS_DATABASE_MISSING, MB_OK, 4106);
+            return 0;
+        }
+        if (group == CJeppesenDBSet::kNoGroup) {
+            MdnMessageBox(IDS_INCOMPATIBLE_NAVDB, MB_OK, 4108);
+            return 0;
+        }
+        const int loadType = LoadSystemType(group, m_nSystemType);
+        if (loadType < 0) {
+            // Installed databases of another generation are of no use now.
+            cfg.ResetNavDatabases();
+            return 0;
+        }
+
+        m_pJepDBSet->SetSystemType(loadType);
+        m_pJepDBSet->SetTypeMask(static_cast<std::uint32_t>(cfg.m_nTypeMask));
+        m_pJepDBSet->SetAreaMask(static_cast<std::uint32_t>(cfg.m_nAreaMask));
+        SplashCancelFlag() = 0;
+        const int result = m_pJepDBSet->LoadDirectory(folder, ::SetFileProgress, ::SetTotalProgress,
+                                                      ::SetStatusStr, &SplashCancelFlag(), false);
+        if (result == CDatabaseSet::statusOK) {
+            if (m_pMainFrame) {
+                m_pMainFrame->SetNavDbDate(true, m_pJepDBSet->GetExpirationDate());
+                m_pMainFrame->SetCycleText(true, m_pJepDBSet->GetHeaderFileTitle());
+            }
+            m_bNavDbLoaded = true;
+        } else {
+            m_bNavDbLoaded = false;
+            if (m_pMainFrame) {
+                m_pMainFrame->SetNavDbDate(false, CTime(0));
+                m_pMainFrame->SetCycleText(false, "");
+            }
+            if (result == CDatabaseSet::statusChecksum)
+                MdnMessageBox("Database CRC/checksum failed. Database load aborted.", MB_OK, 4110);
+            else if (result == CDatabaseSet::statusFileLength)
+                MdnMessageBox("Database validity check failed. Database load aborted.", MB_OK, 4110);
+            else
+                MdnMessageBox(IDS_UNABLE_TO_LOAD_NAVDB, MB_OK, 4110);
+        }
+    }
+    if (m_pMainFrame)
+        m_pMainFrame->SetModelIndicator(m_nSystemType,
+                                        "  " + m_pJepDBSet->GetRegionName1() + m_pJepDBSet->GetRegionName2());
+    return m_bNavDbLoaded ? 1 : 0;
+}
+
+CJeppesenDBSet* CMdnApp::pGetJep() const
+{
+    if (!m_bNavDbLoaded) {
+        MDN_LOG(kSrc, "pGetJep", 2);
+        return nullptr;
+    }
+    if (!m_pJepDBSet)
+        MDN_LOG(kSrc, "JepDB Set is gone", 2);
+    return m_pJepDBSet.get();
+}
+
 CUserCfg* CMdnApp::pGetUserCfg() const
 {
     if (!m_pUserCfg)
@@ -290,6 +396,7 @@ void CMdnApp::RegisterCommands()
     frame->SetCommandHandler(ID_APP_EXIT, [this] { OnExit(); });
     frame->SetCommandHandler(ID_HELP_TOOLBAR, [this] { CMainFrame::StartHelpViewer(GetRootPath()); });
     frame->SetCommandHandler(ID_FILE_PRINT_SETUP, [this] { OnFilePrintSetup(); });
+    frame->SetCommandHandler(ID_DATABASE_NAV_INFO, [this] { OnDatabaseDisplayNavData(); });
 }
 
 void CMdnApp::OnExit()
@@ -314,6 +421,7 @@ void CMdnApp::OnExit()
         m_pGpsDefTemplate->CloseAllDocuments();
     if (m_pMainFrame)
         StoreWindowRect();
+    m_pJepDBSet->RemoveAll();
     CloseAllDocuments();
 
     if (!m_pMainFrame) {
@@ -341,6 +449,15 @@ void CMdnApp::CloseAllDocuments()
             docTemplate->CloseAllDocuments();
 }
 
+void CMdnApp::OnDatabaseDisplayNavData()
+{
+    MDN_LOG(kSrc, "OnDatabaseDisplayNavData", 2);
+    if (!pGetJep())
+        return;
+    CJepNavData dialog(m_pMainFrame.get());
+    dialog.DoModal();
+}
+
 void CMdnApp::OnFilePrintSetup()
 {
     if (!m_pPrinter)
@@ -351,6 +468,5 @@ void CMdnApp::OnFilePrintSetup()
 
 bool CMdnApp::GetNavExpirationDate(CTime& date) const
 {
-    (void)date;
-    return false;
+    return m_bNavDbLoaded && m_pJepDBSet->GetNavExpirationDate(date);
 }

@@ -46,10 +46,17 @@ public:
 
     // Start-up loads, as the settings ask for them.
     void StartupLoadAlmanac();
+    // 1 when a navigation database is loaded afterwards, else 0. Also the
+    // routine every later reload of the navigation database goes through.
+    // (The company and pilot databases of the last run are opened after it
+    // once those documents exist.)
+    int StartupLoadJeppesen();
 
     // The setup wizard (first run, and its menu command once it exists).
     virtual void FirstExecutionSetup();
 
+    // The navigation set; null while no navigation database is loaded.
+    CJeppesenDBSet* pGetJep() const;
     CUserCfg* pGetUserCfg() const;
     // The almanac, loaded or not.
     CAlmanac* pGetAlmanac() const;
@@ -99,9 +106,11 @@ private:
     void StoreWindowRect();
     void RunSetupWizardHook();
     void CloseAllDocuments();
+    void OnDatabaseDisplayNavData();
 
     std::unique_ptr<CAlmanac> m_pAlmanac;
     std::unique_ptr<CUserCfg> m_pUserCfg;
+    std::unique_ptr<CJeppesenDBSet> m_pJepDBSet;
     std::vector<std::unique_ptr<CMultiDocTemplate>> m_registeredTemplates;
     std::unique_ptr<CSettingsStore> m_pSettingsStore;
     CSettingsStore* m_pPrevSettingsStore = nullptr;

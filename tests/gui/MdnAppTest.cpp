@@ -72,7 +72,9 @@ TEST_F(AppFixture, StartsToAnEnabledMainFrameAndWritesTheSettingsAtExit)
     EXPECT_TRUE(frame->isVisible());
     EXPECT_TRUE(frame->isEnabled());
     EXPECT_EQ(GetSplash(), nullptr);
-    EXPECT_EQ(frame->windowTitle(), "Meridane 25.8 (FMS QDL 412/512, 413/513)  ");
+    // No navigation database: the type, two blanks and the empty region names.
+    EXPECT_EQ(frame->windowTitle().toStdString(),
+              "Meridane 25.8 (FMS QDL 412/512, 413/513)  " + std::string(24, ' '));
     EXPECT_EQ(app.m_nSystemType, 3);
     EXPECT_TRUE(app.SettingsLoaded());
     EXPECT_EQ(app.GetRootPath(), root);
@@ -120,7 +122,8 @@ TEST_F(AppFixture, SettingsAreReadAtStartUp)
     CTestMdnApp app;
     ASSERT_TRUE(app.InitInstance({}));
     EXPECT_EQ(app.m_nSystemType, 1);
-    EXPECT_EQ(app.GetMainFrame()->windowTitle(), "Meridane 25.8 (FMS QDL 214/314)  ");
+    EXPECT_EQ(app.GetMainFrame()->windowTitle().toStdString(),
+              "Meridane 25.8 (FMS QDL 214/314)  " + std::string(24, ' '));
     EXPECT_EQ(app.GetMainFrame()->pos(), QPoint(20, 30));
     EXPECT_EQ(app.GetMainFrame()->size(), QSize(600, 400));
     EXPECT_EQ(app.GetRootPath(), data.Path() + "/other root/");
