@@ -73,9 +73,9 @@ int CJeppProceduralDB::FindRecordIndexByAirport(std::uint16_t type, std::uint16_
 int CJeppProceduralDB::FindAirportRecordKey(const CVkrDatabaseKey& airportKey, CVkrDatabaseKey& key) const
 {
     const std::uint16_t type = m_pDBSet ? m_pDBSet->GetKeyType(airportKey) : 0;
-    const int index = airportKey.IsNull(1) ? -1
-                                           : FindRecordIndexByAirport(
-                                                 type, static_cast<std::uint16_t>(airportKey.m_nPart[1]));
+    const int index = airportKey.IsNull(1)
+                          ? -1
+                          : FindRecordIndexByAirport(type, static_cast<std::uint16_t>(airportKey.m_nPart[1]));
     if (index > -1)
         key.m_nPart[1] = index;
     else
