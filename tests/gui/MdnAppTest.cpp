@@ -415,3 +415,19 @@ TEST_F(AppFixture, ExitAsksEveryDocumentAndStopsAtACancel)
     EXPECT_EQ(app.m_pGpsDefTemplate->GetDocumentCount(), 0);
     app.ExitInstance();
 }
+
+TEST_F(AppFixture, ASettingsFileThatCannotBeWrittenIsReported)
+{
+    // A folder where the settings file belongs: nothing can be read or written there.
+    std::filesystem::create_directories(settingsPath + "/keep");
+    CTestMdnApp app;
+    ASSERT_TRUE(app.InitInstance({}));
+    EXPECT_EQ(app.pGetUserCfg()->m_nFlightSpeed, 400);  // the defaults
+    boxes.Clear();
+    app.OnExit();
+    Pump();
+    app.ExitInstance();
+    ASSERT_EQ(boxes.Boxes().size(), 1u);
+    EXPECT_EQ(boxes.Boxes()[0].text, "The settings could not be saved to " + settingsPath + ".");
+    EXPECT_TRUE(std::filesystem::is_directory(settingsPath + "/keep"));
+}
