@@ -72,12 +72,14 @@ void CProceduralDataRecord::Serialize(CArchive& ar)
     const int h = GetHeaderLength();
     if (ar.IsStoring()) {
         WriteHeader(ar, h, GetPackedLength());
-        ar.Write(m_packed.data(), m_packed.size());
+        if (!m_packed.empty())
+            ar.Write(m_packed.data(), m_packed.size());
         return;
     }
     ReadHeader(ar, h, [](int length, int header) { return length >= header; });
     m_packed.resize(static_cast<std::size_t>(m_nRecordLength - h));
-    ar.ReadExact(m_packed.data(), m_packed.size());
+    if (!m_packed.empty())
+        ar.ReadExact(m_packed.data(), m_packed.size());
     BuildProcedures();
 }
 
