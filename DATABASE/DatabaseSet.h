@@ -102,6 +102,9 @@ public:
     virtual int GetSetKind() const { return m_nSetKind; }
     virtual std::string GetDBTypeString(std::uint16_t type) const;
     virtual std::string GetRegionString(std::uint16_t type) const;
+    // The plain (long) name of the record a key names; empty unless the set
+    // has a plain-name database.
+    virtual std::string GetPlainName(const CVkrDatabaseKey&) const { return {}; }
 
     // Lookups and listings.
     virtual CVkrDatabaseKey FindKey(const std::string& id, const CDbLatLon& lat, const CDbLatLon& lon,

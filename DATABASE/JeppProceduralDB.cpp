@@ -84,7 +84,7 @@ void CJeppProceduralDB::ReadProceduralFile(CArchive& ar, int kind, int progressS
     const int step = progressStep > 0 ? progressStep : 1;
     for (int i = 0; i < count; ++i) {
         CProceduralDataRecord* rec = records[static_cast<std::size_t>(i)];
-        rec->SetProcedureKind(kind);
+        rec->SetProcKind(kind);
         rec->SetOwner(this);
         rec->Serialize(ar);
         Append(rec);
@@ -99,11 +99,9 @@ void CJeppProceduralDB::ReadProceduralFile(CArchive& ar, int kind, int progressS
         progress(100);
 }
 
-CProceduralDataRecord* CJeppProceduralDB::pGetPDR(int index) const
+CProceduralDataRecord* CJeppProceduralDB::RecordAt(int index) const
 {
-    MDN_ASSERT(kSrc, index >= 0);
-    MDN_ASSERT(kSrc, index < m_nRecordCount);
-    if (index < 0 || index >= m_nRecordCount)
+    if (index < 0 || index >= m_nRecordCount || static_cast<std::size_t>(index) >= m_records.size())
         throw CInvalidArgException();
     auto* pdr = dynamic_cast<CProceduralDataRecord*>(m_records[static_cast<std::size_t>(index)]);
     if (!pdr)
@@ -111,11 +109,18 @@ CProceduralDataRecord* CJeppProceduralDB::pGetPDR(int index) const
     return pdr;
 }
 
+CProceduralDataRecord* CJeppProceduralDB::pGetPDR(int index) const
+{
+    MDN_ASSERT(kSrc, index >= 0);
+    MDN_ASSERT(kSrc, index < m_nRecordCount);
+    return RecordAt(index);
+}
+
 CBaseDBRec* CJeppProceduralDB::GetRecord(const CVkrDatabaseKey& key) const
 {
     if (key.IsNull(1))
         return nullptr;
-    CProceduralDataRecord* rec = pGetPDR(key.m_nPart[1]);
+    CProceduralDataRecord* rec = RecordAt(key.m_nPart[1]);
     if (key.IsNull(2))
         return rec;
     return rec->GetElement(key);
@@ -125,7 +130,7 @@ int CJeppProceduralDB::FindRecordIndexByAirport(std::uint16_t typeCode, std::uin
 {
     for (int i = 0; i < m_nRecordCount; ++i) {
         const auto* pdr = dynamic_cast<const CProceduralDataRecord*>(m_records[static_cast<std::size_t>(i)]);
-        if (pdr && pdr->GetAirportTypeCode() == typeCode && pdr->GetAirportIndex() == recordIndex)
+        if (pdr && pdr->GetAirportType() == typeCode && pdr->GetAirportIndex() == recordIndex)
             return i;
     }
     return -1;
@@ -135,7 +140,9 @@ int CJeppProceduralDB::FindAirportRecordKey(const CVkrDatabaseKey& airportKey, C
 {
     const CDatabaseSet* set = GetDatabaseSet();
     const std::uint16_t type = set ? set->GetKeyType(airportKey) : 0;
-    const int index = FindRecordIndexByAirport(type, static_cast<std::uint16_t>(airportKey.m_nPart[1]));
+    const int index = airportKey.IsNull(1)
+                          ? -1
+                          : FindRecordIndexByAirport(type, static_cast<std::uint16_t>(airportKey.m_nPart[1]));
     if (index > -1)
         key.m_nPart[1] = index;
     else
@@ -154,7 +161,7 @@ void CJeppProceduralDB::GetProceduralKey(const ProcKeyWhat& what, CVkrDatabaseKe
         }
         return;
     }
-    pGetPDR(key.m_nPart[1])->FindProcedureKey(what, key);
+    RecordAt(key.m_nPart[1])->FindProcedureKey(what, key);
 }
 
 bool CJeppProceduralDB::IsProcedureAvailable(const CProceduralDataRecord* record, int procedureIndex) const

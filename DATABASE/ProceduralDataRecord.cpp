@@ -301,37 +301,47 @@ std::uint16_t CProceduralDataRecord::GetPackedLength() const
     return static_cast<std::uint16_t>(size);
 }
 
+void CProceduralDataRecord::ReadHeader(CArchive& ar, int headerLength,
+                                       bool (*checkLength)(int length, int headerLength))
+{
+    unsigned char b[6];
+    ar.ReadExact(b, 2);
+    m_nRecordLength = GetBE16(b);
+    if (checkLength && !checkLength(m_nRecordLength, headerLength))
+        BadIndex(__LINE__);
+    ar.ReadExact(b, static_cast<std::size_t>(headerLength - 2));
+    m_nAirportType = b[0];
+    if (!IsAirportTypeCode(m_nAirportType))
+        BadIndex(__LINE__);
+    m_nAirportIndex = GetBE16(b + 1);
+    if (headerLength == 6)
+        m_nExtraByte = b[3];
+}
+
+void CProceduralDataRecord::WriteHeader(CArchive& ar, int headerLength, std::uint16_t length)
+{
+    unsigned char b[6];
+    m_nRecordLength = length;
+    PutBE16(length, b);
+    b[2] = m_nAirportType;
+    PutBE16(m_nAirportIndex, b + 3);
+    b[5] = m_nExtraByte;
+    ar.Write(b, static_cast<std::size_t>(headerLength));
+}
+
 void CProceduralDataRecord::Serialize(CArchive& ar)
 {
-    const bool g23 = IsProcGroup23(GetGroup());
-    unsigned char h[6];
+    const int h = GetHeaderLength();
     if (ar.IsStoring()) {
         const std::vector<unsigned char> bytes = PackProcedures();
-        m_nRecordLength = static_cast<std::uint16_t>(bytes.size() + (g23 ? 6u : 5u));
-        PutBE16(m_nRecordLength, h);
-        h[2] = m_nAirportType;
-        PutBE16(m_nAirportIndex, h + 3);
-        h[5] = m_nExtraByte;
-        ar.Write(h, g23 ? 6 : 5);
+        WriteHeader(ar, h, static_cast<std::uint16_t>(bytes.size() + static_cast<std::size_t>(h)));
         ar.Write(bytes.data(), bytes.size());
         return;
     }
     ClearProcedures();
-    ar.ReadExact(h, 5);
-    m_nRecordLength = GetBE16(h);
-    m_nAirportType = h[2];
-    if (!IsAirportTypeCode(m_nAirportType))
-        BadIndex(__LINE__);
-    m_nAirportIndex = GetBE16(h + 3);
-    std::size_t headerLength = 5;
-    if (g23) {
-        ar.ReadExact(h + 5, 1);
-        m_nExtraByte = h[5];
-        headerLength = 6;
-    }
-    if (m_nRecordLength < headerLength)
-        BadIndex(__LINE__);
-    m_packed.resize(m_nRecordLength - headerLength);
+    // A length below the header's is refused before anything else is read.
+    ReadHeader(ar, h, [](int length, int header) { return length >= header; });
+    m_packed.resize(static_cast<std::size_t>(m_nRecordLength - h));
     ar.ReadExact(m_packed.data(), m_packed.size());
     CountProcedures();
     BuildProcedures();

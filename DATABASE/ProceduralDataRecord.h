@@ -27,7 +27,7 @@
 class CProceduralDataRecord : public CBaseDBRec {
     DECLARE_DYNCREATE(CProceduralDataRecord)
 public:
-    enum Kind { kindSidStar = 0, kindApproach = 1, kindNotSet = 3 };
+    enum ProcKind { kindSidStar = 0, kindApproach = 1, kindPilotRunway = 2, kindUnset = 3 };
 
     CProceduralDataRecord() = default;
     // Copies the header fields, kind, type code and owner; no procedures.
@@ -50,13 +50,13 @@ public:
     virtual void ListRunwayTransitionNames(int index, CStringArray& names) const;
     virtual CBaseDBRec* GetElement(const CVkrDatabaseKey& key) const;
 
-    void SetProcedureKind(int kind) { m_nKind = kind; }
-    int GetProcedureKind() const { return m_nKind; }
+    void SetProcKind(int kind) { m_nKind = kind; }
+    int GetProcKind() const { return m_nKind; }
     std::uint16_t GetRecordLength() const { return m_nRecordLength; }
-    std::uint8_t GetAirportTypeCode() const { return m_nAirportType; }
+    std::uint8_t GetAirportType() const { return m_nAirportType; }
     std::uint16_t GetAirportIndex() const { return m_nAirportIndex; }
     std::uint8_t GetExtraByte() const { return m_nExtraByte; }
-    void SetAirportRef(std::uint8_t typeCode, std::uint16_t index)
+    void SetAirport(std::uint8_t typeCode, std::uint16_t index)
     {
         m_nAirportType = typeCode;
         m_nAirportIndex = index;
@@ -64,6 +64,8 @@ public:
     void SetExtraByte(std::uint8_t value) { m_nExtraByte = value; }
     // The key of the airport record this record belongs to.
     CVkrDatabaseKey GetAirportKey() const;
+    // 6 when the owner's group is 2 or 3, else 5.
+    int GetHeaderLength() const { return IsProcGroup23(GetGroup()) ? 6 : 5; }
     // Whether a byte names an airport database (navigation airports or the
     // pilot reference databases).
     static bool IsAirportTypeCode(std::uint8_t typeCode);
@@ -89,7 +91,11 @@ protected:
     virtual std::unique_ptr<CProcElementBlock<CProceduralLegRecord>> NewLegBlock(std::size_t count) const;
 
     int GetGroup() const { return ProcGroupOf(m_pOwner); }
-    int GetHeaderLength() const { return IsProcGroup23(GetGroup()) ? 6 : 5; }
+    // Reads L, the airport type code (refused: assertion and bad index) and
+    // index, and the extra byte when headerLength is 6. Between L and the
+    // type code, checkLength (when given) may refuse L the same way.
+    void ReadHeader(CArchive& ar, int headerLength, bool (*checkLength)(int length, int headerLength));
+    void WriteHeader(CArchive& ar, int headerLength, std::uint16_t length);
     // Empties the tree (counts, lists, blocks).
     void ClearProcedures();
     // Appends a procedure owned elsewhere (derived records building in memory).
@@ -101,7 +107,7 @@ protected:
         m_nLegCount = legs;
     }
 
-    int m_nKind = kindNotSet;
+    int m_nKind = kindUnset;
     std::uint16_t m_nRecordLength = 0;
     std::uint8_t m_nAirportType = 0;
     std::uint16_t m_nAirportIndex = 0;

@@ -15,6 +15,8 @@ public:
     virtual int GetSystemType() const { return 0; }
     // The loaded navigation database set; null while none is loaded.
     virtual CDatabaseSet* GetNavDatabaseSet() const { return nullptr; }
+    // The user's "Magnetic" preference: bearings shown magnetic (on by default).
+    virtual bool IsMagnetic() const { return true; }
 };
 
 // The state in force (a default that has nothing loaded when none is installed).

@@ -475,8 +475,8 @@ void CProcSection::Fill(CJeppProceduralDB& db, int kind) const
         const Record& spec = m_records[static_cast<std::size_t>(i)];
         auto rec = std::make_unique<CProceduralDataRecord>();
         rec->SetOwner(&db);
-        rec->SetProcedureKind(kind);
-        rec->SetAirportRef(spec.airportType, spec.airportIndex);
+        rec->SetProcKind(kind);
+        rec->SetAirport(spec.airportType, spec.airportIndex);
         rec->SetExtraByte(spec.extra);
         const std::vector<unsigned char> bytes = PackRecord(i, db);
         rec->SetPackedProcedures(bytes.data(), bytes.size());
