@@ -294,21 +294,38 @@ int CBaseDatabase::VerifyMemberFile(CFile& file, int systemType, std::uint16_t h
                                     std::uint16_t headerSum, std::uint32_t dataChecksum,
                                     std::uint32_t fileCRC, std::uint32_t headerCRC)
 {
+    // One read of the whole file; the ranges below are cut at its end.
+    const std::vector<unsigned char> all = ReadRange(file, 0);
+    const auto range = [&all](std::uint64_t from, std::uint64_t count = 0) {
+        if (from >= all.size())
+            return std::pair<const unsigned char*, std::size_t>(nullptr, 0);
+        const std::uint64_t rest = all.size() - from;
+        const std::uint64_t n = count == 0 || count > rest ? rest : count;
+        return std::pair<const unsigned char*, std::size_t>(all.data() + from, static_cast<std::size_t>(n));
+    };
+    const auto sum = [&range](std::uint64_t from, std::uint64_t count = 0) {
+        const auto [p, n] = range(from, count);
+        return ByteSum(p, n);
+    };
+    const auto crc = [&range](std::uint64_t from, std::uint64_t count = 0) {
+        const auto [p, n] = range(from, count);
+        return Crc32Q(p, n);
+    };
     const std::uint64_t h = headerLength;
     if (systemType == 3) {
-        if (FileRangeCrc(file, 4) != fileCRC)
+        if (crc(4) != fileCRC)
             return loadHeaderCheck;
-        return FileRangeCrc(file, 16, 16) == headerCRC ? loadOK : loadDataCheck;
+        return crc(16, 16) == headerCRC ? loadOK : loadDataCheck;
     }
     if (systemType >= 0 && systemType <= 2) {
-        const std::uint32_t sum = h > 2 ? FileRangeSum(file, 2, h - 2) : 0;
-        if (static_cast<std::uint16_t>(headerSum + sum) != 0)
+        const std::uint32_t header = h > 2 ? sum(2, h - 2) : 0;
+        if (static_cast<std::uint16_t>(headerSum + header) != 0)
             return loadHeaderCheck;
     } else {
         MDN_LOG(kSrc, "Assertion failed! ", 1);
     }
-    const std::uint32_t sum = FileRangeSum(file, h, 12) + FileRangeSum(file, h + 16);
-    return static_cast<std::uint16_t>((dataChecksum & 0xFFFF) + sum) == 0 ? loadOK : loadDataCheck;
+    const std::uint32_t data = sum(h, 12) + sum(h + 16);
+    return static_cast<std::uint16_t>((dataChecksum & 0xFFFF) + data) == 0 ? loadOK : loadDataCheck;
 }
 
 void CBaseDatabase::WriteChecksums(CFile& file)

@@ -77,3 +77,28 @@ TEST_F(FileChecksum, CrcOverRangeFromPosition)
     EXPECT_EQ(file.GetPosition(), 51000u);
     EXPECT_EQ(FileCrc32Q(file, 0), 0u);
 }
+
+TEST(Checksum, BlockPathsMatchTheBytewiseDefinition)
+{
+    std::vector<unsigned char> bytes(5000);
+    std::uint32_t seed = 12345;
+    for (auto& b : bytes) {
+        seed = seed * 1103515245u + 12345u;
+        b = static_cast<unsigned char>(seed >> 16);
+    }
+    std::uint32_t table[256];
+    BuildCrc32QTable(table);
+    for (std::size_t from : {0u, 1u, 3u, 7u}) {
+        for (std::size_t length : {0u, 1u, 7u, 8u, 9u, 1023u, 1024u, 1025u, 4993u}) {
+            std::uint32_t crc = 0, sum = 0;
+            for (std::size_t i = from; i < from + length; ++i) {
+                crc = (crc << 8) ^ table[((crc >> 24) ^ bytes[i]) & 0xFF];
+                sum += bytes[i];
+            }
+            EXPECT_EQ(Crc32Q(bytes.data() + from, length), crc) << from << " " << length;
+            EXPECT_EQ(ByteSum(bytes.data() + from, length), sum) << from << " " << length;
+        }
+    }
+    const std::vector<unsigned char> ones(70000, 0xFF);
+    EXPECT_EQ(ByteSum(ones.data(), ones.size()), 70000u * 255u);
+}

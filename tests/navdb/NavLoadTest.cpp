@@ -1,0 +1,226 @@
+#include <algorithm>
+#include <cctype>
+#include <filesystem>
+#include <gtest/gtest.h>
+
+#include "DATABASE/JeppesenDBSet.h"
+#include "NavFolder.h"
+#include "platform/core/Clock.h"
+#include "support/TestEnv.h"
+
+namespace {
+using Bytes = std::vector<unsigned char>;
+
+std::string Header(int group)
+{
+    const int cycle = group == 0 ? 300 : group == 2 ? 800 : 1700;
+    return "header group=" + std::to_string(group) + " cycle=" + std::to_string(cycle) +
+           " expires=2030-01-28\n";
+}
+
+// Files of kinds that are never loaded: the folder passes every check.
+std::string Fillers(int n)
+{
+    std::string text = "region USA\n";
+    for (int i = 0; i < n; ++i)
+        text += "raw kind=" + std::to_string(16 + i % 7) + " count=" + std::to_string(i + 1) + "\n";
+    return text;
+}
+}  // namespace
+
+TEST(NavLoad, FolderStatuses)
+{
+    CJeppesenDBSet set;
+    CLoadLog log;
+    EXPECT_EQ(log.Load(set, ""), 1);
+    EXPECT_EQ(log.Load(set, "/"), 1);
+    EXPECT_EQ(log.Load(set, "/nonexistent/nav"), 3);
+    CTempDir empty;
+    EXPECT_EQ(log.Load(set, empty.Path()), 4);
+    {
+        CNavFolder noHeader(Header(2) + Fillers(5));
+        std::filesystem::remove(noHeader.FilePath(0));
+        EXPECT_EQ(log.Load(set, noHeader.Path()), 5);
+    }
+    // A valid header and three data files: too few files, after the expiry text.
+    CNavFolder few(Header(2) + Fillers(3));
+    EXPECT_EQ(log.Load(set, few.Path()), 4);
+    EXPECT_EQ(log.status1.size(), 1u);
+    EXPECT_EQ(set.GetSystemType(), 2);
+    EXPECT_EQ(set.GetDatabaseCount(), 0);
+}
+
+TEST(NavLoad, LoadsEveryGroupWithChecksAndProgress)
+{
+    for (int group : {0, 2, 3}) {
+        CNavFolder folder(Header(group) + Fillers(5));
+        CJeppesenDBSet set;
+        CLoadLog log;
+        ASSERT_EQ(log.Load(set, folder.Path()), 0) << group;
+        EXPECT_EQ(set.GetSystemType(), group);
+        EXPECT_EQ(log.totalProgress, (std::vector<int>{16, 33, 50, 66, 83, 100, 16, 33, 50, 66, 83, 100}));
+        ASSERT_EQ(log.status0.size(), 12u);
+        EXPECT_EQ(log.status0[0], "Checking CRCs: " + folder.Files()[0]);
+        EXPECT_EQ(log.status0[6], "Loading Database File: " + folder.Files()[0]);
+    }
+}
+
+TEST(NavLoad, ExpiryText)
+{
+    CNavFolder folder(Header(2) + Fillers(5));
+    struct Case {
+        CTime now;
+        const char* text;
+    };
+    const Case cases[] = {
+        {CTime(2030, 1, 27, 23, 59, 59), "Nav Database Expires: January 28 2030"},
+        {CTime(2030, 1, 28, 0, 0, 0), "Nav Database Expires: January 28 2030"},
+        {CTime(2030, 1, 28, 0, 0, 1), "Nav Database EXPIRED: January 28 2030"},
+    };
+    for (const Case& c : cases) {
+        CFixedClock clock(c.now.GetTime());
+        CScopedClock scoped(clock);
+        CJeppesenDBSet set;
+        CLoadLog log;
+        EXPECT_EQ(log.Load(set, folder.Path()), 0);  // an expired database still loads
+        EXPECT_EQ(log.status1, std::vector<std::string>{c.text});
+    }
+}
+
+TEST(NavLoad, AFlippedByteInAnyMemberFailsTheChecks)
+{
+    for (int group : {0, 2, 3}) {
+        CNavFolder folder(Header(group) + Fillers(4) + "raw kind=13 count=3 reclen=6\n");
+        const std::string member = folder.FilePath(5);
+        const Bytes original = ReadAllBytes(member);
+        const std::size_t h = group == 3 ? 16 : 8;
+        for (std::size_t i = 0; i < original.size(); ++i) {
+            // Groups 0-2 check the low 16 bits of the data checksum only.
+            if (group != 3 && (i == h + 12 || i == h + 13))
+                continue;
+            FlipByte(member, i);
+            CJeppesenDBSet set;
+            CLoadLog log;
+            EXPECT_EQ(log.Load(set, folder.Path()), 7) << "group " << group << " byte " << i;
+            EXPECT_EQ(set.GetSystemType(), 4);
+            WriteAllBytes(member, original);
+        }
+        CJeppesenDBSet set;
+        EXPECT_EQ(CLoadLog().Load(set, folder.Path()), 0);
+    }
+}
+
+TEST(NavLoad, WrongLengthAndMissingFile)
+{
+    // A zero byte appended keeps every sum but not the stored length.
+    CNavFolder folder(Header(2) + Fillers(5));
+    Bytes b = ReadAllBytes(folder.FilePath(3));
+    b.push_back(0);
+    WriteAllBytes(folder.FilePath(3), b);
+    CJeppesenDBSet set;
+    CLoadLog log;
+    EXPECT_EQ(log.Load(set, folder.Path()), 14);
+    EXPECT_EQ(set.GetSystemType(), 4);
+    EXPECT_EQ(log.status0.size(), 3u);  // stopped at the fourth file
+}
+
+TEST(NavLoad, CancelDuringTheChecks)
+{
+    CNavFolder folder(Header(2) + Fillers(5));
+    CJeppesenDBSet set;
+    CLoadLog log;
+    log.cancelOnStatus = "Checking CRCs: " + folder.Files()[2];
+    EXPECT_EQ(log.Load(set, folder.Path()), 11);
+    EXPECT_EQ(log.status0.size(), 3u);
+    EXPECT_EQ(set.GetDatabaseCount(), 0);
+    EXPECT_EQ(set.GetSystemType(), 4);
+}
+
+TEST(NavLoad, ProcedureFilesComeFirstUnlessSkipped)
+{
+    // Listing: HDR, ENC, SID, APPR, SID, STAR, STAR.
+    CNavFolder folder(Header(2) +
+                      "region EUR\n"
+                      "raw kind=13 count=1\n"
+                      "raw kind=10 count=2\n"
+                      "raw kind=14 count=3\n"
+                      "raw kind=10 count=1\n"
+                      "raw kind=11 count=2\n"
+                      "raw kind=11 count=1\n");
+    const auto& f = folder.Files();
+    struct Case {
+        std::uint32_t mask;
+        std::vector<int> order;  // file indexes in load order
+    };
+    const Case cases[] = {
+        {0, {3, 2, 4, 5, 6, 0, 1}},
+        {CJeppesenDBSet::skipIlsApproaches, {2, 4, 5, 6, 0, 1, 3}},
+        {CJeppesenDBSet::skipSids | CJeppesenDBSet::skipStars, {3, 0, 1, 2, 4, 5, 6}},
+        {7, {0, 1, 2, 3, 4, 5, 6}},
+    };
+    for (const Case& c : cases) {
+        CJeppesenDBSet set;
+        set.SetTypeMask(c.mask);
+        CLoadLog log;
+        ASSERT_EQ(log.Load(set, folder.Path()), 0);
+        std::vector<std::string> expected;
+        for (int i : c.order)
+            expected.push_back("Loading Database File: " + f[static_cast<std::size_t>(i)]);
+        EXPECT_EQ(std::vector<std::string>(log.status0.begin() + 7, log.status0.end()), expected) << c.mask;
+        // One running count over all passes, in sevenths of the folder.
+        EXPECT_EQ(std::vector<int>(log.totalProgress.begin() + 7, log.totalProgress.end()),
+                  (std::vector<int>{14, 28, 42, 57, 71, 85, 100}))
+            << c.mask;
+    }
+}
+
+TEST(NavLoad, SkipFlags)
+{
+    struct Case {
+        std::uint32_t mask;
+        std::vector<int> skipped;
+    };
+    const Case cases[] = {
+        {0, {0, 13, 16, 22, 24}},
+        {CJeppesenDBSet::skipSids | CJeppesenDBSet::skipStars, {0, 10, 11, 13, 16, 22, 24}},
+        {CJeppesenDBSet::skipIlsApproaches, {0, 12, 13, 14, 16, 22, 23, 24}},
+        {7, {0, 10, 11, 12, 13, 14, 15, 16, 22, 23, 24}},
+        {8, {0, 6, 7, 8, 13, 16, 22, 24}},
+    };
+    for (const Case& c : cases) {
+        CJeppesenDBSet set;
+        set.SetTypeMask(c.mask);
+        for (int kind = 0; kind <= 24; ++kind) {
+            const bool skipped = std::find(c.skipped.begin(), c.skipped.end(), kind) != c.skipped.end() ||
+                                 (kind >= 16 && kind <= 22);
+            EXPECT_EQ(set.IsKindSkipped(kind), skipped) << c.mask << " kind " << kind;
+        }
+    }
+}
+
+TEST(NavLoad, FileNamesInAnyCase)
+{
+    CNavFolder folder(Header(3) + Fillers(5));
+    for (const std::string& name : folder.Files()) {
+        std::string lower = name;
+        std::transform(lower.begin(), lower.end(), lower.begin(),
+                       [](unsigned char ch) { return static_cast<char>(std::tolower(ch)); });
+        std::filesystem::rename(folder.File(name), folder.File(lower));
+    }
+    CJeppesenDBSet set;
+    CLoadLog log;
+    EXPECT_EQ(log.Load(set, folder.Path()), 0);
+    EXPECT_EQ(set.GetHeaderFileTitle(), "1700");
+}
+
+TEST(NavLoad, UnloadableKindsAreStillChecked)
+{
+    // An ENC file and a file without a kind fail the load on a bad checksum.
+    for (const char* extra : {"raw kind=13 count=2\n", "raw kind=13 count=2 name=EXTRA.DAT\n"}) {
+        CNavFolder folder(Header(2) + Fillers(4) + extra);
+        FlipByte(folder.FilePath(5), 30);
+        CJeppesenDBSet set;
+        CCapturedErrLog quiet(0);
+        EXPECT_EQ(CLoadLog().Load(set, folder.Path()), 7) << extra;
+    }
+}

@@ -1,0 +1,164 @@
+#include "NavDbRecords.h"
+
+#include <algorithm>
+#include <stdexcept>
+#include <unordered_map>
+
+#include "DATABASE/AirportRec.h"
+#include "DATABASE/JeppesenDBSet.h"
+#include "DATABASE/Pack.h"
+#include "DATABASE/RunwayDescriptor.h"
+#include "DATABASE/RunwayPDR.h"
+#include "NavDbDescription.h"
+
+namespace {
+constexpr double kDegToRad = 0.017453292519943295;
+
+CDbLatLon Angle(double degrees)
+{
+    return CDbLatLon(degrees * kDegToRad);
+}
+
+std::string Ident(const CNavDbLine& line, std::size_t index, std::size_t maxLength)
+{
+    const std::string id = line.Word(index);
+    if (id.empty() || id.size() > maxLength)
+        throw std::invalid_argument(line.keyword + " identifier of 1 to " + std::to_string(maxLength) +
+                                    " characters: " + id);
+    return id;
+}
+
+void CheckPosition(const CNavDbLine& line, double lat, double lon)
+{
+    if (lat < -90 || lat > 90 || lon < -180 || lon >= 180)
+        throw std::invalid_argument(line.keyword + " position out of range");
+}
+
+// airport ID LAT LON [elev=FEET] [var=DEGREES]
+std::unique_ptr<CBaseDBRec> ParseAirport(const CNavDbLine& line)
+{
+    auto rec = std::make_unique<CAirportRec>();
+    rec->SetIdent(Ident(line, 0, 4));
+    const double lat = line.WordNumber(1), lon = line.WordNumber(2);
+    CheckPosition(line, lat, lon);
+    rec->SetPosition(Angle(lat), Angle(lon));
+    rec->SetElevation(static_cast<int>(line.Integer("elev", 0)));
+    rec->SetMagVar(static_cast<float>(line.Number("var", 0) * kDegToRad));
+    return rec;
+}
+
+std::unique_ptr<CBaseDBRec> CloneAirport(const CBaseDBRec& rec)
+{
+    return std::make_unique<CAirportRec>(static_cast<const CAirportRec&>(rec));
+}
+
+// runway AIRPORT DESIGNATOR LAT LON [elev=FEET] [heading=DEGREES] [length=FEET]
+std::unique_ptr<CBaseDBRec> ParseRunway(const CNavDbLine& line)
+{
+    auto rwy = std::make_unique<CRunwayDescriptor>();
+    Ident(line, 0, 4);
+    rwy->SetDesignator(line.Word(1));
+    const double lat = line.WordNumber(2), lon = line.WordNumber(3);
+    CheckPosition(line, lat, lon);
+    rwy->SetLatitude(Angle(lat));
+    rwy->SetLongitude(Angle(lon));
+    rwy->SetElevationWord(static_cast<std::uint16_t>(line.Integer("elev", 0) + 1500));
+    if (line.Has("heading")) {
+        double deg = line.Number("heading", 0);
+        if (deg > 180)
+            deg -= 360;
+        rwy->SetHeadingWord(RadiansToSemicircle(deg * kDegToRad));
+        rwy->SetHeadingPresent(true);
+    }
+    rwy->SetLength(static_cast<std::uint16_t>(line.Integer("length", 0) & 0x7FFF));
+    return rwy;
+}
+
+std::unique_ptr<CBaseDBRec> CloneRunway(const CBaseDBRec& rec)
+{
+    return std::make_unique<CRunwayDescriptor>(static_cast<const CRunwayDescriptor&>(rec));
+}
+
+bool MakeRunwayLists(const CNavDbDescription& desc, const CNavDbFileDesc& file,
+                     std::vector<std::unique_ptr<CBaseDBRec>>& out, std::string& error)
+{
+    const CNavDbFileDesc* airports = nullptr;
+    for (const auto& f : desc.files)
+        if (!f->raw && f->kind == CJeppesenDBSet::kindAirport && f->region == file.region)
+            airports = f.get();
+    std::unordered_map<std::string, int> index;
+    if (airports)
+        for (std::size_t i = 0; i < airports->records.size(); ++i)
+            index.emplace(airports->records[i]->GetID(), static_cast<int>(i));
+    // Lists in airport order, runways in description order.
+    std::vector<std::vector<const CRunwayDescriptor*>> byAirport(airports ? airports->records.size() : 0);
+    for (std::size_t i = 0; i < file.records.size(); ++i) {
+        const auto it = index.find(file.airports.at(i));
+        if (it == index.end()) {
+            error = "runway of an airport the region does not have: " + file.airports[i];
+            return false;
+        }
+        byAirport[static_cast<std::size_t>(it->second)].push_back(
+            static_cast<const CRunwayDescriptor*>(file.records[i].get()));
+    }
+    const auto type =
+        static_cast<std::uint8_t>(CJeppesenDBSet::TypeOfKind(CJeppesenDBSet::kindAirport, file.region));
+    for (std::size_t a = 0; a < byAirport.size(); ++a) {
+        if (byAirport[a].empty())
+            continue;
+        auto list = std::make_unique<CRunwayPDR>();
+        list->SetAirport(type, static_cast<std::uint16_t>(a));
+        for (const CRunwayDescriptor* rwy : byAirport[a])
+            if (!list->AddRunway(*rwy)) {
+                error = "too many runways at one airport";
+                return false;
+            }
+        out.push_back(std::move(list));
+    }
+    return true;
+}
+}  // namespace
+
+const std::vector<CNavDbRecordKind>& NavDbRecordKinds()
+{
+    static const std::vector<CNavDbRecordKind> kinds = {
+        {"airport", CJeppesenDBSet::kindAirport, ParseAirport, CloneAirport, false},
+        {"runway", CJeppesenDBSet::kindRunway, ParseRunway, CloneRunway, true},
+    };
+    return kinds;
+}
+
+const CNavDbRecordKind* FindNavDbRecordKind(int kind)
+{
+    for (const CNavDbRecordKind& k : NavDbRecordKinds())
+        if (k.kind == kind)
+            return &k;
+    return nullptr;
+}
+
+void PrepareNavDbRecords(CNavDbDescription& desc)
+{
+    // Point files are searched by identifier: keep them in byte order.
+    for (auto& f : desc.files) {
+        const CNavDbRecordKind* kind = FindNavDbRecordKind(f->kind);
+        if (f->raw || !kind || kind->perAirport)
+            continue;
+        std::stable_sort(f->records.begin(), f->records.end(),
+                         [](const auto& a, const auto& b) { return a->GetID() < b->GetID(); });
+    }
+}
+
+bool MakeFileRecords(const CNavDbDescription& desc, const CNavDbFileDesc& file,
+                     std::vector<std::unique_ptr<CBaseDBRec>>& out, std::string& error)
+{
+    if (file.kind == CJeppesenDBSet::kindRunway)
+        return MakeRunwayLists(desc, file, out, error);
+    const CNavDbRecordKind* kind = FindNavDbRecordKind(file.kind);
+    if (!kind) {
+        error = std::string("no records of kind ") + CJeppesenDBSet::GetKindLabel(file.kind);
+        return false;
+    }
+    for (const auto& rec : file.records)
+        out.push_back(kind->clone(*rec));
+    return true;
+}
