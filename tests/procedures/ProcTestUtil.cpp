@@ -12,7 +12,7 @@ std::unique_ptr<CJeppProceduralDB> BuildProcDB(const std::string& text, int grou
     auto db = std::make_unique<CJeppProceduralDB>();
     db->SetSystemType(group);
     db->SetMaxRecords(1000);
-    section.Fill(*db, kind);
+    EXPECT_TRUE(section.Fill(*db, kind, error)) << error;
     return db;
 }
 

@@ -6,6 +6,7 @@
 #include <stdexcept>
 
 #include "DATABASE/JeppesenDBSet.h"
+#include "NavDbProcedures.h"
 #include "NavDbRecords.h"
 
 namespace {
@@ -255,6 +256,7 @@ bool ParseNavDbDescription(const std::string& text, CNavDbDescription& desc, std
                     throw std::invalid_argument("unknown region " + line.Word(0));
             } else if (line.keyword == "raw") {
                 ParseRaw(line, region, desc);
+            } else if (ParseNavDbProcedureLine(line.keyword, raw, region, desc)) {
             } else {
                 const CNavDbRecordKind* kind = nullptr;
                 for (const CNavDbRecordKind& k : NavDbRecordKinds())

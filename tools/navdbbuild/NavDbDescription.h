@@ -9,6 +9,8 @@
 #include "DATABASE/BaseDBRec.h"
 #include "platform/core/Time.h"
 
+class CProcSection;
+
 // What a navigation-database folder holds, as the builder writes it: the
 // header fields and the member files in folder order.
 
@@ -46,6 +48,8 @@ struct CNavDbFileDesc {
     // identifier of each record.
     std::vector<std::unique_ptr<CBaseDBRec>> records;
     std::vector<std::string> airports;
+    // Procedure files (SID, STAR, approach): their records (NavDbProcedures.h).
+    std::shared_ptr<CProcSection> procedures;
 
     int RecordCount() const
     {
@@ -59,6 +63,8 @@ class CNavDbDescription {
 public:
     CNavDbHeaderDesc header;
     std::vector<std::unique_ptr<CNavDbFileDesc>> files;
+    // The procedure file the procedure lines go to (the last sid, star or approach line).
+    CNavDbFileDesc* procedureFile = nullptr;
 
     // The file of records of a kind in a region, created at the end of the
     // folder when there is none yet.
@@ -78,7 +84,8 @@ public:
 //   raw kind=13 reclen=10 count=3 fill=0x41 type=0x00AD name=EXTRA.DAT capacity=10
 //
 // Record lines of the point and runway kinds follow the same key=value form
-// (see NavDbRecords.h for the kinds this build knows).
+// (see NavDbRecords.h for the kinds this build knows); procedures: see
+// NavDbProcedures.h.
 bool ParseNavDbDescription(const std::string& text, CNavDbDescription& desc, std::string& error);
 bool ReadNavDbDescriptionFile(const std::string& path, CNavDbDescription& desc, std::string& error);
 

@@ -115,17 +115,66 @@ bool CProcSection::IsSectionKeyword(const std::string& word)
     return word == "record" || word == "proc" || word == "appr" || word == "seg" || word == "leg";
 }
 
-bool CProcSection::ParseRef(const std::string& text, std::uint8_t& typeCode, std::uint16_t& index,
-                            std::string& error) const
+bool CProcSection::ParseRef(const std::string& text, Pending pending, std::string& error)
 {
+    std::uint8_t typeCode = 0;
+    std::uint16_t index = 0;
     const std::size_t colon = text.find(':');
     if (colon != std::string::npos && ParseByte(text.substr(0, colon), typeCode) &&
-        ParseWord(text.substr(colon + 1), index))
+        ParseWord(text.substr(colon + 1), index)) {
+        Apply(pending, m_records, typeCode, index);
         return true;
-    if (m_resolver && m_resolver(text, typeCode, index))
+    }
+    if (text.empty()) {
+        error = "empty reference";
+        return false;
+    }
+    if (m_resolver) {
+        if (!m_resolver(text, typeCode, index)) {
+            error = "unknown reference " + text;
+            return false;
+        }
+        Apply(pending, m_records, typeCode, index);
         return true;
-    error = "unknown reference " + text;
-    return false;
+    }
+    pending.name = text;
+    m_pending.push_back(std::move(pending));
+    return true;
+}
+
+void CProcSection::Apply(const Pending& pending, std::vector<Record>& records, std::uint8_t typeCode,
+                         std::uint16_t index)
+{
+    switch (pending.target) {
+    case Pending::airport:
+        records[pending.record].airportType = typeCode;
+        records[pending.record].airportIndex = index;
+        break;
+    case Pending::facility:
+        pending.procedure->SetFacility(typeCode, index);
+        break;
+    case Pending::fix:
+        pending.leg->SetFixRef(typeCode, index);
+        break;
+    case Pending::center:
+        pending.leg->SetArcCenterRef(typeCode, index);
+        break;
+    }
+}
+
+bool CProcSection::Resolve(const FixResolver& resolver, std::string& error)
+{
+    for (const Pending& p : m_pending) {
+        std::uint8_t typeCode = 0;
+        std::uint16_t index = 0;
+        if (!resolver || !resolver(p.name, typeCode, index)) {
+            error = "unknown reference " + p.name;
+            return false;
+        }
+        Apply(p, m_records, typeCode, index);
+    }
+    m_pending.clear();
+    return true;
 }
 
 bool CProcSection::Parse(const std::string& text, std::string& error)
@@ -182,13 +231,15 @@ bool CProcSection::ParseLine(const std::string& line, std::string& error)
 
 bool CProcSection::ParseRecord(const std::vector<std::string>& words, std::string& error)
 {
-    Record rec;
+    m_records.emplace_back();
+    Record& rec = m_records.back();
+    const std::size_t recordIndex = m_records.size() - 1;
     bool airport = false;
     for (std::size_t i = 1; i < words.size(); ++i) {
         std::string key, value;
         SplitToken(words[i], key, value);
         if (key == "airport") {
-            if (!ParseRef(value, rec.airportType, rec.airportIndex, error))
+            if (!ParseRef(value, {Pending::airport, recordIndex, nullptr, nullptr, {}}, error))
                 return false;
             airport = true;
         } else if (key == "extra") {
@@ -205,7 +256,6 @@ bool CProcSection::ParseRecord(const std::vector<std::string>& words, std::strin
         error = "record without airport";
         return false;
     }
-    m_records.push_back(std::move(rec));
     return true;
 }
 
@@ -239,11 +289,8 @@ bool CProcSection::ParseProcedure(const std::vector<std::string>& words, bool ap
         } else if (approach && key == "flags" && ParseByte(value, byte)) {
             h.SetApproachFlagByte(byte);
         } else if (approach && key == "facility") {
-            std::uint8_t type;
-            std::uint16_t index;
-            if (!ParseRef(value, type, index, error))
+            if (!ParseRef(value, {Pending::facility, 0, &h, nullptr, {}}, error))
                 return false;
-            h.SetFacility(type, index);
         } else {
             error = "bad procedure field " + words[i];
             return false;
@@ -337,14 +384,8 @@ bool CProcSection::ParseLeg(const std::vector<std::string>& words, std::string& 
         double d = 0;
         bool ok = true;
         if (key == "fix" || key == "center") {
-            std::uint8_t t;
-            std::uint16_t index;
-            if (!ParseRef(value, t, index, error))
+            if (!ParseRef(value, {key == "fix" ? Pending::fix : Pending::center, 0, nullptr, &l, {}}, error))
                 return false;
-            if (key == "fix")
-                l.SetFixRef(t, index);
-            else
-                l.SetArcCenterRef(t, index);
         } else if (key == "crs" && (ok = ParseDouble(value, d))) {
             l.SetValue1(DegreesToWord(d));
         } else if (key == "rad" && (ok = ParseDouble(value, d))) {
@@ -469,8 +510,12 @@ std::vector<unsigned char> CProcSection::PackRecord(int index, CJeppProceduralDB
     return out;
 }
 
-void CProcSection::Fill(CJeppProceduralDB& db, int kind) const
+bool CProcSection::Fill(CJeppProceduralDB& db, int kind, std::string& error) const
 {
+    if (!m_pending.empty()) {
+        error = "unknown reference " + m_pending.front().name;
+        return false;
+    }
     for (int i = 0; i < GetRecordCount(); ++i) {
         const Record& spec = m_records[static_cast<std::size_t>(i)];
         auto rec = std::make_unique<CProceduralDataRecord>();
@@ -479,7 +524,13 @@ void CProcSection::Fill(CJeppProceduralDB& db, int kind) const
         rec->SetAirport(spec.airportType, spec.airportIndex);
         rec->SetExtraByte(spec.extra);
         const std::vector<unsigned char> bytes = PackRecord(i, db);
-        rec->SetPackedProcedures(bytes.data(), bytes.size());
+        try {
+            rec->SetPackedProcedures(bytes.data(), bytes.size());
+        } catch (const std::exception&) {
+            error = "record " + std::to_string(i + 1) + " is not a valid procedure record of its kind";
+            return false;
+        }
         db.Append(rec.release());
     }
+    return true;
 }

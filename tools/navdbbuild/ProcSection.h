@@ -39,7 +39,12 @@ public:
     CProcSection(const CProcSection&) = delete;
     CProcSection& operator=(const CProcSection&) = delete;
 
+    // A resolver set before parsing resolves names at once; otherwise names
+    // wait for Resolve.
     void SetResolver(FixResolver resolver) { m_resolver = std::move(resolver); }
+    // Resolves the names read so far; false naming the first unknown one.
+    bool Resolve(const FixResolver& resolver, std::string& error);
+    bool HasPendingNames() const { return !m_pending.empty(); }
     // Reads one line (blank lines and # comments are skipped); false with
     // an error text when the line cannot be read.
     bool ParseLine(const std::string& line, std::string& error);
@@ -55,8 +60,10 @@ public:
     // The packed procedures of record i in the layout of db's group.
     std::vector<unsigned char> PackRecord(int index, CJeppProceduralDB& db) const;
     // Appends the records, of the given kind (0 SID/STAR, 1 approach), to
-    // db, whose group (system type) is already set.
-    void Fill(CJeppProceduralDB& db, int kind) const;
+    // db, whose group (system type) is already set. False when names are
+    // unresolved or a record does not read back (a route type the kind
+    // does not allow).
+    bool Fill(CJeppProceduralDB& db, int kind, std::string& error) const;
 
 private:
     struct Segment {
@@ -74,7 +81,19 @@ private:
         std::vector<Procedure> procedures;
     };
 
-    bool ParseRef(const std::string& text, std::uint8_t& typeCode, std::uint16_t& index, std::string& error) const;
+    // A name's target, filled when it is resolved.
+    struct Pending {
+        enum Target { airport, facility, fix, center } target;
+        std::size_t record;
+        CPDRProcedure* procedure;
+        CProceduralLegRecord* leg;
+        std::string name;
+    };
+    // Numbers (TYPE:INDEX) and names the resolver knows are applied now;
+    // other names wait for Resolve.
+    bool ParseRef(const std::string& text, Pending pending, std::string& error);
+    static void Apply(const Pending& pending, std::vector<Record>& records, std::uint8_t typeCode,
+                      std::uint16_t index);
     bool ParseRecord(const std::vector<std::string>& words, std::string& error);
     bool ParseProcedure(const std::vector<std::string>& words, bool approach, std::string& error);
     bool ParseSegment(const std::vector<std::string>& words, std::string& error);
@@ -82,4 +101,5 @@ private:
 
     FixResolver m_resolver;
     std::vector<Record> m_records;
+    std::vector<Pending> m_pending;
 };
