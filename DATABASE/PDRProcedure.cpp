@@ -7,6 +7,7 @@
 #include "DATABASE/ProceduralDataRecord.h"
 #include "DATABASE/ProceduralLegRecord.h"
 #include "DATABASE/ProceduralSegment.h"
+#include "DATABASE/ROUTES/RouteElList.h"
 #include "app/ErrLog.h"
 #include "platform/core/AppState.h"
 
@@ -349,6 +350,21 @@ CBaseDBRec* CPDRProcedure::GetElement(const CVkrDatabaseKey& key) const
     return seg->GetElement(key);
 }
 
-void CPDRProcedure::GetDisplayList(CDatabaseSet*, CRouteElList&, const CVkrDatabaseKey&) {}
+void CPDRProcedure::GetDisplayList(CDatabaseSet* set, CRouteElList& list, const CVkrDatabaseKey& key)
+{
+    GetRouteDisplayRec(set, *list.AddRow(0), key);
+}
 
-void CPDRProcedure::GetRouteDisplayRec(CDatabaseSet*, CRouteElListRec&, const CVkrDatabaseKey&) {}
+void CPDRProcedure::GetRouteDisplayRec(CDatabaseSet* set, CRouteElListRec& row, const CVkrDatabaseKey&)
+{
+    if (m_nKind == kindSidStar) {
+        row.SetIdent(GetID());
+    } else {
+        // Without the facility's record the approach names itself.
+        const CDatabaseSet* s = set ? set : GetSet();
+        const CBaseDBRec* facility = s ? s->GetRecordPtr(m_nFacilityType, m_nFacilityIndex) : nullptr;
+        row.SetIdent(facility ? facility->GetID() : GetID());
+    }
+    row.SetPositionValid(0);
+    row.SetInfoText(GetInfo());
+}

@@ -7,6 +7,7 @@
 #include "DATABASE/Pack.h"
 #include "DATABASE/Port.h"
 #include "DATABASE/ProcFormat.h"
+#include "DATABASE/ROUTES/RouteElListRec.h"
 #include "app/ErrLog.h"
 #include "platform/core/AppState.h"
 
@@ -636,4 +637,123 @@ std::string CProceduralLegRecord::GetInfo(const CVkrDatabaseKey&) const
     return s;
 }
 
-void CProceduralLegRecord::GetRouteDisplayRec(CDatabaseSet*, CRouteElListRec&, const CVkrDatabaseKey&) {}
+namespace {
+// The record a key names in the set, or null (no set, or its database is not loaded).
+const CBaseDBRec* RecordOf(CDatabaseSet* set, const CVkrDatabaseKey& key)
+{
+    if (!set || key.IsNull(0))
+        return nullptr;
+    return set->GetRecord(key);
+}
+}  // namespace
+
+void CProceduralLegRecord::GetRouteDisplayRec(CDatabaseSet* set, CRouteElListRec& row, const CVkrDatabaseKey&)
+{
+    const std::string info = GetInfo();
+    const std::string t = GetTurnPrefix();
+    const std::string c = GetCourseText();
+    // The fix fills the row; a fix whose database is not loaded leaves the
+    // row without position, shown as unavailable.
+    const auto fixFillsRow = [&]() -> std::string {
+        const CVkrDatabaseKey fixKey = GetFixKey();
+        MDN_ASSERT(kSrc, !fixKey.IsNull(1));
+        CBaseDBRec* fix = set && !fixKey.IsNull(0) ? set->GetRecord(fixKey) : nullptr;
+        if (!fix) {
+            row.SetPositionValid(0);
+            row.SetUnavailable(1);
+            row.SetInfoText(info);
+            return "---";
+        }
+        fix->GetRouteDisplayRec(set, row, fixKey);
+        row.SetInfoText(info + "\n" + row.GetInfoText());
+        return row.GetIdent();
+    };
+    const auto fixId = [&]() -> std::string {
+        const CBaseDBRec* fix = RecordOf(set, GetFixKey());
+        return fix ? fix->GetID() : std::string();
+    };
+    const auto noPosition = [&](const std::string& ident) {
+        row.SetIdent(ident);
+        row.SetPositionValid(0);
+        row.SetInfoText(info);
+    };
+
+    switch (IsContinuation() ? -1 : GetLegType()) {
+    case legCA:
+    case legFA:
+        noPosition(t + "CRS " + c + " " + GetAltitudeText());
+        break;
+    case legHA:
+    case legVA:
+        noPosition(t + "HDG " + c + " " + GetAltitudeText());
+        break;
+    case legFC:
+        noPosition(t + "CRS " + c + " " + GetDistanceText(1));
+        row.SetShowCourse(0);
+        break;
+    case legCR:
+        noPosition(t + "CRS " + c + " " + GetRadialText());
+        row.SetShowCourse(0);
+        break;
+    case legAF:
+        noPosition(t + GetRadialText());
+        break;
+    case legVR:
+        noPosition(t + "HDG " + c + " " + GetRadialText());
+        row.SetInfoText(info + fixId());
+        break;
+    case legCD:
+    case legFD:
+        fixFillsRow();
+        row.SetIdent(t + "CRS " + c + " " + GetDistanceText(2));
+        break;
+    case legVD:
+        noPosition(t + "HDG " + c + " " + GetDistanceText(2));
+        row.SetInfoText(info + fixId());
+        break;
+    case legPI:
+        noPosition(t + "CRS " + c + " (PR-TRN) " + GetTurnDirectionText());
+        break;
+    case legCI:
+        noPosition(t + "CRS " + c + " (INTCPT)");
+        break;
+    case legVI:
+        noPosition(t + "HDG " + c + " (INTCPT)");
+        break;
+    case legDF:
+        row.SetIdent(t + "DIRECT " + fixFillsRow());
+        break;
+    case legHF:
+    case legIF:
+    case legTF:
+        row.SetIdent(t + fixFillsRow());
+        break;
+    case legCF:
+        row.SetIdent(t + "CRS " + c + " " + fixFillsRow());
+        row.SetShowCourse(0);
+        break;
+    case legFM:
+    case legVM:
+        row.SetIdent(t + "HDG " + c + " (VECTOR)");
+        row.SetInfoText(info);
+        break;
+    case legHM:
+        noPosition(t + "HLD " + c + " (HOLD)");
+        break;
+    case legRF: {
+        const CVkrDatabaseKey centerKey = GetArcCenterKey();
+        const CBaseDBRec* fix = RecordOf(set, GetArcFixKey());
+        const CBaseDBRec* center = RecordOf(set, centerKey);
+        noPosition(t + (centerKey.IsNull(0) || !fix ? std::string("---") : fix->GetID()));
+        if (center)
+            row.SetInfoText(info + "\nCenter Fix: " + center->GetID());
+        break;
+    }
+    default:
+        row.SetInfoText(info);
+        break;
+    }
+    row.SetOverfly(static_cast<std::uint8_t>((m_nConstraint >> 5) & 1));
+    if (m_pOwner && (m_pOwner->GetDBType() & 0x10F) == 0x0E)
+        row.SetEndMarker(GetFixRole() == 3 ? 1 : 0);
+}

@@ -6,12 +6,11 @@
 #include "DATABASE/Pack.h"
 #include "DATABASE/ProceduralDataRecord.h"
 #include "DATABASE/ProceduralLegRecord.h"
+#include "DATABASE/ROUTES/RouteElList.h"
 #include "app/ErrLog.h"
 
 namespace {
 constexpr const char* kSrc = "DATABASE\\PROCSEG";
-
-bool s_bShowHoldLegs = false;
 }  // namespace
 
 IMPLEMENT_DYNCREATE(CProceduralSegment, CBaseDBRec)
@@ -19,16 +18,6 @@ IMPLEMENT_DYNCREATE(CProceduralSegment, CBaseDBRec)
 CProceduralSegment::~CProceduralSegment()
 {
     m_legs.RemoveAll();
-}
-
-void CProceduralSegment::SetShowHoldLegs(bool show)
-{
-    s_bShowHoldLegs = show;
-}
-
-bool CProceduralSegment::GetShowHoldLegs()
-{
-    return s_bShowHoldLegs;
 }
 
 bool CProceduralSegment::IsNameForm(std::uint8_t routeType, int group)
@@ -270,4 +259,33 @@ std::string CProceduralSegment::GetInfo(const CVkrDatabaseKey&) const
     return s;
 }
 
-void CProceduralSegment::GetRouteDisplayRec(CDatabaseSet*, CRouteElListRec&, const CVkrDatabaseKey&) {}
+void CProceduralSegment::GetRouteDisplayRec(CDatabaseSet* set, CRouteElListRec& row, const CVkrDatabaseKey& key)
+{
+    CRouteElListRec* parent = &row;
+    switch (m_nRouteType & 0xF0) {
+    case 0x00:
+    case 0x10:
+    case 0x60:
+    case 0x80:
+    case 0x90:
+        // Transitions and the missed approach get a row of their own.
+        parent = row.AddChildRow();
+        parent->SetIdent(GetID());
+        parent->SetInfoText(GetInfo());
+        parent->SetPositionValid(0);
+        break;
+    default:
+        break;
+    }
+    const bool showHolds = LegListSettings().m_bShowHoldLegs != 0;
+    for (int i = 0; i < m_legs.GetSize(); ++i) {
+        CProceduralLegRecord* leg = m_legs.GetAt(i);
+        if (leg->IsContinuation())
+            continue;
+        const int type = leg->GetLegType();
+        if (!showHolds && (type == CProceduralLegRecord::legHA || type == CProceduralLegRecord::legHF ||
+                           type == CProceduralLegRecord::legHM))
+            continue;
+        leg->GetRouteDisplayRec(set, *parent->AddChildRow(), key);
+    }
+}

@@ -77,11 +77,10 @@ public:
 
     std::string GetID() const override;
     std::string GetInfo(const CVkrDatabaseKey& key = CVkrDatabaseKey()) const override;
+    // Adds the legs' rows below row (transitions and the missed approach
+    // under a row of their own); HA, HF and HM legs only when the leg list
+    // settings show them.
     void GetRouteDisplayRec(CDatabaseSet* set, CRouteElListRec& row, const CVkrDatabaseKey& key) override;
-
-    // The process-wide switch that shows HA, HF and HM legs in leg lists.
-    static void SetShowHoldLegs(bool show);
-    static bool GetShowHoldLegs();
 
 protected:
     int GetGroup() const { return ProcGroupOf(m_pOwner); }

@@ -1,6 +1,7 @@
 #include "ProcTestUtil.h"
 
 #include <gtest/gtest.h>
+#include <sstream>
 
 #include "ProcSection.h"
 
@@ -30,9 +31,14 @@ std::string WriteProcFile(const std::string& folder, const std::string& name, co
 
 std::vector<unsigned char> PackDescription(const std::string& text, int group)
 {
+    // Line by line, without the structure check: tests pack records the
+    // reader must refuse.
     CProcSection section;
     std::string error;
-    EXPECT_TRUE(section.Parse(text, error)) << error;
+    std::istringstream in(text);
+    std::string line;
+    while (std::getline(in, line))
+        EXPECT_TRUE(section.ParseLine(line, error)) << error;
     CJeppProceduralDB db;
     db.SetSystemType(group);
     return section.PackRecord(0, db);
