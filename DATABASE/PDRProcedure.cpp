@@ -191,7 +191,7 @@ bool CPDRProcedure::IsSegmentAvailable(int index) const
         const CProceduralLegRecord* leg = legs.GetAt(i);
         if (leg->GetFixTypeCode() == 0)
             continue;
-        if (!set || set->MakeKey(leg->GetFixTypeCode(), leg->GetFixIndex(), 0xFFFF).IsNull(0))
+        if (!set || leg->GetRawFixKey().IsNull(0))
             return false;
     }
     return true;

@@ -367,6 +367,13 @@ CVkrDatabaseKey CProceduralLegRecord::GetFixKey() const
 
 CVkrDatabaseKey CProceduralLegRecord::GetRawFixKey() const
 {
+    // A kind-3 continuation names its record by the whole 16-bit type code
+    // (an SBAS record); its low byte alone would name another kind.
+    if (IsContinuation() && GetLegType() == 3) {
+        const CDatabaseSet* set = m_pOwner ? m_pOwner->GetDatabaseSet() : nullptr;
+        if (set)
+            return set->MakeKey(m_nContValue, m_nFixIndex, 0xFFFF);
+    }
     return MakeRefKey(m_nFixType, m_nFixIndex);
 }
 

@@ -111,6 +111,8 @@ public:
 
     // Keys through the owning set's MakeKey; null keys where the leg has none.
     CVkrDatabaseKey GetFixKey() const;
+    // The fix reference whatever the leg type (availability checks); a
+    // kind-3 continuation by its whole 16-bit type code.
     CVkrDatabaseKey GetRawFixKey() const;
     CVkrDatabaseKey GetArcFixKey() const;
     CVkrDatabaseKey GetArcCenterKey() const;
