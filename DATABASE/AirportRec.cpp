@@ -8,6 +8,8 @@
 #include "DATABASE/DatabaseSet.h"
 #include "DATABASE/Pack.h"
 #include "DATABASE/Port.h"
+#include "DATABASE/ROUTES/RouteElList.h"
+#include "DATABASE/ROUTES/RouteElListRec.h"
 #include "app/ErrLog.h"
 #include "app/Geodesy.h"
 #include "platform/core/AppState.h"
@@ -434,4 +436,18 @@ std::string CAirportRec::GetDescription() const
         text += buf;
     }
     return text;
+}
+
+void CAirportRec::GetRouteDisplayRec(CDatabaseSet*, CRouteElListRec& row, const CVkrDatabaseKey& key)
+{
+    row.SetIdent(GetID());
+    row.SetLat(GetLat());
+    row.SetLon(GetLon());
+    row.SetInfoText(GetInfo(key));
+}
+
+void CAirportRec::GetDisplayList(CDatabaseSet* set, CRouteElList& list, const CVkrDatabaseKey& key)
+{
+    if (CRouteElListRec* row = list.AddRow(0))
+        GetRouteDisplayRec(set, *row, key);
 }

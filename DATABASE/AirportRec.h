@@ -40,6 +40,10 @@ public:
     // Writes the first 13 bytes of a reference image: identifier, position,
     // variation and elevation.
     void PackRecord(unsigned char* buffer) const override;
+    // A new top-level row of the list, filled by GetRouteDisplayRec.
+    void GetDisplayList(CDatabaseSet* set, CRouteElList& list, const CVkrDatabaseKey& key) override;
+    // Identifier, position and information text into the row.
+    void GetRouteDisplayRec(CDatabaseSet* set, CRouteElListRec& row, const CVkrDatabaseKey& key) override;
     std::string GetID() const override;
     void GetDbLat(CDbLatLon& lat) const override { lat = m_lat; }
     CLat GetLat() const override { return CLat(m_lat.GetRadians()); }

@@ -1,5 +1,6 @@
 #include "DATABASE/BaseDatabase.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
@@ -455,6 +456,28 @@ int CBaseDatabase::Append(CBaseDBRec* rec)
     MDN_ASSERT(kSrc, m_nRecordCount <= m_nCapacity);
     CheckCount(__LINE__);
     return m_nRecordCount - 1;
+}
+
+int CBaseDatabase::BinarySearchByIdent(const std::string& id, int first, int last) const
+{
+    // A range outside the records finds nothing rather than reading past them.
+    first = std::max(first, 0);
+    last = std::min(last, GetRecordCount() - 1);
+    while (last >= first) {
+        const int middle = static_cast<int>((static_cast<unsigned>(first) + static_cast<unsigned>(last)) / 2u);
+        const int order = id.compare(GetRecordPtr(middle)->GetID());
+        if (order < 0) {
+            last = middle - 1;
+        } else if (order > 0) {
+            first = middle + 1;
+        } else {
+            int i = middle;
+            while (i > 0 && GetRecordPtr(i - 1)->GetID() == id)
+                --i;
+            return i;
+        }
+    }
+    return -1;
 }
 
 CVkrDatabaseKey CBaseDatabase::FindKey(const std::string&, const CDbLatLon&, const CDbLatLon&,

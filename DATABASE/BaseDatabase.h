@@ -118,6 +118,11 @@ public:
     virtual void SetFileLength(std::uint32_t length) { m_nFileLength = length; }
     virtual std::uint32_t ComputeFileLength();
 
+    // For records sorted by identifier (byte order): the first index of the
+    // run of records with that identifier that a binary search over
+    // [first, last] meets, -1 when none.
+    int BinarySearchByIdent(const std::string& id, int first, int last) const;
+
     int GetSystemType() const { return m_nSystemType; }
     const CTime& GetFileDate() const { return m_timeFile; }
     std::uint16_t GetDayWord() const { return m_nDayWord; }

@@ -108,6 +108,29 @@ bool CJeppRunwayDB::GetRecordCopy(int index, std::unique_ptr<CBaseDBRec>& out) c
     return true;
 }
 
+CBaseDBRec* CJeppRunwayDB::NewRecordCopy(const CBaseDBRec& rec) const
+{
+    if (const auto* list = dynamic_cast<const CRunwayPDR*>(&rec))
+        return new CRunwayPDR(*list);
+    return CJeppProceduralDB::NewRecordCopy(rec);
+}
+
+int CJeppRunwayDB::AddRunwayList(const CRunwayPDR& list)
+{
+    if (m_nRecordCount == 0xFFFF)
+        return -1;
+    auto copy = std::make_unique<CRunwayPDR>(list);
+    copy->SetOwner(this);
+    for (int i = 0; i < copy->GetRunwayCount(); ++i)
+        copy->GetRunway(i)->SetOwner(this);
+    InvalidateIndexes();
+    CheckCount(__LINE__);
+    m_records.push_back(copy.release());
+    ++m_nRecordCount;
+    CheckCount(__LINE__);
+    return m_nRecordCount - 1;
+}
+
 CProceduralDataRecord* CJeppRunwayDB::pGetPDR(int) const
 {
     MDN_LOG(kSrc, "pGetPDR failed", 1);

@@ -45,6 +45,11 @@ public:
     int FindAirportIndexByIdent(const std::string& ident) const;
 
     CRunwayPDR* GetRunwayList(int index) const { return static_cast<CRunwayPDR*>(RecordAt(index)); }
+    // Appends a copy of a list (no capacity test; building a database).
+    int AddRunwayList(const CRunwayPDR& list);
+
+protected:
+    CBaseDBRec* NewRecordCopy(const CBaseDBRec& rec) const override;
 
 private:
     void LoadLists(CArchive& ar, FileProgressFn progress, int* cancel);

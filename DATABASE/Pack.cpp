@@ -111,8 +111,11 @@ void PackSixBit5To4(const char* chars, unsigned char* out)
 
 void UnpackSixBit4To5(const unsigned char* in, char* chars)
 {
-    const std::string s = UnpackSixBitString(in, 4);
-    std::memcpy(chars, s.data(), 5);
+    // The loaders call this once a record: no string on the way.
+    const std::uint32_t acc = (static_cast<std::uint32_t>(in[0]) << 24) | (static_cast<std::uint32_t>(in[1]) << 16) |
+                              (static_cast<std::uint32_t>(in[2]) << 8) | in[3];
+    for (int i = 0, shift = 24; i < 5; ++i, shift -= 6)
+        chars[i] = static_cast<char>(((acc >> shift) & 0x3F) + 32);
 }
 
 void PackSixBit6To5(const char* chars, unsigned char* out)
@@ -333,4 +336,58 @@ bool GetCurrentTimeChecked(CTime& time)
         MB_OK | MB_ICONERROR);
     time = CTime(2030, 1, 1, 12, 0, 0);
     return false;
+}
+
+// Navigation record fields.
+
+std::int32_t TruncateFieldValue(double value)
+{
+    constexpr double kSlack = 1e-3;
+    const double t = std::trunc(value >= 0 ? value + kSlack : value - kSlack);
+    if (!(t >= -2147483648.0 && t <= 2147483647.0))
+        return 0;
+    return static_cast<std::int32_t>(t);
+}
+
+double NavaidFrequencyMHz(std::uint8_t code)
+{
+    return 108.0 + code / 20.0;
+}
+
+void UnpackDeclinationElevation(const unsigned char* bytes, float& declination, std::int32_t& elevation)
+{
+    declination = static_cast<float>(Unpack10BitAngle(bytes));
+    elevation = (((bytes[1] & 0x3F) << 8) | bytes[2]) - 1500;
+}
+
+void PackDeclinationElevation(double declination, std::int32_t elevation, unsigned char* bytes)
+{
+    const auto d = static_cast<std::uint32_t>(TruncateFieldValue(declination * 1022.0 / kPackPi));
+    const auto e = static_cast<std::uint32_t>(elevation + 1500);
+    bytes[0] = static_cast<unsigned char>((d >> 2) & 0xFF);
+    bytes[1] = static_cast<unsigned char>(((d & 3) << 6) | ((e >> 8) & 0x3F));
+    bytes[2] = static_cast<unsigned char>(e & 0xFF);
+}
+
+void UnpackIlsAngles(const unsigned char* bytes, double& course, double& glideSlope, double& declination)
+{
+    const int c = (bytes[0] << 4) | (bytes[1] >> 4);
+    const int g = ((bytes[1] & 0x0F) << 6) | (bytes[2] >> 2);
+    int d = ((bytes[2] & 3) << 8) | bytes[3];
+    if (d & 0x200)
+        d -= 0x400;
+    course = c * 360.0 / 4096.0;
+    glideSlope = g * 9.99 / 1024.0;
+    declination = d * kPackPi / 1024.0;
+}
+
+void PackIlsAngles(double course, double glideSlope, double declination, unsigned char* bytes)
+{
+    const auto c = static_cast<std::uint32_t>(TruncateFieldValue(course / 360.0 * 4096.0));
+    const auto g = static_cast<std::uint32_t>(TruncateFieldValue(glideSlope / 9.99 * 1024.0));
+    const auto d = static_cast<std::uint32_t>(TruncateFieldValue(declination * 1024.0 / kPackPi));
+    bytes[0] = static_cast<unsigned char>((c >> 4) & 0xFF);
+    bytes[1] = static_cast<unsigned char>(((c & 0x0F) << 4) | ((g >> 6) & 0x0F));
+    bytes[2] = static_cast<unsigned char>(((g & 0x3F) << 2) | ((d >> 8) & 3));
+    bytes[3] = static_cast<unsigned char>(d & 0xFF);
 }

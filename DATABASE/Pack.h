@@ -65,3 +65,19 @@ int YearFromYearWord(std::uint16_t yearWord);
 // Current time with the PC-clock check: outside the years 1970-2037 tells
 // the user and answers 1 January 2030 12:00 local time and false.
 bool GetCurrentTimeChecked(CTime& time);
+
+// Navigation record fields.
+// Truncates a scaled field value toward zero; a value within a rounding
+// error (a thousandth of a unit) of a whole number counts as that number, so
+// that a decoded field encodes to the same bits again.
+std::int32_t TruncateFieldValue(double value);
+// Frequency byte of a VHF navaid or ILS: 108 + code / 20 MHz.
+double NavaidFrequencyMHz(std::uint8_t code);
+// Three bytes: 10-bit declination (x pi / 1022 radians, stored as a float),
+// then 14-bit elevation (feet + 1500).
+void UnpackDeclinationElevation(const unsigned char* bytes, float& declination, std::int32_t& elevation);
+void PackDeclinationElevation(double declination, std::int32_t elevation, unsigned char* bytes);
+// Four bytes of an ILS record: 12-bit course (x 360 / 4096 degrees), 10-bit
+// glide-slope angle (x 9.99 / 1024 degrees), 10-bit declination (x pi / 1024 radians).
+void UnpackIlsAngles(const unsigned char* bytes, double& course, double& glideSlope, double& declination);
+void PackIlsAngles(double course, double glideSlope, double declination, unsigned char* bytes);

@@ -4,6 +4,7 @@
 
 #include "DATABASE/Pack.h"
 #include "DATABASE/Port.h"
+#include "DATABASE/ROUTES/RouteElListRec.h"
 #include "app/ErrLog.h"
 #include "platform/core/Archive.h"
 
@@ -139,4 +140,10 @@ std::string CRunwayDescriptor::GetInfo(const CVkrDatabaseKey&) const
     return text;
 }
 
-void CRunwayDescriptor::GetRouteDisplayRec(CDatabaseSet*, CRouteElListRec&, const CVkrDatabaseKey&) {}
+void CRunwayDescriptor::GetRouteDisplayRec(CDatabaseSet*, CRouteElListRec& row, const CVkrDatabaseKey& key)
+{
+    row.SetIdent(GetID());
+    row.SetLat(GetLat());
+    row.SetLon(GetLon());
+    row.SetInfoText(GetInfo(key));
+}

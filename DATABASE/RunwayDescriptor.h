@@ -31,6 +31,7 @@ public:
     void Serialize(CArchive& ar) override;
     // 10-byte point image: GetID packed into 4 bytes, latitude, longitude.
     void PackRecord(unsigned char* buffer) const override;
+    // Identifier, position and information text into the row.
     void GetRouteDisplayRec(CDatabaseSet* set, CRouteElListRec& row, const CVkrDatabaseKey& key) override;
     // "RW" and the designator text (code 0 included).
     std::string GetID() const override;

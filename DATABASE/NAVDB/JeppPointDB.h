@@ -1,0 +1,150 @@
+#pragma once
+
+#include <cstdint>
+#include <cstring>
+#include <memory>
+#include <new>
+#include <string>
+#include <vector>
+
+#include "DATABASE/BaseDatabase.h"
+#include "DATABASE/NAVDB/PointSearch.h"
+#include "app/ErrLog.h"
+#include "platform/core/Archive.h"
+#include "platform/core/Exceptions.h"
+#include "platform/core/File.h"
+
+// What the point databases of the navigation database share: records of
+// one fixed-length kind (Rec, with kPackedLength, UnpackRaw and PackRaw)
+// held in one block, read in one piece, written from one buffer, and the
+// shared point searches.
+template <class Rec>
+class TJeppPointDB : public CBaseDatabase {
+public:
+    void Serialize(CArchive& ar) override
+    {
+        if (ar.IsStoring())
+            StoreRecords(ar);
+        else
+            ReadArchive(ar, nullptr, nullptr, nullptr, nullptr);
+    }
+
+    void ReadArchive(CArchive& ar, FileProgressFn fileProgress, TotalProgressFn, StatusStrFn,
+                     int* cancel) override
+    {
+        if (ar.IsStoring()) {
+            if (m_bLogStoringRead)
+                MDN_LOG("NAVDB\\POINTDB", "IsStoring failed! ", 1);
+            return;
+        }
+        CBaseDatabase::Serialize(ar);
+        LoadRecords<Rec>(ar, fileProgress, cancel);
+    }
+
+    CVkrDatabaseKey FindKey(const std::string& id, const CDbLatLon& lat, const CDbLatLon& lon,
+                            const CVkrDatabaseKey& keyTemplate) const override
+    {
+        return FindPointKey(*this, id, lat, lon, keyTemplate);
+    }
+    void ListMatchingKeys(const std::string& id, const CVkrDatabaseKey& keyTemplate, CStringArray& texts,
+                          CKeyList& keys) const override
+    {
+        ListPointsById(*this, id, keyTemplate, texts, keys, &PaddedPointText);
+    }
+    void ListWithinDistance(const CLatOrLon& lat, const CLatOrLon& lon, const CVkrDatabaseKey& keyTemplate,
+                            double distance, CStringArray& texts, CKeyList& keys) const override
+    {
+        ListPointsWithinDistance(*this, lat, lon, keyTemplate, distance, texts, keys, &PaddedPointText);
+    }
+    void ListNearest(const CLatOrLon& lat, const CLatOrLon& lon, const CVkrDatabaseKey& keyTemplate,
+                     CDoubleArray& distances, CKeyList& keys) const override
+    {
+        ListNearestPoints(*this, lat, lon, keyTemplate, distances, keys, nullptr);
+    }
+
+protected:
+    TJeppPointDB(const char* name, std::uint16_t type, int progressInterval, bool logStoringRead)
+        : m_nProgressInterval(progressInterval), m_bLogStoringRead(logStoringRead)
+    {
+        SetTypeName(name);
+        SetDBType(type);
+        SetRecordLength(Rec::kPackedLength);
+        SetMaxRecords(0xFFFF);
+    }
+
+    CBaseDBRec* NewRecordCopy(const CBaseDBRec& rec) const override
+    {
+        if (const auto* p = dynamic_cast<const Rec*>(&rec))
+            return new Rec(*p);
+        return CBaseDatabase::NewRecordCopy(rec);
+    }
+
+    // Reads the records that the database header announces into one block
+    // of R: one read of count x record length bytes, then the records
+    // unpacked in order. Progress and the cancel flag are looked at every
+    // m_nProgressInterval records; a cancel leaves the database empty. A
+    // file too short for its records, or records shorter than R's fields,
+    // raise CArchiveException(badIndex) with nothing kept.
+    template <class R>
+    void LoadRecords(CArchive& ar, FileProgressFn progress, int* cancel)
+    {
+        const std::size_t count = m_nRecordCount;
+        const std::size_t length = m_nRecordLength;
+        RemoveAll();
+        if (count > 0) {
+            if (length < static_cast<std::size_t>(R::kPackedLength))
+                throw CArchiveException(CArchiveException::badIndex);
+            const std::size_t bytes = count * length;
+            if (ar.GetFile() && bytes > ar.GetFile()->GetLength())
+                throw CArchiveException(CArchiveException::badIndex);
+            std::unique_ptr<unsigned char[]> buffer(new (std::nothrow) unsigned char[bytes]);
+            if (!buffer)
+                throw CArchiveException(CArchiveException::badIndex);
+            R* block = nullptr;
+            try {
+                block = NewRecordBlock<R>(count);
+            } catch (const std::bad_alloc&) {
+                throw CArchiveException(CArchiveException::badIndex);
+            }
+            if (ar.Read(buffer.get(), bytes) != bytes) {
+                RemoveAll();
+                throw CArchiveException(CArchiveException::badIndex);
+            }
+            ReserveRecords(count);
+            for (std::size_t i = 0; i < count; ++i) {
+                block[i].UnpackRaw(buffer.get() + i * length);
+                block[i].SetOwner(this);
+                m_records.push_back(&block[i]);
+                if (i % static_cast<std::size_t>(m_nProgressInterval) == 0) {
+                    if (progress)
+                        progress(static_cast<int>(static_cast<double>(i) * 100.0 / static_cast<double>(count)));
+                    if (cancel && *cancel) {
+                        RemoveAll();
+                        break;
+                    }
+                }
+            }
+            m_nRecordCount = static_cast<std::uint16_t>(m_records.size());
+        }
+        if (progress)
+            progress(100);
+    }
+
+    // The headers, then every record packed into one buffer of record count
+    // x record length bytes (bytes past a record's fields are zero).
+    void StoreRecords(CArchive& ar)
+    {
+        if (m_nRecordLength < Rec::kPackedLength)
+            m_nRecordLength = Rec::kPackedLength;
+        CBaseDatabase::Serialize(ar);
+        const std::size_t length = m_nRecordLength;
+        std::vector<unsigned char> buffer(m_records.size() * length);
+        for (std::size_t i = 0; i < m_records.size(); ++i)
+            m_records[i]->PackRecord(buffer.data() + i * length);
+        if (!buffer.empty())
+            ar.Write(buffer.data(), buffer.size());
+    }
+
+    int m_nProgressInterval;
+    bool m_bLogStoringRead;
+};

@@ -1,0 +1,27 @@
+#pragma once
+
+#include <string>
+
+#include "DATABASE/DbLatLon.h"
+#include "DATABASE/LatOrLon.h"
+
+// The first ten bytes of every navigation point record: a five-character
+// identifier packed six bits a character into four bytes, then latitude and
+// longitude of three bytes each.
+struct CNavPoint {
+    static constexpr int kLength = 10;
+
+    char m_szIdent[5] = {0, 0, 0, 0, 0};  // blank padded as unpacked
+    CDbLatLon m_lat;
+    CDbLatLon m_lon;
+
+    void Unpack(const unsigned char* bytes);
+    void Pack(unsigned char* bytes) const;
+    // The identifier up to its first zero byte, trailing blanks removed.
+    std::string GetID() const;
+    void SetID(const std::string& id);
+    CLat GetLat() const { return CLat(m_lat.GetRadians()); }
+    CLon GetLon() const { return CLon(m_lon.GetRadians()); }
+    // "\nLat: <latitude>" + separator + "Lon: <longitude>".
+    std::string PositionText(const char* separator) const;
+};

@@ -1,0 +1,306 @@
+#include <gtest/gtest.h>
+
+#include "DATABASE/AirportDB.h"
+#include "DATABASE/DatabaseSet.h"
+#include "DATABASE/JeppRunwayDB.h"
+#include "DATABASE/Pack.h"
+#include "DATABASE/Port.h"
+#include "platform/core/Exceptions.h"
+#include "support/TestEnv.h"
+
+namespace {
+constexpr double kDeg = 0.017453292519943295;
+using Bytes = std::vector<unsigned char>;
+constexpr std::uint16_t kAirportType = 0x12;
+constexpr std::uint16_t kRunwayType = 0x1F;
+
+// One airport's runway list: "airport index: designators".
+struct ListText {
+    std::uint16_t airport;
+    std::vector<const char*> runways;
+};
+
+CRunwayPDR MakeList(const ListText& t)
+{
+    CRunwayPDR list;
+    list.SetAirport(kAirportType, t.airport);
+    int n = 0;
+    for (const char* d : t.runways) {
+        CRunwayDescriptor rwy;
+        rwy.SetDesignator(d);
+        rwy.SetLatitude(CDbLatLon((40 + t.airport) * kDeg));
+        rwy.SetLongitude(CDbLatLon((-100 - n) * kDeg));
+        rwy.SetElevationWord(static_cast<std::uint16_t>(1500 + 100 * n));
+        rwy.SetHeadingPresent(n % 2 == 0);
+        rwy.SetHeadingWord(static_cast<std::int16_t>(1000 * n));
+        rwy.SetLength(static_cast<std::uint16_t>(8000 + n));
+        list.AddRunway(rwy);
+        ++n;
+    }
+    return list;
+}
+
+void Fill(CJeppRunwayDB& db, const std::vector<ListText>& lists)
+{
+    for (const ListText& t : lists)
+        db.AddRunwayList(MakeList(t));
+}
+
+// Airports "KCCC", "KAAA", "KCCC", "KBBB" (navigation airports may share an
+// identifier); runway lists of 2, 0 and 3 runways for airports 2, 1 and 0.
+class RunwayDBSet : public ::testing::Test {
+protected:
+    RunwayDBSet()
+    {
+        auto airports = std::make_unique<CAirportDB>();
+        airports->SetDBType(kAirportType);
+        airports->SetSystemType(2);
+        airports->SetMaxRecords(100);
+        for (const char* id : {"KCCC", "KAAA", "KCCC", "KBBB"}) {
+            CAirportRec rec;
+            rec.SetIdent(id);
+            airports->AddRecord(rec);
+        }
+        auto owned = std::make_unique<CJeppRunwayDB>();
+        runways = owned.get();
+        runways->SetDBType(kRunwayType);
+        runways->SetSystemType(2);
+        runways->SetDatabaseSet(&set);
+        Fill(*runways, {{2, {"16L", "34R"}}, {1, {}}, {0, {"09", "27", "18C"}}});
+        airports->SetDatabaseSet(&set);
+        set.AddDatabase(std::move(airports));
+        set.AddDatabase(std::move(owned));
+    }
+    CDatabaseSet set;
+    CJeppRunwayDB* runways = nullptr;
+};
+
+std::vector<int> s_progress;
+int s_cancel = 0;
+void RecordProgress(int percent)
+{
+    s_progress.push_back(percent);
+}
+void CancelOnSecondReport(int percent)
+{
+    s_progress.push_back(percent);
+    if (s_progress.size() == 2)
+        s_cancel = 1;
+}
+}  // namespace
+
+TEST_F(RunwayDBSet, RunningNumbers)
+{
+    const struct {
+        int number;
+        int list;  // -1: none
+        int runway;
+    } cases[] = {{0, 0, 0}, {1, 0, 1}, {2, 2, 0}, {3, 2, 1}, {4, 2, 2}, {5, -1, 0}, {-1, -1, 0}};
+    for (const auto& c : cases) {
+        CVkrDatabaseKey key(1, c.number, -1, -1, -1, 3);
+        key.m_nFlag = CVkrDatabaseKey::flagRunwayRunningNumber;
+        const CVkrDatabaseKey before = key;
+        const CBaseDBRec* rec = runways->GetRecord(key);
+        EXPECT_EQ(key, before);
+        EXPECT_EQ(key.m_nFlag, 1);
+        if (c.list < 0) {
+            EXPECT_EQ(rec, nullptr) << c.number;
+            continue;
+        }
+        EXPECT_EQ(rec, runways->GetRunwayList(c.list)->GetRunway(c.runway)) << c.number;
+    }
+}
+
+TEST_F(RunwayDBSet, RecordsByKey)
+{
+    EXPECT_EQ(runways->GetRecord(CVkrDatabaseKey(1, 2, 1, -1, -1, 3)), runways->GetRunwayList(2)->GetRunway(1));
+    EXPECT_EQ(runways->GetRecord(CVkrDatabaseKey(1, 2, -1, -1, -1, 3)), runways->GetRunwayList(2));
+    EXPECT_EQ(runways->GetRecord(CVkrDatabaseKey(1, -1, -1, -1, -1, 3)), nullptr);
+    EXPECT_EQ(runways->GetRecord(CVkrDatabaseKey(1, 2, 0, 0, -1, 3)), nullptr);
+    CCapturedErrLog log(1);
+    EXPECT_THROW(runways->GetRecord(CVkrDatabaseKey(1, 3, -1, -1, -1, 3)), CInvalidArgException);
+    EXPECT_THROW(runways->GetRecord(CVkrDatabaseKey(1, 3, 0, -1, -1, 3)), CInvalidArgException);
+    EXPECT_THROW(runways->GetRecord(CVkrDatabaseKey(1, 0, 2, -1, -1, 3)), CInvalidArgException);
+
+    EXPECT_EQ(runways->pGetPDR(0), nullptr);
+    EXPECT_EQ(log.Count("pGetPDR failed"), 1);
+
+    std::unique_ptr<CBaseDBRec> copy;
+    EXPECT_FALSE(runways->GetRecordCopy(3, copy));
+    ASSERT_TRUE(runways->GetRecordCopy(2, copy));
+    auto* list = dynamic_cast<CRunwayPDR*>(copy.get());
+    ASSERT_NE(list, nullptr);
+    ASSERT_EQ(list->GetRunwayCount(), 3);
+    EXPECT_NE(list->GetRunway(0), runways->GetRunwayList(2)->GetRunway(0));
+    EXPECT_EQ(list->GetRunway(2)->GetID(), "RW18C");
+}
+
+TEST_F(RunwayDBSet, AirportLookups)
+{
+    EXPECT_EQ(runways->GetRunwayList(0)->GetAirportIdent(&set), "KCCC");
+    EXPECT_EQ(runways->FindAirportIndexByIdent("KAAA"), 1);
+    EXPECT_EQ(runways->FindAirportIndexByIdent("KBBB"), -1);
+    EXPECT_EQ(runways->FindAirportIndexByIdent("KCC"), -1);
+
+    // Two lists whose airports share an identifier: only the first is listed.
+    CStringArray texts;
+    CKeyList keys;
+    runways->ListMatchingKeys("KCCC", CVkrDatabaseKey(1, -1, -1, -1, -1, 1), texts, keys);
+    ASSERT_EQ(keys.GetSize(), 1);
+    EXPECT_EQ(texts[0], "Runway DB KCCC      ");
+    EXPECT_EQ(*keys.GetAt(0), CVkrDatabaseKey(1, 0, -1, -1, -1, 3));
+    runways->ListMatchingKeys("KBBB", CVkrDatabaseKey(1, -1, -1, -1, -1, 3), texts, keys);
+    EXPECT_EQ(keys.GetSize(), 1);
+
+    // The runway list of an airport, then a runway of it by designator code.
+    CVkrDatabaseKey key(1, -1, -1, -1, -1, 3);
+    EXPECT_EQ(runways->FindAirportRecordKey(CVkrDatabaseKey(0, 0, -1, -1, -1, 3), key), 2);
+    EXPECT_EQ(key.m_nPart[1], 2);
+    runways->GetProceduralKey(std::string(1, static_cast<char>(RunwayTextToCode("27"))), key);
+    EXPECT_EQ(key, CVkrDatabaseKey(1, 2, 1, -1, -1, 3));
+    CVkrDatabaseKey none(1, -1, -1, -1, -1, 3);
+    EXPECT_EQ(runways->FindAirportRecordKey(CVkrDatabaseKey(0, 3, -1, -1, -1, 3), none), -1);
+    EXPECT_TRUE(none.IsNull(0));
+    CVkrDatabaseKey viaSet(1, -1, -1, -1, -1, 3);
+    runways->GetProceduralKey(CVkrDatabaseKey(0, 2, -1, -1, -1, 3), viaSet);
+    EXPECT_EQ(viaSet.m_nPart[1], 0);
+    EXPECT_EQ(runways->FindRecordIndexByAirport(kAirportType, 1), 1);
+}
+
+class RunwayFiles : public ::testing::Test {
+protected:
+    std::string Save(CJeppRunwayDB& db)
+    {
+        db.SetFileName("RWY.001");
+        EXPECT_EQ(db.SaveFile(dir.Path(), 0), 0);
+        return dir.File("RWY.001");
+    }
+    CScopedTimeZone tz{"UTC"};
+    CTempDir dir;
+    const std::vector<ListText> lists{{0, {"16L", "34R", "07"}}, {1, {}}, {5, {"09"}}, {9, {"01L", "19R"}}};
+};
+
+TEST_F(RunwayFiles, RoundTripInEverySystemType)
+{
+    for (int type : {0, 1, 2, 3}) {
+        CJeppRunwayDB db;
+        db.SetSystemType(type);
+        db.SetDBType(kRunwayType);
+        Fill(db, lists);
+        const Bytes b = ReadAllBytes(Save(db));
+        const int h = type >= 2 ? 6 : 5;
+        const std::size_t lengths = (6 * 17 + 4 * static_cast<std::size_t>(h));
+        ASSERT_EQ(b.size(), 32 + lengths) << type;
+        EXPECT_EQ(GetBE32(&b[20]), lengths + 16);
+        EXPECT_EQ(GetBE16(&b[16]), 4);
+        EXPECT_EQ(GetBE16(&b[32]), 3 * 17 + h);
+
+        CJeppRunwayDB back;
+        back.SetSystemType(type);
+        ASSERT_EQ(back.LoadFile(dir.File("RWY.001"), nullptr, nullptr, nullptr, nullptr), 0) << type;
+        ASSERT_EQ(back.GetRecordCount(), 4);
+        EXPECT_EQ(back.GetDBType(), kRunwayType);
+        for (int i = 0; i < 4; ++i) {
+            const CRunwayPDR& a = *db.GetRunwayList(i);
+            const CRunwayPDR& r = *back.GetRunwayList(i);
+            EXPECT_EQ(r.GetOwner(), &back);
+            EXPECT_EQ(r.GetAirportIndex(), a.GetAirportIndex());
+            ASSERT_EQ(r.GetRunwayCount(), a.GetRunwayCount());
+            for (int k = 0; k < a.GetRunwayCount(); ++k) {
+                EXPECT_EQ(r.GetRunway(k)->GetInfo(), a.GetRunway(k)->GetInfo());
+                EXPECT_EQ(r.GetRunway(k)->GetHeadingWord(), a.GetRunway(k)->GetHeadingWord());
+            }
+        }
+        // The same bytes through Serialize alone.
+        CJeppRunwayDB again;
+        again.SetSystemType(type);
+        ASSERT_EQ(again.LoadFileSerialize(dir.File("RWY.001")), 0);
+        EXPECT_EQ(again.GetRecordCount(), 4);
+    }
+}
+
+TEST_F(RunwayFiles, WithoutSystemTypeStoresTypeTwo)
+{
+    CJeppRunwayDB db;  // no type given
+    Fill(db, {{3, {"09"}}});
+    const Bytes b = ReadAllBytes(Save(db));
+    ASSERT_EQ(b.size(), 32u + 17 + 6);
+    EXPECT_EQ(GetBE16(&b[32]), 23);
+    EXPECT_EQ(b[37], 0);  // extra byte
+    CJeppRunwayDB back;
+    back.SetSystemType(2);
+    EXPECT_EQ(back.LoadFileSerialize(dir.File("RWY.001")), 0);
+}
+
+TEST_F(RunwayFiles, DamagedFilesLoadEmpty)
+{
+    CJeppRunwayDB db;
+    db.SetSystemType(0);
+    Fill(db, lists);
+    const Bytes good = ReadAllBytes(Save(db));
+    Bytes flipped = good;
+    flipped[good.size() - 3] ^= 0x04;  // inside the last runway
+    Bytes badLength = good;
+    PutBE16(3 * 17 + 6, &badLength[32]);
+    Bytes badAirport = good;
+    badAirport[34] = 0x13;
+    Bytes manyLists = good;
+    PutBE16(65000, &manyLists[16]);
+    const struct {
+        const char* what;
+        Bytes bytes;
+        int status;
+    } cases[] = {
+        {"checksum", flipped, 5},
+        {"list length", badLength, 3},
+        {"airport type", badAirport, 3},
+        {"list count", manyLists, 3},
+        {"cut", Bytes(good.begin(), good.end() - 10), 3},
+    };
+    for (const auto& c : cases) {
+        WriteAllBytes(dir.File("BAD.001"), c.bytes);
+        CJeppRunwayDB back;
+        back.SetSystemType(0);
+        EXPECT_EQ(back.LoadFile(dir.File("BAD.001"), nullptr, nullptr, nullptr, nullptr), c.status) << c.what;
+        EXPECT_EQ(back.GetRecordCount(), 0) << c.what;
+    }
+}
+
+TEST_F(RunwayFiles, ProgressAndCancel)
+{
+    CJeppRunwayDB db;
+    db.SetSystemType(3);
+    std::vector<ListText> many;
+    for (std::uint16_t i = 0; i < 200; ++i)
+        many.push_back({i, {"09"}});
+    Fill(db, many);
+    const std::string path = Save(db);
+
+    CJeppRunwayDB back;
+    back.SetSystemType(3);
+    s_progress.clear();
+    s_cancel = 0;
+    ASSERT_EQ(back.LoadFile(path, RecordProgress, nullptr, nullptr, &s_cancel), 0);
+    EXPECT_EQ(s_progress, (std::vector<int>{0, 40, 80, 100}));
+    EXPECT_EQ(back.GetRecordCount(), 200);
+
+    // A cancel keeps the lists read so far and reports nothing further.
+    s_progress.clear();
+    back.LoadFile(path, CancelOnSecondReport, nullptr, nullptr, &s_cancel);
+    EXPECT_EQ(s_progress, (std::vector<int>{0, 40}));
+    EXPECT_EQ(back.GetRecordCount(), 81);
+    CVkrDatabaseKey last(0, 80, -1, -1, -1, 3);
+    last.m_nFlag = CVkrDatabaseKey::flagRunwayRunningNumber;
+    EXPECT_NE(back.GetRecord(last), nullptr);
+    last.m_nPart[1] = 81;
+    EXPECT_EQ(back.GetRecord(last), nullptr);
+
+    // An empty file reports 100 only.
+    CJeppRunwayDB empty;
+    empty.SetSystemType(3);
+    const std::string emptyPath = Save(empty);
+    s_progress.clear();
+    ASSERT_EQ(back.LoadFile(emptyPath, RecordProgress, nullptr, nullptr, nullptr), 0);
+    EXPECT_EQ(s_progress, (std::vector<int>{100}));
+    EXPECT_EQ(back.GetRecordCount(), 0);
+}
