@@ -5,16 +5,15 @@
 #include <vector>
 
 #include "DATABASE/DatabaseSet.h"
+#include "DATABASE/NAVDB/PointSearch.h"
 #include "app/DoubleArray.h"
 #include "app/ErrLog.h"
-#include "app/Geodesy.h"
 #include "platform/core/Archive.h"
 #include "platform/core/Exceptions.h"
 
 namespace {
 constexpr const char* kSrc = "DATABASE\\AIRPORTDB";
 constexpr int kProgressStep = 80;
-constexpr std::size_t kSearchTextWidth = 20;
 }  // namespace
 
 IMPLEMENT_DYNCREATE(CAirportDB, CBaseDatabase)
@@ -195,20 +194,6 @@ bool CAirportDB::ReplaceRecord(int index, const CBaseDBRec& rec)
 
 // --- sorted identifiers ----------------------------------------------------
 
-int CAirportDB::FindFirstIdent(const std::string& id) const
-{
-    // Lower bound over the identifiers, which are sorted byte-wise.
-    int lo = 0, hi = m_nRecordCount;
-    while (lo < hi) {
-        const int mid = lo + (hi - lo) / 2;
-        if (AirportAt(mid)->GetID().compare(id) < 0)
-            lo = mid + 1;
-        else
-            hi = mid;
-    }
-    return lo < m_nRecordCount && AirportAt(lo)->GetID() == id ? lo : -1;
-}
-
 int CAirportDB::FindInsertIndex(const std::string& id) const
 {
     int lo = 0, hi = m_nRecordCount;
@@ -262,68 +247,27 @@ int CAirportDB::AddSorted(const CBaseDBRec& rec, bool full, std::uint32_t ownMas
     return at;
 }
 
-// --- searches --------------------------------------------------------------
-
-std::string CAirportDB::SearchText(const std::string& id) const
-{
-    std::string text = GetTypeName() + " " + id;
-    if (text.size() < kSearchTextWidth)
-        text.resize(kSearchTextWidth, ' ');
-    return text;
-}
+// --- searches (the shared point searches over the sorted records) --------
 
 CVkrDatabaseKey CAirportDB::FindKey(const std::string& id, const CDbLatLon& lat, const CDbLatLon& lon,
                                     const CVkrDatabaseKey& keyTemplate) const
 {
-    CVkrDatabaseKey key;
-    key.SetNull();
-    const int first = FindFirstIdent(id);
-    if (first < 0)
-        return key;
-    // Equal identifiers lie together; navigation airports may share one.
-    for (int i = first; i < m_nRecordCount; ++i) {
-        const CAirportRec* rec = AirportAt(i);
-        if (rec->GetID() != id)
-            break;
-        CDbLatLon recLat, recLon;
-        rec->GetDbLat(recLat);
-        rec->GetDbLon(recLon);
-        if (recLat == lat && recLon == lon)
-            return CVkrDatabaseKey(keyTemplate.m_nPart[0], i, -1, -1, -1, CVkrDatabaseKey::kindNavigation);
-    }
-    return key;
+    return FindPointKey(*this, id, lat, lon, keyTemplate);
 }
 
 void CAirportDB::ListMatchingKeys(const std::string& id, const CVkrDatabaseKey& keyTemplate,
                                   CStringArray& texts, CKeyList& keys) const
 {
-    const int first = FindFirstIdent(id);
-    if (first < 0)
-        return;
-    for (int i = first; i < m_nRecordCount && AirportAt(i)->GetID() == id; ++i) {
-        CVkrDatabaseKey key = keyTemplate;
-        key.m_nPart[1] = i;
-        key.m_nKind = m_nKind;
-        texts.push_back(SearchText(id));
-        keys.Add(key);
-    }
+    CVkrDatabaseKey key = keyTemplate;
+    key.m_nKind = m_nKind;
+    ListPointsById(*this, id, key, texts, keys, &PaddedPointText);
 }
 
 void CAirportDB::ListWithinDistance(const CLatOrLon& lat, const CLatOrLon& lon,
                                     const CVkrDatabaseKey& keyTemplate, double distance, CStringArray& texts,
                                     CKeyList& keys) const
 {
-    for (int i = 0; i < m_nRecordCount; ++i) {
-        const CAirportRec* rec = AirportAt(i);
-        double course = 0, d = 0;
-        GetCourseDistanceLatLon(lat, lon, rec->GetLat(), rec->GetLon(), course, d);
-        if (distance >= d) {
-            CVkrDatabaseKey key = keyTemplate;
-            key.m_nPart[1] = i;
-            keys.Add(key);
-            texts.push_back(SearchText(rec->GetID()));
-        }
-    }
+    ListPointsWithinDistance(*this, lat, lon, keyTemplate, distance, texts, keys, &PaddedPointText);
 }
 
 void CAirportDB::ListNearest(const CLatOrLon& lat, const CLatOrLon& lon, const CVkrDatabaseKey& keyTemplate,
@@ -331,18 +275,7 @@ void CAirportDB::ListNearest(const CLatOrLon& lat, const CLatOrLon& lon, const C
 {
     CVkrDatabaseKey key = keyTemplate;
     key.m_nKind = m_nKind;
-    for (int i = 0; i < m_nRecordCount; ++i) {
-        const CAirportRec* rec = AirportAt(i);
-        double course = 0, d = 0;
-        GetCourseDistanceLatLon(lat, lon, rec->GetLat(), rec->GetLon(), course, d);
-        const int at = distances.InsertSorted(d);
-        if (at < 0)
-            continue;
-        key.m_nPart[1] = i;
-        keys.InsertAt(at, key);
-        keys.RemoveAt(keys.GetSize() - 1);
-        distances.RemoveAt(distances.GetSize() - 1, 1);
-    }
+    ListNearestPoints(*this, lat, lon, key, distances, keys, nullptr);
 }
 
 void CAirportDB::GetDisplayList(CRouteElList& list, const CVkrDatabaseKey& key)

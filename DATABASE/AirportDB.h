@@ -73,8 +73,6 @@ protected:
     int AddSorted(const CBaseDBRec& rec, bool full, std::uint32_t ownMask);
     // Where an identifier would go among the sorted records; -1 when present.
     int FindInsertIndex(const std::string& id) const;
-    // The first record of the run with that identifier, or -1.
-    int FindFirstIdent(const std::string& id) const;
     // True when the owning set (navigation points, and its own points of
     // the mask) does not know the identifier; true without a set.
     bool IsIdentifierFree(const std::string& id, std::uint32_t ownMask) const;
@@ -83,7 +81,6 @@ protected:
     {
         return static_cast<const CAirportRec*>(m_records[static_cast<std::size_t>(index)]);
     }
-    std::string SearchText(const std::string& id) const;
 
     int m_nKind = kindBase;
 };

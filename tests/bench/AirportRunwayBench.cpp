@@ -26,7 +26,7 @@ struct Fixture {
         CJeppRunwayDB runways;
         runways.SetSystemType(3);
         runways.SetFileName("RWY.001");
-        char id[8];
+        char id[16];
         for (int i = 0; i < kAirports; ++i) {
             std::snprintf(id, sizeof id, "K%04d", i % 10000);
             CAirportRec rec;

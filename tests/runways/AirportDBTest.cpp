@@ -156,7 +156,7 @@ TEST(AirportDB, CapacityLimits)
     pilot.SetSystemType(3);
     CCompanyAirportDB company;
     company.SetSystemType(3);
-    char id[8];
+    char id[16];
     for (int i = 0; i < 5000; ++i) {
         std::snprintf(id, sizeof id, "A%04d", i);
         if (i < 100) {
@@ -314,7 +314,7 @@ TEST_F(AirportFiles, CompanyCapacityFieldAfterLoad)
     CCompanyAirportDB db;
     db.SetSystemType(2);
     db.SetFileName("AIRPORT");
-    char id[8];
+    char id[16];
     for (int i = 0; i < 12; ++i) {
         std::snprintf(id, sizeof id, "C%03d", i);
         db.AddRecord(MakeAirport({id, 0, 0, 0, 0}));
@@ -420,7 +420,7 @@ TEST_F(AirportFiles, NavigationKindKeepsItsFileHeaderAndReportsProgress)
     db.SetHeaderSize(8);  // navigation files of groups 0-2
     db.SetMaxRecords(1000);
     db.SetFileName("AIR.001");
-    char id[8];
+    char id[16];
     for (int i = 0; i < 200; ++i) {
         std::snprintf(id, sizeof id, "A%03d", i);
         db.AddRecord(MakeAirport({id, i * 0.1, -i * 0.1, i, 0}));
