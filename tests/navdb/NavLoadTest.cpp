@@ -224,3 +224,28 @@ TEST(NavLoad, UnloadableKindsAreStillChecked)
         EXPECT_EQ(CLoadLog().Load(set, folder.Path()), 7) << extra;
     }
 }
+
+TEST(NavLoad, AMemberThatFailsToLoad)
+{
+    // Runway lists whose airport references are no airport's: the runway
+    // database refuses them, unless the skip flags leave runways out.
+    CNavFolder folder(Header(2) + Fillers(4) + "raw kind=15 count=3 reclen=10\n");
+    struct Case {
+        std::uint32_t mask;
+        int status;
+    };
+    for (const Case& c : {Case{0, 10}, Case{3, 10}, Case{7, 0}}) {
+        CJeppesenDBSet set;
+        set.SetTypeMask(c.mask);
+        CCapturedErrLog quiet(0);
+        EXPECT_EQ(CLoadLog().Load(set, folder.Path()), c.status) << c.mask;
+        EXPECT_EQ(set.GetDatabaseCount(), 0);
+        EXPECT_EQ(set.GetSystemType(), c.status == 0 ? 2 : 4);
+    }
+    // A cancel seen after the same file wins over its failure.
+    CJeppesenDBSet set;
+    CLoadLog log;
+    log.cancelOnStatus = "Loading Database File: " + folder.Files()[5];
+    CCapturedErrLog quiet(0);
+    EXPECT_EQ(log.Load(set, folder.Path()), 11);
+}

@@ -1,11 +1,17 @@
 #include "NavDbRecords.h"
 
 #include <algorithm>
+#include <cmath>
 #include <stdexcept>
 #include <unordered_map>
 
 #include "DATABASE/AirportRec.h"
 #include "DATABASE/JeppesenDBSet.h"
+#include "DATABASE/NAVDB/JeppEnrouteRec.h"
+#include "DATABASE/NAVDB/JeppIlsRec.h"
+#include "DATABASE/NAVDB/JeppNdbRec.h"
+#include "DATABASE/NAVDB/JeppTerminalRec.h"
+#include "DATABASE/NAVDB/JeppVHFNavaidRec.h"
 #include "DATABASE/Pack.h"
 #include "DATABASE/RunwayDescriptor.h"
 #include "DATABASE/RunwayPDR.h"
@@ -74,6 +80,73 @@ std::unique_ptr<CBaseDBRec> ParseRunway(const CNavDbLine& line)
     return rwy;
 }
 
+// The first three words of a point line: identifier, latitude, longitude (degrees).
+void ParsePoint(const CNavDbLine& line, CNavPoint& point)
+{
+    point.SetID(Ident(line, 0, 5));
+    const double lat = line.WordNumber(1), lon = line.WordNumber(2);
+    CheckPosition(line, lat, lon);
+    point.m_lat = Angle(lat);
+    point.m_lon = Angle(lon);
+}
+
+std::uint8_t FrequencyCode(const CNavDbLine& line, double fallback)
+{
+    const double mhz = line.Number("freq", fallback);
+    const long code = std::lround((mhz - 108.0) * 20.0);
+    if (code < 0 || code > 255)
+        throw std::invalid_argument(line.keyword + " frequency of 108.00 to 120.75 MHz");
+    return static_cast<std::uint8_t>(code);
+}
+
+// vor ID LAT LON [freq=MHZ] [decl=DEGREES] [elev=FEET] [type=FLAGS] [class=0..3]
+std::unique_ptr<CBaseDBRec> ParseVor(const CNavDbLine& line)
+{
+    auto rec = std::make_unique<CJeppVHFNavaidRec>();
+    ParsePoint(line, rec->m_point);
+    rec->m_nFreqCode = FrequencyCode(line, 113.0);
+    rec->m_fDeclination = static_cast<float>(line.Number("decl", 0) * kDegToRad);
+    rec->m_nElevation = static_cast<std::int32_t>(line.Integer("elev", 0));
+    rec->m_nTypeFlags = static_cast<std::uint8_t>(line.Integer("type", 0x0C) & 0xFC);
+    rec->m_nClass = static_cast<std::uint8_t>(line.Integer("class", 3) & 3);
+    return rec;
+}
+
+// ndb ID LAT LON [freq=KHZ]
+std::unique_ptr<CBaseDBRec> ParseNdb(const CNavDbLine& line)
+{
+    auto rec = std::make_unique<CJeppNdbRec>();
+    ParsePoint(line, rec->m_point);
+    rec->m_nFrequency = static_cast<std::uint16_t>(std::lround(line.Number("freq", 190.0) * 10.0));
+    return rec;
+}
+
+// ils ID LAT LON [freq=MHZ] [course=DEGREES] [gs=DEGREES] [decl=DEGREES]
+std::unique_ptr<CBaseDBRec> ParseIls(const CNavDbLine& line)
+{
+    auto rec = std::make_unique<CJeppIlsRec>();
+    ParsePoint(line, rec->m_point);
+    rec->m_nFreqCode = FrequencyCode(line, 110.3);
+    rec->m_dCourse = line.Number("course", 0);
+    rec->m_dGlideSlope = line.Number("gs", 3.0);
+    rec->m_dDeclination = line.Number("decl", 0) * kDegToRad;
+    return rec;
+}
+
+template <class Rec>
+std::unique_ptr<CBaseDBRec> ParseWaypoint(const CNavDbLine& line)
+{
+    auto rec = std::make_unique<Rec>();
+    ParsePoint(line, rec->m_point);
+    return rec;
+}
+
+template <class Rec>
+std::unique_ptr<CBaseDBRec> Clone(const CBaseDBRec& rec)
+{
+    return std::make_unique<Rec>(static_cast<const Rec&>(rec));
+}
+
 std::unique_ptr<CBaseDBRec> CloneRunway(const CBaseDBRec& rec)
 {
     return std::make_unique<CRunwayDescriptor>(static_cast<const CRunwayDescriptor&>(rec));
@@ -122,6 +195,13 @@ bool MakeRunwayLists(const CNavDbDescription& desc, const CNavDbFileDesc& file,
 const std::vector<CNavDbRecordKind>& NavDbRecordKinds()
 {
     static const std::vector<CNavDbRecordKind> kinds = {
+        {"vor", CJeppesenDBSet::kindNavaid, ParseVor, Clone<CJeppVHFNavaidRec>, false},
+        {"ndb", CJeppesenDBSet::kindNdb, ParseNdb, Clone<CJeppNdbRec>, false},
+        {"ils", CJeppesenDBSet::kindIls, ParseIls, Clone<CJeppIlsRec>, false},
+        {"enroute", CJeppesenDBSet::kindEnroute, ParseWaypoint<CJeppEnrouteRec>, Clone<CJeppEnrouteRec>,
+         false},
+        {"terminal", CJeppesenDBSet::kindTerminal, ParseWaypoint<CJeppTerminalRec>, Clone<CJeppTerminalRec>,
+         false},
         {"airport", CJeppesenDBSet::kindAirport, ParseAirport, CloneAirport, false},
         {"runway", CJeppesenDBSet::kindRunway, ParseRunway, CloneRunway, true},
     };
