@@ -204,7 +204,7 @@ void CProceduralDataRecord::BuildProcedures()
                     leg->MeasurePacked(p + pos, n - pos, &endOfSegment, &endOfProcedure, &endOfRecord);
                 if (length <= 0)
                     BadIndex(__LINE__);
-                leg->SetPackedLength(routeType, p + pos, n - pos);
+                leg->SetPackedLength(routeType, length);
                 leg->Unpack(p + pos);
                 pos += static_cast<std::size_t>(length);
             }

@@ -141,6 +141,13 @@ void CProceduralLegRecord::SetPackedLength(std::uint8_t segmentRouteType, const 
     m_nRouteType = segmentRouteType;
 }
 
+void CProceduralLegRecord::SetPackedLength(std::uint8_t segmentRouteType, int measuredLength)
+{
+    MDN_ASSERT(kSrc, measuredLength > 0 && measuredLength <= 0xFF);
+    m_nPackedLength = static_cast<std::uint8_t>(measuredLength);
+    m_nRouteType = segmentRouteType;
+}
+
 void CProceduralLegRecord::SetContinuationPayload(const unsigned char* bytes)
 {
     std::memcpy(m_contPayload, bytes, kContinuationPayload);

@@ -31,6 +31,8 @@ public:
                       bool* endOfProcedure, bool* endOfRecord) const;
     // Measures the leg and keeps its length and the parent segment's route type.
     void SetPackedLength(std::uint8_t segmentRouteType, const unsigned char* bytes, std::size_t available);
+    // The same with a length the caller has just measured.
+    void SetPackedLength(std::uint8_t segmentRouteType, int measuredLength);
     std::uint8_t GetPackedLength() const { return m_nPackedLength; }
     std::uint8_t GetSegmentRouteType() const { return m_nRouteType; }
     void SetSegmentRouteType(std::uint8_t routeType) { m_nRouteType = routeType; }
