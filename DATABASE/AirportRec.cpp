@@ -419,7 +419,8 @@ std::string CAirportRec::GetDescription() const
     double var1 = 0, var2 = 0;
     std::uint16_t type1 = 0, type2 = 0;
     const auto position = [](const CDbLatLon& lat, const CDbLatLon& lon) {
-        return "\nLat: " + CLat(lat.GetRadians()).GetString() + "\nLon: " + CLon(lon.GetRadians()).GetString();
+        return "\nLat: " + CLat(lat.GetRadians()).GetString() +
+               "\nLon: " + CLon(lon.GetRadians()).GetString();
     };
     if (GetReferences(id1, lat1, lon1, var1, type1, id2, lat2, lon2, var2, type2)) {
         text += "\n\nRef 1: " + Trimmed(id1, 5) + position(lat1, lon1);

@@ -107,9 +107,9 @@ public:
     bool GetReference(char ident[5], CDbLatLon& lat, CDbLatLon& lon, double& magVar,
                       std::uint16_t& type) const;
     // False when either link has no type code.
-    bool GetReferences(char ident1[5], CDbLatLon& lat1, CDbLatLon& lon1, double& magVar1, std::uint16_t& type1,
-                       char ident2[5], CDbLatLon& lat2, CDbLatLon& lon2, double& magVar2,
-                       std::uint16_t& type2) const;
+    bool GetReferences(char ident1[5], CDbLatLon& lat1, CDbLatLon& lon1, double& magVar1,
+                       std::uint16_t& type1, char ident2[5], CDbLatLon& lat2, CDbLatLon& lon2,
+                       double& magVar2, std::uint16_t& type2) const;
     // Clears the type code of link 1 and all of link 2; images stay.
     void ClearRefLinks();
 

@@ -49,7 +49,8 @@ void CRunwayPDR::Serialize(CArchive& ar)
 
 std::uint16_t CRunwayPDR::GetPackedLength() const
 {
-    return static_cast<std::uint16_t>(m_runways.size() * kRunway + static_cast<std::size_t>(GetHeaderLength()));
+    return static_cast<std::uint16_t>(m_runways.size() * kRunway +
+                                      static_cast<std::size_t>(GetHeaderLength()));
 }
 
 CRunwayDescriptor* CRunwayPDR::GetRunway(int index) const

@@ -52,6 +52,8 @@ void CArchive::ReadExact(void* buffer, std::size_t count)
 
 void CArchive::Write(const void* buffer, std::size_t count)
 {
+    if (count == 0)
+        return;  // an empty buffer may be null
     const auto* in = static_cast<const unsigned char*>(buffer);
     if (m_len + count > m_buf.size()) {
         Flush();

@@ -18,7 +18,8 @@ namespace {
 constexpr double kDeg = 0.017453292519943295;
 using Bytes = std::vector<unsigned char>;
 
-// "KDEN 39.8617 -104.6731 5434 8.1": identifier, latitude, longitude (degrees), elevation (ft), variation (degrees).
+// "KDEN 39.8617 -104.6731 5434 8.1": identifier, latitude, longitude (degrees), elevation (ft), variation
+// (degrees).
 struct AirportText {
     const char* id;
     double lat, lon;
@@ -96,8 +97,8 @@ TEST(AirportDB, ConstructorValues)
     EXPECT_EQ(base.GetKind(), 0);
     EXPECT_EQ(pilot.GetKind(), 1);
     EXPECT_EQ(company.GetKind(), 2);
-    for (const CAirportDB* db : {&base, static_cast<const CAirportDB*>(&pilot),
-                                 static_cast<const CAirportDB*>(&company)}) {
+    for (const CAirportDB* db :
+         {&base, static_cast<const CAirportDB*>(&pilot), static_cast<const CAirportDB*>(&company)}) {
         EXPECT_EQ(db->GetMaxRecords(), 100);
         EXPECT_EQ(db->GetHeaderSize(), 16);
     }
@@ -260,7 +261,7 @@ TEST_F(AirportFiles, RoundTripInEverySystemType)
         int systemType;
         int recordLength;
     };
-    const Case cases[] = {{true, 0, 13},  {true, 1, 13},  {true, 2, 22},  {true, 3, 22},
+    const Case cases[] = {{true, 0, 13},  {true, 1, 13},  {true, 2, 22}, {true, 3, 22},
                           {false, 1, 13}, {false, 2, 13}, {false, 3, 13}};
     for (const Case& c : cases) {
         std::unique_ptr<CAirportDB> db;

@@ -206,10 +206,11 @@ TEST(AirportRec, ReferencePoints)
     const IAppState* prev = SetAppState(&bearings);
     const std::string head = rec.GetDescription().substr(0, rec.GetDescription().find("\n\n"));
     const std::string refPos = "\nLat: " + CLat(0.0).GetString() + "\nLon: " + CLon(1 * kDeg).GetString();
-    EXPECT_EQ(rec.GetDescription(), head + "\n\nRef: EAST" + refPos + "\nBearing: 270.00\nDistance:  60.11nm");
+    EXPECT_EQ(rec.GetDescription(),
+              head + "\n\nRef: EAST" + refPos + "\nBearing: 270.00\nDistance:  60.11nm");
 
-    rec.SetReferences("EAST", CDbLatLon(0.0), CDbLatLon(1 * kDeg), "NORTH", CDbLatLon(1 * kDeg), CDbLatLon(0.0),
-                      0, 0, 0x11, 0x11);
+    rec.SetReferences("EAST", CDbLatLon(0.0), CDbLatLon(1 * kDeg), "NORTH", CDbLatLon(1 * kDeg),
+                      CDbLatLon(0.0), 0, 0, 0x11, 0x11);
     const std::string north = "\nLat: " + CLat(1 * kDeg).GetString() + "\nLon: " + CLon(0.0).GetString();
     EXPECT_EQ(rec.GetDescription(), head + "\n\nRef 1: EAST" + refPos + "\nBearing: 270.00\n\nRef 2: NORTH" +
                                         north + "\nBearing: 180.00");

@@ -113,7 +113,8 @@ TEST_F(RunwayDBSet, RunningNumbers)
 
 TEST_F(RunwayDBSet, RecordsByKey)
 {
-    EXPECT_EQ(runways->GetRecord(CVkrDatabaseKey(1, 2, 1, -1, -1, 3)), runways->GetRunwayList(2)->GetRunway(1));
+    EXPECT_EQ(runways->GetRecord(CVkrDatabaseKey(1, 2, 1, -1, -1, 3)),
+              runways->GetRunwayList(2)->GetRunway(1));
     EXPECT_EQ(runways->GetRecord(CVkrDatabaseKey(1, 2, -1, -1, -1, 3)), runways->GetRunwayList(2));
     EXPECT_EQ(runways->GetRecord(CVkrDatabaseKey(1, -1, -1, -1, -1, 3)), nullptr);
     EXPECT_EQ(runways->GetRecord(CVkrDatabaseKey(1, 2, 0, 0, -1, 3)), nullptr);

@@ -121,11 +121,10 @@ TEST_F(RunwayList, HeaderChecks)
         std::uint8_t airportType;
         bool accepted;
     } cases[] = {
-        {0, 5, 0x12, true},    // no runways
-        {1, 5, 0xF8, true},    {3, 6, 0x12, true}, {0, 20, 0x12, false},  // not a whole runway
-        {0, 22, 0x12, true},   {2, 22, 0x12, false}, {0, 4, 0x12, false},
-        {0, 5, 0x13, false},   {0, 5, 0xF4, false},  {2, 6, 0xF5, true},  {2, 6, 0xA2, true},
-        {2, 6, 0xF9, false},
+        {0, 5, 0x12, true},                                               // no runways
+        {1, 5, 0xF8, true},  {3, 6, 0x12, true},   {0, 20, 0x12, false},  // not a whole runway
+        {0, 22, 0x12, true}, {2, 22, 0x12, false}, {0, 4, 0x12, false},  {0, 5, 0x13, false},
+        {0, 5, 0xF4, false}, {2, 6, 0xF5, true},   {2, 6, 0xA2, true},   {2, 6, 0xF9, false},
     };
     for (const auto& c : cases) {
         CJeppRunwayDB db;
@@ -142,7 +141,8 @@ TEST_F(RunwayList, HeaderChecks)
         } catch (const CArchiveException& e) {
             refused = e.m_cause == CArchiveException::badIndex;
         }
-        EXPECT_EQ(refused, !c.accepted) << c.systemType << " L=" << c.length << " type=" << int(c.airportType);
+        EXPECT_EQ(refused, !c.accepted)
+            << c.systemType << " L=" << c.length << " type=" << int(c.airportType);
         EXPECT_EQ(log.Assertions(), c.accepted ? 0 : 1);
     }
 }
@@ -196,9 +196,8 @@ TEST(RunwayDescriptor, Texts)
     std::int32_t feet = 0;
     rwy.GetElevation(feet);
     EXPECT_EQ(feet, 350);
-    EXPECT_EQ(rwy.GetInfo(), "Runway 09L\nLat: " + rwy.GetLat().GetString() +
-                                 "     Lon: " + rwy.GetLon().GetString() +
-                                 "\nElev: 350 ft  Heading:   Length: ---- ft");
+    EXPECT_EQ(rwy.GetInfo(), "Runway 09L\nLat: " + rwy.GetLat().GetString() + "     Lon: " +
+                                 rwy.GetLon().GetString() + "\nElev: 350 ft  Heading:   Length: ---- ft");
     std::uint16_t length = 42;
     rwy.GetLength(length);
     EXPECT_EQ(length, 42);  // not given: left as it was

@@ -171,7 +171,7 @@ void MakeLargeNavDb(const CLargeNavDbSpec& spec, CNavDbDescription& desc)
     desc.header.region1 = "WORLD";
     desc.header.region2 = "BENCHMARK";
     std::mt19937 rng(spec.seed);
-    std::uniform_real_distribution<double> lat(-60.0, 70.0), lon(-180.0, 179.9), offset(-0.05, 0.05);
+    std::uniform_real_distribution<double> lat(-60.0, 70.0), lon(-179.5, 179.5), offset(-0.05, 0.05);
     // Spread over the ten regions, at most 65,535 records a file.
     struct Share {
         int kind, total, length;
