@@ -464,7 +464,8 @@ int CBaseDatabase::BinarySearchByIdent(const std::string& id, int first, int las
     first = std::max(first, 0);
     last = std::min(last, GetRecordCount() - 1);
     while (last >= first) {
-        const int middle = static_cast<int>((static_cast<unsigned>(first) + static_cast<unsigned>(last)) / 2u);
+        const unsigned sum = static_cast<unsigned>(first) + static_cast<unsigned>(last);
+        const int middle = static_cast<int>(sum / 2u);
         const int order = id.compare(GetRecordPtr(middle)->GetID());
         if (order < 0) {
             last = middle - 1;

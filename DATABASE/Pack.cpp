@@ -112,7 +112,8 @@ void PackSixBit5To4(const char* chars, unsigned char* out)
 void UnpackSixBit4To5(const unsigned char* in, char* chars)
 {
     // The loaders call this once a record: no string on the way.
-    const std::uint32_t acc = (static_cast<std::uint32_t>(in[0]) << 24) | (static_cast<std::uint32_t>(in[1]) << 16) |
+    const std::uint32_t acc = (static_cast<std::uint32_t>(in[0]) << 24) |
+                              (static_cast<std::uint32_t>(in[1]) << 16) |
                               (static_cast<std::uint32_t>(in[2]) << 8) | in[3];
     for (int i = 0, shift = 24; i < 5; ++i, shift -= 6)
         chars[i] = static_cast<char>(((acc >> shift) & 0x3F) + 32);

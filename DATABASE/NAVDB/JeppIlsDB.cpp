@@ -11,8 +11,8 @@ std::string PositionedText(const CBaseDatabase& db, const CBaseDBRec& rec)
 
 CJeppIlsDB::CJeppIlsDB() : TJeppPointDB("ILS Localizer", 12, 80, false) {}
 
-void CJeppIlsDB::ListMatchingKeys(const std::string& id, const CVkrDatabaseKey& keyTemplate, CStringArray& texts,
-                                  CKeyList& keys) const
+void CJeppIlsDB::ListMatchingKeys(const std::string& id, const CVkrDatabaseKey& keyTemplate,
+                                  CStringArray& texts, CKeyList& keys) const
 {
     ListPointsById(*this, id, keyTemplate, texts, keys, &PlainPointText);
 }

@@ -14,8 +14,9 @@ bool HasVorOrTacan(const CBaseDBRec& rec)
 
 CJeppNavaidDB::CJeppNavaidDB() : TJeppPointDB("VHF Navaid", 1, kProgressInterval, true) {}
 
-void CJeppNavaidDB::ListNearest(const CLatOrLon& lat, const CLatOrLon& lon, const CVkrDatabaseKey& keyTemplate,
-                                CDoubleArray& distances, CKeyList& keys) const
+void CJeppNavaidDB::ListNearest(const CLatOrLon& lat, const CLatOrLon& lon,
+                                const CVkrDatabaseKey& keyTemplate, CDoubleArray& distances,
+                                CKeyList& keys) const
 {
     ListNearestPoints(*this, lat, lon, keyTemplate, distances, keys, &HasVorOrTacan);
 }

@@ -117,7 +117,8 @@ protected:
                 m_records.push_back(&block[i]);
                 if (i % static_cast<std::size_t>(m_nProgressInterval) == 0) {
                     if (progress)
-                        progress(static_cast<int>(static_cast<double>(i) * 100.0 / static_cast<double>(count)));
+                        progress(
+                            static_cast<int>(static_cast<double>(i) * 100.0 / static_cast<double>(count)));
                     if (cancel && *cancel) {
                         RemoveAll();
                         break;

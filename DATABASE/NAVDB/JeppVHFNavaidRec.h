@@ -49,7 +49,7 @@ public:
 
     CNavPoint m_point;
     std::uint8_t m_nFreqCode = 0;
-    float m_fDeclination = 0;  // radians
+    float m_fDeclination = 0;       // radians
     std::int32_t m_nElevation = 0;  // feet
     std::uint8_t m_nTypeFlags = 0;  // bits 7-2 of file byte 14
     std::uint8_t m_nClass = 0;      // 0 terminal, 1 low, 2 unclassed, 3 high

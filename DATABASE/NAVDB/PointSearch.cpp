@@ -69,7 +69,8 @@ CVkrDatabaseKey FindPointKey(const CBaseDatabase& db, const std::string& id, con
             rec->GetDbLat(recLat);
             rec->GetDbLon(recLon);
             if (recLat == lat && recLon == lon)
-                return CVkrDatabaseKey(keyTemplate.m_nPart[0], i, -1, -1, -1, CVkrDatabaseKey::kindNavigation);
+                return CVkrDatabaseKey(keyTemplate.m_nPart[0], i, -1, -1, -1,
+                                       CVkrDatabaseKey::kindNavigation);
         }
     }
     return CVkrDatabaseKey(-1, -1, -1, -1, -1, CVkrDatabaseKey::kindNavigation);

@@ -10,13 +10,13 @@
 // Leg text settings: one copy for the process. The route editor and the
 // route printer copy them from the settings before they build leg lists.
 struct CLegListSettings {
-    int m_bShowHoldLegs = 1;         // "Show hX legs": procedures list HA, HF and HM legs
-    int m_bMagnetic = 1;             // "Magnetic": courses shown magnetic
-    unsigned m_nGroundSpeed = 400;   // "Flight Speed", knots
-    unsigned m_nFuelRate = 100;      // "Fuel Rate", fuel units per hour
-    int m_nFuelReserve = 1;          // "Fuel Reserves", added to every fuel figure
-    int m_bNauticalMiles = 1;        // "Distance Units": 0 shows kilometres
-    int m_bAutoExpand = 0;           // "AutoExpand": new rows start expanded
+    int m_bShowHoldLegs = 1;        // "Show hX legs": procedures list HA, HF and HM legs
+    int m_bMagnetic = 1;            // "Magnetic": courses shown magnetic
+    unsigned m_nGroundSpeed = 400;  // "Flight Speed", knots
+    unsigned m_nFuelRate = 100;     // "Fuel Rate", fuel units per hour
+    int m_nFuelReserve = 1;         // "Fuel Reserves", added to every fuel figure
+    int m_bNauticalMiles = 1;       // "Distance Units": 0 shows kilometres
+    int m_bAutoExpand = 0;          // "AutoExpand": new rows start expanded
 };
 CLegListSettings& LegListSettings();
 // Set once the measured route has ended (a row with the end marker was measured).

@@ -186,7 +186,8 @@ std::string CRouteElListRec::GetRemainingText(double legDistance, double totalDi
         FormatString("\t%7.1f", nm ? remaining / kMetresPerNm : remaining / 1000.0) + (nm ? " nm" : " km");
     if (text.size() < 9)
         text.resize(9, ' ');
-    text += FormatString("\t%02.0f:%02.0f\t%5ld", static_cast<double>(hours), static_cast<double>(minutes), fuel);
+    text +=
+        FormatString("\t%02.0f:%02.0f\t%5ld", static_cast<double>(hours), static_cast<double>(minutes), fuel);
     return text;
 }
 

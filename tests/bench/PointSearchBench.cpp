@@ -1,6 +1,5 @@
-#include <benchmark/benchmark.h>
-
 #include <algorithm>
+#include <benchmark/benchmark.h>
 #include <cfloat>
 #include <random>
 #include <string>
@@ -126,8 +125,8 @@ void BM_ListNearby99(benchmark::State& state)
         w.set.ListNearby(CLat(lat(rng) * kDeg), CLon(lon(rng) * kDeg), kEnrouteMask, distances, keys);
         benchmark::DoNotOptimize(distances.GetAt(98));
     }
-    state.counters["records"] = benchmark::Counter(static_cast<double>(state.iterations()) * kRegions * kPerRegion,
-                                                   benchmark::Counter::kIsRate);
+    state.counters["records"] = benchmark::Counter(
+        static_cast<double>(state.iterations()) * kRegions * kPerRegion, benchmark::Counter::kIsRate);
 }
 BENCHMARK(BM_ListNearby99)->Unit(benchmark::kMillisecond);
 
@@ -147,8 +146,8 @@ void BM_Nearest99FullScan(benchmark::State& state)
         std::nth_element(all.begin(), all.begin() + 98, all.end());
         benchmark::DoNotOptimize(all[98]);
     }
-    state.counters["records"] = benchmark::Counter(static_cast<double>(state.iterations()) * kRegions * kPerRegion,
-                                                   benchmark::Counter::kIsRate);
+    state.counters["records"] = benchmark::Counter(
+        static_cast<double>(state.iterations()) * kRegions * kPerRegion, benchmark::Counter::kIsRate);
 }
 BENCHMARK(BM_Nearest99FullScan)->Unit(benchmark::kMillisecond);
 
@@ -163,8 +162,8 @@ void BM_WithinDistance50nm(benchmark::State& state)
         const CLat la(lat(rng) * kDeg);
         const CLon lo(lon(rng) * kDeg);
         for (int m = 0; m < w.set.GetDatabaseCount(); ++m)
-            w.set.GetDatabase(m)->ListWithinDistance(la, lo, CVkrDatabaseKey(m, -1, -1, -1, -1, 3), 50 * 1852.0,
-                                                     texts, keys);
+            w.set.GetDatabase(m)->ListWithinDistance(la, lo, CVkrDatabaseKey(m, -1, -1, -1, -1, 3),
+                                                     50 * 1852.0, texts, keys);
         benchmark::DoNotOptimize(keys.GetSize());
     }
 }

@@ -1,6 +1,5 @@
-#include <gtest/gtest.h>
-
 #include <cmath>
+#include <gtest/gtest.h>
 #include <string>
 
 #include "DATABASE/DatabaseSet.h"
@@ -156,8 +155,8 @@ TEST(NavaidRecord, InformationTextAndRouteRow)
     rec.m_nElevation = 5431;
     rec.m_nTypeFlags = 0x0C;
     rec.m_nClass = 3;
-    const std::string tail = "\nElevation: 5431ft.\tType:  DME, VOR\nClass:  high altitude class " +
-                             Position(rec.m_point, "\t");
+    const std::string tail =
+        "\nElevation: 5431ft.\tType:  DME, VOR\nClass:  high altitude class " + Position(rec.m_point, "\t");
     const CVkrDatabaseKey key(4, 12, -1, -1, -1, 3);
     EXPECT_EQ(rec.GetInfo(key),
               "VHF Navaid: DEN  --  NAME12\nFreq:  110.85 Mhz\tDeclination: E  10.0" + kDegSign + tail);
@@ -196,7 +195,8 @@ TEST(NdbRecord, FrequencyTextsAndRow)
         const char* kHz;
         const char* mhz;
     };
-    const Case cases[] = {{1900, "  190.0kHz", " 0.1900"}, {4150, "  415.0kHz", " 0.4150"}, {17505, " 1750.5kHz", " 1.7505"}};
+    const Case cases[] = {
+        {1900, "  190.0kHz", " 0.1900"}, {4150, "  415.0kHz", " 0.4150"}, {17505, " 1750.5kHz", " 1.7505"}};
     for (const Case& c : cases) {
         unsigned char bytes[12] = {};
         Point("XY", -33.9, 18.6).Pack(bytes);
@@ -246,7 +246,8 @@ TEST(IlsRecord, FieldExamples)
     const Case cases[] = {
         {0, 0, 0, 0.0, 0.0, "E   0.0", "GS Angle: 0.00\xB0, Decl: 0.00\xB0"},
         {2048, 307, 0x3FF, 180.0, 307 * 9.99 / 1024, "W   0.2", "GS Angle: 3.00\xB0, Decl: -0.18\xB0"},
-        {4095, 1023, 0x1FF, 4095 * 360.0 / 4096, 1023 * 9.99 / 1024, "E  89.8", "GS Angle: 9.98\xB0, Decl: 89.82\xB0"},
+        {4095, 1023, 0x1FF, 4095 * 360.0 / 4096, 1023 * 9.99 / 1024, "E  89.8",
+         "GS Angle: 9.98\xB0, Decl: 89.82\xB0"},
     };
     for (const Case& c : cases) {
         const CJeppIlsRec rec = IlsFromFields(c.course, c.glideSlope, c.declination);

@@ -1,8 +1,7 @@
-#include <gtest/gtest.h>
-
 #include <algorithm>
 #include <cfloat>
 #include <functional>
+#include <gtest/gtest.h>
 #include <memory>
 #include <random>
 #include <string>
@@ -44,7 +43,8 @@ CNavPoint MakePoint(const Pt& p)
 
 // Adds records made from the points, in the order given (sorted by identifier).
 template <class Rec>
-void AddPoints(CBaseDatabase& db, const std::vector<Pt>& points, const std::function<void(Rec&, int)>& more = {})
+void AddPoints(CBaseDatabase& db, const std::vector<Pt>& points,
+               const std::function<void(Rec&, int)>& more = {})
 {
     for (std::size_t i = 0; i < points.size(); ++i) {
         Rec rec;
@@ -89,8 +89,11 @@ struct Kind {
     std::function<void(CBaseDatabase&)> fill;
 };
 
-const std::vector<Pt> kSample = {
-    {"ABC", 39.86, -104.67}, {"ABC", -33.94, 151.18}, {"DEN", 39.81, -104.66}, {"K1", 0, 0}, {"ZZZZZ", -89.9, 179.9}};
+const std::vector<Pt> kSample = {{"ABC", 39.86, -104.67},
+                                 {"ABC", -33.94, 151.18},
+                                 {"DEN", 39.81, -104.66},
+                                 {"K1", 0, 0},
+                                 {"ZZZZZ", -89.9, 179.9}};
 
 std::vector<Kind> Kinds()
 {
@@ -107,8 +110,9 @@ std::vector<Kind> Kinds()
          }},
         {"CJeppNdbDB", "CJeppNdbRec", 12,
          [](CBaseDatabase& db) {
-             AddPoints<CJeppNdbRec>(db, kSample,
-                                    [](CJeppNdbRec& r, int i) { r.m_nFrequency = static_cast<std::uint16_t>(1900 + 777 * i); });
+             AddPoints<CJeppNdbRec>(db, kSample, [](CJeppNdbRec& r, int i) {
+                 r.m_nFrequency = static_cast<std::uint16_t>(1900 + 777 * i);
+             });
          }},
         {"CJeppIlsDB", "CJeppIlsRec", 15,
          [](CBaseDatabase& db) {
@@ -119,7 +123,8 @@ std::vector<Kind> Kinds()
                  r.m_dDeclination = (i * 250 - 512) * kPackPi / 1024;
              });
          }},
-        {"CJeppEnrouteDB", "CJeppEnrouteRec", 10, [](CBaseDatabase& db) { AddPoints<CJeppEnrouteRec>(db, kSample); }},
+        {"CJeppEnrouteDB", "CJeppEnrouteRec", 10,
+         [](CBaseDatabase& db) { AddPoints<CJeppEnrouteRec>(db, kSample); }},
         {"CJeppTerminalDB", "CJeppTerminalRec", 10,
          [](CBaseDatabase& db) { AddPoints<CJeppTerminalRec>(db, kSample); }},
     };
@@ -184,7 +189,8 @@ TEST(PointDatabase, LongerRecordSlotsAndEmptyFiles)
     ASSERT_EQ(out.SaveFile(dir.Path(), 3), 0);
     const auto bytes = ReadAllBytes(MemberPath(dir, out, 3));
     ASSERT_EQ(bytes.size(), 16u + 16u + 5u * 16u);
-    EXPECT_TRUE(std::all_of(bytes.begin() + 32 + 12, bytes.begin() + 32 + 16, [](unsigned char b) { return b == 0; }));
+    EXPECT_TRUE(std::all_of(bytes.begin() + 32 + 12, bytes.begin() + 32 + 16,
+                            [](unsigned char b) { return b == 0; }));
 
     CJeppNdbDB in;
     in.SetSystemType(2);
@@ -294,7 +300,8 @@ TEST(PointDatabase, CorruptFilesFailWithNothingKept)
     WriteAllBytes(dir.File("BAD.002"), flipped);
     CJeppNavaidDB in;
     in.SetSystemType(2);
-    EXPECT_EQ(in.LoadFile(dir.File("BAD.002"), nullptr, nullptr, nullptr, nullptr), CBaseDatabase::loadDataCheck);
+    EXPECT_EQ(in.LoadFile(dir.File("BAD.002"), nullptr, nullptr, nullptr, nullptr),
+              CBaseDatabase::loadDataCheck);
     EXPECT_EQ(in.GetRecordCount(), 0);
 }
 
@@ -332,7 +339,8 @@ TEST(PointDatabase, NamesAndCreation)
         EXPECT_EQ(db->GetTypeName(), c.name);
         EXPECT_STREQ(db->GetRuntimeClass()->m_pBaseClass->m_lpszClassName, c.base);
     }
-    for (const char* rec : {"CJeppVHFNavaidRec", "CJeppNdbRec", "CJeppIlsRec", "CJeppEnrouteRec", "CJeppTerminalRec"})
+    for (const char* rec :
+         {"CJeppVHFNavaidRec", "CJeppNdbRec", "CJeppIlsRec", "CJeppEnrouteRec", "CJeppTerminalRec"})
         EXPECT_TRUE(CreateObjectAs<CBaseDBRec>(rec)) << rec;
     EXPECT_TRUE(CreateObjectAs<CBaseDBRec>("CJeppIlsRec")->IsKindOf(RUNTIME_CLASS(CJeppBaseNavaidRec)));
     EXPECT_TRUE(CreateObjectAs<CBaseDBRec>("CJeppTerminalRec")->IsKindOf(RUNTIME_CLASS(CJeppEnrouteRec)));
@@ -423,14 +431,17 @@ TEST(PointSearch, TextsOfEachKind)
     const CNavPoint at = MakePoint({"X", 45, 7});
     const std::string where = " Lat:" + at.GetLat().GetString() + " Lon:" + at.GetLon().GetString();
     const Case cases[] = {
-        {[] { return std::make_unique<CJeppNavaidDB>(); }, "ABC", "VHF Navaid ABC      ", "VHF Navaid ABC      "},
+        {[] { return std::make_unique<CJeppNavaidDB>(); }, "ABC", "VHF Navaid ABC      ",
+         "VHF Navaid ABC      "},
         {[] { return std::make_unique<CJeppNdbDB>(); }, "AB", "NDB AB              ", "NDB AB              "},
-        {[] { return std::make_unique<CJeppEnrouteDB>(); }, "AB", "Enroute Waypoint AB ", "Enroute Waypoint AB "},
+        {[] { return std::make_unique<CJeppEnrouteDB>(); }, "AB", "Enroute Waypoint AB ",
+         "Enroute Waypoint AB "},
         {[] { return std::make_unique<CJeppEnrouteDB>(); }, "ABCDE", "Enroute Waypoint ABCDE",
          "Enroute Waypoint ABCDE"},
         {[] { return std::make_unique<CJeppTerminalDB>(); }, "ABCDE", "Terminal Waypoint ABCDE",
          "Terminal Waypoint ABCDE"},
-        {[] { return std::make_unique<CJeppIlsDB>(); }, "ABC", "ILS Localizer ABC", "ILS Localizer ABC" + where},
+        {[] { return std::make_unique<CJeppIlsDB>(); }, "ABC", "ILS Localizer ABC",
+         "ILS Localizer ABC" + where},
     };
     for (const Case& c : cases) {
         auto db = c.make();
@@ -456,7 +467,8 @@ TEST(PointSearch, TextsOfEachKind)
         CStringArray texts;
         CKeyList keys;
         db->ListMatchingKeys(c.id, CVkrDatabaseKey(0, -1, -1, -1, -1, 3), texts, keys);
-        db->ListWithinDistance(at.GetLat(), at.GetLon(), CVkrDatabaseKey(0, -1, -1, -1, -1, 3), 1.0, texts, keys);
+        db->ListWithinDistance(at.GetLat(), at.GetLon(), CVkrDatabaseKey(0, -1, -1, -1, -1, 3), 1.0, texts,
+                               keys);
         ASSERT_EQ(texts.size(), 2u) << c.id;
         EXPECT_EQ(texts[0], c.matchText);
         EXPECT_EQ(texts[1], c.nearbyText);
@@ -468,7 +480,10 @@ TEST(PointSearch, WithinDistanceAndNearest)
     // A DME without VOR or TACAN, two navaids at one place, a TACAN.
     CJeppNavaidDB db;
     AddPoints<CJeppVHFNavaidRec>(db,
-                                 {{"AAA", 40.0, -105.0}, {"BBB", 40.5, -105.0}, {"CCC", 40.5, -105.0}, {"DDD", 41.0, -105.0},
+                                 {{"AAA", 40.0, -105.0},
+                                  {"BBB", 40.5, -105.0},
+                                  {"CCC", 40.5, -105.0},
+                                  {"DDD", 41.0, -105.0},
                                   {"EEE", 45.0, -105.0}},
                                  [](CJeppVHFNavaidRec& r, int i) {
                                      r.m_nTypeFlags = i == 0 ? 0x08 : i == 3 ? 0x10 : 0x0C;
@@ -565,8 +580,12 @@ TEST(PointSearch, NearestListsMatchAFullScanAcrossDatabases)
         // equator (where the distance is all latitude), a third anywhere.
         const int group = i % 3;
         const Pt p{names[static_cast<std::size_t>(i)].c_str(),
-                   group == 0 ? 47 + nearD(rng) : group == 1 ? nearD(rng) : latD(rng),
-                   group == 0 ? 8 + nearD(rng) : group == 1 ? 8.0 : lonD(rng)};
+                   group == 0   ? 47 + nearD(rng)
+                   : group == 1 ? nearD(rng)
+                                : latD(rng),
+                   group == 0   ? 8 + nearD(rng)
+                   : group == 1 ? 8.0
+                                : lonD(rng)};
         (i % 2 ? a : b).push_back(p);
     }
     CJeppEnrouteDB dbA;
@@ -586,7 +605,8 @@ TEST(PointSearch, NearestListsMatchAFullScanAcrossDatabases)
             const CBaseDatabase& db = which == 0 ? static_cast<const CBaseDatabase&>(dbA) : dbB;
             for (int i = 0; i < db.GetRecordCount(); ++i) {
                 double course = 0, d = 0;
-                GetCourseDistanceLatLon(lat, lon, db.GetRecordPtr(i)->GetLat(), db.GetRecordPtr(i)->GetLon(), course, d);
+                GetCourseDistanceLatLon(lat, lon, db.GetRecordPtr(i)->GetLat(), db.GetRecordPtr(i)->GetLon(),
+                                        course, d);
                 all.push_back({d, which, i});
             }
         }
