@@ -144,7 +144,8 @@ void CAirportDB::StoreRecords(CArchive& ar)
         }
         p += length;
     }
-    ar.Write(bytes.data(), bytes.size());
+    if (!bytes.empty())
+        ar.Write(bytes.data(), bytes.size());
 }
 
 CBaseDBRec* CAirportDB::NewRecordCopy(const CBaseDBRec& rec) const

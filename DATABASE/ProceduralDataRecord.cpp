@@ -335,14 +335,16 @@ void CProceduralDataRecord::Serialize(CArchive& ar)
     if (ar.IsStoring()) {
         const std::vector<unsigned char> bytes = PackProcedures();
         WriteHeader(ar, h, static_cast<std::uint16_t>(bytes.size() + static_cast<std::size_t>(h)));
-        ar.Write(bytes.data(), bytes.size());
+        if (!bytes.empty())
+            ar.Write(bytes.data(), bytes.size());
         return;
     }
     ClearProcedures();
     // A length below the header's is refused before anything else is read.
     ReadHeader(ar, h, [](int length, int header) { return length >= header; });
     m_packed.resize(static_cast<std::size_t>(m_nRecordLength - h));
-    ar.ReadExact(m_packed.data(), m_packed.size());
+    if (!m_packed.empty())
+        ar.ReadExact(m_packed.data(), m_packed.size());
     CountProcedures();
     BuildProcedures();
 }

@@ -447,3 +447,16 @@ TEST_F(AirportFiles, NavigationKindKeepsItsFileHeaderAndReportsProgress)
     EXPECT_EQ(s_airportProgress, (std::vector<int>{0, 40, 100}));
     EXPECT_EQ(back.GetRecordCount(), 0);
 }
+
+TEST_F(AirportFiles, EmptyDatabaseRoundTrip)
+{
+    CPilotAirportDB db;
+    db.SetSystemType(3);
+    db.SetFileName("AIRPORT");
+    ASSERT_EQ(db.SaveFile(dir.Path(), 1), 0);
+    EXPECT_EQ(ReadAllBytes(dir.File("AIRPORT.001")).size(), 32u);
+    CPilotAirportDB back;
+    back.SetSystemType(3);
+    EXPECT_EQ(back.LoadFileSerialize(dir.File("AIRPORT.001")), 0);
+    EXPECT_EQ(back.GetRecordCount(), 0);
+}
