@@ -265,3 +265,52 @@ TEST(ProcDatabase, SidListing)
     EXPECT_EQ(*keys[0], CVkrDatabaseKey(7, 0, 0, -1, -1, 3));
     EXPECT_EQ(db.pGetPDR(0)->GetProcedure(0)->GetInfo(), "SID: SUMMA2");
 }
+
+namespace {
+// A derived record family as the pilot procedures build it: the database
+// hands out its own records, the records their own element classes.
+class CMyLeg : public CProceduralLegRecord {};
+class CMySegment : public CProceduralSegment {};
+class CMyProcedure : public CPDRProcedure {};
+class CMyRecord : public CProceduralDataRecord {
+protected:
+    std::unique_ptr<CProcElementBlock<CPDRProcedure>> NewProcedureBlock(std::size_t n) const override
+    {
+        return std::make_unique<TProcElementBlock<CMyProcedure, CPDRProcedure>>(n);
+    }
+    std::unique_ptr<CProcElementBlock<CProceduralSegment>> NewSegmentBlock(std::size_t n) const override
+    {
+        return std::make_unique<TProcElementBlock<CMySegment, CProceduralSegment>>(n);
+    }
+    std::unique_ptr<CProcElementBlock<CProceduralLegRecord>> NewLegBlock(std::size_t n) const override
+    {
+        return std::make_unique<TProcElementBlock<CMyLeg, CProceduralLegRecord>>(n);
+    }
+};
+class CMyDB : public CJeppSidDB {
+protected:
+    void NewProceduralRecords(std::size_t count, std::vector<CProceduralDataRecord*>& records) override
+    {
+        CMyRecord* block = NewRecordBlock<CMyRecord>(count);
+        records.resize(count);
+        for (std::size_t i = 0; i < count; ++i)
+            records[i] = &block[i];
+    }
+};
+}  // namespace
+
+TEST(ProcDatabase, DerivedRecordsThroughTheFactoryHooks)
+{
+    CTempDir dir;
+    const std::string path = WriteProcFile(dir.Path(), "SID.001", ManySids(3), 2, 0, 0x1A);
+    CMyDB db;
+    db.SetSystemType(2);
+    ASSERT_EQ(db.LoadFile(path, nullptr, nullptr, nullptr, nullptr), 0);
+    ASSERT_EQ(db.GetRecordCount(), 3);
+    const CProceduralDataRecord* rec = db.pGetPDR(2);
+    EXPECT_NE(dynamic_cast<const CMyRecord*>(rec), nullptr);
+    EXPECT_NE(dynamic_cast<const CMyProcedure*>(rec->GetProcedure(0)), nullptr);
+    EXPECT_NE(dynamic_cast<const CMySegment*>(rec->GetProcedure(0)->GetSegment(0)), nullptr);
+    EXPECT_NE(dynamic_cast<const CMyLeg*>(rec->GetProcedure(0)->GetSegment(0)->GetLeg(0)), nullptr);
+    EXPECT_EQ(rec->GetProcID(0), "P2");
+}
