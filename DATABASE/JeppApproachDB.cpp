@@ -33,7 +33,8 @@ std::string WaasText(const CProceduralSegment* seg)
         if (!leg->IsContinuation() || leg->GetLegType() != 3)
             continue;
         const CDatabaseSet* nav = GetAppState().GetNavDatabaseSet();
-        const CBaseDBRec* rec = nav ? nav->GetRecordPtr(leg->GetContinuationValue(), leg->GetFixIndex()) : nullptr;
+        const CBaseDBRec* rec =
+            nav ? nav->GetRecordPtr(leg->GetContinuationValue(), leg->GetFixIndex()) : nullptr;
         const auto* sbas = dynamic_cast<const ISbasBlockFlag*>(rec);
         return sbas && sbas->HasBlock() ? "W" : "";
     }
@@ -92,7 +93,8 @@ int CJeppApproachDB::ListApproaches(const CVkrDatabaseKey& airportKey, const CVk
 
 int CJeppApproachDB::ListApproachesMultiColumn(const CVkrDatabaseKey& airportKey, const CVkrDatabaseKey& key,
                                                std::uint8_t runwayCode, CStringArray& column1,
-                                               CStringArray& column2, CStringArray& column3, CKeyList& keys) const
+                                               CStringArray& column2, CStringArray& column3,
+                                               CKeyList& keys) const
 {
     CVkrDatabaseKey k = key;
     const int index = FindAirportRecordKey(airportKey, k);

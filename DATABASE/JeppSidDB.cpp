@@ -25,7 +25,8 @@ void CJeppSidDB::Serialize(CArchive& ar)
     ReadProceduralFile(ar, CProceduralDataRecord::kindSidStar, kProgressStep, nullptr, nullptr);
 }
 
-void CJeppSidDB::ReadArchive(CArchive& ar, FileProgressFn fileProgress, TotalProgressFn, StatusStrFn, int* cancel)
+void CJeppSidDB::ReadArchive(CArchive& ar, FileProgressFn fileProgress, TotalProgressFn, StatusStrFn,
+                             int* cancel)
 {
     ReadProceduralFile(ar, CProceduralDataRecord::kindSidStar, kProgressStep, fileProgress, cancel);
 }

@@ -25,7 +25,8 @@ void CJeppStarDB::Serialize(CArchive& ar)
     ReadProceduralFile(ar, CProceduralDataRecord::kindSidStar, kProgressStep, nullptr, nullptr);
 }
 
-void CJeppStarDB::ReadArchive(CArchive& ar, FileProgressFn fileProgress, TotalProgressFn, StatusStrFn, int* cancel)
+void CJeppStarDB::ReadArchive(CArchive& ar, FileProgressFn fileProgress, TotalProgressFn, StatusStrFn,
+                              int* cancel)
 {
     ReadProceduralFile(ar, CProceduralDataRecord::kindSidStar, kProgressStep, fileProgress, cancel);
 }

@@ -12,8 +12,8 @@ public:
     // Loading reads the file without progress; storing writes it in the
     // group-2 layout (the database's group stays 2 afterwards).
     void Serialize(CArchive& ar) override;
-    void ReadArchive(CArchive& ar, FileProgressFn fileProgress, TotalProgressFn totalProgress, StatusStrFn status,
-                     int* cancel) override;
+    void ReadArchive(CArchive& ar, FileProgressFn fileProgress, TotalProgressFn totalProgress,
+                     StatusStrFn status, int* cancel) override;
 
     static constexpr int kProgressStep = 10;
 };

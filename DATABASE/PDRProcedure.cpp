@@ -268,12 +268,14 @@ void CPDRProcedure::ListTransitions(int nibbleA, int nibbleB, bool runwayNames, 
     }
 }
 
-void CPDRProcedure::ListRunwayTransitions(const CVkrDatabaseKey& key, CStringArray& names, CKeyList& keys) const
+void CPDRProcedure::ListRunwayTransitions(const CVkrDatabaseKey& key, CStringArray& names,
+                                          CKeyList& keys) const
 {
     ListTransitions(0x00, 0x10, true, &key, names, &keys);
 }
 
-void CPDRProcedure::ListEnrouteTransitions(const CVkrDatabaseKey& key, CStringArray& names, CKeyList& keys) const
+void CPDRProcedure::ListEnrouteTransitions(const CVkrDatabaseKey& key, CStringArray& names,
+                                           CKeyList& keys) const
 {
     ListTransitions(0x60, 0x60, false, &key, names, &keys);
 }

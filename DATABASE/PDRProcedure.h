@@ -52,7 +52,10 @@ public:
     void SetApproachTypeByte(std::uint8_t value) { m_nApproachType = value; }
     void SetApproachFlagByte(std::uint8_t value) { m_nApproachFlags = value; }
     // Sets the extension flag byte to value OR its own low nibble.
-    void SetExtFlags(std::uint8_t value) { m_nExtFlags = static_cast<std::uint8_t>(value | (m_nExtFlags & 0x0F)); }
+    void SetExtFlags(std::uint8_t value)
+    {
+        m_nExtFlags = static_cast<std::uint8_t>(value | (m_nExtFlags & 0x0F));
+    }
     void SetExtFlagByte(std::uint8_t value) { m_nExtFlags = value; }
     // The name, blank padded or cut to 6 characters.
     void SetName(const std::string& name);

@@ -7,7 +7,7 @@
 #include "DATABASE/BaseDatabase.h"
 #include "platform/core/Exceptions.h"
 
-// Shared pieces of the procedure record format: the group rule, the blocks
+// Shared parts of the procedure record format: the group rule, the blocks
 // a record allocates its procedures, segments and legs in, and the
 // reference lists that point into them.
 

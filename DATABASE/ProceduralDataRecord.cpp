@@ -75,7 +75,8 @@ void CProceduralDataRecord::AppendProcedure(CPDRProcedure* procedure)
     m_procedures.Add(procedure);
 }
 
-std::unique_ptr<CProcElementBlock<CPDRProcedure>> CProceduralDataRecord::NewProcedureBlock(std::size_t count) const
+std::unique_ptr<CProcElementBlock<CPDRProcedure>> CProceduralDataRecord::NewProcedureBlock(
+    std::size_t count) const
 {
     return std::make_unique<TProcElementBlock<CPDRProcedure>>(count);
 }
@@ -114,7 +115,8 @@ void CProceduralDataRecord::CountProcedures()
             if (pos >= n)
                 BadIndex(__LINE__);
             const int segHeader = CProceduralSegment::GetHeaderLengthForType(p[pos], group);
-            if (!IsAllowedSegmentHeaderLength(segHeader, group) || n - pos < static_cast<std::size_t>(segHeader))
+            if (!IsAllowedSegmentHeaderLength(segHeader, group) ||
+                n - pos < static_cast<std::size_t>(segHeader))
                 BadIndex(__LINE__);
             ++segments;
             if (++segmentsHere > 255)
@@ -244,13 +246,15 @@ std::vector<unsigned char> CProceduralDataRecord::PackProcedures() const
         const auto& segs = proc->GetSegmentList();
         for (int s = 0; s < segs.GetSize(); ++s) {
             const CProceduralSegment* seg = segs.GetAt(s);
-            size += static_cast<std::size_t>(CProceduralSegment::GetHeaderLengthForType(seg->GetRouteType(), group));
+            size += static_cast<std::size_t>(
+                CProceduralSegment::GetHeaderLengthForType(seg->GetRouteType(), group));
             const auto& legs = seg->GetLegList();
             for (int l = 0; l < legs.GetSize(); ++l)
                 size += static_cast<std::size_t>(legs.GetAt(l)->ComputePackedLength());
         }
     }
-    const std::size_t trailing = m_nTrailingOffset < m_packed.size() ? m_packed.size() - m_nTrailingOffset : 0;
+    const std::size_t trailing =
+        m_nTrailingOffset < m_packed.size() ? m_packed.size() - m_nTrailingOffset : 0;
     if (size + trailing + static_cast<std::size_t>(GetHeaderLength()) > 0xFFFF) {
         MDN_ASSERT(kSrc, false);
         throw CArchiveException(CArchiveException::generic);
@@ -289,7 +293,8 @@ std::uint16_t CProceduralDataRecord::GetPackedLength() const
         const auto& segs = proc->GetSegmentList();
         for (int s = 0; s < segs.GetSize(); ++s) {
             const CProceduralSegment* seg = segs.GetAt(s);
-            size += static_cast<std::size_t>(CProceduralSegment::GetHeaderLengthForType(seg->GetRouteType(), group));
+            size += static_cast<std::size_t>(
+                CProceduralSegment::GetHeaderLengthForType(seg->GetRouteType(), group));
             const auto& legs = seg->GetLegList();
             for (int l = 0; l < legs.GetSize(); ++l)
                 size += static_cast<std::size_t>(legs.GetAt(l)->ComputePackedLength());

@@ -16,28 +16,28 @@ constexpr const char* kSrc = "DATABASE\\PROCLEG";
 
 // Payload layouts of the leg types.
 enum Payload : unsigned char {
-    payV1V2Fix,   // value 1, value 2, fix: 7 bytes
-    payV1V2,      // value 1, value 2: 4
-    payV1Fix,     // value 1, fix: 5
-    payV1,        // value 1: 2
-    payFix,       // fix: 3
-    payHold,      // value 1, value 2, fix, hold length: 9
-    payFixArc,    // fix, arc centre: 6
+    payV1V2Fix,  // value 1, value 2, fix: 7 bytes
+    payV1V2,     // value 1, value 2: 4
+    payV1Fix,    // value 1, fix: 5
+    payV1,       // value 1: 2
+    payFix,      // fix: 3
+    payHold,     // value 1, value 2, fix, hold length: 9
+    payFixArc,   // fix, arc centre: 6
 };
 
 constexpr Payload kPayload[32] = {
-    payV1V2Fix, payV1V2, payV1V2Fix, payV1Fix, payV1,   payV1V2Fix, payFix,  payV1V2Fix,  // AF..FA
-    payV1V2Fix, payV1V2Fix, payV1Fix, payHold, payHold, payHold,    payFix,  payV1V2Fix,  // FC..PI
-    payFix,     payHold, payV1V2, payV1V2Fix, payV1,    payV1,      payV1V2Fix, payHold,  // TF..23
-    payFixArc,  payHold, payHold, payHold,    payHold,  payHold,    payHold, payHold,     // RF..31
+    payV1V2Fix, payV1V2,    payV1V2Fix, payV1Fix,   payV1,   payV1V2Fix, payFix,     payV1V2Fix,  // AF..FA
+    payV1V2Fix, payV1V2Fix, payV1Fix,   payHold,    payHold, payHold,    payFix,     payV1V2Fix,  // FC..PI
+    payFix,     payHold,    payV1V2,    payV1V2Fix, payV1,   payV1,      payV1V2Fix, payHold,     // TF..23
+    payFixArc,  payHold,    payHold,    payHold,    payHold, payHold,    payHold,    payHold,     // RF..31
 };
 
 constexpr int kPayloadSize[] = {7, 4, 5, 2, 3, 9, 6};
 
 constexpr const char* kMnemonic[32] = {
-    "AF", "CA", "CD", "CF", "CI", "CR", "DF", "FA", "FC", "FD", "FM", "HA", "HF", "HM", "IF", "PI",
-    "TF", "Unknown", "VA", "VD", "VI", "VM", "VR", "Unknown", "RF", "Unknown", "Unknown", "Unknown",
-    "Unknown", "Unknown", "Unknown", "Unknown",
+    "AF", "CA",      "CD", "CF",      "CI",      "CR",      "DF",      "FA",      "FC",      "FD",      "FM",
+    "HA", "HF",      "HM", "IF",      "PI",      "TF",      "Unknown", "VA",      "VD",      "VI",      "VM",
+    "VR", "Unknown", "RF", "Unknown", "Unknown", "Unknown", "Unknown", "Unknown", "Unknown", "Unknown",
 };
 
 bool HasSecondAltitude(int kind)
@@ -186,41 +186,41 @@ void CProceduralLegRecord::Unpack(const unsigned char* bytes)
     if (g23)
         m_nSpeedConstraint = *p++;
     switch (kPayload[GetLegType()]) {
-    case payV1V2Fix:
-        m_nValue1 = Read16(p);
-        m_nValue2 = Read16(p);
-        m_nFixType = *p++;
-        m_nFixIndex = Read16(p);
-        break;
-    case payV1V2:
-        m_nValue1 = Read16(p);
-        m_nValue2 = Read16(p);
-        break;
-    case payV1Fix:
-        m_nValue1 = Read16(p);
-        m_nFixType = *p++;
-        m_nFixIndex = Read16(p);
-        break;
-    case payV1:
-        m_nValue1 = Read16(p);
-        break;
-    case payFix:
-        m_nFixType = *p++;
-        m_nFixIndex = Read16(p);
-        break;
-    case payHold:
-        m_nValue1 = Read16(p);
-        m_nValue2 = Read16(p);
-        m_nFixType = *p++;
-        m_nFixIndex = Read16(p);
-        m_nHoldLength = Read16(p);
-        break;
-    case payFixArc:
-        m_nFixType = *p++;
-        m_nFixIndex = Read16(p);
-        m_nArcType = *p++;
-        m_nArcIndex = Read16(p);
-        break;
+        case payV1V2Fix:
+            m_nValue1 = Read16(p);
+            m_nValue2 = Read16(p);
+            m_nFixType = *p++;
+            m_nFixIndex = Read16(p);
+            break;
+        case payV1V2:
+            m_nValue1 = Read16(p);
+            m_nValue2 = Read16(p);
+            break;
+        case payV1Fix:
+            m_nValue1 = Read16(p);
+            m_nFixType = *p++;
+            m_nFixIndex = Read16(p);
+            break;
+        case payV1:
+            m_nValue1 = Read16(p);
+            break;
+        case payFix:
+            m_nFixType = *p++;
+            m_nFixIndex = Read16(p);
+            break;
+        case payHold:
+            m_nValue1 = Read16(p);
+            m_nValue2 = Read16(p);
+            m_nFixType = *p++;
+            m_nFixIndex = Read16(p);
+            m_nHoldLength = Read16(p);
+            break;
+        case payFixArc:
+            m_nFixType = *p++;
+            m_nFixIndex = Read16(p);
+            m_nArcType = *p++;
+            m_nArcIndex = Read16(p);
+            break;
     }
     if (m_nLegType & 0x80)
         m_nSpeed = *p++;
@@ -285,41 +285,41 @@ int CProceduralLegRecord::Pack(unsigned char* out) const
     if (g23)
         *p++ = m_nSpeedConstraint;
     switch (kPayload[GetLegType()]) {
-    case payV1V2Fix:
-        Write16(p, m_nValue1);
-        Write16(p, m_nValue2);
-        *p++ = m_nFixType;
-        Write16(p, m_nFixIndex);
-        break;
-    case payV1V2:
-        Write16(p, m_nValue1);
-        Write16(p, m_nValue2);
-        break;
-    case payV1Fix:
-        Write16(p, m_nValue1);
-        *p++ = m_nFixType;
-        Write16(p, m_nFixIndex);
-        break;
-    case payV1:
-        Write16(p, m_nValue1);
-        break;
-    case payFix:
-        *p++ = m_nFixType;
-        Write16(p, m_nFixIndex);
-        break;
-    case payHold:
-        Write16(p, m_nValue1);
-        Write16(p, m_nValue2);
-        *p++ = m_nFixType;
-        Write16(p, m_nFixIndex);
-        Write16(p, m_nHoldLength);
-        break;
-    case payFixArc:
-        *p++ = m_nFixType;
-        Write16(p, m_nFixIndex);
-        *p++ = m_nArcType;
-        Write16(p, m_nArcIndex);
-        break;
+        case payV1V2Fix:
+            Write16(p, m_nValue1);
+            Write16(p, m_nValue2);
+            *p++ = m_nFixType;
+            Write16(p, m_nFixIndex);
+            break;
+        case payV1V2:
+            Write16(p, m_nValue1);
+            Write16(p, m_nValue2);
+            break;
+        case payV1Fix:
+            Write16(p, m_nValue1);
+            *p++ = m_nFixType;
+            Write16(p, m_nFixIndex);
+            break;
+        case payV1:
+            Write16(p, m_nValue1);
+            break;
+        case payFix:
+            *p++ = m_nFixType;
+            Write16(p, m_nFixIndex);
+            break;
+        case payHold:
+            Write16(p, m_nValue1);
+            Write16(p, m_nValue2);
+            *p++ = m_nFixType;
+            Write16(p, m_nFixIndex);
+            Write16(p, m_nHoldLength);
+            break;
+        case payFixArc:
+            *p++ = m_nFixType;
+            Write16(p, m_nFixIndex);
+            *p++ = m_nArcType;
+            Write16(p, m_nArcIndex);
+            break;
     }
     if (m_nLegType & 0x80)
         *p++ = m_nSpeed;
@@ -357,14 +357,14 @@ CVkrDatabaseKey CProceduralLegRecord::GetFixKey() const
     if (IsContinuation())
         return key;
     switch (GetLegType()) {
-    case legCA:
-    case legVA:
-    case legCI:
-    case legVI:
-    case legVM:
-        return key;
-    default:
-        break;
+        case legCA:
+        case legVA:
+        case legCI:
+        case legVI:
+        case legVM:
+            return key;
+        default:
+            break;
     }
     key = MakeRefKey(m_nFixType, m_nFixIndex);
     if ((m_nFixType & 0x10F) == 0x0F)
@@ -432,12 +432,12 @@ std::string CProceduralLegRecord::GetDistanceText(int form) const
     const double nm = m_nValue2 / 10.0;
     const bool whole = nm >= 100.0;
     switch (form) {
-    case 1:
-        return Format(whole ? "(+%.0f)" : "(+%.1f)", nm);
-    case 2:
-        return Format(whole ? "(D-%.0f)" : "(D-%.1f)", nm);
-    default:
-        return Format(whole ? "%.0f nm" : "%.1f nm", nm);
+        case 1:
+            return Format(whole ? "(+%.0f)" : "(+%.1f)", nm);
+        case 2:
+            return Format(whole ? "(D-%.0f)" : "(D-%.1f)", nm);
+        default:
+            return Format(whole ? "%.0f nm" : "%.1f nm", nm);
     }
 }
 
@@ -453,14 +453,14 @@ std::string CProceduralLegRecord::GetSpeedText() const
     MDN_ASSERT(kSrc, (m_nLegType & 0x80) != 0);
     const int speed = m_nSpeed + ((m_nSpeedConstraint & 0x80) ? 256 : 0);
     switch ((m_nSpeedConstraint >> 5) & 3) {
-    case 1:
-        return FormatInt("At or above %d kts", speed);
-    case 2:
-        return FormatInt("At or below %d kts", speed);
-    case 3:
-        return FormatInt("At %d kts", speed);
-    default:
-        return {};
+        case 1:
+            return FormatInt("At or above %d kts", speed);
+        case 2:
+            return FormatInt("At or below %d kts", speed);
+        case 3:
+            return FormatInt("At %d kts", speed);
+        default:
+            return {};
     }
 }
 
@@ -475,20 +475,20 @@ std::string CProceduralLegRecord::GetAltitudeConstraintText() const
     const int a1 = static_cast<int>(m_nAlt1) - 1500;
     const int a2 = static_cast<int>(m_nAlt2) - 1500;
     switch (kind) {
-    case 1:
-        return FormatInt("At %d ft", a1);
-    case 2:
-        return FormatInt2("At %d ft with GSI %d ft", a1, a2);
-    case 3:
-        return FormatInt("At or above %d ft", a1);
-    case 4:
-        return FormatInt2("At or above %dft computed %d ft", a1, a2);
-    case 5:
-        return FormatInt("At or below %d ft", a1);
-    case 6:
-        return FormatInt2("Between %d ft and %d ft", a1, a2);
-    default:
-        return {};
+        case 1:
+            return FormatInt("At %d ft", a1);
+        case 2:
+            return FormatInt2("At %d ft with GSI %d ft", a1, a2);
+        case 3:
+            return FormatInt("At or above %d ft", a1);
+        case 4:
+            return FormatInt2("At or above %dft computed %d ft", a1, a2);
+        case 5:
+            return FormatInt("At or below %d ft", a1);
+        case 6:
+            return FormatInt2("Between %d ft and %d ft", a1, a2);
+        default:
+            return {};
     }
 }
 
@@ -535,20 +535,20 @@ std::string CProceduralLegRecord::GetInfo(const CVkrDatabaseKey&) const
         if (IsContinuation()) {
             s = "Continuation Record";
             switch (m_nLegFlags & 0xF0) {
-            case 0x80:
-                s += "\nApproach has facility: ILS";
-                break;
-            case 0x40:
-                s += "\nApproach has facility: TACAN";
-                break;
-            case 0x20:
-                s += "\nApproach has facility: NDB";
-                break;
-            case 0x10:
-                s += "\nApproach has facility: VOR";
-                break;
-            default:
-                break;
+                case 0x80:
+                    s += "\nApproach has facility: ILS";
+                    break;
+                case 0x40:
+                    s += "\nApproach has facility: TACAN";
+                    break;
+                case 0x20:
+                    s += "\nApproach has facility: NDB";
+                    break;
+                case 0x10:
+                    s += "\nApproach has facility: VOR";
+                    break;
+                default:
+                    break;
             }
             if (m_nLegFlags & 0x04)
                 s += "\nAutotune enabled";
@@ -558,86 +558,90 @@ std::string CProceduralLegRecord::GetInfo(const CVkrDatabaseKey&) const
                 s += "\nFAF Altitude manually entered";
             return s;
         }
-        static const char* const prefixes[4] = {"FACF (Final Approach Course Fix) - ", "FAF (Final Approach Fix) - ",
-                                                "Step Down Leg - ", "EOA (End Of Approach) - "};
+        static const char* const prefixes[4] = {"FACF (Final Approach Course Fix) - ",
+                                                "FAF (Final Approach Fix) - ", "Step Down Leg - ",
+                                                "EOA (End Of Approach) - "};
         s = prefixes[GetFixRole()];
     } else if (nibble <= 0x60 && IsContinuation()) {
         return "Continuation Record";
     }
 
     switch (GetLegType()) {
-    case legAF:
-        s += "AF (DME Arc)\nTo " + GetHeadingText2();
-        break;
-    case legCA:
-        s += "CA (Course to Altitude)\nCourse: " + GetCourseText() + "   To: " + GetAltitudeText();
-        break;
-    case legCD:
-        s += "CD (Course to DME Distance)\nCourse: " + GetCourseText() + "   To " + GetDistanceText(0);
-        break;
-    case legCF:
-        s += "CF (Course to Fix) \tCourse: " + GetCourseText();
-        break;
-    case legCI:
-        s += "CI (Course to Intercept)\nCourse: " + GetCourseText();
-        break;
-    case legCR:
-        s += "CR (Course to Radial)\nCourse: " + GetCourseText();
-        break;
-    case legDF:
-        s += "DF (Direct to Fix)";
-        break;
-    case legFA:
-        s += "FA (Course from Fix to Altitude)\nCourse: " + GetCourseText() + "   To: " + GetAltitudeText();
-        break;
-    case legFC:
-        s += "FC (Course from Fix to Distance)\nCourse: " + GetCourseText() + "  For " + GetDistanceText(0);
-        break;
-    case legFD:
-        s += "FD (Course from Fix to DME Distance)\nCourse: " + GetCourseText() + "   To " + GetDistanceText(0);
-        break;
-    case legFM:
-        s += "FM (Course from Fix to Manual termination)\nCourse: " + GetCourseText();
-        break;
-    case legHA:
-        s += "HA (Hold to Altitude)\n" + GetHoldLengthText() + "   To: " + GetAltitudeText();
-        break;
-    case legHF:
-        s += "HF (Hold to Fix)\n" + GetHoldLengthText();
-        break;
-    case legHM:
-        s += "HM (Hold to Manual termination)\nCourse: " + GetCourseText();
-        break;
-    case legIF:
-        s += "IF (Initial Fix)";
-        break;
-    case legPI:
-        s += "PI (Procedure Turn)\nWithin " + GetDistanceText(0);
-        break;
-    case legTF:
-        s += "TF (Track to Fix)";
-        break;
-    case legVA:
-        s += "VA (Heading to Altitude)\nHeading: " + GetCourseText() + "   To: " + GetAltitudeText();
-        break;
-    case legVD:
-        s += "VD (Heading to DME Distance)\nHeading: " + GetCourseText() + "   To " + GetDistanceText(0);
-        break;
-    case legVI:
-        s += "VI (Heading to Intercept)   Heading: " + GetCourseText();
-        break;
-    case legVM:
-        s += "VM (Heading to Manual termination)\nHeading: " + GetCourseText();
-        break;
-    case legVR:
-        s += "VR (Heading to Radial)\nHeading: " + GetCourseText() + "   To " + GetHeadingText2();
-        break;
-    case legRF:
-        s += "RF (Constant Radius Arc)";
-        break;
-    default:
-        s += "Unknown Leg type";
-        break;
+        case legAF:
+            s += "AF (DME Arc)\nTo " + GetHeadingText2();
+            break;
+        case legCA:
+            s += "CA (Course to Altitude)\nCourse: " + GetCourseText() + "   To: " + GetAltitudeText();
+            break;
+        case legCD:
+            s += "CD (Course to DME Distance)\nCourse: " + GetCourseText() + "   To " + GetDistanceText(0);
+            break;
+        case legCF:
+            s += "CF (Course to Fix) \tCourse: " + GetCourseText();
+            break;
+        case legCI:
+            s += "CI (Course to Intercept)\nCourse: " + GetCourseText();
+            break;
+        case legCR:
+            s += "CR (Course to Radial)\nCourse: " + GetCourseText();
+            break;
+        case legDF:
+            s += "DF (Direct to Fix)";
+            break;
+        case legFA:
+            s += "FA (Course from Fix to Altitude)\nCourse: " + GetCourseText() +
+                 "   To: " + GetAltitudeText();
+            break;
+        case legFC:
+            s += "FC (Course from Fix to Distance)\nCourse: " + GetCourseText() + "  For " +
+                 GetDistanceText(0);
+            break;
+        case legFD:
+            s += "FD (Course from Fix to DME Distance)\nCourse: " + GetCourseText() + "   To " +
+                 GetDistanceText(0);
+            break;
+        case legFM:
+            s += "FM (Course from Fix to Manual termination)\nCourse: " + GetCourseText();
+            break;
+        case legHA:
+            s += "HA (Hold to Altitude)\n" + GetHoldLengthText() + "   To: " + GetAltitudeText();
+            break;
+        case legHF:
+            s += "HF (Hold to Fix)\n" + GetHoldLengthText();
+            break;
+        case legHM:
+            s += "HM (Hold to Manual termination)\nCourse: " + GetCourseText();
+            break;
+        case legIF:
+            s += "IF (Initial Fix)";
+            break;
+        case legPI:
+            s += "PI (Procedure Turn)\nWithin " + GetDistanceText(0);
+            break;
+        case legTF:
+            s += "TF (Track to Fix)";
+            break;
+        case legVA:
+            s += "VA (Heading to Altitude)\nHeading: " + GetCourseText() + "   To: " + GetAltitudeText();
+            break;
+        case legVD:
+            s += "VD (Heading to DME Distance)\nHeading: " + GetCourseText() + "   To " + GetDistanceText(0);
+            break;
+        case legVI:
+            s += "VI (Heading to Intercept)   Heading: " + GetCourseText();
+            break;
+        case legVM:
+            s += "VM (Heading to Manual termination)\nHeading: " + GetCourseText();
+            break;
+        case legVR:
+            s += "VR (Heading to Radial)\nHeading: " + GetCourseText() + "   To " + GetHeadingText2();
+            break;
+        case legRF:
+            s += "RF (Constant Radius Arc)";
+            break;
+        default:
+            s += "Unknown Leg type";
+            break;
     }
 
     const int group = GetGroup();
@@ -693,79 +697,79 @@ void CProceduralLegRecord::GetRouteDisplayRec(CDatabaseSet* set, CRouteElListRec
     };
 
     switch (IsContinuation() ? -1 : GetLegType()) {
-    case legCA:
-    case legFA:
-        noPosition(t + "CRS " + c + " " + GetAltitudeText());
-        break;
-    case legHA:
-    case legVA:
-        noPosition(t + "HDG " + c + " " + GetAltitudeText());
-        break;
-    case legFC:
-        noPosition(t + "CRS " + c + " " + GetDistanceText(1));
-        row.SetShowCourse(0);
-        break;
-    case legCR:
-        noPosition(t + "CRS " + c + " " + GetRadialText());
-        row.SetShowCourse(0);
-        break;
-    case legAF:
-        noPosition(t + GetRadialText());
-        break;
-    case legVR:
-        noPosition(t + "HDG " + c + " " + GetRadialText());
-        row.SetInfoText(info + fixId());
-        break;
-    case legCD:
-    case legFD:
-        fixFillsRow();
-        row.SetIdent(t + "CRS " + c + " " + GetDistanceText(2));
-        break;
-    case legVD:
-        noPosition(t + "HDG " + c + " " + GetDistanceText(2));
-        row.SetInfoText(info + fixId());
-        break;
-    case legPI:
-        noPosition(t + "CRS " + c + " (PR-TRN) " + GetTurnDirectionText());
-        break;
-    case legCI:
-        noPosition(t + "CRS " + c + " (INTCPT)");
-        break;
-    case legVI:
-        noPosition(t + "HDG " + c + " (INTCPT)");
-        break;
-    case legDF:
-        row.SetIdent(t + "DIRECT " + fixFillsRow());
-        break;
-    case legHF:
-    case legIF:
-    case legTF:
-        row.SetIdent(t + fixFillsRow());
-        break;
-    case legCF:
-        row.SetIdent(t + "CRS " + c + " " + fixFillsRow());
-        row.SetShowCourse(0);
-        break;
-    case legFM:
-    case legVM:
-        row.SetIdent(t + "HDG " + c + " (VECTOR)");
-        row.SetInfoText(info);
-        break;
-    case legHM:
-        noPosition(t + "HLD " + c + " (HOLD)");
-        break;
-    case legRF: {
-        const CVkrDatabaseKey centerKey = GetArcCenterKey();
-        const CBaseDBRec* fix = RecordOf(set, GetArcFixKey());
-        const CBaseDBRec* center = RecordOf(set, centerKey);
-        noPosition(t + (centerKey.IsNull(0) || !fix ? std::string("---") : fix->GetID()));
-        if (center)
-            row.SetInfoText(info + "\nCenter Fix: " + center->GetID());
-        break;
-    }
-    default:
-        row.SetInfoText(info);
-        break;
+        case legCA:
+        case legFA:
+            noPosition(t + "CRS " + c + " " + GetAltitudeText());
+            break;
+        case legHA:
+        case legVA:
+            noPosition(t + "HDG " + c + " " + GetAltitudeText());
+            break;
+        case legFC:
+            noPosition(t + "CRS " + c + " " + GetDistanceText(1));
+            row.SetShowCourse(0);
+            break;
+        case legCR:
+            noPosition(t + "CRS " + c + " " + GetRadialText());
+            row.SetShowCourse(0);
+            break;
+        case legAF:
+            noPosition(t + GetRadialText());
+            break;
+        case legVR:
+            noPosition(t + "HDG " + c + " " + GetRadialText());
+            row.SetInfoText(info + fixId());
+            break;
+        case legCD:
+        case legFD:
+            fixFillsRow();
+            row.SetIdent(t + "CRS " + c + " " + GetDistanceText(2));
+            break;
+        case legVD:
+            noPosition(t + "HDG " + c + " " + GetDistanceText(2));
+            row.SetInfoText(info + fixId());
+            break;
+        case legPI:
+            noPosition(t + "CRS " + c + " (PR-TRN) " + GetTurnDirectionText());
+            break;
+        case legCI:
+            noPosition(t + "CRS " + c + " (INTCPT)");
+            break;
+        case legVI:
+            noPosition(t + "HDG " + c + " (INTCPT)");
+            break;
+        case legDF:
+            row.SetIdent(t + "DIRECT " + fixFillsRow());
+            break;
+        case legHF:
+        case legIF:
+        case legTF:
+            row.SetIdent(t + fixFillsRow());
+            break;
+        case legCF:
+            row.SetIdent(t + "CRS " + c + " " + fixFillsRow());
+            row.SetShowCourse(0);
+            break;
+        case legFM:
+        case legVM:
+            row.SetIdent(t + "HDG " + c + " (VECTOR)");
+            row.SetInfoText(info);
+            break;
+        case legHM:
+            noPosition(t + "HLD " + c + " (HOLD)");
+            break;
+        case legRF: {
+            const CVkrDatabaseKey centerKey = GetArcCenterKey();
+            const CBaseDBRec* fix = RecordOf(set, GetArcFixKey());
+            const CBaseDBRec* center = RecordOf(set, centerKey);
+            noPosition(t + (centerKey.IsNull(0) || !fix ? std::string("---") : fix->GetID()));
+            if (center)
+                row.SetInfoText(info + "\nCenter Fix: " + center->GetID());
+            break;
+        }
+        default:
+            row.SetInfoText(info);
+            break;
     }
     row.SetOverfly(static_cast<std::uint8_t>((m_nConstraint >> 5) & 1));
     if (m_pOwner && (m_pOwner->GetDBType() & 0x10F) == 0x0E)

@@ -14,8 +14,31 @@ class CProceduralLegRecord : public CBaseDBRec {
     DECLARE_DYNCREATE(CProceduralLegRecord)
 public:
     enum LegType {
-        legAF = 0, legCA, legCD, legCF, legCI, legCR, legDF, legFA, legFC, legFD, legFM, legHA, legHF,
-        legHM, legIF, legPI, legTF, leg17, legVA, legVD, legVI, legVM, legVR, leg23, legRF
+        legAF = 0,
+        legCA,
+        legCD,
+        legCF,
+        legCI,
+        legCR,
+        legDF,
+        legFA,
+        legFC,
+        legFD,
+        legFM,
+        legHA,
+        legHF,
+        legHM,
+        legIF,
+        legPI,
+        legTF,
+        leg17,
+        legVA,
+        legVD,
+        legVI,
+        legVM,
+        legVR,
+        leg23,
+        legRF
     };
     static constexpr int kContinuationLength = 12;
     static constexpr int kContinuationPayload = 10;
@@ -77,7 +100,10 @@ public:
     }
     // Field setters for legs built in memory (builders, pilot procedures).
     void SetConstraintByte(std::uint8_t value) { m_nConstraint = value; }
-    void SetEndMark(int mark) { m_nConstraint = static_cast<std::uint8_t>((m_nConstraint & 0x3F) | ((mark & 3) << 6)); }
+    void SetEndMark(int mark)
+    {
+        m_nConstraint = static_cast<std::uint8_t>((m_nConstraint & 0x3F) | ((mark & 3) << 6));
+    }
     void SetLegTypeByte(std::uint8_t value) { m_nLegType = value; }
     void SetLegFlags(std::uint8_t value) { m_nLegFlags = value; }
     void SetSpeedConstraintByte(std::uint8_t value) { m_nSpeedConstraint = value; }

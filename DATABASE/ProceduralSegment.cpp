@@ -148,8 +148,8 @@ void CProceduralSegment::RemoveLeg(int index)
 {
     CProceduralLegRecord* leg = GetLeg(index);
     m_legs.RemoveAt(index);
-    const auto owned = std::find_if(m_ownedLegs.begin(), m_ownedLegs.end(),
-                                    [leg](const auto& p) { return p.get() == leg; });
+    const auto owned =
+        std::find_if(m_ownedLegs.begin(), m_ownedLegs.end(), [leg](const auto& p) { return p.get() == leg; });
     if (owned != m_ownedLegs.end())
         m_ownedLegs.erase(owned);
     if (m_nLegCount > 0)
@@ -193,49 +193,49 @@ CBaseDBRec* CProceduralSegment::GetElement(const CVkrDatabaseKey& key) const
 std::string CProceduralSegment::GetTransitionName() const
 {
     switch (m_nRouteType & 0xF0) {
-    case 0x00:
-    case 0x10:
-    case 0x30:
-    case 0x40:
-    case 0x70:
-        return RunwayCodeToText(GetTransitionCode());
-    case 0x20:
-    case 0x50:
-    case 0x90:
-        return {};
-    default: {
-        std::string name(m_transition, 5);
-        while (!name.empty() && (name.back() == ' ' || name.back() == '\0'))
-            name.pop_back();
-        return name;
-    }
+        case 0x00:
+        case 0x10:
+        case 0x30:
+        case 0x40:
+        case 0x70:
+            return RunwayCodeToText(GetTransitionCode());
+        case 0x20:
+        case 0x50:
+        case 0x90:
+            return {};
+        default: {
+            std::string name(m_transition, 5);
+            while (!name.empty() && (name.back() == ' ' || name.back() == '\0'))
+                name.pop_back();
+            return name;
+        }
     }
 }
 
 std::string CProceduralSegment::GetID() const
 {
     switch (m_nRouteType & 0xF0) {
-    case 0x00:
-    case 0x10:
-        return "Runway Trans";
-    case 0x20:
-        return "Common to Runway Trans";
-    case 0x30:
-        return "Common to single";
-    case 0x40:
-        return "Common to parellel";
-    case 0x50:
-        return "Common";
-    case 0x60:
-        return "Enroute Transition";
-    case 0x70:
-        return "Approach";
-    case 0x80:
-        return "Approach Transition";
-    case 0x90:
-        return "Missed Approach";
-    default:
-        return "Unassigned";
+        case 0x00:
+        case 0x10:
+            return "Runway Trans";
+        case 0x20:
+            return "Common to Runway Trans";
+        case 0x30:
+            return "Common to single";
+        case 0x40:
+            return "Common to parellel";
+        case 0x50:
+            return "Common";
+        case 0x60:
+            return "Enroute Transition";
+        case 0x70:
+            return "Approach";
+        case 0x80:
+            return "Approach Transition";
+        case 0x90:
+            return "Missed Approach";
+        default:
+            return "Unassigned";
     }
 }
 
@@ -243,39 +243,40 @@ std::string CProceduralSegment::GetInfo(const CVkrDatabaseKey&) const
 {
     std::string s = GetID() + ": ";
     switch (m_nRouteType & 0xF0) {
-    case 0x00:
-        s += "\nRunway Transition to single";
-        break;
-    case 0x10:
-        s += "\nRunway Trans to parallel";
-        break;
-    case 0x60:
-    case 0x80:
-        s += GetTransitionName();
-        break;
-    default:
-        break;
+        case 0x00:
+            s += "\nRunway Transition to single";
+            break;
+        case 0x10:
+            s += "\nRunway Trans to parallel";
+            break;
+        case 0x60:
+        case 0x80:
+            s += GetTransitionName();
+            break;
+        default:
+            break;
     }
     return s;
 }
 
-void CProceduralSegment::GetRouteDisplayRec(CDatabaseSet* set, CRouteElListRec& row, const CVkrDatabaseKey& key)
+void CProceduralSegment::GetRouteDisplayRec(CDatabaseSet* set, CRouteElListRec& row,
+                                            const CVkrDatabaseKey& key)
 {
     CRouteElListRec* parent = &row;
     switch (m_nRouteType & 0xF0) {
-    case 0x00:
-    case 0x10:
-    case 0x60:
-    case 0x80:
-    case 0x90:
-        // Transitions and the missed approach get a row of their own.
-        parent = row.AddChildRow();
-        parent->SetIdent(GetID());
-        parent->SetInfoText(GetInfo());
-        parent->SetPositionValid(0);
-        break;
-    default:
-        break;
+        case 0x00:
+        case 0x10:
+        case 0x60:
+        case 0x80:
+        case 0x90:
+            // Transitions and the missed approach get a row of their own.
+            parent = row.AddChildRow();
+            parent->SetIdent(GetID());
+            parent->SetInfoText(GetInfo());
+            parent->SetPositionValid(0);
+            break;
+        default:
+            break;
     }
     const bool showHolds = LegListSettings().m_bShowHoldLegs != 0;
     for (int i = 0; i < m_legs.GetSize(); ++i) {

@@ -16,8 +16,8 @@ struct Fixture {
     std::int64_t bytes = 0;
     Fixture()
     {
-        static const char* const kLegs[] = {"IF fix=0xA5:1",      "TF fix=0xA5:2 alt=1:3000",
-                                            "CF crs=90 fix=0xA5:3", "CA crs=90 alt2=2000",
+        static const char* const kLegs[] = {"IF fix=0xA5:1",           "TF fix=0xA5:2 alt=1:3000",
+                                            "CF crs=90 fix=0xA5:3",    "CA crs=90 alt2=2000",
                                             "DF fix=0xA4:7 speed=250", "RF fix=0xA5:4 center=0xA5:5 rnp=0.3"};
         std::string text;
         for (int a = 0; a < kAirports; ++a) {
@@ -64,8 +64,8 @@ void BM_LoadSidFile(benchmark::State& state)
             state.SkipWithError("load failed");
     }
     state.SetBytesProcessed(state.iterations() * f.bytes);
-    state.counters["legs"] =
-        benchmark::Counter(static_cast<double>(state.iterations()) * kAirports * 8 * 4 * 6, benchmark::Counter::kIsRate);
+    state.counters["legs"] = benchmark::Counter(
+        static_cast<double>(state.iterations()) * kAirports * 8 * 4 * 6, benchmark::Counter::kIsRate);
 }
 BENCHMARK(BM_LoadSidFile)->Unit(benchmark::kMillisecond);
 

@@ -37,7 +37,8 @@ std::string ManyApproaches(int n)
 {
     std::string text;
     for (int i = 0; i < n; ++i)
-        text += "record airport=0x12:" + std::to_string(i) + "\nappr type=1\nseg 0x70 rwy=24\nleg IF fix=0x14:1\n";
+        text += "record airport=0x12:" + std::to_string(i) +
+                "\nappr type=1\nseg 0x70 rwy=24\nleg IF fix=0x14:1\n";
     return text;
 }
 
@@ -134,10 +135,11 @@ TEST(ProcDatabase, BadFilesFailTheLoad)
 // The load's databases store in the group-2 layout whatever they read.
 TEST(ProcDatabase, StoresInTheGroup2Layout)
 {
-    const std::string text = "record airport=0x12:0 extra=3\nappr type=0x66 flags=1 facility=0x1C:1\n"
-                             "seg 0x70 rwy=24L\nleg IF fix=0x14:1 alt=1:3000 speed=250\n"
-                             "leg CF crs=240 fix=0x14:2 role=FAF\nleg CONT2 payload=1200000000000000000A\n"
-                             "seg 0x90 name=MISS\nleg CA crs=240 alt2=2000\nleg HM crs=60 fix=0x14:3 hold=1min\n";
+    const std::string text =
+        "record airport=0x12:0 extra=3\nappr type=0x66 flags=1 facility=0x1C:1\n"
+        "seg 0x70 rwy=24L\nleg IF fix=0x14:1 alt=1:3000 speed=250\n"
+        "leg CF crs=240 fix=0x14:2 role=FAF\nleg CONT2 payload=1200000000000000000A\n"
+        "seg 0x90 name=MISS\nleg CA crs=240 alt2=2000\nleg HM crs=60 fix=0x14:3 hold=1min\n";
     for (int group : {0, 3}) {
         SCOPED_TRACE(group);
         CTempDir dir;
@@ -208,7 +210,8 @@ TEST(ProcDatabase, ApproachListings)
     CStringArray names;
     CKeyList keys;
     EXPECT_EQ(db.ListApproaches(seattle, key, 0, names, keys), 4);
-    EXPECT_EQ(names, (CStringArray{"Approach  ILS 24L", "Approach  RNV 24L", "Approach  VOR 16", "Approach  LOC 00"}));
+    EXPECT_EQ(names, (CStringArray{"Approach  ILS 24L", "Approach  RNV 24L", "Approach  VOR 16",
+                                   "Approach  LOC 00"}));
     ASSERT_EQ(keys.GetSize(), 4);
     EXPECT_EQ(*keys[3], CVkrDatabaseKey(member, 0, 4, -1, -1, 3));
     names.clear();
@@ -260,7 +263,9 @@ TEST(ProcDatabase, SidListing)
     db.SetDatabaseSet(&set);
     CStringArray names;
     CKeyList keys;
-    EXPECT_EQ(db.ListProcedures(set.MakeKey(0x12, 0, 0xFFFF), CVkrDatabaseKey(7, -1, -1, -1, -1, 3), names, keys), 1);
+    EXPECT_EQ(
+        db.ListProcedures(set.MakeKey(0x12, 0, 0xFFFF), CVkrDatabaseKey(7, -1, -1, -1, -1, 3), names, keys),
+        1);
     EXPECT_EQ(names, CStringArray{"SID  SUMMA2"});
     EXPECT_EQ(*keys[0], CVkrDatabaseKey(7, 0, 0, -1, -1, 3));
     EXPECT_EQ(db.pGetPDR(0)->GetProcedure(0)->GetInfo(), "SID: SUMMA2");

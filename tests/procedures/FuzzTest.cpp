@@ -14,24 +14,25 @@
 namespace {
 using Bytes = std::vector<unsigned char>;
 
-const char* const kFolder = "region USA\n"
-                            "airport KSEA 47.4490 -122.3093\n"
-                            "runway KSEA 16L 47.4638 -122.3081 heading=163\n"
-                            "vor SEA 47.4354 -122.3097 freq=116.80\n"
-                            "terminal ALPHA 47.5000 -122.2000\n"
-                            "terminal BRAVO 47.6000 -122.1000\n"
-                            "sid KSEA\n"
-                            "proc SUMMA2\nseg 0x00 rwy=16L\nleg CA crs=163 alt2=1500 alt=3:1500\nleg DF fix=TER:ALPHA\n"
-                            "seg 0x50\nleg TF fix=TER:BRAVO speed=250:2 rnp=1\nleg HF fix=TER:BRAVO hold=1min crs=10\n"
-                            "seg 0x60 name=ELMAA\nleg RF fix=TER:ALPHA center=TER:BRAVO ext2=7\nleg CONT0 fix=NAV:SEA\n"
-                            "proc HAWK1\nseg 0x50\nleg VR crs=90 rad=180 fix=NAV:SEA\nleg FD crs=9 dist=5 fix=NAV:SEA\n"
-                            "approach KSEA\n"
-                            "appr type=0x66 flags=5 facility=NAV:SEA\n"
-                            "seg 0x80 name=TRANS\nleg IF fix=TER:ALPHA\nleg PI crs=160 dist=10 fix=TER:ALPHA\n"
-                            "seg 0x70 rwy=16L\nleg IF fix=TER:ALPHA\nleg CF crs=163 fix=TER:BRAVO role=FAF alt=6:1:2\n"
-                            "leg TF fix=RWY:KSEA/16L role=EOA\nleg CONT3 value=0x0117 fix=0x17:0\n"
-                            "seg 0x90 name=MISS\nleg VA crs=163 alt2=900\nleg HM crs=163 fix=TER:ALPHA hold=4\n"
-                            "appr type=4\nseg 0x74 rwy=16L\nleg TF fix=TER:ALPHA\n";
+const char* const kFolder =
+    "region USA\n"
+    "airport KSEA 47.4490 -122.3093\n"
+    "runway KSEA 16L 47.4638 -122.3081 heading=163\n"
+    "vor SEA 47.4354 -122.3097 freq=116.80\n"
+    "terminal ALPHA 47.5000 -122.2000\n"
+    "terminal BRAVO 47.6000 -122.1000\n"
+    "sid KSEA\n"
+    "proc SUMMA2\nseg 0x00 rwy=16L\nleg CA crs=163 alt2=1500 alt=3:1500\nleg DF fix=TER:ALPHA\n"
+    "seg 0x50\nleg TF fix=TER:BRAVO speed=250:2 rnp=1\nleg HF fix=TER:BRAVO hold=1min crs=10\n"
+    "seg 0x60 name=ELMAA\nleg RF fix=TER:ALPHA center=TER:BRAVO ext2=7\nleg CONT0 fix=NAV:SEA\n"
+    "proc HAWK1\nseg 0x50\nleg VR crs=90 rad=180 fix=NAV:SEA\nleg FD crs=9 dist=5 fix=NAV:SEA\n"
+    "approach KSEA\n"
+    "appr type=0x66 flags=5 facility=NAV:SEA\n"
+    "seg 0x80 name=TRANS\nleg IF fix=TER:ALPHA\nleg PI crs=160 dist=10 fix=TER:ALPHA\n"
+    "seg 0x70 rwy=16L\nleg IF fix=TER:ALPHA\nleg CF crs=163 fix=TER:BRAVO role=FAF alt=6:1:2\n"
+    "leg TF fix=RWY:KSEA/16L role=EOA\nleg CONT3 value=0x0117 fix=0x17:0\n"
+    "seg 0x90 name=MISS\nleg VA crs=163 alt2=900\nleg HM crs=163 fix=TER:ALPHA hold=4\n"
+    "appr type=4\nseg 0x74 rwy=16L\nleg TF fix=TER:ALPHA\n";
 
 // Makes a mutated member file pass the checksum and length checks, so that
 // only the records decide the load.
@@ -66,8 +67,8 @@ void Exercise(CJeppesenDBSet& set)
             db->ListProcedures(rec->GetAirportKey(), CVkrDatabaseKey(m, -1, -1, -1, -1, 3), names, keys);
             if (auto* appr = dynamic_cast<CJeppApproachDB*>(db)) {
                 CStringArray c[7];
-                appr->ListApproachDetails(rec->GetAirportKey(), CVkrDatabaseKey(m, -1, -1, -1, -1, 3), 0, c[0], c[1],
-                                          keys, c[2], c[3], c[4], c[5], c[6]);
+                appr->ListApproachDetails(rec->GetAirportKey(), CVkrDatabaseKey(m, -1, -1, -1, -1, 3), 0,
+                                          c[0], c[1], keys, c[2], c[3], c[4], c[5], c[6]);
             }
             for (int p = 0; p < rec->GetProcedureCount(); ++p) {
                 CPDRProcedure* proc = rec->GetProcedure(p);
@@ -119,22 +120,22 @@ TEST(ProcFuzz, DamagedProcedureFilesFailCleanly)
             const std::size_t body = h + 16;
             std::uniform_int_distribution<std::size_t> at(body, b.size() - 1);
             switch (round % 4) {
-            case 0:  // truncated
-                b.resize(at(rng));
-                break;
-            case 1:  // one bit flipped
-                b[at(rng)] ^= static_cast<unsigned char>(1u << (rng() % 8));
-                break;
-            case 2:  // several bits flipped
-                for (int k = 0; k < 4; ++k)
+                case 0:  // truncated
+                    b.resize(at(rng));
+                    break;
+                case 1:  // one bit flipped
                     b[at(rng)] ^= static_cast<unsigned char>(1u << (rng() % 8));
-                break;
-            default:  // a byte replaced, or the record count changed
-                if (rng() % 3 == 0)
-                    PutBE16(static_cast<std::uint16_t>(rng()), b.data() + h);
-                else
-                    b[at(rng)] = static_cast<unsigned char>(rng());
-                break;
+                    break;
+                case 2:  // several bits flipped
+                    for (int k = 0; k < 4; ++k)
+                        b[at(rng)] ^= static_cast<unsigned char>(1u << (rng() % 8));
+                    break;
+                default:  // a byte replaced, or the record count changed
+                    if (rng() % 3 == 0)
+                        PutBE16(static_cast<std::uint16_t>(rng()), b.data() + h);
+                    else
+                        b[at(rng)] = static_cast<unsigned char>(rng());
+                    break;
             }
             Reseal(b, group);
             WriteAllBytes(path, b);

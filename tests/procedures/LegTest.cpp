@@ -13,7 +13,8 @@ std::string SidWith(const std::string& legs, const std::string& routeType = "0x5
 
 std::string ApproachWith(const std::string& legs, const std::string& routeType = "0x70")
 {
-    return "record airport=0x12:0\nappr type=0x66 facility=0x1C:2\nseg " + routeType + " rwy=24L name=MISSD\n" + legs;
+    return "record airport=0x12:0\nappr type=0x66 facility=0x1C:2\nseg " + routeType +
+           " rwy=24L name=MISSD\n" + legs;
 }
 
 // The packed bytes of the first leg of a one-segment description.
@@ -54,10 +55,12 @@ TEST(ProcLeg, MeasuresTheWorkedExamples)
         const Bytes leg = FirstLegBytes(c.leg, c.group);
         ASSERT_EQ(leg.size(), static_cast<std::size_t>(c.length));
         bool seg = false, proc = false, rec = false;
-        EXPECT_EQ(CProceduralLegRecord::MeasurePacked(leg.data(), leg.size(), c.group, &seg, &proc, &rec), c.length);
+        EXPECT_EQ(CProceduralLegRecord::MeasurePacked(leg.data(), leg.size(), c.group, &seg, &proc, &rec),
+                  c.length);
         EXPECT_TRUE(seg && proc && rec);
         // One byte short of the leg, or of the bytes the measure reads: no length.
-        EXPECT_EQ(CProceduralLegRecord::MeasurePacked(leg.data(), leg.size() - 1, c.group, nullptr, nullptr, nullptr),
+        EXPECT_EQ(CProceduralLegRecord::MeasurePacked(leg.data(), leg.size() - 1, c.group, nullptr, nullptr,
+                                                      nullptr),
                   0);
         EXPECT_EQ(CProceduralLegRecord::MeasurePacked(leg.data(), 2, c.group, nullptr, nullptr, nullptr), 0);
     }
@@ -73,10 +76,11 @@ TEST(ProcLeg, EveryTypeRoundTripsInEveryGroup)
             for (const std::string prefix : {"T", "CONT"}) {
                 const std::string name = prefix + std::to_string(type);
                 SCOPED_TRACE("group " + std::to_string(group) + " " + name);
-                const std::string legs = prefix == "T" ? FullLeg(name) + "\n" + FullLeg(name)
-                                                       : "leg " + name +
-                                                             " value=0x0117 fix=0x17:4 payload=8711223344556677889A\n" +
-                                                             FullLeg("TF");
+                const std::string legs = prefix == "T"
+                                             ? FullLeg(name) + "\n" + FullLeg(name)
+                                             : "leg " + name +
+                                                   " value=0x0117 fix=0x17:4 payload=8711223344556677889A\n" +
+                                                   FullLeg("TF");
                 const std::string text = SidWith(legs) + "\nseg 0x60 name=ENRT1\n" + FullLeg(name) +
                                          "\nproc SID2\nseg 0x00 rwy=16L\n" + FullLeg(name);
                 const Bytes bytes = PackDescription(text, group);
@@ -90,9 +94,8 @@ TEST(ProcLeg, EveryTypeRoundTripsInEveryGroup)
 
                 const CProceduralLegRecord* leg = FirstLeg(*db);
                 const Bytes legBytes(bytes.begin() + (group >= 2 ? 9 : 7), bytes.end());
-                const int measured =
-                    CProceduralLegRecord::MeasurePacked(legBytes.data(), legBytes.size(), group, nullptr, nullptr,
-                                                        nullptr);
+                const int measured = CProceduralLegRecord::MeasurePacked(legBytes.data(), legBytes.size(),
+                                                                         group, nullptr, nullptr, nullptr);
                 EXPECT_EQ(measured, leg->GetPackedLength());
                 EXPECT_EQ(measured, leg->ComputePackedLength());
                 unsigned char out[64];
@@ -180,7 +183,8 @@ TEST(ProcLeg, InfoTexts)
     } cases[] = {
         {"leg HF fix=0x14:1 hold=15.0min", "0x50", 0, "HF (Hold to Fix)\nHold Length: 15.0 min"},
         {"leg HF fix=0x14:1 hold=3291.8", "0x50", 0, "HF (Hold to Fix)\nHold Length: 3291.8 nm"},
-        {"leg HA fix=0x14:1 hold=4 alt2=3000", "0x50", 0, "HA (Hold to Altitude)\nHold Length: 4.0 nm   To: (3000ft)"},
+        {"leg HA fix=0x14:1 hold=4 alt2=3000", "0x50", 0,
+         "HA (Hold to Altitude)\nHold Length: 4.0 nm   To: (3000ft)"},
         {"leg CF crs=240 fix=0x14:1", "0x50", 0, "CF (Course to Fix) \tCourse: 240.0\xB0"},
         {"leg CF crs=240 fix=0x14:1 true", "0x50", 0, "CF (Course to Fix) \tCourse: 240.0T"},
         {"leg VI crs=90", "0x50", 0, "VI (Heading to Intercept)   Heading: 090.0\xB0"},
@@ -188,10 +192,12 @@ TEST(ProcLeg, InfoTexts)
          "FC (Course from Fix to Distance)\nCourse: 090.0\xB0  For 12.5 nm"},
         {"leg PI crs=90 dist=100 fix=0x14:1", "0x50", 0, "PI (Procedure Turn)\nWithin 100 nm"},
         {"leg AF v1=120 rad=180 fix=0x14:1", "0x50", 0, "AF (DME Arc)\nTo 180.0\xB0"},
-        {"leg VR crs=10 rad=200 fix=0x14:1", "0x50", 0, "VR (Heading to Radial)\nHeading: 010.0\xB0   To 200.0\xB0"},
+        {"leg VR crs=10 rad=200 fix=0x14:1", "0x50", 0,
+         "VR (Heading to Radial)\nHeading: 010.0\xB0   To 200.0\xB0"},
         {"leg CA crs=90 alt2=2000 alt=3:x", "0x50", 0,
          "CA (Course to Altitude)\nCourse: 090.0\xB0   To: (2000ft)\nAltitude(s) invalid or not set"},
-        {"leg TF fix=0x14:1 alt=4:3000:3500", "0x50", 0, "TF (Track to Fix)\nAt or above 3000ft computed 3500 ft"},
+        {"leg TF fix=0x14:1 alt=4:3000:3500", "0x50", 0,
+         "TF (Track to Fix)\nAt or above 3000ft computed 3500 ft"},
         {"leg TF fix=0x14:1 alt=6:3000:x", "0x50", 0, "TF (Track to Fix)\nAltitude(s) invalid or not set"},
         {"leg TF fix=0x14:1 alt=2:3000:2500", "0x50", 0, "TF (Track to Fix)\nAt 3000 ft with GSI 2500 ft"},
         {"leg TF fix=0x14:1 alt=7:3000", "0x50", 0, "TF (Track to Fix)\n"},

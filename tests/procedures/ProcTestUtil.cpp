@@ -17,8 +17,8 @@ std::unique_ptr<CJeppProceduralDB> BuildProcDB(const std::string& text, int grou
     return db;
 }
 
-std::string WriteProcFile(const std::string& folder, const std::string& name, const std::string& text, int group,
-                          int kind, std::uint16_t typeCode)
+std::string WriteProcFile(const std::string& folder, const std::string& name, const std::string& text,
+                          int group, int kind, std::uint16_t typeCode)
 {
     auto db = BuildProcDB(text, group, kind);
     db->SetDBType(typeCode);

@@ -14,7 +14,8 @@ class CDatabaseSet;
 // navigation set.
 class CTestAppState : public IAppState {
 public:
-    explicit CTestAppState(int systemType = 0, CDatabaseSet* nav = nullptr) : m_nSystemType(systemType), m_pNav(nav)
+    explicit CTestAppState(int systemType = 0, CDatabaseSet* nav = nullptr)
+        : m_nSystemType(systemType), m_pNav(nav)
     {
         m_pPrev = SetAppState(this);
     }
@@ -38,8 +39,8 @@ private:
 std::unique_ptr<CJeppProceduralDB> BuildProcDB(const std::string& text, int group, int kind);
 
 // The same written as a member file (name, type code) into a folder; returns its path.
-std::string WriteProcFile(const std::string& folder, const std::string& name, const std::string& text, int group,
-                          int kind, std::uint16_t typeCode);
+std::string WriteProcFile(const std::string& folder, const std::string& name, const std::string& text,
+                          int group, int kind, std::uint16_t typeCode);
 
 // The packed procedures a description gives for its first record in a group.
 std::vector<unsigned char> PackDescription(const std::string& text, int group);

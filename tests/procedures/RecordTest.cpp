@@ -11,15 +11,16 @@
 namespace {
 using Bytes = std::vector<unsigned char>;
 
-const char* const kSid = "record airport=0x12:0\n"
-                         "proc SUMMA2\n"
-                         "seg 0x00 rwy=24\nleg TF fix=0x14:1\n"
-                         "seg 0x00 rwy=24L\nleg TF fix=0x14:2\n"
-                         "seg 0x50\nleg TF fix=0x14:3\nleg TF fix=0x14:4\nleg TF fix=0x14:5\nleg TF fix=0x14:6\n"
-                         "seg 0x60 name=ELMAA\nleg TF fix=0x14:7\n"
-                         "seg 0x10 rwy=16\nleg TF fix=0x14:8\n"
-                         "proc HAWKZ4\n"
-                         "seg 0x50\nleg DF fix=0x14:9\n";
+const char* const kSid =
+    "record airport=0x12:0\n"
+    "proc SUMMA2\n"
+    "seg 0x00 rwy=24\nleg TF fix=0x14:1\n"
+    "seg 0x00 rwy=24L\nleg TF fix=0x14:2\n"
+    "seg 0x50\nleg TF fix=0x14:3\nleg TF fix=0x14:4\nleg TF fix=0x14:5\nleg TF fix=0x14:6\n"
+    "seg 0x60 name=ELMAA\nleg TF fix=0x14:7\n"
+    "seg 0x10 rwy=16\nleg TF fix=0x14:8\n"
+    "proc HAWKZ4\n"
+    "seg 0x50\nleg DF fix=0x14:9\n";
 
 // A record as a file holds it: header (by group) and packed procedures.
 Bytes RecordBytes(const Bytes& packed, int group, std::uint8_t airportType = 0x12)
@@ -164,7 +165,7 @@ TEST(ProcSegment, HeaderLengths)
         int group;
         int length;
     } cases[] = {
-        {0x00, 0, 2}, {0x10, 1, 2}, {0x50, 0, 2}, {0x60, 0, 5}, {0x70, 0, 2}, {0x80, 0, 5}, {0x90, 0, 2},
+        {0x00, 0, 2}, {0x10, 1, 2}, {0x50, 0, 2},  {0x60, 0, 5},  {0x70, 0, 2}, {0x80, 0, 5}, {0x90, 0, 2},
         {0x00, 2, 3}, {0x60, 3, 6}, {0x70, 2, 23}, {0x74, 3, 23}, {0x80, 2, 6}, {0x90, 2, 6}, {0xA0, 3, 3},
     };
     for (const Case& c : cases)
@@ -174,9 +175,10 @@ TEST(ProcSegment, HeaderLengths)
 
 TEST(ProcSegment, ApproachBlockAndSuffix)
 {
-    const std::string text = "record airport=0x12:0\nappr type=0x66\n"
-                             "seg 0x70 rwy=24L flag=0x81 a=01020304 b=0x05 c=5A1112131415161718191A1B1C1D1E\n"
-                             "leg TF fix=0x14:1\n";
+    const std::string text =
+        "record airport=0x12:0\nappr type=0x66\n"
+        "seg 0x70 rwy=24L flag=0x81 a=01020304 b=0x05 c=5A1112131415161718191A1B1C1D1E\n"
+        "leg TF fix=0x14:1\n";
     const Bytes written = PackDescription(text, 3);
     // Group 3: block byte 5 is the suffix letter; bytes 5-19 are written as zeros.
     auto db3 = BuildProcDB(text, 3, 1);
@@ -220,8 +222,12 @@ TEST(ProcSegment, NamesInfoAndKeys)
         std::string id;
         const char* text;
     } groupsOfSegments[] = {
-        {"Common to Runway Trans", "0x20"}, {"Common to single", "0x30"}, {"Common to parellel", "0x40"},
-        {"Approach", "0x70"},               {"Approach Transition", "0x80"}, {"Missed Approach", "0x90"},
+        {"Common to Runway Trans", "0x20"},
+        {"Common to single", "0x30"},
+        {"Common to parellel", "0x40"},
+        {"Approach", "0x70"},
+        {"Approach Transition", "0x80"},
+        {"Missed Approach", "0x90"},
         {"Unassigned", "0xA0"},
     };
     for (const Case& c : groupsOfSegments) {
@@ -234,11 +240,12 @@ TEST(ProcSegment, NamesInfoAndKeys)
 TEST(ProcProcedure, ApproachTextsAndNames)
 {
     CTestAppState state(3);
-    const std::string text = "record airport=0x12:0\n"
-                             "appr type=0x66 flags=0x05 facility=0x1C:1\n"
-                             "seg 0x70 rwy=24L c=5A0000000000000000000000000000\nleg TF fix=0x14:1\n"
-                             "appr type=0xAF\nseg 0x70 rwy=24\nleg TF fix=0x14:1\n"
-                             "appr type=0x01\nseg 0x80 name=TRANS\nleg TF fix=0x14:1\n";
+    const std::string text =
+        "record airport=0x12:0\n"
+        "appr type=0x66 flags=0x05 facility=0x1C:1\n"
+        "seg 0x70 rwy=24L c=5A0000000000000000000000000000\nleg TF fix=0x14:1\n"
+        "appr type=0xAF\nseg 0x70 rwy=24\nleg TF fix=0x14:1\n"
+        "appr type=0x01\nseg 0x80 name=TRANS\nleg TF fix=0x14:1\n";
     auto db = BuildProcDB(text, 3, 1);
     const CProceduralDataRecord* rec = db->pGetPDR(0);
     const CPDRProcedure* ils = rec->GetProcedure(0);
@@ -268,7 +275,8 @@ TEST(ProcProcedure, ApproachTextsAndNames)
     set.Add(0x1C)->AddRecord(CTestPointRec("IABC", 0, 0));
     set.GetDatabaseAt(0)->AddRecord(CTestPointRec("ISEA", 0, 0));
     db->SetDatabaseSet(&set);
-    EXPECT_EQ(ils->GetInfo(), "Approach Facility: ISEA\nRunway: 24L\nType: ILS \nEOA:  Missed Approach Point");
+    EXPECT_EQ(ils->GetInfo(),
+              "Approach Facility: ISEA\nRunway: 24L\nType: ILS \nEOA:  Missed Approach Point");
 }
 
 TEST(ProcProcedure, SidInfoAndTransitions)
@@ -317,15 +325,11 @@ TEST(ProcProcedure, FindsSegmentKeys)
         ProcKeyWhat what;
         int part3;
     } cases[] = {
-        {std::string("24L") + '\0', 0},   // the runway-24 transition serves 24L and comes first
-        {std::string("24R") + '\0', 0},
-        {std::string("24  ") + '\0', 0},
-        {std::string("16L") + '\x10', 4},
-        {std::string("16L") + '\0', -1},  // route type 0x00 only
-        {std::string("ELMAA") + '\x60', 3},
-        {std::string("ELMA ") + '\x60', -1},
-        {std::string("") + '\0', -1},
-        {std::monostate(), 2},
+        {std::string("24L") + '\0', 0},  // the runway-24 transition serves 24L and comes first
+        {std::string("24R") + '\0', 0},     {std::string("24  ") + '\0', 0},
+        {std::string("16L") + '\x10', 4},   {std::string("16L") + '\0', -1},  // route type 0x00 only
+        {std::string("ELMAA") + '\x60', 3}, {std::string("ELMA ") + '\x60', -1},
+        {std::string("") + '\0', -1},       {std::monostate(), 2},
     };
     for (const Case& c : cases) {
         CVkrDatabaseKey key(1, 0, 0, -1, -1, 3);
@@ -337,7 +341,7 @@ TEST(ProcProcedure, FindsSegmentKeys)
     }
     CVkrDatabaseKey key(1, 0, 0, -1, -1, 3);
     EXPECT_THROW(proc->FindSegmentKey(std::string(), key), CInvalidArgException);
-    // Part 3 given: the segment's last leg.
+    // Key part 3 given: the segment's last leg.
     CVkrDatabaseKey legKey(1, 0, 0, 2, -1, 3);
     proc->FindSegmentKey(std::string("x"), legKey);
     EXPECT_EQ(legKey.m_nPart[4], 3);
@@ -345,9 +349,10 @@ TEST(ProcProcedure, FindsSegmentKeys)
 
 TEST(ProcDatabase, KeysAndElements)
 {
-    auto db = BuildProcDB(std::string(kSid) + "record airport=0x12:4\nproc OTHER\nseg 0x50\nleg IF fix=0x14:1\n" +
-                              "record airport=0x12:4\nproc SECOND\nseg 0x50\nleg IF fix=0x14:1\n",
-                          0, 0);
+    auto db =
+        BuildProcDB(std::string(kSid) + "record airport=0x12:4\nproc OTHER\nseg 0x50\nleg IF fix=0x14:1\n" +
+                        "record airport=0x12:4\nproc SECOND\nseg 0x50\nleg IF fix=0x14:1\n",
+                    0, 0);
     EXPECT_EQ(db->FindRecordIndexByAirport(0x12, 4), 1);
     EXPECT_EQ(db->FindRecordIndexByAirport(0x12, 5), -1);
 
@@ -355,7 +360,8 @@ TEST(ProcDatabase, KeysAndElements)
     EXPECT_EQ(db->GetRecord(CVkrDatabaseKey(0, 0, -1, -1, -1, 3)), rec);
     EXPECT_EQ(db->GetRecord(CVkrDatabaseKey(0, 0, 1, -1, -1, 3)), rec->GetProcedure(1));
     EXPECT_EQ(db->GetRecord(CVkrDatabaseKey(0, 0, 0, 2, -1, 3)), rec->GetProcedure(0)->GetSegment(2));
-    EXPECT_EQ(db->GetRecord(CVkrDatabaseKey(0, 0, 0, 2, 3, 3)), rec->GetProcedure(0)->GetSegment(2)->GetLeg(3));
+    EXPECT_EQ(db->GetRecord(CVkrDatabaseKey(0, 0, 0, 2, 3, 3)),
+              rec->GetProcedure(0)->GetSegment(2)->GetLeg(3));
     EXPECT_EQ(db->GetRecord(CVkrDatabaseKey(0, -1, 0, 2, 3, 3)), nullptr);
     EXPECT_THROW(db->GetRecord(CVkrDatabaseKey(0, 3, -1, -1, -1, 3)), CInvalidArgException);
 

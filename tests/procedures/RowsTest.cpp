@@ -12,15 +12,16 @@
 namespace {
 using Bytes = std::vector<unsigned char>;
 
-const std::string kPoints = "region USA\n"
-                            "airport KSEA 47.4490 -122.3093 elev=433\n"
-                            "runway KSEA 16L 47.4638 -122.3081 heading=163 length=11901\n"
-                            "runway KSEA 34R 47.4300 -122.3000 heading=343\n"
-                            "vor SEA 47.4354 -122.3097 freq=116.80\n"
-                            "ndb BF 47.5500 -122.3100 freq=362\n"
-                            "enroute ZULU 47.0000 -121.0000\n"
-                            "terminal ALPHA 47.5000 -122.2000\n"
-                            "terminal BRAVO 47.6000 -122.1000\n";
+const std::string kPoints =
+    "region USA\n"
+    "airport KSEA 47.4490 -122.3093 elev=433\n"
+    "runway KSEA 16L 47.4638 -122.3081 heading=163 length=11901\n"
+    "runway KSEA 34R 47.4300 -122.3000 heading=343\n"
+    "vor SEA 47.4354 -122.3097 freq=116.80\n"
+    "ndb BF 47.5500 -122.3100 freq=362\n"
+    "enroute ZULU 47.0000 -121.0000\n"
+    "terminal ALPHA 47.5000 -122.2000\n"
+    "terminal BRAVO 47.6000 -122.1000\n";
 
 // One leg of every type; the expected row identifier ("@FIX" stands for
 // the identifier the fix's own row takes) and whether the row has a position.
@@ -61,7 +62,8 @@ const LegRow kLegs[] = {
 std::string Header(int group)
 {
     const int cycle = group == 0 ? 300 : group == 2 ? 800 : 1700;
-    return "header group=" + std::to_string(group) + " cycle=" + std::to_string(cycle) + " expires=2030-01-28\n";
+    return "header group=" + std::to_string(group) + " cycle=" + std::to_string(cycle) +
+           " expires=2030-01-28\n";
 }
 
 // Builds and loads a folder; fails the test when either step fails.
@@ -166,13 +168,14 @@ TEST(ProcRows, EveryLegTypeThroughTheBuilder)
 
 TEST(ProcRows, TransitionsMissedApproachAndHolds)
 {
-    const std::string approach = "approach KSEA\n"
-                                 "appr type=0x66 facility=NAV:SEA\n"
-                                 "seg 0x80 name=ZULU\nleg IF fix=ENR:ZULU\nleg TF fix=TER:ALPHA\n"
-                                 "seg 0x70 rwy=16L\nleg IF fix=TER:ALPHA role=FACF\n"
-                                 "leg CF crs=163 fix=TER:BRAVO role=FAF\n"
-                                 "leg TF fix=RWY:KSEA/16L role=EOA\n"
-                                 "seg 0x90 name=MISS\nleg CA crs=163 alt2=2000\nleg HM crs=163 fix=TER:ALPHA hold=4\n";
+    const std::string approach =
+        "approach KSEA\n"
+        "appr type=0x66 facility=NAV:SEA\n"
+        "seg 0x80 name=ZULU\nleg IF fix=ENR:ZULU\nleg TF fix=TER:ALPHA\n"
+        "seg 0x70 rwy=16L\nleg IF fix=TER:ALPHA role=FACF\n"
+        "leg CF crs=163 fix=TER:BRAVO role=FAF\n"
+        "leg TF fix=RWY:KSEA/16L role=EOA\n"
+        "seg 0x90 name=MISS\nleg CA crs=163 alt2=2000\nleg HM crs=163 fix=TER:ALPHA hold=4\n";
     CTempDir dir;
     CJeppesenDBSet set;
     BuildAndLoad(Header(2) + kPoints + approach, dir, set);
@@ -199,9 +202,16 @@ TEST(ProcRows, TransitionsMissedApproachAndHolds)
             levels.push_back(list.GetAt(i)->GetLevel());
             ends.push_back(list.GetAt(i)->IsEndMarker());
         }
-        const std::string runway = RowIdentOf(set, db->pGetPDR(0)->GetProcedure(0)->GetSegment(1)->GetLeg(2)->GetFixKey());
-        std::vector<std::string> expected = {"SEA",   "Approach Transition", "ZULU", "ALPHA", "ALPHA",
-                                             "CRS 163.0\xB0 BRAVO", runway, "Missed Approach",
+        const std::string runway =
+            RowIdentOf(set, db->pGetPDR(0)->GetProcedure(0)->GetSegment(1)->GetLeg(2)->GetFixKey());
+        std::vector<std::string> expected = {"SEA",
+                                             "Approach Transition",
+                                             "ZULU",
+                                             "ALPHA",
+                                             "ALPHA",
+                                             "CRS 163.0\xB0 BRAVO",
+                                             runway,
+                                             "Missed Approach",
                                              "CRS 163.0\xB0 (2000ft)"};
         if (show)
             expected.push_back("HLD 163.0\xB0 (HOLD)");
@@ -220,7 +230,8 @@ TEST(ProcRows, TransitionsMissedApproachAndHolds)
 // A fix whose database is not in the set leaves the row without position.
 TEST(ProcRows, UnresolvedFixes)
 {
-    auto db = BuildProcDB("record airport=0x12:0\nproc A\nseg 0x50\nleg TF fix=0x14:3\nleg DF fix=0x14:4", 2, 0);
+    auto db =
+        BuildProcDB("record airport=0x12:0\nproc A\nseg 0x50\nleg TF fix=0x14:3\nleg DF fix=0x14:4", 2, 0);
     CJeppesenDBSet set;
     db->SetDatabaseSet(&set);
     CRouteElList list;

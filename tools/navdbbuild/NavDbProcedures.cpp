@@ -157,7 +157,8 @@ std::unique_ptr<CBaseDatabase> MakeNavDbProcedureDB(const CNavDbDescription& des
 {
     CProcSection& section = *file.procedures;
     const int region = file.region;
-    const auto resolver = [&desc, region](const std::string& name, std::uint8_t& typeCode, std::uint16_t& index) {
+    const auto resolver = [&desc, region](const std::string& name, std::uint8_t& typeCode,
+                                          std::uint16_t& index) {
         return ResolveName(desc, region, name, typeCode, index);
     };
     std::string why;
@@ -170,7 +171,7 @@ std::unique_ptr<CBaseDatabase> MakeNavDbProcedureDB(const CNavDbDescription& des
     auto db = std::make_unique<CJeppProceduralDB>();
     db->SetSystemType(desc.header.group);
     const int kind = file.kind == CJeppesenDBSet::kindApproach ? CProceduralDataRecord::kindApproach
-                                                                : CProceduralDataRecord::kindSidStar;
+                                                               : CProceduralDataRecord::kindSidStar;
     if (!section.Fill(*db, kind, why)) {
         error = std::string(CJeppesenDBSet::GetKindLabel(file.kind)) + " file: " + why;
         return nullptr;

@@ -146,19 +146,19 @@ void CProcSection::Apply(const Pending& pending, std::vector<Record>& records, s
                          std::uint16_t index)
 {
     switch (pending.target) {
-    case Pending::airport:
-        records[pending.record].airportType = typeCode;
-        records[pending.record].airportIndex = index;
-        break;
-    case Pending::facility:
-        pending.procedure->SetFacility(typeCode, index);
-        break;
-    case Pending::fix:
-        pending.leg->SetFixRef(typeCode, index);
-        break;
-    case Pending::center:
-        pending.leg->SetArcCenterRef(typeCode, index);
-        break;
+        case Pending::airport:
+            records[pending.record].airportType = typeCode;
+            records[pending.record].airportIndex = index;
+            break;
+        case Pending::facility:
+            pending.procedure->SetFacility(typeCode, index);
+            break;
+        case Pending::fix:
+            pending.leg->SetFixRef(typeCode, index);
+            break;
+        case Pending::center:
+            pending.leg->SetArcCenterRef(typeCode, index);
+            break;
     }
 }
 
@@ -415,8 +415,9 @@ bool CProcSection::ParseLeg(const std::vector<std::string>& words, std::string& 
             parts.push_back(value.substr(from));
             long kind = 0;
             std::uint16_t a1 = 0, a2 = 0;
-            ok = parts.size() >= 2 && parts.size() <= 3 && ParseNumber(parts[0], kind) && kind >= 1 && kind <= 7 &&
-                 ParseAltitude(parts[1], a1) && (parts.size() < 3 || ParseAltitude(parts[2], a2));
+            ok = parts.size() >= 2 && parts.size() <= 3 && ParseNumber(parts[0], kind) && kind >= 1 &&
+                 kind <= 7 && ParseAltitude(parts[1], a1) &&
+                 (parts.size() < 3 || ParseAltitude(parts[2], a2));
             if (ok) {
                 l.SetConstraintByte(static_cast<std::uint8_t>((l.GetConstraintByte() & 0xF8) | kind));
                 l.SetAltitude1(a1);
@@ -434,7 +435,8 @@ bool CProcSection::ParseLeg(const std::vector<std::string>& words, std::string& 
             const std::size_t colon = value.find(':');
             long kts = 0, kind = 3;
             ok = ParseNumber(value.substr(0, colon), kts) && kts >= 0 && kts < 512 &&
-                 (colon == std::string::npos || (ParseNumber(value.substr(colon + 1), kind) && kind >= 0 && kind < 4));
+                 (colon == std::string::npos ||
+                  (ParseNumber(value.substr(colon + 1), kind) && kind >= 0 && kind < 4));
             if (ok) {
                 l.SetLegTypeByte(static_cast<std::uint8_t>(l.GetLegTypeByte() | 0x80));
                 l.SetSpeed(static_cast<std::uint8_t>(kts & 0xFF));
@@ -517,12 +519,12 @@ bool CProcSection::Fill(CJeppProceduralDB& db, int kind, std::string& error) con
         return false;
     }
     for (int i = 0; i < GetRecordCount(); ++i) {
-        const Record& spec = m_records[static_cast<std::size_t>(i)];
+        const Record& source = m_records[static_cast<std::size_t>(i)];
         auto rec = std::make_unique<CProceduralDataRecord>();
         rec->SetOwner(&db);
         rec->SetProcKind(kind);
-        rec->SetAirport(spec.airportType, spec.airportIndex);
-        rec->SetExtraByte(spec.extra);
+        rec->SetAirport(source.airportType, source.airportIndex);
+        rec->SetExtraByte(source.extra);
         const std::vector<unsigned char> bytes = PackRecord(i, db);
         try {
             rec->SetPackedProcedures(bytes.data(), bytes.size());

@@ -32,7 +32,8 @@ class CProceduralSegment;
 // classes' own packers.
 class CProcSection {
 public:
-    using FixResolver = std::function<bool(const std::string& name, std::uint8_t& typeCode, std::uint16_t& index)>;
+    using FixResolver =
+        std::function<bool(const std::string& name, std::uint8_t& typeCode, std::uint16_t& index)>;
 
     CProcSection();
     ~CProcSection();
