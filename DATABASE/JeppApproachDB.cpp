@@ -70,8 +70,9 @@ void CJeppApproachDB::ReadArchive(CArchive& ar, FileProgressFn fileProgress, Tot
     ReadProceduralFile(ar, CProceduralDataRecord::kindApproach, kProgressStep, fileProgress, cancel);
 }
 
-int CJeppApproachDB::ListApproaches(const CVkrDatabaseKey& airportKey, const CVkrDatabaseKey& key,
-                                    std::uint8_t runwayCode, CStringArray& names, CKeyList& keys) const
+int CJeppApproachDB::ListAvailable(const CVkrDatabaseKey& airportKey, const CVkrDatabaseKey& key,
+                                   CKeyList& keys,
+                                   const std::function<bool(const CPDRProcedure&)>& list) const
 {
     CVkrDatabaseKey k = key;
     const int index = FindAirportRecordKey(airportKey, k);
@@ -80,15 +81,24 @@ int CJeppApproachDB::ListApproaches(const CVkrDatabaseKey& airportKey, const CVk
     const CProceduralDataRecord* rec = pGetPDR(index);
     int listed = 0;
     for (int i = 0; i < rec->GetProcedureCount(); ++i) {
-        const CPDRProcedure* proc = rec->GetProcedure(i);
-        if (!IsProcedureAvailable(rec, i) || (runwayCode != 0 && proc->GetApproachRunwayCode() != runwayCode))
+        if (!IsProcedureAvailable(rec, i) || !list(*rec->GetProcedure(i)))
             continue;
-        names.push_back(GetTypeName() + "  " + proc->GetID());
         k.m_nPart[2] = i;
         keys.Add(k);
         ++listed;
     }
     return listed;
+}
+
+int CJeppApproachDB::ListApproaches(const CVkrDatabaseKey& airportKey, const CVkrDatabaseKey& key,
+                                    std::uint8_t runwayCode, CStringArray& names, CKeyList& keys) const
+{
+    return ListAvailable(airportKey, key, keys, [&](const CPDRProcedure& proc) {
+        if (runwayCode != 0 && proc.GetApproachRunwayCode() != runwayCode)
+            return false;
+        names.push_back(GetTypeName() + "  " + proc.GetID());
+        return true;
+    });
 }
 
 int CJeppApproachDB::ListApproachesMultiColumn(const CVkrDatabaseKey& airportKey, const CVkrDatabaseKey& key,
@@ -96,17 +106,10 @@ int CJeppApproachDB::ListApproachesMultiColumn(const CVkrDatabaseKey& airportKey
                                                CStringArray& column2, CStringArray& column3,
                                                CKeyList& keys) const
 {
-    CVkrDatabaseKey k = key;
-    const int index = FindAirportRecordKey(airportKey, k);
-    if (index < 0)
-        return -1;
-    const CProceduralDataRecord* rec = pGetPDR(index);
-    int listed = 0;
-    for (int i = 0; i < rec->GetProcedureCount(); ++i) {
-        const CPDRProcedure* proc = rec->GetProcedure(i);
-        if (!IsProcedureAvailable(rec, i) || (runwayCode != 0 && proc->GetApproachRunwayCode() != runwayCode))
-            continue;
-        const std::string id = proc->GetID();
+    return ListAvailable(airportKey, key, keys, [&](const CPDRProcedure& proc) {
+        if (runwayCode != 0 && proc.GetApproachRunwayCode() != runwayCode)
+            return false;
+        const std::string id = proc.GetID();
         if (runwayCode != 0) {
             column1.push_back("Approach");
             column2.push_back(id);
@@ -114,12 +117,9 @@ int CJeppApproachDB::ListApproachesMultiColumn(const CVkrDatabaseKey& airportKey
             column1.push_back(id.substr(0, 3));
             column2.push_back(TrimLeft(id.size() > 3 ? id.substr(3) : std::string()));
         }
-        column3.push_back(proc->GetReqAprText());
-        k.m_nPart[2] = i;
-        keys.Add(k);
-        ++listed;
-    }
-    return listed;
+        column3.push_back(proc.GetReqAprText());
+        return true;
+    });
 }
 
 int CJeppApproachDB::ListApproachesWithFlags(const CVkrDatabaseKey& airportKey, const CVkrDatabaseKey& key,
@@ -127,36 +127,24 @@ int CJeppApproachDB::ListApproachesWithFlags(const CVkrDatabaseKey& airportKey, 
                                              CStringArray& column2, CKeyList& keys, CStringArray& column3,
                                              CStringArray& column4) const
 {
-    CVkrDatabaseKey k = key;
-    const int index = FindAirportRecordKey(airportKey, k);
-    if (index < 0)
-        return -1;
-    const CProceduralDataRecord* rec = pGetPDR(index);
-    int listed = 0;
-    for (int i = 0; i < rec->GetProcedureCount(); ++i) {
-        const CPDRProcedure* proc = rec->GetProcedure(i);
-        if (!IsProcedureAvailable(rec, i))
-            continue;
-        const std::string id = proc->GetID();
+    return ListAvailable(airportKey, key, keys, [&](const CPDRProcedure& proc) {
+        const std::string id = proc.GetID();
         if (runwayCode != 0) {
-            if (proc->GetApproachRunwayCode() != runwayCode)
-                continue;
+            if (proc.GetApproachRunwayCode() != runwayCode)
+                return false;
             column1.push_back("Approach");
             column2.push_back(id);
         } else {
-            if (proc->GetApproachRouteType() & 0x04)
-                continue;
+            if (proc.GetApproachRouteType() & 0x04)
+                return false;
             column1.push_back(id.substr(0, 3));
             // The runway text: the suffix position blanked, the type cut off.
             column2.push_back(id.size() > 3 ? TrimLeft(" " + id.substr(4)) : std::string());
         }
-        column3.push_back(proc->GetAdvText());
-        column4.push_back(proc->GetReqAprText());
-        k.m_nPart[2] = i;
-        keys.Add(k);
-        ++listed;
-    }
-    return listed;
+        column3.push_back(proc.GetAdvText());
+        column4.push_back(proc.GetReqAprText());
+        return true;
+    });
 }
 
 int CJeppApproachDB::ListApproachDetails(const CVkrDatabaseKey& airportKey, const CVkrDatabaseKey& key,
@@ -164,28 +152,18 @@ int CJeppApproachDB::ListApproachDetails(const CVkrDatabaseKey& airportKey, cons
                                          CKeyList& keys, CStringArray& adv, CStringArray& reqApr,
                                          CStringArray& dme, CStringArray& waas, CStringArray& suffix) const
 {
-    CVkrDatabaseKey k = key;
-    const int index = FindAirportRecordKey(airportKey, k);
-    if (index < 0)
-        return -1;
-    const CProceduralDataRecord* rec = pGetPDR(index);
-    int listed = 0;
-    for (int i = 0; i < rec->GetProcedureCount(); ++i) {
-        const CPDRProcedure* proc = rec->GetProcedure(i);
-        const CProceduralSegment* seg = ApproachSegment(proc);
-        if (!seg || !IsProcedureAvailable(rec, i))
-            continue;
-        types.push_back(proc->GetTypeText().substr(0, 3));
-        runways.push_back(proc->GetApproachRunwayText());
-        k.m_nPart[2] = i;
-        keys.Add(k);
-        adv.push_back(proc->GetAdvText());
-        reqApr.push_back(proc->GetReqAprText());
-        dme.push_back(proc->GetDmeText());
+    return ListAvailable(airportKey, key, keys, [&](const CPDRProcedure& proc) {
+        const CProceduralSegment* seg = ApproachSegment(&proc);
+        if (!seg)
+            return false;
+        types.push_back(proc.GetTypeText().substr(0, 3));
+        runways.push_back(proc.GetApproachRunwayText());
+        adv.push_back(proc.GetAdvText());
+        reqApr.push_back(proc.GetReqAprText());
+        dme.push_back(proc.GetDmeText());
         waas.push_back(WaasText(seg));
-        const char letter = proc->GetApproachSuffix();
+        const char letter = proc.GetApproachSuffix();
         suffix.push_back(letter == '\0' ? std::string(" ") : std::string(1, letter));
-        ++listed;
-    }
-    return listed;
+        return true;
+    });
 }

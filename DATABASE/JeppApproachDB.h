@@ -1,11 +1,14 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 
 #include "DATABASE/JeppProceduralDB.h"
 
 // The approach file of the navigation database: one procedure record per
 // airport, and the approach listings of the navigation set.
+class CPDRProcedure;
+
 class CJeppApproachDB : public CJeppProceduralDB {
     DECLARE_DYNCREATE(CJeppApproachDB)
 public:
@@ -34,4 +37,11 @@ public:
                             CStringArray& suffix) const;
 
     static constexpr int kProgressStep = 80;
+
+private:
+    // Offers each available approach of the airport's record to list, which
+    // answers whether it listed it; listed ones get their key. -1 when the
+    // airport has no record, else the number listed.
+    int ListAvailable(const CVkrDatabaseKey& airportKey, const CVkrDatabaseKey& key, CKeyList& keys,
+                      const std::function<bool(const CPDRProcedure&)>& list) const;
 };
