@@ -88,12 +88,8 @@ void CJeppProceduralDB::ReadProceduralFile(CArchive& ar, int kind, int progressS
         rec->SetOwner(this);
         rec->Serialize(ar);
         Append(rec);
-        if (i % step == 0) {
-            if (progress)
-                progress(static_cast<int>(i * 100.0 / count));
-            if (cancel && *cancel)
-                return;
-        }
+        if (LoadStep(static_cast<std::size_t>(i), static_cast<std::size_t>(count), step, progress, cancel))
+            return;
     }
     if (progress)
         progress(100);
