@@ -114,13 +114,10 @@ void CAirportDB::LoadRecords(CArchive& ar, FileProgressFn progress, int* cancel)
         }
         m_records.push_back(&rec);
         m_nRecordCount = static_cast<std::uint16_t>(i + 1);
-        if (i % kProgressStep == 0) {
-            if (progress)
-                progress(static_cast<int>(i * 100.0 / count));
-            if (cancel && *cancel) {
-                RemoveAll();
-                break;
-            }
+        if (LoadStep(static_cast<std::size_t>(i), static_cast<std::size_t>(count), kProgressStep, progress,
+                     cancel)) {
+            RemoveAll();
+            break;
         }
     }
     if (progress)

@@ -169,6 +169,10 @@ protected:
     int LoadThrough(const std::string& path, int cannotOpen, const std::function<void(CArchive&)>& read);
     // The same on an open file, from its current position.
     int LoadThroughFile(CFile& file, const std::function<void(CArchive&)>& read);
+    // A loader's progress step: at every interval-th index reports index of
+    // count as a percentage; answers whether the cancel flag asks it to stop.
+    static bool LoadStep(std::size_t index, std::size_t count, int interval, FileProgressFn progress,
+                         const int* cancel);
     // Deletes a record unless a block owns it.
     void DisposeRecord(CBaseDBRec* rec);
     void CheckCount(int line) const;

@@ -168,13 +168,10 @@ void CJeppAirwayDB::ReadRecords(CArchive& ar, FileProgressFn fileProgress, int* 
     offset = 0;
     std::size_t fixAt = 0;
     for (int i = 0; i < fitting; ++i) {
-        if (i % kProgressInterval == 0) {
-            if (fileProgress)
-                fileProgress(count ? i * 100 / count : 0);
-            if (cancel && *cancel) {
-                RemoveAll();
-                break;
-            }
+        if (LoadStep(static_cast<std::size_t>(i), static_cast<std::size_t>(count), kProgressInterval,
+                     fileProgress, cancel)) {
+            RemoveAll();
+            break;
         }
         CJeppAirwayRec& rec = block[i];
         rec.UnpackShared(buffer.data() + offset, group, m_fixPool.get() + fixAt);

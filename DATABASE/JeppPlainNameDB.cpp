@@ -159,13 +159,9 @@ void CJeppPlainNameDB::ReadNames(CArchive& ar, FileProgressFn fileProgress, int*
             name.push_back(static_cast<char>(nextSymbol() + 32));
         m_names.push_back(name);
         const std::size_t stored = m_names.size();
-        if (stored % kProgressInterval == 0) {
-            if (fileProgress)
-                fileProgress(static_cast<int>(stored * 100 / count));
-            if (cancel && *cancel) {
-                m_names.clear();
-                break;
-            }
+        if (LoadStep(stored, count, kProgressInterval, fileProgress, cancel)) {
+            m_names.clear();
+            break;
         }
     }
     m_nRecordCount = static_cast<std::uint16_t>(m_names.size());

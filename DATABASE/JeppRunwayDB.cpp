@@ -89,12 +89,9 @@ void CJeppRunwayDB::LoadLists(CArchive& ar, FileProgressFn progress, int* cancel
         list.Serialize(ar);
         m_records.push_back(&list);
         m_nRecordCount = static_cast<std::uint16_t>(i + 1);
-        if (i % kProgressStep == 0) {
-            if (progress)
-                progress(static_cast<int>(i * 100.0 / count));
-            if (cancel && *cancel)
-                return;
-        }
+        if (LoadStep(static_cast<std::size_t>(i), static_cast<std::size_t>(count), kProgressStep, progress,
+                     cancel))
+            return;
     }
     if (progress)
         progress(100);

@@ -75,13 +75,10 @@ void CJeppSbasDB::ReadRecords(CArchive& ar, FileProgressFn fileProgress, int* ca
         rec.ReadFromArchive(ar);
         m_records.push_back(&rec);
         m_nRecordCount = static_cast<std::uint16_t>(m_records.size());
-        if (i % kProgressInterval == 0) {
-            if (fileProgress)
-                fileProgress(i * 100 / count);
-            if (cancel && *cancel) {
-                RemoveAll();
-                break;
-            }
+        if (LoadStep(static_cast<std::size_t>(i), static_cast<std::size_t>(count), kProgressInterval,
+                     fileProgress, cancel)) {
+            RemoveAll();
+            break;
         }
     }
     MDN_ASSERT(kSrc, m_nRecordCount == m_records.size());

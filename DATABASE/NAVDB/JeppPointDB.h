@@ -115,14 +115,9 @@ protected:
                 block[i].UnpackRaw(buffer.get() + i * length);
                 block[i].SetOwner(this);
                 m_records.push_back(&block[i]);
-                if (i % static_cast<std::size_t>(m_nProgressInterval) == 0) {
-                    if (progress)
-                        progress(
-                            static_cast<int>(static_cast<double>(i) * 100.0 / static_cast<double>(count)));
-                    if (cancel && *cancel) {
-                        RemoveAll();
-                        break;
-                    }
+                if (LoadStep(i, count, m_nProgressInterval, progress, cancel)) {
+                    RemoveAll();
+                    break;
                 }
             }
             m_nRecordCount = static_cast<std::uint16_t>(m_records.size());
