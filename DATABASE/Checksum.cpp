@@ -10,6 +10,8 @@
 #if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
 #include <immintrin.h>
 #define MDN_CRC_CLMUL 1
+#elif defined(__SSE2__)
+#include <emmintrin.h>
 #endif
 
 namespace {
@@ -140,6 +142,19 @@ std::uint32_t ByteSum(const void* data, std::size_t length)
 {
     const auto* p = static_cast<const unsigned char*>(data);
     std::uint64_t sum = 0;
+#ifdef __SSE2__
+    // Sums of absolute differences against zero: each instruction adds
+    // sixteen bytes into two 64-bit lanes.
+    const __m128i zero = _mm_setzero_si128();
+    __m128i s0 = zero, s1 = zero;
+    for (; length >= 32; length -= 32, p += 32) {
+        s0 = _mm_add_epi64(s0, _mm_sad_epu8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p)), zero));
+        s1 = _mm_add_epi64(s1, _mm_sad_epu8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 16)), zero));
+    }
+    alignas(16) std::uint64_t lanes[2];
+    _mm_store_si128(reinterpret_cast<__m128i*>(lanes), _mm_add_epi64(s0, s1));
+    sum = lanes[0] + lanes[1];
+#else
     // Eight bytes at a time in four 16-bit lanes; a lane takes 128 steps of
     // at most 510 before it is folded.
     constexpr std::uint64_t kEven = 0x00FF00FF00FF00FFull;
@@ -155,6 +170,7 @@ std::uint32_t ByteSum(const void* data, std::size_t length)
         sum += (lanes & 0xFFFFFFFFull) + (lanes >> 32);
         length -= steps * 8;
     }
+#endif
     for (; length > 0; --length, ++p)
         sum += *p;
     return static_cast<std::uint32_t>(sum);

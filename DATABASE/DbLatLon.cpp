@@ -11,6 +11,35 @@ constexpr const char* kSrc = "DATABASE\\DBLATLON";
 constexpr double kPi = 3.14159265358979;
 constexpr double kRadPerDeg = 0.017453292520882225;
 constexpr double kLatLimit = 1.570796327;
+
+double RadiansOfValue(std::int32_t v)
+{
+    return v * 256.0 * (1.0 / 2147483648.0) * 180.0 * kRadPerDeg;
+}
+
+// The 24-bit values whose radians pass a range test: one run around 0, as
+// the radians grow with the value. Found once by bisection over the test
+// itself, so that comparing values answers exactly as the radians do.
+struct CValueRange {
+    std::int32_t low, high;
+    explicit CValueRange(bool (*valid)(double))
+    {
+        std::int32_t bad = -0x800000 - 1, good = 0;  // lowest: bad < answer <= good
+        while (good - bad > 1) {
+            const std::int32_t mid = bad + (good - bad) / 2;
+            (valid(RadiansOfValue(mid)) ? good : bad) = mid;
+        }
+        low = good;
+        good = 0;
+        bad = 0x7FFFFF + 1;  // highest: good <= answer < bad
+        while (bad - good > 1) {
+            const std::int32_t mid = good + (bad - good) / 2;
+            (valid(RadiansOfValue(mid)) ? good : bad) = mid;
+        }
+        high = good;
+    }
+    bool Contains(std::int32_t v) const { return v >= low && v <= high; }
+};
 }  // namespace
 
 CDbLatLon::CDbLatLon(double radians)
@@ -37,7 +66,7 @@ std::int32_t CDbLatLon::GetValue() const
 
 double CDbLatLon::GetRadians() const
 {
-    return GetValue() * 256.0 * (1.0 / 2147483648.0) * 180.0 * kRadPerDeg;
+    return RadiansOfValue(GetValue());
 }
 
 void CDbLatLon::SetBytes(const unsigned char* bytes)
@@ -75,11 +104,13 @@ void CDbLatLon::Serialize(CArchive& ar)
 
 bool CDbLatLon::IsValidLatitude() const
 {
-    return IsValidLatRadians(GetRadians());
+    static const CValueRange range(&IsValidLatRadians);
+    return range.Contains(GetValue());
 }
 bool CDbLatLon::IsValidLongitude() const
 {
-    return IsValidLonRadians(GetRadians());
+    static const CValueRange range(&IsValidLonRadians);
+    return range.Contains(GetValue());
 }
 
 bool IsValidLatRadians(double radians)

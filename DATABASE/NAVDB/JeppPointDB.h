@@ -80,11 +80,12 @@ protected:
     }
 
     // Reads the records that the database header announces into one block
-    // of R: one read of count x record length bytes, then the records
-    // unpacked in order. Progress and the cancel flag are looked at every
-    // m_nProgressInterval records; a cancel leaves the database empty. A
-    // file too short for its records, or records shorter than R's fields,
-    // raise CArchiveException(badIndex) with nothing kept.
+    // of R: count x record length bytes in one piece (in place when the file
+    // is in memory), then the records unpacked in order. Progress and the
+    // cancel flag are looked at every m_nProgressInterval records; a cancel
+    // leaves the database empty. A file too short for its records, or
+    // records shorter than R's fields, raise CArchiveException(badIndex)
+    // with nothing kept.
     template <class R>
     void LoadRecords(CArchive& ar, FileProgressFn progress, int* cancel)
     {
@@ -97,27 +98,36 @@ protected:
             const std::size_t bytes = count * length;
             if (ar.GetFile() && bytes > ar.GetFile()->GetLength())
                 throw CArchiveException(CArchiveException::badIndex);
-            std::unique_ptr<unsigned char[]> buffer(new (std::nothrow) unsigned char[bytes]);
-            if (!buffer)
-                throw CArchiveException(CArchiveException::badIndex);
             R* block = nullptr;
             try {
                 block = NewRecordBlock<R>(count);
             } catch (const std::bad_alloc&) {
                 throw CArchiveException(CArchiveException::badIndex);
             }
-            if (ar.Read(buffer.get(), bytes) != bytes) {
+            std::vector<unsigned char> scratch;
+            const unsigned char* data = nullptr;
+            try {
+                data = ar.ReadBlock(bytes, scratch);
+            } catch (const CArchiveException&) {
                 RemoveAll();
                 throw CArchiveException(CArchiveException::badIndex);
             }
-            ReserveRecords(count);
-            for (std::size_t i = 0; i < count; ++i) {
-                block[i].UnpackRaw(buffer.get() + i * length);
-                block[i].SetOwner(this);
-                m_records.push_back(&block[i]);
-                if (LoadStep(i, count, m_nProgressInterval, progress, cancel)) {
-                    RemoveAll();
-                    break;
+            m_records.resize(count);
+            // Progress steps fall on the multiples of the interval.
+            const std::size_t interval =
+                m_nProgressInterval > 0 ? static_cast<std::size_t>(m_nProgressInterval) : count;
+            for (std::size_t i = 0, step = 0; i < count; ++i) {
+                R& rec = block[i];
+                rec.R::UnpackRaw(data + i * length);
+                rec.SetOwner(this);
+                m_records[i] = &rec;
+                if (i == step) {
+                    step += interval;
+                    if (LoadStep(i, count, m_nProgressInterval, progress, cancel)) {
+                        m_records.resize(i + 1);
+                        RemoveAll();
+                        break;
+                    }
                 }
             }
             m_nRecordCount = static_cast<std::uint16_t>(m_records.size());

@@ -1,5 +1,6 @@
 #include <cmath>
 #include <gtest/gtest.h>
+#include <vector>
 
 #include "DATABASE/DbLatLon.h"
 #include "DATABASE/KeyList.h"
@@ -51,6 +52,20 @@ TEST(DbLatLon, ValidityLimits)
     EXPECT_FALSE(FromBytes(0x40, 0, 1).IsValidLatitude());
     EXPECT_TRUE(FromBytes(0x7F, 0xFF, 0xFF).IsValidLongitude());
     EXPECT_FALSE(IsValidLonRadians(3.2));
+    // Stored values answer as their radians do: around every limit, and a
+    // sample of the rest.
+    std::vector<std::uint32_t> values;
+    for (std::uint32_t edge : {0x000000u, 0x400000u, 0x7FFFFFu, 0x800000u, 0xC00000u, 0xFFFFFFu})
+        for (std::uint32_t d = 0; d < 64; ++d)
+            values.insert(values.end(), {(edge + d) & 0xFFFFFF, (edge - d) & 0xFFFFFF});
+    for (std::uint32_t v = 0; v < (1u << 24); v += 997)
+        values.push_back(v);
+    for (std::uint32_t v : values) {
+        const CDbLatLon x = FromBytes(static_cast<unsigned char>(v >> 16), static_cast<unsigned char>(v >> 8),
+                                      static_cast<unsigned char>(v));
+        EXPECT_EQ(x.IsValidLatitude(), IsValidLatRadians(x.GetRadians())) << v;
+        EXPECT_EQ(x.IsValidLongitude(), IsValidLonRadians(x.GetRadians())) << v;
+    }
 }
 
 TEST(DbLatLon, WordAndNullBuffer)
