@@ -101,10 +101,10 @@ void CAirportDB::LoadRecords(CArchive& ar, FileProgressFn progress, int* cancel)
 
     m_nRecordCount = 0;
     m_records.reserve(static_cast<std::size_t>(count));
-    CAirportRec* block = NewRecordBlock<CAirportRec>(static_cast<std::size_t>(count));
+    TRecordBlock<CAirportRec>& block = NewEmptyRecordBlock<CAirportRec>(static_cast<std::size_t>(count));
     const unsigned char* p = bytes.data();
     for (int i = 0; i < count; ++i, p += length) {
-        CAirportRec& rec = block[i];
+        CAirportRec& rec = block.Emplace();
         rec.SetOwner(this);
         rec.SetRecType(static_cast<std::uint8_t>(length));
         if (longForm) {

@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <new>
 #include <string>
 #include <vector>
 
@@ -27,24 +28,65 @@ class CRouteElListRec;
 class CRecordBlock {
 public:
     virtual ~CRecordBlock() = default;
-    virtual bool Contains(const CBaseDBRec* rec) const = 0;
-};
-
-template <class Rec>
-class TRecordBlock : public CRecordBlock {
-public:
-    explicit TRecordBlock(std::size_t count) : m_recs(std::make_unique<Rec[]>(count)), m_count(count) {}
-    Rec* Data() { return m_recs.get(); }
-    bool Contains(const CBaseDBRec* rec) const override
+    // Whether a record lies in the block's memory.
+    bool Contains(const CBaseDBRec* rec) const
     {
         const auto* p = reinterpret_cast<const unsigned char*>(rec);
-        const auto* b = reinterpret_cast<const unsigned char*>(m_recs.get());
-        return p >= b && p < b + m_count * sizeof(Rec);
+        const std::less<const unsigned char*> before;
+        return !before(p, m_begin) && before(p, m_end);
+    }
+
+protected:
+    void SetRange(const void* begin, std::size_t bytes)
+    {
+        m_begin = static_cast<const unsigned char*>(begin);
+        m_end = m_begin + bytes;
     }
 
 private:
-    std::unique_ptr<Rec[]> m_recs;
-    std::size_t m_count;
+    const unsigned char* m_begin = nullptr;
+    const unsigned char* m_end = nullptr;
+};
+
+// Room for records of one class in one allocation; they are built in order
+// and destroyed in reverse order with the block.
+template <class Rec>
+class TRecordBlock : public CRecordBlock {
+public:
+    // count default records.
+    explicit TRecordBlock(std::size_t count) : TRecordBlock(count, nullptr)
+    {
+        while (m_built < count)
+            Emplace();
+    }
+    // Room for capacity records, none built yet.
+    TRecordBlock(std::size_t capacity, std::nullptr_t)
+        : m_recs(static_cast<Rec*>(::operator new(capacity * sizeof(Rec), std::align_val_t{alignof(Rec)})))
+    {
+        SetRange(m_recs, capacity * sizeof(Rec));
+    }
+    ~TRecordBlock() override
+    {
+        while (m_built > 0)
+            m_recs[--m_built].~Rec();
+        ::operator delete(m_recs, std::align_val_t{alignof(Rec)});
+    }
+    TRecordBlock(const TRecordBlock&) = delete;
+    TRecordBlock& operator=(const TRecordBlock&) = delete;
+
+    Rec* Data() { return m_recs; }
+    // Builds the next default record (within the capacity), so that a loader
+    // fills each record while its memory is at hand.
+    Rec& Emplace()
+    {
+        Rec* rec = ::new (static_cast<void*>(m_recs + m_built)) Rec();
+        ++m_built;
+        return *rec;
+    }
+
+private:
+    Rec* m_recs;
+    std::size_t m_built = 0;
 };
 
 // Base of every database: one FMS member file of records of one kind.
@@ -162,6 +204,16 @@ protected:
         Rec* data = block->Data();
         m_blocks.push_back(std::move(block));
         return data;
+    }
+    // Hands a loader an empty block with room for capacity records, which
+    // it builds one at a time (Emplace) as it reads them.
+    template <class Rec>
+    TRecordBlock<Rec>& NewEmptyRecordBlock(std::size_t capacity)
+    {
+        auto block = std::make_unique<TRecordBlock<Rec>>(capacity, nullptr);
+        TRecordBlock<Rec>& ref = *block;
+        m_blocks.push_back(std::move(block));
+        return ref;
     }
     void ReserveRecords(std::size_t count) { m_records.reserve(count); }
     // Opens a member file, reads it through read, verifies its checksums;

@@ -82,9 +82,9 @@ void CJeppRunwayDB::LoadLists(CArchive& ar, FileProgressFn progress, int* cancel
         throw CArchiveException(CArchiveException::badIndex);
 
     m_records.reserve(static_cast<std::size_t>(count));
-    CRunwayPDR* block = NewRecordBlock<CRunwayPDR>(static_cast<std::size_t>(count));
+    TRecordBlock<CRunwayPDR>& block = NewEmptyRecordBlock<CRunwayPDR>(static_cast<std::size_t>(count));
     for (int i = 0; i < count; ++i) {
-        CRunwayPDR& list = block[i];
+        CRunwayPDR& list = block.Emplace();
         list.SetOwner(this);
         list.Serialize(ar);
         m_records.push_back(&list);

@@ -22,9 +22,6 @@ constexpr std::size_t kHeaderBuffer = 4096;
 constexpr std::size_t kShortHeader = 48;
 constexpr std::size_t kLongHeader = 60;
 constexpr int kMinimumFiles = 5;
-// The most bytes of file copies a load keeps between its checking pass and
-// the member loads; files past it are read again when they are loaded.
-constexpr std::size_t kImageBudget = std::size_t{512} << 20;
 
 std::string BaseName(const std::string& path)
 {
@@ -442,9 +439,7 @@ int CJeppesenDBSet::GetFileKind(const std::string& fileName)
         return known->second;
     std::uint8_t version = 0;
     int kind = kindNone;
-    CMemFile* image = ImageOf(name);
-    const int read = image ? ReadOpenFileVersion(*image, version) : ReadFileVersion(PathOf(fileName), version);
-    if (read == statusOK && version < kindNone)
+    if (ReadFileVersion(PathOf(fileName), version) == statusOK && version < kindNone)
         kind = version;
     if (m_paths.count(name))
         m_kinds.emplace(name, kind);
@@ -459,24 +454,6 @@ std::string CJeppesenDBSet::PathOf(const std::string& name) const
     if (it != m_paths.end())
         return it->second;
     return m_strFolder.empty() ? name : JoinPath(m_strFolder, name);
-}
-
-CMemFile* CJeppesenDBSet::ImageOf(const std::string& name)
-{
-    const auto it = m_images.find(name);
-    if (it == m_images.end())
-        return nullptr;
-    if (it->second->IsUnchanged())
-        return it->second.get();
-    m_nImageBytes -= it->second->GetSize();
-    m_images.erase(it);
-    return nullptr;
-}
-
-void CJeppesenDBSet::ClearImages()
-{
-    m_images.clear();
-    m_nImageBytes = 0;
 }
 
 int CJeppesenDBSet::ListFolder(const std::string& folder, CStringArray& names)
@@ -508,7 +485,6 @@ int CJeppesenDBSet::LoadDirectory(const std::string& folder, FileProgressFn file
     m_strFolder.clear();
     m_paths.clear();
     m_kinds.clear();
-    ClearImages();
     if (folder.size() < 2)
         return statusInvalidPath;
     CStringArray names;
@@ -529,8 +505,9 @@ int CJeppesenDBSet::LoadDirectory(const std::string& folder, FileProgressFn file
     }
     if (names.size() < static_cast<std::size_t>(kMinimumFiles))
         return statusNoFiles;
+    m_pLoadFile = std::make_unique<CMemFile>();
     const int loaded = LoadAllFiles(names, fileProgress, totalProgress, status, cancel);
-    ClearImages();
+    m_pLoadFile.reset();
     return loaded;
 }
 
@@ -580,22 +557,19 @@ int CJeppesenDBSet::LoadAllFiles(CStringArray& names, FileProgressFn fileProgres
 int CJeppesenDBSet::CheckAllFiles(const CStringArray& names, TotalProgressFn totalProgress,
                                   StatusStrFn status, int* cancel, int& counter)
 {
+    CMemFile scratch;
+    CMemFile& file = m_pLoadFile ? *m_pLoadFile : scratch;
     for (const std::string& name : names) {
-        // The one read of the file: the checks here, and later its kind and
-        // its member load, work on this copy.
-        auto image = std::make_unique<CMemFile>();
-        if (!image->Open(PathOf(name)) || VerifyOpenFile(*image) != statusOK) {
+        // One read of the whole file for both checks.
+        if (!file.Open(PathOf(name)) || VerifyOpenFile(file) != statusOK) {
             RemoveAll();
             return statusChecksum;
         }
-        if (CheckOpenFileLength(*image) != statusOK) {
+        if (CheckOpenFileLength(file) != statusOK) {
             RemoveAll();
             return statusFileLength;
         }
-        if (name != m_strHeaderName && m_nImageBytes + image->GetSize() <= kImageBudget) {
-            m_nImageBytes += image->GetSize();
-            m_images[name] = std::move(image);
-        }
+        file.Close();
         ++counter;
         Report(totalProgress, counter, names.size());
         Report(status, "Checking CRCs: ", name);
@@ -668,14 +642,14 @@ int CJeppesenDBSet::LoadMember(int kind, const std::string& name, FileProgressFn
     db->SetDatabaseSet(this);
     db->SetSystemType(m_nSystemType);
     CBaseDatabase* member = db.get();
-    int loaded;
-    if (CMemFile* image = ImageOf(name)) {
-        m_nImageBytes -= image->GetSize();
-        loaded = member->LoadOpenFile(*image, fileProgress, totalProgress, status, cancel);
-        m_images.erase(name);
-    } else {
-        loaded = member->LoadFile(PathOf(name), fileProgress, totalProgress, status, cancel);
-    }
+    // One read of the whole file, decoded and verified from memory; a file
+    // that cannot be read goes to LoadFile, which fails on it as it always has.
+    CMemFile scratch;
+    CMemFile& file = m_pLoadFile ? *m_pLoadFile : scratch;
+    const std::string path = PathOf(name);
+    const int loaded = file.Open(path)
+                           ? member->LoadOpenFile(file, fileProgress, totalProgress, status, cancel)
+                           : member->LoadFile(path, fileProgress, totalProgress, status, cancel);
     AddDatabase(std::move(db));
     return loaded;
 }

@@ -149,11 +149,6 @@ private:
     int LoadMember(int kind, const std::string& name, FileProgressFn fileProgress,
                    TotalProgressFn totalProgress, StatusStrFn status, int* cancel);
     void ResetHeaderFields();
-    // The bytes of a listed file as the checking pass read them, while the
-    // file on disk is still that file; null (and the copy dropped) when it
-    // was not kept or has changed since, so that it is read again.
-    CMemFile* ImageOf(const std::string& name);
-    void ClearImages();
     std::string PathOf(const std::string& name) const;
     // Lists the folder: upper-cased names in listing order, and where each is.
     int ListFolder(const std::string& folder, CStringArray& names);
@@ -168,8 +163,7 @@ private:
     // while it loads).
     std::unordered_map<std::string, std::string> m_paths;
     std::unordered_map<std::string, int> m_kinds;
-    // Every file is read once, by the checking pass; its kind and its member
-    // are then read from these copies. Dropped once its member is loaded.
-    std::unordered_map<std::string, std::unique_ptr<CMemFile>> m_images;
-    std::size_t m_nImageBytes = 0;
+    // During a load: the memory into which each file is read whole, once
+    // for its checks and once for its member, each served from memory.
+    std::unique_ptr<CMemFile> m_pLoadFile;
 };

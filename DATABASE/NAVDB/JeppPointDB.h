@@ -98,9 +98,9 @@ protected:
             const std::size_t bytes = count * length;
             if (ar.GetFile() && bytes > ar.GetFile()->GetLength())
                 throw CArchiveException(CArchiveException::badIndex);
-            R* block = nullptr;
+            TRecordBlock<R>* block = nullptr;
             try {
-                block = NewRecordBlock<R>(count);
+                block = &NewEmptyRecordBlock<R>(count);
             } catch (const std::bad_alloc&) {
                 throw CArchiveException(CArchiveException::badIndex);
             }
@@ -117,7 +117,7 @@ protected:
             const std::size_t interval =
                 m_nProgressInterval > 0 ? static_cast<std::size_t>(m_nProgressInterval) : count;
             for (std::size_t i = 0, step = 0; i < count; ++i) {
-                R& rec = block[i];
+                R& rec = block->Emplace();
                 rec.R::UnpackRaw(data + i * length);
                 rec.SetOwner(this);
                 m_records[i] = &rec;

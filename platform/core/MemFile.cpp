@@ -20,27 +20,17 @@ struct CDescriptor {
         }
     }
 };
-
-std::int64_t Nanoseconds(const timespec& t)
-{
-    return static_cast<std::int64_t>(t.tv_sec) * 1000000000 + t.tv_nsec;
-}
 }  // namespace
 
-CMemFile::Stamp CMemFile::StampOf(const struct stat& st)
+void CMemFile::Reserve(std::size_t size, std::size_t keep)
 {
-    Stamp stamp;
-    stamp.device = static_cast<std::uint64_t>(st.st_dev);
-    stamp.inode = static_cast<std::uint64_t>(st.st_ino);
-    stamp.size = static_cast<std::uint64_t>(st.st_size);
-    stamp.modified = Nanoseconds(st.st_mtim);
-    stamp.changed = Nanoseconds(st.st_ctim);
-    return stamp;
-}
-
-CMemFile::~CMemFile()
-{
-    CMemFile::Abort();
+    if (size <= m_capacity)
+        return;
+    auto bigger = std::make_unique_for_overwrite<unsigned char[]>(size);
+    if (keep > 0)
+        std::memcpy(bigger.get(), m_data.get(), keep);
+    m_data = std::move(bigger);
+    m_capacity = size;
 }
 
 bool CMemFile::Open(const std::string& path, CFileException::Cause* cause)
@@ -54,41 +44,17 @@ bool CMemFile::Open(const std::string& path, CFileException::Cause* cause)
     CDescriptor file{::open(path.c_str(), O_RDONLY | O_CLOEXEC)};
     if (file.fd < 0)
         return fail(errno);
-    // The stamp is taken before the bytes are read, so that a change made
-    // while reading shows as a later stamp.
     struct stat st {};
     if (::fstat(file.fd, &st) != 0)
         return fail(errno);
-    const Stamp stamp = StampOf(st);
-
-    // Read up to the size found, then on until the end in case it grew.
-    std::size_t capacity = st.st_size > 0 ? static_cast<std::size_t>(st.st_size) : 0;
-    std::unique_ptr<unsigned char[]> data;
-    if (capacity > 0)
-        data = std::make_unique_for_overwrite<unsigned char[]>(capacity);
+    // Up to the size found, then on until the end in case the file grew:
+    // the bytes are what reading the file to its end gives.
+    Reserve(st.st_size > 0 ? static_cast<std::size_t>(st.st_size) : 0, 0);
     std::size_t size = 0;
     for (;;) {
-        if (size == capacity) {
-            unsigned char probe[4096];
-            const ssize_t n = ::read(file.fd, probe, sizeof probe);
-            if (n < 0) {
-                if (errno == EINTR)
-                    continue;
-                return fail(errno);
-            }
-            if (n == 0)
-                break;
-            const std::size_t grown = std::max(capacity * 2, capacity + sizeof probe);
-            auto bigger = std::make_unique_for_overwrite<unsigned char[]>(grown);
-            if (size > 0)
-                std::memcpy(bigger.get(), data.get(), size);
-            std::memcpy(bigger.get() + size, probe, static_cast<std::size_t>(n));
-            data = std::move(bigger);
-            capacity = grown;
-            size += static_cast<std::size_t>(n);
-            continue;
-        }
-        const ssize_t n = ::read(file.fd, data.get() + size, capacity - size);
+        if (size == m_capacity)
+            Reserve(std::max<std::size_t>(m_capacity * 2, 4096), size);
+        const ssize_t n = ::read(file.fd, m_data.get() + size, m_capacity - size);
         if (n < 0) {
             if (errno == EINTR)
                 continue;
@@ -98,10 +64,8 @@ bool CMemFile::Open(const std::string& path, CFileException::Cause* cause)
             break;
         size += static_cast<std::size_t>(n);
     }
-    m_data = std::move(data);
     m_size = size;
     m_pos = 0;
-    m_stamp = stamp;
     m_strPath = path;
     m_bOpen = true;
     return true;
@@ -114,7 +78,6 @@ void CMemFile::Close()
 
 void CMemFile::Abort() noexcept
 {
-    m_data.reset();
     m_size = 0;
     m_pos = 0;
     m_bOpen = false;
@@ -134,7 +97,7 @@ const unsigned char* CMemFile::ReadInPlace(std::size_t& count)
         Fail(CFileException::generic);
     const std::size_t available = m_pos < m_size ? m_size - m_pos : 0;
     count = std::min(count, available);
-    const unsigned char* from = count > 0 ? m_data.get() + m_pos : nullptr;
+    const unsigned char* from = count > 0 ? m_data.get() + m_pos : m_data.get();
     m_pos += count;
     return from;
 }
@@ -172,14 +135,4 @@ std::uint64_t CMemFile::GetLength() const
     if (!m_bOpen)
         Fail(CFileException::generic);
     return m_size;
-}
-
-bool CMemFile::IsUnchanged() const
-{
-    if (!m_bOpen)
-        return false;
-    struct stat st {};
-    if (::stat(m_strPath.c_str(), &st) != 0)
-        return false;
-    return StampOf(st) == m_stamp && m_stamp.size == m_size;
 }

@@ -1,6 +1,7 @@
 #include <benchmark/benchmark.h>
 #include <map>
 #include <memory>
+#include <sys/resource.h>
 
 #include "DATABASE/JeppesenDBSet.h"
 #include "NavDbBuilder.h"
@@ -46,6 +47,8 @@ void BM_LoadDirectory(benchmark::State& state)
 {
     Folder& f = FolderOf(static_cast<int>(state.range(0)));
     int members = 0;
+    rusage before{}, after{};
+    getrusage(RUSAGE_SELF, &before);
     for (auto _ : state) {
         CJeppesenDBSet set;
         int cancel = 0;
@@ -53,6 +56,8 @@ void BM_LoadDirectory(benchmark::State& state)
             state.SkipWithError("load failed");
         members = set.GetDatabaseCount();
     }
+    getrusage(RUSAGE_SELF, &after);
+    state.counters["faults"] = static_cast<double>(after.ru_minflt - before.ru_minflt) / static_cast<double>(state.iterations());
     state.SetBytesProcessed(state.iterations() * f.bytes);
     state.counters["files"] = static_cast<double>(f.paths.size());
     state.counters["members"] = members;

@@ -2,6 +2,7 @@
 #include <numeric>
 
 #include "platform/core/Archive.h"
+#include "platform/core/MemFile.h"
 #include "support/TempDir.h"
 
 TEST(Archive, StoreThenLoadAcrossBufferBoundaries)
@@ -64,4 +65,87 @@ TEST(File, OpenFailuresAndModes)
     EXPECT_EQ(f.GetLength(), 6u);
     f.Close();
     EXPECT_THROW(f.Read(c, 1), CFileException);
+}
+
+TEST(MemFile, AnswersAsTheFileOnDisk)
+{
+    CTempDir dir;
+    std::vector<unsigned char> bytes(70000);
+    std::iota(bytes.begin(), bytes.end(), 0);
+    WriteAllBytes(dir.File("big"), bytes);
+    WriteAllBytes(dir.File("small"), std::vector<unsigned char>{1, 2, 3});
+    WriteAllBytes(dir.File("empty"), {});
+
+    CMemFile mem;
+    CFileException::Cause cause = CFileException::none;
+    EXPECT_FALSE(mem.Open(dir.File("missing"), &cause));
+    EXPECT_EQ(cause, CFileException::fileNotFound);
+    EXPECT_FALSE(mem.IsOpen());
+    EXPECT_FALSE(mem.Open(dir.Path(), &cause));  // a folder reads nothing
+
+    // One object reads file after file: larger, smaller, empty, larger again.
+    for (const char* name : {"big", "small", "empty", "big"}) {
+        ASSERT_TRUE(mem.Open(dir.File(name))) << name;
+        CFile disk(dir.File(name), CFile::modeRead);
+        EXPECT_EQ(mem.GetLength(), disk.GetLength()) << name;
+        EXPECT_EQ(mem.GetFilePath(), dir.File(name));
+        // The same reads from the same places give the same bytes and counts.
+        struct Step {
+            std::int64_t offset;
+            CFile::SeekPosition from;
+            std::size_t count;
+        };
+        const auto seek = [](CFile& f, const Step& s) -> std::int64_t {
+            try {
+                return static_cast<std::int64_t>(f.Seek(s.offset, s.from));
+            } catch (const CFileException&) {
+                return -1;
+            }
+        };
+        for (const Step& s : {Step{0, CFile::begin, 10}, Step{5, CFile::current, 100000}, Step{-2, CFile::end, 5},
+                              Step{10, CFile::end, 4}, Step{1, CFile::begin, 0}}) {
+            EXPECT_EQ(seek(mem, s), seek(disk, s)) << name;
+            std::vector<unsigned char> a(s.count + 1), b(s.count + 1);
+            const std::size_t n = mem.Read(a.data(), s.count);
+            EXPECT_EQ(n, disk.Read(b.data(), s.count)) << name;
+            EXPECT_EQ(a, b) << name;
+            EXPECT_EQ(mem.GetPosition(), disk.GetPosition()) << name;
+        }
+        EXPECT_THROW(mem.Seek(-1, CFile::begin), CFileException);
+        EXPECT_THROW(mem.Write("x", 1), CFileException);
+    }
+    EXPECT_TRUE(std::equal(bytes.begin(), bytes.end(), mem.GetData()));
+    mem.Close();
+    unsigned char c;
+    EXPECT_THROW(mem.Read(&c, 1), CFileException);
+}
+
+TEST(MemFile, ArchiveReadsStraightFromMemory)
+{
+    CTempDir dir;
+    std::vector<unsigned char> bytes(300);
+    std::iota(bytes.begin(), bytes.end(), 0);
+    WriteAllBytes(dir.File("f"), bytes);
+    CMemFile mem;
+    ASSERT_TRUE(mem.Open(dir.File("f")));
+    CArchive ar(&mem, CArchive::load);
+    std::uint16_t w = 0;
+    ar >> w;
+    EXPECT_EQ(w, 0x0100);
+    std::vector<unsigned char> scratch;
+    const unsigned char* block = ar.ReadBlock(100, scratch);
+    EXPECT_EQ(block, mem.GetData() + 2);  // no copy
+    EXPECT_TRUE(scratch.empty());
+    EXPECT_EQ(mem.GetPosition(), 102u);
+    EXPECT_THROW(ar.ReadBlock(199, scratch), CArchiveException);
+    EXPECT_EQ(ar.Read(scratch.data(), 0), 0u);
+
+    // Over a file on disk the block comes through scratch.
+    CFile disk(dir.File("f"), CFile::modeRead);
+    CArchive ard(&disk, CArchive::load, 128);
+    ard >> w;
+    block = ard.ReadBlock(200, scratch);
+    ASSERT_EQ(scratch.size(), 200u);
+    EXPECT_EQ(block, scratch.data());
+    EXPECT_TRUE(std::equal(scratch.begin(), scratch.end(), bytes.begin() + 2));
 }

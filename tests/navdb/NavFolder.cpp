@@ -35,6 +35,8 @@ void CLoadLog::OnStatus(const char* text, int line)
     (line == 1 ? log->status1 : log->status0).push_back(t);
     if (!log->cancelOnStatus.empty() && t.rfind(log->cancelOnStatus, 0) == 0)
         log->cancel = 1;
+    if (line == 0 && log->onStatus)
+        log->onStatus(t);
 }
 
 void FlipByte(const std::string& path, std::size_t offset)

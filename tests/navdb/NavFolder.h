@@ -1,5 +1,6 @@
 #pragma once
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -33,6 +34,8 @@ struct CLoadLog {
     std::string cancelOnStatus;
     // Sets the cancel flag at the n-th file-progress call (1-based; 0 never).
     int cancelAtFileProgress = 0;
+    // Called with every line-0 text as it is reported.
+    std::function<void(const std::string&)> onStatus;
 
     CLoadLog() { s_current = this; }
     ~CLoadLog() { s_current = nullptr; }

@@ -249,3 +249,42 @@ TEST(NavLoad, AMemberThatFailsToLoad)
     CCapturedErrLog quiet(0);
     EXPECT_EQ(log.Load(set, folder.Path()), 11);
 }
+
+TEST(NavLoad, AFileChangedAfterItsCheckLoadsAsItIsThen)
+{
+    // The member load reads the file as it is when its turn comes, and
+    // checks it again: a valid replacement loads, a spoiled or removed file
+    // fails the load.
+    const std::string base = Header(2) + Fillers(4) + "region USA\n";
+    CNavFolder other(base + "enroute BRAVO 48.5 -122.0\n");
+    const Bytes replacement = ReadAllBytes(other.FilePath(5));
+    struct Case {
+        const char* change;
+        int status;
+    };
+    for (const Case& c : {Case{"replace", 0}, Case{"flip", 10}, Case{"remove", 10}, Case{"none", 0}}) {
+        CNavFolder folder(base + "enroute ALPHA 49.5 -124.0\n");
+        const std::string member = folder.FilePath(5);
+        const std::string change = c.change;
+        CJeppesenDBSet set;
+        CLoadLog log;
+        bool done = false;
+        log.onStatus = [&](const std::string& text) {
+            if (done || text.rfind("Loading Database File: ", 0) != 0)
+                return;
+            done = true;  // every file has been checked
+            if (change == "replace")
+                WriteAllBytes(member, replacement);
+            else if (change == "flip")
+                FlipByte(member, ReadAllBytes(member).size() - 1);
+            else if (change == "remove")
+                std::filesystem::remove(member);
+        };
+        CCapturedErrLog quiet(0);
+        ASSERT_EQ(log.Load(set, folder.Path()), c.status) << change;
+        if (c.status != 0)
+            continue;
+        ASSERT_EQ(set.GetDatabaseCount(), 1) << change;
+        EXPECT_EQ(set.GetDatabase(0)->GetRecordPtr(0)->GetID(), change == "replace" ? "BRAVO" : "ALPHA");
+    }
+}
