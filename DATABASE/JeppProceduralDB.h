@@ -1,40 +1,57 @@
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
+#include <string>
+#include <vector>
 
 #include "DATABASE/BaseDatabase.h"
-#include "DATABASE/ProceduralDataRecord.h"
+#include "DATABASE/KeyList.h"
+#include "DATABASE/LoadCallbacks.h"
+#include "DATABASE/ProcKeyWhat.h"
+#include "platform/core/StringArray.h"
 
-// Base of the databases whose records are whole airports of variable length
-// (procedures, runway lists). The file length comes from the records'
-// packed lengths, never from count x record length.
+class CProceduralDataRecord;
+
+// Base of the databases whose records have no fixed length (procedures,
+// runway lists): the file length comes from the records' packed lengths.
+// Keys: part 1 record (airport), 2 procedure, 3 segment, 4 leg.
 class CJeppProceduralDB : public CBaseDatabase {
     DECLARE_DYNCREATE(CJeppProceduralDB)
 public:
     CJeppProceduralDB();
     ~CJeppProceduralDB() override;
 
-    // Storing writes headers and every record; loading is the derived
-    // databases' (this one only logs).
+    // Storing writes the whole file; loading is done by the derived
+    // databases' ReadArchive and only logs here.
     void Serialize(CArchive& ar) override;
-    // Part 1 null: null; part 2 null: the record; else the record's element.
-    // A record index outside the records throws CInvalidArgException.
     CBaseDBRec* GetRecord(const CVkrDatabaseKey& key) const override;
-    // Part 1 null: what is the airport key (FindAirportRecordKey); else what
-    // is a name for the record at part 1.
     void GetProceduralKey(const ProcKeyWhat& what, CVkrDatabaseKey& key) const override;
-    // The database header's file length: n + 16.
-    void SetFileLength(std::uint32_t length) override { m_nFileLength = length + 16; }
-    std::uint32_t ComputeFileLength() override { return m_nFileLength; }
+    void SetFileLength(std::uint32_t length) override;
+    std::uint32_t ComputeFileLength() override;
 
-    // The record at an index; outside the records: assertion and CInvalidArgException.
     virtual CProceduralDataRecord* pGetPDR(int index) const;
-    // Part 1 of key := the record of the airport the key names (type code
-    // from the owning set), or the whole key null. Returns the index or -1.
     virtual int FindAirportRecordKey(const CVkrDatabaseKey& airportKey, CVkrDatabaseKey& key) const;
-    // The first record with that airport reference, or -1.
-    virtual int FindRecordIndexByAirport(std::uint16_t type, std::uint16_t index) const;
+    virtual int FindRecordIndexByAirport(std::uint16_t typeCode, std::uint16_t recordIndex) const;
+
+    // Whether every fix the procedure uses lies in a loaded member database.
+    bool IsProcedureAvailable(const CProceduralDataRecord* record, int procedureIndex) const;
+    // The available procedures of an airport ("<database name>  <ID>"); -1
+    // when the airport has no record.
+    int ListProcedures(const CVkrDatabaseKey& airportKey, const CVkrDatabaseKey& key, CStringArray& names,
+                       CKeyList& keys) const;
 
 protected:
+    // The record at an index; outside the records (or not a procedural
+    // record): CInvalidArgException.
     CProceduralDataRecord* RecordAt(int index) const;
+    // Reads the whole file: headers, then count records allocated in one
+    // block, each given the kind; progress every step records, with the cancel
+    // flag tested at the same records.
+    void ReadProceduralFile(CArchive& ar, int kind, int progressStep, FileProgressFn progress, int* cancel);
+    // Hook: count new empty records allocated together, in order (derived
+    // databases with records of another class override it).
+    virtual void NewProceduralRecords(std::size_t count, std::vector<CProceduralDataRecord*>& records);
+    // Fewest bytes a record can have on file.
+    static constexpr std::size_t kMinRecordLength = 18;
 };

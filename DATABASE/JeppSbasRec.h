@@ -5,6 +5,7 @@
 #include <string>
 
 #include "DATABASE/BaseDBRec.h"
+#include "DATABASE/ISbasBlockFlag.h"
 
 class CArchive;
 
@@ -13,7 +14,7 @@ class CArchive;
 // bit 7 is set; flags & 0x1F sub-records (a type byte 0 to 3 and 10 data
 // bytes; a type above 3 has no data); a closing word when flag bit 5 is set.
 // Nothing else in the system reads these records; they are kept as read.
-class CJeppSbasRec : public CBaseDBRec {
+class CJeppSbasRec : public CBaseDBRec, public ISbasBlockFlag {
     DECLARE_DYNCREATE(CJeppSbasRec)
 public:
     static constexpr std::uint8_t kRecType = 23;
@@ -36,7 +37,7 @@ public:
 
     std::string GetInfo(const CVkrDatabaseKey& = CVkrDatabaseKey()) const override { return {}; }
     void PackRecord(unsigned char* buffer) const override;
-    virtual bool HasBlock() const { return (m_nFlags & kFlagBlock) != 0; }
+    bool HasBlock() const override { return (m_nFlags & kFlagBlock) != 0; }
     // Reads one record; a record running past the end throws CArchiveException.
     virtual void ReadFromArchive(CArchive& ar);
 

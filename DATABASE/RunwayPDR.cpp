@@ -103,12 +103,14 @@ std::string CRunwayPDR::GetInfo(const CVkrDatabaseKey& key) const
            "\nLon: " + runway.GetLon().GetString();
 }
 
-void CRunwayPDR::FindProcedureKey(const char* what, CVkrDatabaseKey& key) const
+void CRunwayPDR::FindProcedureKey(const ProcKeyWhat& what, CVkrDatabaseKey& key) const
 {
     if (!key.IsNull(2))
         return;
-    if (what) {
-        const auto code = static_cast<std::uint8_t>(*what);
+    const auto* code16 = std::get_if<std::uint16_t>(&what);
+    const auto* text = std::get_if<std::string>(&what);
+    if (code16 || (text && !text->empty())) {
+        const auto code = static_cast<std::uint8_t>(code16 ? *code16 : static_cast<unsigned char>((*text)[0]));
         for (int i = 0; i < GetRunwayCount(); ++i) {
             if (m_runways[static_cast<std::size_t>(i)].GetDesignatorCode() == code) {
                 key.m_nPart[2] = i;

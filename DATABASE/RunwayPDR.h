@@ -30,9 +30,10 @@ public:
     std::uint8_t GetRecType() const override { return 0; }
     // Part 2 set and part 3 null: "Runway: ", the runway's ID and position.
     std::string GetInfo(const CVkrDatabaseKey& key = CVkrDatabaseKey()) const override;
-    // what: a pointer to a designator code (the first runway with it), or
-    // null (the last runway). Part 2 already set: unchanged; none: key null.
-    void FindProcedureKey(const char* what, CVkrDatabaseKey& key) const override;
+    // what: a designator code (the first runway with it; a text gives its
+    // first byte), or no name (the last runway). Part 2 already set:
+    // unchanged; none: key null.
+    void FindProcedureKey(const ProcKeyWhat& what, CVkrDatabaseKey& key) const override;
     void ListRunwayTransitionNames(int index, CStringArray& names) const override;
     // The runway at part 2 while part 3 is null.
     CBaseDBRec* GetElement(const CVkrDatabaseKey& key) const override;

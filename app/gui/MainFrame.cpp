@@ -6,6 +6,7 @@
 #include <QUrl>
 
 #include "app/ErrLog.h"
+#include "app/UserCfg.h"
 #include "app/gui/MdnApp.h"
 #include "app/gui/Resource.h"
 #include "platform/core/Clock.h"
@@ -197,6 +198,13 @@ const CMenuTemplate kMenuPilot{
      kView,
      kHelp}};
 
+// The setting "Disable Data" of the application's settings; 0 without them.
+int DisableDataSetting()
+{
+    const CUserCfg* cfg = GetMdnApp() ? GetMdnApp()->pGetUserCfg() : nullptr;
+    return cfg ? cfg->m_nDisableData : 0;
+}
+
 const char* const kModelSuffix[] = {
     " (FMS QDL 211/311-213/313)",  " (FMS QDL 214/314)",          " (FMS QDL 411/511)",
     " (FMS QDL 412/512, 413/513)", " (FMS QDL 610/710, 611/711)",
@@ -241,6 +249,25 @@ bool CMainFrame::Create()
         if (!m_bNavDbPane)
             ui.Enable(false);
     });
+    // "Disable Data": 1 pilot, 2 company, 3 both. GPS work needs a receiver type.
+    for (const unsigned id : {ID_FILE_NEW_COMPANY, ID_FILE_OPEN_COMPANY, ID_DATABASE_IMPORT_COMPANY})
+        SetUpdateHandler(id, [](CCmdUI& ui) {
+            const int disable = DisableDataSetting();
+            if (disable == 2 || disable == 3)
+                ui.Enable(false);
+        });
+    for (const unsigned id : {ID_FILE_NEW_PILOT, ID_FILE_OPEN_PILOT, ID_DATABASE_IMPORT_PILOT})
+        SetUpdateHandler(id, [](CCmdUI& ui) {
+            const int disable = DisableDataSetting();
+            if (disable == 1 || disable == 3)
+                ui.Enable(false);
+        });
+    for (const unsigned id : {ID_SATELLITES_EXCLUDE, ID_DATABASE_SELECT_ALMANAC, ID_FILE_OPEN_GPS})
+        SetUpdateHandler(id, [](CCmdUI& ui) {
+            const CUserCfg* cfg = GetMdnApp() ? GetMdnApp()->pGetUserCfg() : nullptr;
+            if (cfg && cfg->GetGpsType() == 0)
+                ui.Enable(false);
+        });
     SetModelIndicator(3, "");
     return true;
 }

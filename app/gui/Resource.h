@@ -14,6 +14,11 @@ enum : unsigned {
     IDS_APP_NAME = 57344,     // "Meridane 25"
     IDS_GPS_PANE = 59144,     // "GPS: "
     IDS_NAVDB_PANE = 59145,   // "Nav Database: "
+    IDS_RESUME_SETUP = 2344,
+    IDS_DATABASE_MISSING = 2292,
+    IDS_INVALID_PATH = 2293,
+    IDS_INCOMPATIBLE_NAVDB = 2294,
+    IDS_UNABLE_TO_LOAD_NAVDB = 2296,
 
     // Bitmaps and icons.
     IDB_PRODUCT = 134,

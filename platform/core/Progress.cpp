@@ -11,14 +11,16 @@ IProgressHandler* SetProgressHandler(IProgressHandler* handler)
     return prev;
 }
 
-int SetFileProgress(int done)
+void SetFileProgress(int done)
 {
-    return s_handler ? s_handler->SetFileProgress(done) : 0;
+    if (s_handler)
+        s_handler->SetFileProgress(done);
 }
 
-int SetTotalProgress(int done)
+void SetTotalProgress(int done)
 {
-    return s_handler ? s_handler->SetTotalProgress(done) : 0;
+    if (s_handler)
+        s_handler->SetTotalProgress(done);
 }
 
 void SetStatusStr(const char* text, int where)

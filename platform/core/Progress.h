@@ -20,13 +20,14 @@ public:
 IProgressHandler* SetProgressHandler(IProgressHandler* handler);
 
 // The three callbacks long work is given; they forward to the handler in
-// force. Plain functions so that loaders can take them by address.
-using FileProgressFn = int (*)(int done);
-using TotalProgressFn = int (*)(int done);
-using StatusStrFn = void (*)(const char* text, int where);
+// force. Plain functions so that loaders can take them by address: the
+// types are those of the loaders' hooks (DATABASE/LoadCallbacks.h).
+using FileProgressFn = void (*)(int percent);
+using TotalProgressFn = void (*)(int percent);
+using StatusStrFn = void (*)(const char* text, int line);
 
-int SetFileProgress(int done);
-int SetTotalProgress(int done);
+void SetFileProgress(int done);
+void SetTotalProgress(int done);
 void SetStatusStr(const char* text, int where);
 
 // A window with one bar whose position long work sets directly (the

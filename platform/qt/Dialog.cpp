@@ -113,6 +113,7 @@ QWidget* CDialog::MakeControl(const CControlTemplate& t)
         case ControlKind::RText: {
             auto* label = new QLabel(StaticText(text, (t.style & CtlNoPrefix) != 0), this);
             label->setProperty(kRawText, FromCp1252(text));
+            label->setTextFormat(Qt::PlainText);  // data texts are never markup
             const Qt::Alignment h = t.kind == ControlKind::CText   ? Qt::AlignHCenter
                                     : t.kind == ControlKind::RText ? Qt::AlignRight
                                                                    : Qt::AlignLeft;

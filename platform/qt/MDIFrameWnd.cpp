@@ -36,7 +36,12 @@ CMDIFrameWnd::CMDIFrameWnd(QWidget* parent) : QMainWindow(parent), m_mdiArea(new
                      [this](CCmdUI& ui) { ui.SetCheck(statusBar()->isHidden() ? 0 : 1); });
 }
 
-CMDIFrameWnd::~CMDIFrameWnd() = default;
+CMDIFrameWnd::~CMDIFrameWnd()
+{
+    // Child windows still open are closed by the base class, after this
+    // class's part is gone: their activation must not reach it.
+    disconnect(m_mdiArea, nullptr, this, nullptr);
+}
 
 QAction* CMDIFrameWnd::Command(unsigned id)
 {

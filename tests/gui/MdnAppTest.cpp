@@ -1,103 +1,433 @@
-#include <QCoreApplication>
+#include <QLabel>
 #include <filesystem>
 #include <gtest/gtest.h>
 
-#include "app/ErrLog.h"
+#include "AppFixture.h"
+#include "app/UserCfg.h"
 #include "app/gui/MainFrame.h"
-#include "app/gui/MdnApp.h"
+#include "app/gui/Resource.h"
 #include "app/gui/Splash.h"
-#include "platform/core/Clock.h"
-#include "support/ScriptedMessageBox.h"
-#include "support/TempDir.h"
-#include "support/TestEnv.h"
+#include "gps/Almanac.h"
+#include "gps/AlmanacBuilder.h"
+#include "platform/qt/Document.h"
+#include "platform/qt/MultiDocTemplate.h"
 
 namespace {
-// An application in a temporary root folder with a fixed clock.
-class MdnAppFixture : public ::testing::Test {
-protected:
-    void TearDown() override
+const std::string kHelp =
+    " Arguments for MDN will be natural number(non zero). \n"
+    " 1-5 will write an error log file to C:\\MDN\\. \n If there's no MDN dir in C, \n"
+    " it'll make one for you.\n"
+    "The name of log file will be the time when MDN runs. ";
+const std::string kInvalid = " Invalid Arguments! \n _H or _h for help\n";
+const std::string kResume = "The setup wizard was not successfully completed - Would you like to resume?";
+
+// Marks the setup wizard completed so that start-up asks nothing.
+void SetupCompleted(CSettingsStore& s)
+{
+    s.WriteProfileInt("FMS1\\Preferences", "First Execution", 9);
+}
+
+// A document that records what it was asked.
+class CTestDocument : public CDocument {
+public:
+    explicit CTestDocument(std::vector<std::string>* log) : m_log(log) {}
+    bool SaveModified() override
     {
-        ErrLog().SetLevel(0);
-        ErrLog().Close();
+        m_log->push_back("ask " + GetTitle());
+        return CDocument::SaveModified();
     }
-    void Pump()
+    bool DoFileSave() override
     {
-        for (int i = 0; i < 3; ++i)
-            QCoreApplication::processEvents();
+        m_log->push_back("save " + GetTitle());
+        SetModifiedFlag(false);
+        return true;
     }
-    CTempDir data;
-    std::string root = data.Path() + "/Mdn Root";
-    CScopedTimeZone tz{"UTC"};
-    CFixedClock clock{CTime(2016, 3, 7, 9, 0, 0).GetTime()};
-    CScopedClock clockGuard{clock};
-    CScriptedMessageBox boxes;
+    void OnCloseDocument() override
+    {
+        m_log->push_back("close " + GetTitle());
+        CDocument::OnCloseDocument();
+    }
+
+private:
+    std::vector<std::string>* m_log;
 };
+
+std::unique_ptr<CMultiDocTemplate> TestTemplate(unsigned id, std::vector<std::string>* log)
+{
+    return std::make_unique<CMultiDocTemplate>(
+        id, "\nDoc" + std::to_string(id) + "\n", [log] { return std::make_unique<CTestDocument>(log); },
+        [](CDocument&) { return new QLabel("view"); });
+}
 }  // namespace
 
-TEST_F(MdnAppFixture, StartsToAnEnabledMainFrameAndExits)
+TEST_F(AppFixture, StartsToAnEnabledMainFrameAndWritesTheSettingsAtExit)
 {
-    CMdnApp app;
+    ASSERT_FALSE(std::filesystem::exists(settingsPath));
+    CTestMdnApp app;
     EXPECT_TRUE(app.m_bClockOk);
     EXPECT_EQ(QCoreApplication::applicationName(), "Meridane 25");  // message box captions
-    app.SetRootPath(root);
     ASSERT_TRUE(app.InitInstance({}));
     CMainFrame* frame = app.GetMainFrame();
     ASSERT_NE(frame, nullptr);
     EXPECT_TRUE(frame->isVisible());
     EXPECT_TRUE(frame->isEnabled());
     EXPECT_EQ(GetSplash(), nullptr);
-    EXPECT_EQ(frame->windowTitle(), "Meridane 25.8 (FMS QDL 412/512, 413/513)  ");
+    // No navigation database: the type, two blanks and the empty region names.
+    EXPECT_EQ(frame->windowTitle().toStdString(),
+              "Meridane 25.8 (FMS QDL 412/512, 413/513)  " + std::string(24, ' '));
     EXPECT_EQ(app.m_nSystemType, 3);
+    EXPECT_TRUE(app.SettingsLoaded());
+    EXPECT_EQ(app.GetRootPath(), root);
+    // No stored rectangle: the default place and size.
+    EXPECT_EQ(frame->pos(), QPoint(100, 50));
+    EXPECT_EQ(frame->size(), QSize(740, 480));
+    // A first run starts the setup wizard once the splash is gone.
+    EXPECT_EQ(app.m_nWizardRuns, 1);
     EXPECT_TRUE(boxes.Boxes().empty());
-    EXPECT_FALSE(std::filesystem::exists(root + "/MDNErr"));
-    EXPECT_TRUE(frame->IsCommandEnabled(57665));
+    EXPECT_FALSE(std::filesystem::exists(root + "MDNErr"));
+    EXPECT_TRUE(frame->IsCommandEnabled(ID_APP_EXIT));
 
-    EXPECT_TRUE(frame->ExecuteCommand(57665));  // E&xit
+    app.pGetUserCfg()->m_nFlightSpeed = 321;
+    frame->move(40, 60);
+    frame->resize(500, 300);
+    EXPECT_TRUE(frame->ExecuteCommand(ID_APP_EXIT));
     EXPECT_TRUE(app.IsExiting());
     Pump();
     EXPECT_FALSE(frame->isVisible());
+    // Nothing is written before the exit processing.
+    EXPECT_FALSE(std::filesystem::exists(settingsPath));
+    EXPECT_EQ(app.ExitInstance(), 0);
+
+    const auto stored = Settings();
+    EXPECT_EQ(stored->GetProfileInt("FMS1\\Preferences", "Flight Speed", 0), 321);
+    EXPECT_EQ(stored->GetProfileInt("FMS1\\Window", "Norm Left", 0), 40);
+    EXPECT_EQ(stored->GetProfileInt("FMS1\\Window", "Norm Top", 0), 60);
+    EXPECT_EQ(stored->GetProfileInt("FMS1\\Window", "Norm Right", 0), 540);
+    EXPECT_EQ(stored->GetProfileInt("FMS1\\Window", "Norm Bot", 0), 360);
+    EXPECT_EQ(stored->GetProfileString("", "Mdn Root"), root);
+}
+
+TEST_F(AppFixture, SettingsAreReadAtStartUp)
+{
+    {
+        auto s = Settings();
+        SetupCompleted(*s);
+        s->WriteProfileInt("FMS1\\Preferences", "Program Mode", 1);
+        s->WriteProfileInt("FMS1\\Window", "Norm Left", 20);
+        s->WriteProfileInt("FMS1\\Window", "Norm Top", 30);
+        s->WriteProfileInt("FMS1\\Window", "Norm Right", 620);
+        s->WriteProfileInt("FMS1\\Window", "Norm Bot", 430);
+        s->WriteProfileString("", "Mdn Root", data.Path() + "/other root");
+    }
+    CTestMdnApp app;
+    ASSERT_TRUE(app.InitInstance({}));
+    EXPECT_EQ(app.m_nSystemType, 1);
+    EXPECT_EQ(app.GetMainFrame()->windowTitle().toStdString(),
+              "Meridane 25.8 (FMS QDL 214/314)  " + std::string(24, ' '));
+    EXPECT_EQ(app.GetMainFrame()->pos(), QPoint(20, 30));
+    EXPECT_EQ(app.GetMainFrame()->size(), QSize(600, 400));
+    EXPECT_EQ(app.GetRootPath(), data.Path() + "/other root/");
+    EXPECT_EQ(MdnRootPath(), data.Path() + "/other root/");
+    EXPECT_EQ(app.m_nWizardRuns, 0);
+    app.OnExit();
+    Pump();
     EXPECT_EQ(app.ExitInstance(), 0);
 }
 
-TEST_F(MdnAppFixture, ClosingTheWindowRunsExit)
+TEST_F(AppFixture, UnusableStoredRectangleGivesTheDefault)
 {
-    CMdnApp app;
-    app.SetRootPath(root);
-    ASSERT_TRUE(app.InitInstance({}));
-    CMainFrame* frame = app.GetMainFrame();
-    // The first close request becomes E&xit, which closes the window again.
-    EXPECT_FALSE(frame->close());
-    EXPECT_TRUE(app.IsExiting());
-    EXPECT_TRUE(frame->isVisible());
-    Pump();
-    EXPECT_FALSE(frame->isVisible());
+    const CUserCfg::WindowRect rects[] = {{0, 0, 0, 0}, {300, 200, 100, 400}, {300, 200, 600, 100}};
+    for (const auto& r : rects) {
+        {
+            auto s = Settings();
+            SetupCompleted(*s);
+            s->WriteProfileInt("FMS1\\Window", "Norm Left", r.left);
+            s->WriteProfileInt("FMS1\\Window", "Norm Top", r.top);
+            s->WriteProfileInt("FMS1\\Window", "Norm Right", r.right);
+            s->WriteProfileInt("FMS1\\Window", "Norm Bot", r.bottom);
+        }
+        CTestMdnApp app;
+        ASSERT_TRUE(app.InitInstance({}));
+        EXPECT_EQ(app.GetMainFrame()->pos(), QPoint(100, 50)) << r.left << "," << r.right;
+        EXPECT_EQ(app.GetMainFrame()->size(), QSize(740, 480)) << r.left << "," << r.right;
+        app.GetMainFrame()->close();
+        Pump();
+        app.ExitInstance();
+    }
 }
 
-TEST_F(MdnAppFixture, LogLevelOnTheCommandLineOpensTheLog)
+TEST_F(AppFixture, ClockOutOfRangeEndsWithoutAWindowAndLeavesTheSettings)
 {
-    CMdnApp app;
-    app.SetRootPath(root);
-    ASSERT_TRUE(app.InitInstance({"3"}));
-    EXPECT_TRUE(std::filesystem::exists(root + "/MDNErr/MDNerror.log"));
-    EXPECT_EQ(ErrLog().GetLevel(), 3);
-    ASSERT_EQ(boxes.Boxes().size(), 1u);  // the log's own notice
-    const std::string log = ReadAllText(root + "/MDNErr/MDNerror.log");
-    EXPECT_NE(log.find("CreateSplash"), std::string::npos);
-}
-
-TEST_F(MdnAppFixture, ClockOutOfRangeEndsWithoutAWindow)
-{
+    {
+        auto s = Settings();
+        s->WriteProfileInt("FMS1\\Preferences", "Flight Speed", 250);
+    }
+    const std::string before = ReadAllText(settingsPath);
     clock.Set(CTime(2040, 1, 2, 0, 0, 0).GetTime());
-    CMdnApp app;
+    CTestMdnApp app;
     EXPECT_FALSE(app.m_bClockOk);
     EXPECT_EQ(app.m_timeNow, CTime(2030, 1, 1, 12, 0, 0));
     ASSERT_EQ(boxes.Boxes().size(), 1u);
     EXPECT_NE(boxes.Boxes()[0].text.find("Check your PC time."), std::string::npos);
-    app.SetRootPath(root);
     EXPECT_TRUE(app.InitInstance({"3"}));
     EXPECT_EQ(app.GetMainFrame(), nullptr);
     EXPECT_EQ(GetSplash(), nullptr);
-    EXPECT_FALSE(std::filesystem::exists(root));
+    EXPECT_FALSE(app.SettingsLoaded());
+    EXPECT_EQ(app.m_nWizardRuns, 0);
+    EXPECT_FALSE(std::filesystem::exists(root));  // no error log either
     EXPECT_EQ(boxes.Boxes().size(), 1u);
     EXPECT_EQ(app.ExitInstance(), 0);
+    EXPECT_EQ(ReadAllText(settingsPath), before);
+}
+
+TEST_F(AppFixture, CommandLineCases)
+{
+    struct Case {
+        std::vector<std::string> args;
+        int logLevel;  // 0: the log stays closed
+        std::vector<std::string> boxes;
+    };
+    const Case cases[] = {
+        {{}, 0, {}},
+        {{"3"}, 3, {}},
+        {{"0"}, 0, {}},
+        {{"-2"}, 0, {}},
+        {{"abc"}, 0, {}},
+        {{"7"}, 0, {kInvalid}},
+        {{"_help"}, 0, {kHelp}},
+        {{"2", "9"}, 0, {kInvalid}},
+        {{"9", "2"}, 2, {kInvalid}},
+    };
+    {
+        auto s = Settings();
+        SetupCompleted(*s);
+    }
+    for (const Case& c : cases) {
+        const std::string name = c.args.empty() ? "(none)" : c.args.back();
+        std::filesystem::remove_all(root);
+        boxes.Clear();
+        {
+            CTestMdnApp app;
+            ASSERT_TRUE(app.InitInstance(c.args)) << name;
+            ASSERT_NE(app.GetMainFrame(), nullptr) << name;
+            EXPECT_EQ(ErrLog().GetLevel(), c.logLevel) << name;
+            EXPECT_EQ(std::filesystem::exists(root + "MDNErr/MDNerror.log"), c.logLevel != 0) << name;
+            // The log tells where it writes in a box of its own.
+            const std::size_t logBoxes = c.logLevel != 0 ? 1 : 0;
+            ASSERT_EQ(boxes.Boxes().size(), c.boxes.size() + logBoxes) << name;
+            for (std::size_t i = 0; i < c.boxes.size(); ++i)
+                EXPECT_EQ(boxes.Boxes()[i].text, c.boxes[i]) << name;
+            if (c.logLevel != 0) {
+                EXPECT_NE(ReadAllText(root + "MDNErr/MDNerror.log").find("CreateSplash"), std::string::npos);
+            }
+            app.OnExit();
+            Pump();
+            app.ExitInstance();
+        }
+        ErrLog().SetLevel(0);
+        ErrLog().Close();
+    }
+}
+
+TEST_F(AppFixture, SetupWizardStates)
+{
+    struct Case {
+        int state;
+        int answer;  // to the resume question; 0: no question
+        int wizardRuns;
+        bool reset;
+    };
+    const Case cases[] = {
+        {0, 0, 1, false},   {-3, 0, 1, false}, {1, IDYES, 1, false}, {5, IDYES, 1, false},
+        {8, IDNO, 0, true}, {9, 0, 0, false},  {12, 0, 0, false},
+    };
+    for (const Case& c : cases) {
+        {
+            auto s = Settings();
+            s->WriteProfileInt("FMS1\\Preferences", "First Execution", c.state);
+            s->WriteProfileInt("FMS1\\Preferences", "Flight Speed", 250);
+        }
+        boxes.Clear();
+        if (c.answer)
+            boxes.Answer(c.answer);
+        CTestMdnApp app;
+        ASSERT_TRUE(app.InitInstance({}));
+        EXPECT_EQ(app.m_nWizardRuns, c.wizardRuns) << c.state;
+        if (c.answer) {
+            ASSERT_EQ(boxes.Boxes().size(), 1u) << c.state;
+            EXPECT_EQ(boxes.Boxes()[0].text, kResume);
+            EXPECT_EQ(boxes.Boxes()[0].flags, unsigned{MB_ICONQUESTION | MB_YESNO});
+            EXPECT_EQ(boxes.Boxes()[0].helpId, 4175u);
+        } else {
+            EXPECT_TRUE(boxes.Boxes().empty()) << c.state;
+        }
+        // No: every setting back to its default.
+        EXPECT_EQ(app.pGetUserCfg()->m_nFlightSpeed, c.reset ? 400 : 250) << c.state;
+        EXPECT_EQ(app.pGetUserCfg()->m_nFirstExecution, c.reset ? 0 : c.state) << c.state;
+        app.OnExit();
+        Pump();
+        app.ExitInstance();
+    }
+}
+
+TEST_F(AppFixture, AlmanacLoadsAtStartUpWhenTheSettingsAskForIt)
+{
+    const std::string good = data.Path() + "/almanac good.alm";
+    const std::string bad = data.Path() + "/almanac bad.alm";
+    {
+        const std::string text = YumaText(GpsConstellation(31, 860 % 1024, 503808.0));
+        WriteAllBytes(good, std::vector<unsigned char>(text.begin(), text.end()));
+        const std::string junk = "******** Week 0 almanac for PRN-01 ********\nID: x\n";
+        WriteAllBytes(bad, std::vector<unsigned char>(junk.begin(), junk.end()));
+    }
+    struct Case {
+        int load;
+        std::string file;
+        bool loaded;
+    };
+    const Case cases[] = {{1, good, true}, {0, good, false}, {1, bad, false}};
+    for (const Case& c : cases) {
+        {
+            auto s = Settings();
+            SetupCompleted(*s);
+            s->WriteProfileInt("FMS1\\Preferences", "Load Almanac", c.load);
+            s->WriteProfileString("FMS1\\Almanac", "Almanac Filename", c.file);
+        }
+        boxes.Clear();
+        CTestMdnApp app;
+        ASSERT_TRUE(app.InitInstance({}));
+        EXPECT_EQ(app.m_bAlmanacLoaded, c.loaded) << c.file;
+        CAlmanac* almanac = nullptr;
+        EXPECT_EQ(app.bGetAlmanac(almanac), c.loaded ? 1 : 0);
+        EXPECT_EQ(almanac, c.loaded ? app.pGetAlmanac() : nullptr);
+        EXPECT_TRUE(boxes.Boxes().empty());  // a bad almanac is not reported at start-up
+        CMainFrame* frame = app.GetMainFrame();
+        EXPECT_EQ(frame->GetGpsPaneFlag(), c.loaded);
+        if (c.loaded) {
+            CAlmanac expected;
+            expected.ReadFile(good);
+            const CTime reference = expected.GetReferenceTime(app.m_timeNow);
+            EXPECT_EQ(frame->GetPaneText(ID_INDICATOR_GPS), "GPS: " + reference.Format("%x"));
+            EXPECT_EQ(reference.GetYear(), 2016);  // week 860 after the 1999 rollover
+        } else {
+            EXPECT_EQ(frame->GetPaneText(ID_INDICATOR_GPS), "GPS: 00/00/00");
+        }
+        app.OnExit();
+        Pump();
+        app.ExitInstance();
+    }
+}
+
+TEST_F(AppFixture, CommandsFollowTheSettings)
+{
+    {
+        auto s = Settings();
+        SetupCompleted(*s);
+    }
+    CTestMdnApp app;
+    ASSERT_TRUE(app.InitInstance({}));
+    CMainFrame* frame = app.GetMainFrame();
+    const unsigned company[] = {ID_FILE_NEW_COMPANY, ID_FILE_OPEN_COMPANY, ID_DATABASE_IMPORT_COMPANY};
+    const unsigned pilot[] = {ID_FILE_NEW_PILOT, ID_FILE_OPEN_PILOT, ID_DATABASE_IMPORT_PILOT};
+    const unsigned gps[] = {ID_SATELLITES_EXCLUDE, ID_DATABASE_SELECT_ALMANAC, ID_FILE_OPEN_GPS};
+    // Without their documents these commands have no handler and stay
+    // disabled; handlers show the rules alone.
+    for (const unsigned id : company)
+        EXPECT_FALSE(frame->IsCommandEnabled(id)) << id;
+    for (const auto* ids : {company, pilot, gps})
+        for (int i = 0; i < 3; ++i)
+            frame->SetCommandHandler(ids[i], [] {});
+
+    CUserCfg& cfg = *app.pGetUserCfg();
+    struct Case {
+        int disableData;
+        int gpsType;
+        bool company, pilot, gps;
+    };
+    const Case cases[] = {
+        {0, 5, true, true, true},   {1, 5, true, false, true}, {2, 5, false, true, true},
+        {3, 5, false, false, true}, {4, 0, true, true, false},
+    };
+    for (const Case& c : cases) {
+        cfg.m_nDisableData = c.disableData;
+        cfg.SetGpsType(c.gpsType);
+        frame->UpdateCommandUI();
+        for (int i = 0; i < 3; ++i) {
+            EXPECT_EQ(frame->Command(company[i])->isEnabled(), c.company) << c.disableData;
+            EXPECT_EQ(frame->Command(pilot[i])->isEnabled(), c.pilot) << c.disableData;
+            EXPECT_EQ(frame->Command(gps[i])->isEnabled(), c.gps) << c.gpsType;
+        }
+    }
+    app.OnExit();
+    Pump();
+    app.ExitInstance();
+}
+
+TEST_F(AppFixture, ExitAsksEveryDocumentAndStopsAtACancel)
+{
+    {
+        auto s = Settings();
+        SetupCompleted(*s);
+    }
+    CTestMdnApp app;
+    ASSERT_TRUE(app.InitInstance({}));
+    CMainFrame* frame = app.GetMainFrame();
+    std::vector<std::string> log;
+    app.m_pCompanyTemplate = TestTemplate(IDR_COMPDBTYPE, &log);
+    app.m_pPilotTemplate = TestTemplate(IDR_PILOTDBTYPE, &log);
+    app.m_pGpsDefTemplate = TestTemplate(IDR_GPSDEFTYPE, &log);
+    CDocument* company = app.m_pCompanyTemplate->OpenDocumentFile(frame, "");
+    CDocument* pilot = app.m_pPilotTemplate->OpenDocumentFile(frame, "");
+    CDocument* definition = app.m_pGpsDefTemplate->OpenDocumentFile(frame, "");
+    ASSERT_TRUE(company && pilot && definition);
+    EXPECT_EQ(company->GetTitle(), "Doc41");
+    EXPECT_EQ(frame->GetShownMenu(), unsigned{IDR_GPSDEFTYPE});
+    company->SetModifiedFlag();
+    pilot->SetModifiedFlag();
+    definition->SetModifiedFlag();
+
+    // Cancel at the company document: nothing after it is closed.
+    boxes.Answer(IDCANCEL);
+    EXPECT_TRUE(frame->ExecuteCommand(ID_APP_EXIT));
+    Pump();
+    EXPECT_FALSE(app.IsExiting());
+    EXPECT_EQ(log, std::vector<std::string>({"ask Doc41"}));
+    EXPECT_EQ(app.m_pCompanyTemplate->GetDocumentCount(), 1);
+    EXPECT_EQ(app.m_pPilotTemplate->GetDocumentCount(), 1);
+    EXPECT_EQ(app.m_pGpsDefTemplate->GetDocumentCount(), 1);
+    EXPECT_TRUE(frame->isVisible());
+    ASSERT_EQ(boxes.Boxes().size(), 1u);
+    EXPECT_EQ(boxes.Boxes()[0].text, "Save changes to Doc41?");
+
+    // A second E&xit asks again; Yes saves, No drops; the prediction
+    // definition closes without a question.
+    log.clear();
+    boxes.Answer(IDYES);
+    boxes.Answer(IDNO);
+    EXPECT_TRUE(frame->ExecuteCommand(ID_APP_EXIT));
+    EXPECT_EQ(log, std::vector<std::string>({"ask Doc41", "save Doc41", "close Doc41", "ask Doc71",
+                                             "close Doc71", "close Doc61"}));
+    EXPECT_EQ(boxes.Boxes().size(), 3u);
+    Pump();
+    EXPECT_TRUE(app.IsExiting());
+    EXPECT_FALSE(frame->isVisible());
+    EXPECT_EQ(app.m_pCompanyTemplate->GetDocumentCount(), 0);
+    EXPECT_EQ(app.m_pGpsDefTemplate->GetDocumentCount(), 0);
+    app.ExitInstance();
+}
+
+TEST_F(AppFixture, ASettingsFileThatCannotBeWrittenIsReported)
+{
+    // A folder where the settings file belongs: nothing can be read or written there.
+    std::filesystem::create_directories(settingsPath + "/keep");
+    CTestMdnApp app;
+    ASSERT_TRUE(app.InitInstance({}));
+    EXPECT_EQ(app.pGetUserCfg()->m_nFlightSpeed, 400);  // the defaults
+    boxes.Clear();
+    app.OnExit();
+    Pump();
+    app.ExitInstance();
+    ASSERT_EQ(boxes.Boxes().size(), 1u);
+    EXPECT_EQ(boxes.Boxes()[0].text, "The settings could not be saved to " + settingsPath + ".");
+    EXPECT_TRUE(std::filesystem::is_directory(settingsPath + "/keep"));
 }

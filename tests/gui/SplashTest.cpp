@@ -67,8 +67,8 @@ TEST_F(SplashFixture, BarPositionIsDoneTimesRangeOverTotal)
 TEST_F(SplashFixture, CallbacksDriveTheSplashWhileItExists)
 {
     // CreateSplash set both totals to 100.
-    EXPECT_EQ(SetFileProgress(37), 0);
-    EXPECT_EQ(SetTotalProgress(50), 0);
+    SetFileProgress(37);
+    SetTotalProgress(50);
     EXPECT_EQ(Splash().FileBar()->value(), 370);
     EXPECT_EQ(Splash().TotalBar()->value(), 500);
     SetStatusStr("Loading VHF navaids", 0);
@@ -79,7 +79,7 @@ TEST_F(SplashFixture, CallbacksDriveTheSplashWhileItExists)
     DestroySplash();
     EXPECT_EQ(GetSplash(), nullptr);
     // Without a splash the callbacks reach nobody.
-    EXPECT_EQ(SetFileProgress(10), 0);
+    SetFileProgress(10);
     SetStatusStr("gone", 0);
     CreateSplash();
     EXPECT_NE(GetSplash(), nullptr);

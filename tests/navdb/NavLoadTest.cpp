@@ -142,11 +142,11 @@ TEST(NavLoad, ProcedureFilesComeFirstUnlessSkipped)
     CNavFolder folder(Header(2) +
                       "region EUR\n"
                       "raw kind=13 count=1\n"
-                      "raw kind=10 count=2\n"
-                      "raw kind=14 count=3\n"
-                      "raw kind=10 count=1\n"
-                      "raw kind=11 count=2\n"
-                      "raw kind=11 count=1\n");
+                      "sid 0x42:0 newfile\nproc A\nseg 0x50\nleg IF fix=0x42:0\n"
+                      "approach 0x42:0 newfile\nappr type=1\nseg 0x70 rwy=24\nleg IF fix=0x42:0\n"
+                      "sid 0x42:1 newfile\nproc B\nseg 0x50\nleg IF fix=0x42:1\n"
+                      "star 0x42:0 newfile\nproc C\nseg 0x50\nleg IF fix=0x42:0\n"
+                      "star 0x42:1 newfile\nproc D\nseg 0x50\nleg IF fix=0x42:1\n");
     const auto& f = folder.Files();
     struct Case {
         std::uint32_t mask;

@@ -244,21 +244,21 @@ TEST_F(RunwayList, KeysElementsAndTexts)
 
     const unsigned char code09L = RunwayTextToCode("09L");
     CVkrDatabaseKey key(0, 4, -1, -1, -1, 3);
-    list.FindProcedureKey(reinterpret_cast<const char*>(&code09L), key);
+    list.FindProcedureKey(std::uint16_t{code09L}, key);
     EXPECT_EQ(key, CVkrDatabaseKey(0, 4, 1, -1, -1, 3));
-    list.FindProcedureKey(nullptr, key);  // part 2 given: unchanged
+    list.FindProcedureKey(std::monostate(), key);  // part 2 given: unchanged
     EXPECT_EQ(key.m_nPart[2], 1);
     CVkrDatabaseKey last(0, 4, -1, -1, -1, 3);
-    list.FindProcedureKey(nullptr, last);
+    list.FindProcedureKey(std::monostate(), last);
     EXPECT_EQ(last.m_nPart[2], 2);
     const unsigned char code36 = RunwayTextToCode("36");
     CVkrDatabaseKey missing(0, 4, -1, -1, -1, 3);
-    list.FindProcedureKey(reinterpret_cast<const char*>(&code36), missing);
+    list.FindProcedureKey(std::uint16_t{code36}, missing);
     EXPECT_TRUE(missing.IsNull(0));
     CRunwayPDR empty;
     empty.SetOwner(&db);
     CVkrDatabaseKey none(0, 4, -1, -1, -1, 3);
-    empty.FindProcedureKey(nullptr, none);
+    empty.FindProcedureKey(std::monostate(), none);
     EXPECT_TRUE(none.IsNull(0));
 
     EXPECT_EQ(list.GetElement(key), list.GetRunway(1));

@@ -24,6 +24,23 @@ CScopedTimeZone::~CScopedTimeZone()
     tzset();
 }
 
+CScopedEnv::CScopedEnv(const char* name, const std::string& value) : m_name(name)
+{
+    const char* prev = std::getenv(name);
+    m_hadPrev = prev != nullptr;
+    if (prev)
+        m_prev = prev;
+    setenv(name, value.c_str(), 1);
+}
+
+CScopedEnv::~CScopedEnv()
+{
+    if (m_hadPrev)
+        setenv(m_name.c_str(), m_prev.c_str(), 1);
+    else
+        unsetenv(m_name.c_str());
+}
+
 CCapturedErrLog::CCapturedErrLog(int level)
 {
     ErrLog().Open(m_dir.Path());

@@ -17,6 +17,21 @@ private:
     bool m_hadPrev;
 };
 
+// Sets an environment variable for the lifetime of the guard (for example
+// XDG_CONFIG_HOME, so that a test never touches the user's own settings).
+class CScopedEnv {
+public:
+    CScopedEnv(const char* name, const std::string& value);
+    ~CScopedEnv();
+    CScopedEnv(const CScopedEnv&) = delete;
+    CScopedEnv& operator=(const CScopedEnv&) = delete;
+
+private:
+    std::string m_name;
+    std::string m_prev;
+    bool m_hadPrev;
+};
+
 // Turns the global error log on at a level, writing into a temporary folder,
 // and gives its text back; the log is closed and off again afterwards.
 class CCapturedErrLog {

@@ -6,6 +6,7 @@
 #include "DATABASE/BaseDatabase.h"
 #include "DATABASE/JeppesenDBSet.h"
 #include "NavDbAirways.h"
+#include "NavDbProcedures.h"
 #include "NavDbRecords.h"
 #include "platform/core/AppState.h"
 #include "platform/core/Archive.h"
@@ -98,6 +99,10 @@ bool WriteNavDbFolder(CNavDbDescription& desc, const std::string& folder, std::s
         std::unique_ptr<CBaseDatabase> db;
         if (f->raw) {
             db = std::make_unique<CRawMemberDB>(f->rawRecords, f->recordLength);
+        } else if (f->procedures) {
+            db = MakeNavDbProcedureDB(desc, *f, error);
+            if (!db)
+                return false;
         } else {
             const char* className = CJeppesenDBSet::GetKindClassName(f->kind);
             if (className)

@@ -7,6 +7,7 @@
 
 #include "DATABASE/JeppesenDBSet.h"
 #include "NavDbAirways.h"
+#include "NavDbProcedures.h"
 #include "NavDbRecords.h"
 
 namespace {
@@ -257,6 +258,7 @@ bool ParseNavDbDescription(const std::string& text, CNavDbDescription& desc, std
             } else if (line.keyword == "raw") {
                 ParseRaw(line, region, desc);
             } else if (ParseNavDbAirwayLine(line, region, desc)) {
+            } else if (ParseNavDbProcedureLine(line.keyword, raw, region, desc)) {
             } else {
                 const CNavDbRecordKind* kind = nullptr;
                 for (const CNavDbRecordKind& k : NavDbRecordKinds())

@@ -12,6 +12,7 @@
 
 class CBaseDatabase;
 struct CNavDbDeferred;  // NavDbAirways.cpp
+class CProcSection;
 
 // What a navigation-database folder holds, as the builder writes it: the
 // header fields and the member files in folder order.
@@ -52,6 +53,8 @@ struct CNavDbFileDesc {
     std::vector<std::string> airports;
     // Fills a database whose data are not record objects (plain names).
     std::function<void(CBaseDatabase&)> fill;
+    // Procedure files (SID, STAR, approach): their records (NavDbProcedures.h).
+    std::shared_ptr<CProcSection> procedures;
 
     int RecordCount() const
     {
@@ -68,6 +71,8 @@ public:
     // Lines that refer to points by identifier (airways, plain names),
     // resolved once the point files are sorted (NavDbAirways.h).
     std::shared_ptr<CNavDbDeferred> deferred;
+    // The procedure file the procedure lines go to (the last sid, star or approach line).
+    CNavDbFileDesc* procedureFile = nullptr;
 
     // The file of records of a kind in a region, created at the end of the
     // folder when there is none yet.
@@ -87,7 +92,8 @@ public:
 //   raw kind=13 reclen=10 count=3 fill=0x41 type=0x00AD name=EXTRA.DAT capacity=10
 //
 // Record lines of the point and runway kinds follow the same key=value form
-// (see NavDbRecords.h for the kinds this build knows).
+// (see NavDbRecords.h for the kinds this build knows); procedures: see
+// NavDbProcedures.h.
 bool ParseNavDbDescription(const std::string& text, CNavDbDescription& desc, std::string& error);
 bool ReadNavDbDescriptionFile(const std::string& path, CNavDbDescription& desc, std::string& error);
 
