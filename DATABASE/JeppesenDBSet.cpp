@@ -10,8 +10,12 @@
 
 #include "DATABASE/Checksum.h"
 #include "DATABASE/JeppAirwayDB.h"
+#include "DATABASE/JeppApproachDB.h"
 #include "DATABASE/JeppPlainNameDB.h"
 #include "DATABASE/JeppProceduralDB.h"
+#include "DATABASE/JeppSidDB.h"
+#include "DATABASE/JeppStarDB.h"
+#include "DATABASE/PDRProcedure.h"
 #include "DATABASE/Pack.h"
 #include "DATABASE/Port.h"
 #include "DATABASE/ProceduralDataRecord.h"
@@ -763,6 +767,122 @@ void CJeppesenDBSet::GetProceduralKey(const ProcKeyWhat& what, CVkrDatabaseKey& 
     }
     if (const CBaseDatabase* db = GetDatabase(key.m_nPart[0]))
         db->GetProceduralKey(what, key);
+}
+
+const CJeppApproachDB* CJeppesenDBSet::ApproachMember(const CVkrDatabaseKey& memberKey,
+                                                      const CVkrDatabaseKey& airportKey,
+                                                      CVkrDatabaseKey& recordKey) const
+{
+    const auto* approaches = dynamic_cast<const CJeppApproachDB*>(GetDatabase(memberKey.m_nPart[0]));
+    MDN_ASSERT(kSrc, approaches != nullptr);
+    if (!approaches)
+        return nullptr;
+    const int index = GetAirportRecordIndex(memberKey, airportKey);
+    if (index < 0)
+        return nullptr;
+    recordKey = CVkrDatabaseKey(memberKey.m_nPart[0], index, -1, -1, -1, CVkrDatabaseKey::kindNavigation);
+    return approaches;
+}
+
+void CJeppesenDBSet::ListApproaches(const CVkrDatabaseKey& memberKey, const CVkrDatabaseKey& airportKey,
+                                    std::uint8_t runwayCode, CStringArray& names1, CStringArray& names2,
+                                    CKeyList& keys, CStringArray& names3, CStringArray& names4) const
+{
+    CVkrDatabaseKey key;
+    if (const CJeppApproachDB* approaches = ApproachMember(memberKey, airportKey, key))
+        approaches->ListApproachesWithFlags(airportKey, key, runwayCode, names1, names2, keys, names3, names4);
+}
+
+void CJeppesenDBSet::ListApproaches(const CVkrDatabaseKey& memberKey, const CVkrDatabaseKey& airportKey,
+                                    std::uint8_t runwayCode, CStringArray& names, CKeyList& keys) const
+{
+    CVkrDatabaseKey key;
+    if (const CJeppApproachDB* approaches = ApproachMember(memberKey, airportKey, key))
+        approaches->ListApproaches(airportKey, key, runwayCode, names, keys);
+}
+
+void CJeppesenDBSet::ListApproachDetails(const CVkrDatabaseKey& memberKey, const CVkrDatabaseKey& airportKey,
+                                         std::uint8_t runwayCode, CStringArray& names1, CStringArray& names2,
+                                         CKeyList& keys, CStringArray& names3, CStringArray& names4,
+                                         CStringArray& names5, CStringArray& names6, CStringArray& names7) const
+{
+    CVkrDatabaseKey key;
+    if (const CJeppApproachDB* approaches = ApproachMember(memberKey, airportKey, key))
+        approaches->ListApproachDetails(airportKey, key, runwayCode, names1, names2, keys, names3, names4, names5,
+                                        names6, names7);
+}
+
+void CJeppesenDBSet::ListApproachesMultiColumn(const CVkrDatabaseKey& memberKey,
+                                               const CVkrDatabaseKey& airportKey, std::uint8_t runwayCode,
+                                               CStringArray& names1, CStringArray& names2, CStringArray& names3,
+                                               CKeyList& keys) const
+{
+    CVkrDatabaseKey key;
+    if (const CJeppApproachDB* approaches = ApproachMember(memberKey, airportKey, key))
+        approaches->ListApproachesMultiColumn(airportKey, key, runwayCode, names1, names2, names3, keys);
+}
+
+const CPDRProcedure* CJeppesenDBSet::ProcedureOf(const CVkrDatabaseKey& procKey) const
+{
+    const auto* procedure = dynamic_cast<const CPDRProcedure*>(GetRecord(procKey));
+    MDN_ASSERT(kSrc, procedure != nullptr);
+    return procedure;
+}
+
+void CJeppesenDBSet::ListApproachTrans(const CVkrDatabaseKey& procKey, CStringArray& names, CKeyList& keys) const
+{
+    if (const CPDRProcedure* procedure = ProcedureOf(procKey))
+        procedure->ListApproachTransitions(procKey, names, keys);
+}
+
+void CJeppesenDBSet::ListEnrouteTrans(const CVkrDatabaseKey& procKey, CStringArray& names, CKeyList& keys) const
+{
+    if (const CPDRProcedure* procedure = ProcedureOf(procKey))
+        procedure->ListEnrouteTransitions(procKey, names, keys);
+}
+
+const CJeppProceduralDB* CJeppesenDBSet::ProcedureMember(const CVkrDatabaseKey& memberKey, bool sids) const
+{
+    const CBaseDatabase* db = GetDatabase(memberKey.m_nPart[0]);
+    MDN_ASSERT(kSrc, sids ? dynamic_cast<const CJeppSidDB*>(db) != nullptr
+                          : dynamic_cast<const CJeppStarDB*>(db) != nullptr);
+    return dynamic_cast<const CJeppProceduralDB*>(db);
+}
+
+void CJeppesenDBSet::ListSIDs(const CVkrDatabaseKey& memberKey, const CVkrDatabaseKey& airportKey,
+                              CStringArray& names, CKeyList& keys) const
+{
+    if (const CJeppProceduralDB* sids = ProcedureMember(memberKey, true))
+        sids->ListProcedures(airportKey, memberKey, names, keys);
+}
+
+void CJeppesenDBSet::ListSTARs(const CVkrDatabaseKey& memberKey, const CVkrDatabaseKey& airportKey,
+                               CStringArray& names, CKeyList& keys) const
+{
+    if (const CJeppProceduralDB* stars = ProcedureMember(memberKey, false))
+        stars->ListProcedures(airportKey, memberKey, names, keys);
+}
+
+std::string CJeppesenDBSet::GetApproachRunwayIDStrForStar(std::string& text, const CVkrDatabaseKey& starKey,
+                                                          const CVkrDatabaseKey& approachMemberKey,
+                                                          const std::string& approachName) const
+{
+    text.clear();
+    CVkrDatabaseKey recordKey = starKey;
+    recordKey.m_nPart[2] = -1;
+    const auto* record = dynamic_cast<const CProceduralDataRecord*>(GetRecord(recordKey));
+    if (!record)
+        return text;
+    CVkrDatabaseKey key = approachMemberKey;
+    GetProceduralKey(record->GetAirportKey(), key);
+    if (key.IsNull(0) || key.IsNull(1))
+        return text;
+    GetProceduralKey(approachName, key);
+    if (key.IsNull(0) || key.IsNull(2))
+        return text;
+    if (const auto* procedure = dynamic_cast<const CPDRProcedure*>(GetRecord(key)))
+        text = RunwayCodeToText(procedure->GetApproachRunwayCode());
+    return text;
 }
 
 void CJeppesenDBSet::ListRunwayTrans(const CVkrDatabaseKey& procKey, CStringArray& names) const

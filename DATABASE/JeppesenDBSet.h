@@ -12,6 +12,9 @@
 class CArchive;
 class CDoubleArray;
 class CLatOrLon;
+class CJeppApproachDB;
+class CJeppProceduralDB;
+class CPDRProcedure;
 class CProceduralDataRecord;
 class CRouteElList;
 class CRouteElListRec;
@@ -78,6 +81,18 @@ public:
     // Null key: part 0 := the member of the given type code; otherwise the
     // member at part 0 resolves the next part.
     void GetProceduralKey(const ProcKeyWhat& what, CVkrDatabaseKey& key) const override;
+    void ListApproaches(const CVkrDatabaseKey& memberKey, const CVkrDatabaseKey& airportKey,
+                        std::uint8_t runwayCode, CStringArray& names1, CStringArray& names2, CKeyList& keys,
+                        CStringArray& names3, CStringArray& names4) const override;
+    void ListApproaches(const CVkrDatabaseKey& memberKey, const CVkrDatabaseKey& airportKey,
+                        std::uint8_t runwayCode, CStringArray& names, CKeyList& keys) const override;
+    void ListApproachTrans(const CVkrDatabaseKey& procKey, CStringArray& names, CKeyList& keys) const override;
+    void ListSIDs(const CVkrDatabaseKey& memberKey, const CVkrDatabaseKey& airportKey, CStringArray& names,
+                  CKeyList& keys) const override;
+    void ListSTARs(const CVkrDatabaseKey& memberKey, const CVkrDatabaseKey& airportKey, CStringArray& names,
+                   CKeyList& keys) const override;
+    void ListEnrouteTrans(const CVkrDatabaseKey& procKey, CStringArray& names, CKeyList& keys) const override;
+    // The runway designators of the procedure's airport, in its runway list's order.
     void ListRunwayTrans(const CVkrDatabaseKey& procKey, CStringArray& names) const override;
     void ListAirways(const CVkrDatabaseKey& fixKey, CStringArray& names, CKeyList& keys) const override;
     void ListAirwayElements(const CVkrDatabaseKey& airwayKey, CKeyList& keys) const override;
@@ -87,6 +102,10 @@ public:
                                      const CRouteElListRec& airwayElement) const override;
     CVkrDatabaseKey GetAirwayExitKey(const CVkrDatabaseKey& airwayMemberKey, const std::string& airwayId,
                                      const std::string& entryId, const std::string& exitId) const override;
+    // The runway text of the named approach at the STAR's airport; empty when none.
+    std::string GetApproachRunwayIDStrForStar(std::string& text, const CVkrDatabaseKey& starKey,
+                                              const CVkrDatabaseKey& approachMemberKey,
+                                              const std::string& approachName) const override;
     void GetRouteDisplayRec(CRouteElListRec& row, const CVkrDatabaseKey& key) const override;
     // The plain (long) name of a navaid, airport or NDB; empty for other kinds
     // or when the plain names are not loaded.
@@ -98,6 +117,13 @@ public:
                               bool headerOnly);
     // The size of the files in the company database folder of the settings.
     virtual int GetCompanyFolderSize();
+    virtual void ListApproachDetails(const CVkrDatabaseKey& memberKey, const CVkrDatabaseKey& airportKey,
+                                     std::uint8_t runwayCode, CStringArray& names1, CStringArray& names2,
+                                     CKeyList& keys, CStringArray& names3, CStringArray& names4,
+                                     CStringArray& names5, CStringArray& names6, CStringArray& names7) const;
+    virtual void ListApproachesMultiColumn(const CVkrDatabaseKey& memberKey, const CVkrDatabaseKey& airportKey,
+                                           std::uint8_t runwayCode, CStringArray& names1, CStringArray& names2,
+                                           CStringArray& names3, CKeyList& keys) const;
     // As ListAirways, each airway identifier listed once over all regions;
     // altitude words "Low", "High", "Mixed" or "".
     virtual void ListAirwaysWithAltitude(const CVkrDatabaseKey& fixKey, CStringArray& altitudes,
@@ -188,6 +214,12 @@ protected:
                       StatusStrFn status, int* cancel, int& counter);
 
 private:
+    // The approach member at part 0 and the airport's record key in it;
+    // null when the airport has no approaches there.
+    const CJeppApproachDB* ApproachMember(const CVkrDatabaseKey& memberKey, const CVkrDatabaseKey& airportKey,
+                                          CVkrDatabaseKey& recordKey) const;
+    const CJeppProceduralDB* ProcedureMember(const CVkrDatabaseKey& memberKey, bool sids) const;
+    const CPDRProcedure* ProcedureOf(const CVkrDatabaseKey& procKey) const;
     CProceduralDataRecord* FindProcedureRecord(std::uint32_t mask, const CVkrDatabaseKey& airportKey) const;
     int LoadProcedurePass(int kind, CStringArray& names, FileProgressFn fileProgress,
                           TotalProgressFn totalProgress, StatusStrFn status, int* cancel, int& counter);
