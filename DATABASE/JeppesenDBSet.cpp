@@ -790,7 +790,8 @@ void CJeppesenDBSet::ListApproaches(const CVkrDatabaseKey& memberKey, const CVkr
 {
     CVkrDatabaseKey key;
     if (const CJeppApproachDB* approaches = ApproachMember(memberKey, airportKey, key))
-        approaches->ListApproachesWithFlags(airportKey, key, runwayCode, names1, names2, keys, names3, names4);
+        approaches->ListApproachesWithFlags(airportKey, key, runwayCode, names1, names2, keys, names3,
+                                            names4);
 }
 
 void CJeppesenDBSet::ListApproaches(const CVkrDatabaseKey& memberKey, const CVkrDatabaseKey& airportKey,
@@ -804,18 +805,19 @@ void CJeppesenDBSet::ListApproaches(const CVkrDatabaseKey& memberKey, const CVkr
 void CJeppesenDBSet::ListApproachDetails(const CVkrDatabaseKey& memberKey, const CVkrDatabaseKey& airportKey,
                                          std::uint8_t runwayCode, CStringArray& names1, CStringArray& names2,
                                          CKeyList& keys, CStringArray& names3, CStringArray& names4,
-                                         CStringArray& names5, CStringArray& names6, CStringArray& names7) const
+                                         CStringArray& names5, CStringArray& names6,
+                                         CStringArray& names7) const
 {
     CVkrDatabaseKey key;
     if (const CJeppApproachDB* approaches = ApproachMember(memberKey, airportKey, key))
-        approaches->ListApproachDetails(airportKey, key, runwayCode, names1, names2, keys, names3, names4, names5,
-                                        names6, names7);
+        approaches->ListApproachDetails(airportKey, key, runwayCode, names1, names2, keys, names3, names4,
+                                        names5, names6, names7);
 }
 
 void CJeppesenDBSet::ListApproachesMultiColumn(const CVkrDatabaseKey& memberKey,
                                                const CVkrDatabaseKey& airportKey, std::uint8_t runwayCode,
-                                               CStringArray& names1, CStringArray& names2, CStringArray& names3,
-                                               CKeyList& keys) const
+                                               CStringArray& names1, CStringArray& names2,
+                                               CStringArray& names3, CKeyList& keys) const
 {
     CVkrDatabaseKey key;
     if (const CJeppApproachDB* approaches = ApproachMember(memberKey, airportKey, key))
@@ -829,13 +831,15 @@ const CPDRProcedure* CJeppesenDBSet::ProcedureOf(const CVkrDatabaseKey& procKey)
     return procedure;
 }
 
-void CJeppesenDBSet::ListApproachTrans(const CVkrDatabaseKey& procKey, CStringArray& names, CKeyList& keys) const
+void CJeppesenDBSet::ListApproachTrans(const CVkrDatabaseKey& procKey, CStringArray& names,
+                                       CKeyList& keys) const
 {
     if (const CPDRProcedure* procedure = ProcedureOf(procKey))
         procedure->ListApproachTransitions(procKey, names, keys);
 }
 
-void CJeppesenDBSet::ListEnrouteTrans(const CVkrDatabaseKey& procKey, CStringArray& names, CKeyList& keys) const
+void CJeppesenDBSet::ListEnrouteTrans(const CVkrDatabaseKey& procKey, CStringArray& names,
+                                      CKeyList& keys) const
 {
     if (const CPDRProcedure* procedure = ProcedureOf(procKey))
         procedure->ListEnrouteTransitions(procKey, names, keys);
@@ -894,7 +898,8 @@ void CJeppesenDBSet::ListRunwayTrans(const CVkrDatabaseKey& procKey, CStringArra
         return;
     const CVkrDatabaseKey airportKey = record->GetAirportKey();
     const std::uint16_t procType = GetKeyType(procKey);
-    CVkrDatabaseKey runwayKey = MakeKey(static_cast<std::uint16_t>((procType & 0xF0) + kindRunway), 0xFFFF, 0xFFFF);
+    CVkrDatabaseKey runwayKey =
+        MakeKey(static_cast<std::uint16_t>((procType & 0xF0) + kindRunway), 0xFFFF, 0xFFFF);
     if (runwayKey.IsNull(0))
         return;
     GetProceduralKey(airportKey, runwayKey);
@@ -1033,7 +1038,7 @@ int CJeppesenDBSet::GetAirportRecordIndex(const CVkrDatabaseKey& procMemberKey,
 }
 
 CProceduralDataRecord* CJeppesenDBSet::FindProcedureRecord(std::uint32_t mask,
-                                                          const CVkrDatabaseKey& airportKey) const
+                                                           const CVkrDatabaseKey& airportKey) const
 {
     // A record's airport key is MakeKey (its airport type code, its airport
     // index, none): only a key of that form can equal it, and then the
@@ -1049,8 +1054,8 @@ CProceduralDataRecord* CJeppesenDBSet::FindProcedureRecord(std::uint32_t mask,
         const auto* procedures = dynamic_cast<const CJeppProceduralDB*>(member.get());
         if (!procedures)
             continue;
-        const int index =
-            procedures->FindRecordIndexByAirport(airportType, static_cast<std::uint16_t>(airportKey.m_nPart[1]));
+        const int index = procedures->FindRecordIndexByAirport(
+            airportType, static_cast<std::uint16_t>(airportKey.m_nPart[1]));
         if (index < 0)
             continue;
         CProceduralDataRecord* record = procedures->pGetPDR(index);

@@ -86,7 +86,8 @@ public:
                         CStringArray& names3, CStringArray& names4) const override;
     void ListApproaches(const CVkrDatabaseKey& memberKey, const CVkrDatabaseKey& airportKey,
                         std::uint8_t runwayCode, CStringArray& names, CKeyList& keys) const override;
-    void ListApproachTrans(const CVkrDatabaseKey& procKey, CStringArray& names, CKeyList& keys) const override;
+    void ListApproachTrans(const CVkrDatabaseKey& procKey, CStringArray& names,
+                           CKeyList& keys) const override;
     void ListSIDs(const CVkrDatabaseKey& memberKey, const CVkrDatabaseKey& airportKey, CStringArray& names,
                   CKeyList& keys) const override;
     void ListSTARs(const CVkrDatabaseKey& memberKey, const CVkrDatabaseKey& airportKey, CStringArray& names,
@@ -121,9 +122,10 @@ public:
                                      std::uint8_t runwayCode, CStringArray& names1, CStringArray& names2,
                                      CKeyList& keys, CStringArray& names3, CStringArray& names4,
                                      CStringArray& names5, CStringArray& names6, CStringArray& names7) const;
-    virtual void ListApproachesMultiColumn(const CVkrDatabaseKey& memberKey, const CVkrDatabaseKey& airportKey,
-                                           std::uint8_t runwayCode, CStringArray& names1, CStringArray& names2,
-                                           CStringArray& names3, CKeyList& keys) const;
+    virtual void ListApproachesMultiColumn(const CVkrDatabaseKey& memberKey,
+                                           const CVkrDatabaseKey& airportKey, std::uint8_t runwayCode,
+                                           CStringArray& names1, CStringArray& names2, CStringArray& names3,
+                                           CKeyList& keys) const;
     // As ListAirways, each airway identifier listed once over all regions;
     // altitude words "Low", "High", "Mixed" or "".
     virtual void ListAirwaysWithAltitude(const CVkrDatabaseKey& fixKey, CStringArray& altitudes,

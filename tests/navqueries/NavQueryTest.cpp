@@ -188,7 +188,8 @@ protected:
         return keys.GetSize() > 0 ? *keys[0] : NullKey();
     }
     // A procedure's key by name: member, airport record, procedure.
-    CVkrDatabaseKey Procedure(std::uint16_t type, const CVkrDatabaseKey& airport, const std::string& name) const
+    CVkrDatabaseKey Procedure(std::uint16_t type, const CVkrDatabaseKey& airport,
+                              const std::string& name) const
     {
         CVkrDatabaseKey key = NullKey();
         set.GetProceduralKey(type, key);
@@ -240,7 +241,8 @@ TEST_F(NavQueries, ListMatchingKeysGoesMemberAfterMember)
     // The inherited listing by distance works on these matches: nearest first.
     names.clear();
     keys.RemoveAll();
-    set.ListMatchingKeysByDistance("ABC", kMaskVor | kMaskNdb, CLat(41.0 * kDeg), CLon(-80.0 * kDeg), names, keys);
+    set.ListMatchingKeysByDistance("ABC", kMaskVor | kMaskNdb, CLat(41.0 * kDeg), CLon(-80.0 * kDeg), names,
+                                   keys);
     EXPECT_EQ(KeyTypes(set, keys), (std::vector<std::uint16_t>{kUsaNav, kUsaNdb, kCanNav, kCanNdb}));
     EXPECT_EQ(names[0], "VHF Navaid ABC      \t    0.0nm");
 }
@@ -322,7 +324,8 @@ TEST_F(NavQueries, AirwayElementsAndExitFix)
         CKeyList fixes;
         set.ListAirwayElements(*airways[a], fixes);
         EXPECT_EQ(Idents(set, fixes), (std::vector<std::string>{"YYZ", "ALPHA", "BUF", "BUF", "KEKEE"}));
-        EXPECT_EQ(KeyTypes(set, fixes), (std::vector<std::uint16_t>{kCanNav, kCanEnr, kUsaNav, kUsaNav, kUsaEnr}));
+        EXPECT_EQ(KeyTypes(set, fixes),
+                  (std::vector<std::uint16_t>{kCanNav, kCanEnr, kUsaNav, kUsaNav, kUsaEnr}));
     }
     // V4's middle fix lies in a file that is never loaded: it is left out.
     CKeyList fixes;
@@ -472,8 +475,8 @@ TEST_F(NavQueries, ProceduralKeysAndRecords)
         {NullKey(), false, false, false},
     };
     for (const auto& c : cases) {
-        const CProceduralDataRecord* found[] = {set.FindApproachRecord(c.airport), set.FindSidRecord(c.airport),
-                                                set.FindStarRecord(c.airport)};
+        const CProceduralDataRecord* found[] = {set.FindApproachRecord(c.airport),
+                                                set.FindSidRecord(c.airport), set.FindStarRecord(c.airport)};
         const bool expected[] = {c.approach, c.sid, c.star};
         for (int k = 0; k < 3; ++k) {
             EXPECT_EQ(found[k] != nullptr, expected[k]) << k;
@@ -593,7 +596,8 @@ TEST_F(NavQueries, ProcedureListings)
         EXPECT_EQ(*keys[0], CVkrDatabaseKey(appr, 0, 0, -1, -1, 3));
         c1.clear(), c2.clear();
         keys.RemoveAll();
-        set.ListApproachDetails(Member(kCanAppr), Point(kCanAir, "CYOW"), 0, c1, c2, keys, c3, c4, c5, c6, c7);
+        set.ListApproachDetails(Member(kCanAppr), Point(kCanAir, "CYOW"), 0, c1, c2, keys, c3, c4, c5, c6,
+                                c7);
         EXPECT_TRUE(c1.empty() && keys.IsEmpty());
 
         // The runway of a named approach at the STAR's airport.
