@@ -22,6 +22,8 @@ install_missing() {
 }
 
 jobs=$(nproc)
+# Let ccache share results between clones of the project.
+export CCACHE_BASEDIR="$PWD" CCACHE_NOHASHDIR=true
 
 build() {  # build DIR [cmake options]
   local dir=$1; shift

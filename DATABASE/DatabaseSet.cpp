@@ -588,6 +588,15 @@ CVkrDatabaseKey CDatabaseSet::GetAirwayExitKey(const CVkrDatabaseKey&, const CRo
     return key;
 }
 
+CVkrDatabaseKey CDatabaseSet::GetAirwayExitKey(const CVkrDatabaseKey&, const std::string&, const std::string&,
+                                               const std::string&) const
+{
+    MDN_LOG(kSrc, "Can't GetAirwayExitKey ", 1);
+    CVkrDatabaseKey key;
+    key.SetNull();
+    return key;
+}
+
 void CDatabaseSet::ListNearby(const CLatOrLon& lat, const CLatOrLon& lon, std::uint32_t mask,
                               CDoubleArray& distances, CKeyList& keys) const
 {

@@ -133,6 +133,11 @@ public:
     virtual void ListAirwayElements(const CVkrDatabaseKey& airwayKey, CKeyList& keys) const;
     virtual CVkrDatabaseKey GetAirwayExitKey(const CVkrDatabaseKey& airwayMemberKey,
                                              const CRouteElListRec& airwayElement) const;
+    // The same for an airway element given by its texts: airway identifier,
+    // entry fix (empty: any) and exit fix.
+    virtual CVkrDatabaseKey GetAirwayExitKey(const CVkrDatabaseKey& airwayMemberKey,
+                                             const std::string& airwayId, const std::string& entryId,
+                                             const std::string& exitId) const;
     virtual void ListNearby(const CLatOrLon& lat, const CLatOrLon& lon, std::uint32_t mask,
                             CDoubleArray& distances, CKeyList& keys) const;
     virtual std::string GetApproachRunwayIDStrForStar(std::string& text, const CVkrDatabaseKey& starKey,

@@ -2,15 +2,27 @@
 
 #include <algorithm>
 #include <cctype>
+#include <climits>
 #include <cstdio>
 #include <filesystem>
 #include <memory>
 #include <vector>
 
 #include "DATABASE/Checksum.h"
+#include "DATABASE/JeppAirwayDB.h"
+#include "DATABASE/JeppApproachDB.h"
+#include "DATABASE/JeppPlainNameDB.h"
+#include "DATABASE/JeppProceduralDB.h"
+#include "DATABASE/JeppSidDB.h"
+#include "DATABASE/JeppStarDB.h"
+#include "DATABASE/PDRProcedure.h"
 #include "DATABASE/Pack.h"
 #include "DATABASE/Port.h"
+#include "DATABASE/ProceduralDataRecord.h"
+#include "DATABASE/ROUTES/RouteElListRec.h"
+#include "DATABASE/RunwayPDR.h"
 #include "app/ErrLog.h"
+#include "app/UserCfg.h"
 #include "platform/core/Archive.h"
 #include "platform/core/File.h"
 #include "platform/core/MemFile.h"
@@ -681,4 +693,404 @@ int CJeppesenDBSet::SaveMemberFiles(const std::string& folder)
             result = 1;
     }
     return result;
+}
+
+// Queries.
+
+namespace {
+// Category mask bits of the procedure members.
+constexpr std::uint32_t kMaskSids = 512;
+constexpr std::uint32_t kMaskStars = 1024;
+constexpr std::uint32_t kMaskApproaches = 4096;
+
+CVkrDatabaseKey MemberKey(int index)
+{
+    return CVkrDatabaseKey(index, -1, -1, -1, -1, CVkrDatabaseKey::kindNavigation);
+}
+
+// The total size (low 32 bits of each file's length) of the files of a
+// folder; 0 when any of them cannot be opened. Real names are used, so that
+// files whose names are not in capitals are counted too.
+int FolderFileBytes(const std::string& folder)
+{
+    CStringArray names;
+    if (CDatabaseSet::FindFiles(names, folder, "*.*") != CDatabaseSet::statusOK)
+        return 0;
+    std::uint64_t total = 0;
+    std::error_code ec;
+    for (const auto& entry : std::filesystem::directory_iterator(folder, ec)) {
+        std::error_code fec;
+        if (entry.is_directory(fec))
+            continue;
+        CFile file;
+        if (!file.Open(entry.path().string(), CFile::modeRead))
+            return 0;
+        try {
+            total += file.GetLength() & 0xFFFFFFFFu;
+        } catch (const CFileException&) {
+            return 0;
+        }
+    }
+    if (ec)
+        return 0;
+    return total > static_cast<std::uint64_t>(INT_MAX) ? INT_MAX : static_cast<int>(total);
+}
+
+// The settings as stored now.
+CUserCfg LoadedSettings()
+{
+    CUserCfg cfg;
+    cfg.LoadSave(0);
+    return cfg;
+}
+}  // namespace
+
+int CJeppesenDBSet::GetTotalHeaderSize()
+{
+    return FolderFileBytes(LoadedSettings().GetNavDataPath());
+}
+
+int CJeppesenDBSet::GetCompanyFolderSize()
+{
+    return FolderFileBytes(LoadedSettings().GetCompanyDBPath());
+}
+
+void CJeppesenDBSet::ListMatchingKeys(const std::string& id, std::uint32_t mask, CStringArray& texts,
+                                      CKeyList& keys) const
+{
+    for (std::size_t i = 0; i < m_members.size(); ++i)
+        if (IsTypeInMask(m_members[i]->GetDBType(), mask))
+            ListMatchingKeysInDatabase(id, MemberKey(static_cast<int>(i)), texts, keys);
+}
+
+void CJeppesenDBSet::ListMatchingKeysInDatabase(const std::string& id, const CVkrDatabaseKey& key,
+                                                CStringArray& texts, CKeyList& keys) const
+{
+    if (const CBaseDatabase* db = GetDatabase(key.m_nPart[0]))
+        db->ListMatchingKeys(id, key, texts, keys);
+}
+
+void CJeppesenDBSet::GetProceduralKey(const ProcKeyWhat& what, CVkrDatabaseKey& key) const
+{
+    if (key.IsNull(0)) {
+        const auto* type = std::get_if<std::uint16_t>(&what);
+        MDN_ASSERT(kSrc, type != nullptr);
+        if (type)
+            key.m_nPart[0] = IndexOfType(*type);
+        return;
+    }
+    if (const CBaseDatabase* db = GetDatabase(key.m_nPart[0]))
+        db->GetProceduralKey(what, key);
+}
+
+const CJeppApproachDB* CJeppesenDBSet::ApproachMember(const CVkrDatabaseKey& memberKey,
+                                                      const CVkrDatabaseKey& airportKey,
+                                                      CVkrDatabaseKey& recordKey) const
+{
+    const auto* approaches = dynamic_cast<const CJeppApproachDB*>(GetDatabase(memberKey.m_nPart[0]));
+    MDN_ASSERT(kSrc, approaches != nullptr);
+    if (!approaches)
+        return nullptr;
+    const int index = GetAirportRecordIndex(memberKey, airportKey);
+    if (index < 0)
+        return nullptr;
+    recordKey = CVkrDatabaseKey(memberKey.m_nPart[0], index, -1, -1, -1, CVkrDatabaseKey::kindNavigation);
+    return approaches;
+}
+
+void CJeppesenDBSet::ListApproaches(const CVkrDatabaseKey& memberKey, const CVkrDatabaseKey& airportKey,
+                                    std::uint8_t runwayCode, CStringArray& names1, CStringArray& names2,
+                                    CKeyList& keys, CStringArray& names3, CStringArray& names4) const
+{
+    CVkrDatabaseKey key;
+    if (const CJeppApproachDB* approaches = ApproachMember(memberKey, airportKey, key))
+        approaches->ListApproachesWithFlags(airportKey, key, runwayCode, names1, names2, keys, names3,
+                                            names4);
+}
+
+void CJeppesenDBSet::ListApproaches(const CVkrDatabaseKey& memberKey, const CVkrDatabaseKey& airportKey,
+                                    std::uint8_t runwayCode, CStringArray& names, CKeyList& keys) const
+{
+    CVkrDatabaseKey key;
+    if (const CJeppApproachDB* approaches = ApproachMember(memberKey, airportKey, key))
+        approaches->ListApproaches(airportKey, key, runwayCode, names, keys);
+}
+
+void CJeppesenDBSet::ListApproachDetails(const CVkrDatabaseKey& memberKey, const CVkrDatabaseKey& airportKey,
+                                         std::uint8_t runwayCode, CStringArray& names1, CStringArray& names2,
+                                         CKeyList& keys, CStringArray& names3, CStringArray& names4,
+                                         CStringArray& names5, CStringArray& names6,
+                                         CStringArray& names7) const
+{
+    CVkrDatabaseKey key;
+    if (const CJeppApproachDB* approaches = ApproachMember(memberKey, airportKey, key))
+        approaches->ListApproachDetails(airportKey, key, runwayCode, names1, names2, keys, names3, names4,
+                                        names5, names6, names7);
+}
+
+void CJeppesenDBSet::ListApproachesMultiColumn(const CVkrDatabaseKey& memberKey,
+                                               const CVkrDatabaseKey& airportKey, std::uint8_t runwayCode,
+                                               CStringArray& names1, CStringArray& names2,
+                                               CStringArray& names3, CKeyList& keys) const
+{
+    CVkrDatabaseKey key;
+    if (const CJeppApproachDB* approaches = ApproachMember(memberKey, airportKey, key))
+        approaches->ListApproachesMultiColumn(airportKey, key, runwayCode, names1, names2, names3, keys);
+}
+
+const CPDRProcedure* CJeppesenDBSet::ProcedureOf(const CVkrDatabaseKey& procKey) const
+{
+    const auto* procedure = dynamic_cast<const CPDRProcedure*>(GetRecord(procKey));
+    MDN_ASSERT(kSrc, procedure != nullptr);
+    return procedure;
+}
+
+void CJeppesenDBSet::ListApproachTrans(const CVkrDatabaseKey& procKey, CStringArray& names,
+                                       CKeyList& keys) const
+{
+    if (const CPDRProcedure* procedure = ProcedureOf(procKey))
+        procedure->ListApproachTransitions(procKey, names, keys);
+}
+
+void CJeppesenDBSet::ListEnrouteTrans(const CVkrDatabaseKey& procKey, CStringArray& names,
+                                      CKeyList& keys) const
+{
+    if (const CPDRProcedure* procedure = ProcedureOf(procKey))
+        procedure->ListEnrouteTransitions(procKey, names, keys);
+}
+
+const CJeppProceduralDB* CJeppesenDBSet::ProcedureMember(const CVkrDatabaseKey& memberKey, bool sids) const
+{
+    const CBaseDatabase* db = GetDatabase(memberKey.m_nPart[0]);
+    MDN_ASSERT(kSrc, sids ? dynamic_cast<const CJeppSidDB*>(db) != nullptr
+                          : dynamic_cast<const CJeppStarDB*>(db) != nullptr);
+    return dynamic_cast<const CJeppProceduralDB*>(db);
+}
+
+void CJeppesenDBSet::ListSIDs(const CVkrDatabaseKey& memberKey, const CVkrDatabaseKey& airportKey,
+                              CStringArray& names, CKeyList& keys) const
+{
+    if (const CJeppProceduralDB* sids = ProcedureMember(memberKey, true))
+        sids->ListProcedures(airportKey, memberKey, names, keys);
+}
+
+void CJeppesenDBSet::ListSTARs(const CVkrDatabaseKey& memberKey, const CVkrDatabaseKey& airportKey,
+                               CStringArray& names, CKeyList& keys) const
+{
+    if (const CJeppProceduralDB* stars = ProcedureMember(memberKey, false))
+        stars->ListProcedures(airportKey, memberKey, names, keys);
+}
+
+std::string CJeppesenDBSet::GetApproachRunwayIDStrForStar(std::string& text, const CVkrDatabaseKey& starKey,
+                                                          const CVkrDatabaseKey& approachMemberKey,
+                                                          const std::string& approachName) const
+{
+    text.clear();
+    CVkrDatabaseKey recordKey = starKey;
+    recordKey.m_nPart[2] = -1;
+    const auto* record = dynamic_cast<const CProceduralDataRecord*>(GetRecord(recordKey));
+    if (!record)
+        return text;
+    CVkrDatabaseKey key = approachMemberKey;
+    GetProceduralKey(record->GetAirportKey(), key);
+    if (key.IsNull(0) || key.IsNull(1))
+        return text;
+    GetProceduralKey(approachName, key);
+    if (key.IsNull(0) || key.IsNull(2))
+        return text;
+    if (const auto* procedure = dynamic_cast<const CPDRProcedure*>(GetRecord(key)))
+        text = RunwayCodeToText(procedure->GetApproachRunwayCode());
+    return text;
+}
+
+void CJeppesenDBSet::ListRunwayTrans(const CVkrDatabaseKey& procKey, CStringArray& names) const
+{
+    CVkrDatabaseKey recordKey = procKey;
+    recordKey.m_nPart[2] = -1;
+    const auto* record = dynamic_cast<const CProceduralDataRecord*>(GetRecord(recordKey));
+    if (!record)
+        return;
+    const CVkrDatabaseKey airportKey = record->GetAirportKey();
+    const std::uint16_t procType = GetKeyType(procKey);
+    CVkrDatabaseKey runwayKey =
+        MakeKey(static_cast<std::uint16_t>((procType & 0xF0) + kindRunway), 0xFFFF, 0xFFFF);
+    if (runwayKey.IsNull(0))
+        return;
+    GetProceduralKey(airportKey, runwayKey);
+    if (runwayKey.IsNull(0) || runwayKey.IsNull(1))
+        return;
+    const auto* runways = dynamic_cast<const CRunwayPDR*>(GetRecord(runwayKey));
+    if (!runways)
+        return;
+    for (int i = 0; i < runways->GetRunwayCount(); ++i)
+        names.push_back(runways->GetProcID(i));
+}
+
+void CJeppesenDBSet::ListAirways(const CVkrDatabaseKey& fixKey, CStringArray& names, CKeyList& keys) const
+{
+    for (std::size_t i = 0; i < m_members.size(); ++i) {
+        if ((m_members[i]->GetDBType() & 0x10F) != kindAirway)
+            continue;
+        if (const auto* airways = dynamic_cast<const CJeppAirwayDB*>(m_members[i].get()))
+            airways->ListAirwaysAtFix(fixKey, MemberKey(static_cast<int>(i)), names, keys);
+    }
+}
+
+void CJeppesenDBSet::ListAirwaysWithAltitude(const CVkrDatabaseKey& fixKey, CStringArray& altitudes,
+                                             CStringArray& idents, CKeyList& keys) const
+{
+    for (std::size_t i = 0; i < m_members.size(); ++i) {
+        if ((m_members[i]->GetDBType() & 0x10F) != kindAirway)
+            continue;
+        if (const auto* airways = dynamic_cast<const CJeppAirwayDB*>(m_members[i].get()))
+            airways->ListAirwaysAtFixWithAltitude(fixKey, MemberKey(static_cast<int>(i)), altitudes, idents,
+                                                  keys);
+    }
+}
+
+void CJeppesenDBSet::ListAirwayElements(const CVkrDatabaseKey& airwayKey, CKeyList& keys) const
+{
+    MDN_ASSERT(kSrc, !airwayKey.IsNull(0));
+    if (airwayKey.IsNull(0))
+        return;
+    const CBaseDatabase* db = GetDatabase(airwayKey.m_nPart[0]);
+    MDN_ASSERT(kSrc, dynamic_cast<const CJeppAirwayDB*>(db) != nullptr);
+    std::unique_ptr<CBaseDBRec> copy;
+    if (!db || !db->GetRecordCopy(airwayKey.m_nPart[1], copy) || !copy)
+        return;
+    const auto* airway = dynamic_cast<const CJeppAirwayRec*>(copy.get());
+    if (!airway)
+        return;
+    for (const CJeppAirwayFix& fix : airway->Fixes()) {
+        const CVkrDatabaseKey key = MakeKey(fix.GetTypeCode(), fix.GetRecordIndex(), 0xFFFF);
+        if (!key.IsNull(0))
+            keys.Add(key);
+    }
+}
+
+CVkrDatabaseKey CJeppesenDBSet::GetAirwayExitKey(const CVkrDatabaseKey& airwayMemberKey,
+                                                 const CRouteElListRec& airwayElement) const
+{
+    // "AIRWAY . EXIT": the element's description; a bare identifier has no exit.
+    const std::string& text = airwayElement.GetIdent();
+    const std::size_t dot = text.find(" . ");
+    const std::string airwayId = text.substr(0, dot);
+    std::string exitId = dot == std::string::npos ? std::string() : text.substr(dot + 3);
+    TrimTrailingSpaces(exitId);
+    const CRouteElListRec* first = airwayElement.GetFirstChild();
+    const std::string entryId = first ? first->GetIdent() : std::string();
+    return GetAirwayExitKey(airwayMemberKey, airwayId, entryId, exitId);
+}
+
+CVkrDatabaseKey CJeppesenDBSet::GetAirwayExitKey(const CVkrDatabaseKey& airwayMemberKey,
+                                                 const std::string& airwayId, const std::string& entryId,
+                                                 const std::string& exitId) const
+{
+    const CBaseDatabase* db = airwayMemberKey.IsNull(0) ? nullptr : GetDatabase(airwayMemberKey.m_nPart[0]);
+    const auto* airways = dynamic_cast<const CJeppAirwayDB*>(db);
+    MDN_ASSERT(kSrc, airways != nullptr);
+    if (!airways) {
+        CVkrDatabaseKey key;
+        key.SetNull();
+        return key;
+    }
+    return airways->FindExitKey(airwayId, entryId, exitId);
+}
+
+void CJeppesenDBSet::GetRouteDisplayRec(CRouteElListRec& row, const CVkrDatabaseKey& key) const
+{
+    if (CBaseDatabase* db = GetDatabase(key.m_nPart[0]))
+        db->GetRouteDisplayRec(row, key);
+}
+
+void CJeppesenDBSet::GetDisplayList(CRouteElList& list, const CVkrDatabaseKey& key) const
+{
+    if (CBaseDatabase* db = GetDatabase(key.m_nPart[0]))
+        db->GetDisplayList(list, key);
+}
+
+void CJeppesenDBSet::ListKeysInRange(const CLatOrLon& lat, const CLatOrLon& lon, std::uint32_t mask,
+                                     double maxDistance, CStringArray& names, CKeyList& keys) const
+{
+    for (std::size_t i = 0; i < m_members.size(); ++i)
+        if (IsTypeInMask(m_members[i]->GetDBType(), mask))
+            m_members[i]->ListWithinDistance(lat, lon, MemberKey(static_cast<int>(i)), maxDistance, names,
+                                             keys);
+}
+
+std::string CJeppesenDBSet::GetPlainName(const CVkrDatabaseKey& key) const
+{
+    const std::uint16_t type = GetKeyType(key);
+    int nameKind = 0;
+    switch (type & 0x10F) {
+        case kindNavaid:
+            nameKind = kindNavaidName;
+            break;
+        case kindAirport:
+            nameKind = kindAirportName;
+            break;
+        case kindNdb:
+            nameKind = kindNdbName;
+            break;
+        default:
+            return {};
+    }
+    const int index = IndexOfType(static_cast<std::uint16_t>((type & 0xF0) + nameKind));
+    const auto* names = dynamic_cast<const CJeppPlainNameDB*>(GetDatabaseAt(index));
+    return names && !key.IsNull(1) ? names->GetName(key.m_nPart[1]) : std::string();
+}
+
+int CJeppesenDBSet::GetAirportRecordIndex(const CVkrDatabaseKey& procMemberKey,
+                                          const CVkrDatabaseKey& airportKey) const
+{
+    const auto* procedures = dynamic_cast<const CJeppProceduralDB*>(GetDatabase(procMemberKey.m_nPart[0]));
+    MDN_ASSERT(kSrc, procedures != nullptr);
+    if (!procedures || airportKey.IsNull(0) || airportKey.IsNull(1))
+        return -1;
+    return procedures->FindRecordIndexByAirport(GetDatabaseType(airportKey.m_nPart[0]),
+                                                static_cast<std::uint16_t>(airportKey.m_nPart[1]));
+}
+
+CProceduralDataRecord* CJeppesenDBSet::FindProcedureRecord(std::uint32_t mask,
+                                                           const CVkrDatabaseKey& airportKey) const
+{
+    // A record's airport key is MakeKey (its airport type code, its airport
+    // index, none): only a key of that form can equal it, and then the
+    // record is found by its airport reference.
+    if (airportKey.IsNull(0) || airportKey.IsNull(1) || airportKey.m_nFlag != 0)
+        return nullptr;
+    const std::uint16_t airportType = GetKeyType(airportKey);
+    if (airportType == 0 || airportType > 0xFF || IndexOfType(airportType) != airportKey.m_nPart[0])
+        return nullptr;
+    for (const auto& member : m_members) {
+        if (!IsTypeInMask(member->GetDBType(), mask))
+            continue;
+        const auto* procedures = dynamic_cast<const CJeppProceduralDB*>(member.get());
+        if (!procedures)
+            continue;
+        const int index = procedures->FindRecordIndexByAirport(
+            airportType, static_cast<std::uint16_t>(airportKey.m_nPart[1]));
+        if (index < 0)
+            continue;
+        CProceduralDataRecord* record = procedures->pGetPDR(index);
+        const CVkrDatabaseKey recordAirport = record->GetAirportKey();
+        if (recordAirport == airportKey && recordAirport.m_nFlag == airportKey.m_nFlag)
+            return record;
+    }
+    return nullptr;
+}
+
+CProceduralDataRecord* CJeppesenDBSet::FindApproachRecord(const CVkrDatabaseKey& airportKey) const
+{
+    return FindProcedureRecord(kMaskApproaches, airportKey);
+}
+
+CProceduralDataRecord* CJeppesenDBSet::FindSidRecord(const CVkrDatabaseKey& airportKey) const
+{
+    return FindProcedureRecord(kMaskSids, airportKey);
+}
+
+CProceduralDataRecord* CJeppesenDBSet::FindStarRecord(const CVkrDatabaseKey& airportKey) const
+{
+    return FindProcedureRecord(kMaskStars, airportKey);
 }

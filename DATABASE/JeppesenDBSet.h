@@ -12,6 +12,14 @@
 #include "platform/core/Time.h"
 
 class CArchive;
+class CDoubleArray;
+class CLatOrLon;
+class CJeppApproachDB;
+class CJeppProceduralDB;
+class CPDRProcedure;
+class CProceduralDataRecord;
+class CRouteElList;
+class CRouteElListRec;
 
 // The navigation database in memory: the header file of one folder and the
 // member databases loaded from its data files. The group (data generation)
@@ -65,10 +73,78 @@ public:
     // Writes the header fields to the header path: 0, 4 cannot create, 5 failed.
     int WriteHeaderFile();
 
+    // Queries over the members (each goes to the member that holds the answer).
+    // The size of the files in the navigation data folder of the settings.
+    int GetTotalHeaderSize() override;
+    void ListMatchingKeys(const std::string& id, std::uint32_t mask, CStringArray& texts,
+                          CKeyList& keys) const override;
+    void ListMatchingKeysInDatabase(const std::string& id, const CVkrDatabaseKey& key, CStringArray& texts,
+                                    CKeyList& keys) const override;
+    // Null key: part 0 := the member of the given type code; otherwise the
+    // member at part 0 resolves the next part.
+    void GetProceduralKey(const ProcKeyWhat& what, CVkrDatabaseKey& key) const override;
+    void ListApproaches(const CVkrDatabaseKey& memberKey, const CVkrDatabaseKey& airportKey,
+                        std::uint8_t runwayCode, CStringArray& names1, CStringArray& names2, CKeyList& keys,
+                        CStringArray& names3, CStringArray& names4) const override;
+    void ListApproaches(const CVkrDatabaseKey& memberKey, const CVkrDatabaseKey& airportKey,
+                        std::uint8_t runwayCode, CStringArray& names, CKeyList& keys) const override;
+    void ListApproachTrans(const CVkrDatabaseKey& procKey, CStringArray& names,
+                           CKeyList& keys) const override;
+    void ListSIDs(const CVkrDatabaseKey& memberKey, const CVkrDatabaseKey& airportKey, CStringArray& names,
+                  CKeyList& keys) const override;
+    void ListSTARs(const CVkrDatabaseKey& memberKey, const CVkrDatabaseKey& airportKey, CStringArray& names,
+                   CKeyList& keys) const override;
+    void ListEnrouteTrans(const CVkrDatabaseKey& procKey, CStringArray& names, CKeyList& keys) const override;
+    // The runway designators of the procedure's airport, in its runway list's order.
+    void ListRunwayTrans(const CVkrDatabaseKey& procKey, CStringArray& names) const override;
+    void ListAirways(const CVkrDatabaseKey& fixKey, CStringArray& names, CKeyList& keys) const override;
+    void ListAirwayElements(const CVkrDatabaseKey& airwayKey, CKeyList& keys) const override;
+    // The row of an airway element: identifier "AIRWAY . EXIT", child rows
+    // from the entry fix on (none: any entry).
+    CVkrDatabaseKey GetAirwayExitKey(const CVkrDatabaseKey& airwayMemberKey,
+                                     const CRouteElListRec& airwayElement) const override;
+    CVkrDatabaseKey GetAirwayExitKey(const CVkrDatabaseKey& airwayMemberKey, const std::string& airwayId,
+                                     const std::string& entryId, const std::string& exitId) const override;
+    // The runway text of the named approach at the STAR's airport; empty when none.
+    std::string GetApproachRunwayIDStrForStar(std::string& text, const CVkrDatabaseKey& starKey,
+                                              const CVkrDatabaseKey& approachMemberKey,
+                                              const std::string& approachName) const override;
+    void GetRouteDisplayRec(CRouteElListRec& row, const CVkrDatabaseKey& key) const override;
+    // The plain (long) name of a navaid, airport or NDB; empty for other kinds
+    // or when the plain names are not loaded.
+    std::string GetPlainName(const CVkrDatabaseKey& key) const override;
+
     // Empties the set and loads a folder (absolute path) into it.
     virtual int LoadDirectory(const std::string& folder, FileProgressFn fileProgress,
                               TotalProgressFn totalProgress, StatusStrFn status, int* cancel,
                               bool headerOnly);
+    // The size of the files in the company database folder of the settings.
+    virtual int GetCompanyFolderSize();
+    virtual void ListApproachDetails(const CVkrDatabaseKey& memberKey, const CVkrDatabaseKey& airportKey,
+                                     std::uint8_t runwayCode, CStringArray& names1, CStringArray& names2,
+                                     CKeyList& keys, CStringArray& names3, CStringArray& names4,
+                                     CStringArray& names5, CStringArray& names6, CStringArray& names7) const;
+    virtual void ListApproachesMultiColumn(const CVkrDatabaseKey& memberKey,
+                                           const CVkrDatabaseKey& airportKey, std::uint8_t runwayCode,
+                                           CStringArray& names1, CStringArray& names2, CStringArray& names3,
+                                           CKeyList& keys) const;
+    // As ListAirways, each airway identifier listed once over all regions;
+    // altitude words "Low", "High", "Mixed" or "".
+    virtual void ListAirwaysWithAltitude(const CVkrDatabaseKey& fixKey, CStringArray& altitudes,
+                                         CStringArray& idents, CKeyList& keys) const;
+    // The records of the members the mask selects within maxDistance metres.
+    virtual void ListKeysInRange(const CLatOrLon& lat, const CLatOrLon& lon, std::uint32_t mask,
+                                 double maxDistance, CStringArray& names, CKeyList& keys) const;
+    virtual void GetDisplayList(CRouteElList& list, const CVkrDatabaseKey& key) const;
+
+    // The record index in a procedural member (key part 0) of an airport's
+    // procedures; -1 when it has none.
+    int GetAirportRecordIndex(const CVkrDatabaseKey& procMemberKey, const CVkrDatabaseKey& airportKey) const;
+    // The procedure data record of an airport in the approach, SID or STAR
+    // members; null when none.
+    CProceduralDataRecord* FindApproachRecord(const CVkrDatabaseKey& airportKey) const;
+    CProceduralDataRecord* FindSidRecord(const CVkrDatabaseKey& airportKey) const;
+    CProceduralDataRecord* FindStarRecord(const CVkrDatabaseKey& airportKey) const;
     // Rewrites the set into a folder: header file, then the member files.
     int SaveToPath(const std::string& folder) override;
     int SaveMemberFiles(const std::string& folder);
@@ -142,6 +218,13 @@ protected:
                       StatusStrFn status, int* cancel, int& counter);
 
 private:
+    // The approach member at part 0 and the airport's record key in it;
+    // null when the airport has no approaches there.
+    const CJeppApproachDB* ApproachMember(const CVkrDatabaseKey& memberKey, const CVkrDatabaseKey& airportKey,
+                                          CVkrDatabaseKey& recordKey) const;
+    const CJeppProceduralDB* ProcedureMember(const CVkrDatabaseKey& memberKey, bool sids) const;
+    const CPDRProcedure* ProcedureOf(const CVkrDatabaseKey& procKey) const;
+    CProceduralDataRecord* FindProcedureRecord(std::uint32_t mask, const CVkrDatabaseKey& airportKey) const;
     int LoadProcedurePass(int kind, CStringArray& names, FileProgressFn fileProgress,
                           TotalProgressFn totalProgress, StatusStrFn status, int* cancel, int& counter);
     // Creates, binds and loads the member of a kind; 0 when loaded or when the
