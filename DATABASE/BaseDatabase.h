@@ -61,7 +61,7 @@ public:
     }
     // Room for capacity records, none built yet.
     TRecordBlock(std::size_t capacity, std::nullptr_t)
-        : m_recs(static_cast<Rec*>(::operator new(capacity * sizeof(Rec), std::align_val_t{alignof(Rec)})))
+        : m_recs(static_cast<Rec*>(::operator new (capacity * sizeof(Rec), std::align_val_t{alignof(Rec)})))
     {
         SetRange(m_recs, capacity * sizeof(Rec));
     }
@@ -69,7 +69,7 @@ public:
     {
         while (m_built > 0)
             m_recs[--m_built].~Rec();
-        ::operator delete(m_recs, std::align_val_t{alignof(Rec)});
+        ::operator delete (m_recs, std::align_val_t{alignof(Rec)});
     }
     TRecordBlock(const TRecordBlock&) = delete;
     TRecordBlock& operator=(const TRecordBlock&) = delete;

@@ -4,8 +4,7 @@
 
 #include "platform/core/MemFile.h"
 
-CArchive::CArchive(CFile* file, Mode mode, std::size_t bufferSize)
-    : m_pFile(file), m_mode(mode)
+CArchive::CArchive(CFile* file, Mode mode, std::size_t bufferSize) : m_pFile(file), m_mode(mode)
 {
     if (mode == load)
         m_pMemFile = dynamic_cast<CMemFile*>(file);

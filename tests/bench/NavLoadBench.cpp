@@ -57,7 +57,8 @@ void BM_LoadDirectory(benchmark::State& state)
         members = set.GetDatabaseCount();
     }
     getrusage(RUSAGE_SELF, &after);
-    state.counters["faults"] = static_cast<double>(after.ru_minflt - before.ru_minflt) / static_cast<double>(state.iterations());
+    state.counters["faults"] =
+        static_cast<double>(after.ru_minflt - before.ru_minflt) / static_cast<double>(state.iterations());
     state.SetBytesProcessed(state.iterations() * f.bytes);
     state.counters["files"] = static_cast<double>(f.paths.size());
     state.counters["members"] = members;

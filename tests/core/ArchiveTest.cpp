@@ -102,8 +102,8 @@ TEST(MemFile, AnswersAsTheFileOnDisk)
                 return -1;
             }
         };
-        for (const Step& s : {Step{0, CFile::begin, 10}, Step{5, CFile::current, 100000}, Step{-2, CFile::end, 5},
-                              Step{10, CFile::end, 4}, Step{1, CFile::begin, 0}}) {
+        for (const Step& s : {Step{0, CFile::begin, 10}, Step{5, CFile::current, 100000},
+                              Step{-2, CFile::end, 5}, Step{10, CFile::end, 4}, Step{1, CFile::begin, 0}}) {
             EXPECT_EQ(seek(mem, s), seek(disk, s)) << name;
             std::vector<unsigned char> a(s.count + 1), b(s.count + 1);
             const std::size_t n = mem.Read(a.data(), s.count);

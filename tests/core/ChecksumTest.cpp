@@ -89,8 +89,9 @@ TEST(Checksum, BlockPathsMatchTheBytewiseDefinition)
     std::uint32_t table[256];
     BuildCrc32QTable(table);
     for (std::size_t from : {0u, 1u, 3u, 7u}) {
-        for (std::size_t length : {0u, 1u, 7u, 8u, 9u, 15u, 16u, 17u, 63u, 64u, 65u, 127u, 128u, 129u, 143u,
-                                   144u, 191u, 192u, 193u, 255u, 256u, 257u, 1023u, 1024u, 1025u, 4993u}) {
+        for (std::size_t length :
+             {0u,   1u,   7u,   8u,   9u,   15u,  16u,  17u,  63u,  64u,   65u,   127u,  128u,
+              129u, 143u, 144u, 191u, 192u, 193u, 255u, 256u, 257u, 1023u, 1024u, 1025u, 4993u}) {
             std::uint32_t crc = 0, sum = 0;
             for (std::size_t i = from; i < from + length; ++i) {
                 crc = (crc << 8) ^ table[((crc >> 24) ^ bytes[i]) & 0xFF];
@@ -99,7 +100,8 @@ TEST(Checksum, BlockPathsMatchTheBytewiseDefinition)
             EXPECT_EQ(Crc32Q(bytes.data() + from, length), crc) << from << " " << length;
             EXPECT_EQ(ByteSum(bytes.data() + from, length), sum) << from << " " << length;
             // Continued from a running CRC, split anywhere.
-            for (std::size_t split : {std::size_t{1}, std::size_t{5}, length / 2, length > 130 ? length - 130 : 0}) {
+            for (std::size_t split :
+                 {std::size_t{1}, std::size_t{5}, length / 2, length > 130 ? length - 130 : 0}) {
                 if (split > length)
                     continue;
                 const std::uint32_t head = Crc32Q(bytes.data() + from, split);
