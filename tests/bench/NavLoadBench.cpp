@@ -11,6 +11,8 @@
 // Loading a large navigation database (200,000 waypoints, 20,000 navaids
 // and NDBs, 30,000 airports with runways, over ten regions) with every
 // check, against a plain read of the same files through CFile in 64 KiB blocks.
+// "faults" counts the minor page faults of one load: memory the load touches
+// that the process had not touched before (or had handed back since).
 namespace {
 struct Folder {
     CTempDir dir;
