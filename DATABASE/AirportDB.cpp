@@ -94,15 +94,16 @@ void CAirportDB::LoadRecords(CArchive& ar, FileProgressFn progress, int* cancel)
     if (longForm)
         MDN_ASSERT(kSrc, GetAirportFormatType() == m_nSystemType);
 
-    // All record bytes first: a file too short for its count fails here,
-    // before anything is built.
-    std::vector<unsigned char> bytes(static_cast<std::size_t>(count) * static_cast<std::size_t>(length));
-    ar.ReadExact(bytes.data(), bytes.size());
+    // All record bytes first (in place when the file is in memory): a file
+    // too short for its count fails here, before anything is built.
+    std::vector<unsigned char> scratch;
+    const unsigned char* bytes =
+        ar.ReadBlock(static_cast<std::size_t>(count) * static_cast<std::size_t>(length), scratch);
 
     m_nRecordCount = 0;
     m_records.reserve(static_cast<std::size_t>(count));
     TRecordBlock<CAirportRec>& block = NewEmptyRecordBlock<CAirportRec>(static_cast<std::size_t>(count));
-    const unsigned char* p = bytes.data();
+    const unsigned char* p = bytes;
     for (int i = 0; i < count; ++i, p += length) {
         CAirportRec& rec = block.Emplace();
         rec.SetOwner(this);
