@@ -4,26 +4,21 @@
 #include <string>
 
 #include "DATABASE/NAVDB/JeppBaseNavaidRec.h"
-#include "DATABASE/NAVDB/NavPoint.h"
+#include "DATABASE/NAVDB/NavPointRec.h"
 
 // A non-directional beacon: 12 bytes in the file.
-class CJeppNdbRec : public CJeppBaseNavaidRec {
+class CJeppNdbRec : public TNavPointRec<CJeppBaseNavaidRec> {
     DECLARE_DYNCREATE(CJeppNdbRec)
 public:
     static constexpr int kPackedLength = 12;
 
-    CJeppNdbRec() : CJeppBaseNavaidRec(kPackedLength, nullptr) {}
+    CJeppNdbRec() : TNavPointRec(kPackedLength, nullptr) {}
     CJeppNdbRec(const CJeppNdbRec&) = default;
     CJeppNdbRec& operator=(const CJeppNdbRec&) = default;
 
     void PackRecord(unsigned char* buffer) const override { PackRaw(buffer); }
     void GetDisplayList(CDatabaseSet* set, CRouteElList& list, const CVkrDatabaseKey& key) override;
     void GetRouteDisplayRec(CDatabaseSet* set, CRouteElListRec& row, const CVkrDatabaseKey& key) override;
-    std::string GetID() const override { return m_point.GetID(); }
-    void GetDbLat(CDbLatLon& lat) const override { lat = m_point.m_lat; }
-    CLat GetLat() const override { return m_point.GetLat(); }
-    void GetDbLon(CDbLatLon& lon) const override { lon = m_point.m_lon; }
-    CLon GetLon() const override { return m_point.GetLon(); }
     std::string GetInfo(const CVkrDatabaseKey& key = CVkrDatabaseKey()) const override;
 
     std::string GetTypeText() const override { return "NDB"; }
@@ -34,6 +29,5 @@ public:
     void UnpackRaw(const unsigned char* bytes);
     void PackRaw(unsigned char* bytes) const;
 
-    CNavPoint m_point;
     std::uint16_t m_nFrequency = 1900;  // tenths of a kHz
 };

@@ -4,26 +4,21 @@
 #include <string>
 
 #include "DATABASE/NAVDB/JeppBaseNavaidRec.h"
-#include "DATABASE/NAVDB/NavPoint.h"
+#include "DATABASE/NAVDB/NavPointRec.h"
 
 // A VHF navaid (VOR, DME, TACAN and their combinations): 15 bytes in the file.
-class CJeppVHFNavaidRec : public CJeppBaseNavaidRec {
+class CJeppVHFNavaidRec : public TNavPointRec<CJeppBaseNavaidRec> {
     DECLARE_DYNCREATE(CJeppVHFNavaidRec)
 public:
     static constexpr int kPackedLength = 15;
 
-    CJeppVHFNavaidRec() : CJeppBaseNavaidRec(kPackedLength, nullptr) {}
+    CJeppVHFNavaidRec() : TNavPointRec(kPackedLength, nullptr) {}
     CJeppVHFNavaidRec(const CJeppVHFNavaidRec&) = default;
     CJeppVHFNavaidRec& operator=(const CJeppVHFNavaidRec&) = default;
 
     void PackRecord(unsigned char* buffer) const override { PackRaw(buffer); }
     void GetDisplayList(CDatabaseSet* set, CRouteElList& list, const CVkrDatabaseKey& key) override;
     void GetRouteDisplayRec(CDatabaseSet* set, CRouteElListRec& row, const CVkrDatabaseKey& key) override;
-    std::string GetID() const override { return m_point.GetID(); }
-    void GetDbLat(CDbLatLon& lat) const override { lat = m_point.m_lat; }
-    CLat GetLat() const override { return m_point.GetLat(); }
-    void GetDbLon(CDbLatLon& lon) const override { lon = m_point.m_lon; }
-    CLon GetLon() const override { return m_point.GetLon(); }
     void GetElevation(std::int32_t& feet) const override { feet = m_nElevation; }
     void GetStoredMagVar(double& variation) const override { variation = m_fDeclination; }
     std::string GetInfo(const CVkrDatabaseKey& key = CVkrDatabaseKey()) const override;
@@ -47,7 +42,6 @@ public:
     std::string GetClassText() const;
     double GetFrequencyMHz() const;
 
-    CNavPoint m_point;
     std::uint8_t m_nFreqCode = 0;
     float m_fDeclination = 0;       // radians
     std::int32_t m_nElevation = 0;  // feet

@@ -1,0 +1,23 @@
+#pragma once
+
+#include <string>
+
+#include "DATABASE/DbLatLon.h"
+#include "DATABASE/LatOrLon.h"
+#include "DATABASE/NAVDB/NavPoint.h"
+
+// A record that keeps its identifier and position in a CNavPoint: the
+// identifier and position accessors of every such record.
+template <class Base>
+class TNavPointRec : public Base {
+public:
+    using Base::Base;
+
+    std::string GetID() const override { return m_point.GetID(); }
+    void GetDbLat(CDbLatLon& lat) const override { lat = m_point.m_lat; }
+    CLat GetLat() const override { return m_point.GetLat(); }
+    void GetDbLon(CDbLatLon& lon) const override { lon = m_point.m_lon; }
+    CLon GetLon() const override { return m_point.GetLon(); }
+
+    CNavPoint m_point;
+};
