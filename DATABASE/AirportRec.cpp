@@ -179,19 +179,15 @@ void CAirportRec::SerializeShort(CArchive& ar)
 
 void CAirportRec::SerializeType2(CArchive& ar)
 {
-    unsigned char b[kLongLength];
-    m_nRecType = kLongLength;
-    if (ar.IsStoring()) {
-        EncodeLong(b);
-        ar.Write(b, sizeof b);
-        return;
-    }
-    ReadForm(ar, b, kLongLength);
-    MDN_ASSERT(kSrc, GetAirportFormatType() == 2);
-    DecodeLong(b);
+    SerializeLong(ar, 2);
 }
 
 void CAirportRec::SerializeType3(CArchive& ar)
+{
+    SerializeLong(ar, 3);
+}
+
+void CAirportRec::SerializeLong(CArchive& ar, int formatType)
 {
     unsigned char b[kLongLength];
     m_nRecType = kLongLength;
@@ -201,7 +197,7 @@ void CAirportRec::SerializeType3(CArchive& ar)
         return;
     }
     ReadForm(ar, b, kLongLength);
-    MDN_ASSERT(kSrc, GetAirportFormatType() == 3);
+    MDN_ASSERT(kSrc, GetAirportFormatType() == formatType);
     DecodeLong(b);
 }
 

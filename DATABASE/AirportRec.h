@@ -137,4 +137,8 @@ private:
     double m_dMovedDistance = 0.0;
     unsigned char m_refImage1[16] = {};
     unsigned char m_refImage2[16] = {};
+
+private:
+    // The 22-byte form, read in the given airport format type.
+    void SerializeLong(CArchive& ar, int formatType);
 };

@@ -236,7 +236,7 @@ void CProceduralDataRecord::SetPackedProcedures(const unsigned char* bytes, std:
     BuildProcedures();
 }
 
-std::vector<unsigned char> CProceduralDataRecord::PackProcedures() const
+std::size_t CProceduralDataRecord::ProceduresPackedSize() const
 {
     const int group = GetGroup();
     std::size_t size = 0;
@@ -253,6 +253,12 @@ std::vector<unsigned char> CProceduralDataRecord::PackProcedures() const
                 size += static_cast<std::size_t>(legs.GetAt(l)->ComputePackedLength());
         }
     }
+    return size;
+}
+
+std::vector<unsigned char> CProceduralDataRecord::PackProcedures() const
+{
+    const std::size_t size = ProceduresPackedSize();
     const std::size_t trailing =
         m_nTrailingOffset < m_packed.size() ? m_packed.size() - m_nTrailingOffset : 0;
     if (size + trailing + static_cast<std::size_t>(GetHeaderLength()) > 0xFFFF) {
@@ -285,21 +291,7 @@ std::vector<unsigned char> CProceduralDataRecord::PackProcedures() const
 
 std::uint16_t CProceduralDataRecord::GetPackedLength() const
 {
-    const int group = GetGroup();
-    std::size_t size = static_cast<std::size_t>(GetHeaderLength());
-    for (int i = 0; i < m_procedures.GetSize(); ++i) {
-        const CPDRProcedure* proc = m_procedures.GetAt(i);
-        size += static_cast<std::size_t>(CPDRProcedure::GetHeaderLengthForGroup(group));
-        const auto& segs = proc->GetSegmentList();
-        for (int s = 0; s < segs.GetSize(); ++s) {
-            const CProceduralSegment* seg = segs.GetAt(s);
-            size += static_cast<std::size_t>(
-                CProceduralSegment::GetHeaderLengthForType(seg->GetRouteType(), group));
-            const auto& legs = seg->GetLegList();
-            for (int l = 0; l < legs.GetSize(); ++l)
-                size += static_cast<std::size_t>(legs.GetAt(l)->ComputePackedLength());
-        }
-    }
+    std::size_t size = static_cast<std::size_t>(GetHeaderLength()) + ProceduresPackedSize();
     if (m_nTrailingOffset < m_packed.size())
         size += m_packed.size() - m_nTrailingOffset;
     MDN_ASSERT(kSrc, size <= 0xFFFF);

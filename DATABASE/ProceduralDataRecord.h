@@ -83,6 +83,8 @@ public:
     // Packs every procedure (without the record header); throws
     // CArchiveException when the result does not fit a record.
     std::vector<unsigned char> PackProcedures() const;
+    // Bytes the procedures, segments and legs take packed (no header, no trailing bytes).
+    std::size_t ProceduresPackedSize() const;
 
 protected:
     // Hooks for derived records: blocks of default elements of their own classes.
