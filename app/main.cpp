@@ -2,7 +2,7 @@
 #include <string>
 #include <vector>
 
-#include "app/gui/MdnApp.h"
+#include "app/MdnApp.h"
 #include "platform/qt/QtMessageBox.h"
 #include "platform/qt/QtText.h"
 

@@ -6,7 +6,7 @@
 #include <cstring>
 #include <ctime>
 
-#include "app/ErrLog.h"
+#include "foundation/ErrLog.h"
 #include "platform/core/Clock.h"
 #include "platform/core/MessageBox.h"
 

@@ -5,7 +5,7 @@
 #include <cstring>
 #include <iterator>
 
-#include "app/Geodesy.h"
+#include "foundation/Geodesy.h"
 #include "gps/Almanac.h"
 
 using navorix::ConvertedRecord;

@@ -3,7 +3,7 @@
 #include <QFile>
 #include <QFileDialog>
 
-#include "app/gui/MdnApp.h"
+#include "platform/core/AppState.h"
 #include "platform/core/Paths.h"
 
 namespace {

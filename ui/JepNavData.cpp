@@ -2,9 +2,9 @@
 
 #include <cstdio>
 
-#include "DATABASE/JeppesenDBSet.h"
-#include "app/ErrLog.h"
-#include "app/gui/MdnApp.h"
+#include "DATABASE/NAVDB/JeppesenDBSet.h"
+#include "foundation/ErrLog.h"
+#include "platform/core/AppState.h"
 
 namespace {
 constexpr const char* kSrc = "JEPNAVDL";
@@ -67,8 +67,8 @@ bool CJepNavData::OnInitDialog()
     setWindowTitle(QStringLiteral("Navigation Data"));
 
     const CJeppesenDBSet* set = m_pSet;
-    if (!set && GetMdnApp())
-        set = GetMdnApp()->pGetJep();
+    if (!set)
+        set = dynamic_cast<const CJeppesenDBSet*>(GetAppState().GetNavDatabaseSet());
     MDN_ASSERT(kSrc, set != nullptr);
     if (set)
         FillFrom(*set);

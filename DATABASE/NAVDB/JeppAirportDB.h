@@ -1,6 +1,6 @@
 #pragma once
 
-#include "DATABASE/AirportDB.h"
+#include "DATABASE/COMMON/AirportDB.h"
 
 // The airports of one region (file kind AIR): the airport database of the
 // navigation kind, read with progress and cancel.

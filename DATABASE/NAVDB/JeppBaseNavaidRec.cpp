@@ -2,10 +2,10 @@
 
 #include <cmath>
 
-#include "DATABASE/BaseDatabase.h"
-#include "DATABASE/DatabaseSet.h"
-#include "DATABASE/Pack.h"
-#include "app/GenStr.h"
+#include "DATABASE/FRAMEWORK/BaseDatabase.h"
+#include "DATABASE/FRAMEWORK/DatabaseSet.h"
+#include "DATABASE/FRAMEWORK/Pack.h"
+#include "foundation/GenStr.h"
 
 IMPLEMENT_DYNCREATE(CJeppBaseNavaidRec, CBaseDBRec)
 

@@ -3,7 +3,7 @@
 #include <cstdint>
 #include <string>
 
-#include "DATABASE/BaseDBRec.h"
+#include "DATABASE/FRAMEWORK/BaseDBRec.h"
 
 // Common base of the VHF navaid, NDB and ILS records.
 class CJeppBaseNavaidRec : public CBaseDBRec {

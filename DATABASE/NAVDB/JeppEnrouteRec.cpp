@@ -1,6 +1,6 @@
 #include "DATABASE/NAVDB/JeppEnrouteRec.h"
 
-#include "DATABASE/ROUTES/RouteElList.h"
+#include "DATABASE/COMMON/RouteElList.h"
 
 IMPLEMENT_DYNCREATE(CJeppEnrouteRec, CBaseDBRec)
 

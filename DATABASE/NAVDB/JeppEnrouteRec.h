@@ -2,7 +2,7 @@
 
 #include <string>
 
-#include "DATABASE/BaseDBRec.h"
+#include "DATABASE/FRAMEWORK/BaseDBRec.h"
 #include "DATABASE/NAVDB/NavPointRec.h"
 
 // A named enroute waypoint: identifier and position, 10 bytes in the file.

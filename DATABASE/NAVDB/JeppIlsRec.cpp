@@ -1,8 +1,8 @@
 #include "DATABASE/NAVDB/JeppIlsRec.h"
 
-#include "DATABASE/Pack.h"
-#include "DATABASE/ROUTES/RouteElList.h"
-#include "app/GenStr.h"
+#include "DATABASE/COMMON/RouteElList.h"
+#include "DATABASE/FRAMEWORK/Pack.h"
+#include "foundation/GenStr.h"
 
 IMPLEMENT_DYNCREATE(CJeppIlsRec, CJeppBaseNavaidRec)
 

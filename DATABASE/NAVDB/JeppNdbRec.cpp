@@ -1,8 +1,8 @@
 #include "DATABASE/NAVDB/JeppNdbRec.h"
 
-#include "DATABASE/Port.h"
-#include "DATABASE/ROUTES/RouteElList.h"
-#include "app/GenStr.h"
+#include "DATABASE/COMMON/RouteElList.h"
+#include "DATABASE/FRAMEWORK/Port.h"
+#include "foundation/GenStr.h"
 
 IMPLEMENT_DYNCREATE(CJeppNdbRec, CJeppBaseNavaidRec)
 

@@ -7,9 +7,9 @@
 #include <string>
 #include <vector>
 
-#include "DATABASE/BaseDatabase.h"
-#include "DATABASE/NAVDB/PointSearch.h"
-#include "app/ErrLog.h"
+#include "DATABASE/COMMON/PointSearch.h"
+#include "DATABASE/FRAMEWORK/BaseDatabase.h"
+#include "foundation/ErrLog.h"
 #include "platform/core/Archive.h"
 #include "platform/core/Exceptions.h"
 #include "platform/core/File.h"

@@ -1,9 +1,9 @@
 #include "DATABASE/NAVDB/JeppVHFNavaidRec.h"
 
-#include "DATABASE/BaseDatabase.h"
-#include "DATABASE/Pack.h"
-#include "DATABASE/ROUTES/RouteElList.h"
-#include "app/GenStr.h"
+#include "DATABASE/COMMON/RouteElList.h"
+#include "DATABASE/FRAMEWORK/BaseDatabase.h"
+#include "DATABASE/FRAMEWORK/Pack.h"
+#include "foundation/GenStr.h"
 
 IMPLEMENT_DYNCREATE(CJeppVHFNavaidRec, CJeppBaseNavaidRec)
 

@@ -2,7 +2,7 @@
 
 #include <cstring>
 
-#include "DATABASE/Pack.h"
+#include "DATABASE/FRAMEWORK/Pack.h"
 
 void CNavPoint::Unpack(const unsigned char* bytes)
 {

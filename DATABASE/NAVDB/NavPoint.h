@@ -2,8 +2,8 @@
 
 #include <string>
 
-#include "DATABASE/DbLatLon.h"
-#include "DATABASE/LatOrLon.h"
+#include "foundation/DbLatLon.h"
+#include "foundation/LatOrLon.h"
 
 // The first ten bytes of every navigation point record: a five-character
 // identifier packed six bits a character into four bytes, then latitude and

@@ -2,9 +2,9 @@
 
 #include <string>
 
-#include "DATABASE/DbLatLon.h"
-#include "DATABASE/LatOrLon.h"
 #include "DATABASE/NAVDB/NavPoint.h"
+#include "foundation/DbLatLon.h"
+#include "foundation/LatOrLon.h"
 
 // A record that keeps its identifier and position in a CNavPoint: the
 // identifier and position accessors of every such record.

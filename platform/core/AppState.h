@@ -1,5 +1,7 @@
 #pragma once
 
+#include <string>
+
 #include "platform/core/Time.h"
 
 class CDatabaseSet;
@@ -17,9 +19,18 @@ public:
     virtual CDatabaseSet* GetNavDatabaseSet() const { return nullptr; }
     // The user's "Magnetic" preference: bearings shown magnetic (on by default).
     virtual bool IsMagnetic() const { return true; }
+    // The navigation data folder and the company database folder as the
+    // settings store holds them now (read afresh at each call); empty when
+    // there is none.
+    virtual std::string GetStoredNavDataPath() const { return {}; }
+    // The program's root folder (error log, navigation data, exports).
+    virtual std::string GetRootPath() const;
+    virtual std::string GetStoredCompanyDBPath() const { return {}; }
 };
 
 // The state in force (a default that has nothing loaded when none is installed).
 const IAppState& GetAppState();
 // Installs a state; null restores the default. Returns the previous one.
 const IAppState* SetAppState(const IAppState* state);
+// The program root folder: the application's, or the default one.
+std::string MdnRootPath();

@@ -1,9 +1,9 @@
 #include <gtest/gtest.h>
 
-#include "DATABASE/JeppAirwayDB.h"
-#include "DATABASE/JeppPlainNameDB.h"
-#include "DATABASE/JeppSbasDB.h"
-#include "DATABASE/JeppesenDBSet.h"
+#include "DATABASE/NAVDB/JeppAirwayDB.h"
+#include "DATABASE/NAVDB/JeppPlainNameDB.h"
+#include "DATABASE/NAVDB/JeppSbasDB.h"
+#include "DATABASE/NAVDB/JeppesenDBSet.h"
 #include "NavDbBuilder.h"
 #include "support/TempDir.h"
 #include "support/TestEnv.h"

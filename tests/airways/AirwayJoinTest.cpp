@@ -1,9 +1,9 @@
 #include <gtest/gtest.h>
 
-#include "DATABASE/DatabaseSet.h"
-#include "DATABASE/JeppAirwayDB.h"
-#include "DATABASE/ROUTES/RouteElList.h"
-#include "DATABASE/ROUTES/RouteElListRec.h"
+#include "DATABASE/COMMON/RouteElList.h"
+#include "DATABASE/COMMON/RouteElListRec.h"
+#include "DATABASE/FRAMEWORK/DatabaseSet.h"
+#include "DATABASE/NAVDB/JeppAirwayDB.h"
 #include "support/TestEnv.h"
 #include "support/TestPointDB.h"
 

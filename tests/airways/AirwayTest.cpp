@@ -1,10 +1,10 @@
 #include <filesystem>
 #include <gtest/gtest.h>
 
-#include "DATABASE/DatabaseSet.h"
-#include "DATABASE/DbLatLon.h"
-#include "DATABASE/JeppAirwayDB.h"
+#include "DATABASE/FRAMEWORK/DatabaseSet.h"
+#include "DATABASE/NAVDB/JeppAirwayDB.h"
 #include "NavFileUtil.h"
+#include "foundation/DbLatLon.h"
 #include "platform/core/Exceptions.h"
 #include "support/TestEnv.h"
 

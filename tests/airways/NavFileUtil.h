@@ -4,8 +4,8 @@
 #include <string>
 #include <vector>
 
-#include "DATABASE/BaseDatabase.h"
-#include "DATABASE/Port.h"
+#include "DATABASE/FRAMEWORK/BaseDatabase.h"
+#include "DATABASE/FRAMEWORK/Port.h"
 #include "platform/core/Archive.h"
 #include "platform/core/File.h"
 #include "support/TempDir.h"

@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
-#include "DATABASE/DatabaseSet.h"
-#include "DATABASE/JeppPlainNameDB.h"
+#include "DATABASE/FRAMEWORK/DatabaseSet.h"
+#include "DATABASE/NAVDB/JeppPlainNameDB.h"
 #include "NavFileUtil.h"
 #include "support/TestEnv.h"
 #include "support/TestPointDB.h"

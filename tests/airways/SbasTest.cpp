@@ -1,8 +1,8 @@
 #include <cstring>
 #include <gtest/gtest.h>
 
-#include "DATABASE/DatabaseSet.h"
-#include "DATABASE/JeppSbasDB.h"
+#include "DATABASE/FRAMEWORK/DatabaseSet.h"
+#include "DATABASE/NAVDB/JeppSbasDB.h"
 #include "NavFileUtil.h"
 #include "support/TestEnv.h"
 

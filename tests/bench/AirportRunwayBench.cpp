@@ -1,7 +1,7 @@
 #include <benchmark/benchmark.h>
 
-#include "DATABASE/AirportDB.h"
-#include "DATABASE/JeppRunwayDB.h"
+#include "DATABASE/COMMON/AirportDB.h"
+#include "DATABASE/NAVDB/JeppRunwayDB.h"
 #include "platform/core/File.h"
 #include "support/TempDir.h"
 

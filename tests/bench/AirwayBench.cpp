@@ -1,7 +1,7 @@
 #include <benchmark/benchmark.h>
 
-#include "DATABASE/DatabaseSet.h"
-#include "DATABASE/JeppAirwayDB.h"
+#include "DATABASE/FRAMEWORK/DatabaseSet.h"
+#include "DATABASE/NAVDB/JeppAirwayDB.h"
 #include "platform/core/File.h"
 #include "support/TempDir.h"
 #include "support/TestPointDB.h"

@@ -1,7 +1,7 @@
 #include <benchmark/benchmark.h>
 #include <vector>
 
-#include "DATABASE/Checksum.h"
+#include "DATABASE/FRAMEWORK/Checksum.h"
 
 namespace {
 std::vector<unsigned char> Buffer()

@@ -1,7 +1,7 @@
 #include <benchmark/benchmark.h>
 #include <numbers>
 
-#include "app/Geodesy.h"
+#include "foundation/Geodesy.h"
 
 namespace {
 constexpr double kDeg = std::numbers::pi / 180.0;

@@ -3,7 +3,7 @@
 #include <memory>
 #include <sys/resource.h>
 
-#include "DATABASE/JeppesenDBSet.h"
+#include "DATABASE/NAVDB/JeppesenDBSet.h"
 #include "NavDbBuilder.h"
 #include "platform/core/File.h"
 #include "support/TempDir.h"

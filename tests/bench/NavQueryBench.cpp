@@ -7,10 +7,10 @@
 #include <string>
 #include <vector>
 
-#include "DATABASE/JeppesenDBSet.h"
-#include "DATABASE/LatOrLon.h"
+#include "DATABASE/NAVDB/JeppesenDBSet.h"
 #include "NavDbBuilder.h"
-#include "app/DoubleArray.h"
+#include "foundation/DoubleArray.h"
+#include "foundation/LatOrLon.h"
 #include "support/TempDir.h"
 
 // The navigation set's lookups on the large builder-made database (200,000

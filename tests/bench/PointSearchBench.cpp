@@ -5,10 +5,10 @@
 #include <string>
 #include <vector>
 
-#include "DATABASE/DatabaseSet.h"
+#include "DATABASE/FRAMEWORK/DatabaseSet.h"
 #include "DATABASE/NAVDB/JeppEnrouteDB.h"
-#include "app/DoubleArray.h"
-#include "app/Geodesy.h"
+#include "foundation/DoubleArray.h"
+#include "foundation/Geodesy.h"
 #include "platform/core/File.h"
 #include "support/TempDir.h"
 

@@ -1,6 +1,6 @@
 #include <benchmark/benchmark.h>
 
-#include "DATABASE/JeppSidDB.h"
+#include "DATABASE/NAVDB/JeppSidDB.h"
 #include "ProcSection.h"
 #include "platform/core/File.h"
 #include "support/TempDir.h"

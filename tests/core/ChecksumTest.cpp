@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 #include <numeric>
 
-#include "DATABASE/Checksum.h"
+#include "DATABASE/FRAMEWORK/Checksum.h"
 #include "platform/core/File.h"
 #include "support/TempDir.h"
 

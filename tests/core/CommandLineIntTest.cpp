@@ -2,7 +2,7 @@
 #include <string>
 #include <vector>
 
-#include "app/CommandLineInt.h"
+#include "foundation/CommandLineInt.h"
 #include "support/ScriptedMessageBox.h"
 
 namespace {

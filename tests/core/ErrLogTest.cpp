@@ -2,8 +2,8 @@
 #include <gtest/gtest.h>
 #include <regex>
 
-#include "app/ErrLog.h"
-#include "app/GenStr.h"
+#include "foundation/ErrLog.h"
+#include "foundation/GenStr.h"
 #include "platform/core/Clock.h"
 #include "platform/core/Time.h"
 #include "support/ScriptedMessageBox.h"

@@ -2,9 +2,9 @@
 #include <gtest/gtest.h>
 #include <vector>
 
-#include "DATABASE/DbLatLon.h"
-#include "DATABASE/KeyList.h"
-#include "DATABASE/LatOrLon.h"
+#include "DATABASE/FRAMEWORK/KeyList.h"
+#include "foundation/DbLatLon.h"
+#include "foundation/LatOrLon.h"
 #include "platform/core/Exceptions.h"
 #include "support/TestEnv.h"
 

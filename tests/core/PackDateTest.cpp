@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "DATABASE/Pack.h"
+#include "DATABASE/FRAMEWORK/Pack.h"
 #include "platform/core/Clock.h"
 #include "platform/core/Exceptions.h"
 #include "support/ScriptedMessageBox.h"

@@ -2,8 +2,8 @@
 #include <gtest/gtest.h>
 #include <vector>
 
-#include "DATABASE/Pack.h"
-#include "DATABASE/Port.h"
+#include "DATABASE/FRAMEWORK/Pack.h"
+#include "DATABASE/FRAMEWORK/Port.h"
 #include "support/TestEnv.h"
 
 namespace {

@@ -2,8 +2,8 @@
 #include <string>
 #include <vector>
 
+#include "DATABASE/FRAMEWORK/LoadCallbacks.h"  // the same hook types, declared twice
 #include "platform/core/MessageBox.h"
-#include "DATABASE/LoadCallbacks.h"  // the same hook types, declared twice
 #include "platform/core/Progress.h"
 #include "platform/core/StringTable.h"
 #include "support/ScriptedMessageBox.h"

@@ -1,8 +1,8 @@
 #include <filesystem>
 #include <gtest/gtest.h>
 
-#include "DATABASE/Checksum.h"
-#include "DATABASE/Port.h"
+#include "DATABASE/FRAMEWORK/Checksum.h"
+#include "DATABASE/FRAMEWORK/Port.h"
 #include "platform/core/AppState.h"
 #include "support/TestEnv.h"
 #include "support/TestPointDB.h"

@@ -2,8 +2,8 @@
 #include <filesystem>
 #include <gtest/gtest.h>
 
-#include "DATABASE/Port.h"
-#include "app/DoubleArray.h"
+#include "DATABASE/FRAMEWORK/Port.h"
+#include "foundation/DoubleArray.h"
 #include "support/TestEnv.h"
 #include "support/TestPointDB.h"
 

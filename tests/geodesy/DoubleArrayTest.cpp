@@ -3,7 +3,7 @@
 #include <memory>
 #include <vector>
 
-#include "app/DoubleArray.h"
+#include "foundation/DoubleArray.h"
 #include "platform/core/Archive.h"
 #include "platform/core/Exceptions.h"
 #include "support/TempDir.h"

@@ -2,9 +2,9 @@
 #include <gtest/gtest.h>
 #include <numbers>
 
-#include "DATABASE/DbLatLon.h"
-#include "DATABASE/LatOrLon.h"
-#include "app/Geodesy.h"
+#include "foundation/DbLatLon.h"
+#include "foundation/Geodesy.h"
+#include "foundation/LatOrLon.h"
 #include "support/TestEnv.h"
 
 namespace {

@@ -2,9 +2,9 @@
 #include <gtest/gtest.h>
 #include <numbers>
 
-#include "DATABASE/LatOrLon.h"
-#include "app/Geodesy.h"
-#include "app/MagVarTables.h"
+#include "foundation/Geodesy.h"
+#include "foundation/LatOrLon.h"
+#include "foundation/MagVarTables.h"
 #include "platform/core/Clock.h"
 
 namespace {

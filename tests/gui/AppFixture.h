@@ -5,8 +5,8 @@
 #include <memory>
 #include <string>
 
-#include "app/ErrLog.h"
-#include "app/gui/MdnApp.h"
+#include "app/MdnApp.h"
+#include "foundation/ErrLog.h"
 #include "platform/core/Clock.h"
 #include "platform/core/SettingsStore.h"
 #include "support/ScriptedMessageBox.h"

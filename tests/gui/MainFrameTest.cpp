@@ -10,8 +10,8 @@
 #include <QUrl>
 #include <gtest/gtest.h>
 
-#include "app/gui/MainFrame.h"
-#include "app/gui/Resource.h"
+#include "app/MainFrame.h"
+#include "app/Resource.h"
 #include "platform/core/Clock.h"
 #include "platform/core/Paths.h"
 #include "support/TempDir.h"

@@ -3,14 +3,14 @@
 #include <gtest/gtest.h>
 
 #include "AppFixture.h"
-#include "app/UserCfg.h"
-#include "app/gui/MainFrame.h"
-#include "app/gui/Resource.h"
-#include "app/gui/Splash.h"
+#include "app/MainFrame.h"
+#include "app/Resource.h"
+#include "app/Splash.h"
 #include "gps/Almanac.h"
 #include "gps/AlmanacBuilder.h"
 #include "platform/qt/Document.h"
 #include "platform/qt/MultiDocTemplate.h"
+#include "settings/UserCfg.h"
 
 namespace {
 const std::string kHelp =

@@ -4,9 +4,9 @@
 #include <QPushButton>
 #include <gtest/gtest.h>
 
-#include "app/gui/ProgressCancelDialog.h"
-#include "app/gui/Splash.h"
-#include "app/gui/SplashDlg.h"
+#include "app/ProgressCancelDialog.h"
+#include "app/Splash.h"
+#include "app/SplashDlg.h"
 #include "platform/core/Progress.h"
 #include "support/TestEnv.h"
 #include "ui/DialogBitmap.h"

@@ -6,15 +6,15 @@
 #include <gtest/gtest.h>
 
 #include "AppFixture.h"
-#include "DATABASE/JeppesenDBSet.h"
+#include "DATABASE/NAVDB/JeppesenDBSet.h"
 #include "NavDbBuilder.h"
-#include "app/UserCfg.h"
-#include "app/gui/MainFrame.h"
-#include "app/gui/Resource.h"
-#include "app/gui/Splash.h"
-#include "app/gui/SplashDlg.h"
+#include "app/MainFrame.h"
+#include "app/Resource.h"
+#include "app/Splash.h"
+#include "app/SplashDlg.h"
 #include "gps/Almanac.h"
 #include "gps/AlmanacBuilder.h"
+#include "settings/UserCfg.h"
 #include "ui/JepNavData.h"
 
 namespace {

@@ -3,7 +3,7 @@
 #include <QPushButton>
 #include <gtest/gtest.h>
 
-#include "app/gui/Resource.h"
+#include "app/Resource.h"
 #include "platform/core/Paths.h"
 #include "support/TempDir.h"
 #include "ui/DialogBitmap.h"

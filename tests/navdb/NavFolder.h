@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "DATABASE/JeppesenDBSet.h"
+#include "DATABASE/NAVDB/JeppesenDBSet.h"
 #include "support/TempDir.h"
 
 // A navigation-database folder written by the builder from a description.

@@ -1,9 +1,9 @@
 #include <filesystem>
 #include <gtest/gtest.h>
 
-#include "DATABASE/Checksum.h"
-#include "DATABASE/JeppesenDBSet.h"
-#include "DATABASE/Port.h"
+#include "DATABASE/FRAMEWORK/Checksum.h"
+#include "DATABASE/FRAMEWORK/Port.h"
+#include "DATABASE/NAVDB/JeppesenDBSet.h"
 #include "NavFolder.h"
 #include "support/TestEnv.h"
 

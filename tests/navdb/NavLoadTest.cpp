@@ -3,7 +3,7 @@
 #include <filesystem>
 #include <gtest/gtest.h>
 
-#include "DATABASE/JeppesenDBSet.h"
+#include "DATABASE/NAVDB/JeppesenDBSet.h"
 #include "NavFolder.h"
 #include "platform/core/Clock.h"
 #include "support/TestEnv.h"

@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
-#include "DATABASE/JeppesenDBSet.h"
-#include "DATABASE/RunwayPDR.h"
+#include "DATABASE/NAVDB/JeppesenDBSet.h"
+#include "DATABASE/NAVDB/RunwayPDR.h"
 #include "NavDbBuilder.h"
 #include "NavDbRecords.h"
 #include "NavFolder.h"

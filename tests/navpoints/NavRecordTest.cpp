@@ -2,15 +2,15 @@
 #include <gtest/gtest.h>
 #include <string>
 
-#include "DATABASE/DatabaseSet.h"
+#include "DATABASE/COMMON/RouteElList.h"
+#include "DATABASE/FRAMEWORK/DatabaseSet.h"
+#include "DATABASE/FRAMEWORK/Pack.h"
 #include "DATABASE/NAVDB/JeppEnrouteRec.h"
 #include "DATABASE/NAVDB/JeppIlsRec.h"
 #include "DATABASE/NAVDB/JeppNavaidDB.h"
 #include "DATABASE/NAVDB/JeppNdbDB.h"
 #include "DATABASE/NAVDB/JeppTerminalRec.h"
 #include "DATABASE/NAVDB/JeppVHFNavaidRec.h"
-#include "DATABASE/Pack.h"
-#include "DATABASE/ROUTES/RouteElList.h"
 
 namespace {
 constexpr double kDeg = 0.017453292519943295;

@@ -7,17 +7,17 @@
 #include <string>
 #include <vector>
 
-#include "DATABASE/DatabaseSet.h"
+#include "DATABASE/FRAMEWORK/DatabaseSet.h"
+#include "DATABASE/FRAMEWORK/Pack.h"
+#include "DATABASE/FRAMEWORK/Port.h"
 #include "DATABASE/NAVDB/JeppAirportDB.h"
 #include "DATABASE/NAVDB/JeppEnrouteDB.h"
 #include "DATABASE/NAVDB/JeppIlsDB.h"
 #include "DATABASE/NAVDB/JeppNavaidDB.h"
 #include "DATABASE/NAVDB/JeppNdbDB.h"
 #include "DATABASE/NAVDB/JeppTerminalDB.h"
-#include "DATABASE/Pack.h"
-#include "DATABASE/Port.h"
-#include "app/DoubleArray.h"
-#include "app/Geodesy.h"
+#include "foundation/DoubleArray.h"
+#include "foundation/Geodesy.h"
 #include "platform/core/Archive.h"
 #include "platform/core/File.h"
 #include "support/TempDir.h"

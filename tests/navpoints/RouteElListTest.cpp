@@ -3,9 +3,9 @@
 #include <string>
 #include <vector>
 
-#include "DATABASE/Pack.h"
-#include "DATABASE/ROUTES/RouteElList.h"
-#include "app/Geodesy.h"
+#include "DATABASE/COMMON/RouteElList.h"
+#include "DATABASE/FRAMEWORK/Pack.h"
+#include "foundation/Geodesy.h"
 #include "platform/core/Exceptions.h"
 #include "support/TestEnv.h"
 

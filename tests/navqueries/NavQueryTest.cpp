@@ -4,14 +4,16 @@
 #include <string>
 #include <vector>
 
-#include "DATABASE/JeppesenDBSet.h"
-#include "DATABASE/LatOrLon.h"
-#include "DATABASE/PDRProcedure.h"
-#include "DATABASE/Pack.h"
-#include "DATABASE/ProceduralDataRecord.h"
-#include "DATABASE/ROUTES/RouteElList.h"
+#include "DATABASE/COMMON/RouteElList.h"
+#include "DATABASE/FRAMEWORK/Pack.h"
+#include "DATABASE/NAVDB/JeppesenDBSet.h"
+#include "DATABASE/NAVDB/PDRProcedure.h"
+#include "DATABASE/NAVDB/ProceduralDataRecord.h"
 #include "NavDbBuilder.h"
+#include "foundation/LatOrLon.h"
+#include "platform/core/AppState.h"
 #include "platform/core/SettingsStore.h"
+#include "settings/UserCfg.h"
 #include "support/TempDir.h"
 #include "support/TestEnv.h"
 
@@ -620,9 +622,27 @@ TEST_F(NavQueries, ProcedureListings)
     }
 }
 
-// The folder sizes follow the folders of the settings as stored now.
+// The application's answer: the folders of the settings as stored now.
+class CStoredFoldersState : public IAppState {
+public:
+    bool GetNavExpirationDate(CTime&) const override { return false; }
+    std::string GetStoredNavDataPath() const override { return Loaded().GetNavDataPath(); }
+    std::string GetStoredCompanyDBPath() const override { return Loaded().GetCompanyDBPath(); }
+
+private:
+    static CUserCfg Loaded()
+    {
+        CUserCfg cfg;
+        cfg.LoadSave(0);
+        return cfg;
+    }
+};
+
+// The folder sizes follow the folders the application state names.
 TEST(NavQueryFolders, FolderSizesFromTheSettings)
 {
+    CStoredFoldersState state;
+    const IAppState* previousState = SetAppState(&state);
     CScopedTimeZone tz("UTC");
     CTempDir dir;
     CSettingsStore store;
@@ -665,4 +685,5 @@ TEST(NavQueryFolders, FolderSizesFromTheSettings)
     EXPECT_EQ(set.GetCompanyFolderSize(), 0);
 
     SetProfileStore(previous);
+    SetAppState(previousState);
 }

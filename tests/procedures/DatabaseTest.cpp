@@ -1,11 +1,11 @@
 #include <gtest/gtest.h>
 
-#include "DATABASE/ISbasBlockFlag.h"
-#include "DATABASE/JeppApproachDB.h"
-#include "DATABASE/JeppSidDB.h"
-#include "DATABASE/JeppStarDB.h"
-#include "DATABASE/Pack.h"
-#include "DATABASE/Port.h"
+#include "DATABASE/FRAMEWORK/Pack.h"
+#include "DATABASE/FRAMEWORK/Port.h"
+#include "DATABASE/NAVDB/ISbasBlockFlag.h"
+#include "DATABASE/NAVDB/JeppApproachDB.h"
+#include "DATABASE/NAVDB/JeppSidDB.h"
+#include "DATABASE/NAVDB/JeppStarDB.h"
 #include "ProcTestUtil.h"
 #include "support/TempDir.h"
 #include "support/TestPointDB.h"

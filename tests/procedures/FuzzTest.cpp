@@ -1,13 +1,13 @@
 #include <gtest/gtest.h>
 #include <random>
 
-#include "DATABASE/Checksum.h"
-#include "DATABASE/JeppApproachDB.h"
-#include "DATABASE/JeppRunwayDB.h"
-#include "DATABASE/JeppSidDB.h"
-#include "DATABASE/JeppesenDBSet.h"
-#include "DATABASE/Port.h"
-#include "DATABASE/ROUTES/RouteElList.h"
+#include "DATABASE/COMMON/RouteElList.h"
+#include "DATABASE/FRAMEWORK/Checksum.h"
+#include "DATABASE/FRAMEWORK/Port.h"
+#include "DATABASE/NAVDB/JeppApproachDB.h"
+#include "DATABASE/NAVDB/JeppRunwayDB.h"
+#include "DATABASE/NAVDB/JeppSidDB.h"
+#include "DATABASE/NAVDB/JeppesenDBSet.h"
 #include "NavDbBuilder.h"
 #include "support/TempDir.h"
 

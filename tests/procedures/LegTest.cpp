@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "DATABASE/ProceduralDataRecord.h"
+#include "DATABASE/NAVDB/ProceduralDataRecord.h"
 #include "ProcTestUtil.h"
 
 namespace {

@@ -4,8 +4,8 @@
 #include <memory>
 #include <string>
 
-#include "DATABASE/JeppProceduralDB.h"
-#include "DATABASE/ProceduralDataRecord.h"
+#include "DATABASE/NAVDB/JeppProceduralDB.h"
+#include "DATABASE/NAVDB/ProceduralDataRecord.h"
 #include "platform/core/AppState.h"
 
 class CDatabaseSet;

@@ -1,8 +1,8 @@
 #include <gtest/gtest.h>
 
-#include "DATABASE/Pack.h"
-#include "DATABASE/Port.h"
-#include "DATABASE/ProceduralDataRecord.h"
+#include "DATABASE/FRAMEWORK/Pack.h"
+#include "DATABASE/FRAMEWORK/Port.h"
+#include "DATABASE/NAVDB/ProceduralDataRecord.h"
 #include "ProcTestUtil.h"
 #include "platform/core/Archive.h"
 #include "support/TempDir.h"

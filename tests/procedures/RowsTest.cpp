@@ -1,10 +1,10 @@
 #include <algorithm>
 #include <gtest/gtest.h>
 
-#include "DATABASE/JeppApproachDB.h"
-#include "DATABASE/JeppSidDB.h"
-#include "DATABASE/JeppesenDBSet.h"
-#include "DATABASE/ROUTES/RouteElList.h"
+#include "DATABASE/COMMON/RouteElList.h"
+#include "DATABASE/NAVDB/JeppApproachDB.h"
+#include "DATABASE/NAVDB/JeppSidDB.h"
+#include "DATABASE/NAVDB/JeppesenDBSet.h"
 #include "NavDbBuilder.h"
 #include "ProcTestUtil.h"
 #include "support/TempDir.h"

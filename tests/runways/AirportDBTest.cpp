@@ -1,14 +1,14 @@
 #include <cstring>
 #include <gtest/gtest.h>
 
-#include "DATABASE/AirportDB.h"
-#include "DATABASE/CompanyAirportDB.h"
-#include "DATABASE/PilotAirportDB.h"
-#include "DATABASE/Port.h"
-#include "DATABASE/ROUTES/RouteElList.h"
-#include "DATABASE/ROUTES/RouteElListRec.h"
-#include "app/DoubleArray.h"
-#include "app/Geodesy.h"
+#include "DATABASE/COMMON/AirportDB.h"
+#include "DATABASE/COMMON/RouteElList.h"
+#include "DATABASE/COMMON/RouteElListRec.h"
+#include "DATABASE/FRAMEWORK/Port.h"
+#include "DATABASE/POINTS/CompanyAirportDB.h"
+#include "DATABASE/POINTS/PilotAirportDB.h"
+#include "foundation/DoubleArray.h"
+#include "foundation/Geodesy.h"
 #include "platform/core/Archive.h"
 #include "platform/core/Exceptions.h"
 #include "support/TestEnv.h"

@@ -3,9 +3,9 @@
 #include <gtest/gtest.h>
 
 #include "ArchiveBytes.h"
-#include "DATABASE/AirportRec.h"
-#include "DATABASE/Pack.h"
-#include "DATABASE/Port.h"
+#include "DATABASE/COMMON/AirportRec.h"
+#include "DATABASE/FRAMEWORK/Pack.h"
+#include "DATABASE/FRAMEWORK/Port.h"
 #include "platform/core/AppState.h"
 #include "support/TestEnv.h"
 

@@ -1,9 +1,9 @@
 #include <gtest/gtest.h>
 
-#include "DATABASE/JeppRunwayDB.h"
-#include "DATABASE/JeppesenDBSet.h"
+#include "DATABASE/FRAMEWORK/Pack.h"
 #include "DATABASE/NAVDB/JeppAirportDB.h"
-#include "DATABASE/Pack.h"
+#include "DATABASE/NAVDB/JeppRunwayDB.h"
+#include "DATABASE/NAVDB/JeppesenDBSet.h"
 #include "NavDbBuilder.h"
 #include "support/TempDir.h"
 #include "support/TestEnv.h"

@@ -1,10 +1,10 @@
 #include <gtest/gtest.h>
 
-#include "DATABASE/AirportDB.h"
-#include "DATABASE/DatabaseSet.h"
-#include "DATABASE/JeppRunwayDB.h"
-#include "DATABASE/Pack.h"
-#include "DATABASE/Port.h"
+#include "DATABASE/COMMON/AirportDB.h"
+#include "DATABASE/FRAMEWORK/DatabaseSet.h"
+#include "DATABASE/FRAMEWORK/Pack.h"
+#include "DATABASE/FRAMEWORK/Port.h"
+#include "DATABASE/NAVDB/JeppRunwayDB.h"
 #include "platform/core/Exceptions.h"
 #include "support/TestEnv.h"
 

@@ -1,12 +1,12 @@
 #include <gtest/gtest.h>
 
 #include "ArchiveBytes.h"
-#include "DATABASE/JeppRunwayDB.h"
-#include "DATABASE/Pack.h"
-#include "DATABASE/Port.h"
-#include "DATABASE/ROUTES/RouteElList.h"
-#include "DATABASE/ROUTES/RouteElListRec.h"
-#include "DATABASE/RunwayPDR.h"
+#include "DATABASE/COMMON/RouteElList.h"
+#include "DATABASE/COMMON/RouteElListRec.h"
+#include "DATABASE/FRAMEWORK/Pack.h"
+#include "DATABASE/FRAMEWORK/Port.h"
+#include "DATABASE/NAVDB/JeppRunwayDB.h"
+#include "DATABASE/NAVDB/RunwayPDR.h"
 #include "platform/core/Exceptions.h"
 #include "support/TestEnv.h"
 

@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "DATABASE/FlightPlan/FlightPlanInfo.h"
+#include "settings/FlightPlanInfo.h"
 #include "settings/SettingsFixture.h"
 
 namespace {

@@ -5,7 +5,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include "DATABASE/FolderUtils.h"
+#include "foundation/FolderUtils.h"
 #include "support/ScriptedMessageBox.h"
 #include "support/TempDir.h"
 

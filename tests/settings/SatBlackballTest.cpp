@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "gps/SatBlackball.h"
+#include "settings/SatBlackball.h"
 #include "settings/SettingsFixture.h"
 #include "support/TestEnv.h"
 

@@ -2,11 +2,11 @@
 #include <filesystem>
 #include <gtest/gtest.h>
 
-#include "app/UserCfg.h"
 #include "platform/core/Archive.h"
 #include "platform/core/File.h"
 #include "platform/core/Paths.h"
 #include "settings/SettingsFixture.h"
+#include "settings/UserCfg.h"
 #include "support/TestEnv.h"
 
 namespace fs = std::filesystem;

@@ -3,7 +3,7 @@
 #include <cstdlib>
 #include <ctime>
 
-#include "app/ErrLog.h"
+#include "foundation/ErrLog.h"
 
 CScopedTimeZone::CScopedTimeZone(const char* tz)
 {

@@ -1,8 +1,8 @@
 #include "support/TestPointDB.h"
 
-#include "DATABASE/Pack.h"
-#include "app/DoubleArray.h"
-#include "app/Geodesy.h"
+#include "DATABASE/FRAMEWORK/Pack.h"
+#include "foundation/DoubleArray.h"
+#include "foundation/Geodesy.h"
 #include "platform/core/Archive.h"
 
 void CTestPointRec::PackRecord(unsigned char* buffer) const

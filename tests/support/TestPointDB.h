@@ -2,9 +2,9 @@
 
 #include <string>
 
-#include "DATABASE/BaseDatabase.h"
-#include "DATABASE/DatabaseSet.h"
-#include "DATABASE/DbLatLon.h"
+#include "DATABASE/FRAMEWORK/BaseDatabase.h"
+#include "DATABASE/FRAMEWORK/DatabaseSet.h"
+#include "foundation/DbLatLon.h"
 
 // A small fixed-length point record (identifier 5 in 4, latitude, longitude:
 // 10 bytes) and its database, for exercising the framework.

@@ -8,10 +8,10 @@
 #include <stdexcept>
 #include <unordered_map>
 
-#include "DATABASE/JeppAirwayRec.h"
-#include "DATABASE/JeppPlainNameDB.h"
-#include "DATABASE/JeppSbasRec.h"
-#include "DATABASE/JeppesenDBSet.h"
+#include "DATABASE/NAVDB/JeppAirwayRec.h"
+#include "DATABASE/NAVDB/JeppPlainNameDB.h"
+#include "DATABASE/NAVDB/JeppSbasRec.h"
+#include "DATABASE/NAVDB/JeppesenDBSet.h"
 #include "NavDbDescription.h"
 #include "NavDbRecords.h"
 

@@ -3,8 +3,8 @@
 #include <cstring>
 #include <random>
 
-#include "DATABASE/BaseDatabase.h"
-#include "DATABASE/JeppesenDBSet.h"
+#include "DATABASE/FRAMEWORK/BaseDatabase.h"
+#include "DATABASE/NAVDB/JeppesenDBSet.h"
 #include "NavDbAirways.h"
 #include "NavDbProcedures.h"
 #include "NavDbRecords.h"

@@ -5,7 +5,7 @@
 #include <sstream>
 #include <stdexcept>
 
-#include "DATABASE/JeppesenDBSet.h"
+#include "DATABASE/NAVDB/JeppesenDBSet.h"
 #include "NavDbAirways.h"
 #include "NavDbProcedures.h"
 #include "NavDbRecords.h"

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "DATABASE/BaseDBRec.h"
+#include "DATABASE/FRAMEWORK/BaseDBRec.h"
 #include "platform/core/Time.h"
 
 class CBaseDatabase;

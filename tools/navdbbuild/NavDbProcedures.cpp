@@ -3,10 +3,10 @@
 #include <sstream>
 #include <stdexcept>
 
-#include "DATABASE/JeppProceduralDB.h"
-#include "DATABASE/JeppesenDBSet.h"
-#include "DATABASE/ProceduralDataRecord.h"
-#include "DATABASE/RunwayDescriptor.h"
+#include "DATABASE/NAVDB/JeppProceduralDB.h"
+#include "DATABASE/NAVDB/JeppesenDBSet.h"
+#include "DATABASE/NAVDB/ProceduralDataRecord.h"
+#include "DATABASE/NAVDB/RunwayDescriptor.h"
 #include "NavDbDescription.h"
 #include "ProcSection.h"
 

@@ -5,16 +5,16 @@
 #include <stdexcept>
 #include <unordered_map>
 
-#include "DATABASE/AirportRec.h"
-#include "DATABASE/JeppesenDBSet.h"
+#include "DATABASE/COMMON/AirportRec.h"
+#include "DATABASE/FRAMEWORK/Pack.h"
 #include "DATABASE/NAVDB/JeppEnrouteRec.h"
 #include "DATABASE/NAVDB/JeppIlsRec.h"
 #include "DATABASE/NAVDB/JeppNdbRec.h"
 #include "DATABASE/NAVDB/JeppTerminalRec.h"
 #include "DATABASE/NAVDB/JeppVHFNavaidRec.h"
-#include "DATABASE/Pack.h"
-#include "DATABASE/RunwayDescriptor.h"
-#include "DATABASE/RunwayPDR.h"
+#include "DATABASE/NAVDB/JeppesenDBSet.h"
+#include "DATABASE/NAVDB/RunwayDescriptor.h"
+#include "DATABASE/NAVDB/RunwayPDR.h"
 #include "NavDbAirways.h"
 #include "NavDbDescription.h"
 

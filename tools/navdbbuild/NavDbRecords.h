@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "DATABASE/BaseDBRec.h"
+#include "DATABASE/FRAMEWORK/BaseDBRec.h"
 
 class CNavDbDescription;
 struct CNavDbFileDesc;

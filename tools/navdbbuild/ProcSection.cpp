@@ -4,9 +4,9 @@
 #include <cstdlib>
 #include <sstream>
 
-#include "DATABASE/JeppProceduralDB.h"
-#include "DATABASE/Pack.h"
-#include "DATABASE/ProceduralDataRecord.h"
+#include "DATABASE/FRAMEWORK/Pack.h"
+#include "DATABASE/NAVDB/JeppProceduralDB.h"
+#include "DATABASE/NAVDB/ProceduralDataRecord.h"
 
 namespace {
 constexpr const char* kLegNames[25] = {"AF", "CA", "CD", "CF", "CI", "CR", "DF", "FA", "FC",

@@ -1,0 +1,146 @@
+#include "DATABASE/COMMON/PointSearch.h"
+
+#include <cmath>
+
+#include "DATABASE/FRAMEWORK/BaseDatabase.h"
+#include "foundation/DbLatLon.h"
+#include "foundation/DoubleArray.h"
+#include "foundation/ErrLog.h"
+#include "foundation/Geodesy.h"
+#include "foundation/LatOrLon.h"
+
+namespace {
+constexpr const char* kSrc = "NAVDB\\POINTSEARCH";
+constexpr std::size_t kTextWidth = 20;
+
+// Pruning of the distance searches. Along any path on the WGS-84 ellipsoid
+// ds >= M(lat) d(lat), and the meridian radius of curvature M is never below
+// its value at the equator, a (1 - e^2) = 6335439.327 m. So
+// 6335439.327 m x |lat2 - lat1| is a lower bound of the distance; a record
+// whose bound exceeds what is wanted by more than kSlack (far above the
+// ellipsoidal solution's error of well under a millimetre) cannot qualify
+// and is passed over without the full solution.
+constexpr double kMinMeridianRadius = 6335439.327;
+constexpr double kSlack = 1.0;  // metres
+constexpr double kHalfPi = 1.570796326794895;
+
+double ClampLat(double lat)
+{
+    return lat > kHalfPi ? kHalfPi : lat < -kHalfPi ? -kHalfPi : lat;
+}
+
+double DistanceBound(double lat1, double lat2)
+{
+    return kMinMeridianRadius * std::fabs(ClampLat(lat2) - ClampLat(lat1));
+}
+
+CVkrDatabaseKey KeyAt(const CVkrDatabaseKey& keyTemplate, int index)
+{
+    CVkrDatabaseKey key = keyTemplate;
+    key.m_nPart[1] = index;
+    return key;
+}
+}  // namespace
+
+std::string PlainPointText(const CBaseDatabase& db, const CBaseDBRec& rec)
+{
+    return db.GetTypeName() + " " + rec.GetID();
+}
+
+std::string PaddedPointText(const CBaseDatabase& db, const CBaseDBRec& rec)
+{
+    std::string text = PlainPointText(db, rec);
+    if (text.size() < kTextWidth)
+        text.resize(kTextWidth, ' ');
+    return text;
+}
+
+CVkrDatabaseKey FindPointKey(const CBaseDatabase& db, const std::string& id, const CDbLatLon& lat,
+                             const CDbLatLon& lon, const CVkrDatabaseKey& keyTemplate)
+{
+    const int count = db.GetRecordCount();
+    const int first = db.BinarySearchByIdent(id, 0, count - 1);
+    if (first >= 0) {
+        for (int i = first; i < count; ++i) {
+            const CBaseDBRec* rec = db.GetRecordPtr(i);
+            if (rec->GetID() != id)
+                break;
+            CDbLatLon recLat, recLon;
+            rec->GetDbLat(recLat);
+            rec->GetDbLon(recLon);
+            if (recLat == lat && recLon == lon)
+                return CVkrDatabaseKey(keyTemplate.m_nPart[0], i, -1, -1, -1,
+                                       CVkrDatabaseKey::kindNavigation);
+        }
+    }
+    return CVkrDatabaseKey(-1, -1, -1, -1, -1, CVkrDatabaseKey::kindNavigation);
+}
+
+void ListPointsById(const CBaseDatabase& db, const std::string& id, const CVkrDatabaseKey& keyTemplate,
+                    CStringArray& texts, CKeyList& keys, PointTextFn text)
+{
+    const int count = db.GetRecordCount();
+    const int first = db.BinarySearchByIdent(id, 0, count - 1);
+    if (first < 0)
+        return;
+    for (int i = first; i < count; ++i) {
+        const CBaseDBRec* rec = db.GetRecordPtr(i);
+        if (rec->GetID() != id)
+            break;
+        texts.push_back(text(db, *rec));
+        keys.Add(KeyAt(keyTemplate, i));
+    }
+}
+
+void ListPointsWithinDistance(const CBaseDatabase& db, const CLatOrLon& lat, const CLatOrLon& lon,
+                              const CVkrDatabaseKey& keyTemplate, double maxDistance, CStringArray& texts,
+                              CKeyList& keys, PointTextFn text)
+{
+    const double lat0 = lat.GetRadians();
+    const double lon0 = lon.GetRadians();
+    const int count = db.GetRecordCount();
+    for (int i = 0; i < count; ++i) {
+        const CBaseDBRec* rec = db.GetRecordPtr(i);
+        const double recLat = rec->GetLat().GetRadians();
+        if (DistanceBound(lat0, recLat) > maxDistance + kSlack)
+            continue;
+        double course = 0, distance = 0;
+        GetCourseDistance(lat0, lon0, recLat, rec->GetLon().GetRadians(), course, distance);
+        if (maxDistance >= distance) {
+            keys.Add(KeyAt(keyTemplate, i));
+            texts.push_back(text(db, *rec));
+        }
+    }
+}
+
+void ListNearestPoints(const CBaseDatabase& db, const CLatOrLon& lat, const CLatOrLon& lon,
+                       const CVkrDatabaseKey& keyTemplate, CDoubleArray& distances, CKeyList& keys,
+                       PointFilterFn consider)
+{
+    const int n = distances.GetSize();
+    if (n == 0)
+        return;
+    MDN_ASSERT(kSrc, keys.GetSize() == n);
+    if (keys.GetSize() != n)
+        return;
+    const double lat0 = lat.GetRadians();
+    const double lon0 = lon.GetRadians();
+    const int count = db.GetRecordCount();
+    for (int i = 0; i < count; ++i) {
+        const CBaseDBRec* rec = db.GetRecordPtr(i);
+        if (consider && !consider(*rec))
+            continue;
+        const double recLat = rec->GetLat().GetRadians();
+        // Farther than the last entry: InsertSorted would refuse it.
+        if (DistanceBound(lat0, recLat) > distances.GetData()[n - 1] + kSlack)
+            continue;
+        double course = 0, distance = 0;
+        GetCourseDistance(lat0, lon0, recLat, rec->GetLon().GetRadians(), course, distance);
+        const int at = distances.InsertSorted(distance);
+        if (at < 0)
+            continue;
+        keys.InsertAt(at, KeyAt(keyTemplate, i));
+        keys.RemoveAt(n);
+        distances.RemoveAt(n, 1);
+    }
+}

@@ -1,0 +1,47 @@
+#pragma once
+
+#include <string>
+
+#include "DATABASE/FRAMEWORK/KeyList.h"
+#include "DATABASE/FRAMEWORK/VkrDatabaseKey.h"
+#include "platform/core/StringArray.h"
+
+class CBaseDatabase;
+class CBaseDBRec;
+class CDbLatLon;
+class CDoubleArray;
+class CLatOrLon;
+
+// The point searches that the point databases share. The records of the
+// database are sorted by identifier in byte order; identifiers are compared
+// without trailing blanks; distances are WGS-84 metres.
+
+// The text of a search hit.
+using PointTextFn = std::string (*)(const CBaseDatabase& db, const CBaseDBRec& rec);
+// Database name, a blank and the identifier, padded with blanks to 20
+// characters (a longer text stays whole).
+std::string PaddedPointText(const CBaseDatabase& db, const CBaseDBRec& rec);
+// Database name, a blank and the identifier.
+std::string PlainPointText(const CBaseDatabase& db, const CBaseDBRec& rec);
+
+// Which records a nearest list considers (null: every record).
+using PointFilterFn = bool (*)(const CBaseDBRec& rec);
+
+// The key (template part 0, record index, kind 3) of the record with that
+// identifier and exactly that position; the null key when none.
+CVkrDatabaseKey FindPointKey(const CBaseDatabase& db, const std::string& id, const CDbLatLon& lat,
+                             const CDbLatLon& lon, const CVkrDatabaseKey& keyTemplate);
+// Appends a text and a key (the template with part 1 = index) for every
+// record with that identifier, in file order.
+void ListPointsById(const CBaseDatabase& db, const std::string& id, const CVkrDatabaseKey& keyTemplate,
+                    CStringArray& texts, CKeyList& keys, PointTextFn text);
+// Appends every record whose distance from the point is at most maxDistance.
+void ListPointsWithinDistance(const CBaseDatabase& db, const CLatOrLon& lat, const CLatOrLon& lon,
+                              const CVkrDatabaseKey& keyTemplate, double maxDistance, CStringArray& texts,
+                              CKeyList& keys, PointTextFn text);
+// Merges the records into a nearest list of fixed length: distances in
+// ascending order and keys of the same length, given filled by the caller.
+// A record at the same distance as an entry goes before it.
+void ListNearestPoints(const CBaseDatabase& db, const CLatOrLon& lat, const CLatOrLon& lon,
+                       const CVkrDatabaseKey& keyTemplate, CDoubleArray& distances, CKeyList& keys,
+                       PointFilterFn consider);

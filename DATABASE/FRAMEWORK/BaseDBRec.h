@@ -1,0 +1,61 @@
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+#include "DATABASE/FRAMEWORK/VkrDatabaseKey.h"
+#include "foundation/LatOrLon.h"
+#include "platform/core/RuntimeClass.h"
+
+class CArchive;
+class CBaseDatabase;
+class CDatabaseSet;
+class CDbLatLon;
+class CRouteElList;
+class CRouteElListRec;
+
+// Base of every database record. Operations only a derived record can
+// answer log a level-1 line and return the empty result.
+class CBaseDBRec : public CObject {
+    DECLARE_DYNCREATE(CBaseDBRec)
+public:
+    CBaseDBRec() = default;
+    explicit CBaseDBRec(std::uint8_t recType) : m_nRecType(recType) {}
+    CBaseDBRec(std::uint8_t recType, CBaseDatabase* owner) : m_nRecType(recType), m_pOwner(owner) {}
+    CBaseDBRec(const CBaseDBRec& other) : CObject(), m_nRecType(other.GetRecType()), m_pOwner(other.m_pOwner)
+    {
+    }
+    CBaseDBRec& operator=(const CBaseDBRec& other)
+    {
+        m_nRecType = other.GetRecType();
+        m_pOwner = other.m_pOwner;
+        return *this;
+    }
+    ~CBaseDBRec() override { m_pOwner = nullptr; }
+
+    virtual void Serialize(CArchive& ar);
+    // Writes the record's bytes into buffer; bytes it does not write keep their value.
+    virtual void PackRecord(unsigned char* buffer) const;
+    virtual void GetDisplayList(CDatabaseSet* set, CRouteElList& list, const CVkrDatabaseKey& key);
+    virtual void GetRouteDisplayRec(CDatabaseSet* set, CRouteElListRec& row, const CVkrDatabaseKey& key);
+    virtual std::string GetProcID() const;
+    virtual std::string GetID() const;
+    virtual void GetDbLat(CDbLatLon& lat) const;
+    virtual CLat GetLat() const;
+    virtual void GetDbLon(CDbLatLon& lon) const;
+    virtual CLon GetLon() const;
+    virtual void GetElevation(std::int32_t& feet) const;
+    virtual void GetStoredMagVar(double& variation) const;
+    virtual std::uint8_t GetRecType() const { return m_nRecType; }
+    virtual std::string GetInfo(const CVkrDatabaseKey& key = CVkrDatabaseKey()) const;
+    // Sets variation to 0, then to the model's value at the record's position.
+    virtual bool GetMagVar(double& variation) const;
+
+    CBaseDatabase* GetOwner() const { return m_pOwner; }
+    void SetOwner(CBaseDatabase* owner) { m_pOwner = owner; }
+    void SetRecType(std::uint8_t recType) { m_nRecType = recType; }
+
+protected:
+    std::uint8_t m_nRecType = 0;
+    CBaseDatabase* m_pOwner = nullptr;
+};

@@ -1,0 +1,541 @@
+#include "DATABASE/FRAMEWORK/BaseDatabase.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <functional>
+#include <vector>
+
+#include "DATABASE/FRAMEWORK/Checksum.h"
+#include "DATABASE/FRAMEWORK/Pack.h"
+#include "DATABASE/FRAMEWORK/Port.h"
+#include "foundation/ErrLog.h"
+#include "platform/core/AppState.h"
+#include "platform/core/Archive.h"
+#include "platform/core/File.h"
+#include "platform/core/MemFile.h"
+#include "platform/core/Paths.h"
+
+namespace {
+constexpr const char* kSrc = "DATABASE\\DATABASE";
+constexpr std::size_t kStoreBuffer = 4096;
+constexpr std::size_t kLoadBuffer = 65535;
+
+// Reads and discards n bytes (header padding).
+void SkipBytes(CArchive& ar, std::size_t n)
+{
+    unsigned char buf[256];
+    while (n > 0) {
+        const std::size_t k = std::min(n, sizeof buf);
+        ar.ReadExact(buf, k);
+        n -= k;
+    }
+}
+
+void WriteZeros(CArchive& ar, std::size_t n)
+{
+    static const unsigned char zeros[256] = {};
+    while (n > 0) {
+        const std::size_t k = std::min(n, sizeof zeros);
+        ar.Write(zeros, k);
+        n -= k;
+    }
+}
+
+std::string BaseName(const std::string& path)
+{
+    const std::size_t slash = path.find_last_of("/\\");
+    return slash == std::string::npos ? path : path.substr(slash + 1);
+}
+
+// Reads [from, from + count) of an open file (count 0: to the end).
+std::vector<unsigned char> ReadRange(CFile& file, std::uint64_t from, std::uint64_t count = 0)
+{
+    const std::uint64_t len = file.GetLength();
+    if (from >= len)
+        return {};
+    if (count == 0 || from + count > len)
+        count = len - from;
+    std::vector<unsigned char> buf(static_cast<std::size_t>(count));
+    file.Seek(static_cast<std::int64_t>(from), CFile::begin);
+    buf.resize(file.Read(buf.data(), buf.size()));
+    return buf;
+}
+
+std::uint32_t FileRangeSum(CFile& file, std::uint64_t from, std::uint64_t count = 0)
+{
+    const auto buf = ReadRange(file, from, count);
+    return ByteSum(buf.data(), buf.size());
+}
+
+std::uint32_t FileRangeCrc(CFile& file, std::uint64_t from, std::uint64_t count = 0)
+{
+    const auto buf = ReadRange(file, from, count);
+    return Crc32Q(buf.data(), buf.size());
+}
+}  // namespace
+
+IMPLEMENT_DYNCREATE(CBaseDatabase, CObject)
+
+CBaseDatabase::CBaseDatabase() : m_timeFile(CTime::GetCurrentTime()) {}
+
+CBaseDatabase::~CBaseDatabase()
+{
+    CBaseDatabase::RemoveAll();
+}
+
+bool CBaseDatabase::LoadStep(std::size_t index, std::size_t count, int interval, FileProgressFn progress,
+                             const int* cancel)
+{
+    if (interval <= 0 || index % static_cast<std::size_t>(interval) != 0)
+        return false;
+    if (progress)
+        progress(count ? static_cast<int>(static_cast<std::uint64_t>(index) * 100 / count) : 0);
+    return cancel && *cancel;
+}
+
+void CBaseDatabase::DisposeRecord(CBaseDBRec* rec)
+{
+    for (const auto& block : m_blocks)
+        if (block->Contains(rec))
+            return;
+    delete rec;
+}
+
+void CBaseDatabase::RemoveAll()
+{
+    for (CBaseDBRec* rec : m_records)
+        DisposeRecord(rec);
+    m_records.clear();
+    m_blocks.clear();
+    m_nRecordCount = 0;
+}
+
+void CBaseDatabase::CheckCount(int line) const
+{
+    ErrLog().CheckAssert(kSrc, line, m_nRecordCount == m_records.size());
+}
+
+std::uint32_t CBaseDatabase::ComputeFileLength()
+{
+    m_nFileLength = static_cast<std::uint32_t>(m_nRecordCount) * m_nRecordLength + 16;
+    return m_nFileLength;
+}
+
+void CBaseDatabase::Serialize(CArchive& ar)
+{
+    ComputeFileLength();
+    if (m_nSystemType < 0 || m_nSystemType > 3)
+        return;
+    const bool type3 = m_nSystemType == 3;
+    unsigned char b[16];
+    if (ar.IsStoring()) {
+        CTime expiry;
+        if (GetAppState().GetNavExpirationDate(expiry))
+            m_timeFile = expiry;
+        TimeToPackedDate(m_timeFile, m_nDayWord, m_nYearWord);
+        if (type3) {
+            MDN_ASSERT(kSrc, m_nHeaderLength == 16);
+            PutBE32(m_nFileCRC, b);
+            PutBE16(m_nHeaderLength, b + 4);
+            PutBE16(m_nDayWord, b + 6);
+            PutBE16(m_nYearWord, b + 8);
+            PutBE32(m_nHeaderCRC, b + 10);
+            ar.Write(b, 14);
+            WriteZeros(ar, m_nHeaderLength >= 14 ? m_nHeaderLength - 14u : 0u);
+        } else {
+            PutBE16(m_nHeaderSum, b);
+            PutBE16(m_nHeaderLength, b + 2);
+            PutBE16(m_nDayWord, b + 4);
+            PutBE16(m_nYearWord, b + 6);
+            ar.Write(b, 8);
+            WriteZeros(ar, m_nHeaderLength >= 8 ? m_nHeaderLength - 8u : 0u);
+        }
+        PutBE16(m_nRecordCount, b);
+        PutBE16(m_nRecordLength, b + 2);
+        PutBE32(m_nFileLength, b + 4);
+        PutLE16(m_nDBType, b + 8);
+        PutBE16(m_nCapacity, b + 10);
+        PutBE32(0, b + 12);
+        ar.Write(b, 16);
+        return;
+    }
+    int padding;
+    if (type3) {
+        ar.ReadExact(b, 14);
+        m_nFileCRC = GetBE32(b);
+        m_nHeaderLength = GetBE16(b + 4);
+        m_nDayWord = GetBE16(b + 6);
+        m_nYearWord = GetBE16(b + 8);
+        m_nHeaderCRC = GetBE32(b + 10);
+        padding = m_nHeaderLength - 14;
+    } else {
+        ar.ReadExact(b, 8);
+        m_nHeaderSum = GetBE16(b);
+        m_nHeaderLength = GetBE16(b + 2);
+        m_nDayWord = GetBE16(b + 4);
+        m_nYearWord = GetBE16(b + 6);
+        padding = m_nHeaderLength - 8;
+    }
+    MDN_ASSERT(kSrc, padding >= 0);
+    if (padding > 0)
+        SkipBytes(ar, static_cast<std::size_t>(padding));
+    m_timeFile = PackedDateToTime(m_nDayWord, m_nYearWord);
+    ar.ReadExact(b, 16);
+    m_nRecordCount = GetBE16(b);
+    m_nRecordLength = GetBE16(b + 2);
+    m_nFileLength = GetBE32(b + 4);
+    GetLE16(b + 8, m_nDBType);
+    m_nCapacity = GetBE16(b + 10);
+    m_nDataChecksum = GetBE32(b + 12);
+}
+
+std::string CBaseDatabase::MemberFileName(const std::string& fileName, int extension)
+{
+    if (extension <= 0)
+        return fileName;
+    std::string name = fileName;
+    const std::size_t dot = name.find('.');
+    if (dot != std::string::npos)
+        name.erase(dot);
+    char ext[16];
+    std::snprintf(ext, sizeof ext, ".%03d", extension);
+    return name + ext;
+}
+
+int CBaseDatabase::SaveFile(const std::string& folder, int extension)
+{
+    const std::string dir = folder.size() > 1 ? folder : std::string();
+    const std::string path = JoinPath(dir, MemberFileName(m_strFileName, extension));
+    // Written beside the target and renamed over it, so that a failed save
+    // leaves the previous file intact.
+    const std::string temp = path + ".tmp";
+    CFile file;
+    if (!file.Open(temp, CFile::modeCreate | CFile::modeReadWrite))
+        return 1;
+    try {
+        {
+            CArchive ar(&file, CArchive::store, kStoreBuffer);
+            Serialize(ar);
+            ar.Close();
+        }
+        file.Flush();
+        WriteChecksums(file);
+        file.Close();
+    } catch (const CFileException&) {
+        file.Abort();
+        std::remove(temp.c_str());
+        return 1;
+    } catch (const CArchiveException&) {
+        file.Abort();
+        std::remove(temp.c_str());
+        return 1;
+    }
+    std::error_code ec;
+    std::filesystem::rename(temp, path, ec);
+    if (ec) {
+        std::remove(temp.c_str());
+        return 1;
+    }
+    return 0;
+}
+
+int CBaseDatabase::LoadFile(const std::string& path, FileProgressFn fileProgress,
+                            TotalProgressFn totalProgress, StatusStrFn status, int* cancel)
+{
+    return LoadThrough(path, loadFailed,
+                       [&](CArchive& ar) { ReadArchive(ar, fileProgress, totalProgress, status, cancel); });
+}
+
+int CBaseDatabase::LoadFileSerialize(const std::string& path)
+{
+    return LoadThrough(path, loadCannotOpenSerialize, [this](CArchive& ar) { Serialize(ar); });
+}
+
+int CBaseDatabase::LoadOpenFile(CFile& file, FileProgressFn fileProgress, TotalProgressFn totalProgress,
+                                StatusStrFn status, int* cancel)
+{
+    m_strFileName = BaseName(file.GetFilePath());
+    try {
+        file.SeekToBegin();
+    } catch (const CFileException&) {
+        file.Abort();
+        RemoveAll();
+        return loadFailed;
+    }
+    return LoadThroughFile(
+        file, [&](CArchive& ar) { ReadArchive(ar, fileProgress, totalProgress, status, cancel); });
+}
+
+int CBaseDatabase::LoadThrough(const std::string& path, int cannotOpen,
+                               const std::function<void(CArchive&)>& read)
+{
+    m_strFileName = BaseName(path);
+    CFile file;
+    if (!file.Open(path, CFile::modeRead))
+        return cannotOpen;
+    return LoadThroughFile(file, read);
+}
+
+int CBaseDatabase::LoadThroughFile(CFile& file, const std::function<void(CArchive&)>& read)
+{
+    RemoveAll();
+    int result;
+    try {
+        {
+            CArchive ar(&file, CArchive::load, kLoadBuffer);
+            read(ar);
+        }
+        result = VerifyAfterLoad(file);
+        file.Close();
+    } catch (const std::exception&) {
+        file.Abort();
+        RemoveAll();
+        return loadFailed;
+    }
+    if (result != loadOK)
+        RemoveAll();
+    return result;
+}
+
+void CBaseDatabase::ReadArchive(CArchive&, FileProgressFn, TotalProgressFn, StatusStrFn, int*)
+{
+    MDN_LOG(kSrc, "Can't serialize this? ", 1);
+}
+
+int CBaseDatabase::VerifyAfterLoad(CFile& file)
+{
+    return VerifyMemberFile(file, m_nSystemType, m_nHeaderLength, m_nHeaderSum, m_nDataChecksum, m_nFileCRC,
+                            m_nHeaderCRC);
+}
+
+int CBaseDatabase::VerifyMemberFile(CFile& file, int systemType, std::uint16_t headerLength,
+                                    std::uint16_t headerSum, std::uint32_t dataChecksum,
+                                    std::uint32_t fileCRC, std::uint32_t headerCRC)
+{
+    // The whole file: in place when it is held in memory, else one read;
+    // the ranges below are cut at its end.
+    std::vector<unsigned char> copy;
+    const unsigned char* all;
+    std::size_t size;
+    if (const auto* mem = dynamic_cast<const CMemFile*>(&file)) {
+        all = mem->GetData();
+        size = mem->GetSize();
+    } else {
+        copy = ReadRange(file, 0);
+        all = copy.data();
+        size = copy.size();
+    }
+    const auto range = [all, size](std::uint64_t from, std::uint64_t count = 0) {
+        if (from >= size)
+            return std::pair<const unsigned char*, std::size_t>(nullptr, 0);
+        const std::uint64_t rest = size - from;
+        const std::uint64_t n = count == 0 || count > rest ? rest : count;
+        return std::pair<const unsigned char*, std::size_t>(all + from, static_cast<std::size_t>(n));
+    };
+    const auto sum = [&range](std::uint64_t from, std::uint64_t count = 0) {
+        const auto [p, n] = range(from, count);
+        return ByteSum(p, n);
+    };
+    const auto crc = [&range](std::uint64_t from, std::uint64_t count = 0) {
+        const auto [p, n] = range(from, count);
+        return Crc32Q(p, n);
+    };
+    const std::uint64_t h = headerLength;
+    if (systemType == 3) {
+        if (crc(4) != fileCRC)
+            return loadHeaderCheck;
+        return crc(16, 16) == headerCRC ? loadOK : loadDataCheck;
+    }
+    if (systemType >= 0 && systemType <= 2) {
+        const std::uint32_t header = h > 2 ? sum(2, h - 2) : 0;
+        if (static_cast<std::uint16_t>(headerSum + header) != 0)
+            return loadHeaderCheck;
+    } else {
+        MDN_LOG(kSrc, "Assertion failed! ", 1);
+    }
+    const std::uint32_t data = sum(h, 12) + sum(h + 16);
+    return static_cast<std::uint16_t>((dataChecksum & 0xFFFF) + data) == 0 ? loadOK : loadDataCheck;
+}
+
+void CBaseDatabase::WriteChecksums(CFile& file)
+{
+    const std::uint64_t h = m_nHeaderLength;
+    unsigned char b[4];
+    m_nDataChecksum = 0u - (FileRangeSum(file, h, 12) + FileRangeSum(file, h + 16));
+    PutBE32(m_nDataChecksum, b);
+    file.Seek(static_cast<std::int64_t>(h + 12), CFile::begin);
+    file.Write(b, 4);
+    file.Flush();
+    if (m_nSystemType == 3) {
+        m_nHeaderCRC = FileRangeCrc(file, h, 16);
+        PutBE32(m_nHeaderCRC, b);
+        file.Seek(10, CFile::begin);
+        file.Write(b, 4);
+        file.Flush();
+        m_nFileCRC = FileRangeCrc(file, 4);
+        PutBE32(m_nFileCRC, b);
+        file.Seek(0, CFile::begin);
+        file.Write(b, 4);
+    } else if (m_nSystemType >= 0 && m_nSystemType <= 2) {
+        m_nHeaderSum = static_cast<std::uint16_t>(0u - (h > 2 ? FileRangeSum(file, 2, h - 2) : 0u));
+        PutBE16(m_nHeaderSum, b);
+        file.Seek(0, CFile::begin);
+        file.Write(b, 2);
+    }
+    file.Flush();
+}
+
+void CBaseDatabase::GetIDList(CStringArray&) const
+{
+    MDN_LOG(kSrc, " Can't get ID list?", 1);
+}
+
+CBaseDBRec* CBaseDatabase::NewRecordCopy(const CBaseDBRec& rec) const
+{
+    return new CBaseDBRec(rec);
+}
+
+bool CBaseDatabase::GetRecordCopy(int index, std::unique_ptr<CBaseDBRec>& out) const
+{
+    if (index < 0 || index >= m_nRecordCount)
+        return false;
+    out.reset(NewRecordCopy(*m_records[static_cast<std::size_t>(index)]));
+    return true;
+}
+
+bool CBaseDatabase::GetReferenceRecordCopy(int, std::unique_ptr<CBaseDBRec>&) const
+{
+    return false;
+}
+
+CBaseDBRec* CBaseDatabase::GetRecordPtr(int index) const
+{
+    if (index < 0 || index >= m_nRecordCount)
+        return nullptr;
+    return m_records[static_cast<std::size_t>(index)];
+}
+
+CBaseDBRec* CBaseDatabase::GetRecord(const CVkrDatabaseKey& key) const
+{
+    if (key.IsNull(1))
+        return nullptr;
+    MDN_ASSERT(kSrc, key.m_nPart[1] < m_nRecordCount);
+    return GetRecordPtr(key.m_nPart[1]);
+}
+
+CBaseDBRec* CBaseDatabase::GetAt(int index) const
+{
+    MDN_ASSERT(kSrc, index >= 0);
+    if (index < 0 || static_cast<std::size_t>(index) >= m_records.size())
+        return nullptr;
+    return m_records[static_cast<std::size_t>(index)];
+}
+
+bool CBaseDatabase::ReplaceRecord(int index, const CBaseDBRec& rec)
+{
+    if (index < 0 || index >= m_nRecordCount)
+        return false;
+    CheckCount(__LINE__);
+    CBaseDBRec* copy = NewRecordCopy(rec);
+    copy->SetOwner(this);
+    CBaseDBRec*& slot = m_records[static_cast<std::size_t>(index)];
+    DisposeRecord(slot);
+    slot = copy;
+    CheckCount(__LINE__);
+    return true;
+}
+
+bool CBaseDatabase::ReplaceReferenceRecord(int, const CBaseDBRec&)
+{
+    return false;
+}
+
+bool CBaseDatabase::DeleteRecord(int index)
+{
+    if (index < 0 || index >= m_nRecordCount)
+        return false;
+    CheckCount(__LINE__);
+    DisposeRecord(m_records[static_cast<std::size_t>(index)]);
+    m_records.erase(m_records.begin() + index);
+    m_records.shrink_to_fit();
+    --m_nRecordCount;
+    CheckCount(__LINE__);
+    return true;
+}
+
+int CBaseDatabase::AddRecord(const CBaseDBRec& rec)
+{
+    if (m_nRecordCount >= m_nCapacity)
+        return -1;
+    CheckCount(__LINE__);
+    CBaseDBRec* copy = NewRecordCopy(rec);
+    copy->SetOwner(this);
+    m_records.push_back(copy);
+    ++m_nRecordCount;
+    CheckCount(__LINE__);
+    return m_nRecordCount - 1;
+}
+
+int CBaseDatabase::Append(CBaseDBRec* rec)
+{
+    CheckCount(__LINE__);
+    m_records.push_back(rec);
+    ++m_nRecordCount;
+    MDN_ASSERT(kSrc, m_nRecordCount <= m_nCapacity);
+    CheckCount(__LINE__);
+    return m_nRecordCount - 1;
+}
+
+int CBaseDatabase::BinarySearchByIdent(const std::string& id, int first, int last) const
+{
+    // A range outside the records finds nothing rather than reading past them.
+    first = std::max(first, 0);
+    last = std::min(last, GetRecordCount() - 1);
+    while (last >= first) {
+        const unsigned sum = static_cast<unsigned>(first) + static_cast<unsigned>(last);
+        const int middle = static_cast<int>(sum / 2u);
+        const int order = id.compare(GetRecordPtr(middle)->GetID());
+        if (order < 0) {
+            last = middle - 1;
+        } else if (order > 0) {
+            first = middle + 1;
+        } else {
+            int i = middle;
+            while (i > 0 && GetRecordPtr(i - 1)->GetID() == id)
+                --i;
+            return i;
+        }
+    }
+    return -1;
+}
+
+CVkrDatabaseKey CBaseDatabase::FindKey(const std::string&, const CDbLatLon&, const CDbLatLon&,
+                                       const CVkrDatabaseKey&) const
+{
+    CVkrDatabaseKey key;
+    key.SetNull();
+    return key;
+}
+
+void CBaseDatabase::GetProceduralKey(const ProcKeyWhat&, CVkrDatabaseKey&) const {}
+
+void CBaseDatabase::ListMatchingKeys(const std::string&, const CVkrDatabaseKey&, CStringArray&,
+                                     CKeyList&) const
+{
+}
+
+void CBaseDatabase::ListWithinDistance(const CLatOrLon&, const CLatOrLon&, const CVkrDatabaseKey&, double,
+                                       CStringArray&, CKeyList&) const
+{
+}
+
+void CBaseDatabase::ListNearest(const CLatOrLon&, const CLatOrLon&, const CVkrDatabaseKey&, CDoubleArray&,
+                                CKeyList&) const
+{
+}
+
+void CBaseDatabase::GetDisplayList(CRouteElList&, const CVkrDatabaseKey&) {}
+
+void CBaseDatabase::GetRouteDisplayRec(CRouteElListRec&, const CVkrDatabaseKey&) {}

@@ -1,0 +1,252 @@
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <new>
+#include <string>
+#include <vector>
+
+#include "DATABASE/FRAMEWORK/BaseDBRec.h"
+#include "DATABASE/FRAMEWORK/KeyList.h"
+#include "DATABASE/FRAMEWORK/LoadCallbacks.h"
+#include "DATABASE/FRAMEWORK/ProcKeyWhat.h"
+#include "foundation/DbLatLon.h"
+#include "platform/core/RuntimeClass.h"
+#include "platform/core/StringArray.h"
+#include "platform/core/Time.h"
+
+class CArchive;
+class CDatabaseSet;
+class CDoubleArray;
+class CFile;
+class CLatOrLon;
+class CRouteElList;
+class CRouteElListRec;
+
+// Owns a contiguous block of records that a loader allocated at once.
+class CRecordBlock {
+public:
+    virtual ~CRecordBlock() = default;
+    // Whether a record lies in the block's memory.
+    bool Contains(const CBaseDBRec* rec) const
+    {
+        const auto* p = reinterpret_cast<const unsigned char*>(rec);
+        const std::less<const unsigned char*> before;
+        return !before(p, m_begin) && before(p, m_end);
+    }
+
+protected:
+    void SetRange(const void* begin, std::size_t bytes)
+    {
+        m_begin = static_cast<const unsigned char*>(begin);
+        m_end = m_begin + bytes;
+    }
+
+private:
+    const unsigned char* m_begin = nullptr;
+    const unsigned char* m_end = nullptr;
+};
+
+// Room for records of one class in one allocation; they are built in order
+// and destroyed in reverse order with the block.
+template <class Rec>
+class TRecordBlock : public CRecordBlock {
+public:
+    // count default records.
+    explicit TRecordBlock(std::size_t count) : TRecordBlock(count, nullptr)
+    {
+        while (m_built < count)
+            Emplace();
+    }
+    // Room for capacity records, none built yet.
+    TRecordBlock(std::size_t capacity, std::nullptr_t)
+        : m_recs(static_cast<Rec*>(::operator new (capacity * sizeof(Rec), std::align_val_t{alignof(Rec)})))
+    {
+        SetRange(m_recs, capacity * sizeof(Rec));
+    }
+    ~TRecordBlock() override
+    {
+        while (m_built > 0)
+            m_recs[--m_built].~Rec();
+        ::operator delete (m_recs, std::align_val_t{alignof(Rec)});
+    }
+    TRecordBlock(const TRecordBlock&) = delete;
+    TRecordBlock& operator=(const TRecordBlock&) = delete;
+
+    Rec* Data() { return m_recs; }
+    // Builds the next default record (within the capacity), so that a loader
+    // fills each record while its memory is at hand.
+    Rec& Emplace()
+    {
+        Rec* rec = ::new (static_cast<void*>(m_recs + m_built)) Rec();
+        ++m_built;
+        return *rec;
+    }
+
+private:
+    Rec* m_recs;
+    std::size_t m_built = 0;
+};
+
+// Base of every database: one FMS member file of records of one kind.
+// Layout of the file: a file header (by system type), a 16-byte database
+// header, then the records.
+class CBaseDatabase : public CObject {
+    DECLARE_DYNCREATE(CBaseDatabase)
+public:
+    // Load status values.
+    enum { loadOK = 0, loadCannotOpenSerialize = 2, loadFailed = 3, loadHeaderCheck = 4, loadDataCheck = 5 };
+
+    CBaseDatabase();
+    ~CBaseDatabase() override;
+    CBaseDatabase(const CBaseDatabase&) = delete;
+    CBaseDatabase& operator=(const CBaseDatabase&) = delete;
+
+    virtual void Serialize(CArchive& ar);
+    virtual void RemoveAll();
+    virtual int LoadFile(const std::string& path, FileProgressFn fileProgress, TotalProgressFn totalProgress,
+                         StatusStrFn status, int* cancel);
+    virtual int LoadFileSerialize(const std::string& path);
+    // LoadFile on a file already open (a CMemFile read once for the set's
+    // checks): the name from the file's path, read from its start, verified
+    // and closed; 3 when reading fails.
+    int LoadOpenFile(CFile& file, FileProgressFn fileProgress, TotalProgressFn totalProgress,
+                     StatusStrFn status, int* cancel);
+    // 0 written, 1 failed.
+    virtual int SaveFile(const std::string& folder, int extension);
+    virtual void ReadArchive(CArchive& ar, FileProgressFn fileProgress, TotalProgressFn totalProgress,
+                             StatusStrFn status, int* cancel);
+    virtual int GetMaxRecords() const { return m_nCapacity; }
+    virtual int GetRecordCount() const { return m_nRecordCount; }
+    virtual int GetHeaderSize() const { return m_nHeaderLength; }
+    virtual int GetRecordLength() const { return m_nRecordLength; }
+    virtual std::uint32_t GetFileLength() const { return m_nFileLength; }
+    virtual std::uint16_t GetDBType() const { return m_nDBType; }
+    virtual std::string GetFileName() const { return m_strFileName; }
+    virtual void SetFileName(const std::string& name) { m_strFileName = name; }
+    virtual void SetHeaderSize(int length) { m_nHeaderLength = static_cast<std::uint16_t>(length); }
+    virtual void SetSystemType(int type) { m_nSystemType = type; }
+    virtual void GetIDList(CStringArray& list) const;
+    virtual bool GetRecordCopy(int index, std::unique_ptr<CBaseDBRec>& out) const;
+    virtual bool GetReferenceRecordCopy(int index, std::unique_ptr<CBaseDBRec>& out) const;
+    virtual CBaseDBRec* GetRecord(const CVkrDatabaseKey& key) const;
+    virtual CBaseDBRec* GetRecordPtr(int index) const;
+    virtual bool ReplaceRecord(int index, const CBaseDBRec& rec);
+    virtual bool ReplaceReferenceRecord(int index, const CBaseDBRec& rec);
+    virtual bool DeleteRecord(int index);
+    virtual int AddRecord(const CBaseDBRec& rec);
+    virtual std::string GetTypeName() const { return m_strDBName; }
+    virtual void SetDBType(std::uint16_t code) { m_nDBType = code; }
+    virtual int GetDataOffset() const { return m_nHeaderLength + 16; }
+    virtual void SetDatabaseSet(CDatabaseSet* set) { m_pDBSet = set; }
+    virtual void RelinkRecords(CDatabaseSet*) {}
+    virtual void ReservedHook(CDatabaseSet*) {}
+    virtual CDatabaseSet* GetDatabaseSet() const { return m_pDBSet; }
+    // The key of the record with that identifier at exactly that position;
+    // part 0 comes from the template. The base finds nothing.
+    virtual CVkrDatabaseKey FindKey(const std::string& id, const CDbLatLon& lat, const CDbLatLon& lon,
+                                    const CVkrDatabaseKey& keyTemplate) const;
+    // One step of resolving a procedure key: what is an airport key or a name.
+    virtual void GetProceduralKey(const ProcKeyWhat& what, CVkrDatabaseKey& key) const;
+    virtual void ListMatchingKeys(const std::string& id, const CVkrDatabaseKey& keyTemplate,
+                                  CStringArray& texts, CKeyList& keys) const;
+    virtual void ListWithinDistance(const CLatOrLon& lat, const CLatOrLon& lon,
+                                    const CVkrDatabaseKey& keyTemplate, double distance, CStringArray& texts,
+                                    CKeyList& keys) const;
+    virtual void ListNearest(const CLatOrLon& lat, const CLatOrLon& lon, const CVkrDatabaseKey& keyTemplate,
+                             CDoubleArray& distances, CKeyList& keys) const;
+    virtual void GetDisplayList(CRouteElList& list, const CVkrDatabaseKey& key);
+    virtual void GetRouteDisplayRec(CRouteElListRec& row, const CVkrDatabaseKey& key);
+    virtual CBaseDBRec* GetAt(int index) const;
+    // Appends the record itself (no copy, no capacity test); the database owns it.
+    virtual int Append(CBaseDBRec* rec);
+    virtual int VerifyAfterLoad(CFile& file);
+    virtual void WriteChecksums(CFile& file);
+    virtual void SetFileLength(std::uint32_t length) { m_nFileLength = length; }
+    virtual std::uint32_t ComputeFileLength();
+
+    // For records sorted by identifier (byte order): the first index of the
+    // run of records with that identifier that a binary search over
+    // [first, last] meets, -1 when none.
+    int BinarySearchByIdent(const std::string& id, int first, int last) const;
+
+    int GetSystemType() const { return m_nSystemType; }
+    const CTime& GetFileDate() const { return m_timeFile; }
+    std::uint16_t GetDayWord() const { return m_nDayWord; }
+    std::uint16_t GetYearWord() const { return m_nYearWord; }
+    std::uint32_t GetDataChecksum() const { return m_nDataChecksum; }
+    std::uint32_t GetFileCRC() const { return m_nFileCRC; }
+    std::uint32_t GetHeaderCRC() const { return m_nHeaderCRC; }
+    std::uint16_t GetHeaderSum() const { return m_nHeaderSum; }
+    void SetRecordLength(int length) { m_nRecordLength = static_cast<std::uint16_t>(length); }
+    void SetMaxRecords(int capacity) { m_nCapacity = static_cast<std::uint16_t>(capacity); }
+    void SetTypeName(const std::string& name) { m_strDBName = name; }
+
+    // The member file name for an extension number: the name cut at its
+    // first "." plus ".%03d" (n from 1 to 999); the name itself for 0.
+    static std::string MemberFileName(const std::string& fileName, int extension);
+    // The two checks of a loaded member file against the stored header sum,
+    // data checksum and CRCs: 0 good, 4 header check failed, 5 data check failed.
+    static int VerifyMemberFile(CFile& file, int systemType, std::uint16_t headerLength,
+                                std::uint16_t headerSum, std::uint32_t dataChecksum, std::uint32_t fileCRC,
+                                std::uint32_t headerCRC);
+
+protected:
+    // A new copy of a record of this database's kind; the base copies the
+    // common part only. Add, replace and copy go through it.
+    virtual CBaseDBRec* NewRecordCopy(const CBaseDBRec& rec) const;
+    // Hands a loader a block of count default records to fill and Append.
+    template <class Rec>
+    Rec* NewRecordBlock(std::size_t count)
+    {
+        auto block = std::make_unique<TRecordBlock<Rec>>(count);
+        Rec* data = block->Data();
+        m_blocks.push_back(std::move(block));
+        return data;
+    }
+    // Hands a loader an empty block with room for capacity records, which
+    // it builds one at a time (Emplace) as it reads them.
+    template <class Rec>
+    TRecordBlock<Rec>& NewEmptyRecordBlock(std::size_t capacity)
+    {
+        auto block = std::make_unique<TRecordBlock<Rec>>(capacity, nullptr);
+        TRecordBlock<Rec>& ref = *block;
+        m_blocks.push_back(std::move(block));
+        return ref;
+    }
+    void ReserveRecords(std::size_t count) { m_records.reserve(count); }
+    // Opens a member file, reads it through read, verifies its checksums;
+    // cannotOpen is the status when the file does not open.
+    int LoadThrough(const std::string& path, int cannotOpen, const std::function<void(CArchive&)>& read);
+    // The same on an open file, from its current position.
+    int LoadThroughFile(CFile& file, const std::function<void(CArchive&)>& read);
+    // A loader's progress step: at every interval-th index reports index of
+    // count as a percentage; answers whether the cancel flag asks it to stop.
+    static bool LoadStep(std::size_t index, std::size_t count, int interval, FileProgressFn progress,
+                         const int* cancel);
+    // Deletes a record unless a block owns it.
+    void DisposeRecord(CBaseDBRec* rec);
+    void CheckCount(int line) const;
+
+    std::string m_strFileName;
+    std::string m_strDBName = "Unknown DB";
+    CDatabaseSet* m_pDBSet = nullptr;
+    int m_nSystemType = 4;
+    std::vector<CBaseDBRec*> m_records;
+    std::vector<std::unique_ptr<CRecordBlock>> m_blocks;
+    std::uint32_t m_nFileCRC = 0;
+    std::uint16_t m_nHeaderSum = 0;
+    std::uint16_t m_nHeaderLength = 16;
+    CTime m_timeFile;
+    std::uint16_t m_nDayWord = 0;
+    std::uint16_t m_nYearWord = 0;
+    std::uint32_t m_nHeaderCRC = 0;
+    std::uint16_t m_nRecordCount = 0;
+    std::uint16_t m_nRecordLength = 0;
+    std::uint32_t m_nFileLength = 0;
+    std::uint16_t m_nDBType = 0;
+    std::uint8_t m_nPadByte = 0;
+    std::uint16_t m_nCapacity = 0;
+    std::uint32_t m_nDataChecksum = 0;
+};

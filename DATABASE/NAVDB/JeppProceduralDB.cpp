@@ -1,0 +1,196 @@
+#include "DATABASE/NAVDB/JeppProceduralDB.h"
+
+#include "DATABASE/FRAMEWORK/DatabaseSet.h"
+#include "DATABASE/NAVDB/ProceduralDataRecord.h"
+#include "foundation/ErrLog.h"
+#include "platform/core/Archive.h"
+#include "platform/core/Exceptions.h"
+#include "platform/core/File.h"
+
+namespace {
+constexpr const char* kSrc = "DATABASE\\PROCDB";
+}
+
+IMPLEMENT_DYNCREATE(CJeppProceduralDB, CBaseDatabase)
+
+CJeppProceduralDB::CJeppProceduralDB()
+{
+    SetTypeName("Procedural DB");
+}
+
+CJeppProceduralDB::~CJeppProceduralDB()
+{
+    CBaseDatabase::RemoveAll();
+}
+
+void CJeppProceduralDB::SetFileLength(std::uint32_t length)
+{
+    m_nFileLength = length + 16;
+}
+
+std::uint32_t CJeppProceduralDB::ComputeFileLength()
+{
+    // The file length comes from the records' packed lengths (SetFileLength).
+    return m_nFileLength;
+}
+
+void CJeppProceduralDB::Serialize(CArchive& ar)
+{
+    if (!ar.IsStoring()) {
+        MDN_LOG(kSrc, "Loading failed !!! ", 1);
+        return;
+    }
+    std::uint32_t sum = 0;
+    for (const CBaseDBRec* rec : m_records)
+        if (const auto* pdr = dynamic_cast<const CProceduralDataRecord*>(rec))
+            sum += pdr->GetPackedLength();
+    SetFileLength(sum);
+    CBaseDatabase::Serialize(ar);
+    for (CBaseDBRec* rec : m_records)
+        rec->Serialize(ar);
+}
+
+void CJeppProceduralDB::NewProceduralRecords(std::size_t count, std::vector<CProceduralDataRecord*>& records)
+{
+    CProceduralDataRecord* block = NewRecordBlock<CProceduralDataRecord>(count);
+    records.resize(count);
+    for (std::size_t i = 0; i < count; ++i)
+        records[i] = &block[i];
+}
+
+void CJeppProceduralDB::ReadProceduralFile(CArchive& ar, int kind, int progressStep, FileProgressFn progress,
+                                           int* cancel)
+{
+    CBaseDatabase::Serialize(ar);
+    if (ar.IsStoring())
+        return;
+    const std::uint16_t count = m_nRecordCount;
+    // Every record takes some bytes: a count the file cannot hold is corrupt.
+    if (const CFile* file = ar.GetFile()) {
+        const std::uint64_t length = file->GetLength();
+        const auto offset = static_cast<std::uint64_t>(GetDataOffset());
+        const std::uint64_t available = length > offset ? length - offset : 0;
+        if (static_cast<std::uint64_t>(count) * kMinRecordLength > available) {
+            MDN_ASSERT(kSrc, false);
+            throw CArchiveException(CArchiveException::badIndex);
+        }
+    }
+    CBaseDatabase::RemoveAll();
+    ReserveRecords(count);
+    std::vector<CProceduralDataRecord*> records;
+    NewProceduralRecords(count, records);
+    if (records.size() < count)
+        throw CArchiveException(CArchiveException::badIndex);
+    const int step = progressStep > 0 ? progressStep : 1;
+    for (int i = 0; i < count; ++i) {
+        CProceduralDataRecord* rec = records[static_cast<std::size_t>(i)];
+        rec->SetProcKind(kind);
+        rec->SetOwner(this);
+        rec->Serialize(ar);
+        Append(rec);
+        if (LoadStep(static_cast<std::size_t>(i), static_cast<std::size_t>(count), step, progress, cancel))
+            return;
+    }
+    if (progress)
+        progress(100);
+}
+
+CProceduralDataRecord* CJeppProceduralDB::RecordAt(int index) const
+{
+    if (index < 0 || index >= m_nRecordCount || static_cast<std::size_t>(index) >= m_records.size())
+        throw CInvalidArgException();
+    auto* pdr = dynamic_cast<CProceduralDataRecord*>(m_records[static_cast<std::size_t>(index)]);
+    if (!pdr)
+        throw CInvalidArgException();
+    return pdr;
+}
+
+CProceduralDataRecord* CJeppProceduralDB::pGetPDR(int index) const
+{
+    MDN_ASSERT(kSrc, index >= 0);
+    MDN_ASSERT(kSrc, index < m_nRecordCount);
+    return RecordAt(index);
+}
+
+CBaseDBRec* CJeppProceduralDB::GetRecord(const CVkrDatabaseKey& key) const
+{
+    if (key.IsNull(1))
+        return nullptr;
+    CProceduralDataRecord* rec = RecordAt(key.m_nPart[1]);
+    if (key.IsNull(2))
+        return rec;
+    return rec->GetElement(key);
+}
+
+int CJeppProceduralDB::FindRecordIndexByAirport(std::uint16_t typeCode, std::uint16_t recordIndex) const
+{
+    for (int i = 0; i < m_nRecordCount; ++i) {
+        const auto* pdr = dynamic_cast<const CProceduralDataRecord*>(m_records[static_cast<std::size_t>(i)]);
+        if (pdr && pdr->GetAirportType() == typeCode && pdr->GetAirportIndex() == recordIndex)
+            return i;
+    }
+    return -1;
+}
+
+int CJeppProceduralDB::FindAirportRecordKey(const CVkrDatabaseKey& airportKey, CVkrDatabaseKey& key) const
+{
+    const CDatabaseSet* set = GetDatabaseSet();
+    const std::uint16_t type = set ? set->GetKeyType(airportKey) : 0;
+    const int index = airportKey.IsNull(1)
+                          ? -1
+                          : FindRecordIndexByAirport(type, static_cast<std::uint16_t>(airportKey.m_nPart[1]));
+    if (index > -1)
+        key.m_nPart[1] = index;
+    else
+        key.SetNull();
+    return index;
+}
+
+void CJeppProceduralDB::GetProceduralKey(const ProcKeyWhat& what, CVkrDatabaseKey& key) const
+{
+    if (key.m_nPart[1] == -1) {
+        if (const auto* airportKey = std::get_if<CVkrDatabaseKey>(&what)) {
+            FindAirportRecordKey(*airportKey, key);
+        } else {
+            MDN_ASSERT(kSrc, false);
+            key.SetNull();
+        }
+        return;
+    }
+    RecordAt(key.m_nPart[1])->FindProcedureKey(what, key);
+}
+
+bool CJeppProceduralDB::IsProcedureAvailable(const CProceduralDataRecord* record, int procedureIndex) const
+{
+    const CPDRProcedure* proc = record->GetProcedure(procedureIndex);
+    const auto& segments = proc->GetSegmentList();
+    for (int s = 0; s < segments.GetSize(); ++s) {
+        const auto& legs = segments.GetAt(s)->GetLegList();
+        for (int l = 0; l < legs.GetSize(); ++l) {
+            const CProceduralLegRecord* leg = legs.GetAt(l);
+            if (leg->GetFixTypeCode() != 0 && leg->GetRawFixKey().IsNull(0))
+                return false;
+        }
+    }
+    return true;
+}
+
+int CJeppProceduralDB::ListProcedures(const CVkrDatabaseKey& airportKey, const CVkrDatabaseKey& key,
+                                      CStringArray& names, CKeyList& keys) const
+{
+    CVkrDatabaseKey k = key;
+    const int index = FindAirportRecordKey(airportKey, k);
+    if (index < 0)
+        return -1;
+    const CProceduralDataRecord* rec = pGetPDR(index);
+    int listed = 0;
+    for (int i = 0; i < rec->GetProcedureCount(); ++i) {
+        if (!IsProcedureAvailable(rec, i))
+            continue;
+        names.push_back(GetTypeName() + "  " + rec->GetProcedure(i)->GetID());
+        k.m_nPart[2] = i;
+        keys.Add(k);
+        ++listed;
+    }
+    return listed;
+}

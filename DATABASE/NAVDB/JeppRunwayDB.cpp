@@ -1,0 +1,210 @@
+#include "DATABASE/NAVDB/JeppRunwayDB.h"
+
+#include <algorithm>
+
+#include "DATABASE/FRAMEWORK/DatabaseSet.h"
+#include "DATABASE/FRAMEWORK/Pack.h"
+#include "foundation/ErrLog.h"
+#include "platform/core/Archive.h"
+#include "platform/core/Exceptions.h"
+#include "platform/core/File.h"
+
+namespace {
+constexpr const char* kSrc = "DATABASE\\RUNWAYDB";
+constexpr int kProgressStep = 80;
+constexpr std::size_t kSearchTextWidth = 20;
+// The shortest runway list: a header without runways.
+constexpr std::uint64_t kMinListBytes = 5;
+}  // namespace
+
+IMPLEMENT_DYNCREATE(CJeppRunwayDB, CJeppProceduralDB)
+
+CJeppRunwayDB::CJeppRunwayDB()
+{
+    SetTypeName("Runway DB");
+}
+
+CJeppRunwayDB::~CJeppRunwayDB()
+{
+    CJeppRunwayDB::RemoveAll();
+}
+
+void CJeppRunwayDB::InvalidateIndexes() const
+{
+    m_runningEnd.clear();
+    m_identIndex.clear();
+    m_bIdentIndexBuilt = false;
+}
+
+void CJeppRunwayDB::RemoveAll()
+{
+    CBaseDatabase::RemoveAll();
+    InvalidateIndexes();
+}
+
+void CJeppRunwayDB::SetDatabaseSet(CDatabaseSet* set)
+{
+    CJeppProceduralDB::SetDatabaseSet(set);
+    InvalidateIndexes();
+}
+
+void CJeppRunwayDB::Serialize(CArchive& ar)
+{
+    if (ar.IsStoring()) {
+        // Written in the form it was read in, so that the file loads again
+        // with its group; a database without a type is written as type 2.
+        if (m_nSystemType < 0 || m_nSystemType > 3)
+            m_nSystemType = 2;
+        CJeppProceduralDB::Serialize(ar);
+        return;
+    }
+    CBaseDatabase::Serialize(ar);
+    LoadLists(ar, nullptr, nullptr);
+}
+
+void CJeppRunwayDB::ReadArchive(CArchive& ar, FileProgressFn fileProgress, TotalProgressFn, StatusStrFn,
+                                int* cancel)
+{
+    if (ar.IsStoring())
+        return;
+    CBaseDatabase::Serialize(ar);
+    LoadLists(ar, fileProgress, cancel);
+}
+
+void CJeppRunwayDB::LoadLists(CArchive& ar, FileProgressFn progress, int* cancel)
+{
+    const int count = m_nRecordCount;
+    CBaseDatabase::RemoveAll();
+    InvalidateIndexes();
+    // Every list takes at least a header: a count the file cannot hold is
+    // refused before anything is allocated.
+    if (const CFile* file = ar.GetFile(); file && count * kMinListBytes > file->GetLength())
+        throw CArchiveException(CArchiveException::badIndex);
+
+    m_records.reserve(static_cast<std::size_t>(count));
+    TRecordBlock<CRunwayPDR>& block = NewEmptyRecordBlock<CRunwayPDR>(static_cast<std::size_t>(count));
+    for (int i = 0; i < count; ++i) {
+        CRunwayPDR& list = block.Emplace();
+        list.SetOwner(this);
+        list.Serialize(ar);
+        m_records.push_back(&list);
+        m_nRecordCount = static_cast<std::uint16_t>(i + 1);
+        if (LoadStep(static_cast<std::size_t>(i), static_cast<std::size_t>(count), kProgressStep, progress,
+                     cancel))
+            return;
+    }
+    if (progress)
+        progress(100);
+}
+
+bool CJeppRunwayDB::GetRecordCopy(int index, std::unique_ptr<CBaseDBRec>& out) const
+{
+    if (index < 0 || index >= m_nRecordCount)
+        return false;
+    out = std::make_unique<CRunwayPDR>(*GetRunwayList(index));
+    return true;
+}
+
+CBaseDBRec* CJeppRunwayDB::NewRecordCopy(const CBaseDBRec& rec) const
+{
+    if (const auto* list = dynamic_cast<const CRunwayPDR*>(&rec))
+        return new CRunwayPDR(*list);
+    return CJeppProceduralDB::NewRecordCopy(rec);
+}
+
+int CJeppRunwayDB::AddRunwayList(const CRunwayPDR& list)
+{
+    if (m_nRecordCount == 0xFFFF)
+        return -1;
+    auto copy = std::make_unique<CRunwayPDR>(list);
+    copy->SetOwner(this);
+    for (int i = 0; i < copy->GetRunwayCount(); ++i)
+        copy->GetRunway(i)->SetOwner(this);
+    InvalidateIndexes();
+    CheckCount(__LINE__);
+    m_records.push_back(copy.release());
+    ++m_nRecordCount;
+    CheckCount(__LINE__);
+    return m_nRecordCount - 1;
+}
+
+CProceduralDataRecord* CJeppRunwayDB::pGetPDR(int) const
+{
+    MDN_LOG(kSrc, "pGetPDR failed", 1);
+    return nullptr;
+}
+
+CBaseDBRec* CJeppRunwayDB::GetRecord(const CVkrDatabaseKey& key) const
+{
+    if (key.IsNull(1))
+        return nullptr;
+    if (key.IsNull(2)) {
+        if (key.m_nFlag == CVkrDatabaseKey::flagRunwayRunningNumber)
+            return GetRunwayByFlatIndex(key);
+        MDN_ASSERT(kSrc, key.m_nPart[1] >= 0 && key.m_nPart[1] < m_nRecordCount);
+        return RecordAt(key.m_nPart[1]);
+    }
+    return RecordAt(key.m_nPart[1])->GetElement(key);
+}
+
+CBaseDBRec* CJeppRunwayDB::GetRunwayByFlatIndex(const CVkrDatabaseKey& key) const
+{
+    const int n = key.m_nPart[1];
+    if (n < 0)
+        return nullptr;
+    if (m_runningEnd.size() != m_records.size()) {
+        m_runningEnd.clear();
+        m_runningEnd.reserve(m_records.size());
+        int total = 0;
+        for (const CBaseDBRec* rec : m_records) {
+            total += static_cast<const CRunwayPDR*>(rec)->GetRunwayCount();
+            m_runningEnd.push_back(total);
+        }
+    }
+    // The first list whose running total passes n holds the runway.
+    const auto it = std::upper_bound(m_runningEnd.begin(), m_runningEnd.end(), n);
+    if (it == m_runningEnd.end())
+        return nullptr;
+    const int list = static_cast<int>(it - m_runningEnd.begin());
+    const int before = list == 0 ? 0 : m_runningEnd[static_cast<std::size_t>(list - 1)];
+    CVkrDatabaseKey local = key;
+    local.m_nPart[1] = list;
+    local.m_nPart[2] = n - before;
+    local.m_nFlag = 0;
+    return GetRunwayList(list)->GetElement(local);
+}
+
+int CJeppRunwayDB::FindAirportIndexByIdent(const std::string& ident) const
+{
+    if (!m_bIdentIndexBuilt) {
+        // One pass over the lists (one airport copy each), kept until the
+        // lists or the set change.
+        m_identIndex.clear();
+        m_identIndex.reserve(m_records.size());
+        for (int i = 0; i < m_nRecordCount; ++i) {
+            std::string id = GetRunwayList(i)->GetAirportIdent(m_pDBSet);
+            TrimTrailingSpaces(id);
+            m_identIndex.emplace_back(std::move(id), i);
+        }
+        std::sort(m_identIndex.begin(), m_identIndex.end());
+        m_bIdentIndexBuilt = true;
+    }
+    const auto it = std::lower_bound(m_identIndex.begin(), m_identIndex.end(), std::make_pair(ident, -1));
+    return it != m_identIndex.end() && it->first == ident ? it->second : -1;
+}
+
+void CJeppRunwayDB::ListMatchingKeys(const std::string& id, const CVkrDatabaseKey& keyTemplate,
+                                     CStringArray& texts, CKeyList& keys) const
+{
+    const int i = FindAirportIndexByIdent(id);
+    if (i < 0)
+        return;
+    std::string text = GetTypeName() + " " + GetRunwayList(i)->GetAirportIdent(m_pDBSet);
+    if (text.size() < kSearchTextWidth)
+        text.resize(kSearchTextWidth, ' ');
+    CVkrDatabaseKey key = keyTemplate;
+    key.m_nPart[1] = i;
+    key.m_nKind = CVkrDatabaseKey::kindNavigation;
+    texts.push_back(text);
+    keys.Add(key);
+}

@@ -1,0 +1,252 @@
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <unordered_map>
+
+#include "DATABASE/FRAMEWORK/DatabaseSet.h"
+#include "DATABASE/FRAMEWORK/LoadCallbacks.h"
+#include "platform/core/MemFile.h"
+#include "platform/core/StringArray.h"
+#include "platform/core/Time.h"
+
+class CArchive;
+class CDoubleArray;
+class CLatOrLon;
+class CJeppApproachDB;
+class CJeppProceduralDB;
+class CPDRProcedure;
+class CProceduralDataRecord;
+class CRouteElList;
+class CRouteElListRec;
+
+// The navigation database in memory: the header file of one folder and the
+// member databases loaded from its data files. The group (data generation)
+// is the set's system type: 0, 2 or 3 when loaded, 4 when empty.
+class CJeppesenDBSet : public CDatabaseSet {
+    DECLARE_DYNCREATE(CJeppesenDBSet)
+public:
+    // Kind ids of the data files (from the type code of the database header).
+    enum FileKind {
+        kindHeader = 0,
+        kindNavaid = 1,
+        kindAirport = 2,
+        kindNdb = 3,
+        kindEnroute = 4,
+        kindTerminal = 5,
+        kindNavaidName = 6,
+        kindAirportName = 7,
+        kindNdbName = 8,
+        kindAirway = 9,
+        kindSid = 10,
+        kindStar = 11,
+        kindIls = 12,
+        kindEnc = 13,
+        kindApproach = 14,
+        kindRunway = 15,
+        kindSbas = 23,
+        kindNone = 24,
+    };
+    // Skip flags of the type mask.
+    enum : std::uint32_t { skipSids = 1, skipStars = 2, skipIlsApproaches = 4, skipPlainNames = 8 };
+    // Group of a header file that is not (yet) identified.
+    static constexpr int kNoGroup = 4;
+
+    CJeppesenDBSet();
+
+    // The header file: short layout for groups 0-2, long layout for group 3.
+    void Serialize(CArchive& ar) override;
+
+    // Group 0, 2 or 3 of a header file, or 4 when it is not identified.
+    static int IdentifyNavDbGroup(const std::string& path);
+    // Index of the header file in a folder listing: the first name that
+    // contains "HDR"; -1 when none. The start-up check and the load share it.
+    static int FindHeaderFile(const CStringArray& names);
+    // Lists a folder and identifies its header file by the rules the load
+    // uses: group 0-3, or 4. headerPath receives the file's path when found.
+    static int IdentifyNavDbFolder(const std::string& folder, std::string* headerPath = nullptr);
+
+    // Finds, identifies (when the group is 4), reads and checks the header
+    // file among the names of the set's folder: 0, 5, 6, 7, 9 or 12.
+    int ReadHeaderFile(const CStringArray& names);
+    // Writes the header fields to the header path: 0, 4 cannot create, 5 failed.
+    int WriteHeaderFile();
+
+    // Queries over the members (each goes to the member that holds the answer).
+    // The size of the files in the navigation data folder of the settings.
+    int GetTotalHeaderSize() override;
+    void ListMatchingKeys(const std::string& id, std::uint32_t mask, CStringArray& texts,
+                          CKeyList& keys) const override;
+    void ListMatchingKeysInDatabase(const std::string& id, const CVkrDatabaseKey& key, CStringArray& texts,
+                                    CKeyList& keys) const override;
+    // Null key: part 0 := the member of the given type code; otherwise the
+    // member at part 0 resolves the next part.
+    void GetProceduralKey(const ProcKeyWhat& what, CVkrDatabaseKey& key) const override;
+    void ListApproaches(const CVkrDatabaseKey& memberKey, const CVkrDatabaseKey& airportKey,
+                        std::uint8_t runwayCode, CStringArray& names1, CStringArray& names2, CKeyList& keys,
+                        CStringArray& names3, CStringArray& names4) const override;
+    void ListApproaches(const CVkrDatabaseKey& memberKey, const CVkrDatabaseKey& airportKey,
+                        std::uint8_t runwayCode, CStringArray& names, CKeyList& keys) const override;
+    void ListApproachTrans(const CVkrDatabaseKey& procKey, CStringArray& names,
+                           CKeyList& keys) const override;
+    void ListSIDs(const CVkrDatabaseKey& memberKey, const CVkrDatabaseKey& airportKey, CStringArray& names,
+                  CKeyList& keys) const override;
+    void ListSTARs(const CVkrDatabaseKey& memberKey, const CVkrDatabaseKey& airportKey, CStringArray& names,
+                   CKeyList& keys) const override;
+    void ListEnrouteTrans(const CVkrDatabaseKey& procKey, CStringArray& names, CKeyList& keys) const override;
+    // The runway designators of the procedure's airport, in its runway list's order.
+    void ListRunwayTrans(const CVkrDatabaseKey& procKey, CStringArray& names) const override;
+    void ListAirways(const CVkrDatabaseKey& fixKey, CStringArray& names, CKeyList& keys) const override;
+    void ListAirwayElements(const CVkrDatabaseKey& airwayKey, CKeyList& keys) const override;
+    // The row of an airway element: identifier "AIRWAY . EXIT", child rows
+    // from the entry fix on (none: any entry).
+    CVkrDatabaseKey GetAirwayExitKey(const CVkrDatabaseKey& airwayMemberKey,
+                                     const CRouteElListRec& airwayElement) const override;
+    CVkrDatabaseKey GetAirwayExitKey(const CVkrDatabaseKey& airwayMemberKey, const std::string& airwayId,
+                                     const std::string& entryId, const std::string& exitId) const override;
+    // The runway text of the named approach at the STAR's airport; empty when none.
+    std::string GetApproachRunwayIDStrForStar(std::string& text, const CVkrDatabaseKey& starKey,
+                                              const CVkrDatabaseKey& approachMemberKey,
+                                              const std::string& approachName) const override;
+    void GetRouteDisplayRec(CRouteElListRec& row, const CVkrDatabaseKey& key) const override;
+    // The plain (long) name of a navaid, airport or NDB; empty for other kinds
+    // or when the plain names are not loaded.
+    std::string GetPlainName(const CVkrDatabaseKey& key) const override;
+
+    // Empties the set and loads a folder (absolute path) into it.
+    virtual int LoadDirectory(const std::string& folder, FileProgressFn fileProgress,
+                              TotalProgressFn totalProgress, StatusStrFn status, int* cancel,
+                              bool headerOnly);
+    // The size of the files in the company database folder of the settings.
+    virtual int GetCompanyFolderSize();
+    virtual void ListApproachDetails(const CVkrDatabaseKey& memberKey, const CVkrDatabaseKey& airportKey,
+                                     std::uint8_t runwayCode, CStringArray& names1, CStringArray& names2,
+                                     CKeyList& keys, CStringArray& names3, CStringArray& names4,
+                                     CStringArray& names5, CStringArray& names6, CStringArray& names7) const;
+    virtual void ListApproachesMultiColumn(const CVkrDatabaseKey& memberKey,
+                                           const CVkrDatabaseKey& airportKey, std::uint8_t runwayCode,
+                                           CStringArray& names1, CStringArray& names2, CStringArray& names3,
+                                           CKeyList& keys) const;
+    // As ListAirways, each airway identifier listed once over all regions;
+    // altitude words "Low", "High", "Mixed" or "".
+    virtual void ListAirwaysWithAltitude(const CVkrDatabaseKey& fixKey, CStringArray& altitudes,
+                                         CStringArray& idents, CKeyList& keys) const;
+    // The records of the members the mask selects within maxDistance metres.
+    virtual void ListKeysInRange(const CLatOrLon& lat, const CLatOrLon& lon, std::uint32_t mask,
+                                 double maxDistance, CStringArray& names, CKeyList& keys) const;
+    virtual void GetDisplayList(CRouteElList& list, const CVkrDatabaseKey& key) const;
+
+    // The record index in a procedural member (key part 0) of an airport's
+    // procedures; -1 when it has none.
+    int GetAirportRecordIndex(const CVkrDatabaseKey& procMemberKey, const CVkrDatabaseKey& airportKey) const;
+    // The procedure data record of an airport in the approach, SID or STAR
+    // members; null when none.
+    CProceduralDataRecord* FindApproachRecord(const CVkrDatabaseKey& airportKey) const;
+    CProceduralDataRecord* FindSidRecord(const CVkrDatabaseKey& airportKey) const;
+    CProceduralDataRecord* FindStarRecord(const CVkrDatabaseKey& airportKey) const;
+    // Rewrites the set into a folder: header file, then the member files.
+    int SaveToPath(const std::string& folder) override;
+    int SaveMemberFiles(const std::string& folder);
+
+    // Kind id 0-24 of a file of the set's folder (a name or an absolute path).
+    int GetFileKind(const std::string& fileName);
+
+    CTime GetExpirationDate() const { return m_timeExpiration; }
+    CTime GetSecondDate() const { return m_timeSecond; }
+    // The expiration date once a header file has been read (what the
+    // application answers for the loaded navigation database); false when
+    // the set holds no identified header.
+    bool GetNavExpirationDate(CTime& date) const;
+    bool IsExpired() const;
+    std::string GetRegionName1() const { return m_strRegion1; }
+    std::string GetRegionName2() const { return m_strRegion2; }
+    std::string GetRevision() const { return m_strRevision; }
+    std::string GetSpecialText() const { return m_strSpecial; }
+    std::string GetHeaderFileTitle() const;
+    const std::string& GetHeaderPath() const { return m_strHeaderFile; }
+    void SetHeaderPath(const std::string& path) { m_strHeaderFile = path; }
+    std::uint16_t GetCycle() const { return m_nCycle; }
+    std::uint32_t GetAreasMask() const { return m_nAreasCovered; }
+
+    static std::string GetAreaName(int bit);
+    std::string GetRegionString(std::uint16_t type) const override;
+    std::string GetDBTypeString(std::uint16_t type) const override;
+
+    std::uint32_t GetTypeMask() const { return m_nTypeMask; }
+    void SetTypeMask(std::uint32_t mask) { m_nTypeMask = mask; }
+    std::uint32_t GetAreaMask() const { return m_nAreaMask; }
+    void SetAreaMask(std::uint32_t mask) { m_nAreaMask = mask; }
+
+    // Type-code anatomy: kind in bits 0-3 and 8-11, region nibble in bits 4-7.
+    static int KindOfType(std::uint16_t type) { return ((type >> 8) & 15) * 16 + (type & 15); }
+    static std::uint16_t TypeOfKind(int kind, int region)
+    {
+        return static_cast<std::uint16_t>((region & 0xF0) + (kind & 15) + (kind >> 4) * 256);
+    }
+    static const char* GetKindLabel(int kind);
+    // The class a kind is loaded into; null for kinds that are never loaded.
+    static const char* GetKindClassName(int kind);
+    // Whether the type mask leaves files of that kind out (kinds never loaded included).
+    bool IsKindSkipped(int kind) const;
+
+    // Header fields, in file order.
+    std::uint32_t m_nHeaderByteSum = 0;
+    std::uint32_t m_nHeaderCRC = 0;
+    std::uint16_t m_nCycle = 0xFFFF;
+    std::uint32_t m_nReserved = 0;
+    std::uint16_t m_nDiskFormat = 0xFFFF;  // disk byte (high) and format byte (low)
+    std::string m_strRegion1;
+    std::string m_strRegion2;
+    std::uint32_t m_nAreasCovered = 0;
+    std::uint32_t m_nFileKinds = 0;
+    CTime m_timeExpiration;
+    CTime m_timeSecond;
+    std::string m_strRevision;
+    std::string m_strSpecial;
+
+protected:
+    int LoadAllFiles(CStringArray& names, FileProgressFn fileProgress, TotalProgressFn totalProgress,
+                     StatusStrFn status, int* cancel);
+    int CheckAllFiles(const CStringArray& names, TotalProgressFn totalProgress, StatusStrFn status,
+                      int* cancel, int& counter);
+    int LoadApproachFiles(CStringArray& names, FileProgressFn fileProgress, TotalProgressFn totalProgress,
+                          StatusStrFn status, int* cancel, int& counter);
+    int LoadSidFiles(CStringArray& names, FileProgressFn fileProgress, TotalProgressFn totalProgress,
+                     StatusStrFn status, int* cancel, int& counter);
+    int LoadStarFiles(CStringArray& names, FileProgressFn fileProgress, TotalProgressFn totalProgress,
+                      StatusStrFn status, int* cancel, int& counter);
+
+private:
+    // The approach member at part 0 and the airport's record key in it;
+    // null when the airport has no approaches there.
+    const CJeppApproachDB* ApproachMember(const CVkrDatabaseKey& memberKey, const CVkrDatabaseKey& airportKey,
+                                          CVkrDatabaseKey& recordKey) const;
+    const CJeppProceduralDB* ProcedureMember(const CVkrDatabaseKey& memberKey, bool sids) const;
+    const CPDRProcedure* ProcedureOf(const CVkrDatabaseKey& procKey) const;
+    CProceduralDataRecord* FindProcedureRecord(std::uint32_t mask, const CVkrDatabaseKey& airportKey) const;
+    int LoadProcedurePass(int kind, CStringArray& names, FileProgressFn fileProgress,
+                          TotalProgressFn totalProgress, StatusStrFn status, int* cancel, int& counter);
+    // Creates, binds and loads the member of a kind; 0 when loaded or when the
+    // kind has no class here, else the member's load status.
+    int LoadMember(int kind, const std::string& name, FileProgressFn fileProgress,
+                   TotalProgressFn totalProgress, StatusStrFn status, int* cancel);
+    void ResetHeaderFields();
+    std::string PathOf(const std::string& name) const;
+    // Lists the folder: upper-cased names in listing order, and where each is.
+    int ListFolder(const std::string& folder, CStringArray& names);
+
+    std::uint32_t m_nTypeMask = 0;
+    std::uint32_t m_nAreaMask = 0;
+    // The folder being loaded (absolute) and the listed name of its header file.
+    std::string m_strFolder;
+    std::string m_strHeaderName;
+    // For the load in progress: the file each listed name stands for, and
+    // the kind of every name asked about (a file's kind does not change
+    // while it loads).
+    std::unordered_map<std::string, std::string> m_paths;
+    std::unordered_map<std::string, int> m_kinds;
+    // During a load: the memory into which each file is read whole, once
+    // for its checks and once for its member, each served from memory.
+    std::unique_ptr<CMemFile> m_pLoadFile;
+};

@@ -1,0 +1,487 @@
+#include "app/MdnApp.h"
+
+#include <QApplication>
+#include <QPrintDialog>
+#include <QPrinter>
+
+#include "DATABASE/FRAMEWORK/Pack.h"
+#include "DATABASE/NAVDB/JeppesenDBSet.h"
+#include "app/MainFrame.h"
+#include "app/Resource.h"
+#include "app/Splash.h"
+#include "app/SplashDlg.h"
+#include "foundation/CommandLineInt.h"
+#include "foundation/ErrLog.h"
+#include "foundation/FolderUtils.h"
+#include "gps/Almanac.h"
+#include "platform/core/MessageBox.h"
+#include "platform/core/Paths.h"
+#include "platform/core/Progress.h"
+#include "platform/core/SettingsStore.h"
+#include "platform/core/StringTable.h"
+#include "platform/qt/Document.h"
+#include "platform/qt/MultiDocTemplate.h"
+#include "platform/qt/QtText.h"
+#include "settings/UserCfg.h"
+#include "ui/JepNavData.h"
+
+namespace {
+constexpr const char* kSrc = "MDN";
+
+// Where the settings live: the registry root and the application's key.
+constexpr const char* kRegistryKey = "KRVC";
+
+const CStringTableBlock kStrings{
+    {IDS_APP_NAME, "Meridane 25"},
+    {IDS_RESUME_SETUP, "The setup wizard was not successfully completed - Would you like to resume?"},
+    {IDS_DATABASE_MISSING, "The selected database is missing. Check source."},
+    {IDS_INVALID_PATH, "The selected path is not valid"},
+    {IDS_INCOMPATIBLE_NAVDB, "Nav Database version is incompatible with current FMS mode."},
+    {IDS_UNABLE_TO_LOAD_NAVDB, "Unable to load Nav Database"},
+};
+
+CMdnApp* s_pApp = nullptr;
+
+// The frame's place and size when the settings hold none: 100, 50, 840, 530.
+constexpr int kDefaultLeft = 100, kDefaultTop = 50, kDefaultRight = 840, kDefaultBottom = 530;
+
+// The wizard state once the setup wizard has been completed.
+constexpr int kSetupCompleted = 9;
+
+// The system type a navigation set of group g is loaded with while system
+// type t is in force; -1 when the group does not suit the type.
+int LoadSystemType(int group, int systemType)
+{
+    switch (group) {
+        case 0:
+            return systemType == 0 || systemType == 1 ? systemType : -1;
+        case 1:
+            return systemType == 1 ? 1 : -1;
+        case 2:
+            return systemType == 2 ? 2 : -1;
+        case 3:
+            return systemType == 3 || systemType == 4 ? 3 : -1;
+        default:
+            return -1;
+    }
+}
+
+// Restores the arrow cursor when start-up leaves early.
+class CWaitCursor {
+public:
+    CWaitCursor() { QApplication::setOverrideCursor(Qt::WaitCursor); }
+    ~CWaitCursor() { Restore(); }
+    CWaitCursor(const CWaitCursor&) = delete;
+    CWaitCursor& operator=(const CWaitCursor&) = delete;
+    void Restore()
+    {
+        if (m_bOn)
+            QApplication::restoreOverrideCursor();
+        m_bOn = false;
+    }
+
+private:
+    bool m_bOn = true;
+};
+}  // namespace
+
+CMdnApp* GetMdnApp()
+{
+    return s_pApp;
+}
+
+CMdnApp::CMdnApp()
+    : m_pAlmanac(std::make_unique<CAlmanac>()),
+      m_pUserCfg(std::make_unique<CUserCfg>()),
+      m_pJepDBSet(std::make_unique<CJeppesenDBSet>()),
+      m_strRootPath(DefaultRootFolder())
+{
+    MDN_ASSERT(kSrc, s_pApp == nullptr);
+    s_pApp = this;
+    m_pPrevAppState = SetAppState(this);
+    // The application's name, which message boxes carry as their caption.
+    QCoreApplication::setApplicationName(FromCp1252(LoadString(IDS_APP_NAME)));
+    m_bClockOk = GetCurrentTimeChecked(m_timeNow);
+}
+
+CMdnApp::~CMdnApp()
+{
+    MDN_ASSERT(kSrc, GetSplash() == nullptr);
+    DestroySplash();
+    m_registeredTemplates.clear();
+    m_pGpsReportTemplate.reset();
+    m_pCompanyTemplate.reset();
+    m_pPilotTemplate.reset();
+    m_pGpsDefTemplate.reset();
+    m_pMainFrame.reset();
+    if (m_pSettingsStore)
+        SetProfileStore(m_pPrevSettingsStore);
+    SetAppState(m_pPrevAppState);
+    if (s_pApp == this)
+        s_pApp = nullptr;
+}
+
+std::string CMdnApp::GetRootPath() const
+{
+    if (m_bSettingsLoaded && !m_pUserCfg->GetRootPath().empty())
+        return m_pUserCfg->GetRootPath();
+    return m_strRootPath;
+}
+
+bool CMdnApp::InitInstance(const std::vector<std::string>& args)
+{
+    MDN_LOG(kSrc, "InitInstance", 2);
+    // A PC clock out of range: no log, no settings, no splash, no frame.
+    if (!m_bClockOk)
+        return true;
+
+    CCommandLineInt cmdInfo;
+    cmdInfo.ParseCommandLine(args);
+    if (cmdInfo.m_nLevel >= 1 && cmdInfo.m_nLevel <= 5) {
+        ErrLog().Open(m_strRootPath);
+        ErrLog().WriteHeader();
+        ErrLog().SetLevel(cmdInfo.m_nLevel);
+    }
+
+    // The settings' home: one file under the user's configuration folder.
+    m_pSettingsStore = std::make_unique<CSettingsStore>();
+    const std::string storePath = CSettingsStore::FilePathFor(kRegistryKey, LoadString(IDS_APP_NAME));
+    if (!m_pSettingsStore->Open(storePath))
+        MDN_LOG(kSrc, "Settings could not be read from " + storePath, 1);
+    m_pPrevSettingsStore = SetProfileStore(m_pSettingsStore.get());
+
+    CreateSplash();
+    if (!GetSplash()) {
+        MDN_LOG(kSrc, "No Splash Dlg.", 1);
+        return false;
+    }
+    GetSplash()->SetStatusText("Initializing Data...");
+    CWaitCursor waitCursor;
+
+    m_pUserCfg->LoadSave(0);
+    m_bSettingsLoaded = true;
+    m_nSystemType = m_pUserCfg->m_nProgramMode;
+    m_astrNavFolders = m_pUserCfg->GetNavFolders();
+    if (m_astrNavFolders.size() > static_cast<std::size_t>(CUserCfg::kSlots))
+        m_astrNavFolders.resize(CUserCfg::kSlots);
+
+    if (!CreateDocTemplates()) {
+        DestroySplash();
+        return false;
+    }
+
+    m_pMainFrame = std::make_unique<CMainFrame>();
+    if (!m_pMainFrame->Create()) {
+        m_pMainFrame.reset();
+        DestroySplash();
+        return false;
+    }
+    RegisterCommands();
+    // Until a navigation database is loaded the title names the system type only.
+    m_pMainFrame->SetModelIndicator(m_nSystemType, "  ");
+    PlaceMainFrame();
+    m_pMainFrame->show();
+    m_pMainFrame->setEnabled(false);
+    GetSplash()->raise();
+    GetSplash()->repaint();
+
+    StartupLoadAlmanac();
+    StartupLoadJeppesen();
+
+    waitCursor.Restore();
+    m_pMainFrame->setEnabled(true);
+    m_pMainFrame->UpdateCommandUI();
+    DestroySplash();
+
+    RunSetupWizardHook();
+    return true;
+}
+
+bool CMdnApp::CreateDocTemplates()
+{
+    // The prediction report, company, pilot and prediction definition
+    // documents add their templates here as they come; their commands stay
+    // disabled until then.
+    return true;
+}
+
+void CMdnApp::AddDocTemplate(std::unique_ptr<CMultiDocTemplate> docTemplate)
+{
+    if (docTemplate)
+        m_registeredTemplates.push_back(std::move(docTemplate));
+}
+
+void CMdnApp::PlaceMainFrame()
+{
+    CUserCfg::WindowRect rect{kDefaultLeft, kDefaultTop, kDefaultRight, kDefaultBottom};
+    CUserCfg::WindowRect stored;
+    // A stored rectangle without a positive width and height is no use.
+    if (m_pUserCfg->GetWindowRect(stored) && stored.right > stored.left && stored.bottom > stored.top)
+        rect = stored;
+    m_pMainFrame->move(rect.left, rect.top);
+    m_pMainFrame->resize(rect.right - rect.left, rect.bottom - rect.top);
+}
+
+void CMdnApp::StoreWindowRect()
+{
+    const QPoint pos = m_pMainFrame->pos();
+    const QSize size = m_pMainFrame->size();
+    m_pUserCfg->SetWindowRect({pos.x(), pos.y(), pos.x() + size.width(), pos.y() + size.height()});
+}
+
+void CMdnApp::RunSetupWizardHook()
+{
+    const int state = m_pUserCfg->m_nFirstExecution;
+    if (state >= kSetupCompleted)
+        return;
+    if (state <= 0) {
+        FirstExecutionSetup();
+        return;
+    }
+    if (MdnMessageBox(IDS_RESUME_SETUP, MB_ICONQUESTION | MB_YESNO, 4175) == IDYES)
+        FirstExecutionSetup();
+    else
+        m_pUserCfg->Reset();
+}
+
+void CMdnApp::FirstExecutionSetup()
+{
+    MDN_LOG(kSrc, "FirstExecutionSetup", 2);
+    // The setup wizard's pages come with the navigation-database setup
+    // workflow; until then there is nothing to run.
+}
+
+int CMdnApp::ExitInstance()
+{
+    MDN_LOG(kSrc, "ExitInstance", 2);
+    DestroySplash();
+    // Settings that were never read are not written over.
+    if (m_bSettingsLoaded) {
+        m_bSettingsLoaded = false;
+        if (!m_pUserCfg->LoadSave(1))
+            MdnMessageBox("The settings could not be saved to " + ProfileStore().GetFilePath() + ".",
+                          MB_OK | MB_ICONWARNING);
+    }
+    return 0;
+}
+
+void CMdnApp::StartupLoadAlmanac()
+{
+    if (!m_pUserCfg->m_bLoadAlmanac)
+        return;
+    MDN_LOG(kSrc, "StartupLoadAlmanac", 2);
+    if (GetSplash())
+        GetSplash()->SetStatusText("Loading Almanac...");
+    const std::uint32_t result = m_pAlmanac->ReadFile(m_pUserCfg->GetAlmanacFileName());
+    if ((result & 0xFFFF) != 0) {
+        m_bAlmanacLoaded = false;
+        return;
+    }
+    const CTime reference = m_pAlmanac->GetReferenceTime(m_timeNow);
+    if (m_pMainFrame)
+        m_pMainFrame->SetGpsAlmanacDate(true, reference);
+    m_bAlmanacLoaded = true;
+}
+
+int CMdnApp::StartupLoadJeppesen()
+{
+    CUserCfg& cfg = *m_pUserCfg;
+    if (cfg.m_bLoadNav) {
+        MDN_LOG(kSrc, "StartupLoadJeppesen", 2);
+        if (m_nSystemType < 0 || m_nSystemType > 4) {
+            cfg.m_bLoadNav = 0;
+            return 0;
+        }
+        const std::string folder = cfg.GetNavDataPath();
+        std::vector<std::string> names;
+        if (!ChangeDriveDir(folder) || !ListFiles(folder, "*.*", &names)) {
+            MdnMessageBox(IDS_INVALID_PATH, MB_OK, 4107);
+            return 0;
+        }
+        // The header file and its group by the rule the load itself uses.
+        std::string headerPath;
+        const int group = CJeppesenDBSet::IdentifyNavDbFolder(folder, &headerPath);
+        if (headerPath.empty()) {
+            MdnMessageBox(IDS_DATABASE_MISSING, MB_OK, 4106);
+            return 0;
+        }
+        if (group == CJeppesenDBSet::kNoGroup) {
+            MdnMessageBox(IDS_INCOMPATIBLE_NAVDB, MB_OK, 4108);
+            return 0;
+        }
+        const int loadType = LoadSystemType(group, m_nSystemType);
+        if (loadType < 0) {
+            // Installed databases of another generation are of no use now.
+            cfg.ResetNavDatabases();
+            return 0;
+        }
+
+        m_pJepDBSet->SetSystemType(loadType);
+        m_pJepDBSet->SetTypeMask(static_cast<std::uint32_t>(cfg.m_nTypeMask));
+        m_pJepDBSet->SetAreaMask(static_cast<std::uint32_t>(cfg.m_nAreaMask));
+        SplashCancelFlag() = 0;
+        const int result = m_pJepDBSet->LoadDirectory(folder, ::SetFileProgress, ::SetTotalProgress,
+                                                      ::SetStatusStr, &SplashCancelFlag(), false);
+        if (result == CDatabaseSet::statusOK) {
+            if (m_pMainFrame) {
+                m_pMainFrame->SetNavDbDate(true, m_pJepDBSet->GetExpirationDate());
+                m_pMainFrame->SetCycleText(true, m_pJepDBSet->GetHeaderFileTitle());
+            }
+            m_bNavDbLoaded = true;
+        } else {
+            m_bNavDbLoaded = false;
+            if (m_pMainFrame) {
+                m_pMainFrame->SetNavDbDate(false, CTime(0));
+                m_pMainFrame->SetCycleText(false, "");
+            }
+            if (result == CDatabaseSet::statusChecksum)
+                MdnMessageBox("Database CRC/checksum failed. Database load aborted.", MB_OK, 4110);
+            else if (result == CDatabaseSet::statusFileLength)
+                MdnMessageBox("Database validity check failed. Database load aborted.", MB_OK, 4110);
+            else
+                MdnMessageBox(IDS_UNABLE_TO_LOAD_NAVDB, MB_OK, 4110);
+        }
+    }
+    if (m_pMainFrame)
+        m_pMainFrame->SetModelIndicator(m_nSystemType,
+                                        "  " + m_pJepDBSet->GetRegionName1() + m_pJepDBSet->GetRegionName2());
+    return m_bNavDbLoaded ? 1 : 0;
+}
+
+CJeppesenDBSet* CMdnApp::pGetJep() const
+{
+    if (!m_bNavDbLoaded) {
+        MDN_LOG(kSrc, "pGetJep", 2);
+        return nullptr;
+    }
+    if (!m_pJepDBSet)
+        MDN_LOG(kSrc, "JepDB Set is gone", 2);
+    return m_pJepDBSet.get();
+}
+
+CUserCfg* CMdnApp::pGetUserCfg() const
+{
+    if (!m_pUserCfg)
+        MDN_LOG(kSrc, "pGetUserCfg", 2);
+    return m_pUserCfg.get();
+}
+
+CAlmanac* CMdnApp::pGetAlmanac() const
+{
+    if (!m_pAlmanac)
+        MDN_LOG(kSrc, "pGetAlmanac", 2);
+    return m_pAlmanac.get();
+}
+
+int CMdnApp::bGetAlmanac(CAlmanac*& almanac) const
+{
+    if (!m_pAlmanac) {
+        MDN_LOG(kSrc, "bGetAlmanac", 2);
+        return 0;
+    }
+    if (!m_pAlmanac->IsLoaded())
+        return 0;
+    almanac = m_pAlmanac.get();
+    return 1;
+}
+
+void CMdnApp::RegisterCommands()
+{
+    CMainFrame* frame = m_pMainFrame.get();
+    frame->SetCommandHandler(ID_APP_EXIT, [this] { OnExit(); });
+    frame->SetCommandHandler(ID_HELP_TOOLBAR, [this] { CMainFrame::StartHelpViewer(GetRootPath()); });
+    frame->SetCommandHandler(ID_FILE_PRINT_SETUP, [this] { OnFilePrintSetup(); });
+    frame->SetCommandHandler(ID_DATABASE_NAV_INFO, [this] { OnDatabaseDisplayNavData(); });
+}
+
+void CMdnApp::OnExit()
+{
+    m_bExiting = true;
+    MDN_LOG(kSrc, "MDN app is exiting..", 2);
+    // Every report, company and pilot document is asked about unsaved
+    // changes; a Cancel keeps it and the documents after it open.
+    for (CMultiDocTemplate* docTemplate :
+         {m_pGpsReportTemplate.get(), m_pCompanyTemplate.get(), m_pPilotTemplate.get()}) {
+        if (!docTemplate)
+            continue;
+        for (CDocument* document : docTemplate->GetDocuments()) {
+            if (!document->SaveModified()) {
+                m_bExiting = false;
+                return;
+            }
+            document->OnCloseDocument();
+        }
+    }
+    if (m_pGpsDefTemplate)
+        m_pGpsDefTemplate->CloseAllDocuments();
+    if (m_pMainFrame)
+        StoreWindowRect();
+    m_pJepDBSet->RemoveAll();
+    CloseAllDocuments();
+
+    if (!m_pMainFrame) {
+        QCoreApplication::quit();
+        return;
+    }
+    // Close the frame once this command has returned, then end the loop.
+    CMainFrame* frame = m_pMainFrame.get();
+    QMetaObject::invokeMethod(
+        frame,
+        [frame] {
+            frame->close();
+            QCoreApplication::quit();
+        },
+        Qt::QueuedConnection);
+}
+
+void CMdnApp::CloseAllDocuments()
+{
+    for (auto& docTemplate : m_registeredTemplates)
+        docTemplate->CloseAllDocuments();
+    for (CMultiDocTemplate* docTemplate : {m_pGpsReportTemplate.get(), m_pCompanyTemplate.get(),
+                                           m_pPilotTemplate.get(), m_pGpsDefTemplate.get()})
+        if (docTemplate)
+            docTemplate->CloseAllDocuments();
+}
+
+void CMdnApp::OnDatabaseDisplayNavData()
+{
+    MDN_LOG(kSrc, "OnDatabaseDisplayNavData", 2);
+    if (!pGetJep())
+        return;
+    CJepNavData dialog(m_pMainFrame.get());
+    dialog.DoModal();
+}
+
+void CMdnApp::OnFilePrintSetup()
+{
+    if (!m_pPrinter)
+        m_pPrinter = std::make_unique<QPrinter>();
+    QPrintDialog dialog(m_pPrinter.get(), m_pMainFrame.get());
+    dialog.exec();
+}
+
+bool CMdnApp::GetNavExpirationDate(CTime& date) const
+{
+    return m_bNavDbLoaded && m_pJepDBSet->GetNavExpirationDate(date);
+}
+
+CDatabaseSet* CMdnApp::GetNavDatabaseSet() const
+{
+    return m_bNavDbLoaded ? m_pJepDBSet.get() : nullptr;
+}
+
+// Read from the store as it is now, not from the settings object of the run.
+std::string CMdnApp::GetStoredNavDataPath() const
+{
+    CUserCfg cfg;
+    cfg.LoadSave(0);
+    return cfg.GetNavDataPath();
+}
+
+std::string CMdnApp::GetStoredCompanyDBPath() const
+{
+    CUserCfg cfg;
+    cfg.LoadSave(0);
+    return cfg.GetCompanyDBPath();
+}

@@ -1,0 +1,128 @@
+#pragma once
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "platform/core/AppState.h"
+#include "platform/core/Time.h"
+
+class CAlmanac;
+class CJeppesenDBSet;
+class CMainFrame;
+class CMultiDocTemplate;
+class CSettingsStore;
+class CUserCfg;
+class QPrinter;
+
+// The one application object: owns the navigation database set, the
+// settings, the almanac and the document templates for the whole run;
+// start-up (clock check, command line, settings, splash, main frame,
+// start-up loads, setup wizard), the application-level commands it owns so
+// far, and shut-down. It answers core code's questions about the loaded
+// data (IAppState) while it exists.
+class CMdnApp : public IAppState {
+public:
+    // Creates the empty almanac, the settings at their defaults and the
+    // empty navigation set, and checks the PC clock (years 1970-2037); a
+    // clock out of range is told to the user and the program then ends
+    // without a main window.
+    CMdnApp();
+    ~CMdnApp() override;
+    CMdnApp(const CMdnApp&) = delete;
+    CMdnApp& operator=(const CMdnApp&) = delete;
+
+    // The start-up sequence with the program's parameters (without the
+    // program name). False ends the program; true without a main frame too.
+    bool InitInstance(const std::vector<std::string>& args);
+    // After the event loop: writes the settings back when they were loaded;
+    // returns the program's exit code.
+    int ExitInstance();
+
+    // E&xit: asks about and closes the documents, keeps the window's place,
+    // empties the navigation set, then closes the main window and ends the loop.
+    void OnExit();
+    bool IsExiting() const { return m_bExiting; }
+
+    // Start-up loads, as the settings ask for them.
+    void StartupLoadAlmanac();
+    // 1 when a navigation database is loaded afterwards, else 0. Also the
+    // routine every later reload of the navigation database goes through.
+    // (The company and pilot databases of the last run are opened after it
+    // once those documents exist.)
+    int StartupLoadJeppesen();
+
+    // The setup wizard (first run, and its menu command once it exists).
+    virtual void FirstExecutionSetup();
+
+    // The navigation set; null while no navigation database is loaded.
+    CJeppesenDBSet* pGetJep() const;
+    CUserCfg* pGetUserCfg() const;
+    // The almanac, loaded or not.
+    CAlmanac* pGetAlmanac() const;
+    // 1 and the almanac when it holds a loaded almanac, else 0.
+    int bGetAlmanac(CAlmanac*& almanac) const;
+
+    CMainFrame* GetMainFrame() const { return m_pMainFrame.get(); }
+    // The program root folder ("Mdn Root"): error log, navigation data,
+    // manual. Until the settings are loaded, the default root folder.
+    std::string GetRootPath() const override;
+    // The root used until the settings are loaded (the error log's folder).
+    void SetRootPath(const std::string& path) { m_strRootPath = path; }
+    bool SettingsLoaded() const { return m_bSettingsLoaded; }
+
+    // IAppState
+    bool GetNavExpirationDate(CTime& date) const override;
+    CDatabaseSet* GetNavDatabaseSet() const override;
+    std::string GetStoredNavDataPath() const override;
+    std::string GetStoredCompanyDBPath() const override;
+
+    // Document templates, each null until its document exists: the GPS
+    // prediction report (also registered with the framework), the company
+    // database, the pilot database and the GPS prediction definition.
+    std::unique_ptr<CMultiDocTemplate> m_pGpsReportTemplate;
+    std::unique_ptr<CMultiDocTemplate> m_pCompanyTemplate;
+    std::unique_ptr<CMultiDocTemplate> m_pPilotTemplate;
+    std::unique_ptr<CMultiDocTemplate> m_pGpsDefTemplate;
+
+    int m_nSystemType = 3;  // FMS system type 0-4 in force
+    bool m_bAlmanacLoaded = false;
+    bool m_bNavDbLoaded = false;
+    // Folders of the navigation databases used in this run, newest first, at most 5.
+    std::vector<std::string> m_astrNavFolders;
+    CTime m_timeNow;
+    bool m_bClockOk = false;
+    bool m_bExiting = false;
+
+protected:
+    // Creates the templates of the documents that exist; false when the
+    // first cannot be made.
+    virtual bool CreateDocTemplates();
+    // Templates registered with the framework (owned); the framework's
+    // own New and Open know only these.
+    void AddDocTemplate(std::unique_ptr<CMultiDocTemplate> docTemplate);
+
+private:
+    void RegisterCommands();
+    void OnFilePrintSetup();
+    void PlaceMainFrame();
+    void StoreWindowRect();
+    void RunSetupWizardHook();
+    void CloseAllDocuments();
+    void OnDatabaseDisplayNavData();
+
+    std::unique_ptr<CAlmanac> m_pAlmanac;
+    std::unique_ptr<CUserCfg> m_pUserCfg;
+    std::unique_ptr<CJeppesenDBSet> m_pJepDBSet;
+    std::vector<std::unique_ptr<CMultiDocTemplate>> m_registeredTemplates;
+    std::unique_ptr<CSettingsStore> m_pSettingsStore;
+    CSettingsStore* m_pPrevSettingsStore = nullptr;
+    const IAppState* m_pPrevAppState = nullptr;
+    std::unique_ptr<CMainFrame> m_pMainFrame;
+    std::unique_ptr<QPrinter> m_pPrinter;
+    std::string m_strRootPath;
+    bool m_bSettingsLoaded = false;
+};
+
+// The application object; null when none exists.
+CMdnApp* GetMdnApp();

@@ -1,0 +1,37 @@
+# The program's folders from the bottom up. A file includes headers of its own
+# folder and of folders listed before it, never of one listed after it.
+set(MDN_CORE_LAYERS
+  navorix                # the prediction library; its orbit/ part is linked into the program too
+  platform/core          # files, archives, class registry, time, settings store, seams
+  foundation             # error log, texts, lat/lon, geodesy, magnetic model, folders
+  settings               # the settings model and its data classes
+  DATABASE/FRAMEWORK     # codecs, checksums, keys, record, database, set
+  DATABASE/COMMON        # airport record, point search, leg list: shared by every database
+  DATABASE/NAVDB         # the navigation database
+  DATABASE/POINTS        # user points and their reference databases
+  DATABASE/ROUTES        # routes, route elements and references
+  DATABASE/PROCEDURES    # pilot procedures
+  DATABASE/SETS          # the company, pilot and flight-plan sets
+  gps                    # GPS availability prediction engine and almanac
+)
+# Above the core, with Qt.
+set(MDN_GUI_LAYERS
+  platform/qt            # dialogs, message boxes, MDI frame, documents, printing
+  ui                     # documents, views, pages, dialogs, controls
+  gps/gui                # prediction views
+  app                    # application object, main frame, splash
+)
+set(MDN_LAYERS ${MDN_CORE_LAYERS} ${MDN_GUI_LAYERS})
+
+# The layer folder a path lies in (the longest that matches), or "".
+function(mdn_layer_of path out)
+  set(best "")
+  foreach(layer ${MDN_LAYERS})
+    string(LENGTH "${layer}" n)
+    string(LENGTH "${best}" m)
+    if(path MATCHES "^${layer}/" AND n GREATER m)
+      set(best ${layer})
+    endif()
+  endforeach()
+  set(${out} "${best}" PARENT_SCOPE)
+endfunction()

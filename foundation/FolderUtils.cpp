@@ -1,0 +1,256 @@
+#include "foundation/FolderUtils.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <fcntl.h>
+#include <filesystem>
+#include <numeric>
+#include <sys/stat.h>
+#include <system_error>
+#include <unistd.h>
+
+#include "foundation/ErrLog.h"
+#include "platform/core/AtomicFileWriter.h"
+#include "platform/core/MessageBox.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+constexpr const char* kSrc = "DATABASE\\FOLDERUTILS";
+
+char UpperAscii(char c)
+{
+    return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c;
+}
+
+std::string UpperAscii(const std::string& s)
+{
+    std::string out(s);
+    for (char& c : out)
+        c = UpperAscii(c);
+    return out;
+}
+
+bool IsDigit(char c)
+{
+    return c >= '0' && c <= '9';
+}
+
+// The member files of user and navigation databases: .000 to .999.
+bool IsNumberedFile(const std::string& upperName)
+{
+    const std::size_t n = upperName.size();
+    return n >= 3 && IsDigit(upperName[n - 1]) && IsDigit(upperName[n - 2]) && IsDigit(upperName[n - 3]);
+}
+
+bool IsSystemFile(const std::string& upperName)
+{
+    if (IsNumberedFile(upperName))
+        return true;
+    const std::size_t n = upperName.size();
+    if (n < 3)
+        return false;
+    const std::string last = upperName.substr(n - 3);
+    return last == "TXT" || last == "1MM" || last == "FSC";
+}
+
+bool MatchFrom(const char* name, const char* pattern)
+{
+    // Iterative '*' matching with one back-tracking point.
+    const char* starPattern = nullptr;
+    const char* starName = nullptr;
+    while (*name) {
+        if (*pattern == '*') {
+            starPattern = ++pattern;
+            starName = name;
+        } else if (*pattern == '?' || (*pattern && UpperAscii(*pattern) == UpperAscii(*name))) {
+            ++pattern;
+            ++name;
+        } else if (starPattern) {
+            pattern = starPattern;
+            name = ++starName;
+        } else {
+            return false;
+        }
+    }
+    while (*pattern == '*')
+        ++pattern;
+    return *pattern == '\0';
+}
+
+bool IsAbsolute(const std::string& path)
+{
+    return !path.empty() && path[0] == '/';
+}
+
+bool RemoveFile(const std::string& path)
+{
+    if (::unlink(path.c_str()) == 0 || errno == ENOENT)
+        return true;
+    struct stat st;
+    if (::lstat(path.c_str(), &st) == 0 && !S_ISLNK(st.st_mode))
+        ::chmod(path.c_str(), (st.st_mode & 07777) | S_IWUSR);
+    return ::unlink(path.c_str()) == 0;
+}
+}  // namespace
+
+bool MatchFilePattern(const std::string& name, const std::string& pattern)
+{
+    if (MatchFrom(name.c_str(), pattern.c_str()))
+        return true;
+    // A trailing ".*" also matches names without an extension ("*.*", "HDR*.*").
+    if (pattern.size() >= 2 && pattern.compare(pattern.size() - 2, 2, ".*") == 0)
+        return MatchFrom(name.c_str(), pattern.substr(0, pattern.size() - 2).c_str());
+    return false;
+}
+
+int CopyDataFile(const std::string& source, const std::string& target)
+{
+    // Non-blocking open so that a named pipe cannot hang the copy.
+    const int in = ::open(source.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+    if (in < 0) {
+        MDN_LOG(kSrc, "CopyDataFile: cannot open " + source, 1);
+        return 0;
+    }
+    struct stat st;
+    if (::fstat(in, &st) != 0 || !S_ISREG(st.st_mode)) {
+        ::close(in);
+        MDN_LOG(kSrc, "CopyDataFile: not a file " + source, 1);
+        return 0;
+    }
+    CAtomicFileWriter out(target);
+    bool ok = out.Open();
+    std::vector<char> buffer(ok ? 65536 : 0);
+    while (ok) {
+        const ssize_t n = ::read(in, buffer.data(), buffer.size());
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0) {
+            ok = n == 0;
+            break;
+        }
+        ok = out.Write(buffer.data(), static_cast<std::size_t>(n));
+    }
+    ::close(in);
+    ok = ok && out.Commit();
+    if (!ok)
+        MDN_LOG(kSrc, "CopyDataFile: failed " + source + " -> " + target, 1);
+    return ok ? 1 : 0;
+}
+
+int ChangeDriveDir(const std::string& path)
+{
+    if (!IsAbsolute(path))
+        return 0;
+    struct stat st;
+    return ::stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode) && ::access(path.c_str(), X_OK) == 0 ? 1 : 0;
+}
+
+int MakeDirectoryPath(const std::string& path)
+{
+    if (!IsAbsolute(path))
+        return 0;
+    std::error_code ec;
+    fs::create_directories(path, ec);
+    if (ec) {
+        MDN_LOG(kSrc, "MakeDirectoryPath: cannot create " + path, 1);
+        return 0;
+    }
+    return ChangeDriveDir(path);
+}
+
+int ListFiles(const std::string& folder, const std::string& pattern, std::vector<std::string>* out,
+              std::vector<std::string>* actualNames)
+{
+    if (!out)
+        return 0;
+    out->clear();
+    if (actualNames)
+        actualNames->clear();
+    if (!ChangeDriveDir(folder))
+        return 0;
+
+    std::vector<std::string> names;
+    std::error_code ec;
+    fs::directory_iterator it(folder, ec);
+    for (; !ec && it != fs::directory_iterator(); it.increment(ec)) {
+        std::error_code typeEc;
+        if (!it->is_regular_file(typeEc))  // follows links; folders, pipes and devices are left out
+            continue;
+        std::string name = it->path().filename().string();
+        if (MatchFilePattern(name, pattern))
+            names.push_back(std::move(name));
+    }
+    if (ec) {
+        MDN_LOG(kSrc, "ListFiles: cannot read " + folder, 1);
+        return 0;
+    }
+
+    std::vector<std::string> upper(names.size());
+    std::transform(names.begin(), names.end(), upper.begin(),
+                   [](const std::string& s) { return UpperAscii(s); });
+    std::vector<std::size_t> order(names.size());
+    std::iota(order.begin(), order.end(), std::size_t{0});
+    std::sort(order.begin(), order.end(), [&](std::size_t a, std::size_t b) {
+        return upper[a] != upper[b] ? upper[a] < upper[b] : names[a] < names[b];
+    });
+    out->reserve(order.size());
+    for (const std::size_t i : order) {
+        out->push_back(upper[i]);
+        if (actualNames)
+            actualNames->push_back(names[i]);
+    }
+    return 1;
+}
+
+int ClearExportFolder(const std::string& folder, bool bDontShowDiskNotEmpty)
+{
+    if (IsAbsolute(folder) && fs::path(folder).lexically_normal() == fs::path("/")) {
+        MdnMessageBox("Can't clear files from root directory", MB_OK);
+        return 0;
+    }
+    if (!ChangeDriveDir(folder))
+        return 0;
+    std::vector<std::string> upper;
+    std::vector<std::string> names;
+    if (!ListFiles(folder, "*.*", &upper, &names))
+        return 0;
+    if (upper.empty())
+        return 1;
+
+    const bool foreign =
+        std::any_of(upper.begin(), upper.end(), [](const std::string& name) { return !IsSystemFile(name); });
+    if (foreign && !bDontShowDiskNotEmpty) {
+        const std::string question =
+            "This folder contains files other than VKR database files.\n"
+            "All files which have a number in the extension\n"
+            "   (ie .1MM or .004) will be overwritten or deleted.\n"
+            "Delete/overwrite files in " +
+            folder + " ?";
+        if (MdnMessageBox(question, MB_YESNO) != IDYES)
+            return 0;
+    }
+
+    // Only the numbered files go, whether or not foreign files were found:
+    // the question promises nothing else.
+    for (std::size_t i = 0; i < names.size(); ++i) {
+        if (!IsNumberedFile(upper[i]))
+            continue;
+        const fs::path path = fs::path(folder) / names[i];
+        std::error_code ec;
+        if (!fs::is_regular_file(path, ec))  // gone meanwhile, or no longer a file
+            continue;
+        if (!RemoveFile(path.string()))
+            MDN_LOG(kSrc, "ClearExportFolder: cannot delete " + path.string(), 1);
+    }
+    return 1;
+}
+
+std::string FolderOfChosenPath(const std::string& text)
+{
+    std::error_code ec;
+    if (text.empty() || !fs::is_regular_file(text, ec))
+        return text;
+    std::string folder = fs::path(text).parent_path().string();
+    return folder.empty() ? text : folder;
+}

@@ -1,0 +1,52 @@
+#include "foundation/GenStr.h"
+
+#include <cstdio>
+
+#include "foundation/ErrLog.h"
+
+namespace {
+constexpr const char* kSrc = "GENSTR";
+}
+
+void FormatBytesV(char* buffer, std::size_t size, const char* format, va_list args)
+{
+    if (!buffer || size == 0)
+        return;
+    const int n = std::vsnprintf(buffer, size, format, args);
+    if (n < 0 || static_cast<std::size_t>(n) >= size) {
+        MDN_LOG(kSrc, "Writing in Bytes failed!!", 1);
+        buffer[0] = '\0';
+    }
+}
+
+void FormatBytes(char* buffer, std::size_t size, const char* format, ...)
+{
+    va_list args;
+    va_start(args, format);
+    FormatBytesV(buffer, size, format, args);
+    va_end(args);
+}
+
+std::string FormatString(const char* format, ...)
+{
+    va_list args;
+    va_start(args, format);
+    va_list again;
+    va_copy(again, args);
+    char small[128];
+    const int n = std::vsnprintf(small, sizeof small, format, args);
+    va_end(args);
+    std::string text;
+    if (n < 0) {
+        va_end(again);
+        return text;
+    }
+    if (static_cast<std::size_t>(n) < sizeof small) {
+        text.assign(small, static_cast<std::size_t>(n));
+    } else {
+        text.resize(static_cast<std::size_t>(n));
+        std::vsnprintf(text.data(), text.size() + 1, format, again);
+    }
+    va_end(again);
+    return text;
+}

@@ -1,0 +1,57 @@
+#include "foundation/LatOrLon.h"
+
+#include <cmath>
+#include <cstdio>
+
+#include "foundation/ErrLog.h"
+#include "foundation/GenStr.h"
+#include "foundation/Rounding.h"
+
+namespace {
+constexpr const char* kSrc = "DATABASE\\LORL";
+constexpr double kDegPerRad = 57.29577951;
+constexpr double kRadPerDeg = 0.017453292520882225;
+}  // namespace
+
+void CLatOrLon::SetDegMin(char letter, int degrees, double minutes)
+{
+    MDN_ASSERT(kSrc, letter == m_cPositive || letter == m_cNegative);
+    m_dValue = (degrees + minutes / 60.0) * kRadPerDeg;
+    if (letter == m_cNegative)
+        m_dValue = -m_dValue;
+}
+
+void CLatOrLon::GetDegMin(char& letter, int& degrees, double& minutes) const
+{
+    letter = Letter();
+    const double d = std::fabs(m_dValue) * kDegPerRad;
+    degrees = static_cast<int>(d);
+    minutes = (d - degrees) * 60.0;
+}
+
+std::string CLatOrLon::DisplayString(bool longitude) const
+{
+    const double d = std::fabs(m_dValue * kDegPerRad);
+    int deg = static_cast<int>(d);
+    double min = RoundToDecimals((d - deg) * 60.0, 3);
+    if (min >= 60.0) {
+        min -= 60.0;
+        ++deg;
+    }
+    char buf[64];
+    std::snprintf(buf, sizeof buf, longitude ? "%c %03d%c %05.3f%c" : "%c  %02d%c %05.3f%c", Letter(), deg,
+                  kDegreeSign, min, '\'');
+    return buf;
+}
+
+std::string CLatOrLon::CompactString(bool longitude) const
+{
+    const double d = std::fabs(m_dValue * kDegPerRad);
+    const int deg = static_cast<int>(d);
+    const double fm = (d - deg) * 60.0;
+    const int min = static_cast<int>(fm);
+    const int sec = static_cast<int>((fm - min) * 60.0);
+    char buf[32];
+    std::snprintf(buf, sizeof buf, longitude ? "%c%03d%02d%02d" : "%c%02d%02d%02d", Letter(), deg, min, sec);
+    return buf;
+}
