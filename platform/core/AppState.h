@@ -17,6 +17,9 @@ public:
     virtual int GetSystemType() const { return 0; }
     // The loaded navigation database set; null while none is loaded.
     virtual CDatabaseSet* GetNavDatabaseSet() const { return nullptr; }
+    // The current pilot and company database sets; null while none is open.
+    virtual CDatabaseSet* GetPilotDatabaseSet() const { return nullptr; }
+    virtual CDatabaseSet* GetCompanyDatabaseSet() const { return nullptr; }
     // The user's "Magnetic" preference: bearings shown magnetic (on by default).
     virtual bool IsMagnetic() const { return true; }
     // The navigation data folder and the company database folder as the
