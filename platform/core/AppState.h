@@ -17,9 +17,6 @@ public:
     virtual int GetSystemType() const { return 0; }
     // The loaded navigation database set; null while none is loaded.
     virtual CDatabaseSet* GetNavDatabaseSet() const { return nullptr; }
-    // The current pilot and company database sets; null while none is open.
-    virtual CDatabaseSet* GetPilotDatabaseSet() const { return nullptr; }
-    virtual CDatabaseSet* GetCompanyDatabaseSet() const { return nullptr; }
     // The user's "Magnetic" preference: bearings shown magnetic (on by default).
     virtual bool IsMagnetic() const { return true; }
     // The navigation data folder and the company database folder as the
@@ -29,6 +26,10 @@ public:
     // The program's root folder (error log, navigation data, exports).
     virtual std::string GetRootPath() const;
     virtual std::string GetStoredCompanyDBPath() const { return {}; }
+    // The pilot and the company database sets open now (keys of kind 1 and
+    // 2 resolve in them); null while none is open.
+    virtual CDatabaseSet* GetCurrentPilotSet() const { return nullptr; }
+    virtual CDatabaseSet* GetCurrentCompanySet() const { return nullptr; }
 };
 
 // The state in force (a default that has nothing loaded when none is installed).

@@ -1,0 +1,12 @@
+#include "DATABASE/PROCEDURES/PilotSidStarData.h"
+
+void CPilotSidStarData::Copy(const CPilotSSAData& source)
+{
+    if (&source == this)
+        return;
+    CPilotSSAData::Copy(source);
+    if (const auto* s = dynamic_cast<const CPilotSidStarData*>(&source)) {
+        AppendTransCopies(s->runwayTransitions, runwayTransitions);
+        AppendTransCopies(s->enrouteTransitions, enrouteTransitions);
+    }
+}
