@@ -4,6 +4,7 @@
 #include <cstring>
 #include <limits>
 
+#include "DATABASE/COMMON/JepUpdateList.h"
 #include "DATABASE/COMMON/RouteElListRec.h"
 #include "DATABASE/FRAMEWORK/DatabaseSet.h"
 #include "DATABASE/FRAMEWORK/KeyList.h"
@@ -225,6 +226,21 @@ bool CPilotRefDBRec::Repair(int mode, const CDatabaseSet* set, std::uint32_t mas
 
 std::string CPilotRefDBRec::GetReportLine(const std::string& prefix) const
 {
+    return m_nStatus == 0 ? std::string() : prefix + GetID() + GetStatusText();
+}
+
+void CPilotRefDBRec::AddReportLine(const std::string& prefix, std::uint16_t dbType, int recordIndex,
+                                   CJepUpdateList& list, std::uint16_t procDBType, int procIndex) const
+{
+    if (m_nStatus == 0)
+        return;
+    list.AddProcItem(GetReportLine(prefix), static_cast<std::int16_t>(dbType),
+                     static_cast<std::int16_t>(recordIndex), 0, m_nStatus,
+                     static_cast<std::int16_t>(procDBType), static_cast<std::int16_t>(procIndex));
+}
+
+std::string CPilotRefDBRec::GetStatusText() const
+{
     std::string text;
     switch (m_nStatus) {
         case 0:
@@ -253,7 +269,7 @@ std::string CPilotRefDBRec::GetReportLine(const std::string& prefix) const
         default:
             break;
     }
-    return prefix + GetID() + text;
+    return text;
 }
 
 std::string CPilotRefDBRec::GetInfo(const CVkrDatabaseKey&) const

@@ -7,6 +7,7 @@
 #include "foundation/DbLatLon.h"
 
 class CDatabaseSet;
+class CJepUpdateList;
 
 // One slot of a procedure or runway reference database: a frozen copy of a
 // point (identifier, position, the 16-byte image the point packs) and the
@@ -57,6 +58,11 @@ public:
     // The report line for the current status (prefix, identifier, status
     // text); empty for status 0.
     std::string GetReportLine(const std::string& prefix) const;
+    // The status's text of the report line ("\thas been moved 0.500 nm", ...).
+    std::string GetStatusText() const;
+    // Adds the report line to the list unless the status is 0 (sub index 0).
+    void AddReportLine(const std::string& prefix, std::uint16_t dbType, int recordIndex, CJepUpdateList& list,
+                       std::uint16_t procDBType, int procIndex) const;
     // The status of a reference whose nearest namesake lies metres away:
     // 0 at the same place, 1 up to 46300 m (movedNm set), 2 beyond.
     static int StatusForMove(double metres, double& movedNm);

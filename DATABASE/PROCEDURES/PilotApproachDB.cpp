@@ -65,7 +65,7 @@ std::string TrimmedTransitionName(const CProceduralSegment& seg)
 
 CPilotApproachDB::CPilotApproachDB() : CPilotSSADB(238, "Approach", 245, CProceduralDataRecord::kindApproach)
 {
-    m_strReportName = "Appr";
+    m_eReportKind = EUpdateProcKind::approach;
 }
 
 std::unique_ptr<CPilotProcDBRec> CPilotApproachDB::NewRecord() const

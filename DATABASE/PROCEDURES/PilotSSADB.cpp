@@ -222,32 +222,26 @@ void CPilotSSADB::GetLegInfo(std::string& text, int record, int procedure, int s
     text = legs.GetAt(leg)->GetInfo(CVkrDatabaseKey(0, -1, -1, -1, -1, CVkrDatabaseKey::kindNavigation));
 }
 
-void CPilotSSADB::ListUpdateReport(CDatabaseSet* pilotSet, const ReportItemFn& add) const
+void CPilotSSADB::ListUpdateReport(CDatabaseSet* pilotSet, CJepUpdateList& list) const
 {
-    const std::string airportText = " \t" + m_strReportName + " Airport\t";
-    const std::string legText = " \t" + m_strReportName + " Leg\t";
+    const CDatabaseSet* set = pilotSet ? pilotSet : GetDatabaseSet();
     for (int i = 0; i < m_nRecordCount; ++i) {
         const CPilotProcDBRec* rec = GetProcRecord(i);
         if (!rec)
             continue;
         const std::string airport = rec->GetAirportIdent();
-        if (const CPilotRefDBRec* ref = rec->GetAirportReference(); ref && ref->GetUpdateStatus() != 0)
-            add(ref->GetReportLine(airport + airportText), static_cast<std::int16_t>(GetDBType()),
-                static_cast<std::int16_t>(i), 0, ref->GetUpdateStatus(), static_cast<std::int16_t>(i), -1);
+        if (const CPilotRefDBRec* ref = rec->GetAirportReference())
+            ref->AddReportLine(airport + ProcAirportLabel(m_eReportKind), GetDBType(), i, list,
+                               static_cast<std::uint16_t>(i), -1);
         for (int j = 0; j < rec->GetProcedureCount(); ++j) {
-            // Reported against the procedure part (record i, procedure j).
-            const std::string prefix = airport + " / " + rec->GetProcID(j) + legText;
+            const std::string prefix = airport + " / " + rec->GetProcID(j) + ProcLegLabel(m_eReportKind);
             rec->ForEachLeg(
                 [&](CSSALeg& leg, CPDRProcedure&, CProceduralSegment&) {
                     std::uint16_t type = 0, slot = 0;
                     leg.GetFixRef(type, slot);
-                    const CPilotRefDBRec* ref =
-                        FindReferenceSlot(pilotSet ? pilotSet : GetDatabaseSet(), type, slot);
-                    if (!ref || ref->IsFree() || ref->GetUpdateStatus() == 0)
-                        return;
-                    add(ref->GetReportLine(prefix), static_cast<std::int16_t>(type),
-                        static_cast<std::int16_t>(slot), 0, ref->GetUpdateStatus(),
-                        static_cast<std::int16_t>(i), static_cast<std::int16_t>(j));
+                    const CPilotRefDBRec* ref = FindReferenceSlot(set, type, slot);
+                    if (ref && !ref->IsFree())
+                        ref->AddReportLine(prefix, type, slot, list, static_cast<std::uint16_t>(i), j);
                 },
                 j);
         }

@@ -5,6 +5,7 @@
 #include <memory>
 #include <string>
 
+#include "DATABASE/COMMON/UpdateReportLine.h"
 #include "DATABASE/POINTS/PilotProceduralDB.h"
 #include "DATABASE/PROCEDURES/PilotProcDBRec.h"
 #include "DATABASE/PROCEDURES/PilotSSATrans.h"
@@ -47,7 +48,7 @@ public:
 
     // The report lines of the airport references and the legs' fix
     // references whose status is not 0.
-    virtual void ListUpdateReport(CDatabaseSet* pilotSet, const ReportItemFn& add) const;
+    virtual void ListUpdateReport(CDatabaseSet* pilotSet, CJepUpdateList& list) const;
     virtual void ListAirportIdents(CStringArray& idents) const;
     virtual void ListProcedureNames(CStringArray& names, int record) const;
     virtual void ListSegmentNames(CStringArray& names, int record, int procedure) const;
@@ -89,7 +90,7 @@ protected:
     int StoreProcedure(CPilotSSAData& data, int replace);
     int ValidateData(const CPilotSSAData& data) const;
     void RemoveRecord(int index);
-    std::string m_strReportName;  // "Appr", "SID", "STAR"
+    EUpdateProcKind m_eReportKind = EUpdateProcKind::sid;
 
     std::uint8_t m_nRefDB;
     int m_nKind;

@@ -15,7 +15,7 @@ CPilotSidDB::CPilotSidDB() : CPilotSidDB(234, "SID", 246) {}
 CPilotSidDB::CPilotSidDB(std::uint16_t dbType, const std::string& name, std::uint8_t refDB)
     : CPilotSSADB(dbType, name, refDB, CProceduralDataRecord::kindSidStar)
 {
-    m_strReportName = name;
+    m_eReportKind = dbType == 235 ? EUpdateProcKind::star : EUpdateProcKind::sid;
 }
 
 CPilotStarDB::CPilotStarDB() : CPilotSidDB(235, "STAR", 247) {}

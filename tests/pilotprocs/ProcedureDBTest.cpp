@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 #include <random>
 
+#include "DATABASE/COMMON/JepUpdateList.h"
 #include "DATABASE/FRAMEWORK/Pack.h"
 #include "DATABASE/PROCEDURES/PilotApproachDB.h"
 #include "DATABASE/PROCEDURES/PilotApproachData.h"
@@ -511,4 +512,24 @@ TEST(PilotProcedureFiles, DamagedFilesFailCleanly)
             db->GetApproachData(back, 0, 0);
         }
     }
+}
+
+TEST(PilotSidStar, UpdateReportListsMovedPoints)
+{
+    CPilotWorld w(3);
+    auto* db = Get<CPilotSidDB>(w, 234);
+    CPilotSidStarData sid;
+    FillSid(w, sid);
+    ASSERT_EQ(db->AddProcedure(sid), 0);
+    // The navigation database moved ALPHA 0.5 nm north.
+    auto* alpha = static_cast<CTestPointRec*>(w.nav.GetRecord(w.NavKey("ALPHA")));
+    double lat = 0, lon = 0;
+    ComputeDestination(alpha->m_lat.GetRadians(), alpha->m_lon.GetRadians(), lat, lon, 0.0, 926.0);
+    alpha->m_lat = CDbLatLon(lat);
+    db->RelinkRecords(&w.pilot);
+    CJepUpdateList list;
+    db->ListUpdateReport(&w.pilot, list);
+    ASSERT_EQ(list.GetCount(), 3);  // the runway transitions' two ALPHA legs and the FD leg
+    EXPECT_EQ(list.GetText(0).substr(0, 33), "KSEA / SUMMA1 \tSID Leg\tALPHA\thas ");
+    EXPECT_NE(list.GetText(0).find("has been moved 0.50"), std::string::npos) << list.GetText(0);
 }
