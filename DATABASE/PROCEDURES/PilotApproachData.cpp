@@ -20,3 +20,21 @@ void CPilotApproachData::Copy(const CPilotSSAData& source)
         AppendTransCopies(s->approachTransitions, approachTransitions);
     }
 }
+
+void CPilotApproachData::ForEachLegList(const std::function<void(CPilotLegList&)>& fn)
+{
+    CPilotSSAData::ForEachLegList(fn);
+    for (auto& t : approachTransitions)
+        fn(t->legs);
+    for (auto& t : missedApproaches)
+        fn(t->legs);
+}
+
+void CPilotApproachData::ShiftKeysAfterNewRecord(const CVkrDatabaseKey& newKey)
+{
+    CPilotSSAData::ShiftKeysAfterNewRecord(newKey);
+    if (facilityKey.m_nKind == CVkrDatabaseKey::kindPilot && !facilityKey.IsNull(0) &&
+        !facilityKey.IsNull(1) && !newKey.IsNull(1) && facilityKey.m_nPart[0] == newKey.m_nPart[0] &&
+        facilityKey.m_nPart[1] >= newKey.m_nPart[1])
+        ++facilityKey.m_nPart[1];
+}

@@ -12,6 +12,9 @@ public:
     CPilotApproachData();
     // The base copy, the approach fields, then copies of both transition lists appended.
     void Copy(const CPilotSSAData& source) override;
+    void ForEachLegList(const std::function<void(CPilotLegList&)>& fn) override;
+    // The base shift and the facility key.
+    void ShiftKeysAfterNewRecord(const CVkrDatabaseKey& newKey) override;
 
     std::uint8_t approachType = 0;
     int fafAltitudeEntered = 0;

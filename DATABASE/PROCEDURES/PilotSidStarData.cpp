@@ -10,3 +10,12 @@ void CPilotSidStarData::Copy(const CPilotSSAData& source)
         AppendTransCopies(s->enrouteTransitions, enrouteTransitions);
     }
 }
+
+void CPilotSidStarData::ForEachLegList(const std::function<void(CPilotLegList&)>& fn)
+{
+    CPilotSSAData::ForEachLegList(fn);
+    for (auto& t : runwayTransitions)
+        fn(t->legs);
+    for (auto& t : enrouteTransitions)
+        fn(t->legs);
+}

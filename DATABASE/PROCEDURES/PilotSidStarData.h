@@ -9,6 +9,7 @@ public:
     CPilotSidStarData() = default;
     // The base copy, then copies of both transition lists appended.
     void Copy(const CPilotSSAData& source) override;
+    void ForEachLegList(const std::function<void(CPilotLegList&)>& fn) override;
 
     CPilotTransList runwayTransitions;
     CPilotTransList enrouteTransitions;

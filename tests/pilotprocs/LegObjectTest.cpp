@@ -123,3 +123,40 @@ TEST(PilotProcedureData, CopyMakesIndependentLegsAndTransitions)
     EXPECT_EQ(copied->fixRole, 3);
     EXPECT_EQ(copied->pointName, "RW27");
 }
+
+TEST(PilotProcedureData, NewPilotRecordShiftsKeysInEveryList)
+{
+    const CVkrDatabaseKey newKey(4, 2, -1, -1, -1, CVkrDatabaseKey::kindPilot);
+    CPilotApproachData appr;
+    const auto leg = [](int type, int record) {
+        auto l = std::make_unique<CPilotApproachLegObject>();
+        l->legType = static_cast<std::uint8_t>(type);
+        l->fixKey = CVkrDatabaseKey(4, record, -1, -1, -1, CVkrDatabaseKey::kindPilot);
+        l->navaidKey = CVkrDatabaseKey(4, record, -1, -1, -1, CVkrDatabaseKey::kindPilot);
+        return l;
+    };
+    appr.legs.push_back(leg(L::TF, 2));
+    appr.legs.push_back(leg(L::TF, 1));
+    appr.legs.push_back(leg(L::CD, 5));
+    for (int t = 0; t < 2; ++t) {
+        auto trans = std::make_unique<CPilotSSATrans>();
+        trans->legs.push_back(leg(L::FD, 3));
+        appr.approachTransitions.push_back(std::move(trans));
+        auto missed = std::make_unique<CPilotSSATrans>();
+        missed->legs.push_back(leg(L::IF, 9));
+        appr.missedApproaches.push_back(std::move(missed));
+    }
+    appr.legs.back()->fixKey.m_nKind = CVkrDatabaseKey::kindNavigation;
+    appr.facilityKey = CVkrDatabaseKey(4, 7, -1, -1, -1, CVkrDatabaseKey::kindPilot);
+    appr.ShiftKeysAfterNewRecord(newKey);
+    EXPECT_EQ(appr.legs[0]->fixKey.m_nPart[1], 3);
+    EXPECT_EQ(appr.legs[1]->fixKey.m_nPart[1], 1);
+    EXPECT_EQ(appr.legs[2]->navaidKey.m_nPart[1], 6);
+    EXPECT_EQ(appr.legs[2]->fixKey.m_nPart[1], 5);  // CD uses no fix
+    for (int t = 0; t < 2; ++t) {
+        EXPECT_EQ(appr.approachTransitions[t]->legs[0]->fixKey.m_nPart[1], 4);
+        EXPECT_EQ(appr.approachTransitions[t]->legs[0]->navaidKey.m_nPart[1], 4);
+        EXPECT_EQ(appr.missedApproaches[t]->legs[0]->fixKey.m_nPart[1], 10);
+    }
+    EXPECT_EQ(appr.facilityKey.m_nPart[1], 8);
+}

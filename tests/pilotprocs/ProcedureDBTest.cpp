@@ -533,3 +533,22 @@ TEST(PilotSidStar, UpdateReportListsMovedPoints)
     EXPECT_EQ(list.GetText(0).substr(0, 33), "KSEA / SUMMA1 \tSID Leg\tALPHA\thas ");
     EXPECT_NE(list.GetText(0).find("has been moved 0.50"), std::string::npos) << list.GetText(0);
 }
+
+TEST(PilotProcedureFiles, DatabasesAndRecordsAreCreatableByName)
+{
+    struct Case {
+        const char* name;
+        int type;
+    } dbs[] = {
+        {"CPilotApproachDB", 238}, {"CPilotSidDB", 234}, {"CPilotStarDB", 235}, {"CPilotRunwayDB", 239}};
+    for (const Case& c : dbs) {
+        auto db = CreateObjectAs<CBaseDatabase>(c.name);
+        ASSERT_TRUE(db) << c.name;
+        EXPECT_EQ(db->GetDBType(), c.type);
+        EXPECT_EQ(db->GetMaxRecords(), 100);
+    }
+    for (const char* rec : {"CPilotApproachDBRec", "CPilotSidDBRec", "CPilotStarDBRec", "CPilotRunwayDBRec"})
+        EXPECT_TRUE(CreateObjectAs<CProceduralDataRecord>(rec)) << rec;
+    EXPECT_EQ(CreateObjectAs<CBaseDatabase>("CPilotApproachDB")->GetTypeName(), "Approach");
+    EXPECT_EQ(CreateObjectAs<CBaseDatabase>("CPilotRunwayDB")->GetTypeName(), "Runway DB");
+}
