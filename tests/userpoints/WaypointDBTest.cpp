@@ -333,3 +333,56 @@ TEST_F(WaypointFiles, PilotFileWithMoreWaypointsThanTheDatabaseTakesFails)
     EXPECT_EQ(back.LoadFileSerialize(dir.File("WPT.001")), CBaseDatabase::loadFailed);
     EXPECT_EQ(back.GetRecordCount(), 0);
 }
+
+TEST_F(WaypointFiles, EveryPointFileReadsAndWritesTheSameBytes)
+{
+    // The point files of both sets in each system type, read (the pilot
+    // images joined through the reference files) and written again: byte
+    // for byte the same files, reference files included.
+    for (int type = 0; type < 4; ++type) {
+        CUserPointFiles files;
+        std::string error;
+        ASSERT_TRUE(ParseUserPoints("system " + std::to_string(type) + R"(
+            waypoint WPT01 47.5 -122.3 ref1=SEA:47.4354:-122.3097:0xA1:15.5 flag=7
+            waypoint WPT02 47.6 -122.4 ref1=SEA:47.4354:-122.3097:0xA1 ref2=ABC:47:-121:0xF1:-3
+            airport KABC 47.0 -122.0 elev=430 var=15.5 ref1=SEA:47.4354:-122.3097:0xA1 flag=1
+            airport KDEF 46.0 -121.0 elev=-100 var=-2
+            alignment GATE1 47.1 -122.1 ref1=SEA:47.4354:-122.3097:0xA1 ref2=WPT01:47.5:-122.3:0xF1
+            cwaypoint CWPT1 -33.9 151.2
+            cairport EGLL 51.4706 -0.4619 elev=83 var=-0.9
+        )",
+                                    files, error))
+            << error;
+        std::vector<std::string> first;
+        ASSERT_TRUE(WritePilotPointFiles(files, dir.Path(), 1, error, &first)) << error;
+        if (type > 0) {
+            ASSERT_TRUE(WriteCompanyPointFiles(files, dir.Path(), 2, error, &first)) << error;
+        }
+
+        CUserPointFiles back;
+        back.SetSystemType(type);
+        std::vector<CBaseDatabase*> members = back.PilotMembers();
+        if (type < 2)
+            members.resize(3);  // no reference files
+        if (type > 0)
+            for (CBaseDatabase* db : back.CompanyMembers())
+                members.push_back(db);
+        ASSERT_EQ(members.size(), first.size());
+        // PilotMembers lists the points, then the reference files, as the writer does.
+        for (std::size_t i = 0; i < members.size(); ++i)
+            ASSERT_EQ(members[i]->LoadFileSerialize(first[i]), 0) << first[i];
+        if (type >= 2) {
+            back.pilotWaypoints->ResolveRefLinks(*back.waypointRefs);
+            back.pilotAirports->ResolveRefLinks(*back.airportRefs);
+            back.alignments->ResolveRefLinks(*back.alignmentRefs);
+        }
+        std::vector<std::string> again;
+        ASSERT_TRUE(WritePilotPointFiles(back, dir.Path(), 3, error, &again)) << error;
+        if (type > 0) {
+            ASSERT_TRUE(WriteCompanyPointFiles(back, dir.Path(), 4, error, &again)) << error;
+        }
+        ASSERT_EQ(again.size(), first.size());
+        for (std::size_t i = 0; i < first.size(); ++i)
+            EXPECT_EQ(ReadAllBytes(again[i]), ReadAllBytes(first[i])) << first[i] << " type " << type;
+    }
+}
