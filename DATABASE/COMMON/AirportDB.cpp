@@ -1,6 +1,7 @@
 #include "DATABASE/COMMON/AirportDB.h"
 
 #include "DATABASE/COMMON/JepUpdateList.h"
+#include "DATABASE/COMMON/UpdateReportLine.h"
 #include "foundation/ErrLog.h"
 #include "platform/core/Archive.h"
 
@@ -116,7 +117,7 @@ void CAirportDB::CreateRecord(std::unique_ptr<CAirportRec>& out)
 
 int CAirportDB::ListUpdateReport(CJepUpdateList& list)
 {
-    return AddReportLines(list, " \tUser Airport \t");
+    return AddReportLines(list, kUserAirportPrefix);
 }
 
 void CAirportDB::CheckIdentsAgainstNavDB()

@@ -6,6 +6,7 @@
 
 #include "DATABASE/COMMON/JepUpdateList.h"
 #include "DATABASE/COMMON/PointSearch.h"
+#include "DATABASE/COMMON/UpdateReportLine.h"
 #include "DATABASE/FRAMEWORK/DatabaseSet.h"
 #include "DATABASE/FRAMEWORK/Pack.h"
 #include "DATABASE/FRAMEWORK/Port.h"
@@ -318,7 +319,7 @@ int CSortedPointDB::NearestPointStatus(CUserPointRec& rec, const std::string& id
     return statusMoved;
 }
 
-int CSortedPointDB::AddReportLines(CJepUpdateList& list, const std::string& prefix) const
+int CSortedPointDB::AddReportLines(CJepUpdateList& list, const char* prefix) const
 {
     int added = 0;
     for (int i = 0; i < m_nRecordCount; ++i) {
@@ -326,7 +327,7 @@ int CSortedPointDB::AddReportLines(CJepUpdateList& list, const std::string& pref
         MDN_ASSERT(kSrc, rec->IsKindOf(RUNTIME_CLASS(CUserPointRec)));
         if (rec->GetUpdateStatus() == statusNone)
             continue;
-        list.AddItem(prefix + rec->GetID() + StatusText(*rec), static_cast<std::int16_t>(m_nDBType),
+        list.AddItem(UserPointReportLine(prefix, rec->GetID(), StatusText(*rec)), static_cast<std::int16_t>(m_nDBType),
                      static_cast<std::int16_t>(i), 0, rec->GetUpdateStatus());
         ++added;
     }

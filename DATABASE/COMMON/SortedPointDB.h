@@ -96,7 +96,7 @@ protected:
     // pilot waypoints also take the nearest-point step.
     void CheckReferences(bool nearestStep);
     // One report line per record whose status is not 0; the count added.
-    int AddReportLines(CJepUpdateList& list, const std::string& prefix) const;
+    int AddReportLines(CJepUpdateList& list, const char* prefix) const;
 
     // Reads the header's record count of records of one form, all bytes in
     // one block (a file too short for its count fails before anything is

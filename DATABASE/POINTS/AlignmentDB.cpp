@@ -1,6 +1,7 @@
 #include "DATABASE/POINTS/AlignmentDB.h"
 
 #include "DATABASE/COMMON/JepUpdateList.h"
+#include "DATABASE/COMMON/UpdateReportLine.h"
 #include "foundation/ErrLog.h"
 #include "platform/core/Archive.h"
 
@@ -111,7 +112,7 @@ void CAlignmentDB::ListNearestAlignment(const CLatOrLon& lat, const CLatOrLon& l
 
 int CAlignmentDB::ListUpdateReport(CJepUpdateList& list)
 {
-    return AddReportLines(list, " \tAlignment \t");
+    return AddReportLines(list, kAlignmentPrefix);
 }
 
 void CAlignmentDB::CheckIdentsAgainstNavDB()

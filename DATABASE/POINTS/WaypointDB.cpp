@@ -1,6 +1,7 @@
 #include "DATABASE/POINTS/WaypointDB.h"
 
 #include "DATABASE/COMMON/JepUpdateList.h"
+#include "DATABASE/COMMON/UpdateReportLine.h"
 #include "DATABASE/FRAMEWORK/Pack.h"
 #include "foundation/ErrLog.h"
 #include "platform/core/Archive.h"
@@ -111,7 +112,7 @@ bool CWaypointDB::GetRecordCopyAt(std::uint16_t index, std::unique_ptr<CBaseDBRe
 
 int CWaypointDB::ListUpdateReport(CJepUpdateList& list)
 {
-    return AddReportLines(list, " \tUser Waypoint \t");
+    return AddReportLines(list, kUserWaypointPrefix);
 }
 
 void CWaypointDB::CheckIdentsAgainstNavDB()

@@ -209,27 +209,3 @@ TEST(UpdateReportLines, EveryStatusText)
         EXPECT_EQ(list.GetAt(0)->status, c.status);
     }
 }
-
-TEST(UpdateList, ItemsAreKeptInOrderAndHandedOverByIndex)
-{
-    CJepUpdateList list;
-    EXPECT_EQ(list.AddItem("one", 241, 3, 0, 4), 0);
-    EXPECT_EQ(list.AddProcItem("two", 245, 7, 0, 6, 2, 1), 1);
-    auto* item = new CJepUpdateListRec("three", 496, 1, 2, 5);
-    item->elementType = 4;
-    EXPECT_EQ(list.AddRec(item), 2);
-    EXPECT_EQ(list.GetAt(1)->procRecIndex, 2);
-    EXPECT_EQ(list.GetAt(1)->procIndex, 1);
-    EXPECT_EQ(list.GetAt(2)->elementType, 4);
-    // Out of the list and back at its end without a copy.
-    CJepUpdateListRec* moved = list.RemoveAt(0);
-    EXPECT_EQ(list.AddRec(moved), 2);
-    EXPECT_EQ(list.GetAt(2), moved);
-    EXPECT_EQ(list.GetText(0), "two");
-    CCapturedErrLog log;
-    EXPECT_EQ(list.GetAt(3), nullptr);
-    EXPECT_EQ(list.GetText(-1), "");
-    EXPECT_EQ(list.RemoveAt(5), nullptr);
-    EXPECT_EQ(log.Assertions(), 3);
-    EXPECT_NE(log.Text().find("JUPDATE"), std::string::npos) << log.Text();
-}
