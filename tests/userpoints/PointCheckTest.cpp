@@ -179,7 +179,7 @@ TEST_F(PointCheck, CompanyPointsTakeTheIdentifierTestOnly)
     EXPECT_EQ(StatusOf(*files.companyWaypoints, "CWPT"), 4);
 }
 
-TEST(UpdateReportLines, EveryStatusText)
+TEST(PointReportLines, EveryStatusText)
 {
     struct Case {
         int status;
