@@ -5,6 +5,7 @@
 
 #include "CompanySetBuilder.h"
 #include "DATABASE/COMMON/AirportRec.h"
+#include "DATABASE/COMMON/JepUpdateList.h"
 #include "DATABASE/FRAMEWORK/Port.h"
 #include "DATABASE/SETS/CompanyDBSet.h"
 #include "UserSetFixture.h"
@@ -61,6 +62,15 @@ title ACME AIR
 airport KAAA 40.5 -73.25
 airport KBBB 41.25 -72.5
 airport KCCC 39.75 -74.0
+)";
+
+const char* const kPoints = R"(
+title ACME AIR
+airport KAAA 40.5 -73.25
+airport KBBB 41.25 -72.5
+waypoint ALPHA 40.0 -72.0
+waypoint BRAVO 40.125 -72.375
+waypoint CHRLY 39.5 -71.75
 )";
 
 }  // namespace
@@ -154,25 +164,28 @@ TEST_F(CompanySet, MemberFilesAreMatchedByExactName)
         EXPECT_EQ(CCompanyDBSet::GetMemberIndexOfFileName(c.name), c.index) << c.name;
 }
 
-TEST_F(CompanySet, AirportsSaveReloadAndSaveAgainByteIdenticalInEverySystemType)
+TEST_F(CompanySet, PointsSaveReloadAndSaveAgainByteIdenticalInEverySystemType)
 {
     for (int systemType = 1; systemType <= 4; ++systemType) {
         UseSystemType(systemType);
-        auto set = MakeSet(systemType, kAirports);
+        auto set = MakeSet(systemType, kPoints);
         const std::string first = m_dir.File("first" + std::to_string(systemType));
         ASSERT_EQ(set->SaveSetToFolder(first), 0) << systemType;
         // Header and the one member that holds data, numbered from 1.
         std::vector<std::string> names;
         for (const auto& f : FolderFiles(first))
             names.push_back(f.first);
-        EXPECT_EQ(names, (std::vector<std::string>{"AIRPORT.001", "HDRUSRDB.000"})) << systemType;
+        EXPECT_EQ(names, (std::vector<std::string>{"AIRPORT.001", "HDRUSRDB.000", "WPT.002"})) << systemType;
         const Bytes header = ReadAllBytes(first + "/HDRUSRDB.000");
-        EXPECT_EQ(GetBE32(header.data() + 88), 0x40u);
+        EXPECT_EQ(GetBE32(header.data() + 88), 0xC0u);
 
         auto reread = Open(first);
         CBaseDatabase* airports = nullptr;
         ASSERT_TRUE(reread->FindDatabase(CCompanyDBSet::typeAirport, airports));
-        EXPECT_EQ(airports->GetRecordCount(), 3);
+        EXPECT_EQ(airports->GetRecordCount(), 2);
+        CBaseDatabase* waypoints = nullptr;
+        ASSERT_TRUE(reread->FindDatabase(CCompanyDBSet::typeWaypoint, waypoints));
+        EXPECT_EQ(waypoints->GetRecordCount(), 3);
         EXPECT_EQ(reread->GetTitle(), "ACME AIR" + std::string(16, ' '));
         const std::string second = m_dir.File("second" + std::to_string(systemType));
         ASSERT_EQ(reread->SaveSetToFolder(second), 0);
@@ -359,6 +372,77 @@ TEST_F(CompanySet, KeysListsAndIdentifiers)
     EXPECT_EQ(set->GetRegionString(0xE5), "Pilot Region");
     EXPECT_EQ(set->GetRegionString(0xF2), "Pilot Region");
     EXPECT_EQ(set->GetRegionString(0xA2), m_nav.GetRegionString(0xA2));
+}
+
+TEST_F(CompanySet, WaypointsWithoutAirportsAreNumberedFromOne)
+{
+    UseSystemType(3);
+    auto set = MakeSet(3, "waypoint ALPHA 40.0 -72.0");
+    const std::string folder = m_dir.File("wpt");
+    ASSERT_EQ(set->SaveSetToFolder(folder), 0);
+    std::vector<std::string> names;
+    for (const auto& f : FolderFiles(folder))
+        names.push_back(f.first);
+    EXPECT_EQ(names, (std::vector<std::string>{"HDRUSRDB.000", "WPT.001"}));
+    EXPECT_EQ(GetBE32(ReadAllBytes(folder + "/HDRUSRDB.000").data() + 88), 0x80u);
+}
+
+TEST_F(CompanySet, MissingMembersComeBackInFileOrder)
+{
+    UseSystemType(2);
+    auto set = MakeSet(2, "waypoint ALPHA 40.0 -72.0");
+    // Writing the header drops the empty members.
+    set->SetDbTypes(-1, -1);
+    EXPECT_EQ(MemberTypes(*set), std::vector<std::uint16_t>{CCompanyDBSet::typeWaypoint});
+    EXPECT_EQ(set->GetContentMask(), 0x80u);
+
+    EXPECT_EQ(set->AddMissingDatabase(CCompanyDBSet::typeAirport), 1);
+    EXPECT_EQ(MemberTypes(*set),
+              (std::vector<std::uint16_t>{CCompanyDBSet::typeAirport, CCompanyDBSet::typeWaypoint}));
+    EXPECT_EQ(MemberNames(*set)[0], "AIRPORT.115");
+    EXPECT_EQ(set->AddMissingDatabase(CCompanyDBSet::typeAirport), 0);
+    EXPECT_EQ(set->AddMissingDatabase(CCompanyDBSet::typeWaypoint), 0);
+    EXPECT_EQ(set->AddMissingDatabase(241), 1);
+    EXPECT_EQ(set->GetDatabaseCount(), 2);
+
+    // A waypoint created when its database was dropped brings it back.
+    auto other = MakeSet(2, "airport KAAA 40.5 -73.25");
+    other->SetDbTypes(-1, -1);
+    EXPECT_EQ(MemberTypes(*other), std::vector<std::uint16_t>{CCompanyDBSet::typeAirport});
+    std::string error;
+    ASSERT_TRUE(BuildCompanySet("waypoint DELTA 41.0 -70.0", *other, error)) << error;
+    EXPECT_EQ(MemberTypes(*other),
+              (std::vector<std::uint16_t>{CCompanyDBSet::typeAirport, CCompanyDBSet::typeWaypoint}));
+    EXPECT_EQ(MemberNames(*other)[1], "WPT.116");
+
+    // The set's file numbers are given again at the next save.
+    const std::string folder = m_dir.File("renumbered");
+    ASSERT_EQ(other->SaveSetToFolder(folder), 0);
+    EXPECT_EQ(FolderFiles(folder).size(), 3u);
+    EXPECT_TRUE(std::filesystem::exists(folder + "/WPT.002"));
+}
+
+TEST_F(CompanySet, UpdateListOfAWaypointTheNavigationDataNowUses)
+{
+    UseSystemType(2);
+    auto set = MakeSet(2, "waypoint ALPHA 40.0 -72.0");
+    // ENRTE was made before the navigation data used that identifier.
+    set->SetNavSet(nullptr);
+    std::string error;
+    ASSERT_TRUE(BuildCompanySet("waypoint ENRTE 40.3 -73.3", *set, error)) << error;
+    set->SetNavSet(&m_nav);
+    const std::string folder = m_dir.File("conflict");
+    ASSERT_EQ(set->SaveSetToFolder(folder), 0);
+
+    CJepUpdateList list;
+    set->GetJepUpdateList(list);
+    ASSERT_EQ(list.GetCount(), 1);
+    const CJepUpdateListRec* item = list.GetAt(0);
+    EXPECT_EQ(item->text, " \tUser Waypoint \tENRTE\tIdentifier used in Nav Database");
+    EXPECT_EQ(item->dbType, CCompanyDBSet::typeWaypoint);
+    EXPECT_EQ(item->recIndex, 1);
+    EXPECT_EQ(item->subIndex, 0);
+    EXPECT_EQ(item->status, 4);
 }
 
 TEST(UserDBSetBase, NavigationHeaderNames)
