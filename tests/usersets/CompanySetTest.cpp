@@ -8,6 +8,7 @@
 #include "DATABASE/COMMON/JepUpdateList.h"
 #include "DATABASE/FRAMEWORK/Port.h"
 #include "DATABASE/SETS/CompanyDBSet.h"
+#include "DATABASE/SETS/CompanyOpen.h"
 #include "UserSetFixture.h"
 #include "foundation/DbLatLon.h"
 #include "platform/core/File.h"
@@ -471,4 +472,76 @@ TEST(UserDBSetBase, DestroyingASetDeletesEveryMember)
             set.AddDatabase(std::make_unique<CCountedDB>());
     }
     EXPECT_EQ(deaths, 3);
+}
+
+TEST_F(CompanySet, OpeningAFolderChecksConvertsAndTells)
+{
+    // Sets of modes 0 to 3, each saved under its own navigation data.
+    std::string folders[4];
+    std::filesystem::create_directories(m_dir.File("My.Sets"));
+    for (int mode = 0; mode <= 3; ++mode) {
+        UseSystemType(mode);
+        auto set = MakeSet(mode, mode == 0 ? "" : kPoints);
+        folders[mode] = m_dir.File("My.Sets/mode" + std::to_string(mode));
+        ASSERT_EQ(set->SaveSetToFolder(folders[mode]), 0) << mode;
+    }
+    const struct {
+        int systemType, mode;
+        bool opened;
+        const char* error;
+        const char* conversion;
+    } cases[] = {
+        {2, 2, true, "", ""},
+        {2, 0, true, "", "Database converted to 411/511 format."},
+        {1, 0, true, "", "Database converted to 214/314 format."},
+        {3, 2, true, "", "Database converted to 412/512-413/513 format."},
+        {4, 1, true, "", "Database converted to 610/710, 611/711 format."},
+        {4, 3, true, "", ""},
+        {0, 2, false, "Company database is not compatible with this Nav database", ""},
+        {2, 3, false, "Unable to load - Database Failed", ""},
+    };
+    for (const auto& c : cases) {
+        UseSystemType(c.systemType);
+        CCompanyDBSet set;
+        const CCompanyOpenResult result = OpenCompanyFolder(set, folders[c.mode], c.systemType);
+        EXPECT_EQ(result.opened, c.opened) << c.systemType << " " << c.mode;
+        EXPECT_EQ(result.fileType, c.mode);
+        EXPECT_EQ(result.error, c.error) << c.systemType << " " << c.mode;
+        EXPECT_EQ(result.conversionNotice, c.conversion) << c.systemType << " " << c.mode;
+        EXPECT_EQ(result.converted, *c.conversion != 0);
+        if (c.opened) {
+            EXPECT_EQ(set.GetSystemType(), CompanyModeOfSystemType(c.systemType));
+            EXPECT_EQ(set.GetSetKind(), c.mode);
+            EXPECT_EQ(set.GetPath(), folders[c.mode]);
+        }
+    }
+
+    // A header file's path opens its folder; other folders are told apart.
+    UseSystemType(2);
+    CCompanyDBSet byFile;
+    EXPECT_EQ(OpenCompanyFolder(byFile, folders[2] + "/HDRUSRDB.000", 2).folder, folders[2]);
+    std::filesystem::create_directories(m_dir.File("nothing"));
+    const struct {
+        std::string folder;
+        const char* error;
+    } refusals[] = {
+        {m_dir.File("absent"), "The selected path is not valid"},
+        {m_dir.File("nothing"), "The selected path is not valid"},
+        {m_dir.File("nav2"), "Unable to load - Invalid Header File"},
+    };
+    for (const auto& r : refusals) {
+        CCompanyDBSet set;
+        EXPECT_EQ(OpenCompanyFolder(set, r.folder, 2).error, r.error) << r.folder;
+    }
+    WriteAllBytes(m_dir.File("nothing/NOTES.TXT"), Bytes{1});
+    CCompanyDBSet noHeader;
+    EXPECT_EQ(OpenCompanyFolder(noHeader, m_dir.File("nothing"), 2).error,
+              "MDN was unable to find a Company Database");
+
+    // Navigation data newer than the set's.
+    m_nav.m_timeExpiration = m_nav.m_timeExpiration + 86400;
+    CCompanyDBSet older;
+    const CCompanyOpenResult result = OpenCompanyFolder(older, folders[2], 2);
+    EXPECT_EQ(result.dateNotice, "The selected database was created with older Nav Database");
+    EXPECT_EQ(result.dateNoticeHelpId, 4149u);
 }
