@@ -11,6 +11,7 @@
 #include "DATABASE/FRAMEWORK/Pack.h"
 #include "DATABASE/FRAMEWORK/Port.h"
 #include "foundation/ErrLog.h"
+#include "foundation/GenStr.h"
 #include "foundation/Geodesy.h"
 #include "platform/core/AppState.h"
 #include "platform/core/Archive.h"
@@ -341,9 +342,7 @@ std::string CAirportRec::GetMagVarText() const
     if (m_fMagVar > 6.28)
         return "- ---.-";
     const double deg = m_fMagVar * kDegPerRad;
-    char buf[32];
-    std::snprintf(buf, sizeof buf, "%c %5.1f%c", deg >= 0 ? 'E' : 'W', std::fabs(deg), kDegreeSign);
-    return buf;
+    return FormatString("%c %5.1f%c", deg >= 0 ? 'E' : 'W', std::fabs(deg), kDegreeSign);
 }
 
 std::string CAirportRec::GetInfo(const CVkrDatabaseKey& key) const
@@ -397,9 +396,7 @@ std::string CAirportRec::BearingText(const CDbLatLon& lat, const CDbLatLon& lon,
         deg -= 360.0;
     if (distanceMetres)
         *distanceMetres = distance;
-    char buf[32];
-    std::snprintf(buf, sizeof buf, "%6.2f", deg);
-    return buf;
+    return FormatString("%6.2f", deg);
 }
 
 std::string CAirportRec::GetDescription() const
@@ -427,10 +424,7 @@ std::string CAirportRec::GetDescription() const
         double distance = 0;
         text += "\n\nRef: " + Trimmed(id1, 5) + position(lat1, lon1);
         text += "\nBearing: " + BearingText(lat1, lon1, type1, id1, &distance);
-        char buf[48];
-        std::snprintf(buf, sizeof buf, "%6.2fnm", distance / 1852.0);
-        text += "\nDistance: ";
-        text += buf;
+        text += "\nDistance: " + FormatString("%6.2fnm", distance / 1852.0);
     }
     return text;
 }
