@@ -78,7 +78,7 @@ struct ReceiverRecord {
 
 // Matrices and vectors of one evaluation.
 struct IntegrityWork {
-    Matrix gt, normal, cov, work, k, s, kt;
+    Matrix gt, normal, cov, work, k, kt;
     Vector column, unit, bias, error;
 };
 
