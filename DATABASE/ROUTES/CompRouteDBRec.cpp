@@ -2,10 +2,11 @@
 
 #include <algorithm>
 
+#include "DATABASE/COMMON/JepUpdateList.h"
 #include "DATABASE/COMMON/RouteElList.h"
+#include "DATABASE/COMMON/UpdateReportLine.h"
 #include "DATABASE/FRAMEWORK/BaseDatabase.h"
 #include "DATABASE/FRAMEWORK/DatabaseSet.h"
-#include "DATABASE/FRAMEWORK/JepUpdateList.h"
 #include "DATABASE/FRAMEWORK/Pack.h"
 #include "DATABASE/FRAMEWORK/Port.h"
 #include "DATABASE/ROUTES/RouteRefDBRec.h"
@@ -698,12 +699,12 @@ void CCompRouteDBRec::AddUpdateReportLines(int dbType, int routeIndex, CJepUpdat
         std::unique_ptr<CJepUpdateListRec> item = GetElementAt(i)->AddUpdateReportLine();
         if (!item)
             continue;
-        item->m_nDBType = static_cast<std::int16_t>(dbType);
-        item->m_nRecIndex = static_cast<std::int16_t>(routeIndex);
-        item->m_nSubIndex = static_cast<std::int16_t>(i);
-        const std::string name = GetName(0);
-        item->m_strText =
-            GetEndpointsText() + (name.empty() ? std::string() : " (" + name + ")") + "\t" + item->m_strText;
-        updateList.AddRec(item.release());
+        item->dbType = static_cast<std::int16_t>(dbType);
+        item->recIndex = static_cast<std::int16_t>(routeIndex);
+        item->subIndex = static_cast<std::int16_t>(i);
+        item->text = RouteReportLine(
+            RouteReportDescription(m_elements.front()->GetID(), m_elements.back()->GetID(), GetName(0)),
+            item->text);
+        updateList.AddRec(std::move(item));
     }
 }

@@ -4,9 +4,10 @@
 #include <cstring>
 
 #include "DATABASE/COMMON/AirportRec.h"
+#include "DATABASE/COMMON/JepUpdateListRec.h"
 #include "DATABASE/COMMON/RouteElList.h"
+#include "DATABASE/COMMON/UpdateReportLine.h"
 #include "DATABASE/FRAMEWORK/DatabaseSet.h"
-#include "DATABASE/FRAMEWORK/JepUpdateList.h"
 #include "DATABASE/FRAMEWORK/Port.h"
 #include "DATABASE/NAVDB/PDRProcedure.h"
 #include "DATABASE/ROUTES/RouteAirwayBody.h"
@@ -21,7 +22,6 @@
 
 namespace {
 constexpr const char* kSrc = "DATABASE\\RTEREFREC";
-constexpr std::size_t kLabelAndIdentWidth = 25;
 
 // Whether a record is of the named class or one derived from it (the class
 // may live in a layer above this one).
@@ -325,12 +325,7 @@ int CRouteRefDBRec::CheckAgainstNavDB(CDatabaseSet* set, const CVkrDatabaseKey& 
 
 std::string CRouteRefDBRec::GetTypeLabel(int elementType)
 {
-    static const char* const kLabels[] = {"Orig. Airport \t", "SID          \t", "Waypoint     \t",
-                                          "Airway       \t",  "GAP          \t", "STAR         \t",
-                                          "Approach     \t",  "Dest. Airport\t"};
-    if (elementType < kElemOrigin || elementType > kElemDest)
-        return {};
-    return kLabels[elementType - 1];
+    return RouteElementLabel(elementType);
 }
 
 std::string CRouteRefDBRec::GetStatusText(int status, double movedMetres)
@@ -361,12 +356,10 @@ std::unique_ptr<CJepUpdateListRec> CRouteRefDBRec::AddUpdateReportLine() const
     if (m_nUpdateStatus == statusOK)
         return nullptr;
     auto item = std::make_unique<CJepUpdateListRec>();
-    item->m_nStatus = m_nUpdateStatus;
-    std::string text = GetTypeLabel(m_nElementType) + m_pBody->GetIdent();
-    if (text.size() < kLabelAndIdentWidth)
-        text.resize(kLabelAndIdentWidth, ' ');
-    item->m_strText = text + GetStatusText(m_nUpdateStatus, m_dMovedDistance);
-    item->m_nElementType = GetElementType();
+    item->status = m_nUpdateStatus;
+    item->text = RouteElementReportText(m_nElementType, m_pBody->GetIdent(),
+                                        GetStatusText(m_nUpdateStatus, m_dMovedDistance));
+    item->elementType = GetElementType();
     return item;
 }
 

@@ -3,7 +3,7 @@
 #include <memory>
 #include <string>
 
-#include "DATABASE/FRAMEWORK/JepUpdateList.h"
+#include "DATABASE/COMMON/JepUpdateListRec.h"
 #include "DATABASE/FRAMEWORK/Pack.h"
 #include "DATABASE/ROUTES/CompRouteDB.h"
 #include "DATABASE/ROUTES/RouteAirwayBody.h"
@@ -229,14 +229,14 @@ TEST_F(RouteElements, ReportLinesAndRepairOfGaps)
             continue;
         }
         ASSERT_NE(item, nullptr);
-        EXPECT_EQ(item->m_strText, c.text) << c.status;
-        EXPECT_EQ(item->m_nStatus, c.status);
-        EXPECT_EQ(item->m_nElementType, 3);
+        EXPECT_EQ(item->text, c.text) << c.status;
+        EXPECT_EQ(item->status, c.status);
+        EXPECT_EQ(item->elementType, 3);
     }
     // A long identifier gets no padding.
     auto sid = Load(Element(0, 0, 2, 0, 0x2A, Text("DEPT12")));
     sid->SetUpdateStatus(3);
-    EXPECT_EQ(sid->AddUpdateReportLine()->m_strText.substr(0, 20), "SID          \tDEPT12");
+    EXPECT_EQ(sid->AddUpdateReportLine()->text.substr(0, 20), "SID          \tDEPT12");
 
     // 46300 m is still a move; one metre more is a far move.
     EXPECT_EQ(CRouteRefDBRec::MovedStatus(926.0), 1);
@@ -264,20 +264,4 @@ TEST_F(RouteElements, ReportLinesAndRepairOfGaps)
     airway->SetUpdateStatus(8);
     airway->ApplyUpdate(0, nullptr);
     EXPECT_EQ(airway->GetStoredElementType(), 5);
-}
-
-TEST(UpdateList, ItemsByIndexAndMoveToEnd)
-{
-    CCapturedErrLog log;
-    CJepUpdateList list;
-    EXPECT_EQ(list.AddItem("a", 215, 3, 0, 1), 0);
-    EXPECT_EQ(list.AddProcItem("b", 245, 2, 0, 3, 4, 5), 1);
-    EXPECT_EQ(list.GetAt(1)->m_nProcRecIndex, 4);
-    EXPECT_EQ(list.GetAt(0)->m_nProcIndex, -1);
-    CJepUpdateListRec* first = list.RemoveAt(0);
-    EXPECT_EQ(list.AddRec(first), 1);
-    EXPECT_EQ(list.GetText(1), "a");
-    EXPECT_EQ(list.GetAt(5), nullptr);
-    EXPECT_EQ(list.GetText(-1), "");
-    EXPECT_NE(log.Text().find("Assertion Failed!"), std::string::npos);
 }
