@@ -171,8 +171,10 @@ protected:
     // folder back into.
     virtual std::unique_ptr<CUserDBSet> NewLoadCheckSet() const;
     // Whether every member holding records has a twin of the same type and
-    // record count in the other set.
+    // record count in the other set (members whose count a load changes,
+    // such as element files emptied into their routes, are not compared).
     bool HoldsSameRecords(const CUserDBSet& other) const;
+    virtual bool IsRecordCountKeptByLoad(std::uint16_t) const { return true; }
     // Saves one member file; every member write of a save goes through it.
     virtual int SaveMemberFile(CBaseDatabase& db, const std::string& folder, int number);
     // The system type members are given for a value of the set's.
