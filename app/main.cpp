@@ -1,4 +1,5 @@
 #include <QApplication>
+#include <clocale>
 #include <string>
 #include <vector>
 
@@ -9,6 +10,9 @@
 int main(int argc, char** argv)
 {
     QApplication qapp(argc, argv);
+    // QApplication took the C locale from the environment; the numbers the
+    // system reads and writes use '.' whatever the user's locale.
+    std::setlocale(LC_NUMERIC, "C");
     CQtMessageBox messageBoxes;
     CMdnApp app;
 
