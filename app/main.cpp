@@ -21,10 +21,5 @@ int main(int argc, char** argv)
     const QStringList list = QApplication::arguments();
     for (qsizetype i = 1; i < list.size(); ++i)
         args.push_back(ToCp1252(list[i]));
-
-    int rc = 0;
-    if (app.InitInstance(args) && app.GetMainFrame())
-        rc = QApplication::exec();
-    const int exitRc = app.ExitInstance();
-    return rc != 0 ? rc : exitRc;
+    return app.Run(args);
 }

@@ -325,8 +325,9 @@ int CSortedPointDB::AddReportLines(CJepUpdateList& list, const char* prefix) con
         MDN_ASSERT(kSrc, rec->IsKindOf(RUNTIME_CLASS(CUserPointRec)));
         if (rec->GetUpdateStatus() == statusNone)
             continue;
-        list.AddItem(UserPointReportLine(prefix, rec->GetID(), StatusText(*rec)), static_cast<std::int16_t>(m_nDBType),
-                     static_cast<std::int16_t>(i), 0, rec->GetUpdateStatus());
+        list.AddItem(UserPointReportLine(prefix, rec->GetID(), StatusText(*rec)),
+                     static_cast<std::int16_t>(m_nDBType), static_cast<std::int16_t>(i), 0,
+                     rec->GetUpdateStatus());
         ++added;
     }
     return added;
