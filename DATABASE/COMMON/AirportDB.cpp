@@ -93,6 +93,13 @@ void CAirportDB::LoadRecords(CArchive& ar, FileProgressFn progress, int* cancel)
     const bool longForm = length == CAirportRec::kLongLength;
     if (longForm)
         MDN_ASSERT(kSrc, GetAirportFormatType() == m_nSystemType);
+    // The records are read at the form's length: a header that gives
+    // another record length describes a file this database would not write
+    // back the same, so it is refused as corrupt.
+    if (m_nRecordLength != length) {
+        MDN_ASSERT(kSrc, false);
+        throw CArchiveException(CArchiveException::badIndex);
+    }
 
     // All record bytes first (in place when the file is in memory): a file
     // too short for its count fails here, before anything is built.

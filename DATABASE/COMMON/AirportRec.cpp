@@ -90,6 +90,7 @@ CAirportRec& CAirportRec::operator=(const CAirportRec& other)
     m_lat = other.m_lat;
     m_lon = other.m_lon;
     m_nElevation = other.m_nElevation;
+    m_bNoElevation = other.m_bNoElevation;
     m_fMagVar = other.m_fMagVar;
     m_nUpdateStatus = other.m_nUpdateStatus;
     m_dMovedDistance = other.m_dMovedDistance;
@@ -125,7 +126,7 @@ void CAirportRec::EncodeShort(unsigned char* b) const
     PackSixBitString(std::string_view(m_szIdent, strnlen(m_szIdent, sizeof m_szIdent)), b, 4);
     m_lat.GetBytes(b + 4);
     m_lon.GetBytes(b + 7);
-    PackMagVarElevation(m_fMagVar, m_nElevation, b + 10);
+    PackMagVarElevation(m_fMagVar, m_bNoElevation ? kMissingElevationRaw - 1500 : m_nElevation, b + 10);
 }
 
 void CAirportRec::EncodeLong(unsigned char* b) const
@@ -238,7 +239,8 @@ void CAirportRec::PackMagVarElevation(double variation, int elevation, unsigned 
 void CAirportRec::SetMagVarElevation(const unsigned char* field)
 {
     UnpackMagVarElevation(field, &m_fMagVar, &m_nElevation);
-    if ((((field[1] & 0x3F) << 8) | field[2]) == kMissingElevationRaw)
+    m_bNoElevation = (((field[1] & 0x3F) << 8) | field[2]) == kMissingElevationRaw;
+    if (m_bNoElevation)
         m_nElevation = 0;
 }
 

@@ -82,7 +82,14 @@ public:
         m_lat = lat;
         m_lon = lon;
     }
-    void SetElevation(int feet) { m_nElevation = feet; }
+    void SetElevation(int feet)
+    {
+        m_nElevation = feet;
+        m_bNoElevation = false;
+    }
+    // Whether the record was read with a missing elevation (shown as 0 and
+    // written back as missing until an elevation is set).
+    bool IsElevationMissing() const { return m_bNoElevation; }
     void SetMagVar(float radians) { m_fMagVar = radians; }
     float GetMagVarValue() const { return m_fMagVar; }
     std::uint8_t GetFlag() const { return m_nFlag; }
@@ -133,6 +140,7 @@ private:
     unsigned char m_refLink1[4] = {0, 0, 0, 0};
     unsigned char m_refLink2[4] = {0, 0, 0, 0};
     std::uint8_t m_nFlag = 0;
+    bool m_bNoElevation = false;
     int m_nUpdateStatus = 0;
     double m_dMovedDistance = 0.0;
     unsigned char m_refImage1[16] = {};

@@ -273,8 +273,11 @@ int CBaseDatabase::LoadThrough(const std::string& path, int cannotOpen,
 {
     m_strFileName = BaseName(path);
     CFile file;
-    if (!file.Open(path, CFile::modeRead))
+    if (!file.Open(path, CFile::modeRead)) {
+        // A failed load leaves the database empty, whatever it held before.
+        RemoveAll();
         return cannotOpen;
+    }
     return LoadThroughFile(file, read);
 }
 

@@ -275,7 +275,15 @@ CBaseDBRec* CDatabaseSet::GetRecord(const CVkrDatabaseKey& key) const
     if (key.IsNull(0))
         return nullptr;
     CBaseDatabase* db = GetDatabase(key.m_nPart[0]);
-    return db ? db->GetRecord(key) : nullptr;
+    if (!db)
+        return nullptr;
+    // Keys are built from references read in files: a record index past the
+    // member's records names nothing (a runway's running number is checked
+    // by its member).
+    if (!key.IsNull(1) && key.m_nFlag != CVkrDatabaseKey::flagRunwayRunningNumber &&
+        (key.m_nPart[1] < 0 || key.m_nPart[1] >= db->GetRecordCount()))
+        return nullptr;
+    return db->GetRecord(key);
 }
 
 CBaseDBRec* CDatabaseSet::GetRecordPtr(std::uint16_t type, int index) const

@@ -4,6 +4,7 @@
 #include <cctype>
 #include <climits>
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <memory>
 #include <vector>
@@ -108,6 +109,7 @@ void CJeppesenDBSet::ResetHeaderFields()
     m_timeSecond = CTime();
     m_strRevision = " ";
     m_strSpecial.assign(11, ' ');
+    m_group2Tail.fill(' ');
 }
 
 // Header file.
@@ -133,7 +135,10 @@ void CJeppesenDBSet::Serialize(CArchive& ar)
         PutBE16(day, b + 44);
         PutBE16(year, b + 46);
         b[48] = static_cast<unsigned char>(m_strRevision.empty() ? ' ' : m_strRevision[0]);
-        CopyToFixedField(m_strSpecial, reinterpret_cast<char*>(b + 49), 11);
+        if (longLayout)
+            CopyToFixedField(m_strSpecial, reinterpret_cast<char*>(b + 49), 11);
+        else
+            std::memcpy(b + 49, m_group2Tail.data(), m_group2Tail.size());
         // Written at the length identification expects of the group: a group-0
         // file has no revision byte, a group-2 file carries the 11 bytes too.
         ar.Write(b, group <= 1 ? kShortHeader : kLongHeader);
@@ -155,6 +160,9 @@ void CJeppesenDBSet::Serialize(CArchive& ar)
     } else if (ar.Read(b + 48, 1) == 1) {
         // Absent from a 48-byte file: the revision keeps its default.
         m_strRevision.assign(1, static_cast<char>(b[48]));
+        // A 60-byte group-2 file: the rest is kept as it is, not read as text.
+        if (group == 2 && ar.Read(b + 49, 11) == 11)
+            std::memcpy(m_group2Tail.data(), b + 49, m_group2Tail.size());
     }
 }
 
@@ -295,6 +303,11 @@ int CJeppesenDBSet::WriteHeaderFile()
         return 5;
     }
     return 0;
+}
+
+void CJeppesenDBSet::SetGroup2Tail(const std::string& bytes)
+{
+    CopyToFixedField(bytes, m_group2Tail.data(), static_cast<int>(m_group2Tail.size()));
 }
 
 // Header facts.
@@ -686,8 +699,9 @@ int CJeppesenDBSet::SaveMemberFiles(const std::string& folder)
     for (std::size_t i = 0; i < m_members.size(); ++i) {
         CBaseDatabase* member = m_members[i].get();
         // The kind comes from the member's own type code (what its file holds).
+        // SBAS members are written too, so that a rewritten folder keeps them.
         const int kind = KindOfType(member->GetDBType());
-        if (kind == kindSbas || IsKindSkipped(kind))
+        if (IsKindSkipped(kind))
             continue;
         if (member->SaveFile(folder, static_cast<int>(i) + 1) != 0)
             result = 1;
@@ -855,9 +869,10 @@ void CJeppesenDBSet::ListEnrouteTrans(const CVkrDatabaseKey& procKey, CStringArr
 const CJeppProceduralDB* CJeppesenDBSet::ProcedureMember(const CVkrDatabaseKey& memberKey, bool sids) const
 {
     const CBaseDatabase* db = GetDatabase(memberKey.m_nPart[0]);
-    MDN_ASSERT(kSrc, sids ? dynamic_cast<const CJeppSidDB*>(db) != nullptr
-                          : dynamic_cast<const CJeppStarDB*>(db) != nullptr);
-    return dynamic_cast<const CJeppProceduralDB*>(db);
+    const bool right = sids ? dynamic_cast<const CJeppSidDB*>(db) != nullptr
+                            : dynamic_cast<const CJeppStarDB*>(db) != nullptr;
+    MDN_ASSERT(kSrc, right);
+    return right ? dynamic_cast<const CJeppProceduralDB*>(db) : nullptr;
 }
 
 void CJeppesenDBSet::ListSIDs(const CVkrDatabaseKey& memberKey, const CVkrDatabaseKey& airportKey,

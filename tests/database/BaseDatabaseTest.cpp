@@ -205,6 +205,17 @@ TEST_F(MemberFile, ShortMissingOrBadFilesLoadEmpty)
     EXPECT_EQ(back.LoadFileSerialize(dir.File("missing.001")), 2);
     EXPECT_EQ(back.LoadFile(dir.File("missing.001"), nullptr, nullptr, nullptr, nullptr), 3);
     EXPECT_EQ(back.GetFileName(), "missing.001");
+
+    // A load that fails leaves the database empty, whatever it held before.
+    for (const char* name : {"missing.001", "short.001", "lying.001"}) {
+        ASSERT_EQ(back.LoadFileSerialize(dir.File("POINTS.001")), 0);
+        ASSERT_EQ(back.GetRecordCount(), 3);
+        EXPECT_NE(back.LoadFileSerialize(dir.File(name)), 0) << name;
+        EXPECT_EQ(back.GetRecordCount(), 0) << name;
+    }
+    ASSERT_EQ(back.LoadFileSerialize(dir.File("POINTS.001")), 0);
+    EXPECT_EQ(back.LoadFile(dir.File("missing.001"), nullptr, nullptr, nullptr, nullptr), 3);
+    EXPECT_EQ(back.GetRecordCount(), 0);
 }
 
 TEST_F(MemberFile, FailedSaveKeepsThePreviousFile)

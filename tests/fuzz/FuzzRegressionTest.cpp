@@ -1,0 +1,85 @@
+#include <gtest/gtest.h>
+
+#include "DATABASE/COMMON/RouteElList.h"
+#include "DATABASE/COMMON/RouteElListRec.h"
+#include "DATABASE/NAVDB/JeppesenDBSet.h"
+#include "FuzzTargets.h"
+#include "NavDbBuilder.h"
+#include "NavDbSamples.h"
+#include "support/TempDir.h"
+
+// Every fuzz target over its seeds, the inputs that once crashed among them.
+TEST(FuzzRegression, EveryTargetOverItsSeeds)
+{
+    for (const CFuzzTarget& target : FuzzTargets()) {
+        SCOPED_TRACE(target.name);
+        const auto seeds = FuzzSeeds(target.name);
+        EXPECT_FALSE(seeds.empty());
+        for (const auto& seed : seeds)
+            EXPECT_EQ(target.run(seed.data(), seed.size()), 0);
+        // Short and empty inputs.
+        for (std::size_t n = 0; n < 3; ++n) {
+            const std::uint8_t bytes[3] = {1, 0x80, 0xFF};
+            EXPECT_EQ(target.run(bytes, n), 0);
+        }
+    }
+}
+
+// An airway through SID, STAR, approach and runway records that do not
+// exist, and procedure legs naming such records: the folder loads, and
+// every lookup of them answers "not found" instead of ending the program.
+TEST(FuzzRegression, ReferencesOutOfRangeAreNotFound)
+{
+    CTempDir dir;
+    CNavDbDescription desc;
+    std::string error;
+    ASSERT_TRUE(ParseNavDbDescription(SampleNavDbDescription(2) + R"(
+region CAN
+airway BAD class=low fixes=ALPHA,0x2A:9,0x2B:700,0x2E:9,0x2F:40
+approach CYOW
+appr type=0x66
+seg 0x70 rwy=07
+leg IF fix=0x2E:9 role=FACF
+leg TF fix=0x2A:300 role=EOA
+)",
+                                      desc, error))
+        << error;
+    ASSERT_TRUE(WriteNavDbFolder(desc, dir.Path(), error)) << error;
+    CJeppesenDBSet set;
+    int cancel = 0;
+    ASSERT_EQ(set.LoadDirectory(dir.Path(), nullptr, nullptr, nullptr, &cancel, false), 0);
+
+    const CVkrDatabaseKey airways(set.IndexOfType(0x29), -1, -1, -1, -1, CVkrDatabaseKey::kindNavigation);
+    ASSERT_GE(airways.m_nPart[0], 0);
+    // The fix that exists is found; the references out of range are passed over.
+    EXPECT_FALSE(set.GetAirwayExitKey(airways, "BAD", "", "ALPHA").IsNull(0));
+    for (const char* exit : {"---", ""})
+        EXPECT_TRUE(set.GetAirwayExitKey(airways, "BAD", "", exit).IsNull(0)) << exit;
+
+    for (const std::uint16_t type : {std::uint16_t{0x2A}, std::uint16_t{0x2B}, std::uint16_t{0x2E}, std::uint16_t{0x2F}})
+        EXPECT_EQ(set.GetRecord(set.MakeKey(type, 700, 0xFFFF)), nullptr) << type;
+
+    // The legs of the approach show "---" and no position.
+    const int member = set.IndexOfType(0x2E);
+    CVkrDatabaseKey key(member, -1, -1, -1, -1, CVkrDatabaseKey::kindNavigation);
+    CVkrDatabaseKey airport = set.MakeKey(0x22, 0xFFFF, 0xFFFF);
+    CStringArray names;
+    CKeyList keys;
+    set.ListMatchingKeysInDatabase("CYOW", CVkrDatabaseKey(set.IndexOfType(0x22), -1, -1, -1, -1, 3), names,
+                                   keys);
+    ASSERT_EQ(keys.GetSize(), 1);
+    airport = *keys[0];
+    set.GetProceduralKey(airport, key);
+    ASSERT_FALSE(key.IsNull(1));
+    for (int leg = 0; leg < 2; ++leg) {
+        const CVkrDatabaseKey legKey(member, key.m_nPart[1], 0, 0, leg, 3);
+        CBaseDBRec* rec = set.GetRecord(legKey);
+        ASSERT_NE(rec, nullptr);
+        CRouteElList rows;
+        CRouteElListRec& row = *rows.AddRow(0);
+        rec->GetRouteDisplayRec(&set, row, legKey);
+        EXPECT_EQ(row.GetIdent(), "---") << leg;
+        EXPECT_EQ(row.HasPosition(), 0) << leg;
+    }
+    ExerciseNavSet(set);
+}
