@@ -56,7 +56,8 @@ leg TF fix=0x2A:300 role=EOA
     for (const char* exit : {"---", ""})
         EXPECT_TRUE(set.GetAirwayExitKey(airways, "BAD", "", exit).IsNull(0)) << exit;
 
-    for (const std::uint16_t type : {std::uint16_t{0x2A}, std::uint16_t{0x2B}, std::uint16_t{0x2E}, std::uint16_t{0x2F}})
+    for (const std::uint16_t type :
+         {std::uint16_t{0x2A}, std::uint16_t{0x2B}, std::uint16_t{0x2E}, std::uint16_t{0x2F}})
         EXPECT_EQ(set.GetRecord(set.MakeKey(type, 700, 0xFFFF)), nullptr) << type;
 
     // The legs of the approach show "---" and no position.
@@ -82,4 +83,40 @@ leg TF fix=0x2A:300 role=EOA
         EXPECT_EQ(row.HasPosition(), 0) << leg;
     }
     ExerciseNavSet(set);
+}
+
+// An airport file whose record-length field disagrees with its 13-byte
+// records fails the load as corrupt (status 10), in every group; with the
+// field right it loads.
+TEST(FuzzRegression, AirportRecordLengthIsChecked)
+{
+    for (int group : {0, 2, 3}) {
+        SCOPED_TRACE(group);
+        CTempDir dir;
+        CNavDbDescription desc;
+        std::string error;
+        ASSERT_TRUE(ParseNavDbDescription(SampleNavDbDescription(group), desc, error)) << error;
+        std::vector<std::string> names;
+        ASSERT_TRUE(WriteNavDbFolder(desc, dir.Path(), error, &names)) << error;
+        std::size_t airport = 0;
+        for (std::size_t i = 0; i < desc.files.size(); ++i)
+            if (desc.files[i]->kind == CJeppesenDBSet::kindAirport)
+                airport = i + 1;
+        ASSERT_GT(airport, 0u);
+        const std::string path = dir.File(names[airport]);
+        const std::vector<unsigned char> good = ReadAllBytes(path);
+        const std::size_t h = group == 3 ? 16 : 8;
+        for (const std::uint16_t length : {std::uint16_t{14}, std::uint16_t{12}, std::uint16_t{13}}) {
+            std::vector<unsigned char> file = good;
+            file[h + 2] = static_cast<unsigned char>(length >> 8);
+            file[h + 3] = static_cast<unsigned char>(length);
+            FixMemberChecksums(file, group);
+            WriteAllBytes(path, file);
+            CJeppesenDBSet set;
+            int cancel = 0;
+            EXPECT_EQ(set.LoadDirectory(dir.Path(), nullptr, nullptr, nullptr, &cancel, false),
+                      length == 13 ? 0 : 10)
+                << length;
+        }
+    }
 }

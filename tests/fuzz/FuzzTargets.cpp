@@ -109,7 +109,8 @@ bool BuildFolder(const std::string& description, const std::string& path, CBaseF
     CNavDbDescription desc;
     std::string error;
     out.path = path;
-    if (!ParseNavDbDescription(description, desc, error) || !WriteNavDbFolder(desc, path, error, &out.names)) {
+    if (!ParseNavDbDescription(description, desc, error) ||
+        !WriteNavDbFolder(desc, path, error, &out.names)) {
         std::fprintf(stderr, "fuzz: sample folder: %s\n", error.c_str());
         std::abort();
     }
@@ -124,8 +125,7 @@ const CBaseFolder& BaseFolder(int group)
     auto it = folders.find(group);
     if (it == folders.end()) {
         CBaseFolder folder;
-        BuildFolder(SampleNavDbDescription(group),
-                    Scratch().Fresh("base" + std::to_string(group)), folder);
+        BuildFolder(SampleNavDbDescription(group), Scratch().Fresh("base" + std::to_string(group)), folder);
         it = folders.emplace(group, std::move(folder)).first;
     }
     return it->second;
@@ -175,11 +175,11 @@ int RunNavMember(const std::uint8_t* data, std::size_t size)
 
 // The member classes a decoder input can pick.
 constexpr int kDecoderKinds[] = {
-    CJeppesenDBSet::kindNavaid,   CJeppesenDBSet::kindAirport,     CJeppesenDBSet::kindNdb,
-    CJeppesenDBSet::kindEnroute,  CJeppesenDBSet::kindTerminal,    CJeppesenDBSet::kindNavaidName,
-    CJeppesenDBSet::kindAirway,   CJeppesenDBSet::kindSid,         CJeppesenDBSet::kindStar,
-    CJeppesenDBSet::kindIls,      CJeppesenDBSet::kindApproach,    CJeppesenDBSet::kindRunway,
-    CJeppesenDBSet::kindSbas,     CJeppesenDBSet::kindAirportName,
+    CJeppesenDBSet::kindNavaid,  CJeppesenDBSet::kindAirport,     CJeppesenDBSet::kindNdb,
+    CJeppesenDBSet::kindEnroute, CJeppesenDBSet::kindTerminal,    CJeppesenDBSet::kindNavaidName,
+    CJeppesenDBSet::kindAirway,  CJeppesenDBSet::kindSid,         CJeppesenDBSet::kindStar,
+    CJeppesenDBSet::kindIls,     CJeppesenDBSet::kindApproach,    CJeppesenDBSet::kindRunway,
+    CJeppesenDBSet::kindSbas,    CJeppesenDBSet::kindAirportName,
 };
 constexpr std::size_t kDecoderCount = sizeof kDecoderKinds / sizeof kDecoderKinds[0];
 
@@ -216,7 +216,8 @@ int RunNavDecoder(const std::uint8_t* data, std::size_t size)
     again->SetDatabaseSet(&other);
     const int back = again->LoadFile(folder + "/NAVDB.002", nullptr, nullptr, nullptr, nullptr);
     if (back != 0) {
-        std::fprintf(stderr, "fuzz: a loaded %s was written in a form that gives status %d\n", className, back);
+        std::fprintf(stderr, "fuzz: a loaded %s was written in a form that gives status %d\n", className,
+                     back);
         std::abort();
     }
     return 0;
