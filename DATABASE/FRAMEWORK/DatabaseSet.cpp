@@ -13,6 +13,7 @@
 #include "foundation/DoubleArray.h"
 #include "foundation/ErrLog.h"
 #include "foundation/Geodesy.h"
+#include "platform/core/AtomicFileWriter.h"
 #include "platform/core/File.h"
 
 namespace {
@@ -449,7 +450,8 @@ int CDatabaseSet::FindFiles(CStringArray& names, const std::string& folder, cons
     bool any = false;
     for (const auto& entry : std::filesystem::directory_iterator(dir, ec)) {
         const std::string name = entry.path().filename().string();
-        if (fnmatch(glob.c_str(), name.c_str(), FNM_CASEFOLD) != 0)
+        // Temporaries of saves in progress (or killed) are no data files.
+        if (IsTemporaryName(name) || fnmatch(glob.c_str(), name.c_str(), FNM_CASEFOLD) != 0)
             continue;
         any = true;
         std::error_code fec;

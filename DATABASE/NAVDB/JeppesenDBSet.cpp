@@ -25,6 +25,8 @@
 #include "foundation/ErrLog.h"
 #include "platform/core/AppState.h"
 #include "platform/core/Archive.h"
+#include "platform/core/AtomicFileWriter.h"
+#include "platform/core/AtomicFolderWriter.h"
 #include "platform/core/File.h"
 #include "platform/core/MemFile.h"
 #include "platform/core/Paths.h"
@@ -262,7 +264,8 @@ int CJeppesenDBSet::WriteHeaderFile()
     if (m_nSystemType < 0 || m_nSystemType > 3 || m_strHeaderFile.empty())
         return 4;
     // Written beside the target and renamed over it.
-    const std::string temp = m_strHeaderFile + ".tmp";
+    RemoveStaleTemporaries(m_strHeaderFile);
+    const std::string temp = TemporaryPathFor(m_strHeaderFile);
     CFile file;
     if (!file.Open(temp, CFile::modeCreate | CFile::modeReadWrite))
         return 4;
@@ -296,13 +299,7 @@ int CJeppesenDBSet::WriteHeaderFile()
         std::remove(temp.c_str());
         return 5;
     }
-    std::error_code ec;
-    std::filesystem::rename(temp, m_strHeaderFile, ec);
-    if (ec) {
-        std::remove(temp.c_str());
-        return 5;
-    }
-    return 0;
+    return CommitTemporary(temp, m_strHeaderFile) ? 0 : 5;
 }
 
 void CJeppesenDBSet::SetGroup2Tail(const std::string& bytes)
@@ -493,7 +490,8 @@ int CJeppesenDBSet::ListFolder(const std::string& folder, CStringArray& names)
     std::error_code ec;
     for (const auto& entry : std::filesystem::directory_iterator(folder, ec)) {
         const std::string real = entry.path().filename().string();
-        m_paths.emplace(ToUpper(real), JoinPath(folder, real));
+        if (!IsTemporaryName(real))
+            m_paths.emplace(ToUpper(real), JoinPath(folder, real));
     }
     return statusOK;
 }
@@ -683,14 +681,29 @@ int CJeppesenDBSet::LoadMember(int kind, const std::string& name, FileProgressFn
 
 int CJeppesenDBSet::SaveToPath(const std::string& folder)
 {
-    std::string name = BaseName(m_strHeaderFile);
+    const std::string name = BaseName(m_strHeaderFile);
     if (name.empty())
         return 4;
-    m_strHeaderFile = JoinPath(folder, name);
-    const int header = WriteHeaderFile();
-    if (header != 0)
-        return header;
-    return SaveMemberFiles(folder);
+    // The whole set goes into a folder beside the target, swapped in when
+    // every file is written: an interrupted save leaves the old set or the
+    // new one, never a mix. Every file of the target belongs to the set (the
+    // load checks them all); its folders stay.
+    CAtomicFolderWriter writer(folder, [&folder](const std::string& entry) {
+        std::error_code ec;
+        return std::filesystem::is_regular_file(JoinPath(folder, entry), ec);
+    });
+    if (!writer.Begin())
+        return 4;
+    m_strHeaderFile = JoinPath(writer.GetStagePath(), name);
+    int result = WriteHeaderFile();
+    if (result == 0)
+        result = SaveMemberFiles(writer.GetStagePath());
+    m_strHeaderFile = JoinPath(writer.GetTargetPath(), name);
+    if (result != 0) {
+        writer.Abandon();
+        return result;
+    }
+    return writer.Commit() ? 0 : 5;
 }
 
 int CJeppesenDBSet::SaveMemberFiles(const std::string& folder)
@@ -734,7 +747,7 @@ int FolderFileBytes(const std::string& folder)
     std::error_code ec;
     for (const auto& entry : std::filesystem::directory_iterator(folder, ec)) {
         std::error_code fec;
-        if (entry.is_directory(fec))
+        if (entry.is_directory(fec) || IsTemporaryName(entry.path().filename().string()))
             continue;
         CFile file;
         if (!file.Open(entry.path().string(), CFile::modeRead))
