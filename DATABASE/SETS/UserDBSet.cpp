@@ -83,6 +83,11 @@ CJeppesenDBSet* CUserDBSet::GetAppNavSet()
     return set && set->IsKindOf(RUNTIME_CLASS(CJeppesenDBSet)) ? static_cast<CJeppesenDBSet*>(set) : nullptr;
 }
 
+CDatabaseSet* CUserDBSet::GetNavSet() const
+{
+    return m_pJep;
+}
+
 void CUserDBSet::SetRegionNames(const std::string& region1, const std::string& region2)
 {
     m_strRegion1 = region1;

@@ -118,7 +118,8 @@ public:
     int SaveSetToFolder(const std::string& folder);
 
     // The navigation set the set answers through (not owned).
-    CJeppesenDBSet* GetNavSet() const { return m_pJep; }
+    CDatabaseSet* GetNavSet() const override;
+    CJeppesenDBSet* GetJep() const { return m_pJep; }
     void SetNavSet(CJeppesenDBSet* jep) { m_pJep = jep; }
     // The application's loaded navigation set; null when none.
     static CJeppesenDBSet* GetAppNavSet();
