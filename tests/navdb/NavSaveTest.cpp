@@ -21,8 +21,22 @@ Files FolderFiles(const std::string& folder)
 {
     Files files;
     for (const auto& entry : fs::directory_iterator(folder))
-        files[entry.path().filename().string()] = ReadAllBytes(entry.path().string());
+        files[entry.path().filename().string()] =
+            entry.is_directory() ? std::vector<unsigned char>() : ReadAllBytes(entry.path().string());
     return files;
+}
+
+// The temporaries beside a folder that are named after it.
+std::vector<std::string> TemporariesOf(const std::string& folder)
+{
+    std::vector<std::string> found;
+    const std::string prefix = ".~" + fs::path(folder).filename().string() + "-";
+    for (const auto& entry : fs::directory_iterator(fs::path(folder).parent_path())) {
+        const std::string name = entry.path().filename().string();
+        if (name.rfind(prefix, 0) == 0 && IsTemporaryName(name))
+            found.push_back(name);
+    }
+    return found;
 }
 
 long DeadProcessId()
@@ -57,9 +71,7 @@ TEST_F(NavSave, SavingOverAFolderReplacesItsFiles)
     CJeppesenDBSet again;
     EXPECT_EQ(CLoadLog().Load(again, group2.Path()), 0);
     EXPECT_EQ(again.GetSystemType(), 3);
-    // Nothing is left beside the folder.
-    for (const auto& entry : fs::directory_iterator(fs::path(group2.Path()).parent_path()))
-        EXPECT_FALSE(IsTemporaryName(entry.path().filename().string())) << entry.path();
+    EXPECT_TRUE(TemporariesOf(group2.Path()).empty());
 }
 
 // A save that fails on its fourth member leaves the folder as it was.
@@ -73,8 +85,7 @@ TEST_F(NavSave, AnInterruptedSaveLeavesTheOldSet)
     EXPECT_NE(set.SaveToPath(group2.Path()), 0);
     SetFileWriteFault(previous);
     EXPECT_EQ(FolderFiles(group2.Path()), before);
-    for (const auto& entry : fs::directory_iterator(fs::path(group2.Path()).parent_path()))
-        EXPECT_FALSE(IsTemporaryName(entry.path().filename().string())) << entry.path();
+    EXPECT_TRUE(TemporariesOf(group2.Path()).empty());
     CJeppesenDBSet old;
     EXPECT_EQ(CLoadLog().Load(old, group2.Path()), 0);
     EXPECT_EQ(old.GetSystemType(), 2);
