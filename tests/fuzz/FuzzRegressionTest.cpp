@@ -36,6 +36,7 @@ TEST(FuzzRegression, ReferencesOutOfRangeAreNotFound)
     ASSERT_TRUE(ParseNavDbDescription(SampleNavDbDescription(2) + R"(
 region CAN
 airway BAD class=low fixes=ALPHA,0x2A:9,0x2B:700,0x2E:9,0x2F:40
+airway LOOP class=low fixes=ALPHA,0x29:0,0x29:1,0x29:2
 approach CYOW
 appr type=0x66
 seg 0x70 rwy=07
@@ -59,6 +60,20 @@ leg TF fix=0x2A:300 role=EOA
     for (const std::uint16_t type :
          {std::uint16_t{0x2A}, std::uint16_t{0x2B}, std::uint16_t{0x2E}, std::uint16_t{0x2F}})
         EXPECT_EQ(set.GetRecord(set.MakeKey(type, 700, 0xFFFF)), nullptr) << type;
+
+    // An airway whose fixes name airways (itself among them) shows its
+    // point fixes only.
+    for (int i = 0; i < set.GetDatabase(airways.m_nPart[0])->GetRecordCount(); ++i) {
+        const CVkrDatabaseKey key(airways.m_nPart[0], i, -1, -1, -1, 3);
+        CBaseDBRec* airway = set.GetRecord(key);
+        ASSERT_NE(airway, nullptr);
+        CRouteElList rows;
+        airway->GetRouteDisplayRec(&set, *rows.AddRow(0), key);
+        if (airway->GetID() == "LOOP") {
+            ASSERT_EQ(rows.GetSize(), 2);
+            EXPECT_EQ(rows.GetAt(1)->GetIdent(), "ALPHA");
+        }
+    }
 
     // The legs of the approach show "---" and no position.
     const int member = set.IndexOfType(0x2E);

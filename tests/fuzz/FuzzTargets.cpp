@@ -39,6 +39,7 @@ constexpr int kMaxRecords = 64;
 const char* const kBadReferences = R"(
 region CAN
 airway BAD class=low fixes=ALPHA,0x2A:9,0x2B:700,0x2E:9,0x2F:40,0x2F:0
+airway LOOP class=low fixes=ALPHA,0x29:0,0x29:1
 approach CYOW
 appr type=0x66 facility=0x2E:77
 seg 0x70 rwy=07
