@@ -4,31 +4,46 @@
 #include <sstream>
 
 #include "DATABASE/COMMON/AirportRec.h"
+#include "DATABASE/POINTS/WaypointRec.h"
 #include "DATABASE/SETS/CompanyDBSet.h"
 #include "foundation/DbLatLon.h"
 
 namespace {
 constexpr double kDeg = 0.017453292519943295;
 
-bool AddAirport(std::istringstream& in, CCompanyDBSet& set, std::string& why)
+// "airport" or "waypoint": identifier, latitude, longitude.
+bool AddPoint(const std::string& kind, std::istringstream& in, CCompanyDBSet& set, std::string& why)
 {
     std::string id;
     double lat = 0, lon = 0;
     if (!(in >> id >> lat >> lon)) {
-        why = "airport needs an identifier, a latitude and a longitude";
+        why = kind + " needs an identifier, a latitude and a longitude";
         return false;
     }
-    std::unique_ptr<CAirportRec> rec;
-    set.CreateAirportRecord(rec);
+    std::unique_ptr<CUserPointRec> rec;
+    std::uint16_t type;
+    if (kind == "airport") {
+        std::unique_ptr<CAirportRec> airport;
+        set.CreateAirportRecord(airport);
+        rec = std::move(airport);
+        type = CCompanyDBSet::typeAirport;
+    } else {
+        std::unique_ptr<CBaseDBRec> waypoint;
+        set.CreateWaypointRecord(waypoint);
+        rec.reset(dynamic_cast<CWaypointRec*>(waypoint.get()));
+        if (rec)
+            waypoint.release();
+        type = CCompanyDBSet::typeWaypoint;
+    }
     if (!rec) {
-        why = "no airport database";
+        why = "no " + kind + " database";
         return false;
     }
     rec->SetIdent(id);
     rec->SetPosition(CDbLatLon(lat * kDeg), CDbLatLon(lon * kDeg));
-    const int added = set.AddRecord(CCompanyDBSet::typeAirport, *rec);
+    const int added = set.AddRecord(type, *rec);
     if (added < 0) {
-        why = "airport " + id + " refused (" + std::to_string(added) + ")";
+        why = kind + " " + id + " refused (" + std::to_string(added) + ")";
         return false;
     }
     return true;
@@ -53,8 +68,8 @@ bool BuildCompanySet(const std::string& text, CCompanyDBSet& set, std::string& e
             std::getline(in >> std::ws, rest);
             set.SetTitle(rest);
             ok = true;
-        } else if (word == "airport") {
-            ok = AddAirport(in, set, why);
+        } else if (word == "airport" || word == "waypoint") {
+            ok = AddPoint(word, in, set, why);
         } else {
             why = "unknown item " + word;
         }

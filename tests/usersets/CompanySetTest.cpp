@@ -5,8 +5,10 @@
 
 #include "CompanySetBuilder.h"
 #include "DATABASE/COMMON/AirportRec.h"
+#include "DATABASE/COMMON/JepUpdateList.h"
 #include "DATABASE/FRAMEWORK/Port.h"
 #include "DATABASE/SETS/CompanyDBSet.h"
+#include "DATABASE/SETS/CompanyOpen.h"
 #include "UserSetFixture.h"
 #include "foundation/DbLatLon.h"
 #include "platform/core/File.h"
@@ -61,6 +63,15 @@ title ACME AIR
 airport KAAA 40.5 -73.25
 airport KBBB 41.25 -72.5
 airport KCCC 39.75 -74.0
+)";
+
+const char* const kPoints = R"(
+title ACME AIR
+airport KAAA 40.5 -73.25
+airport KBBB 41.25 -72.5
+waypoint ALPHA 40.0 -72.0
+waypoint BRAVO 40.125 -72.375
+waypoint CHRLY 39.5 -71.75
 )";
 
 }  // namespace
@@ -154,25 +165,28 @@ TEST_F(CompanySet, MemberFilesAreMatchedByExactName)
         EXPECT_EQ(CCompanyDBSet::GetMemberIndexOfFileName(c.name), c.index) << c.name;
 }
 
-TEST_F(CompanySet, AirportsSaveReloadAndSaveAgainByteIdenticalInEverySystemType)
+TEST_F(CompanySet, PointsSaveReloadAndSaveAgainByteIdenticalInEverySystemType)
 {
     for (int systemType = 1; systemType <= 4; ++systemType) {
         UseSystemType(systemType);
-        auto set = MakeSet(systemType, kAirports);
+        auto set = MakeSet(systemType, kPoints);
         const std::string first = m_dir.File("first" + std::to_string(systemType));
         ASSERT_EQ(set->SaveSetToFolder(first), 0) << systemType;
         // Header and the one member that holds data, numbered from 1.
         std::vector<std::string> names;
         for (const auto& f : FolderFiles(first))
             names.push_back(f.first);
-        EXPECT_EQ(names, (std::vector<std::string>{"AIRPORT.001", "HDRUSRDB.000"})) << systemType;
+        EXPECT_EQ(names, (std::vector<std::string>{"AIRPORT.001", "HDRUSRDB.000", "WPT.002"})) << systemType;
         const Bytes header = ReadAllBytes(first + "/HDRUSRDB.000");
-        EXPECT_EQ(GetBE32(header.data() + 88), 0x40u);
+        EXPECT_EQ(GetBE32(header.data() + 88), 0xC0u);
 
         auto reread = Open(first);
         CBaseDatabase* airports = nullptr;
         ASSERT_TRUE(reread->FindDatabase(CCompanyDBSet::typeAirport, airports));
-        EXPECT_EQ(airports->GetRecordCount(), 3);
+        EXPECT_EQ(airports->GetRecordCount(), 2);
+        CBaseDatabase* waypoints = nullptr;
+        ASSERT_TRUE(reread->FindDatabase(CCompanyDBSet::typeWaypoint, waypoints));
+        EXPECT_EQ(waypoints->GetRecordCount(), 3);
         EXPECT_EQ(reread->GetTitle(), "ACME AIR" + std::string(16, ' '));
         const std::string second = m_dir.File("second" + std::to_string(systemType));
         ASSERT_EQ(reread->SaveSetToFolder(second), 0);
@@ -361,6 +375,77 @@ TEST_F(CompanySet, KeysListsAndIdentifiers)
     EXPECT_EQ(set->GetRegionString(0xA2), m_nav.GetRegionString(0xA2));
 }
 
+TEST_F(CompanySet, WaypointsWithoutAirportsAreNumberedFromOne)
+{
+    UseSystemType(3);
+    auto set = MakeSet(3, "waypoint ALPHA 40.0 -72.0");
+    const std::string folder = m_dir.File("wpt");
+    ASSERT_EQ(set->SaveSetToFolder(folder), 0);
+    std::vector<std::string> names;
+    for (const auto& f : FolderFiles(folder))
+        names.push_back(f.first);
+    EXPECT_EQ(names, (std::vector<std::string>{"HDRUSRDB.000", "WPT.001"}));
+    EXPECT_EQ(GetBE32(ReadAllBytes(folder + "/HDRUSRDB.000").data() + 88), 0x80u);
+}
+
+TEST_F(CompanySet, MissingMembersComeBackInFileOrder)
+{
+    UseSystemType(2);
+    auto set = MakeSet(2, "waypoint ALPHA 40.0 -72.0");
+    // Writing the header drops the empty members.
+    set->SetDbTypes(-1, -1);
+    EXPECT_EQ(MemberTypes(*set), std::vector<std::uint16_t>{CCompanyDBSet::typeWaypoint});
+    EXPECT_EQ(set->GetContentMask(), 0x80u);
+
+    EXPECT_EQ(set->AddMissingDatabase(CCompanyDBSet::typeAirport), 1);
+    EXPECT_EQ(MemberTypes(*set),
+              (std::vector<std::uint16_t>{CCompanyDBSet::typeAirport, CCompanyDBSet::typeWaypoint}));
+    EXPECT_EQ(MemberNames(*set)[0], "AIRPORT.115");
+    EXPECT_EQ(set->AddMissingDatabase(CCompanyDBSet::typeAirport), 0);
+    EXPECT_EQ(set->AddMissingDatabase(CCompanyDBSet::typeWaypoint), 0);
+    EXPECT_EQ(set->AddMissingDatabase(241), 1);
+    EXPECT_EQ(set->GetDatabaseCount(), 2);
+
+    // A waypoint created when its database was dropped brings it back.
+    auto other = MakeSet(2, "airport KAAA 40.5 -73.25");
+    other->SetDbTypes(-1, -1);
+    EXPECT_EQ(MemberTypes(*other), std::vector<std::uint16_t>{CCompanyDBSet::typeAirport});
+    std::string error;
+    ASSERT_TRUE(BuildCompanySet("waypoint DELTA 41.0 -70.0", *other, error)) << error;
+    EXPECT_EQ(MemberTypes(*other),
+              (std::vector<std::uint16_t>{CCompanyDBSet::typeAirport, CCompanyDBSet::typeWaypoint}));
+    EXPECT_EQ(MemberNames(*other)[1], "WPT.116");
+
+    // The set's file numbers are given again at the next save.
+    const std::string folder = m_dir.File("renumbered");
+    ASSERT_EQ(other->SaveSetToFolder(folder), 0);
+    EXPECT_EQ(FolderFiles(folder).size(), 3u);
+    EXPECT_TRUE(std::filesystem::exists(folder + "/WPT.002"));
+}
+
+TEST_F(CompanySet, UpdateListOfAWaypointTheNavigationDataNowUses)
+{
+    UseSystemType(2);
+    auto set = MakeSet(2, "waypoint ALPHA 40.0 -72.0");
+    // ENRTE was made before the navigation data used that identifier.
+    set->SetNavSet(nullptr);
+    std::string error;
+    ASSERT_TRUE(BuildCompanySet("waypoint ENRTE 40.3 -73.3", *set, error)) << error;
+    set->SetNavSet(&m_nav);
+    const std::string folder = m_dir.File("conflict");
+    ASSERT_EQ(set->SaveSetToFolder(folder), 0);
+
+    CJepUpdateList list;
+    set->GetJepUpdateList(list);
+    ASSERT_EQ(list.GetCount(), 1);
+    const CJepUpdateListRec* item = list.GetAt(0);
+    EXPECT_EQ(item->text, " \tUser Waypoint \tENRTE\tIdentifier used in Nav Database");
+    EXPECT_EQ(item->dbType, CCompanyDBSet::typeWaypoint);
+    EXPECT_EQ(item->recIndex, 1);
+    EXPECT_EQ(item->subIndex, 0);
+    EXPECT_EQ(item->status, 4);
+}
+
 TEST(UserDBSetBase, NavigationHeaderNames)
 {
     CUserDBSet set;
@@ -387,4 +472,76 @@ TEST(UserDBSetBase, DestroyingASetDeletesEveryMember)
             set.AddDatabase(std::make_unique<CCountedDB>());
     }
     EXPECT_EQ(deaths, 3);
+}
+
+TEST_F(CompanySet, OpeningAFolderChecksConvertsAndTells)
+{
+    // Sets of modes 0 to 3, each saved under its own navigation data.
+    std::string folders[4];
+    std::filesystem::create_directories(m_dir.File("My.Sets"));
+    for (int mode = 0; mode <= 3; ++mode) {
+        UseSystemType(mode);
+        auto set = MakeSet(mode, mode == 0 ? "" : kPoints);
+        folders[mode] = m_dir.File("My.Sets/mode" + std::to_string(mode));
+        ASSERT_EQ(set->SaveSetToFolder(folders[mode]), 0) << mode;
+    }
+    const struct {
+        int systemType, mode;
+        bool opened;
+        const char* error;
+        const char* conversion;
+    } cases[] = {
+        {2, 2, true, "", ""},
+        {2, 0, true, "", "Database converted to 411/511 format."},
+        {1, 0, true, "", "Database converted to 214/314 format."},
+        {3, 2, true, "", "Database converted to 412/512-413/513 format."},
+        {4, 1, true, "", "Database converted to 610/710, 611/711 format."},
+        {4, 3, true, "", ""},
+        {0, 2, false, "Company database is not compatible with this Nav database", ""},
+        {2, 3, false, "Unable to load - Database Failed", ""},
+    };
+    for (const auto& c : cases) {
+        UseSystemType(c.systemType);
+        CCompanyDBSet set;
+        const CCompanyOpenResult result = OpenCompanyFolder(set, folders[c.mode], c.systemType);
+        EXPECT_EQ(result.opened, c.opened) << c.systemType << " " << c.mode;
+        EXPECT_EQ(result.fileType, c.mode);
+        EXPECT_EQ(result.error, c.error) << c.systemType << " " << c.mode;
+        EXPECT_EQ(result.conversionNotice, c.conversion) << c.systemType << " " << c.mode;
+        EXPECT_EQ(result.converted, *c.conversion != 0);
+        if (c.opened) {
+            EXPECT_EQ(set.GetSystemType(), CompanyModeOfSystemType(c.systemType));
+            EXPECT_EQ(set.GetSetKind(), c.mode);
+            EXPECT_EQ(set.GetPath(), folders[c.mode]);
+        }
+    }
+
+    // A header file's path opens its folder; other folders are told apart.
+    UseSystemType(2);
+    CCompanyDBSet byFile;
+    EXPECT_EQ(OpenCompanyFolder(byFile, folders[2] + "/HDRUSRDB.000", 2).folder, folders[2]);
+    std::filesystem::create_directories(m_dir.File("nothing"));
+    const struct {
+        std::string folder;
+        const char* error;
+    } refusals[] = {
+        {m_dir.File("absent"), "The selected path is not valid"},
+        {m_dir.File("nothing"), "The selected path is not valid"},
+        {m_dir.File("nav2"), "Unable to load - Invalid Header File"},
+    };
+    for (const auto& r : refusals) {
+        CCompanyDBSet set;
+        EXPECT_EQ(OpenCompanyFolder(set, r.folder, 2).error, r.error) << r.folder;
+    }
+    WriteAllBytes(m_dir.File("nothing/NOTES.TXT"), Bytes{1});
+    CCompanyDBSet noHeader;
+    EXPECT_EQ(OpenCompanyFolder(noHeader, m_dir.File("nothing"), 2).error,
+              "MDN was unable to find a Company Database");
+
+    // Navigation data newer than the set's.
+    m_nav.m_timeExpiration = m_nav.m_timeExpiration + 86400;
+    CCompanyDBSet older;
+    const CCompanyOpenResult result = OpenCompanyFolder(older, folders[2], 2);
+    EXPECT_EQ(result.dateNotice, "The selected database was created with older Nav Database");
+    EXPECT_EQ(result.dateNoticeHelpId, 4149u);
 }
