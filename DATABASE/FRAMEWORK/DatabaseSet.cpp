@@ -589,7 +589,7 @@ void CDatabaseSet::ListAirwayElements(const CVkrDatabaseKey&, CKeyList&) const
     MDN_LOG(kSrc, "Can't ListAirwayElements ", 1);
 }
 
-CVkrDatabaseKey CDatabaseSet::GetAirwayExitKey(const CVkrDatabaseKey&, const CRouteElListRec&) const
+CVkrDatabaseKey CDatabaseSet::GetAirwayExitKey(const CVkrDatabaseKey&, const CRouteElementBody&) const
 {
     MDN_LOG(kSrc, "Can't GetAirwayExitKey ", 1);
     CVkrDatabaseKey key;

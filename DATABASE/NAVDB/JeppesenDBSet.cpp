@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "DATABASE/COMMON/RouteElListRec.h"
+#include "DATABASE/COMMON/RouteElementBody.h"
 #include "DATABASE/FRAMEWORK/Checksum.h"
 #include "DATABASE/FRAMEWORK/Pack.h"
 #include "DATABASE/FRAMEWORK/Port.h"
@@ -990,16 +991,14 @@ void CJeppesenDBSet::ListAirwayElements(const CVkrDatabaseKey& airwayKey, CKeyLi
 }
 
 CVkrDatabaseKey CJeppesenDBSet::GetAirwayExitKey(const CVkrDatabaseKey& airwayMemberKey,
-                                                 const CRouteElListRec& airwayElement) const
+                                                 const CRouteElementBody& airwayBody) const
 {
-    // "AIRWAY . EXIT": the element's description; a bare identifier has no exit.
-    const std::string& text = airwayElement.GetIdent();
-    const std::size_t dot = text.find(" . ");
-    const std::string airwayId = text.substr(0, dot);
-    std::string exitId = dot == std::string::npos ? std::string() : text.substr(dot + 3);
+    std::string airwayId = airwayBody.GetIdent();
+    std::string entryId = airwayBody.GetEntryFix();
+    std::string exitId = airwayBody.GetExitFix();
+    TrimTrailingSpaces(airwayId);
+    TrimTrailingSpaces(entryId);
     TrimTrailingSpaces(exitId);
-    const CRouteElListRec* first = airwayElement.GetFirstChild();
-    const std::string entryId = first ? first->GetIdent() : std::string();
     return GetAirwayExitKey(airwayMemberKey, airwayId, entryId, exitId);
 }
 

@@ -100,10 +100,9 @@ public:
     void ListRunwayTrans(const CVkrDatabaseKey& procKey, CStringArray& names) const override;
     void ListAirways(const CVkrDatabaseKey& fixKey, CStringArray& names, CKeyList& keys) const override;
     void ListAirwayElements(const CVkrDatabaseKey& airwayKey, CKeyList& keys) const override;
-    // The row of an airway element: identifier "AIRWAY . EXIT", child rows
-    // from the entry fix on (none: any entry).
+    // The body of an airway element: its airway, entry fix (empty: any) and exit fix.
     CVkrDatabaseKey GetAirwayExitKey(const CVkrDatabaseKey& airwayMemberKey,
-                                     const CRouteElListRec& airwayElement) const override;
+                                     const CRouteElementBody& airwayBody) const override;
     CVkrDatabaseKey GetAirwayExitKey(const CVkrDatabaseKey& airwayMemberKey, const std::string& airwayId,
                                      const std::string& entryId, const std::string& exitId) const override;
     // The runway text of the named approach at the STAR's airport; empty when none.

@@ -459,10 +459,10 @@ void CUserDBSet::ListAirwayElements(const CVkrDatabaseKey& airwayKey, CKeyList& 
 }
 
 CVkrDatabaseKey CUserDBSet::GetAirwayExitKey(const CVkrDatabaseKey& airwayMemberKey,
-                                             const CRouteElListRec& airwayElement) const
+                                             const CRouteElementBody& airwayBody) const
 {
     if (m_pJep)
-        return m_pJep->GetAirwayExitKey(airwayMemberKey, airwayElement);
+        return m_pJep->GetAirwayExitKey(airwayMemberKey, airwayBody);
     CVkrDatabaseKey key;
     key.SetNull();
     return key;

@@ -69,7 +69,7 @@ public:
     void ListAirways(const CVkrDatabaseKey& fixKey, CStringArray& names, CKeyList& keys) const override;
     void ListAirwayElements(const CVkrDatabaseKey& airwayKey, CKeyList& keys) const override;
     CVkrDatabaseKey GetAirwayExitKey(const CVkrDatabaseKey& airwayMemberKey,
-                                     const CRouteElListRec& airwayElement) const override;
+                                     const CRouteElementBody& airwayBody) const override;
     CVkrDatabaseKey GetAirwayExitKey(const CVkrDatabaseKey& airwayMemberKey, const std::string& airwayId,
                                      const std::string& entryId, const std::string& exitId) const override;
     void ListNearby(const CLatOrLon& lat, const CLatOrLon& lon, std::uint32_t mask, CDoubleArray& distances,
