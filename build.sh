@@ -9,7 +9,8 @@ set -euo pipefail
 cd "$(dirname "$0")"
 
 PACKAGES=(build-essential cmake ninja-build ccache pkg-config qt6-base-dev libgtest-dev libgmock-dev
-  libbenchmark-dev libgeographiclib-dev tzdata locales fonts-dejavu-core xdg-utils clang libclang-rt-14-dev)
+  libbenchmark-dev libgeographiclib-dev tzdata locales fonts-dejavu-core xdg-utils dbus dbus-daemon clang
+  libclang-rt-14-dev)
 
 install_missing() {
   local missing=()
