@@ -732,7 +732,7 @@ std::unique_ptr<CUserDBSet> CUserDBSet::NewLoadCheckSet() const
 bool CUserDBSet::HoldsSameRecords(const CUserDBSet& other) const
 {
     for (const auto& m : m_members) {
-        if (!m || m->GetRecordCount() == 0)
+        if (!m || m->GetRecordCount() == 0 || !IsRecordCountKeptByLoad(m->GetDBType()))
             continue;
         const CBaseDatabase* twin = other.FirstOfType(m->GetDBType());
         if (!twin || twin->GetRecordCount() != m->GetRecordCount())

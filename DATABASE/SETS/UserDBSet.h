@@ -171,8 +171,10 @@ protected:
     // folder back into.
     virtual std::unique_ptr<CUserDBSet> NewLoadCheckSet() const;
     // Whether every member holding records has a twin of the same type and
-    // record count in the other set.
+    // record count in the other set (members whose count a load changes,
+    // such as element files emptied into their routes, are not compared).
     bool HoldsSameRecords(const CUserDBSet& other) const;
+    virtual bool IsRecordCountKeptByLoad(std::uint16_t) const { return true; }
     // The set's own members first (those of the type, or of the mask when
     // the type is 0; keys of the kind), then the navigation set (kind 3).
     CVkrDatabaseKey FindOwnKey(const std::string& id, const CDbLatLon& lat, const CDbLatLon& lon,
