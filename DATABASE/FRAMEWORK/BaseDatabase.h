@@ -20,6 +20,7 @@ class CArchive;
 class CDatabaseSet;
 class CDoubleArray;
 class CFile;
+class CMemFile;
 class CLatOrLon;
 class CRouteElList;
 class CRouteElListRec;
@@ -193,6 +194,11 @@ public:
                                 std::uint32_t headerCRC);
 
 protected:
+    // The checks of VerifyMemberFile, computed (mem: the file held in memory, or null).
+    static int ComputeMemberFileCheck(CFile& file, const CMemFile* mem, int systemType,
+                                      std::uint16_t headerLength, std::uint16_t headerSum,
+                                      std::uint32_t dataChecksum, std::uint32_t fileCRC,
+                                      std::uint32_t headerCRC);
     // A new copy of a record of this database's kind; the base copies the
     // common part only. Add, replace and copy go through it.
     virtual CBaseDBRec* NewRecordCopy(const CBaseDBRec& rec) const;
