@@ -1,0 +1,3 @@
+#include "DATABASE/COMMON/JepUpdateListRec.h"
+
+IMPLEMENT_DYNAMIC(CJepUpdateListRec, CObject)

@@ -1,0 +1,225 @@
+#include <algorithm>
+#include <gtest/gtest.h>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "DATABASE/COMMON/JepUpdateList.h"
+#include "DATABASE/COMMON/UpdateReportLine.h"
+#include "support/TestEnv.h"
+
+namespace {
+
+// An item that counts its destructions.
+class CCountedRec : public CJepUpdateListRec {
+public:
+    explicit CCountedRec(int& deaths) : m_deaths(deaths) {}
+    ~CCountedRec() override { ++m_deaths; }
+
+private:
+    int& m_deaths;
+};
+
+std::vector<std::string> Texts(const CJepUpdateList& list)
+{
+    std::vector<std::string> texts;
+    for (int i = 0; i < list.GetCount(); ++i)
+        texts.push_back(list.GetText(i));
+    return texts;
+}
+
+}  // namespace
+
+TEST(UpdateList, ItemsCarryTheirFieldsAndDefaults)
+{
+    CJepUpdateList list;
+    EXPECT_EQ(list.GetCount(), 0);
+    EXPECT_EQ(list.AddItem("point", 215, 7, 0, 4), 0);
+    EXPECT_EQ(list.AddProcItem("leg", 246, 12, 0, 1, 3, 2), 1);
+    auto element = std::make_unique<CJepUpdateListRec>();
+    element->text = "route";
+    element->status = 6;
+    element->elementType = 4;
+    element->dbType = 496;
+    element->recIndex = 9;
+    element->subIndex = 2;
+    EXPECT_EQ(list.AddRec(std::move(element)), 2);
+
+    const struct {
+        int dbType, recIndex, subIndex, status, procRecIndex, procIndex, elementType;
+        const char* text;
+    } expected[] = {
+        {215, 7, 0, 4, -1, -1, 0, "point"},
+        {246, 12, 0, 1, 3, 2, 0, "leg"},
+        {496, 9, 2, 6, -1, -1, 4, "route"},
+    };
+    ASSERT_EQ(list.GetCount(), 3);
+    for (int i = 0; i < 3; ++i) {
+        const CJepUpdateListRec* rec = list.GetAt(i);
+        ASSERT_NE(rec, nullptr);
+        const auto& e = expected[i];
+        EXPECT_EQ(rec->dbType, e.dbType) << i;
+        EXPECT_EQ(rec->recIndex, e.recIndex) << i;
+        EXPECT_EQ(rec->subIndex, e.subIndex) << i;
+        EXPECT_EQ(rec->status, e.status) << i;
+        EXPECT_EQ(rec->procRecIndex, e.procRecIndex) << i;
+        EXPECT_EQ(rec->procIndex, e.procIndex) << i;
+        EXPECT_EQ(rec->elementType, e.elementType) << i;
+        EXPECT_EQ(list.GetText(i), e.text) << i;
+    }
+
+    // A fresh item has the documented defaults.
+    const CJepUpdateListRec fresh;
+    EXPECT_EQ(fresh.text, "");
+    EXPECT_EQ(fresh.dbType, -1);
+    EXPECT_EQ(fresh.recIndex, -1);
+    EXPECT_EQ(fresh.subIndex, -1);
+    EXPECT_EQ(fresh.status, 0);
+    EXPECT_EQ(fresh.procRecIndex, -1);
+    EXPECT_EQ(fresh.procIndex, -1);
+    EXPECT_EQ(fresh.elementType, 0);
+}
+
+TEST(UpdateList, IndexesOutsideTheListAreRefusedAndLogged)
+{
+    CCapturedErrLog log;
+    CJepUpdateList list;
+    list.AddItem("only", 241, 0, 0, 3);
+    for (int index : {-1, 1, 1000}) {
+        EXPECT_EQ(list.GetAt(index), nullptr) << index;
+        EXPECT_EQ(list.GetText(index), "") << index;
+        EXPECT_EQ(list.RemoveAt(index), nullptr) << index;
+    }
+    EXPECT_EQ(list.GetCount(), 1);
+    EXPECT_EQ(log.Assertions(), 9);
+    EXPECT_EQ(log.Count("JUPDATE"), 9);
+    EXPECT_EQ(list.AddRec(nullptr), -1);
+    EXPECT_EQ(list.GetCount(), 1);
+}
+
+TEST(UpdateList, RemoveAndAddMovesTheSameItemToTheEndAndDestructionDeletesEachOnce)
+{
+    int deaths = 0;
+    {
+        CJepUpdateList list;
+        for (int i = 0; i < 3; ++i) {
+            auto rec = std::make_unique<CCountedRec>(deaths);
+            rec->text = std::string(1, static_cast<char>('a' + i));
+            list.AddRec(std::move(rec));
+        }
+        CJepUpdateListRec* first = list.GetAt(0);
+        std::unique_ptr<CJepUpdateListRec> taken = list.RemoveAt(0);
+        EXPECT_EQ(taken.get(), first);
+        EXPECT_EQ(list.GetCount(), 2);
+        EXPECT_EQ(list.AddRec(std::move(taken)), 2);
+        EXPECT_EQ(list.GetAt(2), first);
+        EXPECT_EQ(Texts(list), (std::vector<std::string>{"b", "c", "a"}));
+        EXPECT_EQ(deaths, 0);
+    }
+    EXPECT_EQ(deaths, 3);
+}
+
+// The report's sort, entry by entry as its procedure moves them; keys are
+// the letters, the digits tell equal keys apart (expected orders worked by hand).
+TEST(UpdateList, MoveToEndSort)
+{
+    const struct {
+        std::vector<std::string> in, out;
+    } cases[] = {
+        {{}, {}},
+        {{"b1"}, {"b1"}},
+        {{"b1", "a2"}, {"a2", "b1"}},
+        {{"c1", "b2", "a3"}, {"a3", "b2", "c1"}},
+        {{"a1", "a2", "a3"}, {"a1", "a2", "a3"}},
+        {{"d1", "c2", "b3", "a4", "c5"}, {"a4", "b3", "c2", "c5", "d1"}},
+        // Not stable: equal keys change order.
+        {{"a0", "b1", "b2", "a3"}, {"a0", "a3", "b2", "b1"}},
+        {{"b0", "b1", "b2", "a3"}, {"a3", "b2", "b1", "b0"}},
+        {{"a0", "b1", "a2", "b3"}, {"a0", "a2", "b3", "b1"}},
+        // Case-sensitive byte order; 0xE9 after every ASCII letter.
+        {{"B1", "a2", "A3", "b4"}, {"A3", "B1", "a2", "b4"}},
+        {{"\xE9x1", "zz2"}, {"zz2", "\xE9x1"}},
+    };
+    for (const auto& c : cases) {
+        CJepUpdateList list;
+        for (const auto& text : c.in)
+            list.AddItem(text, 215, 0, 0, 1);
+        list.Sort([](const CJepUpdateListRec& rec) { return rec.text.substr(0, rec.text.size() - 1); });
+        EXPECT_EQ(Texts(list), c.out);
+
+        std::vector<std::string> strings = c.in;
+        MoveToEndSort(strings, [](const std::string& s) { return s.substr(0, s.size() - 1); });
+        EXPECT_EQ(strings, c.out);
+    }
+
+    // A reversed list of 100 ends sorted.
+    std::vector<int> reversed;
+    for (int i = 100; i > 0; --i)
+        reversed.push_back(i);
+    MoveToEndSort(reversed, [](int v) { return v; });
+    EXPECT_TRUE(std::is_sorted(reversed.begin(), reversed.end()));
+}
+
+TEST(UpdateReportLines, LayoutsOfEveryKind)
+{
+    const struct {
+        std::string line, expected;
+    } cases[] = {
+        {UserPointReportLine(kUserWaypointPrefix, "ABCDE", "\tIdentifier used in Nav Database"),
+         " \tUser Waypoint \tABCDE\tIdentifier used in Nav Database"},
+        {UserPointReportLine(kUserAirportPrefix, "KXYZ", "\tElement needs attention"),
+         " \tUser Airport \tKXYZ\tElement needs attention"},
+        {UserPointReportLine(kAlignmentPrefix, "AL1", "\tReference point not found or moved"),
+         " \tAlignment \tAL1\tReference point not found or moved"},
+        // Label and identifier padded to 25 characters.
+        {RouteElementReportText(1, "KJFK", "\tcannot be verified"),
+         "Orig. Airport \tKJFK      \tcannot be verified"},
+        {RouteElementReportText(2, "DEEZZ5", ""), "SID          \tDEEZZ5     "},
+        {RouteElementReportText(3, "DQO", "\tx"), "Waypoint     \tDQO        \tx"},
+        {RouteElementReportText(4, "J80", "\tx"), "Airway       \tJ80        \tx"},
+        {RouteElementReportText(5, "", "\tx"), "GAP          \t           \tx"},
+        {RouteElementReportText(6, "ANJLL4", "\tx"), "STAR         \tANJLL4     \tx"},
+        {RouteElementReportText(7, "I25L", "\tx"), "Approach     \tI25L       \tx"},
+        {RouteElementReportText(8, "KLAX", "\tx"), "Dest. Airport\tKLAX       \tx"},
+        {RouteElementReportText(9, "KLAX", "\tx"), "KLAX                     \tx"},
+        // An identifier past the width is kept whole.
+        {RouteElementReportText(3, "ABCDEFGHIJKL", "\tx"), "Waypoint     \tABCDEFGHIJKL\tx"},
+        {RouteReportLine(RouteReportDescription("KJFK", "KLAX", "  TRANSCON "), "Waypoint     \tDQO"),
+         "KJFK-KLAX (TRANSCON)\tWaypoint     \tDQO"},
+        {RouteReportDescription("KJFK", "KLAX", "        "), "KJFK-KLAX"},
+        {RunwayAirportReportLine("KBUF ", "\thas been moved 10.000 nm"),
+         " \tRWY Airport\tKBUF\thas been moved 10.000 nm"},
+        {ProcAirportReportLine(EUpdateProcKind::sid, "KBOS", "KBOS ", "\tx"), "KBOS \tSID Airport\tKBOS\tx"},
+        {ProcAirportReportLine(EUpdateProcKind::star, "KBOS", "KBOS", "\tx"), "KBOS \tSTAR Airport\tKBOS\tx"},
+        {ProcAirportReportLine(EUpdateProcKind::approach, "KBOS", "KBOS", "\tx"),
+         "KBOS \tAppr Airport\tKBOS\tx"},
+        {ProcLegReportLine(EUpdateProcKind::sid, "KBOS", "LOGAN9", "BOS  ", "\tx"),
+         "KBOS / LOGAN9 \tSID Leg\tBOS\tx"},
+        {ProcLegReportLine(EUpdateProcKind::star, "KBOS", "ROBUC1", "BOS", "\tx"),
+         "KBOS / ROBUC1 \tSTAR Leg\tBOS\tx"},
+        {ProcLegReportLine(EUpdateProcKind::approach, "KBOS", "I04R", "BOS", "\tx"),
+         "KBOS / I04R \tAppr Leg\tBOS\tx"},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(c.line, c.expected);
+}
+
+TEST(UpdateReportLines, ColumnsAsTheReportShowsThem)
+{
+    using Columns = std::vector<std::string>;
+    const struct {
+        const char* line;
+        Columns columns;
+    } cases[] = {
+        {" \tUser Waypoint \tABCDE\tIdentifier used in Nav Database",
+         Columns{"", "User Waypoint", "ABCDE", "Identifier used in Nav Database"}},
+        {"KJFK-KLAX (TRANSCON)  \tWaypoint     \tDQO       \thas been moved 0.500 nm",
+         Columns{"KJFK-KLAX (TRANSCON)", "Waypoint", "DQO", "has been moved 0.500 nm"}},
+        {"KJFK-KLAX\tGAP          \t          \tx", Columns{"KJFK-KLAX", "GAP", "", "x"}},
+        {"no tab at all ", Columns{"no tab at all "}},
+        {"\tbegins with a tab", Columns{"\tbegins with a tab"}},
+        {"a\t", Columns{"a", ""}},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(SplitReportColumns(c.line), c.columns) << c.line;
+}
