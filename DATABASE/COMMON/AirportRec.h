@@ -126,8 +126,8 @@ private:
                             const char ident[5], double* distanceMetres) const;
 
     char m_szIdent[5] = {0, 0, 0, 0, 0};
-    CDbLatLon m_lat;
-    CDbLatLon m_lon;
+    CPackedLatLon m_lat;
+    CPackedLatLon m_lon;
     std::int32_t m_nElevation = 0;
     float m_fMagVar = 0.0f;
     unsigned char m_refLink1[4] = {0, 0, 0, 0};
@@ -142,3 +142,7 @@ private:
     // The 22-byte form, read in the given airport format type.
     void SerializeLong(CArchive& ar, int formatType);
 };
+
+// Fields only: a block of them is freed as a whole.
+template <>
+inline constexpr bool kRecordFreedWithBlock<CAirportRec> = true;
