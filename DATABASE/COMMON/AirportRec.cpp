@@ -4,15 +4,10 @@
 #include <cstdio>
 #include <cstring>
 
-#include "DATABASE/COMMON/RouteElList.h"
-#include "DATABASE/COMMON/RouteElListRec.h"
 #include "DATABASE/FRAMEWORK/BaseDatabase.h"
 #include "DATABASE/FRAMEWORK/DatabaseSet.h"
 #include "DATABASE/FRAMEWORK/Pack.h"
-#include "DATABASE/FRAMEWORK/Port.h"
 #include "foundation/ErrLog.h"
-#include "foundation/Geodesy.h"
-#include "platform/core/AppState.h"
 #include "platform/core/Archive.h"
 
 namespace {
@@ -24,36 +19,6 @@ int s_airportFormatType = 0;
 bool FormatTypeValid(int type)
 {
     return type >= 0 && type <= 3;
-}
-
-std::string Trimmed(const char* chars, std::size_t n)
-{
-    std::string s(chars, strnlen(chars, n));
-    TrimTrailingSpaces(s);
-    return s;
-}
-
-void FillImage(unsigned char* image, const std::string& ident, const CDbLatLon& lat, const CDbLatLon& lon,
-               double magVar, std::uint8_t type)
-{
-    PackSixBitString(std::string_view(ident).substr(0, 5), image, 4);
-    lat.GetBytes(image + 4);
-    lon.GetBytes(image + 7);
-    // Bytes 13-14 keep what they held.
-    Pack10BitAngle(magVar, image + 10);
-    image[15] = type;
-}
-
-void ReadImage(const unsigned char* image, char ident[5], CDbLatLon& lat, CDbLatLon& lon, double& magVar,
-               std::uint16_t& type)
-{
-    UnpackSixBit4To5(image, ident);
-    lat.SetBytes(image + 4);
-    lon.SetBytes(image + 7);
-    MDN_ASSERT(kSrc, lat.IsValidLatitude());
-    MDN_ASSERT(kSrc, lon.IsValidLongitude());
-    magVar = Unpack10BitAngle(image + 10);
-    type = image[15];
 }
 }  // namespace
 
@@ -67,16 +32,13 @@ int GetAirportFormatType()
     return s_airportFormatType;
 }
 
-IMPLEMENT_DYNCREATE(CAirportRec, CBaseDBRec)
+IMPLEMENT_DYNCREATE(CAirportRec, CUserPointRec)
 
 CAirportRec::CAirportRec() = default;
 
-CAirportRec::CAirportRec(int recordLength, CBaseDatabase* owner)
-    : CBaseDBRec(static_cast<std::uint8_t>(recordLength), owner)
-{
-}
+CAirportRec::CAirportRec(int recordLength, CBaseDatabase* owner) : CUserPointRec(recordLength, owner) {}
 
-CAirportRec::CAirportRec(const CAirportRec& other) : CBaseDBRec(other)
+CAirportRec::CAirportRec(const CAirportRec& other) : CUserPointRec(other)
 {
     *this = other;
 }
@@ -85,64 +47,31 @@ CAirportRec& CAirportRec::operator=(const CAirportRec& other)
 {
     if (this == &other)
         return *this;
-    CBaseDBRec::operator=(other);
-    std::memcpy(m_szIdent, other.m_szIdent, sizeof m_szIdent);
-    m_lat = other.m_lat;
-    m_lon = other.m_lon;
-    m_nElevation = other.m_nElevation;
-    m_fMagVar = other.m_fMagVar;
-    m_nUpdateStatus = other.m_nUpdateStatus;
-    m_dMovedDistance = other.m_dMovedDistance;
-    std::memcpy(m_refImage1, other.m_refImage1, sizeof m_refImage1);
-    std::memcpy(m_refImage2, other.m_refImage2, sizeof m_refImage2);
     const int type = GetAirportFormatType();
     MDN_ASSERT(kSrc, FormatTypeValid(type));
-    if (type == 2 || type == 3) {
-        std::memcpy(m_refLink1, other.m_refLink1, sizeof m_refLink1);
-        std::memcpy(m_refLink2, other.m_refLink2, sizeof m_refLink2);
-        m_nFlag = other.m_nFlag;
-    } else {
-        std::memset(m_refLink1, 0, sizeof m_refLink1);
-        std::memset(m_refLink2, 0, sizeof m_refLink2);
-        m_nFlag = 0;
-    }
+    CopyPoint(other, type == 2 || type == 3);
+    m_nElevation = other.m_nElevation;
+    m_fMagVar = other.m_fMagVar;
     return *this;
-}
-
-void CAirportRec::ClearReferenceData()
-{
-    std::memset(m_refLink1, 0, sizeof m_refLink1);
-    std::memset(m_refLink2, 0, sizeof m_refLink2);
-    m_nFlag = 0;
-    std::memset(m_refImage1, 0, sizeof m_refImage1);
-    std::memset(m_refImage2, 0, sizeof m_refImage2);
 }
 
 // --- file forms ---------------------------------------------------------
 
 void CAirportRec::EncodeShort(unsigned char* b) const
 {
-    PackSixBitString(std::string_view(m_szIdent, strnlen(m_szIdent, sizeof m_szIdent)), b, 4);
-    m_lat.GetBytes(b + 4);
-    m_lon.GetBytes(b + 7);
+    EncodeIdentPosition(b);
     PackMagVarElevation(m_fMagVar, m_nElevation, b + 10);
 }
 
 void CAirportRec::EncodeLong(unsigned char* b) const
 {
     EncodeShort(b);
-    std::memcpy(b + 13, m_refLink1, 4);
-    std::memcpy(b + 17, m_refLink2, 4);
-    b[21] = m_nFlag;
+    EncodeLinks(b + 13);
 }
 
 void CAirportRec::DecodeShort(const unsigned char* b)
 {
-    UnpackSixBit4To5(b, m_szIdent);
-    m_lat.SetBytes(b + 4);
-    m_lon.SetBytes(b + 7);
-    MDN_ASSERT(kSrc, m_lat.IsValidLatitude());
-    MDN_ASSERT(kSrc, m_lon.IsValidLongitude());
+    DecodeIdentPosition(b);
     MDN_ASSERT(kSrc, FormatTypeValid(GetAirportFormatType()));
     SetMagVarElevation(b + 10);
 }
@@ -150,9 +79,7 @@ void CAirportRec::DecodeShort(const unsigned char* b)
 void CAirportRec::DecodeLong(const unsigned char* b)
 {
     DecodeShort(b);
-    std::memcpy(m_refLink1, b + 13, 4);
-    std::memcpy(m_refLink2, b + 17, 4);
-    m_nFlag = b[21];
+    DecodeLinks(b + 13);
 }
 
 void CAirportRec::ReadForm(CArchive& ar, unsigned char* b, int length)
@@ -247,86 +174,6 @@ void CAirportRec::PackRecord(unsigned char* buffer) const
     EncodeShort(buffer);
 }
 
-// --- identifier and references -------------------------------------------
-
-std::string CAirportRec::GetID() const
-{
-    return Trimmed(m_szIdent, sizeof m_szIdent);
-}
-
-void CAirportRec::SetIdent(const std::string& ident)
-{
-    MDN_ASSERT(kSrc, ident.size() < 6);
-    const std::size_t n = std::min<std::size_t>(ident.size(), sizeof m_szIdent);
-    std::memset(m_szIdent, ' ', sizeof m_szIdent);
-    std::memcpy(m_szIdent, ident.data(), n);
-}
-
-void CAirportRec::SetRefLink1(std::uint16_t type, std::uint16_t slot)
-{
-    PutBE16(type, m_refLink1);
-    PutBE16(slot, m_refLink1 + 2);
-}
-
-void CAirportRec::SetRefLink2(std::uint16_t type, std::uint16_t slot)
-{
-    PutBE16(type, m_refLink2);
-    PutBE16(slot, m_refLink2 + 2);
-}
-
-void CAirportRec::SetRefImage1(const unsigned char* image)
-{
-    std::memcpy(m_refImage1, image, sizeof m_refImage1);
-}
-
-void CAirportRec::SetRefImage2(const unsigned char* image)
-{
-    std::memcpy(m_refImage2, image, sizeof m_refImage2);
-}
-
-void CAirportRec::SetReference(const std::string& ident, const CDbLatLon& lat, const CDbLatLon& lon,
-                               double magVar, std::uint8_t type)
-{
-    SetRefLink1(kRefDBType, 1);
-    FillImage(m_refImage1, ident, lat, lon, magVar, type);
-}
-
-void CAirportRec::SetReferences(const std::string& ident1, const CDbLatLon& lat1, const CDbLatLon& lon1,
-                                const std::string& ident2, const CDbLatLon& lat2, const CDbLatLon& lon2,
-                                double magVar1, double magVar2, std::uint8_t type1, std::uint8_t type2)
-{
-    SetRefLink1(kRefDBType, 1);
-    SetRefLink2(kRefDBType, 2);
-    FillImage(m_refImage1, ident1, lat1, lon1, magVar1, type1);
-    FillImage(m_refImage2, ident2, lat2, lon2, magVar2, type2);
-}
-
-bool CAirportRec::GetReference(char ident[5], CDbLatLon& lat, CDbLatLon& lon, double& magVar,
-                               std::uint16_t& type) const
-{
-    if (GetBE16(m_refLink1) == 0)
-        return false;
-    ReadImage(m_refImage1, ident, lat, lon, magVar, type);
-    return true;
-}
-
-bool CAirportRec::GetReferences(char ident1[5], CDbLatLon& lat1, CDbLatLon& lon1, double& magVar1,
-                                std::uint16_t& type1, char ident2[5], CDbLatLon& lat2, CDbLatLon& lon2,
-                                double& magVar2, std::uint16_t& type2) const
-{
-    if (GetBE16(m_refLink1) == 0 || GetBE16(m_refLink2) == 0)
-        return false;
-    ReadImage(m_refImage1, ident1, lat1, lon1, magVar1, type1);
-    ReadImage(m_refImage2, ident2, lat2, lon2, magVar2, type2);
-    return true;
-}
-
-void CAirportRec::ClearRefLinks()
-{
-    m_refLink1[0] = m_refLink1[1] = 0;
-    std::memset(m_refLink2, 0, sizeof m_refLink2);
-}
-
 // --- texts ----------------------------------------------------------------
 
 std::string CAirportRec::GetElevationText() const
@@ -363,45 +210,6 @@ std::string CAirportRec::GetInfo(const CVkrDatabaseKey& key) const
     return text;
 }
 
-std::string CAirportRec::BearingText(const CDbLatLon& lat, const CDbLatLon& lon, std::uint16_t type,
-                                     const char ident[5], double* distanceMetres) const
-{
-    const CLat refLat(lat.GetRadians());
-    const CLon refLon(lon.GetRadians());
-    // Variation at the reference point: the point's own record when the set
-    // holds it at exactly that position, else the model.
-    double variation = 0;
-    bool found = false;
-    const CDatabaseSet* set = m_pOwner ? m_pOwner->GetDatabaseSet() : nullptr;
-    CBaseDatabase* db = nullptr;
-    if (set && set->FindDatabase(type, db) && db) {
-        CVkrDatabaseKey keyTemplate;
-        keyTemplate.m_nPart[0] = set->IndexOfType(type);
-        const CVkrDatabaseKey key = db->FindKey(Trimmed(ident, 5), lat, lon, keyTemplate);
-        if (const CBaseDBRec* rec = key.IsNull(1) ? nullptr : db->GetRecordPtr(key.m_nPart[1])) {
-            rec->GetMagVar(variation);
-            found = true;
-        }
-    }
-    if (!found)
-        GetMagneticVariationLatLon(refLat, refLon, variation);
-
-    double course = 0, distance = 0;
-    GetCourseDistanceLatLon(refLat, refLon, GetLat(), GetLon(), course, distance);
-    if (GetAppState().IsMagnetic())
-        course -= variation;
-    double deg = course * kDegPerRad;
-    if (deg < 0)
-        deg += 360.0;
-    else if (deg >= 360.0)
-        deg -= 360.0;
-    if (distanceMetres)
-        *distanceMetres = distance;
-    char buf[32];
-    std::snprintf(buf, sizeof buf, "%6.2f", deg);
-    return buf;
-}
-
 std::string CAirportRec::GetDescription() const
 {
     std::string text = "Airport: " + GetID();
@@ -409,42 +217,5 @@ std::string CAirportRec::GetDescription() const
     text += "\nLon: " + GetLon().GetString();
     text += "\nElev: " + GetElevationText();
     text += "  Mag Var: " + GetMagVarText();
-
-    char id1[5], id2[5];
-    CDbLatLon lat1, lon1, lat2, lon2;
-    double var1 = 0, var2 = 0;
-    std::uint16_t type1 = 0, type2 = 0;
-    const auto position = [](const CDbLatLon& lat, const CDbLatLon& lon) {
-        return "\nLat: " + CLat(lat.GetRadians()).GetString() +
-               "\nLon: " + CLon(lon.GetRadians()).GetString();
-    };
-    if (GetReferences(id1, lat1, lon1, var1, type1, id2, lat2, lon2, var2, type2)) {
-        text += "\n\nRef 1: " + Trimmed(id1, 5) + position(lat1, lon1);
-        text += "\nBearing: " + BearingText(lat1, lon1, type1, id1, nullptr);
-        text += "\n\nRef 2: " + Trimmed(id2, 5) + position(lat2, lon2);
-        text += "\nBearing: " + BearingText(lat2, lon2, type2, id2, nullptr);
-    } else if (GetReference(id1, lat1, lon1, var1, type1)) {
-        double distance = 0;
-        text += "\n\nRef: " + Trimmed(id1, 5) + position(lat1, lon1);
-        text += "\nBearing: " + BearingText(lat1, lon1, type1, id1, &distance);
-        char buf[48];
-        std::snprintf(buf, sizeof buf, "%6.2fnm", distance / 1852.0);
-        text += "\nDistance: ";
-        text += buf;
-    }
-    return text;
-}
-
-void CAirportRec::GetRouteDisplayRec(CDatabaseSet*, CRouteElListRec& row, const CVkrDatabaseKey& key)
-{
-    row.SetIdent(GetID());
-    row.SetLat(GetLat());
-    row.SetLon(GetLon());
-    row.SetInfoText(GetInfo(key));
-}
-
-void CAirportRec::GetDisplayList(CDatabaseSet* set, CRouteElList& list, const CVkrDatabaseKey& key)
-{
-    if (CRouteElListRec* row = list.AddRow(0))
-        GetRouteDisplayRec(set, *row, key);
+    return text + ReferenceDescription();
 }

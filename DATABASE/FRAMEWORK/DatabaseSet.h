@@ -146,6 +146,9 @@ public:
     virtual void GetRouteDisplayRec(CRouteElListRec& row, const CVkrDatabaseKey& key) const;
     virtual std::uint32_t GetDatabaseFileSize(int index) const;
     virtual CDatabaseSet* GetDatabaseSet() { return this; }
+    // The navigation set a user set was made against (its link); null for
+    // the navigation set itself and for sets without one.
+    virtual CDatabaseSet* GetNavSet() const { return nullptr; }
     virtual CBaseDatabase* GetDatabaseAt(int index) const;
 
     // Lists the files (not folders) of a folder that match a wildcard

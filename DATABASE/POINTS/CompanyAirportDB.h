@@ -15,4 +15,7 @@ public:
     int AddRecord(const CBaseDBRec& rec) override;
     // Header length + 16 + the records.
     int GetDataOffset() const override;
+
+protected:
+    int GetLoadLimit() const override { return kMaxAirports; }
 };

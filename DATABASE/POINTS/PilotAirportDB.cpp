@@ -1,5 +1,8 @@
 #include "DATABASE/POINTS/PilotAirportDB.h"
 
+#include "DATABASE/POINTS/PilotAptRefDB.h"
+#include "DATABASE/POINTS/PointRefImages.h"
+
 IMPLEMENT_DYNCREATE(CPilotAirportDB, CAirportDB)
 
 CPilotAirportDB::CPilotAirportDB()
@@ -11,5 +14,21 @@ CPilotAirportDB::CPilotAirportDB()
 
 int CPilotAirportDB::AddRecord(const CBaseDBRec& rec)
 {
-    return AddSorted(rec, GetRecordCount() >= GetMaxRecords(), kPilotPointMask);
+    return AddSorted(rec, GetRecordCount() >= kMaxAirports, kPilotPointMask);
+}
+
+void CPilotAirportDB::CheckIdentsAgainstNavDB()
+{
+    CheckIdents(kNavPointMask);
+    CheckReferences(false);
+}
+
+bool CPilotAirportDB::ResolveRefLinks(const CPilotAptRefDB& refs)
+{
+    return ResolvePointRefLinks(*this, refs);
+}
+
+bool CPilotAirportDB::StoreRefImages(CPilotAptRefDB& refs)
+{
+    return StorePointRefImages(*this, refs);
 }

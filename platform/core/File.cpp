@@ -1,6 +1,7 @@
 #include "platform/core/File.h"
 
 #include <cerrno>
+#include <utility>
 
 CFileException::Cause CFile::CauseFromErrno(int err)
 {
@@ -92,12 +93,27 @@ std::size_t CFile::Read(void* buffer, std::size_t count)
     return n;
 }
 
+namespace {
+FileWriteFaultHook& WriteFault()
+{
+    static FileWriteFaultHook hook;
+    return hook;
+}
+}  // namespace
+
+FileWriteFaultHook SetFileWriteFault(FileWriteFaultHook hook)
+{
+    return std::exchange(WriteFault(), std::move(hook));
+}
+
 void CFile::Write(const void* buffer, std::size_t count)
 {
     if (!m_fp)
         Fail(CFileException::generic);
     if (count == 0)
         return;
+    if (WriteFault() && WriteFault()(m_strPath))
+        Fail(CFileException::diskFull);
     if (std::fwrite(buffer, 1, count, m_fp) != count)
         Fail(CauseFromErrno(errno));
 }

@@ -3,6 +3,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
+#include <functional>
 #include <string>
 
 #include "platform/core/Exceptions.h"
@@ -51,3 +52,9 @@ protected:
 private:
     std::FILE* m_fp = nullptr;
 };
+
+// Test seam for failing writes: when a hook is installed, every CFile::Write
+// asks it first, and true fails that write as on a full disk. Returns the
+// previous hook; an empty one removes it.
+using FileWriteFaultHook = std::function<bool(const std::string& path)>;
+FileWriteFaultHook SetFileWriteFault(FileWriteFaultHook hook);

@@ -227,6 +227,24 @@ int ParseRegion(const std::string& text)
     return -1;
 }
 
+CNavDbLine ParseNavDbLine(const std::string& raw, int lineNumber)
+{
+    const std::vector<std::string> tokens = Tokenize(raw);
+    CNavDbLine line;
+    line.lineNumber = lineNumber;
+    if (tokens.empty())
+        return line;
+    line.keyword = tokens[0];
+    for (std::size_t i = 1; i < tokens.size(); ++i) {
+        const std::size_t eq = tokens[i].find('=');
+        if (eq == std::string::npos || eq == 0)
+            line.words.push_back(tokens[i]);
+        else
+            line.values[tokens[i].substr(0, eq)] = tokens[i].substr(eq + 1);
+    }
+    return line;
+}
+
 bool ParseNavDbDescription(const std::string& text, CNavDbDescription& desc, std::string& error)
 {
     std::stringstream in(text);
@@ -236,19 +254,9 @@ bool ParseNavDbDescription(const std::string& text, CNavDbDescription& desc, std
     try {
         while (std::getline(in, raw)) {
             ++lineNumber;
-            const std::vector<std::string> tokens = Tokenize(raw);
-            if (tokens.empty())
+            const CNavDbLine line = ParseNavDbLine(raw, lineNumber);
+            if (line.keyword.empty())
                 continue;
-            CNavDbLine line;
-            line.keyword = tokens[0];
-            line.lineNumber = lineNumber;
-            for (std::size_t i = 1; i < tokens.size(); ++i) {
-                const std::size_t eq = tokens[i].find('=');
-                if (eq == std::string::npos || eq == 0)
-                    line.words.push_back(tokens[i]);
-                else
-                    line.values[tokens[i].substr(0, eq)] = tokens[i].substr(eq + 1);
-            }
             if (line.keyword == "header") {
                 ParseHeader(line, desc.header);
             } else if (line.keyword == "region") {

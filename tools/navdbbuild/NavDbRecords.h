@@ -28,6 +28,11 @@ public:
     std::string Word(std::size_t index) const;
 };
 
+// Splits one description line into keyword, words and key=value pairs
+// ("..." keeps blanks, '#' starts a comment); the keyword is empty for a
+// blank line. Throws std::invalid_argument on an unterminated quote.
+CNavDbLine ParseNavDbLine(const std::string& raw, int lineNumber);
+
 // A record keyword of the description: builds one record from its line.
 // Records are added to the file of their kind in the line's region.
 struct CNavDbRecordKind {

@@ -1,0 +1,335 @@
+#include "DATABASE/COMMON/SortedPointDB.h"
+
+#include <cstdio>
+#include <cstring>
+#include <limits>
+
+#include "DATABASE/COMMON/JepUpdateList.h"
+#include "DATABASE/COMMON/PointSearch.h"
+#include "DATABASE/COMMON/UpdateReportLine.h"
+#include "DATABASE/FRAMEWORK/DatabaseSet.h"
+#include "DATABASE/FRAMEWORK/Pack.h"
+#include "DATABASE/FRAMEWORK/Port.h"
+#include "foundation/ErrLog.h"
+#include "foundation/Geodesy.h"
+
+namespace {
+constexpr const char* kSrc = "DATABASE\\POINTDB";
+constexpr double kMetresPerNm = 1852.0;
+
+std::string StatusText(const CUserPointRec& rec)
+{
+    switch (rec.GetUpdateStatus()) {
+        case CSortedPointDB::statusMoved: {
+            char buf[64];
+            std::snprintf(buf, sizeof buf, "%.3f", rec.GetMovedDistance());
+            return std::string("\tReference point has been moved ") + buf + " nm";
+        }
+        case CSortedPointDB::statusMovedFar:
+            return "\tReference point has moved more than  25 nm";
+        case CSortedPointDB::statusIdentInNavDB:
+            return "\tIdentifier used in Nav Database";
+        case CSortedPointDB::statusNotFound:
+            return "\tReference point not found or moved";
+        case CSortedPointDB::statusOtherArea:
+            return "\tReference point found in another area db";
+        case CSortedPointDB::statusOtherDataType:
+            return "\tReference point found in another data type db";
+        default:
+            return "\tElement needs attention";
+    }
+}
+}  // namespace
+
+IMPLEMENT_DYNAMIC(CSortedPointDB, CBaseDatabase)
+
+CSortedPointDB::~CSortedPointDB()
+{
+    CSortedPointDB::RemoveAll();
+}
+
+CBaseDBRec* CSortedPointDB::NewRecordCopy(const CBaseDBRec& rec) const
+{
+    if (CUserPointRec* copy = NewPointCopy(rec))
+        return copy;
+    return CBaseDatabase::NewRecordCopy(rec);
+}
+
+void CSortedPointDB::CheckLoadedHeader(int count, int length) const
+{
+    if (m_nKind == kindNavigation)
+        return;
+    if (m_nRecordLength != length || count > GetLoadLimit()) {
+        MDN_LOG(kSrc, "Point file header does not fit the database", 1);
+        throw CArchiveException(CArchiveException::badIndex);
+    }
+}
+
+void CSortedPointDB::GetIDList(CStringArray& list) const
+{
+    for (int i = 0; i < m_nRecordCount; ++i)
+        list.push_back(GetPointPtr(i)->GetID());
+}
+
+bool CSortedPointDB::GetRecordCopy(int index, std::unique_ptr<CBaseDBRec>& out) const
+{
+    if (index < 0 || index >= m_nRecordCount)
+        return false;
+    ApplyFormatType();
+    out.reset(NewPointCopy(*GetPointPtr(index)));
+    return true;
+}
+
+bool CSortedPointDB::ReplaceRecord(int index, const CBaseDBRec& rec)
+{
+    if (index < 0 || index >= m_nRecordCount)
+        return false;
+    ApplyFormatType();
+    // The old record is kept aside so that a refused add can restore it.
+    std::unique_ptr<CBaseDBRec> old(NewRecordCopy(*m_records[static_cast<std::size_t>(index)]));
+    if (!DeleteRecord(index))
+        return false;
+    if (AddRecord(rec) >= 0)
+        return true;
+    old->SetOwner(this);
+    m_records.insert(m_records.begin() + index, old.release());
+    ++m_nRecordCount;
+    CheckCount(__LINE__);
+    return false;
+}
+
+int CSortedPointDB::CountRefLinks() const
+{
+    const std::uint16_t refType = m_nRecordCount > 0 ? GetPointPtr(0)->GetRefDBType() : 0;
+    int links = 0;
+    for (int i = 0; i < m_nRecordCount; ++i) {
+        const CUserPointRec* rec = GetPointPtr(i);
+        links += GetBE16(rec->GetRefLink1()) == refType;
+        links += GetBE16(rec->GetRefLink2()) == refType;
+    }
+    return links;
+}
+
+// --- sorted identifiers ----------------------------------------------------
+
+int CSortedPointDB::FindInsertIndex(const std::string& id) const
+{
+    int lo = 0, hi = m_nRecordCount;
+    while (lo < hi) {
+        const int mid = lo + (hi - lo) / 2;
+        if (GetPointPtr(mid)->GetID().compare(id) < 0)
+            lo = mid + 1;
+        else
+            hi = mid;
+    }
+    return lo < m_nRecordCount && GetPointPtr(lo)->GetID() == id ? -1 : lo;
+}
+
+bool CSortedPointDB::IsIdentifierFree(const std::string& id, std::uint32_t ownMask) const
+{
+    if (!m_pDBSet)
+        return true;
+    CStringArray texts;
+    CKeyList keys;
+    m_pDBSet->ListMatchingKeys(id, kNavPointMask, texts, keys);
+    m_pDBSet->ListMatchingKeys(id, ownMask, texts, keys);
+    return keys.IsEmpty();
+}
+
+int CSortedPointDB::AddSorted(const CBaseDBRec& rec, bool full, std::uint32_t ownMask)
+{
+    if (full)
+        return -3;
+    CheckCount(__LINE__);
+    ApplyFormatType();
+    std::unique_ptr<CUserPointRec> copy(NewPointCopy(rec));
+    if (!copy)
+        return -1;
+    const std::string id = copy->GetID();
+    if (!IsIdentifierFree(id, ownMask))
+        return -2;
+    const int at = FindInsertIndex(id);
+    if (at < 0)
+        return -2;
+    copy->SetUpdateStatus(statusNone);
+    copy->SetOwner(this);
+    try {
+        m_records.insert(m_records.begin() + at, copy.get());
+    } catch (const std::bad_alloc&) {
+        return -1;
+    }
+    copy.release();
+    ++m_nRecordCount;
+    CheckCount(__LINE__);
+    return at;
+}
+
+// --- searches (the shared point searches over the sorted records) --------
+
+CVkrDatabaseKey CSortedPointDB::FindKey(const std::string& id, const CDbLatLon& lat, const CDbLatLon& lon,
+                                        const CVkrDatabaseKey& keyTemplate) const
+{
+    return FindPointKey(*this, id, lat, lon, keyTemplate);
+}
+
+void CSortedPointDB::ListMatchingKeys(const std::string& id, const CVkrDatabaseKey& keyTemplate,
+                                      CStringArray& texts, CKeyList& keys) const
+{
+    CVkrDatabaseKey key = keyTemplate;
+    key.m_nKind = m_nKind;
+    ListPointsById(*this, id, key, texts, keys, &PaddedPointText);
+}
+
+void CSortedPointDB::ListWithinDistance(const CLatOrLon& lat, const CLatOrLon& lon,
+                                        const CVkrDatabaseKey& keyTemplate, double distance,
+                                        CStringArray& texts, CKeyList& keys) const
+{
+    ListPointsWithinDistance(*this, lat, lon, keyTemplate, distance, texts, keys, &PaddedPointText);
+}
+
+void CSortedPointDB::ListNearest(const CLatOrLon& lat, const CLatOrLon& lon,
+                                 const CVkrDatabaseKey& keyTemplate, CDoubleArray& distances,
+                                 CKeyList& keys) const
+{
+    CVkrDatabaseKey key = keyTemplate;
+    key.m_nKind = m_nKind;
+    ListNearestPoints(*this, lat, lon, key, distances, keys, nullptr);
+}
+
+void CSortedPointDB::GetDisplayList(CRouteElList& list, const CVkrDatabaseKey& key)
+{
+    CBaseDBRec* rec = GetRecordPtr(key.m_nPart[1]);
+    if (!rec)
+        throw CInvalidArgException();
+    rec->GetDisplayList(m_pDBSet, list, key);
+}
+
+void CSortedPointDB::GetRouteDisplayRec(CRouteElListRec& row, const CVkrDatabaseKey& key)
+{
+    CBaseDBRec* rec = GetRecordPtr(key.m_nPart[1]);
+    if (!rec)
+        throw CInvalidArgException();
+    rec->GetRouteDisplayRec(m_pDBSet, row, key);
+}
+
+// --- check against a navigation database -----------------------------------
+
+void CSortedPointDB::CheckIdents(std::uint32_t mask)
+{
+    const CDatabaseSet* nav = NavSetOf(m_pDBSet);
+    MDN_ASSERT(kSrc, nav != nullptr);
+    if (!nav)
+        return;
+    CStringArray texts;
+    CKeyList keys;
+    for (int i = 0; i < m_nRecordCount; ++i) {
+        CUserPointRec* rec = GetPointPtr(i);
+        const int before = keys.GetSize();
+        nav->ListMatchingKeys(rec->GetID(), mask, texts, keys);
+        if (keys.GetSize() > before)
+            rec->SetUpdateStatus(statusIdentInNavDB);
+    }
+}
+
+void CSortedPointDB::CheckReferences(bool nearestStep)
+{
+    for (int i = 0; i < m_nRecordCount; ++i) {
+        CUserPointRec* rec = GetPointPtr(i);
+        const bool first = GetBE16(rec->GetRefLink1()) != 0;
+        const bool both = first && GetBE16(rec->GetRefLink2()) != 0;
+        if (!first)
+            continue;
+        const int status1 = CheckReference(*rec, rec->GetRefImage1(), nearestStep);
+        if (status1 >= 0)
+            rec->SetUpdateStatus(status1);
+        if (!both || status1 == statusNotFound)
+            continue;
+        const int status2 = CheckReference(*rec, rec->GetRefImage2(), nearestStep);
+        if (status2 >= 0)
+            rec->SetUpdateStatus(status2);
+    }
+}
+
+int CSortedPointDB::CheckReference(CUserPointRec& rec, const unsigned char* image, bool nearestStep) const
+{
+    // Look-ups through the owning (pilot) set: its own members first, then
+    // its navigation set.
+    const CDatabaseSet* set = m_pDBSet;
+    const CDatabaseSet* nav = NavSetOf(m_pDBSet);
+    if (!set)
+        set = nav;
+    if (!set)
+        return -1;
+    char chars[5];
+    UnpackSixBit4To5(image, chars);
+    std::string id(chars, 5);
+    TrimTrailingSpaces(id);
+    CDbLatLon lat, lon;
+    lat.SetBytes(image + 4);
+    lon.SetBytes(image + 7);
+    const std::uint16_t type = image[15];
+
+    if (type != 0 && !set->FindKey(id, lat, lon, kReferenceMask, type).IsNull(0))
+        return -1;
+    const CVkrDatabaseKey key = set->FindKey(id, lat, lon, kReferenceMask, 0);
+    if (!key.IsNull(0)) {
+        const CDatabaseSet* owner = key.m_nKind == CVkrDatabaseKey::kindNavigation && nav ? nav : set;
+        const std::uint16_t found = owner->GetKeyType(key);
+        if (((found ^ type) & 0x10F) != 0)
+            return statusOtherDataType;
+        if ((((found & 0xFF) ^ type) & 0xF0) != 0)
+            return statusOtherArea;
+        return statusNotFound;
+    }
+    return nearestStep ? NearestPointStatus(rec, id, lat, lon) : statusNotFound;
+}
+
+int CSortedPointDB::NearestPointStatus(CUserPointRec& rec, const std::string& id, const CDbLatLon& lat,
+                                       const CDbLatLon& lon) const
+{
+    rec.SetMovedDistance(0.0);
+    const CDatabaseSet* nav = NavSetOf(m_pDBSet);
+    if (!nav)
+        return statusNotFound;
+    CStringArray texts;
+    CKeyList keys;
+    nav->ListMatchingKeys(id, kReferenceMask, texts, keys);
+    double nearest = std::numeric_limits<double>::max();
+    bool any = false;
+    for (int i = 0; i < keys.GetSize(); ++i) {
+        const CBaseDBRec* found = nav->GetRecord(*keys.GetAt(i));
+        if (!found)
+            return statusUnavailable;
+        if (found->GetID() != id)
+            continue;
+        any = true;
+        double course = 0, distance = 0;
+        GetCourseDistance(lat.GetRadians(), lon.GetRadians(), found->GetLat().GetRadians(),
+                          found->GetLon().GetRadians(), course, distance);
+        if (distance < nearest)
+            nearest = distance;
+    }
+    if (!any)
+        return statusNotFound;
+    if (nearest == 0.0)
+        return statusNone;
+    if (nearest > kMovedFarMetres)
+        return statusMovedFar;
+    rec.SetMovedDistance(nearest / kMetresPerNm);
+    return statusMoved;
+}
+
+int CSortedPointDB::AddReportLines(CJepUpdateList& list, const char* prefix) const
+{
+    int added = 0;
+    for (int i = 0; i < m_nRecordCount; ++i) {
+        const CUserPointRec* rec = GetPointPtr(i);
+        MDN_ASSERT(kSrc, rec->IsKindOf(RUNTIME_CLASS(CUserPointRec)));
+        if (rec->GetUpdateStatus() == statusNone)
+            continue;
+        list.AddItem(UserPointReportLine(prefix, rec->GetID(), StatusText(*rec)), static_cast<std::int16_t>(m_nDBType),
+                     static_cast<std::int16_t>(i), 0, rec->GetUpdateStatus());
+        ++added;
+    }
+    return added;
+}

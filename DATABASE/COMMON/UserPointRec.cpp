@@ -1,0 +1,326 @@
+#include "DATABASE/COMMON/UserPointRec.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <cstring>
+
+#include "DATABASE/COMMON/RouteElList.h"
+#include "DATABASE/COMMON/RouteElListRec.h"
+#include "DATABASE/FRAMEWORK/BaseDatabase.h"
+#include "DATABASE/FRAMEWORK/DatabaseSet.h"
+#include "DATABASE/FRAMEWORK/Pack.h"
+#include "DATABASE/FRAMEWORK/Port.h"
+#include "foundation/ErrLog.h"
+#include "foundation/Geodesy.h"
+#include "platform/core/AppState.h"
+
+namespace {
+constexpr const char* kSrc = "DATABASE\\USERPOINT";
+constexpr double kDegPerRad = 57.29577951;
+constexpr double kMetresPerNm = 1852.0;
+
+std::string Trimmed(const char* chars, std::size_t n)
+{
+    std::string s(chars, strnlen(chars, n));
+    TrimTrailingSpaces(s);
+    return s;
+}
+
+void FillImage(unsigned char* image, const std::string& ident, const CDbLatLon& lat, const CDbLatLon& lon,
+               double magVar, std::uint8_t type)
+{
+    PackSixBitString(std::string_view(ident).substr(0, 5), image, 4);
+    lat.GetBytes(image + 4);
+    lon.GetBytes(image + 7);
+    // Bytes 10-12; 13-14 keep what they held.
+    Pack10BitAngle(magVar, image + 10);
+    image[15] = type;
+}
+
+void ReadImage(const unsigned char* image, char ident[5], CDbLatLon& lat, CDbLatLon& lon, double& magVar,
+               std::uint16_t& type)
+{
+    UnpackSixBit4To5(image, ident);
+    lat.SetBytes(image + 4);
+    lon.SetBytes(image + 7);
+    MDN_ASSERT(kSrc, lat.IsValidLatitude());
+    MDN_ASSERT(kSrc, lon.IsValidLongitude());
+    magVar = Unpack10BitAngle(image + 10);
+    type = image[15];
+}
+
+std::string PositionLines(const CDbLatLon& lat, const CDbLatLon& lon)
+{
+    return "\nLat: " + CLat(lat.GetRadians()).GetString() + "\nLon: " + CLon(lon.GetRadians()).GetString();
+}
+
+// The variation at a reference point: the record of the point when the
+// member of its type (navigation set first, then the record's own set)
+// holds it at exactly that position, else the model's value.
+double ReferenceVariation(const CDatabaseSet* ownSet, std::uint16_t type, const std::string& ident,
+                          const CDbLatLon& lat, const CDbLatLon& lon)
+{
+    const CDatabaseSet* sets[] = {NavSetOf(ownSet), ownSet};
+    for (const CDatabaseSet* set : sets) {
+        CBaseDatabase* db = nullptr;
+        if (!set || !set->FindDatabase(type, db) || !db)
+            continue;
+        const CVkrDatabaseKey keyTemplate(set->IndexOfType(type), -1, -1, -1, -1,
+                                          CVkrDatabaseKey::kindNavigation);
+        const CVkrDatabaseKey key = db->FindKey(ident, lat, lon, keyTemplate);
+        if (const CBaseDBRec* rec = key.IsNull(1) ? nullptr : db->GetRecordPtr(key.m_nPart[1])) {
+            double variation = 0;
+            rec->GetMagVar(variation);
+            return variation;
+        }
+        break;
+    }
+    double variation = 0;
+    GetMagneticVariationLatLon(CLat(lat.GetRadians()), CLon(lon.GetRadians()), variation);
+    return variation;
+}
+}  // namespace
+
+bool RefPointFromKey(const CDatabaseSet& set, const CVkrDatabaseKey& key, CRefPoint& out)
+{
+    const CBaseDBRec* rec = key.IsNull(0) ? nullptr : set.GetRecord(key);
+    const std::uint16_t type = set.GetKeyType(key);
+    if (!rec || type == 0)
+        return false;
+    out.ident = rec->GetID();
+    rec->GetDbLat(out.lat);
+    rec->GetDbLon(out.lon);
+    out.magVar = 0;
+    rec->GetMagVar(out.magVar);
+    out.type = static_cast<std::uint8_t>(type & 0xFF);
+    return true;
+}
+
+CDatabaseSet* NavSetOf(const CDatabaseSet* set)
+{
+    CDatabaseSet* nav = set ? set->GetNavSet() : nullptr;
+    return nav ? nav : GetAppState().GetNavDatabaseSet();
+}
+
+IMPLEMENT_DYNAMIC(CUserPointRec, CBaseDBRec)
+
+CUserPointRec::CUserPointRec(int recordLength, CBaseDatabase* owner)
+    : CBaseDBRec(static_cast<std::uint8_t>(recordLength), owner)
+{
+}
+
+void CUserPointRec::CopyPoint(const CUserPointRec& other, bool keepLinks)
+{
+    CBaseDBRec::operator=(other);
+    std::memcpy(m_szIdent, other.m_szIdent, sizeof m_szIdent);
+    m_lat = other.m_lat;
+    m_lon = other.m_lon;
+    m_nUpdateStatus = other.m_nUpdateStatus;
+    m_dMovedDistance = other.m_dMovedDistance;
+    std::memcpy(m_refImage1, other.m_refImage1, sizeof m_refImage1);
+    std::memcpy(m_refImage2, other.m_refImage2, sizeof m_refImage2);
+    if (keepLinks) {
+        std::memcpy(m_refLink1, other.m_refLink1, sizeof m_refLink1);
+        std::memcpy(m_refLink2, other.m_refLink2, sizeof m_refLink2);
+        m_nFlag = other.m_nFlag;
+    } else {
+        std::memset(m_refLink1, 0, sizeof m_refLink1);
+        std::memset(m_refLink2, 0, sizeof m_refLink2);
+        m_nFlag = 0;
+    }
+}
+
+void CUserPointRec::ClearReferenceData()
+{
+    std::memset(m_refLink1, 0, sizeof m_refLink1);
+    std::memset(m_refLink2, 0, sizeof m_refLink2);
+    m_nFlag = 0;
+    std::memset(m_refImage1, 0, sizeof m_refImage1);
+    std::memset(m_refImage2, 0, sizeof m_refImage2);
+}
+
+void CUserPointRec::EncodeIdentPosition(unsigned char* b) const
+{
+    PackSixBitString(std::string_view(m_szIdent, strnlen(m_szIdent, sizeof m_szIdent)), b, 4);
+    m_lat.GetBytes(b + 4);
+    m_lon.GetBytes(b + 7);
+}
+
+void CUserPointRec::DecodeIdentPosition(const unsigned char* b)
+{
+    UnpackSixBit4To5(b, m_szIdent);
+    m_lat.SetBytes(b + 4);
+    m_lon.SetBytes(b + 7);
+    MDN_ASSERT(kSrc, m_lat.IsValidLatitude());
+    MDN_ASSERT(kSrc, m_lon.IsValidLongitude());
+}
+
+void CUserPointRec::EncodeLinks(unsigned char* b) const
+{
+    std::memcpy(b, m_refLink1, kLinkLength);
+    std::memcpy(b + 4, m_refLink2, kLinkLength);
+    b[8] = m_nFlag;
+}
+
+void CUserPointRec::DecodeLinks(const unsigned char* b)
+{
+    std::memcpy(m_refLink1, b, kLinkLength);
+    std::memcpy(m_refLink2, b + 4, kLinkLength);
+    m_nFlag = b[8];
+}
+
+void CUserPointRec::PackRecord(unsigned char* buffer) const
+{
+    EncodeIdentPosition(buffer);
+}
+
+std::string CUserPointRec::GetID() const
+{
+    return Trimmed(m_szIdent, sizeof m_szIdent);
+}
+
+void CUserPointRec::SetIdent(const std::string& ident)
+{
+    MDN_ASSERT(kSrc, ident.size() < 6);
+    const std::size_t n = std::min<std::size_t>(ident.size(), sizeof m_szIdent);
+    std::memset(m_szIdent, ' ', sizeof m_szIdent);
+    std::memcpy(m_szIdent, ident.data(), n);
+}
+
+void CUserPointRec::SetRefLink1(std::uint16_t type, std::uint16_t slot)
+{
+    PutBE16(type, m_refLink1);
+    PutBE16(slot, m_refLink1 + 2);
+}
+
+void CUserPointRec::SetRefLink2(std::uint16_t type, std::uint16_t slot)
+{
+    PutBE16(type, m_refLink2);
+    PutBE16(slot, m_refLink2 + 2);
+}
+
+void CUserPointRec::SetRefImage1(const unsigned char* image)
+{
+    std::memcpy(m_refImage1, image, sizeof m_refImage1);
+}
+
+void CUserPointRec::SetRefImage2(const unsigned char* image)
+{
+    std::memcpy(m_refImage2, image, sizeof m_refImage2);
+}
+
+void CUserPointRec::SetReference(const std::string& ident, const CDbLatLon& lat, const CDbLatLon& lon,
+                                 double magVar, std::uint8_t type)
+{
+    SetRefLink1(GetRefDBType(), 1);
+    FillImage(m_refImage1, ident, lat, lon, magVar, type);
+}
+
+void CUserPointRec::SetReference(const CRefPoint& ref)
+{
+    SetReference(ref.ident, ref.lat, ref.lon, ref.magVar, ref.type);
+}
+
+void CUserPointRec::SetReferences(const std::string& ident1, const CDbLatLon& lat1, const CDbLatLon& lon1,
+                                  const std::string& ident2, const CDbLatLon& lat2, const CDbLatLon& lon2,
+                                  double magVar1, double magVar2, std::uint8_t type1, std::uint8_t type2)
+{
+    SetRefLink1(GetRefDBType(), 1);
+    SetRefLink2(GetRefDBType(), 2);
+    FillImage(m_refImage1, ident1, lat1, lon1, magVar1, type1);
+    FillImage(m_refImage2, ident2, lat2, lon2, magVar2, type2);
+}
+
+void CUserPointRec::SetReferences(const CRefPoint& ref1, const CRefPoint& ref2)
+{
+    SetReferences(ref1.ident, ref1.lat, ref1.lon, ref2.ident, ref2.lat, ref2.lon, ref1.magVar, ref2.magVar,
+                  ref1.type, ref2.type);
+}
+
+bool CUserPointRec::GetReference(char ident[5], CDbLatLon& lat, CDbLatLon& lon, double& magVar,
+                                 std::uint16_t& type) const
+{
+    if (GetBE16(GetRefLink1()) == 0)
+        return false;
+    ReadImage(m_refImage1, ident, lat, lon, magVar, type);
+    return true;
+}
+
+bool CUserPointRec::GetReferences(char ident1[5], CDbLatLon& lat1, CDbLatLon& lon1, double& magVar1,
+                                  std::uint16_t& type1, char ident2[5], CDbLatLon& lat2, CDbLatLon& lon2,
+                                  double& magVar2, std::uint16_t& type2) const
+{
+    if (GetBE16(GetRefLink1()) == 0 || GetBE16(GetRefLink2()) == 0)
+        return false;
+    ReadImage(m_refImage1, ident1, lat1, lon1, magVar1, type1);
+    ReadImage(m_refImage2, ident2, lat2, lon2, magVar2, type2);
+    return true;
+}
+
+void CUserPointRec::ClearRefLinks()
+{
+    m_refLink1[0] = m_refLink1[1] = 0;
+    std::memset(m_refLink2, 0, sizeof m_refLink2);
+}
+
+std::string CUserPointRec::BearingText(const CDbLatLon& lat, const CDbLatLon& lon, std::uint16_t type,
+                                       const std::string& ident, double* distanceMetres) const
+{
+    const CDatabaseSet* ownSet = m_pOwner ? m_pOwner->GetDatabaseSet() : nullptr;
+    const double variation = ReferenceVariation(ownSet, type, ident, lat, lon);
+    double course = 0, distance = 0;
+    GetCourseDistanceLatLon(CLat(lat.GetRadians()), CLon(lon.GetRadians()), GetLat(), GetLon(), course,
+                            distance);
+    if (GetAppState().IsMagnetic())
+        course -= variation;
+    double deg = course * kDegPerRad;
+    if (deg < 0)
+        deg += 360.0;
+    else if (deg >= 360.0)
+        deg -= 360.0;
+    if (distanceMetres)
+        *distanceMetres = distance;
+    char buf[32];
+    std::snprintf(buf, sizeof buf, "%6.2f", deg);
+    return buf;
+}
+
+std::string CUserPointRec::ReferenceDescription() const
+{
+    char id1[5], id2[5];
+    CDbLatLon lat1, lon1, lat2, lon2;
+    double var1 = 0, var2 = 0;
+    std::uint16_t type1 = 0, type2 = 0;
+    std::string text;
+    if (GetReferences(id1, lat1, lon1, var1, type1, id2, lat2, lon2, var2, type2)) {
+        const std::string ident1 = Trimmed(id1, 5), ident2 = Trimmed(id2, 5);
+        text += "\n\nRef 1: " + ident1 + PositionLines(lat1, lon1);
+        text += "\nBearing: " + BearingText(lat1, lon1, type1, ident1, nullptr);
+        text += "\n\nRef 2: " + ident2 + PositionLines(lat2, lon2);
+        text += "\nBearing: " + BearingText(lat2, lon2, type2, ident2, nullptr);
+    } else if (GetReference(id1, lat1, lon1, var1, type1)) {
+        const std::string ident1 = Trimmed(id1, 5);
+        double distance = 0;
+        text += "\n\nRef: " + ident1 + PositionLines(lat1, lon1);
+        text += "\nBearing: " + BearingText(lat1, lon1, type1, ident1, &distance);
+        char buf[48];
+        std::snprintf(buf, sizeof buf, "%6.2fnm", distance / kMetresPerNm);
+        text += "\nDistance: ";
+        text += buf;
+    }
+    return text;
+}
+
+void CUserPointRec::GetRouteDisplayRec(CDatabaseSet*, CRouteElListRec& row, const CVkrDatabaseKey& key)
+{
+    row.SetIdent(GetID());
+    row.SetLat(GetLat());
+    row.SetLon(GetLon());
+    row.SetInfoText(GetInfo(key));
+}
+
+void CUserPointRec::GetDisplayList(CDatabaseSet* set, CRouteElList& list, const CVkrDatabaseKey& key)
+{
+    if (CRouteElListRec* row = list.AddRow(0))
+        GetRouteDisplayRec(set, *row, key);
+}

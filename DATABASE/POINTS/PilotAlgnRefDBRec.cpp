@@ -1,0 +1,3 @@
+#include "DATABASE/POINTS/PilotAlgnRefDBRec.h"
+
+IMPLEMENT_DYNCREATE(CPilotAlgnRefDBRec, CPilotWptRefDBRec)

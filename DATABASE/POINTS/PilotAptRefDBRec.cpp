@@ -1,0 +1,3 @@
+#include "DATABASE/POINTS/PilotAptRefDBRec.h"
+
+IMPLEMENT_DYNCREATE(CPilotAptRefDBRec, CPilotWptRefDBRec)

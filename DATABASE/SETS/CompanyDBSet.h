@@ -1,0 +1,132 @@
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+
+#include "DATABASE/SETS/UserDBSet.h"
+
+class CAirportRec;
+
+// The company database: routes with their four element databases and, in
+// every system type but 0, company airports and waypoints, kept in file
+// order; loaded from and saved to one folder with HDRUSRDB.000.
+class CCompanyDBSet : public CUserDBSet {
+    DECLARE_DYNCREATE(CCompanyDBSet)
+public:
+    // Type codes of the members, in file order.
+    enum : std::uint16_t {
+        typeRoute = 496,
+        typeRouteRef1 = 497,
+        typeRouteRef2 = 498,
+        typeRouteRef3 = 499,
+        typeRouteRef4 = 500,
+        typeAirport = 178,
+        typeWaypoint = 215,
+    };
+    // Content mask bits of the header.
+    enum : std::uint32_t {
+        maskRoutes = 0x02,
+        maskRouteRef1 = 0x04,
+        maskAirports = 0x40,
+        maskWaypoints = 0x80,
+    };
+    static constexpr int kMemberCount = 7;
+    static constexpr int kHeaderLength = 104;
+    static constexpr int kTitleWidth = 24;
+
+    CCompanyDBSet();
+    ~CCompanyDBSet() override;
+
+    // The 104-byte header record in the set's system type (3, or 0 to 2).
+    void Serialize(CArchive& ar) override;
+    int eLoadFromPath(const std::string& path) override;
+    bool GetRecordCopyByKey(const CVkrDatabaseKey& key, std::unique_ptr<CBaseDBRec>& out) const override;
+    CBaseDBRec* GetRecord(const CVkrDatabaseKey& key) const override;
+    // Company point codes (0xB0-0xBF, 0xD0-0xDF) make keys in the set, others
+    // in the navigation set.
+    CVkrDatabaseKey MakeKey(std::uint16_t type, int recordIndex, int subIndex) const override;
+    int GetHeaderSize() const override { return kHeaderLength; }
+    // The company mode (0 to 3, else 4) for the members; format byte 7 for
+    // mode 0, else 9.
+    void SetSystemType(int type) override;
+    // Own members first (keys of kind 2), then the navigation set.
+    CVkrDatabaseKey FindKey(const std::string& id, const CDbLatLon& lat, const CDbLatLon& lon,
+                            std::uint32_t mask, std::uint16_t type) const override;
+    void ListMatchingKeys(const std::string& id, std::uint32_t mask, CStringArray& texts,
+                          CKeyList& keys) const override;
+    void ListMatchingKeysInDatabase(const std::string& id, const CVkrDatabaseKey& key, CStringArray& texts,
+                                    CKeyList& keys) const override;
+    void ListNearby(const CLatOrLon& lat, const CLatOrLon& lon, std::uint32_t mask, CDoubleArray& distances,
+                    CKeyList& keys) const override;
+
+    // Empty members for the company mode; nothing is written. 0, or 8 when
+    // the folder holds files of another set.
+    int eCreateNew(const std::string& folder) override;
+    // Against the application's navigation set.
+    bool IsSameNavRegion() const override;
+    bool IsSameNavCycle() const override;
+    int CompareNavDBDate() const override;
+    // Keeps only the names of member files.
+    void RemoveNonUserFilenames(CStringArray& names) override;
+    void GetJepUpdateList(CJepUpdateList& list) override;
+    // 0, 5, 7, 9 or 13.
+    int eLoadHeaderFile(CStringArray& names) override;
+    int eSaveHeaderFile(const std::string& folder) override;
+    // 0, 6, 8, 10 or 11.
+    int eLoadDatabaseFiles(CStringArray& names) override;
+    int eSaveDatabaseFiles(const std::string& folder, int first, int last) override;
+    int eSaveDatabaseFiles(const std::string& folder) override;
+    void SetDbTypes(int first, int last) override;
+
+    virtual void SerializeHeaderMode3(CArchive& ar);
+    virtual void SerializeHeader(CArchive& ar);
+    // 1 added (or nothing to add), 0 a member of that type exists.
+    virtual int AddMissingDatabase(std::uint16_t type);
+    // The file order of a member type; -1 for any other.
+    virtual int GetFileIndexOfType(std::uint16_t type) const;
+
+    // Mode 0 to 3 of a company header file, 4 when it is none.
+    static int GetUserDBFileType(const std::string& path);
+    // The route budget: the memory of the system type in force less the
+    // navigation folder, never below 0 (at creation and at load alike).
+    int GetRouteBudgetBytes() const;
+    // The FMS memory for navigation and company data in a system type.
+    static int GetMaxAvailBytes(int systemType);
+    // The base name of a member file by file order ("CROUTE" ...), or null.
+    static const char* GetMemberBaseName(int fileIndex);
+    // The file order a listed file name belongs to (BASE.nnn exactly), or -1.
+    static int GetMemberIndexOfFileName(const std::string& name);
+
+    // Member file name: base name + ".%03d" (the number alone outside
+    // system types 0 to 3).
+    void SetMemberFileName(int index, int number);
+    std::string GetTitle() const { return m_strTitle; }
+    void SetTitle(const std::string& title) { m_strTitle = title; }
+    int GetCompanyMode() const { return m_nCompanyMode; }
+    // Whether no navigation point (mask 0x81F) and no company point has it.
+    bool IsIdentifierFree(const std::string& id) const;
+
+    // Services of the document and pages.
+    void CreateRouteRecord(std::unique_ptr<CBaseDBRec>& out);
+    void CreateWaypointRecord(std::unique_ptr<CBaseDBRec>& out);
+    void CreateAirportRecord(std::unique_ptr<CAirportRec>& out);
+    int GetFreeRouteElements() const;
+    int GetRouteMemorySize() const;
+    int GetStoredSetSize() const;
+    int RelinkRoutesToAirport(const std::string& id, int recordIndex);
+    bool FindRoutesUsingPoint(int index, const CBaseDBRec& record, CStringArray* names) const;
+
+protected:
+    std::unique_ptr<CUserDBSet> NewLoadCheckSet() const override;
+
+private:
+    // A new empty member of a file order for a system type; null when its
+    // class is not available.
+    std::unique_ptr<CBaseDatabase> NewMember(int fileIndex, int systemType) const;
+    CBaseDatabase* Member(std::uint16_t type) const { return FirstOfType(type); }
+    void InsertMember(std::size_t position, std::unique_ptr<CBaseDatabase> db, const std::string& fileName);
+
+    std::string m_strTitle;
+    int m_nCompanyMode = 4;
+};

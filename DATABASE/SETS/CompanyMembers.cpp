@@ -1,0 +1,166 @@
+#include "DATABASE/SETS/CompanyMembers.h"
+
+#include "DATABASE/COMMON/AirportDB.h"
+#include "DATABASE/FRAMEWORK/BaseDatabase.h"
+#include "DATABASE/FRAMEWORK/DatabaseSet.h"
+
+#if __has_include("DATABASE/ROUTES/CompRouteDB.h")
+#include "DATABASE/ROUTES/CompRouteDB.h"
+#include "DATABASE/ROUTES/CompRouteDBRec.h"
+#define MDN_HAVE_ROUTES 1
+#endif
+#if __has_include("DATABASE/POINTS/WaypointDB.h")
+#include "DATABASE/POINTS/WaypointDB.h"
+#include "DATABASE/POINTS/WaypointRec.h"
+#define MDN_HAVE_WAYPOINTS 1
+#endif
+
+namespace CompanyMembers {
+
+#ifdef MDN_HAVE_ROUTES
+namespace {
+CCompRouteDB* Routes(CBaseDatabase& db)
+{
+    return dynamic_cast<CCompRouteDB*>(&db);
+}
+const CCompRouteDB* Routes(const CBaseDatabase& db)
+{
+    return dynamic_cast<const CCompRouteDB*>(&db);
+}
+}  // namespace
+
+void SetRouteBudget(CBaseDatabase& routes, int bytes, int systemType)
+{
+    if (CCompRouteDB* db = Routes(routes))
+        db->SetMemorySize(bytes, systemType);
+}
+
+int GetRouteBudget(const CBaseDatabase& routes)
+{
+    const CCompRouteDB* db = Routes(routes);
+    return db ? db->GetMemorySize() : 0;
+}
+
+int GetFreeRouteElements(const CBaseDatabase& routes)
+{
+    const CCompRouteDB* db = Routes(routes);
+    return db ? db->GetFreeElementCount() : 0;
+}
+
+void SetRouteElementSystemType(int systemType)
+{
+    CCompRouteDB::SetRouteSystemType(systemType);
+}
+
+bool LinkRoutes(CBaseDatabase& routes, CDatabaseSet& set)
+{
+    CCompRouteDB* db = Routes(routes);
+    return !db || db->LinkElements(&set);
+}
+
+bool DistributeRoutes(CBaseDatabase& routes, CDatabaseSet& set)
+{
+    CCompRouteDB* db = Routes(routes);
+    return !db || db->DistributeElements(&set);
+}
+
+void CheckRoutes(CBaseDatabase& routes)
+{
+    if (CCompRouteDB* db = Routes(routes))
+        db->CheckAgainstNavDB();
+}
+
+void AddRouteReportLines(CBaseDatabase& routes, CJepUpdateList& list)
+{
+    if (CCompRouteDB* db = Routes(routes))
+        db->AddUpdateReportLines(list);
+}
+
+std::unique_ptr<CBaseDBRec> NewRouteRecord(CBaseDatabase& routes)
+{
+    CCompRouteDB* db = Routes(routes);
+    return db ? std::unique_ptr<CBaseDBRec>(db->CreateRecord().release()) : nullptr;
+}
+
+int RefreshAirportElements(CBaseDatabase& routes, const std::string& id, int recordIndex)
+{
+    CCompRouteDB* db = Routes(routes);
+    return db ? db->RefreshAirportElements(id, recordIndex) : -1;
+}
+
+bool FindRoutesUsingIdent(const CBaseDatabase& routes, const std::string& id, CStringArray& names)
+{
+    const CCompRouteDB* db = Routes(routes);
+    return db && db->FindRoutesUsingIdent(id, names);
+}
+#else
+void SetRouteBudget(CBaseDatabase&, int, int) {}
+int GetRouteBudget(const CBaseDatabase&)
+{
+    return 0;
+}
+int GetFreeRouteElements(const CBaseDatabase&)
+{
+    return 0;
+}
+void SetRouteElementSystemType(int) {}
+bool LinkRoutes(CBaseDatabase&, CDatabaseSet&)
+{
+    return true;
+}
+bool DistributeRoutes(CBaseDatabase&, CDatabaseSet&)
+{
+    return true;
+}
+void CheckRoutes(CBaseDatabase&) {}
+void AddRouteReportLines(CBaseDatabase&, CJepUpdateList&) {}
+std::unique_ptr<CBaseDBRec> NewRouteRecord(CBaseDatabase&)
+{
+    return nullptr;
+}
+int RefreshAirportElements(CBaseDatabase&, const std::string&, int)
+{
+    return -1;
+}
+bool FindRoutesUsingIdent(const CBaseDatabase&, const std::string&, CStringArray&)
+{
+    return false;
+}
+#endif
+
+#ifdef MDN_HAVE_WAYPOINTS
+void CheckPointIdents(CBaseDatabase& points)
+{
+    if (auto* waypoints = dynamic_cast<CWaypointDB*>(&points))
+        waypoints->CheckIdentsAgainstNavDB();
+    else if (auto* airports = dynamic_cast<CAirportDB*>(&points))
+        airports->CheckIdentsAgainstNavDB();
+}
+
+void AddPointReportLines(CBaseDatabase& points, CJepUpdateList& list)
+{
+    if (auto* waypoints = dynamic_cast<CWaypointDB*>(&points))
+        waypoints->ListUpdateReport(list);
+    else if (auto* airports = dynamic_cast<CAirportDB*>(&points))
+        airports->ListUpdateReport(list);
+}
+
+std::unique_ptr<CBaseDBRec> NewWaypointRecord(CBaseDatabase& waypoints)
+{
+    auto* db = dynamic_cast<CWaypointDB*>(&waypoints);
+    if (!db)
+        return nullptr;
+    std::unique_ptr<CWaypointRec> rec;
+    db->CreateRecord(rec);
+    return std::unique_ptr<CBaseDBRec>(rec.release());
+}
+#else
+void CheckPointIdents(CBaseDatabase&) {}
+void AddPointReportLines(CBaseDatabase&, CJepUpdateList&) {}
+std::unique_ptr<CBaseDBRec> NewWaypointRecord(CBaseDatabase&)
+{
+    return nullptr;
+}
+#endif
+
+}  // namespace CompanyMembers

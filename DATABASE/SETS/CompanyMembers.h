@@ -1,0 +1,39 @@
+#pragma once
+
+#include <memory>
+#include <string>
+
+#include "platform/core/StringArray.h"
+
+class CBaseDatabase;
+class CBaseDBRec;
+class CDatabaseSet;
+class CJepUpdateList;
+
+// What the company set asks of its route, element, airport and waypoint
+// members beyond CBaseDatabase. Each call checks the member's class and
+// does nothing (or answers 0) for another.
+namespace CompanyMembers {
+// The byte budget of the route database and its element limit.
+void SetRouteBudget(CBaseDatabase& routes, int bytes, int systemType);
+int GetRouteBudget(const CBaseDatabase& routes);
+int GetFreeRouteElements(const CBaseDatabase& routes);
+// The system type route elements are read and written in.
+void SetRouteElementSystemType(int systemType);
+// Rebuilds the routes' element chains from the element databases after a
+// load; false when a chain is broken.
+bool LinkRoutes(CBaseDatabase& routes, CDatabaseSet& set);
+// Writes the routes' elements into the element databases before a save.
+bool DistributeRoutes(CBaseDatabase& routes, CDatabaseSet& set);
+// Marks what the loaded navigation database no longer supports.
+void CheckRoutes(CBaseDatabase& routes);
+void CheckPointIdents(CBaseDatabase& points);
+// Appends the update items of routes and of points.
+void AddRouteReportLines(CBaseDatabase& routes, CJepUpdateList& list);
+void AddPointReportLines(CBaseDatabase& points, CJepUpdateList& list);
+// New empty records of the member's kind (null for another class).
+std::unique_ptr<CBaseDBRec> NewRouteRecord(CBaseDatabase& routes);
+std::unique_ptr<CBaseDBRec> NewWaypointRecord(CBaseDatabase& waypoints);
+int RefreshAirportElements(CBaseDatabase& routes, const std::string& id, int recordIndex);
+bool FindRoutesUsingIdent(const CBaseDatabase& routes, const std::string& id, CStringArray& names);
+}  // namespace CompanyMembers

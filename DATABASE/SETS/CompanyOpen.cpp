@@ -1,0 +1,104 @@
+#include "DATABASE/SETS/CompanyOpen.h"
+
+#include <filesystem>
+
+#include "DATABASE/SETS/CompanyDBSet.h"
+#include "foundation/ErrLog.h"
+#include "platform/core/Paths.h"
+
+namespace {
+constexpr const char* kSrc = "DATABASE\\COMPOPEN";
+
+const char* ConversionNotice(int target, int systemType)
+{
+    switch (target) {
+        case 1:
+            return "Database converted to 214/314 format.";
+        case 2:
+            return "Database converted to 411/511 format.";
+        case 3:
+            return systemType == 4 ? "Database converted to 610/710, 611/711 format."
+                                   : "Database converted to 412/512-413/513 format.";
+        default:
+            return "";
+    }
+}
+}  // namespace
+
+int CompanyModeOfSystemType(int systemType)
+{
+    if (systemType >= 0 && systemType <= 2)
+        return systemType;
+    return systemType == 3 || systemType == 4 ? 3 : 4;
+}
+
+CCompanyOpenResult OpenCompanyFolder(CCompanyDBSet& set, const std::string& folder, int systemType)
+{
+    MDN_LOG(kSrc, "Opening company database", 2);
+    CCompanyOpenResult result;
+    // A chosen file stands for its folder; a dot in a folder's name is no file.
+    std::error_code ec;
+    result.folder = std::filesystem::is_regular_file(folder, ec)
+                        ? std::filesystem::path(folder).parent_path().string()
+                        : folder;
+
+    CStringArray names;
+    if (CDatabaseSet::FindFiles(names, result.folder, "*.*") != CDatabaseSet::statusOK) {
+        result.error = "The selected path is not valid";
+        result.errorHelpId = 4107;
+        return result;
+    }
+    std::string header;
+    for (const auto& name : names)
+        if (name.compare(0, 3, "HDR") == 0) {
+            header = name;
+            break;
+        }
+    if (header.empty()) {
+        result.error = "MDN was unable to find a Company Database";
+        result.errorHelpId = 4113;
+        return result;
+    }
+    // The listing upper-cases names; the header of a folder written
+    // elsewhere may be in lower case.
+    std::string headerPath = JoinPath(result.folder, header);
+    for (const auto& entry : std::filesystem::directory_iterator(result.folder, ec)) {
+        std::string upper = entry.path().filename().string();
+        for (char& c : upper)
+            c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+        if (upper == header)
+            headerPath = entry.path().string();
+    }
+    result.fileType = CCompanyDBSet::GetUserDBFileType(headerPath);
+    if (result.fileType >= 1 && result.fileType <= 3 && systemType == 0) {
+        result.error = "Company database is not compatible with this Nav database";
+        result.errorHelpId = 4150;
+        return result;
+    }
+
+    set.SetNavSet(CUserDBSet::GetAppNavSet());
+    set.SetSystemType(result.fileType);
+    const int status = set.eLoadFromPath(result.folder);
+    if (status != CDatabaseSet::statusOK) {
+        result.error = set.GetLoadStatusText(status);
+        result.errorHelpId = 4150;
+        return result;
+    }
+    const int age = set.CompareNavDBDate();
+    if (age > 0) {
+        result.dateNotice = "The selected database was created with newer Nav Database";
+        result.dateNoticeHelpId = 4148;
+    } else if (age < 0) {
+        result.dateNotice = "The selected database was created with older Nav Database";
+        result.dateNoticeHelpId = 4149;
+    }
+    const int target = CompanyModeOfSystemType(systemType);
+    if (result.fileType != target) {
+        result.converted = true;
+        result.conversionNotice = ConversionNotice(target, systemType);
+    }
+    set.SetSystemType(target);
+    set.SetSetKind(result.fileType);
+    result.opened = true;
+    return result;
+}

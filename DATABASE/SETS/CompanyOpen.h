@@ -1,0 +1,35 @@
+#pragma once
+
+#include <string>
+
+class CCompanyDBSet;
+
+// What opening a company folder asks of the user's screen: the text to
+// show (with its help id) and whether the set was converted.
+struct CCompanyOpenResult {
+    bool opened = false;
+    // The folder opened (a file's path names its folder).
+    std::string folder;
+    // The mode of the folder's header file (0 to 4).
+    int fileType = 4;
+    // Failure: the error text; success: empty.
+    std::string error;
+    unsigned errorHelpId = 0;
+    // After a load: the set was made with newer or older navigation data.
+    std::string dateNotice;
+    unsigned dateNoticeHelpId = 0;
+    // The set was of another mode and is now in the one of the system type.
+    bool converted = false;
+    std::string conversionNotice;
+};
+
+// The company mode a system type in force writes sets in: 0, 1, 2, or 3
+// for 3 and 4; 4 for any other value.
+int CompanyModeOfSystemType(int systemType);
+
+// Opens a company folder into an empty set, as the open command does
+// without its windows: finds the header, refuses a set the system type
+// cannot take, loads the set in its own mode and then gives it the mode of
+// the system type in force (a conversion, said in conversionNotice). The
+// set keeps its file's mode as its set kind.
+CCompanyOpenResult OpenCompanyFolder(CCompanyDBSet& set, const std::string& folder, int systemType);

@@ -1,0 +1,720 @@
+#include "DATABASE/SETS/UserDBSet.h"
+
+#include <algorithm>
+#include <cctype>
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <set>
+#include <unistd.h>
+
+#include "DATABASE/COMMON/JepUpdateList.h"
+#include "DATABASE/FRAMEWORK/Checksum.h"
+#include "DATABASE/FRAMEWORK/Pack.h"
+#include "DATABASE/FRAMEWORK/Port.h"
+#include "DATABASE/NAVDB/JeppesenDBSet.h"
+#include "foundation/ErrLog.h"
+#include "platform/core/AppState.h"
+#include "platform/core/Archive.h"
+#include "platform/core/AtomicFolderWriter.h"
+#include "platform/core/File.h"
+#include "platform/core/Paths.h"
+
+namespace {
+constexpr const char* kSrc = "DATABASE\\USERSET";
+constexpr std::size_t kHeaderBuffer = 4096;
+constexpr std::size_t kShortHeader = 80;
+constexpr std::size_t kLongHeader = 104;
+// A header file is a few dozen bytes; anything longer is not one.
+constexpr std::uint64_t kMaxHeaderFile = 4096;
+constexpr std::uint32_t kSecondsPerDay = 86400;
+
+// The numbered files of a set (.000 to .999): what a save replaces.
+bool IsNumberedFileName(const std::string& name)
+{
+    return name.size() > 4 && name[name.size() - 4] == '.' &&
+           std::all_of(name.end() - 3, name.end(), [](unsigned char c) { return std::isdigit(c) != 0; });
+}
+
+// A text field as stored: its bytes up to the first zero, at most the width.
+std::string FieldText(const unsigned char* bytes, std::size_t width)
+{
+    const auto* text = reinterpret_cast<const char*>(bytes);
+    return std::string(text, strnlen(text, width));
+}
+
+void PutText(const std::string& text, unsigned char* field, int width)
+{
+    CopyToFixedField(text, reinterpret_cast<char*>(field), width);
+}
+
+// The packed date of a time, or day word 0xFFFF kept as read.
+CTime DecodeDate(std::uint16_t day, std::uint16_t year)
+{
+    try {
+        return PackedDateToTime(day, year);
+    } catch (const CNotSupportedException&) {
+        throw CArchiveException(CArchiveException::badSchema);
+    }
+}
+}  // namespace
+
+IMPLEMENT_DYNCREATE(CUserDBSet, CDatabaseSet)
+
+CUserDBSet::CUserDBSet() : m_pJep(GetAppNavSet())
+{
+    if (m_pJep) {
+        m_strRegion1 = m_pJep->GetRegionName1();
+        m_strRegion2 = m_pJep->GetRegionName2();
+        m_timeSecond = m_pJep->GetSecondDate();
+        m_timeExpiration = m_pJep->GetExpirationDate();
+    }
+    m_timeModified = CTime::GetCurrentTime();
+}
+
+CUserDBSet::~CUserDBSet()
+{
+    m_members.clear();
+}
+
+CJeppesenDBSet* CUserDBSet::GetAppNavSet()
+{
+    CDatabaseSet* set = GetAppState().GetNavDatabaseSet();
+    return set && set->IsKindOf(RUNTIME_CLASS(CJeppesenDBSet)) ? static_cast<CJeppesenDBSet*>(set) : nullptr;
+}
+
+CDatabaseSet* CUserDBSet::GetNavSet() const
+{
+    return m_pJep;
+}
+
+void CUserDBSet::SetRegionNames(const std::string& region1, const std::string& region2)
+{
+    m_strRegion1 = region1;
+    m_strRegion2 = region2;
+}
+
+int CUserDBSet::MemberSystemType(int type)
+{
+    if (type >= 0 && type <= 3)
+        return type;
+    MDN_ASSERT(kSrc, false);
+    return 4;
+}
+
+// Header record.
+
+void CUserDBSet::Serialize(CArchive& ar)
+{
+    SerializeHeaderRecord(ar, m_nByteSum, nullptr, EHeaderRules::base);
+}
+
+void CUserDBSet::SerializeHeaderRecord(CArchive& ar, std::uint32_t& checksum, std::string* title,
+                                       EHeaderRules rules)
+{
+    const std::size_t length = title ? kLongHeader : kShortHeader;
+    // Offset of the content mask: the title moves the tail by 24 bytes.
+    const std::size_t tail = title ? 88 : 64;
+    unsigned char b[kLongHeader] = {};
+    if (ar.IsStoring()) {
+        if (rules == EHeaderRules::company)
+            MDN_ASSERT(kSrc, m_nSystemType == 3 ? m_nCycle > 1000 : m_nCycle > 100);
+        else if (rules == EHeaderRules::base)
+            MDN_ASSERT(kSrc, m_nCycle > 100 && m_nCycle <= 1000);
+        PutBE32(checksum, b);
+        PutBE16(m_nCycle, b + 4);
+        PutBE32(m_nHeaderLength, b + 6);
+        b[10] = m_nDiskByte;
+        b[11] = m_nFormatByte;
+        PutText(m_strCreator, b + 12, 14);
+        PutText(m_strVersion, b + 26, 14);
+        PutText(m_strRegion1, b + 40, 12);
+        PutText(m_strRegion2, b + 52, 12);
+        if (title)
+            PutText(*title, b + 64, 24);
+        PutBE32(m_nContentMask, b + tail);
+        std::uint16_t day = 0, year = 0;
+        TimeToPackedDate(m_timeExpiration, day, year);
+        PutBE16(day, b + tail + 4);
+        PutBE16(year, b + tail + 6);
+        TimeToPackedDate(m_timeModified, day, year);
+        PutBE16(day, b + tail + 8);
+        PutBE16(year, b + tail + 10);
+        const std::tm tm = m_timeModified.GetLocalTm();
+        PutBE32(static_cast<std::uint32_t>(tm.tm_hour * 3600 + tm.tm_min * 60 + tm.tm_sec), b + tail + 12);
+        ar.Write(b, length);
+        return;
+    }
+
+    ar.ReadExact(b, length);
+    const std::uint16_t cycle = GetBE16(b + 4);
+    const std::uint8_t format = b[11];
+    switch (rules) {
+        case EHeaderRules::base:
+            MDN_ASSERT(kSrc, m_nCycle <= 1000);
+            if (cycle < 101 || format != 2)
+                throw CArchiveException(CArchiveException::badSchema);
+            break;
+        case EHeaderRules::company:
+            MDN_ASSERT(kSrc, m_nSystemType == 3 ? cycle > 1000 : cycle > 100);
+            MDN_ASSERT(kSrc, format == 7 || format == 9);
+            break;
+        case EHeaderRules::pilot:
+            MDN_ASSERT(kSrc, format == 2);
+            break;
+    }
+    // Dates first: a value the calendar cannot hold fails the read before
+    // any field changes.
+    const std::uint16_t expDay = GetBE16(b + tail + 4);
+    CTime expiration = m_timeExpiration;
+    if (expDay != 0xFFFF || rules == EHeaderRules::company)
+        expiration = DecodeDate(expDay, GetBE16(b + tail + 6));
+    const std::uint32_t seconds = GetBE32(b + tail + 12);
+    if (seconds >= kSecondsPerDay)
+        throw CArchiveException(CArchiveException::badSchema);
+    const std::tm date = DecodeDate(GetBE16(b + tail + 8), GetBE16(b + tail + 10)).GetLocalTm();
+    const CTime modified(date.tm_year + 1900, date.tm_mon + 1, date.tm_mday, static_cast<int>(seconds / 3600),
+                         static_cast<int>(seconds % 3600 / 60), static_cast<int>(seconds % 60));
+
+    checksum = GetBE32(b);
+    m_nCycle = cycle;
+    m_nHeaderLength = GetBE32(b + 6);
+    m_nDiskByte = b[10];
+    m_nFormatByte = format;
+    m_strCreator = FieldText(b + 12, 14);
+    m_strVersion = FieldText(b + 26, 14);
+    m_strRegion1 = FieldText(b + 40, 12);
+    m_strRegion2 = FieldText(b + 52, 12);
+    if (title)
+        *title = FieldText(b + 64, 24);
+    m_nContentMask = GetBE32(b + tail);
+    m_timeExpiration = expiration;
+    m_timeModified = modified;
+}
+
+int CUserDBSet::WriteHeaderFile(const std::string& path)
+{
+    if (m_nSystemType < 0 || m_nSystemType > 3) {
+        // No record layout: writing would leave a file of a checksum alone.
+        MDN_ASSERT(kSrc, false);
+        return 1;
+    }
+    CFile file;
+    if (!file.Open(path, CFile::modeCreate | CFile::modeReadWrite))
+        return 1;
+    try {
+        {
+            CArchive ar(&file, CArchive::store, kHeaderBuffer);
+            Serialize(ar);
+            ar.Close();
+        }
+        file.Flush();
+        const std::uint64_t length = file.GetLength();
+        if (length < 4)
+            throw CFileException(CFileException::generic, path);
+        file.Seek(4, CFile::begin);
+        std::uint32_t value;
+        if (m_nSystemType == 3) {
+            value = FileCrc32Q(file, static_cast<std::size_t>(length - 4));
+            m_nCRC = value;
+        } else {
+            value = 0u - FileByteChecksum(file, 0);
+            m_nByteSum = value;
+        }
+        unsigned char b[4];
+        PutBE32(value, b);
+        file.Seek(0, CFile::begin);
+        file.Write(b, 4);
+        file.Flush();
+        file.Close();
+    } catch (const CFileException&) {
+        file.Abort();
+        return 1;
+    } catch (const CArchiveException&) {
+        file.Abort();
+        return 1;
+    }
+    return 0;
+}
+
+int CUserDBSet::ReadHeaderFile(const std::string& path)
+{
+    CFile file;
+    if (!file.Open(path, CFile::modeRead))
+        return statusInvalidHeaderFile;
+    try {
+        const std::uint64_t length = file.GetLength();
+        if (length < 4 || length > kMaxHeaderFile)
+            return statusInvalidHeaderFile;
+        {
+            CArchive ar(&file, CArchive::load, kHeaderBuffer);
+            Serialize(ar);
+        }
+        file.Seek(4, CFile::begin);
+        bool good;
+        if (m_nSystemType == 3)
+            good = FileCrc32Q(file, static_cast<std::size_t>(length - 4)) == m_nCRC;
+        else
+            good = m_nByteSum + FileByteChecksum(file, 0) == 0;
+        return good ? statusOK : statusChecksum;
+    } catch (const CFileException&) {
+        return statusInvalidHeaderFile;
+    } catch (const CArchiveException&) {
+        return statusInvalidHeaderFile;
+    }
+}
+
+void CUserDBSet::StampFromNavSet(const CJeppesenDBSet* jep)
+{
+    if (!jep)
+        return;
+    m_nCycle = jep->GetCycle();
+    m_strRegion1 = jep->GetRegionName1();
+    m_strRegion2 = jep->GetRegionName2();
+    m_timeExpiration = jep->GetExpirationDate();
+    m_timeSecond = jep->GetSecondDate();
+}
+
+// Folder listing.
+
+int CUserDBSet::ListFolder(const std::string& folder, CStringArray& names)
+{
+    m_realPaths.clear();
+    const int listed = FindFiles(names, folder, "*.*");
+    if (listed != statusOK)
+        return listed;
+    std::error_code ec;
+    for (const auto& entry : std::filesystem::directory_iterator(folder, ec)) {
+        const std::string real = entry.path().filename().string();
+        std::string upper = real;
+        std::transform(upper.begin(), upper.end(), upper.begin(),
+                       [](unsigned char c) { return static_cast<char>(std::toupper(c)); });
+        m_realPaths.emplace(upper, JoinPath(folder, real));
+    }
+    return statusOK;
+}
+
+std::string CUserDBSet::PathOf(const std::string& name) const
+{
+    const auto it = m_realPaths.find(name);
+    return it != m_realPaths.end() ? it->second : JoinPath(m_strPath, name);
+}
+
+// Key routing.
+
+bool CUserDBSet::GetRecordCopyByKey(const CVkrDatabaseKey& key, std::unique_ptr<CBaseDBRec>& out) const
+{
+    if (key.IsNull(0) || key.m_nKind == CVkrDatabaseKey::kindPilot ||
+        key.m_nKind == CVkrDatabaseKey::kindCompany)
+        return CDatabaseSet::GetRecordCopyByKey(key, out);
+    return m_pJep && m_pJep->GetRecordCopyByKey(key, out);
+}
+
+CBaseDBRec* CUserDBSet::GetRecord(const CVkrDatabaseKey& key) const
+{
+    if (key.IsNull(0))
+        return nullptr;
+    if (key.m_nKind == CVkrDatabaseKey::kindPilot || key.m_nKind == CVkrDatabaseKey::kindCompany)
+        return CDatabaseSet::GetRecord(key);
+    return m_pJep ? m_pJep->GetRecord(key) : nullptr;
+}
+
+CVkrDatabaseKey CUserDBSet::MakeKey(std::uint16_t type, int recordIndex, int subIndex) const
+{
+    if (m_pJep)
+        return m_pJep->MakeKey(type, recordIndex, subIndex);
+    CVkrDatabaseKey key;
+    key.SetNull();
+    return key;
+}
+
+std::uint16_t CUserDBSet::GetKeyType(const CVkrDatabaseKey& key) const
+{
+    if (key.IsNull(0))
+        return 0;
+    if (key.m_nKind == CVkrDatabaseKey::kindNavigation)
+        return m_pJep ? m_pJep->GetKeyType(key) : 0;
+    const CBaseDatabase* db = GetDatabaseAt(key.m_nPart[0]);
+    return db ? db->GetDBType() : 0;
+}
+
+int CUserDBSet::GetHeaderSize() const
+{
+    MDN_LOG(kSrc, "GetHeaderSize ", 1);
+    return 0;
+}
+
+void CUserDBSet::SetSystemType(int type)
+{
+    m_nSystemType = type;
+    const int memberType = MemberSystemType(type);
+    for (const auto& m : m_members)
+        if (m)
+            m->SetSystemType(memberType);
+}
+
+std::string CUserDBSet::GetRegionString(std::uint16_t type) const
+{
+    if ((type >= 0xE0 && type <= 0xEF) || (type >= 0xF0 && type <= 0xFF))
+        return "Pilot Region";
+    return m_pJep ? m_pJep->GetRegionString(type) : std::string();
+}
+
+// Queries the navigation set answers.
+
+CVkrDatabaseKey CUserDBSet::FindKey(const std::string& id, const CDbLatLon& lat, const CDbLatLon& lon,
+                                    std::uint32_t mask, std::uint16_t type) const
+{
+    if (m_pJep)
+        return m_pJep->FindKey(id, lat, lon, mask, type);
+    CVkrDatabaseKey key;
+    key.SetNull();
+    return key;
+}
+
+void CUserDBSet::ListMatchingKeys(const std::string& id, std::uint32_t mask, CStringArray& texts,
+                                  CKeyList& keys) const
+{
+    if (m_pJep)
+        m_pJep->ListMatchingKeys(id, mask, texts, keys);
+}
+
+void CUserDBSet::ListMatchingKeysInDatabase(const std::string& id, const CVkrDatabaseKey& key,
+                                            CStringArray& texts, CKeyList& keys) const
+{
+    if (m_pJep)
+        m_pJep->ListMatchingKeysInDatabase(id, key, texts, keys);
+}
+
+void CUserDBSet::GetProceduralKey(const ProcKeyWhat& what, CVkrDatabaseKey& key) const
+{
+    if (m_pJep)
+        m_pJep->GetProceduralKey(what, key);
+    else
+        key.SetNull();
+}
+
+void CUserDBSet::ListApproaches(const CVkrDatabaseKey& memberKey, const CVkrDatabaseKey& airportKey,
+                                std::uint8_t runwayCode, CStringArray& names1, CStringArray& names2,
+                                CKeyList& keys, CStringArray& names3, CStringArray& names4) const
+{
+    if (m_pJep)
+        m_pJep->ListApproaches(memberKey, airportKey, runwayCode, names1, names2, keys, names3, names4);
+}
+
+void CUserDBSet::ListApproaches(const CVkrDatabaseKey& memberKey, const CVkrDatabaseKey& airportKey,
+                                std::uint8_t runwayCode, CStringArray& names, CKeyList& keys) const
+{
+    if (m_pJep)
+        m_pJep->ListApproaches(memberKey, airportKey, runwayCode, names, keys);
+}
+
+void CUserDBSet::ListApproachTrans(const CVkrDatabaseKey& procKey, CStringArray& names, CKeyList& keys) const
+{
+    if (m_pJep)
+        m_pJep->ListApproachTrans(procKey, names, keys);
+}
+
+void CUserDBSet::ListSIDs(const CVkrDatabaseKey& memberKey, const CVkrDatabaseKey& airportKey,
+                          CStringArray& names, CKeyList& keys) const
+{
+    if (m_pJep)
+        m_pJep->ListSIDs(memberKey, airportKey, names, keys);
+}
+
+void CUserDBSet::ListSTARs(const CVkrDatabaseKey& memberKey, const CVkrDatabaseKey& airportKey,
+                           CStringArray& names, CKeyList& keys) const
+{
+    if (m_pJep)
+        m_pJep->ListSTARs(memberKey, airportKey, names, keys);
+}
+
+void CUserDBSet::ListEnrouteTrans(const CVkrDatabaseKey& procKey, CStringArray& names, CKeyList& keys) const
+{
+    if (m_pJep)
+        m_pJep->ListEnrouteTrans(procKey, names, keys);
+}
+
+void CUserDBSet::ListRunwayTrans(const CVkrDatabaseKey& procKey, CStringArray& names) const
+{
+    if (m_pJep)
+        m_pJep->ListRunwayTrans(procKey, names);
+}
+
+void CUserDBSet::ListAirways(const CVkrDatabaseKey& fixKey, CStringArray& names, CKeyList& keys) const
+{
+    if (m_pJep)
+        m_pJep->ListAirways(fixKey, names, keys);
+}
+
+void CUserDBSet::ListAirwayElements(const CVkrDatabaseKey& airwayKey, CKeyList& keys) const
+{
+    if (m_pJep)
+        m_pJep->ListAirwayElements(airwayKey, keys);
+}
+
+CVkrDatabaseKey CUserDBSet::GetAirwayExitKey(const CVkrDatabaseKey& airwayMemberKey,
+                                             const CRouteElListRec& airwayElement) const
+{
+    if (m_pJep)
+        return m_pJep->GetAirwayExitKey(airwayMemberKey, airwayElement);
+    CVkrDatabaseKey key;
+    key.SetNull();
+    return key;
+}
+
+CVkrDatabaseKey CUserDBSet::GetAirwayExitKey(const CVkrDatabaseKey& airwayMemberKey,
+                                             const std::string& airwayId, const std::string& entryId,
+                                             const std::string& exitId) const
+{
+    if (m_pJep)
+        return m_pJep->GetAirwayExitKey(airwayMemberKey, airwayId, entryId, exitId);
+    CVkrDatabaseKey key;
+    key.SetNull();
+    return key;
+}
+
+void CUserDBSet::ListNearby(const CLatOrLon& lat, const CLatOrLon& lon, std::uint32_t mask,
+                            CDoubleArray& distances, CKeyList& keys) const
+{
+    if (m_pJep)
+        m_pJep->ListNearby(lat, lon, mask, distances, keys);
+}
+
+std::string CUserDBSet::GetApproachRunwayIDStrForStar(std::string& text, const CVkrDatabaseKey& starKey,
+                                                      const CVkrDatabaseKey& approachMemberKey,
+                                                      const std::string& approachName) const
+{
+    if (m_pJep)
+        return m_pJep->GetApproachRunwayIDStrForStar(text, starKey, approachMemberKey, approachName);
+    return {};
+}
+
+void CUserDBSet::GetRouteDisplayRec(CRouteElListRec& row, const CVkrDatabaseKey& key) const
+{
+    if (m_pJep)
+        m_pJep->GetRouteDisplayRec(row, key);
+}
+
+// Loading and saving.
+
+int CUserDBSet::eLoadFromPath(const std::string&)
+{
+    MDN_LOG(kSrc, "eLoadFromPath ", 1);
+    return statusOK;
+}
+
+int CUserDBSet::SaveToPath(const std::string& path)
+{
+    const int header = eSaveHeaderFile(path);
+    if (header != 0)
+        return header;
+    return eSaveDatabaseFiles(path);
+}
+
+int CUserDBSet::eSaveToDisk(const std::string& folder, int first, int last, int disk, int diskCount)
+{
+    const std::uint8_t diskByte = m_nDiskByte;
+    const std::uint32_t mask = m_nContentMask;
+    m_nDiskByte = disk == 1 && diskCount == 1 ? 0 : static_cast<std::uint8_t>((disk << 4) | diskCount);
+    SetDbTypes(first, last);
+    int result = eSaveHeaderFile(folder);
+    if (result == 0)
+        result = eSaveDatabaseFiles(folder, first, std::min(last, GetDatabaseCount() - 1));
+    m_nDiskByte = diskByte;
+    m_nContentMask = mask;
+    return result;
+}
+
+int CUserDBSet::eExportToDisk(const std::string& folder, int first, int last, int disk, int diskCount)
+{
+    const std::uint8_t diskByte = m_nDiskByte;
+    const std::uint32_t mask = m_nContentMask;
+    m_nDiskByte = disk == 1 && diskCount == 1 ? 0 : static_cast<std::uint8_t>((disk << 4) | diskCount);
+    int result = eSaveHeaderFile(folder);
+    if (result == 0)
+        result = eExportDatabaseFiles(folder, first, std::min(last, GetDatabaseCount() - 1));
+    m_nDiskByte = diskByte;
+    m_nContentMask = mask;
+    return result;
+}
+
+int CUserDBSet::eCreateNew(const std::string&)
+{
+    MDN_LOG(kSrc, "eCreateNew ", 1);
+    return statusOK;
+}
+
+bool CUserDBSet::IsSameNavRegion() const
+{
+    return m_pJep && m_strRegion1 == m_pJep->GetRegionName1() && m_strRegion2 == m_pJep->GetRegionName2();
+}
+
+bool CUserDBSet::IsSameNavCycle() const
+{
+    return m_pJep && m_nCycle == m_pJep->GetCycle();
+}
+
+int CUserDBSet::CompareNavDBDate() const
+{
+    if (!m_pJep)
+        return 0;
+    const CTime loaded = m_pJep->GetExpirationDate();
+    return m_timeExpiration > loaded ? 1 : m_timeExpiration < loaded ? -1 : 0;
+}
+
+void CUserDBSet::RemoveNonUserFilenames(CStringArray&)
+{
+    MDN_LOG(kSrc, "RemoveNonUserFilenames ", 1);
+}
+
+bool CUserDBSet::HasNavHeaderFile(const CStringArray& names) const
+{
+    for (const auto& name : names) {
+        if (name.find("HDR") == std::string::npos)
+            continue;
+        return name.find("HDRUSRDB") == std::string::npos && name.size() > 7;
+    }
+    return false;
+}
+
+void CUserDBSet::TouchModificationTime()
+{
+    m_timeModified = CTime::GetCurrentTime();
+}
+
+std::string CUserDBSet::GetUserDbFilename(int) const
+{
+    MDN_LOG(kSrc, " GetUserDbFilename", 1);
+    return {};
+}
+
+void CUserDBSet::GetJepUpdateList(CJepUpdateList&)
+{
+    MDN_LOG(kSrc, "GetJepUpdateList ", 1);
+}
+
+void CUserDBSet::NotifyMembers()
+{
+    for (const auto& m : m_members)
+        if (m)
+            m->ReservedHook(this);
+}
+
+int CUserDBSet::eLoadHeaderFile(CStringArray&)
+{
+    MDN_LOG(kSrc, "eLoadHeaderFile ", 1);
+    return statusOK;
+}
+
+int CUserDBSet::eSaveHeaderFile(const std::string&)
+{
+    MDN_LOG(kSrc, " eSaveHeaderFile", 1);
+    return 0;
+}
+
+int CUserDBSet::eLoadDatabaseFiles(CStringArray&)
+{
+    MDN_LOG(kSrc, " eLoadDatabaseFiles", 1);
+    return statusOK;
+}
+
+int CUserDBSet::eSaveDatabaseFiles(const std::string&, int, int)
+{
+    MDN_LOG(kSrc, "eSaveDatabaseFiles ", 1);
+    return 0;
+}
+
+int CUserDBSet::eSaveDatabaseFiles(const std::string&)
+{
+    MDN_LOG(kSrc, "eSaveDatabaseFiles ", 1);
+    return 0;
+}
+
+int CUserDBSet::eExportDatabaseFiles(const std::string&, int, int)
+{
+    MDN_LOG(kSrc, "eExportDatabaseFiles ", 1);
+    return 0;
+}
+
+void CUserDBSet::SetDbTypes(int, int)
+{
+    MDN_LOG(kSrc, " SetDbTypes", 1);
+}
+
+int CUserDBSet::SaveMemberFile(CBaseDatabase& db, const std::string& folder, int number)
+{
+    return db.SaveFile(folder, number);
+}
+
+int CUserDBSet::SaveSetToFolder(const std::string& folder)
+{
+    CAtomicFolderWriter swap(folder, IsNumberedFileName);
+    if (!swap.Begin())
+        return 1;
+    if (SaveToPath(swap.GetStagePath()) != 0) {
+        MDN_LOG(kSrc, "Save failed, the saved set is kept", 1);
+        return 1;
+    }
+    // Read the new files back before they replace anything.
+    std::unique_ptr<CUserDBSet> check = NewLoadCheckSet();
+    const int loaded = check ? check->eLoadFromPath(swap.GetStagePath()) : statusDatabaseFailed;
+    if (loaded != statusOK || !HoldsSameRecords(*check)) {
+        MDN_LOG(kSrc, "Saved files do not read back, the saved set is kept", 1);
+        return 1;
+    }
+    check.reset();
+    if (!swap.Commit()) {
+        MDN_LOG(kSrc, "Saved files could not replace the set, the saved set is kept", 1);
+        return 1;
+    }
+    RemoveAll();
+    return eLoadFromPath(swap.GetTargetPath());
+}
+
+std::unique_ptr<CUserDBSet> CUserDBSet::NewLoadCheckSet() const
+{
+    auto check = CreateObjectAs<CUserDBSet>(GetRuntimeClass()->m_lpszClassName);
+    if (check)
+        check->SetNavSet(m_pJep);
+    return check;
+}
+
+bool CUserDBSet::HoldsSameRecords(const CUserDBSet& other) const
+{
+    for (const auto& m : m_members) {
+        if (!m || m->GetRecordCount() == 0)
+            continue;
+        const CBaseDatabase* twin = other.FirstOfType(m->GetDBType());
+        if (!twin || twin->GetRecordCount() != m->GetRecordCount())
+            return false;
+    }
+    return true;
+}
+
+int GetPilotHeaderFileMode(const std::string& path)
+{
+    CFile file;
+    if (!file.Open(path, CFile::modeRead))
+        return 4;
+    unsigned char b[12];
+    std::uint64_t length = 0;
+    try {
+        length = file.GetLength();
+        if (file.Read(b, sizeof b) != sizeof b)
+            return 4;
+    } catch (const CFileException&) {
+        return 4;
+    }
+    // The disk byte beside the format byte numbers an export's disks.
+    if (b[11] != 2 || length != kShortHeader || GetBE32(b + 6) != length)
+        return 4;
+    const std::uint16_t cycle = GetBE16(b + 4);
+    if (cycle >= 101 && cycle <= 500)
+        return 0;
+    if (cycle >= 501 && cycle <= 1000)
+        return 2;
+    if (cycle >= 1001 && cycle <= 2000)
+        return 3;
+    return 4;
+}

@@ -1,0 +1,203 @@
+#pragma once
+
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <string>
+
+#include "DATABASE/FRAMEWORK/DatabaseSet.h"
+#include "platform/core/StringArray.h"
+#include "platform/core/Time.h"
+
+class CArchive;
+class CJepUpdateList;
+class CJeppesenDBSet;
+
+// Base of the sets the system writes for the FMS (company, pilot, flight
+// plan): one folder with the header file HDRUSRDB.000 and numbered member
+// files. The set answers navigation keys and lookups through the loaded
+// navigation set and stamps that set's cycle, regions and expiration date
+// into its header. The base's file operations only log their name.
+class CUserDBSet : public CDatabaseSet {
+    DECLARE_DYNCREATE(CUserDBSet)
+public:
+    static constexpr const char* kCreatorText = "CREATED BY MDN";
+    static constexpr const char* kVersionText = " VER 25.8     ";
+    static constexpr const char* kHeaderFileName = "HDRUSRDB.000";
+    static constexpr std::uint32_t kNoHeaderLength = 0xFFFFFFFF;
+
+    CUserDBSet();
+    ~CUserDBSet() override;
+
+    // The 80-byte header record; the checksum word goes to the byte-sum field.
+    void Serialize(CArchive& ar) override;
+    int eLoadFromPath(const std::string& path) override;
+    // Header file, then the member files.
+    int SaveToPath(const std::string& path) override;
+
+    // Keys of kinds 1 and 2 address the members, other kinds the navigation set.
+    bool GetRecordCopyByKey(const CVkrDatabaseKey& key, std::unique_ptr<CBaseDBRec>& out) const override;
+    CBaseDBRec* GetRecord(const CVkrDatabaseKey& key) const override;
+    CVkrDatabaseKey MakeKey(std::uint16_t type, int recordIndex, int subIndex) const override;
+    std::uint16_t GetKeyType(const CVkrDatabaseKey& key) const override;
+    int GetHeaderSize() const override;
+    // Members get the value when it is 0 to 3, else 4.
+    void SetSystemType(int type) override;
+    std::string GetRegionString(std::uint16_t type) const override;
+
+    // Passed on to the navigation set; nothing without one.
+    CVkrDatabaseKey FindKey(const std::string& id, const CDbLatLon& lat, const CDbLatLon& lon,
+                            std::uint32_t mask, std::uint16_t type) const override;
+    void ListMatchingKeys(const std::string& id, std::uint32_t mask, CStringArray& texts,
+                          CKeyList& keys) const override;
+    void ListMatchingKeysInDatabase(const std::string& id, const CVkrDatabaseKey& key, CStringArray& texts,
+                                    CKeyList& keys) const override;
+    void GetProceduralKey(const ProcKeyWhat& what, CVkrDatabaseKey& key) const override;
+    void ListApproaches(const CVkrDatabaseKey& memberKey, const CVkrDatabaseKey& airportKey,
+                        std::uint8_t runwayCode, CStringArray& names1, CStringArray& names2, CKeyList& keys,
+                        CStringArray& names3, CStringArray& names4) const override;
+    void ListApproaches(const CVkrDatabaseKey& memberKey, const CVkrDatabaseKey& airportKey,
+                        std::uint8_t runwayCode, CStringArray& names, CKeyList& keys) const override;
+    void ListApproachTrans(const CVkrDatabaseKey& procKey, CStringArray& names,
+                           CKeyList& keys) const override;
+    void ListSIDs(const CVkrDatabaseKey& memberKey, const CVkrDatabaseKey& airportKey, CStringArray& names,
+                  CKeyList& keys) const override;
+    void ListSTARs(const CVkrDatabaseKey& memberKey, const CVkrDatabaseKey& airportKey, CStringArray& names,
+                   CKeyList& keys) const override;
+    void ListEnrouteTrans(const CVkrDatabaseKey& procKey, CStringArray& names, CKeyList& keys) const override;
+    void ListRunwayTrans(const CVkrDatabaseKey& procKey, CStringArray& names) const override;
+    void ListAirways(const CVkrDatabaseKey& fixKey, CStringArray& names, CKeyList& keys) const override;
+    void ListAirwayElements(const CVkrDatabaseKey& airwayKey, CKeyList& keys) const override;
+    CVkrDatabaseKey GetAirwayExitKey(const CVkrDatabaseKey& airwayMemberKey,
+                                     const CRouteElListRec& airwayElement) const override;
+    CVkrDatabaseKey GetAirwayExitKey(const CVkrDatabaseKey& airwayMemberKey, const std::string& airwayId,
+                                     const std::string& entryId, const std::string& exitId) const override;
+    void ListNearby(const CLatOrLon& lat, const CLatOrLon& lon, std::uint32_t mask, CDoubleArray& distances,
+                    CKeyList& keys) const override;
+    std::string GetApproachRunwayIDStrForStar(std::string& text, const CVkrDatabaseKey& starKey,
+                                              const CVkrDatabaseKey& approachMemberKey,
+                                              const std::string& approachName) const override;
+    void GetRouteDisplayRec(CRouteElListRec& row, const CVkrDatabaseKey& key) const override;
+
+    // One disk of an export: members first to last with that disk's disk
+    // byte; the disk byte and content mask are restored afterwards.
+    virtual int eSaveToDisk(const std::string& folder, int first, int last, int disk, int diskCount);
+    virtual int eExportToDisk(const std::string& folder, int first, int last, int disk, int diskCount);
+    virtual int eCreateNew(const std::string& folder);
+    virtual bool IsSameNavRegion() const;
+    virtual bool IsSameNavCycle() const;
+    // 1 when the set was made with a later navigation expiration date than
+    // the loaded one, -1 earlier, 0 equal or nothing loaded.
+    virtual int CompareNavDBDate() const;
+    virtual void RemoveNonUserFilenames(CStringArray& names);
+    // Whether the first name holding "HDR" is a navigation header file.
+    virtual bool HasNavHeaderFile(const CStringArray& names) const;
+    virtual void TouchModificationTime();
+    virtual std::string GetUserDbFilename(int unused) const;
+    virtual void GetJepUpdateList(CJepUpdateList& list);
+    virtual void NotifyMembers();
+    virtual int eLoadHeaderFile(CStringArray& names);
+    // 0 written, 1 failed.
+    virtual int eSaveHeaderFile(const std::string& folder);
+    virtual int eLoadDatabaseFiles(CStringArray& names);
+    // Members first to last that hold records, numbered from 1: 0 or 1.
+    virtual int eSaveDatabaseFiles(const std::string& folder, int first, int last);
+    // Every member, numbered by its position: 0 or 1.
+    virtual int eSaveDatabaseFiles(const std::string& folder);
+    virtual int eExportDatabaseFiles(const std::string& folder, int first, int last);
+    // Rebuilds the content mask from members first to last and drops the
+    // members without data.
+    virtual void SetDbTypes(int first, int last);
+
+    // Saves the whole set into a folder without ever putting the copy
+    // saved there before at risk: the set is written into a temporary
+    // folder beside it, read back and checked, and only then put in the
+    // place of the previous files (files of other kinds in the folder stay).
+    // The set is then loaded again from the folder. 0 saved; otherwise the
+    // failing status (1 for a failed write) and the folder as it was.
+    int SaveSetToFolder(const std::string& folder);
+
+    // The navigation set the set answers through (not owned).
+    CDatabaseSet* GetNavSet() const override;
+    CJeppesenDBSet* GetJep() const { return m_pJep; }
+    void SetNavSet(CJeppesenDBSet* jep) { m_pJep = jep; }
+    // The application's loaded navigation set; null when none.
+    static CJeppesenDBSet* GetAppNavSet();
+
+    std::uint16_t GetCycle() const { return m_nCycle; }
+    void SetCycle(std::uint16_t cycle) { m_nCycle = cycle; }
+    std::uint32_t GetHeaderLength() const { return m_nHeaderLength; }
+    std::uint8_t GetDiskByte() const { return m_nDiskByte; }
+    void SetDiskByte(std::uint8_t value) { m_nDiskByte = value; }
+    std::uint8_t GetFormatByte() const { return m_nFormatByte; }
+    std::uint32_t GetContentMask() const { return m_nContentMask; }
+    std::uint32_t GetByteSum() const { return m_nByteSum; }
+    std::uint32_t GetCRC() const { return m_nCRC; }
+    const std::string& GetCreatorText() const { return m_strCreator; }
+    const std::string& GetVersionText() const { return m_strVersion; }
+    const std::string& GetRegionName1() const { return m_strRegion1; }
+    const std::string& GetRegionName2() const { return m_strRegion2; }
+    void SetRegionNames(const std::string& region1, const std::string& region2);
+    CTime GetExpirationDate() const { return m_timeExpiration; }
+    void SetExpirationDate(const CTime& date) { m_timeExpiration = date; }
+    CTime GetSecondDate() const { return m_timeSecond; }
+    CTime GetModificationTime() const { return m_timeModified; }
+    void SetModificationTime(const CTime& time) { m_timeModified = time; }
+    const std::string& GetHeaderFileName() const { return m_strHeaderFile; }
+
+protected:
+    // How a header record reader treats doubtful values.
+    enum class EHeaderRules {
+        base,     // refuses a cycle below 101 and a format byte other than 2
+        company,  // logs doubtful cycles and formats; day word 0xFFFF gives today
+        pilot,    // logs a format byte other than 2
+    };
+    // Reads or writes the header record: 80 bytes, or 104 when a title
+    // follows the region names. Bad values read throw CArchiveException.
+    void SerializeHeaderRecord(CArchive& ar, std::uint32_t& checksum, std::string* title, EHeaderRules rules);
+    // Writes the header record to a file and patches its checksum (CRC-32Q
+    // in system type 3, the negated byte sum in 0 to 2): 0 or 1.
+    int WriteHeaderFile(const std::string& path);
+    // Reads the header record and checks its checksum: 0, 7, or 9.
+    int ReadHeaderFile(const std::string& path);
+    // Copies cycle, regions and dates from the navigation set (none: kept).
+    void StampFromNavSet(const CJeppesenDBSet* jep);
+    // Lists a folder (upper-cased names, as CDatabaseSet::FindFiles) and
+    // remembers where each listed file really is.
+    int ListFolder(const std::string& folder, CStringArray& names);
+    // The path of a listed name in the set's folder.
+    std::string PathOf(const std::string& name) const;
+    // An empty set of the same class and navigation set, to read a saved
+    // folder back into.
+    virtual std::unique_ptr<CUserDBSet> NewLoadCheckSet() const;
+    // Whether every member holding records has a twin of the same type and
+    // record count in the other set.
+    bool HoldsSameRecords(const CUserDBSet& other) const;
+    // Saves one member file; every member write of a save goes through it.
+    virtual int SaveMemberFile(CBaseDatabase& db, const std::string& folder, int number);
+    // The system type members are given for a value of the set's.
+    static int MemberSystemType(int type);
+
+    std::uint32_t m_nByteSum = 0;
+    std::uint32_t m_nCRC = 0;
+    std::uint16_t m_nCycle = 0;
+    std::uint32_t m_nHeaderLength = kNoHeaderLength;
+    std::uint8_t m_nDiskByte = 0;
+    std::uint8_t m_nFormatByte = 0;
+    std::string m_strCreator = kCreatorText;
+    std::string m_strVersion = kVersionText;
+    std::string m_strRegion1;
+    std::string m_strRegion2;
+    std::uint32_t m_nContentMask = 0;
+    CTime m_timeSecond;
+    CTime m_timeExpiration;
+    CTime m_timeModified;
+    CJeppesenDBSet* m_pJep = nullptr;
+
+private:
+    std::map<std::string, std::string> m_realPaths;
+};
+
+// Mode 0, 2 or 3 of a pilot header file (80 bytes, format byte 2, its
+// length field equal to the file's length), 4 when it is none.
+int GetPilotHeaderFileMode(const std::string& path);

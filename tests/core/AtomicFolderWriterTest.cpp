@@ -1,0 +1,144 @@
+#include <filesystem>
+#include <gtest/gtest.h>
+#include <string>
+#include <sys/wait.h>
+#include <unistd.h>
+#include <vector>
+
+#include "platform/core/AtomicFolderWriter.h"
+#include "platform/core/File.h"
+#include "support/TempDir.h"
+
+namespace {
+
+using Bytes = std::vector<unsigned char>;
+
+bool IsNumbered(const std::string& name)
+{
+    return name.size() > 4 && name[name.size() - 4] == '.' &&
+           std::isdigit(static_cast<unsigned char>(name.back()));
+}
+
+std::vector<std::string> Entries(const std::string& folder)
+{
+    std::vector<std::string> names;
+    for (const auto& entry : std::filesystem::directory_iterator(folder))
+        names.push_back(entry.path().filename().string());
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+}  // namespace
+
+TEST(AtomicFolderWriter, CommitReplacesTheSetAndKeepsEverythingElse)
+{
+    CTempDir dir;
+    const std::string target = dir.File("company");
+    std::filesystem::create_directories(target + "/notes");
+    WriteAllBytes(target + "/HDRUSRDB.000", Bytes{1});
+    WriteAllBytes(target + "/CROUTE.009", Bytes{2});
+    WriteAllBytes(target + "/README.TXT", Bytes{3});
+    WriteAllBytes(target + "/notes/a.txt", Bytes{4});
+
+    CAtomicFolderWriter writer(target, IsNumbered);
+    ASSERT_TRUE(writer.Begin());
+    EXPECT_EQ(writer.GetTargetPath(), target);
+    EXPECT_TRUE(
+        CAtomicFolderWriter::IsTemporaryName(std::filesystem::path(writer.GetStagePath()).filename()));
+    WriteAllBytes(writer.GetStagePath() + "/HDRUSRDB.000", Bytes{9});
+    WriteAllBytes(writer.GetStagePath() + "/AIRPORT.001", Bytes{8});
+    // Nothing changes before the commit.
+    EXPECT_EQ(ReadAllBytes(target + "/HDRUSRDB.000"), Bytes{1});
+    ASSERT_TRUE(writer.Commit());
+
+    EXPECT_EQ(Entries(target),
+              (std::vector<std::string>{"AIRPORT.001", "HDRUSRDB.000", "README.TXT", "notes"}));
+    EXPECT_EQ(ReadAllBytes(target + "/HDRUSRDB.000"), Bytes{9});
+    EXPECT_EQ(ReadAllBytes(target + "/README.TXT"), Bytes{3});
+    EXPECT_EQ(ReadAllBytes(target + "/notes/a.txt"), Bytes{4});
+    EXPECT_EQ(Entries(dir.Path()), std::vector<std::string>{"company"});
+}
+
+TEST(AtomicFolderWriter, AbandonedWriteLeavesTheTargetAlone)
+{
+    CTempDir dir;
+    const std::string target = dir.File("company");
+    std::filesystem::create_directories(target);
+    WriteAllBytes(target + "/HDRUSRDB.000", Bytes{1});
+    {
+        CAtomicFolderWriter writer(target + "/", IsNumbered);
+        ASSERT_TRUE(writer.Begin());
+        WriteAllBytes(writer.GetStagePath() + "/HDRUSRDB.000", Bytes{9});
+    }
+    EXPECT_EQ(Entries(target), std::vector<std::string>{"HDRUSRDB.000"});
+    EXPECT_EQ(ReadAllBytes(target + "/HDRUSRDB.000"), Bytes{1});
+    EXPECT_EQ(Entries(dir.Path()), std::vector<std::string>{"company"});
+}
+
+TEST(AtomicFolderWriter, MissingTargetIsCreatedAndBadTargetsRefused)
+{
+    CTempDir dir;
+    CAtomicFolderWriter writer(dir.File("new"), IsNumbered);
+    ASSERT_TRUE(writer.Begin());
+    WriteAllBytes(writer.GetStagePath() + "/WPT.001", Bytes{7});
+    ASSERT_TRUE(writer.Commit());
+    EXPECT_EQ(Entries(dir.File("new")), std::vector<std::string>{"WPT.001"});
+
+    for (const std::string& bad :
+         {std::string("relative"), std::string("/"), dir.File("a/b/c"), std::string()}) {
+        CAtomicFolderWriter refused(bad, IsNumbered);
+        EXPECT_FALSE(refused.Begin()) << bad;
+        EXPECT_FALSE(refused.Commit()) << bad;
+    }
+}
+
+TEST(AtomicFolderWriter, TemporariesOfKilledSavesAreRemoved)
+{
+    CTempDir dir;
+    const std::string target = dir.File("company");
+    std::filesystem::create_directories(target);
+    // A process that has ended.
+    const pid_t child = fork();
+    if (child == 0)
+        _exit(0);
+    int status = 0;
+    waitpid(child, &status, 0);
+    const std::string stale = dir.File(".~company-" + std::to_string(child) + "-1.tmp");
+    std::filesystem::create_directories(stale);
+    WriteAllBytes(stale + "/HDRUSRDB.000", Bytes{5});
+    // A temporary of this process (a save still running) stays.
+    const std::string live = dir.File(".~company-" + std::to_string(getpid()) + "-999.tmp");
+    std::filesystem::create_directories(live);
+
+    CAtomicFolderWriter writer(target, IsNumbered);
+    ASSERT_TRUE(writer.Begin());
+    EXPECT_FALSE(std::filesystem::exists(stale));
+    EXPECT_TRUE(std::filesystem::exists(live));
+    writer.Abandon();
+    std::filesystem::remove(live);
+    EXPECT_EQ(Entries(dir.Path()), std::vector<std::string>{"company"});
+}
+
+TEST(FileWriteFault, HookFailsTheWritesItChooses)
+{
+    CTempDir dir;
+    int calls = 0;
+    const FileWriteFaultHook previous = SetFileWriteFault([&](const std::string& path) {
+        ++calls;
+        return path.ends_with("bad.bin");
+    });
+    CFile good;
+    ASSERT_TRUE(good.Open(dir.File("good.bin"), CFile::modeCreate | CFile::modeWrite));
+    EXPECT_NO_THROW(good.Write("ab", 2));
+    CFile bad;
+    ASSERT_TRUE(bad.Open(dir.File("bad.bin"), CFile::modeCreate | CFile::modeWrite));
+    try {
+        bad.Write("ab", 2);
+        ADD_FAILURE() << "no failure";
+    } catch (const CFileException& e) {
+        EXPECT_EQ(e.m_cause, CFileException::diskFull);
+    }
+    SetFileWriteFault(previous);
+    EXPECT_NO_THROW(bad.Write("ab", 2));
+    EXPECT_EQ(calls, 2);
+}

@@ -1,0 +1,547 @@
+#include <filesystem>
+#include <gtest/gtest.h>
+#include <string>
+#include <vector>
+
+#include "CompanySetBuilder.h"
+#include "DATABASE/COMMON/AirportRec.h"
+#include "DATABASE/COMMON/JepUpdateList.h"
+#include "DATABASE/FRAMEWORK/Port.h"
+#include "DATABASE/SETS/CompanyDBSet.h"
+#include "DATABASE/SETS/CompanyOpen.h"
+#include "UserSetFixture.h"
+#include "foundation/DbLatLon.h"
+#include "platform/core/File.h"
+
+// The company set: members, creation, load, save, and the safe save.
+namespace {
+
+using Bytes = std::vector<unsigned char>;
+
+class CompanySet : public UserSetTest {
+protected:
+    // A new company set in the company mode of a system type, filled from a description.
+    std::unique_ptr<CCompanyDBSet> MakeSet(int systemType, const std::string& description = "")
+    {
+        auto set = std::make_unique<CCompanyDBSet>();
+        set->SetSystemType(std::min(systemType, 3));
+        EXPECT_EQ(set->eCreateNew(m_dir.File("unused")), 0);
+        std::string error;
+        EXPECT_TRUE(BuildCompanySet(description, *set, error)) << error;
+        return set;
+    }
+    // Opens a folder as the open command does: the set's mode from its header.
+    std::unique_ptr<CCompanyDBSet> Open(const std::string& folder, int* status = nullptr)
+    {
+        auto set = std::make_unique<CCompanyDBSet>();
+        set->SetSystemType(CCompanyDBSet::GetUserDBFileType(folder + "/HDRUSRDB.000"));
+        const int result = set->eLoadFromPath(folder);
+        if (status)
+            *status = result;
+        else
+            EXPECT_EQ(result, 0) << folder;
+        return set;
+    }
+    std::vector<std::string> MemberNames(const CCompanyDBSet& set)
+    {
+        std::vector<std::string> names;
+        for (int i = 0; i < set.GetDatabaseCount(); ++i)
+            names.push_back(set.GetDatabaseAt(i)->GetFileName());
+        return names;
+    }
+    std::vector<std::uint16_t> MemberTypes(const CCompanyDBSet& set)
+    {
+        std::vector<std::uint16_t> types;
+        for (int i = 0; i < set.GetDatabaseCount(); ++i)
+            types.push_back(set.GetDatabaseAt(i)->GetDBType());
+        return types;
+    }
+};
+
+const char* const kAirports = R"(
+title ACME AIR
+airport KAAA 40.5 -73.25
+airport KBBB 41.25 -72.5
+airport KCCC 39.75 -74.0
+)";
+
+const char* const kPoints = R"(
+title ACME AIR
+airport KAAA 40.5 -73.25
+airport KBBB 41.25 -72.5
+waypoint ALPHA 40.0 -72.0
+waypoint BRAVO 40.125 -72.375
+waypoint CHRLY 39.5 -71.75
+)";
+
+}  // namespace
+
+TEST_F(CompanySet, MemoryBudgetBySystemType)
+{
+    const struct {
+        int systemType, bytes;
+    } cases[] = {{0, 3662848}, {1, 3662848}, {2, 13604864}, {3, 13604864}, {4, 27209728}, {5, 0}, {-1, 0}};
+    for (const auto& c : cases)
+        EXPECT_EQ(CCompanyDBSet::GetMaxAvailBytes(c.systemType), c.bytes) << c.systemType;
+
+    // A new type-4 set with a navigation folder of 5,000,000 bytes.
+    UseSystemType(4);
+    m_nav.m_nFolderBytes = 5000000;
+    CCompanyDBSet set;
+    EXPECT_EQ(set.GetRouteBudgetBytes(), 22209728);
+    // A navigation folder larger than the memory leaves nothing, never less.
+    m_nav.m_nFolderBytes = 30000000;
+    EXPECT_EQ(set.GetRouteBudgetBytes(), 0);
+}
+
+TEST_F(CompanySet, ConstructionTakesTheNavigationCycleAndRegions)
+{
+    UseSystemType(2, 650);
+    CCompanyDBSet set;
+    EXPECT_EQ(set.GetCycle(), 650);
+    EXPECT_EQ(set.GetRegionName1(), "N AMERICA   ");
+    EXPECT_EQ(set.GetHeaderSize(), 104);
+    EXPECT_EQ(set.GetFormatByte(), 9);
+    EXPECT_EQ(set.GetCompanyMode(), 4);
+    EXPECT_EQ(set.GetTitle(), "");
+    set.SetSystemType(0);
+    EXPECT_EQ(set.GetFormatByte(), 7);
+    EXPECT_EQ(set.GetCompanyMode(), 0);
+    EXPECT_TRUE(set.IsSameNavCycle());
+    EXPECT_TRUE(set.IsSameNavRegion());
+    EXPECT_EQ(set.CompareNavDBDate(), 0);
+    set.SetExpirationDate(set.GetExpirationDate() + 1);
+    EXPECT_EQ(set.CompareNavDBDate(), 1);
+    set.SetExpirationDate(set.GetExpirationDate() - 2);
+    EXPECT_EQ(set.CompareNavDBDate(), -1);
+
+    // Without a navigation database.
+    m_state.m_pNav = nullptr;
+    CCompanyDBSet alone;
+    EXPECT_EQ(alone.GetCycle(), 0);
+    EXPECT_FALSE(alone.IsSameNavCycle());
+    EXPECT_EQ(alone.CompareNavDBDate(), 0);
+    EXPECT_TRUE(alone.GetRecord(CVkrDatabaseKey(0, 0, -1, -1, -1, CVkrDatabaseKey::kindNavigation)) ==
+                nullptr);
+}
+
+TEST_F(CompanySet, CreationRefusesAFolderOfAnotherSet)
+{
+    UseSystemType(2);
+    const struct {
+        std::vector<std::string> files;
+        int status;
+    } cases[] = {
+        {{}, 0},
+        {{"CROUTE.001", "HDRUSRDB.000"}, 0},
+        {{"OLDWPT.DAT"}, 8},
+        {{"MYHDRUSRDB.000"}, 8},
+        {{"NOTES.TXT"}, 0},
+    };
+    int n = 0;
+    for (const auto& c : cases) {
+        const std::string folder = m_dir.File("c" + std::to_string(n++));
+        std::filesystem::create_directories(folder);
+        for (const auto& f : c.files)
+            WriteAllBytes(folder + "/" + f, Bytes(4, 0));
+        CCompanyDBSet set;
+        set.SetSystemType(2);
+        EXPECT_EQ(set.eCreateNew(folder), c.status) << n;
+        EXPECT_EQ(set.GetPath(), "");
+    }
+}
+
+TEST_F(CompanySet, MemberFilesAreMatchedByExactName)
+{
+    const struct {
+        const char* name;
+        int index;
+    } cases[] = {
+        {"CROUTE.001", 0},  {"CRTEREF1.002", 1},  {"CRTEREF4.114", 4}, {"AIRPORT.006", 5},   {"WPT.007", 6},
+        {"WPT.116", 6},     {"OLDWPT.DAT", -1},   {"WPT.DAT", -1},     {"WPT.0011", -1},     {"XWPT.001", -1},
+        {"AIRPORT.01", -1}, {"HDRUSRDB.000", -1}, {"CROUTE", -1},      {"CRTEREF5.001", -1},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(CCompanyDBSet::GetMemberIndexOfFileName(c.name), c.index) << c.name;
+}
+
+TEST_F(CompanySet, PointsSaveReloadAndSaveAgainByteIdenticalInEverySystemType)
+{
+    for (int systemType = 1; systemType <= 4; ++systemType) {
+        UseSystemType(systemType);
+        auto set = MakeSet(systemType, kPoints);
+        const std::string first = m_dir.File("first" + std::to_string(systemType));
+        ASSERT_EQ(set->SaveSetToFolder(first), 0) << systemType;
+        // Header and the one member that holds data, numbered from 1.
+        std::vector<std::string> names;
+        for (const auto& f : FolderFiles(first))
+            names.push_back(f.first);
+        EXPECT_EQ(names, (std::vector<std::string>{"AIRPORT.001", "HDRUSRDB.000", "WPT.002"})) << systemType;
+        const Bytes header = ReadAllBytes(first + "/HDRUSRDB.000");
+        EXPECT_EQ(GetBE32(header.data() + 88), 0xC0u);
+
+        auto reread = Open(first);
+        CBaseDatabase* airports = nullptr;
+        ASSERT_TRUE(reread->FindDatabase(CCompanyDBSet::typeAirport, airports));
+        EXPECT_EQ(airports->GetRecordCount(), 2);
+        CBaseDatabase* waypoints = nullptr;
+        ASSERT_TRUE(reread->FindDatabase(CCompanyDBSet::typeWaypoint, waypoints));
+        EXPECT_EQ(waypoints->GetRecordCount(), 3);
+        EXPECT_EQ(reread->GetTitle(), "ACME AIR" + std::string(16, ' '));
+        const std::string second = m_dir.File("second" + std::to_string(systemType));
+        ASSERT_EQ(reread->SaveSetToFolder(second), 0);
+        EXPECT_EQ(FolderFiles(second), FolderFiles(first)) << systemType;
+    }
+}
+
+TEST_F(CompanySet, EmptySetSavesItsHeaderAlone)
+{
+    for (int systemType = 0; systemType <= 4; ++systemType) {
+        UseSystemType(systemType);
+        auto set = MakeSet(systemType);
+        const std::string folder = m_dir.File("empty" + std::to_string(systemType));
+        ASSERT_EQ(set->SaveSetToFolder(folder), 0) << systemType;
+        const auto files = FolderFiles(folder);
+        ASSERT_EQ(files.size(), 1u);
+        EXPECT_EQ(files[0].first, "HDRUSRDB.000");
+        EXPECT_EQ(GetBE32(files[0].second.data() + 88), 0u);
+        // Reloaded, the set has its empty members back (airports in types 1 to 4).
+        CBaseDatabase* airports = nullptr;
+        EXPECT_EQ(set->FindDatabase(CCompanyDBSet::typeAirport, airports), systemType != 0) << systemType;
+    }
+}
+
+TEST_F(CompanySet, LoadRefusesModesTheSystemTypeCannotTake)
+{
+    UseSystemType(3);
+    auto set = MakeSet(3, kAirports);
+    const std::string folder = m_dir.File("mode3");
+    ASSERT_EQ(set->SaveSetToFolder(folder), 0);
+    UseSystemType(2);
+    int status = -1;
+    auto reread = Open(folder, &status);
+    EXPECT_EQ(status, 10);
+    EXPECT_EQ(reread->GetLoadStatusText(status), "Unable to load - Database Failed");
+    EXPECT_EQ(reread->GetDatabaseCount(), 0);
+}
+
+TEST_F(CompanySet, ModeZeroFolderKeepsItsAirportFile)
+{
+    // A mode-0 header beside an airport file, opened in system type 2.
+    UseSystemType(2);
+    auto set = MakeSet(2, kAirports);
+    const std::string folder = m_dir.File("mode0");
+    ASSERT_EQ(set->SaveSetToFolder(folder), 0);
+    UseSystemType(0);
+    auto zero = MakeSet(0);
+    const std::string header = m_dir.File("hdr0");
+    ASSERT_EQ(zero->SaveSetToFolder(header), 0);
+    std::filesystem::copy_file(header + "/HDRUSRDB.000", folder + "/HDRUSRDB.000",
+                               std::filesystem::copy_options::overwrite_existing);
+    UseSystemType(2);
+    auto opened = Open(folder);
+    EXPECT_EQ(opened->GetSystemType(), 0);
+    CBaseDatabase* airports = nullptr;
+    ASSERT_TRUE(opened->FindDatabase(CCompanyDBSet::typeAirport, airports));
+    EXPECT_EQ(airports->GetRecordCount(), 3);
+    // Converted and saved, the airports are still there.
+    opened->SetSystemType(2);
+    ASSERT_EQ(opened->SaveSetToFolder(folder), 0);
+    ASSERT_TRUE(opened->FindDatabase(CCompanyDBSet::typeAirport, airports));
+    EXPECT_EQ(airports->GetRecordCount(), 3);
+}
+
+TEST_F(CompanySet, BadMemberFilesGiveTheirStatusesAndLeaveNoMembers)
+{
+    UseSystemType(2);
+    auto set = MakeSet(2, kAirports);
+    const std::string good = m_dir.File("good");
+    ASSERT_EQ(set->SaveSetToFolder(good), 0);
+    const Bytes airport = ReadAllBytes(good + "/AIRPORT.001");
+
+    Bytes flipped = airport;
+    flipped.back() ^= 1;
+    const struct {
+        const char* what;
+        std::vector<std::pair<std::string, Bytes>> extra;
+        int status;
+    } cases[] = {
+        {"a file that is no member", {{"OLDWPT.DAT", Bytes(3, 1)}}, 0},
+        {"two airport files", {{"AIRPORT.002", airport}}, 8},
+        {"checksum", {{"AIRPORT.001", flipped}}, 10},
+        {"truncated", {{"AIRPORT.001", Bytes(airport.begin(), airport.begin() + 20)}}, 6},
+        {"empty", {{"AIRPORT.001", Bytes()}}, 6},
+    };
+    int n = 0;
+    for (const auto& c : cases) {
+        const std::string folder = m_dir.File("bad" + std::to_string(n++));
+        std::filesystem::copy(good, folder);
+        for (const auto& [name, bytes] : c.extra)
+            WriteAllBytes(folder + "/" + name, bytes);
+        int status = -1;
+        auto reread = Open(folder, &status);
+        EXPECT_EQ(status, c.status) << c.what;
+        if (status != 0) {
+            EXPECT_EQ(reread->GetDatabaseCount(), 0) << c.what;
+        }
+    }
+    CCompanyDBSet texts;
+    EXPECT_EQ(texts.GetLoadStatusText(8), "Unable to load - File Conflict");
+}
+
+TEST_F(CompanySet, FailedSaveLeavesThePreviousSetIntact)
+{
+    UseSystemType(2);
+    auto set = MakeSet(2, kAirports);
+    const std::string folder = m_dir.File("company");
+    ASSERT_EQ(set->SaveSetToFolder(folder), 0);
+    WriteAllBytes(folder + "/NOTES.TXT", Bytes{'h', 'i'});
+    const auto before = FolderFiles(folder);
+    const auto parentBefore = FolderEntries(m_dir.Path());
+
+    // One more airport to save, and every write of the save failing in turn.
+    std::string error;
+    ASSERT_TRUE(BuildCompanySet("airport KDDD 38.5 -75.0", *set, error)) << error;
+    int failures = 0;
+    for (int failAt = 1;; ++failAt) {
+        int writes = 0;
+        const FileWriteFaultHook previous =
+            SetFileWriteFault([&](const std::string&) { return ++writes == failAt; });
+        const int result = set->SaveSetToFolder(folder);
+        SetFileWriteFault(previous);
+        if (writes < failAt) {
+            // This save had fewer writes: it succeeded.
+            EXPECT_EQ(result, 0);
+            break;
+        }
+        ++failures;
+        EXPECT_EQ(result, 1) << failAt;
+        EXPECT_EQ(FolderFiles(folder), before) << failAt;
+        EXPECT_EQ(FolderEntries(m_dir.Path()), parentBefore) << failAt;
+        // The set in memory still holds the new airport.
+        CBaseDatabase* airports = nullptr;
+        ASSERT_TRUE(set->FindDatabase(CCompanyDBSet::typeAirport, airports));
+        EXPECT_EQ(airports->GetRecordCount(), 4);
+    }
+    EXPECT_GE(failures, 2);
+    // The successful save replaced the set and kept the other file.
+    const auto after = FolderFiles(folder);
+    ASSERT_EQ(after.size(), 3u);
+    EXPECT_EQ(after[2].first, "NOTES.TXT");
+    auto reread = Open(folder);
+    CBaseDatabase* airports = nullptr;
+    ASSERT_TRUE(reread->FindDatabase(CCompanyDBSet::typeAirport, airports));
+    EXPECT_EQ(airports->GetRecordCount(), 4);
+    EXPECT_EQ(FolderEntries(m_dir.Path()), parentBefore);
+}
+
+TEST_F(CompanySet, KeysListsAndIdentifiers)
+{
+    UseSystemType(2);
+    auto set = MakeSet(2, "airport KOWN 42.0 -71.0");
+    // KNAV came into the navigation data after the company airport was made.
+    set->SetNavSet(nullptr);
+    std::string error;
+    ASSERT_TRUE(BuildCompanySet("airport KNAV 40.6 -73.8", *set, error)) << error;
+    set->SetNavSet(&m_nav);
+    const int airportIndex = set->IndexOfType(CCompanyDBSet::typeAirport);
+    ASSERT_GE(airportIndex, 0);
+    const CVkrDatabaseKey key = set->MakeKey(CCompanyDBSet::typeAirport, 1, -1);
+    EXPECT_EQ(key.m_nKind, CVkrDatabaseKey::kindCompany);
+    EXPECT_EQ(key.m_nPart[0], airportIndex);
+    ASSERT_NE(set->GetRecord(key), nullptr);
+    EXPECT_EQ(set->GetRecord(key)->GetID(), "KOWN");
+    EXPECT_EQ(set->GetKeyType(key), CCompanyDBSet::typeAirport);
+    EXPECT_EQ(set->GetKeyType(
+                  CVkrDatabaseKey(set->GetDatabaseCount(), 0, -1, -1, -1, CVkrDatabaseKey::kindCompany)),
+              0);
+
+    // KNAV is a company airport and a navigation airport: the company one first.
+    CStringArray texts;
+    CKeyList keys;
+    set->ListMatchingKeys("KNAV", 0x2 | CDatabaseSet::maskCompanyAirports, texts, keys);
+    ASSERT_EQ(keys.GetSize(), 2);
+    EXPECT_EQ(keys[0]->m_nKind, CVkrDatabaseKey::kindCompany);
+    EXPECT_EQ(keys[1]->m_nKind, CVkrDatabaseKey::kindNavigation);
+    EXPECT_EQ(set->GetRecord(*keys[1])->GetID(), "KNAV");
+
+    EXPECT_FALSE(set->IsIdentifierFree("KOWN"));   // a company airport
+    EXPECT_FALSE(set->IsIdentifierFree("NAVPT"));  // a navigation point
+    EXPECT_TRUE(set->IsIdentifierFree("KFREE"));
+
+    // Region texts: pilot codes locally, the others from the navigation set.
+    EXPECT_EQ(set->GetRegionString(0xE5), "Pilot Region");
+    EXPECT_EQ(set->GetRegionString(0xF2), "Pilot Region");
+    EXPECT_EQ(set->GetRegionString(0xA2), m_nav.GetRegionString(0xA2));
+}
+
+TEST_F(CompanySet, WaypointsWithoutAirportsAreNumberedFromOne)
+{
+    UseSystemType(3);
+    auto set = MakeSet(3, "waypoint ALPHA 40.0 -72.0");
+    const std::string folder = m_dir.File("wpt");
+    ASSERT_EQ(set->SaveSetToFolder(folder), 0);
+    std::vector<std::string> names;
+    for (const auto& f : FolderFiles(folder))
+        names.push_back(f.first);
+    EXPECT_EQ(names, (std::vector<std::string>{"HDRUSRDB.000", "WPT.001"}));
+    EXPECT_EQ(GetBE32(ReadAllBytes(folder + "/HDRUSRDB.000").data() + 88), 0x80u);
+}
+
+TEST_F(CompanySet, MissingMembersComeBackInFileOrder)
+{
+    UseSystemType(2);
+    auto set = MakeSet(2, "waypoint ALPHA 40.0 -72.0");
+    // Writing the header drops the empty members.
+    set->SetDbTypes(-1, -1);
+    EXPECT_EQ(MemberTypes(*set), std::vector<std::uint16_t>{CCompanyDBSet::typeWaypoint});
+    EXPECT_EQ(set->GetContentMask(), 0x80u);
+
+    EXPECT_EQ(set->AddMissingDatabase(CCompanyDBSet::typeAirport), 1);
+    EXPECT_EQ(MemberTypes(*set),
+              (std::vector<std::uint16_t>{CCompanyDBSet::typeAirport, CCompanyDBSet::typeWaypoint}));
+    EXPECT_EQ(MemberNames(*set)[0], "AIRPORT.115");
+    EXPECT_EQ(set->AddMissingDatabase(CCompanyDBSet::typeAirport), 0);
+    EXPECT_EQ(set->AddMissingDatabase(CCompanyDBSet::typeWaypoint), 0);
+    EXPECT_EQ(set->AddMissingDatabase(241), 1);
+    EXPECT_EQ(set->GetDatabaseCount(), 2);
+
+    // A waypoint created when its database was dropped brings it back.
+    auto other = MakeSet(2, "airport KAAA 40.5 -73.25");
+    other->SetDbTypes(-1, -1);
+    EXPECT_EQ(MemberTypes(*other), std::vector<std::uint16_t>{CCompanyDBSet::typeAirport});
+    std::string error;
+    ASSERT_TRUE(BuildCompanySet("waypoint DELTA 41.0 -70.0", *other, error)) << error;
+    EXPECT_EQ(MemberTypes(*other),
+              (std::vector<std::uint16_t>{CCompanyDBSet::typeAirport, CCompanyDBSet::typeWaypoint}));
+    EXPECT_EQ(MemberNames(*other)[1], "WPT.116");
+
+    // The set's file numbers are given again at the next save.
+    const std::string folder = m_dir.File("renumbered");
+    ASSERT_EQ(other->SaveSetToFolder(folder), 0);
+    EXPECT_EQ(FolderFiles(folder).size(), 3u);
+    EXPECT_TRUE(std::filesystem::exists(folder + "/WPT.002"));
+}
+
+TEST_F(CompanySet, UpdateListOfAWaypointTheNavigationDataNowUses)
+{
+    UseSystemType(2);
+    auto set = MakeSet(2, "waypoint ALPHA 40.0 -72.0");
+    // ENRTE was made before the navigation data used that identifier.
+    set->SetNavSet(nullptr);
+    std::string error;
+    ASSERT_TRUE(BuildCompanySet("waypoint ENRTE 40.3 -73.3", *set, error)) << error;
+    set->SetNavSet(&m_nav);
+    const std::string folder = m_dir.File("conflict");
+    ASSERT_EQ(set->SaveSetToFolder(folder), 0);
+
+    CJepUpdateList list;
+    set->GetJepUpdateList(list);
+    ASSERT_EQ(list.GetCount(), 1);
+    const CJepUpdateListRec* item = list.GetAt(0);
+    EXPECT_EQ(item->text, " \tUser Waypoint \tENRTE\tIdentifier used in Nav Database");
+    EXPECT_EQ(item->dbType, CCompanyDBSet::typeWaypoint);
+    EXPECT_EQ(item->recIndex, 1);
+    EXPECT_EQ(item->subIndex, 0);
+    EXPECT_EQ(item->status, 4);
+}
+
+TEST(UserDBSetBase, NavigationHeaderNames)
+{
+    CUserDBSet set;
+    const struct {
+        std::vector<std::string> names;
+        bool nav;
+    } cases[] = {
+        {{"CROUTE.001", "HDRUSRDB.000"}, false}, {{"HDR_EU.000"}, true},  {{"HDR.000"}, false},
+        {{"HDRUSRDB.000", "HDR_EU.000"}, false}, {{"CROUTE.001"}, false},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(set.HasNavHeaderFile(c.names), c.nav);
+}
+
+TEST(UserDBSetBase, DestroyingASetDeletesEveryMember)
+{
+    static int deaths = 0;
+    struct CCountedDB : CBaseDatabase {
+        ~CCountedDB() override { ++deaths; }
+    };
+    {
+        CUserDBSet set;
+        for (int i = 0; i < 3; ++i)
+            set.AddDatabase(std::make_unique<CCountedDB>());
+    }
+    EXPECT_EQ(deaths, 3);
+}
+
+TEST_F(CompanySet, OpeningAFolderChecksConvertsAndTells)
+{
+    // Sets of modes 0 to 3, each saved under its own navigation data.
+    std::string folders[4];
+    std::filesystem::create_directories(m_dir.File("My.Sets"));
+    for (int mode = 0; mode <= 3; ++mode) {
+        UseSystemType(mode);
+        auto set = MakeSet(mode, mode == 0 ? "" : kPoints);
+        folders[mode] = m_dir.File("My.Sets/mode" + std::to_string(mode));
+        ASSERT_EQ(set->SaveSetToFolder(folders[mode]), 0) << mode;
+    }
+    const struct {
+        int systemType, mode;
+        bool opened;
+        const char* error;
+        const char* conversion;
+    } cases[] = {
+        {2, 2, true, "", ""},
+        {2, 0, true, "", "Database converted to 411/511 format."},
+        {1, 0, true, "", "Database converted to 214/314 format."},
+        {3, 2, true, "", "Database converted to 412/512-413/513 format."},
+        {4, 1, true, "", "Database converted to 610/710, 611/711 format."},
+        {4, 3, true, "", ""},
+        {0, 2, false, "Company database is not compatible with this Nav database", ""},
+        {2, 3, false, "Unable to load - Database Failed", ""},
+    };
+    for (const auto& c : cases) {
+        UseSystemType(c.systemType);
+        CCompanyDBSet set;
+        const CCompanyOpenResult result = OpenCompanyFolder(set, folders[c.mode], c.systemType);
+        EXPECT_EQ(result.opened, c.opened) << c.systemType << " " << c.mode;
+        EXPECT_EQ(result.fileType, c.mode);
+        EXPECT_EQ(result.error, c.error) << c.systemType << " " << c.mode;
+        EXPECT_EQ(result.conversionNotice, c.conversion) << c.systemType << " " << c.mode;
+        EXPECT_EQ(result.converted, *c.conversion != 0);
+        if (c.opened) {
+            EXPECT_EQ(set.GetSystemType(), CompanyModeOfSystemType(c.systemType));
+            EXPECT_EQ(set.GetSetKind(), c.mode);
+            EXPECT_EQ(set.GetPath(), folders[c.mode]);
+        }
+    }
+
+    // A header file's path opens its folder; other folders are told apart.
+    UseSystemType(2);
+    CCompanyDBSet byFile;
+    EXPECT_EQ(OpenCompanyFolder(byFile, folders[2] + "/HDRUSRDB.000", 2).folder, folders[2]);
+    std::filesystem::create_directories(m_dir.File("nothing"));
+    const struct {
+        std::string folder;
+        const char* error;
+    } refusals[] = {
+        {m_dir.File("absent"), "The selected path is not valid"},
+        {m_dir.File("nothing"), "The selected path is not valid"},
+        {m_dir.File("nav2"), "Unable to load - Invalid Header File"},
+    };
+    for (const auto& r : refusals) {
+        CCompanyDBSet set;
+        EXPECT_EQ(OpenCompanyFolder(set, r.folder, 2).error, r.error) << r.folder;
+    }
+    WriteAllBytes(m_dir.File("nothing/NOTES.TXT"), Bytes{1});
+    CCompanyDBSet noHeader;
+    EXPECT_EQ(OpenCompanyFolder(noHeader, m_dir.File("nothing"), 2).error,
+              "MDN was unable to find a Company Database");
+
+    // Navigation data newer than the set's.
+    m_nav.m_timeExpiration = m_nav.m_timeExpiration + 86400;
+    CCompanyDBSet older;
+    const CCompanyOpenResult result = OpenCompanyFolder(older, folders[2], 2);
+    EXPECT_EQ(result.dateNotice, "The selected database was created with older Nav Database");
+    EXPECT_EQ(result.dateNoticeHelpId, 4149u);
+}
