@@ -7,7 +7,7 @@ set -euo pipefail
 cd "$(dirname "$0")"
 
 PACKAGES=(build-essential cmake ninja-build ccache pkg-config qt6-base-dev libgtest-dev libgmock-dev
-  libbenchmark-dev tzdata fonts-dejavu-core xdg-utils)
+  libbenchmark-dev libgeographiclib-dev tzdata locales fonts-dejavu-core xdg-utils)
 
 install_missing() {
   local missing=()
@@ -19,6 +19,14 @@ install_missing() {
   [ "$(id -u)" -ne 0 ] && sudo=(sudo)
   "${sudo[@]}" apt-get update -qq
   DEBIAN_FRONTEND=noninteractive "${sudo[@]}" apt-get install -y -qq "${missing[@]}"
+}
+
+# A locale with a decimal comma, for the tests that check the system keeps '.'.
+ensure_test_locale() {
+  locale -a 2>/dev/null | grep -ix 'de_DE.utf-\?8' >/dev/null && return 0
+  local sudo=()
+  [ "$(id -u)" -ne 0 ] && sudo=(sudo)
+  "${sudo[@]}" localedef -i de_DE -f UTF-8 de_DE.UTF-8
 }
 
 jobs=$(nproc)
@@ -39,6 +47,7 @@ case "${1:-}" in
     ;;
   test)
     install_missing
+    ensure_test_locale
     build build -DMDN_WERROR=ON
     ctest --test-dir build -j "$jobs" --output-on-failure
     build build-asan -DMDN_WERROR=ON -DMDN_SANITIZE=ON -DMDN_BUILD_GUI=OFF -DMDN_BUILD_BENCHMARKS=OFF

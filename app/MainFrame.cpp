@@ -309,7 +309,10 @@ std::string CMainFrame::ModelIndicatorTitle(int systemType, const std::string& t
         MDN_LOG(kSrc, "Setting model indicator failed..", 1);
         suffix = " (Not Valid Nav DB)";
     }
-    return LoadString(IDS_MAINFRAME_TITLE) + suffix + text;
+    // Region names come padded with blanks; a title has none at its end.
+    std::string title = LoadString(IDS_MAINFRAME_TITLE) + suffix + text;
+    title.erase(title.find_last_not_of(' ') + 1);
+    return title;
 }
 
 void CMainFrame::SetModelIndicator(int systemType, const std::string& text)

@@ -25,7 +25,8 @@ public:
     bool GetNavDbPaneFlag() const { return m_bNavDbPane; }
     bool GetCyclePaneFlag() const { return m_bCyclePane; }
 
-    // Title: "Meridane 25.8", the generation of the system type, the text.
+    // Title: "Meridane 25.8", the generation of the system type, the text;
+    // without blanks at the end.
     void SetModelIndicator(int systemType, const std::string& text);
     static std::string ModelIndicatorTitle(int systemType, const std::string& text);
 

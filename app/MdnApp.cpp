@@ -3,6 +3,7 @@
 #include <QApplication>
 #include <QPrintDialog>
 #include <QPrinter>
+#include <algorithm>
 
 #include "DATABASE/FRAMEWORK/Pack.h"
 #include "DATABASE/NAVDB/JeppesenDBSet.h"
@@ -22,6 +23,7 @@
 #include "platform/qt/Document.h"
 #include "platform/qt/MultiDocTemplate.h"
 #include "platform/qt/QtText.h"
+#include "platform/qt/WindowPlacement.h"
 #include "settings/UserCfg.h"
 #include "ui/JepNavData.h"
 
@@ -45,6 +47,9 @@ CMdnApp* s_pApp = nullptr;
 // The frame's place and size when the settings hold none: 100, 50, 840, 530.
 constexpr int kDefaultLeft = 100, kDefaultTop = 50, kDefaultRight = 840, kDefaultBottom = 530;
 
+// Window places and sizes from the settings are held to +-kFarOff pixels.
+constexpr long long kFarOff = 1 << 20;
+
 // The wizard state once the setup wizard has been completed.
 constexpr int kSetupCompleted = 9;
 
@@ -65,6 +70,18 @@ int LoadSystemType(int group, int systemType)
             return -1;
     }
 }
+
+// Sets a flag for the lifetime of the scope.
+class CFlagScope {
+public:
+    explicit CFlagScope(bool& flag) : m_flag(flag) { m_flag = true; }
+    ~CFlagScope() { m_flag = false; }
+    CFlagScope(const CFlagScope&) = delete;
+    CFlagScope& operator=(const CFlagScope&) = delete;
+
+private:
+    bool& m_flag;
+};
 
 // Restores the arrow cursor when start-up leaves early.
 class CWaitCursor {
@@ -128,6 +145,17 @@ std::string CMdnApp::GetRootPath() const
     return m_strRootPath;
 }
 
+int CMdnApp::Run(const std::vector<std::string>& args)
+{
+    int rc = 0;
+    // The loop runs only while the main frame is up: a frame closed during
+    // start-up would leave the program running without a window.
+    if (InitInstance(args) && m_pMainFrame && m_pMainFrame->isVisible() && !m_bExiting)
+        rc = QApplication::exec();
+    const int exitRc = ExitInstance();
+    return rc != 0 ? rc : exitRc;
+}
+
 bool CMdnApp::InitInstance(const std::vector<std::string>& args)
 {
     MDN_LOG(kSrc, "InitInstance", 2);
@@ -135,7 +163,7 @@ bool CMdnApp::InitInstance(const std::vector<std::string>& args)
     if (!m_bClockOk)
         return true;
 
-    CCommandLineInt cmdInfo;
+    CCommandLineInt cmdInfo(m_strRootPath);
     cmdInfo.ParseCommandLine(args);
     if (cmdInfo.m_nLevel >= 1 && cmdInfo.m_nLevel <= 5) {
         ErrLog().Open(m_strRootPath);
@@ -146,55 +174,91 @@ bool CMdnApp::InitInstance(const std::vector<std::string>& args)
     // The settings' home: one file under the user's configuration folder.
     m_pSettingsStore = std::make_unique<CSettingsStore>();
     const std::string storePath = CSettingsStore::FilePathFor(kRegistryKey, LoadString(IDS_APP_NAME));
-    if (!m_pSettingsStore->Open(storePath))
-        MDN_LOG(kSrc, "Settings could not be read from " + storePath, 1);
+    m_pSettingsStore->Open(storePath);
     m_pPrevSettingsStore = SetProfileStore(m_pSettingsStore.get());
+    ReportSettingsFile();
 
-    CreateSplash();
-    if (!GetSplash()) {
-        MDN_LOG(kSrc, "No Splash Dlg.", 1);
-        return false;
-    }
-    GetSplash()->SetStatusText("Initializing Data...");
-    CWaitCursor waitCursor;
+    {
+        // A close of the main window from here on waits for the loads to unwind.
+        CFlagScope starting(m_bStarting);
+        CreateSplash();
+        if (!GetSplash()) {
+            MDN_LOG(kSrc, "No Splash Dlg.", 1);
+            return false;
+        }
+        GetSplash()->SetStatusText("Initializing Data...");
+        CWaitCursor waitCursor;
 
-    m_pUserCfg->LoadSave(0);
-    m_bSettingsLoaded = true;
-    m_nSystemType = m_pUserCfg->m_nProgramMode;
-    m_astrNavFolders = m_pUserCfg->GetNavFolders();
-    if (m_astrNavFolders.size() > static_cast<std::size_t>(CUserCfg::kSlots))
-        m_astrNavFolders.resize(CUserCfg::kSlots);
+        m_pUserCfg->LoadSave(0);
+        m_bSettingsLoaded = true;
+        m_nSystemType = m_pUserCfg->m_nProgramMode;
+        m_astrNavFolders = m_pUserCfg->GetNavFolders();
+        if (m_astrNavFolders.size() > static_cast<std::size_t>(CUserCfg::kSlots))
+            m_astrNavFolders.resize(CUserCfg::kSlots);
 
-    if (!CreateDocTemplates()) {
+        if (!CreateDocTemplates()) {
+            DestroySplash();
+            return false;
+        }
+
+        m_pMainFrame = std::make_unique<CMainFrame>();
+        if (!m_pMainFrame->Create()) {
+            m_pMainFrame.reset();
+            DestroySplash();
+            return false;
+        }
+        RegisterCommands();
+        // Until a navigation database is loaded the title names the system type only.
+        m_pMainFrame->SetModelIndicator(m_nSystemType, "  ");
+        PlaceMainFrame();
+        m_pMainFrame->show();
+        m_pMainFrame->setEnabled(false);
+        GetSplash()->raise();
+        GetSplash()->repaint();
+
+        StartupLoadAlmanac();
+        StartupLoadJeppesen();
+
+        waitCursor.Restore();
+        m_pMainFrame->setEnabled(true);
+        m_pMainFrame->UpdateCommandUI();
         DestroySplash();
-        return false;
+
+        if (!m_bCloseRequested)
+            RunSetupWizardHook();
     }
 
-    m_pMainFrame = std::make_unique<CMainFrame>();
-    if (!m_pMainFrame->Create()) {
-        m_pMainFrame.reset();
-        DestroySplash();
-        return false;
+    // The main window was closed while starting: end as E&xit ends.
+    if (m_bCloseRequested) {
+        m_bCloseRequested = false;
+        OnExit();
+        if (m_bExiting) {
+            m_pMainFrame->close();
+            return false;
+        }
     }
-    RegisterCommands();
-    // Until a navigation database is loaded the title names the system type only.
-    m_pMainFrame->SetModelIndicator(m_nSystemType, "  ");
-    PlaceMainFrame();
-    m_pMainFrame->show();
-    m_pMainFrame->setEnabled(false);
-    GetSplash()->raise();
-    GetSplash()->repaint();
-
-    StartupLoadAlmanac();
-    StartupLoadJeppesen();
-
-    waitCursor.Restore();
-    m_pMainFrame->setEnabled(true);
-    m_pMainFrame->UpdateCommandUI();
-    DestroySplash();
-
-    RunSetupWizardHook();
     return true;
+}
+
+void CMdnApp::ReportSettingsFile()
+{
+    const CSettingsStore& store = *m_pSettingsStore;
+    if (store.ReadFailed()) {
+        MDN_LOG(kSrc, "Settings could not be read from " + store.GetFilePath(), 1);
+        MdnMessageBox("The settings file " + store.GetFilePath() +
+                          " could not be read.\nThe program starts with its default settings and leaves "
+                          "that file unchanged.",
+                      MB_OK | MB_ICONWARNING);
+        return;
+    }
+    if (store.GetSkippedLines() == 0)
+        return;
+    for (const CSettingsStore::SkippedLine& line : store.GetSkippedLineTexts())
+        MDN_LOG(kSrc, "Settings line " + std::to_string(line.number) + " skipped: " + line.text, 1);
+    qWarning(
+        "%d unreadable line(s) of %s skipped; the file as it was is kept as %s when the settings are "
+        "saved.",
+        store.GetSkippedLines(), store.GetFilePath().c_str(), store.GetBackupPath().c_str());
 }
 
 bool CMdnApp::CreateDocTemplates()
@@ -218,8 +282,15 @@ void CMdnApp::PlaceMainFrame()
     // A stored rectangle without a positive width and height is no use.
     if (m_pUserCfg->GetWindowRect(stored) && stored.right > stored.left && stored.bottom > stored.top)
         rect = stored;
-    m_pMainFrame->move(rect.left, rect.top);
-    m_pMainFrame->resize(rect.right - rect.left, rect.bottom - rect.top);
+    // Numbers from the file held to a range no screen exceeds; a place on a
+    // screen that is no longer there (or too large a size) is brought back
+    // onto a screen the user sees.
+    const auto bound = [](long long v) { return static_cast<int>(std::clamp(v, -kFarOff, kFarOff)); };
+    const QRect placed = KeepOnScreen(QRect(QPoint(bound(rect.left), bound(rect.top)),
+                                            QSize(bound(static_cast<long long>(rect.right) - rect.left),
+                                                  bound(static_cast<long long>(rect.bottom) - rect.top))));
+    m_pMainFrame->move(placed.topLeft());
+    m_pMainFrame->resize(placed.size());
 }
 
 void CMdnApp::StoreWindowRect()
@@ -258,7 +329,9 @@ int CMdnApp::ExitInstance()
     // Settings that were never read are not written over.
     if (m_bSettingsLoaded) {
         m_bSettingsLoaded = false;
-        if (!m_pUserCfg->LoadSave(1))
+        if (ProfileStore().ReadFailed())  // told at start-up
+            MDN_LOG(kSrc, "Settings not saved: " + ProfileStore().GetFilePath() + " could not be read", 1);
+        else if (!m_pUserCfg->LoadSave(1))
             MdnMessageBox("The settings could not be saved to " + ProfileStore().GetFilePath() + ".",
                           MB_OK | MB_ICONWARNING);
     }
@@ -285,8 +358,32 @@ void CMdnApp::StartupLoadAlmanac()
 
 int CMdnApp::StartupLoadJeppesen()
 {
+    const int loaded = LoadJeppesen();
+    if (m_bCloseRequested && !m_bStarting)
+        ExitWhenLoadEnded();
+    return loaded;
+}
+
+void CMdnApp::ExitWhenLoadEnded()
+{
+    // After the caller has unwound; a frame gone meanwhile takes the call with it.
+    const auto exit = [this] {
+        if (!m_bCloseRequested)
+            return;
+        m_bCloseRequested = false;
+        OnExit();
+    };
+    if (m_pMainFrame)
+        QMetaObject::invokeMethod(m_pMainFrame.get(), exit, Qt::QueuedConnection);
+    else
+        exit();
+}
+
+int CMdnApp::LoadJeppesen()
+{
     CUserCfg& cfg = *m_pUserCfg;
-    if (cfg.m_bLoadNav) {
+    // An exit is waiting: no new load.
+    if (cfg.m_bLoadNav && !m_bCloseRequested) {
         MDN_LOG(kSrc, "StartupLoadJeppesen", 2);
         if (m_nSystemType < 0 || m_nSystemType > 4) {
             cfg.m_bLoadNav = 0;
@@ -320,8 +417,12 @@ int CMdnApp::StartupLoadJeppesen()
         m_pJepDBSet->SetTypeMask(static_cast<std::uint32_t>(cfg.m_nTypeMask));
         m_pJepDBSet->SetAreaMask(static_cast<std::uint32_t>(cfg.m_nAreaMask));
         SplashCancelFlag() = 0;
-        const int result = m_pJepDBSet->LoadDirectory(folder, ::SetFileProgress, ::SetTotalProgress,
-                                                      ::SetStatusStr, &SplashCancelFlag(), false);
+        int result;
+        {
+            CFlagScope loading(m_bNavLoading);
+            result = m_pJepDBSet->LoadDirectory(folder, ::SetFileProgress, ::SetTotalProgress, ::SetStatusStr,
+                                                &SplashCancelFlag(), false);
+        }
         if (result == CDatabaseSet::statusOK) {
             if (m_pMainFrame) {
                 m_pMainFrame->SetNavDbDate(true, m_pJepDBSet->GetExpirationDate());
@@ -334,7 +435,9 @@ int CMdnApp::StartupLoadJeppesen()
                 m_pMainFrame->SetNavDbDate(false, CTime(0));
                 m_pMainFrame->SetCycleText(false, "");
             }
-            if (result == CDatabaseSet::statusChecksum)
+            if (m_bCloseRequested)  // cancelled for the exit: nothing to tell
+                MDN_LOG(kSrc, "Nav database load ended for the exit, status " + std::to_string(result), 2);
+            else if (result == CDatabaseSet::statusChecksum)
                 MdnMessageBox("Database CRC/checksum failed. Database load aborted.", MB_OK, 4110);
             else if (result == CDatabaseSet::statusFileLength)
                 MdnMessageBox("Database validity check failed. Database load aborted.", MB_OK, 4110);
@@ -396,6 +499,14 @@ void CMdnApp::RegisterCommands()
 
 void CMdnApp::OnExit()
 {
+    if (m_bStarting || m_bNavLoading) {
+        // The set must not be emptied under a running load: cancel it and
+        // exit once it has unwound.
+        MDN_LOG(kSrc, "Exit requested while loading", 2);
+        m_bCloseRequested = true;
+        SplashCancelFlag() = 1;
+        return;
+    }
     m_bExiting = true;
     MDN_LOG(kSrc, "MDN app is exiting..", 2);
     // Every report, company and pilot document is asked about unsaved

@@ -32,17 +32,27 @@ public:
     CMdnApp(const CMdnApp&) = delete;
     CMdnApp& operator=(const CMdnApp&) = delete;
 
+    // The whole run: InitInstance, the event loop while the main frame is
+    // up, ExitInstance. Returns the program's exit code.
+    int Run(const std::vector<std::string>& args);
     // The start-up sequence with the program's parameters (without the
     // program name). False ends the program; true without a main frame too.
+    // A close of the main window during start-up ends it after the loads
+    // have unwound, with false.
     bool InitInstance(const std::vector<std::string>& args);
-    // After the event loop: writes the settings back when they were loaded;
-    // returns the program's exit code.
+    // After the event loop: writes the settings back when they were loaded
+    // (never over a settings file that could not be read); returns the
+    // program's exit code.
     int ExitInstance();
 
     // E&xit: asks about and closes the documents, keeps the window's place,
-    // empties the navigation set, then closes the main window and ends the loop.
+    // empties the navigation set, then closes the main window and ends the
+    // loop. While start-up or a navigation load runs, the load is cancelled
+    // instead and the exit follows once it has unwound.
     void OnExit();
     bool IsExiting() const { return m_bExiting; }
+    // A navigation database load is under way.
+    bool IsLoadingNavDb() const { return m_bNavLoading; }
 
     // Start-up loads, as the settings ask for them.
     void StartupLoadAlmanac();
@@ -107,6 +117,9 @@ private:
     void OnFilePrintSetup();
     void PlaceMainFrame();
     void StoreWindowRect();
+    void ReportSettingsFile();
+    int LoadJeppesen();
+    void ExitWhenLoadEnded();
     void RunSetupWizardHook();
     void CloseAllDocuments();
     void OnDatabaseDisplayNavData();
@@ -122,6 +135,9 @@ private:
     std::unique_ptr<QPrinter> m_pPrinter;
     std::string m_strRootPath;
     bool m_bSettingsLoaded = false;
+    bool m_bStarting = false;        // InitInstance runs
+    bool m_bNavLoading = false;      // a navigation load runs
+    bool m_bCloseRequested = false;  // an exit waits for the running work to unwind
 };
 
 // The application object; null when none exists.

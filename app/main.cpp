@@ -1,4 +1,5 @@
 #include <QApplication>
+#include <clocale>
 #include <string>
 #include <vector>
 
@@ -9,6 +10,9 @@
 int main(int argc, char** argv)
 {
     QApplication qapp(argc, argv);
+    // QApplication took the C locale from the environment; the numbers the
+    // system reads and writes use '.' whatever the user's locale.
+    std::setlocale(LC_NUMERIC, "C");
     CQtMessageBox messageBoxes;
     CMdnApp app;
 
@@ -17,10 +21,5 @@ int main(int argc, char** argv)
     const QStringList list = QApplication::arguments();
     for (qsizetype i = 1; i < list.size(); ++i)
         args.push_back(ToCp1252(list[i]));
-
-    int rc = 0;
-    if (app.InitInstance(args) && app.GetMainFrame())
-        rc = QApplication::exec();
-    const int exitRc = app.ExitInstance();
-    return rc != 0 ? rc : exitRc;
+    return app.Run(args);
 }

@@ -3,7 +3,9 @@
 #include <climits>
 #include <cstdlib>
 
+#include "foundation/ErrLog.h"
 #include "platform/core/MessageBox.h"
+#include "platform/core/Paths.h"
 
 namespace {
 // The leading base-10 number of a text (0 when it does not start with one),
@@ -26,10 +28,11 @@ void CCommandLineInt::ParseParam(const char* param, bool, bool)
     m_nLevel = LeadingNumber(param);
     if (m_nLevel == 0) {
         if (param[0] == '_' && (param[1] == 'H' || param[1] == 'h')) {
-            const std::string help =
-                std::string(" Arguments for MDN will be natural number(non zero). \n") +
-                " 1-5 will write an error log file to C:\\MDN\\. \n If there's no MDN dir in C, \n" +
-                " it'll make one for you.\n" + "The name of log file will be the time when MDN runs. ";
+            const std::string root = m_strRootFolder.empty() ? DefaultRootFolder() : m_strRootFolder;
+            const std::string help = std::string(" Arguments for MDN will be natural number(non zero). \n") +
+                                     " 1-5 will write an error log file to " + CErrLog::LogFolder(root) +
+                                     "/. \n If there's no such folder, \n it'll make one for you.\n"
+                                     "The name of log file will be the time when MDN runs. ";
             MdnMessageBox(help, MB_OK);
         }
     } else if (m_nLevel > 5) {

@@ -8,7 +8,10 @@
 // shows the invalid-arguments message; anything else is ignored.
 class CCommandLineInt {
 public:
+    // The help text names the folder the log goes to: "MDNErr" under the
+    // given root folder (the default root folder when none is given).
     CCommandLineInt() = default;
+    explicit CCommandLineInt(std::string rootFolder) : m_strRootFolder(std::move(rootFolder)) {}
 
     // One parameter, as given.
     void ParseParam(const char* param, bool bFlag, bool bLast);
@@ -17,4 +20,7 @@ public:
     void ParseCommandLine(const std::vector<std::string>& args);
 
     int m_nLevel = -1;
+
+private:
+    std::string m_strRootFolder;
 };

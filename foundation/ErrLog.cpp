@@ -21,23 +21,27 @@ CErrLog::~CErrLog()
     Close();
 }
 
+std::string CErrLog::LogFolder(const std::string& rootFolder)
+{
+    return JoinPath(rootFolder, "MDNErr");
+}
+
 bool CErrLog::Open(const std::string& rootFolder)
 {
     Close();
-    const std::string folder = JoinPath(rootFolder, "MDNErr");
-    if (!MakeDirectories(folder))
+    m_strFolder = LogFolder(rootFolder);
+    if (!MakeDirectories(m_strFolder))
         return false;
-    m_strPath = JoinPath(folder, "MDNerror.log");
+    m_strPath = JoinPath(m_strFolder, "MDNerror.log");
     m_pFile = std::fopen(m_strPath.c_str(), "a");
     return m_pFile != nullptr;
 }
 
 void CErrLog::WriteHeader()
 {
-    MdnMessageBox(
-        "Error Log is being written in \n Install directory\\MDNErr \n Please turn off this "
-        "feature unless requested by Korvelle.",
-        MB_OK | MB_ICONINFORMATION);
+    MdnMessageBox("Error Log is being written in \n " + m_strFolder +
+                      " \n Please turn off this feature unless requested by Korvelle.",
+                  MB_OK | MB_ICONINFORMATION);
     if (!m_pFile)
         return;
     const std::string stars(47, '*');

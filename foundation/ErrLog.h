@@ -14,10 +14,12 @@ public:
     CErrLog& operator=(const CErrLog&) = delete;
 
     // Opens "MDNerror.log" for appending in the folder "MDNErr" under
-    // rootFolder, creating the folder when missing. Returns whether the file
-    // is open; a failure silences the log.
+    // rootFolder (LogFolder), creating the folder when missing. Returns
+    // whether the file is open; a failure silences the log.
     bool Open(const std::string& rootFolder);
-    // Tells the user that the log is on, then writes the file header.
+    // The folder the log is written in for a root folder.
+    static std::string LogFolder(const std::string& rootFolder);
+    // Tells the user that the log is on, and where, then writes the file header.
     void WriteHeader();
     void Log(const char* sourceFile, int line, const char* message, int level);
     void Log(const char* sourceFile, int line, const std::string& message, int level)
@@ -40,6 +42,7 @@ public:
 private:
     int m_nLevel = 0;
     std::FILE* m_pFile = nullptr;
+    std::string m_strFolder;
     std::string m_strPath;
 };
 

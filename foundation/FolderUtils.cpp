@@ -54,6 +54,18 @@ bool IsSystemFile(const std::string& upperName)
     return last == "TXT" || last == "1MM" || last == "FSC";
 }
 
+// The most file names a question lists.
+constexpr std::size_t kMaxNamesAsked = 10;
+
+// A file name as a question shows it: control characters as '?'.
+std::string ShownName(std::string name)
+{
+    for (char& c : name)
+        if (static_cast<unsigned char>(c) < 0x20 || c == 0x7F)
+            c = '?';
+    return name;
+}
+
 bool MatchFrom(const char* name, const char* pattern)
 {
     // Iterative '*' matching with one back-tracking point.
@@ -218,24 +230,35 @@ int ClearExportFolder(const std::string& folder, bool bDontShowDiskNotEmpty)
     if (upper.empty())
         return 1;
 
+    // Only the numbered files go, whether or not foreign files are there.
+    std::vector<std::size_t> numbered;
+    for (std::size_t i = 0; i < upper.size(); ++i)
+        if (IsNumberedFile(upper[i]))
+            numbered.push_back(i);
+    if (numbered.empty())
+        return 1;
+
     const bool foreign =
         std::any_of(upper.begin(), upper.end(), [](const std::string& name) { return !IsSystemFile(name); });
     if (foreign && !bDontShowDiskNotEmpty) {
+        // The question names the files that go, so nothing else is feared lost.
+        std::string list;
+        for (std::size_t k = 0; k < numbered.size() && k < kMaxNamesAsked; ++k)
+            list += (k ? ", " : "") + ShownName(names[numbered[k]]);
+        if (numbered.size() > kMaxNamesAsked)
+            list += " and " + std::to_string(numbered.size() - kMaxNamesAsked) + " more";
         const std::string question =
             "This folder contains files other than VKR database files.\n"
-            "All files which have a number in the extension\n"
-            "   (ie .1MM or .004) will be overwritten or deleted.\n"
+            "These database files will be deleted or overwritten:\n   " +
+            list +
+            "\nAll other files are kept.\n"
             "Delete/overwrite files in " +
             folder + " ?";
         if (MdnMessageBox(question, MB_YESNO) != IDYES)
             return 0;
     }
 
-    // Only the numbered files go, whether or not foreign files were found:
-    // the question promises nothing else.
-    for (std::size_t i = 0; i < names.size(); ++i) {
-        if (!IsNumberedFile(upper[i]))
-            continue;
+    for (const std::size_t i : numbered) {
         const fs::path path = fs::path(folder) / names[i];
         std::error_code ec;
         if (!fs::is_regular_file(path, ec))  // gone meanwhile, or no longer a file

@@ -31,11 +31,12 @@ int ListFiles(const std::string& folder, const std::string& pattern, std::vector
 
 // Clears a folder of numbered database files (names ending in three digits,
 // ".000" to ".999") before a set is written to it. When it also holds files
-// the system does not know, the user is asked first (unless
-// bDontShowDiskNotEmpty, the setting "DontShowDiskNotEmpty"); those files
-// and the system's text and index files (names ending in "TXT", "1MM" or
-// "FSC") are never deleted, nor are sub-folders. 1 cleared or nothing to
-// clear; 0 for the file-system root, a folder that cannot be read, or No.
+// the system does not know, the user is asked first, with the names of the
+// files that will go (unless bDontShowDiskNotEmpty, the setting
+// "DontShowDiskNotEmpty"); those files and the system's text and index files
+// (names ending in "TXT", "1MM" or "FSC") are never deleted, nor are
+// sub-folders. 1 cleared or nothing to clear (then nothing is asked); 0 for
+// the file-system root, a folder that cannot be read, or No.
 int ClearExportFolder(const std::string& folder, bool bDontShowDiskNotEmpty = false);
 
 // The folder a text chosen in a folder browser stands for: the folder of an

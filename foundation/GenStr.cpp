@@ -1,17 +1,41 @@
 #include "foundation/GenStr.h"
 
+#include <clocale>
 #include <cstdio>
+#include <cstdlib>
+#include <locale.h>
 
 #include "foundation/ErrLog.h"
 
 namespace {
 constexpr const char* kSrc = "GENSTR";
+
+// One "C" locale object for the process, never freed.
+locale_t ClassicLocale()
+{
+    static const locale_t s_locale = newlocale(LC_ALL_MASK, "C", static_cast<locale_t>(nullptr));
+    return s_locale;
+}
+}  // namespace
+
+CClassicNumbers::CClassicNumbers() : m_pPrevious(uselocale(ClassicLocale())) {}
+
+CClassicNumbers::~CClassicNumbers()
+{
+    uselocale(static_cast<locale_t>(m_pPrevious));
+}
+
+double StrToDouble(const char* text, char** end)
+{
+    const locale_t classic = ClassicLocale();
+    return classic ? strtod_l(text, end, classic) : std::strtod(text, end);
 }
 
 void FormatBytesV(char* buffer, std::size_t size, const char* format, va_list args)
 {
     if (!buffer || size == 0)
         return;
+    const CClassicNumbers classic;
     const int n = std::vsnprintf(buffer, size, format, args);
     if (n < 0 || static_cast<std::size_t>(n) >= size) {
         MDN_LOG(kSrc, "Writing in Bytes failed!!", 1);
@@ -33,6 +57,7 @@ std::string FormatString(const char* format, ...)
     va_start(args, format);
     va_list again;
     va_copy(again, args);
+    const CClassicNumbers classic;
     char small[128];
     const int n = std::vsnprintf(small, sizeof small, format, args);
     va_end(args);

@@ -7,6 +7,10 @@
 // The system's texts are code page 1252.
 constexpr char kDegreeSign = '\xB0';
 
+// Numbers in the system's files, settings and texts always use '.' as the
+// decimal mark, whatever the user's locale: the formatting below and
+// StrToDouble work in the "C" locale for the calling thread only.
+
 // Formats into a fixed buffer. When the text and its terminating zero do not
 // fit, logs the failure and leaves the buffer holding the empty string.
 void FormatBytesV(char* buffer, std::size_t size, const char* format, va_list args);
@@ -15,3 +19,19 @@ void FormatBytes(char* buffer, std::size_t size, const char* format, ...)
 
 // Formats into a growable string (never cut).
 std::string FormatString(const char* format, ...) __attribute__((format(printf, 1, 2)));
+
+// strtod in the "C" locale.
+double StrToDouble(const char* text, char** end = nullptr);
+
+// Switches the calling thread to the "C" locale for its lifetime (the
+// process's global locale is left alone).
+class CClassicNumbers {
+public:
+    CClassicNumbers();
+    ~CClassicNumbers();
+    CClassicNumbers(const CClassicNumbers&) = delete;
+    CClassicNumbers& operator=(const CClassicNumbers&) = delete;
+
+private:
+    void* m_pPrevious;
+};

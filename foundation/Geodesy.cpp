@@ -1,5 +1,6 @@
 #include "foundation/Geodesy.h"
 
+#include <GeographicLib/Geodesic.hpp>
 #include <cmath>
 
 #include "foundation/DbLatLon.h"
@@ -28,7 +29,10 @@ constexpr double kE2 = 0.006694379991013;      // first eccentricity squared
 constexpr double kOneMinusE2 = 0.993305620008987;
 
 // Both ellipsoidal iterations stop when the angle changes by at most this
-// (radians; about 0.03 mm on the ground) or after kMaxRounds rounds.
+// (radians; about 0.03 mm on the ground) or after kMaxRounds rounds. Near
+// antipodal points the inverse iteration may not settle; an iteration that
+// has not settled by then is solved by GeographicLib instead (Karney's
+// method, accurate to nanometres everywhere).
 constexpr double kEps = 5e-12;
 constexpr int kMaxRounds = 99;
 
@@ -40,7 +44,8 @@ constexpr double kTinySigma = 1e-14;
 constexpr double kSphereRadius = 6366707.019493714;
 constexpr double kInvSphereRadius = 1.5706706731410437e-7;
 
-// Magnetic model latitudes: 60 S to 73 N, both included.
+// Magnetic model: reference radius; latitudes 60 S to 73 N, both included.
+constexpr double kMagReferenceRadiusKm = 6371.2;
 constexpr double kMagSouth = -1.0471975512529335;
 constexpr double kMagNorth = 1.2740903540244024;
 
@@ -67,6 +72,13 @@ double ClampLat(double lat)
     if (lat < -kHalfPi)
         return -kHalfPi;
     return lat;
+}
+
+constexpr double kDegPerRad = 57.295779513082320877;
+
+const GeographicLib::Geodesic& Wgs84()
+{
+    return GeographicLib::Geodesic::WGS84();
 }
 
 // Into [0, 2 pi).
@@ -119,6 +131,7 @@ void GetCourseDistance(double lat1, double lon1, double lat2, double lon2, doubl
     // x: longitude difference on the auxiliary sphere; y: the arc.
     double x = dlon;
     double sy = 0, cy = 0, y = 0, c2a = 0, cz = 0, e = 0;
+    bool settled = false;
     for (int round = 0; round < kMaxRounds; ++round) {
         const double sx = std::sin(x);
         const double cx = std::cos(x);
@@ -144,8 +157,17 @@ void GetCourseDistance(double lat1, double lon1, double lat2, double lon2, doubl
         const double c = ((4.0 - 3.0 * c2a) * kF + 4.0) * c2a * kF / 16.0;
         const double prev = x;
         x = (1.0 - c) * kF * ((e * cy * c + cz) * sy * c + y) * sa + dlon;
-        if (!(std::fabs(prev - x) > kEps))
+        if (!(std::fabs(prev - x) > kEps)) {
+            settled = true;
             break;
+        }
+    }
+    if (!settled) {
+        double azimuth = 0, azimuthAtEnd = 0;
+        Wgs84().Inverse(lat1 * kDegPerRad, lon1 * kDegPerRad, lat2 * kDegPerRad, lon2 * kDegPerRad, distance,
+                        azimuth, azimuthAtEnd);
+        course = ReduceCourse(azimuth / kDegPerRad);
+        return;
     }
 
     course = ReduceCourse(std::atan2(tu1, tu2));
@@ -201,6 +223,7 @@ void ComputeDestination(double lat1, double lon1, double& lat2, double& lon2, do
 
     double y = tu;
     double sy = 0, cy = 0, cz = 0, e = 0;
+    bool settled = false;
     for (int round = 0; round < kMaxRounds; ++round) {
         sy = std::sin(y);
         cy = std::cos(y);
@@ -208,15 +231,25 @@ void ComputeDestination(double lat1, double lon1, double& lat2, double& lon2, do
         e = 2.0 * cz * cz - 1.0;
         const double prev = y;
         y = (((sy * sy * 4.0 - 3.0) * (2.0 * e - 1.0) * cz * d / 6.0 + e * cy) * d / 4.0 - cz) * sy * d + tu;
-        if (!(std::fabs(y - prev) > kEps))
+        if (!(std::fabs(y - prev) > kEps)) {
+            settled = true;
             break;
+        }
     }
 
-    baz = cu * cy * cf - su * sy;
-    lat2 = std::atan2(su * cy + cu * sy * cf, kR * std::sqrt(sa * sa + baz * baz));
-    const double x = std::atan2(sy * sf, cu * cy - su * sy * cf);
-    const double cc = ((4.0 - 3.0 * c2a) * kF + 4.0) * c2a * kF / 16.0;
-    lon2 = FoldLongitude(lon1 + x - (1.0 - cc) * kF * ((e * cy * cc + cz) * sy * cc + y) * sa);
+    if (settled) {
+        baz = cu * cy * cf - su * sy;
+        lat2 = std::atan2(su * cy + cu * sy * cf, kR * std::sqrt(sa * sa + baz * baz));
+        const double x = std::atan2(sy * sf, cu * cy - su * sy * cf);
+        const double cc = ((4.0 - 3.0 * c2a) * kF + 4.0) * c2a * kF / 16.0;
+        lon2 = FoldLongitude(lon1 + x - (1.0 - cc) * kF * ((e * cy * cc + cz) * sy * cc + y) * sa);
+    } else {
+        // The series converges for every distance; kept as a guard.
+        double latDeg = 0, lonDeg = 0;
+        Wgs84().Direct(lat1 * kDegPerRad, lon1 * kDegPerRad, course * kDegPerRad, distance, latDeg, lonDeg);
+        lat2 = latDeg / kDegPerRad;
+        lon2 = FoldLongitude(lonDeg / kDegPerRad);
+    }
 
     MDN_ASSERT(kSrc, IsValidLatRadians(lat2));
     MDN_ASSERT(kSrc, IsValidLonRadians(lon2));
@@ -237,18 +270,24 @@ void ComputeIntersection(double lat1, double lon1, double course1, double lat2, 
     ComputeDestination(lat2, lon2, lat, lon, course2, t * kSphereRadius);
 }
 
-bool GetMagneticVariation(double lat, double lon, double& variation)
+double MagneticDeclination(double lat, double lon, double height, double year)
 {
-    if (!(lat >= kMagSouth && lat <= kMagNorth))
-        return false;
-
-    const int year = CTime(GetClock().Now()).GetGmtTm().tm_year + 1900;
     const double t = (year - kMagEpochYear) / 100.0;  // centuries
 
-    const double sphi = std::sin(lat);
-    const double cphi = std::cos(lat);
-    // Reference radius over the surface radius (km).
-    const double q = 6371.2 / (6358.8 + 21.4 * cphi * cphi);
+    // The model is a field in geocentric spherical coordinates: the point's
+    // geocentric latitude and radius on the WGS-84 ellipsoid (kilometres).
+    const double sLat = std::sin(lat);
+    const double cLat = std::cos(lat);
+    const double rc = kA / std::sqrt(1.0 - kE2 * sLat * sLat);
+    const double p = (rc + height) * cLat;
+    const double zc = (rc * kOneMinusE2 + height) * sLat;
+    const double radiusKm = std::sqrt(p * p + zc * zc) / 1000.0;
+    const double geocentric = std::atan2(zc, p);
+    const double sphi = std::sin(geocentric);
+    const double cphi = std::cos(geocentric);
+    if (!(cphi > 1e-12))
+        return 0.0;  // a geographic pole: no north to refer to
+    const double q = kMagReferenceRadiusKm / radiusKm;
 
     double sm[kMagMaxDegree + 1];
     double cm[kMagMaxDegree + 1];
@@ -263,10 +302,12 @@ bool GetMagneticVariation(double lat, double lon, double& variation)
 
     // Gauss-normalised associated functions and their derivatives in the
     // colatitude; entries of higher order than degree stay 0.
-    double p[kMagMaxDegree + 1][kMagMaxDegree + 1] = {};
+    double pn[kMagMaxDegree + 1][kMagMaxDegree + 1] = {};
     double dp[kMagMaxDegree + 1][kMagMaxDegree + 1] = {};
-    p[0][0] = 1;
+    pn[0][0] = 1;
 
+    // With the tables' negated coefficients: a = -north, b = east x cos,
+    // z = -down, all in the geocentric frame.
     double a = 0, b = 0, z = 0;
     double qn = q * q;
     int k = 0;
@@ -274,28 +315,38 @@ bool GetMagneticVariation(double lat, double lon, double& variation)
         qn *= q;  // q^(n+2)
         for (int m = 0; m <= n; ++m, ++k) {
             if (m == n) {
-                p[n][n] = cphi * p[n - 1][n - 1];
-                dp[n][n] = cphi * dp[n - 1][n - 1] + sphi * p[n - 1][n - 1];
+                pn[n][n] = cphi * pn[n - 1][n - 1];
+                dp[n][n] = cphi * dp[n - 1][n - 1] + sphi * pn[n - 1][n - 1];
             } else {
                 const double kk = static_cast<double>((n - 1) * (n - 1) - m * m) /
                                   static_cast<double>((2 * n - 1) * (2 * n - 3));
-                const double p2 = n >= 2 ? p[n - 2][m] : 0.0;
+                const double p2 = n >= 2 ? pn[n - 2][m] : 0.0;
                 const double dp2 = n >= 2 ? dp[n - 2][m] : 0.0;
-                p[n][m] = sphi * p[n - 1][m] - kk * p2;
-                dp[n][m] = sphi * dp[n - 1][m] - cphi * p[n - 1][m] - kk * dp2;
+                pn[n][m] = sphi * pn[n - 1][m] - kk * p2;
+                dp[n][m] = sphi * dp[n - 1][m] - cphi * pn[n - 1][m] - kk * dp2;
             }
             const double g = kMagG[k] + kMagGPerCentury[k] * t;
             const double h = kMagH[k] + kMagHPerCentury[k] * t;
             const double term = g * cm[m] + h * sm[m];
             a += dp[n][m] * term * qn;
-            b -= m * (g * sm[m] - h * cm[m]) * qn * p[n][m];
-            z -= (n + 1) * term * qn * p[n][m];
+            b -= m * (g * sm[m] - h * cm[m]) * qn * pn[n][m];
+            z -= (n + 1) * term * qn * pn[n][m];
         }
     }
 
-    const double y = b / cphi;
-    const double x = a + 0.00672267002 * cphi * sphi * z;
-    variation = (x == 0 && y == 0) ? 0.0 : std::atan2(y, -x);
+    // Back to geodetic north: rotate by the difference of the latitudes.
+    const double psi = geocentric - lat;
+    const double north = -a * std::cos(psi) + z * std::sin(psi);
+    const double east = b / cphi;
+    return (north == 0 && east == 0) ? 0.0 : std::atan2(east, north);
+}
+
+bool GetMagneticVariation(double lat, double lon, double& variation)
+{
+    if (!(lat >= kMagSouth && lat <= kMagNorth))
+        return false;
+    const int year = CTime(GetClock().Now()).GetGmtTm().tm_year + 1900;
+    variation = MagneticDeclination(lat, lon, 0.0, year);
     return true;
 }
 

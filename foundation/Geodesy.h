@@ -19,6 +19,11 @@ void ComputeIntersection(double lat1, double lon1, double course1, double lat2, 
 // 60 S to 73 N. The year comes from the clock (GetClock()).
 bool GetMagneticVariation(double lat, double lon, double& variation);
 bool GetMagneticVariationLatLon(const CLatOrLon& lat, const CLatOrLon& lon, double& variation);
+// The model itself at geodetic latitude and longitude, height above the
+// ellipsoid (metres) and a decimal year: evaluated on the geocentric
+// latitude and radius, the field turned back to geodetic north. Radians,
+// east positive; 0 at a pole. No latitude limits.
+double MagneticDeclination(double lat, double lon, double height, double year);
 // Folds an angle within 4 pi of 0 into [-pi, pi].
 double NormalizeAngle(double angle);
 

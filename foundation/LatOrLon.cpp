@@ -38,10 +38,8 @@ std::string CLatOrLon::DisplayString(bool longitude) const
         min -= 60.0;
         ++deg;
     }
-    char buf[64];
-    std::snprintf(buf, sizeof buf, longitude ? "%c %03d%c %05.3f%c" : "%c  %02d%c %05.3f%c", Letter(), deg,
-                  kDegreeSign, min, '\'');
-    return buf;
+    return FormatString(longitude ? "%c %03d%c %05.3f%c" : "%c  %02d%c %05.3f%c", Letter(), deg, kDegreeSign,
+                        min, '\'');
 }
 
 std::string CLatOrLon::CompactString(bool longitude) const

@@ -7,6 +7,7 @@
 #include <ctime>
 
 #include "foundation/ErrLog.h"
+#include "foundation/GenStr.h"
 #include "platform/core/Clock.h"
 #include "platform/core/MessageBox.h"
 
@@ -62,7 +63,7 @@ bool IsUnsignedNumber(const char* p)
 {
     if (!IsRealNumber(p))
         return false;
-    const double v = std::strtod(p, nullptr);
+    const double v = StrToDouble(p);
     return v >= 0.0 && v <= 4294967295.0;
 }
 
@@ -202,7 +203,7 @@ void ParseYuma(CLineReader& in, AlmanacRecord* sats, std::int32_t& count, std::i
             status = CAlmanac::kBadEccentricity;
             return;
         }
-        rec.eccentricity = std::strtod(v, nullptr);
+        rec.eccentricity = StrToDouble(v);
         if (!(rec.eccentricity >= 0.0 && rec.eccentricity <= 0.03125)) {
             status = CAlmanac::kBadEccentricity;
             return;
@@ -223,7 +224,7 @@ void ParseYuma(CLineReader& in, AlmanacRecord* sats, std::int32_t& count, std::i
                 status = f.status;
                 return;
             }
-            const double x = std::strtod(v, nullptr);
+            const double x = StrToDouble(v);
             rec.*f.field = x;
             const bool lowOk = f.lowOpen ? x > f.low : x >= f.low;
             if (!(lowOk && x <= f.high)) {

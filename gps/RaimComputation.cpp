@@ -28,6 +28,7 @@ struct CRaimPosition {
     std::int32_t computed;
     float elevation;  // rad
     SatelliteState orbit;
+    double position[3];  // m, Earth-fixed at reception
     double los[3];
     double east, north, up;
     double range;
@@ -79,8 +80,12 @@ double Dot(const double* a, const double* b)
 }
 
 // Position at the moment of emission: iterates the light time until the
-// range changes by at most half a metre.
-void LocateSatellite(const CRaimStep& step, ConvertedRecord& entry, CRaimPosition& pos)
+// range changes by at most half a metre. Step times count from the
+// reference week: the record is moved to the week of the emission time
+// first (it stays moved), so that steps days or weeks after the almanac
+// see the satellite where it is, on either side of the half-week boundary.
+void LocateSatellite(const CRaimStep& step, ConvertedRecord& entry, std::int32_t referenceWeek,
+                     CRaimPosition& pos)
 {
     pos.id = entry.id;
     pos.range = kNominalRange;
@@ -89,14 +94,17 @@ void LocateSatellite(const CRaimStep& step, ConvertedRecord& entry, CRaimPositio
     for (int it = 0; it < kLightTimeIterations; ++it) {
         const double b = pos.range;
         const double tau = b / kSpeedOfLight;
+        navorix::AlignGpsAlmanacWeek(pos.orbit, entry, step.time - tau, 0, referenceWeek);
         navorix::GpsAlmanacPosition(pos.orbit, entry, step.time - tau);
         // Earth rotation during the signal's flight.
         const double a = -navorix::kOmegaEarth * tau;
         const double x = pos.orbit.pos[0], y = pos.orbit.pos[1];
         const double sat[3] = {x * std::cos(a) - y * std::sin(a), y * std::cos(a) + x * std::sin(a),
                                pos.orbit.pos[2]};
-        for (int k = 0; k < 3; ++k)
+        for (int k = 0; k < 3; ++k) {
+            pos.position[k] = sat[k];
             pos.los[k] = sat[k] - step.ecef[k];
+        }
         pos.range = std::sqrt(Dot(pos.los, pos.los));
         for (double& c : pos.los)
             c /= pos.range;
@@ -176,6 +184,17 @@ float RaimFactor(int satellites)
     if (satellites > 12)
         satellites = 12;
     return kFactor[satellites - 5];
+}
+
+bool GetRaimSatellitePosition(int prn, double position[3])
+{
+    if (prn < 1 || prn > 32)
+        return false;
+    const CRaimPosition& p = Work().positions[prn - 1];
+    if (p.id != prn || !p.computed)
+        return false;
+    std::copy(std::begin(p.position), std::end(p.position), position);
+    return true;
 }
 
 void MatrixInit(CRaimMatrix& m, int rows, int cols)
@@ -329,10 +348,6 @@ int ComputeRaimAvailability(CRaimStep* step, CRaimSatelliteTable* table, std::ui
     result->hil = 16.0f;
     ReceiverGeometry(*step);
 
-    // Step times count from the reference week: move each record to the
-    // step's week first, so that steps days or weeks after the almanac see
-    // the satellite where it is.
-    const navorix::GpsInstant instant = navorix::SplitSeconds(0, step->time);
     for (int k = 0; k < 32; ++k) {
         ConvertedRecord& entry = table->entries[k];
         CRaimPosition& pos = w.positions[k];
@@ -341,8 +356,7 @@ int ComputeRaimAvailability(CRaimStep* step, CRaimSatelliteTable* table, std::ui
             pos.id = 0;
             continue;
         }
-        navorix::AlignGpsAlmanacWeek(pos.orbit, entry, instant, 0, table->referenceWeek);
-        LocateSatellite(*step, entry, pos);
+        LocateSatellite(*step, entry, table->referenceWeek, pos);
     }
 
     int used[kMaxUsed];

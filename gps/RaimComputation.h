@@ -47,6 +47,10 @@ struct CRaimResult {
 int ComputeRaimAvailability(CRaimStep* step, CRaimSatelliteTable* table, std::uint32_t excludeMask,
                             CRaimResult* result);
 
+// Where the last computation placed satellite prn (1-32): Earth-fixed at the
+// moment of reception (metres); false when it was not computed.
+bool GetRaimSatellitePosition(int prn, double position[3]);
+
 // Fills the table from the almanac's valid records (recompute set, so the
 // derived constants follow a new almanac).
 void BuildRaimSatelliteTable(const CAlmanac& almanac, CRaimSatelliteTable& table);

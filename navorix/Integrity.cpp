@@ -37,9 +37,19 @@ void InitWork(IntegrityWork& w)
     MatInit(w.cov, 24, 24, kDouble, 0, 0);
     MatInit(w.work, 24, 24, kDouble, 0, 0);
     MatInit(w.k, 24, 24, kDouble, 0, 0);
-    MatInit(w.s, 24, 24, kDouble, 0, 0);
     VecInit(w.column, 24, kDouble, 0);
     VecInit(w.unit, 24, kDouble, 0);
+}
+
+// Element (i, j) of the residual projection S = I - G K. Only its diagonal
+// and one column are read, so only those are formed; the sum runs in the
+// order of the full product, giving the same value to the last bit.
+double ResidualProjection(const Matrix& g, const Matrix& k, std::uint32_t i, std::uint32_t j)
+{
+    double sum = 0.0;
+    for (std::uint32_t c = 0; c < g.cols; ++c)
+        sum += MatGet(g, i, c) * MatGet(k, c, j);
+    return (i == j ? 1.0 : 0.0) - sum;
 }
 
 // Covariance, DOPs and, with enough satellites, the three slopes.
@@ -67,9 +77,8 @@ int ComputeDopAndBothSlopes(SolutionRecord& sol, const Matrix& g, IntegrityWork&
     if (static_cast<std::int32_t>(n) < sol.minForDetection)
         return 0;
 
-    // K = C G^T (rows east, north, up, clocks); S = I - G K.
-    if ((rc = MatMultiply(w.k, w.cov, w.gt)) != 0 || (rc = MatMultiply(w.s, g, w.k)) != 0 ||
-        (rc = MatIdentityMinus(w.s)) != 0)
+    // K = C G^T (rows east, north, up, clocks); S = I - G K, element by element.
+    if ((rc = MatMultiply(w.k, w.cov, w.gt)) != 0)
         return rc;
     const double dof = static_cast<double>(static_cast<std::int32_t>(n) - sol.minForDetection + 1);
     bool first = true;
@@ -77,7 +86,7 @@ int ComputeDopAndBothSlopes(SolutionRecord& sol, const Matrix& g, IntegrityWork&
         if (sol.glonass == 1 && MatGet(g, i, 3) == 0.0)
             continue;
         const double k0 = MatGet(w.k, 0, i), k1 = MatGet(w.k, 1, i), k2 = MatGet(w.k, 2, i);
-        const double sii = MatGet(w.s, i, i);
+        const double sii = ResidualProjection(g, w.k, i, i);
         const double h2 = k0 * k0 + k1 * k1;
         const double det = h2 * dof / (sii > 0.9999999 ? 0.9999999 : sii);
         const double hor = h2 / sii;
@@ -118,8 +127,8 @@ void ComputeDetectionLevel(SolutionRecord& sol)
     }
 }
 
-void ComputeBiasProtectionLevels(SolutionRecord& sol, const IntegrityWork& w, std::int32_t model,
-                                 std::int32_t errorModel)
+void ComputeBiasProtectionLevels(SolutionRecord& sol, const Matrix& g, const IntegrityWork& w,
+                                 std::int32_t model, std::int32_t errorModel)
 {
     if (!sol.horizontalValid) {
         sol.biasLevel = kNoLevel;
@@ -129,8 +138,10 @@ void ComputeBiasProtectionLevels(SolutionRecord& sol, const IntegrityWork& w, st
     const int k = TableIndex(sol.satellites - sol.minForDetection);
     const std::uint32_t iH = static_cast<std::uint32_t>(sol.horizontalIndex);
     double sum = 0.0;
-    for (std::uint32_t j = 0; j < w.s.rows; ++j)
-        sum += MatGet(w.s, j, iH) * MatGet(w.s, j, iH);
+    for (std::uint32_t j = 0; j < g.rows; ++j) {
+        const double sj = ResidualProjection(g, w.k, j, iH);
+        sum += sj * sj;
+    }
     const double hScale = std::sqrt(sum);
     sol.horizontalScale = hScale;
     double threshold;
@@ -188,7 +199,7 @@ int ComputeProtectionLevels(SolutionRecord& sol, const Matrix& g, IntegrityWork&
         return rc == 12 ? 12 : 11;
     }
     ComputeDetectionLevel(sol);
-    ComputeBiasProtectionLevels(sol, w, e.receiverModel, e.errorModel);
+    ComputeBiasProtectionLevels(sol, g, w, e.receiverModel, e.errorModel);
     return 0;
 }
 

@@ -149,23 +149,23 @@ void LookAngles(const ReceiverRecord& rx, SatelliteState& s)
     s.elevation = std::asin(std::fmax(-1.0, std::fmin(1.0, s.up)));
 }
 
-std::int32_t SatellitePositionAt(const ReceiverRecord& rx, SatelliteState& s, ConvertedRecord& r)
+double EmissionTime(const ReceiverRecord& rx, const ConvertedRecord& r)
 {
-    double t;
     switch (r.kind) {
         case kGlonassEphemeris:
         case kGlonassAlmanac:
-            t = rx.glonassTime - kTransitGlonass;
-            break;
+            return rx.glonassTime - kTransitGlonass;
         case kSbasNavigation:
         case kSbasAlmanac:
-            t = rx.gpsTime - kTransitSbas;
-            break;
+            return rx.gpsTime - kTransitSbas;
         default:
-            t = rx.gpsTime - kTransitGps;
-            break;
+            return rx.gpsTime - kTransitGps;
     }
-    const int rc = PropagateSatellite(s, r, t);
+}
+
+std::int32_t SatellitePositionAt(const ReceiverRecord& rx, SatelliteState& s, ConvertedRecord& r)
+{
+    const int rc = PropagateSatellite(s, r, EmissionTime(rx, r));
     if (rc != kPropOk) {
         s.valid = 0;
         return rc;
@@ -387,8 +387,8 @@ void BuildGeometryMatrix(SolutionRecord& sol, Matrix& g)
 namespace {
 
 void SelectConstellation(SatelliteSlot* slots, int count, std::uint32_t mask, bool gps,
-                         const GpsInstant& step, std::int32_t rollovers, std::int32_t week, int* visible,
-                         int& nVisible, SlotComparator compare)
+                         std::int32_t rollovers, std::int32_t week, int* visible, int& nVisible,
+                         SlotComparator compare)
 {
     EngineState& e = Engine();
     nVisible = 0;
@@ -397,7 +397,8 @@ void SelectConstellation(SatelliteSlot* slots, int count, std::uint32_t mask, bo
             continue;
         SatelliteSlot& slot = slots[k];
         if (gps && slot.record.present && slot.record.id != 0)
-            AlignGpsAlmanacWeek(slot.state, slot.record, step, rollovers, week);
+            AlignGpsAlmanacWeek(slot.state, slot.record, EmissionTime(e.receiver, slot.record), rollovers,
+                                week);
         if (SatellitePositionAt(e.receiver, slot.state, slot.record) != kPropOk)
             continue;
         slot.elevation = static_cast<float>(slot.state.elevation * 57.29577951);
@@ -509,11 +510,11 @@ std::int32_t ComputePosition(ReceiverRecord& rx, std::int32_t rollovers, std::in
     // 4. Visible satellites, highest first.
     int visGps[kGpsSlots], visGlo[kGlonassSlots], visSbas[kSbasSlots];
     int nGps = 0, nGlo = 0, nSbas = 0;
-    SelectConstellation(e.gps, kGpsSlots, static_cast<std::uint32_t>(gpsExcluded), true, step, rollovers,
-                        week10, visGps, nGps, CompareGpsElevation);
-    SelectConstellation(e.glo, kGlonassSlots, static_cast<std::uint32_t>(gloExcluded), false, step, rollovers,
+    SelectConstellation(e.gps, kGpsSlots, static_cast<std::uint32_t>(gpsExcluded), true, rollovers, week10,
+                        visGps, nGps, CompareGpsElevation);
+    SelectConstellation(e.glo, kGlonassSlots, static_cast<std::uint32_t>(gloExcluded), false, rollovers,
                         week10, visGlo, nGlo, CompareGlonassElevation);
-    SelectConstellation(e.sbas, kSbasSlots, static_cast<std::uint32_t>(sbasExcluded), false, step, rollovers,
+    SelectConstellation(e.sbas, kSbasSlots, static_cast<std::uint32_t>(sbasExcluded), false, rollovers,
                         week10, visSbas, nSbas, CompareSbasElevation);
     // 5. Channels.
     int maxGps, maxGlo, maxSbas;

@@ -78,7 +78,7 @@ struct ReceiverRecord {
 
 // Matrices and vectors of one evaluation.
 struct IntegrityWork {
-    Matrix gt, normal, cov, work, k, s, kt;
+    Matrix gt, normal, cov, work, k, kt;
     Vector column, unit, bias, error;
 };
 
@@ -118,6 +118,10 @@ void FillResultBlock(PredictionResultBlock& result, double alertLimit);
 void SetReceiverPosition(ReceiverRecord& rx, double gpsTime, double glonassTime, double latitude,
                          double longitude, double altitude);
 void LookAngles(const ReceiverRecord& rx, SatelliteState& s);
+// The time a satellite's signal left it: the receiver time of its
+// constellation less the nominal transit time. Week alignment and
+// propagation both use it.
+double EmissionTime(const ReceiverRecord& rx, const ConvertedRecord& r);
 std::int32_t SatellitePositionAt(const ReceiverRecord& rx, SatelliteState& s, ConvertedRecord& r);
 
 // Weights of one satellite (elevation and azimuth in radians).

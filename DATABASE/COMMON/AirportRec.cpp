@@ -8,6 +8,7 @@
 #include "DATABASE/FRAMEWORK/DatabaseSet.h"
 #include "DATABASE/FRAMEWORK/Pack.h"
 #include "foundation/ErrLog.h"
+#include "foundation/GenStr.h"
 #include "platform/core/Archive.h"
 
 namespace {
@@ -188,9 +189,7 @@ std::string CAirportRec::GetMagVarText() const
     if (m_fMagVar > 6.28)
         return "- ---.-";
     const double deg = m_fMagVar * kDegPerRad;
-    char buf[32];
-    std::snprintf(buf, sizeof buf, "%c %5.1f%c", deg >= 0 ? 'E' : 'W', std::fabs(deg), kDegreeSign);
-    return buf;
+    return FormatString("%c %5.1f%c", deg >= 0 ? 'E' : 'W', std::fabs(deg), kDegreeSign);
 }
 
 std::string CAirportRec::GetInfo(const CVkrDatabaseKey& key) const

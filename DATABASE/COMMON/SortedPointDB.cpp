@@ -11,6 +11,7 @@
 #include "DATABASE/FRAMEWORK/Pack.h"
 #include "DATABASE/FRAMEWORK/Port.h"
 #include "foundation/ErrLog.h"
+#include "foundation/GenStr.h"
 #include "foundation/Geodesy.h"
 
 namespace {
@@ -20,11 +21,8 @@ constexpr double kMetresPerNm = 1852.0;
 std::string StatusText(const CUserPointRec& rec)
 {
     switch (rec.GetUpdateStatus()) {
-        case CSortedPointDB::statusMoved: {
-            char buf[64];
-            std::snprintf(buf, sizeof buf, "%.3f", rec.GetMovedDistance());
-            return std::string("\tReference point has been moved ") + buf + " nm";
-        }
+        case CSortedPointDB::statusMoved:
+            return "\tReference point has been moved " + FormatString("%.3f", rec.GetMovedDistance()) + " nm";
         case CSortedPointDB::statusMovedFar:
             return "\tReference point has moved more than  25 nm";
         case CSortedPointDB::statusIdentInNavDB:
@@ -327,8 +325,9 @@ int CSortedPointDB::AddReportLines(CJepUpdateList& list, const char* prefix) con
         MDN_ASSERT(kSrc, rec->IsKindOf(RUNTIME_CLASS(CUserPointRec)));
         if (rec->GetUpdateStatus() == statusNone)
             continue;
-        list.AddItem(UserPointReportLine(prefix, rec->GetID(), StatusText(*rec)), static_cast<std::int16_t>(m_nDBType),
-                     static_cast<std::int16_t>(i), 0, rec->GetUpdateStatus());
+        list.AddItem(UserPointReportLine(prefix, rec->GetID(), StatusText(*rec)),
+                     static_cast<std::int16_t>(m_nDBType), static_cast<std::int16_t>(i), 0,
+                     rec->GetUpdateStatus());
         ++added;
     }
     return added;

@@ -11,6 +11,7 @@
 #include "DATABASE/FRAMEWORK/Pack.h"
 #include "DATABASE/FRAMEWORK/Port.h"
 #include "foundation/ErrLog.h"
+#include "foundation/GenStr.h"
 #include "foundation/Geodesy.h"
 #include "platform/core/AppState.h"
 
@@ -280,9 +281,7 @@ std::string CUserPointRec::BearingText(const CDbLatLon& lat, const CDbLatLon& lo
         deg -= 360.0;
     if (distanceMetres)
         *distanceMetres = distance;
-    char buf[32];
-    std::snprintf(buf, sizeof buf, "%6.2f", deg);
-    return buf;
+    return FormatString("%6.2f", deg);
 }
 
 std::string CUserPointRec::ReferenceDescription() const
@@ -303,10 +302,7 @@ std::string CUserPointRec::ReferenceDescription() const
         double distance = 0;
         text += "\n\nRef: " + ident1 + PositionLines(lat1, lon1);
         text += "\nBearing: " + BearingText(lat1, lon1, type1, ident1, &distance);
-        char buf[48];
-        std::snprintf(buf, sizeof buf, "%6.2fnm", distance / kMetresPerNm);
-        text += "\nDistance: ";
-        text += buf;
+        text += "\nDistance: " + FormatString("%6.2fnm", distance / kMetresPerNm);
     }
     return text;
 }

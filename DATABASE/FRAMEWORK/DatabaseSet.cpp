@@ -12,6 +12,7 @@
 #include "foundation/DbLatLon.h"
 #include "foundation/DoubleArray.h"
 #include "foundation/ErrLog.h"
+#include "foundation/GenStr.h"
 #include "foundation/Geodesy.h"
 #include "platform/core/File.h"
 
@@ -497,9 +498,7 @@ void CDatabaseSet::ListMatchingKeysByDistance(const std::string& id, std::uint32
         if (rec)
             GetCourseDistanceLatLon(lat, lon, rec->GetLat(), rec->GetLon(), course, d);
         dist[i] = d;
-        char buf[64];
-        std::snprintf(buf, sizeof buf, "\t %6.1fnm", d / 1852.0);
-        texts[i] += buf;
+        texts[i] += FormatString("\t %6.1fnm", d / 1852.0);
     }
     // Selection sort by distance; a later entry wins only when strictly nearer.
     for (std::size_t p = 0; p + 1 < n; ++p) {

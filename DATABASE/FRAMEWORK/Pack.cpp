@@ -7,6 +7,7 @@
 #include <cstring>
 
 #include "foundation/ErrLog.h"
+#include "foundation/GenStr.h"
 #include "platform/core/Exceptions.h"
 #include "platform/core/MessageBox.h"
 
@@ -180,9 +181,7 @@ std::string SemicircleToHeadingText(std::int16_t word)
     double deg = SemicircleToRadians(word) * 57.29577951;
     if (deg < 0)
         deg += 360.0;
-    char buf[32];
-    std::snprintf(buf, sizeof buf, "%05.1f%c", deg, kDegreeSign);
-    return buf;
+    return FormatString("%05.1f%c", deg, kDegreeSign);
 }
 
 void Pack10BitAngle(double radians, unsigned char* buffer)

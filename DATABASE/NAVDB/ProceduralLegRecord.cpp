@@ -9,6 +9,7 @@
 #include "DATABASE/FRAMEWORK/Port.h"
 #include "DATABASE/NAVDB/ProcFormat.h"
 #include "foundation/ErrLog.h"
+#include "foundation/GenStr.h"
 #include "platform/core/AppState.h"
 
 namespace {
@@ -47,9 +48,7 @@ bool HasSecondAltitude(int kind)
 
 std::string Format(const char* format, double value)
 {
-    char buf[64];
-    std::snprintf(buf, sizeof buf, format, value);
-    return buf;
+    return FormatString(format, value);
 }
 
 std::string FormatInt(const char* format, int value)

@@ -6,6 +6,7 @@
 #include "DATABASE/FRAMEWORK/Pack.h"
 #include "DATABASE/FRAMEWORK/Port.h"
 #include "foundation/ErrLog.h"
+#include "foundation/GenStr.h"
 #include "platform/core/Archive.h"
 
 namespace {
@@ -115,9 +116,7 @@ std::string CRunwayDescriptor::GetHeadingText() const
 
 std::string CRunwayDescriptor::GetElevationText() const
 {
-    char buf[32];
-    std::snprintf(buf, sizeof buf, "%.0f ft", static_cast<double>(m_nElevationWord) - 1500.0);
-    return buf;
+    return FormatString("%.0f ft", static_cast<double>(m_nElevationWord) - 1500.0);
 }
 
 std::string CRunwayDescriptor::GetLengthText() const

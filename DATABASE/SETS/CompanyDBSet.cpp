@@ -556,57 +556,22 @@ CVkrDatabaseKey CCompanyDBSet::MakeKey(std::uint16_t type, int recordIndex, int 
     return CUserDBSet::MakeKey(type, recordIndex, subIndex);
 }
 
-void CCompanyDBSet::ListMatchingKeysInDatabase(const std::string& id, const CVkrDatabaseKey& key,
-                                               CStringArray& texts, CKeyList& keys) const
-{
-    if (key.m_nKind == CVkrDatabaseKey::kindCompany) {
-        if (const CBaseDatabase* db = GetDatabaseAt(key.m_nPart[0]))
-            db->ListMatchingKeys(id, key, texts, keys);
-        return;
-    }
-    CUserDBSet::ListMatchingKeysInDatabase(id, key, texts, keys);
-}
-
 void CCompanyDBSet::ListMatchingKeys(const std::string& id, std::uint32_t mask, CStringArray& texts,
                                      CKeyList& keys) const
 {
-    for (int i = 0; i < GetDatabaseCount(); ++i)
-        if (IsTypeInMask(m_members[static_cast<std::size_t>(i)]->GetDBType(), mask))
-            ListMatchingKeysInDatabase(id, CVkrDatabaseKey(i, -1, -1, -1, -1, CVkrDatabaseKey::kindCompany),
-                                       texts, keys);
-    CUserDBSet::ListMatchingKeys(id, mask, texts, keys);
+    ListOwnMatchingKeys(id, mask, texts, keys, CVkrDatabaseKey::kindCompany);
 }
 
 CVkrDatabaseKey CCompanyDBSet::FindKey(const std::string& id, const CDbLatLon& lat, const CDbLatLon& lon,
                                        std::uint32_t mask, std::uint16_t type) const
 {
-    for (int i = 0; i < GetDatabaseCount(); ++i) {
-        const CBaseDatabase& db = *m_members[static_cast<std::size_t>(i)];
-        if (type != 0 ? db.GetDBType() != type : !IsTypeInMask(db.GetDBType(), mask))
-            continue;
-        CVkrDatabaseKey key =
-            db.FindKey(id, lat, lon, CVkrDatabaseKey(i, -1, -1, -1, -1, CVkrDatabaseKey::kindCompany));
-        if (!key.IsNull(0)) {
-            key.m_nKind = CVkrDatabaseKey::kindCompany;
-            return key;
-        }
-    }
-    CVkrDatabaseKey key = CUserDBSet::FindKey(id, lat, lon, mask, type);
-    if (!key.IsNull(0))
-        key.m_nKind = CVkrDatabaseKey::kindNavigation;
-    return key;
+    return FindOwnKey(id, lat, lon, mask, type, CVkrDatabaseKey::kindCompany);
 }
 
 void CCompanyDBSet::ListNearby(const CLatOrLon& lat, const CLatOrLon& lon, std::uint32_t mask,
                                CDoubleArray& distances, CKeyList& keys) const
 {
-    for (int i = 0; i < GetDatabaseCount(); ++i) {
-        const CBaseDatabase& db = *m_members[static_cast<std::size_t>(i)];
-        if (IsTypeInMask(db.GetDBType(), mask))
-            db.ListNearest(lat, lon, CVkrDatabaseKey(i, -1, -1, -1, -1, CVkrDatabaseKey::kindCompany),
-                           distances, keys);
-    }
-    CUserDBSet::ListNearby(lat, lon, mask, distances, keys);
+    ListOwnNearby(lat, lon, mask, distances, keys, CVkrDatabaseKey::kindCompany);
 }
 
 bool CCompanyDBSet::IsIdentifierFree(const std::string& id) const

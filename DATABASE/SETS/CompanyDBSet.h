@@ -55,8 +55,6 @@ public:
                             std::uint32_t mask, std::uint16_t type) const override;
     void ListMatchingKeys(const std::string& id, std::uint32_t mask, CStringArray& texts,
                           CKeyList& keys) const override;
-    void ListMatchingKeysInDatabase(const std::string& id, const CVkrDatabaseKey& key, CStringArray& texts,
-                                    CKeyList& keys) const override;
     void ListNearby(const CLatOrLon& lat, const CLatOrLon& lon, std::uint32_t mask, CDoubleArray& distances,
                     CKeyList& keys) const override;
 

@@ -382,6 +382,11 @@ void CUserDBSet::ListMatchingKeys(const std::string& id, std::uint32_t mask, CSt
 void CUserDBSet::ListMatchingKeysInDatabase(const std::string& id, const CVkrDatabaseKey& key,
                                             CStringArray& texts, CKeyList& keys) const
 {
+    if (key.m_nKind == CVkrDatabaseKey::kindPilot || key.m_nKind == CVkrDatabaseKey::kindCompany) {
+        if (const CBaseDatabase* db = GetDatabaseAt(key.m_nPart[0]))
+            db->ListMatchingKeys(id, key, texts, keys);
+        return;
+    }
     if (m_pJep)
         m_pJep->ListMatchingKeysInDatabase(id, key, texts, keys);
 }
@@ -494,6 +499,47 @@ void CUserDBSet::GetRouteDisplayRec(CRouteElListRec& row, const CVkrDatabaseKey&
 {
     if (m_pJep)
         m_pJep->GetRouteDisplayRec(row, key);
+}
+
+// Lookups over the own members.
+
+CVkrDatabaseKey CUserDBSet::FindOwnKey(const std::string& id, const CDbLatLon& lat, const CDbLatLon& lon,
+                                       std::uint32_t mask, std::uint16_t type, int kind) const
+{
+    for (int i = 0; i < GetDatabaseCount(); ++i) {
+        const CBaseDatabase& db = *m_members[static_cast<std::size_t>(i)];
+        if (type != 0 ? db.GetDBType() != type : !IsTypeInMask(db.GetDBType(), mask))
+            continue;
+        CVkrDatabaseKey key = db.FindKey(id, lat, lon, CVkrDatabaseKey(i, -1, -1, -1, -1, kind));
+        if (!key.IsNull(0)) {
+            key.m_nKind = kind;
+            return key;
+        }
+    }
+    CVkrDatabaseKey key = CUserDBSet::FindKey(id, lat, lon, mask, type);
+    if (!key.IsNull(0))
+        key.m_nKind = CVkrDatabaseKey::kindNavigation;
+    return key;
+}
+
+void CUserDBSet::ListOwnMatchingKeys(const std::string& id, std::uint32_t mask, CStringArray& texts,
+                                     CKeyList& keys, int kind) const
+{
+    for (int i = 0; i < GetDatabaseCount(); ++i)
+        if (IsTypeInMask(m_members[static_cast<std::size_t>(i)]->GetDBType(), mask))
+            ListMatchingKeysInDatabase(id, CVkrDatabaseKey(i, -1, -1, -1, -1, kind), texts, keys);
+    CUserDBSet::ListMatchingKeys(id, mask, texts, keys);
+}
+
+void CUserDBSet::ListOwnNearby(const CLatOrLon& lat, const CLatOrLon& lon, std::uint32_t mask,
+                               CDoubleArray& distances, CKeyList& keys, int kind) const
+{
+    for (int i = 0; i < GetDatabaseCount(); ++i) {
+        const CBaseDatabase& db = *m_members[static_cast<std::size_t>(i)];
+        if (IsTypeInMask(db.GetDBType(), mask))
+            db.ListNearest(lat, lon, CVkrDatabaseKey(i, -1, -1, -1, -1, kind), distances, keys);
+    }
+    CUserDBSet::ListNearby(lat, lon, mask, distances, keys);
 }
 
 // Loading and saving.
@@ -668,7 +714,10 @@ int CUserDBSet::SaveSetToFolder(const std::string& folder)
         MDN_LOG(kSrc, "Saved files could not replace the set, the saved set is kept", 1);
         return 1;
     }
+    // The set is read back in the mode it was saved in.
+    const int mode = m_nSystemType;
     RemoveAll();
+    m_nSystemType = mode;
     return eLoadFromPath(swap.GetTargetPath());
 }
 

@@ -173,6 +173,16 @@ protected:
     // Whether every member holding records has a twin of the same type and
     // record count in the other set.
     bool HoldsSameRecords(const CUserDBSet& other) const;
+    // The set's own members first (those of the type, or of the mask when
+    // the type is 0; keys of the kind), then the navigation set (kind 3).
+    CVkrDatabaseKey FindOwnKey(const std::string& id, const CDbLatLon& lat, const CDbLatLon& lon,
+                               std::uint32_t mask, std::uint16_t type, int kind) const;
+    // Matches of the members of the mask (keys of the kind), then the
+    // navigation set's.
+    void ListOwnMatchingKeys(const std::string& id, std::uint32_t mask, CStringArray& texts, CKeyList& keys,
+                             int kind) const;
+    void ListOwnNearby(const CLatOrLon& lat, const CLatOrLon& lon, std::uint32_t mask,
+                       CDoubleArray& distances, CKeyList& keys, int kind) const;
     // Saves one member file; every member write of a save goes through it.
     virtual int SaveMemberFile(CBaseDatabase& db, const std::string& folder, int number);
     // The system type members are given for a value of the set's.

@@ -70,16 +70,23 @@ double ReduceAngle(double a)
     return a;
 }
 
-double WrapWeek(double tk)
+double WeeksToWrap(double tk)
 {
     constexpr double half = 302400.0, week = 604800.0;
     if (!std::isfinite(tk))
-        return tk;
+        return 0.0;
     if (tk > half)
-        tk -= week * std::ceil((tk - half) / week);
-    else if (tk < -half)
-        tk += week * std::ceil((-half - tk) / week);
-    return tk;
+        return std::ceil((tk - half) / week);
+    if (tk < -half)
+        return -std::ceil((-half - tk) / week);
+    return 0.0;
+}
+
+double WrapWeek(double tk)
+{
+    if (!std::isfinite(tk))
+        return tk;
+    return tk - 604800.0 * WeeksToWrap(tk);
 }
 
 ConvertedRecord ConvertGpsRecord(const AlmanacRecord& a)
@@ -178,10 +185,10 @@ int GpsAlmanacPosition(SatelliteState& s, ConvertedRecord& r, double t)
     return kPropOk;
 }
 
-void AlignGpsAlmanacWeek(SatelliteState& s, ConvertedRecord& r, const GpsInstant& stepSeconds,
-                         std::int32_t rollovers, std::int32_t week)
+void AlignGpsAlmanacWeek(SatelliteState& s, ConvertedRecord& r, double t, std::int32_t rollovers,
+                         std::int32_t week)
 {
-    if (r.kind != kGpsAlmanac || r.id == 0)
+    if (r.kind != kGpsAlmanac || r.id == 0 || !std::isfinite(t))
         return;
     PrepareGpsAlmanac(s, r);
     GpsAlmanacElements& g = r.gps;
@@ -192,10 +199,16 @@ void AlignGpsAlmanacWeek(SatelliteState& s, ConvertedRecord& r, const GpsInstant
         ++almRollovers;
     else if (almWeek - currentWeek > 512)
         --almRollovers;
-    const GpsInstant current{GpsSeconds(rollovers, currentWeek, stepSeconds.seconds), stepSeconds.fraction};
-    const GpsInstant almanac{GpsSeconds(almRollovers, almWeek, g.toa), 0.0};
-    const std::int64_t d = GpsTimeDifference(current, almanac).seconds;
-    const std::int64_t k = d > 0 ? (d + 302400) / kSecondsPerWeek : (d - 302400) / kSecondsPerWeek;
+    // The weeks from the almanac's week to the week t counts from, plus the
+    // weeks the propagation will wrap off t - toa: the record then lies in
+    // the week the propagation assumes, whatever side of the half-week
+    // boundary t falls on.
+    const double wrapped = WeeksToWrap(t - g.toa);
+    if (std::fabs(wrapped) > 1.0e6)
+        return;  // twenty thousand years: not a time of this almanac
+    const std::int64_t k = (static_cast<std::int64_t>(rollovers) * 1024 + currentWeek) -
+                           (static_cast<std::int64_t>(almRollovers) * 1024 + almWeek) +
+                           static_cast<std::int64_t>(wrapped);
     if (k == 0)
         return;
     const double D = static_cast<double>(k * kSecondsPerWeek);

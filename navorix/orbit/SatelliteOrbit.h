@@ -134,8 +134,10 @@ ConvertedRecord ConvertSbasRecord(const AlmanacRecord& r);
 
 // Reduces an angle by whole turns into [-pi, pi).
 double ReduceAngle(double a);
-// tk wrapped into [-302400, 302400] by whole weeks.
+// tk wrapped into [-302400, 302400] by whole weeks (both ends kept), and
+// the number of weeks that takes off (WrapWeek(tk) = tk - weeks x 604800).
 double WrapWeek(double tk);
+double WeeksToWrap(double tk);
 
 int GpsEphemerisPosition(SatelliteState& s, ConvertedRecord& r, double t);
 int GpsAlmanacPosition(SatelliteState& s, ConvertedRecord& r, double t);
@@ -148,10 +150,13 @@ int PropagateSatellite(SatelliteState& s, ConvertedRecord& r, double t);
 // Computes the derived constants of a GPS almanac record when it asks for it.
 void PrepareGpsAlmanac(SatelliteState& s, ConvertedRecord& r);
 
-// Moves a GPS almanac record by whole weeks to the week of the step instant
-// (rollovers, 10-bit week, seconds of that week with fraction).
-void AlignGpsAlmanacWeek(SatelliteState& s, ConvertedRecord& r, const GpsInstant& stepSeconds,
-                         std::int32_t rollovers, std::int32_t week);
+// Moves a GPS almanac record by whole weeks so that propagating it to t
+// (seconds from the start of the 10-bit week of the given rollover; the
+// signal's emission time, the same t the propagation gets) wraps tk by
+// the same weeks the record was moved: the two agree at the half-week
+// boundary.
+void AlignGpsAlmanacWeek(SatelliteState& s, ConvertedRecord& r, double t, std::int32_t rollovers,
+                         std::int32_t week);
 
 // PZ-90 to WGS-84.
 void Pz90ToWgs84(const double in[3], double out[3]);

@@ -1,9 +1,10 @@
 #include "platform/core/SettingsStore.h"
 
 #include <cerrno>
-#include <cstdio>
 #include <cstring>
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include "platform/core/AtomicFileWriter.h"
 #include "platform/core/Paths.h"
@@ -229,43 +230,70 @@ bool CSettingsStore::Open(const std::string& path)
     m_strPath = path;
     m_sections.clear();
     m_nSkippedLines = 0;
+    m_skipped.clear();
+    m_strReadText.clear();
+    m_bBackupDue = false;
+    m_bReadFailed = false;
     m_bDirty = false;
 
-    std::FILE* fp = std::fopen(path.c_str(), "rb");
-    if (!fp)
-        return errno == ENOENT;
     struct stat st;
-    if (::fstat(fileno(fp), &st) != 0 || !S_ISREG(st.st_mode) ||
-        static_cast<std::uint64_t>(st.st_size) > kMaxFileSize) {
-        std::fclose(fp);
-        return false;
-    }
+    if (::stat(path.c_str(), &st) != 0 && errno == ENOENT)
+        return true;  // no settings yet
     std::string text;
-    char buf[65536];
-    bool ok = true;
-    for (;;) {
-        const std::size_t n = std::fread(buf, 1, sizeof buf, fp);
-        text.append(buf, n);
-        if (text.size() > kMaxFileSize) {
-            ok = false;
-            break;
-        }
-        if (n < sizeof buf) {
-            ok = !std::ferror(fp);
-            break;
-        }
-    }
-    std::fclose(fp);
-    if (!ok)
+    if (!ReadFile(path, text)) {
+        m_bReadFailed = true;
         return false;
+    }
     m_nSkippedLines = Parse(text);
+    if (m_nSkippedLines > 0) {
+        m_strReadText = std::move(text);
+        m_bBackupDue = true;
+    }
     return true;
+}
+
+// Reads a regular file of at most kMaxFileSize bytes. Anything else (a pipe
+// or device would block or never end) is refused before it is opened.
+bool CSettingsStore::ReadFile(const std::string& path, std::string& text) const
+{
+    struct stat st;
+    if (::stat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode) ||
+        static_cast<std::uint64_t>(st.st_size) > kMaxFileSize)
+        return false;
+    // Non-blocking, in case the name was replaced by a pipe meanwhile.
+    const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    if (fd < 0)
+        return false;
+    bool ok = ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) &&
+              static_cast<std::uint64_t>(st.st_size) <= kMaxFileSize;
+    char buf[65536];
+    while (ok) {
+        const ssize_t n = ::read(fd, buf, sizeof buf);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0) {
+            ok = n == 0;
+            break;
+        }
+        text.append(buf, static_cast<std::size_t>(n));
+        ok = text.size() <= kMaxFileSize;  // grown since the check
+    }
+    ::close(fd);
+    return ok;
 }
 
 int CSettingsStore::Parse(const std::string& text)
 {
     m_sections.clear();
+    m_skipped.clear();
     int skipped = 0;
+    int number = 0;
+    std::string line;
+    const auto skip = [&] {
+        ++skipped;
+        if (m_skipped.size() < kMaxSkippedLinesKept)
+            m_skipped.push_back({number, line.substr(0, kMaxSkippedTextKept)});
+    };
     std::string section;
     bool valid = true;
     std::size_t pos = 0;
@@ -273,8 +301,9 @@ int CSettingsStore::Parse(const std::string& text)
         std::size_t end = text.find('\n', pos);
         if (end == std::string::npos)
             end = text.size();
-        std::string line = text.substr(pos, end - pos);
+        line = text.substr(pos, end - pos);
         pos = end + 1;
+        ++number;
         if (!line.empty() && line.back() == '\r')
             line.pop_back();
         line = Trim(line);
@@ -300,31 +329,31 @@ int CSettingsStore::Parse(const std::string& text)
             if (ok)
                 section = NormalSection(name);
             else
-                ++skipped;
+                skip();
             continue;
         }
 
         if (!valid) {  // the values of an unreadable section header
-            ++skipped;
+            skip();
             continue;
         }
         std::string name;
         std::size_t i = 0;
         if (line[0] == '"') {
             if (!ParseQuoted(line, i, name)) {
-                ++skipped;
+                skip();
                 continue;
             }
             while (i < line.size() && IsBlank(line[i]))
                 ++i;
             if (i >= line.size() || line[i] != '=') {
-                ++skipped;
+                skip();
                 continue;
             }
         } else {
             i = line.find('=');
             if (i == std::string::npos || i == 0) {
-                ++skipped;
+                skip();
                 continue;
             }
             name = Trim(line.substr(0, i));
@@ -334,13 +363,13 @@ int CSettingsStore::Parse(const std::string& text)
         if (!raw.empty() && raw[0] == '"') {
             std::size_t q = 0;
             if (!ParseQuoted(raw, q, v.text) || !Trim(raw.substr(q)).empty()) {
-                ++skipped;
+                skip();
                 continue;
             }
             v.kind = Value::kString;
         } else if (raw.compare(0, 4, "hex:") == 0) {
             if (!ParseBinary(raw.substr(4), v.text)) {
-                ++skipped;
+                skip();
                 continue;
             }
             v.kind = Value::kBinary;
@@ -552,9 +581,20 @@ bool CSettingsStore::Flush()
         m_bDirty = false;
         return true;
     }
+    if (m_bReadFailed)  // what is there was never read: it is not ours to replace
+        return false;
     const std::size_t slash = m_strPath.find_last_of('/');
     if (slash != std::string::npos && slash > 0 && !MakeDirectories(m_strPath.substr(0, slash)))
         return false;
+    // Lines dropped as unreadable are lost from the file once it is written:
+    // the file as it was goes aside first.
+    if (m_bBackupDue) {
+        if (!WriteFileAtomically(GetBackupPath(), m_strReadText.data(), m_strReadText.size()))
+            return false;
+        m_bBackupDue = false;
+        m_strReadText.clear();
+        m_strReadText.shrink_to_fit();
+    }
     const std::string text = Format();
     if (!WriteFileAtomically(m_strPath, text.data(), text.size()))
         return false;

@@ -16,9 +16,21 @@
 // the file at once, through a temporary file that is renamed into place; a
 // CProfileBatch groups many writes into one. A missing value reads as the
 // default given; so does a value the file held in a form that could not be
-// read (such lines are skipped on load).
+// read (such lines are skipped on load, and the file as it was is copied to
+// GetBackupPath() before it is first written again).
+//
+// Only a regular file is read. A file that exists but cannot be read (no
+// permission, too large, not a regular file) is never written over: values
+// written afterwards stay in memory.
 class CSettingsStore {
 public:
+    // A line of the file that could not be understood: its number (from 1)
+    // and its text.
+    struct SkippedLine {
+        int number = 0;
+        std::string text;
+    };
+
     // A store with no file: writes stay in memory.
     CSettingsStore() = default;
     CSettingsStore(const CSettingsStore&) = delete;
@@ -28,12 +40,19 @@ public:
     static std::string FilePathFor(const std::string& registryKey, const std::string& appName);
 
     // Binds the store to a file and reads it. A missing file is an empty
-    // store; a file that cannot be read or is implausibly large gives an
-    // empty store and false. Later writes create the file and its folder.
+    // store; later writes create the file and its folder. A file that exists
+    // but cannot be read gives an empty store and false, and ReadFailed().
     bool Open(const std::string& path);
     const std::string& GetFilePath() const { return m_strPath; }
-    // Lines of the file that could not be understood at the last Open.
+    // The last Open found a file it could not read; the file is left alone.
+    bool ReadFailed() const { return m_bReadFailed; }
+    // Lines of the file that could not be understood at the last Open, and
+    // the first kMaxSkippedLinesKept of them.
     int GetSkippedLines() const { return m_nSkippedLines; }
+    const std::vector<SkippedLine>& GetSkippedLineTexts() const { return m_skipped; }
+    // Where the file as it was read goes before it is written over, when it
+    // had lines that could not be understood.
+    std::string GetBackupPath() const { return m_strPath + ".bak"; }
 
     // Integer values; a text that is a whole decimal number reads as that
     // number. Values are 32 bits wide: an unsigned 4294967295 reads as -1.
@@ -59,7 +78,8 @@ public:
     // outermost batch ends; returns whether that save succeeded.
     void BeginBatch() { ++m_nBatch; }
     bool EndBatch();
-    // Writes the file now; false leaves the previous file as it was.
+    // Writes the file now; false leaves the previous file as it was (always
+    // so after a failed read).
     bool Flush();
 
     // The file's text for the current contents.
@@ -70,6 +90,8 @@ public:
 
     // The longest settings file read.
     static constexpr std::size_t kMaxFileSize = 4u << 20;
+    static constexpr std::size_t kMaxSkippedLinesKept = 100;
+    static constexpr std::size_t kMaxSkippedTextKept = 200;
 
 private:
     struct NoCaseLess {
@@ -89,10 +111,15 @@ private:
     const Value* Find(const std::string& section, const std::string& entry) const;
     bool Put(const std::string& section, const std::string& entry, Value value);
     bool Changed();
+    bool ReadFile(const std::string& path, std::string& text) const;
 
     std::map<std::string, Section, NoCaseLess> m_sections;
     std::string m_strPath;
     int m_nSkippedLines = 0;
+    std::vector<SkippedLine> m_skipped;
+    std::string m_strReadText;  // the file as read, until it is backed up
+    bool m_bBackupDue = false;
+    bool m_bReadFailed = false;
     int m_nBatch = 0;
     bool m_bDirty = false;
 };

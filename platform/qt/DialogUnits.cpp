@@ -2,6 +2,7 @@
 
 #include <QApplication>
 #include <QFontMetrics>
+#include <algorithm>
 
 namespace {
 // Rounded a * b / c, as the window system scales dialog units.
@@ -26,11 +27,21 @@ CDialogUnits::CDialogUnits(const QFont& font)
         m_baseY = 1;
 }
 
+QFont CDialogUnits::DesktopFont()
+{
+    return QApplication::font("QMenu");
+}
+
 QFont CDialogUnits::TemplateFont(const char*, int points)
 {
-    QFont font = QApplication::font();
-    if (points > 0)
-        font.setPointSize(points);
+    QFont font = DesktopFont();
+    if (points <= 0 || points == kTemplatePoints)
+        return font;
+    // Other sizes keep their proportion to the template's usual size.
+    if (font.pointSizeF() > 0)
+        font.setPointSizeF(font.pointSizeF() * points / kTemplatePoints);
+    else if (font.pixelSize() > 0)
+        font.setPixelSize(std::max(1, MulDiv(font.pixelSize(), points, kTemplatePoints)));
     return font;
 }
 

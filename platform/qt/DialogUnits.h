@@ -10,9 +10,13 @@ class CDialogUnits {
 public:
     explicit CDialogUnits(const QFont& font);
 
-    // The font a template names: every face maps to the desktop's default
-    // font at the template's point size.
+    // The desktop's default user-interface font: the one its menus use.
+    static QFont DesktopFont();
+    // The font a template names: every face at the templates' usual size
+    // (8 points, kTemplatePoints) is the desktop font as it is; other sizes
+    // are scaled from it in proportion.
     static QFont TemplateFont(const char* faceName, int points);
+    static constexpr int kTemplatePoints = 8;
 
     int BaseX() const { return m_baseX; }
     int BaseY() const { return m_baseY; }

@@ -1,5 +1,6 @@
 #include "platform/qt/Images.h"
 
+#include <QImage>
 #include <map>
 #include <utility>
 
@@ -30,4 +31,21 @@ QPixmap LoadBitmap(unsigned id)
 QPixmap LoadIcon(unsigned id)
 {
     return Load(ImageType::Icon, id);
+}
+
+QPixmap DisabledImage(const QPixmap& image)
+{
+    if (image.isNull())
+        return image;
+    QImage img = image.toImage().convertToFormat(QImage::Format_ARGB32);
+    for (int y = 0; y < img.height(); ++y) {
+        auto* line = reinterpret_cast<QRgb*>(img.scanLine(y));
+        for (int x = 0; x < img.width(); ++x) {
+            const int grey = 96 + qGray(line[x]) / 2;
+            line[x] = qRgba(grey, grey, grey, qAlpha(line[x]) / 2);
+        }
+    }
+    QPixmap out = QPixmap::fromImage(img);
+    out.setDevicePixelRatio(image.devicePixelRatio());
+    return out;
 }

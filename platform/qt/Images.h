@@ -17,3 +17,7 @@ public:
 // The image of an id; a null pixmap when none is registered.
 QPixmap LoadBitmap(unsigned id);
 QPixmap LoadIcon(unsigned id);
+
+// A picture as a disabled button shows it: grey, lightened and half
+// transparent, so that it reads as off whatever its colours.
+QPixmap DisabledImage(const QPixmap& image);

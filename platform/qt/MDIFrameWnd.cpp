@@ -10,6 +10,7 @@
 #include <QToolBar>
 
 #include "platform/core/StringTable.h"
+#include "platform/qt/Images.h"
 #include "platform/qt/QtText.h"
 
 namespace {
@@ -212,9 +213,14 @@ QToolBar* CMDIFrameWnd::CreateToolBar(const std::vector<unsigned>& ids, const QP
             continue;
         }
         QAction* action = Command(id);
-        if (!strip.isNull())
-            action->setIcon(
-                QIcon(strip.copy(image * imageSize.width(), 0, imageSize.width(), imageSize.height())));
+        if (!strip.isNull()) {
+            // The style's own disabled form of a dark picture barely differs from it.
+            const QPixmap picture =
+                strip.copy(image * imageSize.width(), 0, imageSize.width(), imageSize.height());
+            QIcon icon(picture);
+            icon.addPixmap(DisabledImage(picture), QIcon::Disabled);
+            action->setIcon(icon);
+        }
         ++image;
         m_toolBar->addAction(action);
     }

@@ -8,7 +8,7 @@
 namespace {
 const std::string kHelp =
     " Arguments for MDN will be natural number(non zero). \n"
-    " 1-5 will write an error log file to C:\\MDN\\. \n If there's no MDN dir in C, \n"
+    " 1-5 will write an error log file to /data/meridane/MDNErr/. \n If there's no such folder, \n"
     " it'll make one for you.\n"
     "The name of log file will be the time when MDN runs. ";
 const std::string kInvalid = " Invalid Arguments! \n _H or _h for help\n";
@@ -40,7 +40,7 @@ TEST(CommandLineInt, EachParameterKind)
     };
     for (const Case& c : cases) {
         CScriptedMessageBox boxes;
-        CCommandLineInt cmd;
+        CCommandLineInt cmd("/data/meridane/");
         cmd.ParseCommandLine(c.args);
         const std::string name = c.args.empty() ? "(none)" : c.args.front();
         EXPECT_EQ(cmd.m_nLevel, c.level) << name;

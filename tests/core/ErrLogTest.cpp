@@ -53,8 +53,8 @@ TEST_F(ErrLogFile, HeaderAndLineFormat)
 
     ASSERT_EQ(boxes.Boxes().size(), 1u);
     EXPECT_EQ(boxes.Boxes()[0].text,
-              "Error Log is being written in \n Install directory\\MDNErr \n Please turn off "
-              "this feature unless requested by Korvelle.");
+              "Error Log is being written in \n " + root.Path() +
+                  "/MDNErr \n Please turn off this feature unless requested by Korvelle.");
     EXPECT_EQ(boxes.Boxes()[0].flags, MB_OK | MB_ICONINFORMATION);
 }
 

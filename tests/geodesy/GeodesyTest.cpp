@@ -199,6 +199,40 @@ TEST(Geodesy, InverseAtPolesAndAntipodes)
     }
 }
 
+// Pairs within a degree of antipodal. Where Vincenty's iteration does not
+// settle (the first six, up to 130 km and 50 degrees off when its last round
+// was taken), GeographicLib solves the problem; the others stay with
+// Vincenty. References: GeographicLib's Python package (an implementation
+// of Karney's method separate from the C++ one the program links).
+TEST(Geodesy, NearlyAntipodalPairs)
+{
+    const Line lines[] = {
+        {"5 N - 5 S", 5.0, 10.0, -5.0, -169.5, 303.7102530722, 19980861.908891},
+        {"12 S - 12 N", -12.0, 10.0, 12.0, -170.4, 137.3263247114, 19989165.416036},
+        {"20 N - 20 S", 20.0, 10.0, -20.0, -169.5, 298.1701102155, 19980861.908891},
+        {"equator - 0.1 N", 0.0, 10.0, 0.1, -170.4, 33.6199000517, 19980359.851062},
+        {"35 S - 34.9 N", -35.0, 150.0, 34.9, -30.3, 151.6813829742, 19986251.459123},
+        {"equator - 0.5 N", 0.0, 0.0, 0.5, 179.7, 15.5568827935, 19944127.420750},
+        {"45 N - 44.75 S", 45.0, -75.0, -44.75, 105.6, 318.0713648026, 19959133.255235},
+        {"60 N - 59.5 S", 60.0, 30.0, -59.5, -149.2, 327.0463754969, 19935257.127798},
+        {"70 N - 69.5 S", 70.0, 0.0, -69.5, 179.5, 17.1257258651, 19945286.227762},
+        {"30 N - 30 S", 30.0, 100.0, -30.0, -79.0, 269.8807441972, 19932667.456888},
+    };
+    for (const Line& l : lines) {
+        const double lat1 = l.lat1 * kDeg, lon1 = l.lon1 * kDeg, lat2 = l.lat2 * kDeg, lon2 = l.lon2 * kDeg;
+        double course = -1, distance = -1;
+        GetCourseDistance(lat1, lon1, lat2, lon2, course, distance);
+        EXPECT_NEAR(distance, l.distance, kMm) << l.name;
+        EXPECT_LT(AngleGap(course, l.course * kDeg), 1e-8) << l.name;
+        EXPECT_GE(course, 0.0) << l.name;
+        EXPECT_LT(course, 2 * std::numbers::pi) << l.name;
+        // The direct problem along the reference course reaches point 2.
+        double lat = 99, lon = 99;
+        ComputeDestination(lat1, lon1, lat, lon, l.course * kDeg, l.distance);
+        EXPECT_LT(Distance(lat, lon, lat2, lon2), kMm) << l.name;
+    }
+}
+
 TEST(Geodesy, IntersectionLiesOnBothCourses)
 {
     struct Case {

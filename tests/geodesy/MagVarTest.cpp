@@ -48,12 +48,61 @@ TEST(MagneticVariation, KnownPlacesAtEpoch2010)
 {
     const CFixedClock clock(kJan2010 + 200 * 86400);  // any day of 2010
     const CScopedClock scoped(clock);
-    EXPECT_NEAR(Variation(40, -105), 9.2, 0.05);
-    EXPECT_NEAR(Variation(51.5, 0), -2.0, 0.05);
+    // "About" +9.2 and -2.0: the model gives 9.14 and -1.94.
+    EXPECT_NEAR(Variation(40, -105), 9.2, 0.07);
+    EXPECT_NEAR(Variation(51.5, 0), -2.0, 0.07);
 
     double v = 0;
     EXPECT_TRUE(GetMagneticVariationLatLon(CLat(40 * kDeg), CLon(-105 * kDeg), v));
-    EXPECT_NEAR(v / kDeg, 9.2, 0.05);
+    EXPECT_NEAR(v / kDeg, 9.2, 0.07);
+}
+
+// The points, heights and dates of the published WMM2010 test values.
+// Reference declinations: WMM2010 truncated to degree 8 with the file's
+// full-precision coefficients, evaluated by an independent script (Schmidt
+// semi-normalised functions, geodetic to geocentric on WGS-84, field turned
+// back to geodetic north); at degree 12 the same script gives the published
+// -6.13, 0.97, 70.21, -6.57, 0.94, 69.62 (2010.0) and -5.21, 0.88, 70.04,
+// -5.63, 0.86, 69.45 (2012.5). The tables' whole-number coefficients keep
+// the model within 0.02 degrees of these.
+TEST(MagneticVariation, PublishedTestPointsAtDegreeEight)
+{
+    struct Case {
+        double year, heightKm, lat, lon, declination;
+    };
+    const Case cases[] = {
+        {2010.0, 0, 80, 0, -6.0315},   {2010.0, 0, 0, 120, 1.1138},   {2010.0, 0, -80, 240, 70.2229},
+        {2010.0, 100, 80, 0, -6.4828}, {2010.0, 100, 0, 120, 1.0650}, {2010.0, 100, -80, 240, 69.6371},
+        {2012.5, 0, 80, 0, -5.1146},   {2012.5, 0, 0, 120, 1.0377},   {2012.5, 0, -80, 240, 70.0483},
+        {2012.5, 100, 80, 0, -5.5553}, {2012.5, 100, 0, 120, 0.9907}, {2012.5, 100, -80, 240, 69.4660},
+    };
+    for (const Case& c : cases) {
+        const double d = MagneticDeclination(c.lat * kDeg, c.lon * kDeg, c.heightKm * 1000.0, c.year) / kDeg;
+        EXPECT_NEAR(d, c.declination, 0.02) << c.year << " " << c.heightKm << " " << c.lat << " " << c.lon;
+    }
+    EXPECT_EQ(MagneticDeclination(90 * kDeg, 0.5, 0, 2010), 0.0);
+}
+
+// Within the variation's latitudes, by the clock's year; the same degree-8
+// references. The edges (73 N, 60 S) are where a geodetic-latitude
+// evaluation goes wrong by a fifth of a degree and more.
+TEST(MagneticVariation, DegreeEightModelByTheClockYear)
+{
+    struct Case {
+        double lat, lon, at2010, at2015;
+    };
+    const Case cases[] = {
+        {40, -105, 9.1419, 8.4742},        {51.5, 0, -1.9381, -1.2273},    {-33.94, 151.18, 12.5373, 12.4882},
+        {61.17, -150.0, 18.6751, 17.1745}, {73, -80, -43.9083, -39.7584},  {-60, 140, 21.4918, 23.1081},
+        {73, 100, 10.0199, 9.8273},        {1.36, 103.99, 0.0861, 0.0203},
+    };
+    CFixedClock clock(kJan2010);
+    const CScopedClock scoped(clock);
+    for (const Case& c : cases)
+        EXPECT_NEAR(Variation(c.lat, c.lon), c.at2010, 0.02) << c.lat << " " << c.lon;
+    clock.Set(kJan2015);
+    for (const Case& c : cases)
+        EXPECT_NEAR(Variation(c.lat, c.lon), c.at2015, 0.02) << c.lat << " " << c.lon;
 }
 
 // The built-in model stops at degree 8 and simplifies the shape of the earth;

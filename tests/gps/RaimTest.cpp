@@ -49,7 +49,7 @@ protected:
             navorix::ConvertedRecord r = table.entries[p - 1];
             r.recompute = 1;
             navorix::SatelliteState st{};
-            navorix::AlignGpsAlmanacWeek(st, r, navorix::SplitSeconds(0, t), 0, table.referenceWeek);
+            navorix::AlignGpsAlmanacWeek(st, r, t, 0, table.referenceWeek);
             navorix::GpsAlmanacPosition(st, r, t);
             double d[3], len = 0;
             for (int k = 0; k < 3; ++k) {
@@ -116,6 +116,9 @@ TEST_F(Raim, RealisticDay)
     EXPECT_GT(detection, steps / 2);
 }
 
+// HIL references: the light-time positions, geometry, slopes and the HIL
+// factors evaluated by an independent script from the description of the
+// computation (nautical miles).
 TEST_F(Raim, ExclusionMaskAndFewSatellites)
 {
     const double t = 520000;
@@ -130,24 +133,31 @@ TEST_F(Raim, ExclusionMaskAndFewSatellites)
         if (el[p] > 4.0)
             usable.push_back(p);
     ASSERT_GE(usable.size(), 8u);
-    for (int keep : {3, 4, 5, 6, 7}) {
+    EXPECT_EQ(std::vector<int>(usable.begin(), usable.begin() + 7),
+              (std::vector<int>{1, 4, 5, 20, 21, 24, 25}));
+    struct Case {
+        int keep;
+        std::int32_t flags;
+        float hil;
+    };
+    const Case cases[] = {
+        {3, 0, 16.0f},
+        {4, kRaimNavigation, 16.0f},
+        // Five and six: navigation and detection; exclusion needs seven.
+        {5, kRaimNavigation | kRaimDetection, 0.59885f},
+        {6, kRaimNavigation | kRaimDetection, 0.21930f},
+        // Seven: every subset of six has its HIL within 4 nm (largest
+        // 0.3308, without satellite 20), so a fault can be excluded.
+        {7, kRaimNavigation | kRaimDetection | kRaimExclusion, 0.13263f},
+    };
+    for (const Case& c : cases) {
         std::uint32_t mask = 0xFFFFFFFFu;
-        for (int i = 0; i < keep; ++i)
-            mask &= ~(1u << (usable[i] - 1));
+        for (int i = 0; i < c.keep; ++i)
+            mask &= ~(1u << (usable[static_cast<std::size_t>(i)] - 1));
         const CRaimResult r = Run(t, mask);
-        SCOPED_TRACE(keep);
-        if (keep == 3) {
-            EXPECT_EQ(r.flags, 0);
-            EXPECT_FLOAT_EQ(r.hil, 16.0f);
-        } else if (keep == 4) {
-            EXPECT_EQ(r.flags & ~kRaimNavigation, 0);
-            EXPECT_FLOAT_EQ(r.hil, 16.0f);
-        } else if (keep <= 6) {
-            EXPECT_EQ(r.flags & kRaimExclusion, 0);
-            if (r.flags & kRaimNavigation) {
-                EXPECT_LT(r.hil, 16.0f);
-            }
-        }
+        SCOPED_TRACE(c.keep);
+        EXPECT_EQ(r.flags, c.flags);
+        EXPECT_NEAR(r.hil, c.hil, 2e-4f);
     }
 }
 
@@ -186,4 +196,67 @@ TEST_F(Raim, StepsWeeksAfterTheAlmanacFollowTheOrbit)
         EXPECT_EQ(a.flags & kRaimNavigation, b.flags & kRaimNavigation) << t0;
         EXPECT_NEAR(a.hil, b.hil, 0.25f * a.hil) << t0;
     }
+}
+
+// Steps at the almanac's reference time plus half a week and one second
+// either side, times counted from the almanac's week. References: the
+// IS-GPS-200 almanac orbit evaluated by an independent script, with the
+// light time iterated to convergence and the Earth's rotation during the
+// flight (metres, Earth-fixed at reception; receiver 45 N 7 E, 6096 m).
+TEST(RaimHalfWeek, SatellitePositionsEitherSideOfTheBoundary)
+{
+    std::vector<YumaSatellite> sats(3);
+    const double elements[3][7] = {{0.0052, 0.958, -8.0e-9, 5153.62, 1.2, 0.7, -2.1},
+                                   {0.0107, 0.9425, -7.9e-9, 5153.71, -0.85, -1.3, 0.4},
+                                   {0.0021, 0.9701, -8.2e-9, 5153.55, 2.9, 2.2, 2.75}};
+    for (int i = 0; i < 3; ++i) {
+        YumaSatellite& s = sats[static_cast<std::size_t>(i)];
+        s.id = i + 1;
+        s.e = elements[i][0];
+        s.incl = elements[i][1];
+        s.rate = elements[i][2];
+        s.sqrtA = elements[i][3];
+        s.ra = elements[i][4];
+        s.argP = elements[i][5];
+        s.mean = elements[i][6];
+    }
+    CTempDir dir;
+    std::ofstream(dir.File("three.txt")) << YumaText(sats);
+    CAlmanac almanac;
+    ASSERT_EQ(almanac.ReadFile(dir.File("three.txt")) & 0xFFFF, 0u);
+
+    struct Case {
+        int offset, id;
+        double pos[3];
+    };
+    const Case cases[] = {
+        {-1, 1, {-8903172.8236, -13888472.5484, -20885071.8516}},
+        {-1, 2, {-19454848.2536, 9798255.6777, -14764693.5068}},
+        {-1, 3, {16112503.6711, -5317294.2487, -20502707.3608}},
+        {0, 1, {-8901770.0939, -13890701.7602, -20884163.7176}},
+        {0, 2, {-19456777.4733, 9797897.7192, -14762426.2848}},
+        {0, 3, {16114499.9150, -5315646.8471, -20501568.3708}},
+        {1, 1, {-8900367.5485, -13892930.9567, -20883255.1420}},
+        {1, 2, {-19458706.4231, 9797539.8799, -14760158.7399}},
+        {1, 3, {16116496.1440, -5313999.6524, -20500428.9472}},
+    };
+    for (const Case& c : cases) {
+        CRaimSatelliteTable table{};
+        BuildRaimSatelliteTable(almanac, table);
+        CRaimStep step{};
+        step.time = 503808.0 + 302400.0 + c.offset;
+        step.latitude = 45 * kDeg;
+        step.longitude = 7 * kDeg;
+        step.height = 6096.0;
+        CRaimResult r{0, 0.0f};
+        ASSERT_EQ(ComputeRaimAvailability(&step, &table, 0, &r), 1);
+        double pos[3];
+        SCOPED_TRACE(testing::Message() << "offset " << c.offset << " id " << c.id);
+        ASSERT_TRUE(GetRaimSatellitePosition(c.id, pos));
+        for (int k = 0; k < 3; ++k)
+            EXPECT_NEAR(pos[k], c.pos[k], 1e-3);
+    }
+    double pos[3];
+    EXPECT_FALSE(GetRaimSatellitePosition(4, pos));
+    EXPECT_FALSE(GetRaimSatellitePosition(33, pos));
 }

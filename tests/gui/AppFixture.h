@@ -1,6 +1,9 @@
 #pragma once
 
 #include <QCoreApplication>
+#include <QGuiApplication>
+#include <QScreen>
+#include <algorithm>
 #include <gtest/gtest.h>
 #include <memory>
 #include <string>
@@ -38,6 +41,13 @@ protected:
     {
         for (int i = 0; i < 3; ++i)
             QCoreApplication::processEvents();
+    }
+    // The frame's default place, 100, 50, moved left as far as a 740 pixels
+    // wide window needs to stay on a narrower screen.
+    static QPoint DefaultPlace()
+    {
+        const QRect screen = QGuiApplication::primaryScreen()->availableGeometry();
+        return QPoint(std::max(screen.left(), std::min(100, screen.right() + 1 - 740)), 50);
     }
     // The settings file of the next start, to prepare values in.
     std::unique_ptr<CSettingsStore> Settings() const

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "platform/qt/Dialog.h"
+#include "platform/qt/DialogUnits.h"
 #include "platform/qt/QtMessageBox.h"
 #include "ui/GradProgressCtrl.h"
 
@@ -63,9 +64,8 @@ TEST(Dialog, BuildsControlsAtTheirDialogUnitPlaces)
     CTestDlg dlg;
     ASSERT_TRUE(dlg.Create());
     // One horizontal unit is a quarter of the average letter width, one
-    // vertical unit an eighth of the height, of the desktop font at 8 points.
-    QFont font = QApplication::font();
-    font.setPointSize(8);
+    // vertical unit an eighth of the height, of the desktop's menu font.
+    const QFont font = QApplication::font("QMenu");
     EXPECT_EQ(dlg.font(), font);
     const QFontMetrics fm(font);
     const int baseX =
@@ -88,6 +88,48 @@ TEST(Dialog, BuildsControlsAtTheirDialogUnitPlaces)
     EXPECT_TRUE(dlg.GetDlgItem(106)->isHidden());
     EXPECT_FALSE(dlg.GetDlgItem(107)->isEnabled());
     EXPECT_EQ(dlg.GetDlgItem(999), nullptr);
+}
+
+// Sets the menus' font for the lifetime of the guard.
+class CScopedMenuFont {
+public:
+    explicit CScopedMenuFont(const QFont& font) : m_menu(QApplication::font("QMenu"))
+    {
+        QApplication::setFont(font, "QMenu");
+    }
+    ~CScopedMenuFont() { QApplication::setFont(m_menu, "QMenu"); }
+    CScopedMenuFont(const CScopedMenuFont&) = delete;
+    CScopedMenuFont& operator=(const CScopedMenuFont&) = delete;
+
+private:
+    QFont m_menu;
+};
+
+TEST(Dialog, TheTemplateFontIsTheDesktopMenuFont)
+{
+    // A desktop whose menus use a 13-point font unlike the application's.
+    QFont menu = QApplication::font();
+    menu.setFamily("DejaVu Serif");
+    menu.setPointSize(13);
+    CScopedMenuFont scoped(menu);
+    ASSERT_NE(QApplication::font(), menu);
+
+    CTestDlg dlg;
+    ASSERT_TRUE(dlg.Create());
+    EXPECT_EQ(dlg.font(), menu);  // "MS Sans Serif" 8 is the menu font as it is
+    const QFontMetrics fm(menu);
+    EXPECT_EQ(dlg.Units().BaseY(), fm.height());
+    EXPECT_EQ(dlg.GetDlgItem(100)->font(), menu);
+
+    // Other sizes in proportion: 10 points of a template are 13 * 10 / 8.
+    const QFont ten = CDialogUnits::TemplateFont("MS Sans Serif", 10);
+    EXPECT_DOUBLE_EQ(ten.pointSizeF(), 16.25);
+    EXPECT_EQ(ten.family(), menu.family());
+    QFont pixels = menu;
+    pixels.setPixelSize(16);
+    CScopedMenuFont scopedPixels(pixels);
+    EXPECT_EQ(CDialogUnits::TemplateFont("Arial", 8).pixelSize(), 16);
+    EXPECT_EQ(CDialogUnits::TemplateFont("Arial", 12).pixelSize(), 24);
 }
 
 TEST(Dialog, TextsAreCodePage1252AndStaticsHideMnemonics)

@@ -8,8 +8,12 @@
 #include <QMenuBar>
 #include <QToolBar>
 #include <QUrl>
+#include <algorithm>
+#include <cstdlib>
 #include <gtest/gtest.h>
+#include <map>
 
+#include "Artefacts.h"
 #include "app/MainFrame.h"
 #include "app/Resource.h"
 #include "platform/core/Clock.h"
@@ -107,8 +111,13 @@ TEST_F(MainFrameFixture, TitleNamesTheSystemType)
     }
     CCapturedErrLog log;
     frame.SetModelIndicator(5, "  ");
-    EXPECT_EQ(frame.windowTitle(), "Meridane 25.8 (Not Valid Nav DB)  ");
+    EXPECT_EQ(frame.windowTitle(), "Meridane 25.8 (Not Valid Nav DB)");
     EXPECT_EQ(log.Count("Setting model indicator failed.."), 1);
+    // Region names padded with blanks: none at the end of the title.
+    frame.SetModelIndicator(3, "  EUROPE      " + std::string(12, ' '));
+    EXPECT_EQ(frame.windowTitle(), "Meridane 25.8 (FMS QDL 412/512, 413/513)  EUROPE");
+    EXPECT_EQ(CMainFrame::ModelIndicatorTitle(2, "  N AMERICA   EUROPE      "),
+              "Meridane 25.8 (FMS QDL 411/511)  N AMERICA   EUROPE");
 }
 
 TEST_F(MainFrameFixture, CommandsWithoutHandlerAreDisabled)
@@ -201,6 +210,54 @@ TEST_F(MainFrameFixture, HelpOpensTheManualWithoutAShell)
     EXPECT_EQ(
         recorder.urls[1],
         QUrl::fromLocalFile(QString::fromStdString(data.Path() + "/meridane/MDN_25_8_Users_Manual.html")));
+}
+
+// How far a button's picture stands out from the button's face: the largest
+// difference in grey level from the commonest grey.
+int Contrast(const QImage& image)
+{
+    std::map<int, int> counts;
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x)
+            ++counts[qGray(image.pixel(x, y))];
+    const int face = std::max_element(counts.begin(), counts.end(), [](const auto& a, const auto& b) {
+                         return a.second < b.second;
+                     })->first;
+    int most = 0;
+    for (const auto& [grey, count] : counts)
+        most = std::max(most, std::abs(grey - face));
+    return most;
+}
+
+TEST_F(MainFrameFixture, DisabledToolbarButtonsLookDisabled)
+{
+    frame.resize(400, 200);
+    frame.show();
+    QCoreApplication::processEvents();
+    const unsigned ids[] = {ID_FILE_OPEN_PILOT, ID_FILE_OPEN_COMPANY, ID_FILE_OPEN_GPS,
+                            ID_FILE_SAVE,       ID_FILE_PRINT,        ID_APP_ABOUT};
+    std::vector<QImage> off;
+    for (const unsigned id : ids) {
+        QWidget* button = frame.ToolBar()->widgetForAction(frame.Command(id));
+        ASSERT_NE(button, nullptr) << id;
+        ASSERT_FALSE(button->isEnabled()) << id;
+        off.push_back(button->grab().toImage());
+    }
+    const QImage offBar = frame.ToolBar()->grab().toImage();
+    for (const unsigned id : ids)
+        frame.SetCommandHandler(id, [] {});
+    frame.UpdateCommandUI();
+    QCoreApplication::processEvents();
+    SaveArtefact(offBar, "toolbar-disabled.png");
+    SaveArtefact(frame.ToolBar()->grab().toImage(), "toolbar-enabled.png");
+    for (std::size_t i = 0; i < std::size(ids); ++i) {
+        QWidget* button = frame.ToolBar()->widgetForAction(frame.Command(ids[i]));
+        ASSERT_TRUE(button->isEnabled()) << ids[i];
+        const QImage on = button->grab().toImage();
+        // Off, a picture stands out at most half as much as on.
+        EXPECT_LE(2 * Contrast(off[i]), Contrast(on)) << ids[i];
+        EXPECT_GT(Contrast(off[i]), 0) << ids[i];
+    }
 }
 
 #include "MainFrameTest.moc"

@@ -1,6 +1,11 @@
+#include <QGuiApplication>
 #include <QLabel>
+#include <QScreen>
+#include <climits>
 #include <filesystem>
+#include <functional>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include "AppFixture.h"
 #include "app/MainFrame.h"
@@ -10,14 +15,21 @@
 #include "gps/AlmanacBuilder.h"
 #include "platform/qt/Document.h"
 #include "platform/qt/MultiDocTemplate.h"
+#include "platform/qt/WindowPlacement.h"
 #include "settings/UserCfg.h"
+#include "support/PipeRescuer.h"
 
 namespace {
-const std::string kHelp =
-    " Arguments for MDN will be natural number(non zero). \n"
-    " 1-5 will write an error log file to C:\\MDN\\. \n If there's no MDN dir in C, \n"
-    " it'll make one for you.\n"
-    "The name of log file will be the time when MDN runs. ";
+// The help names the log folder under the root folder.
+std::string Help(const std::string& root)
+{
+    return " Arguments for MDN will be natural number(non zero). \n"
+           " 1-5 will write an error log file to " +
+           root +
+           "MDNErr/. \n If there's no such folder, \n"
+           " it'll make one for you.\n"
+           "The name of log file will be the time when MDN runs. ";
+}
 const std::string kInvalid = " Invalid Arguments! \n _H or _h for help\n";
 const std::string kResume = "The setup wizard was not successfully completed - Would you like to resume?";
 
@@ -73,13 +85,12 @@ TEST_F(AppFixture, StartsToAnEnabledMainFrameAndWritesTheSettingsAtExit)
     EXPECT_TRUE(frame->isEnabled());
     EXPECT_EQ(GetSplash(), nullptr);
     // No navigation database: the type, two blanks and the empty region names.
-    EXPECT_EQ(frame->windowTitle().toStdString(),
-              "Meridane 25.8 (FMS QDL 412/512, 413/513)  " + std::string(24, ' '));
+    EXPECT_EQ(frame->windowTitle().toStdString(), "Meridane 25.8 (FMS QDL 412/512, 413/513)");
     EXPECT_EQ(app.m_nSystemType, 3);
     EXPECT_TRUE(app.SettingsLoaded());
     EXPECT_EQ(app.GetRootPath(), root);
     // No stored rectangle: the default place and size.
-    EXPECT_EQ(frame->pos(), QPoint(100, 50));
+    EXPECT_EQ(frame->pos(), DefaultPlace());
     EXPECT_EQ(frame->size(), QSize(740, 480));
     // A first run starts the setup wizard once the splash is gone.
     EXPECT_EQ(app.m_nWizardRuns, 1);
@@ -122,8 +133,7 @@ TEST_F(AppFixture, SettingsAreReadAtStartUp)
     CTestMdnApp app;
     ASSERT_TRUE(app.InitInstance({}));
     EXPECT_EQ(app.m_nSystemType, 1);
-    EXPECT_EQ(app.GetMainFrame()->windowTitle().toStdString(),
-              "Meridane 25.8 (FMS QDL 214/314)  " + std::string(24, ' '));
+    EXPECT_EQ(app.GetMainFrame()->windowTitle().toStdString(), "Meridane 25.8 (FMS QDL 214/314)");
     EXPECT_EQ(app.GetMainFrame()->pos(), QPoint(20, 30));
     EXPECT_EQ(app.GetMainFrame()->size(), QSize(600, 400));
     EXPECT_EQ(app.GetRootPath(), data.Path() + "/other root/");
@@ -148,7 +158,7 @@ TEST_F(AppFixture, UnusableStoredRectangleGivesTheDefault)
         }
         CTestMdnApp app;
         ASSERT_TRUE(app.InitInstance({}));
-        EXPECT_EQ(app.GetMainFrame()->pos(), QPoint(100, 50)) << r.left << "," << r.right;
+        EXPECT_EQ(app.GetMainFrame()->pos(), DefaultPlace()) << r.left << "," << r.right;
         EXPECT_EQ(app.GetMainFrame()->size(), QSize(740, 480)) << r.left << "," << r.right;
         app.GetMainFrame()->close();
         Pump();
@@ -194,7 +204,7 @@ TEST_F(AppFixture, CommandLineCases)
         {{"-2"}, 0, {}},
         {{"abc"}, 0, {}},
         {{"7"}, 0, {kInvalid}},
-        {{"_help"}, 0, {kHelp}},
+        {{"_help"}, 0, {Help(root)}},
         {{"2", "9"}, 0, {kInvalid}},
         {{"9", "2"}, 2, {kInvalid}},
     };
@@ -416,18 +426,148 @@ TEST_F(AppFixture, ExitAsksEveryDocumentAndStopsAtACancel)
     app.ExitInstance();
 }
 
-TEST_F(AppFixture, ASettingsFileThatCannotBeWrittenIsReported)
+TEST_F(AppFixture, ASettingsFileThatCannotBeReadIsToldOnceAndLeftAsItIs)
 {
-    // A folder where the settings file belongs: nothing can be read or written there.
-    std::filesystem::create_directories(settingsPath + "/keep");
-    CTestMdnApp app;
-    ASSERT_TRUE(app.InitInstance({}));
-    EXPECT_EQ(app.pGetUserCfg()->m_nFlightSpeed, 400);  // the defaults
-    boxes.Clear();
-    app.OnExit();
-    Pump();
-    app.ExitInstance();
-    ASSERT_EQ(boxes.Boxes().size(), 1u);
-    EXPECT_EQ(boxes.Boxes()[0].text, "The settings could not be saved to " + settingsPath + ".");
-    EXPECT_TRUE(std::filesystem::is_directory(settingsPath + "/keep"));
+    struct Case {
+        const char* name;
+        std::function<void()> make;
+    };
+    const Case cases[] = {
+        {"a folder", [&] { std::filesystem::create_directories(settingsPath + "/keep"); }},
+        {"a pipe", [&] { ASSERT_EQ(::mkfifo(settingsPath.c_str(), 0600), 0); }},
+        {"too large",
+         [&] {
+             std::string text = "[FMS1\\Preferences]\nFlight Speed=250\n";
+             text.resize(CSettingsStore::kMaxFileSize + 1, ';');
+             WriteAllBytes(settingsPath, std::vector<unsigned char>(text.begin(), text.end()));
+         }},
+    };
+    const std::string told = "The settings file " + settingsPath +
+                             " could not be read.\nThe program starts with its default settings and leaves "
+                             "that file unchanged.";
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::filesystem::remove_all(data.Path() + "/config");
+        std::filesystem::create_directories(data.Path() + "/config/KRVC");
+        c.make();
+        struct stat before;
+        ASSERT_EQ(::lstat(settingsPath.c_str(), &before), 0);
+        boxes.Clear();
+        {
+            CPipeRescuer rescuer(settingsPath);
+            CTestMdnApp app;
+            ASSERT_TRUE(app.InitInstance({}));
+            EXPECT_FALSE(rescuer.ReaderSeen());  // nothing waited on the pipe
+            ASSERT_NE(app.GetMainFrame(), nullptr);
+            EXPECT_EQ(app.pGetUserCfg()->m_nFlightSpeed, 400);  // the defaults
+            ASSERT_EQ(boxes.Boxes().size(), 1u);
+            EXPECT_EQ(boxes.Boxes()[0].text, told);
+            EXPECT_EQ(boxes.Boxes()[0].flags, unsigned{MB_OK | MB_ICONWARNING});
+            app.pGetUserCfg()->m_nFlightSpeed = 321;
+            app.OnExit();
+            Pump();
+            EXPECT_EQ(app.ExitInstance(), 0);
+        }
+        EXPECT_EQ(boxes.Boxes().size(), 1u);  // said once
+        struct stat after;
+        ASSERT_EQ(::lstat(settingsPath.c_str(), &after), 0);
+        EXPECT_EQ(after.st_ino, before.st_ino);
+        EXPECT_EQ(after.st_mode, before.st_mode);
+        EXPECT_EQ(after.st_size, before.st_size);
+        int files = 0;
+        for ([[maybe_unused]] const auto& e :
+             std::filesystem::directory_iterator(data.Path() + "/config/KRVC"))
+            ++files;
+        EXPECT_EQ(files, 1);
+    }
+}
+
+TEST_F(AppFixture, SettingsLinesThatCannotBeReadAreLoggedAndKeptInACopy)
+{
+    // A section header that lost its "]" in an edit.
+    const std::string text =
+        "[FMS1\\Preferences\n"
+        "First Execution=9\n"
+        "Flight Speed=250\n";
+    std::filesystem::create_directories(data.Path() + "/config/KRVC");
+    WriteAllBytes(settingsPath, std::vector<unsigned char>(text.begin(), text.end()));
+    CCapturedErrLog log(1);
+    {
+        CTestMdnApp app;
+        ASSERT_TRUE(app.InitInstance({}));
+        EXPECT_EQ(app.pGetUserCfg()->m_nFlightSpeed, 400);
+        EXPECT_TRUE(boxes.Boxes().empty());
+        app.OnExit();
+        Pump();
+        EXPECT_EQ(app.ExitInstance(), 0);
+    }
+    EXPECT_EQ(log.Count("Settings line 1 skipped: [FMS1\\Preferences"), 1) << log.Text();
+    EXPECT_EQ(log.Count("Settings line 3 skipped: Flight Speed=250"), 1) << log.Text();
+    // The settings were written back; the file as it was is kept beside them.
+    EXPECT_EQ(ReadAllText(data.Path() + "/config/KRVC/Meridane 25.ini.bak"), text);
+    EXPECT_EQ(Settings()->GetProfileInt("FMS1\\Preferences", "Flight Speed", 0), 400);
+}
+
+TEST_F(AppFixture, TheStoredWindowPlaceIsKeptOnAVisibleScreen)
+{
+    const QRect screen = QGuiApplication::primaryScreen()->availableGeometry();
+    ASSERT_GE(screen.width(), 700);
+    ASSERT_GE(screen.height(), 500);
+    struct Case {
+        CUserCfg::WindowRect stored;
+        QRect expected;
+    };
+    const int l = screen.left(), t = screen.top(), r = screen.right() + 1, b = screen.bottom() + 1;
+    const Case cases[] = {
+        // Inside: as stored.
+        {{l + 20, t + 30, l + 620, t + 430}, QRect(l + 20, t + 30, 600, 400)},
+        // On a screen that is gone (right of and below this one, or left of it).
+        {{r + 4000, b + 3000, r + 4600, b + 3400}, QRect(r - 600, b - 400, 600, 400)},
+        {{l - 5000, t + 10, l - 4400, t + 410}, QRect(l, t + 10, 600, 400)},
+        // Half off the edge.
+        {{r - 100, t + 10, r + 500, t + 410}, QRect(r - 600, t + 10, 600, 400)},
+        // Larger than the screen.
+        {{l - 10, t - 10, r + 3000, b + 2000}, screen},
+        // Numbers no screen has.
+        {{INT_MIN + 1, INT_MIN + 1, INT_MAX, INT_MAX}, screen},
+    };
+    for (const Case& c : cases) {
+        {
+            auto s = Settings();
+            SetupCompleted(*s);
+            s->WriteProfileInt("FMS1\\Window", "Norm Left", c.stored.left);
+            s->WriteProfileInt("FMS1\\Window", "Norm Top", c.stored.top);
+            s->WriteProfileInt("FMS1\\Window", "Norm Right", c.stored.right);
+            s->WriteProfileInt("FMS1\\Window", "Norm Bot", c.stored.bottom);
+        }
+        CTestMdnApp app;
+        ASSERT_TRUE(app.InitInstance({}));
+        EXPECT_EQ(QRect(app.GetMainFrame()->pos(), app.GetMainFrame()->size()), c.expected)
+            << c.stored.left << "," << c.stored.top;
+        app.OnExit();
+        Pump();
+        app.ExitInstance();
+    }
+}
+
+TEST(WindowPlacement, TheScreenOverlappedMostTakesTheWindow)
+{
+    const QList<QRect> screens = {QRect(0, 0, 1920, 1080), QRect(1920, 0, 1280, 1024)};
+    struct Case {
+        QRect wanted;
+        QRect expected;
+    };
+    const Case cases[] = {
+        {QRect(100, 50, 740, 480), QRect(100, 50, 740, 480)},
+        {QRect(2000, 100, 800, 600), QRect(2000, 100, 800, 600)},   // on the second screen
+        {QRect(1800, 100, 800, 600), QRect(1920, 100, 800, 600)},   // mostly on the second
+        {QRect(1500, 100, 800, 600), QRect(1120, 100, 800, 600)},   // mostly on the first
+        {QRect(2000, 900, 800, 600), QRect(2000, 424, 800, 600)},   // below the second's bottom
+        {QRect(5000, 5000, 300, 200), QRect(1620, 880, 300, 200)},  // nowhere: the first
+        {QRect(1900, -50, 3000, 3000), QRect(1920, 0, 1280, 1024)},
+        {QRect(), QRect()},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(KeepOnScreens(c.wanted, screens), c.expected) << c.wanted.x() << "," << c.wanted.y();
+    EXPECT_EQ(KeepOnScreens(QRect(5, 5, 10, 10), {}), QRect(5, 5, 10, 10));
 }

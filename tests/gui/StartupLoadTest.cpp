@@ -122,7 +122,7 @@ TEST_F(StartupLoadFixture, AcceptedGroupAndSystemTypePairsLoad)
         EXPECT_TRUE(frame->GetNavDbPaneFlag() && frame->GetCyclePaneFlag()) << pair;
         EXPECT_TRUE(frame->IsCommandEnabled(ID_DATABASE_NAV_INFO));
         EXPECT_EQ(frame->windowTitle().toStdString(), std::string("Meridane 25.8") + kSuffix[c.systemType] +
-                                                          "  " + Padded("N AMERICA") + Padded("EUROPE"));
+                                                          "  " + Padded("N AMERICA") + "EUROPE");
         CTime expiry;
         EXPECT_TRUE(app.GetNavExpirationDate(expiry));
         EXPECT_EQ(expiry, CTime(2030, 1, 28, 0, 0, 0));
@@ -159,7 +159,7 @@ TEST_F(StartupLoadFixture, RefusedPairsForgetTheInstalledDatabasesSilently)
         EXPECT_EQ(Settings()->GetProfileString("FMS1", "PATH", "?"), "") << pair;
         // Refused before the load: the title names the system type only.
         EXPECT_EQ(app.GetMainFrame()->windowTitle().toStdString(),
-                  std::string("Meridane 25.8") + kSuffix[c.systemType] + "  ");
+                  std::string("Meridane 25.8") + kSuffix[c.systemType]);
         Exit(app);
     }
 }
@@ -242,7 +242,7 @@ TEST_F(StartupLoadFixture, LoadNavOffAndBadSystemTypeLoadNothing)
         EXPECT_FALSE(app.m_bNavDbLoaded);
         EXPECT_EQ(app.GetMainFrame()->GetPaneText(ID_INDICATOR_CYCLE), "CYCLE: 0000");
         EXPECT_EQ(app.GetMainFrame()->windowTitle().toStdString(),
-                  "Meridane 25.8 (FMS QDL 412/512, 413/513)  " + std::string(24, ' '));
+                  "Meridane 25.8 (FMS QDL 412/512, 413/513)");
         Exit(app);
     }
     {
@@ -251,7 +251,7 @@ TEST_F(StartupLoadFixture, LoadNavOffAndBadSystemTypeLoadNothing)
         ASSERT_TRUE(app.InitInstance({}));
         EXPECT_FALSE(app.m_bNavDbLoaded);
         EXPECT_EQ(app.pGetUserCfg()->m_bLoadNav, 0);
-        EXPECT_EQ(app.GetMainFrame()->windowTitle().toStdString(), "Meridane 25.8 (Not Valid Nav DB)  ");
+        EXPECT_EQ(app.GetMainFrame()->windowTitle().toStdString(), "Meridane 25.8 (Not Valid Nav DB)");
         Exit(app);
     }
     EXPECT_TRUE(boxes.Boxes().empty());
@@ -330,6 +330,106 @@ TEST_F(StartupLoadFixture, CancelOnTheSplashStopsTheLoad)
     Exit(app);
 }
 
+// Closes the main window (as its title-bar button does) at the first event
+// pump while a navigation load runs.
+class CCloseDuringLoad {
+public:
+    explicit CCloseDuringLoad(CMdnApp& app)
+    {
+        QObject::connect(&m_timer, &QTimer::timeout, [this, &app] {
+            if (m_nCloses == 0 && app.IsLoadingNavDb() && app.GetMainFrame()) {
+                ++m_nCloses;
+                app.GetMainFrame()->close();
+            }
+        });
+        m_timer.start(0);
+    }
+    int Closes() const { return m_nCloses; }
+
+private:
+    QTimer m_timer;
+    int m_nCloses = 0;
+};
+
+TEST_F(StartupLoadFixture, ClosingTheWindowDuringTheStartUpLoadCancelsItAndEnds)
+{
+    BuildNavFolder(Description(3), navFolder);
+    PrepareSettings(3, navFolder);
+    const std::string before = ReadAllText(settingsPath);
+    CTestMdnApp app;
+    bool started = true;
+    {
+        CCloseDuringLoad closer(app);
+        started = app.InitInstance({});
+        EXPECT_EQ(closer.Closes(), 1);
+    }
+    // The load unwound: no message (no false checksum failure), nothing
+    // loaded, no wizard; the program ends without its event loop.
+    EXPECT_FALSE(started);
+    EXPECT_TRUE(boxes.Boxes().empty());
+    EXPECT_FALSE(app.m_bNavDbLoaded);
+    EXPECT_EQ(app.pGetJep(), nullptr);
+    EXPECT_EQ(app.GetNavDatabaseSet(), nullptr);
+    EXPECT_EQ(app.m_nWizardRuns, 0);
+    EXPECT_EQ(GetSplash(), nullptr);
+    EXPECT_TRUE(app.IsExiting());
+    ASSERT_NE(app.GetMainFrame(), nullptr);
+    EXPECT_FALSE(app.GetMainFrame()->isVisible());
+    Pump();
+    // The settings are written once, at the exit processing.
+    EXPECT_EQ(ReadAllText(settingsPath), before);
+    app.pGetUserCfg()->m_nFlightSpeed = 321;
+    EXPECT_EQ(app.ExitInstance(), 0);
+    EXPECT_EQ(Settings()->GetProfileInt("FMS1\\Preferences", "Flight Speed", 0), 321);
+    EXPECT_EQ(Settings()->GetProfileInt("FMS1\\Window", "Norm Left", -1), DefaultPlace().x());
+    app.pGetUserCfg()->m_nFlightSpeed = 322;
+    EXPECT_EQ(app.ExitInstance(), 0);
+    EXPECT_EQ(Settings()->GetProfileInt("FMS1\\Preferences", "Flight Speed", 0), 321);
+}
+
+TEST_F(StartupLoadFixture, TheProgramEndsWhenItsWindowIsClosedDuringTheStartUpLoad)
+{
+    BuildNavFolder(Description(3), navFolder);
+    PrepareSettings(3, navFolder);
+    CTestMdnApp app;
+    CCloseDuringLoad closer(app);
+    // Should the event loop start without a window, this ends it.
+    QObject guard;
+    bool hung = false;
+    QTimer::singleShot(60000, &guard, [&hung] {
+        hung = true;
+        QCoreApplication::quit();
+    });
+    EXPECT_EQ(app.Run({}), 0);
+    EXPECT_FALSE(hung);
+    EXPECT_EQ(closer.Closes(), 1);
+    EXPECT_TRUE(boxes.Boxes().empty());
+    EXPECT_EQ(Settings()->GetProfileInt("FMS1\\Window", "Norm Left", -1), DefaultPlace().x());
+}
+
+TEST_F(StartupLoadFixture, ClosingTheWindowDuringAReloadExitsOnceTheLoadHasUnwound)
+{
+    BuildNavFolder(Description(3), navFolder);
+    PrepareSettings(3, navFolder);
+    CTestMdnApp app;
+    ASSERT_TRUE(app.InitInstance({}));
+    ASSERT_TRUE(app.m_bNavDbLoaded);
+    CreateSplash();
+    {
+        CCloseDuringLoad closer(app);
+        EXPECT_EQ(app.StartupLoadJeppesen(), 0);
+        EXPECT_EQ(closer.Closes(), 1);
+    }
+    DestroySplash();
+    EXPECT_TRUE(boxes.Boxes().empty());
+    EXPECT_EQ(app.pGetJep(), nullptr);
+    EXPECT_FALSE(app.IsExiting());  // not under the running load
+    Pump();
+    EXPECT_TRUE(app.IsExiting());
+    EXPECT_FALSE(app.GetMainFrame()->isVisible());
+    EXPECT_EQ(app.ExitInstance(), 0);
+}
+
 // The whole start: temporary configuration and data folders (with a blank
 // in the root folder's path), a builder-made navigation database in the
 // root's default navigation folder and an almanac; the enabled main frame
@@ -370,7 +470,7 @@ TEST_F(StartupLoadFixture, StartsWithNavigationDatabaseAndAlmanacAndWritesSettin
     for (const unsigned id : {ID_INDICATOR_GPS, ID_INDICATOR_NAVDB, ID_INDICATOR_CYCLE})
         EXPECT_TRUE(frame->Pane(id)->isEnabled()) << id;
     EXPECT_EQ(frame->windowTitle().toStdString(),
-              "Meridane 25.8 (FMS QDL 412/512, 413/513)  N AMERICA   EUROPE      ");
+              "Meridane 25.8 (FMS QDL 412/512, 413/513)  N AMERICA   EUROPE");
 
     // Nav Database Info shows the loaded header.
     std::string shownCycle;

@@ -112,11 +112,13 @@ TEST(GpsAlmanacOrbit, WeekAlignment)
 {
     const struct {
         std::int32_t almWeek, stepWeek, rollovers;
-        std::int64_t stepSeconds;
+        double stepSeconds;
         std::int32_t movedWeek;
     } cases[] = {
-        {100, 100, 2, 302400, 101},                              // exactly half a week later: moved
-        {100, 100, 2, 302399, 100},                              // one second less: not moved
+        // As the propagation wraps tk: half a week later stays, a second more moves.
+        {100, 100, 2, 302400, 100},  // exactly half a week later: not moved
+        {100, 100, 2, 302401, 101},  // one second more: moved
+        {100, 100, 2, -302400, 100},        {100, 100, 2, -302400.5, 99},
         {100, 100, 2, 604800 + 86400, 101},                      // a week and a day
         {100, 100, 2, -302401, 99},         {1023, 1, 1, 0, 1},  // across a rollover: two weeks on
     };
@@ -126,7 +128,7 @@ TEST(GpsAlmanacOrbit, WeekAlignment)
         s.week = c.almWeek;
         ConvertedRecord r = ConvertGpsRecord(s.ToRecord());
         SatelliteState st{};
-        AlignGpsAlmanacWeek(st, r, {c.stepSeconds, 0.0}, c.rollovers, c.stepWeek);
+        AlignGpsAlmanacWeek(st, r, c.stepSeconds, c.rollovers, c.stepWeek);
         EXPECT_EQ(r.gps.week, c.movedWeek) << c.stepSeconds;
     }
 }
@@ -141,8 +143,7 @@ TEST(GpsAlmanacOrbit, AlignedRecordMatchesUnwrappedKepler)
         ConvertedRecord r = ConvertGpsRecord(a);
         SatelliteState st{};
         for (double t : {a.toa + 1000.0, a.toa + 400000.0, a.toa + 8 * 86400.0, a.toa + 20.5 * 86400.0}) {
-            const GpsInstant step = SplitSeconds(0, t);
-            AlignGpsAlmanacWeek(st, r, step, 2, a.week);
+            AlignGpsAlmanacWeek(st, r, t, 2, a.week);
             ASSERT_EQ(GpsAlmanacPosition(st, r, t), kPropOk);
             double ref[3];
             ReferenceGpsPosition(a, t - a.toa, ref);
@@ -264,7 +265,7 @@ TEST(OrbitSanity, RealisticConstellationsOverADay)
         for (const YumaSatellite& s : gps) {
             ConvertedRecord r = ConvertGpsRecord(s.ToRecord());
             SatelliteState st{};
-            AlignGpsAlmanacWeek(st, r, SplitSeconds(0, t), 2, 38);
+            AlignGpsAlmanacWeek(st, r, t, 2, 38);
             ASSERT_EQ(GpsAlmanacPosition(st, r, t), kPropOk);
             EXPECT_GT(Radius(st), 25.7e6);
             EXPECT_LT(Radius(st), 27.4e6);

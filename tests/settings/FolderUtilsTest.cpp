@@ -81,6 +81,14 @@ TEST_F(FolderUtils, ClearExportFolderDeletesOnlyNumberedFiles)
          1,
          {"REPORT.TXT", "NOTES.DOC", "SUB.003"}},
         {"nothing but a sub-folder", {}, false, 0, false, 1, {"SUB.003"}},
+        // Nothing numbered: nothing goes, so nothing is asked.
+        {"foreign files, nothing numbered",
+         {"REPORT.TXT", "NOTES.DOC"},
+         false,
+         0,
+         false,
+         1,
+         {"REPORT.TXT", "NOTES.DOC", "SUB.003"}},
     };
     for (const Row& r : rows) {
         SCOPED_TRACE(r.title);
@@ -97,15 +105,35 @@ TEST_F(FolderUtils, ClearExportFolderDeletesOnlyNumberedFiles)
         EXPECT_TRUE(fs::exists(target.File("SUB.003/INNER.001")));
         ASSERT_EQ(boxes.Boxes().size(), r.asks ? 1u : 0u);
         if (r.asks) {
+            // The question names exactly the files that go.
             EXPECT_EQ(boxes.Boxes()[0].text,
                       "This folder contains files other than VKR database files.\n"
-                      "All files which have a number in the extension\n"
-                      "   (ie .1MM or .004) will be overwritten or deleted.\n"
+                      "These database files will be deleted or overwritten:\n"
+                      "   HDRUSRDB.000, WPT.001\n"
+                      "All other files are kept.\n"
                       "Delete/overwrite files in " +
                           target.Path() + " ?");
             EXPECT_EQ(boxes.Boxes()[0].flags, static_cast<unsigned>(MB_YESNO));
         }
     }
+}
+
+TEST_F(FolderUtils, ClearExportFolderQuestionListsAtMostTenNamesAsShown)
+{
+    CTempDir target;
+    for (int i = 0; i < 12; ++i)
+        WriteAllBytes(target.File("M" + std::to_string(10 + i) + ".0" + std::to_string(10 + i)), {1});
+    WriteAllBytes(target.File("A\nB.007"), {1});
+    WriteAllBytes(target.File("NOTES.DOC"), {1});
+    boxes.Answer(IDNO);
+    EXPECT_EQ(ClearExportFolder(target.Path()), 0);
+    ASSERT_EQ(boxes.Boxes().size(), 1u);
+    EXPECT_NE(
+        boxes.Boxes()[0].text.find("\n   A?B.007, M10.010, M11.011, M12.012, M13.013, M14.014, M15.015, "
+                                   "M16.016, M17.017, M18.018 and 3 more\n"),
+        std::string::npos)
+        << boxes.Boxes()[0].text;
+    EXPECT_EQ(Names(target.Path()).size(), 14u);
 }
 
 TEST_F(FolderUtils, ClearExportFolderRefusals)

@@ -1,13 +1,17 @@
 #include <climits>
 #include <csignal>
 #include <filesystem>
+#include <functional>
 #include <gtest/gtest.h>
 #include <random>
 #include <sys/resource.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include "platform/core/AtomicFileWriter.h"
 #include "platform/core/Paths.h"
 #include "platform/core/SettingsStore.h"
+#include "support/PipeRescuer.h"
 #include "support/TempDir.h"
 
 namespace fs = std::filesystem;
@@ -170,16 +174,123 @@ TEST(SettingsStore, RandomBytesNeverCrashTheReader)
     }
 }
 
-TEST_F(SettingsStoreFile, UnreadableFilesGiveAnEmptyStore)
+TEST_F(SettingsStoreFile, FilesThatCannotBeReadAreNeverWrittenOver)
 {
-    WriteText(std::string(CSettingsStore::kMaxFileSize + 1, 'a'));
-    CSettingsStore store;
-    EXPECT_FALSE(store.Open(path));
-    EXPECT_FALSE(store.HasValue("", std::string(10, 'a')));
+    struct Case {
+        const char* name;
+        std::function<void()> make;
+    };
+    const Case cases[] = {
+        {"too large", [&] { WriteText(std::string(CSettingsStore::kMaxFileSize + 1, 'a')); }},
+        {"a folder", [&] { fs::create_directories(path + "/inside"); }},
+        {"a pipe", [&] { ASSERT_EQ(::mkfifo(path.c_str(), 0600), 0); }},
+        {"no permission",
+         [&] {
+             WriteText("Flight Speed=250\n");
+             fs::permissions(path, fs::perms::none);
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        if (std::string(c.name) == "no permission" && ::geteuid() == 0)
+            continue;  // root reads it anyway
+        fs::remove_all(dir.File("KRVC"));
+        fs::create_directories(dir.File("KRVC"));
+        c.make();
+        struct stat before;
+        ASSERT_EQ(::lstat(path.c_str(), &before), 0);
 
-    fs::remove(path);
-    fs::create_directories(path);  // a folder where the file should be
-    EXPECT_FALSE(store.Open(path));
+        CSettingsStore store;
+        bool opened = true;
+        {
+            CPipeRescuer rescuer(path);
+            opened = store.Open(path);
+            EXPECT_FALSE(rescuer.ReaderSeen());  // a pipe is never opened
+        }
+        EXPECT_FALSE(opened);
+        EXPECT_TRUE(store.ReadFailed());
+        EXPECT_FALSE(store.HasValue("", std::string(10, 'a')));
+        // Values go on in memory; the file is left as it was.
+        EXPECT_FALSE(store.WriteProfileInt("FMS1\\Preferences", "Flight Speed", 400));
+        EXPECT_EQ(store.GetProfileInt("FMS1\\Preferences", "Flight Speed", 0), 400);
+        EXPECT_FALSE(store.Flush());
+        struct stat after;
+        ASSERT_EQ(::lstat(path.c_str(), &after), 0);
+        EXPECT_EQ(after.st_ino, before.st_ino);
+        EXPECT_EQ(after.st_mode, before.st_mode);
+        EXPECT_EQ(after.st_size, before.st_size);
+        int files = 0;
+        for ([[maybe_unused]] const auto& e : fs::directory_iterator(dir.File("KRVC")))
+            ++files;
+        EXPECT_EQ(files, 1);
+        fs::permissions(path, fs::perms::owner_all);
+    }
+    // Readable again: the store writes as usual.
+    fs::remove_all(dir.File("KRVC"));
+    CSettingsStore store;
+    EXPECT_TRUE(store.Open(path));
+    EXPECT_FALSE(store.ReadFailed());
+    EXPECT_TRUE(store.WriteProfileInt("S", "v", 1));
+}
+
+TEST_F(SettingsStoreFile, AFileWithUnreadableLinesIsCopiedBeforeItIsWrittenBack)
+{
+    // A section header that lost its "]" in an edit.
+    const std::string text =
+        "Last Nav DB=\"FMS1\"\n"
+        "[FMS1\\Preferences\n"
+        "Flight Speed=250\n"
+        "\n"
+        "[FMS1\\Window]\n"
+        "Norm Left=20\n";
+    WriteText(text);
+    CSettingsStore store;
+    ASSERT_TRUE(store.Open(path));
+    EXPECT_FALSE(store.ReadFailed());
+    ASSERT_EQ(store.GetSkippedLines(), 2);
+    ASSERT_EQ(store.GetSkippedLineTexts().size(), 2u);
+    EXPECT_EQ(store.GetSkippedLineTexts()[0].number, 2);
+    EXPECT_EQ(store.GetSkippedLineTexts()[0].text, "[FMS1\\Preferences");
+    EXPECT_EQ(store.GetSkippedLineTexts()[1].number, 3);
+    EXPECT_EQ(store.GetSkippedLineTexts()[1].text, "Flight Speed=250");
+    EXPECT_EQ(store.GetBackupPath(), path + ".bak");
+    EXPECT_FALSE(fs::exists(path + ".bak"));  // reading changes nothing
+
+    // The first write keeps the file as it was; later writes leave that copy.
+    EXPECT_TRUE(store.WriteProfileInt("FMS1\\Window", "Norm Top", 30));
+    EXPECT_EQ(ReadAllText(path + ".bak"), text);
+    EXPECT_EQ(ReadAllText(path).find("Flight Speed"), std::string::npos);
+    WriteAllBytes(path + ".bak", {'x'});
+    EXPECT_TRUE(store.WriteProfileInt("FMS1\\Window", "Norm Top", 31));
+    EXPECT_EQ(ReadAllText(path + ".bak"), "x");
+
+    // A file read without a slip gets no copy; neither does a file without lines.
+    fs::remove(path + ".bak");
+    CSettingsStore clean;
+    ASSERT_TRUE(clean.Open(path));
+    EXPECT_EQ(clean.GetSkippedLines(), 0);
+    EXPECT_TRUE(clean.WriteProfileInt("S", "v", 1));
+    EXPECT_FALSE(fs::exists(path + ".bak"));
+
+    // Where no copy can be made the file is not written either.
+    WriteText(text);
+    fs::create_directories(path + ".bak/inside");
+    CSettingsStore blocked;
+    ASSERT_TRUE(blocked.Open(path));
+    EXPECT_FALSE(blocked.WriteProfileInt("S", "v", 1));
+    EXPECT_EQ(ReadAllText(path), text);
+}
+
+TEST(SettingsStore, SkippedLinesKeptAreBounded)
+{
+    std::string text;
+    for (int i = 0; i < 150; ++i)
+        text += "[broken " + std::string(300, 'x') + "\n";
+    CSettingsStore store;
+    EXPECT_EQ(store.Parse(text), 150);
+    ASSERT_EQ(store.GetSkippedLineTexts().size(), CSettingsStore::kMaxSkippedLinesKept);
+    EXPECT_EQ(store.GetSkippedLineTexts().back().number, 100);
+    EXPECT_EQ(store.GetSkippedLineTexts().back().text.size(), CSettingsStore::kMaxSkippedTextKept);
 }
 
 TEST_F(SettingsStoreFile, AnInterruptedWriteLeavesThePreviousFile)

@@ -1,5 +1,6 @@
 #include "support/TestEnv.h"
 
+#include <clocale>
 #include <cstdlib>
 #include <ctime>
 
@@ -22,6 +23,19 @@ CScopedTimeZone::~CScopedTimeZone()
     else
         unsetenv("TZ");
     tzset();
+}
+
+CScopedGlobalLocale::CScopedGlobalLocale(const char* name)
+    : m_prevC(std::setlocale(LC_ALL, nullptr)), m_prev(std::locale::global(std::locale(name)))
+{
+    // The C++ global names the locale, so the C one follows; make sure.
+    std::setlocale(LC_ALL, name);
+}
+
+CScopedGlobalLocale::~CScopedGlobalLocale()
+{
+    std::locale::global(m_prev);
+    std::setlocale(LC_ALL, m_prevC.c_str());
 }
 
 CScopedEnv::CScopedEnv(const char* name, const std::string& value) : m_name(name)

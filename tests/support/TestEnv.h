@@ -1,5 +1,6 @@
 #pragma once
 
+#include <locale>
 #include <string>
 
 #include "support/TempDir.h"
@@ -30,6 +31,21 @@ private:
     std::string m_name;
     std::string m_prev;
     bool m_hadPrev;
+};
+
+// Makes a named locale the process's global C and C++ locale for the
+// lifetime of the guard (throws std::runtime_error when it is not
+// installed; build.sh generates the ones the tests use).
+class CScopedGlobalLocale {
+public:
+    explicit CScopedGlobalLocale(const char* name);
+    ~CScopedGlobalLocale();
+    CScopedGlobalLocale(const CScopedGlobalLocale&) = delete;
+    CScopedGlobalLocale& operator=(const CScopedGlobalLocale&) = delete;
+
+private:
+    std::string m_prevC;  // taken first: switching the C++ global switches the C one
+    std::locale m_prev;
 };
 
 // Turns the global error log on at a level, writing into a temporary folder,

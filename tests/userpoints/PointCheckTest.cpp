@@ -209,3 +209,33 @@ TEST(PointReportLines, EveryStatusText)
         EXPECT_EQ(list.GetAt(0)->status, c.status);
     }
 }
+
+TEST_F(PointCheck, AReferenceChosenByKeyPassesTheNextCheck)
+{
+    // Whatever search found the point, the reference keeps the type of the
+    // member that holds it, so the check finds it unchanged (status 0), not
+    // in "another data type" as a reference without a type would be.
+    CTestUserSet pilot(&nav, CVkrDatabaseKey::kindPilot);
+    files.GiveTo(pilot, files.PilotMembers());
+    CStringArray texts;
+    CKeyList keys;
+    pilot.ListMatchingKeys("SEA", 0x1C0081F, texts, keys);
+    ASSERT_EQ(keys.GetSize(), 1);
+    CRefPoint navaid;
+    ASSERT_TRUE(RefPointFromKey(pilot, *keys[0], navaid));
+    EXPECT_EQ(navaid.type, 0xA1);
+    keys.RemoveAll();
+    pilot.ListMatchingKeys("WOK", 0x1C0081F, texts, keys);
+    ASSERT_EQ(keys.GetSize(), 1);
+    CRefPoint waypoint;
+    ASSERT_TRUE(RefPointFromKey(pilot, *keys[0], waypoint));
+    EXPECT_EQ(waypoint.type, 0xF1);
+
+    CWaypointRec rec(CWaypointRec::kLongLength, nullptr);
+    rec.SetIdent("WNEW");
+    rec.SetPosition(CDbLatLon(0.8), CDbLatLon(-2.1));
+    rec.SetReferences(navaid, waypoint);
+    ASSERT_GE(files.pilotWaypoints->AddRecord(rec), 0);
+    files.pilotWaypoints->CheckAgainstNavDB();
+    EXPECT_EQ(StatusOf(*files.pilotWaypoints, "WNEW"), 0);
+}

@@ -1,7 +1,7 @@
 #!/usr/bin/env python3
-"""Makes app/MagVarTables.cpp from a World Magnetic Model coefficient file.
+"""Makes foundation/MagVarTables.cpp from a World Magnetic Model coefficient file.
 
-    tools/magvar/make_magvar_tables.py WMM2010.COF > app/MagVarTables.cpp
+    tools/magvar/make_magvar_tables.py WMM2010.COF > foundation/MagVarTables.cpp
 
 The variation model runs its recursion on Gauss-normalised functions and with
 the opposite sign, so every Schmidt semi-normalised coefficient is scaled by

@@ -1,0 +1,415 @@
+#include <filesystem>
+#include <gtest/gtest.h>
+#include <string>
+#include <vector>
+
+#include "DATABASE/COMMON/AirportRec.h"
+#include "DATABASE/FRAMEWORK/Port.h"
+#include "DATABASE/POINTS/AlignmentRec.h"
+#include "DATABASE/POINTS/WaypointRec.h"
+#include "DATABASE/SETS/PilotDBSet.h"
+#include "UserSetFixture.h"
+#include "foundation/DbLatLon.h"
+#include "platform/core/File.h"
+
+// The pilot set: members and their orders, creation, load, save, FMS order.
+namespace {
+
+using Bytes = std::vector<unsigned char>;
+using Names = std::vector<std::string>;
+constexpr double kDeg = 0.017453292519943295;
+
+class PilotSet : public UserSetTest {
+protected:
+    std::unique_ptr<CPilotDBSet> MakeSet(int mode)
+    {
+        auto set = std::make_unique<CPilotDBSet>();
+        set->SetSystemType(mode);
+        set->SetSetKind(mode);
+        EXPECT_EQ(set->CreateEmptySet(m_dir.File("unused"), mode), 0);
+        return set;
+    }
+    // Opens a folder in the mode its header shows.
+    std::unique_ptr<CPilotDBSet> Open(const std::string& folder, int* status = nullptr, int mode = -1)
+    {
+        auto set = std::make_unique<CPilotDBSet>();
+        set->SetNavSet(&m_nav);
+        set->SetSystemType(mode >= 0 ? mode : GetPilotHeaderFileMode(folder + "/HDRUSRDB.000"));
+        const int result = set->eLoadFromPath(folder);
+        if (status)
+            *status = result;
+        else
+            EXPECT_EQ(result, 0) << folder;
+        return set;
+    }
+    // Adds a point of a kind ('W' waypoint, 'A' airport, 'L' alignment).
+    static void AddPoint(CPilotDBSet& set, char kind, const std::string& id, double lat, double lon)
+    {
+        std::unique_ptr<CUserPointRec> rec;
+        std::uint16_t type = 0;
+        switch (kind) {
+            case 'W':
+                rec = std::make_unique<CWaypointRec>();
+                type = CPilotDBSet::typeWaypoint;
+                break;
+            case 'A':
+                rec = std::make_unique<CAirportRec>();
+                type = CPilotDBSet::typeAirport;
+                break;
+            default:
+                rec = std::make_unique<CAlignmentRec>();
+                type = CPilotDBSet::typeAlignment;
+                break;
+        }
+        set.CreateDatabase(type);
+        rec->SetIdent(id);
+        rec->SetPosition(CDbLatLon(lat * kDeg), CDbLatLon(lon * kDeg));
+        ASSERT_GE(set.AddRecord(type, *rec), 0) << id;
+    }
+    static void AddPoints(CPilotDBSet& set)
+    {
+        AddPoint(set, 'W', "PWPT1", 40.5, -73.25);
+        AddPoint(set, 'W', "PWPT2", 40.75, -73.5);
+        AddPoint(set, 'A', "KPLT", 41.25, -72.5);
+        AddPoint(set, 'L', "ALN01", 39.75, -74.0);
+    }
+    static Names MemberNames(const CPilotDBSet& set)
+    {
+        Names names;
+        for (int i = 0; i < set.GetDatabaseCount(); ++i)
+            names.push_back(set.GetDatabaseAt(i)->GetFileName());
+        return names;
+    }
+    static Names FileNames(const std::string& folder)
+    {
+        Names names;
+        for (const auto& f : FolderFiles(folder))
+            names.push_back(f.first);
+        return names;
+    }
+};
+
+}  // namespace
+
+TEST_F(PilotSet, NewSetsHoldTheMembersOfTheirMode)
+{
+    UseSystemType(3);
+    const Names sixteen = {"WPT.001",     "WPTREF.002",  "ALNMNT.003", "ALNREF.004",
+                           "AIRPORT.005", "APTREF.006",  "ROUTE.007",  "RTEREF.008",
+                           "APPR.009",    "APPRREF.010", "RWY.011",    "RWYREF.012",
+                           "SID.013",     "SIDREF.014",  "STAR.015",   "STARREF.016"};
+    const Names five = {"WPT.001", "ALNMNT.002", "AIRPORT.003", "ROUTE.004", "RTEREF.005"};
+    const struct {
+        int mode;
+        const Names& names;
+    } cases[] = {{3, sixteen}, {2, sixteen}, {1, five}, {0, five}};
+    for (const auto& c : cases) {
+        auto set = MakeSet(c.mode);
+        EXPECT_EQ(MemberNames(*set), c.names) << c.mode;
+        for (int i = 0; i < set->GetDatabaseCount(); ++i) {
+            EXPECT_EQ(set->GetDatabaseAt(i)->GetSystemType(), c.mode) << c.mode << " " << i;
+            EXPECT_EQ(set->GetDatabaseAt(i)->GetDatabaseSet(), set.get());
+        }
+        EXPECT_EQ(set->GetCycle(), CycleOfSystemType(3));
+        EXPECT_EQ(set->GetRegionName1(), m_nav.GetRegionName1());
+        EXPECT_EQ(set->GetHeaderSize(), 80);
+    }
+    EXPECT_EQ(MakeSet(3)->GetDatabaseAt(4)->GetDBType(), 226);
+    EXPECT_EQ(MakeSet(3)->GetDatabaseAt(10)->GetDBType(), 239);
+}
+
+TEST_F(PilotSet, CreateDatabaseInsertsByFileNumber)
+{
+    UseSystemType(3);
+    // A mode-2 set with points and routes: the approaches go after RTEREF.
+    CPilotDBSet set;
+    set.SetSystemType(2);
+    for (std::uint16_t type :
+         {std::uint16_t{241}, std::uint16_t{242}, std::uint16_t{226}, std::uint16_t{244}})
+        EXPECT_EQ(set.CreateDatabase(type), 1);
+    EXPECT_EQ(MemberNames(set), (Names{"WPT.108", "WPTREF.109", "ALNMNT.106", "ALNREF.107", "AIRPORT.112",
+                                       "APTREF.113", "ROUTE.110", "RTEREF.111"}));
+    EXPECT_EQ(set.CreateDatabase(238), 1);
+    const Names withApproaches = {"WPT.108",    "WPTREF.109", "ALNMNT.106", "ALNREF.107", "AIRPORT.112",
+                                  "APTREF.113", "ROUTE.110",  "RTEREF.111", "APPR.114",   "APPRREF.115"};
+    EXPECT_EQ(MemberNames(set), withApproaches);
+    EXPECT_EQ(set.CreateDatabase(238), 0);
+    EXPECT_EQ(MemberNames(set), withApproaches);
+    // Runways (7) go before the routes (9).
+    EXPECT_EQ(set.CreateDatabase(239), 1);
+    EXPECT_EQ(set.GetDatabaseAt(6)->GetFileName(), "RWY.116");
+    EXPECT_EQ(set.GetDatabaseAt(7)->GetFileName(), "RWYREF.117");
+
+    const struct {
+        int mode;
+        std::uint16_t type;
+        Names names;
+    } cases[] = {
+        {0, 241, {"WPT.108"}},
+        {3, 241, {"WPT.108", "WPTREF.109"}},
+        {1, 238, {"APPR.114"}},
+        {0, 244, {"ROUTE.110", "RTEREF.111"}},
+        {3, 244, {"ROUTE.110", "RTEREF.111"}},
+        {3, 178, {}},
+    };
+    for (const auto& c : cases) {
+        CPilotDBSet one;
+        one.SetSystemType(c.mode);
+        EXPECT_EQ(one.CreateDatabase(c.type), 1);
+        EXPECT_EQ(MemberNames(one), c.names) << c.mode << " " << c.type;
+        for (int i = 0; i < one.GetDatabaseCount(); ++i)
+            EXPECT_EQ(one.GetDatabaseAt(i)->GetSystemType(), c.mode);
+    }
+}
+
+TEST_F(PilotSet, FileNumbersNamesAndKeys)
+{
+    UseSystemType(3);
+    CPilotDBSet tables;
+    const std::pair<std::uint16_t, int> numbers[] = {{253, 10}, {503, 6}, {178, -1}, {241, 1}, {247, 16}};
+    for (const auto& [type, number] : numbers)
+        EXPECT_EQ(tables.FileNumberOfType(type), number) << type;
+
+    auto two = MakeSet(2);
+    two->SetMemberFileName(7, 8);  // RTEREF in the empty-set order
+    EXPECT_EQ(two->GetDatabaseAt(7)->GetFileName(), "RTEREF.008");
+    auto zero = MakeSet(3);
+    zero->SetSystemType(0);
+    zero->SetMemberFileName(1, 3);  // WPTREF has no name in mode 0
+    EXPECT_EQ(zero->GetDatabaseAt(1)->GetFileName(), ".003");
+
+    auto set = MakeSet(3);
+    for (std::uint16_t type : {std::uint16_t{245}, std::uint16_t{502}}) {
+        const CVkrDatabaseKey key = set->MakeKey(type, 2, 0xFFFF);
+        EXPECT_EQ(key.m_nKind, CVkrDatabaseKey::kindPilot) << type;
+        EXPECT_EQ(key.m_nPart[0], set->IndexOfType(type));
+        EXPECT_EQ(key.m_nPart[1], 2);
+    }
+    // Other codes are the navigation set's keys.
+    const CVkrDatabaseKey nav = set->MakeKey(215, 0, 0xFFFF), expected = m_nav.MakeKey(215, 0, 0xFFFF);
+    EXPECT_EQ(nav.m_nKind, expected.m_nKind);
+    EXPECT_EQ(nav.m_nPart[0], expected.m_nPart[0]);
+
+    // Member indexes of file names by mode.
+    const struct {
+        int mode;
+        const char* name;
+        int index;
+    } files[] = {
+        {3, "STAR.015", 15}, {3, "STARREF.016", 16}, {3, "STARS.001", 17}, {3, "WP", 17},
+        {3, "WP.1", 17},     {3, "WPTREF.002", 2},   {2, "ROUTE", 9},      {0, "WPTREF.002", 14},
+        {0, "RTEREF.9", 7},  {1, "WP", 14},          {4, "WPT.001", 14},
+    };
+    for (const auto& f : files) {
+        CPilotDBSet s;
+        s.SetSystemType(f.mode);
+        EXPECT_EQ(s.MemberIndexOfFileName(f.name), f.index) << f.mode << " " << f.name;
+    }
+    CPilotDBSet two2;
+    two2.SetSystemType(2);
+    CStringArray names = {"ROUTE.009", "README.TXT", "HDRUSRDB.000", "XWPT.9"};
+    two2.RemoveNonUserFilenames(names);
+    EXPECT_EQ(names, (CStringArray{"ROUTE.009", "HDRUSRDB.000", "XWPT.9"}));
+}
+
+TEST_F(PilotSet, PilotPointsComeBeforeNavigationPoints)
+{
+    UseSystemType(3);
+    auto set = MakeSet(3);
+    AddPoint(*set, 'W', "PWPT1", 40.5, -73.25);
+    CStringArray texts;
+    CKeyList keys;
+    set->ListMatchingKeys("PWPT1", CDatabaseSet::maskPilotWaypoints | 0xF, texts, keys);
+    ASSERT_EQ(keys.GetSize(), 1);
+    EXPECT_EQ(keys[0]->m_nKind, CVkrDatabaseKey::kindPilot);
+    EXPECT_FALSE(set->IsIdentifierFree("PWPT1"));
+    EXPECT_FALSE(set->IsIdentifierFree("NAVPT"));
+    EXPECT_TRUE(set->IsIdentifierFree("FREE1"));
+    const CVkrDatabaseKey nav =
+        set->FindKey("NAVPT", CDbLatLon(40.0 * kDeg), CDbLatLon(-73.0 * kDeg), 0xF, 0);
+    EXPECT_EQ(nav.m_nKind, CVkrDatabaseKey::kindNavigation);
+    EXPECT_FALSE(nav.IsNull(0));
+    const CVkrDatabaseKey own = set->FindKey("PWPT1", CDbLatLon(40.5 * kDeg), CDbLatLon(-73.25 * kDeg),
+                                             CDatabaseSet::maskPilotWaypoints, 0);
+    EXPECT_EQ(own.m_nKind, CVkrDatabaseKey::kindPilot);
+    ASSERT_NE(set->GetRecord(own), nullptr);
+    EXPECT_EQ(set->GetRecord(own)->GetID(), "PWPT1");
+    std::unique_ptr<CBaseDBRec> copy;
+    CVkrDatabaseKey null;
+    null.SetNull();
+    EXPECT_FALSE(set->GetRecordCopyByKey(null, copy));
+    EXPECT_EQ(copy, nullptr);
+}
+
+TEST_F(PilotSet, SetDbTypesDropsEmptyMembersWithTheirReferences)
+{
+    UseSystemType(3);
+    CPilotDBSet set;
+    set.SetNavSet(&m_nav);
+    set.SetSystemType(3);
+    set.CreateDatabase(241);
+    AddPoint(set, 'L', "ALN01", 39.75, -74.0);
+    set.CreateDatabase(235);
+    ASSERT_EQ(set.GetDatabaseCount(), 6);
+    set.SetDbTypes(0, 4);
+    EXPECT_EQ(MemberNames(set), (Names{"ALNMNT.106", "ALNREF.107", "STAR.120", "STARREF.121"}));
+    EXPECT_EQ(set.GetContentMask(), 0x02u);
+    set.SetDbTypes(-1, -1);
+    EXPECT_EQ(MemberNames(set), (Names{"ALNMNT.106", "ALNREF.107"}));
+}
+
+TEST_F(PilotSet, SavesReloadAndSaveAgainByteIdenticalInEveryMode)
+{
+    for (int mode = 0; mode <= 3; ++mode) {
+        UseSystemType(mode);
+        auto set = MakeSet(mode);
+        AddPoints(*set);
+        const std::string first = m_dir.File("first" + std::to_string(mode));
+        ASSERT_EQ(set->SaveSetToFolder(first), 0) << mode;
+        const Names expected = mode >= 2 ? Names{"AIRPORT.005",  "ALNMNT.003", "ALNREF.004", "APTREF.006",
+                                                 "HDRUSRDB.000", "WPT.001",    "WPTREF.002"}
+                                         : Names{"AIRPORT.003", "ALNMNT.002", "HDRUSRDB.000", "WPT.001"};
+        EXPECT_EQ(FileNames(first), expected) << mode;
+        const Bytes header = ReadAllBytes(first + "/HDRUSRDB.000");
+        ASSERT_EQ(header.size(), 80u);
+        EXPECT_EQ(GetBE32(header.data() + 64), 0x07u);
+        // Reloaded after the save: the empty members are back.
+        EXPECT_EQ(set->GetDatabaseCount(), mode >= 2 ? 16 : 13) << mode;
+
+        auto reread = Open(first, nullptr, mode);
+        CBaseDatabase* waypoints = nullptr;
+        ASSERT_TRUE(reread->FindDatabase(CPilotDBSet::typeWaypoint, waypoints));
+        EXPECT_EQ(waypoints->GetRecordCount(), 2);
+        const std::string second = m_dir.File("second" + std::to_string(mode));
+        ASSERT_EQ(reread->SaveSetToFolder(second), 0);
+        EXPECT_EQ(FolderFiles(second), FolderFiles(first)) << mode;
+    }
+}
+
+TEST_F(PilotSet, ExportWritesTheFmsOrder)
+{
+    UseSystemType(3);
+    auto set = MakeSet(3);
+    AddPoint(*set, 'A', "KPLT", 41.25, -72.5);
+    AddPoint(*set, 'W', "PWPT1", 40.5, -73.25);
+    const std::string folder = m_dir.File("export");
+    std::filesystem::create_directories(folder);
+    // The range does not matter: every member, in FMS order.
+    ASSERT_EQ(set->eExportToDisk(folder, 2, 3, 1, 1), 0);
+    EXPECT_EQ(FileNames(folder),
+              (Names{"AIRPORT.003", "APTREF.004", "HDRUSRDB.000", "WPT.001", "WPTREF.002"}));
+    EXPECT_EQ(GetBE32(ReadAllBytes(folder + "/HDRUSRDB.000").data() + 64), 0x05u);
+}
+
+TEST_F(PilotSet, LoadCasesAndStatuses)
+{
+    UseSystemType(3);
+    auto set = MakeSet(3);
+    AddPoint(*set, 'W', "PWPT1", 40.5, -73.25);
+    const std::string good = m_dir.File("good");
+    ASSERT_EQ(set->SaveSetToFolder(good), 0);
+    ASSERT_EQ(FileNames(good), (Names{"HDRUSRDB.000", "WPT.001", "WPTREF.002"}));
+
+    auto loaded = Open(good);
+    EXPECT_EQ(loaded->GetSystemType(), 3);
+    const Names table = {"WPT.001", "WPTREF.002", "", "", "", "", "", "", "", "", "", "", "", "", "", ""};
+    EXPECT_EQ(MemberNames(*loaded), table);
+    const std::uint16_t order[] = {241, 501, 242, 502, 226, 503, 239, 248,
+                                   244, 253, 238, 245, 234, 246, 235, 247};
+    for (int i = 0; i < 16; ++i)
+        EXPECT_EQ(loaded->GetDatabaseAt(i)->GetDBType(), order[i]);
+
+    UseSystemType(2);
+    int status = -1;
+    auto refused = Open(good, &status, 3);
+    EXPECT_EQ(status, 10);
+    UseSystemType(3);
+
+    const Bytes wpt = ReadAllBytes(good + "/WPT.001");
+    Bytes flipped = wpt;
+    flipped.back() ^= 1;
+    const struct {
+        const char* what;
+        std::vector<std::pair<std::string, Bytes>> extra;
+        std::vector<std::string> remove;
+        int status;
+    } cases[] = {
+        {"foreign names", {{"STARS.001", Bytes(3, 1)}, {"WP", Bytes(3, 1)}, {"WP.1", Bytes(2, 0)}}, {}, 0},
+        {"two waypoint files", {{"WPT.009", wpt}}, {}, 8},
+        {"checksum", {{"WPT.001", flipped}}, {}, 10},
+        {"truncated", {{"WPT.001", Bytes(wpt.begin(), wpt.begin() + 20)}}, {}, 10},
+        {"navigation header only", {{"HDR_EU.000", Bytes(60, 0)}}, {"HDRUSRDB.000"}, 5},
+    };
+    int n = 0;
+    for (const auto& c : cases) {
+        const std::string folder = m_dir.File("case" + std::to_string(n++));
+        std::filesystem::copy(good, folder);
+        for (const auto& [name, bytes] : c.extra)
+            WriteAllBytes(folder + "/" + name, bytes);
+        for (const auto& name : c.remove)
+            std::filesystem::remove(folder + "/" + name);
+        int result = -1;
+        Open(folder, &result, 3);
+        EXPECT_EQ(result, c.status) << c.what;
+    }
+}
+
+TEST_F(PilotSet, OlderModeOpenedAndSavedGainsReferenceFiles)
+{
+    UseSystemType(1);
+    auto one = MakeSet(1);
+    AddPoints(*one);
+    const std::string folder = m_dir.File("mode1");
+    ASSERT_EQ(one->SaveSetToFolder(folder), 0);
+    EXPECT_EQ(FileNames(folder), (Names{"AIRPORT.003", "ALNMNT.002", "HDRUSRDB.000", "WPT.001"}));
+
+    UseSystemType(3);
+    auto opened = Open(folder, nullptr, 1);
+    opened->SetSystemType(3);
+    ASSERT_EQ(opened->SaveSetToFolder(folder), 0);
+    EXPECT_EQ(FileNames(folder), (Names{"AIRPORT.005", "ALNMNT.003", "ALNREF.004", "APTREF.006",
+                                        "HDRUSRDB.000", "WPT.001", "WPTREF.002"}));
+    auto three = Open(folder, nullptr, 3);
+    CBaseDatabase* airports = nullptr;
+    ASSERT_TRUE(three->FindDatabase(CPilotDBSet::typeAirport, airports));
+    EXPECT_EQ(airports->GetRecordCount(), 1);
+}
+
+TEST_F(PilotSet, FailedSaveLeavesThePreviousSetIntact)
+{
+    UseSystemType(3);
+    auto set = MakeSet(3);
+    AddPoints(*set);
+    const std::string folder = m_dir.File("pilot");
+    ASSERT_EQ(set->SaveSetToFolder(folder), 0);
+    WriteAllBytes(folder + "/NOTES.TXT", Bytes{'h', 'i'});
+    const auto before = FolderFiles(folder);
+    const auto parentBefore = FolderEntries(m_dir.Path());
+
+    AddPoint(*set, 'W', "PWPT3", 41.5, -73.75);
+    int failures = 0;
+    for (int failAt = 1;; ++failAt) {
+        int writes = 0;
+        const FileWriteFaultHook previous =
+            SetFileWriteFault([&](const std::string&) { return ++writes == failAt; });
+        const int result = set->SaveSetToFolder(folder);
+        SetFileWriteFault(previous);
+        if (writes < failAt) {
+            EXPECT_EQ(result, 0);
+            break;
+        }
+        ++failures;
+        EXPECT_EQ(result, 1) << failAt;
+        EXPECT_EQ(FolderFiles(folder), before) << failAt;
+        EXPECT_EQ(FolderEntries(m_dir.Path()), parentBefore) << failAt;
+        CBaseDatabase* waypoints = nullptr;
+        ASSERT_TRUE(set->FindDatabase(CPilotDBSet::typeWaypoint, waypoints));
+        EXPECT_EQ(waypoints->GetRecordCount(), 3) << failAt;
+    }
+    EXPECT_GE(failures, 4);
+    auto reread = Open(folder);
+    CBaseDatabase* waypoints = nullptr;
+    ASSERT_TRUE(reread->FindDatabase(CPilotDBSet::typeWaypoint, waypoints));
+    EXPECT_EQ(waypoints->GetRecordCount(), 3);
+    EXPECT_EQ(FileNames(folder).back(), "WPTREF.002");
+}
