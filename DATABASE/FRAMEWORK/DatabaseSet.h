@@ -18,6 +18,7 @@ class CFile;
 class CLatOrLon;
 class CRouteElList;
 class CRouteElListRec;
+class CRouteElementBody;
 
 // Base of every set of databases that share one header file: owns its
 // members, routes record operations to them by type code or key, checks
@@ -131,8 +132,10 @@ public:
     virtual void ListRunwayTrans(const CVkrDatabaseKey& procKey, CStringArray& names) const;
     virtual void ListAirways(const CVkrDatabaseKey& fixKey, CStringArray& names, CKeyList& keys) const;
     virtual void ListAirwayElements(const CVkrDatabaseKey& airwayKey, CKeyList& keys) const;
+    // The key of the exit fix of an airway route element (its body: airway,
+    // entry fix, exit fix) on the airway of the member key.
     virtual CVkrDatabaseKey GetAirwayExitKey(const CVkrDatabaseKey& airwayMemberKey,
-                                             const CRouteElListRec& airwayElement) const;
+                                             const CRouteElementBody& airwayBody) const;
     // The same for an airway element given by its texts: airway identifier,
     // entry fix (empty: any) and exit fix.
     virtual CVkrDatabaseKey GetAirwayExitKey(const CVkrDatabaseKey& airwayMemberKey,

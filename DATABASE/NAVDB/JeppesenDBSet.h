@@ -1,5 +1,6 @@
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -99,10 +100,9 @@ public:
     void ListRunwayTrans(const CVkrDatabaseKey& procKey, CStringArray& names) const override;
     void ListAirways(const CVkrDatabaseKey& fixKey, CStringArray& names, CKeyList& keys) const override;
     void ListAirwayElements(const CVkrDatabaseKey& airwayKey, CKeyList& keys) const override;
-    // The row of an airway element: identifier "AIRWAY . EXIT", child rows
-    // from the entry fix on (none: any entry).
+    // The body of an airway element: its airway, entry fix (empty: any) and exit fix.
     CVkrDatabaseKey GetAirwayExitKey(const CVkrDatabaseKey& airwayMemberKey,
-                                     const CRouteElListRec& airwayElement) const override;
+                                     const CRouteElementBody& airwayBody) const override;
     CVkrDatabaseKey GetAirwayExitKey(const CVkrDatabaseKey& airwayMemberKey, const std::string& airwayId,
                                      const std::string& entryId, const std::string& exitId) const override;
     // The runway text of the named approach at the STAR's airport; empty when none.
@@ -169,6 +169,9 @@ public:
     const std::string& GetHeaderPath() const { return m_strHeaderFile; }
     void SetHeaderPath(const std::string& path) { m_strHeaderFile = path; }
     std::uint16_t GetCycle() const { return m_nCycle; }
+    // Bytes 49-59 of a group-2 header file (11 bytes, blank padded).
+    std::string GetGroup2Tail() const { return {m_group2Tail.begin(), m_group2Tail.end()}; }
+    void SetGroup2Tail(const std::string& bytes);
     std::uint32_t GetAreasMask() const { return m_nAreasCovered; }
 
     static std::string GetAreaName(int bit);
@@ -240,6 +243,8 @@ private:
 
     std::uint32_t m_nTypeMask = 0;
     std::uint32_t m_nAreaMask = 0;
+    // Bytes 49-59 of a group-2 header file: not interpreted, written back as read.
+    std::array<char, 11> m_group2Tail{};
     // The folder being loaded (absolute) and the listed name of its header file.
     std::string m_strFolder;
     std::string m_strHeaderName;

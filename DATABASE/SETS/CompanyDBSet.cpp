@@ -498,6 +498,11 @@ std::unique_ptr<CUserDBSet> CCompanyDBSet::NewLoadCheckSet() const
     return check;
 }
 
+bool CCompanyDBSet::IsRecordCountKeptByLoad(std::uint16_t type) const
+{
+    return !IsElementType(type);
+}
+
 // Comparisons with the application's navigation set.
 
 bool CCompanyDBSet::IsSameNavRegion() const

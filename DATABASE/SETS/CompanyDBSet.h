@@ -117,6 +117,8 @@ public:
 
 protected:
     std::unique_ptr<CUserDBSet> NewLoadCheckSet() const override;
+    // The element files: their records move into the routes at a load.
+    bool IsRecordCountKeptByLoad(std::uint16_t type) const override;
 
 private:
     // A new empty member of a file order for a system type; null when its

@@ -69,7 +69,7 @@ public:
     void ListAirways(const CVkrDatabaseKey& fixKey, CStringArray& names, CKeyList& keys) const override;
     void ListAirwayElements(const CVkrDatabaseKey& airwayKey, CKeyList& keys) const override;
     CVkrDatabaseKey GetAirwayExitKey(const CVkrDatabaseKey& airwayMemberKey,
-                                     const CRouteElListRec& airwayElement) const override;
+                                     const CRouteElementBody& airwayBody) const override;
     CVkrDatabaseKey GetAirwayExitKey(const CVkrDatabaseKey& airwayMemberKey, const std::string& airwayId,
                                      const std::string& entryId, const std::string& exitId) const override;
     void ListNearby(const CLatOrLon& lat, const CLatOrLon& lon, std::uint32_t mask, CDoubleArray& distances,
@@ -171,8 +171,10 @@ protected:
     // folder back into.
     virtual std::unique_ptr<CUserDBSet> NewLoadCheckSet() const;
     // Whether every member holding records has a twin of the same type and
-    // record count in the other set.
+    // record count in the other set (members whose count a load changes,
+    // such as element files emptied into their routes, are not compared).
     bool HoldsSameRecords(const CUserDBSet& other) const;
+    virtual bool IsRecordCountKeptByLoad(std::uint16_t) const { return true; }
     // The set's own members first (those of the type, or of the mask when
     // the type is 0; keys of the kind), then the navigation set (kind 3).
     CVkrDatabaseKey FindOwnKey(const std::string& id, const CDbLatLon& lat, const CDbLatLon& lon,

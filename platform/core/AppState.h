@@ -26,6 +26,10 @@ public:
     // The program's root folder (error log, navigation data, exports).
     virtual std::string GetRootPath() const;
     virtual std::string GetStoredCompanyDBPath() const { return {}; }
+    // The pilot and the company database sets open now (keys of kind 1 and
+    // 2 resolve in them); null while none is open.
+    virtual CDatabaseSet* GetCurrentPilotSet() const { return nullptr; }
+    virtual CDatabaseSet* GetCurrentCompanySet() const { return nullptr; }
 };
 
 // The state in force (a default that has nothing loaded when none is installed).

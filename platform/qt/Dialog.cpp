@@ -68,16 +68,24 @@ bool CDialog::Build()
     setFont(font);
     m_units = std::make_unique<CDialogUnits>(font);
 
-    Qt::WindowFlags flags = Qt::Dialog | Qt::CustomizeWindowHint;
-    if (t.style & DlgCaption)
-        flags |= Qt::WindowTitleHint;
-    else
-        flags |= Qt::FramelessWindowHint;
-    if (t.style & DlgSysMenu)
-        flags |= Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint;
-    setWindowFlags(flags);
+    if (t.style & DlgChild) {
+        // A page inside its parent: no frame, and the parent sizes it.
+        setWindowFlags(Qt::Widget);
+        resize(m_units->ToPixelsX(t.cx), m_units->ToPixelsY(t.cy));
+    } else {
+        Qt::WindowFlags flags = Qt::Dialog | Qt::CustomizeWindowHint;
+        if (t.style & DlgCaption)
+            flags |= Qt::WindowTitleHint;
+        else
+            flags |= Qt::FramelessWindowHint;
+        if (t.style & DlgSysMenu)
+            flags |= Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint;
+        setWindowFlags(flags);
+        setFixedSize(m_units->ToPixelsX(t.cx), m_units->ToPixelsY(t.cy));
+    }
     setWindowTitle(FromCp1252(t.caption ? t.caption : ""));
-    setFixedSize(m_units->ToPixelsX(t.cx), m_units->ToPixelsY(t.cy));
+    if (t.style & DlgDisabled)
+        setEnabled(false);
 
     for (const CControlTemplate& c : t.controls) {
         QWidget* w = MakeControl(c);

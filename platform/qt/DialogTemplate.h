@@ -44,6 +44,8 @@ enum : unsigned {
     DlgSysMenu = 0x2,     // system menu with Close
     DlgModalFrame = 0x4,  // fixed dialog frame
     DlgVisible = 0x8,     // shown as soon as it is created
+    DlgChild = 0x10,      // a child window inside its parent (a page), sized by it
+    DlgDisabled = 0x20,   // created disabled
 };
 
 struct CDialogTemplate {

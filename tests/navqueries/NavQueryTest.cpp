@@ -9,6 +9,7 @@
 #include "DATABASE/NAVDB/JeppesenDBSet.h"
 #include "DATABASE/NAVDB/PDRProcedure.h"
 #include "DATABASE/NAVDB/ProceduralDataRecord.h"
+#include "DATABASE/ROUTES/RouteAirwayBody.h"
 #include "NavDbBuilder.h"
 #include "foundation/LatOrLon.h"
 #include "platform/core/AppState.h"
@@ -361,16 +362,16 @@ TEST_F(NavQueries, AirwayElementsAndExitFix)
     }
     EXPECT_EQ(set.GetKeyType(set.GetAirwayExitKey(Member(kCanAwy), "J500", "ALPHA", "KEKEE")), kUsaEnr);
 
-    // An airway element's row: "AIRWAY . EXIT" with its fixes from the entry on.
-    CRouteElList list;
-    CRouteElListRec* row = list.AddRow(0);
-    row->SetIdent("J500 . KEKEE");
-    row->AddChildRow()->SetIdent("ALPHA");
-    const CVkrDatabaseKey exit = set.GetAirwayExitKey(Member(kUsaAwy), *row);
+    // An airway element's body: airway, entry fix, exit fix.
+    CRouteAirwayBody body;
+    body.SetAirway("J500 ");
+    body.SetExitFix("KEKEE");
+    body.SetEntryFix("ALPHA");
+    const CVkrDatabaseKey exit = set.GetAirwayExitKey(Member(kUsaAwy), body);
     ASSERT_FALSE(exit.IsNull(0));
     EXPECT_EQ(set.GetRecord(exit)->GetID(), "KEKEE");
-    row->SetIdent("J500");
-    EXPECT_TRUE(set.GetAirwayExitKey(Member(kUsaAwy), *row).IsNull(0));
+    body.SetExitFix("");
+    EXPECT_TRUE(set.GetAirwayExitKey(Member(kUsaAwy), body).IsNull(0));
 }
 
 TEST_F(NavQueries, WrongMembersWriteAnAssertionAndListNothing)

@@ -151,6 +151,29 @@ TEST_F(CompanySet, CreationRefusesAFolderOfAnotherSet)
     }
 }
 
+TEST_F(CompanySet, NewSetHasThePointMembersOutsideSystemTypeZero)
+{
+    for (int systemType = 0; systemType <= 4; ++systemType) {
+        UseSystemType(systemType);
+        auto set = MakeSet(systemType);
+        EXPECT_EQ(set->GetHeaderFileName(), "HDRUSRDB.000");
+        const int airport = set->IndexOfType(CCompanyDBSet::typeAirport);
+        const int waypoint = set->IndexOfType(CCompanyDBSet::typeWaypoint);
+        if (systemType == 0) {
+            EXPECT_EQ(airport, -1);
+            EXPECT_EQ(waypoint, -1);
+            continue;
+        }
+        // Type 4 too: its company window shows those pages.
+        ASSERT_GE(airport, 0) << systemType;
+        ASSERT_EQ(waypoint, airport + 1) << systemType;
+        EXPECT_EQ(set->GetDatabaseAt(airport)->GetFileName(), "AIRPORT.006");
+        EXPECT_EQ(set->GetDatabaseAt(waypoint)->GetFileName(), "WPT.007");
+        EXPECT_EQ(set->GetDatabaseAt(airport)->GetSystemType(), std::min(systemType, 3));
+        EXPECT_EQ(set->GetDatabaseAt(waypoint)->GetDatabaseSet(), set.get());
+    }
+}
+
 TEST_F(CompanySet, MemberFilesAreMatchedByExactName)
 {
     const struct {

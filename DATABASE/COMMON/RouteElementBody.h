@@ -1,0 +1,79 @@
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+
+#include "DATABASE/FRAMEWORK/VkrDatabaseKey.h"
+#include "foundation/LatOrLon.h"
+#include "platform/core/RuntimeClass.h"
+
+class CArchive;
+class CDatabaseSet;
+class CDbLatLon;
+class CRouteElList;
+class CRouteRefDBRec;
+
+// What is particular to one kind of route element (a point, a SID or STAR,
+// an airway, an approach, a gap): its 16 stored bytes, its lookups in the
+// databases, its entry and exit fixes and its rows in the leg list. The
+// element record owns its body and passes it its navigation type code.
+// The base answers as an undefined element.
+class CRouteElementBody : public CObject {
+    DECLARE_DYNAMIC(CRouteElementBody)
+public:
+    // Link states (CheckLink of the element).
+    enum { linkOK = 0, linkEntry = 1, linkExit = 2, linkBoth = 3 };
+    static constexpr int kStoredLength = 16;
+
+    CRouteElementBody() = default;
+    ~CRouteElementBody() override = default;
+    CRouteElementBody(const CRouteElementBody&) = delete;
+    CRouteElementBody& operator=(const CRouteElementBody&) = delete;
+
+    virtual void Serialize(CArchive& ar);
+    // A copy as the kind's copy constructor makes it (display state and
+    // cached keys are not copied).
+    virtual std::unique_ptr<CRouteElementBody> Clone() const;
+
+    virtual std::string GetDescription() const;
+    // Rows of the element in the leg list (at the end, in place of the
+    // element starting at row, or inserted at row); the two in-place forms
+    // answer the index of the element's top row.
+    virtual void AppendToElList(CDatabaseSet* set, int overfly, std::uint16_t navType,
+                                const CVkrDatabaseKey& entryKey, CRouteElList& list, int updateStatus);
+    virtual int ReplaceInElList(CDatabaseSet* set, int overfly, std::uint16_t navType,
+                                const CVkrDatabaseKey& entryKey, CRouteElList& list, int row);
+    virtual int InsertInElList(CDatabaseSet* set, int overfly, std::uint16_t navType,
+                               const CVkrDatabaseKey& entryKey, CRouteElList& list, int row);
+    virtual std::string GetIdent() const;
+    virtual void GetLat(CDbLatLon& lat) const;
+    virtual CLat GetLat() const;
+    virtual void GetLon(CDbLatLon& lon) const;
+    virtual CLon GetLon() const;
+    // Update status of the element against the navigation data now loaded;
+    // distance receives a moved point's distance in metres.
+    virtual int CheckAgainstNavDB(std::uint16_t navType, CDatabaseSet* set, const CVkrDatabaseKey& entryKey,
+                                  const CRouteRefDBRec* reference, double& distance);
+    virtual void UpdateData(int mode, std::uint16_t& navType, CDatabaseSet* set);
+    // Flight-plan points the element produces.
+    virtual int GetNumLegs(CDatabaseSet* set, const CVkrDatabaseKey& entryKey, std::uint16_t navType);
+    virtual CVkrDatabaseKey GetEntryKey(CDatabaseSet* set, const CVkrDatabaseKey& entryKey,
+                                        std::uint16_t navType);
+    virtual CVkrDatabaseKey GetExitKey(CDatabaseSet* set, const CVkrDatabaseKey& entryKey,
+                                       std::uint16_t navType);
+    virtual void SetEntryFix(const std::string& ident);
+    // The fixes of an airway element (empty for every other kind), for the
+    // navigation set's exit lookup.
+    virtual std::string GetEntryFix() const { return {}; }
+    virtual std::string GetExitFix() const { return {}; }
+
+    int IsExpanded() const { return m_bExpanded; }
+    void SetExpanded(int expanded) { m_bExpanded = expanded ? 1 : 0; }
+    int GetLinkState() const { return m_nLinkState; }
+    void SetLinkState(int state) { m_nLinkState = state; }
+
+protected:
+    int m_bExpanded = 0;
+    int m_nLinkState = linkOK;
+};

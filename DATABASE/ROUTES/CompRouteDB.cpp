@@ -1,0 +1,415 @@
+#include "DATABASE/ROUTES/CompRouteDB.h"
+
+#include <algorithm>
+
+#include "DATABASE/COMMON/JepUpdateList.h"
+#include "DATABASE/FRAMEWORK/DatabaseSet.h"
+#include "DATABASE/ROUTES/CompRouteDBRec.h"
+#include "DATABASE/ROUTES/RouteRefDBRec.h"
+#include "DATABASE/ROUTES/RouteReferenceDB.h"
+#include "DATABASE/ROUTES/RouteStorage.h"
+#include "foundation/ErrLog.h"
+#include "platform/core/AppState.h"
+#include "platform/core/Archive.h"
+#include "platform/core/Exceptions.h"
+#include "platform/core/File.h"
+
+namespace {
+constexpr const char* kSrc = "DATABASE\\COMPROUTEDB";
+constexpr int kHeaderLength = 16;
+// FMS bytes kept back from the route memory: system type 0, types 1 to 3.
+constexpr long long kReserveType0 = 240;
+constexpr long long kReserveTypes13 = 4004;
+}  // namespace
+
+IMPLEMENT_DYNCREATE(CCompRouteDB, CBaseDatabase)
+
+CCompRouteDB::CCompRouteDB() : CCompRouteDB("Company Route", kType, kCapacity, kElementLimit) {}
+
+CCompRouteDB::CCompRouteDB(const std::string& name, std::uint16_t type, int capacity, int elementLimit)
+    : m_nElementLimit(elementLimit), m_nFullCapacity(capacity), m_nFullElementLimit(elementLimit)
+{
+    SetTypeName(name);
+    SetRecordLength(CCompRouteDBRec::kRecordLength);
+    SetDBType(type);
+    SetMaxRecords(capacity);
+    m_nHeaderLength = kHeaderLength;
+    m_nSystemType = 0;
+}
+
+CCompRouteDB::~CCompRouteDB()
+{
+    CCompRouteDB::RemoveAll();
+}
+
+void CCompRouteDB::SetRouteSystemType(int type)
+{
+    ::SetRouteSystemType(type);
+}
+
+int CCompRouteDB::GetRouteSystemType()
+{
+    return ::GetRouteSystemType();
+}
+
+void CCompRouteDB::SetSystemType(int type)
+{
+    m_nSystemType = type;
+    ::SetRouteSystemType(type);
+    if (type >= 0 && type <= 3) {
+        SetRecordLength(CCompRouteDBRec::kRecordLength);
+        m_nElementLimit = m_nFullElementLimit;
+        SetRouteElementLength(CRouteRefDBRec::kStoredLength);
+    } else {
+        MDN_ASSERT(kSrc, false);
+    }
+    m_nHeaderLength = kHeaderLength;
+}
+
+void CCompRouteDB::SetMemorySize(int bytes, int systemType)
+{
+    m_nMemorySize = bytes;
+    long long reserve;
+    if (systemType == 0) {
+        reserve = kReserveType0;
+    } else if (systemType >= 1 && systemType <= 3) {
+        reserve = kReserveTypes13;
+    } else {
+        MDN_ASSERT(kSrc, false);
+        return;
+    }
+    // Never below none, never more than the four reference files hold.
+    const long long limit =
+        (static_cast<long long>(bytes) - m_nHeaderLength - reserve) / CCompRouteDBRec::kRecordLength;
+    m_nElementLimit = static_cast<int>(std::clamp<long long>(limit, 0, kMaxDistributable));
+}
+
+CCompRouteDBRec* CCompRouteDB::GetRoute(int index) const
+{
+    return dynamic_cast<CCompRouteDBRec*>(GetRecordPtr(index));
+}
+
+CCompRouteDBRec* CCompRouteDB::NewRouteCopy(const CBaseDBRec& rec) const
+{
+    const auto* route = dynamic_cast<const CCompRouteDBRec*>(&rec);
+    MDN_ASSERT(kSrc, route != nullptr);
+    if (!route)
+        return nullptr;
+    auto* copy = new CCompRouteDBRec(*route);
+    copy->SetOwner(const_cast<CCompRouteDB*>(this));
+    return copy;
+}
+
+CCompRouteDBRec* CCompRouteDB::NewRoute()
+{
+    return new CCompRouteDBRec(GetRecordLength(), this);
+}
+
+std::unique_ptr<CCompRouteDBRec> CCompRouteDB::CreateRecord()
+{
+    return std::make_unique<CCompRouteDBRec>(GetRecordLength(), this);
+}
+
+void CCompRouteDB::RemoveAll()
+{
+    for (CBaseDBRec* rec : m_records)
+        delete rec;
+    m_records.clear();
+    m_nRecordCount = 0;
+}
+
+void CCompRouteDB::GetIDList(CStringArray& names) const
+{
+    for (int i = 0; i < m_nRecordCount; ++i)
+        if (const CCompRouteDBRec* route = GetRoute(i))
+            names.push_back(route->GetName(0));
+}
+
+bool CCompRouteDB::GetRecordCopy(int index, std::unique_ptr<CBaseDBRec>& out) const
+{
+    if (index < 0 || index >= m_nRecordCount)
+        return false;
+    CCompRouteDBRec* copy = NewRouteCopy(*m_records[static_cast<std::size_t>(index)]);
+    out.reset(copy);
+    return copy != nullptr;
+}
+
+bool CCompRouteDB::ReplaceRecord(int index, const CBaseDBRec& rec)
+{
+    if (index < 0 || index >= m_nRecordCount)
+        return false;
+    CCompRouteDBRec* old = GetRoute(index);
+    std::unique_ptr<CCompRouteDBRec> copy(NewRouteCopy(rec));
+    if (!old || !copy)
+        return false;
+    const int inUse = m_nElementsInUse - old->GetElementCount();
+    if (m_nElementLimit < inUse + copy->GetElementCount())
+        return false;
+    m_nElementsInUse = inUse + copy->GetElementCount();
+    delete old;
+    m_records[static_cast<std::size_t>(index)] = copy.release();
+    return true;
+}
+
+bool CCompRouteDB::DeleteRecord(int index)
+{
+    if (index < 0 || index >= m_nRecordCount)
+        return false;
+    CCompRouteDBRec* route = GetRoute(index);
+    m_nElementsInUse -= route ? route->GetElementCount() : 0;
+    delete m_records[static_cast<std::size_t>(index)];
+    m_records.erase(m_records.begin() + index);
+    m_records.shrink_to_fit();
+    --m_nRecordCount;
+    return true;
+}
+
+int CCompRouteDB::AddRecord(const CBaseDBRec& rec)
+{
+    if (m_nRecordCount >= GetMaxRecords())
+        return -1;
+    const auto* route = dynamic_cast<const CCompRouteDBRec*>(&rec);
+    if (!route || route->GetElementCount() == 0)
+        return -1;
+    if (m_nElementsInUse + route->GetElementCount() > m_nElementLimit)
+        return -2;
+    CCompRouteDBRec* copy = NewRouteCopy(*route);
+    if (!copy)
+        return -1;
+    m_nElementsInUse += copy->GetElementCount();
+    m_records.push_back(copy);
+    ++m_nRecordCount;
+    return m_nRecordCount - 1;
+}
+
+int CCompRouteDB::GetDataOffset() const
+{
+    return CBaseDatabase::GetDataOffset() + m_nRecordCount * m_nRecordLength;
+}
+
+void CCompRouteDB::ReadRoutes(CArchive& ar)
+{
+    const int count = m_nRecordCount;
+    bool fits = count <= m_nFullCapacity && m_nRecordLength == CCompRouteDBRec::kRecordLength;
+    if (fits)
+        if (const CFile* file = ar.GetFile()) {
+            const std::uint64_t size = file->GetLength();
+            const auto offset = static_cast<std::uint64_t>(CBaseDatabase::GetDataOffset());
+            fits = size >= offset && static_cast<std::uint64_t>(count) * m_nRecordLength <= size - offset;
+        }
+    SetMaxRecords(m_nFullCapacity);
+    if (!fits)
+        throw CArchiveException(CArchiveException::badIndex);
+    RemoveAll();
+    m_records.reserve(static_cast<std::size_t>(count));
+    for (int i = 0; i < count; ++i) {
+        CCompRouteDBRec* route = NewRoute();
+        m_records.push_back(route);
+        m_nRecordCount = static_cast<std::uint16_t>(m_records.size());
+        route->Serialize(ar);
+    }
+    m_nElementsInUse = 0;
+}
+
+void CCompRouteDB::WriteRoutes(CArchive& ar)
+{
+    for (CBaseDBRec* rec : m_records)
+        rec->Serialize(ar);
+}
+
+void CCompRouteDB::Serialize(CArchive& ar)
+{
+    if (ar.IsStoring()) {
+        // The capacity field holds the number of routes in the file.
+        SetMaxRecords(m_nRecordCount);
+        CBaseDatabase::Serialize(ar);
+        SetMaxRecords(m_nFullCapacity);
+        WriteRoutes(ar);
+        return;
+    }
+    CBaseDatabase::Serialize(ar);
+    ReadRoutes(ar);
+}
+
+void CCompRouteDB::UndoLink(CDatabaseSet* set, const std::uint16_t* types, int typeCount)
+{
+    for (CBaseDBRec* rec : m_records)
+        if (auto* route = dynamic_cast<CCompRouteDBRec*>(rec))
+            route->ReleaseElements();
+    for (int i = 0; i < typeCount; ++i) {
+        CBaseDatabase* db = nullptr;
+        if (set && set->FindDatabase(types[i], db))
+            if (auto* refs = dynamic_cast<CRouteReferenceDB*>(db)) {
+                refs->ReclaimAll();
+                refs->FreeAllElements();
+            }
+    }
+    RemoveAll();
+    m_nElementsInUse = 0;
+}
+
+bool CCompRouteDB::LinkElements(CDatabaseSet* set)
+{
+    static const std::uint16_t kTypes[] = {497, 498, 499, 500};
+    m_nElementsInUse = 0;
+    if (!set)
+        return false;
+    bool ok = true;
+    for (int r = 0; r < m_nRecordCount && ok; ++r) {
+        CCompRouteDBRec* route = GetRoute(r);
+        if (!route)
+            continue;
+        std::uint16_t type = route->GetFirstType();
+        std::uint16_t record = route->GetFirstRecord();
+        int walked = 0;
+        while (type != 0xFFFF && record != 0xFFFF) {
+            CBaseDatabase* db = nullptr;
+            auto* refs = type >= kFirstRefType && type <= kLastRefType && set->FindDatabase(type, db)
+                             ? dynamic_cast<CCompRteReferenceDB*>(db)
+                             : nullptr;
+            // Each record once: a loop or a record of another chain is not taken again.
+            CRouteRefDBRec* element = refs ? refs->TakeRecord(record) : nullptr;
+            if (!element || walked >= CCompRouteDBRec::kMaxStoredElements) {
+                if (element)
+                    route->AppendElement(element);
+                ok = false;
+                break;
+            }
+            route->AppendElement(element);
+            ++walked;
+            type = element->GetNextType();
+            record = element->GetNextRecord();
+        }
+        MDN_ASSERT(kSrc, !ok || walked == route->GetStoredCount());
+        route->SetStoredCount(static_cast<std::uint8_t>(walked));
+        route->SetLinked(1);
+        m_nElementsInUse += walked;
+    }
+    if (!ok) {
+        MDN_LOG(kSrc, "Route element chain broken", 1);
+        UndoLink(set, kTypes, 4);
+        return false;
+    }
+    for (std::uint16_t type : kTypes) {
+        CBaseDatabase* db = nullptr;
+        const bool found = set->FindDatabase(type, db);
+        MDN_ASSERT(kSrc, found);
+        if (auto* refs = found ? dynamic_cast<CRouteReferenceDB*>(db) : nullptr)
+            refs->FreeAllElements();
+    }
+    return true;
+}
+
+bool CCompRouteDB::DistributeElements(CDatabaseSet* set)
+{
+    if (!set) {
+        MDN_LOG(kSrc, "Wrong DB set!", 1);
+        return false;
+    }
+    CRouteReferenceDB* files[4] = {};
+    for (int i = 0; i < 4; ++i) {
+        CBaseDatabase* db = nullptr;
+        const bool found = set->FindDatabase(static_cast<std::uint16_t>(kFirstRefType + i), db);
+        MDN_ASSERT(kSrc, found);
+        files[i] = found ? dynamic_cast<CCompRteReferenceDB*>(db) : nullptr;
+        MDN_ASSERT(kSrc, files[i] != nullptr);
+        if (!files[i])
+            return false;
+        files[i]->FreeAllElements();
+    }
+    int file = 0;
+    int next = 1;
+    for (CBaseDBRec* rec : m_records) {
+        auto* route = dynamic_cast<CCompRouteDBRec*>(rec);
+        if (!route)
+            continue;
+        const int count = route->GetElementCount();
+        // A route without elements names no record (it would take the next route's chain).
+        if (count == 0) {
+            route->SetFirstLink(0xFFFF, 0);
+            continue;
+        }
+        route->SetFirstLink(static_cast<std::uint16_t>(kFirstRefType + file),
+                            static_cast<std::uint16_t>(next));
+        for (int e = 0; e < count; ++e) {
+            CRouteRefDBRec* element = route->GetElementAt(e);
+            files[file]->AddRecord(element);
+            ++next;
+            if (next > files[file]->GetMaxRecords()) {
+                if (file == 3) {
+                    // A fifth file would be needed: only the last element of all may end here.
+                    MDN_ASSERT(kSrc, false);
+                    if (e + 1 < count || rec != m_records.back()) {
+                        for (CRouteReferenceDB* f : files)
+                            f->FreeAllElements();
+                        return false;
+                    }
+                } else {
+                    ++file;
+                    next = 1;
+                }
+            }
+            if (e + 1 == count)
+                element->SetNextLink(0xFFFF, 0xFFFF);
+            else
+                element->SetNextLink(static_cast<std::uint16_t>(kFirstRefType + file),
+                                     static_cast<std::uint16_t>(next));
+        }
+    }
+    return true;
+}
+
+void CCompRouteDB::AddUpdateReportLines(CJepUpdateList& updateList)
+{
+    for (int i = 0; i < m_nRecordCount; ++i)
+        if (CCompRouteDBRec* route = GetRoute(i))
+            route->AddUpdateReportLines(GetDBType(), i, updateList);
+}
+
+void CCompRouteDB::CheckAgainstNavDB()
+{
+    for (int i = 0; i < m_nRecordCount; ++i) {
+        CCompRouteDBRec* route = GetRoute(i);
+        MDN_ASSERT(kSrc, route != nullptr);
+        if (route)
+            route->CheckAgainstNavDB(GetDatabaseSet());
+    }
+}
+
+bool CCompRouteDB::ApplyUpdateToElement(int routeIndex, int elementIndex, int mode)
+{
+    CCompRouteDBRec* route = GetRoute(static_cast<std::uint16_t>(routeIndex));
+    MDN_ASSERT(kSrc, route != nullptr);
+    CRouteRefDBRec* element = route ? route->GetElementAt(static_cast<std::uint16_t>(elementIndex)) : nullptr;
+    if (!element)
+        return false;
+    CDatabaseSet* nav = GetAppState().GetNavDatabaseSet();
+    element->ApplyUpdate(mode, nav ? nav : GetDatabaseSet());
+    return true;
+}
+
+int CCompRouteDB::RefreshWaypointElements(const std::string& ident, int recordIndex)
+{
+    int sum = 0;
+    for (int i = 0; i < m_nRecordCount; ++i)
+        if (CCompRouteDBRec* route = GetRoute(i))
+            sum += route->RelinkWaypointElements(ident, recordIndex);
+    return sum;
+}
+
+int CCompRouteDB::RefreshAirportElements(const std::string& ident, int recordIndex)
+{
+    int sum = 0;
+    for (int i = 0; i < m_nRecordCount; ++i)
+        if (CCompRouteDBRec* route = GetRoute(i))
+            sum += route->RelinkAirportElements(ident, recordIndex);
+    return sum;
+}
+
+bool CCompRouteDB::FindRoutesUsingIdent(const std::string& ident, CStringArray& names) const
+{
+    for (int i = 0; i < m_nRecordCount; ++i)
+        if (const CCompRouteDBRec* route = GetRoute(i))
+            route->UsesIdent(ident, names);
+    return !names.empty();
+}

@@ -1,0 +1,92 @@
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+
+#include "DATABASE/FRAMEWORK/BaseDatabase.h"
+#include "platform/core/StringArray.h"
+
+class CCompRouteDBRec;
+class CJepUpdateList;
+
+// The company route database (file CROUTE, type 496): up to 2000 routes;
+// their elements are chained in the four reference files CRTEREF1-4
+// (types 497-500), moved into the routes after a load (LinkElements) and
+// back before a save (DistributeElements). Keeps the element budget that
+// the FMS memory allows.
+class CCompRouteDB : public CBaseDatabase {
+    DECLARE_DYNCREATE(CCompRouteDB)
+public:
+    static constexpr std::uint16_t kType = 496;
+    static constexpr int kCapacity = 2000;
+    static constexpr int kElementLimit = 57999;
+    static constexpr std::uint16_t kFirstRefType = 497;
+    static constexpr std::uint16_t kLastRefType = 500;
+    // Elements the four reference files hold together.
+    static constexpr int kMaxDistributable = 4 * 58000;
+
+    CCompRouteDB();
+    ~CCompRouteDB() override;
+
+    void Serialize(CArchive& ar) override;
+    void RemoveAll() override;
+    void SetSystemType(int type) override;
+    void GetIDList(CStringArray& names) const override;
+    bool GetRecordCopy(int index, std::unique_ptr<CBaseDBRec>& out) const override;
+    // 1 stored; 0 when the index is outside or the elements would pass the limit.
+    bool ReplaceRecord(int index, const CBaseDBRec& rec) override;
+    bool DeleteRecord(int index) override;
+    // The new index; -1 full or a route without elements, -2 element limit.
+    int AddRecord(const CBaseDBRec& rec) override;
+    int GetDataOffset() const override;
+
+    // After the set loaded its members: moves every route's chain of
+    // elements into the route. False (and no routes) when a chain loops,
+    // leaves the files or shares a record with another chain.
+    virtual bool LinkElements(CDatabaseSet* set);
+    // Before the set writes its members: hands every element to the
+    // reference files and rewrites the links. False when they do not fit.
+    virtual bool DistributeElements(CDatabaseSet* set);
+    virtual void AddUpdateReportLines(CJepUpdateList& updateList);
+    virtual std::unique_ptr<CCompRouteDBRec> CreateRecord();
+    virtual void CheckAgainstNavDB();
+
+    // Element budget from the FMS memory left for routes.
+    void SetMemorySize(int bytes, int systemType);
+    int GetMemorySize() const { return m_nMemorySize; }
+    int GetFreeElementCount() const { return m_nElementLimit - m_nElementsInUse; }
+    int GetElementLimit() const { return m_nElementLimit; }
+    int GetElementsInUse() const { return m_nElementsInUse; }
+
+    CCompRouteDBRec* GetRoute(int index) const;
+    // The repair of one element with the navigation set; false when the
+    // indexes name none.
+    bool ApplyUpdateToElement(int routeIndex, int elementIndex, int mode);
+    int RefreshWaypointElements(const std::string& ident, int recordIndex);
+    int RefreshAirportElements(const std::string& ident, int recordIndex);
+    // The names of the routes that use an identifier (once per element).
+    bool FindRoutesUsingIdent(const std::string& ident, CStringArray& names) const;
+
+    static void SetRouteSystemType(int type);
+    static int GetRouteSystemType();
+
+protected:
+    CCompRouteDB(const std::string& name, std::uint16_t type, int capacity, int elementLimit);
+    // A deep copy of a route of this database's kind, owned by it.
+    virtual CCompRouteDBRec* NewRouteCopy(const CBaseDBRec& rec) const;
+    // A new empty route of this database's kind for reading.
+    virtual CCompRouteDBRec* NewRoute();
+    // Reads the routes after the headers (count checked against the file).
+    void ReadRoutes(CArchive& ar);
+    void WriteRoutes(CArchive& ar);
+    // The routes let their elements go back to the reference files, which
+    // delete them; every route is deleted. For a failed link.
+    void UndoLink(CDatabaseSet* set, const std::uint16_t* types, int typeCount);
+
+    int m_nMemorySize = 0;
+    int m_nElementsInUse = 0;
+    int m_nElementLimit;
+    int m_nFullCapacity;
+    int m_nFullElementLimit;
+};

@@ -1,0 +1,246 @@
+#include "DATABASE/ROUTES/RouteReferenceDB.h"
+
+#include "DATABASE/ROUTES/RouteRefDBFreeRec.h"
+#include "DATABASE/ROUTES/RouteRefDBRec.h"
+#include "DATABASE/ROUTES/RouteStorage.h"
+#include "foundation/ErrLog.h"
+#include "platform/core/Archive.h"
+#include "platform/core/Exceptions.h"
+#include "platform/core/File.h"
+
+namespace {
+constexpr const char* kSrc = "DATABASE\\RTEREFDB";
+constexpr int kHeaderLength = 16;
+}  // namespace
+
+IMPLEMENT_DYNAMIC(CRouteReferenceDB, CBaseDatabase)
+IMPLEMENT_DYNCREATE(CCompRteReferenceDB, CRouteReferenceDB)
+IMPLEMENT_DYNCREATE(CPilotRteReferenceDB, CRouteReferenceDB)
+
+CRouteReferenceDB::CRouteReferenceDB(std::uint16_t dbType, int capacity, int systemType)
+    : m_nFullCapacity(capacity)
+{
+    MDN_ASSERT(kSrc, systemType >= 0 && systemType <= 3);
+    MDN_ASSERT(kSrc, m_records.empty());
+    m_nSystemType = systemType;
+    m_nHeaderLength = kHeaderLength;
+    SetRecordLength(GetRouteElementLength());
+    SetDBType(dbType);
+    SetMaxRecords(capacity);
+    ResetHeaderRecord();
+}
+
+CRouteReferenceDB::~CRouteReferenceDB()
+{
+    FreeAllElements();
+    for (CBaseDBRec* rec : m_records)
+        delete rec;
+    m_records.clear();
+    m_owned.clear();
+    m_nRecordCount = 0;
+}
+
+void CRouteReferenceDB::ResetHeaderRecord()
+{
+    auto* header = new CRouteRefDBFreeRec(GetRecordLength());
+    MDN_ASSERT(kSrc,
+               header->m_nFreeCount == 0 && header->m_nDBType == 0xFFFF && header->m_nNextFree == 0xFFFF);
+    m_records.push_back(header);
+    m_owned.push_back(true);
+    m_nRecordCount = static_cast<std::uint16_t>(m_records.size());
+}
+
+void CRouteReferenceDB::RemoveAll()
+{
+    for (std::size_t i = 0; i < m_records.size(); ++i)
+        if (m_owned[i])
+            delete m_records[i];
+    m_records.clear();
+    m_owned.clear();
+    m_nRecordCount = 0;
+    SetMaxRecords(m_nFullCapacity);
+    ResetHeaderRecord();
+}
+
+void CRouteReferenceDB::SetSystemType(int type)
+{
+    m_nSystemType = type;
+    if (type >= 0 && type <= 3)
+        m_nHeaderLength = kHeaderLength;
+}
+
+int CRouteReferenceDB::GetDataOffset() const
+{
+    return CBaseDatabase::GetDataOffset() + m_nRecordCount * m_nRecordLength;
+}
+
+CRouteRefDBFreeRec* CRouteReferenceDB::GetHeaderRecord() const
+{
+    return m_records.empty() ? nullptr : static_cast<CRouteRefDBFreeRec*>(m_records[0]);
+}
+
+void CRouteReferenceDB::FreeAllElements()
+{
+    if (m_nSystemType < 0 || m_nSystemType > 3)
+        return;
+    if (m_records.empty()) {
+        ResetHeaderRecord();
+        return;
+    }
+    // The free chain and whatever else no route took: every record this
+    // database still owns, each deleted once.
+    for (std::size_t i = 1; i < m_records.size(); ++i)
+        if (m_owned[i])
+            delete m_records[i];
+    m_records.resize(1);
+    m_owned.resize(1);
+    GetHeaderRecord()->m_nNextFree = 0xFFFF;
+    m_nRecordCount = 1;
+}
+
+int CRouteReferenceDB::AddRecord(CRouteRefDBRec* element)
+{
+    if (m_records.empty())
+        ResetHeaderRecord();
+    m_records.push_back(element);
+    m_owned.push_back(false);
+    m_nRecordCount = static_cast<std::uint16_t>(m_records.size());
+    return m_nRecordCount - 1;
+}
+
+CRouteRefDBRec* CRouteReferenceDB::GetElementAt(int recordNumber) const
+{
+    if (recordNumber < 1 || static_cast<std::size_t>(recordNumber) >= m_records.size())
+        return nullptr;
+    return dynamic_cast<CRouteRefDBRec*>(m_records[static_cast<std::size_t>(recordNumber)]);
+}
+
+CRouteRefDBRec* CRouteReferenceDB::TakeRecord(int recordNumber)
+{
+    CRouteRefDBRec* element = GetElementAt(recordNumber);
+    if (!element || !m_owned[static_cast<std::size_t>(recordNumber)])
+        return nullptr;
+    m_owned[static_cast<std::size_t>(recordNumber)] = false;
+    return element;
+}
+
+void CRouteReferenceDB::ReclaimAll()
+{
+    for (std::size_t i = 0; i < m_owned.size(); ++i)
+        m_owned[i] = true;
+}
+
+void CRouteReferenceDB::ReadRecords(CArchive& ar, int maxRecords)
+{
+    const int count = m_nRecordCount;
+    const int length = m_nRecordLength;
+    bool fits = count >= 1 && count <= maxRecords && length == CRouteRefDBRec::kStoredLength;
+    if (fits) {
+        if (const CFile* file = ar.GetFile()) {
+            const std::uint64_t size = file->GetLength();
+            const auto offset = static_cast<std::uint64_t>(CBaseDatabase::GetDataOffset());
+            fits = size >= offset && static_cast<std::uint64_t>(count) * length <= size - offset;
+        }
+    }
+    if (!fits)
+        throw CArchiveException(CArchiveException::badIndex);
+    for (std::size_t i = 0; i < m_records.size(); ++i)
+        if (m_owned[i])
+            delete m_records[i];
+    m_records.clear();
+    m_owned.clear();
+    m_records.reserve(static_cast<std::size_t>(count));
+    m_owned.reserve(static_cast<std::size_t>(count));
+    m_nRecordCount = 0;
+    auto* header = new CRouteRefDBFreeRec(length);
+    m_records.push_back(header);
+    m_owned.push_back(true);
+    m_nRecordCount = 1;
+    header->Serialize(ar);
+    for (int i = 1; i < count; ++i) {
+        auto* element = new CRouteRefDBRec(length);
+        m_records.push_back(element);
+        m_owned.push_back(true);
+        m_nRecordCount = static_cast<std::uint16_t>(m_records.size());
+        element->Serialize(ar);
+    }
+    // The capacity field is the file's count; the database holds its full capacity again.
+    SetMaxRecords(m_nFullCapacity);
+}
+
+void CRouteReferenceDB::WriteElements(CArchive& ar, int first, int end) const
+{
+    for (int i = first; i < end; ++i) {
+        auto* element = dynamic_cast<CRouteRefDBRec*>(m_records[static_cast<std::size_t>(i)]);
+        MDN_ASSERT(kSrc, element != nullptr);
+        if (element) {
+            element->Serialize(ar);
+        } else {
+            CRouteRefDBRec empty(m_nRecordLength);
+            empty.Serialize(ar);
+        }
+    }
+}
+
+CCompRteReferenceDB::CCompRteReferenceDB(int systemType)
+    : CRouteReferenceDB(kFirstType, kCapacity, systemType)
+{
+    SetTypeName("Company Route Reference");
+    SetRecordLength(CRouteRefDBRec::kStoredLength);
+    GetHeaderRecord()->m_nNextFree = 0xFFFF;
+}
+
+void CCompRteReferenceDB::Serialize(CArchive& ar)
+{
+    if (ar.IsStoring()) {
+        SetMaxRecords(m_nRecordCount);
+        SetRecordLength(CRouteRefDBRec::kStoredLength);
+        CBaseDatabase::Serialize(ar);
+        SetMaxRecords(kCapacity);
+        CRouteRefDBFreeRec header(GetRecordLength());
+        header.Serialize(ar);
+        WriteElements(ar, 1, m_nRecordCount);
+        return;
+    }
+    CBaseDatabase::Serialize(ar);
+    // Record 0 and one record for each of the most elements a file holds.
+    ReadRecords(ar, kCapacity + 1);
+}
+
+CPilotRteReferenceDB::CPilotRteReferenceDB() : CPilotRteReferenceDB(GetRouteSystemType())
+{
+    MDN_LOG("DATABASE\\RTEREFDB", " CPilotRteReferenceDB constructor", 1);
+}
+
+CPilotRteReferenceDB::CPilotRteReferenceDB(int systemType) : CRouteReferenceDB(kType, kCapacity, systemType)
+{
+    SetTypeName("Pilot Route Reference");
+    MDN_ASSERT(kSrc, m_nRecordCount != 0);
+    GetHeaderRecord()->m_nNextFree = 0xFFFF;
+}
+
+void CPilotRteReferenceDB::Serialize(CArchive& ar)
+{
+    m_nHeaderLength = kHeaderLength;
+    MDN_ASSERT(kSrc, m_nSystemType >= 0 && m_nSystemType <= 3);
+    if (ar.IsStoring()) {
+        const std::uint16_t inUse = m_nRecordCount;
+        m_nRecordCount = kCapacity;
+        SetMaxRecords(kCapacity);
+        CBaseDatabase::Serialize(ar);
+        m_nRecordCount = inUse;
+        CRouteRefDBFreeRec header(GetRecordLength());
+        header.m_nDBType = kType;
+        header.m_nNextFree = inUse;
+        header.m_nFreeCount = static_cast<std::uint16_t>(kCapacity - inUse);
+        header.Serialize(ar);
+        WriteElements(ar, 1, inUse);
+        for (int i = inUse; i < kCapacity; ++i) {
+            header.m_nNextFree = i + 1 < kCapacity ? static_cast<std::uint16_t>(i + 1) : 0xFFFF;
+            header.Serialize(ar);
+        }
+        return;
+    }
+    CBaseDatabase::Serialize(ar);
+    ReadRecords(ar, kCapacity);
+}

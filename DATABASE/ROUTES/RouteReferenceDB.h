@@ -1,0 +1,77 @@
+#pragma once
+
+#include <vector>
+
+#include "DATABASE/FRAMEWORK/BaseDatabase.h"
+
+class CRouteRefDBFreeRec;
+class CRouteRefDBRec;
+
+// A file of route element records: record 0 is a free record (the file's
+// free-list head), records 1 to count-1 are elements. After a load the
+// database owns the records it read until a route takes them (TakeRecord);
+// before a save it refers to the routes' elements (AddRecord) without owning
+// them. Record 0 is always its own.
+class CRouteReferenceDB : public CBaseDatabase {
+    DECLARE_DYNAMIC(CRouteReferenceDB)
+public:
+    CRouteReferenceDB(std::uint16_t dbType, int capacity, int systemType);
+    ~CRouteReferenceDB() override;
+
+    void RemoveAll() override;
+    void SetSystemType(int type) override;
+    int GetDataOffset() const override;
+    // Deletes the records no route owns and drops every record but record 0.
+    virtual void FreeAllElements();
+    // Appends an element the caller keeps owning; its record number.
+    virtual int AddRecord(CRouteRefDBRec* element);
+    using CBaseDatabase::AddRecord;
+
+    // Hands a loaded element over to its route: the element at record
+    // number, or null when there is none or it was taken already.
+    CRouteRefDBRec* TakeRecord(int recordNumber);
+    // Takes back every element handed out since the load (their routes let
+    // them go), so that FreeAllElements deletes them.
+    void ReclaimAll();
+    CRouteRefDBFreeRec* GetHeaderRecord() const;
+    // The element at a record number (not taken over); null when none.
+    CRouteRefDBRec* GetElementAt(int recordNumber) const;
+
+protected:
+    // Headers read: checks the record count and length against the file and
+    // the capacity; CArchiveException when they do not fit. The records are
+    // read by the caller.
+    void ReadRecords(CArchive& ar, int maxRecords);
+    void WriteElements(CArchive& ar, int first, int end) const;
+    void ResetHeaderRecord();
+
+    // Per record: whether the database still owns it.
+    std::vector<bool> m_owned;
+    int m_nFullCapacity;
+};
+
+// The company's element files CRTEREF1 to CRTEREF4 (types 497-500): as
+// many records as in use, the capacity field holding the record count.
+class CCompRteReferenceDB : public CRouteReferenceDB {
+    DECLARE_DYNCREATE(CCompRteReferenceDB)
+public:
+    static constexpr int kCapacity = 58000;
+    static constexpr std::uint16_t kFirstType = 497;
+
+    CCompRteReferenceDB() : CCompRteReferenceDB(0) {}
+    explicit CCompRteReferenceDB(int systemType);
+    void Serialize(CArchive& ar) override;
+};
+
+// The pilot's element file RTEREF (type 253): always 2500 records, the free
+// ones chained.
+class CPilotRteReferenceDB : public CRouteReferenceDB {
+    DECLARE_DYNCREATE(CPilotRteReferenceDB)
+public:
+    static constexpr int kCapacity = 2500;
+    static constexpr std::uint16_t kType = 253;
+
+    CPilotRteReferenceDB();
+    explicit CPilotRteReferenceDB(int systemType);
+    void Serialize(CArchive& ar) override;
+};

@@ -1,0 +1,64 @@
+#pragma once
+
+#include <string>
+
+#include "DATABASE/COMMON/RouteElementBody.h"
+#include "foundation/DbLatLon.h"
+
+class CRouteElListRec;
+
+// Body of an origin airport, waypoint or destination airport element: the
+// point's identifier and position.
+class CRouteWaypointBody : public CRouteElementBody {
+    DECLARE_DYNCREATE(CRouteWaypointBody)
+public:
+    // Category mask of the point check: navigation points, ILS, pilot points.
+    static constexpr std::uint32_t kCheckMask = 0x1C0081F;
+
+    CRouteWaypointBody() = default;
+    CRouteWaypointBody(const CRouteWaypointBody& other);
+
+    void Serialize(CArchive& ar) override;
+    std::unique_ptr<CRouteElementBody> Clone() const override;
+    std::string GetDescription() const override;
+    void AppendToElList(CDatabaseSet* set, int overfly, std::uint16_t navType,
+                        const CVkrDatabaseKey& entryKey, CRouteElList& list, int updateStatus) override;
+    int ReplaceInElList(CDatabaseSet* set, int overfly, std::uint16_t navType,
+                        const CVkrDatabaseKey& entryKey, CRouteElList& list, int row) override;
+    int InsertInElList(CDatabaseSet* set, int overfly, std::uint16_t navType, const CVkrDatabaseKey& entryKey,
+                       CRouteElList& list, int row) override;
+    std::string GetIdent() const override { return m_strIdent; }
+    void GetLat(CDbLatLon& lat) const override { lat = m_lat; }
+    CLat GetLat() const override { return CLat(m_lat.GetRadians()); }
+    void GetLon(CDbLatLon& lon) const override { lon = m_lon; }
+    CLon GetLon() const override { return CLon(m_lon.GetRadians()); }
+    int CheckAgainstNavDB(std::uint16_t navType, CDatabaseSet* set, const CVkrDatabaseKey& entryKey,
+                          const CRouteRefDBRec* reference, double& distance) override;
+    void UpdateData(int mode, std::uint16_t& navType, CDatabaseSet* set) override;
+    int GetNumLegs(CDatabaseSet*, const CVkrDatabaseKey&, std::uint16_t) override { return 1; }
+    CVkrDatabaseKey GetEntryKey(CDatabaseSet* set, const CVkrDatabaseKey& entryKey,
+                                std::uint16_t navType) override;
+    CVkrDatabaseKey GetExitKey(CDatabaseSet* set, const CVkrDatabaseKey& entryKey,
+                               std::uint16_t navType) override;
+
+    void SetIdent(const std::string& ident) { m_strIdent = ident; }
+    void SetLat(const CDbLatLon& lat) { m_lat = lat; }
+    void SetLon(const CDbLatLon& lon) { m_lon = lon; }
+    const unsigned char* GetReserved() const { return m_reserved; }
+    const CVkrDatabaseKey& GetCachedKey() const { return m_key; }
+
+private:
+    // The point's key in the set (cached), null when it is not there.
+    const CVkrDatabaseKey& Resolve(CDatabaseSet* set, std::uint16_t navType);
+    void FillRow(CDatabaseSet* set, int overfly, std::uint16_t navType, CRouteElListRec& row);
+    // The keys of the records of navType's database with the identifier, and
+    // the nearest of them (-1: none) with its distance.
+    int FindNearest(CDatabaseSet* set, std::uint16_t navType, CVkrDatabaseKey& nearest,
+                    double& distance) const;
+
+    std::string m_strIdent;
+    CDbLatLon m_lat;
+    CDbLatLon m_lon;
+    unsigned char m_reserved[6] = {};
+    CVkrDatabaseKey m_key;  // all parts none: not resolved
+};
