@@ -7,7 +7,7 @@ set -euo pipefail
 cd "$(dirname "$0")"
 
 PACKAGES=(build-essential cmake ninja-build ccache pkg-config qt6-base-dev libgtest-dev libgmock-dev
-  libbenchmark-dev libgeographiclib-dev tzdata locales fonts-dejavu-core xdg-utils)
+  libbenchmark-dev libgeographiclib-dev tzdata locales fonts-dejavu-core xdg-utils dbus dbus-daemon)
 
 install_missing() {
   local missing=()
