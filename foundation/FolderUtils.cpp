@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <numeric>
 #include <sys/stat.h>
+#include <sys/statvfs.h>
 #include <system_error>
 #include <unistd.h>
 
@@ -276,4 +277,17 @@ std::string FolderOfChosenPath(const std::string& text)
         return text;
     std::string folder = fs::path(text).parent_path().string();
     return folder.empty() ? text : folder;
+}
+
+bool GetDiskSpace(const std::string& folder, std::uint64_t* capacity, std::uint64_t* freeBytes)
+{
+    if (!capacity || !freeBytes || folder.empty() || folder[0] != '/')
+        return false;
+    struct statvfs st {};
+    if (::statvfs(folder.c_str(), &st) != 0)
+        return false;
+    const std::uint64_t unit = st.f_frsize ? st.f_frsize : st.f_bsize;
+    *capacity = unit * static_cast<std::uint64_t>(st.f_blocks);
+    *freeBytes = unit * static_cast<std::uint64_t>(st.f_bavail);
+    return true;
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -45,3 +46,7 @@ std::string FolderOfChosenPath(const std::string& text);
 
 // Whether a file name matches a pattern as ListFiles matches it.
 bool MatchFilePattern(const std::string& name, const std::string& pattern);
+
+// Total capacity and free space in bytes of the file system holding a folder,
+// in 64 bits (a large stick must not wrap); false when it cannot be asked.
+bool GetDiskSpace(const std::string& folder, std::uint64_t* capacity, std::uint64_t* freeBytes);

@@ -13,6 +13,7 @@
 #include "DATABASE/FRAMEWORK/Pack.h"
 #include "DATABASE/FRAMEWORK/Port.h"
 #include "DATABASE/NAVDB/JeppesenDBSet.h"
+#include "DATABASE/SETS/ExportDisks.h"
 #include "foundation/ErrLog.h"
 #include "platform/core/AppState.h"
 #include "platform/core/Archive.h"
@@ -560,9 +561,12 @@ int CUserDBSet::SaveToPath(const std::string& path)
 
 int CUserDBSet::eSaveToDisk(const std::string& folder, int first, int last, int disk, int diskCount)
 {
+    const int newDiskByte = ExportDiskByte(disk, diskCount);
+    if (newDiskByte < 0)
+        return statusDatabaseFailed;
     const std::uint8_t diskByte = m_nDiskByte;
     const std::uint32_t mask = m_nContentMask;
-    m_nDiskByte = disk == 1 && diskCount == 1 ? 0 : static_cast<std::uint8_t>((disk << 4) | diskCount);
+    m_nDiskByte = static_cast<std::uint8_t>(newDiskByte);
     SetDbTypes(first, last);
     int result = eSaveHeaderFile(folder);
     if (result == 0)
@@ -574,9 +578,12 @@ int CUserDBSet::eSaveToDisk(const std::string& folder, int first, int last, int 
 
 int CUserDBSet::eExportToDisk(const std::string& folder, int first, int last, int disk, int diskCount)
 {
+    const int newDiskByte = ExportDiskByte(disk, diskCount);
+    if (newDiskByte < 0)
+        return statusDatabaseFailed;
     const std::uint8_t diskByte = m_nDiskByte;
     const std::uint32_t mask = m_nContentMask;
-    m_nDiskByte = disk == 1 && diskCount == 1 ? 0 : static_cast<std::uint8_t>((disk << 4) | diskCount);
+    m_nDiskByte = static_cast<std::uint8_t>(newDiskByte);
     int result = eSaveHeaderFile(folder);
     if (result == 0)
         result = eExportDatabaseFiles(folder, first, std::min(last, GetDatabaseCount() - 1));

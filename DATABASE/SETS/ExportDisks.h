@@ -1,0 +1,50 @@
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+class CDatabaseSet;
+
+// The split of a user set's member files over the disks of an export. A disk
+// holds at most kExportDiskBytes of member files (its header file is not
+// counted); members go on in the set's order, each member whole on one disk.
+
+inline constexpr std::uint64_t kExportDiskBytes = 1'440'000;
+// The header's disk byte keeps the disk number and the count in four bits each.
+inline constexpr int kMaxExportDisks = 15;
+
+// A member to export: its index in the set and its file size (member header
+// plus file).
+struct CExportMember {
+    int index;
+    std::uint64_t size;
+};
+
+// One disk: the members it receives, by set index in set order, and their bytes.
+struct CExportDisk {
+    std::vector<int> members;
+    std::uint64_t bytes = 0;
+
+    // The inclusive range of set indexes; -1 for a disk without members.
+    int First() const { return members.empty() ? -1 : members.front(); }
+    int Last() const { return members.empty() ? -1 : members.back(); }
+};
+
+// The members of a set in the order they are exported. With bDropEmpty (the
+// company export) members without records are left out before the split,
+// so that every member with data reaches exactly one disk whatever the
+// header write drops later; without it (the pilot export) every member goes.
+std::vector<CExportMember> ExportMembersOf(const CDatabaseSet& set, bool bDropEmpty);
+
+// Splits members over disks: a running total starts at 0 on disk 1; a member
+// joins the current disk while the total stays within diskBytes, otherwise
+// it starts the next disk. A member of diskBytes or more is logged and
+// placed all the same (alone on its disk unless it comes first). No members
+// give one disk without members (the header file alone).
+std::vector<CExportDisk> SplitIntoDisks(const std::vector<CExportMember>& members,
+                                        std::uint64_t diskBytes = kExportDiskBytes);
+
+// The header's disk byte of disk n of N: n x 16 + N, 0 for a single disk;
+// -1 when n is not in 1..N or N is beyond kMaxExportDisks (the byte cannot
+// hold it).
+int ExportDiskByte(int disk, int diskCount);

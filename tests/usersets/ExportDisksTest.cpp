@@ -1,0 +1,129 @@
+#include <gtest/gtest.h>
+
+#include "DATABASE/FRAMEWORK/BaseDatabase.h"
+#include "DATABASE/FRAMEWORK/DatabaseSet.h"
+#include "DATABASE/SETS/ExportDisks.h"
+#include "foundation/FolderUtils.h"
+#include "support/TempDir.h"
+
+namespace {
+std::vector<CExportMember> Members(const std::vector<std::uint64_t>& sizes)
+{
+    std::vector<CExportMember> out;
+    for (size_t i = 0; i < sizes.size(); ++i)
+        out.push_back({static_cast<int>(i), sizes[i]});
+    return out;
+}
+
+// A member of a given record count and file size.
+class CSizedDatabase : public CBaseDatabase {
+public:
+    CSizedDatabase(int records, std::uint32_t bytes) : m_records(records), m_bytes(bytes) {}
+    int GetRecordCount() const override { return m_records; }
+    int GetHeaderSize() const override { return 0; }
+    std::uint32_t GetFileLength() const override { return m_bytes; }
+
+private:
+    int m_records;
+    std::uint32_t m_bytes;
+};
+}  // namespace
+
+// The company export drops members without records before it splits, so
+// each member with data reaches exactly one disk by its own index; the pilot
+// export keeps every member.
+TEST(ExportDisks, EmptyMembersAreDroppedBeforeTheSplit)
+{
+    CDatabaseSet set;
+    const struct {
+        int records;
+        std::uint32_t bytes;
+    } members[] = {{3, 900'000}, {0, 100}, {2, 500'000}, {0, 100}, {1, 600'000}};
+    for (const auto& m : members)
+        set.AddDatabase(std::make_unique<CSizedDatabase>(m.records, m.bytes));
+
+    const std::vector<CExportDisk> company = SplitIntoDisks(ExportMembersOf(set, true));
+    ASSERT_EQ(company.size(), 2u);
+    EXPECT_EQ(company[0].members, (std::vector<int>{0, 2}));
+    EXPECT_EQ(company[0].bytes, 1'400'000u);
+    EXPECT_EQ(company[1].members, (std::vector<int>{4}));
+
+    const std::vector<CExportMember> pilot = ExportMembersOf(set, false);
+    ASSERT_EQ(pilot.size(), 5u);
+    EXPECT_EQ(pilot[1].size, 100u);
+    const std::vector<CExportDisk> pilotDisks = SplitIntoDisks(pilot);
+    ASSERT_EQ(pilotDisks.size(), 2u);
+    EXPECT_EQ(pilotDisks[0].members, (std::vector<int>{0, 1, 2, 3}));
+    EXPECT_EQ(pilotDisks[1].members, (std::vector<int>{4}));
+}
+
+TEST(ExportDisks, SplitTable)
+{
+    const struct {
+        const char* name;
+        std::vector<CExportMember> members;
+        std::vector<std::vector<int>> disks;
+        std::vector<std::uint64_t> bytes;
+    } cases[] = {
+        {"900k, 500k, 600k", Members({900'000, 500'000, 600'000}), {{0, 1}, {2}}, {1'400'000, 600'000}},
+        {"1 byte then a full disk", Members({1, 1'440'000}), {{0}, {1}}, {1, 1'440'000}},
+        {"a total of exactly one disk fits", Members({1'000'000, 440'000}), {{0, 1}}, {1'440'000}},
+        {"no members: the header alone", {}, {{}}, {0}},
+        {"an oversized member is placed alone", Members({2'000'000, 10}), {{0}, {1}}, {2'000'000, 10}},
+        // Dropped (empty) members leave gaps: the disks keep the set's indexes.
+        {"members by identity",
+         {{0, 700'000}, {3, 700'000}, {5, 700'000}},
+         {{0, 3}, {5}},
+         {1'400'000, 700'000}},
+    };
+    for (const auto& c : cases) {
+        const std::vector<CExportDisk> disks = SplitIntoDisks(c.members);
+        ASSERT_EQ(disks.size(), c.disks.size()) << c.name;
+        for (size_t d = 0; d < disks.size(); ++d) {
+            EXPECT_EQ(disks[d].members, c.disks[d]) << c.name << " disk " << d + 1;
+            EXPECT_EQ(disks[d].bytes, c.bytes[d]) << c.name << " disk " << d + 1;
+        }
+        // Every member reaches exactly one disk, in order.
+        std::vector<int> all;
+        for (const CExportDisk& d : disks)
+            all.insert(all.end(), d.members.begin(), d.members.end());
+        std::vector<int> expected;
+        for (const CExportMember& m : c.members)
+            expected.push_back(m.index);
+        EXPECT_EQ(all, expected) << c.name;
+    }
+    const std::vector<CExportDisk> two = SplitIntoDisks(Members({900'000, 500'000, 600'000}));
+    EXPECT_EQ(two[0].First(), 0);
+    EXPECT_EQ(two[0].Last(), 1);
+    EXPECT_EQ(SplitIntoDisks({})[0].First(), -1);
+}
+
+TEST(ExportDisks, SizesBeyond32BitsDoNotWrap)
+{
+    const std::uint64_t big = 5'000'000'000ull;
+    const std::vector<CExportDisk> disks = SplitIntoDisks(Members({big, big}), 8'000'000'000ull);
+    ASSERT_EQ(disks.size(), 2u);
+    EXPECT_EQ(disks[0].bytes, big);
+}
+
+TEST(ExportDisks, DiskByte)
+{
+    const struct {
+        int n, count, byte;
+    } cases[] = {{1, 1, 0},  {1, 2, 0x12}, {2, 2, 0x22}, {2, 3, 0x23}, {15, 15, 0xFF},
+                 {0, 2, -1}, {3, 2, -1},   {1, 16, -1},  {1, 0, -1}};
+    for (const auto& c : cases)
+        EXPECT_EQ(ExportDiskByte(c.n, c.count), c.byte) << c.n << " of " << c.count;
+}
+
+TEST(ExportDisks, DiskSpaceInSixtyFourBits)
+{
+    CTempDir dir;
+    std::uint64_t capacity = 0;
+    std::uint64_t free = 0;
+    ASSERT_TRUE(GetDiskSpace(dir.Path(), &capacity, &free));
+    EXPECT_GT(capacity, 0u);
+    EXPECT_LE(free, capacity);
+    EXPECT_FALSE(GetDiskSpace(dir.File("missing"), &capacity, &free));
+    EXPECT_FALSE(GetDiskSpace("relative", &capacity, &free));
+}
