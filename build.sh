@@ -2,12 +2,15 @@
 # Set-up, build, run and test on Debian 12.
 #   ./build.sh run    install what is missing, build, start the program
 #   ./build.sh test   install what is missing, build, run every test
-#                     (a normal build and a sanitizer build of the core)
+#                     (a normal build, a sanitizer build of the core and a
+#                     short run of each fuzz target)
+#   ./build.sh fuzz [SECONDS]   run each fuzz target longer (default 600 s)
 set -euo pipefail
 cd "$(dirname "$0")"
 
 PACKAGES=(build-essential cmake ninja-build ccache pkg-config qt6-base-dev libgtest-dev libgmock-dev
-  libbenchmark-dev libgeographiclib-dev tzdata locales fonts-dejavu-core xdg-utils dbus dbus-daemon)
+  libbenchmark-dev libgeographiclib-dev tzdata locales fonts-dejavu-core xdg-utils dbus dbus-daemon clang
+  libclang-rt-14-dev)
 
 install_missing() {
   local missing=()
@@ -39,6 +42,10 @@ build() {  # build DIR [cmake options]
   cmake --build "$dir" -j "$jobs"
 }
 
+build_fuzzers() {  # the libFuzzer targets, a clang build of the core alone
+  build build-fuzz -DCMAKE_CXX_COMPILER=clang++ -DMDN_BUILD_FUZZERS=ON
+}
+
 case "${1:-}" in
   run)
     install_missing
@@ -53,9 +60,20 @@ case "${1:-}" in
     build build-asan -DMDN_WERROR=ON -DMDN_SANITIZE=ON -DMDN_BUILD_GUI=OFF -DMDN_BUILD_BENCHMARKS=OFF
     ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 \
       ctest --test-dir build-asan -j "$jobs" --output-on-failure
+    build_fuzzers
+    ctest --test-dir build-fuzz -j "$jobs" --output-on-failure
+    ;;
+  fuzz)
+    # Each fuzz target for SECONDS (default 600), its corpus kept in build-fuzz.
+    install_missing
+    build_fuzzers
+    for target in build-fuzz/tests/fuzz/fuzz_*; do
+      [ -x "$target" ] || continue
+      "$target" "build-fuzz/tests/fuzz/corpus-${target##*fuzz_}" -max_total_time="${2:-600}" -timeout=60
+    done
     ;;
   *)
-    echo "usage: $0 run|test" >&2
+    echo "usage: $0 run|test|fuzz [SECONDS]" >&2
     exit 2
     ;;
 esac

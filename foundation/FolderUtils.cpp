@@ -191,7 +191,7 @@ int ListFiles(const std::string& folder, const std::string& pattern, std::vector
         if (!it->is_regular_file(typeEc))  // follows links; folders, pipes and devices are left out
             continue;
         std::string name = it->path().filename().string();
-        if (MatchFilePattern(name, pattern))
+        if (!IsTemporaryName(name) && MatchFilePattern(name, pattern))
             names.push_back(std::move(name));
     }
     if (ec) {

@@ -52,6 +52,7 @@ CAirportRec& CAirportRec::operator=(const CAirportRec& other)
     MDN_ASSERT(kSrc, FormatTypeValid(type));
     CopyPoint(other, type == 2 || type == 3);
     m_nElevation = other.m_nElevation;
+    m_bNoElevation = other.m_bNoElevation;
     m_fMagVar = other.m_fMagVar;
     return *this;
 }
@@ -61,7 +62,7 @@ CAirportRec& CAirportRec::operator=(const CAirportRec& other)
 void CAirportRec::EncodeShort(unsigned char* b) const
 {
     EncodeIdentPosition(b);
-    PackMagVarElevation(m_fMagVar, m_nElevation, b + 10);
+    PackMagVarElevation(m_fMagVar, m_bNoElevation ? kMissingElevationRaw - 1500 : m_nElevation, b + 10);
 }
 
 void CAirportRec::EncodeLong(unsigned char* b) const
@@ -166,7 +167,8 @@ void CAirportRec::PackMagVarElevation(double variation, int elevation, unsigned 
 void CAirportRec::SetMagVarElevation(const unsigned char* field)
 {
     UnpackMagVarElevation(field, &m_fMagVar, &m_nElevation);
-    if ((((field[1] & 0x3F) << 8) | field[2]) == kMissingElevationRaw)
+    m_bNoElevation = (((field[1] & 0x3F) << 8) | field[2]) == kMissingElevationRaw;
+    if (m_bNoElevation)
         m_nElevation = 0;
 }
 

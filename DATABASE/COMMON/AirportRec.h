@@ -62,7 +62,14 @@ public:
     void EncodeShort(unsigned char* b) const;
     void EncodeLong(unsigned char* b) const;
 
-    void SetElevation(int feet) { m_nElevation = feet; }
+    void SetElevation(int feet)
+    {
+        m_nElevation = feet;
+        m_bNoElevation = false;
+    }
+    // Whether the record was read with a missing elevation (shown as 0 and
+    // written back as missing until an elevation is set).
+    bool IsElevationMissing() const { return m_bNoElevation; }
     void SetMagVar(float radians) { m_fMagVar = radians; }
     float GetMagVarValue() const { return m_fMagVar; }
 
@@ -78,4 +85,5 @@ private:
 
     std::int32_t m_nElevation = 0;
     float m_fMagVar = 0.0f;
+    bool m_bNoElevation = false;
 };

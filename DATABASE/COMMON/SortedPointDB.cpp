@@ -55,9 +55,9 @@ CBaseDBRec* CSortedPointDB::NewRecordCopy(const CBaseDBRec& rec) const
 
 void CSortedPointDB::CheckLoadedHeader(int count, int length) const
 {
-    if (m_nKind == kindNavigation)
-        return;
-    if (m_nRecordLength != length || count > GetLoadLimit()) {
+    // A record length other than the form's describes a file that would not
+    // be written back the same (navigation files included): corrupt.
+    if (m_nRecordLength != length || (m_nKind != kindNavigation && count > GetLoadLimit())) {
         MDN_LOG(kSrc, "Point file header does not fit the database", 1);
         throw CArchiveException(CArchiveException::badIndex);
     }

@@ -13,6 +13,7 @@
 #include "foundation/ErrLog.h"
 #include "platform/core/AppState.h"
 #include "platform/core/Archive.h"
+#include "platform/core/AtomicFileWriter.h"
 #include "platform/core/File.h"
 #include "platform/core/MemFile.h"
 #include "platform/core/Paths.h"
@@ -204,13 +205,26 @@ std::string CBaseDatabase::MemberFileName(const std::string& fileName, int exten
     return name + ext;
 }
 
+std::string CBaseDatabase::MemberFilePath(const std::string& folder, const std::string& fileName,
+                                          int extension)
+{
+    // Only an absolute folder names where the file goes ("/" included).
+    if (folder.empty() || folder.front() != '/')
+        return {};
+    return JoinPath(folder, MemberFileName(fileName, extension));
+}
+
 int CBaseDatabase::SaveFile(const std::string& folder, int extension)
 {
-    const std::string dir = folder.size() > 1 ? folder : std::string();
-    const std::string path = JoinPath(dir, MemberFileName(m_strFileName, extension));
+    const std::string path = MemberFilePath(folder, m_strFileName, extension);
+    if (path.empty()) {
+        MDN_LOG(kSrc, "SaveFile: no absolute folder: " + folder, 1);
+        return 1;
+    }
     // Written beside the target and renamed over it, so that a failed save
-    // leaves the previous file intact.
-    const std::string temp = path + ".tmp";
+    // leaves the previous file intact; temporaries a killed save left go first.
+    RemoveStaleTemporaries(path);
+    const std::string temp = TemporaryPathFor(path);
     CFile file;
     if (!file.Open(temp, CFile::modeCreate | CFile::modeReadWrite))
         return 1;
@@ -232,13 +246,7 @@ int CBaseDatabase::SaveFile(const std::string& folder, int extension)
         std::remove(temp.c_str());
         return 1;
     }
-    std::error_code ec;
-    std::filesystem::rename(temp, path, ec);
-    if (ec) {
-        std::remove(temp.c_str());
-        return 1;
-    }
-    return 0;
+    return CommitTemporary(temp, path) ? 0 : 1;
 }
 
 int CBaseDatabase::LoadFile(const std::string& path, FileProgressFn fileProgress,
@@ -273,8 +281,11 @@ int CBaseDatabase::LoadThrough(const std::string& path, int cannotOpen,
 {
     m_strFileName = BaseName(path);
     CFile file;
-    if (!file.Open(path, CFile::modeRead))
+    if (!file.Open(path, CFile::modeRead)) {
+        // A failed load leaves the database empty, whatever it held before.
+        RemoveAll();
         return cannotOpen;
+    }
     return LoadThroughFile(file, read);
 }
 

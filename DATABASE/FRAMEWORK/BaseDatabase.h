@@ -186,6 +186,9 @@ public:
     // The member file name for an extension number: the name cut at its
     // first "." plus ".%03d" (n from 1 to 999); the name itself for 0.
     static std::string MemberFileName(const std::string& fileName, int extension);
+    // The path SaveFile writes: an absolute folder ("/" too) joined with the
+    // member file name; empty for a folder that is not absolute.
+    static std::string MemberFilePath(const std::string& folder, const std::string& fileName, int extension);
     // The two checks of a loaded member file against the stored header sum,
     // data checksum and CRCs: 0 good, 4 header check failed, 5 data check failed.
     static int VerifyMemberFile(CFile& file, int systemType, std::uint16_t headerLength,

@@ -14,6 +14,7 @@
 #include "foundation/ErrLog.h"
 #include "foundation/GenStr.h"
 #include "foundation/Geodesy.h"
+#include "platform/core/AtomicFileWriter.h"
 #include "platform/core/File.h"
 
 namespace {
@@ -276,7 +277,15 @@ CBaseDBRec* CDatabaseSet::GetRecord(const CVkrDatabaseKey& key) const
     if (key.IsNull(0))
         return nullptr;
     CBaseDatabase* db = GetDatabase(key.m_nPart[0]);
-    return db ? db->GetRecord(key) : nullptr;
+    if (!db)
+        return nullptr;
+    // Keys are built from references read in files: a record index past the
+    // member's records names nothing (a runway's running number is checked
+    // by its member).
+    if (!key.IsNull(1) && key.m_nFlag != CVkrDatabaseKey::flagRunwayRunningNumber &&
+        (key.m_nPart[1] < 0 || key.m_nPart[1] >= db->GetRecordCount()))
+        return nullptr;
+    return db->GetRecord(key);
 }
 
 CBaseDBRec* CDatabaseSet::GetRecordPtr(std::uint16_t type, int index) const
@@ -442,7 +451,8 @@ int CDatabaseSet::FindFiles(CStringArray& names, const std::string& folder, cons
     bool any = false;
     for (const auto& entry : std::filesystem::directory_iterator(dir, ec)) {
         const std::string name = entry.path().filename().string();
-        if (fnmatch(glob.c_str(), name.c_str(), FNM_CASEFOLD) != 0)
+        // Temporaries of saves in progress (or killed) are no data files.
+        if (IsTemporaryName(name) || fnmatch(glob.c_str(), name.c_str(), FNM_CASEFOLD) != 0)
             continue;
         any = true;
         std::error_code fec;

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstring>
 #include <limits>
+#include <set>
 
 #include "DATABASE/FRAMEWORK/DatabaseSet.h"
 #include "DATABASE/FRAMEWORK/Pack.h"
@@ -233,8 +234,9 @@ std::unique_ptr<CJeppAirwayRec> CJeppAirwayDB::GetJoinedCopy(int index, bool* co
     if (!set)
         return copy;
 
-    // Records already in the chain (member, record): meeting one again is a cycle.
-    std::vector<std::pair<const CJeppAirwayDB*, int>> visited{{this, index}};
+    // Records already in the chain (member, record): meeting one again is a
+    // cycle. So the walk ends after at most every airway record of the set.
+    std::set<std::pair<const CJeppAirwayDB*, int>> visited{{this, index}};
     bool broken = false;
     for (const bool forward : {true, false}) {
         const CJeppAirwayRec* current = source;
@@ -254,17 +256,11 @@ std::unique_ptr<CJeppAirwayRec> CJeppAirwayDB::GetJoinedCopy(int index, bool* co
             const int found = db->FindJoiningRecord(current->GetIdentField(), junction, forward);
             if (found < 0)
                 break;
-            if (std::find(visited.begin(), visited.end(), std::make_pair(db, found)) != visited.end()) {
+            if (!visited.emplace(db, found).second) {
                 MDN_LOG(kSrc, "Airway continuation chain is a cycle: " + source->GetID(), 1);
                 broken = true;
                 break;
             }
-            if (static_cast<int>(visited.size()) >= kMaxChainRecords) {
-                MDN_LOG(kSrc, "Airway continuation chain is too long: " + source->GetID(), 1);
-                broken = true;
-                break;
-            }
-            visited.emplace_back(db, found);
             const CJeppAirwayRec* next = db->GetAirway(found);
             if (forward && next->GetRegionBefore() != 0)
                 copy->AppendFixes(next->Fixes());

@@ -16,10 +16,6 @@
 class CJeppAirwayDB : public CBaseDatabase {
     DECLARE_DYNCREATE(CJeppAirwayDB)
 public:
-    // An airway has at most one record per region (regions 1 to 10), so a
-    // longer continuation chain is corrupt data.
-    static constexpr int kMaxChainRecords = 10;
-
     CJeppAirwayDB();
     ~CJeppAirwayDB() override;
 
@@ -63,8 +59,9 @@ public:
         return static_cast<const CJeppAirwayRec*>(GetRecordPtr(index));
     }
     // The joined copy of a record; null when the index is outside. complete
-    // is false when a broken continuation chain (a cycle, or more records
-    // than there are regions) cut the walk short.
+    // is false when a broken continuation chain (a cycle) cut the walk short.
+    // An airway may enter a region more than once: the walk goes on over
+    // any number of records, each record taken once.
     std::unique_ptr<CJeppAirwayRec> GetJoinedCopy(int index, bool* complete = nullptr) const;
     // The first record (lowest index) with that identifier, or -1.
     int FindFirstIdent(const std::string& id) const;

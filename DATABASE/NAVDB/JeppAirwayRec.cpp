@@ -173,7 +173,9 @@ void CJeppAirwayRec::GetRouteDisplayRec(CDatabaseSet* set, CRouteElListRec& row,
             if (key.IsNull(0))
                 continue;
             CBaseDBRec* rec = set->GetRecord(key);
-            if (!rec)
+            // A fix is a point: a reference to an airway (this one, or one
+            // that leads back to it) shows nothing rather than nesting forever.
+            if (!rec || dynamic_cast<const CJeppAirwayRec*>(rec))
                 continue;
             CRouteElListRec* child = row.AddChildRow();
             if (child)

@@ -57,8 +57,7 @@ CJeppApproachDB::~CJeppApproachDB()
 void CJeppApproachDB::Serialize(CArchive& ar)
 {
     if (ar.IsStoring()) {
-        SetSystemType(2);
-        CJeppProceduralDB::Serialize(ar);
+        StoreInOwnGroup(ar);
         return;
     }
     ReadProceduralFile(ar, CProceduralDataRecord::kindApproach, kProgressStep, nullptr, nullptr);

@@ -16,7 +16,7 @@ public:
     ~CJeppApproachDB() override;
 
     // Loading reads the file without progress; storing writes it in the
-    // group-2 layout (the database's group stays 2 afterwards).
+    // layout of its group (StoreInOwnGroup).
     void Serialize(CArchive& ar) override;
     void ReadArchive(CArchive& ar, FileProgressFn fileProgress, TotalProgressFn totalProgress,
                      StatusStrFn status, int* cancel) override;

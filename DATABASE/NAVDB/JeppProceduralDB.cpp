@@ -1,7 +1,10 @@
 #include "DATABASE/NAVDB/JeppProceduralDB.h"
 
 #include "DATABASE/FRAMEWORK/DatabaseSet.h"
+#include "DATABASE/NAVDB/PDRProcedure.h"
 #include "DATABASE/NAVDB/ProceduralDataRecord.h"
+#include "DATABASE/NAVDB/ProceduralLegRecord.h"
+#include "DATABASE/NAVDB/ProceduralSegment.h"
 #include "foundation/ErrLog.h"
 #include "platform/core/Archive.h"
 #include "platform/core/Exceptions.h"
@@ -50,6 +53,21 @@ void CJeppProceduralDB::Serialize(CArchive& ar)
         rec->Serialize(ar);
 }
 
+std::size_t CJeppProceduralDB::MinRecordLength(int group)
+{
+    const int recordHeader = IsProcGroup23(group) ? 6 : 5;
+    const int segmentHeader = CProceduralSegment::GetHeaderLengthForType(0, group);
+    return static_cast<std::size_t>(recordHeader + CPDRProcedure::GetHeaderLengthForGroup(group) +
+                                    segmentHeader + CProceduralLegRecord::MinPackedLength(group));
+}
+
+void CJeppProceduralDB::StoreInOwnGroup(CArchive& ar)
+{
+    if (m_nSystemType < 0 || m_nSystemType > 3)
+        m_nSystemType = 2;
+    CJeppProceduralDB::Serialize(ar);
+}
+
 void CJeppProceduralDB::NewProceduralRecords(std::size_t count, std::vector<CProceduralDataRecord*>& records)
 {
     CProceduralDataRecord* block = NewRecordBlock<CProceduralDataRecord>(count);
@@ -70,7 +88,7 @@ void CJeppProceduralDB::ReadProceduralFile(CArchive& ar, int kind, int progressS
         const std::uint64_t length = file->GetLength();
         const auto offset = static_cast<std::uint64_t>(GetDataOffset());
         const std::uint64_t available = length > offset ? length - offset : 0;
-        if (static_cast<std::uint64_t>(count) * kMinRecordLength > available) {
+        if (static_cast<std::uint64_t>(count) * MinRecordLength(m_nSystemType) > available) {
             MDN_ASSERT(kSrc, false);
             throw CArchiveException(CArchiveException::badIndex);
         }
@@ -183,6 +201,8 @@ int CJeppProceduralDB::ListProcedures(const CVkrDatabaseKey& airportKey, const C
     if (index < 0)
         return -1;
     const CProceduralDataRecord* rec = pGetPDR(index);
+    if (!rec)
+        return -1;
     int listed = 0;
     for (int i = 0; i < rec->GetProcedureCount(); ++i) {
         if (!IsProcedureAvailable(rec, i))

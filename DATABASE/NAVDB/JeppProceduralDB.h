@@ -42,6 +42,9 @@ public:
                        CKeyList& keys) const;
 
 protected:
+    // Stores the whole file in the layout of the group it was read in; a
+    // database without a group (system type outside 0-3) is written as group 2.
+    void StoreInOwnGroup(CArchive& ar);
     // The record at an index; outside the records (or not a procedural
     // record): CInvalidArgException.
     CProceduralDataRecord* RecordAt(int index) const;
@@ -52,6 +55,7 @@ protected:
     // Hook: count new empty records allocated together, in order (derived
     // databases with records of another class override it).
     virtual void NewProceduralRecords(std::size_t count, std::vector<CProceduralDataRecord*>& records);
-    // Fewest bytes a record can have on file.
-    static constexpr std::size_t kMinRecordLength = 18;
+    // Fewest bytes a record of the group can have on file: its header, one
+    // procedure header, the shortest segment header and the shortest leg.
+    static std::size_t MinRecordLength(int group);
 };

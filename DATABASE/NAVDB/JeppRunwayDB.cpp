@@ -51,11 +51,7 @@ void CJeppRunwayDB::SetDatabaseSet(CDatabaseSet* set)
 void CJeppRunwayDB::Serialize(CArchive& ar)
 {
     if (ar.IsStoring()) {
-        // Written in the form it was read in, so that the file loads again
-        // with its group; a database without a type is written as type 2.
-        if (m_nSystemType < 0 || m_nSystemType > 3)
-            m_nSystemType = 2;
-        CJeppProceduralDB::Serialize(ar);
+        StoreInOwnGroup(ar);
         return;
     }
     CBaseDatabase::Serialize(ar);

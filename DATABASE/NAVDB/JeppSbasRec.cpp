@@ -37,9 +37,25 @@ void CJeppSbasRec::SetSubRecord(int position, std::uint8_t type, const unsigned 
     MDN_ASSERT(kSrc, position >= 0 && position < GetSubRecordCount());
     if (position < 0 || position >= GetSubRecordCount())
         return;
+    if (type < kSlots && data) {
+        StoreSubRecord(position, type, data);
+    } else {
+        m_aSubTypes[position] = type;
+    }
+}
+
+void CJeppSbasRec::StoreSubRecord(int position, std::uint8_t type, const unsigned char* data)
+{
+    for (int i = position - 1; i >= 0; --i) {
+        if (m_aSubTypes[i] != type)
+            continue;
+        Replaced earlier{i, {}};
+        std::memcpy(earlier.m_aData, m_slots[type].m_aData, kSubRecordData);
+        m_replaced.push_back(earlier);
+        break;
+    }
     m_aSubTypes[position] = type;
-    if (type < kSlots && data)
-        std::memcpy(m_slots[type].m_aData, data, kSubRecordData);
+    std::memcpy(m_slots[type].m_aData, data, kSubRecordData);
 }
 
 void CJeppSbasRec::SetBlockBytes(const unsigned char* b)
@@ -74,12 +90,16 @@ void CJeppSbasRec::ReadFromArchive(CArchive& ar)
         ar.ReadExact(b, kBlockLength);
         SetBlockBytes(b);
     }
+    m_replaced.clear();
     for (int i = 0; i < GetSubRecordCount(); ++i) {
         std::uint8_t type = 0;
         ar.ReadExact(&type, 1);
         m_aSubTypes[i] = type;
-        if (type < kSlots)
-            ar.ReadExact(m_slots[type].m_aData, kSubRecordData);
+        if (type < kSlots) {
+            unsigned char data[kSubRecordData];
+            ar.ReadExact(data, kSubRecordData);
+            StoreSubRecord(i, type, data);
+        }
     }
     if (HasClosingWord()) {
         ar.ReadExact(b, 2);
@@ -117,7 +137,11 @@ void CJeppSbasRec::PackRecord(unsigned char* p) const
         const std::uint8_t type = m_aSubTypes[i];
         *p++ = type;
         if (type < kSlots) {
-            std::memcpy(p, m_slots[type].m_aData, kSubRecordData);
+            const unsigned char* data = m_slots[type].m_aData;
+            for (const Replaced& r : m_replaced)
+                if (r.m_nPosition == i)
+                    data = r.m_aData;
+            std::memcpy(p, data, kSubRecordData);
             p += kSubRecordData;
         }
     }

@@ -3,6 +3,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "DATABASE/FRAMEWORK/BaseDBRec.h"
 #include "DATABASE/NAVDB/ISbasBlockFlag.h"
@@ -75,7 +76,18 @@ public:
     std::uint16_t m_nClosingWord = 0;
 
 private:
+    // Puts a sub-record's data into the slot of its type; the data of an
+    // earlier sub-record of the same type move to the replaced list first.
+    void StoreSubRecord(int position, std::uint8_t type, const unsigned char* data);
+
     // The type bytes of the sub-records in file order, so that a record is
     // written back with its sub-records in their order.
     std::uint8_t m_aSubTypes[kSubRecordMask] = {};
+    // The data of sub-records a later one of the same type replaced in its
+    // slot (position, data), so that the record is written back as read.
+    struct Replaced {
+        int m_nPosition;
+        unsigned char m_aData[kSubRecordData];
+    };
+    std::vector<Replaced> m_replaced;
 };

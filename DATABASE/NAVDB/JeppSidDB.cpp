@@ -18,8 +18,7 @@ CJeppSidDB::~CJeppSidDB()
 void CJeppSidDB::Serialize(CArchive& ar)
 {
     if (ar.IsStoring()) {
-        SetSystemType(2);
-        CJeppProceduralDB::Serialize(ar);
+        StoreInOwnGroup(ar);
         return;
     }
     ReadProceduralFile(ar, CProceduralDataRecord::kindSidStar, kProgressStep, nullptr, nullptr);

@@ -4,6 +4,7 @@
 #include <cctype>
 #include <climits>
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <memory>
 #include <vector>
@@ -25,6 +26,8 @@
 #include "foundation/ErrLog.h"
 #include "platform/core/AppState.h"
 #include "platform/core/Archive.h"
+#include "platform/core/AtomicFileWriter.h"
+#include "platform/core/AtomicFolderWriter.h"
 #include "platform/core/File.h"
 #include "platform/core/MemFile.h"
 #include "platform/core/Paths.h"
@@ -109,6 +112,7 @@ void CJeppesenDBSet::ResetHeaderFields()
     m_timeSecond = CTime();
     m_strRevision = " ";
     m_strSpecial.assign(11, ' ');
+    m_group2Tail.fill(' ');
 }
 
 // Header file.
@@ -134,7 +138,10 @@ void CJeppesenDBSet::Serialize(CArchive& ar)
         PutBE16(day, b + 44);
         PutBE16(year, b + 46);
         b[48] = static_cast<unsigned char>(m_strRevision.empty() ? ' ' : m_strRevision[0]);
-        CopyToFixedField(m_strSpecial, reinterpret_cast<char*>(b + 49), 11);
+        if (longLayout)
+            CopyToFixedField(m_strSpecial, reinterpret_cast<char*>(b + 49), 11);
+        else
+            std::memcpy(b + 49, m_group2Tail.data(), m_group2Tail.size());
         // Written at the length identification expects of the group: a group-0
         // file has no revision byte, a group-2 file carries the 11 bytes too.
         ar.Write(b, group <= 1 ? kShortHeader : kLongHeader);
@@ -156,6 +163,9 @@ void CJeppesenDBSet::Serialize(CArchive& ar)
     } else if (ar.Read(b + 48, 1) == 1) {
         // Absent from a 48-byte file: the revision keeps its default.
         m_strRevision.assign(1, static_cast<char>(b[48]));
+        // A 60-byte group-2 file: the rest is kept as it is, not read as text.
+        if (group == 2 && ar.Read(b + 49, 11) == 11)
+            std::memcpy(m_group2Tail.data(), b + 49, m_group2Tail.size());
     }
 }
 
@@ -255,7 +265,8 @@ int CJeppesenDBSet::WriteHeaderFile()
     if (m_nSystemType < 0 || m_nSystemType > 3 || m_strHeaderFile.empty())
         return 4;
     // Written beside the target and renamed over it.
-    const std::string temp = m_strHeaderFile + ".tmp";
+    RemoveStaleTemporaries(m_strHeaderFile);
+    const std::string temp = TemporaryPathFor(m_strHeaderFile);
     CFile file;
     if (!file.Open(temp, CFile::modeCreate | CFile::modeReadWrite))
         return 4;
@@ -289,13 +300,12 @@ int CJeppesenDBSet::WriteHeaderFile()
         std::remove(temp.c_str());
         return 5;
     }
-    std::error_code ec;
-    std::filesystem::rename(temp, m_strHeaderFile, ec);
-    if (ec) {
-        std::remove(temp.c_str());
-        return 5;
-    }
-    return 0;
+    return CommitTemporary(temp, m_strHeaderFile) ? 0 : 5;
+}
+
+void CJeppesenDBSet::SetGroup2Tail(const std::string& bytes)
+{
+    CopyToFixedField(bytes, m_group2Tail.data(), static_cast<int>(m_group2Tail.size()));
 }
 
 // Header facts.
@@ -481,7 +491,8 @@ int CJeppesenDBSet::ListFolder(const std::string& folder, CStringArray& names)
     std::error_code ec;
     for (const auto& entry : std::filesystem::directory_iterator(folder, ec)) {
         const std::string real = entry.path().filename().string();
-        m_paths.emplace(ToUpper(real), JoinPath(folder, real));
+        if (!IsTemporaryName(real))
+            m_paths.emplace(ToUpper(real), JoinPath(folder, real));
     }
     return statusOK;
 }
@@ -671,14 +682,29 @@ int CJeppesenDBSet::LoadMember(int kind, const std::string& name, FileProgressFn
 
 int CJeppesenDBSet::SaveToPath(const std::string& folder)
 {
-    std::string name = BaseName(m_strHeaderFile);
+    const std::string name = BaseName(m_strHeaderFile);
     if (name.empty())
         return 4;
-    m_strHeaderFile = JoinPath(folder, name);
-    const int header = WriteHeaderFile();
-    if (header != 0)
-        return header;
-    return SaveMemberFiles(folder);
+    // The whole set goes into a folder beside the target, swapped in when
+    // every file is written: an interrupted save leaves the old set or the
+    // new one, never a mix. Every file of the target belongs to the set (the
+    // load checks them all); its folders stay.
+    CAtomicFolderWriter writer(folder, [&folder](const std::string& entry) {
+        std::error_code ec;
+        return std::filesystem::is_regular_file(JoinPath(folder, entry), ec);
+    });
+    if (!writer.Begin())
+        return 4;
+    m_strHeaderFile = JoinPath(writer.GetStagePath(), name);
+    int result = WriteHeaderFile();
+    if (result == 0)
+        result = SaveMemberFiles(writer.GetStagePath());
+    m_strHeaderFile = JoinPath(writer.GetTargetPath(), name);
+    if (result != 0) {
+        writer.Abandon();
+        return result;
+    }
+    return writer.Commit() ? 0 : 5;
 }
 
 int CJeppesenDBSet::SaveMemberFiles(const std::string& folder)
@@ -687,8 +713,9 @@ int CJeppesenDBSet::SaveMemberFiles(const std::string& folder)
     for (std::size_t i = 0; i < m_members.size(); ++i) {
         CBaseDatabase* member = m_members[i].get();
         // The kind comes from the member's own type code (what its file holds).
+        // SBAS members are written too, so that a rewritten folder keeps them.
         const int kind = KindOfType(member->GetDBType());
-        if (kind == kindSbas || IsKindSkipped(kind))
+        if (IsKindSkipped(kind))
             continue;
         if (member->SaveFile(folder, static_cast<int>(i) + 1) != 0)
             result = 1;
@@ -721,7 +748,7 @@ int FolderFileBytes(const std::string& folder)
     std::error_code ec;
     for (const auto& entry : std::filesystem::directory_iterator(folder, ec)) {
         std::error_code fec;
-        if (entry.is_directory(fec))
+        if (entry.is_directory(fec) || IsTemporaryName(entry.path().filename().string()))
             continue;
         CFile file;
         if (!file.Open(entry.path().string(), CFile::modeRead))
@@ -856,9 +883,10 @@ void CJeppesenDBSet::ListEnrouteTrans(const CVkrDatabaseKey& procKey, CStringArr
 const CJeppProceduralDB* CJeppesenDBSet::ProcedureMember(const CVkrDatabaseKey& memberKey, bool sids) const
 {
     const CBaseDatabase* db = GetDatabase(memberKey.m_nPart[0]);
-    MDN_ASSERT(kSrc, sids ? dynamic_cast<const CJeppSidDB*>(db) != nullptr
-                          : dynamic_cast<const CJeppStarDB*>(db) != nullptr);
-    return dynamic_cast<const CJeppProceduralDB*>(db);
+    const bool right = sids ? dynamic_cast<const CJeppSidDB*>(db) != nullptr
+                            : dynamic_cast<const CJeppStarDB*>(db) != nullptr;
+    MDN_ASSERT(kSrc, right);
+    return right ? dynamic_cast<const CJeppProceduralDB*>(db) : nullptr;
 }
 
 void CJeppesenDBSet::ListSIDs(const CVkrDatabaseKey& memberKey, const CVkrDatabaseKey& airportKey,

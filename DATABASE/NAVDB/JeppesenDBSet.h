@@ -1,5 +1,6 @@
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -166,6 +167,9 @@ public:
     const std::string& GetHeaderPath() const { return m_strHeaderFile; }
     void SetHeaderPath(const std::string& path) { m_strHeaderFile = path; }
     std::uint16_t GetCycle() const { return m_nCycle; }
+    // Bytes 49-59 of a group-2 header file (11 bytes, blank padded).
+    std::string GetGroup2Tail() const { return {m_group2Tail.begin(), m_group2Tail.end()}; }
+    void SetGroup2Tail(const std::string& bytes);
     std::uint32_t GetAreasMask() const { return m_nAreasCovered; }
 
     static std::string GetAreaName(int bit);
@@ -237,6 +241,8 @@ private:
 
     std::uint32_t m_nTypeMask = 0;
     std::uint32_t m_nAreaMask = 0;
+    // Bytes 49-59 of a group-2 header file: not interpreted, written back as read.
+    std::array<char, 11> m_group2Tail{};
     // The folder being loaded (absolute) and the listed name of its header file.
     std::string m_strFolder;
     std::string m_strHeaderName;

@@ -1,7 +1,9 @@
 #include "DATABASE/NAVDB/ProceduralLegRecord.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
+#include <iterator>
 
 #include "DATABASE/COMMON/RouteElListRec.h"
 #include "DATABASE/FRAMEWORK/DatabaseSet.h"
@@ -84,6 +86,13 @@ IMPLEMENT_DYNCREATE(CProceduralLegRecord, CBaseDBRec)
 int CProceduralLegRecord::PayloadSize(int legType)
 {
     return kPayloadSize[kPayload[legType & 0x1F]];
+}
+
+int CProceduralLegRecord::MinPackedLength(int group)
+{
+    // A leg without altitudes, speed or group-2/3 extras, of the shortest payload.
+    const int payload = *std::min_element(std::begin(kPayloadSize), std::end(kPayloadSize));
+    return std::min(3 + (IsProcGroup23(group) ? 1 : 0) + payload, static_cast<int>(kContinuationLength));
 }
 
 int CProceduralLegRecord::GetGroup() const

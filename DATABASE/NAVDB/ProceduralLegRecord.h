@@ -69,6 +69,8 @@ public:
 
     // Payload bytes of a leg type (0-31).
     static int PayloadSize(int legType);
+    // The fewest bytes a packed leg of the group takes.
+    static int MinPackedLength(int group);
 
     bool IsContinuation() const { return (m_nLegType & 0x20) != 0; }
     int GetLegType() const { return m_nLegType & 0x1F; }

@@ -84,9 +84,10 @@ void CProceduralSegment::UnpackHeader(const unsigned char* bytes, CProceduralDat
     const unsigned char* block = bytes + at;
     std::memcpy(m_blockA, block, kBlockALength);
     m_nBlockB = block[4];
-    if (group == 2)
-        std::memcpy(m_blockC, block + 5, kBlockCLength);
-    else
+    // Group 3 names the suffix letter in the first byte of C; the rest of C
+    // is kept all the same, so that the block is written back as read.
+    std::memcpy(m_blockC, block + 5, kBlockCLength);
+    if (group == 3)
         m_cSuffix = static_cast<char>(block[5]);
 }
 
@@ -108,12 +109,14 @@ int CProceduralSegment::PackHeader(unsigned char* out) const
     out[at++] = m_nFlag;
     if ((m_nRouteType & 0xF0) != 0x70)
         return at;
-    // The suffix letter of group 3 is not written: block bytes 5-19 come
-    // from field C, which group 3 does not read.
     std::memcpy(out + at, m_blockA, kBlockALength);
     at += kBlockALength;
     out[at++] = m_nBlockB;
     std::memcpy(out + at, m_blockC, kBlockCLength);
+    // Group 3: the suffix letter in the first byte of C; a blank suffix
+    // (none given) leaves the byte as read.
+    if (group == 3 && m_cSuffix != ' ')
+        out[at] = static_cast<unsigned char>(m_cSuffix);
     at += kBlockCLength;
     return at;
 }

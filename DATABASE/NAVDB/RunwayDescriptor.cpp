@@ -47,8 +47,9 @@ void CRunwayDescriptor::Unpack(const unsigned char* b)
     m_nHeadingWord = static_cast<std::int16_t>(GetBE16(b + 9));
     m_bHeadingPresent = (b[11] & 0x80) ? 1 : 0;
     m_nLength = static_cast<std::uint16_t>(((b[11] & 0x7F) << 8) | b[12]);
+    // All ones: no length, kept as such so that it is written back the same.
     if (m_nLength == 0x7FFF)
-        m_nLength = 0;
+        m_nLength = kNoLength;
 }
 
 void CRunwayDescriptor::Pack(unsigned char* b)

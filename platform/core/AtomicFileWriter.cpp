@@ -1,12 +1,21 @@
 #include "platform/core/AtomicFileWriter.h"
 
+#include <algorithm>
 #include <atomic>
+#include <cctype>
 #include <cerrno>
+#include <csignal>
 #include <cstdio>
+#include <cstdlib>
 #include <fcntl.h>
+#include <filesystem>
+#include <mutex>
+#include <set>
 #include <sys/stat.h>
 #include <unistd.h>
 #include <utility>
+
+namespace fs = std::filesystem;
 
 namespace {
 std::string FolderOf(const std::string& path)
@@ -17,17 +26,130 @@ std::string FolderOf(const std::string& path)
     return slash == 0 ? "/" : path.substr(0, slash);
 }
 
-void SyncFolder(const std::string& folder)
+std::string NameOf(const std::string& path)
 {
-    const int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (fd >= 0) {
-        ::fsync(fd);
-        ::close(fd);
-    }
+    std::string p = path;
+    while (p.size() > 1 && p.back() == '/')
+        p.pop_back();
+    const std::size_t slash = p.find_last_of('/');
+    return slash == std::string::npos ? p : p.substr(slash + 1);
 }
 
 std::atomic<unsigned> s_counter{0};
+
+// Temporaries this process is writing now.
+std::mutex s_liveMutex;
+std::set<std::string>& LiveTemporaries()
+{
+    static std::set<std::string> live;
+    return live;
+}
+
+void SetLive(const std::string& path, bool live)
+{
+    const std::lock_guard<std::mutex> lock(s_liveMutex);
+    if (live)
+        LiveTemporaries().insert(path);
+    else
+        LiveTemporaries().erase(path);
+}
+
+bool IsLive(const std::string& path)
+{
+    const std::lock_guard<std::mutex> lock(s_liveMutex);
+    return LiveTemporaries().count(path) != 0;
+}
+
+bool ProcessRuns(long pid)
+{
+    if (pid <= 0)
+        return false;
+    return ::kill(static_cast<pid_t>(pid), 0) == 0 || errno == EPERM;
+}
+
+// A temporary file beside the target, created exclusively; empty when none
+// could be made.
+std::string CreateTemporary(const std::string& target, int& fd)
+{
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        const std::string candidate = TemporaryPathFor(target);
+        fd = ::open(candidate.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+        if (fd >= 0)
+            return candidate;
+        if (errno != EEXIST)
+            return {};
+    }
+    return {};
+}
 }  // namespace
+
+std::string TemporaryPathFor(const std::string& target)
+{
+    std::string path = target;
+    while (path.size() > 1 && path.back() == '/')
+        path.pop_back();
+    const std::size_t slash = path.find_last_of('/');
+    const std::string folder = slash == std::string::npos ? std::string() : path.substr(0, slash + 1);
+    char suffix[48];
+    std::snprintf(suffix, sizeof suffix, "-%ld-%u.tmp", static_cast<long>(::getpid()),
+                  s_counter.fetch_add(1) + 1);
+    return folder + ".~" + NameOf(path) + suffix;
+}
+
+bool IsTemporaryName(const std::string& name)
+{
+    if (name.size() < 6 || name.compare(0, 2, ".~") != 0)
+        return false;
+    std::string end = name.substr(name.size() - 4);
+    std::transform(end.begin(), end.end(), end.begin(), [](unsigned char c) { return std::tolower(c); });
+    return end == ".tmp";
+}
+
+void RemoveStaleTemporaries(const std::string& target)
+{
+    const std::string name = NameOf(target);
+    const std::string prefix = ".~" + name + "-";
+    std::error_code ec;
+    const std::string folder = FolderOf(target);
+    for (fs::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec)) {
+        const std::string entry = it->path().filename().string();
+        if (entry.compare(0, prefix.size(), prefix) != 0 || !IsTemporaryName(entry))
+            continue;
+        // -PID-N.tmp after the prefix.
+        const std::string rest = entry.substr(prefix.size());
+        char* after = nullptr;
+        const long pid = std::strtol(rest.c_str(), &after, 10);
+        if (!after || *after != '-')
+            continue;
+        const std::string path = it->path().string();
+        if (pid == static_cast<long>(::getpid()) ? IsLive(path) : ProcessRuns(pid))
+            continue;
+        std::error_code rec;
+        fs::remove_all(it->path(), rec);
+    }
+}
+
+bool SyncToDisk(const std::string& path)
+{
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0)
+        return false;
+    const bool synced = ::fsync(fd) == 0;
+    ::close(fd);
+    return synced;
+}
+
+bool CommitTemporary(const std::string& temp, const std::string& target)
+{
+    const std::string folder = FolderOf(target);
+    const bool ok = SyncToDisk(temp) && SyncToDisk(folder) && ::rename(temp.c_str(), target.c_str()) == 0;
+    if (!ok) {
+        ::unlink(temp.c_str());
+        return false;
+    }
+    SyncToDisk(folder);
+    return true;
+}
 
 CAtomicFileWriter::CAtomicFileWriter(std::string targetPath) : m_strTarget(std::move(targetPath)) {}
 
@@ -42,28 +164,18 @@ bool CAtomicFileWriter::Open()
     m_bFailed = false;
     if (m_strTarget.empty() || m_strTarget.back() == '/')
         return false;
-    // A hidden name that no listing of data files takes for one of them.
-    const std::size_t slash = m_strTarget.find_last_of('/');
-    const std::string folder = slash == std::string::npos ? std::string() : m_strTarget.substr(0, slash + 1);
-    const std::string name = slash == std::string::npos ? m_strTarget : m_strTarget.substr(slash + 1);
-    for (int attempt = 0; attempt < 100; ++attempt) {
-        char suffix[48];
-        std::snprintf(suffix, sizeof suffix, "-%ld-%u.tmp", static_cast<long>(::getpid()),
-                      s_counter.fetch_add(1) + 1);
-        const std::string candidate = folder + ".~" + name + suffix;
-        const int fd = ::open(candidate.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-        if (fd >= 0) {
-            m_fd = fd;
-            m_strTemp = candidate;
-            struct stat st;
-            if (::stat(m_strTarget.c_str(), &st) == 0 && S_ISREG(st.st_mode))
-                ::fchmod(m_fd, st.st_mode & 07777);
-            return true;
-        }
-        if (errno != EEXIST)
-            return false;
-    }
-    return false;
+    RemoveStaleTemporaries(m_strTarget);
+    int fd = -1;
+    const std::string temp = CreateTemporary(m_strTarget, fd);
+    if (temp.empty())
+        return false;
+    m_fd = fd;
+    m_strTemp = temp;
+    SetLive(m_strTemp, true);
+    struct stat st;
+    if (::stat(m_strTarget.c_str(), &st) == 0 && S_ISREG(st.st_mode))
+        ::fchmod(m_fd, st.st_mode & 07777);
+    return true;
 }
 
 bool CAtomicFileWriter::Write(const void* data, std::size_t count)
@@ -94,14 +206,11 @@ bool CAtomicFileWriter::Commit()
     const bool synced = ::fsync(m_fd) == 0;
     const bool closed = ::close(m_fd) == 0;
     m_fd = -1;
-    if (!synced || !closed || ::rename(m_strTemp.c_str(), m_strTarget.c_str()) != 0) {
-        ::unlink(m_strTemp.c_str());
-        m_strTemp.clear();
-        return false;
-    }
+    const std::string temp = std::move(m_strTemp);
     m_strTemp.clear();
-    SyncFolder(FolderOf(m_strTarget));
-    return true;
+    const bool ok = synced && closed ? CommitTemporary(temp, m_strTarget) : (::unlink(temp.c_str()), false);
+    SetLive(temp, false);
+    return ok;
 }
 
 void CAtomicFileWriter::Abandon() noexcept
@@ -112,6 +221,7 @@ void CAtomicFileWriter::Abandon() noexcept
     }
     if (!m_strTemp.empty()) {
         ::unlink(m_strTemp.c_str());
+        SetLive(m_strTemp, false);
         m_strTemp.clear();
     }
 }

@@ -3,6 +3,26 @@
 #include <cstddef>
 #include <string>
 
+// Temporaries. Whatever the program writes beside a target before renaming
+// it into place (a file, or a folder for a whole set) is named
+// ".~NAME-PID-N.tmp" after the target's name NAME: hidden, and recognisable.
+// Listings of data files leave such names out; the next save of the same
+// target removes the ones a killed save left behind.
+
+// A new temporary name beside the target (not created).
+std::string TemporaryPathFor(const std::string& target);
+// Whether a file name (no folder; any letter case) has the temporary pattern.
+bool IsTemporaryName(const std::string& name);
+// Removes the temporaries of the target that no running save owns: those of
+// processes that have ended and this process's own that are not in use.
+void RemoveStaleTemporaries(const std::string& target);
+// Flushes a file or a folder to disk; false when it cannot be opened or synced.
+bool SyncToDisk(const std::string& path);
+// Puts a finished temporary file in place of the target: the file and the
+// folder are synced before the rename and the folder after it. The
+// temporary is removed on failure.
+bool CommitTemporary(const std::string& temp, const std::string& target);
+
 // Writes a file so that a crash or a failed write never leaves it half
 // written: the data go to a fresh temporary file in the same folder, which
 // Commit flushes to disk and renames over the target. Until Commit succeeds
@@ -14,8 +34,9 @@ public:
     CAtomicFileWriter(const CAtomicFileWriter&) = delete;
     CAtomicFileWriter& operator=(const CAtomicFileWriter&) = delete;
 
-    // Creates the temporary file; false when the folder is missing or not
-    // writable. An existing target lends its permissions to the new file.
+    // Creates the temporary file (removing stale ones of the target first);
+    // false when the folder is missing or not writable. An existing target
+    // lends its permissions to the new file.
     bool Open();
     bool Write(const void* data, std::size_t count);
     // Flushes, closes and renames into place; false leaves the target as it was.

@@ -14,6 +14,8 @@
 #include <utility>
 #include <vector>
 
+#include "platform/core/AtomicFileWriter.h"
+
 namespace fs = std::filesystem;
 
 namespace {
@@ -123,7 +125,7 @@ CAtomicFolderWriter::~CAtomicFolderWriter()
 
 bool CAtomicFolderWriter::IsTemporaryName(const std::string& name)
 {
-    return name.size() > 6 && name.compare(0, 2, ".~") == 0 && name.compare(name.size() - 4, 4, ".tmp") == 0;
+    return ::IsTemporaryName(name);
 }
 
 bool CAtomicFolderWriter::Begin()

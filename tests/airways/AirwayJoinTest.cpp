@@ -123,10 +123,11 @@ TEST_F(AirwaySet, CyclicChainEndsWithAnError)
     EXPECT_TRUE(europe->GetRecordCopy(0, rec));
 }
 
-TEST_F(AirwaySet, ChainLongerThanTheRegionsEndsWithAnError)
+TEST_F(AirwaySet, ChainLongerThanTheRegionsJoinsWhole)
 {
     // Twelve records of Z9 alternating between the two regions, each
-    // starting at the fix the previous one ends at.
+    // starting at the fix the previous one ends at: more records than there
+    // are regions, every one of them joined.
     constexpr int kRecords = 12;
     for (int k = 0; k < kRecords; ++k) {
         const bool inCanada = k % 2 == 0;
@@ -136,14 +137,20 @@ TEST_F(AirwaySet, ChainLongerThanTheRegionsEndsWithAnError)
             ->AddRecord(Airway("Z9", static_cast<std::uint8_t>(before << 4 | after),
                                {Fix(kCanadaWpt, k), Fix(kCanadaWpt, k + 1)}));
     }
-    for (const int start : {0, 3}) {
+    for (const int start : {0, 3, kRecords - 1}) {
         CJeppAirwayDB* db = start % 2 == 0 ? canada : europe;
         CCapturedErrLog log(1);
-        bool complete = true;
+        bool complete = false;
         const auto copy = db->GetJoinedCopy(start / 2, &complete);
-        EXPECT_FALSE(complete) << start;
-        EXPECT_EQ(copy->GetFixCount(), 2 * CJeppAirwayDB::kMaxChainRecords) << start;
-        EXPECT_EQ(log.Count("too long"), 1) << start;
+        EXPECT_TRUE(complete) << start;
+        ASSERT_EQ(copy->GetFixCount(), 2 * kRecords) << start;
+        std::uint8_t type = 0;
+        std::uint16_t index = 0;
+        ASSERT_TRUE(copy->GetFixRef(0, type, index));
+        EXPECT_EQ(index, 0) << start;
+        ASSERT_TRUE(copy->GetFixRef(2 * kRecords - 1, type, index));
+        EXPECT_EQ(index, kRecords) << start;
+        EXPECT_EQ(log.Count("Airway"), 0) << start;
     }
 }
 

@@ -148,6 +148,14 @@ TEST_F(SbasFile, LaterSubRecordOfATypeReplacesTheEarlier)
     EXPECT_EQ(sbas->m_slots[0].m_aData[0], 0);
     EXPECT_EQ(sbas->m_nWordA, 2);
     EXPECT_EQ(sbas->m_nLongA, 3u);
+    // Written back as read: the earlier sub-record keeps its own bytes in the
+    // file, in a copy too.
+    const CJeppSbasRec copy(*sbas);
+    for (const CJeppSbasRec* r : {sbas, &copy}) {
+        Bytes packed(r->GetPackedLength());
+        r->PackRecord(packed.data());
+        EXPECT_EQ(packed, rec);
+    }
 }
 
 TEST_F(SbasFile, TruncatedOrOvercountedFilesFail)

@@ -1,9 +1,13 @@
+#include <cerrno>
+#include <csignal>
 #include <filesystem>
 #include <gtest/gtest.h>
 
 #include "DATABASE/FRAMEWORK/Checksum.h"
+#include "DATABASE/FRAMEWORK/DatabaseSet.h"
 #include "DATABASE/FRAMEWORK/Port.h"
 #include "platform/core/AppState.h"
+#include "platform/core/AtomicFileWriter.h"
 #include "support/TestEnv.h"
 #include "support/TestPointDB.h"
 
@@ -205,6 +209,17 @@ TEST_F(MemberFile, ShortMissingOrBadFilesLoadEmpty)
     EXPECT_EQ(back.LoadFileSerialize(dir.File("missing.001")), 2);
     EXPECT_EQ(back.LoadFile(dir.File("missing.001"), nullptr, nullptr, nullptr, nullptr), 3);
     EXPECT_EQ(back.GetFileName(), "missing.001");
+
+    // A load that fails leaves the database empty, whatever it held before.
+    for (const char* name : {"missing.001", "short.001", "lying.001"}) {
+        ASSERT_EQ(back.LoadFileSerialize(dir.File("POINTS.001")), 0);
+        ASSERT_EQ(back.GetRecordCount(), 3);
+        EXPECT_NE(back.LoadFileSerialize(dir.File(name)), 0) << name;
+        EXPECT_EQ(back.GetRecordCount(), 0) << name;
+    }
+    ASSERT_EQ(back.LoadFileSerialize(dir.File("POINTS.001")), 0);
+    EXPECT_EQ(back.LoadFile(dir.File("missing.001"), nullptr, nullptr, nullptr, nullptr), 3);
+    EXPECT_EQ(back.GetRecordCount(), 0);
 }
 
 TEST_F(MemberFile, FailedSaveKeepsThePreviousFile)
@@ -218,6 +233,54 @@ TEST_F(MemberFile, FailedSaveKeepsThePreviousFile)
     db.m_bFailWrite = true;
     EXPECT_EQ(db.SaveFile(dir.Path(), 1), 1);
     EXPECT_EQ(ReadAllBytes(dir.File("POINTS.001")), before);
-    EXPECT_FALSE(std::filesystem::exists(dir.File("POINTS.001.tmp")));
+    for (const auto& entry : std::filesystem::directory_iterator(dir.Path()))
+        EXPECT_FALSE(IsTemporaryName(entry.path().filename().string())) << entry.path();
     EXPECT_EQ(db.SaveFile(dir.File("no/such/folder"), 1), 1);
+}
+
+// Member paths are absolute: the root folder is a folder like any other, and
+// a folder that is not absolute is refused (nothing written in the current
+// directory).
+TEST_F(MemberFile, PathsAreAbsolute)
+{
+    EXPECT_EQ(CBaseDatabase::MemberFilePath("/", "POINTS.DAT", 1), "/POINTS.001");
+    EXPECT_EQ(CBaseDatabase::MemberFilePath("/data/", "POINTS.DAT", 0), "/data/POINTS.DAT");
+    EXPECT_EQ(CBaseDatabase::MemberFilePath("/my.data", "POINTS.DAT", 12), "/my.data/POINTS.012");
+    for (const char* folder : {"", "data", "./data", "\\"})
+        EXPECT_EQ(CBaseDatabase::MemberFilePath(folder, "POINTS.DAT", 1), "") << folder;
+    CTestPointDB db;
+    db.SetSystemType(2);
+    Fill(db);
+    CCapturedErrLog log(1);
+    EXPECT_EQ(db.SaveFile("relative-folder", 1), 1);
+    EXPECT_EQ(db.SaveFile("", 1), 1);
+    EXPECT_FALSE(std::filesystem::exists("relative-folder"));
+    EXPECT_FALSE(std::filesystem::exists("POINTS.001"));
+}
+
+// A killed save leaves its temporary beside the target: the next save of
+// the same target removes it unless its process still runs; temporaries of
+// other targets stay.
+TEST_F(MemberFile, NextSaveRemovesStaleTemporaries)
+{
+    // A process id no process has (ids are below 2^22).
+    long dead = 4194303;
+    while (::kill(static_cast<pid_t>(dead), 0) == 0 || errno != ESRCH)
+        --dead;
+    const std::string stale = dir.File(".~POINTS.001-" + std::to_string(dead) + "-7.tmp");
+    const std::string running = dir.File(".~POINTS.001-1-7.tmp");  // init runs
+    const std::string other = dir.File(".~POINTS.002-" + std::to_string(dead) + "-7.tmp");
+    for (const std::string& path : {stale, running, other})
+        WriteAllBytes(path, Bytes(100, 0xEE));
+    CTestPointDB db;
+    db.SetSystemType(2);
+    Fill(db);
+    ASSERT_EQ(db.SaveFile(dir.Path(), 1), 0);
+    EXPECT_FALSE(std::filesystem::exists(stale));
+    EXPECT_TRUE(std::filesystem::exists(running));
+    EXPECT_TRUE(std::filesystem::exists(other));
+    // The listing of data files leaves every temporary out.
+    CStringArray names;
+    ASSERT_EQ(CDatabaseSet::FindFiles(names, dir.Path(), "*.*"), 0);
+    EXPECT_EQ(names, (CStringArray{"POINTS.001"}));
 }

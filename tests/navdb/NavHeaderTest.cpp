@@ -251,7 +251,13 @@ TEST(NavHeader, FileKindsFromTheFiles)
 TEST(NavHeader, RewrittenHeaderIsIdentifiedAgain)
 {
     for (int group : {0, 2, 3}) {
-        CNavFolder folder(HeaderOnly(group, group == 0 ? 300 : group == 2 ? 800 : 1700, "revision=C"));
+        // Group 2 keeps bytes 49-59 without reading them as the special text.
+        CNavFolder folder(HeaderOnly(group,
+                                     group == 0   ? 300
+                                     : group == 2 ? 800
+                                                  : 1700,
+                                     "revision=C special=\"TAIL\x01\x7F"
+                                     "BYTES\""));
         CJeppesenDBSet set;
         ASSERT_EQ(CLoadLog().Load(set, folder.Path(), true), 0);
         CTempDir out;
@@ -259,6 +265,9 @@ TEST(NavHeader, RewrittenHeaderIsIdentifiedAgain)
         const std::string path = out.File(folder.Files()[0]);
         EXPECT_EQ(ReadAllBytes(path), ReadAllBytes(folder.FilePath(0))) << group;
         EXPECT_EQ(CJeppesenDBSet::IdentifyNavDbGroup(path), group);
+        EXPECT_EQ(set.GetSpecialText(), group == 3 ? "TAIL\x01\x7F"
+                                                     "BYTES"
+                                                   : std::string(11, ' '));
         EXPECT_FALSE(std::filesystem::exists(path + ".tmp"));
     }
     CJeppesenDBSet empty;

@@ -1,9 +1,14 @@
+#include <filesystem>
 #include <gtest/gtest.h>
+#include <map>
+#include <set>
 
+#include "DATABASE/FRAMEWORK/Port.h"
 #include "DATABASE/NAVDB/JeppesenDBSet.h"
 #include "DATABASE/NAVDB/RunwayPDR.h"
 #include "NavDbBuilder.h"
 #include "NavDbRecords.h"
+#include "NavDbSamples.h"
 #include "NavFolder.h"
 #include "support/TestEnv.h"
 
@@ -187,5 +192,72 @@ TEST(NavRoundTrip, AFlippedRecordByteInAnyPointFile)
         CJeppesenDBSet set;
         EXPECT_EQ(CLoadLog().Load(set, dir.Path()), 7) << names[i];
         WriteAllBytes(dir.File(names[i]), original);
+    }
+}
+
+namespace {
+// The files of a folder by the type code of their database header; the
+// header file (no type code read) under 0xFFFF.
+std::map<std::uint16_t, std::vector<unsigned char>> FilesByType(const std::string& folder, int group)
+{
+    std::map<std::uint16_t, std::vector<unsigned char>> files;
+    for (const auto& entry : std::filesystem::directory_iterator(folder)) {
+        std::vector<unsigned char> bytes = ReadAllBytes(entry.path().string());
+        const std::string name = entry.path().filename().string();
+        std::uint16_t type = 0xFFFF;
+        if (name.find("HDR") == std::string::npos) {
+            const std::size_t h = GetBE16(bytes.data() + (group == 3 ? 4 : 2));
+            type = static_cast<std::uint16_t>(bytes.at(h + 8) | bytes.at(h + 9) << 8);
+        }
+        EXPECT_TRUE(files.emplace(type, std::move(bytes)).second) << name;
+    }
+    return files;
+}
+}  // namespace
+
+// A folder with a file of every kind, loaded and written again: every file
+// the set holds comes back byte for byte, procedures and SBAS included, in
+// each group; the ENC file, which the set does not load, is not written.
+TEST(NavRoundTrip, RewriteKeepsEveryByte)
+{
+    for (int group : {0, 2, 3}) {
+        SCOPED_TRACE(group);
+        CNavDbDescription desc;
+        std::string error;
+        ASSERT_TRUE(ParseNavDbDescription(SampleNavDbDescription(group), desc, error)) << error;
+        CTempDir dir;
+        ASSERT_TRUE(WriteNavDbFolder(desc, dir.Path(), error)) << error;
+        CJeppesenDBSet set;
+        ASSERT_EQ(CLoadLog().Load(set, dir.Path()), 0);
+        CTempDir out;
+        ASSERT_EQ(set.SaveToPath(out.Path()), 0);
+
+        auto before = FilesByType(dir.Path(), group);
+        const auto after = FilesByType(out.Path(), group);
+        std::set<int> kinds;
+        for (const auto& [type, bytes] : before)
+            if (type != 0xFFFF)
+                kinds.insert(CJeppesenDBSet::KindOfType(type));
+        for (int kind : {CJeppesenDBSet::kindSid, CJeppesenDBSet::kindStar, CJeppesenDBSet::kindApproach,
+                         CJeppesenDBSet::kindRunway, CJeppesenDBSet::kindSbas, CJeppesenDBSet::kindAirway,
+                         CJeppesenDBSet::kindAirportName, CJeppesenDBSet::kindEnc})
+            EXPECT_TRUE(kinds.count(kind)) << kind;
+        for (auto it = before.begin(); it != before.end();)
+            it = it->first != 0xFFFF && CJeppesenDBSet::KindOfType(it->first) == CJeppesenDBSet::kindEnc
+                     ? before.erase(it)
+                     : std::next(it);
+        ASSERT_EQ(after.size(), before.size());
+        for (const auto& [type, bytes] : before) {
+            const auto it = after.find(type);
+            ASSERT_NE(it, after.end()) << std::hex << type;
+            EXPECT_EQ(it->second, bytes) << std::hex << type;
+        }
+
+        // What was written loads again and is written the same.
+        CJeppesenDBSet again;
+        ASSERT_EQ(CLoadLog().Load(again, out.Path()), 0);
+        CTempDir third;
+        ASSERT_EQ(again.SaveToPath(third.Path()), 0);
+        EXPECT_EQ(FilesByType(third.Path(), group), after);
     }
 }

@@ -132,36 +132,74 @@ TEST(ProcDatabase, BadFilesFailTheLoad)
     }
 }
 
-// The load's databases store in the group-2 layout whatever they read.
-TEST(ProcDatabase, StoresInTheGroup2Layout)
+// The load's databases store in the layout of the group they were read in:
+// what was read comes back byte for byte.
+TEST(ProcDatabase, StoresInItsOwnGroupLayout)
 {
-    const std::string text =
+    const std::string approaches =
         "record airport=0x12:0 extra=3\nappr type=0x66 flags=1 facility=0x1C:1\n"
         "seg 0x70 rwy=24L\nleg IF fix=0x14:1 alt=1:3000 speed=250\n"
         "leg CF crs=240 fix=0x14:2 role=FAF\nleg CONT2 payload=1200000000000000000A\n"
         "seg 0x90 name=MISS\nleg CA crs=240 alt2=2000\nleg HM crs=60 fix=0x14:3 hold=1min\n";
-    for (int group : {0, 3}) {
+    const std::string sids = ManySids(2) + "proc Q1\nseg 0x60 name=NOVEM\nleg TF fix=0x14:2\n";
+    for (int group : {0, 2, 3}) {
+        for (int kind : {0, 1}) {
+            SCOPED_TRACE(testing::Message() << "group " << group << " kind " << kind);
+            CTempDir dir;
+            const std::string path = WriteProcFile(dir.Path(), "PROC.001", kind == 1 ? approaches : sids,
+                                                   group, kind, kind == 1 ? 0x1E : 0x1A);
+            std::unique_ptr<CJeppProceduralDB> db;
+            if (kind == 1)
+                db = std::make_unique<CJeppApproachDB>();
+            else
+                db = std::make_unique<CJeppSidDB>();
+            db->SetSystemType(group);
+            ASSERT_EQ(db->LoadFile(path, nullptr, nullptr, nullptr, nullptr), 0);
+            ASSERT_EQ(db->SaveFile(dir.Path(), 2), 0);
+            EXPECT_EQ(db->GetSystemType(), group);
+            EXPECT_EQ(ReadAllBytes(dir.File("PROC.002")), ReadAllBytes(path));
+
+            CJeppApproachDB again;
+            again.SetSystemType(group);
+            if (kind == 1) {
+                ASSERT_EQ(again.LoadFile(dir.File("PROC.002"), nullptr, nullptr, nullptr, nullptr), 0);
+                const CProceduralDataRecord* rec = again.pGetPDR(0);
+                EXPECT_EQ(rec->GetRecordLength(), rec->GetPackedLength());
+                EXPECT_EQ(rec->GetExtraByte(), group == 0 ? 0 : 3);
+                EXPECT_EQ(rec->GetProcedure(0)->GetID(), "ILS 24L");
+                EXPECT_EQ(rec->GetLegTotal(), 5);
+                EXPECT_EQ(rec->PackProcedures(), PackDescription(approaches, group));
+            }
+        }
+    }
+    // A database without a group is written as group 2.
+    CTempDir dir;
+    const std::string path = WriteProcFile(dir.Path(), "PROC.001", sids, 2, 0, 0x1A);
+    CJeppSidDB db;
+    db.SetSystemType(2);
+    ASSERT_EQ(db.LoadFile(path, nullptr, nullptr, nullptr, nullptr), 0);
+    db.SetSystemType(4);
+    ASSERT_EQ(db.SaveFile(dir.Path(), 2), 0);
+    EXPECT_EQ(db.GetSystemType(), 2);
+    EXPECT_EQ(ReadAllBytes(dir.File("PROC.002")), ReadAllBytes(path));
+}
+
+// The shortest record of groups 0/1 takes 17 bytes: a 5-byte header, a
+// 5-byte procedure header, a 2-byte segment header and a 5-byte leg.
+TEST(ProcDatabase, ShortestRecordsLoad)
+{
+    CTempDir dir;
+    const std::string text = "record airport=0x12:0\nproc P\nseg 0x10\nleg VM crs=57\n";
+    for (int group : {0, 2, 3}) {
         SCOPED_TRACE(group);
-        CTempDir dir;
-        const std::string path = WriteProcFile(dir.Path(), "APPR.001", text, group, 1, 0x1E);
-        CJeppApproachDB db;
+        const std::string path =
+            WriteProcFile(dir.Path(), "SID.00" + std::to_string(group + 1), text + text, group, 0, 0x1A);
+        CJeppSidDB db;
         db.SetSystemType(group);
         ASSERT_EQ(db.LoadFile(path, nullptr, nullptr, nullptr, nullptr), 0);
-        ASSERT_EQ(db.SaveFile(dir.Path(), 2), 0);
-        EXPECT_EQ(db.GetSystemType(), 2);
-
-        CJeppApproachDB again;
-        again.SetSystemType(2);
-        ASSERT_EQ(again.LoadFile(dir.File("APPR.002"), nullptr, nullptr, nullptr, nullptr), 0);
-        const CProceduralDataRecord* rec = again.pGetPDR(0);
-        EXPECT_EQ(rec->GetRecordLength(), rec->GetPackedLength());
-        EXPECT_EQ(rec->GetExtraByte(), group == 3 ? 3 : 0);
-        EXPECT_EQ(rec->GetProcedure(0)->GetID(), "ILS 24L");
-        EXPECT_EQ(rec->GetLegTotal(), 5);
-        // Every field read comes back; the missed approach changes to the name form.
-        if (group == 3) {
-            EXPECT_EQ(rec->PackProcedures(), PackDescription(text, 2));
-        }
+        EXPECT_EQ(db.GetRecordCount(), 2);
+        const std::size_t shortest = group == 0 ? 17 : 21;
+        EXPECT_EQ(ReadAllBytes(path).size(), static_cast<std::size_t>(db.GetDataOffset()) + 2 * shortest);
     }
 }
 

@@ -180,18 +180,34 @@ TEST(ProcSegment, ApproachBlockAndSuffix)
         "seg 0x70 rwy=24L flag=0x81 a=01020304 b=0x05 c=5A1112131415161718191A1B1C1D1E\n"
         "leg TF fix=0x14:1\n";
     const Bytes written = PackDescription(text, 3);
-    // Group 3: block byte 5 is the suffix letter; bytes 5-19 are written as zeros.
+    // Group 3: block byte 5 is the suffix letter; the block is written back as read.
     auto db3 = BuildProcDB(text, 3, 1);
-    const CProceduralSegment* seg = db3->pGetPDR(0)->GetProcedure(0)->GetSegment(0);
+    CProceduralSegment* seg = db3->pGetPDR(0)->GetProcedure(0)->GetSegment(0);
     EXPECT_EQ(seg->GetApproachSuffix(), 'Z');
     EXPECT_EQ(seg->GetFlagByte(), 0x81);
     EXPECT_EQ(seg->GetBlockB(), 5);
-    const Bytes repacked = db3->pGetPDR(0)->PackProcedures();
-    ASSERT_EQ(repacked.size(), written.size());
+    EXPECT_EQ(db3->pGetPDR(0)->PackProcedures(), written);
+    // A suffix set afterwards is what byte 5 holds.
     const std::size_t block = 6 + 3;  // procedure header, route type, code, flag
-    EXPECT_TRUE(std::equal(repacked.begin(), repacked.begin() + block + 5, written.begin()));
-    EXPECT_TRUE(std::all_of(repacked.begin() + block + 5, repacked.begin() + block + 20,
+    seg->SetApproachSuffix('Y');
+    Bytes changed = written;
+    changed[block + 5] = 'Y';
+    EXPECT_EQ(db3->pGetPDR(0)->PackProcedures(), changed);
+    // A suffix given without a block goes to byte 5 alone.
+    const Bytes lettered = PackDescription(
+        "record airport=0x12:0\nappr type=0x66\nseg 0x70 rwy=24L suffix=X\nleg TF fix=0x14:1\n", 3);
+    ASSERT_GT(lettered.size(), block + 20);
+    EXPECT_EQ(lettered[block + 5], 'X');
+    EXPECT_TRUE(std::all_of(lettered.begin() + block + 6, lettered.begin() + block + 20,
                             [](unsigned char b) { return b == 0; }));
+    EXPECT_EQ(BuildProcDB("record airport=0x12:0\nappr type=0x66\nseg 0x70 rwy=24L suffix=X\nleg TF "
+                          "fix=0x14:1\n",
+                          3, 1)
+                  ->pGetPDR(0)
+                  ->GetProcedure(0)
+                  ->GetSegment(0)
+                  ->GetApproachSuffix(),
+              'X');
     // Group 2 carries the whole block.
     auto db2 = BuildProcDB(text, 2, 1);
     EXPECT_EQ(db2->pGetPDR(0)->GetProcedure(0)->GetSegment(0)->GetApproachSuffix(), ' ');

@@ -55,9 +55,8 @@ void ExpectSameRunway(const CRunwayDescriptor& a, const CRunwayDescriptor& b)
     EXPECT_EQ(a.GetElevationWord(), b.GetElevationWord());
     EXPECT_EQ(a.GetHeadingWord(), b.GetHeadingWord());
     EXPECT_EQ(a.IsHeadingPresent(), b.IsHeadingPresent());
-    // "Not given" is written as 0x7FFF and reads back as 0.
-    const std::uint16_t length = a.GetLengthWord();
-    EXPECT_EQ(b.GetLengthWord(), length == CRunwayDescriptor::kNoLength ? 0 : length);
+    // "Not given" is written as 0x7FFF and reads back as not given.
+    EXPECT_EQ(b.GetLengthWord(), a.GetLengthWord());
 }
 
 class RunwayList : public ::testing::Test {
@@ -155,8 +154,8 @@ TEST(RunwayDescriptor, LengthAndHeadingBytes)
         std::uint16_t length;
     } cases[] = {
         {0x80, 0x00, true, 0},
-        {0x7F, 0xFF, false, 0},  // no length
-        {0xFF, 0xFF, true, 0},
+        {0x7F, 0xFF, false, CRunwayDescriptor::kNoLength},  // no length
+        {0xFF, 0xFF, true, CRunwayDescriptor::kNoLength},
         {0x2E, 0xE0, false, 12000},
     };
     for (const auto& c : cases) {
@@ -178,7 +177,11 @@ TEST(RunwayDescriptor, LengthAndHeadingBytes)
     CRunwayDescriptor back;
     back.Unpack(out);
     EXPECT_FALSE(back.IsHeadingPresent());
-    EXPECT_EQ(back.GetLengthWord(), 0);
+    EXPECT_EQ(back.GetLengthWord(), CRunwayDescriptor::kNoLength);
+    EXPECT_EQ(back.GetLengthText(), "---- ft");
+    unsigned char again[17];
+    back.Pack(again);
+    EXPECT_EQ(Bytes(again, again + 17), Bytes(out, out + 17));
     unsigned char in[17] = {};
     in[11] = 0x80;
     back.Unpack(in);

@@ -77,6 +77,8 @@ bool WriteNavDbFolder(CNavDbDescription& desc, const std::string& folder, std::s
     set.m_timeExpiration = desc.ExpirationDate();
     set.m_strRevision = h.revision.empty() ? " " : h.revision.substr(0, 1);
     set.m_strSpecial = h.special;
+    // A group-2 header carries the same 11 bytes, not read as a text.
+    set.SetGroup2Tail(h.special);
     std::uint32_t areas = 0, kinds = 0;
     for (const auto& f : desc.files) {
         areas |= 1u << ((f->region >> 4) & 15);

@@ -176,6 +176,27 @@ CTime CNavDbDescription::ExpirationDate() const
     return CTime(header.expiresYear, header.expiresMonth, header.expiresDay, 0, 0, 0);
 }
 
+bool CycleFitsGroup(int cycle, int group)
+{
+    if (cycle == -1)
+        return group == 0 || group == 2 || group == 3;
+    switch (group) {
+        case 0:
+            return cycle >= 101 && cycle <= 500;
+        case 2:
+            return cycle >= 501 && cycle <= 1000;
+        case 3:
+            return cycle >= 1001 && cycle <= 2000;
+        default:
+            return false;
+    }
+}
+
+const char* CycleRangeText(int group)
+{
+    return group == 0 ? "101-500" : group == 2 ? "501-1000" : group == 3 ? "1001-2000" : "none";
+}
+
 int CNavDbDescription::Cycle() const
 {
     if (header.cycle >= 0)

@@ -97,5 +97,11 @@ public:
 bool ParseNavDbDescription(const std::string& text, CNavDbDescription& desc, std::string& error);
 bool ReadNavDbDescriptionFile(const std::string& path, CNavDbDescription& desc, std::string& error);
 
+// Whether a cycle number lies in the range the loader identifies the group
+// by (0: 101-500, 2: 501-1000, 3: 1001-2000); -1 (the group's own) fits.
+bool CycleFitsGroup(int cycle, int group);
+// "101-500", "501-1000" or "1001-2000".
+const char* CycleRangeText(int group);
+
 // Region nibble of an area code ("USA" -> 0xA0) or of a number; -1 when unknown.
 int ParseRegion(const std::string& text);

@@ -1,5 +1,6 @@
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <string>
 
 #include "NavDbBuilder.h"
@@ -51,11 +52,28 @@ int main(int argc, char** argv)
             std::fprintf(stderr, "navdbbuild: %s\n", error.c_str());
             return 1;
         }
-        if (group != -1)
+        if (group != -1 && group != desc.header.group) {
+            // The cycle comes with the group: one of another group's range
+            // gives way to the group's own.
             desc.header.group = group;
+            if (!CycleFitsGroup(desc.header.cycle, group))
+                desc.header.cycle = -1;
+        }
+        if (!CycleFitsGroup(desc.Cycle(), desc.header.group)) {
+            std::fprintf(stderr, "navdbbuild: cycle %d is outside the range of group %d (%s)\n", desc.Cycle(),
+                         desc.header.group, CycleRangeText(desc.header.group));
+            return 1;
+        }
+    }
+    // Member files are written by absolute path.
+    std::error_code ec;
+    const std::string absolute = std::filesystem::absolute(folder, ec).lexically_normal().string();
+    if (ec) {
+        std::fprintf(stderr, "navdbbuild: cannot resolve %s\n", folder.c_str());
+        return 1;
     }
     std::vector<std::string> written;
-    if (!WriteNavDbFolder(desc, folder, error, &written)) {
+    if (!WriteNavDbFolder(desc, absolute, error, &written)) {
         std::fprintf(stderr, "navdbbuild: %s\n", error.c_str());
         return 1;
     }

@@ -1,0 +1,137 @@
+#include <gtest/gtest.h>
+
+#include "DATABASE/COMMON/RouteElList.h"
+#include "DATABASE/COMMON/RouteElListRec.h"
+#include "DATABASE/NAVDB/JeppesenDBSet.h"
+#include "FuzzTargets.h"
+#include "NavDbBuilder.h"
+#include "NavDbSamples.h"
+#include "support/TempDir.h"
+
+// Every fuzz target over its seeds, the inputs that once crashed among them.
+TEST(FuzzRegression, EveryTargetOverItsSeeds)
+{
+    for (const CFuzzTarget& target : FuzzTargets()) {
+        SCOPED_TRACE(target.name);
+        const auto seeds = FuzzSeeds(target.name);
+        EXPECT_FALSE(seeds.empty());
+        for (const auto& seed : seeds)
+            EXPECT_EQ(target.run(seed.data(), seed.size()), 0);
+        // Short and empty inputs.
+        for (std::size_t n = 0; n < 3; ++n) {
+            const std::uint8_t bytes[3] = {1, 0x80, 0xFF};
+            EXPECT_EQ(target.run(bytes, n), 0);
+        }
+    }
+}
+
+// An airway through SID, STAR, approach and runway records that do not
+// exist, and procedure legs naming such records: the folder loads, and
+// every lookup of them answers "not found" instead of ending the program.
+TEST(FuzzRegression, ReferencesOutOfRangeAreNotFound)
+{
+    CTempDir dir;
+    CNavDbDescription desc;
+    std::string error;
+    ASSERT_TRUE(ParseNavDbDescription(SampleNavDbDescription(2) + R"(
+region CAN
+airway BAD class=low fixes=ALPHA,0x2A:9,0x2B:700,0x2E:9,0x2F:40
+airway LOOP class=low fixes=ALPHA,0x29:0,0x29:1,0x29:2
+approach CYOW
+appr type=0x66
+seg 0x70 rwy=07
+leg IF fix=0x2E:9 role=FACF
+leg TF fix=0x2A:300 role=EOA
+)",
+                                      desc, error))
+        << error;
+    ASSERT_TRUE(WriteNavDbFolder(desc, dir.Path(), error)) << error;
+    CJeppesenDBSet set;
+    int cancel = 0;
+    ASSERT_EQ(set.LoadDirectory(dir.Path(), nullptr, nullptr, nullptr, &cancel, false), 0);
+
+    const CVkrDatabaseKey airways(set.IndexOfType(0x29), -1, -1, -1, -1, CVkrDatabaseKey::kindNavigation);
+    ASSERT_GE(airways.m_nPart[0], 0);
+    // The fix that exists is found; the references out of range are passed over.
+    EXPECT_FALSE(set.GetAirwayExitKey(airways, "BAD", "", "ALPHA").IsNull(0));
+    for (const char* exit : {"---", ""})
+        EXPECT_TRUE(set.GetAirwayExitKey(airways, "BAD", "", exit).IsNull(0)) << exit;
+
+    for (const std::uint16_t type :
+         {std::uint16_t{0x2A}, std::uint16_t{0x2B}, std::uint16_t{0x2E}, std::uint16_t{0x2F}})
+        EXPECT_EQ(set.GetRecord(set.MakeKey(type, 700, 0xFFFF)), nullptr) << type;
+
+    // An airway whose fixes name airways (itself among them) shows its
+    // point fixes only.
+    for (int i = 0; i < set.GetDatabase(airways.m_nPart[0])->GetRecordCount(); ++i) {
+        const CVkrDatabaseKey key(airways.m_nPart[0], i, -1, -1, -1, 3);
+        CBaseDBRec* airway = set.GetRecord(key);
+        ASSERT_NE(airway, nullptr);
+        CRouteElList rows;
+        airway->GetRouteDisplayRec(&set, *rows.AddRow(0), key);
+        if (airway->GetID() == "LOOP") {
+            ASSERT_EQ(rows.GetSize(), 2);
+            EXPECT_EQ(rows.GetAt(1)->GetIdent(), "ALPHA");
+        }
+    }
+
+    // The legs of the approach show "---" and no position.
+    const int member = set.IndexOfType(0x2E);
+    CVkrDatabaseKey key(member, -1, -1, -1, -1, CVkrDatabaseKey::kindNavigation);
+    CVkrDatabaseKey airport = set.MakeKey(0x22, 0xFFFF, 0xFFFF);
+    CStringArray names;
+    CKeyList keys;
+    set.ListMatchingKeysInDatabase("CYOW", CVkrDatabaseKey(set.IndexOfType(0x22), -1, -1, -1, -1, 3), names,
+                                   keys);
+    ASSERT_EQ(keys.GetSize(), 1);
+    airport = *keys[0];
+    set.GetProceduralKey(airport, key);
+    ASSERT_FALSE(key.IsNull(1));
+    for (int leg = 0; leg < 2; ++leg) {
+        const CVkrDatabaseKey legKey(member, key.m_nPart[1], 0, 0, leg, 3);
+        CBaseDBRec* rec = set.GetRecord(legKey);
+        ASSERT_NE(rec, nullptr);
+        CRouteElList rows;
+        CRouteElListRec& row = *rows.AddRow(0);
+        rec->GetRouteDisplayRec(&set, row, legKey);
+        EXPECT_EQ(row.GetIdent(), "---") << leg;
+        EXPECT_EQ(row.HasPosition(), 0) << leg;
+    }
+    ExerciseNavSet(set);
+}
+
+// An airport file whose record-length field disagrees with its 13-byte
+// records fails the load as corrupt (status 10), in every group; with the
+// field right it loads.
+TEST(FuzzRegression, AirportRecordLengthIsChecked)
+{
+    for (int group : {0, 2, 3}) {
+        SCOPED_TRACE(group);
+        CTempDir dir;
+        CNavDbDescription desc;
+        std::string error;
+        ASSERT_TRUE(ParseNavDbDescription(SampleNavDbDescription(group), desc, error)) << error;
+        std::vector<std::string> names;
+        ASSERT_TRUE(WriteNavDbFolder(desc, dir.Path(), error, &names)) << error;
+        std::size_t airport = 0;
+        for (std::size_t i = 0; i < desc.files.size(); ++i)
+            if (desc.files[i]->kind == CJeppesenDBSet::kindAirport)
+                airport = i + 1;
+        ASSERT_GT(airport, 0u);
+        const std::string path = dir.File(names[airport]);
+        const std::vector<unsigned char> good = ReadAllBytes(path);
+        const std::size_t h = group == 3 ? 16 : 8;
+        for (const std::uint16_t length : {std::uint16_t{14}, std::uint16_t{12}, std::uint16_t{13}}) {
+            std::vector<unsigned char> file = good;
+            file[h + 2] = static_cast<unsigned char>(length >> 8);
+            file[h + 3] = static_cast<unsigned char>(length);
+            FixMemberChecksums(file, group);
+            WriteAllBytes(path, file);
+            CJeppesenDBSet set;
+            int cancel = 0;
+            EXPECT_EQ(set.LoadDirectory(dir.Path(), nullptr, nullptr, nullptr, &cancel, false),
+                      length == 13 ? 0 : 10)
+                << length;
+        }
+    }
+}

@@ -1,0 +1,38 @@
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+class CJeppesenDBSet;
+
+// The readers of outside data as fuzz targets: each takes one input of any
+// bytes and must neither crash nor hang. The libFuzzer drivers (Fuzz*.cpp,
+// built with clang) and the regression test call the same functions.
+//
+// navmember: byte 0 picks the group and the member of a builder-made
+//            folder; the rest replaces that member file, its length field
+//            and checksums recomputed, and the folder is loaded, queried,
+//            written and loaded again.
+// navdecoder: byte 0 picks a member database class and group; the rest is
+//            read as its file, checksums recomputed, then queried.
+// navheader: the header file of a builder-made folder.
+// almanac:   a YUMA almanac text.
+// settings:  a settings store file.
+struct CFuzzTarget {
+    const char* name;
+    int (*run)(const std::uint8_t* data, std::size_t size);
+};
+const std::vector<CFuzzTarget>& FuzzTargets();
+const CFuzzTarget* FindFuzzTarget(const std::string& name);
+
+// Every lookup and listing of a loaded set on each of its records.
+void ExerciseNavSet(CJeppesenDBSet& set);
+
+// Seed inputs of a target, from builder output.
+std::vector<std::vector<std::uint8_t>> FuzzSeeds(const std::string& target);
+
+// Recomputes a member file's file-length field and its checksums by the
+// group's rules (nothing when the file is too short for its headers).
+void FixMemberChecksums(std::vector<std::uint8_t>& file, int group);
