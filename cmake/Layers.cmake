@@ -12,6 +12,8 @@ set(MDN_CORE_LAYERS
   DATABASE/ROUTES        # routes, route elements and references
   DATABASE/PROCEDURES    # pilot procedures
   DATABASE/SETS          # the company, pilot and flight-plan sets
+  DATABASE/UPDATE        # text imports, automatic repair, update report files
+  flightplan             # route print layout, pilot log, flight-plan forms and export
   gps                    # GPS availability prediction engine and almanac
 )
 # Above the core, with Qt.
