@@ -12,13 +12,24 @@ set(MDN_CORE_LAYERS
   DATABASE/ROUTES        # routes, route elements and references
   DATABASE/PROCEDURES    # pilot procedures
   DATABASE/SETS          # the company, pilot and flight-plan sets
+  DATABASE/UPDATE        # text imports, automatic repair, update report files
+  flightplan             # route print layout, pilot log, flight-plan forms and export
   gps                    # GPS availability prediction engine and almanac
 )
 # Above the core, with Qt.
 set(MDN_GUI_LAYERS
   platform/qt            # dialogs, message boxes, MDI frame, documents, printing
-  ui                     # documents, views, pages, dialogs, controls
+  ui                     # shared dialogs, progress, bitmaps, the bus service
+  ui/controls            # entry, list, search and drawing controls
+  ui/views               # tabbed view, tab strip, page protocol
+  ui/points              # point dialogs and pages
+  ui/procedures          # pilot procedure editors and pages
+  ui/print               # route print, pilot log, flight-plan forms and dialogs
   gps/gui                # prediction views
+  ui/routes              # route editor, leg list, route pages
+  ui/update              # update report dialog (check and repair)
+  ui/docs                # company and pilot documents: new, open, import, export
+  ui/setup               # setup and update wizards, preferences
   app                    # application object, main frame, splash
 )
 set(MDN_LAYERS ${MDN_CORE_LAYERS} ${MDN_GUI_LAYERS})

@@ -83,6 +83,20 @@ void CDbLatLon::GetBytes(unsigned char* bytes) const
         std::memcpy(bytes, m_b, 3);
 }
 
+void CPackedLatLon::SetBytes(const unsigned char* bytes)
+{
+    MDN_ASSERT(kSrc, bytes != nullptr);
+    if (bytes)
+        std::memcpy(m_b, bytes, 3);
+}
+
+void CPackedLatLon::GetBytes(unsigned char* bytes) const
+{
+    MDN_ASSERT(kSrc, bytes != nullptr);
+    if (bytes)
+        std::memcpy(bytes, m_b, 3);
+}
+
 void CDbLatLon::SetWord(std::uint16_t word)
 {
     m_b[0] = static_cast<unsigned char>(word >> 8);

@@ -35,6 +35,40 @@ private:
     unsigned char m_b[3] = {0, 0, 0};
 };
 
+// The three bytes of a CDbLatLon as records keep them, without the object
+// around them; read and written as a CDbLatLon.
+class CPackedLatLon {
+public:
+    CPackedLatLon() = default;
+    explicit CPackedLatLon(const CDbLatLon& value) { value.GetBytes(m_b); }
+    CPackedLatLon& operator=(const CDbLatLon& value)
+    {
+        value.GetBytes(m_b);
+        return *this;
+    }
+    operator CDbLatLon() const
+    {
+        CDbLatLon value;
+        value.SetBytes(m_b);
+        return value;
+    }
+    bool operator==(const CPackedLatLon& other) const
+    {
+        return m_b[0] == other.m_b[0] && m_b[1] == other.m_b[1] && m_b[2] == other.m_b[2];
+    }
+
+    double GetRadians() const { return CDbLatLon(*this).GetRadians(); }
+    std::int32_t GetValue() const { return CDbLatLon(*this).GetValue(); }
+    bool IsValidLatitude() const { return CDbLatLon(*this).IsValidLatitude(); }
+    bool IsValidLongitude() const { return CDbLatLon(*this).IsValidLongitude(); }
+    // As CDbLatLon's (a null buffer writes an assertion line).
+    void SetBytes(const unsigned char* bytes);
+    void GetBytes(unsigned char* bytes) const;
+
+private:
+    unsigned char m_b[3] = {0, 0, 0};
+};
+
 // -1.570796327 <= radians <= 1.570796327 (a little above half pi).
 bool IsValidLatRadians(double radians);
 // -pi <= radians <= pi.

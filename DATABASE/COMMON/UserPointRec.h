@@ -122,8 +122,8 @@ protected:
     std::string ReferenceDescription() const;
 
     char m_szIdent[5] = {0, 0, 0, 0, 0};
-    CDbLatLon m_lat;
-    CDbLatLon m_lon;
+    CPackedLatLon m_lat;
+    CPackedLatLon m_lon;
     unsigned char m_refLink1[kLinkLength] = {0, 0, 0, 0};
     unsigned char m_refLink2[kLinkLength] = {0, 0, 0, 0};
     std::uint8_t m_nFlag = 0;

@@ -14,6 +14,12 @@ class CDbLatLon;
 class CRouteElList;
 class CRouteElListRec;
 
+// Whether records of exactly this class own nothing their destructor must
+// free, so that a block of them is freed without a destructor call per
+// record. Declared per class: a derived class does not inherit it.
+template <class Rec>
+inline constexpr bool kRecordFreedWithBlock = false;
+
 // Base of every database record. Operations only a derived record can
 // answer log a level-1 line and return the empty result.
 class CBaseDBRec : public CObject {
@@ -21,8 +27,8 @@ class CBaseDBRec : public CObject {
 public:
     CBaseDBRec() = default;
     explicit CBaseDBRec(std::uint8_t recType) : m_nRecType(recType) {}
-    CBaseDBRec(std::uint8_t recType, CBaseDatabase* owner) : m_nRecType(recType), m_pOwner(owner) {}
-    CBaseDBRec(const CBaseDBRec& other) : CObject(), m_nRecType(other.GetRecType()), m_pOwner(other.m_pOwner)
+    CBaseDBRec(std::uint8_t recType, CBaseDatabase* owner) : m_pOwner(owner), m_nRecType(recType) {}
+    CBaseDBRec(const CBaseDBRec& other) : CObject(), m_pOwner(other.m_pOwner), m_nRecType(other.GetRecType())
     {
     }
     CBaseDBRec& operator=(const CBaseDBRec& other)
@@ -56,6 +62,8 @@ public:
     void SetRecType(std::uint8_t recType) { m_nRecType = recType; }
 
 protected:
-    std::uint8_t m_nRecType = 0;
+    // The owner first: derived fields of one byte alignment follow the type
+    // code without padding.
     CBaseDatabase* m_pOwner = nullptr;
+    std::uint8_t m_nRecType = 0;
 };

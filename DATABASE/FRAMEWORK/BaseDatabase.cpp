@@ -325,12 +325,34 @@ int CBaseDatabase::VerifyMemberFile(CFile& file, int systemType, std::uint16_t h
                                     std::uint16_t headerSum, std::uint32_t dataChecksum,
                                     std::uint32_t fileCRC, std::uint32_t headerCRC)
 {
+    // A file held in memory remembers the outcome for the same stored
+    // values, so that the set's check and the load's verification of the
+    // same bytes compute the sums once.
+    auto* mem = dynamic_cast<CMemFile*>(&file);
+    const bool memo = mem && systemType >= 0 && systemType <= 3;
+    const std::uint32_t key[6] = {
+        static_cast<std::uint32_t>(systemType), headerLength, headerSum, dataChecksum, fileCRC, headerCRC};
+    int result = loadOK;
+    if (memo && mem->FindResult(key, sizeof key, result))
+        return result;
+    result = ComputeMemberFileCheck(file, mem, systemType, headerLength, headerSum, dataChecksum, fileCRC,
+                                    headerCRC);
+    if (memo)
+        mem->KeepResult(key, sizeof key, result);
+    return result;
+}
+
+int CBaseDatabase::ComputeMemberFileCheck(CFile& file, const CMemFile* mem, int systemType,
+                                          std::uint16_t headerLength, std::uint16_t headerSum,
+                                          std::uint32_t dataChecksum, std::uint32_t fileCRC,
+                                          std::uint32_t headerCRC)
+{
     // The whole file: in place when it is held in memory, else one read;
     // the ranges below are cut at its end.
     std::vector<unsigned char> copy;
     const unsigned char* all;
     std::size_t size;
-    if (const auto* mem = dynamic_cast<const CMemFile*>(&file)) {
+    if (mem) {
         all = mem->GetData();
         size = mem->GetSize();
     } else {

@@ -4,6 +4,7 @@
 #include <functional>
 #include <memory>
 #include <new>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -20,6 +21,7 @@ class CArchive;
 class CDatabaseSet;
 class CDoubleArray;
 class CFile;
+class CMemFile;
 class CLatOrLon;
 class CRouteElList;
 class CRouteElListRec;
@@ -61,24 +63,32 @@ public:
     }
     // Room for capacity records, none built yet.
     TRecordBlock(std::size_t capacity, std::nullptr_t)
-        : m_recs(static_cast<Rec*>(::operator new (capacity * sizeof(Rec), std::align_val_t{alignof(Rec)})))
+        : m_recs(static_cast<Rec*>(::operator new (capacity * sizeof(Rec), std::align_val_t{alignof(Rec)}))),
+          m_capacity(capacity)
     {
         SetRange(m_recs, capacity * sizeof(Rec));
     }
     ~TRecordBlock() override
     {
-        while (m_built > 0)
-            m_recs[--m_built].~Rec();
+        // Only Rec objects live here: the destructor is called without
+        // dispatch, and not at all for records that own nothing.
+        if constexpr (!kRecordFreedWithBlock<Rec>)
+            while (m_built > 0)
+                m_recs[--m_built].Rec::~Rec();
         ::operator delete (m_recs, std::align_val_t{alignof(Rec)});
     }
     TRecordBlock(const TRecordBlock&) = delete;
     TRecordBlock& operator=(const TRecordBlock&) = delete;
 
     Rec* Data() { return m_recs; }
+    std::size_t Built() const { return m_built; }
+    std::size_t Capacity() const { return m_capacity; }
     // Builds the next default record (within the capacity), so that a loader
     // fills each record while its memory is at hand.
     Rec& Emplace()
     {
+        if (m_built >= m_capacity)
+            throw std::length_error("record block full");
         Rec* rec = ::new (static_cast<void*>(m_recs + m_built)) Rec();
         ++m_built;
         return *rec;
@@ -86,6 +96,7 @@ public:
 
 private:
     Rec* m_recs;
+    std::size_t m_capacity;
     std::size_t m_built = 0;
 };
 
@@ -196,6 +207,11 @@ public:
                                 std::uint32_t headerCRC);
 
 protected:
+    // The checks of VerifyMemberFile, computed (mem: the file held in memory, or null).
+    static int ComputeMemberFileCheck(CFile& file, const CMemFile* mem, int systemType,
+                                      std::uint16_t headerLength, std::uint16_t headerSum,
+                                      std::uint32_t dataChecksum, std::uint32_t fileCRC,
+                                      std::uint32_t headerCRC);
     // A new copy of a record of this database's kind; the base copies the
     // common part only. Add, replace and copy go through it.
     virtual CBaseDBRec* NewRecordCopy(const CBaseDBRec& rec) const;

@@ -27,3 +27,7 @@ protected:
     // The text of GetInfo: title, identifier and position.
     std::string InfoText(const char* title) const;
 };
+
+// Fields only: a block of them is freed as a whole.
+template <>
+inline constexpr bool kRecordFreedWithBlock<CJeppEnrouteRec> = true;

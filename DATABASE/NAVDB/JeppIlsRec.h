@@ -36,3 +36,7 @@ public:
     double m_dGlideSlope = 0;   // degrees
     double m_dDeclination = 0;  // radians
 };
+
+// Fields only: a block of them is freed as a whole.
+template <>
+inline constexpr bool kRecordFreedWithBlock<CJeppIlsRec> = true;

@@ -31,3 +31,7 @@ public:
 
     std::uint16_t m_nFrequency = 1900;  // tenths of a kHz
 };
+
+// Fields only: a block of them is freed as a whole.
+template <>
+inline constexpr bool kRecordFreedWithBlock<CJeppNdbRec> = true;

@@ -79,10 +79,22 @@ void CJeppRunwayDB::LoadLists(CArchive& ar, FileProgressFn progress, int* cancel
 
     m_records.reserve(static_cast<std::size_t>(count));
     TRecordBlock<CRunwayPDR>& block = NewEmptyRecordBlock<CRunwayPDR>(static_cast<std::size_t>(count));
+    // The runways of all lists in one block, sized by the most runways the
+    // rest of the file can hold (17 bytes each); only what is read is touched.
+    std::size_t room = 0;
+    if (const CFile* file = ar.GetFile()) {
+        const std::uint64_t length = file->GetLength();
+        const auto offset = static_cast<std::uint64_t>(GetDataOffset());
+        room = length > offset ? static_cast<std::size_t>((length - offset) / CRunwayDescriptor::kLength) : 0;
+    }
+    TRecordBlock<CRunwayDescriptor>& runways = NewEmptyRecordBlock<CRunwayDescriptor>(room);
     for (int i = 0; i < count; ++i) {
         CRunwayPDR& list = block.Emplace();
         list.SetOwner(this);
-        list.Serialize(ar);
+        if (ar.GetFile())
+            list.ReadInto(ar, runways);
+        else
+            list.Serialize(ar);
         m_records.push_back(&list);
         m_nRecordCount = static_cast<std::uint16_t>(i + 1);
         if (LoadStep(static_cast<std::size_t>(i), static_cast<std::size_t>(count), kProgressStep, progress,

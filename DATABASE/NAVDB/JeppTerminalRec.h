@@ -16,3 +16,7 @@ public:
     // Fills the row as GetRouteDisplayRec does.
     virtual void FillRouteRow(CDatabaseSet* set, CRouteElListRec& row);
 };
+
+// Fields only: a block of them is freed as a whole.
+template <>
+inline constexpr bool kRecordFreedWithBlock<CJeppTerminalRec> = true;

@@ -48,3 +48,7 @@ public:
     std::uint8_t m_nTypeFlags = 0;  // bits 7-2 of file byte 14
     std::uint8_t m_nClass = 0;      // 0 terminal, 1 low, 2 unclassed, 3 high
 };
+
+// Fields only: a block of them is freed as a whole.
+template <>
+inline constexpr bool kRecordFreedWithBlock<CJeppVHFNavaidRec> = true;

@@ -469,6 +469,19 @@ int CJeppesenDBSet::GetFileKind(const std::string& fileName)
     return kind;
 }
 
+void CJeppesenDBSet::RememberFileKind(const std::string& fileName, CFile& file)
+{
+    const std::string name = BaseName(fileName);
+    if ((!m_strHeaderName.empty() && name == m_strHeaderName) || m_kinds.count(name) || !m_paths.count(name))
+        return;
+    // As GetFileKind finds it, from the bytes at hand.
+    std::uint8_t version = 0;
+    int kind = kindNone;
+    if (ReadOpenFileVersion(file, version) == statusOK && version < kindNone)
+        kind = version;
+    m_kinds.emplace(name, kind);
+}
+
 std::string CJeppesenDBSet::PathOf(const std::string& name) const
 {
     if (!name.empty() && name.front() == '/')
@@ -529,9 +542,10 @@ int CJeppesenDBSet::LoadDirectory(const std::string& folder, FileProgressFn file
     }
     if (names.size() < static_cast<std::size_t>(kMinimumFiles))
         return statusNoFiles;
-    m_pLoadFile = std::make_unique<CMemFile>();
+    m_bKeepLoadFiles = true;
     const int loaded = LoadAllFiles(names, fileProgress, totalProgress, status, cancel);
-    m_pLoadFile.reset();
+    m_bKeepLoadFiles = false;
+    m_loadFiles.clear();
     return loaded;
 }
 
@@ -582,9 +596,11 @@ int CJeppesenDBSet::CheckAllFiles(const CStringArray& names, TotalProgressFn tot
                                   StatusStrFn status, int* cancel, int& counter)
 {
     CMemFile scratch;
-    CMemFile& file = m_pLoadFile ? *m_pLoadFile : scratch;
     for (const std::string& name : names) {
-        // One read of the whole file for both checks.
+        // One read of the whole file for both checks and its kind; during a
+        // load the bytes stay for the member's load.
+        std::unique_ptr<CMemFile> kept = m_bKeepLoadFiles ? std::make_unique<CMemFile>() : nullptr;
+        CMemFile& file = kept ? *kept : scratch;
         if (!file.Open(PathOf(name)) || VerifyOpenFile(file) != statusOK) {
             RemoveAll();
             return statusChecksum;
@@ -593,7 +609,10 @@ int CJeppesenDBSet::CheckAllFiles(const CStringArray& names, TotalProgressFn tot
             RemoveAll();
             return statusFileLength;
         }
+        RememberFileKind(name, file);
         file.Close();
+        if (kept)
+            m_loadFiles[name] = std::move(kept);
         ++counter;
         Report(totalProgress, counter, names.size());
         Report(status, "Checking CRCs: ", name);
@@ -666,14 +685,19 @@ int CJeppesenDBSet::LoadMember(int kind, const std::string& name, FileProgressFn
     db->SetDatabaseSet(this);
     db->SetSystemType(m_nSystemType);
     CBaseDatabase* member = db.get();
-    // One read of the whole file, decoded and verified from memory; a file
-    // that cannot be read goes to LoadFile, which fails on it as it always has.
-    CMemFile scratch;
-    CMemFile& file = m_pLoadFile ? *m_pLoadFile : scratch;
+    // Decoded and verified from the bytes the checking pass read, or from a
+    // fresh read when the file changed since; a file that cannot be read
+    // goes to LoadFile, which fails on it as it always has.
+    std::unique_ptr<CMemFile> file;
+    if (const auto kept = m_loadFiles.find(name); kept != m_loadFiles.end()) {
+        file = std::move(kept->second);
+        m_loadFiles.erase(kept);
+    }
     const std::string path = PathOf(name);
-    const int loaded = file.Open(path)
-                           ? member->LoadOpenFile(file, fileProgress, totalProgress, status, cancel)
-                           : member->LoadFile(path, fileProgress, totalProgress, status, cancel);
+    const bool open = file ? file->Reopen() : (file = std::make_unique<CMemFile>())->Open(path);
+    const int loaded = open ? member->LoadOpenFile(*file, fileProgress, totalProgress, status, cancel)
+                            : member->LoadFile(path, fileProgress, totalProgress, status, cancel);
+    file.reset();
     AddDatabase(std::move(db));
     return loaded;
 }

@@ -151,6 +151,8 @@ public:
 
     // Kind id 0-24 of a file of the set's folder (a name or an absolute path).
     int GetFileKind(const std::string& fileName);
+    // Records the kind of a listed file from its open bytes (GetFileKind's rule).
+    void RememberFileKind(const std::string& fileName, CFile& file);
 
     CTime GetExpirationDate() const { return m_timeExpiration; }
     CTime GetSecondDate() const { return m_timeSecond; }
@@ -251,7 +253,9 @@ private:
     // while it loads).
     std::unordered_map<std::string, std::string> m_paths;
     std::unordered_map<std::string, int> m_kinds;
-    // During a load: the memory into which each file is read whole, once
-    // for its checks and once for its member, each served from memory.
-    std::unique_ptr<CMemFile> m_pLoadFile;
+    // During a load: each file read whole by the checking pass, kept by
+    // name until its member is loaded from the same bytes (read again only
+    // when the file changed in between).
+    std::unordered_map<std::string, std::unique_ptr<CMemFile>> m_loadFiles;
+    bool m_bKeepLoadFiles = false;
 };

@@ -12,8 +12,8 @@ struct CNavPoint {
     static constexpr int kLength = 10;
 
     char m_szIdent[5] = {0, 0, 0, 0, 0};  // blank padded as unpacked
-    CDbLatLon m_lat;
-    CDbLatLon m_lon;
+    CPackedLatLon m_lat;
+    CPackedLatLon m_lon;
 
     void Unpack(const unsigned char* bytes);
     void Pack(unsigned char* bytes) const;

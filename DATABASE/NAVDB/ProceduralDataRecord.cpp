@@ -53,6 +53,26 @@ CProceduralDataRecord::~CProceduralDataRecord()
     ClearProcedures();
 }
 
+CProceduralDataRecord::CPackedStore& CProceduralDataRecord::Store()
+{
+    if (!m_pStore)
+        m_pStore = std::make_unique<CPackedStore>();
+    return *m_pStore;
+}
+
+const std::vector<unsigned char>& CProceduralDataRecord::GetPackedBytes() const
+{
+    static const std::vector<unsigned char> none;
+    return m_pStore ? m_pStore->packed : none;
+}
+
+std::size_t CProceduralDataRecord::TrailingSize() const
+{
+    if (!m_pStore || m_pStore->trailingOffset >= m_pStore->packed.size())
+        return 0;
+    return m_pStore->packed.size() - m_pStore->trailingOffset;
+}
+
 bool CProceduralDataRecord::IsAirportTypeCode(std::uint8_t typeCode)
 {
     return (typeCode & 0x0F) == 2 || (typeCode >= 0xF5 && typeCode <= 0xF8);
@@ -61,13 +81,16 @@ bool CProceduralDataRecord::IsAirportTypeCode(std::uint8_t typeCode)
 void CProceduralDataRecord::ClearProcedures()
 {
     m_procedures.RemoveAll();
-    m_segRefs.clear();
-    m_legRefs.clear();
-    m_legBlock.reset();
-    m_segBlock.reset();
-    m_procBlock.reset();
+    if (m_pStore) {
+        CPackedStore& st = *m_pStore;
+        st.segRefs.clear();
+        st.legRefs.clear();
+        st.legBlock.reset();
+        st.segBlock.reset();
+        st.procBlock.reset();
+        st.trailingOffset = st.packed.size();
+    }
     m_nProcedureCount = m_nSegmentCount = m_nLegCount = 0;
-    m_nTrailingOffset = m_packed.size();
 }
 
 void CProceduralDataRecord::AppendProcedure(CPDRProcedure* procedure)
@@ -97,8 +120,9 @@ std::unique_ptr<CProcElementBlock<CProceduralLegRecord>> CProceduralDataRecord::
 // never past the bytes read, and counts procedures, segments and legs.
 void CProceduralDataRecord::CountProcedures()
 {
-    const unsigned char* p = m_packed.data();
-    const std::size_t n = m_packed.size();
+    const std::vector<unsigned char>& packed = GetPackedBytes();
+    const unsigned char* p = packed.data();
+    const std::size_t n = packed.size();
     const int group = GetGroup();
     const std::size_t procHeader = static_cast<std::size_t>(CPDRProcedure::GetHeaderLengthForGroup(group));
     std::size_t pos = 0;
@@ -140,31 +164,32 @@ void CProceduralDataRecord::CountProcedures()
     m_nProcedureCount = procedures;
     m_nSegmentCount = segments;
     m_nLegCount = legs;
-    m_nTrailingOffset = pos;
+    Store().trailingOffset = pos;
 }
 
 void CProceduralDataRecord::BuildProcedures()
 {
     MDN_ASSERT(kSrc, m_nProcedureCount > 0 && m_nSegmentCount > 0 && m_nLegCount > 0);
-    MDN_ASSERT(kSrc, m_nRecordLength == m_packed.size() + static_cast<std::size_t>(GetHeaderLength()));
+    CPackedStore& st = Store();
+    MDN_ASSERT(kSrc, m_nRecordLength == st.packed.size() + static_cast<std::size_t>(GetHeaderLength()));
     if (m_nProcedureCount <= 0 || m_nSegmentCount <= 0 || m_nLegCount <= 0)
         BadIndex(__LINE__);
     const auto procCount = static_cast<std::size_t>(m_nProcedureCount);
     const auto segCount = static_cast<std::size_t>(m_nSegmentCount);
     const auto legCount = static_cast<std::size_t>(m_nLegCount);
     m_procedures.RemoveAll();
-    m_procBlock = NewProcedureBlock(procCount);
-    m_segBlock = NewSegmentBlock(segCount);
-    m_legBlock = NewLegBlock(legCount);
-    if (!m_procBlock || !m_segBlock || !m_legBlock || m_procBlock->GetSize() < procCount ||
-        m_segBlock->GetSize() < segCount || m_legBlock->GetSize() < legCount)
+    st.procBlock = NewProcedureBlock(procCount);
+    st.segBlock = NewSegmentBlock(segCount);
+    st.legBlock = NewLegBlock(legCount);
+    if (!st.procBlock || !st.segBlock || !st.legBlock || st.procBlock->GetSize() < procCount ||
+        st.segBlock->GetSize() < segCount || st.legBlock->GetSize() < legCount)
         BadIndex(__LINE__);
-    m_segRefs.assign(segCount, nullptr);
-    m_legRefs.assign(legCount, nullptr);
+    st.segRefs.assign(segCount, nullptr);
+    st.legRefs.assign(legCount, nullptr);
     m_procedures.Reserve(m_nProcedureCount);
 
-    const unsigned char* p = m_packed.data();
-    const std::size_t n = m_packed.size();
+    const unsigned char* p = st.packed.data();
+    const std::size_t n = st.packed.size();
     const int group = GetGroup();
     const std::size_t procHeader = static_cast<std::size_t>(CPDRProcedure::GetHeaderLengthForGroup(group));
     std::size_t pos = 0, pi = 0, si = 0, li = 0;
@@ -172,7 +197,7 @@ void CProceduralDataRecord::BuildProcedures()
     while (!endOfRecord) {
         if (pi >= procCount || n - pos < procHeader)
             BadIndex(__LINE__);
-        CPDRProcedure* proc = m_procBlock->At(pi++);
+        CPDRProcedure* proc = st.procBlock->At(pi++);
         m_procedures.Add(proc);
         proc->SetOwner(m_pOwner);
         proc->SetProcedureKind(m_nKind);
@@ -186,8 +211,8 @@ void CProceduralDataRecord::BuildProcedures()
             const int segHeader = CProceduralSegment::GetHeaderLengthForType(p[pos], group);
             if (n - pos < static_cast<std::size_t>(segHeader))
                 BadIndex(__LINE__);
-            CProceduralSegment* seg = m_segBlock->At(si);
-            m_segRefs[si++] = seg;
+            CProceduralSegment* seg = st.segBlock->At(si);
+            st.segRefs[si++] = seg;
             seg->SetOwner(m_pOwner);
             seg->UnpackHeader(p + pos, this);
             const std::uint8_t routeType = seg->GetRouteType();
@@ -199,8 +224,8 @@ void CProceduralDataRecord::BuildProcedures()
             while (!endOfSegment) {
                 if (li >= legCount)
                     BadIndex(__LINE__);
-                CProceduralLegRecord* leg = m_legBlock->At(li);
-                m_legRefs[li++] = leg;
+                CProceduralLegRecord* leg = st.legBlock->At(li);
+                st.legRefs[li++] = leg;
                 leg->SetOwner(m_pOwner);
                 const int length =
                     leg->MeasurePacked(p + pos, n - pos, &endOfSegment, &endOfProcedure, &endOfRecord);
@@ -213,24 +238,24 @@ void CProceduralDataRecord::BuildProcedures()
             const std::size_t legsHere = li - firstLeg;
             if (legsHere > 255)
                 BadIndex(__LINE__);
-            seg->GetLegList().SetView(m_legRefs.data() + firstLeg, static_cast<int>(legsHere));
+            seg->GetLegList().SetView(st.legRefs.data() + firstLeg, static_cast<int>(legsHere));
             seg->SetLegCount(static_cast<int>(legsHere));
         }
         const std::size_t segmentsHere = si - firstSegment;
         if (segmentsHere > 255)
             BadIndex(__LINE__);
-        proc->GetSegmentList().SetView(m_segRefs.data() + firstSegment, static_cast<int>(segmentsHere));
+        proc->GetSegmentList().SetView(st.segRefs.data() + firstSegment, static_cast<int>(segmentsHere));
         proc->SetSegmentCount(static_cast<std::uint8_t>(segmentsHere));
     }
     if (pi != procCount || si != segCount || li != legCount)
         BadIndex(__LINE__);
-    m_nTrailingOffset = pos;
+    st.trailingOffset = pos;
 }
 
 void CProceduralDataRecord::SetPackedProcedures(const unsigned char* bytes, std::size_t length)
 {
     ClearProcedures();
-    m_packed.assign(bytes, bytes + length);
+    Store().packed.assign(bytes, bytes + length);
     m_nRecordLength = static_cast<std::uint16_t>(length + static_cast<std::size_t>(GetHeaderLength()));
     CountProcedures();
     BuildProcedures();
@@ -259,8 +284,7 @@ std::size_t CProceduralDataRecord::ProceduresPackedSize() const
 std::vector<unsigned char> CProceduralDataRecord::PackProcedures() const
 {
     const std::size_t size = ProceduresPackedSize();
-    const std::size_t trailing =
-        m_nTrailingOffset < m_packed.size() ? m_packed.size() - m_nTrailingOffset : 0;
+    const std::size_t trailing = TrailingSize();
     if (size + trailing + static_cast<std::size_t>(GetHeaderLength()) > 0xFFFF) {
         MDN_ASSERT(kSrc, false);
         throw CArchiveException(CArchiveException::generic);
@@ -285,15 +309,14 @@ std::vector<unsigned char> CProceduralDataRecord::PackProcedures() const
     }
     MDN_ASSERT(kSrc, static_cast<std::size_t>(w - out.data()) == size);
     if (trailing)
-        std::memcpy(w, m_packed.data() + m_nTrailingOffset, trailing);
+        std::memcpy(w, m_pStore->packed.data() + m_pStore->trailingOffset, trailing);
     return out;
 }
 
 std::uint16_t CProceduralDataRecord::GetPackedLength() const
 {
     std::size_t size = static_cast<std::size_t>(GetHeaderLength()) + ProceduresPackedSize();
-    if (m_nTrailingOffset < m_packed.size())
-        size += m_packed.size() - m_nTrailingOffset;
+    size += TrailingSize();
     MDN_ASSERT(kSrc, size <= 0xFFFF);
     return static_cast<std::uint16_t>(size);
 }
@@ -339,9 +362,10 @@ void CProceduralDataRecord::Serialize(CArchive& ar)
     ClearProcedures();
     // A length below the header's is refused before anything else is read.
     ReadHeader(ar, h, [](int length, int header) { return length >= header; });
-    m_packed.resize(static_cast<std::size_t>(m_nRecordLength - h));
-    if (!m_packed.empty())
-        ar.ReadExact(m_packed.data(), m_packed.size());
+    std::vector<unsigned char>& packed = Store().packed;
+    packed.resize(static_cast<std::size_t>(m_nRecordLength - h));
+    if (!packed.empty())
+        ar.ReadExact(packed.data(), packed.size());
     CountProcedures();
     BuildProcedures();
 }

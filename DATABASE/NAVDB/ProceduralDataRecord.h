@@ -75,7 +75,7 @@ public:
     int GetLegTotal() const { return m_nLegCount; }
     CPDRProcedure* GetProcedure(int index) const;
     const CProcRefList<CPDRProcedure>& GetProcedureList() const { return m_procedures; }
-    const std::vector<unsigned char>& GetPackedBytes() const { return m_packed; }
+    const std::vector<unsigned char>& GetPackedBytes() const;
 
     // Builds the tree from packed procedures as read from a file (the record
     // header fields stay); throws as Serialize does.
@@ -109,23 +109,33 @@ protected:
         m_nLegCount = legs;
     }
 
+    // What a record read from packed procedures keeps beside its tree.
+    // Made on first use, so that records without procedures (the runway
+    // lists) do not carry it.
+    struct CPackedStore {
+        std::vector<unsigned char> packed;
+        // Bytes of the packed area after the end-of-record mark, written back as read.
+        std::size_t trailingOffset = 0;
+        std::unique_ptr<CProcElementBlock<CPDRProcedure>> procBlock;
+        std::unique_ptr<CProcElementBlock<CProceduralSegment>> segBlock;
+        std::unique_ptr<CProcElementBlock<CProceduralLegRecord>> legBlock;
+        // The runs of pointers that segment and leg lists of a read record view.
+        std::vector<CProceduralSegment*> segRefs;
+        std::vector<CProceduralLegRecord*> legRefs;
+    };
+    CPackedStore& Store();
+    // The bytes after the end-of-record mark (none without a store).
+    std::size_t TrailingSize() const;
+
     int m_nKind = kindUnset;
     std::uint16_t m_nRecordLength = 0;
     std::uint8_t m_nAirportType = 0;
     std::uint16_t m_nAirportIndex = 0;
     std::uint8_t m_nExtraByte = 0;
-    std::vector<unsigned char> m_packed;
-    // Bytes of the packed area after the end-of-record mark, written back as read.
-    std::size_t m_nTrailingOffset = 0;
     int m_nProcedureCount = 0;
     int m_nSegmentCount = 0;
     int m_nLegCount = 0;
-    std::unique_ptr<CProcElementBlock<CPDRProcedure>> m_procBlock;
-    std::unique_ptr<CProcElementBlock<CProceduralSegment>> m_segBlock;
-    std::unique_ptr<CProcElementBlock<CProceduralLegRecord>> m_legBlock;
-    // The runs of pointers that segment and leg lists of a read record view.
-    std::vector<CProceduralSegment*> m_segRefs;
-    std::vector<CProceduralLegRecord*> m_legRefs;
+    std::unique_ptr<CPackedStore> m_pStore;
     CProcRefList<CPDRProcedure> m_procedures;
 
 private:

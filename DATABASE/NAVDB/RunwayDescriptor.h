@@ -77,10 +77,14 @@ public:
 
 private:
     std::uint8_t m_nDesignator = 0;
-    CDbLatLon m_lat;
-    CDbLatLon m_lon;
+    CPackedLatLon m_lat;
+    CPackedLatLon m_lon;
     std::uint16_t m_nElevationWord = 1500;
     std::int16_t m_nHeadingWord = 0;
     std::int32_t m_bHeadingPresent = 0;
     std::uint16_t m_nLength = 0;
 };
+
+// Fields only: a block of runways is freed as a whole.
+template <>
+inline constexpr bool kRecordFreedWithBlock<CRunwayDescriptor> = true;

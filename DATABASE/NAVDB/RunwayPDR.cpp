@@ -15,41 +15,79 @@ constexpr int kChunk = 64;
 
 IMPLEMENT_DYNCREATE(CRunwayPDR, CProceduralDataRecord)
 
-CRunwayPDR::CRunwayPDR(const CRunwayPDR& other) : CProceduralDataRecord(other), m_runways(other.m_runways) {}
+CRunwayPDR::CRunwayPDR(const CRunwayPDR& other)
+    : CProceduralDataRecord(other), m_owned(other.begin(), other.end())
+{
+    m_pRunways = m_owned.data();
+    m_nRunways = static_cast<int>(m_owned.size());
+}
+
+void CRunwayPDR::OwnRunways()
+{
+    if (!m_bBorrowed)
+        return;
+    m_owned.assign(begin(), end());
+    m_pRunways = m_owned.data();
+    m_bBorrowed = false;
+}
 
 void CRunwayPDR::Serialize(CArchive& ar)
 {
-    const int h = GetHeaderLength();
-    unsigned char b[kRunway * kChunk];
     if (ar.IsStoring()) {
+        const int h = GetHeaderLength();
+        unsigned char b[kRunway * kChunk];
         WriteHeader(ar, h, GetPackedLength());
+        const auto total = static_cast<std::size_t>(m_nRunways);
         std::size_t i = 0;
-        while (i < m_runways.size()) {
+        while (i < total) {
             std::size_t n = 0;
-            for (; n < kChunk && i < m_runways.size(); ++n, ++i)
-                m_runways[i].Pack(b + n * kRunway);
+            for (; n < kChunk && i < total; ++n, ++i)
+                m_pRunways[i].Pack(b + n * kRunway);
             ar.Write(b, n * kRunway);
         }
         return;
     }
+    ReadList(ar, nullptr);
+}
+
+void CRunwayPDR::ReadInto(CArchive& ar, TRecordBlock<CRunwayDescriptor>& room)
+{
+    ReadList(ar, &room);
+}
+
+void CRunwayPDR::ReadList(CArchive& ar, TRecordBlock<CRunwayDescriptor>* room)
+{
+    const int h = GetHeaderLength();
     ReadHeader(ar, h, [](int length, int header) { return (length - header) % kRunway == 0; });
     const int count = (m_nRecordLength - h) / kRunway;
-    m_runways.clear();
-    m_runways.resize(static_cast<std::size_t>(count));
+    m_owned.clear();
+    m_pRunways = nullptr;
+    m_nRunways = 0;
+    m_bBorrowed = room != nullptr;
+    if (room) {
+        if (static_cast<std::size_t>(count) > room->Capacity() - room->Built())
+            throw CArchiveException(CArchiveException::badIndex);
+        m_pRunways = room->Data() + room->Built();
+    } else {
+        m_owned.resize(static_cast<std::size_t>(count));
+        m_pRunways = m_owned.data();
+    }
+    unsigned char b[kRunway * kChunk];
     for (int i = 0; i < count;) {
         const int n = std::min(kChunk, count - i);
         ar.ReadExact(b, static_cast<std::size_t>(n) * kRunway);
         for (int k = 0; k < n; ++k, ++i) {
-            CRunwayDescriptor& runway = m_runways[static_cast<std::size_t>(i)];
+            CRunwayDescriptor& runway = room ? room->Emplace() : m_pRunways[i];
             runway.SetOwner(m_pOwner);
             runway.Unpack(b + k * kRunway);
+            m_nRunways = i + 1;
         }
     }
 }
 
 std::uint16_t CRunwayPDR::GetPackedLength() const
 {
-    return static_cast<std::uint16_t>(m_runways.size() * kRunway +
+    return static_cast<std::uint16_t>(static_cast<std::size_t>(m_nRunways) * kRunway +
                                       static_cast<std::size_t>(GetHeaderLength()));
 }
 
@@ -59,7 +97,7 @@ CRunwayDescriptor* CRunwayPDR::GetRunway(int index) const
     MDN_ASSERT(kSrc, inside);
     if (!inside)
         throw CInvalidArgException();
-    return &m_runways[static_cast<std::size_t>(index)];
+    return m_pRunways + index;
 }
 
 std::string CRunwayPDR::GetProcID(int index) const
@@ -74,10 +112,13 @@ void CRunwayPDR::CopyRunwayTo(int index, CRunwayDescriptor& target) const
 
 bool CRunwayPDR::AddRunway(const CRunwayDescriptor& runway)
 {
-    if ((m_runways.size() + 1) * kRunway + 6 > 0xFFFF)
+    if ((static_cast<std::size_t>(m_nRunways) + 1) * kRunway + 6 > 0xFFFF)
         return false;
-    m_runways.push_back(runway);
-    m_runways.back().SetOwner(m_pOwner);
+    OwnRunways();
+    m_owned.push_back(runway);
+    m_owned.back().SetOwner(m_pOwner);
+    m_pRunways = m_owned.data();
+    m_nRunways = static_cast<int>(m_owned.size());
     return true;
 }
 
@@ -85,7 +126,10 @@ bool CRunwayPDR::RemoveRunway(int index)
 {
     if (index < 0 || index >= GetRunwayCount())
         return false;
-    m_runways.erase(m_runways.begin() + index);
+    OwnRunways();
+    m_owned.erase(m_owned.begin() + index);
+    m_pRunways = m_owned.data();
+    m_nRunways = static_cast<int>(m_owned.size());
     return true;
 }
 
@@ -98,7 +142,7 @@ std::string CRunwayPDR::GetInfo(const CVkrDatabaseKey& key) const
     MDN_ASSERT(kSrc, inside);
     if (!inside)
         return {};
-    const CRunwayDescriptor& runway = m_runways[static_cast<std::size_t>(index)];
+    const CRunwayDescriptor& runway = m_pRunways[index];
     return "Runway: " + runway.GetID() + "\nLat: " + runway.GetLat().GetString() +
            "\nLon: " + runway.GetLon().GetString();
 }
@@ -113,7 +157,7 @@ void CRunwayPDR::FindProcedureKey(const ProcKeyWhat& what, CVkrDatabaseKey& key)
         const auto code =
             static_cast<std::uint8_t>(code16 ? *code16 : static_cast<unsigned char>((*text)[0]));
         for (int i = 0; i < GetRunwayCount(); ++i) {
-            if (m_runways[static_cast<std::size_t>(i)].GetDesignatorCode() == code) {
+            if (m_pRunways[i].GetDesignatorCode() == code) {
                 key.m_nPart[2] = i;
                 break;
             }
@@ -127,7 +171,7 @@ void CRunwayPDR::FindProcedureKey(const ProcKeyWhat& what, CVkrDatabaseKey& key)
 
 void CRunwayPDR::ListRunwayTransitionNames(int, CStringArray& names) const
 {
-    for (const CRunwayDescriptor& runway : m_runways)
+    for (const CRunwayDescriptor& runway : *this)
         names.push_back(runway.GetDesignatorText());
 }
 

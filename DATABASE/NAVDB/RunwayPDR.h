@@ -8,6 +8,8 @@
 #include "DATABASE/NAVDB/RunwayDescriptor.h"
 
 class CDatabaseSet;
+template <class Rec>
+class TRecordBlock;
 
 // The runway list of one airport: the procedural record header, then
 // (L - H) / 17 runway descriptors (H = 6 in system types 2 and 3, else 5).
@@ -24,6 +26,10 @@ public:
     // is no whole number of runways, or an airport type code that is no
     // airport's, fails with CArchiveException(badIndex).
     void Serialize(CArchive& ar) override;
+    // Reads as Serialize does, the runways built in the database's block
+    // (room for them all; a list needing more than is left fails as a bad
+    // length does). The list refers to them there until it is changed.
+    void ReadInto(CArchive& ar, TRecordBlock<CRunwayDescriptor>& room);
     using CProceduralDataRecord::GetProcID;
     // Designator text of the runway at that index.
     std::string GetProcID(int index) const override;
@@ -44,13 +50,26 @@ public:
     std::string GetAirportIdent(const CDatabaseSet* set) const;
     // Outside [0, count): assertion and CInvalidArgException.
     CRunwayDescriptor* GetRunway(int index) const;
-    int GetRunwayCount() const { return static_cast<int>(m_runways.size()); }
+    int GetRunwayCount() const { return m_nRunways; }
     // Appends a copy owned by this list's database; false when the record
     // length would pass 16 bits.
     bool AddRunway(const CRunwayDescriptor& runway);
     bool RemoveRunway(int index);
 
 private:
-    // Mutable so that lookups may hand out runway pointers from const lists.
-    mutable std::vector<CRunwayDescriptor> m_runways;
+    // Reads the list; its runways go to room, or to the list's own storage.
+    void ReadList(CArchive& ar, TRecordBlock<CRunwayDescriptor>* room);
+    // Before a change: runways that lie in the database's block are copied
+    // into the list's own storage.
+    void OwnRunways();
+    const CRunwayDescriptor* begin() const { return m_pRunways; }
+    const CRunwayDescriptor* end() const { return m_pRunways + m_nRunways; }
+
+    // The runways: in m_owned, or in the block of the database that read
+    // the list (m_bBorrowed). Lookups hand out non-const runway pointers
+    // from const lists.
+    CRunwayDescriptor* m_pRunways = nullptr;
+    int m_nRunways = 0;
+    bool m_bBorrowed = false;
+    std::vector<CRunwayDescriptor> m_owned;
 };

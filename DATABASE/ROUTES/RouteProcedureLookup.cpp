@@ -6,7 +6,9 @@
 #include "DATABASE/FRAMEWORK/DatabaseSet.h"
 #include "DATABASE/NAVDB/PDRProcedure.h"
 #include "DATABASE/NAVDB/ProceduralSegment.h"
+#include "DATABASE/ROUTES/RouteRefDBRec.h"
 #include "DATABASE/ROUTES/RouteStorage.h"
+#include "foundation/DbLatLon.h"
 #include "foundation/ErrLog.h"
 #include "platform/core/Exceptions.h"
 
@@ -119,4 +121,19 @@ bool AddSegmentRows(CDatabaseSet* set, const CVkrDatabaseKey& segKey, CRouteElLi
         return false;
     seg->GetRouteDisplayRec(set, row, segKey);
     return true;
+}
+
+CVkrDatabaseKey FindReferencedProcedure(CDatabaseSet* set, std::uint16_t navType,
+                                        const CRouteRefDBRec& reference, const std::string& name)
+{
+    const int refType = reference.GetElementType();
+    MDN_ASSERT(kSrc, refType == kElemOrigin || refType == kElemDest);
+    CDbLatLon lat, lon;
+    reference.GetDbLat(lat);
+    reference.GetDbLon(lon);
+    const CVkrDatabaseKey airport =
+        set->FindKey(reference.GetID(), lat, lon, 0xFFFFFFFFu, reference.GetNavType());
+    if (airport.IsNull(0))
+        return airport;
+    return BuildProcedureKey(set, navType, airport, name);
 }

@@ -9,6 +9,7 @@ class CDatabaseSet;
 class CProceduralSegment;
 class CPDRProcedure;
 class CRouteElListRec;
+class CRouteRefDBRec;
 
 // Lookups of a procedure element (SID, STAR, approach) by name, shared by
 // its bodies. Keys are built step by step through the set's GetProceduralKey.
@@ -28,6 +29,11 @@ enum class ProcLookup { found, noDatabase, noAirportRecord, noProcedure };
 // the member of navType; null when a step finds nothing (why says which).
 CVkrDatabaseKey BuildProcedureKey(CDatabaseSet* set, std::uint16_t navType, const CVkrDatabaseKey& entryKey,
                                   const std::string& name, ProcLookup* why = nullptr);
+// The procedure called name at the airport a route reference names (an
+// origin or destination), found again in set; null when the airport or the
+// procedure is gone.
+CVkrDatabaseKey FindReferencedProcedure(CDatabaseSet* set, std::uint16_t navType,
+                                        const CRouteRefDBRec& reference, const std::string& name);
 // The procedure-level key (parts 3 and 4 cleared) with a segment looked up
 // by name plus route-type character (empty name and no character: the
 // first common segment); null when none.

@@ -307,16 +307,7 @@ int CRouteSidStarBody::CheckAgainstNavDB(std::uint16_t navType, CDatabaseSet* se
 {
     if (!set || !reference)
         return CRouteRefDBRec::statusGone;
-    const int refType = reference->GetElementType();
-    MDN_ASSERT(kSrc, refType == kElemOrigin || refType == kElemDest);
-    CDbLatLon lat, lon;
-    reference->GetDbLat(lat);
-    reference->GetDbLon(lon);
-    const CVkrDatabaseKey airport =
-        set->FindKey(reference->GetID(), lat, lon, 0xFFFFFFFFu, reference->GetNavType());
-    if (airport.IsNull(0))
-        return CRouteRefDBRec::statusGone;
-    const CVkrDatabaseKey proc = BuildProcedureKey(set, navType, airport, GetIdent());
+    const CVkrDatabaseKey proc = FindReferencedProcedure(set, navType, *reference, GetIdent());
     if (proc.IsNull(0))
         return CRouteRefDBRec::statusGone;
     if (!m_strTransition.empty()) {

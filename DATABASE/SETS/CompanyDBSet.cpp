@@ -547,11 +547,7 @@ bool CCompanyDBSet::GetRecordCopyByKey(const CVkrDatabaseKey& key, std::unique_p
 
 CBaseDBRec* CCompanyDBSet::GetRecord(const CVkrDatabaseKey& key) const
 {
-    if (key.IsNull(0))
-        return nullptr;
-    if (key.m_nKind == CVkrDatabaseKey::kindCompany)
-        return CDatabaseSet::GetRecord(key);
-    return m_pJep ? m_pJep->GetRecord(key) : nullptr;
+    return GetRecordRouted(key, CVkrDatabaseKey::kindCompany);
 }
 
 CVkrDatabaseKey CCompanyDBSet::MakeKey(std::uint16_t type, int recordIndex, int subIndex) const

@@ -697,11 +697,7 @@ bool CPilotDBSet::GetRecordCopyByKey(const CVkrDatabaseKey& key, std::unique_ptr
 
 CBaseDBRec* CPilotDBSet::GetRecord(const CVkrDatabaseKey& key) const
 {
-    if (key.IsNull(0))
-        return nullptr;
-    if (key.m_nKind == CVkrDatabaseKey::kindPilot)
-        return CDatabaseSet::GetRecord(key);
-    return m_pJep ? m_pJep->GetRecord(key) : nullptr;
+    return GetRecordRouted(key, CVkrDatabaseKey::kindPilot);
 }
 
 CVkrDatabaseKey CPilotDBSet::MakeKey(std::uint16_t type, int recordIndex, int subIndex) const

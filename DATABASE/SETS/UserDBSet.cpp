@@ -313,9 +313,16 @@ bool CUserDBSet::GetRecordCopyByKey(const CVkrDatabaseKey& key, std::unique_ptr<
 
 CBaseDBRec* CUserDBSet::GetRecord(const CVkrDatabaseKey& key) const
 {
+    if (key.m_nKind == CVkrDatabaseKey::kindPilot)
+        return GetRecordRouted(key, CVkrDatabaseKey::kindPilot);
+    return GetRecordRouted(key, CVkrDatabaseKey::kindCompany);
+}
+
+CBaseDBRec* CUserDBSet::GetRecordRouted(const CVkrDatabaseKey& key, int ownKind) const
+{
     if (key.IsNull(0))
         return nullptr;
-    if (key.m_nKind == CVkrDatabaseKey::kindPilot || key.m_nKind == CVkrDatabaseKey::kindCompany)
+    if (key.m_nKind == ownKind)
         return CDatabaseSet::GetRecord(key);
     return m_pJep ? m_pJep->GetRecord(key) : nullptr;
 }

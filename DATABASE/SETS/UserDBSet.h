@@ -38,6 +38,9 @@ public:
     // Keys of kinds 1 and 2 address the members, other kinds the navigation set.
     bool GetRecordCopyByKey(const CVkrDatabaseKey& key, std::unique_ptr<CBaseDBRec>& out) const override;
     CBaseDBRec* GetRecord(const CVkrDatabaseKey& key) const override;
+    // A key of kind ownKind from this set's members, any other from the
+    // navigation set; null for a null key.
+    CBaseDBRec* GetRecordRouted(const CVkrDatabaseKey& key, int ownKind) const;
     CVkrDatabaseKey MakeKey(std::uint16_t type, int recordIndex, int subIndex) const override;
     std::uint16_t GetKeyType(const CVkrDatabaseKey& key) const override;
     int GetHeaderSize() const override;

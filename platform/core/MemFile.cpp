@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
+#include <ctime>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -20,7 +21,33 @@ struct CDescriptor {
         }
     }
 };
+
+// File times come from a clock that advances in ticks of up to 10 ms: a
+// file changed again within the tick of its last change keeps its times.
+// Bytes read within that distance of the file's last change are not
+// trusted to be its last version.
+constexpr std::int64_t kTimeTickNs = 20'000'000;
+
+bool IsRecent(const timespec& t, const timespec& now)
+{
+    const std::int64_t ns = (static_cast<std::int64_t>(now.tv_sec) - t.tv_sec) * 1'000'000'000 +
+                            (static_cast<std::int64_t>(now.tv_nsec) - t.tv_nsec);
+    return ns < kTimeTickNs;
+}
 }  // namespace
+
+CMemFile::CIdentity CMemFile::IdentityOf(const struct stat& st)
+{
+    CIdentity id;
+    id.dev = static_cast<std::uint64_t>(st.st_dev);
+    id.ino = static_cast<std::uint64_t>(st.st_ino);
+    id.size = st.st_size > 0 ? static_cast<std::uint64_t>(st.st_size) : 0;
+    id.mtimeSec = st.st_mtim.tv_sec;
+    id.mtimeNsec = st.st_mtim.tv_nsec;
+    id.ctimeSec = st.st_ctim.tv_sec;
+    id.ctimeNsec = st.st_ctim.tv_nsec;
+    return id;
+}
 
 void CMemFile::Reserve(std::size_t size, std::size_t keep)
 {
@@ -36,6 +63,8 @@ void CMemFile::Reserve(std::size_t size, std::size_t keep)
 bool CMemFile::Open(const std::string& path, CFileException::Cause* cause)
 {
     Abort();
+    m_bKept = false;
+    m_resultKey.clear();
     const auto fail = [cause](int err) {
         if (cause)
             *cause = CauseFromErrno(err);
@@ -44,6 +73,8 @@ bool CMemFile::Open(const std::string& path, CFileException::Cause* cause)
     CDescriptor file{::open(path.c_str(), O_RDONLY | O_CLOEXEC)};
     if (file.fd < 0)
         return fail(errno);
+    timespec now{};
+    ::clock_gettime(CLOCK_REALTIME, &now);
     struct stat st {};
     if (::fstat(file.fd, &st) != 0)
         return fail(errno);
@@ -68,7 +99,56 @@ bool CMemFile::Open(const std::string& path, CFileException::Cause* cause)
     m_pos = 0;
     m_strPath = path;
     m_bOpen = true;
+    // Kept for Reopen only when the bytes are the whole file as found.
+    m_identity = IdentityOf(st);
+    m_strKeptPath = path;
+    m_nKept = size;
+    m_bKept = m_identity.size == size && !IsRecent(st.st_mtim, now) && !IsRecent(st.st_ctim, now);
     return true;
+}
+
+bool CMemFile::Reopen(CFileException::Cause* cause)
+{
+    if (m_strKeptPath.empty()) {
+        if (cause)
+            *cause = CFileException::fileNotFound;
+        return false;
+    }
+    struct stat st {};
+    if (m_bKept && ::stat(m_strKeptPath.c_str(), &st) == 0 && IdentityOf(st) == m_identity) {
+        m_size = m_nKept;
+        m_pos = 0;
+        m_strPath = m_strKeptPath;
+        m_bOpen = true;
+        return true;
+    }
+    const std::string path = m_strKeptPath;
+    return Open(path, cause);
+}
+
+void CMemFile::KeepResult(const void* key, std::size_t keyLength, int result)
+{
+    m_resultKey.assign(static_cast<const char*>(key), keyLength);
+    m_nResult = result;
+}
+
+bool CMemFile::FindResult(const void* key, std::size_t keyLength, int& result) const
+{
+    if (m_resultKey.empty() || m_resultKey.size() != keyLength ||
+        std::memcmp(m_resultKey.data(), key, keyLength) != 0)
+        return false;
+    result = m_nResult;
+    return true;
+}
+
+void CMemFile::Release()
+{
+    Abort();
+    m_data.reset();
+    m_capacity = 0;
+    m_nKept = 0;
+    m_bKept = false;
+    m_resultKey.clear();
 }
 
 void CMemFile::Close()

@@ -7,11 +7,18 @@
 
 #include "platform/core/File.h"
 
+struct stat;
+
 // A file read whole into memory by one open, one size query and one read;
 // Read, Seek, GetPosition and GetLength are then served from memory with
 // the results a CFile gives on the same bytes. Read-only: Write throws
 // CFileException(accessDenied). The buffer outlives Close, so that one
 // CMemFile reads file after file into the same memory.
+//
+// The bytes of the last file read are kept after Close: Reopen serves them
+// again without reading while the file on disk is still the one read (same
+// device, inode, size, modification and change times), and reads it again
+// otherwise.
 class CMemFile : public CFile {
 public:
     CMemFile() = default;
@@ -20,6 +27,10 @@ public:
     // Reads the file at an absolute path; false (and the cause) when it
     // cannot be opened or read. Hides CFile::Open: a memory file is read-only.
     bool Open(const std::string& path, CFileException::Cause* cause = nullptr);
+    // Opens the last file read again: from the kept bytes when the file is
+    // unchanged, else by reading it anew (Open). False when nothing was read
+    // yet or reading fails.
+    bool Reopen(CFileException::Cause* cause = nullptr);
     void Close() override;
     void Abort() noexcept override;
     bool IsOpen() const override { return m_bOpen; }
@@ -38,7 +49,22 @@ public:
     // start in memory; count receives how many there are (fewer at the end).
     const unsigned char* ReadInPlace(std::size_t& count);
 
+    // One result computed from the bytes (a check), kept with a key that
+    // names what was computed until other bytes are read.
+    void KeepResult(const void* key, std::size_t keyLength, int result);
+    bool FindResult(const void* key, std::size_t keyLength, int& result) const;
+
+    // Frees the bytes (a reused object keeps its memory otherwise).
+    void Release();
+
 private:
+    // What identifies the version of a file that was read.
+    struct CIdentity {
+        std::uint64_t dev = 0, ino = 0, size = 0;
+        std::int64_t mtimeSec = 0, mtimeNsec = 0, ctimeSec = 0, ctimeNsec = 0;
+        bool operator==(const CIdentity&) const = default;
+    };
+    static CIdentity IdentityOf(const struct stat& st);
     // Room for at least size bytes, keeping the first keep of them.
     void Reserve(std::size_t size, std::size_t keep);
 
@@ -47,4 +73,11 @@ private:
     std::size_t m_size = 0;
     std::size_t m_pos = 0;
     bool m_bOpen = false;
+    // The bytes kept after Close and the file they came from.
+    std::size_t m_nKept = 0;
+    bool m_bKept = false;
+    CIdentity m_identity;
+    std::string m_strKeptPath;
+    std::string m_resultKey;
+    int m_nResult = 0;
 };

@@ -1,30 +1,162 @@
+#include <atomic>
 #include <benchmark/benchmark.h>
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <malloc.h>
 #include <map>
 #include <memory>
+#include <new>
 #include <sys/resource.h>
 
 #include "DATABASE/NAVDB/JeppesenDBSet.h"
 #include "NavDbBuilder.h"
+#include "NavDbOurAirports.h"
 #include "platform/core/File.h"
 #include "support/TempDir.h"
 
-// Loading a large navigation database (200,000 waypoints, 20,000 navaids
-// and NDBs, 30,000 airports with runways, over ten regions) with every
-// check, against a plain read of the same files through CFile in 64 KiB blocks.
-// "faults" counts the minor page faults of one load: memory the load touches
-// that the process had not touched before (or had handed back since).
+// Loading a navigation database with every check, side by side in one run
+// with a plain read of the same files (CFile, 64 KiB blocks), and destroying
+// it. Folders: the builder's large folder in groups 0, 2 and 3 (200,000
+// waypoints, 20,000 navaids and NDBs, 30,000 airports with two runways
+// each, over ten regions), and a world-scale folder made from the public
+// world lists of airports, runways and navaids when they are at hand
+// ($MDN_WORLD_LISTS, else ../shared/data/ourairports beside the source
+// tree) with 200,000 synthetic waypoints, else the large folder of group 2.
+//
+// Counters (per load): read_ms, load_ms, ratio = load / read, destroy_ms
+// in processor time of the thread (the machine may be shared), wall_ratio
+// the same ratio in elapsed time;
+// file_MB; live_MB the heap the loaded set keeps, peak_MB the most heap in
+// use during the load, each also per file byte (live_x, peak_x); faults the
+// minor page faults of one load.
+
 namespace {
+std::atomic<std::int64_t> g_live{0};
+std::atomic<std::int64_t> g_peak{0};
+
+void Count(void* p)
+{
+    const auto n = static_cast<std::int64_t>(malloc_usable_size(p));
+    const std::int64_t now = g_live.fetch_add(n, std::memory_order_relaxed) + n;
+    std::int64_t peak = g_peak.load(std::memory_order_relaxed);
+    while (now > peak && !g_peak.compare_exchange_weak(peak, now, std::memory_order_relaxed)) {
+    }
+}
+
+void* Allocate(std::size_t n)
+{
+    void* p = std::malloc(n ? n : 1);
+    if (!p)
+        throw std::bad_alloc();
+    Count(p);
+    return p;
+}
+
+void* AllocateAligned(std::size_t n, std::align_val_t align)
+{
+    const auto a = static_cast<std::size_t>(align);
+    void* p = std::aligned_alloc(a, (n + a - 1) / a * a);
+    if (!p)
+        throw std::bad_alloc();
+    Count(p);
+    return p;
+}
+
+void Release(void* p)
+{
+    if (!p)
+        return;
+    g_live.fetch_sub(static_cast<std::int64_t>(malloc_usable_size(p)), std::memory_order_relaxed);
+    std::free(p);
+}
+}  // namespace
+
+void* operator new(std::size_t n)
+{
+    return Allocate(n);
+}
+void* operator new[](std::size_t n)
+{
+    return Allocate(n);
+}
+void* operator new(std::size_t n, std::align_val_t a)
+{
+    return AllocateAligned(n, a);
+}
+void* operator new[](std::size_t n, std::align_val_t a)
+{
+    return AllocateAligned(n, a);
+}
+void operator delete(void* p) noexcept
+{
+    Release(p);
+}
+void operator delete[](void* p) noexcept
+{
+    Release(p);
+}
+void operator delete(void* p, std::size_t) noexcept
+{
+    Release(p);
+}
+void operator delete[](void* p, std::size_t) noexcept
+{
+    Release(p);
+}
+void operator delete(void* p, std::align_val_t) noexcept
+{
+    Release(p);
+}
+void operator delete[](void* p, std::align_val_t) noexcept
+{
+    Release(p);
+}
+void operator delete(void* p, std::size_t, std::align_val_t) noexcept
+{
+    Release(p);
+}
+void operator delete[](void* p, std::size_t, std::align_val_t) noexcept
+{
+    Release(p);
+}
+
+namespace {
+constexpr int kWorld = -1;
+
+std::string WorldLists()
+{
+    if (const char* env = std::getenv("MDN_WORLD_LISTS"))
+        return env;
+    return std::string(MDN_SOURCE_DIR) + "/../shared/data/ourairports";
+}
+
 struct Folder {
     CTempDir dir;
     std::vector<std::string> paths;
     std::int64_t bytes = 0;
+    std::string what;
     explicit Folder(int group)
     {
-        CLargeNavDbSpec spec;
-        spec.group = group;
         CNavDbDescription desc;
-        MakeLargeNavDb(spec, desc);
         std::string error;
+        const std::string lists = WorldLists();
+        std::error_code ec;
+        if (group == kWorld && std::filesystem::exists(lists + "/runways.csv", ec)) {
+            std::string text;
+            COurAirportsCounts n;
+            if (!OurAirportsDescription(lists, 2, 200000, text, error, &n) ||
+                !ParseNavDbDescription(text, desc, error))
+                throw std::runtime_error(error);
+            what = "world lists: " + std::to_string(n.airports) + " airports, " + std::to_string(n.runways) +
+                   " runway ends, " + std::to_string(n.navaids + n.ndbs) + " navaids, " +
+                   std::to_string(n.waypoints) + " waypoints";
+        } else {
+            CLargeNavDbSpec spec;
+            spec.group = group == kWorld ? 2 : group;
+            MakeLargeNavDb(spec, desc);
+            what = group == kWorld ? "large folder (no world lists)" : "large folder";
+        }
         std::vector<std::string> names;
         if (!WriteNavDbFolder(desc, dir.Path(), error, &names))
             throw std::runtime_error(error);
@@ -45,41 +177,87 @@ Folder& FolderOf(int group)
     return *f;
 }
 
+void PlainRead(const Folder& f, std::vector<unsigned char>& buf)
+{
+    for (const auto& p : f.paths) {
+        CFile file(p, CFile::modeRead);
+        while (file.Read(buf.data(), buf.size()) == buf.size()) {
+        }
+        benchmark::DoNotOptimize(buf.data());
+    }
+}
+
+double Ms(std::chrono::steady_clock::duration d)
+{
+    return std::chrono::duration<double, std::milli>(d).count();
+}
+
+// Processor time of this thread, milliseconds.
+double CpuMs()
+{
+    timespec t{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    return static_cast<double>(t.tv_sec) * 1e3 + static_cast<double>(t.tv_nsec) / 1e6;
+}
+
+// Each iteration: plain read, load, destroy.
 void BM_LoadDirectory(benchmark::State& state)
 {
     Folder& f = FolderOf(static_cast<int>(state.range(0)));
+    using Clock = std::chrono::steady_clock;
+    std::vector<unsigned char> buf(64 * 1024);
+    double readMs = 0, loadMs = 0, destroyMs = 0, wallRead = 0, wallLoad = 0;
+    std::int64_t live = 0, peak = 0;
+    long faults = 0;
     int members = 0;
-    rusage before{}, after{};
-    getrusage(RUSAGE_SELF, &before);
     for (auto _ : state) {
-        CJeppesenDBSet set;
+        const auto t0 = Clock::now();
+        const double c0 = CpuMs();
+        PlainRead(f, buf);
+        const double c1 = CpuMs();
+        const auto t1 = Clock::now();
+        rusage before{}, after{};
+        getrusage(RUSAGE_SELF, &before);
+        const std::int64_t base = g_live.load();
+        g_peak.store(base);
+        auto set = std::make_unique<CJeppesenDBSet>();
         int cancel = 0;
-        if (set.LoadDirectory(f.dir.Path(), nullptr, nullptr, nullptr, &cancel, false) != 0)
+        const auto t2 = Clock::now();
+        const double c2 = CpuMs();
+        if (set->LoadDirectory(f.dir.Path(), nullptr, nullptr, nullptr, &cancel, false) != 0)
             state.SkipWithError("load failed");
-        members = set.GetDatabaseCount();
+        const double c3 = CpuMs();
+        const auto t3 = Clock::now();
+        getrusage(RUSAGE_SELF, &after);
+        live = g_live.load() - base;
+        peak = g_peak.load() - base;
+        members = set->GetDatabaseCount();
+        const double c4 = CpuMs();
+        set.reset();
+        const double c5 = CpuMs();
+        readMs += c1 - c0;
+        loadMs += c3 - c2;
+        destroyMs += c5 - c4;
+        wallRead += Ms(t1 - t0);
+        wallLoad += Ms(t3 - t2);
+        faults += after.ru_minflt - before.ru_minflt;
     }
-    getrusage(RUSAGE_SELF, &after);
-    state.counters["faults"] =
-        static_cast<double>(after.ru_minflt - before.ru_minflt) / static_cast<double>(state.iterations());
-    state.SetBytesProcessed(state.iterations() * f.bytes);
+    const auto n = static_cast<double>(state.iterations());
+    const double mb = static_cast<double>(f.bytes) / 1e6;
+    state.SetLabel(f.what);
+    state.counters["read_ms"] = readMs / n;
+    state.counters["load_ms"] = loadMs / n;
+    state.counters["ratio"] = readMs > 0 ? loadMs / readMs : 0;
+    state.counters["destroy_ms"] = destroyMs / n;
+    state.counters["wall_ratio"] = wallRead > 0 ? wallLoad / wallRead : 0;
+    state.counters["file_MB"] = mb;
+    state.counters["live_MB"] = static_cast<double>(live) / 1e6;
+    state.counters["live_x"] = static_cast<double>(live) / static_cast<double>(f.bytes);
+    state.counters["peak_MB"] = static_cast<double>(peak) / 1e6;
+    state.counters["peak_x"] = static_cast<double>(peak) / static_cast<double>(f.bytes);
+    state.counters["faults"] = static_cast<double>(faults) / n;
     state.counters["files"] = static_cast<double>(f.paths.size());
     state.counters["members"] = members;
-    state.counters["MB"] = static_cast<double>(f.bytes) / 1e6;
 }
-BENCHMARK(BM_LoadDirectory)->Arg(0)->Arg(2)->Arg(3)->Unit(benchmark::kMillisecond);
-
-void BM_PlainRead(benchmark::State& state)
-{
-    Folder& f = FolderOf(static_cast<int>(state.range(0)));
-    std::vector<unsigned char> buf(64 * 1024);
-    for (auto _ : state)
-        for (const auto& p : f.paths) {
-            CFile file(p, CFile::modeRead);
-            while (file.Read(buf.data(), buf.size()) == buf.size()) {
-            }
-            benchmark::DoNotOptimize(buf.data());
-        }
-    state.SetBytesProcessed(state.iterations() * f.bytes);
-}
-BENCHMARK(BM_PlainRead)->Arg(0)->Arg(2)->Arg(3)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_LoadDirectory)->Arg(0)->Arg(2)->Arg(3)->Arg(kWorld)->Unit(benchmark::kMillisecond);
 }  // namespace

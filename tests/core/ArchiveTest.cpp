@@ -1,5 +1,8 @@
+#include <chrono>
+#include <filesystem>
 #include <gtest/gtest.h>
 #include <numeric>
+#include <thread>
 
 #include "platform/core/Archive.h"
 #include "platform/core/MemFile.h"
@@ -118,6 +121,62 @@ TEST(MemFile, AnswersAsTheFileOnDisk)
     mem.Close();
     unsigned char c;
     EXPECT_THROW(mem.Read(&c, 1), CFileException);
+}
+
+TEST(MemFile, ReopenServesTheKeptBytesUntilTheFileChanges)
+{
+    CTempDir dir;
+    const std::string path = dir.File("f");
+    WriteAllBytes(path, std::vector<unsigned char>{1, 2, 3, 4});
+    CMemFile mem;
+    EXPECT_FALSE(mem.Reopen());  // nothing read yet
+    // Bytes read within a clock tick of the file's last change are read
+    // again (a change within the same tick keeps the file's times).
+    ASSERT_TRUE(mem.Open(path));
+    mem.KeepResult("k", 1, 7);
+    mem.Close();
+    ASSERT_TRUE(mem.Reopen());
+    int result = 0;
+    EXPECT_FALSE(mem.FindResult("k", 1, result));
+    mem.Close();
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    ASSERT_TRUE(mem.Open(path));
+    const unsigned char* kept = mem.GetData();
+    mem.KeepResult("k", 1, 7);
+    mem.Close();
+
+    // Unchanged: the same memory, the same remembered result, position 0.
+    ASSERT_TRUE(mem.Reopen());
+    EXPECT_EQ(mem.GetData(), kept);
+    EXPECT_EQ(mem.GetLength(), 4u);
+    EXPECT_EQ(mem.GetPosition(), 0u);
+    EXPECT_TRUE(mem.FindResult("k", 1, result));
+    EXPECT_EQ(result, 7);
+    EXPECT_FALSE(mem.FindResult("j", 1, result));
+    mem.Close();
+
+    // Rewritten with other bytes of the same length, longer, or replaced by
+    // another file: read again, results forgotten.
+    for (const std::vector<unsigned char>& bytes :
+         {std::vector<unsigned char>{9, 8, 7, 6}, std::vector<unsigned char>{5, 5, 5, 5, 5, 5}}) {
+        WriteAllBytes(path, bytes);
+        ASSERT_TRUE(mem.Reopen());
+        EXPECT_TRUE(std::equal(bytes.begin(), bytes.end(), mem.GetData()));
+        EXPECT_EQ(mem.GetLength(), bytes.size());
+        EXPECT_FALSE(mem.FindResult("k", 1, result));
+        mem.Close();
+    }
+    WriteAllBytes(dir.File("g"), std::vector<unsigned char>{4, 4});
+    std::filesystem::rename(dir.File("g"), path);
+    ASSERT_TRUE(mem.Reopen());
+    EXPECT_EQ(mem.GetLength(), 2u);
+    mem.Close();
+
+    // Removed: fails.
+    std::filesystem::remove(path);
+    EXPECT_FALSE(mem.Reopen());
+    mem.Release();
+    EXPECT_EQ(mem.GetData(), nullptr);
 }
 
 TEST(MemFile, ArchiveReadsStraightFromMemory)

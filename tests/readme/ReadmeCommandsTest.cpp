@@ -3,7 +3,6 @@
 #include <filesystem>
 #include <fstream>
 #include <gtest/gtest.h>
-#include <regex>
 #include <sstream>
 #include <sys/wait.h>
 
@@ -25,24 +24,49 @@ std::string ReadText(const std::string& path)
     return text.str();
 }
 
-// The commands of a text: indented code lines, and code spans that run
-// ./build.sh or the builder with arguments (a span naming a folder or a
-// file is no command).
+std::vector<std::string> Words(const std::string& text)
+{
+    std::istringstream in(text);
+    std::vector<std::string> words;
+    for (std::string w; in >> w;)
+        words.push_back(w);
+    return words;
+}
+
+std::string BaseName(const std::string& path)
+{
+    const std::size_t slash = path.rfind('/');
+    return slash == std::string::npos ? path : path.substr(slash + 1);
+}
+
+// Whether a text runs ./build.sh or the builder with arguments (a code span
+// naming a folder or a file is no command).
+bool IsCommand(const std::string& text)
+{
+    const std::vector<std::string> words = Words(text);
+    return words.size() >= 2 && (words[0] == "./build.sh" || BaseName(words[0]) == "navdbbuild");
+}
+
+// The commands of a text: indented code lines, and code spans that are commands.
 std::vector<std::string> Commands(const std::string& text)
 {
     std::vector<std::string> commands;
     std::istringstream lines(text);
     std::string line;
-    const std::regex span(R"(`([^`]*)`)");
-    const std::regex command(R"(^(\./build\.sh|(\S*/)?navdbbuild)\s+\S.*)");
     while (std::getline(lines, line)) {
         if (line.rfind("    ", 0) == 0 && line.find_first_not_of(' ') != std::string::npos) {
             commands.push_back(line.substr(line.find_first_not_of(' ')));
             continue;
         }
-        for (std::sregex_iterator it(line.begin(), line.end(), span), end; it != end; ++it)
-            if (std::regex_match((*it)[1].str(), command))
-                commands.push_back((*it)[1]);
+        for (std::size_t open = line.find('`'); open != std::string::npos;) {
+            const std::size_t close = line.find('`', open + 1);
+            if (close == std::string::npos)
+                break;
+            const std::string span = line.substr(open + 1, close - open - 1);
+            if (IsCommand(span))
+                commands.push_back(span);
+            open = line.find('`', close + 1);
+        }
     }
     return commands;
 }
@@ -71,22 +95,28 @@ CRunResult RunIn(const std::string& folder, const std::string& command)
 // the description and the folder filled in and each group choice spelt
 // out: [--group N] and [--group 0|2|3] give the command without it and
 // with each group.
-std::vector<std::pair<std::string, int>> Expand(std::string command, const std::string& description)
+std::vector<std::pair<std::string, int>> Expand(const std::string& command, const std::string& description)
 {
-    command = std::regex_replace(command, std::regex(R"(^\S*navdbbuild)"), "'" + kNavDbBuild + "'");
-    command = std::regex_replace(command, std::regex(R"(\bDESCRIPTION\b|\bexample\.nav\b)"),
-                                 "'" + description + "'");
-    command = std::regex_replace(command, std::regex(R"(\b(FOLDER|OUTDIR|OUT)\b)"), "out");
-    std::vector<std::pair<std::string, int>> runs;
-    const std::regex option(R"(\s*\[--group [^\]]*\])");
-    if (std::regex_search(command, option)) {
-        const std::string bare = std::regex_replace(command, option, "");
-        runs.emplace_back(bare, -1);
-        for (int group : {0, 2, 3})
-            runs.emplace_back(bare + " --group " + std::to_string(group), group);
-    } else {
-        runs.emplace_back(command, -1);
+    std::string line = "'" + kNavDbBuild + "'";
+    bool groupChoice = false;
+    const std::vector<std::string> words = Words(command);
+    for (std::size_t i = 1; i < words.size(); ++i) {
+        const std::string& w = words[i];
+        if (w == "[--group") {
+            groupChoice = true;
+            ++i;  // the choice ending in "]"
+        } else if (w == "DESCRIPTION" || w == "example.nav") {
+            line += " '" + description + "'";
+        } else if (w == "FOLDER" || w == "OUTDIR" || w == "OUT") {
+            line += " out";
+        } else {
+            line += " " + w;
+        }
     }
+    std::vector<std::pair<std::string, int>> runs{{line, -1}};
+    if (groupChoice)
+        for (int group : {0, 2, 3})
+            runs.emplace_back(line + " --group " + std::to_string(group), group);
     return runs;
 }
 }  // namespace

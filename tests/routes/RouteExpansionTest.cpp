@@ -1,1 +1,334 @@
+#include <cmath>
 #include <gtest/gtest.h>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "DATABASE/COMMON/JepUpdateList.h"
+#include "DATABASE/COMMON/RouteElList.h"
+#include "DATABASE/ROUTES/CompRouteDB.h"
+#include "DATABASE/ROUTES/CompRouteDBRec.h"
+#include "DATABASE/ROUTES/RouteAirwayBody.h"
+#include "DATABASE/ROUTES/RouteRefDBRec.h"
+#include "DATABASE/ROUTES/RouteSidStarBody.h"
+#include "DATABASE/ROUTES/RouteStorage.h"
+#include "RouteDbBuilder.h"
+#include "RouteFileSet.h"
+#include "RouteTestUtil.h"
+#include "foundation/Geodesy.h"
+#include "support/TestEnv.h"
+
+// Routes expanded into leg lists and checked against navigation data, on
+// builder-made navigation databases.
+namespace {
+constexpr double kDeg = 0.017453292519943295;
+
+// KAAA departs west over AAA; J1 runs BRAVO-CHARL-DELTA-ECHO-FOXTR; J2
+// FOXTR-GOLF; KBBB is reached by the STAR ARR1 from GOLF and the approach.
+const char* const kNav = R"(
+header group=%d expires=2030-01-28
+region USA
+airport KAAA 40.0 -100.0
+runway KAAA 27 40.0 -99.99 heading=270
+airport KBBB 40.0 -90.0
+runway KBBB 27 40.0 -89.99 heading=270
+vor AAA 40.2 -99.5 freq=113.3
+vor BBB 40.1 -90.5 freq=114.0
+enroute BRAVO 40.3 -98.0
+enroute CHARL 40.3 -97.0
+enroute DELTA 40.3 -96.0
+enroute ECHO 40.3 -95.0
+enroute FOXTR 40.3 -94.0
+enroute GOLF 40.2 -91.0
+enroute LONE 41.0 -95.0
+sid KAAA
+proc DEP1
+seg 0x10 rwy=27
+leg VA crs=270 alt2=2000
+seg 0x20
+leg DF fix=NAV:AAA
+seg 0x60 name=BRAVO
+leg TF fix=ENR:BRAVO
+star KBBB
+proc ARR1
+seg 0x60 name=GOLF
+leg IF fix=ENR:GOLF
+seg 0x20
+leg TF fix=NAV:BBB
+approach KBBB
+appr type=0x66 facility=NAV:BBB
+seg 0x70 rwy=27
+leg IF fix=NAV:BBB role=FACF
+leg TF fix=RWY:KBBB/27 role=EOA
+seg 0x80 name=GOLF
+leg IF fix=ENR:GOLF
+leg TF fix=NAV:BBB
+seg 0x90
+leg CA crs=270 alt2=2000
+airway J1 class=high fixes=BRAVO,CHARL,DELTA,ECHO,FOXTR
+airway J2 class=high fixes=FOXTR,GOLF
+)";
+
+struct Row {
+    int level;
+    std::string ident;
+    int unavailable;
+};
+
+std::vector<Row> Rows(const CRouteElList& list)
+{
+    std::vector<Row> rows;
+    for (int i = 0; i < list.GetSize(); ++i)
+        rows.push_back(
+            {list.GetAt(i)->GetLevel(), list.GetAt(i)->GetIdent(), list.GetAt(i)->IsUnavailable()});
+    return rows;
+}
+
+std::string Dump(const CRouteElList& list)
+{
+    std::string text;
+    for (const Row& r : Rows(list))
+        text += std::string(static_cast<std::size_t>(r.level) * 2, ' ') + r.ident +
+                (r.unavailable ? " !" : "") + "\n";
+    return text;
+}
+
+class RouteExpansion : public ::testing::Test {
+protected:
+    CScopedTimeZone tz{"UTC"};
+    CTempDir dir;
+    CJeppesenDBSet nav;
+    std::unique_ptr<CTestAppState> app;
+    std::unique_ptr<CRouteFileSet> routes;
+    std::string approach;
+
+    void SetUp() override
+    {
+        std::string error;
+        ASSERT_TRUE(MakeNavSet(kNav, 2, dir.File("nav"), nav, error)) << error;
+        app = std::make_unique<CTestAppState>(&nav);
+        routes = std::make_unique<CRouteFileSet>(&nav, false, 2);
+        CStringArray names;
+        CKeyList keys;
+        const CVkrDatabaseKey kbbb =
+            nav.FindKey("KBBB", CDbLatLon(40.0 * kDeg), CDbLatLon(-90.0 * kDeg), 0, 0xA2);
+        nav.ListApproaches(nav.MakeKey(0xAE, 0xFFFF, 0xFFFF), kbbb, 0, names, keys);
+        ASSERT_EQ(keys.GetSize(), 1);
+        approach = nav.GetRecord(*keys[0])->GetID();
+        for (char& c : approach)
+            if (c == ' ')
+                c = '_';
+    }
+
+    std::unique_ptr<CCompRouteDBRec> Route(const std::string& tokens)
+    {
+        std::string error;
+        auto route = BuildRoute("TEST", tokens, *routes, error);
+        EXPECT_NE(route, nullptr) << error;
+        return route;
+    }
+};
+}  // namespace
+
+namespace {
+// Great-circle distance on a sphere of the mean earth radius (a check
+// independent of the ellipsoidal solution; within half a percent of it).
+double Haversine(double lat1, double lon1, double lat2, double lon2)
+{
+    constexpr double kRadius = 6371008.8;
+    const double a =
+        std::pow(std::sin((lat2 - lat1) * kDeg / 2), 2) +
+        std::cos(lat1 * kDeg) * std::cos(lat2 * kDeg) * std::pow(std::sin((lon2 - lon1) * kDeg / 2), 2);
+    return 2 * kRadius * std::asin(std::sqrt(a));
+}
+
+std::vector<std::string> TopRows(const CRouteElList& list)
+{
+    std::vector<std::string> ids;
+    for (const Row& r : Rows(list))
+        if (r.level == 0)
+            ids.push_back(r.ident);
+    return ids;
+}
+
+// The identifiers of the child rows of the level-0 row with that identifier.
+std::vector<std::string> Children(const CRouteElList& list, const std::string& top)
+{
+    std::vector<std::string> ids;
+    const std::vector<Row> rows = Rows(list);
+    for (std::size_t i = 0; i < rows.size(); ++i) {
+        if (rows[i].level != 0 || rows[i].ident != top)
+            continue;
+        for (std::size_t j = i + 1; j < rows.size() && rows[j].level > 0; ++j)
+            if (rows[j].level == 1)
+                ids.push_back(rows[j].ident);
+    }
+    return ids;
+}
+}  // namespace
+
+TEST_F(RouteExpansion, FullRouteGivesTheHandMadeRows)
+{
+    auto route = Route("KAAA SID:DEP1/27/BRAVO BRAVO J1.FOXTR J2.GOLF STAR:ARR1//GOLF APPR:" + approach +
+                       "/GOLF KBBB");
+    ASSERT_NE(route, nullptr);
+    CRouteElList list;
+    route->BuildElList(routes.get(), list, 0);
+    SCOPED_TRACE(Dump(list));
+    std::string approachId = approach;
+    for (char& c : approachId)
+        if (c == '_')
+            c = ' ';
+    EXPECT_EQ(TopRows(list), (std::vector<std::string>{"KAAA", "27.DEP1.BRAVO", "BRAVO", "J1 . FOXTR",
+                                                       "J2 . GOLF", "GOLF.ARR1.", approachId, "KBBB"}));
+    // Airways from their entry to their exit.
+    EXPECT_EQ(Children(list, "J1 . FOXTR"),
+              (std::vector<std::string>{"BRAVO", "CHARL", "DELTA", "ECHO", "FOXTR"}));
+    EXPECT_EQ(Children(list, "J2 . GOLF"), (std::vector<std::string>{"FOXTR", "GOLF"}));
+    // The SID's runway transition carries its runway, its enroute transition its name.
+    const std::vector<std::string> sid = Children(list, "27.DEP1.BRAVO");
+    ASSERT_GE(sid.size(), 2u);
+    EXPECT_EQ(sid.front().substr(sid.front().size() - 3), " 27");
+    EXPECT_EQ(sid.back().substr(sid.back().size() - 6), " BRAVO");
+    // The approach enters at GOLF where the STAR ends at BBB, and ends at the
+    // runway, not at the airport: no link at either end.
+    const std::vector<std::string> appr = Children(list, approachId);
+    ASSERT_GE(appr.size(), 2u);
+    EXPECT_EQ(appr.front(), "*NO LINK*");
+    EXPECT_EQ(appr.back(), "*NO LINK*");
+    EXPECT_EQ(route->GetElementAt(1)->GetBody()->GetLinkState(), 0);
+    EXPECT_EQ(route->GetElementAt(5)->GetBody()->GetLinkState(), 0);
+    EXPECT_EQ(route->GetElementAt(6)->GetBody()->GetLinkState(), 3);
+    for (const Row& r : Rows(list))
+        EXPECT_EQ(r.unavailable, 0) << r.ident;
+
+    // The measured route: KAAA, AAA, BRAVO, the airway fixes, GOLF, BBB, then
+    // the approach transition GOLF, BBB and the runway threshold, where it ends.
+    const double points[][2] = {{40.0, -100.0}, {40.2, -99.5}, {40.3, -98.0}, {40.3, -97.0},
+                                {40.3, -96.0},  {40.3, -95.0}, {40.3, -94.0}, {40.2, -91.0},
+                                {40.1, -90.5},  {40.2, -91.0}, {40.1, -90.5}, {40.0, -89.99}};
+    double expected = 0;
+    for (std::size_t i = 1; i < std::size(points); ++i)
+        expected += Haversine(points[i - 1][0], points[i - 1][1], points[i][0], points[i][1]);
+    EXPECT_NEAR(list.GetTotalDistance(), expected, expected * 0.005);
+    EXPECT_EQ(route->GetRouteString(), "KAAA-DEP1-BRAVO-J1.FOXTR-J2.GOLF-ARR1-" + approachId + "-KBBB");
+}
+
+TEST_F(RouteExpansion, ElementPointCountsAndInsertionRules)
+{
+    auto route = Route("KAAA BRAVO J1.FOXTR KBBB");
+    ASSERT_NE(route, nullptr);
+    // The airway from BRAVO to FOXTR has four legs.
+    EXPECT_EQ(route->GetElementPointCount(2), 4);
+    EXPECT_EQ(route->GetTotalWaypointCount(), 7);
+    auto* airway = static_cast<CRouteAirwayBody*>(route->GetElementAt(2)->GetBody());
+    const int lookups = airway->GetLookupCount();
+    EXPECT_EQ(route->GetElementPointCount(2), 4);
+    EXPECT_EQ(airway->GetLookupCount(), lookups);  // cached
+    airway->SetExitFix("LONE");                    // not on the airway: no legs
+    EXPECT_EQ(route->GetElementPointCount(2), 0);
+    airway->SetExitFix("BRAVO");
+    EXPECT_EQ(route->GetElementPointCount(2), 0);
+    airway->SetExitFix("FOXTR");
+
+    auto empty = routes->Routes().CreateRecord();
+    EXPECT_EQ(empty->GetAllowedTypes(0), 0x81Fu | 0x2000000 | 0x4000000);
+    EXPECT_EQ(route->GetAllowedTypes(1), 0xA1Fu | 0x2000000 | 0x4000000);
+    EXPECT_EQ(route->GetName(1), "TEST");
+    empty->SetName("");
+    EXPECT_EQ(empty->InsertElement(NullRouteKey(), 0), -1);
+    EXPECT_EQ(empty->GetElementCount(), 0);
+
+    // Deleting the waypoint that enters the airway takes the airway too.
+    route->DeleteElement(1);
+    EXPECT_EQ(route->GetElementCount(), 2);
+    EXPECT_EQ(route->GetName(1), "TEST");
+}
+
+TEST_F(RouteExpansion, CheckAgainstChangedNavigationData)
+{
+    ASSERT_NE(Route("KAAA LONE DELTA ECHO BRAVO J1.FOXTR KBBB"), nullptr);
+    std::string error;
+    auto route = BuildRoute("CHK", "KAAA SID:DEP1/27/BRAVO BRAVO J1.FOXTR KBBB", *routes, error);
+    ASSERT_NE(route, nullptr) << error;
+    auto points = BuildRoute("PTS", "KAAA LONE DELTA ECHO KBBB", *routes, error);
+    ASSERT_NE(points, nullptr) << error;
+
+    // The next cycle: LONE moved 0.5 nm north, DELTA 0.5 degrees (30 nm),
+    // ECHO gone, the SID without its BRAVO transition, J1 gone.
+    std::string text = kNav;
+    const auto replace = [&text](const std::string& from, const std::string& to) {
+        const std::size_t at = text.find(from);
+        ASSERT_NE(at, std::string::npos) << from;
+        text.replace(at, from.size(), to);
+    };
+    replace("enroute LONE 41.0 -95.0", "enroute LONE 41.00833 -95.0");
+    replace("enroute DELTA 40.3 -96.0", "enroute DELTA 40.8 -96.0");
+    replace("enroute ECHO 40.3 -95.0\n", "");
+    replace("seg 0x60 name=BRAVO\nleg TF fix=ENR:BRAVO\n", "");
+    replace("airway J1 class=high fixes=BRAVO,CHARL,DELTA,ECHO,FOXTR\n", "");
+    CJeppesenDBSet next;
+    ASSERT_TRUE(MakeNavSet(text.c_str(), 2, dir.File("next"), next, error)) << error;
+    CTestAppState nextApp(&next);
+    CRouteFileSet nextSet(&next, false, 2);
+
+    CCompRouteDBRec pointsCopy(*points);
+    pointsCopy.CheckAgainstNavDB(&nextSet);
+    const int statuses[] = {0, 1, 2, 3, 0};
+    for (int i = 0; i < 5; ++i)
+        EXPECT_EQ(pointsCopy.GetElementAt(i)->GetUpdateStatus(), statuses[i]) << i;
+    EXPECT_NEAR(pointsCopy.GetElementAt(1)->GetMovedDistance(), 926.0, 20.0);
+    CJepUpdateList items;
+    pointsCopy.AddUpdateReportLines(496, 4, items);
+    ASSERT_EQ(items.GetCount(), 3);
+    EXPECT_EQ(items.GetText(1),
+              "KAAA-KBBB (PTS)\tWaypoint     \tDELTA      \thas been moved more than  25 nm");
+    EXPECT_EQ(items.GetAt(2)->text,
+              "KAAA-KBBB (PTS)\tWaypoint     \tECHO        \tis no longer available    ");
+    EXPECT_EQ(items.GetAt(0)->recIndex, 4);
+    EXPECT_EQ(items.GetAt(0)->subIndex, 1);
+
+    CCompRouteDBRec check(*route);
+    check.CheckAgainstNavDB(&nextSet);
+    EXPECT_EQ(check.GetElementAt(1)->GetUpdateStatus(), 0);  // the SID loses its transition
+    EXPECT_EQ(static_cast<CRouteSidStarBody*>(check.GetElementAt(1)->GetBody())->GetTransition(), "");
+    EXPECT_EQ(check.GetElementAt(3)->GetUpdateStatus(), 3);  // J1 gone
+    // Automatic repair moves the 0.5 nm point and leaves what it cannot repair.
+    pointsCopy.GetElementAt(1)->ApplyUpdate(0, &next);
+    pointsCopy.GetElementAt(3)->ApplyUpdate(0, &next);
+    EXPECT_EQ(pointsCopy.GetElementAt(1)->GetUpdateStatus(), 0);
+    EXPECT_EQ(pointsCopy.GetElementAt(3)->GetUpdateStatus(), 3);
+    pointsCopy.CheckAgainstNavDB(&nextSet);
+    EXPECT_EQ(pointsCopy.GetElementAt(1)->GetUpdateStatus(), 0);
+}
+
+TEST_F(RouteExpansion, RoutesSaveReloadAndExpandTheSame)
+{
+    std::string error;
+    ASSERT_TRUE(
+        BuildRoutes("route A: KAAA SID:DEP1/27/BRAVO BRAVO J1.FOXTR J2.GOLF STAR:ARR1//GOLF KBBB\n"
+                    "route B: KAAA *LONE GAP DELTA KBBB\n",
+                    *routes, error))
+        << error;
+    ASSERT_TRUE(BuildManyRoutes(*routes, 50, 1000, 3, error)) << error;
+    for (int type = 0; type <= 3; ++type) {
+        CTempDir first, second;
+        CRouteFileSet built(&nav, false, type);
+        for (int i = 0; i < routes->Routes().GetRecordCount(); ++i)
+            ASSERT_GE(built.Routes().AddRecord(*routes->Routes().GetRoute(i)), 0);
+        ASSERT_TRUE(built.Save(first.Path(), error)) << error;
+        CRouteFileSet loaded(&nav, false, type), again(&nav, false, type);
+        ASSERT_EQ(loaded.Load(first.Path()), 0);
+        ASSERT_TRUE(loaded.Save(second.Path(), error)) << error;
+        for (const std::string& name : loaded.FileNames())
+            EXPECT_EQ(ReadAllBytes(first.File(name)), ReadAllBytes(second.File(name))) << name << " " << type;
+        ASSERT_EQ(again.Load(second.Path()), 0);
+        for (int i = 0; i < loaded.Routes().GetRecordCount(); ++i) {
+            CRouteElList a, b;
+            loaded.Routes().GetRoute(i)->BuildElList(&loaded, a, 0);
+            again.Routes().GetRoute(i)->BuildElList(&again, b, 0);
+            EXPECT_EQ(Dump(a), Dump(b)) << i;
+            EXPECT_GT(a.GetSize(), 0);
+        }
+    }
+}

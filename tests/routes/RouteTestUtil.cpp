@@ -24,6 +24,8 @@ bool MakeNavSet(const char* description, int group, const std::string& folder, C
 void FixChecksums(std::vector<unsigned char>& file)
 {
     constexpr std::size_t h = 16;
+    if (file.size() < h + 16)
+        return;
     const auto sum = [&](std::size_t from, std::size_t to) {
         std::uint32_t total = 0;
         for (std::size_t i = from; i < to && i < file.size(); ++i)

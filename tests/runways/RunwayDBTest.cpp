@@ -220,6 +220,42 @@ TEST_F(RunwayFiles, RoundTripInEverySystemType)
     }
 }
 
+TEST_F(RunwayFiles, LoadedRunwaysShareOneBlockUntilAListChanges)
+{
+    CJeppRunwayDB db;
+    db.SetSystemType(2);
+    db.SetDBType(kRunwayType);
+    Fill(db, lists);
+    Save(db);
+    CJeppRunwayDB back;
+    back.SetSystemType(2);
+    ASSERT_EQ(back.LoadFile(dir.File("RWY.001"), nullptr, nullptr, nullptr, nullptr), 0);
+    // Lists 0, 2 and 3 hold 3, 1 and 2 runways, one after the other.
+    const CRunwayDescriptor* first = back.GetRunwayList(0)->GetRunway(0);
+    EXPECT_EQ(back.GetRunwayList(2)->GetRunway(0), first + 3);
+    EXPECT_EQ(back.GetRunwayList(3)->GetRunway(1), first + 5);
+    EXPECT_EQ(back.GetRunwayList(3)->GetRunway(1)->GetOwner(), &back);
+
+    // A copy owns its runways; a changed list takes its own and leaves the others.
+    std::unique_ptr<CBaseDBRec> copy;
+    ASSERT_TRUE(back.GetRecordCopy(2, copy));
+    const auto& copied = static_cast<const CRunwayPDR&>(*copy);
+    EXPECT_NE(copied.GetRunway(0), back.GetRunwayList(2)->GetRunway(0));
+    EXPECT_EQ(copied.GetRunway(0)->GetInfo(), back.GetRunwayList(2)->GetRunway(0)->GetInfo());
+    CRunwayPDR& list = *back.GetRunwayList(0);
+    ASSERT_TRUE(list.RemoveRunway(0));
+    EXPECT_EQ(list.GetRunwayCount(), 2);
+    EXPECT_EQ(list.GetRunway(0)->GetDesignatorText(), "34R");
+    EXPECT_EQ(list.GetRunway(0)->GetOwner(), &back);
+    CRunwayDescriptor added;
+    added.SetDesignator("25");
+    ASSERT_TRUE(list.AddRunway(added));
+    EXPECT_EQ(list.GetRunway(2)->GetDesignatorText(), "25");
+    EXPECT_EQ(first[0].GetDesignatorText(), "16L");  // the block keeps what was read
+    EXPECT_EQ(back.GetRunwayList(2)->GetRunway(0)->GetDesignatorText(), "09");
+    EXPECT_EQ(back.GetRunwayList(3)->GetRunway(0)->GetDesignatorText(), "01L");
+}
+
 TEST_F(RunwayFiles, WithoutSystemTypeStoresTypeTwo)
 {
     CJeppRunwayDB db;  // no type given

@@ -5,7 +5,10 @@
 
 #include "DATABASE/COMMON/AirportRec.h"
 #include "DATABASE/POINTS/WaypointRec.h"
+#include "DATABASE/ROUTES/CompRouteDBRec.h"
 #include "DATABASE/SETS/CompanyDBSet.h"
+#include "RouteDbBuilder.h"
+#include "RouteFileSet.h"
 #include "foundation/DbLatLon.h"
 
 namespace {
@@ -48,6 +51,34 @@ bool AddPoint(const std::string& kind, std::istringstream& in, CCompanyDBSet& se
     }
     return true;
 }
+
+// "route NAME: elements" in the tokens of the route builder. The elements
+// name navigation points, airways and procedures, whose keys the company
+// set answers as the builder's route file set does.
+bool AddRoute(std::istringstream& in, CCompanyDBSet& set, std::string& why)
+{
+    std::string rest;
+    std::getline(in >> std::ws, rest);
+    const std::size_t colon = rest.find(':');
+    if (colon == std::string::npos) {
+        why = "route needs NAME: and its elements";
+        return false;
+    }
+    CRouteFileSet resolver(set.GetNavSet(), false, set.GetCompanyMode());
+    std::unique_ptr<CCompRouteDBRec> route =
+        BuildRoute(rest.substr(0, colon), rest.substr(colon + 1), resolver, why);
+    if (!route)
+        return false;
+    // Brings the route members back when they were dropped.
+    std::unique_ptr<CBaseDBRec> made;
+    set.CreateRouteRecord(made);
+    const int added = set.AddRecord(CCompanyDBSet::typeRoute, *route);
+    if (added < 0) {
+        why = "route refused (" + std::to_string(added) + ")";
+        return false;
+    }
+    return true;
+}
 }  // namespace
 
 bool BuildCompanySet(const std::string& text, CCompanyDBSet& set, std::string& error)
@@ -70,6 +101,8 @@ bool BuildCompanySet(const std::string& text, CCompanyDBSet& set, std::string& e
             ok = true;
         } else if (word == "airport" || word == "waypoint") {
             ok = AddPoint(word, in, set, why);
+        } else if (word == "route") {
+            ok = AddRoute(in, set, why);
         } else {
             why = "unknown item " + word;
         }

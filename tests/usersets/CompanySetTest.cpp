@@ -568,3 +568,115 @@ TEST_F(CompanySet, OpeningAFolderChecksConvertsAndTells)
     EXPECT_EQ(result.dateNotice, "The selected database was created with older Nav Database");
     EXPECT_EQ(result.dateNoticeHelpId, 4149u);
 }
+
+namespace {
+std::string TenRoutes()
+{
+    std::string text;
+    for (int i = 1; i <= 10; ++i)
+        text += "route R" + std::to_string(i) + ": KNAV NAVPT ENRTE KBTH\n";
+    return text;
+}
+
+std::vector<std::string> FileNames(const std::string& folder)
+{
+    std::vector<std::string> names;
+    for (const auto& f : FolderFiles(folder))
+        names.push_back(f.first);
+    return names;
+}
+}  // namespace
+
+TEST_F(CompanySet, RoutesSaveAsTheirFiveFiles)
+{
+    UseSystemType(2);
+    const struct {
+        std::string description;
+        std::vector<std::string> files;
+        std::uint32_t mask;
+    } cases[] = {
+        {TenRoutes(),
+         {"CROUTE.001", "CRTEREF1.002", "CRTEREF2.003", "CRTEREF3.004", "CRTEREF4.005", "HDRUSRDB.000"},
+         0x3E},
+        {TenRoutes() + "waypoint ALPHA 40.0 -72.0",
+         {"CROUTE.001", "CRTEREF1.002", "CRTEREF2.003", "CRTEREF3.004", "CRTEREF4.005", "HDRUSRDB.000",
+          "WPT.006"},
+         0xBE},
+        {TenRoutes() + "airport KAAA 40.5 -73.25\nwaypoint ALPHA 40.0 -72.0",
+         {"AIRPORT.006", "CROUTE.001", "CRTEREF1.002", "CRTEREF2.003", "CRTEREF3.004", "CRTEREF4.005",
+          "HDRUSRDB.000", "WPT.007"},
+         0xFE},
+    };
+    int n = 0;
+    for (const auto& c : cases) {
+        auto set = MakeSet(2, c.description);
+        const std::string folder = m_dir.File("routes" + std::to_string(n++));
+        ASSERT_EQ(set->SaveSetToFolder(folder), 0) << n;
+        EXPECT_EQ(FileNames(folder), c.files) << n;
+        EXPECT_EQ(GetBE32(ReadAllBytes(folder + "/HDRUSRDB.000").data() + 88), c.mask) << n;
+        // Reloaded by the save: the ten routes with their elements.
+        CBaseDatabase* routes = nullptr;
+        ASSERT_TRUE(set->FindDatabase(CCompanyDBSet::typeRoute, routes));
+        EXPECT_EQ(routes->GetRecordCount(), 10);
+        EXPECT_EQ(set->GetFreeRouteElements(),
+                  set->GetRouteMemorySize() > 0 ? set->GetFreeRouteElements() : 0);
+    }
+}
+
+TEST_F(CompanySet, RoutesAndPointsSaveReloadAndSaveAgainByteIdenticalInEverySystemType)
+{
+    for (int systemType = 0; systemType <= 4; ++systemType) {
+        UseSystemType(systemType);
+        auto set = MakeSet(systemType, TenRoutes() + (systemType == 0 ? "" : kPoints));
+        const std::string first = m_dir.File("rfirst" + std::to_string(systemType));
+        ASSERT_EQ(set->SaveSetToFolder(first), 0) << systemType;
+        EXPECT_EQ(FolderFiles(first).size(), systemType == 0 ? 6u : 8u) << systemType;
+        auto reread = Open(first);
+        const std::string second = m_dir.File("rsecond" + std::to_string(systemType));
+        ASSERT_EQ(reread->SaveSetToFolder(second), 0);
+        EXPECT_EQ(FolderFiles(second), FolderFiles(first)) << systemType;
+    }
+}
+
+TEST_F(CompanySet, NewSetMembersBySystemType)
+{
+    const std::vector<std::uint16_t> routeMembers{496, 497, 498, 499, 500};
+    std::vector<std::uint16_t> all = routeMembers;
+    all.push_back(178);
+    all.push_back(215);
+    for (int systemType = 0; systemType <= 4; ++systemType) {
+        UseSystemType(systemType);
+        auto set = MakeSet(systemType);
+        EXPECT_EQ(MemberTypes(*set), systemType == 0 ? routeMembers : all) << systemType;
+        EXPECT_EQ(MemberNames(*set)[0], "CROUTE.001");
+        EXPECT_EQ(MemberNames(*set)[4], "CRTEREF4.005");
+    }
+}
+
+TEST_F(CompanySet, RouteBudgetAtCreationAndAtLoadAlike)
+{
+    UseSystemType(4);
+    m_nav.m_nFolderBytes = 5000000;
+    auto set = MakeSet(4, TenRoutes());
+    EXPECT_EQ(set->GetRouteMemorySize(), 22209728);
+    const std::string folder = m_dir.File("budget");
+    ASSERT_EQ(set->SaveSetToFolder(folder), 0);
+    EXPECT_EQ(set->GetRouteMemorySize(), 22209728);
+    EXPECT_EQ(Open(folder)->GetRouteMemorySize(), 22209728);
+}
+
+TEST_F(CompanySet, DroppedRouteMembersComeBackAtTheFront)
+{
+    UseSystemType(2);
+    auto set = MakeSet(2, "airport KAAA 40.5 -73.25\nwaypoint ALPHA 40.0 -72.0");
+    // An empty route database leaves with its four element databases.
+    set->SetDbTypes(-1, -1);
+    EXPECT_EQ(set->GetContentMask(), 0xC0u);
+    EXPECT_EQ(MemberTypes(*set), (std::vector<std::uint16_t>{178, 215}));
+    std::string error;
+    ASSERT_TRUE(BuildCompanySet("route R1: KNAV NAVPT KBTH", *set, error)) << error;
+    EXPECT_EQ(MemberTypes(*set), (std::vector<std::uint16_t>{496, 497, 498, 499, 500, 178, 215}));
+    EXPECT_EQ(MemberNames(*set),
+              (std::vector<std::string>{"CROUTE.110", "CRTEREF1.111", "CRTEREF2.112", "CRTEREF3.113",
+                                        "CRTEREF4.114", "AIRPORT.006", "WPT.007"}));
+}

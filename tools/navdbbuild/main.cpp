@@ -4,23 +4,33 @@
 #include <string>
 
 #include "NavDbBuilder.h"
+#include "NavDbOurAirports.h"
+#include "platform/core/AtomicFileWriter.h"
 
 // navdbbuild DESCRIPTION FOLDER [--group N]
 // navdbbuild --large FOLDER [--group N] [--scale PERCENT]
+// navdbbuild --world CSVFOLDER FOLDER [--group N] [--waypoints N] [--describe]
+//   (--describe writes the description to the file FOLDER instead of building)
 int main(int argc, char** argv)
 {
-    std::string input, folder;
-    bool large = false;
-    int group = -1, scale = 100;
+    std::string input, folder, world;
+    bool large = false, describe = false;
+    int group = -1, scale = 100, waypoints = 200000;
     for (int i = 1; i < argc; ++i) {
         const std::string a = argv[i];
         if (a == "--large") {
             large = true;
+        } else if (a == "--world" && i + 1 < argc) {
+            world = argv[++i];
+        } else if (a == "--describe") {
+            describe = true;
+        } else if (a == "--waypoints" && i + 1 < argc) {
+            waypoints = std::atoi(argv[++i]);
         } else if (a == "--group" && i + 1 < argc) {
             group = std::atoi(argv[++i]);
         } else if (a == "--scale" && i + 1 < argc) {
             scale = std::atoi(argv[++i]);
-        } else if (!large && input.empty()) {
+        } else if (!large && world.empty() && input.empty()) {
             input = a;
         } else if (folder.empty()) {
             folder = a;
@@ -30,16 +40,39 @@ int main(int argc, char** argv)
             break;
         }
     }
-    if (folder.empty() || (!large && input.empty()) ||
-        (group != -1 && group != 0 && group != 2 && group != 3) || scale < 1) {
+    if (folder.empty() || (!large && world.empty() && input.empty()) ||
+        (group != -1 && group != 0 && group != 2 && group != 3) || scale < 1 || waypoints < 0) {
         std::fprintf(stderr,
                      "usage: navdbbuild DESCRIPTION FOLDER [--group N]\n"
-                     "       navdbbuild --large FOLDER [--group N] [--scale PERCENT]\n");
+                     "       navdbbuild --large FOLDER [--group N] [--scale PERCENT]\n"
+                     "       navdbbuild --world CSVFOLDER FOLDER [--group N] [--waypoints N] [--describe]\n");
         return 2;
     }
     CNavDbDescription desc;
     std::string error;
-    if (large) {
+    if (!world.empty()) {
+        std::string text;
+        COurAirportsCounts counts;
+        if (!OurAirportsDescription(world, group == -1 ? 2 : group, waypoints, text, error, &counts)) {
+            std::fprintf(stderr, "navdbbuild: %s\n", error.c_str());
+            return 1;
+        }
+        if (describe) {
+            if (!WriteFileAtomically(folder, text.data(), text.size())) {
+                std::fprintf(stderr, "navdbbuild: cannot write %s\n", folder.c_str());
+                return 1;
+            }
+            std::printf(
+                "%d airports, %d runway ends, %d VHF navaids, %d NDBs, %d waypoints described in %s\n",
+                counts.airports, counts.runways, counts.navaids, counts.ndbs, counts.waypoints,
+                folder.c_str());
+            return 0;
+        }
+        if (!ParseNavDbDescription(text, desc, error)) {
+            std::fprintf(stderr, "navdbbuild: %s\n", error.c_str());
+            return 1;
+        }
+    } else if (large) {
         CLargeNavDbSpec spec;
         spec.waypoints = spec.waypoints * scale / 100;
         spec.navaids = spec.navaids * scale / 100;

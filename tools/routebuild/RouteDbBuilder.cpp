@@ -86,9 +86,13 @@ bool AddProcedure(CRouteFileSet& set, CCompRouteDBRec& route, int kind, const CV
                   const std::vector<std::string>& parts, std::string& error)
 {
     const std::uint16_t type = static_cast<std::uint16_t>((set.GetKeyType(airport) & kNavAreaMask) | kind);
-    const CVkrDatabaseKey proc = BuildProcedureKey(&set, type, airport, parts.size() > 1 ? parts[1] : "");
+    std::string name = parts.size() > 1 ? parts[1] : "";
+    for (char& c : name)
+        if (c == '_')
+            c = ' ';
+    const CVkrDatabaseKey proc = BuildProcedureKey(&set, type, airport, name);
     if (proc.IsNull(0)) {
-        error = "no procedure " + (parts.size() > 1 ? parts[1] : std::string());
+        error = "no procedure " + name;
         return false;
     }
     auto* element = new CRouteRefDBRec(&set, proc);

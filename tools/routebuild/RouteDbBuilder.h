@@ -18,7 +18,7 @@ class CRouteFileSet;
 // set's own points; IDENT/KIND picks the kind NAV, AIR, NDB, ENR, TER or ILS,
 // IDENT@AREA the region), an airway AIRWAY.EXIT, SID:NAME[/RUNWAY[/TRANS]]
 // of the route's first airport, STAR:NAME[/RUNWAY[/TRANS]] and
-// APPR:IDENT[/TRANS] of its last airport, GAP. A leading '*' marks a point to
+// APPR:IDENT[/TRANS] of its last airport ('_' for a blank in IDENT), GAP. A leading '*' marks a point to
 // be overflown. A first airport is the origin, a last one the destination.
 //
 // Returns false with a message naming the line.
