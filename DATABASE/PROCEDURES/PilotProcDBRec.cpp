@@ -202,9 +202,7 @@ std::size_t CPilotProcDBRec::MeasureWith(const CBuiltProcedure& added, int remov
     for (int p = 0; p < m_procedures.GetSize(); ++p)
         if (p != removed)
             size += ProcedurePackedSize(*m_procedures.GetAt(p), group);
-    if (m_nTrailingOffset < m_packed.size())
-        size += m_packed.size() - m_nTrailingOffset;
-    return size;
+    return size + TrailingSize();
 }
 
 void CPilotProcDBRec::AppendBuilt(CBuiltProcedure& built)
@@ -221,7 +219,8 @@ void CPilotProcDBRec::AppendBuilt(CBuiltProcedure& built)
 void CPilotProcDBRec::Rebuild()
 {
     if (m_procedures.IsEmpty()) {
-        m_packed.clear();
+        if (m_pStore)
+            m_pStore->packed.clear();
         ClearProcedures();
         m_nRecordLength = static_cast<std::uint16_t>(GetHeaderLength());
         return;
