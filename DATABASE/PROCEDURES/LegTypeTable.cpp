@@ -186,3 +186,127 @@ std::string LegAltitudeText(const CPilotSSALegObject& leg)
                                          : FormatString(" - FL%d", leg.altitude2);
     return text;
 }
+
+SLegInputFields LegInputFields(int code)
+{
+    SLegInputFields f;
+    using F = SLegInputFields;
+    f.turn = F::turnFree;
+    switch (code) {
+        case L::AF:
+            f.navaid = true;
+            f.radialLabel = "Radial";
+            f.distanceLabel = "Arc Radius";
+            f.turn = F::turnRequired;
+            break;
+        case L::CA:
+            f.courseLabel = "Course";
+            f.altitude = F::altitudeFixed;
+            break;
+        case L::CD:
+            f.courseLabel = "Course";
+            f.distanceLabel = "DME Distance";
+            f.navaid = true;
+            break;
+        case L::CF:
+            f.fix = true;
+            f.courseLabel = "Course";
+            f.rnp = true;
+            break;
+        case L::CI:
+            f.courseLabel = "Course";
+            break;
+        case L::CR:
+            f.courseLabel = "Course";
+            f.radialLabel = "Radial Xing";
+            f.navaid = true;
+            break;
+        case L::DF:
+            f.fix = true;
+            f.rnp = true;
+            break;
+        case L::FA:
+            f.fix = true;
+            f.courseLabel = "Course";
+            f.altitude = F::altitudeFixed;
+            f.rnp = true;
+            break;
+        case L::FC:
+            f.fix = true;
+            f.courseLabel = "From";
+            f.distanceLabel = "Track Distance";
+            break;
+        case L::FD:
+            f.fix = true;
+            f.courseLabel = "Course";
+            f.distanceLabel = "DME Distance";
+            f.navaid = true;
+            break;
+        case L::FM:
+            f.fix = true;
+            f.courseLabel = "Course";
+            break;
+        case L::HA:
+            f.fix = true;
+            f.courseLabel = "Course";
+            f.altitude = F::altitudeFixed;
+            f.turn = F::turnRequired;
+            f.hold = true;
+            break;
+        case L::HF:
+        case L::HM:
+            f.fix = true;
+            f.courseLabel = "Course";
+            f.turn = F::turnRequired;
+            f.hold = true;
+            break;
+        case L::PI:
+            f.fix = true;
+            f.courseLabel = "Course";
+            f.distanceLabel = "Distance";
+            f.turn = F::turnRequired;
+            break;
+        case L::TF:
+            f.fromFix = true;
+            f.fix = true;
+            f.fixLabel = "To Fix";
+            f.rnp = true;
+            break;
+        case L::VA:
+            f.courseLabel = "Heading";
+            f.altitude = F::altitudeFixed;
+            break;
+        case L::VD:
+            f.courseLabel = "Heading";
+            f.distanceLabel = "DME Distance";
+            f.navaid = true;
+            break;
+        case L::VI:
+        case L::VM:
+            f.courseLabel = "Heading";
+            break;
+        case L::VR:
+            f.courseLabel = "Heading";
+            f.radialLabel = "Radial Xing";
+            f.navaid = true;
+            break;
+        case L::RF:
+            f.fix = true;
+            f.arcCenter = true;
+            f.distanceLabel = "Arc Radius";
+            f.distanceComputed = true;
+            f.turn = F::turnRequired;
+            f.rnp = true;
+            break;
+        default:  // IF and the unused codes
+            f.fix = true;
+            f.turn = F::turnHidden;
+            break;
+    }
+    return f;
+}
+
+bool LegNeedsTurnDirection(int code)
+{
+    return LegInputFields(code).turn == SLegInputFields::turnRequired;
+}

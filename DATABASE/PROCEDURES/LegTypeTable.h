@@ -47,3 +47,25 @@ std::string AltConstraintText(int kind);
 std::string LegAltitudeText(const CPilotSSALegObject& leg);
 // "%d" feet or "FL%d"; empty for none.
 std::string FormatAltitudeValue(int value, bool inFeet);
+
+// The fields the leg input dialog shows for a leg type, with their labels.
+struct SLegInputFields {
+    enum Altitude { altitudeFree, altitudeFixed, altitudeNone };
+    enum Turn { turnHidden, turnFree, turnRequired };
+    bool fix = false;  // fix entry with overfly and List
+    const char* fixLabel = "Fix";
+    bool fromFix = false;
+    const char* courseLabel = nullptr;  // null: no course
+    const char* radialLabel = nullptr;
+    const char* distanceLabel = nullptr;
+    bool distanceComputed = false;  // RF arc radius: shown disabled
+    bool navaid = false;
+    bool arcCenter = false;
+    Altitude altitude = altitudeFree;
+    Turn turn = turnHidden;
+    bool rnp = false;
+    bool hold = false;
+};
+SLegInputFields LegInputFields(int code);
+// Types that need Left or Right before OK.
+bool LegNeedsTurnDirection(int code);

@@ -191,3 +191,33 @@ TEST(LegTypeTable, PathTexts)
     rf.turnDirection = 16;
     EXPECT_EQ(FormatLegCourseText(rf), "Arc 5.25\xB0 Right");
 }
+
+TEST(LegTypeTable, LegInputFields)
+{
+    using F = SLegInputFields;
+    const F af = LegInputFields(L::AF);
+    EXPECT_TRUE(af.navaid);
+    EXPECT_STREQ(af.radialLabel, "Radial");
+    EXPECT_STREQ(af.distanceLabel, "Arc Radius");
+    EXPECT_EQ(af.turn, F::turnRequired);
+    EXPECT_FALSE(af.fix);
+    const F tf = LegInputFields(L::TF);
+    EXPECT_TRUE(tf.fromFix);
+    EXPECT_STREQ(tf.fixLabel, "To Fix");
+    EXPECT_TRUE(tf.rnp);
+    const F ca = LegInputFields(L::CA);
+    EXPECT_EQ(ca.altitude, F::altitudeFixed);
+    EXPECT_STREQ(ca.courseLabel, "Course");
+    const F initial = LegInputFields(L::IF);
+    EXPECT_EQ(initial.turn, F::turnHidden);
+    EXPECT_EQ(initial.courseLabel, nullptr);
+    const F rf = LegInputFields(L::RF);
+    EXPECT_TRUE(rf.arcCenter && rf.distanceComputed);
+    EXPECT_STREQ(LegInputFields(L::VR).courseLabel, "Heading");
+    EXPECT_STREQ(LegInputFields(L::FC).courseLabel, "From");
+    EXPECT_TRUE(LegInputFields(L::HM).hold);
+    int required = 0;
+    for (int code = 0; code < kLegTypeCount; ++code)
+        required += LegNeedsTurnDirection(code);
+    EXPECT_EQ(required, 6);  // AF HA HF HM PI RF
+}
