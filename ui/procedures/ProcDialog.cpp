@@ -159,3 +159,25 @@ bool CProcDialog::eventFilter(QObject* watched, QEvent* event)
     }
     return CDialog::eventFilter(watched, event);
 }
+
+namespace {
+ModalRunner& Runner()
+{
+    static ModalRunner s_runner;
+    return s_runner;
+}
+}  // namespace
+
+ModalRunner SetModalRunner(ModalRunner runner)
+{
+    ModalRunner previous = std::move(Runner());
+    Runner() = std::move(runner);
+    return previous;
+}
+
+int RunModal(CDialog& dlg)
+{
+    if (Runner())
+        return Runner()(dlg);
+    return dlg.DoModal();
+}

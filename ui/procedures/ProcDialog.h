@@ -54,3 +54,9 @@ extern const char kLettersDigits[];
 extern const char kLetters[];
 extern const char kDigitsMinus[];
 extern const char kDigitsPoint[];
+
+// Runs a dialog of the editors modally. Tests install a runner that builds
+// the dialog modeless, drives it by control id and answers its result.
+using ModalRunner = std::function<int(CDialog& dlg)>;
+ModalRunner SetModalRunner(ModalRunner runner);
+int RunModal(CDialog& dlg);
