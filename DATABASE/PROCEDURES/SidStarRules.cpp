@@ -2,6 +2,8 @@
 
 #include <cctype>
 
+#include "DATABASE/NAVDB/PDRProcedure.h"
+#include "DATABASE/NAVDB/ProceduralDataRecord.h"
 #include "DATABASE/PROCEDURES/PilotSidStarData.h"
 
 namespace {
@@ -90,4 +92,18 @@ void RemoveEmptySidStarTransitions(CPilotSidStarData& data)
         for (std::size_t i = list->size(); i-- > 0;)
             if ((*list)[i]->legs.empty())
                 list->erase(list->begin() + static_cast<std::ptrdiff_t>(i));
+}
+
+bool ProcedureRecordHasName(const CProceduralDataRecord& rec, const std::string& name)
+{
+    const auto trim = [](std::string s) {
+        while (!s.empty() && s.back() == ' ')
+            s.pop_back();
+        return s;
+    };
+    const std::string wanted = trim(name);
+    for (int i = 0; i < rec.GetProcedureCount(); ++i)
+        if (const CPDRProcedure* proc = rec.GetProcedure(i); proc && trim(proc->GetName()) == wanted)
+            return true;
+    return false;
 }

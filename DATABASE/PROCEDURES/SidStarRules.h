@@ -34,3 +34,7 @@ int FindTransitionByName(const CPilotTransList& list, const std::string& name);
 
 // Runway and enroute transitions without legs are deleted, last to first.
 void RemoveEmptySidStarTransitions(CPilotSidStarData& data);
+
+class CProceduralDataRecord;
+// Whether a procedure of the record is named so (trailing blanks not counted).
+bool ProcedureRecordHasName(const CProceduralDataRecord& rec, const std::string& name);

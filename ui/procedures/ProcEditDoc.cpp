@@ -24,3 +24,8 @@ const IPointLookup& IProcEditDoc::Points() const
         m_points = std::make_unique<CSetPointLookup>(GetSet());
     return *m_points;
 }
+
+bool IProcEditDoc::PlainNameSearch(std::uint32_t, CVkrDatabaseKey&)
+{
+    return false;
+}

@@ -39,6 +39,9 @@ public:
     virtual bool ChooseNearby(const std::string& title, const std::vector<const SPointList*>& sources,
                               const std::vector<std::string>& sourceNames, int& source, int& row) = 0;
 
+    // Plain name search over the kinds of the mask (64 airports): true with the chosen key.
+    virtual bool PlainNameSearch(std::uint32_t kindMask, CVkrDatabaseKey& key);
+
     // Positions, variations and identifiers of records through GetRecord.
     virtual const IPointLookup& Points() const;
 
