@@ -3,6 +3,8 @@
 #include <cmath>
 #include <cstdlib>
 
+#include "DATABASE/FRAMEWORK/DatabaseSet.h"
+#include "DATABASE/NAVDB/JeppBaseNavaidRec.h"
 #include "DATABASE/NAVDB/PDRProcedure.h"
 #include "DATABASE/NAVDB/ProceduralDataRecord.h"
 #include "foundation/GenStr.h"
@@ -86,6 +88,19 @@ bool IsFacilityClassValid(int approachType, std::uint8_t flags)
         default:
             return true;
     }
+}
+
+std::uint8_t FacilityClassFlags(const CDatabaseSet& set, const CVkrDatabaseKey& key)
+{
+    if (key.IsNull(0))
+        return 0;
+    const std::uint16_t type = set.GetKeyType(key);
+    if (set.IsTypeInMask(type, 4))
+        return 0x80;
+    if (set.IsTypeInMask(type, 2048))
+        return 0x20;
+    const auto* navaid = dynamic_cast<const CJeppBaseNavaidRec*>(set.GetRecord(key));
+    return navaid ? navaid->GetTypeFlags() : 0;
 }
 
 std::uint32_t FacilityCategoryMask(int approachType)

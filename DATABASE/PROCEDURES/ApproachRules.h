@@ -46,6 +46,9 @@ int ApproachTypeIndexForName(const std::string& name);
 int ApproachTypeIndexForCode(int code);
 // Facility class flags (navaid class byte: 0x80 NDB, 0x20 ILS, VHF its own) valid for an approach type.
 bool IsFacilityClassValid(int approachType, std::uint8_t classFlags);
+// The class flags of a facility record: 0x80 an NDB, 0x20 an ILS, a VHF navaid its class byte; 0 otherwise.
+class CDatabaseSet;
+std::uint8_t FacilityClassFlags(const CDatabaseSet& set, const CVkrDatabaseKey& key);
 // Category mask of the facility List per approach type; 0 offers nothing.
 std::uint32_t FacilityCategoryMask(int approachType);
 

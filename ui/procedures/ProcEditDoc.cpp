@@ -29,3 +29,8 @@ bool IProcEditDoc::PlainNameSearch(std::uint32_t, CVkrDatabaseKey&)
 {
     return false;
 }
+
+bool IProcEditDoc::CreateRunway(const CVkrDatabaseKey&, std::string&)
+{
+    return false;
+}

@@ -31,6 +31,8 @@ public:
     // and stores the point; true with the stored identifier and its key.
     virtual bool CreateWaypoint(std::string& id, CVkrDatabaseKey& key) = 0;
     virtual bool CreateAirport(std::string& id, CVkrDatabaseKey& key) = 0;
+    // The pilot runway dialog for the airport: true with the stored designator.
+    virtual bool CreateRunway(const CVkrDatabaseKey& airportKey, std::string& designator);
     // The choice among search hits ("Results %3d found"): the chosen index, -1 for Cancel.
     virtual int ChooseFromList(const std::string& caption, const CStringArray& texts,
                                const CStringArray& details) = 0;
