@@ -3,16 +3,42 @@
 #include <algorithm>
 
 #include "DATABASE/COMMON/RouteElList.h"
+#include "DATABASE/FRAMEWORK/DatabaseSet.h"
+#include "DATABASE/FRAMEWORK/KeyList.h"
 #include "DATABASE/ROUTES/CompRouteDBRec.h"
 #include "DATABASE/ROUTES/PilotRouteDBRec.h"
+#include "DATABASE/ROUTES/RouteAirwayBody.h"
 #include "DATABASE/ROUTES/RouteApproachBody.h"
 #include "DATABASE/ROUTES/RouteRefDBRec.h"
 #include "DATABASE/ROUTES/RouteSidStarBody.h"
 #include "DATABASE/ROUTES/RouteStorage.h"
+#include "foundation/DbLatLon.h"
 #include "foundation/ErrLog.h"
+#include "platform/core/StringTable.h"
 
 namespace {
 constexpr const char* kSrc = "DATABASE\\ROUTES\\EDITRULES";
+
+const CStringTableBlock kStrings{
+    {IDS_RTE_DB_FULL, "The route database is full"},
+    {IDS_RTE_MAX_LEGS, "This route has reached the maximum number of legs"},
+    {IDS_RTE_NEED_REFERENCE, "You must insert a reference point"},
+    {IDS_RTE_ID_NOT_FOUND, "The requested ID was not found"},
+    {IDS_RTE_CREATE_WAYPOINT, "The Specified ID was not found would you like to create a waypoint?"},
+    {IDS_RTE_NO_NAVAIDS, "Navaids, NDBs and Airports are not valid at the selected point in the route."},
+    {IDS_RTE_DEL_AIRWAY_ENTRY, "You are about to remove the entry to an airway. \nThe airway will also be removed."},
+    {IDS_RTE_DEL_SID_TRANS,
+     "You are about to remove an enroute transition from a SID. \nThis will cause a *NO LINK* message to appear."},
+    {IDS_RTE_DEL_STAR_TRANS,
+     "You are about to remove an enroute transition from a STAR. \nThis will cause a *NO LINK* message to appear."},
+    {IDS_RTE_DEL_ORIGIN, "You are about to remove an airport with a SID. The SID will also be removed."},
+    {IDS_RTE_DEL_DEST,
+     "You are about to remove an airport with a STAR or Approach. The STAR or Approach will also be removed."},
+    {IDS_RTE_TRANS_EXCEED, "The chosen transitions exceed the maximum number of legs for this route"},
+    {IDS_AWY_NEED_FIXES, "You must specify waypoints to enter and exit the airway"},
+    {IDS_AWY_SAME_FIX, "You cannot enter and exit the airway at the same point"},
+    {IDS_AWY_TOO_LONG, "The chosen entry and exit points exceed the maximum number of legs for this route"},
+};
 
 int TypeAt(const CCompRouteDBRec& route, int index)
 {
@@ -463,4 +489,206 @@ int ApplyArrival(CCompRouteDBRec& route, const CArrivalEdit& edit)
     ArrivalRun run{route, edit, edit.m_nArriveIndex, edit.m_nArriveIndex, edit.m_nOldArriveIndex};
     run.Run();
     return run.result;
+}
+
+int ElementIndexOfLegRow(const CRouteElList& list, int legRow)
+{
+    const int end = std::clamp(legRow, 0, list.GetSize());
+    int elements = 0;
+    for (int i = 0; i < end; ++i)
+        if (list.GetAt(i)->GetLevel() == 0)
+            ++elements;
+    // A row inside an element belongs to it (its top row counted already).
+    if (end < list.GetSize() && list.GetAt(end)->GetLevel() != 0 && elements > 0)
+        --elements;
+    return elements;
+}
+
+CVkrDatabaseKey FindAirwayByFixes(CDatabaseSet* nav, std::uint16_t navType, const CDbLatLon& refType,
+                                  const CDbLatLon& refRecord, const std::string& airwayId,
+                                  const std::string& entryId, const std::string& exitId)
+{
+    if (!nav)
+        return NullRouteKey();
+    for (int area = 1; area <= 10; ++area) {
+        const auto type = static_cast<std::uint16_t>((navType & 0xFF0F) | (area << 4));
+        const CVkrDatabaseKey key = nav->FindKey(airwayId, refType, refRecord, 0, type);
+        if (!key.IsNull(0) && CRouteAirwayBody::ContainsFixes(nav, key, entryId, exitId))
+            return key;
+    }
+    return NullRouteKey();
+}
+
+CVkrDatabaseKey GetAirwayKey(CDatabaseSet* nav, const CCompRouteDBRec& route, int index)
+{
+    const CRouteRefDBRec* element = route.GetElementAt(index);
+    if (!nav || !element || element->GetStoredElementType() != kElemAirway || !element->GetBody())
+        return NullRouteKey();
+    const std::string airway = element->GetBody()->GetIdent();
+    const CVkrDatabaseKey ref = route.GetProcedureReferenceKey(nav, index);
+    CDbLatLon refType, refRecord;
+    refType.SetWord(nav->GetKeyType(ref));
+    refRecord.SetWord(static_cast<std::uint16_t>(ref.m_nPart[1]));
+    CVkrDatabaseKey key = nav->FindKey(airway, refType, refRecord, CCompRouteDBRec::kMaskAirways, element->GetNavType());
+    if (!key.IsNull(0))
+        return key;
+    // The entry is where the element before ends: an airway's exit fix, else its identifier.
+    const CRouteRefDBRec* before = route.GetElementAt(index - 1);
+    std::string entry;
+    if (before)
+        entry = before->GetStoredElementType() == kElemAirway && before->GetBody() ? before->GetBody()->GetExitFix()
+                                                                                  : TrimRightCopy(before->GetID());
+    return FindAirwayByFixes(nav, element->GetNavType(), refType, refRecord, airway, entry,
+                             element->GetBody()->GetExitFix());
+}
+
+int CAirwayFixes::Find(const std::string& name) const
+{
+    for (std::size_t i = 0; i < m_names.size(); ++i)
+        if (m_names[i] == name)
+            return static_cast<int>(i);
+    return -1;
+}
+
+CAirwayFixes ListAirwayFixes(CDatabaseSet* nav, const CVkrDatabaseKey& airwayKey)
+{
+    CAirwayFixes fixes;
+    if (!nav || airwayKey.IsNull(0))
+        return fixes;
+    CKeyList keys;
+    nav->ListAirwayElements(airwayKey, keys);
+    for (int i = 0; i < keys.GetSize(); ++i) {
+        MDN_ASSERT(kSrc, !keys[i]->IsNull(0));
+        const CBaseDBRec* rec = nav->GetRecord(*keys[i]);
+        if (!rec)
+            continue;
+        const std::string id = TrimRightCopy(rec->GetID());
+        if (!fixes.m_names.empty() && fixes.m_names.back() == id)
+            continue;
+        fixes.m_names.push_back(id);
+        fixes.m_keys.push_back(*keys[i]);
+        fixes.m_order.push_back(i);
+    }
+    return fixes;
+}
+
+std::string GetAirwayEntryIdent(CDatabaseSet* nav, const CCompRouteDBRec& route, int index)
+{
+    CRouteRefDBRec* before = route.GetElementAt(index - 1);
+    if (!before)
+        return std::string();
+    switch (before->GetStoredElementType()) {
+        case kElemSid: {
+            const CRouteRefDBRec* airport = route.GetElementAt(index - 2);
+            if (!nav || !airport)
+                return std::string();
+            const CVkrDatabaseKey exit = before->GetExitKey(nav, nav->MakeKey(airport->GetNavType(), 0xFFFF, 0xFFFF));
+            const CBaseDBRec* rec = exit.IsNull(0) ? nullptr : nav->GetRecord(exit);
+            return rec ? TrimRightCopy(rec->GetID()) : std::string();
+        }
+        case kElemAirway:
+            return before->GetBody() ? before->GetBody()->GetExitFix() : std::string();
+        default:
+            return TrimRightCopy(before->GetID());
+    }
+}
+
+unsigned ApplyAirwayEdit(CDatabaseSet* nav, CCompRouteDBRec& route, int& index, const CAirwayFixes& fixes,
+                         const std::string& entry, const std::string& exit, int legBudget)
+{
+    if (entry.empty() || exit.empty())
+        return IDS_AWY_NEED_FIXES;
+    if (entry == exit)
+        return IDS_AWY_SAME_FIX;
+    const int entryPos = fixes.Find(entry);
+    const int exitPos = fixes.Find(exit);
+    if (entryPos < 0 || exitPos < 0)
+        return IDS_AWY_NEED_FIXES;
+    const int legs = std::abs(fixes.m_order[static_cast<std::size_t>(entryPos)] -
+                              fixes.m_order[static_cast<std::size_t>(exitPos)]) + 1;
+    if (legs > legBudget)
+        return IDS_AWY_TOO_LONG;
+    CRouteRefDBRec* airway = route.GetElementAt(index);
+    if (!airway || airway->GetStoredElementType() != kElemAirway)
+        return IDS_AWY_NEED_FIXES;
+    int e = index;
+    const CVkrDatabaseKey entryKey = fixes.m_keys[static_cast<std::size_t>(entryPos)];
+
+    // Entry side.
+    const CRouteRefDBRec* prev = route.GetElementAt(e - 1);
+    std::string prevIdent;
+    if (prev)
+        prevIdent = prev->GetStoredElementType() == kElemAirway && prev->GetBody() ? prev->GetBody()->GetExitFix()
+                                                                                  : TrimRightCopy(prev->GetID());
+    if (prevIdent != entry) {
+        const CRouteRefDBRec* twoBack = route.GetElementAt(e - 2);
+        if (!prev || fixes.Find(prevIdent) < 0 || prev->GetStoredElementType() == kElemAirway) {
+            if (route.InsertElement(entryKey, e) >= 0)
+                ++e;
+        } else if (twoBack && twoBack->GetStoredElementType() == kElemAirway && twoBack->GetBody() &&
+                   twoBack->GetBody()->GetExitFix() == entry) {
+            CVkrDatabaseKey joint = NullRouteKey();
+            if (nav) {
+                const CVkrDatabaseKey member = nav->MakeKey(twoBack->GetNavType(), 0xFFFF, 0xFFFF);
+                if (!member.IsNull(0))
+                    joint = nav->GetAirwayExitKey(member, *twoBack->GetBody());
+            }
+            if (joint == entryKey) {
+                // The airways meet at the fix: the waypoint between them goes
+                // (behind a GAP, so that the airway before stays).
+                if (route.InsertGap(e) >= 0) {
+                    route.DeleteElement(e - 1);
+                    route.DeleteElement(e - 1);
+                    --e;
+                }
+            } else {
+                route.ReplaceElement(e - 1, entryKey);
+            }
+        } else {
+            route.ReplaceElement(e - 1, entryKey);
+        }
+    }
+
+    // Exit side.
+    airway = route.GetElementAt(e);
+    const std::string oldExit = airway->GetBody() ? airway->GetBody()->GetExitFix() : std::string();
+    const CRouteRefDBRec* next = route.GetElementAt(e + 1);
+    if (next && oldExit != exit) {
+        if (next->GetStoredElementType() == kElemAirway) {
+            const int at = fixes.Find(oldExit);
+            if (at > 0)
+                route.InsertElement(fixes.m_keys[static_cast<std::size_t>(at)], e + 1);
+            else
+                route.DeleteElement(e + 1);
+        } else if (TrimRightCopy(next->GetID()) == exit && nav) {
+            CStringArray texts;
+            CKeyList keys;
+            nav->ListMatchingKeysInDatabase(exit, nav->MakeKey(next->GetNavType(), 0xFFFF, 0xFFFF), texts, keys);
+            MDN_ASSERT(kSrc, keys.GetSize() == 1);
+            if (keys.GetSize() >= 1 && *keys[0] == fixes.m_keys[static_cast<std::size_t>(exitPos)]) {
+                // The next point repeats the new exit.
+                if (route.InsertGap(e + 2) >= 0) {
+                    route.DeleteElement(e + 1);
+                    route.DeleteElement(e + 1);
+                }
+            }
+        }
+    }
+    if (auto* body = dynamic_cast<CRouteAirwayBody*>(airway->GetBody()))
+        body->SetExitFix(exit);
+    airway->SetCompletionRequest(0);
+    index = e;
+    return 0;
+}
+
+std::vector<int> SortOrderByColumn(const std::vector<std::string>& column, int rows)
+{
+    std::vector<int> order(static_cast<std::size_t>(std::max(rows, 0)));
+    for (int i = 0; i < rows; ++i)
+        order[static_cast<std::size_t>(i)] = i;
+    const int sorted = std::min(rows, static_cast<int>(column.size()));
+    std::stable_sort(order.begin(), order.begin() + sorted, [&column](int a, int b) {
+        return column[static_cast<std::size_t>(a)] < column[static_cast<std::size_t>(b)];
+    });
+    return order;
 }

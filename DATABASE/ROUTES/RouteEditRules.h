@@ -3,12 +3,14 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "DATABASE/FRAMEWORK/VkrDatabaseKey.h"
 #include "foundation/LatOrLon.h"
 
 class CCompRouteDBRec;
 class CDatabaseSet;
+class CDbLatLon;
 class CRouteElList;
 
 // The route editor's rules that need no window: room for an insertion, the
@@ -99,3 +101,50 @@ struct CArrivalEdit {
 };
 // Places the STAR and the approach before the arrival airport.
 int ApplyArrival(CCompRouteDBRec& route, const CArrivalEdit& edit);
+
+// The route element a leg row belongs to; the element count for a row at
+// or past the end of the list (insertion at the end).
+int ElementIndexOfLegRow(const CRouteElList& list, int legRow);
+
+// The first airway with the identifier, area by area (1 to 10 in the
+// navigation type's area nibble), that holds fixes with both identifiers;
+// a null key when none does. refType/refRecord: the key of the fix the
+// airway hangs on, in the two words FindKey reads for an airway.
+CVkrDatabaseKey FindAirwayByFixes(CDatabaseSet* nav, std::uint16_t navType, const CDbLatLon& refType,
+                                  const CDbLatLon& refRecord, const std::string& airwayId,
+                                  const std::string& entryId, const std::string& exitId);
+// The navigation key of the airway the airway element at index stands for:
+// the airway through its entry fix, else the one that holds its entry and
+// exit fixes; a null key when neither is found.
+CVkrDatabaseKey GetAirwayKey(CDatabaseSet* nav, const CCompRouteDBRec& route, int index);
+
+// The fixes of an airway for its entry and exit choice: names in airway
+// order with consecutive repeats shown once, and for each name position
+// its fix key and sequence number on the airway.
+struct CAirwayFixes {
+    std::vector<std::string> m_names;
+    std::vector<CVkrDatabaseKey> m_keys;
+    std::vector<int> m_order;
+    int Find(const std::string& name) const;
+};
+CAirwayFixes ListAirwayFixes(CDatabaseSet* nav, const CVkrDatabaseKey& airwayKey);
+// The fix the route reaches the airway element at index from: the element
+// before it, a SID's exit fix, or an airway's exit fix.
+std::string GetAirwayEntryIdent(CDatabaseSet* nav, const CCompRouteDBRec& route, int index);
+
+enum : unsigned {
+    IDS_AWY_NEED_FIXES = 2353,  // "You must specify waypoints to enter and exit the airway"
+    IDS_AWY_SAME_FIX = 2360,    // "You cannot enter and exit the airway at the same point"
+    IDS_AWY_TOO_LONG = 2361,    // "The chosen entry and exit points exceed the maximum number of legs ..."
+};
+// Enters the airway element at index at entry and leaves it at exit: the
+// entry fix is inserted before it or replaces the waypoint before it (two
+// airways meeting at the fix are joined), the exit side is tidied and the
+// exit fix set. 0, or the message refusing the choice (route unchanged).
+// index follows the airway element.
+unsigned ApplyAirwayEdit(CDatabaseSet* nav, CCompRouteDBRec& route, int& index, const CAirwayFixes& fixes,
+                         const std::string& entry, const std::string& exit, int legBudget);
+
+// Display order of rows sorted ascending by a column's texts (byte order;
+// ties keep their order); rows beyond the column's entries stay in place.
+std::vector<int> SortOrderByColumn(const std::vector<std::string>& column, int rows);
