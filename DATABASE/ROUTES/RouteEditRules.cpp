@@ -26,14 +26,18 @@ const CStringTableBlock kStrings{
     {IDS_RTE_ID_NOT_FOUND, "The requested ID was not found"},
     {IDS_RTE_CREATE_WAYPOINT, "The Specified ID was not found would you like to create a waypoint?"},
     {IDS_RTE_NO_NAVAIDS, "Navaids, NDBs and Airports are not valid at the selected point in the route."},
-    {IDS_RTE_DEL_AIRWAY_ENTRY, "You are about to remove the entry to an airway. \nThe airway will also be removed."},
+    {IDS_RTE_DEL_AIRWAY_ENTRY,
+     "You are about to remove the entry to an airway. \nThe airway will also be removed."},
     {IDS_RTE_DEL_SID_TRANS,
-     "You are about to remove an enroute transition from a SID. \nThis will cause a *NO LINK* message to appear."},
+     "You are about to remove an enroute transition from a SID. \nThis will cause a *NO LINK* message to "
+     "appear."},
     {IDS_RTE_DEL_STAR_TRANS,
-     "You are about to remove an enroute transition from a STAR. \nThis will cause a *NO LINK* message to appear."},
+     "You are about to remove an enroute transition from a STAR. \nThis will cause a *NO LINK* message to "
+     "appear."},
     {IDS_RTE_DEL_ORIGIN, "You are about to remove an airport with a SID. The SID will also be removed."},
     {IDS_RTE_DEL_DEST,
-     "You are about to remove an airport with a STAR or Approach. The STAR or Approach will also be removed."},
+     "You are about to remove an airport with a STAR or Approach. The STAR or Approach will also be "
+     "removed."},
     {IDS_RTE_TRANS_EXCEED, "The chosen transitions exceed the maximum number of legs for this route"},
     {IDS_AWY_NEED_FIXES, "You must specify waypoints to enter and exit the airway"},
     {IDS_AWY_SAME_FIX, "You cannot enter and exit the airway at the same point"},
@@ -529,15 +533,17 @@ CVkrDatabaseKey GetAirwayKey(CDatabaseSet* nav, const CCompRouteDBRec& route, in
     CDbLatLon refType, refRecord;
     refType.SetWord(nav->GetKeyType(ref));
     refRecord.SetWord(static_cast<std::uint16_t>(ref.m_nPart[1]));
-    CVkrDatabaseKey key = nav->FindKey(airway, refType, refRecord, CCompRouteDBRec::kMaskAirways, element->GetNavType());
+    CVkrDatabaseKey key =
+        nav->FindKey(airway, refType, refRecord, CCompRouteDBRec::kMaskAirways, element->GetNavType());
     if (!key.IsNull(0))
         return key;
     // The entry is where the element before ends: an airway's exit fix, else its identifier.
     const CRouteRefDBRec* before = route.GetElementAt(index - 1);
     std::string entry;
     if (before)
-        entry = before->GetStoredElementType() == kElemAirway && before->GetBody() ? before->GetBody()->GetExitFix()
-                                                                                  : TrimRightCopy(before->GetID());
+        entry = before->GetStoredElementType() == kElemAirway && before->GetBody()
+                    ? before->GetBody()->GetExitFix()
+                    : TrimRightCopy(before->GetID());
     return FindAirwayByFixes(nav, element->GetNavType(), refType, refRecord, airway, entry,
                              element->GetBody()->GetExitFix());
 }
@@ -582,7 +588,8 @@ std::string GetAirwayEntryIdent(CDatabaseSet* nav, const CCompRouteDBRec& route,
             const CRouteRefDBRec* airport = route.GetElementAt(index - 2);
             if (!nav || !airport)
                 return std::string();
-            const CVkrDatabaseKey exit = before->GetExitKey(nav, nav->MakeKey(airport->GetNavType(), 0xFFFF, 0xFFFF));
+            const CVkrDatabaseKey exit =
+                before->GetExitKey(nav, nav->MakeKey(airport->GetNavType(), 0xFFFF, 0xFFFF));
             const CBaseDBRec* rec = exit.IsNull(0) ? nullptr : nav->GetRecord(exit);
             return rec ? TrimRightCopy(rec->GetID()) : std::string();
         }
@@ -605,7 +612,8 @@ unsigned ApplyAirwayEdit(CDatabaseSet* nav, CCompRouteDBRec& route, int& index, 
     if (entryPos < 0 || exitPos < 0)
         return IDS_AWY_NEED_FIXES;
     const int legs = std::abs(fixes.m_order[static_cast<std::size_t>(entryPos)] -
-                              fixes.m_order[static_cast<std::size_t>(exitPos)]) + 1;
+                              fixes.m_order[static_cast<std::size_t>(exitPos)]) +
+                     1;
     if (legs > legBudget)
         return IDS_AWY_TOO_LONG;
     CRouteRefDBRec* airway = route.GetElementAt(index);
@@ -618,8 +626,9 @@ unsigned ApplyAirwayEdit(CDatabaseSet* nav, CCompRouteDBRec& route, int& index, 
     const CRouteRefDBRec* prev = route.GetElementAt(e - 1);
     std::string prevIdent;
     if (prev)
-        prevIdent = prev->GetStoredElementType() == kElemAirway && prev->GetBody() ? prev->GetBody()->GetExitFix()
-                                                                                  : TrimRightCopy(prev->GetID());
+        prevIdent = prev->GetStoredElementType() == kElemAirway && prev->GetBody()
+                        ? prev->GetBody()->GetExitFix()
+                        : TrimRightCopy(prev->GetID());
     if (prevIdent != entry) {
         const CRouteRefDBRec* twoBack = route.GetElementAt(e - 2);
         if (!prev || fixes.Find(prevIdent) < 0 || prev->GetStoredElementType() == kElemAirway) {
@@ -663,7 +672,8 @@ unsigned ApplyAirwayEdit(CDatabaseSet* nav, CCompRouteDBRec& route, int& index, 
         } else if (TrimRightCopy(next->GetID()) == exit && nav) {
             CStringArray texts;
             CKeyList keys;
-            nav->ListMatchingKeysInDatabase(exit, nav->MakeKey(next->GetNavType(), 0xFFFF, 0xFFFF), texts, keys);
+            nav->ListMatchingKeysInDatabase(exit, nav->MakeKey(next->GetNavType(), 0xFFFF, 0xFFFF), texts,
+                                            keys);
             MDN_ASSERT(kSrc, keys.GetSize() == 1);
             if (keys.GetSize() >= 1 && *keys[0] == fixes.m_keys[static_cast<std::size_t>(exitPos)]) {
                 // The next point repeats the new exit.

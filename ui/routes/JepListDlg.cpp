@@ -44,8 +44,10 @@ const CDialogTemplate kTemplate{
         {ControlKind::PushButton, CJepListDlg::IDC_GAP, "&GAP", 253, 24, 52, 14, CtlDisabled},
         {ControlKind::PushButton, CJepListDlg::IDC_PILOT_WPTS, "Pilot &Wpts", 253, 41, 52, 14, CtlDisabled},
         {ControlKind::PushButton, CJepListDlg::IDC_COMPANY_WPTS, "Cmp &Wpts", 253, 41, 52, 14, CtlDisabled},
-        {ControlKind::PushButton, CJepListDlg::IDC_PILOT_AIRPORTS, "Pilot &Airports", 253, 58, 52, 14, CtlDisabled},
-        {ControlKind::PushButton, CJepListDlg::IDC_COMPANY_AIRPORTS, "Cmp Airports", 253, 58, 52, 14, CtlDisabled},
+        {ControlKind::PushButton, CJepListDlg::IDC_PILOT_AIRPORTS, "Pilot &Airports", 253, 58, 52, 14,
+         CtlDisabled},
+        {ControlKind::PushButton, CJepListDlg::IDC_COMPANY_AIRPORTS, "Cmp Airports", 253, 58, 52, 14,
+         CtlDisabled},
         {ControlKind::GroupBox, -1, "Selected Element Information:", 7, 108, 238, 53},
         {ControlKind::LText, CJepListDlg::IDC_INFO, "", 12, 118, 228, 40, CtlNoPrefix},
         {ControlKind::DefPushButton, IDOK, "OK", 253, 127, 52, 14},
@@ -73,9 +75,9 @@ const Kind kKinds[] = {
     {0x4000000, CJepListDlg::IDC_COMPANY_AIRPORTS, 30827},
 };
 const CStringTableBlock kStrings{
-    {30818, "VORs"},         {30819, "Airports"},     {30820, "NDBs"},           {30821, "Enroute Wpts"},
-    {30822, "Terminal Wpts"}, {30813, "Airways"},     {30823, "Pilot Wpts"},     {30824, "Pilot Airports"},
-    {30826, "Company Wpts"}, {30827, "Company Wpts"},
+    {30818, "VORs"},          {30819, "Airports"},     {30820, "NDBs"},       {30821, "Enroute Wpts"},
+    {30822, "Terminal Wpts"}, {30813, "Airways"},      {30823, "Pilot Wpts"}, {30824, "Pilot Airports"},
+    {30826, "Company Wpts"},  {30827, "Company Wpts"},
 };
 constexpr std::uint32_t kAirwayMask = 0x100;
 constexpr double kMetresPerNm = 1852.0;
@@ -169,7 +171,8 @@ void CJepListDlg::ListKind(std::uint32_t kind)
     if (kind == kAirwayMask)
         list->setHeaderLabels({QStringLiteral(" Altitude"), QStringLiteral(" Airway ID")});
     else
-        list->setHeaderLabels({QStringLiteral(" ID"), km ? QStringLiteral(" Distance (km)") : QStringLiteral(" Distance (nm)")});
+        list->setHeaderLabels({QStringLiteral(" ID"),
+                               km ? QStringLiteral(" Distance (km)") : QStringLiteral(" Distance (nm)")});
     list->setColumnWidth(0, list->width() * 35 / 100);
     list->setColumnWidth(1, list->width() * 40 / 100);
 
@@ -219,7 +222,8 @@ void CJepListDlg::ListKind(std::uint32_t kind)
         if (k.mask == kind)
             label = k.label;
     const int rows = GetRowCount();
-    SetDlgItemText(IDC_COUNT, FormatString("%9d ", rows) + LoadString(label) + (rows == kMaxItems ? " Listed" : " Found"));
+    SetDlgItemText(IDC_COUNT, FormatString("%9d ", rows) + LoadString(label) +
+                                  (rows == kMaxItems ? " Listed" : " Found"));
     QApplication::restoreOverrideCursor();
     list->setFocus();
 }

@@ -1,8 +1,8 @@
 #include "ui/routes/RouteApproachSelect.h"
 
 #include <QHeaderView>
-#include <algorithm>
 #include <QTreeWidget>
+#include <algorithm>
 
 #include "DATABASE/FRAMEWORK/BaseDBRec.h"
 #include "DATABASE/FRAMEWORK/DatabaseSet.h"
@@ -146,7 +146,8 @@ bool CRouteApproachSelect::OnCommand(int id, int code)
     if (id == IDC_LIST && code == LBN_SELCHANGE) {
         const auto* list = GetDlgItemAs<QTreeWidget>(IDC_LIST);
         const int row = list && list->currentItem() ? list->indexOfTopLevelItem(list->currentItem()) : -1;
-        const int p = row >= 0 && row < static_cast<int>(m_order.size()) ? m_order[static_cast<std::size_t>(row)] : -1;
+        const int p =
+            row >= 0 && row < static_cast<int>(m_order.size()) ? m_order[static_cast<std::size_t>(row)] : -1;
         SetDlgItemText(IDC_INFO, p >= 0 && p < static_cast<int>(m_columns[kDescription].size())
                                      ? m_columns[kDescription][static_cast<std::size_t>(p)]
                                      : std::string());

@@ -93,7 +93,8 @@ bool CRouteArriveDlg::OnInitDialog()
             }
         }
     }
-    for (int id : {IDC_ARRIVE, IDC_RUNWAY, IDC_STAR, IDC_ENROUTE_TRANS, IDC_APPROACH, IDC_APPR_TRANS, IDC_LIST})
+    for (int id :
+         {IDC_ARRIVE, IDC_RUNWAY, IDC_STAR, IDC_ENROUTE_TRANS, IDC_APPROACH, IDC_APPR_TRANS, IDC_LIST})
         GetDlgItem(id)->setEnabled(false);
     FillArriveCombo();
     return true;
@@ -103,7 +104,8 @@ void CRouteArriveDlg::FillArriveCombo()
 {
     if (!m_pRoute)
         return;
-    const int entry = FillPointCombo(Combo(IDC_ARRIVE), *m_pRoute, m_map, m_nArriveIndex, m_strOldArrive, true);
+    const int entry =
+        FillPointCombo(Combo(IDC_ARRIVE), *m_pRoute, m_map, m_nArriveIndex, m_strOldArrive, true);
     if (entry < 0)
         return;
     RouteProcCombos::FillRunwayCombo(Combo(IDC_RUNWAY), m_pUserSet, SelectedText(Combo(IDC_ARRIVE)),
@@ -116,7 +118,8 @@ void CRouteArriveDlg::FillArriveCombo()
 
 int CRouteArriveDlg::ArriveElement() const
 {
-    return ElementOfEntry(*m_pRoute, m_map, Combo(IDC_ARRIVE)->currentIndex(), SelectedText(Combo(IDC_ARRIVE)));
+    return ElementOfEntry(*m_pRoute, m_map, Combo(IDC_ARRIVE)->currentIndex(),
+                          SelectedText(Combo(IDC_ARRIVE)));
 }
 
 void CRouteArriveDlg::FillStarCombo()
@@ -134,12 +137,14 @@ void CRouteArriveDlg::FillStarCombo()
         return;
     const std::uint16_t type = element->GetNavType();
     if (nav) {
-        const CVkrDatabaseKey db = nav->MakeKey(static_cast<std::uint16_t>((type & 0xF0) | 0x0B), 0xFFFF, 0xFFFF);
+        const CVkrDatabaseKey db =
+            nav->MakeKey(static_cast<std::uint16_t>((type & 0xF0) | 0x0B), 0xFFFF, 0xFFFF);
         if (!db.IsNull(0))
             nav->ListSTARs(db, airport, m_starNames, m_starKeys);
     }
     if (m_pUserSet && m_pUserSet != nav) {
-        const CVkrDatabaseKey db = m_pUserSet->MakeKey(static_cast<std::uint16_t>((type & 0x10) | 0xEB), 0xFFFF, 0xFFFF);
+        const CVkrDatabaseKey db =
+            m_pUserSet->MakeKey(static_cast<std::uint16_t>((type & 0x10) | 0xEB), 0xFFFF, 0xFFFF);
         if (!db.IsNull(0))
             m_pUserSet->ListSTARs(db, airport, m_starNames, m_starKeys);
     }
@@ -159,12 +164,13 @@ void CRouteArriveDlg::ListApproachColumns(CStringArray cols[7], CKeyList& keys, 
         return;
     const std::uint16_t type = element->GetNavType();
     if (nav) {
-        const CVkrDatabaseKey db = nav->MakeKey(static_cast<std::uint16_t>((type & 0xF0) | 0x0E), 0xFFFF, 0xFFFF);
+        const CVkrDatabaseKey db =
+            nav->MakeKey(static_cast<std::uint16_t>((type & 0xF0) | 0x0E), 0xFFFF, 0xFFFF);
         const auto* jep = dynamic_cast<const CJeppesenDBSet*>(nav);
         if (!db.IsNull(0)) {
             if (jep && GetAppState().GetSystemType() == 4 && nav->GetSystemType() == 3) {
-                jep->ListApproachDetails(db, airport, 0, cols[0], cols[1], keys, cols[2], cols[3], cols[4], cols[5],
-                                         cols[6]);
+                jep->ListApproachDetails(db, airport, 0, cols[0], cols[1], keys, cols[2], cols[3], cols[4],
+                                         cols[5], cols[6]);
                 detailed = true;
             } else if (nav->GetSystemType() == 3 || !jep) {
                 nav->ListApproaches(db, airport, 0, cols[0], cols[1], keys, cols[2], cols[3]);
@@ -174,7 +180,8 @@ void CRouteArriveDlg::ListApproachColumns(CStringArray cols[7], CKeyList& keys, 
         }
     }
     if (m_pUserSet && m_pUserSet != nav) {
-        const CVkrDatabaseKey db = m_pUserSet->MakeKey(static_cast<std::uint16_t>((type & 0x10) | 0xEE), 0xFFFF, 0xFFFF);
+        const CVkrDatabaseKey db =
+            m_pUserSet->MakeKey(static_cast<std::uint16_t>((type & 0x10) | 0xEE), 0xFFFF, 0xFFFF);
         if (!db.IsNull(0)) {
             if (m_pUserSet->GetSystemType() == 3)
                 m_pUserSet->ListApproaches(db, airport, 0, cols[0], cols[1], keys, cols[2], cols[3]);
@@ -283,7 +290,8 @@ void CRouteArriveDlg::OnList()
             }
         }
     dlg.ColumnList(CRouteApproachSelect::kMarks) = marks;
-    if (SelectApproach(dlg) != IDOK || dlg.GetResult() < 0 || dlg.GetResult() >= Combo(IDC_APPROACH)->count() - 1)
+    if (SelectApproach(dlg) != IDOK || dlg.GetResult() < 0 ||
+        dlg.GetResult() >= Combo(IDC_APPROACH)->count() - 1)
         return;
     {
         const QSignalBlocker block(Combo(IDC_APPROACH));
@@ -313,8 +321,8 @@ bool CRouteArriveDlg::OnCommand(int id, int code)
                     Combo(t)->setEnabled(false);
                 }
                 m_strCurrentRunway.clear();
-                RouteProcCombos::FillRunwayCombo(Combo(IDC_RUNWAY), m_pUserSet, SelectedText(Combo(IDC_ARRIVE)),
-                                                 m_strCurrentRunway);
+                RouteProcCombos::FillRunwayCombo(Combo(IDC_RUNWAY), m_pUserSet,
+                                                 SelectedText(Combo(IDC_ARRIVE)), m_strCurrentRunway);
                 FillStarCombo();
                 FillApproachCombo();
                 return true;
@@ -347,7 +355,8 @@ void CRouteArriveDlg::OnOK()
     const int star = Combo(IDC_STAR)->currentIndex();
     edit.m_starKey = star >= 0 && star < m_starKeys.GetSize() ? *m_starKeys[star] : NullRouteKey();
     const int appr = Combo(IDC_APPROACH)->currentIndex();
-    edit.m_approachKey = appr >= 0 && appr < m_approachKeys.GetSize() ? *m_approachKeys[appr] : NullRouteKey();
+    edit.m_approachKey =
+        appr >= 0 && appr < m_approachKeys.GetSize() ? *m_approachKeys[appr] : NullRouteKey();
     edit.m_strRunway = SelectedText(Combo(IDC_RUNWAY));
     edit.m_strStarTransition = SelectedText(Combo(IDC_ENROUTE_TRANS));
     edit.m_strApproachTransition = SelectedText(Combo(IDC_APPR_TRANS));

@@ -83,7 +83,8 @@ void CRouteDepartDlg::FillDepartCombo()
 {
     if (!m_pRoute)
         return;
-    const int entry = FillPointCombo(Combo(IDC_DEPART), *m_pRoute, m_map, m_nDepartIndex, m_strOldDepart, false);
+    const int entry =
+        FillPointCombo(Combo(IDC_DEPART), *m_pRoute, m_map, m_nDepartIndex, m_strOldDepart, false);
     if (entry < 0)
         return;
     FillRunwayCombo();
@@ -94,12 +95,14 @@ void CRouteDepartDlg::FillDepartCombo()
 
 int CRouteDepartDlg::DepartElement() const
 {
-    return ElementOfEntry(*m_pRoute, m_map, Combo(IDC_DEPART)->currentIndex(), SelectedText(Combo(IDC_DEPART)));
+    return ElementOfEntry(*m_pRoute, m_map, Combo(IDC_DEPART)->currentIndex(),
+                          SelectedText(Combo(IDC_DEPART)));
 }
 
 void CRouteDepartDlg::FillRunwayCombo()
 {
-    RouteProcCombos::FillRunwayCombo(Combo(IDC_RUNWAY), m_pUserSet, SelectedText(Combo(IDC_DEPART)), m_strCurrentRunway);
+    RouteProcCombos::FillRunwayCombo(Combo(IDC_RUNWAY), m_pUserSet, SelectedText(Combo(IDC_DEPART)),
+                                     m_strCurrentRunway);
 }
 
 void CRouteDepartDlg::FillSidCombo()
@@ -117,16 +120,19 @@ void CRouteDepartDlg::FillSidCombo()
         return;
     const std::uint16_t type = element->GetNavType();
     if (nav) {
-        const CVkrDatabaseKey db = nav->MakeKey(static_cast<std::uint16_t>((type & 0xF0) | 0x0A), 0xFFFF, 0xFFFF);
+        const CVkrDatabaseKey db =
+            nav->MakeKey(static_cast<std::uint16_t>((type & 0xF0) | 0x0A), 0xFFFF, 0xFFFF);
         if (!db.IsNull(0))
             nav->ListSIDs(db, airport, m_sidNames, m_sidKeys);
     }
     if (m_pUserSet && m_pUserSet != nav) {
-        const CVkrDatabaseKey db = m_pUserSet->MakeKey(static_cast<std::uint16_t>((type & 0x10) | 0xEA), 0xFFFF, 0xFFFF);
+        const CVkrDatabaseKey db =
+            m_pUserSet->MakeKey(static_cast<std::uint16_t>((type & 0x10) | 0xEA), 0xFFFF, 0xFFFF);
         if (!db.IsNull(0))
             m_pUserSet->ListSIDs(db, airport, m_sidNames, m_sidKeys);
     }
-    const int selected = FillProcedureCombo(Combo(IDC_SID), m_sidNames, m_sidKeys, kSidPrefix, m_strCurrentSid);
+    const int selected =
+        FillProcedureCombo(Combo(IDC_SID), m_sidNames, m_sidKeys, kSidPrefix, m_strCurrentSid);
     if (selected >= 0)
         FillTransCombo();
 }

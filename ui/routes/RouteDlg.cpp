@@ -1,11 +1,11 @@
 #include "ui/routes/RouteDlg.h"
 
 #include <QKeyEvent>
-#include <cctype>
 #include <QLineEdit>
 #include <QPainter>
 #include <QPushButton>
 #include <QRegularExpressionValidator>
+#include <cctype>
 
 #include "DATABASE/FRAMEWORK/BaseDBRec.h"
 #include "DATABASE/FRAMEWORK/BaseDatabase.h"
@@ -63,7 +63,8 @@ const CDialogTemplate kTemplate{
         {ControlKind::PushButton, IDCANCEL, "&Cancel", 253, 215, 50, 14},
         {ControlKind::GroupBox, CRouteDlg::IDC_FLIGHT_GROUP, "Flight Info:", 7, 214, 88, 59},
         {ControlKind::CText, CRouteDlg::IDC_FLIGHT_INFO, "Fuel Flow:", 11, 224, 80, 46, CtlNoPrefix},
-        {ControlKind::GroupBox, CRouteDlg::IDC_INFO_GROUP, "Selected Element Information:", 100, 214, 147, 59},
+        {ControlKind::GroupBox, CRouteDlg::IDC_INFO_GROUP, "Selected Element Information:", 100, 214, 147,
+         59},
         {ControlKind::LText, CRouteDlg::IDC_INFO, "", 105, 224, 138, 46, CtlNoPrefix},
     },
 };
@@ -89,8 +90,10 @@ QPixmap MakeButtonBitmap(int which)
     }
     return pm;
 }
-const CImageRegistration kOptionsImage(ImageType::Bitmap, CRouteDlg::kOptionsBitmap, [] { return MakeButtonBitmap(0); });
-const CImageRegistration kExpandImage(ImageType::Bitmap, CRouteDlg::kExpandBitmap, [] { return MakeButtonBitmap(1); });
+const CImageRegistration kOptionsImage(ImageType::Bitmap, CRouteDlg::kOptionsBitmap,
+                                       [] { return MakeButtonBitmap(0); });
+const CImageRegistration kExpandImage(ImageType::Bitmap, CRouteDlg::kExpandBitmap,
+                                      [] { return MakeButtonBitmap(1); });
 const CImageRegistration kCollapseImage(ImageType::Bitmap, CRouteDlg::kCollapseBitmap,
                                         [] { return MakeButtonBitmap(2); });
 
@@ -188,7 +191,8 @@ bool CRouteDlg::OnInitDialog()
 
     m_pList = new CRteListCtrl;
     SubclassDlgItem(IDC_LIST, m_pList);
-    m_pList->SetColumns({" Identifier", "Course", " Distance", " Dist Rem", " ETE", "Fuel"}, {105, 45, 60, 60, 40, 48});
+    m_pList->SetColumns({" Identifier", "Course", " Distance", " Dist Rem", " ETE", "Fuel"},
+                        {105, 45, 60, 60, 40, 48});
     connect(m_pList, &CRteListCtrl::Message, this, [this](int id) { OnMessage(id); });
     connect(m_pList, &CRteListCtrl::RowClicked, this, [this](int row) { OnListClick(row); });
 
@@ -245,7 +249,8 @@ void CRouteDlg::RefreshFlightInfo()
     // The kilogram text has no line break before "Groundspeed:", as it always had.
     const char* format = lbs ? "Fuel Flow:\n%u pph\nGroundspeed:\n%u knots\nFuel Reserve:\n%u lbs"
                              : "Fuel Flow:\n%u kgph Groundspeed:\n%u knots\nFuel Reserve:\n%u kgs";
-    m_strFlightInfo = FormatString(format, s.m_nFuelRate, s.m_nGroundSpeed, static_cast<unsigned>(s.m_nFuelReserve));
+    m_strFlightInfo =
+        FormatString(format, s.m_nFuelRate, s.m_nGroundSpeed, static_cast<unsigned>(s.m_nFuelReserve));
     if (m_strFlightInfo.size() > 255)
         m_strFlightInfo.resize(255);
     SetDlgItemText(IDC_FLIGHT_INFO, m_strFlightInfo);
@@ -323,16 +328,18 @@ void CRouteDlg::GetInsertionPoint(int& listRow, int& legRow, int& elementIndex) 
 
 void CRouteDlg::OnListBtn()
 {
-    MdnMessageBox("You have entered a portion of code not meant to be entered.\nPlease report the steps to duplicate "
-                  "this error.(CRouteDlg::OnListBtn)",
-                  MB_ICONERROR);
+    MdnMessageBox(
+        "You have entered a portion of code not meant to be entered.\nPlease report the steps to duplicate "
+        "this error.(CRouteDlg::OnListBtn)",
+        MB_ICONERROR);
 }
 
 void CRouteDlg::OnInsertBtn()
 {
-    MdnMessageBox("You have entered a portion of code not meant to be entered.\nPlease report the steps to duplicate "
-                  "this error.(CRouteDlg::OnInsertBtn)",
-                  MB_ICONERROR);
+    MdnMessageBox(
+        "You have entered a portion of code not meant to be entered.\nPlease report the steps to duplicate "
+        "this error.(CRouteDlg::OnInsertBtn)",
+        MB_ICONERROR);
 }
 
 void CRouteDlg::OnDepart()
@@ -427,7 +434,8 @@ void CRouteDlg::InsertTypedIdent(std::uint32_t userPointBits, bool mayCreate)
         CListChoiceDialog choice(this);
         choice.SetRows(texts, infos);
         choice.SetCaption(caption);
-        if (choice.DoModal() == IDOK && choice.GetSelectedIndex() >= 0 && choice.GetSelectedIndex() < keys.GetSize()) {
+        if (choice.DoModal() == IDOK && choice.GetSelectedIndex() >= 0 &&
+            choice.GetSelectedIndex() < keys.GetSize()) {
             if (m_pRoute->InsertElement(*keys[choice.GetSelectedIndex()], index) >= 0)
                 AfterInsertion(index, listRow, legRow);
         } else if (m_pIdent) {
@@ -693,7 +701,8 @@ void CRouteDlg::RunPickList()
 {
     if (!m_pRoute || !m_pList)
         return;
-    if (const unsigned id = CheckListRoom(m_nElementLimit, m_nElementCount, m_legList.GetSize(), m_pList->GetItemCount())) {
+    if (const unsigned id =
+            CheckListRoom(m_nElementLimit, m_nElementCount, m_legList.GetSize(), m_pList->GetItemCount())) {
         MdnMessageBox(id, MB_OK, HelpOf(id));
         return;
     }
@@ -862,9 +871,11 @@ void CRouteDlg::resizeEvent(QResizeEvent* event)
     CDialog::resizeEvent(event);
     if (m_nInitHeight < 0 || !m_pList)
         return;
-    m_pList->setGeometry(m_listRect.left(), m_listRect.top(), m_listRect.width() + std::max(0, width() - m_nInitWidth),
+    m_pList->setGeometry(m_listRect.left(), m_listRect.top(),
+                         m_listRect.width() + std::max(0, width() - m_nInitWidth),
                          m_listRect.height() + std::max(0, height() - m_nInitHeight));
-    for (int id : std::initializer_list<int>{IDC_FLIGHT_INFO, IDC_FLIGHT_GROUP, IDC_FLIGHT_OPTIONS, IDOK, IDCANCEL, IDC_INFO_GROUP, IDC_INFO})
+    for (int id : std::initializer_list<int>{IDC_FLIGHT_INFO, IDC_FLIGHT_GROUP, IDC_FLIGHT_OPTIONS, IDOK,
+                                             IDCANCEL, IDC_INFO_GROUP, IDC_INFO})
         if (QWidget* w = GetDlgItem(id))
             w->update();
 }
@@ -900,9 +911,11 @@ bool CCompanyRouteDlg::OnInitDialog()
 void CCompanyRouteDlg::OnInsertBtn()
 {
     CBaseDatabase* waypoints = nullptr;
-    const bool hasWaypoints = m_pSet && m_pSet->FindDatabase(CCompanyDBSet::typeWaypoint, waypoints) && waypoints;
-    InsertTypedIdent(hasWaypoints ? CCompRouteDBRec::kMaskCompanyWaypoints | CCompRouteDBRec::kMaskCompanyAirports : 0,
-                     hasWaypoints);
+    const bool hasWaypoints =
+        m_pSet && m_pSet->FindDatabase(CCompanyDBSet::typeWaypoint, waypoints) && waypoints;
+    InsertTypedIdent(
+        hasWaypoints ? CCompRouteDBRec::kMaskCompanyWaypoints | CCompRouteDBRec::kMaskCompanyAirports : 0,
+        hasWaypoints);
 }
 
 void CCompanyRouteDlg::OnListBtn()

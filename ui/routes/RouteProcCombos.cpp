@@ -52,19 +52,23 @@ int FillPointCombo(QComboBox* combo, const CCompRouteDBRec& route, std::vector<i
         return -1;
     int select = match;
     if (select < 0)
-        select = lastWhenNoMatch ? static_cast<int>(map.size()) - 1 : std::clamp(index, 0, static_cast<int>(map.size()) - 1);
+        select = lastWhenNoMatch ? static_cast<int>(map.size()) - 1
+                                 : std::clamp(index, 0, static_cast<int>(map.size()) - 1);
     combo->setEnabled(true);
     combo->setCurrentIndex(select);
     return select;
 }
 
-int ElementOfEntry(const CCompRouteDBRec& route, const std::vector<int>& map, int entry, const std::string& text)
+int ElementOfEntry(const CCompRouteDBRec& route, const std::vector<int>& map, int entry,
+                   const std::string& text)
 {
-    const int mapped = entry >= 0 && entry < static_cast<int>(map.size()) ? map[static_cast<std::size_t>(entry)] : -1;
+    const int mapped =
+        entry >= 0 && entry < static_cast<int>(map.size()) ? map[static_cast<std::size_t>(entry)] : -1;
     return ElementHasIdent(route, mapped, text) ? mapped : FindElementByIdent(route, text);
 }
 
-bool FillRunwayCombo(QComboBox* combo, CDatabaseSet* set, const std::string& airport, const std::string& current)
+bool FillRunwayCombo(QComboBox* combo, CDatabaseSet* set, const std::string& airport,
+                     const std::string& current)
 {
     Reset(combo);
     if (!set || airport.empty())
@@ -121,7 +125,8 @@ int FillProcedureCombo(QComboBox* combo, const CStringArray& names, const CKeyLi
             if (name == want) {
                 selected = static_cast<int>(i);
                 exact = true;
-            } else if (!exact && name.size() == want.size() && name.substr(0, name.size() - 1) == want.substr(0, want.size() - 1)) {
+            } else if (!exact && name.size() == want.size() &&
+                       name.substr(0, name.size() - 1) == want.substr(0, want.size() - 1)) {
                 selected = static_cast<int>(i);  // only the revision letter changed
             }
         }
@@ -135,13 +140,14 @@ int FillProcedureCombo(QComboBox* combo, const CStringArray& names, const CKeyLi
     return selected;
 }
 
-bool FillTransitionCombo(QComboBox* combo, const CVkrDatabaseKey& procKey, bool approach, const std::string& current)
+bool FillTransitionCombo(QComboBox* combo, const CVkrDatabaseKey& procKey, bool approach,
+                         const std::string& current)
 {
     Reset(combo);
     if (procKey.IsNull(0))
         return false;
     CDatabaseSet* set = procKey.m_nKind == CVkrDatabaseKey::kindPilot ? GetAppState().GetCurrentPilotSet()
-                                                                       : GetAppState().GetNavDatabaseSet();
+                                                                      : GetAppState().GetNavDatabaseSet();
     if (!set)
         return false;
     CStringArray names;

@@ -24,10 +24,12 @@ int FillPointCombo(QComboBox* combo, const CCompRouteDBRec& route, std::vector<i
                    const std::string& ident, bool lastWhenNoMatch);
 // The element of a point entry: the mapped one when it has the text, else
 // the first with the text; -1 for none.
-int ElementOfEntry(const CCompRouteDBRec& route, const std::vector<int>& map, int entry, const std::string& text);
+int ElementOfEntry(const CCompRouteDBRec& route, const std::vector<int>& map, int entry,
+                   const std::string& text);
 // The runways of the airport (sorted, "None" last); the one equal to
 // current is selected. False (combo disabled) when the airport has none.
-bool FillRunwayCombo(QComboBox* combo, CDatabaseSet* set, const std::string& airport, const std::string& current);
+bool FillRunwayCombo(QComboBox* combo, CDatabaseSet* set, const std::string& airport,
+                     const std::string& current);
 // The airport key of a point element: the navigation set's, else the user set's.
 CVkrDatabaseKey FindAirportKey(CDatabaseSet* nav, CDatabaseSet* user, const CRouteRefDBRec& element);
 // Procedure names after their listing prefix (prefix characters dropped),
@@ -38,7 +40,8 @@ int FillProcedureCombo(QComboBox* combo, const CStringArray& names, const CKeyLi
                        const std::string& current);
 // Transitions of a procedure ("None" last), current preselected; false
 // (disabled) when there is none.
-bool FillTransitionCombo(QComboBox* combo, const CVkrDatabaseKey& procKey, bool approach, const std::string& current);
+bool FillTransitionCombo(QComboBox* combo, const CVkrDatabaseKey& procKey, bool approach,
+                         const std::string& current);
 // The combo's text, empty for "None" or no selection.
 std::string SelectedText(const QComboBox* combo);
 }  // namespace RouteProcCombos

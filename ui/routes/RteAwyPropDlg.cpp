@@ -89,11 +89,13 @@ void CRteAwyPropDlg::OnOK()
     }
     const auto* entryCombo = GetDlgItemAs<QComboBox>(IDC_ENTRY);
     const auto* exitCombo = GetDlgItemAs<QComboBox>(IDC_EXIT);
-    const std::string entry = entryCombo->currentIndex() >= 0 ? ToCp1252(entryCombo->currentText()) : std::string();
-    const std::string exit = exitCombo->currentIndex() >= 0 ? ToCp1252(exitCombo->currentText()) : std::string();
+    const std::string entry =
+        entryCombo->currentIndex() >= 0 ? ToCp1252(entryCombo->currentText()) : std::string();
+    const std::string exit =
+        exitCombo->currentIndex() >= 0 ? ToCp1252(exitCombo->currentText()) : std::string();
     int index = m_nIndex;
-    if (const unsigned refusal = ApplyAirwayEdit(GetAppState().GetNavDatabaseSet(), *m_pRoute, index, m_fixes, entry,
-                                                 exit, m_nLegBudget)) {
+    if (const unsigned refusal = ApplyAirwayEdit(GetAppState().GetNavDatabaseSet(), *m_pRoute, index, m_fixes,
+                                                 entry, exit, m_nLegBudget)) {
         MdnMessageBox(refusal, MB_ICONWARNING, HelpOf(refusal));
         return;
     }
