@@ -26,7 +26,7 @@ void UpdateTest::LoadNav(CSizedNavSet& nav, const std::string& description, cons
     ASSERT_TRUE(ParseNavDbDescription(text, desc, error)) << error;
     ASSERT_TRUE(WriteNavDbFolder(desc, folder, error)) << error;
     int cancel = 0;
-    ASSERT_EQ(nav.LoadDirectory(folder, nullptr, nullptr, nullptr, &cancel, false), 0);
+    ASSERT_EQ(nav.LoadDirectory(folder, nullptr, nullptr, nullptr, &cancel, false), 0) << name;
     m_state.m_pNav = &nav;
 }
 
