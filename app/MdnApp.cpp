@@ -3,9 +3,9 @@
 #include <QApplication>
 #include <QDesktopServices>
 #include <QFileDialog>
-#include <QUrl>
 #include <QPrintDialog>
 #include <QPrinter>
+#include <QUrl>
 #include <algorithm>
 
 #include "DATABASE/FRAMEWORK/Pack.h"
@@ -13,10 +13,10 @@
 #include "app/MainFrame.h"
 #include "app/Resource.h"
 #include "app/Splash.h"
-#include "ui/SplashDlg.h"
 #include "foundation/CommandLineInt.h"
 #include "foundation/ErrLog.h"
 #include "foundation/FolderUtils.h"
+#include "foundation/GenStr.h"
 #include "gps/Almanac.h"
 #include "platform/core/MessageBox.h"
 #include "platform/core/Paths.h"
@@ -29,10 +29,10 @@
 #include "platform/qt/WindowPlacement.h"
 #include "settings/UserCfg.h"
 #include "ui/JepNavData.h"
+#include "ui/SplashDlg.h"
 #include "ui/setup/PreferencesDlg.h"
 #include "ui/setup/PropertySheet.h"
 #include "ui/setup/SetupWizards.h"
-#include "foundation/GenStr.h"
 
 namespace {
 constexpr const char* kSrc = "MDN";
@@ -447,13 +447,15 @@ std::string CMdnApp::BuildProblemReportLink(int systemType, const CJeppesenDBSet
     std::string body = systemType >= 0 && systemType <= 4 ? kSystems[systemType] : "";
     body += " Navdata:";
     if (navSet)
-        body += navSet->GetHeaderFileTitle() + " " + navSet->GetRegionName1() + navSet->GetRegionName2() + " ";
+        body +=
+            navSet->GetHeaderFileTitle() + " " + navSet->GetRegionName1() + navSet->GetRegionName2() + " ";
     body += "\nSteps to replicate error:";
     const auto encoded = [](const std::string& text) {
         return QUrl::toPercentEncoding(FromCp1252(text)).toStdString();
     };
-    return std::string("mailto:") + kSupportAddress + "?subject=" +
-           encoded(std::string("MDN ") + kProgramVersion + " BUG Report") + "&body=" + encoded(body);
+    return std::string("mailto:") + kSupportAddress +
+           "?subject=" + encoded(std::string("MDN ") + kProgramVersion + " BUG Report") +
+           "&body=" + encoded(body);
 }
 
 void CMdnApp::OnReportBug()
@@ -461,7 +463,8 @@ void CMdnApp::OnReportBug()
     MdnMessageBox("Please be detailed. You may include suggestions and any other feedback.", MB_OK);
     const std::string link = BuildProblemReportLink(m_pUserCfg->m_nProgramMode, pGetJep());
     if (!QDesktopServices::openUrl(QUrl::fromEncoded(QByteArray::fromStdString(link), QUrl::StrictMode)))
-        MdnMessageBox(std::string("Unable to launch email program. Send report to ") + kSupportAddress, MB_OK);
+        MdnMessageBox(std::string("Unable to launch email program. Send report to ") + kSupportAddress,
+                      MB_OK);
 }
 
 int CMdnApp::ExitInstance()

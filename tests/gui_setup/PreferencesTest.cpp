@@ -33,7 +33,9 @@ TEST_F(Preferences, ReceiverListFollowsTheSystemType)
     };
     const std::vector<Case> cases = {
         {1, {"KRVC NR-7", "KRVC NR-7A", "KRVC GNSS QDL 10.X", "KRVC GNSS QDL 11.X", "None"}},
-        {3, {"KRVC NR-7", "KRVC NR-7A", "KRVC GNSS QDL 10.X", "KRVC GNSS QDL 11.X", "KRVC GNSS QDL 30.X", "None"}},
+        {3,
+         {"KRVC NR-7", "KRVC NR-7A", "KRVC GNSS QDL 10.X", "KRVC GNSS QDL 11.X", "KRVC GNSS QDL 30.X",
+          "None"}},
         {4, {"KRVC WAAS QDL 10.X", "None"}},
         {7, {"None"}},
     };

@@ -99,10 +99,11 @@ public:
         fs::create_directories(folder);
         CNavDbDescription desc;
         std::string error;
-        const std::string text = "header group=0 cycle=301 region1=\"N AMERICA\" expires=2030-01-28 "
-                                 "name=HDR0301.000 disk=" +
-                                 std::to_string(disk) + " stem=DISK" + std::to_string(disk >> 4) + " " + extra +
-                                 "\nregion USA\n" + records;
+        const std::string text =
+            "header group=0 cycle=301 region1=\"N AMERICA\" expires=2030-01-28 "
+            "name=HDR0301.000 disk=" +
+            std::to_string(disk) + " stem=DISK" + std::to_string(disk >> 4) + " " + extra + "\nregion USA\n" +
+            records;
         EXPECT_TRUE(ParseNavDbDescription(text, desc, error)) << error;
         EXPECT_TRUE(WriteNavDbFolder(desc, folder, error)) << error;
         return folder;
@@ -112,8 +113,9 @@ private:
     std::string m_parent;
 };
 
-const char kAirports[] = "airport KSEA 47.4490 -122.3093 elev=433\nairport KDEN 39.8617 -104.6731 elev=5434\n"
-                         "runway KSEA 16L 47.4638 -122.3079 heading=163 length=11901\n";
+const char kAirports[] =
+    "airport KSEA 47.4490 -122.3093 elev=433\nairport KDEN 39.8617 -104.6731 elev=5434\n"
+    "runway KSEA 16L 47.4638 -122.3079 heading=163 length=11901\n";
 const char kNavaids[] = "vor SEA 47.4354 -122.3097 freq=116.80\nndb BF 47.5500 -122.3100 freq=362\n";
 
 std::map<std::string, std::vector<unsigned char>> SnapshotOf(const std::string& folder)
@@ -221,7 +223,7 @@ TEST_F(SetupWizardApp, FailedOrCancelledUpdateKeepsTheInstalledCycle)
     // Installed through the wizard first.
     const std::string disk1 = dist.Disk("disk1", 0x12, kAirports);
     const std::string disk2 = dist.Disk("disk2", 0x22, kNavaids);
-    const std::string badDisk2 = dist.Disk("bad2", 0x22, kNavaids, "expires=2030-02-25 cycle=302");
+    const std::string badDisk2 = dist.Disk("bad2", 0x22, kNavaids, "expires=2030-03-25 cycle=302");
     const std::string newDisk1 = dist.Disk("new1", 0x12, kAirports, "expires=2030-02-25 cycle=302");
     nextDisks = {disk2};
     WhenWizardUp([&](CPropertySheet& sheet) {
@@ -253,7 +255,8 @@ TEST_F(SetupWizardApp, FailedOrCancelledUpdateKeepsTheInstalledCycle)
         nextDisks = c.disks;
         WhenWizardUp([&](CPropertySheet& sheet) {
             auto& load = dynamic_cast<CSetupLoadJepPage&>(*sheet.GetActivePage());
-            EXPECT_EQ(sheet.windowTitle().toStdString(), "Updating Current Nav Database.  Select Source Directory");
+            EXPECT_EQ(sheet.windowTitle().toStdString(),
+                      "Updating Current Nav Database.  Select Source Directory");
             EXPECT_FALSE(Shown(load, CSetupLoadJepPage::IDC_USE_STORED));
             load.SetDlgItemPath(CSetupLoadJepPage::IDC_SOURCE, newDisk1);
             sheet.PressButton(QWizard::FinishButton);

@@ -37,21 +37,27 @@ const CDialogTemplate kPreferencesTemplate{
     146,
     {
         {ControlKind::GroupBox, -1, "Startup Options", 7, 4, 120, 66},
-        {ControlKind::CheckBox, CPreferencesDlg::IDC_LOAD_ALMANAC, "Load Almanac Data at Startup", 13, 16, 110, 10},
-        {ControlKind::CheckBox, CPreferencesDlg::IDC_LOAD_NAV, "Load Nav Database at Startup", 13, 29, 110, 10},
-        {ControlKind::CheckBox, CPreferencesDlg::IDC_LOAD_PILOT, "Load Pilot Data at Startup", 13, 42, 110, 10},
-        {ControlKind::CheckBox, CPreferencesDlg::IDC_LOAD_COMPANY, "Load Company Data at Startup", 13, 55, 110, 10},
+        {ControlKind::CheckBox, CPreferencesDlg::IDC_LOAD_ALMANAC, "Load Almanac Data at Startup", 13, 16,
+         110, 10},
+        {ControlKind::CheckBox, CPreferencesDlg::IDC_LOAD_NAV, "Load Nav Database at Startup", 13, 29, 110,
+         10},
+        {ControlKind::CheckBox, CPreferencesDlg::IDC_LOAD_PILOT, "Load Pilot Data at Startup", 13, 42, 110,
+         10},
+        {ControlKind::CheckBox, CPreferencesDlg::IDC_LOAD_COMPANY, "Load Company Data at Startup", 13, 55,
+         110, 10},
         {ControlKind::CheckBox, CPreferencesDlg::IDC_FUEL_LBS, "Display Fuel in Lbs", 13, 76, 112, 10},
         {ControlKind::CheckBox, CPreferencesDlg::IDC_SHOW_HOLDS, "Show Hold Legs", 13, 89, 112, 10},
-        {ControlKind::CheckBox, CPreferencesDlg::IDC_AUTO_EXPAND, "Automatically Expand Route Legs", 13, 102, 120,
-         10},
+        {ControlKind::CheckBox, CPreferencesDlg::IDC_AUTO_EXPAND, "Automatically Expand Route Legs", 13, 102,
+         120, 10},
         {ControlKind::CheckBox, CPreferencesDlg::IDC_MAGNETIC, "Display Magnetic Bearings", 13, 115, 112, 10},
         {ControlKind::GroupBox, -1, "GPS Receiver Type:", 134, 4, 116, 46},
         {ControlKind::ComboBox, CPreferencesDlg::IDC_RECEIVER, "", 140, 16, 104, 60},
-        {ControlKind::CheckBox, CPreferencesDlg::IDC_SA_OFF, "Selective Availability (SA) OFF", 140, 34, 108, 10},
+        {ControlKind::CheckBox, CPreferencesDlg::IDC_SA_OFF, "Selective Availability (SA) OFF", 140, 34, 108,
+         10},
         {ControlKind::GroupBox, -1, "Feature Lockout", 134, 54, 116, 40},
         {ControlKind::CheckBox, CPreferencesDlg::IDC_DISABLE_PILOT, "Disable Pilot Data", 140, 66, 100, 10},
-        {ControlKind::CheckBox, CPreferencesDlg::IDC_DISABLE_COMPANY, "Disable Company Data", 140, 79, 100, 10},
+        {ControlKind::CheckBox, CPreferencesDlg::IDC_DISABLE_COMPANY, "Disable Company Data", 140, 79, 100,
+         10},
         {ControlKind::DefPushButton, IDOK, "OK", 134, 125, 50, 14},
         {ControlKind::PushButton, IDCANCEL, "Cancel", 196, 125, 50, 14},
         {ControlKind::PushButton, CPreferencesDlg::IDC_HELP, "&Help", 134, 106, 50, 14, CtlHidden},
@@ -88,7 +94,9 @@ std::vector<std::pair<std::string, int>> CPreferencesDlg::ReceiversOf(int system
 {
     std::vector<std::pair<std::string, int>> out;
     if (systemType >= 0 && systemType <= 3) {
-        out = {{LoadString(IDS_NR7), 5}, {LoadString(IDS_NR7A), 9}, {LoadString(IDS_GNSS10), 6},
+        out = {{LoadString(IDS_NR7), 5},
+               {LoadString(IDS_NR7A), 9},
+               {LoadString(IDS_GNSS10), 6},
                {LoadString(IDS_GNSS11), 7}};
         if (systemType >= 2)
             out.push_back({LoadString(IDS_GNSS30), 8});
@@ -118,8 +126,8 @@ bool CPreferencesDlg::OnInitDialog()
     if (m_nLockout == 1)
         GetDlgItem(IDC_LOAD_PILOT)->setEnabled(false);
     if (m_nLockout == 3)
-        for (int id : {IDC_LOAD_COMPANY, IDC_LOAD_PILOT, IDC_DISABLE_PILOT, IDC_DISABLE_COMPANY, IDC_SHOW_HOLDS,
-                       IDC_LOAD_NAV})
+        for (int id : {IDC_LOAD_COMPANY, IDC_LOAD_PILOT, IDC_DISABLE_PILOT, IDC_DISABLE_COMPANY,
+                       IDC_SHOW_HOLDS, IDC_LOAD_NAV})
             GetDlgItem(id)->setEnabled(false);
 
     auto* combo = GetDlgItemAs<QComboBox>(IDC_RECEIVER);
@@ -149,24 +157,24 @@ int CPreferencesDlg::SelectedReceiver() const
 bool CPreferencesDlg::OnCommand(int id, int code)
 {
     switch (id) {
-    case IDC_DISABLE_COMPANY:
-        if (code == BN_CLICKED)
-            OnDisableCompany();
-        return true;
-    case IDC_DISABLE_PILOT:
-        if (code == BN_CLICKED)
-            OnDisablePilot();
-        return true;
-    case IDC_SA_OFF:
-        if (code == BN_CLICKED && m_pUserCfg)
-            m_pUserCfg->m_bSelectiveAvailability = IsDlgButtonChecked(IDC_SA_OFF);
-        return true;
-    case IDC_RECEIVER:
-        if (code == CBN_SELCHANGE)
-            OnReceiverChanged();
-        return true;
-    default:
-        return CDialog::OnCommand(id, code);
+        case IDC_DISABLE_COMPANY:
+            if (code == BN_CLICKED)
+                OnDisableCompany();
+            return true;
+        case IDC_DISABLE_PILOT:
+            if (code == BN_CLICKED)
+                OnDisablePilot();
+            return true;
+        case IDC_SA_OFF:
+            if (code == BN_CLICKED && m_pUserCfg)
+                m_pUserCfg->m_bSelectiveAvailability = IsDlgButtonChecked(IDC_SA_OFF);
+            return true;
+        case IDC_RECEIVER:
+            if (code == CBN_SELCHANGE)
+                OnReceiverChanged();
+            return true;
+        default:
+            return CDialog::OnCommand(id, code);
     }
 }
 
@@ -209,7 +217,7 @@ void CPreferencesDlg::OnOK()
         if (m_nLockout != 3)
             cfg.m_nDisableData = IsDlgButtonChecked(IDC_DISABLE_PILOT)     ? 1
                                  : IsDlgButtonChecked(IDC_DISABLE_COMPANY) ? 2
-                                                                            : 0;
+                                                                           : 0;
         cfg.SetGpsType(SelectedReceiver());
         if (!cfg.LoadSave(1))
             MDN_LOG(kSrc, "Preferences not saved", 1);

@@ -34,6 +34,7 @@ CPropertySheet::CPropertySheet(const std::string& title, QWidget* parent) : QWiz
     setWizardStyle(QWizard::ClassicStyle);
     setOption(QWizard::NoBackButtonOnStartPage, false);
     setOption(QWizard::HaveFinishButtonOnEarlyPages, true);
+    setOption(QWizard::HaveNextButtonOnLastPage, true);
     setOption(QWizard::NoDefaultButton, false);
     connect(this, &QWizard::currentIdChanged, this, &CPropertySheet::OnPageChanged);
 }
@@ -81,12 +82,12 @@ void CPropertySheet::SetTitle(const std::string& title)
 
 int CPropertySheet::DoModal()
 {
-    return exec() == QDialog::Accepted ? ID_WIZFINISH : IDCANCEL;
+    return exec() == QDialog::Accepted ? int{ID_WIZFINISH} : int{IDCANCEL};
 }
 
 CPropertyPage* CPropertySheet::GetActivePage() const
 {
-    const int index = pageIds().indexOf(currentId());
+    const int index = static_cast<int>(pageIds().indexOf(currentId()));
     return index >= 0 && index < GetPageCount() ? m_pages[static_cast<std::size_t>(index)] : nullptr;
 }
 
@@ -112,7 +113,7 @@ bool CPropertySheet::validateCurrentPage()
 
 void CPropertySheet::OnPageChanged(int id)
 {
-    const int index = pageIds().indexOf(id);
+    const int index = static_cast<int>(pageIds().indexOf(id));
     if (m_nShown >= 0 && m_nShown < GetPageCount() && m_nShown != index)
         m_pages[static_cast<std::size_t>(m_nShown)]->OnKillActive();
     m_nShown = index;

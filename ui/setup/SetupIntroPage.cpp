@@ -16,11 +16,11 @@ const CDialogTemplate kIntroTemplate{
     200,
     {
         {ControlKind::Bitmap, CSetupIntroPage::IDC_BITMAP, "", 7, 7, 0, 0, 0, kProductBitmap},
-        {ControlKind::CText, CSetupIntroPage::IDC_WELCOME, "Welcome to the MDN Nav Database setup wizard.", 95,
-         10, 168, 18},
+        {ControlKind::CText, CSetupIntroPage::IDC_WELCOME, "Welcome to the MDN Nav Database setup wizard.",
+         95, 10, 168, 18},
         {ControlKind::LText, CSetupIntroPage::IDC_INTRO,
-         "The MDN setup wizard allows you to choose the FMS software version and Nav Database source.", 95, 34,
-         168, 26},
+         "The MDN setup wizard allows you to choose the FMS software version and Nav Database source.", 95,
+         34, 168, 26},
         {ControlKind::LText, -1, "Please choose the applicable FMS software version.", 95, 66, 168, 18},
         {ControlKind::GroupBox, -1, "System Type:", 95, 88, 168, 96},
         {ControlKind::RadioButton, CSetupIntroPage::IDC_TYPE4, "  QDL  610/710, 611/711", 105, 102, 150, 12,
@@ -33,8 +33,9 @@ const CDialogTemplate kIntroTemplate{
 };
 const CDialogTemplateRegistration kRegistration(kIntroTemplate);
 
-constexpr int kRadios[5] = {CSetupIntroPage::IDC_TYPE0, CSetupIntroPage::IDC_TYPE1, CSetupIntroPage::IDC_TYPE2,
-                            CSetupIntroPage::IDC_TYPE3, CSetupIntroPage::IDC_TYPE4};
+constexpr int kRadios[5] = {CSetupIntroPage::IDC_TYPE0, CSetupIntroPage::IDC_TYPE1,
+                            CSetupIntroPage::IDC_TYPE2, CSetupIntroPage::IDC_TYPE3,
+                            CSetupIntroPage::IDC_TYPE4};
 }  // namespace
 
 CSetupIntroPage::CSetupIntroPage(CUserCfg* cfg, QWidget* parent)

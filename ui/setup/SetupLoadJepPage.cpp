@@ -26,18 +26,20 @@ const CDialogTemplate kLoadTemplate{
     {
         {ControlKind::Bitmap, CSetupLoadJepPage::IDC_BITMAP, "", 7, 7, 0, 0, 0, kProductBitmap},
         {ControlKind::LText, CSetupLoadJepPage::IDC_INTRO,
-         "Before you can create or edit Company or Pilot Data, MDN needs to load the Nav Database into memory.", 95,
-         8, 168, 30},
+         "Before you can create or edit Company or Pilot Data, MDN needs to load the Nav Database into "
+         "memory.",
+         95, 8, 168, 30},
         {ControlKind::GroupBox, CSetupLoadJepPage::IDC_CURRENT_GROUP, "", 95, 40, 168, 62},
-        {ControlKind::RadioButton, CSetupLoadJepPage::IDC_USE_STORED, "Use Stored Nav Database", 102, 50, 150, 10,
-         CtlGroup},
+        {ControlKind::RadioButton, CSetupLoadJepPage::IDC_USE_STORED, "Use Stored Nav Database", 102, 50, 150,
+         10, CtlGroup},
         {ControlKind::LText, CSetupLoadJepPage::IDC_STORED_TEXT, "", 112, 62, 148, 36},
-        {ControlKind::RadioButton, CSetupLoadJepPage::IDC_LOAD_NEW, "Load New Nav Database", 102, 106, 150, 10},
+        {ControlKind::RadioButton, CSetupLoadJepPage::IDC_LOAD_NEW, "Load New Nav Database", 102, 106, 150,
+         10},
         {ControlKind::GroupBox, CSetupLoadJepPage::IDC_SOURCE_GROUP, "Source", 95, 118, 168, 34},
         {ControlKind::Edit, CSetupLoadJepPage::IDC_SOURCE, "", 102, 131, 110, 13},
         {ControlKind::PushButton, CSetupLoadJepPage::IDC_BROWSE, "Browse...", 216, 130, 42, 14},
-        {ControlKind::LText, CSetupLoadJepPage::IDC_SOURCE_TEXT, "Please indicate the source disk or directory.",
-         95, 156, 168, 16},
+        {ControlKind::LText, CSetupLoadJepPage::IDC_SOURCE_TEXT,
+         "Please indicate the source disk or directory.", 95, 156, 168, 16},
         {ControlKind::LText, CSetupLoadJepPage::IDC_WARNING,
          "Warning: All files in \"Destination\" disk will be deleted.", 95, 176, 168, 18},
     },
@@ -106,15 +108,15 @@ std::string GroupText(int group, int systemType)
     if (systemType == 4 && group != CJeppesenDBSet::kNoGroup)
         return " FMS QDL 610/710-611/711";
     switch (group) {
-    case 0:
-    case 1:
-        return " FMS QDL 211/311-214/314";
-    case 2:
-        return " FMS QDL 411/511";
-    case 3:
-        return " FMS QDL 412/512-413/513";
-    default:
-        return " Unknown";
+        case 0:
+        case 1:
+            return " FMS QDL 211/311-214/314";
+        case 2:
+            return " FMS QDL 411/511";
+        case 3:
+            return " FMS QDL 412/512-413/513";
+        default:
+            return " Unknown";
     }
 }
 }  // namespace
@@ -126,7 +128,8 @@ CSetupLoadJepPage::DiskPrompter CSetupLoadJepPage::SetDiskPrompter(DiskPrompter 
     return previous;
 }
 
-CSetupLoadJepPage::CSetupLoadJepPage(CUserCfg* cfg, QWidget* parent) : CPropertyPage(IDD, parent), m_pUserCfg(cfg)
+CSetupLoadJepPage::CSetupLoadJepPage(CUserCfg* cfg, QWidget* parent)
+    : CPropertyPage(IDD, parent), m_pUserCfg(cfg)
 {
     if (m_pUserCfg) {
         m_pUserCfg->LoadSave(0);
@@ -138,17 +141,17 @@ bool CSetupLoadJepPage::OnCommand(int id, int code)
 {
     if (code == BN_CLICKED) {
         switch (id) {
-        case IDC_USE_STORED:
-            OnUseStored();
-            return true;
-        case IDC_LOAD_NEW:
-            OnLoadNew();
-            return true;
-        case IDC_BROWSE:
-            OnBrowse();
-            return true;
-        default:
-            break;
+            case IDC_USE_STORED:
+                OnUseStored();
+                return true;
+            case IDC_LOAD_NEW:
+                OnLoadNew();
+                return true;
+            case IDC_BROWSE:
+                OnBrowse();
+                return true;
+            default:
+                break;
         }
     }
     return CPropertyPage::OnCommand(id, code);
@@ -187,14 +190,16 @@ bool CSetupLoadJepPage::ReadStoredText()
         return false;
     CJeppesenDBSet set;
     set.SetSystemType(-1);
-    if (set.LoadDirectory(m_strDestination, nullptr, nullptr, nullptr, nullptr, true) != CJeppesenDBSet::statusOK)
+    if (set.LoadDirectory(m_strDestination, nullptr, nullptr, nullptr, nullptr, true) !=
+        CJeppesenDBSet::statusOK)
         return false;
     const std::string group = GroupText(set.GetSystemType(), m_nSystemType);
     if (group == " Unknown")
         return false;
-    m_strStoredText = FormatString("%s\n Cycle: %s  %s\n Expires:%s", group.c_str(), set.GetHeaderFileTitle().c_str(),
-                                   (set.GetRegionName1() + " " + set.GetRegionName2()).c_str(),
-                                   set.GetExpirationDate().Format("%A, %B %d, %Y").c_str());
+    m_strStoredText =
+        FormatString("%s\n Cycle: %s  %s\n Expires:%s", group.c_str(), set.GetHeaderFileTitle().c_str(),
+                     (set.GetRegionName1() + " " + set.GetRegionName2()).c_str(),
+                     set.GetExpirationDate().Format("%A, %B %d, %Y").c_str());
     return true;
 }
 

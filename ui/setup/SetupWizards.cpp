@@ -4,7 +4,8 @@
 #include "ui/setup/SetupLoadJepPage.h"
 #include "ui/setup/SetupRAIMSelPage.h"
 
-int RunSetupWizard(CUserCfg* cfg, const std::vector<std::string>& knownFolders, QWidget* parent, int* systemType)
+int RunSetupWizard(CUserCfg* cfg, const std::vector<std::string>& knownFolders, QWidget* parent,
+                   int* systemType)
 {
     // The pages outlive the sheet, which gives them back when it goes.
     CSetupIntroPage intro(cfg);

@@ -12,5 +12,6 @@ class QWidget;
 // navigation database after a Finish.
 
 // systemType receives the version chosen on the first page.
-int RunSetupWizard(CUserCfg* cfg, const std::vector<std::string>& knownFolders, QWidget* parent, int* systemType);
+int RunSetupWizard(CUserCfg* cfg, const std::vector<std::string>& knownFolders, QWidget* parent,
+                   int* systemType);
 int RunUpdateWizard(CUserCfg* cfg, const std::vector<std::string>& knownFolders, QWidget* parent);
