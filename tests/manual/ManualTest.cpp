@@ -47,10 +47,11 @@ TEST(Manual, EveryLinkResolves)
             continue;
         const std::size_t hash = link.find('#');
         const std::string file = link.substr(0, hash);
-        if (!file.empty())
+        if (!file.empty()) {
             EXPECT_TRUE(std::filesystem::is_regular_file(std::string(MDN_MANUAL_DIR) + "/" + file)) << link;
-        if (hash != std::string::npos && file.empty())
+        } else if (hash != std::string::npos) {
             EXPECT_TRUE(anchors.count(link.substr(hash + 1))) << "no anchor for " << link;
+        }
     }
     for (const std::string& image : AttributeValues(html, "src"))
         EXPECT_TRUE(std::filesystem::is_regular_file(std::string(MDN_MANUAL_DIR) + "/" + image)) << image;
