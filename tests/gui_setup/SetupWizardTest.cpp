@@ -7,6 +7,7 @@
 #include <map>
 
 #include "AppFixture.h"
+#include "Artefacts.h"
 #include "DATABASE/NAVDB/JeppesenDBSet.h"
 #include "app/MainFrame.h"
 #include "app/Resource.h"
@@ -44,6 +45,11 @@ TEST_F(WizardPages, IntroTakesTheStoredVersionAndStoresTheChoice)
     EXPECT_FALSE(intro.IsDlgButtonChecked(CSetupIntroPage::IDC_TYPE3));
     EXPECT_FALSE(sheet.button(QWizard::BackButton)->isVisible());
     EXPECT_TRUE(sheet.button(QWizard::NextButton)->isVisible());
+    // The page fills the wizard above its buttons.
+    EXPECT_TRUE(intro.isVisible());
+    EXPECT_GE(intro.width(), intro.Units().ToPixelsX(270) - 1);
+    EXPECT_GE(intro.height(), intro.Units().ToPixelsY(200) - 1);
+    SaveArtefact(sheet.grab().toImage(), "setup-wizard-intro.png");
 }
 
 TEST_F(WizardPages, ReceiversOfTheSystemTypeOnly)
@@ -183,6 +189,7 @@ TEST_F(SetupWizardApp, FirstStartInstallsTwoDisksAndLoadsThem)
         auto& intro = dynamic_cast<CSetupIntroPage&>(*sheet.GetActivePage());
         intro.GetDlgItemAs<QRadioButton>(CSetupIntroPage::IDC_TYPE1)->click();
         sheet.PressButton(QWizard::NextButton);
+        SaveArtefact(sheet.grab().toImage(), "setup-wizard-receiver.png");
         sheet.PressButton(QWizard::NextButton);
         auto& load = dynamic_cast<CSetupLoadJepPage&>(*sheet.GetActivePage());
         // Nothing stored yet: "Load New" with the source controls.
@@ -191,6 +198,7 @@ TEST_F(SetupWizardApp, FirstStartInstallsTwoDisksAndLoadsThem)
         EXPECT_EQ(load.GetDlgItemText(CSetupLoadJepPage::IDC_STORED_TEXT), "No Nav Database Stored");
         EXPECT_EQ(sheet.windowTitle().toStdString(), "Updating Nav Database and Switching QDL");
         load.SetDlgItemPath(CSetupLoadJepPage::IDC_SOURCE, disk1);
+        SaveArtefact(sheet.grab().toImage(), "setup-wizard-load.png");
         sheet.PressButton(QWizard::FinishButton);
     });
     {

@@ -56,6 +56,9 @@ void CPropertySheet::AddPage(CPropertyPage* page)
     page->m_pSheet = this;
     page->setParent(host, Qt::Widget);
     page->Create();
+    // The wizard sizes itself to its pages: a page is at least its template's size.
+    page->setMinimumSize(page->size());
+    host->setMinimumSize(page->size());
     page->show();
     layout->addWidget(page);
     addPage(host);
@@ -127,4 +130,11 @@ void CPropertySheet::done(int result)
     m_bFinishing = result == QDialog::Accepted;
     QWizard::done(result);
     m_bFinishing = false;
+}
+
+void CPropertySheet::showEvent(QShowEvent* event)
+{
+    QWizard::showEvent(event);
+    // Room for the largest page and the buttons.
+    resize(size().expandedTo(sizeHint()));
 }

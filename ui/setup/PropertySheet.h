@@ -61,6 +61,9 @@ public:
     bool validateCurrentPage() override;
     void done(int result) override;
 
+protected:
+    void showEvent(QShowEvent* event) override;
+
 private:
     void OnPageChanged(int id);
 

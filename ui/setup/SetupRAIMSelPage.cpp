@@ -35,11 +35,11 @@ const CDialogTemplate kReceiverTemplate{
         {ControlKind::RadioButton, CSetupRAIMSelPage::IDC_WAAS10, "  WAAS QDL 10.X", 105, 140, 150, 12,
          CtlHidden},
         {ControlKind::RadioButton, CSetupRAIMSelPage::IDC_NONE, "  None", 105, 154, 150, 12},
-        {ControlKind::LText, -1, "Select None if not using the RAIM prediction feature.", 95, 176, 168, 10},
+        {ControlKind::LText, -1, "Select None if not using the RAIM prediction feature.", 95, 176, 168, 18},
         {ControlKind::LText, -1,
          "Not sure which receiver is installed? The aircraft's equipment list or your avionics shop can tell "
          "you.",
-         95, 190, 168, 26},
+         95, 198, 168, 26},
     },
 };
 const CDialogTemplateRegistration kRegistration(kReceiverTemplate);
