@@ -1,14 +1,16 @@
 #include "ui/setup/SetupLoadJepPage.h"
 
+#include <QFile>
+#include <QFileDialog>
+
 #include "DATABASE/NAVDB/JeppesenDBSet.h"
 #include "DATABASE/NAVDB/NavDataInstall.h"
 #include "foundation/ErrLog.h"
 #include "foundation/FolderUtils.h"
 #include "foundation/GenStr.h"
 #include "platform/core/AppState.h"
+#include "platform/qt/QtText.h"
 #include "settings/UserCfg.h"
-#include "ui/InsertDiskDialog.h"
-#include "ui/SelectFolder.h"
 #include "ui/SplashDlg.h"
 
 namespace {
@@ -88,12 +90,11 @@ public:
     {
         if (Prompter())
             return Prompter()(prompt, folder);
-        CInsertDiskDialog dlg(&m_splash, false, false, false);
-        dlg.m_strPrompt = prompt;
-        dlg.m_strDrive = folder;
-        if (dlg.DoModal() != IDOK)
+        const QString chosen = QFileDialog::getExistingDirectory(&m_splash, FromCp1252(prompt),
+                                                                 QFile::decodeName(folder.c_str()));
+        if (chosen.isEmpty())
             return false;
-        folder = dlg.GetDriveText();
+        folder = QFile::encodeName(chosen).toStdString();
         return true;
     }
 
@@ -176,10 +177,11 @@ void CSetupLoadJepPage::OnLoadNew()
 void CSetupLoadJepPage::OnBrowse()
 {
     m_strSource = GetDlgItemPath(IDC_SOURCE);
-    CSelectFolder browser(m_strSource, "Select the source", false);
-    if (!browser.DoModal(window()))
+    const QString chosen = QFileDialog::getExistingDirectory(
+        window(), "Select the source", QFile::decodeName(m_strSource.c_str()), QFileDialog::ShowDirsOnly);
+    if (chosen.isEmpty())
         return;
-    m_strSource = WithSlash(browser.GetFolder());
+    m_strSource = WithSlash(QFile::encodeName(chosen).toStdString());
     SetDlgItemPath(IDC_SOURCE, m_strSource);
 }
 
