@@ -8,6 +8,7 @@
 #include "EditorScript.h"
 #include "PilotProcBuilder.h"
 #include "support/ScriptedMessageBox.h"
+#include "ui/procedures/PilotApproachLegSDDlg.h"
 #include "ui/procedures/PilotDefApprDlg.h"
 
 namespace {
@@ -164,4 +165,79 @@ TEST_F(ApproachEditor, AcceptanceAsksForWhatIsMissing)
     }
     ASSERT_EQ(appr.approachTransitions.size(), 2u);
     EXPECT_EQ(appr.approachTransitions[1]->ident, "N");
+}
+
+// Tier B: the EOA follows the runway, a stepdown is entered with its own
+// dialog below the FAF's altitude and placed on the inbound course.
+TEST(ApproachEditorTierB, StepdownOnTheInboundCourse)
+{
+    CPilotWorld world(2);
+    world.pilot.AddMember<CPilotRunwayDB>()->SetSystemType(2);
+    const auto resolve = [&world](const std::string& name, CVkrDatabaseKey& key) {
+        key = world.NavKey(name);
+        return !key.IsNull(0);
+    };
+    std::string error;
+    ASSERT_TRUE(BuildPilotProcedures("runway KSEA 16L 47.4638 -122.3081 elev=430 length=11901\n", world.pilot,
+                                     resolve, error))
+        << error;
+    CWorldDoc doc(world);
+    CScriptedMessageBox boxes;
+    CPilotApproachData appr;
+    P dlg(0, &appr);
+    dlg.m_pDoc = &doc;
+    ASSERT_TRUE(dlg.Create());
+    EXPECT_FALSE(dlg.IsItemEnabled(P::IDC_EOA));
+    EXPECT_EQ(dlg.Combo(P::IDC_FAF_CONSTRAINT)->count(), 1);
+    TypeAndLeave(dlg, P::IDC_AIRPORT, "KSEA");
+    TypeAndLeave(dlg, P::IDC_RUNWAY, "16L");
+    TypeAndLeave(dlg, P::IDC_FACILITY, "SEA");  // VOR approach, a VOR facility
+    TypeAndLeave(dlg, P::IDC_FAF, "ALPHA");
+    ASSERT_EQ(appr.legs.size(), 2u);
+    EXPECT_EQ(Leg(appr.legs, 1).legType, L::CF);
+    TypeAndLeave(dlg, P::IDC_FAF_ALT, "3000");
+    EXPECT_EQ(Leg(appr.legs, 0).altitude1, 3000);
+    TypeAndLeave(dlg, P::IDC_EOA_ALT, "3500");
+    EXPECT_EQ(boxes.Boxes().back().text, "Altitude must be at less than the FAF altitude.");
+    EXPECT_FALSE(dlg.GetDlgItemText(P::IDC_COURSE).empty());
+    EXPECT_EQ(dlg.GetDlgItemText(P::IDC_GROUP), "FAF to EOA");
+
+    // The stepdown before the EOA: its dialog, limited by the FAF's altitude.
+    int limit = 0;
+    const ModalRunner previous = SetModalRunner([&](CDialog& d) {
+        auto& sd = dynamic_cast<CPilotApproachLegSDDlg&>(d);
+        limit = sd.m_nFafAltitudeLimit;
+        EXPECT_TRUE(sd.Create());
+        TypeAndLeave(sd, CPilotApproachLegSDDlg::IDC_DISTANCE, "2.5");
+        TypeAndLeave(sd, CPilotApproachLegSDDlg::IDC_ALTITUDE, "2000");
+        Click(sd, CPilotApproachLegSDDlg::IDC_OK);
+        return sd.result();
+    });
+    dlg.SelectRow(2);
+    Click(dlg, P::IDC_INSERT);
+    SetModalRunner(previous);
+    EXPECT_EQ(limit, 3000);
+    ASSERT_EQ(appr.legs.size(), 3u);
+    const A& sd = Leg(appr.legs, 1);
+    EXPECT_EQ(sd.fixRole, A::roleStepdown);
+    EXPECT_EQ(sd.pointName, "+02.5");
+    EXPECT_EQ(sd.legType, L::CF);
+    EXPECT_EQ(sd.altitude1, 2000);
+    EXPECT_NE(sd.pointLat.GetRadians(), 0.0);
+    EXPECT_EQ(Column(dlg.List(), 1)[2], "SD");
+    EXPECT_EQ(Column(dlg.List(), 3)[2], "+02.5");
+
+    // A second stepdown would follow a stepdown: refused silently.
+    dlg.SelectRow(3);
+    const std::size_t shown = boxes.Boxes().size();
+    Click(dlg, P::IDC_INSERT);
+    EXPECT_EQ(appr.legs.size(), 3u);
+    EXPECT_EQ(boxes.Boxes().size(), shown);
+
+    // A new inbound course takes the stepdown out, and says so.
+    TypeAndLeave(dlg, P::IDC_COURSE, "170");
+    EXPECT_EQ(appr.legs.size(), 2u);
+    EXPECT_NE(boxes.Boxes().back().text.find("+02.5"), std::string::npos);
+    dlg.show();
+    SaveArtefact(dlg.grab().toImage(), "approach_editor_tier_b.png");
 }

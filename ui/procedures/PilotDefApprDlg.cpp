@@ -1145,7 +1145,8 @@ void CPilotDefApprDlg::InsertLeg()
         previous = before && !before->empty() ? before->back().get() : nullptr;
     } else {
         previous = (*list)[position - 1].get();
-        if (position + 1 < list->size() && (previous->legType == L::TF || previous->legType == L::RF) &&
+        // Not when the new leg goes before the last leg of its list.
+        if (position + 1 != list->size() && (previous->legType == L::TF || previous->legType == L::RF) &&
             position >= 2)
             SetFromFixFromLeg(*previous, *(*list)[position - 2]);
     }
