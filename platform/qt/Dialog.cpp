@@ -97,6 +97,9 @@ bool CDialog::Build()
     for (const CControlTemplate& c : t.controls) {
         QWidget* w = MakeControl(c);
         w->setGeometry(m_units->ToPixels(c.x, c.y, c.cx, c.cy));
+        if (c.kind == ControlKind::ComboBox)
+            // A template's combo height is that of its dropped list.
+            w->resize(w->width(), w->sizeHint().height());
         if (c.kind == ControlKind::Bitmap || c.kind == ControlKind::Icon) {
             // A picture takes the size of its image.
             const QPixmap pm = static_cast<QLabel*>(w)->pixmap();
