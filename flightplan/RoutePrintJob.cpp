@@ -63,7 +63,7 @@ unsigned CRoutePrintJob::GetTotalPages() const
 }
 
 bool CRoutePrintJob::Prepare(std::vector<std::unique_ptr<CCompRouteDBRec>> routes, IRoutePrintUi& ui,
-                          unsigned& maxPage)
+                             unsigned& maxPage)
 {
     Reset(routes.size());
     int kind = m_cfg.m_FlightPlanInfo.m_nReportKind;
@@ -76,7 +76,7 @@ bool CRoutePrintJob::Prepare(std::vector<std::unique_ptr<CCompRouteDBRec>> route
 }
 
 bool CRoutePrintJob::PreparePlans(int kind, std::vector<std::unique_ptr<CCompRouteDBRec>> routes,
-                               IRoutePrintUi& ui, unsigned& maxPage)
+                                  IRoutePrintUi& ui, unsigned& maxPage)
 {
     Reset(routes.size());
     maxPage = static_cast<unsigned>(routes.size());
@@ -115,7 +115,8 @@ int CRoutePrintJob::FuelRequired(double metres, int groundSpeed, int fuelFlow)
     return static_cast<int>(metres / kMetresPerNm / groundSpeed * fuelFlow);
 }
 
-void CRoutePrintJob::BuildPilotLogRecord(CCompRouteDBRec& route, CDatabaseSet* set, CFlightPlanInfo& rec) const
+void CRoutePrintJob::BuildPilotLogRecord(CCompRouteDBRec& route, CDatabaseSet* set,
+                                         CFlightPlanInfo& rec) const
 {
     const int speed = m_cfg.m_nFlightSpeed;
     const int flow = m_cfg.m_nFuelRate;
@@ -155,7 +156,7 @@ void CRoutePrintJob::BuildPilotLogRecord(CCompRouteDBRec& route, CDatabaseSet* s
 }
 
 bool CRoutePrintJob::PreparePilotLog(std::vector<std::unique_ptr<CCompRouteDBRec>> routes, unsigned& maxPage,
-                                  CDatabaseSet* set)
+                                     CDatabaseSet* set)
 {
     Reset(routes.size());
     for (std::size_t i = 0; i < routes.size(); ++i) {
@@ -192,7 +193,7 @@ bool CRoutePrintJob::FindPage(unsigned page, int& route, int& pageInRoute) const
 }
 
 bool CRoutePrintJob::LayoutPage(unsigned page, const CPageGeometry& geometry, const IPrintMetrics& metrics,
-                             CPrintPage& out) const
+                                CPrintPage& out) const
 {
     int route = 0, pageInRoute = 0;
     if (!FindPage(page, route, pageInRoute))
