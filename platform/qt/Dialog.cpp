@@ -8,8 +8,8 @@
 #include <QFile>
 #include <QGroupBox>
 #include <QGuiApplication>
-#include <QLabel>
 #include <QHeaderView>
+#include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPlainTextEdit>
@@ -97,6 +97,9 @@ bool CDialog::Build()
     for (const CControlTemplate& c : t.controls) {
         QWidget* w = MakeControl(c);
         w->setGeometry(m_units->ToPixels(c.x, c.y, c.cx, c.cy));
+        if (c.kind == ControlKind::ComboBox)
+            // A template's combo height is that of its dropped list.
+            w->resize(w->width(), w->sizeHint().height());
         if (c.kind == ControlKind::Bitmap || c.kind == ControlKind::Icon) {
             // A picture takes the size of its image.
             const QPixmap pm = static_cast<QLabel*>(w)->pixmap();
@@ -190,7 +193,7 @@ QWidget* CDialog::MakeControl(const CControlTemplate& t)
         case ControlKind::ListBox: {
             auto* list = new QListWidget(this);
             list->setSelectionMode((t.style & CtlMultiSelect) ? QAbstractItemView::ExtendedSelection
-                                                               : QAbstractItemView::SingleSelection);
+                                                              : QAbstractItemView::SingleSelection);
             list->setSortingEnabled((t.style & CtlSort) != 0);
             return list;
         }
