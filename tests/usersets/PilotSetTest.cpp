@@ -505,14 +505,16 @@ TEST_F(PilotSet, ProceduresSaveReloadAndSaveAgainByteIdentical)
         auto set = MakeSet(mode);
         AddPoints(*set);
         AddProcedures(*set, kProcedures);
+        AddRoute(*set, "R1", "KNAV NAVPT ENRTE KBTH");
+        AddRoute(*set, "R2", "KBTH NDBX KNAV");
         const std::string first = m_dir.File("procs" + std::to_string(mode));
         ASSERT_EQ(set->SaveSetToFolder(first), 0) << mode;
         EXPECT_EQ(FileNames(first),
-                  (Names{"AIRPORT.005", "ALNMNT.003", "ALNREF.004", "APPR.007", "APPRREF.008", "APTREF.006",
-                         "HDRUSRDB.000", "RWY.009", "RWYREF.010", "SID.011", "SIDREF.012", "STAR.013",
-                         "STARREF.014", "WPT.001", "WPTREF.002"}))
+                  (Names{"AIRPORT.005", "ALNMNT.003", "ALNREF.004", "APPR.009", "APPRREF.010", "APTREF.006",
+                         "HDRUSRDB.000", "ROUTE.007", "RTEREF.008", "RWY.011", "RWYREF.012", "SID.013",
+                         "SIDREF.014", "STAR.015", "STARREF.016", "WPT.001", "WPTREF.002"}))
             << mode;
-        EXPECT_EQ(GetBE32(ReadAllBytes(first + "/HDRUSRDB.000").data() + 64), 0xEFu) << mode;
+        EXPECT_EQ(GetBE32(ReadAllBytes(first + "/HDRUSRDB.000").data() + 64), 0xFFu) << mode;
 
         auto reread = Open(first, nullptr, mode);
         CPilotSidStarData sid;
@@ -529,10 +531,16 @@ TEST_F(PilotSet, ProceduresSaveReloadAndSaveAgainByteIdentical)
         EXPECT_EQ(appr.runwayIdent, "27");
         EXPECT_EQ(appr.legs.size(), 5u);
         EXPECT_EQ(Get<CBaseDatabase>(*reread, CPilotDBSet::typeRunway)->GetRecordCount(), 1);
+        auto* routes = Get<CPilotRouteDB>(*reread, CPilotDBSet::typeRoute);
+        ASSERT_EQ(routes->GetRecordCount(), 2);
+        EXPECT_EQ(reread->GetFreeRouteElements(), CPilotRouteDB::kElementLimit - 7);
+        CStringArray users;
+        EXPECT_TRUE(reread->IsPointInRoutes(241, "NDBX", users));
+        EXPECT_EQ(users, Names{"R2"});
 
         const std::string second = m_dir.File("again" + std::to_string(mode));
         ASSERT_EQ(reread->SaveSetToFolder(second), 0);
-        EXPECT_EQ(FileNames(second)[7], "RWY.007");
+        EXPECT_EQ(FileNames(second)[9], "RWY.007");
         const auto firstFiles = byBase(first), secondFiles = byBase(second);
         ASSERT_EQ(firstFiles.size(), secondFiles.size());
         for (const auto& [base, bytes] : firstFiles)
@@ -821,4 +829,30 @@ TEST_F(PilotSet, RelinksRefillReferencesOfAMovedPoint)
         EXPECT_EQ((set.get()->*c.relink)(c.id, index), c.count) << c.id;
     }
     EXPECT_NEAR(firstFixLat(), 40.52, 1e-4);
+}
+
+TEST_F(PilotSet, ExportWritesRoutesAndApproachesInFmsOrder)
+{
+    UseSystemType(3);
+    auto set = MakeSet(3);
+    AddPoint(*set, 'W', "PWPT1", 40.5, -73.25);
+    AddRoute(*set, "R1", "KNAV NAVPT KBTH");
+    AddProcedures(*set, R"(
+approach KNAV type=1 runway=27
+  final
+    leg IF ENRTE
+    leg TF PWPT1 role=FAF alt=1:3000
+)");
+    const std::string folder = m_dir.File("export");
+    std::filesystem::create_directories(folder);
+    ASSERT_EQ(set->eExportToDisk(folder, 0, 15, 1, 1), 0);
+    EXPECT_EQ(FileNames(folder), (Names{"APPR.005", "APPRREF.006", "HDRUSRDB.000", "ROUTE.003", "RTEREF.004",
+                                        "WPT.001", "WPTREF.002"}));
+    EXPECT_EQ(GetBE32(ReadAllBytes(folder + "/HDRUSRDB.000").data() + 64), 0x31u);
+    // The exported set opens with its route and approach.
+    auto opened = Open(folder);
+    EXPECT_EQ(Get<CBaseDatabase>(*opened, CPilotDBSet::typeRoute)->GetRecordCount(), 1);
+    CPilotApproachData appr;
+    Get<CPilotApproachDB>(*opened, CPilotDBSet::typeApproach)->GetApproachData(appr, 0, 0);
+    EXPECT_EQ(appr.legs.size(), 2u);
 }
