@@ -1,8 +1,5 @@
 #include "ui/setup/SetupLoadJepPage.h"
 
-#include <QFile>
-#include <QFileDialog>
-
 #include "DATABASE/NAVDB/JeppesenDBSet.h"
 #include "DATABASE/NAVDB/NavDataInstall.h"
 #include "foundation/ErrLog.h"
@@ -11,6 +8,8 @@
 #include "platform/core/AppState.h"
 #include "platform/qt/QtText.h"
 #include "settings/UserCfg.h"
+#include "ui/InsertDiskDialog.h"
+#include "ui/SelectFolder.h"
 #include "ui/SplashDlg.h"
 
 namespace {
@@ -90,11 +89,12 @@ public:
     {
         if (Prompter())
             return Prompter()(prompt, folder);
-        const QString chosen = QFileDialog::getExistingDirectory(&m_splash, FromCp1252(prompt),
-                                                                 QFile::decodeName(folder.c_str()));
-        if (chosen.isEmpty())
+        CInsertDiskDialog dlg(&m_splash, false, false, false);
+        dlg.m_strPrompt = prompt;
+        dlg.m_strDrive = folder;
+        if (dlg.DoModal() != IDOK)
             return false;
-        folder = QFile::encodeName(chosen).toStdString();
+        folder = dlg.GetDriveText();
         return true;
     }
 
@@ -177,11 +177,10 @@ void CSetupLoadJepPage::OnLoadNew()
 void CSetupLoadJepPage::OnBrowse()
 {
     m_strSource = GetDlgItemPath(IDC_SOURCE);
-    const QString chosen = QFileDialog::getExistingDirectory(
-        window(), "Select the source", QFile::decodeName(m_strSource.c_str()), QFileDialog::ShowDirsOnly);
-    if (chosen.isEmpty())
+    CSelectFolder browser(m_strSource, "Select the source", false);
+    if (!browser.DoModal(window()))
         return;
-    m_strSource = WithSlash(QFile::encodeName(chosen).toStdString());
+    m_strSource = WithSlash(browser.GetFolder());
     SetDlgItemPath(IDC_SOURCE, m_strSource);
 }
 
