@@ -120,7 +120,7 @@ protected:
         std::string error;
         EXPECT_TRUE(
             BuildPilotProcedures("sid KAAA DEP1\n  rwy 09\n    leg IF MOVED\n    leg TF AREA\n"
-                                 "  common\n    leg TF TYPE\n    leg TF KEEP\n",
+                                 "  common\n    leg TF TYPE\n    leg TF GONE\n    leg TF KEEP\n",
                                  *made, resolve, error))
             << error;
         const std::string folder = m_dir.File("pilot");
@@ -166,6 +166,7 @@ TEST_F(UpdateWalk, ChecksThenRepairsExactlyStatusesOneSixAndSeven)
                                        {"AREA", 6},
                                        {"FAR", 2},
                                        {"GONE", 3},
+                                       {"GONE", 3},
                                        {"MOVED", 1},
                                        {"MOVED", 1},
                                        {"NEWID", 1},
@@ -184,13 +185,13 @@ TEST_F(UpdateWalk, ChecksThenRepairsExactlyStatusesOneSixAndSeven)
     CJepUpdateReport report(*set);
     report.SetChangedHandler([&changes] { ++changes; });
     std::vector<std::string> repaired;
-    EXPECT_EQ(report.Open(repaired), 5);
+    EXPECT_EQ(report.Open(repaired), 6);
     // Left: what the automatic repair does not touch, and NEWID whose
     // repaired copy the database refused (its identifier is now a
     // navigation point's).
     EXPECT_EQ(Items(report.GetList()),
-              (ItemList{{"FAR", 2}, {"GONE", 3}, {"NEWID", 1}, {"WFAR", 2}, {"WGONE", 5}}));
-    EXPECT_EQ(report.GetCountText(), "5 Items found");
+              (ItemList{{"FAR", 2}, {"GONE", 3}, {"GONE", 3}, {"NEWID", 1}, {"WFAR", 2}, {"WGONE", 5}}));
+    EXPECT_EQ(report.GetCountText(), "6 Items found");
     // Repaired: nine items, once each, successful ones only.
     std::vector<std::string> ids;
     for (const auto& text : repaired)
@@ -271,10 +272,11 @@ TEST_F(UpdateWalk, RepairButtonAndButtonStates)
     auto set = MakeAndReopen();
     CJepUpdateReport report(*set);
     std::vector<std::string> repaired;
-    ASSERT_EQ(report.Open(repaired), 5);
-    const auto indexOf = [&report](const std::string& id) {
+    ASSERT_EQ(report.Open(repaired), 6);
+    // The item of an ID (of a database type when given).
+    const auto indexOf = [&report](const std::string& id, int dbType = -1) {
         for (int i = 0; i < report.GetCount(); ++i)
-            if (report.GetRow(i).at(2) == id)
+            if (report.GetRow(i).at(2) == id && (dbType < 0 || report.GetList().GetAt(i)->dbType == dbType))
                 return i;
         return -1;
     };
@@ -293,7 +295,7 @@ TEST_F(UpdateWalk, RepairButtonAndButtonStates)
 
     // Repair of WFAR and WGONE removes their references; they leave the list.
     EXPECT_EQ(report.RepairItems({indexOf("WFAR"), indexOf("WGONE")}), 2);
-    EXPECT_EQ(Items(report.GetList()), (ItemList{{"FAR", 2}, {"GONE", 3}, {"NEWID", 1}}));
+    EXPECT_EQ(Items(report.GetList()), (ItemList{{"FAR", 2}, {"GONE", 3}, {"GONE", 3}, {"NEWID", 1}}));
     char id[5];
     CDbLatLon lat, lon;
     double magVar = 0;
@@ -303,8 +305,20 @@ TEST_F(UpdateWalk, RepairButtonAndButtonStates)
     EXPECT_EQ(report.RepairItems({indexOf("NEWID")}), 0);
     EXPECT_NE(Waypoint(*set, "NEWID"), nullptr);
     // Deleting the route's two items deletes the route once.
-    EXPECT_EQ(report.DeleteItems({indexOf("FAR"), indexOf("GONE")}), 1);
+    EXPECT_EQ(report.DeleteItems({indexOf("FAR"), indexOf("GONE", 244)}), 1);
+    EXPECT_EQ(Items(report.GetList()), (ItemList{{"GONE", 3}, {"NEWID", 1}}));
+    CBaseDatabase* routes = nullptr;
+    ASSERT_TRUE(set->FindDatabase(244, routes));
+    EXPECT_EQ(routes->GetRecordCount(), 0);
+    // The SID leg's fix is gone: Delete takes the SID (and its airport record).
+    const auto sid = report.GetButtonState({indexOf("GONE", 246)});
+    EXPECT_EQ(sid.editCaption, "&Edit SID");
+    EXPECT_EQ(sid.hint, "Delete will delete the SID");
+    EXPECT_EQ(report.DeleteItems({indexOf("GONE", 246)}), 1);
     EXPECT_EQ(Items(report.GetList()), (ItemList{{"NEWID", 1}}));
+    CBaseDatabase* sids = nullptr;
+    ASSERT_TRUE(set->FindDatabase(234, sids));
+    EXPECT_EQ(sids->GetRecordCount(), 0);
 }
 
 TEST_F(UpdateWalk, EditedPointReplacesTheOriginalOnlyWhenStored)
