@@ -7,6 +7,8 @@
 #include "DATABASE/COMMON/UserPointRec.h"
 #include "DATABASE/FRAMEWORK/BaseDatabase.h"
 #include "DATABASE/FRAMEWORK/KeyList.h"
+#include "DATABASE/POINTS/PilotRefDB.h"
+#include "DATABASE/POINTS/PilotRefDBRec.h"
 #include "DATABASE/ROUTES/CompRouteDB.h"
 #include "DATABASE/ROUTES/CompRouteDBRec.h"
 #include "DATABASE/ROUTES/PilotRouteDB.h"
@@ -17,6 +19,7 @@
 #include "foundation/DbLatLon.h"
 #include "foundation/ErrLog.h"
 #include "foundation/Geodesy.h"
+#include "platform/core/Exceptions.h"
 #include "platform/core/MessageBox.h"
 
 namespace {
@@ -140,6 +143,66 @@ void RelinkUsers(CUserDBSet& set, std::uint16_t type, const std::string& formerI
             else
                 routes->RefreshAirportElements(formerId, index);
         }
+    // The procedure references (and, for an airport, the runway
+    // references), then their databases resolve their links again.
+    const struct {
+        std::uint16_t refType, ownerType;
+    } refs[] = {{kApproachRef, kPilotApproach},
+                {kSidRef, kPilotSid},
+                {kStarRef, kPilotStar},
+                {kRunwayRef, kPilotRunway}};
+    for (const auto& r : refs) {
+        if (r.refType == kRunwayRef && type != kPilotAirport)
+            continue;
+        CBaseDatabase* refDb = nullptr;
+        auto* slots = set.FindDatabase(r.refType, refDb) ? dynamic_cast<CPilotRefDB*>(refDb) : nullptr;
+        if (!slots)
+            continue;
+        const int refilled = type == kPilotWaypoint    ? slots->RefreshPilotWaypointRefs(formerId, index)
+                             : type == kPilotAlignment ? slots->RefreshPilotAlignmentRefs(formerId, index)
+                                                       : slots->RefreshPilotAirportRefs(formerId, index);
+        CBaseDatabase* owner = nullptr;
+        if (refilled > 0 && set.FindDatabase(r.ownerType, owner) && owner)
+            owner->RelinkRecords(&set);
+    }
+}
+
+// Procedure reference repair: the airport of a procedure record or runway
+// entry, or the fix of a procedure leg, moved to the nearest point of its
+// identifier in the pilot set (its own points and the navigation database).
+bool RepairProcedureReference(CUserDBSet& set, const CJepUpdateListRec& item, std::uint32_t mask)
+{
+    const auto type = static_cast<std::uint16_t>(item.dbType);
+    std::unique_ptr<CBaseDBRec> copy;
+    try {
+        const bool got = type == kPilotRunway ? set.GetReferenceRecordCopy(type, item.recIndex, copy)
+                                              : set.GetRecordCopy(type, item.recIndex, copy);
+        if (!got)
+            copy.reset();
+    } catch (const CInvalidArgException&) {
+        copy.reset();
+    }
+    auto* ref = dynamic_cast<CPilotRefDBRec*>(copy.get());
+    if (!ref) {
+        MDN_LOG(kSrc, "Can't get DB record!", 1);
+        return false;
+    }
+    ref->SetUpdateStatus(item.status);
+    if (!ref->Repair(0, &set, mask))
+        return false;
+    bool stored = false;
+    try {
+        stored = type == kPilotRunway ? set.ReplaceReferenceRecord(type, item.recIndex, *ref)
+                                      : set.ReplaceRecord(type, item.recIndex, *ref);
+    } catch (const CInvalidArgException&) {
+        stored = false;
+    }
+    if (!stored)
+        return false;
+    CBaseDatabase* db = nullptr;
+    if (set.FindDatabase(type, db) && db)
+        db->RelinkRecords(&set);
+    return true;
 }
 }  // namespace
 
@@ -263,13 +326,12 @@ bool RepairUpdateItem(CUserDBSet& set, const CJepUpdateListRec& item)
         case kPilotStar:
         case kPilotApproach:
         case kPilotRunway:
+            return RepairProcedureReference(set, item, kAirportRefMask);
         case kApproachRef:
         case kSidRef:
         case kStarRef:
         case kRunwayRef:
-            // Procedure references: not available in this build.
-            MDN_LOG(kSrc, "No procedure reference repair", 2);
-            return false;
+            return RepairProcedureReference(set, item, kFixRefMask);
         default:
             if (item.dbType < 0)
                 return false;

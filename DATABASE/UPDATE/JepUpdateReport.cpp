@@ -2,14 +2,18 @@
 
 #include <algorithm>
 #include <set>
+#include <tuple>
 #include <utility>
 
 #include "DATABASE/COMMON/JepUpdateList.h"
 #include "DATABASE/COMMON/UpdateReportLine.h"
+#include "DATABASE/POINTS/PilotRunwayDB.h"
+#include "DATABASE/PROCEDURES/PilotSSADB.h"
 #include "DATABASE/ROUTES/RouteStorage.h"
 #include "DATABASE/SETS/UserDBSet.h"
 #include "DATABASE/UPDATE/AutoRepair.h"
 #include "foundation/GenStr.h"
+#include "platform/core/Exceptions.h"
 
 namespace {
 bool IsAutoRepaired(int status)
@@ -159,30 +163,81 @@ int CJepUpdateReport::RepairItems(const std::vector<int>& indexes)
 
 int CJepUpdateReport::DeleteItems(const std::vector<int>& indexes)
 {
-    // One deletion per record, the highest record first, so that no deletion
-    // moves a record another item names.
-    std::set<std::pair<int, int>, std::greater<>> records;  // (recIndex, dbType)
-    for (const int i : indexes)
-        if (const CJepUpdateListRec* item = m_pList->GetAt(i))
-            switch (item->dbType) {
-                case 178:
-                case 215:
-                case 496:
-                case 226:
-                case 241:
-                case 242:
-                case 244:
-                    records.emplace(item->recIndex, item->dbType);
+    // One deletion per record or procedure, the highest first, so that no
+    // deletion moves what another item names: (record, procedure, database,
+    // what).
+    enum What { record, airportProcedures, procedure, runwayEntry };
+    std::set<std::tuple<int, int, int, int>, std::greater<>> plan;
+    for (const int i : indexes) {
+        const CJepUpdateListRec* item = m_pList->GetAt(i);
+        if (!item)
+            continue;
+        switch (item->dbType) {
+            case 178:
+            case 215:
+            case 496:
+            case 226:
+            case 241:
+            case 242:
+            case 244:
+                plan.emplace(item->recIndex, -1, item->dbType, record);
+                break;
+            case 234:
+            case 235:
+            case 238:
+                plan.emplace(item->procRecIndex, -1, item->dbType, airportProcedures);
+                break;
+            case 245:
+            case 246:
+            case 247:
+                // The procedure lives in the database its references serve.
+                plan.emplace(item->procRecIndex, item->procIndex,
+                             item->dbType == 245   ? 238
+                             : item->dbType == 246 ? 234
+                                                   : 235,
+                             procedure);
+                break;
+            case 239:
+                plan.emplace(item->recIndex, -1, 239, runwayEntry);
+                break;
+            default:
+                break;
+        }
+    }
+    int deleted = 0;
+    for (const auto& [rec, proc, dbType, what] : plan) {
+        CBaseDatabase* db = nullptr;
+        m_set.FindDatabase(static_cast<std::uint16_t>(dbType), db);
+        bool done = false;
+        try {
+            switch (what) {
+                case record:
+                    done = m_set.DeleteRecord(static_cast<std::uint16_t>(dbType), rec);
+                    break;
+                case airportProcedures:
+                    if (auto* procs = dynamic_cast<CPilotSSADB*>(db))
+                        done = procs->DeleteAirportProcedures(rec);
+                    break;
+                case procedure:
+                    if (auto* procs = dynamic_cast<CPilotSSADB*>(db))
+                        done = procs->DeleteProcedure(rec, proc);
                     break;
                 default:
-                    break;  // procedures and runways: through the pilot document
+                    if (auto* runways = dynamic_cast<CPilotRunwayDB*>(db);
+                        runways && rec >= 0 && rec < runways->GetRecordCount()) {
+                        runways->DeleteAirportRunways(rec);
+                        done = true;
+                    }
+                    break;
             }
-    int deleted = 0;
-    for (const auto& [recIndex, dbType] : records)
-        if (m_set.DeleteRecord(static_cast<std::uint16_t>(dbType), recIndex)) {
+        } catch (const CInvalidArgException&) {
+            done = false;
+        }
+        if (done) {
             ++deleted;
             Changed();
         }
+    }
     Refresh();
     return deleted;
 }

@@ -26,7 +26,7 @@ class CUserDBSet;
 //   rows:     GetCount(), GetRow(i), GetCountText()
 //   buttons:  GetButtonState(selected indexes)
 //   Repair:   RepairItems(selected)       (refreshes)
-//   Delete:   DeleteItems(selected)       (refreshes; points and routes)
+//   Delete:   DeleteItems(selected)       (refreshes)
 //   Edit:     the dialog opens the editors; StoreEditedPoint (AutoRepair.h)
 //             stores an edited point; then Refresh()
 //   header:   SetSortColumn(c)            (refreshes)
@@ -62,8 +62,9 @@ public:
     // Repair button: the repair of each item's kind, whatever its status, in
     // index order; then a refresh. The number of records repaired.
     int RepairItems(const std::vector<int>& indexes);
-    // Delete button: deletes the record of each item (points, routes, pilot
-    // runway entries); then a refresh. The number deleted.
+    // Delete button: deletes what each item names (a point, a route, the
+    // procedures of an airport record, one procedure, a runway entry), each
+    // once, the highest index first; then a refresh. The number deleted.
     int DeleteItems(const std::vector<int>& indexes);
 
     // Sorting (column header): 0 to 3; refreshes.

@@ -8,6 +8,7 @@
 #include "DATABASE/COMMON/UpdateReportLine.h"
 #include "DATABASE/COMMON/UserPointRec.h"
 #include "DATABASE/FRAMEWORK/KeyList.h"
+#include "DATABASE/POINTS/PilotRefDB.h"
 #include "DATABASE/POINTS/WaypointRec.h"
 #include "DATABASE/ROUTES/CompRouteDBRec.h"
 #include "DATABASE/ROUTES/RouteRefDBRec.h"
@@ -15,6 +16,7 @@
 #include "DATABASE/UPDATE/JepUpdateReport.h"
 #include "DATABASE/UPDATE/RepairedList.h"
 #include "DATABASE/UPDATE/TextImport.h"
+#include "PilotProcBuilder.h"
 #include "UpdateFixture.h"
 #include "foundation/DbLatLon.h"
 #include "support/TestEnv.h"
@@ -105,6 +107,22 @@ protected:
         std::istringstream routes(std::string(80, '-') +
                                   "\nN R1 P Q KAAA MOVED FAR GONE AREA TYPE KEEP KBBB\n");
         EXPECT_EQ(ImportRoutes(routes, *made).added, 1);
+        // A SID whose leg fixes moved, changed area and changed type.
+        const auto resolve = [&made](const std::string& name, CVkrDatabaseKey& key) {
+            CStringArray texts;
+            CKeyList keys;
+            made->ListMatchingKeys(name, 0x81F, texts, keys);
+            if (keys.GetSize() == 0)
+                return false;
+            key = *keys[0];
+            return true;
+        };
+        std::string error;
+        EXPECT_TRUE(
+            BuildPilotProcedures("sid KAAA DEP1\n  rwy 09\n    leg IF MOVED\n    leg TF AREA\n"
+                                 "  common\n    leg TF TYPE\n    leg TF GONE\n    leg TF KEEP\n",
+                                 *made, resolve, error))
+            << error;
         const std::string folder = m_dir.File("pilot");
         EXPECT_EQ(made->SaveSetToFolder(folder), 0);
 
@@ -143,11 +161,16 @@ TEST_F(UpdateWalk, ChecksThenRepairsExactlyStatusesOneSixAndSeven)
     auto set = MakeAndReopen();
     CJepUpdateList before;
     set->GetJepUpdateList(before);
+    // Route elements, pilot waypoints and the SID's leg fixes.
     EXPECT_EQ(Items(before), (ItemList{{"AREA", 6},
+                                       {"AREA", 6},
                                        {"FAR", 2},
                                        {"GONE", 3},
+                                       {"GONE", 3},
+                                       {"MOVED", 1},
                                        {"MOVED", 1},
                                        {"NEWID", 1},
+                                       {"TYPE", 7},
                                        {"TYPE", 7},
                                        {"WAREA", 6},
                                        {"WFAR", 2},
@@ -162,20 +185,21 @@ TEST_F(UpdateWalk, ChecksThenRepairsExactlyStatusesOneSixAndSeven)
     CJepUpdateReport report(*set);
     report.SetChangedHandler([&changes] { ++changes; });
     std::vector<std::string> repaired;
-    EXPECT_EQ(report.Open(repaired), 5);
+    EXPECT_EQ(report.Open(repaired), 6);
     // Left: what the automatic repair does not touch, and NEWID whose
     // repaired copy the database refused (its identifier is now a
     // navigation point's).
     EXPECT_EQ(Items(report.GetList()),
-              (ItemList{{"FAR", 2}, {"GONE", 3}, {"NEWID", 1}, {"WFAR", 2}, {"WGONE", 5}}));
-    EXPECT_EQ(report.GetCountText(), "5 Items found");
-    // Repaired: six items, once each, successful ones only.
+              (ItemList{{"FAR", 2}, {"GONE", 3}, {"GONE", 3}, {"NEWID", 1}, {"WFAR", 2}, {"WGONE", 5}}));
+    EXPECT_EQ(report.GetCountText(), "6 Items found");
+    // Repaired: nine items, once each, successful ones only.
     std::vector<std::string> ids;
     for (const auto& text : repaired)
         ids.push_back(SplitReportColumns(text).at(2));
     std::sort(ids.begin(), ids.end());
-    EXPECT_EQ(ids, (std::vector<std::string>{"AREA", "MOVED", "TYPE", "WAREA", "WMOVE", "WTYPE"}));
-    EXPECT_EQ(changes, 6);
+    EXPECT_EQ(ids, (std::vector<std::string>{"AREA", "AREA", "MOVED", "MOVED", "TYPE", "TYPE", "WAREA",
+                                             "WMOVE", "WTYPE"}));
+    EXPECT_EQ(changes, 9);
 
     // The references now name the new points.
     char id[5];
@@ -202,10 +226,28 @@ TEST_F(UpdateWalk, ChecksThenRepairsExactlyStatusesOneSixAndSeven)
     EXPECT_EQ(route->GetElementAt(1)->GetID(), "MOVED");
     EXPECT_NEAR(route->GetElementAt(1)->GetLat().GetRadians() / kDeg, 40.0083333, 1e-4);
 
-    // The repaired list and its report file.
+    // The SID's leg fix took the moved point's position.
+    CBaseDatabase* sidRefs = nullptr;
+    ASSERT_TRUE(set->FindDatabase(246, sidRefs));
+    const auto* slots = dynamic_cast<const CPilotRefDB*>(sidRefs);
+    ASSERT_NE(slots, nullptr);
+    int seen = 0;
+    for (int i = 1; i < slots->GetSlotCount(); ++i) {
+        const CPilotRefDBRec* slot = slots->GetSlot(i);
+        if (slot && !slot->IsFree() && slot->GetID() == "MOVED") {
+            ++seen;
+            CDbLatLon slotLat;
+            slot->GetDbLat(slotLat);
+            EXPECT_NEAR(slotLat.GetRadians() / kDeg, 40.0083333, 1e-4);
+            EXPECT_EQ(slot->GetUpdateStatus(), 0);
+        }
+    }
+    EXPECT_EQ(seen, 1);
+
+    // The repaired list and its report file (six IDs, six entries).
     CRepairedList list(&repaired);
     list.Open();
-    EXPECT_EQ(list.GetCountText(), "6 Items repaired");
+    EXPECT_EQ(list.GetCountText(), "9 Items repaired");
     EXPECT_EQ(list.GetRow(0)[2], "AREA");
     const std::string path = list.Print(m_dir.Path());
     ASSERT_FALSE(path.empty());
@@ -230,10 +272,11 @@ TEST_F(UpdateWalk, RepairButtonAndButtonStates)
     auto set = MakeAndReopen();
     CJepUpdateReport report(*set);
     std::vector<std::string> repaired;
-    ASSERT_EQ(report.Open(repaired), 5);
-    const auto indexOf = [&report](const std::string& id) {
+    ASSERT_EQ(report.Open(repaired), 6);
+    // The item of an ID (of a database type when given).
+    const auto indexOf = [&report](const std::string& id, int dbType = -1) {
         for (int i = 0; i < report.GetCount(); ++i)
-            if (report.GetRow(i).at(2) == id)
+            if (report.GetRow(i).at(2) == id && (dbType < 0 || report.GetList().GetAt(i)->dbType == dbType))
                 return i;
         return -1;
     };
@@ -252,7 +295,7 @@ TEST_F(UpdateWalk, RepairButtonAndButtonStates)
 
     // Repair of WFAR and WGONE removes their references; they leave the list.
     EXPECT_EQ(report.RepairItems({indexOf("WFAR"), indexOf("WGONE")}), 2);
-    EXPECT_EQ(Items(report.GetList()), (ItemList{{"FAR", 2}, {"GONE", 3}, {"NEWID", 1}}));
+    EXPECT_EQ(Items(report.GetList()), (ItemList{{"FAR", 2}, {"GONE", 3}, {"GONE", 3}, {"NEWID", 1}}));
     char id[5];
     CDbLatLon lat, lon;
     double magVar = 0;
@@ -262,8 +305,20 @@ TEST_F(UpdateWalk, RepairButtonAndButtonStates)
     EXPECT_EQ(report.RepairItems({indexOf("NEWID")}), 0);
     EXPECT_NE(Waypoint(*set, "NEWID"), nullptr);
     // Deleting the route's two items deletes the route once.
-    EXPECT_EQ(report.DeleteItems({indexOf("FAR"), indexOf("GONE")}), 1);
+    EXPECT_EQ(report.DeleteItems({indexOf("FAR"), indexOf("GONE", 244)}), 1);
+    EXPECT_EQ(Items(report.GetList()), (ItemList{{"GONE", 3}, {"NEWID", 1}}));
+    CBaseDatabase* routes = nullptr;
+    ASSERT_TRUE(set->FindDatabase(244, routes));
+    EXPECT_EQ(routes->GetRecordCount(), 0);
+    // The SID leg's fix is gone: Delete takes the SID (and its airport record).
+    const auto sid = report.GetButtonState({indexOf("GONE", 246)});
+    EXPECT_EQ(sid.editCaption, "&Edit SID");
+    EXPECT_EQ(sid.hint, "Delete will delete the SID");
+    EXPECT_EQ(report.DeleteItems({indexOf("GONE", 246)}), 1);
     EXPECT_EQ(Items(report.GetList()), (ItemList{{"NEWID", 1}}));
+    CBaseDatabase* sids = nullptr;
+    ASSERT_TRUE(set->FindDatabase(234, sids));
+    EXPECT_EQ(sids->GetRecordCount(), 0);
 }
 
 TEST_F(UpdateWalk, EditedPointReplacesTheOriginalOnlyWhenStored)
@@ -321,6 +376,61 @@ TEST_F(UpdateWalk, NearestNavigationPoint)
     EXPECT_FALSE(FindNearestNavPoint(&nav, "NONE", lat, lon, type, kPointRefMask));
     EXPECT_FALSE(FindNearestNavPoint(nullptr, "DUP", lat, lon, type, kPointRefMask));
     EXPECT_EQ(type, 7);
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(UpdateWalk, EditedPointIsRepointedInRoutesAndProcedures)
+{
+    auto set = NewPilotSet();
+    std::unique_ptr<CBaseDBRec> made = set->NewWaypointRecord();
+    auto* point = dynamic_cast<CWaypointRec*>(made.get());
+    ASSERT_NE(point, nullptr);
+    point->SetIdent("PW1");
+    point->SetPosition(CDbLatLon(41.0 * kDeg), CDbLatLon(-73.5 * kDeg));
+    ASSERT_EQ(set->AddRecord(241, *point), 0);
+    std::istringstream routes(std::string(80, '-') + "\nN R1 P Q KAAA PW1 KBBB\n");
+    ASSERT_EQ(ImportRoutes(routes, *set).added, 1);
+    const auto resolve = [&set](const std::string& name, CVkrDatabaseKey& key) {
+        CStringArray texts;
+        CKeyList keys;
+        set->ListMatchingKeys(name, 0x81F | 0xC00000, texts, keys);
+        if (keys.GetSize() == 0)
+            return false;
+        key = *keys[0];
+        return true;
+    };
+    std::string error;
+    ASSERT_TRUE(BuildPilotProcedures("sid KAAA DEP2\n  rwy 09\n    leg IF PW1\n    leg TF KEEP\n", *set,
+                                     resolve, error))
+        << error;
+
+    // Renamed and moved.
+    m_boxes.Clear();
+    point->SetIdent("PW9");
+    point->SetPosition(CDbLatLon(41.5 * kDeg), CDbLatLon(-73.5 * kDeg));
+    EXPECT_EQ(StoreEditedPoint(*set, 241, 0, *point), 0);
+    EXPECT_TRUE(m_boxes.Boxes().empty());
+
+    std::unique_ptr<CBaseDBRec> copy;
+    ASSERT_TRUE(set->GetRecordCopy(244, 0, copy));
+    const auto* route = dynamic_cast<const CCompRouteDBRec*>(copy.get());
+    ASSERT_NE(route, nullptr);
+    EXPECT_EQ(route->GetElementAt(1)->GetID(), "PW9");
+    EXPECT_NEAR(route->GetElementAt(1)->GetLat().GetRadians() / kDeg, 41.5, 1e-4);
+
+    CBaseDatabase* sidRefs = nullptr;
+    ASSERT_TRUE(set->FindDatabase(246, sidRefs));
+    const auto* slots = dynamic_cast<const CPilotRefDB*>(sidRefs);
+    ASSERT_NE(slots, nullptr);
+    std::vector<std::string> ids;
+    for (int i = 1; i < slots->GetSlotCount(); ++i)
+        if (const CPilotRefDBRec* slot = slots->GetSlot(i); slot && !slot->IsFree())
+            ids.push_back(slot->GetID());
+    std::sort(ids.begin(), ids.end());
+    EXPECT_EQ(ids, (std::vector<std::string>{"KAAA", "KEEP", "PW9"}));
 }
 
 }  // namespace
