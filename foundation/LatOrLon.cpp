@@ -44,11 +44,13 @@ std::string CLatOrLon::DisplayString(bool longitude) const
 
 std::string CLatOrLon::CompactString(bool longitude) const
 {
-    const double d = std::fabs(m_dValue * kDegPerRad);
-    const int deg = static_cast<int>(d);
-    const double fm = (d - deg) * 60.0;
-    const int min = static_cast<int>(fm);
-    const int sec = static_cast<int>((fm - min) * 60.0);
+    // Whole seconds, truncated; a value within a thousandth of a second
+    // below a whole second (the error of the conversion from radians) counts
+    // as that second, so 40 15 30 stays N401530.
+    const long total = static_cast<long>(std::fabs(m_dValue * kDegPerRad) * 3600.0 + 1e-3);
+    const int deg = static_cast<int>(total / 3600);
+    const int min = static_cast<int>(total / 60 % 60);
+    const int sec = static_cast<int>(total % 60);
     char buf[32];
     std::snprintf(buf, sizeof buf, longitude ? "%c%03d%02d%02d" : "%c%02d%02d%02d", Letter(), deg, min, sec);
     return buf;

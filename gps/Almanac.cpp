@@ -300,23 +300,29 @@ int CAlmanac::HasPrn(std::int32_t id) const
 
 bool CAlmanac::SetRolloverWeeks(const CTime& time)
 {
+    bool yearOk = true;
+    m_nRolloverWeeks = ComputeRolloverWeeks(time, yearOk);
+    return yearOk;
+}
+
+std::int32_t CAlmanac::ComputeRolloverWeeks(const CTime& time, bool& yearOk) const
+{
     static const struct {
         int year, month;
     } kRollovers[] = {{1999, 7}, {2019, 3}, {2038, 10}, {2058, 6}, {2078, 1}};
+    yearOk = true;
     const std::time_t t = static_cast<std::time_t>(time.GetTime());
     std::tm tm{};
-    if (!localtime_r(&t, &tm)) {
-        m_nRolloverWeeks = 0;
-        return true;
-    }
+    if (!localtime_r(&t, &tm))
+        return 0;
     const int year = tm.tm_year + 1900, month = tm.tm_mon + 1;
     const std::int32_t week = GetWeek();
     std::int32_t weeks = 0;
     for (const auto& r : kRollovers)
         if (year > r.year || (year == r.year && month >= r.month && week < 1000))
             weeks += 1024;
-    m_nRolloverWeeks = weeks;
-    return year <= 2090;
+    yearOk = year <= 2090;
+    return weeks;
 }
 
 CTime CAlmanac::GpsEpoch()

@@ -58,6 +58,9 @@ public:
 
     // Sets the rollover weeks for the time; false when its year is after 2090.
     bool SetRolloverWeeks(const CTime& time);
+    // The rollover weeks for the time by the same rule, the almanac left
+    // alone; yearOk := false when the year is after 2090.
+    std::int32_t ComputeRolloverWeeks(const CTime& time, bool& yearOk) const;
     // Sets the rollover weeks for the time, then gives the time of
     // applicability of record 0 (the GPS epoch when not loaded).
     CTime GetReferenceTime(const CTime& time);
