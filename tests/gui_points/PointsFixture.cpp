@@ -5,6 +5,7 @@
 #include "Artefacts.h"
 #include "NavDbBuilder.h"
 #include "NavDbDescription.h"
+#include "ui/points/PointForms.h"
 
 bool CPointsAppState::GetNavExpirationDate(CTime& date) const
 {
@@ -12,15 +13,30 @@ bool CPointsAppState::GetNavExpirationDate(CTime& date) const
     return jep && jep->GetNavExpirationDate(date);
 }
 
+int PointsTest::s_nChoice = 0;
+std::vector<std::string> PointsTest::s_offered;
+std::string PointsTest::s_offerTitle;
+
 PointsTest::PointsTest()
 {
     m_prevState = SetAppState(&m_state);
+    s_nChoice = 0;
+    s_offered.clear();
+    s_offerTitle.clear();
+    m_prevChooser = PointForms::ChooseResult;
+    PointForms::ChooseResult = [](QWidget*, const CStringArray& names, const CStringArray&,
+                                  const std::string& title) {
+        s_offered = names;
+        s_offerTitle = title;
+        return s_nChoice;
+    };
     const char* text =
         "header group=2 cycle=650 region1=\"N AMERICA\" region2=\"EUROPE\" expires=2026-04-16\n"
         "region USA\n"
         "vor NAVPT 40.0 -73.0 freq=113.3 decl=-13\n"
         "vor FARVR 44.2 -73.0 freq=112.1\n"
         "ndb NDBX 40.2 -73.1 freq=350\n"
+        "ndb DUPNB 41.2 -73.1 freq=351\n"
         "enroute ENRTE 40.3 -73.3\n"
         "airport KNAV 40.6 -73.8\n"
         "airport KBTH 41.0 -72.0\n"
@@ -28,7 +44,7 @@ PointsTest::PointsTest()
         "plainname KNAV \"KNAV MUNICIPAL\" kind=AIR\n"
         "plainname KBTH \"BATH FIELD\" kind=AIR\n"
         "region CAN\n"
-        "ndb NDBX 49.2 -123.0 freq=350\n";
+        "ndb DUPNB 49.2 -123.0 freq=350\n";
     CNavDbDescription desc;
     std::string error;
     const std::string folder = m_dir.File("nav");
@@ -54,6 +70,7 @@ PointsTest::PointsTest()
 
 PointsTest::~PointsTest()
 {
+    PointForms::ChooseResult = m_prevChooser;
     SetAppState(m_prevState);
 }
 

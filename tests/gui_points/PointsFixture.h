@@ -5,12 +5,14 @@
 #include <gtest/gtest.h>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "DATABASE/NAVDB/JeppesenDBSet.h"
 #include "DATABASE/SETS/CompanyDBSet.h"
 #include "DATABASE/SETS/PilotDBSet.h"
 #include "platform/core/AppState.h"
 #include "platform/core/Clock.h"
+#include "platform/core/StringArray.h"
 #include "support/ScriptedMessageBox.h"
 #include "support/TempDir.h"
 #include "support/TestEnv.h"
@@ -35,8 +37,8 @@ public:
 
 // A navigation database made by the builder (system type 2), loaded; an
 // empty pilot set and an empty company set on it; scripted message boxes.
-//   vor NAVPT 40.0 -73.0 (13 W), ndb NDBX 40.2 -73.1 (and 49.2 -123.0 in CAN), enroute ENRTE 40.3 -73.3,
-//   vor FARVR 44.2 -73.0 (252 nm north of NAVPT), airports KNAV and KBTH.
+//   vor NAVPT 40.0 -73.0 (13 W), ndb NDBX 40.2 -73.1, ndb DUPNB 41.2 -73.1 and 49.2 -123.0 (CAN), enroute
+//   ENRTE 40.3 -73.3, vor FARVR 44.2 -73.0 (252 nm north of NAVPT), airports KNAV and KBTH.
 class PointsTest : public ::testing::Test {
 protected:
     PointsTest();
@@ -57,6 +59,12 @@ protected:
     std::unique_ptr<CPilotDBSet> m_pilot;
     std::unique_ptr<CCompanyDBSet> m_company;
     CScriptedMessageBox m_boxes;
+    // Result lists are never shown: the chooser records the offer and
+    // answers with s_nChoice (-1: Cancel).
+    static int s_nChoice;
+    static std::vector<std::string> s_offered;
+    static std::string s_offerTitle;
+    int (*m_prevChooser)(QWidget*, const CStringArray&, const CStringArray&, const std::string&) = nullptr;
 };
 
 // Key presses and releases as the user types them.
