@@ -62,8 +62,17 @@ public:
     // once those documents exist.)
     int StartupLoadJeppesen();
 
-    // The setup wizard (first run, and its menu command once it exists).
+    // The setup wizard (first run, and "Setup Nav Database/Change QDL...").
     virtual void FirstExecutionSetup();
+    // "Update Nav Database...": the update wizard, then the reload.
+    void OnDatabaseUpdateJepp();
+    void OnOptionsPreferences();
+    // "Select GPS Almanac...": 1 when an almanac was loaded.
+    int SelectAlmanac();
+    void OnDownloadAlmanac();
+    void OnReportBug();
+    // The problem report's mail link, percent-encoded; the navigation set may be null.
+    static std::string BuildProblemReportLink(int systemType, const CJeppesenDBSet* navSet);
 
     // The navigation set; null while no navigation database is loaded.
     CJeppesenDBSet* pGetJep() const;
