@@ -1,0 +1,155 @@
+#include <gtest/gtest.h>
+
+#include "foundation/LatLonText.h"
+
+namespace {
+constexpr double kPi = 3.14159265358979323846;
+constexpr double kRad = 0.017453292520882225;
+
+// Overwrites the characters of a text at a caret, as typing does.
+std::string TypeAt(CLatLonText& t, int caret, const std::string& chars,
+                   std::vector<CLatLonText::Typed>* results)
+{
+    int s = caret, e = caret;
+    for (char c : chars) {
+        const auto r = t.TypeChar(c, s, e);
+        if (results)
+            results->push_back(r);
+    }
+    return t.GetText();
+}
+}  // namespace
+
+TEST(LatLonText, FormatsAndReadsBackWithTheCarryOfRoundedMinutes)
+{
+    struct Case {
+        bool latitude;
+        double radians;
+        int precision;
+        const char* text;
+        double readBack;
+    };
+    const Case cases[] = {
+        {true, kPi / 4, 2, "N  45\xB0 00.00'", 45 * kRad},
+        {false, -2.0, 2, "W 114\xB0 35.49'", -(114 + 35.49 / 60) * kRad},
+        {false, 10.99999 * kPi / 180, 2, "E 011\xB0 00.00'", 11 * kRad},
+        {true, 10.99999 * kPi / 180, 2, "N  11\xB0 00.00'", 11 * kRad},
+        {true, -(33 + 52.5 / 60) * kPi / 180, 3, "S  33\xB0 52.500'", -(33 + 52.5 / 60) * kRad},
+        {false, (151 + 12.3456 / 60) * kPi / 180, 4, "E 151\xB0 12.3456'", (151 + 12.3456 / 60) * kRad},
+    };
+    for (const Case& c : cases) {
+        CLatLonText t;
+        t.SetPrecision(c.precision);
+        if (c.latitude)
+            t.SetLatitude(c.radians);
+        else
+            t.SetLongitude(c.radians);
+        EXPECT_EQ(t.GetText(), c.text);
+        EXPECT_EQ(t.GetText().size(), static_cast<std::size_t>(11 + c.precision));
+        const double back = c.latitude ? t.GetLatitude() : t.GetLongitude();
+        EXPECT_NEAR(back, c.readBack, 1e-12) << c.text;
+        // The other mode reads 0.
+        EXPECT_EQ(c.latitude ? t.GetLongitude() : t.GetLatitude(), 0.0);
+    }
+}
+
+TEST(LatLonText, PrecisionChangesOnlyToTwoThreeOrFour)
+{
+    CLatLonText t;
+    t.SetLatitude((12 + 34.567 / 60) * kPi / 180);
+    EXPECT_EQ(t.GetText(), "N  12\xB0 34.57'");
+    EXPECT_TRUE(t.SetPrecision(3));
+    EXPECT_EQ(t.GetText(), "N  12\xB0 34.567'");
+    EXPECT_NEAR(t.GetLatitude(), (12 + 34.567 / 60) * kRad, 1e-12);
+    EXPECT_FALSE(t.SetPrecision(5));
+    EXPECT_FALSE(t.SetPrecision(3));
+    EXPECT_EQ(t.GetPrecision(), 3);
+    EXPECT_EQ(t.GetText(), "N  12\xB0 34.567'");
+}
+
+TEST(LatLonText, TypingFollowsThePositionRules)
+{
+    std::vector<CLatLonText::Typed> r;
+    {
+        // '9' in the tens of degrees makes 90 degrees exactly; a following '5' is refused.
+        CLatLonText t;
+        t.SetLatitude((45 + 30.0 / 60) * kPi / 180);
+        EXPECT_EQ(TypeAt(t, 3, "95", &r), "N  90\xB0 00.00'");
+        EXPECT_EQ(r[0], CLatLonText::Typed::Accepted);
+        EXPECT_EQ(r[1], CLatLonText::Typed::Refused);
+    }
+    {
+        // '1' in the hundreds of a longitude: 095 30.00 becomes 100 00.00.
+        CLatLonText t;
+        t.SetLongitude((95 + 30.0 / 60) * kPi / 180);
+        EXPECT_EQ(TypeAt(t, 2, "1", nullptr), "E 100\xB0 00.00'");
+        // With hundreds 1, the tens refuse 9 and take 8, which zeroes the rest.
+        r.clear();
+        EXPECT_EQ(TypeAt(t, 3, "98", &r), "E 180\xB0 00.00'");
+        EXPECT_EQ(r[0], CLatLonText::Typed::Refused);
+        EXPECT_EQ(r[1], CLatLonText::Typed::Accepted);
+    }
+    {
+        // Minutes tens: 6 refused, a blank accepted; lower case hemisphere taken upper.
+        CLatLonText t;
+        t.SetLatitude(0.1);
+        r.clear();
+        TypeAt(t, 7, "6 ", &r);
+        EXPECT_EQ(r[0], CLatLonText::Typed::Refused);
+        EXPECT_EQ(r[1], CLatLonText::Typed::Accepted);
+        EXPECT_EQ(t.GetText()[7], ' ');
+        EXPECT_EQ(TypeAt(t, 0, "s", nullptr)[0], 'S');
+        EXPECT_LT(t.GetLatitude(), 0.0);
+    }
+    {
+        // Typing at a fixed character goes to the next editable position;
+        // past the last decimal nothing is taken.
+        CLatLonText t;
+        t.SetLatitude(0.0);
+        int s = 5, e = 5;
+        EXPECT_EQ(t.TypeChar('4', s, e), CLatLonText::Typed::Accepted);
+        EXPECT_EQ(t.GetText(), "N  00\xB0 40.00'");
+        EXPECT_EQ(s, 8);
+        s = e = 12;
+        EXPECT_EQ(t.TypeChar('1', s, e), CLatLonText::Typed::Ignored);
+    }
+}
+
+TEST(LatLonText, KeysMoveAndResetOnlyEditablePositions)
+{
+    CLatLonText t;
+    t.SetLatitude((45 + 30.25 / 60) * kPi / 180);
+    ASSERT_EQ(t.GetText(), "N  45\xB0 30.25'");
+    // Backspace just after the degree sign resets the units of degrees.
+    int s = 6, e = 6;
+    t.KeyDown(CLatLonText::Key::Backspace, s, e);
+    EXPECT_EQ(t.GetText(), "N  40\xB0 30.25'");
+    EXPECT_EQ(s, 4);
+    // End goes before the last decimal; Right from there does nothing.
+    t.KeyDown(CLatLonText::Key::End, s, e);
+    EXPECT_EQ(s, 11);
+    t.KeyDown(CLatLonText::Key::Right, s, e);
+    EXPECT_EQ(s, 11);
+    // Left skips the decimal point; Home goes to 0; Backspace there does nothing.
+    s = e = 10;
+    t.KeyDown(CLatLonText::Key::Left, s, e);
+    EXPECT_EQ(s, 8);
+    t.KeyDown(CLatLonText::Key::Home, s, e);
+    EXPECT_EQ(s, 0);
+    t.KeyDown(CLatLonText::Key::Backspace, s, e);
+    EXPECT_EQ(t.GetText(), "N  40\xB0 30.25'");
+    // Delete over a selection resets the editable positions inside it, the
+    // hemisphere to its blank N.
+    s = 0;
+    e = 9;
+    t.SetLatitude(-0.5);
+    t.KeyDown(CLatLonText::Key::Delete, s, e);
+    EXPECT_EQ(t.GetText().substr(0, 9), std::string("N  00\xB0 00"));
+    // Backspace at the end of the text resets the last decimal.
+    CLatLonText u;
+    u.SetLongitude(0.5);
+    s = e = 13;
+    u.KeyDown(CLatLonText::Key::Backspace, s, e);
+    EXPECT_EQ(s, 11);
+    EXPECT_EQ(u.GetText()[11], '0');
+}

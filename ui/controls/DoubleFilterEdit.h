@@ -1,0 +1,22 @@
+#pragma once
+
+#include "foundation/EntryFilters.h"
+#include "ui/controls/DataFilterEdit.h"
+
+// An entry edit whose text is at every moment a decimal number inside a
+// range (or "-" or "." on the way to one): each edit, typed, deleted or
+// pasted, is refused unless the text it leaves passes; the value follows
+// the text.
+class CDoubleFilterEdit : public CDataFilterEdit {
+    Q_OBJECT
+public:
+    CDoubleFilterEdit();
+    ~CDoubleFilterEdit() override;
+
+    // Shows the value with three decimals (outside the range: logged, shown).
+    void SetValue(double x);
+    double GetValue() const { return m_dValue; }
+
+    CDoubleFilter m_range;
+    double m_dValue = 0.0;
+};
