@@ -15,6 +15,7 @@
 #include "foundation/ErrLog.h"
 #include "foundation/FolderUtils.h"
 #include "gps/Almanac.h"
+#include "gps/gui/GpsPredictionHost.h"
 #include "platform/core/MessageBox.h"
 #include "platform/core/Paths.h"
 #include "platform/core/Progress.h"
@@ -125,6 +126,7 @@ CMdnApp::~CMdnApp()
 {
     MDN_ASSERT(kSrc, GetSplash() == nullptr);
     DestroySplash();
+    RemoveGpsHost();
     m_registeredTemplates.clear();
     m_pGpsReportTemplate.reset();
     m_pCompanyTemplate.reset();
@@ -266,6 +268,7 @@ bool CMdnApp::CreateDocTemplates()
     // The prediction report, company, pilot and prediction definition
     // documents add their templates here as they come; their commands stay
     // disabled until then.
+    CreateGpsTemplates();
     return true;
 }
 
@@ -495,6 +498,7 @@ void CMdnApp::RegisterCommands()
     frame->SetCommandHandler(ID_HELP_TOOLBAR, [this] { CMainFrame::StartHelpViewer(GetRootPath()); });
     frame->SetCommandHandler(ID_FILE_PRINT_SETUP, [this] { OnFilePrintSetup(); });
     frame->SetCommandHandler(ID_DATABASE_NAV_INFO, [this] { OnDatabaseDisplayNavData(); });
+    RegisterGpsCommands();
 }
 
 void CMdnApp::OnExit()

@@ -8,6 +8,10 @@
 #include "platform/core/Time.h"
 
 class CAlmanac;
+class CGpsPredictionInput;
+class CGpsPredictionResults;
+class CGpsRoute;
+class IGpsPredictionHost;
 class CJeppesenDBSet;
 class CMainFrame;
 class CMultiDocTemplate;
@@ -73,6 +77,16 @@ public:
     // 1 and the almanac when it holds a loaded almanac, else 0.
     int bGetAlmanac(CAlmanac*& almanac) const;
 
+    // GPS prediction: the almanac file dialog (1 when a file was read), the
+    // definition window for a route (the caller keeps its route), a report
+    // window for a finished prediction, File > Open of *.GPS files and the
+    // satellite exclusion dialog.
+    int SelectAlmanac();
+    void CreateNewGpsDefVw(const CGpsRoute* route);
+    void CreateNewGpsReportDoc(CGpsPredictionInput* input, CGpsPredictionResults* results);
+    void OnGPSFileOpen();
+    void OnSatellitesExclude();
+
     CMainFrame* GetMainFrame() const { return m_pMainFrame.get(); }
     // The program root folder ("Mdn Root"): error log, navigation data,
     // manual. Until the settings are loaded, the default root folder.
@@ -114,6 +128,10 @@ protected:
 
 private:
     void RegisterCommands();
+    // The prediction windows' templates, commands and host (MdnAppGps.cpp).
+    void CreateGpsTemplates();
+    void RegisterGpsCommands();
+    void RemoveGpsHost();
     void OnFilePrintSetup();
     void PlaceMainFrame();
     void StoreWindowRect();
@@ -125,6 +143,7 @@ private:
     void OnDatabaseDisplayNavData();
 
     std::unique_ptr<CAlmanac> m_pAlmanac;
+    std::unique_ptr<IGpsPredictionHost> m_pGpsHost;
     std::unique_ptr<CUserCfg> m_pUserCfg;
     std::unique_ptr<CJeppesenDBSet> m_pJepDBSet;
     std::vector<std::unique_ptr<CMultiDocTemplate>> m_registeredTemplates;
