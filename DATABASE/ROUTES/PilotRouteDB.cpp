@@ -54,6 +54,11 @@ std::unique_ptr<CPilotRouteDBRec> CPilotRouteDB::CreatePilotRecord()
     return std::make_unique<CPilotRouteDBRec>(GetRecordLength(), this);
 }
 
+std::unique_ptr<CCompRouteDBRec> CPilotRouteDB::CreateRecord()
+{
+    return CreatePilotRecord();
+}
+
 void CPilotRouteDB::Serialize(CArchive& ar)
 {
     m_nHeaderLength = 16;

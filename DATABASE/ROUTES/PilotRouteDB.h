@@ -25,6 +25,8 @@ public:
     bool LinkElements(CDatabaseSet* set) override;
     bool DistributeElements(CDatabaseSet* set) override;
     virtual std::unique_ptr<CPilotRouteDBRec> CreatePilotRecord();
+    // A new empty route is a pilot route (the only kind this database stores).
+    std::unique_ptr<CCompRouteDBRec> CreateRecord() override;
 
     int RefreshWaypointElements(const std::string& ident, int recordIndex);
     int RefreshAlignmentElements(const std::string& ident, int recordIndex);

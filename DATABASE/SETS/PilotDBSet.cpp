@@ -799,6 +799,23 @@ bool CPilotDBSet::IsPointInRoutes(std::uint16_t, const std::string& id, CStringA
     return routes && CompanyMembers::FindRoutesUsingIdent(*routes, id, names);
 }
 
+bool CPilotDBSet::IsRecordCountKeptByLoad(std::uint16_t type) const
+{
+    switch (type) {
+        case typeWaypointRef:
+        case typeAlignmentRef:
+        case typeAirportRef:
+        case typeRouteRef:
+        case typeRunwayRef:
+        case typeApproachRef:
+        case typeSidRef:
+        case typeStarRef:
+            return false;
+        default:
+            return true;
+    }
+}
+
 int CPilotDBSet::RelinkRoutesToAirport(const std::string& id, int recordIndex)
 {
     CBaseDatabase* routes = Member(typeRoute);

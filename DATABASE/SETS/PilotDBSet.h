@@ -111,6 +111,9 @@ public:
 
 protected:
     std::unique_ptr<CUserDBSet> NewLoadCheckSet() const override;
+    // The reference files: a load moves their records into the points,
+    // routes and procedures that use them.
+    bool IsRecordCountKeptByLoad(std::uint16_t type) const override;
 
 private:
     // A new empty member of a row of the mode-2/3 table; reference

@@ -1,16 +1,23 @@
 #include "platform/qt/Dialog.h"
 
 #include <QAbstractButton>
+#include <QButtonGroup>
+#include <QCheckBox>
 #include <QCloseEvent>
+#include <QComboBox>
 #include <QFile>
 #include <QGroupBox>
 #include <QGuiApplication>
+#include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
+#include <QListWidget>
 #include <QPlainTextEdit>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QRadioButton>
 #include <QScreen>
+#include <QTreeWidget>
 
 #include "platform/core/MessageBox.h"
 #include "platform/qt/Images.h"
@@ -90,6 +97,9 @@ bool CDialog::Build()
     for (const CControlTemplate& c : t.controls) {
         QWidget* w = MakeControl(c);
         w->setGeometry(m_units->ToPixels(c.x, c.y, c.cx, c.cy));
+        if (c.kind == ControlKind::ComboBox)
+            // A template's combo height is that of its dropped list.
+            w->resize(w->width(), w->sizeHint().height());
         if (c.kind == ControlKind::Bitmap || c.kind == ControlKind::Icon) {
             // A picture takes the size of its image.
             const QPixmap pm = static_cast<QLabel*>(w)->pixmap();
@@ -167,6 +177,41 @@ QWidget* CDialog::MakeControl(const CControlTemplate& t)
                 picture->setPixmap(pm);
             return picture;
         }
+        case ControlKind::CheckBox:
+            return new QCheckBox(FromCp1252(text), this);
+        case ControlKind::RadioButton: {
+            auto* radio = new QRadioButton(FromCp1252(text), this);
+            // Radio buttons exclude each other within a group, from a
+            // CtlGroup button (or the first) to the next one.
+            if ((t.style & CtlGroup) || !m_radioGroup) {
+                m_radioGroup = new QButtonGroup(this);
+                m_radioGroup->setExclusive(true);
+            }
+            m_radioGroup->addButton(radio);
+            return radio;
+        }
+        case ControlKind::ListBox: {
+            auto* list = new QListWidget(this);
+            list->setSelectionMode((t.style & CtlMultiSelect) ? QAbstractItemView::ExtendedSelection
+                                                              : QAbstractItemView::SingleSelection);
+            list->setSortingEnabled((t.style & CtlSort) != 0);
+            return list;
+        }
+        case ControlKind::ComboBox: {
+            auto* combo = new QComboBox(this);
+            combo->setEditable((t.style & CtlEditable) != 0);
+            if (combo->isEditable())
+                combo->setInsertPolicy(QComboBox::NoInsert);
+            return combo;
+        }
+        case ControlKind::ListView: {
+            auto* view = new QTreeWidget(this);
+            view->setRootIsDecorated(false);
+            view->setUniformRowHeights(true);
+            view->setAllColumnsShowFocus(true);
+            view->header()->setStretchLastSection(false);
+            return view;
+        }
     }
     return new QWidget(this);
 }
@@ -179,7 +224,28 @@ void CDialog::Connect(int id, QWidget* widget)
         connect(edit, &QLineEdit::textChanged, this, [this, id] { OnCommand(id, EN_CHANGE); });
     } else if (auto* text = qobject_cast<QPlainTextEdit*>(widget)) {
         connect(text, &QPlainTextEdit::textChanged, this, [this, id] { OnCommand(id, EN_CHANGE); });
+    } else if (auto* list = qobject_cast<QListWidget*>(widget)) {
+        connect(list, &QListWidget::itemSelectionChanged, this, [this, id] { OnCommand(id, LBN_SELCHANGE); });
+        connect(list, &QListWidget::itemDoubleClicked, this, [this, id] { OnCommand(id, LBN_DBLCLK); });
+    } else if (auto* combo = qobject_cast<QComboBox*>(widget)) {
+        connect(combo, &QComboBox::currentIndexChanged, this, [this, id] { OnCommand(id, CBN_SELCHANGE); });
+        connect(combo, &QComboBox::editTextChanged, this, [this, id] { OnCommand(id, CBN_EDITCHANGE); });
+    } else if (auto* view = qobject_cast<QTreeWidget*>(widget)) {
+        connect(view, &QTreeWidget::itemSelectionChanged, this, [this, id] { OnCommand(id, LBN_SELCHANGE); });
+        connect(view, &QTreeWidget::itemDoubleClicked, this, [this, id] { OnCommand(id, LBN_DBLCLK); });
     }
+}
+
+void CDialog::CheckDlgButton(int id, int check)
+{
+    if (auto* button = GetDlgItemAs<QAbstractButton>(id))
+        button->setChecked(check != 0);
+}
+
+int CDialog::IsDlgButtonChecked(int id) const
+{
+    const auto* button = GetDlgItemAs<QAbstractButton>(id);
+    return button && button->isChecked() ? 1 : 0;
 }
 
 void CDialog::ApplyTabOrder()
@@ -233,6 +299,11 @@ void CDialog::SetDlgItemText(int id, const std::string& text)
         plain->setPlainText(q);
     } else if (auto* group = qobject_cast<QGroupBox*>(c->widget)) {
         group->setTitle(q);
+    } else if (auto* combo = qobject_cast<QComboBox*>(c->widget)) {
+        if (combo->isEditable())
+            combo->setEditText(q);
+        else
+            combo->setCurrentIndex(combo->findText(q));
     } else {
         c->widget->setWindowTitle(q);
     }
@@ -254,6 +325,8 @@ std::string CDialog::GetDlgItemText(int id) const
         q = plain->toPlainText();
     else if (auto* group = qobject_cast<QGroupBox*>(c->widget))
         q = group->title();
+    else if (auto* combo = qobject_cast<QComboBox*>(c->widget))
+        q = combo->currentText();
     else
         q = c->widget->windowTitle();
     return ToCp1252(q);

@@ -13,6 +13,10 @@
 // Notification codes given to CDialog::OnCommand with the control id.
 enum : int {
     BN_CLICKED = 0,
+    LBN_SELCHANGE = 1,
+    LBN_DBLCLK = 2,
+    CBN_SELCHANGE = 1,
+    CBN_EDITCHANGE = 5,
     EN_CHANGE = 0x300,
 };
 
@@ -43,6 +47,8 @@ public:
     void DestroyWindow();
 
     unsigned GetTemplateId() const { return m_template ? m_template->id : 0; }
+    // The template the dialog is built from; null when there is none.
+    const CDialogTemplate* GetTemplate() const { return m_template; }
     QWidget* GetDlgItem(int id) const;
     template <class T>
     T* GetDlgItemAs(int id) const
@@ -52,6 +58,9 @@ public:
     // Texts of static texts, buttons, group boxes and edits (code page 1252).
     void SetDlgItemText(int id, const std::string& text);
     std::string GetDlgItemText(int id) const;
+    // Check boxes and radio buttons: 1 checked, 0 not.
+    void CheckDlgButton(int id, int check);
+    int IsDlgButtonChecked(int id) const;
     // The same for file and folder paths, kept in the file system's encoding.
     void SetDlgItemPath(int id, const std::string& path);
     std::string GetDlgItemPath(int id) const;
@@ -101,4 +110,5 @@ private:
     bool m_bBuilt = false;
     bool m_bEnded = false;
     bool m_bNoClose = false;
+    class QButtonGroup* m_radioGroup = nullptr;
 };

@@ -17,6 +17,11 @@ enum class ControlKind {
     Progress,       // progress bar
     Bitmap,         // picture of bitmap resource `resource`, at its own size
     Icon,           // picture of icon resource `resource`
+    CheckBox,       // check box (auto)
+    RadioButton,    // radio button (auto; CtlGroup starts a group)
+    ListBox,        // list of texts, one selection (CtlMultiSelect: several)
+    ComboBox,       // drop-down list (CtlEditable: with an edit field)
+    ListView,       // report list with column headers
 };
 
 // Control styles (combinable).
@@ -27,6 +32,10 @@ enum : unsigned {
     CtlReadOnly = 0x8,
     CtlNoPrefix = 0x10,  // '&' in a static text is shown, not a mnemonic
     CtlSunken = 0x20,
+    CtlGroup = 0x40,        // a radio button that starts a new group
+    CtlMultiSelect = 0x80,  // a list box with several selections
+    CtlEditable = 0x100,    // a combo box with an edit field
+    CtlSort = 0x200,        // a list or combo box that keeps its items sorted
 };
 
 struct CControlTemplate {

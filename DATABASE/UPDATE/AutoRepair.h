@@ -1,0 +1,61 @@
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+class CBaseDBRec;
+class CDatabaseSet;
+class CDbLatLon;
+class CJepUpdateListRec;
+class CUserDBSet;
+
+// The repairs of update items: a new navigation database moved, renamed or
+// reclassified points that user data refer to; a repair brings a record's
+// references in line with the navigation database and stores it back. A
+// record is only ever replaced in place: when the repaired or edited copy
+// cannot be stored, the record stays as it was.
+
+// Category masks of the reference lookups.
+constexpr std::uint32_t kPointRefMask = 0x1C0081F;    // references of pilot points
+constexpr std::uint32_t kAirportRefMask = 0x4800002;  // airport of a procedure record or runway entry
+constexpr std::uint32_t kFixRefMask = 0x340001D;      // fix of a procedure leg
+
+// The navigation point named id (exactly, case-sensitive) over the mask
+// nearest to lat/lon, at any distance (the first of equal distances wins).
+// True and lat, lon and type (the type code of its key) overwritten when
+// one exists; false, nothing changed, otherwise or without nav.
+bool FindNearestNavPoint(const CDatabaseSet* nav, const std::string& id, CDbLatLon& lat, CDbLatLon& lon,
+                         std::uint16_t& type, std::uint32_t mask);
+
+// The repair of one item by its kind (dbType):
+//   178, 215           none (company points carry only status 4): false
+//   226, 241, 242      pilot point update, repair mode
+//   234, 235, 238, 239 procedure reference repair, airport mask
+//   245 to 248         procedure reference repair, fix mask
+//   any other (244, 496 routes) route element repair
+// True when the record was repaired and stored again. The automatic repair
+// runs it for statuses 1, 6 and 7; the Repair button for any status.
+bool RepairUpdateItem(CUserDBSet& set, const CJepUpdateListRec& item);
+
+// Pilot point update, repair mode (type 241 waypoint, 242 alignment point,
+// 226 airport) of record recIndex, by the record's own status: 1 moves the
+// references to the nearest navigation point of their identifier (both
+// removed when one is not found); 6 and 7 take the type code of the point
+// found again; any other status removes the references. False when the
+// record does not exist or the repaired copy could not be stored.
+bool RepairPilotPoint(CUserDBSet& set, std::uint16_t type, int recIndex);
+
+// Route element repair of element elementIndex of route recIndex in the
+// route database of type 244 or 496: an airway's entry fix is set from the
+// element before it, the element updated automatically, the route checked
+// again and stored in place.
+bool RepairRouteElement(CUserDBSet& set, std::uint16_t type, int recIndex, int elementIndex);
+
+// Edit mode of a user point (pilot 241, 242, 226; company 215, 178): stores
+// edited in place of record recIndex and re-points everything that used
+// the former identifier (routes; in a pilot set also the procedure and
+// runway references) to the new index. When the edited copy cannot be
+// stored, the original stays where it was, the user is told ("MDN was
+// unable to store to the Pilot Waypoint Database" and its siblings) and
+// nothing is re-pointed. The new index, or -1.
+int StoreEditedPoint(CUserDBSet& set, std::uint16_t type, int recIndex, const CBaseDBRec& edited);

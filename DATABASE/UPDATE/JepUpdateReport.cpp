@@ -1,0 +1,275 @@
+#include "DATABASE/UPDATE/JepUpdateReport.h"
+
+#include <algorithm>
+#include <set>
+#include <utility>
+
+#include "DATABASE/COMMON/JepUpdateList.h"
+#include "DATABASE/COMMON/UpdateReportLine.h"
+#include "DATABASE/ROUTES/RouteStorage.h"
+#include "DATABASE/SETS/UserDBSet.h"
+#include "DATABASE/UPDATE/AutoRepair.h"
+#include "foundation/GenStr.h"
+
+namespace {
+bool IsAutoRepaired(int status)
+{
+    return status == 1 || status == 6 || status == 7;
+}
+
+// The sort keys of a line: K0 the line; K1 between the first and second
+// TAB; K2 between the last two TABs (before the only one); K3 after the
+// last. K1 to K3 trimmed, empty without a TAB.
+std::string SortKey(const std::string& line, int k)
+{
+    if (k == 0)
+        return line;
+    const std::size_t first = line.find('\t');
+    if (first == std::string::npos)
+        return {};
+    const std::size_t last = line.rfind('\t');
+    switch (k) {
+        case 1: {
+            const std::size_t second = line.find('\t', first + 1);
+            return second == std::string::npos ? std::string()
+                                               : TrimBothCopy(line.substr(first + 1, second - first - 1));
+        }
+        case 2: {
+            const std::size_t before = last == 0 ? std::string::npos : line.rfind('\t', last - 1);
+            const std::size_t start = before == std::string::npos ? 0 : before + 1;
+            return TrimBothCopy(line.substr(start, last - start));
+        }
+        default:
+            return TrimBothCopy(line.substr(last + 1));
+    }
+}
+
+// The passes of a column's sort.
+std::vector<int> SortPasses(int column)
+{
+    switch (column) {
+        case 1:
+            return {0, 1};
+        case 2:
+            return {0, 3, 2};
+        case 3:
+            return {0, 3};
+        default:
+            return {0};
+    }
+}
+}  // namespace
+
+CJepUpdateReport::CJepUpdateReport(CUserDBSet& set) : m_set(set), m_pList(std::make_unique<CJepUpdateList>())
+{
+}
+
+CJepUpdateReport::~CJepUpdateReport() = default;
+
+void CJepUpdateReport::Changed()
+{
+    m_set.TouchModificationTime();
+    if (m_onChanged)
+        m_onChanged();
+}
+
+int CJepUpdateReport::Open(std::vector<std::string>& repaired)
+{
+    m_nSortColumn = 2;
+    Refresh();
+    if (GetCount() == 0)
+        return 0;
+    AutoRepair(repaired);
+    SortList(2);
+    return GetCount();
+}
+
+int CJepUpdateReport::AutoRepair(std::vector<std::string>& repaired)
+{
+    int repairs = 0;
+    for (int pass = 0; pass < 2; ++pass) {
+        if (pass == 1)
+            Refresh();
+        for (int i = 0; i < GetCount(); ++i) {
+            const CJepUpdateListRec* item = m_pList->GetAt(i);
+            if (!item || !IsAutoRepaired(item->status))
+                continue;
+            const CJepUpdateListRec copy = *item;
+            if (!RepairUpdateItem(m_set, copy))
+                continue;
+            ++repairs;
+            Changed();
+            if (std::find(repaired.begin(), repaired.end(), copy.text) == repaired.end())
+                repaired.push_back(copy.text);
+        }
+        // A list without items ends the walk at once.
+        if (GetCount() == 0)
+            break;
+    }
+    return repairs;
+}
+
+void CJepUpdateReport::Refresh()
+{
+    m_pList = std::make_unique<CJepUpdateList>();
+    m_set.GetJepUpdateList(*m_pList);
+    SortList(m_nSortColumn);
+}
+
+void CJepUpdateReport::SortList(int column)
+{
+    // Keys are computed once; the items are sorted through their indexes.
+    const int count = GetCount();
+    std::vector<std::unique_ptr<CJepUpdateListRec>> items;
+    items.reserve(static_cast<std::size_t>(count));
+    while (m_pList->GetCount() > 0)
+        items.push_back(m_pList->RemoveAt(0));
+    std::vector<int> order(items.size());
+    for (std::size_t i = 0; i < order.size(); ++i)
+        order[i] = static_cast<int>(i);
+    std::vector<std::string> keys(items.size());
+    for (const int k : SortPasses(column)) {
+        for (std::size_t i = 0; i < items.size(); ++i)
+            keys[i] = SortKey(items[i]->text, k);
+        MoveToEndSort(order,
+                      [&keys](int i) -> const std::string& { return keys[static_cast<std::size_t>(i)]; });
+    }
+    for (const int i : order)
+        m_pList->AddRec(std::move(items[static_cast<std::size_t>(i)]));
+}
+
+int CJepUpdateReport::RepairItems(const std::vector<int>& indexes)
+{
+    std::vector<int> sorted = indexes;
+    std::sort(sorted.begin(), sorted.end());
+    int repairs = 0;
+    for (const int i : sorted) {
+        const CJepUpdateListRec* item = m_pList->GetAt(i);
+        if (!item)
+            continue;
+        const CJepUpdateListRec copy = *item;
+        if (RepairUpdateItem(m_set, copy)) {
+            ++repairs;
+            Changed();
+        }
+    }
+    Refresh();
+    return repairs;
+}
+
+int CJepUpdateReport::DeleteItems(const std::vector<int>& indexes)
+{
+    // One deletion per record, the highest record first, so that no deletion
+    // moves a record another item names.
+    std::set<std::pair<int, int>, std::greater<>> records;  // (recIndex, dbType)
+    for (const int i : indexes)
+        if (const CJepUpdateListRec* item = m_pList->GetAt(i))
+            switch (item->dbType) {
+                case 178:
+                case 215:
+                case 496:
+                case 226:
+                case 241:
+                case 242:
+                case 244:
+                    records.emplace(item->recIndex, item->dbType);
+                    break;
+                default:
+                    break;  // procedures and runways: through the pilot document
+            }
+    int deleted = 0;
+    for (const auto& [recIndex, dbType] : records)
+        if (m_set.DeleteRecord(static_cast<std::uint16_t>(dbType), recIndex)) {
+            ++deleted;
+            Changed();
+        }
+    Refresh();
+    return deleted;
+}
+
+void CJepUpdateReport::SetSortColumn(int column)
+{
+    m_nSortColumn = std::clamp(column, 0, 3);
+    Refresh();
+}
+
+int CJepUpdateReport::GetCount() const
+{
+    return m_pList->GetCount();
+}
+
+ReportRow CJepUpdateReport::GetRow(int index) const
+{
+    if (index < 0 || index >= GetCount())
+        return {};
+    return SplitReportColumns(m_pList->GetText(index));
+}
+
+std::vector<ReportRow> CJepUpdateReport::GetRows() const
+{
+    std::vector<ReportRow> rows;
+    for (int i = 0; i < GetCount(); ++i)
+        rows.push_back(GetRow(i));
+    return rows;
+}
+
+std::string CJepUpdateReport::GetCountText() const
+{
+    return FormatString("%d Items found", GetCount());
+}
+
+CJepUpdateReport::ButtonState CJepUpdateReport::GetButtonState(const std::vector<int>& selected) const
+{
+    ButtonState state;
+    if (selected.size() != 1)
+        return state;
+    const CJepUpdateListRec* item = m_pList->GetAt(selected.front());
+    if (!item)
+        return state;
+    const int type = item->dbType;
+    const int status = item->status;
+    const bool autoStatus = IsAutoRepaired(status);
+    const auto set = [&state](const char* caption, bool edit, bool repair, bool remove, const char* hint) {
+        state.editCaption = caption;
+        state.edit = edit;
+        state.repair = repair;
+        state.remove = remove;
+        state.hint = hint;
+    };
+    if (status == 4 && (type == 241 || type == 215)) {
+        set("&Edit Wpt", true, false, true, "");
+    } else if (status == 4 && (type == 226 || type == 178)) {
+        set("&Edit Apt", true, false, true, "");
+    } else if (type == 234 || type == 235 || type == 238 || type == 239) {
+        set("&Edit Route", false, autoStatus, true, "");
+    } else if (type == 246) {
+        set("&Edit SID", true, autoStatus, true, "Delete will delete the SID");
+    } else if (type == 247) {
+        set("&Edit STAR", true, autoStatus, true, "Delete will delete the STAR");
+    } else if (type == 245) {
+        set("&Edit Appr", true, autoStatus, true, "Delete will delete the Approach");
+    } else if (type == 241) {
+        set("&Edit Waypoint", true, true, true, "Repair will remove reference data");
+    } else if (type == 226) {
+        set("&Edit Airport", true, true, true, "Repair will remove reference data");
+    } else if (type == 242) {
+        set("&Edit Align", true, true, true, "Repair will remove reference data");
+    } else if (type == 496 || type == 244) {
+        const int element = item->elementType;
+        if (element == 1 || element == 3 || element == 8)
+            set("&Edit Route", false, true, false, "");
+        else
+            set("&Edit Route", true, status == 6, true, "");
+        if (status == 2 || status == 3 || status == 8)
+            set("&Edit Route", true, false, true, "Delete will delete the Route");
+        if (status == 6)
+            state.repair = true;
+    }
+    return state;
+}
+
+std::string CJepUpdateReport::Print(const std::string& folder)
+{
+    SortList(2);
+    return WriteUpdateReport(GetRows(), EReportKind::update, folder);
+}

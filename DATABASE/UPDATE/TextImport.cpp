@@ -1,0 +1,296 @@
+#include "DATABASE/UPDATE/TextImport.h"
+
+#include <cmath>
+#include <fstream>
+#include <istream>
+#include <memory>
+
+#include "DATABASE/COMMON/UserPointRec.h"
+#include "DATABASE/ROUTES/CompRouteDBRec.h"
+#include "DATABASE/ROUTES/RouteBuilder.h"
+#include "DATABASE/SETS/CompanyDBSet.h"
+#include "DATABASE/SETS/PilotDBSet.h"
+#include "foundation/DbLatLon.h"
+#include "foundation/ErrLog.h"
+#include "foundation/GenStr.h"
+#include "platform/core/MessageBox.h"
+
+namespace {
+constexpr const char* kSrc = "DATABASE\\IMPORT";
+// A route line is read into 256 bytes, a waypoint line into 1024.
+constexpr std::size_t kRouteLineMax = 255;
+constexpr std::size_t kWaypointLineMax = 1023;
+// Degrees to radians as the import has always converted them (1 / 57.29577951).
+constexpr double kImportDegToRad = 0.017453292520882225;
+constexpr unsigned kStoreHelpId = 4143;
+
+constexpr const char* kFormatRoutes = "Format of import file must be a specific format.";
+constexpr const char* kRoutesAdded = "%d routes added. Verify each route is complete; check for GAPs.";
+constexpr const char* kRoutesFullNone = "The Route Database is Full. No routes added.";
+constexpr const char* kRoutesFull =
+    "The Route Database is Full. %d routes added. Verify each route is complete; check for GAPs.";
+constexpr const char* kRoutesSkipped = "\n%d route lines skipped.";
+constexpr const char* kFormatWaypoints =
+    "Format of import file must be:\n NAME, LATDEGREES.NNN, LONDEGREES.NNN (ex. SIB01,47.000,-120.000)\n "
+    "positive Latitude is North and positive Longitude is East.";
+constexpr const char* kWaypointsFull = "The Waypoint Database is Full";
+constexpr const char* kUnableToOpen = "Unable to open file";
+
+CStringArray SplitAtBlanks(const std::string& line)
+{
+    CStringArray tokens;
+    std::size_t pos = 0;
+    while (pos < line.size()) {
+        const std::size_t blank = line.find(' ', pos);
+        const std::size_t end = blank == std::string::npos ? line.size() : blank;
+        if (end > pos)
+            tokens.push_back(line.substr(pos, end - pos));
+        pos = end + 1;
+    }
+    return tokens;
+}
+
+bool IsRouteMarker(const std::string& token, bool pilot)
+{
+    return token == "N" || (!pilot && (token == "0" || token == "M"));
+}
+
+// A decimal number from text[pos] (leading blanks skipped); end receives the
+// position after it. False when no finite number stands there.
+bool ReadNumber(const std::string& text, std::size_t pos, double& value, std::size_t& end)
+{
+    if (pos >= text.size())
+        return false;
+    const char* start = text.c_str() + pos;
+    char* stop = nullptr;
+    value = StrToDouble(start, &stop);
+    if (!stop || stop == start || !std::isfinite(value))
+        return false;
+    end = pos + static_cast<std::size_t>(stop - start);
+    return true;
+}
+
+// Characters a six-bit identifier holds (blank to underscore).
+bool IsIdentChar(char c)
+{
+    return c >= ' ' && c <= '_';
+}
+}  // namespace
+
+bool ReadImportLine(std::istream& in, std::string& line, std::size_t maxLength, bool& tooLong)
+{
+    line.clear();
+    tooLong = false;
+    std::streambuf* buf = in.rdbuf();
+    if (!buf || !in.good())
+        return false;
+    bool any = false;
+    for (;;) {
+        const int c = buf->sbumpc();
+        if (c == std::char_traits<char>::eof()) {
+            in.setstate(std::ios::eofbit);
+            break;
+        }
+        any = true;
+        if (c == '\n')
+            break;
+        if (line.size() < maxLength)
+            line.push_back(static_cast<char>(c));
+        else
+            tooLong = true;
+    }
+    // Text mode: a carriage return before the line feed is no character.
+    if (!line.empty() && line.back() == '\r' && !tooLong)
+        line.pop_back();
+    return any;
+}
+
+// --- routes -----------------------------------------------------------------
+
+CRouteImportResult ImportRoutes(std::istream& in, CUserDBSet& set)
+{
+    CRouteImportResult result;
+    auto* company = dynamic_cast<CCompanyDBSet*>(&set);
+    auto* pilot = dynamic_cast<CPilotDBSet*>(&set);
+    const std::uint16_t routeType =
+        pilot ? std::uint16_t{CPilotDBSet::typeRoute} : std::uint16_t{CCompanyDBSet::typeRoute};
+
+    std::string line;
+    bool tooLong = false;
+    bool separator = false;
+    const std::string dashes(80, '-');
+    while (!separator && ReadImportLine(in, line, kRouteLineMax, tooLong))
+        separator = !tooLong && line == dashes;
+    if (!separator || (!company && !pilot)) {
+        result.noFormat = true;
+        MdnMessageBox(kFormatRoutes, MB_OK);
+        return result;
+    }
+
+    while (ReadImportLine(in, line, kRouteLineMax, tooLong)) {
+        CStringArray tokens = SplitAtBlanks(line);
+        if (tokens.empty() || !IsRouteMarker(tokens.front(), pilot != nullptr))
+            continue;
+        tokens.erase(tokens.begin());
+        // Marker, identifier, two skipped tokens and at least one element.
+        if (tokens.size() < 4) {
+            ++result.skipped;
+            continue;
+        }
+        std::unique_ptr<CBaseDBRec> made;
+        if (pilot)
+            made = pilot->NewRouteRecord();
+        else
+            company->CreateRouteRecord(made);
+        auto* route = dynamic_cast<CCompRouteDBRec*>(made.get());
+        if (!route) {
+            MDN_LOG(kSrc, "No empty route record", 1);
+            break;  // the set has told the user
+        }
+        route->SetName(tokens.front());
+        tokens.erase(tokens.begin());
+        CRouteBuilder builder(&tokens);
+        builder.SetSet(&set);
+        const bool built = pilot ? builder.BuildPilotRoute(route) : builder.BuildCompanyRoute(route);
+        if (!built || route->GetElementCount() == 0) {
+            ++result.skipped;
+            continue;
+        }
+        const int added = set.AddRecord(routeType, *route);
+        if (added == -2) {
+            // Over the element limit: this route does not fit, shorter ones may.
+            ++result.skipped;
+            continue;
+        }
+        if (added < 0) {
+            result.full = true;
+            break;
+        }
+        ++result.added;
+        set.TouchModificationTime();
+    }
+
+    std::string text;
+    if (result.full)
+        text = result.added == 0 ? kRoutesFullNone : FormatString(kRoutesFull, result.added);
+    else if (result.added == 0)
+        text = kFormatRoutes;
+    else
+        text = FormatString(kRoutesAdded, result.added);
+    if (result.skipped > 0)
+        text += FormatString(kRoutesSkipped, result.skipped);
+    result.noFormat = !result.full && result.added == 0;
+    MdnMessageBox(text, MB_OK);
+    return result;
+}
+
+CRouteImportResult ImportRoutesFile(const std::string& path, CUserDBSet& set)
+{
+    std::ifstream in(path, std::ios::binary);
+    if (!in) {
+        MdnMessageBox(kUnableToOpen, MB_OK | MB_ICONERROR);
+        return {};
+    }
+    return ImportRoutes(in, set);
+}
+
+// --- waypoints --------------------------------------------------------------
+
+bool ParseWaypointLine(const std::string& line, std::string& name, double& latDegrees, double& lonDegrees)
+{
+    const std::size_t comma = line.find(',');
+    if (comma == std::string::npos || comma > 5 || comma == 0)
+        return false;
+    name = line.substr(0, comma);
+    for (char& c : name) {
+        if (c >= 'a' && c <= 'z')
+            c = static_cast<char>(c - 'a' + 'A');
+        if (!IsIdentChar(c))
+            return false;
+    }
+    std::size_t end = 0;
+    if (!ReadNumber(line, comma + 1, latDegrees, end))
+        return false;
+    const std::size_t second = line.find(',', end);
+    if (second == std::string::npos)
+        return false;
+    if (!ReadNumber(line, second + 1, lonDegrees, end))
+        return false;
+    return latDegrees >= -90.0 && latDegrees <= 90.0 && lonDegrees >= -180.0 && lonDegrees <= 180.0;
+}
+
+CWaypointImportResult ImportWaypointFile(std::istream& in, CUserDBSet& set)
+{
+    CWaypointImportResult result;
+    auto* company = dynamic_cast<CCompanyDBSet*>(&set);
+    auto* pilot = dynamic_cast<CPilotDBSet*>(&set);
+    const std::uint16_t type =
+        pilot ? std::uint16_t{CPilotDBSet::typeWaypoint} : std::uint16_t{CCompanyDBSet::typeWaypoint};
+    const char* storeFailed = pilot ? "MDN was unable to store to the Pilot Waypoint Database"
+                                    : "MDN was unable to store to the Company Waypoint Database";
+    if (!company && !pilot) {
+        MdnMessageBox(kFormatWaypoints, MB_OK);
+        return result;
+    }
+
+    std::string line, name;
+    bool tooLong = false;
+    while (ReadImportLine(in, line, kWaypointLineMax, tooLong)) {
+        if (line.find_first_not_of(" \t\r") == std::string::npos && !tooLong)
+            continue;  // an empty line is no waypoint and no fault
+        double lat = 0, lon = 0;
+        if (tooLong || !ParseWaypointLine(line, name, lat, lon)) {
+            ++result.rejected;
+            continue;
+        }
+        std::unique_ptr<CBaseDBRec> made;
+        if (pilot)
+            made = pilot->NewWaypointRecord();
+        else
+            company->CreateWaypointRecord(made);
+        auto* rec = dynamic_cast<CUserPointRec*>(made.get());
+        if (!rec) {
+            result.stopped = true;
+            MdnMessageBox(storeFailed, MB_OK, kStoreHelpId);
+            return result;
+        }
+        rec->SetIdent(name);
+        rec->SetPosition(CDbLatLon(lat * kImportDegToRad), CDbLatLon(lon * kImportDegToRad));
+        const int stored = set.AddRecord(type, *rec);
+        set.TouchModificationTime();
+        if (stored >= 0) {
+            ++result.added;
+        } else if (stored == -2) {
+            ++result.duplicates;
+        } else {
+            result.stopped = true;
+            MdnMessageBox(stored == -3 ? kWaypointsFull : storeFailed, MB_OK, kStoreHelpId);
+            return result;
+        }
+    }
+
+    std::string text;
+    if (result.added == 0 && result.duplicates == 0)
+        text = kFormatWaypoints;
+    else if (result.added == 0)
+        text = FormatString("%d duplicate waypoints skipped. No waypoint added.", result.duplicates);
+    else if (result.duplicates == 0)
+        text = FormatString("%d waypoints added.", result.added);
+    else
+        text = FormatString("%d waypoints added. %d duplicate waypoints skipped.", result.added,
+                            result.duplicates);
+    if (result.rejected > 0 && (result.added > 0 || result.duplicates > 0))
+        text += FormatString("\n%d lines skipped.", result.rejected);
+    MdnMessageBox(text, MB_OK);
+    return result;
+}
+
+CWaypointImportResult ImportWaypointFilePath(const std::string& path, CUserDBSet& set)
+{
+    std::ifstream in(path, std::ios::binary);
+    if (!in) {
+        MdnMessageBox(kUnableToOpen, MB_OK | MB_ICONERROR);
+        return {};
+    }
+    return ImportWaypointFile(in, set);
+}

@@ -1,0 +1,55 @@
+#pragma once
+
+#include <cstddef>
+#include <iosfwd>
+#include <string>
+
+class CUserDBSet;
+
+// The text imports of the route and point pages. Both read a text file
+// line by line, never trust it (every line bounded, every number checked)
+// and end with exactly one summary message (MdnMessageBox).
+
+// Reads one line of a text file: up to a line feed, a carriage return
+// before it dropped. At most maxLength characters are kept; tooLong tells
+// that more followed (they are read and dropped). False at the end of the
+// stream with nothing read.
+bool ReadImportLine(std::istream& in, std::string& line, std::size_t maxLength, bool& tooLong);
+
+// Route import: everything up to the first line of exactly 80 '-' is
+// skipped; then every line whose first blank-separated token is the marker
+// ("N"; for a company set also "0" and "M") is a route: marker, identifier,
+// two skipped tokens, the elements. Each route is built (CRouteBuilder) and
+// stored in the set's route database.
+struct CRouteImportResult {
+    int added = 0;          // routes stored
+    int skipped = 0;        // route lines without elements, or over the element limit
+    bool full = false;      // stopped: the route database is full
+    bool noFormat = false;  // no separator line, or nothing usable after it
+};
+// Messages (OK only): "Format of import file must be a specific format.";
+// "%d routes added. Verify each route is complete; check for GAPs."; "The
+// Route Database is Full. No routes added." / "The Route Database is
+// Full. %d routes added. Verify each route is complete; check for GAPs.";
+// skipped lines are named in a second line "%d route lines skipped.".
+CRouteImportResult ImportRoutes(std::istream& in, CUserDBSet& set);
+// The same on a file; "Unable to open file" (error icon) when it cannot be read.
+CRouteImportResult ImportRoutesFile(const std::string& path, CUserDBSet& set);
+
+// Waypoint import: one waypoint a line, "NAME, LATDEGREES.NNN,
+// LONDEGREES.NNN", positive North and East, stored as new waypoints of the
+// set (pilot 241 or company 215).
+struct CWaypointImportResult {
+    int added = 0;
+    int duplicates = 0;    // identifier already used
+    int rejected = 0;      // lines that are no waypoint (counted, not stored)
+    bool stopped = false;  // database full or a store failure: no summary
+};
+// One line: NAME (the text before the first comma, at most 5 characters,
+// upper-cased), latitude and longitude in degrees. False when the line is
+// not a waypoint: no comma within the first six characters, a number that
+// cannot be read, no comma after the latitude, a value out of range
+// (-90..90, -180..180 inclusive).
+bool ParseWaypointLine(const std::string& line, std::string& name, double& latDegrees, double& lonDegrees);
+CWaypointImportResult ImportWaypointFile(std::istream& in, CUserDBSet& set);
+CWaypointImportResult ImportWaypointFilePath(const std::string& path, CUserDBSet& set);

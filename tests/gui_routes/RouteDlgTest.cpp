@@ -1,0 +1,280 @@
+#include <QLineEdit>
+#include <gtest/gtest.h>
+#include <string>
+#include <vector>
+
+#include "DATABASE/COMMON/RouteElList.h"
+#include "DATABASE/FRAMEWORK/BaseDatabase.h"
+#include "DATABASE/ROUTES/CompRouteDBRec.h"
+#include "DATABASE/ROUTES/RouteAirwayBody.h"
+#include "DATABASE/ROUTES/RouteRefDBRec.h"
+#include "DATABASE/ROUTES/RouteRowTable.h"
+#include "DATABASE/ROUTES/RouteStorage.h"
+#include "RouteGuiFixture.h"
+#include "platform/core/File.h"
+#include "settings/UserCfg.h"
+#include "support/ScriptedMessageBox.h"
+#include "support/TempDir.h"
+#include "ui/ListChoiceDialog.h"
+#include "ui/routes/JepListDlg.h"
+#include "ui/routes/RouteApproachSelect.h"
+#include "ui/routes/RouteArriveDlg.h"
+#include "ui/routes/RouteDepartDlg.h"
+#include "ui/routes/RouteDlg.h"
+#include "ui/routes/RteAwyPropDlg.h"
+#include "ui/routes/RteListCtrl.h"
+
+// The company route editor driven by control id: a route built through its
+// dialogs, shown as the leg-list classes give it, edited, deleted, saved.
+namespace {
+std::vector<int> Types(const CCompRouteDBRec& route)
+{
+    std::vector<int> types;
+    for (int i = 0; i < route.GetElementCount(); ++i)
+        types.push_back(route.GetElementAt(i)->GetElementType());
+    return types;
+}
+
+// The list row whose identifier starts with the text, -1 for none.
+int RowOf(const CRteListCtrl& list, const std::string& ident)
+{
+    for (int r = 0; r < list.GetItemCount(); ++r)
+        if (list.GetItemText(r, 0).rfind(ident, 0) == 0)
+            return r;
+    return -1;
+}
+
+class RouteEditor : public RouteGuiTest {
+protected:
+    std::unique_ptr<CCompRouteDBRec> NewRoute()
+    {
+        std::unique_ptr<CBaseDBRec> made;
+        m_company->CreateRouteRecord(made);
+        auto* route = dynamic_cast<CCompRouteDBRec*>(made.get());
+        EXPECT_NE(route, nullptr);
+        made.release();
+        return std::unique_ptr<CCompRouteDBRec>(route);
+    }
+
+    void InsertIdent(CCompanyRouteDlg& dlg, const char* ident, int choice = 0)
+    {
+        dlg.GetDlgItemAs<QLineEdit>(CRouteDlg::IDC_IDENT)->setText(QString::fromLatin1(ident));
+        WhenModal<CListChoiceDialog>(
+            [choice](CListChoiceDialog& d) {
+                PickRow(d, CListChoiceDialog::IDC_LIST, choice);
+                Click(d, IDOK);
+            },
+            ident == std::string("DQO") ? "routes_list_choice.png" : nullptr);
+        Click(dlg, CRouteDlg::IDC_INSERT);
+    }
+
+    // KJFK DEEZZ DQO J80.ABC SADDE approach KLAX through the dialogs.
+    void BuildThroughDialogs(CCompanyRouteDlg& dlg, CCompRouteDBRec& route)
+    {
+        InsertIdent(dlg, "KJFK");
+        InsertIdent(dlg, "DQO");
+        InsertIdent(dlg, "KLAX");
+        ASSERT_EQ(route.GetElementCount(), 3);
+
+        // The airway from the list, entered at DQO and left at ABC, before KLAX.
+        dlg.SelectRow(RowOf(*dlg.GetListCtrl(), "KLAX"));
+        WhenModal<CJepListDlg>(
+            [](CJepListDlg& list) {
+                Click(list, CJepListDlg::IDC_AIRWAYS);
+                ASSERT_EQ(list.GetRowCount(), 1);
+                PickRow(list, CJepListDlg::IDC_LIST, 0);
+                WhenModal<CRteAwyPropDlg>(
+                    [](CRteAwyPropDlg& awy) {
+                        EXPECT_EQ(awy.GetDlgItemAs<QComboBox>(CRteAwyPropDlg::IDC_ENTRY)->currentText(),
+                                  QStringLiteral("DQO"));
+                        ChooseText(awy, CRteAwyPropDlg::IDC_EXIT, "ABC");
+                        Click(awy, IDOK);
+                    },
+                    "routes_airway_properties.png");
+                Click(list, IDOK);
+            },
+            "routes_pick_list.png");
+        Click(dlg, CRouteDlg::IDC_LIST_BTN);
+        ASSERT_EQ(route.GetElementCount(), 4);
+
+        WhenModal<CRouteDepartDlg>(
+            [](CRouteDepartDlg& dep) {
+                EXPECT_EQ(dep.GetDlgItemAs<QComboBox>(CRouteDepartDlg::IDC_DEPART)->currentText(),
+                          QStringLiteral("KJFK"));
+                Choose(dep, CRouteDepartDlg::IDC_SID, 0);
+                ChooseText(dep, CRouteDepartDlg::IDC_RUNWAY, "04L");
+                Choose(dep, CRouteDepartDlg::IDC_TRANS, 0);
+                Click(dep, IDOK);
+            },
+            "routes_depart.png");
+        Click(dlg, CRouteDlg::IDC_DEPART);
+
+        WhenModal<CRouteArriveDlg>([](CRouteArriveDlg& arr) {
+            EXPECT_EQ(arr.GetDlgItemAs<QComboBox>(CRouteArriveDlg::IDC_ARRIVE)->currentText(),
+                      QStringLiteral("KLAX"));
+            Choose(arr, CRouteArriveDlg::IDC_STAR, 0);
+            Choose(arr, CRouteArriveDlg::IDC_ENROUTE_TRANS, 0);
+            // The approach through "List".
+            WhenModal<CRouteApproachSelect>(
+                [](CRouteApproachSelect& sel) {
+                    PickRow(sel, CRouteApproachSelect::IDC_LIST, 0);
+                    Click(sel, IDOK);
+                },
+                "routes_approach_select.png");
+            Click(arr, CRouteArriveDlg::IDC_LIST);
+            EXPECT_EQ(arr.GetDlgItemAs<QComboBox>(CRouteArriveDlg::IDC_APPROACH)->currentIndex(), 0);
+            SaveArtefact(arr.grab().toImage(), "routes_arrive.png");
+            Click(arr, IDOK);
+        });
+        Click(dlg, CRouteDlg::IDC_ARRIVE);
+    }
+};
+}  // namespace
+
+TEST_F(RouteEditor, CompanyRouteBuiltThroughTheDialogsShowsTheLegRowsAndSavesByteIdentical)
+{
+    CScriptedMessageBox boxes;
+    auto route = NewRoute();
+    CCompanyRouteDlg dlg;
+    dlg.SetDatabaseSet(m_company.get());
+    dlg.SetRoute(route.get());
+    ASSERT_TRUE(dlg.Create());
+    dlg.SetDlgItemText(CRouteDlg::IDC_ROUTE_NAME, "JFKLAX");
+    BuildThroughDialogs(dlg, *route);
+    EXPECT_TRUE(boxes.Boxes().empty()) << boxes.Boxes().front().text;
+    ASSERT_EQ(Types(*route), (std::vector<int>{kElemOrigin, kElemSid, kElemWaypoint, kElemAirway, kElemStar,
+                                               kElemApproach, kElemDest}));
+    EXPECT_EQ(route->GetElementAt(3)->GetBody()->GetExitFix(), "ABC");
+    EXPECT_TRUE(dlg.IsModified());
+
+    // The list shows what the leg-list classes give for the route.
+    CRouteElList legs;
+    route->BuildElList(m_company.get(), legs, 0);
+    CRouteRowTable table;
+    table.Build(legs);
+    table.FillRows();
+    const CRteListCtrl& list = *dlg.GetListCtrl();
+    ASSERT_EQ(list.GetItemCount(), table.GetRowCount());
+    for (int r = 0; r < table.GetRowCount(); ++r)
+        for (int c = 0; c < CRouteRowEntry::kColumns; ++c)
+            EXPECT_EQ(list.GetItemText(r, c), table.GetRowText(r, c)) << r << " " << c;
+
+    // Opening the airway shows DQO, ABC; the expanded editor as a picture.
+    const int airwayRow = RowOf(list, "J80");
+    ASSERT_GE(airwayRow, 0);
+    dlg.SelectRow(airwayRow);
+    dlg.OnListClick(airwayRow);
+    EXPECT_EQ(list.GetItemText(airwayRow + 1, 0), "DQO");
+    EXPECT_EQ(list.GetItemText(airwayRow + 2, 0), "ABC");
+    EXPECT_EQ(dlg.GetDlgItemText(CRouteDlg::IDC_OVERFLY), "&Edit");
+    SaveArtefact(dlg.grab().toImage(), "routes_editor.png");
+
+    // The airway's exit fix changed through Edit.
+    WhenModal<CRteAwyPropDlg>([](CRteAwyPropDlg& awy) {
+        ChooseText(awy, CRteAwyPropDlg::IDC_EXIT, "XYZ");
+        Click(awy, IDOK);
+    });
+    Click(dlg, CRouteDlg::IDC_OVERFLY);
+    EXPECT_EQ(route->GetElementAt(3)->GetBody()->GetExitFix(), "XYZ");
+
+    Click(dlg, IDOK);
+    EXPECT_EQ(dlg.result(), IDOK);
+    EXPECT_EQ(route->GetStoredName(), "JFKLAX");
+
+    // Saved, reopened and saved again: the same bytes.
+    ASSERT_GE(m_company->AddRecord(CCompanyDBSet::typeRoute, *route), 0);
+    const std::string first = m_dir.File("first");
+    ASSERT_EQ(m_company->SaveSetToFolder(first), 0);
+    CCompanyDBSet reopened;
+    reopened.SetSystemType(CCompanyDBSet::GetUserDBFileType(first + "/HDRUSRDB.000"));
+    ASSERT_EQ(reopened.eLoadFromPath(first), 0);
+    const std::string second = m_dir.File("second");
+    ASSERT_EQ(reopened.SaveSetToFolder(second), 0);
+    for (const char* name : {"CROUTE.001", "CRTEREF1.002", "CRTEREF2.003", "CRTEREF3.004", "CRTEREF4.005"})
+        EXPECT_EQ(ReadAllBytes(second + "/" + name), ReadAllBytes(first + "/" + name)) << name;
+    CBaseDatabase* routes = nullptr;
+    ASSERT_TRUE(reopened.FindDatabase(CCompanyDBSet::typeRoute, routes));
+    ASSERT_EQ(routes->GetRecordCount(), 1);
+    const auto* back = dynamic_cast<const CCompRouteDBRec*>(routes->GetAt(0));
+    ASSERT_NE(back, nullptr);
+    EXPECT_EQ(back->GetRouteString(), route->GetRouteString());
+}
+
+TEST_F(RouteEditor, DeletingElementsTakesTheirCascades)
+{
+    CScriptedMessageBox boxes;
+    auto route = NewRoute();
+    CCompanyRouteDlg dlg;
+    dlg.SetDatabaseSet(m_company.get());
+    dlg.SetRoute(route.get());
+    ASSERT_TRUE(dlg.Create());
+    BuildThroughDialogs(dlg, *route);
+    ASSERT_EQ(route->GetElementCount(), 7);
+
+    // The destination with its STAR and approach, after the question (OK).
+    boxes.Answer(IDOK);
+    dlg.SelectRow(RowOf(*dlg.GetListCtrl(), "KLAX"));
+    Click(dlg, CRouteDlg::IDC_DELETE);
+    ASSERT_EQ(boxes.Boxes().size(), 1u);
+    EXPECT_EQ(boxes.Boxes()[0].helpId, 4141u);
+    EXPECT_EQ(Types(*route), (std::vector<int>{kElemOrigin, kElemSid, kElemWaypoint, kElemAirway}));
+
+    // The entry of the airway: Cancel keeps it, OK takes the airway too.
+    boxes.Answer(IDCANCEL);
+    const int dqo = RowOf(*dlg.GetListCtrl(), "DQO");
+    dlg.SelectRow(dqo);
+    Click(dlg, CRouteDlg::IDC_DELETE);
+    EXPECT_EQ(route->GetElementCount(), 4);
+    EXPECT_EQ(dlg.GetListCtrl()->GetSelectedItem(), dqo - 1);
+    boxes.Answer(IDOK);
+    dlg.SelectRow(dqo);
+    Click(dlg, CRouteDlg::IDC_DELETE);
+    EXPECT_EQ(Types(*route), (std::vector<int>{kElemOrigin, kElemSid}));
+
+    // The origin with its SID.
+    boxes.Answer(IDOK);
+    dlg.SelectRow(0);
+    Click(dlg, CRouteDlg::IDC_DELETE);
+    EXPECT_EQ(route->GetElementCount(), 0);
+    EXPECT_EQ(dlg.GetListCtrl()->GetItemCount(), 1);
+    // Nothing to delete on the empty row.
+    dlg.SelectRow(0);
+    Click(dlg, CRouteDlg::IDC_DELETE);
+    EXPECT_EQ(boxes.Boxes().size(), 4u);
+    Click(dlg, IDCANCEL);
+}
+
+TEST_F(RouteEditor, InsertIdRefusalsAndTheKilogramFlightInfo)
+{
+    CScriptedMessageBox boxes;
+    auto route = NewRoute();
+    CCompanyRouteDlg dlg;
+    dlg.SetDatabaseSet(m_company.get());
+    dlg.SetRoute(route.get());
+    CUserCfg cfg;
+    cfg.m_bFuelInLbs = 0;
+    cfg.m_nFlightSpeed = 300;
+    cfg.m_nFuelRate = 2000;
+    cfg.m_nFuelReserves = 500;
+    dlg.SetUserCfg(&cfg);
+    ASSERT_TRUE(dlg.Create());
+    EXPECT_EQ(dlg.GetDlgItemText(CRouteDlg::IDC_FLIGHT_INFO),
+              "Fuel Flow:\n2000 kgph Groundspeed:\n300 knots\nFuel Reserve:\n500 kgs");
+
+    // An empty identifier does nothing; an unknown one is not found (no
+    // company waypoint database in a set without one... here one exists, so
+    // creation is offered; No ends it).
+    Click(dlg, CRouteDlg::IDC_INSERT);
+    EXPECT_TRUE(boxes.Boxes().empty());
+    boxes.Answer(IDNO);
+    dlg.GetDlgItemAs<QLineEdit>(CRouteDlg::IDC_IDENT)->setText("NOWHR");
+    Click(dlg, CRouteDlg::IDC_INSERT);
+    ASSERT_EQ(boxes.Boxes().size(), 1u);
+    EXPECT_EQ(boxes.Boxes()[0].text, "The Specified ID was not found would you like to create a waypoint?");
+    EXPECT_EQ(dlg.GetDlgItemText(CRouteDlg::IDC_IDENT), "");
+    // List... on an empty route needs a reference point.
+    Click(dlg, CRouteDlg::IDC_LIST_BTN);
+    ASSERT_EQ(boxes.Boxes().size(), 2u);
+    EXPECT_EQ(boxes.Boxes()[1].text, "You must insert a reference point");
+    Click(dlg, IDCANCEL);
+}

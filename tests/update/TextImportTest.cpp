@@ -1,0 +1,484 @@
+#include <gtest/gtest.h>
+#include <random>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "DATABASE/COMMON/UserPointRec.h"
+#include "DATABASE/FRAMEWORK/BaseDatabase.h"
+#include "DATABASE/ROUTES/CompRouteDBRec.h"
+#include "DATABASE/ROUTES/RouteAirwayBody.h"
+#include "DATABASE/ROUTES/RouteBuilder.h"
+#include "DATABASE/ROUTES/RouteRefDBRec.h"
+#include "DATABASE/UPDATE/TextImport.h"
+#include "UpdateFixture.h"
+#include "foundation/DbLatLon.h"
+
+// The route and waypoint text imports on sets made against a builder-made
+// navigation database.
+namespace {
+
+constexpr double kRadToDeg = 57.29577951308232;
+
+// Points around an airway CC (BBB - DDD - FFF); DUP twice, near BBB in the
+// USA and far away in Canada.
+constexpr const char* kNav = R"(
+region USA
+airport AAAA 40.0 -74.0
+vor BBB 40.5 -73.0 freq=113.3
+vor DDD 41.0 -72.0 freq=114.0
+enroute FFF 41.5 -71.0
+airport EEEE 42.0 -70.0
+vor DUP 40.6 -73.1 freq=112.0
+airway CC class=high fixes=BBB,DDD,FFF
+region CAN
+vor DUP 45.0 -75.0 freq=112.1
+)";
+
+const std::string kDashes(80, '-');
+
+class TextImport : public UpdateTest {
+protected:
+    void SetUp() override { LoadNav(m_nav, kNav, "nav"); }
+
+    // The routes of a set as "NAME: element element ...", an element as its
+    // identifier (an airway AIRWAY.EXIT, a GAP "GAP").
+    static std::vector<std::string> Routes(const CUserDBSet& set, std::uint16_t type)
+    {
+        std::vector<std::string> out;
+        CBaseDatabase* db = nullptr;
+        if (!set.FindDatabase(type, db))
+            return out;
+        for (int r = 0; r < db->GetRecordCount(); ++r) {
+            std::unique_ptr<CBaseDBRec> copy;
+            EXPECT_TRUE(set.GetRecordCopy(type, r, copy));
+            auto* route = dynamic_cast<CCompRouteDBRec*>(copy.get());
+            if (!route)
+                continue;
+            out.push_back(route->GetName(0) + ":" + Describe(*route));
+        }
+        return out;
+    }
+    static std::string Describe(const CCompRouteDBRec& route)
+    {
+        std::string text;
+        for (int i = 0; i < route.GetElementCount(); ++i) {
+            const CRouteRefDBRec* e = route.GetElementAt(i);
+            text += " ";
+            if (e->GetStoredElementType() == kElemGap)
+                text += "GAP";
+            else if (e->GetStoredElementType() == kElemAirway)
+                text += e->GetBody()->GetIdent() + "." + e->GetBody()->GetExitFix();
+            else
+                text += e->GetID();
+        }
+        return text;
+    }
+    static std::string File(const std::vector<std::string>& lines)
+    {
+        std::string text;
+        for (const auto& line : lines)
+            text += line + "\n";
+        return text;
+    }
+};
+
+// The worked example and the sound forms of the builder, line by line.
+TEST_F(TextImport, RouteLinesBecomeRoutes)
+{
+    const struct {
+        bool pilot;
+        const char* line;
+        const char* route;
+    } cases[] = {
+        {false, "N RTE1 P Q AAAA BBB CC DDD EEEE", "RTE1: AAAA BBB CC.DDD EEEE"},
+        {false, "N RTE2  P  Q AAAA  BBB CC DDD EEEE ", "RTE2: AAAA BBB CC.DDD EEEE"},
+        // An airway token at the end has no exit fix: a GAP.
+        {false, "N R3 P Q AAAA BBB CC", "R3: AAAA BBB GAP"},
+        // Nothing matches XXXX: a GAP in its place.
+        {false, "N R4 P Q AAAA XXXX EEEE", "R4: AAAA GAP EEEE"},
+        // The nearer DUP to BBB; the other is 5 degrees away.
+        {false, "N R5 P Q AAAA BBB DUP EEEE", "R5: AAAA BBB DUP EEEE"},
+        {true, "N R6 P Q AAAA DCT BBB DCT EEEE", "R6: AAAA BBB EEEE"},
+        {true, "N R7 P Q DCT DCT", nullptr},
+    };
+    for (const auto& c : cases) {
+        std::unique_ptr<CUserDBSet> set;
+        if (c.pilot)
+            set = NewPilotSet();
+        else
+            set = NewCompanySet();
+        std::istringstream in(File({"header", kDashes, c.line}));
+        const CRouteImportResult result = ImportRoutes(in, *set);
+        const std::vector<std::string> routes = Routes(*set, c.pilot ? 244 : 496);
+        if (c.route) {
+            EXPECT_EQ(result.added, 1) << c.line;
+            ASSERT_EQ(routes.size(), 1u) << c.line;
+            EXPECT_EQ(routes[0], c.route);
+        } else {
+            EXPECT_EQ(result.added, 0) << c.line;
+            EXPECT_EQ(result.skipped, 1) << c.line;
+            EXPECT_TRUE(routes.empty()) << c.line;
+        }
+    }
+    // The nearer DUP is the one in the USA.
+    auto set = NewCompanySet();
+    std::istringstream in(File({kDashes, "N R5 P Q AAAA BBB DUP"}));
+    ImportRoutes(in, *set);
+    std::unique_ptr<CBaseDBRec> copy;
+    ASSERT_TRUE(set->GetRecordCopy(496, 0, copy));
+    const auto* route = dynamic_cast<CCompRouteDBRec*>(copy.get());
+    ASSERT_NE(route, nullptr);
+    ASSERT_EQ(route->GetElementCount(), 3);
+    EXPECT_NEAR(route->GetElementAt(2)->GetLat().GetRadians() * kRadToDeg, 40.6, 1e-4);
+}
+
+TEST_F(TextImport, RouteFileMarkersAndMessages)
+{
+    const std::vector<std::string> body = {
+        "N RTE1 P Q AAAA BBB CC DDD EEEE",
+        "n LOWER P Q AAAA EEEE",  // not a marker
+        "M R2 P Q AAAA EEEE",     // company only
+        "0 R3 P Q AAAA EEEE",     // company only
+        "X OTHER P Q AAAA EEEE",
+        "N R4 P Q",  // no elements
+        "N",
+        "",
+    };
+    const struct {
+        bool pilot;
+        std::vector<std::string> lines;
+        int added, skipped;
+        const char* message;
+    } cases[] = {
+        {false,
+         {"no separator", "N RTE1 P Q AAAA EEEE"},
+         0,
+         0,
+         "Format of import file must be a specific format."},
+        {false,
+         {std::string(79, '-'), "N RTE1 P Q AAAA EEEE"},
+         0,
+         0,
+         "Format of import file must be a specific format."},
+        {false,
+         {kDashes + " ", "N RTE1 P Q AAAA EEEE"},
+         0,
+         0,
+         "Format of import file must be a specific format."},
+        {false, {"x", kDashes}, 0, 0, "Format of import file must be a specific format."},
+        {false,
+         {kDashes, "N R1 P Q XXX", "N R2 P Q"},
+         1,
+         1,
+         "1 routes added. Verify each route is complete; check for GAPs.\n1 route lines skipped."},
+        {false,
+         {kDashes, "N R1 P Q"},
+         0,
+         1,
+         "Format of import file must be a specific format.\n1 route lines skipped."},
+        {false,
+         {},
+         3,
+         2,
+         "3 routes added. Verify each route is complete; check for GAPs.\n2 route lines skipped."},
+        {true,
+         {},
+         1,
+         2,
+         "1 routes added. Verify each route is complete; check for GAPs.\n2 route lines skipped."},
+    };
+    int n = 0;
+    for (const auto& c : cases) {
+        std::unique_ptr<CUserDBSet> set;
+        if (c.pilot)
+            set = NewPilotSet();
+        else
+            set = NewCompanySet();
+        std::vector<std::string> lines = c.lines;
+        if (lines.empty()) {
+            lines = body;
+            lines.insert(lines.begin(), kDashes);
+        }
+        m_boxes.Clear();
+        std::istringstream in(File(lines));
+        const CRouteImportResult result = ImportRoutes(in, *set);
+        EXPECT_EQ(result.added, c.added) << n;
+        EXPECT_EQ(result.skipped, c.skipped) << n;
+        EXPECT_EQ(BoxTexts(), std::vector<std::string>{c.message}) << n;
+        EXPECT_EQ(static_cast<int>(Routes(*set, c.pilot ? 244 : 496).size()), c.added) << n;
+        ++n;
+    }
+}
+
+TEST_F(TextImport, FullRouteDatabaseStopsAndElementLimitSkips)
+{
+    // 201 routes for a pilot database of 200.
+    std::vector<std::string> lines{kDashes};
+    for (int i = 0; i < 201; ++i)
+        lines.push_back("N R" + std::to_string(i) + " P Q AAAA EEEE");
+    auto pilot = NewPilotSet();
+    std::istringstream in(File(lines));
+    const CRouteImportResult full = ImportRoutes(in, *pilot);
+    EXPECT_TRUE(full.full);
+    EXPECT_EQ(full.added, 200);
+    EXPECT_EQ(BoxTexts(),
+              std::vector<std::string>{"The Route Database is Full. 200 routes added. Verify each route "
+                                       "is complete; check for GAPs."});
+
+    // Routes of 60 elements against the pilot element limit of 2499: 41 fit,
+    // the others are skipped, not taken for a full database.
+    std::string sixty;
+    for (int i = 0; i < 60; ++i)
+        sixty += " BBB";
+    lines = {kDashes};
+    for (int i = 0; i < 45; ++i)
+        lines.push_back("N R" + std::to_string(i) + " P Q" + sixty);
+    lines.push_back("N SHORT P Q AAAA EEEE");
+    m_boxes.Clear();
+    auto limited = NewPilotSet();
+    std::istringstream in2(File(lines));
+    const CRouteImportResult skipped = ImportRoutes(in2, *limited);
+    EXPECT_FALSE(skipped.full);
+    EXPECT_EQ(skipped.added, 42);
+    EXPECT_EQ(skipped.skipped, 4);
+    EXPECT_EQ(limited->GetFreeRouteElements(), 2499 - 41 * 60 - 2);
+    EXPECT_EQ(BoxTexts(),
+              std::vector<std::string>{"42 routes added. Verify each route is complete; check for "
+                                       "GAPs.\n4 route lines skipped."});
+}
+
+TEST_F(TextImport, RouteBuilderStopsAtTheRouteLimit)
+{
+    // A pilot route takes 98 elements: the rest of a long line is dropped.
+    auto pilot = NewPilotSet();
+    std::unique_ptr<CBaseDBRec> made = pilot->NewRouteRecord();
+    auto* route = dynamic_cast<CCompRouteDBRec*>(made.get());
+    ASSERT_NE(route, nullptr);
+    CStringArray tokens{"P", "Q"};
+    for (int i = 0; i < 100; ++i)
+        tokens.push_back(i % 2 ? "BBB" : "XXX");
+    CRouteBuilder builder(&tokens);
+    builder.SetSet(pilot.get());
+    ASSERT_TRUE(builder.BuildPilotRoute(route));
+    EXPECT_EQ(route->GetElementCount(), 98);
+    EXPECT_EQ(builder.GetDroppedTokens(), 2);
+    EXPECT_TRUE(tokens.empty());
+
+    // Fewer than two tokens: no route part.
+    CStringArray one{"P"};
+    CRouteBuilder short_(&one);
+    std::unique_ptr<CBaseDBRec> made2 = pilot->NewRouteRecord();
+    EXPECT_FALSE(short_.BuildPilotRoute(dynamic_cast<CCompRouteDBRec*>(made2.get())));
+}
+
+TEST(WaypointLine, Fields)
+{
+    const struct {
+        const char* line;
+        bool ok;
+        const char* name;
+        double lat, lon;
+    } cases[] = {
+        {"SIB01,47.000,-120.000", true, "SIB01", 47.0, -120.0},
+        {"sib01, 47.000 , -120.000", true, "SIB01", 47.0, -120.0},
+        {"AB,1e1,2.5E1 rest ignored", true, "AB", 10.0, 25.0},
+        {" AB12,10,20", true, " AB12", 10.0, 20.0},
+        {"A,90,-180", true, "A", 90.0, -180.0},
+        {"A,-90,180", true, "A", -90.0, 180.0},
+        {"A,90.001,0", false, "", 0, 0},
+        {"A,0,-180.5", false, "", 0, 0},
+        {"AB12,45.5", false, "", 0, 0},        // no second comma
+        {"AB12,xyz,10", false, "", 0, 0},      // latitude unreadable
+        {"AB12,10,", false, "", 0, 0},         // longitude missing
+        {"AB12,10,abc", false, "", 0, 0},      // longitude unreadable
+        {"AB12,nan,10", false, "", 0, 0},      // not a number
+        {"AB12,inf,10", false, "", 0, 0},      //
+        {"SIXCHR,1,2", false, "", 0, 0},       // comma at position 6
+        {" SIB01,1,2", false, "", 0, 0},       // likewise
+        {",1,2", false, "", 0, 0},             // empty name
+        {"A\xE9,1,2", false, "", 0, 0},        // no six-bit character
+        {"no comma at all", false, "", 0, 0},  //
+        {"", false, "", 0, 0},                 //
+    };
+    for (const auto& c : cases) {
+        std::string name;
+        double lat = -1, lon = -1;
+        EXPECT_EQ(ParseWaypointLine(c.line, name, lat, lon), c.ok) << c.line;
+        if (c.ok) {
+            EXPECT_EQ(name, c.name) << c.line;
+            EXPECT_DOUBLE_EQ(lat, c.lat) << c.line;
+            EXPECT_DOUBLE_EQ(lon, c.lon) << c.line;
+        }
+    }
+}
+
+TEST_F(TextImport, WaypointFileIntoPilotAndCompanySets)
+{
+    const std::string text =
+        "SIB01,47.000,-120.000\r\n"
+        "sib02, 47.5 , -120.5\n"
+        "AB12,xyz,10\n"
+        "AB12,45.5\n"
+        "TOOLONG,1,2\n"
+        "\n"
+        "SIB01,1,1\n"
+        "BBB,1,1\n"  // a navigation point's identifier
+        "LAST,-1,1";
+    for (const bool pilot : {true, false}) {
+        std::unique_ptr<CUserDBSet> set;
+        if (pilot)
+            set = NewPilotSet();
+        else
+            set = NewCompanySet();
+        m_boxes.Clear();
+        std::istringstream in(text);
+        const CWaypointImportResult result = ImportWaypointFile(in, *set);
+        EXPECT_EQ(result.added, 3);
+        EXPECT_EQ(result.duplicates, 2);
+        EXPECT_EQ(result.rejected, 3);
+        EXPECT_FALSE(result.stopped);
+        EXPECT_EQ(BoxTexts(), std::vector<std::string>{
+                                  "3 waypoints added. 2 duplicate waypoints skipped.\n3 lines skipped."});
+        const std::uint16_t type = pilot ? 241 : 215;
+        CStringArray ids;
+        set->GetIDList(type, ids);
+        EXPECT_EQ(ids, (CStringArray{"LAST", "SIB01", "SIB02"}));
+        std::unique_ptr<CBaseDBRec> sib;
+        ASSERT_TRUE(set->GetRecordCopy(type, 1, sib));
+        // 47 N 120 W within one quantum of the stored angle (180 / 2^23 degrees).
+        EXPECT_NEAR(sib->GetLat().GetRadians() * kRadToDeg, 47.0, 2.2e-5);
+        EXPECT_NEAR(sib->GetLon().GetRadians() * kRadToDeg, -120.0, 2.2e-5);
+    }
+}
+
+TEST_F(TextImport, WaypointSummaries)
+{
+    const struct {
+        const char* text;
+        const char* message;
+    } cases[] = {
+        {"",
+         "Format of import file must be:\n NAME, LATDEGREES.NNN, LONDEGREES.NNN (ex. "
+         "SIB01,47.000,-120.000)\n "
+         "positive Latitude is North and positive Longitude is East."},
+        {"AB12,45.5\nxyz\n",
+         "Format of import file must be:\n NAME, LATDEGREES.NNN, LONDEGREES.NNN (ex. "
+         "SIB01,47.000,-120.000)\n positive Latitude is North and positive Longitude is East."},
+        {"BBB,1,2\nDDD,1,2\n", "2 duplicate waypoints skipped. No waypoint added."},
+        {"W1,1,2\nW2,1,2\n", "2 waypoints added."},
+    };
+    for (const auto& c : cases) {
+        auto set = NewPilotSet();
+        m_boxes.Clear();
+        std::istringstream in(c.text);
+        ImportWaypointFile(in, *set);
+        EXPECT_EQ(BoxTexts(), std::vector<std::string>{c.message}) << c.text;
+    }
+}
+
+TEST_F(TextImport, FullWaypointDatabaseStopsTheImport)
+{
+    auto set = NewPilotSet();
+    std::string fill;
+    for (int i = 0; i < 199; ++i)
+        fill += "P" + std::to_string(i) + ",1,1\n";
+    std::istringstream first(fill);
+    EXPECT_EQ(ImportWaypointFile(first, *set).added, 199);
+    m_boxes.Clear();
+    std::istringstream second("NEW1,1,1\nNEW2,1,1\nNEW3,1,1\n");
+    const CWaypointImportResult result = ImportWaypointFile(second, *set);
+    EXPECT_EQ(result.added, 1);
+    EXPECT_TRUE(result.stopped);
+    ASSERT_EQ(m_boxes.Boxes().size(), 1u);
+    EXPECT_EQ(m_boxes.Boxes()[0].text, "The Waypoint Database is Full");
+    EXPECT_EQ(m_boxes.Boxes()[0].helpId, 4143u);
+    CStringArray ids;
+    set->GetIDList(241, ids);
+    EXPECT_EQ(ids.size(), 200u);
+}
+
+TEST_F(TextImport, FilesThatCannotBeOpened)
+{
+    auto set = NewCompanySet();
+    ImportRoutesFile(m_dir.File("missing.txt"), *set);
+    ImportWaypointFilePath(m_dir.File("missing.txt"), *set);
+    ASSERT_EQ(m_boxes.Boxes().size(), 2u);
+    for (const auto& box : m_boxes.Boxes()) {
+        EXPECT_EQ(box.text, "Unable to open file");
+        EXPECT_EQ(box.flags, MB_OK | MB_ICONERROR);
+    }
+}
+
+TEST(ImportLine, BoundedLines)
+{
+    std::istringstream in("abc\r\n" + std::string(300, 'x') + "\nlast");
+    std::string line;
+    bool tooLong = true;
+    ASSERT_TRUE(ReadImportLine(in, line, 255, tooLong));
+    EXPECT_EQ(line, "abc");
+    EXPECT_FALSE(tooLong);
+    ASSERT_TRUE(ReadImportLine(in, line, 255, tooLong));
+    EXPECT_EQ(line.size(), 255u);
+    EXPECT_TRUE(tooLong);
+    ASSERT_TRUE(ReadImportLine(in, line, 255, tooLong));
+    EXPECT_EQ(line, "last");
+    EXPECT_FALSE(ReadImportLine(in, line, 255, tooLong));
+}
+
+// Random, truncated, very long and high-byte lines: nothing crashes, every
+// line is stored, counted as a duplicate or counted as rejected.
+TEST_F(TextImport, FuzzedLinesAreCounted)
+{
+    std::mt19937 rng(20);
+    const std::string good[] = {"W1,47.5,-120.25", "B2,-10,170", "AAAA BBB CC DDD",
+                                "N R P Q AAAA BBB CC DDD EEEE"};
+    for (int round = 0; round < 40; ++round) {
+        std::string text;
+        int lines = 0;
+        int blank = 0;
+        for (int i = 0; i < 60; ++i) {
+            std::string line = good[rng() % 4];
+            switch (rng() % 6) {
+                case 0:
+                    line = line.substr(0, rng() % (line.size() + 1));
+                    break;
+                case 1:
+                    line = std::string(200 + rng() % 2000, static_cast<char>('A' + rng() % 3)) + line;
+                    break;
+                case 2:
+                    for (char& c : line)
+                        if (rng() % 3 == 0)
+                            c = static_cast<char>(rng() % 256);
+                    break;
+                case 3:
+                    line = "N " + line;
+                    break;
+                default:
+                    break;
+            }
+            // A line feed inside a line makes two lines.
+            for (char& c : line)
+                if (c == '\n')
+                    c = ' ';
+            if (line.find_first_not_of(" \t\r") == std::string::npos && line.size() <= 1023)
+                ++blank;
+            text += line + "\n";
+            ++lines;
+        }
+        auto pilot = NewPilotSet();
+        std::istringstream win(text);
+        const CWaypointImportResult w = ImportWaypointFile(win, *pilot);
+        if (!w.stopped) {
+            EXPECT_EQ(w.added + w.duplicates + w.rejected + blank, lines) << round;
+        }
+        auto company = NewCompanySet();
+        std::istringstream rin(kDashes + "\n" + text);
+        const CRouteImportResult r = ImportRoutes(rin, *company);
+        CBaseDatabase* routes = nullptr;
+        ASSERT_TRUE(company->FindDatabase(496, routes));
+        EXPECT_EQ(routes->GetRecordCount(), r.added) << round;
+    }
+}
+
+}  // namespace
