@@ -9,6 +9,7 @@
 #include "DATABASE/ROUTES/PilotRouteDBRec.h"
 #include "DATABASE/ROUTES/RouteAirwayBody.h"
 #include "DATABASE/ROUTES/RouteApproachBody.h"
+#include "DATABASE/ROUTES/RouteBuilder.h"
 #include "DATABASE/ROUTES/RouteRefDBRec.h"
 #include "DATABASE/ROUTES/RouteSidStarBody.h"
 #include "DATABASE/ROUTES/RouteStorage.h"
@@ -506,21 +507,6 @@ int ElementIndexOfLegRow(const CRouteElList& list, int legRow)
     if (end < list.GetSize() && list.GetAt(end)->GetLevel() != 0 && elements > 0)
         --elements;
     return elements;
-}
-
-CVkrDatabaseKey FindAirwayByFixes(CDatabaseSet* nav, std::uint16_t navType, const CDbLatLon& refType,
-                                  const CDbLatLon& refRecord, const std::string& airwayId,
-                                  const std::string& entryId, const std::string& exitId)
-{
-    if (!nav)
-        return NullRouteKey();
-    for (int area = 1; area <= 10; ++area) {
-        const auto type = static_cast<std::uint16_t>((navType & 0xFF0F) | (area << 4));
-        const CVkrDatabaseKey key = nav->FindKey(airwayId, refType, refRecord, 0, type);
-        if (!key.IsNull(0) && CRouteAirwayBody::ContainsFixes(nav, key, entryId, exitId))
-            return key;
-    }
-    return NullRouteKey();
 }
 
 CVkrDatabaseKey GetAirwayKey(CDatabaseSet* nav, const CCompRouteDBRec& route, int index)

@@ -106,13 +106,6 @@ int ApplyArrival(CCompRouteDBRec& route, const CArrivalEdit& edit);
 // or past the end of the list (insertion at the end).
 int ElementIndexOfLegRow(const CRouteElList& list, int legRow);
 
-// The first airway with the identifier, area by area (1 to 10 in the
-// navigation type's area nibble), that holds fixes with both identifiers;
-// a null key when none does. refType/refRecord: the key of the fix the
-// airway hangs on, in the two words FindKey reads for an airway.
-CVkrDatabaseKey FindAirwayByFixes(CDatabaseSet* nav, std::uint16_t navType, const CDbLatLon& refType,
-                                  const CDbLatLon& refRecord, const std::string& airwayId,
-                                  const std::string& entryId, const std::string& exitId);
 // The navigation key of the airway the airway element at index stands for:
 // the airway through its entry fix, else the one that holds its entry and
 // exit fixes; a null key when neither is found.
