@@ -170,10 +170,9 @@ double SemicircleToRadians(std::int16_t word)
 std::int16_t RadiansToSemicircle(double radians)
 {
     MDN_ASSERT(kSrc, radians >= -kPackPi && radians <= kPackPi);
-    double v = std::trunc(radians / kPackPi * 32767.0);
-    if (!(v >= -2147483648.0 && v <= 2147483647.0))
-        v = 0;  // NaN or far out of range: nothing sensible to cut
-    return static_cast<std::int16_t>(static_cast<std::int32_t>(v));
+    // A decoded word encodes to the same word again (TruncateFieldValue);
+    // NaN or far out of range gives 0.
+    return static_cast<std::int16_t>(TruncateFieldValue(radians / kPackPi * 32767.0));
 }
 
 std::string SemicircleToHeadingText(std::int16_t word)
@@ -207,10 +206,8 @@ std::uint16_t DoubleToThousandths(double value)
 {
     if (value == 0.0 || value > 20.0)
         return 0xFFFF;
-    const double t = std::trunc(value * 1000.0);
-    if (!(t >= -2147483648.0))
-        return 0;
-    return static_cast<std::uint16_t>(static_cast<std::int32_t>(t));
+    // A decoded word encodes to the same word again.
+    return static_cast<std::uint16_t>(TruncateFieldValue(value * 1000.0));
 }
 
 double ThousandthsToDouble(std::uint16_t word)

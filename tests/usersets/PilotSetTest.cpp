@@ -1,5 +1,6 @@
 #include <filesystem>
 #include <gtest/gtest.h>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -7,7 +8,13 @@
 #include "DATABASE/FRAMEWORK/Port.h"
 #include "DATABASE/POINTS/AlignmentRec.h"
 #include "DATABASE/POINTS/WaypointRec.h"
+#include "DATABASE/PROCEDURES/PilotApproachDB.h"
+#include "DATABASE/PROCEDURES/PilotApproachData.h"
+#include "DATABASE/PROCEDURES/PilotSidDB.h"
+#include "DATABASE/PROCEDURES/PilotSidStarData.h"
+#include "DATABASE/PROCEDURES/SSALeg.h"
 #include "DATABASE/SETS/PilotDBSet.h"
+#include "PilotProcBuilder.h"
 #include "UserSetFixture.h"
 #include "foundation/DbLatLon.h"
 #include "platform/core/File.h"
@@ -72,6 +79,31 @@ protected:
         AddPoint(set, 'W', "PWPT2", 40.75, -73.5);
         AddPoint(set, 'A', "KPLT", 41.25, -72.5);
         AddPoint(set, 'L', "ALN01", 39.75, -74.0);
+    }
+    // Procedures and runways from a description; points by identifier,
+    // pilot points first.
+    static void AddProcedures(CPilotDBSet& set, const std::string& text)
+    {
+        constexpr std::uint32_t kAnyPoint =
+            0x81F | CDatabaseSet::maskPilotWaypoints | CDatabaseSet::maskPilotAirports;
+        const auto resolve = [&set](const std::string& name, CVkrDatabaseKey& key) {
+            CStringArray texts;
+            CKeyList keys;
+            set.ListMatchingKeys(name, kAnyPoint, texts, keys);
+            if (keys.GetSize() == 0)
+                return false;
+            key = *keys[0];
+            return true;
+        };
+        std::string error;
+        ASSERT_TRUE(BuildPilotProcedures(text, set, resolve, error)) << error;
+    }
+    template <class DB>
+    static DB* Get(const CPilotDBSet& set, std::uint16_t type)
+    {
+        CBaseDatabase* db = nullptr;
+        set.FindDatabase(type, db);
+        return dynamic_cast<DB*>(db);
     }
     static Names MemberNames(const CPilotDBSet& set)
     {
@@ -412,4 +444,149 @@ TEST_F(PilotSet, FailedSaveLeavesThePreviousSetIntact)
     ASSERT_TRUE(reread->FindDatabase(CPilotDBSet::typeWaypoint, waypoints));
     EXPECT_EQ(waypoints->GetRecordCount(), 3);
     EXPECT_EQ(FileNames(folder).back(), "WPTREF.002");
+}
+
+namespace {
+const char* kProcedures = R"(
+sid KPLT DEP1
+  rwy 09
+    leg IF PWPT1
+    leg TF NAVPT alt=3:3000 speed=250:below
+  common
+    leg TF ENRTE
+star KNAV ARR1
+  enroute PWPT2
+    leg IF PWPT2
+    leg TF NDBX
+approach KNAV type=1 runway=27 facility=NAVPT
+  final
+    leg IF ENRTE
+    leg TF PWPT1 role=FAF alt=1:3000
+    leg CD role=SD at=40.55,-73.6 name=3.0 alt=1:2500
+    leg CD role=SD at=40.58,-73.7 name=5.5 alt=1:2000
+    leg CF role=EOA eoa=coords at=40.6,-73.8 name=RW27 alt=1:1000 crs=270
+  missed MISS
+    leg DF NAVPT
+runway KNAV 27 40.6 -73.75 elev=20 length=8000
+)";
+}  // namespace
+
+TEST_F(PilotSet, ProceduresSaveReloadAndSaveAgainByteIdentical)
+{
+    // Files by base name: a new set numbers its members in creation order,
+    // a loaded one in file-table order (runways before routes).
+    const auto byBase = [](const std::string& folder) {
+        std::map<std::string, Bytes> files;
+        for (auto& [name, bytes] : FolderFiles(folder))
+            files[name.substr(0, name.find('.'))] = bytes;
+        return files;
+    };
+    for (int mode = 2; mode <= 3; ++mode) {
+        UseSystemType(mode);
+        auto set = MakeSet(mode);
+        AddPoints(*set);
+        AddProcedures(*set, kProcedures);
+        const std::string first = m_dir.File("procs" + std::to_string(mode));
+        ASSERT_EQ(set->SaveSetToFolder(first), 0) << mode;
+        EXPECT_EQ(FileNames(first),
+                  (Names{"AIRPORT.005", "ALNMNT.003", "ALNREF.004", "APPR.007", "APPRREF.008", "APTREF.006",
+                         "HDRUSRDB.000", "RWY.009", "RWYREF.010", "SID.011", "SIDREF.012", "STAR.013",
+                         "STARREF.014", "WPT.001", "WPTREF.002"}))
+            << mode;
+        EXPECT_EQ(GetBE32(ReadAllBytes(first + "/HDRUSRDB.000").data() + 64), 0xEFu) << mode;
+
+        auto reread = Open(first, nullptr, mode);
+        CPilotSidStarData sid;
+        Get<CPilotSidDB>(*reread, CPilotDBSet::typeSid)->GetProcedureData(sid, 0, 0);
+        EXPECT_EQ(sid.ident, "DEP1  ");
+        ASSERT_EQ(sid.runwayTransitions.size(), 1u);
+        EXPECT_EQ(sid.runwayTransitions[0]->legs[1]->speed, 250);
+        // The key names the pilot waypoint again.
+        const CBaseDBRec* fix = reread->GetRecord(sid.runwayTransitions[0]->legs[0]->fixKey);
+        ASSERT_NE(fix, nullptr);
+        EXPECT_EQ(fix->GetID(), "PWPT1");
+        CPilotApproachData appr;
+        Get<CPilotApproachDB>(*reread, CPilotDBSet::typeApproach)->GetApproachData(appr, 0, 0);
+        EXPECT_EQ(appr.runwayIdent, "27");
+        EXPECT_EQ(appr.legs.size(), 5u);
+        EXPECT_EQ(Get<CBaseDatabase>(*reread, CPilotDBSet::typeRunway)->GetRecordCount(), 1);
+
+        const std::string second = m_dir.File("again" + std::to_string(mode));
+        ASSERT_EQ(reread->SaveSetToFolder(second), 0);
+        EXPECT_EQ(FileNames(second)[7], "RWY.007");
+        const auto firstFiles = byBase(first), secondFiles = byBase(second);
+        ASSERT_EQ(firstFiles.size(), secondFiles.size());
+        for (const auto& [base, bytes] : firstFiles)
+            EXPECT_EQ(bytes, secondFiles.at(base)) << base;
+        const std::string third = m_dir.File("third" + std::to_string(mode));
+        ASSERT_EQ(Open(second, nullptr, mode)->SaveSetToFolder(third), 0);
+        EXPECT_EQ(FolderFiles(third), FolderFiles(second)) << mode;
+    }
+}
+
+TEST_F(PilotSet, OlderApproachesConvertedOnLoadWithStepdownWaypoints)
+{
+    UseSystemType(2);
+    auto set = MakeSet(2);
+    AddPoints(*set);
+    // The first name is taken: the stepdown fixes become SD001 and SD002.
+    AddPoint(*set, 'W', "SD000", 39.5, -74.5);
+    AddProcedures(*set, kProcedures);
+    const std::string folder = m_dir.File("mode2");
+    ASSERT_EQ(set->SaveSetToFolder(folder), 0);
+    {
+        // Opened where it was written: nothing converted.
+        auto same = Open(folder, nullptr, 2);
+        EXPECT_EQ(Get<CBaseDatabase>(*same, CPilotDBSet::typeWaypoint)->GetRecordCount(), 3);
+    }
+
+    UseSystemType(3);
+    auto opened = Open(folder, nullptr, 2);
+    auto* waypoints = Get<CBaseDatabase>(*opened, CPilotDBSet::typeWaypoint);
+    ASSERT_EQ(waypoints->GetRecordCount(), 5);
+    const struct {
+        const char* id;
+        double lat, lon;
+    } made[] = {{"SD001", 40.55, -73.6}, {"SD002", 40.58, -73.7}};
+    for (const auto& m : made) {
+        const CVkrDatabaseKey key = opened->FindKey(m.id, CDbLatLon(m.lat * kDeg), CDbLatLon(m.lon * kDeg),
+                                                    CDatabaseSet::maskPilotWaypoints, 0);
+        ASSERT_EQ(key.m_nKind, CVkrDatabaseKey::kindPilot) << m.id;
+        const auto* point = dynamic_cast<const CUserPointRec*>(opened->GetRecord(key));
+        ASSERT_NE(point, nullptr) << m.id;
+        CDbLatLon lat, lon;
+        point->GetDbLat(lat);
+        point->GetDbLon(lon);
+        EXPECT_NEAR(lat.GetRadians() / kDeg, m.lat, 1e-4) << m.id;
+        EXPECT_NEAR(lon.GetRadians() / kDeg, m.lon, 1e-4) << m.id;
+        // Referenced to the fix before it.
+        char ref[5];
+        CDbLatLon refLat, refLon;
+        double magVar = 1.0;
+        std::uint16_t refType = 0;
+        ASSERT_TRUE(point->GetReference(ref, refLat, refLon, magVar, refType)) << m.id;
+        EXPECT_EQ(magVar, 0.0);
+    }
+
+    auto* approaches = Get<CPilotApproachDB>(*opened, CPilotDBSet::typeApproach);
+    const CPDRProcedure* proc = approaches->GetProcRecord(0)->GetProcedure(0);
+    // The VOR's facility continuation went into the header.
+    EXPECT_EQ(proc->GetExtFlags() & 0xF0, 0x10);
+    const auto& legs = proc->GetSegmentList().GetAt(0)->GetLegList();
+    ASSERT_EQ(legs.GetSize(), 5);
+    const struct {
+        int type;
+        const char* fix;
+    } expected[] = {{14, "ENRTE"}, {16, "PWPT1"}, {16, "SD001"}, {16, "SD002"}, {16, ""}};
+    for (int l = 0; l < 5; ++l) {
+        const auto* leg = dynamic_cast<const CSSALeg*>(legs.GetAt(l));
+        ASSERT_NE(leg, nullptr);
+        EXPECT_EQ(leg->GetLegType(), expected[l].type) << l;
+        if (*expected[l].fix) {
+            EXPECT_EQ(leg->GetFixIdent().substr(0, 5), expected[l].fix) << l;
+        }
+    }
+    // The EOA leg carries the path angle from 3000 ft at PWPT1 down to 1000 ft.
+    EXPECT_TRUE(legs.GetAt(4)->GetLegFlags() & 0x08);
+    EXPECT_EQ(legs.GetAt(4)->GetConstraintByte() & 0xC0, 0x40);
 }
