@@ -1,14 +1,17 @@
 #include "app/MainFrame.h"
 
 #include <QCloseEvent>
+#include <QCoreApplication>
 #include <QDesktopServices>
 #include <QFile>
+#include <QFileInfo>
 #include <QUrl>
 
 #include "app/MdnApp.h"
 #include "app/Resource.h"
 #include "foundation/ErrLog.h"
 #include "platform/core/Clock.h"
+#include "platform/core/MessageBox.h"
 #include "platform/core/Paths.h"
 #include "platform/core/StringTable.h"
 #include "platform/qt/Images.h"
@@ -320,11 +323,29 @@ void CMainFrame::SetModelIndicator(int systemType, const std::string& text)
     setWindowTitle(FromCp1252(ModelIndicatorTitle(systemType, text)));
 }
 
+std::string CMainFrame::FindManual(const std::string& rootFolder)
+{
+    // The root folder's copy first, then the one installed beside the program.
+    const std::string inRoot = JoinPath(rootFolder, kManualName);
+    if (QFileInfo(QFile::decodeName(inRoot.c_str())).isFile())
+        return inRoot;
+    const std::string beside =
+        JoinPath(QFile::encodeName(QCoreApplication::applicationDirPath()).toStdString(), kManualName);
+    if (QFileInfo(QFile::decodeName(beside.c_str())).isFile())
+        return beside;
+    return {};
+}
+
 bool CMainFrame::StartHelpViewer(const std::string& rootFolder)
 {
     // The desktop's handler opens the file itself: no command line, no shell.
-    return QDesktopServices::openUrl(
-        QUrl::fromLocalFile(QFile::decodeName(JoinPath(rootFolder, kManualName).c_str())));
+    const std::string manual = FindManual(rootFolder);
+    if (!manual.empty() && QDesktopServices::openUrl(QUrl::fromLocalFile(QFile::decodeName(manual.c_str()))))
+        return true;
+    MdnMessageBox(manual.empty() ? std::string("The user's manual ") + kManualName + " could not be found."
+                                 : "The user's manual could not be opened: " + manual,
+                  MB_OK | MB_ICONWARNING);
+    return false;
 }
 
 void CMainFrame::OnHelp()

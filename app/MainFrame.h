@@ -32,7 +32,11 @@ public:
 
     // Opens the HTML manual in the program root folder with the desktop's
     // default handler; false when it could not be started.
+    // Opens the user's manual with the desktop's handler; says so in a
+    // message box when it cannot.
     static bool StartHelpViewer(const std::string& rootFolder);
+    // The manual's path: in the root folder, else beside the program; empty when neither.
+    static std::string FindManual(const std::string& rootFolder);
     static const char* const kManualName;
 
 protected:

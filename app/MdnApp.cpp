@@ -1,8 +1,11 @@
 #include "app/MdnApp.h"
 
 #include <QApplication>
+#include <QDesktopServices>
+#include <QFileDialog>
 #include <QPrintDialog>
 #include <QPrinter>
+#include <QUrl>
 #include <algorithm>
 
 #include "DATABASE/FRAMEWORK/Pack.h"
@@ -10,10 +13,10 @@
 #include "app/MainFrame.h"
 #include "app/Resource.h"
 #include "app/Splash.h"
-#include "app/SplashDlg.h"
 #include "foundation/CommandLineInt.h"
 #include "foundation/ErrLog.h"
 #include "foundation/FolderUtils.h"
+#include "foundation/GenStr.h"
 #include "gps/Almanac.h"
 #include "gps/gui/GpsPredictionHost.h"
 #include "platform/core/MessageBox.h"
@@ -27,6 +30,10 @@
 #include "platform/qt/WindowPlacement.h"
 #include "settings/UserCfg.h"
 #include "ui/JepNavData.h"
+#include "ui/SplashDlg.h"
+#include "ui/setup/PreferencesDlg.h"
+#include "ui/setup/PropertySheet.h"
+#include "ui/setup/SetupWizards.h"
 
 namespace {
 constexpr const char* kSrc = "MDN";
@@ -53,6 +60,9 @@ constexpr long long kFarOff = 1 << 20;
 
 // The wizard state once the setup wizard has been completed.
 constexpr int kSetupCompleted = 9;
+constexpr const char* kProgramVersion = "25.8";
+// Where problem reports go.
+constexpr const char* kSupportAddress = "support@meridane.example";
 
 // The system type a navigation set of group g is loaded with while system
 // type t is in force; -1 when the group does not suit the type.
@@ -321,8 +331,143 @@ void CMdnApp::RunSetupWizardHook()
 void CMdnApp::FirstExecutionSetup()
 {
     MDN_LOG(kSrc, "FirstExecutionSetup", 2);
-    // The setup wizard's pages come with the navigation-database setup
-    // workflow; until then there is nothing to run.
+    CUserCfg& cfg = *m_pUserCfg;
+    cfg.LoadSave(1);
+    int systemType = m_nSystemType;
+    if (RunSetupWizard(&cfg, m_astrNavFolders, m_pMainFrame.get(), &systemType) != ID_WIZFINISH) {
+        // What the pages stored is dropped.
+        cfg.LoadSave(0);
+        return;
+    }
+    cfg.m_nDisableData = 0;
+    CreateSplash();
+    if (GetSplash()) {
+        GetSplash()->SetCancelText("&Cancel Load");
+        GetSplash()->SetStatusText("Checking New Navigation Data...");
+    }
+    if (m_pMainFrame)
+        m_pMainFrame->setEnabled(false);
+    {
+        CWaitCursor waitCursor;
+        m_nSystemType = systemType;
+        cfg.SetProgramMode(systemType);
+        cfg.m_bLoadNav = 1;
+        if (StartupLoadJeppesen()) {
+            cfg.m_nFirstExecution = kSetupCompleted;
+            cfg.LoadSave(1);
+            const std::string folder = cfg.GetNavDataPath();
+            m_astrNavFolders.erase(std::remove(m_astrNavFolders.begin(), m_astrNavFolders.end(), folder),
+                                   m_astrNavFolders.end());
+            m_astrNavFolders.insert(m_astrNavFolders.begin(), folder);
+            if (m_astrNavFolders.size() > static_cast<std::size_t>(CUserCfg::kSlots))
+                m_astrNavFolders.resize(CUserCfg::kSlots);
+        }
+    }
+    if (m_pMainFrame) {
+        m_pMainFrame->setEnabled(true);
+        m_pMainFrame->UpdateCommandUI();
+    }
+    DestroySplash();
+}
+
+void CMdnApp::OnDatabaseUpdateJepp()
+{
+    MDN_LOG(kSrc, "OnDatabaseUpdateJepp", 2);
+    // Not while a company database is open: its checks rest on the loaded cycle.
+    if (m_pCompanyTemplate && !m_pCompanyTemplate->GetDocuments().empty())
+        return;
+    CUserCfg& cfg = *m_pUserCfg;
+    if (m_pMainFrame)
+        m_pMainFrame->setEnabled(false);
+    if (RunUpdateWizard(&cfg, m_astrNavFolders, m_pMainFrame.get()) == ID_WIZFINISH) {
+        CreateSplash();
+        if (GetSplash()) {
+            GetSplash()->SetCancelText("&Cancel Load");
+            GetSplash()->SetStatusText("Checking New Navigation Data...");
+        }
+        CWaitCursor waitCursor;
+        const int loadNav = cfg.m_bLoadNav;
+        cfg.m_bLoadNav = 1;
+        StartupLoadJeppesen();
+        cfg.m_bLoadNav = loadNav;
+        DestroySplash();
+    }
+    if (m_pMainFrame) {
+        m_pMainFrame->setEnabled(true);
+        m_pMainFrame->UpdateCommandUI();
+    }
+}
+
+void CMdnApp::OnOptionsPreferences()
+{
+    MDN_LOG(kSrc, "OnOptionsPreferences", 2);
+    CPreferencesDlg dialog(m_pUserCfg.get(), m_pMainFrame.get());
+    dialog.DoModal();
+}
+
+int CMdnApp::SelectAlmanac()
+{
+    MDN_LOG(kSrc, "SelectAlmanac", 2);
+    const std::string current = m_pUserCfg->GetAlmanacFileName();
+    const QString chosen = QFileDialog::getOpenFileName(m_pMainFrame.get(), "Select GPS Almanac",
+                                                        QFile::decodeName(current.c_str()),
+                                                        "Almanac Files (*.alm *.txt);;All Files (*)");
+    if (chosen.isEmpty())
+        return 0;
+    const std::string path = QFile::encodeName(chosen).toStdString();
+    const std::uint32_t result = m_pAlmanac->ReadFile(path);
+    if ((result & 0xFFFF) != 0) {
+        std::string text = GetAlmanacStatusText(static_cast<std::int32_t>(result & 0xFFFF));
+        if (result >> 16)
+            text += FormatString(" in GPS PRN - %d", static_cast<int>(result >> 16));
+        MdnMessageBox(text, MB_OK);
+        m_bAlmanacLoaded = false;
+        if (m_pMainFrame)
+            m_pMainFrame->SetGpsAlmanacDate(false, CTime(0));
+        return 0;
+    }
+    if (m_pMainFrame)
+        m_pMainFrame->SetGpsAlmanacDate(true, m_pAlmanac->GetReferenceTime(m_timeNow));
+    m_pUserCfg->m_strAlmanacFileName = path;
+    m_bAlmanacLoaded = true;
+    m_pUserCfg->m_SatBlackball.SetAll(0);
+    return 1;
+}
+
+void CMdnApp::OnDownloadAlmanac()
+{
+    // Only web addresses are handed to the desktop.
+    const QUrl url(QString::fromStdString(m_pUserCfg->GetGpsSite()));
+    const bool web = url.isValid() && (url.scheme() == "http" || url.scheme() == "https");
+    if (!web || !QDesktopServices::openUrl(url))
+        MdnMessageBox("Unable to open GPS Download Site", MB_OK);
+}
+
+std::string CMdnApp::BuildProblemReportLink(int systemType, const CJeppesenDBSet* navSet)
+{
+    static const char* const kSystems[] = {"FMS QDL 211/311-213/313", "FMS QDL 214/314", "FMS QDL 411/511",
+                                           "FMS QDL 412/512-413/513", "FMS QDL: 610/710-611/711"};
+    std::string body = systemType >= 0 && systemType <= 4 ? kSystems[systemType] : "";
+    body += " Navdata:";
+    if (navSet)
+        body +=
+            navSet->GetHeaderFileTitle() + " " + navSet->GetRegionName1() + navSet->GetRegionName2() + " ";
+    body += "\nSteps to replicate error:";
+    const auto encoded = [](const std::string& text) {
+        return QUrl::toPercentEncoding(FromCp1252(text)).toStdString();
+    };
+    return std::string("mailto:") + kSupportAddress +
+           "?subject=" + encoded(std::string("MDN ") + kProgramVersion + " BUG Report") +
+           "&body=" + encoded(body);
+}
+
+void CMdnApp::OnReportBug()
+{
+    MdnMessageBox("Please be detailed. You may include suggestions and any other feedback.", MB_OK);
+    const std::string link = BuildProblemReportLink(m_pUserCfg->m_nProgramMode, pGetJep());
+    if (!QDesktopServices::openUrl(QUrl::fromEncoded(QByteArray::fromStdString(link), QUrl::StrictMode)))
+        MdnMessageBox(std::string("Unable to launch email program. Send report to ") + kSupportAddress,
+                      MB_OK);
 }
 
 int CMdnApp::ExitInstance()
@@ -498,6 +643,12 @@ void CMdnApp::RegisterCommands()
     frame->SetCommandHandler(ID_HELP_TOOLBAR, [this] { CMainFrame::StartHelpViewer(GetRootPath()); });
     frame->SetCommandHandler(ID_FILE_PRINT_SETUP, [this] { OnFilePrintSetup(); });
     frame->SetCommandHandler(ID_DATABASE_NAV_INFO, [this] { OnDatabaseDisplayNavData(); });
+    frame->SetCommandHandler(ID_DATABASE_SETUP, [this] { FirstExecutionSetup(); });
+    frame->SetCommandHandler(ID_DATABASE_UPDATE_JEPP, [this] { OnDatabaseUpdateJepp(); });
+    frame->SetCommandHandler(ID_OPTIONS_PREFERENCES, [this] { OnOptionsPreferences(); });
+    frame->SetCommandHandler(ID_DATABASE_SELECT_ALMANAC, [this] { SelectAlmanac(); });
+    frame->SetCommandHandler(ID_DATABASE_DOWNLOAD_ALMANAC, [this] { OnDownloadAlmanac(); });
+    frame->SetCommandHandler(ID_HELP_REPORT_BUG, [this] { OnReportBug(); });
     RegisterGpsCommands();
 }
 

@@ -66,8 +66,17 @@ public:
     // once those documents exist.)
     int StartupLoadJeppesen();
 
-    // The setup wizard (first run, and its menu command once it exists).
+    // The setup wizard (first run, and "Setup Nav Database/Change QDL...").
     virtual void FirstExecutionSetup();
+    // "Update Nav Database...": the update wizard, then the reload.
+    void OnDatabaseUpdateJepp();
+    void OnOptionsPreferences();
+    // "Select GPS Almanac...": 1 when an almanac was loaded.
+    int SelectAlmanac();
+    void OnDownloadAlmanac();
+    void OnReportBug();
+    // The problem report's mail link, percent-encoded; the navigation set may be null.
+    static std::string BuildProblemReportLink(int systemType, const CJeppesenDBSet* navSet);
 
     // The navigation set; null while no navigation database is loaded.
     CJeppesenDBSet* pGetJep() const;
@@ -77,11 +86,9 @@ public:
     // 1 and the almanac when it holds a loaded almanac, else 0.
     int bGetAlmanac(CAlmanac*& almanac) const;
 
-    // GPS prediction: the almanac file dialog (1 when a file was read), the
-    // definition window for a route (the caller keeps its route), a report
-    // window for a finished prediction, File > Open of *.GPS files and the
-    // satellite exclusion dialog.
-    int SelectAlmanac();
+    // GPS prediction: the definition window for a route (the caller keeps
+    // its route), a report window for a finished prediction, File > Open of
+    // *.GPS files and the satellite exclusion dialog.
     void CreateNewGpsDefVw(const CGpsRoute* route);
     void CreateNewGpsReportDoc(CGpsPredictionInput* input, CGpsPredictionResults* results);
     void OnGPSFileOpen();

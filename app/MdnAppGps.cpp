@@ -1,6 +1,6 @@
 // The application's part of the GPS prediction: the prediction windows'
-// templates and commands, the almanac selection and the host the windows
-// ask for settings, almanac and report windows.
+// templates and commands, and the host the windows ask for settings,
+// almanac, almanac selection and report windows.
 
 #include <cstdint>
 
@@ -62,43 +62,10 @@ void CMdnApp::RemoveGpsHost()
 void CMdnApp::RegisterGpsCommands()
 {
     CMainFrame* frame = m_pMainFrame.get();
-    frame->SetCommandHandler(ID_DATABASE_SELECT_ALMANAC, [this] { SelectAlmanac(); });
     frame->SetCommandHandler(ID_SATELLITES_EXCLUDE, [this] { OnSatellitesExclude(); });
     if (m_pGpsReportTemplate)
         frame->SetCommandHandler(ID_FILE_OPEN_GPS, [this] { OnGPSFileOpen(); });
     RegisterGpsPrintCommands(*frame);
-}
-
-int CMdnApp::SelectAlmanac()
-{
-    GpsFileDialogRequest request;
-    request.filter = "Almanac Files (*.alm;*.txt)|*.alm;*.txt|All Files (*.*)|*.*||";
-    request.defaultExt = "*.txt";
-    const std::string current = m_pUserCfg->GetAlmanacFileName();
-    const std::size_t slash = current.find_last_of('/');
-    if (slash != std::string::npos)
-        request.folder = current.substr(0, slash);
-    const std::string path = GpsFileDialog(request);
-    if (path.empty())
-        return 0;
-    const std::uint32_t result = m_pAlmanac->ReadFile(path);
-    if ((result & 0xFFFF) != 0) {
-        std::string text = GetAlmanacStatusText(static_cast<std::int32_t>(result & 0xFFFF));
-        if (result >> 16)
-            text += FormatString(" in GPS PRN - %d", static_cast<int>(result >> 16));
-        MdnMessageBox(text);
-        m_bAlmanacLoaded = false;
-        return 0;
-    }
-    CTime now;
-    GetCurrentTimeChecked(now);
-    const CTime reference = m_pAlmanac->GetReferenceTime(now);
-    if (m_pMainFrame)
-        m_pMainFrame->SetGpsAlmanacDate(true, reference);
-    m_pUserCfg->m_strAlmanacFileName = path;
-    m_bAlmanacLoaded = true;
-    m_pUserCfg->m_SatBlackball.SetAll(0);
-    return 1;
 }
 
 void CMdnApp::CreateNewGpsDefVw(const CGpsRoute* route)

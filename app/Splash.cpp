@@ -1,6 +1,6 @@
 #include "app/Splash.h"
 
-#include "app/SplashDlg.h"
+#include "ui/SplashDlg.h"
 #include "foundation/ErrLog.h"
 #include "platform/core/Progress.h"
 

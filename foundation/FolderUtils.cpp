@@ -107,6 +107,11 @@ bool RemoveFile(const std::string& path)
 }
 }  // namespace
 
+bool IsNumberedDatabaseFile(const std::string& name)
+{
+    return IsNumberedFile(name);
+}
+
 bool MatchFilePattern(const std::string& name, const std::string& pattern)
 {
     if (MatchFrom(name.c_str(), pattern.c_str()))

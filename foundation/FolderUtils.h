@@ -44,6 +44,10 @@ int ClearExportFolder(const std::string& folder, bool bDontShowDiskNotEmpty = fa
 // existing regular file the text names, otherwise the text itself.
 std::string FolderOfChosenPath(const std::string& text);
 
+// Whether a name is that of a numbered database file (ending in three
+// digits, ".000" to ".999"), in either case.
+bool IsNumberedDatabaseFile(const std::string& name);
+
 // Whether a file name matches a pattern as ListFiles matches it.
 bool MatchFilePattern(const std::string& name, const std::string& pattern);
 

@@ -6,6 +6,7 @@
 #include "DATABASE/FRAMEWORK/KeyList.h"
 #include "DATABASE/ROUTES/CompRouteDBRec.h"
 #include "DATABASE/ROUTES/RouteAirwayBody.h"
+#include "DATABASE/ROUTES/RouteEditRules.h"
 #include "DATABASE/ROUTES/RouteRefDBRec.h"
 #include "DATABASE/ROUTES/RouteStorage.h"
 #include "foundation/DbLatLon.h"
@@ -14,18 +15,9 @@
 namespace {
 constexpr const char* kSrc = "DATABASE\\RTEBUILD";
 constexpr std::uint16_t kCompanyWaypointType = 215;
-constexpr std::uint32_t kAirwayKindMask = 0x100;
 constexpr std::uint32_t kCompanyPointMask = 0x6000000;
 constexpr std::uint32_t kPilotPointMask = 0xC00000;
 
-// The identifier an element ends at for the airway after it: an airway's
-// exit fix, else the element's own identifier.
-std::string EndIdent(const CRouteRefDBRec& element)
-{
-    if (element.GetStoredElementType() == kElemAirway && element.GetBody())
-        return element.GetBody()->GetExitFix();
-    return element.GetID();
-}
 }  // namespace
 
 CVkrDatabaseKey FindAirwayByFixes(CDatabaseSet* nav, std::uint16_t navType, const CDbLatLon& refType,
@@ -238,25 +230,10 @@ void CRouteBuilder::ResolveAirwayKey(int index, CVkrDatabaseKey& key)
     if (!m_pRoute)
         return;
     const CRouteRefDBRec* element = m_pRoute->GetElementAt(index);
-    if (!element || element->GetStoredElementType() != kElemAirway || !element->GetBody())
+    if (!element || element->GetStoredElementType() != kElemAirway)
         return;
-    CDatabaseSet* set = LookupSet();
-    CDatabaseSet* nav = NavSetOf(set);
-    if (!set || !nav)
+    CDatabaseSet* nav = NavSetOf(LookupSet());
+    if (!nav || m_pRoute->GetProcedureReferenceKey(nav, index).IsNull(0))
         return;
-    const CVkrDatabaseKey ref = m_pRoute->GetProcedureReferenceKey(nav, index);
-    if (ref.IsNull(0))
-        return;
-    const std::string airway = element->GetBody()->GetIdent();
-    CDbLatLon refType, refRecord;
-    refType.SetWord(set->GetKeyType(ref));
-    refRecord.SetWord(static_cast<std::uint16_t>(ref.m_nPart[1]));
-    CVkrDatabaseKey found = nav->FindKey(airway, refType, refRecord, kAirwayKindMask, element->GetNavType());
-    if (found.IsNull(0)) {
-        const CRouteRefDBRec* before = index > 0 ? m_pRoute->GetElementAt(index - 1) : nullptr;
-        const std::string entry = before ? EndIdent(*before) : std::string();
-        found = FindAirwayByFixes(nav, element->GetNavType(), refType, refRecord, airway, entry,
-                                  element->GetBody()->GetExitFix());
-    }
-    key = found;
+    key = GetAirwayKey(nav, *m_pRoute, index);
 }

@@ -57,9 +57,10 @@ public:
     // element before it), an airway its exit fix; false for other kinds,
     // an empty route or n out of range.
     bool GetElementEndFix(int n, std::string& ident, CLat& lat, CLon& lon);
-    // The navigation airway of the airway element at index: the airway with
-    // its identifier through the entry fix, else by both fix identifiers
-    // (FindAirwayByFixes). A null entry fix leaves key unchanged.
+    // The navigation airway of the airway element at index (GetAirwayKey of
+    // the route editor's rules: through the entry fix, else by both fix
+    // identifiers with FindAirwayByFixes); a null key when neither finds
+    // one. A null entry fix leaves key unchanged.
     void ResolveAirwayKey(int index, CVkrDatabaseKey& key);
 
     // Empties the token list and forgets the route.

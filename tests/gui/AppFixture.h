@@ -16,15 +16,18 @@
 #include "support/TempDir.h"
 #include "support/TestEnv.h"
 
-// The application object with the setup wizard's hook counted.
+// The application object with the setup wizard's hook counted; the wizard
+// itself runs only when a test asks for it.
 class CTestMdnApp : public CMdnApp {
 public:
     void FirstExecutionSetup() override
     {
         ++m_nWizardRuns;
-        CMdnApp::FirstExecutionSetup();
+        if (m_bRunWizard)
+            CMdnApp::FirstExecutionSetup();
     }
     int m_nWizardRuns = 0;
+    bool m_bRunWizard = false;
 };
 
 // An application in temporary folders: the configuration folder (where the

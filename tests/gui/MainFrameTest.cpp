@@ -10,6 +10,7 @@
 #include <QUrl>
 #include <algorithm>
 #include <cstdlib>
+#include <filesystem>
 #include <gtest/gtest.h>
 #include <map>
 
@@ -18,6 +19,7 @@
 #include "app/Resource.h"
 #include "platform/core/Clock.h"
 #include "platform/core/Paths.h"
+#include "support/ScriptedMessageBox.h"
 #include "support/TempDir.h"
 #include "support/TestEnv.h"
 
@@ -197,12 +199,20 @@ TEST_F(MainFrameFixture, HelpOpensTheManualWithoutAShell)
 {
     CTempDir data;
     const std::string root = data.Path() + "/Program Root";
+    std::filesystem::create_directories(root);
+    WriteAllBytes(root + "/MDN_25_8_Users_Manual.html", {'<', 'p', '>'});
+    std::filesystem::create_directories(data.Path() + "/meridane");
+    WriteAllBytes(data.Path() + "/meridane/MDN_25_8_Users_Manual.html", {'<', 'p', '>'});
     CUrlRecorder recorder;
     QDesktopServices::setUrlHandler("file", &recorder, "Open");
     EXPECT_TRUE(CMainFrame::StartHelpViewer(root));
     setenv("XDG_DATA_HOME", data.Path().c_str(), 1);
     EXPECT_TRUE(frame.ExecuteCommand(ID_HELP_MANUAL));
     unsetenv("XDG_DATA_HOME");
+
+    // Neither in the root folder nor beside the program: said so.
+    CScriptedMessageBox boxes;
+    EXPECT_FALSE(CMainFrame::StartHelpViewer(data.Path() + "/elsewhere"));
     QDesktopServices::unsetUrlHandler("file");
     ASSERT_EQ(recorder.urls.size(), 2);
     EXPECT_EQ(recorder.urls[0],
@@ -210,6 +220,8 @@ TEST_F(MainFrameFixture, HelpOpensTheManualWithoutAShell)
     EXPECT_EQ(
         recorder.urls[1],
         QUrl::fromLocalFile(QString::fromStdString(data.Path() + "/meridane/MDN_25_8_Users_Manual.html")));
+    ASSERT_EQ(boxes.Boxes().size(), 1u);
+    EXPECT_EQ(boxes.Boxes()[0].text, "The user's manual MDN_25_8_Users_Manual.html could not be found.");
 }
 
 // How far a button's picture stands out from the button's face: the largest

@@ -6,7 +6,7 @@
 
 #include "ui/ProgressCancelDialog.h"
 #include "app/Splash.h"
-#include "app/SplashDlg.h"
+#include "ui/SplashDlg.h"
 #include "platform/core/Progress.h"
 #include "support/TestEnv.h"
 #include "ui/DialogBitmap.h"

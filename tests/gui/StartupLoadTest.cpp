@@ -11,7 +11,7 @@
 #include "app/MainFrame.h"
 #include "app/Resource.h"
 #include "app/Splash.h"
-#include "app/SplashDlg.h"
+#include "ui/SplashDlg.h"
 #include "gps/Almanac.h"
 #include "gps/AlmanacBuilder.h"
 #include "settings/UserCfg.h"

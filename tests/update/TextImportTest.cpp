@@ -30,7 +30,9 @@ vor DDD 41.0 -72.0 freq=114.0
 enroute FFF 41.5 -71.0
 airport EEEE 42.0 -70.0
 vor DUP 40.6 -73.1 freq=112.0
+enroute GGG 42.5 -70.5
 airway CC class=high fixes=BBB,DDD,FFF
+airway J2 class=high fixes=DDD,GGG
 region CAN
 vor DUP 45.0 -75.0 freq=112.1
 )";
@@ -100,6 +102,10 @@ TEST_F(TextImport, RouteLinesBecomeRoutes)
         // The nearer DUP to BBB; the other is 5 degrees away.
         {false, "N R5 P Q AAAA BBB DUP EEEE", "R5: AAAA BBB DUP EEEE"},
         {true, "N R6 P Q AAAA DCT BBB DCT EEEE", "R6: AAAA BBB EEEE"},
+        // An airway entered where the airway before it ends.
+        {false, "N R8 P Q AAAA BBB CC DDD J2 GGG EEEE", "R8: AAAA BBB CC.DDD J2.GGG EEEE"},
+        // An airway that does not pass the fix before it: a GAP, its exit fix used up.
+        {false, "N R9 P Q AAAA DUP CC DDD EEEE", "R9: AAAA DUP GAP EEEE"},
         {true, "N R7 P Q DCT DCT", nullptr},
     };
     for (const auto& c : cases) {

@@ -1,0 +1,72 @@
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "platform/core/Time.h"
+
+class CUserCfg;
+
+// Installation of a navigation database cycle from a distribution: one
+// folder a disk, each with a header file ("HDR...") and data files. The
+// header tells the disk's place in the set, the cycle, the expiry date and
+// how many files the disk must hold.
+
+// The fields of a disk's header file the installation uses.
+struct CNavDiskHeader {
+    CTime expiry;
+    int diskCount = 0;   // byte 10, low four bits
+    int diskNumber = 0;  // byte 10, high four bits, from 1
+    int format = 0;      // byte 11: 0 standard (extended disks follow), 1 extended, 8 last
+    int cycle = 0;
+    // The files the disk must hold besides "magvardb.fsc": one a covered
+    // area and file kind, and the header.
+    unsigned fileCount = 0;
+};
+
+// The protected folder of a system type under the root folder (relative,
+// ending in '/'); empty for an unknown type.
+std::string NavInstallFolderOf(int systemType);
+// "FMS QDL 211/311-213/313" ... ; "Unknown FMS" for an unknown type.
+std::string NavInstallSystemText(int systemType);
+// Whether a cycle lies in the system type's range.
+bool NavCycleFitsSystemType(int cycle, int systemType);
+// Whether a header group (0, 2, 3, or 4 when not identified) suits a system type.
+bool NavGroupFitsSystemType(int group, int systemType);
+
+// What the copy reports and asks while it runs: the progress window and
+// the disk prompts.
+class INavInstallUi {
+public:
+    virtual ~INavInstallUi() = default;
+    virtual void SetStatus(const std::string& text) = 0;
+    virtual void SetStatus3(const std::string& text) = 0;
+    // The upper bar counts 100 units a disk, the lower one the files of a disk.
+    virtual void ShowDiskProgress(unsigned total) = 0;
+    virtual void SetDiskProgress(int done) = 0;
+    virtual void ShowFileProgress(unsigned total) = 0;
+    virtual void SetFileProgress(int done) = 0;
+    // Polled before each disk and each file.
+    virtual bool IsCancelled() = 0;
+    // Asks for the next disk with the prompt; folder comes preset with the
+    // last source and receives the folder chosen. False: cancelled.
+    virtual bool PromptForDisk(const std::string& prompt, std::string& folder) = 0;
+};
+
+// Checks the header file of a disk folder (absolute, ending in '/') from
+// its listing (names as on disk): present, of this system, of a group the
+// system type accepts, readable, and with the file count its masks ask for.
+// Shows the failure's message; true and the header fields when it passes.
+bool CheckNavDiskHeader(const std::string& folder, const std::vector<std::string>& names, int systemType,
+                        CNavDiskHeader& header);
+
+// Copies a distribution starting at the disk folder source into the
+// destination folder (absolute), prompting for further disks. The new
+// cycle is put together beside the destination and verified disk by disk
+// and file by file; only when every disk has been copied does it replace
+// the numbered database files of the destination in one step (other files
+// there stay). A failure or a cancel leaves the destination as it was.
+// The source folder becomes the settings' "Update Source" (cfg may be
+// null). Shows the failure's message; true when installed.
+bool CopyNavDatabase(const std::string& source, const std::string& destination, int systemType,
+                     INavInstallUi& ui, CUserCfg* cfg);

@@ -1,0 +1,292 @@
+#include <QApplication>
+#include <QRadioButton>
+#include <QTimer>
+#include <filesystem>
+#include <functional>
+#include <gtest/gtest.h>
+#include <map>
+
+#include "AppFixture.h"
+#include "Artefacts.h"
+#include "DATABASE/NAVDB/JeppesenDBSet.h"
+#include "app/MainFrame.h"
+#include "app/Resource.h"
+#include "settings/SettingsFixture.h"
+#include "settings/UserCfg.h"
+#include "tools/navdbbuild/NavDbBuilder.h"
+#include "tools/navdbbuild/NavDbDescription.h"
+#include "ui/setup/SetupIntroPage.h"
+#include "ui/setup/SetupLoadJepPage.h"
+#include "ui/setup/SetupRAIMSelPage.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+bool Shown(CDialog& page, int id)
+{
+    return page.GetDlgItem(id)->isVisibleTo(&page);
+}
+
+using WizardPages = SettingsFixture;
+
+TEST_F(WizardPages, IntroTakesTheStoredVersionAndStoresTheChoice)
+{
+    CUserCfg cfg;
+    cfg.m_nProgramMode = 7;  // above 4: taken as 3
+    CSetupIntroPage intro(&cfg);
+    CPropertySheet sheet("MDN Setup Wizard");
+    sheet.AddPage(&intro);
+    sheet.show();
+    EXPECT_TRUE(intro.IsDlgButtonChecked(CSetupIntroPage::IDC_TYPE3));
+    EXPECT_EQ(intro.GetSystemType(), 3);
+    intro.GetDlgItemAs<QRadioButton>(CSetupIntroPage::IDC_TYPE1)->click();
+    EXPECT_EQ(cfg.m_nProgramMode, 1);
+    EXPECT_FALSE(intro.IsDlgButtonChecked(CSetupIntroPage::IDC_TYPE3));
+    EXPECT_FALSE(sheet.button(QWizard::BackButton)->isVisible());
+    EXPECT_TRUE(sheet.button(QWizard::NextButton)->isVisible());
+    // The page fills the wizard above its buttons.
+    EXPECT_TRUE(intro.isVisible());
+    EXPECT_GE(intro.width(), intro.Units().ToPixelsX(270) - 1);
+    EXPECT_GE(intro.height(), intro.Units().ToPixelsY(200) - 1);
+    SaveArtefact(sheet.grab().toImage(), "setup-wizard-intro.png");
+}
+
+TEST_F(WizardPages, ReceiversOfTheSystemTypeOnly)
+{
+    struct Case {
+        int systemType;
+        int storedType;
+        std::vector<int> shown;
+        int typeWhenLeft;
+    };
+    using P = CSetupRAIMSelPage;
+    const std::vector<Case> cases = {
+        {4, 5, {P::IDC_WAAS10, P::IDC_NONE}, 0},  // NR 7 hidden: left as none
+        {4, 11, {P::IDC_WAAS10, P::IDC_NONE}, 11},
+        {1, 9, {P::IDC_NR7, P::IDC_NR7A, P::IDC_GNSS10, P::IDC_GNSS11, P::IDC_NONE}, 9},
+        {3, 8, {P::IDC_NR7, P::IDC_NR7A, P::IDC_GNSS10, P::IDC_GNSS11, P::IDC_GNSS30, P::IDC_NONE}, 8},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.systemType);
+        CUserCfg cfg;
+        cfg.m_nProgramMode = c.systemType;
+        cfg.SetGpsType(c.storedType);
+        CSetupIntroPage intro(&cfg);
+        CSetupRAIMSelPage receiver(&cfg);
+        CPropertySheet sheet("MDN Setup Wizard");
+        sheet.AddPage(&intro);
+        sheet.AddPage(&receiver);
+        sheet.show();
+        sheet.PressButton(QWizard::NextButton);
+        ASSERT_EQ(sheet.GetActivePage(), &receiver);
+        std::vector<int> shown;
+        for (int id = P::IDC_NR7; id <= P::IDC_NONE; ++id)
+            if (Shown(receiver, id))
+                shown.push_back(id);
+        EXPECT_EQ(shown, c.shown);
+        // One below the other from the group's top.
+        for (std::size_t i = 1; i < shown.size(); ++i)
+            EXPECT_GT(receiver.GetDlgItem(shown[i])->y(), receiver.GetDlgItem(shown[i - 1])->y());
+        sheet.PressButton(QWizard::BackButton);
+        EXPECT_EQ(cfg.GetGpsType(), c.typeWhenLeft);
+    }
+}
+
+// Disk folders of a two-disk distribution made by the builder.
+class Distribution {
+public:
+    explicit Distribution(const std::string& parent) : m_parent(parent) {}
+
+    std::string Disk(const std::string& name, int disk, const std::string& records,
+                     const std::string& extra = "") const
+    {
+        const std::string folder = m_parent + "/" + name + "/";
+        fs::create_directories(folder);
+        CNavDbDescription desc;
+        std::string error;
+        const std::string text =
+            "header group=0 cycle=301 region1=\"N AMERICA\" expires=2030-01-28 "
+            "name=HDR0301.000 disk=" +
+            std::to_string(disk) + " stem=DISK" + std::to_string(disk >> 4) + " " + extra + "\nregion USA\n" +
+            records;
+        EXPECT_TRUE(ParseNavDbDescription(text, desc, error)) << error;
+        EXPECT_TRUE(WriteNavDbFolder(desc, folder, error)) << error;
+        return folder;
+    }
+
+private:
+    std::string m_parent;
+};
+
+const char kAirports[] =
+    "airport KSEA 47.4490 -122.3093 elev=433\nairport KDEN 39.8617 -104.6731 elev=5434\n"
+    "runway KSEA 16L 47.4638 -122.3079 heading=163 length=11901\n";
+const char kNavaids[] = "vor SEA 47.4354 -122.3097 freq=116.80\nndb BF 47.5500 -122.3100 freq=362\n";
+
+std::map<std::string, std::vector<unsigned char>> SnapshotOf(const std::string& folder)
+{
+    std::map<std::string, std::vector<unsigned char>> out;
+    for (const auto& entry : fs::directory_iterator(folder))
+        out[entry.path().filename().string()] = ReadAllBytes(entry.path().string());
+    return out;
+}
+
+// Runs a script on the wizard once it is shown (modally, by the application).
+void WhenWizardUp(std::function<void(CPropertySheet&)> script)
+{
+    auto* timer = new QTimer;
+    timer->setInterval(5);
+    QObject::connect(timer, &QTimer::timeout, [timer, script] {
+        auto* sheet = qobject_cast<CPropertySheet*>(QApplication::activeModalWidget());
+        if (!sheet)
+            return;
+        timer->stop();
+        timer->deleteLater();
+        script(*sheet);
+    });
+    timer->start();
+}
+
+class SetupWizardApp : public AppFixture {
+protected:
+    void SetUp() override
+    {
+        m_prev = CSetupLoadJepPage::SetDiskPrompter([this](const std::string& prompt, std::string& folder) {
+            prompts.push_back(prompt);
+            if (nextDisks.empty())
+                return false;
+            folder = nextDisks.front();
+            nextDisks.erase(nextDisks.begin());
+            return true;
+        });
+    }
+    void TearDown() override
+    {
+        CSetupLoadJepPage::SetDiskPrompter(m_prev);
+        AppFixture::TearDown();
+    }
+    static void Exit(CMdnApp& app)
+    {
+        app.OnExit();
+        Pump();
+        app.ExitInstance();
+    }
+    std::string Installed() const { return root + "NavData/SYSTEM_GENERATED/PROTECTED_FILES/QXB/"; }
+
+    Distribution dist{data.Path()};
+    std::vector<std::string> prompts;
+    std::vector<std::string> nextDisks;
+    CSetupLoadJepPage::DiskPrompter m_prev;
+};
+
+TEST_F(SetupWizardApp, FirstStartInstallsTwoDisksAndLoadsThem)
+{
+    const std::string disk1 = dist.Disk("disk1", 0x12, kAirports);
+    const std::string disk2 = dist.Disk("disk2", 0x22, kNavaids);
+    nextDisks = {disk2};
+    WhenWizardUp([&](CPropertySheet& sheet) {
+        auto& intro = dynamic_cast<CSetupIntroPage&>(*sheet.GetActivePage());
+        intro.GetDlgItemAs<QRadioButton>(CSetupIntroPage::IDC_TYPE1)->click();
+        sheet.PressButton(QWizard::NextButton);
+        SaveArtefact(sheet.grab().toImage(), "setup-wizard-receiver.png");
+        sheet.PressButton(QWizard::NextButton);
+        auto& load = dynamic_cast<CSetupLoadJepPage&>(*sheet.GetActivePage());
+        // Nothing stored yet: "Load New" with the source controls.
+        EXPECT_FALSE(load.GetDlgItem(CSetupLoadJepPage::IDC_USE_STORED)->isEnabled());
+        EXPECT_TRUE(load.IsDlgButtonChecked(CSetupLoadJepPage::IDC_LOAD_NEW));
+        EXPECT_EQ(load.GetDlgItemText(CSetupLoadJepPage::IDC_STORED_TEXT), "No Nav Database Stored");
+        EXPECT_EQ(sheet.windowTitle().toStdString(), "Updating Nav Database and Switching QDL");
+        load.SetDlgItemPath(CSetupLoadJepPage::IDC_SOURCE, disk1);
+        SaveArtefact(sheet.grab().toImage(), "setup-wizard-load.png");
+        sheet.PressButton(QWizard::FinishButton);
+    });
+    {
+        CTestMdnApp app;
+        app.m_bRunWizard = true;
+        ASSERT_TRUE(app.InitInstance({}));
+        EXPECT_EQ(app.m_nWizardRuns, 1);
+        EXPECT_EQ(prompts, std::vector<std::string>{"Please Insert Standard Disk 2 of 2 in drive:"});
+        for (const auto& box : boxes.Boxes())
+            ADD_FAILURE() << box.text;
+        EXPECT_EQ(app.m_nSystemType, 1);
+        EXPECT_TRUE(app.m_bNavDbLoaded);
+        EXPECT_EQ(app.pGetUserCfg()->GetNavDataPath(), Installed());
+        EXPECT_EQ(app.GetMainFrame()->GetPaneText(ID_INDICATOR_CYCLE), "Cycle: 0301");
+        EXPECT_TRUE(fs::exists(Installed() + "DISK1.001"));
+        EXPECT_TRUE(fs::exists(Installed() + "DISK2.001"));
+        Exit(app);
+    }
+    // The next start loads it without the wizard.
+    CTestMdnApp again;
+    again.m_bRunWizard = true;
+    ASSERT_TRUE(again.InitInstance({}));
+    EXPECT_EQ(again.m_nWizardRuns, 0);
+    EXPECT_TRUE(again.m_bNavDbLoaded);
+    Exit(again);
+}
+
+TEST_F(SetupWizardApp, FailedOrCancelledUpdateKeepsTheInstalledCycle)
+{
+    // Installed through the wizard first.
+    const std::string disk1 = dist.Disk("disk1", 0x12, kAirports);
+    const std::string disk2 = dist.Disk("disk2", 0x22, kNavaids);
+    const std::string badDisk2 = dist.Disk("bad2", 0x22, kNavaids, "expires=2030-03-25 cycle=302");
+    const std::string newDisk1 = dist.Disk("new1", 0x12, kAirports, "expires=2030-02-25 cycle=302");
+    nextDisks = {disk2};
+    WhenWizardUp([&](CPropertySheet& sheet) {
+        sheet.GetActivePage()->GetDlgItemAs<QRadioButton>(CSetupIntroPage::IDC_TYPE1)->click();
+        sheet.PressButton(QWizard::NextButton);
+        sheet.PressButton(QWizard::NextButton);
+        sheet.GetActivePage()->SetDlgItemPath(CSetupLoadJepPage::IDC_SOURCE, disk1);
+        sheet.PressButton(QWizard::FinishButton);
+    });
+    CTestMdnApp app;
+    app.m_bRunWizard = true;
+    ASSERT_TRUE(app.InitInstance({}));
+    ASSERT_TRUE(app.m_bNavDbLoaded);
+    const auto installed = SnapshotOf(Installed());
+
+    struct Case {
+        const char* name;
+        std::vector<std::string> disks;  // answers to the disk prompts; none: Cancel
+        std::vector<std::string> messages;
+    };
+    const std::vector<Case> cases = {
+        {"second disk of another expiry", {badDisk2}, {"The expiration date on this disk is not valid"}},
+        {"cancelled at the second disk", {}, {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        boxes.Clear();
+        prompts.clear();
+        nextDisks = c.disks;
+        WhenWizardUp([&](CPropertySheet& sheet) {
+            auto& load = dynamic_cast<CSetupLoadJepPage&>(*sheet.GetActivePage());
+            EXPECT_EQ(sheet.windowTitle().toStdString(),
+                      "Updating Current Nav Database.  Select Source Directory");
+            EXPECT_FALSE(Shown(load, CSetupLoadJepPage::IDC_USE_STORED));
+            load.SetDlgItemPath(CSetupLoadJepPage::IDC_SOURCE, newDisk1);
+            sheet.PressButton(QWizard::FinishButton);
+            // The copy failed: the page stays; cancel the wizard.
+            EXPECT_EQ(QApplication::activeModalWidget(), &sheet);
+            sheet.PressButton(QWizard::CancelButton);
+        });
+        app.OnDatabaseUpdateJepp();
+        std::vector<std::string> texts;
+        for (const auto& box : boxes.Boxes())
+            texts.push_back(box.text);
+        EXPECT_EQ(texts, c.messages);
+        EXPECT_EQ(SnapshotOf(Installed()), installed);
+        EXPECT_TRUE(app.m_bNavDbLoaded);
+    }
+    Exit(app);
+
+    CTestMdnApp again;
+    ASSERT_TRUE(again.InitInstance({}));
+    EXPECT_TRUE(again.m_bNavDbLoaded);
+    EXPECT_EQ(again.GetMainFrame()->GetPaneText(ID_INDICATOR_CYCLE), "Cycle: 0301");
+    Exit(again);
+}
+
+}  // namespace

@@ -1,0 +1,287 @@
+#include <deque>
+#include <filesystem>
+#include <gtest/gtest.h>
+#include <map>
+#include <optional>
+
+#include "DATABASE/NAVDB/NavDataInstall.h"
+#include "settings/UserCfg.h"
+#include "support/ScriptedMessageBox.h"
+#include "support/TempDir.h"
+#include "tools/navdbbuild/NavDbBuilder.h"
+#include "tools/navdbbuild/NavDbDescription.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+// Answers the disk prompts from a script (nullopt: Cancel) and cancels
+// after a number of copied files when asked to.
+class CScriptedInstallUi : public INavInstallUi {
+public:
+    void SetStatus(const std::string& text) override
+    {
+        statuses.push_back(text);
+        if (text.rfind("Copying File: ", 0) == 0)
+            ++filesCopied;
+    }
+    void SetStatus3(const std::string& text) override { status3 = text; }
+    void ShowDiskProgress(unsigned total) override { diskTotal = total; }
+    void SetDiskProgress(int done) override { diskDone = done; }
+    void ShowFileProgress(unsigned) override {}
+    void SetFileProgress(int) override {}
+    bool IsCancelled() override { return cancelAfterFiles >= 0 && filesCopied >= cancelAfterFiles; }
+    bool PromptForDisk(const std::string& prompt, std::string& folder) override
+    {
+        prompts.push_back(prompt);
+        if (answers.empty() || !answers.front()) {
+            if (!answers.empty())
+                answers.pop_front();
+            return false;
+        }
+        folder = *answers.front();
+        answers.pop_front();
+        return true;
+    }
+
+    std::vector<std::string> statuses;
+    std::vector<std::string> prompts;
+    std::string status3;
+    std::deque<std::optional<std::string>> answers;
+    int cancelAfterFiles = -1;
+    int filesCopied = 0;
+    unsigned diskTotal = 0;
+    int diskDone = 0;
+};
+
+using Snapshot = std::map<std::string, std::vector<unsigned char>>;
+
+Snapshot SnapshotOf(const std::string& folder)
+{
+    Snapshot out;
+    for (const auto& entry : fs::directory_iterator(folder))
+        out[entry.path().filename().string()] = ReadAllBytes(entry.path().string());
+    return out;
+}
+
+// A disk folder of the builder: its header and the point files of the
+// records given, in one area.
+std::string MakeDisk(const std::string& parent, const std::string& name, const std::string& header,
+                     const std::string& records)
+{
+    const std::string folder = parent + "/" + name;
+    fs::create_directories(folder);
+    CNavDbDescription desc;
+    std::string error;
+    EXPECT_TRUE(ParseNavDbDescription(header + "\nregion USA\n" + records, desc, error)) << error;
+    EXPECT_TRUE(WriteNavDbFolder(desc, folder, error)) << error;
+    return folder;
+}
+
+const char kDisk1Records[] = "vor SEA 47.4354 -122.3097 freq=116.80\nndb BF 47.5500 -122.3100 freq=362\n";
+const char kDisk2Records[] = "enroute ZULU 47.0 -121.0\nterminal RW08 49.19 -123.19\n";
+
+std::string Header(int disk, const std::string& extra = "")
+{
+    return "header group=0 cycle=301 expires=2030-01-28 name=HDR0301.000 disk=" + std::to_string(disk) +
+           " stem=DISK" + std::to_string(disk >> 4) + " " + extra;
+}
+
+class NavInstallTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        m_dest = m_dir.Path() + "/QXA";
+        fs::create_directories(m_dest);
+        m_disk1 = MakeDisk(m_dir.Path(), "disk1", Header(0x12), kDisk1Records);
+        m_disk2 = MakeDisk(m_dir.Path(), "disk2", Header(0x22), kDisk2Records);
+    }
+
+    // An installed cycle with files of other kinds beside it.
+    void InstallOldCycle()
+    {
+        const std::string old =
+            MakeDisk(m_dir.Path(), "old", Header(0x11, "cycle=250 stem=OLD"), kDisk1Records);
+        for (const auto& entry : fs::directory_iterator(old))
+            fs::copy_file(entry.path(), m_dest + "/" + entry.path().filename().string());
+        WriteAllBytes(m_dest + "/NOTES.TXT", {'n', 'o', 't', 'e'});
+        WriteAllBytes(m_dest + "/magvardb.fsc", {1, 2, 3});
+    }
+
+    bool Copy(int systemType = 0) { return CopyNavDatabase(m_disk1, m_dest, systemType, m_ui, &m_cfg); }
+
+    std::size_t EntriesBesideDestination() const
+    {
+        return static_cast<std::size_t>(
+            std::distance(fs::directory_iterator(m_dir.Path()), fs::directory_iterator()));
+    }
+
+    CTempDir m_dir;
+    std::string m_dest, m_disk1, m_disk2;
+    CScriptedInstallUi m_ui;
+    CScriptedMessageBox m_boxes;
+    CUserCfg m_cfg;
+};
+
+TEST_F(NavInstallTest, TwoStandardDisksAreCopiedWhole)
+{
+    WriteAllBytes(m_disk1 + "/magvardb.fsc", {9, 9});
+    m_ui.answers.push_back(m_disk2);
+    ASSERT_TRUE(Copy());
+    EXPECT_TRUE(m_boxes.Boxes().empty());
+    ASSERT_EQ(m_ui.prompts, std::vector<std::string>{"Please Insert Standard Disk 2 of 2 in drive:"});
+    EXPECT_EQ(m_ui.status3, "The Database you have chosen expires: January 28 2030");
+    EXPECT_EQ(m_cfg.GetUpdateSource(), m_disk1 + "/");
+    EXPECT_EQ(m_ui.diskTotal, 200u);
+    EXPECT_EQ(m_ui.diskDone, 200);
+
+    // Every file of both disks, the second disk's header last; no magnetic file.
+    const Snapshot installed = SnapshotOf(m_dest);
+    Snapshot expected = SnapshotOf(m_disk1);
+    expected.erase("magvardb.fsc");
+    for (const auto& [name, bytes] : SnapshotOf(m_disk2))
+        expected[name] = bytes;
+    EXPECT_EQ(installed, expected);
+    EXPECT_EQ(EntriesBesideDestination(), 3u);  // QXA, disk1, disk2: nothing staged left behind
+}
+
+TEST_F(NavInstallTest, UpdateReplacesNumberedFilesAndKeepsOthers)
+{
+    InstallOldCycle();
+    m_ui.answers.push_back(m_disk2);
+    ASSERT_TRUE(Copy());
+    const Snapshot installed = SnapshotOf(m_dest);
+    EXPECT_EQ(installed.count("OLD.001"), 0u);
+    EXPECT_EQ(installed.at("NOTES.TXT"), (std::vector<unsigned char>{'n', 'o', 't', 'e'}));
+    EXPECT_EQ(installed.at("magvardb.fsc"), (std::vector<unsigned char>{1, 2, 3}));
+    EXPECT_EQ(installed.at("HDR0301.000"), ReadAllBytes(m_disk2 + "/HDR0301.000"));
+}
+
+// Every way a copy can fail leaves the installed cycle byte for byte.
+TEST_F(NavInstallTest, FailedOrCancelledUpdateKeepsInstalledCycle)
+{
+    const std::string otherExpiry =
+        MakeDisk(m_dir.Path(), "expiry", Header(0x22, "expires=2030-02-25"), kDisk2Records);
+    const std::string thirdDisk = MakeDisk(m_dir.Path(), "third", Header(0x32), kDisk2Records);
+    const std::string empty = m_dir.Path() + "/empty";
+    fs::create_directories(empty);
+    struct Case {
+        const char* name;
+        std::optional<std::string> answer;
+        int cancelAfterFiles;
+        std::vector<std::string> messages;
+    };
+    const std::vector<Case> cases = {
+        {"other expiry", otherExpiry, -1, {"The expiration date on this disk is not valid"}},
+        {"wrong disk", thirdDisk, -1, {"This is not the correct disk - Check disk order and retry."}},
+        {"no header",
+         empty,
+         -1,
+         {"The selected database is missing. Check source.", "Error Reading Header File"}},
+        {"cancel at prompt", std::nullopt, -1, {}},
+        {"cancel while copying", m_disk2, 4, {}},
+    };
+    InstallOldCycle();
+    const Snapshot before = SnapshotOf(m_dest);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        m_ui = CScriptedInstallUi();
+        m_ui.answers.push_back(c.answer);
+        m_ui.cancelAfterFiles = c.cancelAfterFiles;
+        m_boxes.Clear();
+        EXPECT_FALSE(Copy());
+        std::vector<std::string> texts;
+        for (const auto& box : m_boxes.Boxes())
+            texts.push_back(box.text);
+        EXPECT_EQ(texts, c.messages);
+        EXPECT_EQ(SnapshotOf(m_dest), before);
+        EXPECT_EQ(EntriesBesideDestination(), 7u);  // QXA, old, disk1, disk2, expiry, third, empty
+    }
+}
+
+TEST_F(NavInstallTest, ExtendedDisksFollowAStandardSetOfFormatZero)
+{
+    const std::string standard =
+        MakeDisk(m_dir.Path(), "std", Header(0x11, "format=0 stem=STD"), kDisk1Records);
+    const std::string extended =
+        MakeDisk(m_dir.Path(), "ext", Header(0x11, "format=1 stem=EXT name=HDR0302.000"), kDisk2Records);
+    m_ui.answers.push_back(extended);
+    ASSERT_TRUE(CopyNavDatabase(standard, m_dest, 1, m_ui, nullptr));
+    EXPECT_EQ(m_ui.prompts, std::vector<std::string>{"Please Insert Extended Disk #1"});
+    const Snapshot installed = SnapshotOf(m_dest);
+    EXPECT_EQ(installed.count("HDR0301.000") + installed.count("HDR0302.000"), 2u);
+
+    // A standard disk offered as the extended one is refused.
+    m_ui = CScriptedInstallUi();
+    m_ui.answers.push_back(standard);
+    EXPECT_FALSE(CopyNavDatabase(standard, m_dest, 1, m_ui, nullptr));
+    EXPECT_EQ(m_boxes.Boxes().back().text, "This is not a Nav Database Extended disk");
+}
+
+// The header checks before anything is copied.
+TEST_F(NavInstallTest, HeaderChecks)
+{
+    struct Case {
+        const char* name;
+        std::string header;
+        int systemType;
+        std::string extraFile;
+        std::string message;  // empty: accepted
+    };
+    const std::vector<Case> cases = {
+        {"group 0 fits type 1", Header(0x11), 1, "", ""},
+        {"magnetic file not counted", Header(0x11), 0, "magvardb.fsc", ""},
+        {"one file too many", Header(0x11), 0, "EXTRA.BIN",
+         "Number of files does not match header file. Check source directory."},
+        {"other system", Header(0x11, "name=HDR_0301.000"), 0, "",
+         "This disk was created for a different system.  \nYou must select the corresponding system type to "
+         "use."},
+        {"group 2 under type 1", "header group=2 cycle=801 disk=0x11", 1, "",
+         "Nav Database version is incompatible with current FMS mode."},
+        {"group 3 cycle 1500 under type 4", "header group=3 cycle=1500 disk=0x11", 4, "",
+         "Nav Database version is incompatible with current FMS mode."},
+        {"group 3 cycle 1501 under type 4", "header group=3 cycle=1501 disk=0x11", 4, "", ""},
+        {"group 3 under type 3", "header group=3 cycle=1201 disk=0x11", 3, "", ""},
+        {"first disk numbered 2", Header(0x22), 0, "",
+         "This is not the correct disk - Check disk order and retry."},
+        {"format byte 1 first", Header(0x11, "format=1"), 0, "", "This is not a Nav Database Standard disk"},
+    };
+    int n = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string disk =
+            MakeDisk(m_dir.Path(), "case" + std::to_string(n++), c.header, kDisk1Records);
+        if (!c.extraFile.empty())
+            WriteAllBytes(disk + "/" + c.extraFile, {0});
+        const std::string dest = disk + "-dest";
+        fs::create_directories(dest);
+        m_boxes.Clear();
+        m_ui = CScriptedInstallUi();
+        const bool ok = CopyNavDatabase(disk, dest, c.systemType, m_ui, nullptr);
+        EXPECT_EQ(ok, c.message.empty());
+        if (!c.message.empty()) {
+            ASSERT_FALSE(m_boxes.Boxes().empty());
+            EXPECT_EQ(m_boxes.Boxes().front().text, c.message);
+            EXPECT_TRUE(fs::is_empty(dest));
+        }
+    }
+}
+
+TEST(NavInstallTable, FoldersTextsAndRanges)
+{
+    EXPECT_EQ(NavInstallFolderOf(0), "NavData/SYSTEM_GENERATED/PROTECTED_FILES/QXA/");
+    EXPECT_EQ(NavInstallFolderOf(4), "NavData/SYSTEM_GENERATED/PROTECTED_FILES/QXE/");
+    EXPECT_EQ(NavInstallFolderOf(5), "");
+    EXPECT_EQ(NavInstallSystemText(3), "FMS QDL 412/512-413/513");
+    EXPECT_EQ(NavInstallSystemText(-1), "Unknown FMS");
+    EXPECT_TRUE(NavCycleFitsSystemType(500, 1));
+    EXPECT_FALSE(NavCycleFitsSystemType(501, 1));
+    EXPECT_TRUE(NavCycleFitsSystemType(1000, 2));
+    EXPECT_FALSE(NavCycleFitsSystemType(1500, 4));
+    EXPECT_TRUE(NavCycleFitsSystemType(2000, 4));
+    EXPECT_FALSE(NavGroupFitsSystemType(3, 2));
+    EXPECT_TRUE(NavGroupFitsSystemType(0, 3));
+    EXPECT_TRUE(NavGroupFitsSystemType(4, 4));
+}
+
+}  // namespace

@@ -1,0 +1,78 @@
+#pragma once
+
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "ui/setup/PropertySheet.h"
+
+class CUserCfg;
+
+// The wizard page that keeps the navigation database stored for the FMS
+// system type in force or installs a new cycle from a source folder or a
+// series of disk folders into the type's protected folder under the root
+// folder, and records the folder among the installed databases on Finish.
+class CSetupLoadJepPage : public CPropertyPage {
+    Q_OBJECT
+public:
+    enum : unsigned { IDD = 153 };
+    enum : int {
+        IDC_BITMAP = 1336,
+        IDC_INTRO = 1383,
+        IDC_CURRENT_GROUP = 1597,
+        IDC_USE_STORED = 1595,
+        IDC_STORED_TEXT = 1599,
+        IDC_LOAD_NEW = 1596,
+        IDC_SOURCE_GROUP = 1491,
+        IDC_SOURCE = 1327,
+        IDC_BROWSE = 1027,
+        IDC_SOURCE_TEXT = 1384,
+        IDC_WARNING = 1385,
+    };
+
+    // With settings, they are read again from the store and the source
+    // starts as "Update Source".
+    explicit CSetupLoadJepPage(CUserCfg* cfg, QWidget* parent = nullptr);
+
+    // 0 in the setup wizard, 1 in the update wizard.
+    void SetUpdateMode(int mode) { m_nUpdateMode = mode; }
+    void SetKnownFolders(const std::vector<std::string>& folders) { m_astrKnownFolders = folders; }
+
+    const std::string& GetDestination() const { return m_strDestination; }
+    bool IsUseStored() const { return m_bUseStored; }
+    bool IsNothingStored() const { return m_bNothingStored; }
+    const std::string& GetStoredText() const { return m_strStoredText; }
+
+    bool OnSetActive() override;
+    bool OnWizardFinish() override;
+
+    // The copy of the source into the destination; true on success.
+    bool CopyNavDatabase();
+
+    // Replaces the insert-disk prompt (tests, scripted runs): gets the
+    // prompt and the preset folder, returns false for Cancel. Returns the
+    // prompter in force before.
+    using DiskPrompter = std::function<bool(const std::string& prompt, std::string& folder)>;
+    static DiskPrompter SetDiskPrompter(DiskPrompter prompter);
+
+protected:
+    bool OnCommand(int id, int code) override;
+
+private:
+    void OnUseStored();
+    void OnLoadNew();
+    void OnBrowse();
+    // The stored database's text; false when the destination holds none.
+    bool ReadStoredText();
+
+    std::vector<std::string> m_astrKnownFolders;
+    std::string m_strDestination;
+    std::string m_strSource;
+    CUserCfg* m_pUserCfg;
+    int m_nSystemType = 5;
+    int m_nUpdateMode = 0;
+    bool m_bUseStored = false;
+    bool m_bNothingStored = true;
+    std::string m_strSystemText = "QDL 412";
+    std::string m_strStoredText;
+};
