@@ -1,0 +1,167 @@
+#include <QComboBox>
+#include <QTreeWidget>
+#include <gtest/gtest.h>
+
+#include "../gui/Artefacts.h"
+#include "DATABASE/POINTS/PilotRunwayDB.h"
+#include "DATABASE/PROCEDURES/PilotApproachDB.h"
+#include "EditorScript.h"
+#include "PilotProcBuilder.h"
+#include "support/ScriptedMessageBox.h"
+#include "ui/procedures/PilotDefApprDlg.h"
+
+namespace {
+using namespace editortest;
+using A = CPilotApproachLegObject;
+using P = CPilotDefApprDlg;
+
+struct ApproachEditor : ::testing::Test {
+    void SetUp() override
+    {
+        world.pilot.AddMember<CPilotRunwayDB>()->SetSystemType(3);
+        const auto resolve = [this](const std::string& name, CVkrDatabaseKey& key) {
+            key = world.NavKey(name);
+            return !key.IsNull(0);
+        };
+        std::string error;
+        ASSERT_TRUE(BuildPilotProcedures("runway KSEA 16L 47.4638 -122.3081 elev=430 length=11901\n",
+                                         world.pilot, resolve, error))
+            << error;
+        appr.recordIndex = appr.procedureIndex = -1;
+        appr.approachType = 255;
+    }
+    CPilotWorld world{3};
+    CWorldDoc doc{world};
+    CScriptedMessageBox boxes;
+    CEditorScript script;
+    CPilotApproachData appr;
+};
+
+const A& Leg(const CPilotLegList& legs, std::size_t i)
+{
+    return dynamic_cast<const A&>(*legs[i]);
+}
+}  // namespace
+
+TEST_F(ApproachEditor, DefinesAnRnavApproachWithStepdownAndMissedApproach)
+{
+    P dlg(0, &appr);
+    dlg.m_pDoc = &doc;
+    ASSERT_TRUE(dlg.Create());
+    EXPECT_EQ(dlg.windowTitle(), "Pilot Defined Approach");
+    EXPECT_EQ(dlg.Combo(P::IDC_TYPE)->currentText(), "VOR");
+    EXPECT_FALSE(dlg.IsItemEnabled(P::IDC_FAF));
+    EXPECT_FALSE(dlg.IsItemEnabled(P::IDC_DONE));
+
+    TypeAndLeave(dlg, P::IDC_AIRPORT, "KSEA");
+    EXPECT_EQ(appr.airportKey, world.NavKey("KSEA"));
+    TypeAndLeave(dlg, P::IDC_RUNWAY, "16L");
+    EXPECT_EQ(appr.runwayIdent, "16L");
+    EXPECT_EQ(dlg.GetDlgItemText(P::IDC_EOA), "RW16L");
+    ASSERT_EQ(appr.legs.size(), 1u);
+    EXPECT_EQ(Leg(appr.legs, 0).fixRole, A::roleEOA);
+    EXPECT_EQ(Leg(appr.legs, 0).altitude1, 430);
+
+    dlg.SetCurSel(P::IDC_TYPE, 2);  // RNAV
+    EXPECT_EQ(appr.approachType, 4);
+    TypeAndLeave(dlg, P::IDC_FACILITY, "BF");  // an NDB is no RNAV facility
+    EXPECT_EQ(boxes.Boxes().back().text, "Incorrect Facility Type.");
+    TypeAndLeave(dlg, P::IDC_FACILITY, "SEA");
+    EXPECT_EQ(appr.facilityKey, world.NavKey("SEA"));
+    EXPECT_TRUE(dlg.IsItemEnabled(P::IDC_FAF));
+
+    TypeAndLeave(dlg, P::IDC_FAF, "ALPHA");
+    ASSERT_EQ(appr.legs.size(), 2u);
+    EXPECT_EQ(Leg(appr.legs, 0).fixRole, A::roleFAF);
+    EXPECT_EQ(Leg(appr.legs, 0).legType, L::IF);
+    EXPECT_EQ(dlg.Combo(P::IDC_FAF_CONSTRAINT)->currentText(), "None");
+    dlg.SetCurSel(P::IDC_FAF_CONSTRAINT, 0);  // At
+    TypeAndLeave(dlg, P::IDC_FAF_ALT, "3000");
+    EXPECT_EQ(Leg(appr.legs, 0).altitude1, 3000);
+    EXPECT_FALSE(dlg.GetDlgItemText(P::IDC_FPA).empty());
+    EXPECT_EQ(Leg(appr.legs, 1).hasVerticalAngle, 1);
+    EXPECT_LT(Leg(appr.legs, 1).verticalAngle, 0.0);
+
+    QTreeWidget* list = dlg.List();
+    EXPECT_EQ(Column(list, 0), (std::vector<std::string>{"", "C", "C", "", " "}));
+    EXPECT_EQ(Column(list, 1)[0], "*RNAV 16L*");
+    EXPECT_EQ(Column(list, 1)[1], "FAF  - Initial");
+    EXPECT_EQ(Column(list, 1)[3], "*EOA*");
+
+    // A stepdown fix before the EOA: the C row of the EOA selected.
+    dlg.SelectRow(2);
+    script.Leg(L::TF, "BRAVO", 0);
+    Click(dlg, P::IDC_INSERT);
+    ASSERT_EQ(appr.legs.size(), 3u);
+    EXPECT_EQ(Leg(appr.legs, 1).fixRole, A::roleStepdown);
+    EXPECT_EQ(Leg(appr.legs, 2).fromFixKey, world.NavKey("BRAVO"));
+    EXPECT_EQ(script.offered.back()[L::IF], 0);
+    EXPECT_EQ(script.offered.back()[L::CF], 0);
+
+    // The missed approach from the end row.
+    dlg.SelectRow(dlg.List()->topLevelItemCount() - 1);
+    script.Leg(L::DF, "CHARL", 0);
+    Click(dlg, P::IDC_INSERT);
+    ASSERT_EQ(appr.missedApproaches.size(), 1u);
+    ASSERT_EQ(appr.missedApproaches[0]->legs.size(), 1u);
+    EXPECT_EQ(script.offered.back()[L::TF], 1);  // Tier C: every type first
+    EXPECT_EQ(Column(dlg.List(), 0).back(), " ");
+    EXPECT_EQ(Column(dlg.List(), 0)[5], "M");
+
+    // The FAF cannot be deleted.
+    dlg.SelectRow(1);
+    Click(dlg, P::IDC_DELETE);
+    EXPECT_EQ(boxes.Boxes().back().text, "You cannot delete this leg.");
+    dlg.show();
+    SaveArtefact(dlg.grab().toImage(), "approach_editor.png");
+
+    Click(dlg, P::IDC_DONE);
+    EXPECT_EQ(dlg.result(), IDOK);
+
+    // Stored and read back.
+    CBaseDatabase* db = nullptr;
+    world.pilot.FindDatabase(238, db);
+    auto* approaches = dynamic_cast<CPilotApproachDB*>(db);
+    ASSERT_NE(approaches, nullptr);
+    ASSERT_GE(approaches->AddProcedure(appr), 0);
+    CPilotApproachData back;
+    approaches->GetApproachData(back, 0, 0);
+    EXPECT_EQ(back.runwayIdent, "16L");
+    EXPECT_EQ(back.approachType, 4);
+    ASSERT_EQ(back.legs.size(), 3u);
+    EXPECT_EQ(Leg(back.legs, 0).fixRole, A::roleFAF);
+    EXPECT_EQ(Leg(back.legs, 0).altitude1, 3000);
+    EXPECT_EQ(Leg(back.legs, 1).fixKey, world.NavKey("BRAVO"));
+    EXPECT_EQ(Leg(back.legs, 2).fixRole, A::roleEOA);
+    ASSERT_EQ(back.missedApproaches.size(), 1u);
+    EXPECT_EQ(back.missedApproaches[0]->legs[0]->fixKey, world.NavKey("CHARL"));
+}
+
+TEST_F(ApproachEditor, AcceptanceAsksForWhatIsMissing)
+{
+    P dlg(0, &appr);
+    dlg.m_pDoc = &doc;
+    ASSERT_TRUE(dlg.Create());
+    EXPECT_FALSE(dlg.IsItemEnabled(P::IDC_DONE));  // until a facility or VFR/GWS
+    TypeAndLeave(dlg, P::IDC_AIRPORT, "ALPHA");
+    EXPECT_EQ(boxes.Boxes().back().text, "Waypoint is not an airport");
+    TypeAndLeave(dlg, P::IDC_AIRPORT, "KSEA");
+    TypeAndLeave(dlg, P::IDC_RUNWAY, "34X");
+    EXPECT_EQ(boxes.Boxes().back().text, "The runway was not found. Would you like to create a runway?");
+    EXPECT_EQ(dlg.GetDlgItemText(P::IDC_RUNWAY), "");
+    TypeAndLeave(dlg, P::IDC_RUNWAY, "16L");
+    dlg.SetCurSel(P::IDC_TYPE, 5);  // GWS: no facility
+    EXPECT_EQ(appr.approachType, 10);
+    EXPECT_FALSE(dlg.IsItemEnabled(P::IDC_FACILITY));
+    EXPECT_TRUE(dlg.IsItemEnabled(P::IDC_FAF));
+    Click(dlg, P::IDC_DONE);
+    ASSERT_FALSE(boxes.Boxes().empty());
+    EXPECT_EQ(boxes.Boxes().back().text, "Please enter FAF.");
+    // A transition "N" beside "NORTH".
+    for (const char* name : {"NORTH", "N"}) {
+        dlg.Combo(P::IDC_TRANSITION)->setEditText(name);
+        Leave(dlg, P::IDC_TRANSITION);
+    }
+    ASSERT_EQ(appr.approachTransitions.size(), 2u);
+    EXPECT_EQ(appr.approachTransitions[1]->ident, "N");
+}

@@ -1,0 +1,346 @@
+#include <QAbstractButton>
+#include <QComboBox>
+#include <QLabel>
+#include <gtest/gtest.h>
+
+#include "../gui/Artefacts.h"
+#include "DATABASE/PROCEDURES/LegTypeTable.h"
+#include "DriveDialog.h"
+#include "ScriptedDoc.h"
+#include "support/ScriptedMessageBox.h"
+#include "ui/procedures/LegInputDlg.h"
+#include "ui/procedures/LegSelectDlg.h"
+
+namespace {
+using L = CPilotSSALegObject;
+using D = CLegInputDlg;
+
+CPilotSSALegObject NewLeg(int type)
+{
+    CPilotSSALegObject leg;
+    ApplyLegTypeDefaults(leg, type);
+    return leg;
+}
+
+struct LegInput : ::testing::Test {
+    std::unique_ptr<D> Open(const CPilotSSALegObject& leg, int approachFix = 0)
+    {
+        auto dlg = std::make_unique<D>(static_cast<unsigned>(LegTemplateForType(leg.legType)), airport, leg,
+                                       nullptr, nullptr, &doc, "");
+        dlg->m_nApproachFixMode = approachFix;
+        EXPECT_TRUE(dlg->Create());
+        return dlg;
+    }
+    CTestAppState state{3, true};
+    CScriptedDoc doc;
+    CScriptedMessageBox boxes;
+    CVkrDatabaseKey airport = doc.AddPoint("KAPT", 0.0, 0.0);
+};
+}  // namespace
+
+TEST_F(LegInput, AltitudesAndFlightLevels)
+{
+    auto cf = Open(NewLeg(L::CF));
+    EXPECT_EQ(cf->windowTitle(), "Leg Input");
+    EXPECT_FALSE(cf->IsItemVisible(D::IDC_ALT1));
+    TypeAndLeave(*cf, D::IDC_ALT1, "1000");
+    EXPECT_EQ(boxes.Boxes().back().text, "Please select Alt Constraint first before setting Altitude.");
+    cf->SetCurSel(D::IDC_ALT_CONSTRAINT, 1);  // At
+    EXPECT_TRUE(cf->IsItemVisible(D::IDC_ALT1));
+    TypeAndLeave(*cf, D::IDC_ALT1, "180");
+    EXPECT_EQ(cf->GetDlgItemText(D::IDC_ALT1), "FL180");
+    EXPECT_EQ(cf->Leg().altitude1, 180);
+    EXPECT_EQ(cf->Leg().altitude1InFeet, 0);
+    TypeAndLeave(*cf, D::IDC_ALT1, "090");
+    EXPECT_EQ(cf->Leg().altitude1, 90);
+    EXPECT_EQ(cf->Leg().altitude1InFeet, 0x80);
+    TypeAndLeave(*cf, D::IDC_ALT1, "FL641");
+    EXPECT_EQ(boxes.Boxes().back().text, "Flight Level cannot be greater than 640.");
+    EXPECT_EQ(cf->Leg().altitude1, 90);
+
+    auto ca = Open(NewLeg(L::CA));
+    EXPECT_FALSE(ca->IsItemEnabled(D::IDC_ALT_CONSTRAINT));
+    EXPECT_EQ(ca->Combo(D::IDC_ALT_CONSTRAINT)->currentText(), "At/Above");
+    TypeAndLeave(*ca, D::IDC_ALT1, "180");
+    EXPECT_EQ(ca->Leg().altitude1, 180);
+    EXPECT_EQ(ca->Leg().altitude1InFeet, 0x80);
+    TypeAndLeave(*ca, D::IDC_ALT1, "FL180");
+    EXPECT_EQ(boxes.Boxes().back().text, "Flight level not allowed.");
+    EXPECT_EQ(boxes.Boxes().back().caption, "Invalid Entry");
+    // An emptied fixed altitude stores none.
+    TypeAndLeave(*ca, D::IDC_ALT1, "");
+    EXPECT_EQ(ca->Leg().altitude1, 0xFFFF);
+}
+
+TEST_F(LegInput, CeilingAndFloor)
+{
+    auto dlg = Open(NewLeg(L::TF));
+    dlg->SetCurSel(D::IDC_ALT_CONSTRAINT, 4);  // Between
+    EXPECT_TRUE(dlg->IsItemVisible(D::IDC_ALT2));
+    TypeAndLeave(*dlg, D::IDC_ALT1, "5000");
+    TypeAndLeave(*dlg, D::IDC_ALT2, "7000");
+    EXPECT_EQ(dlg->GetDlgItemText(D::IDC_ALT1), "7000");
+    EXPECT_EQ(dlg->GetDlgItemText(D::IDC_ALT2), "5000");
+    EXPECT_EQ(dlg->Leg().altitude1, 7000);
+    EXPECT_EQ(dlg->Leg().altitude2, 5000);
+    TypeAndLeave(*dlg, D::IDC_ALT2, "7000");
+    EXPECT_EQ(boxes.Boxes().back().text, "The Floor altitude must be less than the Ceiling");
+    EXPECT_EQ(dlg->GetDlgItemText(D::IDC_ALT2), "");
+}
+
+TEST_F(LegInput, CoursesDistancesAndOk)
+{
+    auto cf = Open(NewLeg(L::CF));
+    EXPECT_EQ(cf->GetDlgItemText(D::IDC_COURSE_UNIT), "\xB0");
+    TypeAndLeave(*cf, D::IDC_COURSE, "0");
+    EXPECT_EQ(cf->GetDlgItemText(D::IDC_COURSE), "360.00");
+    EXPECT_NEAR(cf->Leg().course, 6.2831853, 1e-6);
+    EXPECT_EQ(cf->Leg().trueCourse, 0);
+    TypeAndLeave(*cf, D::IDC_RNP, "10.1");
+    EXPECT_EQ(boxes.Boxes().back().text, "Please enter RNP value between 0.01 and 10.00");
+    TypeAndLeave(*cf, D::IDC_RNP, "0.3");
+    EXPECT_DOUBLE_EQ(cf->Leg().rnp, 0.3);
+    const std::size_t shown = boxes.Boxes().size();
+    Click(*cf, D::IDC_OK);  // no fix yet: stays open without a message
+    EXPECT_EQ(cf->result(), 0);
+    EXPECT_EQ(boxes.Boxes().size(), shown);
+
+    auto af = Open(NewLeg(L::AF));
+    TypeAndLeave(*af, D::IDC_DIST, "3.9");
+    EXPECT_EQ(boxes.Boxes().back().text,
+              "Arc radius out of range. Please enter a number between 4.0 and 99.9");
+    TypeAndLeave(*af, D::IDC_DIST, "12.5");
+    EXPECT_DOUBLE_EQ(af->Leg().distance, 12.5);
+    EXPECT_FALSE(af->IsItemEnabled(D::IDC_NONE));
+
+    auto hf = Open(NewLeg(L::HF));
+    hf->SetCurSel(D::IDC_HOLD_UNIT, 1);
+    TypeAndLeave(*hf, D::IDC_HOLD, "100");
+    EXPECT_EQ(boxes.Boxes().back().text, "Hold Time must be within 0.0 - 99.9 minutes");
+    TypeAndLeave(*hf, D::IDC_HOLD, "99.9");
+    EXPECT_DOUBLE_EQ(hf->Leg().holdLength, 99.9);
+    EXPECT_EQ(hf->Leg().holdLengthUnit, 32);
+}
+
+TEST_F(LegInput, TurnDirectionRequired)
+{
+    CPilotSSALegObject leg = NewLeg(L::HF);
+    leg.turnDirection = 0;
+    leg.fixKey = doc.AddPoint("HOLDX", 0.01, 0.01);
+    auto dlg = Open(leg);
+    EXPECT_EQ(dlg->GetDlgItemText(D::IDC_FIX), "HOLDX");
+    Click(*dlg, D::IDC_OK);
+    EXPECT_EQ(boxes.Boxes().back().text, "Please select a Turn Direction.");
+    Click(*dlg, D::IDC_RIGHT);
+    Click(*dlg, D::IDC_OK);
+    EXPECT_EQ(dlg->result(), IDOK);
+    EXPECT_EQ(dlg->Leg().turnDirection, 16);
+}
+
+TEST_F(LegInput, FixLookupNearestFirst)
+{
+    const CVkrDatabaseKey far = doc.AddPoint("ABC", 0.02, 0.0);
+    const CVkrDatabaseKey near = doc.AddPoint("ABC", 0.001, 0.0);
+    auto dlg = Open(NewLeg(L::DF));
+    doc.choices = {0};
+    TypeAndLeave(*dlg, D::IDC_FIX, "abc");
+    ASSERT_EQ(doc.captions.size(), 1u);
+    EXPECT_EQ(doc.captions[0], "Results   2 found");
+    EXPECT_EQ(dlg->Leg().fixKey, near);
+    doc.choices = {};  // Cancel
+    TypeAndLeave(*dlg, D::IDC_FIX, "ABC");
+    EXPECT_TRUE(dlg->Leg().fixKey.IsNull(0));
+    EXPECT_EQ(dlg->GetDlgItemText(D::IDC_FIX), "");
+    (void)far;
+
+    TypeAndLeave(*dlg, D::IDC_NAVAID, "ZZZ");  // hidden for DF, but the rule holds for navaids
+    EXPECT_EQ(boxes.Boxes().back().text, "ID not found.");
+}
+
+TEST_F(LegInput, CreatedWaypointReportedEvenOnCancel)
+{
+    CPilotSSALegObject leg = NewLeg(L::TF);
+    const CVkrDatabaseKey later(7, 0, -1, -1, -1, CVkrDatabaseKey::kindPilot);
+    leg.fromFixKey = later;
+    auto dlg = Open(leg);
+    boxes.Answer(IDYES);
+    TypeAndLeave(*dlg, D::IDC_FIX, "NEWPT");
+    EXPECT_EQ(boxes.Boxes().back().text, "The waypoint was not found. Would you like to create a waypoint?");
+    EXPECT_EQ(doc.createCalls, 1);
+    ASSERT_EQ(dlg->GetCreatedKeys().GetSize(), 1);
+    EXPECT_EQ(dlg->Leg().fixKey, *dlg->GetCreatedKeys().GetAt(0));
+    EXPECT_EQ(dlg->Leg().fromFixKey.m_nPart[1], 0);  // not at or after the new record's index
+    Click(*dlg, IDCANCEL);
+    EXPECT_EQ(dlg->result(), IDCANCEL);
+    EXPECT_EQ(dlg->GetCreatedKeys().GetSize(), 1);
+
+    auto rf = Open(NewLeg(L::RF));
+    boxes.Answer(IDNO);
+    TypeAndLeave(*rf, D::IDC_ARC, "NOWHERE");
+    EXPECT_EQ(rf->GetDlgItemText(D::IDC_ARC), "");
+    EXPECT_EQ(rf->GetDlgItemText(D::IDC_DIST), "");
+}
+
+TEST_F(LegInput, RfArcRadius)
+{
+    CPilotSSALegObject leg = NewLeg(L::RF);
+    leg.fixKey = doc.AddPoint("RFFIX", 0.0, 3.0 * 1852.0 / 6378137.0);
+    auto dlg = Open(leg);
+    EXPECT_FALSE(dlg->IsItemEnabled(D::IDC_DIST));
+    doc.AddPoint("CTR", 0.0, 0.0);
+    doc.choices = {0};
+    TypeAndLeave(*dlg, D::IDC_ARC, "CTR");
+    EXPECT_EQ(dlg->GetDlgItemText(D::IDC_DIST), "3.00");
+    EXPECT_NEAR(dlg->Leg().radial, 3.0, 1e-6);
+    Click(*dlg, D::IDC_ARC_LIST);
+    EXPECT_EQ(doc.nearbySources, (std::vector<std::string>{"Airports", "NDBs", "Intersect", "VOR/PLT"}));
+    Click(*dlg, D::IDC_FIX_LIST);
+    EXPECT_EQ(doc.nearbySources.size(), 5u);
+}
+
+TEST_F(LegInput, SpeedOnlyInSystemType4)
+{
+    auto three = Open(NewLeg(L::CF));
+    EXPECT_FALSE(three->IsItemVisible(D::IDC_SPEED_CONSTRAINT));
+    CTestAppState four(4, false);
+    CPilotSSALegObject leg = NewLeg(L::CF);
+    leg.speed = 250;
+    leg.speedPresent = 0x80;
+    leg.speedConstraint = 0x20;
+    auto dlg = Open(leg);
+    EXPECT_TRUE(dlg->IsItemVisible(D::IDC_SPEED_CONSTRAINT));
+    EXPECT_EQ(dlg->Combo(D::IDC_SPEED_CONSTRAINT)->currentText(), "At/Above");
+    EXPECT_EQ(dlg->GetDlgItemText(D::IDC_SPEED), "250");
+    EXPECT_EQ(dlg->GetDlgItemText(D::IDC_COURSE_UNIT), "T");
+    TypeAndLeave(*dlg, D::IDC_SPEED, "512");
+    EXPECT_EQ(boxes.Boxes().back().text, "Please enter Speed value between 0 and 511");
+    TypeAndLeave(*dlg, D::IDC_SPEED, "511");
+    EXPECT_EQ(dlg->Leg().speed, 511);
+    dlg->SetCurSel(D::IDC_SPEED_CONSTRAINT, 0);
+    EXPECT_EQ(dlg->Leg().speed, 0);
+    EXPECT_EQ(dlg->Leg().speedPresent, 0);
+}
+
+TEST_F(LegInput, ApproachFixModeTierB)
+{
+    CTestAppState tierB(2, true);
+    CPilotSSALegObject leg = NewLeg(L::IF);
+    leg.altConstraint = 0;
+    auto dlg = std::make_unique<D>(342u, airport, leg, nullptr, nullptr, &doc, "");
+    dlg->m_nApproachFixMode = 1;
+    dlg->m_nAtOnly = 1;
+    ASSERT_TRUE(dlg->Create());
+    EXPECT_EQ(dlg->Combo(D::IDC_ALT_CONSTRAINT)->count(), 1);
+    EXPECT_EQ(dlg->Combo(D::IDC_ALT_CONSTRAINT)->itemText(0), "At");
+    dlg->SetCurSel(D::IDC_ALT_CONSTRAINT, 0);
+    EXPECT_EQ(dlg->Leg().altConstraint, 1);
+    TypeAndLeave(*dlg, D::IDC_ALT1, "180");  // no flight levels in approach fix mode
+    EXPECT_EQ(dlg->Leg().altitude1, 180);
+    EXPECT_EQ(dlg->Leg().altitude1InFeet, 0x80);
+}
+
+TEST_F(LegInput, Screenshots)
+{
+    for (int type : {L::CF, L::TF, L::RF, L::HF, L::AF, L::VA, L::PI, L::FD}) {
+        CPilotSSALegObject leg = NewLeg(type);
+        leg.altConstraint = 1;
+        leg.altitude1 = 3000;
+        auto dlg = Open(leg);
+        dlg->show();
+        SaveArtefact(dlg->grab().toImage(), "leg_input_" + std::string(LegTypeInfo(type).mnemonic) + ".png");
+    }
+}
+
+namespace {
+// Runs the nested leg input: records it and lets a script drive it.
+struct InputScript {
+    InputScript()
+    {
+        previous = SetModalRunner([this](CDialog& dlg) {
+            auto& input = dynamic_cast<CLegInputDlg&>(dlg);
+            EXPECT_TRUE(input.Create());
+            seen.push_back(input.GetDlgItemText(CLegInputDlg::IDC_DIST));
+            fixes.push_back(input.GetDlgItemText(CLegInputDlg::IDC_FIX));
+            return script ? script(input) : IDCANCEL;
+        });
+    }
+    ~InputScript() { SetModalRunner(previous); }
+    ModalRunner previous;
+    std::function<int(CLegInputDlg&)> script;
+    std::vector<std::string> seen, fixes;
+};
+}  // namespace
+
+TEST(LegSelectDlg, OfferedButtonsAndGroups)
+{
+    CScriptedDoc doc;
+    CPilotSSALegObject leg;
+    {
+        CLegSelectDlg dlg(CVkrDatabaseKey(), leg, nullptr, nullptr, &doc);
+        dlg.SetAllLegTypes(0);
+        ASSERT_TRUE(dlg.Create());
+        for (int code = 0; code < kLegTypeCount; ++code)
+            if (LegTypeInfo(code).buttonId) {
+                EXPECT_FALSE(dlg.IsItemEnabled(LegTypeInfo(code).buttonId)) << code;
+                EXPECT_FALSE(dlg.IsItemEnabled(LegTypeInfo(code).labelId)) << code;
+            }
+        for (int group : {1544, 1454, 1575, 1576, 1545})
+            EXPECT_FALSE(dlg.IsItemEnabled(group));
+        EXPECT_TRUE(dlg.IsItemEnabled(IDCANCEL));
+    }
+    CLegSelectDlg dlg(CVkrDatabaseKey(), leg, nullptr, nullptr, &doc);
+    dlg.SetAllLegTypes(1);
+    dlg.ApplySequenceRules(L::PI);
+    ASSERT_TRUE(dlg.Create());
+    int enabled = 0;
+    for (int code = 0; code < kLegTypeCount; ++code)
+        if (LegTypeInfo(code).buttonId && dlg.IsItemEnabled(LegTypeInfo(code).buttonId))
+            ++enabled;
+    EXPECT_EQ(enabled, 2);
+    EXPECT_TRUE(dlg.IsItemEnabled(LegTypeInfo(L::AF).buttonId));
+    EXPECT_TRUE(dlg.IsItemEnabled(LegTypeInfo(L::CF).buttonId));
+    EXPECT_TRUE(dlg.IsItemEnabled(1544));   // Arc: AF
+    EXPECT_FALSE(dlg.IsItemEnabled(1454));  // Hold
+    dlg.show();
+    SaveArtefact(dlg.grab().toImage(), "leg_select_after_pi.png");
+}
+
+TEST(LegSelectDlg, ButtonOpensTheInputWithDefaults)
+{
+    CScriptedDoc doc;
+    CScriptedMessageBox boxes;
+    CTestAppState state(3, true);
+    InputScript runner;
+    CPilotSSALegObject leg;
+    CLegSelectDlg dlg(CVkrDatabaseKey(), leg, nullptr, nullptr, &doc);
+    dlg.SetAllLegTypes(1);
+    ASSERT_TRUE(dlg.Create());
+    dlg.show();
+    SaveArtefact(dlg.grab().toImage(), "leg_select_all.png");
+
+    // PI opens with 10.0 nm; Cancel keeps the selection open.
+    Click(dlg, LegTypeInfo(L::PI).buttonId);
+    ASSERT_EQ(runner.seen.size(), 1u);
+    EXPECT_EQ(runner.seen[0], "10.0");
+    EXPECT_EQ(dlg.result(), 0);
+
+    // A fix typed into a cancelled CF input appears in the TF input; a created waypoint is reported.
+    runner.script = [&](CLegInputDlg& input) {
+        boxes.Answer(IDYES);
+        TypeAndLeave(input, CLegInputDlg::IDC_FIX, "MYFIX");
+        return IDCANCEL;
+    };
+    Click(dlg, LegTypeInfo(L::CF).buttonId);
+    EXPECT_EQ(dlg.GetCreatedKeys().GetSize(), 1);
+    runner.script = [](CLegInputDlg& input) {
+        Click(input, CLegInputDlg::IDC_OK);
+        return input.result();
+    };
+    Click(dlg, LegTypeInfo(L::TF).buttonId);
+    EXPECT_EQ(runner.fixes.back(), "MYFIX");
+    EXPECT_EQ(dlg.result(), IDOK);
+    CPilotSSALegObject out;
+    dlg.CopyLegTo(out);
+    EXPECT_EQ(out.legType, L::TF);
+    EXPECT_FALSE(out.fixKey.IsNull(0));
+}

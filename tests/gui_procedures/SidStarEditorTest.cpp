@@ -1,0 +1,193 @@
+#include <QComboBox>
+#include <QTreeWidget>
+#include <gtest/gtest.h>
+
+#include "../gui/Artefacts.h"
+#include "../pilotprocs/PilotFixture.h"
+#include "DATABASE/POINTS/PilotRunwayDB.h"
+#include "DATABASE/PROCEDURES/LegTypeTable.h"
+#include "DATABASE/PROCEDURES/PilotSidDB.h"
+#include "DriveDialog.h"
+#include "EditorScript.h"
+#include "PilotProcBuilder.h"
+#include "support/ScriptedMessageBox.h"
+#include "ui/procedures/DuplicateSegmentIDOptionDlg.h"
+#include "ui/procedures/LegInputDlg.h"
+#include "ui/procedures/LegSelectDlg.h"
+#include "ui/procedures/PilotDefSidStarDlg.h"
+#include "ui/procedures/PilotSidStarSegmentSelectDlg.h"
+#include "ui/procedures/ProcEditDoc.h"
+
+namespace {
+using namespace editortest;
+using E = CPilotDefSidStarDlg;
+
+struct SidStarEditor : ::testing::Test {
+    void SetUp() override
+    {
+        world.pilot.AddMember<CPilotRunwayDB>()->SetSystemType(3);
+        const auto resolve = [this](const std::string& name, CVkrDatabaseKey& key) {
+            key = world.NavKey(name);
+            return !key.IsNull(0);
+        };
+        std::string error;
+        ASSERT_TRUE(
+            BuildPilotProcedures("runway KSEA 16L 47.4638 -122.3081 elev=430 length=11901\n"
+                                 "runway KSEA 34R 47.4312 -122.3081 elev=430 length=11901\n",
+                                 world.pilot, resolve, error))
+            << error;
+    }
+    CPilotWorld world{3};
+    CWorldDoc doc{world};
+    CScriptedMessageBox boxes;
+    CEditorScript script;
+};
+}  // namespace
+
+TEST_F(SidStarEditor, DefinesASidWithARunwayTransition)
+{
+    CPilotSidStarData sid;
+    CPilotDefSidDlg dlg(0, &sid);
+    dlg.m_pDoc = &doc;
+    ASSERT_TRUE(dlg.Create());
+    EXPECT_EQ(dlg.windowTitle(), "Pilot SID");
+    TypeAndLeave(dlg, E::IDC_AIRPORT, "KSEA");
+    EXPECT_EQ(doc.captions.back(), "Results   1 found");
+    EXPECT_EQ(sid.airportKey, world.NavKey("KSEA"));
+    ASSERT_EQ(dlg.Combo(E::IDC_RUNWAY)->count(), 3);
+    EXPECT_EQ(dlg.Combo(E::IDC_RUNWAY)->itemText(1), "16L");
+    TypeAndLeave(dlg, E::IDC_IDENT, "summa1");
+    EXPECT_EQ(sid.ident, "SUMMA1");
+    dlg.SetCurSel(E::IDC_RUNWAY, 1);
+
+    // The first leg: everything but TF and RF; the runway choice offered once a runway is selected.
+    script.Leg(L::IF, "ALPHA", CPilotSidStarSegmentSelectDlg::IDC_RUNWAY);
+    Click(dlg, E::IDC_INSERT);
+    ASSERT_EQ(script.offered.size(), 1u);
+    EXPECT_EQ(script.offered[0][L::TF], 0);
+    EXPECT_EQ(script.offered[0][L::RF], 0);
+    EXPECT_EQ(script.segmentOffers.back(), std::make_pair(true, true));
+    ASSERT_EQ(sid.runwayTransitions.size(), 1u);
+    EXPECT_EQ(sid.runwayTransitions[0]->ident, "16L");
+
+    script.Leg(L::TF, "BRAVO", CPilotSidStarSegmentSelectDlg::IDC_RUNWAY);
+    Click(dlg, E::IDC_INSERT);
+    EXPECT_EQ(script.offered.back()[L::IF], 0);
+    ASSERT_EQ(sid.runwayTransitions[0]->legs.size(), 2u);
+    EXPECT_EQ(sid.runwayTransitions[0]->legs[1]->fromFixKey, world.NavKey("ALPHA"));
+
+    script.Leg(L::CF, "CHARL", CPilotSidStarSegmentSelectDlg::IDC_COMMON, "160");
+    Click(dlg, E::IDC_INSERT);
+    ASSERT_EQ(sid.legs.size(), 1u);
+    EXPECT_EQ(sid.legs[0]->fixKey, world.NavKey("CHARL"));
+
+    // An enroute transition "N" beside "NORTH".
+    for (const char* name : {"NORTH", "N"}) {
+        dlg.Combo(E::IDC_ENROUTE)->setEditText(name);
+        Leave(dlg, E::IDC_ENROUTE);
+    }
+    ASSERT_EQ(sid.enrouteTransitions.size(), 2u);
+    EXPECT_EQ(sid.enrouteTransitions[1]->ident, "N");
+    script.Leg(L::DF, "BRAVO", CPilotSidStarSegmentSelectDlg::IDC_ENROUTE);
+    Click(dlg, E::IDC_INSERT);
+    ASSERT_EQ(sid.enrouteTransitions[1]->legs.size(), 1u);
+
+    QTreeWidget* list = dlg.List();
+    EXPECT_EQ(Column(list, 0), (std::vector<std::string>{"R", "R", "C", "E", " "}));
+    EXPECT_EQ(Column(list, 1)[0], "Initial");
+    EXPECT_EQ(Column(list, 1)[1], "Track");
+    EXPECT_EQ(Column(list, 3)[1], "BRAVO");
+    EXPECT_EQ(Column(list, 2)[2].substr(0, 4), "Crs ");
+    EXPECT_NE(Column(list, 2)[1].find(" nm"), std::string::npos);  // course and distance from ALPHA
+    EXPECT_EQ(Column(list, 2)[0], "");
+    dlg.show();
+    dlg.resize(dlg.size());
+    SaveArtefact(dlg.grab().toImage(), "sid_editor.png");
+
+    // Deleting the first leg of the first segment turns the following TF into an IF.
+    dlg.SelectRow(0);
+    boxes.Answer(IDYES);
+    Click(dlg, E::IDC_DELETE);
+    EXPECT_EQ(boxes.Boxes().back().text, "Are you sure you want to delete this leg?");
+    ASSERT_EQ(sid.runwayTransitions[0]->legs.size(), 1u);
+    EXPECT_EQ(sid.runwayTransitions[0]->legs[0]->legType, L::IF);
+
+    Click(dlg, E::IDC_DONE);
+    EXPECT_EQ(dlg.result(), IDOK);
+    EXPECT_EQ(sid.enrouteTransitions.size(), 1u);  // the empty NORTH went
+
+    // Stored and read back, the procedure is the same.
+    CBaseDatabase* db = nullptr;
+    world.pilot.FindDatabase(234, db);
+    auto* sids = dynamic_cast<CPilotSidDB*>(db);
+    ASSERT_NE(sids, nullptr);
+    ASSERT_GE(sids->AddProcedure(sid), 0);
+    CPilotSidStarData back;
+    sids->GetProcedureData(back, 0, 0);
+    EXPECT_EQ(back.ident, "SUMMA1");
+    ASSERT_EQ(back.runwayTransitions.size(), 1u);
+    EXPECT_EQ(back.runwayTransitions[0]->ident, "16L");
+    ASSERT_EQ(back.legs.size(), 1u);
+    EXPECT_EQ(back.legs[0]->legType, L::CF);
+    EXPECT_NEAR(back.legs[0]->course, sid.legs[0]->course, 1e-3);
+    ASSERT_EQ(back.enrouteTransitions.size(), 1u);
+    EXPECT_EQ(back.enrouteTransitions[0]->ident, "N");
+    EXPECT_EQ(back.enrouteTransitions[0]->legs[0]->fixKey, world.NavKey("BRAVO"));
+}
+
+TEST_F(SidStarEditor, StarOrderChecksAndDone)
+{
+    CPilotSidStarData star;
+    CPilotDefStarDlg dlg(0, &star);
+    dlg.m_pDoc = &doc;
+    ASSERT_TRUE(dlg.Create());
+    EXPECT_EQ(dlg.windowTitle(), "Pilot STAR");
+    Click(dlg, E::IDC_DONE);
+    EXPECT_EQ(boxes.Boxes().back().text, "Airport not yet defined.");
+    TypeAndLeave(dlg, E::IDC_IDENT, "ARRIV1");
+    EXPECT_EQ(boxes.Boxes().back().text, "Airport not valid.");
+    TypeAndLeave(dlg, E::IDC_AIRPORT, "ALPHA");
+    EXPECT_EQ(boxes.Boxes().back().text, "Waypoint is not an airport");
+    TypeAndLeave(dlg, E::IDC_AIRPORT, "KSEA");
+    Click(dlg, E::IDC_DONE);
+    EXPECT_EQ(boxes.Boxes().back().text, "Identifier not yet defined.");
+    TypeAndLeave(dlg, E::IDC_IDENT, "ARRIV1");
+
+    // An enroute transition with an IF, then the common segment.
+    script.enrouteName = "BRAVO";
+    script.Leg(L::IF, "BRAVO", CPilotSidStarSegmentSelectDlg::IDC_ENROUTE);
+    Click(dlg, E::IDC_INSERT);
+    ASSERT_EQ(star.enrouteTransitions.size(), 1u);
+    EXPECT_EQ(star.enrouteTransitions[0]->ident, "BRAVO");
+    script.Leg(L::TF, "ALPHA", CPilotSidStarSegmentSelectDlg::IDC_COMMON);
+    Click(dlg, E::IDC_INSERT);
+    ASSERT_EQ(star.legs.size(), 1u);
+    EXPECT_EQ(star.legs[0]->fromFixKey, world.NavKey("BRAVO"));
+    EXPECT_EQ(Column(dlg.List(), 0), (std::vector<std::string>{"E", "C", " "}));
+    // End row below a C row in a STAR: runway or common, no enroute choice.
+    script.Leg(L::TF, "CHARL", CPilotSidStarSegmentSelectDlg::IDC_COMMON);
+    Click(dlg, E::IDC_INSERT);
+    EXPECT_EQ(script.segmentOffers.back().second, false);
+    EXPECT_EQ(star.legs.size(), 2u);
+    dlg.show();
+    SaveArtefact(dlg.grab().toImage(), "star_editor.png");
+    Click(dlg, E::IDC_DONE);
+    EXPECT_EQ(dlg.result(), IDOK);
+}
+
+TEST_F(SidStarEditor, EmptyProcedureStaysOpen)
+{
+    CPilotSidStarData star;
+    CPilotDefStarDlg dlg(0, &star);
+    dlg.m_pDoc = &doc;
+    ASSERT_TRUE(dlg.Create());
+    TypeAndLeave(dlg, E::IDC_AIRPORT, "KSEA");
+    TypeAndLeave(dlg, E::IDC_IDENT, "EMPTY1");
+    dlg.Combo(E::IDC_ENROUTE)->setEditText("WEST");
+    Leave(dlg, E::IDC_ENROUTE);
+    ASSERT_EQ(star.enrouteTransitions.size(), 1u);
+    Click(dlg, E::IDC_DONE);
+    EXPECT_EQ(boxes.Boxes().back().text, "This is an empty procedure.");
+    EXPECT_TRUE(star.enrouteTransitions.empty());
+    EXPECT_EQ(dlg.result(), 0);
+}

@@ -1,0 +1,716 @@
+#include "ui/procedures/PilotDefSidStarDlg.h"
+
+#include <QComboBox>
+#include <QHeaderView>
+#include <QLineEdit>
+#include <QTreeWidget>
+#include <cctype>
+
+#include "DATABASE/FRAMEWORK/BaseDBRec.h"
+#include "DATABASE/FRAMEWORK/DatabaseSet.h"
+#include "DATABASE/NAVDB/JeppesenDBSet.h"
+#include "DATABASE/PROCEDURES/LegRepairs.h"
+#include "DATABASE/PROCEDURES/LegTypeTable.h"
+#include "DATABASE/PROCEDURES/PilotSSADB.h"
+#include "foundation/GenStr.h"
+#include "foundation/Geodesy.h"
+#include "platform/core/AppState.h"
+#include "platform/core/MessageBox.h"
+#include "platform/qt/QtText.h"
+#include "ui/procedures/DuplicateSegmentIDOptionDlg.h"
+#include "ui/procedures/LegInputDlg.h"
+#include "ui/procedures/LegSelectDlg.h"
+#include "ui/procedures/PilotSidStarSegmentSelectDlg.h"
+#include "ui/procedures/ProcEditDoc.h"
+
+namespace {
+using D = CPilotDefSidStarDlg;
+using L = CPilotSSALegObject;
+constexpr std::uint32_t kAirportMask = 0x4800002;
+constexpr std::uint16_t kPilotSidType = 234, kPilotStarType = 235;
+
+const CDialogTemplate kTemplate{
+    D::IDD,
+    "",
+    DlgCaption | DlgSysMenu | DlgModalFrame,
+    "MS Sans Serif",
+    8,
+    470,
+    250,
+    {
+        {ControlKind::LText, -1, "Airport", 8, 10, 30, 8},
+        {ControlKind::Edit, D::IDC_AIRPORT, "", 42, 8, 44, 12},
+        {ControlKind::PushButton, D::IDC_PLAIN_NAME, "Plain Name Search", 92, 7, 76, 14},
+        {ControlKind::LText, -1, "Identifier", 180, 10, 36, 8},
+        {ControlKind::Edit, D::IDC_IDENT, "", 220, 8, 50, 12},
+        {ControlKind::LText, -1, "Runway", 8, 30, 30, 8},
+        {ControlKind::ComboBox, D::IDC_RUNWAY, "", 42, 28, 60, 13},
+        {ControlKind::LText, -1, "Enroute", 180, 30, 36, 8},
+        {ControlKind::ComboBox, D::IDC_ENROUTE, "", 220, 28, 60, 13, CtlEditable},
+        {ControlKind::ListView, D::IDC_LIST, "List1", 8, 48, 454, 170},
+        {ControlKind::PushButton, D::IDC_INSERT, "Insert", 8, 226, 50, 14},
+        {ControlKind::PushButton, D::IDC_EDIT, "Edit", 64, 226, 50, 14},
+        {ControlKind::PushButton, D::IDC_DELETE, "Delete", 120, 226, 50, 14},
+        {ControlKind::PushButton, D::IDC_DONE, "Done", 356, 226, 50, 14},
+        {ControlKind::PushButton, IDCANCEL, "Cancel", 412, 226, 50, 14},
+    },
+};
+const CDialogTemplateRegistration kRegistration(kTemplate);
+
+const char* const kColumns[] = {"Seg",      "Leg Type",  "Path",    "Ident",
+                                "Latitude", "Longitude", "Alt Con", "Altitude"};
+const int kWidths[] = {35, 100, 110, 60, 95, 95, 50, 75};
+
+std::string Trim(std::string s)
+{
+    while (!s.empty() && s.back() == ' ')
+        s.pop_back();
+    return s;
+}
+
+std::string Upper(std::string s)
+{
+    for (char& c : s)
+        c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    return s;
+}
+
+const char* Marker(ESidStarSeg seg)
+{
+    return seg == ESidStarSeg::runway ? "R" : seg == ESidStarSeg::common ? "C" : "E";
+}
+}  // namespace
+
+CPilotDefSidStarDlg::CPilotDefSidStarDlg(int mode, CPilotSidStarData* procedure, QWidget* parent)
+    : CProcDialog(IDD, parent), m_nMode(mode), m_pData(procedure)
+{
+    m_bMagnetic = GetAppState().IsMagnetic();
+}
+
+QTreeWidget* CPilotDefSidStarDlg::List() const
+{
+    return GetDlgItemAs<QTreeWidget>(IDC_LIST);
+}
+
+void CPilotDefSidStarDlg::SelectRow(int row)
+{
+    QTreeWidget* list = List();
+    if (QTreeWidgetItem* item = list->topLevelItem(row)) {
+        list->setCurrentItem(item);
+        item->setSelected(true);
+    }
+}
+
+int CPilotDefSidStarDlg::SelectedRow() const
+{
+    QTreeWidget* list = List();
+    const QList<QTreeWidgetItem*> selected = list->selectedItems();
+    return selected.isEmpty() ? -1 : list->indexOfTopLevelItem(selected.front());
+}
+
+bool CPilotDefSidStarDlg::OnInitDialog()
+{
+    setWindowTitle(FromCp1252(Caption()));
+    FilterEdit(IDC_AIRPORT, kLettersDigits, 5);
+    FilterEdit(IDC_IDENT, kLettersDigits, 6);
+    FilterEdit(IDC_ENROUTE, kLettersDigits, 5);
+    {
+        const QSignalBlocker b1(Combo(IDC_RUNWAY)), b2(Combo(IDC_ENROUTE));
+        Combo(IDC_RUNWAY)->addItem("N/A");
+        Combo(IDC_ENROUTE)->addItem("N/A");
+        SetCurSel(IDC_RUNWAY, 0);
+        SetCurSel(IDC_ENROUTE, 0);
+    }
+    QTreeWidget* list = List();
+    list->setColumnCount(8);
+    QStringList headers;
+    for (const char* c : kColumns)
+        headers << c;
+    list->setHeaderLabels(headers);
+    for (int i = 0; i < 8; ++i)
+        list->setColumnWidth(i, kWidths[i]);
+    list->setSelectionMode(QAbstractItemView::SingleSelection);
+    WatchFocus({IDC_AIRPORT, IDC_IDENT, IDC_ENROUTE});
+    if (m_nMode == 1) {
+        if (m_pDoc)
+            SetDlgItemText(IDC_AIRPORT, m_pDoc->Points().GetIdent(m_pData->airportKey));
+        SetDlgItemText(IDC_IDENT, m_pData->ident);
+        FillRunways();
+        {
+            const QSignalBlocker block(Combo(IDC_ENROUTE));
+            for (const auto& t : m_pData->enrouteTransitions)
+                Combo(IDC_ENROUTE)->addItem(FromCp1252(t->ident));
+            SetCurSel(IDC_ENROUTE, 0);
+        }
+        EnableItem(IDC_AIRPORT, false);
+        EnableItem(IDC_IDENT, false);
+        EnableItem(IDC_PLAIN_NAME, false);
+    }
+    RefreshLegList();
+    if (m_nMode == 0)
+        FocusItem(IDC_AIRPORT);
+    return CProcDialog::OnInitDialog();
+}
+
+D::Seg CPilotDefSidStarDlg::SegmentAt(int position) const
+{
+    static const Seg sid[] = {Seg::runway, Seg::common, Seg::enroute};
+    static const Seg star[] = {Seg::enroute, Seg::common, Seg::runway};
+    return IsSid() ? sid[position] : star[position];
+}
+
+CPilotSSATrans* CPilotDefSidStarDlg::RunwayTransition() const
+{
+    const int sel = GetCurSel(IDC_RUNWAY);
+    if (sel <= 0)
+        return nullptr;
+    const std::string name = ToCp1252(Combo(IDC_RUNWAY)->itemText(sel));
+    for (const auto& t : m_pData->runwayTransitions)
+        if (t->ident == name)
+            return t.get();
+    return nullptr;
+}
+
+CPilotSSATrans* CPilotDefSidStarDlg::EnrouteTransition() const
+{
+    const int sel = GetCurSel(IDC_ENROUTE);
+    if (sel <= 0 || sel > static_cast<int>(m_pData->enrouteTransitions.size()))
+        return nullptr;
+    return m_pData->enrouteTransitions[static_cast<std::size_t>(sel - 1)].get();
+}
+
+CPilotLegList* CPilotDefSidStarDlg::SegmentList(Seg seg) const
+{
+    switch (seg) {
+        case Seg::common:
+            return &m_pData->legs;
+        case Seg::runway: {
+            CPilotSSATrans* t = RunwayTransition();
+            return t ? &t->legs : nullptr;
+        }
+        case Seg::enroute: {
+            CPilotSSATrans* t = EnrouteTransition();
+            return t ? &t->legs : nullptr;
+        }
+        default:
+            return nullptr;
+    }
+}
+
+D::SRow CPilotDefSidStarDlg::RowAt(int row) const
+{
+    if (row < 0 || row >= static_cast<int>(m_rows.size()))
+        return {Seg::none, -1};
+    return m_rows[static_cast<std::size_t>(row)];
+}
+
+CPilotSSALegObject* CPilotDefSidStarDlg::LastLegAbove(Seg seg) const
+{
+    int position = 3;
+    for (int p = 0; p < 3; ++p)
+        if (SegmentAt(p) == seg)
+            position = p;
+    for (int p = position - 1; p >= 0; --p)
+        if (CPilotLegList* list = SegmentList(SegmentAt(p)); list && !list->empty())
+            return list->back().get();
+    return nullptr;
+}
+
+CPilotSSALegObject* CPilotDefSidStarDlg::FirstLegBelow(Seg seg) const
+{
+    int position = -1;
+    for (int p = 0; p < 3; ++p)
+        if (SegmentAt(p) == seg)
+            position = p;
+    for (int p = position + 1; p < 3; ++p)
+        if (CPilotLegList* list = SegmentList(SegmentAt(p)); list && !list->empty())
+            return list->front().get();
+    return nullptr;
+}
+
+void CPilotDefSidStarDlg::FindNeighbours(const SRow& row, CPilotSSALegObject*& previous,
+                                         CPilotSSALegObject*& next) const
+{
+    previous = next = nullptr;
+    CPilotLegList* list = SegmentList(row.seg);
+    if (!list || row.index < 0 || row.index >= static_cast<int>(list->size()))
+        return;
+    const auto i = static_cast<std::size_t>(row.index);
+    previous = i > 0 ? (*list)[i - 1].get() : LastLegAbove(row.seg);
+    next = i + 1 < list->size() ? (*list)[i + 1].get() : FirstLegBelow(row.seg);
+}
+
+std::string CPilotDefSidStarDlg::PathText(const CPilotSSALegObject& leg,
+                                          const CPilotSSALegObject* predecessor) const
+{
+    std::string text = FormatLegCourseText(leg);
+    if (!text.empty() || !predecessor || !m_pDoc)
+        return text;
+    const IPointLookup& points = m_pDoc->Points();
+    double lat1, lon1, lat2, lon2;
+    const auto position = [&](const L& l, double& lat, double& lon) {
+        return points.GetPosition(l.fixKey.IsNull(0) ? l.navaidKey : l.fixKey, lat, lon);
+    };
+    if (!position(*predecessor, lat1, lon1) || !position(leg, lat2, lon2))
+        return text;
+    double course, distance;
+    GetCourseDistance(lat1, lon1, lat2, lon2, course, distance);
+    double variation = 0.0;
+    if (m_bMagnetic && points.GetMagVar(m_pData->airportKey, variation))
+        course -= variation;
+    double deg = course * 57.29577951;
+    while (deg < 0.0)
+        deg += 360.0;
+    if (distance == 0.0)
+        deg = 0.0;
+    return FormatString("%.2f%c   %.2f nm", deg, kDegreeSign, distance / 1852.0);
+}
+
+void CPilotDefSidStarDlg::RefreshLegList()
+{
+    QTreeWidget* list = List();
+    list->clear();
+    m_rows.clear();
+    const CPilotSSALegObject* lastAbove = nullptr;
+    for (int p = 0; p < 3; ++p) {
+        const Seg seg = SegmentAt(p);
+        const CPilotLegList* legs = SegmentList(seg);
+        if (!legs)
+            continue;
+        const CPilotSSALegObject* before = nullptr;
+        for (std::size_t i = 0; i < legs->size(); ++i) {
+            const L& leg = *(*legs)[i];
+            const L* predecessor =
+                i > 0 ? (*legs)[i - 1].get() : (leg.legType == L::IF ? nullptr : lastAbove);
+            before = &leg;
+            if (leg.continuation != 0)
+                continue;
+            const CVkrDatabaseKey& key = leg.fixKey.IsNull(0) ? leg.navaidKey : leg.fixKey;
+            const CBaseDBRec* rec = m_pDoc ? m_pDoc->GetRecord(key) : nullptr;
+            QStringList cols;
+            cols << Marker(seg) << FromCp1252(LegTypeName(leg.legType))
+                 << FromCp1252(PathText(leg, predecessor))
+                 << FromCp1252(rec      ? rec->GetID()
+                               : m_pDoc ? m_pDoc->Points().GetIdent(key)
+                                        : "")
+                 << FromCp1252(rec ? rec->GetLat().GetString() : "")
+                 << FromCp1252(rec ? rec->GetLon().GetString() : "")
+                 << FromCp1252(AltConstraintText(leg.altConstraint)) << FromCp1252(LegAltitudeText(leg));
+            auto* item = new QTreeWidgetItem(cols);
+            item->setData(0, Qt::UserRole, static_cast<int>(i));
+            list->addTopLevelItem(item);
+            m_rows.push_back({seg, static_cast<int>(i)});
+        }
+        if (before)
+            lastAbove = before;
+    }
+    auto* end = new QTreeWidgetItem(QStringList() << " ");
+    end->setData(0, Qt::UserRole, 0);
+    list->addTopLevelItem(end);
+    m_rows.push_back({Seg::none, 0});
+    SelectRow(list->topLevelItemCount() - 1);
+}
+
+void CPilotDefSidStarDlg::FillRunways()
+{
+    QComboBox* combo = Combo(IDC_RUNWAY);
+    const QSignalBlocker block(combo);
+    combo->clear();
+    combo->addItem("N/A");
+    if (m_pDoc && m_pDoc->GetSet()) {
+        SPointList runways;
+        BuildRunwayList(*m_pDoc->GetSet(), m_pDoc->Points().GetIdent(m_pData->airportKey), runways);
+        for (const std::string& name : runways.names)
+            combo->addItem(FromCp1252(name));
+    }
+    combo->setCurrentIndex(0);
+}
+
+void CPilotDefSidStarDlg::SetAirport(const CVkrDatabaseKey& key)
+{
+    m_pData->airportKey = key;
+    FillRunways();
+    FocusItem(IDC_IDENT);
+    SelectAllText(IDC_IDENT);
+    RefreshLegList();
+}
+
+void CPilotDefSidStarDlg::OnAirportEntry()
+{
+    SetDlgItemText(IDC_IDENT, "");
+    m_pData->ident.clear();
+    m_pData->airportKey.SetNull();
+    const std::string text = Upper(GetDlgItemText(IDC_AIRPORT).substr(0, 5));
+    if (text.empty() || !m_pDoc)
+        return;
+    const auto fail = [this] {
+        SetDlgItemText(IDC_AIRPORT, "");
+        FocusItem(IDC_AIRPORT);
+    };
+    CStringArray texts;
+    CKeyList keys;
+    m_pDoc->ListMatchingKeys(text, kAirportMask, texts, keys);
+    CVkrDatabaseKey chosen;
+    if (keys.GetSize() > 0) {
+        CStringArray details;
+        for (int i = 0; i < keys.GetSize(); ++i) {
+            const CBaseDBRec* rec = m_pDoc->GetRecord(*keys.GetAt(i));
+            details.push_back(rec ? rec->GetInfo(*keys.GetAt(i)) : std::string());
+        }
+        const int choice =
+            m_pDoc->ChooseFromList(FormatString("Results %3d found", keys.GetSize()), texts, details);
+        if (choice < 0 || choice >= keys.GetSize())
+            return fail();
+        chosen = *keys.GetAt(choice);
+    } else if (!m_pDoc->IsIdentifierFree(text)) {
+        MdnMessageBox("Waypoint is not an airport");
+        return fail();
+    } else {
+        std::string id = text;
+        CVkrDatabaseKey newKey;
+        if (MdnMessageBox("The airport was not found. Would you like to create an airport?",
+                          MB_YESNO | MB_ICONQUESTION) != IDYES ||
+            !m_pDoc->CreateAirport(id, newKey))
+            return fail();
+        ShiftKeys([&] {
+            CKeyList created;
+            created.Add(newKey);
+            return created;
+        }());
+        keys.RemoveAll();
+        texts.clear();
+        m_pDoc->ListMatchingKeys(id, kAirportMask, texts, keys);
+        SetDlgItemText(IDC_AIRPORT, id);
+        chosen = keys.GetSize() > 0 ? *keys.GetAt(0) : newKey;
+    }
+    SetAirport(chosen);
+}
+
+void CPilotDefSidStarDlg::OnPlainNameSearch()
+{
+    CVkrDatabaseKey key;
+    if (!m_pDoc || !m_pDoc->PlainNameSearch(64, key) || key.IsNull(0))
+        return;
+    const CDatabaseSet* set = m_pDoc->GetSet();
+    const std::uint16_t type = set ? set->GetKeyType(key) : 0;
+    const bool airport =
+        type == 178 || type == 226 || (key.m_nKind == CVkrDatabaseKey::kindNavigation && (type & 0xF) == 2);
+    if (!airport) {
+        MdnMessageBox("Selection is not an airport.");
+        return;
+    }
+    SetDlgItemText(IDC_AIRPORT, m_pDoc->Points().GetIdent(key));
+    m_pData->airportKey = key;
+    FillRunways();
+    RefreshLegList();
+}
+
+void CPilotDefSidStarDlg::OnIdentifierEntry()
+{
+    const std::string text = Upper(Trim(GetDlgItemText(IDC_IDENT).substr(0, 6)));
+    if (text.empty() || text == m_pData->ident)
+        return;
+    if (m_pData->airportKey.IsNull(0)) {
+        MdnMessageBox("Airport not valid.");
+        SetDlgItemText(IDC_IDENT, "");
+        FocusItem(IDC_AIRPORT);
+        return;
+    }
+    CheckIdentifier(text);
+}
+
+void CPilotDefSidStarDlg::CheckIdentifier(const std::string& ident)
+{
+    const char* message = IsSid() ? "A SID with this identifier already exists at this airport."
+                                  : "A STAR with this identifier already exists at this airport.";
+    const CDatabaseSet* set = m_pDoc ? m_pDoc->GetSet() : nullptr;
+    const CDatabaseSet* nav = set && set->GetNavSet() ? set->GetNavSet() : GetAppState().GetNavDatabaseSet();
+    bool taken = false;
+    if (const auto* jep = dynamic_cast<const CJeppesenDBSet*>(nav)) {
+        const CProceduralDataRecord* rec =
+            IsSid() ? jep->FindSidRecord(m_pData->airportKey) : jep->FindStarRecord(m_pData->airportKey);
+        taken = rec && ProcedureRecordHasName(*rec, ident);
+    }
+    if (!taken && set) {
+        const std::uint16_t type = IsSid() ? kPilotSidType : kPilotStarType;
+        for (int i = 0; i < set->GetDatabaseCount() && !taken; ++i) {
+            const auto* db = dynamic_cast<const CPilotSSADB*>(set->GetDatabase(i));
+            const CProceduralDataRecord* rec =
+                db && db->GetDBType() == type ? db->FindAirportRecord(m_pData->airportKey) : nullptr;
+            taken = rec && ProcedureRecordHasName(*rec, ident);
+        }
+    }
+    if (taken) {
+        MdnMessageBox(message);
+        SetDlgItemText(IDC_IDENT, "");
+        FocusItem(IDC_IDENT);
+        return;
+    }
+    m_pData->ident = ident;
+}
+
+CPilotSSATrans* CPilotDefSidStarDlg::AddEnrouteTransition(const std::string& name)
+{
+    m_pData->enrouteTransitions.push_back(std::make_unique<CPilotSSATrans>());
+    m_pData->enrouteTransitions.back()->ident = name;
+    const QSignalBlocker block(Combo(IDC_ENROUTE));
+    Combo(IDC_ENROUTE)->addItem(FromCp1252(name));
+    SetCurSel(IDC_ENROUTE, Combo(IDC_ENROUTE)->count() - 1);
+    return m_pData->enrouteTransitions.back().get();
+}
+
+void CPilotDefSidStarDlg::OnEnrouteEntry()
+{
+    QComboBox* combo = Combo(IDC_ENROUTE);
+    const std::string text = Upper(ToCp1252(combo->currentText()));
+    const int before = combo->currentIndex();
+    if (text.empty()) {
+        SetCurSel(IDC_ENROUTE, 0);
+    } else if (text == "N/A") {
+        SetCurSel(IDC_ENROUTE, 0);
+    } else {
+        // Whole names only: "N" is a transition of its own beside "NORTH".
+        const int found = FindTransitionByName(m_pData->enrouteTransitions, text);
+        if (found >= 0)
+            SetCurSel(IDC_ENROUTE, found + 1);
+        else
+            AddEnrouteTransition(text);
+    }
+    if (combo->currentIndex() != before || text.empty())
+        RefreshLegList();
+}
+
+CPilotSSATrans* CPilotDefSidStarDlg::EnrouteByName(std::string name, bool& intoExisting, bool& discard)
+{
+    intoExisting = discard = false;
+    for (;;) {
+        const int found = FindTransitionByName(m_pData->enrouteTransitions, name);
+        if (found < 0)
+            return AddEnrouteTransition(name);
+        CDuplicateSegmentIDOptionDlg dlg(this);
+        if (RunModal(dlg) != IDOK || dlg.GetOption() == CDuplicateSegmentIDOptionDlg::optionDiscard) {
+            discard = true;
+            return nullptr;
+        }
+        if (dlg.GetOption() == CDuplicateSegmentIDOptionDlg::optionInsert) {
+            intoExisting = true;
+            SetCurSel(IDC_ENROUTE, found + 1);
+            return m_pData->enrouteTransitions[static_cast<std::size_t>(found)].get();
+        }
+        name = Upper(dlg.GetNewTransitionID());
+    }
+}
+
+void CPilotDefSidStarDlg::ShiftKeys(const CKeyList& keys)
+{
+    for (int i = 0; i < keys.GetSize(); ++i)
+        m_pData->ShiftKeysAfterNewRecord(*keys.GetAt(i));
+}
+
+bool CPilotDefSidStarDlg::RunLegSelect(int row, CPilotSSALegObject& leg, const CPilotSSALegObject* previous,
+                                       const CPilotSSALegObject* next)
+{
+    if (previous && !previous->fixKey.IsNull(0))
+        leg.fromFixKey = previous->fixKey;
+    CLegSelectDlg dlg(m_pData->airportKey, leg, previous, next, m_pDoc, std::string(), this);
+    dlg.SetOffered(SidStarOfferedLegTypes(row, previous ? previous->legType : -1));
+    const int result = RunModal(dlg);
+    ShiftKeys(dlg.GetCreatedKeys());
+    if (result != IDOK)
+        return false;
+    dlg.CopyLegTo(leg);
+    return true;
+}
+
+void CPilotDefSidStarDlg::InsertLeg()
+{
+    const int row = SelectedRow();
+    if (row < 0)
+        return;
+    const SRow selected = RowAt(row);
+    const bool endRow = selected.seg == Seg::none;
+    CPilotLegList* selectedList = SegmentList(selected.seg);
+    CPilotSSALegObject* following =
+        !endRow && selectedList && selected.index < static_cast<int>(selectedList->size())
+            ? (*selectedList)[static_cast<std::size_t>(selected.index)].get()
+            : nullptr;
+    CPilotSSALegObject* previous = nullptr;
+    if (!endRow && selected.index > 0)
+        previous = (*selectedList)[static_cast<std::size_t>(selected.index - 1)].get();
+    else if (!endRow)
+        previous = LastLegAbove(selected.seg);
+    else
+        previous = LastLegAbove(Seg::none);  // the last leg shown
+    const Seg above = row > 0 ? RowAt(row - 1).seg : Seg::none;
+
+    auto leg = std::make_unique<CPilotSSALegObject>();
+    if (!RunLegSelect(row, *leg, previous, following))
+        return;
+
+    const SSegmentChoice choice = ChooseInsertSegment(IsSid(), selected.seg, selected.index, above);
+    Seg target = choice.direct;
+    bool atEnd = choice.directAtEnd;
+    std::string enrouteName;
+    if (choice.dialog) {
+        const bool runwayOk = choice.offer[0] && (RunwayTransition() || GetCurSel(IDC_RUNWAY) > 0);
+        const CPilotSSATrans* enroute = EnrouteTransition();
+        CPilotSidStarSegmentSelectDlg dlg(runwayOk, true, choice.offer[2], enroute ? enroute->ident : "",
+                                          this);
+        if (RunModal(dlg) != IDOK)
+            return;
+        const int code = dlg.GetSegment();
+        const int index = code == CPilotSidStarSegmentSelectDlg::segRunway   ? 0
+                          : code == CPilotSidStarSegmentSelectDlg::segCommon ? 1
+                                                                             : 2;
+        target = static_cast<Seg>(index);
+        atEnd = choice.atEnd[index];
+        enrouteName = Upper(dlg.GetTransitionName());
+    }
+
+    CPilotLegList* list = SegmentList(target);
+    if (target == Seg::runway && !list) {
+        m_pData->runwayTransitions.push_back(std::make_unique<CPilotSSATrans>());
+        m_pData->runwayTransitions.back()->ident = ToCp1252(Combo(IDC_RUNWAY)->currentText());
+        list = &m_pData->runwayTransitions.back()->legs;
+    } else if (target == Seg::enroute && !list) {
+        bool intoExisting = false, discard = false;
+        CPilotSSATrans* t = EnrouteByName(enrouteName, intoExisting, discard);
+        if (!t)
+            return;
+        list = &t->legs;
+        if (intoExisting) {
+            atEnd = false;
+            following = list->empty() ? nullptr : list->front().get();
+        }
+    }
+    if (!list)
+        return;
+    const bool sameSegment = list == selectedList;
+    std::size_t position = list->size();
+    if (!atEnd) {
+        position = 0;
+        if (sameSegment && selected.index >= 0)
+            position = std::min(static_cast<std::size_t>(selected.index), list->size());
+    }
+    CPilotSSALegObject* next =
+        position < list->size() ? (*list)[position].get() : (sameSegment ? nullptr : following);
+    if (next && (next->legType != L::IF || sameSegment))
+        RepairLegAfterInsert(*leg, *next);
+    list->insert(list->begin() + static_cast<std::ptrdiff_t>(position), std::move(leg));
+    RefreshLegList();
+    SelectRow(row + 1);
+}
+
+void CPilotDefSidStarDlg::EditLeg()
+{
+    const SRow row = RowAt(SelectedRow());
+    CPilotLegList* list = SegmentList(row.seg);
+    if (!list || row.index < 0 || row.index >= static_cast<int>(list->size()))
+        return;
+    const int selected = SelectedRow();
+    CPilotSSALegObject& leg = *(*list)[static_cast<std::size_t>(row.index)];
+    CPilotSSALegObject *previous, *next;
+    FindNeighbours(row, previous, next);
+    if (previous && !previous->fixKey.IsNull(0))
+        leg.fromFixKey = previous->fixKey;
+    CLegInputDlg dlg(static_cast<unsigned>(LegTemplateForType(leg.legType)), m_pData->airportKey, leg,
+                     previous, next, m_pDoc, std::string(), this);
+    const int result = RunModal(dlg);
+    ShiftKeys(dlg.GetCreatedKeys());
+    if (result != IDOK)
+        return;
+    dlg.CopyLegTo(leg);
+    if (next && next->legType == L::TF)
+        next->fromFixKey = leg.fixKey;
+    RefreshLegList();
+    SelectRow(selected);
+}
+
+void CPilotDefSidStarDlg::DeleteLeg()
+{
+    const SRow row = RowAt(SelectedRow());
+    CPilotLegList* list = SegmentList(row.seg);
+    if (!list || row.index < 0 || row.index >= static_cast<int>(list->size()))
+        return;
+    CPilotSSALegObject *previous, *next;
+    FindNeighbours(row, previous, next);
+    if (MdnMessageBox("Are you sure you want to delete this leg?", MB_YESNO | MB_ICONQUESTION) != IDYES)
+        return;
+    list->erase(list->begin() + row.index);
+    if (next)
+        RepairLegAfterDelete(previous, *next);
+    RefreshLegList();
+}
+
+void CPilotDefSidStarDlg::OnDone()
+{
+    if (m_pData->airportKey.IsNull(0)) {
+        MdnMessageBox("Airport not yet defined.");
+        FocusItem(IDC_AIRPORT);
+        return;
+    }
+    if (m_pData->ident.empty()) {
+        MdnMessageBox("Identifier not yet defined.");
+        FocusItem(IDC_IDENT);
+        return;
+    }
+    RemoveEmptySidStarTransitions(*m_pData);
+    if (m_pData->legs.empty() && m_pData->runwayTransitions.empty() && m_pData->enrouteTransitions.empty()) {
+        MdnMessageBox("This is an empty procedure.");
+        // The combo box names transitions no longer there.
+        const QSignalBlocker block(Combo(IDC_ENROUTE));
+        while (Combo(IDC_ENROUTE)->count() > 1)
+            Combo(IDC_ENROUTE)->removeItem(1);
+        RefreshLegList();
+        return;
+    }
+    EndDialog(IDOK);
+}
+
+bool CPilotDefSidStarDlg::OnCommand(int id, int code)
+{
+    if (code == CBN_SELCHANGE && (id == IDC_RUNWAY || id == IDC_ENROUTE)) {
+        RefreshLegList();
+        return true;
+    }
+    if (id == IDC_LIST && code == LBN_DBLCLK) {
+        EditLeg();
+        return true;
+    }
+    if (code != BN_CLICKED)
+        return CProcDialog::OnCommand(id, code);
+    switch (id) {
+        case IDC_INSERT:
+            InsertLeg();
+            return true;
+        case IDC_EDIT:
+            EditLeg();
+            return true;
+        case IDC_DELETE:
+            DeleteLeg();
+            return true;
+        case IDC_DONE:
+            OnDone();
+            return true;
+        case IDC_PLAIN_NAME:
+            OnPlainNameSearch();
+            return true;
+        default:
+            return CProcDialog::OnCommand(id, code);
+    }
+}
+
+void CPilotDefSidStarDlg::OnKillFocus(int id)
+{
+    if (id == IDC_ENROUTE) {
+        OnEnrouteEntry();
+        return;
+    }
+    if (!IsModified(id))
+        return;
+    SetModified(id, false);
+    if (id == IDC_AIRPORT)
+        OnAirportEntry();
+    else if (id == IDC_IDENT)
+        OnIdentifierEntry();
+}
