@@ -682,9 +682,15 @@ std::vector<int> SortOrderByColumn(const std::vector<std::string>& column, int r
     std::vector<int> order(static_cast<std::size_t>(std::max(rows, 0)));
     for (int i = 0; i < rows; ++i)
         order[static_cast<std::size_t>(i)] = i;
-    const int sorted = std::min(rows, static_cast<int>(column.size()));
-    std::stable_sort(order.begin(), order.begin() + sorted, [&column](int a, int b) {
-        return column[static_cast<std::size_t>(a)] < column[static_cast<std::size_t>(b)];
-    });
+    // Selection sort: the smallest remaining text (the first met among
+    // equals) is swapped to the front, as the lists always sorted.
+    const std::size_t n = std::min(order.size(), column.size());
+    for (std::size_t i = 0; i + 1 < n; ++i) {
+        std::size_t m = i;
+        for (std::size_t j = i + 1; j < n; ++j)
+            if (column[static_cast<std::size_t>(order[j])] < column[static_cast<std::size_t>(order[m])])
+                m = j;
+        std::swap(order[i], order[m]);
+    }
     return order;
 }

@@ -138,6 +138,7 @@ enum : unsigned {
 unsigned ApplyAirwayEdit(CDatabaseSet* nav, CCompRouteDBRec& route, int& index, const CAirwayFixes& fixes,
                          const std::string& entry, const std::string& exit, int legBudget);
 
-// Display order of rows sorted ascending by a column's texts (byte order;
-// ties keep their order); rows beyond the column's entries stay in place.
+// Display order of rows sorted ascending by a column's texts (byte order)
+// with a selection sort (the smallest remaining text, the first met among
+// equals, swapped to the front); rows beyond the column's entries stay in place.
 std::vector<int> SortOrderByColumn(const std::vector<std::string>& column, int rows);

@@ -1,6 +1,8 @@
 #include "RouteGuiFixture.h"
 
+#include <algorithm>
 #include <cstdio>
+#include <filesystem>
 #include <vector>
 
 #include "NavDbBuilder.h"
@@ -60,4 +62,14 @@ void RouteGuiTest::SetUp()
 void RouteGuiTest::TearDown()
 {
     SetAppState(m_prev);
+}
+
+std::vector<std::pair<std::string, std::vector<unsigned char>>> FolderBytes(const std::string& folder)
+{
+    std::vector<std::pair<std::string, std::vector<unsigned char>>> files;
+    for (const auto& entry : std::filesystem::directory_iterator(folder))
+        if (entry.is_regular_file())
+            files.emplace_back(entry.path().filename().string(), ReadAllBytes(entry.path().string()));
+    std::sort(files.begin(), files.end());
+    return files;
 }

@@ -9,6 +9,8 @@
 #include <gtest/gtest.h>
 #include <memory>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "Artefacts.h"
 #include "DATABASE/NAVDB/JeppesenDBSet.h"
@@ -32,6 +34,9 @@ public:
     CDatabaseSet* m_pCompany = nullptr;
     CDatabaseSet* m_pPilot = nullptr;
 };
+
+// Every file of a folder, name and bytes, sorted by name.
+std::vector<std::pair<std::string, std::vector<unsigned char>>> FolderBytes(const std::string& folder);
 
 // KJFK - DEEZZ - DQO - J80 (DQO, ABC, XYZ) - SADDE - approach - KLAX.
 extern const char* const kRouteNav;

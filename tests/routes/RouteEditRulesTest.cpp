@@ -304,3 +304,14 @@ TEST_F(RouteEditRules, MovingTheArrivalDemotesTheOldDestination)
     EXPECT_EQ(Types(*route), (std::vector<int>{kElemOrigin, kElemWaypoint, kElemOrigin, kElemOrigin}));
     EXPECT_EQ(route->GetElementAt(3)->GetStoredElementType(), kElemWaypoint);
 }
+
+TEST(RouteListOrder, SelectionSortOrderAsTheListsKeepIt)
+{
+    // Equal keys (B, B) behind a smaller one: A, then the second B first.
+    EXPECT_EQ(SortOrderByColumn({"B", "B", "A"}, 3), (std::vector<int>{2, 1, 0}));
+    EXPECT_EQ(SortOrderByColumn({"", "A", "a"}, 3), (std::vector<int>{0, 1, 2}));
+    // A shorter column sorts its own entries only; sorting twice is the same.
+    EXPECT_EQ(SortOrderByColumn({"Z", "Y"}, 4), (std::vector<int>{1, 0, 2, 3}));
+    EXPECT_EQ(SortOrderByColumn({"ILS", "GPS", "ILS", "RNV"}, 4), (std::vector<int>{1, 0, 2, 3}));
+    EXPECT_TRUE(SortOrderByColumn({}, 0).empty());
+}

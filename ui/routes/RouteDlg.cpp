@@ -7,11 +7,11 @@
 #include <QRegularExpressionValidator>
 #include <cctype>
 
+#include "DATABASE/COMMON/UserPointRec.h"
 #include "DATABASE/FRAMEWORK/BaseDBRec.h"
 #include "DATABASE/FRAMEWORK/BaseDatabase.h"
 #include "DATABASE/FRAMEWORK/DatabaseSet.h"
 #include "DATABASE/FRAMEWORK/KeyList.h"
-#include "DATABASE/POINTS/WaypointRec.h"
 #include "DATABASE/ROUTES/CompRouteDBRec.h"
 #include "DATABASE/ROUTES/RouteEditRules.h"
 #include "DATABASE/ROUTES/RouteRefDBRec.h"
@@ -383,7 +383,7 @@ void CRouteDlg::AfterInsertion(int index, int listRow, int legRow)
         m_pIdent->clear();
 }
 
-void CRouteDlg::InsertTypedIdent(std::uint32_t userPointBits, bool mayCreate)
+void CRouteDlg::InsertTypedIdent()
 {
     if (!m_pRoute)
         return;
@@ -398,7 +398,8 @@ void CRouteDlg::InsertTypedIdent(std::uint32_t userPointBits, bool mayCreate)
         return;
     int listRow = 0, legRow = 0, index = 0;
     GetInsertionPoint(listRow, legRow, index);
-    const std::uint32_t mask = GetInsertIdMask(*m_pRoute, index, userPointBits);
+    const std::uint32_t mask =
+        GetInsertIdMask(*m_pRoute, index, UserPointBits(m_pRoute->GetAllowedTypes(index)));
     if (mask == 0) {
         MdnMessageBox("Waypoint can not be inserted at this point.", MB_ICONERROR);
         if (m_pIdent)
@@ -442,7 +443,7 @@ void CRouteDlg::InsertTypedIdent(std::uint32_t userPointBits, bool mayCreate)
             m_pIdent->selectAll();
         }
     } else {
-        const bool offer = mayCreate && GetAppState().GetSystemType() != 0;
+        const bool offer = MayOfferWaypoint(mask);
         if (offer && MdnMessageBox(IDS_RTE_CREATE_WAYPOINT, MB_YESNO, kHelpNotFound) == IDYES) {
             CVkrDatabaseKey key;
             if (CreateWaypoint(text, key) && m_pRoute->InsertElement(key, index) >= 0)
@@ -457,8 +458,59 @@ void CRouteDlg::InsertTypedIdent(std::uint32_t userPointBits, bool mayCreate)
         m_pIdent->setFocus();
 }
 
-bool CRouteDlg::CreateWaypoint(const std::string&, CVkrDatabaseKey&)
+std::uint32_t CRouteDlg::UserPointBits(std::uint32_t) const
 {
+    return 0;
+}
+
+bool CRouteDlg::MayOfferWaypoint(std::uint32_t) const
+{
+    return false;
+}
+
+bool CRouteDlg::AskWaypoint(std::string&, CDbLatLon&, CDbLatLon&)
+{
+    // The company and pilot waypoint dialogs of ui/points ask here once
+    // they are on main; until then no waypoint is made from the editor.
+    return false;
+}
+
+std::unique_ptr<CBaseDBRec> CRouteDlg::NewWaypointRecord() const
+{
+    return nullptr;
+}
+
+std::uint16_t CRouteDlg::WaypointType() const
+{
+    return 0;
+}
+
+std::string CRouteDlg::StoreFailedText() const
+{
+    return "MDN was unable to store to the Company Waypoint Database";
+}
+
+bool CRouteDlg::CreateWaypoint(const std::string& ident, CVkrDatabaseKey& key)
+{
+    CDatabaseSet* set = GetDatabaseSet();
+    std::string id = ident;
+    CDbLatLon lat, lon;
+    while (set && AskWaypoint(id, lat, lon)) {
+        std::unique_ptr<CBaseDBRec> rec = NewWaypointRecord();
+        auto* point = dynamic_cast<CUserPointRec*>(rec.get());
+        if (!point)
+            return false;
+        point->SetIdent(id);
+        point->SetPosition(lat, lon);
+        const int index = set->AddRecord(WaypointType(), *rec);
+        if (index >= 0) {
+            key = set->MakeKey(WaypointType(), index, 0xFFFF);
+            return !key.IsNull(0);
+        }
+        MdnMessageBox(index == -3   ? std::string("The Waypoint Database is Full")
+                      : index == -2 ? std::string("The ID you have chosen has already been used")
+                                    : StoreFailedText());
+    }
     return false;
 }
 
@@ -701,8 +753,7 @@ void CRouteDlg::RunPickList()
 {
     if (!m_pRoute || !m_pList)
         return;
-    if (const unsigned id =
-            CheckListRoom(m_nElementLimit, m_nElementCount, m_legList.GetSize(), m_pList->GetItemCount())) {
+    if (const unsigned id = CheckListInsertion()) {
         MdnMessageBox(id, MB_OK, HelpOf(id));
         return;
     }
@@ -722,6 +773,12 @@ void CRouteDlg::RunPickList()
     }
     if (m_pIdent)
         m_pIdent->setFocus();
+}
+
+unsigned CRouteDlg::CheckListInsertion()
+{
+    return CheckListRoom(m_nElementLimit, m_nElementCount, m_legList.GetSize(),
+                         m_pList ? m_pList->GetItemCount() : 0);
 }
 
 int CRouteDlg::RunListDialog(CJepListDlg& dlg)
@@ -910,12 +967,7 @@ bool CCompanyRouteDlg::OnInitDialog()
 
 void CCompanyRouteDlg::OnInsertBtn()
 {
-    CBaseDatabase* waypoints = nullptr;
-    const bool hasWaypoints =
-        m_pSet && m_pSet->FindDatabase(CCompanyDBSet::typeWaypoint, waypoints) && waypoints;
-    InsertTypedIdent(
-        hasWaypoints ? CCompRouteDBRec::kMaskCompanyWaypoints | CCompRouteDBRec::kMaskCompanyAirports : 0,
-        hasWaypoints);
+    InsertTypedIdent();
 }
 
 void CCompanyRouteDlg::OnListBtn()
@@ -923,11 +975,32 @@ void CCompanyRouteDlg::OnListBtn()
     RunPickList();
 }
 
-bool CCompanyRouteDlg::CreateWaypoint(const std::string& ident, CVkrDatabaseKey& key)
+std::uint32_t CCompanyRouteDlg::UserPointBits(std::uint32_t) const
 {
-    (void)ident;
-    (void)key;
-    // The company waypoint dialog (CCWaypointDlg, ui/points) asks for the
-    // position here once it is on main.
-    return false;
+    CBaseDatabase* waypoints = nullptr;
+    const bool has = m_pSet && m_pSet->FindDatabase(CCompanyDBSet::typeWaypoint, waypoints) && waypoints;
+    return has ? CCompRouteDBRec::kMaskCompanyWaypoints | CCompRouteDBRec::kMaskCompanyAirports : 0;
+}
+
+bool CCompanyRouteDlg::MayOfferWaypoint(std::uint32_t mask) const
+{
+    return (mask & CCompRouteDBRec::kMaskCompanyWaypoints) && GetAppState().GetSystemType() != 0;
+}
+
+std::unique_ptr<CBaseDBRec> CCompanyRouteDlg::NewWaypointRecord() const
+{
+    std::unique_ptr<CBaseDBRec> rec;
+    if (auto* company = dynamic_cast<CCompanyDBSet*>(m_pSet))
+        company->CreateWaypointRecord(rec);
+    return rec;
+}
+
+std::uint16_t CCompanyRouteDlg::WaypointType() const
+{
+    return CCompanyDBSet::typeWaypoint;
+}
+
+std::string CCompanyRouteDlg::StoreFailedText() const
+{
+    return "MDN was unable to store to the Company Waypoint Database";
 }

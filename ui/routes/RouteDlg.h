@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <string>
 
 #include "DATABASE/COMMON/RouteElList.h"
@@ -8,7 +9,9 @@
 #include "foundation/LatOrLon.h"
 #include "platform/qt/Dialog.h"
 
+class CBaseDBRec;
 class CCompRouteDBRec;
+class CDbLatLon;
 class CDatabaseSet;
 class CRteListCtrl;
 class CUserCfg;
@@ -111,14 +114,26 @@ protected:
     void keyPressEvent(QKeyEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
 
-    // Insert Id with the user point kinds added where navaids may stand;
-    // createKind: the kind of waypoint offered when nothing is found (0: none).
-    void InsertTypedIdent(std::uint32_t userPointBits, bool mayCreate);
-    // Makes a user waypoint with the identifier; its key, or false when
-    // none was made (the subclass's point dialog).
-    virtual bool CreateWaypoint(const std::string& ident, CVkrDatabaseKey& key);
+    // Insert Id: the typed identifier looked up with the user point kinds
+    // of UserPointBits, a waypoint offered when nothing is found.
+    void InsertTypedIdent();
+    virtual std::uint32_t UserPointBits(std::uint32_t mask) const;
+    // Whether a new waypoint is offered for an identifier nothing matches.
+    virtual bool MayOfferWaypoint(std::uint32_t mask) const;
+    // The user's waypoint: identifier and position from the point dialog,
+    // asked again after a refused store; false when the user cancels.
+    virtual bool AskWaypoint(std::string& ident, CDbLatLon& lat, CDbLatLon& lon);
+    // A new empty waypoint record of the set, its record type, and the
+    // text of a failed store.
+    virtual std::unique_ptr<CBaseDBRec> NewWaypointRecord() const;
+    virtual std::uint16_t WaypointType() const;
+    virtual std::string StoreFailedText() const;
+    // Makes and stores a user waypoint with the identifier; its key.
+    bool CreateWaypoint(const std::string& ident, CVkrDatabaseKey& key);
     // List...: the nearby points list inserts its choice into the route.
     void RunPickList();
+    // 0 when List... may insert, else the message.
+    virtual unsigned CheckListInsertion();
     // Runs the list dialog (tests drive it by overriding).
     virtual int RunListDialog(class CJepListDlg& dlg);
     // Overfly, Edit: true when the element changed.
@@ -159,5 +174,9 @@ public:
 
 protected:
     bool OnInitDialog() override;
-    bool CreateWaypoint(const std::string& ident, CVkrDatabaseKey& key) override;
+    std::uint32_t UserPointBits(std::uint32_t mask) const override;
+    bool MayOfferWaypoint(std::uint32_t mask) const override;
+    std::unique_ptr<CBaseDBRec> NewWaypointRecord() const override;
+    std::uint16_t WaypointType() const override;
+    std::string StoreFailedText() const override;
 };

@@ -1,0 +1,609 @@
+#include "ui/routes/RouteViewPage.h"
+
+#include <QApplication>
+#include <QFileDialog>
+#include <QHeaderView>
+#include <QKeyEvent>
+#include <QPainter>
+#include <QPdfWriter>
+#include <QPushButton>
+#include <QTreeWidget>
+#include <memory>
+
+#include "DATABASE/FRAMEWORK/BaseDBRec.h"
+#include "DATABASE/ROUTES/CompRouteDBRec.h"
+#include "DATABASE/ROUTES/RouteEditRules.h"
+#include "DATABASE/ROUTES/RouteRefDBRec.h"
+#include "DATABASE/ROUTES/RouteStorage.h"
+#include "DATABASE/SETS/CompanyDBSet.h"
+#include "DATABASE/SETS/UserDBSet.h"
+#include "DATABASE/UPDATE/TextImport.h"
+#include "foundation/GenStr.h"
+#include "platform/core/AppState.h"
+#include "platform/core/StringTable.h"
+#include "platform/qt/Document.h"
+#include "platform/qt/Images.h"
+#include "platform/qt/QtText.h"
+#include "settings/UserCfg.h"
+#include "ui/routes/PilotRouteDlg.h"
+#include "ui/routes/RouteDlg.h"
+#include "ui/routes/RouteDocument.h"
+
+namespace {
+const CDialogTemplate kTemplate{
+    CRouteViewPage::IDD,
+    "",
+    DlgChild | DlgDisabled,
+    "MS Sans Serif",
+    8,
+    271,
+    190,
+    {
+        {ControlKind::LText, CRouteViewPage::IDC_STATUS, "Available Routes:", 11, 9, 205, 8, CtlNoPrefix},
+        {ControlKind::ListView, CRouteViewPage::IDC_LIST, "", 10, 21, 158, 158},
+        {ControlKind::PushButton, CRouteViewPage::IDC_NEW, "New...", 176, 22, 59, 14},
+        {ControlKind::PushButton, CRouteViewPage::IDC_EDIT, "Edit...", 176, 39, 59, 14, CtlDisabled},
+        {ControlKind::PushButton, CRouteViewPage::IDC_DELETE, "Delete", 176, 56, 59, 14, CtlDisabled},
+        {ControlKind::PushButton, CRouteViewPage::IDC_COPY, "Copy...", 176, 73, 59, 14, CtlDisabled},
+        {ControlKind::PushButton, CRouteViewPage::IDC_PREDICT, "Predict GPS...", 176, 90, 59, 14,
+         CtlDisabled},
+        {ControlKind::PushButton, CRouteViewPage::IDC_EXPORT_PLAN, "Export Flight Plan", 176, 107, 59, 14,
+         CtlDisabled},
+        {ControlKind::PushButton, CRouteViewPage::IDC_IMPORT, "Import Routes", 176, 124, 59, 14},
+        {ControlKind::PushButton, CRouteViewPage::IDC_SAVE, "", 177, 158, 16, 16},
+        {ControlKind::PushButton, CRouteViewPage::IDC_PRINT, "", 197, 158, 17, 16},
+        {ControlKind::PushButton, CRouteViewPage::IDC_EXPORT, "", 219, 158, 14, 16},
+        {ControlKind::PushButton, CRouteViewPage::IDC_ROUTE, "Route", 249, 158, 16, 16, CtlHidden},
+    },
+};
+const CDialogTemplateRegistration kRegistration(kTemplate);
+
+const CStringTableBlock kStrings{
+    {CRouteViewPage::IDS_CAPTION, "Routes"},
+    {2381, "You have reached the maximum number of routes"},
+    {2332, "The Maximum number of routes has been reached"},
+    {2379, "Unable to Copy - Route Database is Full"},
+    {2382, "Unable To Save Route"},
+    {2383, "Unable To Retrieve Route"},
+};
+
+enum : unsigned { kSaveBitmap = 247, kPrintBitmap = 248, kExportBitmap = 258 };
+
+QPixmap MakePageBitmap(int which)
+{
+    QPixmap pm(16, 16);
+    pm.fill(Qt::transparent);
+    QPainter p(&pm);
+    p.setPen(Qt::black);
+    switch (which) {
+        case 0:  // a disk
+            p.drawRect(2, 2, 11, 11);
+            p.fillRect(5, 3, 6, 4, Qt::black);
+            break;
+        case 1:  // a printer
+            p.drawRect(2, 6, 11, 6);
+            p.drawRect(4, 2, 7, 4);
+            break;
+        default:  // an arrow out
+            p.drawLine(3, 8, 12, 8);
+            p.drawLine(9, 5, 12, 8);
+            p.drawLine(9, 11, 12, 8);
+            break;
+    }
+    return pm;
+}
+const CImageRegistration kSaveImage(ImageType::Bitmap, kSaveBitmap, [] { return MakePageBitmap(0); });
+const CImageRegistration kPrintImage(ImageType::Bitmap, kPrintBitmap, [] { return MakePageBitmap(1); });
+const CImageRegistration kExportImage(ImageType::Bitmap, kExportBitmap, [] { return MakePageBitmap(2); });
+
+constexpr int kCompanyMaxRoutes = 2000;
+constexpr int kPilotMaxRoutes = 100;
+}  // namespace
+
+CRouteViewPage::CRouteViewPage() : CTabViewPage(IDD, IDS_CAPTION)
+{
+    m_bPrintSupport = true;
+}
+
+CRouteViewPage::~CRouteViewPage() = default;
+
+IRouteDocument* CRouteViewPage::RouteDocument() const
+{
+    if (m_pDocOverride)
+        return m_pDocOverride;
+    return dynamic_cast<IRouteDocument*>(GetDocument());
+}
+
+QTreeWidget* CRouteViewPage::List() const
+{
+    return GetDlgItemAs<QTreeWidget>(IDC_LIST);
+}
+
+bool CRouteViewPage::OnInitDialog()
+{
+    CTabViewPage::OnInitDialog();
+    const struct {
+        int id;
+        unsigned bitmap;
+        const char* tip;
+    } buttons[] = {
+        {IDC_SAVE, kSaveBitmap, "Save"},
+        {IDC_PRINT, kPrintBitmap, "Print selected route(s)"},
+        {IDC_EXPORT, kExportBitmap, ExportTip()},
+    };
+    for (const auto& b : buttons)
+        if (auto* button = GetDlgItemAs<QPushButton>(b.id)) {
+            button->setIcon(QIcon(LoadBitmap(b.bitmap)));
+            button->setToolTip(QString::fromLatin1(b.tip));
+        }
+    if (m_pUserCfg)
+        m_nSortMode = m_pUserCfg->m_nRouteSort;
+    if (QTreeWidget* list = List()) {
+        list->setColumnCount(3);
+        list->setHeaderLabels(
+            {QStringLiteral("Route ID"), QStringLiteral("Origin "), QStringLiteral("Destination ")});
+        list->setColumnWidth(0, 82);
+        list->setColumnWidth(1, 60);
+        list->setColumnWidth(2, 72);
+        list->setSelectionMode(QAbstractItemView::ExtendedSelection);
+        list->setSelectionBehavior(QAbstractItemView::SelectRows);
+        list->header()->setSectionsClickable(true);
+        connect(list->header(), &QHeaderView::sectionClicked, this, [this](int c) {
+            SortBy(c == 0 ? kSortId : c == 1 ? kSortOrigin : kSortDestination);
+        });
+        connect(list, &QTreeWidget::itemDoubleClicked, this, [this] { OnEditRoute(); });
+    }
+    return true;
+}
+
+void CRouteViewPage::OnInitialUpdatePage()
+{
+    RefreshRouteList();
+}
+
+void CRouteViewPage::OnUpdatePage()
+{
+    RefreshRouteList();
+}
+
+void CRouteViewPage::RefreshRouteList()
+{
+    m_ids.clear();
+    m_origins.clear();
+    m_destinations.clear();
+    for (bool& sorted : m_bSorted)
+        sorted = false;
+    if (IRouteDocument* doc = RouteDocument())
+        doc->GetRouteSummaries(&m_ids, &m_origins, &m_destinations);
+    SortBy(m_nSortMode == kSortId || m_nSortMode == kSortDestination ? m_nSortMode : kSortOrigin);
+    if (IsCreated())
+        SetDlgItemText(IDC_STATUS, StatusLine());
+}
+
+void CRouteViewPage::SortBy(int mode)
+{
+    if (mode < kSortId || mode > kSortDestination)
+        mode = kSortDestination;
+    m_nSortMode = mode;
+    if (m_pUserCfg)
+        m_pUserCfg->m_nRouteSort = mode;
+    const CStringArray& keys = mode == kSortId ? m_ids : mode == kSortOrigin ? m_origins : m_destinations;
+    if (!m_bSorted[mode]) {
+        m_orders[mode] = SortOrderByColumn(keys, static_cast<int>(m_ids.size()));
+        m_bSorted[mode] = true;
+    }
+    FillRouteList(m_orders[mode]);
+    UpdateRouteButtons();
+}
+
+const std::vector<int>& CRouteViewPage::Order() const
+{
+    return m_orders[m_nSortMode];
+}
+
+void CRouteViewPage::FillRouteList(const std::vector<int>& order)
+{
+    QTreeWidget* list = List();
+    if (!list)
+        return;
+    const QSignalBlocker block(list);
+    list->clear();
+    for (int i : order) {
+        const std::size_t k = static_cast<std::size_t>(i);
+        const auto at = [k](const CStringArray& a) { return k < a.size() ? FromCp1252(a[k]) : QString(); };
+        list->addTopLevelItem(new QTreeWidgetItem({at(m_ids), at(m_origins), at(m_destinations)}));
+    }
+}
+
+std::vector<int> CRouteViewPage::GetSelectedRows() const
+{
+    std::vector<int> rows;
+    if (const QTreeWidget* list = List())
+        for (int r = 0; r < list->topLevelItemCount(); ++r)
+            if (list->topLevelItem(r)->isSelected())
+                rows.push_back(r);
+    return rows;
+}
+
+void CRouteViewPage::UpdateRouteButtons()
+{
+    if (!IsCreated())
+        return;
+    const std::size_t k = GetSelectedRows().size();
+    for (int id : {IDC_EDIT, IDC_DELETE, IDC_COPY})
+        GetDlgItem(id)->setEnabled(k == 1 || (id == IDC_DELETE && k > 1));
+    // Flight-plan export and GPS prediction come with their own work.
+    GetDlgItem(IDC_PREDICT)->setEnabled(false);
+    GetDlgItem(IDC_EXPORT_PLAN)->setEnabled(false);
+}
+
+int CRouteViewPage::GetSelectedRoute() const
+{
+    const std::vector<int> rows = GetSelectedRows();
+    return rows.empty() ? -1 : rows.front();
+}
+
+int CRouteViewPage::RouteIndexAt(int row) const
+{
+    const std::vector<int>& order = Order();
+    return row >= 0 && row < static_cast<int>(order.size()) ? order[static_cast<std::size_t>(row)] : -1;
+}
+
+int CRouteViewPage::GetSelectedRouteIndex()
+{
+    const int row = GetSelectedRoute();
+    if (row < 0)
+        return -1;
+    m_nListPosition = row;
+    return RouteIndexAt(row);
+}
+
+void CRouteViewPage::SelectRoute(int row)
+{
+    QTreeWidget* list = List();
+    if (!list)
+        return;
+    if (row < 0)
+        row = GetSelectedRoute();
+    if (row < 0 || row >= list->topLevelItemCount())
+        return;
+    list->setCurrentItem(list->topLevelItem(row));
+    list->topLevelItem(row)->setSelected(true);
+    list->scrollToItem(list->topLevelItem(row));
+    list->setFocus();
+    UpdateRouteButtons();
+}
+
+int CRouteViewPage::RunEditor(CRouteDlg& dlg)
+{
+    return dlg.DoModal();
+}
+
+int CRouteViewPage::EditRecord(CCompRouteDBRec& route)
+{
+    std::unique_ptr<CRouteDlg> dlg(NewEditor());
+    dlg->SetDatabaseSet(RouteDocument()->GetRouteDatabaseSet());
+    dlg->SetUserCfg(m_pUserCfg);
+    dlg->SetRoute(&route);
+    return RunEditor(*dlg);
+}
+
+void CRouteViewPage::OnNewRoute()
+{
+    IRouteDocument* doc = RouteDocument();
+    if (!doc)
+        return;
+    if (doc->GetRouteCount() >= doc->GetMaxRoutes()) {
+        MdnMessageBox(2381, MB_OK, 4190);
+        return;
+    }
+    std::unique_ptr<CBaseDBRec> rec;
+    doc->NewRouteRecord(rec);
+    auto* route = dynamic_cast<CCompRouteDBRec*>(rec.get());
+    if (!route) {
+        MdnMessageBox(2332, MB_OK, 4143);
+        return;
+    }
+    if (EditRecord(*route) == IDOK && route->GetElementCount() > 0 && doc->AddRoute(*route) < 0)
+        MdnMessageBox(2332, MB_OK, 4143);
+    RefreshRouteList();
+}
+
+void CRouteViewPage::OnEditRoute()
+{
+    IRouteDocument* doc = RouteDocument();
+    const int index = GetSelectedRouteIndex();
+    if (!doc || index < 0)
+        return;
+    CBaseDBRec* raw = nullptr;
+    const int got = doc->GetRoute(index, &raw);
+    std::unique_ptr<CBaseDBRec> copy(raw);
+    auto* route = dynamic_cast<CCompRouteDBRec*>(copy.get());
+    if (got < 0 || !route) {
+        MdnMessageBox(2383, MB_ICONERROR, 4192);
+        return;
+    }
+    if (EditRecord(*route) == IDOK) {
+        if (route->GetElementCount() == 0) {
+            doc->DeleteRoute(index);
+            m_nListPosition = -1;
+        } else if (!doc->ReplaceRoute(index, *route)) {
+            MdnMessageBox(2382, MB_ICONERROR, 4191);
+        }
+    }
+    RefreshRouteList();
+    SelectRoute(m_nListPosition);
+}
+
+void CRouteViewPage::OnCopyRoute()
+{
+    IRouteDocument* doc = RouteDocument();
+    const int index = GetSelectedRouteIndex();
+    if (!doc || index < 0)
+        return;
+    if (doc->GetRouteCount() >= doc->GetMaxRoutes()) {
+        MdnMessageBox(2381, MB_OK, 4190);
+        return;
+    }
+    CBaseDBRec* raw = nullptr;
+    const int got = doc->GetRoute(index, &raw);
+    std::unique_ptr<CBaseDBRec> copy(raw);
+    auto* route = dynamic_cast<CCompRouteDBRec*>(copy.get());
+    if (got >= 0 && route && EditRecord(*route) == IDOK && route->GetElementCount() > 0) {
+        if (doc->AddRoute(*route) < 0)
+            MdnMessageBox(2379, MB_OK, 4190);
+        RefreshRouteList();
+    }
+    SelectRoute(m_nListPosition);
+}
+
+void CRouteViewPage::OnDeleteRoutes()
+{
+    IRouteDocument* doc = RouteDocument();
+    QTreeWidget* list = List();
+    if (!doc || !list || list->topLevelItemCount() == 0)
+        return;
+    std::vector<int> indexes;
+    for (int row : GetSelectedRows())
+        indexes.push_back(RouteIndexAt(row));
+    if (MdnMessageBox("Delete route(s)?", MB_OKCANCEL) != IDCANCEL) {
+        for (std::size_t i = 0; i < indexes.size(); ++i) {
+            const int d = indexes[i];
+            doc->DeleteRoute(d);
+            for (std::size_t j = i + 1; j < indexes.size(); ++j)
+                if (indexes[j] > d)
+                    --indexes[j];
+        }
+        RefreshRouteList();
+    }
+    UpdateRouteButtons();
+}
+
+bool CRouteViewPage::AskImportPath(std::string& path)
+{
+    const QString file = QFileDialog::getOpenFileName(this, QString(), QStringLiteral("*.*"),
+                                                      QStringLiteral("All Files (*.*)"), nullptr,
+                                                      QFileDialog::DontUseNativeDialog);
+    if (file.isEmpty())
+        return false;
+    path = QFile::encodeName(file).toStdString();
+    return true;
+}
+
+void CRouteViewPage::OnImportRoutes()
+{
+    IRouteDocument* doc = RouteDocument();
+    std::string path;
+    if (!doc || !doc->GetRouteDatabaseSet() || !AskImportPath(path))
+        return;
+    QApplication::setOverrideCursor(Qt::WaitCursor);
+    if (ImportRoutesFile(path, *doc->GetRouteDatabaseSet()).added > 0)
+        doc->RouteDataChanged();
+    RefreshRouteList();
+    QApplication::restoreOverrideCursor();
+}
+
+bool CRouteViewPage::PrintRouteList(QPainter& dc, int width, int height, const std::function<bool()>& newPage)
+{
+    IRouteDocument* doc = RouteDocument();
+    const QFontMetrics fm(dc.font());
+    const int cx = std::max(1, fm.horizontalAdvance(QStringLiteral("WWWWWWWW")));
+    const int cy = fm.height();
+    const int columns = std::max(2, (width - 40) / cx);
+    const int step = cy + 40;
+    const int rowsPerPage = std::max(2, (height - 40) / step - 1);
+    const int flags = Qt::AlignVCenter | Qt::TextWordWrap | Qt::TextExpandTabs | Qt::TextDontClip;
+    QRect cell(40, 40, cx, cy + 40);
+    const auto draw = [&](const std::string& text) { dc.drawText(cell, flags, FromCp1252(text)); };
+    const std::vector<int> rows = GetSelectedRows();
+    if (rows.empty()) {
+        dc.drawText(QRect(0, 0, width - 40, height - 40), flags, QStringLiteral("No routes selected."));
+        return true;
+    }
+    draw("Route ID");
+    cell.translate(0, step + 40);
+    int n = 1;
+    for (int row : rows) {
+        const int i = RouteIndexAt(row);
+        CBaseDBRec* raw = nullptr;
+        const int got = doc && i >= 0 ? doc->GetRoute(i, &raw) : -1;
+        std::unique_ptr<CBaseDBRec> copy(raw);
+        const auto* route = dynamic_cast<const CCompRouteDBRec*>(copy.get());
+        if (got >= 0 && route) {
+            const std::string id =
+                TrimRightCopy(i < static_cast<int>(m_ids.size()) ? m_ids[static_cast<std::size_t>(i)] : "");
+            draw(id.empty() ? "<No ID>:" : id + ":");
+            cell.moveLeft(cell.left() + cx);
+            int c = 1;
+            for (int k = 0; k < route->GetElementCount(); ++k) {
+                draw(TrimRightCopy(route->GetElementAt(k)->GetID()));
+                if (++c == columns) {
+                    // A full row: on under the first column, indented by one.
+                    c = 1;
+                    cell.moveLeft(cx + 40);
+                    if (++n < rowsPerPage) {
+                        cell.translate(0, step);
+                    } else {
+                        if (!newPage())
+                            return false;
+                        n = 0;
+                        cell.moveTop(40);
+                    }
+                } else {
+                    cell.moveLeft(cell.left() + cx);
+                }
+            }
+        }
+        cell.moveLeft(40);
+        if (++n < rowsPerPage) {
+            cell.translate(0, step);
+        } else {
+            if (!newPage())
+                return false;
+            n = 1;
+            cell.moveTop(step + 40);
+        }
+    }
+    return true;
+}
+
+bool CRouteViewPage::PrintRouteListToPdf(const std::string& path)
+{
+    QPdfWriter pdf(QString::fromStdString(path));
+    pdf.setTitle(QStringLiteral("MDN Route Printing"));
+    pdf.setResolution(150);
+    QPainter dc;
+    if (!dc.begin(&pdf)) {
+        MdnMessageBox("Error printing", MB_ICONERROR | MB_YESNO);
+        return false;
+    }
+    QFont font(QString::fromLatin1(PrintFont()));
+    font.setPointSize(10);
+    dc.setFont(font);
+    const int w = pdf.width();
+    const int h = pdf.height();
+    const bool done = PrintRouteList(dc, w, h, [&pdf] { return pdf.newPage(); });
+    dc.end();
+    return done;
+}
+
+bool CRouteViewPage::OnCommand(int id, int code)
+{
+    if (id == IDC_LIST && code == LBN_SELCHANGE) {
+        UpdateRouteButtons();
+        return true;
+    }
+    if (id == IDC_LIST && code == LBN_DBLCLK)
+        return true;  // the double click is connected to Edit itself
+    if (code != BN_CLICKED)
+        return CTabViewPage::OnCommand(id, code);
+    IRouteDocument* doc = RouteDocument();
+    switch (id) {
+        case IDC_NEW:
+            OnNewRoute();
+            return true;
+        case IDC_EDIT:
+            OnEditRoute();
+            return true;
+        case IDC_DELETE:
+            OnDeleteRoutes();
+            return true;
+        case IDC_COPY:
+            OnCopyRoute();
+            return true;
+        case IDC_IMPORT:
+            OnImportRoutes();
+            return true;
+        case IDC_SAVE:
+            if (doc)
+                doc->SaveDatabase();
+            return true;
+        case IDC_EXPORT:
+            if (doc)
+                doc->ExportDatabase();
+            return true;
+        case IDC_PRINT: {
+            const QString file = QFileDialog::getSaveFileName(this, QStringLiteral("Print to File"),
+                                                              QString(), QStringLiteral("PDF (*.pdf)"),
+                                                              nullptr, QFileDialog::DontUseNativeDialog);
+            if (!file.isEmpty())
+                PrintRouteListToPdf(QFile::encodeName(file).toStdString());
+            return true;
+        }
+        case IDC_ROUTE:
+        case IDC_PREDICT:
+        case IDC_EXPORT_PLAN:
+            return true;
+        default:
+            return CTabViewPage::OnCommand(id, code);
+    }
+}
+
+void CRouteViewPage::OnPageChar(unsigned ch, unsigned, unsigned)
+{
+    if (ch == 8 || ch == 46)
+        OnDeleteRoutes();
+}
+
+void CRouteViewPage::resizeEvent(QResizeEvent* event)
+{
+    CTabViewPage::resizeEvent(event);
+    QTreeWidget* list = List();
+    if (!list)
+        return;
+    const QRect r = list->geometry();
+    if (height() - r.top() - 10 > r.top())
+        list->setGeometry(r.left(), r.top(), r.width(), height() - 2 * r.top() + 19);
+}
+
+bool CCompRouteViewPage::OnCommand(int id, int code)
+{
+    if (code == BN_CLICKED && id >= 1204 && id <= 1206) {
+        SortBy(id - 1204);
+        return true;
+    }
+    return CRouteViewPage::OnCommand(id, code);
+}
+
+CRouteDlg* CCompRouteViewPage::NewEditor()
+{
+    return new CCompanyRouteDlg(this);
+}
+
+std::string CCompRouteViewPage::StatusLine() const
+{
+    IRouteDocument* doc = RouteDocument();
+    const int count = doc ? doc->GetRouteCount() : 0;
+    const int max = doc ? doc->GetMaxRoutes() : kCompanyMaxRoutes;
+    double used = 0;
+    CDatabaseSet* nav = GetAppState().GetNavDatabaseSet();
+    CUserDBSet* set = doc ? doc->GetRouteDatabaseSet() : nullptr;
+    const int avail =
+        CCompanyDBSet::GetMaxAvailBytes(set ? set->GetSystemType() : GetAppState().GetSystemType());
+    if (avail > 0)
+        used = (static_cast<double>(nav ? nav->GetTotalHeaderSize() : 0) +
+                static_cast<double>(set ? set->GetTotalHeaderSize() : 0)) /
+               static_cast<double>(avail) * 100.0;
+    return FormatString("%d Routes (%d Max)        FMS Memory Used: %.1f%% ", count, max, used);
+}
+
+CRouteDlg* CPilotRouteViewPage::NewEditor()
+{
+    return new CPilotRouteDlg(this);
+}
+
+std::string CPilotRouteViewPage::StatusLine() const
+{
+    IRouteDocument* doc = RouteDocument();
+    return FormatString("%d Pilot Routes (%d Maximum)", doc ? doc->GetRouteCount() : 0,
+                        doc ? doc->GetMaxRoutes() : kPilotMaxRoutes);
+}
+
+void CPilotRouteViewPage::keyReleaseEvent(QKeyEvent* event)
+{
+    if (event->key() == Qt::Key_Backspace || event->key() == Qt::Key_Delete) {
+        OnDeleteRoutes();
+        return;
+    }
+    CRouteViewPage::keyReleaseEvent(event);
+}
