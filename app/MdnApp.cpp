@@ -31,6 +31,10 @@
 #include "settings/UserCfg.h"
 #include "ui/JepNavData.h"
 #include "ui/SplashDlg.h"
+#include "ui/docs/CompanyDBDoc.h"
+#include "ui/docs/DocCommands.h"
+#include "ui/docs/DocStrings.h"
+#include "ui/docs/PilotDBDoc.h"
 #include "ui/setup/PreferencesDlg.h"
 #include "ui/setup/PropertySheet.h"
 #include "ui/setup/SetupWizards.h"
@@ -127,6 +131,7 @@ CMdnApp::CMdnApp()
     MDN_ASSERT(kSrc, s_pApp == nullptr);
     s_pApp = this;
     m_pPrevAppState = SetAppState(this);
+    m_pPrevDocHost = SetDocHost(this);
     // The application's name, which message boxes carry as their caption.
     QCoreApplication::setApplicationName(FromCp1252(LoadString(IDS_APP_NAME)));
     m_bClockOk = GetCurrentTimeChecked(m_timeNow);
@@ -138,6 +143,7 @@ CMdnApp::~CMdnApp()
     DestroySplash();
     RemoveGpsHost();
     m_registeredTemplates.clear();
+    SetDocHost(m_pPrevDocHost);
     m_pGpsReportTemplate.reset();
     m_pCompanyTemplate.reset();
     m_pPilotTemplate.reset();
@@ -230,6 +236,8 @@ bool CMdnApp::InitInstance(const std::vector<std::string>& args)
 
         StartupLoadAlmanac();
         StartupLoadJeppesen();
+        if (!m_bCloseRequested)
+            StartupLoadUser();
 
         waitCursor.Restore();
         m_pMainFrame->setEnabled(true);
@@ -275,9 +283,8 @@ void CMdnApp::ReportSettingsFile()
 
 bool CMdnApp::CreateDocTemplates()
 {
-    // The prediction report, company, pilot and prediction definition
-    // documents add their templates here as they come; their commands stay
-    // disabled until then.
+    m_pCompanyTemplate = MakeCompanyTemplate();
+    m_pPilotTemplate = MakePilotTemplate();
     CreateGpsTemplates();
     return true;
 }
@@ -649,7 +656,45 @@ void CMdnApp::RegisterCommands()
     frame->SetCommandHandler(ID_DATABASE_SELECT_ALMANAC, [this] { SelectAlmanac(); });
     frame->SetCommandHandler(ID_DATABASE_DOWNLOAD_ALMANAC, [this] { OnDownloadAlmanac(); });
     frame->SetCommandHandler(ID_HELP_REPORT_BUG, [this] { OnReportBug(); });
+    RegisterDocCommands(*frame, m_docCommands);
     RegisterGpsCommands();
+}
+
+CMDIFrameWnd* CMdnApp::GetFrame() const
+{
+    return m_pMainFrame.get();
+}
+
+CDatabaseSet* CMdnApp::GetCurrentCompanySet() const
+{
+    CCompanyDBDoc* doc = GetCompanyDocument();
+    return doc ? &doc->GetSet() : nullptr;
+}
+
+CDatabaseSet* CMdnApp::GetCurrentPilotSet() const
+{
+    CPilotDBDoc* doc = GetPilotDocument();
+    return doc ? &doc->GetSet() : nullptr;
+}
+
+bool CMdnApp::RequireNavDatabase()
+{
+    if (m_bNavDbLoaded)
+        return true;
+    if (MdnMessageBox(IDS_SELECT_NAV_FIRST, MB_OKCANCEL, 4111) != IDOK)
+        return false;
+    OnDatabaseUpdateJepp();
+    return m_bNavDbLoaded;
+}
+
+void CMdnApp::StartupLoadUser()
+{
+    if (!m_bNavDbLoaded)
+        return;
+    if (m_pUserCfg->m_bLoadCompany && !m_pUserCfg->GetCompanyDBPath().empty())
+        m_docCommands.OpenCompanyDatabase(m_pUserCfg->GetCompanyDBPath());
+    if (m_pUserCfg->m_bLoadPilot && !m_pUserCfg->GetPilotDBPath().empty())
+        m_docCommands.OpenPilotDatabase(m_pUserCfg->GetPilotDBPath());
 }
 
 void CMdnApp::OnExit()

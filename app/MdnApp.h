@@ -6,6 +6,8 @@
 
 #include "platform/core/AppState.h"
 #include "platform/core/Time.h"
+#include "ui/docs/DBCommands.h"
+#include "ui/docs/DocHost.h"
 
 class CAlmanac;
 class CGpsPredictionInput;
@@ -25,7 +27,7 @@ class QPrinter;
 // start-up loads, setup wizard), the application-level commands it owns so
 // far, and shut-down. It answers core code's questions about the loaded
 // data (IAppState) while it exists.
-class CMdnApp : public IAppState {
+class CMdnApp : public IAppState, public IDocHost {
 public:
     // Creates the empty almanac, the settings at their defaults and the
     // empty navigation set, and checks the PC clock (years 1970-2037); a
@@ -107,6 +109,24 @@ public:
     CDatabaseSet* GetNavDatabaseSet() const override;
     std::string GetStoredNavDataPath() const override;
     std::string GetStoredCompanyDBPath() const override;
+    int GetSystemType() const override { return m_nSystemType; }
+    // The sets of the open company and pilot documents.
+    CDatabaseSet* GetCurrentPilotSet() const override;
+    CDatabaseSet* GetCurrentCompanySet() const override;
+
+    // IDocHost
+    CMDIFrameWnd* GetFrame() const override;
+    CUserCfg* GetUserCfg() const override { return pGetUserCfg(); }
+    CMultiDocTemplate* GetCompanyTemplate() const override { return m_pCompanyTemplate.get(); }
+    CMultiDocTemplate* GetPilotTemplate() const override { return m_pPilotTemplate.get(); }
+    bool RequireNavDatabase() override;
+
+    // New, Open and Import of the company and pilot databases.
+    CDBCommands& DocCommands() { return m_docCommands; }
+    void OpenCompanyDatabase(const std::string& folder) { m_docCommands.OpenCompanyDatabase(folder); }
+    void OpenPilotDatabase(const std::string& folder) { m_docCommands.OpenPilotDatabase(folder); }
+    // The company and pilot databases of the last run, as the settings ask.
+    void StartupLoadUser();
 
     // Document templates, each null until its document exists: the GPS
     // prediction report (also registered with the framework), the company
@@ -158,6 +178,8 @@ private:
     CSettingsStore* m_pPrevSettingsStore = nullptr;
     const IAppState* m_pPrevAppState = nullptr;
     std::unique_ptr<CMainFrame> m_pMainFrame;
+    CDBCommands m_docCommands;
+    IDocHost* m_pPrevDocHost = nullptr;
     std::unique_ptr<QPrinter> m_pPrinter;
     std::string m_strRootPath;
     bool m_bSettingsLoaded = false;

@@ -43,7 +43,9 @@ CCompanyOpenResult OpenCompanyFolder(CCompanyDBSet& set, const std::string& fold
                         : folder;
 
     CStringArray names;
-    if (CDatabaseSet::FindFiles(names, result.folder, "*.*") != CDatabaseSet::statusOK) {
+    // An empty folder is a folder without a header.
+    const int listed = CDatabaseSet::FindFiles(names, result.folder, "*.*");
+    if (listed != CDatabaseSet::statusOK && listed != CDatabaseSet::statusNoFiles) {
         result.error = "The selected path is not valid";
         result.errorHelpId = 4107;
         return result;

@@ -1,8 +1,10 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 #include <vector>
 
+class CCompanyDBSet;
 class CDatabaseSet;
 
 // The split of a user set's member files over the disks of an export. A disk
@@ -48,3 +50,23 @@ std::vector<CExportDisk> SplitIntoDisks(const std::vector<CExportMember>& member
 // -1 when n is not in 1..N or N is beyond kMaxExportDisks (the byte cannot
 // hold it).
 int ExportDiskByte(int disk, int diskCount);
+
+// The folder a disk's files go to: the chosen folder, or its "KRVC" folder
+// for an export for use in VRNL.
+std::string ExportTargetFolder(const std::string& folder, bool exportFolder);
+
+// Whether the folder lies on a floppy disk drive (the file system mounted
+// from a /dev/fd device).
+bool IsFloppyDrive(const std::string& folder);
+
+// Whether files can be made in the folder (it exists, and neither it nor
+// its file system is read-only).
+bool IsFolderWritable(const std::string& folder);
+
+// A company set in the shape its files take, before an export is split:
+// the route elements written into their element members and the members
+// without records dropped (what a save does), so that the split sees every
+// member with data and the disks' writes drop nothing more.
+void PrepareCompanyExport(CCompanyDBSet& set);
+// Gives a company set back the empty members an export dropped.
+void RestoreCompanyMembers(CCompanyDBSet& set);

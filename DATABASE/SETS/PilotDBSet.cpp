@@ -637,12 +637,20 @@ int CPilotDBSet::eExportDatabaseFiles(const std::string& folder, int first, int 
     }
 }
 
-int CPilotDBSet::WriteFilesInOrder(const std::string& folder, const std::uint16_t* order)
+int CPilotDBSet::WriteFilesInOrder(const std::string& folder, const std::uint16_t* order, int first, int last)
 {
+    // Only the members first to last are written (one disk of an export);
+    // the numbers run over the whole order, so that the files of all disks
+    // are named as those of one disk would be.
+    first = std::max(first, 0);
+    last = std::min(last, GetDatabaseCount() - 1);
     int number = 1;
     const auto write = [&](int position) {
-        SetMemberFileName(position, number);
-        return SaveMemberFile(*m_members[static_cast<std::size_t>(position)], folder, number++) == 0;
+        const int n = number++;
+        if (position < first || position > last)
+            return true;
+        SetMemberFileName(position, n);
+        return SaveMemberFile(*m_members[static_cast<std::size_t>(position)], folder, n) == 0;
     };
     for (; *order != 0xFFFF; ++order) {
         const int position = IndexOfType(*order);
@@ -659,19 +667,19 @@ int CPilotDBSet::WriteFilesInOrder(const std::string& folder, const std::uint16_
     return 0;
 }
 
-int CPilotDBSet::WriteFilesMode01(const std::string& folder, int, int)
+int CPilotDBSet::WriteFilesMode01(const std::string& folder, int first, int last)
 {
-    return WriteFilesInOrder(folder, kOrder01);
+    return WriteFilesInOrder(folder, kOrder01, first, last);
 }
 
-int CPilotDBSet::WriteFilesMode2(const std::string& folder, int, int)
+int CPilotDBSet::WriteFilesMode2(const std::string& folder, int first, int last)
 {
-    return WriteFilesInOrder(folder, kOrder23);
+    return WriteFilesInOrder(folder, kOrder23, first, last);
 }
 
-int CPilotDBSet::WriteFilesMode3(const std::string& folder, int, int)
+int CPilotDBSet::WriteFilesMode3(const std::string& folder, int first, int last)
 {
-    return WriteFilesInOrder(folder, kOrder23);
+    return WriteFilesInOrder(folder, kOrder23, first, last);
 }
 
 std::unique_ptr<CUserDBSet> CPilotDBSet::NewLoadCheckSet() const

@@ -76,7 +76,8 @@ public:
     // Adds the member of a type (and its reference database): 0 when it is
     // there already, 1 otherwise.
     virtual int CreateDatabase(std::uint16_t type);
-    // Writers in the FMS order of a mode: 0, or 1 when a write failed.
+    // Writers in the FMS order of a mode, of the members first to last: 0,
+    // or 1 when a write failed.
     virtual int WriteFilesMode01(const std::string& folder, int first, int last);
     virtual int WriteFilesMode2(const std::string& folder, int first, int last);
     virtual int WriteFilesMode3(const std::string& folder, int first, int last);
@@ -126,5 +127,5 @@ private:
     bool LinkMembers(bool withRefs);
     // Rebuilds the route elements and the point reference images before a write.
     bool PrepareMembers();
-    int WriteFilesInOrder(const std::string& folder, const std::uint16_t* order);
+    int WriteFilesInOrder(const std::string& folder, const std::uint16_t* order, int first, int last);
 };

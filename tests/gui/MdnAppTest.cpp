@@ -340,10 +340,12 @@ TEST_F(AppFixture, CommandsFollowTheSettings)
     const unsigned company[] = {ID_FILE_NEW_COMPANY, ID_FILE_OPEN_COMPANY, ID_DATABASE_IMPORT_COMPANY};
     const unsigned pilot[] = {ID_FILE_NEW_PILOT, ID_FILE_OPEN_PILOT, ID_DATABASE_IMPORT_PILOT};
     const unsigned gps[] = {ID_SATELLITES_EXCLUDE, ID_DATABASE_SELECT_ALMANAC, ID_FILE_OPEN_GPS};
-    // Without their documents these commands have no handler and stay
-    // disabled; handlers show the rules alone.
-    for (const unsigned id : company)
-        EXPECT_FALSE(frame->IsCommandEnabled(id)) << id;
+    // The database documents handle their commands; without a handler a
+    // command stays disabled. Handlers of nothing show the rules alone.
+    for (const auto* ids : {company, pilot})
+        for (int i = 0; i < 3; ++i)
+            EXPECT_TRUE(frame->IsCommandEnabled(ids[i])) << ids[i];
+    EXPECT_FALSE(frame->IsCommandEnabled(ID_FILE_OPEN_GPS));
     for (const auto* ids : {company, pilot, gps})
         for (int i = 0; i < 3; ++i)
             frame->SetCommandHandler(ids[i], [] {});

@@ -549,7 +549,7 @@ TEST_F(CompanySet, OpeningAFolderChecksConvertsAndTells)
         const char* error;
     } refusals[] = {
         {m_dir.File("absent"), "The selected path is not valid"},
-        {m_dir.File("nothing"), "The selected path is not valid"},
+        {m_dir.File("nothing"), "MDN was unable to find a Company Database"},
         {m_dir.File("nav2"), "Unable to load - Invalid Header File"},
     };
     for (const auto& r : refusals) {

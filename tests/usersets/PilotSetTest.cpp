@@ -1,3 +1,4 @@
+#include <algorithm>
 #include <filesystem>
 #include <gtest/gtest.h>
 #include <map>
@@ -326,11 +327,33 @@ TEST_F(PilotSet, ExportWritesTheFmsOrder)
     AddPoint(*set, 'W', "PWPT1", 40.5, -73.25);
     const std::string folder = m_dir.File("export");
     std::filesystem::create_directories(folder);
-    // The range does not matter: every member, in FMS order.
-    ASSERT_EQ(set->eExportToDisk(folder, 2, 3, 1, 1), 0);
+    // Every member, in FMS order.
+    ASSERT_EQ(set->eExportToDisk(folder, 0, set->GetDatabaseCount() - 1, 1, 1), 0);
     EXPECT_EQ(FileNames(folder),
               (Names{"AIRPORT.003", "APTREF.004", "HDRUSRDB.000", "WPT.001", "WPTREF.002"}));
     EXPECT_EQ(GetBE32(ReadAllBytes(folder + "/HDRUSRDB.000").data() + 64), 0x05u);
+
+    // Two disks: each writes its own members under the names of the whole
+    // export, and together they hold every member once.
+    const std::string disk1 = m_dir.File("disk1");
+    const std::string disk2 = m_dir.File("disk2");
+    std::filesystem::create_directories(disk1);
+    std::filesystem::create_directories(disk2);
+    ASSERT_EQ(set->eExportToDisk(disk1, 0, 1, 1, 2), 0);
+    ASSERT_EQ(set->eExportToDisk(disk2, 2, 3, 2, 2), 0);
+    Names both = FileNames(disk1);
+    EXPECT_EQ(both.size(), 3u);
+    for (const std::string& name : FileNames(disk2))
+        if (name != "HDRUSRDB.000")
+            both.push_back(name);
+    std::sort(both.begin(), both.end());
+    EXPECT_EQ(both, FileNames(folder));
+    for (const std::string& name : both)
+        if (name != "HDRUSRDB.000") {
+            const std::string at = std::filesystem::exists(disk1 + "/" + name) ? disk1 : disk2;
+            EXPECT_EQ(ReadAllBytes(at + "/" + name), ReadAllBytes(folder + "/" + name)) << name;
+        }
+    EXPECT_EQ(ReadAllBytes(disk2 + "/HDRUSRDB.000")[10], 0x22);
 }
 
 TEST_F(PilotSet, LoadCasesAndStatuses)

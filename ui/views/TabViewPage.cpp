@@ -21,6 +21,13 @@ CTabViewPage::CTabViewPage(unsigned templateId, unsigned captionId)
     MDN_ASSERT(kSrc, templateId != 0);
 }
 
+CTabViewPage::CTabViewPage(const CDialogTemplate& pageTemplate, unsigned captionId)
+    : CDialog(pageTemplate),
+      m_nTemplateId(pageTemplate.id),
+      m_strCaption(captionId ? LoadString(captionId) : std::string())
+{
+}
+
 CTabViewPage::~CTabViewPage() = default;
 
 bool CTabViewPage::CreatePage()
@@ -28,7 +35,7 @@ bool CTabViewPage::CreatePage()
     if (IsCreated())
         return true;
     MDN_ASSERT(kSrc, m_pTabbedView != nullptr);
-    const CDialogTemplate* t = FindDialogTemplate(m_nTemplateId);
+    const CDialogTemplate* t = GetTemplate();
     if (!t)
         return false;
     MDN_ASSERT(kSrc, (t->style & DlgChild) && (t->style & DlgDisabled));

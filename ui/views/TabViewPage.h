@@ -18,6 +18,8 @@ class CTabViewPage : public CDialog {
 public:
     // The caption is the string-table text of captionId (empty for 0).
     CTabViewPage(unsigned templateId, unsigned captionId);
+    // A page built from a template the caller keeps alive.
+    CTabViewPage(const CDialogTemplate& pageTemplate, unsigned captionId);
     ~CTabViewPage() override;
 
     // Makes the page window inside its view when it has none; false when

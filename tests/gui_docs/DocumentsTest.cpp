@@ -1,0 +1,290 @@
+#include <QImage>
+#include <QMdiArea>
+#include <filesystem>
+#include <gtest/gtest.h>
+
+#include "Artefacts.h"
+#include "DocsFixture.h"
+#include "ui/docs/CompDbView.h"
+#include "ui/docs/CompanyDBDoc.h"
+#include "ui/docs/PilotDBDoc.h"
+#include "ui/docs/PilotDbView.h"
+#include "ui/views/TabViewPage.h"
+
+// The company and pilot documents: new, save as, close, open; titles; the
+// save questions; the windows and their tabs.
+namespace {
+
+using Captions = std::vector<std::string>;
+
+template <class View>
+Captions TabCaptions(View* view)
+{
+    Captions out;
+    for (int i = 0; view && i < view->GetPageCount(); ++i)
+        out.push_back(view->GetPage(i)->m_strCaption);
+    return out;
+}
+
+bool Exists(const std::string& path)
+{
+    return std::filesystem::exists(path);
+}
+
+TEST_F(DocsTest, NewCompanySaveAsCloseAndOpenAgain)
+{
+    UseSystemType(2);
+    m_commands.OnFileNewCompanyDB();
+    CCompanyDBDoc* doc = GetCompanyDocument();
+    ASSERT_NE(doc, nullptr);
+    EXPECT_EQ(doc->GetTitle(), "Company  Database");
+    EXPECT_TRUE(doc->GetSet().GetPath().empty());
+
+    // Save of a new set asks for a folder; it is made.
+    const std::string folder = m_dir.File("sets/FLEET");
+    ChooseFolder(folder);
+    doc->SaveDatabase();
+    EXPECT_EQ(m_browserTitles, (std::vector<std::string>{"Save Company Data As"}));
+    EXPECT_TRUE(Exists(folder + "/HDRUSRDB.000"));
+    EXPECT_FALSE(doc->IsModified());
+    EXPECT_EQ(doc->GetTitle(), "Company  Database - FLEET");
+    EXPECT_EQ(doc->GetSet().GetTitle(), "FLEET");
+    EXPECT_EQ(m_cfg.GetCompanyDBPath(), folder);
+
+    doc->CloseDocument();
+    Pump();
+    EXPECT_EQ(GetCompanyDocument(), nullptr);
+
+    // Open: a file's path stands for its folder.
+    ChooseFolder(folder + "/HDRUSRDB.000");
+    m_commands.OnFileOpenCompDB();
+    doc = GetCompanyDocument();
+    ASSERT_NE(doc, nullptr);
+    EXPECT_EQ(doc->GetSet().GetPath(), folder);
+    EXPECT_EQ(doc->GetTitle(), "Company  Database - FLEET");
+    // The folder's name reaches the header with the next save.
+    EXPECT_EQ(doc->GetSet().GetTitle().substr(0, 12), "COMPANY DATA");
+    EXPECT_FALSE(doc->IsModified());
+    EXPECT_FALSE(doc->m_bConverted);
+    EXPECT_TRUE(m_boxes.Boxes().empty()) << m_boxes.Boxes().front().text;
+}
+
+TEST_F(DocsTest, NewPilotSaveAsCloseAndOpenAgain)
+{
+    UseSystemType(3);
+    m_commands.OnFileNewPilotDB();
+    CPilotDBDoc* doc = GetPilotDocument();
+    ASSERT_NE(doc, nullptr);
+    EXPECT_EQ(doc->GetTitle(), "Pilot Database");
+
+    // A folder holding files asks before it is written; No shows the browser again.
+    const std::string busy = m_dir.File("busy");
+    std::filesystem::create_directories(busy);
+    WriteAllBytes(busy + "/NOTES.DOC", {1, 2, 3});
+    const std::string folder = m_dir.File("My.Data/PilotA");
+    ChooseFolder(busy);
+    ChooseFolder(folder);
+    m_boxes.Answer(IDNO);
+    doc->SaveDatabase();
+    ASSERT_EQ(m_boxes.Boxes().size(), 1u);
+    EXPECT_EQ(m_boxes.Boxes()[0].text, "Files exist at save location. Do you want to overwrite?");
+    EXPECT_EQ(m_browserTitles.size(), 2u);
+    EXPECT_TRUE(Exists(folder + "/HDRUSRDB.000"));
+    EXPECT_FALSE(Exists(busy + "/HDRUSRDB.000"));
+    EXPECT_EQ(doc->GetTitle(), "Pilot Database - PilotA");
+    EXPECT_EQ(m_cfg.GetPilotDBPath(), folder);
+
+    doc->CloseDocument();
+    Pump();
+    // A folder whose name holds a dot is a folder.
+    ChooseFolder(folder);
+    m_commands.OnFileOpenPilotDB();
+    doc = GetPilotDocument();
+    ASSERT_NE(doc, nullptr);
+    EXPECT_EQ(doc->GetSet().GetPath(), folder);
+    EXPECT_EQ(doc->GetTitle(), "Pilot Database - PilotA");
+    EXPECT_FALSE(doc->IsModified());
+    EXPECT_EQ(m_boxes.Boxes().size(), 1u);
+}
+
+TEST_F(DocsTest, TabsFollowTheSystemType)
+{
+    struct Case {
+        int systemType;
+        Captions company;
+        std::size_t pilotTabs;
+    };
+    const Captions all{"Routes", "Waypoints", "Airports"};
+    for (const Case& c : {Case{0, {"Routes"}, 4}, Case{1, all, 4}, Case{2, all, 8}, Case{3, all, 8}}) {
+        m_state.m_nSystemType = c.systemType;
+        CCompDbView company(nullptr, c.systemType);
+        EXPECT_EQ(TabCaptions(&company), c.company) << c.systemType;
+        CPilotDbView pilot(nullptr, c.systemType);
+        EXPECT_EQ(static_cast<std::size_t>(pilot.GetPageCount()), c.pilotTabs) << c.systemType;
+        EXPECT_EQ(pilot.GetSelectedRoute(), -1);
+    }
+    CPilotDbView pilot(nullptr, 3);
+    EXPECT_EQ(TabCaptions(&pilot), (Captions{"Routes", "Waypoints", "Airports", "Alignment Points", "Runways",
+                                             "Approaches", "SIDs", "STARs"}));
+    EXPECT_EQ(pilot.GetExportText(), "&Export...");
+}
+
+TEST_F(DocsTest, CompanyWindowWithItsTabs)
+{
+    UseSystemType(2);
+    m_frame->show();
+    m_commands.OnFileNewCompanyDB();
+    CCompanyDBDoc* doc = GetCompanyDocument();
+    ASSERT_NE(doc, nullptr);
+    Pump();
+    auto* view = qobject_cast<CCompDbView*>(doc->GetFirstView());
+    ASSERT_NE(view, nullptr);
+    EXPECT_TRUE(view->IsViewCreated());
+    EXPECT_EQ(view->GetActivePageIndex(), 0);
+    ASSERT_TRUE(view->ActivatePage(2));
+    EXPECT_EQ(view->GetActivePage()->m_strCaption, "Airports");
+    ASSERT_TRUE(view->ActivatePage(0));
+    Pump();
+    SaveArtefact(m_frame->grab().toImage(), "company_window.png");
+    const QImage window = doc->GetFrame()->grab().toImage();
+    EXPECT_GT(window.width(), 100);
+    EXPECT_GT(window.height(), 50);
+}
+
+TEST_F(DocsTest, SaveQuestionsOfModifiedAndConvertedDocuments)
+{
+    UseSystemType(2);
+    struct Case {
+        bool modified;
+        bool converted;
+        int answer;
+        bool result;
+        std::string question;
+        bool modifiedAfter;
+        bool convertedAfter;
+    };
+    const std::string changes = "Would you like to save your changes?";
+    const std::string converted = "Do you want to save the converted database?";
+    for (const Case& c : {Case{true, false, IDNO, true, changes, false, false},
+                          Case{true, false, IDCANCEL, false, changes, true, false},
+                          Case{false, true, IDNO, true, converted, false, false},
+                          Case{false, true, IDCANCEL, false, converted, false, true},
+                          Case{false, false, IDCANCEL, true, "", false, false}}) {
+        m_commands.OnFileNewCompanyDB();
+        CCompanyDBDoc* doc = GetCompanyDocument();
+        ASSERT_NE(doc, nullptr);
+        doc->SetModifiedFlag(c.modified);
+        doc->m_bConverted = c.converted;
+        m_boxes.Clear();
+        m_boxes.Answer(c.answer);
+        EXPECT_EQ(doc->SaveModified(), c.result) << c.question;
+        if (c.question.empty()) {
+            EXPECT_TRUE(m_boxes.Boxes().empty());
+        } else {
+            ASSERT_EQ(m_boxes.Boxes().size(), 1u);
+            EXPECT_EQ(m_boxes.Boxes()[0].text, c.question);
+            EXPECT_EQ(m_boxes.Boxes()[0].helpId, 4098u);
+        }
+        EXPECT_EQ(doc->IsModified(), c.modifiedAfter);
+        EXPECT_EQ(doc->m_bConverted, c.convertedAfter);
+        doc->SetModifiedFlag(false);
+        doc->m_bConverted = false;
+        doc->CloseDocument();
+        Pump();
+    }
+}
+
+TEST_F(DocsTest, ClosingTheWindowOfAModifiedDocumentAsksAndCancelKeepsIt)
+{
+    UseSystemType(2);
+    m_frame->show();
+    m_commands.OnFileNewPilotDB();
+    CPilotDBDoc* doc = GetPilotDocument();
+    ASSERT_NE(doc, nullptr);
+    doc->SetModifiedFlag(true);
+    m_boxes.Answer(IDCANCEL);
+    doc->GetFrame()->close();
+    Pump();
+    ASSERT_EQ(GetPilotDocument(), doc);
+    EXPECT_EQ(m_boxes.Boxes().size(), 1u);
+    // No: closes without writing.
+    m_boxes.Answer(IDNO);
+    doc->GetFrame()->close();
+    Pump();
+    EXPECT_EQ(GetPilotDocument(), nullptr);
+    EXPECT_EQ(m_boxes.Boxes().size(), 2u);
+}
+
+TEST_F(DocsTest, NewCommandsKeepTheOpenDocumentWhenItsQuestionIsCancelled)
+{
+    UseSystemType(2);
+    m_commands.OnFileNewCompanyDB();
+    CCompanyDBDoc* first = GetCompanyDocument();
+    ASSERT_NE(first, nullptr);
+    first->SetModifiedFlag(true);
+    m_boxes.Answer(IDCANCEL);
+    m_commands.OnFileNewCompanyDB();
+    EXPECT_EQ(GetCompanyDocument(), first);
+    EXPECT_EQ(m_company->GetDocumentCount(), 1);
+    m_boxes.Answer(IDNO);
+    m_commands.OnFileNewCompanyDB();
+    EXPECT_EQ(m_company->GetDocumentCount(), 1);
+    EXPECT_NE(GetCompanyDocument(), nullptr);
+}
+
+TEST_F(DocsTest, OpenRefusals)
+{
+    UseSystemType(0);
+    const std::string empty = m_dir.File("empty");
+    std::filesystem::create_directories(empty);
+    struct Case {
+        std::string folder;
+        std::string text;
+    };
+    for (const Case& c : {Case{m_dir.File("missing"), "The selected path is not valid"},
+                          Case{empty, "MDN was unable to find a Company Database"}}) {
+        m_boxes.Clear();
+        EXPECT_FALSE(m_commands.OpenCompanyDatabase(c.folder));
+        ASSERT_EQ(m_boxes.Boxes().size(), 1u) << c.folder;
+        EXPECT_EQ(m_boxes.Boxes()[0].text, c.text);
+        EXPECT_EQ(GetCompanyDocument(), nullptr);
+    }
+    m_boxes.Clear();
+    EXPECT_FALSE(m_commands.OpenPilotDatabase(empty));
+    ASSERT_EQ(m_boxes.Boxes().size(), 1u);
+    EXPECT_EQ(m_boxes.Boxes()[0].text, "MDN was unable to find a Pilot database.");
+}
+
+TEST_F(DocsTest, OpenConvertsAnOlderCompanySetAndAsksToSaveIt)
+{
+    // A set written in system type 1, opened in system type 2.
+    UseSystemType(1);
+    m_commands.OnFileNewCompanyDB();
+    const std::string folder = m_dir.File("old");
+    ChooseFolder(folder);
+    GetCompanyDocument()->SaveDatabaseAs();
+    ASSERT_TRUE(Exists(folder + "/HDRUSRDB.000"));
+    GetCompanyDocument()->CloseDocument();
+    Pump();
+
+    UseSystemType(2);
+    m_boxes.Clear();
+    ASSERT_TRUE(m_commands.OpenCompanyDatabase(folder));
+    CCompanyDBDoc* doc = GetCompanyDocument();
+    ASSERT_NE(doc, nullptr);
+    EXPECT_TRUE(doc->m_bConverted);
+    bool converted = false;
+    for (const auto& box : m_boxes.Boxes())
+        converted = converted || box.text == "Database converted to 411/511 format.";
+    EXPECT_TRUE(converted);
+    // Save of a converted set goes to Save As.
+    const std::string newer = m_dir.File("newer");
+    ChooseFolder(newer);
+    m_browserTitles.clear();
+    doc->SaveDatabase();
+    EXPECT_EQ(m_browserTitles, (std::vector<std::string>{"Save Company Data As"}));
+    EXPECT_FALSE(doc->m_bConverted);
+    EXPECT_EQ(CCompanyDBSet::GetUserDBFileType(newer + "/HDRUSRDB.000"), 2);
+}
+
+}  // namespace

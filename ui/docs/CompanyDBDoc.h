@@ -1,0 +1,74 @@
+#pragma once
+
+#include <memory>
+#include <string>
+
+#include "DATABASE/SETS/CompanyDBSet.h"
+#include "ui/docs/DBDoc.h"
+
+class CAirportRec;
+
+// The company database document: embeds the company set, loads it from a
+// folder, saves it (Save, Save As), renames and exports it, keeps the
+// window title and serves the route, waypoint and airport calls of the
+// pages and dialogs.
+class CCompanyDBDoc : public CDBDoc {
+public:
+    CCompanyDBDoc();
+    ~CCompanyDBDoc() override;
+
+    CCompanyDBSet& GetSet() { return m_set; }
+    const CCompanyDBSet& GetSet() const { return m_set; }
+
+    // File operations.
+    void SaveDatabase() override;
+    void SaveDatabaseAs() override;
+    void NewDatabase() override;
+    void ExportDatabase() override;
+    void SetDatabaseTitle() override;
+    void ExcludeSatellites() override;
+
+    // Loads the set from a folder: 0, or the set's load status.
+    int LoadDatabase(const std::string& folder);
+    // An empty set (its mode set before): 0, or the set's status.
+    int CreateNewSet(const std::string& folder);
+    // Writes the set into a folder and reads it back: 0 written.
+    int SaveToFolder(const std::string& folder);
+    void ShowUpdateReport() override;
+    void EnsureTitle();
+    void UpdateDocumentTitle();
+    bool IsRouteDataWithinCapacity() const;
+
+    // Routes.
+    void GetRouteIDList(CStringArray* list) const;
+    int GetRoute(int index, CBaseDBRec** rec) const;
+    bool ReplaceRoute(int index, const CBaseDBRec& rec);
+    bool DeleteRoute(int index);
+    int AddRoute(const CBaseDBRec& rec);
+    void NewRouteRecord(std::unique_ptr<CBaseDBRec>& rec);
+    int GetRouteCount() const;
+    int GetMaxRoutes() const;
+    void RefreshRoutes();
+    void GetRouteSummaries(CStringArray* ids, CStringArray* origins, CStringArray* destinations) const;
+
+    // Points.
+    void NewWaypointRecord(std::unique_ptr<CBaseDBRec>& rec);
+    void NewAirportRecord(std::unique_ptr<CAirportRec>& rec);
+    bool IsIdentifierFree(const std::string& id) const;
+    int RelinkRoutesToWaypoint(const std::string& id, int recordIndex);
+    int RelinkRoutesToAirport(const std::string& id, int recordIndex);
+    bool IsWaypointInRoutes(int index, const CBaseDBRec& rec, CStringArray* names) const;
+    bool IsAirportInRoutes(int index, const CBaseDBRec& rec, CStringArray* names) const;
+    bool HasWaypointDB() const;
+
+    bool m_bRenamed = false;
+
+protected:
+    int WriteDisk(const std::string& folder, int first, int last, int disk, int diskCount) override;
+    bool DropsEmptyMembersOnExport() const override { return true; }
+
+private:
+    class CCompRouteDB* RouteDB() const;
+
+    CCompanyDBSet m_set;
+};

@@ -1,0 +1,564 @@
+#include "ui/docs/DBCommands.h"
+
+#include <filesystem>
+
+#include "DATABASE/SETS/CompanyDBSet.h"
+#include "DATABASE/SETS/CompanyOpen.h"
+#include "DATABASE/SETS/PilotDBSet.h"
+#include "foundation/ErrLog.h"
+#include "foundation/FolderUtils.h"
+#include "foundation/GenStr.h"
+#include "platform/core/File.h"
+#include "platform/core/MessageBox.h"
+#include "platform/core/Paths.h"
+#include "platform/core/StringTable.h"
+#include "platform/qt/MDIFrameWnd.h"
+#include "platform/qt/MultiDocTemplate.h"
+#include "settings/UserCfg.h"
+#include "ui/FileCopyDlg.h"
+#include "ui/InsertDiskDialog.h"
+#include "ui/SelectFolder.h"
+#include "ui/docs/CompDbView.h"
+#include "ui/docs/CompanyDBDoc.h"
+#include "ui/docs/DocHost.h"
+#include "ui/docs/DocStrings.h"
+#include "ui/docs/PilotDBDoc.h"
+#include "ui/docs/PilotDbView.h"
+#include "ui/views/TabVwMDIChildWnd.h"
+
+namespace {
+constexpr const char* kSrc = "MDNAPP";
+enum : unsigned { IDR_COMPDBTYPE = 4, IDR_PILOTDBTYPE = 7 };
+
+int SystemType()
+{
+    IDocHost* host = GetDocHost();
+    return host ? host->GetSystemType() : 0;
+}
+
+CUserCfg* Cfg()
+{
+    IDocHost* host = GetDocHost();
+    return host ? host->GetUserCfg() : nullptr;
+}
+
+CMDIFrameWnd* Frame()
+{
+    IDocHost* host = GetDocHost();
+    return host ? host->GetFrame() : nullptr;
+}
+
+bool RequireNav()
+{
+    IDocHost* host = GetDocHost();
+    return host && host->RequireNavDatabase();
+}
+
+template <class Doc>
+Doc* FirstDocument(CMultiDocTemplate* docTemplate)
+{
+    if (!docTemplate)
+        return nullptr;
+    for (CDocument* d : docTemplate->GetDocuments())
+        if (auto* doc = dynamic_cast<Doc*>(d))
+            return doc;
+    return nullptr;
+}
+
+template <class Doc>
+Doc* NewDocument(CMultiDocTemplate* docTemplate)
+{
+    return docTemplate ? dynamic_cast<Doc*>(docTemplate->OpenDocumentFile(Frame(), "")) : nullptr;
+}
+
+std::string WithSlash(std::string folder)
+{
+    if (!folder.empty() && folder.back() != '/')
+        folder += '/';
+    return folder;
+}
+}  // namespace
+
+std::unique_ptr<CMultiDocTemplate> MakeCompanyTemplate()
+{
+    return std::make_unique<CMultiDocTemplate>(
+        IDR_COMPDBTYPE, "\nCompany Database\nCompany Database",
+        [] { return std::unique_ptr<CDocument>(std::make_unique<CCompanyDBDoc>()); },
+        [](CDocument& doc) -> QWidget* {
+            return new CCompDbView(dynamic_cast<CCompanyDBDoc*>(&doc), SystemType());
+        },
+        [] { return static_cast<CMDIChildWnd*>(new CTabVwMDIChildWnd); });
+}
+
+std::unique_ptr<CMultiDocTemplate> MakePilotTemplate()
+{
+    return std::make_unique<CMultiDocTemplate>(
+        IDR_PILOTDBTYPE, "\nPilot Database\nPilot Database\n\n\nMdn.FlightString\nMdn FlightString",
+        [] { return std::unique_ptr<CDocument>(std::make_unique<CPilotDBDoc>()); },
+        [](CDocument& doc) -> QWidget* {
+            return new CPilotDbView(dynamic_cast<CPilotDBDoc*>(&doc), SystemType());
+        },
+        [] { return static_cast<CMDIChildWnd*>(new CTabVwMDIChildWnd); });
+}
+
+CCompanyDBDoc* GetCompanyDocument()
+{
+    IDocHost* host = GetDocHost();
+    return host ? FirstDocument<CCompanyDBDoc>(host->GetCompanyTemplate()) : nullptr;
+}
+
+CPilotDBDoc* GetPilotDocument()
+{
+    IDocHost* host = GetDocHost();
+    return host ? FirstDocument<CPilotDBDoc>(host->GetPilotTemplate()) : nullptr;
+}
+
+bool CDBCommands::CloseCurrentCompany()
+{
+    CCompanyDBDoc* doc = GetCompanyDocument();
+    if (!doc)
+        return true;
+    if (!doc->SaveModified())
+        return false;
+    doc->CloseDocument();
+    return true;
+}
+
+bool CDBCommands::CloseCurrentPilot()
+{
+    CPilotDBDoc* doc = GetPilotDocument();
+    if (!doc)
+        return true;
+    if (!doc->SaveModified())
+        return false;
+    doc->CloseDocument();
+    return true;
+}
+
+void CDBCommands::OnFileNewCompanyDB()
+{
+    MDN_LOG(kSrc, "Creating new Company database..", 2);
+    if (!RequireNav() || !CloseCurrentCompany())
+        return;
+    IDocHost* host = GetDocHost();
+    const std::string folder = Cfg() ? Cfg()->GetCompanyDBPath() : std::string();
+    const int mode = CompanyModeOfSystemType(SystemType());
+    auto* doc = NewDocument<CCompanyDBDoc>(host->GetCompanyTemplate());
+    if (!doc)
+        return;
+    doc->SetTitle(LoadString(IDS_COMPANY_TITLE));
+    doc->GetSet().SetSystemType(mode);
+    doc->GetSet().SetSetKind(mode);
+    if (doc->CreateNewSet(folder) != 0) {
+        doc->CloseDocument();
+        MdnMessageBox(IDS_UNABLE_TO_LOAD_COMPANY, MB_OK | MB_ICONERROR, 4112);
+    }
+}
+
+void CDBCommands::OnFileNewPilotDB()
+{
+    MDN_LOG(kSrc, "Creating new pilot Database..", 2);
+    if (!RequireNav() || !CloseCurrentPilot())
+        return;
+    IDocHost* host = GetDocHost();
+    const std::string folder = Cfg() ? Cfg()->GetPilotDBPath() : std::string();
+    const int mode = CPilotDBDoc::PilotModeOfSystemType(SystemType());
+    auto* doc = NewDocument<CPilotDBDoc>(host->GetPilotTemplate());
+    if (!doc)
+        return;
+    doc->SetTitle(LoadString(IDS_PILOT_TITLE));
+    doc->GetSet().SetSystemType(mode);
+    doc->GetSet().SetSetKind(mode);
+    if (doc->CreateNewSet(folder) != 0) {
+        doc->CloseDocument();
+        MdnMessageBox("Unable to create the new pilot database set", MB_OK | MB_ICONERROR, 4112);
+    }
+}
+
+void CDBCommands::OnFileOpenCompDB()
+{
+    MDN_LOG(kSrc, "OnFileOpenCompDB", 2);
+    CSelectFolder browser(Cfg() ? Cfg()->GetCompanyDBPath() : std::string(), "Open Company Database", false);
+    if (!browser.DoModal(CDBDoc::MainWindow()))
+        return;
+    const std::string folder = FolderOfChosenPath(browser.GetFolder());
+    OpenCompanyDatabase(folder);
+    if (Cfg())
+        Cfg()->SetCompanyDBPath(folder);
+}
+
+void CDBCommands::OnFileOpenPilotDB()
+{
+    MDN_LOG(kSrc, "OnFileOpenPilotDB", 2);
+    CSelectFolder browser(Cfg() ? Cfg()->GetPilotDBPath() : std::string(), "Open Pilot Database", false);
+    if (!browser.DoModal(CDBDoc::MainWindow()))
+        return;
+    const std::string folder = FolderOfChosenPath(browser.GetFolder());
+    OpenPilotDatabase(folder);
+    if (Cfg())
+        Cfg()->SetPilotDBPath(folder);
+}
+
+bool CDBCommands::OpenCompanyDatabase(const std::string& chosen)
+{
+    if (!RequireNav())
+        return false;
+    CCompanyDBDoc* previous = GetCompanyDocument();
+    if (previous && !previous->SaveModified())
+        return false;
+    IDocHost* host = GetDocHost();
+    auto* doc = NewDocument<CCompanyDBDoc>(host->GetCompanyTemplate());
+    if (!doc)
+        return false;
+    const int systemType = SystemType();
+    CCompanyOpenResult result;
+    {
+        CBusyScope busy("One Moment Please..\nLoading Data");
+        result = OpenCompanyFolder(doc->GetSet(), chosen, systemType);
+    }
+    if (!result.opened) {
+        doc->CloseDocument();
+        MdnMessageBox(result.error, MB_OK | MB_ICONERROR, result.errorHelpId);
+        return false;
+    }
+    if (previous)
+        previous->CloseDocument();
+    if (!result.dateNotice.empty()) {
+        MdnMessageBox(result.dateNotice, MB_OK, result.dateNoticeHelpId);
+        doc->SetModifiedFlag(true);
+    }
+    doc->m_bRenamed = false;
+    doc->UpdateDocumentTitle();
+    if (result.converted) {
+        MdnMessageBox(result.conversionNotice, MB_OK | MB_ICONINFORMATION, 0);
+        doc->m_bConverted = true;
+    }
+    if (m_bImportOpen) {
+        m_bImportOpen = false;
+        doc->SetDatabasePath("");
+        doc->m_bImported = true;
+        doc->SetModifiedFlag(true);
+    } else if (Cfg()) {
+        Cfg()->SetCompanyDBPath(result.folder);
+    }
+    doc->UpdateAllViews();
+    doc->ShowUpdateReport();
+    return true;
+}
+
+bool CDBCommands::OpenPilotDatabase(const std::string& chosen)
+{
+    MDN_LOG(kSrc, "Open Pilot Database....", 2);
+    if (!RequireNav())
+        return false;
+    CPilotDBDoc* previous = GetPilotDocument();
+    if (previous && !previous->SaveModified())
+        return false;
+    const std::string folder = FolderOfChosenPath(chosen);
+    std::vector<std::string> names, actual;
+    if (!ListFiles(folder, "*.*", &names, &actual)) {
+        MdnMessageBox(IDS_PATH_NOT_VALID, MB_OK, 4107);
+        return false;
+    }
+    std::string header;
+    for (std::size_t i = 0; i < names.size(); ++i)
+        if (names[i].compare(0, 8, "HDRUSRDB") == 0) {
+            header = JoinPath(folder, actual[i]);
+            break;
+        }
+    if (header.empty()) {
+        MdnMessageBox(IDS_NO_PILOT_DATABASE, MB_OK, 4113);
+        return false;
+    }
+    const int fileType = GetPilotHeaderFileMode(header);
+    if (fileType == 4) {
+        MdnMessageBox(IDS_INVALID_PILOT, MB_OK, 4115);
+        return false;
+    }
+    IDocHost* host = GetDocHost();
+    auto* doc = NewDocument<CPilotDBDoc>(host->GetPilotTemplate());
+    if (!doc)
+        return false;
+    doc->GetSet().SetSystemType(fileType);
+    const int status = doc->LoadDatabase(folder);
+    if (status != 0) {
+        const std::string text = doc->GetSet().GetLoadStatusText(status);
+        doc->CloseDocument();
+        MdnMessageBox(text, MB_OK | MB_ICONERROR, 4150);
+        return false;
+    }
+    if (previous)
+        previous->CloseDocument();
+    const int systemType = SystemType();
+    const int target = CPilotDBDoc::PilotModeOfSystemType(systemType) == 4
+                           ? 3
+                           : CPilotDBDoc::PilotModeOfSystemType(systemType);
+    if (fileType != target) {
+        unsigned text = 0;
+        if (target == 2)
+            text = IDS_CONVERTED_2;
+        else if (target == 3)
+            text = systemType == 4 ? IDS_CONVERTED_4 : IDS_CONVERTED_3;
+        if (text)
+            MdnMessageBox(text, MB_OK | MB_ICONINFORMATION, 0);
+        doc->m_bConverted = true;
+    }
+    doc->GetSet().SetSystemType(target);
+    doc->GetSet().SetSetKind(fileType);
+    if (m_bImportOpen) {
+        m_bImportOpen = false;
+        doc->SetDatabasePath("");
+        doc->m_bImported = true;
+        doc->SetModifiedFlag(true);
+    } else if (Cfg()) {
+        Cfg()->SetPilotDBPath(folder);
+    }
+    if (Cfg())
+        Cfg()->m_nLastFileType = 0;
+    doc->UpdateTitle();
+    doc->ShowUpdateReport();
+    return true;
+}
+
+// Import.
+
+void CDBCommands::OnDatabaseImportCompany()
+{
+    MDN_LOG(kSrc, "OnDatabaseImportCompany", 2);
+    if (CloseCurrentCompany())
+        ImportCompanyData();
+}
+
+void CDBCommands::OnDatabaseImportPilotData()
+{
+    MDN_LOG(kSrc, "OnDatabaseImportPilotData", 2);
+    if (CloseCurrentPilot())
+        ImportFmsPilotData();
+}
+
+void CDBCommands::ImportCompanyData()
+{
+    MDN_LOG(kSrc, "ImportCompanyData", 2);
+    ImportData(true);
+}
+
+void CDBCommands::ImportFmsPilotData()
+{
+    MDN_LOG(kSrc, "ImportFmsPilotData", 2);
+    ImportData(false);
+}
+
+namespace {
+// The header file among a disk's listed names; empty when none.
+std::string FindHeader(const std::string& folder, const std::vector<std::string>& names, bool company)
+{
+    std::vector<std::string> upper, actual;
+    ListFiles(folder, "*.*", &upper, &actual);
+    for (std::size_t i = 0; i < upper.size(); ++i)
+        if (upper[i] == "HDRUSRDB.000" || (company && upper[i] == "HDR.000"))
+            if (std::find(names.begin(), names.end(), upper[i]) != names.end())
+                return JoinPath(folder, actual[i]);
+    return {};
+}
+
+// Reads the header record fields an import checks.
+template <class Set>
+bool ReadDiskHeader(const std::string& path, int systemType, CDiskHeader& out)
+{
+    Set set;
+    set.SetSystemType(systemType);
+    CStringArray names{std::filesystem::path(path).filename().string()};
+    set.SetPath(std::filesystem::path(path).parent_path().string());
+    if (set.eLoadHeaderFile(names) != 0)
+        return false;
+    out.date = set.GetExpirationDate().GetTime();
+    out.diskCount = set.GetDiskByte() & 0x0F;
+    out.diskNumber = set.GetDiskByte() >> 4;
+    out.formatCode = set.GetFormatByte();
+    out.version = set.GetCycle();
+    return true;
+}
+}  // namespace
+
+bool CDBCommands::CheckCompanyHeader(const std::string& folder, const std::vector<std::string>& names,
+                                     CDiskHeader& out)
+{
+    MDN_LOG(kSrc, "Checking Company data header..", 2);
+    const std::string header = FindHeader(folder, names, true);
+    if (header.empty()) {
+        MdnMessageBox(IDS_DATABASE_MISSING_SOURCE, MB_OK, 4106);
+        return false;
+    }
+    const int fileType = CCompanyDBSet::GetUserDBFileType(header);
+    const int systemType = SystemType();
+    const int highest = systemType >= 3 ? 3 : systemType;
+    if (fileType > highest) {
+        const unsigned text = systemType <= 1   ? IDS_INCOMPATIBLE_01
+                              : systemType == 2 ? IDS_INCOMPATIBLE_2
+                                                : IDS_INCOMPATIBLE_34;
+        MdnMessageBox(text, MB_OK | MB_ICONERROR, 4124);
+        return false;
+    }
+    if (!ReadDiskHeader<CCompanyDBSet>(header, fileType, out)) {
+        MdnMessageBox(IDS_UNREADABLE_HEADER, MB_OK, 4125);
+        return false;
+    }
+    return true;
+}
+
+bool CDBCommands::CheckPilotHeader(const std::string& folder, const std::vector<std::string>& names,
+                                   CDiskHeader& out)
+{
+    MDN_LOG(kSrc, "Checking Pilot data header..", 2);
+    const std::string header = FindHeader(folder, names, false);
+    if (header.empty()) {
+        MdnMessageBox(IDS_DATABASE_MISSING_SOURCE, MB_OK, 4106);
+        return false;
+    }
+    const int mode = GetPilotHeaderFileMode(header);
+    if (mode == 4 || !ReadDiskHeader<CPilotDBSet>(header, mode, out)) {
+        MdnMessageBox(IDS_UNREADABLE_HEADER, MB_OK, 4125);
+        return false;
+    }
+    return true;
+}
+
+void CDBCommands::ImportData(bool company)
+{
+    if (!RequireNav())
+        return;
+    CUserCfg* cfg = Cfg();
+    const std::string remembered = cfg ? (company ? cfg->GetCompanyDBPath() : cfg->GetPilotDBPath()) : "";
+    const auto restore = [&] {
+        if (cfg)
+            company ? cfg->SetCompanyDBPath(remembered) : cfg->SetPilotDBPath(remembered);
+    };
+
+    CFileCopyDlg copy(CDBDoc::MainWindow());
+    copy.m_strSourceFolder = cfg ? cfg->GetExportPath() : std::string();
+    if (copy.DoModal() != IDOK)
+        return;
+    std::string source = copy.m_strSourceFolder;
+    const std::string dest = copy.m_strDestFolder;
+    if (source.empty() || !MakeDirectoryPath(dest))
+        return;
+
+    const auto check = [&](const std::string& folder, const std::vector<std::string>& names, CDiskHeader& h) {
+        return company ? CheckCompanyHeader(folder, names, h) : CheckPilotHeader(folder, names, h);
+    };
+    // Asks for disk k of n in the drive dialog; false on Cancel.
+    const auto askDisk = [&](const std::string& prompt) {
+        CInsertDiskDialog dlg(CDBDoc::MainWindow(), false, false, false);
+        dlg.m_strPrompt = prompt;
+        dlg.m_strDrive = source;
+        if (dlg.DoModal() != IDOK)
+            return false;
+        source = dlg.GetDriveText();
+        return true;
+    };
+
+    // Every disk is read and checked before anything is staged: disk 1 tells
+    // the series (date and count); each later disk must be the next of it.
+    struct Disk {
+        std::string folder;
+        std::vector<std::string> names;
+    };
+    std::vector<Disk> disks;
+    CDiskHeader first;
+    for (bool asked = false;; asked = true) {
+        if (asked && !askDisk("Please Insert Disk in Drive:"))
+            return;
+        std::vector<std::string> names;
+        if (!ListFiles(source, "*.*", &names)) {
+            MdnMessageBox("Unable To Read " + WithSlash(source), MB_OK);
+            continue;
+        }
+        if (cfg)
+            cfg->m_strExportPath = source;
+        CDiskHeader h;
+        if (!check(source, names, h)) {
+            MdnMessageBox(IDS_HEADER_ERROR, MB_OK | MB_ICONERROR, 4180);
+            continue;
+        }
+        MDN_ASSERT(kSrc, (h.diskCount == 0) == (h.diskNumber == 0));
+        if (h.diskCount == 0 || h.diskNumber == 0)
+            h.diskCount = h.diskNumber = 1;
+        const int wanted = company ? 0 : 2;
+        const bool formatOk = company ? (h.formatCode == 7 || h.formatCode == 9) : h.formatCode == wanted;
+        if (!formatOk) {
+            MdnMessageBox(company ? IDS_NOT_COMPANY_DISK : IDS_NOT_PILOT_DISK, MB_OK,
+                          company ? unsigned{IDS_NOT_COMPANY_DISK} : 4185u);
+            continue;
+        }
+        if (h.version < 101 || h.version > 2000) {
+            MdnMessageBox(company ? IDS_INVALID_COMPANY : IDS_INVALID_PILOT, MB_OK, 4108);
+            continue;
+        }
+        if (h.diskNumber != 1) {
+            MdnMessageBox(IDS_WRONG_DISK, MB_OK, 4161);
+            continue;
+        }
+        first = h;
+        disks.push_back({source, names});
+        break;
+    }
+    for (int k = 2; k <= first.diskCount; ++k) {
+        for (;;) {
+            if (!askDisk(FormatString("Please Insert Standard Disk %d of %d in drive:", k, first.diskCount)))
+                return;
+            std::vector<std::string> names;
+            if (!ListFiles(source, "*.*", &names)) {
+                MdnMessageBox("Unable To Read " + WithSlash(source), MB_OK);
+                continue;
+            }
+            CDiskHeader h;
+            if (!check(source, names, h)) {
+                MdnMessageBox(IDS_HEADER_ERROR, MB_OK | MB_ICONERROR, 4180);
+                continue;
+            }
+            if (h.date != first.date) {
+                MdnMessageBox(IDS_BAD_EXPIRATION, MB_OK, 4121);
+                continue;
+            }
+            const bool repeated = std::any_of(disks.begin(), disks.end(), [&](const Disk& d) {
+                return std::filesystem::equivalent(d.folder, source);
+            });
+            if (h.diskNumber != k || h.diskCount != first.diskCount || repeated) {
+                MdnMessageBox(IDS_WRONG_DISK, MB_OK, 4161);
+                continue;
+            }
+            disks.push_back({source, names});
+            break;
+        }
+    }
+
+    if (!ClearExportFolder(dest)) {
+        MdnMessageBox(IDS_UNABLE_TO_CLEAR, MB_OK, 4154);
+        return;
+    }
+    for (std::size_t k = 0; k < disks.size(); ++k) {
+        std::vector<std::string> upper, actual;
+        ListFiles(disks[k].folder, "*.*", &upper, &actual);
+        for (std::size_t i = 0; i < actual.size(); ++i) {
+            // The header of disk 1 stands for the set.
+            if (k > 0 && upper[i] == "HDRUSRDB.000")
+                continue;
+            const std::string target = JoinPath(dest, actual[i]);
+            if (!CopyDataFile(JoinPath(disks[k].folder, actual[i]), target)) {
+                MdnMessageBox(LoadString(IDS_UNABLE_TO_COPY) + target, MB_OK, 4122);
+                ClearExportFolder(dest);
+                return;
+            }
+            if (cfg)
+                cfg->m_strExportPath = disks[k].folder;
+        }
+    }
+    MdnMessageBox(IDS_IMPORT_COMPLETED, MB_OK | MB_ICONINFORMATION, 4186);
+    m_bImportOpen = true;
+    if (company)
+        OpenCompanyDatabase(dest);
+    else
+        OpenPilotDatabase(dest);
+    m_bImportOpen = false;
+    restore();
+}

@@ -1,0 +1,66 @@
+#pragma once
+
+#include <memory>
+#include <string>
+#include <vector>
+
+class CCompanyDBDoc;
+class CMultiDocTemplate;
+class CPilotDBDoc;
+class CTime;
+class IDocHost;
+
+// The document templates of the two database windows (resources 4 and 7).
+std::unique_ptr<CMultiDocTemplate> MakeCompanyTemplate();
+std::unique_ptr<CMultiDocTemplate> MakePilotTemplate();
+
+// The open company and pilot documents (one of each kind at a time); null
+// when none is open.
+CCompanyDBDoc* GetCompanyDocument();
+CPilotDBDoc* GetPilotDocument();
+
+// What a disk's header file says (CheckCompanyHeader, CheckPilotHeader).
+struct CDiskHeader {
+    long long date = 0;  // expiration date, seconds
+    int diskCount = 0;
+    int diskNumber = 0;
+    int formatCode = 0;
+    int version = 0;
+};
+
+// The application's commands that bring a company or pilot database into
+// the program: New, Open and Import, and the opening operations the import
+// and the start-up use. They work on the host's templates (IDocHost).
+class CDBCommands {
+public:
+    // New Company Database / New Pilot Database.
+    void OnFileNewCompanyDB();
+    void OnFileNewPilotDB();
+    // Open: the folder browser, then the open operation.
+    void OnFileOpenCompDB();
+    void OnFileOpenPilotDB();
+    // Opens the database of a folder (a file's path names its folder);
+    // true when it was opened.
+    bool OpenCompanyDatabase(const std::string& folder);
+    bool OpenPilotDatabase(const std::string& folder);
+    // Import from a disk set through the staging folder "imported".
+    void OnDatabaseImportCompany();
+    void OnDatabaseImportPilotData();
+    void ImportCompanyData();
+    void ImportFmsPilotData();
+    // Reads a disk's header file among the listed names of a folder.
+    bool CheckCompanyHeader(const std::string& folder, const std::vector<std::string>& names,
+                            CDiskHeader& out);
+    bool CheckPilotHeader(const std::string& folder, const std::vector<std::string>& names, CDiskHeader& out);
+
+    // Closes the open document of a kind after its save question; false
+    // when the user cancelled.
+    static bool CloseCurrentCompany();
+    static bool CloseCurrentPilot();
+
+    // Set by an import right before it opens the staging folder.
+    bool m_bImportOpen = false;
+
+private:
+    void ImportData(bool company);
+};

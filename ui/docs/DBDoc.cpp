@@ -1,0 +1,536 @@
+#include "ui/docs/DBDoc.h"
+
+#include <QApplication>
+#include <algorithm>
+#include <numeric>
+
+#include "DATABASE/COMMON/AirportRec.h"
+#include "DATABASE/FRAMEWORK/BaseDatabase.h"
+#include "DATABASE/FRAMEWORK/KeyList.h"
+#include "DATABASE/FRAMEWORK/VkrDatabaseKey.h"
+#include "DATABASE/NAVDB/JeppAirwayRec.h"
+#include "DATABASE/POINTS/AlignmentRec.h"
+#include "DATABASE/POINTS/WaypointRec.h"
+#include "DATABASE/SETS/ExportDisks.h"
+#include "DATABASE/SETS/UserDBSet.h"
+#include "foundation/ErrLog.h"
+#include "foundation/FolderUtils.h"
+#include "foundation/GenStr.h"
+#include "foundation/Geodesy.h"
+#include "platform/core/AppState.h"
+#include "platform/core/MessageBox.h"
+#include "platform/core/StringTable.h"
+#include "platform/qt/MDIFrameWnd.h"
+#include "settings/UserCfg.h"
+#include "ui/DiskNotEmptyDialog.h"
+#include "ui/InsertDiskDialog.h"
+#include "ui/SelectFolder.h"
+#include "ui/SmallSplash.h"
+#include "ui/docs/DocHost.h"
+#include "ui/docs/DocStrings.h"
+#include "ui/views/TabbedView.h"
+
+namespace {
+constexpr const char* kSrc = "DBDoc";
+std::uint64_t g_diskBytes = kExportDiskBytes;
+
+template <class T>
+bool IsA(const CBaseDBRec& rec)
+{
+    return dynamic_cast<const T*>(&rec) != nullptr;
+}
+}  // namespace
+
+CBusyScope::CBusyScope(const std::string& text) : m_main(CDBDoc::MainWindow())
+{
+    m_splash = std::make_unique<CSmallSplash>(m_main);
+    m_splash->SetText(text);
+    QApplication::setOverrideCursor(Qt::WaitCursor);
+    if (m_main)
+        m_main->setEnabled(false);
+}
+
+CBusyScope::~CBusyScope()
+{
+    QApplication::restoreOverrideCursor();
+    if (m_main)
+        m_main->setEnabled(true);
+    m_splash->DestroyWindow();
+}
+
+CDBDoc::CDBDoc() = default;
+
+CDBDoc::~CDBDoc()
+{
+    m_pDatabaseSet = nullptr;
+}
+
+QWidget* CDBDoc::MainWindow()
+{
+    IDocHost* host = GetDocHost();
+    return host ? reinterpret_cast<QWidget*>(host->GetFrame()) : nullptr;
+}
+
+bool CDBDoc::OnNewDocument()
+{
+    return CDocument::OnNewDocument();
+}
+
+void CDBDoc::DeleteContents()
+{
+    if (m_pDatabaseSet)
+        m_pDatabaseSet->RemoveAll();
+}
+
+bool CDBDoc::SaveModified()
+{
+    if (IsModified()) {
+        switch (MdnMessageBox(IDS_SAVE_CHANGES, MB_YESNOCANCEL | MB_ICONQUESTION, 4098)) {
+            case IDYES:
+                SaveDatabase();
+                return !IsModified();
+            case IDNO:
+                SetModifiedFlag(false);
+                return true;
+            default:
+                return false;
+        }
+    }
+    if (m_bConverted) {
+        switch (MdnMessageBox(IDS_SAVE_CONVERTED, MB_YESNOCANCEL | MB_ICONQUESTION, 4098)) {
+            case IDYES:
+                SaveDatabase();
+                return !m_bConverted;
+            case IDNO:
+                m_bConverted = false;
+                return true;
+            default:
+                return false;
+        }
+    }
+    return true;
+}
+
+bool CDBDoc::DoFileSave()
+{
+    SaveDatabase();
+    return !IsModified();
+}
+
+void CDBDoc::SetDatabasePath(const std::string& folder)
+{
+    if (m_pDatabaseSet)
+        m_pDatabaseSet->SetPath(folder);
+}
+
+CTabbedView* CDBDoc::GetFirstView() const
+{
+    CMDIChildWnd* frame = GetFrame();
+    return frame ? qobject_cast<CTabbedView*>(frame->widget()) : nullptr;
+}
+
+void CDBDoc::UpdateAllViews()
+{
+    if (CTabbedView* view = GetFirstView())
+        view->OnUpdate();
+}
+
+void CDBDoc::MarkChanged()
+{
+    SetModifiedFlag(true);
+    if (m_pDatabaseSet)
+        m_pDatabaseSet->TouchModificationTime();
+}
+
+CBaseDBRec* CDBDoc::GetRecord(const CVkrDatabaseKey& key) const
+{
+    if (!m_pDatabaseSet)
+        return nullptr;
+    if (key.m_nKind == m_nKeyKind)
+        return m_pDatabaseSet->GetRecord(key);
+    CDatabaseSet* nav = GetAppState().GetNavDatabaseSet();
+    return nav ? nav->GetRecord(key) : nullptr;
+}
+
+void CDBDoc::ListMatchingKeys(const std::string& id, std::uint32_t mask, CStringArray* texts,
+                              CKeyList* keys) const
+{
+    if (m_pDatabaseSet && texts && keys)
+        m_pDatabaseSet->ListMatchingKeys(id, mask, *texts, *keys);
+}
+
+void CDBDoc::ListMatchingKeysByDistance(const std::string& id, std::uint32_t mask, const CLatOrLon& lat,
+                                        const CLatOrLon& lon, CStringArray* texts, CKeyList* keys) const
+{
+    if (!texts || !keys)
+        return;
+    ListMatchingKeys(id, mask, texts, keys);
+    const std::size_t n = std::min<std::size_t>(texts->size(), static_cast<std::size_t>(keys->GetSize()));
+    std::vector<double> dist(n, 0.0);
+    for (std::size_t i = 0; i < n; ++i) {
+        const CBaseDBRec* rec = GetRecord(*keys->GetAt(static_cast<int>(i)));
+        if (!rec || IsA<CJeppAirwayRec>(*rec))
+            continue;  // airways first, their text unchanged
+        double course = 0;
+        GetCourseDistanceLatLon(lat, lon, rec->GetLat(), rec->GetLon(), course, dist[i]);
+        (*texts)[i] += FormatString("\t %6.1fnm", dist[i] / 1852.0);
+    }
+    // Nearest first; equal distances keep their list order.
+    std::vector<std::size_t> order(n);
+    std::iota(order.begin(), order.end(), 0);
+    std::stable_sort(order.begin(), order.end(),
+                     [&](std::size_t a, std::size_t b) { return dist[a] < dist[b]; });
+    CStringArray sortedTexts;
+    std::vector<CVkrDatabaseKey> sortedKeys;
+    for (std::size_t i : order) {
+        sortedTexts.push_back((*texts)[i]);
+        sortedKeys.push_back(*keys->GetAt(static_cast<int>(i)));
+    }
+    for (std::size_t i = 0; i < n; ++i) {
+        (*texts)[i] = sortedTexts[i];
+        keys->SetAt(static_cast<int>(i), sortedKeys[i]);
+    }
+}
+
+CBaseDatabase* CDBDoc::MemberOf(std::uint16_t type) const
+{
+    CBaseDatabase* db = nullptr;
+    if (!m_pDatabaseSet || type == 0 || !m_pDatabaseSet->FindDatabase(type, db))
+        return nullptr;
+    return db;
+}
+
+int CDBDoc::GetPoint(std::uint16_t type, int index, CBaseDBRec** rec,
+                     bool (*isClass)(const CBaseDBRec&)) const
+{
+    std::unique_ptr<CBaseDBRec> copy;
+    if (!rec || !m_pDatabaseSet || !m_pDatabaseSet->GetRecordCopy(type, index, copy) || !copy)
+        return 0;
+    MDN_ASSERT(kSrc, isClass(*copy));
+    delete *rec;
+    *rec = copy.release();
+    return 1;
+}
+
+std::uint16_t CDBDoc::GetMaxOf(std::uint16_t type) const
+{
+    const CBaseDatabase* db = MemberOf(type);
+    return db ? static_cast<std::uint16_t>(std::clamp(db->GetMaxRecords(), 0, 0xFFFF)) : 0;
+}
+
+void CDBDoc::GetWaypointIDList(CStringArray* out) const
+{
+    if (m_pDatabaseSet && out)
+        m_pDatabaseSet->GetIDList(m_nWaypointType, *out);
+}
+
+int CDBDoc::GetWaypoint(int index, CBaseDBRec** rec) const
+{
+    return GetPoint(m_nWaypointType, index, rec, IsA<CWaypointRec>);
+}
+
+bool CDBDoc::ReplaceWaypoint(int index, const CBaseDBRec& rec)
+{
+    if (!m_pDatabaseSet)
+        return false;
+    const bool ok = m_pDatabaseSet->ReplaceRecord(m_nWaypointType, index, rec);
+    MarkChanged();
+    UpdateAllViews();
+    return ok;
+}
+
+bool CDBDoc::DeleteWaypoint(int index)
+{
+    if (!m_pDatabaseSet)
+        return false;
+    MarkChanged();
+    return m_pDatabaseSet->DeleteRecord(m_nWaypointType, index);
+}
+
+int CDBDoc::AddWaypoint(const CBaseDBRec& rec)
+{
+    const int index = AddWaypointQuiet(rec);
+    UpdateAllViews();
+    return index;
+}
+
+int CDBDoc::AddWaypointQuiet(const CBaseDBRec& rec)
+{
+    if (!m_pDatabaseSet)
+        return -1;
+    const int index = m_pDatabaseSet->AddRecord(m_nWaypointType, rec);
+    MarkChanged();
+    return index;
+}
+
+std::uint16_t CDBDoc::GetMaxWaypoints() const
+{
+    return GetMaxOf(m_nWaypointType);
+}
+
+namespace {
+constexpr std::uint16_t kAlignmentType = 242;
+}
+
+void CDBDoc::GetAlignmentIDList(CStringArray* out) const
+{
+    if (m_pDatabaseSet && out)
+        m_pDatabaseSet->GetIDList(kAlignmentType, *out);
+}
+
+int CDBDoc::GetAlignment(int index, CBaseDBRec** rec) const
+{
+    return GetPoint(kAlignmentType, index, rec, IsA<CAlignmentRec>);
+}
+
+bool CDBDoc::ReplaceAlignment(int index, const CBaseDBRec& rec)
+{
+    if (!m_pDatabaseSet)
+        return false;
+    const bool ok = m_pDatabaseSet->ReplaceRecord(kAlignmentType, index, rec);
+    MarkChanged();
+    UpdateAllViews();
+    return ok;
+}
+
+bool CDBDoc::DeleteAlignment(int index)
+{
+    if (!m_pDatabaseSet)
+        return false;
+    MarkChanged();
+    return m_pDatabaseSet->DeleteRecord(kAlignmentType, index);
+}
+
+int CDBDoc::AddAlignment(const CBaseDBRec& rec)
+{
+    if (!m_pDatabaseSet)
+        return -1;
+    const int index = m_pDatabaseSet->AddRecord(kAlignmentType, rec);
+    UpdateAllViews();
+    MarkChanged();
+    return index;
+}
+
+std::uint16_t CDBDoc::GetMaxAlignments() const
+{
+    return GetMaxOf(kAlignmentType);
+}
+
+void CDBDoc::GetAirportIDList(CStringArray* out) const
+{
+    if (m_pDatabaseSet && out)
+        m_pDatabaseSet->GetIDList(m_nAirportType, *out);
+}
+
+int CDBDoc::GetAirport(int index, CBaseDBRec** rec) const
+{
+    return GetPoint(m_nAirportType, index, rec, IsA<CAirportRec>);
+}
+
+bool CDBDoc::ReplaceAirport(int index, const CBaseDBRec& rec)
+{
+    if (!m_pDatabaseSet)
+        return false;
+    const bool ok = m_pDatabaseSet->ReplaceRecord(m_nAirportType, index, rec);
+    MarkChanged();
+    UpdateAllViews();
+    return ok;
+}
+
+bool CDBDoc::DeleteAirport(int index)
+{
+    if (!m_pDatabaseSet)
+        return false;
+    MarkChanged();
+    return m_pDatabaseSet->DeleteRecord(m_nAirportType, index);
+}
+
+int CDBDoc::AddAirport(const CBaseDBRec& rec)
+{
+    if (!m_pDatabaseSet)
+        return -1;
+    const int index = m_pDatabaseSet->AddRecord(m_nAirportType, rec);
+    UpdateAllViews();
+    MarkChanged();
+    return index;
+}
+
+std::uint16_t CDBDoc::GetMaxAirports() const
+{
+    return GetMaxOf(m_nAirportType);
+}
+
+CBaseDatabase* CDBDoc::GetRunwayDB() const
+{
+    return MemberOf(m_nRunwayType);
+}
+
+CBaseDatabase* CDBDoc::GetApproachDB() const
+{
+    return MemberOf(m_nApproachType);
+}
+
+CBaseDatabase* CDBDoc::GetSidDB() const
+{
+    return MemberOf(m_nSidType);
+}
+
+CBaseDatabase* CDBDoc::GetStarDB() const
+{
+    return MemberOf(m_nStarType);
+}
+
+bool CDBDoc::AskSaveFolder(const std::string& startFolder, const std::string& title, std::string& folder)
+{
+    CSelectFolder browser(startFolder, title, true);
+    for (;;) {
+        if (!browser.DoModal(MainWindow()))
+            return false;
+        folder = FolderOfChosenPath(browser.GetFolder());
+        std::vector<std::string> names;
+        if (ListFiles(folder, "*.*", &names) && !names.empty() &&
+            MdnMessageBox("Files exist at save location. Do you want to overwrite?", MB_YESNO) != IDYES)
+            continue;
+        if (!MakeDirectoryPath(folder)) {
+            MdnMessageBox("Unable to create path " + folder, MB_OK);
+            continue;
+        }
+        return true;
+    }
+}
+
+// Export.
+
+std::vector<CExportDisk> CDBDoc::SplitExport() const
+{
+    if (!m_pDatabaseSet)
+        return std::vector<CExportDisk>(1);
+    return SplitIntoDisks(ExportMembersOf(*m_pDatabaseSet, DropsEmptyMembersOnExport()), g_diskBytes);
+}
+
+void CDBDoc::SetExportDiskBytes(std::uint64_t bytes)
+{
+    g_diskBytes = bytes ? bytes : kExportDiskBytes;
+}
+
+int CDBDoc::CountExportDisks() const
+{
+    return static_cast<int>(SplitExport().size());
+}
+
+bool CDBDoc::SelectExportDrive(std::string& folder, bool& exportFolder)
+{
+    IDocHost* host = GetDocHost();
+    CUserCfg* cfg = host ? host->GetUserCfg() : nullptr;
+    CInsertDiskDialog dlg(MainWindow(), true, exportFolder, m_bKeepExportOpen);
+    dlg.m_strPrompt = "Please insert a disk into the drive";
+    dlg.m_strDrive = folder.empty() && cfg ? cfg->GetExportPath() : folder;
+    for (;;) {
+        if (dlg.DoModal() != IDOK)
+            return false;
+        m_bKeepExportOpen = dlg.m_bKeepOpen;
+        exportFolder = dlg.m_bExportFolder;
+        folder = dlg.GetDriveText();
+        if (folder.empty())
+            continue;
+        if (!ChangeDriveDir(folder)) {
+            MdnMessageBox(IDS_DRIVE_NOT_READY, MB_OK, 4102);
+            continue;
+        }
+        const int systemType = host ? host->GetSystemType() : 0;
+        if (systemType >= 2 && systemType <= 4 && IsFloppyDrive(folder)) {
+            MdnMessageBox(IDS_FLOPPY_NOT_ACCEPTABLE, MB_OK, IDS_FLOPPY_NOT_ACCEPTABLE);
+            continue;
+        }
+        return true;
+    }
+}
+
+bool CDBDoc::CheckExportDisk(const std::string& folder, bool exportFolder)
+{
+    IDocHost* host = GetDocHost();
+    if (!IsFolderWritable(folder)) {
+        MdnMessageBox("Disk is read-only.", MB_OK);
+        return false;
+    }
+    std::uint64_t capacity = 0;
+    std::uint64_t freeBytes = 0;
+    if (!GetDiskSpace(folder, &capacity, &freeBytes))
+        return false;
+    if (capacity < kExportDiskBytes) {
+        MdnMessageBox(IDS_NOT_HIGH_DENSITY, MB_OK, 4104);
+        return false;
+    }
+    const std::string target = ExportTargetFolder(folder, exportFolder);
+    if (exportFolder && !MakeDirectoryPath(target)) {
+        MdnMessageBox("Disk is read-only.", MB_OK);
+        return false;
+    }
+    std::vector<std::string> names;
+    const bool holdsFiles = ListFiles(target, "*.*", &names) && !names.empty();
+    if (holdsFiles && !exportFolder) {
+        CDiskNotEmptyDialog warning(MainWindow(), host ? host->GetUserCfg() : nullptr);
+        if (warning.DoModal() != IDOK)
+            return false;
+    }
+    if (holdsFiles)
+        return ClearExportFolder(target) == 1;
+    return true;
+}
+
+bool CDBDoc::PrepareExportDisk(std::string& folder, int disk, int diskCount, bool exportFolder)
+{
+    if (disk > 1) {
+        CInsertDiskDialog dlg(MainWindow(), false, exportFolder, false);
+        dlg.m_strPrompt = FormatString("Insert Disk %d of %d", disk, diskCount);
+        dlg.m_strDrive = folder;
+        if (dlg.DoModal() != IDOK || dlg.GetDriveText().empty())
+            return false;
+        folder = dlg.GetDriveText();
+    }
+    return CheckExportDisk(folder, exportFolder);
+}
+
+int CDBDoc::ExportDisk(std::string& folder, int first, int last, int disk, int diskCount, bool exportFolder)
+{
+    if (!PrepareExportDisk(folder, disk, diskCount, exportFolder))
+        return 0;
+    int status = 0;
+    {
+        CBusyScope busy("One Moment Please..\nExporting Data");
+        status = WriteDisk(ExportTargetFolder(folder, exportFolder), first, last, disk, diskCount);
+    }
+    if (status == 0)
+        return 1;
+    MdnMessageBox(IDS_UNABLE_TO_EXPORT, MB_OK | MB_ICONWARNING, 4105);
+    return 0;
+}
+
+void CDBDoc::RunExport()
+{
+    std::string folder;
+    bool exportFolder = false;
+    do {
+        if (!SelectExportDrive(folder, exportFolder))
+            return;
+        const std::string chosen = folder;
+        ShowUpdateReport();
+        const std::vector<CExportDisk> disks = SplitExport();
+        const int count = static_cast<int>(disks.size());
+        if (count > kMaxExportDisks) {
+            MdnMessageBox(IDS_UNABLE_TO_EXPORT, MB_OK | MB_ICONWARNING, 4105);
+            return;
+        }
+        for (int n = 1; n <= count; ++n) {
+            const CExportDisk& disk = disks[static_cast<std::size_t>(n - 1)];
+            // A disk without members still gets its header file.
+            const int first = disk.members.empty() ? 0 : disk.First();
+            const int last = disk.members.empty() ? -1 : disk.Last();
+            if (!ExportDisk(folder, first, last, n, count, exportFolder))
+                return;
+        }
+        if (IDocHost* host = GetDocHost(); host && host->GetUserCfg())
+            host->GetUserCfg()->m_strExportPath = chosen;
+        folder = chosen;
+    } while (m_bKeepExportOpen);
+}

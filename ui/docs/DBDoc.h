@@ -1,0 +1,171 @@
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "platform/core/StringArray.h"
+#include "platform/qt/Document.h"
+
+class CAirportRec;
+class CBaseDBRec;
+class CBaseDatabase;
+class CKeyList;
+class CLatOrLon;
+class CTabbedView;
+class CUserDBSet;
+class CVkrDatabaseKey;
+class QWidget;
+struct CExportDisk;
+
+// The document base of the company and pilot database windows. The
+// concrete document embeds its set and tells the base where it is, which
+// key kind marks the set's own records and the type codes of its point and
+// procedure members; on that the base offers the record access of the
+// pages and editors, the close and save questions, the File operations as
+// virtual slots, and the export to removable disks.
+class CDBDoc : public CDocument {
+public:
+    CDBDoc();
+    ~CDBDoc() override;
+
+    // CDocument
+    bool OnNewDocument() override;
+    // "Would you like to save your changes?" / "Do you want to save the
+    // converted database?": Cancel false; Yes saves and is true only when
+    // the save went through; No drops the changes.
+    bool SaveModified() override;
+    // SaveDatabase; true when the document is no longer modified.
+    bool DoFileSave() override;
+    // Empties the set.
+    virtual void DeleteContents();
+
+    // The File operations; nothing here.
+    virtual void SaveDatabase() {}
+    virtual void SaveDatabaseAs() {}
+    virtual void NewDatabase() {}
+    virtual void ExportDatabase() {}
+    virtual void SetDatabaseTitle() {}
+    virtual void ExcludeSatellites() {}
+
+    // Closes the document without asking (the callers asked first).
+    void CloseDocument() { OnCloseDocument(); }
+    void SetDatabasePath(const std::string& folder);
+
+    // The view of the document's window; null when it has none.
+    CTabbedView* GetFirstView() const;
+    void UpdateAllViews();
+    // The main window, parent of the document's message boxes and dialogs.
+    static QWidget* MainWindow();
+
+    CUserDBSet* GetDatabaseSet() const { return m_pDatabaseSet; }
+
+    // Record access. Keys of the set's own kind go to the set, others to
+    // the loaded navigation set (null when none is loaded).
+    CBaseDBRec* GetRecord(const CVkrDatabaseKey& key) const;
+    void ListMatchingKeys(const std::string& id, std::uint32_t mask, CStringArray* texts,
+                          CKeyList* keys) const;
+    // Airways first, then the points nearest the position, each text with
+    // "\t %6.1fnm" appended.
+    void ListMatchingKeysByDistance(const std::string& id, std::uint32_t mask, const CLatOrLon& lat,
+                                    const CLatOrLon& lon, CStringArray* texts, CKeyList* keys) const;
+
+    void GetWaypointIDList(CStringArray* out) const;
+    int GetWaypoint(int index, CBaseDBRec** rec) const;
+    bool ReplaceWaypoint(int index, const CBaseDBRec& rec);
+    bool DeleteWaypoint(int index);
+    int AddWaypoint(const CBaseDBRec& rec);
+    int AddWaypointQuiet(const CBaseDBRec& rec);
+    std::uint16_t GetMaxWaypoints() const;
+
+    void GetAlignmentIDList(CStringArray* out) const;
+    int GetAlignment(int index, CBaseDBRec** rec) const;
+    bool ReplaceAlignment(int index, const CBaseDBRec& rec);
+    bool DeleteAlignment(int index);
+    int AddAlignment(const CBaseDBRec& rec);
+    std::uint16_t GetMaxAlignments() const;
+
+    void GetAirportIDList(CStringArray* out) const;
+    int GetAirport(int index, CBaseDBRec** rec) const;
+    bool ReplaceAirport(int index, const CBaseDBRec& rec);
+    bool DeleteAirport(int index);
+    int AddAirport(const CBaseDBRec& rec);
+    std::uint16_t GetMaxAirports() const;
+
+    CBaseDatabase* GetRunwayDB() const;
+    CBaseDatabase* GetApproachDB() const;
+    CBaseDatabase* GetSidDB() const;
+    CBaseDatabase* GetStarDB() const;
+
+    // Marks the document modified and the set's data changed.
+    void MarkChanged();
+
+    // Export to removable disks. A "drive" is a folder the user picks (a
+    // mounted stick or card).
+    // The drive dialog: true with the folder in folder, false on Cancel.
+    bool SelectExportDrive(std::string& folder, bool& exportFolder);
+    // The members split over disks of 1,440,000 bytes.
+    std::vector<CExportDisk> SplitExport() const;
+    int CountExportDisks() const;
+    // Whether the folder can take a disk of the export (messages shown).
+    bool CheckExportDisk(const std::string& folder, bool exportFolder);
+    // For n > 1 "Insert Disk %d of %d" in the drive dialog (the same folder
+    // for a swapped medium, or another one; Cancel stops), then
+    // CheckExportDisk.
+    bool PrepareExportDisk(std::string& folder, int disk, int diskCount, bool exportFolder);
+    // Writes one disk: 1 written, 0 stopped or failed.
+    virtual int ExportDisk(std::string& folder, int first, int last, int disk, int diskCount,
+                           bool exportFolder);
+    // The bytes of member files a disk takes (tests make it smaller).
+    static void SetExportDiskBytes(std::uint64_t bytes);
+    // The export loop over the disks, after the document's own checks.
+    void RunExport();
+
+    bool m_bConverted = false;
+    bool m_bImported = false;
+    bool m_bKeepExportOpen = false;
+
+protected:
+    // The update report on the set after a drive choice (outcome not used).
+    virtual void ShowUpdateReport() {}
+    // The set's disk write: company members holding records, or the whole
+    // pilot set; status 0 written.
+    virtual int WriteDisk(const std::string& folder, int first, int last, int disk, int diskCount) = 0;
+    // Members without records stay off the disks (company).
+    virtual bool DropsEmptyMembersOnExport() const { return false; }
+
+    // The Save As folder loop shared by both documents: the browser from the
+    // start folder until a folder is chosen that may be written (overwrite
+    // question, folder made). False on Cancel.
+    bool AskSaveFolder(const std::string& startFolder, const std::string& title, std::string& folder);
+
+    CUserDBSet* m_pDatabaseSet = nullptr;
+    int m_nKeyKind = 0;
+    std::uint16_t m_nWaypointType = 0;
+    std::uint16_t m_nAirportType = 0;
+    std::uint16_t m_nRunwayType = 0;
+    std::uint16_t m_nApproachType = 0;
+    std::uint16_t m_nSidType = 0;
+    std::uint16_t m_nStarType = 0;
+
+private:
+    int GetPoint(std::uint16_t type, int index, CBaseDBRec** rec, bool (*isClass)(const CBaseDBRec&)) const;
+    std::uint16_t GetMaxOf(std::uint16_t type) const;
+    CBaseDatabase* MemberOf(std::uint16_t type) const;
+};
+
+// The window's busy state during a load, save or export: the small splash
+// over the main window with the text, the wait cursor and the main window
+// disabled; all undone at the end of the scope.
+class CBusyScope {
+public:
+    explicit CBusyScope(const std::string& text);
+    ~CBusyScope();
+    CBusyScope(const CBusyScope&) = delete;
+    CBusyScope& operator=(const CBusyScope&) = delete;
+
+private:
+    std::unique_ptr<class CSmallSplash> m_splash;
+    QWidget* m_main;
+};

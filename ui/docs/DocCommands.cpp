@@ -1,0 +1,64 @@
+#include "ui/docs/DocCommands.h"
+
+#include <QMdiArea>
+
+#include "platform/qt/MDIChildWnd.h"
+#include "platform/qt/MDIFrameWnd.h"
+#include "ui/docs/DBCommands.h"
+#include "ui/docs/DBDoc.h"
+
+namespace {
+enum : unsigned {
+    ID_FILE_NEW_COMPANY = 57600,
+    ID_FILE_CLOSE = 57602,
+    ID_FILE_SAVE = 57603,
+    ID_FILE_SAVE_AS = 57604,
+    ID_FILE_EXPORT = 32783,
+    ID_FILE_NEW_PILOT = 32803,
+    ID_DATABASE_IMPORT_PILOT = 32804,
+    ID_FILE_OPEN_COMPANY = 32811,
+    ID_FILE_OPEN_PILOT = 32812,
+    ID_DATABASE_IMPORT_COMPANY = 32827,
+};
+}  // namespace
+
+CDocument* ActiveDocument(CMDIFrameWnd& frame)
+{
+    auto* child = qobject_cast<CMDIChildWnd*>(frame.MdiArea()->activeSubWindow());
+    return child ? child->GetDocument() : nullptr;
+}
+
+void RegisterDocCommands(CMDIFrameWnd& frame, CDBCommands& commands)
+{
+    frame.SetCommandHandler(ID_FILE_NEW_COMPANY, [&commands] { commands.OnFileNewCompanyDB(); });
+    frame.SetCommandHandler(ID_FILE_NEW_PILOT, [&commands] { commands.OnFileNewPilotDB(); });
+    frame.SetCommandHandler(ID_FILE_OPEN_COMPANY, [&commands] { commands.OnFileOpenCompDB(); });
+    frame.SetCommandHandler(ID_FILE_OPEN_PILOT, [&commands] { commands.OnFileOpenPilotDB(); });
+    frame.SetCommandHandler(ID_DATABASE_IMPORT_COMPANY, [&commands] { commands.OnDatabaseImportCompany(); });
+    frame.SetCommandHandler(ID_DATABASE_IMPORT_PILOT, [&commands] { commands.OnDatabaseImportPilotData(); });
+
+    CMDIFrameWnd* f = &frame;
+    const auto database = [f] { return dynamic_cast<CDBDoc*>(ActiveDocument(*f)); };
+    frame.SetCommandHandler(ID_FILE_SAVE, [f, database] {
+        if (CDBDoc* doc = database())
+            doc->SaveDatabase();
+        else if (CDocument* other = ActiveDocument(*f))
+            other->DoFileSave();
+    });
+    frame.SetUpdateHandler(ID_FILE_SAVE, [f](CCmdUI& ui) { ui.Enable(ActiveDocument(*f) != nullptr); });
+    frame.SetCommandHandler(ID_FILE_SAVE_AS, [database] {
+        if (CDBDoc* doc = database())
+            doc->SaveDatabaseAs();
+    });
+    frame.SetUpdateHandler(ID_FILE_SAVE_AS, [database](CCmdUI& ui) { ui.Enable(database() != nullptr); });
+    frame.SetCommandHandler(ID_FILE_EXPORT, [database] {
+        if (CDBDoc* doc = database())
+            doc->ExportDatabase();
+    });
+    frame.SetUpdateHandler(ID_FILE_EXPORT, [database](CCmdUI& ui) { ui.Enable(database() != nullptr); });
+    frame.SetCommandHandler(ID_FILE_CLOSE, [f] {
+        if (CDocument* doc = ActiveDocument(*f); doc && doc->SaveModified())
+            doc->OnCloseDocument();
+    });
+    frame.SetUpdateHandler(ID_FILE_CLOSE, [f](CCmdUI& ui) { ui.Enable(ActiveDocument(*f) != nullptr); });
+}

@@ -1,0 +1,308 @@
+#include "ui/docs/PilotDBDoc.h"
+
+#include "DATABASE/COMMON/AirportDB.h"
+#include "DATABASE/COMMON/AirportRec.h"
+#include "DATABASE/POINTS/AlignmentDB.h"
+#include "DATABASE/POINTS/AlignmentRec.h"
+#include "DATABASE/ROUTES/PilotRouteDB.h"
+#include "DATABASE/ROUTES/PilotRouteDBRec.h"
+#include "foundation/ErrLog.h"
+#include "platform/core/MessageBox.h"
+#include "platform/core/StringTable.h"
+#include "settings/UserCfg.h"
+#include "ui/docs/DocHost.h"
+#include "ui/docs/DocStrings.h"
+#include "ui/docs/PilotDbView.h"
+#include "ui/docs/UpdateReport.h"
+
+namespace {
+constexpr const char* kSrc = "PILDBDOC";
+
+std::string LastName(const std::string& folder)
+{
+    std::string f = folder;
+    while (f.size() > 1 && f.back() == '/')
+        f.pop_back();
+    const std::size_t slash = f.find_last_of('/');
+    return slash == std::string::npos ? std::string() : f.substr(slash + 1);
+}
+}  // namespace
+
+CPilotDBDoc::CPilotDBDoc()
+{
+    m_pDatabaseSet = &m_set;
+    m_nKeyKind = 1;
+    m_nWaypointType = CPilotDBSet::typeWaypoint;
+    m_nAirportType = CPilotDBSet::typeAirport;
+    m_nRunwayType = CPilotDBSet::typeRunway;
+    m_nApproachType = CPilotDBSet::typeApproach;
+    m_nSidType = CPilotDBSet::typeSid;
+    m_nStarType = CPilotDBSet::typeStar;
+}
+
+CPilotDBDoc::~CPilotDBDoc()
+{
+    m_pDatabaseSet = nullptr;
+}
+
+CPilotRouteDB* CPilotDBDoc::RouteDB() const
+{
+    CBaseDatabase* db = nullptr;
+    return m_set.FindDatabase(CPilotDBSet::typeRoute, db) ? dynamic_cast<CPilotRouteDB*>(db) : nullptr;
+}
+
+int CPilotDBDoc::PilotModeOfSystemType(int systemType)
+{
+    if (systemType >= 0 && systemType <= 2)
+        return systemType;
+    if (systemType == 3 || systemType == 4)
+        return 3;
+    MDN_LOG(kSrc, "Failed Formatting FMS mode!", 1);
+    return 4;
+}
+
+int CPilotDBDoc::LoadDatabase(const std::string& folder)
+{
+    int status = 0;
+    {
+        CBusyScope busy("One Moment Please..\nLoading Data");
+        m_set.SetNavSet(CUserDBSet::GetAppNavSet());
+        status = m_set.eLoadFromPath(folder);
+    }
+    if (status != 0)
+        return status;
+    const int age = m_set.CompareNavDBDate();
+    if (age > 0)
+        MdnMessageBox(IDS_NEWER_NAVDB, MB_OK, 4148);
+    else if (age < 0)
+        MdnMessageBox(IDS_OLDER_NAVDB, MB_OK, 4149);
+    if (age != 0)
+        SetModifiedFlag(true);
+    UpdateTitle();
+    UpdateAllViews();
+    return 0;
+}
+
+int CPilotDBDoc::CreateNewSet(const std::string& folder)
+{
+    m_set.SetNavSet(CUserDBSet::GetAppNavSet());
+    IDocHost* host = GetDocHost();
+    const int mode = PilotModeOfSystemType(host ? host->GetSystemType() : 0);
+    const int status = m_set.CreateEmptySet(folder, mode);
+    UpdateAllViews();
+    return status;
+}
+
+void CPilotDBDoc::ShowUpdateReport()
+{
+    RunUpdateReport(m_set, *this);
+    UpdateAllViews();
+}
+
+int CPilotDBDoc::SaveToFolder(const std::string& folder)
+{
+    // The report informs; the save goes on whatever its outcome.
+    RunUpdateReport(m_set, *this);
+    int result = 1;
+    {
+        CBusyScope busy("One Moment Please..\nSaving Data");
+        result = m_set.SaveSetToFolder(folder);
+    }
+    UpdateAllViews();
+    return result;
+}
+
+void CPilotDBDoc::UpdateTitle()
+{
+    std::string title = LoadString(IDS_PILOT_TITLE);
+    const std::string name = LastName(m_set.GetPath());
+    if (!name.empty())
+        title += " - " + name;
+    SetTitle(title);
+}
+
+void CPilotDBDoc::SaveDatabase()
+{
+    const std::string folder = m_set.GetPath();
+    if (folder.empty() || m_bConverted || m_bImported) {
+        SaveDatabaseAs();
+        return;
+    }
+    auto* view = qobject_cast<CPilotDbView*>(GetFirstView());
+    const int route = view ? view->GetSelectedRoute() : -1;
+    if (SaveToFolder(folder) != 0) {
+        MdnMessageBox(IDS_UNABLE_TO_SAVE, MB_OK, 4100);
+    } else {
+        SetModifiedFlag(false);
+        UpdateAllViews();
+    }
+    if ((view = qobject_cast<CPilotDbView*>(GetFirstView())) && route >= 0)
+        view->SelectRoute(route);
+}
+
+void CPilotDBDoc::SaveDatabaseAs()
+{
+    IDocHost* host = GetDocHost();
+    CUserCfg* cfg = host ? host->GetUserCfg() : nullptr;
+    std::string start = m_set.GetPath();
+    if (start.size() < 3 && cfg)
+        start = cfg->GetPilotDBPath();
+    std::string folder;
+    if (!AskSaveFolder(start, "Save Pilot Data As", folder))
+        return;
+    if (SaveToFolder(folder) != 0) {
+        MdnMessageBox(IDS_UNABLE_TO_SAVE, MB_OK, 4100);
+        return;
+    }
+    SetModifiedFlag(false);
+    m_bConverted = false;
+    m_bImported = false;
+    m_set.SetPath(folder);
+    if (cfg)
+        cfg->SetPilotDBPath(folder);
+    UpdateTitle();
+    UpdateAllViews();
+}
+
+void CPilotDBDoc::ExportDatabase()
+{
+    RunExport();
+    UpdateAllViews();
+}
+
+int CPilotDBDoc::WriteDisk(const std::string& folder, int first, int last, int disk, int diskCount)
+{
+    return m_set.eExportToDisk(folder, first, last, disk, diskCount);
+}
+
+void CPilotDBDoc::GetRouteIDList(CStringArray* out) const
+{
+    if (out)
+        m_set.GetIDList(CPilotDBSet::typeRoute, *out);
+}
+
+int CPilotDBDoc::GetRoute(int index, CBaseDBRec** rec) const
+{
+    std::unique_ptr<CBaseDBRec> copy;
+    if (!rec || !m_set.GetRecordCopy(CPilotDBSet::typeRoute, index, copy) || !copy)
+        return 0;
+    MDN_ASSERT(kSrc, dynamic_cast<CPilotRouteDBRec*>(copy.get()) != nullptr);
+    delete *rec;
+    *rec = copy.release();
+    return 1;
+}
+
+bool CPilotDBDoc::ReplaceRoute(int index, const CBaseDBRec& rec)
+{
+    const bool ok = m_set.ReplaceRecord(CPilotDBSet::typeRoute, index, rec);
+    MarkChanged();
+    UpdateAllViews();
+    return ok;
+}
+
+bool CPilotDBDoc::DeleteRoute(int index)
+{
+    MarkChanged();
+    return m_set.DeleteRecord(CPilotDBSet::typeRoute, index);
+}
+
+int CPilotDBDoc::AddRoute(const CBaseDBRec& rec)
+{
+    const int index = m_set.AddRecord(CPilotDBSet::typeRoute, rec);
+    UpdateAllViews();
+    MarkChanged();
+    return index;
+}
+
+int CPilotDBDoc::GetRouteCount() const
+{
+    const CPilotRouteDB* db = RouteDB();
+    return db ? db->GetRecordCount() : 0;
+}
+
+int CPilotDBDoc::GetMaxRoutes() const
+{
+    const CPilotRouteDB* db = RouteDB();
+    return db ? db->GetMaxRecords() : 100;
+}
+
+void CPilotDBDoc::GetRouteSummaries(CStringArray* ids, CStringArray* origins,
+                                    CStringArray* destinations) const
+{
+    const CPilotRouteDB* db = RouteDB();
+    if (!db || !ids || !origins || !destinations)
+        return;
+    for (int i = 0; i < db->GetRecordCount(); ++i) {
+        const CCompRouteDBRec* route = db->GetRoute(i);
+        if (!route)
+            continue;
+        ids->push_back(route->GetName(0));
+        origins->push_back(route->GetFirstIdent());
+        destinations->push_back(route->GetLastIdent());
+    }
+}
+
+template <class DB, class Rec>
+void CPilotDBDoc::NewRecordOf(std::uint16_t type, std::unique_ptr<CBaseDBRec>& rec)
+{
+    rec.reset();
+    m_set.CreateDatabase(type);
+    CBaseDatabase* db = nullptr;
+    if (!m_set.FindDatabase(type, db))
+        return;
+    if (auto* member = dynamic_cast<DB*>(db)) {
+        std::unique_ptr<Rec> made;
+        member->CreateRecord(made);
+        rec = std::move(made);
+    }
+}
+
+void CPilotDBDoc::NewRouteRecord(std::unique_ptr<CBaseDBRec>& rec)
+{
+    rec.reset();
+    rec = m_set.NewRouteRecord();
+}
+
+void CPilotDBDoc::NewWaypointRecord(std::unique_ptr<CBaseDBRec>& rec)
+{
+    rec.reset();
+    rec = m_set.NewWaypointRecord();
+}
+
+void CPilotDBDoc::NewAlignmentRecord(std::unique_ptr<CBaseDBRec>& rec)
+{
+    NewRecordOf<CAlignmentDB, CAlignmentRec>(CPilotDBSet::typeAlignment, rec);
+}
+
+void CPilotDBDoc::NewAirportRecord(std::unique_ptr<CBaseDBRec>& rec)
+{
+    NewRecordOf<CAirportDB, CAirportRec>(CPilotDBSet::typeAirport, rec);
+}
+
+int CPilotDBDoc::RelinkRoutesToWaypoint(const std::string& id, int recordIndex)
+{
+    CPilotRouteDB* db = RouteDB();
+    return db ? db->RefreshWaypointElements(id, recordIndex) : -1;
+}
+
+int CPilotDBDoc::RelinkRoutesToAlignment(const std::string& id, int recordIndex)
+{
+    CPilotRouteDB* db = RouteDB();
+    return db ? db->RefreshAlignmentElements(id, recordIndex) : -1;
+}
+
+int CPilotDBDoc::RelinkRoutesToAirport(const std::string& id, int recordIndex)
+{
+    return m_set.RelinkRoutesToAirport(id, recordIndex);
+}
+
+bool CPilotDBDoc::IsPointInRoutes(std::uint16_t type, const std::string& id, CStringArray* users) const
+{
+    CStringArray none;
+    return m_set.IsPointInRoutes(type, id, users ? *users : none);
+}
+
+bool CPilotDBDoc::IsIdentifierFree(const std::string& id) const
+{
+    return m_set.IsIdentifierFree(id);
+}

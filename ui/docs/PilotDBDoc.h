@@ -1,0 +1,70 @@
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+
+#include "DATABASE/SETS/PilotDBSet.h"
+#include "ui/docs/DBDoc.h"
+
+// The pilot database document: embeds the pilot set, loads it from a
+// folder, saves it (Save, Save As), exports it, and serves the route and
+// point calls of the pilot pages and editors.
+class CPilotDBDoc : public CDBDoc {
+public:
+    CPilotDBDoc();
+    ~CPilotDBDoc() override;
+
+    CPilotDBSet& GetSet() { return m_set; }
+    const CPilotDBSet& GetSet() const { return m_set; }
+
+    void SaveDatabase() override;
+    void SaveDatabaseAs() override;
+    void ExportDatabase() override;
+
+    // Loads the set from a folder: 0, or the set's load status.
+    int LoadDatabase(const std::string& folder);
+    // An empty set in the mode of the system type in force.
+    int CreateNewSet(const std::string& folder);
+    // Writes the set into a folder and reads it back: 0 saved.
+    int SaveToFolder(const std::string& folder);
+    void ShowUpdateReport() override;
+    void UpdateTitle();
+    // The pilot mode a system type writes: 0, 1, 2, or 3 for 3 and 4; 4
+    // (logged) for any other value.
+    static int PilotModeOfSystemType(int systemType);
+
+    // Routes.
+    void GetRouteIDList(CStringArray* out) const;
+    int GetRoute(int index, CBaseDBRec** rec) const;
+    bool ReplaceRoute(int index, const CBaseDBRec& rec);
+    bool DeleteRoute(int index);
+    int AddRoute(const CBaseDBRec& rec);
+    int GetRouteCount() const;
+    int GetMaxRoutes() const;
+    void GetRouteSummaries(CStringArray* ids, CStringArray* origins, CStringArray* destinations) const;
+
+    // New empty records (the member is made when missing).
+    void NewRouteRecord(std::unique_ptr<CBaseDBRec>& rec);
+    void NewWaypointRecord(std::unique_ptr<CBaseDBRec>& rec);
+    void NewAlignmentRecord(std::unique_ptr<CBaseDBRec>& rec);
+    void NewAirportRecord(std::unique_ptr<CBaseDBRec>& rec);
+
+    int RelinkRoutesToWaypoint(const std::string& id, int recordIndex);
+    int RelinkRoutesToAlignment(const std::string& id, int recordIndex);
+    int RelinkRoutesToAirport(const std::string& id, int recordIndex);
+    bool IsPointInRoutes(std::uint16_t type, const std::string& id, CStringArray* users) const;
+    bool IsIdentifierFree(const std::string& id) const;
+
+    std::uint32_t m_nFPlanStatus = 0;
+
+protected:
+    int WriteDisk(const std::string& folder, int first, int last, int disk, int diskCount) override;
+
+private:
+    class CPilotRouteDB* RouteDB() const;
+    template <class DB, class Rec>
+    void NewRecordOf(std::uint16_t type, std::unique_ptr<CBaseDBRec>& rec);
+
+    CPilotDBSet m_set;
+};
