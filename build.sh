@@ -10,7 +10,7 @@ cd "$(dirname "$0")"
 
 PACKAGES=(build-essential cmake ninja-build ccache pkg-config qt6-base-dev libgtest-dev libgmock-dev
   libbenchmark-dev libgeographiclib-dev tzdata locales fonts-dejavu-core xdg-utils dbus dbus-daemon clang
-  libclang-rt-14-dev)
+  libclang-rt-14-dev poppler-utils fonts-liberation2)
 
 install_missing() {
   local missing=()

@@ -223,6 +223,7 @@ public:
         right = g.width - left;
         top = g.dpiY / 3;
         bottom = 11 * g.dpiY - 2 * (g.dpiY / 3);
+        pen = std::max(1, g.dpiX / 300);
         if (g.height > 0)
             bottom = std::min(bottom, g.height - top);
     }
@@ -259,6 +260,7 @@ private:
     int fonts[3] = {};
     int title = 0, titleChar = 0;
     int u = 0, c = 1, left = 0, indent = 0, right = 0, top = 0, bottom = 0;
+    int pen = 1;  // the default pen: a 300th of an inch
 };
 
 void CIcaoForm::Wrapped(const std::string& s, std::size_t firstMax, int x1, double row1)
@@ -273,29 +275,29 @@ void CIcaoForm::Rules()
 {
     // Rules between the blocks.
     for (double f : {10.0, 13.0, 14.5, 15.5, 39.2, 44.2, 51.4, 58.8})
-        page.Line(left, Row(f), right, Row(f));
-    page.Line(L(38), Row(58.8), L(38), bottom);
-    page.Line(L(113), Row(58.8), L(113), bottom);
+        page.Line(left, Row(f), right, Row(f), pen);
+    page.Line(L(38), Row(58.8), L(38), bottom, pen);
+    page.Line(L(113), Row(58.8), L(113), bottom, pen);
     // Character cells of the fixed-length fields: addressees, filing time,
     // originator.
     auto cells = [&](int fromCol, int toCol, double row) {
         for (int col = fromCol; col + 4 <= toCol; col += 4)
-            page.Rect(indent + col * c, Row(row), indent + (col + 4) * c, Row(row) + u);
+            page.Rect(indent + col * c, Row(row), indent + (col + 4) * c, Row(row) + u, pen);
     };
     cells(17, 125, 7.5);
     cells(1, 125, 8.5);
     cells(6, 22, 12.0);
     cells(30, 62, 12.0);
     // Frames of the value fields.
-    page.Rect(L(39), Row(17), L(75), Row(18));
-    page.Rect(L(14), Row(21.5), L(41), Row(22.5));
-    page.Rect(L(43), Row(21.5), L(60), Row(22.5));
-    page.Rect(L(18), Row(32), L(41), Row(33));
-    page.Rect(L(43), Row(32), L(60), Row(33));
-    page.Rect(L(71), Row(32), L(92), Row(33));
-    page.Rect(L(102), Row(32), L(124), Row(33));
-    page.Rect(L(13), Row(42.8), L(30), Row(43.8));
-    page.Rect(L(40), Row(42.8), L(52), Row(43.8));
+    page.Rect(L(39), Row(17), L(75), Row(18), pen);
+    page.Rect(L(14), Row(21.5), L(41), Row(22.5), pen);
+    page.Rect(L(43), Row(21.5), L(60), Row(22.5), pen);
+    page.Rect(L(18), Row(32), L(41), Row(33), pen);
+    page.Rect(L(43), Row(32), L(60), Row(33), pen);
+    page.Rect(L(71), Row(32), L(92), Row(33), pen);
+    page.Rect(L(102), Row(32), L(124), Row(33), pen);
+    page.Rect(L(13), Row(42.8), L(30), Row(43.8), pen);
+    page.Rect(L(40), Row(42.8), L(52), Row(43.8), pen);
 }
 
 void CIcaoForm::Letters()
@@ -315,28 +317,28 @@ void CIcaoForm::Letters()
     }
     const int y = Row(50);
     if (!extra.m_strDinghyNum.empty()) {
-        page.Rect(L(13), y, L(18), y + u);
+        page.Rect(L(13), y, L(18), y + u, pen);
         T(kValue, L(14), y, extra.m_strDinghyNum, true);
     }
     if (!extra.m_strDinghyCapacity.empty()) {
-        page.Rect(L(24), y, L(32), y + u);
+        page.Rect(L(24), y, L(32), y + u, pen);
         T(kValue, L(25), y, extra.m_strDinghyCapacity, true);
     }
     if (!extra.m_strDinghyColour.empty()) {
-        page.Rect(L(48), y, L(80), y + u);
+        page.Rect(L(48), y, L(80), y + u, pen);
         T(kValue, L(49), y, extra.m_strDinghyColour, true);
     }
-    page.Rect(L(13), Row(54.4), L(119), Row(54.4) + u);
-    page.Rect(L(13), Row(52.2), right, Row(53.2));
-    page.Rect(L(13), Row(56.6), L(79), Row(57.6));
+    page.Rect(L(13), Row(54.4), L(119), Row(54.4) + u, pen);
+    page.Rect(L(13), Row(52.2), right, Row(53.2), pen);
+    page.Rect(L(13), Row(56.6), L(79), Row(57.6), pen);
 }
 
 void CIcaoForm::Draw()
 {
-    page.Rect(left, top, right, bottom);
+    page.Rect(left, top, right, bottom, pen);
     const std::string titleText = "FLIGHT PLAN    PLAN DE VOL";
     page.Text(title, g.width / 2 - titleChar * 27 / 2, top + u, titleText);
-    page.Line(left, Row(6), right, Row(6));
+    page.Line(left, Row(6), right, Row(6), pen);
 
     for (const CFormText& t : kTexts)
         T(t.font, Col(t.base, t.col), Row(t.row), t.text);

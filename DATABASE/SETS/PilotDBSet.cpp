@@ -4,12 +4,18 @@
 #include <cstdio>
 
 #include "DATABASE/NAVDB/JeppesenDBSet.h"
+#include "DATABASE/NAVDB/RunwayPDR.h"
 #include "DATABASE/POINTS/PilotAirportDB.h"
 #include "DATABASE/POINTS/PilotAlgnRefDB.h"
 #include "DATABASE/POINTS/PilotAlignmentDB.h"
 #include "DATABASE/POINTS/PilotAptRefDB.h"
+#include "DATABASE/POINTS/PilotRefDB.h"
+#include "DATABASE/POINTS/PilotRunwayDB.h"
 #include "DATABASE/POINTS/PilotWaypointDB.h"
 #include "DATABASE/POINTS/PilotWptRefDB.h"
+#include "DATABASE/PROCEDURES/PilotApproachDB.h"
+#include "DATABASE/PROCEDURES/PilotSidDB.h"
+#include "DATABASE/ROUTES/PilotRouteDB.h"
 #include "DATABASE/SETS/CompanyMembers.h"
 #include "DATABASE/SETS/PilotMembers.h"
 #include "foundation/ErrLog.h"
@@ -763,25 +769,156 @@ void CPilotDBSet::GetRouteDisplayRec(CRouteElListRec& row, const CVkrDatabaseKey
 
 // Services of the document.
 
-std::unique_ptr<CBaseDBRec> CPilotDBSet::NewRouteRecord()
+CBaseDatabase* CPilotDBSet::MemberForAdding(std::uint16_t type)
 {
-    if (!Member(typeRoute) && CreateDatabase(typeRoute) == 0) {
+    if (!Member(type) && CreateDatabase(type) == 0) {
         MdnMessageBox("Error, Duplicate Database Error Attempted", MB_OK);
         return nullptr;
     }
-    CBaseDatabase* routes = Member(typeRoute);
+    return Member(type);
+}
+
+std::unique_ptr<CBaseDBRec> CPilotDBSet::NewRouteRecord()
+{
+    CBaseDatabase* routes = MemberForAdding(typeRoute);
     return routes ? CompanyMembers::NewRouteRecord(*routes) : nullptr;
 }
 
 std::unique_ptr<CBaseDBRec> CPilotDBSet::NewWaypointRecord()
 {
-    if (!Member(typeWaypoint) && CreateDatabase(typeWaypoint) == 0) {
-        MdnMessageBox("Error, Duplicate Database Error Attempted", MB_OK);
-        return nullptr;
-    }
-    CBaseDatabase* waypoints = Member(typeWaypoint);
+    CBaseDatabase* waypoints = MemberForAdding(typeWaypoint);
     return waypoints ? CompanyMembers::NewWaypointRecord(*waypoints) : nullptr;
 }
+
+std::unique_ptr<CBaseDBRec> CPilotDBSet::NewAirportRecord()
+{
+    auto* airports = dynamic_cast<CAirportDB*>(MemberForAdding(typeAirport));
+    if (!airports)
+        return nullptr;
+    std::unique_ptr<CAirportRec> rec;
+    airports->CreateRecord(rec);
+    return rec;
+}
+
+std::unique_ptr<CBaseDBRec> CPilotDBSet::NewAlignmentRecord()
+{
+    auto* alignments = dynamic_cast<CAlignmentDB*>(MemberForAdding(typeAlignment));
+    if (!alignments)
+        return nullptr;
+    std::unique_ptr<CAlignmentRec> rec;
+    alignments->CreateRecord(rec);
+    return rec;
+}
+
+// Procedure and runway edits.
+
+int CPilotDBSet::AddApproach(CPilotApproachData& data)
+{
+    auto* db = dynamic_cast<CPilotApproachDB*>(MemberForAdding(typeApproach));
+    return db ? db->AddProcedure(data) : -1;
+}
+
+int CPilotDBSet::ReplaceApproach(CPilotApproachData& data)
+{
+    auto* db = MemberAs<CPilotApproachDB>(typeApproach);
+    return db ? db->ReplaceProcedure(data) : -1;
+}
+
+int CPilotDBSet::DeleteApproachAt(int record, int approach)
+{
+    auto* db = MemberAs<CPilotApproachDB>(typeApproach);
+    return db ? static_cast<int>(db->DeleteProcedure(record, approach)) : -1;
+}
+
+int CPilotDBSet::DeleteAirportApproaches(int record)
+{
+    auto* db = MemberAs<CPilotApproachDB>(typeApproach);
+    return db ? static_cast<int>(db->DeleteAirportProcedures(record)) : -1;
+}
+
+int CPilotDBSet::AddRunway(const CVkrDatabaseKey& airportKey, const CRunwayDescriptor& runway)
+{
+    auto* db = dynamic_cast<CPilotRunwayDB*>(MemberForAdding(typeRunway));
+    return db ? db->AddRunway(airportKey, runway) : -1;
+}
+
+int CPilotDBSet::ReplaceRunway(int entry, int runway, const CVkrDatabaseKey& airportKey,
+                               const CRunwayDescriptor& desc)
+{
+    auto* db = MemberAs<CPilotRunwayDB>(typeRunway);
+    if (!db)
+        return -1;
+    db->ReplaceRunway(entry, runway, airportKey, desc);
+    return 0;
+}
+
+int CPilotDBSet::DeleteRunwayAt(int entry, int runway)
+{
+    auto* db = MemberAs<CPilotRunwayDB>(typeRunway);
+    if (!db)
+        return -1;
+    db->DeleteRunway(entry, runway);
+    return 0;
+}
+
+int CPilotDBSet::DeleteAirportRunways(int entry)
+{
+    auto* db = MemberAs<CPilotRunwayDB>(typeRunway);
+    if (!db)
+        return -1;
+    db->DeleteAirportRunways(entry);
+    return 0;
+}
+
+int CPilotDBSet::AddSid(CPilotSidStarData& data)
+{
+    auto* db = dynamic_cast<CPilotSidDB*>(MemberForAdding(typeSid));
+    return db ? db->AddProcedure(data) : -1;
+}
+
+int CPilotDBSet::ReplaceSid(CPilotSidStarData& data)
+{
+    auto* db = MemberAs<CPilotSidDB>(typeSid);
+    return db ? db->ReplaceProcedure(data) : -1;
+}
+
+int CPilotDBSet::DeleteSidAt(int record, int sid)
+{
+    auto* db = MemberAs<CPilotSidDB>(typeSid);
+    return db ? static_cast<int>(db->DeleteProcedure(record, sid)) : -1;
+}
+
+int CPilotDBSet::DeleteAirportSids(int record)
+{
+    auto* db = MemberAs<CPilotSidDB>(typeSid);
+    return db ? static_cast<int>(db->DeleteAirportProcedures(record)) : -1;
+}
+
+int CPilotDBSet::AddStar(CPilotSidStarData& data)
+{
+    auto* db = dynamic_cast<CPilotStarDB*>(MemberForAdding(typeStar));
+    return db ? db->AddProcedure(data) : -1;
+}
+
+int CPilotDBSet::ReplaceStar(CPilotSidStarData& data)
+{
+    auto* db = MemberAs<CPilotStarDB>(typeStar);
+    return db ? db->ReplaceProcedure(data) : -1;
+}
+
+int CPilotDBSet::DeleteStarAt(int record, int star)
+{
+    auto* db = MemberAs<CPilotStarDB>(typeStar);
+    return db ? static_cast<int>(db->DeleteProcedure(record, star)) : -1;
+}
+
+int CPilotDBSet::DeleteAirportStars(int record)
+{
+    auto* db = MemberAs<CPilotStarDB>(typeStar);
+    return db ? static_cast<int>(db->DeleteAirportProcedures(record)) : -1;
+}
+
+// Tests.
 
 int CPilotDBSet::GetFreeRouteElements() const
 {
@@ -801,10 +938,169 @@ bool CPilotDBSet::IsIdentifierFree(const std::string& id) const
     return keys.GetSize() == 0;
 }
 
+bool CPilotDBSet::IsPointInUse(std::uint16_t type, const std::string& id, CStringArray& names) const
+{
+    if (IsPointInRoutes(type, id, names))
+        return true;
+    for (const std::uint16_t refType : {typeApproachRef, typeSidRef, typeStarRef}) {
+        const auto* refs = MemberAs<CPilotRefDB>(refType);
+        const std::size_t before = names.size();
+        if (refs && refs->CollectUses(type, id, names) && names.size() > before)
+            return true;
+    }
+    return false;
+}
+
 bool CPilotDBSet::IsPointInRoutes(std::uint16_t, const std::string& id, CStringArray& names) const
 {
-    const CBaseDatabase* routes = Member(typeRoute);
-    return routes && CompanyMembers::FindRoutesUsingIdent(*routes, id, names);
+    const auto* routes = MemberAs<CCompRouteDB>(typeRoute);
+    const std::size_t before = names.size();
+    return routes && routes->FindRoutesUsingIdent(id, names) && names.size() > before;
+}
+
+bool CPilotDBSet::IsRunwayIdFree(const std::string& airportIdent, const std::string& designator) const
+{
+    CStringArray texts;
+    CKeyList keys;
+    ListMatchingKeys(airportIdent, 0x8004000, texts, keys);
+    for (int k = 0; k < keys.GetSize(); ++k) {
+        std::unique_ptr<CBaseDBRec> copy;
+        if (!GetRecordCopyByKey(*keys.GetAt(k), copy))
+            continue;
+        const auto* list = dynamic_cast<const CRunwayPDR*>(copy.get());
+        for (int r = 0; list && r < list->GetRunwayCount(); ++r)
+            if (list->GetProcID(r) == designator)
+                return false;
+    }
+    return true;
+}
+
+bool CPilotDBSet::IsRunwayInUse(std::uint16_t, const std::string& airportIdent,
+                                const std::string& runway) const
+{
+    if (const auto* approaches = MemberAs<CPilotApproachDB>(typeApproach))
+        if (approaches->IsRunwayUsed(airportIdent, runway))
+            return true;
+    for (const std::uint16_t type : {typeSid, typeStar})
+        if (const auto* db = MemberAs<CPilotSidDB>(type))
+            if (db->IsRunwayUsed(airportIdent, runway))
+                return true;
+    return false;
+}
+
+// Relinks.
+
+int CPilotDBSet::RelinkRoutes(std::uint16_t pointType, const std::string& id, int recordIndex)
+{
+    auto* routes = MemberAs<CPilotRouteDB>(typeRoute);
+    if (!routes)
+        return -1;
+    switch (pointType) {
+        case typeWaypoint:
+            return routes->RefreshWaypointElements(id, recordIndex);
+        case typeAlignment:
+            return routes->RefreshAlignmentElements(id, recordIndex);
+        default:
+            return routes->RefreshAirportElements(id, recordIndex);
+    }
+}
+
+int CPilotDBSet::RelinkProcRefs(std::uint16_t procType, std::uint16_t pointType, const std::string& id,
+                                int recordIndex)
+{
+    auto* refs = MemberAs<CPilotRefDB>(RefTypeOf(procType));
+    if (!refs)
+        return -1;
+    int count = 0;
+    switch (pointType) {
+        case typeWaypoint:
+            count = refs->RefreshPilotWaypointRefs(id, recordIndex);
+            break;
+        case typeAlignment:
+            count = refs->RefreshPilotAlignmentRefs(id, recordIndex);
+            break;
+        default:
+            count = refs->RefreshPilotAirportRefs(id, recordIndex);
+            break;
+    }
+    if (auto* procs = MemberAs<CPilotProceduralDB>(procType))
+        procs->ReloadReferenceCopies();
+    return count;
+}
+
+int CPilotDBSet::RelinkRoutesToWaypoint(const std::string& id, int recordIndex)
+{
+    return RelinkRoutes(typeWaypoint, id, recordIndex);
+}
+
+int CPilotDBSet::RelinkRoutesToAlignment(const std::string& id, int recordIndex)
+{
+    return RelinkRoutes(typeAlignment, id, recordIndex);
+}
+
+int CPilotDBSet::RelinkRoutesToAirport(const std::string& id, int recordIndex)
+{
+    return RelinkRoutes(typeAirport, id, recordIndex);
+}
+
+int CPilotDBSet::RelinkRunwayRefsToAirport(const std::string& id, int recordIndex)
+{
+    return RelinkProcRefs(typeRunway, typeAirport, id, recordIndex);
+}
+
+int CPilotDBSet::RelinkApproachRefsToWaypoint(const std::string& id, int recordIndex)
+{
+    return RelinkProcRefs(typeApproach, typeWaypoint, id, recordIndex);
+}
+
+int CPilotDBSet::RelinkApproachRefsToAlignment(const std::string& id, int recordIndex)
+{
+    return RelinkProcRefs(typeApproach, typeAlignment, id, recordIndex);
+}
+
+int CPilotDBSet::RelinkApproachRefsToAirport(const std::string& id, int recordIndex)
+{
+    return RelinkProcRefs(typeApproach, typeAirport, id, recordIndex);
+}
+
+int CPilotDBSet::RelinkSidRefsToWaypoint(const std::string& id, int recordIndex)
+{
+    return RelinkProcRefs(typeSid, typeWaypoint, id, recordIndex);
+}
+
+int CPilotDBSet::RelinkSidRefsToAlignment(const std::string& id, int recordIndex)
+{
+    return RelinkProcRefs(typeSid, typeAlignment, id, recordIndex);
+}
+
+int CPilotDBSet::RelinkSidRefsToAirport(const std::string& id, int recordIndex)
+{
+    return RelinkProcRefs(typeSid, typeAirport, id, recordIndex);
+}
+
+int CPilotDBSet::RelinkStarRefsToWaypoint(const std::string& id, int recordIndex)
+{
+    return RelinkProcRefs(typeStar, typeWaypoint, id, recordIndex);
+}
+
+int CPilotDBSet::RelinkStarRefsToAlignment(const std::string& id, int recordIndex)
+{
+    return RelinkProcRefs(typeStar, typeAlignment, id, recordIndex);
+}
+
+int CPilotDBSet::RelinkStarRefsToAirport(const std::string& id, int recordIndex)
+{
+    return RelinkProcRefs(typeStar, typeAirport, id, recordIndex);
+}
+
+int CPilotDBSet::RouteOperation(int route, int element, int mode)
+{
+    CBaseDatabase* db = Member(typeRoute);
+    if (!db)
+        return 0;
+    auto* routes = dynamic_cast<CPilotRouteDB*>(db);
+    MDN_ASSERT(kSrc, routes != nullptr);
+    return routes && routes->ApplyUpdateToElement(route, element, mode) ? 1 : 0;
 }
 
 bool CPilotDBSet::IsRecordCountKeptByLoad(std::uint16_t type) const
@@ -822,10 +1118,4 @@ bool CPilotDBSet::IsRecordCountKeptByLoad(std::uint16_t type) const
         default:
             return true;
     }
-}
-
-int CPilotDBSet::RelinkRoutesToAirport(const std::string& id, int recordIndex)
-{
-    CBaseDatabase* routes = Member(typeRoute);
-    return routes ? CompanyMembers::RefreshAirportElements(*routes, id, recordIndex) : -1;
 }

@@ -6,6 +6,10 @@
 
 #include "DATABASE/SETS/UserDBSet.h"
 
+class CPilotApproachData;
+class CPilotSidStarData;
+class CRunwayDescriptor;
+
 // The pilot database: up to sixteen members (points with their reference
 // images, runways, routes, approaches, SIDs and STARs with the copies of
 // the points they use) in one folder with HDRUSRDB.000. The set's system
@@ -101,14 +105,63 @@ public:
     // The reference database type of a member type, 0 when it has none.
     static std::uint16_t RefTypeOf(std::uint16_t type);
 
-    // Services of the document.
+    // Procedure and runway edits. The Add operations create a missing
+    // member first (with its reference database in modes 2 and 3); the
+    // others return -1 without their member. Otherwise the member's result
+    // (1 or 0 for the deletes, 0 for the runway replace and deletes).
+    virtual int AddApproach(CPilotApproachData& data);
+    virtual int ReplaceApproach(CPilotApproachData& data);
+    virtual int DeleteApproachAt(int record, int approach);
+    virtual int DeleteAirportApproaches(int record);
+    virtual int AddRunway(const CVkrDatabaseKey& airportKey, const CRunwayDescriptor& runway);
+    virtual int ReplaceRunway(int entry, int runway, const CVkrDatabaseKey& airportKey,
+                              const CRunwayDescriptor& desc);
+    virtual int DeleteRunwayAt(int entry, int runway);
+    virtual int DeleteAirportRunways(int entry);
+    virtual int AddSid(CPilotSidStarData& data);
+    virtual int ReplaceSid(CPilotSidStarData& data);
+    virtual int DeleteSidAt(int record, int sid);
+    virtual int DeleteAirportSids(int record);
+    virtual int AddStar(CPilotSidStarData& data);
+    virtual int ReplaceStar(CPilotSidStarData& data);
+    virtual int DeleteStarAt(int record, int star);
+    virtual int DeleteAirportStars(int record);
+
+    // New empty records of the members (created when missing); null when
+    // the member cannot be had.
     std::unique_ptr<CBaseDBRec> NewRouteRecord();
     std::unique_ptr<CBaseDBRec> NewWaypointRecord();
+    std::unique_ptr<CBaseDBRec> NewAirportRecord();
+    std::unique_ptr<CBaseDBRec> NewAlignmentRecord();
     int GetFreeRouteElements() const;
     // No navigation point (mask 0x81F) and no pilot point has it.
     bool IsIdentifierFree(const std::string& id) const;
+    // Routes using the identifier, else procedures referencing that point
+    // ("Pilot Appr/Sid/Star"); names of the first kind found are appended.
+    bool IsPointInUse(std::uint16_t type, const std::string& id, CStringArray& names) const;
     bool IsPointInRoutes(std::uint16_t type, const std::string& id, CStringArray& names) const;
+    // No navigation or pilot runway list of the airport has that designator.
+    bool IsRunwayIdFree(const std::string& airportIdent, const std::string& designator) const;
+    // An approach, SID or STAR of the airport uses the runway.
+    bool IsRunwayInUse(std::uint16_t type, const std::string& airportIdent, const std::string& runway) const;
+    // After a pilot point changed: elements or references naming it are
+    // filled again from record recordIndex; their count, -1 without the
+    // route (reference) database.
+    int RelinkRoutesToWaypoint(const std::string& id, int recordIndex);
+    int RelinkRoutesToAlignment(const std::string& id, int recordIndex);
     int RelinkRoutesToAirport(const std::string& id, int recordIndex);
+    int RelinkRunwayRefsToAirport(const std::string& id, int recordIndex);
+    int RelinkApproachRefsToWaypoint(const std::string& id, int recordIndex);
+    int RelinkApproachRefsToAlignment(const std::string& id, int recordIndex);
+    int RelinkApproachRefsToAirport(const std::string& id, int recordIndex);
+    int RelinkSidRefsToWaypoint(const std::string& id, int recordIndex);
+    int RelinkSidRefsToAlignment(const std::string& id, int recordIndex);
+    int RelinkSidRefsToAirport(const std::string& id, int recordIndex);
+    int RelinkStarRefsToWaypoint(const std::string& id, int recordIndex);
+    int RelinkStarRefsToAlignment(const std::string& id, int recordIndex);
+    int RelinkStarRefsToAirport(const std::string& id, int recordIndex);
+    // An update decision for one route element; 0 without routes.
+    int RouteOperation(int route, int element, int mode);
 
 protected:
     std::unique_ptr<CUserDBSet> NewLoadCheckSet() const override;
@@ -121,6 +174,17 @@ private:
     // databases come initialised empty.
     std::unique_ptr<CBaseDatabase> NewMember(int row, int systemType);
     CBaseDatabase* Member(std::uint16_t type) const { return FirstOfType(type); }
+    // The member of a type, created when missing; null (after the duplicate
+    // message when creation found it after all) when it cannot be had.
+    CBaseDatabase* MemberForAdding(std::uint16_t type);
+    template <class DB>
+    DB* MemberAs(std::uint16_t type) const
+    {
+        return dynamic_cast<DB*>(Member(type));
+    }
+    int RelinkRoutes(std::uint16_t pointType, const std::string& id, int recordIndex);
+    int RelinkProcRefs(std::uint16_t procType, std::uint16_t pointType, const std::string& id,
+                       int recordIndex);
     void InsertMember(std::size_t position, std::unique_ptr<CBaseDatabase> db, const std::string& fileName);
     int CreateEmptySetOf(const std::string& folder, int mode, const int* rows, int count, int systemType);
     int LoadFileList(CStringArray& names, int mode, bool fullTable);

@@ -2,8 +2,10 @@
 #include <string>
 
 #include "flightplan/PilotInfo.h"
+#include "flightplan/PlanDetails.h"
 #include "flightplan/PlaneInfo.h"
 #include "platform/core/SettingsStore.h"
+#include "settings/FlightPlanInfo.h"
 
 // The stored pilots and aircraft.
 namespace {
@@ -93,4 +95,66 @@ TEST_F(DetailStore, PlanesKeepEighteenValues)
         loaded.GetValues(k, values);
         EXPECT_EQ(values, Ten({"A" + std::to_string(k), "B" + std::to_string(k)})) << k;
     }
+}
+
+TEST(PlanDetails, TypedNamesAreStoredFoundOrRefused)
+{
+    CPlaneInfo planes;
+    CStringArray names;
+    for (int i = 0; i < 9; ++i)
+        names.push_back("N" + std::to_string(i));
+    names.resize(10);
+    planes.SetNames(names);
+    planes.SetValues(CPlaneInfo::kWake, Ten({"H", "M", "L"}));
+    CPlanDetails details;
+    details.LoadFrom(planes);
+    EXPECT_EQ(details.GetCount(), 9);
+    // A new name with nine stored becomes the tenth and current.
+    EXPECT_EQ(details.Apply("NEW", {{CPlaneInfo::kMake, "C172"}}), CPlanDetails::kStored);
+    EXPECT_EQ(details.GetCurrent(), 9);
+    EXPECT_EQ(details.GetValue(CPlaneInfo::kMake, 9), "C172");
+    // With ten stored, another new name stores nothing.
+    EXPECT_EQ(details.Apply("ELEVEN", {{CPlaneInfo::kMake, "X"}}), CPlanDetails::kFull);
+    EXPECT_EQ(details.GetCount(), 10);
+    EXPECT_EQ(details.GetCurrent(), 9);
+    // A name stored in another slot is updated there and made current.
+    EXPECT_EQ(details.Apply("n2", {{CPlaneInfo::kMake, "PA28"}}), CPlanDetails::kStored);
+    EXPECT_EQ(details.GetCurrent(), 2);
+    EXPECT_EQ(details.GetName(2), "n2");
+    EXPECT_EQ(details.GetValue(CPlaneInfo::kMake, 9), "C172");
+    // An empty name removes the current entry; the later ones move up in every list.
+    EXPECT_EQ(details.Apply("", {}), CPlanDetails::kRemoved);
+    EXPECT_EQ(details.GetCurrent(), 0);
+    EXPECT_EQ(details.GetName(2), "N3");
+    EXPECT_EQ(details.GetValue(CPlaneInfo::kWake, 1), "M");
+    EXPECT_EQ(details.GetValue(CPlaneInfo::kWake, 2), "");
+    EXPECT_EQ(details.GetCount(), 9);
+    details.SaveTo(planes);
+    EXPECT_EQ(planes.GetLastIndex(), 0);
+    CStringArray saved;
+    planes.GetNames(saved);
+    EXPECT_EQ(saved[8], "NEW");
+    EXPECT_EQ(saved[9], "");
+}
+
+TEST(PlanDetails, IcaoFieldsGiveCodesAndCutTexts)
+{
+    CFlightPlanInfo plan;
+    plan.m_strRemarks = "OLD";
+    CIcaoFieldTexts f;
+    f.aircraftId = "ABCDEFGHI";
+    f.flightRules = "Y - IFR CHANGING TO VFR";
+    f.levelKind = "ALTITUDE IN FEET";
+    f.level = "12345";
+    f.speedUnit = "K - KILOMETERS";
+    ApplyIcaoFields(f, true, plan);
+    EXPECT_EQ(plan.m_strAircraftId, "ABCDEFG");
+    EXPECT_EQ(plan.m_strFlightRules, "Y");
+    EXPECT_EQ(plan.m_strLevelPrefix, "A");
+    EXPECT_EQ(plan.m_strAltitude, "1234");
+    EXPECT_EQ(plan.m_strSpeedPrefix, "K");
+    EXPECT_EQ(plan.m_strRemarks, "OLD");
+    f.aircraftId = "OTHER";
+    ApplyIcaoFields(f, false, plan);
+    EXPECT_EQ(plan.m_strAircraftId, "ABCDEFG");
 }

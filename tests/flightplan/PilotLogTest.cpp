@@ -7,7 +7,7 @@
 #include "FlightPlanTestUtil.h"
 #include "flightplan/PilotInfo.h"
 #include "flightplan/PlaneInfo.h"
-#include "flightplan/RoutePrint.h"
+#include "flightplan/RoutePrintJob.h"
 #include "platform/core/Clock.h"
 #include "platform/core/SettingsStore.h"
 #include "settings/UserCfg.h"
@@ -90,7 +90,7 @@ TEST(PilotLogFuel, DistanceInNauticalMilesOverSpeedTimesFlowTruncated)
                           {1852000.0, 0, 100, 0},
                           {0.0, 400, 100, 0}};
     for (const Case& c : cases)
-        EXPECT_EQ(CRoutePrint::FuelRequired(c.metres, c.speed, c.flow), c.fuel) << c.metres;
+        EXPECT_EQ(CRoutePrintJob::FuelRequired(c.metres, c.speed, c.flow), c.fuel) << c.metres;
 }
 
 TEST_F(RoutePrintJob, PilotLogRecordHoldsTheHeaderLinesAndFixedColumns)
@@ -109,7 +109,7 @@ TEST_F(RoutePrintJob, PilotLogRecordHoldsTheHeaderLinesAndFixedColumns)
     for (const Case& c : cases) {
         cfg.m_bFuelInLbs = c.lbs;
         cfg.m_nFlightSpeed = c.speed;
-        CRoutePrint printer(cfg);
+        CRoutePrintJob printer(cfg);
         CFlightPlanInfo rec;
         printer.BuildPilotLogRecord(*route, &world.Routes(), rec);
         EXPECT_EQ(rec.m_strGroundSpeedLine,
@@ -140,7 +140,7 @@ TEST_F(RoutePrintJob, PilotLogRecordHoldsTheHeaderLinesAndFixedColumns)
 
 TEST_F(RoutePrintJob, PagesRunAcrossTheRoutes)
 {
-    CRoutePrint printer(cfg);
+    CRoutePrintJob printer(cfg);
     CScriptedPrintUi ui;
     ui.choice = CFlightPlanInfo::kPilotLog;
     unsigned maxPage = 0;
@@ -194,7 +194,7 @@ TEST_F(RoutePrintJob, FormsRunADialogARouteAndStopAtCancel)
     plan.m_ExtraInfo.m_anFlags[CFlightPlanExtraInfo::kRadioUhf] = 1;
     for (int kind : {CFlightPlanInfo::kFaaPlan, CFlightPlanInfo::kIcaoPlan}) {
         SCOPED_TRACE(kind);
-        CRoutePrint printer(cfg);
+        CRoutePrintJob printer(cfg);
         CScriptedPrintUi ui;
         ui.choice = kind;
         unsigned maxPage = 0;
@@ -218,7 +218,7 @@ TEST_F(RoutePrintJob, FormsRunADialogARouteAndStopAtCancel)
     }
     // Cancel in the second of three dialogs: nothing prints; the plan data
     // keeps the first route's values with the second route's ends.
-    CRoutePrint printer(cfg);
+    CRoutePrintJob printer(cfg);
     CScriptedPrintUi ui;
     ui.choice = CFlightPlanInfo::kFaaPlan;
     ui.okCount = 1;

@@ -11,6 +11,7 @@
 #include "ui/controls/CheckedListBox.h"
 #include "ui/controls/DCPlus.h"
 #include "ui/controls/ListBoxPlus.h"
+#include "ui/controls/ListCtrlEx.h"
 #include "ui/controls/ListResultDlg.h"
 #include "ui/controls/SelectOnTypeCombo.h"
 
@@ -130,4 +131,28 @@ TEST(Controls, ListResultDialog)
     EXPECT_EQ(several.GetKind(), 5);
 }
 
+}  // namespace
+
+namespace {
+TEST(Controls, ListCtrlExKeepsItsSelectionOnUpAndDown)
+{
+    CListCtrlEx list;
+    list.setColumnCount(2);
+    for (int i = 0; i < 3; ++i)
+        new QTreeWidgetItem(&list, QStringList{QString::number(i), QStringLiteral("leg")});
+    list.setCurrentItem(list.topLevelItem(1));
+    for (int key : {Qt::Key_Up, Qt::Key_Down}) {
+        QKeyEvent press(QEvent::KeyPress, key, Qt::NoModifier);
+        QApplication::sendEvent(&list, &press);
+        EXPECT_EQ(list.currentItem(), list.topLevelItem(1)) << key;
+    }
+    QKeyEvent enter(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier);
+    QApplication::sendEvent(&list, &enter);
+    EXPECT_TRUE(list.IsEnterMarked());
+    QKeyEvent enterUp(QEvent::KeyRelease, Qt::Key_Return, Qt::NoModifier);
+    QApplication::sendEvent(&list, &enterUp);
+    EXPECT_FALSE(list.IsEnterMarked());
+    const QFontMetrics fm(list.font());
+    EXPECT_EQ(list.MeasureItem(), fm.height() + fm.leading() + 4);
+}
 }  // namespace

@@ -10,6 +10,8 @@
 #include "DATABASE/ROUTES/RouteRefDBRec.h"
 #include "DATABASE/ROUTES/RouteRowTable.h"
 #include "DATABASE/ROUTES/RouteStorage.h"
+#include "RouteDbBuilder.h"
+#include "RouteFileSet.h"
 #include "RouteGuiFixture.h"
 #include "platform/core/File.h"
 #include "settings/UserCfg.h"
@@ -277,4 +279,56 @@ TEST_F(RouteEditor, InsertIdRefusalsAndTheKilogramFlightInfo)
     ASSERT_EQ(boxes.Boxes().size(), 2u);
     EXPECT_EQ(boxes.Boxes()[1].text, "You must insert a reference point");
     Click(dlg, IDCANCEL);
+}
+
+TEST_F(RouteEditor, PickListSaysARefusedPointAndChangesNothing)
+{
+    CScriptedMessageBox boxes;
+    CRouteFileSet resolver(&m_nav, false, 2);
+    std::string tokens = "KJFK";
+    for (int i = 0; i < 97; ++i)
+        tokens += " DQO";
+    std::string error;
+    auto route = BuildRoute("FULL", tokens, resolver, error);
+    ASSERT_NE(route, nullptr) << error;
+    ASSERT_EQ(route->GetTotalWaypointCount(), 98);
+    CJepListDlg list;
+    list.SetRoute(route.get(), route->GetElementCount());
+    list.SetDatabaseSet(&m_nav);
+    WhenModal<CJepListDlg>([](CJepListDlg& d) {
+        EXPECT_EQ(d.GetKind(), 0x1u);
+        ASSERT_GE(d.GetRowCount(), 1);
+        PickRow(d, CJepListDlg::IDC_LIST, 0);
+        Click(d, IDOK);
+    });
+    EXPECT_EQ(list.DoModal(), IDCANCEL);
+    EXPECT_EQ(route->GetElementCount(), 98);
+    ASSERT_EQ(boxes.Boxes().size(), 1u);
+    EXPECT_EQ(boxes.Boxes()[0].text, "This route has reached the maximum number of legs");
+}
+
+TEST_F(RouteEditor, ApproachSelectSortsAndReturnsTheCallersIndex)
+{
+    CRouteApproachSelect sel;
+    CKeyList keys;
+    sel.ColumnList(CRouteApproachSelect::kType) = {"VOR", "GPS", "ILS"};
+    sel.ColumnList(CRouteApproachSelect::kRunway) = {"12", "07", "25L"};
+    sel.ColumnList(CRouteApproachSelect::kMarks) = {"REQ", "APR", " G"};
+    sel.SetKeys(&keys);
+    WhenModal<CRouteApproachSelect>([](CRouteApproachSelect& d) {
+        // By type: GPS, ILS, VOR; short form: REQ shows G, GPS and ILS none.
+        auto* list = d.GetDlgItemAs<QTreeWidget>(CRouteApproachSelect::IDC_LIST);
+        ASSERT_EQ(list->topLevelItemCount(), 3);
+        EXPECT_EQ(list->topLevelItem(0)->text(0), QStringLiteral("GPS"));
+        EXPECT_EQ(list->topLevelItem(0)->text(2), QString());
+        EXPECT_EQ(list->topLevelItem(2)->text(2), QStringLiteral("G"));
+        d.SortByListColumn(1);
+        EXPECT_EQ(d.GetOrder(), (std::vector<int>{1, 0, 2}));
+        d.SortByListColumn(1);
+        EXPECT_EQ(d.GetOrder(), (std::vector<int>{1, 0, 2}));
+        PickRow(d, CRouteApproachSelect::IDC_LIST, 2);
+        Click(d, IDOK);
+    });
+    EXPECT_EQ(sel.DoModal(), IDOK);
+    EXPECT_EQ(sel.GetResult(), 2);
 }

@@ -7,18 +7,27 @@
 
 #include "DATABASE/COMMON/AirportRec.h"
 #include "DATABASE/FRAMEWORK/Port.h"
+#include "DATABASE/NAVDB/RunwayDescriptor.h"
 #include "DATABASE/POINTS/AlignmentRec.h"
+#include "DATABASE/POINTS/PilotRefDB.h"
+#include "DATABASE/POINTS/PilotRunwayDB.h"
+#include "DATABASE/POINTS/PilotRunwayDBRec.h"
 #include "DATABASE/POINTS/WaypointRec.h"
 #include "DATABASE/PROCEDURES/PilotApproachDB.h"
 #include "DATABASE/PROCEDURES/PilotApproachData.h"
 #include "DATABASE/PROCEDURES/PilotSidDB.h"
 #include "DATABASE/PROCEDURES/PilotSidStarData.h"
 #include "DATABASE/PROCEDURES/SSALeg.h"
+#include "DATABASE/ROUTES/CompRouteDBRec.h"
+#include "DATABASE/ROUTES/PilotRouteDB.h"
 #include "DATABASE/SETS/PilotDBSet.h"
 #include "PilotProcBuilder.h"
+#include "RouteDbBuilder.h"
+#include "RouteFileSet.h"
 #include "UserSetFixture.h"
 #include "foundation/DbLatLon.h"
 #include "platform/core/File.h"
+#include "support/ScriptedMessageBox.h"
 
 // The pilot set: members and their orders, creation, load, save, FMS order.
 namespace {
@@ -98,6 +107,16 @@ protected:
         };
         std::string error;
         ASSERT_TRUE(BuildPilotProcedures(text, set, resolve, error)) << error;
+    }
+    // A route of navigation points (the route builder's tokens).
+    void AddRoute(CPilotDBSet& set, const std::string& name, const std::string& tokens)
+    {
+        CRouteFileSet resolver(&m_nav, true, set.GetSystemType());
+        std::string error;
+        std::unique_ptr<CCompRouteDBRec> route = BuildRoute(name, tokens, resolver, error);
+        ASSERT_NE(route, nullptr) << error;
+        ASSERT_NE(set.NewRouteRecord(), nullptr);
+        ASSERT_GE(set.AddRecord(CPilotDBSet::typeRoute, *route), 0) << name;
     }
     template <class DB>
     static DB* Get(const CPilotDBSet& set, std::uint16_t type)
@@ -509,14 +528,16 @@ TEST_F(PilotSet, ProceduresSaveReloadAndSaveAgainByteIdentical)
         auto set = MakeSet(mode);
         AddPoints(*set);
         AddProcedures(*set, kProcedures);
+        AddRoute(*set, "R1", "KNAV NAVPT ENRTE KBTH");
+        AddRoute(*set, "R2", "KBTH NDBX KNAV");
         const std::string first = m_dir.File("procs" + std::to_string(mode));
         ASSERT_EQ(set->SaveSetToFolder(first), 0) << mode;
         EXPECT_EQ(FileNames(first),
-                  (Names{"AIRPORT.005", "ALNMNT.003", "ALNREF.004", "APPR.007", "APPRREF.008", "APTREF.006",
-                         "HDRUSRDB.000", "RWY.009", "RWYREF.010", "SID.011", "SIDREF.012", "STAR.013",
-                         "STARREF.014", "WPT.001", "WPTREF.002"}))
+                  (Names{"AIRPORT.005", "ALNMNT.003", "ALNREF.004", "APPR.009", "APPRREF.010", "APTREF.006",
+                         "HDRUSRDB.000", "ROUTE.007", "RTEREF.008", "RWY.011", "RWYREF.012", "SID.013",
+                         "SIDREF.014", "STAR.015", "STARREF.016", "WPT.001", "WPTREF.002"}))
             << mode;
-        EXPECT_EQ(GetBE32(ReadAllBytes(first + "/HDRUSRDB.000").data() + 64), 0xEFu) << mode;
+        EXPECT_EQ(GetBE32(ReadAllBytes(first + "/HDRUSRDB.000").data() + 64), 0xFFu) << mode;
 
         auto reread = Open(first, nullptr, mode);
         CPilotSidStarData sid;
@@ -533,10 +554,16 @@ TEST_F(PilotSet, ProceduresSaveReloadAndSaveAgainByteIdentical)
         EXPECT_EQ(appr.runwayIdent, "27");
         EXPECT_EQ(appr.legs.size(), 5u);
         EXPECT_EQ(Get<CBaseDatabase>(*reread, CPilotDBSet::typeRunway)->GetRecordCount(), 1);
+        auto* routes = Get<CPilotRouteDB>(*reread, CPilotDBSet::typeRoute);
+        ASSERT_EQ(routes->GetRecordCount(), 2);
+        EXPECT_EQ(reread->GetFreeRouteElements(), CPilotRouteDB::kElementLimit - 7);
+        CStringArray users;
+        EXPECT_TRUE(reread->IsPointInRoutes(241, "NDBX", users));
+        EXPECT_EQ(users, Names{"R2"});
 
         const std::string second = m_dir.File("again" + std::to_string(mode));
         ASSERT_EQ(reread->SaveSetToFolder(second), 0);
-        EXPECT_EQ(FileNames(second)[7], "RWY.007");
+        EXPECT_EQ(FileNames(second)[9], "RWY.007");
         const auto firstFiles = byBase(first), secondFiles = byBase(second);
         ASSERT_EQ(firstFiles.size(), secondFiles.size());
         for (const auto& [base, bytes] : firstFiles)
@@ -612,4 +639,243 @@ TEST_F(PilotSet, OlderApproachesConvertedOnLoadWithStepdownWaypoints)
     // The EOA leg carries the path angle from 3000 ft at PWPT1 down to 1000 ft.
     EXPECT_TRUE(legs.GetAt(4)->GetLegFlags() & 0x08);
     EXPECT_EQ(legs.GetAt(4)->GetConstraintByte() & 0xC0, 0x40);
+}
+
+namespace {
+// A set whose member creation finds the member there after all.
+class CDuplicateMemberSet : public CPilotDBSet {
+public:
+    int CreateDatabase(std::uint16_t) override { return 0; }
+};
+}  // namespace
+
+TEST_F(PilotSet, EditsFindOrCreateTheirMember)
+{
+    UseSystemType(1);
+    auto one = MakeSet(1);
+    AddPoints(*one);
+    // Without the member: -1 and nothing created.
+    const int members = one->GetDatabaseCount();
+    EXPECT_EQ(one->DeleteApproachAt(0, 0), -1);
+    EXPECT_EQ(one->DeleteAirportSids(0), -1);
+    EXPECT_EQ(one->DeleteStarAt(0, 0), -1);
+    EXPECT_EQ(one->DeleteRunwayAt(0, 0), -1);
+    CPilotApproachData none;
+    EXPECT_EQ(one->ReplaceApproach(none), -1);
+    EXPECT_EQ(one->RelinkRunwayRefsToAirport("KPLT", 0), -1);
+    EXPECT_EQ(one->RelinkApproachRefsToWaypoint("PWPT1", 0), -1);
+    EXPECT_EQ(one->GetDatabaseCount(), members);
+    // An addition creates it: APPR.114 alone in mode 1, where no
+    // reference database holds its airport, so the approach is refused.
+    CPilotApproachData appr;
+    appr.airportKey = one->FindKey("KNAV", CDbLatLon(40.6 * kDeg), CDbLatLon(-73.8 * kDeg), 0x2, 0);
+    appr.runwayIdent = "27";
+    EXPECT_LT(one->AddApproach(appr), 0);
+    EXPECT_EQ(one->GetDatabaseCount(), members + 1);
+    EXPECT_EQ(MemberNames(*one).back(), "APPR.114");
+    EXPECT_EQ(one->GetDatabaseAt(members)->GetRecordCount(), 0);
+
+    // Creation finding the member after all: the message, nothing changes.
+    CScriptedMessageBox boxes;
+    CDuplicateMemberSet dup;
+    dup.SetSystemType(3);
+    CPilotSidStarData sid;
+    EXPECT_EQ(dup.AddSid(sid), -1);
+    EXPECT_EQ(dup.NewWaypointRecord(), nullptr);
+    EXPECT_EQ(dup.AddRunway(CVkrDatabaseKey(), CRunwayDescriptor()), -1);
+    ASSERT_EQ(boxes.Boxes().size(), 3u);
+    for (const auto& box : boxes.Boxes())
+        EXPECT_EQ(box.text, "Error, Duplicate Database Error Attempted");
+    EXPECT_EQ(dup.GetDatabaseCount(), 0);
+}
+
+TEST_F(PilotSet, ProcedureAndRunwayEditsThroughTheSet)
+{
+    UseSystemType(3);
+    CPilotDBSet set;
+    set.SetNavSet(&m_nav);
+    set.SetSystemType(3);
+    AddPoints(set);
+    for (const std::uint16_t type :
+         {std::uint16_t{239}, std::uint16_t{238}, std::uint16_t{234}, std::uint16_t{235}})
+        set.CreateDatabase(type);
+    AddProcedures(set, kProcedures);
+    CPilotSidStarData sid;
+    Get<CPilotSidDB>(set, CPilotDBSet::typeSid)->GetProcedureData(sid, 0, 0);
+    sid.recordIndex = -1;
+    sid.ident = "DEP2";
+    EXPECT_EQ(set.AddSid(sid), 0);
+    EXPECT_EQ(Get<CPilotSidDB>(set, CPilotDBSet::typeSid)->GetProcRecord(0)->GetProcedureCount(), 2);
+    CPilotSidStarData star;
+    Get<CPilotStarDB>(set, CPilotDBSet::typeStar)->GetProcedureData(star, 0, 0);
+    star.recordIndex = -1;
+    star.ident = "ARR2";
+    EXPECT_EQ(set.AddStar(star), 0);
+
+    CRunwayDescriptor rwy;
+    rwy.SetDesignator("09");
+    rwy.SetLatitude(CDbLatLon(40.6 * kDeg));
+    rwy.SetLongitude(CDbLatLon(-73.85 * kDeg));
+    rwy.SetLength(CRunwayDescriptor::kNoLength);
+    const CVkrDatabaseKey knav = set.FindKey("KNAV", CDbLatLon(40.6 * kDeg), CDbLatLon(-73.8 * kDeg), 0x2, 0);
+    EXPECT_EQ(set.AddRunway(knav, rwy), 0);  // entry 0: KNAV has its 27 already
+    auto* runways = Get<CPilotRunwayDB>(set, CPilotDBSet::typeRunway);
+    EXPECT_EQ(runways->GetEntry(0)->GetRunwayCount(), 2);
+    rwy.SetDesignator("09R");
+    EXPECT_EQ(set.ReplaceRunway(0, 1, knav, rwy), 0);
+    EXPECT_EQ(runways->GetEntry(0)->GetProcID(1), "09R");
+    EXPECT_EQ(set.DeleteRunwayAt(0, 1), 0);
+    EXPECT_EQ(runways->GetEntry(0)->GetRunwayCount(), 1);
+
+    // Replacing an approach moves it to the end of its record.
+    CPilotApproachData appr;
+    Get<CPilotApproachDB>(set, CPilotDBSet::typeApproach)->GetApproachData(appr, 0, 0);
+    appr.runwayIdent = "27";
+    EXPECT_GE(set.ReplaceApproach(appr), 0);
+
+    auto* approachRefs = Get<CPilotRefDB>(set, CPilotDBSet::typeApproachRef);
+    const int freeBefore = approachRefs->GetFreeCount();
+    EXPECT_EQ(set.DeleteApproachAt(0, 0), 1);
+    EXPECT_EQ(Get<CBaseDatabase>(set, CPilotDBSet::typeApproach)->GetRecordCount(), 0);
+    EXPECT_GT(approachRefs->GetFreeCount(), freeBefore);
+    EXPECT_EQ(set.DeleteApproachAt(0, 0), 0);  // nothing left there
+    EXPECT_EQ(set.DeleteSidAt(0, 1), 1);
+    EXPECT_EQ(Get<CPilotSidDB>(set, CPilotDBSet::typeSid)->GetProcRecord(0)->GetProcedureCount(), 1);
+    EXPECT_EQ(set.DeleteAirportStars(0), 1);
+    EXPECT_EQ(Get<CBaseDatabase>(set, CPilotDBSet::typeStar)->GetRecordCount(), 0);
+    EXPECT_EQ(Get<CPilotRefDB>(set, CPilotDBSet::typeStarRef)->GetFreeCount(), 799);
+    EXPECT_EQ(set.DeleteAirportRunways(0), 0);
+    EXPECT_EQ(runways->GetRecordCount(), 0);
+    EXPECT_EQ(Get<CPilotRefDB>(set, CPilotDBSet::typeRunwayRef)->GetFreeCount(), 99);
+}
+
+TEST_F(PilotSet, FreeAndInUseTests)
+{
+    m_extraNav = "runway KNAV 09L 40.6 -73.8 heading=90\n";
+    UseSystemType(3);
+    auto set = MakeSet(3);
+    AddPoints(*set);
+    AddProcedures(*set, kProcedures);
+    AddRoute(*set, "R1", "KNAV NAVPT ENRTE KBTH");
+    AddRoute(*set, "R2", "KNAV ENRTE KBTH");
+
+    const struct {
+        std::uint16_t type;
+        const char* id;
+        bool inUse;
+        Names names;
+    } uses[] = {
+        // Routes first: their names only.
+        {241, "ENRTE", true, {"R1", "R2"}},
+        // The SID and the approach name PWPT1: the approaches answer.
+        {241, "PWPT1", true, {"Pilot Appr/Sid/Star"}},
+        {226, "KPLT", true, {"Pilot Appr/Sid/Star"}},
+        {241, "KPLT", false, {}},
+        {242, "ALN01", false, {}},
+    };
+    for (const auto& u : uses) {
+        CStringArray names;
+        EXPECT_EQ(set->IsPointInUse(u.type, u.id, names), u.inUse) << u.id;
+        EXPECT_EQ(names, u.names) << u.id;
+    }
+    CStringArray routeNames;
+    EXPECT_FALSE(set->IsPointInRoutes(241, "PWPT1", routeNames));
+    EXPECT_TRUE(routeNames.empty());
+
+    const struct {
+        const char* airport;
+        const char* runway;
+        bool free;
+        bool inUse;
+    } runways[] = {
+        {"KNAV", "09L", false, false},                              // the navigation list
+        {"KNAV", "27", false, true},                                // the pilot list; the approach's runway
+        {"KNAV", "09R", true, false},  {"KPLT", "09", true, true},  // a SID's runway transition
+        {"KBTH", "27", true, false},
+    };
+    for (const auto& r : runways) {
+        EXPECT_EQ(set->IsRunwayIdFree(r.airport, r.runway), r.free) << r.airport << " " << r.runway;
+        EXPECT_EQ(set->IsRunwayInUse(239, r.airport, r.runway), r.inUse) << r.airport << " " << r.runway;
+    }
+    EXPECT_FALSE(set->IsIdentifierFree("ALN01"));
+    EXPECT_TRUE(set->IsIdentifierFree("SD000"));
+    EXPECT_EQ(set->GetFreeRouteElements(), CPilotRouteDB::kElementLimit - 7);
+    CPilotDBSet empty;
+    EXPECT_EQ(empty.GetFreeRouteElements(), 0);
+    EXPECT_EQ(empty.RouteOperation(0, 0, 1), 0);
+    EXPECT_EQ(empty.RelinkRoutesToWaypoint("PWPT1", 0), -1);
+}
+
+TEST_F(PilotSet, RelinksRefillReferencesOfAMovedPoint)
+{
+    UseSystemType(3);
+    auto set = MakeSet(3);
+    AddPoints(*set);
+    AddProcedures(*set, kProcedures);
+    // PWPT1 moves.
+    auto* waypoints = Get<CBaseDatabase>(*set, CPilotDBSet::typeWaypoint);
+    const CVkrDatabaseKey key = set->FindKey("PWPT1", CDbLatLon(40.5 * kDeg), CDbLatLon(-73.25 * kDeg),
+                                             CDatabaseSet::maskPilotWaypoints, 0);
+    std::unique_ptr<CBaseDBRec> copy;
+    ASSERT_TRUE(set->GetRecordCopyByKey(key, copy));
+    auto& point = dynamic_cast<CUserPointRec&>(*copy);
+    point.SetPosition(CDbLatLon(40.52 * kDeg), CDbLatLon(-73.27 * kDeg));
+    ASSERT_TRUE(waypoints->ReplaceRecord(key.m_nPart[1], point));
+
+    const auto firstFixLat = [&] {
+        const auto& legs = Get<CPilotSidDB>(*set, CPilotDBSet::typeSid)
+                               ->GetProcRecord(0)
+                               ->GetProcedure(0)
+                               ->GetSegmentList()
+                               .GetAt(0)
+                               ->GetLegList();
+        CDbLatLon lat, lon;
+        dynamic_cast<const CSSALeg&>(*legs.GetAt(0)).GetFixPosition(lat, lon);
+        return lat.GetRadians() / kDeg;
+    };
+    EXPECT_NEAR(firstFixLat(), 40.5, 1e-4);
+    const struct {
+        int (CPilotDBSet::*relink)(const std::string&, int);
+        const char* id;
+        int count;
+    } cases[] = {
+        {&CPilotDBSet::RelinkSidRefsToWaypoint, "PWPT1", 1},
+        {&CPilotDBSet::RelinkApproachRefsToWaypoint, "PWPT1", 1},
+        {&CPilotDBSet::RelinkStarRefsToWaypoint, "PWPT1", 0},
+        {&CPilotDBSet::RelinkSidRefsToAirport, "KPLT", 1},
+        {&CPilotDBSet::RelinkRunwayRefsToAirport, "KPLT", 0},
+        {&CPilotDBSet::RelinkStarRefsToAlignment, "ALN01", 0},
+        {&CPilotDBSet::RelinkRoutesToWaypoint, "PWPT1", 0},
+    };
+    for (const auto& c : cases) {
+        const int index = c.id[0] == 'K' ? 0 : key.m_nPart[1];
+        EXPECT_EQ((set.get()->*c.relink)(c.id, index), c.count) << c.id;
+    }
+    EXPECT_NEAR(firstFixLat(), 40.52, 1e-4);
+}
+
+TEST_F(PilotSet, ExportWritesRoutesAndApproachesInFmsOrder)
+{
+    UseSystemType(3);
+    auto set = MakeSet(3);
+    AddPoint(*set, 'W', "PWPT1", 40.5, -73.25);
+    AddRoute(*set, "R1", "KNAV NAVPT KBTH");
+    AddProcedures(*set, R"(
+approach KNAV type=1 runway=27
+  final
+    leg IF ENRTE
+    leg TF PWPT1 role=FAF alt=1:3000
+)");
+    const std::string folder = m_dir.File("export");
+    std::filesystem::create_directories(folder);
+    ASSERT_EQ(set->eExportToDisk(folder, 0, 15, 1, 1), 0);
+    EXPECT_EQ(FileNames(folder), (Names{"APPR.005", "APPRREF.006", "HDRUSRDB.000", "ROUTE.003", "RTEREF.004",
+                                        "WPT.001", "WPTREF.002"}));
+    EXPECT_EQ(GetBE32(ReadAllBytes(folder + "/HDRUSRDB.000").data() + 64), 0x31u);
+    // The exported set opens with its route and approach.
+    auto opened = Open(folder);
+    EXPECT_EQ(Get<CBaseDatabase>(*opened, CPilotDBSet::typeRoute)->GetRecordCount(), 1);
+    CPilotApproachData appr;
+    Get<CPilotApproachDB>(*opened, CPilotDBSet::typeApproach)->GetApproachData(appr, 0, 0);
+    EXPECT_EQ(appr.legs.size(), 2u);
 }

@@ -46,8 +46,9 @@ void UserSetTest::UseSystemType(int systemType, int cycle)
                   GroupOfSystemType(systemType), cycle > 0 ? cycle : CycleOfSystemType(systemType));
     CNavDbDescription desc;
     std::string error;
+    const std::string description = text + m_extraNav;
     const std::string folder = m_dir.File("nav" + std::to_string(systemType));
-    ASSERT_TRUE(ParseNavDbDescription(text, desc, error)) << error;
+    ASSERT_TRUE(ParseNavDbDescription(description, desc, error)) << error;
     ASSERT_TRUE(WriteNavDbFolder(desc, folder, error)) << error;
     int cancel = 0;
     ASSERT_EQ(m_nav.LoadDirectory(folder, nullptr, nullptr, nullptr, &cancel, false), 0);

@@ -46,6 +46,8 @@ protected:
     // of the group's range) and puts the system type in force.
     void UseSystemType(int systemType, int cycle = -1);
 
+    // Description lines added to the navigation database UseSystemType builds.
+    std::string m_extraNav;
     static constexpr std::int64_t kNow = 1772718330;  // 2026-03-05 13:45:30 UTC
 
     CScopedTimeZone m_tz{"UTC"};

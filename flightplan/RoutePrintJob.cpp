@@ -1,4 +1,4 @@
-#include "flightplan/RoutePrint.h"
+#include "flightplan/RoutePrintJob.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -35,26 +35,26 @@ void CopyFaaPlanData(const CFlightPlanInfo& from, CFlightPlanInfo& to)
     to.m_ExtraInfo = extra;
 }
 
-CRoutePrint::CRoutePrint(CUserCfg& cfg) : m_cfg(cfg) {}
+CRoutePrintJob::CRoutePrintJob(CUserCfg& cfg) : m_cfg(cfg) {}
 
-void CRoutePrint::Reset(std::size_t routes)
+void CRoutePrintJob::Reset(std::size_t routes)
 {
     m_records.assign(routes, CFlightPlanInfo());
     m_pages.assign(routes, 1);
 }
 
-void CRoutePrint::Clear()
+void CRoutePrintJob::Clear()
 {
     m_records.clear();
     m_pages.clear();
 }
 
-int CRoutePrint::GetReportKind() const
+int CRoutePrintJob::GetReportKind() const
 {
     return m_cfg.m_FlightPlanInfo.m_nReportKind;
 }
 
-unsigned CRoutePrint::GetTotalPages() const
+unsigned CRoutePrintJob::GetTotalPages() const
 {
     unsigned total = 0;
     for (int pages : m_pages)
@@ -62,8 +62,8 @@ unsigned CRoutePrint::GetTotalPages() const
     return total;
 }
 
-bool CRoutePrint::Prepare(std::vector<std::unique_ptr<CCompRouteDBRec>> routes, IRoutePrintUi& ui,
-                          unsigned& maxPage)
+bool CRoutePrintJob::Prepare(std::vector<std::unique_ptr<CCompRouteDBRec>> routes, IRoutePrintUi& ui,
+                             unsigned& maxPage)
 {
     Reset(routes.size());
     int kind = m_cfg.m_FlightPlanInfo.m_nReportKind;
@@ -75,8 +75,8 @@ bool CRoutePrint::Prepare(std::vector<std::unique_ptr<CCompRouteDBRec>> routes, 
     return PreparePlans(kind, std::move(routes), ui, maxPage);
 }
 
-bool CRoutePrint::PreparePlans(int kind, std::vector<std::unique_ptr<CCompRouteDBRec>> routes,
-                               IRoutePrintUi& ui, unsigned& maxPage)
+bool CRoutePrintJob::PreparePlans(int kind, std::vector<std::unique_ptr<CCompRouteDBRec>> routes,
+                                  IRoutePrintUi& ui, unsigned& maxPage)
 {
     Reset(routes.size());
     maxPage = static_cast<unsigned>(routes.size());
@@ -108,14 +108,15 @@ bool CRoutePrint::PreparePlans(int kind, std::vector<std::unique_ptr<CCompRouteD
     return true;
 }
 
-int CRoutePrint::FuelRequired(double metres, int groundSpeed, int fuelFlow)
+int CRoutePrintJob::FuelRequired(double metres, int groundSpeed, int fuelFlow)
 {
     if (groundSpeed < 1)
         return 0;
     return static_cast<int>(metres / kMetresPerNm / groundSpeed * fuelFlow);
 }
 
-void CRoutePrint::BuildPilotLogRecord(CCompRouteDBRec& route, CDatabaseSet* set, CFlightPlanInfo& rec) const
+void CRoutePrintJob::BuildPilotLogRecord(CCompRouteDBRec& route, CDatabaseSet* set,
+                                         CFlightPlanInfo& rec) const
 {
     const int speed = m_cfg.m_nFlightSpeed;
     const int flow = m_cfg.m_nFuelRate;
@@ -154,8 +155,8 @@ void CRoutePrint::BuildPilotLogRecord(CCompRouteDBRec& route, CDatabaseSet* set,
     }
 }
 
-bool CRoutePrint::PreparePilotLog(std::vector<std::unique_ptr<CCompRouteDBRec>> routes, unsigned& maxPage,
-                                  CDatabaseSet* set)
+bool CRoutePrintJob::PreparePilotLog(std::vector<std::unique_ptr<CCompRouteDBRec>> routes, unsigned& maxPage,
+                                     CDatabaseSet* set)
 {
     Reset(routes.size());
     for (std::size_t i = 0; i < routes.size(); ++i) {
@@ -169,7 +170,7 @@ bool CRoutePrint::PreparePilotLog(std::vector<std::unique_ptr<CCompRouteDBRec>> 
     return true;
 }
 
-bool CRoutePrint::FindPage(unsigned page, int& route, int& pageInRoute) const
+bool CRoutePrintJob::FindPage(unsigned page, int& route, int& pageInRoute) const
 {
     if (page < 1 || m_pages.empty())
         return false;
@@ -191,8 +192,8 @@ bool CRoutePrint::FindPage(unsigned page, int& route, int& pageInRoute) const
     return false;
 }
 
-bool CRoutePrint::LayoutPage(unsigned page, const CPageGeometry& geometry, const IPrintMetrics& metrics,
-                             CPrintPage& out) const
+bool CRoutePrintJob::LayoutPage(unsigned page, const CPageGeometry& geometry, const IPrintMetrics& metrics,
+                                CPrintPage& out) const
 {
     int route = 0, pageInRoute = 0;
     if (!FindPage(page, route, pageInRoute))

@@ -29,11 +29,11 @@ public:
 // more pages a route), or an FAA or ICAO flight-plan form (a page a route).
 // Prepare asks for the report and fills one record a route; LayoutPage lays
 // out job page p (from 1; pages run across the routes in order).
-class CRoutePrint {
+class CRoutePrintJob {
 public:
-    explicit CRoutePrint(CUserCfg& cfg);
-    CRoutePrint(const CRoutePrint&) = delete;
-    CRoutePrint& operator=(const CRoutePrint&) = delete;
+    explicit CRoutePrintJob(CUserCfg& cfg);
+    CRoutePrintJob(const CRoutePrintJob&) = delete;
+    CRoutePrintJob& operator=(const CRoutePrintJob&) = delete;
 
     // Takes the route copies over. False when the user cancels (nothing
     // prints); maxPage is the job's page count.

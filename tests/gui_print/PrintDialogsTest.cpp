@@ -1,0 +1,291 @@
+#include <QApplication>
+#include <QComboBox>
+#include <QFocusEvent>
+#include <QKeyEvent>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <gtest/gtest.h>
+#include <string>
+
+#include "Artefacts.h"
+#include "flightplan/PilotInfo.h"
+#include "flightplan/PlaneInfo.h"
+#include "platform/core/SettingsStore.h"
+#include "settings/FlightPlanInfo.h"
+#include "settings/UserCfg.h"
+#include "support/ScriptedMessageBox.h"
+#include "ui/print/FlightOptionsDlg.h"
+#include "ui/print/FlightPlanDlg.h"
+#include "ui/print/IcaoPlanDlg.h"
+#include "ui/print/PrintChoiceDlg.h"
+
+// The print and flight-plan dialogs, driven by control id.
+namespace {
+void Click(CDialog& dlg, int id)
+{
+    auto* button = dlg.GetDlgItemAs<QAbstractButton>(id);
+    ASSERT_NE(button, nullptr) << id;
+    button->click();
+}
+
+void Type(CDialog& dlg, int id, const char* text)
+{
+    QWidget* w = dlg.GetDlgItem(id);
+    if (auto* combo = qobject_cast<QComboBox*>(w))
+        w = combo->lineEdit();
+    ASSERT_NE(w, nullptr) << id;
+    if (auto* edit = qobject_cast<QLineEdit*>(w))
+        edit->clear();
+    // Typed key by key, as the user would (validators and capitals apply).
+    for (const char* p = text; *p; ++p) {
+        const QString ch = QString(QChar(*p));
+        const int key = ch.toUpper().at(0).unicode();
+        QKeyEvent press(QEvent::KeyPress, key, Qt::NoModifier, ch);
+        QApplication::sendEvent(w, &press);
+        QKeyEvent release(QEvent::KeyRelease, key, Qt::NoModifier, ch);
+        QApplication::sendEvent(w, &release);
+    }
+}
+
+void LeaveField(CDialog& dlg, int id)
+{
+    QFocusEvent out(QEvent::FocusOut, Qt::TabFocusReason);
+    QApplication::sendEvent(dlg.GetDlgItem(id), &out);
+}
+
+CStringArray Ten(std::initializer_list<std::string> first)
+{
+    CStringArray list(first);
+    list.resize(10);
+    return list;
+}
+
+class PrintDialogs : public ::testing::Test {
+protected:
+    void TearDown() override { SetProfileStore(prev); }
+    CSettingsStore store;
+    CSettingsStore* prev = SetProfileStore(&store);
+    CScriptedMessageBox boxes;
+};
+}  // namespace
+
+TEST_F(PrintDialogs, PrintChoiceStartsFromTheStoredKind)
+{
+    struct Case {
+        int stored, checked, choice;
+    };
+    const Case cases[] = {{0, CPrintChoiceDlg::IDC_FAA, 2},
+                          {1, CPrintChoiceDlg::IDC_PILOT_LOG, 1},
+                          {2, CPrintChoiceDlg::IDC_FAA, 2},
+                          {3, CPrintChoiceDlg::IDC_ICAO, 3}};
+    for (const Case& c : cases) {
+        CPrintChoiceDlg dlg;
+        dlg.m_nChoice = c.stored;
+        ASSERT_TRUE(dlg.Create());
+        EXPECT_EQ(dlg.IsDlgButtonChecked(c.checked), 1) << c.stored;
+        EXPECT_EQ(dlg.m_nChoice, c.choice);
+    }
+    CPrintChoiceDlg dlg;
+    ASSERT_TRUE(dlg.Create());
+    Click(dlg, CPrintChoiceDlg::IDC_ICAO);
+    EXPECT_EQ(dlg.m_nChoice, 3);
+    Click(dlg, CPrintChoiceDlg::IDC_PILOT_LOG);
+    EXPECT_EQ(dlg.m_nChoice, 1);
+    EXPECT_EQ(dlg.IsDlgButtonChecked(CPrintChoiceDlg::IDC_ICAO), 0);
+    EXPECT_FALSE(dlg.GetDlgItem(CPrintChoiceDlg::IDC_HELP)->isVisibleTo(&dlg));
+    dlg.show();
+    SaveArtefact(dlg.grab().toImage(), "print_choice_dlg.png");
+}
+
+TEST_F(PrintDialogs, FaaDialogShowsTheStoredAircraftAndStoresTypedOnes)
+{
+    CFlightPlanInfo plan;
+    plan.m_strRoute = "KJFK-ABC-KLAX";
+    plan.m_strDeparturePoint = "KJFK";
+    CPilotInfo pilots;
+    pilots.SetNames(Ten({"ANN", "BOB"}));
+    pilots.SetPhone(Ten({"111", "222"}));
+    pilots.SetLastIndex(1);
+    CPlaneInfo planes;
+    planes.SetNames(Ten({"N1", "N2"}));
+    planes.SetValues(CPlaneInfo::kIfr, Ten({"", "X"}));
+    planes.SetValues(CPlaneInfo::kVfr, Ten({"X", "x"}));
+    planes.SetValues(CPlaneInfo::kWake, Ten({"H", "M"}));
+    planes.SetValues(CPlaneInfo::kMake, Ten({"C172", "PA28"}));
+    CFlightPlanDlg dlg(plan);
+    dlg.SetPilotInfo(&pilots);
+    dlg.SetPlaneInfo(&planes);
+    ASSERT_TRUE(dlg.Create());
+    EXPECT_EQ(dlg.GetDlgItemText(CFlightPlanDlg::IDC_PILOT), "BOB");
+    EXPECT_EQ(dlg.GetDlgItemText(CFlightPlanDlg::IDC_PHONE), "222");
+    EXPECT_EQ(dlg.GetDlgItemText(CFlightPlanDlg::IDC_AIRCRAFT), "N1");
+    EXPECT_EQ(dlg.GetDlgItemText(CFlightPlanDlg::IDC_TYPE), "C172");
+    EXPECT_EQ(dlg.IsDlgButtonChecked(CFlightPlanDlg::IDC_VFR), 1);
+    EXPECT_EQ(dlg.GetDlgItemText(CFlightPlanDlg::IDC_ROUTE), "KJFK-ABC-KLAX");
+    // Choosing the second aircraft: IFR ticked, "x" is no VFR mark.
+    dlg.GetDlgItemAs<QComboBox>(CFlightPlanDlg::IDC_AIRCRAFT)->setCurrentIndex(1);
+    EXPECT_EQ(dlg.IsDlgButtonChecked(CFlightPlanDlg::IDC_IFR), 1);
+    EXPECT_EQ(dlg.IsDlgButtonChecked(CFlightPlanDlg::IDC_VFR), 0);
+    EXPECT_EQ(dlg.GetDlgItemText(CFlightPlanDlg::IDC_TYPE), "PA28");
+    // A new pilot typed in lower case is stored in capitals.
+    Type(dlg, CFlightPlanDlg::IDC_PILOT, "carl");
+    Type(dlg, CFlightPlanDlg::IDC_ADDRESS1, "1 main st");
+    Type(dlg, CFlightPlanDlg::IDC_AIRCRAFT, "n3");
+    dlg.show();
+    SaveArtefact(dlg.grab().toImage(), "faa_plan_dlg.png");
+    Click(dlg, IDOK);
+    CStringArray names, address;
+    pilots.GetNames(names);
+    pilots.GetAddress1(address);
+    EXPECT_EQ(names, Ten({"ANN", "BOB", "CARL"}));
+    EXPECT_EQ(address[2], "1 MAIN ST");
+    EXPECT_EQ(pilots.GetLastIndex(), 2);
+    EXPECT_EQ(plan.m_strPilotName, "CARL");
+    EXPECT_EQ(plan.m_strAircraftId, "N3");
+    EXPECT_EQ(plan.m_strIfr, "X");
+    planes.GetNames(names);
+    EXPECT_EQ(names, Ten({"N1", "N2", "N3"}));
+    CStringArray wake;
+    planes.GetValues(CPlaneInfo::kWake, wake);
+    EXPECT_EQ(wake, Ten({"H", "M"}));  // the ICAO values stay as they were
+    EXPECT_TRUE(boxes.Boxes().empty());
+}
+
+TEST_F(PrintDialogs, FaaDialogWithTenStoredRefusesAnEleventhAndPrintsTheTypedOne)
+{
+    CFlightPlanInfo plan;
+    CPilotInfo pilots;
+    CStringArray ten;
+    for (int i = 0; i < 10; ++i)
+        ten.push_back("P" + std::to_string(i));
+    pilots.SetNames(ten);
+    CPlaneInfo planes;
+    CFlightPlanDlg dlg(plan);
+    dlg.SetPilotInfo(&pilots);
+    dlg.SetPlaneInfo(&planes);
+    ASSERT_TRUE(dlg.Create());
+    Type(dlg, CFlightPlanDlg::IDC_PILOT, "NEWMAN");
+    Type(dlg, CFlightPlanDlg::IDC_PHONE, "999");
+    // A name stored in another slot is selected, not copied over the current one.
+    Click(dlg, IDOK);
+    ASSERT_EQ(boxes.Boxes().size(), 1u);
+    EXPECT_EQ(boxes.Boxes()[0].text, "Maximum number of Pilots reached.");
+    CStringArray names;
+    pilots.GetNames(names);
+    EXPECT_EQ(names, ten);
+    EXPECT_EQ(plan.m_strPilotName, "NEWMAN");
+    EXPECT_EQ(plan.m_strPilotPhone, "999");
+}
+
+TEST_F(PrintDialogs, IcaoDialogGivesTheCodesOfItsLists)
+{
+    CFlightPlanInfo plan;
+    plan.m_ExtraInfo.m_anFlags[CFlightPlanExtraInfo::kRadioVhf] = 1;
+    CPilotInfo pilots;
+    CPlaneInfo planes;
+    {
+        CIcaoPlanDlg dlg(plan);
+        dlg.SetPilotInfo(&pilots);
+        dlg.SetPlaneInfo(&planes);
+        ASSERT_TRUE(dlg.Create());
+        EXPECT_EQ(dlg.GetDlgItemText(CIcaoPlanDlg::IDC_NUMBER), "1");
+        EXPECT_EQ(dlg.GetDlgItemText(CIcaoPlanDlg::IDC_RULES), "V - VFR");
+        EXPECT_EQ(dlg.IsDlgButtonChecked(1412), 1);
+        Click(dlg, 1425);  // dinghies
+        Click(dlg, IDCANCEL);
+        EXPECT_EQ(plan.m_ExtraInfo.m_anFlags[CFlightPlanExtraInfo::kDinghies], 0);
+    }
+    CIcaoPlanDlg dlg(plan);
+    dlg.SetPilotInfo(&pilots);
+    dlg.SetPlaneInfo(&planes);
+    ASSERT_TRUE(dlg.Create());
+    dlg.show();
+    SaveArtefact(dlg.grab().toImage(), "icao_plan_dlg.png");
+    Click(dlg, IDOK);
+    EXPECT_EQ(plan.m_strFlightRules, "V");
+    EXPECT_EQ(plan.m_strFlightType, "S");
+    EXPECT_EQ(plan.m_strWakeTurbulence, "H");
+    EXPECT_EQ(plan.m_strSpeedPrefix, "K");
+    EXPECT_EQ(plan.m_strLevelPrefix, "F");
+    EXPECT_EQ(plan.m_strNumAircraft, "1");
+
+    CIcaoPlanDlg second(plan);
+    second.SetPilotInfo(&pilots);
+    second.SetPlaneInfo(&planes);
+    ASSERT_TRUE(second.Create());
+    second.GetDlgItemAs<QComboBox>(CIcaoPlanDlg::IDC_RULES)->setCurrentIndex(2);
+    second.GetDlgItemAs<QComboBox>(CIcaoPlanDlg::IDC_LEVEL_KIND)->setCurrentIndex(2);
+    Type(second, CIcaoPlanDlg::IDC_LEVEL, "12345");
+    Type(second, CIcaoPlanDlg::IDC_AIRCRAFT, "abcdefghi");
+    Type(second, CIcaoPlanDlg::IDC_DINGHY_NUM, "x4");
+    Click(second, 1425);
+    Click(second, IDOK);
+    EXPECT_EQ(plan.m_strFlightRules, "Y");
+    EXPECT_EQ(plan.m_strLevelPrefix, "A");
+    EXPECT_EQ(plan.m_strAltitude, "1234");
+    EXPECT_EQ(plan.m_strAircraftId, "ABCDEFG");
+    EXPECT_EQ(plan.m_ExtraInfo.m_strDinghyNum, "4");
+    EXPECT_EQ(plan.m_ExtraInfo.m_anFlags[CFlightPlanExtraInfo::kDinghies], 1);
+    CStringArray names, level;
+    planes.GetNames(names);
+    planes.GetValues(CPlaneInfo::kAltitude, level);
+    EXPECT_EQ(names[0], "ABCDEFGHI");
+    EXPECT_EQ(level[0], "12345");
+}
+
+TEST_F(PrintDialogs, FlightOptionsRefuseValuesOutOfRangeWhenAFieldIsLeft)
+{
+    CUserCfg cfg;
+    cfg.m_bFuelInLbs = 0;
+    cfg.m_nFlightSpeed = 400;
+    cfg.m_nFuelRate = 100;
+    cfg.m_nFuelReserves = 5;
+    CFlightOptionsDlg dlg(cfg);
+    ASSERT_TRUE(dlg.Create());
+    EXPECT_EQ(dlg.GetDlgItemText(CFlightOptionsDlg::IDC_FLOW_UNIT), "kgs / hr");
+    EXPECT_EQ(dlg.GetDlgItemText(CFlightOptionsDlg::IDC_RESERVES_UNIT), "kgs.");
+    struct Case {
+        int id;
+        const char* typed;
+        const char* message;  // null: accepted
+        const char* shown;
+    };
+    const Case cases[] = {
+        {CFlightOptionsDlg::IDC_SPEED, "50", "Groundspeed must be between 100 and 999", "400"},
+        {CFlightOptionsDlg::IDC_RESERVES, "0", "Fuel Reserves must be between 1 and 9999", "5"},
+        {CFlightOptionsDlg::IDC_RESERVES, "9999", nullptr, "9999"},
+        {CFlightOptionsDlg::IDC_FLOW, "1200", "Fuel Flow must be between 1 and 999", "100"},
+        {CFlightOptionsDlg::IDC_SPEED, "4a5", nullptr, "45"},  // letters cannot be typed
+    };
+    for (const Case& c : cases) {
+        const std::size_t before = boxes.Boxes().size();
+        Type(dlg, c.id, c.typed);
+        if (std::string(c.typed) == "4a5") {
+            EXPECT_EQ(dlg.GetDlgItemText(c.id), c.shown);
+            Type(dlg, c.id, "450");
+            continue;
+        }
+        LeaveField(dlg, c.id);
+        if (c.message) {
+            ASSERT_EQ(boxes.Boxes().size(), before + 1) << c.typed;
+            EXPECT_EQ(boxes.Boxes().back().text, c.message);
+        } else {
+            EXPECT_EQ(boxes.Boxes().size(), before) << c.typed;
+        }
+        EXPECT_EQ(dlg.GetDlgItemText(c.id), c.shown) << c.typed;
+    }
+    dlg.show();
+    SaveArtefact(dlg.grab().toImage(), "flight_options_dlg.png");
+    Click(dlg, IDOK);
+    EXPECT_EQ(cfg.m_nFlightSpeed, 450);
+    EXPECT_EQ(cfg.m_nFuelReserves, 9999);
+    EXPECT_EQ(cfg.m_nFuelRate, 100);
+
+    // Cancel writes nothing.
+    CFlightOptionsDlg other(cfg);
+    ASSERT_TRUE(other.Create());
+    Type(other, CFlightOptionsDlg::IDC_SPEED, "300");
+    Click(other, IDCANCEL);
+    EXPECT_EQ(cfg.m_nFlightSpeed, 450);
+}

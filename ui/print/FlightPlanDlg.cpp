@@ -1,0 +1,262 @@
+#include "ui/print/FlightPlanDlg.h"
+
+#include "flightplan/PilotInfo.h"
+#include "flightplan/PlaneInfo.h"
+#include "foundation/ErrLog.h"
+#include "platform/core/MessageBox.h"
+#include "settings/FlightPlanInfo.h"
+#include "ui/print/DialogFields.h"
+
+namespace {
+const char* const kSrc = "FPLANDLG";
+using D = CFlightPlanDlg;
+
+const CDialogTemplate kTemplate{
+    D::IDD,
+    "FAA Flight Plan Data",
+    DlgCaption | DlgSysMenu | DlgModalFrame,
+    "MS Sans Serif",
+    8,
+    369,
+    235,
+    {
+        {ControlKind::GroupBox, -1, "Aircraft", 5, 4, 219, 83},
+        {ControlKind::CheckBox, D::IDC_VFR, "VFR", 13, 20, 30, 10},
+        {ControlKind::CheckBox, D::IDC_IFR, "IFR", 44, 20, 27, 10},
+        {ControlKind::CheckBox, D::IDC_DVFR, "DVFR", 72, 20, 35, 10},
+        {ControlKind::LText, -1, "Aircraft Id:", 10, 37, 33, 8},
+        {ControlKind::ComboBox, D::IDC_AIRCRAFT, "", 44, 35, 60, 105, CtlEditable},
+        {ControlKind::LText, -1, "A/C Type", 10, 54, 33, 8},
+        {ControlKind::Edit, D::IDC_TYPE, "", 44, 52, 60, 12},
+        {ControlKind::LText, -1, "Color:", 10, 71, 33, 8},
+        {ControlKind::Edit, D::IDC_COLOR, "", 44, 69, 60, 12},
+        {ControlKind::LText, -1, "Fuel On Board:", 110, 21, 50, 8},
+        {ControlKind::Edit, D::IDC_FUEL_HRS, "", 162, 19, 16, 12},
+        {ControlKind::LText, -1, ":", 182, 21, 4, 8},
+        {ControlKind::Edit, D::IDC_FUEL_MINS, "", 188, 19, 16, 12},
+        {ControlKind::LText, -1, "True Airspeed:", 110, 37, 50, 8},
+        {ControlKind::Edit, D::IDC_TAS, "", 162, 35, 42, 12},
+        {ControlKind::LText, -1, "(KTS)", 206, 37, 16, 8},
+        {ControlKind::LText, -1, "Cruising Altitude:", 110, 54, 52, 8},
+        {ControlKind::Edit, D::IDC_ALTITUDE, "", 162, 52, 42, 12},
+        {ControlKind::LText, -1, "Home Base:", 110, 70, 50, 8},
+        {ControlKind::Edit, D::IDC_HOME_BASE, "", 162, 68, 42, 12},
+        {ControlKind::GroupBox, -1, "Route:", 5, 92, 219, 50},
+        {ControlKind::Edit, D::IDC_ROUTE, "", 10, 103, 208, 34, CtlMultiline},
+        {ControlKind::GroupBox, -1, "Departure:", 5, 145, 101, 83},
+        {ControlKind::LText, -1, "From:", 10, 161, 50, 8},
+        {ControlKind::Edit, D::IDC_FROM, "", 63, 159, 40, 13},
+        {ControlKind::LText, -1, "Time (UTC):", 10, 184, 50, 8},
+        {ControlKind::Edit, D::IDC_TIME, "", 63, 182, 40, 13},
+        {ControlKind::LText, -1, "Number Aboard:", 10, 207, 52, 8},
+        {ControlKind::Edit, D::IDC_ABOARD, "", 63, 205, 40, 13},
+        {ControlKind::GroupBox, -1, "Destination:", 109, 145, 115, 83},
+        {ControlKind::LText, -1, "To:", 115, 160, 50, 8},
+        {ControlKind::Edit, D::IDC_TO, "", 174, 158, 42, 13},
+        {ControlKind::LText, -1, "Alternate Airport(s):", 115, 172, 100, 8},
+        {ControlKind::Edit, D::IDC_ALTERNATE, "", 141, 182, 77, 13},
+        {ControlKind::LText, -1, "Est. Time Enroute:", 115, 207, 60, 8},
+        {ControlKind::Edit, D::IDC_ENROUTE_HRS, "", 176, 205, 16, 12},
+        {ControlKind::LText, -1, ":", 195, 207, 4, 8},
+        {ControlKind::Edit, D::IDC_ENROUTE_MINS, "", 202, 205, 16, 12},
+        {ControlKind::GroupBox, -1, "Pilot:", 228, 4, 135, 83},
+        {ControlKind::LText, -1, "Name:", 233, 16, 28, 8},
+        {ControlKind::ComboBox, D::IDC_PILOT, "", 262, 14, 95, 98, CtlEditable},
+        {ControlKind::LText, -1, "Address:", 233, 35, 28, 8},
+        {ControlKind::Edit, D::IDC_ADDRESS1, "", 262, 33, 95, 13},
+        {ControlKind::Edit, D::IDC_ADDRESS2, "", 262, 49, 95, 13},
+        {ControlKind::LText, -1, "Phone:", 233, 68, 28, 8},
+        {ControlKind::Edit, D::IDC_PHONE, "", 262, 66, 95, 13},
+        {ControlKind::LText, -1, "Contact && Phone:      ", 228, 95, 135, 8},
+        {ControlKind::Edit, D::IDC_CONTACT, "", 228, 105, 135, 13},
+        {ControlKind::LText, -1, "Remarks:", 228, 123, 135, 8},
+        {ControlKind::Edit, D::IDC_REMARKS, "", 228, 133, 135, 75, CtlMultiline},
+        {ControlKind::DefPushButton, IDOK, "OK", 228, 214, 39, 14},
+        {ControlKind::PushButton, IDCANCEL, "Cancel", 276, 214, 39, 14},
+        {ControlKind::PushButton, D::IDC_HELP, "&Help", 324, 214, 39, 14, CtlHidden},
+    },
+};
+const CDialogTemplateRegistration kRegistration(kTemplate);
+
+// Field limits; every field types capitals.
+const std::pair<int, int> kLimits[] = {
+    {D::IDC_AIRCRAFT, 10}, {D::IDC_TYPE, 20},      {D::IDC_COLOR, 20},      {D::IDC_FUEL_HRS, 2},
+    {D::IDC_FUEL_MINS, 2}, {D::IDC_TAS, 10},       {D::IDC_ALTITUDE, 5},    {D::IDC_HOME_BASE, 10},
+    {D::IDC_ROUTE, 250},   {D::IDC_FROM, 50},      {D::IDC_TIME, 50},       {D::IDC_ABOARD, 3},
+    {D::IDC_TO, 50},       {D::IDC_ALTERNATE, 10}, {D::IDC_ENROUTE_HRS, 2}, {D::IDC_ENROUTE_MINS, 2},
+    {D::IDC_PILOT, 30},    {D::IDC_ADDRESS1, 30},  {D::IDC_ADDRESS2, 30},   {D::IDC_PHONE, 20},
+    {D::IDC_CONTACT, 50},  {D::IDC_REMARKS, 0},
+};
+
+// The plan data members the dialog exchanges with its fields.
+const std::pair<int, std::string CFlightPlanInfoFields::*> kBound[] = {
+    {D::IDC_HOME_BASE, &CFlightPlanInfoFields::m_strHomeBase},
+    {D::IDC_ROUTE, &CFlightPlanInfoFields::m_strRoute},
+    {D::IDC_FROM, &CFlightPlanInfoFields::m_strDeparturePoint},
+    {D::IDC_TIME, &CFlightPlanInfoFields::m_strDepartureTime},
+    {D::IDC_ABOARD, &CFlightPlanInfoFields::m_strPassengers},
+    {D::IDC_TO, &CFlightPlanInfoFields::m_strDestination},
+    {D::IDC_ALTERNATE, &CFlightPlanInfoFields::m_strAltDestination},
+    {D::IDC_ENROUTE_HRS, &CFlightPlanInfoFields::m_strEnrouteHours},
+    {D::IDC_ENROUTE_MINS, &CFlightPlanInfoFields::m_strEnrouteMins},
+    {D::IDC_CONTACT, &CFlightPlanInfoFields::m_strDestContact},
+};
+
+// The aircraft values the dialog shows, by field.
+const std::pair<int, int> kPlaneFields[] = {
+    {D::IDC_TYPE, CPlaneInfo::kMake},
+    {D::IDC_REMARKS, CPlaneInfo::kRemarks},
+    {D::IDC_TAS, CPlaneInfo::kTas},
+    {D::IDC_ALTITUDE, CPlaneInfo::kAltitude},
+    {D::IDC_COLOR, CPlaneInfo::kColor},
+    {D::IDC_FUEL_HRS, CPlaneInfo::kFuelHrs},
+    {D::IDC_FUEL_MINS, CPlaneInfo::kFuelMins},
+};
+const std::pair<int, int> kMarkFields[] = {
+    {D::IDC_VFR, CPlaneInfo::kVfr}, {D::IDC_IFR, CPlaneInfo::kIfr}, {D::IDC_DVFR, CPlaneInfo::kDvfr}};
+
+std::string Mark(int checked)
+{
+    return checked ? "X" : "";
+}
+}  // namespace
+
+CFlightPlanDlg::CFlightPlanDlg(CFlightPlanInfo& plan, QWidget* parent) : CDialog(IDD, parent), m_plan(plan) {}
+
+void CFlightPlanDlg::SetPilotInfo(CPilotInfo* pilots)
+{
+    MDN_ASSERT(kSrc, pilots != nullptr);
+    m_pPilots = pilots;
+}
+
+void CFlightPlanDlg::SetPlaneInfo(CPlaneInfo* planes)
+{
+    MDN_ASSERT(kSrc, planes != nullptr);
+    m_pPlanes = planes;
+}
+
+void CFlightPlanDlg::ShowPilot(int slot)
+{
+    SetDlgItemText(IDC_PILOT, m_pilots.GetName(slot));
+    SetDlgItemText(IDC_ADDRESS1, m_pilots.GetValue(CPilotInfo::kAddress1, slot));
+    SetDlgItemText(IDC_ADDRESS2, m_pilots.GetValue(CPilotInfo::kAddress2, slot));
+    SetDlgItemText(IDC_PHONE, m_pilots.GetValue(CPilotInfo::kPhone, slot));
+}
+
+void CFlightPlanDlg::ShowAircraft(int slot)
+{
+    SetDlgItemText(IDC_AIRCRAFT, m_planes.GetName(slot));
+    for (const auto& [id, key] : kPlaneFields)
+        SetDlgItemText(id, m_planes.GetValue(key, slot));
+    for (const auto& [id, key] : kMarkFields)
+        CheckDlgButton(id, m_planes.GetValue(key, slot) == "X");
+}
+
+bool CFlightPlanDlg::OnInitDialog()
+{
+    CDialog::OnInitDialog();
+    FitComboHeights(*this);
+    for (const auto& [id, max] : kLimits) {
+        if (max > 0)
+            LimitText(*this, id, max);
+        MakeUpperCase(*this, id);
+    }
+    if (m_pPilots)
+        m_pilots.LoadFrom(*m_pPilots);
+    if (m_pPlanes)
+        m_planes.LoadFrom(*m_pPlanes);
+
+    std::vector<std::string> names;
+    for (int i = 0; i < m_pilots.GetCount(); ++i)
+        names.push_back(m_pilots.GetName(i));
+    AddComboStrings(*this, IDC_PILOT, names);
+    if (!names.empty()) {
+        const int slot = m_pilots.GetCurrentChecked();
+        m_pilots.SetCurrent(slot);
+        SetComboSelection(*this, IDC_PILOT, slot);
+        ShowPilot(slot);
+    }
+    names.clear();
+    for (int i = 0; i < m_planes.GetCount(); ++i)
+        names.push_back(m_planes.GetName(i));
+    AddComboStrings(*this, IDC_AIRCRAFT, names);
+    if (!names.empty()) {
+        const int slot = m_planes.GetCurrentChecked();
+        m_planes.SetCurrent(slot);
+        SetComboSelection(*this, IDC_AIRCRAFT, slot);
+        ShowAircraft(slot);
+    }
+    for (const auto& [id, member] : kBound)
+        SetDlgItemText(id, m_plan.*member);
+    CenterWindow();
+    return true;
+}
+
+bool CFlightPlanDlg::OnCommand(int id, int code)
+{
+    if (code == CBN_SELCHANGE && id == IDC_PILOT) {
+        const int slot = GetComboSelection(*this, IDC_PILOT);
+        if (slot >= 0) {
+            m_pilots.SetCurrent(slot);
+            ShowPilot(slot);
+        }
+        return true;
+    }
+    if (code == CBN_SELCHANGE && id == IDC_AIRCRAFT) {
+        const int slot = GetComboSelection(*this, IDC_AIRCRAFT);
+        if (slot >= 0) {
+            m_planes.SetCurrent(slot);
+            ShowAircraft(slot);
+        }
+        return true;
+    }
+    if (id == IDC_HELP)
+        return true;
+    return CDialog::OnCommand(id, code);
+}
+
+void CFlightPlanDlg::OnOK()
+{
+    for (const auto& [id, member] : kBound)
+        m_plan.*member = GetDlgItemText(id);
+
+    // Pilot: the typed values print, whatever the store could keep.
+    const std::string pilot = GetDlgItemText(IDC_PILOT);
+    const std::string a1 = GetDlgItemText(IDC_ADDRESS1), a2 = GetDlgItemText(IDC_ADDRESS2),
+                      phone = GetDlgItemText(IDC_PHONE);
+    if (m_pilots.Apply(
+            pilot, {{CPilotInfo::kAddress1, a1}, {CPilotInfo::kAddress2, a2}, {CPilotInfo::kPhone, phone}}) ==
+        CPlanDetails::kFull)
+        MdnMessageBox("Maximum number of Pilots reached.", MB_OK);
+    m_plan.m_strPilotName = pilot;
+    m_plan.m_strPilotAddress1 = a1;
+    m_plan.m_strPilotAddress2 = a2;
+    m_plan.m_strPilotPhone = phone;
+    if (m_pPilots)
+        m_pilots.SaveTo(*m_pPilots);
+
+    // Aircraft.
+    const std::string aircraft = GetDlgItemText(IDC_AIRCRAFT);
+    std::vector<std::pair<int, std::string>> values;
+    for (const auto& [id, key] : kPlaneFields)
+        values.emplace_back(key, GetDlgItemText(id));
+    for (const auto& [id, key] : kMarkFields)
+        values.emplace_back(key, Mark(IsDlgButtonChecked(id)));
+    if (m_planes.Apply(aircraft, values) == CPlanDetails::kFull)
+        MdnMessageBox("Maximum number of Planes reached.", MB_OK);
+    m_plan.m_strAircraftId = aircraft;
+    m_plan.m_strAircraftType = GetDlgItemText(IDC_TYPE);
+    m_plan.m_strAircraftColor = GetDlgItemText(IDC_COLOR);
+    m_plan.m_strAirspeed = GetDlgItemText(IDC_TAS);
+    m_plan.m_strAltitude = GetDlgItemText(IDC_ALTITUDE);
+    m_plan.m_strFuelHours = GetDlgItemText(IDC_FUEL_HRS);
+    m_plan.m_strFuelMins = GetDlgItemText(IDC_FUEL_MINS);
+    m_plan.m_strRemarks = GetDlgItemText(IDC_REMARKS);
+    const bool named = !aircraft.empty();
+    m_plan.m_strVfr = named ? Mark(IsDlgButtonChecked(IDC_VFR)) : "";
+    m_plan.m_strIfr = named ? Mark(IsDlgButtonChecked(IDC_IFR)) : "";
+    m_plan.m_strDvfr = named ? Mark(IsDlgButtonChecked(IDC_DVFR)) : "";
+    if (m_pPlanes)
+        m_planes.SaveTo(*m_pPlanes);
+    CDialog::OnOK();
+}
