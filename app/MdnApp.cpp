@@ -18,6 +18,7 @@
 #include "foundation/FolderUtils.h"
 #include "foundation/GenStr.h"
 #include "gps/Almanac.h"
+#include "gps/gui/GpsPredictionHost.h"
 #include "platform/core/MessageBox.h"
 #include "platform/core/Paths.h"
 #include "platform/core/Progress.h"
@@ -140,6 +141,7 @@ CMdnApp::~CMdnApp()
 {
     MDN_ASSERT(kSrc, GetSplash() == nullptr);
     DestroySplash();
+    RemoveGpsHost();
     m_registeredTemplates.clear();
     SetDocHost(m_pPrevDocHost);
     m_pGpsReportTemplate.reset();
@@ -281,10 +283,9 @@ void CMdnApp::ReportSettingsFile()
 
 bool CMdnApp::CreateDocTemplates()
 {
-    // The prediction report and prediction definition documents add their
-    // templates here as they come; their commands stay disabled until then.
     m_pCompanyTemplate = MakeCompanyTemplate();
     m_pPilotTemplate = MakePilotTemplate();
+    CreateGpsTemplates();
     return true;
 }
 
@@ -656,6 +657,7 @@ void CMdnApp::RegisterCommands()
     frame->SetCommandHandler(ID_DATABASE_DOWNLOAD_ALMANAC, [this] { OnDownloadAlmanac(); });
     frame->SetCommandHandler(ID_HELP_REPORT_BUG, [this] { OnReportBug(); });
     RegisterDocCommands(*frame, m_docCommands);
+    RegisterGpsCommands();
 }
 
 CMDIFrameWnd* CMdnApp::GetFrame() const

@@ -10,6 +10,10 @@
 #include "ui/docs/DocHost.h"
 
 class CAlmanac;
+class CGpsPredictionInput;
+class CGpsPredictionResults;
+class CGpsRoute;
+class IGpsPredictionHost;
 class CJeppesenDBSet;
 class CMainFrame;
 class CMultiDocTemplate;
@@ -84,6 +88,14 @@ public:
     // 1 and the almanac when it holds a loaded almanac, else 0.
     int bGetAlmanac(CAlmanac*& almanac) const;
 
+    // GPS prediction: the definition window for a route (the caller keeps
+    // its route), a report window for a finished prediction, File > Open of
+    // *.GPS files and the satellite exclusion dialog.
+    void CreateNewGpsDefVw(const CGpsRoute* route);
+    void CreateNewGpsReportDoc(CGpsPredictionInput* input, CGpsPredictionResults* results);
+    void OnGPSFileOpen();
+    void OnSatellitesExclude();
+
     CMainFrame* GetMainFrame() const { return m_pMainFrame.get(); }
     // The program root folder ("Mdn Root"): error log, navigation data,
     // manual. Until the settings are loaded, the default root folder.
@@ -143,6 +155,10 @@ protected:
 
 private:
     void RegisterCommands();
+    // The prediction windows' templates, commands and host (MdnAppGps.cpp).
+    void CreateGpsTemplates();
+    void RegisterGpsCommands();
+    void RemoveGpsHost();
     void OnFilePrintSetup();
     void PlaceMainFrame();
     void StoreWindowRect();
@@ -154,6 +170,7 @@ private:
     void OnDatabaseDisplayNavData();
 
     std::unique_ptr<CAlmanac> m_pAlmanac;
+    std::unique_ptr<IGpsPredictionHost> m_pGpsHost;
     std::unique_ptr<CUserCfg> m_pUserCfg;
     std::unique_ptr<CJeppesenDBSet> m_pJepDBSet;
     std::vector<std::unique_ptr<CMultiDocTemplate>> m_registeredTemplates;

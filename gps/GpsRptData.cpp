@@ -82,7 +82,8 @@ void CGpsRptData::SetPrediction(CGpsPredictionInput& input, CGpsPredictionResult
     m_nReceiverType = input.GetReceiverType();
     m_fWorstProtectionLevel = results.m_fWorstProtectionLevel;
     const std::string almanac = input.GetAlmanacFileName();
-    const std::size_t slash = almanac.find_last_of('\\');
+    // The file name without its folder (either separator).
+    const std::size_t slash = almanac.find_last_of("\\/");
     m_strAlmanacFile = slash == std::string::npos ? almanac : almanac.substr(slash + 1);
     m_strReserved.clear();
 

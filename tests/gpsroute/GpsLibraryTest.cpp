@@ -167,7 +167,7 @@ TEST_F(GpsLibrary, ReportFileWrittenReadAndWrittenAgainIsIdentical)
     ASSERT_TRUE(back.ReadFile(dir.File("first.gps"), error)) << error;
     EXPECT_EQ(back.m_lines, report.m_lines);
     EXPECT_EQ(back.m_strRouteName, "NAT TRACK C");
-    EXPECT_EQ(back.m_strAlmanacFile, almanac.GetFileName());
+    EXPECT_EQ(back.m_strAlmanacFile, "thin.alm");
     ASSERT_TRUE(back.WriteFile(dir.File("second.gps"), error)) << error;
     EXPECT_EQ(ReadAllBytes(dir.File("first.gps")), ReadAllBytes(dir.File("second.gps")));
 }

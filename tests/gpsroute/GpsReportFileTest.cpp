@@ -141,10 +141,11 @@ TEST(GpsReport, SetPredictionFillsFromInputAndResults)
     EXPECT_EQ((std::vector<std::uint16_t>{450, 450}), r.m_speeds);
 }
 
-TEST(GpsReport, AlmanacFileKeepsTheNameAfterTheLastBackslash)
+TEST(GpsReport, AlmanacFileKeepsOnlyTheFileName)
 {
     // The loaded almanac's name comes from the read; a path with
-    // backslashes (as older files have) keeps only its last part.
+    // backslashes (as older files have) keeps only its last part, after
+    // either separator.
     CTempDir dir;
     const std::string path = dir.File("C:\\GPS\\week38.alm");
     std::ofstream(path) << "not an almanac\n";

@@ -345,7 +345,8 @@ TEST_F(AppFixture, CommandsFollowTheSettings)
     for (const auto* ids : {company, pilot})
         for (int i = 0; i < 3; ++i)
             EXPECT_TRUE(frame->IsCommandEnabled(ids[i])) << ids[i];
-    EXPECT_FALSE(frame->IsCommandEnabled(ID_FILE_OPEN_GPS));
+    // The prediction report handles File > Open of *.GPS files.
+    EXPECT_TRUE(frame->IsCommandEnabled(ID_FILE_OPEN_GPS));
     for (const auto* ids : {company, pilot, gps})
         for (int i = 0; i < 3; ++i)
             frame->SetCommandHandler(ids[i], [] {});

@@ -4,7 +4,7 @@
 #include <QPushButton>
 #include <gtest/gtest.h>
 
-#include "app/ProgressCancelDialog.h"
+#include "ui/ProgressCancelDialog.h"
 #include "app/Splash.h"
 #include "ui/SplashDlg.h"
 #include "platform/core/Progress.h"

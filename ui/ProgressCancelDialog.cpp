@@ -1,4 +1,4 @@
-#include "app/ProgressCancelDialog.h"
+#include "ui/ProgressCancelDialog.h"
 
 #include <algorithm>
 #include <climits>

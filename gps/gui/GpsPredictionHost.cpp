@@ -1,0 +1,17 @@
+#include "gps/gui/GpsPredictionHost.h"
+
+namespace {
+IGpsPredictionHost* g_pHost = nullptr;
+}
+
+IGpsPredictionHost* GetGpsPredictionHost()
+{
+    return g_pHost;
+}
+
+IGpsPredictionHost* SetGpsPredictionHost(IGpsPredictionHost* host)
+{
+    IGpsPredictionHost* previous = g_pHost;
+    g_pHost = host;
+    return previous;
+}

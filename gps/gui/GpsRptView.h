@@ -1,0 +1,67 @@
+#pragma once
+
+#include <QWidget>
+#include <string>
+#include <vector>
+
+#include "platform/qt/PrintInfo.h"
+
+class CGpsRptDoc;
+class QListWidget;
+class QPainter;
+class QPrinter;
+
+// The report window: a light-grey panel with the labelled values, the
+// verdict in red, and in its lower fifth a list of the waypoint lines;
+// printed as a titled page with the values and the waypoint table,
+// continued on further pages.
+class CGpsRptView : public QWidget {
+    Q_OBJECT
+public:
+    enum : int { IDC_LIST = 4369 };
+
+    explicit CGpsRptView(CGpsRptDoc& document, QWidget* parent = nullptr);
+    ~CGpsRptView() override;
+
+    CGpsRptDoc& GetDocument() const { return m_document; }
+    QListWidget* List() const { return m_pList; }
+    // The document's lines without consecutive repeats.
+    const std::vector<std::string>& GetLines() const { return m_lines; }
+
+    void OnInitialUpdate();
+    void OnUpdate();
+    // Draws the panel into a client rectangle of that size.
+    void OnDraw(QPainter& dc, const QSize& client);
+
+    // Printing, as the framework's print loop calls it.
+    bool OnPreparePrinting(CPrintInfo* info);
+    void OnBeginPrinting(QPainter* dc, CPrintInfo* info);
+    void OnPrint(QPainter* dc, CPrintInfo* info);
+    void OnEndPrinting(QPainter* dc, CPrintInfo* info);
+    // The whole job on a printer (or a PDF printer); false when cancelled.
+    bool PrintTo(QPrinter& printer);
+    // One page drawn on an image of the page's size at the given
+    // resolution (for previews and tests).
+    QImage RenderPage(unsigned page, int dpi, QSizeF pageInches = QSizeF(8.5, 11.0));
+    // File > Print and Print Preview.
+    void OnFilePrint();
+    void OnFilePrintPreview();
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+
+private:
+    void TakeTexts();
+    void TakeLines();
+
+    CGpsRptDoc& m_document;
+    // cleared, almanac file, created, departure, detection, exclusion,
+    // navigation, route name, spacing, excluded, receiver, worst level, SA
+    std::string m_strCleared, m_strAlmanac, m_strCreated, m_strDeparture, m_strDetection, m_strExclusion,
+        m_strNavigation, m_strRouteName, m_strSpacing, m_strExcluded, m_strReceiver, m_strHil, m_strSa;
+    QListWidget* m_pList = nullptr;
+    std::vector<std::string> m_lines;
+    QWidget* m_pMainWindow = nullptr;
+    Qt::WindowFlags m_savedStyle;
+};

@@ -1,0 +1,158 @@
+#include "gps/gui/GpsWindows.h"
+
+#include <QMdiArea>
+#include <algorithm>
+
+#include "gps/GpsPredictionInput.h"
+#include "gps/gui/GpsDefView.h"
+#include "gps/gui/GpsFileDialog.h"
+#include "gps/gui/GpsPredictionHost.h"
+#include "gps/gui/GpsRptDoc.h"
+#include "gps/gui/GpsRptView.h"
+#include "platform/core/MessageBox.h"
+#include "platform/qt/DialogUnits.h"
+#include "platform/qt/MDIFrameWnd.h"
+#include "platform/qt/MultiDocTemplate.h"
+#include "settings/UserCfg.h"
+
+namespace {
+
+enum : unsigned { ID_FILE_PRINT = 57607, ID_FILE_PRINT_PREVIEW = 57609 };
+
+QSize FrameSize(double across, double down)
+{
+    const CDialogUnits units(CDialogUnits::DesktopFont());
+    return QSize(static_cast<int>(units.BaseX() * across), static_cast<int>(units.BaseY() * down));
+}
+
+CGpsRptView* ActiveReportView(CMDIFrameWnd& frame)
+{
+    QMdiSubWindow* child = frame.MdiArea()->activeSubWindow();
+    return child ? qobject_cast<CGpsRptView*>(child->widget()) : nullptr;
+}
+
+}  // namespace
+
+CGpsDefVwMDIChildWnd::CGpsDefVwMDIChildWnd(QWidget* parent) : CMDIChildWnd(parent)
+{
+    move(0, 0);
+    resize(FrameSize(73.0, 21.8));
+}
+
+CGpsVwMDIChildWnd::CGpsVwMDIChildWnd(QWidget* parent) : CMDIChildWnd(parent)
+{
+    move(0, 0);
+    resize(FrameSize(46.7, 24.8));
+}
+
+std::unique_ptr<CMultiDocTemplate> MakeGpsDefTemplate()
+{
+    return std::make_unique<CMultiDocTemplate>(
+        IDR_GPSDEFTYPE_ID, "\nGPSDef\nGPSDef Document\n\n\nGPSDef.Document\nGPSDef Document",
+        [] { return std::make_unique<CGpsDefDoc>(); },
+        [](CDocument& doc) -> QWidget* { return new CGpsDefView(doc); },
+        [] { return new CGpsDefVwMDIChildWnd; });
+}
+
+std::unique_ptr<CMultiDocTemplate> MakeGpsReportTemplate()
+{
+    return std::make_unique<CMultiDocTemplate>(
+        IDR_GPSRPTTYPE_ID,
+        "\nGPSRpt\nGPSRpt Document\nGPSRpt Files (*.gps)\n.gps\nGPSRpt.Document\nGPSRpt Document",
+        [] { return std::make_unique<CGpsRptDoc>(); },
+        [](CDocument& doc) -> QWidget* { return new CGpsRptView(static_cast<CGpsRptDoc&>(doc)); },
+        [] { return new CGpsVwMDIChildWnd; });
+}
+
+CGpsDefView* CreateNewGpsDefVw(CMultiDocTemplate* defTemplate, CMDIFrameWnd* frame, const CGpsRoute& route)
+{
+    if (!defTemplate)
+        return nullptr;
+    CDocument* doc = nullptr;
+    CGpsDefView* view = nullptr;
+    const std::vector<CDocument*> open = defTemplate->GetDocuments();
+    if (!open.empty()) {
+        doc = open.front();
+        if (doc->GetFrame())
+            view = qobject_cast<CGpsDefView*>(doc->GetFrame()->widget());
+    } else {
+        doc = defTemplate->OpenDocumentFile(frame, std::string());
+        if (doc) {
+            doc->SetTitle("Define GPS Prediction");
+            if (doc->GetFrame())
+                view = qobject_cast<CGpsDefView*>(doc->GetFrame()->widget());
+        }
+    }
+    if (!doc || !view)
+        return nullptr;
+    while (!view->SetRoute(route)) {
+        IGpsPredictionHost* host = GetGpsPredictionHost();
+        if (MdnMessageBox("No GPS Almanac loaded! \n Would you like to select one? ",
+                          MB_YESNO | MB_ICONQUESTION) != IDYES ||
+            !host || !host->SelectAlmanac()) {
+            doc->OnCloseDocument();
+            return nullptr;
+        }
+    }
+    if (doc->GetFrame()) {
+        frame->MdiArea()->setActiveSubWindow(doc->GetFrame());
+        doc->GetFrame()->showNormal();
+    }
+    return view;
+}
+
+CGpsRptDoc* CreateNewGpsReportDoc(CMultiDocTemplate* reportTemplate, CMDIFrameWnd* frame,
+                                  CGpsPredictionInput& input, CGpsPredictionResults& results)
+{
+    if (!reportTemplate)
+        return nullptr;
+    std::string name = input.GetRouteName();
+    name.erase(std::remove(name.begin(), name.end(), ' '), name.end());
+    name = name.substr(0, 8);
+    int count = 0;
+    for (CDocument* d : reportTemplate->GetDocuments())
+        if (d->GetTitle().compare(0, name.size(), name) == 0)
+            ++count;
+    auto* doc = dynamic_cast<CGpsRptDoc*>(reportTemplate->OpenDocumentFile(frame, std::string()));
+    if (!doc)
+        return nullptr;
+    doc->SetTitle(name + std::to_string(count == 0 ? 1 : count + 1));
+    doc->SetPrediction(input, results);
+    return doc;
+}
+
+CGpsRptDoc* OnGPSFileOpen(CMultiDocTemplate* reportTemplate, CMDIFrameWnd* frame)
+{
+    if (!reportTemplate)
+        return nullptr;
+    IGpsPredictionHost* host = GetGpsPredictionHost();
+    CUserCfg* cfg = host ? host->GetUserCfg() : nullptr;
+    GpsFileDialogRequest request;
+    request.filter = "GPS Prediction(*.GPS) |*.GPS|All Files(*.*) |*.*||";
+    request.defaultExt = "GPS";
+    if (cfg) {
+        const std::string last = cfg->GetGpsFilePath();
+        const std::size_t slash = last.find_last_of('/');
+        request.folder = slash == std::string::npos ? std::string() : last.substr(0, slash);
+    }
+    const std::string path = GpsFileDialog(request);
+    if (path.empty())
+        return nullptr;
+    return dynamic_cast<CGpsRptDoc*>(reportTemplate->OpenDocumentFile(frame, path));
+}
+
+void RegisterGpsPrintCommands(CMDIFrameWnd& frame)
+{
+    CMDIFrameWnd* f = &frame;
+    frame.SetCommandHandler(ID_FILE_PRINT, [f] {
+        if (CGpsRptView* view = ActiveReportView(*f))
+            view->OnFilePrint();
+    });
+    frame.SetUpdateHandler(ID_FILE_PRINT, [f](CCmdUI& ui) { ui.Enable(ActiveReportView(*f) != nullptr); });
+    frame.SetCommandHandler(ID_FILE_PRINT_PREVIEW, [f] {
+        if (CGpsRptView* view = ActiveReportView(*f))
+            view->OnFilePrintPreview();
+    });
+    frame.SetUpdateHandler(ID_FILE_PRINT_PREVIEW,
+                           [f](CCmdUI& ui) { ui.Enable(ActiveReportView(*f) != nullptr); });
+}

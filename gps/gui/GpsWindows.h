@@ -1,0 +1,48 @@
+#pragma once
+
+#include <memory>
+#include <string>
+
+#include "platform/qt/MDIChildWnd.h"
+
+class CGpsDefView;
+class CGpsPredictionInput;
+class CGpsPredictionResults;
+class CGpsRoute;
+class CGpsRptDoc;
+class CMDIFrameWnd;
+class CMultiDocTemplate;
+
+// The child windows of the prediction windows: placed at 0, 0 and sized
+// from the dialog base units (definition 73.0 x 21.8, report 46.7 x 24.8).
+class CGpsDefVwMDIChildWnd : public CMDIChildWnd {
+    Q_OBJECT
+public:
+    explicit CGpsDefVwMDIChildWnd(QWidget* parent = nullptr);
+};
+class CGpsVwMDIChildWnd : public CMDIChildWnd {
+    Q_OBJECT
+public:
+    explicit CGpsVwMDIChildWnd(QWidget* parent = nullptr);
+};
+
+// Resource ids of the two templates (menus of the main frame).
+enum : unsigned { IDR_GPSRPTTYPE_ID = 3, IDR_GPSDEFTYPE_ID = 6 };
+
+std::unique_ptr<CMultiDocTemplate> MakeGpsDefTemplate();
+std::unique_ptr<CMultiDocTemplate> MakeGpsReportTemplate();
+
+// The definition window for a route: the first open one is reused, else a
+// new one titled "Define GPS Prediction"; while no almanac is loaded the
+// user is asked to select one (No, or a failed selection, closes it).
+// Returns the view showing the route, null when none does.
+CGpsDefView* CreateNewGpsDefVw(CMultiDocTemplate* defTemplate, CMDIFrameWnd* frame, const CGpsRoute& route);
+// A new report window for a finished prediction, titled by the route name
+// without blanks (8 characters) and a number.
+CGpsRptDoc* CreateNewGpsReportDoc(CMultiDocTemplate* reportTemplate, CMDIFrameWnd* frame,
+                                  CGpsPredictionInput& input, CGpsPredictionResults& results);
+// File > Open of predictions: the *.GPS file dialog, then the report
+// window of the file; null on Cancel or a refused file.
+CGpsRptDoc* OnGPSFileOpen(CMultiDocTemplate* reportTemplate, CMDIFrameWnd* frame);
+// Print and Print Preview of the active report window.
+void RegisterGpsPrintCommands(CMDIFrameWnd& frame);

@@ -1,0 +1,469 @@
+#include <QAbstractButton>
+#include <QApplication>
+#include <QComboBox>
+#include <QDateEdit>
+#include <QDir>
+#include <QFileInfo>
+#include <QFocusEvent>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QMdiArea>
+#include <QMdiSubWindow>
+#include <QPrinter>
+#include <QTimeEdit>
+#include <QTimer>
+#include <QTreeWidget>
+#include <fstream>
+#include <gtest/gtest.h>
+
+#include "../gps/AlmanacBuilder.h"
+#include "Artefacts.h"
+#include "DATABASE/COMMON/RouteElList.h"
+#include "gps/Almanac.h"
+#include "gps/GpsPredictionInput.h"
+#include "gps/GpsRoute.h"
+#include "gps/gui/GpsDefView.h"
+#include "gps/gui/GpsFileDialog.h"
+#include "gps/gui/GpsPrediction.h"
+#include "gps/gui/GpsPredictionHost.h"
+#include "gps/gui/GpsProgressDlg.h"
+#include "gps/gui/GpsRptDoc.h"
+#include "gps/gui/GpsRptView.h"
+#include "gps/gui/GpsWindows.h"
+#include "gps/gui/SatBlackballDlg.h"
+#include "gps/gui/WptOptionDlg.h"
+#include "platform/core/Clock.h"
+#include "platform/core/SettingsStore.h"
+#include "platform/qt/MDIFrameWnd.h"
+#include "platform/qt/MultiDocTemplate.h"
+#include "settings/UserCfg.h"
+#include "support/ScriptedMessageBox.h"
+#include "support/TestEnv.h"
+#include "ui/ProgressCancelDialog.h"
+
+namespace {
+
+constexpr double kDeg = M_PI / 180.0;
+
+// The application's part, as the windows see it.
+class CTestHost : public IGpsPredictionHost {
+public:
+    CUserCfg* GetUserCfg() override { return &cfg; }
+    int GetLoadedAlmanac(CAlmanac*& a) override
+    {
+        if (!almanac.IsLoaded())
+            return 0;
+        a = &almanac;
+        return 1;
+    }
+    int SelectAlmanac() override
+    {
+        ++selections;
+        if (selectPath.empty())
+            return 0;
+        return (almanac.ReadFile(selectPath) & 0xFFFF) == 0 ? 1 : 0;
+    }
+    void CreateNewGpsReportDoc(CGpsPredictionInput& input, CGpsPredictionResults& results) override
+    {
+        report = ::CreateNewGpsReportDoc(reportTemplate, frame, input, results);
+    }
+    QWidget* GetMainWindow() override { return frame; }
+
+    CUserCfg cfg;
+    CAlmanac almanac;
+    std::string selectPath;
+    int selections = 0;
+    CMultiDocTemplate* reportTemplate = nullptr;
+    CMDIFrameWnd* frame = nullptr;
+    CGpsRptDoc* report = nullptr;
+};
+
+struct ProgressLog {
+    std::vector<unsigned> positions;
+    bool mainDisabled = false;
+    bool dialogShown = false;
+    unsigned cancelAt = 0;
+} g_progress;
+
+void RecordProgress(CGpsProgressDlg& dlg, unsigned position)
+{
+    g_progress.positions.push_back(position);
+    if (dlg.Dialog()) {
+        g_progress.dialogShown = g_progress.dialogShown || dlg.Dialog()->isVisible();
+        if (g_progress.cancelAt && position >= g_progress.cancelAt)
+            if (auto* cancel = dlg.Dialog()->GetDlgItemAs<QAbstractButton>(IDCANCEL))
+                cancel->click();
+    }
+    QWidget* main = GetGpsPredictionHost() ? GetGpsPredictionHost()->GetMainWindow() : nullptr;
+    g_progress.mainDisabled = g_progress.mainDisabled || (main && !main->isEnabled());
+}
+
+class GpsWindows : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        std::ofstream(dir.File("week38.alm")) << YumaText(GpsConstellation(24));
+        ASSERT_EQ(host.almanac.ReadFile(dir.File("week38.alm")) & 0xFFFF, 0u);
+        host.cfg.SetGpsType(8);
+        host.cfg.m_nFlightSpeed = 450;
+        host.cfg.m_dRouteSpacing = 60.0;
+        host.cfg.m_bSelectiveAvailability = 1;
+        ASSERT_TRUE(store.Open(dir.File("settings.ini")));
+        previousStore = SetProfileStore(&store);
+        frame.resize(1000, 760);
+        frame.show();
+        defTemplate = MakeGpsDefTemplate();
+        reportTemplate = MakeGpsReportTemplate();
+        host.reportTemplate = reportTemplate.get();
+        host.frame = &frame;
+        previousHost = SetGpsPredictionHost(&host);
+        SetGpsDefinitionOpener(
+            [this](const CGpsRoute& route) { ::CreateNewGpsDefVw(defTemplate.get(), &frame, route); });
+        g_progress = ProgressLog();
+        CGpsProgressDlg::SetPosHook(&RecordProgress);
+    }
+    void TearDown() override
+    {
+        CGpsProgressDlg::SetPosHook(nullptr);
+        SetGpsFileDialog(nullptr);
+        SetGpsDefinitionOpener(nullptr);
+        defTemplate.reset();
+        reportTemplate.reset();
+        SetGpsPredictionHost(previousHost);
+        SetProfileStore(previousStore);
+    }
+
+    // A route page's leg list: a two-word identifier, a row without a
+    // position and the same fix twice in a row.
+    static void FillLegs(CRouteElList& legs)
+    {
+        const struct {
+            const char* ident;
+            double lat, lon;
+        } rows[] = {{"CYQX", 48.95, -54.57}, {"5050N", 50.0, -50.0},     {"5340N", 53.0, -40.0},
+                    {"5340N", 53.0, -40.0},  {"NAT 5530N", 55.0, -30.0}, {"5520N", 55.0, -20.0},
+                    {"EGPK", 55.51, -4.59}};
+        for (const auto& r : rows) {
+            CRouteElListRec* row = legs.AddRow(0);
+            row->SetIdent(r.ident);
+            row->SetLat(CLat(r.lat * kDeg));
+            row->SetLon(CLon(r.lon * kDeg));
+        }
+        legs.AddRow(0)->SetIdent("NAT");  // an airway row: no position
+    }
+
+    CGpsDefView* OpenDefinition()
+    {
+        CRouteElList legs;
+        FillLegs(legs);
+        CGpsRoute route(legs);
+        route.SetName("NAT TRACK C");
+        PredictAlongRoute(route);
+        EXPECT_EQ(defTemplate->GetDocumentCount(), 1);
+        if (defTemplate->GetDocumentCount() != 1)
+            return nullptr;
+        CDocument* doc = defTemplate->GetDocuments().front();
+        EXPECT_EQ(doc->GetTitle(), "Define GPS Prediction");
+        return qobject_cast<CGpsDefView*>(doc->GetFrame()->widget());
+    }
+
+    static void SetDeparture(CGpsDefView& view, int y, int mo, int d, int h, int mi)
+    {
+        view.DatePicker()->setDate(QDate(y, mo, d));
+        view.TimePicker()->setTime(QTime(h, mi));
+    }
+
+    CScopedTimeZone utc{"UTC"};
+    CFixedClock clock{CTime(2020, 1, 3, 12, 0, 0).GetTime()};
+    CScopedClock scopedClock{clock};
+    CScriptedMessageBox boxes;
+    CTempDir dir;
+    CSettingsStore store;
+    CSettingsStore* previousStore = nullptr;
+    CTestHost host;
+    IGpsPredictionHost* previousHost = nullptr;
+    CMDIFrameWnd frame;
+    std::unique_ptr<CMultiDocTemplate> defTemplate;
+    std::unique_ptr<CMultiDocTemplate> reportTemplate;
+};
+
+}  // namespace
+
+TEST_F(GpsWindows, DefineRunReportPrintAndReopen)
+{
+    CGpsDefView* view = OpenDefinition();
+    ASSERT_NE(view, nullptr);
+    QTreeWidget* list = view->List();
+    // Seven positioned rows, 5340N twice: six list rows.
+    ASSERT_EQ(list->topLevelItemCount(), 6);
+    EXPECT_EQ(list->topLevelItem(0)->text(1).toStdString(), "N 48 57.0");
+    EXPECT_EQ(list->topLevelItem(0)->text(2).toStdString(), "W 054 34.2");
+    EXPECT_EQ(list->topLevelItem(3)->text(0).toStdString(), "5530N");
+    EXPECT_EQ(list->topLevelItem(0)->text(3).toStdString(), "450");
+    EXPECT_EQ(list->topLevelItem(5)->text(3).toStdString(), "");
+    EXPECT_EQ(list->topLevelItem(5)->text(4).toStdString(), "");
+    EXPECT_EQ(view->GetDlgItemText(CGpsDefView::IDC_RECEIVER), "KRVC GNSS QDL 30.X");
+    EXPECT_EQ(view->GetDlgItemText(CGpsDefView::IDC_SPACING), "(60.00 nm)");
+    EXPECT_EQ(view->RnpBox()->currentText().toStdString(), "30.00");
+
+    // The departure leg and the arrival are not oceanic.
+    list->topLevelItem(0)->setSelected(true);
+    view->OnToggleOceanic();
+    EXPECT_EQ(view->GetRoute()->GetWaypoint(0).m_bOceanic, 0);
+    EXPECT_EQ(list->topLevelItem(0)->text(4).toStdString(), "No");
+    // Choosing "10": "(20.0 nm)", and the run uses 20.
+    view->RnpBox()->setCurrentIndex(5);
+    emit view->RnpBox()->activated(5);
+    EXPECT_EQ(view->GetDlgItemText(CGpsDefView::IDC_SPACING), "(20.0 nm)");
+    SetDeparture(*view, 2020, 1, 3, 16, 0);
+
+    QMetaObject::invokeMethod(view->GetDlgItem(CGpsDefView::IDC_REPORT), "click");
+    EXPECT_TRUE(boxes.Boxes().empty()) << boxes.Boxes().front().text;
+    EXPECT_FALSE(g_progress.positions.empty());
+    EXPECT_TRUE(g_progress.dialogShown);
+    EXPECT_TRUE(g_progress.mainDisabled);
+    EXPECT_TRUE(frame.isEnabled());
+    EXPECT_DOUBLE_EQ(host.cfg.m_dRouteSpacing, 20.0);
+    ASSERT_NE(host.report, nullptr);
+    CGpsRptDoc& report = *host.report;
+    EXPECT_EQ(report.GetTitle(), "NATTRACK1");
+    EXPECT_EQ(report.m_strRouteName, "NAT TRACK C");
+    EXPECT_EQ(report.m_strAlmanacFile, "week38.alm");
+    EXPECT_DOUBLE_EQ(report.m_dRouteSpacing, 20.0);
+    EXPECT_EQ(report.m_nReceiverType, 8);
+    EXPECT_TRUE(report.IsModified());
+    ASSERT_EQ(report.m_lines.size(), 8u);
+    EXPECT_EQ(report.m_lines[1], "CYQX           \t450 knots           \t no");
+    EXPECT_EQ(report.m_lines[5], " 5530N         \t450 knots           \tyes");
+    EXPECT_EQ(report.m_lines[7], "EGPK           \t                    \t   ");
+
+    CGpsRptView* rptView = report.GetView();
+    ASSERT_NE(rptView, nullptr);
+    // 5340N twice with the same speed and flag: one line.
+    EXPECT_EQ(rptView->GetLines().size(), 7u);
+    EXPECT_EQ(rptView->List()->count(), 7);
+    report.GetFrame()->resize(640, 560);
+    QApplication::processEvents();
+    SaveArtefact(rptView->grab().toImage(), "gps_report_screen.png");
+
+    // Printed to PDF, and the page as a picture.
+    QPrinter printer(QPrinter::HighResolution);
+    printer.setOutputFormat(QPrinter::PdfFormat);
+    const QString pdf = QStringLiteral(MDN_ARTEFACT_DIR) + QStringLiteral("/gps_report.pdf");
+    QDir().mkpath(QStringLiteral(MDN_ARTEFACT_DIR));
+    printer.setOutputFileName(pdf);
+    ASSERT_TRUE(rptView->PrintTo(printer));
+    EXPECT_GT(QFileInfo(pdf).size(), 1000);
+    const QImage page = rptView->RenderPage(1, 100);
+    SaveArtefact(page, "gps_report_page1.png");
+    // Ink on the page: the title line and the waypoint table.
+    int dark = 0;
+    for (int y = 0; y < page.height(); y += 2)
+        for (int x = 0; x < page.width(); x += 2)
+            dark += qGray(page.pixel(x, y)) < 128 ? 1 : 0;
+    EXPECT_GT(dark, 500);
+
+    // Saved, then opened again through File > Open.
+    const std::string saved = dir.File("NATTRACK1.GPS");
+    SetGpsFileDialog([&](const GpsFileDialogRequest& r) {
+        EXPECT_EQ(r.defaultExt, "GPS");
+        return saved;
+    });
+    ASSERT_TRUE(report.DoFileSave());
+    EXPECT_FALSE(report.IsModified());
+    EXPECT_EQ(host.cfg.GetGpsFilePath(), saved);
+    CGpsRptDoc* reopened = OnGPSFileOpen(reportTemplate.get(), &frame);
+    ASSERT_NE(reopened, nullptr);
+    EXPECT_EQ(reopened->m_lines, report.m_lines);
+    EXPECT_EQ(reopened->GetTitle(), "NATTRACK1.GPS");
+    EXPECT_EQ(reportTemplate->GetDocumentCount(), 2);
+}
+
+TEST_F(GpsWindows, CancelDuringTheRunMakesNoReport)
+{
+    CGpsDefView* view = OpenDefinition();
+    ASSERT_NE(view, nullptr);
+    SetDeparture(*view, 2020, 1, 3, 16, 0);
+    g_progress.cancelAt = 40;
+    view->OnReport();
+    EXPECT_EQ(host.report, nullptr);
+    EXPECT_EQ(reportTemplate->GetDocumentCount(), 0);
+    EXPECT_TRUE(frame.isEnabled());
+    ASSERT_FALSE(g_progress.positions.empty());
+    EXPECT_LT(g_progress.positions.back(), 60u);
+}
+
+TEST_F(GpsWindows, DefinitionRefusalsAndAlmanacQuestions)
+{
+    CGpsDefView* view = OpenDefinition();
+    ASSERT_NE(view, nullptr);
+    // Every waypoint not oceanic: refused before any almanac question.
+    view->List()->selectAll();
+    view->OnToggleOceanic();
+    view->OnToggleOceanic();  // the last row is never oceanic
+    for (int i = 0; i < view->GetRoute()->GetWaypointCount(); ++i)
+        view->GetRoute()->GetWaypoint(i).m_bOceanic = 0;
+    view->OnReport();
+    ASSERT_EQ(boxes.Boxes().size(), 1u);
+    EXPECT_EQ(boxes.Boxes()[0].text, "Must have at least one Oceanic Waypoint to compute RAIM!");
+    boxes.Clear();
+
+    // Three weeks old: the one-week question; No runs without the five-week one.
+    view->GetRoute()->GetWaypoint(1).m_bOceanic = 1;
+    SetDeparture(*view, 2020, 1, 24, 16, 0);
+    boxes.Answer(IDNO);
+    view->OnReport();
+    ASSERT_GE(boxes.Boxes().size(), 1u);
+    EXPECT_NE(boxes.Boxes()[0].text.find("within one week"), std::string::npos);
+    EXPECT_EQ(boxes.Boxes().size(), 1u);
+    EXPECT_NE(host.report, nullptr);
+    boxes.Clear();
+
+    // Six weeks: Cancel at the first question ends the command.
+    host.report = nullptr;
+    SetDeparture(*view, 2020, 2, 14, 16, 0);
+    boxes.Answer(IDCANCEL);
+    view->OnReport();
+    EXPECT_EQ(host.report, nullptr);
+}
+
+TEST_F(GpsWindows, RnpBoxEditsAndLeavingIt)
+{
+    CGpsDefView* view = OpenDefinition();
+    ASSERT_NE(view, nullptr);
+    QLineEdit* edit = view->RnpBox()->lineEdit();
+    emit edit->textEdited(QStringLiteral("100"));
+    ASSERT_EQ(boxes.Boxes().size(), 1u);
+    EXPECT_EQ(boxes.Boxes()[0].text, "Enter RNP value between 0.01 and 99.99");
+    EXPECT_EQ(view->RnpBox()->currentText().toStdString(), "30.00");
+    boxes.Clear();
+    emit edit->textEdited(QStringLiteral("0"));
+    EXPECT_TRUE(boxes.Boxes().empty());
+    EXPECT_EQ(view->GetDlgItemText(CGpsDefView::IDC_SPACING), "(0.00 nm)");
+    view->RnpBox()->setEditText(QStringLiteral("0"));
+    QFocusEvent out(QEvent::FocusOut, Qt::TabFocusReason);
+    QApplication::sendEvent(edit, &out);
+    ASSERT_EQ(boxes.Boxes().size(), 1u);
+    EXPECT_EQ(view->RnpBox()->currentText().toStdString(), "0.01");
+}
+
+TEST_F(GpsWindows, LegOptionsAppliesToTheRepeatedFix)
+{
+    CGpsDefView* view = OpenDefinition();
+    ASSERT_NE(view, nullptr);
+    QTreeWidget* list = view->List();
+    list->topLevelItem(2)->setSelected(true);  // 5340N, waypoints 2 and 3
+    EXPECT_TRUE(view->GetDlgItem(CGpsDefView::IDC_LEG_OPTIONS)->isEnabled());
+    QTimer::singleShot(0, [] {
+        auto* dlg = qobject_cast<CWptOptionDlg*>(QApplication::activeModalWidget());
+        ASSERT_NE(dlg, nullptr);
+        EXPECT_EQ(dlg->GetDlgItemText(CWptOptionDlg::IDC_FROM), "5340N");
+        EXPECT_EQ(dlg->GetDlgItemText(CWptOptionDlg::IDC_TO), "5530N");
+        dlg->SetDlgItemText(CWptOptionDlg::IDC_SPEED, "99");  // refused, stays open
+        QMetaObject::invokeMethod(dlg->GetDlgItem(IDOK), "click");
+        dlg->SetDlgItemText(CWptOptionDlg::IDC_SPEED, "999");
+        dlg->GetDlgItemAs<QAbstractButton>(CWptOptionDlg::IDC_OCEANIC)->setChecked(false);
+        QMetaObject::invokeMethod(dlg->GetDlgItem(IDOK), "click");
+    });
+    view->OnLegOptions();
+    EXPECT_EQ(boxes.Boxes().size(), 1u);
+    EXPECT_EQ(view->GetRoute()->GetWaypoint(2).m_nGroundSpeed, 999);
+    EXPECT_EQ(view->GetRoute()->GetWaypoint(3).m_nGroundSpeed, 999);
+    EXPECT_EQ(view->GetRoute()->GetWaypoint(3).m_bOceanic, 0);
+    EXPECT_EQ(view->GetRoute()->GetWaypoint(4).m_nGroundSpeed, 450);
+    EXPECT_EQ(list->topLevelItem(2)->text(3).toStdString(), "999");
+    EXPECT_TRUE(list->topLevelItem(3)->isSelected());
+    // The last row: both buttons disabled.
+    list->clearSelection();
+    list->topLevelItem(5)->setSelected(true);
+    EXPECT_FALSE(view->GetDlgItem(CGpsDefView::IDC_LEG_OPTIONS)->isEnabled());
+    EXPECT_FALSE(view->GetDlgItem(CGpsDefView::IDC_TOGGLE_OCEANIC)->isEnabled());
+}
+
+TEST_F(GpsWindows, NoAlmanacAsksToSelectOne)
+{
+    CAlmanac empty;
+    host.almanac = empty;
+    CGpsRoute route;
+    route.AddWaypoint("A", CLat(0.0), CLon(0.0), 1);
+    boxes.Answer(IDNO);
+    PredictAlongRoute(route);
+    ASSERT_EQ(boxes.Boxes().size(), 1u);
+    EXPECT_EQ(boxes.Boxes()[0].text, "No GPS Almanac loaded! \n Would you like to select one? ");
+    EXPECT_EQ(defTemplate->GetDocumentCount(), 0);
+    // Yes and a good file: the window opens.
+    boxes.Clear();
+    host.selectPath = dir.File("week38.alm");
+    boxes.Answer(IDYES);
+    PredictAlongRoute(route);
+    EXPECT_EQ(host.selections, 1);
+    EXPECT_EQ(defTemplate->GetDocumentCount(), 1);
+}
+
+TEST_F(GpsWindows, ExcludeSatellitesDialog)
+{
+    // An almanac without satellite 5: no row for it.
+    std::vector<YumaSatellite> sats = GpsConstellation(24);
+    sats.erase(sats.begin() + 4);
+    std::ofstream(dir.File("no5.alm")) << YumaText(sats);
+    ASSERT_EQ(host.almanac.ReadFile(dir.File("no5.alm")) & 0xFFFF, 0u);
+    host.cfg.m_SatBlackball.SetFlag(2, 1);
+    host.cfg.m_SatBlackball.SetFlag(4, 1);  // 5: kept, not shown
+    {
+        CSatBlackballDlg dlg(&host.cfg, &host.almanac);
+        QTimer::singleShot(0, [&dlg] {
+            EXPECT_EQ(dlg.GetRowCount(), 23);
+            EXPECT_EQ(dlg.List()->item(4)->text().toStdString(), "GPS PRN -  6");
+            EXPECT_TRUE(dlg.List()->item(2)->isSelected());
+            QMetaObject::invokeMethod(dlg.GetDlgItem(CSatBlackballDlg::IDC_NONE), "click");
+            EXPECT_FALSE(dlg.List()->item(2)->isSelected());
+            QMetaObject::invokeMethod(dlg.GetDlgItem(IDCANCEL), "click");
+        });
+        EXPECT_EQ(dlg.DoModal(), IDCANCEL);
+    }
+    EXPECT_EQ(host.cfg.m_SatBlackball.GetMask(), (1u << 2) | (1u << 4));
+    {
+        CSatBlackballDlg dlg(&host.cfg, &host.almanac);
+        QTimer::singleShot(0, [&dlg] {
+            dlg.List()->item(16)->setSelected(true);  // satellite 18
+            QMetaObject::invokeMethod(dlg.GetDlgItem(IDOK), "click");
+        });
+        EXPECT_EQ(dlg.DoModal(), IDOK);
+    }
+    EXPECT_EQ(host.cfg.m_SatBlackball.GetMask(), (1u << 2) | (1u << 4) | (1u << 17));
+}
+
+TEST_F(GpsWindows, ReportPagesAndUnnamedReceiver)
+{
+    auto* doc = dynamic_cast<CGpsRptDoc*>(reportTemplate->OpenDocumentFile(&frame, std::string()));
+    ASSERT_NE(doc, nullptr);
+    CGpsRptView* view = doc->GetView();
+    const struct {
+        int waypoints;
+        unsigned pages;
+    } cases[] = {{35, 1}, {36, 2}, {97, 2}, {98, 3}};  // lines = waypoints + the header
+    for (const auto& c : cases) {
+        doc->m_lines.assign(1, GpsReportHeaderLine());
+        for (int i = 0; i < c.waypoints; ++i)
+            doc->m_lines.push_back("W" + std::to_string(i));
+        view->OnUpdate();
+        CPrintInfo info;
+        view->OnPreparePrinting(&info);
+        EXPECT_EQ(info.nMaxPage, c.pages) << c.waypoints;
+    }
+    // A receiver type without a name: no values, "No." in red.
+    doc->m_nReceiverType = 3;
+    view->OnUpdate();
+    doc->GetFrame()->resize(500, 600);
+    QApplication::processEvents();
+    const QImage screen = view->grab().toImage();
+    int red = 0;
+    for (int y = 0; y < screen.height(); ++y)
+        for (int x = 0; x < screen.width(); ++x)
+            red += (qRed(screen.pixel(x, y)) > 200 && qGreen(screen.pixel(x, y)) < 100) ? 1 : 0;
+    EXPECT_GT(red, 3);
+    // A short window hides the list.
+    doc->GetFrame()->resize(500, 200);
+    QApplication::processEvents();
+    EXPECT_TRUE(view->List()->isHidden());
+}
