@@ -10,6 +10,8 @@
 
 #include "DATABASE/FRAMEWORK/Pack.h"
 #include "DATABASE/NAVDB/JeppesenDBSet.h"
+#include "DATABASE/ROUTES/CompRouteDB.h"
+#include "DATABASE/ROUTES/PilotRouteDB.h"
 #include "app/MainFrame.h"
 #include "app/Resource.h"
 #include "app/Splash.h"
@@ -35,6 +37,8 @@
 #include "ui/docs/DocCommands.h"
 #include "ui/docs/DocStrings.h"
 #include "ui/docs/PilotDBDoc.h"
+#include "ui/print/FlightOptionsDlg.h"
+#include "ui/print/PrintFileDlg.h"
 #include "ui/setup/PreferencesDlg.h"
 #include "ui/setup/PropertySheet.h"
 #include "ui/setup/SetupWizards.h"
@@ -468,6 +472,25 @@ std::string CMdnApp::BuildProblemReportLink(int systemType, const CJeppesenDBSet
            "&body=" + encoded(body);
 }
 
+void CMdnApp::OnPrintRoutesToFile(int kind)
+{
+    // The routes of the open document of the kind.
+    const CBaseDatabase* routes = nullptr;
+    CMultiDocTemplate* docTemplate = kind ? m_pPilotTemplate.get() : m_pCompanyTemplate.get();
+    if (docTemplate && !docTemplate->GetDocuments().empty()) {
+        CDocument* document = docTemplate->GetDocuments().front();
+        if (kind) {
+            if (auto* pilot = dynamic_cast<CPilotDBDoc*>(document))
+                routes = pilot->RouteDB();
+        } else if (auto* company = dynamic_cast<CCompanyDBDoc*>(document)) {
+            routes = company->RouteDB();
+        }
+    }
+    CPrintFileDlg dialog(kind, m_pMainFrame.get());
+    dialog.SetRouteDatabase(routes);
+    dialog.DoModal();
+}
+
 void CMdnApp::OnReportBug()
 {
     MdnMessageBox("Please be detailed. You may include suggestions and any other feedback.", MB_OK);
@@ -656,6 +679,13 @@ void CMdnApp::RegisterCommands()
     frame->SetCommandHandler(ID_DATABASE_SELECT_ALMANAC, [this] { SelectAlmanac(); });
     frame->SetCommandHandler(ID_DATABASE_DOWNLOAD_ALMANAC, [this] { OnDownloadAlmanac(); });
     frame->SetCommandHandler(ID_HELP_REPORT_BUG, [this] { OnReportBug(); });
+    frame->SetCommandHandler(ID_OPTIONS_FLIGHT, [this] {
+        MDN_LOG(kSrc, "OnOptionsFlightOptions", 2);
+        CFlightOptionsDlg dialog(*m_pUserCfg, m_pMainFrame.get());
+        dialog.DoModal();
+    });
+    frame->SetCommandHandler(ID_PRINT_ROUTES_COMPANY, [this] { OnPrintRoutesToFile(0); });
+    frame->SetCommandHandler(ID_PRINT_ROUTES_PILOT, [this] { OnPrintRoutesToFile(1); });
     RegisterDocCommands(*frame, m_docCommands);
     RegisterGpsCommands();
 }

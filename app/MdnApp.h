@@ -77,6 +77,8 @@ public:
     int SelectAlmanac();
     void OnDownloadAlmanac();
     void OnReportBug();
+    // "Print Routes to File...": kind 0 company, 1 pilot.
+    void OnPrintRoutesToFile(int kind);
     // The problem report's mail link, percent-encoded; the navigation set may be null.
     static std::string BuildProblemReportLink(int systemType, const CJeppesenDBSet* navSet);
 

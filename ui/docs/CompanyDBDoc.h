@@ -63,12 +63,13 @@ public:
 
     bool m_bRenamed = false;
 
+    // The route database of the set; null when it has none.
+    class CCompRouteDB* RouteDB() const;
+
 protected:
     int WriteDisk(const std::string& folder, int first, int last, int disk, int diskCount) override;
     bool DropsEmptyMembersOnExport() const override { return true; }
 
 private:
-    class CCompRouteDB* RouteDB() const;
-
     CCompanyDBSet m_set;
 };

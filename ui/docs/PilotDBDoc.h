@@ -58,11 +58,13 @@ public:
 
     std::uint32_t m_nFPlanStatus = 0;
 
+    // The route database of the set; null when it has none.
+    class CPilotRouteDB* RouteDB() const;
+
 protected:
     int WriteDisk(const std::string& folder, int first, int last, int disk, int diskCount) override;
 
 private:
-    class CPilotRouteDB* RouteDB() const;
     template <class DB, class Rec>
     void NewRecordOf(std::uint16_t type, std::unique_ptr<CBaseDBRec>& rec);
 
