@@ -478,13 +478,8 @@ void CMdnApp::OnPrintRoutesToFile(int kind)
     const CBaseDatabase* routes = nullptr;
     CMultiDocTemplate* docTemplate = kind ? m_pPilotTemplate.get() : m_pCompanyTemplate.get();
     if (docTemplate && !docTemplate->GetDocuments().empty()) {
-        CDocument* document = docTemplate->GetDocuments().front();
-        if (kind) {
-            if (auto* pilot = dynamic_cast<CPilotDBDoc*>(document))
-                routes = pilot->RouteDB();
-        } else if (auto* company = dynamic_cast<CCompanyDBDoc*>(document)) {
-            routes = company->RouteDB();
-        }
+        if (auto* document = dynamic_cast<CDBDoc*>(docTemplate->GetDocuments().front()))
+            routes = document->RouteDB();
     }
     CPrintFileDlg dialog(kind, m_pMainFrame.get());
     dialog.SetRouteDatabase(routes);

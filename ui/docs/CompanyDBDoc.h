@@ -34,22 +34,13 @@ public:
     int CreateNewSet(const std::string& folder);
     // Writes the set into a folder and reads it back: 0 written.
     int SaveToFolder(const std::string& folder);
-    void ShowUpdateReport() override;
     void EnsureTitle();
     void UpdateDocumentTitle();
     bool IsRouteDataWithinCapacity() const;
 
     // Routes.
-    void GetRouteIDList(CStringArray* list) const;
-    int GetRoute(int index, CBaseDBRec** rec) const;
-    bool ReplaceRoute(int index, const CBaseDBRec& rec);
-    bool DeleteRoute(int index);
-    int AddRoute(const CBaseDBRec& rec);
     void NewRouteRecord(std::unique_ptr<CBaseDBRec>& rec);
-    int GetRouteCount() const;
-    int GetMaxRoutes() const;
     void RefreshRoutes();
-    void GetRouteSummaries(CStringArray* ids, CStringArray* origins, CStringArray* destinations) const;
 
     // Points.
     void NewWaypointRecord(std::unique_ptr<CBaseDBRec>& rec);
@@ -62,9 +53,6 @@ public:
     bool HasWaypointDB() const;
 
     bool m_bRenamed = false;
-
-    // The route database of the set; null when it has none.
-    class CCompRouteDB* RouteDB() const;
 
 protected:
     int WriteDisk(const std::string& folder, int first, int last, int disk, int diskCount) override;
