@@ -4,7 +4,9 @@
 #include "ui/docs/DocStrings.h"
 #include "ui/docs/PilotDBDoc.h"
 #include "ui/docs/PilotDocProcedures.h"
+#include "ui/docs/PilotDocRunways.h"
 #include "ui/docs/PlaceholderPage.h"
+#include "ui/points/PilotRunwayViewPage.h"
 #include "ui/procedures/PilotProcViewPage.h"
 #include "ui/views/RouteListPage.h"
 
@@ -33,7 +35,7 @@ std::vector<std::unique_ptr<CTabViewPage>> CPilotDbView::MakePages(int systemTyp
     pages.push_back(Placeholder(IDD_AIRPORT_PAGE, IDS_TAB_AIRPORTS));     // CPilotAirportViewPage
     pages.push_back(Placeholder(IDD_ALIGNMENT_PAGE, IDS_TAB_ALIGNMENT));  // CPilotAlignmentViewPage
     if (systemType >= 2 && systemType <= 4) {
-        pages.push_back(Placeholder(IDD_RUNWAY_PAGE, IDS_TAB_RUNWAYS));  // CPilotRunwayViewPage
+        pages.push_back(std::make_unique<CPilotRunwayViewPage>(MakePilotRunwayDocument));
         pages.push_back(std::make_unique<CPilotApproachViewPage>());
         pages.push_back(std::make_unique<CPilotSidViewPage>());
         pages.push_back(std::make_unique<CPilotStarViewPage>());

@@ -8,33 +8,24 @@
 #include "DATABASE/PROCEDURES/PilotSidDB.h"
 #include "platform/core/MessageBox.h"
 #include "ui/docs/PilotDBDoc.h"
+#include "ui/docs/PilotDocRunways.h"
 #include "ui/points/PlainNameSearchDlg.h"
 #include "ui/points/PointForms.h"
+#include "ui/points/PointResult.h"
+#include "ui/points/RunwayDocument.h"
 #include "ui/procedures/ProcDialog.h"
 
 namespace {
 enum : std::uint16_t { kWaypointType = 241, kAirportType = 226 };
 
-// The references of a point dialog's result as the record's setters take them.
-struct SRefs {
-    std::string ident1, ident2;
-    CDbLatLon lat1, lon1, lat2, lon2;
-    double var1 = 0.0, var2 = 0.0;
-    std::uint16_t type1 = 0, type2 = 0;
-
-    void ApplyTo(CUserPointRec& rec) const
-    {
-        const auto t1 = static_cast<std::uint8_t>(type1), t2 = static_cast<std::uint8_t>(type2);
-        if (!ident2.empty()) {
-            rec.SetReferences(ident1, lat1, lon1, ident2, lat2, lon2, var1, var2, t1, t2);
-        } else if (!ident1.empty()) {
-            rec.ClearRefLinks();
-            rec.SetReference(ident1, lat1, lon1, var1, t1);
-        } else {
-            rec.ClearRefLinks();
-        }
-    }
-};
+std::string PilotWaypointStoreMessage(int result)
+{
+    if (result == -3)
+        return "The Waypoint Database is Full";
+    if (result == -2)
+        return "The ID you have chosen has already been used";
+    return "MDN was unable to store to the Pilot Waypoint Database";
+}
 }  // namespace
 
 CPilotDocProcedures::CPilotDocProcedures(CPilotDBDoc* doc) : CPilotSetEditDoc(&doc->GetSet()), m_pDoc(doc) {}
@@ -44,18 +35,15 @@ CBaseDBRec* CPilotDocProcedures::GetRecord(const CVkrDatabaseKey& key) const
     return key.IsNull(0) ? nullptr : m_pDoc->GetRecord(key);
 }
 
-bool CPilotDocProcedures::Stored(int index, std::uint16_t type, const char* fullText, const char* storeText,
+bool CPilotDocProcedures::Stored(int index, std::uint16_t type, const std::string& failure,
                                  CVkrDatabaseKey& key) const
 {
-    if (index >= 0) {
-        key = m_pDoc->GetSet().MakeKey(type, index, -1);
-        return true;
+    if (index < 0) {
+        MdnMessageBox(failure, MB_OK);
+        return false;
     }
-    MdnMessageBox(index == -3   ? fullText
-                  : index == -2 ? "The ID you have chosen has already been used"
-                                : storeText,
-                  MB_OK);
-    return false;
+    key = m_pDoc->GetSet().MakeKey(type, index, -1);
+    return true;
 }
 
 bool CPilotDocProcedures::CreateWaypoint(std::string& id, CVkrDatabaseKey& key)
@@ -70,19 +58,11 @@ bool CPilotDocProcedures::CreateWaypoint(std::string& id, CVkrDatabaseKey& key)
     auto* waypoint = dynamic_cast<CWaypointRec*>(rec.get());
     if (!waypoint)
         return false;
-    std::string ident;
-    CDbLatLon lat, lon;
-    SRefs refs;
-    dlg.GetResult(ident, lat, lon, refs.ident1, refs.lat1, refs.lon1, refs.ident2, refs.lat2, refs.lon2,
-                  refs.var1, refs.var2, refs.type1, refs.type2);
-    refs.ApplyTo(*waypoint);
-    waypoint->SetIdent(ident);
-    waypoint->SetPosition(lat, lon);
+    SetPointFromDialog(*waypoint, dlg);
     const int index = m_pDoc->AddWaypoint(*waypoint);
-    if (!Stored(index, kWaypointType, "The Waypoint Database is Full",
-                "MDN was unable to store to the Pilot Waypoint Database", key))
+    if (!Stored(index, kWaypointType, PilotWaypointStoreMessage(index), key))
         return false;
-    id = ident;
+    id = waypoint->GetID();
     return true;
 }
 
@@ -98,24 +78,20 @@ bool CPilotDocProcedures::CreateAirport(std::string& id, CVkrDatabaseKey& key)
     auto* airport = dynamic_cast<CAirportRec*>(rec.get());
     if (!airport)
         return false;
-    std::string ident;
-    CDbLatLon lat, lon;
-    int elevation = 0;
-    float magVar = 0.0f;
-    SRefs refs;
-    dlg.GetResult(ident, lat, lon, elevation, magVar, refs.ident1, refs.lat1, refs.lon1, refs.ident2,
-                  refs.lat2, refs.lon2, refs.var1, refs.var2, refs.type1, refs.type2);
-    refs.ApplyTo(*airport);
-    airport->SetIdent(ident);
-    airport->SetPosition(lat, lon);
-    airport->SetElevation(elevation);
-    airport->SetMagVar(magVar);
+    SetAirportFromDialog(*airport, dlg);
     const int index = m_pDoc->AddAirport(*airport);
-    if (!Stored(index, kAirportType, "The Airport Database is Full",
-                "MDN was unable to store to the Pilot Airport Database", key))
+    if (!Stored(index, kAirportType, PilotAirportStoreMessage(index), key))
         return false;
-    id = ident;
+    id = airport->GetID();
     return true;
+}
+
+bool CPilotDocProcedures::CreateRunway(const CVkrDatabaseKey& airportKey, std::string& designator)
+{
+    if (!m_pDoc->GetRunwayDB())
+        return false;
+    CPilotDocRunways runways(*m_pDoc);
+    return RunPilotRunwayDialog(runways, airportKey, designator, CDBDoc::MainWindow());
 }
 
 bool CPilotDocProcedures::PlainNameSearch(std::uint32_t kindMask, CVkrDatabaseKey& key)

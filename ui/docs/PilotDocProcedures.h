@@ -20,6 +20,8 @@ public:
     CBaseDBRec* GetRecord(const CVkrDatabaseKey& key) const override;
     bool CreateWaypoint(std::string& id, CVkrDatabaseKey& key) override;
     bool CreateAirport(std::string& id, CVkrDatabaseKey& key) override;
+    // The pilot runway dialog for the airport (with a runway database only).
+    bool CreateRunway(const CVkrDatabaseKey& airportKey, std::string& designator) override;
     bool PlainNameSearch(std::uint32_t kindMask, CVkrDatabaseKey& key) override;
 
     // IProcPageDocument
@@ -39,9 +41,8 @@ public:
     void DeleteStarAt(int record, int star) override;
 
 private:
-    // A stored point's result: true with its key; the messages of a failure.
-    bool Stored(int index, std::uint16_t type, const char* fullText, const char* storeText,
-                CVkrDatabaseKey& key) const;
+    // A stored point's index: true with its key; otherwise the failure shown.
+    bool Stored(int index, std::uint16_t type, const std::string& failure, CVkrDatabaseKey& key) const;
 
     CPilotDBDoc* m_pDoc;
 };
