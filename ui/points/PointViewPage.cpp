@@ -464,6 +464,12 @@ int CPointViewPage::PrintLinesPerPage(int pageHeight, int textHeight)
     return std::max(1, (pageHeight - 3 * line - 20) / line);
 }
 
+int CPointViewPage::PrintPageCount(int count, int lines)
+{
+    lines = std::max(1, lines);
+    return count / lines + (count % lines ? 1 : 0);
+}
+
 std::string CPointViewPage::PrintExtraColumns(const CBaseDBRec& rec) const
 {
     if (const auto* airport = dynamic_cast<const CAirportRec*>(&rec))
@@ -507,7 +513,7 @@ void CPointViewPage::OnBeginPrinting(QPainter* dc, CPrintInfo* info)
     const int textHeight = QFontMetrics(dc->font(), dc->device()).height();
     const int lines = PrintLinesPerPage(dc->device()->height(), textHeight);
     const int count = List() ? List()->count() : 0;
-    info->nMaxPage = static_cast<unsigned>(count / lines + (count % lines ? 1 : 0));
+    info->nMaxPage = static_cast<unsigned>(PrintPageCount(count, lines));
 }
 
 void CPointViewPage::OnEndPrinting(QPainter*, CPrintInfo*) {}
