@@ -367,7 +367,12 @@ void CPointViewPage::OnDeletePoint()
         CBaseDBRec* raw = nullptr;
         const int got = doc->GetPoint(m_info.kind, index, &raw);
         std::unique_ptr<CBaseDBRec> rec(raw);
-        if (got > 0 && rec && IsInUse(index, *rec)) {
+        if (got <= 0 || !rec) {
+            // Without the record its users cannot be checked: nothing goes.
+            MdnMessageBox(m_info.idsRetrieve, MB_ICONERROR, m_info.helpRetrieve);
+            return;
+        }
+        if (IsInUse(index, *rec)) {
             MdnMessageBox(m_info.idsDeleteInUse, MB_ICONWARNING, m_info.helpDeleteInUse);
             return;
         }
