@@ -3,7 +3,9 @@
 #include "platform/core/StringTable.h"
 #include "ui/docs/DocStrings.h"
 #include "ui/docs/PilotDBDoc.h"
+#include "ui/docs/PilotDocRunways.h"
 #include "ui/docs/PlaceholderPage.h"
+#include "ui/points/PilotRunwayViewPage.h"
 #include "ui/views/RouteListPage.h"
 
 namespace {
@@ -34,7 +36,7 @@ std::vector<std::unique_ptr<CTabViewPage>> CPilotDbView::MakePages(int systemTyp
     pages.push_back(Placeholder(IDD_AIRPORT_PAGE, IDS_TAB_AIRPORTS));     // CPilotAirportViewPage
     pages.push_back(Placeholder(IDD_ALIGNMENT_PAGE, IDS_TAB_ALIGNMENT));  // CPilotAlignmentViewPage
     if (systemType >= 2 && systemType <= 4) {
-        pages.push_back(Placeholder(IDD_RUNWAY_PAGE, IDS_TAB_RUNWAYS));       // CPilotRunwayViewPage
+        pages.push_back(std::make_unique<CPilotRunwayViewPage>(MakePilotRunwayDocument));
         pages.push_back(Placeholder(IDD_APPROACH_PAGE, IDS_TAB_APPROACHES));  // CPilotApproachViewPage
         pages.push_back(Placeholder(IDD_SID_PAGE, IDS_TAB_SIDS));             // CPilotSidViewPage
         pages.push_back(Placeholder(IDD_STAR_PAGE, IDS_TAB_STARS));           // CPilotStarViewPage
