@@ -34,6 +34,7 @@
 #include "platform/qt/WindowPlacement.h"
 #include "settings/UserCfg.h"
 #include "ui/AboutBoxPlus.h"
+#include "ui/FlightStringService.h"
 #include "ui/JepNavData.h"
 #include "ui/SplashDlg.h"
 #include "ui/docs/CompanyDBDoc.h"
@@ -147,6 +148,7 @@ CMdnApp::~CMdnApp()
 {
     MDN_ASSERT(kSrc, GetSplash() == nullptr);
     DestroySplash();
+    StopFlightStringService();
     RemoveGpsHost();
     m_registeredTemplates.clear();
     SetDocHost(m_pPrevDocHost);
@@ -232,6 +234,7 @@ bool CMdnApp::InitInstance(const std::vector<std::string>& args)
             return false;
         }
         RegisterCommands();
+        StartFlightStringService();
         // Until a navigation database is loaded the title names the system type only.
         m_pMainFrame->SetModelIndicator(m_nSystemType, "  ");
         PlaceMainFrame();
@@ -501,6 +504,7 @@ int CMdnApp::ExitInstance()
 {
     MDN_LOG(kSrc, "ExitInstance", 2);
     DestroySplash();
+    StopFlightStringService();
     // Settings that were never read are not written over.
     if (m_bSettingsLoaded) {
         m_bSettingsLoaded = false;
@@ -721,6 +725,9 @@ bool CMdnApp::RequireNavDatabase()
 
 void CMdnApp::StartupLoadUser()
 {
+    MDN_LOG(kSrc, "StartupLoadUser", 2);
+    if (!m_pUserCfg)
+        return;
     if (!m_bNavDbLoaded)
         return;
     if (m_pUserCfg->m_bLoadCompany && !m_pUserCfg->GetCompanyDBPath().empty())
