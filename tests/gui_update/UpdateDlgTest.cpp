@@ -7,11 +7,13 @@
 #include <gtest/gtest.h>
 
 #include "Artefacts.h"
+#include "CompanySetBuilder.h"
 #include "DATABASE/FRAMEWORK/BaseDatabase.h"
 #include "UpdateWalkFixture.h"
 #include "support/TestEnv.h"
 #include "ui/points/PointForms.h"
 #include "ui/procedures/ProcDialog.h"
+#include "ui/routes/RouteDlg.h"
 #include "ui/update/JepUpdateDlg.h"
 
 // The update report dialog on sets made against one navigation database and
@@ -266,6 +268,123 @@ TEST_F(UpdateDlgTest, NothingToReportEndsAtOnceWithoutShowing)
     EXPECT_EQ(dlg.result(), IDOK);
     EXPECT_FALSE(dlg.isVisible());
     EXPECT_TRUE(m_opened.empty());
+}
+
+}  // namespace
+
+namespace {
+
+// A company set made against the old database (a waypoint whose identifier
+// the new one uses, routes through moved and vanished points and through
+// that waypoint), saved and opened against the new one.
+class CompanyUpdateDlgTest : public UpdateDlgTest {
+protected:
+    std::unique_ptr<CCompanyDBSet> MakeCompanyAndReopen()
+    {
+        m_state.m_pNav = &m_old;
+        auto made = std::make_unique<CCompanyDBSet>();
+        made->SetNavSet(&m_old);
+        made->SetSystemType(3);
+        EXPECT_EQ(made->eCreateNew(m_dir.File("company-unused")), 0);
+        std::string error;
+        EXPECT_TRUE(
+            BuildCompanySet("waypoint NEWID 36.0 -74.0\n"
+                            "waypoint CWP01 37.0 -74.0\n"
+                            "route R1: KAAA MOVED GONE KBBB\n",
+                            *made, error))
+            << error;
+        // The route through the company's own waypoints, as a text import makes it.
+        std::istringstream routes(std::string(80, '-') + "\nN R2 P Q KAAA NEWID CWP01 KBBB\n");
+        EXPECT_EQ(ImportRoutes(routes, *made).added, 1);
+        const std::string folder = m_dir.File("company");
+        EXPECT_EQ(made->SaveSetToFolder(folder), 0);
+        m_state.m_pNav = &m_nav;
+        auto set = std::make_unique<CCompanyDBSet>();
+        set->SetNavSet(&m_nav);
+        set->SetSystemType(3);
+        EXPECT_EQ(set->eLoadFromPath(folder), 0);
+        m_boxes.Clear();
+        return set;
+    }
+};
+
+TEST_F(CompanyUpdateDlgTest, CompanyWaypointEditedAndRouteDeleted)
+{
+    auto set = MakeCompanyAndReopen();
+    const auto waypointIds = [&set] {
+        CStringArray ids;
+        set->GetIDList(215, ids);
+        return ids;
+    };
+    D dlg(set.get());
+    dlg.SetReportFolder(m_dir.Path());
+    EXPECT_FALSE(dlg.IsPilotSet());
+    // The moved route waypoint was repaired.
+    m_steps.push_back([](CDialog& d) -> int {
+        EXPECT_EQ(d.GetDlgItemText(D::IDC_COUNT), "1 Items repaired");
+        return IDOK;
+    });
+    ASSERT_TRUE(dlg.Create());
+    dlg.show();
+    EXPECT_EQ(Column(dlg, 2), (std::vector<std::string>{"GONE", "NEWID"}));
+
+    // A company waypoint whose identifier the navigation database now uses.
+    dlg.SelectRows({RowOf(dlg, "NEWID")});
+    EXPECT_EQ(dlg.GetDlgItemText(D::IDC_EDIT), "&Edit Wpt");
+    EXPECT_TRUE(Enabled(dlg, D::IDC_EDIT) && Enabled(dlg, D::IDC_DELETE));
+    EXPECT_FALSE(Enabled(dlg, D::IDC_REPAIR));
+    // Nothing changed yet: OK is off; Cancel leaves the original where it was.
+    m_steps.push_back([](CDialog& d) -> int {
+        EXPECT_NE(dynamic_cast<CCWaypointDlg*>(&d), nullptr);
+        EXPECT_EQ(d.GetDlgItemText(CWaypointDlg::IDC_IDENT), "NEWID");
+        EXPECT_FALSE(d.GetDlgItem(IDOK)->isEnabled());
+        return IDCANCEL;
+    });
+    Click(dlg, D::IDC_EDIT);
+    EXPECT_EQ(waypointIds(), (CStringArray{"CWP01", "NEWID"}));
+    // Renamed: stored, and the route through it follows.
+    m_steps.push_back([](CDialog& d) -> int {
+        d.SetDlgItemText(CWaypointDlg::IDC_IDENT, "CWP02");
+        Click(d, IDOK);
+        return d.result();
+    });
+    Click(dlg, D::IDC_EDIT);
+    EXPECT_TRUE(m_steps.empty());
+    EXPECT_EQ(waypointIds(), (CStringArray{"CWP01", "CWP02"}));
+    EXPECT_EQ(Column(dlg, 2), (std::vector<std::string>{"GONE"}));
+
+    // The vanished route waypoint: the route editor opens; Cancel changes nothing.
+    dlg.SelectRows({0});
+    EXPECT_EQ(dlg.GetDlgItemText(D::IDC_HINT), "Delete will delete the Route");
+    m_steps.push_back([](CDialog& d) -> int {
+        EXPECT_NE(dynamic_cast<CCompanyRouteDlg*>(&d), nullptr);
+        return IDCANCEL;
+    });
+    Click(dlg, D::IDC_EDIT);
+    EXPECT_TRUE(m_steps.empty());
+    CBaseDatabase* routes = nullptr;
+    ASSERT_TRUE(set->FindDatabase(496, routes));
+    EXPECT_EQ(routes->GetRecordCount(), 2);
+    Click(dlg, D::IDC_DELETE);
+    EXPECT_EQ(routes->GetRecordCount(), 1);
+    EXPECT_EQ(dlg.GetDlgItemText(D::IDC_COUNT), "0 Items found");
+    std::unique_ptr<CBaseDBRec> copy;
+    ASSERT_TRUE(set->GetRecordCopy(496, 0, copy));
+    const auto* route = dynamic_cast<const CCompRouteDBRec*>(copy.get());
+    ASSERT_NE(route, nullptr);
+    EXPECT_EQ(route->GetElementAt(1)->GetID(), "CWP02");
+    Click(dlg, IDOK);
+    EXPECT_EQ(dlg.result(), IDOK);
+
+    const std::string folder = m_dir.File("company-saved");
+    ASSERT_EQ(set->SaveSetToFolder(folder), 0);
+    CCompanyDBSet again;
+    again.SetNavSet(&m_nav);
+    again.SetSystemType(3);
+    ASSERT_EQ(again.eLoadFromPath(folder), 0);
+    CJepUpdateList left;
+    again.GetJepUpdateList(left);
+    EXPECT_EQ(left.GetCount(), 0);
 }
 
 }  // namespace

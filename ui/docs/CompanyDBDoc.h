@@ -5,6 +5,7 @@
 
 #include "DATABASE/SETS/CompanyDBSet.h"
 #include "ui/docs/DBDoc.h"
+#include "ui/points/PointDocument.h"
 
 class CAirportRec;
 
@@ -12,7 +13,7 @@ class CAirportRec;
 // folder, saves it (Save, Save As), renames and exports it, keeps the
 // window title and serves the route, waypoint and airport calls of the
 // pages and dialogs.
-class CCompanyDBDoc : public CDBDoc {
+class CCompanyDBDoc : public CDBDoc, public IPointDocument {
 public:
     CCompanyDBDoc();
     ~CCompanyDBDoc() override;
@@ -51,6 +52,21 @@ public:
     bool IsWaypointInRoutes(int index, const CBaseDBRec& rec, CStringArray* names) const;
     bool IsAirportInRoutes(int index, const CBaseDBRec& rec, CStringArray* names) const;
     bool HasWaypointDB() const;
+
+    // IPointDocument of the point pages (CompanyDocPoints.cpp).
+    const char* PointOwnerName() const override { return "Company"; }
+    void GetPointIDList(EPointKind kind, CStringArray* ids) const override;
+    int GetPoint(EPointKind kind, int index, CBaseDBRec** rec) const override;
+    int AddPoint(EPointKind kind, const CBaseDBRec& rec) override;
+    int AddPointQuiet(EPointKind kind, const CBaseDBRec& rec) override;
+    bool DeletePoint(EPointKind kind, int index) override;
+    void NewPointRecord(EPointKind kind, std::unique_ptr<CBaseDBRec>& rec) override;
+    int GetMaxPoints(EPointKind kind) const override;
+    bool IsPointInUse(EPointKind kind, int index, const CBaseDBRec& rec, CStringArray* users) const override;
+    void RelinkPoint(EPointKind kind, const std::string& ident, int index) override;
+    CUserDBSet* GetPointSet() const override;
+    double GetFmsMemoryUsed() const override;
+    void PointDataChanged() override;
 
     bool m_bRenamed = false;
 
