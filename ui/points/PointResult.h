@@ -1,0 +1,20 @@
+#pragma once
+
+#include <string>
+
+class CAirportDlg;
+class CAirportRec;
+class CUserPointRec;
+class CWaypointDlg;
+
+// A definition dialog's result into a point record, by the rule of the
+// point pages: identifier and position; both references when the second
+// is given, else the first alone (links cleared first), else none.
+void SetPointFromDialog(CUserPointRec& rec, const CWaypointDlg& dlg);
+// The same for an airport, with its elevation and magnetic variation.
+void SetAirportFromDialog(CAirportRec& rec, const CAirportDlg& dlg);
+
+// The message of a failed pilot airport store: "The Airport Database is
+// Full" (-3), "The ID you have chosen has already been used" (-2), else
+// "MDN was unable to store to the Pilot Airport Database".
+std::string PilotAirportStoreMessage(int result);
