@@ -61,9 +61,11 @@ public:
 
     // The 16-byte image of slot index + 1; CInvalidArgException outside the slots.
     const unsigned char* GetImageAt(int index) const;
-    // Appends "Pilot Appr/Sid/Star" for every slot in use that references a
-    // point of that type byte and identifier; true when the list is not empty.
-    bool CollectUses(std::uint16_t typeCode, const std::string& id, CStringArray& uses) const;
+    // Appends the label ("Pilot Appr/Sid/Star" unless given) for every slot
+    // in use that references a point of that type byte and identifier; true
+    // when the list is not empty.
+    bool CollectUses(std::uint16_t typeCode, const std::string& id, CStringArray& uses,
+                     const char* label = "Pilot Appr/Sid/Star") const;
     // Refill the slots that reference the pilot point of that identifier
     // from the point at that index of the owning set's database 241 / 242 /
     // 226; the number refilled.
