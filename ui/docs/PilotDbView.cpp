@@ -4,6 +4,9 @@
 #include "ui/docs/DocStrings.h"
 #include "ui/docs/PilotDBDoc.h"
 #include "ui/docs/PlaceholderPage.h"
+#include "ui/points/PilotAirportViewPage.h"
+#include "ui/points/PilotAlignmentViewPage.h"
+#include "ui/points/PilotWaypointViewPage.h"
 #include "ui/views/RouteListPage.h"
 
 namespace {
@@ -29,10 +32,10 @@ std::vector<std::unique_ptr<CTabViewPage>> CPilotDbView::MakePages(int systemTyp
 {
     // Each page helper puts its page class in place of its placeholder here.
     std::vector<std::unique_ptr<CTabViewPage>> pages;
-    pages.push_back(Placeholder(IDD_ROUTE_PAGE, IDS_TAB_ROUTES));         // CPilotRouteViewPage
-    pages.push_back(Placeholder(IDD_WAYPOINT_PAGE, IDS_TAB_WAYPOINTS));   // CPilotWaypointViewPage
-    pages.push_back(Placeholder(IDD_AIRPORT_PAGE, IDS_TAB_AIRPORTS));     // CPilotAirportViewPage
-    pages.push_back(Placeholder(IDD_ALIGNMENT_PAGE, IDS_TAB_ALIGNMENT));  // CPilotAlignmentViewPage
+    pages.push_back(Placeholder(IDD_ROUTE_PAGE, IDS_TAB_ROUTES));  // CPilotRouteViewPage
+    pages.push_back(std::make_unique<CPilotWaypointViewPage>());
+    pages.push_back(std::make_unique<CPilotAirportViewPage>());
+    pages.push_back(std::make_unique<CPilotAlignmentViewPage>());
     if (systemType >= 2 && systemType <= 4) {
         pages.push_back(Placeholder(IDD_RUNWAY_PAGE, IDS_TAB_RUNWAYS));       // CPilotRunwayViewPage
         pages.push_back(Placeholder(IDD_APPROACH_PAGE, IDS_TAB_APPROACHES));  // CPilotApproachViewPage

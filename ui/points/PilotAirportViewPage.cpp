@@ -1,0 +1,34 @@
+#include "ui/points/PilotAirportViewPage.h"
+
+#include "DATABASE/COMMON/UserPointRec.h"
+#include "foundation/GenStr.h"
+#include "ui/points/PointForms.h"
+#include "ui/points/PointReferences.h"
+
+CPilotAirportViewPage::CPilotAirportViewPage() : CPointViewPage(EPointKind::airport)
+{
+    m_bPrintSupport = true;
+}
+
+CPilotAirportViewPage::~CPilotAirportViewPage() = default;
+
+std::string CPilotAirportViewPage::CountLine(int count) const
+{
+    const IPointDocument* doc = PointDocument();
+    return FormatString("%d Airports (%d Max):", count, doc ? doc->GetMaxPoints(Kind()) : 0);
+}
+
+std::unique_ptr<CWaypointDlg> CPilotAirportViewPage::MakeDialog(const CBaseDBRec* rec)
+{
+    auto dlg = std::make_unique<CPAirportDlg>(this);
+    FillAirportDialog(*dlg, dynamic_cast<const CUserPointRec*>(rec));
+    const IPointDocument* doc = PointDocument();
+    dlg->m_pSet = doc ? doc->GetPointSet() : nullptr;
+    return dlg;
+}
+
+void CPilotAirportViewPage::ReadDialog(const CWaypointDlg& dlg, CBaseDBRec& rec)
+{
+    if (auto* point = dynamic_cast<CUserPointRec*>(&rec))
+        ReadPointDialog(dlg, *point);
+}
