@@ -31,6 +31,7 @@
 #include "platform/qt/QtText.h"
 #include "platform/qt/WindowPlacement.h"
 #include "settings/UserCfg.h"
+#include "ui/FlightStringService.h"
 #include "ui/JepNavData.h"
 #include "ui/SplashDlg.h"
 #include "ui/docs/CompanyDBDoc.h"
@@ -145,6 +146,7 @@ CMdnApp::~CMdnApp()
 {
     MDN_ASSERT(kSrc, GetSplash() == nullptr);
     DestroySplash();
+    StopFlightStringService();
     RemoveGpsHost();
     m_registeredTemplates.clear();
     SetDocHost(m_pPrevDocHost);
@@ -230,6 +232,7 @@ bool CMdnApp::InitInstance(const std::vector<std::string>& args)
             return false;
         }
         RegisterCommands();
+        StartFlightStringService();
         // Until a navigation database is loaded the title names the system type only.
         m_pMainFrame->SetModelIndicator(m_nSystemType, "  ");
         PlaceMainFrame();
@@ -478,13 +481,8 @@ void CMdnApp::OnPrintRoutesToFile(int kind)
     const CBaseDatabase* routes = nullptr;
     CMultiDocTemplate* docTemplate = kind ? m_pPilotTemplate.get() : m_pCompanyTemplate.get();
     if (docTemplate && !docTemplate->GetDocuments().empty()) {
-        CDocument* document = docTemplate->GetDocuments().front();
-        if (kind) {
-            if (auto* pilot = dynamic_cast<CPilotDBDoc*>(document))
-                routes = pilot->RouteDB();
-        } else if (auto* company = dynamic_cast<CCompanyDBDoc*>(document)) {
-            routes = company->RouteDB();
-        }
+        if (auto* document = dynamic_cast<CDBDoc*>(docTemplate->GetDocuments().front()))
+            routes = document->RouteDB();
     }
     CPrintFileDlg dialog(kind, m_pMainFrame.get());
     dialog.SetRouteDatabase(routes);
@@ -504,6 +502,7 @@ int CMdnApp::ExitInstance()
 {
     MDN_LOG(kSrc, "ExitInstance", 2);
     DestroySplash();
+    StopFlightStringService();
     // Settings that were never read are not written over.
     if (m_bSettingsLoaded) {
         m_bSettingsLoaded = false;
@@ -719,6 +718,9 @@ bool CMdnApp::RequireNavDatabase()
 
 void CMdnApp::StartupLoadUser()
 {
+    MDN_LOG(kSrc, "StartupLoadUser", 2);
+    if (!m_pUserCfg)
+        return;
     if (!m_bNavDbLoaded)
         return;
     if (m_pUserCfg->m_bLoadCompany && !m_pUserCfg->GetCompanyDBPath().empty())

@@ -10,6 +10,7 @@
 #include "ui/docs/DocHost.h"
 
 class CAlmanac;
+class CFlightStringService;
 class CGpsPredictionInput;
 class CGpsPredictionResults;
 class CGpsRoute;
@@ -130,6 +131,13 @@ public:
     // The company and pilot databases of the last run, as the settings ask.
     void StartupLoadUser();
 
+    // The flight-plan string method on the session bus, building into the
+    // open pilot database (MdnAppFlightString.cpp). False, nothing offered,
+    // without a session bus or when the name is taken.
+    bool StartFlightStringService();
+    void StopFlightStringService();
+    bool IsFlightStringServiceUp() const { return m_pFlightString != nullptr; }
+
     // Document templates, each null until its document exists: the GPS
     // prediction report (also registered with the framework), the company
     // database, the pilot database and the GPS prediction definition.
@@ -183,6 +191,7 @@ private:
     CDBCommands m_docCommands;
     IDocHost* m_pPrevDocHost = nullptr;
     std::unique_ptr<QPrinter> m_pPrinter;
+    std::unique_ptr<CFlightStringService> m_pFlightString;
     std::string m_strRootPath;
     bool m_bSettingsLoaded = false;
     bool m_bStarting = false;        // InitInstance runs

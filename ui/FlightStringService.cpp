@@ -32,7 +32,7 @@ bool CFlightStringService::Register(QDBusConnection connection)
 
 short CFlightStringService::SaveFPlanString(const QString& text)
 {
-    IFPlanTarget* target = m_source ? m_source() : nullptr;
+    const std::unique_ptr<IFPlanTarget> target = m_source ? m_source() : nullptr;
     if (!target)
         return kNoPilotDatabase;
     CFPlanString plan;

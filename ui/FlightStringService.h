@@ -4,6 +4,7 @@
 #include <QObject>
 #include <QString>
 #include <functional>
+#include <memory>
 
 class IFPlanTarget;
 
@@ -20,9 +21,9 @@ public:
     // No pilot database open: no route record can be had.
     static constexpr short kNoPilotDatabase = 512;
 
-    // The target of the open pilot database, null when none is open; asked
-    // at each call and not kept.
-    using TargetSource = std::function<IFPlanTarget*()>;
+    // A target over the open pilot database, null when none is open; made
+    // for each call and dropped when it returns.
+    using TargetSource = std::function<std::unique_ptr<IFPlanTarget>()>;
 
     explicit CFlightStringService(TargetSource source, QObject* parent = nullptr);
     ~CFlightStringService() override;

@@ -114,6 +114,16 @@ int CCompanyDBSet::GetMaxAvailBytes(int systemType)
     }
 }
 
+double CCompanyDBSet::FmsMemoryUsedPercent(CDatabaseSet* nav, CDatabaseSet* set, int systemType)
+{
+    const int avail = GetMaxAvailBytes(systemType);
+    if (avail <= 0)
+        return 0.0;
+    return (static_cast<double>(nav ? nav->GetTotalHeaderSize() : 0) +
+            static_cast<double>(set ? set->GetTotalHeaderSize() : 0)) /
+           static_cast<double>(avail) * 100.0;
+}
+
 int CCompanyDBSet::GetRouteBudgetBytes() const
 {
     const int navBytes = m_pJep ? m_pJep->GetTotalHeaderSize() : 0;

@@ -91,6 +91,10 @@ public:
     int GetRouteBudgetBytes() const;
     // The FMS memory for navigation and company data in a system type.
     static int GetMaxAvailBytes(int systemType);
+    // FMS memory used by the navigation set and the user set (their total
+    // file sizes) in percent of what the system type offers; 0 when it
+    // offers none.
+    static double FmsMemoryUsedPercent(CDatabaseSet* nav, CDatabaseSet* set, int systemType);
     // The base name of a member file by file order ("CROUTE" ...), or null.
     static const char* GetMemberBaseName(int fileIndex);
     // The file order a listed file name belongs to (BASE.nnn exactly), or -1.

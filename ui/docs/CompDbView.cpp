@@ -4,6 +4,7 @@
 #include "ui/docs/CompanyDBDoc.h"
 #include "ui/docs/DocStrings.h"
 #include "ui/docs/PlaceholderPage.h"
+#include "ui/points/CompanyPointPages.h"
 
 namespace {
 // Page templates of the company window.
@@ -17,10 +18,8 @@ std::vector<std::unique_ptr<CTabViewPage>> CCompDbView::MakePages(int systemType
     pages.push_back(
         std::make_unique<CPlaceholderPage>(IDD_ROUTE_PAGE, IDS_TAB_ROUTES));  // CCompRouteViewPage
     if (systemType != 0) {
-        pages.push_back(std::make_unique<CPlaceholderPage>(IDD_WAYPOINT_PAGE,
-                                                           IDS_TAB_WAYPOINTS));  // CCompanyWaypointViewPage
-        pages.push_back(std::make_unique<CPlaceholderPage>(IDD_AIRPORT_PAGE,
-                                                           IDS_TAB_AIRPORTS));  // CCompanyAirportViewPage
+        pages.push_back(std::make_unique<CCompanyWaypointViewPage>());
+        pages.push_back(std::make_unique<CCompanyAirportViewPage>());
     }
     return pages;
 }

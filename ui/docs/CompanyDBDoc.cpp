@@ -17,18 +17,7 @@
 #include "ui/views/TabbedView.h"
 
 namespace {
-constexpr const char* kSrc = "CMPDBDOC";
 constexpr unsigned kNewCompanyCommand = 57600;
-
-// The text after the last '/' of a folder; empty when there is none.
-std::string LastName(const std::string& folder)
-{
-    std::string f = folder;
-    while (f.size() > 1 && f.back() == '/')
-        f.pop_back();
-    const std::size_t slash = f.find_last_of('/');
-    return slash == std::string::npos ? std::string() : f.substr(slash + 1);
-}
 }  // namespace
 
 CCompanyDBDoc::CCompanyDBDoc()
@@ -37,6 +26,8 @@ CCompanyDBDoc::CCompanyDBDoc()
     m_nKeyKind = 2;
     m_nWaypointType = CCompanyDBSet::typeWaypoint;
     m_nAirportType = CCompanyDBSet::typeAirport;
+    m_nRouteType = CCompanyDBSet::typeRoute;
+    m_nRouteCapacity = CCompRouteDB::kCapacity;
 }
 
 CCompanyDBDoc::~CCompanyDBDoc()
@@ -44,29 +35,10 @@ CCompanyDBDoc::~CCompanyDBDoc()
     m_pDatabaseSet = nullptr;
 }
 
-CCompRouteDB* CCompanyDBDoc::RouteDB() const
-{
-    CBaseDatabase* db = nullptr;
-    return m_set.FindDatabase(CCompanyDBSet::typeRoute, db) ? dynamic_cast<CCompRouteDB*>(db) : nullptr;
-}
-
 int CCompanyDBDoc::LoadDatabase(const std::string& folder)
 {
-    int status = 0;
-    {
-        CBusyScope busy("One Moment Please..\nLoading Data");
-        m_set.SetNavSet(CUserDBSet::GetAppNavSet());
-        status = m_set.eLoadFromPath(folder);
-    }
-    if (status != 0)
+    if (const int status = LoadSetFrom(folder); status != 0)
         return status;
-    const int age = m_set.CompareNavDBDate();
-    if (age > 0)
-        MdnMessageBox(IDS_NEWER_NAVDB, MB_OK, 4148);
-    else if (age < 0)
-        MdnMessageBox(IDS_OLDER_NAVDB, MB_OK, 4149);
-    if (age != 0)
-        SetModifiedFlag(true);
     UpdateDocumentTitle();
     UpdateAllViews();
     m_bRenamed = false;
@@ -79,12 +51,6 @@ int CCompanyDBDoc::CreateNewSet(const std::string& folder)
     const int status = m_set.eCreateNew(folder);
     UpdateAllViews();
     return status;
-}
-
-void CCompanyDBDoc::ShowUpdateReport()
-{
-    RunUpdateReport(m_set, *this);
-    UpdateAllViews();
 }
 
 int CCompanyDBDoc::SaveToFolder(const std::string& folder)
@@ -108,11 +74,7 @@ void CCompanyDBDoc::EnsureTitle()
 
 void CCompanyDBDoc::UpdateDocumentTitle()
 {
-    std::string title = LoadString(IDS_COMPANY_TITLE);
-    const std::string name = LastName(m_set.GetPath());
-    if (!name.empty())
-        title += " - " + name;
-    SetTitle(title);
+    SetTitleFromPath(IDS_COMPANY_TITLE);
 }
 
 bool CCompanyDBDoc::IsRouteDataWithinCapacity() const
@@ -168,7 +130,7 @@ void CCompanyDBDoc::SaveDatabaseAs()
     m_set.SetPath(folder);
     if (cfg)
         cfg->SetCompanyDBPath(folder);
-    if (const std::string name = LastName(folder); !name.empty())
+    if (const std::string name = FolderName(folder); !name.empty())
         m_set.SetTitle(name.substr(0, CCompanyDBSet::kTitleWidth));
     UpdateDocumentTitle();
     UpdateAllViews();
@@ -221,83 +183,16 @@ int CCompanyDBDoc::WriteDisk(const std::string& folder, int first, int last, int
     return m_set.eSaveToDisk(folder, first, last, disk, diskCount);
 }
 
-void CCompanyDBDoc::GetRouteIDList(CStringArray* list) const
-{
-    if (list)
-        m_set.GetIDList(CCompanyDBSet::typeRoute, *list);
-}
-
-int CCompanyDBDoc::GetRoute(int index, CBaseDBRec** rec) const
-{
-    std::unique_ptr<CBaseDBRec> copy;
-    if (!rec || !m_set.GetRecordCopy(CCompanyDBSet::typeRoute, index, copy) || !copy)
-        return 0;
-    MDN_ASSERT(kSrc, dynamic_cast<CCompRouteDBRec*>(copy.get()) != nullptr);
-    delete *rec;
-    *rec = copy.release();
-    return 1;
-}
-
-bool CCompanyDBDoc::ReplaceRoute(int index, const CBaseDBRec& rec)
-{
-    const bool ok = m_set.ReplaceRecord(CCompanyDBSet::typeRoute, index, rec);
-    MarkChanged();
-    UpdateAllViews();
-    return ok;
-}
-
-bool CCompanyDBDoc::DeleteRoute(int index)
-{
-    MarkChanged();
-    return m_set.DeleteRecord(CCompanyDBSet::typeRoute, index);
-}
-
-int CCompanyDBDoc::AddRoute(const CBaseDBRec& rec)
-{
-    const int index = m_set.AddRecord(CCompanyDBSet::typeRoute, rec);
-    UpdateAllViews();
-    MarkChanged();
-    return index;
-}
-
 void CCompanyDBDoc::NewRouteRecord(std::unique_ptr<CBaseDBRec>& rec)
 {
     rec.reset();
     m_set.CreateRouteRecord(rec);
 }
 
-int CCompanyDBDoc::GetRouteCount() const
-{
-    const CCompRouteDB* db = RouteDB();
-    return db ? db->GetRecordCount() : 0;
-}
-
-int CCompanyDBDoc::GetMaxRoutes() const
-{
-    const CCompRouteDB* db = RouteDB();
-    return db ? db->GetMaxRecords() : CCompRouteDB::kCapacity;
-}
-
 void CCompanyDBDoc::RefreshRoutes()
 {
     if (CCompRouteDB* db = RouteDB())
         db->CheckAgainstNavDB();
-}
-
-void CCompanyDBDoc::GetRouteSummaries(CStringArray* ids, CStringArray* origins,
-                                      CStringArray* destinations) const
-{
-    const CCompRouteDB* db = RouteDB();
-    if (!db || !ids || !origins || !destinations)
-        return;
-    for (int i = 0; i < db->GetRecordCount(); ++i) {
-        const CCompRouteDBRec* route = db->GetRoute(i);
-        if (!route)
-            continue;
-        ids->push_back(route->GetName(0));
-        origins->push_back(route->GetFirstIdent());
-        destinations->push_back(route->GetLastIdent());
-    }
 }
 
 void CCompanyDBDoc::NewWaypointRecord(std::unique_ptr<CBaseDBRec>& rec)

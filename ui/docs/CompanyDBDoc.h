@@ -5,6 +5,7 @@
 
 #include "DATABASE/SETS/CompanyDBSet.h"
 #include "ui/docs/DBDoc.h"
+#include "ui/points/PointDocument.h"
 
 class CAirportRec;
 
@@ -12,7 +13,7 @@ class CAirportRec;
 // folder, saves it (Save, Save As), renames and exports it, keeps the
 // window title and serves the route, waypoint and airport calls of the
 // pages and dialogs.
-class CCompanyDBDoc : public CDBDoc {
+class CCompanyDBDoc : public CDBDoc, public IPointDocument {
 public:
     CCompanyDBDoc();
     ~CCompanyDBDoc() override;
@@ -34,22 +35,13 @@ public:
     int CreateNewSet(const std::string& folder);
     // Writes the set into a folder and reads it back: 0 written.
     int SaveToFolder(const std::string& folder);
-    void ShowUpdateReport() override;
     void EnsureTitle();
     void UpdateDocumentTitle();
     bool IsRouteDataWithinCapacity() const;
 
     // Routes.
-    void GetRouteIDList(CStringArray* list) const;
-    int GetRoute(int index, CBaseDBRec** rec) const;
-    bool ReplaceRoute(int index, const CBaseDBRec& rec);
-    bool DeleteRoute(int index);
-    int AddRoute(const CBaseDBRec& rec);
     void NewRouteRecord(std::unique_ptr<CBaseDBRec>& rec);
-    int GetRouteCount() const;
-    int GetMaxRoutes() const;
     void RefreshRoutes();
-    void GetRouteSummaries(CStringArray* ids, CStringArray* origins, CStringArray* destinations) const;
 
     // Points.
     void NewWaypointRecord(std::unique_ptr<CBaseDBRec>& rec);
@@ -61,10 +53,22 @@ public:
     bool IsAirportInRoutes(int index, const CBaseDBRec& rec, CStringArray* names) const;
     bool HasWaypointDB() const;
 
-    bool m_bRenamed = false;
+    // IPointDocument of the point pages (CompanyDocPoints.cpp).
+    const char* PointOwnerName() const override { return "Company"; }
+    void GetPointIDList(EPointKind kind, CStringArray* ids) const override;
+    int GetPoint(EPointKind kind, int index, CBaseDBRec** rec) const override;
+    int AddPoint(EPointKind kind, const CBaseDBRec& rec) override;
+    int AddPointQuiet(EPointKind kind, const CBaseDBRec& rec) override;
+    bool DeletePoint(EPointKind kind, int index) override;
+    void NewPointRecord(EPointKind kind, std::unique_ptr<CBaseDBRec>& rec) override;
+    int GetMaxPoints(EPointKind kind) const override;
+    bool IsPointInUse(EPointKind kind, int index, const CBaseDBRec& rec, CStringArray* users) const override;
+    void RelinkPoint(EPointKind kind, const std::string& ident, int index) override;
+    CUserDBSet* GetPointSet() const override;
+    double GetFmsMemoryUsed() const override;
+    void PointDataChanged() override;
 
-    // The route database of the set; null when it has none.
-    class CCompRouteDB* RouteDB() const;
+    bool m_bRenamed = false;
 
 protected:
     int WriteDisk(const std::string& folder, int first, int last, int disk, int diskCount) override;

@@ -11,6 +11,8 @@
 #include "DATABASE/NAVDB/JeppAirwayRec.h"
 #include "DATABASE/POINTS/AlignmentRec.h"
 #include "DATABASE/POINTS/WaypointRec.h"
+#include "DATABASE/ROUTES/CompRouteDB.h"
+#include "DATABASE/ROUTES/CompRouteDBRec.h"
 #include "DATABASE/SETS/ExportDisks.h"
 #include "DATABASE/SETS/UserDBSet.h"
 #include "foundation/ErrLog.h"
@@ -28,6 +30,7 @@
 #include "ui/SmallSplash.h"
 #include "ui/docs/DocHost.h"
 #include "ui/docs/DocStrings.h"
+#include "ui/docs/UpdateReport.h"
 #include "ui/views/TabbedView.h"
 
 namespace {
@@ -200,8 +203,14 @@ CBaseDatabase* CDBDoc::MemberOf(std::uint16_t type) const
     return db;
 }
 
-int CDBDoc::GetPoint(std::uint16_t type, int index, CBaseDBRec** rec,
-                     bool (*isClass)(const CBaseDBRec&)) const
+void CDBDoc::ListIDs(std::uint16_t type, CStringArray* out) const
+{
+    if (m_pDatabaseSet && out)
+        m_pDatabaseSet->GetIDList(type, *out);
+}
+
+int CDBDoc::GetRecordOf(std::uint16_t type, int index, CBaseDBRec** rec,
+                        bool (*isClass)(const CBaseDBRec&)) const
 {
     std::unique_ptr<CBaseDBRec> copy;
     if (!rec || !m_pDatabaseSet || !m_pDatabaseSet->GetRecordCopy(type, index, copy) || !copy)
@@ -212,6 +221,35 @@ int CDBDoc::GetPoint(std::uint16_t type, int index, CBaseDBRec** rec,
     return 1;
 }
 
+bool CDBDoc::ReplaceRecordOf(std::uint16_t type, int index, const CBaseDBRec& rec)
+{
+    if (!m_pDatabaseSet)
+        return false;
+    const bool ok = m_pDatabaseSet->ReplaceRecord(type, index, rec);
+    MarkChanged();
+    UpdateAllViews();
+    return ok;
+}
+
+bool CDBDoc::DeleteRecordOf(std::uint16_t type, int index)
+{
+    if (!m_pDatabaseSet)
+        return false;
+    MarkChanged();
+    return m_pDatabaseSet->DeleteRecord(type, index);
+}
+
+int CDBDoc::AddRecordOf(std::uint16_t type, const CBaseDBRec& rec, bool updateViews)
+{
+    if (!m_pDatabaseSet)
+        return -1;
+    const int index = m_pDatabaseSet->AddRecord(type, rec);
+    MarkChanged();
+    if (updateViews)
+        UpdateAllViews();
+    return index;
+}
+
 std::uint16_t CDBDoc::GetMaxOf(std::uint16_t type) const
 {
     const CBaseDatabase* db = MemberOf(type);
@@ -220,47 +258,32 @@ std::uint16_t CDBDoc::GetMaxOf(std::uint16_t type) const
 
 void CDBDoc::GetWaypointIDList(CStringArray* out) const
 {
-    if (m_pDatabaseSet && out)
-        m_pDatabaseSet->GetIDList(m_nWaypointType, *out);
+    ListIDs(m_nWaypointType, out);
 }
 
 int CDBDoc::GetWaypoint(int index, CBaseDBRec** rec) const
 {
-    return GetPoint(m_nWaypointType, index, rec, IsA<CWaypointRec>);
+    return GetRecordOf(m_nWaypointType, index, rec, IsA<CWaypointRec>);
 }
 
 bool CDBDoc::ReplaceWaypoint(int index, const CBaseDBRec& rec)
 {
-    if (!m_pDatabaseSet)
-        return false;
-    const bool ok = m_pDatabaseSet->ReplaceRecord(m_nWaypointType, index, rec);
-    MarkChanged();
-    UpdateAllViews();
-    return ok;
+    return ReplaceRecordOf(m_nWaypointType, index, rec);
 }
 
 bool CDBDoc::DeleteWaypoint(int index)
 {
-    if (!m_pDatabaseSet)
-        return false;
-    MarkChanged();
-    return m_pDatabaseSet->DeleteRecord(m_nWaypointType, index);
+    return DeleteRecordOf(m_nWaypointType, index);
 }
 
 int CDBDoc::AddWaypoint(const CBaseDBRec& rec)
 {
-    const int index = AddWaypointQuiet(rec);
-    UpdateAllViews();
-    return index;
+    return AddRecordOf(m_nWaypointType, rec, true);
 }
 
 int CDBDoc::AddWaypointQuiet(const CBaseDBRec& rec)
 {
-    if (!m_pDatabaseSet)
-        return -1;
-    const int index = m_pDatabaseSet->AddRecord(m_nWaypointType, rec);
-    MarkChanged();
-    return index;
+    return AddRecordOf(m_nWaypointType, rec, false);
 }
 
 std::uint16_t CDBDoc::GetMaxWaypoints() const
@@ -274,41 +297,27 @@ constexpr std::uint16_t kAlignmentType = 242;
 
 void CDBDoc::GetAlignmentIDList(CStringArray* out) const
 {
-    if (m_pDatabaseSet && out)
-        m_pDatabaseSet->GetIDList(kAlignmentType, *out);
+    ListIDs(kAlignmentType, out);
 }
 
 int CDBDoc::GetAlignment(int index, CBaseDBRec** rec) const
 {
-    return GetPoint(kAlignmentType, index, rec, IsA<CAlignmentRec>);
+    return GetRecordOf(kAlignmentType, index, rec, IsA<CAlignmentRec>);
 }
 
 bool CDBDoc::ReplaceAlignment(int index, const CBaseDBRec& rec)
 {
-    if (!m_pDatabaseSet)
-        return false;
-    const bool ok = m_pDatabaseSet->ReplaceRecord(kAlignmentType, index, rec);
-    MarkChanged();
-    UpdateAllViews();
-    return ok;
+    return ReplaceRecordOf(kAlignmentType, index, rec);
 }
 
 bool CDBDoc::DeleteAlignment(int index)
 {
-    if (!m_pDatabaseSet)
-        return false;
-    MarkChanged();
-    return m_pDatabaseSet->DeleteRecord(kAlignmentType, index);
+    return DeleteRecordOf(kAlignmentType, index);
 }
 
 int CDBDoc::AddAlignment(const CBaseDBRec& rec)
 {
-    if (!m_pDatabaseSet)
-        return -1;
-    const int index = m_pDatabaseSet->AddRecord(kAlignmentType, rec);
-    UpdateAllViews();
-    MarkChanged();
-    return index;
+    return AddRecordOf(kAlignmentType, rec, true);
 }
 
 std::uint16_t CDBDoc::GetMaxAlignments() const
@@ -318,46 +327,89 @@ std::uint16_t CDBDoc::GetMaxAlignments() const
 
 void CDBDoc::GetAirportIDList(CStringArray* out) const
 {
-    if (m_pDatabaseSet && out)
-        m_pDatabaseSet->GetIDList(m_nAirportType, *out);
+    ListIDs(m_nAirportType, out);
 }
 
 int CDBDoc::GetAirport(int index, CBaseDBRec** rec) const
 {
-    return GetPoint(m_nAirportType, index, rec, IsA<CAirportRec>);
+    return GetRecordOf(m_nAirportType, index, rec, IsA<CAirportRec>);
 }
 
 bool CDBDoc::ReplaceAirport(int index, const CBaseDBRec& rec)
 {
-    if (!m_pDatabaseSet)
-        return false;
-    const bool ok = m_pDatabaseSet->ReplaceRecord(m_nAirportType, index, rec);
-    MarkChanged();
-    UpdateAllViews();
-    return ok;
+    return ReplaceRecordOf(m_nAirportType, index, rec);
 }
 
 bool CDBDoc::DeleteAirport(int index)
 {
-    if (!m_pDatabaseSet)
-        return false;
-    MarkChanged();
-    return m_pDatabaseSet->DeleteRecord(m_nAirportType, index);
+    return DeleteRecordOf(m_nAirportType, index);
 }
 
 int CDBDoc::AddAirport(const CBaseDBRec& rec)
 {
-    if (!m_pDatabaseSet)
-        return -1;
-    const int index = m_pDatabaseSet->AddRecord(m_nAirportType, rec);
-    UpdateAllViews();
-    MarkChanged();
-    return index;
+    return AddRecordOf(m_nAirportType, rec, true);
 }
 
 std::uint16_t CDBDoc::GetMaxAirports() const
 {
     return GetMaxOf(m_nAirportType);
+}
+
+void CDBDoc::GetRouteIDList(CStringArray* out) const
+{
+    ListIDs(m_nRouteType, out);
+}
+
+int CDBDoc::GetRoute(int index, CBaseDBRec** rec) const
+{
+    return GetRecordOf(m_nRouteType, index, rec, IsA<CCompRouteDBRec>);
+}
+
+bool CDBDoc::ReplaceRoute(int index, const CBaseDBRec& rec)
+{
+    return ReplaceRecordOf(m_nRouteType, index, rec);
+}
+
+bool CDBDoc::DeleteRoute(int index)
+{
+    return DeleteRecordOf(m_nRouteType, index);
+}
+
+int CDBDoc::AddRoute(const CBaseDBRec& rec)
+{
+    return AddRecordOf(m_nRouteType, rec, true);
+}
+
+CCompRouteDB* CDBDoc::RouteDB() const
+{
+    return dynamic_cast<CCompRouteDB*>(MemberOf(m_nRouteType));
+}
+
+int CDBDoc::GetRouteCount() const
+{
+    const CCompRouteDB* db = RouteDB();
+    return db ? db->GetRecordCount() : 0;
+}
+
+int CDBDoc::GetMaxRoutes() const
+{
+    const CCompRouteDB* db = RouteDB();
+    return db ? db->GetMaxRecords() : m_nRouteCapacity;
+}
+
+void CDBDoc::GetRouteSummaries(CStringArray* ids, CStringArray* origins, CStringArray* destinations) const
+{
+    const CCompRouteDB* db = RouteDB();
+    if (!db || !ids || !origins || !destinations)
+        return;
+    for (int i = 0; i < db->GetRecordCount(); ++i) {
+        const CCompRouteDBRec* route = db->GetRoute(i);
+        if (!route)
+            continue;
+        ids->push_back(route->GetName(0));
+        origins->push_back(route->GetFirstIdent());
+        destinations->push_back(route->GetLastIdent());
+    }
 }
 
 CBaseDatabase* CDBDoc::GetRunwayDB() const
@@ -378,6 +430,53 @@ CBaseDatabase* CDBDoc::GetSidDB() const
 CBaseDatabase* CDBDoc::GetStarDB() const
 {
     return MemberOf(m_nStarType);
+}
+
+int CDBDoc::LoadSetFrom(const std::string& folder)
+{
+    if (!m_pDatabaseSet)
+        return 1;
+    int status = 0;
+    {
+        CBusyScope busy("One Moment Please..\nLoading Data");
+        m_pDatabaseSet->SetNavSet(CUserDBSet::GetAppNavSet());
+        status = m_pDatabaseSet->eLoadFromPath(folder);
+    }
+    if (status != 0)
+        return status;
+    const int age = m_pDatabaseSet->CompareNavDBDate();
+    if (age > 0)
+        MdnMessageBox(IDS_NEWER_NAVDB, MB_OK, 4148);
+    else if (age < 0)
+        MdnMessageBox(IDS_OLDER_NAVDB, MB_OK, 4149);
+    if (age != 0)
+        SetModifiedFlag(true);
+    return 0;
+}
+
+std::string CDBDoc::FolderName(const std::string& folder)
+{
+    std::string f = folder;
+    while (f.size() > 1 && f.back() == '/')
+        f.pop_back();
+    const std::size_t slash = f.find_last_of('/');
+    return slash == std::string::npos ? std::string() : f.substr(slash + 1);
+}
+
+void CDBDoc::SetTitleFromPath(unsigned titleId)
+{
+    std::string title = LoadString(titleId);
+    if (const std::string name = m_pDatabaseSet ? FolderName(m_pDatabaseSet->GetPath()) : std::string();
+        !name.empty())
+        title += " - " + name;
+    SetTitle(title);
+}
+
+void CDBDoc::ShowUpdateReport()
+{
+    if (m_pDatabaseSet)
+        RunUpdateReport(*m_pDatabaseSet, *this);
+    UpdateAllViews();
 }
 
 bool CDBDoc::AskSaveFolder(const std::string& startFolder, const std::string& title, std::string& folder)

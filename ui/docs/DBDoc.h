@@ -93,6 +93,19 @@ public:
     int AddAirport(const CBaseDBRec& rec);
     std::uint16_t GetMaxAirports() const;
 
+    // Routes.
+    void GetRouteIDList(CStringArray* out) const;
+    int GetRoute(int index, CBaseDBRec** rec) const;
+    bool ReplaceRoute(int index, const CBaseDBRec& rec);
+    bool DeleteRoute(int index);
+    int AddRoute(const CBaseDBRec& rec);
+    int GetRouteCount() const;
+    int GetMaxRoutes() const;
+    // Name, first and last identifier of every route.
+    void GetRouteSummaries(CStringArray* ids, CStringArray* origins, CStringArray* destinations) const;
+    // The route database of the set; null when it has none.
+    class CCompRouteDB* RouteDB() const;
+
     CBaseDatabase* GetRunwayDB() const;
     CBaseDatabase* GetApproachDB() const;
     CBaseDatabase* GetSidDB() const;
@@ -126,9 +139,10 @@ public:
     bool m_bImported = false;
     bool m_bKeepExportOpen = false;
 
+    // The update report on the set (outcome not used), then the views.
+    void ShowUpdateReport();
+
 protected:
-    // The update report on the set after a drive choice (outcome not used).
-    virtual void ShowUpdateReport() {}
     // The set's disk write: company members holding records, or the whole
     // pilot set; status 0 written.
     virtual int WriteDisk(const std::string& folder, int first, int last, int disk, int diskCount) = 0;
@@ -139,6 +153,16 @@ protected:
     // start folder until a folder is chosen that may be written (overwrite
     // question, folder made). False on Cancel.
     bool AskSaveFolder(const std::string& startFolder, const std::string& title, std::string& folder);
+    // Loads the set from the folder under the busy state and tells when it
+    // was made against a newer or older navigation database (then the
+    // document is modified): 0, or the set's load status.
+    int LoadSetFrom(const std::string& folder);
+    // The window title: the text of titleId, then " - " and the set's
+    // folder name when it has one.
+    void SetTitleFromPath(unsigned titleId);
+    // The text after the last '/' of a folder (trailing slashes aside);
+    // empty when there is none.
+    static std::string FolderName(const std::string& folder);
 
     CUserDBSet* m_pDatabaseSet = nullptr;
     int m_nKeyKind = 0;
@@ -148,9 +172,19 @@ protected:
     std::uint16_t m_nApproachType = 0;
     std::uint16_t m_nSidType = 0;
     std::uint16_t m_nStarType = 0;
+    std::uint16_t m_nRouteType = 0;
+    // GetMaxRoutes while the set has no route database.
+    int m_nRouteCapacity = 0;
 
 private:
-    int GetPoint(std::uint16_t type, int index, CBaseDBRec** rec, bool (*isClass)(const CBaseDBRec&)) const;
+    // The record access by member type; the document is marked changed by
+    // every change, the views updated after a replace and (updateViews) an add.
+    void ListIDs(std::uint16_t type, CStringArray* out) const;
+    int GetRecordOf(std::uint16_t type, int index, CBaseDBRec** rec,
+                    bool (*isClass)(const CBaseDBRec&)) const;
+    bool ReplaceRecordOf(std::uint16_t type, int index, const CBaseDBRec& rec);
+    bool DeleteRecordOf(std::uint16_t type, int index);
+    int AddRecordOf(std::uint16_t type, const CBaseDBRec& rec, bool updateViews);
     std::uint16_t GetMaxOf(std::uint16_t type) const;
     CBaseDatabase* MemberOf(std::uint16_t type) const;
 };

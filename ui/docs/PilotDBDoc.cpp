@@ -17,15 +17,6 @@
 
 namespace {
 constexpr const char* kSrc = "PILDBDOC";
-
-std::string LastName(const std::string& folder)
-{
-    std::string f = folder;
-    while (f.size() > 1 && f.back() == '/')
-        f.pop_back();
-    const std::size_t slash = f.find_last_of('/');
-    return slash == std::string::npos ? std::string() : f.substr(slash + 1);
-}
 }  // namespace
 
 CPilotDBDoc::CPilotDBDoc()
@@ -38,6 +29,8 @@ CPilotDBDoc::CPilotDBDoc()
     m_nApproachType = CPilotDBSet::typeApproach;
     m_nSidType = CPilotDBSet::typeSid;
     m_nStarType = CPilotDBSet::typeStar;
+    m_nRouteType = CPilotDBSet::typeRoute;
+    m_nRouteCapacity = 100;
 }
 
 CPilotDBDoc::~CPilotDBDoc()
@@ -47,8 +40,7 @@ CPilotDBDoc::~CPilotDBDoc()
 
 CPilotRouteDB* CPilotDBDoc::RouteDB() const
 {
-    CBaseDatabase* db = nullptr;
-    return m_set.FindDatabase(CPilotDBSet::typeRoute, db) ? dynamic_cast<CPilotRouteDB*>(db) : nullptr;
+    return dynamic_cast<CPilotRouteDB*>(CDBDoc::RouteDB());
 }
 
 int CPilotDBDoc::PilotModeOfSystemType(int systemType)
@@ -63,21 +55,8 @@ int CPilotDBDoc::PilotModeOfSystemType(int systemType)
 
 int CPilotDBDoc::LoadDatabase(const std::string& folder)
 {
-    int status = 0;
-    {
-        CBusyScope busy("One Moment Please..\nLoading Data");
-        m_set.SetNavSet(CUserDBSet::GetAppNavSet());
-        status = m_set.eLoadFromPath(folder);
-    }
-    if (status != 0)
+    if (const int status = LoadSetFrom(folder); status != 0)
         return status;
-    const int age = m_set.CompareNavDBDate();
-    if (age > 0)
-        MdnMessageBox(IDS_NEWER_NAVDB, MB_OK, 4148);
-    else if (age < 0)
-        MdnMessageBox(IDS_OLDER_NAVDB, MB_OK, 4149);
-    if (age != 0)
-        SetModifiedFlag(true);
     UpdateTitle();
     UpdateAllViews();
     return 0;
@@ -91,12 +70,6 @@ int CPilotDBDoc::CreateNewSet(const std::string& folder)
     const int status = m_set.CreateEmptySet(folder, mode);
     UpdateAllViews();
     return status;
-}
-
-void CPilotDBDoc::ShowUpdateReport()
-{
-    RunUpdateReport(m_set, *this);
-    UpdateAllViews();
 }
 
 int CPilotDBDoc::SaveToFolder(const std::string& folder)
@@ -114,11 +87,7 @@ int CPilotDBDoc::SaveToFolder(const std::string& folder)
 
 void CPilotDBDoc::UpdateTitle()
 {
-    std::string title = LoadString(IDS_PILOT_TITLE);
-    const std::string name = LastName(m_set.GetPath());
-    if (!name.empty())
-        title += " - " + name;
-    SetTitle(title);
+    SetTitleFromPath(IDS_PILOT_TITLE);
 }
 
 void CPilotDBDoc::SaveDatabase()
@@ -173,73 +142,6 @@ void CPilotDBDoc::ExportDatabase()
 int CPilotDBDoc::WriteDisk(const std::string& folder, int first, int last, int disk, int diskCount)
 {
     return m_set.eExportToDisk(folder, first, last, disk, diskCount);
-}
-
-void CPilotDBDoc::GetRouteIDList(CStringArray* out) const
-{
-    if (out)
-        m_set.GetIDList(CPilotDBSet::typeRoute, *out);
-}
-
-int CPilotDBDoc::GetRoute(int index, CBaseDBRec** rec) const
-{
-    std::unique_ptr<CBaseDBRec> copy;
-    if (!rec || !m_set.GetRecordCopy(CPilotDBSet::typeRoute, index, copy) || !copy)
-        return 0;
-    MDN_ASSERT(kSrc, dynamic_cast<CPilotRouteDBRec*>(copy.get()) != nullptr);
-    delete *rec;
-    *rec = copy.release();
-    return 1;
-}
-
-bool CPilotDBDoc::ReplaceRoute(int index, const CBaseDBRec& rec)
-{
-    const bool ok = m_set.ReplaceRecord(CPilotDBSet::typeRoute, index, rec);
-    MarkChanged();
-    UpdateAllViews();
-    return ok;
-}
-
-bool CPilotDBDoc::DeleteRoute(int index)
-{
-    MarkChanged();
-    return m_set.DeleteRecord(CPilotDBSet::typeRoute, index);
-}
-
-int CPilotDBDoc::AddRoute(const CBaseDBRec& rec)
-{
-    const int index = m_set.AddRecord(CPilotDBSet::typeRoute, rec);
-    UpdateAllViews();
-    MarkChanged();
-    return index;
-}
-
-int CPilotDBDoc::GetRouteCount() const
-{
-    const CPilotRouteDB* db = RouteDB();
-    return db ? db->GetRecordCount() : 0;
-}
-
-int CPilotDBDoc::GetMaxRoutes() const
-{
-    const CPilotRouteDB* db = RouteDB();
-    return db ? db->GetMaxRecords() : 100;
-}
-
-void CPilotDBDoc::GetRouteSummaries(CStringArray* ids, CStringArray* origins,
-                                    CStringArray* destinations) const
-{
-    const CPilotRouteDB* db = RouteDB();
-    if (!db || !ids || !origins || !destinations)
-        return;
-    for (int i = 0; i < db->GetRecordCount(); ++i) {
-        const CCompRouteDBRec* route = db->GetRoute(i);
-        if (!route)
-            continue;
-        ids->push_back(route->GetName(0));
-        origins->push_back(route->GetFirstIdent());
-        destinations->push_back(route->GetLastIdent());
-    }
 }
 
 template <class DB, class Rec>

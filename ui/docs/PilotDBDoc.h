@@ -29,21 +29,10 @@ public:
     int CreateNewSet(const std::string& folder);
     // Writes the set into a folder and reads it back: 0 saved.
     int SaveToFolder(const std::string& folder);
-    void ShowUpdateReport() override;
     void UpdateTitle();
     // The pilot mode a system type writes: 0, 1, 2, or 3 for 3 and 4; 4
     // (logged) for any other value.
     static int PilotModeOfSystemType(int systemType);
-
-    // Routes.
-    void GetRouteIDList(CStringArray* out) const;
-    int GetRoute(int index, CBaseDBRec** rec) const;
-    bool ReplaceRoute(int index, const CBaseDBRec& rec);
-    bool DeleteRoute(int index);
-    int AddRoute(const CBaseDBRec& rec);
-    int GetRouteCount() const;
-    int GetMaxRoutes() const;
-    void GetRouteSummaries(CStringArray* ids, CStringArray* origins, CStringArray* destinations) const;
 
     // New empty records (the member is made when missing).
     void NewRouteRecord(std::unique_ptr<CBaseDBRec>& rec);
@@ -75,7 +64,7 @@ public:
 
     std::uint32_t m_nFPlanStatus = 0;
 
-    // The route database of the set; null when it has none.
+    // The route database of the set as the pilot kind; null when it has none.
     class CPilotRouteDB* RouteDB() const;
 
 protected:

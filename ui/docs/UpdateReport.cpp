@@ -1,6 +1,9 @@
 #include "ui/docs/UpdateReport.h"
 
 #include "platform/core/MessageBox.h"
+#include "ui/docs/DBDoc.h"
+#include "ui/docs/DocHost.h"
+#include "ui/update/JepUpdateDlg.h"
 
 namespace {
 UpdateReportHandler& HandlerInForce()
@@ -9,12 +12,17 @@ UpdateReportHandler& HandlerInForce()
     return handler;
 }
 
-// HOOK for the update report dialog (ui/update): until CJepUpdateDlg exists
-// the report has nothing to show and ends as done. Replace the body with
-//     CJepUpdateDlg dlg(&set, &document, ...); return dlg.DoModal();
-int ShowUpdateReportDialog(CUserDBSet&, CDBDoc&)
+// The update report dialog over the document's set: every change marks the
+// document modified.
+int ShowUpdateReportDialog(CUserDBSet& set, CDBDoc& document)
 {
-    return IDOK;
+    CJepUpdateDlg dlg(&set, CDBDoc::MainWindow());
+    dlg.SetChangedHandler([&document] { document.MarkChanged(); });
+    if (IDocHost* host = GetDocHost())
+        dlg.SetUserCfg(host->GetUserCfg());
+    const int result = dlg.DoModal();
+    document.UpdateAllViews();
+    return result;
 }
 }  // namespace
 

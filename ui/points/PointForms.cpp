@@ -3,6 +3,7 @@
 #include <QListWidget>
 #include <cstdio>
 
+#include "DATABASE/COMMON/UserPointRec.h"
 #include "DATABASE/FRAMEWORK/BaseDBRec.h"
 #include "DATABASE/FRAMEWORK/BaseDatabase.h"
 #include "DATABASE/FRAMEWORK/KeyList.h"
@@ -143,8 +144,16 @@ bool PointForms::LookupReference(const CUserDBSet* set, std::uint32_t mask, cons
     return TakeRecord(set, key, lat, lon, magVar, magVarKnown, info, type);
 }
 
-bool PointForms::IsIdentifierFree(const CUserDBSet* set, const std::string& ident)
+bool PointForms::IsIdentifierFree(const CUserDBSet* set, const std::string& ident,
+                                  const std::string& ownIdent)
 {
+    if (set && !ownIdent.empty() && ident == ownIdent) {
+        CStringArray texts;
+        CKeyList keys;
+        if (const CDatabaseSet* nav = NavSetOf(set))
+            nav->ListMatchingKeys(ident, 0x81F, texts, keys);
+        return keys.GetSize() == 0;
+    }
     if (const auto* pilot = dynamic_cast<const CPilotDBSet*>(set))
         return pilot->IsIdentifierFree(ident);
     if (const auto* company = dynamic_cast<const CCompanyDBSet*>(set))

@@ -35,8 +35,10 @@ bool SearchReference(QWidget* parent, const CUserDBSet* set, std::uint32_t mask,
 bool LookupReference(const CUserDBSet* set, std::uint32_t mask, const std::string& ident, CDbLatLon& lat,
                      CDbLatLon& lon, double& magVar, bool& magVarKnown, std::string& info,
                      std::uint16_t& type);
-// Whether the identifier is free in the set (company or pilot rules).
-bool IsIdentifierFree(const CUserDBSet* set, const std::string& ident);
+// Whether the identifier is free in the set (company or pilot rules). The
+// edited point's own identifier (ownIdent) is free unless the navigation
+// database uses it.
+bool IsIdentifierFree(const CUserDBSet* set, const std::string& ident, const std::string& ownIdent = {});
 }  // namespace PointForms
 
 // The three form operations, the same for every point dialog of a set.
@@ -60,6 +62,8 @@ public:
 
     // The set the point goes into (not owned).
     CUserDBSet* m_pSet = nullptr;
+    // Editing a stored point: its identifier, which the point may keep.
+    std::string m_strOwnIdent;
 };
 
 // Company waypoint and airport (dialogs 597 and 601).
@@ -92,7 +96,7 @@ bool TPointForm<Base, Mask>::ValidateIdent()
         return this->m_bLastIdentCheck;
     this->m_bIdentLeft = false;
     this->UpdateData(true);
-    this->m_bLastIdentCheck = PointForms::IsIdentifierFree(m_pSet, this->m_strIdent);
+    this->m_bLastIdentCheck = PointForms::IsIdentifierFree(m_pSet, this->m_strIdent, m_strOwnIdent);
     if (!this->m_bLastIdentCheck) {
         MdnMessageBox(3427, MB_OK, 4174);
         this->FocusControl(CWaypointDlg::IDC_IDENT, true);

@@ -575,15 +575,9 @@ std::string CCompRouteViewPage::StatusLine() const
     IRouteDocument* doc = RouteDocument();
     const int count = doc ? doc->GetRouteCount() : 0;
     const int max = doc ? doc->GetMaxRoutes() : kCompanyMaxRoutes;
-    double used = 0;
-    CDatabaseSet* nav = GetAppState().GetNavDatabaseSet();
     CUserDBSet* set = doc ? doc->GetRouteDatabaseSet() : nullptr;
-    const int avail =
-        CCompanyDBSet::GetMaxAvailBytes(set ? set->GetSystemType() : GetAppState().GetSystemType());
-    if (avail > 0)
-        used = (static_cast<double>(nav ? nav->GetTotalHeaderSize() : 0) +
-                static_cast<double>(set ? set->GetTotalHeaderSize() : 0)) /
-               static_cast<double>(avail) * 100.0;
+    const double used = CCompanyDBSet::FmsMemoryUsedPercent(
+        GetAppState().GetNavDatabaseSet(), set, set ? set->GetSystemType() : GetAppState().GetSystemType());
     return FormatString("%d Routes (%d Max)        FMS Memory Used: %.1f%% ", count, max, used);
 }
 

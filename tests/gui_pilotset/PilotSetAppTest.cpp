@@ -1,0 +1,187 @@
+#include <QDBusConnection>
+#include <filesystem>
+#include <gtest/gtest.h>
+
+#include "AppFixture.h"
+#include "BusCall.h"
+#include "DATABASE/NAVDB/JeppesenDBSet.h"
+#include "DATABASE/POINTS/WaypointRec.h"
+#include "DATABASE/SETS/PilotDBSet.h"
+#include "NavDbBuilder.h"
+#include "foundation/DbLatLon.h"
+#include "settings/UserCfg.h"
+#include "support/PrivateBus.h"
+#include "ui/FlightStringService.h"
+#include "ui/docs/DBCommands.h"
+#include "ui/docs/PilotDBDoc.h"
+
+// The program with its pilot database: reopened at start as the settings
+// ask, and the flight-plan string method on the session bus building into it.
+namespace {
+
+constexpr double kDeg = 0.017453292519943295;
+
+const char* const kNav =
+    "header group=3 cycle=1203 region1=\"N AMERICA\" region2=\"EUROPE\" expires=2030-01-28\n"
+    "region USA\n"
+    "vor NAVPT 40.0 -73.0 freq=113.3\n"
+    "ndb NDBX 40.2 -73.1 freq=350\n"
+    "enroute ENRTE 40.3 -73.3\n"
+    "airport KNAV 40.6 -73.8\n"
+    "airport KBTH 41.0 -72.0\n";
+
+// The application state a pilot set is written under before the program runs.
+class CBuildState : public IAppState {
+public:
+    bool GetNavExpirationDate(CTime& date) const override { return nav && nav->GetNavExpirationDate(date); }
+    int GetSystemType() const override { return 3; }
+    CDatabaseSet* GetNavDatabaseSet() const override { return nav; }
+    CJeppesenDBSet* nav = nullptr;
+};
+
+class PilotSetApp : public AppFixture {
+protected:
+    std::string navFolder = data.Path() + "/nav/";
+    std::string pilotFolder = data.Path() + "/pilot";
+
+    void SetUp() override
+    {
+        CNavDbDescription desc;
+        std::string error;
+        ASSERT_TRUE(ParseNavDbDescription(kNav, desc, error)) << error;
+        ASSERT_TRUE(WriteNavDbFolder(desc, navFolder, error)) << error;
+
+        // A mode-3 pilot set with one waypoint.
+        CJeppesenDBSet nav;
+        int cancel = 0;
+        ASSERT_EQ(nav.LoadDirectory(navFolder, nullptr, nullptr, nullptr, &cancel, false), 0);
+        CBuildState state;
+        state.nav = &nav;
+        const IAppState* previous = SetAppState(&state);
+        {
+            CPilotDBSet set;
+            set.SetNavSet(&nav);
+            set.SetSystemType(3);
+            set.SetSetKind(3);
+            ASSERT_EQ(set.CreateEmptySet(pilotFolder, 3), 0);
+            CWaypointRec waypoint;
+            waypoint.SetIdent("PWPT1");
+            waypoint.SetPosition(CDbLatLon(40.5 * kDeg), CDbLatLon(-73.25 * kDeg));
+            set.CreateDatabase(CPilotDBSet::typeWaypoint);
+            ASSERT_GE(set.AddRecord(CPilotDBSet::typeWaypoint, waypoint), 0);
+            ASSERT_EQ(set.SaveSetToFolder(pilotFolder), 0);
+        }
+        SetAppState(previous);
+    }
+
+    void PrepareSettings(int loadNav, int loadPilot)
+    {
+        auto s = Settings();
+        s->WriteProfileInt("FMS1\\Preferences", "First Execution", 9);
+        s->WriteProfileInt("FMS1\\Preferences", "Program Mode", 3);
+        s->WriteProfileInt("FMS1\\Preferences", "Load Nav", loadNav);
+        s->WriteProfileInt("FMS1\\Preferences", "Load Pilot", loadPilot);
+        s->WriteProfileString("FMS1\\Database", "Pilot Data", pilotFolder);
+        s->WriteProfileString("FMS1", "PATH", navFolder);
+        s->WriteProfileInt("FMS1", "MRU Order", 0);
+    }
+    static int Count(const CPilotDBSet& set, std::uint16_t type)
+    {
+        CBaseDatabase* db = nullptr;
+        return set.FindDatabase(type, db) && db ? db->GetRecordCount() : 0;
+    }
+    static void Exit(CMdnApp& app)
+    {
+        if (CPilotDBDoc* doc = GetPilotDocument())
+            doc->SetModifiedFlag(false);
+        app.OnExit();
+        Pump();
+        app.ExitInstance();
+    }
+};
+
+}  // namespace
+
+TEST_F(PilotSetApp, TheLastPilotDatabaseIsReopenedAtStartAsTheSettingsAsk)
+{
+    const struct {
+        int loadNav, loadPilot;
+        bool opened;
+    } cases[] = {{1, 1, true}, {1, 0, false}, {0, 1, false}};
+    for (const auto& c : cases) {
+        PrepareSettings(c.loadNav, c.loadPilot);
+        boxes.Clear();
+        CTestMdnApp app;
+        ASSERT_TRUE(app.InitInstance({}));
+        EXPECT_TRUE(boxes.Boxes().empty()) << c.loadNav << c.loadPilot;
+        CPilotDBDoc* doc = GetPilotDocument();
+        EXPECT_EQ(doc != nullptr, c.opened) << c.loadNav << c.loadPilot;
+        if (doc) {
+            EXPECT_EQ(app.GetCurrentPilotSet(), &doc->GetSet());
+            EXPECT_EQ(Count(doc->GetSet(), CPilotDBSet::typeWaypoint), 1);
+            EXPECT_FALSE(doc->IsModified());
+        }
+        Exit(app);
+    }
+}
+
+TEST_F(PilotSetApp, FlightPlanStringsThroughTheSessionBusReachTheOpenPilotDatabase)
+{
+    CPrivateBus bus;
+    if (bus.Address().empty())
+        GTEST_SKIP() << "dbus-daemon could not start";
+    CScopedEnv session{"DBUS_SESSION_BUS_ADDRESS", bus.Address()};
+    PrepareSettings(1, 1);
+    CTestMdnApp app;
+    ASSERT_TRUE(app.InitInstance({}));
+    ASSERT_TRUE(app.IsFlightStringServiceUp());
+    CPilotDBDoc* doc = GetPilotDocument();
+    ASSERT_NE(doc, nullptr);
+    {
+        QDBusConnection client =
+            QDBusConnection::connectToBus(QString::fromStdString(bus.Address()), "pilotset-test-client");
+        ASSERT_TRUE(client.isConnected());
+        const struct {
+            QString text;
+            int result;
+            int routes, waypoints;
+        } cases[] = {
+            {":CR:TEST1:DA:KNAV:AA:KBTH", 0, 1, 1},
+            {":CR:TEST2:DA:KNAV:F:NEWPT,N40300W073300..ENRTE,N40180W073180:AA:KBTH:H:123", 2, 2, 2},
+            {":DA:KNAV:DA:KNAV:AA:KBTH", 2048, 2, 2},
+            {":DA:KNAV:F:OTHER,N41000W073000", 256, 2, 2},
+            {":CR:" + QString(2997, 'x'), 4096, 2, 2},
+        };
+        for (const auto& c : cases) {
+            EXPECT_EQ(CallSaveFPlanString(client, c.text), c.result) << c.text.left(50).toStdString();
+            EXPECT_EQ(doc->GetRouteCount(), c.routes) << c.text.left(50).toStdString();
+            EXPECT_EQ(Count(doc->GetSet(), CPilotDBSet::typeWaypoint), c.waypoints);
+        }
+        EXPECT_TRUE(doc->IsModified());
+        CStringArray names;
+        doc->GetRouteIDList(&names);
+        EXPECT_EQ(names, (CStringArray{"TEST1", "TEST2"}));
+
+        // With the pilot database closed no route can be had.
+        doc->SetModifiedFlag(false);
+        doc->CloseDocument();
+        Pump();
+        ASSERT_EQ(GetPilotDocument(), nullptr);
+        EXPECT_EQ(CallSaveFPlanString(client, ":CR:TEST3:DA:KNAV:AA:KBTH"),
+                  CFlightStringService::kNoPilotDatabase);
+    }
+    QDBusConnection::disconnectFromBus("pilotset-test-client");
+    Exit(app);
+    EXPECT_FALSE(app.IsFlightStringServiceUp());
+}
+
+TEST_F(PilotSetApp, NoSessionBusNoMethod)
+{
+    CScopedEnv session{"DBUS_SESSION_BUS_ADDRESS", ""};
+    PrepareSettings(1, 1);
+    CTestMdnApp app;
+    ASSERT_TRUE(app.InitInstance({}));
+    EXPECT_FALSE(app.IsFlightStringServiceUp());
+    EXPECT_NE(GetPilotDocument(), nullptr);
+    Exit(app);
+}

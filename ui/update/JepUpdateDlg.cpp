@@ -1,0 +1,627 @@
+#include "ui/update/JepUpdateDlg.h"
+
+#include <QApplication>
+#include <QDesktopServices>
+#include <QFile>
+#include <QHeaderView>
+#include <QPushButton>
+#include <QTimer>
+#include <QTreeWidget>
+#include <QUrl>
+#include <algorithm>
+
+#include "DATABASE/COMMON/AirportRec.h"
+#include "DATABASE/COMMON/JepUpdateList.h"
+#include "DATABASE/COMMON/JepUpdateListRec.h"
+#include "DATABASE/COMMON/UserPointRec.h"
+#include "DATABASE/PROCEDURES/PilotApproachDB.h"
+#include "DATABASE/PROCEDURES/PilotApproachData.h"
+#include "DATABASE/PROCEDURES/PilotSidDB.h"
+#include "DATABASE/PROCEDURES/PilotSidStarData.h"
+#include "DATABASE/ROUTES/CompRouteDBRec.h"
+#include "DATABASE/SETS/PilotDBSet.h"
+#include "DATABASE/UPDATE/AutoRepair.h"
+#include "foundation/ErrLog.h"
+#include "platform/core/StringTable.h"
+#include "platform/qt/Images.h"
+#include "platform/qt/QtText.h"
+#include "ui/points/PointForms.h"
+#include "ui/procedures/PilotDefApprDlg.h"
+#include "ui/procedures/PilotDefSidStarDlg.h"
+#include "ui/procedures/PilotSetEditDoc.h"
+#include "ui/procedures/ProcDialog.h"
+#include "ui/routes/PilotRouteDlg.h"
+#include "ui/routes/RouteDlg.h"
+
+namespace {
+constexpr const char* kSrc = "JEPUPDLG";
+
+using D = CJepUpdateDlg;
+const CDialogTemplate kUpdateTemplate{
+    D::IDD,
+    CJepUpdateReport::kCaption,
+    DlgCaption | DlgSysMenu | DlgModalFrame,
+    "MS Sans Serif",
+    8,
+    370,
+    175,
+    {
+        {ControlKind::PushButton, D::IDC_PRINT, "", 5, 155, 14, 14},
+        {ControlKind::DefPushButton, D::IDC_EDIT, "Edit Route", 26, 155, 47, 14, CtlDisabled},
+        {ControlKind::PushButton, D::IDC_REPAIR, "Repair", 78, 155, 47, 14, CtlDisabled},
+        {ControlKind::PushButton, D::IDC_DELETE, "Delete", 132, 155, 50, 14, CtlDisabled},
+        {ControlKind::PushButton, IDOK, "&Done", 304, 155, 50, 14},
+        {ControlKind::LText, D::IDC_HINT, "", 0, 131, 370, 19, CtlSunken | CtlNoPrefix},
+        {ControlKind::RText, D::IDC_COUNT, "Item Count", 288, 5, 64, 8},
+        {ControlKind::LText, D::IDC_HEADER, "", 4, 5, 256, 8, CtlNoPrefix},
+        {ControlKind::ListView, D::IDC_LIST, "", 0, 18, 370, 109},
+    },
+};
+const CDialogTemplateRegistration kRegistration(kUpdateTemplate);
+
+const CStringTableBlock kStrings{
+    {2382, "Unable To Save Route"},
+};
+
+ReportFileOpener& OpenerInForce()
+{
+    static ReportFileOpener opener;
+    return opener;
+}
+
+// The wait cursor for the scope.
+class CWaitCursor {
+public:
+    CWaitCursor() { QApplication::setOverrideCursor(Qt::WaitCursor); }
+    ~CWaitCursor() { QApplication::restoreOverrideCursor(); }
+    CWaitCursor(const CWaitCursor&) = delete;
+    CWaitCursor& operator=(const CWaitCursor&) = delete;
+};
+
+// The report list: four left-aligned columns, full rows, the print button's
+// picture and tooltip.
+QTreeWidget* SetUpReportControls(CDialog& dlg)
+{
+    if (auto* print = dlg.GetDlgItemAs<QPushButton>(D::IDC_PRINT)) {
+        print->setIcon(QIcon(LoadBitmap(D::kPrintBitmap)));
+        print->setToolTip(QStringLiteral("Print"));
+    }
+    // The header text may run up to the item count (the desktop's font is
+    // wider than the template's).
+    QWidget* header = dlg.GetDlgItem(D::IDC_HEADER);
+    QWidget* count = dlg.GetDlgItem(D::IDC_COUNT);
+    if (header && count && count->x() > header->x())
+        header->resize(count->x() - header->x(), header->height());
+    auto* list = dlg.GetDlgItemAs<QTreeWidget>(D::IDC_LIST);
+    if (!list)
+        return nullptr;
+    list->setColumnCount(4);
+    QStringList names;
+    for (const char* name : CJepUpdateReport::kColumnNames)
+        names << QString::fromLatin1(name);
+    list->setHeaderLabels(names);
+    for (int c = 0; c < 4; ++c)
+        list->header()->resizeSection(c, CJepUpdateReport::kColumnWidths[c]);
+    // The status column takes the rest of the width.
+    list->header()->setStretchLastSection(true);
+    list->setSelectionBehavior(QAbstractItemView::SelectRows);
+    list->setSelectionMode(QAbstractItemView::ExtendedSelection);
+    list->setAllColumnsShowFocus(true);
+    return list;
+}
+
+void FillRows(QTreeWidget* list, const std::vector<ReportRow>& rows)
+{
+    if (!list)
+        return;
+    const QSignalBlocker blocker(list);
+    list->clear();
+    QList<QTreeWidgetItem*> items;
+    for (const ReportRow& row : rows) {
+        auto* item = new QTreeWidgetItem();
+        for (std::size_t c = 0; c < row.size() && c < 4; ++c)
+            item->setText(static_cast<int>(c), FromCp1252(row[c]));
+        items.append(item);
+    }
+    list->addTopLevelItems(items);
+}
+
+bool OpenWithDesktop(const std::string& path)
+{
+    return QDesktopServices::openUrl(QUrl::fromLocalFile(QFile::decodeName(path.c_str())));
+}
+
+template <class Form>
+std::unique_ptr<CWaypointDlg> MakeForm(CUserDBSet* set, const std::string& ownIdent, QWidget* parent)
+{
+    auto form = std::make_unique<Form>(parent);
+    form->m_pSet = set;
+    form->m_strOwnIdent = ownIdent;
+    return form;
+}
+
+// The low byte of a reference's type code, as the record keeps it.
+std::uint8_t RefType(std::uint16_t type)
+{
+    return static_cast<std::uint8_t>(type & 0xFF);
+}
+}  // namespace
+
+ReportFileOpener SetReportFileOpener(ReportFileOpener opener)
+{
+    ReportFileOpener prev = std::move(OpenerInForce());
+    OpenerInForce() = std::move(opener);
+    return prev;
+}
+
+bool OpenReportFile(const std::string& path)
+{
+    if (path.empty())
+        return false;
+    if (const ReportFileOpener& opener = OpenerInForce())
+        return opener(path);
+    return OpenWithDesktop(path);
+}
+
+CJepUpdateDlg::CJepUpdateDlg(CUserDBSet* set, QWidget* parent)
+    : CDialog(IDD, parent), m_pSet(set), m_bPilot(dynamic_cast<CPilotDBSet*>(set) != nullptr), m_report(*set)
+{
+    m_report.SetChangedHandler([this] { Changed(); });
+}
+
+CJepUpdateDlg::~CJepUpdateDlg() = default;
+
+void CJepUpdateDlg::Changed()
+{
+    if (m_onChanged)
+        m_onChanged();
+}
+
+bool CJepUpdateDlg::OnInitDialog()
+{
+    CDialog::OnInitDialog();
+    m_pList = SetUpReportControls(*this);
+    SetDlgItemText(IDC_HEADER, CJepUpdateReport::kHeaderText);
+    if (m_pList) {
+        connect(m_pList, &QTreeWidget::itemSelectionChanged, this, [this] { UpdateButtons(); });
+        connect(m_pList, &QTreeWidget::itemClicked, this, [this] { UpdateButtons(); });
+        connect(m_pList->header(), &QHeaderView::sectionClicked, this,
+                [this](int column) { OnSort(column); });
+        m_pList->header()->setSectionsClickable(true);
+    }
+
+    std::vector<std::string> repaired;
+    int left = 0;
+    {
+        const CWaitCursor wait;
+        left = m_report.Open(repaired);
+    }
+    if (!repaired.empty()) {
+        m_repairedCopy = repaired;
+        ShowRepairedList(repaired);
+    }
+    if (left == 0) {
+        EndDialog(IDOK);
+        return true;
+    }
+    CenterWindow();
+    FillList();
+    UpdateButtons();
+    return true;
+}
+
+void CJepUpdateDlg::ShowRepairedList(std::vector<std::string>& texts)
+{
+    CRepairedListDlg dlg(&texts, parentWidget());
+    dlg.SetReportFolder(m_strReportFolder);
+    RunModal(dlg);
+}
+
+bool CJepUpdateDlg::OnCommand(int id, int code)
+{
+    if (code != BN_CLICKED)
+        return CDialog::OnCommand(id, code);
+    switch (id) {
+        case IDC_EDIT:
+            OnEdit();
+            return true;
+        case IDC_REPAIR:
+            OnRepair();
+            return true;
+        case IDC_DELETE:
+            OnDelete();
+            return true;
+        case IDC_PRINT:
+            OnPrint();
+            return true;
+        default:
+            return CDialog::OnCommand(id, code);
+    }
+}
+
+void CJepUpdateDlg::Refresh()
+{
+    m_report.Refresh();
+    FillList();
+    UpdateButtons();
+}
+
+void CJepUpdateDlg::FillList()
+{
+    FillRows(m_pList, m_report.GetRows());
+    SetDlgItemText(IDC_COUNT, m_report.GetCountText());
+}
+
+std::vector<int> CJepUpdateDlg::GetSelectedRows() const
+{
+    std::vector<int> rows;
+    if (!m_pList)
+        return rows;
+    for (int i = 0; i < m_pList->topLevelItemCount(); ++i)
+        if (m_pList->topLevelItem(i)->isSelected())
+            rows.push_back(i);
+    return rows;
+}
+
+void CJepUpdateDlg::SelectRows(const std::vector<int>& rows)
+{
+    if (!m_pList)
+        return;
+    {
+        const QSignalBlocker blocker(m_pList);
+        m_pList->clearSelection();
+        for (const int row : rows)
+            if (QTreeWidgetItem* item = m_pList->topLevelItem(row)) {
+                item->setSelected(true);
+                m_pList->setCurrentItem(item, 0, QItemSelectionModel::NoUpdate);
+            }
+    }
+    UpdateButtons();
+}
+
+void CJepUpdateDlg::UpdateButtons()
+{
+    const CJepUpdateReport::ButtonState state = m_report.GetButtonState(GetSelectedRows());
+    SetDlgItemText(IDC_EDIT, state.editCaption);
+    if (QWidget* w = GetDlgItem(IDC_EDIT))
+        w->setEnabled(state.edit);
+    if (QWidget* w = GetDlgItem(IDC_REPAIR))
+        w->setEnabled(state.repair);
+    if (QWidget* w = GetDlgItem(IDC_DELETE))
+        w->setEnabled(state.remove);
+    SetDlgItemText(IDC_HINT, state.hint);
+}
+
+int CJepUpdateDlg::SelectionMark() const
+{
+    if (!m_pList || !m_pList->currentItem())
+        return -1;
+    return m_pList->indexOfTopLevelItem(m_pList->currentItem());
+}
+
+void CJepUpdateDlg::SelectAgain(int mark)
+{
+    if (!m_pList)
+        return;
+    const int rows = m_pList->topLevelItemCount();
+    if (mark < 0 || rows == 0) {
+        UpdateButtons();
+        return;
+    }
+    mark = std::min(mark, rows - 1);
+    {
+        const QSignalBlocker blocker(m_pList);
+        m_pList->clearSelection();
+        QTreeWidgetItem* item = m_pList->topLevelItem(mark);
+        item->setSelected(true);
+        m_pList->setCurrentItem(item, 0, QItemSelectionModel::NoUpdate);
+        m_pList->scrollToItem(m_pList->topLevelItem(std::min(mark + 10, rows - 1)));
+        m_pList->scrollToItem(item);
+    }
+    m_pList->setFocus();
+    UpdateButtons();
+}
+
+void CJepUpdateDlg::OnEdit()
+{
+    const std::vector<int> selected = GetSelectedRows();
+    if (selected.empty())
+        return;
+    const CJepUpdateListRec* found = m_report.GetList().GetAt(selected.front());
+    if (!found)
+        return;
+    const CJepUpdateListRec item = *found;
+    const int mark = SelectionMark();
+    bool refresh = false;
+    const bool one = selected.size() == 1;
+    switch (item.dbType) {
+        case 178:
+        case 215:
+            refresh = one && !m_bPilot ? EditPoint(item) : EditRoute(item);
+            break;
+        case 226:
+        case 241:
+        case 242:
+            refresh = one && m_bPilot ? EditPoint(item) : EditRoute(item);
+            break;
+        case 245:
+        case 246:
+        case 247:
+            refresh = one && m_bPilot ? EditProcedure(item) : EditRoute(item);
+            break;
+        default:
+            refresh = EditRoute(item);
+            break;
+    }
+    if (refresh)
+        Refresh();
+    SelectAgain(mark);
+}
+
+bool CJepUpdateDlg::EditPoint(const CJepUpdateListRec& item)
+{
+    const auto type = static_cast<std::uint16_t>(item.dbType);
+    std::unique_ptr<CBaseDBRec> copy;
+    if (!m_pSet->GetRecordCopy(type, item.recIndex, copy) || !copy) {
+        MDN_LOG(kSrc, "Can't get DB record!", 1);
+        return false;
+    }
+    auto* point = dynamic_cast<CUserPointRec*>(copy.get());
+    if (!point)
+        return false;
+    auto* airport = dynamic_cast<CAirportRec*>(point);
+    const std::string ident = point->GetID();
+    std::unique_ptr<CWaypointDlg> dlg;
+    switch (type) {
+        case 215:
+            dlg = MakeForm<CCWaypointDlg>(m_pSet, ident, this);
+            break;
+        case 178:
+            dlg = MakeForm<CCAirportDlg>(m_pSet, ident, this);
+            break;
+        case 241:
+            dlg = MakeForm<CPWaypointDlg>(m_pSet, ident, this);
+            break;
+        case 226:
+            dlg = MakeForm<CPAirportDlg>(m_pSet, ident, this);
+            break;
+        default:
+            dlg = MakeForm<CPAlignmentDlg>(m_pSet, ident, this);
+            break;
+    }
+    auto* airportDlg = airport ? dynamic_cast<CAirportDlg*>(dlg.get()) : nullptr;
+
+    CDbLatLon lat, lon;
+    point->GetDbLat(lat);
+    point->GetDbLon(lon);
+    std::int32_t elevation = 0;
+    if (airport)
+        airport->GetElevation(elevation);
+    const float magVar = airport ? airport->GetMagVarValue() : 0.0f;
+    // Company points are shown without references; pilot points with theirs.
+    char id1[5] = {}, id2[5] = {};
+    CDbLatLon lat1, lon1, lat2, lon2;
+    double var1 = 0, var2 = 0;
+    std::uint16_t type1 = 0, type2 = 0;
+    int refs = 0;
+    if (m_bPilot) {
+        if (point->GetReferences(id1, lat1, lon1, var1, type1, id2, lat2, lon2, var2, type2))
+            refs = 2;
+        else if (point->GetReference(id1, lat1, lon1, var1, type1))
+            refs = 1;
+    }
+    const auto trimmed = [](const char* id) {
+        std::string s(id, strnlen(id, 5));
+        while (!s.empty() && s.back() == ' ')
+            s.pop_back();
+        return s;
+    };
+    const std::string ref1 = refs >= 1 ? trimmed(id1) : std::string();
+    const std::string ref2 = refs == 2 ? trimmed(id2) : std::string();
+    if (airportDlg && refs > 0)
+        airportDlg->SetData(ident, lat, lon, elevation, magVar, ref1, lat1, lon1, ref2, lat2, lon2, var1,
+                            var2, type1, type2);
+    else if (airportDlg)
+        airportDlg->SetAirportData(ident, lat, lon, elevation, magVar);
+    else if (refs > 0)
+        dlg->SetData(ident, lat, lon, ref1, lat1, lon1, ref2, lat2, lon2, var1, var2, type1, type2);
+    else
+        dlg->SetIdentAndPosition(ident, lat, lon);
+
+    if (RunModal(*dlg) != IDOK)
+        return true;
+
+    std::string newIdent, newRef1, newRef2;
+    CDbLatLon newLat, newLon;
+    int newElevation = elevation;
+    float newMagVar = magVar;
+    if (airportDlg)
+        airportDlg->GetResult(newIdent, newLat, newLon, newElevation, newMagVar, newRef1, lat1, lon1, newRef2,
+                              lat2, lon2, var1, var2, type1, type2);
+    else
+        dlg->GetResult(newIdent, newLat, newLon, newRef1, lat1, lon1, newRef2, lat2, lon2, var1, var2, type1,
+                       type2);
+    point->SetIdent(newIdent);
+    point->SetPosition(newLat, newLon);
+    if (airport) {
+        if (!(airport->IsElevationMissing() && newElevation == elevation))
+            airport->SetElevation(newElevation);
+        airport->SetMagVar(newMagVar);
+    }
+    if (m_bPilot) {
+        if (!newRef2.empty())
+            point->SetReferences(newRef1, lat1, lon1, newRef2, lat2, lon2, var1, var2, RefType(type1),
+                                 RefType(type2));
+        else if (!newRef1.empty()) {
+            point->ClearRefLinks();
+            point->SetReference(newRef1, lat1, lon1, var1, RefType(type1));
+        } else {
+            point->ClearRefLinks();
+        }
+    }
+    // The original stays in place until the edited copy is stored; a
+    // refused copy leaves it as it was (the user is told).
+    if (StoreEditedPoint(*m_pSet, type, item.recIndex, *point) >= 0)
+        Changed();
+    return true;
+}
+
+bool CJepUpdateDlg::EditProcedure(const CJepUpdateListRec& item)
+{
+    const std::uint16_t procType = item.dbType == 245 ? 238 : item.dbType == 246 ? 234 : 235;
+    CBaseDatabase* db = nullptr;
+    if (!m_pSet->FindDatabase(procType, db) || !db || item.procRecIndex < 0 ||
+        item.procRecIndex >= db->GetRecordCount() || item.procIndex < 0) {
+        MDN_LOG(kSrc, "Can't get DB record!", 1);
+        return false;
+    }
+    std::unique_ptr<CPilotSetEditDoc> ownDoc;
+    IProcEditDoc* doc = m_pProcDoc;
+    if (!doc) {
+        ownDoc = std::make_unique<CPilotSetEditDoc>(m_pSet);
+        doc = ownDoc.get();
+    }
+    int stored = 0;
+    if (auto* approaches = dynamic_cast<CPilotApproachDB*>(db)) {
+        CPilotApproachData approach;
+        approaches->GetApproachData(approach, item.procRecIndex, item.procIndex);
+        CPilotDefApprDlg dlg(1, &approach, this);
+        dlg.m_pDoc = doc;
+        if (RunModal(dlg) != IDOK)
+            return true;
+        stored = approaches->ReplaceProcedure(approach);
+    } else if (auto* procedures = dynamic_cast<CPilotSidDB*>(db)) {
+        CPilotSidStarData procedure;
+        procedures->GetProcedureData(procedure, item.procRecIndex, item.procIndex);
+        std::unique_ptr<CPilotDefSidStarDlg> dlg;
+        if (procType == 234)
+            dlg = std::make_unique<CPilotDefSidDlg>(1, &procedure, this);
+        else
+            dlg = std::make_unique<CPilotDefStarDlg>(1, &procedure, this);
+        dlg->m_pDoc = doc;
+        if (RunModal(*dlg) != IDOK)
+            return true;
+        stored = procedures->ReplaceProcedure(procedure);
+    } else {
+        return false;
+    }
+    if (stored < 0)
+        MdnMessageBox("Unable to store the procedure.", MB_OK | MB_ICONERROR);
+    else
+        Changed();
+    return true;
+}
+
+bool CJepUpdateDlg::EditRoute(const CJepUpdateListRec& item)
+{
+    const auto type = static_cast<std::uint16_t>(item.dbType);
+    std::unique_ptr<CBaseDBRec> copy;
+    if (!m_pSet->GetRecordCopy(type, item.recIndex, copy) || !copy) {
+        MDN_LOG(kSrc, "Can't get DB record!", 1);
+        return false;
+    }
+    auto* route = dynamic_cast<CCompRouteDBRec*>(copy.get());
+    if (!route) {
+        MdnMessageBox("This is not a route.", MB_OK | MB_ICONERROR);
+        return false;
+    }
+    std::unique_ptr<CRouteDlg> dlg;
+    if (m_bPilot)
+        dlg = std::make_unique<CPilotRouteDlg>(this);
+    else
+        dlg = std::make_unique<CCompanyRouteDlg>(this);
+    dlg->SetDatabaseSet(m_pSet);
+    dlg->SetUserCfg(m_pUserCfg);
+    dlg->SetRoute(route);
+    CRouteDlg* editor = dlg.get();
+    if (item.elementType == 2)
+        QTimer::singleShot(0, editor, [editor] { editor->OnDepart(); });
+    else if (item.elementType == 6 || item.elementType == 7)
+        QTimer::singleShot(0, editor, [editor] { editor->OnArrive(); });
+    if (RunModal(*dlg) != IDOK)
+        return false;
+    if (route->GetElementCount() == 0) {
+        if (m_pSet->DeleteRecord(type, item.recIndex))
+            Changed();
+    } else if (!m_pSet->ReplaceRecord(type, item.recIndex, *route)) {
+        MdnMessageBox(2382, MB_OK | MB_ICONERROR);
+    } else {
+        Changed();
+    }
+    return true;
+}
+
+void CJepUpdateDlg::OnRepair()
+{
+    const int mark = SelectionMark();
+    {
+        const CWaitCursor wait;
+        m_report.RepairItems(GetSelectedRows());
+    }
+    FillList();
+    SelectAgain(mark);
+}
+
+void CJepUpdateDlg::OnDelete()
+{
+    const int mark = SelectionMark();
+    {
+        const CWaitCursor wait;
+        m_report.DeleteItems(GetSelectedRows());
+    }
+    FillList();
+    SelectAgain(mark);
+}
+
+void CJepUpdateDlg::OnPrint()
+{
+    m_strLastReport = m_report.Print(m_strReportFolder);
+    FillList();
+    UpdateButtons();
+    OpenReportFile(m_strLastReport);
+}
+
+void CJepUpdateDlg::OnSort(int column)
+{
+    m_report.SetSortColumn(column);
+    FillList();
+    UpdateButtons();
+}
+
+CRepairedListDlg::CRepairedListDlg(std::vector<std::string>* texts, QWidget* parent)
+    : CDialog(CJepUpdateDlg::IDD, parent), m_model(texts)
+{
+}
+
+CRepairedListDlg::~CRepairedListDlg() = default;
+
+bool CRepairedListDlg::OnInitDialog()
+{
+    CDialog::OnInitDialog();
+    CenterWindow();
+    setWindowTitle(QString::fromLatin1(CRepairedList::kCaption));
+    for (const int id : {D::IDC_REPAIR, D::IDC_EDIT, D::IDC_DELETE})
+        if (QWidget* w = GetDlgItem(id))
+            w->hide();
+    m_model.Open();
+    m_pList = SetUpReportControls(*this);
+    SetDlgItemText(D::IDC_HEADER, CRepairedList::kHeaderText);
+    FillRows(m_pList, m_model.GetRows());
+    SetDlgItemText(D::IDC_COUNT, m_model.GetCountText());
+    return true;
+}
+
+bool CRepairedListDlg::OnCommand(int id, int code)
+{
+    if (id == D::IDC_PRINT && code == BN_CLICKED) {
+        OnPrint();
+        return true;
+    }
+    return CDialog::OnCommand(id, code);
+}
+
+void CRepairedListDlg::OnPrint()
+{
+    m_strLastReport = m_model.Print(m_strReportFolder);
+    OpenReportFile(m_strLastReport);
+}
