@@ -3,6 +3,7 @@
 #include <QProcess>
 #include <QPushButton>
 #include <QStandardPaths>
+#include <QTimer>
 #include <algorithm>
 #include <fstream>
 #include <gtest/gtest.h>
@@ -13,6 +14,7 @@
 #include "DATABASE/POINTS/AlignmentRec.h"
 #include "DATABASE/POINTS/WaypointRec.h"
 #include "DocsFixture.h"
+#include "foundation/GenStr.h"
 #include "platform/qt/QtText.h"
 #include "tools/navdbbuild/PilotProcBuilder.h"
 #include "ui/controls/LatLonEdit.h"
@@ -485,6 +487,62 @@ TEST_F(PilotPages, WaypointTextImport)
                      "is East.",
                      "1 duplicate waypoints skipped. No waypoint added.", "Unable to open file"}));
     EXPECT_EQ(State(*page).ids.size(), 2u);
+}
+
+TEST_F(PilotPages, FullDatabasesStopTheImportAndShowTheDialogAgain)
+{
+    // 199 waypoints: an import of three stores one and stops without a summary.
+    for (int i = 0; i < 199; ++i) {
+        std::unique_ptr<CBaseDBRec> rec;
+        m_doc->NewPointRecord(EPointKind::waypoint, rec);
+        auto* point = dynamic_cast<CUserPointRec*>(rec.get());
+        ASSERT_NE(point, nullptr);
+        point->SetIdent(FormatString("W%03d", i));
+        point->SetPosition(CDbLatLon((30.0 + i * 0.01) * kDeg), CDbLatLon(-100.0 * kDeg));
+        ASSERT_GE(m_doc->AddPointQuiet(EPointKind::waypoint, *point), 0) << i;
+    }
+    auto* page = Show<CPilotWaypointViewPage>(1);
+    ASSERT_NE(page, nullptr);
+    EXPECT_EQ(State(*page).count, "199 Waypoints (200 Max):");
+    s_importPath = WriteText("three.txt", "NEW01,1,1\nNEW02,2,2\nNEW03,3,3\n");
+    Click(*page, CPointViewPage::InfoOf(EPointKind::waypoint).importButton);
+    EXPECT_EQ(BoxTexts(), (Texts{"The Waypoint Database is Full"}));
+    PageState s = State(*page);
+    EXPECT_EQ(s.ids.size(), 200u);
+    EXPECT_EQ(s.count, "200 Waypoints (200 Max):");
+    EXPECT_NE(std::find(s.ids.begin(), s.ids.end(), "NEW01"), s.ids.end());
+
+    // 100 airports: New, OK shows the full message and the dialog again.
+    for (int i = 0; i < 100; ++i) {
+        CAirportRec apt;
+        apt.SetIdent(FormatString("A%03d", i));
+        apt.SetPosition(CDbLatLon((30.0 + i * 0.01) * kDeg), CDbLatLon(-101.0 * kDeg));
+        ASSERT_GE(m_doc->AddPointQuiet(EPointKind::airport, apt), 0) << i;
+    }
+    auto* airports = Show<CPilotAirportViewPage>(2);
+    ASSERT_NE(airports, nullptr);
+    m_boxes.Clear();
+    CModalScript script;
+    int shown = 0;
+    script.Add([&shown](CDialog& dlg) {
+        Define("KFUL", 45.0, -100.0)(dlg);
+        // The same dialog comes back: answered when it shows again.
+        auto* again = new QTimer(&dlg);
+        QObject::connect(again, &QTimer::timeout, [&dlg, &shown, again] {
+            if (!dlg.isVisible())
+                return;
+            again->stop();
+            ++shown;
+            EXPECT_EQ(dlg.GetDlgItemText(CWaypointDlg::IDC_IDENT), "KFUL");  // the user's entries
+            Click(dlg, IDCANCEL);
+        });
+        again->start(5);
+    });
+    Click(*airports, airports->Info().newButton);
+    EXPECT_TRUE(script.Done());
+    EXPECT_EQ(shown, 1);
+    EXPECT_EQ(BoxTexts(), (Texts{"The Airport Database is Full"}));
+    EXPECT_EQ(State(*airports).count, "100 Airports (100 Max):");
 }
 
 // The PDF's text (blanks dropped), empty without poppler.
