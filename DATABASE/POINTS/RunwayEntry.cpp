@@ -2,6 +2,8 @@
 
 #include <cmath>
 
+#include "DATABASE/NAVDB/RunwayDescriptor.h"
+
 namespace {
 bool IsDigit(char c)
 {
@@ -32,7 +34,7 @@ bool IsValidRunwayDesignator(const std::string& designator)
     const int number = (designator[0] - '0') * 10 + (designator[1] - '0');
     if (number < 1 || number > 36)
         return false;
-    return designator.size() == 2 || IsLetter(designator[2]);
+    return designator.size() == 2 || designator[2] == 'L' || designator[2] == 'C' || designator[2] == 'R';
 }
 
 std::uint16_t RunwayHeadingWord(double degrees)
@@ -51,4 +53,28 @@ double RunwayHeadingDegrees(std::uint16_t word)
 std::uint16_t RunwayElevationWord(int feet)
 {
     return static_cast<std::uint16_t>((feet + 1500) & 0xFFFF);
+}
+
+void FillRunwayDescriptor(const SRunwayFields& fields, CRunwayDescriptor& desc)
+{
+    desc.SetLatitude(fields.lat);
+    desc.SetLongitude(fields.lon);
+    if (!fields.designator.empty())
+        desc.SetDesignator(fields.designator);
+    desc.SetElevationWord(RunwayElevationWord(fields.elevation));
+    desc.SetHeadingWord(static_cast<std::int16_t>(RunwayHeadingWord(fields.heading)));
+    desc.SetHeadingPresent(true);
+    desc.SetLength(static_cast<std::uint16_t>(fields.length & 0xFFFF));
+}
+
+SRunwayFields RunwayFieldsOf(const CRunwayDescriptor& desc)
+{
+    SRunwayFields f;
+    f.designator = desc.GetDesignatorText();
+    desc.GetDbLat(f.lat);
+    desc.GetDbLon(f.lon);
+    f.elevation = static_cast<int>(desc.GetElevationWord()) - 1500;
+    f.length = desc.GetLengthWord() == CRunwayDescriptor::kNoLength ? 0 : desc.GetLengthWord();
+    f.heading = RunwayHeadingDegrees(static_cast<std::uint16_t>(desc.GetHeadingWord()));
+    return f;
 }

@@ -1,9 +1,9 @@
 #include "ui/points/PilotAirportViewPage.h"
 
-#include "DATABASE/COMMON/UserPointRec.h"
+#include "DATABASE/COMMON/AirportRec.h"
 #include "foundation/GenStr.h"
 #include "ui/points/PointForms.h"
-#include "ui/points/PointReferences.h"
+#include "ui/points/PointResult.h"
 
 CPilotAirportViewPage::CPilotAirportViewPage() : CPointViewPage(EPointKind::airport)
 {
@@ -21,7 +21,7 @@ std::string CPilotAirportViewPage::CountLine(int count) const
 std::unique_ptr<CWaypointDlg> CPilotAirportViewPage::MakeDialog(const CBaseDBRec* rec)
 {
     auto dlg = std::make_unique<CPAirportDlg>(this);
-    FillAirportDialog(*dlg, dynamic_cast<const CUserPointRec*>(rec));
+    FillAirportDialog(*dlg, dynamic_cast<const CAirportRec*>(rec));
     const IPointDocument* doc = PointDocument();
     dlg->m_pSet = doc ? doc->GetPointSet() : nullptr;
     return dlg;
@@ -29,6 +29,8 @@ std::unique_ptr<CWaypointDlg> CPilotAirportViewPage::MakeDialog(const CBaseDBRec
 
 void CPilotAirportViewPage::ReadDialog(const CWaypointDlg& dlg, CBaseDBRec& rec)
 {
-    if (auto* point = dynamic_cast<CUserPointRec*>(&rec))
-        ReadPointDialog(dlg, *point);
+    auto* airport = dynamic_cast<CAirportRec*>(&rec);
+    const auto* airportDlg = dynamic_cast<const CAirportDlg*>(&dlg);
+    if (airport && airportDlg)
+        SetAirportFromDialog(*airport, *airportDlg);
 }

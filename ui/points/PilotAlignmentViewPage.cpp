@@ -5,7 +5,7 @@
 #include "DATABASE/COMMON/UserPointRec.h"
 #include "foundation/GenStr.h"
 #include "ui/points/PointForms.h"
-#include "ui/points/PointReferences.h"
+#include "ui/points/PointResult.h"
 
 CPilotAlignmentViewPage::CPilotAlignmentViewPage() : CPointViewPage(EPointKind::alignment)
 {
@@ -54,5 +54,5 @@ std::unique_ptr<CWaypointDlg> CPilotAlignmentViewPage::MakeDialog(const CBaseDBR
 void CPilotAlignmentViewPage::ReadDialog(const CWaypointDlg& dlg, CBaseDBRec& rec)
 {
     if (auto* point = dynamic_cast<CUserPointRec*>(&rec))
-        ReadPointDialog(dlg, *point);
+        SetPointFromDialog(*point, dlg);
 }

@@ -3,7 +3,7 @@
 #include "DATABASE/COMMON/UserPointRec.h"
 #include "foundation/GenStr.h"
 #include "ui/points/PointForms.h"
-#include "ui/points/PointReferences.h"
+#include "ui/points/PointResult.h"
 
 CPilotWaypointViewPage::CPilotWaypointViewPage() : CPointViewPage(EPointKind::waypoint)
 {
@@ -30,5 +30,5 @@ std::unique_ptr<CWaypointDlg> CPilotWaypointViewPage::MakeDialog(const CBaseDBRe
 void CPilotWaypointViewPage::ReadDialog(const CWaypointDlg& dlg, CBaseDBRec& rec)
 {
     if (auto* point = dynamic_cast<CUserPointRec*>(&rec))
-        ReadPointDialog(dlg, *point);
+        SetPointFromDialog(*point, dlg);
 }
