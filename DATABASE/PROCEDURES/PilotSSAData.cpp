@@ -40,6 +40,8 @@ void CPilotSSAData::ShiftKeysAfterNewRecord(const CVkrDatabaseKey& newKey)
     using L = CPilotSSALegObject;
     ForEachLegList([&](CPilotLegList& list) {
         for (auto& leg : list) {
+            // The previous leg's fix, whatever this leg's type.
+            ShiftKey(leg->fromFixKey, newKey);
             switch (leg->legType) {
                 case L::AF:
                 case L::CD:

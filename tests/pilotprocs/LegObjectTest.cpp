@@ -133,6 +133,7 @@ TEST(PilotProcedureData, NewPilotRecordShiftsKeysInEveryList)
         l->legType = static_cast<std::uint8_t>(type);
         l->fixKey = CVkrDatabaseKey(4, record, -1, -1, -1, CVkrDatabaseKey::kindPilot);
         l->navaidKey = CVkrDatabaseKey(4, record, -1, -1, -1, CVkrDatabaseKey::kindPilot);
+        l->fromFixKey = CVkrDatabaseKey(4, record + 1, -1, -1, -1, CVkrDatabaseKey::kindPilot);
         return l;
     };
     appr.legs.push_back(leg(L::TF, 2));
@@ -153,10 +154,15 @@ TEST(PilotProcedureData, NewPilotRecordShiftsKeysInEveryList)
     EXPECT_EQ(appr.legs[1]->fixKey.m_nPart[1], 1);
     EXPECT_EQ(appr.legs[2]->navaidKey.m_nPart[1], 6);
     EXPECT_EQ(appr.legs[2]->fixKey.m_nPart[1], 5);  // CD uses no fix
+    // The from-fix of every leg: 3, 2 and 6 before.
+    EXPECT_EQ(appr.legs[0]->fromFixKey.m_nPart[1], 4);
+    EXPECT_EQ(appr.legs[1]->fromFixKey.m_nPart[1], 3);
+    EXPECT_EQ(appr.legs[2]->fromFixKey.m_nPart[1], 7);
     for (int t = 0; t < 2; ++t) {
         EXPECT_EQ(appr.approachTransitions[t]->legs[0]->fixKey.m_nPart[1], 4);
         EXPECT_EQ(appr.approachTransitions[t]->legs[0]->navaidKey.m_nPart[1], 4);
         EXPECT_EQ(appr.missedApproaches[t]->legs[0]->fixKey.m_nPart[1], 10);
+        EXPECT_EQ(appr.missedApproaches[t]->legs[0]->fromFixKey.m_nPart[1], 11);
     }
     EXPECT_EQ(appr.facilityKey.m_nPart[1], 8);
 }

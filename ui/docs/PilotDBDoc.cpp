@@ -4,6 +4,8 @@
 #include "DATABASE/COMMON/AirportRec.h"
 #include "DATABASE/POINTS/AlignmentDB.h"
 #include "DATABASE/POINTS/AlignmentRec.h"
+#include "DATABASE/PROCEDURES/PilotApproachData.h"
+#include "DATABASE/PROCEDURES/PilotSidStarData.h"
 #include "DATABASE/ROUTES/PilotRouteDB.h"
 #include "DATABASE/ROUTES/PilotRouteDBRec.h"
 #include "foundation/ErrLog.h"
@@ -207,4 +209,89 @@ bool CPilotDBDoc::IsPointInRoutes(std::uint16_t type, const std::string& id, CSt
 bool CPilotDBDoc::IsIdentifierFree(const std::string& id) const
 {
     return m_set.IsIdentifierFree(id);
+}
+
+// Procedure edits.
+
+template <class Fn>
+void CPilotDBDoc::EditProcedures(Fn&& fn)
+{
+    fn();
+    MarkChanged();
+    UpdateAllViews();
+}
+
+namespace {
+// The built procedure reaches the set's references through the data.
+void OwnSet(CPilotSSAData& data, CPilotDBSet& set)
+{
+    if (!data.pilotSet)
+        data.pilotSet = &set;
+}
+}  // namespace
+
+void CPilotDBDoc::AddApproach(CPilotApproachData& data)
+{
+    OwnSet(data, m_set);
+    EditProcedures([&] { m_set.AddApproach(data); });
+}
+
+void CPilotDBDoc::ReplaceApproach(CPilotApproachData& data)
+{
+    OwnSet(data, m_set);
+    EditProcedures([&] { m_set.ReplaceApproach(data); });
+}
+
+void CPilotDBDoc::DeleteApproachAt(int record, int approach)
+{
+    EditProcedures([&] { m_set.DeleteApproachAt(record, approach); });
+}
+
+void CPilotDBDoc::DeleteAirportApproaches(int record)
+{
+    EditProcedures([&] { m_set.DeleteAirportApproaches(record); });
+}
+
+void CPilotDBDoc::AddSid(CPilotSidStarData& data)
+{
+    OwnSet(data, m_set);
+    EditProcedures([&] { m_set.AddSid(data); });
+}
+
+void CPilotDBDoc::ReplaceSid(CPilotSidStarData& data)
+{
+    OwnSet(data, m_set);
+    EditProcedures([&] { m_set.ReplaceSid(data); });
+}
+
+void CPilotDBDoc::DeleteSidAt(int record, int sid)
+{
+    EditProcedures([&] { m_set.DeleteSidAt(record, sid); });
+}
+
+void CPilotDBDoc::DeleteAirportSids(int record)
+{
+    EditProcedures([&] { m_set.DeleteAirportSids(record); });
+}
+
+void CPilotDBDoc::AddStar(CPilotSidStarData& data)
+{
+    OwnSet(data, m_set);
+    EditProcedures([&] { m_set.AddStar(data); });
+}
+
+void CPilotDBDoc::ReplaceStar(CPilotSidStarData& data)
+{
+    OwnSet(data, m_set);
+    EditProcedures([&] { m_set.ReplaceStar(data); });
+}
+
+void CPilotDBDoc::DeleteStarAt(int record, int star)
+{
+    EditProcedures([&] { m_set.DeleteStarAt(record, star); });
+}
+
+void CPilotDBDoc::DeleteAirportStars(int record)
+{
+    EditProcedures([&] { m_set.DeleteAirportStars(record); });
 }

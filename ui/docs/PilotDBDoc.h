@@ -45,6 +45,21 @@ public:
     bool IsPointInRoutes(std::uint16_t type, const std::string& id, CStringArray* users) const;
     bool IsIdentifierFree(const std::string& id) const;
 
+    // Procedure edits: the set's operation, then modified, touched and the
+    // views updated; the set's result is not passed on.
+    void AddApproach(CPilotApproachData& data);
+    void ReplaceApproach(CPilotApproachData& data);
+    void DeleteApproachAt(int record, int approach);
+    void DeleteAirportApproaches(int record);
+    void AddSid(CPilotSidStarData& data);
+    void ReplaceSid(CPilotSidStarData& data);
+    void DeleteSidAt(int record, int sid);
+    void DeleteAirportSids(int record);
+    void AddStar(CPilotSidStarData& data);
+    void ReplaceStar(CPilotSidStarData& data);
+    void DeleteStarAt(int record, int star);
+    void DeleteAirportStars(int record);
+
     std::uint32_t m_nFPlanStatus = 0;
 
     // The route database of the set as the pilot kind; null when it has none.
@@ -54,6 +69,8 @@ protected:
     int WriteDisk(const std::string& folder, int first, int last, int disk, int diskCount) override;
 
 private:
+    template <class Fn>
+    void EditProcedures(Fn&& fn);
     template <class DB, class Rec>
     void NewRecordOf(std::uint16_t type, std::unique_ptr<CBaseDBRec>& rec);
 

@@ -3,9 +3,11 @@
 #include "platform/core/StringTable.h"
 #include "ui/docs/DocStrings.h"
 #include "ui/docs/PilotDBDoc.h"
+#include "ui/docs/PilotDocProcedures.h"
 #include "ui/docs/PilotDocRunways.h"
 #include "ui/docs/PlaceholderPage.h"
 #include "ui/points/PilotRunwayViewPage.h"
+#include "ui/procedures/PilotProcViewPage.h"
 #include "ui/views/RouteListPage.h"
 
 namespace {
@@ -16,9 +18,6 @@ enum : unsigned {
     IDD_AIRPORT_PAGE = 195,
     IDD_ALIGNMENT_PAGE = 196,
     IDD_RUNWAY_PAGE = 263,
-    IDD_APPROACH_PAGE = 264,
-    IDD_SID_PAGE = 265,
-    IDD_STAR_PAGE = 266,
 };
 
 std::unique_ptr<CTabViewPage> Placeholder(unsigned templateId, unsigned captionId)
@@ -37,9 +36,9 @@ std::vector<std::unique_ptr<CTabViewPage>> CPilotDbView::MakePages(int systemTyp
     pages.push_back(Placeholder(IDD_ALIGNMENT_PAGE, IDS_TAB_ALIGNMENT));  // CPilotAlignmentViewPage
     if (systemType >= 2 && systemType <= 4) {
         pages.push_back(std::make_unique<CPilotRunwayViewPage>(MakePilotRunwayDocument));
-        pages.push_back(Placeholder(IDD_APPROACH_PAGE, IDS_TAB_APPROACHES));  // CPilotApproachViewPage
-        pages.push_back(Placeholder(IDD_SID_PAGE, IDS_TAB_SIDS));             // CPilotSidViewPage
-        pages.push_back(Placeholder(IDD_STAR_PAGE, IDS_TAB_STARS));           // CPilotStarViewPage
+        pages.push_back(std::make_unique<CPilotApproachViewPage>());
+        pages.push_back(std::make_unique<CPilotSidViewPage>());
+        pages.push_back(std::make_unique<CPilotStarViewPage>());
     }
     return pages;
 }
@@ -47,8 +46,13 @@ std::vector<std::unique_ptr<CTabViewPage>> CPilotDbView::MakePages(int systemTyp
 CPilotDbView::CPilotDbView(CPilotDBDoc* document, int systemType)
     : CTabbedView(document), m_pages(MakePages(systemType)), m_strExport(LoadString(IDS_EXPORT_MENU))
 {
-    for (const auto& page : m_pages)
+    if (document)
+        m_procedures = std::make_unique<CPilotDocProcedures>(document);
+    for (const auto& page : m_pages) {
+        if (auto* procedures = dynamic_cast<CPilotProcViewPage*>(page.get()))
+            procedures->SetProcDocument(m_procedures.get());
         AddPage(page.get());
+    }
 }
 
 CPilotDbView::~CPilotDbView() = default;

@@ -7,6 +7,7 @@
 #include "ui/views/TabbedView.h"
 
 class CPilotDBDoc;
+class CPilotDocProcedures;
 class CTabViewPage;
 
 // The pilot database window's view: Routes, Waypoints, Airports, Alignment
@@ -27,6 +28,7 @@ public:
     const std::string& GetExportText() const { return m_strExport; }
 
 private:
+    std::unique_ptr<CPilotDocProcedures> m_procedures;  // before the pages that use it
     std::vector<std::unique_ptr<CTabViewPage>> m_pages;
     std::string m_strExport;
 };
