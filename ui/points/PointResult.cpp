@@ -106,12 +106,3 @@ void FillAirportDialog(CAirportDlg& dlg, const CAirportRec* rec)
     dlg.SetData(ident, lat, lon, elevation, static_cast<float>(variation), refs.ref1, refs.lat1, refs.lon1,
                 refs.ref2, refs.lat2, refs.lon2, refs.var1, refs.var2, refs.type1, refs.type2);
 }
-
-std::string PilotAirportStoreMessage(int result)
-{
-    if (result == -3)
-        return "The Airport Database is Full";
-    if (result == -2)
-        return "The ID you have chosen has already been used";
-    return "MDN was unable to store to the Pilot Airport Database";
-}

@@ -21,8 +21,3 @@ void SetAirportFromDialog(CAirportRec& rec, const CAirportDlg& dlg);
 void FillPointDialog(CWaypointDlg& dlg, const CUserPointRec* rec);
 // The airport dialog likewise, with elevation (feet) and stored variation.
 void FillAirportDialog(CAirportDlg& dlg, const CAirportRec* rec);
-
-// The message of a failed pilot airport store: "The Airport Database is
-// Full" (-3), "The ID you have chosen has already been used" (-2), else
-// "MDN was unable to store to the Pilot Airport Database".
-std::string PilotAirportStoreMessage(int result);
