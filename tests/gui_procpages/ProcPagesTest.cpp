@@ -132,7 +132,8 @@ protected:
     template <class Page>
     Page* Open(int index)
     {
-        EXPECT_TRUE(view->ActivatePage(index));
+        EXPECT_TRUE(view->GetTabControl().SelectTab(index));
+        EXPECT_EQ(view->GetActivePageIndex(), index);
         Pump();
         return dynamic_cast<Page*>(view->GetPage(index));
     }
