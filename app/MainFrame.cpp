@@ -1,5 +1,6 @@
 #include "app/MainFrame.h"
 
+#include <QApplication>
 #include <QCloseEvent>
 #include <QCoreApplication>
 #include <QDesktopServices>
@@ -222,7 +223,10 @@ CMainFrame::~CMainFrame() = default;
 
 bool CMainFrame::Create()
 {
-    setWindowIcon(QIcon(LoadIcon(IDI_MAINFRAME)));
+    // The program's icon for every window: document windows and dialogs too.
+    const QIcon icon(LoadIcon(IDI_MAINFRAME));
+    setWindowIcon(icon);
+    QApplication::setWindowIcon(icon);
     for (const CMenuTemplate* menu : {&kMenuMain, &kMenuGpsReport, &kMenuCompany, &kMenuGpsDef, &kMenuPilot})
         AddMenu(*menu);
     SetDefaultMenu(IDR_MAINFRAME);

@@ -569,6 +569,14 @@ bool CPilotDBSet::PrepareMembers()
         if (!CompanyMembers::DistributeRoutes(*routes, *this))
             return false;
     }
+    // Modes 0 and 1 have no file for the point reference databases (a set
+    // given such a mode after loading in a newer one): they are not written
+    // as files without a name.
+    if (m_nSystemType == 0 || m_nSystemType == 1)
+        std::erase_if(m_members, [](const std::unique_ptr<CBaseDatabase>& db) {
+            const std::uint16_t type = db->GetDBType();
+            return type == typeWaypointRef || type == typeAlignmentRef || type == typeAirportRef;
+        });
     const int systemType = GetAppState().GetSystemType();
     bool stored = true;
     for (const std::uint16_t type : {typeAirport, typeWaypoint, typeAlignment}) {
@@ -577,7 +585,7 @@ bool CPilotDBSet::PrepareMembers()
             continue;
         const std::uint16_t refType = RefTypeOf(type);
         if (!Member(refType)) {
-            if (systemType < 2 || systemType > 4)
+            if (systemType < 2 || systemType > 4 || m_nSystemType == 0 || m_nSystemType == 1)
                 continue;
             const int row = RowOfType(refType);
             InsertMember(static_cast<std::size_t>(at) + 1, NewMember(row, systemType == 2 ? 2 : 3),

@@ -14,6 +14,8 @@
 #include "DATABASE/FRAMEWORK/KeyList.h"
 #include "DATABASE/ROUTES/CompRouteDBRec.h"
 #include "DocsFixture.h"
+#include "foundation/GenStr.h"
+#include "support/TempDir.h"
 #include "support/TestEnv.h"
 #include "ui/controls/LatLonEdit.h"
 #include "ui/docs/CompDbView.h"
@@ -28,6 +30,11 @@
 namespace {
 
 constexpr double kDeg = 3.14159265358979323846 / 180.0;
+
+void WriteText(const std::string& path, const std::string& text)
+{
+    WriteAllBytes(path, std::vector<unsigned char>(text.begin(), text.end()));
+}
 
 class CompanyPointPagesTest : public DocsTest {
 protected:
@@ -368,6 +375,83 @@ TEST_F(CompanyPointPagesTest, ListsPrintToPdf)
     EXPECT_NE(airportText.find("CompanyAirportList"), std::string::npos) << airportText;
     EXPECT_NE(airportText.find("0.KAAA"), std::string::npos) << airportText;
     EXPECT_NE(airportText.find("0ft."), std::string::npos) << airportText;
+}
+
+TEST_F(CompanyPointPagesTest, ImportThenNewUpToTheCapacity)
+{
+    CPointViewPage* page = OpenPage(1);
+    ASSERT_NE(page, nullptr);
+    static std::string s_path;
+    const auto prevChooser = CPointViewPage::s_chooseImportFile;
+    CPointViewPage::s_chooseImportFile = [](QWidget*, std::string& path) {
+        path = s_path;
+        return !path.empty();
+    };
+
+    // Two waypoints, one of them the navigation VOR's identifier, and lines that are no waypoints.
+    s_path = m_dir.File("few.txt");
+    WriteText(s_path, "sib01, 47.000 , -120.000\nNAVPT,40,-73\nAB12,45.5\nTOOLONG,1,2\nAB12,0,10\n");
+    Click(page, 1027);
+    EXPECT_EQ(
+        BoxTexts(),
+        (std::vector<std::string>{"2 waypoints added. 1 duplicate waypoints skipped.\n2 lines skipped."}));
+    EXPECT_EQ(Rows(page), (std::vector<std::string>{"AB12", "SIB01"}));
+    EXPECT_TRUE(m_doc->IsModified());
+    std::unique_ptr<CBaseDBRec> rec = Point(EPointKind::waypoint, 1);
+    ASSERT_NE(rec, nullptr);
+    EXPECT_NEAR(rec->GetLat().GetRadians(), 47.0 * 0.017453292520882225, 1e-6);
+    EXPECT_NEAR(rec->GetLon().GetRadians(), -120.0 * 0.017453292520882225, 1e-6);
+
+    // Up to 4999 waypoints by import; New stores the 5000th, the next New finds the database full.
+    std::string text;
+    for (int i = 2; i < 4999; ++i)
+        text += FormatString("W%04d,%d.5,-%d.25\n", i, 10 + i % 70, 10 + i % 150);
+    s_path = m_dir.File("many.txt");
+    WriteText(s_path, text);
+    m_boxes.Clear();
+    Click(page, 1027);
+    EXPECT_EQ(BoxTexts(), (std::vector<std::string>{"4997 waypoints added."}));
+    EXPECT_EQ(Rows(page).size(), 4999u);
+    EXPECT_EQ(page->GetDlgItemText(1201).substr(0, 26), "4999 Waypoints (5000 Max) ");
+    m_boxes.Clear();
+    {
+        CModalScript script;
+        script.Add(Define("ZZ001", 45.0, -70.0));
+        Click(page, 1167);
+    }
+    EXPECT_TRUE(m_boxes.Boxes().empty());
+    EXPECT_EQ(Rows(page).size(), 5000u);
+    EXPECT_EQ(page->GetSelectedIndex(), 4999);
+    {
+        CModalScript script;
+        // The same dialog comes back with the user's entries: answered from
+        // a timer, since the script answers a dialog once.
+        script.Add([](CDialog& dlg) {
+            QPointer<CDialog> again(&dlg);
+            QTimer::singleShot(50, [again] {
+                if (!again)
+                    return;
+                EXPECT_TRUE(again->isVisible());
+                EXPECT_EQ(again->GetDlgItemText(CWaypointDlg::IDC_IDENT), "ZZ002");
+                again->GetDlgItemAs<QPushButton>(IDCANCEL)->click();
+            });
+            Define("ZZ002", 45.0, -70.0)(dlg);
+        });
+        Click(page, 1167);
+        EXPECT_TRUE(script.Done());
+    }
+    EXPECT_EQ(BoxTexts(), (std::vector<std::string>{"The Waypoint Database is Full"}));
+    EXPECT_EQ(Rows(page).size(), 5000u);
+    CPointViewPage::s_chooseImportFile = prevChooser;
+}
+
+TEST(PointPagePrintTest, PageCount)
+{
+    struct Case {
+        int count, lines, pages;
+    };
+    for (const Case& c : {Case{0, 30, 0}, Case{1, 30, 1}, Case{30, 30, 1}, Case{31, 30, 2}, Case{5, 0, 5}})
+        EXPECT_EQ(CPointViewPage::PrintPageCount(c.count, c.lines), c.pages) << c.count << " " << c.lines;
 }
 
 TEST(PointPagePrintTest, LinesPerPage)

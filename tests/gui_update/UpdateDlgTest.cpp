@@ -12,6 +12,7 @@
 #include "UpdateWalkFixture.h"
 #include "support/TestEnv.h"
 #include "ui/points/PointForms.h"
+#include "ui/procedures/PilotDefSidStarDlg.h"
 #include "ui/procedures/ProcDialog.h"
 #include "ui/routes/RouteDlg.h"
 #include "ui/update/JepUpdateDlg.h"
@@ -260,6 +261,44 @@ TEST_F(UpdateDlgTest, PilotSetRepairsEditsDeletesAndSaves)
     EXPECT_EQ(Waypoint(again, "WGONE"), nullptr);
 }
 
+TEST_F(UpdateDlgTest, ProcedureEditorOpensOnTheRowsProcedureAndStoresIt)
+{
+    auto set = MakeAndReopen();
+    int changes = 0;
+    D dlg(set.get());
+    dlg.SetReportFolder(m_dir.Path());
+    dlg.SetChangedHandler([&changes] { ++changes; });
+    m_steps.push_back([](CDialog&) -> int { return IDOK; });  // the repaired list
+    ASSERT_TRUE(dlg.Create());
+    const int repaired = changes;
+    dlg.SelectRows({RowOf(dlg, "GONE", 246)});
+    EXPECT_EQ(dlg.GetDlgItemText(D::IDC_EDIT), "&Edit SID");
+
+    // Cancel: nothing stored, the list as it was.
+    m_steps.push_back([](CDialog& d) -> int {
+        EXPECT_NE(dynamic_cast<CPilotDefSidDlg*>(&d), nullptr);
+        EXPECT_EQ(d.GetDlgItemText(CPilotDefSidStarDlg::IDC_IDENT).substr(0, 4), "DEP1");
+        Shot(d, "edit_sid.png");
+        return IDCANCEL;
+    });
+    Click(dlg, D::IDC_EDIT);
+    EXPECT_EQ(changes, repaired);
+    EXPECT_EQ(dlg.Report().GetCount(), 6);
+
+    // Done: the procedure is stored again in its record.
+    m_steps.push_back([](CDialog& d) -> int {
+        Click(d, CPilotDefSidStarDlg::IDC_DONE);
+        return d.result();
+    });
+    Click(dlg, D::IDC_EDIT);
+    EXPECT_TRUE(m_steps.empty());
+    EXPECT_EQ(changes, repaired + 1);
+    CBaseDatabase* sids = nullptr;
+    ASSERT_TRUE(set->FindDatabase(234, sids));
+    EXPECT_EQ(sids->GetRecordCount(), 1);
+    EXPECT_TRUE(BoxTexts().empty());
+}
+
 TEST_F(UpdateDlgTest, NothingToReportEndsAtOnceWithoutShowing)
 {
     auto set = NewPilotSet();
@@ -365,6 +404,12 @@ TEST_F(CompanyUpdateDlgTest, CompanyWaypointEditedAndRouteDeleted)
     CBaseDatabase* routes = nullptr;
     ASSERT_TRUE(set->FindDatabase(496, routes));
     EXPECT_EQ(routes->GetRecordCount(), 2);
+    // OK stores the route again in its place; its vanished waypoint is still reported.
+    m_steps.push_back([](CDialog&) -> int { return IDOK; });
+    Click(dlg, D::IDC_EDIT);
+    EXPECT_EQ(routes->GetRecordCount(), 2);
+    EXPECT_EQ(Column(dlg, 2), (std::vector<std::string>{"GONE"}));
+    EXPECT_EQ(dlg.GetSelectedRows(), (std::vector<int>{0}));
     Click(dlg, D::IDC_DELETE);
     EXPECT_EQ(routes->GetRecordCount(), 1);
     EXPECT_EQ(dlg.GetDlgItemText(D::IDC_COUNT), "0 Items found");

@@ -879,3 +879,83 @@ approach KNAV type=1 runway=27
     Get<CPilotApproachDB>(*opened, CPilotDBSet::typeApproach)->GetApproachData(appr, 0, 0);
     EXPECT_EQ(appr.legs.size(), 2u);
 }
+
+TEST_F(PilotSet, ModeOneWithProceduresConvertsToModeThreeAndBack)
+{
+    // Records of every member by type code.
+    using Counts = std::map<std::uint16_t, int>;
+    const auto counts = [](const CPilotDBSet& set) {
+        Counts n;
+        for (int i = 0; i < set.GetDatabaseCount(); ++i)
+            n[set.GetDatabaseAt(i)->GetDBType()] = set.GetDatabaseAt(i)->GetRecordCount();
+        return n;
+    };
+    const auto legs = [](const CPilotDBSet& set) {
+        CPilotApproachData appr;
+        Get<CPilotApproachDB>(set, CPilotDBSet::typeApproach)->GetApproachData(appr, 0, 0);
+        return appr.legs.size();
+    };
+    UseSystemType(1);
+    auto one = MakeSet(1);
+    AddPoints(*one);
+    // Mode 1 edits no procedures: the members and their references as a
+    // mode-1 folder holds them are made as for mode 3.
+    one->SetSystemType(3);
+    for (const std::uint16_t type :
+         {CPilotDBSet::typeRunway, CPilotDBSet::typeApproach, CPilotDBSet::typeSid, CPilotDBSet::typeStar})
+        one->CreateDatabase(type);
+    one->SetSystemType(1);
+    AddProcedures(*one, kProcedures);
+    AddRoute(*one, "R1", "KNAV NAVPT ENRTE KBTH");
+    const std::string first = m_dir.File("one");
+    ASSERT_EQ(one->SaveSetToFolder(first), 0);
+    EXPECT_EQ(FileNames(first), (Names{"AIRPORT.003", "ALNMNT.002", "APPR.008", "APPRREF.009", "HDRUSRDB.000",
+                                       "ROUTE.006", "RTEREF.007", "RWY.004", "RWYREF.005", "SID.010",
+                                       "SIDREF.011", "STAR.012", "STARREF.013", "WPT.001"}));
+    // Records by type: points, runway, route with its four elements,
+    // procedures with the point references they use.
+    const Counts modeOne = {{241, 2}, {242, 1}, {226, 1}, {239, 1}, {248, 1}, {244, 1}, {253, 1},
+                            {238, 1}, {245, 8}, {234, 1}, {246, 4}, {235, 1}, {247, 3}};
+    EXPECT_EQ(counts(*one), modeOne);
+    EXPECT_EQ(legs(*one), 5u);
+
+    // Opened under system type 3: the approach's two stepdown fixes become
+    // pilot waypoints; the first save as mode 3 adds the point references.
+    UseSystemType(3);
+    auto opened = Open(first, nullptr, 1);
+    Counts converted = modeOne;
+    converted[241] = 4;
+    EXPECT_EQ(counts(*opened), converted);
+    EXPECT_EQ(legs(*opened), 5u);
+    opened->SetSystemType(3);
+    const std::string third = m_dir.File("three");
+    ASSERT_EQ(opened->SaveSetToFolder(third), 0);
+    EXPECT_EQ(FileNames(third),
+              (Names{"AIRPORT.005", "ALNMNT.003", "ALNREF.004", "APPR.011", "APPRREF.012", "APTREF.006",
+                     "HDRUSRDB.000", "ROUTE.009", "RTEREF.010", "RWY.007", "RWYREF.008", "SID.013",
+                     "SIDREF.014", "STAR.015", "STARREF.016", "WPT.001", "WPTREF.002"}));
+    auto three = Open(third, nullptr, 3);
+    // The point reference files' records move into the points on loading.
+    Counts modeThree = converted;
+    modeThree[501] = modeThree[502] = modeThree[503] = 0;
+    EXPECT_EQ(counts(*three), modeThree);
+    EXPECT_EQ(legs(*three), 5u);
+    const Bytes header = ReadAllBytes(third + "/HDRUSRDB.000");
+    ASSERT_EQ(header.size(), 80u);
+    EXPECT_EQ(GetBE32(header.data() + 64), 0xFFu);
+
+    // Back under system type 1 the newer set is refused.
+    UseSystemType(1);
+    int status = -1;
+    Open(third, &status, 3);
+    EXPECT_EQ(status, 10);
+    // Given mode 1 in memory, it is written in the mode-1 files alone: the
+    // point references have no file there, everything else stays.
+    three->SetSystemType(1);
+    const std::string back = m_dir.File("back");
+    ASSERT_EQ(three->SaveSetToFolder(back), 0);
+    EXPECT_EQ(FileNames(back), FileNames(first));
+    auto again = Open(back, nullptr, 1);
+    EXPECT_EQ(counts(*again), converted);
+    EXPECT_EQ(legs(*again), 5u);
+}

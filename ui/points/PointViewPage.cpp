@@ -367,7 +367,12 @@ void CPointViewPage::OnDeletePoint()
         CBaseDBRec* raw = nullptr;
         const int got = doc->GetPoint(m_info.kind, index, &raw);
         std::unique_ptr<CBaseDBRec> rec(raw);
-        if (got > 0 && rec && IsInUse(index, *rec)) {
+        if (got <= 0 || !rec) {
+            // Without the record its users cannot be checked: nothing goes.
+            MdnMessageBox(m_info.idsRetrieve, MB_ICONERROR, m_info.helpRetrieve);
+            return;
+        }
+        if (IsInUse(index, *rec)) {
             MdnMessageBox(m_info.idsDeleteInUse, MB_ICONWARNING, m_info.helpDeleteInUse);
             return;
         }
@@ -464,6 +469,12 @@ int CPointViewPage::PrintLinesPerPage(int pageHeight, int textHeight)
     return std::max(1, (pageHeight - 3 * line - 20) / line);
 }
 
+int CPointViewPage::PrintPageCount(int count, int lines)
+{
+    lines = std::max(1, lines);
+    return count / lines + (count % lines ? 1 : 0);
+}
+
 std::string CPointViewPage::PrintExtraColumns(const CBaseDBRec& rec) const
 {
     if (const auto* airport = dynamic_cast<const CAirportRec*>(&rec))
@@ -507,7 +518,7 @@ void CPointViewPage::OnBeginPrinting(QPainter* dc, CPrintInfo* info)
     const int textHeight = QFontMetrics(dc->font(), dc->device()).height();
     const int lines = PrintLinesPerPage(dc->device()->height(), textHeight);
     const int count = List() ? List()->count() : 0;
-    info->nMaxPage = static_cast<unsigned>(count / lines + (count % lines ? 1 : 0));
+    info->nMaxPage = static_cast<unsigned>(PrintPageCount(count, lines));
 }
 
 void CPointViewPage::OnEndPrinting(QPainter*, CPrintInfo*) {}

@@ -83,6 +83,8 @@ public:
     // Lines of the printed list on a page of the height with text of the
     // height (line height text + 10).
     static int PrintLinesPerPage(int pageHeight, int textHeight);
+    // Pages of a list of count entries at lines a page.
+    static int PrintPageCount(int count, int lines);
     // The printed row of record index ("%3d.\t" ident, lat, lon and the
     // kind's columns); empty when it cannot be fetched.
     std::string PrintRow(int index) const;
