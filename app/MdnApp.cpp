@@ -13,6 +13,7 @@
 #include "DATABASE/ROUTES/CompRouteDB.h"
 #include "DATABASE/ROUTES/PilotRouteDB.h"
 #include "app/MainFrame.h"
+#include "app/PrintCommands.h"
 #include "app/Resource.h"
 #include "app/Splash.h"
 #include "foundation/CommandLineInt.h"
@@ -26,11 +27,13 @@
 #include "platform/core/Progress.h"
 #include "platform/core/SettingsStore.h"
 #include "platform/core/StringTable.h"
+#include "platform/core/Version.h"
 #include "platform/qt/Document.h"
 #include "platform/qt/MultiDocTemplate.h"
 #include "platform/qt/QtText.h"
 #include "platform/qt/WindowPlacement.h"
 #include "settings/UserCfg.h"
+#include "ui/AboutBoxPlus.h"
 #include "ui/FlightStringService.h"
 #include "ui/JepNavData.h"
 #include "ui/SplashDlg.h"
@@ -69,7 +72,6 @@ constexpr long long kFarOff = 1 << 20;
 
 // The wizard state once the setup wizard has been completed.
 constexpr int kSetupCompleted = 9;
-constexpr const char* kProgramVersion = "25.8";
 // Where problem reports go.
 constexpr const char* kSupportAddress = "support@meridane.example";
 
@@ -671,6 +673,7 @@ void CMdnApp::RegisterCommands()
     frame->SetCommandHandler(ID_APP_EXIT, [this] { OnExit(); });
     frame->SetCommandHandler(ID_HELP_TOOLBAR, [this] { CMainFrame::StartHelpViewer(GetRootPath()); });
     frame->SetCommandHandler(ID_FILE_PRINT_SETUP, [this] { OnFilePrintSetup(); });
+    RegisterPrintCommands(*frame, [this] { return Printer(); });
     frame->SetCommandHandler(ID_DATABASE_NAV_INFO, [this] { OnDatabaseDisplayNavData(); });
     frame->SetCommandHandler(ID_DATABASE_SETUP, [this] { FirstExecutionSetup(); });
     frame->SetCommandHandler(ID_DATABASE_UPDATE_JEPP, [this] { OnDatabaseUpdateJepp(); });
@@ -678,6 +681,10 @@ void CMdnApp::RegisterCommands()
     frame->SetCommandHandler(ID_DATABASE_SELECT_ALMANAC, [this] { SelectAlmanac(); });
     frame->SetCommandHandler(ID_DATABASE_DOWNLOAD_ALMANAC, [this] { OnDownloadAlmanac(); });
     frame->SetCommandHandler(ID_HELP_REPORT_BUG, [this] { OnReportBug(); });
+    frame->SetCommandHandler(ID_APP_ABOUT, [this] {
+        CAboutBoxPlus about(m_pMainFrame.get());
+        about.DoModal();
+    });
     frame->SetCommandHandler(ID_OPTIONS_FLIGHT, [this] {
         MDN_LOG(kSrc, "OnOptionsFlightOptions", 2);
         CFlightOptionsDlg dialog(*m_pUserCfg, m_pMainFrame.get());
@@ -796,11 +803,18 @@ void CMdnApp::OnDatabaseDisplayNavData()
     dialog.DoModal();
 }
 
+QPrinter* CMdnApp::Printer()
+{
+    if (!m_pPrinter) {
+        m_pPrinter = std::make_unique<QPrinter>(QPrinter::HighResolution);
+        m_pPrinter->setResolution(600);
+    }
+    return m_pPrinter.get();
+}
+
 void CMdnApp::OnFilePrintSetup()
 {
-    if (!m_pPrinter)
-        m_pPrinter = std::make_unique<QPrinter>();
-    QPrintDialog dialog(m_pPrinter.get(), m_pMainFrame.get());
+    QPrintDialog dialog(Printer(), m_pMainFrame.get());
     dialog.exec();
 }
 

@@ -163,6 +163,9 @@ protected:
     // own New and Open know only these.
     void AddDocTemplate(std::unique_ptr<CMultiDocTemplate> docTemplate);
 
+    // The printer of Print Setup, Print and Print Preview (made on first use).
+    QPrinter* Printer();
+
 private:
     void RegisterCommands();
     // The prediction windows' templates, commands and host (MdnAppGps.cpp).

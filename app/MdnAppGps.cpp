@@ -65,7 +65,6 @@ void CMdnApp::RegisterGpsCommands()
     frame->SetCommandHandler(ID_SATELLITES_EXCLUDE, [this] { OnSatellitesExclude(); });
     if (m_pGpsReportTemplate)
         frame->SetCommandHandler(ID_FILE_OPEN_GPS, [this] { OnGPSFileOpen(); });
-    RegisterGpsPrintCommands(*frame);
 }
 
 void CMdnApp::CreateNewGpsDefVw(const CGpsRoute* route)

@@ -4,8 +4,6 @@
 #include <QImage>
 #include <QListWidget>
 #include <QPainter>
-#include <QPrintDialog>
-#include <QPrintPreviewDialog>
 #include <QPrinter>
 #include <QResizeEvent>
 #include <cmath>
@@ -368,25 +366,19 @@ void CGpsRptView::OnPrint(QPainter* dc, CPrintInfo* info)
     dc->restore();
 }
 
+CPrintHooks CGpsRptView::PrintHooks()
+{
+    CPrintHooks hooks;
+    hooks.prepare = [this](CPrintInfo* info) { return OnPreparePrinting(info); };
+    hooks.begin = [this](QPainter* dc, CPrintInfo* info) { OnBeginPrinting(dc, info); };
+    hooks.print = [this](QPainter* dc, CPrintInfo* info) { OnPrint(dc, info); };
+    hooks.end = [this](QPainter* dc, CPrintInfo* info) { OnEndPrinting(dc, info); };
+    return hooks;
+}
+
 bool CGpsRptView::PrintTo(QPrinter& printer)
 {
-    CPrintInfo info;
-    if (!OnPreparePrinting(&info))
-        return false;
-    QPainter dc;
-    if (!dc.begin(&printer))
-        return false;
-    OnBeginPrinting(&dc, &info);
-    for (unsigned page = info.nMinPage; page <= info.nMaxPage && info.bContinuePrinting; ++page) {
-        if (page > info.nMinPage)
-            printer.newPage();
-        info.nCurPage = page;
-        info.rectDraw = QRect(QPoint(0, 0), QSize(printer.width(), printer.height()));
-        OnPrint(&dc, &info);
-    }
-    OnEndPrinting(&dc, &info);
-    dc.end();
-    return true;
+    return RunPrintJob(PrintHooks(), EPrintMode::direct, this, &printer);
 }
 
 QImage CGpsRptView::RenderPage(unsigned page, int dpi, QSizeF pageInches)
@@ -404,20 +396,4 @@ QImage CGpsRptView::RenderPage(unsigned page, int dpi, QSizeF pageInches)
     QPainter dc(&image);
     OnPrint(&dc, &info);
     return image;
-}
-
-void CGpsRptView::OnFilePrint()
-{
-    QPrinter printer(QPrinter::HighResolution);
-    QPrintDialog dialog(&printer, this);
-    if (dialog.exec() == QDialog::Accepted)
-        PrintTo(printer);
-}
-
-void CGpsRptView::OnFilePrintPreview()
-{
-    QPrinter printer(QPrinter::HighResolution);
-    QPrintPreviewDialog preview(&printer, this);
-    connect(&preview, &QPrintPreviewDialog::paintRequested, this, [this](QPrinter* p) { PrintTo(*p); });
-    preview.exec();
 }

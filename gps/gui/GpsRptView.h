@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "platform/qt/PrintInfo.h"
+#include "ui/print/PrintJob.h"
 
 class CGpsRptDoc;
 class QListWidget;
@@ -38,14 +39,14 @@ public:
     void OnBeginPrinting(QPainter* dc, CPrintInfo* info);
     void OnPrint(QPainter* dc, CPrintInfo* info);
     void OnEndPrinting(QPainter* dc, CPrintInfo* info);
-    // The whole job on a printer (or a PDF printer); false when cancelled.
+    // The print steps above, for the print job.
+    CPrintHooks PrintHooks();
+    // The whole job on a printer as it is set up (or a PDF printer); false
+    // when nothing was printed.
     bool PrintTo(QPrinter& printer);
     // One page drawn on an image of the page's size at the given
     // resolution (for previews and tests).
     QImage RenderPage(unsigned page, int dpi, QSizeF pageInches = QSizeF(8.5, 11.0));
-    // File > Print and Print Preview.
-    void OnFilePrint();
-    void OnFilePrintPreview();
 
 protected:
     void paintEvent(QPaintEvent* event) override;

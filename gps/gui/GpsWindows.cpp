@@ -17,18 +17,10 @@
 
 namespace {
 
-enum : unsigned { ID_FILE_PRINT = 57607, ID_FILE_PRINT_PREVIEW = 57609 };
-
 QSize FrameSize(double across, double down)
 {
     const CDialogUnits units(CDialogUnits::DesktopFont());
     return QSize(static_cast<int>(units.BaseX() * across), static_cast<int>(units.BaseY() * down));
-}
-
-CGpsRptView* ActiveReportView(CMDIFrameWnd& frame)
-{
-    QMdiSubWindow* child = frame.MdiArea()->activeSubWindow();
-    return child ? qobject_cast<CGpsRptView*>(child->widget()) : nullptr;
 }
 
 }  // namespace
@@ -139,20 +131,4 @@ CGpsRptDoc* OnGPSFileOpen(CMultiDocTemplate* reportTemplate, CMDIFrameWnd* frame
     if (path.empty())
         return nullptr;
     return dynamic_cast<CGpsRptDoc*>(reportTemplate->OpenDocumentFile(frame, path));
-}
-
-void RegisterGpsPrintCommands(CMDIFrameWnd& frame)
-{
-    CMDIFrameWnd* f = &frame;
-    frame.SetCommandHandler(ID_FILE_PRINT, [f] {
-        if (CGpsRptView* view = ActiveReportView(*f))
-            view->OnFilePrint();
-    });
-    frame.SetUpdateHandler(ID_FILE_PRINT, [f](CCmdUI& ui) { ui.Enable(ActiveReportView(*f) != nullptr); });
-    frame.SetCommandHandler(ID_FILE_PRINT_PREVIEW, [f] {
-        if (CGpsRptView* view = ActiveReportView(*f))
-            view->OnFilePrintPreview();
-    });
-    frame.SetUpdateHandler(ID_FILE_PRINT_PREVIEW,
-                           [f](CCmdUI& ui) { ui.Enable(ActiveReportView(*f) != nullptr); });
 }

@@ -44,5 +44,3 @@ CGpsRptDoc* CreateNewGpsReportDoc(CMultiDocTemplate* reportTemplate, CMDIFrameWn
 // File > Open of predictions: the *.GPS file dialog, then the report
 // window of the file; null on Cancel or a refused file.
 CGpsRptDoc* OnGPSFileOpen(CMultiDocTemplate* reportTemplate, CMDIFrameWnd* frame);
-// Print and Print Preview of the active report window.
-void RegisterGpsPrintCommands(CMDIFrameWnd& frame);

@@ -232,6 +232,16 @@ TEST_F(PrintDialogs, IcaoDialogGivesTheCodesOfItsLists)
     planes.GetValues(CPlaneInfo::kAltitude, level);
     EXPECT_EQ(names[0], "ABCDEFGHI");
     EXPECT_EQ(level[0], "12345");
+
+    // Opened again: the stored aircraft is selected, its list values over the defaults.
+    CIcaoPlanDlg third(plan);
+    third.SetPilotInfo(&pilots);
+    third.SetPlaneInfo(&planes);
+    ASSERT_TRUE(third.Create());
+    EXPECT_EQ(third.GetDlgItemText(CIcaoPlanDlg::IDC_AIRCRAFT), "ABCDEFGHI");
+    EXPECT_EQ(third.GetDlgItemText(CIcaoPlanDlg::IDC_LEVEL), "12345");
+    EXPECT_EQ(third.GetDlgItemText(CIcaoPlanDlg::IDC_LEVEL_KIND), "ALTITUDE IN FEET");
+    Click(third, IDCANCEL);
 }
 
 TEST_F(PrintDialogs, FlightOptionsRefuseValuesOutOfRangeWhenAFieldIsLeft)

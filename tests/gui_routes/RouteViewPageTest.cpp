@@ -162,9 +162,11 @@ TEST_F(RoutePage, ListsSortsAndEnablesItsCommands)
     Select(page, {1});
     EXPECT_TRUE(page.GetDlgItem(CRouteViewPage::IDC_EDIT)->isEnabled());
     EXPECT_TRUE(page.GetDlgItem(CRouteViewPage::IDC_COPY)->isEnabled());
+    // Predict GPS waits for the application's prediction window.
     EXPECT_FALSE(page.GetDlgItem(CRouteViewPage::IDC_PREDICT)->isEnabled());
-    EXPECT_FALSE(page.GetDlgItem(CRouteViewPage::IDC_EXPORT_PLAN)->isEnabled());
+    EXPECT_TRUE(page.GetDlgItem(CRouteViewPage::IDC_EXPORT_PLAN)->isEnabled());
     Select(page, {0, 2});
+    EXPECT_FALSE(page.GetDlgItem(CRouteViewPage::IDC_EXPORT_PLAN)->isEnabled());
     EXPECT_FALSE(page.GetDlgItem(CRouteViewPage::IDC_EDIT)->isEnabled());
     EXPECT_TRUE(page.GetDlgItem(CRouteViewPage::IDC_DELETE)->isEnabled());
     SaveArtefact(page.grab().toImage(), "routes_page.png");

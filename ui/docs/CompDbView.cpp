@@ -2,6 +2,7 @@
 
 #include "platform/core/StringTable.h"
 #include "ui/docs/CompanyDBDoc.h"
+#include "ui/docs/DocRoutePages.h"
 #include "ui/docs/DocStrings.h"
 #include "ui/docs/PlaceholderPage.h"
 #include "ui/points/CompanyPointPages.h"
@@ -15,8 +16,7 @@ std::vector<std::unique_ptr<CTabViewPage>> CCompDbView::MakePages(int systemType
 {
     // Each page helper puts its page class in place of its placeholder here.
     std::vector<std::unique_ptr<CTabViewPage>> pages;
-    pages.push_back(
-        std::make_unique<CPlaceholderPage>(IDD_ROUTE_PAGE, IDS_TAB_ROUTES));  // CCompRouteViewPage
+    pages.push_back(std::make_unique<CCompanyDocRoutePage>());
     if (systemType != 0) {
         pages.push_back(std::make_unique<CCompanyWaypointViewPage>());
         pages.push_back(std::make_unique<CCompanyAirportViewPage>());

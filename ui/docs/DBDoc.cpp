@@ -24,7 +24,7 @@
 #include "platform/core/StringTable.h"
 #include "platform/qt/MDIFrameWnd.h"
 #include "settings/UserCfg.h"
-#include "ui/DiskNotEmptyDialog.h"
+#include "ui/ExportDrive.h"
 #include "ui/InsertDiskDialog.h"
 #include "ui/SelectFolder.h"
 #include "ui/SmallSplash.h"
@@ -521,60 +521,14 @@ bool CDBDoc::SelectExportDrive(std::string& folder, bool& exportFolder)
 {
     IDocHost* host = GetDocHost();
     CUserCfg* cfg = host ? host->GetUserCfg() : nullptr;
-    CInsertDiskDialog dlg(MainWindow(), true, exportFolder, m_bKeepExportOpen);
-    dlg.m_strPrompt = "Please insert a disk into the drive";
-    dlg.m_strDrive = folder.empty() && cfg ? cfg->GetExportPath() : folder;
-    for (;;) {
-        if (dlg.DoModal() != IDOK)
-            return false;
-        m_bKeepExportOpen = dlg.m_bKeepOpen;
-        exportFolder = dlg.m_bExportFolder;
-        folder = dlg.GetDriveText();
-        if (folder.empty())
-            continue;
-        if (!ChangeDriveDir(folder)) {
-            MdnMessageBox(IDS_DRIVE_NOT_READY, MB_OK, 4102);
-            continue;
-        }
-        const int systemType = host ? host->GetSystemType() : 0;
-        if (systemType >= 2 && systemType <= 4 && IsFloppyDrive(folder)) {
-            MdnMessageBox(IDS_FLOPPY_NOT_ACCEPTABLE, MB_OK, IDS_FLOPPY_NOT_ACCEPTABLE);
-            continue;
-        }
-        return true;
-    }
+    return AskExportDrive(MainWindow(), folder.empty() && cfg ? cfg->GetExportPath() : folder,
+                          host ? host->GetSystemType() : 0, folder, exportFolder, m_bKeepExportOpen);
 }
 
 bool CDBDoc::CheckExportDisk(const std::string& folder, bool exportFolder)
 {
     IDocHost* host = GetDocHost();
-    if (!IsFolderWritable(folder)) {
-        MdnMessageBox("Disk is read-only.", MB_OK);
-        return false;
-    }
-    std::uint64_t capacity = 0;
-    std::uint64_t freeBytes = 0;
-    if (!GetDiskSpace(folder, &capacity, &freeBytes))
-        return false;
-    if (capacity < kExportDiskBytes) {
-        MdnMessageBox(IDS_NOT_HIGH_DENSITY, MB_OK, 4104);
-        return false;
-    }
-    const std::string target = ExportTargetFolder(folder, exportFolder);
-    if (exportFolder && !MakeDirectoryPath(target)) {
-        MdnMessageBox("Disk is read-only.", MB_OK);
-        return false;
-    }
-    std::vector<std::string> names;
-    const bool holdsFiles = ListFiles(target, "*.*", &names) && !names.empty();
-    if (holdsFiles && !exportFolder) {
-        CDiskNotEmptyDialog warning(MainWindow(), host ? host->GetUserCfg() : nullptr);
-        if (warning.DoModal() != IDOK)
-            return false;
-    }
-    if (holdsFiles)
-        return ClearExportFolder(target) == 1;
-    return true;
+    return CheckExportDiskFolder(MainWindow(), host ? host->GetUserCfg() : nullptr, folder, exportFolder);
 }
 
 bool CDBDoc::PrepareExportDisk(std::string& folder, int disk, int diskCount, bool exportFolder)

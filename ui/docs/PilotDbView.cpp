@@ -1,6 +1,7 @@
 #include "ui/docs/PilotDbView.h"
 
 #include "platform/core/StringTable.h"
+#include "ui/docs/DocRoutePages.h"
 #include "ui/docs/DocStrings.h"
 #include "ui/docs/PilotDBDoc.h"
 #include "ui/docs/PilotDocProcedures.h"
@@ -30,7 +31,7 @@ std::vector<std::unique_ptr<CTabViewPage>> CPilotDbView::MakePages(int systemTyp
 {
     // Each page helper puts its page class in place of its placeholder here.
     std::vector<std::unique_ptr<CTabViewPage>> pages;
-    pages.push_back(Placeholder(IDD_ROUTE_PAGE, IDS_TAB_ROUTES));         // CPilotRouteViewPage
+    pages.push_back(std::make_unique<CPilotDocRoutePage>());
     pages.push_back(Placeholder(IDD_WAYPOINT_PAGE, IDS_TAB_WAYPOINTS));   // CPilotWaypointViewPage
     pages.push_back(Placeholder(IDD_AIRPORT_PAGE, IDS_TAB_AIRPORTS));     // CPilotAirportViewPage
     pages.push_back(Placeholder(IDD_ALIGNMENT_PAGE, IDS_TAB_ALIGNMENT));  // CPilotAlignmentViewPage

@@ -121,18 +121,9 @@ std::string Mark(int checked)
 }
 }  // namespace
 
-CFlightPlanDlg::CFlightPlanDlg(CFlightPlanInfo& plan, QWidget* parent) : CDialog(IDD, parent), m_plan(plan) {}
-
-void CFlightPlanDlg::SetPilotInfo(CPilotInfo* pilots)
+CFlightPlanDlg::CFlightPlanDlg(CFlightPlanInfo& plan, QWidget* parent)
+    : CPlanDetailsDlg(IDD, parent), m_plan(plan)
 {
-    MDN_ASSERT(kSrc, pilots != nullptr);
-    m_pPilots = pilots;
-}
-
-void CFlightPlanDlg::SetPlaneInfo(CPlaneInfo* planes)
-{
-    MDN_ASSERT(kSrc, planes != nullptr);
-    m_pPlanes = planes;
 }
 
 void CFlightPlanDlg::ShowPilot(int slot)
@@ -161,31 +152,11 @@ bool CFlightPlanDlg::OnInitDialog()
             LimitText(*this, id, max);
         MakeUpperCase(*this, id);
     }
-    if (m_pPilots)
-        m_pilots.LoadFrom(*m_pPilots);
-    if (m_pPlanes)
-        m_planes.LoadFrom(*m_pPlanes);
-
-    std::vector<std::string> names;
-    for (int i = 0; i < m_pilots.GetCount(); ++i)
-        names.push_back(m_pilots.GetName(i));
-    AddComboStrings(*this, IDC_PILOT, names);
-    if (!names.empty()) {
-        const int slot = m_pilots.GetCurrentChecked();
-        m_pilots.SetCurrent(slot);
-        SetComboSelection(*this, IDC_PILOT, slot);
+    LoadDetails();
+    if (const int slot = FillNames(IDC_PILOT, m_pilots); slot >= 0)
         ShowPilot(slot);
-    }
-    names.clear();
-    for (int i = 0; i < m_planes.GetCount(); ++i)
-        names.push_back(m_planes.GetName(i));
-    AddComboStrings(*this, IDC_AIRCRAFT, names);
-    if (!names.empty()) {
-        const int slot = m_planes.GetCurrentChecked();
-        m_planes.SetCurrent(slot);
-        SetComboSelection(*this, IDC_AIRCRAFT, slot);
+    if (const int slot = FillNames(IDC_AIRCRAFT, m_planes); slot >= 0)
         ShowAircraft(slot);
-    }
     for (const auto& [id, member] : kBound)
         SetDlgItemText(id, m_plan.*member);
     CenterWindow();
@@ -195,19 +166,13 @@ bool CFlightPlanDlg::OnInitDialog()
 bool CFlightPlanDlg::OnCommand(int id, int code)
 {
     if (code == CBN_SELCHANGE && id == IDC_PILOT) {
-        const int slot = GetComboSelection(*this, IDC_PILOT);
-        if (slot >= 0) {
-            m_pilots.SetCurrent(slot);
+        if (const int slot = SelectSlot(IDC_PILOT, m_pilots); slot >= 0)
             ShowPilot(slot);
-        }
         return true;
     }
     if (code == CBN_SELCHANGE && id == IDC_AIRCRAFT) {
-        const int slot = GetComboSelection(*this, IDC_AIRCRAFT);
-        if (slot >= 0) {
-            m_planes.SetCurrent(slot);
+        if (const int slot = SelectSlot(IDC_AIRCRAFT, m_planes); slot >= 0)
             ShowAircraft(slot);
-        }
         return true;
     }
     if (id == IDC_HELP)
@@ -224,16 +189,13 @@ void CFlightPlanDlg::OnOK()
     const std::string pilot = GetDlgItemText(IDC_PILOT);
     const std::string a1 = GetDlgItemText(IDC_ADDRESS1), a2 = GetDlgItemText(IDC_ADDRESS2),
                       phone = GetDlgItemText(IDC_PHONE);
-    if (m_pilots.Apply(
-            pilot, {{CPilotInfo::kAddress1, a1}, {CPilotInfo::kAddress2, a2}, {CPilotInfo::kPhone, phone}}) ==
-        CPlanDetails::kFull)
-        MdnMessageBox("Maximum number of Pilots reached.", MB_OK);
+    ApplyTyped(m_pilots, pilot,
+               {{CPilotInfo::kAddress1, a1}, {CPilotInfo::kAddress2, a2}, {CPilotInfo::kPhone, phone}},
+               "Pilots");
     m_plan.m_strPilotName = pilot;
     m_plan.m_strPilotAddress1 = a1;
     m_plan.m_strPilotAddress2 = a2;
     m_plan.m_strPilotPhone = phone;
-    if (m_pPilots)
-        m_pilots.SaveTo(*m_pPilots);
 
     // Aircraft.
     const std::string aircraft = GetDlgItemText(IDC_AIRCRAFT);
@@ -242,8 +204,7 @@ void CFlightPlanDlg::OnOK()
         values.emplace_back(key, GetDlgItemText(id));
     for (const auto& [id, key] : kMarkFields)
         values.emplace_back(key, Mark(IsDlgButtonChecked(id)));
-    if (m_planes.Apply(aircraft, values) == CPlanDetails::kFull)
-        MdnMessageBox("Maximum number of Planes reached.", MB_OK);
+    ApplyTyped(m_planes, aircraft, values, "Planes");
     m_plan.m_strAircraftId = aircraft;
     m_plan.m_strAircraftType = GetDlgItemText(IDC_TYPE);
     m_plan.m_strAircraftColor = GetDlgItemText(IDC_COLOR);
@@ -256,7 +217,6 @@ void CFlightPlanDlg::OnOK()
     m_plan.m_strVfr = named ? Mark(IsDlgButtonChecked(IDC_VFR)) : "";
     m_plan.m_strIfr = named ? Mark(IsDlgButtonChecked(IDC_IFR)) : "";
     m_plan.m_strDvfr = named ? Mark(IsDlgButtonChecked(IDC_DVFR)) : "";
-    if (m_pPlanes)
-        m_planes.SaveTo(*m_pPlanes);
+    SaveDetails();
     CDialog::OnOK();
 }

@@ -1,16 +1,13 @@
 #pragma once
 
-#include "flightplan/PlanDetails.h"
-#include "platform/qt/Dialog.h"
+#include "ui/print/PlanDetailsDlg.h"
 
 class CFlightPlanInfo;
-class CPilotInfo;
-class CPlaneInfo;
 
 // "FAA Flight Plan Data": completes the FAA form of a route. Edits the
 // given plan data (the settings' form defaults) and offers and stores the
 // pilots and aircraft of the two stores.
-class CFlightPlanDlg : public CDialog {
+class CFlightPlanDlg : public CPlanDetailsDlg {
     Q_OBJECT
 public:
     enum {
@@ -45,10 +42,6 @@ public:
 
     CFlightPlanDlg(CFlightPlanInfo& plan, QWidget* parent = nullptr);
 
-    // The stores the dialog offers and updates at OK (not owned; set both).
-    void SetPilotInfo(CPilotInfo* pilots);
-    void SetPlaneInfo(CPlaneInfo* planes);
-
 protected:
     bool OnInitDialog() override;
     void OnOK() override;
@@ -59,8 +52,4 @@ private:
     void ShowAircraft(int slot);
 
     CFlightPlanInfo& m_plan;
-    CPilotInfo* m_pPilots = nullptr;
-    CPlaneInfo* m_pPlanes = nullptr;
-    CPlanDetails m_pilots;
-    CPlanDetails m_planes;
 };

@@ -1,14 +1,17 @@
 #include "ui/print/FlightPlanExportDlg.h"
 
-#include <QFileDialog>
-#include <filesystem>
+#include <QApplication>
 
+#include "DATABASE/SETS/ExportDisks.h"
 #include "flightplan/FlightPlanExport.h"
+#include "platform/core/AppState.h"
 #include "platform/core/MessageBox.h"
 #include "settings/UserCfg.h"
+#include "ui/ExportDrive.h"
+#include "ui/SmallSplash.h"
 
 bool ExportFlightPlan(const CCompRouteDBRec& route, CUserCfg& cfg, QWidget* parent,
-                      const std::function<bool(std::string& folder)>& askFolder)
+                      const FlightPlanDriveQuestion& askDrive)
 {
     CFlightPlanExport fpl(route, nullptr);
     if (!fpl.HasLines()) {
@@ -18,24 +21,28 @@ bool ExportFlightPlan(const CCompRouteDBRec& route, CUserCfg& cfg, QWidget* pare
         return false;
     }
     std::string folder = cfg.m_strExportPath;
-    for (;;) {
-        if (askFolder) {
-            if (!askFolder(folder))
-                return false;
-        } else {
-            const QString chosen = QFileDialog::getExistingDirectory(
-                parent, QStringLiteral("Please insert a disk into the drive"),
-                QString::fromStdString(folder));
-            if (chosen.isEmpty())
-                return false;
-            folder = chosen.toStdString();
-        }
-        std::error_code ec;
-        if (!folder.empty() && std::filesystem::is_directory(folder, ec))
-            break;
-        MdnMessageBox("Drive not ready", MB_OK | MB_ICONWARNING, 4102);
+    bool exportFolder = false;
+    bool keepOpen = false;  // no effect on a route export
+    if (askDrive
+            ? !askDrive(folder, exportFolder)
+            : !AskExportDrive(parent, folder, GetAppState().GetSystemType(), folder, exportFolder, keepOpen))
+        return false;
+    if (!CheckExportDiskFolder(parent, &cfg, folder, exportFolder))
+        return false;
+    CFlightPlanExport::Status status = CFlightPlanExport::statusWriteFailed;
+    {
+        QWidget* main = parent ? parent->window() : nullptr;
+        CSmallSplash splash(main);
+        splash.SetText("One Moment Please..\nExporting Data");
+        QApplication::setOverrideCursor(Qt::WaitCursor);
+        if (main)
+            main->setEnabled(false);
+        status = fpl.Write(ExportTargetFolder(folder, exportFolder));
+        if (main)
+            main->setEnabled(true);
+        QApplication::restoreOverrideCursor();
+        splash.DestroyWindow();
     }
-    const CFlightPlanExport::Status status = fpl.Write(folder);
     if (status != CFlightPlanExport::statusOK) {
         MdnMessageBox("Unable to Export. Check to see if disk is write-protected.", MB_OK | MB_ICONWARNING,
                       4105);

@@ -179,20 +179,8 @@ const int CIcaoPlanDlg::kFlagButtons[CFlightPlanExtraInfo::kFlagCount] = {
     1411, 1412, 1413, 1415, 1416, 1417, 1420, 1421, 1414, 1418, 1422, 1423, 1419, 1425, 1424, 1430};
 
 CIcaoPlanDlg::CIcaoPlanDlg(CFlightPlanInfo& plan, QWidget* parent)
-    : CDialog(IDD, parent), m_plan(plan), m_extra(plan.m_ExtraInfo)
+    : CPlanDetailsDlg(IDD, parent), m_plan(plan), m_extra(plan.m_ExtraInfo)
 {
-}
-
-void CIcaoPlanDlg::SetPilotInfo(CPilotInfo* pilots)
-{
-    MDN_ASSERT(kSrc, pilots != nullptr);
-    m_pPilots = pilots;
-}
-
-void CIcaoPlanDlg::SetPlaneInfo(CPlaneInfo* planes)
-{
-    MDN_ASSERT(kSrc, planes != nullptr);
-    m_pPlanes = planes;
 }
 
 void CIcaoPlanDlg::ShowAircraft(int slot, bool all)
@@ -211,16 +199,7 @@ bool CIcaoPlanDlg::OnInitDialog()
 {
     CDialog::OnInitDialog();
     FitComboHeights(*this);
-    if (m_pPilots)
-        m_pilots.LoadFrom(*m_pPilots);
-    if (m_pPlanes)
-        m_planes.LoadFrom(*m_pPlanes);
-
-    std::vector<std::string> names;
-    for (int i = 0; i < m_planes.GetCount(); ++i)
-        names.push_back(m_planes.GetName(i));
-    AddComboStrings(*this, IDC_AIRCRAFT, names);
-
+    LoadDetails();
     AddComboStrings(*this, IDC_RULES,
                     Upper({"I - IFR", "V - VFR", "Y - IFR changing to VFR", "Z - VFR changing to IFR"}));
     SetComboSelection(*this, IDC_RULES, 1);
@@ -246,22 +225,11 @@ bool CIcaoPlanDlg::OnInitDialog()
         if (auto* edit = GetDlgItemAs<QLineEdit>(id))
             edit->setAlignment(Qt::AlignRight);
 
-    names.clear();
-    for (int i = 0; i < m_pilots.GetCount(); ++i)
-        names.push_back(m_pilots.GetName(i));
-    AddComboStrings(*this, IDC_PILOT, names);
-    if (!names.empty()) {
-        const int slot = m_pilots.GetCurrentChecked();
-        m_pilots.SetCurrent(slot);
-        SetComboSelection(*this, IDC_PILOT, slot);
+    if (const int slot = FillNames(IDC_PILOT, m_pilots); slot >= 0)
         SetDlgItemText(IDC_PILOT, m_pilots.GetName(slot));
-    }
-    if (m_planes.GetCount() > 0) {
-        const int slot = m_planes.GetCurrentChecked();
-        m_planes.SetCurrent(slot);
-        SetComboSelection(*this, IDC_AIRCRAFT, slot);
+    // The aircraft's list values over the defaults above.
+    if (const int slot = FillNames(IDC_AIRCRAFT, m_planes); slot >= 0)
         ShowAircraft(slot, false);
-    }
 
     for (const auto& [id, member] : kBound)
         SetDlgItemText(id, m_plan.*member);
@@ -279,17 +247,12 @@ bool CIcaoPlanDlg::OnInitDialog()
 bool CIcaoPlanDlg::OnCommand(int id, int code)
 {
     if (code == CBN_SELCHANGE && id == IDC_PILOT) {
-        const int slot = GetComboSelection(*this, IDC_PILOT);
-        if (slot >= 0)
-            m_pilots.SetCurrent(slot);
+        SelectSlot(IDC_PILOT, m_pilots);
         return true;
     }
     if (code == CBN_SELCHANGE && id == IDC_AIRCRAFT) {
-        const int slot = GetComboSelection(*this, IDC_AIRCRAFT);
-        if (slot >= 0) {
-            m_planes.SetCurrent(slot);
+        if (const int slot = SelectSlot(IDC_AIRCRAFT, m_planes); slot >= 0)
             ShowAircraft(slot, true);
-        }
         return true;
     }
     if (id == IDC_HELP)
@@ -310,11 +273,8 @@ void CIcaoPlanDlg::OnOK()
 
     // Pilot: a new name is added (its address stays as stored); the typed name prints.
     const std::string pilot = GetDlgItemText(IDC_PILOT);
-    if (m_pilots.Apply(pilot, {}) == CPlanDetails::kFull)
-        MdnMessageBox("Maximum number of Pilots reached.", MB_OK);
+    ApplyTyped(m_pilots, pilot, {}, "Pilots");
     m_plan.m_strPilotName = pilot;
-    if (m_pPilots)
-        m_pilots.SaveTo(*m_pPilots);
 
     // Aircraft.
     CIcaoFieldTexts f;
@@ -340,13 +300,10 @@ void CIcaoPlanDlg::OnOK()
         values.emplace_back(key, GetDlgItemText(id));
     for (const auto& [id, key] : kPlaneLists)
         values.emplace_back(key, GetDlgItemText(id));
-    const CPlanDetails::EResult result = m_planes.Apply(f.aircraftId, values);
-    if (result == CPlanDetails::kFull)
-        MdnMessageBox("Maximum number of Planes reached.", MB_OK);
+    const CPlanDetails::EResult result = ApplyTyped(m_planes, f.aircraftId, values, "Planes");
     if (f.aircraftId.empty() && result == CPlanDetails::kRemoved)
         m_plan.m_strAircraftId.clear();
     ApplyIcaoFields(f, !f.aircraftId.empty(), m_plan);
-    if (m_pPlanes)
-        m_planes.SaveTo(*m_pPlanes);
+    SaveDetails();
     CDialog::OnOK();
 }

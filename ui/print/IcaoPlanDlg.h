@@ -1,16 +1,13 @@
 #pragma once
 
-#include "flightplan/PlanDetails.h"
-#include "platform/qt/Dialog.h"
 #include "settings/FlightPlanExtraInfo.h"
+#include "ui/print/PlanDetailsDlg.h"
 
 class CFlightPlanInfo;
-class CPilotInfo;
-class CPlaneInfo;
 
 // "ICAO Flight Plan Data": completes the ICAO form of a route: the items,
 // their one-letter codes, and the supplementary information of item 19.
-class CIcaoPlanDlg : public CDialog {
+class CIcaoPlanDlg : public CPlanDetailsDlg {
     Q_OBJECT
 public:
     enum {
@@ -52,9 +49,6 @@ public:
 
     CIcaoPlanDlg(CFlightPlanInfo& plan, QWidget* parent = nullptr);
 
-    void SetPilotInfo(CPilotInfo* pilots);
-    void SetPlaneInfo(CPlaneInfo* planes);
-
 protected:
     bool OnInitDialog() override;
     void OnOK() override;
@@ -66,9 +60,5 @@ private:
     void ShowAircraft(int slot, bool all);
 
     CFlightPlanInfo& m_plan;
-    CPilotInfo* m_pPilots = nullptr;
-    CPlaneInfo* m_pPlanes = nullptr;
-    CPlanDetails m_pilots;
-    CPlanDetails m_planes;
     CFlightPlanExtraInfo m_extra;
 };

@@ -61,6 +61,8 @@ bool RunPrintJob(const CPrintHooks& hooks, EPrintMode mode, QWidget* parent, QPr
             printer->setOutputFormat(QPrinter::PdfFormat);
             printer->setOutputFileName(pdfPath);
             return PrintPages(hooks, info, *printer);
+        case EPrintMode::direct:
+            return PrintPages(hooks, info, *printer);
         case EPrintMode::printer: {
             printer->setFromTo(static_cast<int>(info.nMinPage), static_cast<int>(info.nMaxPage));
             QPrintDialog dialog(printer, parent);

@@ -23,6 +23,7 @@ enum class EPrintMode {
     printer,  // the print dialog, then the printer (or its "print to file")
     preview,  // Qt's print preview
     pdf,      // straight into a PDF file
+    direct,   // straight onto the given printer as it is set up
 };
 
 // Runs a print job: prepare, then (printer) the print dialog, then begin,

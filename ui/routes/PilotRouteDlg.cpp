@@ -1,9 +1,11 @@
 #include "ui/routes/PilotRouteDlg.h"
 
+#include "DATABASE/COMMON/UserPointRec.h"
 #include "DATABASE/FRAMEWORK/BaseDBRec.h"
 #include "DATABASE/ROUTES/CompRouteDBRec.h"
 #include "DATABASE/ROUTES/RouteEditRules.h"
 #include "DATABASE/SETS/PilotDBSet.h"
+#include "ui/points/PointForms.h"
 
 CPilotRouteDlg::CPilotRouteDlg(QWidget* parent) : CRouteDlg(parent) {}
 
@@ -63,4 +65,27 @@ std::uint16_t CPilotRouteDlg::WaypointType() const
 std::string CPilotRouteDlg::StoreFailedText() const
 {
     return "MDN was unable to store to the Pilot Waypoint Database";
+}
+
+std::unique_ptr<CWaypointDlg> CPilotRouteDlg::NewWaypointDialog()
+{
+    auto dlg = std::make_unique<CPWaypointDlg>(this);
+    dlg->m_pSet = dynamic_cast<CUserDBSet*>(m_pSet);
+    return dlg;
+}
+
+void CPilotRouteDlg::ApplyWaypointDialog(const CWaypointDlg& dlg, CUserPointRec& rec) const
+{
+    std::string ident, ref1, ref2;
+    CDbLatLon lat, lon, lat1, lon1, lat2, lon2;
+    double var1 = 0, var2 = 0;
+    std::uint16_t type1 = 0, type2 = 0;
+    dlg.GetResult(ident, lat, lon, ref1, lat1, lon1, ref2, lat2, lon2, var1, var2, type1, type2);
+    if (!ref2.empty()) {
+        rec.SetReferences(ref1, lat1, lon1, ref2, lat2, lon2, var1, var2, static_cast<std::uint8_t>(type1),
+                          static_cast<std::uint8_t>(type2));
+    } else if (!ref1.empty()) {
+        rec.ClearRefLinks();
+        rec.SetReference(ref1, lat1, lon1, var1, static_cast<std::uint8_t>(type1));
+    }
 }

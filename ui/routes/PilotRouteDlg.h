@@ -21,4 +21,6 @@ protected:
     std::unique_ptr<CBaseDBRec> NewWaypointRecord() const override;
     std::uint16_t WaypointType() const override;
     std::string StoreFailedText() const override;
+    std::unique_ptr<CWaypointDlg> NewWaypointDialog() override;
+    void ApplyWaypointDialog(const CWaypointDlg& dlg, CUserPointRec& rec) const override;
 };

@@ -131,23 +131,9 @@ void CRouteArriveDlg::FillStarCombo()
     const CRouteRefDBRec* element = m_pRoute->GetElementAt(ArriveElement());
     if (!element)
         return;
-    CDatabaseSet* nav = GetAppState().GetNavDatabaseSet();
-    const CVkrDatabaseKey airport = FindAirportKey(nav, m_pUserSet, *element);
-    if (airport.IsNull(0))
+    if (!ListTerminalProcedures(GetAppState().GetNavDatabaseSet(), m_pUserSet, *element, true, m_starNames,
+                                m_starKeys))
         return;
-    const std::uint16_t type = element->GetNavType();
-    if (nav) {
-        const CVkrDatabaseKey db =
-            nav->MakeKey(static_cast<std::uint16_t>((type & 0xF0) | 0x0B), 0xFFFF, 0xFFFF);
-        if (!db.IsNull(0))
-            nav->ListSTARs(db, airport, m_starNames, m_starKeys);
-    }
-    if (m_pUserSet && m_pUserSet != nav) {
-        const CVkrDatabaseKey db =
-            m_pUserSet->MakeKey(static_cast<std::uint16_t>((type & 0x10) | 0xEB), 0xFFFF, 0xFFFF);
-        if (!db.IsNull(0))
-            m_pUserSet->ListSTARs(db, airport, m_starNames, m_starKeys);
-    }
     if (FillProcedureCombo(Combo(IDC_STAR), m_starNames, m_starKeys, kStarPrefix, m_strCurrentStar) >= 0)
         FillTransCombo(false);
 }

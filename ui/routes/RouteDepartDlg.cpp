@@ -114,23 +114,9 @@ void CRouteDepartDlg::FillSidCombo()
     const CRouteRefDBRec* element = m_pRoute->GetElementAt(DepartElement());
     if (!element)
         return;
-    CDatabaseSet* nav = GetAppState().GetNavDatabaseSet();
-    const CVkrDatabaseKey airport = FindAirportKey(nav, m_pUserSet, *element);
-    if (airport.IsNull(0))
+    if (!ListTerminalProcedures(GetAppState().GetNavDatabaseSet(), m_pUserSet, *element, false, m_sidNames,
+                                m_sidKeys))
         return;
-    const std::uint16_t type = element->GetNavType();
-    if (nav) {
-        const CVkrDatabaseKey db =
-            nav->MakeKey(static_cast<std::uint16_t>((type & 0xF0) | 0x0A), 0xFFFF, 0xFFFF);
-        if (!db.IsNull(0))
-            nav->ListSIDs(db, airport, m_sidNames, m_sidKeys);
-    }
-    if (m_pUserSet && m_pUserSet != nav) {
-        const CVkrDatabaseKey db =
-            m_pUserSet->MakeKey(static_cast<std::uint16_t>((type & 0x10) | 0xEA), 0xFFFF, 0xFFFF);
-        if (!db.IsNull(0))
-            m_pUserSet->ListSIDs(db, airport, m_sidNames, m_sidKeys);
-    }
     const int selected =
         FillProcedureCombo(Combo(IDC_SID), m_sidNames, m_sidKeys, kSidPrefix, m_strCurrentSid);
     if (selected >= 0)

@@ -26,6 +26,9 @@
 #include "platform/qt/QtText.h"
 #include "settings/UserCfg.h"
 #include "ui/ListChoiceDialog.h"
+#include "ui/points/PlainNameSearchDlg.h"
+#include "ui/points/PointForms.h"
+#include "ui/print/FlightOptionsDlg.h"
 #include "ui/routes/JepListDlg.h"
 #include "ui/routes/RouteArriveDlg.h"
 #include "ui/routes/RouteDepartDlg.h"
@@ -468,11 +471,52 @@ bool CRouteDlg::MayOfferWaypoint(std::uint32_t) const
     return false;
 }
 
-bool CRouteDlg::AskWaypoint(std::string&, CDbLatLon&, CDbLatLon&)
+bool CRouteDlg::AskWaypoint(std::string& ident, CDbLatLon& lat, CDbLatLon& lon)
 {
-    // The company and pilot waypoint dialogs of ui/points ask here once
-    // they are on main; until then no waypoint is made from the editor.
-    return false;
+    std::unique_ptr<CWaypointDlg> dlg = NewWaypointDialog();
+    if (!dlg)
+        return false;
+    if (m_pWaypointDlg) {
+        // Asked again after a refused store: with the user's entries.
+        std::string id, ref1, ref2;
+        CDbLatLon la, lo, lat1, lon1, lat2, lon2;
+        double var1 = 0, var2 = 0;
+        std::uint16_t type1 = 0, type2 = 0;
+        m_pWaypointDlg->GetResult(id, la, lo, ref1, lat1, lon1, ref2, lat2, lon2, var1, var2, type1, type2);
+        dlg->SetData(ident, lat, lon, ref1, lat1, lon1, ref2, lat2, lon2, var1, var2, type1, type2);
+    } else {
+        dlg->SetIdentAndPosition(ident, lat, lon);
+    }
+    m_pWaypointDlg.reset();
+    if (dlg->DoModal() != IDOK)
+        return false;
+    dlg->GetIdentAndPosition(ident, lat, lon);
+    m_pWaypointDlg = std::move(dlg);
+    return true;
+}
+
+std::unique_ptr<CWaypointDlg> CRouteDlg::NewWaypointDialog()
+{
+    return nullptr;
+}
+
+void CRouteDlg::ApplyWaypointDialog(const CWaypointDlg&, CUserPointRec&) const {}
+
+CVkrDatabaseKey CRouteDlg::PickPlainName()
+{
+    CPlainNameSearchDlg dlg(this);
+    if (dlg.DoModal() != IDOK)
+        return NullRouteKey();
+    const CVkrDatabaseKey key = dlg.GetSelectedKey();
+    return key.IsNull(0) ? NullRouteKey() : key;
+}
+
+bool CRouteDlg::RunFlightOptions()
+{
+    if (!m_pUserCfg)
+        return false;
+    CFlightOptionsDlg dlg(*m_pUserCfg, this);
+    return dlg.DoModal() == IDOK;
 }
 
 std::unique_ptr<CBaseDBRec> CRouteDlg::NewWaypointRecord() const
@@ -495,15 +539,20 @@ bool CRouteDlg::CreateWaypoint(const std::string& ident, CVkrDatabaseKey& key)
     CDatabaseSet* set = GetDatabaseSet();
     std::string id = ident;
     CDbLatLon lat, lon;
+    m_pWaypointDlg.reset();
     while (set && AskWaypoint(id, lat, lon)) {
         std::unique_ptr<CBaseDBRec> rec = NewWaypointRecord();
         auto* point = dynamic_cast<CUserPointRec*>(rec.get());
         if (!point)
             return false;
+        if (m_pWaypointDlg)
+            ApplyWaypointDialog(*m_pWaypointDlg, *point);
         point->SetIdent(id);
         point->SetPosition(lat, lon);
         const int index = set->AddRecord(WaypointType(), *rec);
         if (index >= 0) {
+            m_pWaypointDlg.reset();
+            ++m_nCreatedWaypoints;
             key = set->MakeKey(WaypointType(), index, 0xFFFF);
             return !key.IsNull(0);
         }
@@ -528,9 +577,7 @@ void CRouteDlg::OnIdSearch()
         MdnMessageBox(IDS_RTE_NO_NAVAIDS, MB_OK, kHelpNoNavaids);
         return;
     }
-    // The plain-name search dialog (CPlainNameSearchDlg, ui/points) picks
-    // the key here once it is on main; until then there is nothing to insert.
-    const CVkrDatabaseKey key = NullRouteKey();
+    const CVkrDatabaseKey key = PickPlainName();
     if (key.IsNull(0))
         return;
     if (m_pRoute->InsertElement(key, index) >= 0) {
@@ -861,10 +908,10 @@ bool CRouteDlg::OnCommand(int id, int code)
             OnCollapseAll();
             return true;
         case IDC_FLIGHT_OPTIONS:
-            // The Flight Options dialog belongs to the flight-plan printing;
-            // the flight info is refreshed from the settings in force.
-            RefreshFlightInfo();
-            ReloadList();
+            if (RunFlightOptions()) {
+                RefreshFlightInfo();
+                ReloadList();
+            }
             return true;
         default:
             return CDialog::OnCommand(id, code);
@@ -1003,4 +1050,11 @@ std::uint16_t CCompanyRouteDlg::WaypointType() const
 std::string CCompanyRouteDlg::StoreFailedText() const
 {
     return "MDN was unable to store to the Company Waypoint Database";
+}
+
+std::unique_ptr<CWaypointDlg> CCompanyRouteDlg::NewWaypointDialog()
+{
+    auto dlg = std::make_unique<CCWaypointDlg>(this);
+    dlg->m_pSet = dynamic_cast<CUserDBSet*>(m_pSet);
+    return dlg;
 }

@@ -15,6 +15,8 @@ class CDbLatLon;
 class CDatabaseSet;
 class CRteListCtrl;
 class CUserCfg;
+class CUserPointRec;
+class CWaypointDlg;
 class QLineEdit;
 
 // Dialog 177 "Route Edit": one route built and edited element by element
@@ -76,6 +78,9 @@ public:
     int GetElementLimit() const { return m_nElementLimit; }
     int IsModified() const { return m_bModified; }
     int GetPointCount() const { return m_nPointCount; }
+    // User waypoints the editor stored in the set (they stay whatever
+    // becomes of the route).
+    int GetCreatedWaypoints() const { return m_nCreatedWaypoints; }
     int GetElementCount() const { return m_nElementCount; }
 
     CRteListCtrl* GetListCtrl() const { return m_pList; }
@@ -123,6 +128,14 @@ protected:
     // The user's waypoint: identifier and position from the point dialog,
     // asked again after a refused store; false when the user cancels.
     virtual bool AskWaypoint(std::string& ident, CDbLatLon& lat, CDbLatLon& lon);
+    // The point dialog of the set's waypoints; null: none is offered.
+    virtual std::unique_ptr<CWaypointDlg> NewWaypointDialog();
+    // What else of the dialog's answer the new record keeps (references).
+    virtual void ApplyWaypointDialog(const CWaypointDlg& dlg, CUserPointRec& rec) const;
+    // The plain-name search of ID Search: the key chosen, null on Cancel.
+    virtual CVkrDatabaseKey PickPlainName();
+    // The Flight Options dialog; true on OK.
+    virtual bool RunFlightOptions();
     // A new empty waypoint record of the set, its record type, and the
     // text of a failed store.
     virtual std::unique_ptr<CBaseDBRec> NewWaypointRecord() const;
@@ -154,6 +167,9 @@ protected:
     int m_nPointCount = 0;
     int m_nElementCount = 0;
     int m_nElementLimit = 0;
+    int m_nCreatedWaypoints = 0;
+    // The last waypoint dialog's answer, kept for the record it makes.
+    std::unique_ptr<CWaypointDlg> m_pWaypointDlg;
     int m_nInitHeight = -1;
     int m_nInitWidth = 0;
     QRect m_listRect;
@@ -179,4 +195,5 @@ protected:
     std::unique_ptr<CBaseDBRec> NewWaypointRecord() const override;
     std::uint16_t WaypointType() const override;
     std::string StoreFailedText() const override;
+    std::unique_ptr<CWaypointDlg> NewWaypointDialog() override;
 };

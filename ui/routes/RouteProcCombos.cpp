@@ -109,6 +109,30 @@ CVkrDatabaseKey FindAirportKey(CDatabaseSet* nav, CDatabaseSet* user, const CRou
     return key;
 }
 
+bool ListTerminalProcedures(CDatabaseSet* nav, CDatabaseSet* user, const CRouteRefDBRec& element, bool star,
+                            CStringArray& names, CKeyList& keys)
+{
+    const CVkrDatabaseKey airport = FindAirportKey(nav, user, element);
+    if (airport.IsNull(0))
+        return false;
+    const std::uint16_t type = element.GetNavType();
+    const std::uint16_t kind = star ? 0x0B : 0x0A;
+    const auto list = [&](CDatabaseSet* set, int dbType) {
+        const CVkrDatabaseKey db = set->MakeKey(static_cast<std::uint16_t>(dbType), 0xFFFF, 0xFFFF);
+        if (db.IsNull(0))
+            return;
+        if (star)
+            set->ListSTARs(db, airport, names, keys);
+        else
+            set->ListSIDs(db, airport, names, keys);
+    };
+    if (nav)
+        list(nav, (type & 0xF0) | kind);
+    if (user && user != nav)
+        list(user, (type & 0x10) | 0xE0 | kind);
+    return true;
+}
+
 int FillProcedureCombo(QComboBox* combo, const CStringArray& names, const CKeyList& keys, std::size_t prefix,
                        const std::string& current)
 {

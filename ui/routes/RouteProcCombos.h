@@ -32,6 +32,11 @@ bool FillRunwayCombo(QComboBox* combo, CDatabaseSet* set, const std::string& air
                      const std::string& current);
 // The airport key of a point element: the navigation set's, else the user set's.
 CVkrDatabaseKey FindAirportKey(CDatabaseSet* nav, CDatabaseSet* user, const CRouteRefDBRec& element);
+// The SIDs (star false) or STARs of the airport of a point element, from
+// the navigation set's procedure database, then the user set's. False when
+// the airport is not found.
+bool ListTerminalProcedures(CDatabaseSet* nav, CDatabaseSet* user, const CRouteRefDBRec& element, bool star,
+                            CStringArray& names, CKeyList& keys);
 // Procedure names after their listing prefix (prefix characters dropped),
 // user procedures marked " %", "None" last. Preselects current (or, while
 // no exact match is seen, a name differing only in its last character).

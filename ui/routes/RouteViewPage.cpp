@@ -6,10 +6,13 @@
 #include <QKeyEvent>
 #include <QPainter>
 #include <QPdfWriter>
+#include <QPrintDialog>
+#include <QPrinter>
 #include <QPushButton>
 #include <QTreeWidget>
 #include <memory>
 
+#include "DATABASE/COMMON/RouteElList.h"
 #include "DATABASE/FRAMEWORK/BaseDBRec.h"
 #include "DATABASE/ROUTES/CompRouteDBRec.h"
 #include "DATABASE/ROUTES/RouteEditRules.h"
@@ -19,12 +22,16 @@
 #include "DATABASE/SETS/UserDBSet.h"
 #include "DATABASE/UPDATE/TextImport.h"
 #include "foundation/GenStr.h"
+#include "gps/GpsRoute.h"
+#include "gps/gui/GpsPrediction.h"
 #include "platform/core/AppState.h"
 #include "platform/core/StringTable.h"
 #include "platform/qt/Document.h"
 #include "platform/qt/Images.h"
 #include "platform/qt/QtText.h"
 #include "settings/UserCfg.h"
+#include "ui/print/FlightPlanExportDlg.h"
+#include "ui/print/RoutePrint.h"
 #include "ui/routes/PilotRouteDlg.h"
 #include "ui/routes/RouteDlg.h"
 #include "ui/routes/RouteDocument.h"
@@ -230,11 +237,10 @@ void CRouteViewPage::UpdateRouteButtons()
     if (!IsCreated())
         return;
     const std::size_t k = GetSelectedRows().size();
-    for (int id : {IDC_EDIT, IDC_DELETE, IDC_COPY})
+    for (int id : {IDC_EDIT, IDC_DELETE, IDC_COPY, IDC_EXPORT_PLAN})
         GetDlgItem(id)->setEnabled(k == 1 || (id == IDC_DELETE && k > 1));
-    // Flight-plan export and GPS prediction come with their own work.
-    GetDlgItem(IDC_PREDICT)->setEnabled(false);
-    GetDlgItem(IDC_EXPORT_PLAN)->setEnabled(false);
+    // A prediction needs the application's definition window.
+    GetDlgItem(IDC_PREDICT)->setEnabled(k == 1 && CanPredictAlongRoute());
 }
 
 int CRouteViewPage::GetSelectedRoute() const
@@ -285,7 +291,11 @@ int CRouteViewPage::EditRecord(CCompRouteDBRec& route)
     dlg->SetDatabaseSet(RouteDocument()->GetRouteDatabaseSet());
     dlg->SetUserCfg(m_pUserCfg);
     dlg->SetRoute(&route);
-    return RunEditor(*dlg);
+    const int result = RunEditor(*dlg);
+    // Waypoints made in the editor stay in the database.
+    if (dlg->GetCreatedWaypoints() > 0)
+        RouteDocument()->RouteDataChanged();
+    return result;
 }
 
 void CRouteViewPage::OnNewRoute()
@@ -379,6 +389,113 @@ void CRouteViewPage::OnDeleteRoutes()
     UpdateRouteButtons();
 }
 
+std::unique_ptr<CCompRouteDBRec> CRouteViewPage::RouteCopy(int index) const
+{
+    IRouteDocument* doc = RouteDocument();
+    CBaseDBRec* raw = nullptr;
+    const int got = doc && index >= 0 ? doc->GetRoute(index, &raw) : -1;
+    std::unique_ptr<CBaseDBRec> copy(raw);
+    if (got <= 0 || !dynamic_cast<CCompRouteDBRec*>(copy.get()))
+        return nullptr;
+    return std::unique_ptr<CCompRouteDBRec>(static_cast<CCompRouteDBRec*>(copy.release()));
+}
+
+void CRouteViewPage::OnPredictGps()
+{
+    if (!m_pUserCfg || m_pUserCfg->GetGpsType() == 0) {
+        MdnMessageBox("No GPS Receiver is selected. Please select one in Preferences under the Option menu.",
+                      MB_OK);
+        return;
+    }
+    const int index = GetSelectedRouteIndex();
+    if (index < 0)
+        return;
+    CRouteElList legs;
+    if (std::unique_ptr<CCompRouteDBRec> route = RouteCopy(index)) {
+        // The document's set resolves the user points as well as the
+        // navigation database's.
+        IRouteDocument* doc = RouteDocument();
+        CDatabaseSet* set = doc ? doc->GetRouteDatabaseSet() : nullptr;
+        route->BuildElList(set ? set : GetAppState().GetNavDatabaseSet(), legs, 0);
+    }
+    CGpsRoute gps(legs);
+    if (gps.GetWaypointCount() > 0) {
+        const std::size_t i = static_cast<std::size_t>(index);
+        std::string name = i < m_ids.size() ? TrimBothCopy(m_ids[i]) : std::string();
+        if (name.empty())
+            name = (i < m_origins.size() ? m_origins[i] : std::string()) + " " +
+                   (i < m_destinations.size() ? m_destinations[i] : std::string());
+        gps.SetName(name);
+        StartPrediction(gps);
+    }
+    SelectRoute(-1);
+}
+
+void CRouteViewPage::StartPrediction(const CGpsRoute& route)
+{
+    PredictAlongRoute(route);
+}
+
+void CRouteViewPage::OnExportFlightPlan()
+{
+    const int index = GetSelectedRouteIndex();
+    if (index < 0)
+        return;
+    std::unique_ptr<CCompRouteDBRec> route = RouteCopy(index);
+    if (!route) {
+        MdnMessageBox(2383, MB_ICONERROR, 4192);
+        return;
+    }
+    ExportPlan(*route);
+}
+
+void CRouteViewPage::ExportPlan(const CCompRouteDBRec& route)
+{
+    if (m_pUserCfg)
+        ExportFlightPlan(route, *m_pUserCfg, this);
+}
+
+CRoutePrint* CRouteViewPage::GetRoutePrint()
+{
+    if (!m_pRoutePrint && m_pUserCfg)
+        m_pRoutePrint = std::make_unique<CRoutePrint>(*m_pUserCfg, this);
+    return m_pRoutePrint.get();
+}
+
+bool CRouteViewPage::OnPreparePrinting(CPrintInfo* info)
+{
+    CRoutePrint* printer = GetRoutePrint();
+    const std::vector<int> rows = GetSelectedRows();
+    if (!printer || rows.empty())
+        return false;
+    std::vector<std::unique_ptr<CCompRouteDBRec>> copies;
+    for (int row : rows) {
+        std::unique_ptr<CCompRouteDBRec> route = RouteCopy(RouteIndexAt(row));
+        if (!route)
+            return false;
+        copies.push_back(std::move(route));
+    }
+    return printer->Prepare(info, std::move(copies));
+}
+
+void CRouteViewPage::OnBeginPrinting(QPainter* dc, CPrintInfo* info)
+{
+    if (CRoutePrint* printer = GetRoutePrint())
+        printer->OnBeginPrinting(dc, info);
+}
+
+void CRouteViewPage::OnPrint(QPainter* dc, CPrintInfo* info)
+{
+    if (CRoutePrint* printer = GetRoutePrint())
+        printer->OnPrint(dc, info);
+}
+
+void CRouteViewPage::OnEndPrinting(QPainter* dc, CPrintInfo* info)
+{
+    if (CRoutePrint* printer = GetRoutePrint())
+        printer->OnEndPrinting(dc, info);
+}
+
 bool CRouteViewPage::AskImportPath(std::string& path)
 {
     const QString file = QFileDialog::getOpenFileName(this, QString(), QStringLiteral("*.*"),
@@ -467,24 +584,43 @@ bool CRouteViewPage::PrintRouteList(QPainter& dc, int width, int height, const s
     return true;
 }
 
+namespace {
+// The plain list on a paged device: 10 point text in the page's font.
+bool PrintListOn(CRouteViewPage& page, QPagedPaintDevice& device, const char* face)
+{
+    QPainter dc;
+    if (!dc.begin(&device)) {
+        MdnMessageBox("Error printing", MB_ICONERROR | MB_YESNO);
+        return false;
+    }
+    QFont font(QString::fromLatin1(face));
+    font.setPointSize(10);
+    dc.setFont(font);
+    const bool done = page.PrintRouteList(dc, device.width(), device.height(), [&device] {
+        if (device.newPage())
+            return true;
+        MdnMessageBox("Error printing", MB_ICONERROR | MB_YESNO);
+        return false;
+    });
+    dc.end();
+    return done;
+}
+}  // namespace
+
 bool CRouteViewPage::PrintRouteListToPdf(const std::string& path)
 {
     QPdfWriter pdf(QString::fromStdString(path));
     pdf.setTitle(QStringLiteral("MDN Route Printing"));
     pdf.setResolution(150);
-    QPainter dc;
-    if (!dc.begin(&pdf)) {
-        MdnMessageBox("Error printing", MB_ICONERROR | MB_YESNO);
-        return false;
-    }
-    QFont font(QString::fromLatin1(PrintFont()));
-    font.setPointSize(10);
-    dc.setFont(font);
-    const int w = pdf.width();
-    const int h = pdf.height();
-    const bool done = PrintRouteList(dc, w, h, [&pdf] { return pdf.newPage(); });
-    dc.end();
-    return done;
+    return PrintListOn(*this, pdf, PrintFont());
+}
+
+bool CRouteViewPage::AskPrinter(QPrinter& printer)
+{
+    QPrintDialog dialog(&printer, this);
+    dialog.setOption(QAbstractPrintDialog::PrintSelection, false);
+    dialog.setOption(QAbstractPrintDialog::PrintPageRange, false);
+    return dialog.exec() == QDialog::Accepted;
 }
 
 bool CRouteViewPage::OnCommand(int id, int code)
@@ -523,16 +659,19 @@ bool CRouteViewPage::OnCommand(int id, int code)
                 doc->ExportDatabase();
             return true;
         case IDC_PRINT: {
-            const QString file = QFileDialog::getSaveFileName(this, QStringLiteral("Print to File"),
-                                                              QString(), QStringLiteral("PDF (*.pdf)"),
-                                                              nullptr, QFileDialog::DontUseNativeDialog);
-            if (!file.isEmpty())
-                PrintRouteListToPdf(QFile::encodeName(file).toStdString());
+            QPrinter printer(QPrinter::HighResolution);
+            printer.setDocName(QStringLiteral("MDN Route Printing"));
+            if (AskPrinter(printer))
+                PrintListOn(*this, printer, PrintFont());
             return true;
         }
-        case IDC_ROUTE:
         case IDC_PREDICT:
+            OnPredictGps();
+            return true;
         case IDC_EXPORT_PLAN:
+            OnExportFlightPlan();
+            return true;
+        case IDC_ROUTE:
             return true;
         default:
             return CTabViewPage::OnCommand(id, code);

@@ -1,13 +1,18 @@
 #pragma once
 
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "platform/core/StringArray.h"
+#include "ui/views/RouteListPage.h"
 #include "ui/views/TabViewPage.h"
 
+class CCompRouteDBRec;
+class CGpsRoute;
 class CRouteDlg;
+class CRoutePrint;
 class CUserCfg;
 class IRouteDocument;
 class QPainter;
@@ -17,8 +22,9 @@ class QTreeWidget;
 // document with its origin and destination, sorted by a column, and the
 // route commands (New, Edit, Copy, Delete, Import, plain print). The
 // company and pilot pages differ in the editor, the status line and the
-// import markers. Flight-plan export and GPS prediction stay disabled here.
-class CRouteViewPage : public CTabViewPage {
+// import markers. The formatted print (pilot log, FAA and ICAO forms) of the
+// view's File Print goes through the page's CRoutePrint.
+class CRouteViewPage : public CTabViewPage, public IRouteListPage {
     Q_OBJECT
 public:
     enum : int {
@@ -57,9 +63,9 @@ public:
     int GetSortMode() const { return m_nSortMode; }
     // Document index of a list row; -1 for none.
     int RouteIndexAt(int row) const;
-    int GetSelectedRoute() const;
+    int GetSelectedRoute() const override;
     int GetSelectedRouteIndex();
-    void SelectRoute(int row);
+    void SelectRoute(int row) override;
     std::vector<int> GetSelectedRows() const;
 
     // Commands.
@@ -68,11 +74,22 @@ public:
     void OnCopyRoute();
     void OnDeleteRoutes();
     void OnImportRoutes();
+    void OnPredictGps();
+    void OnExportFlightPlan();
     // The plain list of the selected routes on a painter of width x height
     // pixels; newPage starts the next page (false: stop).
     bool PrintRouteList(QPainter& dc, int width, int height, const std::function<bool()>& newPage);
     // Prints the plain list into a PDF file (print to file).
     bool PrintRouteListToPdf(const std::string& path);
+
+    // The formatted print of the view's File Print and Print Preview: copies
+    // of the selected routes to the route printer.
+    bool OnPreparePrinting(CPrintInfo* info) override;
+    void OnBeginPrinting(QPainter* dc, CPrintInfo* info) override;
+    void OnEndPrinting(QPainter* dc, CPrintInfo* info) override;
+    void OnPrint(QPainter* dc, CPrintInfo* info) override;
+    // The route printer (made with the settings on first use; null without).
+    CRoutePrint* GetRoutePrint();
 
 protected:
     bool OnInitDialog() override;
@@ -88,7 +105,15 @@ protected:
     virtual int RunEditor(CRouteDlg& dlg);
     // The file of "Import Routes"; false on Cancel.
     virtual bool AskImportPath(std::string& path);
+    // The plain print's printer question; false on Cancel (tests answer).
+    virtual bool AskPrinter(class QPrinter& printer);
+    // Hands a route to the GPS prediction (tests look at it).
+    virtual void StartPrediction(const CGpsRoute& route);
+    // Writes the route as a flight plan (tests give the folder).
+    virtual void ExportPlan(const CCompRouteDBRec& route);
     void UpdateRouteButtons();
+    // A copy of route index; null when it cannot be read.
+    std::unique_ptr<CCompRouteDBRec> RouteCopy(int index) const;
 
     IRouteDocument* m_pDocOverride = nullptr;
     CUserCfg* m_pUserCfg = nullptr;
@@ -107,6 +132,7 @@ private:
     bool m_bSorted[3] = {false, false, false};
     int m_nSortMode = kSortOrigin;
     int m_nListPosition = -1;
+    std::unique_ptr<CRoutePrint> m_pRoutePrint;
 };
 
 // The company database window's route page.

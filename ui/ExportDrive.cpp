@@ -1,0 +1,68 @@
+#include "ui/ExportDrive.h"
+
+#include <cstdint>
+#include <vector>
+
+#include "DATABASE/SETS/ExportDisks.h"
+#include "foundation/FolderUtils.h"
+#include "platform/core/MessageBox.h"
+#include "ui/DiskNotEmptyDialog.h"
+#include "ui/InsertDiskDialog.h"
+
+bool AskExportDrive(QWidget* parent, const std::string& startFolder, int systemType, std::string& folder,
+                    bool& exportFolder, bool& keepOpen)
+{
+    CInsertDiskDialog dlg(parent, true, exportFolder, keepOpen);
+    dlg.m_strPrompt = "Please insert a disk into the drive";
+    dlg.m_strDrive = startFolder;
+    for (;;) {
+        if (dlg.DoModal() != IDOK)
+            return false;
+        keepOpen = dlg.m_bKeepOpen;
+        exportFolder = dlg.m_bExportFolder;
+        folder = dlg.GetDriveText();
+        if (folder.empty())
+            continue;
+        if (!ChangeDriveDir(folder)) {
+            MdnMessageBox("Drive not ready", MB_OK, 4102);
+            continue;
+        }
+        if (systemType >= 2 && systemType <= 4 && IsFloppyDrive(folder)) {
+            MdnMessageBox("Floppy drive not acceptable for current database format.", MB_OK, 2435);
+            continue;
+        }
+        return true;
+    }
+}
+
+bool CheckExportDiskFolder(QWidget* parent, CUserCfg* cfg, const std::string& folder, bool exportFolder)
+{
+    if (!IsFolderWritable(folder)) {
+        MdnMessageBox("Disk is read-only.", MB_OK);
+        return false;
+    }
+    std::uint64_t capacity = 0;
+    std::uint64_t freeBytes = 0;
+    if (!GetDiskSpace(folder, &capacity, &freeBytes))
+        return false;
+    if (capacity < kExportDiskBytes) {
+        MdnMessageBox("Not a high density disk. Please insert a formatted 1.44MB disk and try again", MB_OK,
+                      4104);
+        return false;
+    }
+    const std::string target = ExportTargetFolder(folder, exportFolder);
+    if (exportFolder && !MakeDirectoryPath(target)) {
+        MdnMessageBox("Disk is read-only.", MB_OK);
+        return false;
+    }
+    std::vector<std::string> names;
+    const bool holdsFiles = ListFiles(target, "*.*", &names) && !names.empty();
+    if (holdsFiles && !exportFolder) {
+        CDiskNotEmptyDialog warning(parent, cfg);
+        if (warning.DoModal() != IDOK)
+            return false;
+    }
+    if (holdsFiles)
+        return ClearExportFolder(target) == 1;
+    return true;
+}

@@ -1,0 +1,23 @@
+#pragma once
+
+#include <string>
+
+class CUserCfg;
+class QWidget;
+
+// The "drive" of an export to removable disks (a folder the user picks on a
+// mounted stick or card), shared by the database exports and the flight-plan
+// export.
+
+// The "Insert Disk" dialog with its options shown, from the start folder,
+// until a usable drive is chosen: an empty text asks again, a folder that
+// is not there says "Drive not ready", a floppy is refused in system types
+// 2 to 4. False on Cancel; exportFolder and keepOpen come from the boxes.
+bool AskExportDrive(QWidget* parent, const std::string& startFolder, int systemType, std::string& folder,
+                    bool& exportFolder, bool& keepOpen);
+
+// Whether the folder can take a disk of an export, with its messages: a
+// read-only or too small disk is refused; with exportFolder the folder
+// "KRVC" is made; a target holding files is cleared, without exportFolder
+// only after the user agreed.
+bool CheckExportDiskFolder(QWidget* parent, CUserCfg* cfg, const std::string& folder, bool exportFolder);
