@@ -1,24 +1,34 @@
 #include <QAbstractButton>
 #include <QComboBox>
+#include <QDateEdit>
 #include <QDir>
 #include <QFile>
 #include <QLineEdit>
 #include <QProcess>
 #include <QStandardPaths>
+#include <QTimeEdit>
 #include <QTreeWidget>
 #include <cmath>
 #include <filesystem>
+#include <fstream>
 #include <gtest/gtest.h>
 
+#include "../gps/AlmanacBuilder.h"
 #include "Artefacts.h"
 #include "DATABASE/COMMON/UserPointRec.h"
 #include "DATABASE/ROUTES/CompRouteDBRec.h"
 #include "DATABASE/ROUTES/RouteRefDBRec.h"
 #include "DocsFixture.h"
+#include "gps/Almanac.h"
 #include "gps/GpsRoute.h"
+#include "gps/gui/GpsDefView.h"
 #include "gps/gui/GpsPrediction.h"
+#include "gps/gui/GpsPredictionHost.h"
+#include "gps/gui/GpsRptDoc.h"
+#include "gps/gui/GpsWindows.h"
 #include "platform/core/SettingsStore.h"
 #include "platform/qt/MDIChildWnd.h"
+#include "platform/qt/MultiDocTemplate.h"
 #include "support/TestEnv.h"
 #include "ui/InsertDiskDialog.h"
 #include "ui/ListChoiceDialog.h"
@@ -465,4 +475,87 @@ TEST_F(RouteWindows, PilotRouteWithAWaypointByReferenceKeepsItsSelectionAcrossAS
     const std::vector<std::string> ids = ElementIds(*route);
     ASSERT_EQ(ids.size(), 3u);
     EXPECT_EQ(ids[1].substr(0, 5), "WPT01");
+}
+
+namespace {
+// The application's part of a prediction: settings and a loaded almanac,
+// the report window in the test's frame.
+class CRouteGpsHost : public IGpsPredictionHost {
+public:
+    CUserCfg* GetUserCfg() override { return m_pCfg; }
+    int GetLoadedAlmanac(CAlmanac*& a) override
+    {
+        if (!almanac.IsLoaded())
+            return 0;
+        a = &almanac;
+        return 1;
+    }
+    int SelectAlmanac() override { return 0; }
+    void CreateNewGpsReportDoc(CGpsPredictionInput& input, CGpsPredictionResults& results) override
+    {
+        report = ::CreateNewGpsReportDoc(reportTemplate, frame, input, results);
+    }
+    QWidget* GetMainWindow() override { return frame; }
+
+    CUserCfg* m_pCfg = nullptr;
+    CAlmanac almanac;
+    CMultiDocTemplate* reportTemplate = nullptr;
+    CMDIFrameWnd* frame = nullptr;
+    CGpsRptDoc* report = nullptr;
+};
+}  // namespace
+
+TEST_F(RouteWindows, PredictGpsFromTheRoutePageRunsWithABuilderAlmanac)
+{
+    m_commands.OnFileNewCompanyDB();
+    CCompanyDBDoc* doc = GetCompanyDocument();
+    ASSERT_NE(doc, nullptr);
+    CRouteViewPage* page = RoutePage(qobject_cast<CCompDbView*>(doc->GetFirstView()));
+    ASSERT_NE(page, nullptr);
+    WhenModal<CCompanyRouteDlg>([&](CCompanyRouteDlg& dlg) {
+        dlg.SetDlgItemText(CRouteDlg::IDC_ROUTE_NAME, "GPS1");
+        InsertKnown(dlg, "KJFK");
+        InsertKnown(dlg, "DQO");
+        InsertKnown(dlg, "XYZ");
+        InsertKnown(dlg, "KLAX");
+        Click(dlg, IDOK);
+    });
+    Click(*page, CRouteViewPage::IDC_NEW);
+    ASSERT_EQ(doc->GetRouteCount(), 1);
+
+    CRouteGpsHost host;
+    host.m_pCfg = &m_cfg;
+    std::ofstream(m_dir.File("week38.alm")) << YumaText(GpsConstellation(24));
+    ASSERT_EQ(host.almanac.ReadFile(m_dir.File("week38.alm")) & 0xFFFF, 0u);
+    std::unique_ptr<CMultiDocTemplate> defTemplate = MakeGpsDefTemplate();
+    std::unique_ptr<CMultiDocTemplate> reportTemplate = MakeGpsReportTemplate();
+    host.reportTemplate = reportTemplate.get();
+    host.frame = m_frame.get();
+    IGpsPredictionHost* previous = SetGpsPredictionHost(&host);
+    SetGpsDefinitionOpener(
+        [&](const CGpsRoute& route) { ::CreateNewGpsDefVw(defTemplate.get(), m_frame.get(), route); });
+    m_cfg.SetGpsType(1);  // the built-in computation
+    m_cfg.m_bSelectiveAvailability = 1;
+
+    page->SelectRoute(0);
+    Click(*page, CRouteViewPage::IDC_PREDICT);
+    ASSERT_EQ(defTemplate->GetDocumentCount(), 1);
+    auto* view = qobject_cast<CGpsDefView*>(defTemplate->GetDocuments().front()->GetFrame()->widget());
+    ASSERT_NE(view, nullptr);
+    QTreeWidget* rows = view->List();
+    ASSERT_EQ(rows->topLevelItemCount(), 4);
+    EXPECT_EQ(rows->topLevelItem(0)->text(0).toStdString(), "KJFK");
+    EXPECT_EQ(rows->topLevelItem(3)->text(0).toStdString(), "KLAX");
+    view->DatePicker()->setDate(QDate(2020, 1, 3));
+    view->TimePicker()->setTime(QTime(16, 0));
+    QMetaObject::invokeMethod(view->GetDlgItem(CGpsDefView::IDC_REPORT), "click");
+    ASSERT_NE(host.report, nullptr) << (m_boxes.Boxes().empty() ? "" : m_boxes.Boxes().back().text);
+    EXPECT_EQ(host.report->m_strRouteName, "GPS1");
+    EXPECT_EQ(host.report->m_nReceiverType, 1);
+
+    SetGpsDefinitionOpener(nullptr);
+    SetGpsPredictionHost(previous);
+    defTemplate.reset();
+    reportTemplate.reset();
+    Pump();
 }

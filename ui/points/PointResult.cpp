@@ -35,12 +35,3 @@ void SetAirportFromDialog(CAirportRec& rec, const CAirportDlg& dlg)
     rec.SetElevation(elevation);
     rec.SetMagVar(magVar);
 }
-
-std::string PilotAirportStoreMessage(int result)
-{
-    if (result == -3)
-        return "The Airport Database is Full";
-    if (result == -2)
-        return "The ID you have chosen has already been used";
-    return "MDN was unable to store to the Pilot Airport Database";
-}

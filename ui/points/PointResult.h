@@ -13,8 +13,3 @@ class CWaypointDlg;
 void SetPointFromDialog(CUserPointRec& rec, const CWaypointDlg& dlg);
 // The same for an airport, with its elevation and magnetic variation.
 void SetAirportFromDialog(CAirportRec& rec, const CAirportDlg& dlg);
-
-// The message of a failed pilot airport store: "The Airport Database is
-// Full" (-3), "The ID you have chosen has already been used" (-2), else
-// "MDN was unable to store to the Pilot Airport Database".
-std::string PilotAirportStoreMessage(int result);
