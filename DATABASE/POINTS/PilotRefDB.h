@@ -48,6 +48,8 @@ public:
     CBaseDBRec* GetRecord(const CVkrDatabaseKey& key) const override;
     // The slot, free or not; null for 0 or past the slots.
     CBaseDBRec* GetRecordPtr(int index) const override;
+    // Keys name slots 1 to the slot count, in use or not, whatever the count in use.
+    int GetKeyIndexEnd() const override { return GetSlotCount() + 1; }
     CPilotRefDBRec* GetSlot(int index) const;
     // A typed copy of rec replaces the slot in use. False past the slots, for
     // a free slot or a record that is no reference; index 0:
