@@ -130,6 +130,8 @@ public:
                              StatusStrFn status, int* cancel);
     virtual int GetMaxRecords() const { return m_nCapacity; }
     virtual int GetRecordCount() const { return m_nRecordCount; }
+    // One past the highest record index a key may name (records 0 to count - 1 here).
+    virtual int GetKeyIndexEnd() const { return GetRecordCount(); }
     virtual int GetHeaderSize() const { return m_nHeaderLength; }
     virtual int GetRecordLength() const { return m_nRecordLength; }
     virtual std::uint32_t GetFileLength() const { return m_nFileLength; }

@@ -283,7 +283,7 @@ CBaseDBRec* CDatabaseSet::GetRecord(const CVkrDatabaseKey& key) const
     // member's records names nothing (a runway's running number is checked
     // by its member).
     if (!key.IsNull(1) && key.m_nFlag != CVkrDatabaseKey::flagRunwayRunningNumber &&
-        (key.m_nPart[1] < 0 || key.m_nPart[1] >= db->GetRecordCount()))
+        (key.m_nPart[1] < 0 || key.m_nPart[1] >= db->GetKeyIndexEnd()))
         return nullptr;
     return db->GetRecord(key);
 }

@@ -208,12 +208,13 @@ CVkrDatabaseKey CPilotRefDB::FindKey(const std::string& id, const CDbLatLon& lat
     return key;
 }
 
-bool CPilotRefDB::CollectUses(std::uint16_t typeCode, const std::string& id, CStringArray& uses) const
+bool CPilotRefDB::CollectUses(std::uint16_t typeCode, const std::string& id, CStringArray& uses,
+                              const char* label) const
 {
     for (int i = 1; i <= GetSlotCount(); ++i) {
         const CPilotRefDBRec* slot = GetSlot(i);
         if (slot && !slot->IsFree() && slot->GetTypeByte() == typeCode && slot->GetID() == id)
-            uses.push_back("Pilot Appr/Sid/Star");
+            uses.push_back(label);
     }
     return !uses.empty();
 }

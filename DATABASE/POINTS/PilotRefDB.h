@@ -48,6 +48,8 @@ public:
     CBaseDBRec* GetRecord(const CVkrDatabaseKey& key) const override;
     // The slot, free or not; null for 0 or past the slots.
     CBaseDBRec* GetRecordPtr(int index) const override;
+    // Keys name slots 1 to the slot count, in use or not, whatever the count in use.
+    int GetKeyIndexEnd() const override { return GetSlotCount() + 1; }
     CPilotRefDBRec* GetSlot(int index) const;
     // A typed copy of rec replaces the slot in use. False past the slots, for
     // a free slot or a record that is no reference; index 0:
@@ -61,9 +63,11 @@ public:
 
     // The 16-byte image of slot index + 1; CInvalidArgException outside the slots.
     const unsigned char* GetImageAt(int index) const;
-    // Appends "Pilot Appr/Sid/Star" for every slot in use that references a
-    // point of that type byte and identifier; true when the list is not empty.
-    bool CollectUses(std::uint16_t typeCode, const std::string& id, CStringArray& uses) const;
+    // Appends the label ("Pilot Appr/Sid/Star" unless given) for every slot
+    // in use that references a point of that type byte and identifier; true
+    // when the list is not empty.
+    bool CollectUses(std::uint16_t typeCode, const std::string& id, CStringArray& uses,
+                     const char* label = "Pilot Appr/Sid/Star") const;
     // Refill the slots that reference the pilot point of that identifier
     // from the point at that index of the owning set's database 241 / 242 /
     // 226; the number refilled.

@@ -956,7 +956,11 @@ bool CPilotDBSet::IsPointInUse(std::uint16_t type, const std::string& id, CStrin
         if (refs && refs->CollectUses(type, id, names) && names.size() > before)
             return true;
     }
-    return false;
+    // An airport's pilot runways hang on a runway reference to it: deleting
+    // the airport would leave them dangling.
+    const auto* runwayRefs = MemberAs<CPilotRefDB>(typeRunwayRef);
+    const std::size_t before = names.size();
+    return runwayRefs && runwayRefs->CollectUses(type, id, names, "Pilot Runway") && names.size() > before;
 }
 
 bool CPilotDBSet::IsPointInRoutes(std::uint16_t, const std::string& id, CStringArray& names) const

@@ -137,7 +137,8 @@ public:
     // No navigation point (mask 0x81F) and no pilot point has it.
     bool IsIdentifierFree(const std::string& id) const;
     // Routes using the identifier, else procedures referencing that point
-    // ("Pilot Appr/Sid/Star"); names of the first kind found are appended.
+    // ("Pilot Appr/Sid/Star"), else pilot runways of that airport ("Pilot
+    // Runway"); names of the first kind found are appended.
     bool IsPointInUse(std::uint16_t type, const std::string& id, CStringArray& names) const;
     bool IsPointInRoutes(std::uint16_t type, const std::string& id, CStringArray& names) const;
     // No navigation or pilot runway list of the airport has that designator.

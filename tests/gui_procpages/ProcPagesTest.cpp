@@ -132,7 +132,8 @@ protected:
     template <class Page>
     Page* Open(int index)
     {
-        EXPECT_TRUE(view->ActivatePage(index));
+        EXPECT_TRUE(view->GetTabControl().SelectTab(index));
+        EXPECT_EQ(view->GetActivePageIndex(), index);
         Pump();
         return dynamic_cast<Page*>(view->GetPage(index));
     }
@@ -359,8 +360,8 @@ TEST_F(ProcPagesTest, ProceduresSurviveSaveAndReloadAndExpandAsNavigationProcedu
     EXPECT_EQ(dynamic_cast<const A&>(*appr.legs[2]).fixRole, A::roleEOA);
     ASSERT_EQ(appr.missedApproaches.size(), 1u);
 
-    // A route's SID of the pilot set expands into the same leg rows as the
-    // navigation SID with the same legs.
+    // A route's SID and STAR of the pilot set expand into the same leg rows
+    // as the navigation procedures with the same legs.
     const std::uint16_t navArea = doc->GetSet().GetKeyType(NavKey("KSEA")) & kNavAreaMask;
     CRouteSidStarBody pilotSid("SUMMA1"), navSid("NAVS1");
     pilotSid.SetRunway("16L");
@@ -368,4 +369,11 @@ TEST_F(ProcPagesTest, ProceduresSurviveSaveAndReloadAndExpandAsNavigationProcedu
     const auto pilotSidRows = Legs(pilotSid, kPilotArea | kKindSid);
     EXPECT_EQ(pilotSidRows, Legs(navSid, static_cast<std::uint16_t>(navArea | kKindSid)));
     EXPECT_EQ(pilotSidRows.size(), 4u);  // the runway transition's row, its two legs, the common leg
+    CRouteSidStarBody pilotStar("ARRIV1"), navStar("NAVA1");
+    pilotStar.SetTransition("BRAVO");
+    navStar.SetTransition("BRAVO");
+    const auto pilotStarRows = Legs(pilotStar, kPilotArea | kKindStar);
+    EXPECT_EQ(pilotStarRows, Legs(navStar, static_cast<std::uint16_t>(navArea | kKindStar)));
+    ASSERT_EQ(pilotStarRows.size(), 4u);  // the transition's row, its leg, the two common legs
+    EXPECT_EQ(pilotStarRows[1].substr(0, 8), "2 BRAVO ");
 }

@@ -1,4 +1,5 @@
 #include <QComboBox>
+#include <QKeyEvent>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPushButton>
@@ -70,12 +71,14 @@ protected:
     // The Runways tab of the pilot window, shown.
     P* ShowPage()
     {
-        CTabbedView* view = m_doc->GetFirstView();
-        if (!view || view->GetPageCount() < 5)
-            return nullptr;
-        view->ActivatePage(4);
+        m_frame->show();
         Pump();
-        return dynamic_cast<P*>(view->GetPage(4));
+        CTabbedView* view = m_doc->GetFirstView();
+        if (!view || view->GetPageCount() < 5 || !view->GetTabControl().SelectTab(4) ||
+            view->GetActivePageIndex() != 4)
+            return nullptr;
+        Pump();
+        return dynamic_cast<P*>(view->GetActivePage());
     }
     static QListWidget* List(CDialog& page, int id) { return page.GetDlgItemAs<QListWidget>(id); }
     static std::vector<std::string> Items(QListWidget* list)
@@ -311,6 +314,18 @@ TEST_F(RunwaysTest, RefusalsOfTheDialogWithTheirMessages)
     Click(dlg, R::IDC_VERIFY_AIRPORT);
     EXPECT_EQ(dlg.GetKey(), NavKey("KNAV", 0x2));
 
+    // Typed lengths stop at 32766.
+    for (const char* typed : {"32767", "32766"}) {
+        auto* length = dlg.GetDlgItemAs<QLineEdit>(R::IDC_LENGTH);
+        length->setFocus();
+        length->selectAll();
+        for (const char* c = typed; *c; ++c) {
+            QKeyEvent press(QEvent::KeyPress, Qt::Key_0 + (*c - '0'), Qt::NoModifier, QString(QChar(*c)));
+            QApplication::sendEvent(length, &press);
+        }
+        EXPECT_EQ(length->text().toStdString(), std::string(typed) == "32767" ? "3276" : "32766");
+    }
+
     struct Case {
         const char* typed;
         const char* message;
@@ -421,6 +436,24 @@ TEST_F(RunwaysTest, TheProcedureEditorsCreateARunwayAtTheirAirport)
     CStringArray names;
     RunwayDB()->ListRunwayNames(0, names);
     EXPECT_EQ(names, CStringArray{"09"});
+
+    // A store the set refuses is reported, not taken for success.
+    class CFullDocument : public CPilotSetRunwayDocument {
+    public:
+        using CPilotSetRunwayDocument::CPilotSetRunwayDocument;
+        int AddRunway(const CVkrDatabaseKey&, const CRunwayDescriptor&) override
+        {
+            return CPilotRunwayDB::addDatabaseFull;
+        }
+    } full(Set());
+    script.Add([](CDialog& dlg) {
+        SetPosition(dlg, 40.6, -73.8);
+        dlg.GetDlgItemAs<QPushButton>(IDOK)->click();
+    });
+    designator = "22";
+    EXPECT_FALSE(RunPilotRunwayDialog(full, knav, designator, nullptr));
+    EXPECT_EQ(BoxTexts(), std::vector<std::string>{"The Runway Database is Full"});
+    EXPECT_EQ(designator, "22");
 
     // Cancel stores nothing.
     script.Add(CModalScript::Cancel());

@@ -7,6 +7,7 @@
 #include "platform/core/Exceptions.h"
 #include "platform/core/RuntimeClass.h"
 #include "support/TempDir.h"
+#include "support/TestPointDB.h"
 
 namespace {
 using Bytes = std::vector<unsigned char>;
@@ -207,4 +208,35 @@ TEST(PilotRefDB, DamagedFilesFailCleanly)
     Save(loop, dir, 2, "LOOP");
     CPilotRunwayRefDB back;
     EXPECT_EQ(Load(back, dir.File("LOOP"), 2), 3);
+}
+
+// Slots are named by key from 1 on; the count in use is no bound (a free
+// slot may lie between used ones).
+TEST(PilotRefDB, SetFindsEverySlotByKey)
+{
+    CTestSet set;
+    auto owned = std::make_unique<CPilotSidRefDB>();
+    CPilotSidRefDB& db = *owned;
+    set.AddDatabase(std::move(owned));
+    db.Format();
+    for (const char* id : {"KSEA", "ALPHA", "BRAVO", "CHARL"})
+        ASSERT_GE(db.AddFromRecord(MakeRef(id, 47.0, -122.0, 0x14)), 1);
+    db.DeleteRecord(2);
+    ASSERT_EQ(db.GetRecordCount(), 3);
+    const auto key = [&](int slot) { return set.MakeKey(246, slot, -1); };
+    struct Case {
+        int slot;
+        const char* id;  // null: no record
+    } cases[] = {{0, nullptr}, {1, "KSEA"}, {2, ""}, {3, "BRAVO"}, {4, "CHARL"}, {799, ""}, {800, nullptr}};
+    for (const Case& c : cases) {
+        const CBaseDBRec* rec = set.GetRecord(key(c.slot));
+        if (!c.id) {
+            EXPECT_EQ(rec, nullptr) << c.slot;
+            continue;
+        }
+        ASSERT_NE(rec, nullptr) << c.slot;
+        if (*c.id) {  // empty: a free slot
+            EXPECT_EQ(rec->GetID(), c.id) << c.slot;
+        }
+    }
 }

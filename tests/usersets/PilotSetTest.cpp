@@ -94,8 +94,9 @@ protected:
     // pilot points first.
     static void AddProcedures(CPilotDBSet& set, const std::string& text)
     {
-        constexpr std::uint32_t kAnyPoint =
-            0x81F | CDatabaseSet::maskPilotWaypoints | CDatabaseSet::maskPilotAirports;
+        constexpr std::uint32_t kAnyPoint = 0x81F | CDatabaseSet::maskPilotWaypoints |
+                                            CDatabaseSet::maskPilotAirports |
+                                            CDatabaseSet::maskPilotAlignment;
         const auto resolve = [&set](const std::string& name, CVkrDatabaseKey& key) {
             CStringArray texts;
             CKeyList keys;
@@ -804,6 +805,44 @@ TEST_F(PilotSet, FreeAndInUseTests)
     EXPECT_EQ(empty.GetFreeRouteElements(), 0);
     EXPECT_EQ(empty.RouteOperation(0, 0, 1), 0);
     EXPECT_EQ(empty.RelinkRoutesToWaypoint("PWPT1", 0), -1);
+}
+
+TEST_F(PilotSet, InUseCoversRunwaysOfAnAirportAndProcedureReferencesOfAnAlignment)
+{
+    UseSystemType(3);
+    auto set = MakeSet(3);
+    AddPoints(*set);
+    AddPoint(*set, 'A', "KRWY", 42.0, -71.0);
+    AddPoint(*set, 'A', "KFRE", 42.5, -71.5);
+    AddProcedures(*set, R"(
+runway KRWY 09 42.0 -71.01 elev=100 length=5000
+star KPLT ARR9
+  enroute ALN01
+    leg IF ALN01
+    leg TF PWPT2
+)");
+    const struct {
+        std::uint16_t type;
+        const char* id;
+        bool inUse;
+        Names names;
+    } uses[] = {
+        {226, "KRWY", true, {"Pilot Runway"}},  // only its runway holds it
+        {226, "KFRE", false, {}},
+        {242, "ALN01", true, {"Pilot Appr/Sid/Star"}},
+        {241, "ALN01", false, {}},  // the type byte must match
+    };
+    for (const auto& u : uses) {
+        CStringArray names;
+        EXPECT_EQ(set->IsPointInUse(u.type, u.id, names), u.inUse) << u.id;
+        EXPECT_EQ(names, u.names) << u.id;
+        CStringArray routes;
+        EXPECT_FALSE(set->IsPointInRoutes(u.type, u.id, routes)) << u.id;
+    }
+    // Once the runways are gone the airport is free again.
+    ASSERT_EQ(set->DeleteAirportRunways(0), 0);
+    CStringArray names;
+    EXPECT_FALSE(set->IsPointInUse(226, "KRWY", names));
 }
 
 TEST_F(PilotSet, RelinksRefillReferencesOfAMovedPoint)

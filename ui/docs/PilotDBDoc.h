@@ -6,11 +6,12 @@
 
 #include "DATABASE/SETS/PilotDBSet.h"
 #include "ui/docs/DBDoc.h"
+#include "ui/points/PointDocument.h"
 
 // The pilot database document: embeds the pilot set, loads it from a
 // folder, saves it (Save, Save As), exports it, and serves the route and
 // point calls of the pilot pages and editors.
-class CPilotDBDoc : public CDBDoc {
+class CPilotDBDoc : public CDBDoc, public IPointDocument {
 public:
     CPilotDBDoc();
     ~CPilotDBDoc() override;
@@ -44,6 +45,22 @@ public:
     int RelinkRoutesToAirport(const std::string& id, int recordIndex);
     bool IsPointInRoutes(std::uint16_t type, const std::string& id, CStringArray* users) const;
     bool IsIdentifierFree(const std::string& id) const;
+
+    // IPointDocument of the point pages (PilotDocPoints.cpp): pilot
+    // waypoints, airports and alignment points.
+    const char* PointOwnerName() const override { return "Pilot"; }
+    void GetPointIDList(EPointKind kind, CStringArray* ids) const override;
+    int GetPoint(EPointKind kind, int index, CBaseDBRec** rec) const override;
+    int AddPoint(EPointKind kind, const CBaseDBRec& rec) override;
+    int AddPointQuiet(EPointKind kind, const CBaseDBRec& rec) override;
+    bool DeletePoint(EPointKind kind, int index) override;
+    void NewPointRecord(EPointKind kind, std::unique_ptr<CBaseDBRec>& rec) override;
+    int GetMaxPoints(EPointKind kind) const override;
+    // Routes, procedure references and (airports) pilot runways.
+    bool IsPointInUse(EPointKind kind, int index, const CBaseDBRec& rec, CStringArray* users) const override;
+    void RelinkPoint(EPointKind kind, const std::string& ident, int index) override;
+    CUserDBSet* GetPointSet() const override;
+    void PointDataChanged() override;
 
     // Procedure edits: the set's operation, then modified, touched and the
     // views updated; the set's result is not passed on.

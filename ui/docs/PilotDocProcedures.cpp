@@ -10,6 +10,7 @@
 #include "ui/docs/PilotDBDoc.h"
 #include "ui/docs/PilotDocRunways.h"
 #include "ui/points/PlainNameSearchDlg.h"
+#include "ui/points/PointDocument.h"
 #include "ui/points/PointForms.h"
 #include "ui/points/PointResult.h"
 #include "ui/points/RunwayDocument.h"
@@ -17,15 +18,6 @@
 
 namespace {
 enum : std::uint16_t { kWaypointType = 241, kAirportType = 226 };
-
-std::string PilotWaypointStoreMessage(int result)
-{
-    if (result == -3)
-        return "The Waypoint Database is Full";
-    if (result == -2)
-        return "The ID you have chosen has already been used";
-    return "MDN was unable to store to the Pilot Waypoint Database";
-}
 }  // namespace
 
 CPilotDocProcedures::CPilotDocProcedures(CPilotDBDoc* doc) : CPilotSetEditDoc(&doc->GetSet()), m_pDoc(doc) {}
@@ -60,7 +52,7 @@ bool CPilotDocProcedures::CreateWaypoint(std::string& id, CVkrDatabaseKey& key)
         return false;
     SetPointFromDialog(*waypoint, dlg);
     const int index = m_pDoc->AddWaypoint(*waypoint);
-    if (!Stored(index, kWaypointType, PilotWaypointStoreMessage(index), key))
+    if (!Stored(index, kWaypointType, PointStoreText("Pilot", EPointKind::waypoint, index), key))
         return false;
     id = waypoint->GetID();
     return true;
@@ -80,7 +72,7 @@ bool CPilotDocProcedures::CreateAirport(std::string& id, CVkrDatabaseKey& key)
         return false;
     SetAirportFromDialog(*airport, dlg);
     const int index = m_pDoc->AddAirport(*airport);
-    if (!Stored(index, kAirportType, PilotAirportStoreMessage(index), key))
+    if (!Stored(index, kAirportType, PointStoreText("Pilot", EPointKind::airport, index), key))
         return false;
     id = airport->GetID();
     return true;

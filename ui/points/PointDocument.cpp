@@ -28,17 +28,20 @@ const char* PointNoun(EPointKind kind)
     return "Waypoint";
 }
 
-void ShowPointStoreMessage(const IPointDocument& doc, EPointKind kind, int result)
+std::string PointStoreText(const std::string& owner, EPointKind kind, int result)
 {
     const std::string noun = PointNoun(kind);
     if (result == -3)
-        MdnMessageBox("The " + noun + " Database is Full", MB_OK, kStoreHelp);
-    else if (result == -2)
-        MdnMessageBox("The ID you have chosen has already been used", MB_OK, kStoreHelp);
-    else if (result < 0)
-        MdnMessageBox(
-            "MDN was unable to store to the " + std::string(doc.PointOwnerName()) + " " + noun + " Database",
-            MB_OK, kStoreHelp);
+        return "The " + noun + " Database is Full";
+    if (result == -2)
+        return "The ID you have chosen has already been used";
+    return "MDN was unable to store to the " + owner + " " + noun + " Database";
+}
+
+void ShowPointStoreMessage(const IPointDocument& doc, EPointKind kind, int result)
+{
+    if (result < 0)
+        MdnMessageBox(PointStoreText(doc.PointOwnerName(), kind, result), MB_OK, kStoreHelp);
 }
 
 int RestorePoint(IPointDocument& doc, EPointKind kind, const CBaseDBRec& original)

@@ -55,6 +55,8 @@ public:
 // The noun of a kind: "Waypoint", "Airport", "Alignment".
 const char* PointNoun(EPointKind kind);
 
+// The message of a negative store result for an owner ("Company", "Pilot").
+std::string PointStoreText(const std::string& owner, EPointKind kind, int result);
 // Shows the message of a negative store result of New or Edit ("The
 // Waypoint Database is Full", "The ID you have chosen has already been
 // used", "MDN was unable to store to the Company Waypoint Database").

@@ -4,6 +4,40 @@
 #include "ui/points/AirportDlg.h"
 #include "ui/points/WaypointDlg.h"
 
+namespace {
+// The references of a point as the dialogs take them: identifiers of at
+// most five characters without trailing blanks; empty when absent.
+struct CDialogRefs {
+    std::string ref1, ref2;
+    CDbLatLon lat1, lon1, lat2, lon2;
+    double var1 = 0.0, var2 = 0.0;
+    std::uint16_t type1 = 0, type2 = 0;
+};
+
+std::string RefIdent(const char ident[5])
+{
+    std::string id(ident, 5);
+    id = id.substr(0, id.find('\0'));
+    while (!id.empty() && id.back() == ' ')
+        id.pop_back();
+    return id;
+}
+
+CDialogRefs ReferencesOf(const CUserPointRec& rec)
+{
+    CDialogRefs refs;
+    char id1[5] = {}, id2[5] = {};
+    if (rec.GetReferences(id1, refs.lat1, refs.lon1, refs.var1, refs.type1, id2, refs.lat2, refs.lon2,
+                          refs.var2, refs.type2)) {
+        refs.ref1 = RefIdent(id1);
+        refs.ref2 = RefIdent(id2);
+    } else if (rec.GetReference(id1, refs.lat1, refs.lon1, refs.var1, refs.type1)) {
+        refs.ref1 = RefIdent(id1);
+    }
+    return refs;
+}
+}  // namespace
+
 void SetPointFromDialog(CUserPointRec& rec, const CWaypointDlg& dlg)
 {
     std::string ident, ref1, ref2;
@@ -36,11 +70,39 @@ void SetAirportFromDialog(CAirportRec& rec, const CAirportDlg& dlg)
     rec.SetMagVar(magVar);
 }
 
-std::string PilotAirportStoreMessage(int result)
+void FillPointDialog(CWaypointDlg& dlg, const CUserPointRec* rec)
 {
-    if (result == -3)
-        return "The Airport Database is Full";
-    if (result == -2)
-        return "The ID you have chosen has already been used";
-    return "MDN was unable to store to the Pilot Airport Database";
+    if (!rec) {
+        dlg.SetData(std::string(), CDbLatLon(), CDbLatLon(), std::string(), CDbLatLon(), CDbLatLon(),
+                    std::string(), CDbLatLon(), CDbLatLon(), 0.0, 0.0, 0, 0);
+        return;
+    }
+    CDbLatLon lat, lon;
+    rec->GetDbLat(lat);
+    rec->GetDbLon(lon);
+    const CDialogRefs refs = ReferencesOf(*rec);
+    if (refs.ref1.empty())
+        dlg.SetIdentAndPosition(rec->GetID(), lat, lon);
+    else
+        dlg.SetData(rec->GetID(), lat, lon, refs.ref1, refs.lat1, refs.lon1, refs.ref2, refs.lat2, refs.lon2,
+                    refs.var1, refs.var2, refs.type1, refs.type2);
+}
+
+void FillAirportDialog(CAirportDlg& dlg, const CAirportRec* rec)
+{
+    std::string ident;
+    CDbLatLon lat, lon;
+    std::int32_t elevation = 0;
+    double variation = 0.0;
+    CDialogRefs refs;
+    if (rec) {
+        ident = rec->GetID();
+        rec->GetDbLat(lat);
+        rec->GetDbLon(lon);
+        rec->GetElevation(elevation);
+        rec->GetStoredMagVar(variation);
+        refs = ReferencesOf(*rec);
+    }
+    dlg.SetData(ident, lat, lon, elevation, static_cast<float>(variation), refs.ref1, refs.lat1, refs.lon1,
+                refs.ref2, refs.lat2, refs.lon2, refs.var1, refs.var2, refs.type1, refs.type2);
 }

@@ -16,6 +16,7 @@
 #include "ui/controls/DataFilterEdit.h"
 #include "ui/controls/DoubleFilterEdit.h"
 #include "ui/points/PlainNameSearchDlg.h"
+#include "ui/points/PointDocument.h"
 #include "ui/points/PointForms.h"
 #include "ui/points/PointResult.h"
 #include "ui/points/RunwayDocument.h"
@@ -453,7 +454,7 @@ void CPRunwayDlg::ResolveAirport()
     std::unique_ptr<CBaseDBRec> rec = set.NewAirportRecord();
     auto* airport = dynamic_cast<CAirportRec*>(rec.get());
     if (!airport) {
-        MdnMessageBox(PilotAirportStoreMessage(-1), MB_OK);
+        MdnMessageBox(PointStoreText("Pilot", EPointKind::airport, -1), MB_OK);
         ClearAirportField();
         return;
     }
@@ -461,7 +462,7 @@ void CPRunwayDlg::ResolveAirport()
     ShowAirportIdent(TrimRight(airport->GetID()));
     const int stored = m_pDoc->AddAirport(*airport);
     if (stored < 0) {
-        MdnMessageBox(PilotAirportStoreMessage(stored), MB_OK);
+        MdnMessageBox(PointStoreText("Pilot", EPointKind::airport, stored), MB_OK);
         ClearAirportField();
         return;
     }
