@@ -453,12 +453,7 @@ void CPointViewPage::OnPageChar(unsigned ch, unsigned, unsigned)
 void CPointViewPage::resizeEvent(QResizeEvent* event)
 {
     CTabViewPage::resizeEvent(event);
-    QListWidget* list = List();
-    if (!list)
-        return;
-    const QRect r = list->geometry();
-    if (height() - r.top() - 10 > r.top())
-        list->setGeometry(r.left(), r.top(), r.width(), height() - 2 * r.top() + 19);
+    StretchListToPage(List());
 }
 
 // Printing.

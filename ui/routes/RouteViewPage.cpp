@@ -687,12 +687,7 @@ void CRouteViewPage::OnPageChar(unsigned ch, unsigned, unsigned)
 void CRouteViewPage::resizeEvent(QResizeEvent* event)
 {
     CTabViewPage::resizeEvent(event);
-    QTreeWidget* list = List();
-    if (!list)
-        return;
-    const QRect r = list->geometry();
-    if (height() - r.top() - 10 > r.top())
-        list->setGeometry(r.left(), r.top(), r.width(), height() - 2 * r.top() + 19);
+    StretchListToPage(List());
 }
 
 bool CCompRouteViewPage::OnCommand(int id, int code)

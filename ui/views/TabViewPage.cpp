@@ -123,3 +123,12 @@ void CTabViewPage::closeEvent(QCloseEvent* event)
     if (QWidget* top = window(); top && top != this)
         QMetaObject::invokeMethod(top, &QWidget::close, Qt::QueuedConnection);
 }
+
+void CTabViewPage::StretchListToPage(QWidget* list)
+{
+    if (!list)
+        return;
+    const QRect r = list->geometry();
+    if (height() - r.top() - 10 > r.top())
+        list->setGeometry(r.left(), r.top(), r.width(), height() - 2 * r.top() + 19);
+}

@@ -47,6 +47,9 @@ public:
     bool m_bPrintSupport = false;
 
 protected:
+    // The list pages' resize rule: the list grows with the page, keeping
+    // its top and a bottom margin as deep as its top.
+    void StretchListToPage(QWidget* list);
     void keyPressEvent(QKeyEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
     // A page never ends like a dialog: Enter and Escape belong to the view.
