@@ -4,6 +4,8 @@
 #include <QComboBox>
 #include <QKeyEvent>
 #include <QLineEdit>
+#include <QMdiArea>
+#include <QMdiSubWindow>
 #include <QPainter>
 #include <QPlainTextEdit>
 #include <QTextEdit>
@@ -92,8 +94,17 @@ bool CTabbedView::CreateView()
     const int c = std::max(w + 2 * m_nMarginX + 3, 2 * m_nMarginX);
     const int t = m_tabCtrl.GetStripHeight();
     m_tabCtrl.setGeometry(m_nMarginX, m_nMarginY, c - 2 * m_nMarginX, t);
+    const QSize before = size();
     resize(c, 3 * m_nMarginY + m_nExtraHeight + h + t + 4);
     page->setGeometry(m_nMarginX + 1, m_nMarginY + t, w, h);
+    // The document window grows to show the whole page, as far as the
+    // main window's client area allows.
+    if (auto* child = qobject_cast<QMdiSubWindow*>(parentWidget())) {
+        QSize want = size() + (child->size() - before);
+        if (QMdiArea* area = child->mdiArea())
+            want = want.boundedTo(area->viewport()->size());
+        child->resize(child->size().expandedTo(want));
+    }
 
     m_tabCtrl.SelectTab(m_nActivePage);
     page->setFocus();
