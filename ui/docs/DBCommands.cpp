@@ -113,9 +113,10 @@ CPilotDBDoc* GetPilotDocument()
     return host ? FirstDocument<CPilotDBDoc>(host->GetPilotTemplate()) : nullptr;
 }
 
-bool CDBCommands::CloseCurrentCompany()
+namespace {
+// Closes an open document after its save question; false when the user keeps it.
+bool CloseAsking(CDBDoc* doc)
 {
-    CCompanyDBDoc* doc = GetCompanyDocument();
     if (!doc)
         return true;
     if (!doc->SaveModified())
@@ -123,16 +124,16 @@ bool CDBCommands::CloseCurrentCompany()
     doc->CloseDocument();
     return true;
 }
+}  // namespace
+
+bool CDBCommands::CloseCurrentCompany()
+{
+    return CloseAsking(GetCompanyDocument());
+}
 
 bool CDBCommands::CloseCurrentPilot()
 {
-    CPilotDBDoc* doc = GetPilotDocument();
-    if (!doc)
-        return true;
-    if (!doc->SaveModified())
-        return false;
-    doc->CloseDocument();
-    return true;
+    return CloseAsking(GetPilotDocument());
 }
 
 void CDBCommands::OnFileNewCompanyDB()
