@@ -133,7 +133,7 @@ void CRoutePrintJob::BuildPilotLogRecord(CCompRouteDBRec& route, CDatabaseSet* s
     legs.m_nGroundSpeed = static_cast<unsigned>(std::max(speed, 0));
     legs.m_nFuelRate = static_cast<unsigned>(std::max(flow, 0));
     legs.m_nFuelReserve = reserves;
-    legs.m_bNauticalMiles = m_cfg.m_nDistanceUnits;
+    legs.m_bNauticalMiles = m_cfg.m_nDistanceUnits != 0 ? 1 : 0;
 
     CRouteElList list;
     route.BuildElList(set ? set : route.GetRouteSet(), list, 0);

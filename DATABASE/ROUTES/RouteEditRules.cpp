@@ -261,9 +261,10 @@ int ApplySidDetails(CCompRouteDBRec& route, int s, int d, const CDepartureEdit& 
         return kEditDone;
     if (airport->GetElementType() == kElemDest) {
         const int before = TypeAt(route, d - 1);
+        // Two places before the airport as it stood: after an approach went,
+        // the STAR in front of it.
         if (before == kElemApproach || before == kElemStar)
             Delete(route, d - 1);
-        d = IndexOfElement(route, airport);
         if (TypeAt(route, d - 2) == kElemStar)
             Delete(route, d - 2);
         airport->SetDestAirport(false);

@@ -332,3 +332,80 @@ TEST_F(RouteEditor, ApproachSelectSortsAndReturnsTheCallersIndex)
     EXPECT_EQ(sel.DoModal(), IDOK);
     EXPECT_EQ(sel.GetResult(), 2);
 }
+
+// "Distance Units" non-zero is nautical miles; the pick list's distances are
+// always nautical miles and its column says so.
+TEST_F(RouteEditor, DistanceUnitsSettingPicksTheLegUnitAndThePickListSaysNauticalMiles)
+{
+    CRouteFileSet resolver(&m_nav, false, 2);
+    std::string error;
+    auto route = BuildRoute("JFKDQO", "KJFK DQO", resolver, error);
+    ASSERT_NE(route, nullptr) << error;
+    // KJFK to DQO: 188,856.04 m on the WGS84 ellipsoid (GeographicLib).
+    const struct {
+        int units;
+        const char* leg;
+    } cases[] = {{1, "101.97 nm"}, {2, "101.97 nm"}, {0, "188.86 km"}};
+    for (const auto& c : cases) {
+        CUserCfg cfg;
+        cfg.m_nDistanceUnits = c.units;
+        CCompanyRouteDlg dlg;
+        dlg.SetDatabaseSet(m_company.get());
+        dlg.SetRoute(route.get());
+        dlg.SetUserCfg(&cfg);
+        ASSERT_TRUE(dlg.Create());
+        const int row = RowOf(*dlg.GetListCtrl(), "DQO");
+        ASSERT_GE(row, 0);
+        EXPECT_NE(dlg.GetListCtrl()->GetItemText(row, CRouteRowEntry::kDistance).find(c.leg), std::string::npos)
+            << c.units << ": " << dlg.GetListCtrl()->GetItemText(row, CRouteRowEntry::kDistance);
+        Click(dlg, IDCANCEL);
+
+        CJepListDlg list;
+        list.SetRoute(route.get(), route->GetElementCount());
+        list.SetDatabaseSet(&m_nav);
+        list.SetUserCfg(&cfg);
+        WhenModal<CJepListDlg>([](CJepListDlg& d) {
+            auto* tree = d.GetDlgItemAs<QTreeWidget>(CJepListDlg::IDC_LIST);
+            EXPECT_EQ(tree->headerItem()->text(1), QStringLiteral(" Distance (nm)"));
+            // DQO to DQX: 1,412,518.32 m = 762.70 nm (GeographicLib).
+            bool found = false;
+            for (int r = 0; r < tree->topLevelItemCount(); ++r)
+                if (tree->topLevelItem(r)->text(0) == QStringLiteral("DQX")) {
+                    EXPECT_EQ(tree->topLevelItem(r)->text(1).trimmed(), QStringLiteral("762.7"));
+                    found = true;
+                }
+            EXPECT_TRUE(found);
+            Click(d, IDCANCEL);
+        });
+        list.DoModal();
+    }
+}
+
+// The route's runway and transition stay the ones offered first after the
+// departure or the SID is changed and changed back.
+TEST_F(RouteEditor, DepartureDialogKeepsTheRoutesRunwayAndTransitionAcrossChanges)
+{
+    CRouteFileSet resolver(&m_nav, false, 2);
+    std::string error;
+    auto route = BuildRoute("JFKLAX", "KJFK SID:DEEZZ/04L/DQO DQO KLAX", resolver, error);
+    ASSERT_NE(route, nullptr) << error;
+    CRouteDepartDlg dep;
+    dep.SetRoute(route.get());
+    dep.SetUserSet(m_company.get());
+    WhenModal<CRouteDepartDlg>([](CRouteDepartDlg& d) {
+        auto text = [&d](int id) { return d.GetDlgItemAs<QComboBox>(id)->currentText(); };
+        EXPECT_EQ(text(CRouteDepartDlg::IDC_RUNWAY), QStringLiteral("04L"));
+        EXPECT_EQ(text(CRouteDepartDlg::IDC_TRANS), QStringLiteral("DQO"));
+        ChooseText(d, CRouteDepartDlg::IDC_DEPART, "DQO");
+        ChooseText(d, CRouteDepartDlg::IDC_DEPART, "KJFK");
+        EXPECT_EQ(text(CRouteDepartDlg::IDC_RUNWAY), QStringLiteral("04L"));
+        EXPECT_EQ(text(CRouteDepartDlg::IDC_SID), QStringLiteral("DEEZZ"));
+        EXPECT_EQ(text(CRouteDepartDlg::IDC_TRANS), QStringLiteral("DQO"));
+        ChooseText(d, CRouteDepartDlg::IDC_SID, "None");
+        EXPECT_EQ(text(CRouteDepartDlg::IDC_TRANS), QString());
+        ChooseText(d, CRouteDepartDlg::IDC_SID, "DEEZZ");
+        EXPECT_EQ(text(CRouteDepartDlg::IDC_TRANS), QStringLiteral("DQO"));
+        Click(d, IDCANCEL);
+    });
+    EXPECT_EQ(dep.DoModal(), IDCANCEL);
+}

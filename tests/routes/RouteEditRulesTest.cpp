@@ -238,6 +238,33 @@ TEST_F(RouteEditRules, DepartureInsertsTheSidAndMakesTheOrigin)
     EXPECT_EQ(route->GetElementAt(1)->GetStoredElementType(), kElemWaypoint);
 }
 
+TEST_F(RouteEditRules, DestinationChosenAsDepartureTakesItsStarAndApproach)
+{
+    const struct {
+        std::string tokens;
+        std::vector<int> types;
+    } cases[] = {
+        {"KAAA SID:DEP1/27/BRAVO BRAVO J1.FOXTR STAR:ARR1//GOLF APPR:" + ApprToken() + " KBBB",
+         {kElemOrigin, kElemWaypoint, kElemAirway, kElemOrigin, kElemSid}},
+        {"KAAA SID:DEP1/27/BRAVO BRAVO J1.FOXTR STAR:ARR1//GOLF KBBB",
+         {kElemOrigin, kElemWaypoint, kElemAirway, kElemOrigin, kElemSid}},
+    };
+    for (const auto& c : cases) {
+        auto route = Route(c.tokens);
+        const int dest = route->GetElementCount() - 1;
+        CDepartureEdit edit;
+        edit.m_nDepartIndex = dest;
+        edit.m_strDepart = "KBBB";
+        edit.m_nOldDepartIndex = 0;
+        edit.m_strOldDepart = "KAAA";
+        edit.m_sidKey = sid;
+        EXPECT_EQ(ApplyDeparture(*route, edit), kEditDone) << c.tokens;
+        EXPECT_EQ(Types(*route), c.types) << c.tokens;
+        EXPECT_EQ(route->GetElementAt(0)->GetStoredElementType(), kElemWaypoint);
+        EXPECT_EQ(route->GetElementAt(3)->GetStoredElementType(), kElemOrigin);
+    }
+}
+
 TEST_F(RouteEditRules, RefusedSidChangesNothing)
 {
     // A pilot route holds at most 98 elements: the SID is refused.

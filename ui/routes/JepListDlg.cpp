@@ -142,6 +142,8 @@ bool CJepListDlg::OnInitDialog()
     }
     auto* list = GetDlgItemAs<QTreeWidget>(IDC_LIST);
     list->setColumnCount(2);
+    const bool km = m_pUserCfg && m_pUserCfg->m_nDistanceUnits == 0;
+    list->setHeaderLabels({QStringLiteral("  ID"), km ? QStringLiteral(" Distance (km)") : QStringLiteral(" Distance (nm)")});
     list->header()->setSectionsClickable(true);
     connect(list->header(), &QHeaderView::sectionClicked, this, [this](int c) {
         if (m_nKind != kAirwayMask)
@@ -167,12 +169,11 @@ void CJepListDlg::ListKind(std::uint32_t kind)
     m_keys = CKeyList();
     SetDlgItemText(IDC_INFO, std::string());
     auto* list = GetDlgItemAs<QTreeWidget>(IDC_LIST);
-    const bool km = m_pUserCfg && m_pUserCfg->m_nDistanceUnits != 0;
+    // The distances listed are always nautical miles.
     if (kind == kAirwayMask)
         list->setHeaderLabels({QStringLiteral(" Altitude"), QStringLiteral(" Airway ID")});
     else
-        list->setHeaderLabels({QStringLiteral(" ID"),
-                               km ? QStringLiteral(" Distance (km)") : QStringLiteral(" Distance (nm)")});
+        list->setHeaderLabels({QStringLiteral(" ID"), QStringLiteral(" Distance (nm)")});
     list->setColumnWidth(0, list->width() * 35 / 100);
     list->setColumnWidth(1, list->width() * 40 / 100);
 

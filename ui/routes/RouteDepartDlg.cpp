@@ -150,13 +150,12 @@ bool CRouteDepartDlg::OnCommand(int id, int code)
                 const QSignalBlocker block(Combo(IDC_TRANS));
                 Combo(IDC_TRANS)->clear();
                 Combo(IDC_TRANS)->setEnabled(false);
-                m_strCurrentRunway.clear();
+                // The route's runway and transition are offered again.
                 FillRunwayCombo();
                 FillSidCombo();
                 return true;
             }
             case IDC_SID:
-                m_strCurrentTrans.clear();
                 FillTransCombo();
                 return true;
             case IDC_RUNWAY:

@@ -176,7 +176,7 @@ void CRouteDlg::SetUserCfg(CUserCfg* cfg)
     s.m_nGroundSpeed = static_cast<unsigned>(std::max(cfg->m_nFlightSpeed, 0));
     s.m_nFuelRate = static_cast<unsigned>(std::max(cfg->m_nFuelRate, 0));
     s.m_nFuelReserve = cfg->m_nFuelReserves;
-    s.m_bNauticalMiles = cfg->m_nDistanceUnits == 0 ? 1 : 0;
+    s.m_bNauticalMiles = cfg->m_nDistanceUnits != 0 ? 1 : 0;
     s.m_bAutoExpand = cfg->m_bAutoExpand;
 }
 
