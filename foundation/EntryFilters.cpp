@@ -1,4 +1,5 @@
 #include "foundation/EntryFilters.h"
+#include "foundation/GenStr.h"
 
 #include <cfloat>
 #include <cstdlib>
@@ -56,7 +57,7 @@ bool CDoubleFilter::Accepts(const std::string& text, double& value) const
     double x = 0.0;
     if (!text.empty()) {
         char* end = nullptr;
-        x = std::strtod(text.c_str(), &end);
+        x = StrToDouble(text.c_str(), &end);
         if (end != text.c_str() + text.size())
             return false;
     }

@@ -7,10 +7,10 @@
 
 #include "foundation/ErrLog.h"
 #include "foundation/Rounding.h"
+#include "foundation/GenStr.h"
 
 namespace {
 constexpr const char* kSrc = "LATEDIT";
-constexpr char kDegreeSign = '\xB0';
 constexpr double kDegreesPerRadian = 57.29577951;
 
 int Digit(char c)
@@ -68,11 +68,11 @@ void CLatLonText::Format()
     char buf[40];
     const int width = 3 + m_nPrecision;
     if (m_bLatitude)
-        std::snprintf(buf, sizeof buf, "%c  %02d%c %0*.*f%c", m_cHemisphere, degrees, kDegreeSign, width,
-                      m_nPrecision, minutes, '\'');
+        FormatBytes(buf, sizeof buf, "%c  %02d%c %0*.*f%c", m_cHemisphere, degrees, kDegreeSign, width,
+                    m_nPrecision, minutes, '\'');
     else
-        std::snprintf(buf, sizeof buf, "%c %03d%c %0*.*f%c", m_cHemisphere, degrees, kDegreeSign, width,
-                      m_nPrecision, minutes, '\'');
+        FormatBytes(buf, sizeof buf, "%c %03d%c %0*.*f%c", m_cHemisphere, degrees, kDegreeSign, width,
+                    m_nPrecision, minutes, '\'');
     m_strText = buf;
 }
 

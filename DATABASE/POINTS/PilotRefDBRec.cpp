@@ -13,6 +13,7 @@
 #include "foundation/Geodesy.h"
 #include "platform/core/AppState.h"
 #include "platform/core/Archive.h"
+#include "foundation/GenStr.h"
 
 IMPLEMENT_DYNCREATE(CPilotRefDBRec, CBaseDBRec)
 IMPLEMENT_DYNCREATE(CPilotApproachRefDBRec, CPilotRefDBRec)
@@ -246,9 +247,7 @@ std::string CPilotRefDBRec::GetStatusText() const
         case 0:
             return {};
         case 1: {
-            char buf[64];
-            std::snprintf(buf, sizeof buf, "%.3f", m_dMoved);
-            text = std::string("\thas been moved ") + buf + " nm";
+            text = FormatString("\thas been moved %.3f nm", m_dMoved);
             break;
         }
         case 2:

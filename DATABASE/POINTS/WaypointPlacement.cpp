@@ -5,6 +5,7 @@
 
 #include "foundation/Geodesy.h"
 #include "platform/core/StringTable.h"
+#include "foundation/GenStr.h"
 
 namespace {
 const CStringTableBlock kStrings{
@@ -180,6 +181,7 @@ CWaypointPlacement::Check CWaypointPlacement::CheckRadialIntersection()
         return check;
     }
     char buf[96];
+    const CClassicNumbers classic;
     std::snprintf(buf, sizeof buf, Text(3426).c_str(), lowDeg, '\xB0', highDeg, '\xB0');
     check.stringId = 3426;
     check.status = buf;

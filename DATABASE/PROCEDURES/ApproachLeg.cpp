@@ -5,6 +5,7 @@
 #include "DATABASE/POINTS/PilotRefDBRec.h"
 #include "DATABASE/POINTS/PilotRefLookup.h"
 #include "DATABASE/PROCEDURES/PilotApproachLegObject.h"
+#include "foundation/GenStr.h"
 
 namespace {
 using A = CPilotApproachLegObject;
@@ -20,7 +21,7 @@ double LeadingNumber(const std::string& text)
         while (n < text.size() && text[n] >= '0' && text[n] <= '9')
             ++n;
     }
-    return n > 0 && text.substr(0, n) != "." ? std::strtod(text.substr(0, n).c_str(), nullptr) : 0.0;
+    return n > 0 && text.substr(0, n) != "." ? StrToDouble(text.substr(0, n).c_str()) : 0.0;
 }
 
 const CPilotApproachLegObject* AsApproach(const CPilotSSALegObject& leg)

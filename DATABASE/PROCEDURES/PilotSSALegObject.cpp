@@ -1,4 +1,5 @@
 #include "DATABASE/PROCEDURES/PilotSSALegObject.h"
+#include "foundation/GenStr.h"
 
 #include <cstdio>
 
@@ -61,6 +62,7 @@ double Degrees(double radians)
 std::string Printf(const char* format, double value, const char* tail = nullptr, double value2 = 0.0)
 {
     char buf[96];
+    const CClassicNumbers classic;
     if (tail)
         std::snprintf(buf, sizeof buf, format, value, '\xB0', value2, tail);
     else

@@ -19,6 +19,7 @@
 #include "foundation/ErrLog.h"
 #include "platform/core/AppState.h"
 #include "platform/core/Archive.h"
+#include "foundation/GenStr.h"
 
 namespace {
 constexpr const char* kSrc = "DATABASE\\RTEREFREC";
@@ -332,9 +333,7 @@ std::string CRouteRefDBRec::GetStatusText(int status, double movedMetres)
 {
     switch (status) {
         case statusMoved: {
-            char text[51];
-            std::snprintf(text, sizeof text, "\thas been moved %.3f nm", movedMetres / 1852.0);
-            return text;
+            return FormatString("\thas been moved %.3f nm", movedMetres / 1852.0);
         }
         case statusMovedFar:
             return std::string("\thas been moved more than  ") + "25 nm";

@@ -7,6 +7,7 @@
 #include "DATABASE/PROCEDURES/ApproachLeg.h"
 #include "DATABASE/PROCEDURES/PilotApproachLegObject.h"
 #include "PilotFixture.h"
+#include "support/TestEnv.h"
 
 namespace {
 constexpr double kPi = 3.14159265358979;
@@ -157,6 +158,8 @@ TEST(PilotLegEncoding, WorkedExamples)
 
 TEST(PilotLegEncoding, CoordinatePointsGetReferencesOfTheirOwn)
 {
+    // Numbers keep their decimal point under a locale with a decimal comma.
+    const CScopedGlobalLocale comma("de_DE.UTF-8");
     CPilotWorld w(2);
     struct Case {
         int role, faf, eoa;

@@ -3,6 +3,7 @@
 #include "DATABASE/PROCEDURES/PilotApproachData.h"
 #include "DATABASE/PROCEDURES/PilotApproachLegObject.h"
 #include "DATABASE/PROCEDURES/PilotSidStarData.h"
+#include "support/TestEnv.h"
 
 namespace {
 constexpr double kPi = 3.14159265358979;
@@ -46,6 +47,8 @@ TEST(PilotLegObject, PredicatesByLegType)
 
 TEST(PilotLegObject, CourseTexts)
 {
+    // Numbers keep their decimal point under a locale with a decimal comma.
+    const CScopedGlobalLocale comma("de_DE.UTF-8");
     struct Case {
         int type;
         double course, radial, hold;

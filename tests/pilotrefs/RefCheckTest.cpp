@@ -3,6 +3,7 @@
 #include "DATABASE/POINTS/PilotRefDBRec.h"
 #include "foundation/Geodesy.h"
 #include "support/TestPointDB.h"
+#include "support/TestEnv.h"
 
 namespace {
 constexpr double kDeg = 3.14159265358979 / 180.0;
@@ -57,6 +58,8 @@ TEST(PilotRefCheck, StatusesByWhereTheIdentifierIsFound)
 
 TEST(PilotRefCheck, MovedPointsGiveStatusOneUpTo25nmAndTwoBeyond)
 {
+    // Numbers keep their decimal point under a locale with a decimal comma.
+    const CScopedGlobalLocale comma("de_DE.UTF-8");
     double nm = -1.0;
     EXPECT_EQ(CPilotRefDBRec::StatusForMove(46300.0, nm), 1);
     EXPECT_EQ(nm, 25.0);

@@ -1,9 +1,12 @@
 #include <gtest/gtest.h>
 
 #include "foundation/EntryFilters.h"
+#include "support/TestEnv.h"
 
 TEST(DoubleFilter, WouldBeTextsInsideTheRange)
 {
+    // Numbers keep their decimal point under a locale with a decimal comma.
+    const CScopedGlobalLocale comma("de_DE.UTF-8");
     struct Case {
         double min, max;
         bool integers;

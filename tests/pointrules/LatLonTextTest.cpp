@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "foundation/LatLonText.h"
+#include "support/TestEnv.h"
 
 namespace {
 constexpr double kPi = 3.14159265358979323846;
@@ -22,6 +23,8 @@ std::string TypeAt(CLatLonText& t, int caret, const std::string& chars,
 
 TEST(LatLonText, FormatsAndReadsBackWithTheCarryOfRoundedMinutes)
 {
+    // Numbers keep their decimal point under a locale with a decimal comma.
+    const CScopedGlobalLocale comma("de_DE.UTF-8");
     struct Case {
         bool latitude;
         double radians;

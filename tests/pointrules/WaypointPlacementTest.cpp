@@ -2,7 +2,9 @@
 #include <gtest/gtest.h>
 
 #include "DATABASE/POINTS/WaypointPlacement.h"
+#include "foundation/GenStr.h"
 #include "foundation/Geodesy.h"
+#include "support/TestEnv.h"
 
 namespace {
 constexpr double kDeg = 3.14159265358979323846 / 180.0;
@@ -115,6 +117,8 @@ TEST(WaypointPlacement, IntersectionOfTwoRadials)
 
 TEST(WaypointPlacement, SectorEndsAreNarrowedToTheReachOfBothReferences)
 {
+    // Numbers keep their decimal point under a locale with a decimal comma.
+    const CScopedGlobalLocale comma("de_DE.UTF-8");
     CWaypointPlacement p;
     p.ref1 = Ref(0, 0);
     p.ref2 = Ref(0, 1);
@@ -126,9 +130,8 @@ TEST(WaypointPlacement, SectorEndsAreNarrowedToTheReachOfBothReferences)
     EXPECT_NEAR(check.sectorLow, 270.0, 1e-9);
     EXPECT_GT(check.sectorHigh, 0.0);
     EXPECT_LT(check.sectorHigh, 45.0);
-    char expected[80];
-    std::snprintf(expected, sizeof expected, "Radial #2 must be between %05.1f\xB0 and %05.1f\xB0",
-                  check.sectorLow, check.sectorHigh);
+    const std::string expected =
+        FormatString("Radial #2 must be between %05.1f\xB0 and %05.1f\xB0", check.sectorLow, check.sectorHigh);
     EXPECT_EQ(check.status, expected);
     // The upper end is the last tenth whose intersection is within 200 nm of both.
     auto reach = [&](double r2) {

@@ -204,6 +204,8 @@ TEST_F(RouteElements, OriginAndDestinationMarks)
 
 TEST_F(RouteElements, ReportLinesAndRepairOfGaps)
 {
+    // Numbers keep their decimal point under a locale with a decimal comma.
+    const CScopedGlobalLocale comma("de_DE.UTF-8");
     Bytes body(16, 0);
     PackSixBitString("ABC", body.data(), 4);
     auto rec = Load(Element(0, 0, 3, 0, 0x24, body));
