@@ -205,12 +205,12 @@ bool CRoutePrintJob::LayoutPage(unsigned page, const CPageGeometry& geometry, co
         case CFlightPlanInfo::kPilotLog: {
             CTime navDate;
             const std::string navText =
-                GetAppState().GetNavExpirationDate(navDate) ? navDate.Format("%B %d, %Y") : std::string();
-            LayoutPilotLogPage(rec, pageInRoute, geometry, metrics, navText, today.Format("%d %b %Y"), out);
+                GetAppState().GetNavExpirationDate(navDate) ? navDate.FormatEnglish("%B %d, %Y") : std::string();
+            LayoutPilotLogPage(rec, pageInRoute, geometry, metrics, navText, today.FormatEnglish("%d %b %Y"), out);
             return true;
         }
         case CFlightPlanInfo::kFaaPlan:
-            LayoutFaaForm(rec, geometry, metrics, today.Format("%d %b %Y"), out);
+            LayoutFaaForm(rec, geometry, metrics, today.FormatEnglish("%d %b %Y"), out);
             return true;
         case CFlightPlanInfo::kIcaoPlan:
             LayoutIcaoForm(rec, geometry, metrics, out);

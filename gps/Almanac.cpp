@@ -119,14 +119,6 @@ struct RealField {
     std::int32_t status;
 };
 
-std::tm UtcNowAsLocalFields(std::int64_t now)
-{
-    const std::time_t t = static_cast<std::time_t>(now);
-    std::tm tm{};
-    gmtime_r(&t, &tm);
-    return tm;
-}
-
 // Reads satellites from the first line on (steps after the first line).
 void ParseYuma(CLineReader& in, AlmanacRecord* sats, std::int32_t& count, std::int32_t& status,
                std::uint32_t& lastId)
@@ -268,10 +260,9 @@ std::uint32_t CAlmanac::ReadFile(const std::string& path)
         std::fclose(fp);
     }
 
-    const std::tm utc = UtcNowAsLocalFields(GetClock().Now());
-    SetRolloverWeeks(
-        CTime(utc.tm_year + 1900, utc.tm_mon + 1, utc.tm_mday, utc.tm_hour, utc.tm_min, utc.tm_sec));
-    if (utc.tm_year + 1900 > 2090)
+    const CTime now(GetClock().Now());
+    SetRolloverWeeks(now);
+    if (now.GetGmtTm().tm_year + 1900 > 2090)
         return (lastId << 16) + kBadWeek;
     return (lastId << 16) + static_cast<std::uint32_t>(m_nStatus);
 }
@@ -313,7 +304,7 @@ std::int32_t CAlmanac::ComputeRolloverWeeks(const CTime& time, bool& yearOk) con
     yearOk = true;
     const std::time_t t = static_cast<std::time_t>(time.GetTime());
     std::tm tm{};
-    if (!localtime_r(&t, &tm))
+    if (!gmtime_r(&t, &tm))
         return 0;
     const int year = tm.tm_year + 1900, month = tm.tm_mon + 1;
     const std::int32_t week = GetWeek();
@@ -327,7 +318,7 @@ std::int32_t CAlmanac::ComputeRolloverWeeks(const CTime& time, bool& yearOk) con
 
 CTime CAlmanac::GpsEpoch()
 {
-    return CTime(1980, 1, 6, 0, 0, 0);
+    return CTime::FromUtc(1980, 1, 6, 0, 0, 0);
 }
 
 CTime CAlmanac::GetReferenceTime(const CTime& time)

@@ -11,7 +11,6 @@
 #include "gps/GpsPredictionResults.h"
 #include "gps/GpsRoute.h"
 #include "gps/PredictionLibrary.h"
-#include "gps/SbasSatellites.h"
 #include "platform/core/MessageBox.h"
 #include "platform/core/StringTable.h"
 
@@ -194,27 +193,9 @@ std::int32_t CGpsPredictionEngine::RunWithLibrary()
     m_nLibraryRollovers = m_pInput->GetAlmanac() ? m_pInput->GetRolloverWeeks() / 1024 : 0;
     const GpsReceiverArgs args = GetReceiverArgs(m_nReceiverType, m_bSaOff);
 
-    // The other constellations go in when the receiver tracks them: GLONASS
-    // for the GNSS receivers (mode 1), the SBAS satellites for the SBAS one.
-    const AlmanacRecord* gloRecords = empty.GetRecords();
-    std::int32_t gloCount = 0;
-    const CAlmanac* glonass = m_pInput->GetGlonassAlmanac();
-    if (args.mode == 1 && glonass && glonass->IsLoaded()) {
-        gloRecords = glonass->GetRecords();
-        gloCount = glonass->GetSatelliteCount();
-        m_nGloMask = 0;
-    }
-    const AlmanacRecord* sbasRecords = empty.GetRecords();
-    std::int32_t sbasCount = 0;
-    if (args.mode == 0) {
-        const std::vector<AlmanacRecord>& sbas = SbasSatelliteRecords();
-        sbasRecords = sbas.data();
-        sbasCount = static_cast<std::int32_t>(sbas.size());
-        m_nSbasMask = 0;
-    }
-
-    if (ini(gps->GetRecords(), gps->GetSatelliteCount(), m_nLibraryRollovers, gloRecords, gloCount,
-            sbasRecords, sbasCount, args.mode, args.errorModel, args.maskAngle) == 0) {
+    // GLONASS and SBAS: always empty almanacs, every satellite masked.
+    if (ini(gps->GetRecords(), gps->GetSatelliteCount(), m_nLibraryRollovers, empty.GetRecords(), 0,
+            empty.GetRecords(), 0, args.mode, args.errorModel, args.maskAngle) == 0) {
         MdnMessageBox(kInsufficientText);
         return 0;
     }
@@ -380,7 +361,7 @@ void CGpsPredictionEngine::SetStepPositionAndTime(const CTime& time, double lati
     m_step.latitude = latitude;
     m_step.longitude = longitude;
     m_step.height = kStepHeight;
-    const std::tm tm = time.GetLocalTm();
+    const std::tm tm = time.GetGmtTm();
     m_nStepGpsSeconds = GpsSecondsFromCalendar(tm.tm_year + 1900, tm.tm_mon + 1, tm.tm_mday, tm.tm_hour,
                                                tm.tm_min, tm.tm_sec, 13);
     // Counted from the start of the almanac's own week (10-bit week plus

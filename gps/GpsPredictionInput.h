@@ -25,12 +25,9 @@ public:
     void SetRouteSpacing(double spacing) { m_dRouteSpacing = spacing; }
     // Null is ignored.
     void SetAlmanac(CAlmanac* almanac);
-    // A GLONASS almanac for the receivers that track GLONASS; null for none.
-    void SetGlonassAlmanac(const CAlmanac* almanac) { m_pGlonassAlmanac = almanac; }
 
     CGpsRoute* GetRoute() const { return m_pRoute; }
     CAlmanac* GetAlmanac() const { return m_pAlmanac; }
-    const CAlmanac* GetGlonassAlmanac() const { return m_pGlonassAlmanac; }
     CSatBlackball* GetSatelliteSet() const { return m_pSatellites; }
     CTime GetStartTime() const { return m_timeStart; }
     double GetRouteSpacing() const { return m_dRouteSpacing; }
@@ -53,5 +50,4 @@ private:
     CTime m_timeStart;
     double m_dRouteSpacing;
     std::int32_t m_nReceiverType;
-    const CAlmanac* m_pGlonassAlmanac = nullptr;
 };

@@ -216,7 +216,7 @@ std::string CGpsRptData::OutageText(std::int32_t minutes)
 
 std::string CGpsRptData::GetDepartureText() const
 {
-    return m_timeDeparture.Format("%x %X  UTC");
+    return m_timeDeparture.FormatGmt("%x %X  UTC");
 }
 
 std::string CGpsRptData::GetCreatedText() const

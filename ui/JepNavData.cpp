@@ -88,7 +88,7 @@ bool CJepNavData::OnInitDialog()
 
 void CJepNavData::FillFrom(const CJeppesenDBSet& set)
 {
-    m_strExpiration = set.GetExpirationDate().Format("%A, %B %d, %Y.");
+    m_strExpiration = set.GetExpirationDate().FormatEnglish("%A, %B %d, %Y.");
 
     const int group = set.GetSystemType();
     if (group >= 0 && group <= 3) {

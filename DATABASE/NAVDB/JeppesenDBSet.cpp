@@ -537,7 +537,7 @@ int CJeppesenDBSet::LoadDirectory(const std::string& folder, FileProgressFn file
     if (status) {
         const std::string text =
             std::string(IsExpired() ? "Nav Database EXPIRED: " : "Nav Database Expires: ") +
-            m_timeExpiration.Format("%B %d %Y");
+            m_timeExpiration.FormatEnglish("%B %d %Y");
         status(text.c_str(), 1);
     }
     if (names.size() < static_cast<std::size_t>(kMinimumFiles))

@@ -315,7 +315,7 @@ bool CopyNavDatabase(const std::string& sourceFolder, const std::string& destina
         Warn(IDS_WRONG_DISK);
         return false;
     }
-    ui.SetStatus3(LoadString(IDS_DATABASE_EXPIRES) + first.expiry.Format("%B %d %Y"));
+    ui.SetStatus3(LoadString(IDS_DATABASE_EXPIRES) + first.expiry.FormatEnglish("%B %d %Y"));
 
     const std::string destination = WithSlash(destinationFolder);
     if (!ChangeDriveDir(destination)) {

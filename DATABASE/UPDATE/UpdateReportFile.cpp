@@ -13,8 +13,6 @@
 
 namespace {
 constexpr const char* kSrc = "DATABASE\\UPDRPT";
-constexpr const char* kMonths[12] = {"January", "February", "March",     "April",   "May",      "June",
-                                     "July",    "August",   "September", "October", "November", "December"};
 constexpr const char* kDetailIndent = "           ";  // eleven blanks
 
 std::string Upper(std::string text)
@@ -54,9 +52,7 @@ std::string UserTemporaryFolder()
 
 std::string ReportDateText(const CTime& time)
 {
-    const std::tm tm = time.GetLocalTm();
-    const int month = tm.tm_mon >= 0 && tm.tm_mon < 12 ? tm.tm_mon : 0;
-    return FormatString("%s %02d, %d", kMonths[month], tm.tm_mday, tm.tm_year + 1900);
+    return time.FormatEnglish("%B %d, %Y");
 }
 
 std::string BuildUpdateReportText(const std::vector<ReportRow>& rows, EReportKind kind, const CTime& now,

@@ -224,7 +224,8 @@ void CGpsDefView::FillView()
         time->setDisplayFormat(QStringLiteral("HH':'mm' UTC'"));
         time->setButtonSymbols(QAbstractSpinBox::UpDownArrows);
     }
-    const std::tm tm = m_timeDeparture.GetLocalTm();
+    // The departure is shown and typed in UTC, whatever the machine's zone.
+    const std::tm tm = m_timeDeparture.GetGmtTm();
     if (date)
         date->setDate(QDate(tm.tm_year + 1900, tm.tm_mon + 1, tm.tm_mday));
     if (time)
@@ -468,7 +469,7 @@ void CGpsDefView::OnReport()
     const QTime time = TimePicker() ? TimePicker()->time() : QTime();
     if (!date.isValid() || !time.isValid())
         return;
-    const CTime departure(date.year(), date.month(), date.day(), time.hour(), time.minute(), 0);
+    const CTime departure = CTime::FromUtc(date.year(), date.month(), date.day(), time.hour(), time.minute(), 0);
     if (departure.GetTime() == -1)
         return;
     m_timeDeparture = departure;

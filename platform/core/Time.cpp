@@ -2,6 +2,8 @@
 
 #include "platform/core/Clock.h"
 
+#include <locale.h>
+
 CTime::CTime(int year, int month, int day, int hour, int minute, int second)
 {
     std::tm tm{};
@@ -13,6 +15,18 @@ CTime::CTime(int year, int month, int day, int hour, int minute, int second)
     tm.tm_sec = second;
     tm.tm_isdst = -1;
     m_time = static_cast<std::int64_t>(std::mktime(&tm));
+}
+
+CTime CTime::FromUtc(int year, int month, int day, int hour, int minute, int second)
+{
+    std::tm tm{};
+    tm.tm_year = year - 1900;
+    tm.tm_mon = month - 1;
+    tm.tm_mday = day;
+    tm.tm_hour = hour;
+    tm.tm_min = minute;
+    tm.tm_sec = second;
+    return CTime(static_cast<std::int64_t>(timegm(&tm)));
 }
 
 CTime CTime::GetCurrentTime()
@@ -44,6 +58,17 @@ std::string FormatTm(const std::tm& tm, const char* format)
     return std::string(buf, n);
 }
 }  // namespace
+
+std::string CTime::FormatEnglish(const char* format) const
+{
+    static const locale_t s_classic = newlocale(LC_ALL_MASK, "C", static_cast<locale_t>(nullptr));
+    if (!s_classic)
+        return Format(format);
+    const std::tm tm = GetLocalTm();
+    char buf[256];
+    const std::size_t n = strftime_l(buf, sizeof buf, format, &tm, s_classic);
+    return std::string(buf, n);
+}
 
 std::string CTime::Format(const char* format) const
 {

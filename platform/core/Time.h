@@ -14,6 +14,8 @@ public:
     CTime(int year, int month, int day, int hour, int minute, int second);
 
     static CTime GetCurrentTime();
+    // The instant of a UTC calendar time; month 1-12.
+    static CTime FromUtc(int year, int month, int day, int hour, int minute, int second);
 
     std::int64_t GetTime() const { return m_time; }
     std::tm GetLocalTm() const;
@@ -30,6 +32,9 @@ public:
     // strftime of the local time.
     std::string Format(const char* format) const;
     std::string FormatGmt(const char* format) const;
+    // strftime of the local time with English names (%A, %B, %b, %p ...),
+    // whatever the user's LC_TIME.
+    std::string FormatEnglish(const char* format) const;
 
     auto operator<=>(const CTime&) const = default;
     CTime operator+(std::int64_t seconds) const { return CTime(m_time + seconds); }

@@ -32,23 +32,6 @@ void BM_fnComputePos(benchmark::State& state)
 }
 BENCHMARK(BM_fnComputePos)->Arg(1)->Arg(3)->Unit(benchmark::kMillisecond);
 
-// GPS and GLONASS, receiver model 2: up to 24 satellites, so the exclusion
-// analysis evaluates up to 24 subsets of 23.
-void BM_fnComputePosGpsGlonass(benchmark::State& state)
-{
-    const std::vector<AlmanacRecord> gps = ToRecords(GpsConstellation(31));
-    const std::vector<AlmanacRecord> glo = ToRecords(GlonassConstellation());
-    fnIniWAAS_10(gps.data(), 31, 2, glo.data(), 24, nullptr, 0, 2, 1, 2);
-    unsigned char block[364];
-    for (auto _ : state) {
-        for (int i = 0; i < kEpochs; ++i)
-            benchmark::DoNotOptimize(
-                fnComputePos(kStart + 60.0 * i, 2, 38, kLat, kLon, 6096.0, 0, 0, -1, block));
-    }
-    state.SetItemsProcessed(state.iterations() * kEpochs);
-}
-BENCHMARK(BM_fnComputePosGpsGlonass)->Unit(benchmark::kMillisecond);
-
 void BM_ComputeRaimAvailability(benchmark::State& state)
 {
     CTempDir dir;

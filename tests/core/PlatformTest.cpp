@@ -47,6 +47,23 @@ TEST(Time, LocalConversionUnderFixedZone)
     EXPECT_EQ((summer + 60).GetMinute(), 1);
 }
 
+TEST(Time, EnglishNamesWhateverTheLocale)
+{
+    CScopedTimeZone tz("Europe/Berlin");
+    const CScopedGlobalLocale german("de_DE.UTF-8");
+    const CTime day(2026, 3, 5, 23, 30, 0);  // a Thursday
+    ASSERT_NE(day.Format("%B"), "March");   // the locale took
+    const struct {
+        const char* format;
+        const char* text;
+    } cases[] = {{"%B %d, %Y", "March 05, 2026"},
+                 {"%A, %B %d, %Y.", "Thursday, March 05, 2026."},
+                 {"%d %b %Y", "05 Mar 2026"},
+                 {"%B %d %Y", "March 05 2026"}};
+    for (const auto& c : cases)
+        EXPECT_EQ(day.FormatEnglish(c.format), c.text) << c.format;
+}
+
 TEST(Time, ClockIsInjectable)
 {
     CFixedClock clock(123456789);

@@ -26,7 +26,6 @@ constexpr double kMinuteAt100 = 100 * 1852.0 / 60.0;
 
 struct IniCall {
     std::int32_t gpsCount, rollovers, gloCount, sbasCount, mode, errorModel, maskAngle;
-    std::vector<int> sbasIds;
 };
 struct StepCall {
     double time;
@@ -42,14 +41,11 @@ std::int32_t g_iniResult = 1;
 std::function<std::int32_t(std::size_t, PredictionResultBlock&)> g_answer;
 
 std::int32_t FakeIni(const AlmanacRecord*, std::int32_t gpsCount, std::int32_t rollovers,
-                     const AlmanacRecord*, std::int32_t gloCount, const AlmanacRecord* sbas,
+                     const AlmanacRecord*, std::int32_t gloCount, const AlmanacRecord*,
                      std::int32_t sbasCount, std::int32_t mode, std::int32_t errorModel,
                      std::int32_t maskAngle)
 {
-    IniCall c{gpsCount, rollovers, gloCount, sbasCount, mode, errorModel, maskAngle, {}};
-    for (int i = 0; i < sbasCount; ++i)
-        c.sbasIds.push_back(sbas[i].id);
-    g_ini.push_back(c);
+    g_ini.push_back({gpsCount, rollovers, gloCount, sbasCount, mode, errorModel, maskAngle});
     return g_iniResult;
 }
 
@@ -117,8 +113,6 @@ protected:
     {
         input = std::make_unique<CGpsPredictionInput>(&route, &almanac, &sats, departure, 20.0, type);
         input->SetStartTime(departure);
-        if (glonass)
-            input->SetGlonassAlmanac(glonass);
         CGpsPredictionEngine engine;
         engine.SetLibraryFunctions(&FakeIni, &FakeCompute);
         engine.SetSelectiveAvailabilityOff(saOff);
@@ -137,7 +131,6 @@ protected:
 
     CTempDir dir;
     CAlmanac almanac;
-    const CAlmanac* glonass = nullptr;
     CSatBlackball sats;
     CGpsRoute route;
     CTime departure;
@@ -183,6 +176,30 @@ TEST_F(GpsEngine, PassesStepEveryMinuteAlongTheLegAtEverySpeed)
     EXPECT_NEAR(g_steps[63].lon, 1.2 * kMinuteAt100 / kA, 1e-10);
     EXPECT_EQ(results.m_nNavigationOutage, 0);
     EXPECT_EQ(results.m_bCleared, 1);
+}
+
+// Steps follow UTC, whatever the machine's zone: a minute apart across both
+// daylight-saving changes, each at its own GPS time.
+TEST_F(GpsEngine, StepsAreUtcMinutesAcrossDaylightSavingChanges)
+{
+    const CScopedTimeZone berlin("Europe/Berlin");
+    // 00:30 UTC; the clocks change at 01:00 UTC on both days.
+    const struct {
+        int month, day;
+        std::int64_t unix;
+    } cases[] = {{3, 29, 1585441800}, {10, 25, 1603585800}};
+    for (const auto& c : cases) {
+        MakeRoute({190000.0}, 100);
+        departure = CTime::FromUtc(2020, c.month, c.day, 0, 30, 0);
+        ASSERT_EQ(departure.GetTime(), c.unix);
+        g_steps.clear();
+        ASSERT_EQ(Run(8), 1);
+        ASSERT_GE(g_steps.size(), 62u);
+        // GPS time 13 s ahead of UTC, counted from the almanac's week 2086.
+        const double t0 = double(c.unix - 315964800 + 13 - 2086 * 604800);
+        for (std::size_t k = 0; k <= 61; ++k)
+            EXPECT_DOUBLE_EQ(g_steps[k].time, t0 + 60.0 * double(k)) << c.month << " step " << k;
+    }
 }
 
 TEST_F(GpsEngine, StartOffsetByTheSmallestSpeed)
@@ -255,33 +272,29 @@ TEST_F(GpsEngine, ShortLegCarriesItsSecondsIntoTheNextLeg)
     EXPECT_NEAR(g_steps[1].lon, (1000.0 + 41 * 100 * 1852.0 / 3600.0) / kA, 1e-10);
 }
 
-TEST_F(GpsEngine, WaasReceiverGetsSbasAndGnssReceiversGlonass)
+TEST_F(GpsEngine, LibraryGetsEmptyGlonassAndSbasAlmanacsAndAllSetMasks)
 {
     MakeRoute({190000.0}, 100);
-    ASSERT_EQ(Run(11), 1);
-    ASSERT_EQ(g_ini.size(), 1u);
-    EXPECT_EQ(g_ini[0].mode, 0);
-    EXPECT_EQ(g_ini[0].errorModel, 2);
-    EXPECT_EQ(g_ini[0].maskAngle, 5);
-    EXPECT_GT(g_ini[0].sbasCount, 0);
-    for (int id : g_ini[0].sbasIds) {
-        EXPECT_GE(id, 120);
-        EXPECT_LE(id, 137);
+    const struct {
+        int type, mode, errorModel, maskAngle;
+    } cases[] = {{6, 1, 0, 2}, {7, 1, 0, 2}, {8, 1, 0, 2}, {9, 1, 0, 2}, {11, 0, 2, 5}};
+    for (const auto& c : cases) {
+        g_ini.clear();
+        g_steps.clear();
+        ASSERT_EQ(Run(c.type), 1) << c.type;
+        ASSERT_EQ(g_ini.size(), 1u);
+        EXPECT_EQ(g_ini[0].mode, c.mode) << c.type;
+        EXPECT_EQ(g_ini[0].errorModel, c.errorModel) << c.type;
+        EXPECT_EQ(g_ini[0].maskAngle, c.maskAngle) << c.type;
+        EXPECT_EQ(g_ini[0].gpsCount, 31);
+        EXPECT_EQ(g_ini[0].gloCount, 0) << c.type;
+        EXPECT_EQ(g_ini[0].sbasCount, 0) << c.type;
+        ASSERT_FALSE(g_steps.empty());
+        for (const StepCall& step : g_steps) {
+            EXPECT_EQ(step.glo, -1);
+            EXPECT_EQ(step.sbas, -1);
+        }
     }
-    EXPECT_EQ(g_steps[0].sbas, 0);
-    EXPECT_EQ(g_steps[0].glo, -1);
-
-    CAlmanac glo;
-    std::ofstream(dir.File("glo.alm")) << YumaText(GlonassConstellation());
-    ASSERT_EQ(glo.ReadFile(dir.File("glo.alm")) & 0xFFFF, 0u);
-    glonass = &glo;
-    g_ini.clear();
-    g_steps.clear();
-    ASSERT_EQ(Run(6), 1);
-    EXPECT_EQ(g_ini[0].gloCount, 24);
-    EXPECT_EQ(g_ini[0].sbasCount, 0);
-    EXPECT_EQ(g_steps[0].glo, 0);
-    EXPECT_EQ(g_steps[0].sbas, -1);
 }
 
 TEST_F(GpsEngine, FailedStepStopsTheRunAfterOneMessage)

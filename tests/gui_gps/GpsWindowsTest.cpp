@@ -327,6 +327,31 @@ TEST_F(GpsWindows, DefinitionRefusalsAndAlmanacQuestions)
     EXPECT_EQ(host.report, nullptr);
 }
 
+// The departure fields are UTC whatever the machine's zone, also for an hour
+// the local clocks skip.
+TEST_F(GpsWindows, DepartureFieldsAreUtcUnderADaylightSavingZone)
+{
+    const CScopedTimeZone berlin("Europe/Berlin");
+    CGpsDefView* view = OpenDefinition();
+    ASSERT_NE(view, nullptr);
+    // The clock's 2020-01-03 12:00 UTC.
+    EXPECT_EQ(view->DatePicker()->date(), QDate(2020, 1, 3));
+    EXPECT_EQ(view->TimePicker()->time(), QTime(12, 0));
+    const struct {
+        int month, day, hour, minute;
+        std::int64_t unix;
+    } cases[] = {{3, 29, 2, 30, 1585449000}, {10, 25, 0, 30, 1603585800}, {1, 3, 16, 0, 1578067200}};
+    for (const auto& c : cases) {
+        SetDeparture(*view, 2020, c.month, c.day, c.hour, c.minute);
+        boxes.Answer(IDCANCEL);  // stops at an almanac question, if one comes
+        view->OnReport();
+        EXPECT_EQ(view->GetInput()->GetStartTime().GetTime(), c.unix) << c.month;
+        boxes.Clear();
+    }
+    ASSERT_NE(host.report, nullptr);
+    EXPECT_TRUE(host.report->GetDepartureText().ends_with(" 16:00:00  UTC")) << host.report->GetDepartureText();
+}
+
 TEST_F(GpsWindows, RnpBoxEditsAndLeavingIt)
 {
     CGpsDefView* view = OpenDefinition();

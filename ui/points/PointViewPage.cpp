@@ -496,7 +496,7 @@ std::string CPointViewPage::PrintTitle() const
     CTime now;
     GetCurrentTimeChecked(now);
     return std::string(doc ? doc->PointOwnerName() : "") + " " + PointNoun(m_info.kind) +
-           " List  (printed: " + now.Format("%B %d, %Y") + ")";
+           " List  (printed: " + now.FormatEnglish("%B %d, %Y") + ")";
 }
 
 bool CPointViewPage::OnPreparePrinting(CPrintInfo*)

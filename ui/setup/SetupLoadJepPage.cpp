@@ -200,7 +200,7 @@ bool CSetupLoadJepPage::ReadStoredText()
     m_strStoredText =
         FormatString("%s\n Cycle: %s  %s\n Expires:%s", group.c_str(), set.GetHeaderFileTitle().c_str(),
                      (set.GetRegionName1() + " " + set.GetRegionName2()).c_str(),
-                     set.GetExpirationDate().Format("%A, %B %d, %Y").c_str());
+                     set.GetExpirationDate().FormatEnglish("%A, %B %d, %Y").c_str());
     return true;
 }
 
