@@ -110,7 +110,14 @@ void CSplashDlg::InitBar(CBar& bar, int id, unsigned range)
     bar.ctrl->setRange(0, static_cast<int>(range));
     bar.pending = new QTimer(this);
     bar.pending->setSingleShot(true);
-    connect(bar.pending, &QTimer::timeout, this, [&bar] { ShowPosition(bar); });
+    bar.pending->setTimerType(Qt::PreciseTimer);
+    connect(bar.pending, &QTimer::timeout, this, [&bar] {
+        // A timer may fire a little early: never sooner than the interval.
+        if (bar.shown.isValid() && bar.shown.elapsed() < kRepaintMs)
+            bar.pending->start(static_cast<int>(kRepaintMs - bar.shown.elapsed()));
+        else
+            ShowPosition(bar);
+    });
 }
 
 void CSplashDlg::ShowPosition(CBar& bar)
