@@ -91,6 +91,7 @@ TEST(Install, ReadmeCommandInstallsAProgramThatPredictsAndFindsItsManual)
 
     // The program's run path names the library folder too.
     const CRunResult dynamic = RunIn(bin, "readelf -d mdn");
-    if (dynamic.exitCode == 0)
+    if (dynamic.exitCode == 0) {
         EXPECT_NE(dynamic.output.find("$ORIGIN/../lib/mdn"), std::string::npos) << dynamic.output;
+    }
 }

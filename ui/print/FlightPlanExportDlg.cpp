@@ -1,5 +1,7 @@
 #include "ui/print/FlightPlanExportDlg.h"
 
+#include <QWidget>
+
 #include "DATABASE/SETS/ExportDisks.h"
 #include "flightplan/FlightPlanExport.h"
 #include "platform/core/AppState.h"
