@@ -28,6 +28,7 @@
 #include "platform/core/Archive.h"
 #include "platform/core/AtomicFileWriter.h"
 #include "platform/core/AtomicFolderWriter.h"
+#include "platform/core/FolderListing.h"
 #include "platform/core/File.h"
 #include "platform/core/MemFile.h"
 #include "platform/core/Paths.h"
@@ -502,7 +503,10 @@ int CJeppesenDBSet::ListFolder(const std::string& folder, CStringArray& names)
     m_strFolder = folder;
     // The listing upper-cases the names; keep where each file really is.
     std::error_code ec;
-    for (const auto& entry : std::filesystem::directory_iterator(folder, ec)) {
+    std::vector<std::filesystem::directory_entry> entries;
+    if (!ListFolderEntries(folder, entries, ec))
+        return statusCannotRead;
+    for (const auto& entry : entries) {
         const std::string real = entry.path().filename().string();
         if (!IsTemporaryName(real))
             m_paths.emplace(ToUpper(real), JoinPath(folder, real));
@@ -770,7 +774,10 @@ int FolderFileBytes(const std::string& folder)
         return 0;
     std::uint64_t total = 0;
     std::error_code ec;
-    for (const auto& entry : std::filesystem::directory_iterator(folder, ec)) {
+    std::vector<std::filesystem::directory_entry> entries;
+    if (!ListFolderEntries(folder, entries, ec))
+        return 0;
+    for (const auto& entry : entries) {
         std::error_code fec;
         if (entry.is_directory(fec) || IsTemporaryName(entry.path().filename().string()))
             continue;

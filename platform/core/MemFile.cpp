@@ -70,7 +70,8 @@ bool CMemFile::Open(const std::string& path, CFileException::Cause* cause)
             *cause = CauseFromErrno(err);
         return false;
     };
-    CDescriptor file{::open(path.c_str(), O_RDONLY | O_CLOEXEC)};
+    // Not blocking: a pipe in the file's place must not stop the open.
+    CDescriptor file{::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK)};
     if (file.fd < 0)
         return fail(errno);
     timespec now{};
@@ -78,13 +79,23 @@ bool CMemFile::Open(const std::string& path, CFileException::Cause* cause)
     struct stat st {};
     if (::fstat(file.fd, &st) != 0)
         return fail(errno);
+    const auto refuse = [cause] {
+        if (cause)
+            *cause = CFileException::invalidFile;
+        return false;
+    };
+    if (!S_ISREG(st.st_mode) || static_cast<std::uint64_t>(st.st_size) > m_nSizeLimit)
+        return refuse();
     // Up to the size found, then on until the end in case the file grew:
-    // the bytes are what reading the file to its end gives.
+    // the bytes are what reading the file to its end gives, up to the limit.
     Reserve(st.st_size > 0 ? static_cast<std::size_t>(st.st_size) : 0, 0);
     std::size_t size = 0;
     for (;;) {
-        if (size == m_capacity)
-            Reserve(std::max<std::size_t>(m_capacity * 2, 4096), size);
+        if (size == m_capacity) {
+            if (size > m_nSizeLimit)
+                return refuse();
+            Reserve(std::min(std::max<std::size_t>(m_capacity * 2, 4096), m_nSizeLimit + 1), size);
+        }
         const ssize_t n = ::read(file.fd, m_data.get() + size, m_capacity - size);
         if (n < 0) {
             if (errno == EINTR)
@@ -95,6 +106,8 @@ bool CMemFile::Open(const std::string& path, CFileException::Cause* cause)
             break;
         size += static_cast<std::size_t>(n);
     }
+    if (size > m_nSizeLimit)
+        return refuse();
     m_size = size;
     m_pos = 0;
     m_strPath = path;
