@@ -52,13 +52,18 @@ bool CFile::Open(const std::string& path, unsigned flags, CFileException::Cause*
     if (!(flags & (modeWrite | modeReadWrite))) {
         // Reading: regular files only, so a pipe or a device in a data
         // file's place neither blocks the open nor reads without end.
+        struct stat st {};
+        if (::stat(path.c_str(), &st) == 0 && !S_ISREG(st.st_mode)) {
+            if (cause)
+                *cause = CFileException::invalidFile;
+            return false;
+        }
         const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
         if (fd < 0) {
             if (cause)
                 *cause = CauseFromErrno(errno);
             return false;
         }
-        struct stat st {};
         if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || !(fp = ::fdopen(fd, "rb"))) {
             ::close(fd);
             if (cause)

@@ -70,20 +70,25 @@ bool CMemFile::Open(const std::string& path, CFileException::Cause* cause)
             *cause = CauseFromErrno(err);
         return false;
     };
-    // Not blocking: a pipe in the file's place must not stop the open.
-    CDescriptor file{::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK)};
-    if (file.fd < 0)
-        return fail(errno);
-    timespec now{};
-    ::clock_gettime(CLOCK_REALTIME, &now);
-    struct stat st {};
-    if (::fstat(file.fd, &st) != 0)
-        return fail(errno);
     const auto refuse = [cause] {
         if (cause)
             *cause = CFileException::invalidFile;
         return false;
     };
+    // Only a regular file is opened; should one turn into a pipe meanwhile,
+    // the open does not wait for a writer.
+    struct stat st {};
+    if (::stat(path.c_str(), &st) != 0)
+        return fail(errno);
+    if (!S_ISREG(st.st_mode))
+        return refuse();
+    CDescriptor file{::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK)};
+    if (file.fd < 0)
+        return fail(errno);
+    timespec now{};
+    ::clock_gettime(CLOCK_REALTIME, &now);
+    if (::fstat(file.fd, &st) != 0)
+        return fail(errno);
     if (!S_ISREG(st.st_mode) || static_cast<std::uint64_t>(st.st_size) > m_nSizeLimit)
         return refuse();
     // Up to the size found, then on until the end in case the file grew:

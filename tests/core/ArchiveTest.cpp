@@ -143,6 +143,7 @@ TEST(MemFile, OnlyRegularFilesWithinTheLimit)
         cause = CFileException::none;
         EXPECT_FALSE(file.Open(dir.File(name), CFile::modeRead, &cause)) << name;
         EXPECT_EQ(cause, CFileException::invalidFile) << name;
+        EXPECT_FALSE(rescuer.ReaderSeen()) << name;
     }
     struct Case {
         std::size_t limit;

@@ -309,6 +309,7 @@ TEST(GpsReport, NoRegularFileOrTooLargeIsRefused)
         {
             CPipeRescuer rescuer(path);
             EXPECT_FALSE(r.ReadFile(path, error)) << c.what;
+            EXPECT_FALSE(rescuer.ReaderSeen()) << c.what;
         }
         EXPECT_NE(error.find("Unable to open the GPS prediction file"), std::string::npos) << c.what;
         EXPECT_EQ(r.m_strRouteName, "KEPT") << c.what;
