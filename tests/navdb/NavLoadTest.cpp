@@ -258,14 +258,42 @@ TEST(NavLoad, FileNamesInAnyCase)
 
 TEST(NavLoad, UnloadableKindsAreStillChecked)
 {
-    // An ENC file and a file without a kind fail the load on a bad checksum.
-    for (const char* extra : {"raw kind=13 count=2\n", "raw kind=13 count=2 name=EXTRA.DAT\n"}) {
-        CNavFolder folder(Header(2) + Fillers(4) + extra);
+    // An ENC file fails the load on a bad checksum; a file not named as a
+    // member is no part of the set, whatever it holds.
+    struct Case {
+        const char* extra;
+        int status;
+    };
+    for (const Case& c : {Case{"raw kind=13 count=2\n", 7}, Case{"raw kind=13 count=2 name=EXTRA.DAT\n", 0}}) {
+        CNavFolder folder(Header(2) + Fillers(4) + c.extra);
         FlipByte(folder.FilePath(5), 30);
         CJeppesenDBSet set;
         CCapturedErrLog quiet(0);
-        EXPECT_EQ(CLoadLog().Load(set, folder.Path()), 7) << extra;
+        EXPECT_EQ(CLoadLog().Load(set, folder.Path()), c.status) << c.extra;
     }
+}
+
+// Other files beside an installed cycle (a note, temporaries of other
+// programs) are left out of the load and kept by a rewrite; too few
+// members is still too few.
+TEST(NavLoad, OtherFilesOfTheFolderAreIgnored)
+{
+    CNavFolder folder(Header(3) + Fillers(5));
+    const std::vector<std::string> others = {"README.TXT", "NAVDB.001~", "notes", "HDR.BAK", "X.0001"};
+    for (const std::string& name : others)
+        WriteAllBytes(folder.File(name), Bytes{'h', 'i'});
+    CJeppesenDBSet set;
+    ASSERT_EQ(CLoadLog().Load(set, folder.Path()), 0);
+    EXPECT_EQ(set.GetDatabaseCount(), 0);  // fillers are never loaded
+    CTempDir copy;
+    WriteAllBytes(copy.File("README.TXT"), Bytes{'k'});
+    ASSERT_EQ(set.SaveToPath(copy.Path()), 0);
+    EXPECT_EQ(ReadAllBytes(copy.File("README.TXT")), Bytes{'k'});
+
+    CNavFolder few(Header(3) + Fillers(3));
+    for (const std::string& name : others)
+        WriteAllBytes(few.File(name), Bytes{'h', 'i'});
+    EXPECT_EQ(CLoadLog().Load(set, few.Path()), 4);
 }
 
 TEST(NavLoad, AMemberThatFailsToLoad)
