@@ -102,20 +102,32 @@ public:
     CJeppesenDBSet* m_pNav = nullptr;
 };
 
-std::string ScratchRoot()
-{
-    static const std::string root = [] {
+// The scratch folder of this process, removed at exit.
+class CUserScratch {
+public:
+    CUserScratch()
+    {
         const char* tmp = std::getenv("TMPDIR");
         std::string pattern = std::string(tmp && *tmp ? tmp : "/tmp") + "/mdn-fuzzuser-XXXXXX";
         if (!::mkdtemp(pattern.data()))
             std::abort();
-        std::atexit([] {
-            std::error_code ec;
-            fs::remove_all(ScratchRoot(), ec);
-        });
-        return pattern;
-    }();
-    return root;
+        m_root = pattern;
+    }
+    ~CUserScratch()
+    {
+        std::error_code ec;
+        fs::remove_all(m_root, ec);
+    }
+    const std::string& Root() const { return m_root; }
+
+private:
+    std::string m_root;
+};
+
+const std::string& ScratchRoot()
+{
+    static const CUserScratch scratch;
+    return scratch.Root();
 }
 
 std::string Fresh(const std::string& name)
