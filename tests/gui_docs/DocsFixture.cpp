@@ -2,6 +2,8 @@
 
 #include <QPushButton>
 
+#include "DATABASE/SETS/ExportDisks.h"
+
 CModalScript::CModalScript()
 {
     m_timer.setInterval(5);
@@ -68,6 +70,14 @@ DocsTest::DocsTest()
     });
     m_cfg.SetCompanyDBPath(m_dir.File("company"));
     m_cfg.SetPilotDBPath(m_dir.File("pilot"));
+    // Every folder of the test stands for removable media unless it lies in
+    // one the test calls fixed.
+    SetRemovableMediaProbe([this](const std::string& folder) {
+        for (const std::string& fixed : m_fixedDrives)
+            if (folder.compare(0, fixed.size(), fixed) == 0)
+                return false;
+        return true;
+    });
 }
 
 DocsTest::~DocsTest()
@@ -77,6 +87,7 @@ DocsTest::~DocsTest()
     Pump();
     m_frame.reset();
     CSelectFolder::SetChooser(m_prevChooser);
+    SetRemovableMediaProbe(nullptr);
     SetDocHost(m_prevHost);
 }
 

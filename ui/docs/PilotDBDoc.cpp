@@ -11,6 +11,7 @@
 #include "foundation/ErrLog.h"
 #include "platform/core/MessageBox.h"
 #include "platform/core/StringTable.h"
+#include "platform/qt/MDIFrameWnd.h"
 #include "settings/UserCfg.h"
 #include "ui/docs/DocHost.h"
 #include "ui/docs/DocStrings.h"
@@ -83,6 +84,8 @@ int CPilotDBDoc::SaveToFolder(const std::string& folder)
         CBusyScope busy("One Moment Please..\nSaving Data");
         result = m_set.SaveSetToFolder(folder);
     }
+    if (result == 0)
+        ShowStatusMessage("Saved to " + folder);
     UpdateAllViews();
     return result;
 }
@@ -137,6 +140,9 @@ void CPilotDBDoc::SaveDatabaseAs()
 
 void CPilotDBDoc::ExportDatabase()
 {
+    // The split sees the members as the disks will hold them: the empty
+    // ones dropped first, the route reference database after the routes.
+    m_set.PrepareExport();
     RunExport();
     UpdateAllViews();
 }
