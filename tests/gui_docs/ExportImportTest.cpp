@@ -260,10 +260,7 @@ TEST_F(ExportImport, FailedImportStagesNothing)
     UseSystemType(3);
     CPilotDBDoc* doc = NewPilotSet(60);
     ASSERT_NE(doc, nullptr);
-    std::uint64_t largest = 0;
-    for (int i = 0; i < doc->GetSet().GetDatabaseCount(); ++i)
-        largest = std::max<std::uint64_t>(largest, doc->GetSet().GetDatabaseFileSize(i));
-    CDBDoc::SetExportDiskBytes(largest + 16);
+    CDBDoc::SetExportDiskBytes(1);  // a disk for every member
     const int disks = Export(*doc);
     CDBDoc::SetExportDiskBytes(0);
     ASSERT_GE(disks, 2);

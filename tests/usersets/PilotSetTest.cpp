@@ -371,7 +371,7 @@ TEST_F(PilotSet, AFailedDiskKeepsNoHeader)
         CFailingWrites<CPilotDBSet> pilot;
         pilot.SetSystemType(3);
         pilot.SetSetKind(3);
-        ASSERT_EQ(pilot.CreateEmptySet(m_dir.File("unused"), 3), 0);
+        ASSERT_EQ(pilot.CreateEmptySet(m_dir.File("new-pilot"), 3), 0);
         AddPoints(pilot);
         pilot.m_nFailAt = failAt;
         EXPECT_EQ(pilot.eExportToDisk(folder, 0, pilot.GetDatabaseCount() - 1, 1, 2) == 0, failAt == 0);
@@ -380,7 +380,7 @@ TEST_F(PilotSet, AFailedDiskKeepsNoHeader)
         std::filesystem::remove(header);
         CFailingWrites<CCompanyDBSet> company;
         company.SetSystemType(3);
-        ASSERT_EQ(company.eCreateNew(m_dir.File("unused")), 0);
+        ASSERT_EQ(company.eCreateNew(m_dir.File("new-company")), 0);
         std::string error;
         ASSERT_TRUE(BuildCompanySet("airport KAAA 40.5 -73.25\nwaypoint ALPHA 40.0 -72.0\n", company, error))
             << error;
