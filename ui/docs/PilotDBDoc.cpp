@@ -13,6 +13,7 @@
 #include "platform/core/StringTable.h"
 #include "platform/qt/MDIFrameWnd.h"
 #include "settings/UserCfg.h"
+#include "ui/BusyScope.h"
 #include "ui/docs/DocHost.h"
 #include "ui/docs/DocStrings.h"
 #include "ui/docs/PilotDbView.h"
@@ -81,7 +82,7 @@ int CPilotDBDoc::SaveToFolder(const std::string& folder)
     RunUpdateReport(m_set, *this);
     int result = 1;
     {
-        CBusyScope busy("One Moment Please..\nSaving Data");
+        CBusyScope busy("One Moment Please..\nSaving Data", CDBDoc::MainWindow());
         result = m_set.SaveSetToFolder(folder);
     }
     if (result == 0)
