@@ -142,7 +142,9 @@ void CPilotDBDoc::SaveDatabaseAs()
 void CPilotDBDoc::ExportDatabase()
 {
     // The split sees the members as the disks will hold them: the empty
-    // ones dropped first, the route reference database after the routes.
+    // ones dropped first (a reference database goes with the database it
+    // serves, whatever its own count), the route reference database after
+    // the routes.
     m_set.PrepareExport();
     RunExport();
     UpdateAllViews();

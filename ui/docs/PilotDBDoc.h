@@ -84,7 +84,6 @@ public:
 
 protected:
     int WriteDisk(const std::string& folder, int first, int last, int disk, int diskCount) override;
-    bool DropsEmptyMembersOnExport() const override { return true; }
 
 private:
     template <class Fn>
