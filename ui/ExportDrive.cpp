@@ -1,11 +1,13 @@
 #include "ui/ExportDrive.h"
 
 #include <cstdint>
+#include <filesystem>
 #include <vector>
 
 #include "DATABASE/SETS/ExportDisks.h"
 #include "foundation/FolderUtils.h"
 #include "platform/core/MessageBox.h"
+#include "settings/UserCfg.h"
 #include "ui/DiskNotEmptyDialog.h"
 #include "ui/InsertDiskDialog.h"
 
@@ -23,6 +25,10 @@ bool AskExportDrive(QWidget* parent, const std::string& startFolder, int systemT
         folder = dlg.GetDriveText();
         if (folder.empty())
             continue;
+        if (!IsRemovableMedia(folder)) {
+            MdnMessageBox("You must select a removable type disk drive", MB_OK, 4101);
+            continue;
+        }
         if (!ChangeDriveDir(folder)) {
             MdnMessageBox("Drive not ready", MB_OK, 4102);
             continue;
@@ -33,6 +39,29 @@ bool AskExportDrive(QWidget* parent, const std::string& startFolder, int systemT
         }
         return true;
     }
+}
+
+std::string OfferedExportFolder(const CUserCfg* cfg)
+{
+    if (!cfg)
+        return {};
+    const std::string last = cfg->GetExportPath();
+    const std::string root = cfg->GetRootPath();
+    if (last.empty() || root.empty())
+        return last;
+    // Never the program's own data folder, nor anything inside it.
+    const auto normal = [](const std::string& path) {
+        std::error_code ec;
+        std::string text = std::filesystem::weakly_canonical(path, ec).string();
+        while (text.size() > 1 && text.back() == '/')
+            text.pop_back();
+        return text;
+    };
+    const std::string a = normal(last);
+    const std::string b = normal(root);
+    const bool withinRoot =
+        a == b || (a.size() > b.size() && a.compare(0, b.size(), b) == 0 && (b == "/" || a[b.size()] == '/'));
+    return withinRoot ? std::string() : last;
 }
 
 bool CheckExportDiskFolder(QWidget* parent, CUserCfg* cfg, const std::string& folder, bool exportFolder)

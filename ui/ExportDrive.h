@@ -11,10 +11,16 @@ class QWidget;
 
 // The "Insert Disk" dialog with its options shown, from the start folder,
 // until a usable drive is chosen: an empty text asks again, a folder that
-// is not there says "Drive not ready", a floppy is refused in system types
+// is not on removable media is refused, one that is not there says
+// "Drive not ready", a floppy is refused in system types
 // 2 to 4. False on Cancel; exportFolder and keepOpen come from the boxes.
 bool AskExportDrive(QWidget* parent, const std::string& startFolder, int systemType, std::string& folder,
                     bool& exportFolder, bool& keepOpen);
+
+// The folder an export offers first: the last one an export or import
+// used, never the program's data folder (the settings' root) or a folder
+// inside it.
+std::string OfferedExportFolder(const CUserCfg* cfg);
 
 // Whether the folder can take a disk of an export, with its messages: a
 // read-only or too small disk is refused; with exportFolder the folder

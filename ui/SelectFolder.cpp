@@ -2,8 +2,30 @@
 
 #include <QFile>
 #include <QFileDialog>
+#include <filesystem>
 
 namespace {
+// The browser of a save: a folder typed or pre-filled that does not exist
+// yet is made when the user confirms it.
+class CCreatingFolderDialog : public QFileDialog {
+public:
+    using QFileDialog::QFileDialog;
+
+protected:
+    void accept() override
+    {
+        const QStringList files = selectedFiles();
+        if (!files.isEmpty()) {
+            const std::filesystem::path path(QFile::encodeName(files.front()).toStdString());
+            std::error_code ec;
+            // A folder that cannot be made gets the dialog's own message.
+            if (path.is_absolute() && !std::filesystem::exists(path, ec))
+                std::filesystem::create_directories(path, ec);
+        }
+        QFileDialog::accept();
+    }
+};
+
 CSelectFolder::Chooser& ChooserInForce()
 {
     static CSelectFolder::Chooser chooser;
@@ -38,14 +60,35 @@ bool CSelectFolder::DoModal(QWidget* owner)
         m_strFolder = chosen;
         return true;
     }
-    QFileDialog dialog(owner, QString::fromStdString(m_strTitle),
-                       QFile::decodeName(m_strStartFolder.c_str()));
+    // A start folder that does not exist yet opens its nearest existing
+    // folder with its own name filled in.
+    std::filesystem::path start(m_strStartFolder);
+    std::string name;
+    std::error_code ec;
+    if (m_bAllowCreate && start.is_absolute()) {
+        start = start.lexically_normal();
+        if (!start.has_filename())
+            start = start.parent_path();
+        if (!std::filesystem::exists(start, ec)) {
+            const std::filesystem::path full = start;
+            while (start.has_relative_path() && !std::filesystem::exists(start, ec))
+                start = start.parent_path();
+            name = full.lexically_relative(start).string();
+        }
+    }
+    CCreatingFolderDialog dialog(owner, QString::fromStdString(m_strTitle), QFile::decodeName(start.c_str()));
     dialog.setFileMode(QFileDialog::Directory);
     QFileDialog::Options options = QFileDialog::ShowDirsOnly;
-    if (!m_bAllowCreate)
+    if (m_bAllowCreate)
+        options |= QFileDialog::DontUseNativeDialog;  // a native one would not make the folder
+    else
         options |= QFileDialog::ReadOnly;
     dialog.setOptions(options);
+    if (!name.empty())
+        dialog.selectFile(QFile::decodeName(name.c_str()));
     dialog.setLabelText(QFileDialog::LookIn, QString::fromStdString(GetPrompt()));
+    if (m_bAllowCreate)
+        dialog.setObjectName(QStringLiteral("SaveFolderBrowser"));
     if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
         return false;
     chosen = QFile::encodeName(dialog.selectedFiles().front()).toStdString();

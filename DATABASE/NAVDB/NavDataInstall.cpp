@@ -201,11 +201,7 @@ bool PromptAndCheck(INavInstallUi& ui, const std::string& prompt, std::string& s
     source = WithSlash(source);
     if (!ListDisk(source, names))
         return false;
-    if (!CheckNavDiskHeader(source, names, systemType, header)) {
-        Warn(IDS_ERROR_READING_HEADER);
-        return false;
-    }
-    return true;
+    return CheckNavDiskHeader(source, names, systemType, header);
 }
 }  // namespace
 
@@ -295,10 +291,8 @@ bool CopyNavDatabase(const std::string& sourceFolder, const std::string& destina
 
     ui.SetStatus("Checking Header File...");
     CNavDiskHeader first;
-    if (!CheckNavDiskHeader(source, names, systemType, first)) {
-        Warn(IDS_ERROR_READING_HEADER);
+    if (!CheckNavDiskHeader(source, names, systemType, first))
         return false;
-    }
     if (first.diskCount == 0 || first.diskNumber == 0) {
         MDN_ASSERT(kSrc, first.diskCount == first.diskNumber);
         first.diskCount = first.diskNumber = 1;
@@ -388,10 +382,8 @@ bool CopyNavDatabase(const std::string& sourceFolder, const std::string& destina
                     source = WithSlash(source);
                     if (!ListDisk(source, names))
                         continue;
-                    if (!CheckNavDiskHeader(source, names, systemType, header)) {
-                        Warn(IDS_ERROR_READING_HEADER);
+                    if (!CheckNavDiskHeader(source, names, systemType, header))
                         continue;
-                    }
                     if (header.expiry != extended.expiry) {
                         Warn(IDS_EXPIRY_NOT_VALID);
                         continue;

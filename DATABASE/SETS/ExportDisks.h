@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -16,10 +17,12 @@ inline constexpr std::uint64_t kExportDiskBytes = 1'440'000;
 inline constexpr int kMaxExportDisks = 15;
 
 // A member to export: its index in the set and its file size (member header
-// plus file).
+// plus file). A member withPrevious goes on the disk of the member before
+// it (the route reference database with the routes).
 struct CExportMember {
     int index;
     std::uint64_t size;
+    bool withPrevious = false;
 };
 
 // One disk: the members it receives, by set index in set order, and their bytes.
@@ -32,17 +35,22 @@ struct CExportDisk {
     int Last() const { return members.empty() ? -1 : members.back(); }
 };
 
-// The members of a set in the order they are exported. With bDropEmpty (the
-// company export) members without records are left out before the split,
-// so that every member with data reaches exactly one disk whatever the
-// header write drops later; without it (the pilot export) every member goes.
+// The members of a set in the order they are exported. With bDropEmpty
+// members without records are left out before the split, so that every
+// member with data reaches exactly one disk whatever the header write drops
+// later. A pilot route reference database right after the routes is tied to
+// them.
 std::vector<CExportMember> ExportMembersOf(const CDatabaseSet& set, bool bDropEmpty);
 
+// The bytes a set's export writes: the header file and the members given.
+std::uint64_t ExportedSetBytes(const std::vector<CExportMember>& members, std::uint64_t headerBytes);
+
 // Splits members over disks: a running total starts at 0 on disk 1; a member
-// joins the current disk while the total stays within diskBytes, otherwise
-// it starts the next disk. A member of diskBytes or more is logged and
-// placed all the same (alone on its disk unless it comes first). No members
-// give one disk without members (the header file alone).
+// (with the members tied to it) joins the current disk while the total
+// stays within diskBytes, otherwise it starts the next disk. A member of
+// diskBytes or more is logged and placed all the same (alone on its disk
+// unless it comes first). No members give one disk without members (the
+// header file alone).
 std::vector<CExportDisk> SplitIntoDisks(const std::vector<CExportMember>& members,
                                         std::uint64_t diskBytes = kExportDiskBytes);
 
@@ -51,6 +59,12 @@ std::vector<CExportDisk> SplitIntoDisks(const std::vector<CExportMember>& member
 // hold it).
 int ExportDiskByte(int disk, int diskCount);
 
+// Gives a user set's header file the disk byte of a set held on one medium
+// (0), its checksum recomputed (crc: CRC-32Q, system type 3; otherwise the
+// negated byte sum). False when the file is not a header whose checksum
+// holds, or cannot be rewritten.
+bool SetSingleMediumDiskByte(const std::string& path, bool crc);
+
 // The folder a disk's files go to: the chosen folder, or its "KRVC" folder
 // for an export for use in VRNL.
 std::string ExportTargetFolder(const std::string& folder, bool exportFolder);
@@ -58,6 +72,12 @@ std::string ExportTargetFolder(const std::string& folder, bool exportFolder);
 // Whether the folder lies on a floppy disk drive (the file system mounted
 // from a /dev/fd device).
 bool IsFloppyDrive(const std::string& folder);
+
+// Whether the folder lies on removable media: the block device it is
+// mounted from is removable or hot-pluggable (USB, MMC/SD cards, floppy).
+bool IsRemovableMedia(const std::string& folder);
+// Replaces the test above (tests); an empty function restores it.
+void SetRemovableMediaProbe(std::function<bool(const std::string&)> probe);
 
 // Whether files can be made in the folder (it exists, and neither it nor
 // its file system is read-only).

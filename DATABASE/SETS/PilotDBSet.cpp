@@ -605,6 +605,21 @@ bool CPilotDBSet::PrepareMembers()
     return stored;
 }
 
+bool CPilotDBSet::PrepareExport()
+{
+    const bool prepared = PrepareMembers();
+    SetDbTypes(-1, -1);
+    const int routes = IndexOfType(typeRoute);
+    const int elements = IndexOfType(typeRouteRef);
+    if (routes >= 0 && elements >= 0 && elements != routes + 1) {
+        std::unique_ptr<CBaseDatabase> moved = std::move(m_members[static_cast<std::size_t>(elements)]);
+        m_members.erase(m_members.begin() + elements);
+        const int at = IndexOfType(typeRoute) + 1;
+        m_members.insert(m_members.begin() + at, std::move(moved));
+    }
+    return prepared;
+}
+
 int CPilotDBSet::eSaveDatabaseFiles(const std::string& folder)
 {
     if (!PrepareMembers())

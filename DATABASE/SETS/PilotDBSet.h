@@ -74,6 +74,11 @@ public:
     int eSaveDatabaseFiles(const std::string& folder) override;
     int eExportDatabaseFiles(const std::string& folder, int first, int last) override;
     void SetDbTypes(int first, int last) override;
+    // The members in the shape an export writes them, before the export is
+    // split into disks: elements and reference images stored, members
+    // without records dropped, the route reference database right after
+    // the routes. False when the images do not fit their files.
+    bool PrepareExport();
 
     // Makes the set an empty set of the mode set before (SetSystemType).
     virtual int CreateEmptySet(const std::string& folder, int mode);

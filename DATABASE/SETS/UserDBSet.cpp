@@ -570,6 +570,17 @@ int CUserDBSet::SaveToPath(const std::string& path)
     return eSaveDatabaseFiles(path);
 }
 
+void CUserDBSet::RemoveDiskHeader(const std::string& folder) const
+{
+    // Without its header a half-written disk never opens as a set.
+    if (m_strHeaderFile.empty())
+        return;
+    std::error_code ec;
+    std::filesystem::remove(JoinPath(folder, m_strHeaderFile), ec);
+    if (ec)
+        MDN_LOG(kSrc, "Unable to remove the header of a failed disk in " + folder, 1);
+}
+
 int CUserDBSet::eSaveToDisk(const std::string& folder, int first, int last, int disk, int diskCount)
 {
     const int newDiskByte = ExportDiskByte(disk, diskCount);
@@ -582,6 +593,8 @@ int CUserDBSet::eSaveToDisk(const std::string& folder, int first, int last, int 
     int result = eSaveHeaderFile(folder);
     if (result == 0)
         result = eSaveDatabaseFiles(folder, first, std::min(last, GetDatabaseCount() - 1));
+    if (result != 0)
+        RemoveDiskHeader(folder);
     m_nDiskByte = diskByte;
     m_nContentMask = mask;
     return result;
@@ -598,6 +611,8 @@ int CUserDBSet::eExportToDisk(const std::string& folder, int first, int last, in
     int result = eSaveHeaderFile(folder);
     if (result == 0)
         result = eExportDatabaseFiles(folder, first, std::min(last, GetDatabaseCount() - 1));
+    if (result != 0)
+        RemoveDiskHeader(folder);
     m_nDiskByte = diskByte;
     m_nContentMask = mask;
     return result;

@@ -83,7 +83,8 @@ public:
     void GetRouteDisplayRec(CRouteElListRec& row, const CVkrDatabaseKey& key) const override;
 
     // One disk of an export: members first to last with that disk's disk
-    // byte; the disk byte and content mask are restored afterwards.
+    // byte; the disk byte and content mask are restored afterwards. When a
+    // member cannot be written the disk's header file is removed again.
     virtual int eSaveToDisk(const std::string& folder, int first, int last, int disk, int diskCount);
     virtual int eExportToDisk(const std::string& folder, int first, int last, int disk, int diskCount);
     virtual int eCreateNew(const std::string& folder);
@@ -188,6 +189,8 @@ protected:
                              int kind) const;
     void ListOwnNearby(const CLatOrLon& lat, const CLatOrLon& lon, std::uint32_t mask,
                        CDoubleArray& distances, CKeyList& keys, int kind) const;
+    // Removes the header file a failed disk of an export was given.
+    void RemoveDiskHeader(const std::string& folder) const;
     // Saves one member file; every member write of a save goes through it.
     virtual int SaveMemberFile(CBaseDatabase& db, const std::string& folder, int number);
     // The system type members are given for a value of the set's.

@@ -1,6 +1,7 @@
 #include "platform/qt/MDIFrameWnd.h"
 
 #include <QAction>
+#include <QApplication>
 #include <QLabel>
 #include <QMdiArea>
 #include <QMdiSubWindow>
@@ -243,6 +244,27 @@ void CMDIFrameWnd::SetIndicators(const std::vector<std::pair<unsigned, std::stri
         bar->addPermanentWidget(pane);
         m_panes[id] = pane;
     }
+}
+
+void CMDIFrameWnd::SetMessageText(const std::string& text)
+{
+    if (!m_messagePane)
+        SetIndicators({});
+    m_messagePane->setText(FromCp1252(text));
+}
+
+std::string CMDIFrameWnd::GetMessageText() const
+{
+    return m_messagePane ? ToCp1252(m_messagePane->text()) : std::string();
+}
+
+void ShowStatusMessage(const std::string& text)
+{
+    for (QWidget* w : QApplication::topLevelWidgets())
+        if (auto* frame = qobject_cast<CMDIFrameWnd*>(w)) {
+            frame->SetMessageText(text);
+            return;
+        }
 }
 
 QLabel* CMDIFrameWnd::Pane(unsigned id) const

@@ -103,6 +103,10 @@ public:
     std::string GetPaneText(unsigned id) const;
     // A disabled pane keeps its text, greyed.
     void EnablePane(unsigned id, bool enable);
+    // The text of the message pane (made on first use): what a command
+    // did, until the next one says something.
+    void SetMessageText(const std::string& text);
+    std::string GetMessageText() const;
 
 private:
     struct CommandEntry {
@@ -125,3 +129,7 @@ private:
     unsigned m_defaultMenu = 0;
     unsigned m_shownMenu = 0;
 };
+
+// Shows a text in the message pane of the application's main frame (the
+// first top-level CMDIFrameWnd); nothing without one.
+void ShowStatusMessage(const std::string& text);

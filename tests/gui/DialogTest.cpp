@@ -1,4 +1,5 @@
 #include <QApplication>
+#include <QFileDialog>
 #include <QFontMetrics>
 #include <QKeyEvent>
 #include <QLabel>
@@ -6,13 +7,16 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QTimer>
+#include <filesystem>
 #include <gtest/gtest.h>
 #include <vector>
 
 #include "platform/qt/Dialog.h"
 #include "platform/qt/DialogUnits.h"
 #include "platform/qt/QtMessageBox.h"
+#include "support/TempDir.h"
 #include "ui/GradProgressCtrl.h"
+#include "ui/SelectFolder.h"
 
 namespace {
 const CDialogTemplate kTestTemplate{
@@ -267,4 +271,36 @@ TEST(QtMessageBox, InstallsItselfAsTheSeam)
         EXPECT_EQ(SetMessageBoxHandler(&qtBoxes), &qtBoxes);
     }
     EXPECT_EQ(SetMessageBoxHandler(before), before);
+}
+
+// The save browser makes the folder the user confirms, typed or pre-filled.
+TEST(SelectFolderTest, SaveBrowserCreatesTheConfirmedFolder)
+{
+    CTempDir dir;
+    const struct {
+        const char* name;
+        std::string start;  // the folder offered
+        QString typed;      // typed over the offer; empty: the offer kept
+        std::string made;
+    } cases[] = {
+        {"pre-filled", dir.File("data/Company"), QString(), dir.File("data/Company")},
+        {"typed", dir.Path(), QStringLiteral("New/Pilot"), dir.File("New/Pilot")},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        CSelectFolder browser(c.start, "Save Company Data As", true);
+        bool seen = false;
+        QTimer::singleShot(0, [&] {
+            auto* dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
+            ASSERT_NE(dialog, nullptr);
+            seen = true;
+            if (!c.typed.isEmpty())
+                dialog->selectFile(c.typed);
+            QMetaObject::invokeMethod(dialog, "accept", Qt::QueuedConnection);
+        });
+        ASSERT_TRUE(browser.DoModal(nullptr));
+        EXPECT_TRUE(seen);
+        EXPECT_TRUE(std::filesystem::is_directory(c.made));
+        EXPECT_EQ(std::filesystem::path(browser.GetFolder()), std::filesystem::path(c.made));
+    }
 }

@@ -1,6 +1,9 @@
 #include "DocsFixture.h"
 
+#include <QEvent>
 #include <QPushButton>
+
+#include "DATABASE/SETS/ExportDisks.h"
 
 CModalScript::CModalScript()
 {
@@ -11,12 +14,31 @@ CModalScript::CModalScript()
 
 CModalScript::~CModalScript() = default;
 
+namespace {
+// Marks a dialog answered until it hides, so that one shown again (a
+// dialog that asks until its input is accepted) is answered again.
+constexpr const char* kAnswered = "mdnScriptAnswered";
+class CClearOnHide : public QObject {
+public:
+    using QObject::QObject;
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (event->type() == QEvent::Hide)
+            watched->setProperty(kAnswered, false);
+        return false;
+    }
+};
+}  // namespace
+
 void CModalScript::Poll()
 {
     QWidget* modal = QApplication::activeModalWidget();
     auto* dialog = qobject_cast<CDialog*>(modal);
-    if (!dialog || !dialog->isVisible() || modal == m_last.data())
+    if (!dialog || !dialog->isVisible() || modal->property(kAnswered).toBool())
         return;
+    if (!modal->property(kAnswered).isValid())
+        modal->installEventFilter(new CClearOnHide(modal));
+    modal->setProperty(kAnswered, true);
     m_last = modal;
     m_seen.push_back(dialog->GetTemplateId());
     if (m_steps.empty() && m_default) {
@@ -68,6 +90,14 @@ DocsTest::DocsTest()
     });
     m_cfg.SetCompanyDBPath(m_dir.File("company"));
     m_cfg.SetPilotDBPath(m_dir.File("pilot"));
+    // Every folder of the test stands for removable media unless it lies in
+    // one the test calls fixed.
+    SetRemovableMediaProbe([this](const std::string& folder) {
+        for (const std::string& fixed : m_fixedDrives)
+            if (folder.compare(0, fixed.size(), fixed) == 0)
+                return false;
+        return true;
+    });
 }
 
 DocsTest::~DocsTest()
@@ -77,6 +107,7 @@ DocsTest::~DocsTest()
     Pump();
     m_frame.reset();
     CSelectFolder::SetChooser(m_prevChooser);
+    SetRemovableMediaProbe(nullptr);
     SetDocHost(m_prevHost);
 }
 

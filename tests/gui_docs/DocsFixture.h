@@ -72,6 +72,8 @@ protected:
     std::unique_ptr<CMultiDocTemplate> m_pilot;
     CDBCommands m_commands;
     std::deque<std::string> m_choices;
+    // Folders on media that are not removable (an export refuses them).
+    std::vector<std::string> m_fixedDrives;
     std::vector<std::string> m_browserTitles;
     IDocHost* m_prevHost = nullptr;
     CSelectFolder::Chooser m_prevChooser;

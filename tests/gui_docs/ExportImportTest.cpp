@@ -6,9 +6,14 @@
 
 #include "CompanySetBuilder.h"
 #include "DATABASE/COMMON/AirportRec.h"
+#include "DATABASE/POINTS/AlignmentRec.h"
 #include "DATABASE/POINTS/WaypointRec.h"
+#include "DATABASE/ROUTES/CompRouteDB.h"
+#include "DATABASE/ROUTES/CompRouteDBRec.h"
 #include "DATABASE/SETS/ExportDisks.h"
 #include "DocsFixture.h"
+#include "RouteDbBuilder.h"
+#include "RouteFileSet.h"
 #include "foundation/DbLatLon.h"
 #include "ui/FileCopyDlg.h"
 #include "ui/InsertDiskDialog.h"
@@ -34,6 +39,9 @@ Files MemberFiles(const std::string& folder)
 }
 
 class ExportImport : public DocsTest {
+public:
+    ~ExportImport() override { CDBDoc::SetExportDiskBytes(0); }
+
 protected:
     // Runs an export: disk n goes to folder "disk<n>"; returns the disks written.
     int Export(CDBDoc& doc)
@@ -68,8 +76,9 @@ protected:
             m_commands.ImportFmsPilotData();
         EXPECT_TRUE(script.Done());
     }
-    // A new pilot set with n waypoints and n airports.
-    CPilotDBDoc* NewPilotSet(int n)
+    // A new pilot set with n waypoints and n airports, and as many
+    // alignment points and routes as given.
+    CPilotDBDoc* NewPilotSet(int n, int routes = 0)
     {
         m_commands.OnFileNewPilotDB();
         CPilotDBDoc* doc = GetPilotDocument();
@@ -83,130 +92,299 @@ protected:
             apt.SetPosition(CDbLatLon((41 + i * 0.01) * kDeg), CDbLatLon(-72.0 * kDeg));
             EXPECT_GE(doc->AddAirport(apt), 0);
         }
+        for (int i = 0; doc && i < routes; ++i) {
+            CAlignmentRec aln;
+            aln.SetIdent("L" + std::to_string(1000 + i));
+            aln.SetPosition(CDbLatLon((39 + i * 0.01) * kDeg), CDbLatLon(-74.0 * kDeg));
+            EXPECT_GE(doc->AddAlignment(aln), 0);
+            CPilotDBSet& set = doc->GetSet();
+            CRouteFileSet resolver(&m_nav, true, set.GetSystemType());
+            std::string error;
+            std::unique_ptr<CCompRouteDBRec> route =
+                BuildRoute("R" + std::to_string(i), "KNAV NAVPT ENRTE KBTH", resolver, error);
+            EXPECT_NE(route, nullptr) << error;
+            EXPECT_NE(set.NewRouteRecord(), nullptr);
+            if (route) {
+                EXPECT_GE(set.AddRecord(CPilotDBSet::typeRoute, *route), 0);
+            }
+        }
         return doc;
+    }
+    // A new company set of routes, waypoints and airports.
+    CCompanyDBDoc* NewCompanySet()
+    {
+        m_commands.OnFileNewCompanyDB();
+        CCompanyDBDoc* doc = GetCompanyDocument();
+        std::string text;
+        for (int i = 0; i < 30; ++i)
+            text += "route R" + std::to_string(i) + ": KNAV NAVPT ENRTE KBTH\n";
+        for (int i = 0; i < 40; ++i)
+            text += "waypoint W" + std::to_string(100 + i) + " " + std::to_string(40 + i * 0.01) + " -72.5\n";
+        for (int i = 0; i < 20; ++i)
+            text += "airport KA" + std::to_string(10 + i) + " " + std::to_string(41 + i * 0.01) + " -71.5\n";
+        std::string error;
+        if (doc) {
+            EXPECT_TRUE(BuildCompanySet(text, doc->GetSet(), error)) << error;
+        }
+        return doc;
+    }
+    // Record counts of the members that hold points or routes, by type.
+    static std::map<int, int> Counts(const CDatabaseSet& set)
+    {
+        std::map<int, int> counts;
+        for (const int type : std::initializer_list<int>{CPilotDBSet::typeWaypoint, CPilotDBSet::typeAirport,
+                                                         CPilotDBSet::typeAlignment, CPilotDBSet::typeRoute,
+                                                         CCompanyDBSet::typeRoute, CCompanyDBSet::typeAirport,
+                                                         CCompanyDBSet::typeWaypoint}) {
+            CBaseDatabase* db = nullptr;
+            if (set.FindDatabase(static_cast<std::uint16_t>(type), db) && db && db->GetRecordCount() > 0)
+                counts[type] = db->GetRecordCount();
+        }
+        return counts;
+    }
+    std::string Disk(int k) const { return m_dir.File("disk" + std::to_string(k)); }
+    // Puts the files of a disk into the drive folder in place of those there.
+    static void Insert(const std::string& disk, const std::string& drive)
+    {
+        std::filesystem::remove_all(drive);
+        std::filesystem::create_directories(drive);
+        for (const auto& entry : std::filesystem::directory_iterator(disk))
+            std::filesystem::copy_file(entry.path(), drive + "/" + entry.path().filename().string());
+    }
+    bool Shown(const std::string& text) const
+    {
+        return std::any_of(m_boxes.Boxes().begin(), m_boxes.Boxes().end(),
+                           [&](const auto& box) { return box.text == text; });
     }
     std::string Staging() const { return m_dir.File("data/meridane/imported"); }
 };
 
-TEST_F(ExportImport, CompanySetOverThreeDisksComesBackByteForByte)
-{
-    UseSystemType(2);
-    m_commands.OnFileNewCompanyDB();
-    CCompanyDBDoc* doc = GetCompanyDocument();
-    ASSERT_NE(doc, nullptr);
-    std::string text;
-    for (int i = 0; i < 30; ++i)
-        text += "route R" + std::to_string(i) + ": KNAV NAVPT ENRTE KBTH\n";
-    for (int i = 0; i < 40; ++i)
-        text += "waypoint W" + std::to_string(100 + i) + " " + std::to_string(40 + i * 0.01) + " -72.5\n";
-    for (int i = 0; i < 20; ++i)
-        text += "airport KA" + std::to_string(10 + i) + " " + std::to_string(41 + i * 0.01) + " -71.5\n";
-    std::string error;
-    ASSERT_TRUE(BuildCompanySet(text, doc->GetSet(), error)) << error;
+// An export over several disks comes back through the import whether the
+// disks pass through one drive (media swapped in one folder) or lie in
+// folders that are gone once read.
+struct DiskRun {
+    const char* name;
+    bool company;
+    bool alone;     // every member (a route with its elements) on a disk of its own
+    bool oneDrive;  // one folder, media swapped; otherwise a folder a disk, removed once read
+};
 
-    // The reference: the set saved as a folder.
+class DiskSeries : public ExportImport, public ::testing::WithParamInterface<DiskRun> {};
+
+TEST_P(DiskSeries, ImportEqualsExportMemberByMember)
+{
+    const DiskRun& run = GetParam();
+    UseSystemType(run.company ? 2 : 3);
+    CDBDoc* doc = run.company ? static_cast<CDBDoc*>(NewCompanySet()) : NewPilotSet(60, 12);
+    ASSERT_NE(doc, nullptr);
     const std::string reference = m_dir.File("reference");
     ChooseFolder(reference);
     doc->SaveDatabaseAs();
     const Files original = MemberFiles(reference);
-    ASSERT_EQ(original.size(), 7u);
-
-    // Disks that hold the largest member but not two of the big ones.
+    ASSERT_EQ(original.size(), run.company ? 7u : 8u);
     std::uint64_t largest = 0;
     for (const auto& [name, bytes] : original)
         largest = std::max<std::uint64_t>(largest, bytes.size());
-    CDBDoc::SetExportDiskBytes(largest + 16);
+    const std::map<int, int> counts = Counts(*doc->GetDatabaseSet());
+
+    CDBDoc::SetExportDiskBytes(run.alone ? 1 : largest + 16);
     const int disks = Export(*doc);
     CDBDoc::SetExportDiskBytes(0);
-    ASSERT_GE(disks, 3);
-    EXPECT_EQ(GetCompanyDocument(), doc);
-    // Every member with data on exactly one disk.
+    // Alone: company 7 members; pilot 8 members of which the routes and
+    // their elements share one disk.
+    if (run.alone)
+        ASSERT_EQ(disks, 7);
+    else
+        ASSERT_GE(disks, 2);
     Files written;
     for (int k = 1; k <= disks; ++k) {
-        const std::string folder = m_dir.File("disk" + std::to_string(k));
-        EXPECT_EQ(ReadAllBytes(folder + "/HDRUSRDB.000")[10], k * 16 + disks) << k;
-        for (auto& [name, bytes] : MemberFiles(folder))
+        EXPECT_EQ(ReadAllBytes(Disk(k) + "/HDRUSRDB.000")[10], k * 16 + disks) << k;
+        const Files onDisk = MemberFiles(Disk(k));
+        EXPECT_EQ(onDisk.count("ROUTE"), onDisk.count("RTEREF")) << k;
+        for (auto& [name, bytes] : onDisk)
             EXPECT_TRUE(written.emplace(name, bytes).second) << name << " twice";
     }
     EXPECT_EQ(written, original);
-    // The document keeps every member for further work.
-    EXPECT_EQ(doc->GetSet().GetDatabaseCount(), 7);
 
+    CModalScript script;
+    const std::string drive = m_dir.File("drive");
+    if (run.oneDrive)
+        Insert(Disk(1), drive);
+    script.Add(CModalScript::SetTextAndOk(CFileCopyDlg::IDC_SOURCE, run.oneDrive ? drive : Disk(1)));
+    for (int k = 2; k <= disks; ++k)
+        script.Add([&, k](CDialog& dlg) {
+            if (run.oneDrive)
+                Insert(Disk(k), drive);
+            else
+                std::filesystem::remove_all(Disk(k - 1));
+            CModalScript::SetTextAndOk(CInsertDiskDialog::IDC_DRIVE, run.oneDrive ? drive : Disk(k))(dlg);
+        });
     m_boxes.Clear();
-    Import(true, disks);
-    CCompanyDBDoc* imported = GetCompanyDocument();
+    if (run.company)
+        m_commands.ImportCompanyData();
+    else
+        m_commands.ImportFmsPilotData();
+    EXPECT_TRUE(script.Done());
+    EXPECT_FALSE(Shown("This is not the correct disk - Check disk order and retry."));
+    EXPECT_TRUE(Shown("Import Completed Successfully"));
+
+    EXPECT_EQ(MemberFiles(Staging()), original);
+    // Held on one medium now: the header says so, and the set opens.
+    const std::vector<unsigned char> header = ReadAllBytes(Staging() + "/HDRUSRDB.000");
+    ASSERT_GT(header.size(), 11u);
+    EXPECT_EQ(header[10], 0);
+    CDBDoc* imported = run.company ? static_cast<CDBDoc*>(GetCompanyDocument()) : GetPilotDocument();
     ASSERT_NE(imported, nullptr);
     EXPECT_NE(imported, doc);
-    EXPECT_TRUE(imported->m_bImported);
-    EXPECT_TRUE(imported->IsModified());
-    EXPECT_TRUE(imported->GetSet().GetPath().empty());
-    EXPECT_EQ(MemberFiles(Staging()), original);
-    EXPECT_EQ(imported->GetRouteCount(), 30);
+    EXPECT_EQ(Counts(*imported->GetDatabaseSet()), counts);
+    EXPECT_EQ(FolderEntries(m_dir.File("data/meridane")), (std::vector<std::string>{"imported"}));
 }
 
-TEST_F(ExportImport, PilotSetOverSeveralDisksComesBackByteForByte)
+INSTANTIATE_TEST_SUITE_P(Runs, DiskSeries,
+                         ::testing::Values(DiskRun{"CompanyPairsOneDrive", true, false, true},
+                                           DiskRun{"CompanyPairsRemoved", true, false, false},
+                                           DiskRun{"CompanyAloneOneDrive", true, true, true},
+                                           DiskRun{"CompanyAloneRemoved", true, true, false},
+                                           DiskRun{"PilotPairsOneDrive", false, false, true},
+                                           DiskRun{"PilotPairsRemoved", false, false, false},
+                                           DiskRun{"PilotAloneOneDrive", false, true, true},
+                                           DiskRun{"PilotAloneRemoved", false, true, false}),
+                         [](const ::testing::TestParamInfo<DiskRun>& run) {
+                             return std::string(run.param.name);
+                         });
+
+// An import that does not get a whole series leaves the folder of the
+// previous import as it was and opens nothing.
+TEST_F(ExportImport, FailedImportStagesNothing)
 {
     UseSystemType(3);
     CPilotDBDoc* doc = NewPilotSet(60);
+    ASSERT_NE(doc, nullptr);
+    CDBDoc::SetExportDiskBytes(1);  // a disk for every member
+    const int disks = Export(*doc);
+    CDBDoc::SetExportDiskBytes(0);
+    ASSERT_GE(disks, 2);
+    doc->CloseDocument();
+    std::filesystem::create_directories(Staging());
+    WriteAllBytes(Staging() + "/WPT.001", {7, 7, 7});
+    // Disk 2 with a member that cannot be read.
+    const std::string unreadable = m_dir.File("unreadable");
+    Insert(Disk(2), unreadable);
+    const std::string member = MemberFiles(unreadable).begin()->first;
+    for (const auto& entry : std::filesystem::directory_iterator(unreadable))
+        if (entry.path().filename().string().rfind(member, 0) == 0) {
+            std::filesystem::remove(entry.path());
+            std::filesystem::create_symlink("/proc/self/mem", entry.path());
+        }
+
+    const struct {
+        const char* name;
+        std::vector<CModalScript::Step> disk2;
+        std::string message;
+    } cases[] = {
+        {"disk 1 again, then Cancel",
+         {CModalScript::SetTextAndOk(CInsertDiskDialog::IDC_DRIVE, Disk(1)), CModalScript::Cancel()},
+         "This is not the correct disk - Check disk order and retry."},
+        {"a member cannot be read",
+         {CModalScript::SetTextAndOk(CInsertDiskDialog::IDC_DRIVE, unreadable)},
+         "Unable To Copy File: "},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        CModalScript script;
+        script.Add(CModalScript::SetTextAndOk(CFileCopyDlg::IDC_SOURCE, Disk(1)));
+        for (const auto& step : c.disk2)
+            script.Add(step);
+        m_boxes.Clear();
+        m_commands.ImportFmsPilotData();
+        EXPECT_TRUE(script.Done());
+        EXPECT_TRUE(std::any_of(m_boxes.Boxes().begin(), m_boxes.Boxes().end(),
+                                [&](const auto& box) { return box.text.rfind(c.message, 0) == 0; }));
+        EXPECT_FALSE(Shown("Import Completed Successfully"));
+        EXPECT_EQ(GetPilotDocument(), nullptr);
+        EXPECT_EQ(FolderFiles(Staging()),
+                  (std::vector<std::pair<std::string, std::vector<unsigned char>>>{{"WPT.001", {7, 7, 7}}}));
+        EXPECT_EQ(FolderEntries(m_dir.File("data/meridane")), (std::vector<std::string>{"imported"}));
+    }
+}
+
+// The capacity check measures the set being exported, whatever folder the
+// settings name: one byte over the route budget is refused, the budget
+// itself goes on to the drive dialog.
+TEST_F(ExportImport, CapacityIsThatOfTheSetExported)
+{
+    UseSystemType(2);
+    CCompanyDBDoc* doc = NewCompanySet();
     ASSERT_NE(doc, nullptr);
     const std::string reference = m_dir.File("reference");
     ChooseFolder(reference);
     doc->SaveDatabaseAs();
-    const auto original = FolderFiles(reference);
-
-    std::uint64_t largest = 0;
-    for (const auto& [name, bytes] : original)
-        largest = std::max<std::uint64_t>(largest, bytes.size());
-    CDBDoc::SetExportDiskBytes(largest + 16);
-    const int disks = Export(*doc);
-    CDBDoc::SetExportDiskBytes(0);
-    ASSERT_GE(disks, 2);
-    // Each disk holds its own members only.
-    std::size_t files = 0;
-    for (int k = 1; k <= disks; ++k)
-        files += FolderFiles(m_dir.File("disk" + std::to_string(k))).size() - 1;
-    EXPECT_EQ(files, original.size() - 1);
-
-    Import(false, disks);
-    CPilotDBDoc* imported = GetPilotDocument();
-    ASSERT_NE(imported, nullptr);
-    EXPECT_TRUE(imported->m_bImported);
-    for (const auto& [name, bytes] : original) {
-        if (name != "HDRUSRDB.000") {
-            EXPECT_EQ(ReadAllBytes(Staging() + "/" + name), bytes) << name;
-        }
+    EXPECT_EQ(m_frame->GetMessageText(), "Saved to " + reference);
+    std::uint64_t written = 0;  // header and members as a save writes them
+    for (const auto& [name, bytes] : FolderFiles(reference))
+        written += bytes.size();
+    CBaseDatabase* member = nullptr;
+    ASSERT_TRUE(doc->GetSet().FindDatabase(CCompanyDBSet::typeRoute, member));
+    auto* routes = dynamic_cast<CCompRouteDB*>(member);
+    ASSERT_NE(routes, nullptr);
+    for (const bool fits : {false, true}) {
+        SCOPED_TRACE(fits ? "fits" : "one byte over");
+        routes->SetMemorySize(static_cast<int>(written) - (fits ? 0 : 1), 2);
+        CModalScript script;
+        script.SetDefault(CModalScript::Cancel());
+        m_boxes.Clear();
+        doc->ExportDatabase();
+        EXPECT_EQ(Shown("Error - Route Data has exceeded the capacity of the FMS"), !fits);
+        EXPECT_EQ(script.Seen().size(), fits ? 1u : 0u);
     }
+    EXPECT_EQ(doc->GetSet().GetDatabaseCount(), 7);
 }
 
-TEST_F(ExportImport, ImportRefusesAWrongDiskBeforeStaging)
+// Exports go to removable media only, and start from the last folder an
+// export used, never from the program's data folder.
+TEST_F(ExportImport, ExportTargetsRemovableMediaFromTheLastTarget)
 {
     UseSystemType(3);
-    CPilotDBDoc* doc = NewPilotSet(60);
+    CPilotDBDoc* doc = NewPilotSet(3);
     ASSERT_NE(doc, nullptr);
-    std::uint64_t largest = 0;
-    for (int i = 0; i < doc->GetSet().GetDatabaseCount(); ++i)
-        largest = std::max<std::uint64_t>(largest, doc->GetSet().GetDatabaseFileSize(i));
-    CDBDoc::SetExportDiskBytes(largest + 16);
-    const int disks = Export(*doc);
-    CDBDoc::SetExportDiskBytes(0);
-    ASSERT_GE(disks, 2);
-    // Something staged before stays until a whole series is read.
-    std::filesystem::create_directories(Staging());
-    WriteAllBytes(Staging() + "/WPT.001", {7, 7, 7});
+    const std::string fixed = m_dir.File("fixed");
+    const std::string stick = m_dir.File("stick");
+    std::filesystem::create_directories(fixed);
+    std::filesystem::create_directories(stick);
+    m_fixedDrives = {fixed};
+    m_cfg.m_strRootPath = m_dir.File("data/meridane/");
+    m_cfg.m_strExportPath = m_cfg.m_strRootPath;  // as on a first start
+    std::vector<std::string> offered;
+    const auto choose = [&](const std::string& folder) {
+        return [&, folder](CDialog& dlg) {
+            offered.push_back(dlg.GetDlgItemPath(CInsertDiskDialog::IDC_DRIVE));
+            CModalScript::SetTextAndOk(CInsertDiskDialog::IDC_DRIVE, folder)(dlg);
+        };
+    };
+    {
+        CModalScript script;
+        script.Add(choose(fixed));
+        script.Add(choose(stick));
+        m_boxes.Clear();
+        doc->ExportDatabase();
+        EXPECT_TRUE(script.Done());
+    }
+    EXPECT_EQ(offered, (std::vector<std::string>{"", fixed}));
+    EXPECT_TRUE(Shown("You must select a removable type disk drive"));
+    EXPECT_TRUE(FolderFiles(fixed).empty());
+    EXPECT_TRUE(std::filesystem::exists(stick + "/HDRUSRDB.000"));
+    EXPECT_EQ(m_cfg.GetExportPath(), stick);
+    EXPECT_EQ(m_frame->GetMessageText(), "Exported to " + stick);
 
+    // The next export starts where the last one wrote.
+    offered.clear();
     CModalScript script;
-    script.Add(CModalScript::SetTextAndOk(CFileCopyDlg::IDC_SOURCE, m_dir.File("disk1")));
-    // Disk 1 again where disk 2 belongs, then Cancel.
-    script.Add(CModalScript::SetTextAndOk(CInsertDiskDialog::IDC_DRIVE, m_dir.File("disk1")));
-    script.Add(CModalScript::Cancel());
-    m_boxes.Clear();
-    m_commands.ImportFmsPilotData();
-    EXPECT_TRUE(script.Done());
-    bool wrongDisk = false;
-    for (const auto& box : m_boxes.Boxes())
-        wrongDisk = wrongDisk || box.text == "This is not the correct disk - Check disk order and retry.";
-    EXPECT_TRUE(wrongDisk);
-    EXPECT_EQ(ReadAllBytes(Staging() + "/WPT.001"), (std::vector<unsigned char>{7, 7, 7}));
+    script.Add([&](CDialog& dlg) {
+        offered.push_back(dlg.GetDlgItemPath(CInsertDiskDialog::IDC_DRIVE));
+        CModalScript::Cancel()(dlg);
+    });
+    doc->ExportDatabase();
+    EXPECT_EQ(offered, std::vector<std::string>{stick});
 }
 
 }  // namespace

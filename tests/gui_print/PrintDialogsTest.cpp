@@ -5,20 +5,25 @@
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <filesystem>
 #include <gtest/gtest.h>
 #include <string>
 
 #include "Artefacts.h"
+#include "DATABASE/ROUTES/CompRouteDB.h"
 #include "flightplan/PilotInfo.h"
 #include "flightplan/PlaneInfo.h"
 #include "platform/core/SettingsStore.h"
+#include "platform/qt/MDIFrameWnd.h"
 #include "settings/FlightPlanInfo.h"
 #include "settings/UserCfg.h"
 #include "support/ScriptedMessageBox.h"
+#include "support/TempDir.h"
 #include "ui/print/FlightOptionsDlg.h"
 #include "ui/print/FlightPlanDlg.h"
 #include "ui/print/IcaoPlanDlg.h"
 #include "ui/print/PrintChoiceDlg.h"
+#include "ui/print/PrintFileDlg.h"
 
 // The print and flight-plan dialogs, driven by control id.
 namespace {
@@ -298,4 +303,20 @@ TEST_F(PrintDialogs, FlightOptionsRefuseValuesOutOfRangeWhenAFieldIsLeft)
     Type(other, CFlightOptionsDlg::IDC_SPEED, "300");
     Click(other, IDCANCEL);
     EXPECT_EQ(cfg.m_nFlightSpeed, 450);
+}
+
+// "Print Routes to File" tells in the status bar where it wrote.
+TEST_F(PrintDialogs, PrintToFileSaysWhereItWrote)
+{
+    CTempDir dir;
+    CMDIFrameWnd frame;
+    CCompRouteDB routes;
+    CPrintFileDlg dlg(0);
+    dlg.SetRouteDatabase(&routes);
+    ASSERT_TRUE(dlg.Create());
+    const std::string path = dir.File("Routes.txt");
+    dlg.SetDlgItemPath(CPrintFileDlg::IDC_PATH, path);
+    Click(dlg, IDOK);
+    ASSERT_TRUE(std::filesystem::exists(path));
+    EXPECT_EQ(frame.GetMessageText(), "Routes written to " + path);
 }

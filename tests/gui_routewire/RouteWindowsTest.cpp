@@ -392,6 +392,7 @@ TEST_F(RouteWindows, CompanyRouteBuiltSavedReopenedPrintedPredictedAndExported)
     Click(*page, CRouteViewPage::IDC_EXPORT_PLAN);
     ASSERT_TRUE(std::filesystem::exists(disk + "/HDRFPLAN.000"));
     ASSERT_TRUE(std::filesystem::exists(disk + "/FPLWPTS.001"));
+    EXPECT_EQ(m_frame->GetMessageText(), "Flight plan exported to " + disk);
     const std::vector<unsigned char> bytes = ReadAllBytes(disk + "/FPLWPTS.001");
     const std::string wpts(bytes.begin(), bytes.end());
     std::size_t at = 0;

@@ -174,10 +174,8 @@ TEST_F(NavInstallTest, FailedOrCancelledUpdateKeepsInstalledCycle)
     const std::vector<Case> cases = {
         {"other expiry", otherExpiry, -1, {"The expiration date on this disk is not valid"}},
         {"wrong disk", thirdDisk, -1, {"This is not the correct disk - Check disk order and retry."}},
-        {"no header",
-         empty,
-         -1,
-         {"The selected database is missing. Check source.", "Error Reading Header File"}},
+        // The check's own message alone says what is wrong.
+        {"no header", empty, -1, {"The selected database is missing. Check source."}},
         {"cancel at prompt", std::nullopt, -1, {}},
         {"cancel while copying", m_disk2, 4, {}},
     };
@@ -260,7 +258,8 @@ TEST_F(NavInstallTest, HeaderChecks)
         const bool ok = CopyNavDatabase(disk, dest, c.systemType, m_ui, nullptr);
         EXPECT_EQ(ok, c.message.empty());
         if (!c.message.empty()) {
-            ASSERT_FALSE(m_boxes.Boxes().empty());
+            // One box, the one that says what is wrong.
+            ASSERT_EQ(m_boxes.Boxes().size(), 1u);
             EXPECT_EQ(m_boxes.Boxes().front().text, c.message);
             EXPECT_TRUE(fs::is_empty(dest));
         }

@@ -2,6 +2,7 @@
 
 #include "DATABASE/FRAMEWORK/BaseDatabase.h"
 #include "DATABASE/FRAMEWORK/DatabaseSet.h"
+#include "DATABASE/FRAMEWORK/Port.h"
 #include "DATABASE/SETS/ExportDisks.h"
 #include "foundation/FolderUtils.h"
 #include "support/TempDir.h"
@@ -75,6 +76,11 @@ TEST(ExportDisks, SplitTable)
          {{0, 700'000}, {3, 700'000}, {5, 700'000}},
          {{0, 3}, {5}},
          {1'400'000, 700'000}},
+        // The element file goes with its routes, to the next disk if need be.
+        {"a route with its elements",
+         {{0, 700'000}, {1, 700'000}, {2, 100'000, true}, {3, 10}},
+         {{0}, {1, 2, 3}},
+         {700'000, 800'010}},
     };
     for (const auto& c : cases) {
         const std::vector<CExportDisk> disks = SplitIntoDisks(c.members);
@@ -126,4 +132,64 @@ TEST(ExportDisks, DiskSpaceInSixtyFourBits)
     EXPECT_LE(free, capacity);
     EXPECT_FALSE(GetDiskSpace(dir.File("missing"), &capacity, &free));
     EXPECT_FALSE(GetDiskSpace("relative", &capacity, &free));
+}
+
+// An imported series is held on one medium: its header's disk byte becomes
+// 0 with the checksum of its kind recomputed. Checksums worked out
+// independently: byte sums by hand, CRC-32Q by a plain bitwise reference.
+TEST(ExportDisks, SingleMediumDiskByte)
+{
+    CTempDir dir;
+    // An 80-byte header: cycle 1200, length 80, disk 1 of 3, format 2.
+    std::vector<unsigned char> header(80, 0);
+    header[4] = 0x04;
+    header[5] = 0xB0;
+    header[9] = 0x50;
+    header[10] = 0x13;
+    header[11] = 0x02;
+    const struct {
+        bool crc;
+        std::uint32_t before, after;
+    } cases[] = {
+        {false, 0u - 0x119u, 0u - 0x106u},  // 04 + B0 + 50 + 13 + 02, then without the 13
+        {true, 0x92FE6A12u, 0x9D8D27EBu},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.crc ? "CRC-32Q" : "byte sum");
+        const std::string path = dir.File(c.crc ? "crc.000" : "sum.000");
+        std::vector<unsigned char> file = header;
+        PutBE32(c.before, file.data());
+        WriteAllBytes(path, file);
+        ASSERT_TRUE(SetSingleMediumDiskByte(path, c.crc));
+        std::vector<unsigned char> expected = header;
+        expected[10] = 0;
+        PutBE32(c.after, expected.data());
+        EXPECT_EQ(ReadAllBytes(path), expected);
+        // Already single: nothing to do.
+        EXPECT_TRUE(SetSingleMediumDiskByte(path, c.crc));
+        EXPECT_EQ(ReadAllBytes(path), expected);
+        // A checksum of the other kind is no header of this kind: left alone.
+        WriteAllBytes(path, file);
+        EXPECT_FALSE(SetSingleMediumDiskByte(path, !c.crc));
+        EXPECT_EQ(ReadAllBytes(path), file);
+    }
+    EXPECT_FALSE(SetSingleMediumDiskByte(dir.File("missing.000"), false));
+}
+
+// Only removable media take an export; tests may answer for the system.
+TEST(ExportDisks, RemovableMedia)
+{
+    CTempDir dir;
+    // The test's folders lie on the system's own disk or in memory.
+    EXPECT_FALSE(IsRemovableMedia(dir.Path()));
+    EXPECT_FALSE(IsRemovableMedia("/proc"));
+    std::vector<std::string> asked;
+    SetRemovableMediaProbe([&](const std::string& folder) {
+        asked.push_back(folder);
+        return true;
+    });
+    EXPECT_TRUE(IsRemovableMedia(dir.Path()));
+    SetRemovableMediaProbe(nullptr);
+    EXPECT_FALSE(IsRemovableMedia(dir.Path()));
+    EXPECT_EQ(asked, std::vector<std::string>{dir.Path()});
 }

@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "CompanySetBuilder.h"
 #include "DATABASE/COMMON/AirportRec.h"
 #include "DATABASE/FRAMEWORK/Port.h"
 #include "DATABASE/NAVDB/RunwayDescriptor.h"
@@ -20,6 +21,7 @@
 #include "DATABASE/PROCEDURES/SSALeg.h"
 #include "DATABASE/ROUTES/CompRouteDBRec.h"
 #include "DATABASE/ROUTES/PilotRouteDB.h"
+#include "DATABASE/SETS/CompanyDBSet.h"
 #include "DATABASE/SETS/PilotDBSet.h"
 #include "PilotProcBuilder.h"
 #include "RouteDbBuilder.h"
@@ -336,6 +338,55 @@ TEST_F(PilotSet, SavesReloadAndSaveAgainByteIdenticalInEveryMode)
         const std::string second = m_dir.File("second" + std::to_string(mode));
         ASSERT_EQ(reread->SaveSetToFolder(second), 0);
         EXPECT_EQ(FolderFiles(second), FolderFiles(first)) << mode;
+    }
+}
+
+// A set whose member writes fail from a given write on.
+template <class Set>
+class CFailingWrites : public Set {
+public:
+    int m_nFailAt = 0;  // counted from 1; 0: never
+    int m_nWrites = 0;
+
+protected:
+    int SaveMemberFile(CBaseDatabase& db, const std::string& folder, int number) override
+    {
+        if (++m_nWrites == m_nFailAt)
+            return 1;
+        return Set::SaveMemberFile(db, folder, number);
+    }
+};
+
+// A disk of an export whose members cannot all be written keeps no header:
+// a partial disk never opens as a set.
+TEST_F(PilotSet, AFailedDiskKeepsNoHeader)
+{
+    UseSystemType(3);
+    const std::string folder = m_dir.File("disk");
+    std::filesystem::create_directories(folder);
+    const std::string header = folder + "/HDRUSRDB.000";
+    for (const int failAt : {1, 2, 0}) {
+        SCOPED_TRACE(failAt);
+        std::filesystem::remove(header);
+        CFailingWrites<CPilotDBSet> pilot;
+        pilot.SetSystemType(3);
+        pilot.SetSetKind(3);
+        ASSERT_EQ(pilot.CreateEmptySet(m_dir.File("new-pilot"), 3), 0);
+        AddPoints(pilot);
+        pilot.m_nFailAt = failAt;
+        EXPECT_EQ(pilot.eExportToDisk(folder, 0, pilot.GetDatabaseCount() - 1, 1, 2) == 0, failAt == 0);
+        EXPECT_EQ(std::filesystem::exists(header), failAt == 0);
+
+        std::filesystem::remove(header);
+        CFailingWrites<CCompanyDBSet> company;
+        company.SetSystemType(3);
+        ASSERT_EQ(company.eCreateNew(m_dir.File("new-company")), 0);
+        std::string error;
+        ASSERT_TRUE(BuildCompanySet("airport KAAA 40.5 -73.25\nwaypoint ALPHA 40.0 -72.0\n", company, error))
+            << error;
+        company.m_nFailAt = failAt;
+        EXPECT_EQ(company.eSaveToDisk(folder, 0, company.GetDatabaseCount() - 1, 1, 1) == 0, failAt == 0);
+        EXPECT_EQ(std::filesystem::exists(header), failAt == 0);
     }
 }
 

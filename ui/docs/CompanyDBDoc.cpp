@@ -63,6 +63,8 @@ int CCompanyDBDoc::SaveToFolder(const std::string& folder)
         // the set is then the one read back from the folder.
         result = m_set.SaveSetToFolder(folder);
     }
+    if (result == 0)
+        ShowStatusMessage("Saved to " + folder);
     UpdateAllViews();
     return result;
 }
@@ -78,9 +80,15 @@ void CCompanyDBDoc::UpdateDocumentTitle()
     SetTitleFromPath(IDS_COMPANY_TITLE);
 }
 
-bool CCompanyDBDoc::IsRouteDataWithinCapacity() const
+bool CCompanyDBDoc::IsRouteDataWithinCapacity()
 {
-    return !RouteDB() || m_set.GetRouteMemorySize() >= m_set.GetStoredSetSize();
+    if (!RouteDB())
+        return true;
+    // The set as its files will be written, not a folder saved before.
+    PrepareCompanyExport(m_set);
+    const std::uint64_t bytes = ExportedSetBytes(ExportMembersOf(m_set, true), m_set.GetHeaderLength());
+    RestoreCompanyMembers(m_set);
+    return static_cast<std::uint64_t>(std::max(m_set.GetRouteMemorySize(), 0)) >= bytes;
 }
 
 void CCompanyDBDoc::SaveDatabase()

@@ -37,7 +37,8 @@ public:
     int SaveToFolder(const std::string& folder);
     void EnsureTitle();
     void UpdateDocumentTitle();
-    bool IsRouteDataWithinCapacity() const;
+    // Whether the bytes the export writes fit the route budget of the FMS.
+    bool IsRouteDataWithinCapacity();
 
     // Routes.
     void NewRouteRecord(std::unique_ptr<CBaseDBRec>& rec);

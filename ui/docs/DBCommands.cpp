@@ -4,10 +4,12 @@
 
 #include "DATABASE/SETS/CompanyDBSet.h"
 #include "DATABASE/SETS/CompanyOpen.h"
+#include "DATABASE/SETS/ExportDisks.h"
 #include "DATABASE/SETS/PilotDBSet.h"
 #include "foundation/ErrLog.h"
 #include "foundation/FolderUtils.h"
 #include "foundation/GenStr.h"
+#include "platform/core/AtomicFolderWriter.h"
 #include "platform/core/File.h"
 #include "platform/core/MessageBox.h"
 #include "platform/core/Paths.h"
@@ -70,6 +72,13 @@ template <class Doc>
 Doc* NewDocument(CMultiDocTemplate* docTemplate)
 {
     return docTemplate ? dynamic_cast<Doc*>(docTemplate->OpenDocumentFile(Frame(), "")) : nullptr;
+}
+
+std::string StripSlash(std::string folder)
+{
+    while (folder.size() > 1 && folder.back() == '/')
+        folder.pop_back();
+    return folder;
 }
 
 std::string WithSlash(std::string folder)
@@ -378,6 +387,7 @@ bool ReadDiskHeader(const std::string& path, int systemType, CDiskHeader& out)
     out.diskNumber = set.GetDiskByte() >> 4;
     out.formatCode = set.GetFormatByte();
     out.version = set.GetCycle();
+    out.modified = set.GetModificationTime().GetTime();
     return true;
 }
 }  // namespace
@@ -459,22 +469,55 @@ void CDBCommands::ImportData(bool company)
         return true;
     };
 
-    // Every disk is read and checked before anything is staged: disk 1 tells
-    // the series (date and count); each later disk must be the next of it.
-    struct Disk {
-        std::string folder;
-        std::vector<std::string> names;
+    // Each accepted disk is copied at once into a staging folder beside the
+    // destination, which replaces the destination's set only when the whole
+    // series is in. A disk is known by its header (the set it belongs to and
+    // its number), not by its folder: one drive can serve every disk.
+    CAtomicFolderWriter stage(StripSlash(dest),
+                              [](const std::string& name) { return IsNumberedDatabaseFile(name); });
+    if (!stage.Begin()) {
+        MdnMessageBox(IDS_UNABLE_TO_CLEAR, MB_OK, 4154);
+        return;
+    }
+    // Copies the listed files of an accepted disk; false (after its message) ends the import.
+    const auto copyDisk = [&](const std::string& folder, const std::vector<std::string>& upper,
+                              const std::vector<std::string>& actual, bool diskOne) {
+        for (std::size_t i = 0; i < actual.size(); ++i) {
+            // The header of disk 1 stands for the set.
+            if (!diskOne && (upper[i] == "HDRUSRDB.000" || upper[i] == "HDR.000"))
+                continue;
+            const std::string from = JoinPath(folder, actual[i]);
+            const std::string target = JoinPath(stage.GetTargetPath(), actual[i]);
+            const std::string staged = JoinPath(stage.GetStagePath(), actual[i]);
+            std::error_code ec;
+            const bool copied =
+                CopyDataFile(from, staged) &&
+                std::filesystem::file_size(from, ec) == std::filesystem::file_size(staged, ec) && !ec;
+            if (!copied) {
+                MdnMessageBox(LoadString(IDS_UNABLE_TO_COPY) + target, MB_OK, 4122);
+                return false;
+            }
+            if (cfg)
+                cfg->m_strExportPath = folder;
+        }
+        return true;
     };
-    std::vector<Disk> disks;
+    // Lists a disk; false after "Unable To Read".
+    const auto listDisk = [&](std::vector<std::string>& upper, std::vector<std::string>& actual) {
+        if (ListFiles(source, "*.*", &upper, &actual))
+            return true;
+        MdnMessageBox("Unable To Read " + WithSlash(source), MB_OK);
+        return false;
+    };
+
     CDiskHeader first;
+    std::string headerName;
     for (bool asked = false;; asked = true) {
         if (asked && !askDisk("Please Insert Disk in Drive:"))
             return;
-        std::vector<std::string> names;
-        if (!ListFiles(source, "*.*", &names)) {
-            MdnMessageBox("Unable To Read " + WithSlash(source), MB_OK);
+        std::vector<std::string> names, actual;
+        if (!listDisk(names, actual))
             continue;
-        }
         if (cfg)
             cfg->m_strExportPath = source;
         CDiskHeader h;
@@ -485,8 +528,7 @@ void CDBCommands::ImportData(bool company)
         MDN_ASSERT(kSrc, (h.diskCount == 0) == (h.diskNumber == 0));
         if (h.diskCount == 0 || h.diskNumber == 0)
             h.diskCount = h.diskNumber = 1;
-        const int wanted = company ? 0 : 2;
-        const bool formatOk = company ? (h.formatCode == 7 || h.formatCode == 9) : h.formatCode == wanted;
+        const bool formatOk = company ? (h.formatCode == 7 || h.formatCode == 9) : h.formatCode == 2;
         if (!formatOk) {
             MdnMessageBox(company ? IDS_NOT_COMPANY_DISK : IDS_NOT_PILOT_DISK, MB_OK,
                           company ? unsigned{IDS_NOT_COMPANY_DISK} : 4185u);
@@ -501,18 +543,20 @@ void CDBCommands::ImportData(bool company)
             continue;
         }
         first = h;
-        disks.push_back({source, names});
+        for (std::size_t i = 0; i < names.size(); ++i)
+            if (headerName.empty() && (names[i] == "HDRUSRDB.000" || (company && names[i] == "HDR.000")))
+                headerName = actual[i];
+        if (!copyDisk(source, names, actual, true))
+            return;
         break;
     }
     for (int k = 2; k <= first.diskCount; ++k) {
         for (;;) {
             if (!askDisk(FormatString("Please Insert Standard Disk %d of %d in drive:", k, first.diskCount)))
                 return;
-            std::vector<std::string> names;
-            if (!ListFiles(source, "*.*", &names)) {
-                MdnMessageBox("Unable To Read " + WithSlash(source), MB_OK);
+            std::vector<std::string> names, actual;
+            if (!listDisk(names, actual))
                 continue;
-            }
             CDiskHeader h;
             if (!check(source, names, h)) {
                 MdnMessageBox(IDS_HEADER_ERROR, MB_OK | MB_ICONERROR, 4180);
@@ -522,45 +566,31 @@ void CDBCommands::ImportData(bool company)
                 MdnMessageBox(IDS_BAD_EXPIRATION, MB_OK, 4121);
                 continue;
             }
-            const bool repeated = std::any_of(disks.begin(), disks.end(), [&](const Disk& d) {
-                return std::filesystem::equivalent(d.folder, source);
-            });
-            if (h.diskNumber != k || h.diskCount != first.diskCount || repeated) {
+            if (h.diskNumber != k || h.diskCount != first.diskCount || h.formatCode != first.formatCode ||
+                h.version != first.version || h.modified != first.modified) {
                 MdnMessageBox(IDS_WRONG_DISK, MB_OK, 4161);
                 continue;
             }
-            disks.push_back({source, names});
+            if (!copyDisk(source, names, actual, false))
+                return;
             break;
         }
     }
-
-    if (!ClearExportFolder(dest)) {
-        MdnMessageBox(IDS_UNABLE_TO_CLEAR, MB_OK, 4154);
+    // The staged set is held on one medium now; its header says so.
+    const std::string stagedHeader = JoinPath(stage.GetStagePath(), headerName);
+    const bool crc = (company ? CCompanyDBSet::GetUserDBFileType(stagedHeader)
+                              : GetPilotHeaderFileMode(stagedHeader)) == 3;
+    if (headerName.empty() || !SetSingleMediumDiskByte(stagedHeader, crc) || !stage.Commit()) {
+        MdnMessageBox(LoadString(IDS_UNABLE_TO_COPY) + JoinPath(stage.GetTargetPath(), headerName), MB_OK,
+                      4122);
         return;
-    }
-    for (std::size_t k = 0; k < disks.size(); ++k) {
-        std::vector<std::string> upper, actual;
-        ListFiles(disks[k].folder, "*.*", &upper, &actual);
-        for (std::size_t i = 0; i < actual.size(); ++i) {
-            // The header of disk 1 stands for the set.
-            if (k > 0 && upper[i] == "HDRUSRDB.000")
-                continue;
-            const std::string target = JoinPath(dest, actual[i]);
-            if (!CopyDataFile(JoinPath(disks[k].folder, actual[i]), target)) {
-                MdnMessageBox(LoadString(IDS_UNABLE_TO_COPY) + target, MB_OK, 4122);
-                ClearExportFolder(dest);
-                return;
-            }
-            if (cfg)
-                cfg->m_strExportPath = disks[k].folder;
-        }
     }
     MdnMessageBox(IDS_IMPORT_COMPLETED, MB_OK | MB_ICONINFORMATION, 4186);
     m_bImportOpen = true;
     if (company)
-        OpenCompanyDatabase(dest);
+        OpenCompanyDatabase(stage.GetTargetPath());
     else
-        OpenPilotDatabase(dest);
+        OpenPilotDatabase(stage.GetTargetPath());
     m_bImportOpen = false;
     restore();
 }

@@ -26,6 +26,7 @@ struct CDiskHeader {
     int diskNumber = 0;
     int formatCode = 0;
     int version = 0;
+    long long modified = 0;  // when the set was written: the same on every disk of a series
 };
 
 // The application's commands that bring a company or pilot database into

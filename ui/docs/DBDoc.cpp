@@ -503,7 +503,7 @@ bool CDBDoc::SelectExportDrive(std::string& folder, bool& exportFolder)
 {
     IDocHost* host = GetDocHost();
     CUserCfg* cfg = host ? host->GetUserCfg() : nullptr;
-    return AskExportDrive(MainWindow(), folder.empty() && cfg ? cfg->GetExportPath() : folder,
+    return AskExportDrive(MainWindow(), folder.empty() ? OfferedExportFolder(cfg) : folder,
                           host ? host->GetSystemType() : 0, folder, exportFolder, m_bKeepExportOpen);
 }
 
@@ -566,6 +566,9 @@ void CDBDoc::RunExport()
         }
         if (IDocHost* host = GetDocHost(); host && host->GetUserCfg())
             host->GetUserCfg()->m_strExportPath = chosen;
+        const std::string target = ExportTargetFolder(folder, exportFolder);
+        ShowStatusMessage(count == 1 ? "Exported to " + target
+                                     : FormatString("Exported on %d disks, the last to ", count) + target);
         folder = chosen;
     } while (m_bKeepExportOpen);
 }

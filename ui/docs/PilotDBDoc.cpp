@@ -11,6 +11,7 @@
 #include "foundation/ErrLog.h"
 #include "platform/core/MessageBox.h"
 #include "platform/core/StringTable.h"
+#include "platform/qt/MDIFrameWnd.h"
 #include "settings/UserCfg.h"
 #include "ui/BusyScope.h"
 #include "ui/docs/DocHost.h"
@@ -84,6 +85,8 @@ int CPilotDBDoc::SaveToFolder(const std::string& folder)
         CBusyScope busy("One Moment Please..\nSaving Data", CDBDoc::MainWindow());
         result = m_set.SaveSetToFolder(folder);
     }
+    if (result == 0)
+        ShowStatusMessage("Saved to " + folder);
     UpdateAllViews();
     return result;
 }
@@ -138,6 +141,11 @@ void CPilotDBDoc::SaveDatabaseAs()
 
 void CPilotDBDoc::ExportDatabase()
 {
+    // The split sees the members as the disks will hold them: the empty
+    // ones dropped first (a reference database goes with the database it
+    // serves, whatever its own count), the route reference database after
+    // the routes.
+    m_set.PrepareExport();
     RunExport();
     UpdateAllViews();
 }

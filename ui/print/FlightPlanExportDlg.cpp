@@ -6,6 +6,7 @@
 #include "flightplan/FlightPlanExport.h"
 #include "platform/core/AppState.h"
 #include "platform/core/MessageBox.h"
+#include "platform/qt/MDIFrameWnd.h"
 #include "settings/UserCfg.h"
 #include "ui/BusyScope.h"
 #include "ui/ExportDrive.h"
@@ -20,7 +21,7 @@ bool ExportFlightPlan(const CCompRouteDBRec& route, CUserCfg& cfg, QWidget* pare
                       MB_OK | MB_ICONWARNING);
         return false;
     }
-    std::string folder = cfg.m_strExportPath;
+    std::string folder = OfferedExportFolder(&cfg);
     bool exportFolder = false;
     bool keepOpen = false;  // no effect on a route export
     if (askDrive
@@ -40,5 +41,6 @@ bool ExportFlightPlan(const CCompRouteDBRec& route, CUserCfg& cfg, QWidget* pare
         return false;
     }
     cfg.m_strExportPath = folder;
+    ShowStatusMessage("Flight plan exported to " + ExportTargetFolder(folder, exportFolder));
     return true;
 }

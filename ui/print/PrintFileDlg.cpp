@@ -6,6 +6,7 @@
 #include "platform/core/AppState.h"
 #include "platform/core/MessageBox.h"
 #include "platform/core/Paths.h"
+#include "platform/qt/MDIFrameWnd.h"
 #include "platform/qt/QtText.h"
 
 namespace {
@@ -67,6 +68,8 @@ void CPrintFileDlg::OnOK()
                           MB_OK | MB_ICONWARNING);
         } else if (!WriteRouteListFile(m_strPath, IsDlgButtonChecked(IDC_APPEND) != 0, *m_pRoutes)) {
             MdnMessageBox("Failed to open file " + m_strPath, MB_OK);
+        } else {
+            ShowStatusMessage("Routes written to " + m_strPath);
         }
     }
     CDialog::OnOK();
