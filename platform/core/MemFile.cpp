@@ -73,6 +73,8 @@ bool CMemFile::Open(const std::string& path, CFileException::Cause* cause)
     CDescriptor file{::open(path.c_str(), O_RDONLY | O_CLOEXEC)};
     if (file.fd < 0)
         return fail(errno);
+    if (IsFileReadFaulted(path))
+        return fail(EIO);
     timespec now{};
     ::clock_gettime(CLOCK_REALTIME, &now);
     struct stat st {};

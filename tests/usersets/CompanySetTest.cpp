@@ -11,6 +11,7 @@
 #include "DATABASE/SETS/CompanyOpen.h"
 #include "UserSetFixture.h"
 #include "foundation/DbLatLon.h"
+#include "platform/core/AtomicFolderWriter.h"
 #include "platform/core/File.h"
 
 // The company set: members, creation, load, save, and the safe save.
@@ -495,6 +496,93 @@ TEST(UserDBSetBase, DestroyingASetDeletesEveryMember)
             set.AddDatabase(std::make_unique<CCountedDB>());
     }
     EXPECT_EQ(deaths, 3);
+}
+
+namespace {
+// Counts of routes, airports and waypoints of a set.
+std::vector<int> RecordCounts(const CCompanyDBSet& set)
+{
+    std::vector<int> counts;
+    for (const std::uint16_t type :
+         {CCompanyDBSet::typeRoute, CCompanyDBSet::typeAirport, CCompanyDBSet::typeWaypoint}) {
+        CBaseDatabase* db = nullptr;
+        counts.push_back(set.FindDatabase(type, db) ? db->GetRecordCount() : -1);
+    }
+    return counts;
+}
+
+const char* const kSixRoutes = R"(
+route R1: KNAV NAVPT KBTH
+route R2: KNAV ENRTE KBTH
+route R3: KBTH NAVPT KNAV
+route R4: KBTH ENRTE KNAV
+route R5: KNAV NAVPT ENRTE KBTH
+route R6: KBTH ENRTE NAVPT KNAV
+)";
+}  // namespace
+
+TEST_F(CompanySet, SaveWhoseReadBackFailsKeepsTheEditedSet)
+{
+    UseSystemType(2);
+    auto set = MakeSet(2, std::string(kSixRoutes) + kPoints);
+    const std::string folder = m_dir.File("company");
+    ASSERT_EQ(set->SaveSetToFolder(folder), 0);
+    std::string error;
+    ASSERT_TRUE(BuildCompanySet("airport KDDD 38.5 -75.0", *set, error)) << error;
+    const std::vector<int> edited{6, 3, 3};
+    ASSERT_EQ(RecordCounts(*set), edited);
+
+    // The new files are in place; reading them back from the folder fails.
+    const FileReadFaultHook previous =
+        SetFileReadFault([&](const std::string& path) { return path.starts_with(folder + "/"); });
+    const int result = set->SaveSetToFolder(folder);
+    SetFileReadFault(previous);
+    EXPECT_EQ(result, CUserDBSet::kSavedNotReadBack);
+    EXPECT_EQ(RecordCounts(*set), edited);
+    EXPECT_EQ(RecordCounts(*Open(folder)), edited);
+    // The next save writes the whole set again.
+    ASSERT_EQ(set->SaveSetToFolder(folder), 0);
+    EXPECT_EQ(RecordCounts(*set), edited);
+    EXPECT_EQ(RecordCounts(*Open(folder)), edited);
+}
+
+TEST_F(CompanySet, SaveThroughALinkLandsWhereItPoints)
+{
+    UseSystemType(2);
+    auto set = MakeSet(2, kAirports);
+    const std::string sets = m_dir.File("sets");
+    const std::string real = sets + "/real";
+    std::filesystem::create_directories(real);
+    ASSERT_EQ(set->SaveSetToFolder(real), 0);
+    const std::string link = sets + "/link";
+    std::filesystem::create_directory_symlink(real, link);
+    std::string error;
+    ASSERT_TRUE(BuildCompanySet("airport KDDD 38.5 -75.0", *set, error)) << error;
+    ASSERT_EQ(set->SaveSetToFolder(link + "/"), 0);
+    EXPECT_TRUE(std::filesystem::is_symlink(link));
+    EXPECT_EQ(set->GetPath(), link);
+    EXPECT_EQ(RecordCounts(*Open(real)), (std::vector<int>{0, 4, 0}));
+    EXPECT_EQ(FolderEntries(sets), (std::vector<std::string>{"link", "real"}));
+}
+
+TEST_F(CompanySet, PreviousCopyLeftBehindIsLogged)
+{
+    UseSystemType(2);
+    auto set = MakeSet(2, kAirports);
+    const std::string sets = m_dir.File("sets");
+    const std::string folder = sets + "/company";
+    std::filesystem::create_directories(folder);
+    ASSERT_EQ(set->SaveSetToFolder(folder), 0);
+    CCapturedErrLog log;
+    const FolderFaultHook previous = SetFolderFault([](EFolderOp op, const std::string&, const std::string&) {
+        return op == EFolderOp::remove ? EIO : 0;
+    });
+    const int result = set->SaveSetToFolder(folder);
+    SetFolderFault(previous);
+    EXPECT_EQ(result, 0);
+    const std::vector<std::string> entries = FolderEntries(sets);
+    ASSERT_EQ(entries.size(), 2u);
+    EXPECT_EQ(log.Count("The previous copy of the set could not be removed: " + sets + "/" + entries[0]), 1);
 }
 
 TEST_F(CompanySet, OpeningAFolderChecksConvertsAndTells)

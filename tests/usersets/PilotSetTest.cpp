@@ -489,6 +489,38 @@ TEST_F(PilotSet, FailedSaveLeavesThePreviousSetIntact)
     EXPECT_EQ(FileNames(folder).back(), "WPTREF.002");
 }
 
+TEST_F(PilotSet, SaveWhoseReadBackFailsKeepsTheEditedSet)
+{
+    UseSystemType(3);
+    auto set = MakeSet(3);
+    AddPoints(*set);
+    AddRoute(*set, "R1", "KNAV NAVPT KBTH");
+    const std::string folder = m_dir.File("pilot");
+    ASSERT_EQ(set->SaveSetToFolder(folder), 0);
+    AddPoint(*set, 'W', "PWPT3", 41.5, -73.75);
+    const auto counts = [](const CPilotDBSet& s) {
+        std::vector<int> n;
+        for (const std::uint16_t type :
+             {CPilotDBSet::typeWaypoint, CPilotDBSet::typeAirport, CPilotDBSet::typeRoute}) {
+            CBaseDatabase* db = nullptr;
+            n.push_back(s.FindDatabase(type, db) ? db->GetRecordCount() : -1);
+        }
+        return n;
+    };
+    const std::vector<int> edited{3, 1, 1};
+    ASSERT_EQ(counts(*set), edited);
+
+    const FileReadFaultHook previous =
+        SetFileReadFault([&](const std::string& path) { return path.starts_with(folder + "/"); });
+    const int result = set->SaveSetToFolder(folder);
+    SetFileReadFault(previous);
+    EXPECT_EQ(result, CUserDBSet::kSavedNotReadBack);
+    EXPECT_EQ(counts(*set), edited);
+    EXPECT_EQ(counts(*Open(folder)), edited);
+    ASSERT_EQ(set->SaveSetToFolder(folder), 0);
+    EXPECT_EQ(counts(*Open(folder)), edited);
+}
+
 namespace {
 const char* kProcedures = R"(
 sid KPLT DEP1
