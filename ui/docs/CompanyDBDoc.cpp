@@ -97,7 +97,7 @@ void CCompanyDBDoc::SaveDatabase()
     EnsureTitle();
     const int saved = SaveToFolder(m_set.GetPath());
     if (saved == CUserDBSet::kSavedNotReadBack) {
-        MdnMessageBox(IDS_SAVED_NOT_READ_BACK, MB_OK | MB_ICONEXCLAMATION, 4100);
+        MdnMessageBox(IDS_SAVED_NOT_READ_BACK, MB_OK | MB_ICONWARNING, 4100);
     } else if (saved != 0) {
         MdnMessageBox(IDS_UNABLE_TO_SAVE, MB_OK, 4100);
     } else {
@@ -127,7 +127,7 @@ void CCompanyDBDoc::SaveDatabaseAs()
     // on, and the edits stay unsaved until a save reads back.
     const int saved = SaveToFolder(folder);
     if (saved == CUserDBSet::kSavedNotReadBack) {
-        MdnMessageBox(IDS_SAVED_NOT_READ_BACK, MB_OK | MB_ICONEXCLAMATION, 4100);
+        MdnMessageBox(IDS_SAVED_NOT_READ_BACK, MB_OK | MB_ICONWARNING, 4100);
     } else if (saved != 0) {
         MdnMessageBox(IDS_UNABLE_TO_SAVE, MB_OK, 4100);
         return;

@@ -103,7 +103,7 @@ void CPilotDBDoc::SaveDatabase()
     const int route = view ? view->GetSelectedRoute() : -1;
     const int saved = SaveToFolder(folder);
     if (saved == CUserDBSet::kSavedNotReadBack) {
-        MdnMessageBox(IDS_SAVED_NOT_READ_BACK, MB_OK | MB_ICONEXCLAMATION, 4100);
+        MdnMessageBox(IDS_SAVED_NOT_READ_BACK, MB_OK | MB_ICONWARNING, 4100);
     } else if (saved != 0) {
         MdnMessageBox(IDS_UNABLE_TO_SAVE, MB_OK, 4100);
     } else {
@@ -128,7 +128,7 @@ void CPilotDBDoc::SaveDatabaseAs()
     // on, and the edits stay unsaved until a save reads back.
     const int saved = SaveToFolder(folder);
     if (saved == CUserDBSet::kSavedNotReadBack) {
-        MdnMessageBox(IDS_SAVED_NOT_READ_BACK, MB_OK | MB_ICONEXCLAMATION, 4100);
+        MdnMessageBox(IDS_SAVED_NOT_READ_BACK, MB_OK | MB_ICONWARNING, 4100);
     } else if (saved != 0) {
         MdnMessageBox(IDS_UNABLE_TO_SAVE, MB_OK, 4100);
         return;
