@@ -13,6 +13,7 @@
 #include "platform/core/Archive.h"
 #include "platform/core/Exceptions.h"
 #include "platform/core/File.h"
+#include "platform/core/MessageBox.h"
 
 namespace {
 constexpr const char* kSrc = "DATABASE\\COMPROUTEDB";
@@ -231,21 +232,24 @@ void CCompRouteDB::Serialize(CArchive& ar)
     ReadRoutes(ar);
 }
 
-void CCompRouteDB::UndoLink(CDatabaseSet* set, const std::uint16_t* types, int typeCount)
+void CCompRouteDB::LeaveOutBrokenRoutes(const std::vector<int>& broken)
 {
-    for (CBaseDBRec* rec : m_records)
-        if (auto* route = dynamic_cast<CCompRouteDBRec*>(rec))
-            route->ReleaseElements();
-    for (int i = 0; i < typeCount; ++i) {
-        CBaseDatabase* db = nullptr;
-        if (set && set->FindDatabase(types[i], db))
-            if (auto* refs = dynamic_cast<CRouteReferenceDB*>(db)) {
-                refs->ReclaimAll();
-                refs->FreeAllElements();
-            }
+    if (broken.empty())
+        return;
+    // Each route by its number in the list and its name.
+    std::string names;
+    for (const int r : broken) {
+        const CCompRouteDBRec* route = GetRoute(r);
+        const std::string name = route ? route->GetName(0) : std::string();
+        names +=
+            (names.empty() ? "" : ", ") + std::to_string(r + 1) + (name.empty() ? "" : " (" + name + ")");
     }
-    RemoveAll();
-    m_nElementsInUse = 0;
+    for (auto it = broken.rbegin(); it != broken.rend(); ++it)
+        DeleteRecord(*it);
+    MDN_LOG(kSrc, "Route element chain broken, routes left out: " + names, 1);
+    MdnMessageBox(std::string("Corruption of data detected. Recommended action is to delete the database.") +
+                      "\n\nRoutes left out: " + names,
+                  MB_OK | MB_ICONERROR);
 }
 
 bool CCompRouteDB::LinkElements(CDatabaseSet* set)
@@ -254,14 +258,17 @@ bool CCompRouteDB::LinkElements(CDatabaseSet* set)
     m_nElementsInUse = 0;
     if (!set)
         return false;
-    bool ok = true;
-    for (int r = 0; r < m_nRecordCount && ok; ++r) {
+    // A route whose chain breaks (an element missing, a link out of range,
+    // a loop) is left out; the others load.
+    std::vector<int> broken;
+    for (int r = 0; r < m_nRecordCount; ++r) {
         CCompRouteDBRec* route = GetRoute(r);
         if (!route)
             continue;
         std::uint16_t type = route->GetFirstType();
         std::uint16_t record = route->GetFirstRecord();
         int walked = 0;
+        bool ok = true;
         while (type != 0xFFFF && record != 0xFFFF) {
             CBaseDatabase* db = nullptr;
             auto* refs = type >= kFirstRefType && type <= kLastRefType && set->FindDatabase(type, db)
@@ -283,13 +290,12 @@ bool CCompRouteDB::LinkElements(CDatabaseSet* set)
         MDN_ASSERT(kSrc, !ok || walked == route->GetStoredCount());
         route->SetStoredCount(static_cast<std::uint8_t>(walked));
         route->SetLinked(1);
-        m_nElementsInUse += walked;
+        if (ok)
+            m_nElementsInUse += walked;
+        else
+            broken.push_back(r);
     }
-    if (!ok) {
-        MDN_LOG(kSrc, "Route element chain broken", 1);
-        UndoLink(set, kTypes, 4);
-        return false;
-    }
+    LeaveOutBrokenRoutes(broken);
     for (std::uint16_t type : kTypes) {
         CBaseDatabase* db = nullptr;
         const bool found = set->FindDatabase(type, db);
