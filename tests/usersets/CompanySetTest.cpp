@@ -75,6 +75,35 @@ waypoint BRAVO 40.125 -72.375
 waypoint CHRLY 39.5 -71.75
 )";
 
+// Counts of routes, airports and waypoints of a set.
+std::vector<int> RecordCounts(const CCompanyDBSet& set)
+{
+    std::vector<int> counts;
+    for (const std::uint16_t type :
+         {CCompanyDBSet::typeRoute, CCompanyDBSet::typeAirport, CCompanyDBSet::typeWaypoint}) {
+        CBaseDatabase* db = nullptr;
+        counts.push_back(set.FindDatabase(type, db) ? db->GetRecordCount() : -1);
+    }
+    return counts;
+}
+
+const char* const kSixRoutes = R"(
+route R1: KNAV NAVPT KBTH
+route R2: KNAV ENRTE KBTH
+route R3: KBTH NAVPT KNAV
+route R4: KBTH ENRTE KNAV
+route R5: KNAV NAVPT ENRTE KBTH
+route R6: KBTH ENRTE NAVPT KNAV
+)";
+
+std::vector<std::string> FileNames(const std::string& folder)
+{
+    std::vector<std::string> names;
+    for (const auto& f : FolderFiles(folder))
+        names.push_back(f.first);
+    return names;
+}
+
 }  // namespace
 
 TEST_F(CompanySet, MemoryBudgetBySystemType)
@@ -249,30 +278,38 @@ TEST_F(CompanySet, LoadRefusesModesTheSystemTypeCannotTake)
     EXPECT_EQ(reread->GetDatabaseCount(), 0);
 }
 
-TEST_F(CompanySet, ModeZeroFolderKeepsItsAirportFile)
+TEST_F(CompanySet, ModeZeroFolderSkipsItsPointFilesAndSavesWithoutThem)
 {
-    // A mode-0 header beside an airport file, opened in system type 2.
+    // A mode-0 header beside airport and waypoint files.
     UseSystemType(2);
-    auto set = MakeSet(2, kAirports);
+    auto set = MakeSet(2, std::string("route R1: KNAV NAVPT KBTH\n") + kPoints);
     const std::string folder = m_dir.File("mode0");
     ASSERT_EQ(set->SaveSetToFolder(folder), 0);
+    ASSERT_EQ(FileNames(folder).size(), 8u);
     UseSystemType(0);
     auto zero = MakeSet(0);
     const std::string header = m_dir.File("hdr0");
     ASSERT_EQ(zero->SaveSetToFolder(header), 0);
     std::filesystem::copy_file(header + "/HDRUSRDB.000", folder + "/HDRUSRDB.000",
                                std::filesystem::copy_options::overwrite_existing);
-    UseSystemType(2);
-    auto opened = Open(folder);
-    EXPECT_EQ(opened->GetSystemType(), 0);
-    CBaseDatabase* airports = nullptr;
-    ASSERT_TRUE(opened->FindDatabase(CCompanyDBSet::typeAirport, airports));
-    EXPECT_EQ(airports->GetRecordCount(), 3);
-    // Converted and saved, the airports are still there.
-    opened->SetSystemType(2);
-    ASSERT_EQ(opened->SaveSetToFolder(folder), 0);
-    ASSERT_TRUE(opened->FindDatabase(CCompanyDBSet::typeAirport, airports));
-    EXPECT_EQ(airports->GetRecordCount(), 3);
+
+    for (const int systemType : {0, 2}) {
+        UseSystemType(systemType);
+        const std::string copy = m_dir.File("copy" + std::to_string(systemType));
+        std::filesystem::copy(folder, copy);
+        auto opened = Open(copy);
+        EXPECT_EQ(opened->GetSystemType(), 0);
+        // Empty point members in system type 2, none in 0.
+        EXPECT_EQ(RecordCounts(*opened),
+                  (std::vector<int>{1, systemType == 0 ? -1 : 0, systemType == 0 ? -1 : 0}))
+            << systemType;
+        ASSERT_EQ(opened->SaveSetToFolder(copy), 0);
+        EXPECT_EQ(FileNames(copy), (std::vector<std::string>{"CROUTE.001", "CRTEREF1.002", "CRTEREF2.003",
+                                                             "CRTEREF3.004", "CRTEREF4.005", "HDRUSRDB.000"}))
+            << systemType;
+        EXPECT_EQ(opened->GetContentMask(), 0x3Eu);
+        EXPECT_EQ(RecordCounts(*Open(copy)), RecordCounts(*opened));
+    }
 }
 
 TEST_F(CompanySet, BadMemberFilesGiveTheirStatusesAndLeaveNoMembers)
@@ -498,29 +535,6 @@ TEST(UserDBSetBase, DestroyingASetDeletesEveryMember)
     EXPECT_EQ(deaths, 3);
 }
 
-namespace {
-// Counts of routes, airports and waypoints of a set.
-std::vector<int> RecordCounts(const CCompanyDBSet& set)
-{
-    std::vector<int> counts;
-    for (const std::uint16_t type :
-         {CCompanyDBSet::typeRoute, CCompanyDBSet::typeAirport, CCompanyDBSet::typeWaypoint}) {
-        CBaseDatabase* db = nullptr;
-        counts.push_back(set.FindDatabase(type, db) ? db->GetRecordCount() : -1);
-    }
-    return counts;
-}
-
-const char* const kSixRoutes = R"(
-route R1: KNAV NAVPT KBTH
-route R2: KNAV ENRTE KBTH
-route R3: KBTH NAVPT KNAV
-route R4: KBTH ENRTE KNAV
-route R5: KNAV NAVPT ENRTE KBTH
-route R6: KBTH ENRTE NAVPT KNAV
-)";
-}  // namespace
-
 TEST_F(CompanySet, SaveWhoseReadBackFailsKeepsTheEditedSet)
 {
     UseSystemType(2);
@@ -666,13 +680,6 @@ std::string TenRoutes()
     return text;
 }
 
-std::vector<std::string> FileNames(const std::string& folder)
-{
-    std::vector<std::string> names;
-    for (const auto& f : FolderFiles(folder))
-        names.push_back(f.first);
-    return names;
-}
 }  // namespace
 
 TEST_F(CompanySet, RoutesSaveAsTheirFiveFiles)
