@@ -5,6 +5,7 @@
 #include "DATABASE/COMMON/JepUpdateList.h"
 #include "DATABASE/FRAMEWORK/DatabaseSet.h"
 #include "DATABASE/ROUTES/CompRouteDBRec.h"
+#include "DATABASE/ROUTES/RouteChains.h"
 #include "DATABASE/ROUTES/RouteRefDBRec.h"
 #include "DATABASE/ROUTES/RouteReferenceDB.h"
 #include "DATABASE/ROUTES/RouteStorage.h"
@@ -232,20 +233,37 @@ void CCompRouteDB::Serialize(CArchive& ar)
     ReadRoutes(ar);
 }
 
-void CCompRouteDB::LeaveOutBrokenRoutes(const std::vector<int>& broken)
+void CCompRouteDB::UndoLink(CDatabaseSet* set, const std::uint16_t* types, int typeCount)
+{
+    for (CBaseDBRec* rec : m_records)
+        if (auto* route = dynamic_cast<CCompRouteDBRec*>(rec))
+            route->ReleaseElements();
+    for (int i = 0; i < typeCount; ++i) {
+        CBaseDatabase* db = nullptr;
+        if (set && set->FindDatabase(types[i], db))
+            if (auto* refs = dynamic_cast<CRouteReferenceDB*>(db)) {
+                refs->ReclaimAll();
+                refs->FreeAllElements();
+            }
+    }
+    RemoveAll();
+    m_nElementsInUse = 0;
+}
+
+void LeaveOutBrokenRoutes(CCompRouteDB& db, const std::vector<int>& broken)
 {
     if (broken.empty())
         return;
     // Each route by its number in the list and its name.
     std::string names;
     for (const int r : broken) {
-        const CCompRouteDBRec* route = GetRoute(r);
+        const CCompRouteDBRec* route = db.GetRoute(r);
         const std::string name = route ? route->GetName(0) : std::string();
         names +=
             (names.empty() ? "" : ", ") + std::to_string(r + 1) + (name.empty() ? "" : " (" + name + ")");
     }
     for (auto it = broken.rbegin(); it != broken.rend(); ++it)
-        DeleteRecord(*it);
+        db.DeleteRecord(*it);
     MDN_LOG(kSrc, "Route element chain broken, routes left out: " + names, 1);
     MdnMessageBox(std::string("Corruption of data detected. Recommended action is to delete the database.") +
                       "\n\nRoutes left out: " + names,
@@ -295,7 +313,7 @@ bool CCompRouteDB::LinkElements(CDatabaseSet* set)
         else
             broken.push_back(r);
     }
-    LeaveOutBrokenRoutes(broken);
+    LeaveOutBrokenRoutes(*this, broken);
     for (std::uint16_t type : kTypes) {
         CBaseDatabase* db = nullptr;
         const bool found = set->FindDatabase(type, db);

@@ -3,7 +3,6 @@
 #include <cstdint>
 #include <memory>
 #include <string>
-#include <vector>
 
 #include "DATABASE/FRAMEWORK/BaseDatabase.h"
 #include "platform/core/StringArray.h"
@@ -81,9 +80,9 @@ protected:
     // Reads the routes after the headers (count checked against the file).
     void ReadRoutes(CArchive& ar);
     void WriteRoutes(CArchive& ar);
-    // Deletes the routes whose element chains broke while linking (indexes
-    // ascending) and tells the user which routes were left out.
-    void LeaveOutBrokenRoutes(const std::vector<int>& broken);
+    // The routes let their elements go back to the reference files, which
+    // delete them; every route is deleted. For a failed link.
+    void UndoLink(CDatabaseSet* set, const std::uint16_t* types, int typeCount);
 
     int m_nMemorySize = 0;
     int m_nElementsInUse = 0;

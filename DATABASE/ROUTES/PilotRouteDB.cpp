@@ -2,6 +2,7 @@
 
 #include "DATABASE/FRAMEWORK/DatabaseSet.h"
 #include "DATABASE/ROUTES/PilotRouteDBRec.h"
+#include "DATABASE/ROUTES/RouteChains.h"
 #include "DATABASE/ROUTES/RouteRefDBRec.h"
 #include "DATABASE/ROUTES/RouteReferenceDB.h"
 #include "DATABASE/ROUTES/RouteStorage.h"
@@ -131,7 +132,7 @@ bool CPilotRouteDB::LinkElements(CDatabaseSet* set)
         if (!ok)
             broken.push_back(r);
     }
-    LeaveOutBrokenRoutes(broken);
+    LeaveOutBrokenRoutes(*this, broken);
     for (int r = 0; r < m_nRecordCount; ++r)
         if (const CCompRouteDBRec* route = GetRoute(r))
             m_nElementsInUse += route->GetElementCount();

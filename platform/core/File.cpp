@@ -3,6 +3,8 @@
 #include <cerrno>
 #include <utility>
 
+#include "platform/core/FileReadFault.h"
+
 CFileException::Cause CFile::CauseFromErrno(int err)
 {
     switch (err) {

@@ -8,6 +8,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "platform/core/FileReadFault.h"
+
 namespace {
 // Closes a descriptor on every way out, keeping errno.
 struct CDescriptor {

@@ -13,6 +13,7 @@
 #include "foundation/DbLatLon.h"
 #include "platform/core/AtomicFolderWriter.h"
 #include "platform/core/File.h"
+#include "platform/core/FileReadFault.h"
 
 // The company set: members, creation, load, save, and the safe save.
 namespace {
