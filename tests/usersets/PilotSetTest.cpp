@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "DATABASE/COMMON/AirportRec.h"
+#include "DATABASE/COMMON/JepUpdateList.h"
 #include "DATABASE/FRAMEWORK/Port.h"
 #include "DATABASE/NAVDB/RunwayDescriptor.h"
 #include "DATABASE/POINTS/AlignmentRec.h"
@@ -27,6 +28,7 @@
 #include "UserSetFixture.h"
 #include "foundation/DbLatLon.h"
 #include "platform/core/File.h"
+#include "platform/core/FileReadFault.h"
 #include "support/ScriptedMessageBox.h"
 
 // The pilot set: members and their orders, creation, load, save, FMS order.
@@ -519,6 +521,44 @@ TEST_F(PilotSet, SaveWhoseReadBackFailsKeepsTheEditedSet)
     EXPECT_EQ(counts(*Open(folder)), edited);
     ASSERT_EQ(set->SaveSetToFolder(folder), 0);
     EXPECT_EQ(counts(*Open(folder)), edited);
+}
+
+TEST_F(PilotSet, PointsWhoseReferenceFileIsMissingAreReported)
+{
+    UseSystemType(3);
+    auto set = MakeSet(3);
+    AddPoint(*set, 'W', "PWPT2", 40.75, -73.5);  // no reference
+    // Two waypoints referenced to a navigation point.
+    CStringArray texts;
+    CKeyList keys;
+    m_nav.ListMatchingKeys("NAVPT", 0x81F, texts, keys);
+    ASSERT_GT(keys.GetSize(), 0);
+    CRefPoint point;
+    ASSERT_TRUE(RefPointFromKey(m_nav, *keys.GetAt(0), point));
+    for (const char* id : {"PWPT1", "PWPT3"}) {
+        CWaypointRec rec;
+        rec.SetIdent(id);
+        rec.SetPosition(CDbLatLon(40.5 * kDeg), CDbLatLon(-73.25 * kDeg));
+        rec.SetReference(point);
+        ASSERT_GE(set->AddRecord(CPilotDBSet::typeWaypoint, rec), 0);
+    }
+    const std::string folder = m_dir.File("pilot");
+    ASSERT_EQ(set->SaveSetToFolder(folder), 0);
+    CJepUpdateList clean;
+    Open(folder)->GetJepUpdateList(clean);
+    EXPECT_EQ(clean.GetCount(), 0);
+
+    std::filesystem::remove(folder + "/WPTREF.002");
+    auto opened = Open(folder);
+    CJepUpdateList list;
+    opened->GetJepUpdateList(list);
+    std::vector<std::string> lines;
+    for (int i = 0; i < list.GetCount(); ++i)
+        lines.push_back(list.GetText(i));
+    EXPECT_EQ(lines,
+              (std::vector<std::string>{
+                  " \tUser Waypoint \tPWPT1\tReference data lost: reference file missing or damaged",
+                  " \tUser Waypoint \tPWPT3\tReference data lost: reference file missing or damaged"}));
 }
 
 namespace {
