@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "platform/core/AtomicFileWriter.h"
+#include "platform/core/FolderListing.h"
 
 namespace fs = std::filesystem;
 
@@ -30,14 +31,18 @@ void SyncPath(const std::string& path, bool folder)
     }
 }
 
-// Flushes every file of a folder and the folder itself.
-void SyncFolderContents(const std::string& folder)
+// Flushes every file of a folder and the folder itself; false when the
+// folder cannot be listed.
+bool SyncFolderContents(const std::string& folder)
 {
     std::error_code ec;
-    for (const auto& entry : fs::directory_iterator(folder, ec))
+    std::vector<fs::directory_entry> entries;
+    const bool listed = ListFolderEntries(folder, entries, ec);
+    for (const auto& entry : entries)
         if (entry.is_regular_file(ec))
             SyncPath(entry.path().string(), false);
     SyncPath(folder, true);
+    return listed;
 }
 
 std::string UniqueSuffix()
@@ -68,7 +73,9 @@ void RemoveStaleTemporaries(const std::string& folder, const std::string& stem)
     const std::string prefix = ".~" + stem + "-";
     std::error_code ec;
     std::vector<fs::path> stale;
-    for (const auto& entry : fs::directory_iterator(folder, ec)) {
+    std::vector<fs::directory_entry> entries;
+    ListFolderEntries(folder, entries, ec);  // what could be read; the rest waits for the next save
+    for (const auto& entry : entries) {
         const std::string name = entry.path().filename().string();
         if (name.size() <= prefix.size() || name.compare(0, prefix.size(), prefix) != 0 ||
             !CAtomicFolderWriter::IsTemporaryName(name))
@@ -125,13 +132,15 @@ bool RemoveTemporary(const std::string& path)
 bool ListRegularFiles(const std::string& folder, std::vector<std::string>& names)
 {
     std::error_code ec;
-    fs::directory_iterator it(folder, ec);
-    for (; !ec && it != fs::directory_iterator(); it.increment(ec)) {
+    std::vector<fs::directory_entry> entries;
+    if (!ListFolderEntries(folder, entries, ec))
+        return false;
+    for (const auto& entry : entries) {
         std::error_code typeError;
-        if (it->is_regular_file(typeError) && !it->is_symlink(typeError))
-            names.push_back(it->path().filename().string());
+        if (entry.is_regular_file(typeError) && !entry.is_symlink(typeError))
+            names.push_back(entry.path().filename().string());
     }
-    return !ec;
+    return true;
 }
 
 // Moves a file into a folder under the same name; across file systems by a
@@ -209,7 +218,10 @@ bool CAtomicFolderWriter::Commit()
 {
     if (m_strStage.empty())
         return false;
-    SyncFolderContents(m_strStage);
+    if (!SyncFolderContents(m_strStage)) {
+        Abandon();
+        return false;
+    }
     // One file at a time only where folders cannot be swapped at all (the
     // target is a mount point or lies on another file system).
     bool swapUnsupported = m_bInside;
@@ -237,7 +249,10 @@ bool CAtomicFolderWriter::CommitBySwap(bool& unsupported)
             RenamePath((stage / name).string(), (target / name).string());
     };
     std::vector<std::string> toMove;
-    for (const auto& entry : fs::directory_iterator(target, ec)) {
+    std::vector<fs::directory_entry> entries;
+    if (!ListFolderEntries(target.string(), entries, ec))
+        return false;
+    for (const auto& entry : entries) {
         const std::string name = entry.path().filename().string();
         if (IsTemporaryName(name) || m_replaces(name) || fs::exists(stage / name, ec))
             continue;

@@ -188,6 +188,23 @@ QTreeWidget* CProcDialog::List() const
     return GetDlgItemAs<QTreeWidget>(IDC_LEG_LIST);
 }
 
+void CProcDialog::SetUpLegListColumns()
+{
+    static const char* const kColumns[] = {"Seg",      "Leg Type",  "Path",    "Ident",
+                                           "Latitude", "Longitude", "Alt Con", "Altitude"};
+    static const int kWidths[] = {35, 100, 110, 60, 95, 95, 50, 75};
+    QTreeWidget* list = List();
+    if (!list)
+        return;
+    list->setColumnCount(8);
+    QStringList headers;
+    for (const char* c : kColumns)
+        headers << c;
+    list->setHeaderLabels(headers);
+    for (int i = 0; i < 8; ++i)
+        list->setColumnWidth(i, kWidths[i]);
+}
+
 void CProcDialog::SelectRow(int row)
 {
     QTreeWidget* list = List();
