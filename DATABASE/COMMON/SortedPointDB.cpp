@@ -33,6 +33,8 @@ std::string StatusText(const CUserPointRec& rec)
             return "\tReference point found in another area db";
         case CSortedPointDB::statusOtherDataType:
             return "\tReference point found in another data type db";
+        case CSortedPointDB::statusReferenceLost:
+            return "\tReference data lost: reference file missing or damaged";
         default:
             return "\tElement needs attention";
     }
@@ -224,7 +226,7 @@ void CSortedPointDB::CheckIdents(std::uint32_t mask)
         CUserPointRec* rec = GetPointPtr(i);
         const int before = keys.GetSize();
         nav->ListMatchingKeys(rec->GetID(), mask, texts, keys);
-        if (keys.GetSize() > before)
+        if (keys.GetSize() > before && rec->GetUpdateStatus() != statusReferenceLost)
             rec->SetUpdateStatus(statusIdentInNavDB);
     }
 }
@@ -233,6 +235,8 @@ void CSortedPointDB::CheckReferences(bool nearestStep)
 {
     for (int i = 0; i < m_nRecordCount; ++i) {
         CUserPointRec* rec = GetPointPtr(i);
+        if (rec->GetUpdateStatus() == statusReferenceLost)
+            continue;
         const bool first = GetBE16(rec->GetRefLink1()) != 0;
         const bool both = first && GetBE16(rec->GetRefLink2()) != 0;
         if (!first)

@@ -37,6 +37,9 @@ public:
         statusNotFound = 5,
         statusOtherArea = 6,
         statusOtherDataType = 7,
+        // The reference image could not be read (its file missing or
+        // damaged); kept over the other statuses until the point is fixed.
+        statusReferenceLost = 8,
     };
     // A move beyond this (25 nm) is reported without its distance.
     static constexpr double kMovedFarMetres = 46300.0;

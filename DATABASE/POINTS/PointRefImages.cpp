@@ -1,5 +1,8 @@
 #include "DATABASE/POINTS/PointRefImages.h"
 
+#include <algorithm>
+#include <string>
+
 #include "DATABASE/COMMON/SortedPointDB.h"
 #include "DATABASE/FRAMEWORK/Port.h"
 #include "DATABASE/POINTS/PilotWptRefDB.h"
@@ -17,6 +20,14 @@ bool LinksFile(const unsigned char* link, const CPilotWptRefDB& refs)
 
 bool ResolvePointRefLinks(CSortedPointDB& db, const CPilotWptRefDB& refs)
 {
+    // A link into this file that gives no image (the file missing or
+    // damaged: a slot out of range, free or blank) has lost its reference:
+    // the update report lists the point.
+    const auto lost = [&refs](const unsigned char* link, const unsigned char* image) {
+        return GetBE16(link) == refs.GetDBType() && std::all_of(image, image + CUserPointRec::kImageLength,
+                                                                [](unsigned char b) { return b == 0; });
+    };
+    int lostPoints = 0;
     for (int i = 0; i < db.GetRecordCount(); ++i) {
         CUserPointRec* rec = db.GetPointPtr(i);
         const unsigned char* link1 = rec->GetRefLink1();
@@ -25,7 +36,13 @@ bool ResolvePointRefLinks(CSortedPointDB& db, const CPilotWptRefDB& refs)
             rec->SetRefImage1(refs.GetImage(GetBE16(link1 + 2)));
         if (LinksFile(link2, refs) && refs.IsSlotInUse(GetBE16(link2 + 2)))
             rec->SetRefImage2(refs.GetImage(GetBE16(link2 + 2)));
+        if (lost(link1, rec->GetRefImage1()) || lost(link2, rec->GetRefImage2())) {
+            rec->SetUpdateStatus(CSortedPointDB::statusReferenceLost);
+            ++lostPoints;
+        }
     }
+    if (lostPoints > 0)
+        MDN_LOG(kSrc, "Points whose reference images are missing: " + std::to_string(lostPoints), 1);
     return true;
 }
 

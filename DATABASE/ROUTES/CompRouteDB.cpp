@@ -5,6 +5,7 @@
 #include "DATABASE/COMMON/JepUpdateList.h"
 #include "DATABASE/FRAMEWORK/DatabaseSet.h"
 #include "DATABASE/ROUTES/CompRouteDBRec.h"
+#include "DATABASE/ROUTES/RouteChains.h"
 #include "DATABASE/ROUTES/RouteRefDBRec.h"
 #include "DATABASE/ROUTES/RouteReferenceDB.h"
 #include "DATABASE/ROUTES/RouteStorage.h"
@@ -13,6 +14,7 @@
 #include "platform/core/Archive.h"
 #include "platform/core/Exceptions.h"
 #include "platform/core/File.h"
+#include "platform/core/MessageBox.h"
 
 namespace {
 constexpr const char* kSrc = "DATABASE\\COMPROUTEDB";
@@ -248,20 +250,43 @@ void CCompRouteDB::UndoLink(CDatabaseSet* set, const std::uint16_t* types, int t
     m_nElementsInUse = 0;
 }
 
+void LeaveOutBrokenRoutes(CCompRouteDB& db, const std::vector<int>& broken)
+{
+    if (broken.empty())
+        return;
+    // Each route by its number in the list and its name.
+    std::string names;
+    for (const int r : broken) {
+        const CCompRouteDBRec* route = db.GetRoute(r);
+        const std::string name = route ? route->GetName(0) : std::string();
+        names +=
+            (names.empty() ? "" : ", ") + std::to_string(r + 1) + (name.empty() ? "" : " (" + name + ")");
+    }
+    for (auto it = broken.rbegin(); it != broken.rend(); ++it)
+        db.DeleteRecord(*it);
+    MDN_LOG(kSrc, "Route element chain broken, routes left out: " + names, 1);
+    MdnMessageBox(std::string("Corruption of data detected. Recommended action is to delete the database.") +
+                      "\n\nRoutes left out: " + names,
+                  MB_OK | MB_ICONERROR);
+}
+
 bool CCompRouteDB::LinkElements(CDatabaseSet* set)
 {
     static const std::uint16_t kTypes[] = {497, 498, 499, 500};
     m_nElementsInUse = 0;
     if (!set)
         return false;
-    bool ok = true;
-    for (int r = 0; r < m_nRecordCount && ok; ++r) {
+    // A route whose chain breaks (an element missing, a link out of range,
+    // a loop) is left out; the others load.
+    std::vector<int> broken;
+    for (int r = 0; r < m_nRecordCount; ++r) {
         CCompRouteDBRec* route = GetRoute(r);
         if (!route)
             continue;
         std::uint16_t type = route->GetFirstType();
         std::uint16_t record = route->GetFirstRecord();
         int walked = 0;
+        bool ok = true;
         while (type != 0xFFFF && record != 0xFFFF) {
             CBaseDatabase* db = nullptr;
             auto* refs = type >= kFirstRefType && type <= kLastRefType && set->FindDatabase(type, db)
@@ -283,13 +308,12 @@ bool CCompRouteDB::LinkElements(CDatabaseSet* set)
         MDN_ASSERT(kSrc, !ok || walked == route->GetStoredCount());
         route->SetStoredCount(static_cast<std::uint8_t>(walked));
         route->SetLinked(1);
-        m_nElementsInUse += walked;
+        if (ok)
+            m_nElementsInUse += walked;
+        else
+            broken.push_back(r);
     }
-    if (!ok) {
-        MDN_LOG(kSrc, "Route element chain broken", 1);
-        UndoLink(set, kTypes, 4);
-        return false;
-    }
+    LeaveOutBrokenRoutes(*this, broken);
     for (std::uint16_t type : kTypes) {
         CBaseDatabase* db = nullptr;
         const bool found = set->FindDatabase(type, db);

@@ -2,17 +2,15 @@
 
 #include "DATABASE/FRAMEWORK/DatabaseSet.h"
 #include "DATABASE/ROUTES/PilotRouteDBRec.h"
+#include "DATABASE/ROUTES/RouteChains.h"
 #include "DATABASE/ROUTES/RouteRefDBRec.h"
 #include "DATABASE/ROUTES/RouteReferenceDB.h"
 #include "DATABASE/ROUTES/RouteStorage.h"
 #include "foundation/ErrLog.h"
 #include "platform/core/Archive.h"
-#include "platform/core/MessageBox.h"
 
 namespace {
 constexpr const char* kSrc = "DATABASE\\PILOTROUTEDB";
-constexpr const char* kCorruption =
-    "Corruption of data detected. Recommended action is to delete the database.";
 }  // namespace
 
 IMPLEMENT_DYNCREATE(CPilotRouteDB, CCompRouteDB)
@@ -93,7 +91,6 @@ bool CPilotRouteDB::ReplaceRecord(int index, const CBaseDBRec& rec)
 
 bool CPilotRouteDB::LinkElements(CDatabaseSet* set)
 {
-    static const std::uint16_t kTypes[] = {kRefType};
     m_nElementsInUse = 0;
     CBaseDatabase* db = nullptr;
     const bool found = set && set->FindDatabase(kRefType, db);
@@ -102,14 +99,16 @@ bool CPilotRouteDB::LinkElements(CDatabaseSet* set)
     if (!refs)
         return false;
     m_nElementLimit = refs->GetMaxRecords() - 1;
-    bool ok = true;
-    for (int r = 0; r < m_nRecordCount && ok; ++r) {
+    // A route whose chain names a record RTEREF does not hold (or loops)
+    // is left out; the others load.
+    std::vector<int> broken;
+    for (int r = 0; r < m_nRecordCount; ++r) {
         CCompRouteDBRec* route = GetRoute(r);
         if (!route)
             continue;
-        m_nElementsInUse += route->GetStoredCount();
         int record = route->GetFirstRecord();
         int walked = 0;
+        bool ok = true;
         while (record != 0) {
             // Each record once: a loop or a record of another chain is corrupt.
             CRouteRefDBRec* element = refs->TakeRecord(record);
@@ -130,13 +129,10 @@ bool CPilotRouteDB::LinkElements(CDatabaseSet* set)
         MDN_ASSERT(kSrc, !ok || walked == route->GetStoredCount());
         route->SetStoredCount(static_cast<std::uint8_t>(walked));
         route->SetLinked(1);
+        if (!ok)
+            broken.push_back(r);
     }
-    if (!ok) {
-        MdnMessageBox(kCorruption, MB_OK | MB_ICONERROR);
-        UndoLink(set, kTypes, 1);
-        return false;
-    }
-    m_nElementsInUse = 0;
+    LeaveOutBrokenRoutes(*this, broken);
     for (int r = 0; r < m_nRecordCount; ++r)
         if (const CCompRouteDBRec* route = GetRoute(r))
             m_nElementsInUse += route->GetElementCount();

@@ -347,13 +347,16 @@ int CCompanyDBSet::eLoadDatabaseFiles(CStringArray& names)
         MDN_LOG(kSrc, "Formatting DataBase Failed!! ", 1);
         return statusDatabaseFailed;
     }
+    // Mode 0 has no company points: its airport and waypoint files are
+    // not loaded.
+    const auto loaded = [mode](int index) { return index >= 0 && (mode != 0 || index < 5); };
     // One file a member: two files of one member leave no way to tell
     // which holds the set.
     int fileOf[kMemberCount];
     std::fill(std::begin(fileOf), std::end(fileOf), -1);
     for (std::size_t n = 0; n < names.size(); ++n) {
         const int index = GetMemberIndexOfFileName(names[n]);
-        if (index < 0)
+        if (!loaded(index))
             continue;
         if (fileOf[index] >= 0) {
             MDN_LOG(kSrc,
@@ -370,10 +373,8 @@ int CCompanyDBSet::eLoadDatabaseFiles(CStringArray& names)
     std::unique_ptr<CBaseDatabase> places[kMemberCount];
     for (const auto& name : names) {
         const int index = GetMemberIndexOfFileName(name);
-        if (index < 0)
+        if (!loaded(index))
             continue;
-        // Airport and waypoint files of a mode-0 set are loaded too (in
-        // the same record layout), so that the next save keeps them.
         auto db = NewMember(index, mode);
         const int status = db ? db->LoadFileSerialize(PathOf(name)) : CBaseDatabase::loadFailed;
         if (status != CBaseDatabase::loadOK) {

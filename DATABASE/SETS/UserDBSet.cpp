@@ -728,7 +728,11 @@ int CUserDBSet::SaveMemberFile(CBaseDatabase& db, const std::string& folder, int
 
 int CUserDBSet::SaveSetToFolder(const std::string& folder)
 {
-    CAtomicFolderWriter swap(folder, IsNumberedFileName);
+    // A folder that is a symbolic link (or lies below one) is saved where
+    // the link points; the link stays.
+    std::error_code ec;
+    const std::filesystem::path resolved = std::filesystem::weakly_canonical(folder, ec);
+    CAtomicFolderWriter swap(ec || resolved.empty() ? folder : resolved.string(), IsNumberedFileName);
     if (!swap.Begin())
         return 1;
     if (SaveToPath(swap.GetStagePath()) != 0) {
@@ -736,22 +740,60 @@ int CUserDBSet::SaveSetToFolder(const std::string& folder)
         return 1;
     }
     // Read the new files back before they replace anything.
-    std::unique_ptr<CUserDBSet> check = NewLoadCheckSet();
-    const int loaded = check ? check->eLoadFromPath(swap.GetStagePath()) : statusDatabaseFailed;
-    if (loaded != statusOK || !HoldsSameRecords(*check)) {
+    if (VerifySavedFolder(swap.GetStagePath()) != statusOK) {
         MDN_LOG(kSrc, "Saved files do not read back, the saved set is kept", 1);
         return 1;
     }
-    check.reset();
     if (!swap.Commit()) {
         MDN_LOG(kSrc, "Saved files could not replace the set, the saved set is kept", 1);
         return 1;
     }
-    // The set is read back in the mode it was saved in.
+    if (!swap.GetLeftover().empty())
+        MDN_LOG(kSrc, "The previous copy of the set could not be removed: " + swap.GetLeftover(), 1);
+    if (ReadBackSavedSet(swap.GetTargetPath()) != statusOK) {
+        MDN_LOG(kSrc,
+                "Saved set could not be read back from " + swap.GetTargetPath() + ", the edited set is kept",
+                1);
+        return kSavedNotReadBack;
+    }
+    std::string path = folder;
+    while (path.size() > 1 && path.back() == '/')
+        path.pop_back();
+    m_strPath = path;
+    return 0;
+}
+
+int CUserDBSet::VerifySavedFolder(const std::string& folder) const
+{
+    std::unique_ptr<CUserDBSet> check = NewLoadCheckSet();
+    const int loaded = check ? check->eLoadFromPath(folder) : statusDatabaseFailed;
+    if (loaded != statusOK)
+        return loaded;
+    return HoldsSameRecords(*check) ? statusOK : statusDatabaseFailed;
+}
+
+int CUserDBSet::ReadBackSavedSet(const std::string& folder)
+{
+    // The set is read back in the mode it was saved in; the edited members
+    // wait aside until the load succeeded.
     const int mode = m_nSystemType;
-    RemoveAll();
+    std::vector<std::unique_ptr<CBaseDatabase>> edited;
+    edited.swap(m_members);
+    const std::map<std::string, std::string> realPaths = m_realPaths;
+    const std::string path = m_strPath;
     m_nSystemType = mode;
-    return eLoadFromPath(swap.GetTargetPath());
+    const int loaded = eLoadFromPath(folder);
+    if (loaded == statusOK) {
+        while (!edited.empty())
+            edited.erase(edited.begin());
+        return statusOK;
+    }
+    RemoveAll();
+    m_members.swap(edited);
+    m_nSystemType = mode;
+    m_realPaths = realPaths;
+    m_strPath = path;
+    return loaded;
 }
 
 std::unique_ptr<CUserDBSet> CUserDBSet::NewLoadCheckSet() const

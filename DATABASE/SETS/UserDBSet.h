@@ -117,9 +117,12 @@ public:
     // saved there before at risk: the set is written into a temporary
     // folder beside it, read back and checked, and only then put in the
     // place of the previous files (files of other kinds in the folder stay).
-    // The set is then loaded again from the folder. 0 saved; otherwise the
-    // failing status (1 for a failed write) and the folder as it was.
+    // The set is then loaded again from the folder. 0 saved; 1 not saved
+    // (the folder as it was); kSavedNotReadBack: the new files are in
+    // place but could not be read back, and the set stays as edited. A
+    // symbolic link is followed: the files go where it points.
     int SaveSetToFolder(const std::string& folder);
+    static constexpr int kSavedNotReadBack = 2;
 
     // The navigation set the set answers through (not owned).
     CDatabaseSet* GetNavSet() const override;
@@ -174,6 +177,13 @@ protected:
     // An empty set of the same class and navigation set, to read a saved
     // folder back into.
     virtual std::unique_ptr<CUserDBSet> NewLoadCheckSet() const;
+    // Reads a saved folder into a fresh set and compares it with this one:
+    // statusOK, or the load's status (statusDatabaseFailed for records lost).
+    int VerifySavedFolder(const std::string& folder) const;
+    // Loads the set again from the folder it was saved to; when the load
+    // fails the set keeps its members as they were and the status is
+    // returned.
+    int ReadBackSavedSet(const std::string& folder);
     // Whether every member holding records has a twin of the same type and
     // record count in the other set (members whose count a load changes,
     // such as element files emptied into their routes, are not compared).

@@ -88,9 +88,59 @@ void RemoveStaleTemporaries(const std::string& folder, const std::string& stem)
         fs::remove_all(path, ec);
 }
 
+FolderFaultHook& FolderFault()
+{
+    static FolderFaultHook hook;
+    return hook;
+}
+
+// The errno the test hook fails an operation with; 0 when it goes ahead.
+int InjectedFault(EFolderOp op, const std::string& from, const std::string& to)
+{
+    return FolderFault() ? FolderFault()(op, from, to) : 0;
+}
+
+bool RenamePath(const std::string& from, const std::string& to)
+{
+    if (const int error = InjectedFault(EFolderOp::rename, from, to)) {
+        errno = error;
+        return false;
+    }
+    return ::rename(from.c_str(), to.c_str()) == 0;
+}
+
 bool ExchangeFolders(const std::string& a, const std::string& b)
 {
+    if (const int error = InjectedFault(EFolderOp::exchange, a, b)) {
+        errno = error;
+        return false;
+    }
     return ::renameat2(AT_FDCWD, a.c_str(), AT_FDCWD, b.c_str(), RENAME_EXCHANGE) == 0;
+}
+
+// Removes a temporary file or folder with everything in it.
+bool RemoveTemporary(const std::string& path)
+{
+    if (InjectedFault(EFolderOp::remove, path, {}) != 0)
+        return false;
+    std::error_code ec;
+    fs::remove_all(path, ec);
+    return !ec;
+}
+
+// The names of a folder's regular files (a listing error gives false).
+bool ListRegularFiles(const std::string& folder, std::vector<std::string>& names)
+{
+    std::error_code ec;
+    std::vector<fs::directory_entry> entries;
+    if (!ListFolderEntries(folder, entries, ec))
+        return false;
+    for (const auto& entry : entries) {
+        std::error_code typeError;
+        if (entry.is_regular_file(typeError) && !entry.is_symlink(typeError))
+            names.push_back(entry.path().filename().string());
+    }
+    return true;
 }
 
 // Moves a file into a folder under the same name; across file systems by a
@@ -98,7 +148,7 @@ bool ExchangeFolders(const std::string& a, const std::string& b)
 bool MoveFileInto(const fs::path& file, const std::string& folder)
 {
     const std::string target = folder + "/" + file.filename().string();
-    if (::rename(file.c_str(), target.c_str()) == 0)
+    if (RenamePath(file.string(), target))
         return true;
     if (errno != EXDEV)
         return false;
@@ -109,7 +159,7 @@ bool MoveFileInto(const fs::path& file, const std::string& folder)
         return false;
     }
     SyncPath(temp, false);
-    if (::rename(temp.c_str(), target.c_str()) != 0) {
+    if (!RenamePath(temp, target)) {
         fs::remove(temp, ec);
         return false;
     }
@@ -130,6 +180,11 @@ CAtomicFolderWriter::~CAtomicFolderWriter()
     Abandon();
 }
 
+FolderFaultHook SetFolderFault(FolderFaultHook hook)
+{
+    return std::exchange(FolderFault(), std::move(hook));
+}
+
 bool CAtomicFolderWriter::IsTemporaryName(const std::string& name)
 {
     return ::IsTemporaryName(name);
@@ -138,6 +193,7 @@ bool CAtomicFolderWriter::IsTemporaryName(const std::string& name)
 bool CAtomicFolderWriter::Begin()
 {
     Abandon();
+    m_strLeftover.clear();
     if (m_strTarget.empty() || m_strTarget.front() != '/' || m_strTarget == "/")
         return false;
     std::error_code ec;
@@ -190,7 +246,7 @@ bool CAtomicFolderWriter::CommitBySwap(bool& unsupported)
     std::vector<std::string> moved;
     const auto moveBack = [&] {
         for (const auto& name : moved)
-            ::rename((stage / name).c_str(), (target / name).c_str());
+            RenamePath((stage / name).string(), (target / name).string());
     };
     std::vector<std::string> toMove;
     std::vector<fs::directory_entry> entries;
@@ -211,7 +267,7 @@ bool CAtomicFolderWriter::CommitBySwap(bool& unsupported)
     if (ec)
         return false;
     for (const auto& name : toMove) {
-        if (::rename((target / name).c_str(), (stage / name).c_str()) != 0) {
+        if (!RenamePath((target / name).string(), (stage / name).string())) {
             moveBack();
             return false;
         }
@@ -224,12 +280,12 @@ bool CAtomicFolderWriter::CommitBySwap(bool& unsupported)
     } else if (errno == EINVAL || errno == ENOSYS) {
         // No exchange on this file system: two renames, undone on failure.
         old = target.parent_path().string() + "/.~" + target.filename().string() + UniqueSuffix();
-        if (::rename(m_strTarget.c_str(), old.c_str()) != 0) {
+        if (!RenamePath(m_strTarget, old)) {
             moveBack();
             return false;
         }
-        if (::rename(m_strStage.c_str(), m_strTarget.c_str()) != 0) {
-            ::rename(old.c_str(), m_strTarget.c_str());
+        if (!RenamePath(m_strStage, m_strTarget)) {
+            RenamePath(old, m_strTarget);
             moveBack();
             return false;
         }
@@ -240,41 +296,65 @@ bool CAtomicFolderWriter::CommitBySwap(bool& unsupported)
     }
     m_strStage.clear();
     SyncPath(target.parent_path().string(), true);
-    fs::remove_all(old, ec);
+    if (!RemoveTemporary(old))
+        m_strLeftover = old;
     return true;
 }
 
 bool CAtomicFolderWriter::CommitFileByFile()
 {
-    std::error_code ec;
-    std::set<std::string> written;
-    std::vector<fs::path> files;
-    std::vector<fs::directory_entry> entries;
-    if (!ListFolderEntries(m_strStage, entries, ec))
-        return false;
-    for (const auto& entry : entries)
-        if (entry.is_regular_file(ec))
-            files.push_back(entry.path());
-    if (ec)
+    std::vector<std::string> files;
+    std::vector<std::string> listed;
+    if (!ListRegularFiles(m_strStage, files) || !ListRegularFiles(m_strTarget, listed))
         return false;
     std::sort(files.begin(), files.end());
-    for (const auto& file : files) {
-        if (!MoveFileInto(file, m_strTarget))
+    const std::set<std::string> incoming(files.begin(), files.end());
+    std::set<std::string> replaced;
+    for (const auto& name : listed)
+        if (!IsTemporaryName(name) && m_replaces(name))
+            replaced.insert(name);
+
+    // Second links to the files being replaced, kept until every new file
+    // is in place.
+    int error = 0;
+    const std::string kept = MakeTemporaryFolder(m_strTarget, "save", error);
+    if (kept.empty())
+        return false;
+    std::error_code ec;
+    for (const auto& name : replaced) {
+        const std::string from = m_strTarget + "/" + name;
+        const std::string to = kept + "/" + name;
+        if (::link(from.c_str(), to.c_str()) != 0 && !fs::copy_file(from, to, ec)) {
+            RemoveTemporary(kept);
             return false;
-        written.insert(file.filename().string());
+        }
     }
-    std::vector<fs::path> dropped;
-    ListFolderEntries(m_strTarget, entries, ec);  // committed: what cannot be listed is left
-    for (const auto& entry : entries) {
-        const std::string name = entry.path().filename().string();
-        if (!IsTemporaryName(name) && m_replaces(name) && !written.count(name) && entry.is_regular_file(ec))
-            dropped.push_back(entry.path());
+    std::vector<std::string> placed;
+    for (const auto& name : files) {
+        if (MoveFileInto(fs::path(m_strStage) / name, m_strTarget)) {
+            placed.push_back(name);
+            continue;
+        }
+        // Back to the previous set: its files return, the new ones go.
+        for (auto it = placed.rbegin(); it != placed.rend(); ++it) {
+            const std::string path = m_strTarget + "/" + *it;
+            if (replaced.count(*it))
+                RenamePath(kept + "/" + *it, path);
+            else
+                fs::remove(path, ec);
+        }
+        SyncPath(m_strTarget, true);
+        RemoveTemporary(kept);
+        return false;
     }
-    for (const auto& path : dropped)
-        fs::remove(path, ec);
-    fs::remove_all(m_strStage, ec);
-    m_strStage.clear();
+    for (const auto& name : replaced)
+        if (!incoming.count(name))
+            fs::remove(m_strTarget + "/" + name, ec);
     SyncPath(m_strTarget, true);
+    if (!RemoveTemporary(kept))
+        m_strLeftover = kept;
+    RemoveTemporary(m_strStage);
+    m_strStage.clear();
     return true;
 }
 

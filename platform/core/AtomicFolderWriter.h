@@ -10,8 +10,10 @@
 // one rename (the files of other kinds in the target folder move along
 // with it). Where the target's parent is not writable (a drive's root),
 // the temporary folder lies inside the target and Commit moves the files
-// into place one rename at a time. Until Commit succeeds the target stays
-// as it was; an uncommitted temporary folder is removed.
+// into place one rename at a time, keeping the files it replaces until
+// every rename succeeded and putting them back when one fails. Until
+// Commit succeeds the target stays as it was; an uncommitted temporary
+// folder is removed.
 class CAtomicFolderWriter {
 public:
     // replaces(name) says whether an entry of the target folder belongs to
@@ -34,6 +36,9 @@ public:
     bool Commit();
     // Removes the temporary folder; the target stays as it was.
     void Abandon() noexcept;
+    // After a successful Commit: the temporary holding the previous files
+    // when it could not be removed (empty when it was).
+    const std::string& GetLeftover() const { return m_strLeftover; }
 
     // Whether a name is one of the temporaries this writer makes (listings
     // of data files skip them).
@@ -47,5 +52,14 @@ private:
     std::string m_strTarget;
     std::string m_strStage;
     std::function<bool(const std::string&)> m_replaces;
+    std::string m_strLeftover;
     bool m_bInside = false;  // temporary folder inside the target
 };
+
+// Test seam for the folder operations of a commit: when a hook is
+// installed, every rename, exchange and removal of a temporary asks it
+// first; a non-zero errno fails that operation with it. Returns the
+// previous hook; an empty one removes it.
+enum class EFolderOp { rename, exchange, remove };
+using FolderFaultHook = std::function<int(EFolderOp op, const std::string& from, const std::string& to)>;
+FolderFaultHook SetFolderFault(FolderFaultHook hook);

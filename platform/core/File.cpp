@@ -6,6 +6,8 @@
 #include <unistd.h>
 #include <utility>
 
+#include "platform/core/FileReadFault.h"
+
 CFileException::Cause CFile::CauseFromErrno(int err)
 {
     switch (err) {
@@ -114,6 +116,8 @@ std::size_t CFile::Read(void* buffer, std::size_t count)
         Fail(CFileException::generic);
     if (count == 0)
         return 0;
+    if (IsFileReadFaulted(m_strPath))
+        Fail(CFileException::generic);
     const std::size_t n = std::fread(buffer, 1, count, m_fp);
     if (n < count && std::ferror(m_fp))
         Fail(CauseFromErrno(errno));
@@ -131,6 +135,24 @@ FileWriteFaultHook& WriteFault()
 FileWriteFaultHook SetFileWriteFault(FileWriteFaultHook hook)
 {
     return std::exchange(WriteFault(), std::move(hook));
+}
+
+namespace {
+FileReadFaultHook& ReadFault()
+{
+    static FileReadFaultHook hook;
+    return hook;
+}
+}  // namespace
+
+FileReadFaultHook SetFileReadFault(FileReadFaultHook hook)
+{
+    return std::exchange(ReadFault(), std::move(hook));
+}
+
+bool IsFileReadFaulted(const std::string& path)
+{
+    return ReadFault() && ReadFault()(path);
 }
 
 void CFile::Write(const void* buffer, std::size_t count)

@@ -8,6 +8,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "platform/core/FileReadFault.h"
+
 namespace {
 // Closes a descriptor on every way out, keeping errno.
 struct CDescriptor {
@@ -85,6 +87,8 @@ bool CMemFile::Open(const std::string& path, CFileException::Cause* cause)
     CDescriptor file{::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK)};
     if (file.fd < 0)
         return fail(errno);
+    if (IsFileReadFaulted(path))
+        return fail(EIO);
     timespec now{};
     ::clock_gettime(CLOCK_REALTIME, &now);
     if (::fstat(file.fd, &st) != 0)

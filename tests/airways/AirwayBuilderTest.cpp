@@ -229,7 +229,10 @@ TEST(AirwayBuilder, AirwaysAndPlainNamesOfNamedPoints)
         EXPECT_EQ(navnm->GetName(set.GetRecordPtr(0x21, 0)->GetID() == "YYZ" ? 0 : 1), "TORONTO");
         EXPECT_EQ(navnm->GetName(set.GetRecordPtr(0x21, 0)->GetID() == "YYZ" ? 1 : 0), "");
         EXPECT_EQ(ndbnm->GetName(0), "ZULU");
-        EXPECT_EQ(Member<CJeppPlainNameDB>(set, 0x46), nullptr);  // no names given in Europe
+        // No names given in Europe: an empty member, as the header counts one.
+        const auto* eurnm = Member<CJeppPlainNameDB>(set, 0x46);
+        ASSERT_NE(eurnm, nullptr);
+        EXPECT_EQ(eurnm->GetNameCount(), 0);
 
         names.clear();
         keys.RemoveAll();

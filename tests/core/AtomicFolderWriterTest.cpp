@@ -189,3 +189,98 @@ TEST(FileWriteFault, HookFailsTheWritesItChooses)
     EXPECT_NO_THROW(bad.Write("ab", 2));
     EXPECT_EQ(calls, 2);
 }
+
+namespace {
+// A target holding an old set, and a writer staging a new one over it.
+struct SwapCase {
+    CTempDir dir;
+    std::string target = dir.File("company");
+    CAtomicFolderWriter writer{target, IsNumbered};
+
+    SwapCase()
+    {
+        std::filesystem::create_directories(target);
+        WriteAllBytes(target + "/HDRUSRDB.000", Bytes{1});
+        WriteAllBytes(target + "/CROUTE.001", Bytes{2});
+        WriteAllBytes(target + "/WPT.002", Bytes{3});
+        WriteAllBytes(target + "/NOTES.TXT", Bytes{4});
+        EXPECT_TRUE(writer.Begin());
+        WriteAllBytes(writer.GetStagePath() + "/HDRUSRDB.000", Bytes{9});
+        WriteAllBytes(writer.GetStagePath() + "/CROUTE.001", Bytes{8});
+        WriteAllBytes(writer.GetStagePath() + "/AIRPORT.002", Bytes{7});
+    }
+    std::vector<std::pair<std::string, Bytes>> Contents() const
+    {
+        std::vector<std::pair<std::string, Bytes>> files;
+        for (const auto& name : Entries(target))
+            if (!CAtomicFolderWriter::IsTemporaryName(name))
+                files.emplace_back(name, ReadAllBytes(target + "/" + name));
+        return files;
+    }
+};
+
+const std::vector<std::pair<std::string, Bytes>> kOldSet = {
+    {"CROUTE.001", {2}}, {"HDRUSRDB.000", {1}}, {"NOTES.TXT", {4}}, {"WPT.002", {3}}};
+const std::vector<std::pair<std::string, Bytes>> kNewSet = {
+    {"AIRPORT.002", {7}}, {"CROUTE.001", {8}}, {"HDRUSRDB.000", {9}}, {"NOTES.TXT", {4}}};
+
+// Installs a folder fault hook for one scope.
+struct ScopedFolderFault {
+    FolderFaultHook previous;
+    explicit ScopedFolderFault(FolderFaultHook hook) : previous(SetFolderFault(std::move(hook))) {}
+    ~ScopedFolderFault() { SetFolderFault(previous); }
+};
+}  // namespace
+
+TEST(AtomicFolderWriter, FileByFileCommitPutsThePreviousSetBackWhenARenameFails)
+{
+    // The folders cannot be swapped (another file system), and the n-th
+    // file moved into place fails, until a commit has fewer moves.
+    int failures = 0;
+    for (int failAt = 1;; ++failAt) {
+        SwapCase c;
+        const std::string stage = c.writer.GetStagePath();
+        int moves = 0;
+        bool committed = false;
+        {
+            ScopedFolderFault fault([&](EFolderOp op, const std::string& from, const std::string&) {
+                if (op == EFolderOp::exchange)
+                    return EXDEV;
+                if (op == EFolderOp::rename && from.starts_with(stage + "/") && ++moves == failAt)
+                    return EIO;
+                return 0;
+            });
+            committed = c.writer.Commit();
+        }
+        EXPECT_EQ(committed, moves < failAt) << failAt;
+        EXPECT_EQ(c.Contents(), committed ? kNewSet : kOldSet) << failAt;
+        EXPECT_EQ(Entries(c.dir.Path()), std::vector<std::string>{"company"}) << failAt;
+        EXPECT_EQ(Entries(c.target).size(), 4u) << failAt;
+        EXPECT_TRUE(c.writer.GetLeftover().empty());
+        if (committed)
+            break;
+        ++failures;
+    }
+    EXPECT_GE(failures, 3);
+}
+
+TEST(AtomicFolderWriter, OldCopyThatCannotBeRemovedIsReported)
+{
+    for (const bool swap : {true, false}) {
+        SwapCase c;
+        {
+            ScopedFolderFault fault([&](EFolderOp op, const std::string&, const std::string&) {
+                if (op == EFolderOp::exchange && !swap)
+                    return EBUSY;
+                return op == EFolderOp::remove ? EIO : 0;
+            });
+            ASSERT_TRUE(c.writer.Commit()) << swap;
+        }
+        EXPECT_EQ(c.Contents(), kNewSet) << swap;
+        const std::string leftover = c.writer.GetLeftover();
+        ASSERT_FALSE(leftover.empty()) << swap;
+        EXPECT_TRUE(CAtomicFolderWriter::IsTemporaryName(std::filesystem::path(leftover).filename()));
+        // The leftover holds the previous set's files.
+        EXPECT_EQ(ReadAllBytes(leftover + "/WPT.002"), Bytes{3}) << swap;
+    }
+}

@@ -5,6 +5,7 @@
 
 #include "Artefacts.h"
 #include "DocsFixture.h"
+#include "platform/core/FileReadFault.h"
 #include "ui/docs/CompDbView.h"
 #include "ui/docs/CompanyDBDoc.h"
 #include "ui/docs/PilotDBDoc.h"
@@ -67,6 +68,35 @@ TEST_F(DocsTest, NewCompanySaveAsCloseAndOpenAgain)
     EXPECT_FALSE(doc->IsModified());
     EXPECT_FALSE(doc->m_bConverted);
     EXPECT_TRUE(m_boxes.Boxes().empty()) << m_boxes.Boxes().front().text;
+}
+
+TEST_F(DocsTest, SaveWhoseFilesCannotBeReadBackSaysSoAndStaysModified)
+{
+    UseSystemType(2);
+    m_commands.OnFileNewCompanyDB();
+    CCompanyDBDoc* doc = GetCompanyDocument();
+    ASSERT_NE(doc, nullptr);
+    const std::string folder = m_dir.File("sets/FLEET");
+    ChooseFolder(folder);
+    doc->SaveDatabase();
+    ASSERT_FALSE(doc->IsModified());
+
+    doc->SetModifiedFlag(true);
+    const FileReadFaultHook previous =
+        SetFileReadFault([&](const std::string& path) { return path.starts_with(folder + "/"); });
+    doc->SaveDatabase();
+    SetFileReadFault(previous);
+    ASSERT_EQ(m_boxes.Boxes().size(), 1u);
+    EXPECT_EQ(
+        m_boxes.Boxes()[0].text,
+        "The database was saved, but the saved files could not be read back. The data shown are kept as "
+        "edited; save again to check the copy on disk.");
+    EXPECT_TRUE(doc->IsModified());
+    EXPECT_EQ(doc->GetSet().GetPath(), folder);
+    // Saved again, the copy on disk reads back.
+    doc->SaveDatabase();
+    EXPECT_EQ(m_boxes.Boxes().size(), 1u);
+    EXPECT_FALSE(doc->IsModified());
 }
 
 TEST_F(DocsTest, NewPilotSaveAsCloseAndOpenAgain)

@@ -4,6 +4,7 @@
 #include <map>
 #include <optional>
 
+#include "DATABASE/NAVDB/JeppesenDBSet.h"
 #include "DATABASE/NAVDB/NavDataInstall.h"
 #include "settings/UserCfg.h"
 #include "support/ScriptedMessageBox.h"
@@ -262,6 +263,50 @@ TEST_F(NavInstallTest, HeaderChecks)
             ASSERT_EQ(m_boxes.Boxes().size(), 1u);
             EXPECT_EQ(m_boxes.Boxes().front().text, c.message);
             EXPECT_TRUE(fs::is_empty(dest));
+        }
+    }
+}
+
+// A region whose last record of a kind was deleted still has that kind's
+// file: the cycle installs and loads.
+TEST_F(NavInstallTest, CycleWithAKindMissingInOneRegionInstalls)
+{
+    const std::string usa =
+        "region USA\nvor SEA 47.4354 -122.3097 freq=116.80\nndb BF 47.5500 -122.3100 freq=362\n"
+        "airport KSEA 47.4490 -122.3093\n";
+    const struct {
+        const char* name;
+        std::string canada;
+        std::size_t files;  // header + 2 areas x 3 kinds
+    } cases[] = {
+        {"no NDB", "region CAN\nvor YVR 49.0772 -123.1494 freq=115.90\nairport CYVR 49.1939 -123.1844\n", 7},
+        {"no airport", "region CAN\nvor YVR 49.0772 -123.1494 freq=115.90\nndb XX 49.0 -123.0 freq=350\n", 7},
+    };
+    int n = 0;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string disk = m_dir.Path() + "/regions" + std::to_string(n);
+        const std::string dest = m_dir.Path() + "/dest" + std::to_string(n++);
+        fs::create_directories(disk);
+        fs::create_directories(dest);
+        CNavDbDescription desc;
+        std::string error;
+        ASSERT_TRUE(ParseNavDbDescription(Header(0x11) + "\n" + usa + c.canada, desc, error)) << error;
+        ASSERT_TRUE(WriteNavDbFolder(desc, disk, error)) << error;
+        EXPECT_EQ(SnapshotOf(disk).size(), c.files);
+        m_boxes.Clear();
+        m_ui = CScriptedInstallUi();
+        ASSERT_TRUE(CopyNavDatabase(disk, dest, 0, m_ui, nullptr));
+        EXPECT_TRUE(m_boxes.Boxes().empty());
+
+        CJeppesenDBSet set;
+        int cancel = 0;
+        ASSERT_EQ(set.LoadDirectory(dest, nullptr, nullptr, nullptr, &cancel, false), 0);
+        for (const char* id : {"SEA", "YVR", "BF", "KSEA"}) {
+            CStringArray texts;
+            CKeyList keys;
+            set.ListMatchingKeys(id, 0x81F, texts, keys);
+            EXPECT_EQ(keys.GetSize(), 1) << id;
         }
     }
 }

@@ -298,12 +298,14 @@ TEST(RouteReferenceFiles, PilotChainToAMissingRecordShowsTheCorruptionMessage)
     CScriptedMessageBox boxes;
     CCapturedErrLog log;
     CRouteFileSet back(nullptr, true, 2);
-    EXPECT_EQ(back.Load(dir.Path()), 3);
+    EXPECT_EQ(back.Load(dir.Path()), 0);
     ASSERT_EQ(boxes.Boxes().size(), 1u);
     EXPECT_EQ(boxes.Boxes()[0].text,
-              "Corruption of data detected. Recommended action is to delete the database.");
+              "Corruption of data detected. Recommended action is to delete the database.\n\n"
+              "Routes left out: 2 (R)");
     EXPECT_EQ(boxes.Boxes()[0].flags, static_cast<unsigned>(MB_OK | MB_ICONERROR));
-    // Nothing is kept: no routes, every element deleted once (the sanitizer build checks).
-    EXPECT_EQ(back.Routes().GetRecordCount(), 0);
-    EXPECT_EQ(back.RefFile(0)->GetRecordCount(), 1);
+    // The other route is kept whole (the sanitizer build checks that every
+    // element is deleted once).
+    ASSERT_EQ(back.Routes().GetRecordCount(), 1);
+    EXPECT_EQ(back.Routes().GetRoute(0)->GetElementCount(), 3);
 }

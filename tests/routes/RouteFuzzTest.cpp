@@ -17,9 +17,9 @@
 #include "support/TestEnv.h"
 
 // Broken route and reference files (loops, shared records, links out of
-// range, truncated or flipped bytes): every load ends cleanly, the chains
-// failing with the corrupt status; the sanitizer build checks that no
-// record is lost or deleted twice.
+// range, truncated or flipped bytes): every load ends cleanly, a broken
+// chain leaving its route out; the sanitizer build checks that no record
+// is lost or deleted twice.
 namespace {
 using Bytes = std::vector<unsigned char>;
 constexpr std::size_t kRecords = 32;
@@ -54,9 +54,10 @@ int LoadSet(bool pilot, const std::string& folder)
 }
 }  // namespace
 
-TEST(RouteFuzz, BrokenChainsFailTheLoad)
+TEST(RouteFuzz, BrokenChainsLeaveOutTheirRoutes)
 {
-    // Element record r of the first reference file: its next link.
+    // Element record r of the first reference file: its next link. Routes
+    // 1 to 3 hold records 1-4, 5-8 and 9-12.
     const auto next = [](int r) { return kRecords + static_cast<std::size_t>(r) * 24; };
     const struct {
         const char* what;
@@ -64,19 +65,22 @@ TEST(RouteFuzz, BrokenChainsFailTheLoad)
         std::size_t at;      // offset in the reference file
         std::uint16_t type;  // 0: leave the type
         std::uint16_t record;
+        int leftOut;                // the route left out (1-based)
+        std::vector<int> elements;  // element counts of the routes kept
     } cases[] = {
-        {"loop", false, next(3), 497, 1},
-        {"into the next route", false, next(2), 497, 6},
-        {"past the file", false, next(1), 497, 999},
-        {"record 0", false, next(1), 497, 0},
-        {"foreign file", false, next(1), 496, 2},
-        {"empty file", false, next(1), 498, 1},
-        {"pilot loop", true, next(3), 253, 2},
-        {"pilot shared", true, next(6), 253, 2},
-        {"pilot free record", true, next(4), 253, 2000},
-        {"pilot past the file", true, next(2), 253, 3000},
+        {"loop", false, next(3), 497, 1, 1, {4, 4}},
+        {"into the next route", false, next(2), 497, 6, 2, {5, 4}},
+        {"past the file", false, next(1), 497, 999, 1, {4, 4}},
+        {"record 0", false, next(1), 497, 0, 1, {4, 4}},
+        {"foreign file", false, next(1), 496, 2, 1, {4, 4}},
+        {"empty file", false, next(1), 498, 1, 1, {4, 4}},
+        {"pilot loop", true, next(3), 253, 2, 1, {4, 4}},
+        {"pilot shared", true, next(6), 253, 2, 2, {4, 4}},
+        {"pilot free record", true, next(4), 253, 2000, 1, {4, 4}},
+        {"pilot past the file", true, next(2), 253, 3000, 1, {4, 4}},
     };
     for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
         CTempDir dir;
         WriteSet(c.pilot, dir.Path());
         const std::string name = c.pilot ? "RTEREF.002" : "CRTEREF1.002";
@@ -85,7 +89,28 @@ TEST(RouteFuzz, BrokenChainsFailTheLoad)
         SetWord(file, c.at + 2, c.record);
         FixChecksums(file);
         WriteAllBytes(dir.File(name), file);
-        EXPECT_EQ(LoadSet(c.pilot, dir.Path()), CBaseDatabase::loadFailed) << c.what;
+
+        CScriptedMessageBox boxes;
+        CCapturedErrLog log;
+        CRouteFileSet set(nullptr, c.pilot, 2);
+        ASSERT_EQ(set.Load(dir.Path()), 0);
+        ASSERT_EQ(boxes.Boxes().size(), 1u);
+        EXPECT_EQ(boxes.Boxes()[0].text,
+                  "Corruption of data detected. Recommended action is to delete the database.\n\n"
+                  "Routes left out: " +
+                      std::to_string(c.leftOut));
+        std::vector<int> elements;
+        for (int r = 0; r < set.Routes().GetRecordCount(); ++r)
+            elements.push_back(set.Routes().GetRoute(r)->GetElementCount());
+        EXPECT_EQ(elements, c.elements);
+        // What is kept saves as a consistent set.
+        CTempDir again;
+        std::string error;
+        ASSERT_TRUE(set.Save(again.Path(), error)) << error;
+        CRouteFileSet back(nullptr, c.pilot, 2);
+        ASSERT_EQ(back.Load(again.Path()), 0);
+        EXPECT_EQ(back.Routes().GetRecordCount(), 2);
+        EXPECT_EQ(boxes.Boxes().size(), 1u);
     }
 }
 

@@ -194,7 +194,8 @@ TEST(PointReportLines, EveryStatusText)
         {5, 0, "\tReference point not found or moved"},
         {6, 0, "\tReference point found in another area db"},
         {7, 0, "\tReference point found in another data type db"},
-        {8, 0, "\tElement needs attention"},
+        {8, 0, "\tReference data lost: reference file missing or damaged"},
+        {9, 0, "\tElement needs attention"},
     };
     CUserPointFiles files;
     std::string error;

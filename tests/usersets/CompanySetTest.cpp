@@ -11,7 +11,9 @@
 #include "DATABASE/SETS/CompanyOpen.h"
 #include "UserSetFixture.h"
 #include "foundation/DbLatLon.h"
+#include "platform/core/AtomicFolderWriter.h"
 #include "platform/core/File.h"
+#include "platform/core/FileReadFault.h"
 #include "platform/core/FolderListing.h"
 
 // The company set: members, creation, load, save, and the safe save.
@@ -74,6 +76,35 @@ waypoint ALPHA 40.0 -72.0
 waypoint BRAVO 40.125 -72.375
 waypoint CHRLY 39.5 -71.75
 )";
+
+// Counts of routes, airports and waypoints of a set.
+std::vector<int> RecordCounts(const CCompanyDBSet& set)
+{
+    std::vector<int> counts;
+    for (const std::uint16_t type :
+         {CCompanyDBSet::typeRoute, CCompanyDBSet::typeAirport, CCompanyDBSet::typeWaypoint}) {
+        CBaseDatabase* db = nullptr;
+        counts.push_back(set.FindDatabase(type, db) ? db->GetRecordCount() : -1);
+    }
+    return counts;
+}
+
+const char* const kSixRoutes = R"(
+route R1: KNAV NAVPT KBTH
+route R2: KNAV ENRTE KBTH
+route R3: KBTH NAVPT KNAV
+route R4: KBTH ENRTE KNAV
+route R5: KNAV NAVPT ENRTE KBTH
+route R6: KBTH ENRTE NAVPT KNAV
+)";
+
+std::vector<std::string> FileNames(const std::string& folder)
+{
+    std::vector<std::string> names;
+    for (const auto& f : FolderFiles(folder))
+        names.push_back(f.first);
+    return names;
+}
 
 }  // namespace
 
@@ -249,30 +280,38 @@ TEST_F(CompanySet, LoadRefusesModesTheSystemTypeCannotTake)
     EXPECT_EQ(reread->GetDatabaseCount(), 0);
 }
 
-TEST_F(CompanySet, ModeZeroFolderKeepsItsAirportFile)
+TEST_F(CompanySet, ModeZeroFolderSkipsItsPointFilesAndSavesWithoutThem)
 {
-    // A mode-0 header beside an airport file, opened in system type 2.
+    // A mode-0 header beside airport and waypoint files.
     UseSystemType(2);
-    auto set = MakeSet(2, kAirports);
+    auto set = MakeSet(2, std::string("route R1: KNAV NAVPT KBTH\n") + kPoints);
     const std::string folder = m_dir.File("mode0");
     ASSERT_EQ(set->SaveSetToFolder(folder), 0);
+    ASSERT_EQ(FileNames(folder).size(), 8u);
     UseSystemType(0);
     auto zero = MakeSet(0);
     const std::string header = m_dir.File("hdr0");
     ASSERT_EQ(zero->SaveSetToFolder(header), 0);
     std::filesystem::copy_file(header + "/HDRUSRDB.000", folder + "/HDRUSRDB.000",
                                std::filesystem::copy_options::overwrite_existing);
-    UseSystemType(2);
-    auto opened = Open(folder);
-    EXPECT_EQ(opened->GetSystemType(), 0);
-    CBaseDatabase* airports = nullptr;
-    ASSERT_TRUE(opened->FindDatabase(CCompanyDBSet::typeAirport, airports));
-    EXPECT_EQ(airports->GetRecordCount(), 3);
-    // Converted and saved, the airports are still there.
-    opened->SetSystemType(2);
-    ASSERT_EQ(opened->SaveSetToFolder(folder), 0);
-    ASSERT_TRUE(opened->FindDatabase(CCompanyDBSet::typeAirport, airports));
-    EXPECT_EQ(airports->GetRecordCount(), 3);
+
+    for (const int systemType : {0, 2}) {
+        UseSystemType(systemType);
+        const std::string copy = m_dir.File("copy" + std::to_string(systemType));
+        std::filesystem::copy(folder, copy);
+        auto opened = Open(copy);
+        EXPECT_EQ(opened->GetSystemType(), 0);
+        // Empty point members in system type 2, none in 0.
+        EXPECT_EQ(RecordCounts(*opened),
+                  (std::vector<int>{1, systemType == 0 ? -1 : 0, systemType == 0 ? -1 : 0}))
+            << systemType;
+        ASSERT_EQ(opened->SaveSetToFolder(copy), 0);
+        EXPECT_EQ(FileNames(copy), (std::vector<std::string>{"CROUTE.001", "CRTEREF1.002", "CRTEREF2.003",
+                                                             "CRTEREF3.004", "CRTEREF4.005", "HDRUSRDB.000"}))
+            << systemType;
+        EXPECT_EQ(opened->GetContentMask(), 0x3Eu);
+        EXPECT_EQ(RecordCounts(*Open(copy)), RecordCounts(*opened));
+    }
 }
 
 TEST_F(CompanySet, BadMemberFilesGiveTheirStatusesAndLeaveNoMembers)
@@ -498,6 +537,70 @@ TEST(UserDBSetBase, DestroyingASetDeletesEveryMember)
     EXPECT_EQ(deaths, 3);
 }
 
+TEST_F(CompanySet, SaveWhoseReadBackFailsKeepsTheEditedSet)
+{
+    UseSystemType(2);
+    auto set = MakeSet(2, std::string(kSixRoutes) + kPoints);
+    const std::string folder = m_dir.File("company");
+    ASSERT_EQ(set->SaveSetToFolder(folder), 0);
+    std::string error;
+    ASSERT_TRUE(BuildCompanySet("airport KDDD 38.5 -75.0", *set, error)) << error;
+    const std::vector<int> edited{6, 3, 3};
+    ASSERT_EQ(RecordCounts(*set), edited);
+
+    // The new files are in place; reading them back from the folder fails.
+    const FileReadFaultHook previous =
+        SetFileReadFault([&](const std::string& path) { return path.starts_with(folder + "/"); });
+    const int result = set->SaveSetToFolder(folder);
+    SetFileReadFault(previous);
+    EXPECT_EQ(result, CUserDBSet::kSavedNotReadBack);
+    EXPECT_EQ(RecordCounts(*set), edited);
+    EXPECT_EQ(RecordCounts(*Open(folder)), edited);
+    // The next save writes the whole set again.
+    ASSERT_EQ(set->SaveSetToFolder(folder), 0);
+    EXPECT_EQ(RecordCounts(*set), edited);
+    EXPECT_EQ(RecordCounts(*Open(folder)), edited);
+}
+
+TEST_F(CompanySet, SaveThroughALinkLandsWhereItPoints)
+{
+    UseSystemType(2);
+    auto set = MakeSet(2, kAirports);
+    const std::string sets = m_dir.File("sets");
+    const std::string real = sets + "/real";
+    std::filesystem::create_directories(real);
+    ASSERT_EQ(set->SaveSetToFolder(real), 0);
+    const std::string link = sets + "/link";
+    std::filesystem::create_directory_symlink(real, link);
+    std::string error;
+    ASSERT_TRUE(BuildCompanySet("airport KDDD 38.5 -75.0", *set, error)) << error;
+    ASSERT_EQ(set->SaveSetToFolder(link + "/"), 0);
+    EXPECT_TRUE(std::filesystem::is_symlink(link));
+    EXPECT_EQ(set->GetPath(), link);
+    EXPECT_EQ(RecordCounts(*Open(real)), (std::vector<int>{0, 4, 0}));
+    EXPECT_EQ(FolderEntries(sets), (std::vector<std::string>{"link", "real"}));
+}
+
+TEST_F(CompanySet, PreviousCopyLeftBehindIsLogged)
+{
+    UseSystemType(2);
+    auto set = MakeSet(2, kAirports);
+    const std::string sets = m_dir.File("sets");
+    const std::string folder = sets + "/company";
+    std::filesystem::create_directories(folder);
+    ASSERT_EQ(set->SaveSetToFolder(folder), 0);
+    CCapturedErrLog log;
+    const FolderFaultHook previous = SetFolderFault([](EFolderOp op, const std::string&, const std::string&) {
+        return op == EFolderOp::remove ? EIO : 0;
+    });
+    const int result = set->SaveSetToFolder(folder);
+    SetFolderFault(previous);
+    EXPECT_EQ(result, 0);
+    const std::vector<std::string> entries = FolderEntries(sets);
+    ASSERT_EQ(entries.size(), 2u);
+    EXPECT_EQ(log.Count("The previous copy of the set could not be removed: " + sets + "/" + entries[0]), 1);
+}
+
 TEST_F(CompanySet, OpeningAFolderChecksConvertsAndTells)
 {
     // Sets of modes 0 to 3, each saved under its own navigation data.
@@ -605,13 +708,6 @@ std::string TenRoutes()
     return text;
 }
 
-std::vector<std::string> FileNames(const std::string& folder)
-{
-    std::vector<std::string> names;
-    for (const auto& f : FolderFiles(folder))
-        names.push_back(f.first);
-    return names;
-}
 }  // namespace
 
 TEST_F(CompanySet, RoutesSaveAsTheirFiveFiles)

@@ -7,6 +7,7 @@
 
 #include "CompanySetBuilder.h"
 #include "DATABASE/COMMON/AirportRec.h"
+#include "DATABASE/COMMON/JepUpdateList.h"
 #include "DATABASE/FRAMEWORK/Port.h"
 #include "DATABASE/NAVDB/RunwayDescriptor.h"
 #include "DATABASE/POINTS/AlignmentRec.h"
@@ -29,6 +30,7 @@
 #include "UserSetFixture.h"
 #include "foundation/DbLatLon.h"
 #include "platform/core/File.h"
+#include "platform/core/FileReadFault.h"
 #include "support/ScriptedMessageBox.h"
 
 // The pilot set: members and their orders, creation, load, save, FMS order.
@@ -538,6 +540,76 @@ TEST_F(PilotSet, FailedSaveLeavesThePreviousSetIntact)
     ASSERT_TRUE(reread->FindDatabase(CPilotDBSet::typeWaypoint, waypoints));
     EXPECT_EQ(waypoints->GetRecordCount(), 3);
     EXPECT_EQ(FileNames(folder).back(), "WPTREF.002");
+}
+
+TEST_F(PilotSet, SaveWhoseReadBackFailsKeepsTheEditedSet)
+{
+    UseSystemType(3);
+    auto set = MakeSet(3);
+    AddPoints(*set);
+    AddRoute(*set, "R1", "KNAV NAVPT KBTH");
+    const std::string folder = m_dir.File("pilot");
+    ASSERT_EQ(set->SaveSetToFolder(folder), 0);
+    AddPoint(*set, 'W', "PWPT3", 41.5, -73.75);
+    const auto counts = [](const CPilotDBSet& s) {
+        std::vector<int> n;
+        for (const std::uint16_t type :
+             {CPilotDBSet::typeWaypoint, CPilotDBSet::typeAirport, CPilotDBSet::typeRoute}) {
+            CBaseDatabase* db = nullptr;
+            n.push_back(s.FindDatabase(type, db) ? db->GetRecordCount() : -1);
+        }
+        return n;
+    };
+    const std::vector<int> edited{3, 1, 1};
+    ASSERT_EQ(counts(*set), edited);
+
+    const FileReadFaultHook previous =
+        SetFileReadFault([&](const std::string& path) { return path.starts_with(folder + "/"); });
+    const int result = set->SaveSetToFolder(folder);
+    SetFileReadFault(previous);
+    EXPECT_EQ(result, CUserDBSet::kSavedNotReadBack);
+    EXPECT_EQ(counts(*set), edited);
+    EXPECT_EQ(counts(*Open(folder)), edited);
+    ASSERT_EQ(set->SaveSetToFolder(folder), 0);
+    EXPECT_EQ(counts(*Open(folder)), edited);
+}
+
+TEST_F(PilotSet, PointsWhoseReferenceFileIsMissingAreReported)
+{
+    UseSystemType(3);
+    auto set = MakeSet(3);
+    AddPoint(*set, 'W', "PWPT2", 40.75, -73.5);  // no reference
+    // Two waypoints referenced to a navigation point.
+    CStringArray texts;
+    CKeyList keys;
+    m_nav.ListMatchingKeys("NAVPT", 0x81F, texts, keys);
+    ASSERT_GT(keys.GetSize(), 0);
+    CRefPoint point;
+    ASSERT_TRUE(RefPointFromKey(m_nav, *keys.GetAt(0), point));
+    for (const char* id : {"PWPT1", "PWPT3"}) {
+        CWaypointRec rec;
+        rec.SetIdent(id);
+        rec.SetPosition(CDbLatLon(40.5 * kDeg), CDbLatLon(-73.25 * kDeg));
+        rec.SetReference(point);
+        ASSERT_GE(set->AddRecord(CPilotDBSet::typeWaypoint, rec), 0);
+    }
+    const std::string folder = m_dir.File("pilot");
+    ASSERT_EQ(set->SaveSetToFolder(folder), 0);
+    CJepUpdateList clean;
+    Open(folder)->GetJepUpdateList(clean);
+    EXPECT_EQ(clean.GetCount(), 0);
+
+    std::filesystem::remove(folder + "/WPTREF.002");
+    auto opened = Open(folder);
+    CJepUpdateList list;
+    opened->GetJepUpdateList(list);
+    std::vector<std::string> lines;
+    for (int i = 0; i < list.GetCount(); ++i)
+        lines.push_back(list.GetText(i));
+    EXPECT_EQ(lines,
+              (std::vector<std::string>{
+                  " \tUser Waypoint \tPWPT1\tReference data lost: reference file missing or damaged",
+                  " \tUser Waypoint \tPWPT3\tReference data lost: reference file missing or damaged"}));
 }
 
 namespace {

@@ -1,5 +1,6 @@
 #include "NavDbBuilder.h"
 
+#include <algorithm>
 #include <cstring>
 #include <random>
 
@@ -8,6 +9,7 @@
 #include "NavDbAirways.h"
 #include "NavDbProcedures.h"
 #include "NavDbRecords.h"
+#include "ProcSection.h"
 #include "platform/core/AppState.h"
 #include "platform/core/Archive.h"
 #include "platform/core/Paths.h"
@@ -47,6 +49,41 @@ private:
     const IAppState* m_prev;
 };
 
+// Adds an empty file for every area and kind the header counts that has
+// none (a kind whose last record of an area was deleted), shaped like a
+// file of the same kind in another area.
+void AddEmptyMembers(CNavDbDescription& desc, std::uint32_t areas, std::uint32_t kinds)
+{
+    for (int kind = 0; kind < 32; ++kind) {
+        if (!(kinds & (1u << kind)))
+            continue;
+        const CNavDbFileDesc* shape = nullptr;
+        for (const auto& f : desc.files)
+            if (f->kind == kind)
+                shape = f.get();
+        if (!shape)
+            continue;
+        for (int area = 0; area < 16; ++area) {
+            if (!(areas & (1u << area)))
+                continue;
+            const int region = area << 4;
+            const bool present = std::any_of(desc.files.begin(), desc.files.end(), [&](const auto& f) {
+                return f->kind == kind && ((f->region >> 4) & 15) == area;
+            });
+            if (present)
+                continue;
+            auto f = std::make_unique<CNavDbFileDesc>();
+            f->kind = kind;
+            f->region = region;
+            f->raw = shape->raw;
+            f->recordLength = shape->recordLength;
+            if (shape->procedures)
+                f->procedures = std::make_shared<CProcSection>();
+            desc.files.push_back(std::move(f));
+        }
+    }
+}
+
 std::string MemberName(const CNavDbDescription& desc, const CNavDbFileDesc& f, int number)
 {
     if (!f.name.empty())
@@ -85,6 +122,10 @@ bool WriteNavDbFolder(CNavDbDescription& desc, const std::string& folder, std::s
         if (f->kind < 32)
             kinds |= 1u << f->kind;
     }
+    // The installer expects a file for every area and kind the header
+    // counts; header fields given by hand are written as they are.
+    if (h.areas < 0 && h.fileKinds < 0)
+        AddEmptyMembers(desc, areas, kinds);
     set.m_nAreasCovered = h.areas >= 0 ? static_cast<std::uint32_t>(h.areas) : areas;
     set.m_nFileKinds = h.fileKinds >= 0 ? static_cast<std::uint32_t>(h.fileKinds) : kinds;
     char headerName[32];

@@ -104,7 +104,10 @@ void CCompanyDBDoc::SaveDatabase()
     CTabbedView* view = GetFirstView();
     const int page = view ? view->GetActivePageIndex() : -1;
     EnsureTitle();
-    if (SaveToFolder(m_set.GetPath()) != 0) {
+    const int saved = SaveToFolder(m_set.GetPath());
+    if (saved == CUserDBSet::kSavedNotReadBack) {
+        MdnMessageBox(IDS_SAVED_NOT_READ_BACK, MB_OK | MB_ICONWARNING, 4100);
+    } else if (saved != 0) {
         MdnMessageBox(IDS_UNABLE_TO_SAVE, MB_OK, 4100);
     } else {
         SetModifiedFlag(false);
@@ -129,11 +132,16 @@ void CCompanyDBDoc::SaveDatabaseAs()
     std::string folder;
     if (!AskSaveFolder(start, "Save Company Data As", folder))
         return;
-    if (SaveToFolder(folder) != 0) {
+    // Files in place but not read back: the folder is the set's from now
+    // on, and the edits stay unsaved until a save reads back.
+    const int saved = SaveToFolder(folder);
+    if (saved == CUserDBSet::kSavedNotReadBack) {
+        MdnMessageBox(IDS_SAVED_NOT_READ_BACK, MB_OK | MB_ICONWARNING, 4100);
+    } else if (saved != 0) {
         MdnMessageBox(IDS_UNABLE_TO_SAVE, MB_OK, 4100);
         return;
     }
-    SetModifiedFlag(false);
+    SetModifiedFlag(saved != 0);
     m_bImported = false;
     m_bConverted = false;
     m_set.SetPath(folder);

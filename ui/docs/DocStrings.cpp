@@ -7,6 +7,9 @@ const CStringTableBlock kStrings{
     {IDS_ROUTE_CAPACITY, "Error - Route Data has exceeded the capacity of the FMS"},
     {IDS_SAVE_CHANGES, "Would you like to save your changes?"},
     {IDS_UNABLE_TO_SAVE, "Unable To Save"},
+    {IDS_SAVED_NOT_READ_BACK,
+     "The database was saved, but the saved files could not be read back. The data shown are kept as "
+     "edited; save again to check the copy on disk."},
     {IDS_NOT_REMOVABLE, "You must select a removable type disk drive"},
     {IDS_DRIVE_NOT_READY, "Drive not ready"},
     {IDS_NOT_HIGH_DENSITY, "Not a high density disk. Please insert a formatted 1.44MB disk and try again"},

@@ -105,7 +105,10 @@ void CPilotDBDoc::SaveDatabase()
     }
     auto* view = qobject_cast<CPilotDbView*>(GetFirstView());
     const int route = view ? view->GetSelectedRoute() : -1;
-    if (SaveToFolder(folder) != 0) {
+    const int saved = SaveToFolder(folder);
+    if (saved == CUserDBSet::kSavedNotReadBack) {
+        MdnMessageBox(IDS_SAVED_NOT_READ_BACK, MB_OK | MB_ICONWARNING, 4100);
+    } else if (saved != 0) {
         MdnMessageBox(IDS_UNABLE_TO_SAVE, MB_OK, 4100);
     } else {
         SetModifiedFlag(false);
@@ -125,11 +128,16 @@ void CPilotDBDoc::SaveDatabaseAs()
     std::string folder;
     if (!AskSaveFolder(start, "Save Pilot Data As", folder))
         return;
-    if (SaveToFolder(folder) != 0) {
+    // Files in place but not read back: the folder is the set's from now
+    // on, and the edits stay unsaved until a save reads back.
+    const int saved = SaveToFolder(folder);
+    if (saved == CUserDBSet::kSavedNotReadBack) {
+        MdnMessageBox(IDS_SAVED_NOT_READ_BACK, MB_OK | MB_ICONWARNING, 4100);
+    } else if (saved != 0) {
         MdnMessageBox(IDS_UNABLE_TO_SAVE, MB_OK, 4100);
         return;
     }
-    SetModifiedFlag(false);
+    SetModifiedFlag(saved != 0);
     m_bConverted = false;
     m_bImported = false;
     m_set.SetPath(folder);

@@ -1,0 +1,9 @@
+#pragma once
+
+#include <vector>
+
+class CCompRouteDB;
+
+// Deletes the routes whose element chains broke while linking (indexes
+// ascending) and tells the user which routes were left out.
+void LeaveOutBrokenRoutes(CCompRouteDB& db, const std::vector<int>& broken);
