@@ -463,7 +463,7 @@ TEST_F(PilotPages, WaypointTextImport)
                              "sib02, 47.5 , -120.5\n"
                              "SIXCHR,1,2\n");
     Click(*page, CPointViewPage::InfoOf(EPointKind::waypoint).importButton);
-    EXPECT_EQ(BoxTexts(), (Texts{"2 waypoints added.\n1 lines skipped."}));
+    EXPECT_EQ(BoxTexts(), (Texts{"2 waypoints added.\n1 lines skipped: 3."}));
     PageState s = State(*page);
     EXPECT_EQ(s.ids, (Texts{"SIB01", "SIB02"}));
     EXPECT_EQ(s.count, "2 Waypoints (200 Max):");
