@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "../gui/Artefacts.h"
+#include "DATABASE/FRAMEWORK/BaseDBRec.h"
 #include "DATABASE/POINTS/PilotRunwayDB.h"
 #include "DATABASE/PROCEDURES/PilotApproachDB.h"
 #include "EditorScript.h"
@@ -72,6 +73,19 @@ TEST_F(ApproachEditor, DefinesAnRnavApproachWithStepdownAndMissedApproach)
     EXPECT_TRUE(dlg.IsItemEnabled(P::IDC_FAF));
 
     TypeAndLeave(dlg, P::IDC_FAF, "ALPHA");
+    // Every search shows each hit's description, so points sharing an identifier can be told apart.
+    ASSERT_EQ(doc.details.size(), doc.captions.size());
+    for (const char* id : {"KSEA", "SEA", "ALPHA"}) {
+        const CVkrDatabaseKey key = world.NavKey(id);
+        const CBaseDBRec* rec = doc.GetRecord(key);
+        ASSERT_NE(rec, nullptr) << id;
+        const std::string info = rec->GetInfo(key);
+        EXPECT_FALSE(info.empty()) << id;
+        bool shown = false;
+        for (const CStringArray& d : doc.details)
+            shown = shown || (d.size() == 1 && d[0] == info);
+        EXPECT_TRUE(shown) << id;
+    }
     ASSERT_EQ(appr.legs.size(), 2u);
     EXPECT_EQ(Leg(appr.legs, 0).fixRole, A::roleFAF);
     EXPECT_EQ(Leg(appr.legs, 0).legType, L::IF);
@@ -158,13 +172,13 @@ TEST_F(ApproachEditor, AcceptanceAsksForWhatIsMissing)
     Click(dlg, P::IDC_DONE);
     ASSERT_FALSE(boxes.Boxes().empty());
     EXPECT_EQ(boxes.Boxes().back().text, "Please enter FAF.");
-    // A transition "N" beside "NORTH".
+    // Typing N while NORTH exists selects NORTH.
     for (const char* name : {"NORTH", "N"}) {
         dlg.Combo(P::IDC_TRANSITION)->setEditText(name);
         Leave(dlg, P::IDC_TRANSITION);
     }
-    ASSERT_EQ(appr.approachTransitions.size(), 2u);
-    EXPECT_EQ(appr.approachTransitions[1]->ident, "N");
+    ASSERT_EQ(appr.approachTransitions.size(), 1u);
+    EXPECT_EQ(dlg.Combo(P::IDC_TRANSITION)->currentText(), "NORTH");
 }
 
 // Tier B: the EOA follows the runway, a stepdown is entered with its own
