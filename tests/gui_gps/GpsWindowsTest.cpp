@@ -42,6 +42,7 @@
 #include "support/TempDir.h"
 #include "support/TestEnv.h"
 #include "ui/ProgressCancelDialog.h"
+#include "ui/controls/CheckedListBox.h"
 
 namespace {
 
@@ -438,6 +439,11 @@ TEST_F(GpsWindows, ExcludeSatellitesDialog)
             EXPECT_EQ(dlg.GetRowCount(), 23);
             EXPECT_EQ(dlg.List()->item(4)->text().toStdString(), "GPS PRN -  6");
             EXPECT_TRUE(dlg.List()->item(2)->isSelected());
+            // The excluded satellites as ticked boxes.
+            auto* checked = qobject_cast<CCheckedListBox*>(dlg.List());
+            ASSERT_NE(checked, nullptr);
+            EXPECT_TRUE(checked->IsChecked(2));
+            EXPECT_FALSE(checked->IsChecked(3));
             QMetaObject::invokeMethod(dlg.GetDlgItem(CSatBlackballDlg::IDC_NONE), "click");
             EXPECT_FALSE(dlg.List()->item(2)->isSelected());
             QMetaObject::invokeMethod(dlg.GetDlgItem(IDCANCEL), "click");

@@ -9,6 +9,7 @@
 #include "EditorScript.h"
 #include "PilotProcBuilder.h"
 #include "support/ScriptedMessageBox.h"
+#include "ui/controls/ListCtrlEx.h"
 #include "ui/procedures/PilotApproachLegSDDlg.h"
 #include "ui/procedures/PilotDefApprDlg.h"
 
@@ -98,6 +99,7 @@ TEST_F(ApproachEditor, DefinesAnRnavApproachWithStepdownAndMissedApproach)
     EXPECT_LT(Leg(appr.legs, 1).verticalAngle, 0.0);
 
     QTreeWidget* list = dlg.List();
+    EXPECT_NE(qobject_cast<CListCtrlEx*>(list), nullptr);
     EXPECT_EQ(Column(list, 0), (std::vector<std::string>{"", "C", "C", "", " "}));
     EXPECT_EQ(Column(list, 1)[0], "*RNAV 16L*");
     EXPECT_EQ(Column(list, 1)[1], "FAF  - Initial");

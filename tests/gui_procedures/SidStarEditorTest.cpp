@@ -1,4 +1,6 @@
+#include <QApplication>
 #include <QComboBox>
+#include <QKeyEvent>
 #include <QTreeWidget>
 #include <gtest/gtest.h>
 
@@ -11,6 +13,7 @@
 #include "EditorScript.h"
 #include "PilotProcBuilder.h"
 #include "support/ScriptedMessageBox.h"
+#include "ui/controls/ListCtrlEx.h"
 #include "ui/procedures/DuplicateSegmentIDOptionDlg.h"
 #include "ui/procedures/LegInputDlg.h"
 #include "ui/procedures/LegSelectDlg.h"
@@ -95,6 +98,12 @@ TEST_F(SidStarEditor, DefinesASidWithARunwayTransition)
 
     QTreeWidget* list = dlg.List();
     EXPECT_EQ(Column(list, 0), (std::vector<std::string>{"R", "R", "C", "E", " "}));
+    // The keyboard-driven leg list: Up and Down leave its selection alone.
+    ASSERT_NE(qobject_cast<CListCtrlEx*>(list), nullptr);
+    dlg.SelectRow(1);
+    QKeyEvent down(QEvent::KeyPress, Qt::Key_Down, Qt::NoModifier);
+    QApplication::sendEvent(list, &down);
+    EXPECT_EQ(dlg.SelectedRow(), 1);
     EXPECT_EQ(Column(list, 1)[0], "Initial");
     EXPECT_EQ(Column(list, 1)[1], "Track");
     EXPECT_EQ(Column(list, 3)[1], "BRAVO");

@@ -1,4 +1,6 @@
 #include <QAction>
+#include <QApplication>
+#include <QKeyEvent>
 #include <QLineEdit>
 #include <QTreeWidget>
 #include <gtest/gtest.h>
@@ -20,6 +22,7 @@
 #include "support/ScriptedMessageBox.h"
 #include "support/TempDir.h"
 #include "ui/ListChoiceDialog.h"
+#include "ui/controls/SelectOnTypeCombo.h"
 #include "ui/routes/JepListDlg.h"
 #include "ui/routes/RouteApproachSelect.h"
 #include "ui/routes/RouteArriveDlg.h"
@@ -174,8 +177,13 @@ TEST_F(RouteEditor, CompanyRouteBuiltThroughTheDialogsShowsTheLegRowsAndSavesByt
     SaveArtefact(dlg.grab().toImage(), "routes_editor.png");
 
     // The airway's exit fix changed through Edit.
+    // Typing a fix's first letter selects it.
     WhenModal<CRteAwyPropDlg>([](CRteAwyPropDlg& awy) {
-        ChooseText(awy, CRteAwyPropDlg::IDC_EXIT, "XYZ");
+        auto* exit = awy.GetDlgItemAs<CSelectOnTypeCombo>(CRteAwyPropDlg::IDC_EXIT);
+        ASSERT_NE(exit, nullptr);
+        QKeyEvent x(QEvent::KeyPress, Qt::Key_X, Qt::NoModifier, QStringLiteral("x"));
+        QApplication::sendEvent(exit, &x);
+        EXPECT_EQ(exit->currentText(), "XYZ");
         Click(awy, IDOK);
     });
     Click(dlg, CRouteDlg::IDC_OVERFLY);

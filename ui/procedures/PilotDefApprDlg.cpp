@@ -18,6 +18,7 @@
 #include "platform/core/AppState.h"
 #include "platform/core/MessageBox.h"
 #include "platform/qt/QtText.h"
+#include "ui/controls/ListCtrlEx.h"
 #include "ui/procedures/ApproachSegmentSelectDlg.h"
 #include "ui/procedures/LegInputDlg.h"
 #include "ui/procedures/LegSelectDlg.h"
@@ -175,6 +176,8 @@ bool CPilotDefApprDlg::OnInitDialog()
         EnableItem(IDC_EOA, false);
         EnableItem(IDC_EOA_LIST, false);
     }
+    // The leg list is driven from the editor's buttons and keys.
+    SubclassDlgItem(IDC_LIST, new CListCtrlEx);
     QTreeWidget* list = List();
     list->setColumnCount(8);
     QStringList headers;

@@ -17,6 +17,7 @@
 #include "platform/core/AppState.h"
 #include "platform/core/MessageBox.h"
 #include "platform/qt/QtText.h"
+#include "ui/controls/ListCtrlEx.h"
 #include "ui/procedures/DuplicateSegmentIDOptionDlg.h"
 #include "ui/procedures/LegInputDlg.h"
 #include "ui/procedures/LegSelectDlg.h"
@@ -121,6 +122,8 @@ bool CPilotDefSidStarDlg::OnInitDialog()
         SetCurSel(IDC_RUNWAY, 0);
         SetCurSel(IDC_ENROUTE, 0);
     }
+    // The leg list is driven from the editor's buttons and keys.
+    SubclassDlgItem(IDC_LIST, new CListCtrlEx);
     QTreeWidget* list = List();
     list->setColumnCount(8);
     QStringList headers;
