@@ -38,9 +38,13 @@ public:
     // Whether the desktop has a program for HTML files (asks xdg-mime;
     // true when that cannot be asked). Tests put their own answer.
     static std::function<bool()> s_hasHtmlViewer;
-    // The manual's path: in the root folder, else beside the program; empty when neither.
+    // The manual's path: in the root folder, else beside the program, else
+    // where an installed program keeps it (kInstalledManualFolder, relative
+    // to the program's folder); empty when none has it.
     static std::string FindManual(const std::string& rootFolder);
+    static std::string FindManual(const std::string& rootFolder, const std::string& programFolder);
     static const char* const kManualName;
+    static const char* const kInstalledManualFolder;
 
 protected:
     void closeEvent(QCloseEvent* event) override;

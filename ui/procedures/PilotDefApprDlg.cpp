@@ -117,25 +117,6 @@ CPilotDefApprDlg::CPilotDefApprDlg(int mode, CPilotApproachData* approach, QWidg
 
 CPilotDefApprDlg::~CPilotDefApprDlg() = default;
 
-QTreeWidget* CPilotDefApprDlg::List() const
-{
-    return GetDlgItemAs<QTreeWidget>(IDC_LIST);
-}
-
-void CPilotDefApprDlg::SelectRow(int row)
-{
-    if (QTreeWidgetItem* item = List()->topLevelItem(row)) {
-        List()->setCurrentItem(item);
-        item->setSelected(true);
-    }
-}
-
-int CPilotDefApprDlg::SelectedRow() const
-{
-    const QList<QTreeWidgetItem*> selected = List()->selectedItems();
-    return selected.isEmpty() ? -1 : List()->indexOfTopLevelItem(selected.front());
-}
-
 bool CPilotDefApprDlg::OnInitDialog()
 {
     m_nSystemType = GetAppState().GetSystemType();
@@ -1372,22 +1353,11 @@ bool CPilotDefApprDlg::OnCommand(int id, int code)
                 break;
         }
     }
-    if (id == IDC_LIST && code == LBN_DBLCLK) {
-        EditLeg();
+    if (OnLegListCommand(id, code))
         return true;
-    }
     if (code != BN_CLICKED)
         return CProcDialog::OnCommand(id, code);
     switch (id) {
-        case IDC_INSERT:
-            InsertLeg();
-            return true;
-        case IDC_EDIT:
-            EditLeg();
-            return true;
-        case IDC_DELETE:
-            DeleteLeg();
-            return true;
         case IDC_DONE:
             OnDone();
             return true;

@@ -88,27 +88,6 @@ CPilotDefSidStarDlg::CPilotDefSidStarDlg(int mode, CPilotSidStarData* procedure,
     m_bMagnetic = GetAppState().IsMagnetic();
 }
 
-QTreeWidget* CPilotDefSidStarDlg::List() const
-{
-    return GetDlgItemAs<QTreeWidget>(IDC_LIST);
-}
-
-void CPilotDefSidStarDlg::SelectRow(int row)
-{
-    QTreeWidget* list = List();
-    if (QTreeWidgetItem* item = list->topLevelItem(row)) {
-        list->setCurrentItem(item);
-        item->setSelected(true);
-    }
-}
-
-int CPilotDefSidStarDlg::SelectedRow() const
-{
-    QTreeWidget* list = List();
-    const QList<QTreeWidgetItem*> selected = list->selectedItems();
-    return selected.isEmpty() ? -1 : list->indexOfTopLevelItem(selected.front());
-}
-
 bool CPilotDefSidStarDlg::OnInitDialog()
 {
     setWindowTitle(FromCp1252(Caption()));
@@ -678,22 +657,11 @@ bool CPilotDefSidStarDlg::OnCommand(int id, int code)
         RefreshLegList();
         return true;
     }
-    if (id == IDC_LIST && code == LBN_DBLCLK) {
-        EditLeg();
+    if (OnLegListCommand(id, code))
         return true;
-    }
     if (code != BN_CLICKED)
         return CProcDialog::OnCommand(id, code);
     switch (id) {
-        case IDC_INSERT:
-            InsertLeg();
-            return true;
-        case IDC_EDIT:
-            EditLeg();
-            return true;
-        case IDC_DELETE:
-            DeleteLeg();
-            return true;
         case IDC_DONE:
             OnDone();
             return true;
