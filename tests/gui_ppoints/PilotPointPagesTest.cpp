@@ -484,7 +484,7 @@ TEST_F(PilotPages, WaypointTextImport)
     EXPECT_EQ(BoxTexts(),
               (Texts{"Format of import file must be:\n NAME, LATDEGREES.NNN, LONDEGREES.NNN (ex. "
                      "SIB01,47.000,-120.000)\n positive Latitude is North and positive Longitude "
-                     "is East.",
+                     "is East.\n1 lines skipped: 1.",
                      "1 duplicate waypoints skipped. No waypoint added.", "Unable to open file"}));
     EXPECT_EQ(State(*page).ids.size(), 2u);
 }
