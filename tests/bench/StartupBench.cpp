@@ -8,6 +8,9 @@
 #include "DATABASE/NAVDB/JeppesenDBSet.h"
 #include "NavDbBuilder.h"
 #include "app/MdnApp.h"
+#include "platform/qt/MessagePump.h"
+#include "ui/GradProgressCtrl.h"
+#include "ui/SplashDlg.h"
 #include "platform/core/SettingsStore.h"
 #include "support/ScriptedMessageBox.h"
 #include "support/TempDir.h"
@@ -20,7 +23,8 @@
 // and its destruction, in fresh temporary settings and data folders. Beside
 // it, the load of the same folder alone (no splash, no window, destruction
 // included), which start-up cannot beat: the difference is what the
-// windows cost.
+// windows cost. And the splash's file bar alone: 10,000 progress updates
+// as a load sends them, against the same updates each repainted at once.
 namespace {
 struct Environment {
     CTempDir dir;
@@ -94,4 +98,25 @@ void BM_LargeNavDbLoadAlone(benchmark::State& state)
     }
 }
 BENCHMARK(BM_LargeNavDbLoadAlone)->Unit(benchmark::kMillisecond);
+
+void BM_SplashFileProgress(benchmark::State& state)
+{
+    Env();
+    int cancel = 0;
+    CSplashDlg splash(&cancel);
+    const bool throttled = state.range(0) != 0;
+    for (auto _ : state) {
+        splash.ShowFileProgress(10000);
+        for (int done = 1; done <= 10000; ++done) {
+            if (throttled) {
+                splash.SetFileProgress(done);
+            } else {
+                splash.FileBar()->setValue(done / 10);
+                PumpMessages();
+            }
+        }
+    }
+    state.SetLabel(throttled ? "at most every 50 ms" : "every update");
+}
+BENCHMARK(BM_SplashFileProgress)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 }  // namespace

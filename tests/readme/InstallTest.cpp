@@ -89,6 +89,11 @@ TEST(Install, ReadmeCommandInstallsAProgramThatPredictsAndFindsItsManual)
     EXPECT_EQ(icon, prefix + "/share/icons/hicolor/48x48/apps/mdn.png");
     EXPECT_EQ(QImage(QString::fromStdString(icon)).size(), QSize(48, 48));
 
+    // The installed program's own libraries resolve where it stands.
+    const CRunResult libs = RunIn(bin, "LD_TRACE_LOADED_OBJECTS=1 ./mdn");
+    EXPECT_EQ(libs.exitCode, 0) << libs.output;
+    EXPECT_EQ(libs.output.find("not found"), std::string::npos) << libs.output;
+
     // The program's run path names the library folder too.
     const CRunResult dynamic = RunIn(bin, "readelf -d mdn");
     if (dynamic.exitCode == 0) {

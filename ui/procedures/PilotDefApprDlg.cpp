@@ -18,7 +18,6 @@
 #include "platform/core/AppState.h"
 #include "platform/core/MessageBox.h"
 #include "platform/qt/QtText.h"
-#include "ui/controls/ListCtrlEx.h"
 #include "ui/procedures/ApproachSegmentSelectDlg.h"
 #include "ui/procedures/LegInputDlg.h"
 #include "ui/procedures/LegSelectDlg.h"
@@ -84,10 +83,6 @@ const CDialogTemplate kTemplate{
 };
 // clang-format on
 const CDialogTemplateRegistration kRegistration(kTemplate);
-
-const char* const kColumns[] = {"Seg",      "Leg Type",  "Path",    "Ident",
-                                "Latitude", "Longitude", "Alt Con", "Altitude"};
-const int kWidths[] = {35, 100, 110, 60, 95, 95, 50, 75};
 
 std::string Upper(std::string s)
 {
@@ -157,16 +152,7 @@ bool CPilotDefApprDlg::OnInitDialog()
         EnableItem(IDC_EOA, false);
         EnableItem(IDC_EOA_LIST, false);
     }
-    // The leg list is driven from the editor's buttons and keys.
-    SubclassDlgItem(IDC_LIST, new CListCtrlEx);
-    QTreeWidget* list = List();
-    list->setColumnCount(8);
-    QStringList headers;
-    for (const char* c : kColumns)
-        headers << c;
-    list->setHeaderLabels(headers);
-    for (int i = 0; i < 8; ++i)
-        list->setColumnWidth(i, kWidths[i]);
+    SetUpLegListColumns();
     WatchFocus({IDC_AIRPORT, IDC_RUNWAY, IDC_FACILITY, IDC_FAF, IDC_EOA, IDC_COURSE, IDC_DISTANCE, IDC_FPA,
                 IDC_FAF_ALT, IDC_EOA_ALT, IDC_TRANSITION, IDC_TYPE});
     Combo(IDC_TYPE)->installEventFilter(this);

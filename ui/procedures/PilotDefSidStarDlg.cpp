@@ -17,7 +17,6 @@
 #include "platform/core/AppState.h"
 #include "platform/core/MessageBox.h"
 #include "platform/qt/QtText.h"
-#include "ui/controls/ListCtrlEx.h"
 #include "ui/procedures/DuplicateSegmentIDOptionDlg.h"
 #include "ui/procedures/LegInputDlg.h"
 #include "ui/procedures/LegSelectDlg.h"
@@ -58,10 +57,6 @@ const CDialogTemplate kTemplate{
 };
 const CDialogTemplateRegistration kRegistration(kTemplate);
 
-const char* const kColumns[] = {"Seg",      "Leg Type",  "Path",    "Ident",
-                                "Latitude", "Longitude", "Alt Con", "Altitude"};
-const int kWidths[] = {35, 100, 110, 60, 95, 95, 50, 75};
-
 std::string Trim(std::string s)
 {
     while (!s.empty() && s.back() == ' ')
@@ -101,17 +96,8 @@ bool CPilotDefSidStarDlg::OnInitDialog()
         SetCurSel(IDC_RUNWAY, 0);
         SetCurSel(IDC_ENROUTE, 0);
     }
-    // The leg list is driven from the editor's buttons and keys.
-    SubclassDlgItem(IDC_LIST, new CListCtrlEx);
-    QTreeWidget* list = List();
-    list->setColumnCount(8);
-    QStringList headers;
-    for (const char* c : kColumns)
-        headers << c;
-    list->setHeaderLabels(headers);
-    for (int i = 0; i < 8; ++i)
-        list->setColumnWidth(i, kWidths[i]);
-    list->setSelectionMode(QAbstractItemView::SingleSelection);
+    SetUpLegListColumns();
+    List()->setSelectionMode(QAbstractItemView::SingleSelection);
     WatchFocus({IDC_AIRPORT, IDC_IDENT, IDC_ENROUTE});
     if (m_nMode == 1) {
         if (m_pDoc)

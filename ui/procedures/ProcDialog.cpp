@@ -7,6 +7,7 @@
 #include <QValidator>
 
 #include "platform/qt/QtText.h"
+#include "ui/controls/ListCtrlEx.h"
 
 const char kLettersDigits[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
 const char kLetters[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz";
@@ -186,6 +187,26 @@ int RunModal(CDialog& dlg)
 QTreeWidget* CProcDialog::List() const
 {
     return GetDlgItemAs<QTreeWidget>(IDC_LEG_LIST);
+}
+
+void CProcDialog::SetUpLegListColumns()
+{
+    static const char* const kColumns[] = {"Seg",      "Leg Type",  "Path",    "Ident",
+                                           "Latitude", "Longitude", "Alt Con", "Altitude"};
+    static const int kWidths[] = {35, 100, 110, 60, 95, 95, 50, 75};
+    // The leg list is driven from the editor's buttons and keys.
+    if (!qobject_cast<CListCtrlEx*>(List()))
+        SubclassDlgItem(IDC_LEG_LIST, new CListCtrlEx);
+    QTreeWidget* list = List();
+    if (!list)
+        return;
+    list->setColumnCount(8);
+    QStringList headers;
+    for (const char* c : kColumns)
+        headers << c;
+    list->setHeaderLabels(headers);
+    for (int i = 0; i < 8; ++i)
+        list->setColumnWidth(i, kWidths[i]);
 }
 
 void CProcDialog::SelectRow(int row)
