@@ -4,6 +4,8 @@
 #include <cfloat>
 #include <cstdlib>
 
+#include "foundation/GenStr.h"
+
 namespace {
 bool IsDigit(char c)
 {
@@ -65,4 +67,17 @@ bool CDoubleFilter::Accepts(const std::string& text, double& value) const
         return false;
     value = x;
     return true;
+}
+
+bool CDoubleFilter::IsComplete(const std::string& text, double& value) const
+{
+    if (text.empty() || text == "-" || text == ".")
+        return false;
+    return Accepts(text, value);
+}
+
+std::string CDoubleFilter::RangeText() const
+{
+    return FormatString("Enter a %s from %.15g to %.15g.", m_bIntegersOnly ? "whole number" : "number", m_dMin,
+                        m_dMax);
 }
