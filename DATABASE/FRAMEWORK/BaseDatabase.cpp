@@ -111,6 +111,7 @@ void CBaseDatabase::RemoveAll()
     m_records.clear();
     m_blocks.clear();
     m_nRecordCount = 0;
+    NoteRecordsChanged();
 }
 
 void CBaseDatabase::CheckCount(int line) const
@@ -476,6 +477,7 @@ bool CBaseDatabase::ReplaceRecord(int index, const CBaseDBRec& rec)
     CBaseDBRec*& slot = m_records[static_cast<std::size_t>(index)];
     DisposeRecord(slot);
     slot = copy;
+    NoteRecordsChanged();
     CheckCount(__LINE__);
     return true;
 }
@@ -494,6 +496,7 @@ bool CBaseDatabase::DeleteRecord(int index)
     m_records.erase(m_records.begin() + index);
     m_records.shrink_to_fit();
     --m_nRecordCount;
+    NoteRecordsChanged();
     CheckCount(__LINE__);
     return true;
 }
@@ -507,6 +510,7 @@ int CBaseDatabase::AddRecord(const CBaseDBRec& rec)
     copy->SetOwner(this);
     m_records.push_back(copy);
     ++m_nRecordCount;
+    NoteRecordsChanged();
     CheckCount(__LINE__);
     return m_nRecordCount - 1;
 }
@@ -516,6 +520,7 @@ int CBaseDatabase::Append(CBaseDBRec* rec)
     CheckCount(__LINE__);
     m_records.push_back(rec);
     ++m_nRecordCount;
+    NoteRecordsChanged();
     MDN_ASSERT(kSrc, m_nRecordCount <= m_nCapacity);
     CheckCount(__LINE__);
     return m_nRecordCount - 1;

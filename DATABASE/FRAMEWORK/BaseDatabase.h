@@ -192,6 +192,9 @@ public:
     std::uint32_t GetFileCRC() const { return m_nFileCRC; }
     std::uint32_t GetHeaderCRC() const { return m_nHeaderCRC; }
     std::uint16_t GetHeaderSum() const { return m_nHeaderSum; }
+    // Changes whenever records are added, removed or replaced (search
+    // indexes built over the records compare it).
+    std::uint32_t GetRecordsVersion() const { return m_nRecordsVersion; }
     void SetRecordLength(int length) { m_nRecordLength = static_cast<std::uint16_t>(length); }
     void SetMaxRecords(int capacity) { m_nCapacity = static_cast<std::uint16_t>(capacity); }
     void SetTypeName(const std::string& name) { m_strDBName = name; }
@@ -249,6 +252,7 @@ protected:
     // Deletes a record unless a block owns it.
     void DisposeRecord(CBaseDBRec* rec);
     void CheckCount(int line) const;
+    void NoteRecordsChanged() { ++m_nRecordsVersion; }
 
     std::string m_strFileName;
     std::string m_strDBName = "Unknown DB";
@@ -270,4 +274,5 @@ protected:
     std::uint8_t m_nPadByte = 0;
     std::uint16_t m_nCapacity = 0;
     std::uint32_t m_nDataChecksum = 0;
+    std::uint32_t m_nRecordsVersion = 0;
 };
