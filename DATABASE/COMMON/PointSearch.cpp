@@ -64,7 +64,7 @@ CVkrDatabaseKey FindPointKey(const CBaseDatabase& db, const std::string& id, con
     if (first >= 0) {
         for (int i = first; i < count; ++i) {
             const CBaseDBRec* rec = db.GetRecordPtr(i);
-            if (rec->GetID() != id)
+            if (rec->CompareID(id) != 0)
                 break;
             CDbLatLon recLat, recLon;
             rec->GetDbLat(recLat);
@@ -86,7 +86,7 @@ void ListPointsById(const CBaseDatabase& db, const std::string& id, const CVkrDa
         return;
     for (int i = first; i < count; ++i) {
         const CBaseDBRec* rec = db.GetRecordPtr(i);
-        if (rec->GetID() != id)
+        if (rec->CompareID(id) != 0)
             break;
         texts.push_back(text(db, *rec));
         keys.Add(KeyAt(keyTemplate, i));

@@ -124,6 +124,7 @@ protected:
         const bool grid = m_nKind == kindNavigation;
         if (grid)
             m_grid.Begin(count);
+        BeginIdentKeys(static_cast<std::size_t>(count));
         for (int i = 0; i < count; ++i, p += length) {
             Rec& rec = block.Emplace();
             rec.SetOwner(this);
@@ -131,6 +132,7 @@ protected:
             decode(rec, p);
             if (grid)
                 m_grid.Place(i, rec.Rec::GetLat().GetRadians(), rec.Rec::GetLon().GetRadians());
+            PlaceIdentKey(static_cast<std::size_t>(i), rec.Rec::GetID());
             m_records.push_back(&rec);
             m_nRecordCount = static_cast<std::uint16_t>(i + 1);
             if (LoadStep(static_cast<std::size_t>(i), static_cast<std::size_t>(count), kProgressStep,
@@ -142,6 +144,7 @@ protected:
         NoteRecordsChanged();
         if (grid)
             m_grid.Finish(*this);
+        FinishIdentKeys();
         if (progress)
             progress(100);
     }

@@ -118,10 +118,12 @@ protected:
             const std::size_t interval =
                 m_nProgressInterval > 0 ? static_cast<std::size_t>(m_nProgressInterval) : count;
             m_grid.Begin(static_cast<int>(count));
+            BeginIdentKeys(count);
             for (std::size_t i = 0, step = 0; i < count; ++i) {
                 R& rec = block->Emplace();
                 rec.R::UnpackRaw(data + i * length);
                 m_grid.Place(static_cast<int>(i), rec.R::GetLat().GetRadians(), rec.R::GetLon().GetRadians());
+                PlaceIdentKey(i, rec.R::GetID());
                 rec.SetOwner(this);
                 m_records[i] = &rec;
                 if (i == step) {
@@ -136,6 +138,7 @@ protected:
             m_nRecordCount = static_cast<std::uint16_t>(m_records.size());
             NoteRecordsChanged();
             m_grid.Finish(*this);
+            FinishIdentKeys();
         }
         if (progress)
             progress(100);

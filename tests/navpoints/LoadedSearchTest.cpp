@@ -18,9 +18,11 @@
 #include "support/TempDir.h"
 #include "support/TestEnv.h"
 
-// The nearest lists of a loaded navigation set give what a scan of every
-// record in member and index order gives: the same distances and keys, ties
-// included, near the poles and across the antimeridian.
+// The searches of a loaded navigation set give what they give without the
+// indexes made at the load: the nearest lists what a scan of every record in
+// member and index order gives (the same distances and keys, ties included,
+// near the poles and across the antimeridian), the identifier search what
+// the text comparisons give.
 namespace {
 constexpr double kDeg = 0.017453292519943295;
 constexpr std::uint32_t kAll = 0xFFFFFFFFu;
@@ -229,5 +231,47 @@ TEST_F(NearestGrid, ChangedRecordsAreFound)
     Compare(-33, 151, 0x8, Empty(5));
     ASSERT_TRUE(db->ReplaceRecord(0, *old));
     Compare(-33, 151, 0x8, Empty(5));
+}
+
+TEST(IdentKey, OrdersAsTheText)
+{
+    const char* const ids[] = {"", "A", "A B", "A0", "AB", "ABC", "ABCDE", "AZ", "B", "Z9", "ZZZZZ", "_", "!", "0"};
+    for (const char* a : ids)
+        for (const char* b : ids) {
+            std::uint32_t ka = 0, kb = 0;
+            ASSERT_TRUE(CBaseDatabase::IdentKey(a, ka) && CBaseDatabase::IdentKey(b, kb));
+            const int order = std::string(a).compare(b);
+            EXPECT_EQ(order < 0, ka < kb) << a << " " << b;
+            EXPECT_EQ(order == 0, ka == kb) << a << " " << b;
+        }
+    std::uint32_t key = 0;
+    for (const char* other : {"ABCDEF", "AB ", "ab", "A\x7F", "A\t"})
+        EXPECT_FALSE(CBaseDatabase::IdentKey(other, key)) << other;
+}
+
+TEST_F(NearestGrid, IdentifierSearchAsWithoutKeys)
+{
+    // The loaded members against copies of their records added one by one.
+    for (const int type : {0xA4, 0xA1}) {
+        CBaseDatabase* loaded = nullptr;
+        ASSERT_TRUE(s_set->FindDatabase(static_cast<std::uint16_t>(type), loaded));
+        std::unique_ptr<CBaseDatabase> copy(static_cast<CBaseDatabase*>(loaded->GetRuntimeClass()->CreateObject()));
+        ASSERT_TRUE(copy);
+        std::vector<std::string> ids{"", "A", "a", "ZZZZZ", "ZZZZZZ", "!", "_"};
+        for (int i = 0; i < loaded->GetRecordCount(); ++i) {
+            std::unique_ptr<CBaseDBRec> rec;
+            ASSERT_TRUE(loaded->GetRecordCopy(i, rec));
+            ASSERT_EQ(copy->AddRecord(*rec), i);
+            const std::string id = rec->GetID();
+            if (i % 7 == 0)
+                for (const std::string& v : {id, id.substr(0, 3), id + "A", id + " ", id + "a"})
+                    ids.push_back(v);
+        }
+        const int n = loaded->GetRecordCount();
+        for (const std::string& id : ids)
+            for (const auto& [first, last] : {std::pair{0, n - 1}, std::pair{n / 3, n / 2}, std::pair{-5, n + 5}})
+                ASSERT_EQ(loaded->BinarySearchByIdent(id, first, last), copy->BinarySearchByIdent(id, first, last))
+                    << type << " [" << id << "] " << first << " " << last;
+    }
 }
 }  // namespace
