@@ -2,6 +2,7 @@
 
 #include <cmath>
 
+#include "DATABASE/COMMON/PointGrid.h"
 #include "DATABASE/FRAMEWORK/BaseDatabase.h"
 #include "foundation/DbLatLon.h"
 #include "foundation/DoubleArray.h"
@@ -63,7 +64,7 @@ CVkrDatabaseKey FindPointKey(const CBaseDatabase& db, const std::string& id, con
     if (first >= 0) {
         for (int i = first; i < count; ++i) {
             const CBaseDBRec* rec = db.GetRecordPtr(i);
-            if (rec->GetID() != id)
+            if (rec->CompareID(id) != 0)
                 break;
             CDbLatLon recLat, recLon;
             rec->GetDbLat(recLat);
@@ -85,7 +86,7 @@ void ListPointsById(const CBaseDatabase& db, const std::string& id, const CVkrDa
         return;
     for (int i = first; i < count; ++i) {
         const CBaseDBRec* rec = db.GetRecordPtr(i);
-        if (rec->GetID() != id)
+        if (rec->CompareID(id) != 0)
             break;
         texts.push_back(text(db, *rec));
         keys.Add(KeyAt(keyTemplate, i));
@@ -115,7 +116,7 @@ void ListPointsWithinDistance(const CBaseDatabase& db, const CLatOrLon& lat, con
 
 void ListNearestPoints(const CBaseDatabase& db, const CLatOrLon& lat, const CLatOrLon& lon,
                        const CVkrDatabaseKey& keyTemplate, CDoubleArray& distances, CKeyList& keys,
-                       PointFilterFn consider)
+                       PointFilterFn consider, CPointGrid* grid)
 {
     const int n = distances.GetSize();
     if (n == 0)
@@ -126,6 +127,19 @@ void ListNearestPoints(const CBaseDatabase& db, const CLatOrLon& lat, const CLat
     const double lat0 = lat.GetRadians();
     const double lon0 = lon.GetRadians();
     const int count = db.GetRecordCount();
+    std::vector<std::pair<int, double>> candidates;
+    if (grid && count >= CPointGrid::kMinRecords &&
+        grid->Candidates(db, lat0, lon0, n, distances.GetData()[n - 1], consider, candidates)) {
+        for (const auto& [i, distance] : candidates) {
+            const int at = distances.InsertSorted(distance);
+            if (at < 0)
+                continue;
+            keys.InsertAt(at, KeyAt(keyTemplate, i));
+            keys.RemoveAt(n);
+            distances.RemoveAt(n, 1);
+        }
+        return;
+    }
     for (int i = 0; i < count; ++i) {
         const CBaseDBRec* rec = db.GetRecordPtr(i);
         if (consider && !consider(*rec))

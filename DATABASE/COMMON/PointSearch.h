@@ -11,6 +11,7 @@ class CBaseDBRec;
 class CDbLatLon;
 class CDoubleArray;
 class CLatOrLon;
+class CPointGrid;
 
 // The point searches that the point databases share. The records of the
 // database are sorted by identifier in byte order; identifiers are compared
@@ -41,7 +42,9 @@ void ListPointsWithinDistance(const CBaseDatabase& db, const CLatOrLon& lat, con
                               CKeyList& keys, PointTextFn text);
 // Merges the records into a nearest list of fixed length: distances in
 // ascending order and keys of the same length, given filled by the caller.
-// A record at the same distance as an entry goes before it.
+// A record at the same distance as an entry goes before it. With a grid
+// (of this database) only the records that can reach the list are looked
+// at; the result is the same.
 void ListNearestPoints(const CBaseDatabase& db, const CLatOrLon& lat, const CLatOrLon& lon,
                        const CVkrDatabaseKey& keyTemplate, CDoubleArray& distances, CKeyList& keys,
-                       PointFilterFn consider);
+                       PointFilterFn consider, CPointGrid* grid = nullptr);

@@ -94,6 +94,7 @@ bool CSortedPointDB::ReplaceRecord(int index, const CBaseDBRec& rec)
     old->SetOwner(this);
     m_records.insert(m_records.begin() + index, old.release());
     ++m_nRecordCount;
+    NoteRecordsChanged();
     CheckCount(__LINE__);
     return false;
 }
@@ -160,6 +161,7 @@ int CSortedPointDB::AddSorted(const CBaseDBRec& rec, bool full, std::uint32_t ow
     }
     copy.release();
     ++m_nRecordCount;
+    NoteRecordsChanged();
     CheckCount(__LINE__);
     return at;
 }
@@ -193,7 +195,10 @@ void CSortedPointDB::ListNearest(const CLatOrLon& lat, const CLatOrLon& lon,
 {
     CVkrDatabaseKey key = keyTemplate;
     key.m_nKind = m_nKind;
-    ListNearestPoints(*this, lat, lon, key, distances, keys, nullptr);
+    // The navigation databases keep their records as loaded; user databases
+    // change under their editors and are small: they are scanned.
+    ListNearestPoints(*this, lat, lon, key, distances, keys, nullptr,
+                      m_nKind == kindNavigation ? &m_grid : nullptr);
 }
 
 void CSortedPointDB::GetDisplayList(CRouteElList& list, const CVkrDatabaseKey& key)

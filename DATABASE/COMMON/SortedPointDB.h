@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "DATABASE/COMMON/PointGrid.h"
 #include "DATABASE/COMMON/UserPointRec.h"
 #include "DATABASE/FRAMEWORK/BaseDatabase.h"
 #include "platform/core/Archive.h"
@@ -123,11 +124,18 @@ protected:
         m_records.reserve(static_cast<std::size_t>(count));
         TRecordBlock<Rec>& block = NewEmptyRecordBlock<Rec>(static_cast<std::size_t>(count));
         const unsigned char* p = bytes;
+        const bool grid = m_nKind == kindNavigation;
+        if (grid)
+            m_grid.Begin(count);
+        BeginIdentKeys(static_cast<std::size_t>(count));
         for (int i = 0; i < count; ++i, p += length) {
             Rec& rec = block.Emplace();
             rec.SetOwner(this);
             rec.SetRecType(static_cast<std::uint8_t>(length));
             decode(rec, p);
+            if (grid)
+                m_grid.Place(i, rec.Rec::GetLat().GetRadians(), rec.Rec::GetLon().GetRadians());
+            PlaceIdentKey(static_cast<std::size_t>(i), rec.Rec::GetID());
             m_records.push_back(&rec);
             m_nRecordCount = static_cast<std::uint16_t>(i + 1);
             if (LoadStep(static_cast<std::size_t>(i), static_cast<std::size_t>(count), kProgressStep,
@@ -136,6 +144,10 @@ protected:
                 break;
             }
         }
+        NoteRecordsChanged();
+        if (grid)
+            m_grid.Finish(*this);
+        FinishIdentKeys();
         if (progress)
             progress(100);
     }
@@ -157,6 +169,8 @@ protected:
     }
 
     int m_nKind = kindBase;
+    // Built at the first nearest list of a navigation database (PointGrid.h).
+    mutable CPointGrid m_grid;
 
 private:
     static constexpr int kProgressStep = 80;

@@ -180,6 +180,15 @@ std::string CUserPointRec::GetID() const
     return Trimmed(m_szIdent, sizeof m_szIdent);
 }
 
+int CUserPointRec::CompareID(std::string_view id) const
+{
+    // As Trimmed: up to the first zero, trailing white space removed.
+    std::size_t n = strnlen(m_szIdent, sizeof m_szIdent);
+    while (n > 0 && (m_szIdent[n - 1] == ' ' || (m_szIdent[n - 1] >= '\t' && m_szIdent[n - 1] <= '\r')))
+        --n;
+    return id.compare(std::string_view(m_szIdent, n));
+}
+
 void CUserPointRec::SetIdent(const std::string& ident)
 {
     MDN_ASSERT(kSrc, ident.size() < 6);

@@ -49,6 +49,7 @@ public:
     // Bytes 0-9 of a reference image: identifier, latitude, longitude.
     void PackRecord(unsigned char* buffer) const override;
     std::string GetID() const override;
+    int CompareID(std::string_view id) const override;
     void GetDbLat(CDbLatLon& lat) const override { lat = m_lat; }
     CLat GetLat() const override { return CLat(m_lat.GetRadians()); }
     void GetDbLon(CDbLatLon& lon) const override { lon = m_lon; }

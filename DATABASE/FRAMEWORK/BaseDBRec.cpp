@@ -39,6 +39,11 @@ std::string CBaseDBRec::GetID() const
     return {};
 }
 
+int CBaseDBRec::CompareID(std::string_view id) const
+{
+    return id.compare(GetID());
+}
+
 void CBaseDBRec::GetDbLat(CDbLatLon&) const
 {
     MDN_LOG(kSrc, "Can't get lat? ", 1);

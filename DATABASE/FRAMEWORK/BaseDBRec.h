@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <string>
+#include <string_view>
 
 #include "DATABASE/FRAMEWORK/VkrDatabaseKey.h"
 #include "foundation/LatOrLon.h"
@@ -46,6 +47,9 @@ public:
     virtual void GetRouteDisplayRec(CDatabaseSet* set, CRouteElListRec& row, const CVkrDatabaseKey& key);
     virtual std::string GetProcID() const;
     virtual std::string GetID() const;
+    // id.compare(GetID()): below 0 when id sorts first, 0 when equal. The
+    // point records compare in place, without making the text.
+    virtual int CompareID(std::string_view id) const;
     virtual void GetDbLat(CDbLatLon& lat) const;
     virtual CLat GetLat() const;
     virtual void GetDbLon(CDbLatLon& lon) const;

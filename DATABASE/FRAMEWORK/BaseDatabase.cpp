@@ -111,6 +111,7 @@ void CBaseDatabase::RemoveAll()
     m_records.clear();
     m_blocks.clear();
     m_nRecordCount = 0;
+    NoteRecordsChanged();
 }
 
 void CBaseDatabase::CheckCount(int line) const
@@ -479,6 +480,7 @@ bool CBaseDatabase::ReplaceRecord(int index, const CBaseDBRec& rec)
     CBaseDBRec*& slot = m_records[static_cast<std::size_t>(index)];
     DisposeRecord(slot);
     slot = copy;
+    NoteRecordsChanged();
     CheckCount(__LINE__);
     return true;
 }
@@ -497,6 +499,7 @@ bool CBaseDatabase::DeleteRecord(int index)
     m_records.erase(m_records.begin() + index);
     m_records.shrink_to_fit();
     --m_nRecordCount;
+    NoteRecordsChanged();
     CheckCount(__LINE__);
     return true;
 }
@@ -510,6 +513,7 @@ int CBaseDatabase::AddRecord(const CBaseDBRec& rec)
     copy->SetOwner(this);
     m_records.push_back(copy);
     ++m_nRecordCount;
+    NoteRecordsChanged();
     CheckCount(__LINE__);
     return m_nRecordCount - 1;
 }
@@ -519,9 +523,46 @@ int CBaseDatabase::Append(CBaseDBRec* rec)
     CheckCount(__LINE__);
     m_records.push_back(rec);
     ++m_nRecordCount;
+    NoteRecordsChanged();
     MDN_ASSERT(kSrc, m_nRecordCount <= m_nCapacity);
     CheckCount(__LINE__);
     return m_nRecordCount - 1;
+}
+
+bool CBaseDatabase::IdentKey(std::string_view id, std::uint32_t& key)
+{
+    if (id.size() > 5 || (!id.empty() && id.back() == ' '))
+        return false;
+    key = 0;
+    for (std::size_t i = 0; i < 5; ++i) {
+        const unsigned char c = i < id.size() ? static_cast<unsigned char>(id[i]) : ' ';
+        if (c < 0x20 || c > 0x5F)
+            return false;
+        key = key << 6 | (c - 0x20u);
+    }
+    return true;
+}
+
+void CBaseDatabase::BeginIdentKeys(std::size_t count)
+{
+    m_bIdentKeys = true;
+    m_identKeys.assign(count, 0);
+}
+
+void CBaseDatabase::PlaceIdentKey(std::size_t index, std::string_view id)
+{
+    if (index >= m_identKeys.size() || !IdentKey(id, m_identKeys[index]))
+        m_bIdentKeys = false;
+}
+
+void CBaseDatabase::FinishIdentKeys()
+{
+    m_nIdentKeysVersion = m_nRecordsVersion;
+    if (!m_bIdentKeys || m_identKeys.size() != m_records.size()) {
+        m_bIdentKeys = false;
+        m_identKeys.clear();
+        m_identKeys.shrink_to_fit();
+    }
 }
 
 int CBaseDatabase::BinarySearchByIdent(const std::string& id, int first, int last) const
@@ -529,17 +570,38 @@ int CBaseDatabase::BinarySearchByIdent(const std::string& id, int first, int las
     // A range outside the records finds nothing rather than reading past them.
     first = std::max(first, 0);
     last = std::min(last, GetRecordCount() - 1);
+    std::uint32_t key = 0;
+    if (m_bIdentKeys && m_nIdentKeysVersion == m_nRecordsVersion && m_identKeys.size() == m_records.size() &&
+        last < static_cast<int>(m_identKeys.size()) && IdentKey(id, key)) {
+        // The same steps as below on the keys, which order as the texts do.
+        const std::uint32_t* keys = m_identKeys.data();
+        while (last >= first) {
+            const unsigned sum = static_cast<unsigned>(first) + static_cast<unsigned>(last);
+            const int middle = static_cast<int>(sum / 2u);
+            if (key < keys[middle]) {
+                last = middle - 1;
+            } else if (key > keys[middle]) {
+                first = middle + 1;
+            } else {
+                int i = middle;
+                while (i > 0 && keys[i - 1] == key)
+                    --i;
+                return i;
+            }
+        }
+        return -1;
+    }
     while (last >= first) {
         const unsigned sum = static_cast<unsigned>(first) + static_cast<unsigned>(last);
         const int middle = static_cast<int>(sum / 2u);
-        const int order = id.compare(GetRecordPtr(middle)->GetID());
+        const int order = GetRecordPtr(middle)->CompareID(id);
         if (order < 0) {
             last = middle - 1;
         } else if (order > 0) {
             first = middle + 1;
         } else {
             int i = middle;
-            while (i > 0 && GetRecordPtr(i - 1)->GetID() == id)
+            while (i > 0 && GetRecordPtr(i - 1)->CompareID(id) == 0)
                 --i;
             return i;
         }

@@ -6,6 +6,7 @@
 #include <new>
 #include <stdexcept>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "DATABASE/FRAMEWORK/BaseDBRec.h"
@@ -183,6 +184,10 @@ public:
     // run of records with that identifier that a binary search over
     // [first, last] meets, -1 when none.
     int BinarySearchByIdent(const std::string& id, int first, int last) const;
+    // An identifier of up to five characters from blank to '_' without
+    // trailing blanks as a number that sorts as the text does (six bits a
+    // character, blank padded); false for any other text.
+    static bool IdentKey(std::string_view id, std::uint32_t& key);
 
     int GetSystemType() const { return m_nSystemType; }
     const CTime& GetFileDate() const { return m_timeFile; }
@@ -192,6 +197,9 @@ public:
     std::uint32_t GetFileCRC() const { return m_nFileCRC; }
     std::uint32_t GetHeaderCRC() const { return m_nHeaderCRC; }
     std::uint16_t GetHeaderSum() const { return m_nHeaderSum; }
+    // Changes whenever records are added, removed or replaced (search
+    // indexes built over the records compare it).
+    std::uint32_t GetRecordsVersion() const { return m_nRecordsVersion; }
     void SetRecordLength(int length) { m_nRecordLength = static_cast<std::uint16_t>(length); }
     void SetMaxRecords(int capacity) { m_nCapacity = static_cast<std::uint16_t>(capacity); }
     void SetTypeName(const std::string& name) { m_strDBName = name; }
@@ -249,6 +257,14 @@ protected:
     // Deletes a record unless a block owns it.
     void DisposeRecord(CBaseDBRec* rec);
     void CheckCount(int line) const;
+    void NoteRecordsChanged() { ++m_nRecordsVersion; }
+    // The identifier keys of the records, made by a loader as it reads
+    // them (Begin with the count, Place each record, Finish once all are
+    // held): BinarySearchByIdent then compares numbers, until the records
+    // change.
+    void BeginIdentKeys(std::size_t count);
+    void PlaceIdentKey(std::size_t index, std::string_view id);
+    void FinishIdentKeys();
 
     std::string m_strFileName;
     std::string m_strDBName = "Unknown DB";
@@ -270,4 +286,10 @@ protected:
     std::uint8_t m_nPadByte = 0;
     std::uint16_t m_nCapacity = 0;
     std::uint32_t m_nDataChecksum = 0;
+    std::uint32_t m_nRecordsVersion = 0;
+
+private:
+    std::vector<std::uint32_t> m_identKeys;
+    std::uint32_t m_nIdentKeysVersion = 0;
+    bool m_bIdentKeys = false;
 };

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "DATABASE/COMMON/PointGrid.h"
 #include "DATABASE/COMMON/PointSearch.h"
 #include "DATABASE/FRAMEWORK/BaseDatabase.h"
 #include "foundation/ErrLog.h"
@@ -59,7 +60,7 @@ public:
     void ListNearest(const CLatOrLon& lat, const CLatOrLon& lon, const CVkrDatabaseKey& keyTemplate,
                      CDoubleArray& distances, CKeyList& keys) const override
     {
-        ListNearestPoints(*this, lat, lon, keyTemplate, distances, keys, nullptr);
+        ListNearestPoints(*this, lat, lon, keyTemplate, distances, keys, nullptr, &m_grid);
     }
 
 protected:
@@ -116,9 +117,13 @@ protected:
             // Progress steps fall on the multiples of the interval.
             const std::size_t interval =
                 m_nProgressInterval > 0 ? static_cast<std::size_t>(m_nProgressInterval) : count;
+            m_grid.Begin(static_cast<int>(count));
+            BeginIdentKeys(count);
             for (std::size_t i = 0, step = 0; i < count; ++i) {
                 R& rec = block->Emplace();
                 rec.R::UnpackRaw(data + i * length);
+                m_grid.Place(static_cast<int>(i), rec.R::GetLat().GetRadians(), rec.R::GetLon().GetRadians());
+                PlaceIdentKey(i, rec.R::GetID());
                 rec.SetOwner(this);
                 m_records[i] = &rec;
                 if (i == step) {
@@ -131,6 +136,9 @@ protected:
                 }
             }
             m_nRecordCount = static_cast<std::uint16_t>(m_records.size());
+            NoteRecordsChanged();
+            m_grid.Finish(*this);
+            FinishIdentKeys();
         }
         if (progress)
             progress(100);
@@ -153,4 +161,6 @@ protected:
 
     int m_nProgressInterval;
     bool m_bLogStoringRead;
+    // Built at the first nearest list (PointGrid.h).
+    mutable CPointGrid m_grid;
 };

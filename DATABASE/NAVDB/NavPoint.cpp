@@ -20,10 +20,15 @@ void CNavPoint::Pack(unsigned char* bytes) const
 
 std::string CNavPoint::GetID() const
 {
+    return std::string(IdView());
+}
+
+std::string_view CNavPoint::IdView() const
+{
     std::size_t n = strnlen(m_szIdent, sizeof m_szIdent);
     while (n > 0 && m_szIdent[n - 1] == ' ')
         --n;
-    return std::string(m_szIdent, n);
+    return std::string_view(m_szIdent, n);
 }
 
 void CNavPoint::SetID(const std::string& id)

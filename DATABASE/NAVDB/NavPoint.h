@@ -1,6 +1,7 @@
 #pragma once
 
 #include <string>
+#include <string_view>
 
 #include "foundation/DbLatLon.h"
 #include "foundation/LatOrLon.h"
@@ -19,6 +20,8 @@ struct CNavPoint {
     void Pack(unsigned char* bytes) const;
     // The identifier up to its first zero byte, trailing blanks removed.
     std::string GetID() const;
+    // The same text in place.
+    std::string_view IdView() const;
     void SetID(const std::string& id);
     CLat GetLat() const { return CLat(m_lat.GetRadians()); }
     CLon GetLon() const { return CLon(m_lon.GetRadians()); }

@@ -14,6 +14,7 @@ public:
     using Base::Base;
 
     std::string GetID() const override { return m_point.GetID(); }
+    int CompareID(std::string_view id) const override { return id.compare(m_point.IdView()); }
     void GetDbLat(CDbLatLon& lat) const override { lat = m_point.m_lat; }
     CLat GetLat() const override { return m_point.GetLat(); }
     void GetDbLon(CDbLatLon& lon) const override { lon = m_point.m_lon; }

@@ -1,4 +1,5 @@
 #include <algorithm>
+#include <ctime>
 #include <benchmark/benchmark.h>
 #include <cfloat>
 #include <memory>
@@ -7,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "DATABASE/COMMON/PointSearch.h"
 #include "DATABASE/NAVDB/JeppesenDBSet.h"
 #include "NavDbBuilder.h"
 #include "foundation/DoubleArray.h"
@@ -160,6 +162,81 @@ void BM_ListNearby(benchmark::State& state)
     state.SetItemsProcessed(state.iterations());
 }
 BENCHMARK(BM_ListNearby)->Arg(10)->Arg(99)->Unit(benchmark::kMillisecond);
+
+// The same lists from a scan of every record of every point member, the
+// cost the members' grids save.
+void BM_ListNearbyByScan(benchmark::State& state)
+{
+    Loaded& d = Data();
+    const int n = static_cast<int>(state.range(0));
+    std::mt19937 rng(5);
+    std::uniform_real_distribution<double> lat(-55.0, 65.0), lon(-179.0, 179.0);
+    for (auto _ : state) {
+        CDoubleArray distances;
+        CKeyList keys;
+        for (int i = 0; i < n; ++i) {
+            distances.Add(DBL_MAX);
+            keys.Add(CVkrDatabaseKey());
+        }
+        const CLat la(lat(rng) * kDeg);
+        const CLon lo(lon(rng) * kDeg);
+        for (int m = 0; m < d.set.GetDatabaseCount(); ++m) {
+            const CBaseDatabase* db = d.set.GetDatabaseAt(m);
+            if (d.set.IsTypeInMask(db->GetDBType(), kPointMask))
+                ListNearestPoints(*db, la, lo, CVkrDatabaseKey(m, -1, -1, -1, -1, 3), distances, keys, nullptr);
+        }
+        benchmark::DoNotOptimize(distances.GetAt(0));
+    }
+    state.SetItemsProcessed(state.iterations());
+}
+BENCHMARK(BM_ListNearbyByScan)->Arg(99)->Unit(benchmark::kMillisecond);
+
+double ThreadSeconds()
+{
+    timespec ts{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts);
+    return static_cast<double>(ts.tv_sec) + static_cast<double>(ts.tv_nsec) * 1e-9;
+}
+
+// The first nearest list of 99 after a load, which builds the members'
+// grids, against the load itself (load_ms; build_share = first list / load).
+void BM_FirstListNearbyAfterLoad(benchmark::State& state)
+{
+    Loaded& d = Data();
+    std::mt19937 rng(3);
+    std::uniform_real_distribution<double> lat(-55.0, 65.0), lon(-179.0, 179.0);
+    double load = 0, first = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        {
+            CJeppesenDBSet set;
+            int cancel = 0;
+            const double t0 = ThreadSeconds();
+            if (set.LoadDirectory(d.dir.Path(), nullptr, nullptr, nullptr, &cancel, false) != 0)
+                state.SkipWithError("load failed");
+            const double t1 = ThreadSeconds();
+            state.ResumeTiming();
+            CDoubleArray distances;
+            CKeyList keys;
+            for (int i = 0; i < 99; ++i) {
+                distances.Add(DBL_MAX);
+                keys.Add(CVkrDatabaseKey());
+            }
+            set.ListNearby(CLat(lat(rng) * kDeg), CLon(lon(rng) * kDeg), kPointMask, distances, keys);
+            benchmark::DoNotOptimize(distances.GetAt(0));
+            const double t2 = ThreadSeconds();
+            state.PauseTiming();
+            load += t1 - t0;
+            first += t2 - t1;
+        }
+        state.ResumeTiming();
+    }
+    const auto runs = static_cast<double>(state.iterations());
+    state.counters["load_ms"] = load / runs * 1e3;
+    state.counters["first_ms"] = first / runs * 1e3;
+    state.counters["build_share"] = load > 0 ? first / load : 0;
+}
+BENCHMARK(BM_FirstListNearbyAfterLoad)->Unit(benchmark::kMillisecond)->Iterations(5);
 
 // Every point within 50 nm.
 void BM_ListKeysInRange(benchmark::State& state)

@@ -1,0 +1,277 @@
+#include <algorithm>
+#include <cfloat>
+#include <cstdio>
+#include <gtest/gtest.h>
+#include <memory>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "DATABASE/NAVDB/JeppEnrouteDB.h"
+#include "DATABASE/NAVDB/JeppNavaidDB.h"
+#include "DATABASE/NAVDB/JeppesenDBSet.h"
+#include "NavDbBuilder.h"
+#include "NavDbDescription.h"
+#include "foundation/DoubleArray.h"
+#include "foundation/Geodesy.h"
+#include "foundation/LatOrLon.h"
+#include "support/TempDir.h"
+#include "support/TestEnv.h"
+
+// The searches of a loaded navigation set give what they give without the
+// indexes made at the load: the nearest lists what a scan of every record in
+// member and index order gives (the same distances and keys, ties included,
+// near the poles and across the antimeridian), the identifier search what
+// the text comparisons give.
+namespace {
+constexpr double kDeg = 0.017453292519943295;
+constexpr std::uint32_t kAll = 0xFFFFFFFFu;
+
+std::string Ident(int i, int length)
+{
+    std::string id(static_cast<std::size_t>(length), 'A');
+    for (int k = length - 1; k >= 0; --k, i /= 26)
+        id[static_cast<std::size_t>(k)] = static_cast<char>('A' + i % 26);
+    return id;
+}
+
+std::string Line(const char* kind, int i, double lat, double lon, const char* extra = "")
+{
+    char text[128];
+    const int length = std::string(kind) == "airport" ? 4 : 5;
+    std::snprintf(text, sizeof text, "%s %s %.4f %.4f%s\n", kind, Ident(i, length).c_str(), lat, lon, extra);
+    return text;
+}
+
+// Two regions of waypoints anywhere, at the poles, along the antimeridian
+// and in exact ties (the same place under several identifiers, in both
+// regions); VHF navaids of which only those with a VOR or a TACAN count;
+// airports.
+std::string Describe()
+{
+    std::mt19937 rng(36);
+    std::uniform_real_distribution<double> lat(-90.0, 90.0), lon(-180.0, 180.0), near(-0.5, 0.5);
+    std::string text = "header group=2\n";
+    int next = 0;
+    for (const char* region : {"USA", "CAN"}) {
+        text += std::string("region ") + region + "\n";
+        for (int i = 0; i < 700; ++i)
+            text += Line("enroute", next++, lat(rng), lon(rng));
+        for (const double pole : {90.0, -90.0})
+            for (const double l : {-180.0, -90.0, 0.0, 45.0, 179.9999})
+                text += Line("enroute", next++, pole, l);
+        for (int i = 0; i < 60; ++i) {
+            text += Line("enroute", next++, 89.5 + near(rng) / 2, lon(rng));
+            text += Line("enroute", next++, 10 + near(rng), i % 2 ? 180.0 + near(rng) / 2 - 0.25
+                                                                   : -180.0 + near(rng) / 2 + 0.25);
+            text += Line("enroute", next++, 10 + near(rng), i % 3 ? 179.9999 : -179.9999);
+        }
+        for (int i = 0; i < 8; ++i)
+            text += Line("enroute", next++, 48.0, 11.0);
+        for (int i = 0; i < 300; ++i) {
+            static const char* const types[] = {" type=0x04", " type=0x08", " type=0x10", " type=0x0C"};
+            text += Line("vor", next++, lat(rng), lon(rng), types[i % 4]);
+        }
+        for (int i = 0; i < 300; ++i)
+            text += Line("airport", next++, lat(rng), lon(rng));
+    }
+    return text;
+}
+
+struct Hit {
+    double distance;
+    CVkrDatabaseKey key;
+};
+
+// The scan: every member of the mask in array order, every record in index
+// order, each placed before the first entry at least as far.
+void Scan(const CJeppesenDBSet& set, double lat, double lon, std::uint32_t mask, std::vector<Hit>& list)
+{
+    for (int m = 0; m < set.GetDatabaseCount(); ++m) {
+        const CBaseDatabase* db = set.GetDatabaseAt(m);
+        if (!set.IsTypeInMask(db->GetDBType(), mask))
+            continue;
+        const bool navaid = dynamic_cast<const CJeppNavaidDB*>(db) != nullptr;
+        for (int i = 0; i < db->GetRecordCount(); ++i) {
+            const CBaseDBRec* rec = db->GetRecordPtr(i);
+            if (navaid && (static_cast<const CJeppVHFNavaidRec*>(rec)->GetTypeFlags() & 0x14) == 0)
+                continue;
+            double course = 0, d = 0;
+            GetCourseDistance(lat, lon, rec->GetLat().GetRadians(), rec->GetLon().GetRadians(), course, d);
+            const auto at = std::find_if(list.begin(), list.end(), [d](const Hit& h) { return h.distance >= d; });
+            if (at == list.end())
+                continue;
+            list.insert(at, {d, CVkrDatabaseKey(m, i, -1, -1, -1, 3)});
+            list.pop_back();
+        }
+    }
+}
+
+class NearestGrid : public ::testing::Test {
+protected:
+    static void SetUpTestSuite()
+    {
+        s_dir = new CTempDir;
+        s_set = new CJeppesenDBSet;
+        CNavDbDescription desc;
+        std::string error;
+        ASSERT_TRUE(ParseNavDbDescription(Describe(), desc, error)) << error;
+        ASSERT_TRUE(WriteNavDbFolder(desc, s_dir->Path(), error)) << error;
+        int cancel = 0;
+        ASSERT_EQ(s_set->LoadDirectory(s_dir->Path(), nullptr, nullptr, nullptr, &cancel, false), 0);
+    }
+    static void TearDownTestSuite()
+    {
+        delete s_set;
+        delete s_dir;
+    }
+
+    // The set's list and the scan's, each of n entries from the same start.
+    static void Compare(double latDeg, double lonDeg, std::uint32_t mask, const std::vector<Hit>& start)
+    {
+        const double lat = latDeg * kDeg, lon = lonDeg * kDeg;
+        CDoubleArray distances;
+        CKeyList keys;
+        for (const Hit& h : start) {
+            distances.Add(h.distance);
+            keys.Add(h.key);
+        }
+        s_set->ListNearby(CLat(lat), CLon(lon), mask, distances, keys);
+        std::vector<Hit> expected = start;
+        Scan(*s_set, lat, lon, mask, expected);
+        ASSERT_EQ(distances.GetSize(), static_cast<int>(expected.size()));
+        ASSERT_EQ(keys.GetSize(), static_cast<int>(expected.size()));
+        for (std::size_t i = 0; i < expected.size(); ++i) {
+            ASSERT_EQ(distances.GetAt(static_cast<int>(i)), expected[i].distance)
+                << latDeg << " " << lonDeg << " entry " << i;
+            ASSERT_EQ(*keys.GetAt(static_cast<int>(i)), expected[i].key) << latDeg << " " << lonDeg << " entry " << i;
+        }
+    }
+
+    static std::vector<Hit> Empty(int n) { return std::vector<Hit>(static_cast<std::size_t>(n), {DBL_MAX, {}}); }
+
+    static CTempDir* s_dir;
+    static CJeppesenDBSet* s_set;
+};
+CTempDir* NearestGrid::s_dir = nullptr;
+CJeppesenDBSet* NearestGrid::s_set = nullptr;
+
+TEST_F(NearestGrid, SameListsAsTheScan)
+{
+    ASSERT_GE(s_set->GetDatabaseCount(), 6);
+    for (int m = 0; m < s_set->GetDatabaseCount(); ++m)
+        EXPECT_GE(s_set->GetDatabaseAt(m)->GetRecordCount(), 256) << "every member is searched through its grid";
+    const struct {
+        double lat, lon;
+    } places[] = {
+        {90, 0},  {-90, 123}, {89.7, -179.5}, {-89.99, 0.5}, {10, 180},  {10, -180}, {10.2, 179.99},
+        {9.8, -179.999}, {48, 11}, {48.0001, 11}, {0, 0}, {-45, 90}, {60, -150}, {-1, 179.5},
+    };
+    for (const int n : {1, 8, 99, 3000})
+        for (const auto& p : places)
+            for (const std::uint32_t mask : {kAll, 0x8u, 0x2u, 0x1u}) {
+                SCOPED_TRACE(testing::Message() << "n " << n << " mask " << mask);
+                Compare(p.lat, p.lon, mask, Empty(n));
+            }
+    std::mt19937 rng(5);
+    std::uniform_real_distribution<double> lat(-90.0, 90.0), lon(-180.0, 180.0);
+    for (int i = 0; i < 300; ++i)
+        Compare(lat(rng), lon(rng), kAll, Empty(i % 2 ? 99 : 10));
+}
+
+TEST_F(NearestGrid, ListsStartedByTheCallerAndTies)
+{
+    // A list the caller has partly filled (the way user sets add their
+    // points): entries at the same distance as a record stay behind it.
+    double course = 0, d = 0;
+    GetCourseDistance(48 * kDeg, 11 * kDeg, 48.5 * kDeg, 11 * kDeg, course, d);
+    std::vector<Hit> start = Empty(12);
+    for (int i = 0; i < 6; ++i)
+        start[static_cast<std::size_t>(i)] = {i < 3 ? 0.0 : d, CVkrDatabaseKey(40, i, -1, -1, -1, 1)};
+    Compare(48, 11, kAll, start);
+    Compare(48.5, 11, kAll, start);
+    Compare(-20, 100, kAll, start);
+
+    // The eight waypoints at 48 N 11 E of each region, the later first.
+    CDoubleArray distances;
+    CKeyList keys;
+    for (const Hit& h : Empty(20)) {
+        distances.Add(h.distance);
+        keys.Add(h.key);
+    }
+    s_set->ListNearby(CLat(48 * kDeg), CLon(11 * kDeg), 0x8, distances, keys);
+    for (int i = 0; i < 16; ++i) {
+        EXPECT_EQ(distances.GetAt(i), distances.GetAt(0)) << i;
+        if (i > 0 && keys.GetAt(i)->m_nPart[0] == keys.GetAt(i - 1)->m_nPart[0]) {
+            EXPECT_LT(keys.GetAt(i)->m_nPart[1], keys.GetAt(i - 1)->m_nPart[1]) << i;
+        }
+    }
+    EXPECT_GT(distances.GetAt(16), distances.GetAt(0));
+}
+
+TEST_F(NearestGrid, ChangedRecordsAreFound)
+{
+    CBaseDatabase* db = nullptr;
+    ASSERT_TRUE(s_set->FindDatabase(0xA4, db));
+    Compare(-33, 151, 0x8, Empty(5));
+    CJeppEnrouteRec rec;
+    rec.m_point.SetID("ZZZZZ");
+    rec.m_point.m_lat = CDbLatLon(-33 * kDeg);
+    rec.m_point.m_lon = CDbLatLon(151 * kDeg);
+    std::unique_ptr<CBaseDBRec> old;
+    ASSERT_TRUE(db->GetRecordCopy(0, old));
+    ASSERT_TRUE(db->ReplaceRecord(0, rec));
+    CDoubleArray distances;
+    CKeyList keys;
+    distances.Add(DBL_MAX);
+    keys.Add(CVkrDatabaseKey());
+    s_set->ListNearby(CLat(-33 * kDeg), CLon(151 * kDeg), 0x8, distances, keys);
+    EXPECT_LT(distances.GetAt(0), 10.0);
+    EXPECT_EQ(keys.GetAt(0)->m_nPart[1], 0);
+    Compare(-33, 151, 0x8, Empty(5));
+    ASSERT_TRUE(db->ReplaceRecord(0, *old));
+    Compare(-33, 151, 0x8, Empty(5));
+}
+
+TEST(IdentKey, OrdersAsTheText)
+{
+    const char* const ids[] = {"", "A", "A B", "A0", "AB", "ABC", "ABCDE", "AZ", "B", "Z9", "ZZZZZ", "_", "!", "0"};
+    for (const char* a : ids)
+        for (const char* b : ids) {
+            std::uint32_t ka = 0, kb = 0;
+            ASSERT_TRUE(CBaseDatabase::IdentKey(a, ka) && CBaseDatabase::IdentKey(b, kb));
+            const int order = std::string(a).compare(b);
+            EXPECT_EQ(order < 0, ka < kb) << a << " " << b;
+            EXPECT_EQ(order == 0, ka == kb) << a << " " << b;
+        }
+    std::uint32_t key = 0;
+    for (const char* other : {"ABCDEF", "AB ", "ab", "A\x7F", "A\t"})
+        EXPECT_FALSE(CBaseDatabase::IdentKey(other, key)) << other;
+}
+
+TEST_F(NearestGrid, IdentifierSearchAsWithoutKeys)
+{
+    // The loaded members against copies of their records added one by one.
+    for (const int type : {0xA4, 0xA1}) {
+        CBaseDatabase* loaded = nullptr;
+        ASSERT_TRUE(s_set->FindDatabase(static_cast<std::uint16_t>(type), loaded));
+        std::unique_ptr<CBaseDatabase> copy(static_cast<CBaseDatabase*>(loaded->GetRuntimeClass()->CreateObject()));
+        ASSERT_TRUE(copy);
+        std::vector<std::string> ids{"", "A", "a", "ZZZZZ", "ZZZZZZ", "!", "_"};
+        for (int i = 0; i < loaded->GetRecordCount(); ++i) {
+            std::unique_ptr<CBaseDBRec> rec;
+            ASSERT_TRUE(loaded->GetRecordCopy(i, rec));
+            ASSERT_EQ(copy->AddRecord(*rec), i);
+            const std::string id = rec->GetID();
+            if (i % 7 == 0)
+                for (const std::string& v : {id, id.substr(0, 3), id + "A", id + " ", id + "a"})
+                    ids.push_back(v);
+        }
+        const int n = loaded->GetRecordCount();
+        for (const std::string& id : ids)
+            for (const auto& [first, last] : {std::pair{0, n - 1}, std::pair{n / 3, n / 2}, std::pair{-5, n + 5}})
+                ASSERT_EQ(loaded->BinarySearchByIdent(id, first, last), copy->BinarySearchByIdent(id, first, last))
+                    << type << " [" << id << "] " << first << " " << last;
+    }
+}
+}  // namespace
