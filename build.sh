@@ -42,6 +42,16 @@ build() {  # build DIR [cmake options]
   cmake --build "$dir" -j "$jobs"
 }
 
+# The example distribution the setup wizard offers while no other source is
+# known: made from tools/navdbbuild/example.nav beside the program.
+make_example() {
+  cmake --build build -j "$jobs" --target navdbbuild
+  rm -rf build/app/example-nav.new
+  ./build/tools/navdbbuild/navdbbuild tools/navdbbuild/example.nav build/app/example-nav.new
+  rm -rf build/app/example-nav
+  mv build/app/example-nav.new build/app/example-nav
+}
+
 build_fuzzers() {  # the libFuzzer targets, a clang build of the core alone
   build build-fuzz -DCMAKE_CXX_COMPILER=clang++ -DMDN_BUILD_FUZZERS=ON
 }
@@ -50,6 +60,7 @@ case "${1:-}" in
   run)
     install_missing
     build build
+    make_example
     exec ./build/app/mdn "${@:2}"
     ;;
   test)
