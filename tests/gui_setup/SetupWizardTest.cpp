@@ -238,7 +238,8 @@ TEST_F(SetupWizardApp, OffersTheExampleDataWhileNoSourceIsKnown)
     const std::string example = data.Path() + "/example-nav/";
     ASSERT_TRUE(WriteNavDbFolder(desc, example, error)) << error;
     CSetupLoadJepPage::SetExampleFolder(example);
-    const std::string own = dist.Disk("own", 0x11, kAirports);
+    const std::string own = dist.Disk("own", 0x12, kAirports);
+    const std::string ownDisk2 = dist.Disk("own2", 0x22, kNavaids);
     struct Case {
         std::string stored;  // "Update Source" before the start
         int typeButton;
@@ -252,7 +253,8 @@ TEST_F(SetupWizardApp, OffersTheExampleDataWhileNoSourceIsKnown)
         fs::remove_all(root);
         fs::remove(settingsPath);
         if (!c.stored.empty())
-            Settings()->WriteProfileString("Preferences", "Update Source", c.stored);
+            Settings()->WriteProfileString("FMS1\\Preferences", "Update Source", c.stored);
+        nextDisks = {ownDisk2};
         WhenWizardUp([&](CPropertySheet& sheet) {
             sheet.GetActivePage()->GetDlgItemAs<QRadioButton>(c.typeButton)->click();
             sheet.PressButton(QWizard::NextButton);
@@ -270,6 +272,10 @@ TEST_F(SetupWizardApp, OffersTheExampleDataWhileNoSourceIsKnown)
                 load.SetDlgItemPath(CSetupLoadJepPage::IDC_SOURCE, example);
             }
             sheet.PressButton(QWizard::FinishButton);
+            if (QApplication::activeModalWidget() == &sheet) {  // refused: give up
+                ADD_FAILURE() << "the wizard did not finish";
+                sheet.PressButton(QWizard::CancelButton);
+            }
         });
         CTestMdnApp app;
         app.m_bRunWizard = true;
