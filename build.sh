@@ -36,16 +36,19 @@ jobs=$(nproc)
 # Let ccache share results between clones of the project.
 export CCACHE_BASEDIR="$PWD" CCACHE_NOHASHDIR=true
 
-build() {  # build DIR [cmake options]
+configure() {  # configure DIR [cmake options]
   local dir=$1; shift
   cmake -S . -B "$dir" -G Ninja "$@" >/dev/null
-  cmake --build "$dir" -j "$jobs"
+}
+
+build() {  # build DIR [cmake options]: every target, the tests included
+  configure "$@"
+  cmake --build "$1" -j "$jobs"
 }
 
 # The example distribution the setup wizard offers while no other source is
 # known: made from tools/navdbbuild/example.nav beside the program.
 make_example() {
-  cmake --build build -j "$jobs" --target navdbbuild
   rm -rf build/app/example-nav.new
   ./build/tools/navdbbuild/navdbbuild tools/navdbbuild/example.nav build/app/example-nav.new
   rm -rf build/app/example-nav
@@ -59,7 +62,10 @@ build_fuzzers() {  # the libFuzzer targets, a clang build of the core alone
 case "${1:-}" in
   run)
     install_missing
-    build build
+    # What the program needs: itself, the prediction library and the
+    # navigation-database builder; the test suites are built by "test".
+    configure build
+    cmake --build build -j "$jobs" --target mdn navorix navdbbuild
     make_example
     exec ./build/app/mdn "${@:2}"
     ;;

@@ -3,6 +3,7 @@
 #include <QApplication>
 #include <QCloseEvent>
 #include <QCoreApplication>
+#include <QDir>
 #include <QDesktopServices>
 #include <QFile>
 #include <QFileInfo>
@@ -216,6 +217,8 @@ const char* const kModelSuffix[] = {
 }  // namespace
 
 const char* const CMainFrame::kManualName = "MDN_25_8_Users_Manual.html";
+// PREFIX/share/doc/mdn beside PREFIX/bin.
+const char* const CMainFrame::kInstalledManualFolder = "../share/doc/mdn";
 
 CMainFrame::CMainFrame() = default;
 
@@ -329,14 +332,20 @@ void CMainFrame::SetModelIndicator(int systemType, const std::string& text)
 
 std::string CMainFrame::FindManual(const std::string& rootFolder)
 {
-    // The root folder's copy first, then the one installed beside the program.
-    const std::string inRoot = JoinPath(rootFolder, kManualName);
-    if (QFileInfo(QFile::decodeName(inRoot.c_str())).isFile())
-        return inRoot;
-    const std::string beside =
-        JoinPath(QFile::encodeName(QCoreApplication::applicationDirPath()).toStdString(), kManualName);
-    if (QFileInfo(QFile::decodeName(beside.c_str())).isFile())
-        return beside;
+    return FindManual(rootFolder, QFile::encodeName(QCoreApplication::applicationDirPath()).toStdString());
+}
+
+std::string CMainFrame::FindManual(const std::string& rootFolder, const std::string& programFolder)
+{
+    // The root folder's copy first, then the one beside the program (a
+    // build), then the installed one.
+    for (const std::string& path :
+         {JoinPath(rootFolder, kManualName), JoinPath(programFolder, kManualName),
+          JoinPath(JoinPath(programFolder, kInstalledManualFolder), kManualName)}) {
+        const QString name = QDir::cleanPath(QFile::decodeName(path.c_str()));
+        if (QFileInfo(name).isFile())
+            return QFile::encodeName(name).toStdString();
+    }
     return {};
 }
 

@@ -35,9 +35,13 @@ public:
     // Opens the user's manual with the desktop's handler; says so in a
     // message box when it cannot.
     static bool StartHelpViewer(const std::string& rootFolder);
-    // The manual's path: in the root folder, else beside the program; empty when neither.
+    // The manual's path: in the root folder, else beside the program, else
+    // where an installed program keeps it (kInstalledManualFolder, relative
+    // to the program's folder); empty when none has it.
     static std::string FindManual(const std::string& rootFolder);
+    static std::string FindManual(const std::string& rootFolder, const std::string& programFolder);
     static const char* const kManualName;
+    static const char* const kInstalledManualFolder;
 
 protected:
     void closeEvent(QCloseEvent* event) override;

@@ -195,13 +195,19 @@ bool CRoutePrintJob::FindPage(unsigned page, int& route, int& pageInRoute) const
 bool CRoutePrintJob::LayoutPage(unsigned page, const CPageGeometry& geometry, const IPrintMetrics& metrics,
                                 CPrintPage& out) const
 {
+    return LayoutPage(page, GetReportKind(), geometry, metrics, out);
+}
+
+bool CRoutePrintJob::LayoutPage(unsigned page, int kind, const CPageGeometry& geometry,
+                                const IPrintMetrics& metrics, CPrintPage& out) const
+{
     int route = 0, pageInRoute = 0;
     if (!FindPage(page, route, pageInRoute))
         return false;
     CTime today;
     GetCurrentTimeChecked(today);
     const CFlightPlanInfo& rec = GetRecord(route);
-    switch (GetReportKind()) {
+    switch (kind) {
         case CFlightPlanInfo::kPilotLog: {
             CTime navDate;
             const std::string navText =

@@ -59,6 +59,9 @@ public:
     // Lays out job page p by the report kind; false when nothing is drawn.
     bool LayoutPage(unsigned page, const CPageGeometry& geometry, const IPrintMetrics& metrics,
                     CPrintPage& out) const;
+    // The same as a given report kind (CFlightPlanInfo::kPilotLog, ...).
+    bool LayoutPage(unsigned page, int kind, const CPageGeometry& geometry, const IPrintMetrics& metrics,
+                    CPrintPage& out) const;
 
     // A route's pilot-log record: the header lines from the settings, the
     // route name and the leg lines in fixed columns.

@@ -14,8 +14,10 @@ bool CPredictionLibrary::Load(const std::string& folder)
     Free();
     m_error.clear();
     std::string reason;
-    const std::string candidates[2] = {folder.empty() ? std::string() : JoinPath(folder, kNavorixFileName),
-                                       kNavorixFileName};
+    const std::string candidates[3] = {
+        folder.empty() ? std::string() : JoinPath(folder, kNavorixFileName),
+        folder.empty() ? std::string() : JoinPath(JoinPath(folder, kInstalledFolder), kNavorixFileName),
+        kNavorixFileName};
     for (const std::string& path : candidates) {
         if (path.empty())
             continue;

@@ -5,12 +5,16 @@
 #include "navorix/Navorix.h"
 
 // The prediction library, opened by name for one prediction run and freed
-// after it: first from the program's own folder, then by the system's
-// library search. Failures leave a text for the user.
+// after it: first from the program's own folder, then from the library
+// folder of an installed program (kInstalledFolder, relative to the
+// program's folder), then by the system's library search (the program's run
+// path included). Failures leave a text for the user.
 class CPredictionLibrary {
 public:
     // What the user is told when the library cannot be opened.
     static constexpr const char* kMissingText = "Unable to run prediction, see if NAVORIX.DLL exists";
+    // Where an installed program keeps the library: PREFIX/lib/mdn beside PREFIX/bin.
+    static constexpr const char* kInstalledFolder = "../lib/mdn";
 
     CPredictionLibrary() = default;
     ~CPredictionLibrary() { Free(); }
@@ -19,7 +23,7 @@ public:
 
     // Opens the library from the program's folder, else by name.
     bool Load();
-    // Opens the library from the given folder, else by name.
+    // Opens the library from the given folder (the program's), else by name.
     bool Load(const std::string& folder);
     bool IsLoaded() const { return m_handle != nullptr; }
     void Free();

@@ -55,18 +55,10 @@ bool CSplashDlg::OnInitDialog()
     CenterWindow();
     RemoveCloseCommand();
 
-    m_pTotalBar = new CGradProgressCtrl;
-    m_pFileBar = new CGradProgressCtrl;
-    const bool total = SubclassDlgItem(IDC_TOTAL_PROGRESS, m_pTotalBar);
-    const bool file = SubclassDlgItem(IDC_FILE_PROGRESS, m_pFileBar);
-    if (total)
-        m_pTotalBar->setRange(0, static_cast<int>(m_nTotalRange));
-    else
-        m_pTotalBar = nullptr;
-    if (file)
-        m_pFileBar->setRange(0, static_cast<int>(m_nFileRange));
-    else
-        m_pFileBar = nullptr;
+    InitBar(m_total, IDC_TOTAL_PROGRESS, m_nTotalRange);
+    InitBar(m_file, IDC_FILE_PROGRESS, m_nFileRange);
+    const bool total = m_total.ctrl != nullptr;
+    const bool file = m_file.ctrl != nullptr;
 
     // White texts on black.
     setAutoFillBackground(true);
@@ -108,44 +100,78 @@ void CSplashDlg::SetCancelText(const std::string& text)
     SetDlgItemText(IDCANCEL, text);
 }
 
-bool CSplashDlg::SetBarPosition(CGradProgressCtrl* bar, unsigned total, unsigned range, int done)
+void CSplashDlg::InitBar(CBar& bar, int id, unsigned range)
 {
-    if (total == 0 || !bar) {
+    bar.ctrl = new CGradProgressCtrl;
+    if (!SubclassDlgItem(id, bar.ctrl)) {
+        bar.ctrl = nullptr;
+        return;
+    }
+    bar.ctrl->setRange(0, static_cast<int>(range));
+    bar.pending = new QTimer(this);
+    bar.pending->setSingleShot(true);
+    bar.pending->setTimerType(Qt::PreciseTimer);
+    connect(bar.pending, &QTimer::timeout, this, [&bar] {
+        // A timer may fire a little early: never sooner than the interval.
+        if (bar.shown.isValid() && bar.shown.elapsed() < kRepaintMs)
+            bar.pending->start(static_cast<int>(kRepaintMs - bar.shown.elapsed()));
+        else
+            ShowPosition(bar);
+    });
+}
+
+void CSplashDlg::ShowPosition(CBar& bar)
+{
+    bar.ctrl->setValue(bar.position);
+    bar.shown.start();
+}
+
+bool CSplashDlg::SetBarPosition(CBar& bar, unsigned total, unsigned range, int done)
+{
+    if (total == 0 || !bar.ctrl) {
         MDN_ASSERT(kSrc, false);
         return false;
     }
     // Unsigned, as the callers count: a negative count is a huge one.
     const std::uint64_t pos = std::uint64_t{static_cast<unsigned>(done)} * range / total;
-    bar->setValue(static_cast<int>(std::min<std::uint64_t>(pos, range)));
+    bar.position = static_cast<int>(std::min<std::uint64_t>(pos, range));
+    if (bar.position == bar.ctrl->value()) {
+        bar.pending->stop();
+    } else if (!bar.shown.isValid() || bar.shown.elapsed() >= kRepaintMs) {
+        bar.pending->stop();
+        ShowPosition(bar);
+    } else if (!bar.pending->isActive()) {
+        bar.pending->start(static_cast<int>(kRepaintMs - bar.shown.elapsed()));
+    }
     return true;
 }
 
 void CSplashDlg::ShowTotalProgress(unsigned total)
 {
-    if (m_pTotalBar)
-        m_pTotalBar->show();
+    if (m_total.ctrl)
+        m_total.ctrl->show();
     m_nTotal = total;
-    SetBarPosition(m_pTotalBar, m_nTotal, m_nTotalRange, 0);
+    SetBarPosition(m_total, m_nTotal, m_nTotalRange, 0);
 }
 
 void CSplashDlg::ShowFileProgress(unsigned total)
 {
-    if (m_pFileBar)
-        m_pFileBar->show();
+    if (m_file.ctrl)
+        m_file.ctrl->show();
     m_nFileTotal = total;
-    SetBarPosition(m_pFileBar, m_nFileTotal, m_nFileRange, 0);
+    SetBarPosition(m_file, m_nFileTotal, m_nFileRange, 0);
 }
 
 int CSplashDlg::SetTotalProgress(int done)
 {
-    if (SetBarPosition(m_pTotalBar, m_nTotal, m_nTotalRange, done))
+    if (SetBarPosition(m_total, m_nTotal, m_nTotalRange, done))
         PumpMessages();
     return 0;
 }
 
 int CSplashDlg::SetFileProgress(int done)
 {
-    if (SetBarPosition(m_pFileBar, m_nFileTotal, m_nFileRange, done))
+    if (SetBarPosition(m_file, m_nFileTotal, m_nFileRange, done))
         PumpMessages();
     return 0;
 }

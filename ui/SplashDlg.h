@@ -1,5 +1,7 @@
 #pragma once
 
+#include <QElapsedTimer>
+#include <QTimer>
 #include <string>
 
 #include "platform/qt/Dialog.h"
@@ -33,28 +35,46 @@ public:
     void SetStatusText3(const std::string& text);  // at the bottom
     void SetCancelText(const std::string& text);
 
-    // Shows the upper / lower bar, takes its total and puts it at 0.
+    // Shows the upper / lower bar, takes its total and puts it at 0 (as a
+    // progress update).
     void ShowTotalProgress(unsigned total);
     void ShowFileProgress(unsigned total);
     // Position := done * range / total, at most the range; then pumps events.
-    // Without a total the update is refused with an assertion.
+    // Without a total the update is refused with an assertion. A bar takes
+    // a new position at most every kRepaintMs (repainting it costs more than
+    // most steps of a load); a position held back is shown when that time
+    // has passed, at the next handling of events.
     int SetTotalProgress(int done);
     int SetFileProgress(int done);
+    static constexpr int kRepaintMs = 50;
+    // The position each bar shows or is about to show.
+    int GetTotalPosition() const { return m_total.position; }
+    int GetFilePosition() const { return m_file.position; }
     int PumpMessages();
 
-    CGradProgressCtrl* TotalBar() const { return m_pTotalBar; }
-    CGradProgressCtrl* FileBar() const { return m_pFileBar; }
+    CGradProgressCtrl* TotalBar() const { return m_total.ctrl; }
+    CGradProgressCtrl* FileBar() const { return m_file.ctrl; }
 
 protected:
     bool OnInitDialog() override;
     void OnCancel() override;
 
 private:
-    bool SetBarPosition(CGradProgressCtrl* bar, unsigned total, unsigned range, int done);
+    // A bar, its position, when it last took one, and the timer that shows
+    // a position held back.
+    struct CBar {
+        CGradProgressCtrl* ctrl = nullptr;
+        int position = 0;
+        QElapsedTimer shown;
+        QTimer* pending = nullptr;
+    };
+    void InitBar(CBar& bar, int id, unsigned range);
+    static void ShowPosition(CBar& bar);
+    bool SetBarPosition(CBar& bar, unsigned total, unsigned range, int done);
 
     CDialogBitmap* m_pBitmap = nullptr;
-    CGradProgressCtrl* m_pTotalBar = nullptr;
-    CGradProgressCtrl* m_pFileBar = nullptr;
+    CBar m_total;
+    CBar m_file;
     int* m_pCancel;
     unsigned m_nTotalRange = 1000;
     unsigned m_nFileRange = 1000;

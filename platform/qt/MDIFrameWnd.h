@@ -83,6 +83,8 @@ public:
     void AddMenu(const CMenuTemplate& menu);
     void SetDefaultMenu(unsigned id);
     unsigned GetShownMenu() const { return m_shownMenu; }
+    // The menus added, by document template id.
+    const std::map<unsigned, CMenuTemplate>& GetMenus() const { return m_menus; }
     void SetAccelerators(const std::vector<CAccelerator>& accelerators);
     // The document template id of an MDI child window.
     static void SetChildTemplateId(QMdiSubWindow* child, unsigned templateId);

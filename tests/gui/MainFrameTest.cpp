@@ -12,7 +12,11 @@
 #include <cstdlib>
 #include <filesystem>
 #include <gtest/gtest.h>
+#include <fstream>
+#include <iterator>
 #include <map>
+#include <set>
+#include <string>
 
 #include "Artefacts.h"
 #include "app/MainFrame.h"
@@ -57,6 +61,44 @@ protected:
     }
 };
 }  // namespace
+
+// The manual's table of commands holds every item of every menu the
+// program shows, under its menu, and no other.
+TEST_F(MainFrameFixture, ManualListsTheItemsOfEveryMenu)
+{
+    const auto plain = [](std::string text) {
+        text = text.substr(0, text.find('\t'));
+        std::erase(text, '&');
+        return text;
+    };
+    std::set<std::string> program;
+    for (const auto& [id, menu] : frame.GetMenus())
+        for (const CMenuItemTemplate& popup : menu.popups)
+            for (const CMenuItemTemplate& item : popup.items)
+                if (item.text)
+                    program.insert(plain(popup.text) + " / " + plain(item.text));
+
+    std::ifstream in(MDN_MANUAL_DIR "/MDN_25_8_Users_Manual.html");
+    const std::string html((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    ASSERT_FALSE(html.empty());
+    std::set<std::string> manual;
+    std::string menu;
+    const std::string menuTag = "class=\"menu\">", itemTag = "class=\"menu-item\">";
+    for (std::size_t at = html.find("class=\"menu"); at != std::string::npos;
+         at = html.find("class=\"menu", at + 1)) {
+        const bool isMenu = html.compare(at, menuTag.size(), menuTag) == 0;
+        const std::size_t start = at + (isMenu ? menuTag : itemTag).size();
+        const std::string text = html.substr(start, html.find('<', start) - start);
+        if (isMenu)
+            menu = text;
+        else
+            EXPECT_TRUE(manual.insert(menu + " / " + text).second) << "twice: " << menu << " / " << text;
+    }
+    for (const std::string& item : program)
+        EXPECT_TRUE(manual.count(item)) << "not in the manual: " << item;
+    for (const std::string& item : manual)
+        EXPECT_TRUE(program.count(item)) << "in no menu of the program: " << item;
+}
 
 TEST_F(MainFrameFixture, PanesStartGreyedWithTheirInitialTexts)
 {

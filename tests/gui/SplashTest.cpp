@@ -1,4 +1,5 @@
 #include <QApplication>
+#include <QElapsedTimer>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QPushButton>
@@ -57,10 +58,10 @@ TEST_F(SplashFixture, BarPositionIsDoneTimesRangeOverTotal)
     for (const Case& c : cases) {
         Splash().ShowFileProgress(c.total);
         Splash().SetFileProgress(c.done);
-        EXPECT_EQ(Splash().FileBar()->value(), c.position) << c.total << " " << c.done;
+        EXPECT_EQ(Splash().GetFilePosition(), c.position) << c.total << " " << c.done;
         Splash().ShowTotalProgress(c.total);
         Splash().SetTotalProgress(c.done);
-        EXPECT_EQ(Splash().TotalBar()->value(), c.position) << c.total << " " << c.done;
+        EXPECT_EQ(Splash().GetTotalPosition(), c.position) << c.total << " " << c.done;
     }
 }
 
@@ -69,8 +70,8 @@ TEST_F(SplashFixture, CallbacksDriveTheSplashWhileItExists)
     // CreateSplash set both totals to 100.
     SetFileProgress(37);
     SetTotalProgress(50);
-    EXPECT_EQ(Splash().FileBar()->value(), 370);
-    EXPECT_EQ(Splash().TotalBar()->value(), 500);
+    EXPECT_EQ(Splash().GetFilePosition(), 370);
+    EXPECT_EQ(Splash().GetTotalPosition(), 500);
     SetStatusStr("Loading VHF navaids", 0);
     SetStatusStr("Checking \xB0", 1);
     EXPECT_EQ(Splash().GetDlgItemText(CSplashDlg::IDC_STATUS), "Loading VHF navaids");
@@ -93,6 +94,34 @@ TEST_F(SplashFixture, ProgressPumpsEventsSoCancelGetsThrough)
     EXPECT_EQ(SplashCancelFlag(), 0);
     SetFileProgress(10);
     EXPECT_EQ(SplashCancelFlag(), 1);
+}
+
+TEST_F(SplashFixture, BarsRepaintAtMostEveryIntervalAndKeepMoving)
+{
+    QElapsedTimer clock;
+    clock.start();
+    int fileChanges = 0, totalChanges = 0;
+    QObject::connect(Splash().FileBar(), &QProgressBar::valueChanged, [&] { ++fileChanges; });
+    QObject::connect(Splash().TotalBar(), &QProgressBar::valueChanged, [&] { ++totalChanges; });
+    // Ten files of a thousand steps each: 10,010 positions.
+    Splash().ShowTotalProgress(10);
+    for (int file = 1; file <= 10; ++file) {
+        Splash().ShowFileProgress(1000);
+        for (int step = 1; step <= 1000; ++step)
+            SetFileProgress(step);
+        SetTotalProgress(file);
+    }
+    const qint64 intervals = clock.elapsed() / CSplashDlg::kRepaintMs;
+    EXPECT_LE(fileChanges, intervals + 1);
+    EXPECT_LE(totalChanges, intervals + 1);
+    EXPECT_EQ(Splash().GetFilePosition(), 1000);
+    EXPECT_EQ(Splash().GetTotalPosition(), 1000);
+    // The positions held back reach the bars once the interval has passed.
+    while ((Splash().FileBar()->value() != 1000 || Splash().TotalBar()->value() != 1000) &&
+           clock.elapsed() < 10000)
+        QApplication::processEvents(QEventLoop::AllEvents, 10);
+    EXPECT_EQ(Splash().FileBar()->value(), 1000);
+    EXPECT_EQ(Splash().TotalBar()->value(), 1000);
 }
 
 TEST_F(SplashFixture, TemplateTextsAndBitmap)
@@ -147,7 +176,7 @@ TEST(Splash, UpdateBeforeATotalIsRefused)
     EXPECT_EQ(log.Count("SPLASH"), 2);
     splash.ShowFileProgress(10);
     splash.SetFileProgress(5);
-    EXPECT_EQ(splash.FileBar()->value(), 500);
+    EXPECT_EQ(splash.GetFilePosition(), 500);
     EXPECT_EQ(log.Assertions(), 2);
 }
 

@@ -240,3 +240,47 @@ TEST_F(PrintOutput, TextsArePaintedWhereTheLayoutPutsThem)
     const int e = metrics.LineHeight(page.Font(date->font));
     EXPECT_EQ(date->x + metrics.TextWidth(page.Font(date->font), "13 Dec 2026"), 1275 - 2 * e);
 }
+
+// Each report kind has its own page printer; OnPrint draws the settings'
+// kind through it, and the same job drawn as another kind differs.
+TEST_F(PrintOutput, EachReportKindHasItsPagePrinter)
+{
+    using Printer = void (CRoutePrint::*)(QPainter*, CPrintInfo*);
+    const struct {
+        int kind;
+        Printer print;
+    } kinds[] = {{CFlightPlanInfo::kPilotLog, &CRoutePrint::PrintPilotLogPage},
+                 {CFlightPlanInfo::kFaaPlan, &CRoutePrint::PrintFaaForm},
+                 {CFlightPlanInfo::kIcaoPlan, &CRoutePrint::PrintIcaoForm}};
+    const auto draw = [](CRoutePrint& printer, CPrintInfo& info, auto print) {
+        QImage image(425, 550, QImage::Format_RGB32);
+        image.setDotsPerMeterX(1969);
+        image.setDotsPerMeterY(1969);
+        image.fill(Qt::white);
+        QPainter painter(&image);
+        print(printer, &painter, &info);
+        return image;
+    };
+    std::vector<QImage> pages;
+    for (const auto& k : kinds) {
+        SCOPED_TRACE(k.kind);
+        CRoutePrint printer(cfg);
+        CFilledFormsUi ui(k.kind);
+        printer.SetUi(&ui);
+        std::vector<std::unique_ptr<CCompRouteDBRec>> routes;
+        routes.push_back(world.Route("KJFK ABC J60.XYZ KLAX"));
+        CPrintInfo info;
+        ASSERT_TRUE(printer.Prepare(&info, std::move(routes)));
+        const QImage named = draw(printer, info, [&](CRoutePrint& p, QPainter* dc, CPrintInfo* i) {
+            (p.*k.print)(dc, i);
+        });
+        const QImage dispatched =
+            draw(printer, info, [](CRoutePrint& p, QPainter* dc, CPrintInfo* i) { p.OnPrint(dc, i); });
+        EXPECT_GT(DarkPixels(named, named.rect()), 500);
+        EXPECT_EQ(named, dispatched);
+        pages.push_back(named);
+    }
+    EXPECT_NE(pages[0], pages[1]);
+    EXPECT_NE(pages[1], pages[2]);
+    EXPECT_NE(pages[0], pages[2]);
+}

@@ -150,6 +150,17 @@ TEST_F(RouteEditor, CompanyRouteBuiltThroughTheDialogsShowsTheLegRowsAndSavesByt
     EXPECT_EQ(route->GetElementAt(3)->GetBody()->GetExitFix(), "ABC");
     EXPECT_TRUE(dlg.IsModified());
 
+    // J80 runs DQO, ABC, XYZ: an entry and an exit count only when both are on it.
+    const CVkrDatabaseKey j80 = dlg.GetAirwayKey(3);
+    ASSERT_FALSE(j80.IsNull(0));
+    const struct {
+        const char* entry;
+        const char* exit;
+        bool on;
+    } fixes[] = {{"DQO", "ABC", true}, {"XYZ", "DQO", true}, {"DQO", "SADDE", false}, {"KJFK", "XYZ", false}};
+    for (const auto& f : fixes)
+        EXPECT_EQ(CRouteDlg::AirwayContainsFixes(&m_nav, j80, f.entry, f.exit), f.on) << f.entry << "-" << f.exit;
+
     // The list shows what the leg-list classes give for the route.
     CRouteElList legs;
     route->BuildElList(m_company.get(), legs, 0);

@@ -7,89 +7,16 @@
 #include <sys/wait.h>
 
 #include "DATABASE/NAVDB/JeppesenDBSet.h"
+#include "ReadmeCommands.h"
 #include "support/TempDir.h"
 
 // Every command of the README runs as written: the builder commands with
 // the README's placeholders filled in, from a working folder of their own
-// (the ./build.sh commands are the CI run itself and are not repeated here).
+// (the ./build.sh commands are the CI run itself and are not repeated here;
+// the install command is run by the install test of a build with the program).
 namespace {
 const std::string kSource = MDN_SOURCE_DIR;
 const std::string kNavDbBuild = MDN_NAVDBBUILD;
-
-std::string ReadText(const std::string& path)
-{
-    std::ifstream in(path);
-    std::stringstream text;
-    text << in.rdbuf();
-    return text.str();
-}
-
-std::vector<std::string> Words(const std::string& text)
-{
-    std::istringstream in(text);
-    std::vector<std::string> words;
-    for (std::string w; in >> w;)
-        words.push_back(w);
-    return words;
-}
-
-std::string BaseName(const std::string& path)
-{
-    const std::size_t slash = path.rfind('/');
-    return slash == std::string::npos ? path : path.substr(slash + 1);
-}
-
-// Whether a text runs ./build.sh or the builder with arguments (a code span
-// naming a folder or a file is no command).
-bool IsCommand(const std::string& text)
-{
-    const std::vector<std::string> words = Words(text);
-    return words.size() >= 2 && (words[0] == "./build.sh" || BaseName(words[0]) == "navdbbuild");
-}
-
-// The commands of a text: indented code lines, and code spans that are commands.
-std::vector<std::string> Commands(const std::string& text)
-{
-    std::vector<std::string> commands;
-    std::istringstream lines(text);
-    std::string line;
-    while (std::getline(lines, line)) {
-        if (line.rfind("    ", 0) == 0 && line.find_first_not_of(' ') != std::string::npos) {
-            commands.push_back(line.substr(line.find_first_not_of(' ')));
-            continue;
-        }
-        for (std::size_t open = line.find('`'); open != std::string::npos;) {
-            const std::size_t close = line.find('`', open + 1);
-            if (close == std::string::npos)
-                break;
-            const std::string span = line.substr(open + 1, close - open - 1);
-            if (IsCommand(span))
-                commands.push_back(span);
-            open = line.find('`', close + 1);
-        }
-    }
-    return commands;
-}
-
-struct CRunResult {
-    int exitCode;
-    std::string output;
-};
-
-// Runs a shell command line in a folder.
-CRunResult RunIn(const std::string& folder, const std::string& command)
-{
-    const std::string line = "cd '" + folder + "' && " + command + " 2>&1";
-    std::FILE* pipe = ::popen(line.c_str(), "r");
-    if (!pipe)
-        return {-1, {}};
-    std::string output;
-    char buffer[256];
-    while (std::fgets(buffer, sizeof buffer, pipe))
-        output += buffer;
-    const int status = ::pclose(pipe);
-    return {WIFEXITED(status) ? WEXITSTATUS(status) : -1, output};
-}
 
 // The builder command as the README writes it, with the placeholders for
 // the description and the folder filled in and each group choice spelt
@@ -134,8 +61,8 @@ TEST(Readme, EveryCommandRuns)
     int builderRuns = 0;
     for (const std::string& command : commands) {
         SCOPED_TRACE(command);
-        if (command.rfind("./build.sh", 0) == 0)
-            continue;  // the CI run itself
+        if (command.rfind("./build.sh", 0) == 0 || IsInstallCommand(command))
+            continue;
         ASSERT_NE(command.find("navdbbuild"), std::string::npos) << "a README command without a test";
         for (const auto& [line, group] : Expand(command, example)) {
             SCOPED_TRACE(line);

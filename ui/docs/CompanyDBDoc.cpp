@@ -10,6 +10,7 @@
 #include "platform/core/StringTable.h"
 #include "platform/qt/MDIFrameWnd.h"
 #include "settings/UserCfg.h"
+#include "ui/BusyScope.h"
 #include "ui/DBTitleDialog.h"
 #include "ui/docs/DocHost.h"
 #include "ui/docs/DocStrings.h"
@@ -57,7 +58,7 @@ int CCompanyDBDoc::SaveToFolder(const std::string& folder)
 {
     int result = 1;
     {
-        CBusyScope busy("One Moment Please..\nSaving Data");
+        CBusyScope busy("One Moment Please..\nSaving Data", CDBDoc::MainWindow());
         // Written beside the folder and put in place only when complete;
         // the set is then the one read back from the folder.
         result = m_set.SaveSetToFolder(folder);

@@ -15,6 +15,7 @@
 #include "platform/qt/MDIFrameWnd.h"
 #include "platform/qt/MultiDocTemplate.h"
 #include "settings/UserCfg.h"
+#include "ui/BusyScope.h"
 #include "ui/FileCopyDlg.h"
 #include "ui/InsertDiskDialog.h"
 #include "ui/SelectFolder.h"
@@ -214,7 +215,7 @@ bool CDBCommands::OpenCompanyDatabase(const std::string& chosen)
     const int systemType = SystemType();
     CCompanyOpenResult result;
     {
-        CBusyScope busy("One Moment Please..\nLoading Data");
+        CBusyScope busy("One Moment Please..\nLoading Data", CDBDoc::MainWindow());
         result = OpenCompanyFolder(doc->GetSet(), chosen, systemType);
     }
     if (!result.opened) {

@@ -1,6 +1,5 @@
 #include "ui/docs/DBDoc.h"
 
-#include <QApplication>
 #include <algorithm>
 #include <numeric>
 
@@ -24,10 +23,10 @@
 #include "platform/core/StringTable.h"
 #include "platform/qt/MDIFrameWnd.h"
 #include "settings/UserCfg.h"
+#include "ui/BusyScope.h"
 #include "ui/ExportDrive.h"
 #include "ui/InsertDiskDialog.h"
 #include "ui/SelectFolder.h"
-#include "ui/SmallSplash.h"
 #include "ui/docs/DocHost.h"
 #include "ui/docs/DocStrings.h"
 #include "ui/docs/UpdateReport.h"
@@ -43,23 +42,6 @@ bool IsA(const CBaseDBRec& rec)
     return dynamic_cast<const T*>(&rec) != nullptr;
 }
 }  // namespace
-
-CBusyScope::CBusyScope(const std::string& text) : m_main(CDBDoc::MainWindow())
-{
-    m_splash = std::make_unique<CSmallSplash>(m_main);
-    m_splash->SetText(text);
-    QApplication::setOverrideCursor(Qt::WaitCursor);
-    if (m_main)
-        m_main->setEnabled(false);
-}
-
-CBusyScope::~CBusyScope()
-{
-    QApplication::restoreOverrideCursor();
-    if (m_main)
-        m_main->setEnabled(true);
-    m_splash->DestroyWindow();
-}
 
 CDBDoc::CDBDoc() = default;
 
@@ -438,7 +420,7 @@ int CDBDoc::LoadSetFrom(const std::string& folder)
         return 1;
     int status = 0;
     {
-        CBusyScope busy("One Moment Please..\nLoading Data");
+        CBusyScope busy("One Moment Please..\nLoading Data", CDBDoc::MainWindow());
         m_pDatabaseSet->SetNavSet(CUserDBSet::GetAppNavSet());
         status = m_pDatabaseSet->eLoadFromPath(folder);
     }
@@ -550,7 +532,7 @@ int CDBDoc::ExportDisk(std::string& folder, int first, int last, int disk, int d
         return 0;
     int status = 0;
     {
-        CBusyScope busy("One Moment Please..\nExporting Data");
+        CBusyScope busy("One Moment Please..\nExporting Data", CDBDoc::MainWindow());
         status = WriteDisk(ExportTargetFolder(folder, exportFolder), first, last, disk, diskCount);
     }
     if (status == 0)

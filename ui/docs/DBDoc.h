@@ -189,17 +189,3 @@ private:
     CBaseDatabase* MemberOf(std::uint16_t type) const;
 };
 
-// The window's busy state during a load, save or export: the small splash
-// over the main window with the text, the wait cursor and the main window
-// disabled; all undone at the end of the scope.
-class CBusyScope {
-public:
-    explicit CBusyScope(const std::string& text);
-    ~CBusyScope();
-    CBusyScope(const CBusyScope&) = delete;
-    CBusyScope& operator=(const CBusyScope&) = delete;
-
-private:
-    std::unique_ptr<class CSmallSplash> m_splash;
-    QWidget* m_main;
-};

@@ -12,6 +12,7 @@
 #include "platform/core/MessageBox.h"
 #include "platform/core/StringTable.h"
 #include "settings/UserCfg.h"
+#include "ui/BusyScope.h"
 #include "ui/docs/DocHost.h"
 #include "ui/docs/DocStrings.h"
 #include "ui/docs/PilotDbView.h"
@@ -80,7 +81,7 @@ int CPilotDBDoc::SaveToFolder(const std::string& folder)
     RunUpdateReport(m_set, *this);
     int result = 1;
     {
-        CBusyScope busy("One Moment Please..\nSaving Data");
+        CBusyScope busy("One Moment Please..\nSaving Data", CDBDoc::MainWindow());
         result = m_set.SaveSetToFolder(folder);
     }
     UpdateAllViews();

@@ -38,7 +38,7 @@ CDialogRefs ReferencesOf(const CUserPointRec& rec)
 }
 }  // namespace
 
-void SetPointFromDialog(CUserPointRec& rec, const CWaypointDlg& dlg)
+void SetPointFromDialog(CUserPointRec& rec, const CWaypointDlg& dlg, bool withReferences)
 {
     std::string ident, ref1, ref2;
     CDbLatLon lat, lon, lat1, lon1, lat2, lon2;
@@ -46,7 +46,8 @@ void SetPointFromDialog(CUserPointRec& rec, const CWaypointDlg& dlg)
     std::uint16_t type1 = 0, type2 = 0;
     dlg.GetResult(ident, lat, lon, ref1, lat1, lon1, ref2, lat2, lon2, var1, var2, type1, type2);
     // The reference links keep the low byte of the database type code.
-    if (!ref2.empty()) {
+    if (!withReferences) {
+    } else if (!ref2.empty()) {
         rec.SetReferences(ref1, lat1, lon1, ref2, lat2, lon2, var1, var2,
                           static_cast<std::uint8_t>(type1 & 0xFF), static_cast<std::uint8_t>(type2 & 0xFF));
     } else {
@@ -58,19 +59,22 @@ void SetPointFromDialog(CUserPointRec& rec, const CWaypointDlg& dlg)
     rec.SetPosition(lat, lon);
 }
 
-void SetAirportFromDialog(CAirportRec& rec, const CAirportDlg& dlg)
+void SetAirportFromDialog(CAirportRec& rec, const CAirportDlg& dlg, bool withReferences)
 {
-    SetPointFromDialog(rec, dlg);
+    SetPointFromDialog(rec, dlg, withReferences);
     std::string ident;
     CDbLatLon lat, lon;
     int elevation = 0;
     float magVar = 0.0f;
     dlg.GetAirportData(ident, lat, lon, elevation, magVar);
-    rec.SetElevation(elevation);
+    std::int32_t before = 0;
+    rec.GetElevation(before);
+    if (!(rec.IsElevationMissing() && elevation == before))
+        rec.SetElevation(elevation);
     rec.SetMagVar(magVar);
 }
 
-void FillPointDialog(CWaypointDlg& dlg, const CUserPointRec* rec)
+void FillPointDialog(CWaypointDlg& dlg, const CUserPointRec* rec, bool withReferences)
 {
     if (!rec) {
         dlg.SetData(std::string(), CDbLatLon(), CDbLatLon(), std::string(), CDbLatLon(), CDbLatLon(),
@@ -80,7 +84,7 @@ void FillPointDialog(CWaypointDlg& dlg, const CUserPointRec* rec)
     CDbLatLon lat, lon;
     rec->GetDbLat(lat);
     rec->GetDbLon(lon);
-    const CDialogRefs refs = ReferencesOf(*rec);
+    const CDialogRefs refs = withReferences ? ReferencesOf(*rec) : CDialogRefs();
     if (refs.ref1.empty())
         dlg.SetIdentAndPosition(rec->GetID(), lat, lon);
     else
@@ -88,7 +92,7 @@ void FillPointDialog(CWaypointDlg& dlg, const CUserPointRec* rec)
                     refs.var1, refs.var2, refs.type1, refs.type2);
 }
 
-void FillAirportDialog(CAirportDlg& dlg, const CAirportRec* rec)
+void FillAirportDialog(CAirportDlg& dlg, const CAirportRec* rec, bool withReferences)
 {
     std::string ident;
     CDbLatLon lat, lon;
@@ -101,7 +105,12 @@ void FillAirportDialog(CAirportDlg& dlg, const CAirportRec* rec)
         rec->GetDbLon(lon);
         rec->GetElevation(elevation);
         rec->GetStoredMagVar(variation);
-        refs = ReferencesOf(*rec);
+        if (withReferences)
+            refs = ReferencesOf(*rec);
+    }
+    if (!withReferences) {
+        dlg.SetAirportData(ident, lat, lon, elevation, static_cast<float>(variation));
+        return;
     }
     dlg.SetData(ident, lat, lon, elevation, static_cast<float>(variation), refs.ref1, refs.lat1, refs.lon1,
                 refs.ref2, refs.lat2, refs.lon2, refs.var1, refs.var2, refs.type1, refs.type2);

@@ -435,23 +435,58 @@ bool CWaypointDlg::CheckRadialIntersection()
     return false;
 }
 
+CWaypointDlg::RefState& CWaypointDlg::Ref(int which)
+{
+    return which == 1 ? m_ref1 : m_ref2;
+}
+
+CWaypointPlacement::Reference& CWaypointDlg::PlaceRef(int which)
+{
+    return which == 1 ? m_place.ref1 : m_place.ref2;
+}
+
+void CWaypointDlg::TakeReference(int which, double var)
+{
+    const RefState& r = Ref(which);
+    CWaypointPlacement::Reference& p = PlaceRef(which);
+    p.lat = r.lat.GetRadians();
+    p.lon = r.lon.GetRadians();
+    p.magVar = var;
+    p.set = true;
+}
+
+void CWaypointDlg::ShowReferencePosition(int which)
+{
+    const RefState& r = Ref(which);
+    SetDlgItemText(which == 1 ? IDC_REF1_POS : IDC_REF2_POS, PositionLine(r.lat, r.lon));
+}
+
+void CWaypointDlg::EmptyReferenceEdit(int which)
+{
+    Ref(which).ident.clear();
+    SetDlgItemText(which == 1 ? IDC_REF1 : IDC_REF2, std::string());
+    FocusControl(which == 1 ? IDC_REF1 : IDC_REF2);
+}
+
+bool CWaypointDlg::RestoreReference(int which)
+{
+    RefState& r = Ref(which);
+    double var = PlaceRef(which).magVar;
+    if (!LookupReference(r.ident, r.lat, r.lon, var, r.magVarKnown, r.info, r.type)) {
+        EmptyReferenceEdit(which);
+        return false;
+    }
+    TakeReference(which, var);
+    ShowReferencePosition(which);
+    return true;
+}
+
 void CWaypointDlg::RestoreReference1()
 {
-    RefState& r = m_ref1;
-    double var = m_place.ref1.magVar;
-    if (!LookupReference(r.ident, r.lat, r.lon, var, r.magVarKnown, r.info, r.type)) {
-        r.ident.clear();
-        SetDlgItemText(IDC_REF1, std::string());
-        FocusControl(IDC_REF1);
+    if (!RestoreReference(1))
         return;
-    }
-    m_place.ref1.lat = r.lat.GetRadians();
-    m_place.ref1.lon = r.lon.GetRadians();
-    m_place.ref1.magVar = var;
-    m_place.ref1.set = true;
-    SetDlgItemText(IDC_REF1_POS, PositionLine(r.lat, r.lon));
     if (!m_bInitialising)
-        m_place.radial1 = CWaypointPlacement::ToTrue(0.0, var, m_place.magnetic);
+        m_place.radial1 = CWaypointPlacement::ToTrue(0.0, m_place.ref1.magVar, m_place.magnetic);
     if (m_place.ref2.set)
         PlaceByIntersection();
     else
@@ -464,19 +499,8 @@ void CWaypointDlg::RestoreReference1()
 
 void CWaypointDlg::RestoreReference2()
 {
-    RefState& r = m_ref2;
-    double var = m_place.ref2.magVar;
-    if (!LookupReference(r.ident, r.lat, r.lon, var, r.magVarKnown, r.info, r.type)) {
-        r.ident.clear();
-        SetDlgItemText(IDC_REF2, std::string());
-        FocusControl(IDC_REF2);
+    if (!RestoreReference(2))
         return;
-    }
-    m_place.ref2.lat = r.lat.GetRadians();
-    m_place.ref2.lon = r.lon.GetRadians();
-    m_place.ref2.magVar = var;
-    m_place.ref2.set = true;
-    SetDlgItemText(IDC_REF2_POS, PositionLine(r.lat, r.lon));
     if (!m_bInitialising) {
         m_place.radial2 =
             CWaypointPlacement::TrueRadial(m_place.ref2.lat, m_place.ref2.lon, m_place.lat, m_place.lon);
@@ -487,6 +511,27 @@ void CWaypointDlg::RestoreReference2()
     }
     EnableControl(IDC_RADIAL2, true);
     FocusControl(IDC_RADIAL2);
+}
+
+bool CWaypointDlg::FindReference(int which)
+{
+    RefState& r = Ref(which);
+    for (char& c : r.ident)
+        c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    CDbLatLon lat, lon;
+    double var = 0.0;
+    bool known = false;
+    std::string info;
+    std::uint16_t type = r.type;
+    if (!SearchReference(r.ident, lat, lon, var, known, info, type))
+        return false;
+    r.lat = lat;
+    r.lon = lon;
+    r.magVarKnown = known;
+    r.info = info;
+    r.type = type;
+    TakeReference(which, var);
+    return true;
 }
 
 bool CWaypointDlg::VerifyReference1()
@@ -501,14 +546,7 @@ bool CWaypointDlg::VerifyReference1()
         r.changed = false;
         return true;
     }
-    for (char& c : r.ident)
-        c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-    CDbLatLon lat, lon;
-    double var = 0.0;
-    bool known = false;
-    std::string info;
-    std::uint16_t type = r.type;
-    if (!SearchReference(r.ident, lat, lon, var, known, info, type)) {
+    if (!FindReference(1)) {
         if (m_bQuietNotFound) {
             SetDlgItemText(IDC_REF1, std::string());
             FocusControl(IDC_REF1);
@@ -519,19 +557,10 @@ bool CWaypointDlg::VerifyReference1()
         FocusControl(IDC_REF1);
         return false;
     }
-    r.lat = lat;
-    r.lon = lon;
-    r.magVarKnown = known;
-    r.info = info;
-    r.type = type;
-    m_place.ref1.lat = lat.GetRadians();
-    m_place.ref1.lon = lon.GetRadians();
-    m_place.ref1.magVar = var;
-    m_place.ref1.set = true;
     m_place.distance = 0.0;
-    SetDlgItemText(IDC_REF1_POS, PositionLine(lat, lon));
+    ShowReferencePosition(1);
     if (!m_bInitialising)
-        m_place.radial1 = CWaypointPlacement::ToTrue(0.0, var, m_place.magnetic);
+        m_place.radial1 = CWaypointPlacement::ToTrue(0.0, m_place.ref1.magVar, m_place.magnetic);
     UpdateData(false);
     if (m_place.ref2.set)
         PlaceByIntersection();
@@ -554,37 +583,17 @@ bool CWaypointDlg::VerifyReference2()
         r.changed = false;
         return true;
     }
-    for (char& c : r.ident)
-        c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-    CDbLatLon lat, lon;
-    double var = 0.0;
-    bool known = false;
-    std::string info;
-    std::uint16_t type = r.type;
-    if (!SearchReference(r.ident, lat, lon, var, known, info, type)) {
+    if (!FindReference(2)) {
         if (!m_bQuietNotFound)
             MdnMessageBox(2333, MB_OK | MB_ICONWARNING);
-        r.ident.clear();
-        SetDlgItemText(IDC_REF2, std::string());
-        FocusControl(IDC_REF2);
+        EmptyReferenceEdit(2);
         return false;
     }
-    r.lat = lat;
-    r.lon = lon;
-    r.magVarKnown = known;
-    r.info = info;
-    r.type = type;
-    m_place.ref2.lat = lat.GetRadians();
-    m_place.ref2.lon = lon.GetRadians();
-    m_place.ref2.magVar = var;
-    m_place.ref2.set = true;
     if (!m_bInitialising) {
         m_place.radial2 =
             CWaypointPlacement::TrueRadial(m_place.ref2.lat, m_place.ref2.lon, m_place.lat, m_place.lon);
         if (!CheckReferenceSeparation()) {
-            r.ident.clear();
-            SetDlgItemText(IDC_REF2, std::string());
-            FocusControl(IDC_REF2);
+            EmptyReferenceEdit(2);
             m_place.ref2.set = false;
             EnableControl(IDC_RADIAL2, false);
             r.changed = false;
@@ -593,7 +602,7 @@ bool CWaypointDlg::VerifyReference2()
         if (!CheckRadialIntersection())
             EnableOK(false);
     }
-    SetDlgItemText(IDC_REF2_POS, PositionLine(lat, lon));
+    ShowReferencePosition(2);
     UpdateData(false);
     if (m_bInitialising)
         PlaceByIntersection();
@@ -616,8 +625,7 @@ void CWaypointDlg::OnSearchReference(int which)
     const CBaseDBRec* rec = nav->GetRecord(key);
     if (!rec)
         return;
-    RefState& r = which == 1 ? m_ref1 : m_ref2;
-    CWaypointPlacement::Reference& p = which == 1 ? m_place.ref1 : m_place.ref2;
+    RefState& r = Ref(which);
     rec->GetDbLat(r.lat);
     rec->GetDbLon(r.lon);
     r.info = rec->GetInfo(key);
@@ -628,14 +636,12 @@ void CWaypointDlg::OnSearchReference(int which)
     r.magVarKnown = rec->GetMagVar(var);
     // The chosen point's kind, so that later checks look for it as what it is.
     r.type = static_cast<std::uint16_t>(nav->GetKeyType(key) & 0xFF);
-    p.lat = r.lat.GetRadians();
-    p.lon = r.lon.GetRadians();
-    p.magVar = var;
-    p.set = true;
+    TakeReference(which, var);
     r.changed = false;
-    SetDlgItemText(which == 1 ? IDC_REF1_POS : IDC_REF2_POS, PositionLine(r.lat, r.lon));
+    ShowReferencePosition(which);
     if (which == 2)
-        m_place.radial2 = CWaypointPlacement::TrueRadial(p.lat, p.lon, m_place.lat, m_place.lon);
+        m_place.radial2 =
+            CWaypointPlacement::TrueRadial(m_place.ref2.lat, m_place.ref2.lon, m_place.lat, m_place.lon);
     UpdateData(false);
     if (m_place.ref1.set && m_place.ref2.set)
         PlaceByIntersection();

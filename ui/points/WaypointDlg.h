@@ -104,6 +104,18 @@ protected:
     // The text for "Please enter a ... ID.".
     virtual std::string EmptyIdentText() const { return "Please enter a Waypoint ID."; }
 
+    // What the two references share: the reference of a number (1 or 2),
+    // its place in the placement, taking a found point, its position line,
+    // emptying its edit (focused), looking its stored point up again (false
+    // when gone) and looking its typed identifier up (upper-cased; false
+    // when not found).
+    RefState& Ref(int which);
+    CWaypointPlacement::Reference& PlaceRef(int which);
+    void TakeReference(int which, double magVar);
+    void ShowReferencePosition(int which);
+    void EmptyReferenceEdit(int which);
+    bool RestoreReference(int which);
+    bool FindReference(int which);
     void RestoreReference1();
     void RestoreReference2();
     bool VerifyReference1();

@@ -138,8 +138,7 @@ void CFlightPlanDlg::ShowPilot(int slot)
 void CFlightPlanDlg::ShowAircraft(int slot)
 {
     SetDlgItemText(IDC_AIRCRAFT, m_planes.GetName(slot));
-    for (const auto& [id, key] : kPlaneFields)
-        SetDlgItemText(id, m_planes.GetValue(key, slot));
+    ShowDetailFields(kPlaneFields, m_planes, slot);
     for (const auto& [id, key] : kMarkFields)
         CheckDlgButton(id, m_planes.GetValue(key, slot) == "X");
 }
@@ -148,18 +147,13 @@ bool CFlightPlanDlg::OnInitDialog()
 {
     CDialog::OnInitDialog();
     FitComboHeights(*this);
-    for (const auto& [id, max] : kLimits) {
-        if (max > 0)
-            LimitText(*this, id, max);
-        MakeUpperCase(*this, id);
-    }
+    LimitFields(kLimits);
     LoadDetails();
     if (const int slot = FillNames(IDC_PILOT, m_pilots); slot >= 0)
         ShowPilot(slot);
     if (const int slot = FillNames(IDC_AIRCRAFT, m_planes); slot >= 0)
         ShowAircraft(slot);
-    for (const auto& [id, member] : kBound)
-        SetDlgItemText(id, m_plan.*member);
+    ShowPlanFields(kBound, m_plan);
     CenterWindow();
     return true;
 }
@@ -183,8 +177,7 @@ bool CFlightPlanDlg::OnCommand(int id, int code)
 
 void CFlightPlanDlg::OnOK()
 {
-    for (const auto& [id, member] : kBound)
-        m_plan.*member = GetDlgItemText(id);
+    ReadPlanFields(kBound, m_plan);
 
     // Pilot: the typed values print, whatever the store could keep.
     const std::string pilot = GetDlgItemText(IDC_PILOT);
@@ -201,8 +194,7 @@ void CFlightPlanDlg::OnOK()
     // Aircraft.
     const std::string aircraft = GetDlgItemText(IDC_AIRCRAFT);
     std::vector<std::pair<int, std::string>> values;
-    for (const auto& [id, key] : kPlaneFields)
-        values.emplace_back(key, GetDlgItemText(id));
+    ReadDetailFields(kPlaneFields, values);
     for (const auto& [id, key] : kMarkFields)
         values.emplace_back(key, Mark(IsDlgButtonChecked(id)));
     ApplyTyped(m_planes, aircraft, values, "Planes");

@@ -1,14 +1,14 @@
 #include "ui/print/FlightPlanExportDlg.h"
 
-#include <QApplication>
+#include <QWidget>
 
 #include "DATABASE/SETS/ExportDisks.h"
 #include "flightplan/FlightPlanExport.h"
 #include "platform/core/AppState.h"
 #include "platform/core/MessageBox.h"
 #include "settings/UserCfg.h"
+#include "ui/BusyScope.h"
 #include "ui/ExportDrive.h"
-#include "ui/SmallSplash.h"
 
 bool ExportFlightPlan(const CCompRouteDBRec& route, CUserCfg& cfg, QWidget* parent,
                       const FlightPlanDriveQuestion& askDrive)
@@ -31,17 +31,8 @@ bool ExportFlightPlan(const CCompRouteDBRec& route, CUserCfg& cfg, QWidget* pare
         return false;
     CFlightPlanExport::Status status = CFlightPlanExport::statusWriteFailed;
     {
-        QWidget* main = parent ? parent->window() : nullptr;
-        CSmallSplash splash(main);
-        splash.SetText("One Moment Please..\nExporting Data");
-        QApplication::setOverrideCursor(Qt::WaitCursor);
-        if (main)
-            main->setEnabled(false);
+        CBusyScope busy("One Moment Please..\nExporting Data", parent ? parent->window() : nullptr);
         status = fpl.Write(ExportTargetFolder(folder, exportFolder));
-        if (main)
-            main->setEnabled(true);
-        QApplication::restoreOverrideCursor();
-        splash.DestroyWindow();
     }
     if (status != CFlightPlanExport::statusOK) {
         MdnMessageBox("Unable to Export. Check to see if disk is write-protected.", MB_OK | MB_ICONWARNING,

@@ -186,8 +186,7 @@ CIcaoPlanDlg::CIcaoPlanDlg(CFlightPlanInfo& plan, QWidget* parent)
 void CIcaoPlanDlg::ShowAircraft(int slot, bool all)
 {
     SetDlgItemText(IDC_AIRCRAFT, m_planes.GetName(slot));
-    for (const auto& [id, key] : kPlaneEdits)
-        SetDlgItemText(id, m_planes.GetValue(key, slot));
+    ShowDetailFields(kPlaneEdits, m_planes, slot);
     for (const auto& [id, key] : kPlaneLists) {
         const std::string& value = m_planes.GetValue(key, slot);
         if (all || !value.empty())
@@ -215,10 +214,7 @@ bool CIcaoPlanDlg::OnInitDialog()
                     Upper({"Flight Level", "Standard Metric", "Altitude in feet", "Metric"}));
     SetDlgItemText(IDC_LEVEL_KIND, UpperText("Flight Level"));
     SetDlgItemText(IDC_NUMBER, "1");
-    for (const auto& [id, max] : kLimits) {
-        LimitText(*this, id, max);
-        MakeUpperCase(*this, id);
-    }
+    LimitFields(kLimits);
     DigitsOnly(*this, IDC_DINGHY_NUM);
     DigitsOnly(*this, IDC_DINGHY_CAPACITY);
     for (int id : {IDC_DINGHY_NUM, IDC_DINGHY_CAPACITY})
@@ -231,8 +227,7 @@ bool CIcaoPlanDlg::OnInitDialog()
     if (const int slot = FillNames(IDC_AIRCRAFT, m_planes); slot >= 0)
         ShowAircraft(slot, false);
 
-    for (const auto& [id, member] : kBound)
-        SetDlgItemText(id, m_plan.*member);
+    ShowPlanFields(kBound, m_plan);
     for (int f = 0; f < CFlightPlanExtraInfo::kFlagCount; ++f) {
         MakeToggle(*this, kFlagButtons[f]);
         CheckDlgButton(kFlagButtons[f], m_extra.m_anFlags[f]);
@@ -262,8 +257,7 @@ bool CIcaoPlanDlg::OnCommand(int id, int code)
 
 void CIcaoPlanDlg::OnOK()
 {
-    for (const auto& [id, member] : kBound)
-        m_plan.*member = GetDlgItemText(id);
+    ReadPlanFields(kBound, m_plan);
     for (int f = 0; f < CFlightPlanExtraInfo::kFlagCount; ++f)
         m_extra.m_anFlags[f] = IsDlgButtonChecked(kFlagButtons[f]);
     m_extra.m_strDinghyNum = GetDlgItemText(IDC_DINGHY_NUM);
@@ -296,10 +290,8 @@ void CIcaoPlanDlg::OnOK()
     f.colour = GetDlgItemText(IDC_COLOUR);
     f.remarks = GetDlgItemText(IDC_REMARKS);
     std::vector<std::pair<int, std::string>> values;
-    for (const auto& [id, key] : kPlaneEdits)
-        values.emplace_back(key, GetDlgItemText(id));
-    for (const auto& [id, key] : kPlaneLists)
-        values.emplace_back(key, GetDlgItemText(id));
+    ReadDetailFields(kPlaneEdits, values);
+    ReadDetailFields(kPlaneLists, values);
     const CPlanDetails::EResult result = ApplyTyped(m_planes, f.aircraftId, values, "Planes");
     if (f.aircraftId.empty() && result == CPlanDetails::kRemoved)
         m_plan.m_strAircraftId.clear();

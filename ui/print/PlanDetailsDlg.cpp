@@ -71,3 +71,36 @@ void CPlanDetailsDlg::SaveDetails()
     if (m_pPlanes)
         m_planes.SaveTo(*m_pPlanes);
 }
+
+void CPlanDetailsDlg::LimitFields(LimitTable limits)
+{
+    for (const auto& [id, max] : limits) {
+        if (max > 0)
+            LimitText(*this, id, max);
+        MakeUpperCase(*this, id);
+    }
+}
+
+void CPlanDetailsDlg::ShowPlanFields(BoundTable fields, const CFlightPlanInfoFields& plan)
+{
+    for (const auto& [id, member] : fields)
+        SetDlgItemText(id, plan.*member);
+}
+
+void CPlanDetailsDlg::ReadPlanFields(BoundTable fields, CFlightPlanInfoFields& plan) const
+{
+    for (const auto& [id, member] : fields)
+        plan.*member = GetDlgItemText(id);
+}
+
+void CPlanDetailsDlg::ShowDetailFields(KeyTable fields, const CPlanDetails& details, int slot)
+{
+    for (const auto& [id, key] : fields)
+        SetDlgItemText(id, details.GetValue(key, slot));
+}
+
+void CPlanDetailsDlg::ReadDetailFields(KeyTable fields, std::vector<std::pair<int, std::string>>& values) const
+{
+    for (const auto& [id, key] : fields)
+        values.emplace_back(key, GetDlgItemText(id));
+}

@@ -1,11 +1,13 @@
 #pragma once
 
+#include <span>
 #include <string>
 #include <utility>
 #include <vector>
 
 #include "flightplan/PlanDetails.h"
 #include "platform/qt/Dialog.h"
+#include "settings/FlightPlanInfo.h"
 
 class CPilotInfo;
 class CPlaneInfo;
@@ -37,6 +39,20 @@ protected:
                                      const char* what);
     // The working copies written back to the stores.
     void SaveDetails();
+
+    // The field blocks of the dialogs, as tables of control ids.
+    using LimitTable = std::span<const std::pair<int, int>>;
+    using BoundTable = std::span<const std::pair<int, std::string CFlightPlanInfoFields::*>>;
+    using KeyTable = std::span<const std::pair<int, int>>;
+    // Each field at most its number of characters (0: no limit), typed in capitals.
+    void LimitFields(LimitTable limits);
+    // The plan's texts into their fields, and back.
+    void ShowPlanFields(BoundTable fields, const CFlightPlanInfoFields& plan);
+    void ReadPlanFields(BoundTable fields, CFlightPlanInfoFields& plan) const;
+    // The stored values of a slot into their fields (by value key).
+    void ShowDetailFields(KeyTable fields, const CPlanDetails& details, int slot);
+    // The fields' texts by value key, after those already in values.
+    void ReadDetailFields(KeyTable fields, std::vector<std::pair<int, std::string>>& values) const;
 
     CPlanDetails m_pilots;
     CPlanDetails m_planes;

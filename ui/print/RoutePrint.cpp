@@ -69,11 +69,43 @@ void CRoutePrint::OnBeginPrinting(QPainter*, CPrintInfo*)
 
 void CRoutePrint::OnPrint(QPainter* dc, CPrintInfo* info)
 {
+    switch (m_job.GetReportKind()) {
+        case CFlightPlanInfo::kPilotLog:
+            PrintPilotLogPage(dc, info);
+            break;
+        case CFlightPlanInfo::kFaaPlan:
+            PrintFaaForm(dc, info);
+            break;
+        case CFlightPlanInfo::kIcaoPlan:
+            PrintIcaoForm(dc, info);
+            break;
+        default:
+            break;
+    }
+}
+
+void CRoutePrint::PrintPilotLogPage(QPainter* dc, CPrintInfo* info)
+{
+    PrintPage(dc, info, CFlightPlanInfo::kPilotLog);
+}
+
+void CRoutePrint::PrintFaaForm(QPainter* dc, CPrintInfo* info)
+{
+    PrintPage(dc, info, CFlightPlanInfo::kFaaPlan);
+}
+
+void CRoutePrint::PrintIcaoForm(QPainter* dc, CPrintInfo* info)
+{
+    PrintPage(dc, info, CFlightPlanInfo::kIcaoPlan);
+}
+
+void CRoutePrint::PrintPage(QPainter* dc, CPrintInfo* info, int kind)
+{
     if (!dc || !info)
         return;
     const CQtPrintMetrics metrics(dc->device());
     CPrintPage page;
-    if (m_job.LayoutPage(info->nCurPage, PageGeometryOf(*dc), metrics, page))
+    if (m_job.LayoutPage(info->nCurPage, kind, PageGeometryOf(*dc), metrics, page))
         PaintPrintPage(*dc, page);
 }
 

@@ -29,8 +29,13 @@ public:
     // when the user cancels (nothing prints).
     bool Prepare(CPrintInfo* info, std::vector<std::unique_ptr<CCompRouteDBRec>> routes);
     void OnBeginPrinting(QPainter* dc, CPrintInfo* info);
-    // Draws page info->nCurPage.
+    // Draws page info->nCurPage by the report kind of the settings: the
+    // pilot log page, the FAA form or the ICAO form; any other kind nothing.
     void OnPrint(QPainter* dc, CPrintInfo* info);
+    // Page info->nCurPage as each report kind.
+    void PrintPilotLogPage(QPainter* dc, CPrintInfo* info);
+    void PrintFaaForm(QPainter* dc, CPrintInfo* info);
+    void PrintIcaoForm(QPainter* dc, CPrintInfo* info);
     // Frees the job.
     void OnEndPrinting(QPainter* dc, CPrintInfo* info);
 
@@ -40,6 +45,8 @@ public:
 
 private:
     class CDialogUi;
+
+    void PrintPage(QPainter* dc, CPrintInfo* info, int kind);
 
     CRoutePrintJob m_job;
     std::unique_ptr<CDialogUi> m_pDialogs;

@@ -84,10 +84,6 @@ const CDialogTemplate kTemplate{
 // clang-format on
 const CDialogTemplateRegistration kRegistration(kTemplate);
 
-const char* const kColumns[] = {"Seg",      "Leg Type",  "Path",    "Ident",
-                                "Latitude", "Longitude", "Alt Con", "Altitude"};
-const int kWidths[] = {35, 100, 110, 60, 95, 95, 50, 75};
-
 std::string Upper(std::string s)
 {
     for (char& c : s)
@@ -115,25 +111,6 @@ CPilotDefApprDlg::CPilotDefApprDlg(int mode, CPilotApproachData* approach, QWidg
 }
 
 CPilotDefApprDlg::~CPilotDefApprDlg() = default;
-
-QTreeWidget* CPilotDefApprDlg::List() const
-{
-    return GetDlgItemAs<QTreeWidget>(IDC_LIST);
-}
-
-void CPilotDefApprDlg::SelectRow(int row)
-{
-    if (QTreeWidgetItem* item = List()->topLevelItem(row)) {
-        List()->setCurrentItem(item);
-        item->setSelected(true);
-    }
-}
-
-int CPilotDefApprDlg::SelectedRow() const
-{
-    const QList<QTreeWidgetItem*> selected = List()->selectedItems();
-    return selected.isEmpty() ? -1 : List()->indexOfTopLevelItem(selected.front());
-}
 
 bool CPilotDefApprDlg::OnInitDialog()
 {
@@ -175,14 +152,7 @@ bool CPilotDefApprDlg::OnInitDialog()
         EnableItem(IDC_EOA, false);
         EnableItem(IDC_EOA_LIST, false);
     }
-    QTreeWidget* list = List();
-    list->setColumnCount(8);
-    QStringList headers;
-    for (const char* c : kColumns)
-        headers << c;
-    list->setHeaderLabels(headers);
-    for (int i = 0; i < 8; ++i)
-        list->setColumnWidth(i, kWidths[i]);
+    SetUpLegListColumns();
     WatchFocus({IDC_AIRPORT, IDC_RUNWAY, IDC_FACILITY, IDC_FAF, IDC_EOA, IDC_COURSE, IDC_DISTANCE, IDC_FPA,
                 IDC_FAF_ALT, IDC_EOA_ALT, IDC_TRANSITION, IDC_TYPE});
     Combo(IDC_TYPE)->installEventFilter(this);
@@ -1367,22 +1337,11 @@ bool CPilotDefApprDlg::OnCommand(int id, int code)
                 break;
         }
     }
-    if (id == IDC_LIST && code == LBN_DBLCLK) {
-        EditLeg();
+    if (OnLegListCommand(id, code))
         return true;
-    }
     if (code != BN_CLICKED)
         return CProcDialog::OnCommand(id, code);
     switch (id) {
-        case IDC_INSERT:
-            InsertLeg();
-            return true;
-        case IDC_EDIT:
-            EditLeg();
-            return true;
-        case IDC_DELETE:
-            DeleteLeg();
-            return true;
         case IDC_DONE:
             OnDone();
             return true;

@@ -56,15 +56,12 @@ public:
     ~CPilotDefApprDlg() override;
 
     void RefreshLegList();
-    void InsertLeg();
-    void EditLeg();
-    void DeleteLeg();
+    void InsertLeg() override;
+    void EditLeg() override;
+    void DeleteLeg() override;
     void ShiftKeysAfterNewRecord(const CVkrDatabaseKey& key);
     bool TransitionExists(const std::string& ident) const;
 
-    QTreeWidget* List() const;
-    void SelectRow(int row);
-    int SelectedRow() const;
     CApproachRules* Rules() { return m_rules.get(); }
 
     IProcEditDoc* m_pDoc = nullptr;  // the pilot document, set before the dialog runs

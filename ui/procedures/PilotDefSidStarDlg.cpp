@@ -57,10 +57,6 @@ const CDialogTemplate kTemplate{
 };
 const CDialogTemplateRegistration kRegistration(kTemplate);
 
-const char* const kColumns[] = {"Seg",      "Leg Type",  "Path",    "Ident",
-                                "Latitude", "Longitude", "Alt Con", "Altitude"};
-const int kWidths[] = {35, 100, 110, 60, 95, 95, 50, 75};
-
 std::string Trim(std::string s)
 {
     while (!s.empty() && s.back() == ' ')
@@ -87,27 +83,6 @@ CPilotDefSidStarDlg::CPilotDefSidStarDlg(int mode, CPilotSidStarData* procedure,
     m_bMagnetic = GetAppState().IsMagnetic();
 }
 
-QTreeWidget* CPilotDefSidStarDlg::List() const
-{
-    return GetDlgItemAs<QTreeWidget>(IDC_LIST);
-}
-
-void CPilotDefSidStarDlg::SelectRow(int row)
-{
-    QTreeWidget* list = List();
-    if (QTreeWidgetItem* item = list->topLevelItem(row)) {
-        list->setCurrentItem(item);
-        item->setSelected(true);
-    }
-}
-
-int CPilotDefSidStarDlg::SelectedRow() const
-{
-    QTreeWidget* list = List();
-    const QList<QTreeWidgetItem*> selected = list->selectedItems();
-    return selected.isEmpty() ? -1 : list->indexOfTopLevelItem(selected.front());
-}
-
 bool CPilotDefSidStarDlg::OnInitDialog()
 {
     setWindowTitle(FromCp1252(Caption()));
@@ -121,15 +96,8 @@ bool CPilotDefSidStarDlg::OnInitDialog()
         SetCurSel(IDC_RUNWAY, 0);
         SetCurSel(IDC_ENROUTE, 0);
     }
-    QTreeWidget* list = List();
-    list->setColumnCount(8);
-    QStringList headers;
-    for (const char* c : kColumns)
-        headers << c;
-    list->setHeaderLabels(headers);
-    for (int i = 0; i < 8; ++i)
-        list->setColumnWidth(i, kWidths[i]);
-    list->setSelectionMode(QAbstractItemView::SingleSelection);
+    SetUpLegListColumns();
+    List()->setSelectionMode(QAbstractItemView::SingleSelection);
     WatchFocus({IDC_AIRPORT, IDC_IDENT, IDC_ENROUTE});
     if (m_nMode == 1) {
         if (m_pDoc)
@@ -673,22 +641,11 @@ bool CPilotDefSidStarDlg::OnCommand(int id, int code)
         RefreshLegList();
         return true;
     }
-    if (id == IDC_LIST && code == LBN_DBLCLK) {
-        EditLeg();
+    if (OnLegListCommand(id, code))
         return true;
-    }
     if (code != BN_CLICKED)
         return CProcDialog::OnCommand(id, code);
     switch (id) {
-        case IDC_INSERT:
-            InsertLeg();
-            return true;
-        case IDC_EDIT:
-            EditLeg();
-            return true;
-        case IDC_DELETE:
-            DeleteLeg();
-            return true;
         case IDC_DONE:
             OnDone();
             return true;

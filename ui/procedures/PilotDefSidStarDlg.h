@@ -32,13 +32,9 @@ public:
 
     virtual void RefreshLegList();
     virtual void CheckIdentifier(const std::string& ident);
-    virtual void InsertLeg();
-    virtual void EditLeg();
-    virtual void DeleteLeg();
-
-    QTreeWidget* List() const;
-    void SelectRow(int row);
-    int SelectedRow() const;
+    void InsertLeg() override;
+    void EditLeg() override;
+    void DeleteLeg() override;
 
     IProcEditDoc* m_pDoc = nullptr;  // the pilot document, set before the dialog runs
 

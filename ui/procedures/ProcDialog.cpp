@@ -3,6 +3,7 @@
 #include <QComboBox>
 #include <QEvent>
 #include <QLineEdit>
+#include <QTreeWidget>
 #include <QValidator>
 
 #include "platform/qt/QtText.h"
@@ -180,4 +181,65 @@ int RunModal(CDialog& dlg)
     if (Runner())
         return Runner()(dlg);
     return dlg.DoModal();
+}
+
+QTreeWidget* CProcDialog::List() const
+{
+    return GetDlgItemAs<QTreeWidget>(IDC_LEG_LIST);
+}
+
+void CProcDialog::SetUpLegListColumns()
+{
+    static const char* const kColumns[] = {"Seg",      "Leg Type",  "Path",    "Ident",
+                                           "Latitude", "Longitude", "Alt Con", "Altitude"};
+    static const int kWidths[] = {35, 100, 110, 60, 95, 95, 50, 75};
+    QTreeWidget* list = List();
+    if (!list)
+        return;
+    list->setColumnCount(8);
+    QStringList headers;
+    for (const char* c : kColumns)
+        headers << c;
+    list->setHeaderLabels(headers);
+    for (int i = 0; i < 8; ++i)
+        list->setColumnWidth(i, kWidths[i]);
+}
+
+void CProcDialog::SelectRow(int row)
+{
+    QTreeWidget* list = List();
+    if (QTreeWidgetItem* item = list ? list->topLevelItem(row) : nullptr) {
+        list->setCurrentItem(item);
+        item->setSelected(true);
+    }
+}
+
+int CProcDialog::SelectedRow() const
+{
+    QTreeWidget* list = List();
+    const QList<QTreeWidgetItem*> selected = list ? list->selectedItems() : QList<QTreeWidgetItem*>();
+    return selected.isEmpty() ? -1 : list->indexOfTopLevelItem(selected.front());
+}
+
+bool CProcDialog::OnLegListCommand(int id, int code)
+{
+    if (id == IDC_LEG_LIST && code == LBN_DBLCLK) {
+        EditLeg();
+        return true;
+    }
+    if (code != BN_CLICKED)
+        return false;
+    switch (id) {
+        case IDC_LEG_INSERT:
+            InsertLeg();
+            return true;
+        case IDC_LEG_EDIT:
+            EditLeg();
+            return true;
+        case IDC_LEG_DELETE:
+            DeleteLeg();
+            return true;
+        default:
+            return false;
+    }
 }

@@ -8,6 +8,7 @@
 
 class QComboBox;
 class QLineEdit;
+class QTreeWidget;
 
 // Base of the procedure editors' dialogs: entries that take their value when
 // the pilot leaves them (kill focus by control id), filtered upper-case
@@ -34,7 +35,24 @@ public:
     int GetCurSel(int id) const;
     void SetCurSel(int id, int index);
 
+    // The leg list of the procedure editors: list 1496 with the buttons
+    // Insert 1027, Edit 1028 and Delete 1029 (a double click edits).
+    enum : int { IDC_LEG_LIST = 1496, IDC_LEG_INSERT = 1027, IDC_LEG_EDIT = 1028, IDC_LEG_DELETE = 1029 };
+    QTreeWidget* List() const;
+    // The list's eight columns: segment, leg type, path, identifier,
+    // latitude, longitude, altitude constraint and altitude.
+    void SetUpLegListColumns();
+    void SelectRow(int row);
+    // The selected row; -1 when none.
+    int SelectedRow() const;
+    // The editors' commands on the selected row.
+    virtual void InsertLeg() {}
+    virtual void EditLeg() {}
+    virtual void DeleteLeg() {}
+
 protected:
+    // Runs the leg list's command of a notification; false when it is none.
+    bool OnLegListCommand(int id, int code);
     // Leaving control id (an edit or a combo box).
     virtual void OnKillFocus(int id);
     // Watches the controls whose kill focus the dialog handles.

@@ -13,6 +13,7 @@
 #include "DATABASE/FRAMEWORK/DatabaseSet.h"
 #include "DATABASE/FRAMEWORK/KeyList.h"
 #include "DATABASE/ROUTES/CompRouteDBRec.h"
+#include "DATABASE/ROUTES/RouteAirwayBody.h"
 #include "DATABASE/ROUTES/RouteEditRules.h"
 #include "DATABASE/ROUTES/RouteRefDBRec.h"
 #include "DATABASE/ROUTES/RouteStorage.h"
@@ -323,6 +324,12 @@ CVkrDatabaseKey CRouteDlg::GetAirwayKey(int index) const
     if (!m_pRoute || !nav)
         return NullRouteKey();
     return ::GetAirwayKey(nav, *m_pRoute, index);
+}
+
+bool CRouteDlg::AirwayContainsFixes(CDatabaseSet* set, const CVkrDatabaseKey& airwayKey,
+                                    const std::string& entryIdent, const std::string& exitIdent)
+{
+    return CRouteAirwayBody::ContainsFixes(set, airwayKey, entryIdent, exitIdent);
 }
 
 void CRouteDlg::GetInsertionPoint(int& listRow, int& legRow, int& elementIndex) const

@@ -91,6 +91,9 @@ public:
     bool GetPrecedingFix(int index, std::string& ident, CLatOrLon& lat, CLatOrLon& lon) const;
     // The navigation key of the airway element at index; null when not found.
     CVkrDatabaseKey GetAirwayKey(int index) const;
+    // Whether the airway of a key holds fixes with both identifiers.
+    static bool AirwayContainsFixes(CDatabaseSet* set, const CVkrDatabaseKey& airwayKey,
+                                    const std::string& entryIdent, const std::string& exitIdent);
 
     // Slots.
     virtual void OnListBtn();

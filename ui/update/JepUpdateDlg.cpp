@@ -26,6 +26,7 @@
 #include "platform/qt/Images.h"
 #include "platform/qt/QtText.h"
 #include "ui/points/PointForms.h"
+#include "ui/points/PointResult.h"
 #include "ui/procedures/PilotDefApprDlg.h"
 #include "ui/procedures/PilotDefSidStarDlg.h"
 #include "ui/procedures/PilotSetEditDoc.h"
@@ -138,12 +139,6 @@ std::unique_ptr<CWaypointDlg> MakeForm(CUserDBSet* set, const std::string& ownId
     form->m_pSet = set;
     form->m_strOwnIdent = ownIdent;
     return form;
-}
-
-// The low byte of a reference's type code, as the record keeps it.
-std::uint8_t RefType(std::uint16_t type)
-{
-    return static_cast<std::uint8_t>(type & 0xFF);
 }
 }  // namespace
 
@@ -390,75 +385,17 @@ bool CJepUpdateDlg::EditPoint(const CJepUpdateListRec& item)
             break;
     }
     auto* airportDlg = airport ? dynamic_cast<CAirportDlg*>(dlg.get()) : nullptr;
-
-    CDbLatLon lat, lon;
-    point->GetDbLat(lat);
-    point->GetDbLon(lon);
-    std::int32_t elevation = 0;
-    if (airport)
-        airport->GetElevation(elevation);
-    const float magVar = airport ? airport->GetMagVarValue() : 0.0f;
     // Company points are shown without references; pilot points with theirs.
-    char id1[5] = {}, id2[5] = {};
-    CDbLatLon lat1, lon1, lat2, lon2;
-    double var1 = 0, var2 = 0;
-    std::uint16_t type1 = 0, type2 = 0;
-    int refs = 0;
-    if (m_bPilot) {
-        if (point->GetReferences(id1, lat1, lon1, var1, type1, id2, lat2, lon2, var2, type2))
-            refs = 2;
-        else if (point->GetReference(id1, lat1, lon1, var1, type1))
-            refs = 1;
-    }
-    const auto trimmed = [](const char* id) {
-        std::string s(id, strnlen(id, 5));
-        while (!s.empty() && s.back() == ' ')
-            s.pop_back();
-        return s;
-    };
-    const std::string ref1 = refs >= 1 ? trimmed(id1) : std::string();
-    const std::string ref2 = refs == 2 ? trimmed(id2) : std::string();
-    if (airportDlg && refs > 0)
-        airportDlg->SetData(ident, lat, lon, elevation, magVar, ref1, lat1, lon1, ref2, lat2, lon2, var1,
-                            var2, type1, type2);
-    else if (airportDlg)
-        airportDlg->SetAirportData(ident, lat, lon, elevation, magVar);
-    else if (refs > 0)
-        dlg->SetData(ident, lat, lon, ref1, lat1, lon1, ref2, lat2, lon2, var1, var2, type1, type2);
+    if (airportDlg)
+        FillAirportDialog(*airportDlg, airport, m_bPilot);
     else
-        dlg->SetIdentAndPosition(ident, lat, lon);
-
+        FillPointDialog(*dlg, point, m_bPilot);
     if (RunModal(*dlg) != IDOK)
         return true;
-
-    std::string newIdent, newRef1, newRef2;
-    CDbLatLon newLat, newLon;
-    int newElevation = elevation;
-    float newMagVar = magVar;
     if (airportDlg)
-        airportDlg->GetResult(newIdent, newLat, newLon, newElevation, newMagVar, newRef1, lat1, lon1, newRef2,
-                              lat2, lon2, var1, var2, type1, type2);
+        SetAirportFromDialog(*airport, *airportDlg, m_bPilot);
     else
-        dlg->GetResult(newIdent, newLat, newLon, newRef1, lat1, lon1, newRef2, lat2, lon2, var1, var2, type1,
-                       type2);
-    point->SetIdent(newIdent);
-    point->SetPosition(newLat, newLon);
-    if (airport) {
-        if (!(airport->IsElevationMissing() && newElevation == elevation))
-            airport->SetElevation(newElevation);
-        airport->SetMagVar(newMagVar);
-    }
-    if (m_bPilot) {
-        if (!newRef2.empty())
-            point->SetReferences(newRef1, lat1, lon1, newRef2, lat2, lon2, var1, var2, RefType(type1),
-                                 RefType(type2));
-        else if (!newRef1.empty()) {
-            point->ClearRefLinks();
-            point->SetReference(newRef1, lat1, lon1, var1, RefType(type1));
-        } else {
-            point->ClearRefLinks();
-        }
-    }
+        SetPointFromDialog(*point, *dlg, m_bPilot);
     // The original stays in place until the edited copy is stored; a
     // refused copy leaves it as it was (the user is told).
     if (StoreEditedPoint(*m_pSet, type, item.recIndex, *point) >= 0)
