@@ -46,6 +46,15 @@ build() {  # build DIR [cmake options]: every target, the tests included
   cmake --build "$1" -j "$jobs"
 }
 
+# The example distribution the setup wizard offers while no other source is
+# known: made from tools/navdbbuild/example.nav beside the program.
+make_example() {
+  rm -rf build/app/example-nav.new
+  ./build/tools/navdbbuild/navdbbuild tools/navdbbuild/example.nav build/app/example-nav.new
+  rm -rf build/app/example-nav
+  mv build/app/example-nav.new build/app/example-nav
+}
+
 build_fuzzers() {  # the libFuzzer targets, a clang build of the core alone
   build build-fuzz -DCMAKE_CXX_COMPILER=clang++ -DMDN_BUILD_FUZZERS=ON
 }
@@ -57,6 +66,7 @@ case "${1:-}" in
     # navigation-database builder; the test suites are built by "test".
     configure build
     cmake --build build -j "$jobs" --target mdn navorix navdbbuild
+    make_example
     exec ./build/app/mdn "${@:2}"
     ;;
   test)

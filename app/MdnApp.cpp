@@ -307,11 +307,19 @@ void CMdnApp::AddDocTemplate(std::unique_ptr<CMultiDocTemplate> docTemplate)
 
 void CMdnApp::PlaceMainFrame()
 {
-    CUserCfg::WindowRect rect{kDefaultLeft, kDefaultTop, kDefaultRight, kDefaultBottom};
+    const CUserCfg::WindowRect classic{kDefaultLeft, kDefaultTop, kDefaultRight, kDefaultBottom};
+    CUserCfg::WindowRect rect = classic;
     CUserCfg::WindowRect stored;
     // A stored rectangle without a positive width and height is no use.
     if (m_pUserCfg->GetWindowRect(stored) && stored.right > stored.left && stored.bottom > stored.top)
         rect = stored;
+    if (rect == classic) {
+        // No place of the user's yet: one that suits the screen.
+        const QRect first = FirstPlacement(QSize(kDefaultRight - kDefaultLeft, kDefaultBottom - kDefaultTop));
+        m_pMainFrame->move(first.topLeft());
+        m_pMainFrame->resize(first.size());
+        return;
+    }
     // Numbers from the file held to a range no screen exceeds; a place on a
     // screen that is no longer there (or too large a size) is brought back
     // onto a screen the user sees.

@@ -117,8 +117,8 @@ void CGpsRptView::OnInitialUpdate()
     m_pList->setStyleSheet(QStringLiteral("QListWidget { background: rgb(192, 192, 192); }"));
     m_pList->setTabKeyNavigation(true);
     const QSize client = size();
-    m_pList->setGeometry(10, (client.height() / 5) * 4 + 10, std::max(0, client.width() - 20),
-                         std::max(0, client.height() - (client.height() / 5) * 4 - 20));
+    const int top = ListTop(client);
+    m_pList->setGeometry(10, top, std::max(0, client.width() - 20), std::max(0, client.height() - top - 10));
     TakeTexts();
     TakeLines();
 }
@@ -194,11 +194,45 @@ void CGpsRptView::resizeEvent(QResizeEvent* event)
     if (!m_pList)
         return;
     if (h / 25 > 9) {
-        m_pList->setGeometry(10, (h / 5) * 4 + 10, w - 20, h - (h / 5) * 4 - 20);
+        const int top = ListTop(event->size());
+        m_pList->setGeometry(10, top, w - 20, h - top - 10);
         m_pList->show();
     } else {
         m_pList->hide();
     }
+}
+
+int CGpsRptView::HeaderLines() const
+{
+    const int type = CurrentReceiverType();
+    return type >= 7 && type <= 9 ? 21 : 18;
+}
+
+QFont CGpsRptView::HeaderFont(const QSize& client) const
+{
+    QFont font(QStringLiteral("Arial"));
+    font.setStyleHint(QFont::SansSerif);
+    font.setWeight(QFont::Normal);
+    int h = client.height() / 25 - 1;
+    // The labels end above the list (the lower fifth): with the selective
+    // availability lines they would run under it and hide the verdict.
+    h = std::min(h, (client.height() * 4 / 5 - 10) / HeaderLines());
+    // A large window keeps the labels at a reading size and gives the list the room.
+    h = std::min(h, QFontMetrics(this->font()).height() * 3 / 2);
+    if (h < 10)
+        h = 10;
+    // h is the character cell's height, as the panel's layout counts it.
+    font.setPixelSize(h);
+    const int cell = QFontMetrics(font).height();
+    if (cell > h)
+        font.setPixelSize(std::max(1, h * h / cell));
+    return font;
+}
+
+int CGpsRptView::ListTop(const QSize& client) const
+{
+    const int below = 10 + HeaderLines() * QFontMetrics(HeaderFont(client)).lineSpacing() + 10;
+    return std::min((client.height() / 5) * 4 + 10, below);
 }
 
 void CGpsRptView::paintEvent(QPaintEvent*)
@@ -211,24 +245,9 @@ void CGpsRptView::OnDraw(QPainter& dc, const QSize& client)
 {
     dc.save();
     dc.fillRect(QRect(QPoint(0, 0), client), kPanel);
-    QFont font(QStringLiteral("Arial"));
-    font.setStyleHint(QFont::SansSerif);
-    font.setWeight(QFont::Normal);
-    int h = client.height() / 25 - 1;
-    // The labels end above the list (the lower fifth): with the selective
-    // availability lines they would run under it and hide the verdict.
     const int type = CurrentReceiverType();
     const bool saLines = type >= 7 && type <= 9;
-    const int lines = saLines ? 21 : 18;
-    h = std::min(h, (client.height() * 4 / 5 - 10) / lines);
-    if (h < 10)
-        h = 10;
-    // h is the character cell's height, as the panel's layout counts it.
-    font.setPixelSize(h);
-    const int cell = QFontMetrics(font).height();
-    if (cell > h)
-        font.setPixelSize(std::max(1, h * h / cell));
-    dc.setFont(font);
+    dc.setFont(HeaderFont(client));
     dc.setPen(Qt::black);
     const QFontMetrics fm = dc.fontMetrics();
     const int L = fm.lineSpacing();

@@ -26,6 +26,10 @@ public:
 
     CGpsRptDoc& GetDocument() const { return m_document; }
     QListWidget* List() const { return m_pList; }
+    // The panel's font for a client size: a cell of a 25th of the height,
+    // small enough for the labels to end above the list and never larger
+    // than half again the desktop font's.
+    QFont HeaderFont(const QSize& client) const;
     // The document's lines without consecutive repeats.
     const std::vector<std::string>& GetLines() const { return m_lines; }
 
@@ -53,6 +57,10 @@ protected:
     void resizeEvent(QResizeEvent* event) override;
 
 private:
+    // Lines the panel draws, and where the list starts under them.
+    int HeaderLines() const;
+    int ListTop(const QSize& client) const;
+
     void TakeTexts();
     void TakeLines();
 

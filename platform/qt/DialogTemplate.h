@@ -76,3 +76,5 @@ public:
 
 // The registered template of an id; null when there is none.
 const CDialogTemplate* FindDialogTemplate(unsigned id);
+// Every registered template, by id.
+std::vector<const CDialogTemplate*> AllDialogTemplates();

@@ -35,3 +35,19 @@ QRect KeepOnScreen(const QRect& wanted)
         areas.append(screen->availableGeometry());
     return KeepOnScreens(wanted, areas);
 }
+
+QRect FirstPlacement(const QRect& screenArea, const QSize& least)
+{
+    if (screenArea.isEmpty())
+        return QRect(QPoint(0, 0), least);
+    const int w = std::min(screenArea.width(), std::max(least.width(), screenArea.width() * 4 / 5));
+    const int h = std::min(screenArea.height(), std::max(least.height(), screenArea.height() * 4 / 5));
+    return QRect(screenArea.left() + (screenArea.width() - w) / 2,
+                 screenArea.top() + (screenArea.height() - h) / 2, w, h);
+}
+
+QRect FirstPlacement(const QSize& least)
+{
+    const QScreen* screen = QGuiApplication::primaryScreen();
+    return FirstPlacement(screen ? screen->availableGeometry() : QRect(), least);
+}

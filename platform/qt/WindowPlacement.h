@@ -11,3 +11,10 @@ QRect KeepOnScreens(const QRect& wanted, const QList<QRect>& screenAreas);
 
 // The same for the screens of the running desktop (their free areas).
 QRect KeepOnScreen(const QRect& wanted);
+
+// The place of a window that has none yet: centred on the screen's free
+// area and large enough to work in there, four fifths of it each way, never
+// smaller than `least` unless the area itself is.
+QRect FirstPlacement(const QRect& screenArea, const QSize& least);
+// The same on the running desktop's primary screen.
+QRect FirstPlacement(const QSize& least);

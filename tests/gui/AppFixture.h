@@ -45,12 +45,15 @@ protected:
         for (int i = 0; i < 3; ++i)
             QCoreApplication::processEvents();
     }
-    // The frame's default place, 100, 50, moved left as far as a 740 pixels
-    // wide window needs to stay on a narrower screen.
-    static QPoint DefaultPlace()
+    // The frame's first place: centred, four fifths of the screen each way,
+    // at least 740 x 480.
+    static QRect FirstPlace()
     {
         const QRect screen = QGuiApplication::primaryScreen()->availableGeometry();
-        return QPoint(std::max(screen.left(), std::min(100, screen.right() + 1 - 740)), 50);
+        const int w = std::min(screen.width(), std::max(740, screen.width() * 4 / 5));
+        const int h = std::min(screen.height(), std::max(480, screen.height() * 4 / 5));
+        return QRect(screen.left() + (screen.width() - w) / 2, screen.top() + (screen.height() - h) / 2, w,
+                     h);
     }
     // The settings file of the next start, to prepare values in.
     std::unique_ptr<CSettingsStore> Settings() const

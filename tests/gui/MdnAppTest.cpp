@@ -91,9 +91,9 @@ TEST_F(AppFixture, StartsToAnEnabledMainFrameAndWritesTheSettingsAtExit)
     EXPECT_EQ(app.m_nSystemType, 3);
     EXPECT_TRUE(app.SettingsLoaded());
     EXPECT_EQ(app.GetRootPath(), root);
-    // No stored rectangle: the default place and size.
-    EXPECT_EQ(frame->pos(), DefaultPlace());
-    EXPECT_EQ(frame->size(), QSize(740, 480));
+    // No stored rectangle: a place and size that suit the screen.
+    EXPECT_EQ(frame->pos(), FirstPlace().topLeft());
+    EXPECT_EQ(frame->size(), FirstPlace().size());
     // A first run starts the setup wizard once the splash is gone.
     EXPECT_EQ(app.m_nWizardRuns, 1);
     EXPECT_TRUE(boxes.Boxes().empty());
@@ -160,8 +160,8 @@ TEST_F(AppFixture, UnusableStoredRectangleGivesTheDefault)
         }
         CTestMdnApp app;
         ASSERT_TRUE(app.InitInstance({}));
-        EXPECT_EQ(app.GetMainFrame()->pos(), DefaultPlace()) << r.left << "," << r.right;
-        EXPECT_EQ(app.GetMainFrame()->size(), QSize(740, 480)) << r.left << "," << r.right;
+        EXPECT_EQ(app.GetMainFrame()->pos(), FirstPlace().topLeft()) << r.left << "," << r.right;
+        EXPECT_EQ(app.GetMainFrame()->size(), FirstPlace().size()) << r.left << "," << r.right;
         app.GetMainFrame()->close();
         Pump();
         app.ExitInstance();
@@ -584,6 +584,22 @@ TEST_F(AppFixture, TheStoredWindowPlaceIsKeptOnAVisibleScreen)
         Pump();
         app.ExitInstance();
     }
+}
+
+TEST(WindowPlacement, AFirstPlaceSuitsTheScreen)
+{
+    struct Case {
+        QRect area;
+        QRect expected;
+    };
+    const Case cases[] = {
+        {QRect(0, 0, 1600, 1000), QRect(160, 100, 1280, 800)},
+        {QRect(0, 0, 800, 600), QRect(30, 60, 740, 480)},  // never below the least size
+        {QRect(0, 0, 640, 400), QRect(0, 0, 640, 400)},    // unless the screen is smaller
+        {QRect(1920, 30, 1280, 994), QRect(2048, 129, 1024, 795)},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(FirstPlacement(c.area, QSize(740, 480)), c.expected) << c.area.width();
 }
 
 TEST(WindowPlacement, TheScreenOverlappedMostTakesTheWindow)

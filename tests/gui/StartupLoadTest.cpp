@@ -381,7 +381,7 @@ TEST_F(StartupLoadFixture, ClosingTheWindowDuringTheStartUpLoadCancelsItAndEnds)
     app.pGetUserCfg()->m_nFlightSpeed = 321;
     EXPECT_EQ(app.ExitInstance(), 0);
     EXPECT_EQ(Settings()->GetProfileInt("FMS1\\Preferences", "Flight Speed", 0), 321);
-    EXPECT_EQ(Settings()->GetProfileInt("FMS1\\Window", "Norm Left", -1), DefaultPlace().x());
+    EXPECT_EQ(Settings()->GetProfileInt("FMS1\\Window", "Norm Left", -1), FirstPlace().x());
     app.pGetUserCfg()->m_nFlightSpeed = 322;
     EXPECT_EQ(app.ExitInstance(), 0);
     EXPECT_EQ(Settings()->GetProfileInt("FMS1\\Preferences", "Flight Speed", 0), 321);
@@ -404,7 +404,7 @@ TEST_F(StartupLoadFixture, TheProgramEndsWhenItsWindowIsClosedDuringTheStartUpLo
     EXPECT_FALSE(hung);
     EXPECT_EQ(closer.Closes(), 1);
     EXPECT_TRUE(boxes.Boxes().empty());
-    EXPECT_EQ(Settings()->GetProfileInt("FMS1\\Window", "Norm Left", -1), DefaultPlace().x());
+    EXPECT_EQ(Settings()->GetProfileInt("FMS1\\Window", "Norm Left", -1), FirstPlace().x());
 }
 
 TEST_F(StartupLoadFixture, ClosingTheWindowDuringAReloadExitsOnceTheLoadHasUnwound)

@@ -487,6 +487,37 @@ TEST_F(GpsWindows, ExcludeSatellitesDialog)
     EXPECT_EQ(host.cfg.m_SatBlackball.GetMask(), (1u << 2) | (1u << 4) | (1u << 17));
 }
 
+// A large report window keeps the labels at a reading size and gives the
+// waypoint list the room below them; a small one still shows both.
+TEST_F(GpsWindows, ReportWindowGivesALargeSizeToTheList)
+{
+    auto* doc = dynamic_cast<CGpsRptDoc*>(reportTemplate->OpenDocumentFile(&frame, std::string()));
+    ASSERT_NE(doc, nullptr);
+    CGpsRptView* view = doc->GetView();
+    doc->m_lines.assign(1, GpsReportHeaderLine());
+    for (int i = 0; i < 40; ++i)
+        doc->m_lines.push_back("W" + std::to_string(i));
+    view->OnUpdate();
+    const int reading = QFontMetrics(view->font()).height() * 3 / 2;
+    for (const QSize size : {QSize(1400, 900), QSize(640, 560)}) {
+        doc->GetFrame()->resize(size);
+        QApplication::processEvents();
+        const QFont header = view->HeaderFont(view->size());
+        EXPECT_LE(header.pixelSize(), reading) << size.height();
+        // The list starts under the 18 label lines and takes the rest.
+        const int labelsEnd = 10 + 18 * QFontMetrics(header).lineSpacing();
+        EXPECT_GE(view->List()->geometry().top(), labelsEnd) << size.height();
+        EXPECT_EQ(view->List()->geometry().bottom(), view->height() - 11) << size.height();
+        if (size.height() > 800) {
+            EXPECT_GT(view->List()->height(), view->height() / 3);
+        }
+    }
+    SaveArtefact(doc->GetFrame()->grab().toImage(), "gps-report-window.png");
+    doc->GetFrame()->resize(1400, 900);
+    QApplication::processEvents();
+    SaveArtefact(doc->GetFrame()->grab().toImage(), "gps-report-window-large.png");
+}
+
 TEST_F(GpsWindows, ReportPagesAndUnnamedReceiver)
 {
     auto* doc = dynamic_cast<CGpsRptDoc*>(reportTemplate->OpenDocumentFile(&frame, std::string()));

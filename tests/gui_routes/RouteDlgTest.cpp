@@ -4,6 +4,7 @@
 #include <QLineEdit>
 #include <QTreeWidget>
 #include <gtest/gtest.h>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -315,6 +316,44 @@ TEST_F(RouteEditor, InsertIdRefusalsAndTheKilogramFlightInfo)
     ASSERT_EQ(runs.size(), 1u);
     EXPECT_EQ(runs[0].first, &dlg);
     EXPECT_EQ(runs[0].second, &cfg);
+    Click(dlg, IDCANCEL);
+}
+
+// An enlarged editor: the list takes the new room, the buttons and panels
+// under it follow the bottom edge (Done and Cancel the right edge too), and
+// nothing overlaps.
+TEST_F(RouteEditor, EnlargedEditorMovesItsButtonsAndPanelsWithTheEdges)
+{
+    auto route = NewRoute();
+    CCompanyRouteDlg dlg;
+    dlg.SetDatabaseSet(m_company.get());
+    dlg.SetRoute(route.get());
+    ASSERT_TRUE(dlg.Create());
+    dlg.show();
+    const auto at = [&dlg](int id) { return dlg.GetDlgItem(id)->geometry(); };
+    const int ids[] = {
+        CRouteDlg::IDC_LIST,         CRouteDlg::IDC_OVERFLY,   CRouteDlg::IDC_ARRIVE, IDOK, IDCANCEL,
+        CRouteDlg::IDC_FLIGHT_GROUP, CRouteDlg::IDC_INFO_GROUP};
+    std::map<int, QRect> before;
+    for (int id : ids)
+        before[id] = at(id);
+    dlg.resize(dlg.width() + 200, dlg.height() + 150);
+    EXPECT_EQ(at(CRouteDlg::IDC_LIST), before[CRouteDlg::IDC_LIST].adjusted(0, 0, 200, 150));
+    for (int id : {int(CRouteDlg::IDC_OVERFLY), int(CRouteDlg::IDC_ARRIVE), int(CRouteDlg::IDC_FLIGHT_GROUP)})
+        EXPECT_EQ(at(id), before[id].translated(0, 150)) << id;
+    for (int id : {IDOK, IDCANCEL})
+        EXPECT_EQ(at(id), before[id].translated(200, 150)) << id;
+    EXPECT_EQ(at(CRouteDlg::IDC_INFO_GROUP),
+              before[CRouteDlg::IDC_INFO_GROUP].translated(0, 150).adjusted(0, 0, 200, 0));
+    // The buttons and the panels stay clear of each other.
+    const std::initializer_list<int> buttons = {CRouteDlg::IDC_LIST, CRouteDlg::IDC_OVERFLY,
+                                                CRouteDlg::IDC_ARRIVE, IDOK, IDCANCEL};
+    const std::initializer_list<int> others = {CRouteDlg::IDC_FLIGHT_GROUP, CRouteDlg::IDC_INFO_GROUP, IDOK,
+                                               IDCANCEL};
+    for (int a : buttons)
+        for (int b : others) {
+            EXPECT_TRUE(a == b || !at(a).intersects(at(b))) << a << " " << b;
+        }
     Click(dlg, IDCANCEL);
 }
 

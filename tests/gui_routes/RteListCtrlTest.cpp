@@ -1,6 +1,8 @@
 #include <QApplication>
+#include <QHeaderView>
 #include <QKeyEvent>
 #include <QMouseEvent>
+#include <algorithm>
 #include <gtest/gtest.h>
 #include <string>
 #include <vector>
@@ -77,6 +79,16 @@ TEST(RteListCtrl, ShowsTheRowTableAndOpensOnClick)
         for (int c = 0; c < CRouteRowEntry::kColumns; ++c)
             EXPECT_EQ(ToCp1252(ctrl.model()->index(r, c).data().toString()), ctrl.GetItemText(r, c));
     EXPECT_EQ(ItemDataColour(ctrl.GetItemData(2)), 255);
+    // Columns show their widest text and header whole, never narrower than given.
+    const int given[] = {105, 45, 60, 60, 40, 48};
+    for (int c = 0; c < 6; ++c) {
+        int widest = ctrl.header()->sectionSizeHint(c);
+        for (int r = 0; r < ctrl.GetItemCount(); ++r)
+            widest = std::max(
+                widest, ctrl.fontMetrics().horizontalAdvance(ctrl.model()->index(r, c).data().toString()));
+        EXPECT_GE(ctrl.columnWidth(c), widest) << c;
+        EXPECT_GE(ctrl.columnWidth(c), given[c]) << c;
+    }
 
     int clicked = -2;
     QObject::connect(&ctrl, &CRteListCtrl::RowClicked, [&](int row) {

@@ -9,6 +9,7 @@
 #include "AppFixture.h"
 #include "Artefacts.h"
 #include "DATABASE/NAVDB/JeppesenDBSet.h"
+#include "LayoutCheck.h"
 #include "app/MainFrame.h"
 #include "app/Resource.h"
 #include "settings/SettingsFixture.h"
@@ -238,6 +239,70 @@ TEST_F(SetupWizardApp, FirstStartInstallsTwoDisksAndLoadsThem)
     EXPECT_EQ(again.m_nWizardRuns, 0);
     EXPECT_TRUE(again.m_bNavDbLoaded);
     Exit(again);
+}
+
+// With no source of the user's yet the wizard offers the example data made
+// with the program and says what they are; a folder of the user's stays.
+TEST_F(SetupWizardApp, OffersTheExampleDataWhileNoSourceIsKnown)
+{
+    CNavDbDescription desc;
+    std::string error;
+    ASSERT_TRUE(ReadNavDbDescriptionFile(MDN_SOURCE_DIR "/tools/navdbbuild/example.nav", desc, error))
+        << error;
+    const std::string example = data.Path() + "/example-nav/";
+    ASSERT_TRUE(WriteNavDbFolder(desc, example, error)) << error;
+    CSetupLoadJepPage::SetExampleFolder(example);
+    const std::string own = dist.Disk("own", 0x12, kAirports);
+    const std::string ownDisk2 = dist.Disk("own2", 0x22, kNavaids);
+    struct Case {
+        std::string stored;  // "Update Source" before the start
+        int typeButton;
+        std::string offered;
+        bool notice;
+        std::string cycle;
+    };
+    const Case cases[] = {{"", CSetupIntroPage::IDC_TYPE2, example, true, "Cycle: 0801"},
+                          {own, CSetupIntroPage::IDC_TYPE1, own, false, "Cycle: 0301"}};
+    for (const Case& c : cases) {
+        fs::remove_all(root);
+        fs::remove(settingsPath);
+        if (!c.stored.empty())
+            Settings()->WriteProfileString("FMS1\\Preferences", "Update Source", c.stored);
+        nextDisks = {ownDisk2};
+        WhenWizardUp([&](CPropertySheet& sheet) {
+            sheet.GetActivePage()->GetDlgItemAs<QRadioButton>(c.typeButton)->click();
+            sheet.PressButton(QWizard::NextButton);
+            sheet.PressButton(QWizard::NextButton);
+            auto& load = dynamic_cast<CSetupLoadJepPage&>(*sheet.GetActivePage());
+            EXPECT_EQ(load.GetDlgItemPath(CSetupLoadJepPage::IDC_SOURCE), c.offered);
+            const std::string notice = load.GetDlgItemText(CSetupLoadJepPage::IDC_SOURCE_TEXT);
+            EXPECT_EQ(notice, c.notice ? CSetupLoadJepPage::kExampleNotice : "");
+            EXPECT_TRUE(CheckCaptionFits(*load.GetDlgItem(CSetupLoadJepPage::IDC_SOURCE_TEXT)).empty());
+            if (c.notice) {
+                SaveArtefact(sheet.grab().toImage(), "setup-wizard-example-data.png");
+                // Another folder typed in: the notice goes.
+                load.SetDlgItemPath(CSetupLoadJepPage::IDC_SOURCE, own);
+                EXPECT_EQ(load.GetDlgItemText(CSetupLoadJepPage::IDC_SOURCE_TEXT), "");
+                load.SetDlgItemPath(CSetupLoadJepPage::IDC_SOURCE, example);
+            }
+            sheet.PressButton(QWizard::FinishButton);
+            if (QApplication::activeModalWidget() == &sheet) {  // refused: give up
+                ADD_FAILURE() << "the wizard did not finish";
+                sheet.PressButton(QWizard::CancelButton);
+            }
+        });
+        CTestMdnApp app;
+        app.m_bRunWizard = true;
+        ASSERT_TRUE(app.InitInstance({}));
+        for (const auto& box : boxes.Boxes())
+            ADD_FAILURE() << box.text;
+        boxes.Clear();
+        EXPECT_EQ(app.m_nWizardRuns, 1);
+        EXPECT_TRUE(app.m_bNavDbLoaded);
+        EXPECT_EQ(app.GetMainFrame()->GetPaneText(ID_INDICATOR_CYCLE), c.cycle);
+        Exit(app);
+    }
+    CSetupLoadJepPage::SetExampleFolder("");
 }
 
 TEST_F(SetupWizardApp, FailedOrCancelledUpdateKeepsTheInstalledCycle)

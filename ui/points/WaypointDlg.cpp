@@ -87,9 +87,9 @@ void AppendReferenceControls(std::vector<CControlTemplate>& c, int y)
     using W = CWaypointDlg;
     c.push_back({ControlKind::GroupBox, -1, "Reference Waypoint:", 4, y, 167, 62});
     c.push_back({ControlKind::Edit, W::IDC_REF1, "", 10, y + 12, 36, 12});
-    c.push_back({ControlKind::PushButton, W::IDC_VERIFY1, "Verify Id...", 50, y + 11, 44, 14});
-    c.push_back({ControlKind::PushButton, W::IDC_SEARCH1, "Search...", 98, y + 11, 40, 14});
-    c.push_back({ControlKind::PushButton, W::IDC_INFO1, "INFO1", 142, y + 11, 24, 14});
+    c.push_back({ControlKind::PushButton, W::IDC_VERIFY1, "Verify Id...", 49, y + 11, 44, 14});
+    c.push_back({ControlKind::PushButton, W::IDC_SEARCH1, "Search...", 96, y + 11, 40, 14});
+    c.push_back({ControlKind::PushButton, W::IDC_INFO1, "INFO1", 139, y + 11, 28, 14});
     c.push_back({ControlKind::LText, W::IDC_REF1_POS, "", 10, y + 28, 156, 8, CtlNoPrefix});
     c.push_back({ControlKind::LText, -1, "Radial:", 10, y + 44, 26, 8});
     c.push_back({ControlKind::Edit, W::IDC_RADIAL1, "", 38, y + 42, 36, 12, CtlDisabled});
@@ -98,9 +98,9 @@ void AppendReferenceControls(std::vector<CControlTemplate>& c, int y)
     const int y2 = y + 64;
     c.push_back({ControlKind::GroupBox, -1, "Second Reference:", 4, y2, 167, 58});
     c.push_back({ControlKind::Edit, W::IDC_REF2, "", 10, y2 + 12, 36, 12, CtlDisabled});
-    c.push_back({ControlKind::PushButton, W::IDC_VERIFY2, "Verify Id...", 50, y2 + 11, 44, 14, CtlDisabled});
-    c.push_back({ControlKind::PushButton, W::IDC_SEARCH2, "Search...", 98, y2 + 11, 40, 14, CtlDisabled});
-    c.push_back({ControlKind::PushButton, W::IDC_INFO2, "INFO2", 142, y2 + 11, 24, 14});
+    c.push_back({ControlKind::PushButton, W::IDC_VERIFY2, "Verify Id...", 49, y2 + 11, 44, 14, CtlDisabled});
+    c.push_back({ControlKind::PushButton, W::IDC_SEARCH2, "Search...", 96, y2 + 11, 40, 14, CtlDisabled});
+    c.push_back({ControlKind::PushButton, W::IDC_INFO2, "INFO2", 139, y2 + 11, 28, 14});
     c.push_back({ControlKind::LText, W::IDC_REF2_POS, "", 10, y2 + 28, 156, 8, CtlNoPrefix});
     c.push_back({ControlKind::LText, -1, "Radial:", 10, y2 + 44, 26, 8});
     c.push_back({ControlKind::Edit, W::IDC_RADIAL2, "", 38, y2 + 42, 36, 12, CtlDisabled});

@@ -12,13 +12,13 @@ const CDialogTemplate kTemplate{
     147,
     83,
     {
-        {ControlKind::GroupBox, -1, "Report Type", 5, 5, 77, 73},
-        {ControlKind::RadioButton, CPrintChoiceDlg::IDC_FAA, "FAA Flight Plan", 10, 18, 62, 14, CtlGroup},
-        {ControlKind::RadioButton, CPrintChoiceDlg::IDC_PILOT_LOG, "Pilot Log", 10, 37, 41, 14},
-        {ControlKind::RadioButton, CPrintChoiceDlg::IDC_ICAO, "ICAO Flight Plan", 10, 56, 65, 14},
-        {ControlKind::DefPushButton, IDOK, "OK", 90, 15, 50, 14},
-        {ControlKind::PushButton, IDCANCEL, "Cancel", 90, 36, 50, 14},
-        {ControlKind::PushButton, CPrintChoiceDlg::IDC_HELP, "&Help", 90, 57, 50, 14, CtlHidden},
+        {ControlKind::GroupBox, -1, "Report Type", 5, 5, 80, 73},
+        {ControlKind::RadioButton, CPrintChoiceDlg::IDC_FAA, "FAA Flight Plan", 10, 18, 70, 14, CtlGroup},
+        {ControlKind::RadioButton, CPrintChoiceDlg::IDC_PILOT_LOG, "Pilot Log", 10, 37, 70, 14},
+        {ControlKind::RadioButton, CPrintChoiceDlg::IDC_ICAO, "ICAO Flight Plan", 10, 56, 70, 14},
+        {ControlKind::DefPushButton, IDOK, "OK", 92, 15, 50, 14},
+        {ControlKind::PushButton, IDCANCEL, "Cancel", 92, 36, 50, 14},
+        {ControlKind::PushButton, CPrintChoiceDlg::IDC_HELP, "&Help", 92, 57, 50, 14, CtlHidden},
     },
 };
 const CDialogTemplateRegistration kRegistration(kTemplate);

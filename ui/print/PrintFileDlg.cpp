@@ -17,16 +17,16 @@ const CDialogTemplate kTemplate{
     DlgCaption | DlgSysMenu | DlgModalFrame,
     "MS Sans Serif",
     8,
-    190,
+    206,
     87,
     {
-        {ControlKind::LText, -1, "Please choose the file path and name.", 7, 7, 176, 8},
-        {ControlKind::Edit, D::IDC_PATH, "", 7, 20, 120, 13},
-        {ControlKind::PushButton, D::IDC_BROWSE, "Browse...", 133, 20, 50, 14},
+        {ControlKind::LText, -1, "Please choose the file path and name.", 7, 7, 192, 8},
+        {ControlKind::Edit, D::IDC_PATH, "", 7, 20, 136, 13},
+        {ControlKind::PushButton, D::IDC_BROWSE, "Browse...", 149, 20, 50, 14},
         {ControlKind::CheckBox, D::IDC_APPEND, "Check here if you want to append to an existing file", 7, 40,
-         176, 10},
-        {ControlKind::DefPushButton, IDOK, "Save", 40, 64, 50, 14},
-        {ControlKind::PushButton, IDCANCEL, "Cancel", 100, 64, 50, 14},
+         195, 10},
+        {ControlKind::DefPushButton, IDOK, "Save", 48, 64, 50, 14},
+        {ControlKind::PushButton, IDCANCEL, "Cancel", 108, 64, 50, 14},
     },
 };
 const CDialogTemplateRegistration kRegistration(kTemplate);

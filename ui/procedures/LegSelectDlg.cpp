@@ -10,7 +10,8 @@
 
 namespace {
 using L = CPilotSSALegObject;
-constexpr int kButtonW = 50, kButtonH = 30, kColumnW = 64, kRowH = 34, kTop = 18;
+// Columns wide enough for the longest group title under the desktop's fonts.
+constexpr int kButtonW = 50, kButtonH = 30, kColumnW = 76, kRowH = 34, kTop = 18;
 
 // Columns of buttons, each with its group box (0: none) and title.
 struct SColumn {
@@ -44,9 +45,10 @@ const CDialogTemplate& Template()
                           {}};
         for (std::size_t c = 0; c < Columns().size(); ++c) {
             const SColumn& col = Columns()[c];
-            const int x = 8 + static_cast<int>(c) * kColumnW;
+            const int left = 8 + static_cast<int>(c) * kColumnW;
+            const int x = left + (kColumnW - 8 - kButtonW) / 2;  // buttons centred in their column
             if (col.group)
-                d.controls.push_back({ControlKind::GroupBox, col.group, col.title, x - 3, 4, kColumnW - 1,
+                d.controls.push_back({ControlKind::GroupBox, col.group, col.title, left - 3, 4, kColumnW - 1,
                                       kTop + static_cast<int>(col.types.size()) * kRowH - 2});
             for (std::size_t r = 0; r < col.types.size(); ++r) {
                 const SLegTypeInfo& info = LegTypeInfo(col.types[r]);

@@ -37,7 +37,7 @@ constexpr std::uint16_t kPilotApproachType = 238;
 
 // clang-format off
 const CDialogTemplate kTemplate{
-    D::IDD, "Pilot Defined Approach", DlgCaption | DlgSysMenu | DlgModalFrame, "MS Sans Serif", 8, 446, 253,
+    D::IDD, "Pilot Defined Approach", DlgCaption | DlgSysMenu | DlgModalFrame, "MS Sans Serif", 8, 458, 253,
     {
         {ControlKind::LText, -1, "Airport", 8, 9, 34, 8},
         {ControlKind::Edit, D::IDC_AIRPORT, "", 44, 7, 40, 12},
@@ -67,18 +67,18 @@ const CDialogTemplate kTemplate{
         {ControlKind::ComboBox, D::IDC_TRANSITION, "", 212, 43, 54, 13, CtlEditable},
         {ControlKind::LText, -1, "FPA (FAF-EOA)", 272, 45, 52, 8},
         {ControlKind::Edit, D::IDC_FPA, "", 326, 43, 40, 12},
-        {ControlKind::GroupBox, D::IDC_GROUP, "Previous Leg to EOA", 374, 2, 68, 74},
+        {ControlKind::GroupBox, D::IDC_GROUP, "Previous Leg to EOA", 374, 2, 80, 74},
         {ControlKind::LText, D::IDC_COURSE_LABEL, "InBnd Course", 380, 16, 56, 8},
         {ControlKind::Edit, D::IDC_COURSE, "", 380, 26, 40, 12},
         {ControlKind::LText, D::IDC_COURSE_UNIT, "T", 424, 28, 10, 8},
         {ControlKind::LText, -1, "Distance", 380, 44, 40, 8},
         {ControlKind::Edit, D::IDC_DISTANCE, "", 380, 54, 40, 12},
-        {ControlKind::ListView, D::IDC_LIST, "", 8, 82, 430, 142},
+        {ControlKind::ListView, D::IDC_LIST, "", 8, 82, 442, 142},
         {ControlKind::PushButton, D::IDC_INSERT, "Insert", 8, 231, 50, 14},
         {ControlKind::PushButton, D::IDC_EDIT, "Edit", 62, 231, 50, 14},
         {ControlKind::PushButton, D::IDC_DELETE, "Delete", 116, 231, 50, 14},
-        {ControlKind::PushButton, D::IDC_DONE, "Done", 334, 231, 50, 14},
-        {ControlKind::PushButton, IDCANCEL, "Cancel", 388, 231, 50, 14},
+        {ControlKind::PushButton, D::IDC_DONE, "Done", 346, 231, 50, 14},
+        {ControlKind::PushButton, IDCANCEL, "Cancel", 400, 231, 50, 14},
     },
 };
 // clang-format on

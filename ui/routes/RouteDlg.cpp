@@ -235,6 +235,12 @@ bool CRouteDlg::OnInitDialog()
     m_nInitWidth = width();
     m_nInitHeight = height();
     m_listRect = m_pList->geometry();
+    m_edgeControls.clear();
+    for (int id : std::initializer_list<int>{IDC_OVERFLY, IDC_DELETE, IDC_DEPART, IDC_ARRIVE, IDOK, IDCANCEL,
+                                             IDC_FLIGHT_GROUP, IDC_FLIGHT_INFO, IDC_INFO_GROUP, IDC_INFO})
+        if (QWidget* w = GetDlgItem(id))
+            m_edgeControls.push_back(
+                {w, w->geometry(), id == IDOK || id == IDCANCEL, id == IDC_INFO_GROUP || id == IDC_INFO});
     setMinimumSize(size());
     setMaximumSize(QWIDGETSIZE_MAX, QWIDGETSIZE_MAX);
 
@@ -1000,13 +1006,16 @@ void CRouteDlg::resizeEvent(QResizeEvent* event)
     CDialog::resizeEvent(event);
     if (m_nInitHeight < 0 || !m_pList)
         return;
-    m_pList->setGeometry(m_listRect.left(), m_listRect.top(),
-                         m_listRect.width() + std::max(0, width() - m_nInitWidth),
-                         m_listRect.height() + std::max(0, height() - m_nInitHeight));
-    for (int id : std::initializer_list<int>{IDC_FLIGHT_INFO, IDC_FLIGHT_GROUP, IDC_FLIGHT_OPTIONS, IDOK,
-                                             IDCANCEL, IDC_INFO_GROUP, IDC_INFO})
-        if (QWidget* w = GetDlgItem(id))
-            w->update();
+    const int dx = std::max(0, width() - m_nInitWidth);
+    const int dy = std::max(0, height() - m_nInitHeight);
+    m_pList->setGeometry(m_listRect.left(), m_listRect.top(), m_listRect.width() + dx,
+                         m_listRect.height() + dy);
+    for (const EdgeControl& c : m_edgeControls) {
+        QRect r = c.rect.translated(c.followsRight ? dx : 0, dy);
+        if (c.widens)
+            r.setWidth(r.width() + dx);
+        c.widget->setGeometry(r);
+    }
 }
 
 void CRouteDlg::OnOK()

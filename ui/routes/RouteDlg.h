@@ -4,6 +4,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "DATABASE/COMMON/RouteElList.h"
 #include "DATABASE/FRAMEWORK/VkrDatabaseKey.h"
@@ -183,6 +184,15 @@ protected:
     int m_nInitHeight = -1;
     int m_nInitWidth = 0;
     QRect m_listRect;
+    // The controls under the list and where they were first: they follow
+    // the bottom edge (the right column the right edge too).
+    struct EdgeControl {
+        QWidget* widget;
+        QRect rect;
+        bool followsRight;
+        bool widens;
+    };
+    std::vector<EdgeControl> m_edgeControls;
     CRteListCtrl* m_pList = nullptr;
     QLineEdit* m_pIdent = nullptr;
     QLineEdit* m_pName = nullptr;

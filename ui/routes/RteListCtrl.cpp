@@ -7,6 +7,7 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QStyledItemDelegate>
+#include <algorithm>
 
 #include "DATABASE/COMMON/RouteElList.h"
 #include "platform/qt/Dialog.h"
@@ -205,6 +206,7 @@ CRteListCtrl::CRteListCtrl(QWidget* parent) : QTreeView(parent), m_pModel(new CR
     setEditTriggers(QAbstractItemView::NoEditTriggers);
     header()->setStretchLastSection(false);
     header()->setSectionsMovable(false);
+    connect(m_pModel, &QAbstractItemModel::modelReset, this, &CRteListCtrl::FitColumns);
     m_pModel->Reload();
 }
 
@@ -212,10 +214,17 @@ CRteListCtrl::~CRteListCtrl() = default;
 
 void CRteListCtrl::SetColumns(const QStringList& headers, const QList<int>& widths)
 {
+    m_widths = widths;
     m_pModel->SetHeaders(headers);
     m_pModel->Reload();
-    for (int i = 0; i < widths.size(); ++i)
-        setColumnWidth(i, widths[i]);
+}
+
+void CRteListCtrl::FitColumns()
+{
+    for (int i = 0; i < m_pModel->columnCount(); ++i) {
+        const int given = i < m_widths.size() ? m_widths[i] : 0;
+        setColumnWidth(i, std::max({given, sizeHintForColumn(i), header()->sectionSizeHint(i)}));
+    }
 }
 
 void CRteListCtrl::Reloaded(int selectRow)

@@ -50,7 +50,8 @@ public:
     explicit CRteListCtrl(QWidget* parent = nullptr);
     ~CRteListCtrl() override;
 
-    // Columns: header texts and widths in pixels.
+    // Columns: header texts and widths in pixels; a column widens to show
+    // its header and its widest text whole.
     void SetColumns(const QStringList& headers, const QList<int>& widths);
 
     CRouteRowTable& Table() { return m_table; }
@@ -89,9 +90,11 @@ protected:
 
 private:
     void Reloaded(int selectRow);
+    void FitColumns();
 
     CRouteRowTable m_table;
     CRteListModel* m_pModel;
+    QList<int> m_widths;
     bool m_bEnterKey = false;
     bool m_bBoxClicked = false;
     QRect m_boxRect;

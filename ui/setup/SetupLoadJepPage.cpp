@@ -1,6 +1,9 @@
 #include "ui/setup/SetupLoadJepPage.h"
 
+#include <QCoreApplication>
+#include <QFile>
 #include <cctype>
+#include <filesystem>
 
 #include "DATABASE/NAVDB/JeppesenDBSet.h"
 #include "DATABASE/NAVDB/NavDataInstall.h"
@@ -124,6 +127,36 @@ std::string GroupText(int group, int systemType)
 }
 }  // namespace
 
+namespace {
+std::string& ExampleOverride()
+{
+    static std::string s_folder;
+    return s_folder;
+}
+}  // namespace
+
+std::string CSetupLoadJepPage::ExampleFolder()
+{
+    std::string folder = ExampleOverride();
+    if (folder.empty())
+        folder = QFile::encodeName(QCoreApplication::applicationDirPath() + QStringLiteral("/example-nav"))
+                     .toStdString();
+    std::error_code ec;
+    return std::filesystem::is_directory(folder, ec) ? WithSlash(folder) : std::string();
+}
+
+void CSetupLoadJepPage::SetExampleFolder(const std::string& folder)
+{
+    ExampleOverride() = folder;
+}
+
+void CSetupLoadJepPage::ShowSourceNotice()
+{
+    const std::string example = ExampleFolder();
+    const bool isExample = !example.empty() && WithSlash(GetDlgItemPath(IDC_SOURCE)) == example;
+    SetDlgItemText(IDC_SOURCE_TEXT, isExample ? kExampleNotice : "");
+}
+
 CSetupLoadJepPage::DiskPrompter CSetupLoadJepPage::SetDiskPrompter(DiskPrompter prompter)
 {
     DiskPrompter previous = std::move(Prompter());
@@ -157,6 +190,8 @@ bool CSetupLoadJepPage::OnCommand(int id, int code)
                 break;
         }
     }
+    if (id == IDC_SOURCE && code == EN_CHANGE)
+        ShowSourceNotice();
     return CPropertyPage::OnCommand(id, code);
 }
 
@@ -268,7 +303,17 @@ bool CSetupLoadJepPage::OnSetActive()
     } else {
         MDN_LOG(kSrc, "No User cfg specified.", 1);
     }
+    // A source is known once it is a folder of its own (not the program's
+    // root, the first default); else the example data are offered.
+    std::error_code ec;
+    if (m_strSource.empty() || WithSlash(m_strSource) == WithSlash(root) ||
+        !std::filesystem::is_directory(m_strSource, ec)) {
+        const std::string example = ExampleFolder();
+        if (!example.empty())
+            m_strSource = example;
+    }
     SetDlgItemPath(IDC_SOURCE, m_strSource);
+    ShowSourceNotice();
     return CPropertyPage::OnSetActive();
 }
 

@@ -58,6 +58,15 @@ public:
     using DiskPrompter = std::function<bool(const std::string& prompt, std::string& folder)>;
     static DiskPrompter SetDiskPrompter(DiskPrompter prompter);
 
+    // The example navigation data made with the program ("example-nav"
+    // beside it), offered as the source while no other is known; empty when
+    // there is none. Tests put another folder in its place (empty: beside
+    // the program again).
+    static std::string ExampleFolder();
+    static void SetExampleFolder(const std::string& folder);
+    static constexpr const char* kExampleNotice =
+        "Example data for trying the program only - not for flight.";
+
 protected:
     bool OnCommand(int id, int code) override;
 
@@ -65,6 +74,8 @@ private:
     void OnUseStored();
     void OnLoadNew();
     void OnBrowse();
+    // Says so under the source when it is the example data.
+    void ShowSourceNotice();
     // The stored database's text; false when the destination holds none.
     bool ReadStoredText();
 

@@ -1,0 +1,136 @@
+#include "LayoutCheck.h"
+
+#include <QAbstractButton>
+#include <QCheckBox>
+#include <QFontMetrics>
+#include <QGroupBox>
+#include <QLabel>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QRegularExpression>
+#include <QStyle>
+#include <QStyleOption>
+
+namespace {
+// Room a push button needs around its caption, and a group box around its title.
+constexpr int kButtonMargin = 6;
+constexpr int kGroupTitleMargin = 8;
+
+// The caption as shown: one '&' marks a mnemonic and is not drawn.
+QString Shown(const QString& text)
+{
+    QString out;
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        if (text[i] == QLatin1Char('&') && i + 1 < text.size())
+            ++i;
+        else if (text[i] == QLatin1Char('&'))
+            continue;
+        out.append(text[i]);
+    }
+    return out;
+}
+
+std::string Name(const QWidget& w, const QString& text)
+{
+    const QVariant id = w.property("mdnDlgId");
+    return std::string(w.metaObject()->className()) + (id.isValid() ? " " + std::to_string(id.toInt()) : "") +
+           " \"" + text.toStdString() + "\"";
+}
+
+std::string Need(const QWidget& w, const QString& text, int needW, int needH)
+{
+    return Name(w, text) + " needs " + std::to_string(needW) + "x" + std::to_string(needH) + ", has " +
+           std::to_string(w.width()) + "x" + std::to_string(w.height());
+}
+
+// A control's caption, for the messages.
+QString Caption(const QWidget& w)
+{
+    if (const auto* label = qobject_cast<const QLabel*>(&w))
+        return label->text();
+    if (const auto* button = qobject_cast<const QAbstractButton*>(&w))
+        return button->text();
+    if (const auto* group = qobject_cast<const QGroupBox*>(&w))
+        return group->title();
+    return QString();
+}
+
+bool Shows(const QWidget& w)
+{
+    return !w.isHidden();
+}
+}  // namespace
+
+std::vector<std::string> CheckCaptionFits(const QWidget& control)
+{
+    std::vector<std::string> faults;
+    const QFontMetrics fm(control.font());
+    if (const auto* label = qobject_cast<const QLabel*>(&control)) {
+        const QString text = label->text();
+        if (text.isEmpty() || !label->pixmap().isNull())
+            return faults;
+        const QRect room = label->contentsRect();
+        const int flags = label->wordWrap() ? Qt::TextWordWrap : 0;
+        const QRect need = fm.boundingRect(QRect(0, 0, room.width(), 100000), flags, text);
+        int widest = need.width();
+        // A word wider than the room is cut whatever the wrapping does.
+        for (const QString& word : text.split(QRegularExpression(QStringLiteral("\\s+")), Qt::SkipEmptyParts))
+            widest = std::max(widest, fm.horizontalAdvance(word));
+        if (widest > room.width() || need.height() > room.height()) {
+            // Said as the room the text needs unwrapped.
+            const QRect oneLine = fm.boundingRect(QRect(0, 0, 100000, 100000), 0, text);
+            faults.push_back(
+                Need(control, text, oneLine.width() + label->width() - room.width(), oneLine.height()));
+        }
+    } else if (const auto* box = qobject_cast<const QCheckBox*>(&control)) {
+        const QSize need = box->sizeHint();
+        if (!box->text().isEmpty() && (need.width() > box->width() || fm.height() > box->height()))
+            faults.push_back(Need(control, box->text(), need.width(), fm.height()));
+    } else if (const auto* radio = qobject_cast<const QRadioButton*>(&control)) {
+        const QSize need = radio->sizeHint();
+        if (!radio->text().isEmpty() && (need.width() > radio->width() || fm.height() > radio->height()))
+            faults.push_back(Need(control, radio->text(), need.width(), fm.height()));
+    } else if (const auto* button = qobject_cast<const QPushButton*>(&control)) {
+        const QString text = Shown(button->text());
+        const int needW = fm.horizontalAdvance(text) + 2 * kButtonMargin;
+        const int needH = fm.height() + 2;
+        if (!text.isEmpty() && (needW > button->width() || needH > button->height()))
+            faults.push_back(Need(control, text, needW, needH));
+    } else if (const auto* group = qobject_cast<const QGroupBox*>(&control)) {
+        const QString text = Shown(group->title());
+        const int needW = fm.horizontalAdvance(text) + 2 * kGroupTitleMargin;
+        if (!text.isEmpty() && needW > group->width())
+            faults.push_back(Need(control, text, needW, fm.height()));
+    }
+    return faults;
+}
+
+std::vector<std::string> CheckLayout(const QWidget& window)
+{
+    std::vector<std::string> faults;
+    std::vector<const QWidget*> controls;
+    for (const QWidget* w : window.findChildren<QWidget*>(Qt::FindDirectChildrenOnly))
+        if (Shows(*w) && !w->isWindow())
+            controls.push_back(w);
+    const QRect client(QPoint(0, 0), window.size());
+    for (const QWidget* w : controls) {
+        for (std::string& f : CheckCaptionFits(*w))
+            faults.push_back(std::move(f));
+        if (!client.contains(w->geometry()))
+            faults.push_back(Name(*w, Caption(*w)) + " lies outside the window");
+    }
+    for (size_t i = 0; i < controls.size(); ++i)
+        for (size_t j = i + 1; j < controls.size(); ++j) {
+            const QRect a = controls[i]->geometry();
+            const QRect b = controls[j]->geometry();
+            if (!a.intersects(b))
+                continue;
+            const bool aGroup = qobject_cast<const QGroupBox*>(controls[i]) != nullptr;
+            const bool bGroup = qobject_cast<const QGroupBox*>(controls[j]) != nullptr;
+            if ((aGroup && a.contains(b)) || (bGroup && b.contains(a)))
+                continue;
+            faults.push_back(Name(*controls[i], Caption(*controls[i])) + " overlaps " +
+                             Name(*controls[j], Caption(*controls[j])));
+        }
+    return faults;
+}

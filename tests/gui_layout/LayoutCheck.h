@@ -1,0 +1,16 @@
+#pragma once
+
+#include <string>
+#include <vector>
+
+class QWidget;
+
+// Checks a window as a person reads it: every caption of a static text,
+// button, check box, radio button and group box fits the control's
+// rectangle under the control's font, no two visible controls overlap (a
+// group box may hold others whole), and every control lies inside the
+// window. Returns one line per fault; empty when all is well.
+std::vector<std::string> CheckLayout(const QWidget& window);
+
+// The faults of one control alone (its caption against its rectangle).
+std::vector<std::string> CheckCaptionFits(const QWidget& control);

@@ -1,0 +1,91 @@
+// Every dialog template of the program, built under the font the program
+// uses: captions fit, controls do not overlap. A picture of each goes to the
+// build folder's artefacts/layout.
+#include <QApplication>
+#include <gtest/gtest.h>
+#include <set>
+#include <utility>
+
+#include "Artefacts.h"
+#include "LayoutCheck.h"
+#include "platform/qt/Dialog.h"
+#include "platform/qt/DialogTemplate.h"
+#include "ui/routes/RouteDlg.h"
+
+namespace {
+
+class TemplateLayout : public ::testing::TestWithParam<unsigned> {};
+
+// Buttons whose dialog shows a picture in place of the template's caption.
+bool IsPictureButton(unsigned templateId, int controlId)
+{
+    static const std::set<std::pair<unsigned, int>> pictures = {
+        {CRouteDlg::IDD, CRouteDlg::IDC_EXPAND_ALL},
+        {CRouteDlg::IDD, CRouteDlg::IDC_COLLAPSE_ALL},
+    };
+    return pictures.count({templateId, controlId}) != 0;
+}
+
+TEST_P(TemplateLayout, CaptionsFitAndControlsDoNotOverlap)
+{
+    const CDialogTemplate* t = FindDialogTemplate(GetParam());
+    ASSERT_NE(t, nullptr);
+    CDialog dlg(*t);
+    ASSERT_TRUE(dlg.Create());
+    for (const CControlTemplate& c : t->controls)
+        if (IsPictureButton(t->id, c.id))
+            dlg.SetDlgItemText(c.id, "");
+    dlg.show();
+    SaveArtefact(dlg.grab().toImage(), "dialog-" + std::to_string(t->id) + ".png");
+    const std::vector<std::string> faults = CheckLayout(dlg);
+    std::string all;
+    for (const std::string& f : faults)
+        all += "\n  " + f;
+    EXPECT_TRUE(faults.empty()) << "template " << t->id << " \"" << (t->caption ? t->caption : "")
+                                << "\":" << all;
+}
+
+std::vector<unsigned> TemplateIds()
+{
+    std::vector<unsigned> ids;
+    for (const CDialogTemplate* t : AllDialogTemplates())
+        ids.push_back(t->id);
+    return ids;
+}
+
+INSTANTIATE_TEST_SUITE_P(All, TemplateLayout, ::testing::ValuesIn(TemplateIds()),
+                         [](const ::testing::TestParamInfo<unsigned>& param) {
+                             return "Template" + std::to_string(param.param);
+                         });
+
+// The checker itself: a caption too wide for its box, and two controls on
+// top of each other, are found; a group box around a control is not an overlap.
+TEST(LayoutCheck, FindsCutCaptionsAndOverlaps)
+{
+    const CDialogTemplate t{
+        1,
+        "Check",
+        DlgCaption,
+        "MS Sans Serif",
+        8,
+        200,
+        100,
+        {
+            {ControlKind::GroupBox, -1, "Frame", 2, 2, 196, 60},
+            {ControlKind::CheckBox, 10, "A check box whose caption is far too long", 6, 12, 40, 10},
+            {ControlKind::LText, 11, "Fuel On Board:", 6, 30, 20, 8},
+            {ControlKind::PushButton, 12, "OK", 100, 30, 40, 14},
+            {ControlKind::PushButton, 13, "Cancel", 120, 30, 40, 14},
+            {ControlKind::LText, 14, "Fits well", 6, 70, 80, 8},
+        },
+    };
+    CDialog dlg(t);
+    ASSERT_TRUE(dlg.Create());
+    const std::vector<std::string> faults = CheckLayout(dlg);
+    ASSERT_EQ(faults.size(), 3u);
+    EXPECT_NE(faults[0].find("10 \"A check box"), std::string::npos) << faults[0];
+    EXPECT_NE(faults[1].find("11 \"Fuel On Board:\""), std::string::npos) << faults[1];
+    EXPECT_NE(faults[2].find("12 \"OK\" overlaps QPushButton 13 \"Cancel\""), std::string::npos) << faults[2];
+}
+
+}  // namespace
