@@ -1,6 +1,5 @@
 #include "DocsFixture.h"
 
-#include <QEvent>
 #include <QPushButton>
 
 #include "DATABASE/SETS/ExportDisks.h"
@@ -14,31 +13,12 @@ CModalScript::CModalScript()
 
 CModalScript::~CModalScript() = default;
 
-namespace {
-// Marks a dialog answered until it hides, so that one shown again (a
-// dialog that asks until its input is accepted) is answered again.
-constexpr const char* kAnswered = "mdnScriptAnswered";
-class CClearOnHide : public QObject {
-public:
-    using QObject::QObject;
-    bool eventFilter(QObject* watched, QEvent* event) override
-    {
-        if (event->type() == QEvent::Hide)
-            watched->setProperty(kAnswered, false);
-        return false;
-    }
-};
-}  // namespace
-
 void CModalScript::Poll()
 {
     QWidget* modal = QApplication::activeModalWidget();
     auto* dialog = qobject_cast<CDialog*>(modal);
-    if (!dialog || !dialog->isVisible() || modal->property(kAnswered).toBool())
+    if (!dialog || !dialog->isVisible() || modal == m_last.data())
         return;
-    if (!modal->property(kAnswered).isValid())
-        modal->installEventFilter(new CClearOnHide(modal));
-    modal->setProperty(kAnswered, true);
     m_last = modal;
     m_seen.push_back(dialog->GetTemplateId());
     if (m_steps.empty() && m_default) {

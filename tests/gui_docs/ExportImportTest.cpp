@@ -1,4 +1,5 @@
 #include <QPushButton>
+#include <QTimer>
 #include <algorithm>
 #include <filesystem>
 #include <gtest/gtest.h>
@@ -363,8 +364,18 @@ TEST_F(ExportImport, ExportTargetsRemovableMediaFromTheLastTarget)
     };
     {
         CModalScript script;
-        script.Add(choose(fixed));
-        script.Add(choose(stick));
+        script.Add([&](CDialog& dlg) {
+            choose(fixed)(dlg);
+            // Refused, the same dialog comes back: answered when it shows again.
+            auto* again = new QTimer(&dlg);
+            QObject::connect(again, &QTimer::timeout, [&, again, d = &dlg] {
+                if (!d->isVisible())
+                    return;
+                again->stop();
+                choose(stick)(*d);
+            });
+            again->start(5);
+        });
         m_boxes.Clear();
         doc->ExportDatabase();
         EXPECT_TRUE(script.Done());
