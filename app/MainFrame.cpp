@@ -7,6 +7,8 @@
 #include <QDesktopServices>
 #include <QFile>
 #include <QFileInfo>
+#include <QMdiArea>
+#include <QProcess>
 #include <QUrl>
 
 #include "app/MdnApp.h"
@@ -76,6 +78,7 @@ const CMenuItemTemplate kImportCompany{"&Import Company Database...", ID_DATABAS
 const CMenuItemTemplate kNewPilot{"New Pilot Database...", ID_FILE_NEW_PILOT, {}};
 const CMenuItemTemplate kOpenPilot{"Open &Pilot Database...", ID_FILE_OPEN_PILOT, {}};
 const CMenuItemTemplate kImportPilot{"&Import Pilot Database...", ID_DATABASE_IMPORT_PILOT, {}};
+const CMenuItemTemplate kOpenGps{"Open &GPS Report...", ID_FILE_OPEN_GPS, {}};
 const CMenuItemTemplate kImportPilotData{"&Import Pilot Data...", ID_DATABASE_IMPORT_PILOT, {}};
 const CMenuItemTemplate kClose{"&Close", ID_FILE_CLOSE, {}};
 const CMenuItemTemplate kSave{"&Save", ID_FILE_SAVE, {}};
@@ -110,7 +113,7 @@ const CMenuTemplate kMenuMain{IDR_MAINFRAME,
                               {{"&File",
                                 0,
                                 {kNewCompany, kOpenCompany, kImportCompany, kSep, kNewPilot, kOpenPilot,
-                                 kImportPilot, kSep, kPrintSetup, kSep, kExit}},
+                                 kImportPilot, kSep, kOpenGps, kSep, kPrintSetup, kSep, kExit}},
                                {"&Nav Database",
                                 0,
                                 {{"Setup Nav Database/Change QDL...", ID_DATABASE_SETUP, {}},
@@ -126,8 +129,8 @@ const CMenuTemplate kMenuGpsReport{
     IDR_GPSRPTTYPE,
     {{"&File",
       0,
-      {kNewCompany, kOpenCompany, kSep, kNewPilot, kOpenPilot, kImportPilotData, kSep, kClose, kSave, kSaveAs,
-       kSep, kPrint, kPrintPreview, kPrintSetup, kSep, kExit}},
+      {kNewCompany, kOpenCompany, kSep, kNewPilot, kOpenPilot, kImportPilotData, kSep, kOpenGps, kClose, kSave,
+       kSaveAs, kSep, kPrint, kPrintPreview, kPrintSetup, kSep, kExit}},
      kOptions,
      {"&View",
       0,
@@ -151,6 +154,8 @@ const CMenuTemplate kMenuCompany{
        kOpenPilot,
        kImportPilot,
        kSep,
+       kOpenGps,
+       kSep,
        kPrint,
        kPrintPreview,
        kPrintSetup,
@@ -168,7 +173,7 @@ const CMenuTemplate kMenuGpsDef{IDR_GPSDEFTYPE,
                                 {{"&File",
                                   0,
                                   {kNewCompany, kOpenCompany, kSep, kNewPilot, kOpenPilot, kImportPilotData,
-                                   kSep, kClose, kPrintSetup, kSep, kExit}},
+                                   kSep, kOpenGps, kClose, kPrintSetup, kSep, kExit}},
                                  kSatellites,
                                  {"&Options", 0, {kFlightOptions}},
                                  kView,
@@ -190,6 +195,8 @@ const CMenuTemplate kMenuPilot{
        kClose,
        kSave,
        kSaveAs,
+       kSep,
+       kOpenGps,
        kSep,
        kPrint,
        kPrintPreview,
@@ -254,6 +261,16 @@ bool CMainFrame::Create()
     EnablePane(ID_INDICATOR_CYCLE, false);
 
     SetCommandHandler(ID_HELP_MANUAL, [this] { OnHelp(); });
+    // Shift+F1 is the context help of the toolbar button; F6 and Shift+F6
+    // go to the next and the previous window.
+    SetCommandHandler(ID_CONTEXT_HELP, [this] { ExecuteCommand(ID_HELP_TOOLBAR); });
+    SetCommandHandler(ID_NEXT_PANE, [this] { MdiArea()->activateNextSubWindow(); });
+    SetCommandHandler(ID_PREV_PANE, [this] { MdiArea()->activatePreviousSubWindow(); });
+    // The report window's Options menu has Preferences greyed.
+    SetUpdateHandler(ID_OPTIONS_PREFERENCES, [this](CCmdUI& ui) {
+        if (GetShownMenu() == IDR_GPSRPTTYPE)
+            ui.Enable(false);
+    });
     // The information dialog needs a loaded navigation database.
     SetUpdateHandler(ID_DATABASE_NAV_INFO, [this](CCmdUI& ui) {
         if (!m_bNavDbPane)
@@ -349,14 +366,41 @@ std::string CMainFrame::FindManual(const std::string& rootFolder, const std::str
     return {};
 }
 
+namespace {
+bool DesktopHasHtmlViewer()
+{
+    QProcess query;
+    query.start(QStringLiteral("xdg-mime"), {QStringLiteral("query"), QStringLiteral("default"),
+                                             QStringLiteral("text/html")});
+    if (!query.waitForStarted(2000))
+        return true;  // no way to ask: let the desktop try
+    if (!query.waitForFinished(3000)) {
+        query.kill();
+        query.waitForFinished(1000);
+        return true;
+    }
+    return query.exitStatus() == QProcess::NormalExit && query.exitCode() == 0 &&
+           !query.readAllStandardOutput().trimmed().isEmpty();
+}
+}  // namespace
+
+std::function<bool()> CMainFrame::s_hasHtmlViewer = DesktopHasHtmlViewer;
+
 bool CMainFrame::StartHelpViewer(const std::string& rootFolder)
 {
     // The desktop's handler opens the file itself: no command line, no shell.
     const std::string manual = FindManual(rootFolder);
-    if (!manual.empty() && QDesktopServices::openUrl(QUrl::fromLocalFile(QFile::decodeName(manual.c_str()))))
+    if (manual.empty()) {
+        MdnMessageBox(std::string("The user's manual ") + kManualName + " could not be found.",
+                      MB_OK | MB_ICONWARNING);
+        return false;
+    }
+    const bool viewer = !s_hasHtmlViewer || s_hasHtmlViewer();
+    if (viewer && QDesktopServices::openUrl(QUrl::fromLocalFile(QFile::decodeName(manual.c_str()))))
         return true;
-    MdnMessageBox(manual.empty() ? std::string("The user's manual ") + kManualName + " could not be found."
-                                 : "The user's manual could not be opened: " + manual,
+    MdnMessageBox("The user's manual could not be opened: no program to show HTML files is set up on "
+                  "this desktop.\nOpen the file yourself: " +
+                      manual,
                   MB_OK | MB_ICONWARNING);
     return false;
 }

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <functional>
+
 #include <string>
 
 #include "platform/core/Time.h"
@@ -30,11 +32,12 @@ public:
     void SetModelIndicator(int systemType, const std::string& text);
     static std::string ModelIndicatorTitle(int systemType, const std::string& text);
 
-    // Opens the HTML manual in the program root folder with the desktop's
-    // default handler; false when it could not be started.
-    // Opens the user's manual with the desktop's handler; says so in a
-    // message box when it cannot.
+    // Opens the user's manual with the desktop's handler; when it cannot (no
+    // manual, no program for HTML files) a message box names the file.
     static bool StartHelpViewer(const std::string& rootFolder);
+    // Whether the desktop has a program for HTML files (asks xdg-mime;
+    // true when that cannot be asked). Tests put their own answer.
+    static std::function<bool()> s_hasHtmlViewer;
     // The manual's path: in the root folder, else beside the program, else
     // where an installed program keeps it (kInstalledManualFolder, relative
     // to the program's folder); empty when none has it.

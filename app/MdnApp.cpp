@@ -43,6 +43,7 @@
 #include "ui/docs/PilotDBDoc.h"
 #include "ui/print/FlightOptionsDlg.h"
 #include "ui/print/PrintFileDlg.h"
+#include "ui/routes/RouteDlg.h"
 #include "ui/setup/PreferencesDlg.h"
 #include "ui/setup/PropertySheet.h"
 #include "ui/setup/SetupWizards.h"
@@ -686,6 +687,10 @@ void CMdnApp::RegisterCommands()
     frame->SetCommandHandler(ID_DATABASE_SETUP, [this] { FirstExecutionSetup(); });
     frame->SetCommandHandler(ID_DATABASE_UPDATE_JEPP, [this] { OnDatabaseUpdateJepp(); });
     frame->SetCommandHandler(ID_OPTIONS_PREFERENCES, [this] { OnOptionsPreferences(); });
+    CRouteDlg::s_runPreferences = [](QWidget* parent, CUserCfg* cfg) {
+        CPreferencesDlg dialog(cfg, parent);
+        return dialog.DoModal() == IDOK;
+    };
     frame->SetCommandHandler(ID_DATABASE_SELECT_ALMANAC, [this] { SelectAlmanac(); });
     frame->SetCommandHandler(ID_DATABASE_DOWNLOAD_ALMANAC, [this] { OnDownloadAlmanac(); });
     frame->SetCommandHandler(ID_HELP_REPORT_BUG, [this] { OnReportBug(); });

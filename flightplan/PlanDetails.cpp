@@ -140,3 +140,19 @@ void ApplyIcaoFields(const CIcaoFieldTexts& f, bool withId, CFlightPlanInfo& pla
     set(plan.m_strAircraftColor, f.colour, 50);
     set(plan.m_strRemarks, f.remarks, 50);
 }
+
+char IcaoFlightRulesCode(const CFlightPlanInfo& plan)
+{
+    const char chosen = plan.m_strFlightRules.empty() ? 0 : plan.m_strFlightRules[0];
+    const bool mixed = chosen == 'Y' || chosen == 'Z';
+    if (plan.m_strIfr == "X")
+        return mixed ? chosen : 'I';
+    if (plan.m_strVfr == "X" || plan.m_strDvfr == "X")
+        return mixed ? chosen : 'V';
+    return chosen;
+}
+
+char IcaoSpeedUnitCode(const CFlightPlanInfo& plan, const std::string& aircraftTas)
+{
+    return plan.m_strAirspeed.empty() && aircraftTas.empty() ? 0 : 'N';
+}

@@ -82,3 +82,12 @@ struct CIcaoFieldTexts {
 // character of a list's text, the others cut to the form's length.
 // withId: the aircraft identification too (not after an empty name).
 void ApplyIcaoFields(const CIcaoFieldTexts& fields, bool withId, CFlightPlanInfo& plan);
+
+// The codes the ICAO dialog starts on where the form's data tell them; 0
+// where nothing is known (the dialog's own default stands). Flight rules:
+// the FAA form's IFR mark gives I, its VFR or DVFR mark V (a mixed code
+// chosen before, Y or Z, stays), without marks the code chosen before.
+// Speed unit: N when a true airspeed is known, since the forms keep it in
+// knots.
+char IcaoFlightRulesCode(const CFlightPlanInfo& plan);
+char IcaoSpeedUnitCode(const CFlightPlanInfo& plan, const std::string& aircraftTas);

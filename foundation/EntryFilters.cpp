@@ -3,6 +3,8 @@
 #include <cfloat>
 #include <cstdlib>
 
+#include "foundation/GenStr.h"
+
 namespace {
 bool IsDigit(char c)
 {
@@ -64,4 +66,17 @@ bool CDoubleFilter::Accepts(const std::string& text, double& value) const
         return false;
     value = x;
     return true;
+}
+
+bool CDoubleFilter::IsComplete(const std::string& text, double& value) const
+{
+    if (text.empty() || text == "-" || text == ".")
+        return false;
+    return Accepts(text, value);
+}
+
+std::string CDoubleFilter::RangeText() const
+{
+    return FormatString("Enter a %s from %.15g to %.15g.", m_bIntegersOnly ? "whole number" : "number", m_dMin,
+                        m_dMax);
 }

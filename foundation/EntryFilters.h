@@ -27,6 +27,12 @@ public:
     // the whole text must be a number in [minimum, maximum] (empty reads as
     // 0). The number goes to value when the text is accepted.
     bool Accepts(const std::string& text, double& value) const;
+    // Whether the text is a finished number inside the range ("-", "." and
+    // an empty text are not).
+    bool IsComplete(const std::string& text, double& value) const;
+    // What the field takes, for the message that refuses anything else:
+    // "Enter a number from 0 to 360.".
+    std::string RangeText() const;
 
     double m_dMin;
     double m_dMax;

@@ -230,6 +230,12 @@ CLatLonText::Typed CLatLonText::TypeChar(char c, int& selStart, int& selEnd)
     return Typed::Accepted;
 }
 
+std::string CLatLonText::RangeText() const
+{
+    return m_bLatitude ? "Enter a latitude from 0\xB0 to 90\xB0 N or S, minutes below 60."
+                       : "Enter a longitude from 0\xB0 to 180\xB0 E or W, minutes below 60.";
+}
+
 double CLatLonText::Parse() const
 {
     const char hemisphere = At(0);

@@ -40,6 +40,8 @@ public:
     enum class Typed { Ignored, Refused, Accepted };
     // A typed character at the caret or over the selection.
     Typed TypeChar(char c, int& selStart, int& selEnd);
+    // What the field takes, for the message that goes with a refused character.
+    std::string RangeText() const;
 
 private:
     void Set(double radians, bool latitude);

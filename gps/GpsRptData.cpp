@@ -188,6 +188,7 @@ bool CGpsRptData::WriteFile(const std::string& path, std::string& error) const
 bool CGpsRptData::ReadFile(const std::string& path, std::string& error)
 {
     CMemFile file;
+    file.SetSizeLimit(kMaxFileBytes);
     if (!file.Open(path)) {
         error = "Unable to open the GPS prediction file " + path + ".";
         return false;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -29,6 +30,9 @@ public:
     // writer goes through a temporary file renamed into place; the reader
     // leaves the report as it was when the file is refused.
     bool ReadFile(const std::string& path, std::string& error);
+    // The largest file ReadFile accepts: far above what any route's report
+    // takes.
+    static constexpr std::size_t kMaxFileBytes = std::size_t{16} << 20;
     bool WriteFile(const std::string& path, std::string& error) const;
     // The file's bytes.
     std::vector<unsigned char> ToBytes() const;

@@ -140,6 +140,10 @@ void CRouteElList::KeepRowsBetween(int entryRow, int exitRow)
             exitRow = first + last - exitRow;
         }
     }
+    // An exit outside the entry's run (a row of another level before it)
+    // bounds nothing: the rows stay as they are.
+    if (exitRow < entryRow)
+        return;
 
     int end = exitRow + 1;
     while (end < GetSize() && levelAt(end) == level)

@@ -179,7 +179,10 @@ void CBaseDatabase::Serialize(CArchive& ar)
         m_nYearWord = GetBE16(b + 6);
         padding = m_nHeaderLength - 8;
     }
-    MDN_ASSERT(kSrc, padding >= 0);
+    // A header shorter than its fixed fields is no member header: what the
+    // fields would be read as could never be written back the same way.
+    if (padding < 0)
+        throw CArchiveException(CArchiveException::badIndex);
     if (padding > 0)
         SkipBytes(ar, static_cast<std::size_t>(padding));
     m_timeFile = PackedDateToTime(m_nDayWord, m_nYearWord);

@@ -16,6 +16,7 @@
 #include "foundation/Geodesy.h"
 #include "platform/core/AtomicFileWriter.h"
 #include "platform/core/File.h"
+#include "platform/core/FolderListing.h"
 
 namespace {
 constexpr const char* kSrc = "DATABASE\\DBSET";
@@ -449,7 +450,11 @@ int CDatabaseSet::FindFiles(CStringArray& names, const std::string& folder, cons
     const std::string glob = pattern == "*.*" ? "*" : pattern;
     std::vector<std::string> found;
     bool any = false;
-    for (const auto& entry : std::filesystem::directory_iterator(dir, ec)) {
+    std::vector<std::filesystem::directory_entry> entries;
+    // A folder that cannot be read to its end is no folder to load.
+    if (!ListFolderEntries(dir, entries, ec))
+        return statusCannotRead;
+    for (const auto& entry : entries) {
         const std::string name = entry.path().filename().string();
         // Temporaries of saves in progress (or killed) are no data files.
         if (IsTemporaryName(name) || fnmatch(glob.c_str(), name.c_str(), FNM_CASEFOLD) != 0)

@@ -113,11 +113,16 @@ void CJeppProceduralDB::ReadProceduralFile(CArchive& ar, int kind, int progressS
         progress(100);
 }
 
-CProceduralDataRecord* CJeppProceduralDB::RecordAt(int index) const
+CProceduralDataRecord* CJeppProceduralDB::FindRecordAt(int index) const
 {
     if (index < 0 || index >= m_nRecordCount || static_cast<std::size_t>(index) >= m_records.size())
-        throw CInvalidArgException();
-    auto* pdr = dynamic_cast<CProceduralDataRecord*>(m_records[static_cast<std::size_t>(index)]);
+        return nullptr;
+    return dynamic_cast<CProceduralDataRecord*>(m_records[static_cast<std::size_t>(index)]);
+}
+
+CProceduralDataRecord* CJeppProceduralDB::RecordAt(int index) const
+{
+    CProceduralDataRecord* pdr = FindRecordAt(index);
     if (!pdr)
         throw CInvalidArgException();
     return pdr;
@@ -132,10 +137,9 @@ CProceduralDataRecord* CJeppProceduralDB::pGetPDR(int index) const
 
 CBaseDBRec* CJeppProceduralDB::GetRecord(const CVkrDatabaseKey& key) const
 {
-    if (key.IsNull(1))
-        return nullptr;
-    CProceduralDataRecord* rec = RecordAt(key.m_nPart[1]);
-    if (key.IsNull(2))
+    // A key read from a file may name a record that does not exist: not found.
+    CProceduralDataRecord* rec = key.IsNull(1) ? nullptr : FindRecordAt(key.m_nPart[1]);
+    if (!rec || key.IsNull(2))
         return rec;
     return rec->GetElement(key);
 }
@@ -175,7 +179,10 @@ void CJeppProceduralDB::GetProceduralKey(const ProcKeyWhat& what, CVkrDatabaseKe
         }
         return;
     }
-    RecordAt(key.m_nPart[1])->FindProcedureKey(what, key);
+    if (const CProceduralDataRecord* rec = FindRecordAt(key.m_nPart[1]))
+        rec->FindProcedureKey(what, key);
+    else
+        key.SetNull();
 }
 
 bool CJeppProceduralDB::IsProcedureAvailable(const CProceduralDataRecord* record, int procedureIndex) const

@@ -48,6 +48,8 @@ protected:
     // The record at an index; outside the records (or not a procedural
     // record): CInvalidArgException.
     CProceduralDataRecord* RecordAt(int index) const;
+    // The same, null where RecordAt throws.
+    CProceduralDataRecord* FindRecordAt(int index) const;
     // Reads the whole file: headers, then count records allocated in one
     // block, each given the kind; progress every step records, with the cancel
     // flag tested at the same records.

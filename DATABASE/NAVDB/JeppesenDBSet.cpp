@@ -28,6 +28,7 @@
 #include "platform/core/Archive.h"
 #include "platform/core/AtomicFileWriter.h"
 #include "platform/core/AtomicFolderWriter.h"
+#include "platform/core/FolderListing.h"
 #include "platform/core/File.h"
 #include "platform/core/MemFile.h"
 #include "platform/core/Paths.h"
@@ -492,17 +493,33 @@ std::string CJeppesenDBSet::PathOf(const std::string& name) const
     return m_strFolder.empty() ? name : JoinPath(m_strFolder, name);
 }
 
+bool CJeppesenDBSet::IsMemberFileName(const std::string& name)
+{
+    const std::size_t n = name.size();
+    return n > 4 && name[n - 4] == '.' &&
+           std::all_of(name.end() - 3, name.end(), [](unsigned char c) { return std::isdigit(c) != 0; });
+}
+
 int CJeppesenDBSet::ListFolder(const std::string& folder, CStringArray& names)
 {
     m_paths.clear();
     m_kinds.clear();
-    const int listed = FindFiles(names, folder, "*.*");
+    CStringArray all;
+    const int listed = FindFiles(all, folder, "*.*");
     if (listed != statusOK)
         return listed;
+    // Members (the header among them) are named NAME.NNN; other files kept
+    // beside a cycle (notes, temporaries of other programs) are no part of it.
+    std::copy_if(all.begin(), all.end(), std::back_inserter(names), IsMemberFileName);
+    if (names.empty())
+        return statusNoFiles;
     m_strFolder = folder;
     // The listing upper-cases the names; keep where each file really is.
     std::error_code ec;
-    for (const auto& entry : std::filesystem::directory_iterator(folder, ec)) {
+    std::vector<std::filesystem::directory_entry> entries;
+    if (!ListFolderEntries(folder, entries, ec))
+        return statusCannotRead;
+    for (const auto& entry : entries) {
         const std::string real = entry.path().filename().string();
         if (!IsTemporaryName(real))
             m_paths.emplace(ToUpper(real), JoinPath(folder, real));
@@ -711,11 +728,11 @@ int CJeppesenDBSet::SaveToPath(const std::string& folder)
         return 4;
     // The whole set goes into a folder beside the target, swapped in when
     // every file is written: an interrupted save leaves the old set or the
-    // new one, never a mix. Every file of the target belongs to the set (the
-    // load checks them all); its folders stay.
+    // new one, never a mix. The target's member files belong to the set;
+    // its other files and its folders stay.
     CAtomicFolderWriter writer(folder, [&folder](const std::string& entry) {
         std::error_code ec;
-        return std::filesystem::is_regular_file(JoinPath(folder, entry), ec);
+        return IsMemberFileName(entry) && std::filesystem::is_regular_file(JoinPath(folder, entry), ec);
     });
     if (!writer.Begin())
         return 4;
@@ -770,7 +787,10 @@ int FolderFileBytes(const std::string& folder)
         return 0;
     std::uint64_t total = 0;
     std::error_code ec;
-    for (const auto& entry : std::filesystem::directory_iterator(folder, ec)) {
+    std::vector<std::filesystem::directory_entry> entries;
+    if (!ListFolderEntries(folder, entries, ec))
+        return 0;
+    for (const auto& entry : entries) {
         std::error_code fec;
         if (entry.is_directory(fec) || IsTemporaryName(entry.path().filename().string()))
             continue;

@@ -343,10 +343,9 @@ void CPDRProcedure::FindSegmentKey(const ProcKeyWhat& what, CVkrDatabaseKey& key
 
 CBaseDBRec* CPDRProcedure::GetElement(const CVkrDatabaseKey& key) const
 {
-    if (key.IsNull(3))
+    if (key.IsNull(3) || key.m_nPart[3] < 0 || key.m_nPart[3] >= m_segments.GetSize())
         return nullptr;
-    MDN_ASSERT(kSrc, key.m_nPart[3] < m_nSegmentCount);
-    CProceduralSegment* seg = GetSegment(key.m_nPart[3]);
+    CProceduralSegment* seg = m_segments.GetAt(key.m_nPart[3]);
     if (key.IsNull(4))
         return seg;
     return seg->GetElement(key);

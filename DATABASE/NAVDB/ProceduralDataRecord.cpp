@@ -417,10 +417,11 @@ void CProceduralDataRecord::ListRunwayTransitionNames(int index, CStringArray& n
 
 CBaseDBRec* CProceduralDataRecord::GetElement(const CVkrDatabaseKey& key) const
 {
-    if (key.IsNull(2))
+    // Keys come from references read in files: one past the procedures
+    // names nothing.
+    if (key.IsNull(2) || key.m_nPart[2] < 0 || key.m_nPart[2] >= m_procedures.GetSize())
         return nullptr;
-    MDN_ASSERT(kSrc, key.m_nPart[2] < m_nProcedureCount);
-    CPDRProcedure* proc = GetProcedure(key.m_nPart[2]);
+    CPDRProcedure* proc = m_procedures.GetAt(key.m_nPart[2]);
     if (key.IsNull(3))
         return proc;
     return proc->GetElement(key);

@@ -187,10 +187,9 @@ void CProceduralSegment::FindLegKey(const ProcKeyWhat&, CVkrDatabaseKey& key) co
 
 CBaseDBRec* CProceduralSegment::GetElement(const CVkrDatabaseKey& key) const
 {
-    if (key.IsNull(4))
+    if (key.IsNull(4) || key.m_nPart[4] < 0 || key.m_nPart[4] >= m_legs.GetSize())
         return nullptr;
-    MDN_ASSERT(kSrc, key.m_nPart[4] < m_nLegCount);
-    return GetLeg(key.m_nPart[4]);
+    return m_legs.GetAt(key.m_nPart[4]);
 }
 
 std::string CProceduralSegment::GetTransitionName() const

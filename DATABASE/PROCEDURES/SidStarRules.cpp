@@ -86,6 +86,19 @@ int FindTransitionByName(const CPilotTransList& list, const std::string& name)
     return -1;
 }
 
+int FindTransitionByPrefix(const CPilotTransList& list, const std::string& text)
+{
+    if (text.empty())
+        return -1;
+    const int whole = FindTransitionByName(list, text);
+    if (whole >= 0)
+        return whole;
+    for (std::size_t i = 0; i < list.size(); ++i)
+        if (list[i]->ident.size() >= text.size() && EqualNoCase(list[i]->ident.substr(0, text.size()), text))
+            return static_cast<int>(i);
+    return -1;
+}
+
 void RemoveEmptySidStarTransitions(CPilotSidStarData& data)
 {
     for (CPilotTransList* list : {&data.enrouteTransitions, &data.runwayTransitions})

@@ -31,6 +31,10 @@ CLegOfferTable SidStarOfferedLegTypes(int row, int previousType);
 
 // The transition with exactly this name (case-insensitive, the whole name), -1 for none.
 int FindTransitionByName(const CPilotTransList& list, const std::string& name);
+// The transition a typed text selects in a transition combo box: the one of
+// that whole name, else the first whose name begins with the text (both
+// case-insensitive; "N" selects NORTH); -1 for none, and for an empty text.
+int FindTransitionByPrefix(const CPilotTransList& list, const std::string& text);
 
 // Runway and enroute transitions without legs are deleted, last to first.
 void RemoveEmptySidStarTransitions(CPilotSidStarData& data);

@@ -4,6 +4,7 @@
 
 #include "DATABASE/SETS/CompanyDBSet.h"
 #include "foundation/ErrLog.h"
+#include "platform/core/FolderListing.h"
 #include "platform/core/Paths.h"
 
 namespace {
@@ -64,7 +65,13 @@ CCompanyOpenResult OpenCompanyFolder(CCompanyDBSet& set, const std::string& fold
     // The listing upper-cases names; the header of a folder written
     // elsewhere may be in lower case.
     std::string headerPath = JoinPath(result.folder, header);
-    for (const auto& entry : std::filesystem::directory_iterator(result.folder, ec)) {
+    std::vector<std::filesystem::directory_entry> entries;
+    if (!ListFolderEntries(result.folder, entries, ec)) {
+        result.error = set.GetLoadStatusText(CDatabaseSet::statusCannotRead);
+        result.errorHelpId = 4150;
+        return result;
+    }
+    for (const auto& entry : entries) {
         std::string upper = entry.path().filename().string();
         for (char& c : upper)
             c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));

@@ -18,6 +18,7 @@
 #include "platform/core/AppState.h"
 #include "platform/core/Archive.h"
 #include "platform/core/AtomicFolderWriter.h"
+#include "platform/core/FolderListing.h"
 #include "platform/core/File.h"
 #include "platform/core/Paths.h"
 
@@ -285,7 +286,10 @@ int CUserDBSet::ListFolder(const std::string& folder, CStringArray& names)
     if (listed != statusOK)
         return listed;
     std::error_code ec;
-    for (const auto& entry : std::filesystem::directory_iterator(folder, ec)) {
+    std::vector<std::filesystem::directory_entry> entries;
+    if (!ListFolderEntries(folder, entries, ec))
+        return statusCannotRead;
+    for (const auto& entry : entries) {
         const std::string real = entry.path().filename().string();
         std::string upper = real;
         std::transform(upper.begin(), upper.end(), upper.begin(),

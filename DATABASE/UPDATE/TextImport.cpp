@@ -70,6 +70,22 @@ bool ReadNumber(const std::string& text, std::size_t pos, double& value, std::si
     return true;
 }
 
+std::size_t SkipBlanks(const std::string& text, std::size_t pos)
+{
+    while (pos < text.size() && (text[pos] == ' ' || text[pos] == '\t'))
+        ++pos;
+    return pos;
+}
+
+std::string TrimBlanks(const std::string& text)
+{
+    const std::size_t first = SkipBlanks(text, 0);
+    std::size_t last = text.size();
+    while (last > first && (text[last - 1] == ' ' || text[last - 1] == '\t'))
+        --last;
+    return text.substr(first, last - first);
+}
+
 // Characters a six-bit identifier holds (blank to underscore).
 bool IsIdentChar(char c)
 {
@@ -199,9 +215,11 @@ CRouteImportResult ImportRoutesFile(const std::string& path, CUserDBSet& set)
 bool ParseWaypointLine(const std::string& line, std::string& name, double& latDegrees, double& lonDegrees)
 {
     const std::size_t comma = line.find(',');
-    if (comma == std::string::npos || comma > 5 || comma == 0)
+    if (comma == std::string::npos)
         return false;
-    name = line.substr(0, comma);
+    name = TrimBlanks(line.substr(0, comma));
+    if (name.empty() || name.size() > 5)
+        return false;
     for (char& c : name) {
         if (c >= 'a' && c <= 'z')
             c = static_cast<char>(c - 'a' + 'A');
@@ -211,12 +229,25 @@ bool ParseWaypointLine(const std::string& line, std::string& name, double& latDe
     std::size_t end = 0;
     if (!ReadNumber(line, comma + 1, latDegrees, end))
         return false;
-    const std::size_t second = line.find(',', end);
-    if (second == std::string::npos)
+    end = SkipBlanks(line, end);
+    if (end >= line.size() || line[end] != ',')
         return false;
-    if (!ReadNumber(line, second + 1, lonDegrees, end))
+    if (!ReadNumber(line, end + 1, lonDegrees, end))
         return false;
     return latDegrees >= -90.0 && latDegrees <= 90.0 && lonDegrees >= -180.0 && lonDegrees <= 180.0;
+}
+
+static std::string SkippedLinesText(const std::vector<int>& lines)
+{
+    if (lines.empty())
+        return std::string();
+    constexpr std::size_t kListed = 10;
+    std::string text = FormatString("\n%d lines skipped: ", static_cast<int>(lines.size()));
+    for (std::size_t i = 0; i < lines.size() && i < kListed; ++i)
+        text += FormatString(i == 0 ? "%d" : ", %d", lines[i]);
+    if (lines.size() > kListed)
+        text += FormatString(" and %d more", static_cast<int>(lines.size() - kListed));
+    return text + ".";
 }
 
 CWaypointImportResult ImportWaypointFile(std::istream& in, CUserDBSet& set)
@@ -235,12 +266,15 @@ CWaypointImportResult ImportWaypointFile(std::istream& in, CUserDBSet& set)
 
     std::string line, name;
     bool tooLong = false;
+    int lineNumber = 0;
     while (ReadImportLine(in, line, kWaypointLineMax, tooLong)) {
+        ++lineNumber;
         if (line.find_first_not_of(" \t\r") == std::string::npos && !tooLong)
             continue;  // an empty line is no waypoint and no fault
         double lat = 0, lon = 0;
         if (tooLong || !ParseWaypointLine(line, name, lat, lon)) {
             ++result.rejected;
+            result.rejectedLines.push_back(lineNumber);
             continue;
         }
         std::unique_ptr<CBaseDBRec> made;
@@ -279,8 +313,7 @@ CWaypointImportResult ImportWaypointFile(std::istream& in, CUserDBSet& set)
     else
         text = FormatString("%d waypoints added. %d duplicate waypoints skipped.", result.added,
                             result.duplicates);
-    if (result.rejected > 0 && (result.added > 0 || result.duplicates > 0))
-        text += FormatString("\n%d lines skipped.", result.rejected);
+    text += SkippedLinesText(result.rejectedLines);
     MdnMessageBox(text, MB_OK);
     return result;
 }

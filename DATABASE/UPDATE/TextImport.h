@@ -3,6 +3,7 @@
 #include <cstddef>
 #include <iosfwd>
 #include <string>
+#include <vector>
 
 class CUserDBSet;
 
@@ -43,13 +44,16 @@ struct CWaypointImportResult {
     int added = 0;
     int duplicates = 0;    // identifier already used
     int rejected = 0;      // lines that are no waypoint (counted, not stored)
+    std::vector<int> rejectedLines;  // their numbers, from 1
     bool stopped = false;  // database full or a store failure: no summary
 };
 // One line: NAME (the text before the first comma, at most 5 characters,
-// upper-cased), latitude and longitude in degrees. False when the line is
-// not a waypoint: no comma within the first six characters, a number that
-// cannot be read, no comma after the latitude, a value out of range
-// (-90..90, -180..180 inclusive).
+// upper-cased), latitude and longitude in degrees; blanks around each field
+// do not count. False when the line is not a waypoint: no name or one of
+// more than 5 characters, a number that cannot be read, no comma after the
+// latitude, a value out of range (-90..90, -180..180 inclusive).
+// The summary ends with the numbers of the lines that were no waypoint:
+// "\n3 lines skipped: 2, 5, 9." (the first ten, then "and N more").
 bool ParseWaypointLine(const std::string& line, std::string& name, double& latDegrees, double& lonDegrees);
 CWaypointImportResult ImportWaypointFile(std::istream& in, CUserDBSet& set);
 CWaypointImportResult ImportWaypointFilePath(const std::string& path, CUserDBSet& set);

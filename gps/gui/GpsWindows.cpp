@@ -2,6 +2,7 @@
 
 #include <QMdiArea>
 #include <algorithm>
+#include <cctype>
 
 #include "gps/GpsPredictionInput.h"
 #include "gps/gui/GpsDefView.h"
@@ -126,9 +127,26 @@ CGpsRptDoc* OnGPSFileOpen(CMultiDocTemplate* reportTemplate, CMDIFrameWnd* frame
         const std::string last = cfg->GetGpsFilePath();
         const std::size_t slash = last.find_last_of('/');
         request.folder = slash == std::string::npos ? std::string() : last.substr(0, slash);
+        request.fileName = slash == std::string::npos ? last : last.substr(slash + 1);
     }
     const std::string path = GpsFileDialog(request);
     if (path.empty())
         return nullptr;
-    return dynamic_cast<CGpsRptDoc*>(reportTemplate->OpenDocumentFile(frame, path));
+    const std::size_t slash = path.find_last_of('/');
+    const std::size_t dot = path.find_last_of('.');
+    std::string ext = dot == std::string::npos || (slash != std::string::npos && dot < slash)
+                          ? std::string()
+                          : path.substr(dot + 1);
+    for (char& c : ext)
+        c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    if (ext != "GPS") {
+        MdnMessageBox("MDN does not recognize this as a valid file type", MB_OK, 4116);
+        return nullptr;
+    }
+    auto* doc = dynamic_cast<CGpsRptDoc*>(reportTemplate->OpenDocumentFile(frame, path));
+    if (doc && cfg) {
+        cfg->m_nLastFileType = 2;
+        cfg->SetGpsFilePath(path);
+    }
+    return doc;
 }

@@ -2,13 +2,12 @@
 
 #include <QApplication>
 #include <QListWidget>
-#include <QPainter>
-#include <QStyledItemDelegate>
 
 #include "foundation/GenStr.h"
 #include "gps/Almanac.h"
 #include "platform/qt/QtText.h"
 #include "settings/UserCfg.h"
+#include "ui/controls/CheckedListBox.h"
 
 namespace {
 
@@ -35,28 +34,6 @@ const CDialogTemplate kTemplate{
 };
 const CDialogTemplateRegistration kRegistration(kTemplate);
 
-// Rows with check marks: a selected row shows an "x" before its text.
-class CCheckMarkDelegate : public QStyledItemDelegate {
-public:
-    using QStyledItemDelegate::QStyledItemDelegate;
-    void paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const override
-    {
-        const bool selected = (option.state & QStyle::State_Selected) != 0;
-        QStyleOptionViewItem plain = option;
-        plain.state &= ~QStyle::State_Selected;
-        const int box = option.rect.height();
-        plain.rect.adjust(box + 2, 0, 0, 0);
-        QStyledItemDelegate::paint(painter, plain, index);
-        const QRect mark(option.rect.left() + 2, option.rect.top() + 2, box - 4, box - 4);
-        painter->save();
-        painter->setPen(option.palette.color(QPalette::Text));
-        painter->drawRect(mark);
-        if (selected)
-            painter->drawText(mark, Qt::AlignCenter, QStringLiteral("x"));
-        painter->restore();
-    }
-};
-
 }  // namespace
 
 CSatBlackballDlg::CSatBlackballDlg(CUserCfg* cfg, const CAlmanac* almanac, QWidget* parent)
@@ -74,9 +51,8 @@ QListWidget* CSatBlackballDlg::List() const
 bool CSatBlackballDlg::OnInitDialog()
 {
     CDialog::OnInitDialog();
-    auto* list = new QListWidget;
-    list->setSelectionMode(QAbstractItemView::MultiSelection);
-    list->setItemDelegate(new CCheckMarkDelegate(list));
+    // A selected satellite shows a ticked box, never a highlighted row.
+    auto* list = new CCheckedListBox;
     SubclassDlgItem(IDC_SATELLITES, list);
     m_nRows = 0;
     for (int id = 1; id <= CSatBlackball::kSatellites; ++id) {

@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "platform/core/AtomicFileWriter.h"
+#include "platform/core/FolderListing.h"
 
 namespace fs = std::filesystem;
 
@@ -30,14 +31,18 @@ void SyncPath(const std::string& path, bool folder)
     }
 }
 
-// Flushes every file of a folder and the folder itself.
-void SyncFolderContents(const std::string& folder)
+// Flushes every file of a folder and the folder itself; false when the
+// folder cannot be listed.
+bool SyncFolderContents(const std::string& folder)
 {
     std::error_code ec;
-    for (const auto& entry : fs::directory_iterator(folder, ec))
+    std::vector<fs::directory_entry> entries;
+    const bool listed = ListFolderEntries(folder, entries, ec);
+    for (const auto& entry : entries)
         if (entry.is_regular_file(ec))
             SyncPath(entry.path().string(), false);
     SyncPath(folder, true);
+    return listed;
 }
 
 std::string UniqueSuffix()
@@ -68,7 +73,9 @@ void RemoveStaleTemporaries(const std::string& folder, const std::string& stem)
     const std::string prefix = ".~" + stem + "-";
     std::error_code ec;
     std::vector<fs::path> stale;
-    for (const auto& entry : fs::directory_iterator(folder, ec)) {
+    std::vector<fs::directory_entry> entries;
+    ListFolderEntries(folder, entries, ec);  // what could be read; the rest waits for the next save
+    for (const auto& entry : entries) {
         const std::string name = entry.path().filename().string();
         if (name.size() <= prefix.size() || name.compare(0, prefix.size(), prefix) != 0 ||
             !CAtomicFolderWriter::IsTemporaryName(name))
@@ -155,7 +162,10 @@ bool CAtomicFolderWriter::Commit()
 {
     if (m_strStage.empty())
         return false;
-    SyncFolderContents(m_strStage);
+    if (!SyncFolderContents(m_strStage)) {
+        Abandon();
+        return false;
+    }
     // One file at a time only where folders cannot be swapped at all (the
     // target is a mount point or lies on another file system).
     bool swapUnsupported = m_bInside;
@@ -183,7 +193,10 @@ bool CAtomicFolderWriter::CommitBySwap(bool& unsupported)
             ::rename((stage / name).c_str(), (target / name).c_str());
     };
     std::vector<std::string> toMove;
-    for (const auto& entry : fs::directory_iterator(target, ec)) {
+    std::vector<fs::directory_entry> entries;
+    if (!ListFolderEntries(target.string(), entries, ec))
+        return false;
+    for (const auto& entry : entries) {
         const std::string name = entry.path().filename().string();
         if (IsTemporaryName(name) || m_replaces(name) || fs::exists(stage / name, ec))
             continue;
@@ -236,7 +249,10 @@ bool CAtomicFolderWriter::CommitFileByFile()
     std::error_code ec;
     std::set<std::string> written;
     std::vector<fs::path> files;
-    for (const auto& entry : fs::directory_iterator(m_strStage, ec))
+    std::vector<fs::directory_entry> entries;
+    if (!ListFolderEntries(m_strStage, entries, ec))
+        return false;
+    for (const auto& entry : entries)
         if (entry.is_regular_file(ec))
             files.push_back(entry.path());
     if (ec)
@@ -248,7 +264,8 @@ bool CAtomicFolderWriter::CommitFileByFile()
         written.insert(file.filename().string());
     }
     std::vector<fs::path> dropped;
-    for (const auto& entry : fs::directory_iterator(m_strTarget, ec)) {
+    ListFolderEntries(m_strTarget, entries, ec);  // committed: what cannot be listed is left
+    for (const auto& entry : entries) {
         const std::string name = entry.path().filename().string();
         if (!IsTemporaryName(name) && m_replaces(name) && !written.count(name) && entry.is_regular_file(ec))
             dropped.push_back(entry.path());

@@ -1,6 +1,9 @@
 #include "platform/core/File.h"
 
 #include <cerrno>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 #include <utility>
 
 CFileException::Cause CFile::CauseFromErrno(int err)
@@ -45,7 +48,31 @@ bool CFile::Open(const std::string& path, unsigned flags, CFileException::Cause*
         mode = create && !keep ? "w+b" : "r+b";
     else if (flags & modeWrite)
         mode = create && !keep ? "wb" : "r+b";
-    std::FILE* fp = std::fopen(path.c_str(), mode);
+    std::FILE* fp = nullptr;
+    if (!(flags & (modeWrite | modeReadWrite))) {
+        // Reading: regular files only, so a pipe or a device in a data
+        // file's place neither blocks the open nor reads without end.
+        struct stat st {};
+        if (::stat(path.c_str(), &st) == 0 && !S_ISREG(st.st_mode)) {
+            if (cause)
+                *cause = CFileException::invalidFile;
+            return false;
+        }
+        const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+        if (fd < 0) {
+            if (cause)
+                *cause = CauseFromErrno(errno);
+            return false;
+        }
+        if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || !(fp = ::fdopen(fd, "rb"))) {
+            ::close(fd);
+            if (cause)
+                *cause = CFileException::invalidFile;
+            return false;
+        }
+    } else {
+        fp = std::fopen(path.c_str(), mode);
+    }
     if (!fp && create && keep && errno == ENOENT)
         fp = std::fopen(path.c_str(), (flags & modeReadWrite) ? "w+b" : "wb");
     if (!fp) {

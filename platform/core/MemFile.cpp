@@ -70,21 +70,37 @@ bool CMemFile::Open(const std::string& path, CFileException::Cause* cause)
             *cause = CauseFromErrno(err);
         return false;
     };
-    CDescriptor file{::open(path.c_str(), O_RDONLY | O_CLOEXEC)};
+    const auto refuse = [cause] {
+        if (cause)
+            *cause = CFileException::invalidFile;
+        return false;
+    };
+    // Only a regular file is opened; should one turn into a pipe meanwhile,
+    // the open does not wait for a writer.
+    struct stat st {};
+    if (::stat(path.c_str(), &st) != 0)
+        return fail(errno);
+    if (!S_ISREG(st.st_mode))
+        return refuse();
+    CDescriptor file{::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK)};
     if (file.fd < 0)
         return fail(errno);
     timespec now{};
     ::clock_gettime(CLOCK_REALTIME, &now);
-    struct stat st {};
     if (::fstat(file.fd, &st) != 0)
         return fail(errno);
+    if (!S_ISREG(st.st_mode) || static_cast<std::uint64_t>(st.st_size) > m_nSizeLimit)
+        return refuse();
     // Up to the size found, then on until the end in case the file grew:
-    // the bytes are what reading the file to its end gives.
+    // the bytes are what reading the file to its end gives, up to the limit.
     Reserve(st.st_size > 0 ? static_cast<std::size_t>(st.st_size) : 0, 0);
     std::size_t size = 0;
     for (;;) {
-        if (size == m_capacity)
-            Reserve(std::max<std::size_t>(m_capacity * 2, 4096), size);
+        if (size == m_capacity) {
+            if (size > m_nSizeLimit)
+                return refuse();
+            Reserve(std::min(std::max<std::size_t>(m_capacity * 2, 4096), m_nSizeLimit + 1), size);
+        }
         const ssize_t n = ::read(file.fd, m_data.get() + size, m_capacity - size);
         if (n < 0) {
             if (errno == EINTR)
@@ -95,6 +111,8 @@ bool CMemFile::Open(const std::string& path, CFileException::Cause* cause)
             break;
         size += static_cast<std::size_t>(n);
     }
+    if (size > m_nSizeLimit)
+        return refuse();
     m_size = size;
     m_pos = 0;
     m_strPath = path;

@@ -24,8 +24,13 @@ public:
     CMemFile() = default;
     ~CMemFile() override = default;
 
-    // Reads the file at an absolute path; false (and the cause) when it
-    // cannot be opened or read. Hides CFile::Open: a memory file is read-only.
+    // Files larger than this are refused unless SetSizeLimit says otherwise.
+    static constexpr std::size_t kDefaultSizeLimit = std::size_t{1} << 30;
+
+    // Reads the regular file at an absolute path; false (and the cause) when
+    // it cannot be opened or read, is no regular file (a pipe, a device, a
+    // folder: invalidFile) or holds more bytes than the size limit
+    // (invalidFile). Hides CFile::Open: a memory file is read-only.
     bool Open(const std::string& path, CFileException::Cause* cause = nullptr);
     // Opens the last file read again: from the kept bytes when the file is
     // unchanged, else by reading it anew (Open). False when nothing was read
@@ -57,6 +62,10 @@ public:
     // Frees the bytes (a reused object keeps its memory otherwise).
     void Release();
 
+    // The most bytes Open accepts (what the format read can hold).
+    void SetSizeLimit(std::size_t limit) { m_nSizeLimit = limit; }
+    std::size_t GetSizeLimit() const { return m_nSizeLimit; }
+
 private:
     // What identifies the version of a file that was read.
     struct CIdentity {
@@ -72,6 +81,7 @@ private:
     std::size_t m_capacity = 0;
     std::size_t m_size = 0;
     std::size_t m_pos = 0;
+    std::size_t m_nSizeLimit = kDefaultSizeLimit;
     bool m_bOpen = false;
     // The bytes kept after Close and the file they came from.
     std::size_t m_nKept = 0;

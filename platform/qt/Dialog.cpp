@@ -1,5 +1,7 @@
 #include "platform/qt/Dialog.h"
 
+#include <algorithm>
+
 #include <QAbstractButton>
 #include <QButtonGroup>
 #include <QCheckBox>
@@ -461,7 +463,17 @@ void CDialog::CenterWindow()
         area = screen->availableGeometry();
     else
         return;
-    move(area.left() + area.width() / 2 - own.width() / 2, area.top() + area.height() / 2 - own.height() / 2);
+    QPoint at(area.left() + area.width() / 2 - own.width() / 2, area.top() + area.height() / 2 - own.height() / 2);
+    // Centred on a small or half-hidden parent, a dialog still opens on its screen.
+    const QScreen* screen = QGuiApplication::screenAt(area.center());
+    if (!screen)
+        screen = QGuiApplication::primaryScreen();
+    if (screen) {
+        const QRect room = screen->availableGeometry();
+        at.setX(std::max(room.left(), std::min(at.x(), room.right() + 1 - own.width())));
+        at.setY(std::max(room.top(), std::min(at.y(), room.bottom() + 1 - own.height())));
+    }
+    move(at);
 }
 
 void CDialog::RemoveCloseCommand()

@@ -1,5 +1,7 @@
 #include "platform/qt/MDIFrameWnd.h"
 
+#include <algorithm>
+
 #include <QAction>
 #include <QLabel>
 #include <QMdiArea>
@@ -24,6 +26,7 @@ CMDIFrameWnd::CMDIFrameWnd(QWidget* parent) : QMainWindow(parent), m_mdiArea(new
 
     SetCommandHandler(ID_WINDOW_CASCADE, [this] { m_mdiArea->cascadeSubWindows(); });
     SetCommandHandler(ID_WINDOW_TILE_HORZ, [this] { m_mdiArea->tileSubWindows(); });
+    SetCommandHandler(ID_WINDOW_ARRANGE, [this] { ArrangeIcons(); });
     SetCommandHandler(ID_VIEW_TOOLBAR, [this] {
         if (m_toolBar)
             m_toolBar->setVisible(!m_toolBar->isVisible());
@@ -35,6 +38,28 @@ CMDIFrameWnd::CMDIFrameWnd(QWidget* parent) : QMainWindow(parent), m_mdiArea(new
     SetCommandHandler(ID_VIEW_STATUS_BAR, [this] { statusBar()->setVisible(statusBar()->isHidden()); });
     SetUpdateHandler(ID_VIEW_STATUS_BAR,
                      [this](CCmdUI& ui) { ui.SetCheck(statusBar()->isHidden() ? 0 : 1); });
+}
+
+void CMDIFrameWnd::ArrangeIcons()
+{
+    // Minimised windows in a row along the bottom edge, left to right,
+    // going up a row when one is full.
+    int x = 0;
+    int y = m_mdiArea->viewport()->height();
+    int rowHeight = 0;
+    for (QMdiSubWindow* child : m_mdiArea->subWindowList(QMdiArea::CreationOrder)) {
+        if (!child->isMinimized())
+            continue;
+        const QSize size = child->size();
+        if (x > 0 && x + size.width() > m_mdiArea->viewport()->width()) {
+            x = 0;
+            y -= rowHeight;
+            rowHeight = 0;
+        }
+        rowHeight = std::max(rowHeight, size.height());
+        child->move(x, y - size.height());
+        x += size.width();
+    }
 }
 
 CMDIFrameWnd::~CMDIFrameWnd()

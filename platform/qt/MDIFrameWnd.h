@@ -77,6 +77,8 @@ public:
     bool ExecuteCommand(unsigned id);
     // Brings every action's enabled and checked state up to date.
     void UpdateCommandUI();
+    // Arrange Icons: the minimised windows in rows along the bottom edge.
+    void ArrangeIcons();
 
     // Menus: one per document template id; the menu of the active child's
     // template is shown, the default menu while no child is active.

@@ -2,10 +2,12 @@
 #include <filesystem>
 #include <gtest/gtest.h>
 #include <numeric>
+#include <sys/stat.h>
 #include <thread>
 
 #include "platform/core/Archive.h"
 #include "platform/core/MemFile.h"
+#include "support/PipeRescuer.h"
 #include "support/TempDir.h"
 
 TEST(Archive, StoreThenLoadAcrossBufferBoundaries)
@@ -121,6 +123,42 @@ TEST(MemFile, AnswersAsTheFileOnDisk)
     mem.Close();
     unsigned char c;
     EXPECT_THROW(mem.Read(&c, 1), CFileException);
+}
+
+// Only regular files within the size limit are read, by a memory file and
+// by a file opened for reading; a pipe must not block the open.
+TEST(MemFile, OnlyRegularFilesWithinTheLimit)
+{
+    CTempDir dir;
+    WriteAllBytes(dir.File("f"), std::vector<unsigned char>(5000, 7));
+    ASSERT_EQ(::mkfifo(dir.File("pipe").c_str(), 0600), 0);
+    std::filesystem::create_symlink("/dev/zero", dir.File("zero"));
+    for (const char* name : {"pipe", "zero"}) {
+        CPipeRescuer rescuer(dir.File(name));
+        CMemFile mem;
+        CFileException::Cause cause = CFileException::none;
+        EXPECT_FALSE(mem.Open(dir.File(name), &cause)) << name;
+        EXPECT_EQ(cause, CFileException::invalidFile) << name;
+        CFile file;
+        cause = CFileException::none;
+        EXPECT_FALSE(file.Open(dir.File(name), CFile::modeRead, &cause)) << name;
+        EXPECT_EQ(cause, CFileException::invalidFile) << name;
+        EXPECT_FALSE(rescuer.ReaderSeen()) << name;
+    }
+    struct Case {
+        std::size_t limit;
+        bool read;
+    };
+    for (const Case& c : {Case{4999, false}, Case{5000, true}, Case{4096, false}, Case{0, false}}) {
+        CMemFile mem;
+        mem.SetSizeLimit(c.limit);
+        CFileException::Cause cause = CFileException::none;
+        EXPECT_EQ(mem.Open(dir.File("f"), &cause), c.read) << c.limit;
+        if (c.read)
+            EXPECT_EQ(mem.GetLength(), 5000u);
+        else
+            EXPECT_EQ(cause, CFileException::invalidFile) << c.limit;
+    }
 }
 
 TEST(MemFile, ReopenServesTheKeptBytesUntilTheFileChanges)

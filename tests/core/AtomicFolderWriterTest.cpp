@@ -7,6 +7,7 @@
 
 #include "platform/core/AtomicFolderWriter.h"
 #include "platform/core/File.h"
+#include "platform/core/FolderListing.h"
 #include "support/TempDir.h"
 
 namespace {
@@ -90,6 +91,52 @@ TEST(AtomicFolderWriter, MissingTargetIsCreatedAndBadTargetsRefused)
         EXPECT_FALSE(refused.Begin()) << bad;
         EXPECT_FALSE(refused.Commit()) << bad;
     }
+}
+
+// A folder that fails to be read part way (the staging folder or the
+// target) fails the commit; the target keeps what it had and no temporary
+// is left. The listing never throws.
+TEST(AtomicFolderWriter, ListingErrorFailsTheCommit)
+{
+    for (const bool stage : {true, false}) {
+        CTempDir dir;
+        const std::string target = dir.File("company");
+        std::filesystem::create_directories(target);
+        WriteAllBytes(target + "/HDRUSRDB.000", Bytes{1});
+        WriteAllBytes(target + "/README.TXT", Bytes{3});
+        CAtomicFolderWriter writer(target, IsNumbered);
+        ASSERT_TRUE(writer.Begin());
+        WriteAllBytes(writer.GetStagePath() + "/HDRUSRDB.000", Bytes{9});
+        WriteAllBytes(writer.GetStagePath() + "/WPT.001", Bytes{8});
+        const std::string failing = stage ? writer.GetStagePath() : target;
+        SetFolderListingFault([&](const std::string& folder) {
+            return std::filesystem::path(folder).lexically_normal() ==
+                   std::filesystem::path(failing).lexically_normal();
+        });
+        bool committed = true;
+        EXPECT_NO_THROW(committed = writer.Commit()) << stage;
+        SetFolderListingFault({});
+        EXPECT_FALSE(committed) << stage;
+        EXPECT_EQ(Entries(target), (std::vector<std::string>{"HDRUSRDB.000", "README.TXT"})) << stage;
+        EXPECT_EQ(ReadAllBytes(target + "/HDRUSRDB.000"), Bytes{1});
+        EXPECT_EQ(Entries(dir.Path()), std::vector<std::string>{"company"});
+    }
+
+    // The listing itself: the entries read before the failure and the error.
+    CTempDir dir;
+    for (const char* name : {"a", "b", "c"})
+        WriteAllBytes(dir.File(name), Bytes{1});
+    std::vector<std::filesystem::directory_entry> entries;
+    std::error_code ec;
+    EXPECT_TRUE(ListFolderEntries(dir.Path(), entries, ec));
+    EXPECT_EQ(entries.size(), 3u);
+    SetFolderListingFault([](const std::string&) { return true; });
+    EXPECT_FALSE(ListFolderEntries(dir.Path(), entries, ec));
+    SetFolderListingFault({});
+    EXPECT_EQ(ec, std::errc::io_error);
+    EXPECT_EQ(entries.size(), 1u);
+    EXPECT_FALSE(ListFolderEntries(dir.File("missing"), entries, ec));
+    EXPECT_TRUE(entries.empty());
 }
 
 TEST(AtomicFolderWriter, TemporariesOfKilledSavesAreRemoved)

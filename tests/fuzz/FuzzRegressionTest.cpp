@@ -7,6 +7,7 @@
 #include "NavDbBuilder.h"
 #include "NavDbSamples.h"
 #include "support/TempDir.h"
+#include "support/TestEnv.h"
 
 // Every fuzz target over its seeds, the inputs that once crashed among them.
 TEST(FuzzRegression, EveryTargetOverItsSeeds)
@@ -134,4 +135,58 @@ TEST(FuzzRegression, AirportRecordLengthIsChecked)
                 << length;
         }
     }
+}
+
+// A member whose header length field (4) is below its fixed header fields
+// (8 bytes), its checksums made to agree with that length, fails to load:
+// read as it was, it was written back in a form that does not load.
+TEST(FuzzRegression, MemberHeaderShorterThanItsFieldsIsRefused)
+{
+    CTempDir dir;
+    CNavDbDescription desc;
+    std::string error;
+    ASSERT_TRUE(ParseNavDbDescription(SampleNavDbDescription(2), desc, error)) << error;
+    std::vector<std::string> names;
+    ASSERT_TRUE(WriteNavDbFolder(desc, dir.Path(), error, &names)) << error;
+    std::size_t airport = 0;
+    for (std::size_t i = 0; i < desc.files.size(); ++i)
+        if (desc.files[i]->kind == CJeppesenDBSet::kindAirport)
+            airport = i + 1;
+    ASSERT_GT(airport, 0u);
+    const std::string path = dir.File(names[airport]);
+    std::vector<unsigned char> file = ReadAllBytes(path);
+    ASSERT_GT(file.size(), 24u);
+    // Header length 4: the header sum covers bytes 2 and 3; the data sum
+    // runs from byte 4, bytes 16 to 19 left out. The set's check takes the
+    // checksum from bytes 16 to 19 (low half: 18, 19), the member's from
+    // bytes 20 to 23 (low half: 22, 23, themselves summed).
+    file[2] = 0;
+    file[3] = 4;
+    file[0] = 0xFF;
+    file[1] = 0xFC;
+    file[20] = file[21] = 0;
+    std::uint32_t rest = 0;
+    for (std::size_t i = 4; i < file.size(); ++i)
+        if ((i < 16 || i >= 20) && i != 22 && i != 23)
+            rest += file[i];
+    bool found = false;
+    for (std::uint32_t low = 0; low < 0x10000 && !found; ++low) {
+        if (((low + (low >> 8) + (low & 0xFF) + rest) & 0xFFFF) == 0) {
+            file[18] = file[22] = static_cast<unsigned char>(low >> 8);
+            file[19] = file[23] = static_cast<unsigned char>(low);
+            found = true;
+        }
+    }
+    ASSERT_TRUE(found);
+    WriteAllBytes(path, file);
+    CJeppesenDBSet set;
+    set.SetSystemType(2);
+    std::unique_ptr<CBaseDatabase> db =
+        CreateObjectAs<CBaseDatabase>(CJeppesenDBSet::GetKindClassName(CJeppesenDBSet::kindAirport));
+    ASSERT_NE(db, nullptr);
+    db->SetDatabaseSet(&set);
+    db->SetSystemType(2);
+    CCapturedErrLog quiet(0);
+    EXPECT_NE(db->LoadFile(path, nullptr, nullptr, nullptr, nullptr), 0);
+    EXPECT_EQ(db->GetRecordCount(), 0);
 }

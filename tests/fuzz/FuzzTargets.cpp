@@ -354,7 +354,13 @@ const std::vector<CFuzzTarget>& FuzzTargets()
         {"navmember", RunNavMember}, {"navdecoder", RunNavDecoder}, {"navheader", RunNavHeader},
         {"almanac", RunAlmanac},     {"settings", RunSettings},
     };
-    return targets;
+    static const std::vector<CFuzzTarget> all = [] {
+        std::vector<CFuzzTarget> list = targets;
+        const std::vector<CFuzzTarget>& user = UserFuzzTargets();
+        list.insert(list.end(), user.begin(), user.end());
+        return list;
+    }();
+    return all;
 }
 
 const CFuzzTarget* FindFuzzTarget(const std::string& name)
@@ -500,6 +506,8 @@ std::vector<std::vector<std::uint8_t>> FuzzSeeds(const std::string& target)
             "[Settings]\nNav Data Path=/home/user/nav\nType Mask=7\nWindow=hex:0102030405\n"
             "[Settings\\Sub]\nName=\"quoted text\"\n";
         seeds.emplace_back(ini.begin(), ini.end());
+    } else {
+        seeds = UserFuzzSeeds(target);
     }
     return seeds;
 }

@@ -27,6 +27,20 @@ struct CFuzzTarget {
 const std::vector<CFuzzTarget>& FuzzTargets();
 const CFuzzTarget* FindFuzzTarget(const std::string& name);
 
+// The targets over user sets and the other readers (UserFuzzTargets.cpp):
+// companyset, pilotset: byte 0 picks the system type (2 or 3) and the
+//            member of a builder-made set; the rest replaces that member
+//            file, its checksums recomputed; the set is loaded, every
+//            record looked up and shown, saved and loaded again.
+// routeimport, waypointimport: byte 0 picks the set (bit 0 pilot, bit 1
+//            system type 3); the rest is the text file imported into it.
+// gpsreport: a prediction report file; what reads is written and read back.
+// fplanstring: a flight-plan tagged text built into a pilot set.
+// fplanset:  byte 0 the system type, the rest the waypoint lines of a
+//            flight-plan set, whose files are built and written.
+const std::vector<CFuzzTarget>& UserFuzzTargets();
+std::vector<std::vector<std::uint8_t>> UserFuzzSeeds(const std::string& target);
+
 // Every lookup and listing of a loaded set on each of its records.
 void ExerciseNavSet(CJeppesenDBSet& set);
 

@@ -1,5 +1,8 @@
 #include <cstring>
+#include <filesystem>
 #include <fstream>
+#include <functional>
+#include <sys/stat.h>
 #include <gtest/gtest.h>
 
 #include "gps/Almanac.h"
@@ -12,6 +15,7 @@
 #include "platform/core/Clock.h"
 #include "platform/core/MemFile.h"
 #include "settings/SatBlackball.h"
+#include "support/PipeRescuer.h"
 #include "support/TestEnv.h"
 
 namespace {
@@ -275,4 +279,45 @@ TEST(GpsReport, DamagedFilesAreRefusedWithAMessage)
     EXPECT_FALSE(r.ReadFile(dir.File("missing.gps"), error));
     EXPECT_NE(error.find("Unable to open"), std::string::npos);
     EXPECT_FALSE(r.WriteFile(dir.File("no/such/folder/x.gps"), error));
+}
+
+// A pipe, a device or a file beyond any report's size in a report's place
+// is refused without reading it (a pipe blocked the open, a device or a
+// huge file read until memory ran out).
+TEST(GpsReport, NoRegularFileOrTooLargeIsRefused)
+{
+    CTempDir dir;
+    const std::string path = dir.File("x.gps");
+    const struct {
+        const char* what;
+        std::function<void()> make;
+    } cases[] = {
+        {"pipe", [&] { ASSERT_EQ(::mkfifo(path.c_str(), 0600), 0); }},
+        {"device", [&] { std::filesystem::create_symlink("/dev/zero", path); }},
+        {"too large",
+         [&] {
+             WriteAllBytes(path, HandMadeFile(1, {"ONE"}));
+             std::filesystem::resize_file(path, CGpsRptData::kMaxFileBytes + 1);
+         }},
+    };
+    for (const auto& c : cases) {
+        std::filesystem::remove(path);
+        c.make();
+        CGpsRptData r;
+        r.m_strRouteName = "KEPT";
+        std::string error;
+        {
+            CPipeRescuer rescuer(path);
+            EXPECT_FALSE(r.ReadFile(path, error)) << c.what;
+            EXPECT_FALSE(rescuer.ReaderSeen()) << c.what;
+        }
+        EXPECT_NE(error.find("Unable to open the GPS prediction file"), std::string::npos) << c.what;
+        EXPECT_EQ(r.m_strRouteName, "KEPT") << c.what;
+    }
+    // At the limit it is read.
+    std::string error;
+    CGpsRptData r;
+    std::filesystem::resize_file(path, CGpsRptData::kMaxFileBytes);
+    r.ReadFile(path, error);
+    EXPECT_EQ(error.find("Unable to open"), std::string::npos) << error;
 }

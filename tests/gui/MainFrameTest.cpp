@@ -17,6 +17,7 @@
 #include <map>
 #include <set>
 #include <string>
+#include <vector>
 
 #include "Artefacts.h"
 #include "app/MainFrame.h"
@@ -209,7 +210,7 @@ TEST_F(MainFrameFixture, MenusFollowTheActiveDocument)
     EXPECT_EQ(MenuItems(0),
               QStringList({"New Company Database...", "Open &Company Database...",
                            "&Import Company Database...", "New Pilot Database...", "Open &Pilot Database...",
-                           "&Import Pilot Database...", "P&rint Setup...", "E&xit"}));
+                           "&Import Pilot Database...", "Open &GPS Report...", "P&rint Setup...", "E&xit"}));
     EXPECT_EQ(MenuItems(5), QStringList({"&MDN Help\tF1", "&Report a bug...", "&About Mdn..."}));
 
     frame.show();
@@ -224,6 +225,52 @@ TEST_F(MainFrameFixture, MenusFollowTheActiveDocument)
     delete child;
     QCoreApplication::processEvents();
     EXPECT_EQ(frame.GetShownMenu(), unsigned{IDR_MAINFRAME});
+}
+
+TEST_F(MainFrameFixture, ReportWindowCommands)
+{
+    frame.show();
+    frame.SetCommandHandler(ID_OPTIONS_PREFERENCES, [] {});
+    int contextHelp = 0;
+    frame.SetCommandHandler(ID_HELP_TOOLBAR, [&contextHelp] { ++contextHelp; });
+    std::vector<QMdiSubWindow*> children;
+    for (int i = 0; i < 3; ++i) {
+        QMdiSubWindow* child = frame.MdiArea()->addSubWindow(new QWidget);
+        CMDIFrameWnd::SetChildTemplateId(child, IDR_GPSRPTTYPE);
+        child->resize(200, 150);
+        child->show();
+        children.push_back(child);
+    }
+    frame.MdiArea()->setActiveSubWindow(children[0]);
+    EXPECT_EQ(frame.GetShownMenu(), unsigned{IDR_GPSRPTTYPE});
+    EXPECT_TRUE(MenuItems(0).contains("Open &GPS Report..."));
+    // Preferences is greyed in the report's menu only.
+    EXPECT_FALSE(frame.IsCommandEnabled(ID_OPTIONS_PREFERENCES));
+
+    // F6 and Shift+F6 walk the windows; Shift+F1 is the context help.
+    EXPECT_TRUE(frame.ExecuteCommand(ID_NEXT_PANE));
+    EXPECT_EQ(frame.MdiArea()->activeSubWindow(), children[1]);
+    EXPECT_TRUE(frame.ExecuteCommand(ID_PREV_PANE));
+    EXPECT_EQ(frame.MdiArea()->activeSubWindow(), children[0]);
+    EXPECT_TRUE(frame.ExecuteCommand(ID_CONTEXT_HELP));
+    EXPECT_EQ(contextHelp, 1);
+
+    // Arrange Icons: the minimised windows side by side along the bottom.
+    children[0]->showMinimized();
+    children[2]->showMinimized();
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(frame.IsCommandEnabled(ID_WINDOW_ARRANGE));
+    EXPECT_TRUE(frame.ExecuteCommand(ID_WINDOW_ARRANGE));
+    const int bottom = frame.MdiArea()->viewport()->height();
+    EXPECT_EQ(children[0]->geometry().bottom() + 1, bottom);
+    EXPECT_EQ(children[2]->geometry().bottom() + 1, bottom);
+    EXPECT_EQ(children[0]->x(), 0);
+    EXPECT_EQ(children[2]->x(), children[0]->width());
+
+    for (QMdiSubWindow* child : children)
+        delete child;
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(frame.IsCommandEnabled(ID_OPTIONS_PREFERENCES));
 }
 
 TEST_F(MainFrameFixture, ViewCommandsToggleBars)
@@ -247,6 +294,8 @@ TEST_F(MainFrameFixture, HelpOpensTheManualWithoutAShell)
     WriteAllBytes(data.Path() + "/meridane/MDN_25_8_Users_Manual.html", {'<', 'p', '>'});
     CUrlRecorder recorder;
     QDesktopServices::setUrlHandler("file", &recorder, "Open");
+    const auto prevViewer = CMainFrame::s_hasHtmlViewer;
+    CMainFrame::s_hasHtmlViewer = [] { return true; };
     EXPECT_TRUE(CMainFrame::StartHelpViewer(root));
     setenv("XDG_DATA_HOME", data.Path().c_str(), 1);
     EXPECT_TRUE(frame.ExecuteCommand(ID_HELP_MANUAL));
@@ -264,6 +313,19 @@ TEST_F(MainFrameFixture, HelpOpensTheManualWithoutAShell)
         QUrl::fromLocalFile(QString::fromStdString(data.Path() + "/meridane/MDN_25_8_Users_Manual.html")));
     ASSERT_EQ(boxes.Boxes().size(), 1u);
     EXPECT_EQ(boxes.Boxes()[0].text, "The user's manual MDN_25_8_Users_Manual.html could not be found.");
+
+    // No program for HTML files: the message names the manual's path, nothing is started.
+    CMainFrame::s_hasHtmlViewer = [] { return false; };
+    QDesktopServices::setUrlHandler("file", &recorder, "Open");
+    EXPECT_FALSE(CMainFrame::StartHelpViewer(root));
+    QDesktopServices::unsetUrlHandler("file");
+    CMainFrame::s_hasHtmlViewer = prevViewer;
+    EXPECT_EQ(recorder.urls.size(), 2);
+    ASSERT_EQ(boxes.Boxes().size(), 2u);
+    EXPECT_EQ(boxes.Boxes()[1].text,
+              "The user's manual could not be opened: no program to show HTML files is set up on this "
+              "desktop.\nOpen the file yourself: " +
+                  root + "/MDN_25_8_Users_Manual.html");
 }
 
 // How far a button's picture stands out from the button's face: the largest

@@ -13,6 +13,8 @@
 #include "app/Splash.h"
 #include "gps/Almanac.h"
 #include "gps/AlmanacBuilder.h"
+#include "gps/GpsRptData.h"
+#include "gps/gui/GpsFileDialog.h"
 #include "platform/qt/Document.h"
 #include "platform/qt/MultiDocTemplate.h"
 #include "platform/qt/WindowPlacement.h"
@@ -371,6 +373,37 @@ TEST_F(AppFixture, CommandsFollowTheSettings)
             EXPECT_EQ(frame->Command(gps[i])->isEnabled(), c.gps) << c.gpsType;
         }
     }
+    app.OnExit();
+    Pump();
+    app.ExitInstance();
+}
+
+TEST_F(AppFixture, ReportWindowOpensFromTheFileMenuAndSavesAs)
+{
+    {
+        auto s = Settings();
+        SetupCompleted(*s);
+    }
+    const std::string saved = data.Path() + "/saved.gps";
+    const std::string copy = data.Path() + "/copy.GPS";
+    {
+        CGpsRptData report;
+        std::string error;
+        ASSERT_TRUE(report.WriteFile(saved, error)) << error;
+    }
+    CTestMdnApp app;
+    ASSERT_TRUE(app.InitInstance({}));
+    CMainFrame* frame = app.GetMainFrame();
+    SetGpsFileDialog([&](const GpsFileDialogRequest& r) { return r.save ? copy : saved; });
+    EXPECT_TRUE(frame->ExecuteCommand(ID_FILE_OPEN_GPS));
+    Pump();
+    EXPECT_EQ(frame->GetShownMenu(), unsigned{IDR_GPSRPTTYPE});
+    EXPECT_FALSE(frame->IsCommandEnabled(ID_OPTIONS_PREFERENCES));
+    EXPECT_TRUE(frame->IsCommandEnabled(ID_FILE_SAVE_AS));
+    EXPECT_TRUE(frame->ExecuteCommand(ID_FILE_SAVE_AS));
+    SetGpsFileDialog(nullptr);
+    EXPECT_TRUE(std::filesystem::exists(copy));
+    EXPECT_EQ(app.pGetUserCfg()->GetGpsFilePath(), copy);
     app.OnExit();
     Pump();
     app.ExitInstance();

@@ -394,7 +394,7 @@ TEST_F(CompanyPointPagesTest, ImportThenNewUpToTheCapacity)
     Click(page, 1027);
     EXPECT_EQ(
         BoxTexts(),
-        (std::vector<std::string>{"2 waypoints added. 1 duplicate waypoints skipped.\n2 lines skipped."}));
+        (std::vector<std::string>{"2 waypoints added. 1 duplicate waypoints skipped.\n2 lines skipped: 3, 4."}));
     EXPECT_EQ(Rows(page), (std::vector<std::string>{"AB12", "SIB01"}));
     EXPECT_TRUE(m_doc->IsModified());
     std::unique_ptr<CBaseDBRec> rec = Point(EPointKind::waypoint, 1);

@@ -13,6 +13,7 @@
 #include <QTimeEdit>
 #include <QTimer>
 #include <QTreeWidget>
+#include <filesystem>
 #include <fstream>
 #include <gtest/gtest.h>
 
@@ -38,8 +39,10 @@
 #include "platform/qt/MultiDocTemplate.h"
 #include "settings/UserCfg.h"
 #include "support/ScriptedMessageBox.h"
+#include "support/TempDir.h"
 #include "support/TestEnv.h"
 #include "ui/ProgressCancelDialog.h"
+#include "ui/controls/CheckedListBox.h"
 
 namespace {
 
@@ -272,11 +275,32 @@ TEST_F(GpsWindows, DefineRunReportPrintAndReopen)
     ASSERT_TRUE(report.DoFileSave());
     EXPECT_FALSE(report.IsModified());
     EXPECT_EQ(host.cfg.GetGpsFilePath(), saved);
+    // A file that is no *.GPS is refused; nothing opens, nothing is remembered.
+    const std::string text = dir.File("REPORT.TXT");
+    WriteAllBytes(text, {'x'});
+    SetGpsFileDialog([&](const GpsFileDialogRequest& r) {
+        EXPECT_EQ(r.folder, dir.Path());
+        EXPECT_EQ(r.fileName, "NATTRACK1.GPS");
+        return text;
+    });
+    host.cfg.m_nLastFileType = 0;
+    boxes.Clear();
+    EXPECT_EQ(OnGPSFileOpen(reportTemplate.get(), &frame), nullptr);
+    ASSERT_EQ(boxes.Boxes().size(), 1u);
+    EXPECT_EQ(boxes.Boxes()[0].text, "MDN does not recognize this as a valid file type");
+    EXPECT_EQ(reportTemplate->GetDocumentCount(), 1);
+    EXPECT_EQ(host.cfg.m_nLastFileType, 0);
+
+    const std::string lower = dir.File("copy.gps");
+    std::filesystem::copy_file(saved, lower);
+    SetGpsFileDialog([&](const GpsFileDialogRequest&) { return lower; });
     CGpsRptDoc* reopened = OnGPSFileOpen(reportTemplate.get(), &frame);
     ASSERT_NE(reopened, nullptr);
     EXPECT_EQ(reopened->m_lines, report.m_lines);
-    EXPECT_EQ(reopened->GetTitle(), "NATTRACK1.GPS");
+    EXPECT_EQ(reopened->GetTitle(), "copy.gps");
     EXPECT_EQ(reportTemplate->GetDocumentCount(), 2);
+    EXPECT_EQ(host.cfg.m_nLastFileType, 2);
+    EXPECT_EQ(host.cfg.GetGpsFilePath(), lower);
 }
 
 TEST_F(GpsWindows, CancelDuringTheRunMakesNoReport)
@@ -415,6 +439,11 @@ TEST_F(GpsWindows, ExcludeSatellitesDialog)
             EXPECT_EQ(dlg.GetRowCount(), 23);
             EXPECT_EQ(dlg.List()->item(4)->text().toStdString(), "GPS PRN -  6");
             EXPECT_TRUE(dlg.List()->item(2)->isSelected());
+            // The excluded satellites as ticked boxes.
+            auto* checked = qobject_cast<CCheckedListBox*>(dlg.List());
+            ASSERT_NE(checked, nullptr);
+            EXPECT_TRUE(checked->IsChecked(2));
+            EXPECT_FALSE(checked->IsChecked(3));
             QMetaObject::invokeMethod(dlg.GetDlgItem(CSatBlackballDlg::IDC_NONE), "click");
             EXPECT_FALSE(dlg.List()->item(2)->isSelected());
             QMetaObject::invokeMethod(dlg.GetDlgItem(IDCANCEL), "click");

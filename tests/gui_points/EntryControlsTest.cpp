@@ -56,6 +56,8 @@ TEST(EntryControls, NumberEditKeepsItsTextANumberInRange)
     TypeText(edit, "3601");
     EXPECT_EQ(edit->text(), "360");
     EXPECT_EQ(edit->GetValue(), 360.0);
+    // The refused digit is not swallowed silently: the field says what it takes.
+    EXPECT_EQ(edit->property("mdnRefusal").toString(), "Enter a number from 0 to 360.");
     edit->clear();
     TypeText(edit, "-5");
     EXPECT_EQ(edit->text(), "-");
@@ -150,6 +152,8 @@ TEST(EntryControls, LatLonEditTypesInPlace)
     lat->setCursorPosition(3);
     TypeText(lat, "95");
     EXPECT_EQ(lat->text(), QString::fromUtf8("N  90\u00B0 00.00'"));
+    EXPECT_EQ(lat->property("mdnRefusal").toString(),
+              QString::fromUtf8("Enter a latitude from 0\u00B0 to 90\u00B0 N or S, minutes below 60."));
     EXPECT_EQ(lat->GetLatitude(), 90 * 0.017453292520882225);
     lon->SetPrecision(3);
     lon->SetLongitude(-2.0);

@@ -13,6 +13,7 @@
 #include "ui/controls/LatLonEdit.h"
 #include "ui/points/PlainNameSearchDlg.h"
 #include "ui/points/PointForms.h"
+#include "ui/points/RunwayDlg.h"
 
 namespace {
 constexpr double kDeg = 3.14159265358979323846 / 180.0;
@@ -82,6 +83,44 @@ TEST_F(PointDialogsTest, WaypointByRadialAndDistanceFromAReference)
     EXPECT_EQ(type1, m_nav.GetKeyType(m_nav.FindKey("NAVPT", lat1, lon1, 0x81F, 0)));
     EXPECT_NE(type1, 0);
     EXPECT_NEAR(rlat.GetRadians(), lat, 1e-6);
+}
+
+TEST_F(PointDialogsTest, OkRefusesUnfinishedOrOutOfRangeNumbers)
+{
+    CPWaypointDlg dlg;
+    dlg.m_pSet = m_pilot.get();
+    ASSERT_TRUE(dlg.Create());
+    dlg.SetDlgItemText(CWaypointDlg::IDC_IDENT, "WPT02");
+    dlg.SetDlgItemText(CWaypointDlg::IDC_REF1, "NAVPT");
+    Click(dlg, CWaypointDlg::IDC_VERIFY1);
+    dlg.SetDlgItemText(CWaypointDlg::IDC_RADIAL1, "90");
+    auto* distance = dlg.GetDlgItemAs<CDoubleFilterEdit>(CWaypointDlg::IDC_DISTANCE);
+    distance->clear();
+    TypeText(distance, "-5");
+    EXPECT_EQ(distance->text(), "-");
+    EXPECT_EQ(distance->property("mdnRefusal").toString(), "Enter a number from 0 to 200.");
+    m_boxes.Clear();
+    Click(dlg, IDOK);
+    EXPECT_EQ(dlg.result(), 0);  // still open: no waypoint on top of the VOR
+    ASSERT_EQ(m_boxes.Boxes().size(), 1u);
+    EXPECT_EQ(m_boxes.Boxes()[0].text, "Enter a number from 0 to 200.");
+    EXPECT_EQ(distance->selectedText(), "-");
+    TypeText(distance, "5");
+    m_boxes.Clear();
+    Click(dlg, IDOK);
+    EXPECT_TRUE(m_boxes.Boxes().empty());
+    EXPECT_EQ(dlg.result(), IDOK);
+
+    // A runway whose stored elevation lies outside the field's range is not stored as it stands.
+    CPRunwayDlg runway;
+    ASSERT_TRUE(runway.Create());
+    runway.SetDlgItemText(CRunwayDlg::IDC_ELEVATION, "70000");
+    m_boxes.Clear();
+    runway.GetDlgItem(IDOK)->setEnabled(true);
+    Click(runway, IDOK);
+    ASSERT_EQ(m_boxes.Boxes().size(), 1u);
+    EXPECT_EQ(m_boxes.Boxes()[0].text, "Enter a whole number from -1500 to 64034.");
+    EXPECT_EQ(runway.result(), 0);
 }
 
 TEST_F(PointDialogsTest, WaypointAtTheIntersectionOfTwoRadials)

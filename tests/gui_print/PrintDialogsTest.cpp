@@ -5,6 +5,7 @@
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QScreen>
 #include <gtest/gtest.h>
 #include <string>
 
@@ -244,6 +245,83 @@ TEST_F(PrintDialogs, IcaoDialogGivesTheCodesOfItsLists)
     Click(third, IDCANCEL);
 }
 
+TEST_F(PrintDialogs, IcaoDialogStartsFromWhatTheFormsKnow)
+{
+    const struct {
+        const char* marks;  // FAA flight type: "I", "V", "D" or ""
+        const char* rulesBefore;
+        const char* tas;  // the plan's true airspeed (knots)
+        const char* storedWake;
+        const char* storedSpeedInd;
+        const char* rules;
+        const char* wake;
+        const char* speedUnit;
+    } cases[] = {
+        {"", "", "", "", "", "V - VFR", "H - HEAVY", "K - KILOMETERS"},  // nothing known: defaults
+        {"I", "", "", "", "", "I - IFR", "H - HEAVY", "K - KILOMETERS"},
+        {"I", "V", "280", "", "", "I - IFR", "H - HEAVY", "N - KNOTS"},
+        {"D", "I", "", "L", "", "V - VFR", "L - LIGHT", "K - KILOMETERS"},
+        {"I", "Z", "", "M - MEDIUM", "M - MACH", "Z - VFR CHANGING TO IFR", "M - MEDIUM", "M - MACH"},
+        {"", "Y", "", "l - light", "", "Y - IFR CHANGING TO VFR", "L - LIGHT", "K - KILOMETERS"},
+    };
+    for (const auto& c : cases) {
+        CFlightPlanInfo plan;
+        const std::string marks = c.marks;
+        plan.m_strIfr = marks == "I" ? "X" : "";
+        plan.m_strVfr = marks == "V" ? "X" : "";
+        plan.m_strDvfr = marks == "D" ? "X" : "";
+        plan.m_strFlightRules = c.rulesBefore;
+        plan.m_strAirspeed = c.tas;
+        CPilotInfo pilots;
+        CPlaneInfo planes;
+        if (*c.storedWake || *c.storedSpeedInd) {
+            planes.SetNames(Ten({"BE20"}));
+            planes.SetValues(CPlaneInfo::kWake, Ten({c.storedWake}));
+            planes.SetValues(CPlaneInfo::kSpeedInd, Ten({c.storedSpeedInd}));
+        }
+        CIcaoPlanDlg dlg(plan);
+        dlg.SetPilotInfo(&pilots);
+        dlg.SetPlaneInfo(&planes);
+        ASSERT_TRUE(dlg.Create());
+        EXPECT_EQ(dlg.GetDlgItemText(CIcaoPlanDlg::IDC_RULES), c.rules) << c.marks << c.rulesBefore;
+        EXPECT_EQ(dlg.GetDlgItemText(CIcaoPlanDlg::IDC_WAKE), c.wake) << c.storedWake;
+        EXPECT_EQ(dlg.GetDlgItemText(CIcaoPlanDlg::IDC_SPEED_UNIT), c.speedUnit) << c.tas << c.storedSpeedInd;
+    }
+    // Speed from the aircraft: a TAS in knots prints as N, not K.
+    CFlightPlanInfo plan;
+    CPilotInfo pilots;
+    CPlaneInfo planes;
+    planes.SetNames(Ten({"BE20"}));
+    planes.SetValues(CPlaneInfo::kTas, Ten({"280"}));
+    CIcaoPlanDlg dlg(plan);
+    dlg.SetPilotInfo(&pilots);
+    dlg.SetPlaneInfo(&planes);
+    ASSERT_TRUE(dlg.Create());
+    Click(dlg, IDOK);
+    EXPECT_EQ(plan.m_strSpeedPrefix, "N");
+    EXPECT_EQ(plan.m_strAirspeed, "280");
+}
+
+TEST_F(PrintDialogs, DialogsCentredOnASmallWindowOpenOnTheScreen)
+{
+    QWidget small;
+    small.setGeometry(0, 0, 120, 60);
+    small.show();
+    CFlightPlanInfo plan;
+    CPilotInfo pilots;
+    CPlaneInfo planes;
+    CIcaoPlanDlg dlg(plan, &small);
+    dlg.SetPilotInfo(&pilots);
+    dlg.SetPlaneInfo(&planes);
+    ASSERT_TRUE(dlg.Create());
+    const QRect room = QGuiApplication::primaryScreen()->availableGeometry();
+    EXPECT_GE(dlg.x(), room.left());
+    EXPECT_GE(dlg.y(), room.top());
+    if (dlg.width() <= room.width()) {
+        EXPECT_LE(dlg.x() + dlg.width(), room.right() + 1);
+    }
+}
+
 TEST_F(PrintDialogs, FlightOptionsRefuseValuesOutOfRangeWhenAFieldIsLeft)
 {
     CUserCfg cfg;
@@ -280,6 +358,7 @@ TEST_F(PrintDialogs, FlightOptionsRefuseValuesOutOfRangeWhenAFieldIsLeft)
         if (c.message) {
             ASSERT_EQ(boxes.Boxes().size(), before + 1) << c.typed;
             EXPECT_EQ(boxes.Boxes().back().text, c.message);
+            EXPECT_EQ(boxes.Boxes().back().caption, "Options Warning");
         } else {
             EXPECT_EQ(boxes.Boxes().size(), before) << c.typed;
         }

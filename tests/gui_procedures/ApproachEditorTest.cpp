@@ -8,6 +8,7 @@
 #include "EditorScript.h"
 #include "PilotProcBuilder.h"
 #include "support/ScriptedMessageBox.h"
+#include "ui/controls/ListCtrlEx.h"
 #include "ui/procedures/PilotApproachLegSDDlg.h"
 #include "ui/procedures/PilotDefApprDlg.h"
 
@@ -72,10 +73,12 @@ TEST_F(ApproachEditor, DefinesAnRnavApproachWithStepdownAndMissedApproach)
     EXPECT_TRUE(dlg.IsItemEnabled(P::IDC_FAF));
 
     TypeAndLeave(dlg, P::IDC_FAF, "ALPHA");
-    ASSERT_EQ(appr.legs.size(), 2u);
-    EXPECT_EQ(Leg(appr.legs, 0).fixRole, A::roleFAF);
-    EXPECT_EQ(Leg(appr.legs, 0).legType, L::IF);
-    EXPECT_EQ(dlg.Combo(P::IDC_FAF_CONSTRAINT)->currentText(), "None");
+    // The facility search shows each hit's description, so points sharing an identifier can be told apart.
+    ASSERT_EQ(doc.details.size(), doc.captions.size());
+    bool described = false;
+    for (const CStringArray& d : doc.details)
+        described = described || (d.size() == 1 && d[0] == "SEA test navaid");
+    EXPECT_TRUE(described);
     dlg.SetCurSel(P::IDC_FAF_CONSTRAINT, 0);  // At
     TypeAndLeave(dlg, P::IDC_FAF_ALT, "3000");
     EXPECT_EQ(Leg(appr.legs, 0).altitude1, 3000);
@@ -84,6 +87,7 @@ TEST_F(ApproachEditor, DefinesAnRnavApproachWithStepdownAndMissedApproach)
     EXPECT_LT(Leg(appr.legs, 1).verticalAngle, 0.0);
 
     QTreeWidget* list = dlg.List();
+    EXPECT_NE(qobject_cast<CListCtrlEx*>(list), nullptr);
     EXPECT_EQ(Column(list, 0), (std::vector<std::string>{"", "C", "C", "", " "}));
     EXPECT_EQ(Column(list, 1)[0], "*RNAV 16L*");
     EXPECT_EQ(Column(list, 1)[1], "FAF  - Initial");
@@ -158,13 +162,13 @@ TEST_F(ApproachEditor, AcceptanceAsksForWhatIsMissing)
     Click(dlg, P::IDC_DONE);
     ASSERT_FALSE(boxes.Boxes().empty());
     EXPECT_EQ(boxes.Boxes().back().text, "Please enter FAF.");
-    // A transition "N" beside "NORTH".
+    // Typing N while NORTH exists selects NORTH.
     for (const char* name : {"NORTH", "N"}) {
         dlg.Combo(P::IDC_TRANSITION)->setEditText(name);
         Leave(dlg, P::IDC_TRANSITION);
     }
-    ASSERT_EQ(appr.approachTransitions.size(), 2u);
-    EXPECT_EQ(appr.approachTransitions[1]->ident, "N");
+    ASSERT_EQ(appr.approachTransitions.size(), 1u);
+    EXPECT_EQ(dlg.Combo(P::IDC_TRANSITION)->currentText(), "NORTH");
 }
 
 // Tier B: the EOA follows the runway, a stepdown is entered with its own

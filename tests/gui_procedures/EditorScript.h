@@ -30,9 +30,11 @@ public:
     }
     bool CreateWaypoint(std::string&, CVkrDatabaseKey&) override { return false; }
     bool CreateAirport(std::string&, CVkrDatabaseKey&) override { return false; }
-    int ChooseFromList(const std::string& caption, const CStringArray& texts, const CStringArray&) override
+    int ChooseFromList(const std::string& caption, const CStringArray& texts,
+                       const CStringArray& detailTexts) override
     {
         captions.push_back(caption);
+        details.push_back(detailTexts);
         return texts.empty() ? -1 : 0;
     }
     bool ChooseNearby(const std::string&, const std::vector<const SPointList*>&,
@@ -41,6 +43,7 @@ public:
         return false;
     }
     std::vector<std::string> captions;
+    std::vector<CStringArray> details;  // the description of each hit, per choice
 
 private:
     CPilotWorld& m_world;

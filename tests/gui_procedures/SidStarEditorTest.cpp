@@ -1,4 +1,6 @@
+#include <QApplication>
 #include <QComboBox>
+#include <QKeyEvent>
 #include <QTreeWidget>
 #include <gtest/gtest.h>
 
@@ -11,6 +13,7 @@
 #include "EditorScript.h"
 #include "PilotProcBuilder.h"
 #include "support/ScriptedMessageBox.h"
+#include "ui/controls/ListCtrlEx.h"
 #include "ui/procedures/DuplicateSegmentIDOptionDlg.h"
 #include "ui/procedures/LegInputDlg.h"
 #include "ui/procedures/LegSelectDlg.h"
@@ -81,19 +84,26 @@ TEST_F(SidStarEditor, DefinesASidWithARunwayTransition)
     ASSERT_EQ(sid.legs.size(), 1u);
     EXPECT_EQ(sid.legs[0]->fixKey, world.NavKey("CHARL"));
 
-    // An enroute transition "N" beside "NORTH".
-    for (const char* name : {"NORTH", "N"}) {
+    // Typing N while NORTH exists selects NORTH; SOUTH is new.
+    for (const char* name : {"NORTH", "SOUTH", "N"}) {
         dlg.Combo(E::IDC_ENROUTE)->setEditText(name);
         Leave(dlg, E::IDC_ENROUTE);
     }
     ASSERT_EQ(sid.enrouteTransitions.size(), 2u);
-    EXPECT_EQ(sid.enrouteTransitions[1]->ident, "N");
+    EXPECT_EQ(sid.enrouteTransitions[1]->ident, "SOUTH");
+    EXPECT_EQ(dlg.Combo(E::IDC_ENROUTE)->currentText(), "NORTH");
     script.Leg(L::DF, "BRAVO", CPilotSidStarSegmentSelectDlg::IDC_ENROUTE);
     Click(dlg, E::IDC_INSERT);
-    ASSERT_EQ(sid.enrouteTransitions[1]->legs.size(), 1u);
+    ASSERT_EQ(sid.enrouteTransitions[0]->legs.size(), 1u);
 
     QTreeWidget* list = dlg.List();
     EXPECT_EQ(Column(list, 0), (std::vector<std::string>{"R", "R", "C", "E", " "}));
+    // The keyboard-driven leg list: Up and Down leave its selection alone.
+    ASSERT_NE(qobject_cast<CListCtrlEx*>(list), nullptr);
+    dlg.SelectRow(1);
+    QKeyEvent down(QEvent::KeyPress, Qt::Key_Down, Qt::NoModifier);
+    QApplication::sendEvent(list, &down);
+    EXPECT_EQ(dlg.SelectedRow(), 1);
     EXPECT_EQ(Column(list, 1)[0], "Initial");
     EXPECT_EQ(Column(list, 1)[1], "Track");
     EXPECT_EQ(Column(list, 3)[1], "BRAVO");
@@ -114,7 +124,7 @@ TEST_F(SidStarEditor, DefinesASidWithARunwayTransition)
 
     Click(dlg, E::IDC_DONE);
     EXPECT_EQ(dlg.result(), IDOK);
-    EXPECT_EQ(sid.enrouteTransitions.size(), 1u);  // the empty NORTH went
+    EXPECT_EQ(sid.enrouteTransitions.size(), 1u);  // the empty SOUTH went
 
     // Stored and read back, the procedure is the same.
     CBaseDatabase* db = nullptr;
@@ -131,7 +141,7 @@ TEST_F(SidStarEditor, DefinesASidWithARunwayTransition)
     EXPECT_EQ(back.legs[0]->legType, L::CF);
     EXPECT_NEAR(back.legs[0]->course, sid.legs[0]->course, 1e-3);
     ASSERT_EQ(back.enrouteTransitions.size(), 1u);
-    EXPECT_EQ(back.enrouteTransitions[0]->ident, "N");
+    EXPECT_EQ(back.enrouteTransitions[0]->ident, "NORTH");
     EXPECT_EQ(back.enrouteTransitions[0]->legs[0]->fixKey, world.NavKey("BRAVO"));
 }
 
@@ -190,4 +200,30 @@ TEST_F(SidStarEditor, EmptyProcedureStaysOpen)
     EXPECT_EQ(boxes.Boxes().back().text, "This is an empty procedure.");
     EXPECT_TRUE(star.enrouteTransitions.empty());
     EXPECT_EQ(dlg.result(), 0);
+}
+
+TEST(SegmentSelect, StartsOnASegmentTheLegMayGoInto)
+{
+    using Seg = CPilotSidStarSegmentSelectDlg;
+    const struct {
+        bool runway, common, enroute;
+        int checked;  // 0: none
+        int segment;
+    } cases[] = {
+        {true, true, true, Seg::IDC_COMMON, Seg::segCommon},
+        {true, false, false, Seg::IDC_RUNWAY, Seg::segRunway},
+        {false, false, true, Seg::IDC_ENROUTE, Seg::segEnroute},
+        {true, false, true, Seg::IDC_RUNWAY, Seg::segRunway},
+    };
+    for (const auto& c : cases) {
+        Seg dlg(c.runway, c.common, c.enroute, "NORTH");
+        ASSERT_TRUE(dlg.Create());
+        for (const int id : {Seg::IDC_RUNWAY, Seg::IDC_COMMON, Seg::IDC_ENROUTE})
+            EXPECT_EQ(dlg.IsDlgButtonChecked(id), id == c.checked ? 1 : 0) << id;
+        CScriptedMessageBox boxes;
+        Click(dlg, Seg::IDC_OK);
+        EXPECT_TRUE(boxes.Boxes().empty());
+        EXPECT_EQ(dlg.result(), IDOK);
+        EXPECT_EQ(dlg.GetSegment(), c.segment);
+    }
 }

@@ -1,4 +1,8 @@
+#include <QAction>
+#include <QApplication>
+#include <QKeyEvent>
 #include <QLineEdit>
+#include <QTreeWidget>
 #include <gtest/gtest.h>
 #include <map>
 #include <string>
@@ -19,6 +23,7 @@
 #include "support/ScriptedMessageBox.h"
 #include "support/TempDir.h"
 #include "ui/ListChoiceDialog.h"
+#include "ui/controls/SelectOnTypeCombo.h"
 #include "ui/routes/JepListDlg.h"
 #include "ui/routes/RouteApproachSelect.h"
 #include "ui/routes/RouteArriveDlg.h"
@@ -184,8 +189,13 @@ TEST_F(RouteEditor, CompanyRouteBuiltThroughTheDialogsShowsTheLegRowsAndSavesByt
     SaveArtefact(dlg.grab().toImage(), "routes_editor.png");
 
     // The airway's exit fix changed through Edit.
+    // Typing a fix's first letter selects it.
     WhenModal<CRteAwyPropDlg>([](CRteAwyPropDlg& awy) {
-        ChooseText(awy, CRteAwyPropDlg::IDC_EXIT, "XYZ");
+        auto* exit = awy.GetDlgItemAs<CSelectOnTypeCombo>(CRteAwyPropDlg::IDC_EXIT);
+        ASSERT_NE(exit, nullptr);
+        QKeyEvent x(QEvent::KeyPress, Qt::Key_X, Qt::NoModifier, QStringLiteral("x"));
+        QApplication::sendEvent(exit, &x);
+        EXPECT_EQ(exit->currentText(), "XYZ");
         Click(awy, IDOK);
     });
     Click(dlg, CRouteDlg::IDC_OVERFLY);
@@ -290,6 +300,22 @@ TEST_F(RouteEditor, InsertIdRefusalsAndTheKilogramFlightInfo)
     Click(dlg, CRouteDlg::IDC_LIST_BTN);
     ASSERT_EQ(boxes.Boxes().size(), 2u);
     EXPECT_EQ(boxes.Boxes()[1].text, "You must insert a reference point");
+
+    // Command 1029 from the context menu: the Preferences dialog with the editor's settings.
+    const auto prev = CRouteDlg::s_runPreferences;
+    std::vector<std::pair<QWidget*, CUserCfg*>> runs;
+    CRouteDlg::s_runPreferences = [&runs](QWidget* parent, CUserCfg* c) {
+        runs.emplace_back(parent, c);
+        return true;
+    };
+    EXPECT_EQ(dlg.contextMenuPolicy(), Qt::ActionsContextMenu);
+    for (QAction* a : dlg.actions())
+        if (a->text() == "&Preferences...")
+            a->trigger();
+    CRouteDlg::s_runPreferences = prev;
+    ASSERT_EQ(runs.size(), 1u);
+    EXPECT_EQ(runs[0].first, &dlg);
+    EXPECT_EQ(runs[0].second, &cfg);
     Click(dlg, IDCANCEL);
 }
 
@@ -355,6 +381,36 @@ TEST_F(RouteEditor, PickListSaysARefusedPointAndChangesNothing)
     EXPECT_EQ(route->GetElementCount(), 98);
     ASSERT_EQ(boxes.Boxes().size(), 1u);
     EXPECT_EQ(boxes.Boxes()[0].text, "This route has reached the maximum number of legs");
+}
+
+TEST_F(RouteEditor, AirwayPickListFollowsTheListSortMode)
+{
+    CRouteFileSet resolver(&m_nav, false, 2);
+    std::string error;
+    auto route = BuildRoute("AWY", "KJFK XYZ", resolver, error);
+    ASSERT_NE(route, nullptr) << error;
+    // Two airways through XYZ: J80 (high altitude) and A5 (low altitude).
+    for (const int mode : {1, 2}) {
+        CUserCfg cfg;
+        cfg.m_nListSortMode = mode;
+        CJepListDlg list;
+        list.SetRoute(route.get(), route->GetElementCount());
+        list.SetDatabaseSet(&m_nav);
+        list.SetUserCfg(&cfg);
+        QStringList ids;
+        WhenModal<CJepListDlg>([&ids](CJepListDlg& d) {
+            Click(d, CJepListDlg::IDC_AIRWAYS);
+            auto* tree = d.GetDlgItemAs<QTreeWidget>(CJepListDlg::IDC_LIST);
+            for (int r = 0; r < tree->topLevelItemCount(); ++r)
+                ids << tree->topLevelItem(r)->text(1);
+            Click(d, IDCANCEL);
+        });
+        list.DoModal();
+        if (mode == 2)
+            EXPECT_EQ(ids, QStringList({"A5", "J80"}));
+        else
+            EXPECT_EQ(ids.size(), 2);
+    }
 }
 
 TEST_F(RouteEditor, ApproachSelectSortsAndReturnsTheCallersIndex)

@@ -21,6 +21,7 @@ vor LAX 33.93 -118.43 freq=113.6
 enroute ABC 38.0 -90.0
 enroute XYZ 36.0 -105.0
 airway J80 class=high fixes=DQO,ABC,XYZ
+airway A5 class=low fixes=XYZ,DQX
 sid KJFK
 proc DEEZZ
 seg 0x10 rwy=04L

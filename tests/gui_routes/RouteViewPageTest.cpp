@@ -16,6 +16,7 @@
 #include "support/ScriptedMessageBox.h"
 #include "support/TempDir.h"
 #include "ui/ListChoiceDialog.h"
+#include "ui/controls/ButtonPlus.h"
 #include "ui/routes/RouteDlg.h"
 #include "ui/routes/RouteDocument.h"
 #include "ui/routes/RouteViewPage.h"
@@ -170,6 +171,21 @@ TEST_F(RoutePage, ListsSortsAndEnablesItsCommands)
     EXPECT_FALSE(page.GetDlgItem(CRouteViewPage::IDC_EDIT)->isEnabled());
     EXPECT_TRUE(page.GetDlgItem(CRouteViewPage::IDC_DELETE)->isEnabled());
     SaveArtefact(page.grab().toImage(), "routes_page.png");
+
+    // The page icons are image buttons (normal, pressed, hover) with their tips.
+    const struct {
+        int id;
+        const char* tip;
+    } icons[] = {{CRouteViewPage::IDC_SAVE, "Save"},
+                 {CRouteViewPage::IDC_PRINT, "Print selected route(s)"},
+                 {CRouteViewPage::IDC_EXPORT, "Export Company Database"}};
+    for (const auto& icon : icons) {
+        auto* button = page.GetDlgItemAs<CButtonPlus>(icon.id);
+        ASSERT_NE(button, nullptr) << icon.tip;
+        EXPECT_EQ(button->GetImageWidth(), 16);
+        EXPECT_TRUE(button->IsToolTipActive());
+        EXPECT_EQ(button->toolTip(), icon.tip);
+    }
 
     // The plain print of the two selected routes (a picture and a PDF).
     QImage sheet(850, 1100, QImage::Format_RGB32);

@@ -53,6 +53,20 @@ TEST_F(WizardPages, IntroTakesTheStoredVersionAndStoresTheChoice)
     SaveArtefact(sheet.grab().toImage(), "setup-wizard-intro.png");
 }
 
+TEST(SetupLoadPage, KnownFoldersMatchWhateverTheLetterCase)
+{
+    const std::vector<std::string> known = {"/data/NavData/QXA/", "/data/NavData/QXB"};
+    const struct {
+        const char* folder;
+        int position;
+    } cases[] = {
+        {"/data/NavData/QXA/", 0}, {"/data/navdata/qxa/", 0}, {"/DATA/NAVDATA/QXB/", 1},
+        {"/data/NavData/QXB", 1},  {"/data/NavData/QXC/", -1},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(CSetupLoadJepPage::FindKnownFolder(known, c.folder), c.position) << c.folder;
+}
+
 TEST_F(WizardPages, ReceiversOfTheSystemTypeOnly)
 {
     struct Case {

@@ -2,10 +2,13 @@
 #include <cctype>
 #include <filesystem>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include "DATABASE/NAVDB/JeppesenDBSet.h"
 #include "NavFolder.h"
 #include "platform/core/Clock.h"
+#include "platform/core/FolderListing.h"
+#include "support/PipeRescuer.h"
 #include "support/TestEnv.h"
 
 namespace {
@@ -48,6 +51,46 @@ TEST(NavLoad, FolderStatuses)
     EXPECT_EQ(log.status1.size(), 1u);
     EXPECT_EQ(set.GetSystemType(), 2);
     EXPECT_EQ(set.GetDatabaseCount(), 0);
+}
+
+// A folder whose reading fails part way (either listing of the load) is
+// status 6 and an empty set, never an exception out of the load.
+TEST(NavLoad, ListingErrorIsAFailedLoad)
+{
+    CNavFolder folder(Header(2) + Fillers(5));
+    for (const int failing : {1, 2}) {
+        int calls = 0;
+        SetFolderListingFault([&](const std::string&) { return ++calls == failing; });
+        CJeppesenDBSet set;
+        int status = -1;
+        EXPECT_NO_THROW(status = CLoadLog().Load(set, folder.Path())) << failing;
+        SetFolderListingFault({});
+        EXPECT_EQ(status, 6) << failing;
+        EXPECT_EQ(set.GetDatabaseCount(), 0);
+    }
+    CJeppesenDBSet set;
+    EXPECT_EQ(CLoadLog().Load(set, folder.Path()), 0);
+}
+
+// A pipe or a device in a member's place fails the checks (status 7)
+// without blocking or reading without end.
+TEST(NavLoad, MemberThatIsNoRegularFile)
+{
+    for (const char* what : {"pipe", "device"}) {
+        CNavFolder folder(Header(2) + Fillers(5));
+        const std::string member = folder.FilePath(3);
+        std::filesystem::remove(member);
+        if (std::string(what) == "pipe")
+            ASSERT_EQ(::mkfifo(member.c_str(), 0600), 0);
+        else
+            std::filesystem::create_symlink("/dev/zero", member);
+        CPipeRescuer rescuer(member);
+        CJeppesenDBSet set;
+        CCapturedErrLog quiet(0);
+        EXPECT_EQ(CLoadLog().Load(set, folder.Path()), 7) << what;
+        EXPECT_FALSE(rescuer.ReaderSeen());
+        EXPECT_EQ(set.GetDatabaseCount(), 0);
+    }
 }
 
 TEST(NavLoad, LoadsEveryGroupWithChecksAndProgress)
@@ -215,14 +258,42 @@ TEST(NavLoad, FileNamesInAnyCase)
 
 TEST(NavLoad, UnloadableKindsAreStillChecked)
 {
-    // An ENC file and a file without a kind fail the load on a bad checksum.
-    for (const char* extra : {"raw kind=13 count=2\n", "raw kind=13 count=2 name=EXTRA.DAT\n"}) {
-        CNavFolder folder(Header(2) + Fillers(4) + extra);
+    // An ENC file fails the load on a bad checksum; a file not named as a
+    // member is no part of the set, whatever it holds.
+    struct Case {
+        const char* extra;
+        int status;
+    };
+    for (const Case& c : {Case{"raw kind=13 count=2\n", 7}, Case{"raw kind=13 count=2 name=EXTRA.DAT\n", 0}}) {
+        CNavFolder folder(Header(2) + Fillers(4) + c.extra);
         FlipByte(folder.FilePath(5), 30);
         CJeppesenDBSet set;
         CCapturedErrLog quiet(0);
-        EXPECT_EQ(CLoadLog().Load(set, folder.Path()), 7) << extra;
+        EXPECT_EQ(CLoadLog().Load(set, folder.Path()), c.status) << c.extra;
     }
+}
+
+// Other files beside an installed cycle (a note, temporaries of other
+// programs) are left out of the load and kept by a rewrite; too few
+// members is still too few.
+TEST(NavLoad, OtherFilesOfTheFolderAreIgnored)
+{
+    CNavFolder folder(Header(3) + Fillers(5));
+    const std::vector<std::string> others = {"README.TXT", "NAVDB.001~", "notes", "HDR.BAK", "X.0001"};
+    for (const std::string& name : others)
+        WriteAllBytes(folder.File(name), Bytes{'h', 'i'});
+    CJeppesenDBSet set;
+    ASSERT_EQ(CLoadLog().Load(set, folder.Path()), 0);
+    EXPECT_EQ(set.GetDatabaseCount(), 0);  // fillers are never loaded
+    CTempDir copy;
+    WriteAllBytes(copy.File("README.TXT"), Bytes{'k'});
+    ASSERT_EQ(set.SaveToPath(copy.Path()), 0);
+    EXPECT_EQ(ReadAllBytes(copy.File("README.TXT")), Bytes{'k'});
+
+    CNavFolder few(Header(3) + Fillers(3));
+    for (const std::string& name : others)
+        WriteAllBytes(few.File(name), Bytes{'h', 'i'});
+    EXPECT_EQ(CLoadLog().Load(set, few.Path()), 4);
 }
 
 TEST(NavLoad, AMemberThatFailsToLoad)

@@ -283,13 +283,16 @@ TEST_F(LegList, KeepRowsBetweenEntryAndExit)
         {2, 2, {"W", "AWY", "A", "X"}},
         {-1, 2, {"W", "AWY", "A", "B", "C", "D", "E", "X"}},
         {2, 8, {"W", "AWY", "A", "B", "C", "D", "E", "X"}},
+        // An exit row of another level before the entry (the airway's own row).
+        {4, 1, {"W", "AWY", "A", "B", "C", "D", "E", "X"}},
+        {6, 0, {"W", "AWY", "A", "B", "C", "D", "E", "X"}},
     };
     for (const Case& c : cases) {
         list.DeleteAllRows();
         Build({{0, "W"}, {0, "AWY"}, {1, "A"}, {1, "B"}, {1, "C"}, {1, "D"}, {1, "E"}, {0, "X"}});
         list.KeepRowsBetween(c.entry, c.exit);
         EXPECT_EQ(Idents(), c.expected) << c.entry << " " << c.exit;
-        if (c.entry < 0 || c.exit >= 8)
+        if (c.entry < 0 || c.exit >= 8 || c.exit < 2)
             continue;
         for (int i = 2; i < list.GetSize(); ++i)
             EXPECT_EQ(list.GetAt(i)->GetIndex(), i);

@@ -22,6 +22,7 @@ public:
     void GetDbLat(CDbLatLon& lat) const override { lat = m_lat; }
     void GetDbLon(CDbLatLon& lon) const override { lon = m_lon; }
     std::uint8_t GetTypeFlags() const override { return m_flags; }
+    std::string GetInfo(const CVkrDatabaseKey&) const override { return m_id + " test navaid"; }
 
     std::string m_id;
     CDbLatLon m_lat, m_lon;

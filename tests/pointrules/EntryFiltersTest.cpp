@@ -77,3 +77,34 @@ TEST(CharFilter, LettersDigitsAndExtras)
     EXPECT_TRUE(f.PassesAll("AB1"));
     EXPECT_FALSE(f.PassesAll("A B"));
 }
+
+TEST(DoubleFilter, FinishedNumbersAndTheRangeMessage)
+{
+    const struct {
+        double min, max;
+        bool integers;
+        const char* text;
+        bool complete;
+    } cases[] = {
+        {0, 200, false, "-", false},     {0, 200, false, ".", false},  {0, 200, false, "", false},
+        {0, 200, false, "200", true},    {0, 200, false, "5.", true},  {0, 200, false, "200.5", false},
+        {-1500, 14882, true, "-1500", true}, {-1500, 14882, true, "14883", false},
+    };
+    for (const auto& c : cases) {
+        CDoubleFilter f;
+        f.m_dMin = c.min;
+        f.m_dMax = c.max;
+        f.m_bIntegersOnly = c.integers;
+        double value = 0;
+        EXPECT_EQ(f.IsComplete(c.text, value), c.complete) << c.text;
+    }
+    CDoubleFilter radial;
+    radial.m_dMin = 0;
+    radial.m_dMax = 360;
+    EXPECT_EQ(radial.RangeText(), "Enter a number from 0 to 360.");
+    CDoubleFilter elevation;
+    elevation.m_dMin = -1500;
+    elevation.m_dMax = 14882;
+    elevation.m_bIntegersOnly = true;
+    EXPECT_EQ(elevation.RangeText(), "Enter a whole number from -1500 to 14882.");
+}

@@ -379,7 +379,14 @@ TEST(ProcDatabase, KeysAndElements)
     EXPECT_EQ(db->GetRecord(CVkrDatabaseKey(0, 0, 0, 2, 3, 3)),
               rec->GetProcedure(0)->GetSegment(2)->GetLeg(3));
     EXPECT_EQ(db->GetRecord(CVkrDatabaseKey(0, -1, 0, 2, 3, 3)), nullptr);
-    EXPECT_THROW(db->GetRecord(CVkrDatabaseKey(0, 3, -1, -1, -1, 3)), CInvalidArgException);
+    // Keys past the records, procedures, segments or legs name nothing.
+    for (const CVkrDatabaseKey& key : {CVkrDatabaseKey(0, 3, -1, -1, -1, 3), CVkrDatabaseKey(0, 0, 9, -1, -1, 3),
+                                       CVkrDatabaseKey(0, 0, 0, 9, -1, 3), CVkrDatabaseKey(0, 0, 0, 2, 9, 3),
+                                       CVkrDatabaseKey(0, 0, -5, -1, -1, 3)})
+        EXPECT_EQ(db->GetRecord(key), nullptr) << key.m_nPart[1] << key.m_nPart[2] << key.m_nPart[3];
+    CVkrDatabaseKey past(0, 3, -1, -1, -1, 3);
+    db->GetProceduralKey(std::string("HAWKZ4"), past);
+    EXPECT_TRUE(past.IsNull(0));
 
     // Names resolve one part at a time; case matters.
     CVkrDatabaseKey key(0, 0, -1, -1, -1, 3);

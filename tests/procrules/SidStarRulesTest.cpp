@@ -72,18 +72,26 @@ TEST(SidStarRules, OfferedTypes)
     EXPECT_EQ(SidStarOfferedLegTypes(1, CPilotSSALegObject::CF)[CPilotSSALegObject::IF], 0);
 }
 
-// A transition "N" can be made beside "NORTH": names match whole.
-TEST(SidStarRules, TransitionNamesMatchWhole)
+// Whole names for the duplicate checks; the combo boxes' typed text selects
+// the whole name first, then the first name it begins.
+TEST(SidStarRules, TransitionNamesWholeAndByPrefix)
 {
     CPilotTransList list;
-    for (const char* name : {"NORTH", "SOUTH"}) {
+    for (const char* name : {"NORTH", "SOUTH", "NOR"}) {
         list.push_back(std::make_unique<CPilotSSATrans>());
         list.back()->ident = name;
     }
-    EXPECT_EQ(FindTransitionByName(list, "N"), -1);
-    EXPECT_EQ(FindTransitionByName(list, "NORTH"), 0);
-    EXPECT_EQ(FindTransitionByName(list, "south"), 1);
-    EXPECT_EQ(FindTransitionByName(list, ""), -1);
+    const struct {
+        const char* text;
+        int whole, prefix;
+    } cases[] = {
+        {"N", -1, 0}, {"NORTH", 0, 0}, {"south", 1, 1}, {"nor", 2, 2}, {"S", -1, 1}, {"E", -1, -1}, {"", -1, -1},
+        {"NORTHX", -1, -1},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(FindTransitionByName(list, c.text), c.whole) << c.text;
+        EXPECT_EQ(FindTransitionByPrefix(list, c.text), c.prefix) << c.text;
+    }
 }
 
 TEST(SidStarRules, EmptyTransitionsRemoved)

@@ -289,7 +289,10 @@ TEST(WaypointLine, Fields)
         {"SIB01,47.000,-120.000", true, "SIB01", 47.0, -120.0},
         {"sib01, 47.000 , -120.000", true, "SIB01", 47.0, -120.0},
         {"AB,1e1,2.5E1 rest ignored", true, "AB", 10.0, 25.0},
-        {" AB12,10,20", true, " AB12", 10.0, 20.0},
+        {" AB12,10,20", true, "AB12", 10.0, 20.0},
+        {"SIB03 , 45.9000 , -122.1000", true, "SIB03", 45.9, -122.1},  // blanks around fields
+        {"\tSIB01\t,1\t,\t2", true, "SIB01", 1.0, 2.0},
+        {"AB12,10 x,20", false, "", 0, 0},  // text between latitude and comma
         {"A,90,-180", true, "A", 90.0, -180.0},
         {"A,-90,180", true, "A", -90.0, 180.0},
         {"A,90.001,0", false, "", 0, 0},
@@ -301,7 +304,7 @@ TEST(WaypointLine, Fields)
         {"AB12,nan,10", false, "", 0, 0},      // not a number
         {"AB12,inf,10", false, "", 0, 0},      //
         {"SIXCHR,1,2", false, "", 0, 0},       // comma at position 6
-        {" SIB01,1,2", false, "", 0, 0},       // likewise
+        {" SIXCHR ,1,2", false, "", 0, 0},     // likewise, with blanks
         {",1,2", false, "", 0, 0},             // empty name
         {"A\xE9,1,2", false, "", 0, 0},        // no six-bit character
         {"no comma at all", false, "", 0, 0},  //
@@ -345,7 +348,7 @@ TEST_F(TextImport, WaypointFileIntoPilotAndCompanySets)
         EXPECT_EQ(result.rejected, 3);
         EXPECT_FALSE(result.stopped);
         EXPECT_EQ(BoxTexts(), std::vector<std::string>{
-                                  "3 waypoints added. 2 duplicate waypoints skipped.\n3 lines skipped."});
+                                  "3 waypoints added. 2 duplicate waypoints skipped.\n3 lines skipped: 3, 4, 5."});
         const std::uint16_t type = pilot ? 241 : 215;
         CStringArray ids;
         set->GetIDList(type, ids);
@@ -370,7 +373,11 @@ TEST_F(TextImport, WaypointSummaries)
          "positive Latitude is North and positive Longitude is East."},
         {"AB12,45.5\nxyz\n",
          "Format of import file must be:\n NAME, LATDEGREES.NNN, LONDEGREES.NNN (ex. "
-         "SIB01,47.000,-120.000)\n positive Latitude is North and positive Longitude is East."},
+         "SIB01,47.000,-120.000)\n positive Latitude is North and positive Longitude is East."
+         "\n2 lines skipped: 1, 2."},
+        // Only the first ten skipped lines are named.
+        {"W1,1,2\nx\nx\n\nx\nx\nx\nx\nx\nx\nx\nx\nx\nW2,1,2\nx",
+         "2 waypoints added.\n12 lines skipped: 2, 3, 5, 6, 7, 8, 9, 10, 11, 12 and 2 more."},
         {"BBB,1,2\nDDD,1,2\n", "2 duplicate waypoints skipped. No waypoint added."},
         {"W1,1,2\nW2,1,2\n", "2 waypoints added."},
     };

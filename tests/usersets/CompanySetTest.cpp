@@ -12,6 +12,7 @@
 #include "UserSetFixture.h"
 #include "foundation/DbLatLon.h"
 #include "platform/core/File.h"
+#include "platform/core/FolderListing.h"
 
 // The company set: members, creation, load, save, and the safe save.
 namespace {
@@ -567,6 +568,32 @@ TEST_F(CompanySet, OpeningAFolderChecksConvertsAndTells)
     const CCompanyOpenResult result = OpenCompanyFolder(older, folders[2], 2);
     EXPECT_EQ(result.dateNotice, "The selected database was created with older Nav Database");
     EXPECT_EQ(result.dateNoticeHelpId, 4149u);
+}
+
+// A folder whose reading fails at any of the open's listings: the open
+// fails with a message, nothing thrown; the next open succeeds.
+TEST_F(CompanySet, ListingErrorFailsTheOpen)
+{
+    UseSystemType(2);
+    const std::string folder = m_dir.File("set");
+    ASSERT_EQ(MakeSet(2, kPoints)->SaveSetToFolder(folder), 0);
+    struct Case {
+        int failing;
+        const char* error;
+    };
+    for (const Case& c : {Case{1, "The selected path is not valid"}, Case{2, "Unable to read file"},
+                          Case{3, "Unable to read file"}, Case{4, "Unable to read file"}}) {
+        int calls = 0;
+        SetFolderListingFault([&](const std::string&) { return ++calls == c.failing; });
+        CCompanyDBSet set;
+        CCompanyOpenResult result;
+        EXPECT_NO_THROW(result = OpenCompanyFolder(set, folder, 2)) << c.failing;
+        SetFolderListingFault({});
+        EXPECT_FALSE(result.opened) << c.failing;
+        EXPECT_EQ(result.error, c.error) << c.failing;
+    }
+    CCompanyDBSet set;
+    EXPECT_TRUE(OpenCompanyFolder(set, folder, 2).opened);
 }
 
 namespace {

@@ -3,9 +3,11 @@
 #include <QKeyEvent>
 #include <QPointer>
 #include <QTimer>
+#include <QToolTip>
 #include <QWidget>
 
 #include "foundation/ErrLog.h"
+#include "platform/qt/QtText.h"
 
 int VirtualKeyOf(const QKeyEvent* event)
 {
@@ -82,4 +84,13 @@ void PostDialogMessage(QWidget* control, unsigned message, std::uintptr_t wParam
 void LogAttachFailure(const char* logSource, int id)
 {
     MDN_LOG(logSource, "Control iD or parent window class is invalid! " + std::to_string(id), 1);
+}
+
+void ShowEntryRefusal(QWidget* control, const std::string& text)
+{
+    if (!control)
+        return;
+    const QString shown = FromCp1252(text);
+    control->setProperty("mdnRefusal", shown);
+    QToolTip::showText(control->mapToGlobal(QPoint(0, control->height())), shown, control);
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 
 #include "platform/qt/Dialog.h"
 
@@ -50,6 +51,10 @@ public:
 // runs, and dropped when the control is gone by then.
 void PostDialogMessage(QWidget* control, unsigned message, std::uintptr_t wParam = 0,
                        std::intptr_t lParam = 0);
+
+// Tells the user why a typed character was refused: a tip under the field
+// naming what it takes (kept as the field's "mdnRefusal" property).
+void ShowEntryRefusal(QWidget* control, const std::string& text);
 
 // Puts a new control of class T in place of a dialog item; null (and a log
 // line) when the dialog has no such item. The dialog owns the control.

@@ -1,10 +1,13 @@
 #include "ui/controls/DoubleFilterEdit.h"
 
+#include <QKeyEvent>
 #include <QValidator>
 #include <cstdio>
 
 #include "foundation/ErrLog.h"
+#include "platform/core/MessageBox.h"
 #include "platform/qt/QtText.h"
+#include "ui/controls/DialogMessage.h"
 
 namespace {
 constexpr const char* kSrc = "DBLEDIT";
@@ -15,7 +18,10 @@ public:
     State validate(QString& input, int&) const override
     {
         double value = 0.0;
-        return m_edit->m_range.Accepts(ToCp1252(input), value) ? Acceptable : Invalid;
+        if (m_edit->m_range.Accepts(ToCp1252(input), value))
+            return Acceptable;
+        m_edit->m_bRefused = true;
+        return Invalid;
     }
 
 private:
@@ -43,4 +49,25 @@ void CDoubleFilterEdit::SetValue(double x)
     std::snprintf(buf, sizeof buf, "%.3f", x);
     setText(QString::fromLatin1(buf));
     m_dValue = x;
+}
+
+void CDoubleFilterEdit::keyPressEvent(QKeyEvent* event)
+{
+    m_bRefused = false;
+    const QString before = text();
+    CDataFilterEdit::keyPressEvent(event);
+    if (m_bRefused && text() == before)
+        ShowEntryRefusal(this, m_range.RangeText());
+    m_bRefused = false;
+}
+
+bool CDoubleFilterEdit::CheckEntry()
+{
+    double value = 0.0;
+    if (!isEnabled() || m_range.IsComplete(ToCp1252(text()), value))
+        return true;
+    MdnMessageBox(m_range.RangeText(), MB_OK | MB_ICONWARNING);
+    setFocus(Qt::OtherFocusReason);
+    selectAll();
+    return false;
 }

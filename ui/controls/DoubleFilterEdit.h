@@ -16,7 +16,15 @@ public:
     // Shows the value with three decimals (outside the range: logged, shown).
     void SetValue(double x);
     double GetValue() const { return m_dValue; }
+    // At OK: an enabled field must hold a finished number inside the range;
+    // otherwise a message names the range, the field takes the focus and
+    // the answer is false.
+    bool CheckEntry();
 
     CDoubleFilter m_range;
     double m_dValue = 0.0;
+    bool m_bRefused = false;  // set by the validator, read after each key
+
+protected:
+    void keyPressEvent(QKeyEvent* event) override;
 };

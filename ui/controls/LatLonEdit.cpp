@@ -90,8 +90,10 @@ void CLatLonEdit::keyPressEvent(QKeyEvent* event)
                 const auto r = m_text.TypeChar(static_cast<char>(typed[0].unicode()), s, e);
                 if (r == CLatLonText::Typed::Accepted)
                     Show(s, e);
-                else if (r == CLatLonText::Typed::Refused)
+                else if (r == CLatLonText::Typed::Refused) {
                     QApplication::beep();
+                    ShowEntryRefusal(this, m_text.RangeText());
+                }
                 event->accept();
                 return;
             }

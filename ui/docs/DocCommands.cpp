@@ -46,11 +46,14 @@ void RegisterDocCommands(CMDIFrameWnd& frame, CDBCommands& commands)
             other->DoFileSave();
     });
     frame.SetUpdateHandler(ID_FILE_SAVE, [f](CCmdUI& ui) { ui.Enable(ActiveDocument(*f) != nullptr); });
-    frame.SetCommandHandler(ID_FILE_SAVE_AS, [database] {
+    // Other documents (the prediction report) ask for the name on every save.
+    frame.SetCommandHandler(ID_FILE_SAVE_AS, [f, database] {
         if (CDBDoc* doc = database())
             doc->SaveDatabaseAs();
+        else if (CDocument* other = ActiveDocument(*f))
+            other->DoFileSave();
     });
-    frame.SetUpdateHandler(ID_FILE_SAVE_AS, [database](CCmdUI& ui) { ui.Enable(database() != nullptr); });
+    frame.SetUpdateHandler(ID_FILE_SAVE_AS, [f](CCmdUI& ui) { ui.Enable(ActiveDocument(*f) != nullptr); });
     frame.SetCommandHandler(ID_FILE_EXPORT, [database] {
         if (CDBDoc* doc = database())
             doc->ExportDatabase();

@@ -324,6 +324,8 @@ bool CRunwayDlg::ValidateRunwayDesignator()
 
 void CRunwayDlg::OnOK()
 {
+    if (!CheckNumberEntries())
+        return;
     UpdateData(true);
     // An edited runway stays at its airport whatever its key resolves to.
     if (m_key.IsNull(0) && !m_bEditing) {

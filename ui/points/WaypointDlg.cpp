@@ -853,8 +853,18 @@ bool CWaypointDlg::OnCommand(int id, int code)
     return CDialog::OnCommand(id, code);
 }
 
+bool CWaypointDlg::CheckNumberEntries()
+{
+    for (auto* edit : findChildren<CDoubleFilterEdit*>())
+        if (!edit->CheckEntry())
+            return false;
+    return true;
+}
+
 void CWaypointDlg::OnOK()
 {
+    if (!CheckNumberEntries())
+        return;
     UpdateData(true);
     if (m_strIdent.empty()) {
         MdnMessageBox(EmptyIdentText(), MB_OK | MB_ICONWARNING);

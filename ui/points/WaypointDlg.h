@@ -127,6 +127,9 @@ protected:
     void PlaceByRadialDistance();
     void PlaceByIntersection();
     bool CheckReferenceSeparation();
+    // Every enabled number field holds a finished number in its range;
+    // the first that does not says so and takes the focus.
+    bool CheckNumberEntries();
     bool CheckRadialIntersection();
     void ClearReference1();
     void ClearReference2();

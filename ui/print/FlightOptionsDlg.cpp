@@ -108,7 +108,7 @@ void CFlightOptionsDlg::CheckField(int id)
     for (const Range& r : kRanges) {
         if (r.id != id || (number && value >= r.low && value <= r.high))
             continue;
-        MdnMessageBox(r.message, MB_OK | MB_ICONWARNING);
+        MdnMessageBox(r.message, MB_OK | MB_ICONWARNING, 0, "Options Warning");
         // Back to the value the dialog opened with, not the last accepted one.
         if (id == IDC_FLOW)
             m_nFuelFlow = m_nPrevFlow;

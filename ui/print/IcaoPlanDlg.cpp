@@ -1,8 +1,10 @@
 #include "ui/print/IcaoPlanDlg.h"
 
+#include <QComboBox>
 #include <QLineEdit>
 
 #include "flightplan/PilotInfo.h"
+#include "flightplan/PlanDetails.h"
 #include "flightplan/PlaneInfo.h"
 #include "foundation/ErrLog.h"
 #include "platform/core/MessageBox.h"
@@ -166,6 +168,26 @@ const std::pair<int, int> kPlaneLists[] = {
     {D::IDC_LEVEL_KIND, CPlaneInfo::kLevelInd},
 };
 
+// Shows a stored list value: the entry with that text or, for a value
+// kept as its code ("L"), the entry of that code; any other text as it is.
+void ShowListValue(CDialog& dlg, int id, const std::string& value)
+{
+    auto* combo = dlg.GetDlgItemAs<QComboBox>(id);
+    if (!combo || value.empty()) {
+        dlg.SetDlgItemText(id, value);
+        return;
+    }
+    const QString text = QString::fromLatin1(UpperText(value).c_str());
+    int found = combo->findText(text, Qt::MatchFixedString);
+    for (int i = 0; found < 0 && i < combo->count(); ++i)
+        if (combo->itemText(i).startsWith(text.left(1) + QStringLiteral(" - ")) && text.size() == 1)
+            found = i;
+    if (found >= 0)
+        combo->setCurrentIndex(found);
+    else
+        dlg.SetDlgItemText(id, value);
+}
+
 std::vector<std::string> Upper(std::initializer_list<const char*> texts)
 {
     std::vector<std::string> out;
@@ -190,7 +212,7 @@ void CIcaoPlanDlg::ShowAircraft(int slot, bool all)
     for (const auto& [id, key] : kPlaneLists) {
         const std::string& value = m_planes.GetValue(key, slot);
         if (all || !value.empty())
-            SetDlgItemText(id, value);
+            ShowListValue(*this, id, value);
     }
 }
 
@@ -224,8 +246,16 @@ bool CIcaoPlanDlg::OnInitDialog()
     if (const int slot = FillNames(IDC_PILOT, m_pilots); slot >= 0)
         SetDlgItemText(IDC_PILOT, m_pilots.GetName(slot));
     // The aircraft's list values over the defaults above.
-    if (const int slot = FillNames(IDC_AIRCRAFT, m_planes); slot >= 0)
-        ShowAircraft(slot, false);
+    const int plane = FillNames(IDC_AIRCRAFT, m_planes);
+    if (plane >= 0)
+        ShowAircraft(plane, false);
+    // Where the form's data know better than the defaults: the flight rules
+    // chosen, a true airspeed kept in knots.
+    if (const char rules = IcaoFlightRulesCode(m_plan))
+        ShowListValue(*this, IDC_RULES, std::string(1, rules));
+    if (plane < 0 || m_planes.GetValue(CPlaneInfo::kSpeedInd, plane).empty())
+        if (const char unit = IcaoSpeedUnitCode(m_plan, GetDlgItemText(IDC_TAS)))
+            ShowListValue(*this, IDC_SPEED_UNIT, std::string(1, unit));
 
     ShowPlanFields(kBound, m_plan);
     for (int f = 0; f < CFlightPlanExtraInfo::kFlagCount; ++f) {

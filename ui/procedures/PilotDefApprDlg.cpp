@@ -385,7 +385,7 @@ void CPilotDefApprDlg::OnAirportEntry()
     CVkrDatabaseKey chosen;
     if (keys.GetSize() > 0) {
         const int choice = m_pDoc->ChooseFromList(FormatString("Results %3d found", keys.GetSize()), texts,
-                                                  CStringArray(texts.size()));
+                                                  m_pDoc->Describe(keys));
         if (choice < 0 || choice >= keys.GetSize())
             return fail();
         chosen = *keys.GetAt(choice);
@@ -528,7 +528,7 @@ void CPilotDefApprDlg::OnFacilityEntry()
     }
     SortKeysByDistance(m_pDoc->Points(), m_pData->airportKey, keys, texts);
     const int choice = m_pDoc->ChooseFromList(FormatString("Results %3d found", keys.GetSize()), texts,
-                                              CStringArray(texts.size()));
+                                              m_pDoc->Describe(keys));
     if (choice < 0 || choice >= keys.GetSize()) {
         SetDlgItemText(IDC_FACILITY, "");
         FocusItem(IDC_FACILITY);
@@ -594,7 +594,7 @@ bool CPilotDefApprDlg::SearchPoint(int entryId, CVkrDatabaseKey& key)
     if (keys.GetSize() > 0) {
         SortKeysByDistance(m_pDoc->Points(), m_pData->airportKey, keys, texts);
         const int choice = m_pDoc->ChooseFromList(FormatString("Results %3d found", keys.GetSize()), texts,
-                                                  CStringArray(texts.size()));
+                                                  m_pDoc->Describe(keys));
         if (choice < 0 || choice >= keys.GetSize())
             return fail();
         key = *keys.GetAt(choice);
@@ -789,8 +789,10 @@ void CPilotDefApprDlg::OnTransitionEntry()
         RefreshLegList();
         return;
     }
-    // Whole names: "N" is a transition of its own beside "NORTH".
-    const int found = FindTransitionByName(m_pData->approachTransitions, text);
+    // The typed text selects the whole name, else the first it begins
+    // ("N" selects NORTH); "N/A" is matched whole only, or no name
+    // beginning with N could be typed while there is no transition.
+    const int found = FindTransitionByPrefix(m_pData->approachTransitions, text);
     if (found >= 0) {
         SetCurSel(IDC_TRANSITION, found + 1);
     } else {

@@ -437,8 +437,10 @@ void CPilotDefSidStarDlg::OnEnrouteEntry()
     } else if (text == "N/A") {
         SetCurSel(IDC_ENROUTE, 0);
     } else {
-        // Whole names only: "N" is a transition of its own beside "NORTH".
-        const int found = FindTransitionByName(m_pData->enrouteTransitions, text);
+        // The typed text selects the whole name, else the first it begins
+        // ("N" selects NORTH); "N/A" is matched whole only, or no name
+        // beginning with N could be typed while there is no transition.
+        const int found = FindTransitionByPrefix(m_pData->enrouteTransitions, text);
         if (found >= 0)
             SetCurSel(IDC_ENROUTE, found + 1);
         else

@@ -1,7 +1,10 @@
 #include "ui/procedures/PilotSetEditDoc.h"
 
+#include <memory>
+
 #include "DATABASE/SETS/PilotDBSet.h"
 #include "ui/ListChoiceDialog.h"
+#include "ui/controls/ListResultDlg.h"
 #include "ui/procedures/ProcDialog.h"
 
 bool CPilotSetEditDoc::IsIdentifierFree(const std::string& id) const
@@ -38,22 +41,42 @@ int CPilotSetEditDoc::ChooseFromList(const std::string& caption, const CStringAr
 bool CPilotSetEditDoc::ChooseNearby(const std::string& title, const std::vector<const SPointList*>& sources,
                                     const std::vector<std::string>& sourceNames, int& source, int& row)
 {
-    CStringArray rows;
-    std::vector<std::pair<int, int>> where;
-    for (std::size_t s = 0; s < sources.size(); ++s) {
-        if (!sources[s])
-            continue;
-        for (std::size_t r = 0; r < sources[s]->names.size(); ++r) {
-            const std::string name = s < sourceNames.size() ? sourceNames[s] : std::string();
-            const std::string distance = r < sources[s]->distances.size() ? sources[s]->distances[r] : "";
-            rows.push_back(name + "\t" + sources[s]->names[r] + "\t" + distance);
-            where.emplace_back(static_cast<int>(s), static_cast<int>(r));
-        }
-    }
-    const int choice = ChooseFromList(title, rows, CStringArray(rows.size()));
-    if (choice < 0 || choice >= static_cast<int>(where.size()))
+    // Each source under its kind of the "List" dialog; a source of another
+    // name (the facilities of an approach type) is listed alone.
+    int sourceOfKind[5] = {-1, -1, -1, -1, -1};
+    bool kinds = false;
+    for (std::size_t s = 0; s < sources.size() && s < sourceNames.size(); ++s)
+        for (int k = 0; k < 5; ++k)
+            if (sources[s] && sourceNames[s] == kNearbySourceNames[k]) {
+                sourceOfKind[k] = static_cast<int>(s);
+                kinds = true;
+            }
+    const CStringArray none;
+    const auto ids = [&](int k) {
+        return sourceOfKind[k] >= 0 ? &sources[static_cast<std::size_t>(sourceOfKind[k])]->names : &none;
+    };
+    const auto distances = [&](int k) {
+        return sourceOfKind[k] >= 0 ? &sources[static_cast<std::size_t>(sourceOfKind[k])]->distances : &none;
+    };
+    std::unique_ptr<CListResultDlg> dlg;
+    if (kinds)
+        dlg = std::make_unique<CListResultDlg>(ids(0), distances(0), ids(1), distances(1), ids(2), distances(2),
+                                               ids(3), distances(3), ids(4));
+    else if (!sources.empty() && sources.front())
+        dlg = std::make_unique<CListResultDlg>(&sources.front()->names, &sources.front()->distances);
+    else
         return false;
-    source = where[static_cast<std::size_t>(choice)].first;
-    row = where[static_cast<std::size_t>(choice)].second;
+    dlg->m_strTitle = title;
+    if (RunModal(*dlg) != IDOK || dlg->m_nSelection < 0)
+        return false;
+    if (kinds) {
+        const int kind = dlg->GetKind();
+        if (kind < 1 || kind > 5 || sourceOfKind[kind - 1] < 0)
+            return false;
+        source = sourceOfKind[kind - 1];
+    } else {
+        source = 0;
+    }
+    row = dlg->m_nSelection;
     return true;
 }

@@ -18,7 +18,8 @@ public:
     bool CreateAirport(std::string& id, CVkrDatabaseKey& key) override;
     int ChooseFromList(const std::string& caption, const CStringArray& texts,
                        const CStringArray& details) override;
-    // The sources one after another in one list, each row "source  name  distance".
+    // The "List" dialog (297): each source under its kind (Airports, NDBs,
+    // Intersect, VOR/PLT, Runways), or one source of another name alone.
     bool ChooseNearby(const std::string& title, const std::vector<const SPointList*>& sources,
                       const std::vector<std::string>& sourceNames, int& source, int& row) override;
 

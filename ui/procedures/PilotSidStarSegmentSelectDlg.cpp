@@ -45,8 +45,18 @@ bool CPilotSidStarSegmentSelectDlg::OnInitDialog()
     } else {
         ShowItem(IDC_NAME, false);
     }
-    m_nSegment = segCommon;
-    CheckDlgButton(IDC_COMMON, 1);
+    // The first segment the leg may go into: Common, else the runway
+    // transition, else the enroute one; none when all are disabled.
+    if (m_bCommon) {
+        m_nSegment = segCommon;
+        CheckDlgButton(IDC_COMMON, 1);
+    } else if (m_bRunway) {
+        m_nSegment = segRunway;
+        CheckDlgButton(IDC_RUNWAY, 1);
+    } else if (m_bEnroute) {
+        m_nSegment = segEnroute;
+        CheckDlgButton(IDC_ENROUTE, 1);
+    }
     WatchFocus({IDC_NAME});
     return CProcDialog::OnInitDialog();
 }

@@ -7,6 +7,7 @@
 #include <QValidator>
 
 #include "platform/qt/QtText.h"
+#include "ui/controls/ListCtrlEx.h"
 
 const char kLettersDigits[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
 const char kLetters[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz";
@@ -193,6 +194,9 @@ void CProcDialog::SetUpLegListColumns()
     static const char* const kColumns[] = {"Seg",      "Leg Type",  "Path",    "Ident",
                                            "Latitude", "Longitude", "Alt Con", "Altitude"};
     static const int kWidths[] = {35, 100, 110, 60, 95, 95, 50, 75};
+    // The leg list is driven from the editor's buttons and keys.
+    if (!qobject_cast<CListCtrlEx*>(List()))
+        SubclassDlgItem(IDC_LEG_LIST, new CListCtrlEx);
     QTreeWidget* list = List();
     if (!list)
         return;

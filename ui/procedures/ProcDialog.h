@@ -39,8 +39,9 @@ public:
     // Insert 1027, Edit 1028 and Delete 1029 (a double click edits).
     enum : int { IDC_LEG_LIST = 1496, IDC_LEG_INSERT = 1027, IDC_LEG_EDIT = 1028, IDC_LEG_DELETE = 1029 };
     QTreeWidget* List() const;
-    // The list's eight columns: segment, leg type, path, identifier,
-    // latitude, longitude, altitude constraint and altitude.
+    // The leg list made the keyboard-driven list (CListCtrlEx) with its
+    // eight columns: segment, leg type, path, identifier, latitude,
+    // longitude, altitude constraint and altitude.
     void SetUpLegListColumns();
     void SelectRow(int row);
     // The selected row; -1 when none.

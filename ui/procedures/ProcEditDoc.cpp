@@ -5,6 +5,16 @@
 #include "DATABASE/FRAMEWORK/BaseDBRec.h"
 #include "DATABASE/FRAMEWORK/DatabaseSet.h"
 
+CStringArray IProcEditDoc::Describe(const CKeyList& keys) const
+{
+    CStringArray details;
+    for (int i = 0; i < keys.GetSize(); ++i) {
+        const CBaseDBRec* rec = GetRecord(*keys.GetAt(i));
+        details.push_back(rec ? rec->GetInfo(*keys.GetAt(i)) : std::string());
+    }
+    return details;
+}
+
 CBaseDBRec* IProcEditDoc::GetRecord(const CVkrDatabaseKey& key) const
 {
     const CDatabaseSet* set = GetSet();

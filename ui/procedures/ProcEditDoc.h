@@ -33,6 +33,9 @@ public:
     virtual bool CreateAirport(std::string& id, CVkrDatabaseKey& key) = 0;
     // The pilot runway dialog for the airport: true with the stored designator.
     virtual bool CreateRunway(const CVkrDatabaseKey& airportKey, std::string& designator);
+    // The description of each key's record (CBaseDBRec::GetInfo), empty
+    // for a key without a record: the details of a choice among search hits.
+    CStringArray Describe(const CKeyList& keys) const;
     // The choice among search hits ("Results %3d found"): the chosen index, -1 for Cancel.
     virtual int ChooseFromList(const std::string& caption, const CStringArray& texts,
                                const CStringArray& details) = 0;

@@ -249,9 +249,10 @@ void CJepListDlg::FillList()
     list->clear();
     m_rowItems.clear();
     const int items = static_cast<int>(m_first.size());
-    const std::vector<int> order = m_bSortById && m_nKind != kAirwayMask
-                                       ? SortOrderByColumn(m_first, items)
-                                       : SortOrderByColumn(std::vector<std::string>(), items);
+    // In identifier order airways go by their identifier, the second column.
+    const std::vector<std::string>& ids = m_nKind == kAirwayMask ? m_second : m_first;
+    const std::vector<int> order = m_bSortById ? SortOrderByColumn(ids, items)
+                                               : SortOrderByColumn(std::vector<std::string>(), items);
     for (int item : order) {
         const std::size_t i = static_cast<std::size_t>(item);
         if (m_first.size() == m_second.size() && StrToDouble(m_second[i].c_str()) > kFarNm)

@@ -1,5 +1,6 @@
 #include "ui/routes/RouteDlg.h"
 
+#include <QAction>
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QPainter>
@@ -223,6 +224,12 @@ bool CRouteDlg::OnInitDialog()
             button->setIcon(QIcon(LoadBitmap(p.bitmap)));
             button->setToolTip(QString::fromLatin1(p.tip));
         }
+
+    // Preferences (command 1029) from the dialog's context menu.
+    auto* preferences = new QAction(QStringLiteral("&Preferences..."), this);
+    connect(preferences, &QAction::triggered, this, [this] { OnCommand(kCmdPreferences, BN_CLICKED); });
+    addAction(preferences);
+    setContextMenuPolicy(Qt::ActionsContextMenu);
 
     // The dialog may grow; the list grows with it.
     m_nInitWidth = width();
@@ -522,6 +529,13 @@ CVkrDatabaseKey CRouteDlg::PickPlainName()
         return NullRouteKey();
     const CVkrDatabaseKey key = dlg.GetSelectedKey();
     return key.IsNull(0) ? NullRouteKey() : key;
+}
+
+std::function<bool(QWidget*, CUserCfg*)> CRouteDlg::s_runPreferences;
+
+bool CRouteDlg::RunPreferences()
+{
+    return s_runPreferences && s_runPreferences(this, m_pUserCfg);
 }
 
 bool CRouteDlg::RunFlightOptions()
@@ -925,6 +939,10 @@ bool CRouteDlg::OnCommand(int id, int code)
                 RefreshFlightInfo();
                 ReloadList();
             }
+            return true;
+        case kCmdPreferences:
+            if (RunPreferences())
+                RefreshListCtrl();
             return true;
         default:
             return CDialog::OnCommand(id, code);

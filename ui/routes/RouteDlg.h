@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -59,6 +60,7 @@ public:
         kMsgListEnter = 1040,
         kMsgClearIdent = 1041,
         kMsgEscape = 1042,
+        kCmdPreferences = 1029,
     };
     // Bitmaps of the flight-options, expand-all and collapse-all buttons.
     enum : unsigned { kOptionsBitmap = 249, kExpandBitmap = 613, kCollapseBitmap = 614 };
@@ -105,6 +107,9 @@ public:
     virtual void InsertElements(int index, int row);
     virtual void RefreshListCtrl();
 
+    // The Preferences dialog of the application (installed by it); true on OK.
+    static std::function<bool(QWidget* parent, CUserCfg* cfg)> s_runPreferences;
+
     // Handlers (tests call them as the buttons and keys do).
     void OnIdSearch();
     void OnDelete();
@@ -140,6 +145,8 @@ protected:
     virtual CVkrDatabaseKey PickPlainName();
     // The Flight Options dialog; true on OK.
     virtual bool RunFlightOptions();
+    // The Preferences dialog (command 1029); true on OK.
+    virtual bool RunPreferences();
     // A new empty waypoint record of the set, its record type, and the
     // text of a failed store.
     virtual std::unique_ptr<CBaseDBRec> NewWaypointRecord() const;

@@ -30,6 +30,7 @@
 #include "platform/qt/Images.h"
 #include "platform/qt/QtText.h"
 #include "settings/UserCfg.h"
+#include "ui/controls/ButtonPlus.h"
 #include "ui/print/FlightPlanExportDlg.h"
 #include "ui/print/RoutePrint.h"
 #include "ui/routes/PilotRouteDlg.h"
@@ -76,26 +77,36 @@ const CStringTableBlock kStrings{
 
 enum : unsigned { kSaveBitmap = 247, kPrintBitmap = 248, kExportBitmap = 258 };
 
+// A strip of three 16 x 16 images: normal, pressed (one pixel down and to
+// the right) and hover (framed).
 QPixmap MakePageBitmap(int which)
 {
-    QPixmap pm(16, 16);
+    QPixmap pm(48, 16);
     pm.fill(Qt::transparent);
     QPainter p(&pm);
-    p.setPen(Qt::black);
-    switch (which) {
-        case 0:  // a disk
-            p.drawRect(2, 2, 11, 11);
-            p.fillRect(5, 3, 6, 4, Qt::black);
-            break;
-        case 1:  // a printer
-            p.drawRect(2, 6, 11, 6);
-            p.drawRect(4, 2, 7, 4);
-            break;
-        default:  // an arrow out
-            p.drawLine(3, 8, 12, 8);
-            p.drawLine(9, 5, 12, 8);
-            p.drawLine(9, 11, 12, 8);
-            break;
+    for (int image = 0; image < 3; ++image) {
+        const int x = image * 16 + (image == 1 ? 1 : 0);
+        const int y = image == 1 ? 1 : 0;
+        p.setPen(Qt::black);
+        switch (which) {
+            case 0:  // a disk
+                p.drawRect(x + 2, y + 2, 11, 11);
+                p.fillRect(x + 5, y + 3, 6, 4, Qt::black);
+                break;
+            case 1:  // a printer
+                p.drawRect(x + 2, y + 6, 11, 6);
+                p.drawRect(x + 4, y + 2, 7, 4);
+                break;
+            default:  // an arrow out
+                p.drawLine(x + 3, y + 8, x + 12, y + 8);
+                p.drawLine(x + 9, y + 5, x + 12, y + 8);
+                p.drawLine(x + 9, y + 11, x + 12, y + 8);
+                break;
+        }
+        if (image > 0) {
+            p.setPen(QColor(128, 128, 128));
+            p.drawRect(image * 16, 0, 15, 15);
+        }
     }
     return pm;
 }
@@ -138,11 +149,13 @@ bool CRouteViewPage::OnInitDialog()
         {IDC_PRINT, kPrintBitmap, "Print selected route(s)"},
         {IDC_EXPORT, kExportBitmap, ExportTip()},
     };
-    for (const auto& b : buttons)
-        if (auto* button = GetDlgItemAs<QPushButton>(b.id)) {
-            button->setIcon(QIcon(LoadBitmap(b.bitmap)));
-            button->setToolTip(QString::fromLatin1(b.tip));
-        }
+    for (const auto& b : buttons) {
+        auto* button = new CButtonPlus;
+        if (!SubclassDlgItem(b.id, button))
+            continue;
+        button->LoadBitmapStrip(b.bitmap);
+        button->SetToolTipText(b.tip, true);
+    }
     if (m_pUserCfg)
         m_nSortMode = m_pUserCfg->m_nRouteSort;
     if (QTreeWidget* list = List()) {

@@ -7,6 +7,7 @@
 #include "DATABASE/ROUTES/RouteStorage.h"
 #include "platform/core/AppState.h"
 #include "platform/qt/QtText.h"
+#include "ui/controls/SelectOnTypeCombo.h"
 
 namespace {
 const CDialogTemplate kTemplate{
@@ -54,6 +55,9 @@ bool CRteAwyPropDlg::OnInitDialog()
     CenterWindow();
     CDatabaseSet* nav = GetAppState().GetNavDatabaseSet();
     m_fixes = ListAirwayFixes(nav, m_key);
+    // Typing a fix's first letters selects it.
+    for (int id : {IDC_ENTRY, IDC_EXIT})
+        SubclassDlgItem(id, new CSelectOnTypeCombo);
     auto* entryCombo = GetDlgItemAs<QComboBox>(IDC_ENTRY);
     auto* exitCombo = GetDlgItemAs<QComboBox>(IDC_EXIT);
     for (QComboBox* combo : {entryCombo, exitCombo}) {

@@ -2,6 +2,7 @@
 
 #include <QCoreApplication>
 #include <QFile>
+#include <cctype>
 #include <filesystem>
 
 #include "DATABASE/NAVDB/JeppesenDBSet.h"
@@ -322,6 +323,20 @@ bool CSetupLoadJepPage::CopyNavDatabase()
     return ::CopyNavDatabase(m_strSource, m_strDestination, m_nSystemType, ui, m_pUserCfg);
 }
 
+int CSetupLoadJepPage::FindKnownFolder(const std::vector<std::string>& known, const std::string& folder)
+{
+    const auto lower = [](std::string text) {
+        for (char& c : text)
+            c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+        return text;
+    };
+    const std::string wanted = lower(WithSlash(folder));
+    for (std::size_t i = 0; i < known.size(); ++i)
+        if (lower(WithSlash(known[i])) == wanted)
+            return static_cast<int>(i);
+    return -1;
+}
+
 bool CSetupLoadJepPage::OnWizardFinish()
 {
     m_strSource = GetDlgItemPath(IDC_SOURCE);
@@ -330,12 +345,7 @@ bool CSetupLoadJepPage::OnWizardFinish()
         return false;
     }
     const std::string destination = WithSlash(m_strDestination);
-    int known = -1;
-    for (std::size_t i = 0; i < m_astrKnownFolders.size(); ++i)
-        if (WithSlash(m_astrKnownFolders[i]) == destination) {
-            known = static_cast<int>(i);
-            break;
-        }
+    const int known = FindKnownFolder(m_astrKnownFolders, destination);
     // "Load New" always copies, into a known folder or not.
     if (!m_bUseStored || (known < 0 && m_bNothingStored)) {
         if (!CopyNavDatabase()) {

@@ -37,6 +37,9 @@ public:
     // 0 in the setup wizard, 1 in the update wizard.
     void SetUpdateMode(int mode) { m_nUpdateMode = mode; }
     void SetKnownFolders(const std::vector<std::string>& folders) { m_astrKnownFolders = folders; }
+    // The position of a folder among the known ones, compared with a
+    // trailing slash and without regard to letter case; -1 when absent.
+    static int FindKnownFolder(const std::vector<std::string>& known, const std::string& folder);
 
     const std::string& GetDestination() const { return m_strDestination; }
     bool IsUseStored() const { return m_bUseStored; }

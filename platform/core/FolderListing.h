@@ -1,0 +1,18 @@
+#pragma once
+
+#include <filesystem>
+#include <functional>
+#include <string>
+#include <system_error>
+#include <vector>
+
+// The entries of a folder, read to the end. False, with the error, when the
+// folder cannot be opened or reading it fails part way; the entries then
+// hold what was read before the failure. Never throws.
+bool ListFolderEntries(const std::string& folder, std::vector<std::filesystem::directory_entry>& entries,
+                       std::error_code& ec);
+
+// Test seam: while set, a listing of a folder for which the hook answers
+// true fails with EIO after its first entry, as a read error of the
+// folder would. An empty function removes it.
+void SetFolderListingFault(std::function<bool(const std::string& folder)> fault);

@@ -1,0 +1,516 @@
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <memory>
+#include <sstream>
+
+#include "../usersets/CompanySetBuilder.h"
+#include "DATABASE/COMMON/RouteElList.h"
+#include "DATABASE/COMMON/RouteElListRec.h"
+#include "DATABASE/FRAMEWORK/BaseDatabase.h"
+#include "DATABASE/NAVDB/JeppesenDBSet.h"
+#include "DATABASE/SETS/CompanyDBSet.h"
+#include "DATABASE/SETS/FPlanString.h"
+#include "DATABASE/SETS/FlightPlanDBSet.h"
+#include "DATABASE/SETS/PilotDBSet.h"
+#include "DATABASE/SETS/PilotFPlanTarget.h"
+#include "DATABASE/UPDATE/TextImport.h"
+#include "FuzzTargets.h"
+#include "NavDbBuilder.h"
+#include "gps/GpsRptData.h"
+#include "platform/core/AppState.h"
+#include "platform/core/MessageBox.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+using Bytes = std::vector<std::uint8_t>;
+
+// The system types the user-set targets run in (their navigation groups 2
+// and 3).
+constexpr int kSystemTypes[] = {2, 3};
+constexpr int kMaxRecords = 64;
+
+// Navigation data with points, procedures and an airway for the user sets
+// to refer to.
+const char* const kNav = R"(region USA
+vor NAVPT 40.0 -73.0 freq=113.3
+ndb NDBX 40.2 -73.1 freq=350
+enroute ENRTE 40.3 -73.3
+enroute ALPHA 40.8 -73.0
+enroute BRAVO 40.9 -72.5
+airport KNAV 40.6 -73.8
+airport KBTH 41.0 -72.0
+runway KNAV 27 40.6 -73.75 heading=270
+runway KBTH 05 41.0 -72.01 heading=50
+sid KNAV
+proc DEP1
+seg 0x10 rwy=27
+leg VA crs=270 alt2=2000
+seg 0x20
+leg DF fix=NAV:NAVPT
+seg 0x60 name=ALPHA
+leg TF fix=ENR:ALPHA
+star KBTH
+proc ARR1
+seg 0x60 name=BRAVO
+leg IF fix=ENR:BRAVO
+seg 0x20
+leg TF fix=ENR:ALPHA
+approach KBTH
+appr type=0x66 facility=NAV:NAVPT
+seg 0x80 name=BRAVO
+leg IF fix=ENR:BRAVO
+leg TF fix=ENR:ALPHA
+seg 0x70 rwy=05
+leg IF fix=ENR:ALPHA role=FACF
+leg TF fix=RWY:KBTH/05 role=EOA
+airway J55 class=high fixes=NAVPT,ALPHA,BRAVO
+)";
+
+const char* const kCompany = R"(title ACME AIR
+airport KAAA 40.5 -73.25
+airport KBBB 41.25 -72.5
+waypoint WPONE 40.0 -72.0
+waypoint WPTWO 40.125 -72.375
+route R1: KNAV NAVPT ENRTE KBTH
+route R2: KNAV NAVPT ALPHA BRAVO KBTH
+)";
+
+const char* const kFlightPlan =
+    ":CR:FUZZ1:DA:KNAV:DR:27:D:DEP1.ALPHA:R:ALPHA,N40480W073000 J55 BRAVO USR01,N40300W072300:"
+    "F:ARR1.BRAVO:AA:KBTH";
+
+const char* const kDashes = "--------------------------------------------------------------------------------";
+
+// Message boxes of the imports are answered without showing anything.
+class CQuietBoxes : public IMessageBoxHandler {
+public:
+    int Show(const std::string&, const std::string&, unsigned, unsigned) override { return IDOK; }
+};
+
+class CFuzzAppState : public IAppState {
+public:
+    bool GetNavExpirationDate(CTime& date) const override { return m_pNav && m_pNav->GetNavExpirationDate(date); }
+    int GetSystemType() const override { return m_nSystemType; }
+    CDatabaseSet* GetNavDatabaseSet() const override { return m_pNav; }
+
+    int m_nSystemType = 3;
+    CJeppesenDBSet* m_pNav = nullptr;
+};
+
+// The scratch folder of this process, removed at exit.
+class CUserScratch {
+public:
+    CUserScratch()
+    {
+        const char* tmp = std::getenv("TMPDIR");
+        std::string pattern = std::string(tmp && *tmp ? tmp : "/tmp") + "/mdn-fuzzuser-XXXXXX";
+        if (!::mkdtemp(pattern.data()))
+            std::abort();
+        m_root = pattern;
+    }
+    ~CUserScratch()
+    {
+        std::error_code ec;
+        fs::remove_all(m_root, ec);
+    }
+    const std::string& Root() const { return m_root; }
+
+private:
+    std::string m_root;
+};
+
+const std::string& ScratchRoot()
+{
+    static const CUserScratch scratch;
+    return scratch.Root();
+}
+
+std::string Fresh(const std::string& name)
+{
+    const std::string path = ScratchRoot() + "/" + name;
+    std::error_code ec;
+    fs::remove_all(path, ec);
+    fs::create_directories(path, ec);
+    return path;
+}
+
+Bytes ReadBytes(const std::string& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    return Bytes(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+void WriteBytes(const std::string& path, const std::uint8_t* data, std::size_t size)
+{
+    std::ofstream out(path, std::ios::binary | std::ios::trunc);
+    out.write(reinterpret_cast<const char*>(data), static_cast<std::streamsize>(size));
+}
+
+[[noreturn]] void Fail(const std::string& what)
+{
+    std::fprintf(stderr, "fuzz: %s\n", what.c_str());
+    std::abort();
+}
+
+// The navigation set of a system type, loaded once, and the application
+// state that names it.
+CJeppesenDBSet& NavOf(int systemType)
+{
+    static std::map<int, std::unique_ptr<CJeppesenDBSet>> navs;
+    auto& nav = navs[systemType];
+    if (!nav) {
+        const int group = systemType == 3 ? 3 : 2;
+        const std::string header = "header group=" + std::to_string(group) +
+                                   (group == 3 ? " cycle=1203" : " cycle=650") +
+                                   " region1=\"N AMERICA\" region2=\"EUROPE\" expires=2030-04-16\n";
+        CNavDbDescription desc;
+        std::string error;
+        const std::string folder = Fresh("nav" + std::to_string(systemType));
+        if (!ParseNavDbDescription(header + kNav, desc, error) || !WriteNavDbFolder(desc, folder, error))
+            Fail("navigation folder: " + error);
+        nav = std::make_unique<CJeppesenDBSet>();
+        int cancel = 0;
+        if (nav->LoadDirectory(folder, nullptr, nullptr, nullptr, &cancel, false) != 0)
+            Fail("navigation folder does not load");
+    }
+    return *nav;
+}
+
+// Puts a system type in force for the run: its navigation set, quiet boxes.
+void UseSystemType(int systemType)
+{
+    static CFuzzAppState state;
+    static CQuietBoxes boxes;
+    static const bool installed = [] {
+        SetAppState(&state);
+        SetMessageBoxHandler(&boxes);
+        return true;
+    }();
+    (void)installed;
+    state.m_nSystemType = systemType;
+    state.m_pNav = &NavOf(systemType);
+}
+
+std::unique_ptr<CUserDBSet> NewSet(bool pilot, int systemType)
+{
+    UseSystemType(systemType);
+    if (pilot) {
+        auto set = std::make_unique<CPilotDBSet>();
+        set->SetNavSet(&NavOf(systemType));
+        set->SetSystemType(systemType);
+        set->SetSetKind(systemType);
+        if (set->CreateEmptySet(ScratchRoot() + "/unused", systemType) != 0)
+            Fail("no empty pilot set");
+        return set;
+    }
+    auto set = std::make_unique<CCompanyDBSet>();
+    set->SetNavSet(&NavOf(systemType));
+    set->SetSystemType(systemType);
+    if (set->eCreateNew(ScratchRoot() + "/unused") != 0)
+        Fail("no empty company set");
+    return set;
+}
+
+// Every record of every member (the first ones): looked up, shown as a row
+// and as a leg list (routes expand their airways and procedures).
+void ExerciseUserSet(CUserDBSet& set, bool pilot)
+{
+    const int kind = pilot ? CVkrDatabaseKey::kindPilot : CVkrDatabaseKey::kindCompany;
+    for (int m = 0; m < set.GetDatabaseCount(); ++m) {
+        CBaseDatabase* db = set.GetDatabaseAt(m);
+        if (!db)
+            continue;
+        const int records = std::min(db->GetRecordCount(), kMaxRecords);
+        for (int r = 0; r < records; ++r) {
+            const CVkrDatabaseKey key(m, r, -1, -1, -1, kind);
+            CBaseDBRec* rec = set.GetRecord(key);
+            std::unique_ptr<CBaseDBRec> copy;
+            set.GetRecordCopyByKey(key, copy);
+            if (!rec)
+                continue;
+            rec->GetID();
+            rec->GetInfo(key);
+            CRouteElList rows;
+            rec->GetRouteDisplayRec(&set, *rows.AddRow(0), key);
+            CRouteElList list;
+            rec->GetDisplayList(&set, list, key);
+        }
+    }
+}
+
+// A loaded set is saved and the saved set loads again.
+template <typename Set>
+void SaveAndReload(Set& set, int systemType, const std::string& what)
+{
+    const std::string out = Fresh("resaved");
+    if (set.SaveSetToFolder(out) != 0)
+        return;
+    Set again;
+    again.SetNavSet(&NavOf(systemType));
+    again.SetSystemType(systemType);
+    if constexpr (std::is_same_v<Set, CPilotDBSet>)
+        again.SetSetKind(systemType);
+    const int status = again.eLoadFromPath(out);
+    if (status != 0)
+        Fail("a loaded " + what + " set was saved in a form that gives status " + std::to_string(status));
+}
+
+// A builder-made set of each kind and system type, saved once: its folder,
+// member names (header first) and bytes.
+struct CUserBase {
+    std::string path;
+    std::vector<std::string> names;
+    std::vector<Bytes> bytes;
+};
+
+const CUserBase& UserBase(bool pilot, int systemType)
+{
+    static std::map<int, CUserBase> bases;
+    const int id = (pilot ? 10 : 0) + systemType;
+    auto it = bases.find(id);
+    if (it != bases.end())
+        return it->second;
+    std::unique_ptr<CUserDBSet> set = NewSet(pilot, systemType);
+    if (pilot) {
+        CPilotFPlanTarget target(static_cast<CPilotDBSet&>(*set));
+        CFPlanString plan;
+        if (plan.Build(kFlightPlan, target) >= CFPlanString::errorAirport)
+            Fail("the sample flight plan does not build");
+        std::istringstream points("WPA, 40.5, -72.5\nWPB, 41.5, -73.5\n");
+        ImportWaypointFile(points, *set);
+    } else {
+        std::string error;
+        if (!BuildCompanySet(kCompany, static_cast<CCompanyDBSet&>(*set), error))
+            Fail("company set: " + error);
+    }
+    CUserBase base;
+    base.path = Fresh(std::string(pilot ? "pilot" : "company") + std::to_string(systemType));
+    if (set->SaveSetToFolder(base.path) != 0)
+        Fail("the sample set does not save");
+    std::vector<std::string> names;
+    for (const auto& entry : fs::directory_iterator(base.path))
+        if (entry.is_regular_file())
+            names.push_back(entry.path().filename().string());
+    std::sort(names.begin(), names.end(), [](const std::string& a, const std::string& b) {
+        const bool ha = a.rfind("HDR", 0) == 0, hb = b.rfind("HDR", 0) == 0;
+        return ha != hb ? ha : a < b;
+    });
+    for (const std::string& name : names)
+        base.bytes.push_back(ReadBytes(base.path + "/" + name));
+    base.names = std::move(names);
+    return bases.emplace(id, std::move(base)).first->second;
+}
+
+// companyset / pilotset: byte 0 picks the system type and the member.
+int RunUserSet(bool pilot, const std::uint8_t* data, std::size_t size)
+{
+    if (size < 1)
+        return 0;
+    const int systemType = kSystemTypes[data[0] % 2];
+    const CUserBase& base = UserBase(pilot, systemType);
+    if (base.names.size() < 2)
+        return 0;
+    const std::size_t member = 1 + (data[0] / 2u) % (base.names.size() - 1);
+    UseSystemType(systemType);
+    Bytes file(data + 1, data + size);
+    FixMemberChecksums(file, systemType);
+    const std::string path = base.path + "/" + base.names[member];
+    WriteBytes(path, file.data(), file.size());
+    if (pilot) {
+        CPilotDBSet set;
+        set.SetNavSet(&NavOf(systemType));
+        set.SetSystemType(systemType);
+        set.SetSetKind(systemType);
+        if (set.eLoadFromPath(base.path) == 0) {
+            ExerciseUserSet(set, true);
+            SaveAndReload(set, systemType, "pilot");
+        }
+    } else {
+        CCompanyDBSet set;
+        set.SetNavSet(&NavOf(systemType));
+        set.SetSystemType(systemType);
+        if (set.eLoadFromPath(base.path) == 0) {
+            ExerciseUserSet(set, false);
+            SaveAndReload(set, systemType, "company");
+        }
+    }
+    const Bytes& original = base.bytes[member];
+    WriteBytes(path, original.data(), original.size());
+    return 0;
+}
+
+int RunCompanySet(const std::uint8_t* data, std::size_t size)
+{
+    return RunUserSet(false, data, size);
+}
+
+int RunPilotSet(const std::uint8_t* data, std::size_t size)
+{
+    return RunUserSet(true, data, size);
+}
+
+// routeimport / waypointimport: byte 0 picks the set (bit 0 pilot, bit 1
+// system type 3); the rest is the text file.
+int RunImport(bool routes, const std::uint8_t* data, std::size_t size)
+{
+    if (size < 1)
+        return 0;
+    const bool pilot = data[0] & 1;
+    const int systemType = kSystemTypes[(data[0] >> 1) & 1];
+    std::unique_ptr<CUserDBSet> set = NewSet(pilot, systemType);
+    std::istringstream in(std::string(reinterpret_cast<const char*>(data + 1), size - 1));
+    if (routes)
+        ImportRoutes(in, *set);
+    else
+        ImportWaypointFile(in, *set);
+    ExerciseUserSet(*set, pilot);
+    return 0;
+}
+
+int RunRouteImport(const std::uint8_t* data, std::size_t size)
+{
+    return RunImport(true, data, size);
+}
+
+int RunWaypointImport(const std::uint8_t* data, std::size_t size)
+{
+    return RunImport(false, data, size);
+}
+
+// gpsreport: a *.GPS file; what reads is written and reads back the same.
+int RunGpsReport(const std::uint8_t* data, std::size_t size)
+{
+    const std::string path = ScratchRoot() + "/report.gps";
+    WriteBytes(path, data, size);
+    CGpsRptData report;
+    std::string error;
+    if (!report.ReadFile(path, error))
+        return 0;
+    report.GetDepartureText();
+    report.GetCreatedText();
+    report.GetExcludedText();
+    const Bytes written = report.ToBytes();
+    WriteBytes(path, written.data(), written.size());
+    CGpsRptData again;
+    if (!again.ReadFile(path, error) || again.ToBytes() != written)
+        Fail("a GPS report does not read back as written: " + error);
+    return 0;
+}
+
+// fplanstring: the tagged text split into fields and built into a fresh
+// pilot set of system type 3; a built route is shown as a leg list.
+int RunFPlanString(const std::uint8_t* data, std::size_t size)
+{
+    const std::string text(reinterpret_cast<const char*>(data), size);
+    CFPlanString::Fields fields;
+    CFPlanString::ParseFields(text, fields);
+    CLat lat;
+    CLon lon;
+    CFPlanString::ParseCoordinate(text, lat, lon);
+    std::unique_ptr<CUserDBSet> set = NewSet(true, 3);
+    {
+        CPilotFPlanTarget target(static_cast<CPilotDBSet&>(*set));
+        CFPlanString plan;
+        plan.Build(text, target);
+    }
+    ExerciseUserSet(*set, true);
+    return 0;
+}
+
+// fplanset: the text's lines as the waypoint lines of a flight-plan set,
+// both files built and written.
+int RunFPlanSet(const std::uint8_t* data, std::size_t size)
+{
+    if (size < 1)
+        return 0;
+    UseSystemType(kSystemTypes[data[0] % 2]);
+    CStringArray lines;
+    std::istringstream in(std::string(reinterpret_cast<const char*>(data + 1), size - 1));
+    std::string line;
+    while (std::getline(in, line) && lines.size() < 4096)
+        lines.push_back(line + "\r\n");
+    CFlightPlanDBSet set;
+    set.SetLineList(&lines);
+    set.BuildHeaderFile();
+    set.BuildWaypointFile();
+    const std::string folder = Fresh("fplan");
+    if (set.eSaveHeaderFile(folder) == 0)
+        set.eExportDatabaseFiles(folder, 1, 1);
+    return 0;
+}
+
+std::vector<Bytes> UserSetSeeds(bool pilot)
+{
+    std::vector<Bytes> seeds;
+    for (int s = 0; s < 2; ++s) {
+        const CUserBase& base = UserBase(pilot, kSystemTypes[s]);
+        for (std::size_t i = 1; i < base.names.size(); ++i) {
+            Bytes seed(base.bytes[i].size() + 1);
+            seed[0] = static_cast<std::uint8_t>(s + 2 * (i - 1));
+            std::copy(base.bytes[i].begin(), base.bytes[i].end(), seed.begin() + 1);
+            seeds.push_back(std::move(seed));
+        }
+    }
+    return seeds;
+}
+
+Bytes TextSeed(std::uint8_t selector, const std::string& text)
+{
+    Bytes seed(text.size() + 1);
+    seed[0] = selector;
+    std::copy(text.begin(), text.end(), seed.begin() + 1);
+    return seed;
+}
+}  // namespace
+
+const std::vector<CFuzzTarget>& UserFuzzTargets()
+{
+    static const std::vector<CFuzzTarget> targets = {
+        {"companyset", RunCompanySet},       {"pilotset", RunPilotSet},     {"routeimport", RunRouteImport},
+        {"waypointimport", RunWaypointImport}, {"gpsreport", RunGpsReport}, {"fplanstring", RunFPlanString},
+        {"fplanset", RunFPlanSet},
+    };
+    return targets;
+}
+
+std::vector<std::vector<std::uint8_t>> UserFuzzSeeds(const std::string& target)
+{
+    std::vector<Bytes> seeds;
+    if (target == "companyset" || target == "pilotset") {
+        seeds = UserSetSeeds(target == "pilotset");
+    } else if (target == "routeimport") {
+        const std::string text = std::string("ROUTES\n") + kDashes +
+                                 "\nN R1 P Q KNAV NAVPT J55 BRAVO KBTH\n"
+                                 "N R2 P Q KNAV DCT ENRTE DCT KBTH\n"
+                                 // An airway whose exit fix is the airway's own name.
+                                 "N R X 5 ALPHA J55 J55\n"
+                                 "0 R3 P Q KNAV NDBX\nM R4 P Q NAVPT ALPHA\n";
+        for (std::uint8_t selector = 0; selector < 4; ++selector)
+            seeds.push_back(TextSeed(selector, text));
+    } else if (target == "waypointimport") {
+        for (std::uint8_t selector = 0; selector < 4; ++selector)
+            seeds.push_back(TextSeed(selector, "WPA, 40.5, -72.5\nWPB,41.25,-73.125\nNAVPT, 40.0, -73.0\n"
+                                               "BAD LINE\nWPC, 91.0, 0.0\n"));
+    } else if (target == "gpsreport") {
+        CGpsRptData report;
+        report.m_strRouteName = "KNAV-KBTH";
+        report.m_strAlmanacFile = "current.alm";
+        report.m_speeds = {250, 300, 420};
+        report.m_oceanic = {0, 1, 0};
+        report.m_lines = {GpsReportHeaderLine(), "KNAV 1200", "NAVPT 1210", "KBTH 1300"};
+        seeds.push_back(report.ToBytes());
+    } else if (target == "fplanstring") {
+        for (const char* text : {kFlightPlan, ":CR:FUZZ2:DA:KNAV:R:NAVPT J55 BRAVO:AA:KBTH",
+                                 ":CR:X:DA:KNAV:CR:Y:AA:KBTH", ":DA:KNAV:A:R05.BRAVO:AA:KBTH"})
+            seeds.emplace_back(text, text + std::char_traits<char>::length(text));
+    } else if (target == "fplanset") {
+        seeds.push_back(TextSeed(0, "KNAV N40360W073480\nNAVPT N40000W073000\nKBTH N41000W072000\n"));
+        seeds.push_back(TextSeed(1, std::string(300, 'A') + "\n\nB\n"));
+    }
+    return seeds;
+}
