@@ -111,10 +111,13 @@ TEST_F(PointDialogsTest, OkRefusesUnfinishedOrOutOfRangeNumbers)
     EXPECT_TRUE(m_boxes.Boxes().empty());
     EXPECT_EQ(dlg.result(), IDOK);
 
-    // A runway whose stored elevation lies outside the field's range is not stored as it stands.
+    // A runway elevation left at "-" is refused with the field's range.
     CPRunwayDlg runway;
     ASSERT_TRUE(runway.Create());
-    runway.SetDlgItemText(CRunwayDlg::IDC_ELEVATION, "70000");
+    auto* elevation = runway.GetDlgItemAs<CDoubleFilterEdit>(CRunwayDlg::IDC_ELEVATION);
+    elevation->selectAll();
+    TypeText(elevation, "-");
+    EXPECT_EQ(elevation->text(), "-");
     m_boxes.Clear();
     runway.GetDlgItem(IDOK)->setEnabled(true);
     Click(runway, IDOK);

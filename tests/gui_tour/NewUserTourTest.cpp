@@ -232,7 +232,10 @@ TEST_F(NewUserTour, WizardDatabasesAndHelp)
                   root + CMainFrame::kManualName);
     CUrlSink sink;
     QDesktopServices::setUrlHandler("file", &sink, "Open");
+    const auto viewer = CMainFrame::s_hasHtmlViewer;
+    CMainFrame::s_hasHtmlViewer = [] { return true; };
     EXPECT_TRUE(frame->ExecuteCommand(ID_HELP_MANUAL));
+    CMainFrame::s_hasHtmlViewer = viewer;
     QDesktopServices::unsetUrlHandler("file");
     ASSERT_EQ(sink.urls.size(), 1u);
     EXPECT_EQ(sink.urls[0].toLocalFile().toStdString(), root + CMainFrame::kManualName);

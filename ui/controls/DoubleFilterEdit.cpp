@@ -64,7 +64,14 @@ void CDoubleFilterEdit::keyPressEvent(QKeyEvent* event)
 bool CDoubleFilterEdit::CheckEntry()
 {
     double value = 0.0;
-    if (!isEnabled() || m_range.IsComplete(ToCp1252(text()), value))
+    const std::string typed = ToCp1252(text());
+    if (!isEnabled() || m_range.IsComplete(typed, value))
+        return true;
+    // A number the dialog showed itself (a distance computed from the
+    // references) may lie outside what can be typed; only typing is refused.
+    CDoubleFilter anyNumber;
+    anyNumber.m_bIntegersOnly = m_range.m_bIntegersOnly;
+    if (!isModified() && anyNumber.IsComplete(typed, value))
         return true;
     MdnMessageBox(m_range.RangeText(), MB_OK | MB_ICONWARNING);
     setFocus(Qt::OtherFocusReason);

@@ -16,9 +16,9 @@ public:
     // Shows the value with three decimals (outside the range: logged, shown).
     void SetValue(double x);
     double GetValue() const { return m_dValue; }
-    // At OK: an enabled field must hold a finished number inside the range;
-    // otherwise a message names the range, the field takes the focus and
-    // the answer is false.
+    // At OK: an enabled field must hold a finished number, inside the range
+    // when the user typed it; otherwise a message names the range, the field
+    // takes the focus and the answer is false.
     bool CheckEntry();
 
     CDoubleFilter m_range;
