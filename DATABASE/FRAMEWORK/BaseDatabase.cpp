@@ -587,7 +587,8 @@ int CBaseDatabase::SearchIdentBuckets(std::uint32_t key, int first, int last) co
     const std::uint32_t* keys = m_identKeys.data();
     const std::size_t bucket = key >> kIdentBucketShift;
     const std::size_t lo = std::max<std::size_t>(static_cast<std::size_t>(first), m_identBuckets[bucket]);
-    const std::size_t hi = std::min<std::size_t>(static_cast<std::size_t>(last) + 1, m_identBuckets[bucket + 1]);
+    const std::size_t hi =
+        std::min<std::size_t>(static_cast<std::size_t>(last) + 1, m_identBuckets[bucket + 1]);
     if (lo >= hi)
         return -1;
     // Lower bound without branches on the keys.

@@ -18,8 +18,8 @@
 #include "platform/core/AppState.h"
 #include "platform/core/Archive.h"
 #include "platform/core/AtomicFolderWriter.h"
-#include "platform/core/FolderListing.h"
 #include "platform/core/File.h"
+#include "platform/core/FolderListing.h"
 #include "platform/core/Paths.h"
 
 namespace {
@@ -794,7 +794,8 @@ int CUserDBSet::SaveSetToFolder(const std::string& folder)
     m_nSystemType = edited.systemType;
     std::map<std::string, std::vector<unsigned char>> files;
     const int loaded = eLoadFromPath(swap.GetStagePath());
-    if (loaded != statusOK || !HoldsSameRecords(edited.members) || !ReadFolderFiles(swap.GetStagePath(), files)) {
+    if (loaded != statusOK || !HoldsSameRecords(edited.members) ||
+        !ReadFolderFiles(swap.GetStagePath(), files)) {
         TakeEditedBack(edited);
         MDN_LOG(kSrc, "Saved files do not read back, the saved set is kept", 1);
         return 1;
