@@ -46,9 +46,10 @@ void InitWork(IntegrityWork& w)
 // order of the full product, giving the same value to the last bit.
 double ResidualProjection(const Matrix& g, const Matrix& k, std::uint32_t i, std::uint32_t j)
 {
+    const double* gi = g.d + g.rowStart[i];
     double sum = 0.0;
     for (std::uint32_t c = 0; c < g.cols; ++c)
-        sum += MatGet(g, i, c) * MatGet(k, c, j);
+        sum += gi[c] * k.d[k.rowStart[c] + j];
     return (i == j ? 1.0 : 0.0) - sum;
 }
 
@@ -222,16 +223,12 @@ std::int32_t ExclusionAnalysis(double alertLimit)
             id = e.gloUsed[i - e.gpsUsedCount];
         else
             id = e.sbasUsed[i - e.gpsUsedCount - e.gloUsedCount];
-        SatelliteSlot* slot = SlotOf(id);
-        if (slot)
-            slot->id = 0;
+        // The subset without that satellite's slot.
         SolutionRecord& s2 = e.solution2;
         s2 = SolutionRecord{};
-        BuildGeometryMatrix(s2, e.geometry2);
+        FillGeometryMatrix(s2, e.geometry2, e.rows, e.rowCount, SlotOf(id));
         s2.minForDetection = sol.minForDetection;
         const int rc = ComputeProtectionLevels(s2, e.geometry2, e.work);
-        if (slot)
-            slot->id = id;
         if (rc != 0)
             return 2;
         ExclusionEntry& x = t.entries[i];
