@@ -30,8 +30,15 @@ int TableIndex(int k)
     return k < 0 ? 0 : (k > 19 ? 19 : k);
 }
 
+// The work areas keep their capacity and type; every use sets the shape.
 void InitWork(IntegrityWork& w)
 {
+    if (w.gt.capacity == 24 * 24 && w.gt.elementType == kDouble && w.normal.capacity == 24 * 24 &&
+        w.normal.elementType == kDouble && w.cov.capacity == 24 * 24 && w.cov.elementType == kDouble &&
+        w.work.capacity == 24 * 24 && w.work.elementType == kDouble && w.k.capacity == 24 * 24 &&
+        w.k.elementType == kDouble && w.column.capacity == 24 && w.column.elementType == kDouble &&
+        w.unit.capacity == 24 && w.unit.elementType == kDouble)
+        return;
     MatInit(w.gt, 24, 24, kDouble, 0, 0);
     MatInit(w.normal, 24, 24, kDouble, 0, 0);
     MatInit(w.cov, 24, 24, kDouble, 0, 0);
@@ -53,6 +60,27 @@ double ResidualProjection(const Matrix& g, const Matrix& k, std::uint32_t i, std
     return (i == j ? 1.0 : 0.0) - sum;
 }
 
+// N = G^T G. Each element is the sum, in row order, of the products of two
+// columns of G; N(j, i) has the same products in the same order, so only
+// the upper triangle is summed.
+int NormalMatrix(Matrix& normal, const Matrix& g)
+{
+    const std::uint32_t n = g.rows, m = g.cols;
+    if (MatSetShape(normal, m, m) != kMatOk)
+        return kMatShape;
+    for (std::uint32_t i = 0; i < m; ++i)
+        for (std::uint32_t j = i; j < m; ++j) {
+            double sum = 0;
+            for (std::uint32_t k = 0; k < n; ++k) {
+                const double* gk = g.d + g.rowStart[k];
+                sum += gk[i] * gk[j];
+            }
+            normal.d[normal.rowStart[i] + j] = sum;
+            normal.d[normal.rowStart[j] + i] = sum;
+        }
+    return kMatOk;
+}
+
 // Covariance, DOPs and, with enough satellites, the three slopes.
 int ComputeDopAndBothSlopes(SolutionRecord& sol, const Matrix& g, IntegrityWork& w)
 {
@@ -60,7 +88,7 @@ int ComputeDopAndBothSlopes(SolutionRecord& sol, const Matrix& g, IntegrityWork&
     const std::uint32_t n = g.rows, m = g.cols;
     int rc = MatTranspose(w.gt, g);
     if (rc == 0)
-        rc = MatMultiply(w.normal, w.gt, g);
+        rc = NormalMatrix(w.normal, g);
     if (rc == 0)
         rc = MatInverse(w.cov, w.normal, w.work, w.column, w.unit);
     if (rc != 0)

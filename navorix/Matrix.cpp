@@ -138,18 +138,23 @@ template <typename T>
 void CroutT(Matrix& a)
 {
     const std::uint32_t n = a.rows;
+    T* d = Data<T>(a);
+    const std::uint32_t* row = a.rowStart;
     for (std::uint32_t i = 0; i < n; ++i) {
         for (std::uint32_t j = 0; j <= i; ++j) {
-            T sum = At<T>(a, j, i);
+            const T* aj = d + row[j];
+            T sum = aj[i];
             for (std::uint32_t k = 0; k < j; ++k)
-                sum -= At<T>(a, j, k) * At<T>(a, k, i);
-            At<T>(a, j, i) = sum;
+                sum -= aj[k] * d[row[k] + i];
+            d[row[j] + i] = sum;
         }
+        const T pivot = d[row[i] + i];
         for (std::uint32_t j = i + 1; j < n; ++j) {
-            T sum = At<T>(a, j, i);
+            const T* aj = d + row[j];
+            T sum = aj[i];
             for (std::uint32_t k = 0; k < i; ++k)
-                sum -= At<T>(a, j, k) * At<T>(a, k, i);
-            At<T>(a, j, i) = sum / At<T>(a, i, i);
+                sum -= aj[k] * d[row[k] + i];
+            d[row[j] + i] = sum / pivot;
         }
     }
 }
@@ -158,19 +163,22 @@ template <typename T>
 void SolveT(const Matrix& a, Vector& x, const Vector& b, const Permutation& perm)
 {
     const std::uint32_t n = a.rows;
+    const T* d = Data<T>(a);
     T* xv = VData<T>(x);
     const T* bv = VData<T>(b);
     for (std::uint32_t i = 0; i < n; ++i) {
+        const T* ai = d + a.rowStart[i];
         T sum = bv[perm[i]];
         for (std::uint32_t k = 0; k < i; ++k)
-            sum -= At<T>(a, i, k) * xv[k];
+            sum -= ai[k] * xv[k];
         xv[i] = sum;
     }
     for (std::uint32_t ii = n; ii-- > 0;) {
+        const T* ai = d + a.rowStart[ii];
         T sum = xv[ii];
         for (std::uint32_t k = ii + 1; k < n; ++k)
-            sum -= At<T>(a, ii, k) * xv[k];
-        xv[ii] = sum / At<T>(a, ii, ii);
+            sum -= ai[k] * xv[k];
+        xv[ii] = sum / ai[ii];
     }
 }
 
