@@ -146,24 +146,23 @@ int CovarianceT(const Matrix& g, IntegrityWork& w)
             a[j][i] = sum / a[i][i];
         }
     }
+    // Column c of the inverse solves for unit vector c; the columns go
+    // side by side so that their divisions overlap.
     double inv[M][M];
-    for (int c = 0; c < M; ++c) {
-        double x[M];
-        for (int r = 0; r < M; ++r) {
+    for (int r = 0; r < M; ++r)
+        for (int c = 0; c < M; ++c) {
             double sum = perm[r] == c ? 1.0 : 0.0;
             for (int k = 0; k < r; ++k)
-                sum -= a[r][k] * x[k];
-            x[r] = sum;
+                sum -= a[r][k] * inv[k][c];
+            inv[r][c] = sum;
         }
-        for (int r = M; r-- > 0;) {
-            double sum = x[r];
+    for (int r = M; r-- > 0;)
+        for (int c = 0; c < M; ++c) {
+            double sum = inv[r][c];
             for (int k = r + 1; k < M; ++k)
-                sum -= a[r][k] * x[k];
-            x[r] = sum / a[r][r];
+                sum -= a[r][k] * inv[k][c];
+            inv[r][c] = sum / a[r][r];
         }
-        for (int r = 0; r < M; ++r)
-            inv[r][c] = x[r];
-    }
     double distance = 0.0;
     for (int i = 0; i < M; ++i)
         for (int j = 0; j < M; ++j) {
