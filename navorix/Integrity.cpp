@@ -89,17 +89,17 @@ template <int M>
 int CovarianceT(const Matrix& g, IntegrityWork& w)
 {
     const std::uint32_t n = g.rows;
-    double normal[M][M];
+    // The sums of the upper triangle run side by side, each in row order.
+    double normal[M][M] = {};
+    for (std::uint32_t k = 0; k < n; ++k) {
+        const double* gk = g.d + g.rowStart[k];
+        for (int i = 0; i < M; ++i)
+            for (int j = i; j < M; ++j)
+                normal[i][j] += gk[i] * gk[j];
+    }
     for (int i = 0; i < M; ++i)
-        for (int j = i; j < M; ++j) {
-            double sum = 0;
-            for (std::uint32_t k = 0; k < n; ++k) {
-                const double* gk = g.d + g.rowStart[k];
-                sum += gk[i] * gk[j];
-            }
-            normal[i][j] = sum;
-            normal[j][i] = sum;
-        }
+        for (int j = 0; j < i; ++j)
+            normal[i][j] = normal[j][i];
     double a[M][M];
     int perm[M];
     for (int i = 0; i < M; ++i) {
