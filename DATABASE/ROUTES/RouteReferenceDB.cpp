@@ -177,7 +177,7 @@ void CRouteReferenceDB::ReadRecords(CArchive& ar, int maxRecords)
 void CRouteReferenceDB::WriteElements(CArchive& ar, int first, int end) const
 {
     for (int i = first; i < end; ++i) {
-        auto* element = dynamic_cast<CRouteRefDBRec*>(m_records[static_cast<std::size_t>(i)]);
+        CRouteRefDBRec* element = i >= 1 ? GetElementAt(i) : nullptr;
         MDN_ASSERT(kSrc, element != nullptr);
         if (element) {
             element->Serialize(ar);

@@ -24,7 +24,8 @@
 // together over the builder's large navigation database (250,000 points):
 // opened as the open command does (a fresh set, destroyed after), saved as
 // the document saves (written, read back and checked, taken as the set),
-// and a plain read of the same files for comparison.
+// the route element check alone, and a plain read of the same files for
+// comparison.
 namespace {
 constexpr int kSystemType = 3;
 constexpr double kDeg = 0.017453292519943295;
@@ -156,6 +157,59 @@ void BM_SaveCompanySet(benchmark::State& state)
     state.SetBytesProcessed(state.iterations() * f.bytes);
 }
 BENCHMARK(BM_SaveCompanySet)->Unit(benchmark::kMillisecond);
+
+// The route element check alone, on the routes as a load leaves them (no
+// key resolved yet; the open before each run is not timed): all routes
+// together, as an open checks them, and route by route, as a check of a
+// single route goes.
+void CheckRoutes(benchmark::State& state, bool together)
+{
+    CFixture& f = Fixture();
+    if (!f.ok) {
+        state.SkipWithError(f.why.c_str());
+        return;
+    }
+    for (auto _ : state) {
+        state.PauseTiming();
+        auto set = std::make_unique<CCompanyDBSet>();
+        set->SetNavSet(&f.nav);
+        CBaseDatabase* db = nullptr;
+        CCompRouteDB* routes = OpenCompanyFolder(*set, f.folder, kSystemType).opened &&
+                                       set->FindDatabase(CCompanyDBSet::typeRoute, db)
+                                   ? dynamic_cast<CCompRouteDB*>(db)
+                                   : nullptr;
+        if (!routes) {
+            state.SkipWithError("open failed");
+            break;
+        }
+        // Each route replaced by a copy: elements not yet resolved.
+        for (int i = 0; i < routes->GetRecordCount(); ++i)
+            if (!routes->ReplaceRecord(i, CCompRouteDBRec(*routes->GetRoute(i))))
+                state.SkipWithError("route not replaced");
+        state.ResumeTiming();
+        if (together) {
+            routes->CheckAgainstNavDB();
+        } else {
+            for (int i = 0; i < routes->GetRecordCount(); ++i)
+                routes->GetRoute(i)->CheckAgainstNavDB(set.get());
+        }
+        state.PauseTiming();
+        set.reset();
+        state.ResumeTiming();
+    }
+}
+
+void BM_CheckCompanyRoutesTogether(benchmark::State& state)
+{
+    CheckRoutes(state, true);
+}
+BENCHMARK(BM_CheckCompanyRoutesTogether)->Unit(benchmark::kMillisecond);
+
+void BM_CheckCompanyRoutesOneByOne(benchmark::State& state)
+{
+    CheckRoutes(state, false);
+}
+BENCHMARK(BM_CheckCompanyRoutesOneByOne)->Unit(benchmark::kMillisecond);
 
 void BM_PlainReadCompanySet(benchmark::State& state)
 {
