@@ -37,8 +37,7 @@ void BM_fnComputePos(benchmark::State& state)
             used += block.satellites;
         }
     }
-    state.counters["satellites"] =
-        static_cast<double>(used) / static_cast<double>(state.iterations() * kEpochs);
+    state.counters["satellites"] = static_cast<double>(used) / static_cast<double>(state.iterations() * kEpochs);
     state.SetItemsProcessed(state.iterations() * kEpochs);
 }
 BENCHMARK(BM_fnComputePos)->Arg(1)->Arg(3)->Unit(benchmark::kMillisecond);
@@ -207,8 +206,7 @@ void BM_ReferenceRtklib(benchmark::State& state)
             benchmark::DoNotOptimize(total);
         }
     }
-    state.counters["satellites"] =
-        static_cast<double>(used) / static_cast<double>(state.iterations() * kEpochs);
+    state.counters["satellites"] = static_cast<double>(used) / static_cast<double>(state.iterations() * kEpochs);
     state.SetItemsProcessed(state.iterations() * kEpochs);
 }
 BENCHMARK(BM_ReferenceRtklib)->Unit(benchmark::kMillisecond);

@@ -8,13 +8,13 @@
 #include "DATABASE/NAVDB/JeppesenDBSet.h"
 #include "NavDbBuilder.h"
 #include "app/MdnApp.h"
-#include "platform/core/SettingsStore.h"
 #include "platform/qt/MessagePump.h"
+#include "ui/GradProgressCtrl.h"
+#include "ui/SplashDlg.h"
+#include "platform/core/SettingsStore.h"
 #include "support/ScriptedMessageBox.h"
 #include "support/TempDir.h"
 #include "support/TestEnv.h"
-#include "ui/GradProgressCtrl.h"
-#include "ui/SplashDlg.h"
 
 // Start-up of the program with the builder's large navigation database
 // (200,000 waypoints, 20,000 navaids and NDBs, 30,000 airports) in its first
