@@ -115,6 +115,30 @@ void CheckColumns(const QTreeView& view, std::vector<std::string>& faults)
     }
 }
 
+// Every tab of a label's text leaves at least a space's width before the
+// next column (tabs are expanded to the text engine's tab stops).
+void CheckTabGaps(const QLabel& label, std::vector<std::string>& faults)
+{
+    const QFontMetrics fm(label.font());
+    const auto width = [&fm](const QString& s) {
+        return fm.boundingRect(QRect(0, 0, 100000, 1000), Qt::TextExpandTabs, s).width();
+    };
+    const int space = fm.horizontalAdvance(QLatin1Char(' '));
+    for (const QString& line : label.text().split(QLatin1Char('\n'))) {
+        for (qsizetype tab = line.indexOf(QLatin1Char('\t')); tab > 0;
+             tab = line.indexOf(QLatin1Char('\t'), tab + 1)) {
+            const QString before = line.left(tab);
+            QString shown = before;
+            while (shown.endsWith(QLatin1Char(' ')))
+                shown.chop(1);
+            const int gap = width(before + QStringLiteral("\tX")) - width(QStringLiteral("X")) - width(shown);
+            if (gap < space)
+                faults.push_back(Name(label, line) + " runs together at a tab (gap " + std::to_string(gap) +
+                                 ")");
+        }
+    }
+}
+
 bool Shows(const QWidget& w)
 {
     return !w.isHidden();
@@ -129,6 +153,7 @@ std::vector<std::string> CheckCaptionFits(const QWidget& control)
         const QString text = label->text();
         if (text.isEmpty() || !label->pixmap().isNull())
             return faults;
+        CheckTabGaps(*label, faults);
         const QRect room = label->contentsRect();
         const int flags = Qt::TextExpandTabs | (label->wordWrap() ? Qt::TextWordWrap : 0);
         const QRect need = fm.boundingRect(QRect(0, 0, room.width(), 100000), flags, text);
