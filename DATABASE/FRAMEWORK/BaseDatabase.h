@@ -289,7 +289,14 @@ protected:
     std::uint32_t m_nRecordsVersion = 0;
 
 private:
+    // Where the keys of each first-two-character prefix begin (kIdentBuckets
+    // + 1 entries), for sorted keys of large databases; empty otherwise.
+    int SearchIdentBuckets(std::uint32_t key, int first, int last) const;
+    static constexpr int kIdentBucketShift = 18;
+    static constexpr std::size_t kIdentBuckets = std::size_t{1} << (30 - kIdentBucketShift);
+    static constexpr std::size_t kMinBucketedKeys = 4096;
     std::vector<std::uint32_t> m_identKeys;
+    std::vector<std::uint32_t> m_identBuckets;
     std::uint32_t m_nIdentKeysVersion = 0;
     bool m_bIdentKeys = false;
 };
