@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "ExpectLaidOut.h"
 #include "ImageButtons.h"
 #include "DATABASE/COMMON/RouteElList.h"
 #include "DATABASE/FRAMEWORK/BaseDatabase.h"
@@ -188,6 +189,16 @@ TEST_F(RouteEditor, CompanyRouteBuiltThroughTheDialogsShowsTheLegRowsAndSavesByt
     EXPECT_EQ(list.GetItemText(airwayRow + 2, 0), "ABC");
     EXPECT_EQ(dlg.GetDlgItemText(CRouteDlg::IDC_OVERFLY), "&Edit");
     SaveArtefact(dlg.grab().toImage(), "routes_editor.png");
+    ExpectLaidOut(dlg, "route editor");
+    // Every row's identifier whole: before it the tree lines (16 pixels a
+    // level) with 20 pixels round the node box, 3 after it.
+    const QFontMetrics fm(list.font());
+    for (int r = 0; r < list.GetItemCount(); ++r) {
+        const std::string ident = list.GetItemText(r, 0);
+        const int need = 20 + 16 * ItemDataLevel(list.GetItemData(r)) +
+                         fm.horizontalAdvance(QString::fromLatin1(ident.c_str())) + 3;
+        EXPECT_GE(list.columnWidth(0), need) << ident;
+    }
     ExpectImageButtons(dlg, {{CRouteDlg::IDC_FLIGHT_OPTIONS, "Change Flight Option"},
                              {CRouteDlg::IDC_EXPAND_ALL, "Expand all Route elements"},
                              {CRouteDlg::IDC_COLLAPSE_ALL, "Collapse all Route elements"}});
