@@ -318,6 +318,7 @@ TEST_F(ProcPagesTest, ProceduresSurviveSaveAndReloadAndExpandAsNavigationProcedu
     ASSERT_EQ(Texts(approaches->ProcedureList()).size(), 1u);
     EXPECT_EQ(Selected(approaches->AirportList()), "KSEA");
     SaveArtefact(view->grab().toImage(), "procpages_approach_page.png");
+    ExpectLaidOut(*approaches, "approaches page");
 
     auto* sids = Open<CPilotSidViewPage>(kSidPage);
     script.editor = [this](CDialog& d) { DefineSid(d); };

@@ -8,8 +8,6 @@
 #include <string>
 #include <vector>
 
-#include "ExpectLaidOut.h"
-#include "ImageButtons.h"
 #include "DATABASE/COMMON/RouteElList.h"
 #include "DATABASE/FRAMEWORK/BaseDatabase.h"
 #include "DATABASE/ROUTES/CompRouteDBRec.h"
@@ -17,6 +15,8 @@
 #include "DATABASE/ROUTES/RouteRefDBRec.h"
 #include "DATABASE/ROUTES/RouteRowTable.h"
 #include "DATABASE/ROUTES/RouteStorage.h"
+#include "ExpectLaidOut.h"
+#include "ImageButtons.h"
 #include "RouteDbBuilder.h"
 #include "RouteFileSet.h"
 #include "RouteGuiFixture.h"
@@ -114,6 +114,7 @@ protected:
                 Choose(dep, CRouteDepartDlg::IDC_SID, 0);
                 ChooseText(dep, CRouteDepartDlg::IDC_RUNWAY, "04L");
                 Choose(dep, CRouteDepartDlg::IDC_TRANS, 0);
+                ExpectLaidOut(dep, "departure with its runway chosen");
                 Click(dep, IDOK);
             },
             "routes_depart.png");
@@ -134,6 +135,7 @@ protected:
             Click(arr, CRouteArriveDlg::IDC_LIST);
             EXPECT_EQ(arr.GetDlgItemAs<QComboBox>(CRouteArriveDlg::IDC_APPROACH)->currentIndex(), 0);
             SaveArtefact(arr.grab().toImage(), "routes_arrive.png");
+            ExpectLaidOut(arr, "arrival");
             Click(arr, IDOK);
         });
         Click(dlg, CRouteDlg::IDC_ARRIVE);
@@ -166,7 +168,8 @@ TEST_F(RouteEditor, CompanyRouteBuiltThroughTheDialogsShowsTheLegRowsAndSavesByt
         bool on;
     } fixes[] = {{"DQO", "ABC", true}, {"XYZ", "DQO", true}, {"DQO", "SADDE", false}, {"KJFK", "XYZ", false}};
     for (const auto& f : fixes)
-        EXPECT_EQ(CRouteDlg::AirwayContainsFixes(&m_nav, j80, f.entry, f.exit), f.on) << f.entry << "-" << f.exit;
+        EXPECT_EQ(CRouteDlg::AirwayContainsFixes(&m_nav, j80, f.entry, f.exit), f.on)
+            << f.entry << "-" << f.exit;
 
     // The list shows what the leg-list classes give for the route.
     CRouteElList legs;
@@ -477,7 +480,8 @@ TEST_F(RouteEditor, DistanceUnitsSettingPicksTheLegUnitAndThePickListSaysNautica
         ASSERT_TRUE(dlg.Create());
         const int row = RowOf(*dlg.GetListCtrl(), "DQO");
         ASSERT_GE(row, 0);
-        EXPECT_NE(dlg.GetListCtrl()->GetItemText(row, CRouteRowEntry::kDistance).find(c.leg), std::string::npos)
+        EXPECT_NE(dlg.GetListCtrl()->GetItemText(row, CRouteRowEntry::kDistance).find(c.leg),
+                  std::string::npos)
             << c.units << ": " << dlg.GetListCtrl()->GetItemText(row, CRouteRowEntry::kDistance);
         Click(dlg, IDCANCEL);
 
