@@ -9,7 +9,7 @@ set -euo pipefail
 cd "$(dirname "$0")"
 
 PACKAGES=(build-essential cmake ninja-build ccache pkg-config qt6-base-dev libgtest-dev libgmock-dev
-  libbenchmark-dev libgeographiclib-dev tzdata locales fonts-dejavu-core xdg-utils dbus dbus-daemon clang
+  libbenchmark-dev libgeographiclib-dev librtklib-dev tzdata locales fonts-dejavu-core xdg-utils dbus dbus-daemon clang
   libclang-rt-14-dev poppler-utils fonts-liberation2)
 
 install_missing() {

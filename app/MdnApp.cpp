@@ -1,6 +1,7 @@
 #include "app/MdnApp.h"
 
 #include <QApplication>
+#include <QLoggingCategory>
 #include <QDesktopServices>
 #include <QFileDialog>
 #include <QPrintDialog>
@@ -21,6 +22,7 @@
 #include "foundation/FolderUtils.h"
 #include "foundation/GenStr.h"
 #include "gps/Almanac.h"
+#include "gps/PredictionLibrary.h"
 #include "gps/gui/GpsPredictionHost.h"
 #include "platform/core/MessageBox.h"
 #include "platform/core/Paths.h"
@@ -50,6 +52,28 @@
 
 namespace {
 constexpr const char* kSrc = "MDN";
+
+// Start-up notes on standard error, off unless asked for
+// (QT_LOGGING_RULES="mdn.startup.info=true"): where the prediction library
+// and the manual were found, and that the main window is up.
+Q_LOGGING_CATEGORY(lcStartup, "mdn.startup", QtWarningMsg)
+
+void ReportStartup(const std::string& rootFolder)
+{
+    if (!lcStartup().isInfoEnabled())
+        return;
+    CPredictionLibrary library;
+    if (library.Load())
+        qCInfo(lcStartup, "prediction library: %s", library.GetPath().c_str());
+    else
+        qCWarning(lcStartup, "prediction library not found: %s", library.GetErrorText().c_str());
+    const std::string manual = CMainFrame::FindManual(rootFolder);
+    if (!manual.empty())
+        qCInfo(lcStartup, "manual: %s", manual.c_str());
+    else
+        qCWarning(lcStartup, "manual not found: %s", CMainFrame::kManualName);
+    qCInfo(lcStartup, "started");
+}
 
 // Where the settings live: the registry root and the application's key.
 constexpr const char* kRegistryKey = "KRVC";
@@ -267,6 +291,7 @@ bool CMdnApp::InitInstance(const std::vector<std::string>& args)
             return false;
         }
     }
+    ReportStartup(GetRootPath());
     return true;
 }
 

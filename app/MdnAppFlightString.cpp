@@ -23,7 +23,9 @@ bool CMdnApp::StartFlightStringService()
         MDN_LOG(kSrc, "No session bus: flight-plan string method not offered", 2);
         return false;
     }
-    QDBusConnection bus = QDBusConnection::connectToBus(QDBusConnection::SessionBus, kConnectionName);
+    const auto connect = [] {
+        return QDBusConnection::connectToBus(QDBusConnection::SessionBus, kConnectionName);
+    };
     // Each call builds into the pilot database open at that moment; the
     // target is dropped when the call returns.
     auto service = std::make_unique<CFlightStringService>([]() -> std::unique_ptr<IFPlanTarget> {
@@ -35,7 +37,8 @@ bool CMdnApp::StartFlightStringService()
             doc->UpdateAllViews();
         });
     });
-    if (!service->Register(bus)) {
+    // A lost connection is replaced by a new one.
+    if (!service->Register(connect(), connect)) {
         MDN_LOG(kSrc, "Flight-plan string method could not be offered on the session bus", 1);
         QDBusConnection::disconnectFromBus(kConnectionName);
         return false;

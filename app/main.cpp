@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "app/MdnApp.h"
+#include "app/TermSignal.h"
 #include "platform/qt/QtMessageBox.h"
 #include "platform/qt/QtText.h"
 
@@ -15,6 +16,8 @@ int main(int argc, char** argv)
     std::setlocale(LC_NUMERIC, "C");
     CQtMessageBox messageBoxes;
     CMdnApp app;
+    // A request to end from outside ends as E&xit does (settings kept).
+    CTermSignal term([&app] { app.OnExit(); });
 
     // The parameters Qt has not taken for itself.
     std::vector<std::string> args;

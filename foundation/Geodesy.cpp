@@ -81,10 +81,53 @@ const GeographicLib::Geodesic& Wgs84()
     return GeographicLib::Geodesic::WGS84();
 }
 
+// Steps below this (radians) are taken by series: their first left-out
+// terms stay below 1e-19.
+constexpr double kSmallStep = 1e-2;
+
+// sin and cos of an angle, moved on by a step d to the angle `to`.
+void RotateSinCos(double& s, double& c, double d, double to)
+{
+    if (!(std::fabs(d) < kSmallStep)) {
+        s = std::sin(to);
+        c = std::cos(to);
+        return;
+    }
+    const double d2 = d * d;
+    // sin d and cos d - 1, to the terms of degree 7 and 8 (3 and 4 when
+    // d is below 1e-4).
+    double sd, cd1;
+    if (std::fabs(d) < 1e-4) {
+        sd = d * (1.0 - d2 * (1.0 / 6.0));
+        cd1 = d2 * (-0.5 + d2 * (1.0 / 24.0));
+    } else {
+        sd = d * (1.0 + d2 * (-1.0 / 6.0 + d2 * (1.0 / 120.0 + d2 * (-1.0 / 5040.0))));
+        cd1 = d2 * (-0.5 + d2 * (1.0 / 24.0 + d2 * (-1.0 / 720.0 + d2 * (1.0 / 40320.0))));
+    }
+    const double sn = s + (s * cd1 + c * sd);
+    c = c + (c * cd1 - s * sd);
+    s = sn;
+}
+
+// The angle of (cosine c, sine s) from that of (cp, sp), which is a: a plus
+// the small angle between the two, whatever the vectors' lengths.
+double AdvanceAngle(double a, double sp, double cp, double s, double c)
+{
+    const double cross = s * cp - c * sp, dot = c * cp + s * sp;
+    if (!(dot > 0.0) || !(std::fabs(cross) < kSmallStep * dot))
+        return std::atan2(s, c);
+    const double t = cross / dot, t2 = t * t;
+    // atan t to the term of degree 9 (5 when t is below 1e-4).
+    if (std::fabs(t) < 1e-4)
+        return a + t * (1.0 + t2 * (-1.0 / 3.0 + t2 * 0.2));
+    return a + t * (1.0 + t2 * (-1.0 / 3.0 + t2 * (0.2 + t2 * (-1.0 / 7.0 + t2 * (1.0 / 9.0)))));
+}
+
 // Into [0, 2 pi).
 double ReduceCourse(double course)
 {
-    course = std::fmod(course, kTwoPi);
+    if (!(course > -kTwoPi && course < kTwoPi))  // fmod would return anything else unchanged
+        course = std::fmod(course, kTwoPi);
     if (course < 0)
         course += kTwoPi;
     if (course >= kTwoPi)
@@ -128,16 +171,27 @@ void GetCourseDistance(double lat1, double lon1, double lat2, double lon2, doubl
     const double faz = baz * tu1;
     const double dlon = lon2 - lon1;
 
-    // x: longitude difference on the auxiliary sphere; y: the arc.
+    // x: longitude difference on the auxiliary sphere; y: the arc. After
+    // the first round both move by little: their sines and cosines follow
+    // by the angle-sum rules from short series instead of new calls.
+    // Start from the longitude difference stretched by the ellipsoid's
+    // east-west scale at the mean reduced latitude (exact along the
+    // equator); near antipodal, from the difference itself.
     double x = dlon;
+    const double dlonShort = dlon > kPi ? dlon - kTwoPi : (dlon < -kPi ? dlon + kTwoPi : dlon);
+    if (std::fabs(dlonShort) < 0.9 * kPi) {
+        const double cuMean = 0.5 * (cu1 + cu2);
+        x += dlonShort * (1.0 / std::sqrt(1.0 - kE2 * cuMean * cuMean) - 1.0);
+    }
+    double sx = std::sin(x), cx = std::cos(x);
     double sy = 0, cy = 0, y = 0, c2a = 0, cz = 0, e = 0;
     bool settled = false;
     for (int round = 0; round < kMaxRounds; ++round) {
-        const double sx = std::sin(x);
-        const double cx = std::cos(x);
+        const double syPrev = sy, cyPrev = cy;
         tu1 = cu2 * sx;
         tu2 = baz - su1 * cu2 * cx;
-        sy = std::sqrt(tu1 * tu1 + tu2 * tu2);
+        const double sy2 = tu1 * tu1 + tu2 * tu2;
+        sy = std::sqrt(sy2);
         cy = s * cx + faz;
         if (sy < kTinySigma) {
             // The same point (for instance a pole given with two longitudes),
@@ -147,12 +201,15 @@ void GetCourseDistance(double lat1, double lon1, double lat2, double lon2, doubl
             distance = cy > 0 ? 0.0 : std::acos(-1.0) * Series(1.0).c * kB;
             return;
         }
-        y = std::atan2(sy, cy);
-        const double sa = s * sx / sy;
-        c2a = 1.0 - sa * sa;
+        y = round == 0 ? std::atan2(sy, cy) : AdvanceAngle(y, syPrev, cyPrev, sy, cy);
+        const double ssx = s * sx;
+        const double sa = ssx / sy;
+        // c2a = 1 - sa^2 from the squares, without waiting for the root.
+        const double c2aNum = sy2 - ssx * ssx;
+        c2a = c2aNum / sy2;
         cz = 2.0 * faz;
         if (c2a > 0)
-            cz = cy - cz / c2a;
+            cz = cy - cz * sy2 / c2aNum;
         e = 2.0 * cz * cz - 1.0;
         const double c = ((4.0 - 3.0 * c2a) * kF + 4.0) * c2a * kF / 16.0;
         const double prev = x;
@@ -161,6 +218,7 @@ void GetCourseDistance(double lat1, double lon1, double lat2, double lon2, doubl
             settled = true;
             break;
         }
+        RotateSinCos(sx, cx, x - prev, x);
     }
     if (!settled) {
         double azimuth = 0, azimuthAtEnd = 0;

@@ -30,8 +30,15 @@ int TableIndex(int k)
     return k < 0 ? 0 : (k > 19 ? 19 : k);
 }
 
+// The work areas keep their capacity and type; every use sets the shape.
 void InitWork(IntegrityWork& w)
 {
+    if (w.gt.capacity == 24 * 24 && w.gt.elementType == kDouble && w.normal.capacity == 24 * 24 &&
+        w.normal.elementType == kDouble && w.cov.capacity == 24 * 24 && w.cov.elementType == kDouble &&
+        w.work.capacity == 24 * 24 && w.work.elementType == kDouble && w.k.capacity == 24 * 24 &&
+        w.k.elementType == kDouble && w.column.capacity == 24 && w.column.elementType == kDouble &&
+        w.unit.capacity == 24 && w.unit.elementType == kDouble)
+        return;
     MatInit(w.gt, 24, 24, kDouble, 0, 0);
     MatInit(w.normal, 24, 24, kDouble, 0, 0);
     MatInit(w.cov, 24, 24, kDouble, 0, 0);
@@ -46,10 +53,150 @@ void InitWork(IntegrityWork& w)
 // order of the full product, giving the same value to the last bit.
 double ResidualProjection(const Matrix& g, const Matrix& k, std::uint32_t i, std::uint32_t j)
 {
+    const double* gi = g.d + g.rowStart[i];
     double sum = 0.0;
     for (std::uint32_t c = 0; c < g.cols; ++c)
-        sum += MatGet(g, i, c) * MatGet(k, c, j);
+        sum += gi[c] * k.d[k.rowStart[c] + j];
     return (i == j ? 1.0 : 0.0) - sum;
+}
+
+// N = G^T G. Each element is the sum, in row order, of the products of two
+// columns of G; N(j, i) has the same products in the same order, so only
+// the upper triangle is summed.
+int NormalMatrix(Matrix& normal, const Matrix& g)
+{
+    const std::uint32_t n = g.rows, m = g.cols;
+    if (MatSetShape(normal, m, m) != kMatOk)
+        return kMatShape;
+    for (std::uint32_t i = 0; i < m; ++i)
+        for (std::uint32_t j = i; j < m; ++j) {
+            double sum = 0;
+            for (std::uint32_t k = 0; k < n; ++k) {
+                const double* gk = g.d + g.rowStart[k];
+                sum += gk[i] * gk[j];
+            }
+            normal.d[normal.rowStart[i] + j] = sum;
+            normal.d[normal.rowStart[j] + i] = sum;
+        }
+    return kMatOk;
+}
+
+// C = (G^T G)^-1 into w.cov for a geometry of M columns: the same
+// operations in the same order as NormalMatrix and MatInverse (row
+// pre-pivoting, Crout, one solve per unit vector, the product check), on
+// fixed-size arrays.
+template <int M>
+int CovarianceT(const Matrix& g, IntegrityWork& w)
+{
+    const std::uint32_t n = g.rows;
+    // The sums of the upper triangle run side by side, each in row order.
+    double normal[M][M] = {};
+    for (std::uint32_t k = 0; k < n; ++k) {
+        const double* gk = g.d + g.rowStart[k];
+        for (int i = 0; i < M; ++i)
+            for (int j = i; j < M; ++j)
+                normal[i][j] += gk[i] * gk[j];
+    }
+    for (int i = 0; i < M; ++i)
+        for (int j = 0; j < i; ++j)
+            normal[i][j] = normal[j][i];
+    double a[M][M];
+    int perm[M];
+    for (int i = 0; i < M; ++i) {
+        perm[i] = i;
+        for (int j = 0; j < M; ++j)
+            a[i][j] = normal[i][j];
+    }
+    for (int i = 0; i + 1 < M; ++i) {
+        int best = i;
+        double bestMag = std::fabs(a[i][i]);
+        for (int r = i + 1; r < M; ++r) {
+            const double mag = std::fabs(a[r][i]);
+            if (mag > bestMag) {
+                bestMag = mag;
+                best = r;
+            }
+        }
+        if (bestMag == 0)
+            return kMatSingular;
+        if (best != i) {
+            for (int c = 0; c < M; ++c) {
+                const double t = a[i][c];
+                a[i][c] = a[best][c];
+                a[best][c] = t;
+            }
+            const int t = perm[i];
+            perm[i] = perm[best];
+            perm[best] = t;
+        }
+    }
+    if (a[M - 1][M - 1] == 0)
+        return kMatSingular;
+    for (int i = 0; i < M; ++i) {
+        for (int j = 0; j <= i; ++j) {
+            double sum = a[j][i];
+            for (int k = 0; k < j; ++k)
+                sum -= a[j][k] * a[k][i];
+            a[j][i] = sum;
+        }
+        for (int j = i + 1; j < M; ++j) {
+            double sum = a[j][i];
+            for (int k = 0; k < i; ++k)
+                sum -= a[j][k] * a[k][i];
+            a[j][i] = sum / a[i][i];
+        }
+    }
+    // Column c of the inverse solves for unit vector c; the columns go
+    // side by side so that their divisions overlap.
+    double inv[M][M];
+    for (int r = 0; r < M; ++r)
+        for (int c = 0; c < M; ++c) {
+            double sum = perm[r] == c ? 1.0 : 0.0;
+            for (int k = 0; k < r; ++k)
+                sum -= a[r][k] * inv[k][c];
+            inv[r][c] = sum;
+        }
+    for (int r = M; r-- > 0;)
+        for (int c = 0; c < M; ++c) {
+            double sum = inv[r][c];
+            for (int k = r + 1; k < M; ++k)
+                sum -= a[r][k] * inv[k][c];
+            inv[r][c] = sum / a[r][r];
+        }
+    double distance = 0.0;
+    for (int i = 0; i < M; ++i)
+        for (int j = 0; j < M; ++j) {
+            double sum = 0;
+            for (int k = 0; k < M; ++k)
+                sum += normal[i][k] * inv[k][j];
+            distance += i == j ? std::fabs(sum - 1.0) : std::fabs(sum);
+        }
+    if (IsNotFinite(distance) || distance > 0.01 * M * M)
+        return kMatSingular;
+    MatSetShape(w.cov, M, M);
+    for (int i = 0; i < M; ++i)
+        for (int j = 0; j < M; ++j)
+            w.cov.d[w.cov.rowStart[i] + j] = inv[i][j];
+    return kMatOk;
+}
+
+// K = C G^T into w.k, as MatMultiply forms it from C and G^T.
+template <int M>
+void GainT(const Matrix& g, IntegrityWork& w)
+{
+    const std::uint32_t n = g.rows;
+    MatSetShape(w.k, M, n);
+    for (int i = 0; i < M; ++i) {
+        const double* ci = w.cov.d + w.cov.rowStart[i];
+        double* ki = w.k.d + w.k.rowStart[i];
+        for (std::uint32_t j = 0; j < n; ++j) {
+            const double* gj = g.d + g.rowStart[j];
+            double sum = 0;
+            for (int c = 0; c < M; ++c)
+                sum += ci[c] * gj[c];
+            ki[j] = sum;
+        }
+    }
 }
 
 // Covariance, DOPs and, with enough satellites, the three slopes.
@@ -57,11 +204,19 @@ int ComputeDopAndBothSlopes(SolutionRecord& sol, const Matrix& g, IntegrityWork&
 {
     InitWork(w);
     const std::uint32_t n = g.rows, m = g.cols;
-    int rc = MatTranspose(w.gt, g);
-    if (rc == 0)
-        rc = MatMultiply(w.normal, w.gt, g);
-    if (rc == 0)
-        rc = MatInverse(w.cov, w.normal, w.work, w.column, w.unit);
+    const bool fixed = (m == 4 || m == 5) && g.elementType == kDouble;
+    int rc;
+    if (m == 4 && fixed) {
+        rc = CovarianceT<4>(g, w);
+    } else if (m == 5 && fixed) {
+        rc = CovarianceT<5>(g, w);
+    } else {
+        rc = MatTranspose(w.gt, g);
+        if (rc == 0)
+            rc = NormalMatrix(w.normal, g);
+        if (rc == 0)
+            rc = MatInverse(w.cov, w.normal, w.work, w.column, w.unit);
+    }
     if (rc != 0)
         return rc == kMatSingular ? 11 : rc;
     for (std::uint32_t i = 0; i < 4 && i < m; ++i)
@@ -78,7 +233,11 @@ int ComputeDopAndBothSlopes(SolutionRecord& sol, const Matrix& g, IntegrityWork&
         return 0;
 
     // K = C G^T (rows east, north, up, clocks); S = I - G K, element by element.
-    if ((rc = MatMultiply(w.k, w.cov, w.gt)) != 0)
+    if (m == 4 && fixed)
+        GainT<4>(g, w);
+    else if (m == 5 && fixed)
+        GainT<5>(g, w);
+    else if ((rc = MatMultiply(w.k, w.cov, w.gt)) != 0)
         return rc;
     const double dof = static_cast<double>(static_cast<std::int32_t>(n) - sol.minForDetection + 1);
     bool first = true;
@@ -222,16 +381,12 @@ std::int32_t ExclusionAnalysis(double alertLimit)
             id = e.gloUsed[i - e.gpsUsedCount];
         else
             id = e.sbasUsed[i - e.gpsUsedCount - e.gloUsedCount];
-        SatelliteSlot* slot = SlotOf(id);
-        if (slot)
-            slot->id = 0;
+        // The subset without that satellite's slot.
         SolutionRecord& s2 = e.solution2;
         s2 = SolutionRecord{};
-        BuildGeometryMatrix(s2, e.geometry2);
+        FillGeometryMatrix(s2, e.geometry2, e.rows, e.rowCount, SlotOf(id));
         s2.minForDetection = sol.minForDetection;
         const int rc = ComputeProtectionLevels(s2, e.geometry2, e.work);
-        if (slot)
-            slot->id = id;
         if (rc != 0)
             return 2;
         ExclusionEntry& x = t.entries[i];

@@ -310,22 +310,15 @@ void HeapSortIndices(int* list, int count, SlotComparator compare)
 // ---------------------------------------------------------------------------
 // Geometry.
 
-void BuildGeometryMatrix(SolutionRecord& sol, Matrix& g)
+int CollectGeometryRows(GeometryRow* rows)
 {
     EngineState& e = Engine();
-    struct Row {
-        double v[5];
-        float w;
-        std::int32_t id;
-        bool glonass;
-    };
-    Row rows[kMaxSolution];
-    int n = 0, nGps = 0, nGlo = 0, nSbas = 0;
-    double sumW2 = 0.0;
-    auto take = [&](SatelliteSlot& slot, bool glonass, int& counter) {
-        if (slot.id == 0 || !slot.state.valid || slot.record.health != 0 || n >= kMaxSolution)
+    int n = 0;
+    auto take = [&](const SatelliteSlot& slot, bool glonass) {
+        if (slot.id == 0 || !slot.state.valid || slot.record.health != 0)
             return;
-        Row& r = rows[n];
+        GeometryRow& r = rows[n++];
+        r.slot = &slot;
         r.v[0] = slot.state.east;
         r.v[1] = slot.state.north;
         r.v[2] = slot.state.up;
@@ -340,35 +333,59 @@ void BuildGeometryMatrix(SolutionRecord& sol, Matrix& g)
             r.w = ElevationModelWeight(static_cast<int>(slot.elevation), slot.record.id, e.errorModel);
         for (double& x : r.v)
             x *= r.w;
-        sumW2 += static_cast<double>(r.w) * r.w;
         r.id = slot.id;
         r.glonass = glonass;
-        ++n;
-        ++counter;
     };
-    for (SatelliteSlot& s : e.gps)
-        take(s, false, nGps);
-    for (SatelliteSlot& s : e.sbas)
-        take(s, false, nSbas);
-    for (SatelliteSlot& s : e.glo)
-        take(s, true, nGlo);
+    for (const SatelliteSlot& s : e.gps)
+        take(s, false);
+    for (const SatelliteSlot& s : e.sbas)
+        take(s, false);
+    for (const SatelliteSlot& s : e.glo)
+        take(s, true);
+    return n;
+}
+
+void FillGeometryMatrix(SolutionRecord& sol, Matrix& g, const GeometryRow* rows, int count,
+                        const SatelliteSlot* left)
+{
+    const EngineState& e = Engine();
+    const GeometryRow* used[kMaxSolution];
+    int n = 0, nGps = 0, nGlo = 0, nSbas = 0;
+    double sumW2 = 0.0;
+    for (int i = 0; i < count && n < kMaxSolution; ++i) {
+        const GeometryRow& r = rows[i];
+        if (r.slot == left)
+            continue;
+        used[n++] = &r;
+        sumW2 += static_cast<double>(r.w) * r.w;
+        if (r.glonass)
+            ++nGlo;
+        else if (r.slot >= e.sbas && r.slot < e.sbas + kSbasSlots)
+            ++nSbas;
+        else
+            ++nGps;
+    }
 
     const float v = n > 0 ? static_cast<float>(std::sqrt(n / sumW2)) : 0.0f;
     const std::uint32_t cols = (nGlo > 0 && (nGps > 0 || nSbas > 0)) ? 5 : 4;
     MatInit(g, kMaxSolution, 5, kDouble, static_cast<std::uint32_t>(n), cols);
     for (int i = 0; i < n; ++i) {
-        for (double& x : rows[i].v)
-            x *= v;
-        for (std::uint32_t j = 0; j < 3; ++j)
-            MatSet(g, i, j, rows[i].v[j]);
+        const GeometryRow& r = *used[i];
+        double x[5];
+        for (int j = 0; j < 5; ++j)
+            x[j] = r.v[j] * v;
+        double* out = g.d + g.rowStart[i];
+        out[0] = x[0];
+        out[1] = x[1];
+        out[2] = x[2];
         if (cols == 5) {
-            MatSet(g, i, 3, rows[i].v[3]);
-            MatSet(g, i, 4, rows[i].v[4]);
+            out[3] = x[3];
+            out[4] = x[4];
         } else {
             // One clock: GLONASS-only rows carry their clock weight in column 3.
-            MatSet(g, i, 3, rows[i].glonass ? rows[i].v[4] : rows[i].v[3]);
+            out[3] = r.glonass ? x[4] : x[3];
         }
-        sol.rowIds[i] = rows[i].id;
+        sol.rowIds[i] = r.id;
     }
     sol.columns = static_cast<std::int32_t>(cols);
     if (e.receiverModel == 0)
@@ -379,6 +396,13 @@ void BuildGeometryMatrix(SolutionRecord& sol, Matrix& g)
     sol.gps = nGps;
     sol.glonass = nGlo;
     sol.sbas = nSbas;
+}
+
+void BuildGeometryMatrix(SolutionRecord& sol, Matrix& g)
+{
+    GeometryRow rows[kGeometryCandidates];
+    const int count = CollectGeometryRows(rows);
+    FillGeometryMatrix(sol, g, rows, count, nullptr);
 }
 
 // ---------------------------------------------------------------------------
@@ -539,7 +563,8 @@ std::int32_t ComputePosition(ReceiverRecord& rx, std::int32_t rollovers, std::in
     // 6. Geometry.
     SolutionRecord& sol = e.solution;
     sol = SolutionRecord{};
-    BuildGeometryMatrix(sol, e.geometry);
+    e.rowCount = CollectGeometryRows(e.rows);
+    FillGeometryMatrix(sol, e.geometry, e.rows, e.rowCount, nullptr);
     // 7. Evaluation.
     e.gpsUsedCount = e.gloUsedCount = e.sbasUsedCount = 0;
     for (const SatelliteSlot& s : e.gps)

@@ -76,6 +76,17 @@ struct ReceiverRecord {
     double east[3], north[3], up[3];
 };
 
+// One satellite's row of the weighted geometry before normalising: its
+// slot, weight and weighted east, north, up, GPS clock, GLONASS clock.
+struct GeometryRow {
+    const SatelliteSlot* slot;
+    double v[5];
+    float w;
+    std::int32_t id;
+    bool glonass;
+};
+inline constexpr int kGeometryCandidates = kGpsSlots + kSbasSlots + kGlonassSlots;
+
 // Matrices and vectors of one evaluation.
 struct IntegrityWork {
     Matrix gt, normal, cov, work, k, kt;
@@ -96,6 +107,10 @@ struct EngineState {
     std::int32_t gpsUsed[kMaxSolution], gloUsed[kMaxSolution], sbasUsed[kMaxSolution];
     std::int32_t gpsUsedCount, gloUsedCount, sbasUsedCount;
     ReceiverRecord receiver;  // of the current step
+    // The rows of the step's satellites, in geometry order; the exclusion
+    // subsets are built from them.
+    GeometryRow rows[kGeometryCandidates];
+    int rowCount;
 };
 
 EngineState& Engine();
@@ -132,6 +147,12 @@ float UraMetres(int index);
 
 // Builds the weighted geometry of the satellites whose slot id is set.
 void BuildGeometryMatrix(SolutionRecord& sol, Matrix& g);
+// The same in two halves: the rows of the satellites whose slot id is set
+// (GPS, SBAS, GLONASS, each in slot order), then the matrix of those rows
+// less the one of slot `left` (none when null).
+int CollectGeometryRows(GeometryRow* rows);
+void FillGeometryMatrix(SolutionRecord& sol, Matrix& g, const GeometryRow* rows, int count,
+                        const SatelliteSlot* left);
 
 // Integrity (0, 11 or 12).
 int ComputeProtectionLevels(SolutionRecord& sol, const Matrix& g, IntegrityWork& w);

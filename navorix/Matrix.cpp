@@ -82,13 +82,18 @@ void TransposeT(Matrix& t, const Matrix& s)
 template <typename T>
 void MultiplyT(Matrix& c, const Matrix& a, const Matrix& b)
 {
-    for (std::uint32_t i = 0; i < a.rows; ++i)
+    const std::uint32_t inner = a.cols;
+    const T* bd = Data<T>(b);
+    for (std::uint32_t i = 0; i < a.rows; ++i) {
+        const T* ar = Data<T>(a) + a.rowStart[i];
+        T* cr = &At<T>(c, i, 0);
         for (std::uint32_t j = 0; j < b.cols; ++j) {
             T sum = 0;
-            for (std::uint32_t k = 0; k < a.cols; ++k)
-                sum += At<T>(a, i, k) * At<T>(b, k, j);
-            At<T>(c, i, j) = sum;
+            for (std::uint32_t k = 0; k < inner; ++k)
+                sum += ar[k] * bd[b.rowStart[k] + j];
+            cr[j] = sum;
         }
+    }
 }
 
 template <typename T>
@@ -133,18 +138,23 @@ template <typename T>
 void CroutT(Matrix& a)
 {
     const std::uint32_t n = a.rows;
+    T* d = Data<T>(a);
+    const std::uint32_t* row = a.rowStart;
     for (std::uint32_t i = 0; i < n; ++i) {
         for (std::uint32_t j = 0; j <= i; ++j) {
-            T sum = At<T>(a, j, i);
+            const T* aj = d + row[j];
+            T sum = aj[i];
             for (std::uint32_t k = 0; k < j; ++k)
-                sum -= At<T>(a, j, k) * At<T>(a, k, i);
-            At<T>(a, j, i) = sum;
+                sum -= aj[k] * d[row[k] + i];
+            d[row[j] + i] = sum;
         }
+        const T pivot = d[row[i] + i];
         for (std::uint32_t j = i + 1; j < n; ++j) {
-            T sum = At<T>(a, j, i);
+            const T* aj = d + row[j];
+            T sum = aj[i];
             for (std::uint32_t k = 0; k < i; ++k)
-                sum -= At<T>(a, j, k) * At<T>(a, k, i);
-            At<T>(a, j, i) = sum / At<T>(a, i, i);
+                sum -= aj[k] * d[row[k] + i];
+            d[row[j] + i] = sum / pivot;
         }
     }
 }
@@ -153,22 +163,70 @@ template <typename T>
 void SolveT(const Matrix& a, Vector& x, const Vector& b, const Permutation& perm)
 {
     const std::uint32_t n = a.rows;
+    const T* d = Data<T>(a);
     T* xv = VData<T>(x);
     const T* bv = VData<T>(b);
     for (std::uint32_t i = 0; i < n; ++i) {
+        const T* ai = d + a.rowStart[i];
         T sum = bv[perm[i]];
         for (std::uint32_t k = 0; k < i; ++k)
-            sum -= At<T>(a, i, k) * xv[k];
+            sum -= ai[k] * xv[k];
         xv[i] = sum;
     }
     for (std::uint32_t ii = n; ii-- > 0;) {
+        const T* ai = d + a.rowStart[ii];
         T sum = xv[ii];
         for (std::uint32_t k = ii + 1; k < n; ++k)
-            sum -= At<T>(a, ii, k) * xv[k];
-        xv[ii] = sum / At<T>(a, ii, ii);
+            sum -= ai[k] * xv[k];
+        xv[ii] = sum / ai[ii];
     }
 }
 
+
+template <typename T, typename S>
+void CopyT(Matrix& t, const Matrix& s)
+{
+    for (std::uint32_t i = 0; i < s.rows; ++i) {
+        T* to = &At<T>(t, i, 0);
+        const S* from = Data<S>(s) + s.rowStart[i];
+        for (std::uint32_t j = 0; j < s.cols; ++j)
+            to[j] = static_cast<T>(from[j]);
+    }
+}
+
+template <typename T>
+double DistanceT(const Matrix& a)
+{
+    double r = 0.0;
+    for (std::uint32_t i = 0; i < a.rows; ++i)
+        for (std::uint32_t j = 0; j < a.cols; ++j) {
+            const double v = At<T>(a, i, j);
+            r += i == j ? std::fabs(v - 1.0) : std::fabs(v);
+        }
+    return r;
+}
+
+// The columns of the inverse from the decomposed work matrix, one unit
+// vector after the other; the vectors keep the last unit and solution.
+template <typename T>
+void InverseColumnsT(Matrix& inverse, const Matrix& lu, Vector& column, Vector& unit, const Permutation& perm)
+{
+    const std::uint32_t n = lu.rows;
+    T* u = VData<T>(unit);
+    for (std::uint32_t i = 0; i < n; ++i)
+        u[i] = 0;
+    unit.length = n;
+    column.length = n;
+    for (std::uint32_t i = 0; i < n; ++i) {
+        if (i > 0)
+            u[i - 1] = 0;
+        u[i] = 1;
+        SolveT<T>(lu, column, unit, perm);
+        const T* x = VData<T>(column);
+        for (std::uint32_t r = 0; r < n; ++r)
+            At<T>(inverse, r, i) = x[r];
+    }
+}
 }  // namespace
 
 void SetMatrixMessageSink(MatrixMessageSink sink)
@@ -186,32 +244,6 @@ int ReportMatrixError(int code, std::uint32_t word)
                   static_cast<int>((word % 65536) / 1024), code & 0xFF);
     (s_sink ? s_sink : DefaultSink)(text);
     return code;
-}
-
-double MatGet(const Matrix& m, std::uint32_t i, std::uint32_t j)
-{
-    return m.elementType == kDouble ? At<double>(m, i, j) : At<float>(m, i, j);
-}
-
-void MatSet(Matrix& m, std::uint32_t i, std::uint32_t j, double value)
-{
-    if (m.elementType == kDouble)
-        At<double>(m, i, j) = value;
-    else
-        At<float>(m, i, j) = static_cast<float>(value);
-}
-
-double VecGet(const Vector& v, std::uint32_t i)
-{
-    return v.elementType == kDouble ? v.d[i] : v.f[i];
-}
-
-void VecSet(Vector& v, std::uint32_t i, double value)
-{
-    if (v.elementType == kDouble)
-        v.d[i] = value;
-    else
-        v.f[i] = static_cast<float>(value);
 }
 
 int MatSetShape(Matrix& m, std::uint32_t rows, std::uint32_t cols)
@@ -275,9 +307,14 @@ int MatCopy(Matrix& target, const Matrix& source)
 {
     if (MatSetShape(target, source.rows, source.cols) != kMatOk)
         return kMatShape;
-    for (std::uint32_t i = 0; i < source.rows; ++i)
-        for (std::uint32_t j = 0; j < source.cols; ++j)
-            MatSet(target, i, j, MatGet(source, i, j));
+    if (target.elementType == kDouble && source.elementType == kDouble)
+        CopyT<double, double>(target, source);
+    else if (target.elementType == kDouble)
+        CopyT<double, float>(target, source);
+    else if (source.elementType == kDouble)
+        CopyT<float, double>(target, source);
+    else
+        CopyT<float, float>(target, source);
     return kMatOk;
 }
 
@@ -329,6 +366,11 @@ int MatSetColumn(Matrix& m, const Vector& v, std::uint32_t k)
 {
     if (k >= m.cols)
         return kMatOk;
+    if (m.elementType == kDouble && v.elementType == kDouble) {
+        for (std::uint32_t i = 0; i < m.rows && i < v.length; ++i)
+            At<double>(m, i, k) = v.d[i];
+        return kMatOk;
+    }
     for (std::uint32_t i = 0; i < m.rows && i < v.length; ++i)
         MatSet(m, i, k, VecGet(v, i));
     return kMatOk;
@@ -380,13 +422,7 @@ int MatLuSolve(const Matrix& a, Vector& x, const Vector& b, const Permutation& p
 
 double DistanceFromIdentity(const Matrix& a)
 {
-    double r = 0.0;
-    for (std::uint32_t i = 0; i < a.rows; ++i)
-        for (std::uint32_t j = 0; j < a.cols; ++j) {
-            const double v = MatGet(a, i, j);
-            r += i == j ? std::fabs(v - 1.0) : std::fabs(v);
-        }
-    return r;
+    return a.elementType == kDouble ? DistanceT<double>(a) : DistanceT<float>(a);
 }
 
 bool IsNotFinite(double value)
@@ -415,16 +451,17 @@ int MatInverse(Matrix& inverse, const Matrix& a, Matrix& work, Vector& column, V
     if (rc != kMatOk)
         return rc;
     const std::uint32_t n = a.rows;
-    for (std::uint32_t i = 0; i < n; ++i) {
-        rc = VecInitUnit(unit, unit.capacity, unit.elementType, n, i);
-        if (rc != kMatOk)
-            return rc;
-        rc = MatLuSolve(work, column, unit, perm);
-        if (rc != kMatOk)
-            return rc;
-        MatSetColumn(inverse, column, i);
+    // The shapes below were all checked by the steps above or fit by
+    // construction; only the vectors' capacities are left to check.
+    if (n > unit.capacity || n > column.capacity)
+        return Fatal(kMatShape);
+    if (n > 0) {
+        if (a.elementType == kDouble)
+            InverseColumnsT<double>(inverse, work, column, unit, perm);
+        else
+            InverseColumnsT<float>(inverse, work, column, unit, perm);
     }
-    const int lastSolve = rc;
+    const int lastSolve = kMatOk;
     rc = MatMultiply(work, a, inverse);
     if (rc != kMatOk)
         return rc;

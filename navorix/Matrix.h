@@ -86,9 +86,29 @@ double DistanceFromIdentity(const Matrix& a);
 bool IsNotFinite(double value);
 
 // Element access in the matrix's own type.
-double MatGet(const Matrix& m, std::uint32_t i, std::uint32_t j);
-void MatSet(Matrix& m, std::uint32_t i, std::uint32_t j, double value);
-double VecGet(const Vector& v, std::uint32_t i);
-void VecSet(Vector& v, std::uint32_t i, double value);
+inline double MatGet(const Matrix& m, std::uint32_t i, std::uint32_t j)
+{
+    const std::uint32_t at = m.rowStart[i] + j;
+    return m.elementType == kDouble ? m.d[at] : m.f[at];
+}
+inline void MatSet(Matrix& m, std::uint32_t i, std::uint32_t j, double value)
+{
+    const std::uint32_t at = m.rowStart[i] + j;
+    if (m.elementType == kDouble)
+        m.d[at] = value;
+    else
+        m.f[at] = static_cast<float>(value);
+}
+inline double VecGet(const Vector& v, std::uint32_t i)
+{
+    return v.elementType == kDouble ? v.d[i] : v.f[i];
+}
+inline void VecSet(Vector& v, std::uint32_t i, double value)
+{
+    if (v.elementType == kDouble)
+        v.d[i] = value;
+    else
+        v.f[i] = static_cast<float>(value);
+}
 
 }  // namespace navorix

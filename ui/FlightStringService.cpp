@@ -1,7 +1,38 @@
 #include "ui/FlightStringService.h"
 
+#include <QTimer>
+#include <climits>
+#include <dlfcn.h>
+
 #include "DATABASE/SETS/FPlanString.h"
+#include "foundation/ErrLog.h"
 #include "platform/qt/QtText.h"
+
+namespace {
+constexpr const char* kSrc = "FPLANSTR";
+
+// The bus library stops reading a connection while the messages it has
+// handed out and not yet freed pass a limit (63 MiB), and reads on once they
+// are freed. Qt frees a call's message on this object's thread, where the
+// bus library cannot turn reading back on: one call that large, or a few
+// large ones at once, left the connection silent for good. Lift the limits;
+// what the bus queues for us is bounded by the bus itself.
+void LiftReceiveLimits(const QDBusConnection& connection)
+{
+    using SetLimit = void (*)(void*, long);
+    void* handle = connection.internalPointer();
+    const auto size =
+        reinterpret_cast<SetLimit>(dlsym(RTLD_DEFAULT, "dbus_connection_set_max_received_size"));
+    const auto fds =
+        reinterpret_cast<SetLimit>(dlsym(RTLD_DEFAULT, "dbus_connection_set_max_received_unix_fds"));
+    if (!handle || !size || !fds) {
+        MDN_LOG(kSrc, "Receive limits of the session bus connection left as they are", 1);
+        return;
+    }
+    size(handle, LONG_MAX);
+    fds(handle, LONG_MAX);
+}
+}  // namespace
 
 CFlightStringService::CFlightStringService(TargetSource source, QObject* parent)
     : QObject(parent), m_source(std::move(source))
@@ -17,7 +48,7 @@ CFlightStringService::~CFlightStringService()
     connection.unregisterService(kServiceName);
 }
 
-bool CFlightStringService::Register(QDBusConnection connection)
+bool CFlightStringService::Register(QDBusConnection connection, ConnectionSource reconnect)
 {
     if (!connection.isConnected() ||
         !connection.registerObject(kObjectPath, this, QDBusConnection::ExportScriptableSlots))
@@ -26,8 +57,36 @@ bool CFlightStringService::Register(QDBusConnection connection)
         connection.unregisterObject(kObjectPath);
         return false;
     }
+    LiftReceiveLimits(connection);
     m_connectionName = connection.name();
+    m_reconnect = std::move(reconnect);
+    // The bus library's own signal when the connection is gone.
+    connection.connect(QString(), "/org/freedesktop/DBus/Local", "org.freedesktop.DBus.Local", "Disconnected",
+                       this, SLOT(OnDisconnected()));
     return true;
+}
+
+void CFlightStringService::OnDisconnected()
+{
+    // Not from within the dispatch of the lost connection.
+    QTimer::singleShot(0, this, [this] { Restore(); });
+}
+
+void CFlightStringService::Restore()
+{
+    if (m_connectionName.isEmpty() || QDBusConnection(m_connectionName).isConnected())
+        return;
+    QDBusConnection::disconnectFromBus(m_connectionName);
+    m_connectionName.clear();
+    if (!m_reconnect) {
+        MDN_LOG(kSrc, "Session bus connection lost: flight-plan string method no longer offered", 1);
+        return;
+    }
+    ConnectionSource reconnect = m_reconnect;
+    if (Register(reconnect(), reconnect))
+        MDN_LOG(kSrc, "Session bus connection lost: flight-plan string method offered again on a new one", 1);
+    else
+        MDN_LOG(kSrc, "Session bus connection lost: flight-plan string method could not be offered again", 1);
 }
 
 short CFlightStringService::SaveFPlanString(const QString& text)
@@ -35,6 +94,9 @@ short CFlightStringService::SaveFPlanString(const QString& text)
     const std::unique_ptr<IFPlanTarget> target = m_source ? m_source() : nullptr;
     if (!target)
         return kNoPilotDatabase;
+    // Every character gives at least half a byte: refused before a copy.
+    if (static_cast<std::size_t>(text.size()) > 2 * CFPlanString::kMaxLength)
+        return CFPlanString::errorTooLong;
     CFPlanString plan;
     return static_cast<short>(plan.Build(ToCp1252(text), *target));
 }

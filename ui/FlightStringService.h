@@ -28,13 +28,24 @@ public:
     explicit CFlightStringService(TargetSource source, QObject* parent = nullptr);
     ~CFlightStringService() override;
 
-    // Puts the object and the service name on a bus; false when either is taken.
-    bool Register(QDBusConnection connection);
+    // Makes a new connection to the bus in place of a lost one.
+    using ConnectionSource = std::function<QDBusConnection()>;
+
+    // Puts the object and the service name on a bus; false when either is
+    // taken. With a source, a connection lost later is replaced by one from
+    // it and the method offered there again.
+    bool Register(QDBusConnection connection, ConnectionSource reconnect = {});
 
 public Q_SLOTS:
     Q_SCRIPTABLE short SaveFPlanString(const QString& text);
 
+private Q_SLOTS:
+    void OnDisconnected();
+
 private:
+    void Restore();
+
     TargetSource m_source;
+    ConnectionSource m_reconnect;
     QString m_connectionName;
 };

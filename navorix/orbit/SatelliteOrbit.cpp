@@ -45,14 +45,31 @@ double SolveKeplerNewton(double M, double e)
 }
 
 // Node and plane rotation shared by the GPS kinds.
-void RotateToEarthFixed(SatelliteState& s, double r, double u, double i, double node)
+void RotateToEarthFixed(SatelliteState& s, double r, double u, double ci, double si, double node)
 {
     const double xp = r * std::cos(u);
     const double yp = r * std::sin(u);
-    const double cO = std::cos(node), sO = std::sin(node), ci = std::cos(i);
+    const double cO = std::cos(node), sO = std::sin(node);
     s.pos[0] = xp * cO - yp * ci * sO;
     s.pos[1] = xp * sO + yp * ci * cO;
-    s.pos[2] = yp * std::sin(i);
+    s.pos[2] = yp * si;
+}
+
+void RotateToEarthFixed(SatelliteState& s, double r, double u, double i, double node)
+{
+    RotateToEarthFixed(s, r, u, std::cos(i), std::sin(i), node);
+}
+
+// The sine and cosine of a fixed inclination, kept in the state between
+// steps.
+void CacheInclination(SatelliteState& s, double i)
+{
+    if (s.inclinationCached && s.cachedInclination == i)
+        return;
+    s.cosInclination = std::cos(i);
+    s.sinInclination = std::sin(i);
+    s.cachedInclination = i;
+    s.inclinationCached = 1;
 }
 
 }  // namespace
@@ -181,7 +198,8 @@ int GpsAlmanacPosition(SatelliteState& s, ConvertedRecord& r, double t)
     const double radius = s.A * (1.0 - g.e * std::cos(E));
     const double i = g.deltaI + kGpsInclinationRef;
     const double node = s.correctedNode + s.correctedRate * tk;
-    RotateToEarthFixed(s, radius, u, i, node);
+    CacheInclination(s, i);
+    RotateToEarthFixed(s, radius, u, s.cosInclination, s.sinInclination, node);
     return kPropOk;
 }
 

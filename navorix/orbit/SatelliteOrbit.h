@@ -117,6 +117,9 @@ struct SatelliteState {
     double inclination;    // GLONASS
     double perigeeRate;    // GLONASS
     double period;         // GLONASS draconic period
+    // Sine and cosine of a fixed inclination (GPS almanac), and the angle.
+    double cachedInclination, sinInclination, cosInclination;
+    std::int32_t inclinationCached;
     // Result.
     double pos[3];
     // Look angles.

@@ -4,7 +4,8 @@
 
 #include <locale.h>
 
-CTime::CTime(int year, int month, int day, int hour, int minute, int second)
+namespace {
+std::tm CivilTm(int year, int month, int day, int hour, int minute, int second)
 {
     std::tm tm{};
     tm.tm_year = year - 1900;
@@ -13,19 +14,20 @@ CTime::CTime(int year, int month, int day, int hour, int minute, int second)
     tm.tm_hour = hour;
     tm.tm_min = minute;
     tm.tm_sec = second;
+    return tm;
+}
+} // namespace
+
+CTime::CTime(int year, int month, int day, int hour, int minute, int second)
+{
+    std::tm tm = CivilTm(year, month, day, hour, minute, second);
     tm.tm_isdst = -1;
     m_time = static_cast<std::int64_t>(std::mktime(&tm));
 }
 
 CTime CTime::FromUtc(int year, int month, int day, int hour, int minute, int second)
 {
-    std::tm tm{};
-    tm.tm_year = year - 1900;
-    tm.tm_mon = month - 1;
-    tm.tm_mday = day;
-    tm.tm_hour = hour;
-    tm.tm_min = minute;
-    tm.tm_sec = second;
+    std::tm tm = CivilTm(year, month, day, hour, minute, second);
     return CTime(static_cast<std::int64_t>(timegm(&tm)));
 }
 

@@ -1,6 +1,9 @@
+#include <GeographicLib/Geodesic.hpp>
+#include <algorithm>
 #include <cmath>
 #include <gtest/gtest.h>
 #include <numbers>
+#include <random>
 
 #include "foundation/DbLatLon.h"
 #include "foundation/Geodesy.h"
@@ -362,4 +365,36 @@ TEST(Geodesy, EarthCentredCoordinatesAndLocalAxes)
         Vec3Subtract(d, q.ecef, p.ecef);
         EXPECT_NEAR(Vec3Dot(d, p.up), 1, 1e-6);
     }
+}
+
+// Pairs spread over the whole earth, by area, up to 178 degrees apart on the
+// sphere (nearer antipodal see above): distances within 0.1 mm and courses
+// within 1e-9 radians (6 mm at 6,000 km) of GeographicLib's solution.
+TEST(Geodesy, InverseAgreesWithGeographicLibOverTheWorld)
+{
+    const GeographicLib::Geodesic& wgs84 = GeographicLib::Geodesic::WGS84();
+    std::mt19937_64 rng(1108);
+    std::uniform_real_distribution<double> z(-1.0, 1.0), lon(-180.0, 180.0), shortLon(-0.01, 0.01);
+    double worstDistance = 0, worstCourse = 0;
+    int compared = 0;
+    for (int i = 0; i < 200000; ++i) {
+        const double lat1 = std::asin(z(rng)) / kDeg, lon1 = lon(rng);
+        // Every fourth pair a short line, down to a few metres.
+        const bool near = i % 4 == 0;
+        const double lat2 = near ? std::clamp(lat1 + shortLon(rng), -90.0, 90.0) : std::asin(z(rng)) / kDeg;
+        const double lon2 = near ? lon1 + shortLon(rng) : lon(rng);
+        double refDistance = 0, refCourse = 0, azi2 = 0;
+        const double arc = wgs84.Inverse(lat1, lon1, lat2, lon2, refDistance, refCourse, azi2);
+        if (arc > 178.0)
+            continue;
+        double course = -1, distance = -1;
+        GetCourseDistance(lat1 * kDeg, lon1 * kDeg, lat2 * kDeg, lon2 * kDeg, course, distance);
+        ++compared;
+        worstDistance = std::max(worstDistance, std::fabs(distance - refDistance));
+        if (refDistance > 1.0)
+            worstCourse = std::max(worstCourse, AngleGap(course, refCourse * kDeg));
+    }
+    EXPECT_GT(compared, 190000);
+    EXPECT_LT(worstDistance, 0.1 * kMm);
+    EXPECT_LT(worstCourse, 1e-9);
 }

@@ -20,7 +20,7 @@ inline int CallSaveFPlanString(QDBusConnection& client, const QString& text)
         QDBusMessage::createMethodCall(CFlightStringService::kServiceName, CFlightStringService::kObjectPath,
                                        CFlightStringService::kInterfaceName, "SaveFPlanString");
     call << text;
-    QDBusPendingReply<short> reply = client.asyncCall(call);
+    QDBusPendingReply<short> reply = client.asyncCall(call, 60000);
     QDeadlineTimer guard(60000);
     while (!reply.isFinished() && !guard.hasExpired())
         QCoreApplication::processEvents(QEventLoop::AllEvents, 50);

@@ -6,6 +6,7 @@
 #include "BusCall.h"
 #include "DATABASE/SETS/FPlanString.h"
 #include "support/PrivateBus.h"
+#include "support/TestEnv.h"
 #include "ui/FlightStringService.h"
 
 // The flight-plan string method called through a bus of the test's own.
@@ -53,52 +54,105 @@ public:
     Counts& c;
 };
 
+// A bus of the test's own with the service's and a client's connections.
+class FlightStringBus : public ::testing::Test {
+protected:
+    static constexpr const char* kServer = "mdn-test-server";
+    static constexpr const char* kClient = "mdn-test-client";
+
+    void SetUp() override
+    {
+        if (m_bus.Address().empty())
+            GTEST_SKIP() << "dbus-daemon could not start";
+        m_address = QString::fromStdString(m_bus.Address());
+        ASSERT_TRUE(Connect().isConnected());
+        ASSERT_TRUE(QDBusConnection::connectToBus(m_address, kClient).isConnected());
+    }
+    void TearDown() override
+    {
+        QDBusConnection::disconnectFromBus(kClient);
+        QDBusConnection::disconnectFromBus(kServer);
+    }
+    // The service's connection, made anew once it is lost.
+    QDBusConnection Connect() { return QDBusConnection::connectToBus(m_address, kServer); }
+    static int Call(const QString& text)
+    {
+        QDBusConnection client(kClient);
+        return CallSaveFPlanString(client, text);
+    }
+
+    CPrivateBus m_bus;
+    QString m_address;
+};
+
 }  // namespace
 
-TEST(FlightStringService, CalledThroughAPrivateBus)
+TEST_F(FlightStringBus, CalledThroughAPrivateBus)
 {
-    CPrivateBus bus;
-    if (bus.Address().empty())
-        GTEST_SKIP() << "dbus-daemon could not start";
-    const QString address = QString::fromStdString(bus.Address());
-    QDBusConnection server = QDBusConnection::connectToBus(address, "mdn-test-server");
-    QDBusConnection client = QDBusConnection::connectToBus(address, "mdn-test-client");
-    ASSERT_TRUE(server.isConnected());
-    ASSERT_TRUE(client.isConnected());
-    {
-        Counts target;
-        bool open = true;
-        CFlightStringService service([&]() -> std::unique_ptr<IFPlanTarget> {
-            return open ? std::make_unique<CCountingTarget>(target) : nullptr;
-        });
-        ASSERT_TRUE(service.Register(server));
-        // A second object cannot take the same name.
-        CFlightStringService twin([] { return nullptr; });
-        EXPECT_FALSE(twin.Register(server));
+    Counts target;
+    bool open = true;
+    CFlightStringService service([&]() -> std::unique_ptr<IFPlanTarget> {
+        return open ? std::make_unique<CCountingTarget>(target) : nullptr;
+    });
+    ASSERT_TRUE(service.Register(Connect()));
+    // A second object cannot take the same name.
+    CFlightStringService twin([] { return nullptr; });
+    EXPECT_FALSE(twin.Register(Connect()));
 
-        const struct {
-            QString text;
-            int result;
-            int routes;
-        } cases[] = {
-            {":CR:TEST1:DA:AAAA:AA:BBBB", 0, 1},
-            {":CR:TEST2:DA:AAAA:AA:BBBB:H:123", 2, 2},
-            {":DA:AAAA:DA:AAAA:AA:BBBB", 2048, 2},
-            {":DA:AAAA:AA:CCCC", 256, 2},
-            {":CR:" + QString(2990, 'x') + ":DA:AAAA", 4096, 2},
-        };
-        for (const auto& c : cases) {
-            EXPECT_EQ(CallSaveFPlanString(client, c.text), c.result) << c.text.left(40).toStdString();
-            EXPECT_EQ(target.routes, c.routes);
-            EXPECT_EQ(target.elements, 0);
-            // The call's target is gone once it has answered.
-            EXPECT_EQ(target.targets, 0);
-        }
-        EXPECT_EQ(target.name, "TEST2");
-        open = false;
-        EXPECT_EQ(CallSaveFPlanString(client, ":CR:TEST3:DA:AAAA:AA:BBBB"),
-                  CFlightStringService::kNoPilotDatabase);
+    const struct {
+        QString text;
+        int result;
+        int routes;
+    } cases[] = {
+        {":CR:TEST1:DA:AAAA:AA:BBBB", 0, 1},
+        {":CR:TEST2:DA:AAAA:AA:BBBB:H:123", 2, 2},
+        {":DA:AAAA:DA:AAAA:AA:BBBB", 2048, 2},
+        {":DA:AAAA:AA:CCCC", 256, 2},
+        {":CR:" + QString(2990, 'x') + ":DA:AAAA", 4096, 2},
+        // Refused before the text is converted.
+        {":CR:" + QString(6000, 'x') + ":DA:AAAA", 4096, 2},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(Call(c.text), c.result) << c.text.left(40).toStdString();
+        EXPECT_EQ(target.routes, c.routes);
+        EXPECT_EQ(target.elements, 0);
+        // The call's target is gone once it has answered.
+        EXPECT_EQ(target.targets, 0);
     }
-    QDBusConnection::disconnectFromBus("mdn-test-client");
-    QDBusConnection::disconnectFromBus("mdn-test-server");
+    EXPECT_EQ(target.name, "TEST2");
+    open = false;
+    EXPECT_EQ(Call(":CR:TEST3:DA:AAAA:AA:BBBB"), CFlightStringService::kNoPilotDatabase);
+}
+
+// A call above what the bus library holds for a connection at once (63 MiB)
+// once stopped the connection from reading for good.
+TEST_F(FlightStringBus, AnswersAfterAHugeCall)
+{
+    Counts target;
+    CFlightStringService service([&] { return std::make_unique<CCountingTarget>(target); });
+    ASSERT_TRUE(service.Register(Connect()));
+    EXPECT_EQ(Call(QString(64 << 20, 'x')), CFPlanString::errorTooLong);
+    EXPECT_EQ(Call(":CR:TEST1:DA:AAAA:AA:BBBB"), 0);
+    EXPECT_EQ(target.routes, 1);
+}
+
+TEST_F(FlightStringBus, OfferedAgainOnANewConnectionWhenItsOwnIsLost)
+{
+    CCapturedErrLog log(1);
+    Counts target;
+    CFlightStringService service([&] { return std::make_unique<CCountingTarget>(target); });
+    ASSERT_TRUE(service.Register(Connect(), [this] { return Connect(); }));
+    EXPECT_EQ(Call(":CR:TEST1:DA:AAAA:AA:BBBB"), 0);
+
+    // The bus ends; a new one comes up at the same address.
+    QDBusConnection::disconnectFromBus(kClient);
+    ASSERT_TRUE(m_bus.Restart());
+    const std::string restored = "Session bus connection lost: flight-plan string method offered again";
+    QDeadlineTimer guard(30000);
+    while (log.Count(restored) == 0 && !guard.hasExpired())
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
+    EXPECT_EQ(log.Count(restored), 1);
+    ASSERT_TRUE(QDBusConnection::connectToBus(m_address, kClient).isConnected());
+    EXPECT_EQ(Call(":CR:TEST2:DA:AAAA:AA:BBBB"), 0);
+    EXPECT_EQ(target.routes, 2);
 }

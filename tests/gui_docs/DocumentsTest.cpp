@@ -181,6 +181,34 @@ TEST_F(DocsTest, CompanyWindowWithItsTabs)
     EXPECT_GT(window.height(), 50);
 }
 
+// The pilot window opens wide enough for its whole tab strip: every tab
+// readable, no scroll arrows, in the smallest main window the program opens.
+TEST_F(DocsTest, PilotWindowShowsEveryTabAtFirstOpen)
+{
+    UseSystemType(3);
+    m_frame->resize(740, 480);
+    m_frame->show();
+    m_commands.OnFileNewPilotDB();
+    CPilotDBDoc* doc = GetPilotDocument();
+    ASSERT_NE(doc, nullptr);
+    Pump();
+    auto* view = qobject_cast<CPilotDbView*>(doc->GetFirstView());
+    ASSERT_NE(view, nullptr);
+    ASSERT_EQ(view->GetPageCount(), 8);
+    SaveArtefact(m_frame->grab().toImage(), "pilot_window_tabs.png");
+    const CIndexTabControl& tabs = view->GetTabControl();
+    EXPECT_FALSE(tabs.ArrowsNeeded());
+    EXPECT_EQ(tabs.GetFirstVisibleTab(), 0);
+    // The strip itself lies inside the window's client area.
+    const QRect strip(tabs.mapTo(doc->GetFrame(), QPoint(0, 0)), tabs.size());
+    EXPECT_TRUE(doc->GetFrame()->rect().contains(strip));
+    for (int i = 0; i < tabs.GetTabCount(); ++i) {
+        EXPECT_TRUE(tabs.IsTabVisible(i, true)) << tabs.GetTab(i).strCaption;
+        EXPECT_TRUE(tabs.rect().contains(tabs.GetTab(i).rect)) << tabs.GetTab(i).strCaption;
+    }
+    doc->SetModifiedFlag(false);
+}
+
 TEST_F(DocsTest, SaveQuestionsOfModifiedAndConvertedDocuments)
 {
     UseSystemType(2);

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <gtest/gtest.h>
 
+#include "ImageButtons.h"
 #include "DATABASE/COMMON/UserPointRec.h"
 #include "DATABASE/FRAMEWORK/DatabaseSet.h"
 #include "DATABASE/FRAMEWORK/KeyList.h"
@@ -45,6 +46,8 @@ TEST_F(PointDialogsTest, WaypointByRadialAndDistanceFromAReference)
     dlg.SetIdentAndPosition("", CDbLatLon(0.0), CDbLatLon(0.0));
     ASSERT_TRUE(dlg.Create());
     EXPECT_EQ(dlg.windowTitle(), "Waypoint Definition");
+    ExpectImageButtons(dlg, {{CWaypointDlg::IDC_INFO1, "Reference Waypoint Info"},
+                             {CWaypointDlg::IDC_INFO2, "Second Reference Info"}});
     EXPECT_FALSE(dlg.GetDlgItem(IDOK)->isEnabled());
     EXPECT_FALSE(dlg.GetDlgItem(CWaypointDlg::IDC_RADIAL1)->isEnabled());
 

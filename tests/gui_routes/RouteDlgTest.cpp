@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "ImageButtons.h"
 #include "DATABASE/COMMON/RouteElList.h"
 #include "DATABASE/FRAMEWORK/BaseDatabase.h"
 #include "DATABASE/ROUTES/CompRouteDBRec.h"
@@ -187,6 +188,9 @@ TEST_F(RouteEditor, CompanyRouteBuiltThroughTheDialogsShowsTheLegRowsAndSavesByt
     EXPECT_EQ(list.GetItemText(airwayRow + 2, 0), "ABC");
     EXPECT_EQ(dlg.GetDlgItemText(CRouteDlg::IDC_OVERFLY), "&Edit");
     SaveArtefact(dlg.grab().toImage(), "routes_editor.png");
+    ExpectImageButtons(dlg, {{CRouteDlg::IDC_FLIGHT_OPTIONS, "Change Flight Option"},
+                             {CRouteDlg::IDC_EXPAND_ALL, "Expand all Route elements"},
+                             {CRouteDlg::IDC_COLLAPSE_ALL, "Collapse all Route elements"}});
 
     // The airway's exit fix changed through Edit.
     // Typing a fix's first letter selects it.

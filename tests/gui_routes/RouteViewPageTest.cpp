@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "ImageButtons.h"
 #include "DATABASE/FRAMEWORK/BaseDatabase.h"
 #include "DATABASE/ROUTES/CompRouteDBRec.h"
 #include "DATABASE/ROUTES/RouteStorage.h"
@@ -173,19 +174,9 @@ TEST_F(RoutePage, ListsSortsAndEnablesItsCommands)
     SaveArtefact(page.grab().toImage(), "routes_page.png");
 
     // The page icons are image buttons (normal, pressed, hover) with their tips.
-    const struct {
-        int id;
-        const char* tip;
-    } icons[] = {{CRouteViewPage::IDC_SAVE, "Save"},
-                 {CRouteViewPage::IDC_PRINT, "Print selected route(s)"},
-                 {CRouteViewPage::IDC_EXPORT, "Export Company Database"}};
-    for (const auto& icon : icons) {
-        auto* button = page.GetDlgItemAs<CButtonPlus>(icon.id);
-        ASSERT_NE(button, nullptr) << icon.tip;
-        EXPECT_EQ(button->GetImageWidth(), 16);
-        EXPECT_TRUE(button->IsToolTipActive());
-        EXPECT_EQ(button->toolTip(), icon.tip);
-    }
+    ExpectImageButtons(page, {{CRouteViewPage::IDC_SAVE, "Save"},
+                              {CRouteViewPage::IDC_PRINT, "Print selected route(s)"},
+                              {CRouteViewPage::IDC_EXPORT, "Export Company Database"}});
 
     // The plain print of the two selected routes (a picture and a PDF).
     QImage sheet(850, 1100, QImage::Format_RGB32);

@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include "Artefacts.h"
+#include "ImageButtons.h"
 #include "CompanySetBuilder.h"
 #include "DATABASE/FRAMEWORK/BaseDatabase.h"
 #include "UpdateWalkFixture.h"
@@ -95,7 +96,7 @@ protected:
     static bool Enabled(const D& dlg, int id) { return dlg.GetDlgItem(id)->isEnabled(); }
     static void Click(CDialog& dlg, int id)
     {
-        auto* button = dlg.GetDlgItemAs<QPushButton>(id);
+        auto* button = dlg.GetDlgItemAs<QAbstractButton>(id);
         ASSERT_NE(button, nullptr) << id;
         ASSERT_TRUE(button->isEnabled()) << id;
         button->click();
@@ -131,6 +132,7 @@ TEST_F(UpdateDlgTest, PilotSetRepairsEditsDeletesAndSaves)
         EXPECT_EQ(list->List()->topLevelItemCount(), 9);
         EXPECT_EQ(list->List()->topLevelItem(0)->text(2).toStdString(), "AREA");
         Shot(*list, "repaired_list.png");
+        ExpectImageButtons(*list, {{D::IDC_PRINT, "Print"}});
         Click(*list, D::IDC_PRINT);
         EXPECT_NE(
             ReadText(list->GetLastReportPath()).find("The following user data items have been repaired:\n"),
@@ -153,6 +155,7 @@ TEST_F(UpdateDlgTest, PilotSetRepairsEditsDeletesAndSaves)
     EXPECT_FALSE(Enabled(dlg, D::IDC_EDIT) || Enabled(dlg, D::IDC_REPAIR) || Enabled(dlg, D::IDC_DELETE));
 
     // Print: five IDs, five entries, the file opened.
+    ExpectImageButtons(dlg, {{D::IDC_PRINT, "Print"}});
     Click(dlg, D::IDC_PRINT);
     ASSERT_EQ(m_opened.size(), 2u);
     EXPECT_EQ(m_opened[1], dlg.GetLastReportPath());

@@ -1,7 +1,10 @@
+#include <QCoreApplication>
 #include <QImage>
+#include <QProcess>
 #include <cmath>
 #include <filesystem>
 #include <gtest/gtest.h>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -9,6 +12,7 @@
 #include "ReadmeCommands.h"
 #include "app/MainFrame.h"
 #include "gps/PredictionLibrary.h"
+#include "platform/core/SettingsStore.h"
 #include "support/TempDir.h"
 
 // The README's install command into a temporary prefix: the installed
@@ -31,6 +35,75 @@ std::string ForThisBuild(const std::string& command, const std::string& prefix)
         line += (line.empty() ? "" : " ") + w;
     }
     return line;
+}
+
+// The rest of the line after the first occurrence of key; empty when missing.
+std::string LineAfter(const std::string& text, const std::string& key)
+{
+    const std::size_t at = text.find(key);
+    if (at == std::string::npos)
+        return {};
+    const std::size_t end = text.find('\n', at);
+    return text.substr(at + key.size(), end == std::string::npos ? std::string::npos : end - at - key.size());
+}
+
+struct CStartedProgram {
+    bool started = false;
+    bool upBeforeEnd = false;
+    bool normalExit = false;
+    int exitCode = -1;
+    std::string errors;
+};
+
+// Starts the program offscreen for a user whose settings say the setup is
+// done (nothing to load), waits until it says its main window is up, then
+// asks it to end as a session's logout does.
+CStartedProgram StartAndEnd(const std::string& program, const std::string& home)
+{
+    const std::string config = home + "/config";
+    fs::create_directories(config + "/KRVC");
+    {
+        CSettingsStore s;
+        EXPECT_TRUE(s.Open(config + "/KRVC/Meridane 25.ini"));
+        s.WriteProfileInt("FMS1\\Preferences", "First Execution", 9);
+        s.WriteProfileInt("FMS1\\Preferences", "Program Mode", 3);
+        s.WriteProfileInt("FMS1\\Preferences", "Load Nav", 0);
+        s.WriteProfileInt("FMS1\\Preferences", "Load Pilot", 0);
+        EXPECT_TRUE(s.Flush());
+    }
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert("QT_QPA_PLATFORM", "offscreen");
+    env.insert("QT_LOGGING_RULES", "mdn.startup.info=true");
+    env.insert("HOME", QString::fromStdString(home));
+    env.insert("XDG_CONFIG_HOME", QString::fromStdString(config));
+    env.insert("XDG_DATA_HOME", QString::fromStdString(home + "/data"));
+    env.insert("DBUS_SESSION_BUS_ADDRESS", "");
+    QProcess process;
+    process.setProcessEnvironment(env);
+    process.setProcessChannelMode(QProcess::MergedChannels);
+    process.start(QString::fromStdString(program), {});
+    CStartedProgram out;
+    out.started = process.waitForStarted(30000);
+    if (!out.started)
+        return out;
+    // A generous bound: a box waiting for an answer would otherwise hang the test.
+    for (int i = 0; i < 120 && out.errors.find("mdn.startup: started") == std::string::npos; ++i) {
+        if (process.state() != QProcess::Running)
+            break;
+        process.waitForReadyRead(500);
+        out.errors += process.readAll().toStdString();
+    }
+    out.upBeforeEnd = out.errors.find("mdn.startup: started") != std::string::npos;
+    process.terminate();
+    if (!process.waitForFinished(30000)) {
+        process.kill();
+        process.waitForFinished(5000);
+        return out;
+    }
+    out.errors += process.readAll().toStdString();
+    out.normalExit = process.exitStatus() == QProcess::NormalExit;
+    out.exitCode = process.exitCode();
+    return out;
 }
 
 // The value of a key of the desktop entry; empty when missing.
@@ -93,6 +166,34 @@ TEST(Install, ReadmeCommandInstallsAProgramThatPredictsAndFindsItsManual)
     const CRunResult libs = RunIn(bin, "LD_TRACE_LOADED_OBJECTS=1 ./mdn");
     EXPECT_EQ(libs.exitCode, 0) << libs.output;
     EXPECT_EQ(libs.output.find("not found"), std::string::npos) << libs.output;
+
+    // The installed program itself finds both, shows its window and ends
+    // cleanly when asked to, keeping its settings.
+    {
+        int argc = 1;
+        char name[] = "install_tests";
+        char* argv[] = {name, nullptr};
+        std::unique_ptr<QCoreApplication> qapp;
+        if (!QCoreApplication::instance())
+            qapp = std::make_unique<QCoreApplication>(argc, argv);
+        const std::string home = dir.File("home");
+        const CStartedProgram program = StartAndEnd(bin + "/mdn", home);
+        ASSERT_TRUE(program.started);
+        EXPECT_TRUE(program.upBeforeEnd) << program.errors;
+        EXPECT_TRUE(program.normalExit) << program.errors;
+        EXPECT_EQ(program.exitCode, 0) << program.errors;
+        const std::string library = LineAfter(program.errors, "mdn.startup: prediction library: ");
+        ASSERT_FALSE(library.empty()) << program.errors;
+        EXPECT_EQ(fs::canonical(library), fs::canonical(prefix + "/lib/mdn/libnavorix.so"));
+        const std::string manual = LineAfter(program.errors, "mdn.startup: manual: ");
+        ASSERT_FALSE(manual.empty()) << program.errors;
+        EXPECT_EQ(fs::canonical(manual),
+                  fs::canonical(prefix + "/share/doc/mdn/" + CMainFrame::kManualName));
+        // Ended as E&xit ends: the settings were written back.
+        CSettingsStore after;
+        ASSERT_TRUE(after.Open(home + "/config/KRVC/Meridane 25.ini"));
+        EXPECT_NE(after.GetProfileInt("FMS1\\Window", "Norm Right", -1), -1);
+    }
 
     // The program's run path names the library folder too.
     const CRunResult dynamic = RunIn(bin, "readelf -d mdn");

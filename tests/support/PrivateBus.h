@@ -3,8 +3,11 @@
 #include <string>
 #include <sys/types.h>
 
-// A message bus daemon of the test's own (dbus-daemon --session), ended
-// with the object. Address() is empty when the daemon could not start.
+#include "support/TempDir.h"
+
+// A message bus daemon of the test's own (dbus-daemon --session) on a socket
+// in a temporary folder, ended with the object (or with the test process).
+// Address() is empty when the daemon could not start.
 class CPrivateBus {
 public:
     CPrivateBus();
@@ -13,8 +16,15 @@ public:
     CPrivateBus& operator=(const CPrivateBus&) = delete;
 
     const std::string& Address() const { return m_address; }
+    // Ends the daemon, dropping every connection, and starts a new one on
+    // the same address: false when it did not start.
+    bool Restart();
 
 private:
+    bool Start();
+    void Stop();
+
+    CTempDir m_dir;
     pid_t m_pid = -1;
     std::string m_address;
 };

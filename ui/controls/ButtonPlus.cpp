@@ -4,7 +4,46 @@
 #include <QImage>
 #include <QPainter>
 
+#include "platform/qt/Dialog.h"
 #include "platform/qt/Images.h"
+
+namespace {
+QPixmap Save()
+{
+    return CButtonPlus::MakeStrip([](QPainter& p, int x, int y) {
+        p.drawRect(x + 2, y + 2, 11, 11);
+        p.fillRect(x + 5, y + 3, 6, 4, Qt::black);
+    });
+}
+QPixmap Print()
+{
+    return CButtonPlus::MakeStrip([](QPainter& p, int x, int y) {
+        p.drawRect(x + 2, y + 6, 11, 6);
+        p.drawRect(x + 4, y + 2, 7, 4);
+    });
+}
+QPixmap Export()
+{
+    return CButtonPlus::MakeStrip([](QPainter& p, int x, int y) {
+        p.drawLine(x + 3, y + 8, x + 12, y + 8);
+        p.drawLine(x + 9, y + 5, x + 12, y + 8);
+        p.drawLine(x + 9, y + 11, x + 12, y + 8);
+    });
+}
+// A lower-case i in a circle.
+QPixmap Info()
+{
+    return CButtonPlus::MakeStrip([](QPainter& p, int x, int y) {
+        p.drawEllipse(x + 1, y + 1, 13, 13);
+        p.fillRect(x + 7, y + 4, 2, 2, Qt::black);
+        p.fillRect(x + 7, y + 7, 2, 5, Qt::black);
+    });
+}
+const CImageRegistration kSaveImage(ImageType::Bitmap, kBitmapSave, Save);
+const CImageRegistration kPrintImage(ImageType::Bitmap, kBitmapPrint, Print);
+const CImageRegistration kExportImage(ImageType::Bitmap, kBitmapExport, Export);
+const CImageRegistration kInfoImage(ImageType::Bitmap, kBitmapInfo, Info);
+}  // namespace
 
 CButtonPlus::CButtonPlus(QWidget* parent) : QAbstractButton(parent)
 {
@@ -41,6 +80,34 @@ QPixmap CButtonPlus::MapSysColors(const QPixmap& strip, const QPalette& palette)
         }
     }
     return QPixmap::fromImage(image);
+}
+
+QPixmap CButtonPlus::MakeStrip(const std::function<void(QPainter&, int, int)>& draw)
+{
+    QPixmap pm(48, 16);
+    pm.fill(Qt::transparent);
+    QPainter p(&pm);
+    for (int image = 0; image < 3; ++image) {
+        p.setPen(Qt::black);
+        draw(p, image * 16 + (image == 1 ? 1 : 0), image == 1 ? 1 : 0);
+        if (image > 0) {
+            p.setPen(QColor(128, 128, 128));
+            p.drawRect(image * 16, 0, 15, 15);
+        }
+    }
+    return pm;
+}
+
+CButtonPlus* CButtonPlus::Subclass(CDialog& dlg, int id, unsigned bitmapId, const char* tip)
+{
+    if (!dlg.GetDlgItem(id))
+        return nullptr;
+    auto* button = new CButtonPlus;
+    if (!dlg.SubclassDlgItem(id, button))
+        return nullptr;
+    button->LoadBitmapStrip(bitmapId);
+    button->SetToolTipText(tip, true);
+    return button;
 }
 
 bool CButtonPlus::LoadBitmapStrip(unsigned id)

@@ -3,6 +3,10 @@
 #include <QAbstractButton>
 #include <QPixmap>
 #include <QString>
+#include <functional>
+
+class CDialog;
+class QPainter;
 
 // A push button drawn from a strip of three images side by side: normal,
 // pressed and hover. The tooltip is made on first use and can be switched
@@ -34,6 +38,12 @@ public:
     // The strip with black, the greys 128 and 192 and white replaced by the
     // palette's button text, shadow, face and light colours.
     static QPixmap MapSysColors(const QPixmap& strip, const QPalette& palette);
+    // A strip of three 16 x 16 images drawn by draw at an origin: normal,
+    // pressed (one pixel down and to the right) and hover (framed).
+    static QPixmap MakeStrip(const std::function<void(QPainter&, int x, int y)>& draw);
+    // Puts a button over the dialog's control id with the bitmap strip and an
+    // active tooltip; null when the dialog has no such control.
+    static CButtonPlus* Subclass(CDialog& dlg, int id, unsigned bitmapId, const char* tip);
 
 protected:
     void paintEvent(QPaintEvent* event) override;
@@ -47,4 +57,12 @@ private:
     bool m_bHover = false;
     bool m_bTipActive = false;
     QString m_strTip;
+};
+
+// Strips shared by several windows.
+enum : unsigned {
+    kBitmapSave = 247,
+    kBitmapPrint = 248,
+    kBitmapExport = 258,
+    kBitmapInfo = 600,
 };

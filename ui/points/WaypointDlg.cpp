@@ -16,6 +16,7 @@
 #include "platform/core/AppState.h"
 #include "platform/core/MessageBox.h"
 #include "platform/core/StringTable.h"
+#include "ui/controls/ButtonPlus.h"
 #include "ui/controls/DataFilterEdit.h"
 #include "ui/controls/DoubleFilterEdit.h"
 #include "ui/controls/LatLonEdit.h"
@@ -238,10 +239,8 @@ void CWaypointDlg::SetUpEdits()
     m_pRadial1Edit = AttachNumberEdit(IDC_RADIAL1, 0, 360, false, 7);
     m_pRadial2Edit = AttachNumberEdit(IDC_RADIAL2, 0, 360, false, 7);
     m_pDistanceEdit = AttachNumberEdit(IDC_DISTANCE, 0, 200, false, 7);
-    if (auto* b = GetDlgItemAs<QPushButton>(IDC_INFO1))
-        b->setToolTip(QStringLiteral("Reference Waypoint Info"));
-    if (auto* b = GetDlgItemAs<QPushButton>(IDC_INFO2))
-        b->setToolTip(QStringLiteral("Second Reference Info"));
+    CButtonPlus::Subclass(*this, IDC_INFO1, kBitmapInfo, "Reference Waypoint Info");
+    CButtonPlus::Subclass(*this, IDC_INFO2, kBitmapInfo, "Second Reference Info");
     WatchFocus(IDC_REF1);
 }
 

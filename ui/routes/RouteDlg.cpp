@@ -28,6 +28,7 @@
 #include "platform/qt/QtText.h"
 #include "settings/UserCfg.h"
 #include "ui/ListChoiceDialog.h"
+#include "ui/controls/ButtonPlus.h"
 #include "ui/points/PlainNameSearchDlg.h"
 #include "ui/points/PointForms.h"
 #include "ui/print/FlightOptionsDlg.h"
@@ -75,25 +76,22 @@ const CDialogTemplate kTemplate{
 };
 const CDialogTemplateRegistration kRegistration(kTemplate);
 
-// Buttons with a picture: flight options, expand all, collapse all.
+// Strips for the picture buttons: flight options, expand all, collapse all.
 QPixmap MakeButtonBitmap(int which)
 {
-    QPixmap pm(16, 16);
-    pm.fill(Qt::transparent);
-    QPainter p(&pm);
-    p.setPen(QPen(Qt::black, 1));
-    if (which == 0) {
-        // A small aircraft.
-        p.drawLine(8, 2, 8, 14);
-        p.drawLine(2, 8, 14, 8);
-        p.drawLine(5, 13, 11, 13);
-    } else {
-        p.drawRect(2, 2, 11, 11);
-        p.drawLine(5, 7, 10, 7);
-        if (which == 1)
-            p.drawLine(7, 5, 7, 10);
-    }
-    return pm;
+    return CButtonPlus::MakeStrip([which](QPainter& p, int x, int y) {
+        if (which == 0) {
+            // A small aircraft.
+            p.drawLine(x + 8, y + 2, x + 8, y + 14);
+            p.drawLine(x + 2, y + 8, x + 14, y + 8);
+            p.drawLine(x + 5, y + 13, x + 11, y + 13);
+        } else {
+            p.drawRect(x + 2, y + 2, 11, 11);
+            p.drawLine(x + 5, y + 7, x + 10, y + 7);
+            if (which == 1)
+                p.drawLine(x + 7, y + 5, x + 7, y + 10);
+        }
+    });
 }
 const CImageRegistration kOptionsImage(ImageType::Bitmap, CRouteDlg::kOptionsBitmap,
                                        [] { return MakeButtonBitmap(0); });
@@ -219,11 +217,7 @@ bool CRouteDlg::OnInitDialog()
         {IDC_COLLAPSE_ALL, kCollapseBitmap, "Collapse all Route elements"},
     };
     for (const auto& p : pictures)
-        if (auto* button = GetDlgItemAs<QPushButton>(p.id)) {
-            button->setText(QString());
-            button->setIcon(QIcon(LoadBitmap(p.bitmap)));
-            button->setToolTip(QString::fromLatin1(p.tip));
-        }
+        CButtonPlus::Subclass(*this, p.id, p.bitmap, p.tip);
 
     // Preferences (command 1029) from the dialog's context menu.
     auto* preferences = new QAction(QStringLiteral("&Preferences..."), this);

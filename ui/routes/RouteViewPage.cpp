@@ -75,45 +75,6 @@ const CStringTableBlock kStrings{
     {2383, "Unable To Retrieve Route"},
 };
 
-enum : unsigned { kSaveBitmap = 247, kPrintBitmap = 248, kExportBitmap = 258 };
-
-// A strip of three 16 x 16 images: normal, pressed (one pixel down and to
-// the right) and hover (framed).
-QPixmap MakePageBitmap(int which)
-{
-    QPixmap pm(48, 16);
-    pm.fill(Qt::transparent);
-    QPainter p(&pm);
-    for (int image = 0; image < 3; ++image) {
-        const int x = image * 16 + (image == 1 ? 1 : 0);
-        const int y = image == 1 ? 1 : 0;
-        p.setPen(Qt::black);
-        switch (which) {
-            case 0:  // a disk
-                p.drawRect(x + 2, y + 2, 11, 11);
-                p.fillRect(x + 5, y + 3, 6, 4, Qt::black);
-                break;
-            case 1:  // a printer
-                p.drawRect(x + 2, y + 6, 11, 6);
-                p.drawRect(x + 4, y + 2, 7, 4);
-                break;
-            default:  // an arrow out
-                p.drawLine(x + 3, y + 8, x + 12, y + 8);
-                p.drawLine(x + 9, y + 5, x + 12, y + 8);
-                p.drawLine(x + 9, y + 11, x + 12, y + 8);
-                break;
-        }
-        if (image > 0) {
-            p.setPen(QColor(128, 128, 128));
-            p.drawRect(image * 16, 0, 15, 15);
-        }
-    }
-    return pm;
-}
-const CImageRegistration kSaveImage(ImageType::Bitmap, kSaveBitmap, [] { return MakePageBitmap(0); });
-const CImageRegistration kPrintImage(ImageType::Bitmap, kPrintBitmap, [] { return MakePageBitmap(1); });
-const CImageRegistration kExportImage(ImageType::Bitmap, kExportBitmap, [] { return MakePageBitmap(2); });
-
 constexpr int kCompanyMaxRoutes = 2000;
 constexpr int kPilotMaxRoutes = 100;
 }  // namespace
@@ -140,22 +101,9 @@ QTreeWidget* CRouteViewPage::List() const
 bool CRouteViewPage::OnInitDialog()
 {
     CTabViewPage::OnInitDialog();
-    const struct {
-        int id;
-        unsigned bitmap;
-        const char* tip;
-    } buttons[] = {
-        {IDC_SAVE, kSaveBitmap, "Save"},
-        {IDC_PRINT, kPrintBitmap, "Print selected route(s)"},
-        {IDC_EXPORT, kExportBitmap, ExportTip()},
-    };
-    for (const auto& b : buttons) {
-        auto* button = new CButtonPlus;
-        if (!SubclassDlgItem(b.id, button))
-            continue;
-        button->LoadBitmapStrip(b.bitmap);
-        button->SetToolTipText(b.tip, true);
-    }
+    CButtonPlus::Subclass(*this, IDC_SAVE, kBitmapSave, "Save");
+    CButtonPlus::Subclass(*this, IDC_PRINT, kBitmapPrint, "Print selected route(s)");
+    CButtonPlus::Subclass(*this, IDC_EXPORT, kBitmapExport, ExportTip());
     if (m_pUserCfg)
         m_nSortMode = m_pUserCfg->m_nRouteSort;
     if (QTreeWidget* list = List()) {

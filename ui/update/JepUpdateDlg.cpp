@@ -25,6 +25,7 @@
 #include "platform/core/StringTable.h"
 #include "platform/qt/Images.h"
 #include "platform/qt/QtText.h"
+#include "ui/controls/ButtonPlus.h"
 #include "ui/points/PointForms.h"
 #include "ui/points/PointResult.h"
 #include "ui/procedures/PilotDefApprDlg.h"
@@ -83,10 +84,7 @@ public:
 // picture and tooltip.
 QTreeWidget* SetUpReportControls(CDialog& dlg)
 {
-    if (auto* print = dlg.GetDlgItemAs<QPushButton>(D::IDC_PRINT)) {
-        print->setIcon(QIcon(LoadBitmap(D::kPrintBitmap)));
-        print->setToolTip(QStringLiteral("Print"));
-    }
+    CButtonPlus::Subclass(dlg, D::IDC_PRINT, kBitmapPrint, "Print");
     // The header text may run up to the item count (the desktop's font is
     // wider than the template's).
     QWidget* header = dlg.GetDlgItem(D::IDC_HEADER);

@@ -42,7 +42,6 @@ public:
         IDC_HEADER = 1656,
         IDC_LIST = 1321,
     };
-    enum : unsigned { kPrintBitmap = 248 };
 
     explicit CJepUpdateDlg(CUserDBSet* set, QWidget* parent = nullptr);
     ~CJepUpdateDlg() override;

@@ -116,6 +116,15 @@ bool CIndexTabControl::IsTabVisible(int index, bool fully) const
     return !fully || tab.rect.width() >= tab.nTextWidth;
 }
 
+int CIndexTabControl::GetFullWidth() const
+{
+    const QFontMetrics fm(m_lightFont);
+    int width = kGapX;
+    for (const CTabItem& tab : m_tabs)
+        width += fm.horizontalAdvance(FromCp1252(tab.strCaption)) + 2 * kMarginX + kGapX;
+    return width;
+}
+
 bool CIndexTabControl::ArrowsNeeded() const
 {
     if (m_tabs.empty())

@@ -49,6 +49,8 @@ public:
     const CTabItem& GetTab(int index) const { return m_tabs.at(static_cast<size_t>(index)); }
     int GetFirstVisibleTab() const { return m_nFirstVisible; }
     int GetStripHeight() const { return m_nStripHeight; }
+    // The width that shows every tab whole, without the scroll arrows.
+    int GetFullWidth() const;
     int GetArrowState() const { return m_nArrowState; }
     QRect GetArrowRect() const { return m_arrowRect; }
     bool IsTabVisible(int index, bool fully) const;

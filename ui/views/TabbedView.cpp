@@ -88,15 +88,15 @@ bool CTabbedView::CreateView()
     m_nMarginX = units.ToPixelsX(4);
     m_nMarginY = units.ToPixelsY(4);
 
-    // Size the view round the start page.
+    // Size the view round the start page, and wide enough for every tab.
     const int w = page->width();
     const int h = page->height();
-    const int c = std::max(w + 2 * m_nMarginX + 3, 2 * m_nMarginX);
+    const int c = std::max(w + 2 * m_nMarginX + 3, m_tabCtrl.GetFullWidth() + 2 * m_nMarginX);
     const int t = m_tabCtrl.GetStripHeight();
     m_tabCtrl.setGeometry(m_nMarginX, m_nMarginY, c - 2 * m_nMarginX, t);
     const QSize before = size();
     resize(c, 3 * m_nMarginY + m_nExtraHeight + h + t + 4);
-    page->setGeometry(m_nMarginX + 1, m_nMarginY + t, w, h);
+    page->setGeometry(m_nMarginX + 1, m_nMarginY + t, c - 2 * m_nMarginX - 3, h);
     // The document window grows to show the whole page, as far as the
     // main window's client area allows.
     if (auto* child = qobject_cast<QMdiSubWindow*>(parentWidget())) {
