@@ -195,10 +195,9 @@ void CSortedPointDB::ListNearest(const CLatOrLon& lat, const CLatOrLon& lon,
 {
     CVkrDatabaseKey key = keyTemplate;
     key.m_nKind = m_nKind;
-    // The navigation databases keep their records as loaded; user databases
-    // change under their editors and are small: they are scanned.
-    ListNearestPoints(*this, lat, lon, key, distances, keys, nullptr,
-                      m_nKind == kindNavigation ? &m_grid : nullptr);
+    // The grid of a user database is built again at the first search after
+    // its records changed.
+    ListNearestPoints(*this, lat, lon, key, distances, keys, nullptr, &m_grid);
 }
 
 void CSortedPointDB::GetDisplayList(CRouteElList& list, const CVkrDatabaseKey& key)

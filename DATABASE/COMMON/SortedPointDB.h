@@ -160,7 +160,7 @@ protected:
     }
 
     int m_nKind = kindBase;
-    // Built at the first nearest list of a navigation database (PointGrid.h).
+    // Built as a navigation database is read, else at the first nearest list (PointGrid.h).
     mutable CPointGrid m_grid;
 
 private:

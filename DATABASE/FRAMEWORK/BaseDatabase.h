@@ -312,10 +312,17 @@ protected:
 
 private:
     void MakeIdentKeys() const;
+    // Where the keys of each first-two-character prefix begin (kIdentBuckets
+    // + 1 entries), for sorted keys of large databases; empty otherwise.
+    int SearchIdentBuckets(std::uint32_t key, int first, int last) const;
+    static constexpr int kIdentBucketShift = 18;
+    static constexpr std::size_t kIdentBuckets = std::size_t{1} << (30 - kIdentBucketShift);
+    static constexpr std::size_t kMinBucketedKeys = 4096;
 
     mutable void* m_pBlockRecords = nullptr;
     mutable CBaseDBRec* (*m_blockRecordAt)(void* data, std::size_t index) = nullptr;
     mutable std::vector<std::uint32_t> m_identKeys;
+    mutable std::vector<std::uint32_t> m_identBuckets;
     std::uint32_t m_nIdentKeysVersion = 0;
     mutable bool m_bIdentKeys = false;
     mutable bool m_bIdentKeysDeferred = false;

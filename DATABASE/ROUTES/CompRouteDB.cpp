@@ -279,6 +279,13 @@ bool CCompRouteDB::LinkElements(CDatabaseSet* set)
     // A route whose chain breaks (an element missing, a link out of range,
     // a loop) is left out; the others load.
     std::vector<int> broken;
+    // The element files by type, looked up once.
+    CCompRteReferenceDB* files[kLastRefType - kFirstRefType + 1] = {};
+    for (std::uint16_t type = kFirstRefType; type <= kLastRefType; ++type) {
+        CBaseDatabase* db = nullptr;
+        if (set->FindDatabase(type, db))
+            files[type - kFirstRefType] = dynamic_cast<CCompRteReferenceDB*>(db);
+    }
     for (int r = 0; r < m_nRecordCount; ++r) {
         CCompRouteDBRec* route = GetRoute(r);
         if (!route)
@@ -288,10 +295,8 @@ bool CCompRouteDB::LinkElements(CDatabaseSet* set)
         int walked = 0;
         bool ok = true;
         while (type != 0xFFFF && record != 0xFFFF) {
-            CBaseDatabase* db = nullptr;
-            auto* refs = type >= kFirstRefType && type <= kLastRefType && set->FindDatabase(type, db)
-                             ? dynamic_cast<CCompRteReferenceDB*>(db)
-                             : nullptr;
+            CCompRteReferenceDB* refs =
+                type >= kFirstRefType && type <= kLastRefType ? files[type - kFirstRefType] : nullptr;
             // Each record once: a loop or a record of another chain is not taken again.
             CRouteRefDBRec* element = refs ? refs->TakeRecord(record) : nullptr;
             if (!element || walked >= CCompRouteDBRec::kMaxStoredElements) {
@@ -392,11 +397,65 @@ void CCompRouteDB::AddUpdateReportLines(CJepUpdateList& updateList)
 
 void CCompRouteDB::CheckAgainstNavDB()
 {
+    CDatabaseSet* set = GetDatabaseSet();
+    // The waypoints that depend on nothing else first, all routes together
+    // grouped by type and identifier, so that the searches walk each
+    // navigation member forward instead of jumping about it; then the rest
+    // of every route in its order. The results are those of route by route.
+    struct CItem {
+        CRouteRefDBRec* element;
+        const void* body;
+    };
+    std::vector<CItem> items;
+    // Per item: type and first three identifier characters (high half), item index (low half).
+    std::vector<std::uint64_t> order;
+    for (int i = 0; i < m_nRecordCount; ++i) {
+        const CCompRouteDBRec* route = GetRoute(i);
+        if (!route)
+            continue;
+        for (int e = 0; e < route->GetElementCount(); ++e) {
+            if (!route->IsIndependentCheck(e))
+                continue;
+            CRouteRefDBRec* element = route->GetElementAt(e);
+            std::uint32_t group = element->GetNavType() & 0xFFu;
+            const std::string id = element->GetID();
+            for (std::size_t c = 0; c < 3; ++c)
+                group = group << 8 | (c < id.size() ? static_cast<unsigned char>(id[c]) : 0u);
+            order.push_back(std::uint64_t{group} << 32 | items.size());
+            items.push_back({element, element->GetBody()});
+        }
+    }
+    // Radix sort on the group, a byte a pass.
+    std::vector<std::uint64_t> sorted(order.size());
+    for (int shift = 32; shift < 64; shift += 8) {
+        std::size_t counts[257] = {};
+        for (const std::uint64_t v : order)
+            ++counts[((v >> shift) & 0xFF) + 1];
+        for (std::size_t b = 1; b < 257; ++b)
+            counts[b] += counts[b - 1];
+        for (const std::uint64_t v : order)
+            sorted[counts[(v >> shift) & 0xFF]++] = v;
+        order.swap(sorted);
+    }
+    // The elements, spread over the heap, are fetched ahead of their turn.
+    constexpr std::size_t kAhead = 12;
+    for (std::size_t k = 0; k < order.size(); ++k) {
+        if (k + kAhead < order.size()) {
+            const CItem& next = items[order[k + kAhead] & 0xFFFFFFFFu];
+            const auto* element = reinterpret_cast<const char*>(next.element);
+            const auto* body = static_cast<const char*>(next.body);
+            __builtin_prefetch(element);
+            __builtin_prefetch(element + 64);
+            __builtin_prefetch(body);
+            __builtin_prefetch(body + 64);
+        }
+        items[order[k] & 0xFFFFFFFFu].element->CheckAgainstNavDB(set, NullRouteKey(), nullptr);
+    }
     for (int i = 0; i < m_nRecordCount; ++i) {
         CCompRouteDBRec* route = GetRoute(i);
         MDN_ASSERT(kSrc, route != nullptr);
         if (route)
-            route->CheckAgainstNavDB(GetDatabaseSet());
+            route->CheckDependentElements(set);
     }
 }
 

@@ -660,10 +660,30 @@ int CCompRouteDBRec::InsertInElList(CDatabaseSet* set, CRouteElList& list, int i
     return element->InsertInElList(set, list, row, refKey);
 }
 
+bool CCompRouteDBRec::IsIndependentCheck(int index) const
+{
+    // A waypoint's check and the look-ups of its neighbours' checks find
+    // it by the same typed search; with type 0 they would search differently.
+    const CRouteRefDBRec* element = GetElementAt(index);
+    return element && RuleType(index) == kElemWaypoint && element->GetNavType() != 0;
+}
+
 void CCompRouteDBRec::CheckAgainstNavDB(CDatabaseSet* set)
+{
+    CheckElements(set, false);
+}
+
+void CCompRouteDBRec::CheckDependentElements(CDatabaseSet* set)
+{
+    CheckElements(set, true);
+}
+
+void CCompRouteDBRec::CheckElements(CDatabaseSet* set, bool skipIndependent)
 {
     const int count = GetElementCount();
     for (int i = 0; i < count; ++i) {
+        if (skipIndependent && IsIndependentCheck(i))
+            continue;
         CRouteRefDBRec* element = GetElementAt(i);
         const CRouteRefDBRec* reference = nullptr;
         CVkrDatabaseKey key = NullRouteKey();

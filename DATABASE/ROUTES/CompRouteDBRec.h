@@ -60,6 +60,12 @@ public:
     virtual int ReplaceElement(int index, const CVkrDatabaseKey& key);
     virtual void AddUpdateReportLines(int dbType, int routeIndex, CJepUpdateList& updateList);
     virtual void CheckAgainstNavDB(CDatabaseSet* set);
+    // Whether an element's check reads nothing of the other elements, nor
+    // does theirs depend on it having run (a waypoint of a known type):
+    // such checks may run in any order.
+    bool IsIndependentCheck(int index) const;
+    // CheckAgainstNavDB of the elements that are not independent, in order.
+    void CheckDependentElements(CDatabaseSet* set);
     virtual std::uint32_t GetAllowedTypes(int index) const;
 
     // Elements.
@@ -120,6 +126,8 @@ protected:
     void EraseAt(int index);
     int RelinkElements(std::uint16_t code, const std::string& ident, int recordIndex);
     std::uint32_t GetBaseAllowedTypes(int index) const;
+    // The checks of the elements in order, the independent ones left out on request.
+    void CheckElements(CDatabaseSet* set, bool skipIndependent);
 
     std::string m_strIdent;
     std::uint16_t m_nFirstType = 0xFFFF;

@@ -1,5 +1,7 @@
 #include "DATABASE/ROUTES/RouteReferenceDB.h"
 
+#include <typeinfo>
+
 #include "DATABASE/ROUTES/RouteRefDBFreeRec.h"
 #include "DATABASE/ROUTES/RouteRefDBRec.h"
 #include "DATABASE/ROUTES/RouteStorage.h"
@@ -112,7 +114,11 @@ CRouteRefDBRec* CRouteReferenceDB::GetElementAt(int recordNumber) const
 {
     if (recordNumber < 1 || static_cast<std::size_t>(recordNumber) >= m_records.size())
         return nullptr;
-    return dynamic_cast<CRouteRefDBRec*>(m_records[static_cast<std::size_t>(recordNumber)]);
+    CBaseDBRec* rec = m_records[static_cast<std::size_t>(recordNumber)];
+    // Elements read or added are of exactly this class: no hierarchy walk.
+    if (rec && typeid(*rec) == typeid(CRouteRefDBRec))
+        return static_cast<CRouteRefDBRec*>(rec);
+    return dynamic_cast<CRouteRefDBRec*>(rec);
 }
 
 CRouteRefDBRec* CRouteReferenceDB::TakeRecord(int recordNumber)

@@ -501,14 +501,6 @@ int CCompanyDBSet::eSaveDatabaseFiles(const std::string& folder, int first, int 
     return 0;
 }
 
-std::unique_ptr<CUserDBSet> CCompanyDBSet::NewLoadCheckSet() const
-{
-    std::unique_ptr<CUserDBSet> check = CUserDBSet::NewLoadCheckSet();
-    if (check)
-        check->SetSystemType(m_nCompanyMode);
-    return check;
-}
-
 bool CCompanyDBSet::IsRecordCountKeptByLoad(std::uint16_t type) const
 {
     return !IsElementType(type);

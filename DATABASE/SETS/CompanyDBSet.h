@@ -120,9 +120,9 @@ public:
     bool FindRoutesUsingPoint(int index, const CBaseDBRec& record, CStringArray* names) const;
 
 protected:
-    std::unique_ptr<CUserDBSet> NewLoadCheckSet() const override;
     // The element files: their records move into the routes at a load.
     bool IsRecordCountKeptByLoad(std::uint16_t type) const override;
+    std::string* HeaderTitle() override { return &m_strTitle; }
 
 private:
     // A new empty member of a file order for a system type; null when its

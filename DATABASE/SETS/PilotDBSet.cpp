@@ -711,14 +711,6 @@ int CPilotDBSet::WriteFilesMode3(const std::string& folder, int first, int last)
     return WriteFilesInOrder(folder, kOrder23, first, last);
 }
 
-std::unique_ptr<CUserDBSet> CPilotDBSet::NewLoadCheckSet() const
-{
-    std::unique_ptr<CUserDBSet> check = CUserDBSet::NewLoadCheckSet();
-    if (check)
-        check->SetSystemType(m_nSystemType);
-    return check;
-}
-
 // Key routing.
 
 bool CPilotDBSet::GetRecordCopyByKey(const CVkrDatabaseKey& key, std::unique_ptr<CBaseDBRec>& out) const

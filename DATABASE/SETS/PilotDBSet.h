@@ -170,7 +170,6 @@ public:
     int RouteOperation(int route, int element, int mode);
 
 protected:
-    std::unique_ptr<CUserDBSet> NewLoadCheckSet() const override;
     // The reference files: a load moves their records into the points,
     // routes and procedures that use them.
     bool IsRecordCountKeptByLoad(std::uint16_t type) const override;

@@ -18,8 +18,8 @@
 #include "platform/core/AppState.h"
 #include "platform/core/Archive.h"
 #include "platform/core/AtomicFolderWriter.h"
-#include "platform/core/FolderListing.h"
 #include "platform/core/File.h"
+#include "platform/core/FolderListing.h"
 #include "platform/core/Paths.h"
 
 namespace {
@@ -726,6 +726,53 @@ int CUserDBSet::SaveMemberFile(CBaseDatabase& db, const std::string& folder, int
     return db.SaveFile(folder, number);
 }
 
+namespace {
+// A file read whole; false when it does not read.
+bool ReadWholeFile(const std::string& path, std::vector<unsigned char>& bytes)
+{
+    try {
+        CFile file;
+        if (!file.Open(path, CFile::modeRead))
+            return false;
+        const std::uint64_t length = file.GetLength();
+        bytes.resize(static_cast<std::size_t>(length));
+        return file.Read(bytes.data(), bytes.size()) == bytes.size();
+    } catch (const CFileException&) {
+        return false;
+    } catch (const std::bad_alloc&) {
+        return false;
+    }
+}
+
+// Every file of a folder by its name, read whole.
+bool ReadFolderFiles(const std::string& folder, std::map<std::string, std::vector<unsigned char>>& files)
+{
+    std::error_code ec;
+    std::vector<std::filesystem::directory_entry> entries;
+    if (!ListFolderEntries(folder, entries, ec))
+        return false;
+    for (const auto& entry : entries) {
+        std::error_code fec;
+        if (entry.is_directory(fec))
+            continue;
+        const std::string name = entry.path().filename().string();
+        if (!ReadWholeFile(JoinPath(folder, name), files[name]))
+            return false;
+    }
+    return true;
+}
+
+// Whether the folder holds each of the files with the same bytes.
+bool HoldsFiles(const std::string& folder, const std::map<std::string, std::vector<unsigned char>>& files)
+{
+    std::vector<unsigned char> bytes;
+    for (const auto& [name, expected] : files)
+        if (!ReadWholeFile(JoinPath(folder, name), bytes) || bytes != expected)
+            return false;
+    return true;
+}
+}  // namespace
+
 int CUserDBSet::SaveSetToFolder(const std::string& folder)
 {
     // A folder that is a symbolic link (or lies below one) is saved where
@@ -739,23 +786,38 @@ int CUserDBSet::SaveSetToFolder(const std::string& folder)
         MDN_LOG(kSrc, "Save failed, the saved set is kept", 1);
         return 1;
     }
-    // Read the new files back before they replace anything.
-    if (VerifySavedFolder(swap.GetStagePath()) != statusOK) {
+    // The new files are read back once, into the set itself, in the mode
+    // they were saved in and before they replace anything; the edited set
+    // waits aside until they are in place and known to be the files read.
+    CEditedState edited;
+    PutEditedAside(edited);
+    m_nSystemType = edited.systemType;
+    std::map<std::string, std::vector<unsigned char>> files;
+    const int loaded = eLoadFromPath(swap.GetStagePath());
+    if (loaded != statusOK || !HoldsSameRecords(edited.members) ||
+        !ReadFolderFiles(swap.GetStagePath(), files)) {
+        TakeEditedBack(edited);
         MDN_LOG(kSrc, "Saved files do not read back, the saved set is kept", 1);
         return 1;
     }
     if (!swap.Commit()) {
+        TakeEditedBack(edited);
         MDN_LOG(kSrc, "Saved files could not replace the set, the saved set is kept", 1);
         return 1;
     }
     if (!swap.GetLeftover().empty())
         MDN_LOG(kSrc, "The previous copy of the set could not be removed: " + swap.GetLeftover(), 1);
-    if (ReadBackSavedSet(swap.GetTargetPath()) != statusOK) {
+    CStringArray names;
+    if (!HoldsFiles(swap.GetTargetPath(), files) || ListFolder(swap.GetTargetPath(), names) != statusOK) {
+        TakeEditedBack(edited);
         MDN_LOG(kSrc,
                 "Saved set could not be read back from " + swap.GetTargetPath() + ", the edited set is kept",
                 1);
         return kSavedNotReadBack;
     }
+    // The edited members go first to last, as a load replaces them.
+    while (!edited.members.empty())
+        edited.members.erase(edited.members.begin());
     std::string path = folder;
     while (path.size() > 1 && path.back() == '/')
         path.pop_back();
@@ -763,53 +825,63 @@ int CUserDBSet::SaveSetToFolder(const std::string& folder)
     return 0;
 }
 
-int CUserDBSet::VerifySavedFolder(const std::string& folder) const
+void CUserDBSet::PutEditedAside(CEditedState& edited)
 {
-    std::unique_ptr<CUserDBSet> check = NewLoadCheckSet();
-    const int loaded = check ? check->eLoadFromPath(folder) : statusDatabaseFailed;
-    if (loaded != statusOK)
-        return loaded;
-    return HoldsSameRecords(*check) ? statusOK : statusDatabaseFailed;
+    edited.members.swap(m_members);
+    edited.systemType = m_nSystemType;
+    edited.path = m_strPath;
+    edited.headerFile = m_strHeaderFile;
+    edited.realPaths = m_realPaths;
+    edited.byteSum = m_nByteSum;
+    edited.crc = m_nCRC;
+    edited.cycle = m_nCycle;
+    edited.headerLength = m_nHeaderLength;
+    edited.diskByte = m_nDiskByte;
+    edited.formatByte = m_nFormatByte;
+    edited.creator = m_strCreator;
+    edited.version = m_strVersion;
+    edited.region1 = m_strRegion1;
+    edited.region2 = m_strRegion2;
+    edited.contentMask = m_nContentMask;
+    edited.second = m_timeSecond;
+    edited.expiration = m_timeExpiration;
+    edited.modified = m_timeModified;
+    if (const std::string* title = HeaderTitle())
+        edited.title = *title;
 }
 
-int CUserDBSet::ReadBackSavedSet(const std::string& folder)
+void CUserDBSet::TakeEditedBack(CEditedState& edited)
 {
-    // The set is read back in the mode it was saved in; the edited members
-    // wait aside until the load succeeded.
-    const int mode = m_nSystemType;
-    std::vector<std::unique_ptr<CBaseDatabase>> edited;
-    edited.swap(m_members);
-    const std::map<std::string, std::string> realPaths = m_realPaths;
-    const std::string path = m_strPath;
-    m_nSystemType = mode;
-    const int loaded = eLoadFromPath(folder);
-    if (loaded == statusOK) {
-        while (!edited.empty())
-            edited.erase(edited.begin());
-        return statusOK;
-    }
     RemoveAll();
-    m_members.swap(edited);
-    m_nSystemType = mode;
-    m_realPaths = realPaths;
-    m_strPath = path;
-    return loaded;
+    m_members.swap(edited.members);
+    m_nSystemType = edited.systemType;
+    m_strPath = edited.path;
+    m_strHeaderFile = edited.headerFile;
+    m_realPaths = edited.realPaths;
+    m_nByteSum = edited.byteSum;
+    m_nCRC = edited.crc;
+    m_nCycle = edited.cycle;
+    m_nHeaderLength = edited.headerLength;
+    m_nDiskByte = edited.diskByte;
+    m_nFormatByte = edited.formatByte;
+    m_strCreator = edited.creator;
+    m_strVersion = edited.version;
+    m_strRegion1 = edited.region1;
+    m_strRegion2 = edited.region2;
+    m_nContentMask = edited.contentMask;
+    m_timeSecond = edited.second;
+    m_timeExpiration = edited.expiration;
+    m_timeModified = edited.modified;
+    if (std::string* title = HeaderTitle())
+        *title = edited.title;
 }
 
-std::unique_ptr<CUserDBSet> CUserDBSet::NewLoadCheckSet() const
+bool CUserDBSet::HoldsSameRecords(const std::vector<std::unique_ptr<CBaseDatabase>>& edited) const
 {
-    auto check = CreateObjectAs<CUserDBSet>(GetRuntimeClass()->m_lpszClassName);
-    if (check)
-        check->SetNavSet(m_pJep);
-    return check;
-}
-
-bool CUserDBSet::HoldsSameRecords(const CUserDBSet& other) const
-{
-    for (const auto& m : m_members) {
+    for (const auto& m : edited) {
         if (!m || m->GetRecordCount() == 0 || !IsRecordCountKeptByLoad(m->GetDBType()))
             continue;
-        const CBaseDatabase* twin = other.FirstOfType(m->GetDBType());
+        const CBaseDatabase* twin = FirstOfType(m->GetDBType());
         if (!twin || twin->GetRecordCount() != m->GetRecordCount())
             return false;
     }

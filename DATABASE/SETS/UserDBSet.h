@@ -174,20 +174,30 @@ protected:
     int ListFolder(const std::string& folder, CStringArray& names);
     // The path of a listed name in the set's folder.
     std::string PathOf(const std::string& name) const;
-    // An empty set of the same class and navigation set, to read a saved
-    // folder back into.
-    virtual std::unique_ptr<CUserDBSet> NewLoadCheckSet() const;
-    // Reads a saved folder into a fresh set and compares it with this one:
-    // statusOK, or the load's status (statusDatabaseFailed for records lost).
-    int VerifySavedFolder(const std::string& folder) const;
-    // Loads the set again from the folder it was saved to; when the load
-    // fails the set keeps its members as they were and the status is
-    // returned.
-    int ReadBackSavedSet(const std::string& folder);
-    // Whether every member holding records has a twin of the same type and
-    // record count in the other set (members whose count a load changes,
-    // such as element files emptied into their routes, are not compared).
-    bool HoldsSameRecords(const CUserDBSet& other) const;
+    // What a load of the set replaces: the members and what the header and
+    // the folder listing give. A save keeps the edited set here while it
+    // reads its new files back into the set.
+    struct CEditedState {
+        std::vector<std::unique_ptr<CBaseDatabase>> members;
+        int systemType = 4;
+        std::string path, headerFile, creator, version, region1, region2, title;
+        std::map<std::string, std::string> realPaths;
+        std::uint32_t byteSum = 0, crc = 0, headerLength = 0, contentMask = 0;
+        std::uint16_t cycle = 0;
+        std::uint8_t diskByte = 0, formatByte = 0;
+        CTime second, expiration, modified;
+    };
+    // Moves the members aside and copies the rest; the set is empty after.
+    void PutEditedAside(CEditedState& edited);
+    // Drops what a load put in the set and takes the edited state back.
+    void TakeEditedBack(CEditedState& edited);
+    // The title the header record holds, for sets that have one.
+    virtual std::string* HeaderTitle() { return nullptr; }
+    // Whether every edited member holding records has a twin of the same
+    // type and record count in the set as loaded (members whose count a
+    // load changes, such as element files emptied into their routes, are
+    // not compared).
+    bool HoldsSameRecords(const std::vector<std::unique_ptr<CBaseDatabase>>& edited) const;
     virtual bool IsRecordCountKeptByLoad(std::uint16_t) const { return true; }
     // The set's own members first (those of the type, or of the mask when
     // the type is 0; keys of the kind), then the navigation set (kind 3).

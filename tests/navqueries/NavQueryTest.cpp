@@ -688,3 +688,73 @@ TEST(NavQueryFolders, FolderSizesFromTheSettings)
     SetProfileStore(previous);
     SetAppState(previousState);
 }
+
+// The identifier search of large loaded members (through their prefix
+// buckets) finds the start of each identifier's run as a scan does, over
+// the whole member and over parts of it, and nothing for identifiers that
+// are absent or cannot be keys.
+TEST(IdentSearch, LargeMembersFindWhatAScanFinds)
+{
+    // One region of 4,500 enroute waypoints, most identifiers twice or
+    // three times at different places.
+    std::string text =
+        "header group=2 expires=2030-01-28\nregion CAN\nvor YYZ 43.6 -79.6 freq=113.3\n"
+        "ndb ZZ 44.0 -78.0 freq=330\nairport CYYZ 43.68 -79.63 elev=569\n"
+        "runway CYYZ 05 43.66 -79.64 heading=57 length=11120\n";
+    const char* const digits = "0123456789ABCDEFGHIJKLMNOPQRSTUVWXYZ";
+    char line[64];
+    for (int i = 0; i < 4500; ++i) {
+        const int n = i % 7 == 0 ? i : i / 3 * 3;
+        const std::string id = {digits[n / 1296 % 36], digits[n / 36 % 36], digits[n % 36], 'Q'};
+        std::snprintf(line, sizeof line, "enroute %s %.3f %.3f\n", (i % 11 ? id : id.substr(0, 2)).c_str(),
+                      40 + (i % 100) * 0.01, -80 + (i / 100) * 0.01);
+        text += line;
+    }
+    CTempDir dir;
+    CNavDbDescription desc;
+    std::string error;
+    ASSERT_TRUE(ParseNavDbDescription(text, desc, error) && WriteNavDbFolder(desc, dir.File("nav"), error))
+        << error;
+    CJeppesenDBSet set;
+    ASSERT_EQ(Load(set, dir.File("nav")), 0);
+
+    int large = 0;
+    for (int m = 0; m < set.GetDatabaseCount(); ++m) {
+        const CBaseDatabase& db = *set.GetDatabaseAt(m);
+        const int count = db.GetRecordCount();
+        if (count < 4096)
+            continue;
+        ++large;
+        // Each identifier's run, from a pass over the records.
+        std::vector<std::pair<std::string, std::pair<int, int>>> runs;
+        for (int i = 0; i < count; ++i) {
+            const std::string id = db.GetRecordPtr(i)->GetID();
+            if (!runs.empty() && runs.back().first == id)
+                runs.back().second.second = i;
+            else
+                runs.push_back({id, {i, i}});
+        }
+        ASSERT_LT(runs.size(), static_cast<std::size_t>(count)) << "some identifiers repeat";
+        for (const auto& [id, run] : runs) {
+            ASSERT_EQ(db.BinarySearchByIdent(id, 0, count - 1), run.first) << id;
+            // A part holding only the run's end finds the run's start.
+            EXPECT_EQ(db.BinarySearchByIdent(id, run.second, count - 1), run.first) << id;
+            EXPECT_EQ(db.BinarySearchByIdent(id, 0, run.first - 1), -1) << id;
+            EXPECT_EQ(db.BinarySearchByIdent(id, run.second + 1, count - 1), -1) << id;
+        }
+        for (const char* absent : {"", " ", "!", "_____", "ZZZZZZ", "a", "AB\x7F"})
+            EXPECT_EQ(db.BinarySearchByIdent(absent, 0, count - 1), -1) << absent;
+        // Just before and after each run: one more character, or the last one raised.
+        for (std::size_t r = 0; r < runs.size(); r += 37) {
+            std::string after = runs[r].first;
+            if (after.size() < 5)
+                after += '0';
+            else
+                ++after.back();
+            if (r + 1 < runs.size() && runs[r + 1].first == after)
+                continue;
+            EXPECT_EQ(db.BinarySearchByIdent(after, 0, count - 1), -1) << after;
+        }
+    }
+    EXPECT_EQ(large, 1);
+}

@@ -293,6 +293,29 @@ TEST_F(RouteExpansion, CheckAgainstChangedNavigationData)
     EXPECT_EQ(check.GetElementAt(1)->GetUpdateStatus(), 0);  // the SID loses its transition
     EXPECT_EQ(static_cast<CRouteSidStarBody*>(check.GetElementAt(1)->GetBody())->GetTransition(), "");
     EXPECT_EQ(check.GetElementAt(3)->GetUpdateStatus(), 3);  // J1 gone
+
+    // The routes of a database checked together (the waypoints of all of
+    // them grouped by identifier first) end as each checked alone.
+    CCompRouteDB& together = nextSet.Routes();
+    for (const CCompRouteDBRec* original : {route.get(), points.get(), route.get()})
+        ASSERT_GE(together.AddRecord(*original), 0);
+    ASSERT_EQ(together.GetRecordCount(), 3);
+    together.CheckAgainstNavDB();
+    int compared = 0;
+    for (int r = 0; r < 3; ++r) {
+        const CCompRouteDBRec& alone = r == 1 ? pointsCopy : check;
+        const CCompRouteDBRec* got = together.GetRoute(r);
+        ASSERT_NE(got, nullptr);
+        ASSERT_EQ(got->GetElementCount(), alone.GetElementCount());
+        for (int i = 0; i < alone.GetElementCount(); ++i, ++compared) {
+            EXPECT_EQ(got->GetElementAt(i)->GetUpdateStatus(), alone.GetElementAt(i)->GetUpdateStatus())
+                << r << i;
+            EXPECT_EQ(got->GetElementAt(i)->GetMovedDistance(), alone.GetElementAt(i)->GetMovedDistance());
+            EXPECT_EQ(got->GetElementAt(i)->GetBody()->GetIdent(),
+                      alone.GetElementAt(i)->GetBody()->GetIdent());
+        }
+    }
+    EXPECT_EQ(compared, 5 + 5 + 5);
     // Automatic repair moves the 0.5 nm point and leaves what it cannot repair.
     pointsCopy.GetElementAt(1)->ApplyUpdate(0, &next);
     pointsCopy.GetElementAt(3)->ApplyUpdate(0, &next);

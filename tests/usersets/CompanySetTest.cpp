@@ -1,3 +1,5 @@
+#include <cfloat>
+#include <cstdio>
 #include <filesystem>
 #include <gtest/gtest.h>
 #include <string>
@@ -6,11 +8,14 @@
 #include "CompanySetBuilder.h"
 #include "DATABASE/COMMON/AirportRec.h"
 #include "DATABASE/COMMON/JepUpdateList.h"
+#include "DATABASE/COMMON/PointSearch.h"
 #include "DATABASE/FRAMEWORK/Port.h"
 #include "DATABASE/SETS/CompanyDBSet.h"
 #include "DATABASE/SETS/CompanyOpen.h"
 #include "UserSetFixture.h"
 #include "foundation/DbLatLon.h"
+#include "foundation/DoubleArray.h"
+#include "foundation/LatOrLon.h"
 #include "platform/core/AtomicFolderWriter.h"
 #include "platform/core/File.h"
 #include "platform/core/FileReadFault.h"
@@ -20,6 +25,7 @@
 namespace {
 
 using Bytes = std::vector<unsigned char>;
+constexpr double kDeg = 0.017453292519943295;
 
 class CompanySet : public UserSetTest {
 protected:
@@ -560,6 +566,116 @@ TEST_F(CompanySet, SaveWhoseReadBackFailsKeepsTheEditedSet)
     ASSERT_EQ(set->SaveSetToFolder(folder), 0);
     EXPECT_EQ(RecordCounts(*set), edited);
     EXPECT_EQ(RecordCounts(*Open(folder)), edited);
+}
+
+// A company set whose waypoint file is written one record short.
+class CShortWaypointFileSet : public CCompanyDBSet {
+protected:
+    int SaveMemberFile(CBaseDatabase& db, const std::string& folder, int number) override
+    {
+        const int last = db.GetRecordCount() - 1;
+        std::unique_ptr<CBaseDBRec> kept;
+        if (db.GetDBType() != typeWaypoint || last < 0 || !db.GetRecordCopy(last, kept) ||
+            !db.DeleteRecord(last))
+            return CCompanyDBSet::SaveMemberFile(db, folder, number);
+        const int written = CCompanyDBSet::SaveMemberFile(db, folder, number);
+        EXPECT_EQ(db.AddRecord(*kept), last);
+        return written;
+    }
+};
+
+TEST_F(CompanySet, SaveThatDoesNotReadBackReplacesNothing)
+{
+    // Files that read back with fewer records, then files that do not read
+    // at all: neither save puts its files in place, and the set keeps what
+    // was edited, header fields included.
+    UseSystemType(2);
+    CShortWaypointFileSet set;
+    set.SetSystemType(2);
+    ASSERT_EQ(set.eCreateNew(m_dir.File("unused")), 0);
+    std::string error;
+    ASSERT_TRUE(BuildCompanySet(std::string(kSixRoutes) + kPoints, set, error)) << error;
+    const std::string folder = m_dir.File("company");
+    ASSERT_EQ(set.SaveSetToFolder(folder), 1);
+    EXPECT_TRUE(FolderFiles(folder).empty());
+
+    auto good = MakeSet(2, std::string(kSixRoutes) + kPoints);
+    ASSERT_EQ(good->SaveSetToFolder(folder), 0);
+    const auto before = FolderFiles(folder);
+    for (CCompanyDBSet* s : {static_cast<CCompanyDBSet*>(&set), good.get()}) {
+        ASSERT_TRUE(BuildCompanySet("airport KDDD 38.5 -75.0", *s, error)) << error;
+        s->SetTitle("EDITED AIR");  // a load gives it padded
+    }
+    const std::vector<int> edited{6, 3, 3};
+    for (CCompanyDBSet* s : {static_cast<CCompanyDBSet*>(&set), good.get()}) {
+        ASSERT_EQ(RecordCounts(*s), edited);
+        const std::string title = s->GetTitle();
+        const std::uint32_t mask = s->GetContentMask();
+        const int systemType = s->GetSystemType();
+        const FileReadFaultHook previous = SetFileReadFault(
+            [&](const std::string& path) { return s == &set ? false : !path.starts_with(folder + "/"); });
+        EXPECT_EQ(s->SaveSetToFolder(folder), 1);
+        SetFileReadFault(previous);
+        EXPECT_EQ(FolderFiles(folder), before);
+        EXPECT_EQ(RecordCounts(*s), edited);
+        EXPECT_EQ(s->GetTitle(), title);
+        EXPECT_EQ(s->GetContentMask(), mask);
+        EXPECT_EQ(s->GetSystemType(), systemType);
+    }
+    // The edited set saves whole once its files read back.
+    ASSERT_EQ(good->SaveSetToFolder(folder), 0);
+    EXPECT_EQ(RecordCounts(*Open(folder)), edited);
+    EXPECT_EQ(Open(folder)->GetTitle(), "EDITED AIR              ");  // padded to 24
+    EXPECT_EQ(good->GetTitle(), "EDITED AIR              ");
+}
+
+TEST_F(CompanySet, NearestWaypointsMatchTheScanAsTheSetChanges)
+{
+    // 700 waypoints on a 0.05-degree lattice, a few doubled on the same
+    // spot (ties), then one more added where the lists are made.
+    UseSystemType(2);
+    std::string text;
+    char line[64];
+    for (int i = 0; i < 700; ++i) {
+        const int at = i % 97 == 5 ? i - 1 : i;
+        std::snprintf(line, sizeof line, "waypoint W%04d %.2f %.2f\n", i, 40 + (at % 30) * 0.05,
+                      -74 + (at / 30) * 0.05);
+        text += line;
+    }
+    auto set = MakeSet(2, text);
+    CBaseDatabase* waypoints = nullptr;
+    ASSERT_TRUE(set->FindDatabase(CCompanyDBSet::typeWaypoint, waypoints));
+    ASSERT_EQ(waypoints->GetRecordCount(), 700);
+
+    const auto compare = [&](const char* when) {
+        const double centres[][2] = {{40.5, -73.5}, {40.52, -73.47}, {45.0, -60.0}, {40.0, -74.0}};
+        for (const auto& c : centres) {
+            const CLat lat(c[0] * kDeg);
+            const CLon lon(c[1] * kDeg);
+            for (const int n : {1, 25, 99}) {
+                CDoubleArray gridD, scanD;
+                CKeyList gridK, scanK;
+                for (int i = 0; i < n; ++i) {
+                    gridD.Add(DBL_MAX);
+                    scanD.Add(DBL_MAX);
+                    gridK.Add(CVkrDatabaseKey());
+                    scanK.Add(CVkrDatabaseKey());
+                }
+                const CVkrDatabaseKey tmpl(1, -1, -1, -1, -1, CVkrDatabaseKey::kindCompany);
+                waypoints->ListNearest(lat, lon, tmpl, gridD, gridK);
+                ListNearestPoints(*waypoints, lat, lon, tmpl, scanD, scanK, nullptr, nullptr);
+                for (int i = 0; i < n; ++i) {
+                    ASSERT_EQ(gridD.GetAt(i), scanD.GetAt(i)) << when << " " << c[0] << " " << n << " " << i;
+                    ASSERT_EQ(gridK.GetAt(i)->m_nPart[1], scanK.GetAt(i)->m_nPart[1]) << when << " " << i;
+                }
+            }
+        }
+    };
+    compare("loaded");
+    std::string error;
+    ASSERT_TRUE(BuildCompanySet("waypoint A0000 40.5 -73.5", *set, error)) << error;
+    ASSERT_EQ(waypoints->GetRecordCount(), 701);
+    compare("added");
 }
 
 TEST_F(CompanySet, SaveThroughALinkLandsWhereItPoints)
