@@ -4,6 +4,7 @@
 #include <QTreeWidget>
 
 #include "platform/qt/QtText.h"
+#include "ui/ListColumns.h"
 
 namespace {
 const CDialogTemplate kTemplate{
@@ -58,6 +59,7 @@ bool CListChoiceDialog::OnInitDialog()
         }
         list->addTopLevelItem(new QTreeWidgetItem(cells));
     }
+    FitColumnsToContent(list);
     if (list->topLevelItemCount() > 0)
         list->setCurrentItem(list->topLevelItem(0));
     list->setFocus();

@@ -25,6 +25,7 @@
 #include "platform/core/MessageBox.h"
 #include "platform/qt/QtText.h"
 #include "settings/UserCfg.h"
+#include "ui/ListColumns.h"
 
 namespace {
 
@@ -280,6 +281,7 @@ void CGpsDefView::FillList()
                 w.m_bOceanic = 0;
         }
     }
+    FitColumnsToContent(list);
     EnableLegButtons(false);
 }
 
@@ -470,7 +472,8 @@ void CGpsDefView::OnReport()
     const QTime time = TimePicker() ? TimePicker()->time() : QTime();
     if (!date.isValid() || !time.isValid())
         return;
-    const CTime departure = CTime::FromUtc(date.year(), date.month(), date.day(), time.hour(), time.minute(), 0);
+    const CTime departure =
+        CTime::FromUtc(date.year(), date.month(), date.day(), time.hour(), time.minute(), 0);
     if (departure.GetTime() == -1)
         return;
     m_timeDeparture = departure;

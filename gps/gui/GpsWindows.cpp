@@ -87,6 +87,16 @@ CGpsDefView* CreateNewGpsDefVw(CMultiDocTemplate* defTemplate, CMDIFrameWnd* fra
             return nullptr;
         }
     }
+    // The window grows to show the whole page in the desktop's font, as far
+    // as the main window's client area allows.
+    if (CMDIChildWnd* child = doc->GetFrame(); child && view->GetTemplate()) {
+        const CDialogTemplate& t = *view->GetTemplate();
+        const QSize page(view->Units().ToPixelsX(t.cx), view->Units().ToPixelsY(t.cy));
+        QSize want = child->size() + (page - view->size()).expandedTo(QSize(0, 0));
+        if (QMdiArea* area = child->mdiArea())
+            want = want.boundedTo(area->viewport()->size());
+        child->resize(child->size().expandedTo(want));
+    }
     if (doc->GetFrame()) {
         frame->MdiArea()->setActiveSubWindow(doc->GetFrame());
         doc->GetFrame()->showNormal();

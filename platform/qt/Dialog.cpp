@@ -1,7 +1,5 @@
 #include "platform/qt/Dialog.h"
 
-#include <algorithm>
-
 #include <QAbstractButton>
 #include <QButtonGroup>
 #include <QCheckBox>
@@ -20,6 +18,7 @@
 #include <QRadioButton>
 #include <QScreen>
 #include <QTreeWidget>
+#include <algorithm>
 
 #include "platform/core/MessageBox.h"
 #include "platform/qt/Images.h"
@@ -27,10 +26,12 @@
 
 namespace {
 // A static text as the window system shows it: "&&" is one '&', a single
-// '&' marks a mnemonic and is not shown.
+// '&' marks a mnemonic and is not shown. A tab always leaves a gap: text
+// ending just before a tab stop would otherwise run into the next column.
 QString StaticText(const std::string& text, bool noPrefix)
 {
-    const QString s = FromCp1252(text);
+    QString s = FromCp1252(text);
+    s.replace(QLatin1Char('\t'), QStringLiteral(" \t"));
     if (noPrefix)
         return s;
     QString out;
@@ -463,7 +464,8 @@ void CDialog::CenterWindow()
         area = screen->availableGeometry();
     else
         return;
-    QPoint at(area.left() + area.width() / 2 - own.width() / 2, area.top() + area.height() / 2 - own.height() / 2);
+    QPoint at(area.left() + area.width() / 2 - own.width() / 2,
+              area.top() + area.height() / 2 - own.height() / 2);
     // Centred on a small or half-hidden parent, a dialog still opens on its screen.
     const QScreen* screen = QGuiApplication::screenAt(area.center());
     if (!screen)

@@ -14,6 +14,7 @@
 #include "DATABASE/FRAMEWORK/KeyList.h"
 #include "DATABASE/ROUTES/CompRouteDBRec.h"
 #include "DocsFixture.h"
+#include "ExpectLaidOut.h"
 #include "foundation/GenStr.h"
 #include "support/TempDir.h"
 #include "support/TestEnv.h"
@@ -213,6 +214,7 @@ TEST_F(CompanyPointPagesTest, WaypointNewEditCancelAndDelete)
     EXPECT_EQ(Rows(page), (std::vector<std::string>{"AAA", "WPA"}));
     EXPECT_EQ(page->GetSelectedIndex(), 0);
     SaveArtefact(m_frame->grab().toImage(), "company_waypoints_page.png");
+    ExpectLaidOut(*page, "company waypoints page");
 
     // Delete asks; Cancel keeps, OK deletes (the Backspace key the same as the button).
     m_boxes.Answer(IDCANCEL);
@@ -337,6 +339,7 @@ TEST_F(CompanyPointPagesTest, AirportNewEditAndDelete)
     EXPECT_EQ(elevation, 250);
     EXPECT_EQ(page->GetSelectedIndex(), 0);
     SaveArtefact(m_frame->grab().toImage(), "company_airports_page.png");
+    ExpectLaidOut(*page, "company airports page");
 
     m_boxes.Answer(IDOK);
     Click(page, 1233);
@@ -392,9 +395,8 @@ TEST_F(CompanyPointPagesTest, ImportThenNewUpToTheCapacity)
     s_path = m_dir.File("few.txt");
     WriteText(s_path, "sib01, 47.000 , -120.000\nNAVPT,40,-73\nAB12,45.5\nTOOLONG,1,2\nAB12,0,10\n");
     Click(page, 1027);
-    EXPECT_EQ(
-        BoxTexts(),
-        (std::vector<std::string>{"2 waypoints added. 1 duplicate waypoints skipped.\n2 lines skipped: 3, 4."}));
+    EXPECT_EQ(BoxTexts(), (std::vector<std::string>{
+                              "2 waypoints added. 1 duplicate waypoints skipped.\n2 lines skipped: 3, 4."}));
     EXPECT_EQ(Rows(page), (std::vector<std::string>{"AB12", "SIB01"}));
     EXPECT_TRUE(m_doc->IsModified());
     std::unique_ptr<CBaseDBRec> rec = Point(EPointKind::waypoint, 1);

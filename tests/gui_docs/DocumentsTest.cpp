@@ -5,6 +5,7 @@
 
 #include "Artefacts.h"
 #include "DocsFixture.h"
+#include "ExpectLaidOut.h"
 #include "platform/core/FileReadFault.h"
 #include "ui/docs/CompDbView.h"
 #include "ui/docs/CompanyDBDoc.h"
@@ -205,6 +206,12 @@ TEST_F(DocsTest, PilotWindowShowsEveryTabAtFirstOpen)
     for (int i = 0; i < tabs.GetTabCount(); ++i) {
         EXPECT_TRUE(tabs.IsTabVisible(i, true)) << tabs.GetTab(i).strCaption;
         EXPECT_TRUE(tabs.rect().contains(tabs.GetTab(i).rect)) << tabs.GetTab(i).strCaption;
+    }
+    // Every page shows whole in the window as it opened.
+    for (int i = 0; i < view->GetPageCount(); ++i) {
+        ASSERT_TRUE(view->ActivatePage(i));
+        Pump();
+        ExpectLaidOut(*view->GetActivePage(), view->GetActivePage()->m_strCaption);
     }
     doc->SetModifiedFlag(false);
 }

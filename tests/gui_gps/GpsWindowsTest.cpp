@@ -20,6 +20,7 @@
 #include "../gps/AlmanacBuilder.h"
 #include "Artefacts.h"
 #include "DATABASE/COMMON/RouteElList.h"
+#include "ExpectLaidOut.h"
 #include "gps/Almanac.h"
 #include "gps/GpsPredictionInput.h"
 #include "gps/GpsRoute.h"
@@ -208,6 +209,8 @@ TEST_F(GpsWindows, DefineRunReportPrintAndReopen)
     EXPECT_EQ(view->GetDlgItemText(CGpsDefView::IDC_RECEIVER), "KRVC GNSS QDL 30.X");
     EXPECT_EQ(view->GetDlgItemText(CGpsDefView::IDC_SPACING), "(60.00 nm)");
     EXPECT_EQ(view->RnpBox()->currentText().toStdString(), "30.00");
+    SaveArtefact(view->grab().toImage(), "gps_definition.png");
+    ExpectLaidOut(*view, "prediction definition");
 
     // The departure leg and the arrival are not oceanic.
     list->topLevelItem(0)->setSelected(true);
@@ -248,6 +251,7 @@ TEST_F(GpsWindows, DefineRunReportPrintAndReopen)
     report.GetFrame()->resize(640, 560);
     QApplication::processEvents();
     SaveArtefact(rptView->grab().toImage(), "gps_report_screen.png");
+    ExpectLaidOut(*rptView, "prediction report");
 
     // Printed to PDF, and the page as a picture.
     QPrinter printer(QPrinter::HighResolution);
@@ -373,7 +377,8 @@ TEST_F(GpsWindows, DepartureFieldsAreUtcUnderADaylightSavingZone)
         boxes.Clear();
     }
     ASSERT_NE(host.report, nullptr);
-    EXPECT_TRUE(host.report->GetDepartureText().ends_with(" 16:00:00  UTC")) << host.report->GetDepartureText();
+    EXPECT_TRUE(host.report->GetDepartureText().ends_with(" 16:00:00  UTC"))
+        << host.report->GetDepartureText();
 }
 
 TEST_F(GpsWindows, RnpBoxEditsAndLeavingIt)

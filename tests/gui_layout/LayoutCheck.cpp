@@ -1,15 +1,20 @@
 #include "LayoutCheck.h"
 
 #include <QAbstractButton>
+#include <QAbstractSpinBox>
 #include <QCheckBox>
+#include <QComboBox>
 #include <QFontMetrics>
 #include <QGroupBox>
+#include <QHeaderView>
 #include <QLabel>
+#include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QRegularExpression>
 #include <QStyle>
 #include <QStyleOption>
+#include <QTreeView>
 
 namespace {
 // Room a push button needs around its caption, and a group box around its title.
@@ -55,6 +60,85 @@ QString Caption(const QWidget& w)
     return QString();
 }
 
+// Room a line edit keeps beside its text (Qt's fixed inner margin).
+constexpr int kEditInnerMargin = 2;
+
+std::string Short(const QWidget& w, const QString& text, int need, int room)
+{
+    return Name(w, text) + " needs " + std::to_string(need) + " wide, has " + std::to_string(room);
+}
+
+// The columns of a list: every header and every shown cell fits its
+// column (a tree's first column also holds the item's indentation).
+void CheckColumns(const QTreeView& view, std::vector<std::string>& faults)
+{
+    const QAbstractItemModel* model = view.model();
+    const QHeaderView* header = view.header();
+    if (!model || !header)
+        return;
+    const QStyle* style = view.style();
+    const int textMargin = style->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, &view) + 1;
+    const int headerMargin = style->pixelMetric(QStyle::PM_HeaderMargin, nullptr, header);
+    const QFontMetrics fm(view.font());
+    const QFontMetrics hfm(header->font());
+    for (int c = 0; c < model->columnCount(); ++c) {
+        if (header->isSectionHidden(c))
+            continue;
+        const int room = header->sectionSize(c);
+        const QString title = model->headerData(c, Qt::Horizontal).toString().trimmed();
+        if (!header->isHidden() && !title.isEmpty()) {
+            const int need = hfm.horizontalAdvance(title) + 2 * headerMargin;
+            if (need > room)
+                faults.push_back(Short(view, "column " + title, need, room));
+        }
+        // Rows depth first, children of expanded rows only.
+        std::vector<std::pair<QModelIndex, int>> stack;
+        for (int r = model->rowCount() - 1; r >= 0; --r)
+            stack.emplace_back(model->index(r, 0), view.rootIsDecorated() ? 1 : 0);
+        while (!stack.empty()) {
+            const auto [first, depth] = stack.back();
+            stack.pop_back();
+            const QModelIndex cell = first.siblingAtColumn(c);
+            const QString text = cell.data().toString();
+            int need = fm.horizontalAdvance(text) + 2 * textMargin;
+            if (!cell.data(Qt::DecorationRole).isNull())
+                need += view.iconSize().isValid() ? view.iconSize().width() + textMargin
+                                                  : style->pixelMetric(QStyle::PM_SmallIconSize) + textMargin;
+            if (header->visualIndex(c) == 0)
+                need += depth * view.indentation();
+            if (!text.isEmpty() && need > room)
+                faults.push_back(Short(view, text, need, room));
+            if (view.isExpanded(first))
+                for (int r = model->rowCount(first) - 1; r >= 0; --r)
+                    stack.emplace_back(model->index(r, 0, first), depth + 1);
+        }
+    }
+}
+
+// Every tab of a label's text leaves at least a space's width before the
+// next column (tabs are expanded to the text engine's tab stops).
+void CheckTabGaps(const QLabel& label, std::vector<std::string>& faults)
+{
+    const QFontMetrics fm(label.font());
+    const auto width = [&fm](const QString& s) {
+        return fm.boundingRect(QRect(0, 0, 100000, 1000), Qt::TextExpandTabs, s).width();
+    };
+    const int space = fm.horizontalAdvance(QLatin1Char(' '));
+    for (const QString& line : label.text().split(QLatin1Char('\n'))) {
+        for (qsizetype tab = line.indexOf(QLatin1Char('\t')); tab > 0;
+             tab = line.indexOf(QLatin1Char('\t'), tab + 1)) {
+            const QString before = line.left(tab);
+            QString shown = before;
+            while (shown.endsWith(QLatin1Char(' ')))
+                shown.chop(1);
+            const int gap = width(before + QStringLiteral("\tX")) - width(QStringLiteral("X")) - width(shown);
+            if (gap < space)
+                faults.push_back(Name(label, line) + " runs together at a tab (gap " + std::to_string(gap) +
+                                 ")");
+        }
+    }
+}
+
 bool Shows(const QWidget& w)
 {
     return !w.isHidden();
@@ -69,8 +153,9 @@ std::vector<std::string> CheckCaptionFits(const QWidget& control)
         const QString text = label->text();
         if (text.isEmpty() || !label->pixmap().isNull())
             return faults;
+        CheckTabGaps(*label, faults);
         const QRect room = label->contentsRect();
-        const int flags = label->wordWrap() ? Qt::TextWordWrap : 0;
+        const int flags = Qt::TextExpandTabs | (label->wordWrap() ? Qt::TextWordWrap : 0);
         const QRect need = fm.boundingRect(QRect(0, 0, room.width(), 100000), flags, text);
         int widest = need.width();
         // A word wider than the room is cut whatever the wrapping does.
@@ -78,7 +163,7 @@ std::vector<std::string> CheckCaptionFits(const QWidget& control)
             widest = std::max(widest, fm.horizontalAdvance(word));
         if (widest > room.width() || need.height() > room.height()) {
             // Said as the room the text needs unwrapped.
-            const QRect oneLine = fm.boundingRect(QRect(0, 0, 100000, 100000), 0, text);
+            const QRect oneLine = fm.boundingRect(QRect(0, 0, 100000, 100000), Qt::TextExpandTabs, text);
             faults.push_back(
                 Need(control, text, oneLine.width() + label->width() - room.width(), oneLine.height()));
         }
@@ -96,6 +181,41 @@ std::vector<std::string> CheckCaptionFits(const QWidget& control)
         const int needH = fm.height() + 2;
         if (!text.isEmpty() && (needW > button->width() || needH > button->height()))
             faults.push_back(Need(control, text, needW, needH));
+    } else if (const auto* edit = qobject_cast<const QLineEdit*>(&control)) {
+        const QString text = edit->displayText();
+        const QMargins m = edit->textMargins();
+        const int frame =
+            edit->hasFrame() ? edit->style()->pixelMetric(QStyle::PM_DefaultFrameWidth, nullptr, edit) : 0;
+        const int room = edit->width() - 2 * frame - 2 * kEditInnerMargin - m.left() - m.right();
+        const int need = fm.horizontalAdvance(text);
+        if (!text.isEmpty() && need > room)
+            faults.push_back(Short(control, text, need, room));
+    } else if (const auto* combo = qobject_cast<const QComboBox*>(&control)) {
+        QStyleOptionComboBox opt;
+        opt.initFrom(combo);
+        opt.editable = combo->isEditable();
+        opt.frame = combo->hasFrame();
+        opt.currentText = combo->currentText();
+        const QRect field =
+            combo->style()->subControlRect(QStyle::CC_ComboBox, &opt, QStyle::SC_ComboBoxEditField, combo);
+        const int need = fm.horizontalAdvance(opt.currentText) + (opt.editable ? 2 * kEditInnerMargin : 0);
+        if (!opt.currentText.isEmpty() && need > field.width())
+            faults.push_back(Short(control, opt.currentText, need, field.width()));
+    } else if (const auto* spin = qobject_cast<const QAbstractSpinBox*>(&control)) {
+        QStyleOptionSpinBox opt;
+        opt.initFrom(spin);
+        opt.frame = spin->hasFrame();
+        opt.buttonSymbols = spin->buttonSymbols();
+        opt.subControls = QStyle::SC_SpinBoxFrame | QStyle::SC_SpinBoxEditField | QStyle::SC_SpinBoxUp |
+                          QStyle::SC_SpinBoxDown;
+        const QRect field =
+            spin->style()->subControlRect(QStyle::CC_SpinBox, &opt, QStyle::SC_SpinBoxEditField, spin);
+        const QString text = spin->text();
+        const int need = fm.horizontalAdvance(text) + 2 * kEditInnerMargin;
+        if (!text.isEmpty() && need > field.width())
+            faults.push_back(Short(control, text, need, field.width()));
+    } else if (const auto* tree = qobject_cast<const QTreeView*>(&control)) {
+        CheckColumns(*tree, faults);
     } else if (const auto* group = qobject_cast<const QGroupBox*>(&control)) {
         const QString text = Shown(group->title());
         const int needW = fm.horizontalAdvance(text) + 2 * kGroupTitleMargin;

@@ -3,6 +3,7 @@
 #include <QApplication>
 
 #include "Artefacts.h"
+#include "ExpectLaidOut.h"
 #include "NavDbBuilder.h"
 #include "NavDbDescription.h"
 #include "ui/points/PointForms.h"
@@ -99,4 +100,5 @@ void ProcessEvents()
 void SaveShot(QWidget* w, const std::string& name)
 {
     SaveArtefact(w->grab().toImage(), name);
+    ExpectLaidOut(*w, name);
 }

@@ -14,6 +14,7 @@
 #include "DATABASE/POINTS/AlignmentRec.h"
 #include "DATABASE/POINTS/WaypointRec.h"
 #include "DocsFixture.h"
+#include "ExpectLaidOut.h"
 #include "foundation/GenStr.h"
 #include "platform/qt/QtText.h"
 #include "tools/navdbbuild/PilotProcBuilder.h"
@@ -129,6 +130,7 @@ protected:
         m_frame->show();
         Pump();
         SaveArtefact(w->grab().toImage(), name);
+        ExpectLaidOut(*w, name);
     }
     std::string WriteText(const std::string& name, const std::string& text)
     {

@@ -12,6 +12,7 @@
 
 #include "Artefacts.h"
 #include "DATABASE/ROUTES/CompRouteDB.h"
+#include "ExpectLaidOut.h"
 #include "flightplan/PilotInfo.h"
 #include "flightplan/PlaneInfo.h"
 #include "platform/core/SettingsStore.h"
@@ -102,6 +103,7 @@ TEST_F(PrintDialogs, PrintChoiceStartsFromTheStoredKind)
     EXPECT_FALSE(dlg.GetDlgItem(CPrintChoiceDlg::IDC_HELP)->isVisibleTo(&dlg));
     dlg.show();
     SaveArtefact(dlg.grab().toImage(), "print_choice_dlg.png");
+    ExpectLaidOut(dlg, "print_choice_dlg.png");
 }
 
 TEST_F(PrintDialogs, FaaDialogShowsTheStoredAircraftAndStoresTypedOnes)
@@ -140,6 +142,7 @@ TEST_F(PrintDialogs, FaaDialogShowsTheStoredAircraftAndStoresTypedOnes)
     Type(dlg, CFlightPlanDlg::IDC_AIRCRAFT, "n3");
     dlg.show();
     SaveArtefact(dlg.grab().toImage(), "faa_plan_dlg.png");
+    ExpectLaidOut(dlg, "faa_plan_dlg.png");
     Click(dlg, IDOK);
     CStringArray names, address;
     pilots.GetNames(names);
@@ -208,6 +211,7 @@ TEST_F(PrintDialogs, IcaoDialogGivesTheCodesOfItsLists)
     ASSERT_TRUE(dlg.Create());
     dlg.show();
     SaveArtefact(dlg.grab().toImage(), "icao_plan_dlg.png");
+    ExpectLaidOut(dlg, "icao_plan_dlg.png");
     Click(dlg, IDOK);
     EXPECT_EQ(plan.m_strFlightRules, "V");
     EXPECT_EQ(plan.m_strFlightType, "S");
@@ -371,6 +375,7 @@ TEST_F(PrintDialogs, FlightOptionsRefuseValuesOutOfRangeWhenAFieldIsLeft)
     }
     dlg.show();
     SaveArtefact(dlg.grab().toImage(), "flight_options_dlg.png");
+    ExpectLaidOut(dlg, "flight_options_dlg.png");
     Click(dlg, IDOK);
     EXPECT_EQ(cfg.m_nFlightSpeed, 450);
     EXPECT_EQ(cfg.m_nFuelReserves, 9999);

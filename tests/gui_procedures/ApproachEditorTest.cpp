@@ -6,6 +6,7 @@
 #include "DATABASE/POINTS/PilotRunwayDB.h"
 #include "DATABASE/PROCEDURES/PilotApproachDB.h"
 #include "EditorScript.h"
+#include "ExpectLaidOut.h"
 #include "PilotProcBuilder.h"
 #include "support/ScriptedMessageBox.h"
 #include "ui/controls/ListCtrlEx.h"
@@ -119,6 +120,7 @@ TEST_F(ApproachEditor, DefinesAnRnavApproachWithStepdownAndMissedApproach)
     EXPECT_EQ(boxes.Boxes().back().text, "You cannot delete this leg.");
     dlg.show();
     SaveArtefact(dlg.grab().toImage(), "approach_editor.png");
+    ExpectLaidOut(dlg, "approach_editor.png");
 
     Click(dlg, P::IDC_DONE);
     EXPECT_EQ(dlg.result(), IDOK);
@@ -244,4 +246,5 @@ TEST(ApproachEditorTierB, StepdownOnTheInboundCourse)
     EXPECT_NE(boxes.Boxes().back().text.find("+02.5"), std::string::npos);
     dlg.show();
     SaveArtefact(dlg.grab().toImage(), "approach_editor_tier_b.png");
+    ExpectLaidOut(dlg, "approach_editor_tier_b.png");
 }

@@ -6,6 +6,7 @@
 #include "../gui/Artefacts.h"
 #include "DATABASE/PROCEDURES/LegTypeTable.h"
 #include "DriveDialog.h"
+#include "ExpectLaidOut.h"
 #include "ScriptedDoc.h"
 #include "support/ScriptedMessageBox.h"
 #include "ui/procedures/LegInputDlg.h"
@@ -248,6 +249,7 @@ TEST_F(LegInput, Screenshots)
         auto dlg = Open(leg);
         dlg->show();
         SaveArtefact(dlg->grab().toImage(), "leg_input_" + std::string(LegTypeInfo(type).mnemonic) + ".png");
+        ExpectLaidOut(*dlg, std::string("leg input ") + LegTypeInfo(type).mnemonic);
     }
 }
 
@@ -303,6 +305,7 @@ TEST(LegSelectDlg, OfferedButtonsAndGroups)
     EXPECT_FALSE(dlg.IsItemEnabled(1454));  // Hold
     dlg.show();
     SaveArtefact(dlg.grab().toImage(), "leg_select_after_pi.png");
+    ExpectLaidOut(dlg, "leg_select_after_pi.png");
 }
 
 TEST(LegSelectDlg, ButtonOpensTheInputWithDefaults)
@@ -317,6 +320,7 @@ TEST(LegSelectDlg, ButtonOpensTheInputWithDefaults)
     ASSERT_TRUE(dlg.Create());
     dlg.show();
     SaveArtefact(dlg.grab().toImage(), "leg_select_all.png");
+    ExpectLaidOut(dlg, "leg_select_all.png");
 
     // PI opens with 10.0 nm; Cancel keeps the selection open.
     Click(dlg, LegTypeInfo(L::PI).buttonId);

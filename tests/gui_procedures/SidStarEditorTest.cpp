@@ -11,6 +11,7 @@
 #include "DATABASE/PROCEDURES/PilotSidDB.h"
 #include "DriveDialog.h"
 #include "EditorScript.h"
+#include "ExpectLaidOut.h"
 #include "PilotProcBuilder.h"
 #include "support/ScriptedMessageBox.h"
 #include "ui/controls/ListCtrlEx.h"
@@ -113,6 +114,7 @@ TEST_F(SidStarEditor, DefinesASidWithARunwayTransition)
     dlg.show();
     dlg.resize(dlg.size());
     SaveArtefact(dlg.grab().toImage(), "sid_editor.png");
+    ExpectLaidOut(dlg, "sid_editor.png");
 
     // Deleting the first leg of the first segment turns the following TF into an IF.
     dlg.SelectRow(0);
@@ -181,6 +183,7 @@ TEST_F(SidStarEditor, StarOrderChecksAndDone)
     EXPECT_EQ(star.legs.size(), 2u);
     dlg.show();
     SaveArtefact(dlg.grab().toImage(), "star_editor.png");
+    ExpectLaidOut(dlg, "star_editor.png");
     Click(dlg, E::IDC_DONE);
     EXPECT_EQ(dlg.result(), IDOK);
 }

@@ -4,6 +4,7 @@
 
 #include "../gui/Artefacts.h"
 #include "DriveDialog.h"
+#include "ExpectLaidOut.h"
 #include "support/ScriptedMessageBox.h"
 #include "ui/procedures/ApproachSegmentSelectDlg.h"
 #include "ui/procedures/DuplicateSegmentIDOptionDlg.h"
@@ -22,6 +23,7 @@ TEST(ApproachSegmentSelectDlg, AsksUntilAnIdentifierIsGiven)
     dlg.Edit(CApproachSegmentSelectDlg::IDC_IDENT)->insert("abc12x");  // typed: upper case, 5 at most
     EXPECT_EQ(dlg.GetDlgItemText(CApproachSegmentSelectDlg::IDC_IDENT), "ABC12");
     SaveArtefact(dlg.grab().toImage(), "approach_segment_select_dlg.png");
+    ExpectLaidOut(dlg, "approach_segment_select_dlg.png");
     Click(dlg, IDOK);
     EXPECT_EQ(dlg.result(), IDOK);
     EXPECT_EQ(dlg.GetIdentifier(), "ABC12");
@@ -42,6 +44,7 @@ TEST(PilotApproachLegSDDlg, ShowsAndTakesDistanceAndAltitude)
     EXPECT_EQ(dlg.Combo(D::IDC_CONSTRAINT)->currentText(), "At/Above");
     EXPECT_EQ(dlg.Leg().altConstraint, 3);
     SaveArtefact(dlg.grab().toImage(), "stepdown_dlg.png");
+    ExpectLaidOut(dlg, "stepdown_dlg.png");
 
     TypeAndLeave(dlg, D::IDC_DISTANCE, "3,5");
     ASSERT_EQ(boxes.Boxes().size(), 1u);
@@ -93,6 +96,7 @@ TEST(DuplicateSegmentIDOptionDlg, Options)
         ASSERT_TRUE(dlg.Create());
         EXPECT_EQ(dlg.GetOption(), 2);
         SaveArtefact(dlg.grab().toImage(), "duplicate_segment_id_dlg.png");
+        ExpectLaidOut(dlg, "duplicate_segment_id_dlg.png");
         Click(dlg, D::IDC_OK);
         EXPECT_EQ(boxes.Boxes().back().text, "Please select an option.");
         EXPECT_EQ(dlg.result(), 0);

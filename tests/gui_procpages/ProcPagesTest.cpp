@@ -16,6 +16,7 @@
 #include "DATABASE/ROUTES/RouteStorage.h"
 #include "DocsFixture.h"
 #include "EditorScript.h"
+#include "ExpectLaidOut.h"
 #include "ui/ListChoiceDialog.h"
 #include "ui/docs/PilotDBDoc.h"
 #include "ui/docs/PilotDbView.h"
@@ -168,6 +169,7 @@ protected:
         EXPECT_EQ(Column(dlg.List(), 0), (std::vector<std::string>{"R", "R", "C", "E", " "}));
         dlg.show();
         SaveArtefact(dlg.grab().toImage(), "procpages_sid_editor.png");
+        ExpectLaidOut(dlg, "procpages_sid_editor.png");
         Click(dlg, E::IDC_DONE);
         EXPECT_EQ(dlg.result(), IDOK) << (m_boxes.Boxes().empty() ? "" : m_boxes.Boxes().back().text);
     }
@@ -190,6 +192,7 @@ protected:
         EXPECT_EQ(Column(dlg.List(), 0), (std::vector<std::string>{"E", "C", "C", " "}));
         dlg.show();
         SaveArtefact(dlg.grab().toImage(), "procpages_star_editor.png");
+        ExpectLaidOut(dlg, "procpages_star_editor.png");
         Click(dlg, E::IDC_DONE);
         EXPECT_EQ(dlg.result(), IDOK) << (m_boxes.Boxes().empty() ? "" : m_boxes.Boxes().back().text);
     }
@@ -216,6 +219,7 @@ protected:
         Click(dlg, P::IDC_INSERT);
         dlg.show();
         SaveArtefact(dlg.grab().toImage(), "procpages_approach_editor.png");
+        ExpectLaidOut(dlg, "procpages_approach_editor.png");
         Click(dlg, P::IDC_DONE);
         EXPECT_EQ(dlg.result(), IDOK) << (m_boxes.Boxes().empty() ? "" : m_boxes.Boxes().back().text);
     }
@@ -314,6 +318,7 @@ TEST_F(ProcPagesTest, ProceduresSurviveSaveAndReloadAndExpandAsNavigationProcedu
     ASSERT_EQ(Texts(approaches->ProcedureList()).size(), 1u);
     EXPECT_EQ(Selected(approaches->AirportList()), "KSEA");
     SaveArtefact(view->grab().toImage(), "procpages_approach_page.png");
+    ExpectLaidOut(*approaches, "approaches page");
 
     auto* sids = Open<CPilotSidViewPage>(kSidPage);
     script.editor = [this](CDialog& d) { DefineSid(d); };

@@ -8,7 +8,6 @@
 #include <string>
 #include <vector>
 
-#include "ImageButtons.h"
 #include "DATABASE/COMMON/RouteElList.h"
 #include "DATABASE/FRAMEWORK/BaseDatabase.h"
 #include "DATABASE/ROUTES/CompRouteDBRec.h"
@@ -16,6 +15,8 @@
 #include "DATABASE/ROUTES/RouteRefDBRec.h"
 #include "DATABASE/ROUTES/RouteRowTable.h"
 #include "DATABASE/ROUTES/RouteStorage.h"
+#include "ExpectLaidOut.h"
+#include "ImageButtons.h"
 #include "RouteDbBuilder.h"
 #include "RouteFileSet.h"
 #include "RouteGuiFixture.h"
@@ -113,6 +114,7 @@ protected:
                 Choose(dep, CRouteDepartDlg::IDC_SID, 0);
                 ChooseText(dep, CRouteDepartDlg::IDC_RUNWAY, "04L");
                 Choose(dep, CRouteDepartDlg::IDC_TRANS, 0);
+                ExpectLaidOut(dep, "departure with its runway chosen");
                 Click(dep, IDOK);
             },
             "routes_depart.png");
@@ -133,6 +135,7 @@ protected:
             Click(arr, CRouteArriveDlg::IDC_LIST);
             EXPECT_EQ(arr.GetDlgItemAs<QComboBox>(CRouteArriveDlg::IDC_APPROACH)->currentIndex(), 0);
             SaveArtefact(arr.grab().toImage(), "routes_arrive.png");
+            ExpectLaidOut(arr, "arrival");
             Click(arr, IDOK);
         });
         Click(dlg, CRouteDlg::IDC_ARRIVE);
@@ -165,7 +168,8 @@ TEST_F(RouteEditor, CompanyRouteBuiltThroughTheDialogsShowsTheLegRowsAndSavesByt
         bool on;
     } fixes[] = {{"DQO", "ABC", true}, {"XYZ", "DQO", true}, {"DQO", "SADDE", false}, {"KJFK", "XYZ", false}};
     for (const auto& f : fixes)
-        EXPECT_EQ(CRouteDlg::AirwayContainsFixes(&m_nav, j80, f.entry, f.exit), f.on) << f.entry << "-" << f.exit;
+        EXPECT_EQ(CRouteDlg::AirwayContainsFixes(&m_nav, j80, f.entry, f.exit), f.on)
+            << f.entry << "-" << f.exit;
 
     // The list shows what the leg-list classes give for the route.
     CRouteElList legs;
@@ -188,6 +192,16 @@ TEST_F(RouteEditor, CompanyRouteBuiltThroughTheDialogsShowsTheLegRowsAndSavesByt
     EXPECT_EQ(list.GetItemText(airwayRow + 2, 0), "ABC");
     EXPECT_EQ(dlg.GetDlgItemText(CRouteDlg::IDC_OVERFLY), "&Edit");
     SaveArtefact(dlg.grab().toImage(), "routes_editor.png");
+    ExpectLaidOut(dlg, "route editor");
+    // Every row's identifier whole: before it the tree lines (16 pixels a
+    // level) with 20 pixels round the node box, 3 after it.
+    const QFontMetrics fm(list.font());
+    for (int r = 0; r < list.GetItemCount(); ++r) {
+        const std::string ident = list.GetItemText(r, 0);
+        const int need = 20 + 16 * ItemDataLevel(list.GetItemData(r)) +
+                         fm.horizontalAdvance(QString::fromLatin1(ident.c_str())) + 3;
+        EXPECT_GE(list.columnWidth(0), need) << ident;
+    }
     ExpectImageButtons(dlg, {{CRouteDlg::IDC_FLIGHT_OPTIONS, "Change Flight Option"},
                              {CRouteDlg::IDC_EXPAND_ALL, "Expand all Route elements"},
                              {CRouteDlg::IDC_COLLAPSE_ALL, "Collapse all Route elements"}});
@@ -466,7 +480,8 @@ TEST_F(RouteEditor, DistanceUnitsSettingPicksTheLegUnitAndThePickListSaysNautica
         ASSERT_TRUE(dlg.Create());
         const int row = RowOf(*dlg.GetListCtrl(), "DQO");
         ASSERT_GE(row, 0);
-        EXPECT_NE(dlg.GetListCtrl()->GetItemText(row, CRouteRowEntry::kDistance).find(c.leg), std::string::npos)
+        EXPECT_NE(dlg.GetListCtrl()->GetItemText(row, CRouteRowEntry::kDistance).find(c.leg),
+                  std::string::npos)
             << c.units << ": " << dlg.GetListCtrl()->GetItemText(row, CRouteRowEntry::kDistance);
         Click(dlg, IDCANCEL);
 

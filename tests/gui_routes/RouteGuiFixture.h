@@ -15,6 +15,7 @@
 #include "Artefacts.h"
 #include "DATABASE/NAVDB/JeppesenDBSet.h"
 #include "DATABASE/SETS/CompanyDBSet.h"
+#include "ExpectLaidOut.h"
 #include "platform/core/AppState.h"
 #include "platform/qt/Dialog.h"
 #include "support/TempDir.h"
@@ -55,8 +56,10 @@ protected:
         QTimer::singleShot(0, [act, shot] {
             auto* dlg = qobject_cast<T*>(QApplication::activeModalWidget());
             ASSERT_NE(dlg, nullptr) << "no modal " << T::staticMetaObject.className();
-            if (shot)
+            if (shot) {
                 SaveArtefact(dlg->grab().toImage(), shot);
+                ExpectLaidOut(*dlg, shot);
+            }
             act(*dlg);
         });
     }

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "ExpectLaidOut.h"
 #include "ImageButtons.h"
 #include "DATABASE/FRAMEWORK/BaseDatabase.h"
 #include "DATABASE/ROUTES/CompRouteDBRec.h"
@@ -172,6 +173,7 @@ TEST_F(RoutePage, ListsSortsAndEnablesItsCommands)
     EXPECT_FALSE(page.GetDlgItem(CRouteViewPage::IDC_EDIT)->isEnabled());
     EXPECT_TRUE(page.GetDlgItem(CRouteViewPage::IDC_DELETE)->isEnabled());
     SaveArtefact(page.grab().toImage(), "routes_page.png");
+    ExpectLaidOut(page, "routes page");
 
     // The page icons are image buttons (normal, pressed, hover) with their tips.
     ExpectImageButtons(page, {{CRouteViewPage::IDC_SAVE, "Save"},

@@ -19,6 +19,7 @@
 #include "DATABASE/ROUTES/CompRouteDBRec.h"
 #include "DATABASE/ROUTES/RouteRefDBRec.h"
 #include "DocsFixture.h"
+#include "ExpectLaidOut.h"
 #include "gps/Almanac.h"
 #include "gps/GpsRoute.h"
 #include "gps/gui/GpsDefView.h"
@@ -88,8 +89,10 @@ void WhenModal(std::function<void(T&)> act, const char* shot = nullptr)
     QTimer::singleShot(0, [act, shot] {
         auto* dlg = qobject_cast<T*>(QApplication::activeModalWidget());
         ASSERT_NE(dlg, nullptr) << "no modal " << T::staticMetaObject.className();
-        if (shot)
+        if (shot) {
             SaveArtefact(dlg->grab().toImage(), shot);
+            ExpectLaidOut(*dlg, shot);
+        }
         act(*dlg);
     });
 }
@@ -275,6 +278,7 @@ TEST_F(RouteWindows, CompanyRouteBuiltSavedReopenedPrintedPredictedAndExported)
         Click(dlg, CRouteDlg::IDC_FLIGHT_OPTIONS);
         flightInfo = dlg.GetDlgItemText(CRouteDlg::IDC_FLIGHT_INFO);
         SaveArtefact(dlg.grab().toImage(), "routewire_company_editor.png");
+        ExpectLaidOut(dlg, "company route editor");
         Click(dlg, IDOK);
     });
     Click(*page, CRouteViewPage::IDC_NEW);

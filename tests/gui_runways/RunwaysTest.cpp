@@ -12,6 +12,7 @@
 #include "DATABASE/POINTS/PilotRunwayDB.h"
 #include "DATABASE/POINTS/PilotRunwayDBRec.h"
 #include "DocsFixture.h"
+#include "ExpectLaidOut.h"
 #include "PilotProcBuilder.h"
 #include "support/TempDir.h"
 #include "ui/controls/LatLonEdit.h"
@@ -194,6 +195,7 @@ TEST_F(RunwaysTest, NewEditAndDeleteARunwayAtANavigationAirportInThePilotWindow)
     EXPECT_NE(details.find("\nLength: 7000 ft\n"), std::string::npos) << details;
     EXPECT_TRUE(page->GetDlgItem(P::IDC_EDIT)->isEnabled());
     SaveArtefact(m_doc->GetFrame()->grab().toImage(), "runway_page.png");
+    ExpectLaidOut(*page, "runway page");
 
     // Edit: airport and designator are fixed; the stored values are shown.
     {
@@ -209,6 +211,7 @@ TEST_F(RunwaysTest, NewEditAndDeleteARunwayAtANavigationAirportInThePilotWindow)
             EXPECT_FALSE(dlg.GetDlgItem(IDOK)->isEnabled());
             dlg.SetDlgItemText(R::IDC_LENGTH, "9000");
             SaveArtefact(dlg.grab().toImage(), "runway_dlg_edit.png");
+            ExpectLaidOut(dlg, "runway dialog");
             dlg.GetDlgItemAs<QPushButton>(IDOK)->click();
         });
         Click(*page, P::IDC_EDIT);

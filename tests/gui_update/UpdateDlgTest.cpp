@@ -6,6 +6,7 @@
 #include <functional>
 #include <gtest/gtest.h>
 
+#include "ExpectLaidOut.h"
 #include "Artefacts.h"
 #include "ImageButtons.h"
 #include "CompanySetBuilder.h"
@@ -35,6 +36,7 @@ void Shot(QWidget& w, const std::string& name)
 {
     ProcessEvents();
     SaveArtefact(w.grab().toImage(), name);
+    ExpectLaidOut(w, name);
 }
 
 std::string ReadText(const std::string& path)

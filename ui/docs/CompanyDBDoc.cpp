@@ -126,25 +126,9 @@ void CCompanyDBDoc::SaveDatabaseAs()
     EnsureTitle();
     IDocHost* host = GetDocHost();
     CUserCfg* cfg = host ? host->GetUserCfg() : nullptr;
-    std::string start = m_set.GetPath();
-    if (start.size() < 3 && cfg)
-        start = cfg->GetCompanyDBPath();
     std::string folder;
-    if (!AskSaveFolder(start, "Save Company Data As", folder))
+    if (!SaveSetAs(cfg ? cfg->GetCompanyDBPath() : std::string(), "Save Company Data As", folder))
         return;
-    // Files in place but not read back: the folder is the set's from now
-    // on, and the edits stay unsaved until a save reads back.
-    const int saved = SaveToFolder(folder);
-    if (saved == CUserDBSet::kSavedNotReadBack) {
-        MdnMessageBox(IDS_SAVED_NOT_READ_BACK, MB_OK | MB_ICONWARNING, 4100);
-    } else if (saved != 0) {
-        MdnMessageBox(IDS_UNABLE_TO_SAVE, MB_OK, 4100);
-        return;
-    }
-    SetModifiedFlag(saved != 0);
-    m_bImported = false;
-    m_bConverted = false;
-    m_set.SetPath(folder);
     if (cfg)
         cfg->SetCompanyDBPath(folder);
     if (const std::string name = FolderName(folder); !name.empty())

@@ -480,6 +480,31 @@ bool CDBDoc::AskSaveFolder(const std::string& startFolder, const std::string& ti
     }
 }
 
+bool CDBDoc::SaveSetAs(const std::string& configuredFolder, const std::string& title, std::string& folder)
+{
+    if (!m_pDatabaseSet)
+        return false;
+    std::string start = m_pDatabaseSet->GetPath();
+    if (start.size() < 3 && !configuredFolder.empty())
+        start = configuredFolder;
+    if (!AskSaveFolder(start, title, folder))
+        return false;
+    // Files in place but not read back: the folder is the set's from now
+    // on, and the edits stay unsaved until a save reads back.
+    const int saved = SaveToFolder(folder);
+    if (saved == CUserDBSet::kSavedNotReadBack) {
+        MdnMessageBox(IDS_SAVED_NOT_READ_BACK, MB_OK | MB_ICONWARNING, 4100);
+    } else if (saved != 0) {
+        MdnMessageBox(IDS_UNABLE_TO_SAVE, MB_OK, 4100);
+        return false;
+    }
+    SetModifiedFlag(saved != 0);
+    m_bImported = false;
+    m_bConverted = false;
+    m_pDatabaseSet->SetPath(folder);
+    return true;
+}
+
 // Export.
 
 std::vector<CExportDisk> CDBDoc::SplitExport() const

@@ -153,6 +153,14 @@ protected:
     // start folder until a folder is chosen that may be written (overwrite
     // question, folder made). False on Cancel.
     bool AskSaveFolder(const std::string& startFolder, const std::string& title, std::string& folder);
+    // Save As of both documents: the folder asked for from the set's own
+    // (else the configured one), the set written there and read back (a
+    // failure said), the set's folder from now on. False when cancelled or
+    // not written.
+    bool SaveSetAs(const std::string& configuredFolder, const std::string& title, std::string& folder);
+    // Writes the set into a folder and reads it back: 0 written,
+    // CUserDBSet::kSavedNotReadBack, or a failure.
+    virtual int SaveToFolder(const std::string& folder) = 0;
     // Loads the set from the folder under the busy state and tells when it
     // was made against a newer or older navigation database (then the
     // document is modified): 0, or the set's load status.
@@ -188,4 +196,3 @@ private:
     std::uint16_t GetMaxOf(std::uint16_t type) const;
     CBaseDatabase* MemberOf(std::uint16_t type) const;
 };
-

@@ -122,25 +122,9 @@ void CPilotDBDoc::SaveDatabaseAs()
 {
     IDocHost* host = GetDocHost();
     CUserCfg* cfg = host ? host->GetUserCfg() : nullptr;
-    std::string start = m_set.GetPath();
-    if (start.size() < 3 && cfg)
-        start = cfg->GetPilotDBPath();
     std::string folder;
-    if (!AskSaveFolder(start, "Save Pilot Data As", folder))
+    if (!SaveSetAs(cfg ? cfg->GetPilotDBPath() : std::string(), "Save Pilot Data As", folder))
         return;
-    // Files in place but not read back: the folder is the set's from now
-    // on, and the edits stay unsaved until a save reads back.
-    const int saved = SaveToFolder(folder);
-    if (saved == CUserDBSet::kSavedNotReadBack) {
-        MdnMessageBox(IDS_SAVED_NOT_READ_BACK, MB_OK | MB_ICONWARNING, 4100);
-    } else if (saved != 0) {
-        MdnMessageBox(IDS_UNABLE_TO_SAVE, MB_OK, 4100);
-        return;
-    }
-    SetModifiedFlag(saved != 0);
-    m_bConverted = false;
-    m_bImported = false;
-    m_set.SetPath(folder);
     if (cfg)
         cfg->SetPilotDBPath(folder);
     UpdateTitle();

@@ -26,18 +26,19 @@ const CDialogTemplate kTemplate{
     "MS Sans Serif",
     8,
     197,
-    212,
+    238,
     {
         {ControlKind::LText, -1, "Search For Name:", 7, 7, 80, 8},
         {ControlKind::Edit, CPlainNameSearchDlg::IDC_SEARCH_TEXT, "", 7, 18, 130, 12},
         {ControlKind::DefPushButton, CPlainNameSearchDlg::IDC_SEARCH, "Search", 143, 17, 47, 14},
         {ControlKind::LText, CPlainNameSearchDlg::IDC_COUNT, "Found:", 7, 36, 120, 8, CtlNoPrefix},
         {ControlKind::LText, CPlainNameSearchDlg::IDC_LIST, "", 7, 47, 183, 112},
-        {ControlKind::LText, CPlainNameSearchDlg::IDC_DESCRIPTION, "", 7, 163, 183, 22,
+        // Room for a navaid's six lines.
+        {ControlKind::LText, CPlainNameSearchDlg::IDC_DESCRIPTION, "", 7, 163, 183, 48,
          CtlNoPrefix | CtlSunken},
-        {ControlKind::PushButton, CPlainNameSearchDlg::IDC_OK, "OK", 36, 191, 50, 14},
-        {ControlKind::PushButton, IDCANCEL, "Cancel", 92, 191, 50, 14},
-        {ControlKind::PushButton, CPlainNameSearchDlg::IDC_HELP, "&Help", 148, 191, 42, 14, CtlHidden},
+        {ControlKind::PushButton, CPlainNameSearchDlg::IDC_OK, "OK", 36, 217, 50, 14},
+        {ControlKind::PushButton, IDCANCEL, "Cancel", 92, 217, 50, 14},
+        {ControlKind::PushButton, CPlainNameSearchDlg::IDC_HELP, "&Help", 148, 217, 42, 14, CtlHidden},
     },
 };
 const CDialogTemplateRegistration kRegistration(kTemplate);

@@ -18,6 +18,7 @@
 #include "platform/core/AppState.h"
 #include "platform/core/MessageBox.h"
 #include "platform/qt/QtText.h"
+#include "ui/ListColumns.h"
 #include "ui/procedures/ApproachSegmentSelectDlg.h"
 #include "ui/procedures/LegInputDlg.h"
 #include "ui/procedures/LegSelectDlg.h"
@@ -929,6 +930,7 @@ void CPilotDefApprDlg::RefreshLegList()
                 legRow("M", *(*missed)[i], static_cast<int>(i), pred, rowMissed);
         }
     addRow(QStringList() << " ", 0, {rowEnd, 0});
+    FitColumnsToContent(list);
     SelectRow(list->topLevelItemCount() - 1);
 }
 

@@ -17,6 +17,7 @@
 #include "platform/core/AppState.h"
 #include "platform/core/MessageBox.h"
 #include "platform/qt/QtText.h"
+#include "ui/ListColumns.h"
 #include "ui/procedures/DuplicateSegmentIDOptionDlg.h"
 #include "ui/procedures/LegInputDlg.h"
 #include "ui/procedures/LegSelectDlg.h"
@@ -276,6 +277,7 @@ void CPilotDefSidStarDlg::RefreshLegList()
     end->setData(0, Qt::UserRole, 0);
     list->addTopLevelItem(end);
     m_rows.push_back({Seg::none, 0});
+    FitColumnsToContent(list);
     SelectRow(list->topLevelItemCount() - 1);
 }
 

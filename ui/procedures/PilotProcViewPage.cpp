@@ -20,6 +20,9 @@
 namespace {
 enum : int { IDC_AIRPORT_LABEL = 1595, IDC_PROCEDURE_LABEL = 1596 };
 
+// Below the lists, in dialog units.
+constexpr int kBottomMargin = 11;
+
 // The three page templates differ in ids and the procedure label only.
 CDialogTemplate PageTemplate(unsigned id, const char* label, int list, int newId, int editId, int deleteId)
 {
@@ -159,8 +162,10 @@ void CPilotProcViewPage::resizeEvent(QResizeEvent* event)
         return;
     const int cy = event->size().height();
     const QRect r = list->geometry();
+    // Never past the page's bottom: it keeps the airport list's margin there.
+    const int room = cy - r.top() - Units().ToPixelsY(kBottomMargin);
     if (cy - r.top() + 31 > r.top())
-        list->setGeometry(r.left(), r.top(), r.width(), cy - 2 * r.top() + 60);
+        list->setGeometry(r.left(), r.top(), r.width(), std::min(cy - 2 * r.top() + 60, room));
 }
 
 void CPilotProcViewPage::UpdateButtons()

@@ -68,10 +68,11 @@ const CDialogTemplate kTemplate{
         {ControlKind::PushButton, IDOK, "&Done", 253, 197, 50, 14},
         {ControlKind::PushButton, IDCANCEL, "&Cancel", 253, 215, 50, 14},
         {ControlKind::GroupBox, CRouteDlg::IDC_FLIGHT_GROUP, "Flight Info:", 7, 214, 88, 59},
-        {ControlKind::CText, CRouteDlg::IDC_FLIGHT_INFO, "Fuel Flow:", 11, 224, 80, 46, CtlNoPrefix},
+        // Six lines each.
+        {ControlKind::CText, CRouteDlg::IDC_FLIGHT_INFO, "Fuel Flow:", 11, 223, 80, 49, CtlNoPrefix},
         {ControlKind::GroupBox, CRouteDlg::IDC_INFO_GROUP, "Selected Element Information:", 100, 214, 147,
          59},
-        {ControlKind::LText, CRouteDlg::IDC_INFO, "", 105, 224, 138, 46, CtlNoPrefix},
+        {ControlKind::LText, CRouteDlg::IDC_INFO, "", 105, 223, 138, 49, CtlNoPrefix},
     },
 };
 const CDialogTemplateRegistration kRegistration(kTemplate);

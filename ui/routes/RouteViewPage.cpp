@@ -30,6 +30,7 @@
 #include "platform/qt/Images.h"
 #include "platform/qt/QtText.h"
 #include "settings/UserCfg.h"
+#include "ui/ListColumns.h"
 #include "ui/controls/ButtonPlus.h"
 #include "ui/print/FlightPlanExportDlg.h"
 #include "ui/print/RoutePrint.h"
@@ -181,6 +182,7 @@ void CRouteViewPage::FillRouteList(const std::vector<int>& order)
         const auto at = [k](const CStringArray& a) { return k < a.size() ? FromCp1252(a[k]) : QString(); };
         list->addTopLevelItem(new QTreeWidgetItem({at(m_ids), at(m_origins), at(m_destinations)}));
     }
+    FitColumnsToContent(list);
 }
 
 std::vector<int> CRouteViewPage::GetSelectedRows() const

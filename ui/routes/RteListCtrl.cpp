@@ -81,6 +81,17 @@ public:
     {
         QSize s = QStyledItemDelegate::sizeHint(option, index);
         s.setHeight(std::max(kCellH + 1, option.fontMetrics.height() + 2));
+        // The room paint needs to show the text whole: the tree lines and
+        // node box before the first column's text, the overfly mark after it.
+        const QFontMetrics fm(option.font);
+        int need = fm.horizontalAdvance(index.data().toString()) + 4;
+        if (index.column() == 0 && index.row() < index.model()->rowCount() - 1) {
+            const std::uint32_t data = index.data(Qt::UserRole).toUInt();
+            need += 20 + kCellW * ItemDataLevel(data) - 1;
+            if (data & kRowOverfly)
+                need += 2 + kCellW;
+        }
+        s.setWidth(std::max(s.width(), need));
         return s;
     }
 

@@ -25,6 +25,7 @@
 #include "platform/core/StringTable.h"
 #include "platform/qt/Images.h"
 #include "platform/qt/QtText.h"
+#include "ui/ListColumns.h"
 #include "ui/controls/ButtonPlus.h"
 #include "ui/points/PointForms.h"
 #include "ui/points/PointResult.h"
@@ -49,9 +50,10 @@ const CDialogTemplate kUpdateTemplate{
     175,
     {
         {ControlKind::PushButton, D::IDC_PRINT, "", 5, 155, 14, 14},
-        {ControlKind::DefPushButton, D::IDC_EDIT, "Edit Route", 26, 155, 47, 14, CtlDisabled},
-        {ControlKind::PushButton, D::IDC_REPAIR, "Repair", 78, 155, 47, 14, CtlDisabled},
-        {ControlKind::PushButton, D::IDC_DELETE, "Delete", 132, 155, 50, 14, CtlDisabled},
+        // Edit is wide enough for its longest caption ("Edit Waypoint").
+        {ControlKind::DefPushButton, D::IDC_EDIT, "Edit Route", 26, 155, 60, 14, CtlDisabled},
+        {ControlKind::PushButton, D::IDC_REPAIR, "Repair", 91, 155, 47, 14, CtlDisabled},
+        {ControlKind::PushButton, D::IDC_DELETE, "Delete", 143, 155, 50, 14, CtlDisabled},
         {ControlKind::PushButton, IDOK, "&Done", 304, 155, 50, 14},
         {ControlKind::LText, D::IDC_HINT, "", 0, 131, 370, 19, CtlSunken | CtlNoPrefix},
         {ControlKind::RText, D::IDC_COUNT, "Item Count", 288, 5, 64, 8},
@@ -123,6 +125,7 @@ void FillRows(QTreeWidget* list, const std::vector<ReportRow>& rows)
         items.append(item);
     }
     list->addTopLevelItems(items);
+    FitColumnsToContent(list);
 }
 
 bool OpenWithDesktop(const std::string& path)
