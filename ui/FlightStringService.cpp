@@ -10,6 +10,8 @@
 
 namespace {
 constexpr const char* kSrc = "FPLANSTR";
+// How long a lost connection waits before the next attempt to replace it.
+constexpr int kRetryMs = 2000;
 
 // The bus library stops reading a connection while the messages it has
 // handed out and not yet freed pass a limit (63 MiB), and reads on once they
@@ -74,19 +76,34 @@ void CFlightStringService::OnDisconnected()
 
 void CFlightStringService::Restore()
 {
-    if (m_connectionName.isEmpty() || QDBusConnection(m_connectionName).isConnected())
+    if (!m_connectionName.isEmpty()) {
+        if (QDBusConnection(m_connectionName).isConnected())
+            return;
+        QDBusConnection::disconnectFromBus(m_connectionName);
+        m_connectionName.clear();
+        if (!m_reconnect) {
+            MDN_LOG(kSrc, "Session bus connection lost: flight-plan string method no longer offered", 1);
+            return;
+        }
+        m_retrying = false;
+    }
+    if (!m_reconnect)
         return;
-    QDBusConnection::disconnectFromBus(m_connectionName);
-    m_connectionName.clear();
-    if (!m_reconnect) {
-        MDN_LOG(kSrc, "Session bus connection lost: flight-plan string method no longer offered", 1);
+    const ConnectionSource reconnect = m_reconnect;
+    QDBusConnection connection = reconnect();
+    if (Register(connection, reconnect)) {
+        MDN_LOG(kSrc, "Session bus connection lost: flight-plan string method offered again on a new one", 1);
+        m_retrying = false;
         return;
     }
-    ConnectionSource reconnect = m_reconnect;
-    if (Register(reconnect(), reconnect))
-        MDN_LOG(kSrc, "Session bus connection lost: flight-plan string method offered again on a new one", 1);
-    else
-        MDN_LOG(kSrc, "Session bus connection lost: flight-plan string method could not be offered again", 1);
+    // Dropped, so that the next attempt makes a new connection.
+    QDBusConnection::disconnectFromBus(connection.name());
+    if (!m_retrying)
+        MDN_LOG(kSrc,
+                "Session bus connection lost: flight-plan string method not offered until the bus is back",
+                1);
+    m_retrying = true;
+    QTimer::singleShot(kRetryMs, this, [this] { Restore(); });
 }
 
 short CFlightStringService::SaveFPlanString(const QString& text)

@@ -33,7 +33,8 @@ public:
 
     // Puts the object and the service name on a bus; false when either is
     // taken. With a source, a connection lost later is replaced by one from
-    // it and the method offered there again.
+    // it and the method offered there again (tried again every few seconds
+    // while the bus cannot be reached).
     bool Register(QDBusConnection connection, ConnectionSource reconnect = {});
 
 public Q_SLOTS:
@@ -48,4 +49,5 @@ private:
     TargetSource m_source;
     ConnectionSource m_reconnect;
     QString m_connectionName;
+    bool m_retrying = false;
 };

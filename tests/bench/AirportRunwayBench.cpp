@@ -1,5 +1,6 @@
 #include <benchmark/benchmark.h>
 
+#include "BenchSupport.h"
 #include "DATABASE/COMMON/AirportDB.h"
 #include "DATABASE/NAVDB/JeppRunwayDB.h"
 #include "platform/core/File.h"
@@ -48,8 +49,8 @@ struct Fixture {
         runways.SaveFile(dir.Path(), 0);
         airportPath = dir.File("AIR.001");
         runwayPath = dir.File("RWY.001");
-        airportBytes = static_cast<std::int64_t>(CFile(airportPath, CFile::modeRead).GetLength());
-        runwayBytes = static_cast<std::int64_t>(CFile(runwayPath, CFile::modeRead).GetLength());
+        airportBytes = FileBytes({airportPath});
+        runwayBytes = FileBytes({runwayPath});
     }
 };
 
@@ -64,10 +65,9 @@ void BM_LoadAirportFile(benchmark::State& state)
     Fixture& f = Files();
     CAirportDB db;
     db.SetSystemType(3);
-    for (auto _ : state)
-        if (db.LoadFile(f.airportPath, nullptr, nullptr, nullptr, nullptr) != 0)
-            state.SkipWithError("load failed");
-    state.SetBytesProcessed(state.iterations() * f.airportBytes);
+    LoadFilesEachIteration(state, {f.airportPath}, f.airportBytes, [&](const std::string& p) {
+        return db.LoadFile(p, nullptr, nullptr, nullptr, nullptr);
+    });
 }
 BENCHMARK(BM_LoadAirportFile)->Unit(benchmark::kMillisecond);
 
@@ -76,26 +76,16 @@ void BM_LoadRunwayFile(benchmark::State& state)
     Fixture& f = Files();
     CJeppRunwayDB db;
     db.SetSystemType(3);
-    for (auto _ : state)
-        if (db.LoadFile(f.runwayPath, nullptr, nullptr, nullptr, nullptr) != 0)
-            state.SkipWithError("load failed");
-    state.SetBytesProcessed(state.iterations() * f.runwayBytes);
+    LoadFilesEachIteration(state, {f.runwayPath}, f.runwayBytes, [&](const std::string& p) {
+        return db.LoadFile(p, nullptr, nullptr, nullptr, nullptr);
+    });
 }
 BENCHMARK(BM_LoadRunwayFile)->Unit(benchmark::kMillisecond);
 
 void BM_PlainReadBoth(benchmark::State& state)
 {
     Fixture& f = Files();
-    std::vector<unsigned char> buf(1 << 20);
-    for (auto _ : state) {
-        for (const std::string* p : {&f.airportPath, &f.runwayPath}) {
-            CFile file(*p, CFile::modeRead);
-            while (file.Read(buf.data(), buf.size()) > 0) {
-            }
-        }
-        benchmark::DoNotOptimize(buf.data());
-    }
-    state.SetBytesProcessed(state.iterations() * (f.airportBytes + f.runwayBytes));
+    PlainReadEachIteration(state, {f.airportPath, f.runwayPath}, f.airportBytes + f.runwayBytes);
 }
 BENCHMARK(BM_PlainReadBoth)->Unit(benchmark::kMillisecond);
 

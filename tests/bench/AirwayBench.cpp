@@ -1,5 +1,6 @@
 #include <benchmark/benchmark.h>
 
+#include "BenchSupport.h"
 #include "DATABASE/FRAMEWORK/DatabaseSet.h"
 #include "DATABASE/NAVDB/JeppAirwayDB.h"
 #include "platform/core/File.h"
@@ -46,8 +47,7 @@ struct Fixture {
         }
         db.SaveFile(dir.Path(), 9);
         path = dir.File("AWY.009");
-        CFile file(path, CFile::modeRead);
-        bytes = static_cast<std::int64_t>(file.GetLength());
+        bytes = FileBytes({path});
     }
 };
 
@@ -62,10 +62,9 @@ void BM_LoadAirways(benchmark::State& state)
     Fixture& f = Files();
     CJeppAirwayDB db;
     db.SetSystemType(2);
-    for (auto _ : state)
-        if (db.LoadFile(f.path, nullptr, nullptr, nullptr, nullptr) != 0)
-            state.SkipWithError("load failed");
-    state.SetBytesProcessed(state.iterations() * f.bytes);
+    LoadFilesEachIteration(state, {f.path}, f.bytes, [&](const std::string& p) {
+        return db.LoadFile(p, nullptr, nullptr, nullptr, nullptr);
+    });
 }
 BENCHMARK(BM_LoadAirways)->Unit(benchmark::kMillisecond);
 

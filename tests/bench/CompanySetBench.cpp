@@ -5,6 +5,8 @@
 #include <string>
 #include <vector>
 
+#include "BenchNavSet.h"
+#include "BenchSupport.h"
 #include "DATABASE/NAVDB/JeppesenDBSet.h"
 #include "DATABASE/POINTS/WaypointRec.h"
 #include "DATABASE/ROUTES/CompRouteDB.h"
@@ -27,18 +29,6 @@
 // and a plain read of the same files for comparison.
 namespace {
 constexpr int kSystemType = 3;
-constexpr double kDeg = 0.017453292519943295;
-
-class CBenchAppState : public IAppState {
-public:
-    explicit CBenchAppState(CDatabaseSet* nav) : m_pNav(nav) {}
-    bool GetNavExpirationDate(CTime&) const override { return false; }
-    CDatabaseSet* GetNavDatabaseSet() const override { return m_pNav; }
-    int GetSystemType() const override { return kSystemType; }
-
-private:
-    CDatabaseSet* m_pNav;
-};
 
 struct CFixture {
     CTempDir dir;
@@ -51,18 +41,14 @@ struct CFixture {
 
     CFixture()
     {
-        CNavDbDescription desc;
         CLargeNavDbSpec spec;
         spec.group = 3;
-        MakeLargeNavDb(spec, desc);
         std::string error;
-        int cancel = 0;
-        if (!WriteNavDbFolder(desc, dir.File("nav"), error) ||
-            nav.LoadDirectory(dir.File("nav"), nullptr, nullptr, nullptr, &cancel, false) != 0) {
+        if (!LoadLargeNavSet(spec, dir.File("nav"), nav, error)) {
             why = "navigation database: " + error;
             return;
         }
-        app = std::make_unique<CBenchAppState>(&nav);
+        app = std::make_unique<CBenchAppState>(&nav, kSystemType);
         SetAppState(app.get());
 
         CCompanyDBSet set;
@@ -84,7 +70,8 @@ struct CFixture {
             char id[8];
             std::snprintf(id, sizeof id, "C%04d", i);
             wpt->SetIdent(id);
-            wpt->SetPosition(CDbLatLon((30 + (i % 300) * 0.1) * kDeg), CDbLatLon((-120 + (i / 300) * 0.5) * kDeg));
+            wpt->SetPosition(CDbLatLon((30 + (i % 300) * 0.1) * kBenchDeg),
+                             CDbLatLon((-120 + (i / 300) * 0.5) * kBenchDeg));
             added += set.AddRecord(CCompanyDBSet::typeWaypoint, *wpt) >= 0 ? 1 : 0;
         }
         CRouteFileSet routes(&nav, false, kSystemType);
@@ -106,8 +93,10 @@ struct CFixture {
         }
         CStringArray names;
         CDatabaseSet::FindFiles(names, folder, "*.*");
+        std::vector<std::string> paths;
         for (const std::string& name : names)
-            bytes += static_cast<std::int64_t>(CFile(folder + "/" + name, CFile::modeRead).GetLength());
+            paths.push_back(folder + "/" + name);
+        bytes = FileBytes(paths);
         ok = true;
     }
     ~CFixture() { SetAppState(nullptr); }

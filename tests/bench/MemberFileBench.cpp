@@ -1,5 +1,6 @@
 #include <benchmark/benchmark.h>
 
+#include "BenchSupport.h"
 #include "platform/core/File.h"
 #include "support/TempDir.h"
 #include "support/TestPointDB.h"
@@ -25,10 +26,7 @@ struct Fixture {
             db.SaveFile(dir.Path(), f);
             paths.push_back(dir.File("POINTS." + std::string(f < 10 ? "00" : "0") + std::to_string(f)));
         }
-        for (const auto& p : paths) {
-            CFile file(p, CFile::modeRead);
-            bytes += static_cast<std::int64_t>(file.GetLength());
-        }
+        bytes = FileBytes(paths);
     }
 };
 
@@ -43,11 +41,8 @@ void BM_LoadMemberFiles(benchmark::State& state)
     Fixture& f = Files();
     CTestPointDB db;
     db.SetSystemType(2);
-    for (auto _ : state)
-        for (const auto& p : f.paths)
-            if (db.LoadFileSerialize(p) != 0)
-                state.SkipWithError("load failed");
-    state.SetBytesProcessed(state.iterations() * f.bytes);
+    LoadFilesEachIteration(state, f.paths, f.bytes,
+                           [&](const std::string& p) { return db.LoadFileSerialize(p); });
     state.counters["records"] = benchmark::Counter(
         static_cast<double>(state.iterations()) * kFiles * kRecords, benchmark::Counter::kIsRate);
 }
@@ -56,14 +51,7 @@ BENCHMARK(BM_LoadMemberFiles)->Unit(benchmark::kMillisecond);
 void BM_PlainRead(benchmark::State& state)
 {
     Fixture& f = Files();
-    std::vector<unsigned char> buf(1 << 20);
-    for (auto _ : state)
-        for (const auto& p : f.paths) {
-            CFile file(p, CFile::modeRead);
-            while (file.Read(buf.data(), buf.size()) == buf.size()) {
-            }
-        }
-    state.SetBytesProcessed(state.iterations() * f.bytes);
+    PlainReadEachIteration(state, f.paths, f.bytes);
 }
 BENCHMARK(BM_PlainRead)->Unit(benchmark::kMillisecond);
 }  // namespace

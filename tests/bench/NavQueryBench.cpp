@@ -1,13 +1,15 @@
 #include <algorithm>
-#include <ctime>
 #include <benchmark/benchmark.h>
 #include <cfloat>
+#include <ctime>
 #include <memory>
 #include <random>
 #include <stdexcept>
 #include <string>
 #include <vector>
 
+#include "BenchNavSet.h"
+#include "BenchSupport.h"
 #include "DATABASE/COMMON/PointSearch.h"
 #include "DATABASE/NAVDB/JeppesenDBSet.h"
 #include "NavDbBuilder.h"
@@ -23,7 +25,6 @@
 // of every point record, the cost they must stay well below.
 namespace {
 constexpr std::uint32_t kPointMask = 0x81F;
-constexpr double kDeg = 0.017453292519943295;
 
 struct Sample {
     std::string id;
@@ -38,15 +39,9 @@ struct Loaded {
     int records = 0;
     Loaded()
     {
-        CLargeNavDbSpec spec;
-        CNavDbDescription desc;
-        MakeLargeNavDb(spec, desc);
         std::string error;
-        if (!WriteNavDbFolder(desc, dir.Path(), error))
+        if (!LoadLargeNavSet(CLargeNavDbSpec(), dir.Path(), set, error))
             throw std::runtime_error(error);
-        int cancel = 0;
-        if (set.LoadDirectory(dir.Path(), nullptr, nullptr, nullptr, &cancel, false) != 0)
-            throw std::runtime_error("load failed");
         std::mt19937 rng(11);
         for (int m = 0; m < set.GetDatabaseCount(); ++m) {
             const CBaseDatabase* db = set.GetDatabaseAt(m);
@@ -147,16 +142,13 @@ void BM_ListNearby(benchmark::State& state)
 {
     Loaded& d = Data();
     const int n = static_cast<int>(state.range(0));
-    std::mt19937 rng(5);
-    std::uniform_real_distribution<double> lat(-55.0, 65.0), lon(-179.0, 179.0);
+    CRandomPlaces places(5, 179.0);
     for (auto _ : state) {
         CDoubleArray distances;
         CKeyList keys;
-        for (int i = 0; i < n; ++i) {
-            distances.Add(DBL_MAX);
-            keys.Add(CVkrDatabaseKey());
-        }
-        d.set.ListNearby(CLat(lat(rng) * kDeg), CLon(lon(rng) * kDeg), kPointMask, distances, keys);
+        EmptyNearestList(n, distances, keys);
+        const CBenchPlace at = places.Next();
+        d.set.ListNearby(at.lat, at.lon, kPointMask, distances, keys);
         benchmark::DoNotOptimize(distances.GetAt(0));
     }
     state.SetItemsProcessed(state.iterations());
@@ -169,21 +161,17 @@ void BM_ListNearbyByScan(benchmark::State& state)
 {
     Loaded& d = Data();
     const int n = static_cast<int>(state.range(0));
-    std::mt19937 rng(5);
-    std::uniform_real_distribution<double> lat(-55.0, 65.0), lon(-179.0, 179.0);
+    CRandomPlaces places(5, 179.0);
     for (auto _ : state) {
         CDoubleArray distances;
         CKeyList keys;
-        for (int i = 0; i < n; ++i) {
-            distances.Add(DBL_MAX);
-            keys.Add(CVkrDatabaseKey());
-        }
-        const CLat la(lat(rng) * kDeg);
-        const CLon lo(lon(rng) * kDeg);
+        EmptyNearestList(n, distances, keys);
+        const CBenchPlace at = places.Next();
         for (int m = 0; m < d.set.GetDatabaseCount(); ++m) {
             const CBaseDatabase* db = d.set.GetDatabaseAt(m);
             if (d.set.IsTypeInMask(db->GetDBType(), kPointMask))
-                ListNearestPoints(*db, la, lo, CVkrDatabaseKey(m, -1, -1, -1, -1, 3), distances, keys, nullptr);
+                ListNearestPoints(*db, at.lat, at.lon, CVkrDatabaseKey(m, -1, -1, -1, -1, 3), distances, keys,
+                                  nullptr);
         }
         benchmark::DoNotOptimize(distances.GetAt(0));
     }
@@ -203,8 +191,7 @@ double ThreadSeconds()
 void BM_FirstListNearbyAfterLoad(benchmark::State& state)
 {
     Loaded& d = Data();
-    std::mt19937 rng(3);
-    std::uniform_real_distribution<double> lat(-55.0, 65.0), lon(-179.0, 179.0);
+    CRandomPlaces places(3, 179.0);
     double load = 0, first = 0;
     for (auto _ : state) {
         state.PauseTiming();
@@ -218,11 +205,9 @@ void BM_FirstListNearbyAfterLoad(benchmark::State& state)
             state.ResumeTiming();
             CDoubleArray distances;
             CKeyList keys;
-            for (int i = 0; i < 99; ++i) {
-                distances.Add(DBL_MAX);
-                keys.Add(CVkrDatabaseKey());
-            }
-            set.ListNearby(CLat(lat(rng) * kDeg), CLon(lon(rng) * kDeg), kPointMask, distances, keys);
+            EmptyNearestList(99, distances, keys);
+            const CBenchPlace at = places.Next();
+            set.ListNearby(at.lat, at.lon, kPointMask, distances, keys);
             benchmark::DoNotOptimize(distances.GetAt(0));
             const double t2 = ThreadSeconds();
             state.PauseTiming();
@@ -242,14 +227,13 @@ BENCHMARK(BM_FirstListNearbyAfterLoad)->Unit(benchmark::kMillisecond)->Iteration
 void BM_ListKeysInRange(benchmark::State& state)
 {
     Loaded& d = Data();
-    std::mt19937 rng(7);
-    std::uniform_real_distribution<double> lat(-55.0, 65.0), lon(-179.0, 179.0);
+    CRandomPlaces places(7, 179.0);
     std::int64_t listed = 0;
     for (auto _ : state) {
         CStringArray names;
         CKeyList keys;
-        d.set.ListKeysInRange(CLat(lat(rng) * kDeg), CLon(lon(rng) * kDeg), kPointMask, 50 * 1852.0, names,
-                              keys);
+        const CBenchPlace at = places.Next();
+        d.set.ListKeysInRange(at.lat, at.lon, kPointMask, 50 * 1852.0, names, keys);
         listed += keys.GetSize();
     }
     state.SetItemsProcessed(state.iterations());

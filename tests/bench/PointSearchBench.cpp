@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "BenchSupport.h"
 #include "DATABASE/FRAMEWORK/DatabaseSet.h"
 #include "DATABASE/NAVDB/JeppEnrouteDB.h"
 #include "foundation/DoubleArray.h"
@@ -20,7 +21,6 @@
 namespace {
 constexpr int kRegions = 4;
 constexpr int kPerRegion = 50000;
-constexpr double kDeg = 0.017453292519943295;
 
 struct Waypoints {
     CDatabaseSet set;
@@ -45,8 +45,8 @@ struct Waypoints {
             for (const std::string& id : names) {
                 CJeppEnrouteRec rec;
                 rec.m_point.SetID(id);
-                rec.m_point.m_lat = CDbLatLon(lat(rng) * kDeg);
-                rec.m_point.m_lon = CDbLatLon(lon(rng) * kDeg);
+                rec.m_point.m_lat = CDbLatLon(lat(rng) * kBenchDeg);
+                rec.m_point.m_lon = CDbLatLon(lon(rng) * kBenchDeg);
                 db->AddRecord(rec);
                 ids.push_back(id);
                 lats.push_back(rec.m_point.m_lat);
@@ -113,16 +113,13 @@ BENCHMARK(BM_FindKey);
 void BM_ListNearby99(benchmark::State& state)
 {
     Waypoints& w = Data();
-    std::mt19937 rng(5);
-    std::uniform_real_distribution<double> lat(-55.0, 65.0), lon(-180.0, 180.0);
+    CRandomPlaces places(5, 180.0);
     for (auto _ : state) {
         CDoubleArray distances;
         CKeyList keys;
-        for (int i = 0; i < 99; ++i) {
-            distances.Add(DBL_MAX);
-            keys.Add(CVkrDatabaseKey());
-        }
-        w.set.ListNearby(CLat(lat(rng) * kDeg), CLon(lon(rng) * kDeg), kEnrouteMask, distances, keys);
+        EmptyNearestList(99, distances, keys);
+        const CBenchPlace at = places.Next();
+        w.set.ListNearby(at.lat, at.lon, kEnrouteMask, distances, keys);
         benchmark::DoNotOptimize(distances.GetAt(98));
     }
     state.counters["records"] = benchmark::Counter(
@@ -134,11 +131,11 @@ BENCHMARK(BM_ListNearby99)->Unit(benchmark::kMillisecond);
 void BM_Nearest99FullScan(benchmark::State& state)
 {
     Waypoints& w = Data();
-    std::mt19937 rng(5);
-    std::uniform_real_distribution<double> lat(-55.0, 65.0), lon(-180.0, 180.0);
+    CRandomPlaces places(5, 180.0);
     std::vector<double> all(w.ids.size());
     for (auto _ : state) {
-        const double lat0 = lat(rng) * kDeg, lon0 = lon(rng) * kDeg;
+        const CBenchPlace at = places.Next();
+        const double lat0 = at.lat.GetRadians(), lon0 = at.lon.GetRadians();
         for (std::size_t i = 0; i < all.size(); ++i) {
             double course = 0;
             GetCourseDistance(lat0, lon0, w.lats[i].GetRadians(), w.lons[i].GetRadians(), course, all[i]);
@@ -154,15 +151,13 @@ BENCHMARK(BM_Nearest99FullScan)->Unit(benchmark::kMillisecond);
 void BM_WithinDistance50nm(benchmark::State& state)
 {
     Waypoints& w = Data();
-    std::mt19937 rng(9);
-    std::uniform_real_distribution<double> lat(-55.0, 65.0), lon(-180.0, 180.0);
+    CRandomPlaces places(9, 180.0);
     for (auto _ : state) {
         CStringArray texts;
         CKeyList keys;
-        const CLat la(lat(rng) * kDeg);
-        const CLon lo(lon(rng) * kDeg);
+        const CBenchPlace at = places.Next();
         for (int m = 0; m < w.set.GetDatabaseCount(); ++m)
-            w.set.GetDatabase(m)->ListWithinDistance(la, lo, CVkrDatabaseKey(m, -1, -1, -1, -1, 3),
+            w.set.GetDatabase(m)->ListWithinDistance(at.lat, at.lon, CVkrDatabaseKey(m, -1, -1, -1, -1, 3),
                                                      50 * 1852.0, texts, keys);
         benchmark::DoNotOptimize(keys.GetSize());
     }
@@ -182,8 +177,8 @@ struct MemberFiles {
             db->SetSystemType(3);
             db->SaveFile(dir.Path(), m + 1);
             paths.push_back(dir.File(CBaseDatabase::MemberFileName("ENR.DAT", m + 1)));
-            bytes += static_cast<std::int64_t>(CFile(paths.back(), CFile::modeRead).GetLength());
         }
+        bytes = FileBytes(paths);
     }
 };
 
@@ -199,25 +194,16 @@ void BM_LoadEnrouteFiles(benchmark::State& state)
     MemberFiles& f = Files();
     CJeppEnrouteDB db;
     db.SetSystemType(3);
-    for (auto _ : state)
-        for (const std::string& p : f.paths)
-            if (db.LoadFile(p, nullptr, nullptr, nullptr, nullptr) != 0)
-                state.SkipWithError("load failed");
-    state.SetBytesProcessed(state.iterations() * f.bytes);
+    LoadFilesEachIteration(state, f.paths, f.bytes, [&](const std::string& p) {
+        return db.LoadFile(p, nullptr, nullptr, nullptr, nullptr);
+    });
 }
 BENCHMARK(BM_LoadEnrouteFiles)->Unit(benchmark::kMillisecond);
 
 void BM_PlainReadEnrouteFiles(benchmark::State& state)
 {
     MemberFiles& f = Files();
-    std::vector<unsigned char> buf(1 << 20);
-    for (auto _ : state)
-        for (const std::string& p : f.paths) {
-            CFile file(p, CFile::modeRead);
-            while (file.Read(buf.data(), buf.size()) == buf.size()) {
-            }
-        }
-    state.SetBytesProcessed(state.iterations() * f.bytes);
+    PlainReadEachIteration(state, f.paths, f.bytes);
 }
 BENCHMARK(BM_PlainReadEnrouteFiles)->Unit(benchmark::kMillisecond);
 }  // namespace

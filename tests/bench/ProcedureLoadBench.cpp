@@ -1,5 +1,6 @@
 #include <benchmark/benchmark.h>
 
+#include "BenchSupport.h"
 #include "DATABASE/NAVDB/JeppSidDB.h"
 #include "ProcSection.h"
 #include "platform/core/File.h"
@@ -43,8 +44,7 @@ struct Fixture {
         db.SetMaxRecords(db.GetRecordCount());
         db.SaveFile(dir.Path(), 0);
         path = dir.File("SID.001");
-        CFile file(path, CFile::modeRead);
-        bytes = static_cast<std::int64_t>(file.GetLength());
+        bytes = FileBytes({path});
     }
 };
 
@@ -58,12 +58,10 @@ void BM_LoadSidFile(benchmark::State& state)
 {
     Fixture& f = Files();
     CJeppSidDB db;
-    for (auto _ : state) {
+    LoadFilesEachIteration(state, {f.path}, f.bytes, [&](const std::string& p) {
         db.SetSystemType(2);
-        if (db.LoadFile(f.path, nullptr, nullptr, nullptr, nullptr) != 0)
-            state.SkipWithError("load failed");
-    }
-    state.SetBytesProcessed(state.iterations() * f.bytes);
+        return db.LoadFile(p, nullptr, nullptr, nullptr, nullptr);
+    });
     state.counters["legs"] = benchmark::Counter(
         static_cast<double>(state.iterations()) * kAirports * 8 * 4 * 6, benchmark::Counter::kIsRate);
 }
@@ -72,13 +70,7 @@ BENCHMARK(BM_LoadSidFile)->Unit(benchmark::kMillisecond);
 void BM_PlainRead(benchmark::State& state)
 {
     Fixture& f = Files();
-    std::vector<unsigned char> buf(1 << 20);
-    for (auto _ : state) {
-        CFile file(f.path, CFile::modeRead);
-        while (file.Read(buf.data(), buf.size()) == buf.size()) {
-        }
-    }
-    state.SetBytesProcessed(state.iterations() * f.bytes);
+    PlainReadEachIteration(state, {f.path}, f.bytes);
 }
 BENCHMARK(BM_PlainRead)->Unit(benchmark::kMillisecond);
 }  // namespace

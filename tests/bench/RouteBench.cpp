@@ -2,6 +2,8 @@
 #include <memory>
 #include <string>
 
+#include "BenchNavSet.h"
+#include "BenchSupport.h"
 #include "DATABASE/COMMON/RouteElList.h"
 #include "DATABASE/NAVDB/JeppesenDBSet.h"
 #include "DATABASE/ROUTES/CompRouteDB.h"
@@ -16,16 +18,6 @@
 // walks over the points of a builder-made navigation database: load and
 // link the route files, and expand every route into its leg list.
 namespace {
-class CBenchAppState : public IAppState {
-public:
-    explicit CBenchAppState(CDatabaseSet* nav) : m_pNav(nav) {}
-    bool GetNavExpirationDate(CTime&) const override { return false; }
-    CDatabaseSet* GetNavDatabaseSet() const override { return m_pNav; }
-
-private:
-    CDatabaseSet* m_pNav;
-};
-
 struct CFixture {
     CTempDir dir;
     CJeppesenDBSet nav;
@@ -34,18 +26,14 @@ struct CFixture {
 
     CFixture()
     {
-        CNavDbDescription desc;
         CLargeNavDbSpec spec;
         spec.waypoints = 20000;
         spec.navaids = 2000;
         spec.airports = 1000;
-        MakeLargeNavDb(spec, desc);
         std::string error;
-        int cancel = 0;
-        if (!WriteNavDbFolder(desc, dir.File("nav"), error) ||
-            nav.LoadDirectory(dir.File("nav"), nullptr, nullptr, nullptr, &cancel, false) != 0)
+        if (!LoadLargeNavSet(spec, dir.File("nav"), nav, error))
             return;
-        app = std::make_unique<CBenchAppState>(&nav);
+        app = std::make_unique<CBenchAppState>(&nav, 0);
         SetAppState(app.get());
         CRouteFileSet set(&nav, false, 2);
         ok = BuildManyRoutes(set, 2000, 57999, 1, error) && set.Save(dir.File("routes"), error);

@@ -9,6 +9,23 @@
 #include "support/TempDir.h"
 #include "support/TestEnv.h"
 
+namespace {
+// The sample folder of a group written into a folder: the path of its
+// airport member.
+void WriteSampleFolder(int group, const CTempDir& dir, std::string& airportPath)
+{
+    CNavDbDescription desc;
+    std::string error;
+    ASSERT_TRUE(ParseNavDbDescription(SampleNavDbDescription(group), desc, error)) << error;
+    std::vector<std::string> names;
+    ASSERT_TRUE(WriteNavDbFolder(desc, dir.Path(), error, &names)) << error;
+    for (std::size_t i = 0; i < desc.files.size(); ++i)
+        if (desc.files[i]->kind == CJeppesenDBSet::kindAirport)
+            airportPath = dir.File(names[i + 1]);
+    ASSERT_FALSE(airportPath.empty());
+}
+}  // namespace
+
 // Every fuzz target over its seeds, the inputs that once crashed among them.
 TEST(FuzzRegression, EveryTargetOverItsSeeds)
 {
@@ -109,17 +126,8 @@ TEST(FuzzRegression, AirportRecordLengthIsChecked)
     for (int group : {0, 2, 3}) {
         SCOPED_TRACE(group);
         CTempDir dir;
-        CNavDbDescription desc;
-        std::string error;
-        ASSERT_TRUE(ParseNavDbDescription(SampleNavDbDescription(group), desc, error)) << error;
-        std::vector<std::string> names;
-        ASSERT_TRUE(WriteNavDbFolder(desc, dir.Path(), error, &names)) << error;
-        std::size_t airport = 0;
-        for (std::size_t i = 0; i < desc.files.size(); ++i)
-            if (desc.files[i]->kind == CJeppesenDBSet::kindAirport)
-                airport = i + 1;
-        ASSERT_GT(airport, 0u);
-        const std::string path = dir.File(names[airport]);
+        std::string path;
+        ASSERT_NO_FATAL_FAILURE(WriteSampleFolder(group, dir, path));
         const std::vector<unsigned char> good = ReadAllBytes(path);
         const std::size_t h = group == 3 ? 16 : 8;
         for (const std::uint16_t length : {std::uint16_t{14}, std::uint16_t{12}, std::uint16_t{13}}) {
@@ -143,17 +151,8 @@ TEST(FuzzRegression, AirportRecordLengthIsChecked)
 TEST(FuzzRegression, MemberHeaderShorterThanItsFieldsIsRefused)
 {
     CTempDir dir;
-    CNavDbDescription desc;
-    std::string error;
-    ASSERT_TRUE(ParseNavDbDescription(SampleNavDbDescription(2), desc, error)) << error;
-    std::vector<std::string> names;
-    ASSERT_TRUE(WriteNavDbFolder(desc, dir.Path(), error, &names)) << error;
-    std::size_t airport = 0;
-    for (std::size_t i = 0; i < desc.files.size(); ++i)
-        if (desc.files[i]->kind == CJeppesenDBSet::kindAirport)
-            airport = i + 1;
-    ASSERT_GT(airport, 0u);
-    const std::string path = dir.File(names[airport]);
+    std::string path;
+    ASSERT_NO_FATAL_FAILURE(WriteSampleFolder(2, dir, path));
     std::vector<unsigned char> file = ReadAllBytes(path);
     ASSERT_GT(file.size(), 24u);
     // Header length 4: the header sum covers bytes 2 and 3; the data sum

@@ -48,55 +48,6 @@ leg TF fix=0x2A:300
 leg TF fix=0x2F:9 role=EOA
 )";
 
-// Scratch folders of this process, removed at exit.
-class CScratch {
-public:
-    CScratch()
-    {
-        const char* tmp = std::getenv("TMPDIR");
-        std::string pattern = std::string(tmp && *tmp ? tmp : "/tmp") + "/mdn-fuzz-XXXXXX";
-        if (::mkdtemp(pattern.data()))
-            m_root = pattern;
-    }
-    ~CScratch()
-    {
-        std::error_code ec;
-        if (!m_root.empty())
-            fs::remove_all(m_root, ec);
-    }
-    // A folder below the root, created empty.
-    std::string Fresh(const std::string& name) const
-    {
-        const std::string path = m_root + "/" + name;
-        std::error_code ec;
-        fs::remove_all(path, ec);
-        fs::create_directories(path, ec);
-        return path;
-    }
-    std::string Path(const std::string& name) const { return m_root + "/" + name; }
-
-private:
-    std::string m_root;
-};
-
-CScratch& Scratch()
-{
-    static CScratch scratch;
-    return scratch;
-}
-
-Bytes ReadBytes(const std::string& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    return Bytes(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
-
-void WriteBytes(const std::string& path, const std::uint8_t* data, std::size_t size)
-{
-    std::ofstream out(path, std::ios::binary | std::ios::trunc);
-    out.write(reinterpret_cast<const char*>(data), static_cast<std::streamsize>(size));
-}
-
 // A builder-made folder of the sample description of a group, kept for the
 // process: its path, file names (header first) and bytes.
 struct CBaseFolder {
@@ -116,7 +67,7 @@ bool BuildFolder(const std::string& description, const std::string& path, CBaseF
         std::abort();
     }
     for (const std::string& name : out.names)
-        out.bytes.push_back(ReadBytes(path + "/" + name));
+        out.bytes.push_back(ReadFileBytes(path + "/" + name));
     return true;
 }
 
@@ -126,7 +77,8 @@ const CBaseFolder& BaseFolder(int group)
     auto it = folders.find(group);
     if (it == folders.end()) {
         CBaseFolder folder;
-        BuildFolder(SampleNavDbDescription(group), Scratch().Fresh("base" + std::to_string(group)), folder);
+        BuildFolder(SampleNavDbDescription(group), FreshScratchFolder("base" + std::to_string(group)),
+                    folder);
         it = folders.emplace(group, std::move(folder)).first;
     }
     return it->second;
@@ -146,7 +98,7 @@ void LoadExerciseRewrite(const std::string& folder)
     if (LoadFolder(set, folder) != 0)
         return;
     ExerciseNavSet(set);
-    const std::string out = Scratch().Fresh("rewrite");
+    const std::string out = FreshScratchFolder("rewrite");
     if (set.SaveToPath(out) != 0)
         return;
     CJeppesenDBSet again;
@@ -167,10 +119,10 @@ int RunNavMember(const std::uint8_t* data, std::size_t size)
     Bytes file(data + 1, data + size);
     FixMemberChecksums(file, group);
     const std::string path = base.path + "/" + base.names[member];
-    WriteBytes(path, file.data(), file.size());
+    WriteFileBytes(path, file.data(), file.size());
     LoadExerciseRewrite(base.path);
     const Bytes& original = base.bytes[member];
-    WriteBytes(path, original.data(), original.size());
+    WriteFileBytes(path, original.data(), original.size());
     return 0;
 }
 
@@ -196,8 +148,8 @@ int RunNavDecoder(const std::uint8_t* data, std::size_t size)
         return 0;
     Bytes file(data + 1, data + size);
     FixMemberChecksums(file, group);
-    const std::string folder = Scratch().Fresh("decoder");
-    WriteBytes(folder + "/NAVDB.001", file.data(), file.size());
+    const std::string folder = FreshScratchFolder("decoder");
+    WriteFileBytes(folder + "/NAVDB.001", file.data(), file.size());
     CJeppesenDBSet set;
     set.SetSystemType(group);
     db->SetDatabaseSet(&set);
@@ -226,9 +178,9 @@ int RunNavDecoder(const std::uint8_t* data, std::size_t size)
 
 int RunNavHeader(const std::uint8_t* data, std::size_t size)
 {
-    const std::string folder = Scratch().Fresh("header");
+    const std::string folder = FreshScratchFolder("header");
     const std::string path = folder + "/HDR0801.000";
-    WriteBytes(path, data, size);
+    WriteFileBytes(path, data, size);
     const int group = CJeppesenDBSet::IdentifyNavDbGroup(path);
     {
         CJeppesenDBSet set;
@@ -240,16 +192,16 @@ int RunNavHeader(const std::uint8_t* data, std::size_t size)
     // The same header over the members of its group.
     const CBaseFolder& base = BaseFolder(group);
     const std::string header = base.path + "/" + base.names[0];
-    WriteBytes(header, data, size);
+    WriteFileBytes(header, data, size);
     LoadExerciseRewrite(base.path);
-    WriteBytes(header, base.bytes[0].data(), base.bytes[0].size());
+    WriteFileBytes(header, base.bytes[0].data(), base.bytes[0].size());
     return 0;
 }
 
 int RunAlmanac(const std::uint8_t* data, std::size_t size)
 {
-    const std::string path = Scratch().Path("almanac.alm");
-    WriteBytes(path, data, size);
+    const std::string path = ScratchPath("almanac.alm");
+    WriteFileBytes(path, data, size);
     CAlmanac almanac;
     almanac.ReadFile(path);
     if (almanac.IsLoaded()) {
@@ -276,8 +228,8 @@ int RunSettings(const std::uint8_t* data, std::size_t size)
         std::fprintf(stderr, "fuzz: the settings text does not read back as written\n");
         std::abort();
     }
-    const std::string path = Scratch().Path("settings.ini");
-    WriteBytes(path, data, size);
+    const std::string path = ScratchPath("settings.ini");
+    WriteFileBytes(path, data, size);
     CSettingsStore file;
     file.Open(path);
     file.GetProfileString("Settings", "Nav Data Path");
@@ -482,7 +434,7 @@ std::vector<std::vector<std::uint8_t>> FuzzSeeds(const std::string& target)
             // Members that name records out of range (these crashed the lookups).
             CBaseFolder bad;
             BuildFolder(SampleNavDbDescription(kGroups[g]) + kBadReferences,
-                        Scratch().Fresh("bad" + std::to_string(kGroups[g])), bad);
+                        FreshScratchFolder("bad" + std::to_string(kGroups[g])), bad);
             for (std::size_t i = 1; i < bad.names.size() && i < base.names.size(); ++i)
                 if (bad.names[i] == base.names[i] && bad.bytes[i] != base.bytes[i])
                     addSeed(g, i, bad.bytes[i]);
@@ -510,4 +462,60 @@ std::vector<std::vector<std::uint8_t>> FuzzSeeds(const std::string& target)
         seeds = UserFuzzSeeds(target);
     }
     return seeds;
+}
+
+namespace {
+// The scratch root of this process, removed at exit.
+class CScratch {
+public:
+    CScratch()
+    {
+        const char* tmp = std::getenv("TMPDIR");
+        std::string pattern = std::string(tmp && *tmp ? tmp : "/tmp") + "/mdn-fuzz-XXXXXX";
+        if (!::mkdtemp(pattern.data()))
+            std::abort();
+        m_root = pattern;
+    }
+    ~CScratch()
+    {
+        std::error_code ec;
+        fs::remove_all(m_root, ec);
+    }
+    const std::string& Root() const { return m_root; }
+
+private:
+    std::string m_root;
+};
+
+const std::string& ScratchRoot()
+{
+    static const CScratch scratch;
+    return scratch.Root();
+}
+}  // namespace
+
+std::string FreshScratchFolder(const std::string& name)
+{
+    const std::string path = ScratchPath(name);
+    std::error_code ec;
+    fs::remove_all(path, ec);
+    fs::create_directories(path, ec);
+    return path;
+}
+
+std::string ScratchPath(const std::string& name)
+{
+    return ScratchRoot() + "/" + name;
+}
+
+std::vector<std::uint8_t> ReadFileBytes(const std::string& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    return std::vector<std::uint8_t>(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+void WriteFileBytes(const std::string& path, const std::uint8_t* data, std::size_t size)
+{
+    std::ofstream out(path, std::ios::binary | std::ios::trunc);
+    out.write(reinterpret_cast<const char*>(data), static_cast<std::streamsize>(size));
 }

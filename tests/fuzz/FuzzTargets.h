@@ -47,6 +47,14 @@ void ExerciseNavSet(CJeppesenDBSet& set);
 // Seed inputs of a target, from builder output.
 std::vector<std::vector<std::uint8_t>> FuzzSeeds(const std::string& target);
 
+// Scratch space of the process, under TMPDIR and removed at exit: a folder
+// below it created empty, the path of a file in it.
+std::string FreshScratchFolder(const std::string& name);
+std::string ScratchPath(const std::string& name);
+// Whole files (an unreadable one is empty).
+std::vector<std::uint8_t> ReadFileBytes(const std::string& path);
+void WriteFileBytes(const std::string& path, const std::uint8_t* data, std::size_t size);
+
 // Recomputes a member file's file-length field and its checksums by the
 // group's rules (nothing when the file is too short for its headers).
 void FixMemberChecksums(std::vector<std::uint8_t>& file, int group);

@@ -7,6 +7,7 @@
 #include <memory>
 #include <sstream>
 
+#include "../support/UserSetNav.h"
 #include "../usersets/CompanySetBuilder.h"
 #include "DATABASE/COMMON/RouteElList.h"
 #include "DATABASE/COMMON/RouteElListRec.h"
@@ -36,41 +37,6 @@ constexpr int kMaxRecords = 64;
 
 // Navigation data with points, procedures and an airway for the user sets
 // to refer to.
-const char* const kNav = R"(region USA
-vor NAVPT 40.0 -73.0 freq=113.3
-ndb NDBX 40.2 -73.1 freq=350
-enroute ENRTE 40.3 -73.3
-enroute ALPHA 40.8 -73.0
-enroute BRAVO 40.9 -72.5
-airport KNAV 40.6 -73.8
-airport KBTH 41.0 -72.0
-runway KNAV 27 40.6 -73.75 heading=270
-runway KBTH 05 41.0 -72.01 heading=50
-sid KNAV
-proc DEP1
-seg 0x10 rwy=27
-leg VA crs=270 alt2=2000
-seg 0x20
-leg DF fix=NAV:NAVPT
-seg 0x60 name=ALPHA
-leg TF fix=ENR:ALPHA
-star KBTH
-proc ARR1
-seg 0x60 name=BRAVO
-leg IF fix=ENR:BRAVO
-seg 0x20
-leg TF fix=ENR:ALPHA
-approach KBTH
-appr type=0x66 facility=NAV:NAVPT
-seg 0x80 name=BRAVO
-leg IF fix=ENR:BRAVO
-leg TF fix=ENR:ALPHA
-seg 0x70 rwy=05
-leg IF fix=ENR:ALPHA role=FACF
-leg TF fix=RWY:KBTH/05 role=EOA
-airway J55 class=high fixes=NAVPT,ALPHA,BRAVO
-)";
-
 const char* const kCompany = R"(title ACME AIR
 airport KAAA 40.5 -73.25
 airport KBBB 41.25 -72.5
@@ -84,7 +50,8 @@ const char* const kFlightPlan =
     ":CR:FUZZ1:DA:KNAV:DR:27:D:DEP1.ALPHA:R:ALPHA,N40480W073000 J55 BRAVO USR01,N40300W072300:"
     "F:ARR1.BRAVO:AA:KBTH";
 
-const char* const kDashes = "--------------------------------------------------------------------------------";
+const char* const kDashes =
+    "--------------------------------------------------------------------------------";
 
 // Message boxes of the imports are answered without showing anything.
 class CQuietBoxes : public IMessageBoxHandler {
@@ -94,62 +61,16 @@ public:
 
 class CFuzzAppState : public IAppState {
 public:
-    bool GetNavExpirationDate(CTime& date) const override { return m_pNav && m_pNav->GetNavExpirationDate(date); }
+    bool GetNavExpirationDate(CTime& date) const override
+    {
+        return m_pNav && m_pNav->GetNavExpirationDate(date);
+    }
     int GetSystemType() const override { return m_nSystemType; }
     CDatabaseSet* GetNavDatabaseSet() const override { return m_pNav; }
 
     int m_nSystemType = 3;
     CJeppesenDBSet* m_pNav = nullptr;
 };
-
-// The scratch folder of this process, removed at exit.
-class CUserScratch {
-public:
-    CUserScratch()
-    {
-        const char* tmp = std::getenv("TMPDIR");
-        std::string pattern = std::string(tmp && *tmp ? tmp : "/tmp") + "/mdn-fuzzuser-XXXXXX";
-        if (!::mkdtemp(pattern.data()))
-            std::abort();
-        m_root = pattern;
-    }
-    ~CUserScratch()
-    {
-        std::error_code ec;
-        fs::remove_all(m_root, ec);
-    }
-    const std::string& Root() const { return m_root; }
-
-private:
-    std::string m_root;
-};
-
-const std::string& ScratchRoot()
-{
-    static const CUserScratch scratch;
-    return scratch.Root();
-}
-
-std::string Fresh(const std::string& name)
-{
-    const std::string path = ScratchRoot() + "/" + name;
-    std::error_code ec;
-    fs::remove_all(path, ec);
-    fs::create_directories(path, ec);
-    return path;
-}
-
-Bytes ReadBytes(const std::string& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    return Bytes(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
-
-void WriteBytes(const std::string& path, const std::uint8_t* data, std::size_t size)
-{
-    std::ofstream out(path, std::ios::binary | std::ios::trunc);
-    out.write(reinterpret_cast<const char*>(data), static_cast<std::streamsize>(size));
-}
 
 [[noreturn]] void Fail(const std::string& what)
 {
@@ -164,14 +85,12 @@ CJeppesenDBSet& NavOf(int systemType)
     static std::map<int, std::unique_ptr<CJeppesenDBSet>> navs;
     auto& nav = navs[systemType];
     if (!nav) {
-        const int group = systemType == 3 ? 3 : 2;
-        const std::string header = "header group=" + std::to_string(group) +
-                                   (group == 3 ? " cycle=1203" : " cycle=650") +
-                                   " region1=\"N AMERICA\" region2=\"EUROPE\" expires=2030-04-16\n";
+        const std::string text =
+            UserSetNavHeader(systemType, -1, "2030-04-16") + kUserSetNavPoints + kUserSetNavProcedures;
         CNavDbDescription desc;
         std::string error;
-        const std::string folder = Fresh("nav" + std::to_string(systemType));
-        if (!ParseNavDbDescription(header + kNav, desc, error) || !WriteNavDbFolder(desc, folder, error))
+        const std::string folder = FreshScratchFolder("nav" + std::to_string(systemType));
+        if (!ParseNavDbDescription(text, desc, error) || !WriteNavDbFolder(desc, folder, error))
             Fail("navigation folder: " + error);
         nav = std::make_unique<CJeppesenDBSet>();
         int cancel = 0;
@@ -204,14 +123,14 @@ std::unique_ptr<CUserDBSet> NewSet(bool pilot, int systemType)
         set->SetNavSet(&NavOf(systemType));
         set->SetSystemType(systemType);
         set->SetSetKind(systemType);
-        if (set->CreateEmptySet(ScratchRoot() + "/unused", systemType) != 0)
+        if (set->CreateEmptySet(ScratchPath("unused"), systemType) != 0)
             Fail("no empty pilot set");
         return set;
     }
     auto set = std::make_unique<CCompanyDBSet>();
     set->SetNavSet(&NavOf(systemType));
     set->SetSystemType(systemType);
-    if (set->eCreateNew(ScratchRoot() + "/unused") != 0)
+    if (set->eCreateNew(ScratchPath("unused")) != 0)
         Fail("no empty company set");
     return set;
 }
@@ -247,7 +166,7 @@ void ExerciseUserSet(CUserDBSet& set, bool pilot)
 template <typename Set>
 void SaveAndReload(Set& set, int systemType, const std::string& what)
 {
-    const std::string out = Fresh("resaved");
+    const std::string out = FreshScratchFolder("resaved");
     if (set.SaveSetToFolder(out) != 0)
         return;
     Set again;
@@ -289,7 +208,7 @@ const CUserBase& UserBase(bool pilot, int systemType)
             Fail("company set: " + error);
     }
     CUserBase base;
-    base.path = Fresh(std::string(pilot ? "pilot" : "company") + std::to_string(systemType));
+    base.path = FreshScratchFolder(std::string(pilot ? "pilot" : "company") + std::to_string(systemType));
     if (set->SaveSetToFolder(base.path) != 0)
         Fail("the sample set does not save");
     std::vector<std::string> names;
@@ -301,7 +220,7 @@ const CUserBase& UserBase(bool pilot, int systemType)
         return ha != hb ? ha : a < b;
     });
     for (const std::string& name : names)
-        base.bytes.push_back(ReadBytes(base.path + "/" + name));
+        base.bytes.push_back(ReadFileBytes(base.path + "/" + name));
     base.names = std::move(names);
     return bases.emplace(id, std::move(base)).first->second;
 }
@@ -320,7 +239,7 @@ int RunUserSet(bool pilot, const std::uint8_t* data, std::size_t size)
     Bytes file(data + 1, data + size);
     FixMemberChecksums(file, systemType);
     const std::string path = base.path + "/" + base.names[member];
-    WriteBytes(path, file.data(), file.size());
+    WriteFileBytes(path, file.data(), file.size());
     if (pilot) {
         CPilotDBSet set;
         set.SetNavSet(&NavOf(systemType));
@@ -340,7 +259,7 @@ int RunUserSet(bool pilot, const std::uint8_t* data, std::size_t size)
         }
     }
     const Bytes& original = base.bytes[member];
-    WriteBytes(path, original.data(), original.size());
+    WriteFileBytes(path, original.data(), original.size());
     return 0;
 }
 
@@ -385,8 +304,8 @@ int RunWaypointImport(const std::uint8_t* data, std::size_t size)
 // gpsreport: a *.GPS file; what reads is written and reads back the same.
 int RunGpsReport(const std::uint8_t* data, std::size_t size)
 {
-    const std::string path = ScratchRoot() + "/report.gps";
-    WriteBytes(path, data, size);
+    const std::string path = ScratchPath("report.gps");
+    WriteFileBytes(path, data, size);
     CGpsRptData report;
     std::string error;
     if (!report.ReadFile(path, error))
@@ -395,7 +314,7 @@ int RunGpsReport(const std::uint8_t* data, std::size_t size)
     report.GetCreatedText();
     report.GetExcludedText();
     const Bytes written = report.ToBytes();
-    WriteBytes(path, written.data(), written.size());
+    WriteFileBytes(path, written.data(), written.size());
     CGpsRptData again;
     if (!again.ReadFile(path, error) || again.ToBytes() != written)
         Fail("a GPS report does not read back as written: " + error);
@@ -438,7 +357,7 @@ int RunFPlanSet(const std::uint8_t* data, std::size_t size)
     set.SetLineList(&lines);
     set.BuildHeaderFile();
     set.BuildWaypointFile();
-    const std::string folder = Fresh("fplan");
+    const std::string folder = FreshScratchFolder("fplan");
     if (set.eSaveHeaderFile(folder) == 0)
         set.eExportDatabaseFiles(folder, 1, 1);
     return 0;
@@ -471,8 +390,9 @@ Bytes TextSeed(std::uint8_t selector, const std::string& text)
 const std::vector<CFuzzTarget>& UserFuzzTargets()
 {
     static const std::vector<CFuzzTarget> targets = {
-        {"companyset", RunCompanySet},       {"pilotset", RunPilotSet},     {"routeimport", RunRouteImport},
-        {"waypointimport", RunWaypointImport}, {"gpsreport", RunGpsReport}, {"fplanstring", RunFPlanString},
+        {"companyset", RunCompanySet},   {"pilotset", RunPilotSet},
+        {"routeimport", RunRouteImport}, {"waypointimport", RunWaypointImport},
+        {"gpsreport", RunGpsReport},     {"fplanstring", RunFPlanString},
         {"fplanset", RunFPlanSet},
     };
     return targets;
@@ -494,8 +414,9 @@ std::vector<std::vector<std::uint8_t>> UserFuzzSeeds(const std::string& target)
             seeds.push_back(TextSeed(selector, text));
     } else if (target == "waypointimport") {
         for (std::uint8_t selector = 0; selector < 4; ++selector)
-            seeds.push_back(TextSeed(selector, "WPA, 40.5, -72.5\nWPB,41.25,-73.125\nNAVPT, 40.0, -73.0\n"
-                                               "BAD LINE\nWPC, 91.0, 0.0\n"));
+            seeds.push_back(TextSeed(selector,
+                                     "WPA, 40.5, -72.5\nWPB,41.25,-73.125\nNAVPT, 40.0, -73.0\n"
+                                     "BAD LINE\nWPC, 91.0, 0.0\n"));
     } else if (target == "gpsreport") {
         CGpsRptData report;
         report.m_strRouteName = "KNAV-KBTH";

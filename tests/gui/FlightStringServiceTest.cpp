@@ -136,6 +136,8 @@ TEST_F(FlightStringBus, AnswersAfterAHugeCall)
     EXPECT_EQ(target.routes, 1);
 }
 
+// The bus goes away and comes back at the same address: the method is
+// offered again on a new connection once it can be.
 TEST_F(FlightStringBus, OfferedAgainOnANewConnectionWhenItsOwnIsLost)
 {
     CCapturedErrLog log(1);
@@ -144,15 +146,20 @@ TEST_F(FlightStringBus, OfferedAgainOnANewConnectionWhenItsOwnIsLost)
     ASSERT_TRUE(service.Register(Connect(), [this] { return Connect(); }));
     EXPECT_EQ(Call(":CR:TEST1:DA:AAAA:AA:BBBB"), 0);
 
-    // The bus ends; a new one comes up at the same address.
+    const auto waitFor = [&log](const std::string& text) {
+        QDeadlineTimer guard(30000);
+        while (log.Count(text) == 0 && !guard.hasExpired())
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
+        return log.Count(text);
+    };
     QDBusConnection::disconnectFromBus(kClient);
-    ASSERT_TRUE(m_bus.Restart());
-    const std::string restored = "Session bus connection lost: flight-plan string method offered again";
-    QDeadlineTimer guard(30000);
-    while (log.Count(restored) == 0 && !guard.hasExpired())
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
-    EXPECT_EQ(log.Count(restored), 1);
+    m_bus.Stop();
+    EXPECT_EQ(waitFor("flight-plan string method not offered until the bus is back"), 1);
+    ASSERT_TRUE(m_bus.Start());
+    EXPECT_EQ(waitFor("Session bus connection lost: flight-plan string method offered again"), 1);
     ASSERT_TRUE(QDBusConnection::connectToBus(m_address, kClient).isConnected());
     EXPECT_EQ(Call(":CR:TEST2:DA:AAAA:AA:BBBB"), 0);
     EXPECT_EQ(target.routes, 2);
+    // Once: the attempts in between are not logged again.
+    EXPECT_EQ(log.Count("not offered until the bus is back"), 1);
 }

@@ -16,14 +16,13 @@ public:
     CPrivateBus& operator=(const CPrivateBus&) = delete;
 
     const std::string& Address() const { return m_address; }
-    // Ends the daemon, dropping every connection, and starts a new one on
-    // the same address: false when it did not start.
+    // Ends the daemon, dropping every connection; Start brings a new one up
+    // on the same address (false when it did not start).
+    void Stop();
+    bool Start();
     bool Restart();
 
 private:
-    bool Start();
-    void Stop();
-
     CTempDir m_dir;
     pid_t m_pid = -1;
     std::string m_address;

@@ -15,39 +15,11 @@
 #include "DATABASE/SETS/PilotDBSet.h"
 #include "DATABASE/SETS/PilotFPlanTarget.h"
 #include "UserSetFixture.h"
+#include "support/UserSetNav.h"
 
 // Flight-plan strings built into a pilot set over a builder-made navigation
 // database with a SID, a STAR, an approach and an airway.
 namespace {
-
-const char* const kProcedures = R"(enroute ALPHA 40.8 -73.0
-enroute BRAVO 40.9 -72.5
-runway KNAV 27 40.6 -73.75 heading=270
-runway KBTH 05 41.0 -72.01 heading=50
-sid KNAV
-proc DEP1
-seg 0x10 rwy=27
-leg VA crs=270 alt2=2000
-seg 0x20
-leg DF fix=NAV:NAVPT
-seg 0x60 name=ALPHA
-leg TF fix=ENR:ALPHA
-star KBTH
-proc ARR1
-seg 0x60 name=BRAVO
-leg IF fix=ENR:BRAVO
-seg 0x20
-leg TF fix=ENR:ALPHA
-approach KBTH
-appr type=0x66 facility=NAV:NAVPT
-seg 0x80 name=BRAVO
-leg IF fix=ENR:BRAVO
-leg TF fix=ENR:ALPHA
-seg 0x70 rwy=05
-leg IF fix=ENR:ALPHA role=FACF
-leg TF fix=RWY:KBTH/05 role=EOA
-airway J55 class=high fixes=NAVPT,ALPHA,BRAVO
-)";
 
 struct Element {
     int type;
@@ -64,7 +36,7 @@ class PilotFPlanTarget : public UserSetTest {
 protected:
     void SetUp() override
     {
-        m_extraNav = kProcedures;
+        m_extraNav = kUserSetNavProcedures;
         UseSystemType(3);
         m_set.SetNavSet(&m_nav);
         m_set.SetSystemType(3);

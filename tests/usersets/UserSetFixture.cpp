@@ -12,16 +12,6 @@ bool CUserSetAppState::GetNavExpirationDate(CTime& date) const
     return jep && jep->GetNavExpirationDate(date);
 }
 
-int GroupOfSystemType(int systemType)
-{
-    return systemType <= 1 ? 0 : systemType == 2 ? 2 : 3;
-}
-
-int CycleOfSystemType(int systemType)
-{
-    return systemType <= 1 ? 412 : systemType == 2 ? 650 : 1203;
-}
-
 UserSetTest::UserSetTest()
 {
     m_prevState = SetAppState(&m_state);
@@ -34,19 +24,10 @@ UserSetTest::~UserSetTest()
 
 void UserSetTest::UseSystemType(int systemType, int cycle)
 {
-    char text[512];
-    std::snprintf(text, sizeof text,
-                  "header group=%d cycle=%d region1=\"N AMERICA\" region2=\"EUROPE\" expires=2026-04-16\n"
-                  "region USA\n"
-                  "vor NAVPT 40.0 -73.0 freq=113.3\n"
-                  "ndb NDBX 40.2 -73.1 freq=350\n"
-                  "enroute ENRTE 40.3 -73.3\n"
-                  "airport KNAV 40.6 -73.8\n"
-                  "airport KBTH 41.0 -72.0\n",
-                  GroupOfSystemType(systemType), cycle > 0 ? cycle : CycleOfSystemType(systemType));
     CNavDbDescription desc;
     std::string error;
-    const std::string description = text + m_extraNav;
+    const std::string description =
+        UserSetNavHeader(systemType, cycle, "2026-04-16") + kUserSetNavPoints + m_extraNav;
     const std::string folder = m_dir.File("nav" + std::to_string(systemType));
     ASSERT_TRUE(ParseNavDbDescription(description, desc, error)) << error;
     ASSERT_TRUE(WriteNavDbFolder(desc, folder, error)) << error;

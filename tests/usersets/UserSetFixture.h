@@ -10,6 +10,7 @@
 #include "platform/core/Clock.h"
 #include "support/TempDir.h"
 #include "support/TestEnv.h"
+#include "support/UserSetNav.h"
 
 // The application as the user sets see it: a system type in force and a
 // loaded navigation set (or none).
@@ -29,10 +30,6 @@ public:
     int GetTotalHeaderSize() override { return m_nFolderBytes; }
     int m_nFolderBytes = 0;
 };
-
-// The navigation group that serves a system type, and a cycle of its range.
-int GroupOfSystemType(int systemType);
-int CycleOfSystemType(int systemType);
 
 // Fixed clock (2026-03-05 13:45:30 UTC), UTC time zone, a navigation
 // database built for the system type and loaded, and the application state
