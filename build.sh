@@ -48,9 +48,15 @@ build() {  # build DIR [cmake options]: every target, the tests included
 
 # The example distribution the setup wizard offers while no other source is
 # known: made from tools/navdbbuild/example.nav beside the program.
-make_example() {
+make_example() {  # one distribution for each system type, in the folders the setup wizard looks for
   rm -rf build/app/example-nav.new
-  ./build/tools/navdbbuild/navdbbuild tools/navdbbuild/example.nav build/app/example-nav.new
+  local type
+  for type in "QDL-211-313 0 301" "QDL-214-314 0 301" "QDL-411-511 2 801" "QDL-412-513 3 1201" \
+      "QDL-610-711 3 1501"; do
+    set -- $type
+    ./build/tools/navdbbuild/navdbbuild tools/navdbbuild/example.nav "build/app/example-nav.new/$1" \
+      --group "$2" --cycle "$3" >/dev/null
+  done
   rm -rf build/app/example-nav
   mv build/app/example-nav.new build/app/example-nav
 }

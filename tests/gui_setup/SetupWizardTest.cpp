@@ -242,16 +242,23 @@ TEST_F(SetupWizardApp, FirstStartInstallsTwoDisksAndLoadsThem)
 }
 
 // With no source of the user's yet the wizard offers the example data made
-// with the program and says what they are; a folder of the user's stays.
+// with the program for the chosen system type and says what they are; a
+// folder of the user's stays.
 TEST_F(SetupWizardApp, OffersTheExampleDataWhileNoSourceIsKnown)
 {
     CNavDbDescription desc;
     std::string error;
     ASSERT_TRUE(ReadNavDbDescriptionFile(MDN_SOURCE_DIR "/tools/navdbbuild/example.nav", desc, error))
         << error;
-    const std::string example = data.Path() + "/example-nav/";
-    ASSERT_TRUE(WriteNavDbFolder(desc, example, error)) << error;
-    CSetupLoadJepPage::SetExampleFolder(example);
+    // As the build makes them: a distribution for each system type.
+    const std::string examples = data.Path() + "/example-nav/";
+    const std::string example2 = examples + "QDL-411-511/";
+    const std::string example3 = examples + "QDL-412-513/";
+    ASSERT_TRUE(WriteNavDbFolder(desc, example2, error)) << error;
+    desc.header.group = 3;
+    desc.header.cycle = 1201;
+    ASSERT_TRUE(WriteNavDbFolder(desc, example3, error)) << error;
+    CSetupLoadJepPage::SetExampleFolder(examples);
     const std::string own = dist.Disk("own", 0x12, kAirports);
     const std::string ownDisk2 = dist.Disk("own2", 0x22, kNavaids);
     struct Case {
@@ -261,7 +268,10 @@ TEST_F(SetupWizardApp, OffersTheExampleDataWhileNoSourceIsKnown)
         bool notice;
         std::string cycle;
     };
-    const Case cases[] = {{"", CSetupIntroPage::IDC_TYPE2, example, true, "Cycle: 0801"},
+    const Case cases[] = {{"", CSetupIntroPage::IDC_TYPE2, example2, true, "Cycle: 0801"},
+                          {"", CSetupIntroPage::IDC_TYPE3, example3, true, "Cycle: 1201"},
+                          // The example of another type gives way to the chosen type's.
+                          {example2, CSetupIntroPage::IDC_TYPE3, example3, true, "Cycle: 1201"},
                           {own, CSetupIntroPage::IDC_TYPE1, own, false, "Cycle: 0301"}};
     for (const Case& c : cases) {
         fs::remove_all(root);
@@ -283,7 +293,7 @@ TEST_F(SetupWizardApp, OffersTheExampleDataWhileNoSourceIsKnown)
                 // Another folder typed in: the notice goes.
                 load.SetDlgItemPath(CSetupLoadJepPage::IDC_SOURCE, own);
                 EXPECT_EQ(load.GetDlgItemText(CSetupLoadJepPage::IDC_SOURCE_TEXT), "");
-                load.SetDlgItemPath(CSetupLoadJepPage::IDC_SOURCE, example);
+                load.SetDlgItemPath(CSetupLoadJepPage::IDC_SOURCE, c.offered);
             }
             sheet.PressButton(QWizard::FinishButton);
             if (QApplication::activeModalWidget() == &sheet) {  // refused: give up

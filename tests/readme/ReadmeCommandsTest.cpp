@@ -21,17 +21,20 @@ const std::string kNavDbBuild = MDN_NAVDBBUILD;
 // The builder command as the README writes it, with the placeholders for
 // the description and the folder filled in and each group choice spelt
 // out: [--group N] and [--group 0|2|3] give the command without it and
-// with each group.
+// with each group; [--cycle N] one with a cycle of its own.
 std::vector<std::pair<std::string, int>> Expand(const std::string& command, const std::string& description)
 {
     std::string line = "'" + kNavDbBuild + "'";
-    bool groupChoice = false;
+    bool groupChoice = false, cycleChoice = false;
     const std::vector<std::string> words = Words(command);
     for (std::size_t i = 1; i < words.size(); ++i) {
         const std::string& w = words[i];
         if (w == "[--group") {
             groupChoice = true;
             ++i;  // the choice ending in "]"
+        } else if (w == "[--cycle") {
+            cycleChoice = true;
+            ++i;
         } else if (w == "DESCRIPTION" || w == "example.nav") {
             line += " '" + description + "'";
         } else if (w == "FOLDER" || w == "OUTDIR" || w == "OUT") {
@@ -44,6 +47,8 @@ std::vector<std::pair<std::string, int>> Expand(const std::string& command, cons
     if (groupChoice)
         for (int group : {0, 2, 3})
             runs.emplace_back(line + " --group " + std::to_string(group), group);
+    if (cycleChoice)  // a cycle of the group's range
+        runs.emplace_back(line + " --group 3 --cycle 1201", 3);
     return runs;
 }
 }  // namespace

@@ -7,7 +7,7 @@
 #include "NavDbOurAirports.h"
 #include "platform/core/AtomicFileWriter.h"
 
-// navdbbuild DESCRIPTION FOLDER [--group N]
+// navdbbuild DESCRIPTION FOLDER [--group N] [--cycle N]
 // navdbbuild --large FOLDER [--group N] [--scale PERCENT]
 // navdbbuild --world CSVFOLDER FOLDER [--group N] [--waypoints N] [--describe]
 //   (--describe writes the description to the file FOLDER instead of building)
@@ -15,7 +15,7 @@ int main(int argc, char** argv)
 {
     std::string input, folder, world;
     bool large = false, describe = false;
-    int group = -1, scale = 100, waypoints = 200000;
+    int group = -1, cycle = -1, scale = 100, waypoints = 200000;
     for (int i = 1; i < argc; ++i) {
         const std::string a = argv[i];
         if (a == "--large") {
@@ -28,6 +28,8 @@ int main(int argc, char** argv)
             waypoints = std::atoi(argv[++i]);
         } else if (a == "--group" && i + 1 < argc) {
             group = std::atoi(argv[++i]);
+        } else if (a == "--cycle" && i + 1 < argc) {
+            cycle = std::atoi(argv[++i]);
         } else if (a == "--scale" && i + 1 < argc) {
             scale = std::atoi(argv[++i]);
         } else if (!large && world.empty() && input.empty()) {
@@ -41,9 +43,10 @@ int main(int argc, char** argv)
         }
     }
     if (folder.empty() || (!large && world.empty() && input.empty()) ||
-        (group != -1 && group != 0 && group != 2 && group != 3) || scale < 1 || waypoints < 0) {
+        (group != -1 && group != 0 && group != 2 && group != 3) || (cycle != -1 && cycle < 1) || scale < 1 ||
+        waypoints < 0) {
         std::fprintf(stderr,
-                     "usage: navdbbuild DESCRIPTION FOLDER [--group N]\n"
+                     "usage: navdbbuild DESCRIPTION FOLDER [--group N] [--cycle N]\n"
                      "       navdbbuild --large FOLDER [--group N] [--scale PERCENT]\n"
                      "       navdbbuild --world CSVFOLDER FOLDER [--group N] [--waypoints N] [--describe]\n");
         return 2;
@@ -92,6 +95,8 @@ int main(int argc, char** argv)
             if (!CycleFitsGroup(desc.header.cycle, group))
                 desc.header.cycle = -1;
         }
+        if (cycle != -1)
+            desc.header.cycle = cycle;
         if (!CycleFitsGroup(desc.Cycle(), desc.header.group)) {
             std::fprintf(stderr, "navdbbuild: cycle %d is outside the range of group %d (%s)\n", desc.Cycle(),
                          desc.header.group, CycleRangeText(desc.header.group));

@@ -133,16 +133,34 @@ std::string& ExampleOverride()
     static std::string s_folder;
     return s_folder;
 }
-}  // namespace
 
-std::string CSetupLoadJepPage::ExampleFolder()
+std::string ExampleBase()
 {
     std::string folder = ExampleOverride();
     if (folder.empty())
         folder = QFile::encodeName(QCoreApplication::applicationDirPath() + QStringLiteral("/example-nav"))
                      .toStdString();
+    return WithSlash(folder);
+}
+}  // namespace
+
+std::string CSetupLoadJepPage::ExampleFolder(int systemType)
+{
+    const std::string base = ExampleBase();
     std::error_code ec;
-    return std::filesystem::is_directory(folder, ec) ? WithSlash(folder) : std::string();
+    if (systemType >= 0 && systemType <= 4) {
+        const std::string own = base + kExampleTypeFolders[systemType];
+        if (std::filesystem::is_directory(own, ec))
+            return WithSlash(own);
+    }
+    // A single distribution for every type.
+    return std::filesystem::is_directory(base, ec) ? base : std::string();
+}
+
+bool CSetupLoadJepPage::IsExampleFolder(const std::string& folder)
+{
+    const std::string base = ExampleBase();
+    return !folder.empty() && WithSlash(folder).compare(0, base.size(), base) == 0;
 }
 
 void CSetupLoadJepPage::SetExampleFolder(const std::string& folder)
@@ -152,9 +170,7 @@ void CSetupLoadJepPage::SetExampleFolder(const std::string& folder)
 
 void CSetupLoadJepPage::ShowSourceNotice()
 {
-    const std::string example = ExampleFolder();
-    const bool isExample = !example.empty() && WithSlash(GetDlgItemPath(IDC_SOURCE)) == example;
-    SetDlgItemText(IDC_SOURCE_TEXT, isExample ? kExampleNotice : "");
+    SetDlgItemText(IDC_SOURCE_TEXT, IsExampleFolder(GetDlgItemPath(IDC_SOURCE)) ? kExampleNotice : "");
 }
 
 CSetupLoadJepPage::DiskPrompter CSetupLoadJepPage::SetDiskPrompter(DiskPrompter prompter)
@@ -304,11 +320,12 @@ bool CSetupLoadJepPage::OnSetActive()
         MDN_LOG(kSrc, "No User cfg specified.", 1);
     }
     // A source is known once it is a folder of its own (not the program's
-    // root, the first default); else the example data are offered.
+    // root, the first default, nor example data); else the example data of
+    // the chosen system type are offered.
     std::error_code ec;
     if (m_strSource.empty() || WithSlash(m_strSource) == WithSlash(root) ||
-        !std::filesystem::is_directory(m_strSource, ec)) {
-        const std::string example = ExampleFolder();
+        !std::filesystem::is_directory(m_strSource, ec) || IsExampleFolder(m_strSource)) {
+        const std::string example = ExampleFolder(m_nSystemType);
         if (!example.empty())
             m_strSource = example;
     }

@@ -59,11 +59,15 @@ public:
     static DiskPrompter SetDiskPrompter(DiskPrompter prompter);
 
     // The example navigation data made with the program ("example-nav"
-    // beside it), offered as the source while no other is known; empty when
-    // there is none. Tests put another folder in its place (empty: beside
-    // the program again).
-    static std::string ExampleFolder();
+    // beside it, a distribution for each system type in a folder named
+    // after its FMS), offered as the source while no other is known; empty
+    // when there is none. Tests put another folder in its place (empty:
+    // beside the program again).
+    static std::string ExampleFolder(int systemType);
+    static bool IsExampleFolder(const std::string& folder);
     static void SetExampleFolder(const std::string& folder);
+    static constexpr const char* kExampleTypeFolders[5] = {"QDL-211-313", "QDL-214-314", "QDL-411-511",
+                                                           "QDL-412-513", "QDL-610-711"};
     static constexpr const char* kExampleNotice =
         "Example data for trying the program only - not for flight.";
 
