@@ -87,7 +87,3 @@ private:
     float m_fMagVar = 0.0f;
     bool m_bNoElevation = false;
 };
-
-// Fields only: a block of them is freed as a whole.
-template <>
-inline constexpr bool kRecordFreedWithBlock<CAirportRec> = true;

@@ -10,9 +10,8 @@
 class CBaseDatabase;
 
 // An index of a point database's records by 1-degree cells of latitude and
-// longitude, for the nearest lists. The navigation databases build it as
-// they read their records; otherwise it is built at the first search, and
-// again after the records change (CBaseDatabase::GetRecordsVersion).
+// longitude, for the nearest lists, built at the first search and again
+// after the records change (CBaseDatabase::GetRecordsVersion).
 //
 // The search visits cells nearest first by a lower bound of the distance to
 // anything in them: the chord through the ellipsoid is never longer than the

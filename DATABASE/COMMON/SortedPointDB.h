@@ -124,18 +124,11 @@ protected:
         m_records.reserve(static_cast<std::size_t>(count));
         TRecordBlock<Rec>& block = NewEmptyRecordBlock<Rec>(static_cast<std::size_t>(count));
         const unsigned char* p = bytes;
-        const bool grid = m_nKind == kindNavigation;
-        if (grid)
-            m_grid.Begin(count);
-        BeginIdentKeys(static_cast<std::size_t>(count));
         for (int i = 0; i < count; ++i, p += length) {
             Rec& rec = block.Emplace();
             rec.SetOwner(this);
             rec.SetRecType(static_cast<std::uint8_t>(length));
             decode(rec, p);
-            if (grid)
-                m_grid.Place(i, rec.Rec::GetLat().GetRadians(), rec.Rec::GetLon().GetRadians());
-            PlaceIdentKey(static_cast<std::size_t>(i), rec.Rec::GetID());
             m_records.push_back(&rec);
             m_nRecordCount = static_cast<std::uint16_t>(i + 1);
             if (LoadStep(static_cast<std::size_t>(i), static_cast<std::size_t>(count), kProgressStep,
@@ -145,9 +138,7 @@ protected:
             }
         }
         NoteRecordsChanged();
-        if (grid)
-            m_grid.Finish(*this);
-        FinishIdentKeys();
+        DeferIdentKeys();
         if (progress)
             progress(100);
     }

@@ -110,34 +110,58 @@ CUserPointRec::CUserPointRec(int recordLength, CBaseDatabase* owner)
 {
 }
 
+const CUserPointRec::CRefData CUserPointRec::kNoRefs{};
+
+CUserPointRec::CUserPointRec(const CUserPointRec& other)
+    : CBaseDBRec(other),
+      m_lat(other.m_lat),
+      m_lon(other.m_lon),
+      m_pRefs(other.m_pRefs ? std::make_unique<CRefData>(*other.m_pRefs) : nullptr)
+{
+    std::memcpy(m_szIdent, other.m_szIdent, sizeof m_szIdent);
+}
+
+CUserPointRec& CUserPointRec::operator=(const CUserPointRec& other)
+{
+    if (this == &other)
+        return *this;
+    CBaseDBRec::operator=(other);
+    std::memcpy(m_szIdent, other.m_szIdent, sizeof m_szIdent);
+    m_lat = other.m_lat;
+    m_lon = other.m_lon;
+    m_pRefs = other.m_pRefs ? std::make_unique<CRefData>(*other.m_pRefs) : nullptr;
+    return *this;
+}
+
 void CUserPointRec::CopyPoint(const CUserPointRec& other, bool keepLinks)
 {
     CBaseDBRec::operator=(other);
     std::memcpy(m_szIdent, other.m_szIdent, sizeof m_szIdent);
     m_lat = other.m_lat;
     m_lon = other.m_lon;
-    m_nUpdateStatus = other.m_nUpdateStatus;
-    m_dMovedDistance = other.m_dMovedDistance;
-    std::memcpy(m_refImage1, other.m_refImage1, sizeof m_refImage1);
-    std::memcpy(m_refImage2, other.m_refImage2, sizeof m_refImage2);
-    if (keepLinks) {
-        std::memcpy(m_refLink1, other.m_refLink1, sizeof m_refLink1);
-        std::memcpy(m_refLink2, other.m_refLink2, sizeof m_refLink2);
-        m_nFlag = other.m_nFlag;
-    } else {
-        std::memset(m_refLink1, 0, sizeof m_refLink1);
-        std::memset(m_refLink2, 0, sizeof m_refLink2);
-        m_nFlag = 0;
+    if (!other.m_pRefs) {
+        m_pRefs.reset();
+        return;
+    }
+    const CRefData refs = *other.m_pRefs;
+    CRefData& own = EditRefs();
+    own = refs;
+    if (!keepLinks) {
+        std::memset(own.link1, 0, sizeof own.link1);
+        std::memset(own.link2, 0, sizeof own.link2);
+        own.flag = 0;
     }
 }
 
 void CUserPointRec::ClearReferenceData()
 {
-    std::memset(m_refLink1, 0, sizeof m_refLink1);
-    std::memset(m_refLink2, 0, sizeof m_refLink2);
-    m_nFlag = 0;
-    std::memset(m_refImage1, 0, sizeof m_refImage1);
-    std::memset(m_refImage2, 0, sizeof m_refImage2);
+    if (!m_pRefs)
+        return;
+    std::memset(m_pRefs->link1, 0, sizeof m_pRefs->link1);
+    std::memset(m_pRefs->link2, 0, sizeof m_pRefs->link2);
+    m_pRefs->flag = 0;
+    std::memset(m_pRefs->image1, 0, sizeof m_pRefs->image1);
+    std::memset(m_pRefs->image2, 0, sizeof m_pRefs->image2);
 }
 
 void CUserPointRec::EncodeIdentPosition(unsigned char* b) const
@@ -158,16 +182,21 @@ void CUserPointRec::DecodeIdentPosition(const unsigned char* b)
 
 void CUserPointRec::EncodeLinks(unsigned char* b) const
 {
-    std::memcpy(b, m_refLink1, kLinkLength);
-    std::memcpy(b + 4, m_refLink2, kLinkLength);
-    b[8] = m_nFlag;
+    const CRefData& refs = Refs();
+    std::memcpy(b, refs.link1, kLinkLength);
+    std::memcpy(b + 4, refs.link2, kLinkLength);
+    b[8] = refs.flag;
 }
 
 void CUserPointRec::DecodeLinks(const unsigned char* b)
 {
-    std::memcpy(m_refLink1, b, kLinkLength);
-    std::memcpy(m_refLink2, b + 4, kLinkLength);
-    m_nFlag = b[8];
+    static constexpr unsigned char kNone[2 * kLinkLength + 1] = {};
+    if (!m_pRefs && std::memcmp(b, kNone, sizeof kNone) == 0)
+        return;
+    CRefData& refs = EditRefs();
+    std::memcpy(refs.link1, b, kLinkLength);
+    std::memcpy(refs.link2, b + 4, kLinkLength);
+    refs.flag = b[8];
 }
 
 void CUserPointRec::PackRecord(unsigned char* buffer) const
@@ -199,31 +228,31 @@ void CUserPointRec::SetIdent(const std::string& ident)
 
 void CUserPointRec::SetRefLink1(std::uint16_t type, std::uint16_t slot)
 {
-    PutBE16(type, m_refLink1);
-    PutBE16(slot, m_refLink1 + 2);
+    PutBE16(type, EditRefs().link1);
+    PutBE16(slot, EditRefs().link1 + 2);
 }
 
 void CUserPointRec::SetRefLink2(std::uint16_t type, std::uint16_t slot)
 {
-    PutBE16(type, m_refLink2);
-    PutBE16(slot, m_refLink2 + 2);
+    PutBE16(type, EditRefs().link2);
+    PutBE16(slot, EditRefs().link2 + 2);
 }
 
 void CUserPointRec::SetRefImage1(const unsigned char* image)
 {
-    std::memcpy(m_refImage1, image, sizeof m_refImage1);
+    std::memcpy(EditRefs().image1, image, kImageLength);
 }
 
 void CUserPointRec::SetRefImage2(const unsigned char* image)
 {
-    std::memcpy(m_refImage2, image, sizeof m_refImage2);
+    std::memcpy(EditRefs().image2, image, kImageLength);
 }
 
 void CUserPointRec::SetReference(const std::string& ident, const CDbLatLon& lat, const CDbLatLon& lon,
                                  double magVar, std::uint8_t type)
 {
     SetRefLink1(GetRefDBType(), 1);
-    FillImage(m_refImage1, ident, lat, lon, magVar, type);
+    FillImage(EditRefs().image1, ident, lat, lon, magVar, type);
 }
 
 void CUserPointRec::SetReference(const CRefPoint& ref)
@@ -237,8 +266,8 @@ void CUserPointRec::SetReferences(const std::string& ident1, const CDbLatLon& la
 {
     SetRefLink1(GetRefDBType(), 1);
     SetRefLink2(GetRefDBType(), 2);
-    FillImage(m_refImage1, ident1, lat1, lon1, magVar1, type1);
-    FillImage(m_refImage2, ident2, lat2, lon2, magVar2, type2);
+    FillImage(EditRefs().image1, ident1, lat1, lon1, magVar1, type1);
+    FillImage(EditRefs().image2, ident2, lat2, lon2, magVar2, type2);
 }
 
 void CUserPointRec::SetReferences(const CRefPoint& ref1, const CRefPoint& ref2)
@@ -252,7 +281,7 @@ bool CUserPointRec::GetReference(char ident[5], CDbLatLon& lat, CDbLatLon& lon, 
 {
     if (GetBE16(GetRefLink1()) == 0)
         return false;
-    ReadImage(m_refImage1, ident, lat, lon, magVar, type);
+    ReadImage(Refs().image1, ident, lat, lon, magVar, type);
     return true;
 }
 
@@ -262,15 +291,17 @@ bool CUserPointRec::GetReferences(char ident1[5], CDbLatLon& lat1, CDbLatLon& lo
 {
     if (GetBE16(GetRefLink1()) == 0 || GetBE16(GetRefLink2()) == 0)
         return false;
-    ReadImage(m_refImage1, ident1, lat1, lon1, magVar1, type1);
-    ReadImage(m_refImage2, ident2, lat2, lon2, magVar2, type2);
+    ReadImage(Refs().image1, ident1, lat1, lon1, magVar1, type1);
+    ReadImage(Refs().image2, ident2, lat2, lon2, magVar2, type2);
     return true;
 }
 
 void CUserPointRec::ClearRefLinks()
 {
-    m_refLink1[0] = m_refLink1[1] = 0;
-    std::memset(m_refLink2, 0, sizeof m_refLink2);
+    if (!m_pRefs)
+        return;
+    m_pRefs->link1[0] = m_pRefs->link1[1] = 0;
+    std::memset(m_pRefs->link2, 0, sizeof m_pRefs->link2);
 }
 
 std::string CUserPointRec::BearingText(const CDbLatLon& lat, const CDbLatLon& lon, std::uint16_t type,

@@ -1,6 +1,8 @@
 #pragma once
 
+#include <cmath>
 #include <cstdint>
+#include <memory>
 #include <string>
 
 #include "DATABASE/FRAMEWORK/BaseDBRec.h"
@@ -44,6 +46,9 @@ public:
 
     CUserPointRec() = default;
     CUserPointRec(int recordLength, CBaseDatabase* owner);
+    // Every field, the reference data included.
+    CUserPointRec(const CUserPointRec& other);
+    CUserPointRec& operator=(const CUserPointRec& other);
     ~CUserPointRec() override = default;
 
     // Bytes 0-9 of a reference image: identifier, latitude, longitude.
@@ -61,8 +66,8 @@ public:
 
     // The type code of the reference database the links name (501-503).
     virtual std::uint16_t GetRefDBType() const = 0;
-    virtual const unsigned char* GetRefLink1() const { return m_refLink1; }
-    virtual const unsigned char* GetRefLink2() const { return m_refLink2; }
+    virtual const unsigned char* GetRefLink1() const { return Refs().link1; }
+    virtual const unsigned char* GetRefLink2() const { return Refs().link2; }
     virtual void SetRefLink1(std::uint16_t type, std::uint16_t slot);
     virtual void SetRefLink2(std::uint16_t type, std::uint16_t slot);
 
@@ -94,18 +99,50 @@ public:
     // Clears the type code of link 1 and all of link 2; the images stay.
     void ClearRefLinks();
 
-    std::uint8_t GetFlag() const { return m_nFlag; }
-    void SetFlag(std::uint8_t flag) { m_nFlag = flag; }
-    int GetUpdateStatus() const { return m_nUpdateStatus; }
-    void SetUpdateStatus(int status) { m_nUpdateStatus = status; }
-    double GetMovedDistance() const { return m_dMovedDistance; }
-    void SetMovedDistance(double nm) { m_dMovedDistance = nm; }
-    const unsigned char* GetRefImage1() const { return m_refImage1; }
-    const unsigned char* GetRefImage2() const { return m_refImage2; }
+    std::uint8_t GetFlag() const { return Refs().flag; }
+    void SetFlag(std::uint8_t flag)
+    {
+        if (flag != 0 || m_pRefs)
+            EditRefs().flag = flag;
+    }
+    int GetUpdateStatus() const { return Refs().updateStatus; }
+    void SetUpdateStatus(int status)
+    {
+        if (status != 0 || m_pRefs)
+            EditRefs().updateStatus = status;
+    }
+    double GetMovedDistance() const { return Refs().movedDistance; }
+    void SetMovedDistance(double nm)
+    {
+        if (nm != 0.0 || std::signbit(nm) || m_pRefs)
+            EditRefs().movedDistance = nm;
+    }
+    const unsigned char* GetRefImage1() const { return Refs().image1; }
+    const unsigned char* GetRefImage2() const { return Refs().image2; }
     void SetRefImage1(const unsigned char* image);
     void SetRefImage2(const unsigned char* image);
 
 protected:
+    // Links, flag, update status, moved distance and the images: held apart,
+    // so that a record without any (every navigation airport) carries none.
+    struct CRefData {
+        unsigned char link1[kLinkLength] = {0, 0, 0, 0};
+        unsigned char link2[kLinkLength] = {0, 0, 0, 0};
+        std::uint8_t flag = 0;
+        int updateStatus = 0;
+        double movedDistance = 0.0;
+        unsigned char image1[kImageLength] = {};
+        unsigned char image2[kImageLength] = {};
+    };
+    // All zero when the record holds none.
+    const CRefData& Refs() const { return m_pRefs ? *m_pRefs : kNoRefs; }
+    CRefData& EditRefs()
+    {
+        if (!m_pRefs)
+            m_pRefs = std::make_unique<CRefData>();
+        return *m_pRefs;
+    }
+
     // The record's own fields from another of its family; links and flag
     // only when keepLinks (format types 2 and 3), else cleared.
     void CopyPoint(const CUserPointRec& other, bool keepLinks);
@@ -125,15 +162,11 @@ protected:
     char m_szIdent[5] = {0, 0, 0, 0, 0};
     CPackedLatLon m_lat;
     CPackedLatLon m_lon;
-    unsigned char m_refLink1[kLinkLength] = {0, 0, 0, 0};
-    unsigned char m_refLink2[kLinkLength] = {0, 0, 0, 0};
-    std::uint8_t m_nFlag = 0;
-    int m_nUpdateStatus = 0;
-    double m_dMovedDistance = 0.0;
-    unsigned char m_refImage1[kImageLength] = {};
-    unsigned char m_refImage2[kImageLength] = {};
+    std::unique_ptr<CRefData> m_pRefs;
 
 private:
+    static const CRefData kNoRefs;
+
     // Bearing from a reference point to this point, "%6.2f" degrees,
     // magnetic when the user wants it; the distance in metres.
     std::string BearingText(const CDbLatLon& lat, const CDbLatLon& lon, std::uint16_t type,

@@ -109,14 +109,32 @@ void CBaseDatabase::RemoveAll()
     for (CBaseDBRec* rec : m_records)
         DisposeRecord(rec);
     m_records.clear();
+    m_bDeferredRecords = false;
+    m_pBlockRecords = nullptr;
+    m_blockRecordAt = nullptr;
     m_blocks.clear();
     m_nRecordCount = 0;
     NoteRecordsChanged();
 }
 
+void CBaseDatabase::MakeDeferredRecords() const
+{
+    m_bDeferredRecords = false;
+    if (!m_blockRecordAt)
+        return;
+    // The database is never const itself: the list is made once, on demand.
+    auto& records = const_cast<std::vector<CBaseDBRec*>&>(m_records);
+    records.resize(m_nRecordCount);
+    for (std::size_t i = 0; i < records.size(); ++i)
+        records[i] = m_blockRecordAt(m_pBlockRecords, i);
+    m_pBlockRecords = nullptr;
+    m_blockRecordAt = nullptr;
+}
+
 void CBaseDatabase::CheckCount(int line) const
 {
-    ErrLog().CheckAssert(kSrc, line, m_nRecordCount == m_records.size());
+    // Records not made yet are as many as counted.
+    ErrLog().CheckAssert(kSrc, line, m_bDeferredRecords || m_nRecordCount == m_records.size());
 }
 
 std::uint32_t CBaseDatabase::ComputeFileLength()
@@ -438,7 +456,7 @@ bool CBaseDatabase::GetRecordCopy(int index, std::unique_ptr<CBaseDBRec>& out) c
 {
     if (index < 0 || index >= m_nRecordCount)
         return false;
-    out.reset(NewRecordCopy(*m_records[static_cast<std::size_t>(index)]));
+    out.reset(NewRecordCopy(*GetRecordPtr(index)));
     return true;
 }
 
@@ -451,6 +469,9 @@ CBaseDBRec* CBaseDatabase::GetRecordPtr(int index) const
 {
     if (index < 0 || index >= m_nRecordCount)
         return nullptr;
+    if (m_blockRecordAt)
+        return m_blockRecordAt(m_pBlockRecords, static_cast<std::size_t>(index));
+    EnsureRecords();
     return m_records[static_cast<std::size_t>(index)];
 }
 
@@ -465,6 +486,11 @@ CBaseDBRec* CBaseDatabase::GetRecord(const CVkrDatabaseKey& key) const
 CBaseDBRec* CBaseDatabase::GetAt(int index) const
 {
     MDN_ASSERT(kSrc, index >= 0);
+    if (m_blockRecordAt)
+        return index >= 0 && index < m_nRecordCount
+                   ? m_blockRecordAt(m_pBlockRecords, static_cast<std::size_t>(index))
+                   : nullptr;
+    EnsureRecords();
     if (index < 0 || static_cast<std::size_t>(index) >= m_records.size())
         return nullptr;
     return m_records[static_cast<std::size_t>(index)];
@@ -474,6 +500,7 @@ bool CBaseDatabase::ReplaceRecord(int index, const CBaseDBRec& rec)
 {
     if (index < 0 || index >= m_nRecordCount)
         return false;
+    EnsureRecords();
     CheckCount(__LINE__);
     CBaseDBRec* copy = NewRecordCopy(rec);
     copy->SetOwner(this);
@@ -494,6 +521,7 @@ bool CBaseDatabase::DeleteRecord(int index)
 {
     if (index < 0 || index >= m_nRecordCount)
         return false;
+    EnsureRecords();
     CheckCount(__LINE__);
     DisposeRecord(m_records[static_cast<std::size_t>(index)]);
     m_records.erase(m_records.begin() + index);
@@ -508,6 +536,7 @@ int CBaseDatabase::AddRecord(const CBaseDBRec& rec)
 {
     if (m_nRecordCount >= m_nCapacity)
         return -1;
+    EnsureRecords();
     CheckCount(__LINE__);
     CBaseDBRec* copy = NewRecordCopy(rec);
     copy->SetOwner(this);
@@ -520,6 +549,7 @@ int CBaseDatabase::AddRecord(const CBaseDBRec& rec)
 
 int CBaseDatabase::Append(CBaseDBRec* rec)
 {
+    EnsureRecords();
     CheckCount(__LINE__);
     m_records.push_back(rec);
     ++m_nRecordCount;
@@ -543,33 +573,36 @@ bool CBaseDatabase::IdentKey(std::string_view id, std::uint32_t& key)
     return true;
 }
 
-void CBaseDatabase::BeginIdentKeys(std::size_t count)
+void CBaseDatabase::DeferIdentKeys()
 {
-    m_bIdentKeys = true;
-    m_identKeys.assign(count, 0);
-    m_identBuckets.clear();
-}
-
-void CBaseDatabase::PlaceIdentKey(std::size_t index, std::string_view id)
-{
-    if (index >= m_identKeys.size() || !IdentKey(id, m_identKeys[index]))
-        m_bIdentKeys = false;
-}
-
-void CBaseDatabase::FinishIdentKeys()
-{
-    m_nIdentKeysVersion = m_nRecordsVersion;
+    m_bIdentKeys = false;
+    m_identKeys.clear();
+    m_identKeys.shrink_to_fit();
     m_identBuckets.clear();
     m_identBuckets.shrink_to_fit();
-    if (!m_bIdentKeys || m_identKeys.size() != m_records.size()) {
-        m_bIdentKeys = false;
+    m_nIdentKeysVersion = m_nRecordsVersion;
+    m_bIdentKeysDeferred = true;
+}
+
+void CBaseDatabase::MakeIdentKeys() const
+{
+    m_bIdentKeysDeferred = false;
+    if (m_nIdentKeysVersion != m_nRecordsVersion)
+        return;
+    const auto count = static_cast<std::size_t>(m_nRecordCount);
+    m_identKeys.assign(count, 0);
+    m_bIdentKeys = true;
+    for (std::size_t i = 0; i < count && m_bIdentKeys; ++i) {
+        const CBaseDBRec* rec = GetRecordPtr(static_cast<int>(i));
+        m_bIdentKeys = rec && IdentKey(rec->GetID(), m_identKeys[i]);
+    }
+    if (!m_bIdentKeys) {
         m_identKeys.clear();
         m_identKeys.shrink_to_fit();
         return;
     }
     // Buckets only over keys in order: a search of unsorted records keeps
     // the probes of the plain binary search.
-    const std::size_t count = m_identKeys.size();
     if (count < kMinBucketedKeys || !std::is_sorted(m_identKeys.begin(), m_identKeys.end()))
         return;
     m_identBuckets.assign(kIdentBuckets + 1, 0);
@@ -613,7 +646,10 @@ int CBaseDatabase::BinarySearchByIdent(const std::string& id, int first, int las
     first = std::max(first, 0);
     last = std::min(last, GetRecordCount() - 1);
     std::uint32_t key = 0;
-    if (m_bIdentKeys && m_nIdentKeysVersion == m_nRecordsVersion && m_identKeys.size() == m_records.size() &&
+    if (m_bIdentKeysDeferred)
+        MakeIdentKeys();
+    if (m_bIdentKeys && m_nIdentKeysVersion == m_nRecordsVersion &&
+        m_identKeys.size() == static_cast<std::size_t>(m_nRecordCount) &&
         last < static_cast<int>(m_identKeys.size()) && IdentKey(id, key)) {
         if (!m_identBuckets.empty())
             return first <= last ? SearchIdentBuckets(key, first, last) : -1;

@@ -258,13 +258,34 @@ protected:
     void DisposeRecord(CBaseDBRec* rec);
     void CheckCount(int line) const;
     void NoteRecordsChanged() { ++m_nRecordsVersion; }
-    // The identifier keys of the records, made by a loader as it reads
-    // them (Begin with the count, Place each record, Finish once all are
-    // held): BinarySearchByIdent then compares numbers, until the records
-    // change.
-    void BeginIdentKeys(std::size_t count);
-    void PlaceIdentKey(std::size_t index, std::string_view id);
-    void FinishIdentKeys();
+    // A loader may leave its records to be made at their first use (set
+    // m_bDeferredRecords): every access to m_records calls EnsureRecords
+    // first, which makes them through MakeDeferredRecords.
+    void EnsureRecords() const
+    {
+        if (m_bDeferredRecords)
+            MakeDeferredRecords();
+    }
+    // Fills m_records from the record block a loader handed to
+    // ViewRecordBlock; databases that defer otherwise override it.
+    virtual void MakeDeferredRecords() const;
+    // The loaded records are exactly the block's, in index order: lookups by
+    // index go to the block, and m_records is filled only when something
+    // else needs it.
+    template <class Rec>
+    void ViewRecordBlock(TRecordBlock<Rec>& block)
+    {
+        m_pBlockRecords = block.Data();
+        m_blockRecordAt = [](void* data, std::size_t i) -> CBaseDBRec* {
+            return static_cast<Rec*>(data) + i;
+        };
+        m_bDeferredRecords = true;
+    }
+    // The identifier keys of the records, which BinarySearchByIdent then
+    // compares as numbers: a loader calls this once all records are held,
+    // and the keys are made at the first search unless the records changed
+    // since (they are dropped at any change).
+    void DeferIdentKeys();
 
     std::string m_strFileName;
     std::string m_strDBName = "Unknown DB";
@@ -287,16 +308,22 @@ protected:
     std::uint16_t m_nCapacity = 0;
     std::uint32_t m_nDataChecksum = 0;
     std::uint32_t m_nRecordsVersion = 0;
+    mutable bool m_bDeferredRecords = false;
 
 private:
+    void MakeIdentKeys() const;
     // Where the keys of each first-two-character prefix begin (kIdentBuckets
     // + 1 entries), for sorted keys of large databases; empty otherwise.
     int SearchIdentBuckets(std::uint32_t key, int first, int last) const;
     static constexpr int kIdentBucketShift = 18;
     static constexpr std::size_t kIdentBuckets = std::size_t{1} << (30 - kIdentBucketShift);
     static constexpr std::size_t kMinBucketedKeys = 4096;
-    std::vector<std::uint32_t> m_identKeys;
-    std::vector<std::uint32_t> m_identBuckets;
+
+    mutable void* m_pBlockRecords = nullptr;
+    mutable CBaseDBRec* (*m_blockRecordAt)(void* data, std::size_t index) = nullptr;
+    mutable std::vector<std::uint32_t> m_identKeys;
+    mutable std::vector<std::uint32_t> m_identBuckets;
     std::uint32_t m_nIdentKeysVersion = 0;
-    bool m_bIdentKeys = false;
+    mutable bool m_bIdentKeys = false;
+    mutable bool m_bIdentKeysDeferred = false;
 };

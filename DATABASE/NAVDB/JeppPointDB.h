@@ -113,32 +113,29 @@ protected:
                 RemoveAll();
                 throw CArchiveException(CArchiveException::badIndex);
             }
-            m_records.resize(count);
             // Progress steps fall on the multiples of the interval.
             const std::size_t interval =
                 m_nProgressInterval > 0 ? static_cast<std::size_t>(m_nProgressInterval) : count;
-            m_grid.Begin(static_cast<int>(count));
-            BeginIdentKeys(count);
+            bool cancelled = false;
             for (std::size_t i = 0, step = 0; i < count; ++i) {
                 R& rec = block->Emplace();
                 rec.R::UnpackRaw(data + i * length);
-                m_grid.Place(static_cast<int>(i), rec.R::GetLat().GetRadians(), rec.R::GetLon().GetRadians());
-                PlaceIdentKey(i, rec.R::GetID());
                 rec.SetOwner(this);
-                m_records[i] = &rec;
                 if (i == step) {
                     step += interval;
                     if (LoadStep(i, count, m_nProgressInterval, progress, cancel)) {
-                        m_records.resize(i + 1);
                         RemoveAll();
+                        cancelled = true;
                         break;
                     }
                 }
             }
-            m_nRecordCount = static_cast<std::uint16_t>(m_records.size());
+            if (!cancelled) {
+                m_nRecordCount = static_cast<std::uint16_t>(count);
+                ViewRecordBlock(*block);
+            }
             NoteRecordsChanged();
-            m_grid.Finish(*this);
-            FinishIdentKeys();
+            DeferIdentKeys();
         }
         if (progress)
             progress(100);
@@ -152,9 +149,10 @@ protected:
             m_nRecordLength = Rec::kPackedLength;
         CBaseDatabase::Serialize(ar);
         const std::size_t length = m_nRecordLength;
-        std::vector<unsigned char> buffer(m_records.size() * length);
-        for (std::size_t i = 0; i < m_records.size(); ++i)
-            m_records[i]->PackRecord(buffer.data() + i * length);
+        const auto count = static_cast<std::size_t>(m_nRecordCount);
+        std::vector<unsigned char> buffer(count * length);
+        for (std::size_t i = 0; i < count; ++i)
+            GetRecordPtr(static_cast<int>(i))->PackRecord(buffer.data() + i * length);
         if (!buffer.empty())
             ar.Write(buffer.data(), buffer.size());
     }

@@ -43,6 +43,7 @@ void CJeppProceduralDB::Serialize(CArchive& ar)
         MDN_LOG(kSrc, "Loading failed !!! ", 1);
         return;
     }
+    EnsureRecords();
     std::uint32_t sum = 0;
     for (const CBaseDBRec* rec : m_records)
         if (const auto* pdr = dynamic_cast<const CProceduralDataRecord*>(rec))
@@ -115,6 +116,7 @@ void CJeppProceduralDB::ReadProceduralFile(CArchive& ar, int kind, int progressS
 
 CProceduralDataRecord* CJeppProceduralDB::FindRecordAt(int index) const
 {
+    EnsureRecords();
     if (index < 0 || index >= m_nRecordCount || static_cast<std::size_t>(index) >= m_records.size())
         return nullptr;
     return dynamic_cast<CProceduralDataRecord*>(m_records[static_cast<std::size_t>(index)]);
@@ -146,6 +148,7 @@ CBaseDBRec* CJeppProceduralDB::GetRecord(const CVkrDatabaseKey& key) const
 
 int CJeppProceduralDB::FindRecordIndexByAirport(std::uint16_t typeCode, std::uint16_t recordIndex) const
 {
+    EnsureRecords();
     for (int i = 0; i < m_nRecordCount; ++i) {
         const auto* pdr = dynamic_cast<const CProceduralDataRecord*>(m_records[static_cast<std::size_t>(i)]);
         if (pdr && pdr->GetAirportType() == typeCode && pdr->GetAirportIndex() == recordIndex)

@@ -38,6 +38,10 @@ void CJeppRunwayDB::InvalidateIndexes() const
 
 void CJeppRunwayDB::RemoveAll()
 {
+    m_bDeferredRecords = false;
+    m_listBytes.clear();
+    m_listBytes.shrink_to_fit();
+    m_nListRunways = 0;
     CBaseDatabase::RemoveAll();
     InvalidateIndexes();
 }
@@ -70,32 +74,47 @@ void CJeppRunwayDB::ReadArchive(CArchive& ar, FileProgressFn fileProgress, Total
 void CJeppRunwayDB::LoadLists(CArchive& ar, FileProgressFn progress, int* cancel)
 {
     const int count = m_nRecordCount;
-    CBaseDatabase::RemoveAll();
-    InvalidateIndexes();
+    RemoveAll();
+    m_nRecordCount = 0;
+    const CFile* file = ar.GetFile();
+    if (!file) {
+        // Lists from an archive without a file are made as they are read.
+        m_records.reserve(static_cast<std::size_t>(count));
+        TRecordBlock<CRunwayPDR>& block = NewEmptyRecordBlock<CRunwayPDR>(static_cast<std::size_t>(count));
+        for (int i = 0; i < count; ++i) {
+            CRunwayPDR& list = block.Emplace();
+            list.SetOwner(this);
+            list.Serialize(ar);
+            m_records.push_back(&list);
+            m_nRecordCount = static_cast<std::uint16_t>(i + 1);
+            if (LoadStep(static_cast<std::size_t>(i), static_cast<std::size_t>(count), kProgressStep,
+                         progress, cancel))
+                return;
+        }
+        if (progress)
+            progress(100);
+        return;
+    }
     // Every list takes at least a header: a count the file cannot hold is
     // refused before anything is allocated.
-    if (const CFile* file = ar.GetFile(); file && count * kMinListBytes > file->GetLength())
+    const std::uint64_t length = file->GetLength();
+    if (count * kMinListBytes > length)
         throw CArchiveException(CArchiveException::badIndex);
-
-    m_records.reserve(static_cast<std::size_t>(count));
-    TRecordBlock<CRunwayPDR>& block = NewEmptyRecordBlock<CRunwayPDR>(static_cast<std::size_t>(count));
-    // The runways of all lists in one block, sized by the most runways the
-    // rest of the file can hold (17 bytes each); only what is read is touched.
-    std::size_t room = 0;
-    if (const CFile* file = ar.GetFile()) {
-        const std::uint64_t length = file->GetLength();
-        const auto offset = static_cast<std::uint64_t>(GetDataOffset());
-        room = length > offset ? static_cast<std::size_t>((length - offset) / CRunwayDescriptor::kLength) : 0;
-    }
-    TRecordBlock<CRunwayDescriptor>& runways = NewEmptyRecordBlock<CRunwayDescriptor>(room);
+    // No list may claim more runways than the rest of the file holds (17 bytes each).
+    const auto offset = static_cast<std::uint64_t>(GetDataOffset());
+    const std::size_t room =
+        length > offset ? static_cast<std::size_t>((length - offset) / CRunwayDescriptor::kLength) : 0;
+    const std::uint64_t dataBytes = length > offset ? length - offset : 0;
+    m_listBytes.reserve(static_cast<std::size_t>(dataBytes));
+    CRunwayPDR scratch;
+    scratch.SetOwner(this);
+    m_nListHeaderLength = scratch.GetHeaderLength();
+    m_bDeferredRecords = true;
     for (int i = 0; i < count; ++i) {
-        CRunwayPDR& list = block.Emplace();
-        list.SetOwner(this);
-        if (ar.GetFile())
-            list.ReadInto(ar, runways);
-        else
-            list.Serialize(ar);
-        m_records.push_back(&list);
+        const int runways = scratch.CheckList(ar, m_listBytes);
+        m_nListRunways += static_cast<std::size_t>(runways);
+        if (m_nListRunways > room)
+            throw CArchiveException(CArchiveException::badIndex);
         m_nRecordCount = static_cast<std::uint16_t>(i + 1);
         if (LoadStep(static_cast<std::size_t>(i), static_cast<std::size_t>(count), kProgressStep, progress,
                      cancel))
@@ -103,6 +122,27 @@ void CJeppRunwayDB::LoadLists(CArchive& ar, FileProgressFn progress, int* cancel
     }
     if (progress)
         progress(100);
+}
+
+void CJeppRunwayDB::MakeDeferredRecords() const
+{
+    // The database is never const itself: lists are made once, on demand.
+    auto* self = const_cast<CJeppRunwayDB*>(this);
+    m_bDeferredRecords = false;
+    const std::size_t count = m_nRecordCount;
+    self->m_records.reserve(count);
+    TRecordBlock<CRunwayPDR>& block = self->NewEmptyRecordBlock<CRunwayPDR>(count);
+    TRecordBlock<CRunwayDescriptor>& runways = self->NewEmptyRecordBlock<CRunwayDescriptor>(m_nListRunways);
+    const unsigned char* p = m_listBytes.data();
+    for (std::size_t i = 0; i < count; ++i) {
+        CRunwayPDR& list = block.Emplace();
+        list.SetOwner(self);
+        p = list.MakeFrom(p, m_nListHeaderLength, runways);
+        self->m_records.push_back(&list);
+    }
+    m_listBytes.clear();
+    m_listBytes.shrink_to_fit();
+    m_nListRunways = 0;
 }
 
 bool CJeppRunwayDB::GetRecordCopy(int index, std::unique_ptr<CBaseDBRec>& out) const
@@ -122,6 +162,7 @@ CBaseDBRec* CJeppRunwayDB::NewRecordCopy(const CBaseDBRec& rec) const
 
 int CJeppRunwayDB::AddRunwayList(const CRunwayPDR& list)
 {
+    EnsureRecords();
     if (m_nRecordCount == 0xFFFF)
         return -1;
     auto copy = std::make_unique<CRunwayPDR>(list);
@@ -160,6 +201,7 @@ CBaseDBRec* CJeppRunwayDB::GetRunwayByFlatIndex(const CVkrDatabaseKey& key) cons
     const int n = key.m_nPart[1];
     if (n < 0)
         return nullptr;
+    EnsureRecords();
     if (m_runningEnd.size() != m_records.size()) {
         m_runningEnd.clear();
         m_runningEnd.reserve(m_records.size());

@@ -9,7 +9,7 @@
 #include "DATABASE/NAVDB/RunwayPDR.h"
 
 // The runway file of the navigation database: one runway list per airport
-// that has runways, all lists in one block.
+// that has runways, all lists in one block, made at their first use.
 //
 // Keys: part 1 the list (airport record of this database), part 2 the
 // runway in the list. A key with flag 1 carries in part 1 instead a
@@ -50,11 +50,18 @@ public:
 
 protected:
     CBaseDBRec* NewRecordCopy(const CBaseDBRec& rec) const override;
+    // Makes the lists a load checked and kept as bytes.
+    void MakeDeferredRecords() const override;
 
 private:
     void LoadLists(CArchive& ar, FileProgressFn progress, int* cancel);
     void InvalidateIndexes() const;
 
+    // A load from a file checks every list and keeps their bytes; the lists
+    // are made from them at their first use.
+    mutable std::vector<unsigned char> m_listBytes;
+    mutable std::size_t m_nListRunways = 0;
+    int m_nListHeaderLength = 0;
     // Built on first use after a load: runways before each list plus its
     // own (running numbers), and (airport identifier, list) sorted.
     mutable std::vector<int> m_runningEnd;

@@ -35,14 +35,23 @@ void CRunwayDescriptor::Copy(const CRunwayDescriptor& other)
     m_nLength = other.m_nLength;
 }
 
-void CRunwayDescriptor::Unpack(const unsigned char* b)
+void CRunwayDescriptor::CheckPosition(const unsigned char* b)
+{
+    CPackedLatLon lat, lon;
+    lat.SetBytes(b + 1);
+    lon.SetBytes(b + 4);
+    MDN_ASSERT(kSrc, lat.IsValidLatitude());
+    MDN_ASSERT(kSrc, lon.IsValidLongitude());
+}
+
+void CRunwayDescriptor::Unpack(const unsigned char* b, bool checkPosition)
 {
     m_nRecType = kLength;
     m_nDesignator = b[0];
     m_lat.SetBytes(b + 1);
     m_lon.SetBytes(b + 4);
-    MDN_ASSERT(kSrc, m_lat.IsValidLatitude());
-    MDN_ASSERT(kSrc, m_lon.IsValidLongitude());
+    if (checkPosition)
+        CheckPosition(b);
     m_nElevationWord = GetBE16(b + 7);
     m_nHeadingWord = static_cast<std::int16_t>(GetBE16(b + 9));
     m_bHeadingPresent = (b[11] & 0x80) ? 1 : 0;

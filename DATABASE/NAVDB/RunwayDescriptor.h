@@ -48,8 +48,11 @@ public:
     // Every field, the owner and the record type; onto itself nothing.
     virtual void Copy(const CRunwayDescriptor& other);
 
-    // The 17 bytes from or into a buffer (record type becomes 17).
-    void Unpack(const unsigned char* b);
+    // The 17 bytes from or into a buffer (record type becomes 17). Unpack
+    // asserts a valid position unless told the bytes were checked already.
+    void Unpack(const unsigned char* b, bool checkPosition = true);
+    // The position assertions of Unpack on a record's bytes.
+    static void CheckPosition(const unsigned char* b);
     void Pack(unsigned char* b);
 
     std::uint8_t GetDesignatorCode() const { return m_nDesignator; }

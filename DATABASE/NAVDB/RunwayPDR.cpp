@@ -2,6 +2,7 @@
 
 #include "DATABASE/FRAMEWORK/BaseDatabase.h"
 #include "DATABASE/FRAMEWORK/DatabaseSet.h"
+#include "DATABASE/FRAMEWORK/Port.h"
 #include "foundation/ErrLog.h"
 #include "platform/core/Archive.h"
 #include "platform/core/Exceptions.h"
@@ -55,10 +56,59 @@ void CRunwayPDR::ReadInto(CArchive& ar, TRecordBlock<CRunwayDescriptor>& room)
     ReadList(ar, &room);
 }
 
+namespace {
+bool RunwayListLength(int length, int header)
+{
+    return (length - header) % kRunway == 0;
+}
+}  // namespace
+
+int CRunwayPDR::CheckList(CArchive& ar, std::vector<unsigned char>& kept)
+{
+    const int h = GetHeaderLength();
+    ReadHeader(ar, h, &RunwayListLength);
+    const int count = (m_nRecordLength - h) / kRunway;
+    unsigned char header[6];
+    PutBE16(m_nRecordLength, header);
+    header[2] = m_nAirportType;
+    PutBE16(m_nAirportIndex, header + 3);
+    header[5] = m_nExtraByte;
+    kept.insert(kept.end(), header, header + h);
+    std::vector<unsigned char> scratch;
+    const std::size_t bytes = static_cast<std::size_t>(count) * kRunway;
+    const unsigned char* b = ar.ReadBlock(bytes, scratch);
+    for (int i = 0; i < count; ++i)
+        CRunwayDescriptor::CheckPosition(b + static_cast<std::size_t>(i) * kRunway);
+    kept.insert(kept.end(), b, b + bytes);
+    return count;
+}
+
+const unsigned char* CRunwayPDR::MakeFrom(const unsigned char* bytes, int h,
+                                          TRecordBlock<CRunwayDescriptor>& room)
+{
+    m_nRecordLength = GetBE16(bytes);
+    m_nAirportType = bytes[2];
+    m_nAirportIndex = GetBE16(bytes + 3);
+    if (h == 6)
+        m_nExtraByte = bytes[5];
+    bytes += h;
+    const int count = (m_nRecordLength - h) / kRunway;
+    m_owned.clear();
+    m_bBorrowed = true;
+    m_pRunways = room.Data() + room.Built();
+    m_nRunways = count;
+    for (int i = 0; i < count; ++i, bytes += kRunway) {
+        CRunwayDescriptor& runway = room.Emplace();
+        runway.SetOwner(m_pOwner);
+        runway.Unpack(bytes, false);
+    }
+    return bytes;
+}
+
 void CRunwayPDR::ReadList(CArchive& ar, TRecordBlock<CRunwayDescriptor>* room)
 {
     const int h = GetHeaderLength();
-    ReadHeader(ar, h, [](int length, int header) { return (length - header) % kRunway == 0; });
+    ReadHeader(ar, h, &RunwayListLength);
     const int count = (m_nRecordLength - h) / kRunway;
     m_owned.clear();
     m_pRunways = nullptr;

@@ -30,6 +30,14 @@ public:
     // (room for them all; a list needing more than is left fails as a bad
     // length does). The list refers to them there until it is changed.
     void ReadInto(CArchive& ar, TRecordBlock<CRunwayDescriptor>& room);
+    // Reads a list as Serialize does, with the same checks and failures,
+    // without keeping it: its bytes (header, then runways) are appended to
+    // kept for MakeFrom. The number of runways.
+    int CheckList(CArchive& ar, std::vector<unsigned char>& kept);
+    // The list from bytes CheckList kept with a header of headerLength
+    // bytes, its runways built in room; returns where the next list starts.
+    const unsigned char* MakeFrom(const unsigned char* bytes, int headerLength,
+                                  TRecordBlock<CRunwayDescriptor>& room);
     using CProceduralDataRecord::GetProcID;
     // Designator text of the runway at that index.
     std::string GetProcID(int index) const override;

@@ -97,7 +97,9 @@ bool CMemFile::Open(const std::string& path, CFileException::Cause* cause)
         return refuse();
     // Up to the size found, then on until the end in case the file grew:
     // the bytes are what reading the file to its end gives, up to the limit.
-    Reserve(st.st_size > 0 ? static_cast<std::size_t>(st.st_size) : 0, 0);
+    // One byte more than found, so that the read that meets the end needs
+    // no larger buffer.
+    Reserve(static_cast<std::size_t>(st.st_size) + 1, 0);
     std::size_t size = 0;
     for (;;) {
         if (size == m_capacity) {

@@ -1,6 +1,7 @@
 #include <chrono>
 #include <filesystem>
 #include <gtest/gtest.h>
+#include <malloc.h>
 #include <numeric>
 #include <sys/stat.h>
 #include <thread>
@@ -159,6 +160,27 @@ TEST(MemFile, OnlyRegularFilesWithinTheLimit)
         else
             EXPECT_EQ(cause, CFileException::invalidFile) << c.limit;
     }
+}
+
+// A file read whole takes about its own size: the read that finds its end
+// needs no second, larger buffer.
+TEST(MemFile, HoldsAFileInItsOwnSize)
+{
+    CTempDir dir;
+    const std::string path = dir.File("big.bin");
+    const std::size_t size = 1 << 20;
+    WriteAllBytes(path, std::vector<unsigned char>(size, 0x5A));
+    const auto heap = [] {
+        const struct mallinfo2 m = mallinfo2();
+        return static_cast<double>(m.uordblks + m.hblkhd);
+    };
+    const double before = heap();
+    if (before == 0)
+        GTEST_SKIP() << "no heap figures from this allocator";
+    CMemFile file;
+    ASSERT_TRUE(file.Open(path));
+    EXPECT_EQ(file.GetLength(), size);
+    EXPECT_LT(heap() - before, 1.25 * static_cast<double>(size));
 }
 
 TEST(MemFile, ReopenServesTheKeptBytesUntilTheFileChanges)
