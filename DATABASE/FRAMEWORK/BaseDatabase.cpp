@@ -112,6 +112,7 @@ void CBaseDatabase::RemoveAll()
     m_bDeferredRecords = false;
     m_pBlockRecords = nullptr;
     m_blockRecordAt = nullptr;
+    m_bBlockPacked = false;
     m_blocks.clear();
     m_nRecordCount = 0;
     NoteRecordsChanged();
@@ -126,7 +127,7 @@ void CBaseDatabase::MakeDeferredRecords() const
     auto& records = const_cast<std::vector<CBaseDBRec*>&>(m_records);
     records.resize(m_nRecordCount);
     for (std::size_t i = 0; i < records.size(); ++i)
-        records[i] = m_blockRecordAt(m_pBlockRecords, i);
+        records[i] = BlockRecordAt(i);
     m_pBlockRecords = nullptr;
     m_blockRecordAt = nullptr;
 }
@@ -470,7 +471,7 @@ CBaseDBRec* CBaseDatabase::GetRecordPtr(int index) const
     if (index < 0 || index >= m_nRecordCount)
         return nullptr;
     if (m_blockRecordAt)
-        return m_blockRecordAt(m_pBlockRecords, static_cast<std::size_t>(index));
+        return BlockRecordAt(static_cast<std::size_t>(index));
     EnsureRecords();
     return m_records[static_cast<std::size_t>(index)];
 }
@@ -488,7 +489,7 @@ CBaseDBRec* CBaseDatabase::GetAt(int index) const
     MDN_ASSERT(kSrc, index >= 0);
     if (m_blockRecordAt)
         return index >= 0 && index < m_nRecordCount
-                   ? m_blockRecordAt(m_pBlockRecords, static_cast<std::size_t>(index))
+                   ? BlockRecordAt(static_cast<std::size_t>(index))
                    : nullptr;
     EnsureRecords();
     if (index < 0 || static_cast<std::size_t>(index) >= m_records.size())

@@ -14,6 +14,7 @@
 #include "DATABASE/FRAMEWORK/LoadCallbacks.h"
 #include "DATABASE/FRAMEWORK/ProcKeyWhat.h"
 #include "foundation/DbLatLon.h"
+#include "platform/core/BulkMemory.h"
 #include "platform/core/RuntimeClass.h"
 #include "platform/core/StringArray.h"
 #include "platform/core/Time.h"
@@ -51,10 +52,13 @@ private:
     const unsigned char* m_end = nullptr;
 };
 
-// Room for records of one class in one allocation; they are built in order
-// and destroyed in reverse order with the block.
+// Room for records of one class in one allocation (large ones in memory
+// that fills at few page faults); they are built in order and destroyed in
+// reverse order with the block.
 template <class Rec>
 class TRecordBlock : public CRecordBlock {
+    static_assert(alignof(Rec) <= BulkMemory::kAlignment);
+
 public:
     // count default records.
     explicit TRecordBlock(std::size_t count) : TRecordBlock(count, nullptr)
@@ -64,8 +68,7 @@ public:
     }
     // Room for capacity records, none built yet.
     TRecordBlock(std::size_t capacity, std::nullptr_t)
-        : m_recs(static_cast<Rec*>(::operator new (capacity * sizeof(Rec), std::align_val_t{alignof(Rec)}))),
-          m_capacity(capacity)
+        : m_recs(static_cast<Rec*>(BulkMemory::Allocate(capacity * sizeof(Rec)))), m_capacity(capacity)
     {
         SetRange(m_recs, capacity * sizeof(Rec));
     }
@@ -76,7 +79,7 @@ public:
         if constexpr (!kRecordFreedWithBlock<Rec>)
             while (m_built > 0)
                 m_recs[--m_built].Rec::~Rec();
-        ::operator delete (m_recs, std::align_val_t{alignof(Rec)});
+        BulkMemory::Free(m_recs, m_capacity * sizeof(Rec));
     }
     TRecordBlock(const TRecordBlock&) = delete;
     TRecordBlock& operator=(const TRecordBlock&) = delete;
@@ -269,6 +272,10 @@ protected:
     // Fills m_records from the record block a loader handed to
     // ViewRecordBlock; databases that defer otherwise override it.
     virtual void MakeDeferredRecords() const;
+    // A loader that keeps the records' bytes calls ViewPackedRecords; at
+    // the first access to a record UnpackBlock then makes them in a block
+    // it hands to ViewRecordBlock.
+    virtual void UnpackBlock() const {}
     // The loaded records are exactly the block's, in index order: lookups by
     // index go to the block, and m_records is filled only when something
     // else needs it.
@@ -280,6 +287,13 @@ protected:
             return static_cast<Rec*>(data) + i;
         };
         m_bDeferredRecords = true;
+    }
+    void ViewPackedRecords()
+    {
+        m_pBlockRecords = nullptr;
+        m_blockRecordAt = [](void*, std::size_t) -> CBaseDBRec* { return nullptr; };
+        m_bDeferredRecords = true;
+        m_bBlockPacked = true;
     }
     // The identifier keys of the records, which BinarySearchByIdent then
     // compares as numbers: a loader calls this once all records are held,
@@ -311,6 +325,14 @@ protected:
     mutable bool m_bDeferredRecords = false;
 
 private:
+    CBaseDBRec* BlockRecordAt(std::size_t index) const
+    {
+        if (m_bBlockPacked) {
+            m_bBlockPacked = false;
+            UnpackBlock();
+        }
+        return m_blockRecordAt(m_pBlockRecords, index);
+    }
     void MakeIdentKeys() const;
     // Where the keys of each first-two-character prefix begin (kIdentBuckets
     // + 1 entries), for sorted keys of large databases; empty otherwise.
@@ -323,6 +345,7 @@ private:
     mutable CBaseDBRec* (*m_blockRecordAt)(void* data, std::size_t index) = nullptr;
     mutable std::vector<std::uint32_t> m_identKeys;
     mutable std::vector<std::uint32_t> m_identBuckets;
+    mutable bool m_bBlockPacked = false;
     std::uint32_t m_nIdentKeysVersion = 0;
     mutable bool m_bIdentKeys = false;
     mutable bool m_bIdentKeysDeferred = false;

@@ -12,6 +12,7 @@
 #include "DATABASE/FRAMEWORK/BaseDatabase.h"
 #include "foundation/ErrLog.h"
 #include "platform/core/Archive.h"
+#include "platform/core/BulkMemory.h"
 #include "platform/core/Exceptions.h"
 #include "platform/core/File.h"
 
@@ -64,6 +65,21 @@ public:
     }
 
 protected:
+    // Makes every record from its bytes, in order, in one block of R.
+    template <class R>
+    static void UnpackInto(TJeppPointDB& db, const unsigned char* bytes)
+    {
+        const std::size_t count = db.m_nRecordCount;
+        const std::size_t length = db.m_nRecordLength;
+        TRecordBlock<R>& block = db.template NewEmptyRecordBlock<R>(count);
+        for (std::size_t i = 0; i < count; ++i) {
+            R& rec = block.Emplace();
+            rec.R::UnpackRaw(bytes + i * length);
+            rec.SetOwner(&db);
+        }
+        db.ViewRecordBlock(block);
+    }
+
     TJeppPointDB(const char* name, std::uint16_t type, int progressInterval, bool logStoringRead)
         : m_nProgressInterval(progressInterval), m_bLogStoringRead(logStoringRead)
     {
@@ -80,13 +96,13 @@ protected:
         return CBaseDatabase::NewRecordCopy(rec);
     }
 
-    // Reads the records that the database header announces into one block
-    // of R: count x record length bytes in one piece (in place when the file
-    // is in memory), then the records unpacked in order. Progress and the
-    // cancel flag are looked at every m_nProgressInterval records; a cancel
-    // leaves the database empty. A file too short for its records, or
-    // records shorter than R's fields, raise CArchiveException(badIndex)
-    // with nothing kept.
+    // Reads the records that the database header announces: count x
+    // record length bytes in one piece (in place when the file is in
+    // memory), kept to be unpacked in order into one block of R at the
+    // first access to a record. Progress and the cancel flag are looked at
+    // every m_nProgressInterval records; a cancel leaves the database
+    // empty. A file too short for its records, or records shorter than R's
+    // fields, raise CArchiveException(badIndex) with nothing kept.
     template <class R>
     void LoadRecords(CArchive& ar, FileProgressFn progress, int* cancel)
     {
@@ -99,16 +115,15 @@ protected:
             const std::size_t bytes = count * length;
             if (ar.GetFile() && bytes > ar.GetFile()->GetLength())
                 throw CArchiveException(CArchiveException::badIndex);
-            TRecordBlock<R>* block = nullptr;
+            CBulkBytes packed;
             try {
-                block = &NewEmptyRecordBlock<R>(count);
+                packed = MakeBulkBytes(bytes);
             } catch (const std::bad_alloc&) {
                 throw CArchiveException(CArchiveException::badIndex);
             }
             std::vector<unsigned char> scratch;
-            const unsigned char* data = nullptr;
             try {
-                data = ar.ReadBlock(bytes, scratch);
+                std::memcpy(packed.get(), ar.ReadBlock(bytes, scratch), bytes);
             } catch (const CArchiveException&) {
                 RemoveAll();
                 throw CArchiveException(CArchiveException::badIndex);
@@ -117,28 +132,40 @@ protected:
             const std::size_t interval =
                 m_nProgressInterval > 0 ? static_cast<std::size_t>(m_nProgressInterval) : count;
             bool cancelled = false;
-            for (std::size_t i = 0, step = 0; i < count; ++i) {
-                R& rec = block->Emplace();
-                rec.R::UnpackRaw(data + i * length);
-                rec.SetOwner(this);
-                if (i == step) {
-                    step += interval;
-                    if (LoadStep(i, count, m_nProgressInterval, progress, cancel)) {
-                        RemoveAll();
-                        cancelled = true;
-                        break;
-                    }
+            for (std::size_t i = 0; i < count; i += interval) {
+                if (LoadStep(i, count, m_nProgressInterval, progress, cancel)) {
+                    RemoveAll();
+                    cancelled = true;
+                    break;
                 }
             }
             if (!cancelled) {
                 m_nRecordCount = static_cast<std::uint16_t>(count);
-                ViewRecordBlock(*block);
+                m_packed = std::move(packed);
+                m_unpack = &UnpackInto<R>;
+                ViewPackedRecords();
             }
             NoteRecordsChanged();
             DeferIdentKeys();
         }
         if (progress)
             progress(100);
+    }
+
+    void RemoveAll() override
+    {
+        m_packed.reset();
+        m_unpack = nullptr;
+        CBaseDatabase::RemoveAll();
+    }
+
+    void UnpackBlock() const override
+    {
+        // The database is never const itself: the records are made once, on demand.
+        if (m_unpack)
+            m_unpack(*const_cast<TJeppPointDB*>(this), m_packed.get());
+        m_packed.reset();
+        m_unpack = nullptr;
     }
 
     // The headers, then every record packed into one buffer of record count
@@ -159,6 +186,9 @@ protected:
 
     int m_nProgressInterval;
     bool m_bLogStoringRead;
+    // The loaded records' bytes until they are unpacked (UnpackBlock).
+    mutable CBulkBytes m_packed;
+    mutable void (*m_unpack)(TJeppPointDB& db, const unsigned char* bytes) = nullptr;
     // Built at the first nearest list (PointGrid.h).
     mutable CPointGrid m_grid;
 };

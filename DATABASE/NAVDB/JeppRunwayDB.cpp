@@ -39,8 +39,7 @@ void CJeppRunwayDB::InvalidateIndexes() const
 void CJeppRunwayDB::RemoveAll()
 {
     m_bDeferredRecords = false;
-    m_listBytes.clear();
-    m_listBytes.shrink_to_fit();
+    m_listBytes.reset();
     m_nListRunways = 0;
     CBaseDatabase::RemoveAll();
     InvalidateIndexes();
@@ -105,13 +104,15 @@ void CJeppRunwayDB::LoadLists(CArchive& ar, FileProgressFn progress, int* cancel
     const std::size_t room =
         length > offset ? static_cast<std::size_t>((length - offset) / CRunwayDescriptor::kLength) : 0;
     const std::uint64_t dataBytes = length > offset ? length - offset : 0;
-    m_listBytes.reserve(static_cast<std::size_t>(dataBytes));
+    m_listBytes = MakeBulkBytes(static_cast<std::size_t>(dataBytes));
+    unsigned char* kept = m_listBytes.get();
+    const unsigned char* keptEnd = kept + dataBytes;
     CRunwayPDR scratch;
     scratch.SetOwner(this);
     m_nListHeaderLength = scratch.GetHeaderLength();
     m_bDeferredRecords = true;
     for (int i = 0; i < count; ++i) {
-        const int runways = scratch.CheckList(ar, m_listBytes);
+        const int runways = scratch.CheckList(ar, kept, keptEnd);
         m_nListRunways += static_cast<std::size_t>(runways);
         if (m_nListRunways > room)
             throw CArchiveException(CArchiveException::badIndex);
@@ -133,15 +134,14 @@ void CJeppRunwayDB::MakeDeferredRecords() const
     self->m_records.reserve(count);
     TRecordBlock<CRunwayPDR>& block = self->NewEmptyRecordBlock<CRunwayPDR>(count);
     TRecordBlock<CRunwayDescriptor>& runways = self->NewEmptyRecordBlock<CRunwayDescriptor>(m_nListRunways);
-    const unsigned char* p = m_listBytes.data();
+    const unsigned char* p = m_listBytes.get();
     for (std::size_t i = 0; i < count; ++i) {
         CRunwayPDR& list = block.Emplace();
         list.SetOwner(self);
         p = list.MakeFrom(p, m_nListHeaderLength, runways);
         self->m_records.push_back(&list);
     }
-    m_listBytes.clear();
-    m_listBytes.shrink_to_fit();
+    m_listBytes.reset();
     m_nListRunways = 0;
 }
 

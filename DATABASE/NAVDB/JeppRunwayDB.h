@@ -7,6 +7,7 @@
 
 #include "DATABASE/NAVDB/JeppProceduralDB.h"
 #include "DATABASE/NAVDB/RunwayPDR.h"
+#include "platform/core/BulkMemory.h"
 
 // The runway file of the navigation database: one runway list per airport
 // that has runways, all lists in one block, made at their first use.
@@ -59,7 +60,7 @@ private:
 
     // A load from a file checks every list and keeps their bytes; the lists
     // are made from them at their first use.
-    mutable std::vector<unsigned char> m_listBytes;
+    mutable CBulkBytes m_listBytes;
     mutable std::size_t m_nListRunways = 0;
     int m_nListHeaderLength = 0;
     // Built on first use after a load: runways before each list plus its

@@ -1,5 +1,7 @@
 #include "DATABASE/NAVDB/RunwayPDR.h"
 
+#include <cstring>
+
 #include "DATABASE/FRAMEWORK/BaseDatabase.h"
 #include "DATABASE/FRAMEWORK/DatabaseSet.h"
 #include "DATABASE/FRAMEWORK/Port.h"
@@ -63,23 +65,26 @@ bool RunwayListLength(int length, int header)
 }
 }  // namespace
 
-int CRunwayPDR::CheckList(CArchive& ar, std::vector<unsigned char>& kept)
+int CRunwayPDR::CheckList(CArchive& ar, unsigned char*& kept, const unsigned char* end)
 {
     const int h = GetHeaderLength();
     ReadHeader(ar, h, &RunwayListLength);
     const int count = (m_nRecordLength - h) / kRunway;
-    unsigned char header[6];
-    PutBE16(m_nRecordLength, header);
-    header[2] = m_nAirportType;
-    PutBE16(m_nAirportIndex, header + 3);
-    header[5] = m_nExtraByte;
-    kept.insert(kept.end(), header, header + h);
-    std::vector<unsigned char> scratch;
     const std::size_t bytes = static_cast<std::size_t>(count) * kRunway;
+    if (static_cast<std::size_t>(end - kept) < static_cast<std::size_t>(h) + bytes)
+        throw CArchiveException(CArchiveException::badIndex);
+    PutBE16(m_nRecordLength, kept);
+    kept[2] = m_nAirportType;
+    PutBE16(m_nAirportIndex, kept + 3);
+    if (h == 6)
+        kept[5] = m_nExtraByte;
+    kept += h;
+    std::vector<unsigned char> scratch;
     const unsigned char* b = ar.ReadBlock(bytes, scratch);
     for (int i = 0; i < count; ++i)
         CRunwayDescriptor::CheckPosition(b + static_cast<std::size_t>(i) * kRunway);
-    kept.insert(kept.end(), b, b + bytes);
+    std::memcpy(kept, b, bytes);
+    kept += bytes;
     return count;
 }
 

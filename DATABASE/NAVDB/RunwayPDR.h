@@ -31,9 +31,10 @@ public:
     // length does). The list refers to them there until it is changed.
     void ReadInto(CArchive& ar, TRecordBlock<CRunwayDescriptor>& room);
     // Reads a list as Serialize does, with the same checks and failures,
-    // without keeping it: its bytes (header, then runways) are appended to
-    // kept for MakeFrom. The number of runways.
-    int CheckList(CArchive& ar, std::vector<unsigned char>& kept);
+    // without keeping it: its bytes (header, then runways) are written at
+    // kept for MakeFrom, which moves past them; bytes that would pass end
+    // raise CArchiveException(badIndex). The number of runways.
+    int CheckList(CArchive& ar, unsigned char*& kept, const unsigned char* end);
     // The list from bytes CheckList kept with a header of headerLength
     // bytes, its runways built in room; returns where the next list starts.
     const unsigned char* MakeFrom(const unsigned char* bytes, int headerLength,

@@ -55,7 +55,7 @@ void CMemFile::Reserve(std::size_t size, std::size_t keep)
 {
     if (size <= m_capacity)
         return;
-    auto bigger = std::make_unique_for_overwrite<unsigned char[]>(size);
+    CBulkBytes bigger = MakeBulkBytes(size);
     if (keep > 0)
         std::memcpy(bigger.get(), m_data.get(), keep);
     m_data = std::move(bigger);

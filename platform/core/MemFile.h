@@ -5,6 +5,7 @@
 #include <memory>
 #include <string>
 
+#include "platform/core/BulkMemory.h"
 #include "platform/core/File.h"
 
 struct stat;
@@ -77,7 +78,7 @@ private:
     // Room for at least size bytes, keeping the first keep of them.
     void Reserve(std::size_t size, std::size_t keep);
 
-    std::unique_ptr<unsigned char[]> m_data;
+    CBulkBytes m_data;
     std::size_t m_capacity = 0;
     std::size_t m_size = 0;
     std::size_t m_pos = 0;

@@ -16,6 +16,7 @@
 #include "DATABASE/NAVDB/JeppesenDBSet.h"
 #include "NavDbBuilder.h"
 #include "NavDbOurAirports.h"
+#include "platform/core/BulkMemory.h"
 #include "platform/core/File.h"
 #include "support/TempDir.h"
 
@@ -32,9 +33,9 @@
 // Counters (per load): read_ms, load_ms, ratio = load / read, destroy_ms
 // in processor time of the thread (the machine may be shared), wall_ratio
 // the same ratio in elapsed time;
-// file_MB; live_MB the heap the loaded set keeps, peak_MB the most heap in
-// use during the load, each also per file byte (live_x, peak_x); faults the
-// minor page faults of one load.
+// file_MB; live_MB the memory the loaded set keeps (heap and large
+// blocks), also per file byte (live_x); faults the minor page faults of one
+// load.
 //
 // BM_FreshLoad runs each load in a new process, as a user meets it: the
 // program starts itself again with --fresh-load FOLDER, which reads the
@@ -45,15 +46,10 @@
 
 namespace {
 std::atomic<std::int64_t> g_live{0};
-std::atomic<std::int64_t> g_peak{0};
 
 void Count(void* p)
 {
-    const auto n = static_cast<std::int64_t>(malloc_usable_size(p));
-    const std::int64_t now = g_live.fetch_add(n, std::memory_order_relaxed) + n;
-    std::int64_t peak = g_peak.load(std::memory_order_relaxed);
-    while (now > peak && !g_peak.compare_exchange_weak(peak, now, std::memory_order_relaxed)) {
-    }
+    g_live.fetch_add(static_cast<std::int64_t>(malloc_usable_size(p)), std::memory_order_relaxed);
 }
 
 void* Allocate(std::size_t n)
@@ -135,6 +131,12 @@ void operator delete[](void* p, std::size_t, std::align_val_t) noexcept
 
 namespace {
 constexpr int kWorld = -1;
+
+// The heap and the large blocks in use.
+std::int64_t LiveBytes()
+{
+    return g_live.load() + static_cast<std::int64_t>(BulkMemory::BytesInUse());
+}
 
 std::string WorldLists()
 {
@@ -219,7 +221,7 @@ void BM_LoadDirectory(benchmark::State& state)
     using Clock = std::chrono::steady_clock;
     std::vector<unsigned char> buf(64 * 1024);
     double readMs = 0, loadMs = 0, destroyMs = 0, wallRead = 0, wallLoad = 0;
-    std::int64_t live = 0, peak = 0;
+    std::int64_t live = 0;
     long faults = 0;
     int members = 0;
     for (auto _ : state) {
@@ -230,8 +232,7 @@ void BM_LoadDirectory(benchmark::State& state)
         const auto t1 = Clock::now();
         rusage before{}, after{};
         getrusage(RUSAGE_SELF, &before);
-        const std::int64_t base = g_live.load();
-        g_peak.store(base);
+        const std::int64_t base = LiveBytes();
         auto set = std::make_unique<CJeppesenDBSet>();
         int cancel = 0;
         const auto t2 = Clock::now();
@@ -241,8 +242,7 @@ void BM_LoadDirectory(benchmark::State& state)
         const double c3 = CpuMs();
         const auto t3 = Clock::now();
         getrusage(RUSAGE_SELF, &after);
-        live = g_live.load() - base;
-        peak = g_peak.load() - base;
+        live = LiveBytes() - base;
         members = set->GetDatabaseCount();
         const double c4 = CpuMs();
         set.reset();
@@ -265,8 +265,6 @@ void BM_LoadDirectory(benchmark::State& state)
     state.counters["file_MB"] = mb;
     state.counters["live_MB"] = static_cast<double>(live) / 1e6;
     state.counters["live_x"] = static_cast<double>(live) / static_cast<double>(f.bytes);
-    state.counters["peak_MB"] = static_cast<double>(peak) / 1e6;
-    state.counters["peak_x"] = static_cast<double>(peak) / static_cast<double>(f.bytes);
     state.counters["faults"] = static_cast<double>(faults) / n;
     state.counters["files"] = static_cast<double>(f.paths.size());
     state.counters["members"] = members;
@@ -306,14 +304,14 @@ int FreshLoadChild(const std::string& folder)
     const double c1 = CpuMs();
     rusage before{}, after{};
     getrusage(RUSAGE_SELF, &before);
-    const std::int64_t base = g_live.load();
+    const std::int64_t base = LiveBytes();
     const std::int64_t rss0 = ResidentBytes();
     const double c2 = CpuMs();
     auto set = std::make_unique<CJeppesenDBSet>();
     int cancel = 0;
     const int status = set->LoadDirectory(folder, nullptr, nullptr, nullptr, &cancel, false);
     const double c3 = CpuMs();
-    const std::int64_t live = g_live.load() - base;
+    const std::int64_t live = LiveBytes() - base;
     const std::int64_t rss = ResidentBytes() - rss0;
     set.reset();
     const double c4 = CpuMs();

@@ -8,6 +8,7 @@
 #include "DATABASE/NAVDB/JeppesenDBSet.h"
 #include "NavDbBuilder.h"
 #include "NavDbDescription.h"
+#include "platform/core/BulkMemory.h"
 #include "platform/core/File.h"
 #include "support/TempDir.h"
 
@@ -33,10 +34,11 @@ struct CSmallLargeFolder {
     }
 };
 
+// The heap and the large blocks in use.
 std::int64_t HeapInUse()
 {
     const struct mallinfo2 m = mallinfo2();
-    return static_cast<std::int64_t>(m.uordblks + m.hblkhd);
+    return static_cast<std::int64_t>(m.uordblks + m.hblkhd + BulkMemory::BytesInUse());
 }
 
 template <class Db>
@@ -93,6 +95,12 @@ TEST(NavMemory, RecordsMadeOnDemandAnswerAsLoaded)
     ASSERT_NE(enroute, nullptr);
     const int count = enroute->GetRecordCount();
     ASSERT_GT(count, 2);
+    // The first record asked for, the last, makes them all from the kept
+    // bytes; a search then finds it.
+    const std::string lastId = enroute->GetRecordPtr(count - 1)->GetID();
+    const int found = enroute->BinarySearchByIdent(lastId, 0, count - 1);
+    ASSERT_GE(found, 0);
+    EXPECT_EQ(enroute->GetRecordPtr(found)->GetID(), lastId);
     const std::string firstId = enroute->GetRecordPtr(0)->GetID();
     const CBaseDBRec* next = enroute->GetRecordPtr(1);
     EXPECT_EQ(enroute->BinarySearchByIdent(firstId, 0, count - 1), 0);

@@ -1,0 +1,226 @@
+#include "platform/core/BulkMemory.h"
+
+#include <sys/mman.h>
+
+#include <algorithm>
+#include <cstdint>
+#include <iterator>
+#include <map>
+#include <mutex>
+#include <new>
+#include <vector>
+
+#if defined(__SANITIZE_ADDRESS__)
+#define MDN_BULK_PLAIN 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define MDN_BULK_PLAIN 1
+#endif
+#endif
+
+namespace {
+constexpr std::size_t kExtent = std::size_t{2} << 20;
+constexpr std::size_t kRegionBytes = std::size_t{64} << 20;
+
+std::size_t RoundUp(std::size_t n, std::size_t to)
+{
+    return (n + to - 1) / to * to;
+}
+
+void* PlainAllocate(std::size_t bytes)
+{
+    return ::operator new(bytes, std::align_val_t{BulkMemory::kAlignment});
+}
+
+void PlainFree(void* block) noexcept
+{
+    ::operator delete(block, std::align_val_t{BulkMemory::kAlignment});
+}
+
+#ifndef MDN_BULK_PLAIN
+// One mapping: blocks are handed out below top, first from the holes that
+// freed blocks left (coalesced, offset -> length), else from top upwards.
+struct Region {
+    unsigned char* base = nullptr;
+    std::size_t size = 0;
+    std::size_t top = 0;
+    std::size_t live = 0;
+    std::map<std::size_t, std::size_t> holes;
+};
+
+struct Pool {
+    std::mutex lock;
+    std::vector<Region> regions;
+    std::size_t inUse = 0;
+};
+
+Pool& ThePool()
+{
+    static Pool* pool = new Pool;  // never destroyed: blocks may be freed during exit
+    return *pool;
+}
+
+// A new region of at least need bytes, 2 MiB-aligned; false when the
+// system gives no memory.
+bool MapRegion(std::size_t need, Region& region)
+{
+    const std::size_t size = std::max(kRegionBytes, RoundUp(need, kExtent));
+    void* raw = ::mmap(nullptr, size + kExtent, PROT_READ | PROT_WRITE,
+                       MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE, -1, 0);
+    if (raw == MAP_FAILED)
+        return false;
+    auto* start = static_cast<unsigned char*>(raw);
+    auto* base = reinterpret_cast<unsigned char*>(RoundUp(reinterpret_cast<std::uintptr_t>(start), kExtent));
+    if (base > start)
+        ::munmap(start, static_cast<std::size_t>(base - start));
+    if (unsigned char* end = start + size + kExtent; end > base + size)
+        ::munmap(base + size, static_cast<std::size_t>(end - (base + size)));
+#ifdef MADV_HUGEPAGE
+    ::madvise(base, size, MADV_HUGEPAGE);  // a hint: without it the pages are small
+#endif
+    region.base = base;
+    region.size = size;
+    return true;
+}
+
+bool TakeFrom(Region& region, std::size_t bytes, std::size_t& offset)
+{
+    for (auto it = region.holes.begin(); it != region.holes.end(); ++it) {
+        if (it->second < bytes)
+            continue;
+        offset = it->first;
+        const std::size_t rest = it->second - bytes;
+        region.holes.erase(it);
+        if (rest > 0)
+            region.holes.emplace(offset + bytes, rest);
+        return true;
+    }
+    if (region.size - region.top < bytes)
+        return false;
+    offset = region.top;
+    region.top += bytes;
+    return true;
+}
+
+// Gives back to the system the whole 2 MiB pieces of the free range
+// [start, end) that the freed block [block, blockEnd) lies in.
+void Release(Region& region, std::size_t start, std::size_t end, std::size_t block, std::size_t blockEnd)
+{
+    const std::size_t from = std::max(RoundUp(start, kExtent), block / kExtent * kExtent);
+    const std::size_t to = std::min(end / kExtent * kExtent, RoundUp(blockEnd, kExtent));
+    if (from < to)
+        ::madvise(region.base + from, to - from, MADV_DONTNEED);
+}
+
+void GiveBack(Region& region, std::size_t offset, std::size_t bytes)
+{
+    std::size_t start = offset, end = offset + bytes;
+    auto next = region.holes.lower_bound(offset);
+    if (next != region.holes.begin()) {
+        auto prev = std::prev(next);
+        if (prev->first + prev->second == start) {
+            start = prev->first;
+            region.holes.erase(prev);
+        }
+    }
+    if (next != region.holes.end() && next->first == end) {
+        end += next->second;
+        region.holes.erase(next);
+    }
+    region.live -= bytes;
+    // Above top nothing is in use.
+    const bool atTop = end == region.top;
+    Release(region, start, atTop ? region.size : end, offset, offset + bytes);
+    if (atTop)
+        region.top = start;
+    else
+        region.holes.emplace(start, end - start);
+}
+#endif
+}  // namespace
+
+namespace BulkMemory {
+
+void* Allocate(std::size_t bytes)
+{
+    const std::size_t size = RoundUp(std::max<std::size_t>(bytes, 1), kAlignment);
+#ifndef MDN_BULK_PLAIN
+    if (size >= kMinBytes) {
+        Pool& pool = ThePool();
+        const std::lock_guard<std::mutex> guard(pool.lock);
+        std::size_t offset = 0;
+        for (Region& region : pool.regions) {
+            if (TakeFrom(region, size, offset)) {
+                region.live += size;
+                pool.inUse += size;
+                return region.base + offset;
+            }
+        }
+        Region region;
+        if (MapRegion(size, region) && TakeFrom(region, size, offset)) {
+            region.live += size;
+            pool.inUse += size;
+            pool.regions.push_back(std::move(region));
+            return pool.regions.back().base + offset;
+        }
+    }
+#endif
+    return PlainAllocate(size);
+}
+
+void Free(void* block, std::size_t bytes) noexcept
+{
+    if (!block)
+        return;
+#ifndef MDN_BULK_PLAIN
+    const std::size_t size = RoundUp(std::max<std::size_t>(bytes, 1), kAlignment);
+    if (size >= kMinBytes) {
+        Pool& pool = ThePool();
+        const std::lock_guard<std::mutex> guard(pool.lock);
+        const auto* p = static_cast<const unsigned char*>(block);
+        const std::less<const unsigned char*> before;
+        for (auto it = pool.regions.begin(); it != pool.regions.end(); ++it) {
+            if (before(p, it->base) || !before(p, it->base + it->size))
+                continue;
+            pool.inUse -= size;
+            if (it->live == size) {
+                ::munmap(it->base, it->size);
+                pool.regions.erase(it);
+            } else {
+                GiveBack(*it, static_cast<std::size_t>(p - it->base), size);
+            }
+            return;
+        }
+    }
+#else
+    (void)bytes;
+#endif
+    PlainFree(block);
+}
+
+std::size_t BytesInUse()
+{
+#ifndef MDN_BULK_PLAIN
+    Pool& pool = ThePool();
+    const std::lock_guard<std::mutex> guard(pool.lock);
+    return pool.inUse;
+#else
+    return 0;
+#endif
+}
+
+std::size_t RegionBytes()
+{
+#ifndef MDN_BULK_PLAIN
+    Pool& pool = ThePool();
+    const std::lock_guard<std::mutex> guard(pool.lock);
+    std::size_t total = 0;
+    for (const Region& region : pool.regions)
+        total += region.size;
+    return total;
+#else
+    return 0;
+#endif
+}
+
+}  // namespace BulkMemory

@@ -1,0 +1,120 @@
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <cstring>
+#include <thread>
+#include <vector>
+
+#include "platform/core/BulkMemory.h"
+
+namespace {
+struct CBlock {
+    unsigned char* p = nullptr;
+    std::size_t bytes = 0;
+    unsigned char mark = 0;
+};
+
+CBlock Fill(std::size_t bytes, unsigned char mark)
+{
+    CBlock b{static_cast<unsigned char*>(BulkMemory::Allocate(bytes)), bytes, mark};
+    std::memset(b.p, mark, bytes);
+    return b;
+}
+
+bool Holds(const CBlock& b)
+{
+    for (std::size_t i = 0; i < b.bytes; i += 997)
+        if (b.p[i] != b.mark)
+            return false;
+    return b.p[b.bytes - 1] == b.mark;
+}
+
+// Whether large blocks come from the regions here (not in sanitizer builds).
+bool UsesRegions()
+{
+    void* p = BulkMemory::Allocate(BulkMemory::kMinBytes);
+    const bool regions = BulkMemory::BytesInUse() > 0;
+    BulkMemory::Free(p, BulkMemory::kMinBytes);
+    return regions;
+}
+}  // namespace
+
+// Blocks of every size keep their own bytes, aligned, whatever the order
+// they are freed in; once all are freed no region is left mapped.
+TEST(BulkMemory, BlocksKeepTheirBytesAndRegionsGoWhenEmpty)
+{
+    const std::size_t inUse = BulkMemory::BytesInUse(), regions = BulkMemory::RegionBytes();
+    const std::size_t sizes[] = {1, 100, 16 * 1024, 16 * 1024 + 1, 300000, 3u << 20, 70u << 20, 65536, 999999};
+    std::vector<CBlock> blocks;
+    unsigned char mark = 1;
+    for (std::size_t n : sizes)
+        blocks.push_back(Fill(n, mark++));
+    for (const CBlock& b : blocks) {
+        EXPECT_TRUE(Holds(b)) << b.bytes;
+        EXPECT_EQ(reinterpret_cast<std::uintptr_t>(b.p) % BulkMemory::kAlignment, 0u) << b.bytes;
+    }
+    // Every other block first, then the rest; the survivors are untouched.
+    for (std::size_t i = 0; i < blocks.size(); i += 2)
+        BulkMemory::Free(blocks[i].p, blocks[i].bytes);
+    for (std::size_t i = 1; i < blocks.size(); i += 2)
+        EXPECT_TRUE(Holds(blocks[i])) << blocks[i].bytes;
+    // New blocks in the freed room leave the survivors alone.
+    std::vector<CBlock> more;
+    for (std::size_t n : {200000u, 20000u, 5000000u})
+        more.push_back(Fill(n, mark++));
+    for (std::size_t i = 1; i < blocks.size(); i += 2)
+        EXPECT_TRUE(Holds(blocks[i])) << blocks[i].bytes;
+    for (const CBlock& b : more) {
+        EXPECT_TRUE(Holds(b));
+        BulkMemory::Free(b.p, b.bytes);
+    }
+    for (std::size_t i = 1; i < blocks.size(); i += 2)
+        BulkMemory::Free(blocks[i].p, blocks[i].bytes);
+    BulkMemory::Free(nullptr, 100);
+    EXPECT_EQ(BulkMemory::BytesInUse(), inUse);
+    EXPECT_EQ(BulkMemory::RegionBytes(), regions);
+}
+
+// A freed block's room serves the next block that fits, before any new room.
+TEST(BulkMemory, FreedRoomIsReused)
+{
+    if (!UsesRegions())
+        GTEST_SKIP() << "large blocks come from operator new in this build";
+    CBlock keep = Fill(1 << 20, 1);
+    CBlock a = Fill(1 << 20, 2);
+    CBlock b = Fill(1 << 20, 3);
+    unsigned char* const where = a.p;
+    BulkMemory::Free(a.p, a.bytes);
+    CBlock c = Fill(512 * 1024, 4);
+    CBlock d = Fill(512 * 1024, 5);
+    EXPECT_EQ(c.p, where);
+    EXPECT_EQ(d.p, where + 512 * 1024);
+    EXPECT_TRUE(Holds(keep) && Holds(b) && Holds(c) && Holds(d));
+    for (const CBlock& x : {keep, b, c, d})
+        BulkMemory::Free(x.p, x.bytes);
+}
+
+TEST(BulkMemory, ThreadsAllocateAndFreeTogether)
+{
+    const std::size_t inUse = BulkMemory::BytesInUse();
+    std::vector<std::thread> threads;
+    std::vector<int> bad(4, 0);
+    for (int t = 0; t < 4; ++t) {
+        threads.emplace_back([t, &bad] {
+            for (int round = 0; round < 50; ++round) {
+                std::vector<CBlock> mine;
+                for (int i = 0; i < 8; ++i)
+                    mine.push_back(Fill(static_cast<std::size_t>(20000 + 7919 * (i + round + t)),
+                                        static_cast<unsigned char>(t * 16 + i + 1)));
+                for (const CBlock& b : mine) {
+                    bad[static_cast<std::size_t>(t)] += Holds(b) ? 0 : 1;
+                    BulkMemory::Free(b.p, b.bytes);
+                }
+            }
+        });
+    }
+    for (auto& th : threads)
+        th.join();
+    EXPECT_EQ(bad, std::vector<int>(4, 0));
+    EXPECT_EQ(BulkMemory::BytesInUse(), inUse);
+}
