@@ -83,7 +83,8 @@ int CRunwayPDR::CheckList(CArchive& ar, unsigned char*& kept, const unsigned cha
     const unsigned char* b = ar.ReadBlock(bytes, scratch);
     for (int i = 0; i < count; ++i)
         CRunwayDescriptor::CheckPosition(b + static_cast<std::size_t>(i) * kRunway);
-    std::memcpy(kept, b, bytes);
+    if (bytes > 0)
+        std::memcpy(kept, b, bytes);
     kept += bytes;
     return count;
 }
