@@ -54,6 +54,7 @@ public:
         m_dValue = other.GetRadians();
         return *this;
     }
+    CLat(const CLat&) = default;
     CLat& operator=(const CLat& other) = default;
     std::string GetString() const override { return DisplayString(false); }
     std::string GetCompactString() const { return CompactString(false); }
@@ -69,6 +70,7 @@ public:
         m_dValue = other.GetRadians();
         return *this;
     }
+    CLon(const CLon&) = default;
     CLon& operator=(const CLon& other) = default;
     std::string GetString() const override { return DisplayString(true); }
     std::string GetCompactString() const { return CompactString(true); }

@@ -7,7 +7,7 @@
 
 class CPilotApproachData;
 class CPilotSidStarData;
-class CRefBudget;
+struct CRefBudget;
 
 // Procedures and segments of pilot procedure records; the record's blocks
 // own them once read, the record's builder while a procedure is made.

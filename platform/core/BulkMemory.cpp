@@ -19,9 +19,6 @@
 #endif
 
 namespace {
-constexpr std::size_t kExtent = std::size_t{2} << 20;
-constexpr std::size_t kRegionBytes = std::size_t{64} << 20;
-
 std::size_t RoundUp(std::size_t n, std::size_t to)
 {
     return (n + to - 1) / to * to;
@@ -38,6 +35,9 @@ void PlainFree(void* block) noexcept
 }
 
 #ifndef MDN_BULK_PLAIN
+constexpr std::size_t kExtent = std::size_t{2} << 20;
+constexpr std::size_t kRegionBytes = std::size_t{64} << 20;
+
 // One mapping: blocks are handed out below top, first from the holes that
 // freed blocks left (coalesced, offset -> length), else from top upwards.
 struct Region {
