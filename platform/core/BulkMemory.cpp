@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <iterator>
+#include <limits>
 #include <map>
 #include <mutex>
 #include <new>
@@ -143,6 +144,8 @@ namespace BulkMemory {
 
 void* Allocate(std::size_t bytes)
 {
+    if (bytes > std::numeric_limits<std::size_t>::max() / 2)
+        throw std::bad_alloc();
     const std::size_t size = RoundUp(std::max<std::size_t>(bytes, 1), kAlignment);
 #ifndef MDN_BULK_PLAIN
     if (size >= kMinBytes) {

@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <cstring>
+#include <new>
 #include <thread>
 #include <vector>
 
@@ -73,6 +74,11 @@ TEST(BulkMemory, BlocksKeepTheirBytesAndRegionsGoWhenEmpty)
     BulkMemory::Free(nullptr, 100);
     EXPECT_EQ(BulkMemory::BytesInUse(), inUse);
     EXPECT_EQ(BulkMemory::RegionBytes(), regions);
+}
+
+TEST(BulkMemory, ImpossibleSizesAreRefused)
+{
+    EXPECT_THROW(BulkMemory::Allocate(static_cast<std::size_t>(-10)), std::bad_alloc);
 }
 
 // A freed block's room serves the next block that fits, before any new room.
