@@ -43,6 +43,13 @@ public:
         LoadRecords<Rec>(ar, fileProgress, cancel);
     }
 
+    void RemoveAll() override
+    {
+        m_packed.reset();
+        m_unpack = nullptr;
+        CBaseDatabase::RemoveAll();
+    }
+
     CVkrDatabaseKey FindKey(const std::string& id, const CDbLatLon& lat, const CDbLatLon& lon,
                             const CVkrDatabaseKey& keyTemplate) const override
     {
@@ -150,13 +157,6 @@ protected:
         }
         if (progress)
             progress(100);
-    }
-
-    void RemoveAll() override
-    {
-        m_packed.reset();
-        m_unpack = nullptr;
-        CBaseDatabase::RemoveAll();
     }
 
     void UnpackBlock() const override

@@ -113,3 +113,23 @@ TEST(NavMemory, RecordsMadeOnDemandAnswerAsLoaded)
     }
     EXPECT_EQ(enroute->BinarySearchByIdent(next->GetID(), 0, count - 2), 0);
 }
+
+// A change before any record was asked for makes the records first: deleting
+// record 0 of a fresh load leaves what another load holds from record 1 on.
+TEST(NavMemory, ChangeBeforeFirstUseStartsFromTheLoadedRecords)
+{
+    CSmallLargeFolder folder;
+    CJeppesenDBSet changed, reference;
+    int cancel = 0;
+    ASSERT_EQ(changed.LoadDirectory(folder.dir.Path(), nullptr, nullptr, nullptr, &cancel, false), 0);
+    ASSERT_EQ(reference.LoadDirectory(folder.dir.Path(), nullptr, nullptr, nullptr, &cancel, false), 0);
+    auto* db = Member<CJeppEnrouteDB>(changed);
+    const auto* ref = Member<CJeppEnrouteDB>(reference);
+    ASSERT_TRUE(db && ref);
+    const int count = ref->GetRecordCount();
+    ASSERT_GT(count, 3);
+    ASSERT_TRUE(db->DeleteRecord(0));
+    ASSERT_EQ(db->GetRecordCount(), count - 1);
+    for (int i : {0, 1, count - 2})
+        EXPECT_EQ(db->GetRecordPtr(i)->GetID(), ref->GetRecordPtr(i + 1)->GetID()) << i;
+}
