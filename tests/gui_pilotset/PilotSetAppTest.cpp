@@ -1,4 +1,6 @@
+#include <QCoreApplication>
 #include <QDBusConnection>
+#include <QDeadlineTimer>
 #include <filesystem>
 #include <gtest/gtest.h>
 
@@ -11,6 +13,7 @@
 #include "foundation/DbLatLon.h"
 #include "settings/UserCfg.h"
 #include "support/PrivateBus.h"
+#include "support/TestEnv.h"
 #include "ui/FlightStringService.h"
 #include "ui/docs/DBCommands.h"
 #include "ui/docs/PilotDBDoc.h"
@@ -173,6 +176,48 @@ TEST_F(PilotSetApp, FlightPlanStringsThroughTheSessionBusReachTheOpenPilotDataba
     QDBusConnection::disconnectFromBus("pilotset-test-client");
     Exit(app);
     EXPECT_FALSE(app.IsFlightStringServiceUp());
+}
+
+// The program's own service: the session bus goes away and comes back at the
+// same address, and the method builds into the open pilot database again.
+TEST_F(PilotSetApp, TheMethodIsOfferedAgainWhenTheSessionBusComesBack)
+{
+    CPrivateBus bus;
+    if (bus.Address().empty())
+        GTEST_SKIP() << "dbus-daemon could not start";
+    CScopedEnv session{"DBUS_SESSION_BUS_ADDRESS", bus.Address()};
+    CCapturedErrLog log(1);
+    PrepareSettings(1, 1);
+    CTestMdnApp app;
+    ASSERT_TRUE(app.InitInstance({}));
+    ASSERT_TRUE(app.IsFlightStringServiceUp());
+    CPilotDBDoc* doc = GetPilotDocument();
+    ASSERT_NE(doc, nullptr);
+    const QString address = QString::fromStdString(bus.Address());
+    const auto waitFor = [&log](const std::string& text) {
+        QDeadlineTimer guard(30000);
+        while (log.Count(text) == 0 && !guard.hasExpired())
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
+        return log.Count(text);
+    };
+    {
+        QDBusConnection client = QDBusConnection::connectToBus(address, "pilotset-test-client");
+        EXPECT_EQ(CallSaveFPlanString(client, ":CR:TEST1:DA:KNAV:AA:KBTH"), 0);
+    }
+    QDBusConnection::disconnectFromBus("pilotset-test-client");
+    bus.Stop();
+    EXPECT_EQ(waitFor("flight-plan string method not offered until the bus is back"), 1);
+    ASSERT_TRUE(bus.Start());
+    EXPECT_EQ(waitFor("flight-plan string method offered again"), 1);
+    {
+        QDBusConnection client = QDBusConnection::connectToBus(address, "pilotset-test-client");
+        ASSERT_TRUE(client.isConnected());
+        EXPECT_EQ(CallSaveFPlanString(client, ":CR:TEST2:DA:KNAV:AA:KBTH"), 0);
+    }
+    QDBusConnection::disconnectFromBus("pilotset-test-client");
+    EXPECT_EQ(doc->GetRouteCount(), 2);
+    doc->SetModifiedFlag(false);
+    Exit(app);
 }
 
 TEST_F(PilotSetApp, NoSessionBusNoMethod)
