@@ -2,6 +2,7 @@
 #include <QDBusConnection>
 #include <QDeadlineTimer>
 #include <filesystem>
+#include <memory>
 #include <gtest/gtest.h>
 
 #include "AppFixture.h"
@@ -103,6 +104,22 @@ protected:
     }
 };
 
+// The same, with a session bus of the test's own.
+class PilotSetAppOnBus : public PilotSetApp {
+protected:
+    void SetUp() override
+    {
+        PilotSetApp::SetUp();
+        if (m_bus.Address().empty())
+            GTEST_SKIP() << "dbus-daemon could not start";
+        m_session = std::make_unique<CScopedEnv>("DBUS_SESSION_BUS_ADDRESS", m_bus.Address());
+        PrepareSettings(1, 1);
+    }
+
+    CPrivateBus m_bus;
+    std::unique_ptr<CScopedEnv> m_session;
+};
+
 }  // namespace
 
 TEST_F(PilotSetApp, TheLastPilotDatabaseIsReopenedAtStartAsTheSettingsAsk)
@@ -128,13 +145,8 @@ TEST_F(PilotSetApp, TheLastPilotDatabaseIsReopenedAtStartAsTheSettingsAsk)
     }
 }
 
-TEST_F(PilotSetApp, FlightPlanStringsThroughTheSessionBusReachTheOpenPilotDatabase)
+TEST_F(PilotSetAppOnBus, FlightPlanStringsThroughTheSessionBusReachTheOpenPilotDatabase)
 {
-    CPrivateBus bus;
-    if (bus.Address().empty())
-        GTEST_SKIP() << "dbus-daemon could not start";
-    CScopedEnv session{"DBUS_SESSION_BUS_ADDRESS", bus.Address()};
-    PrepareSettings(1, 1);
     CTestMdnApp app;
     ASSERT_TRUE(app.InitInstance({}));
     ASSERT_TRUE(app.IsFlightStringServiceUp());
@@ -142,7 +154,7 @@ TEST_F(PilotSetApp, FlightPlanStringsThroughTheSessionBusReachTheOpenPilotDataba
     ASSERT_NE(doc, nullptr);
     {
         QDBusConnection client =
-            QDBusConnection::connectToBus(QString::fromStdString(bus.Address()), "pilotset-test-client");
+            QDBusConnection::connectToBus(QString::fromStdString(m_bus.Address()), "pilotset-test-client");
         ASSERT_TRUE(client.isConnected());
         const struct {
             QString text;
@@ -180,20 +192,15 @@ TEST_F(PilotSetApp, FlightPlanStringsThroughTheSessionBusReachTheOpenPilotDataba
 
 // The program's own service: the session bus goes away and comes back at the
 // same address, and the method builds into the open pilot database again.
-TEST_F(PilotSetApp, TheMethodIsOfferedAgainWhenTheSessionBusComesBack)
+TEST_F(PilotSetAppOnBus, TheMethodIsOfferedAgainWhenTheSessionBusComesBack)
 {
-    CPrivateBus bus;
-    if (bus.Address().empty())
-        GTEST_SKIP() << "dbus-daemon could not start";
-    CScopedEnv session{"DBUS_SESSION_BUS_ADDRESS", bus.Address()};
     CCapturedErrLog log(1);
-    PrepareSettings(1, 1);
     CTestMdnApp app;
     ASSERT_TRUE(app.InitInstance({}));
     ASSERT_TRUE(app.IsFlightStringServiceUp());
     CPilotDBDoc* doc = GetPilotDocument();
     ASSERT_NE(doc, nullptr);
-    const QString address = QString::fromStdString(bus.Address());
+    const QString address = QString::fromStdString(m_bus.Address());
     const auto waitFor = [&log](const std::string& text) {
         QDeadlineTimer guard(30000);
         while (log.Count(text) == 0 && !guard.hasExpired())
@@ -205,9 +212,9 @@ TEST_F(PilotSetApp, TheMethodIsOfferedAgainWhenTheSessionBusComesBack)
         EXPECT_EQ(CallSaveFPlanString(client, ":CR:TEST1:DA:KNAV:AA:KBTH"), 0);
     }
     QDBusConnection::disconnectFromBus("pilotset-test-client");
-    bus.Stop();
+    m_bus.Stop();
     EXPECT_EQ(waitFor("flight-plan string method not offered until the bus is back"), 1);
-    ASSERT_TRUE(bus.Start());
+    ASSERT_TRUE(m_bus.Start());
     EXPECT_EQ(waitFor("flight-plan string method offered again"), 1);
     {
         QDBusConnection client = QDBusConnection::connectToBus(address, "pilotset-test-client");
