@@ -1,4 +1,6 @@
 #include <gtest/gtest.h>
+#include <string>
+#include <vector>
 
 #include "DATABASE/COMMON/RouteElList.h"
 #include "DATABASE/COMMON/RouteElListRec.h"
@@ -26,22 +28,37 @@ void WriteSampleFolder(int group, const CTempDir& dir, std::string& airportPath)
 }
 }  // namespace
 
-// Every fuzz target over its seeds, the inputs that once crashed among them.
-TEST(FuzzRegression, EveryTargetOverItsSeeds)
+// Each fuzz target over its seeds, the inputs that once crashed among them:
+// a case a target, so that ctest runs them side by side.
+class FuzzTargetSeeds : public ::testing::TestWithParam<std::string> {};
+
+TEST_P(FuzzTargetSeeds, RunCleanly)
 {
-    for (const CFuzzTarget& target : FuzzTargets()) {
-        SCOPED_TRACE(target.name);
-        const auto seeds = FuzzSeeds(target.name);
-        EXPECT_FALSE(seeds.empty());
-        for (const auto& seed : seeds)
-            EXPECT_EQ(target.run(seed.data(), seed.size()), 0);
-        // Short and empty inputs.
-        for (std::size_t n = 0; n < 3; ++n) {
-            const std::uint8_t bytes[3] = {1, 0x80, 0xFF};
-            EXPECT_EQ(target.run(bytes, n), 0);
-        }
+    const CFuzzTarget* target = FindFuzzTarget(GetParam());
+    ASSERT_NE(target, nullptr);
+    const auto seeds = FuzzSeeds(target->name);
+    EXPECT_FALSE(seeds.empty());
+    for (const auto& seed : seeds)
+        EXPECT_EQ(target->run(seed.data(), seed.size()), 0);
+    // Short and empty inputs.
+    for (std::size_t n = 0; n < 3; ++n) {
+        const std::uint8_t bytes[3] = {1, 0x80, 0xFF};
+        EXPECT_EQ(target->run(bytes, n), 0);
     }
 }
+
+namespace {
+std::vector<std::string> FuzzTargetNames()
+{
+    std::vector<std::string> names;
+    for (const CFuzzTarget& target : FuzzTargets())
+        names.emplace_back(target.name);
+    return names;
+}
+}  // namespace
+
+INSTANTIATE_TEST_SUITE_P(Every, FuzzTargetSeeds, ::testing::ValuesIn(FuzzTargetNames()),
+                         [](const ::testing::TestParamInfo<std::string>& target) { return target.param; });
 
 // An airway through SID, STAR, approach and runway records that do not
 // exist, and procedure legs naming such records: the folder loads, and

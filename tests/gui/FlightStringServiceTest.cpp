@@ -1,4 +1,5 @@
 #include <QDBusConnection>
+#include <dlfcn.h>
 #include <gtest/gtest.h>
 #include <memory>
 #include <string>
@@ -124,14 +125,24 @@ TEST_F(FlightStringBus, CalledThroughAPrivateBus)
     EXPECT_EQ(Call(":CR:TEST3:DA:AAAA:AA:BBBB"), CFlightStringService::kNoPilotDatabase);
 }
 
-// A call above what the bus library holds for a connection at once (63 MiB)
-// once stopped the connection from reading for good.
+// A call above what the bus library holds for a connection at once once
+// stopped the connection from reading for good. The library's limit (63 MiB)
+// made small on the service's connection before it is registered, so that a
+// small call passes it.
 TEST_F(FlightStringBus, AnswersAfterAHugeCall)
 {
+    using SetLimit = void (*)(void*, long);
+    const auto setLimit =
+        reinterpret_cast<SetLimit>(dlsym(RTLD_DEFAULT, "dbus_connection_set_max_received_size"));
+    QDBusConnection connection = Connect();
+    ASSERT_NE(setLimit, nullptr);
+    ASSERT_NE(connection.internalPointer(), nullptr);
+    setLimit(connection.internalPointer(), 64 << 10);
+
     Counts target;
     CFlightStringService service([&] { return std::make_unique<CCountingTarget>(target); });
-    ASSERT_TRUE(service.Register(Connect()));
-    EXPECT_EQ(Call(QString(64 << 20, 'x')), CFPlanString::errorTooLong);
+    ASSERT_TRUE(service.Register(connection));
+    EXPECT_EQ(Call(QString(1 << 20, 'x')), CFPlanString::errorTooLong);
     EXPECT_EQ(Call(":CR:TEST1:DA:AAAA:AA:BBBB"), 0);
     EXPECT_EQ(target.routes, 1);
 }
