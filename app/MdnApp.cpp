@@ -23,7 +23,7 @@
 #include "foundation/GenStr.h"
 #include "gps/Almanac.h"
 #include "gps/PredictionLibrary.h"
-#include "gps/gui/GpsPredictionHost.h"
+#include "ui/gps/GpsPredictionHost.h"
 #include "platform/core/MessageBox.h"
 #include "platform/core/Paths.h"
 #include "platform/core/Progress.h"

@@ -11,14 +11,14 @@
 #include "foundation/GenStr.h"
 #include "gps/Almanac.h"
 #include "gps/GpsRoute.h"
-#include "gps/gui/GpsFileDialog.h"
-#include "gps/gui/GpsPrediction.h"
-#include "gps/gui/GpsPredictionHost.h"
-#include "gps/gui/GpsWindows.h"
-#include "gps/gui/SatBlackballDlg.h"
 #include "platform/core/MessageBox.h"
 #include "platform/qt/MultiDocTemplate.h"
 #include "settings/UserCfg.h"
+#include "ui/gps/GpsFileDialog.h"
+#include "ui/gps/GpsPrediction.h"
+#include "ui/gps/GpsPredictionHost.h"
+#include "ui/gps/GpsWindows.h"
+#include "ui/gps/SatBlackballDlg.h"
 
 namespace {
 

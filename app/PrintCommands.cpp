@@ -4,8 +4,8 @@
 #include <QMdiSubWindow>
 
 #include "app/Resource.h"
-#include "gps/gui/GpsRptView.h"
 #include "platform/qt/MDIFrameWnd.h"
+#include "ui/gps/GpsRptView.h"
 #include "ui/views/TabViewPage.h"
 #include "ui/views/TabbedView.h"
 

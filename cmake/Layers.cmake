@@ -25,7 +25,7 @@ set(MDN_GUI_LAYERS
   ui/points              # point dialogs and pages
   ui/procedures          # pilot procedure editors and pages
   ui/print               # route print, pilot log, flight-plan forms and dialogs
-  gps/gui                # prediction views
+  ui/gps                 # prediction views
   ui/routes              # route editor, leg list, route pages
   ui/update              # update report dialog (check and repair)
   ui/docs                # company and pilot documents: new, open, import, export

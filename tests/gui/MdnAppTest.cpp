@@ -14,12 +14,12 @@
 #include "gps/Almanac.h"
 #include "gps/AlmanacBuilder.h"
 #include "gps/GpsRptData.h"
-#include "gps/gui/GpsFileDialog.h"
 #include "platform/qt/Document.h"
 #include "platform/qt/MultiDocTemplate.h"
 #include "platform/qt/WindowPlacement.h"
 #include "settings/UserCfg.h"
 #include "support/PipeRescuer.h"
+#include "ui/gps/GpsFileDialog.h"
 
 namespace {
 // The help names the log folder under the root folder.

@@ -2,7 +2,7 @@
 #include <string>
 
 #include "gps/GpsRoute.h"
-#include "gps/gui/GpsPrediction.h"
+#include "ui/gps/GpsPrediction.h"
 
 TEST(GpsEntry, PredictAlongRouteGoesToTheInstalledOpener)
 {

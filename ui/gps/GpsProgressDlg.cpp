@@ -1,4 +1,4 @@
-#include "gps/gui/GpsProgressDlg.h"
+#include "ui/gps/GpsProgressDlg.h"
 
 #include <QPointer>
 

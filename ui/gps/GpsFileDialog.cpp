@@ -1,4 +1,4 @@
-#include "gps/gui/GpsFileDialog.h"
+#include "ui/gps/GpsFileDialog.h"
 
 #include <QApplication>
 #include <QFileDialog>

@@ -1,4 +1,4 @@
-#include "gps/gui/SatBlackballDlg.h"
+#include "ui/gps/SatBlackballDlg.h"
 
 #include <QApplication>
 #include <QListWidget>

@@ -1,4 +1,4 @@
-#include "gps/gui/WptOptionDlg.h"
+#include "ui/gps/WptOptionDlg.h"
 
 #include <QCheckBox>
 #include <cstdlib>

@@ -1,4 +1,4 @@
-#include "gps/gui/GpsRptView.h"
+#include "ui/gps/GpsRptView.h"
 
 #include <QFontMetrics>
 #include <QImage>
@@ -9,11 +9,11 @@
 #include <cmath>
 
 #include "gps/GpsPredictionEngine.h"
-#include "gps/gui/GpsPredictionHost.h"
-#include "gps/gui/GpsRptDoc.h"
 #include "platform/core/StringTable.h"
 #include "platform/qt/QtText.h"
 #include "settings/UserCfg.h"
+#include "ui/gps/GpsPredictionHost.h"
+#include "ui/gps/GpsRptDoc.h"
 
 namespace {
 

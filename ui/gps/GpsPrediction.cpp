@@ -1,4 +1,4 @@
-#include "gps/gui/GpsPrediction.h"
+#include "ui/gps/GpsPrediction.h"
 
 #include "gps/GpsRoute.h"
 

@@ -1,10 +1,10 @@
-#include "gps/gui/GpsRptDoc.h"
+#include "ui/gps/GpsRptDoc.h"
 
-#include "gps/gui/GpsFileDialog.h"
-#include "gps/gui/GpsPredictionHost.h"
-#include "gps/gui/GpsRptView.h"
 #include "platform/core/MessageBox.h"
 #include "settings/UserCfg.h"
+#include "ui/gps/GpsFileDialog.h"
+#include "ui/gps/GpsPredictionHost.h"
+#include "ui/gps/GpsRptView.h"
 
 void CGpsRptDoc::SetPrediction(CGpsPredictionInput& input, CGpsPredictionResults& results)
 {

@@ -1,4 +1,4 @@
-#include "gps/gui/GpsPredictionHost.h"
+#include "ui/gps/GpsPredictionHost.h"
 
 namespace {
 IGpsPredictionHost* g_pHost = nullptr;

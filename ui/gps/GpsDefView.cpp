@@ -1,4 +1,4 @@
-#include "gps/gui/GpsDefView.h"
+#include "ui/gps/GpsDefView.h"
 
 #include <QComboBox>
 #include <QDateEdit>
@@ -19,13 +19,13 @@
 #include "gps/GpsPredictionInput.h"
 #include "gps/GpsPredictionResults.h"
 #include "gps/GpsRoute.h"
-#include "gps/gui/GpsPredictionHost.h"
-#include "gps/gui/GpsProgressDlg.h"
-#include "gps/gui/WptOptionDlg.h"
 #include "platform/core/MessageBox.h"
 #include "platform/qt/QtText.h"
 #include "settings/UserCfg.h"
 #include "ui/ListColumns.h"
+#include "ui/gps/GpsPredictionHost.h"
+#include "ui/gps/GpsProgressDlg.h"
+#include "ui/gps/WptOptionDlg.h"
 
 namespace {
 

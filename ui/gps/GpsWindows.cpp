@@ -1,20 +1,20 @@
-#include "gps/gui/GpsWindows.h"
+#include "ui/gps/GpsWindows.h"
 
 #include <QMdiArea>
 #include <algorithm>
 #include <cctype>
 
 #include "gps/GpsPredictionInput.h"
-#include "gps/gui/GpsDefView.h"
-#include "gps/gui/GpsFileDialog.h"
-#include "gps/gui/GpsPredictionHost.h"
-#include "gps/gui/GpsRptDoc.h"
-#include "gps/gui/GpsRptView.h"
 #include "platform/core/MessageBox.h"
 #include "platform/qt/DialogUnits.h"
 #include "platform/qt/MDIFrameWnd.h"
 #include "platform/qt/MultiDocTemplate.h"
 #include "settings/UserCfg.h"
+#include "ui/gps/GpsDefView.h"
+#include "ui/gps/GpsFileDialog.h"
+#include "ui/gps/GpsPredictionHost.h"
+#include "ui/gps/GpsRptDoc.h"
+#include "ui/gps/GpsRptView.h"
 
 namespace {
 
