@@ -1,6 +1,9 @@
 # cmake -DROOT=<source folder> -P CheckLayers.cmake
+cmake_minimum_required(VERSION 3.25)
 # Fails when a file of a layer folder includes a header of a higher layer, or
-# when a core file includes Qt.
+# when a core file includes Qt; and when a tool, a shared test helper or a
+# core test includes Qt or the GUI (cmake/Layers.cmake says which tests are
+# GUI tests).
 include(${CMAKE_CURRENT_LIST_DIR}/Layers.cmake)
 
 list(LENGTH MDN_CORE_LAYERS core_count)
@@ -28,6 +31,54 @@ foreach(layer ${MDN_LAYERS})
         string(APPEND errors "${file}: includes Qt (<${CMAKE_MATCH_1}>) below the GUI layers\n")
       endif()
     endforeach()
+  endforeach()
+endforeach()
+
+# Tools and tests. Includes that name a folder of the tree ("ui/...",
+# "tests/...", "support/..." for tests/support, or relative "../...") are
+# checked; a bare name is a header of the file's own folder or of a helper
+# library.
+file(GLOB_RECURSE files RELATIVE ${ROOT} ${ROOT}/tools/*.h ${ROOT}/tools/*.cpp ${ROOT}/tests/*.h ${ROOT}/tests/*.cpp)
+foreach(file ${files})
+  if(file MATCHES "^tests/gui[^/]*/" OR file IN_LIST MDN_GUI_TEST_FILES)
+    continue()
+  endif()
+  set(kind "core test")
+  if(file MATCHES "^tools/")
+    set(kind "tool")
+  elseif(file MATCHES "^tests/support/")
+    set(kind "shared test helper")
+  endif()
+  get_filename_component(dir ${file} DIRECTORY)
+  file(STRINGS ${ROOT}/${file} lines REGEX "^[ \t]*#[ \t]*include")
+  foreach(line ${lines})
+    if(line MATCHES "include[ \t]*<(Q[A-Za-z]*)")
+      string(APPEND errors "${file}: includes Qt (<${CMAKE_MATCH_1}>) in a ${kind}\n")
+      continue()
+    elseif(NOT line MATCHES "include[ \t]*\"([^\"]+)\"")
+      continue()
+    endif()
+    set(included ${CMAKE_MATCH_1})
+    if(included MATCHES "^\\.\\./")
+      get_filename_component(path ${ROOT}/${dir}/${included} ABSOLUTE)
+      file(RELATIVE_PATH path ${ROOT} ${path})
+    elseif(included MATCHES "^support/")
+      set(path tests/${included})
+    else()
+      set(path ${included})
+    endif()
+    mdn_layer_of("${path}" target)
+    set(wrong "")
+    if(target IN_LIST MDN_GUI_LAYERS)
+      set(wrong "${target} is a GUI layer")
+    elseif(path MATCHES "^tests/gui[^/]*/" OR path IN_LIST MDN_GUI_TEST_FILES)
+      set(wrong "a GUI test's file")
+    elseif(path MATCHES "^tests/" AND NOT path MATCHES "^tests/support/" AND NOT kind STREQUAL "core test")
+      set(wrong "a test area's file")
+    endif()
+    if(wrong)
+      string(APPEND errors "${file}: includes ${included} (${wrong}, in a ${kind})\n")
+    endif()
   endforeach()
 endforeach()
 

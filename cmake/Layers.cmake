@@ -34,6 +34,16 @@ set(MDN_GUI_LAYERS
 )
 set(MDN_LAYERS ${MDN_CORE_LAYERS} ${MDN_GUI_LAYERS})
 
+# Outside the layers: the tools (data builders) and tests/support, shared by
+# every test, sit on the core; a test folder named gui* and the files below
+# are GUI tests and may use every layer and Qt; every other test is a core
+# test and may use neither. No tool or shared helper includes a test of an
+# area, and no core test a GUI test's files.
+set(MDN_GUI_TEST_FILES
+  tests/bench/StartupBench.cpp     # the application object's start-up
+  tests/readme/InstallTest.cpp     # the installed program, started
+)
+
 # The layer folder a path lies in (the longest that matches), or "".
 function(mdn_layer_of path out)
   set(best "")
