@@ -5,12 +5,15 @@
 #                     (a normal build, a sanitizer build of the core and a
 #                     short run of each fuzz target)
 #   ./build.sh fuzz [SECONDS]   run each fuzz target longer (default 600 s)
+# MDN_JOBS=N uses N cores for building and testing (default: all of them).
 set -euo pipefail
 cd "$(dirname "$0")"
 
 PACKAGES=(build-essential cmake ninja-build ccache pkg-config qt6-base-dev libgtest-dev libgmock-dev
   libbenchmark-dev libgeographiclib-dev librtklib-dev tzdata locales fonts-dejavu-core xdg-utils dbus dbus-daemon clang
   libclang-rt-14-dev poppler-utils fonts-liberation2)
+# The format check of the test command.
+PACKAGES+=(clang-format)
 
 install_missing() {
   local missing=()
@@ -32,7 +35,11 @@ ensure_test_locale() {
   "${sudo[@]}" localedef -i de_DE -f UTF-8 de_DE.UTF-8
 }
 
-jobs=$(nproc)
+jobs=${MDN_JOBS:-$(nproc)}
+if ! [[ $jobs =~ ^[1-9][0-9]*$ ]]; then
+  echo "MDN_JOBS must be a number of cores, not '$jobs'" >&2
+  exit 2
+fi
 # Let ccache share results between clones of the project.
 export CCACHE_BASEDIR="$PWD" CCACHE_NOHASHDIR=true
 
@@ -78,6 +85,9 @@ case "${1:-}" in
   test)
     install_missing
     ensure_test_locale
+    # The sources against .clang-format: reported now, failing at the end.
+    format_failed=0
+    tools/format.sh || format_failed=1
     build build -DMDN_WERROR=ON
     ctest --test-dir build -j "$jobs" --output-on-failure
     build build-asan -DMDN_WERROR=ON -DMDN_SANITIZE=ON -DMDN_BUILD_GUI=OFF -DMDN_BUILD_BENCHMARKS=OFF
@@ -85,6 +95,10 @@ case "${1:-}" in
       ctest --test-dir build-asan -j "$jobs" --output-on-failure
     build_fuzzers
     ctest --test-dir build-fuzz -j "$jobs" --output-on-failure
+    if [ $format_failed -ne 0 ]; then
+      echo "Every test passed, but files are not formatted: run tools/format.sh fix" >&2
+      exit 1
+    fi
     ;;
   fuzz)
     # Each fuzz target for SECONDS (default 600), its corpus kept in build-fuzz.
