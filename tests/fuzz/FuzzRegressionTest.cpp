@@ -29,36 +29,55 @@ void WriteSampleFolder(int group, const CTempDir& dir, std::string& airportPath)
 }  // namespace
 
 // Each fuzz target over its seeds, the inputs that once crashed among them:
-// a case a target, so that ctest runs them side by side.
-class FuzzTargetSeeds : public ::testing::TestWithParam<std::string> {};
+// a case a target, so that ctest runs them side by side. The member target
+// loads, queries and rewrites a whole folder a seed: its seeds are shared
+// out over a few cases.
+struct CSeedShare {
+    std::string target;
+    std::size_t part = 0;
+    std::size_t parts = 1;
+};
+
+class FuzzTargetSeeds : public ::testing::TestWithParam<CSeedShare> {};
 
 TEST_P(FuzzTargetSeeds, RunCleanly)
 {
-    const CFuzzTarget* target = FindFuzzTarget(GetParam());
+    const CSeedShare& share = GetParam();
+    const CFuzzTarget* target = FindFuzzTarget(share.target);
     ASSERT_NE(target, nullptr);
     const auto seeds = FuzzSeeds(target->name);
-    EXPECT_FALSE(seeds.empty());
-    for (const auto& seed : seeds)
-        EXPECT_EQ(target->run(seed.data(), seed.size()), 0);
+    EXPECT_GT(seeds.size(), share.part);
+    for (std::size_t i = share.part; i < seeds.size(); i += share.parts)
+        EXPECT_EQ(target->run(seeds[i].data(), seeds[i].size()), 0) << i;
     // Short and empty inputs.
-    for (std::size_t n = 0; n < 3; ++n) {
-        const std::uint8_t bytes[3] = {1, 0x80, 0xFF};
-        EXPECT_EQ(target->run(bytes, n), 0);
+    if (share.part == 0) {
+        for (std::size_t n = 0; n < 3; ++n) {
+            const std::uint8_t bytes[3] = {1, 0x80, 0xFF};
+            EXPECT_EQ(target->run(bytes, n), 0);
+        }
     }
 }
 
 namespace {
-std::vector<std::string> FuzzTargetNames()
+std::vector<CSeedShare> SeedShares()
 {
-    std::vector<std::string> names;
-    for (const CFuzzTarget& target : FuzzTargets())
-        names.emplace_back(target.name);
-    return names;
+    std::vector<CSeedShare> shares;
+    for (const CFuzzTarget& target : FuzzTargets()) {
+        const std::size_t parts = std::string(target.name) == "navmember" ? 4 : 1;
+        for (std::size_t part = 0; part < parts; ++part)
+            shares.push_back({target.name, part, parts});
+    }
+    return shares;
 }
 }  // namespace
 
-INSTANTIATE_TEST_SUITE_P(Every, FuzzTargetSeeds, ::testing::ValuesIn(FuzzTargetNames()),
-                         [](const ::testing::TestParamInfo<std::string>& target) { return target.param; });
+INSTANTIATE_TEST_SUITE_P(Every, FuzzTargetSeeds, ::testing::ValuesIn(SeedShares()),
+                         [](const ::testing::TestParamInfo<CSeedShare>& share) {
+                             const CSeedShare& s = share.param;
+                             return s.parts == 1 ? s.target
+                                                 : s.target + "_part" + std::to_string(s.part + 1) + "of" +
+                                                       std::to_string(s.parts);
+                         });
 
 // An airway through SID, STAR, approach and runway records that do not
 // exist, and procedure legs naming such records: the folder loads, and
