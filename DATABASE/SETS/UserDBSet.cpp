@@ -823,6 +823,7 @@ bool HoldsFiles(const std::string& folder, const std::map<std::string, std::vect
 
 int CUserDBSet::SaveSetToFolder(const std::string& folder)
 {
+    m_strKeptPrevious.clear();
     // A folder that is a symbolic link (or lies below one) is saved where
     // the link points; the link stays.
     std::error_code ec;
@@ -850,6 +851,15 @@ int CUserDBSet::SaveSetToFolder(const std::string& folder)
     }
     if (!swap.Commit()) {
         TakeEditedBack(edited);
+        m_strKeptPrevious = swap.GetKeptPrevious();
+        if (!m_strKeptPrevious.empty()) {
+            MDN_LOG(kSrc,
+                    "Saved files could not replace the set and the previous files could not be put back; "
+                    "they are kept in " +
+                        m_strKeptPrevious,
+                    1);
+            return kSavedPreviousKept;
+        }
         MDN_LOG(kSrc, "Saved files could not replace the set, the saved set is kept", 1);
         return 1;
     }

@@ -124,8 +124,12 @@ public:
     // (the folder as it was); kSavedNotReadBack: the new files are in
     // place but could not be read back, and the set stays as edited. A
     // symbolic link is followed: the files go where it points.
+    // kSavedPreviousKept: not saved, and the previous files could not all
+    // be put back; they are kept whole in GetKeptPrevious().
     int SaveSetToFolder(const std::string& folder);
     static constexpr int kSavedNotReadBack = 2;
+    static constexpr int kSavedPreviousKept = 3;
+    const std::string& GetKeptPrevious() const { return m_strKeptPrevious; }
 
     // The navigation set the set answers through (not owned).
     CDatabaseSet* GetNavSet() const override;
@@ -245,6 +249,7 @@ private:
     int WriteDisk(const std::string& folder, int first, int last, int disk, int diskCount, bool exportOrder);
 
     std::map<std::string, std::string> m_realPaths;
+    std::string m_strKeptPrevious;
     // The header of the disk being written, held until its members are there.
     bool m_bHoldHeader = false;
     std::string m_strHeldHeaderPath;

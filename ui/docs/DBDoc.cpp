@@ -495,7 +495,7 @@ bool CDBDoc::SaveSetAs(const std::string& configuredFolder, const std::string& t
     if (saved == CUserDBSet::kSavedNotReadBack) {
         MdnMessageBox(IDS_SAVED_NOT_READ_BACK, MB_OK | MB_ICONWARNING, 4100);
     } else if (saved != 0) {
-        MdnMessageBox(IDS_UNABLE_TO_SAVE, MB_OK, 4100);
+        ShowUnableToSave();
         return false;
     }
     SetModifiedFlag(saved != 0);
@@ -503,6 +503,19 @@ bool CDBDoc::SaveSetAs(const std::string& configuredFolder, const std::string& t
     m_bConverted = false;
     m_pDatabaseSet->SetPath(folder);
     return true;
+}
+
+void CDBDoc::ShowUnableToSave() const
+{
+    const auto* set = dynamic_cast<const CUserDBSet*>(m_pDatabaseSet);
+    if (!set || set->GetKeptPrevious().empty()) {
+        MdnMessageBox(IDS_UNABLE_TO_SAVE, MB_OK, 4100);
+        return;
+    }
+    MdnMessageBox(LoadString(IDS_UNABLE_TO_SAVE) +
+                      "\n\nThe previous files could not be put back in place. They are kept in:\n" +
+                      set->GetKeptPrevious(),
+                  MB_OK | MB_ICONWARNING, 4100);
 }
 
 // Export.
