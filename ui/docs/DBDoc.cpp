@@ -553,13 +553,22 @@ bool CDBDoc::CheckExportDisk(const std::string& folder, bool exportFolder)
 
 bool CDBDoc::PrepareExportDisk(std::string& folder, int disk, int diskCount, bool exportFolder)
 {
-    if (disk > 1) {
+    // Every disk is held to the drive rules of the first; a refused drive
+    // asks for the disk again.
+    IDocHost* host = GetDocHost();
+    const int systemType = host ? host->GetSystemType() : 0;
+    std::string drive = folder;
+    while (disk > 1) {
         CInsertDiskDialog dlg(MainWindow(), false, exportFolder, false);
         dlg.m_strPrompt = FormatString("Insert Disk %d of %d", disk, diskCount);
-        dlg.m_strDrive = folder;
-        if (dlg.DoModal() != IDOK || dlg.GetDriveText().empty())
+        dlg.m_strDrive = drive;
+        if (dlg.DoModal() != IDOK)
             return false;
-        folder = dlg.GetDriveText();
+        drive = dlg.GetDriveText();
+        if (!drive.empty() && AcceptExportDrive(drive, systemType)) {
+            folder = drive;
+            break;
+        }
     }
     return CheckExportDisk(folder, exportFolder);
 }
