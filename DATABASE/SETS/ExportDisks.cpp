@@ -261,18 +261,21 @@ EExportDrive ExportDriveState(const std::string& folder)
     std::filesystem::path path = std::filesystem::weakly_canonical(folder, ec);
     if (ec)
         path = std::filesystem::path(folder).lexically_normal();
-    const bool enterable = ChangeDriveDir(path.string()) == 1;
-    if (enterable && IsRemovableMedia(path.string()))
+    const bool enterable = ChangeDriveDir(folder) == 1;
+    if (enterable && IsRemovableMedia(folder))
         return EExportDrive::ready;
     if (IsEmptyMediaMountFolder(path.string(), ReadTextFile("/proc/self/mounts"), ReadTextFile("/etc/fstab")))
         return EExportDrive::notReady;
     if (enterable)
         return EExportDrive::notRemovable;
     // There but not to be entered (unreadable): no usable medium.
-    if (std::filesystem::exists(path, ec) || ec)
+    if (std::filesystem::exists(folder, ec) || ec)
         return EExportDrive::notReady;
     // Missing: on removable media, or a fixed disk's folder.
-    std::filesystem::path existing = path.parent_path();
+    std::filesystem::path existing = std::filesystem::path(folder).lexically_normal();
+    if (!existing.has_filename())
+        existing = existing.parent_path();
+    existing = existing.parent_path();
     while (!existing.empty() && existing != existing.root_path() && !std::filesystem::exists(existing, ec))
         existing = existing.parent_path();
     return IsRemovableMedia(existing.string()) ? EExportDrive::notReady : EExportDrive::notRemovable;
