@@ -640,14 +640,13 @@ int CUserDBSet::WriteDisk(const std::string& folder, int first, int last, int di
         m_heldHeader.clear();
         result = eSaveHeaderFile(folder);
         m_bHoldHeader = false;
-        if (result == 0 && m_strHeldHeaderPath.empty())
-            result = 1;
     }
     if (result == 0) {
         last = std::min(last, GetDatabaseCount() - 1);
         result = exportOrder ? eExportDatabaseFiles(folder, first, last) : eSaveDatabaseFiles(folder, first, last);
     }
-    if (result == 0)
+    // (The base set's header writer writes nothing: nothing is held.)
+    if (result == 0 && !m_strHeldHeaderPath.empty())
         result = PutHeaderFile(m_strHeldHeaderPath, m_heldHeader);
     m_strHeldHeaderPath.clear();
     m_heldHeader.clear();
