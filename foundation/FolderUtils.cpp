@@ -96,14 +96,10 @@ bool IsAbsolute(const std::string& path)
     return !path.empty() && path[0] == '/';
 }
 
-bool RemoveFile(const std::string& path)
+// A set's header file as loads find it: a numbered file whose name holds "HDR".
+bool IsHeaderFile(const std::string& upperName)
 {
-    if (::unlink(path.c_str()) == 0 || errno == ENOENT)
-        return true;
-    struct stat st;
-    if (::lstat(path.c_str(), &st) == 0 && !S_ISLNK(st.st_mode))
-        ::chmod(path.c_str(), (st.st_mode & 07777) | S_IWUSR);
-    return ::unlink(path.c_str()) == 0;
+    return IsNumberedFile(upperName) && upperName.find("HDR") != std::string::npos;
 }
 }  // namespace
 
@@ -236,10 +232,15 @@ int ClearExportFolder(const std::string& folder, bool bDontShowDiskNotEmpty)
     if (upper.empty())
         return 1;
 
-    // Only the numbered files go, whether or not foreign files are there.
+    // Only the numbered files go, whether or not foreign files are there;
+    // header files first, so that a disk whose clearing stops part way
+    // never opens as a set with only some of its members.
     std::vector<std::size_t> numbered;
     for (std::size_t i = 0; i < upper.size(); ++i)
-        if (IsNumberedFile(upper[i]))
+        if (IsHeaderFile(upper[i]))
+            numbered.push_back(i);
+    for (std::size_t i = 0; i < upper.size(); ++i)
+        if (IsNumberedFile(upper[i]) && !IsHeaderFile(upper[i]))
             numbered.push_back(i);
     if (numbered.empty())
         return 1;
@@ -269,8 +270,14 @@ int ClearExportFolder(const std::string& folder, bool bDontShowDiskNotEmpty)
         std::error_code ec;
         if (!fs::is_regular_file(path, ec))  // gone meanwhile, or no longer a file
             continue;
-        if (!RemoveFile(path.string()))
+        if (!RemoveDataFile(path.string())) {
+            // Nothing may be written over a disk that still holds old files.
             MDN_LOG(kSrc, "ClearExportFolder: cannot delete " + path.string(), 1);
+            MdnMessageBox("Unable to delete " + ShownName(path.string()) +
+                              "\nThe disk could not be cleared; nothing was exported.",
+                          MB_OK | MB_ICONWARNING);
+            return 0;
+        }
     }
     return 1;
 }

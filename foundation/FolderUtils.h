@@ -36,8 +36,11 @@ int ListFiles(const std::string& folder, const std::string& pattern, std::vector
 // files that will go (unless bDontShowDiskNotEmpty, the setting
 // "DontShowDiskNotEmpty"); those files and the system's text and index files
 // (names ending in "TXT", "1MM" or "FSC") are never deleted, nor are
-// sub-folders. 1 cleared or nothing to clear (then nothing is asked); 0 for
-// the file-system root, a folder that cannot be read, or No.
+// sub-folders. Header files (numbered files whose names hold "HDR") go
+// first, so that a clearing stopped part way leaves no set behind. 1
+// cleared or nothing to clear (then nothing is asked); 0 for the
+// file-system root, a folder that cannot be read, No, or a file that cannot
+// be deleted (a message names it; the files after it stay).
 int ClearExportFolder(const std::string& folder, bool bDontShowDiskNotEmpty = false);
 
 // The folder a text chosen in a folder browser stands for: the folder of an

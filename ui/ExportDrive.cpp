@@ -23,22 +23,29 @@ bool AskExportDrive(QWidget* parent, const std::string& startFolder, int systemT
         keepOpen = dlg.m_bKeepOpen;
         exportFolder = dlg.m_bExportFolder;
         folder = dlg.GetDriveText();
-        if (folder.empty())
+        if (folder.empty() || !AcceptExportDrive(folder, systemType))
             continue;
-        if (!IsRemovableMedia(folder)) {
-            MdnMessageBox("You must select a removable type disk drive", MB_OK, 4101);
-            continue;
-        }
-        if (!ChangeDriveDir(folder)) {
-            MdnMessageBox("Drive not ready", MB_OK, 4102);
-            continue;
-        }
-        if (systemType >= 2 && systemType <= 4 && IsFloppyDrive(folder)) {
-            MdnMessageBox("Floppy drive not acceptable for current database format.", MB_OK, 2435);
-            continue;
-        }
         return true;
     }
+}
+
+bool AcceptExportDrive(const std::string& folder, int systemType)
+{
+    switch (ExportDriveState(folder)) {
+        case EExportDrive::notRemovable:
+            MdnMessageBox("You must select a removable type disk drive", MB_OK, 4101);
+            return false;
+        case EExportDrive::notReady:
+            MdnMessageBox("Drive not ready", MB_OK, 4102);
+            return false;
+        case EExportDrive::ready:
+            break;
+    }
+    if (systemType >= 2 && systemType <= 4 && IsFloppyDrive(folder)) {
+        MdnMessageBox("Floppy drive not acceptable for current database format.", MB_OK, 2435);
+        return false;
+    }
+    return true;
 }
 
 std::string OfferedExportFolder(const CUserCfg* cfg)

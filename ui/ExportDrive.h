@@ -10,12 +10,17 @@ class QWidget;
 // export.
 
 // The "Insert Disk" dialog with its options shown, from the start folder,
-// until a usable drive is chosen: an empty text asks again, a folder that
-// is not on removable media is refused, one that is not there says
-// "Drive not ready", a floppy is refused in system types
-// 2 to 4. False on Cancel; exportFolder and keepOpen come from the boxes.
+// until a usable drive is chosen: an empty text asks again, and so does a
+// folder AcceptExportDrive refuses. False on Cancel; exportFolder and keepOpen come from the boxes.
 bool AskExportDrive(QWidget* parent, const std::string& startFolder, int systemType, std::string& folder,
                     bool& exportFolder, bool& keepOpen);
+
+// Whether a folder can be the drive of a disk of an export, with the
+// message when it cannot: a folder not on removable media is refused ("You
+// must select a removable type disk drive"), a mount folder without its
+// medium or a folder that cannot be entered is "Drive not ready", a floppy
+// is refused in system types 2 to 4.
+bool AcceptExportDrive(const std::string& folder, int systemType);
 
 // The folder an export offers first: the last one an export or import
 // used, never the program's data folder (the settings' root) or a folder

@@ -745,7 +745,12 @@ int CJeppesenDBSet::SaveToPath(const std::string& folder)
         writer.Abandon();
         return result;
     }
-    return writer.Commit() ? 0 : 5;
+    if (writer.Commit())
+        return 0;
+    if (!writer.GetKeptPrevious().empty())
+        MDN_LOG(kSrc, "The previous files could not be put back in place; they are kept in " +
+                          writer.GetKeptPrevious(), 1);
+    return 5;
 }
 
 int CJeppesenDBSet::SaveMemberFiles(const std::string& folder)

@@ -15,6 +15,7 @@
 #include "DATABASE/SETS/CompanyDBSet.h"
 #include "DATABASE/SETS/PilotDBSet.h"
 #include "foundation/ErrLog.h"
+#include "foundation/FolderUtils.h"
 #include "platform/core/AtomicFileWriter.h"
 #include "platform/core/Paths.h"
 
@@ -115,6 +116,48 @@ std::string ExportTargetFolder(const std::string& folder, bool exportFolder)
 }
 
 namespace {
+// A field of the mount tables as written there: blanks, tabs, new lines and
+// backslashes as three octal digits after a backslash ("\040").
+std::string DecodeMountField(const std::string& field)
+{
+    std::string out;
+    for (std::size_t i = 0; i < field.size(); ++i) {
+        const auto octal = [&](std::size_t at) { return field[at] >= '0' && field[at] <= '7'; };
+        if (field[i] == '\\' && i + 4 <= field.size() && octal(i + 1) && octal(i + 2) && octal(i + 3)) {
+            out += static_cast<char>((field[i + 1] - '0') * 64 + (field[i + 2] - '0') * 8 + (field[i + 3] - '0'));
+            i += 3;
+        } else {
+            out += field[i];
+        }
+    }
+    return out;
+}
+
+// The device and mount point of each line of a mount table (the mount
+// table of the system or the file-system table), decoded; comments skipped.
+std::vector<std::pair<std::string, std::string>> MountLines(const std::string& table)
+{
+    std::vector<std::pair<std::string, std::string>> out;
+    std::istringstream lines(table);
+    std::string line;
+    while (std::getline(lines, line)) {
+        std::istringstream fields(line);
+        std::string device, mountPoint;
+        if (!(fields >> device >> mountPoint) || device[0] == '#')
+            continue;
+        out.emplace_back(DecodeMountField(device), DecodeMountField(mountPoint));
+    }
+    return out;
+}
+
+std::string ReadTextFile(const char* path)
+{
+    std::ifstream in(path);
+    std::ostringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+
 // The device mounted where a folder lies (the mount whose mount point is the
 // longest prefix of the folder); empty when unknown.
 std::string MountDeviceOf(const std::string& folder)
@@ -123,15 +166,11 @@ std::string MountDeviceOf(const std::string& folder)
     const std::filesystem::path target = std::filesystem::weakly_canonical(folder, ec);
     if (ec || !target.is_absolute())
         return {};
-    std::ifstream mounts("/proc/self/mounts");
-    std::string line;
     std::size_t bestLength = 0;
     std::string best;
     const std::string path = target.string();
-    while (std::getline(mounts, line)) {
-        std::istringstream fields(line);
-        std::string device, mountPoint;
-        if (!(fields >> device >> mountPoint))
+    for (const auto& [device, mountPoint] : MountLines(ReadTextFile("/proc/self/mounts"))) {
+        if (mountPoint.empty())
             continue;
         const bool inside =
             path == mountPoint || (path.compare(0, mountPoint.size(), mountPoint) == 0 &&
@@ -189,6 +228,57 @@ bool IsRemovableMedia(const std::string& folder)
 void SetRemovableMediaProbe(std::function<bool(const std::string&)> probe)
 {
     RemovableMediaProbe() = std::move(probe);
+}
+
+bool IsEmptyMediaMountFolder(const std::string& folder, const std::string& mounts, const std::string& fstab)
+{
+    if (folder.empty() || folder[0] != '/')
+        return false;
+    std::string path = std::filesystem::path(folder).lexically_normal().string();
+    while (path.size() > 1 && path.back() == '/')
+        path.pop_back();
+    if (path == "/")
+        return false;
+    for (const auto& line : MountLines(mounts))
+        if (line.second == path)
+            return false;  // a medium is mounted there
+    for (const auto& line : MountLines(fstab))
+        if (line.second == path)
+            return true;
+    // Where the desktop mounts sticks and cards: /media/NAME,
+    // /media/USER/NAME, /run/media/USER/NAME, and /mnt/NAME by hand.
+    const std::filesystem::path p(path);
+    const std::string parent = p.parent_path().string();
+    const std::string grandParent = p.parent_path().parent_path().string();
+    return parent == "/media" || parent == "/mnt" || grandParent == "/media" || grandParent == "/run/media";
+}
+
+EExportDrive ExportDriveState(const std::string& folder)
+{
+    if (folder.empty() || folder[0] != '/')
+        return EExportDrive::notRemovable;
+    std::error_code ec;
+    std::filesystem::path path = std::filesystem::weakly_canonical(folder, ec);
+    if (ec)
+        path = std::filesystem::path(folder).lexically_normal();
+    const bool enterable = ChangeDriveDir(folder) == 1;
+    if (enterable && IsRemovableMedia(folder))
+        return EExportDrive::ready;
+    if (IsEmptyMediaMountFolder(path.string(), ReadTextFile("/proc/self/mounts"), ReadTextFile("/etc/fstab")))
+        return EExportDrive::notReady;
+    if (enterable)
+        return EExportDrive::notRemovable;
+    // There but not to be entered (unreadable): no usable medium.
+    if (std::filesystem::exists(folder, ec) || ec)
+        return EExportDrive::notReady;
+    // Missing: on removable media, or a fixed disk's folder.
+    std::filesystem::path existing = std::filesystem::path(folder).lexically_normal();
+    if (!existing.has_filename())
+        existing = existing.parent_path();
+    existing = existing.parent_path();
+    while (!existing.empty() && existing != existing.root_path() && !std::filesystem::exists(existing, ec))
+        existing = existing.parent_path();
+    return IsRemovableMedia(existing.string()) ? EExportDrive::notReady : EExportDrive::notRemovable;
 }
 
 bool IsFolderWritable(const std::string& folder)

@@ -79,6 +79,20 @@ bool IsRemovableMedia(const std::string& folder);
 // Replaces the test above (tests); an empty function restores it.
 void SetRemovableMediaProbe(std::function<bool(const std::string&)> probe);
 
+// Whether a folder is where a removable medium is mounted when one is in,
+// with none in now: nothing is mounted on it (mounts: the system's mount
+// table) and it is a mount point of the file-system table (fstab) or lies
+// directly in a media folder (/media, /media/USER, /run/media/USER, /mnt).
+// Only the texts are read, not the folder.
+bool IsEmptyMediaMountFolder(const std::string& folder, const std::string& mounts, const std::string& fstab);
+
+// What a folder chosen as the drive of an export is: ready (it can be
+// entered and lies on removable media); notReady (a media mount folder
+// without its medium, a folder that cannot be entered, or a missing folder
+// on removable media); notRemovable (a fixed disk's folder).
+enum class EExportDrive { ready, notReady, notRemovable };
+EExportDrive ExportDriveState(const std::string& folder);
+
 // Whether files can be made in the folder (it exists, and neither it nor
 // its file system is read-only).
 bool IsFolderWritable(const std::string& folder);

@@ -139,8 +139,7 @@ int CFlightPlanDBSet::eSaveHeaderFile(const std::string& folder)
         MDN_ASSERT(kSrc, false);
         return 1;
     }
-    const std::vector<unsigned char> file = BuildHeaderFile();
-    return WriteFileAtomically(JoinPath(folder, kHeaderFileName), file.data(), file.size()) ? 0 : 1;
+    return PutHeaderFile(JoinPath(folder, kHeaderFileName), BuildHeaderFile());
 }
 
 std::vector<unsigned char> CFlightPlanDBSet::BuildWaypointFile()

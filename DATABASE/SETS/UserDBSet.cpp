@@ -17,6 +17,7 @@
 #include "foundation/ErrLog.h"
 #include "platform/core/AppState.h"
 #include "platform/core/Archive.h"
+#include "platform/core/AtomicFileWriter.h"
 #include "platform/core/AtomicFolderWriter.h"
 #include "platform/core/File.h"
 #include "platform/core/FolderListing.h"
@@ -194,6 +195,23 @@ void CUserDBSet::SerializeHeaderRecord(CArchive& ar, std::uint32_t& checksum, st
     m_timeModified = modified;
 }
 
+namespace {
+// A storing archive's file that keeps what is written in memory.
+class CByteImage : public CFile {
+public:
+    std::vector<unsigned char> m_bytes;
+    bool IsOpen() const override { return true; }
+    void Write(const void* buffer, std::size_t count) override
+    {
+        const auto* p = static_cast<const unsigned char*>(buffer);
+        m_bytes.insert(m_bytes.end(), p, p + count);
+    }
+    void Close() override {}
+    void Abort() noexcept override {}
+    void Flush() override {}
+};
+}  // namespace
+
 int CUserDBSet::WriteHeaderFile(const std::string& path)
 {
     if (m_nSystemType < 0 || m_nSystemType > 3) {
@@ -201,42 +219,50 @@ int CUserDBSet::WriteHeaderFile(const std::string& path)
         MDN_ASSERT(kSrc, false);
         return 1;
     }
+    CByteImage image;
+    try {
+        CArchive ar(&image, CArchive::store, kHeaderBuffer);
+        Serialize(ar);
+        ar.Close();
+    } catch (const CArchiveException&) {
+        return 1;
+    }
+    std::vector<unsigned char>& b = image.m_bytes;
+    if (b.size() < 4)
+        return 1;
+    std::uint32_t value;
+    if (m_nSystemType == 3) {
+        value = Crc32Q(b.data() + 4, b.size() - 4);
+        m_nCRC = value;
+    } else {
+        value = 0u - ByteSum(b.data() + 4, b.size() - 4);
+        m_nByteSum = value;
+    }
+    PutBE32(value, b.data());
+    return PutHeaderFile(path, b);
+}
+
+int CUserDBSet::PutHeaderFile(const std::string& path, const std::vector<unsigned char>& bytes)
+{
+    if (m_bHoldHeader) {
+        m_strHeldHeaderPath = path;
+        m_heldHeader = bytes;
+        return 0;
+    }
+    RemoveStaleTemporaries(path);
+    const std::string temp = TemporaryPathFor(path);
     CFile file;
-    if (!file.Open(path, CFile::modeCreate | CFile::modeReadWrite))
+    if (!file.Open(temp, CFile::modeCreate | CFile::modeWrite))
         return 1;
     try {
-        {
-            CArchive ar(&file, CArchive::store, kHeaderBuffer);
-            Serialize(ar);
-            ar.Close();
-        }
-        file.Flush();
-        const std::uint64_t length = file.GetLength();
-        if (length < 4)
-            throw CFileException(CFileException::generic, path);
-        file.Seek(4, CFile::begin);
-        std::uint32_t value;
-        if (m_nSystemType == 3) {
-            value = FileCrc32Q(file, static_cast<std::size_t>(length - 4));
-            m_nCRC = value;
-        } else {
-            value = 0u - FileByteChecksum(file, 0);
-            m_nByteSum = value;
-        }
-        unsigned char b[4];
-        PutBE32(value, b);
-        file.Seek(0, CFile::begin);
-        file.Write(b, 4);
-        file.Flush();
+        file.Write(bytes.data(), bytes.size());
         file.Close();
     } catch (const CFileException&) {
         file.Abort();
-        return 1;
-    } catch (const CArchiveException&) {
-        file.Abort();
+        std::remove(temp.c_str());
         return 1;
     }
-    return 0;
+    return CommitTemporary(temp, path) ? 0 : 1;
 }
 
 int CUserDBSet::ReadHeaderFile(const std::string& path)
@@ -570,52 +596,73 @@ int CUserDBSet::SaveToPath(const std::string& path)
     return eSaveDatabaseFiles(path);
 }
 
-void CUserDBSet::RemoveDiskHeader(const std::string& folder) const
+bool CUserDBSet::RemoveDiskHeaders(const std::string& folder)
 {
-    // Without its header a half-written disk never opens as a set.
-    if (m_strHeaderFile.empty())
-        return;
     std::error_code ec;
-    std::filesystem::remove(JoinPath(folder, m_strHeaderFile), ec);
-    if (ec)
-        MDN_LOG(kSrc, "Unable to remove the header of a failed disk in " + folder, 1);
+    std::vector<std::filesystem::directory_entry> entries;
+    if (!ListFolderEntries(folder, entries, ec))
+        return false;
+    bool removed = true;
+    for (const auto& entry : entries) {
+        std::string name = entry.path().filename().string();
+        std::transform(name.begin(), name.end(), name.begin(),
+                       [](unsigned char c) { return static_cast<char>(std::toupper(c)); });
+        std::error_code typeError;
+        if (name.find("HDR") == std::string::npos || !IsNumberedFileName(name) || IsTemporaryName(name) ||
+            entry.is_directory(typeError))
+            continue;
+        if (!RemoveDataFile(entry.path().string())) {
+            MDN_LOG(kSrc, "Unable to remove the header file " + entry.path().string(), 1);
+            removed = false;
+        }
+    }
+    return removed;
+}
+
+int CUserDBSet::WriteDisk(const std::string& folder, int first, int last, int disk, int diskCount,
+                          bool exportOrder)
+{
+    const int newDiskByte = ExportDiskByte(disk, diskCount);
+    if (newDiskByte < 0)
+        return statusDatabaseFailed;
+    const std::uint8_t diskByte = m_nDiskByte;
+    const std::uint32_t mask = m_nContentMask;
+    m_nDiskByte = static_cast<std::uint8_t>(newDiskByte);
+    if (!exportOrder)
+        SetDbTypes(first, last);
+    // The old header goes before anything else on the disk changes; the
+    // new one is made now (what it says depends on the set as it is before
+    // the members are written) and put on the disk after them.
+    int result = RemoveDiskHeaders(folder) ? 0 : 1;
+    if (result == 0) {
+        m_bHoldHeader = true;
+        m_strHeldHeaderPath.clear();
+        m_heldHeader.clear();
+        result = eSaveHeaderFile(folder);
+        m_bHoldHeader = false;
+    }
+    if (result == 0) {
+        last = std::min(last, GetDatabaseCount() - 1);
+        result = exportOrder ? eExportDatabaseFiles(folder, first, last) : eSaveDatabaseFiles(folder, first, last);
+    }
+    // (The base set's header writer writes nothing: nothing is held.)
+    if (result == 0 && !m_strHeldHeaderPath.empty())
+        result = PutHeaderFile(m_strHeldHeaderPath, m_heldHeader);
+    m_strHeldHeaderPath.clear();
+    m_heldHeader.clear();
+    m_nDiskByte = diskByte;
+    m_nContentMask = mask;
+    return result;
 }
 
 int CUserDBSet::eSaveToDisk(const std::string& folder, int first, int last, int disk, int diskCount)
 {
-    const int newDiskByte = ExportDiskByte(disk, diskCount);
-    if (newDiskByte < 0)
-        return statusDatabaseFailed;
-    const std::uint8_t diskByte = m_nDiskByte;
-    const std::uint32_t mask = m_nContentMask;
-    m_nDiskByte = static_cast<std::uint8_t>(newDiskByte);
-    SetDbTypes(first, last);
-    int result = eSaveHeaderFile(folder);
-    if (result == 0)
-        result = eSaveDatabaseFiles(folder, first, std::min(last, GetDatabaseCount() - 1));
-    if (result != 0)
-        RemoveDiskHeader(folder);
-    m_nDiskByte = diskByte;
-    m_nContentMask = mask;
-    return result;
+    return WriteDisk(folder, first, last, disk, diskCount, false);
 }
 
 int CUserDBSet::eExportToDisk(const std::string& folder, int first, int last, int disk, int diskCount)
 {
-    const int newDiskByte = ExportDiskByte(disk, diskCount);
-    if (newDiskByte < 0)
-        return statusDatabaseFailed;
-    const std::uint8_t diskByte = m_nDiskByte;
-    const std::uint32_t mask = m_nContentMask;
-    m_nDiskByte = static_cast<std::uint8_t>(newDiskByte);
-    int result = eSaveHeaderFile(folder);
-    if (result == 0)
-        result = eExportDatabaseFiles(folder, first, std::min(last, GetDatabaseCount() - 1));
-    if (result != 0)
-        RemoveDiskHeader(folder);
-    m_nDiskByte = diskByte;
-    m_nContentMask = mask;
-    return result;
+    return WriteDisk(folder, first, last, disk, diskCount, true);
 }
 
 int CUserDBSet::eCreateNew(const std::string&)
@@ -775,6 +822,7 @@ bool HoldsFiles(const std::string& folder, const std::map<std::string, std::vect
 
 int CUserDBSet::SaveSetToFolder(const std::string& folder)
 {
+    m_strKeptPrevious.clear();
     // A folder that is a symbolic link (or lies below one) is saved where
     // the link points; the link stays.
     std::error_code ec;
@@ -802,6 +850,15 @@ int CUserDBSet::SaveSetToFolder(const std::string& folder)
     }
     if (!swap.Commit()) {
         TakeEditedBack(edited);
+        m_strKeptPrevious = swap.GetKeptPrevious();
+        if (!m_strKeptPrevious.empty()) {
+            MDN_LOG(kSrc,
+                    "Saved files could not replace the set and the previous files could not be put back; "
+                    "they are kept in " +
+                        m_strKeptPrevious,
+                    1);
+            return kSavedPreviousKept;
+        }
         MDN_LOG(kSrc, "Saved files could not replace the set, the saved set is kept", 1);
         return 1;
     }

@@ -4,6 +4,7 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "DATABASE/FRAMEWORK/DatabaseSet.h"
 #include "platform/core/StringArray.h"
@@ -83,8 +84,10 @@ public:
     void GetRouteDisplayRec(CRouteElListRec& row, const CVkrDatabaseKey& key) const override;
 
     // One disk of an export: members first to last with that disk's disk
-    // byte; the disk byte and content mask are restored afterwards. When a
-    // member cannot be written the disk's header file is removed again.
+    // byte; the disk byte and content mask are restored afterwards. The
+    // disk's old header files go first, the new header comes last (written
+    // beside its name and renamed), so that a disk interrupted at any step
+    // holds either the whole new set or no header file at all.
     virtual int eSaveToDisk(const std::string& folder, int first, int last, int disk, int diskCount);
     virtual int eExportToDisk(const std::string& folder, int first, int last, int disk, int diskCount);
     virtual int eCreateNew(const std::string& folder);
@@ -121,8 +124,12 @@ public:
     // (the folder as it was); kSavedNotReadBack: the new files are in
     // place but could not be read back, and the set stays as edited. A
     // symbolic link is followed: the files go where it points.
+    // kSavedPreviousKept: not saved, and the previous files could not all
+    // be put back; they are kept whole in GetKeptPrevious().
     int SaveSetToFolder(const std::string& folder);
     static constexpr int kSavedNotReadBack = 2;
+    static constexpr int kSavedPreviousKept = 3;
+    const std::string& GetKeptPrevious() const { return m_strKeptPrevious; }
 
     // The navigation set the set answers through (not owned).
     CDatabaseSet* GetNavSet() const override;
@@ -209,8 +216,13 @@ protected:
                              int kind) const;
     void ListOwnNearby(const CLatOrLon& lat, const CLatOrLon& lon, std::uint32_t mask,
                        CDoubleArray& distances, CKeyList& keys, int kind) const;
-    // Removes the header file a failed disk of an export was given.
-    void RemoveDiskHeader(const std::string& folder) const;
+    // Removes every header file of a disk (a numbered file whose name holds
+    // "HDR", as loads find them); false when one stays.
+    static bool RemoveDiskHeaders(const std::string& folder);
+    // Puts a header file's bytes in place (a temporary renamed over the
+    // name): at once, or, while a disk is written, held until its members
+    // are on the disk. 0 written or held, 1 failed.
+    int PutHeaderFile(const std::string& path, const std::vector<unsigned char>& bytes);
     // Saves one member file; every member write of a save goes through it.
     virtual int SaveMemberFile(CBaseDatabase& db, const std::string& folder, int number);
     // The system type members are given for a value of the set's.
@@ -233,7 +245,15 @@ protected:
     CJeppesenDBSet* m_pJep = nullptr;
 
 private:
+    // A disk of an export: eSaveToDisk (members saved) or eExportToDisk.
+    int WriteDisk(const std::string& folder, int first, int last, int disk, int diskCount, bool exportOrder);
+
     std::map<std::string, std::string> m_realPaths;
+    std::string m_strKeptPrevious;
+    // The header of the disk being written, held until its members are there.
+    bool m_bHoldHeader = false;
+    std::string m_strHeldHeaderPath;
+    std::vector<unsigned char> m_heldHeader;
 };
 
 // Mode 0, 2 or 3 of a pilot header file (80 bytes, format byte 2, its

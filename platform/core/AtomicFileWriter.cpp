@@ -139,10 +139,54 @@ bool SyncToDisk(const std::string& path)
     return synced;
 }
 
+namespace {
+FileStepHook& FileStepFault()
+{
+    static FileStepHook hook;
+    return hook;
+}
+
+// The errno the test hook fails a step with; 0 when it goes ahead.
+int InjectedStepFault(EFileStep step, const std::string& path)
+{
+    return FileStepFault() ? FileStepFault()(step, path) : 0;
+}
+
+bool RenameStep(const std::string& from, const std::string& to)
+{
+    if (const int error = InjectedStepFault(EFileStep::commit, to)) {
+        errno = error;
+        return false;
+    }
+    return ::rename(from.c_str(), to.c_str()) == 0;
+}
+}  // namespace
+
+FileStepHook SetFileStepFault(FileStepHook hook)
+{
+    return std::exchange(FileStepFault(), std::move(hook));
+}
+
+bool RemoveDataFile(const std::string& path)
+{
+    if (const int error = InjectedStepFault(EFileStep::remove, path)) {
+        errno = error;
+        return false;
+    }
+    if (::unlink(path.c_str()) == 0 || errno == ENOENT)
+        return true;
+    struct stat st;
+    if (::lstat(path.c_str(), &st) != 0 || S_ISDIR(st.st_mode))
+        return false;
+    if (!S_ISLNK(st.st_mode))
+        ::chmod(path.c_str(), (st.st_mode & 07777) | S_IWUSR);
+    return ::unlink(path.c_str()) == 0 || errno == ENOENT;
+}
+
 bool CommitTemporary(const std::string& temp, const std::string& target)
 {
     const std::string folder = FolderOf(target);
-    const bool ok = SyncToDisk(temp) && SyncToDisk(folder) && ::rename(temp.c_str(), target.c_str()) == 0;
+    const bool ok = SyncToDisk(temp) && SyncToDisk(folder) && RenameStep(temp, target);
     if (!ok) {
         ::unlink(temp.c_str());
         return false;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstddef>
+#include <functional>
 #include <string>
 
 // Temporaries. Whatever the program writes beside a target before renaming
@@ -22,6 +23,19 @@ bool SyncToDisk(const std::string& path);
 // folder are synced before the rename and the folder after it. The
 // temporary is removed on failure.
 bool CommitTemporary(const std::string& temp, const std::string& target);
+// Removes a file (a link itself, never a folder); a read-only file is made
+// writable and removed once more. True when it is gone, also when it was
+// not there; false with errno set otherwise.
+bool RemoveDataFile(const std::string& path);
+
+// Test seam for the steps that change what a folder of data files shows:
+// when a hook is installed, every rename of CommitTemporary and every
+// removal of RemoveDataFile asks it first (path: the target or the file
+// removed); a non-zero errno fails that step with it. Returns the previous
+// hook; an empty one removes it.
+enum class EFileStep { commit, remove };
+using FileStepHook = std::function<int(EFileStep step, const std::string& path)>;
+FileStepHook SetFileStepFault(FileStepHook hook);
 
 // Writes a file so that a crash or a failed write never leaves it half
 // written: the data go to a fresh temporary file in the same folder, which

@@ -143,6 +143,23 @@ bool ListRegularFiles(const std::string& folder, std::vector<std::string>& names
     return true;
 }
 
+// Gives a folder of previous files that could not be put back a name that
+// no clean-up of temporaries removes: base, "base, 2", ... The path it has
+// afterwards (unchanged when no rename succeeded).
+std::string KeepUnderName(const std::string& folder, const std::string& base)
+{
+    for (int n = 1; n <= 100; ++n) {
+        const std::string name = n == 1 ? base : base + ", " + std::to_string(n);
+        struct stat st;
+        if (::lstat(name.c_str(), &st) == 0)
+            continue;
+        if (errno == ENOENT && RenamePath(folder, name))
+            return name;
+        break;
+    }
+    return folder;
+}
+
 // Moves a file into a folder under the same name; across file systems by a
 // copy to a temporary beside the target, flushed and renamed.
 bool MoveFileInto(const fs::path& file, const std::string& folder)
@@ -216,6 +233,7 @@ bool CAtomicFolderWriter::Begin()
 
 bool CAtomicFolderWriter::Commit()
 {
+    m_strKeptPrevious.clear();
     if (m_strStage.empty())
         return false;
     if (!SyncFolderContents(m_strStage)) {
@@ -285,7 +303,14 @@ bool CAtomicFolderWriter::CommitBySwap(bool& unsupported)
             return false;
         }
         if (!RenamePath(m_strStage, m_strTarget)) {
-            RenamePath(old, m_strTarget);
+            if (!RenamePath(old, m_strTarget)) {
+                // The previous set stays whole where it was moved, with
+                // what the target kept beside it.
+                for (const auto& name : moved)
+                    RenamePath((stage / name).string(), old + "/" + name);
+                m_strKeptPrevious = KeepUnderName(old, m_strTarget + " previous files");
+                return false;
+            }
             moveBack();
             return false;
         }
@@ -336,15 +361,29 @@ bool CAtomicFolderWriter::CommitFileByFile()
             continue;
         }
         // Back to the previous set: its files return, the new ones go.
+        bool restored = true;
         for (auto it = placed.rbegin(); it != placed.rend(); ++it) {
             const std::string path = m_strTarget + "/" + *it;
-            if (replaced.count(*it))
-                RenamePath(kept + "/" + *it, path);
-            else
+            if (!replaced.count(*it))
                 fs::remove(path, ec);
+            else if (!RenamePath(kept + "/" + *it, path))
+                restored = false;
         }
         SyncPath(m_strTarget, true);
-        RemoveTemporary(kept);
+        if (restored) {
+            RemoveTemporary(kept);
+            return false;
+        }
+        // Some previous files could not return: the kept folder is made
+        // whole again (second links to those that did) and stays.
+        for (const auto& previous : replaced) {
+            const std::string copy = kept + "/" + previous;
+            const std::string from = m_strTarget + "/" + previous;
+            if (!fs::exists(copy, ec) && ::link(from.c_str(), copy.c_str()) != 0)
+                fs::copy_file(from, copy, ec);
+        }
+        SyncFolderContents(kept);
+        m_strKeptPrevious = KeepUnderName(kept, m_strTarget + "/previous files");
         return false;
     }
     for (const auto& name : replaced)

@@ -39,6 +39,13 @@ public:
     // After a successful Commit: the temporary holding the previous files
     // when it could not be removed (empty when it was).
     const std::string& GetLeftover() const { return m_strLeftover; }
+    // After a failed Commit that could not put every previous file back:
+    // the folder holding the previous files (empty when they are all back
+    // in place). It is named so that no later save removes it: "previous
+    // files" (", 2", ", 3" ...) in the target, or beside it when the
+    // target itself was moved aside; a temporary name only when even that
+    // rename failed.
+    const std::string& GetKeptPrevious() const { return m_strKeptPrevious; }
 
     // Whether a name is one of the temporaries this writer makes (listings
     // of data files skip them).
@@ -53,6 +60,7 @@ private:
     std::string m_strStage;
     std::function<bool(const std::string&)> m_replaces;
     std::string m_strLeftover;
+    std::string m_strKeptPrevious;
     bool m_bInside = false;  // temporary folder inside the target
 };
 

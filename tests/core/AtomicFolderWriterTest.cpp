@@ -1,3 +1,4 @@
+#include <cerrno>
 #include <filesystem>
 #include <gtest/gtest.h>
 #include <string>
@@ -262,6 +263,61 @@ TEST(AtomicFolderWriter, FileByFileCommitPutsThePreviousSetBackWhenARenameFails)
         ++failures;
     }
     EXPECT_GE(failures, 3);
+}
+
+// A failed commit whose putting back fails too keeps the previous files
+// whole, under a name no later save removes.
+TEST(AtomicFolderWriter, PreviousFilesThatCannotBePutBackAreKept)
+{
+    const auto files = [](const std::string& folder) {
+        std::vector<std::pair<std::string, Bytes>> out;
+        for (const auto& name : Entries(folder))
+            out.emplace_back(name, ReadAllBytes(folder + "/" + name));
+        return out;
+    };
+    const struct {
+        const char* name;
+        bool fileByFile;
+        std::vector<std::pair<std::string, Bytes>> kept;
+    } cases[] = {
+        // The third file moved in fails, and CROUTE.001 cannot return.
+        {"file by file", true, {{"CROUTE.001", {2}}, {"HDRUSRDB.000", {1}}, {"WPT.002", {3}}}},
+        // The target was moved aside, the new set cannot take its place, and
+        // the target cannot come back.
+        {"two renames", false, kOldSet},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        SwapCase s;
+        const std::string stage = s.writer.GetStagePath();
+        int moves = 0;
+        {
+            ScopedFolderFault fault([&](EFolderOp op, const std::string& from, const std::string& to) {
+                if (op == EFolderOp::exchange)
+                    return c.fileByFile ? EXDEV : EINVAL;
+                if (op != EFolderOp::rename)
+                    return 0;
+                if (c.fileByFile)
+                    return (from.starts_with(stage + "/") && ++moves == 3) ||
+                                   (to == s.target + "/CROUTE.001" && !from.starts_with(stage))
+                               ? EIO
+                               : 0;
+                return from == stage || to == s.target ? EIO : 0;
+            });
+            EXPECT_FALSE(s.writer.Commit());
+        }
+        const std::string kept = s.writer.GetKeptPrevious();
+        EXPECT_EQ(kept, c.fileByFile ? s.target + "/previous files" : s.target + " previous files");
+        EXPECT_EQ(files(kept), c.kept);
+
+        // Later saves leave the kept files alone.
+        std::filesystem::create_directories(s.target);
+        CAtomicFolderWriter later(s.target, IsNumbered);
+        ASSERT_TRUE(later.Begin());
+        WriteAllBytes(later.GetStagePath() + "/HDRUSRDB.000", Bytes{5});
+        ASSERT_TRUE(later.Commit());
+        EXPECT_EQ(files(kept), c.kept);
+    }
 }
 
 TEST(AtomicFolderWriter, OldCopyThatCannotBeRemovedIsReported)

@@ -79,6 +79,14 @@ INSTANTIATE_TEST_SUITE_P(Every, FuzzTargetSeeds, ::testing::ValuesIn(SeedShares(
                                                        std::to_string(s.parts);
                          });
 
+// The header an import rewrites for one medium has its own target.
+TEST(FuzzRegression, ExportHeaderHasATarget)
+{
+    const CFuzzTarget* target = FindFuzzTarget("exportheader");
+    ASSERT_NE(target, nullptr);
+    EXPECT_GE(FuzzSeeds("exportheader").size(), 4u);
+}
+
 // An airway through SID, STAR, approach and runway records that do not
 // exist, and procedure legs naming such records: the folder loads, and
 // every lookup of them answers "not found" instead of ending the program.

@@ -38,6 +38,9 @@ const CFuzzTarget* FindFuzzTarget(const std::string& name);
 // fplanstring: a flight-plan tagged text built into a pilot set.
 // fplanset:  byte 0 the system type, the rest the waypoint lines of a
 //            flight-plan set, whose files are built and written.
+// exportheader: byte 0 the checksum kind (bit 0) and whether the checksum
+//            is made to hold (bit 1); the rest a user header file given the
+//            disk byte of one medium (SetSingleMediumDiskByte).
 const std::vector<CFuzzTarget>& UserFuzzTargets();
 std::vector<std::vector<std::uint8_t>> UserFuzzSeeds(const std::string& target);
 

@@ -13,7 +13,10 @@
 #include "DATABASE/COMMON/RouteElListRec.h"
 #include "DATABASE/FRAMEWORK/BaseDatabase.h"
 #include "DATABASE/NAVDB/JeppesenDBSet.h"
+#include "DATABASE/FRAMEWORK/Checksum.h"
+#include "DATABASE/FRAMEWORK/Port.h"
 #include "DATABASE/SETS/CompanyDBSet.h"
+#include "DATABASE/SETS/ExportDisks.h"
 #include "DATABASE/SETS/FPlanString.h"
 #include "DATABASE/SETS/FlightPlanDBSet.h"
 #include "DATABASE/SETS/PilotDBSet.h"
@@ -363,6 +366,47 @@ int RunFPlanSet(const std::uint8_t* data, std::size_t size)
     return 0;
 }
 
+// The checksum word of a user header of either kind over bytes 4 on.
+std::uint32_t HeaderChecksum(const Bytes& b, bool crc)
+{
+    return crc ? Crc32Q(b.data() + 4, b.size() - 4) : 0u - ByteSum(b.data() + 4, b.size() - 4);
+}
+
+// exportheader: byte 0 bit 0 the checksum kind (CRC-32Q, else the negated
+// byte sum), bit 1 the checksum word made to hold; the rest is a header
+// file given the disk byte of one medium. A header whose checksum holds
+// comes back with disk byte 0, its checksum holding and nothing else
+// changed; any other file is left as it was.
+int RunExportHeader(const std::uint8_t* data, std::size_t size)
+{
+    if (size < 1)
+        return 0;
+    const bool crc = (data[0] & 1) != 0;
+    Bytes file(data + 1, data + size);
+    if ((data[0] & 2) != 0 && file.size() >= 4)
+        PutBE32(HeaderChecksum(file, crc), file.data());
+    const std::string path = ScratchPath("HDRUSRDB.000");
+    WriteFileBytes(path, file.data(), file.size());
+    const bool changed = SetSingleMediumDiskByte(path, crc);
+    const Bytes after = ReadFileBytes(path);
+    const bool holds = file.size() >= 12 && GetBE32(file.data()) == HeaderChecksum(file, crc);
+    if (!changed) {
+        if (after != file)
+            Fail("a refused header was changed");
+        if (holds && file.size() <= 4096)
+            Fail("a header whose checksum holds was refused");
+        return 0;
+    }
+    if (!holds)
+        Fail("a header whose checksum fails was rewritten");
+    if (after.size() != file.size() || after[10] != 0 || GetBE32(after.data()) != HeaderChecksum(after, crc))
+        Fail("the rewritten header is wrong");
+    for (std::size_t i = 4; i < file.size(); ++i)
+        if (i != 10 && after[i] != file[i])
+            Fail("the rewrite changed more than the disk byte");
+    return 0;
+}
+
 std::vector<Bytes> UserSetSeeds(bool pilot)
 {
     std::vector<Bytes> seeds;
@@ -393,7 +437,7 @@ const std::vector<CFuzzTarget>& UserFuzzTargets()
         {"companyset", RunCompanySet},   {"pilotset", RunPilotSet},
         {"routeimport", RunRouteImport}, {"waypointimport", RunWaypointImport},
         {"gpsreport", RunGpsReport},     {"fplanstring", RunFPlanString},
-        {"fplanset", RunFPlanSet},
+        {"fplanset", RunFPlanSet},       {"exportheader", RunExportHeader},
     };
     return targets;
 }
@@ -429,6 +473,22 @@ std::vector<std::vector<std::uint8_t>> UserFuzzSeeds(const std::string& target)
         for (const char* text : {kFlightPlan, ":CR:FUZZ2:DA:KNAV:R:NAVPT J55 BRAVO:AA:KBTH",
                                  ":CR:X:DA:KNAV:CR:Y:AA:KBTH", ":DA:KNAV:A:R05.BRAVO:AA:KBTH"})
             seeds.emplace_back(text, text + std::char_traits<char>::length(text));
+    } else if (target == "exportheader") {
+        // The headers of company and pilot sets as disk 2 of 3 of an export.
+        for (const bool pilot : {false, true})
+            for (const int systemType : kSystemTypes) {
+                const CUserBase& base = UserBase(pilot, systemType);
+                if (base.bytes.empty() || base.bytes[0].size() < 12)
+                    continue;
+                Bytes header = base.bytes[0];
+                header[10] = 0x23;
+                const bool crc = systemType == 3;
+                PutBE32(HeaderChecksum(header, crc), header.data());
+                seeds.push_back(TextSeed(crc ? 1 : 0, std::string(header.begin(), header.end())));
+                Bytes seed = seeds.back();
+                seed[0] ^= 1;  // the other kind's checksum: left alone
+                seeds.push_back(seed);
+            }
     } else if (target == "fplanset") {
         seeds.push_back(TextSeed(0, "KNAV N40360W073480\nNAVPT N40000W073000\nKBTH N41000W072000\n"));
         seeds.push_back(TextSeed(1, std::string(300, 'A') + "\n\nB\n"));

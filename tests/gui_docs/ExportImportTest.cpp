@@ -341,6 +341,52 @@ TEST_F(ExportImport, CapacityIsThatOfTheSetExported)
     EXPECT_EQ(doc->GetSet().GetDatabaseCount(), 7);
 }
 
+// Every disk of a series is held to the drive rules of the first: disk 2 in
+// a fixed disk's folder is refused, a folder where no medium is in is not
+// ready, and the disk is asked for again.
+TEST_F(ExportImport, EveryDiskGoesToARemovableDrive)
+{
+    UseSystemType(3);
+    CPilotDBDoc* doc = NewPilotSet(3);
+    ASSERT_NE(doc, nullptr);
+    const std::string fixed = m_dir.File("fixed");
+    std::filesystem::create_directories(fixed);
+    m_fixedDrives = {fixed};
+    const std::string notInserted = m_dir.File("card/STICK");
+    CDBDoc::SetExportDiskBytes(1);  // a disk for every member
+    CModalScript script;
+    std::vector<std::string> prompts;
+    const auto answer = [&](const std::string& folder) {
+        return [&, folder](CDialog& dlg) {
+            prompts.push_back(dlg.GetDlgItemText(CInsertDiskDialog::IDC_PROMPT));
+            CModalScript::SetTextAndOk(CInsertDiskDialog::IDC_DRIVE, folder)(dlg);
+        };
+    };
+    int disk = 1;
+    const auto diskFolder = [&](int n) {
+        const std::string folder = m_dir.File("disk" + std::to_string(n));
+        std::filesystem::create_directories(folder);
+        return folder;
+    };
+    script.Add(answer(diskFolder(1)));
+    script.Add(answer(fixed));
+    script.Add(answer(notInserted));
+    script.SetDefault([&](CDialog& dlg) { answer(diskFolder(++disk))(dlg); });
+    m_boxes.Clear();
+    doc->ExportDatabase();
+    CDBDoc::SetExportDiskBytes(0);
+    ASSERT_GE(disk, 3);
+    EXPECT_TRUE(Shown("You must select a removable type disk drive"));
+    EXPECT_TRUE(Shown("Drive not ready"));
+    EXPECT_TRUE(FolderFiles(fixed).empty());
+    EXPECT_FALSE(std::filesystem::exists(notInserted));
+    ASSERT_GE(prompts.size(), 4u);
+    EXPECT_EQ(prompts[1].substr(0, 14), "Insert Disk 2 ");
+    EXPECT_EQ(prompts[2], prompts[1]);
+    EXPECT_EQ(prompts[3], prompts[1]);
+    EXPECT_EQ(ReadAllBytes(m_dir.File("disk2/HDRUSRDB.000"))[10], 0x20 + disk);
+}
+
 // Exports go to removable media only, and start from the last folder an
 // export used, never from the program's data folder.
 TEST_F(ExportImport, ExportTargetsRemovableMediaFromTheLastTarget)

@@ -1,4 +1,5 @@
 #include <algorithm>
+#include <cerrno>
 #include <filesystem>
 #include <gtest/gtest.h>
 #include <set>
@@ -6,6 +7,7 @@
 #include <unistd.h>
 
 #include "foundation/FolderUtils.h"
+#include "platform/core/AtomicFileWriter.h"
 #include "support/ScriptedMessageBox.h"
 #include "support/TempDir.h"
 
@@ -157,6 +159,42 @@ TEST_F(FolderUtils, ClearExportFolderDeletesReadOnlyFiles)
     ASSERT_EQ(chmod(file.c_str(), 0444), 0);
     EXPECT_EQ(ClearExportFolder(dir.File("out")), 1);
     EXPECT_FALSE(fs::exists(file));
+}
+
+// A file that cannot be deleted stops the clearing with a message naming it;
+// header files go first, so a set never stays with only part of its members.
+TEST_F(FolderUtils, ClearExportFolderFailsOnAFileThatStays)
+{
+    const struct {
+        const char* stays;
+        std::set<std::string> left;
+    } cases[] = {
+        {"WPT.002", {"NOTES.TXT", "WPT.002", "WPT.003"}},
+        {"HDRUSRDB.000", {"AIRPORT.001", "HDRUSRDB.000", "NOTES.TXT", "WPT.002", "WPT.003"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.stays);
+        CTempDir target;
+        for (const char* name : {"AIRPORT.001", "HDRUSRDB.000", "NOTES.TXT", "WPT.002", "WPT.003"})
+            WriteAllBytes(target.File(name), {1, 2, 3});
+        std::vector<std::string> removals;
+        const std::string stays = target.File(c.stays);
+        const FileStepHook previous = SetFileStepFault([&](EFileStep step, const std::string& path) {
+            if (step == EFileStep::remove)
+                removals.push_back(fs::path(path).filename().string());
+            return path == stays ? EACCES : 0;
+        });
+        boxes.Clear();
+        const int result = ClearExportFolder(target.Path(), true);
+        SetFileStepFault(previous);
+        EXPECT_EQ(result, 0);
+        EXPECT_EQ(Names(target.Path()), c.left);
+        ASSERT_FALSE(removals.empty());
+        EXPECT_EQ(removals.front(), "HDRUSRDB.000");
+        ASSERT_EQ(boxes.Boxes().size(), 1u);
+        EXPECT_EQ(boxes.Boxes()[0].text,
+                  "Unable to delete " + stays + "\nThe disk could not be cleared; nothing was exported.");
+    }
 }
 
 TEST_F(FolderUtils, MakeDirectoryPath)

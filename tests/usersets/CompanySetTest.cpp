@@ -1,3 +1,4 @@
+#include <cerrno>
 #include <cfloat>
 #include <cstdio>
 #include <filesystem>
@@ -715,6 +716,47 @@ TEST_F(CompanySet, PreviousCopyLeftBehindIsLogged)
     const std::vector<std::string> entries = FolderEntries(sets);
     ASSERT_EQ(entries.size(), 2u);
     EXPECT_EQ(log.Count("The previous copy of the set could not be removed: " + sets + "/" + entries[0]), 1);
+}
+
+// A save whose files cannot all go in, and whose previous files cannot all
+// go back, keeps the previous files whole and says where.
+TEST_F(CompanySet, PreviousFilesThatCannotBePutBackAreKeptAndNamed)
+{
+    UseSystemType(2);
+    const std::string folder = m_dir.File("sets/company");
+    std::filesystem::create_directories(folder);
+    ASSERT_EQ(MakeSet(2, kAirports)->SaveSetToFolder(folder), 0);
+    const auto previous = FolderFiles(folder);
+    ASSERT_GE(previous.size(), 2u);
+
+    auto set = MakeSet(2, kPoints);
+    CCapturedErrLog log;
+    int moves = 0;
+    // No swap of folders (another file system); the second file moved in
+    // fails, and no previous file can be put back.
+    const FolderFaultHook hook = [&](EFolderOp op, const std::string& from, const std::string& to) {
+        if (op == EFolderOp::exchange)
+            return EXDEV;
+        if (op != EFolderOp::rename || to.rfind(folder + "/", 0) != 0)
+            return 0;
+        if (from.find("/.~save-") != std::string::npos)
+            return to.find("previous files") == std::string::npos ? EIO : 0;
+        return ++moves == 2 ? EIO : 0;
+    };
+    const FolderFaultHook before = SetFolderFault(hook);
+    const int result = set->SaveSetToFolder(folder);
+    SetFolderFault(before);
+    EXPECT_EQ(result, CUserDBSet::kSavedPreviousKept);
+    EXPECT_EQ(set->GetKeptPrevious(), folder + "/previous files");
+    EXPECT_EQ(FolderFiles(folder + "/previous files"), previous);
+    EXPECT_EQ(log.Count("Saved files could not replace the set and the previous files could not be put back; "
+                        "they are kept in " +
+                        folder + "/previous files"),
+              1);
+    // The edited set is kept for another save.
+    ASSERT_EQ(set->SaveSetToFolder(folder), 0);
+    EXPECT_TRUE(set->GetKeptPrevious().empty());
+    EXPECT_EQ(FolderFiles(folder + "/previous files"), previous);
 }
 
 TEST_F(CompanySet, OpeningAFolderChecksConvertsAndTells)

@@ -1,3 +1,4 @@
+#include <filesystem>
 #include <gtest/gtest.h>
 
 #include "DATABASE/FRAMEWORK/BaseDatabase.h"
@@ -192,4 +193,62 @@ TEST(ExportDisks, RemovableMedia)
     SetRemovableMediaProbe(nullptr);
     EXPECT_FALSE(IsRemovableMedia(dir.Path()));
     EXPECT_EQ(asked, std::vector<std::string>{dir.Path()});
+}
+
+// A folder where a stick or card is mounted when one is in, with none in.
+TEST(ExportDisks, EmptyMediaMountFolder)
+{
+    const std::string mounts =
+        "/dev/sda1 / ext4 rw 0 0\n"
+        "/dev/sdb1 /media/ann/MY\\040STICK vfat rw 0 0\n"
+        "tmpfs /run tmpfs rw 0 0\n";
+    const std::string fstab =
+        "# /srv/old is no mount point\n"
+        "/dev/sdc1 /srv/card auto noauto,user 0 0\n";
+    const struct {
+        const char* folder;
+        bool empty;
+    } cases[] = {
+        {"/media/ann/STICK", true},
+        {"/media/ann/MY STICK", false},  // mounted (the blank as the table writes it)
+        {"/media/ann/MY STICK/data", false},
+        {"/run/media/ann/CARD/", true},
+        {"/media/CARD", true},
+        {"/mnt/usb", true},
+        {"/srv/card", true},
+        {"/srv/old", false},
+        {"/home/ann/export", false},
+        {"/media", false},
+        {"/", false},
+        {"media/ann/STICK", false},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(IsEmptyMediaMountFolder(c.folder, mounts, fstab), c.empty) << c.folder;
+}
+
+// The drive of an export: removable media ready, a fixed disk's folder
+// refused, a folder missing on removable media not ready.
+TEST(ExportDisks, ExportDriveState)
+{
+    CTempDir dir;
+    const std::string stick = dir.File("stick");
+    const std::string fixed = dir.File("fixed");
+    std::filesystem::create_directories(stick);
+    std::filesystem::create_directories(fixed);
+    SetRemovableMediaProbe([&](const std::string& folder) { return folder.rfind(stick, 0) == 0; });
+    const struct {
+        std::string folder;
+        EExportDrive state;
+    } cases[] = {
+        {stick, EExportDrive::ready},
+        {stick + "/", EExportDrive::ready},
+        {fixed, EExportDrive::notRemovable},
+        {stick + "/gone/deeper", EExportDrive::notReady},
+        {fixed + "/gone", EExportDrive::notRemovable},
+        {"", EExportDrive::notRemovable},
+        {"relative", EExportDrive::notRemovable},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(ExportDriveState(c.folder), c.state) << c.folder;
+    SetRemovableMediaProbe(nullptr);
 }

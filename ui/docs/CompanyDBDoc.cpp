@@ -108,7 +108,7 @@ void CCompanyDBDoc::SaveDatabase()
     if (saved == CUserDBSet::kSavedNotReadBack) {
         MdnMessageBox(IDS_SAVED_NOT_READ_BACK, MB_OK | MB_ICONWARNING, 4100);
     } else if (saved != 0) {
-        MdnMessageBox(IDS_UNABLE_TO_SAVE, MB_OK, 4100);
+        ShowUnableToSave();
     } else {
         SetModifiedFlag(false);
         UpdateAllViews();

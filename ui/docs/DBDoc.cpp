@@ -495,7 +495,7 @@ bool CDBDoc::SaveSetAs(const std::string& configuredFolder, const std::string& t
     if (saved == CUserDBSet::kSavedNotReadBack) {
         MdnMessageBox(IDS_SAVED_NOT_READ_BACK, MB_OK | MB_ICONWARNING, 4100);
     } else if (saved != 0) {
-        MdnMessageBox(IDS_UNABLE_TO_SAVE, MB_OK, 4100);
+        ShowUnableToSave();
         return false;
     }
     SetModifiedFlag(saved != 0);
@@ -503,6 +503,19 @@ bool CDBDoc::SaveSetAs(const std::string& configuredFolder, const std::string& t
     m_bConverted = false;
     m_pDatabaseSet->SetPath(folder);
     return true;
+}
+
+void CDBDoc::ShowUnableToSave() const
+{
+    const auto* set = dynamic_cast<const CUserDBSet*>(m_pDatabaseSet);
+    if (!set || set->GetKeptPrevious().empty()) {
+        MdnMessageBox(IDS_UNABLE_TO_SAVE, MB_OK, 4100);
+        return;
+    }
+    MdnMessageBox(LoadString(IDS_UNABLE_TO_SAVE) +
+                      "\n\nThe previous files could not be put back in place. They are kept in:\n" +
+                      set->GetKeptPrevious(),
+                  MB_OK | MB_ICONWARNING, 4100);
 }
 
 // Export.
@@ -540,13 +553,22 @@ bool CDBDoc::CheckExportDisk(const std::string& folder, bool exportFolder)
 
 bool CDBDoc::PrepareExportDisk(std::string& folder, int disk, int diskCount, bool exportFolder)
 {
-    if (disk > 1) {
+    // Every disk is held to the drive rules of the first; a refused drive
+    // asks for the disk again.
+    IDocHost* host = GetDocHost();
+    const int systemType = host ? host->GetSystemType() : 0;
+    std::string drive = folder;
+    while (disk > 1) {
         CInsertDiskDialog dlg(MainWindow(), false, exportFolder, false);
         dlg.m_strPrompt = FormatString("Insert Disk %d of %d", disk, diskCount);
-        dlg.m_strDrive = folder;
-        if (dlg.DoModal() != IDOK || dlg.GetDriveText().empty())
+        dlg.m_strDrive = drive;
+        if (dlg.DoModal() != IDOK)
             return false;
-        folder = dlg.GetDriveText();
+        drive = dlg.GetDriveText();
+        if (!drive.empty() && AcceptExportDrive(drive, systemType)) {
+            folder = drive;
+            break;
+        }
     }
     return CheckExportDisk(folder, exportFolder);
 }

@@ -161,6 +161,9 @@ protected:
     // Writes the set into a folder and reads it back: 0 written,
     // CUserDBSet::kSavedNotReadBack, or a failure.
     virtual int SaveToFolder(const std::string& folder) = 0;
+    // "Unable To Save" after a failed save, saying where the previous files
+    // are when they could not be put back.
+    void ShowUnableToSave() const;
     // Loads the set from the folder under the busy state and tells when it
     // was made against a newer or older navigation database (then the
     // document is modified): 0, or the set's load status.
