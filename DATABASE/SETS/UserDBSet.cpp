@@ -192,6 +192,7 @@ void CUserDBSet::SerializeHeaderRecord(CArchive& ar, std::uint32_t& checksum, st
     m_nContentMask = GetBE32(b + tail);
     m_timeExpiration = expiration;
     m_timeModified = modified;
+    m_bStampWritten = true;  // the time is that of a file
 }
 
 int CUserDBSet::WriteHeaderFile(const std::string& path)
@@ -564,6 +565,7 @@ int CUserDBSet::eLoadFromPath(const std::string&)
 
 int CUserDBSet::SaveToPath(const std::string& path)
 {
+    m_bStampWritten = true;
     const int header = eSaveHeaderFile(path);
     if (header != 0)
         return header;
@@ -590,6 +592,7 @@ int CUserDBSet::eSaveToDisk(const std::string& folder, int first, int last, int 
     const std::uint32_t mask = m_nContentMask;
     m_nDiskByte = static_cast<std::uint8_t>(newDiskByte);
     SetDbTypes(first, last);
+    m_bStampWritten = true;
     int result = eSaveHeaderFile(folder);
     if (result == 0)
         result = eSaveDatabaseFiles(folder, first, std::min(last, GetDatabaseCount() - 1));
@@ -608,6 +611,7 @@ int CUserDBSet::eExportToDisk(const std::string& folder, int first, int last, in
     const std::uint8_t diskByte = m_nDiskByte;
     const std::uint32_t mask = m_nContentMask;
     m_nDiskByte = static_cast<std::uint8_t>(newDiskByte);
+    m_bStampWritten = true;
     int result = eSaveHeaderFile(folder);
     if (result == 0)
         result = eExportDatabaseFiles(folder, first, std::min(last, GetDatabaseCount() - 1));
@@ -659,7 +663,14 @@ bool CUserDBSet::HasNavHeaderFile(const CStringArray& names) const
 
 void CUserDBSet::TouchModificationTime()
 {
-    m_timeModified = CTime::GetCurrentTime();
+    // A change within the second of a header written out still gets a time
+    // of its own: the header's time (one second) tells versions apart.
+    const CTime now = CTime::GetCurrentTime();
+    if (now > m_timeModified)
+        m_timeModified = now;
+    else if (m_bStampWritten)
+        m_timeModified = m_timeModified + 1;
+    m_bStampWritten = false;
 }
 
 std::string CUserDBSet::GetUserDbFilename(int) const
