@@ -329,8 +329,9 @@ bool CImport::CopyDisk(int k, const CDisk& disk)
                                                   static_cast<unsigned long long>(length)));
         }
         const std::string staged = JoinPath(m_stage, stagedName);
-        if (!CopyDataFile(from, staged))
-            return Fail(k, from, "cannot be copied to " + JoinPath(m_target, stagedName));
+        std::string why;
+        if (!StageDiskFile(from, staged, header ? kMaxHeaderBytes : kMaxMemberBytes, why))
+            return Fail(k, from, why);
         m_ui.SourceRead(disk.folder);
         if (header)
             continue;

@@ -4,6 +4,8 @@
 #include <string>
 #include <vector>
 
+#include "foundation/DiskSeries.h"
+
 // The import of a company or pilot set from the disks of an export: each
 // disk's header is checked (kind, version, disk order, the series it
 // belongs to), every member the headers announce is checked and copied
@@ -25,12 +27,8 @@ struct CDiskHeader {
 };
 
 // What the import asks of the user while it runs.
-class IDiskImportUi {
+class IDiskImportUi : public IDiskPrompt {
 public:
-    virtual ~IDiskImportUi() = default;
-    // Asks for the next disk with the prompt; folder comes preset with the
-    // last source and receives the folder chosen. False: cancelled.
-    virtual bool PromptForDisk(const std::string& prompt, std::string& folder) = 0;
     // A disk folder was read (the settings' "Import Export Path").
     virtual void SourceRead(const std::string& folder) = 0;
 };

@@ -38,6 +38,12 @@ const CFuzzTarget* FindFuzzTarget(const std::string& name);
 // fplanstring: a flight-plan tagged text built into a pilot set.
 // fplanset:  byte 0 the system type, the rest the waypoint lines of a
 //            flight-plan set, whose files are built and written.
+// userdiskheader: byte 0 the kind, system type and whether the checksum
+//            is made to fit; the rest is an import disk's header file,
+//            checked and imported from.
+// navdiskheader: byte 0 the system type and the disk's other files; the
+//            rest is a navigation data disk's header file, checked as the
+//            installation checks it.
 const std::vector<CFuzzTarget>& UserFuzzTargets();
 std::vector<std::vector<std::uint8_t>> UserFuzzSeeds(const std::string& target);
 
