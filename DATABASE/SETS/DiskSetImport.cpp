@@ -291,7 +291,8 @@ bool CImport::CopyDisk(int k, const CDisk& disk)
             members.push_back(i);
     }
     // The file order of the disk: its member numbers.
-    std::stable_sort(members.begin() + (k == 1 ? 1 : 0), members.end(), [&](std::size_t a, std::size_t b) {
+    const bool headerFirst = !members.empty() && IsHeaderName(disk.upper[members.front()], m_company);
+    std::stable_sort(members.begin() + (headerFirst ? 1 : 0), members.end(), [&](std::size_t a, std::size_t b) {
         return NumberOf(disk.upper[a]) < NumberOf(disk.upper[b]);
     });
     const int mode = m_first.mode;
