@@ -874,6 +874,12 @@ std::string CMdnApp::GetStoredNavDataPath() const
     return cfg.GetNavDataPath();
 }
 
+void CMdnApp::SetUpdateSource(const std::string& folder) const
+{
+    if (CUserCfg* cfg = pGetUserCfg())
+        cfg->m_strUpdateSource = folder;
+}
+
 std::string CMdnApp::GetStoredCompanyDBPath() const
 {
     CUserCfg cfg;

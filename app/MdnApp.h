@@ -112,6 +112,7 @@ public:
     CDatabaseSet* GetNavDatabaseSet() const override;
     std::string GetStoredNavDataPath() const override;
     std::string GetStoredCompanyDBPath() const override;
+    void SetUpdateSource(const std::string& folder) const override;
     int GetSystemType() const override { return m_nSystemType; }
     // The sets of the open company and pilot documents.
     CDatabaseSet* GetCurrentPilotSet() const override;

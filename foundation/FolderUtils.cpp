@@ -174,13 +174,15 @@ int MakeDirectoryPath(const std::string& path)
 }
 
 int ListFiles(const std::string& folder, const std::string& pattern, std::vector<std::string>* out,
-              std::vector<std::string>* actualNames)
+              std::vector<std::string>* actualNames, std::vector<std::string>* others)
 {
     if (!out)
         return 0;
     out->clear();
     if (actualNames)
         actualNames->clear();
+    if (others)
+        others->clear();
     if (!ChangeDriveDir(folder))
         return 0;
 
@@ -189,11 +191,15 @@ int ListFiles(const std::string& folder, const std::string& pattern, std::vector
     fs::directory_iterator it(folder, ec);
     for (; !ec && it != fs::directory_iterator(); it.increment(ec)) {
         std::error_code typeEc;
-        if (!it->is_regular_file(typeEc))  // follows links; folders, pipes and devices are left out
-            continue;
         std::string name = it->path().filename().string();
-        if (!IsTemporaryName(name) && MatchFilePattern(name, pattern))
+        if (IsTemporaryName(name) || !MatchFilePattern(name, pattern))
+            continue;
+        // Follows links; folders, pipes, devices, dangling links and
+        // entries whose type cannot be read are no files.
+        if (it->is_regular_file(typeEc) && !typeEc)
             names.push_back(std::move(name));
+        else if (others)
+            others->push_back(std::move(name));
     }
     if (ec) {
         MDN_LOG(kSrc, "ListFiles: cannot read " + folder, 1);
@@ -214,6 +220,8 @@ int ListFiles(const std::string& folder, const std::string& pattern, std::vector
         if (actualNames)
             actualNames->push_back(names[i]);
     }
+    if (others)
+        std::sort(others->begin(), others->end());
     return 1;
 }
 

@@ -26,9 +26,12 @@ int MakeDirectoryPath(const std::string& path);
 // run, '?' one character, letters in either case; "*.*" matches every name
 // as "*" does). out receives the names upper-cased; actualNames, when
 // given, the same names as they are on disk, in the same order (sorted by
-// the upper-cased name). 0 when out is null or the folder cannot be read.
+// the upper-cased name). others, when given, receives the matching names
+// (as on disk) of the entries that are not regular files: folders, pipes,
+// devices, dangling links and entries whose type cannot be read. 0 when
+// out is null or the folder cannot be read.
 int ListFiles(const std::string& folder, const std::string& pattern, std::vector<std::string>* out,
-              std::vector<std::string>* actualNames = nullptr);
+              std::vector<std::string>* actualNames = nullptr, std::vector<std::string>* others = nullptr);
 
 // Clears a folder of numbered database files (names ending in three digits,
 // ".000" to ".999") before a set is written to it. When it also holds files

@@ -8,13 +8,14 @@
 #include "foundation/ErrLog.h"
 #include "foundation/FolderUtils.h"
 #include "foundation/GenStr.h"
+#include "platform/core/AppState.h"
 #include "platform/core/Archive.h"
 #include "platform/core/AtomicFolderWriter.h"
 #include "platform/core/Exceptions.h"
 #include "platform/core/File.h"
+#include "platform/core/MemFile.h"
 #include "platform/core/MessageBox.h"
 #include "platform/core/StringTable.h"
-#include "settings/UserCfg.h"
 
 namespace {
 constexpr const char* kSrc = "SetupLoadJepPage";
@@ -112,6 +113,11 @@ unsigned IncompatibleGroupString(int group, int systemType)
     return IDS_INCOMPATIBLE_GROUP;
 }
 
+// The header layouts by file length: 48 or 49 bytes the short one (group
+// 0, the revision byte optional), 60 bytes the long one.
+constexpr std::uint64_t kShortHeaderBytes = 48;
+constexpr std::uint64_t kLongHeaderBytes = 60;
+
 // Reads the header fields; false when the file cannot be opened or read.
 bool ReadDiskHeader(const std::string& path, int group, CNavDiskHeader& header)
 {
@@ -121,10 +127,21 @@ bool ReadDiskHeader(const std::string& path, int group, CNavDiskHeader& header)
     try {
         CJeppesenDBSet set;
         // An unidentified header (system type 4 takes any) is read in the
-        // layout its length suggests.
+        // layout of its length; a length of neither layout is no header.
         int layout = group;
-        if (group == CJeppesenDBSet::kNoGroup)
-            layout = file.GetLength() >= 60 ? 3 : 0;
+        if (group == CJeppesenDBSet::kNoGroup) {
+            const std::uint64_t length = file.GetLength();
+            if (length == kLongHeaderBytes)
+                layout = 3;
+            else if (length == kShortHeaderBytes || length == kShortHeaderBytes + 1)
+                layout = 0;
+            else
+                layout = CJeppesenDBSet::kNoGroup;
+        }
+        if (layout < 0 || layout > 3) {
+            file.Abort();
+            return false;
+        }
         set.SetSystemType(layout);
         {
             CArchive ar(&file, CArchive::load);
@@ -144,6 +161,7 @@ bool ReadDiskHeader(const std::string& path, int group, CNavDiskHeader& header)
     } catch (const CFileException&) {
     } catch (const CArchiveException&) {
     } catch (const CNotSupportedException&) {
+    } catch (const std::exception&) {
     }
     file.Abort();
     return false;
@@ -176,13 +194,10 @@ CopyResult CopyDisk(const std::string& source, const std::vector<std::string>& n
         if (IsMagVarFile(name))
             continue;
         ui.SetStatus("Copying File: " + name);
-        const std::string from = source + name;
-        const std::string to = stage + "/" + name;
-        std::error_code e1, e2;
-        const bool ok = CopyDataFile(from, to) == 1 &&
-                        std::filesystem::file_size(from, e1) == std::filesystem::file_size(to, e2) && !e1 &&
-                        !e2;
-        if (!ok) {
+        // What the loader would refuse is not copied.
+        std::string why;
+        if (!StageDiskFile(source + name, stage + "/" + name, CMemFile::kDefaultSizeLimit, why)) {
+            MDN_LOG(kSrc, source + name + ": " + why, 1);
             MdnMessageBox(LoadString(IDS_UNABLE_TO_COPY) + destination + name, MB_OK | MB_ICONWARNING);
             return CopyResult::failed;
         }
@@ -279,15 +294,14 @@ bool CheckNavDiskHeader(const std::string& folder, const std::vector<std::string
 }
 
 bool CopyNavDatabase(const std::string& sourceFolder, const std::string& destinationFolder, int systemType,
-                     INavInstallUi& ui, CUserCfg* cfg)
+                     INavInstallUi& ui)
 {
     ui.SetStatus("Getting Filename List...");
     std::string source = WithSlash(sourceFolder);
     std::vector<std::string> names;
     if (!ListDisk(source, names))
         return false;
-    if (cfg)
-        cfg->m_strUpdateSource = source;
+    GetAppState().SetUpdateSource(source);
 
     ui.SetStatus("Checking Header File...");
     CNavDiskHeader first;

@@ -3,9 +3,8 @@
 #include <string>
 #include <vector>
 
+#include "foundation/DiskSeries.h"
 #include "platform/core/Time.h"
-
-class CUserCfg;
 
 // Installation of a navigation database cycle from a distribution: one
 // folder a disk, each with a header file ("HDR...") and data files. The
@@ -36,7 +35,7 @@ bool NavGroupFitsSystemType(int group, int systemType);
 
 // What the copy reports and asks while it runs: the progress window and
 // the disk prompts.
-class INavInstallUi {
+class INavInstallUi : public IDiskPrompt {
 public:
     virtual ~INavInstallUi() = default;
     virtual void SetStatus(const std::string& text) = 0;
@@ -48,9 +47,6 @@ public:
     virtual void SetFileProgress(int done) = 0;
     // Polled before each disk and each file.
     virtual bool IsCancelled() = 0;
-    // Asks for the next disk with the prompt; folder comes preset with the
-    // last source and receives the folder chosen. False: cancelled.
-    virtual bool PromptForDisk(const std::string& prompt, std::string& folder) = 0;
 };
 
 // Checks the header file of a disk folder (absolute, ending in '/') from
@@ -66,7 +62,8 @@ bool CheckNavDiskHeader(const std::string& folder, const std::vector<std::string
 // and file by file; only when every disk has been copied does it replace
 // the numbered database files of the destination in one step (other files
 // there stay). A failure or a cancel leaves the destination as it was.
-// The source folder becomes the settings' "Update Source" (cfg may be
-// null). Shows the failure's message; true when installed.
+// The source folder becomes the application's "Update Source"
+// (IAppState::SetUpdateSource). Shows the failure's message; true when
+// installed.
 bool CopyNavDatabase(const std::string& source, const std::string& destination, int systemType,
-                     INavInstallUi& ui, CUserCfg* cfg);
+                     INavInstallUi& ui);

@@ -193,6 +193,7 @@ void CUserDBSet::SerializeHeaderRecord(CArchive& ar, std::uint32_t& checksum, st
     m_nContentMask = GetBE32(b + tail);
     m_timeExpiration = expiration;
     m_timeModified = modified;
+    m_bStampWritten = true;  // the time is that of a file
 }
 
 namespace {
@@ -590,6 +591,7 @@ int CUserDBSet::eLoadFromPath(const std::string&)
 
 int CUserDBSet::SaveToPath(const std::string& path)
 {
+    m_bStampWritten = true;
     const int header = eSaveHeaderFile(path);
     if (header != 0)
         return header;
@@ -630,6 +632,7 @@ int CUserDBSet::WriteDisk(const std::string& folder, int first, int last, int di
     m_nDiskByte = static_cast<std::uint8_t>(newDiskByte);
     if (!exportOrder)
         SetDbTypes(first, last);
+    m_bStampWritten = true;
     // The old header goes before anything else on the disk changes; the
     // new one is made now (what it says depends on the set as it is before
     // the members are written) and put on the disk after them.
@@ -706,7 +709,14 @@ bool CUserDBSet::HasNavHeaderFile(const CStringArray& names) const
 
 void CUserDBSet::TouchModificationTime()
 {
-    m_timeModified = CTime::GetCurrentTime();
+    // A change within the second of a header written out still gets a time
+    // of its own: the header's time (one second) tells versions apart.
+    const CTime now = CTime::GetCurrentTime();
+    if (now > m_timeModified)
+        m_timeModified = now;
+    else if (m_bStampWritten)
+        m_timeModified = m_timeModified + 1;
+    m_bStampWritten = false;
 }
 
 std::string CUserDBSet::GetUserDbFilename(int) const

@@ -242,6 +242,8 @@ protected:
     CTime m_timeSecond;
     CTime m_timeExpiration;
     CTime m_timeModified;
+    // A header carrying m_timeModified was written since the last change.
+    bool m_bStampWritten = false;
     CJeppesenDBSet* m_pJep = nullptr;
 
 private:

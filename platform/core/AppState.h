@@ -30,6 +30,9 @@ public:
     // 2 resolve in them); null while none is open.
     virtual CDatabaseSet* GetCurrentPilotSet() const { return nullptr; }
     virtual CDatabaseSet* GetCurrentCompanySet() const { return nullptr; }
+    // Records the folder a navigation data installation read its first
+    // disk from (the settings' "Update Source"); the default keeps nothing.
+    virtual void SetUpdateSource(const std::string& folder) const { (void)folder; }
 };
 
 // The state in force (a default that has nothing loaded when none is installed).

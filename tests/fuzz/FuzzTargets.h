@@ -41,6 +41,12 @@ const CFuzzTarget* FindFuzzTarget(const std::string& name);
 // exportheader: byte 0 the checksum kind (bit 0) and whether the checksum
 //            is made to hold (bit 1); the rest a user header file given the
 //            disk byte of one medium (SetSingleMediumDiskByte).
+// userdiskheader: byte 0 the kind, system type and whether the checksum
+//            is made to fit; the rest is an import disk's header file,
+//            checked and imported from.
+// navdiskheader: byte 0 the system type and the disk's other files; the
+//            rest is a navigation data disk's header file, checked as the
+//            installation checks it.
 const std::vector<CFuzzTarget>& UserFuzzTargets();
 std::vector<std::vector<std::uint8_t>> UserFuzzSeeds(const std::string& target);
 

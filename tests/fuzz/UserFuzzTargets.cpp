@@ -12,10 +12,12 @@
 #include "DATABASE/COMMON/RouteElList.h"
 #include "DATABASE/COMMON/RouteElListRec.h"
 #include "DATABASE/FRAMEWORK/BaseDatabase.h"
-#include "DATABASE/NAVDB/JeppesenDBSet.h"
 #include "DATABASE/FRAMEWORK/Checksum.h"
 #include "DATABASE/FRAMEWORK/Port.h"
+#include "DATABASE/NAVDB/JeppesenDBSet.h"
+#include "DATABASE/NAVDB/NavDataInstall.h"
 #include "DATABASE/SETS/CompanyDBSet.h"
+#include "DATABASE/SETS/DiskSetImport.h"
 #include "DATABASE/SETS/ExportDisks.h"
 #include "DATABASE/SETS/FPlanString.h"
 #include "DATABASE/SETS/FlightPlanDBSet.h"
@@ -24,6 +26,7 @@
 #include "DATABASE/UPDATE/TextImport.h"
 #include "FuzzTargets.h"
 #include "NavDbBuilder.h"
+#include "foundation/FolderUtils.h"
 #include "gps/GpsRptData.h"
 #include "platform/core/AppState.h"
 #include "platform/core/MessageBox.h"
@@ -407,6 +410,73 @@ int RunExportHeader(const std::uint8_t* data, std::size_t size)
     return 0;
 }
 
+// The disk prompts of an import: every further disk is cancelled.
+class CNoDiskUi : public IDiskImportUi {
+public:
+    bool PromptForDisk(const std::string&, std::string&) override { return false; }
+    void SourceRead(const std::string&) override {}
+};
+
+// userdiskheader: byte 0 bit 0 pilot, bit 1 system type 3, bit 2 checksum
+// left as it is; the rest is a disk's header file, checked as the import
+// checks it and then imported from that disk.
+int RunUserDiskHeader(const std::uint8_t* data, std::size_t size)
+{
+    if (size < 1)
+        return 0;
+    const bool pilot = data[0] & 1;
+    const int systemType = kSystemTypes[(data[0] >> 1) & 1];
+    UseSystemType(systemType);
+    Bytes file(data + 1, data + size);
+    if (!(data[0] & 4) && file.size() >= 4) {
+        const std::uint32_t check = systemType == 3 ? Crc32Q(file.data() + 4, file.size() - 4)
+                                                    : 0u - ByteSum(file.data() + 4, file.size() - 4);
+        PutBE32(check, file.data());
+    }
+    const std::string disk = FreshScratchFolder("userdisk");
+    WriteFileBytes(disk + "/HDRUSRDB.000", file.data(), file.size());
+    std::vector<std::string> names;
+    if (!ListFiles(disk, "*.*", &names))
+        Fail("the disk folder does not list");
+    CDiskHeader header;
+    const bool read = pilot ? CheckPilotDiskHeader(disk + "/", names, header)
+                            : CheckCompanyDiskHeader(disk + "/", names, systemType, header);
+    if (read) {
+        if (!IsSameDiskSeries(header, header))
+            Fail("a header is not of its own series");
+        if (AnnouncedMembers(!pilot, header.contentMask).size() > 8)
+            Fail("more members announced than there are");
+    }
+    CNoDiskUi ui;
+    const std::string destination = FreshScratchFolder("userdisk-imported");
+    if (ImportUserDiskSet(!pilot, systemType, disk, destination, ui) && !read)
+        Fail("an import from a disk whose header does not read");
+    return 0;
+}
+
+// navdiskheader: byte 0 the system type (0 to 4) and how many other files
+// the disk holds; the rest is the header file of a navigation data disk,
+// checked as the installation checks it.
+int RunNavDiskHeader(const std::uint8_t* data, std::size_t size)
+{
+    if (size < 1)
+        return 0;
+    UseSystemType(3);
+    const int systemType = data[0] % 5;
+    const std::string disk = FreshScratchFolder("navdisk");
+    WriteFileBytes(disk + "/HDR0301.000", data + 1, size - 1);
+    for (int i = 0; i < (data[0] / 5) % 4; ++i)
+        WriteFileBytes(disk + "/FILE" + std::to_string(i) + ".001", data, 1);
+    std::vector<std::string> upper, names;
+    if (!ListFiles(disk, "*.*", &upper, &names))
+        Fail("the disk folder does not list");
+    CNavDiskHeader header;
+    if (CheckNavDiskHeader(disk + "/", names, systemType, header) &&
+        (header.diskCount > 15 || header.diskNumber > 15 || header.fileCount != names.size()))
+        Fail("a header passes with fields out of range");
+    return 0;
+}
+
 std::vector<Bytes> UserSetSeeds(bool pilot)
 {
     std::vector<Bytes> seeds;
@@ -438,6 +508,7 @@ const std::vector<CFuzzTarget>& UserFuzzTargets()
         {"routeimport", RunRouteImport}, {"waypointimport", RunWaypointImport},
         {"gpsreport", RunGpsReport},     {"fplanstring", RunFPlanString},
         {"fplanset", RunFPlanSet},       {"exportheader", RunExportHeader},
+        {"userdiskheader", RunUserDiskHeader}, {"navdiskheader", RunNavDiskHeader},
     };
     return targets;
 }
@@ -489,6 +560,36 @@ std::vector<std::vector<std::uint8_t>> UserFuzzSeeds(const std::string& target)
                 seed[0] ^= 1;  // the other kind's checksum: left alone
                 seeds.push_back(seed);
             }
+    } else if (target == "userdiskheader") {
+        for (int selector = 0; selector < 4; ++selector) {
+            const Bytes& header = UserBase(selector & 1, kSystemTypes[selector >> 1]).bytes[0];
+            Bytes seed(header.size() + 1);
+            seed[0] = static_cast<std::uint8_t>(selector);
+            std::copy(header.begin(), header.end(), seed.begin() + 1);
+            seeds.push_back(std::move(seed));
+        }
+    } else if (target == "navdiskheader") {
+        // Headers of the builder for each group, under a system type that takes them.
+        const struct {
+            const char* header;
+            std::uint8_t selector;
+        } disks[] = {{"header group=0 cycle=301 expires=2030-01-28 name=HDR0301.000 disk=0x11", 0 + 5 * 1},
+                     {"header group=2 cycle=801 expires=2030-01-28 name=HDR0301.000 disk=0x12", 2 + 5 * 1},
+                     {"header group=3 cycle=1501 expires=2030-01-28 name=HDR0301.000 disk=0x11", 4 + 5 * 1}};
+        for (const auto& d : disks) {
+            CNavDbDescription desc;
+            std::string error;
+            const std::string folder = FreshScratchFolder("navdisk-seed");
+            if (!ParseNavDbDescription(std::string(d.header) + "\nregion USA\nvor SEA 47.4 -122.3 freq=116.80\n",
+                                       desc, error) ||
+                !WriteNavDbFolder(desc, folder, error))
+                Fail("navigation disk seed: " + error);
+            const Bytes header = ReadFileBytes(folder + "/HDR0301.000");
+            Bytes seed(header.size() + 1);
+            seed[0] = d.selector;
+            std::copy(header.begin(), header.end(), seed.begin() + 1);
+            seeds.push_back(std::move(seed));
+        }
     } else if (target == "fplanset") {
         seeds.push_back(TextSeed(0, "KNAV N40360W073480\nNAVPT N40000W073000\nKBTH N41000W072000\n"));
         seeds.push_back(TextSeed(1, std::string(300, 'A') + "\n\nB\n"));

@@ -4,6 +4,7 @@
 #include <filesystem>
 #include <gtest/gtest.h>
 #include <map>
+#include <sys/stat.h>
 
 #include "CompanySetBuilder.h"
 #include "DATABASE/COMMON/AirportRec.h"
@@ -44,15 +45,15 @@ public:
     ~ExportImport() override { CDBDoc::SetExportDiskBytes(0); }
 
 protected:
-    // Runs an export: disk n goes to folder "disk<n>"; returns the disks written.
-    int Export(CDBDoc& doc)
+    // Runs an export: disk n goes to folder "<prefix><n>"; returns the disks written.
+    int Export(CDBDoc& doc, const std::string& prefix = "disk")
     {
         CModalScript script;
         int disk = 0;
         script.SetDefault([&](CDialog& dlg) {
             ASSERT_EQ(dlg.GetTemplateId(), unsigned{CInsertDiskDialog::IDD});
             ++disk;
-            const std::string folder = m_dir.File("disk" + std::to_string(disk));
+            const std::string folder = m_dir.File(prefix + std::to_string(disk));
             std::filesystem::create_directories(folder);
             if (disk > 1) {
                 EXPECT_EQ(dlg.GetDlgItemText(CInsertDiskDialog::IDC_PROMPT).substr(0, 13),
@@ -187,6 +188,8 @@ TEST_P(DiskSeries, ImportEqualsExportMemberByMember)
     for (const auto& [name, bytes] : original)
         largest = std::max<std::uint64_t>(largest, bytes.size());
     const std::map<int, int> counts = Counts(*doc->GetDatabaseSet());
+    // The same set exported onto one medium: what the import must stage.
+    ASSERT_EQ(Export(*doc, "single"), 1);
 
     CDBDoc::SetExportDiskBytes(run.alone ? 1 : largest + 16);
     const int disks = Export(*doc);
@@ -230,7 +233,9 @@ TEST_P(DiskSeries, ImportEqualsExportMemberByMember)
     EXPECT_TRUE(Shown("Import Completed Successfully"));
 
     EXPECT_EQ(MemberFiles(Staging()), original);
-    // Held on one medium now: the header says so, and the set opens.
+    // Held on one medium now, as a single-disk export writes it: members
+    // numbered .001 upward in file order, the header's disk byte 0.
+    EXPECT_EQ(FolderFiles(Staging()), FolderFiles(m_dir.File("single1")));
     const std::vector<unsigned char> header = ReadAllBytes(Staging() + "/HDRUSRDB.000");
     ASSERT_GT(header.size(), 11u);
     EXPECT_EQ(header[10], 0);
@@ -442,6 +447,148 @@ TEST_F(ExportImport, ExportTargetsRemovableMediaFromTheLastTarget)
     });
     doc->ExportDatabase();
     EXPECT_EQ(offered, std::vector<std::string>{stick});
+}
+
+// Every member the disks announce has to arrive as a readable file: one
+// that is no file on its disk, or on no disk at all, fails the import with
+// the disk and the member named, and the previous import stays.
+TEST_F(ExportImport, MemberThatDoesNotArriveFailsTheImport)
+{
+    UseSystemType(2);
+    CCompanyDBDoc* doc = NewCompanySet();
+    ASSERT_NE(doc, nullptr);
+    CDBDoc::SetExportDiskBytes(1);  // a disk for every member
+    const int disks = Export(*doc);
+    CDBDoc::SetExportDiskBytes(0);
+    ASSERT_GE(disks, 4);
+    doc->CloseDocument();
+    std::string member;  // disk 3's member, as on disk
+    for (const auto& [name, bytes] : FolderFiles(Disk(3)))
+        if (name != "HDRUSRDB.000")
+            member = name;
+    ASSERT_FALSE(member.empty());
+    const std::string base = member.substr(0, member.find('.'));
+    const std::string drive = m_dir.File("drive");
+
+    enum class Kind { dangling, folder, fifo, missing };
+    const struct {
+        const char* name;
+        Kind kind;
+    } cases[] = {{"dangling link", Kind::dangling},
+                 {"folder", Kind::folder},
+                 {"named pipe", Kind::fifo},
+                 {"on no disk", Kind::missing}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::filesystem::remove_all(Staging());
+        std::filesystem::create_directories(Staging());
+        WriteAllBytes(Staging() + "/WPT.001", {7, 7, 7});
+        CModalScript script;
+        Insert(Disk(1), drive);
+        script.Add(CModalScript::SetTextAndOk(CFileCopyDlg::IDC_SOURCE, drive));
+        const int last = c.kind == Kind::missing ? disks : 3;
+        for (int k = 2; k <= last; ++k)
+            script.Add([&, k](CDialog& dlg) {
+                Insert(Disk(k), drive);
+                if (k == 3) {
+                    const std::string path = drive + "/" + member;
+                    std::filesystem::remove(path);
+                    if (c.kind == Kind::dangling) {
+                        std::filesystem::create_symlink(drive + "/gone", path);
+                    } else if (c.kind == Kind::folder) {
+                        std::filesystem::create_directory(path);
+                    } else if (c.kind == Kind::fifo) {
+                        ASSERT_EQ(::mkfifo(path.c_str(), 0600), 0);
+                    }
+                }
+                CModalScript::SetTextAndOk(CInsertDiskDialog::IDC_DRIVE, drive)(dlg);
+            });
+        m_boxes.Clear();
+        m_commands.ImportCompanyData();
+        EXPECT_TRUE(script.Done());
+        const auto named = [&](const auto& box) {
+            return box.text.rfind("Unable To Copy File: ", 0) == 0 &&
+                   box.text.find(c.kind == Kind::missing ? base : member) != std::string::npos &&
+                   (c.kind == Kind::missing ||
+                    box.text.find("Disk 3 of " + std::to_string(disks)) != std::string::npos);
+        };
+        EXPECT_TRUE(std::any_of(m_boxes.Boxes().begin(), m_boxes.Boxes().end(), named));
+        EXPECT_FALSE(Shown("Import Completed Successfully"));
+        EXPECT_EQ(GetCompanyDocument(), nullptr);
+        EXPECT_EQ(FolderFiles(Staging()),
+                  (std::vector<std::pair<std::string, std::vector<unsigned char>>>{{"WPT.001", {7, 7, 7}}}));
+        EXPECT_EQ(FolderEntries(m_dir.File("data/meridane")), (std::vector<std::string>{"imported"}));
+    }
+}
+
+// A member longer than its header says is refused before it is copied,
+// whatever its size; nothing is staged.
+TEST_F(ExportImport, MemberBeyondItsLengthIsRefusedBeforeCopying)
+{
+    UseSystemType(3);
+    CPilotDBDoc* doc = NewPilotSet(20);
+    ASSERT_NE(doc, nullptr);
+    CDBDoc::SetExportDiskBytes(1);
+    const int disks = Export(*doc);
+    CDBDoc::SetExportDiskBytes(0);
+    ASSERT_GE(disks, 2);
+    doc->CloseDocument();
+    std::filesystem::create_directories(Staging());
+    WriteAllBytes(Staging() + "/WPT.001", {7, 7, 7});
+    std::string member;
+    for (const auto& [name, bytes] : FolderFiles(Disk(2)))
+        if (name != "HDRUSRDB.000")
+            member = name;
+    ASSERT_FALSE(member.empty());
+    std::filesystem::resize_file(Disk(2) + "/" + member, std::uintmax_t{256} << 20);  // sparse
+
+    CModalScript script;
+    script.Add(CModalScript::SetTextAndOk(CFileCopyDlg::IDC_SOURCE, Disk(1)));
+    script.Add(CModalScript::SetTextAndOk(CInsertDiskDialog::IDC_DRIVE, Disk(2)));
+    m_boxes.Clear();
+    m_commands.ImportFmsPilotData();
+    EXPECT_TRUE(script.Done());
+    EXPECT_TRUE(std::any_of(m_boxes.Boxes().begin(), m_boxes.Boxes().end(), [&](const auto& box) {
+        return box.text.rfind("Unable To Copy File: " + Disk(2) + "/" + member, 0) == 0 &&
+               box.text.find("Disk 2 of " + std::to_string(disks)) != std::string::npos;
+    }));
+    EXPECT_FALSE(Shown("Import Completed Successfully"));
+    EXPECT_EQ(GetPilotDocument(), nullptr);
+    EXPECT_EQ(FolderFiles(Staging()),
+              (std::vector<std::pair<std::string, std::vector<unsigned char>>>{{"WPT.001", {7, 7, 7}}}));
+    EXPECT_EQ(FolderEntries(m_dir.File("data/meridane")), (std::vector<std::string>{"imported"}));
+}
+
+// Two exports of a set within one second (the clock stands still here),
+// the set changed between them: a disk of the second is not a disk of the
+// first series.
+TEST_F(ExportImport, DiskOfAnotherExportInTheSameSecondIsRefused)
+{
+    UseSystemType(3);
+    CPilotDBDoc* doc = NewPilotSet(20);
+    ASSERT_NE(doc, nullptr);
+    CDBDoc::SetExportDiskBytes(1);
+    const int first = Export(*doc, "a");
+    CWaypointRec wpt;
+    wpt.SetIdent("P0999");
+    wpt.SetPosition(CDbLatLon(39.5 * kDeg), CDbLatLon(-73.0 * kDeg));
+    EXPECT_GE(doc->AddWaypoint(wpt), 0);
+    const int second = Export(*doc, "b");
+    CDBDoc::SetExportDiskBytes(0);
+    ASSERT_GE(first, 2);
+    ASSERT_EQ(first, second);
+    doc->CloseDocument();
+
+    CModalScript script;
+    script.Add(CModalScript::SetTextAndOk(CFileCopyDlg::IDC_SOURCE, m_dir.File("a1")));
+    for (int k = 2; k <= first; ++k)
+        script.Add(CModalScript::SetTextAndOk(CInsertDiskDialog::IDC_DRIVE, m_dir.File("b" + std::to_string(k))));
+    script.Add(CModalScript::Cancel());
+    m_boxes.Clear();
+    m_commands.ImportFmsPilotData();
+    EXPECT_TRUE(Shown("This is not the correct disk - Check disk order and retry."));
+    EXPECT_FALSE(Shown("Import Completed Successfully"));
+    EXPECT_EQ(GetPilotDocument(), nullptr);
 }
 
 }  // namespace

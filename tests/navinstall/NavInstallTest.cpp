@@ -6,7 +6,7 @@
 
 #include "DATABASE/NAVDB/JeppesenDBSet.h"
 #include "DATABASE/NAVDB/NavDataInstall.h"
-#include "settings/UserCfg.h"
+#include "platform/core/AppState.h"
 #include "support/ScriptedMessageBox.h"
 #include "support/TempDir.h"
 #include "tools/navdbbuild/NavDbBuilder.h"
@@ -109,7 +109,7 @@ protected:
         WriteAllBytes(m_dest + "/magvardb.fsc", {1, 2, 3});
     }
 
-    bool Copy(int systemType = 0) { return CopyNavDatabase(m_disk1, m_dest, systemType, m_ui, &m_cfg); }
+    bool Copy(int systemType = 0) { return CopyNavDatabase(m_disk1, m_dest, systemType, m_ui); }
 
     std::size_t EntriesBesideDestination() const
     {
@@ -121,7 +121,17 @@ protected:
     std::string m_dest, m_disk1, m_disk2;
     CScriptedInstallUi m_ui;
     CScriptedMessageBox m_boxes;
-    CUserCfg m_cfg;
+    // The application: it records the update source.
+    struct CState : IAppState {
+        bool GetNavExpirationDate(CTime&) const override { return false; }
+        void SetUpdateSource(const std::string& folder) const override { updateSource = folder; }
+        mutable std::string updateSource;
+    } m_state;
+    struct CInstalled {
+        explicit CInstalled(const IAppState& state) : prev(SetAppState(&state)) {}
+        ~CInstalled() { SetAppState(prev); }
+        const IAppState* prev;
+    } m_installed{m_state};
 };
 
 TEST_F(NavInstallTest, TwoStandardDisksAreCopiedWhole)
@@ -132,7 +142,7 @@ TEST_F(NavInstallTest, TwoStandardDisksAreCopiedWhole)
     EXPECT_TRUE(m_boxes.Boxes().empty());
     ASSERT_EQ(m_ui.prompts, std::vector<std::string>{"Please Insert Standard Disk 2 of 2 in drive:"});
     EXPECT_EQ(m_ui.status3, "The Database you have chosen expires: January 28 2030");
-    EXPECT_EQ(m_cfg.GetUpdateSource(), m_disk1 + "/");
+    EXPECT_EQ(m_state.updateSource, m_disk1 + "/");
     EXPECT_EQ(m_ui.diskTotal, 200u);
     EXPECT_EQ(m_ui.diskDone, 200);
 
@@ -205,7 +215,7 @@ TEST_F(NavInstallTest, ExtendedDisksFollowAStandardSetOfFormatZero)
     const std::string extended =
         MakeDisk(m_dir.Path(), "ext", Header(0x11, "format=1 stem=EXT name=HDR0302.000"), kDisk2Records);
     m_ui.answers.push_back(extended);
-    ASSERT_TRUE(CopyNavDatabase(standard, m_dest, 1, m_ui, nullptr));
+    ASSERT_TRUE(CopyNavDatabase(standard, m_dest, 1, m_ui));
     EXPECT_EQ(m_ui.prompts, std::vector<std::string>{"Please Insert Extended Disk #1"});
     const Snapshot installed = SnapshotOf(m_dest);
     EXPECT_EQ(installed.count("HDR0301.000") + installed.count("HDR0302.000"), 2u);
@@ -213,7 +223,7 @@ TEST_F(NavInstallTest, ExtendedDisksFollowAStandardSetOfFormatZero)
     // A standard disk offered as the extended one is refused.
     m_ui = CScriptedInstallUi();
     m_ui.answers.push_back(standard);
-    EXPECT_FALSE(CopyNavDatabase(standard, m_dest, 1, m_ui, nullptr));
+    EXPECT_FALSE(CopyNavDatabase(standard, m_dest, 1, m_ui));
     EXPECT_EQ(m_boxes.Boxes().back().text, "This is not a Nav Database Extended disk");
 }
 
@@ -226,6 +236,7 @@ TEST_F(NavInstallTest, HeaderChecks)
         int systemType;
         std::string extraFile;
         std::string message;  // empty: accepted
+        std::size_t appended = 0;  // bytes added to the header file
     };
     const std::vector<Case> cases = {
         {"group 0 fits type 1", Header(0x11), 1, "", ""},
@@ -244,6 +255,10 @@ TEST_F(NavInstallTest, HeaderChecks)
         {"first disk numbered 2", Header(0x22), 0, "",
          "This is not the correct disk - Check disk order and retry."},
         {"format byte 1 first", Header(0x11, "format=1"), 0, "", "This is not a Nav Database Standard disk"},
+        // Under type 4 a header of no known length is not read in a guessed layout.
+        {"short header grown to 53 bytes under type 4", Header(0x11), 4, "", "Unable to read header file", 5},
+        {"long header grown to 75 bytes under type 4", "header group=3 cycle=1501 disk=0x11", 4, "",
+         "Unable to read header file", 15},
     };
     int n = 0;
     for (const Case& c : cases) {
@@ -252,11 +267,17 @@ TEST_F(NavInstallTest, HeaderChecks)
             MakeDisk(m_dir.Path(), "case" + std::to_string(n++), c.header, kDisk1Records);
         if (!c.extraFile.empty())
             WriteAllBytes(disk + "/" + c.extraFile, {0});
+        for (const auto& entry : fs::directory_iterator(disk))
+            if (c.appended && entry.path().filename().string().rfind("HDR", 0) == 0) {
+                std::vector<unsigned char> bytes = ReadAllBytes(entry.path().string());
+                bytes.resize(bytes.size() + c.appended, 0x20);
+                WriteAllBytes(entry.path().string(), bytes);
+            }
         const std::string dest = disk + "-dest";
         fs::create_directories(dest);
         m_boxes.Clear();
         m_ui = CScriptedInstallUi();
-        const bool ok = CopyNavDatabase(disk, dest, c.systemType, m_ui, nullptr);
+        const bool ok = CopyNavDatabase(disk, dest, c.systemType, m_ui);
         EXPECT_EQ(ok, c.message.empty());
         if (!c.message.empty()) {
             // One box, the one that says what is wrong.
@@ -296,7 +317,7 @@ TEST_F(NavInstallTest, CycleWithAKindMissingInOneRegionInstalls)
         EXPECT_EQ(SnapshotOf(disk).size(), c.files);
         m_boxes.Clear();
         m_ui = CScriptedInstallUi();
-        ASSERT_TRUE(CopyNavDatabase(disk, dest, 0, m_ui, nullptr));
+        ASSERT_TRUE(CopyNavDatabase(disk, dest, 0, m_ui));
         EXPECT_TRUE(m_boxes.Boxes().empty());
 
         CJeppesenDBSet set;

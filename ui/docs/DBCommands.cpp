@@ -1,15 +1,11 @@
 #include "ui/docs/DBCommands.h"
 
-#include <filesystem>
-
 #include "DATABASE/SETS/CompanyDBSet.h"
 #include "DATABASE/SETS/CompanyOpen.h"
-#include "DATABASE/SETS/ExportDisks.h"
 #include "DATABASE/SETS/PilotDBSet.h"
 #include "foundation/ErrLog.h"
 #include "foundation/FolderUtils.h"
 #include "foundation/GenStr.h"
-#include "platform/core/AtomicFolderWriter.h"
 #include "platform/core/File.h"
 #include "platform/core/MessageBox.h"
 #include "platform/core/Paths.h"
@@ -78,13 +74,6 @@ std::string StripSlash(std::string folder)
 {
     while (folder.size() > 1 && folder.back() == '/')
         folder.pop_back();
-    return folder;
-}
-
-std::string WithSlash(std::string folder)
-{
-    if (!folder.empty() && folder.back() != '/')
-        folder += '/';
     return folder;
 }
 }  // namespace
@@ -359,81 +348,43 @@ void CDBCommands::ImportFmsPilotData()
     ImportData(false);
 }
 
-namespace {
-// The header file among a disk's listed names; empty when none.
-std::string FindHeader(const std::string& folder, const std::vector<std::string>& names, bool company)
-{
-    std::vector<std::string> upper, actual;
-    ListFiles(folder, "*.*", &upper, &actual);
-    for (std::size_t i = 0; i < upper.size(); ++i)
-        if (upper[i] == "HDRUSRDB.000" || (company && upper[i] == "HDR.000"))
-            if (std::find(names.begin(), names.end(), upper[i]) != names.end())
-                return JoinPath(folder, actual[i]);
-    return {};
-}
-
-// Reads the header record fields an import checks.
-template <class Set>
-bool ReadDiskHeader(const std::string& path, int systemType, CDiskHeader& out)
-{
-    Set set;
-    set.SetSystemType(systemType);
-    CStringArray names{std::filesystem::path(path).filename().string()};
-    set.SetPath(std::filesystem::path(path).parent_path().string());
-    if (set.eLoadHeaderFile(names) != 0)
-        return false;
-    out.date = set.GetExpirationDate().GetTime();
-    out.diskCount = set.GetDiskByte() & 0x0F;
-    out.diskNumber = set.GetDiskByte() >> 4;
-    out.formatCode = set.GetFormatByte();
-    out.version = set.GetCycle();
-    out.modified = set.GetModificationTime().GetTime();
-    return true;
-}
-}  // namespace
-
 bool CDBCommands::CheckCompanyHeader(const std::string& folder, const std::vector<std::string>& names,
                                      CDiskHeader& out)
 {
-    MDN_LOG(kSrc, "Checking Company data header..", 2);
-    const std::string header = FindHeader(folder, names, true);
-    if (header.empty()) {
-        MdnMessageBox(IDS_DATABASE_MISSING_SOURCE, MB_OK, 4106);
-        return false;
-    }
-    const int fileType = CCompanyDBSet::GetUserDBFileType(header);
-    const int systemType = SystemType();
-    const int highest = systemType >= 3 ? 3 : systemType;
-    if (fileType > highest) {
-        const unsigned text = systemType <= 1   ? IDS_INCOMPATIBLE_01
-                              : systemType == 2 ? IDS_INCOMPATIBLE_2
-                                                : IDS_INCOMPATIBLE_34;
-        MdnMessageBox(text, MB_OK | MB_ICONERROR, 4124);
-        return false;
-    }
-    if (!ReadDiskHeader<CCompanyDBSet>(header, fileType, out)) {
-        MdnMessageBox(IDS_UNREADABLE_HEADER, MB_OK, 4125);
-        return false;
-    }
-    return true;
+    return CheckCompanyDiskHeader(folder, names, SystemType(), out);
 }
 
 bool CDBCommands::CheckPilotHeader(const std::string& folder, const std::vector<std::string>& names,
                                    CDiskHeader& out)
 {
-    MDN_LOG(kSrc, "Checking Pilot data header..", 2);
-    const std::string header = FindHeader(folder, names, false);
-    if (header.empty()) {
-        MdnMessageBox(IDS_DATABASE_MISSING_SOURCE, MB_OK, 4106);
-        return false;
-    }
-    const int mode = GetPilotHeaderFileMode(header);
-    if (mode == 4 || !ReadDiskHeader<CPilotDBSet>(header, mode, out)) {
-        MdnMessageBox(IDS_UNREADABLE_HEADER, MB_OK, 4125);
-        return false;
-    }
-    return true;
+    return CheckPilotDiskHeader(folder, names, out);
 }
+
+namespace {
+// The import's prompts: the drive dialog, and the settings' last source.
+class CImportPrompts : public IDiskImportUi {
+public:
+    explicit CImportPrompts(CUserCfg* cfg) : m_cfg(cfg) {}
+    bool PromptForDisk(const std::string& prompt, std::string& folder) override
+    {
+        CInsertDiskDialog dlg(CDBDoc::MainWindow(), false, false, false);
+        dlg.m_strPrompt = prompt;
+        dlg.m_strDrive = folder;
+        if (dlg.DoModal() != IDOK)
+            return false;
+        folder = dlg.GetDriveText();
+        return true;
+    }
+    void SourceRead(const std::string& folder) override
+    {
+        if (m_cfg)
+            m_cfg->m_strExportPath = folder;
+    }
+
+private:
+    CUserCfg* m_cfg;
+};
+}  // namespace
 
 void CDBCommands::ImportData(bool company)
 {
@@ -450,147 +401,19 @@ void CDBCommands::ImportData(bool company)
     copy.m_strSourceFolder = cfg ? cfg->GetExportPath() : std::string();
     if (copy.DoModal() != IDOK)
         return;
-    std::string source = copy.m_strSourceFolder;
+    const std::string source = copy.m_strSourceFolder;
     const std::string dest = copy.m_strDestFolder;
     if (source.empty() || !MakeDirectoryPath(dest))
         return;
-
-    const auto check = [&](const std::string& folder, const std::vector<std::string>& names, CDiskHeader& h) {
-        return company ? CheckCompanyHeader(folder, names, h) : CheckPilotHeader(folder, names, h);
-    };
-    // Asks for disk k of n in the drive dialog; false on Cancel.
-    const auto askDisk = [&](const std::string& prompt) {
-        CInsertDiskDialog dlg(CDBDoc::MainWindow(), false, false, false);
-        dlg.m_strPrompt = prompt;
-        dlg.m_strDrive = source;
-        if (dlg.DoModal() != IDOK)
-            return false;
-        source = dlg.GetDriveText();
-        return true;
-    };
-
-    // Each accepted disk is copied at once into a staging folder beside the
-    // destination, which replaces the destination's set only when the whole
-    // series is in. A disk is known by its header (the set it belongs to and
-    // its number), not by its folder: one drive can serve every disk.
-    CAtomicFolderWriter stage(StripSlash(dest),
-                              [](const std::string& name) { return IsNumberedDatabaseFile(name); });
-    if (!stage.Begin()) {
-        MdnMessageBox(IDS_UNABLE_TO_CLEAR, MB_OK, 4154);
+    CImportPrompts prompts(cfg);
+    if (!ImportUserDiskSet(company, SystemType(), source, dest, prompts))
         return;
-    }
-    // Copies the listed files of an accepted disk; false (after its message) ends the import.
-    const auto copyDisk = [&](const std::string& folder, const std::vector<std::string>& upper,
-                              const std::vector<std::string>& actual, bool diskOne) {
-        for (std::size_t i = 0; i < actual.size(); ++i) {
-            // The header of disk 1 stands for the set.
-            if (!diskOne && (upper[i] == "HDRUSRDB.000" || upper[i] == "HDR.000"))
-                continue;
-            const std::string from = JoinPath(folder, actual[i]);
-            const std::string target = JoinPath(stage.GetTargetPath(), actual[i]);
-            const std::string staged = JoinPath(stage.GetStagePath(), actual[i]);
-            std::error_code ec;
-            const bool copied =
-                CopyDataFile(from, staged) &&
-                std::filesystem::file_size(from, ec) == std::filesystem::file_size(staged, ec) && !ec;
-            if (!copied) {
-                MdnMessageBox(LoadString(IDS_UNABLE_TO_COPY) + target, MB_OK, 4122);
-                return false;
-            }
-            if (cfg)
-                cfg->m_strExportPath = folder;
-        }
-        return true;
-    };
-    // Lists a disk; false after "Unable To Read".
-    const auto listDisk = [&](std::vector<std::string>& upper, std::vector<std::string>& actual) {
-        if (ListFiles(source, "*.*", &upper, &actual))
-            return true;
-        MdnMessageBox("Unable To Read " + WithSlash(source), MB_OK);
-        return false;
-    };
-
-    CDiskHeader first;
-    std::string headerName;
-    for (bool asked = false;; asked = true) {
-        if (asked && !askDisk("Please Insert Disk in Drive:"))
-            return;
-        std::vector<std::string> names, actual;
-        if (!listDisk(names, actual))
-            continue;
-        if (cfg)
-            cfg->m_strExportPath = source;
-        CDiskHeader h;
-        if (!check(source, names, h)) {
-            MdnMessageBox(IDS_HEADER_ERROR, MB_OK | MB_ICONERROR, 4180);
-            continue;
-        }
-        MDN_ASSERT(kSrc, (h.diskCount == 0) == (h.diskNumber == 0));
-        if (h.diskCount == 0 || h.diskNumber == 0)
-            h.diskCount = h.diskNumber = 1;
-        const bool formatOk = company ? (h.formatCode == 7 || h.formatCode == 9) : h.formatCode == 2;
-        if (!formatOk) {
-            MdnMessageBox(company ? IDS_NOT_COMPANY_DISK : IDS_NOT_PILOT_DISK, MB_OK,
-                          company ? unsigned{IDS_NOT_COMPANY_DISK} : 4185u);
-            continue;
-        }
-        if (h.version < 101 || h.version > 2000) {
-            MdnMessageBox(company ? IDS_INVALID_COMPANY : IDS_INVALID_PILOT, MB_OK, 4108);
-            continue;
-        }
-        if (h.diskNumber != 1) {
-            MdnMessageBox(IDS_WRONG_DISK, MB_OK, 4161);
-            continue;
-        }
-        first = h;
-        for (std::size_t i = 0; i < names.size(); ++i)
-            if (headerName.empty() && (names[i] == "HDRUSRDB.000" || (company && names[i] == "HDR.000")))
-                headerName = actual[i];
-        if (!copyDisk(source, names, actual, true))
-            return;
-        break;
-    }
-    for (int k = 2; k <= first.diskCount; ++k) {
-        for (;;) {
-            if (!askDisk(FormatString("Please Insert Standard Disk %d of %d in drive:", k, first.diskCount)))
-                return;
-            std::vector<std::string> names, actual;
-            if (!listDisk(names, actual))
-                continue;
-            CDiskHeader h;
-            if (!check(source, names, h)) {
-                MdnMessageBox(IDS_HEADER_ERROR, MB_OK | MB_ICONERROR, 4180);
-                continue;
-            }
-            if (h.date != first.date) {
-                MdnMessageBox(IDS_BAD_EXPIRATION, MB_OK, 4121);
-                continue;
-            }
-            if (h.diskNumber != k || h.diskCount != first.diskCount || h.formatCode != first.formatCode ||
-                h.version != first.version || h.modified != first.modified) {
-                MdnMessageBox(IDS_WRONG_DISK, MB_OK, 4161);
-                continue;
-            }
-            if (!copyDisk(source, names, actual, false))
-                return;
-            break;
-        }
-    }
-    // The staged set is held on one medium now; its header says so.
-    const std::string stagedHeader = JoinPath(stage.GetStagePath(), headerName);
-    const bool crc = (company ? CCompanyDBSet::GetUserDBFileType(stagedHeader)
-                              : GetPilotHeaderFileMode(stagedHeader)) == 3;
-    if (headerName.empty() || !SetSingleMediumDiskByte(stagedHeader, crc) || !stage.Commit()) {
-        MdnMessageBox(LoadString(IDS_UNABLE_TO_COPY) + JoinPath(stage.GetTargetPath(), headerName), MB_OK,
-                      4122);
-        return;
-    }
     MdnMessageBox(IDS_IMPORT_COMPLETED, MB_OK | MB_ICONINFORMATION, 4186);
     m_bImportOpen = true;
     if (company)
-        OpenCompanyDatabase(stage.GetTargetPath());
+        OpenCompanyDatabase(StripSlash(dest));
     else
-        OpenPilotDatabase(stage.GetTargetPath());
+        OpenPilotDatabase(StripSlash(dest));
     m_bImportOpen = false;
     restore();
 }

@@ -4,6 +4,8 @@
 #include <string>
 #include <vector>
 
+#include "DATABASE/SETS/DiskSetImport.h"
+
 class CCompanyDBDoc;
 class CMultiDocTemplate;
 class CPilotDBDoc;
@@ -18,16 +20,6 @@ std::unique_ptr<CMultiDocTemplate> MakePilotTemplate();
 // when none is open.
 CCompanyDBDoc* GetCompanyDocument();
 CPilotDBDoc* GetPilotDocument();
-
-// What a disk's header file says (CheckCompanyHeader, CheckPilotHeader).
-struct CDiskHeader {
-    long long date = 0;  // expiration date, seconds
-    int diskCount = 0;
-    int diskNumber = 0;
-    int formatCode = 0;
-    int version = 0;
-    long long modified = 0;  // when the set was written: the same on every disk of a series
-};
 
 // The application's commands that bring a company or pilot database into
 // the program: New, Open and Import, and the opening operations the import

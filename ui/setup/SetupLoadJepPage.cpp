@@ -337,7 +337,7 @@ bool CSetupLoadJepPage::OnSetActive()
 bool CSetupLoadJepPage::CopyNavDatabase()
 {
     CSplashInstallUi ui(window());
-    return ::CopyNavDatabase(m_strSource, m_strDestination, m_nSystemType, ui, m_pUserCfg);
+    return ::CopyNavDatabase(m_strSource, m_strDestination, m_nSystemType, ui);
 }
 
 int CSetupLoadJepPage::FindKnownFolder(const std::vector<std::string>& known, const std::string& folder)
