@@ -476,6 +476,16 @@ CBaseDBRec* CBaseDatabase::GetRecordPtr(int index) const
     return m_records[static_cast<std::size_t>(index)];
 }
 
+bool CBaseDatabase::GetRecordPosition(int index, double& lat, double& lon) const
+{
+    const CBaseDBRec* rec = GetRecordPtr(index);
+    if (!rec)
+        return false;
+    lat = rec->GetLat().GetRadians();
+    lon = rec->GetLon().GetRadians();
+    return true;
+}
+
 CBaseDBRec* CBaseDatabase::GetRecord(const CVkrDatabaseKey& key) const
 {
     if (key.IsNull(1))
@@ -488,9 +498,8 @@ CBaseDBRec* CBaseDatabase::GetAt(int index) const
 {
     MDN_ASSERT(kSrc, index >= 0);
     if (m_blockRecordAt)
-        return index >= 0 && index < m_nRecordCount
-                   ? BlockRecordAt(static_cast<std::size_t>(index))
-                   : nullptr;
+        return index >= 0 && index < m_nRecordCount ? BlockRecordAt(static_cast<std::size_t>(index))
+                                                    : nullptr;
     EnsureRecords();
     if (index < 0 || static_cast<std::size_t>(index) >= m_records.size())
         return nullptr;
@@ -647,7 +656,26 @@ int CBaseDatabase::BinarySearchByIdent(const std::string& id, int first, int las
     first = std::max(first, 0);
     last = std::min(last, GetRecordCount() - 1);
     std::uint32_t key = 0;
-    if (m_bIdentKeysDeferred)
+    if (HasStoredIdentKeys() && IdentKey(id, key)) {
+        // The keys in the records' bytes, in place: the same steps as below.
+        while (last >= first) {
+            const unsigned sum = static_cast<unsigned>(first) + static_cast<unsigned>(last);
+            const int middle = static_cast<int>(sum / 2u);
+            const std::uint32_t at = StoredIdentKey(static_cast<std::size_t>(middle));
+            if (key < at) {
+                last = middle - 1;
+            } else if (key > at) {
+                first = middle + 1;
+            } else {
+                int i = middle;
+                while (i > 0 && StoredIdentKey(static_cast<std::size_t>(i) - 1) == key)
+                    --i;
+                return i;
+            }
+        }
+        return -1;
+    }
+    if (m_bIdentKeysDeferred && !HasStoredIdentKeys())
         MakeIdentKeys();
     if (m_bIdentKeys && m_nIdentKeysVersion == m_nRecordsVersion &&
         m_identKeys.size() == static_cast<std::size_t>(m_nRecordCount) &&

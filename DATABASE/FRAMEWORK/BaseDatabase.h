@@ -183,6 +183,11 @@ public:
     virtual void SetFileLength(std::uint32_t length) { m_nFileLength = length; }
     virtual std::uint32_t ComputeFileLength();
 
+    // A record's latitude and longitude in radians, as its GetLat and GetLon
+    // give them; false outside the records. Databases that keep their
+    // records' bytes answer from them without making the record.
+    virtual bool GetRecordPosition(int index, double& lat, double& lon) const;
+
     // For records sorted by identifier (byte order): the first index of the
     // run of records with that identifier that a binary search over
     // [first, last] meets, -1 when none.
@@ -288,6 +293,20 @@ protected:
         };
         m_bDeferredRecords = true;
     }
+    // The records are made one at a time (or a few together) by at, from
+    // data, at their first access; m_records as for ViewRecordBlock.
+    void ViewRecordsThrough(void* data, CBaseDBRec* (*at)(void* data, std::size_t index))
+    {
+        m_pBlockRecords = data;
+        m_blockRecordAt = at;
+        m_bDeferredRecords = true;
+        m_bBlockPacked = false;
+    }
+    // Whether the identifier keys come from the records' stored bytes
+    // (StoredIdentKey) while the records are unchanged since the load.
+    virtual bool HasStoredIdentKeys() const { return false; }
+    // The key of IdentKey for record index, read from its stored bytes.
+    virtual std::uint32_t StoredIdentKey(std::size_t) const { return 0; }
     void ViewPackedRecords()
     {
         m_pBlockRecords = nullptr;
