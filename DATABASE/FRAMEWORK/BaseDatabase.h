@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "DATABASE/FRAMEWORK/BaseDBRec.h"
+#include "DATABASE/FRAMEWORK/IdentIndex.h"
 #include "DATABASE/FRAMEWORK/KeyList.h"
 #include "DATABASE/FRAMEWORK/LoadCallbacks.h"
 #include "DATABASE/FRAMEWORK/ProcKeyWhat.h"
@@ -352,20 +353,9 @@ private:
         }
         return m_blockRecordAt(m_pBlockRecords, index);
     }
-    void MakeIdentKeys() const;
-    // Where the keys of each first-two-character prefix begin (kIdentBuckets
-    // + 1 entries), for sorted keys of large databases; empty otherwise.
-    int SearchIdentBuckets(std::uint32_t key, int first, int last) const;
-    static constexpr int kIdentBucketShift = 18;
-    static constexpr std::size_t kIdentBuckets = std::size_t{1} << (30 - kIdentBucketShift);
-    static constexpr std::size_t kMinBucketedKeys = 4096;
-
     mutable void* m_pBlockRecords = nullptr;
     mutable CBaseDBRec* (*m_blockRecordAt)(void* data, std::size_t index) = nullptr;
-    mutable std::vector<std::uint32_t> m_identKeys;
-    mutable std::vector<std::uint32_t> m_identBuckets;
     mutable bool m_bBlockPacked = false;
-    std::uint32_t m_nIdentKeysVersion = 0;
-    mutable bool m_bIdentKeys = false;
-    mutable bool m_bIdentKeysDeferred = false;
+    // Made at the first search by identifier after DeferIdentKeys.
+    mutable CIdentIndex m_identIndex;
 };
