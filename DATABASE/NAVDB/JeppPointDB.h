@@ -255,7 +255,9 @@ protected:
 
     int m_nProgressInterval;
     bool m_bLogStoringRead;
-    // The loaded records' bytes until they are unpacked (UnpackBlock).
+    // The loaded records' bytes: what the records are made from chunk by
+    // chunk, and where positions and identifier keys are read, until a
+    // change makes every record (MakeDeferredRecords).
     mutable CBulkBytes m_packed;
     mutable void (*m_unpack)(TJeppPointDB& db, const unsigned char* bytes) = nullptr;
     // The block the records are made in chunk by chunk, and which chunks are made.
