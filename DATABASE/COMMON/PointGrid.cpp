@@ -21,7 +21,7 @@ constexpr double kSemiMinor = 6356752.314245179;
 constexpr double kOneMinusE2 = 0.99330562000985867;
 // Far above the ellipsoidal solution's error and the rounding of the bounds.
 constexpr double kSlack = 1.0;  // metres
-// The same for the bound from a record's float vector (errors near 1 m).
+// The same for the bound from a record's direction (rounding well under 1 m).
 constexpr double kRecordSlack = 10.0;
 
 double Geocentric(double lat)
@@ -108,15 +108,17 @@ void CPointGrid::Place(int index, double lat, double lon)
         return;
     // Latitudes beyond the poles and NaN stay without a cell.
     if (std::fabs(lat) <= kHalfPi && std::isfinite(lon))
-        m_cellOf[static_cast<std::size_t>(index)] = static_cast<std::uint32_t>(RowOf(lat) * kCols + ColOf(lon));
+        m_cellOf[static_cast<std::size_t>(index)] =
+            static_cast<std::uint32_t>(RowOf(lat) * kCols + ColOf(lon));
 }
 
 void CPointGrid::Build(const CBaseDatabase& db)
 {
     Begin(db.GetRecordCount());
     for (int i = 0; i < db.GetRecordCount(); ++i) {
-        const CBaseDBRec* rec = db.GetRecordPtr(i);
-        Place(i, rec->GetLat().GetRadians(), rec->GetLon().GetRadians());
+        double lat = 0, lon = 0;
+        if (db.GetRecordPosition(i, lat, lon))
+            Place(i, lat, lon);
     }
     Finish(db);
 }
@@ -177,21 +179,6 @@ void CPointGrid::Finish(const CBaseDatabase& db)
     }
     m_rowStart[kRows] = static_cast<std::uint32_t>(m_cells.size());
     m_cells.push_back({0, static_cast<std::uint32_t>(m_index.size())});
-    m_vectors.reset(new float[3 * m_index.size() + 1]);
-    m_ready.assign(m_cells.size(), 0);
-}
-
-void CPointGrid::MakeVectors(const CBaseDatabase& db, std::size_t cell)
-{
-    for (std::uint32_t k = m_cells[cell].first; k < m_cells[cell + 1].first; ++k) {
-        const CBaseDBRec* rec = db.GetRecordPtr(m_index[k]);
-        const double psi = Geocentric(rec->GetLat().GetRadians());
-        const double lon = rec->GetLon().GetRadians();
-        m_vectors[3 * k] = static_cast<float>(std::cos(psi) * std::cos(lon));
-        m_vectors[3 * k + 1] = static_cast<float>(std::cos(psi) * std::sin(lon));
-        m_vectors[3 * k + 2] = static_cast<float>(std::sin(psi));
-    }
-    m_ready[cell] = 1;
 }
 
 bool CPointGrid::Candidates(const CBaseDatabase& db, double lat, double lon, int n, double limit,
@@ -205,12 +192,11 @@ bool CPointGrid::Candidates(const CBaseDatabase& db, double lat, double lon, int
 
     // The n smallest distances so far (largest on top).
     std::priority_queue<double> best;
-    const auto visit = [&](int i) {
-        const CBaseDBRec* rec = db.GetRecordPtr(i);
-        if (consider && !consider(*rec))
+    const auto visit = [&](int i, double recLat, double recLon) {
+        if (consider && !consider(*db.GetRecordPtr(i)))
             return;
         double course = 0, distance = 0;
-        GetCourseDistance(lat, lon, rec->GetLat().GetRadians(), rec->GetLon().GetRadians(), course, distance);
+        GetCourseDistance(lat, lon, recLat, recLon, course, distance);
         out.emplace_back(i, distance);
         if (std::isnan(distance))
             return;
@@ -224,8 +210,11 @@ bool CPointGrid::Candidates(const CBaseDatabase& db, double lat, double lon, int
     const auto threshold = [&] {
         return best.size() == static_cast<std::size_t>(n) ? std::min(limit, best.top()) : limit;
     };
-    for (const std::uint16_t i : m_stray)
-        visit(i);
+    for (const std::uint16_t i : m_stray) {
+        double recLat = 0, recLon = 0;
+        if (db.GetRecordPosition(i, recLat, recLon))
+            visit(i, recLat, recLon);
+    }
 
     const double psi = Geocentric(lat);
     const double sinPsi = std::sin(psi), cosPsi = std::cos(psi);
@@ -285,15 +274,19 @@ bool CPointGrid::Candidates(const CBaseDatabase& db, double lat, double lon, int
             continue;
         }
         const auto c = static_cast<std::size_t>(step.dir);
-        if (!m_ready[c])
-            MakeVectors(db, c);
         for (std::uint32_t k = m_cells[c].first; k < m_cells[c + 1].first; ++k) {
-            // The chord between the unit vectors, times b, bounds the
-            // distance; float vectors are within 1e-7 of the true ones.
-            const double dx = px - m_vectors[3 * k], dy = py - m_vectors[3 * k + 1], dz = pz - m_vectors[3 * k + 2];
+            double recLat = 0, recLon = 0;
+            if (!db.GetRecordPosition(m_index[k], recLat, recLon))
+                continue;
+            // The chord between the unit vectors (geocentric directions),
+            // times b, bounds the distance.
+            const double recPsi = Geocentric(recLat);
+            const double cosRec = std::cos(recPsi);
+            const double dx = px - cosRec * std::cos(recLon), dy = py - cosRec * std::sin(recLon),
+                         dz = pz - std::sin(recPsi);
             if (kSemiMinor * std::sqrt(dx * dx + dy * dy + dz * dz) > threshold() + kRecordSlack)
                 continue;
-            visit(m_index[k]);
+            visit(m_index[k], recLat, recLon);
         }
         const int begin = static_cast<int>(m_rowStart[std::size_t(step.row)]);
         const int end = static_cast<int>(m_rowStart[std::size_t(step.row) + 1]);

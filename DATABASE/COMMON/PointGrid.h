@@ -35,18 +35,17 @@ public:
     void Place(int index, double lat, double lon);
     void Finish(const CBaseDatabase& db);
 
-    bool Candidates(const CBaseDatabase& db, double lat, double lon, int n, double limit, PointFilterFn consider,
-                    std::vector<std::pair<int, double>>& out);
+    bool Candidates(const CBaseDatabase& db, double lat, double lon, int n, double limit,
+                    PointFilterFn consider, std::vector<std::pair<int, double>>& out);
 
 private:
     struct Cell {
         std::uint16_t col;
         std::uint32_t first;  // into m_index; the next cell's first ends it
     };
+    // Record positions come from CBaseDatabase::GetRecordPosition, so that
+    // a database that keeps its records' bytes makes no record for it.
     void Build(const CBaseDatabase& db);
-    // The unit vectors (geocentric directions) of a cell's records, made at
-    // its first visit.
-    void MakeVectors(const CBaseDatabase& db, std::size_t cell);
 
     bool m_bBuilt = false;
     std::uint32_t m_nVersion = 0;
@@ -56,6 +55,4 @@ private:
     std::vector<std::uint16_t> m_index;     // record indexes by cell, ascending in each
     std::vector<std::uint32_t> m_cellOf;    // while building: the cell of each record
     std::vector<std::uint16_t> m_stray;     // records without a cell (latitude beyond the poles, NaN)
-    std::unique_ptr<float[]> m_vectors;     // three per entry of m_index
-    std::vector<char> m_ready;              // per cell: its vectors are made
 };

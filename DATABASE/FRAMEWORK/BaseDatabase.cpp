@@ -476,6 +476,16 @@ CBaseDBRec* CBaseDatabase::GetRecordPtr(int index) const
     return m_records[static_cast<std::size_t>(index)];
 }
 
+bool CBaseDatabase::GetRecordPosition(int index, double& lat, double& lon) const
+{
+    const CBaseDBRec* rec = GetRecordPtr(index);
+    if (!rec)
+        return false;
+    lat = rec->GetLat().GetRadians();
+    lon = rec->GetLon().GetRadians();
+    return true;
+}
+
 CBaseDBRec* CBaseDatabase::GetRecord(const CVkrDatabaseKey& key) const
 {
     if (key.IsNull(1))
@@ -488,9 +498,8 @@ CBaseDBRec* CBaseDatabase::GetAt(int index) const
 {
     MDN_ASSERT(kSrc, index >= 0);
     if (m_blockRecordAt)
-        return index >= 0 && index < m_nRecordCount
-                   ? BlockRecordAt(static_cast<std::size_t>(index))
-                   : nullptr;
+        return index >= 0 && index < m_nRecordCount ? BlockRecordAt(static_cast<std::size_t>(index))
+                                                    : nullptr;
     EnsureRecords();
     if (index < 0 || static_cast<std::size_t>(index) >= m_records.size())
         return nullptr;
@@ -576,69 +585,7 @@ bool CBaseDatabase::IdentKey(std::string_view id, std::uint32_t& key)
 
 void CBaseDatabase::DeferIdentKeys()
 {
-    m_bIdentKeys = false;
-    m_identKeys.clear();
-    m_identKeys.shrink_to_fit();
-    m_identBuckets.clear();
-    m_identBuckets.shrink_to_fit();
-    m_nIdentKeysVersion = m_nRecordsVersion;
-    m_bIdentKeysDeferred = true;
-}
-
-void CBaseDatabase::MakeIdentKeys() const
-{
-    m_bIdentKeysDeferred = false;
-    if (m_nIdentKeysVersion != m_nRecordsVersion)
-        return;
-    const auto count = static_cast<std::size_t>(m_nRecordCount);
-    m_identKeys.assign(count, 0);
-    m_bIdentKeys = true;
-    for (std::size_t i = 0; i < count && m_bIdentKeys; ++i) {
-        const CBaseDBRec* rec = GetRecordPtr(static_cast<int>(i));
-        m_bIdentKeys = rec && IdentKey(rec->GetID(), m_identKeys[i]);
-    }
-    if (!m_bIdentKeys) {
-        m_identKeys.clear();
-        m_identKeys.shrink_to_fit();
-        return;
-    }
-    // Buckets only over keys in order: a search of unsorted records keeps
-    // the probes of the plain binary search.
-    if (count < kMinBucketedKeys || !std::is_sorted(m_identKeys.begin(), m_identKeys.end()))
-        return;
-    m_identBuckets.assign(kIdentBuckets + 1, 0);
-    std::size_t at = 0;
-    for (std::size_t b = 0; b < kIdentBuckets; ++b) {
-        m_identBuckets[b] = static_cast<std::uint32_t>(at);
-        while (at < count && (m_identKeys[at] >> kIdentBucketShift) == b)
-            ++at;
-    }
-    m_identBuckets[kIdentBuckets] = static_cast<std::uint32_t>(count);
-}
-
-int CBaseDatabase::SearchIdentBuckets(std::uint32_t key, int first, int last) const
-{
-    const std::uint32_t* keys = m_identKeys.data();
-    const std::size_t bucket = key >> kIdentBucketShift;
-    const std::size_t lo = std::max<std::size_t>(static_cast<std::size_t>(first), m_identBuckets[bucket]);
-    const std::size_t hi =
-        std::min<std::size_t>(static_cast<std::size_t>(last) + 1, m_identBuckets[bucket + 1]);
-    if (lo >= hi)
-        return -1;
-    // Lower bound without branches on the keys.
-    const std::uint32_t* base = keys + lo;
-    for (std::size_t n = hi - lo; n > 1;) {
-        const std::size_t half = n / 2;
-        base = base[half] < key ? base + half : base;
-        n -= half;
-    }
-    std::size_t i = static_cast<std::size_t>(base - keys) + (*base < key ? 1 : 0);
-    if (i >= hi || keys[i] != key)
-        return -1;
-    // The run's start, as the plain search walks back to it.
-    while (i > 0 && keys[i - 1] == key)
-        --i;
-    return static_cast<int>(i);
+    m_identIndex.Defer(m_nRecordsVersion);
 }
 
 int CBaseDatabase::BinarySearchByIdent(const std::string& id, int first, int last) const
@@ -647,31 +594,34 @@ int CBaseDatabase::BinarySearchByIdent(const std::string& id, int first, int las
     first = std::max(first, 0);
     last = std::min(last, GetRecordCount() - 1);
     std::uint32_t key = 0;
-    if (m_bIdentKeysDeferred)
-        MakeIdentKeys();
-    if (m_bIdentKeys && m_nIdentKeysVersion == m_nRecordsVersion &&
-        m_identKeys.size() == static_cast<std::size_t>(m_nRecordCount) &&
-        last < static_cast<int>(m_identKeys.size()) && IdentKey(id, key)) {
-        if (!m_identBuckets.empty())
-            return first <= last ? SearchIdentBuckets(key, first, last) : -1;
-        // The same steps as below on the keys, which order as the texts do.
-        const std::uint32_t* keys = m_identKeys.data();
+    if (HasStoredIdentKeys() && IdentKey(id, key)) {
+        // The keys in the records' bytes, in place: the same steps as below.
         while (last >= first) {
             const unsigned sum = static_cast<unsigned>(first) + static_cast<unsigned>(last);
             const int middle = static_cast<int>(sum / 2u);
-            if (key < keys[middle]) {
+            const std::uint32_t at = StoredIdentKey(static_cast<std::size_t>(middle));
+            if (key < at) {
                 last = middle - 1;
-            } else if (key > keys[middle]) {
+            } else if (key > at) {
                 first = middle + 1;
             } else {
                 int i = middle;
-                while (i > 0 && keys[i - 1] == key)
+                while (i > 0 && StoredIdentKey(static_cast<std::size_t>(i) - 1) == key)
                     --i;
                 return i;
             }
         }
         return -1;
     }
+    if (m_identIndex.Deferred() && !HasStoredIdentKeys())
+        m_identIndex.Make(m_nRecordsVersion, static_cast<std::size_t>(m_nRecordCount),
+                          [this](std::size_t i, std::uint32_t& k) {
+                              const CBaseDBRec* rec = GetRecordPtr(static_cast<int>(i));
+                              return rec && IdentKey(rec->GetID(), k);
+                          });
+    if (m_identIndex.Answers(m_nRecordsVersion, static_cast<std::size_t>(m_nRecordCount), last) &&
+        IdentKey(id, key))
+        return m_identIndex.Find(key, first, last);
     while (last >= first) {
         const unsigned sum = static_cast<unsigned>(first) + static_cast<unsigned>(last);
         const int middle = static_cast<int>(sum / 2u);

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "DATABASE/FRAMEWORK/BaseDBRec.h"
+#include "DATABASE/FRAMEWORK/IdentIndex.h"
 #include "DATABASE/FRAMEWORK/KeyList.h"
 #include "DATABASE/FRAMEWORK/LoadCallbacks.h"
 #include "DATABASE/FRAMEWORK/ProcKeyWhat.h"
@@ -183,6 +184,11 @@ public:
     virtual void SetFileLength(std::uint32_t length) { m_nFileLength = length; }
     virtual std::uint32_t ComputeFileLength();
 
+    // A record's latitude and longitude in radians, as its GetLat and GetLon
+    // give them; false outside the records. Databases that keep their
+    // records' bytes answer from them without making the record.
+    virtual bool GetRecordPosition(int index, double& lat, double& lon) const;
+
     // For records sorted by identifier (byte order): the first index of the
     // run of records with that identifier that a binary search over
     // [first, last] meets, -1 when none.
@@ -288,6 +294,20 @@ protected:
         };
         m_bDeferredRecords = true;
     }
+    // The records are made one at a time (or a few together) by at, from
+    // data, at their first access; m_records as for ViewRecordBlock.
+    void ViewRecordsThrough(void* data, CBaseDBRec* (*at)(void* data, std::size_t index))
+    {
+        m_pBlockRecords = data;
+        m_blockRecordAt = at;
+        m_bDeferredRecords = true;
+        m_bBlockPacked = false;
+    }
+    // Whether the identifier keys come from the records' stored bytes
+    // (StoredIdentKey) while the records are unchanged since the load.
+    virtual bool HasStoredIdentKeys() const { return false; }
+    // The key of IdentKey for record index, read from its stored bytes.
+    virtual std::uint32_t StoredIdentKey(std::size_t) const { return 0; }
     void ViewPackedRecords()
     {
         m_pBlockRecords = nullptr;
@@ -333,20 +353,9 @@ private:
         }
         return m_blockRecordAt(m_pBlockRecords, index);
     }
-    void MakeIdentKeys() const;
-    // Where the keys of each first-two-character prefix begin (kIdentBuckets
-    // + 1 entries), for sorted keys of large databases; empty otherwise.
-    int SearchIdentBuckets(std::uint32_t key, int first, int last) const;
-    static constexpr int kIdentBucketShift = 18;
-    static constexpr std::size_t kIdentBuckets = std::size_t{1} << (30 - kIdentBucketShift);
-    static constexpr std::size_t kMinBucketedKeys = 4096;
-
     mutable void* m_pBlockRecords = nullptr;
     mutable CBaseDBRec* (*m_blockRecordAt)(void* data, std::size_t index) = nullptr;
-    mutable std::vector<std::uint32_t> m_identKeys;
-    mutable std::vector<std::uint32_t> m_identBuckets;
     mutable bool m_bBlockPacked = false;
-    std::uint32_t m_nIdentKeysVersion = 0;
-    mutable bool m_bIdentKeys = false;
-    mutable bool m_bIdentKeysDeferred = false;
+    // Made at the first search by identifier after DeferIdentKeys.
+    mutable CIdentIndex m_identIndex;
 };

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <algorithm>
 #include <cstdint>
 #include <cstring>
 #include <memory>
@@ -10,7 +11,9 @@
 #include "DATABASE/COMMON/PointGrid.h"
 #include "DATABASE/COMMON/PointSearch.h"
 #include "DATABASE/FRAMEWORK/BaseDatabase.h"
+#include "foundation/DbLatLon.h"
 #include "foundation/ErrLog.h"
+#include "foundation/LatOrLon.h"
 #include "platform/core/Archive.h"
 #include "platform/core/BulkMemory.h"
 #include "platform/core/Exceptions.h"
@@ -47,7 +50,23 @@ public:
     {
         m_packed.reset();
         m_unpack = nullptr;
+        m_pLazyRecords = nullptr;
+        m_chunkMade.clear();
         CBaseDatabase::RemoveAll();
+    }
+
+    bool GetRecordPosition(int index, double& lat, double& lon) const override
+    {
+        if (!m_packed || index < 0 || index >= m_nRecordCount)
+            return CBaseDatabase::GetRecordPosition(index, lat, lon);
+        // As the record unpacks them (CNavPoint: identifier, latitude, longitude).
+        const unsigned char* bytes = m_packed.get() + static_cast<std::size_t>(index) * m_nRecordLength;
+        CPackedLatLon value;
+        value.SetBytes(bytes + 4);
+        lat = CLat(value.GetRadians()).GetRadians();
+        value.SetBytes(bytes + 7);
+        lon = CLon(value.GetRadians()).GetRadians();
+        return true;
     }
 
     CVkrDatabaseKey FindKey(const std::string& id, const CDbLatLon& lat, const CDbLatLon& lon,
@@ -72,19 +91,50 @@ public:
     }
 
 protected:
-    // Makes every record from its bytes, in order, in one block of R.
+    // Records are made from their bytes kChunk at a time, at the first
+    // access to one of them, in one block of R (room for all, pages touched
+    // as they are made); a kind whose records own memory is made whole.
+    static constexpr std::size_t kChunk = 256;
+
     template <class R>
     static void UnpackInto(TJeppPointDB& db, const unsigned char* bytes)
     {
         const std::size_t count = db.m_nRecordCount;
         const std::size_t length = db.m_nRecordLength;
         TRecordBlock<R>& block = db.template NewEmptyRecordBlock<R>(count);
-        for (std::size_t i = 0; i < count; ++i) {
-            R& rec = block.Emplace();
-            rec.R::UnpackRaw(bytes + i * length);
-            rec.SetOwner(&db);
+        if constexpr (kRecordFreedWithBlock<R>) {
+            db.m_pLazyRecords = block.Data();
+            db.m_chunkMade.assign((count + kChunk - 1) / kChunk, 0);
+            db.ViewRecordsThrough(&db, &LazyRecordAt<R>);
+        } else {
+            for (std::size_t i = 0; i < count; ++i) {
+                R& rec = block.Emplace();
+                rec.R::UnpackRaw(bytes + i * length);
+                rec.SetOwner(&db);
+            }
+            db.ViewRecordBlock(block);
         }
-        db.ViewRecordBlock(block);
+    }
+
+    // The record at index, its chunk made first when it is not yet.
+    template <class R>
+    static CBaseDBRec* LazyRecordAt(void* data, std::size_t index)
+    {
+        auto& db = *static_cast<TJeppPointDB*>(data);
+        R* recs = static_cast<R*>(db.m_pLazyRecords);
+        const std::size_t chunk = index / kChunk;
+        if (!db.m_chunkMade[chunk]) {
+            const std::size_t end = std::min<std::size_t>((chunk + 1) * kChunk, db.m_nRecordCount);
+            const std::size_t length = db.m_nRecordLength;
+            for (std::size_t i = chunk * kChunk; i < end; ++i) {
+                // Records freed with their block: built in place, never destroyed one by one.
+                R* rec = ::new (static_cast<void*>(recs + i)) R();
+                rec->R::UnpackRaw(db.m_packed.get() + i * length);
+                rec->SetOwner(&db);
+            }
+            db.m_chunkMade[chunk] = 1;
+        }
+        return recs + index;
     }
 
     TJeppPointDB(const char* name, std::uint16_t type, int progressInterval, bool logStoringRead)
@@ -164,8 +214,27 @@ protected:
         // The database is never const itself: the records are made once, on demand.
         if (m_unpack)
             m_unpack(*const_cast<TJeppPointDB*>(this), m_packed.get());
+        m_unpack = nullptr;
+        if (!m_pLazyRecords)
+            m_packed.reset();
+    }
+    // Every record made (something needs the list of them): the bytes are
+    // no longer the records' form.
+    void MakeDeferredRecords() const override
+    {
+        CBaseDatabase::MakeDeferredRecords();
         m_packed.reset();
         m_unpack = nullptr;
+        m_pLazyRecords = nullptr;
+        m_chunkMade.clear();
+    }
+    bool HasStoredIdentKeys() const override { return m_packed != nullptr && m_bDeferredRecords; }
+    std::uint32_t StoredIdentKey(std::size_t index) const override
+    {
+        // Five six-bit characters, blank padded: the key of IdentKey.
+        const unsigned char* b = m_packed.get() + index * m_nRecordLength;
+        return (std::uint32_t{b[0]} << 24 | std::uint32_t{b[1]} << 16 | std::uint32_t{b[2]} << 8 | b[3]) &
+               0x3FFFFFFFu;
     }
 
     // The headers, then every record packed into one buffer of record count
@@ -186,9 +255,14 @@ protected:
 
     int m_nProgressInterval;
     bool m_bLogStoringRead;
-    // The loaded records' bytes until they are unpacked (UnpackBlock).
+    // The loaded records' bytes: what the records are made from chunk by
+    // chunk, and where positions and identifier keys are read, until a
+    // change makes every record (MakeDeferredRecords).
     mutable CBulkBytes m_packed;
     mutable void (*m_unpack)(TJeppPointDB& db, const unsigned char* bytes) = nullptr;
+    // The block the records are made in chunk by chunk, and which chunks are made.
+    mutable void* m_pLazyRecords = nullptr;
+    mutable std::vector<unsigned char> m_chunkMade;
     // Built at the first nearest list (PointGrid.h).
     mutable CPointGrid m_grid;
 };

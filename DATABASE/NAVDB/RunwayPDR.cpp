@@ -243,8 +243,7 @@ std::string CRunwayPDR::GetAirportIdent(const CDatabaseSet* set) const
     CBaseDatabase* db = nullptr;
     if (!set || !set->FindDatabase(m_nAirportType, db) || !db)
         return {};
-    std::unique_ptr<CBaseDBRec> copy;
-    if (!db->GetRecordCopy(m_nAirportIndex, copy) || !copy)
-        return {};
-    return copy->GetID();
+    // The stored record's identifier: no copy made for it.
+    const CBaseDBRec* rec = db->GetRecordPtr(m_nAirportIndex);
+    return rec ? rec->GetID() : std::string();
 }

@@ -1,10 +1,14 @@
 #pragma once
 
+#include <algorithm>
 #include <benchmark/benchmark.h>
 #include <cfloat>
 #include <cstdint>
+#include <ctime>
+#include <fcntl.h>
 #include <random>
 #include <string>
+#include <unistd.h>
 #include <vector>
 
 #include "DATABASE/FRAMEWORK/KeyList.h"
@@ -40,19 +44,70 @@ void LoadFilesEachIteration(benchmark::State& state, const std::vector<std::stri
     state.SetBytesProcessed(state.iterations() * bytes);
 }
 
-// A plain read of the same files in blocks, nothing decoded: what their
-// loads are set against.
-inline void PlainReadEachIteration(benchmark::State& state, const std::vector<std::string>& paths,
-                                   std::int64_t bytes, std::size_t block = 1 << 20)
-{
-    std::vector<unsigned char> buf(block);
-    for (auto _ : state)
-        for (const std::string& p : paths) {
-            CFile file(p, CFile::modeRead);
-            while (file.Read(buf.data(), buf.size()) == buf.size()) {
+// The reference of every load ratio: a warm read() of each file whole into
+// a buffer already touched (its pages in place), nothing decoded.
+class CWarmRead {
+public:
+    explicit CWarmRead(const std::vector<std::string>& paths) : m_paths(paths)
+    {
+        std::size_t largest = 0;
+        for (const std::string& p : paths)
+            largest = std::max(largest, static_cast<std::size_t>(CFile(p, CFile::modeRead).GetLength()));
+        m_buf.assign(largest + 1, 1);  // every page touched
+    }
+    // One read of every file; false when one fails.
+    bool ReadAll()
+    {
+        for (const std::string& p : m_paths) {
+            const int fd = ::open(p.c_str(), O_RDONLY | O_CLOEXEC);
+            if (fd < 0)
+                return false;
+            std::size_t got = 0;
+            while (got < m_buf.size()) {
+                const ssize_t n = ::read(fd, m_buf.data() + got, m_buf.size() - got);
+                if (n <= 0)
+                    break;
+                got += static_cast<std::size_t>(n);
             }
-            benchmark::DoNotOptimize(buf.data());
+            ::close(fd);
+            benchmark::DoNotOptimize(m_buf.data());
         }
+        return true;
+    }
+    // The best of three reads in processor time of the thread, milliseconds
+    // (the first warms the page cache too).
+    double BestOfThreeMs()
+    {
+        double best = 0;
+        for (int k = 0; k < 3; ++k) {
+            const double t0 = ThreadCpuMs();
+            ReadAll();
+            const double t = ThreadCpuMs() - t0;
+            best = k == 0 ? t : std::min(best, t);
+        }
+        return best;
+    }
+    static double ThreadCpuMs()
+    {
+        timespec t{};
+        clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+        return static_cast<double>(t.tv_sec) * 1e3 + static_cast<double>(t.tv_nsec) / 1e6;
+    }
+
+private:
+    std::vector<std::string> m_paths;
+    std::vector<unsigned char> m_buf;
+};
+
+// The warm read of the same files each iteration: what their loads are set
+// against.
+inline void PlainReadEachIteration(benchmark::State& state, const std::vector<std::string>& paths,
+                                   std::int64_t bytes)
+{
+    CWarmRead read(paths);
+    read.ReadAll();
+    for (auto _ : state)
+        read.ReadAll();
     state.SetBytesProcessed(state.iterations() * bytes);
 }
 

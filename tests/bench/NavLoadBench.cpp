@@ -1,3 +1,4 @@
+#include <algorithm>
 #include <atomic>
 #include <benchmark/benchmark.h>
 #include <chrono>
@@ -9,40 +10,60 @@
 #include <memory>
 #include <new>
 #include <spawn.h>
+#include <sys/prctl.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include "BenchSupport.h"
 #include "DATABASE/NAVDB/JeppesenDBSet.h"
+#include "DATABASE/NAVDB/RunwayPDR.h"
 #include "NavDbBuilder.h"
 #include "NavDbOurAirports.h"
 #include "platform/core/BulkMemory.h"
 #include "platform/core/File.h"
 #include "support/TempDir.h"
 
-// Loading a navigation database with every check, side by side in one run
-// with a plain read of the same files (CFile, 64 KiB blocks), and destroying
-// it. Folders: the builder's large folder in groups 0, 2 and 3 (200,000
-// waypoints, 20,000 navaids and NDBs, 30,000 airports with two runways
-// each, over ten regions), and a world-scale folder made from the public
-// world lists of airports, runways and navaids when they are at hand
-// ($MDN_WORLD_LISTS, else ../shared/data/ourairports beside the source
-// tree) with 200,000 synthetic waypoints, else the large folder of group 2.
+// Loading a navigation database with every check, and destroying it, set
+// against a warm read() of the same files whole into a buffer already
+// touched (best of three): the reference of every ratio here. Folders: the
+// builder's large folder in groups 0, 2 and 3 (200,000 waypoints, 20,000
+// navaids and NDBs, 30,000 airports with two runways each, over ten
+// regions), and a world-scale folder made from the public world lists of
+// airports, runways and navaids when they are at hand ($MDN_WORLD_LISTS,
+// else ../shared/data/ourairports beside the source tree) with 200,000
+// synthetic waypoints, else the large folder of group 2.
 //
 // BM_LoadDirectory loads again and again in one process (a warm heap).
 // Counters (per load): read_ms, load_ms, ratio = load / read, destroy_ms
 // in processor time of the thread (the machine may be shared), wall_ratio
-// the same ratio in elapsed time;
-// file_MB; live_MB the memory the loaded set keeps (heap and large
-// blocks), also per file byte (live_x); faults the minor page faults of one
-// load.
+// the same ratio in elapsed time; file_MB; live_MB the memory the loaded
+// set keeps (heap and large blocks), also per file byte (live_x); faults
+// the minor page faults of one load.
 //
 // BM_FreshLoad runs each load in a new process, as a user meets it: the
-// program starts itself again with --fresh-load FOLDER, which reads the
-// files plainly once, then loads and destroys the set once, and reports.
-// Counters: read_ms, load_ms, destroy_ms, fresh_ratio = (load + destroy) /
-// read, live_x the heap kept per file byte, rss_x the resident memory the
-// load added per file byte, faults.
+// program starts itself again with --fresh-load, twice an iteration. The
+// first child loads and destroys the set; the second loads, makes the first
+// nearest list of 99 points, the first identifier search, the first runway
+// list and the first plain-name search, then destroys the set. Each child
+// first takes its own warm read. Argument 2 switches transparent huge pages
+// off in the children (prctl PR_SET_THP_DISABLE), so that the figures show
+// what the load touches. Counters (processor time of the thread):
+//   read_ms             the warm read, best of three
+//   load_ms, destroy_ms the first child's load and destruction
+//   load_ratio          (load + destroy) / read
+//   use_ms              the second child's first uses together; nearest_ms,
+//                       ident_ms, runway_ms, name_ms each of them
+//   use_destroy_ms      the second child's destruction after use
+//   use_ratio           (load + first uses + destroy) / read, second child
+//   load_x, kept_x      heap and large blocks kept after the load and after
+//                       the first uses, per file byte
+//   faults_load         minor page faults of the first child's load and
+//                       destruction; faults_use those of the second child's
+//                       load, uses and destruction (pages touched)
+//   fresh_nearest_ms    mean of nearest lists of 99 at 50 places not
+//                       searched before (after the first uses); its max
+//                       fresh_nearest_max_ms
 
 namespace {
 std::atomic<std::int64_t> g_live{0};
@@ -145,11 +166,21 @@ std::string WorldLists()
     return std::string(MDN_SOURCE_DIR) + "/../shared/data/ourairports";
 }
 
+// What the child searches for: identifiers the folder holds, chosen by the
+// parent from the description (picking them from the loaded set would make
+// the records before the searches do).
+struct FreshQuery {
+    std::string ident = "-";
+    std::string airport = "-";
+    std::string name = "-";
+};
+
 struct Folder {
     CTempDir dir;
     std::vector<std::string> paths;
     std::int64_t bytes = 0;
     std::string what;
+    FreshQuery query;
     explicit Folder(int group)
     {
         CNavDbDescription desc;
@@ -174,6 +205,17 @@ struct Folder {
         std::vector<std::string> names;
         if (!WriteNavDbFolder(desc, dir.Path(), error, &names))
             throw std::runtime_error(error);
+        // A waypoint and an airport with runways from the middle of their files.
+        for (const auto& file : desc.files) {
+            const auto count = file->records.size();
+            if (file->raw || count == 0)
+                continue;
+            if (file->kind == CJeppesenDBSet::kindEnroute && query.ident == "-")
+                query.ident = file->records[count / 2]->GetID();
+            if (file->kind == CJeppesenDBSet::kindRunway && query.airport == "-")
+                query.airport = file->airports[count / 2];
+        }
+        query.name = "INTL";
         for (const auto& n : names) {
             paths.push_back(dir.File(n));
             CFile file(paths.back(), CFile::modeRead);
@@ -191,16 +233,6 @@ Folder& FolderOf(int group)
     return *f;
 }
 
-void PlainRead(const Folder& f, std::vector<unsigned char>& buf)
-{
-    for (const auto& p : f.paths) {
-        CFile file(p, CFile::modeRead);
-        while (file.Read(buf.data(), buf.size()) == buf.size()) {
-        }
-        benchmark::DoNotOptimize(buf.data());
-    }
-}
-
 double Ms(std::chrono::steady_clock::duration d)
 {
     return std::chrono::duration<double, std::milli>(d).count();
@@ -214,12 +246,13 @@ double CpuMs()
     return static_cast<double>(t.tv_sec) * 1e3 + static_cast<double>(t.tv_nsec) / 1e6;
 }
 
-// Each iteration: plain read, load, destroy.
+// Each iteration: warm read, load, destroy.
 void BM_LoadDirectory(benchmark::State& state)
 {
     Folder& f = FolderOf(static_cast<int>(state.range(0)));
     using Clock = std::chrono::steady_clock;
-    std::vector<unsigned char> buf(64 * 1024);
+    CWarmRead warm(f.paths);
+    warm.ReadAll();
     double readMs = 0, loadMs = 0, destroyMs = 0, wallRead = 0, wallLoad = 0;
     std::int64_t live = 0;
     long faults = 0;
@@ -227,7 +260,7 @@ void BM_LoadDirectory(benchmark::State& state)
     for (auto _ : state) {
         const auto t0 = Clock::now();
         const double c0 = CpuMs();
-        PlainRead(f, buf);
+        warm.ReadAll();
         const double c1 = CpuMs();
         const auto t1 = Clock::now();
         rusage before{}, after{};
@@ -271,66 +304,116 @@ void BM_LoadDirectory(benchmark::State& state)
 }
 BENCHMARK(BM_LoadDirectory)->Arg(0)->Arg(2)->Arg(3)->Arg(kWorld)->Unit(benchmark::kMillisecond);
 
-// Resident pages of the process, in bytes.
-std::int64_t ResidentBytes()
+constexpr std::uint32_t kPointMask = 0x81F;
+constexpr std::uint32_t kRunwayMask = 0x4000;
+constexpr std::uint32_t kPlainNameMask = 0xE0;
+
+void ListNearest99(const CJeppesenDBSet& set, const CBenchPlace& at)
 {
-    long pages = 0, resident = 0;
-    if (FILE* f = std::fopen("/proc/self/statm", "r")) {
-        if (std::fscanf(f, "%ld %ld", &pages, &resident) != 2)
-            resident = 0;
-        std::fclose(f);
-    }
-    return static_cast<std::int64_t>(resident) * sysconf(_SC_PAGESIZE);
+    CDoubleArray distances;
+    CKeyList keys;
+    EmptyNearestList(99, distances, keys);
+    set.ListNearby(at.lat, at.lon, kPointMask, distances, keys);
+    benchmark::DoNotOptimize(distances.GetAt(0));
 }
 
-// The child's side: one plain read, one load, one destruction; the figures
-// on one line of standard output.
-int FreshLoadChild(const std::string& folder)
+// The child's side: the warm read, one load, the first uses when asked,
+// one destruction; the figures on one line of standard output.
+int FreshLoadChild(const std::string& folder, bool use, bool thpOff, const FreshQuery& q)
 {
+    if (thpOff && prctl(PR_SET_THP_DISABLE, 1, 0, 0, 0) != 0)
+        return 2;
     std::vector<std::string> paths;
-    for (const auto& e : std::filesystem::directory_iterator(folder))
-        if (e.is_regular_file())
-            paths.push_back(e.path().string());
     std::int64_t bytes = 0;
-    std::vector<unsigned char> buf(64 * 1024);
-    const double c0 = CpuMs();
-    for (const auto& p : paths) {
-        CFile file(p, CFile::modeRead);
-        bytes += static_cast<std::int64_t>(file.GetLength());
-        while (file.Read(buf.data(), buf.size()) == buf.size()) {
+    for (const auto& e : std::filesystem::directory_iterator(folder))
+        if (e.is_regular_file()) {
+            paths.push_back(e.path().string());
+            bytes += static_cast<std::int64_t>(e.file_size());
         }
-        benchmark::DoNotOptimize(buf.data());
+    double readMs = 0;
+    {
+        CWarmRead read(paths);
+        readMs = read.BestOfThreeMs();
     }
-    const double c1 = CpuMs();
     rusage before{}, after{};
     getrusage(RUSAGE_SELF, &before);
     const std::int64_t base = LiveBytes();
-    const std::int64_t rss0 = ResidentBytes();
-    const double c2 = CpuMs();
+    const double c0 = CpuMs();
     auto set = std::make_unique<CJeppesenDBSet>();
     int cancel = 0;
     const int status = set->LoadDirectory(folder, nullptr, nullptr, nullptr, &cancel, false);
-    const double c3 = CpuMs();
-    const std::int64_t live = LiveBytes() - base;
-    const std::int64_t rss = ResidentBytes() - rss0;
+    const double c1 = CpuMs();
+    const std::int64_t loadLive = LiveBytes() - base;
+    double uses[4] = {0, 0, 0, 0};
+    double freshMean = 0, freshMax = 0;
+    std::int64_t keptLive = loadLive;
+    if (use && status == 0) {
+        CRandomPlaces places(3, 179.0);
+        double t = CpuMs();
+        ListNearest99(*set, places.Next());
+        uses[0] = CpuMs() - t;
+        t = CpuMs();
+        {
+            CStringArray texts;
+            CKeyList keys;
+            set->ListMatchingKeys(q.ident, kPointMask, texts, keys);
+            benchmark::DoNotOptimize(keys.GetSize());
+        }
+        uses[1] = CpuMs() - t;
+        t = CpuMs();
+        {
+            CStringArray texts;
+            CKeyList keys;
+            set->ListMatchingKeys(q.airport, kRunwayMask, texts, keys);
+            int runways = 0;
+            if (keys.GetSize() > 0)
+                if (const auto* list = dynamic_cast<const CRunwayPDR*>(set->GetRecord(*keys.GetAt(0))))
+                    runways = list->GetRunwayCount();
+            benchmark::DoNotOptimize(runways);
+        }
+        uses[2] = CpuMs() - t;
+        t = CpuMs();
+        {
+            CStringArray texts;
+            CKeyList keys;
+            set->ListMatchingKeys(q.name, kPlainNameMask, texts, keys);
+            benchmark::DoNotOptimize(keys.GetSize());
+        }
+        uses[3] = CpuMs() - t;
+        keptLive = LiveBytes() - base;
+        CRandomPlaces fresh(77, 179.0);
+        constexpr int kFresh = 50;
+        for (int i = 0; i < kFresh; ++i) {
+            t = CpuMs();
+            ListNearest99(*set, fresh.Next());
+            const double ms = CpuMs() - t;
+            freshMean += ms / kFresh;
+            freshMax = std::max(freshMax, ms);
+        }
+    }
+    const double c2 = CpuMs();
     set.reset();
-    const double c4 = CpuMs();
+    const double c3 = CpuMs();
     getrusage(RUSAGE_SELF, &after);
-    std::printf("%d %.4f %.4f %.4f %lld %lld %lld %ld\n", status, c1 - c0, c3 - c2, c4 - c3,
-                static_cast<long long>(bytes), static_cast<long long>(live), static_cast<long long>(rss),
-                after.ru_minflt - before.ru_minflt);
+    std::printf("%d %.4f %.4f %.4f %.4f %.4f %.4f %.4f %.4f %.4f %lld %lld %lld %ld\n", status, readMs,
+                c1 - c0, c3 - c2, uses[0], uses[1], uses[2], uses[3], freshMean, freshMax,
+                static_cast<long long>(bytes), static_cast<long long>(loadLive),
+                static_cast<long long>(keptLive), after.ru_minflt - before.ru_minflt);
     return status == 0 ? 0 : 1;
 }
 
 struct FreshFigures {
     int status = -1;
     double readMs = 0, loadMs = 0, destroyMs = 0;
-    long long bytes = 0, live = 0, rss = 0;
+    double uses[4] = {0, 0, 0, 0};
+    double freshMean = 0, freshMax = 0;
+    long long bytes = 0, loadLive = 0, keptLive = 0;
     long faults = 0;
+    double UseMs() const { return uses[0] + uses[1] + uses[2] + uses[3]; }
 };
 
 // Runs this program again on the folder and reads the child's line.
-bool RunFreshChild(const std::string& folder, FreshFigures& out)
+bool RunFreshChild(const std::string& folder, bool use, bool thpOff, const FreshQuery& q, FreshFigures& out)
 {
     int fds[2];
     if (pipe(fds) != 0)
@@ -340,8 +423,10 @@ bool RunFreshChild(const std::string& folder, FreshFigures& out)
     posix_spawn_file_actions_adddup2(&actions, fds[1], STDOUT_FILENO);
     posix_spawn_file_actions_addclose(&actions, fds[0]);
     posix_spawn_file_actions_addclose(&actions, fds[1]);
-    std::string self = "/proc/self/exe", flag = "--fresh-load", dir = folder;
-    char* argv[] = {self.data(), flag.data(), dir.data(), nullptr};
+    std::string self = "/proc/self/exe", flag = "--fresh-load", dir = folder, useArg = use ? "use" : "load",
+                thpArg = thpOff ? "nothp" : "thp", ident = q.ident, airport = q.airport, name = q.name;
+    char* argv[] = {self.data(),  flag.data(),    dir.data(),  useArg.data(), thpArg.data(),
+                    ident.data(), airport.data(), name.data(), nullptr};
     pid_t pid = 0;
     const int spawned = posix_spawn(&pid, self.c_str(), &actions, nullptr, argv, environ);
     posix_spawn_file_actions_destroy(&actions);
@@ -355,45 +440,83 @@ bool RunFreshChild(const std::string& folder, FreshFigures& out)
     int wstatus = 0;
     if (spawned != 0 || waitpid(pid, &wstatus, 0) != pid || !WIFEXITED(wstatus) || WEXITSTATUS(wstatus) != 0)
         return false;
-    return std::sscanf(text.c_str(), "%d %lf %lf %lf %lld %lld %lld %ld", &out.status, &out.readMs,
-                       &out.loadMs, &out.destroyMs, &out.bytes, &out.live, &out.rss, &out.faults) == 8;
+    return std::sscanf(text.c_str(), "%d %lf %lf %lf %lf %lf %lf %lf %lf %lf %lld %lld %lld %ld", &out.status,
+                       &out.readMs, &out.loadMs, &out.destroyMs, &out.uses[0], &out.uses[1], &out.uses[2],
+                       &out.uses[3], &out.freshMean, &out.freshMax, &out.bytes, &out.loadLive, &out.keptLive,
+                       &out.faults) == 14;
 }
 
 void BM_FreshLoad(benchmark::State& state)
 {
     Folder& f = FolderOf(static_cast<int>(state.range(0)));
-    FreshFigures sum, one;
+    const bool thpOff = state.range(1) != 0;
+    double read = 0, load = 0, destroy = 0, useRead = 0, useLoad = 0, use = 0, useDestroy = 0, fresh = 0,
+           freshMax = 0, loadRatio = 0, useRatio = 0;
+    double uses[4] = {0, 0, 0, 0};
+    double loadLive = 0, kept = 0, faultsLoad = 0, faultsUse = 0;
     for (auto _ : state) {
-        if (!RunFreshChild(f.dir.Path(), one)) {
+        FreshFigures a, b;
+        if (!RunFreshChild(f.dir.Path(), false, thpOff, f.query, a) ||
+            !RunFreshChild(f.dir.Path(), true, thpOff, f.query, b)) {
             state.SkipWithError("fresh load failed");
             return;
         }
-        sum.readMs += one.readMs;
-        sum.loadMs += one.loadMs;
-        sum.destroyMs += one.destroyMs;
-        sum.live += one.live;
-        sum.rss += one.rss;
-        sum.faults += one.faults;
+        read += a.readMs;
+        load += a.loadMs;
+        destroy += a.destroyMs;
+        loadRatio += a.readMs > 0 ? (a.loadMs + a.destroyMs) / a.readMs : 0;
+        useRead += b.readMs;
+        useLoad += b.loadMs;
+        use += b.UseMs();
+        for (int k = 0; k < 4; ++k)
+            uses[k] += b.uses[k];
+        useDestroy += b.destroyMs;
+        useRatio += b.readMs > 0 ? (b.loadMs + b.UseMs() + b.destroyMs) / b.readMs : 0;
+        fresh += b.freshMean;
+        freshMax = std::max(freshMax, b.freshMax);
+        loadLive += static_cast<double>(a.loadLive);
+        kept += static_cast<double>(b.keptLive);
+        faultsLoad += static_cast<double>(a.faults);
+        faultsUse += static_cast<double>(b.faults);
     }
     const auto n = static_cast<double>(state.iterations());
     const auto bytes = static_cast<double>(f.bytes);
-    state.SetLabel(f.what);
-    state.counters["read_ms"] = sum.readMs / n;
-    state.counters["load_ms"] = sum.loadMs / n;
-    state.counters["destroy_ms"] = sum.destroyMs / n;
-    state.counters["fresh_ratio"] = sum.readMs > 0 ? (sum.loadMs + sum.destroyMs) / sum.readMs : 0;
+    state.SetLabel(f.what + (thpOff ? ", huge pages off" : ", huge pages as the system has them"));
+    state.counters["read_ms"] = read / n;
+    state.counters["load_ms"] = load / n;
+    state.counters["destroy_ms"] = destroy / n;
+    state.counters["load_ratio"] = loadRatio / n;
+    state.counters["use_read_ms"] = useRead / n;
+    state.counters["use_load_ms"] = useLoad / n;
+    state.counters["use_ms"] = use / n;
+    state.counters["nearest_ms"] = uses[0] / n;
+    state.counters["ident_ms"] = uses[1] / n;
+    state.counters["runway_ms"] = uses[2] / n;
+    state.counters["name_ms"] = uses[3] / n;
+    state.counters["use_destroy_ms"] = useDestroy / n;
+    state.counters["use_ratio"] = useRatio / n;
     state.counters["file_MB"] = bytes / 1e6;
-    state.counters["live_x"] = static_cast<double>(sum.live) / n / bytes;
-    state.counters["rss_x"] = static_cast<double>(sum.rss) / n / bytes;
-    state.counters["faults"] = static_cast<double>(sum.faults) / n;
+    state.counters["load_x"] = loadLive / n / bytes;
+    state.counters["kept_x"] = kept / n / bytes;
+    state.counters["faults_load"] = faultsLoad / n;
+    state.counters["faults_use"] = faultsUse / n;
+    state.counters["fresh_nearest_ms"] = fresh / n;
+    state.counters["fresh_nearest_max_ms"] = freshMax;
 }
-BENCHMARK(BM_FreshLoad)->Arg(2)->Arg(kWorld)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_FreshLoad)
+    ->Args({2, 0})
+    ->Args({2, 1})
+    ->Args({kWorld, 0})
+    ->Args({kWorld, 1})
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(3);
 }  // namespace
 
 int main(int argc, char** argv)
 {
-    if (argc == 3 && std::string(argv[1]) == "--fresh-load")
-        return FreshLoadChild(argv[2]);
+    if (argc == 8 && std::string(argv[1]) == "--fresh-load")
+        return FreshLoadChild(argv[2], std::string(argv[3]) == "use", std::string(argv[4]) == "nothp",
+                              FreshQuery{argv[5], argv[6], argv[7]});
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv))
         return 1;

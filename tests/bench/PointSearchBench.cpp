@@ -7,6 +7,7 @@
 
 #include "BenchSupport.h"
 #include "DATABASE/FRAMEWORK/DatabaseSet.h"
+#include "DATABASE/FRAMEWORK/IdentIndex.h"
 #include "DATABASE/NAVDB/JeppEnrouteDB.h"
 #include "foundation/DoubleArray.h"
 #include "foundation/Geodesy.h"
@@ -206,4 +207,72 @@ void BM_PlainReadEnrouteFiles(benchmark::State& state)
     PlainReadEachIteration(state, f.paths, f.bytes);
 }
 BENCHMARK(BM_PlainReadEnrouteFiles)->Unit(benchmark::kMillisecond);
+// The identifier index of a loaded database of 65,535 sorted keys: its
+// search (branch-free lower bound inside the key's bucket) against
+// std::lower_bound inside the same bucket, to show whether the hand-written
+// search earns its place.
+struct IdentKeys {
+    CIdentIndex index;
+    std::vector<std::uint32_t> probes;
+    IdentKeys()
+    {
+        std::mt19937 rng(7);
+        std::uniform_int_distribution<int> letter(0, 25);
+        std::vector<std::uint32_t> keys;
+        for (int i = 0; i < 65535; ++i) {
+            std::string id(5, 'A');
+            for (char& c : id)
+                c = static_cast<char>('A' + letter(rng));
+            std::uint32_t key = 0;
+            CBaseDatabase::IdentKey(id, key);
+            keys.push_back(key);
+        }
+        std::sort(keys.begin(), keys.end());
+        index.Defer(1);
+        index.Make(1, keys.size(), [&keys](std::size_t i, std::uint32_t& k) {
+            k = keys[i];
+            return true;
+        });
+        std::shuffle(keys.begin(), keys.end(), rng);
+        probes = std::move(keys);
+    }
+};
+
+IdentKeys& Keys()
+{
+    static IdentKeys k;
+    return k;
+}
+
+void BM_IdentIndexFind(benchmark::State& state)
+{
+    const IdentKeys& k = Keys();
+    const int last = static_cast<int>(k.index.Keys().size()) - 1;
+    std::size_t next = 0;
+    for (auto _ : state) {
+        benchmark::DoNotOptimize(k.index.Find(k.probes[next], 0, last));
+        next = next + 1 == k.probes.size() ? 0 : next + 1;
+    }
+    state.SetItemsProcessed(state.iterations());
+}
+BENCHMARK(BM_IdentIndexFind);
+
+void BM_IdentIndexLowerBound(benchmark::State& state)
+{
+    const IdentKeys& k = Keys();
+    const std::vector<std::uint32_t>& keys = k.index.Keys();
+    const std::vector<std::uint32_t>& buckets = k.index.Buckets();
+    std::size_t next = 0;
+    for (auto _ : state) {
+        const std::uint32_t key = k.probes[next];
+        const std::size_t b = key >> CIdentIndex::kBucketShift;
+        const auto begin = keys.begin() + buckets[b], end = keys.begin() + buckets[b + 1];
+        auto it = std::lower_bound(begin, end, key);
+        int found = it != end && *it == key ? static_cast<int>(it - keys.begin()) : -1;
+        benchmark::DoNotOptimize(found);
+        next = next + 1 == k.probes.size() ? 0 : next + 1;
+    }
+    state.SetItemsProcessed(state.iterations());
+}
+BENCHMARK(BM_IdentIndexLowerBound);
 }  // namespace

@@ -1,0 +1,50 @@
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <functional>
+#include <vector>
+
+// The identifier keys (CBaseDatabase::IdentKey) of a database's records in
+// index order, made once the records are all held, for the binary search by
+// identifier; with many sorted keys also where the keys of each
+// first-two-character prefix begin (the buckets), so that a search looks
+// inside one bucket only. The keys belong to one version of the records
+// (CBaseDatabase::GetRecordsVersion) and are not used for another.
+class CIdentIndex {
+public:
+    // Keys of at least this many records get buckets.
+    static constexpr std::size_t kMinBucketedKeys = 4096;
+
+    // Drops any keys; they are made at the next search of that version.
+    void Defer(std::uint32_t version);
+    // Whether Defer asked for keys not made yet.
+    bool Deferred() const { return m_bDeferred; }
+    // Makes the deferred keys of count records, keyAt(i, key) giving each
+    // (false: no key for it, and none are kept); nothing when the records
+    // are no longer of the deferred version.
+    void Make(std::uint32_t version, std::size_t count,
+              const std::function<bool(std::size_t, std::uint32_t&)>& keyAt);
+    // Whether the keys answer for records [0, last] of that version and count.
+    bool Answers(std::uint32_t version, std::size_t count, int last) const;
+    // The first index of the run of key a search over [first, last] meets,
+    // -1 when none: the steps of the plain binary search (ties included),
+    // inside the key's bucket when there are buckets.
+    int Find(std::uint32_t key, int first, int last) const;
+
+    const std::vector<std::uint32_t>& Keys() const { return m_keys; }
+    // kBuckets + 1 entries into Keys(), or empty.
+    const std::vector<std::uint32_t>& Buckets() const { return m_buckets; }
+    static constexpr int kBucketShift = 18;
+    static constexpr std::size_t kBuckets = std::size_t{1} << (30 - kBucketShift);
+
+private:
+    void Drop();
+    int FindInBucket(std::uint32_t key, int first, int last) const;
+
+    std::vector<std::uint32_t> m_keys;
+    std::vector<std::uint32_t> m_buckets;
+    std::uint32_t m_nVersion = 0;
+    bool m_bMade = false;
+    bool m_bDeferred = false;
+};
