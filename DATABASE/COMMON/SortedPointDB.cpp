@@ -228,9 +228,12 @@ void CSortedPointDB::CheckIdents(std::uint32_t mask)
     CKeyList keys;
     for (int i = 0; i < m_nRecordCount; ++i) {
         CUserPointRec* rec = GetPointPtr(i);
-        const int before = keys.GetSize();
+        if (rec->GetUpdateStatus() == statusReferenceLost)
+            continue;
+        texts.clear();
+        keys.RemoveAll();
         nav->ListMatchingKeys(rec->GetID(), mask, texts, keys);
-        if (keys.GetSize() > before && rec->GetUpdateStatus() != statusReferenceLost)
+        if (keys.GetSize() > 0)
             rec->SetUpdateStatus(statusIdentInNavDB);
     }
 }

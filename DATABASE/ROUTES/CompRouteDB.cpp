@@ -409,6 +409,12 @@ void CCompRouteDB::CheckAgainstNavDB()
     std::vector<CItem> items;
     // Per item: type and first three identifier characters (high half), item index (low half).
     std::vector<std::uint64_t> order;
+    std::size_t elements = 0;
+    for (int i = 0; i < m_nRecordCount; ++i)
+        if (const CCompRouteDBRec* route = GetRoute(i))
+            elements += static_cast<std::size_t>(route->GetElementCount());
+    items.reserve(elements);
+    order.reserve(elements);
     for (int i = 0; i < m_nRecordCount; ++i) {
         const CCompRouteDBRec* route = GetRoute(i);
         if (!route)

@@ -164,7 +164,7 @@ void CRouteReferenceDB::ReadRecords(CArchive& ar, int maxRecords)
     m_nRecordCount = 1;
     header->Serialize(ar);
     for (int i = 1; i < count; ++i) {
-        auto* element = new CRouteRefDBRec(length);
+        auto* element = new CRouteRefDBRec(length, CRouteRefDBRec::CToRead{});
         m_records.push_back(element);
         m_owned.push_back(true);
         m_nRecordCount = static_cast<std::uint16_t>(m_records.size());
