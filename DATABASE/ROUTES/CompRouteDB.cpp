@@ -15,6 +15,7 @@
 #include "platform/core/Exceptions.h"
 #include "platform/core/File.h"
 #include "platform/core/MessageBox.h"
+#include "platform/core/Progress.h"
 
 namespace {
 constexpr const char* kSrc = "DATABASE\\COMPROUTEDB";
@@ -446,6 +447,7 @@ void CCompRouteDB::CheckAgainstNavDB()
     // The elements, spread over the heap, are fetched ahead of their turn.
     constexpr std::size_t kAhead = 12;
     for (std::size_t k = 0; k < order.size(); ++k) {
+        StepFileProgress(k, order.size(), 4096);
         if (k + kAhead < order.size()) {
             const CItem& next = items[order[k + kAhead] & 0xFFFFFFFFu];
             const auto* element = reinterpret_cast<const char*>(next.element);

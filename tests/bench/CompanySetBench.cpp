@@ -14,6 +14,7 @@
 #include <unistd.h>
 #include <vector>
 
+#include "BenchCompanySet.h"
 #include "BenchNavSet.h"
 #include "BenchSupport.h"
 #include "DATABASE/NAVDB/JeppesenDBSet.h"
@@ -155,46 +156,9 @@ struct CFixture {
         app = std::make_unique<CBenchAppState>(&nav, kSystemType);
         SetAppState(app.get());
 
-        CCompanyDBSet set;
-        set.SetSystemType(kSystemType);
-        set.SetNavSet(&nav);
-        if (set.eCreateNew(dir.File("unused")) != 0) {
-            why = "company set not made";
-            return;
-        }
-        int added = 0;
-        for (int i = 0; added < 5000 && i < 20000; ++i) {
-            std::unique_ptr<CBaseDBRec> made;
-            set.CreateWaypointRecord(made);
-            auto* wpt = dynamic_cast<CWaypointRec*>(made.get());
-            if (!wpt) {
-                why = "no waypoint record";
-                return;
-            }
-            char id[8];
-            std::snprintf(id, sizeof id, "C%04d", i);
-            wpt->SetIdent(id);
-            wpt->SetPosition(CDbLatLon((30 + (i % 300) * 0.1) * kBenchDeg),
-                             CDbLatLon((-120 + (i / 300) * 0.5) * kBenchDeg));
-            added += set.AddRecord(CCompanyDBSet::typeWaypoint, *wpt) >= 0 ? 1 : 0;
-        }
-        CRouteFileSet routes(&nav, false, kSystemType);
-        if (!BuildManyRoutes(routes, 2000, 57999, 1, error)) {
-            why = "routes: " + error;
-            return;
-        }
-        for (int i = 0; i < routes.Routes().GetRecordCount(); ++i)
-            if (const int r = set.AddRecord(CCompanyDBSet::typeRoute, *routes.Routes().GetRoute(i)); r < 0) {
-                why = "route refused: " + std::to_string(r);
-                return;
-            }
         folder = dir.File("company");
-        std::filesystem::create_directories(folder);
-        CCapturedErrLog log(1);
-        if (set.SaveSetToFolder(folder) != 0) {
-            why = "company set not saved: " + log.Text();
+        if (!WriteBenchCompanySet(nav, kSystemType, folder, why))
             return;
-        }
         CStringArray names;
         CDatabaseSet::FindFiles(names, folder, "*.*");
         std::vector<std::string> paths;
