@@ -13,6 +13,7 @@
 #include "foundation/ErrLog.h"
 #include "foundation/GenStr.h"
 #include "foundation/Geodesy.h"
+#include "platform/core/Progress.h"
 
 namespace {
 constexpr const char* kSrc = "DATABASE\\POINTDB";
@@ -264,10 +265,14 @@ void CSortedPointDB::CheckIdents(std::uint32_t mask)
     CStringArray texts;
     CKeyList keys;
     for (int i = 0; i < m_nRecordCount; ++i) {
+        StepFileProgress(static_cast<std::size_t>(i), static_cast<std::size_t>(m_nRecordCount), 1024);
         CUserPointRec* rec = GetPointPtr(i);
-        const int before = keys.GetSize();
+        if (rec->GetUpdateStatus() == statusReferenceLost)
+            continue;
+        texts.clear();
+        keys.RemoveAll();
         nav->ListMatchingKeys(rec->GetID(), mask, texts, keys);
-        if (keys.GetSize() > before && rec->GetUpdateStatus() != statusReferenceLost)
+        if (keys.GetSize() > 0)
             rec->SetUpdateStatus(statusIdentInNavDB);
     }
 }
@@ -275,6 +280,7 @@ void CSortedPointDB::CheckIdents(std::uint32_t mask)
 void CSortedPointDB::CheckReferences(bool nearestStep)
 {
     for (int i = 0; i < m_nRecordCount; ++i) {
+        StepFileProgress(static_cast<std::size_t>(i), static_cast<std::size_t>(m_nRecordCount), 1024);
         CUserPointRec* rec = GetPointPtr(i);
         if (rec->GetUpdateStatus() == statusReferenceLost)
             continue;

@@ -15,6 +15,7 @@
 #include "platform/core/Exceptions.h"
 #include "platform/core/File.h"
 #include "platform/core/MessageBox.h"
+#include "platform/core/Progress.h"
 
 namespace {
 constexpr const char* kSrc = "DATABASE\\COMPROUTEDB";
@@ -409,6 +410,12 @@ void CCompRouteDB::CheckAgainstNavDB()
     std::vector<CItem> items;
     // Per item: type and first three identifier characters (high half), item index (low half).
     std::vector<std::uint64_t> order;
+    std::size_t elements = 0;
+    for (int i = 0; i < m_nRecordCount; ++i)
+        if (const CCompRouteDBRec* route = GetRoute(i))
+            elements += static_cast<std::size_t>(route->GetElementCount());
+    items.reserve(elements);
+    order.reserve(elements);
     for (int i = 0; i < m_nRecordCount; ++i) {
         const CCompRouteDBRec* route = GetRoute(i);
         if (!route)
@@ -440,6 +447,7 @@ void CCompRouteDB::CheckAgainstNavDB()
     // The elements, spread over the heap, are fetched ahead of their turn.
     constexpr std::size_t kAhead = 12;
     for (std::size_t k = 0; k < order.size(); ++k) {
+        StepFileProgress(k, order.size(), 4096);
         if (k + kAhead < order.size()) {
             const CItem& next = items[order[k + kAhead] & 0xFFFFFFFFu];
             const auto* element = reinterpret_cast<const char*>(next.element);

@@ -50,17 +50,19 @@ CRouteRefDBRec::CRouteRefDBRec(int recordLength)
 {
 }
 
+CRouteRefDBRec::CRouteRefDBRec(int recordLength, CToRead) : CBaseDBRec(static_cast<std::uint8_t>(recordLength)) {}
+
 CRouteRefDBRec::CRouteRefDBRec(const CRouteRefDBRec& other)
     : CBaseDBRec(other),
+      m_nFlags(other.m_nFlags),
       m_nNextType(other.m_nNextType),
       m_nNextRecord(other.m_nNextRecord),
+      m_nNavType(other.m_nNavType),
       m_nUpdateStatus(other.m_nUpdateStatus),
-      m_dMovedDistance(other.m_dMovedDistance),
       m_nCompletionRequest(other.m_nCompletionRequest),
       m_nElementType(other.m_nElementType),
-      m_nFlags(other.m_nFlags),
       m_bOverfly(other.m_bOverfly),
-      m_nNavType(other.m_nNavType)
+      m_dMovedDistance(other.m_dMovedDistance)
 {
     const bool known = other.m_nElementType >= kElemOrigin && other.m_nElementType <= kElemDest;
     m_pBody = known && other.m_pBody ? other.m_pBody->Clone() : std::make_unique<CRouteGapBody>();
@@ -199,7 +201,13 @@ void CRouteRefDBRec::Serialize(CArchive& ar)
         m_pBody->Serialize(ar);
         return;
     }
-    ar.ReadExact(b, sizeof b);
+    try {
+        ar.ReadExact(b, sizeof b);
+    } catch (...) {
+        if (!m_pBody)
+            m_pBody = std::make_unique<CRouteGapBody>();
+        throw;
+    }
     m_nNextType = GetBE16(b);
     m_nNextRecord = GetBE16(b + 2);
     m_nElementType = b[4];

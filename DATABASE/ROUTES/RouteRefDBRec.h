@@ -33,6 +33,10 @@ public:
 
     CRouteRefDBRec();
     explicit CRouteRefDBRec(int recordLength);
+    // An element about to be read (Serialize): its body comes from the file,
+    // so none is made first.
+    struct CToRead {};
+    CRouteRefDBRec(int recordLength, CToRead);
     CRouteRefDBRec(const CRouteRefDBRec& other);
     CRouteRefDBRec& operator=(const CRouteRefDBRec&) = delete;
     // An element for the record a key names (a GAP for a null key).
@@ -110,14 +114,16 @@ private:
     CDatabaseSet* SetFor(CDatabaseSet* set) const;
     void MakeGap();
 
+    // Small fields first: they fill the base's tail (an element is 56 bytes,
+    // and a route set holds tens of thousands).
+    std::uint8_t m_nFlags = 0;
     std::uint16_t m_nNextType = 0;
     std::uint16_t m_nNextRecord = 0;
+    std::uint16_t m_nNavType = 0;
     int m_nUpdateStatus = 0;
-    double m_dMovedDistance = 0.0;
     int m_nCompletionRequest = 0;
     int m_nElementType = 0;
-    std::uint8_t m_nFlags = 0;
     int m_bOverfly = 0;
-    std::uint16_t m_nNavType = 0;
+    double m_dMovedDistance = 0.0;
     std::unique_ptr<CRouteElementBody> m_pBody;
 };

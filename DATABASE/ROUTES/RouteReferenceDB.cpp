@@ -9,6 +9,7 @@
 #include "platform/core/Archive.h"
 #include "platform/core/Exceptions.h"
 #include "platform/core/File.h"
+#include "platform/core/Progress.h"
 
 namespace {
 constexpr const char* kSrc = "DATABASE\\RTEREFDB";
@@ -164,7 +165,9 @@ void CRouteReferenceDB::ReadRecords(CArchive& ar, int maxRecords)
     m_nRecordCount = 1;
     header->Serialize(ar);
     for (int i = 1; i < count; ++i) {
-        auto* element = new CRouteRefDBRec(length);
+        // Tens of thousands of elements: the splash, when up, shows them going.
+        StepFileProgress(static_cast<std::size_t>(i), static_cast<std::size_t>(count), 4096);
+        auto* element = new CRouteRefDBRec(length, CRouteRefDBRec::CToRead{});
         m_records.push_back(element);
         m_owned.push_back(true);
         m_nRecordCount = static_cast<std::uint16_t>(m_records.size());

@@ -19,8 +19,9 @@ constexpr const char* kSrc = "DATABASE\\RTEWPT";
 IMPLEMENT_DYNCREATE(CRouteWaypointBody, CRouteElementBody)
 
 CRouteWaypointBody::CRouteWaypointBody(const CRouteWaypointBody& other)
-    : CRouteElementBody(), m_strIdent(other.m_strIdent), m_lat(other.m_lat), m_lon(other.m_lon)
+    : CRouteElementBody(), m_nIdentLength(other.m_nIdentLength), m_lat(other.m_lat), m_lon(other.m_lon)
 {
+    std::memcpy(m_ident, other.m_ident, sizeof m_ident);
     std::memcpy(m_reserved, other.m_reserved, sizeof m_reserved);
 }
 
@@ -33,7 +34,7 @@ void CRouteWaypointBody::Serialize(CArchive& ar)
 {
     unsigned char b[kStoredLength] = {};
     if (ar.IsStoring()) {
-        PackSixBitString(m_strIdent, b, 4);
+        PackSixBitString(GetIdent(), b, 4);
         m_lat.GetBytes(b + 4);
         m_lon.GetBytes(b + 7);
         std::memcpy(b + 10, m_reserved, sizeof m_reserved);
@@ -43,10 +44,8 @@ void CRouteWaypointBody::Serialize(CArchive& ar)
     ar.ReadExact(b, sizeof b);
     char chars[5];
     UnpackSixBit4To5(b, chars);
-    m_strIdent.assign(chars, 5);
-    const std::size_t blank = m_strIdent.find(' ');
-    if (blank != std::string::npos)
-        m_strIdent.erase(blank);
+    const auto* blank = static_cast<const char*>(std::memchr(chars, ' ', sizeof chars));
+    SetIdent(std::string(chars, blank ? static_cast<std::size_t>(blank - chars) : sizeof chars));
     m_lat.SetBytes(b + 4);
     m_lon.SetBytes(b + 7);
     MDN_ASSERT(kSrc, m_lat.IsValidLatitude());
@@ -57,13 +56,13 @@ void CRouteWaypointBody::Serialize(CArchive& ar)
 
 std::string CRouteWaypointBody::GetDescription() const
 {
-    return m_strIdent + " " + GetLat().GetString() + " " + GetLon().GetString();
+    return GetIdent() + " " + GetLat().GetString() + " " + GetLon().GetString();
 }
 
 const CVkrDatabaseKey& CRouteWaypointBody::Resolve(CDatabaseSet* set, std::uint16_t navType)
 {
     if (m_key.IsNull(0) && set)
-        m_key = set->FindKey(m_strIdent, m_lat, m_lon, 0, navType);
+        m_key = set->FindKey(GetIdent(), m_lat, m_lon, 0, navType);
     return m_key;
 }
 
@@ -91,11 +90,11 @@ void CRouteWaypointBody::FillRow(CDatabaseSet* set, int overfly, std::uint16_t n
         row.SetKey(key);
         return;
     }
-    row.SetIdent(m_strIdent);
+    row.SetIdent(GetIdent());
     row.SetLat(GetLat());
     row.SetLon(GetLon());
     row.SetUnavailable(1);
-    row.SetInfoText("Waypoint: " + m_strIdent + "\nLat: " + GetLat().GetString() +
+    row.SetInfoText("Waypoint: " + GetIdent() + "\nLat: " + GetLat().GetString() +
                     "\tLon: " + GetLon().GetString() + "\nUnavailable - Will be purged prior to export" +
                     "\nLocation: " + (set ? set->GetRegionString(navType) : std::string()));
     if (overfly)
@@ -131,7 +130,7 @@ int CRouteWaypointBody::FindNearest(CDatabaseSet* set, std::uint16_t navType, CV
         return -2;
     CStringArray names;
     CKeyList keys;
-    set->ListMatchingKeysInDatabase(m_strIdent, member, names, keys);
+    set->ListMatchingKeysInDatabase(GetIdent(), member, names, keys);
     int best = -1;
     for (int i = 0; i < keys.GetSize(); ++i) {
         const CBaseDBRec* rec = set->GetRecord(*keys[i]);
@@ -166,10 +165,10 @@ int CRouteWaypointBody::CheckAgainstNavDB(std::uint16_t navType, CDatabaseSet* s
     if (!set)
         return CRouteRefDBRec::statusOK;
     if (m_key.IsNull(0))
-        m_key = set->FindKey(m_strIdent, m_lat, m_lon, kCheckMask, navType);
+        m_key = set->FindKey(GetIdent(), m_lat, m_lon, kCheckMask, navType);
     if (!m_key.IsNull(0))
         return CRouteRefDBRec::statusOK;
-    const CVkrDatabaseKey any = set->FindKey(m_strIdent, m_lat, m_lon, kCheckMask, 0);
+    const CVkrDatabaseKey any = set->FindKey(GetIdent(), m_lat, m_lon, kCheckMask, 0);
     if (!any.IsNull(0)) {
         const std::uint16_t found = FoundType(set, any);
         if (((navType ^ found) & kNavKindMask) != 0)
@@ -193,10 +192,10 @@ void CRouteWaypointBody::UpdateData(int, std::uint16_t& navType, CDatabaseSet* s
     if (!set)
         return;
     if (m_key.IsNull(0))
-        m_key = set->FindKey(m_strIdent, m_lat, m_lon, kCheckMask, navType);
+        m_key = set->FindKey(GetIdent(), m_lat, m_lon, kCheckMask, navType);
     if (!m_key.IsNull(0))
         return;
-    const CVkrDatabaseKey any = set->FindKey(m_strIdent, m_lat, m_lon, kCheckMask, 0);
+    const CVkrDatabaseKey any = set->FindKey(GetIdent(), m_lat, m_lon, kCheckMask, 0);
     if (!any.IsNull(0)) {
         navType = FoundType(set, any);
         m_key = any;
@@ -207,8 +206,11 @@ void CRouteWaypointBody::UpdateData(int, std::uint16_t& navType, CDatabaseSet* s
     if (FindNearest(set, navType, nearest, d) < 0)
         return;
     if (const CBaseDBRec* rec = set->GetRecord(nearest)) {
-        rec->GetDbLat(m_lat);
-        rec->GetDbLon(m_lon);
+        CDbLatLon lat, lon;
+        rec->GetDbLat(lat);
+        rec->GetDbLon(lon);
+        m_lat = lat;
+        m_lon = lon;
         m_key = nearest;
     }
 }

@@ -1,5 +1,8 @@
 #pragma once
 
+#include <algorithm>
+#include <cstdint>
+#include <cstring>
 #include <string>
 
 #include "DATABASE/COMMON/RouteElementBody.h"
@@ -27,7 +30,7 @@ public:
                         const CVkrDatabaseKey& entryKey, CRouteElList& list, int row) override;
     int InsertInElList(CDatabaseSet* set, int overfly, std::uint16_t navType, const CVkrDatabaseKey& entryKey,
                        CRouteElList& list, int row) override;
-    std::string GetIdent() const override { return m_strIdent; }
+    std::string GetIdent() const override { return std::string(m_ident, m_nIdentLength); }
     void GetLat(CDbLatLon& lat) const override { lat = m_lat; }
     CLat GetLat() const override { return CLat(m_lat.GetRadians()); }
     void GetLon(CDbLatLon& lon) const override { lon = m_lon; }
@@ -41,7 +44,13 @@ public:
     CVkrDatabaseKey GetExitKey(CDatabaseSet* set, const CVkrDatabaseKey& entryKey,
                                std::uint16_t navType) override;
 
-    void SetIdent(const std::string& ident) { m_strIdent = ident; }
+    // Keeps up to kMaxIdentLength characters (the file holds five).
+    void SetIdent(const std::string& ident)
+    {
+        m_nIdentLength = static_cast<std::uint8_t>(std::min(ident.size(), kMaxIdentLength));
+        std::memcpy(m_ident, ident.data(), m_nIdentLength);
+    }
+    static constexpr std::size_t kMaxIdentLength = 11;
     void SetLat(const CDbLatLon& lat) { m_lat = lat; }
     void SetLon(const CDbLatLon& lon) { m_lon = lon; }
     const unsigned char* GetReserved() const { return m_reserved; }
@@ -56,9 +65,12 @@ private:
     int FindNearest(CDatabaseSet* set, std::uint16_t navType, CVkrDatabaseKey& nearest,
                     double& distance) const;
 
-    std::string m_strIdent;
-    CDbLatLon m_lat;
-    CDbLatLon m_lon;
+    // The identifier and position in place (a body is 80 bytes; a route set holds tens
+    // of thousands of them).
+    char m_ident[kMaxIdentLength] = {};
+    std::uint8_t m_nIdentLength = 0;
+    CPackedLatLon m_lat;
+    CPackedLatLon m_lon;
     unsigned char m_reserved[6] = {};
     CVkrDatabaseKey m_key;  // all parts none: not resolved
 };

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <string>
 
 // How long work on the GUI thread reports progress. The application installs
@@ -29,6 +30,11 @@ using StatusStrFn = void (*)(const char* text, int line);
 void SetFileProgress(int done);
 void SetTotalProgress(int done);
 void SetStatusStr(const char* text, int where);
+
+// A step of a long loop on the GUI thread: at every every-th item, done of
+// total as a percentage to SetFileProgress, so that a handler in force (the
+// splash at start-up) shows it and lets the windows repaint.
+void StepFileProgress(std::size_t done, std::size_t total, std::size_t every);
 
 // A window with one bar whose position long work sets directly (the
 // progress-cancel dialog). Core code sees only this.

@@ -1,10 +1,20 @@
+#include <atomic>
 #include <benchmark/benchmark.h>
+#include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
+#include <malloc.h>
 #include <memory>
+#include <new>
+#include <spawn.h>
 #include <string>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
 #include <vector>
 
+#include "BenchCompanySet.h"
 #include "BenchNavSet.h"
 #include "BenchSupport.h"
 #include "DATABASE/NAVDB/JeppesenDBSet.h"
@@ -18,6 +28,7 @@
 #include "RouteFileSet.h"
 #include "foundation/DbLatLon.h"
 #include "platform/core/AppState.h"
+#include "platform/core/BulkMemory.h"
 #include "platform/core/File.h"
 #include "support/TempDir.h"
 #include "support/TestEnv.h"
@@ -28,6 +39,97 @@
 // the document saves (written, read back and checked, taken as the set),
 // the route element check alone, and a plain read of the same files for
 // comparison.
+//
+// BM_FreshOpenCompanySet opens the set as a user meets it: the program starts
+// itself again with --fresh-open NAV COMPANY WARM, which loads the
+// navigation folder (not timed), then opens the company set for the first
+// time in the process, saves it to its folder as the document does, and
+// destroys it. With WARM 1 a company set was opened and closed once before
+// (the navigation database's first-use work done), which leaves the
+// company set's own part. Counters: open_ms (wall, first open),
+// open_cpu_ms, destroy_ms, save_ms (wall), save_x = save / open, heap_x the
+// heap (and large blocks) the open added per file byte, faults of the open.
+
+namespace {
+std::atomic<std::int64_t> g_live{0};
+
+void* Allocate(std::size_t n)
+{
+    void* p = std::malloc(n ? n : 1);
+    if (!p)
+        throw std::bad_alloc();
+    g_live.fetch_add(static_cast<std::int64_t>(malloc_usable_size(p)), std::memory_order_relaxed);
+    return p;
+}
+
+void* AllocateAligned(std::size_t n, std::align_val_t align)
+{
+    const auto a = static_cast<std::size_t>(align);
+    void* p = std::aligned_alloc(a, (n + a - 1) / a * a);
+    if (!p)
+        throw std::bad_alloc();
+    g_live.fetch_add(static_cast<std::int64_t>(malloc_usable_size(p)), std::memory_order_relaxed);
+    return p;
+}
+
+void Release(void* p)
+{
+    if (!p)
+        return;
+    g_live.fetch_sub(static_cast<std::int64_t>(malloc_usable_size(p)), std::memory_order_relaxed);
+    std::free(p);
+}
+}  // namespace
+
+void* operator new(std::size_t n)
+{
+    return Allocate(n);
+}
+void* operator new[](std::size_t n)
+{
+    return Allocate(n);
+}
+void* operator new(std::size_t n, std::align_val_t a)
+{
+    return AllocateAligned(n, a);
+}
+void* operator new[](std::size_t n, std::align_val_t a)
+{
+    return AllocateAligned(n, a);
+}
+void operator delete(void* p) noexcept
+{
+    Release(p);
+}
+void operator delete[](void* p) noexcept
+{
+    Release(p);
+}
+void operator delete(void* p, std::size_t) noexcept
+{
+    Release(p);
+}
+void operator delete[](void* p, std::size_t) noexcept
+{
+    Release(p);
+}
+void operator delete(void* p, std::align_val_t) noexcept
+{
+    Release(p);
+}
+void operator delete[](void* p, std::align_val_t) noexcept
+{
+    Release(p);
+}
+void operator delete(void* p, std::size_t, std::align_val_t) noexcept
+{
+    Release(p);
+}
+void operator delete[](void* p, std::size_t, std::align_val_t) noexcept
+{
+    Release(p);
+}
+
 namespace {
 constexpr int kSystemType = 3;
 
@@ -35,6 +137,7 @@ struct CFixture {
     CTempDir dir;
     CJeppesenDBSet nav;
     std::unique_ptr<CBenchAppState> app;
+    std::string navFolder;
     std::string folder;
     std::int64_t bytes = 0;
     bool ok = false;
@@ -45,53 +148,17 @@ struct CFixture {
         CLargeNavDbSpec spec;
         spec.group = 3;
         std::string error;
-        if (!LoadLargeNavSet(spec, dir.File("nav"), nav, error)) {
+        navFolder = dir.File("nav");
+        if (!LoadLargeNavSet(spec, navFolder, nav, error)) {
             why = "navigation database: " + error;
             return;
         }
         app = std::make_unique<CBenchAppState>(&nav, kSystemType);
         SetAppState(app.get());
 
-        CCompanyDBSet set;
-        set.SetSystemType(kSystemType);
-        set.SetNavSet(&nav);
-        if (set.eCreateNew(dir.File("unused")) != 0) {
-            why = "company set not made";
-            return;
-        }
-        int added = 0;
-        for (int i = 0; added < 5000 && i < 20000; ++i) {
-            std::unique_ptr<CBaseDBRec> made;
-            set.CreateWaypointRecord(made);
-            auto* wpt = dynamic_cast<CWaypointRec*>(made.get());
-            if (!wpt) {
-                why = "no waypoint record";
-                return;
-            }
-            char id[8];
-            std::snprintf(id, sizeof id, "C%04d", i);
-            wpt->SetIdent(id);
-            wpt->SetPosition(CDbLatLon((30 + (i % 300) * 0.1) * kBenchDeg),
-                             CDbLatLon((-120 + (i / 300) * 0.5) * kBenchDeg));
-            added += set.AddRecord(CCompanyDBSet::typeWaypoint, *wpt) >= 0 ? 1 : 0;
-        }
-        CRouteFileSet routes(&nav, false, kSystemType);
-        if (!BuildManyRoutes(routes, 2000, 57999, 1, error)) {
-            why = "routes: " + error;
-            return;
-        }
-        for (int i = 0; i < routes.Routes().GetRecordCount(); ++i)
-            if (const int r = set.AddRecord(CCompanyDBSet::typeRoute, *routes.Routes().GetRoute(i)); r < 0) {
-                why = "route refused: " + std::to_string(r);
-                return;
-            }
         folder = dir.File("company");
-        std::filesystem::create_directories(folder);
-        CCapturedErrLog log(1);
-        if (set.SaveSetToFolder(folder) != 0) {
-            why = "company set not saved: " + log.Text();
+        if (!WriteBenchCompanySet(nav, kSystemType, folder, why))
             return;
-        }
         CStringArray names;
         CDatabaseSet::FindFiles(names, folder, "*.*");
         std::vector<std::string> paths;
@@ -220,4 +287,145 @@ void BM_PlainReadCompanySet(benchmark::State& state)
     state.SetBytesProcessed(state.iterations() * f.bytes);
 }
 BENCHMARK(BM_PlainReadCompanySet)->Unit(benchmark::kMillisecond);
+
+double WallMs()
+{
+    return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now().time_since_epoch()).count();
+}
+
+double CpuMs()
+{
+    timespec t{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    return static_cast<double>(t.tv_sec) * 1e3 + static_cast<double>(t.tv_nsec) / 1e6;
+}
+
+std::int64_t LiveBytes()
+{
+    return g_live.load() + static_cast<std::int64_t>(BulkMemory::BytesInUse());
+}
+
+// The child's side: the navigation load, then the open, a save and the
+// destruction; the figures on one line of standard output.
+int FreshOpenChild(const std::string& navFolder, const std::string& folder, bool warm)
+{
+    CJeppesenDBSet nav;
+    int cancel = 0;
+    if (nav.LoadDirectory(navFolder, nullptr, nullptr, nullptr, &cancel, false) != 0)
+        return 2;
+    CBenchAppState app(&nav, kSystemType);
+    SetAppState(&app);
+    std::int64_t bytes = 0;
+    for (const auto& e : std::filesystem::directory_iterator(folder))
+        if (e.is_regular_file())
+            bytes += static_cast<std::int64_t>(e.file_size());
+    if (warm) {
+        CCompanyDBSet before;
+        before.SetNavSet(&nav);
+        OpenCompanyFolder(before, folder, kSystemType);
+    }
+    rusage before{}, after{};
+    getrusage(RUSAGE_SELF, &before);
+    const std::int64_t base = LiveBytes();
+    const double w0 = WallMs(), c0 = CpuMs();
+    auto set = std::make_unique<CCompanyDBSet>();
+    set->SetNavSet(&nav);
+    const bool opened = OpenCompanyFolder(*set, folder, kSystemType).opened;
+    const double w1 = WallMs(), c1 = CpuMs();
+    getrusage(RUSAGE_SELF, &after);
+    const std::int64_t kept = LiveBytes() - base;
+    const double w2 = WallMs();
+    const int saved = opened ? set->SaveSetToFolder(folder) : -1;
+    const double w3 = WallMs();
+    set.reset();
+    const double w4 = WallMs();
+    SetAppState(nullptr);
+    std::printf("%d %.4f %.4f %.4f %.4f %lld %lld %ld\n", opened && saved == 0 ? 0 : 1, w1 - w0, c1 - c0, w3 - w2,
+                w4 - w3, static_cast<long long>(bytes), static_cast<long long>(kept),
+                after.ru_minflt - before.ru_minflt);
+    return opened && saved == 0 ? 0 : 1;
+}
+
+struct FreshFigures {
+    int status = -1;
+    double openMs = 0, openCpuMs = 0, saveMs = 0, destroyMs = 0;
+    long long bytes = 0, kept = 0;
+    long faults = 0;
+};
+
+bool RunFreshChild(const std::string& navFolder, const std::string& folder, bool warm, FreshFigures& out)
+{
+    int fds[2];
+    if (pipe(fds) != 0)
+        return false;
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_adddup2(&actions, fds[1], STDOUT_FILENO);
+    posix_spawn_file_actions_addclose(&actions, fds[0]);
+    posix_spawn_file_actions_addclose(&actions, fds[1]);
+    std::string self = "/proc/self/exe", flag = "--fresh-open", nav = navFolder, company = folder,
+                mode = warm ? "1" : "0";
+    char* argv[] = {self.data(), flag.data(), nav.data(), company.data(), mode.data(), nullptr};
+    pid_t pid = 0;
+    const int spawned = posix_spawn(&pid, self.c_str(), &actions, nullptr, argv, environ);
+    posix_spawn_file_actions_destroy(&actions);
+    close(fds[1]);
+    std::string text;
+    char chunk[256];
+    ssize_t n = 0;
+    while (spawned == 0 && (n = read(fds[0], chunk, sizeof chunk)) > 0)
+        text.append(chunk, static_cast<std::size_t>(n));
+    close(fds[0]);
+    int wstatus = 0;
+    if (spawned != 0 || waitpid(pid, &wstatus, 0) != pid || !WIFEXITED(wstatus) || WEXITSTATUS(wstatus) != 0)
+        return false;
+    return std::sscanf(text.c_str(), "%d %lf %lf %lf %lf %lld %lld %ld", &out.status, &out.openMs, &out.openCpuMs,
+                       &out.saveMs, &out.destroyMs, &out.bytes, &out.kept, &out.faults) == 8;
+}
+
+void BM_FreshOpenCompanySet(benchmark::State& state)
+{
+    CFixture& f = Fixture();
+    if (!f.ok) {
+        state.SkipWithError(f.why.c_str());
+        return;
+    }
+    const bool warm = state.range(0) != 0;
+    FreshFigures sum, one;
+    for (auto _ : state) {
+        if (!RunFreshChild(f.navFolder, f.folder, warm, one)) {
+            state.SkipWithError("fresh open failed");
+            return;
+        }
+        sum.openMs += one.openMs;
+        sum.openCpuMs += one.openCpuMs;
+        sum.saveMs += one.saveMs;
+        sum.destroyMs += one.destroyMs;
+        sum.kept += one.kept;
+        sum.faults += one.faults;
+    }
+    const auto n = static_cast<double>(state.iterations());
+    state.SetLabel(warm ? "after a first open" : "first open in the process");
+    state.counters["open_ms"] = sum.openMs / n;
+    state.counters["open_cpu_ms"] = sum.openCpuMs / n;
+    state.counters["destroy_ms"] = sum.destroyMs / n;
+    state.counters["save_ms"] = sum.saveMs / n;
+    state.counters["save_x"] = sum.openMs > 0 ? sum.saveMs / sum.openMs : 0;
+    state.counters["file_MB"] = static_cast<double>(f.bytes) / 1e6;
+    state.counters["heap_x"] = static_cast<double>(sum.kept) / n / static_cast<double>(f.bytes);
+    state.counters["faults"] = static_cast<double>(sum.faults) / n;
+}
+BENCHMARK(BM_FreshOpenCompanySet)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->Iterations(6);
 }  // namespace
+
+int main(int argc, char** argv)
+{
+    if (argc == 5 && std::string(argv[1]) == "--fresh-open")
+        return FreshOpenChild(argv[2], argv[3], std::string(argv[4]) == "1");
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv))
+        return 1;
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}

@@ -91,6 +91,7 @@ void matmul(const char* tr, int n, int k, int m, double alpha, const double* A, 
             double* C);
 int matinv(double* A, int n);
 void tracelevel(int level);
+char* time_str(gtime_t t, int n);
 
 // Progress callbacks the library expects from its program.
 int showmsg(const char*, ...)
@@ -137,10 +138,10 @@ double ReferenceEvaluation(const double* h, int n)
     return std::sqrt(q[0] + q[5]) + std::sqrt(worst) / std::sqrt(scale);
 }
 
-void BM_ReferenceRtklib(benchmark::State& state)
+constexpr int kWeek = 2048 + 38;
+
+std::vector<alm_t> ReferenceAlmanac()
 {
-    tracelevel(0);
-    constexpr int kWeek = 2048 + 38;
     std::vector<alm_t> alm;
     for (const YumaSatellite& y : GpsConstellation(31)) {
         alm_t a{};
@@ -159,57 +160,122 @@ void BM_ReferenceRtklib(benchmark::State& state)
         a.f1 = y.af1;
         alm.push_back(a);
     }
+    return alm;
+}
+
+// A day of epochs with RTKLIB's routines; answers the satellites used.
+std::int64_t ReferenceDay(const std::vector<alm_t>& alm)
+{
     const double pos[3] = {kLat, kLon, 6096.0};
     double rr[3];
     pos2ecef(pos, rr);
     constexpr double kMask = 5.0 * M_PI / 180.0;
     std::int64_t used = 0;
-    for (auto _ : state) {
-        for (int step = 0; step < kEpochs; ++step) {
-            const gtime_t t = gpst2time(kWeek, kStart + 60.0 * step);
-            struct Seen {
-                double el, az;
-            } seen[32];
-            int nSeen = 0;
-            for (const alm_t& a : alm) {
-                double rs[6], dts[2], e[3], azel[2];
-                alm2pos(t, &a, rs, dts);
-                if (geodist(rs, rr, e) <= 0.0)
-                    continue;
-                satazel(pos, e, azel);
-                if (azel[1] >= kMask)
-                    seen[nSeen++] = {azel[1], azel[0]};
-            }
-            std::sort(seen, seen + nSeen, [](const Seen& a, const Seen& b) { return a.el > b.el; });
-            const int n = std::min(nSeen, 12);
-            used += n;
-            // Weighted rows: east, north, up, clock.
-            double rows[4 * 12];
-            for (int i = 0; i < n; ++i) {
-                const double m = 1.0458689159999999 / std::sin(std::max(seen[i].el, kMask));
-                const double w = 1.0 / std::sqrt(4.0 * 4.0 + m * m);
-                const double ce = std::cos(seen[i].el);
-                rows[4 * i] = ce * std::sin(seen[i].az) * w;
-                rows[4 * i + 1] = ce * std::cos(seen[i].az) * w;
-                rows[4 * i + 2] = std::sin(seen[i].el) * w;
-                rows[4 * i + 3] = w;
-            }
-            double total = ReferenceEvaluation(rows, n);
-            for (int left = 0; left < n && n > 5; ++left) {
-                double sub[4 * 12];
-                int r = 0;
-                for (int i = 0; i < n; ++i)
-                    if (i != left)
-                        std::copy(rows + 4 * i, rows + 4 * i + 4, sub + 4 * r++);
-                total += ReferenceEvaluation(sub, n - 1);
-            }
-            benchmark::DoNotOptimize(total);
+    for (int step = 0; step < kEpochs; ++step) {
+        const gtime_t t = gpst2time(kWeek, kStart + 60.0 * step);
+        struct Seen {
+            double el, az;
+        } seen[32];
+        int nSeen = 0;
+        for (const alm_t& a : alm) {
+            double rs[6], dts[2], e[3], azel[2];
+            alm2pos(t, &a, rs, dts);
+            if (geodist(rs, rr, e) <= 0.0)
+                continue;
+            satazel(pos, e, azel);
+            if (azel[1] >= kMask)
+                seen[nSeen++] = {azel[1], azel[0]};
         }
+        std::sort(seen, seen + nSeen, [](const Seen& a, const Seen& b) { return a.el > b.el; });
+        const int n = std::min(nSeen, 12);
+        used += n;
+        // Weighted rows: east, north, up, clock.
+        double rows[4 * 12];
+        for (int i = 0; i < n; ++i) {
+            const double m = 1.0458689159999999 / std::sin(std::max(seen[i].el, kMask));
+            const double w = 1.0 / std::sqrt(4.0 * 4.0 + m * m);
+            const double ce = std::cos(seen[i].el);
+            rows[4 * i] = ce * std::sin(seen[i].az) * w;
+            rows[4 * i + 1] = ce * std::cos(seen[i].az) * w;
+            rows[4 * i + 2] = std::sin(seen[i].el) * w;
+            rows[4 * i + 3] = w;
+        }
+        double total = ReferenceEvaluation(rows, n);
+        for (int left = 0; left < n && n > 5; ++left) {
+            double sub[4 * 12];
+            int r = 0;
+            for (int i = 0; i < n; ++i)
+                if (i != left)
+                    std::copy(rows + 4 * i, rows + 4 * i + 4, sub + 4 * r++);
+            total += ReferenceEvaluation(sub, n - 1);
+        }
+        benchmark::DoNotOptimize(total);
     }
+    return used;
+}
+
+// What RTKLIB spends on trace formatting in that day: alm2pos formats the
+// time for its trace line (time_str) whatever the trace level.
+void ReferenceTraceFormatting(const std::vector<alm_t>& alm)
+{
+    for (int step = 0; step < kEpochs; ++step) {
+        const gtime_t t = gpst2time(kWeek, kStart + 60.0 * step);
+        for (std::size_t i = 0; i < alm.size(); ++i)
+            benchmark::DoNotOptimize(time_str(t, 3));
+    }
+}
+
+void BM_ReferenceRtklib(benchmark::State& state)
+{
+    tracelevel(0);
+    const std::vector<alm_t> alm = ReferenceAlmanac();
+    std::int64_t used = 0;
+    for (auto _ : state)
+        used += ReferenceDay(alm);
     state.counters["satellites"] = static_cast<double>(used) / static_cast<double>(state.iterations() * kEpochs);
     state.SetItemsProcessed(state.iterations() * kEpochs);
 }
 BENCHMARK(BM_ReferenceRtklib)->Unit(benchmark::kMillisecond);
+
+double ThreadCpuUs()
+{
+    timespec t{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    return static_cast<double>(t.tv_sec) * 1e6 + static_cast<double>(t.tv_nsec) / 1e3;
+}
+
+// The library's epoch against RTKLIB's for the same work without its trace
+// formatting, side by side in each iteration (processor time of the
+// thread, a day of epochs each): epoch_us, rtklib_us (RTKLIB's epoch less
+// its formatting), format_us, and ratio = epoch / rtklib.
+void BM_EpochAgainstRtklib(benchmark::State& state)
+{
+    tracelevel(0);
+    const std::vector<alm_t> alm = ReferenceAlmanac();
+    const std::vector<AlmanacRecord> gps = ToRecords(GpsConstellation(31));
+    fnIniWAAS_10(gps.data(), 31, 2, nullptr, 0, nullptr, 0, 1, 1, 2);
+    PredictionResultBlock block{};
+    double ours = 0, reference = 0, formatting = 0;
+    for (auto _ : state) {
+        const double t0 = ThreadCpuUs();
+        for (int i = 0; i < kEpochs; ++i)
+            benchmark::DoNotOptimize(fnComputePos(kStart + 60.0 * i, 2, 38, kLat, kLon, 6096.0, 0, -1, -1, &block));
+        const double t1 = ThreadCpuUs();
+        benchmark::DoNotOptimize(ReferenceDay(alm));
+        const double t2 = ThreadCpuUs();
+        ReferenceTraceFormatting(alm);
+        const double t3 = ThreadCpuUs();
+        ours += t1 - t0;
+        reference += t2 - t1;
+        formatting += t3 - t2;
+    }
+    const double epochs = static_cast<double>(state.iterations() * kEpochs);
+    state.counters["epoch_us"] = ours / epochs;
+    state.counters["rtklib_us"] = (reference - formatting) / epochs;
+    state.counters["format_us"] = formatting / epochs;
+    state.counters["ratio"] = reference > formatting ? ours / (reference - formatting) : 0;
+}
+BENCHMARK(BM_EpochAgainstRtklib)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 #endif

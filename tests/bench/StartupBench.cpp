@@ -1,10 +1,18 @@
+#include <QAbstractEventDispatcher>
 #include <QApplication>
+#include <algorithm>
 #include <benchmark/benchmark.h>
+#include <chrono>
 #include <clocale>
 #include <memory>
 #include <stdexcept>
+#include <cstdio>
+#include <spawn.h>
 #include <string>
+#include <sys/wait.h>
+#include <unistd.h>
 
+#include "BenchCompanySet.h"
 #include "DATABASE/NAVDB/JeppesenDBSet.h"
 #include "NavDbBuilder.h"
 #include "app/MdnApp.h"
@@ -32,6 +40,7 @@ struct Environment {
     CScopedEnv data{"XDG_DATA_HOME", dir.Path() + "/data"};
     CScopedEnv platform{"QT_QPA_PLATFORM", "offscreen"};
     std::string folder = dir.Path() + "/nav/";
+    std::string company = dir.Path() + "/company";
     std::unique_ptr<QApplication> app;
     CScriptedMessageBox boxes;
 
@@ -52,6 +61,20 @@ struct Environment {
         store.WriteProfileInt("FMS1\\Preferences", "Load Nav", 1);
         store.WriteProfileString("FMS1", "PATH", folder);
         store.WriteProfileInt("FMS1", "MRU Order", 0);
+        store.WriteProfileString("FMS1\\Database", "Company Database", company);
+        {
+            CJeppesenDBSet nav;
+            int cancel = 0;
+            if (nav.LoadDirectory(folder, nullptr, nullptr, nullptr, &cancel, false) != 0)
+                throw std::runtime_error("the navigation database does not load");
+            CBenchAppState state(&nav, 2);
+            SetAppState(&state);
+            std::string why;
+            const bool written = WriteBenchCompanySet(nav, 2, company, why);
+            SetAppState(nullptr);
+            if (!written)
+                throw std::runtime_error(why);
+        }
         static int argc = 1;
         static char name[] = "startup_bench";
         static char* argv[] = {name, nullptr};
@@ -83,6 +106,142 @@ void BM_StartupWithLargeNavDb(benchmark::State& state)
     state.counters["boxes"] = static_cast<double>(env.boxes.Boxes().size());
 }
 BENCHMARK(BM_StartupWithLargeNavDb)->Unit(benchmark::kMillisecond);
+
+// The longest wait between two wake-ups of the GUI thread's event dispatcher
+// from Start to Stop.
+class CStallWatch {
+public:
+    void Start()
+    {
+        m_last = Now();
+        m_worst = 0;
+        m_connection = QObject::connect(QAbstractEventDispatcher::instance(), &QAbstractEventDispatcher::awake,
+                                        [this] { Note(); });
+    }
+    double Stop()
+    {
+        Note();
+        QObject::disconnect(m_connection);
+        return m_worst;
+    }
+
+private:
+    static double Now()
+    {
+        return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now().time_since_epoch())
+            .count();
+    }
+    void Note()
+    {
+        const double t = Now();
+        m_worst = std::max(m_worst, t - m_last);
+        m_last = t;
+    }
+    QMetaObject::Connection m_connection;
+    double m_last = 0, m_worst = 0;
+};
+
+void WriteLoadCompany(int load)
+{
+    CSettingsStore store;
+    if (store.Open(CSettingsStore::FilePathFor("KRVC", "Meridane 25")))
+        store.WriteProfileInt("FMS1\\Preferences", "Load Company", load);
+}
+
+struct StallFigures {
+    double stallMs = 0, startMs = 0;
+    int records = 0;
+};
+
+// One start in this process: the figures of the watch, false when the
+// navigation database or the company set did not load.
+bool StartOnce(StallFigures& out)
+{
+    CStallWatch watch;
+    const auto t0 = std::chrono::steady_clock::now();
+    watch.Start();
+    auto app = std::make_unique<CMdnApp>();
+    const bool started = app->InitInstance({});
+    // The first turn of the loop after start-up.
+    QCoreApplication::processEvents();
+    out.stallMs = watch.Stop();
+    out.startMs = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count();
+    out.records = 0;
+    if (CDatabaseSet* set = app->GetCurrentCompanySet())
+        for (int i = 0; i < set->GetDatabaseCount(); ++i)
+            out.records += set->GetDatabase(i)->GetRecordCount();
+    const bool ok = started && app->m_bNavDbLoaded && out.records > 0;
+    app->OnExit();
+    QCoreApplication::processEvents();
+    app->ExitInstance();
+    return ok;
+}
+
+// The child's side of BM_StartupStall: one start in a fresh process.
+int StallChild(int argc, char** argv)
+{
+    QApplication qapp(argc, argv);
+    std::setlocale(LC_NUMERIC, "C");
+    CScriptedMessageBox boxes;
+    StallFigures f;
+    const bool ok = StartOnce(f);
+    std::printf("%d %.3f %.3f %d\n", ok ? 0 : 1, f.stallMs, f.startMs, f.records);
+    return ok ? 0 : 1;
+}
+
+bool RunStallChild(StallFigures& out)
+{
+    int fds[2];
+    if (pipe(fds) != 0)
+        return false;
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_adddup2(&actions, fds[1], STDOUT_FILENO);
+    posix_spawn_file_actions_addclose(&actions, fds[0]);
+    posix_spawn_file_actions_addclose(&actions, fds[1]);
+    std::string self = "/proc/self/exe", flag = "--stall-child";
+    char* argv[] = {self.data(), flag.data(), nullptr};
+    pid_t pid = 0;
+    const int spawned = posix_spawn(&pid, self.c_str(), &actions, nullptr, argv, environ);
+    posix_spawn_file_actions_destroy(&actions);
+    close(fds[1]);
+    std::string text;
+    char chunk[256];
+    ssize_t n = 0;
+    while (spawned == 0 && (n = read(fds[0], chunk, sizeof chunk)) > 0)
+        text.append(chunk, static_cast<std::size_t>(n));
+    close(fds[0]);
+    int wstatus = 0;
+    if (spawned != 0 || waitpid(pid, &wstatus, 0) != pid || !WIFEXITED(wstatus) || WEXITSTATUS(wstatus) != 0)
+        return false;
+    int status = 1;
+    return std::sscanf(text.c_str(), "%d %lf %lf %d", &status, &out.stallMs, &out.startMs, &out.records) == 4 &&
+           status == 0;
+}
+
+void BM_StartupStall(benchmark::State& state)
+{
+    Env();
+    WriteLoadCompany(1);
+    double worst = 0, sumStall = 0, sumStart = 0;
+    StallFigures one;
+    for (auto _ : state) {
+        if (!RunStallChild(one)) {
+            state.SkipWithError("the navigation database or the company set did not load at start-up");
+            break;
+        }
+        worst = std::max(worst, one.stallMs);
+        sumStall += one.stallMs;
+        sumStart += one.startMs;
+    }
+    WriteLoadCompany(0);
+    const auto n = static_cast<double>(std::max<benchmark::IterationCount>(state.iterations(), 1));
+    state.counters["stall_ms"] = sumStall / n;
+    state.counters["worst_stall_ms"] = worst;
+    state.counters["start_ms"] = sumStart / n;
+    state.counters["company_records"] = one.records;
+}
+BENCHMARK(BM_StartupStall)->Unit(benchmark::kMillisecond)->Iterations(6);
 
 void BM_LargeNavDbLoadAlone(benchmark::State& state)
 {
@@ -120,3 +279,15 @@ void BM_SplashFileProgress(benchmark::State& state)
 }
 BENCHMARK(BM_SplashFileProgress)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 }  // namespace
+
+int main(int argc, char** argv)
+{
+    if (argc == 2 && std::string(argv[1]) == "--stall-child")
+        return StallChild(argc, argv);
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv))
+        return 1;
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}

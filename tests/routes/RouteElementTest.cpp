@@ -146,6 +146,41 @@ TEST_F(RouteElements, WaypointIdentEndsAtItsFirstBlank)
     EXPECT_EQ(rec->GetID(), "AB");
 }
 
+// A route set holds tens of thousands of elements: an element and a
+// waypoint body stay within two small heap blocks (56 and 80 bytes on a
+// 64-bit build), and an element read from a file is made without a body to
+// throw away. A read that fails leaves a GAP body, never none.
+TEST_F(RouteElements, ElementsStaySmallAndReadIntoTheirBody)
+{
+    if constexpr (sizeof(void*) == 8) {
+        EXPECT_LE(sizeof(CRouteRefDBRec), 56u);
+        EXPECT_LE(sizeof(CRouteWaypointBody), 80u);
+    }
+    Bytes body(16, 0);
+    PackSixBitString("KLAXA", body.data(), 4);
+    CDbLatLon(0.5).GetBytes(body.data() + 4);
+    CDbLatLon(-2.0).GetBytes(body.data() + 7);
+    const Bytes bytes = Element(1, 2, 3, 0x80, 0x24, body);
+    CRouteRefDBRec read(24, CRouteRefDBRec::CToRead{});
+    LoadBytes(dir, bytes, [&](CArchive& ar) { read.Serialize(ar); });
+    ASSERT_NE(read.GetBody(), nullptr);
+    EXPECT_EQ(read.GetID(), "KLAXA");
+    EXPECT_EQ(read.GetOverfly(), 1);
+    EXPECT_EQ(Store(read), bytes);
+
+    CRouteRefDBRec broken(24, CRouteRefDBRec::CToRead{});
+    EXPECT_ANY_THROW(LoadBytes(dir, Bytes(3, 0), [&](CArchive& ar) { broken.Serialize(ar); }));
+    ASSERT_NE(broken.GetBody(), nullptr);
+    EXPECT_EQ(broken.GetBody()->GetDescription(), "*GAP*");
+
+    // Identifiers set in memory keep up to eleven characters.
+    CRouteWaypointBody wpt;
+    wpt.SetIdent("ABCDEFGHIJKLMN");
+    EXPECT_EQ(wpt.GetIdent(), "ABCDEFGHIJK");
+    wpt.SetIdent("XY");
+    EXPECT_EQ(CRouteWaypointBody(wpt).GetIdent(), "XY");
+}
+
 TEST_F(RouteElements, BodyTextsSettersAndCopies)
 {
     // A SID loaded with a blank runway has no runway; a copy trims all three texts.

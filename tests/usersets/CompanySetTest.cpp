@@ -21,6 +21,7 @@
 #include "platform/core/File.h"
 #include "platform/core/FileReadFault.h"
 #include "platform/core/FolderListing.h"
+#include "platform/core/Progress.h"
 
 // The company set: members, creation, load, save, and the safe save.
 namespace {
@@ -902,6 +903,35 @@ TEST_F(CompanySet, RoutesSaveAsTheirFiveFiles)
         EXPECT_EQ(set->GetFreeRouteElements(),
                   set->GetRouteMemorySize() > 0 ? set->GetFreeRouteElements() : 0);
     }
+}
+
+// At start-up the splash is the progress handler: an open reports its
+// long steps (route elements checked, waypoints checked) to it, so that the
+// windows repaint while it runs. Without a handler nothing is called.
+TEST_F(CompanySet, OpenReportsItsStepsToTheProgressHandler)
+{
+    class CRecorder : public IProgressHandler {
+    public:
+        std::vector<int> file;
+        int SetFileProgress(int done) override
+        {
+            file.push_back(done);
+            return 0;
+        }
+        int SetTotalProgress(int) override { return 0; }
+        void SetStatusStr(const std::string&, int) override {}
+    };
+    UseSystemType(2);
+    const std::string folder = m_dir.File("progress");
+    ASSERT_EQ(MakeSet(2, TenRoutes() + "waypoint ALPHA 40.0 -72.0")->SaveSetToFolder(folder), 0);
+    CRecorder recorder;
+    IProgressHandler* previous = SetProgressHandler(&recorder);
+    CCompanyDBSet set;
+    const bool opened = OpenCompanyFolder(set, folder, 2).opened;
+    SetProgressHandler(previous);
+    ASSERT_TRUE(opened);
+    // The route elements from their first, the waypoints from their first.
+    EXPECT_EQ(recorder.file, (std::vector<int>{0, 0}));
 }
 
 TEST_F(CompanySet, RoutesAndPointsSaveReloadAndSaveAgainByteIdenticalInEverySystemType)
