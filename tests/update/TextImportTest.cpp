@@ -177,12 +177,12 @@ TEST_F(TextImport, RouteFileMarkersAndMessages)
          {kDashes, "N R1 P Q XXX", "N R2 P Q"},
          1,
          1,
-         "1 routes added. Verify each route is complete; check for GAPs.\n1 route lines skipped."},
+         "1 routes added. Verify each route is complete; check for GAPs.\n1 route line skipped."},
         {false,
          {kDashes, "N R1 P Q"},
          0,
          1,
-         "Format of import file must be a specific format.\n1 route lines skipped."},
+         "Format of import file must be a specific format.\n1 route line skipped."},
         {false,
          {},
          3,
@@ -380,6 +380,7 @@ TEST_F(TextImport, WaypointSummaries)
          "2 waypoints added.\n12 lines skipped: 2, 3, 5, 6, 7, 8, 9, 10, 11, 12 and 2 more."},
         {"BBB,1,2\nDDD,1,2\n", "2 duplicate waypoints skipped. No waypoint added."},
         {"W1,1,2\nW2,1,2\n", "2 waypoints added."},
+        {"W1,1,2\nx\n", "1 waypoints added.\n1 line skipped: 2."},
     };
     for (const auto& c : cases) {
         auto set = NewPilotSet();
