@@ -242,8 +242,8 @@ static std::string SkippedLinesText(const std::vector<int>& lines)
     if (lines.empty())
         return std::string();
     constexpr std::size_t kListed = 10;
-    std::string text =
-        FormatString(lines.size() == 1 ? "\n%d line skipped: " : "\n%d lines skipped: ", static_cast<int>(lines.size()));
+    std::string text = FormatString(lines.size() == 1 ? "\n%d line skipped: " : "\n%d lines skipped: ",
+                                    static_cast<int>(lines.size()));
     for (std::size_t i = 0; i < lines.size() && i < kListed; ++i)
         text += FormatString(i == 0 ? "%d" : ", %d", lines[i]);
     if (lines.size() > kListed)

@@ -50,7 +50,8 @@ bool CGpsRptDoc::DoFileSave()
         // The reports' folder (Gps/ under the root until another is used)
         // is made when missing: the dialog would start elsewhere.
         std::error_code ec;
-        if (!request.folder.empty() && request.folder[0] == '/' && !std::filesystem::is_directory(request.folder, ec))
+        if (!request.folder.empty() && request.folder[0] == '/' &&
+            !std::filesystem::is_directory(request.folder, ec))
             std::filesystem::create_directories(request.folder, ec);
     }
     const std::string path = GpsFileDialog(request);

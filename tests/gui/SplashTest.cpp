@@ -5,13 +5,13 @@
 #include <QThread>
 #include <gtest/gtest.h>
 
-#include "ui/ProgressCancelDialog.h"
 #include "app/Splash.h"
-#include "ui/SplashDlg.h"
 #include "platform/core/Progress.h"
 #include "support/TestEnv.h"
 #include "ui/DialogBitmap.h"
 #include "ui/GradProgressCtrl.h"
+#include "ui/ProgressCancelDialog.h"
+#include "ui/SplashDlg.h"
 
 namespace {
 // A splash created and destroyed around each test.

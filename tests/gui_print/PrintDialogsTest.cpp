@@ -316,12 +316,12 @@ TEST_F(PrintDialogs, IcaoDialogStartsFromWhatTheFormsKnow)
 TEST_F(PrintDialogs, IcaoDialogKeepsTheCodesChosenBeforeAndTheFaaType)
 {
     const struct {
-        const char* faaType;       // FAA form: aircraft type
+        const char* faaType;  // FAA form: aircraft type
         const char* icaoTypeBefore;
         const char* wakeBefore;
         const char* flightTypeBefore;
         const char* levelBefore;
-        const char* storedMake;    // "" and no stored aircraft when storedWake is null
+        const char* storedMake;  // "" and no stored aircraft when storedWake is null
         const char* storedType;
         const char* storedWake;
         const char* type;
@@ -329,13 +329,16 @@ TEST_F(PrintDialogs, IcaoDialogKeepsTheCodesChosenBeforeAndTheFaaType)
         const char* flightType;
         const char* level;
     } cases[] = {
-        {"BE20/G", "", "", "", "", "", "", nullptr, "BE20", "H - HEAVY", "S - SCHEDULED AIR SERVICE", "FLIGHT LEVEL"},
+        {"BE20/G", "", "", "", "", "", "", nullptr, "BE20", "H - HEAVY", "S - SCHEDULED AIR SERVICE",
+         "FLIGHT LEVEL"},
         {"be20", "", "L", "G", "A", "", "", nullptr, "BE20", "L - LIGHT", "G - GENERAL AVIATION",
          "ALTITUDE IN FEET"},
         {"BE20/G", "C172", "M", "", "", "", "", nullptr, "C172", "M - MEDIUM", "S - SCHEDULED AIR SERVICE",
          "FLIGHT LEVEL"},
-        {"CESSNA 172", "", "", "", "", "", "", nullptr, "", "H - HEAVY", "S - SCHEDULED AIR SERVICE", "FLIGHT LEVEL"},
-        {"B737800/L", "", "", "", "", "", "", nullptr, "", "H - HEAVY", "S - SCHEDULED AIR SERVICE", "FLIGHT LEVEL"},
+        {"CESSNA 172", "", "", "", "", "", "", nullptr, "", "H - HEAVY", "S - SCHEDULED AIR SERVICE",
+         "FLIGHT LEVEL"},
+        {"B737800/L", "", "", "", "", "", "", nullptr, "", "H - HEAVY", "S - SCHEDULED AIR SERVICE",
+         "FLIGHT LEVEL"},
         // A stored aircraft: its ICAO type, else its type from the FAA form.
         {"C172/U", "", "L", "", "", "BE20/G", "", "", "BE20", "L - LIGHT", "S - SCHEDULED AIR SERVICE",
          "FLIGHT LEVEL"},

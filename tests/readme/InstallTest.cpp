@@ -11,10 +11,10 @@
 #include "../gps/AlmanacBuilder.h"
 #include "ReadmeCommands.h"
 #include "app/MainFrame.h"
-#include "ui/setup/SetupLoadJepPage.h"
 #include "gps/PredictionLibrary.h"
 #include "platform/core/SettingsStore.h"
 #include "support/TempDir.h"
+#include "ui/setup/SetupLoadJepPage.h"
 
 // The README's install command into a temporary prefix: the installed
 // program finds its prediction library and its manual from its own folder,

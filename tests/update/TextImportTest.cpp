@@ -517,7 +517,8 @@ std::string ManualExample(const std::string& id)
     const std::size_t begin = html.find('>', tag) + 1;
     const std::size_t end = html.find("</pre>", begin);
     std::string text = html.substr(begin, end == std::string::npos ? std::string::npos : end - begin);
-    for (const auto& [entity, ch] : {std::pair<std::string, std::string>{"&lt;", "<"}, {"&gt;", ">"}, {"&amp;", "&"}})
+    for (const auto& [entity, ch] :
+         {std::pair<std::string, std::string>{"&lt;", "<"}, {"&gt;", ">"}, {"&amp;", "&"}})
         for (std::size_t at = text.find(entity); at != std::string::npos; at = text.find(entity, at + 1))
             text.replace(at, entity.size(), ch);
     return text + "\n";

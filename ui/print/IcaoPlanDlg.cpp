@@ -283,8 +283,9 @@ bool CIcaoPlanDlg::OnInitDialog()
             SelectCode(*this, id, (*code)[0]);
     // Without an aircraft: the type confirmed before, else the FAA form's.
     if (plane < 0)
-        SetDlgItemText(IDC_TYPE, !m_plan.m_strIcaoAircraftType.empty() ? m_plan.m_strIcaoAircraftType
-                                                                         : IcaoAircraftTypeOf(m_plan.m_strAircraftType));
+        SetDlgItemText(IDC_TYPE, !m_plan.m_strIcaoAircraftType.empty()
+                                     ? m_plan.m_strIcaoAircraftType
+                                     : IcaoAircraftTypeOf(m_plan.m_strAircraftType));
     if (plane < 0 || m_planes.GetValue(CPlaneInfo::kSpeedInd, plane).empty())
         if (const char unit = IcaoSpeedUnitCode(m_plan, GetDlgItemText(IDC_TAS)))
             ShowListValue(*this, IDC_SPEED_UNIT, std::string(1, unit));

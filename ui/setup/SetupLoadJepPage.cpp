@@ -143,7 +143,8 @@ std::string ExampleBaseFor(const std::string& programDir)
     if (std::filesystem::is_directory(beside, ec))
         return WithSlash(beside);
     const std::filesystem::path installed =
-        std::filesystem::path(WithSlash(programDir) + CSetupLoadJepPage::kInstalledExampleFolder).lexically_normal();
+        std::filesystem::path(WithSlash(programDir) + CSetupLoadJepPage::kInstalledExampleFolder)
+            .lexically_normal();
     return WithSlash(installed.string());
 }
 
