@@ -152,6 +152,23 @@ char IcaoFlightRulesCode(const CFlightPlanInfo& plan)
     return chosen;
 }
 
+std::string IcaoAircraftTypeOf(const std::string& faaType)
+{
+    std::size_t begin = faaType.find_first_not_of(' ');
+    if (begin == std::string::npos)
+        return std::string();
+    const std::size_t end = std::min(faaType.find_first_of("/ ", begin), faaType.size());
+    const std::string type = faaType.substr(begin, end - begin);
+    bool letter = false;
+    for (const char c : type) {
+        const auto u = static_cast<unsigned char>(c);
+        if (!std::isalnum(u) || u > 0x7F)
+            return std::string();
+        letter = letter || std::isalpha(u);
+    }
+    return type.size() >= 2 && type.size() <= 4 && letter ? UpperText(type) : std::string();
+}
+
 char IcaoSpeedUnitCode(const CFlightPlanInfo& plan, const std::string& aircraftTas)
 {
     return plan.m_strAirspeed.empty() && aircraftTas.empty() ? 0 : 'N';

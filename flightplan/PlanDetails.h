@@ -90,4 +90,8 @@ void ApplyIcaoFields(const CIcaoFieldTexts& fields, bool withId, CFlightPlanInfo
 // Speed unit: N when a true airspeed is known, since the forms keep it in
 // knots.
 char IcaoFlightRulesCode(const CFlightPlanInfo& plan);
+// The ICAO type designator in an FAA form's aircraft type ("BE20/G" gives
+// "BE20"): the letters and digits before the first "/" or blank, when they
+// are 2 to 4 and hold a letter; empty otherwise.
+std::string IcaoAircraftTypeOf(const std::string& faaType);
 char IcaoSpeedUnitCode(const CFlightPlanInfo& plan, const std::string& aircraftTas);

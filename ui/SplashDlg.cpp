@@ -1,5 +1,6 @@
 #include "ui/SplashDlg.h"
 
+#include <QElapsedTimer>
 #include <QLabel>
 #include <algorithm>
 #include <cstdint>
@@ -38,6 +39,9 @@ const CDialogTemplateRegistration kRegistration(kSplashTemplate);
 
 CSplashDlg::CSplashDlg(int* pCancel, QWidget* parent) : CDialog(IDD, parent), m_pCancel(pCancel)
 {
+    QElapsedTimer monotonic;
+    monotonic.start();
+    m_clock = [monotonic] { return monotonic.elapsed(); };
     if (m_pCancel)
         *m_pCancel = 0;
     Create();
@@ -111,19 +115,33 @@ void CSplashDlg::InitBar(CBar& bar, int id, unsigned range)
     bar.pending = new QTimer(this);
     bar.pending->setSingleShot(true);
     bar.pending->setTimerType(Qt::PreciseTimer);
-    connect(bar.pending, &QTimer::timeout, this, [&bar] {
+    connect(bar.pending, &QTimer::timeout, this, [this, &bar] {
         // A timer may fire a little early: never sooner than the interval.
-        if (bar.shown.isValid() && bar.shown.elapsed() < kRepaintMs)
-            bar.pending->start(static_cast<int>(kRepaintMs - bar.shown.elapsed()));
+        if (const qint64 left = WaitLeft(bar); left > 0)
+            bar.pending->start(static_cast<int>(left));
         else
             ShowPosition(bar);
     });
 }
 
+void CSplashDlg::SetClock(Clock clock)
+{
+    m_clock = std::move(clock);
+    m_total.shownAt = m_file.shownAt = -1;
+}
+
+qint64 CSplashDlg::WaitLeft(const CBar& bar) const
+{
+    if (bar.shownAt < 0)
+        return 0;
+    const qint64 since = m_clock() - bar.shownAt;
+    return since >= 0 && since < kRepaintMs ? kRepaintMs - since : 0;
+}
+
 void CSplashDlg::ShowPosition(CBar& bar)
 {
     bar.ctrl->setValue(bar.position);
-    bar.shown.start();
+    bar.shownAt = m_clock();
 }
 
 bool CSplashDlg::SetBarPosition(CBar& bar, unsigned total, unsigned range, int done)
@@ -137,11 +155,11 @@ bool CSplashDlg::SetBarPosition(CBar& bar, unsigned total, unsigned range, int d
     bar.position = static_cast<int>(std::min<std::uint64_t>(pos, range));
     if (bar.position == bar.ctrl->value()) {
         bar.pending->stop();
-    } else if (!bar.shown.isValid() || bar.shown.elapsed() >= kRepaintMs) {
+    } else if (const qint64 left = WaitLeft(bar); left == 0) {
         bar.pending->stop();
         ShowPosition(bar);
     } else if (!bar.pending->isActive()) {
-        bar.pending->start(static_cast<int>(kRepaintMs - bar.shown.elapsed()));
+        bar.pending->start(static_cast<int>(left));
     }
     return true;
 }

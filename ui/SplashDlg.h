@@ -1,7 +1,7 @@
 #pragma once
 
-#include <QElapsedTimer>
 #include <QTimer>
+#include <functional>
 #include <string>
 
 #include "platform/qt/Dialog.h"
@@ -47,6 +47,10 @@ public:
     int SetTotalProgress(int done);
     int SetFileProgress(int done);
     static constexpr int kRepaintMs = 50;
+    // The clock the interval is measured on, in milliseconds; a monotonic
+    // clock unless replaced (tests step their own).
+    using Clock = std::function<qint64()>;
+    void SetClock(Clock clock);
     // The position each bar shows or is about to show.
     int GetTotalPosition() const { return m_total.position; }
     int GetFilePosition() const { return m_file.position; }
@@ -60,19 +64,22 @@ protected:
     void OnCancel() override;
 
 private:
-    // A bar, its position, when it last took one, and the timer that shows
-    // a position held back.
+    // A bar, its position, when it last took one (-1: never), and the timer
+    // that shows a position held back.
     struct CBar {
         CGradProgressCtrl* ctrl = nullptr;
         int position = 0;
-        QElapsedTimer shown;
+        qint64 shownAt = -1;
         QTimer* pending = nullptr;
     };
     void InitBar(CBar& bar, int id, unsigned range);
-    static void ShowPosition(CBar& bar);
+    void ShowPosition(CBar& bar);
+    // Milliseconds left before the bar may take a new position (0: now).
+    qint64 WaitLeft(const CBar& bar) const;
     bool SetBarPosition(CBar& bar, unsigned total, unsigned range, int done);
 
     CDialogBitmap* m_pBitmap = nullptr;
+    Clock m_clock;
     CBar m_total;
     CBar m_file;
     int* m_pCancel;

@@ -558,6 +558,21 @@ const CBaseDBRec* CCompRouteDBRec::GetReferenceFix(std::uint32_t kindBit, int in
                 return i;
         return -1;
     };
+    // A SID is no point: its last fix, else its origin airport.
+    if (element->GetElementType() == kElemSid) {
+        const int at = position(element);
+        if (CDatabaseSet* set = GetRouteSet()) {
+            const CVkrDatabaseKey exit =
+                const_cast<CRouteRefDBRec*>(element)->GetExitKey(set, GetProcedureReferenceKey(set, at));
+            if (const CBaseDBRec* rec = exit.IsNull(0) ? nullptr : set->GetRecord(exit)) {
+                navType = set->GetKeyType(exit);
+                return rec;
+            }
+        }
+        element = GetElementAt(at - 1);
+        if (!element)
+            return nullptr;
+    }
     if (element->GetElementType() == kElemStar)
         element = GetElementAt(position(element) + 1);
     if (element && element->GetElementType() == kElemApproach)

@@ -133,13 +133,13 @@ bool GetPrecedingFix(const CCompRouteDBRec& route, const CRouteElList& list, int
         case kElemDest:
             return take(element->GetID(), element->GetLat(), element->GetLon());
         case kElemSid: {
+            // The SID's last positioned row, at any level: a link mark or a
+            // transition heading after it carries no position.
             if (const CRouteElListRec* top = list.GetElementRow(a - 1)) {
                 if (const CRouteElListRec* last = top->GetLastDescendant()) {
-                    const int level = last->GetLevel();
-                    for (int i = list.IndexOf(last, last->GetIndex()); i >= 0; --i) {
+                    const int first = list.IndexOf(top, top->GetIndex());
+                    for (int i = list.IndexOf(last, last->GetIndex()); i > first && first >= 0; --i) {
                         const CRouteElListRec* row = list.GetAt(i);
-                        if (row->GetLevel() != level)
-                            break;
                         if (row->HasPosition())
                             return take(row->GetIdent(), row->GetLat(), row->GetLon());
                     }

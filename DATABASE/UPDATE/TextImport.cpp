@@ -29,7 +29,6 @@ constexpr const char* kRoutesAdded = "%d routes added. Verify each route is comp
 constexpr const char* kRoutesFullNone = "The Route Database is Full. No routes added.";
 constexpr const char* kRoutesFull =
     "The Route Database is Full. %d routes added. Verify each route is complete; check for GAPs.";
-constexpr const char* kRoutesSkipped = "\n%d route lines skipped.";
 constexpr const char* kFormatWaypoints =
     "Format of import file must be:\n NAME, LATDEGREES.NNN, LONDEGREES.NNN (ex. SIB01,47.000,-120.000)\n "
     "positive Latitude is North and positive Longitude is East.";
@@ -194,7 +193,8 @@ CRouteImportResult ImportRoutes(std::istream& in, CUserDBSet& set)
     else
         text = FormatString(kRoutesAdded, result.added);
     if (result.skipped > 0)
-        text += FormatString(kRoutesSkipped, result.skipped);
+        text += FormatString(result.skipped == 1 ? "\n%d route line skipped." : "\n%d route lines skipped.",
+                             result.skipped);
     result.noFormat = !result.full && result.added == 0;
     MdnMessageBox(text, MB_OK);
     return result;
@@ -242,7 +242,8 @@ static std::string SkippedLinesText(const std::vector<int>& lines)
     if (lines.empty())
         return std::string();
     constexpr std::size_t kListed = 10;
-    std::string text = FormatString("\n%d lines skipped: ", static_cast<int>(lines.size()));
+    std::string text = FormatString(lines.size() == 1 ? "\n%d line skipped: " : "\n%d lines skipped: ",
+                                    static_cast<int>(lines.size()));
     for (std::size_t i = 0; i < lines.size() && i < kListed; ++i)
         text += FormatString(i == 0 ? "%d" : ", %d", lines[i]);
     if (lines.size() > kListed)

@@ -141,6 +141,8 @@ void CMDIFrameWnd::UpdateCommandUI()
             entry.action->setCheckable(true);
             entry.action->setChecked(ui.GetCheck() != 0);
         }
+        if (ui.HasText())
+            entry.action->setText(FromCp1252(ui.GetText()));
     }
 }
 

@@ -46,12 +46,22 @@ class CCmdUI {
 public:
     void Enable(bool enable = true) { m_bEnabled = enable; }
     void SetCheck(int check = 1) { m_nCheck = check; }
+    // The command's menu text (code page 1252) in place of the menu's own.
+    void SetText(const std::string& text)
+    {
+        m_strText = text;
+        m_bText = true;
+    }
     bool IsEnabled() const { return m_bEnabled; }
     int GetCheck() const { return m_nCheck; }
+    bool HasText() const { return m_bText; }
+    const std::string& GetText() const { return m_strText; }
 
 private:
     bool m_bEnabled = true;
     int m_nCheck = -1;  // -1: not a check item
+    bool m_bText = false;
+    std::string m_strText;
 };
 
 // The multiple-document main window: an MDI area, menus chosen by the active

@@ -1,17 +1,17 @@
 #include <QApplication>
-#include <QElapsedTimer>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QPushButton>
+#include <QThread>
 #include <gtest/gtest.h>
 
-#include "ui/ProgressCancelDialog.h"
 #include "app/Splash.h"
-#include "ui/SplashDlg.h"
 #include "platform/core/Progress.h"
 #include "support/TestEnv.h"
 #include "ui/DialogBitmap.h"
 #include "ui/GradProgressCtrl.h"
+#include "ui/ProgressCancelDialog.h"
+#include "ui/SplashDlg.h"
 
 namespace {
 // A splash created and destroyed around each test.
@@ -98,30 +98,45 @@ TEST_F(SplashFixture, ProgressPumpsEventsSoCancelGetsThrough)
 
 TEST_F(SplashFixture, BarsRepaintAtMostEveryIntervalAndKeepMoving)
 {
-    QElapsedTimer clock;
-    clock.start();
+    qint64 now = 1000;
+    Splash().SetClock([&now] { return now; });
     int fileChanges = 0, totalChanges = 0;
     QObject::connect(Splash().FileBar(), &QProgressBar::valueChanged, [&] { ++fileChanges; });
     QObject::connect(Splash().TotalBar(), &QProgressBar::valueChanged, [&] { ++totalChanges; });
-    // Ten files of a thousand steps each: 10,010 positions.
+    // Ten files of a thousand steps each, the clock 1 ms on every tenth step:
+    // 1000 ms in all, at most one repaint per bar in each 50 ms.
     Splash().ShowTotalProgress(10);
     for (int file = 1; file <= 10; ++file) {
         Splash().ShowFileProgress(1000);
-        for (int step = 1; step <= 1000; ++step)
+        for (int step = 1; step <= 1000; ++step) {
+            if (step % 10 == 0)
+                ++now;
             SetFileProgress(step);
+        }
         SetTotalProgress(file);
     }
-    const qint64 intervals = clock.elapsed() / CSplashDlg::kRepaintMs;
-    EXPECT_LE(fileChanges, intervals + 1);
-    EXPECT_LE(totalChanges, intervals + 1);
+    // File bar: steps 1, 500 and 1000 of the first file; 500 and 1000 of
+    // each other (its 0 at the start of a file is held back and overtaken).
+    // Total bar: each file, 100 ms apart.
+    EXPECT_EQ(fileChanges, 3 + 9 * 2);
+    EXPECT_EQ(totalChanges, 10);
     EXPECT_EQ(Splash().GetFilePosition(), 1000);
     EXPECT_EQ(Splash().GetTotalPosition(), 1000);
-    // The positions held back reach the bars once the interval has passed.
-    while ((Splash().FileBar()->value() != 1000 || Splash().TotalBar()->value() != 1000) &&
-           clock.elapsed() < 10000)
-        QApplication::processEvents(QEventLoop::AllEvents, 10);
+    // A position within the interval is held back however long events run...
+    SetFileProgress(700);
+    EXPECT_EQ(Splash().GetFilePosition(), 7000 / 10);
+    const auto runEvents = [] {
+        QThread::msleep(10);
+        QApplication::processEvents();
+    };
+    for (int i = 0; i < 15; ++i)  // the bar's timer fires meanwhile
+        runEvents();
     EXPECT_EQ(Splash().FileBar()->value(), 1000);
-    EXPECT_EQ(Splash().TotalBar()->value(), 1000);
+    // ...and reaches the bar once the interval has passed on the clock.
+    now += CSplashDlg::kRepaintMs;
+    for (int i = 0; i < 500 && Splash().FileBar()->value() != 700; ++i)
+        runEvents();
+    EXPECT_EQ(Splash().FileBar()->value(), 700);
 }
 
 TEST_F(SplashFixture, TemplateTextsAndBitmap)

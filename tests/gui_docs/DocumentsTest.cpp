@@ -9,6 +9,7 @@
 #include "platform/core/FileReadFault.h"
 #include "ui/docs/CompDbView.h"
 #include "ui/docs/CompanyDBDoc.h"
+#include "ui/docs/DocCommands.h"
 #include "ui/docs/PilotDBDoc.h"
 #include "ui/docs/PilotDbView.h"
 #include "ui/views/TabViewPage.h"
@@ -180,6 +181,27 @@ TEST_F(DocsTest, CompanyWindowWithItsTabs)
     const QImage window = doc->GetFrame()->grab().toImage();
     EXPECT_GT(window.width(), 100);
     EXPECT_GT(window.height(), 50);
+}
+
+// The database menus name Export by kind; with a database window active the
+// view's own text stands on the command.
+TEST_F(DocsTest, ExportCommandTakesTheViewsText)
+{
+    UseSystemType(3);
+    RegisterDocCommands(*m_frame, m_commands);
+    const unsigned kExport = 32783;
+    m_frame->AddMenu({4, {{"&File", 0, {{"&Export Company Database...", kExport, {}}}}}});
+    m_frame->AddMenu({7, {{"&File", 0, {{"&Export Pilot Database...", kExport, {}}}}}});
+    m_frame->show();
+    m_commands.OnFileNewCompanyDB();
+    Pump();
+    ASSERT_EQ(m_frame->GetShownMenu(), 4u);
+    EXPECT_TRUE(m_frame->Command(kExport)->isEnabled());
+    EXPECT_EQ(m_frame->Command(kExport)->text().toStdString(), "&Export...");
+    m_commands.OnFileNewPilotDB();
+    Pump();
+    ASSERT_EQ(m_frame->GetShownMenu(), 7u);
+    EXPECT_EQ(m_frame->Command(kExport)->text().toStdString(), "&Export...");
 }
 
 // The pilot window opens wide enough for its whole tab strip: every tab

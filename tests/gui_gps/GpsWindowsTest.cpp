@@ -307,6 +307,27 @@ TEST_F(GpsWindows, DefineRunReportPrintAndReopen)
     EXPECT_EQ(host.cfg.GetGpsFilePath(), lower);
 }
 
+// A report's first Save starts in the reports' folder, Gps/ under the root,
+// made when it does not exist yet.
+TEST_F(GpsWindows, SaveStartsInTheReportsFolder)
+{
+    const std::string gps = dir.File("root") + "/Gps";
+    host.cfg.SetGpsFilePath(gps + "/");
+    CGpsRptDoc report;
+    report.SetTitle("NATTRACK1");
+    std::string folder;
+    bool existed = false;
+    SetGpsFileDialog([&](const GpsFileDialogRequest& r) {
+        folder = r.folder;
+        existed = std::filesystem::is_directory(r.folder);
+        return std::string();
+    });
+    EXPECT_FALSE(report.DoFileSave());
+    SetGpsFileDialog(nullptr);
+    EXPECT_EQ(folder, gps);
+    EXPECT_TRUE(existed);
+}
+
 TEST_F(GpsWindows, CancelDuringTheRunMakesNoReport)
 {
     CGpsDefView* view = OpenDefinition();

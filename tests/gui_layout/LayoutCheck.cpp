@@ -225,6 +225,26 @@ std::vector<std::string> CheckCaptionFits(const QWidget& control)
     return faults;
 }
 
+namespace {
+// Where a one-line static text's letters stand in its parent; empty for
+// anything else.
+QRect TextInk(const QWidget& control)
+{
+    const auto* label = qobject_cast<const QLabel*>(&control);
+    if (!label || !label->pixmap().isNull() || label->text().isEmpty() ||
+        label->text().contains(QLatin1Char('\n')) || label->textFormat() == Qt::RichText)
+        return QRect();
+    const QFontMetrics fm(label->font());
+    const QSize size(fm.horizontalAdvance(label->text()), fm.height());
+    // A wrapping text that needs more than one line is not one line.
+    if (label->wordWrap() && size.width() > label->contentsRect().width())
+        return QRect();
+    const Qt::Alignment align = QStyle::visualAlignment(label->layoutDirection(), label->alignment());
+    const QRect inside = QStyle::alignedRect(label->layoutDirection(), align, size, label->contentsRect());
+    return inside.intersected(label->contentsRect()).translated(label->pos());
+}
+}  // namespace
+
 std::vector<std::string> CheckLayout(const QWidget& window)
 {
     std::vector<std::string> faults;
@@ -239,6 +259,20 @@ std::vector<std::string> CheckLayout(const QWidget& window)
         if (!client.contains(w->geometry()))
             faults.push_back(Name(*w, Caption(*w)) + " lies outside the window");
     }
+    // Two texts on one line read as one when less than a blank apart.
+    for (size_t i = 0; i < controls.size(); ++i)
+        for (size_t j = 0; j < controls.size(); ++j) {
+            const QRect a = TextInk(*controls[i]);
+            const QRect b = TextInk(*controls[j]);
+            if (i == j || a.isEmpty() || b.isEmpty() || a.left() > b.left())
+                continue;
+            if (a.bottom() < b.top() || b.bottom() < a.top())
+                continue;
+            const int blank = QFontMetrics(controls[i]->font()).horizontalAdvance(QLatin1Char(' '));
+            if (b.left() - (a.right() + 1) < blank && !a.intersects(b))
+                faults.push_back(Name(*controls[i], Caption(*controls[i])) + " runs into " +
+                                 Name(*controls[j], Caption(*controls[j])));
+        }
     for (size_t i = 0; i < controls.size(); ++i)
         for (size_t j = i + 1; j < controls.size(); ++j) {
             const QRect a = controls[i]->geometry();

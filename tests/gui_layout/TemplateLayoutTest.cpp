@@ -59,7 +59,8 @@ INSTANTIATE_TEST_SUITE_P(All, TemplateLayout, ::testing::ValuesIn(TemplateIds())
                          });
 
 // The checker itself: a caption too wide for its box, and two controls on
-// top of each other, are found; a group box around a control is not an overlap.
+// top of each other, and two texts that run together, are found; a group box
+// around a control is not an overlap.
 TEST(LayoutCheck, FindsCutCaptionsAndOverlaps)
 {
     const CDialogTemplate t{
@@ -77,15 +78,21 @@ TEST(LayoutCheck, FindsCutCaptionsAndOverlaps)
             {ControlKind::PushButton, 12, "OK", 100, 30, 40, 14},
             {ControlKind::PushButton, 13, "Cancel", 120, 30, 40, 14},
             {ControlKind::LText, 14, "Fits well", 6, 70, 80, 8},
+            // Each fits its box, but the boxes touch: the two read as one.
+            {ControlKind::RText, 15, "Type of aircraft", 6, 84, 68, 8},
+            {ControlKind::LText, 16, "Wake", 75, 84, 30, 8},
+            {ControlKind::LText, 17, "Apart", 140, 84, 30, 8},
         },
     };
     CDialog dlg(t);
     ASSERT_TRUE(dlg.Create());
     const std::vector<std::string> faults = CheckLayout(dlg);
-    ASSERT_EQ(faults.size(), 3u);
+    ASSERT_EQ(faults.size(), 4u);
     EXPECT_NE(faults[0].find("10 \"A check box"), std::string::npos) << faults[0];
     EXPECT_NE(faults[1].find("11 \"Fuel On Board:\""), std::string::npos) << faults[1];
-    EXPECT_NE(faults[2].find("12 \"OK\" overlaps QPushButton 13 \"Cancel\""), std::string::npos) << faults[2];
+    EXPECT_NE(faults[2].find("15 \"Type of aircraft\" runs into QLabel 16 \"Wake\""), std::string::npos)
+        << faults[2];
+    EXPECT_NE(faults[3].find("12 \"OK\" overlaps QPushButton 13 \"Cancel\""), std::string::npos) << faults[3];
 }
 
 }  // namespace

@@ -311,6 +311,88 @@ TEST_F(PrintDialogs, IcaoDialogStartsFromWhatTheFormsKnow)
     EXPECT_EQ(plan.m_strAirspeed, "280");
 }
 
+// What the user confirmed before and typed on the FAA form stands where the
+// stored aircraft has nothing of its own; the aircraft's own values win.
+TEST_F(PrintDialogs, IcaoDialogKeepsTheCodesChosenBeforeAndTheFaaType)
+{
+    const struct {
+        const char* faaType;  // FAA form: aircraft type
+        const char* icaoTypeBefore;
+        const char* wakeBefore;
+        const char* flightTypeBefore;
+        const char* levelBefore;
+        const char* storedMake;  // "" and no stored aircraft when storedWake is null
+        const char* storedType;
+        const char* storedWake;
+        const char* type;
+        const char* wake;
+        const char* flightType;
+        const char* level;
+    } cases[] = {
+        {"BE20/G", "", "", "", "", "", "", nullptr, "BE20", "H - HEAVY", "S - SCHEDULED AIR SERVICE",
+         "FLIGHT LEVEL"},
+        {"be20", "", "L", "G", "A", "", "", nullptr, "BE20", "L - LIGHT", "G - GENERAL AVIATION",
+         "ALTITUDE IN FEET"},
+        {"BE20/G", "C172", "M", "", "", "", "", nullptr, "C172", "M - MEDIUM", "S - SCHEDULED AIR SERVICE",
+         "FLIGHT LEVEL"},
+        {"CESSNA 172", "", "", "", "", "", "", nullptr, "", "H - HEAVY", "S - SCHEDULED AIR SERVICE",
+         "FLIGHT LEVEL"},
+        {"B737800/L", "", "", "", "", "", "", nullptr, "", "H - HEAVY", "S - SCHEDULED AIR SERVICE",
+         "FLIGHT LEVEL"},
+        // A stored aircraft: its ICAO type, else its type from the FAA form.
+        {"C172/U", "", "L", "", "", "BE20/G", "", "", "BE20", "L - LIGHT", "S - SCHEDULED AIR SERVICE",
+         "FLIGHT LEVEL"},
+        {"C172/U", "", "L", "", "", "BE20/G", "B350", "M", "B350", "M - MEDIUM", "S - SCHEDULED AIR SERVICE",
+         "FLIGHT LEVEL"},
+    };
+    for (const auto& c : cases) {
+        CFlightPlanInfo plan;
+        plan.m_strAircraftType = c.faaType;
+        plan.m_strIcaoAircraftType = c.icaoTypeBefore;
+        plan.m_strWakeTurbulence = c.wakeBefore;
+        plan.m_strFlightType = c.flightTypeBefore;
+        plan.m_strLevelPrefix = c.levelBefore;
+        CPilotInfo pilots;
+        CPlaneInfo planes;
+        if (c.storedWake) {
+            planes.SetNames(Ten({"N123"}));
+            planes.SetValues(CPlaneInfo::kMake, Ten({c.storedMake}));
+            planes.SetValues(CPlaneInfo::kTypeAircraft, Ten({c.storedType}));
+            planes.SetValues(CPlaneInfo::kWake, Ten({c.storedWake}));
+        }
+        CIcaoPlanDlg dlg(plan);
+        dlg.SetPilotInfo(&pilots);
+        dlg.SetPlaneInfo(&planes);
+        ASSERT_TRUE(dlg.Create());
+        EXPECT_EQ(dlg.GetDlgItemText(CIcaoPlanDlg::IDC_TYPE), c.type) << c.faaType << " " << c.storedMake;
+        EXPECT_EQ(dlg.GetDlgItemText(CIcaoPlanDlg::IDC_WAKE), c.wake) << c.wakeBefore;
+        EXPECT_EQ(dlg.GetDlgItemText(CIcaoPlanDlg::IDC_FLIGHT_TYPE), c.flightType) << c.flightTypeBefore;
+        EXPECT_EQ(dlg.GetDlgItemText(CIcaoPlanDlg::IDC_LEVEL_KIND), c.level) << c.levelBefore;
+        Click(dlg, IDOK);
+        EXPECT_EQ(plan.m_strWakeTurbulence, std::string(c.wake).substr(0, 1));
+    }
+    // Choosing an aircraft without a wake category leaves the field empty:
+    // the code confirmed before stays.
+    CFlightPlanInfo plan;
+    plan.m_strWakeTurbulence = "L";
+    CPilotInfo pilots;
+    CPlaneInfo planes;
+    planes.SetNames(Ten({"N1", "N2"}));
+    planes.SetValues(CPlaneInfo::kWake, Ten({"M - MEDIUM", ""}));
+    planes.SetValues(CPlaneInfo::kMake, Ten({"", "PA28/G"}));
+    CIcaoPlanDlg dlg(plan);
+    dlg.SetPilotInfo(&pilots);
+    dlg.SetPlaneInfo(&planes);
+    ASSERT_TRUE(dlg.Create());
+    EXPECT_EQ(dlg.GetDlgItemText(CIcaoPlanDlg::IDC_WAKE), "M - MEDIUM");
+    dlg.GetDlgItemAs<QComboBox>(CIcaoPlanDlg::IDC_AIRCRAFT)->setCurrentIndex(1);
+    EXPECT_EQ(dlg.GetDlgItemText(CIcaoPlanDlg::IDC_WAKE), "");
+    EXPECT_EQ(dlg.GetDlgItemText(CIcaoPlanDlg::IDC_TYPE), "PA28");
+    Click(dlg, IDOK);
+    EXPECT_EQ(plan.m_strWakeTurbulence, "L");
+    EXPECT_EQ(plan.m_strIcaoAircraftType, "PA28");
+}
+
 TEST_F(PrintDialogs, DialogsCentredOnASmallWindowOpenOnTheScreen)
 {
     QWidget small;

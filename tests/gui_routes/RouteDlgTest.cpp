@@ -506,6 +506,34 @@ TEST_F(RouteEditor, DistanceUnitsSettingPicksTheLegUnitAndThePickListSaysNautica
     }
 }
 
+// After a SID the pick list starts from the fix the SID ends at: its title
+// names it and the nearby points and airways are those around it.
+TEST_F(RouteEditor, PickListAfterASidStartsFromItsLastFix)
+{
+    CRouteFileSet resolver(&m_nav, false, 2);
+    std::string error;
+    for (const char* tokens : {"KJFK SID:DEEZZ/04L/DQO", "KJFK SID:DEEZZ//DQO"}) {
+        auto route = BuildRoute("SID", tokens, resolver, error);
+        ASSERT_NE(route, nullptr) << error;
+        CJepListDlg list;
+        list.SetRoute(route.get(), 2);
+        list.SetDatabaseSet(&m_nav);
+        QString title;
+        int vors = 0, airways = 0;
+        WhenModal<CJepListDlg>([&](CJepListDlg& d) {
+            title = d.windowTitle();
+            vors = d.GetRowCount();
+            Click(d, CJepListDlg::IDC_AIRWAYS);
+            airways = d.GetRowCount();
+            Click(d, IDCANCEL);
+        });
+        list.DoModal();
+        EXPECT_EQ(title, QStringLiteral("List: DQO To ")) << tokens;
+        EXPECT_GE(vors, 1) << tokens;
+        EXPECT_EQ(airways, 1) << tokens;  // J80 through DQO
+    }
+}
+
 // The route's runway and transition stay the ones offered first after the
 // departure or the SID is changed and changed back.
 TEST_F(RouteEditor, DepartureDialogKeepsTheRoutesRunwayAndTransitionAcrossChanges)

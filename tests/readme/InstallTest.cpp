@@ -14,6 +14,7 @@
 #include "gps/PredictionLibrary.h"
 #include "platform/core/SettingsStore.h"
 #include "support/TempDir.h"
+#include "ui/setup/SetupLoadJepPage.h"
 
 // The README's install command into a temporary prefix: the installed
 // program finds its prediction library and its manual from its own folder,
@@ -152,6 +153,15 @@ TEST(Install, ReadmeCommandInstallsAProgramThatPredictsAndFindsItsManual)
     const std::string root = dir.File("root");
     fs::create_directories(root);
     EXPECT_EQ(CMainFrame::FindManual(root, bin), prefix + "/share/doc/mdn/" + CMainFrame::kManualName);
+
+    // A first start of the installed program offers the example navigation
+    // data installed with it, one distribution for each system type.
+    for (int type = 0; type <= 4; ++type) {
+        const std::string example =
+            prefix + "/share/mdn/example-nav/" + CSetupLoadJepPage::kExampleTypeFolders[type] + "/";
+        EXPECT_EQ(CSetupLoadJepPage::InstalledExampleFolder(bin, type), example) << type;
+        EXPECT_TRUE(fs::is_directory(example) && !fs::is_empty(example)) << example;
+    }
 
     // The desktop entry starts the installed program with the installed icon.
     const std::string entry = ReadText(prefix + "/share/applications/mdn.desktop");

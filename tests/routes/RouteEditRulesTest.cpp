@@ -177,6 +177,32 @@ TEST_F(RouteEditRules, PrecedingFixOfPointsSidsAndAirways)
     EXPECT_NEAR(lon.GetRadians() / kDeg, -94.0, 1e-4);
 }
 
+// After a SID the point before an insertion is the SID's last fix, whether
+// a runway was chosen or not: the pick lists centre on it and the
+// identifier search sorts from it.
+TEST_F(RouteEditRules, PointBeforeAnInsertionAfterASidIsItsLastFix)
+{
+    for (const char* tokens : {"KAAA SID:DEP1/27/BRAVO KBBB", "KAAA SID:DEP1//BRAVO KBBB"}) {
+        auto route = Route(tokens);
+        ASSERT_EQ(route->GetElementAt(1)->GetElementType(), kElemSid) << tokens;
+        CRouteElList list;
+        route->BuildElList(routes.get(), list, 0);
+        std::string id;
+        CLat lat;
+        CLon lon;
+        ASSERT_TRUE(GetPrecedingFix(*route, list, 2, id, lat, lon)) << tokens;
+        EXPECT_EQ(TrimRightCopy(id), "BRAVO") << tokens;
+        EXPECT_NEAR(lon.GetRadians() / kDeg, -98.0, 1e-4) << tokens;
+        for (const std::uint32_t kind : {0x1u, 0x8u, 0x100u}) {
+            std::uint16_t navType = 0;
+            const CBaseDBRec* fix = route->GetReferenceFix(kind, 2, navType);
+            ASSERT_NE(fix, nullptr) << tokens << " " << kind;
+            EXPECT_EQ(TrimRightCopy(fix->GetID()), "BRAVO") << tokens << " " << kind;
+            EXPECT_NEAR(fix->GetLon().GetRadians() / kDeg, -98.0, 1e-4) << tokens << " " << kind;
+        }
+    }
+}
+
 TEST_F(RouteEditRules, DeletingTheDestinationTakesApproachGapAndStar)
 {
     auto route = Route("KAAA BRAVO STAR:ARR1//GOLF GAP APPR:" + ApprToken() + " KBBB");

@@ -1,3 +1,4 @@
+#include <fstream>
 #include <gtest/gtest.h>
 #include <random>
 #include <sstream>
@@ -177,12 +178,12 @@ TEST_F(TextImport, RouteFileMarkersAndMessages)
          {kDashes, "N R1 P Q XXX", "N R2 P Q"},
          1,
          1,
-         "1 routes added. Verify each route is complete; check for GAPs.\n1 route lines skipped."},
+         "1 routes added. Verify each route is complete; check for GAPs.\n1 route line skipped."},
         {false,
          {kDashes, "N R1 P Q"},
          0,
          1,
-         "Format of import file must be a specific format.\n1 route lines skipped."},
+         "Format of import file must be a specific format.\n1 route line skipped."},
         {false,
          {},
          3,
@@ -380,6 +381,7 @@ TEST_F(TextImport, WaypointSummaries)
          "2 waypoints added.\n12 lines skipped: 2, 3, 5, 6, 7, 8, 9, 10, 11, 12 and 2 more."},
         {"BBB,1,2\nDDD,1,2\n", "2 duplicate waypoints skipped. No waypoint added."},
         {"W1,1,2\nW2,1,2\n", "2 waypoints added."},
+        {"W1,1,2\nx\n", "1 waypoints added.\n1 line skipped: 2."},
     };
     for (const auto& c : cases) {
         auto set = NewPilotSet();
@@ -495,3 +497,77 @@ TEST_F(TextImport, FuzzedLinesAreCounted)
 }
 
 }  // namespace
+
+namespace {
+std::string ReadText(const std::string& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    std::ostringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+
+// The text of the manual's <pre> block with the given id, its entities undone.
+std::string ManualExample(const std::string& id)
+{
+    const std::string html = ReadText(std::string(MDN_MANUAL_DIR) + "/MDN_25_8_Users_Manual.html");
+    const std::size_t tag = html.find("id=\"" + id + "\">");
+    if (tag == std::string::npos || html.rfind("<pre", tag) == std::string::npos)
+        return std::string();
+    const std::size_t begin = html.find('>', tag) + 1;
+    const std::size_t end = html.find("</pre>", begin);
+    std::string text = html.substr(begin, end == std::string::npos ? std::string::npos : end - begin);
+    for (const auto& [entity, ch] :
+         {std::pair<std::string, std::string>{"&lt;", "<"}, {"&gt;", ">"}, {"&amp;", "&"}})
+        for (std::size_t at = text.find(entity); at != std::string::npos; at = text.find(entity, at + 1))
+            text.replace(at, entity.size(), ch);
+    return text + "\n";
+}
+
+// The example navigation data shipped with the program, under this suite's header.
+std::string ExampleNav()
+{
+    std::istringstream in(ReadText(MDN_EXAMPLE_NAV));
+    std::string text, line;
+    while (std::getline(in, line))
+        if (line.rfind("header ", 0) != 0)
+            text += line + "\n";
+    return text;
+}
+
+class ManualImport : public TextImport {
+protected:
+    void SetUp() override { LoadNav(m_nav, ExampleNav(), "example"); }
+};
+}  // namespace
+
+// The manual's import examples, taken from the manual itself, import as it
+// says against the example navigation data.
+TEST_F(ManualImport, TheManualsExamplesImport)
+{
+    const std::string routes = ManualExample("route-import-example");
+    ASSERT_NE(routes.find(std::string(80, '-') + "\n"), std::string::npos) << routes;
+    for (const bool pilot : {true, false}) {
+        std::unique_ptr<CUserDBSet> set;
+        if (pilot)
+            set = NewPilotSet();
+        else
+            set = NewCompanySet();
+        std::istringstream in(routes);
+        EXPECT_EQ(ImportRoutes(in, *set).added, 1);
+        EXPECT_EQ(Routes(*set, pilot ? 244 : 496), std::vector<std::string>{"SEAPDX: KSEA OLM V23.BTG KPDX"});
+    }
+    // The bare list the manual warns about is refused.
+    auto bare = NewPilotSet();
+    std::istringstream list("KSEA OLM V23 BTG KPDX\n");
+    EXPECT_EQ(ImportRoutes(list, *bare).added, 0);
+
+    const std::string waypoints = ManualExample("waypoint-import-example");
+    ASSERT_FALSE(waypoints.empty());
+    auto set = NewPilotSet();
+    std::istringstream in(waypoints);
+    const CWaypointImportResult result = ImportWaypointFile(in, *set);
+    EXPECT_EQ(result.added, 3);
+    EXPECT_EQ(result.rejected, 0);
+    EXPECT_EQ(BoxTexts().back(), "3 waypoints added.");
+}

@@ -4,8 +4,10 @@
 
 #include "platform/qt/MDIChildWnd.h"
 #include "platform/qt/MDIFrameWnd.h"
+#include "ui/docs/CompDbView.h"
 #include "ui/docs/DBCommands.h"
 #include "ui/docs/DBDoc.h"
+#include "ui/docs/PilotDbView.h"
 
 namespace {
 enum : unsigned {
@@ -58,7 +60,16 @@ void RegisterDocCommands(CMDIFrameWnd& frame, CDBCommands& commands)
         if (CDBDoc* doc = database())
             doc->ExportDatabase();
     });
-    frame.SetUpdateHandler(ID_FILE_EXPORT, [database](CCmdUI& ui) { ui.Enable(database() != nullptr); });
+    // The database views put their own text on Export.
+    frame.SetUpdateHandler(ID_FILE_EXPORT, [database](CCmdUI& ui) {
+        CDBDoc* doc = database();
+        ui.Enable(doc != nullptr);
+        QObject* view = doc ? doc->GetFirstView() : nullptr;
+        if (const auto* company = qobject_cast<CCompDbView*>(view))
+            ui.SetText(company->GetExportText());
+        else if (const auto* pilot = qobject_cast<CPilotDbView*>(view))
+            ui.SetText(pilot->GetExportText());
+    });
     frame.SetCommandHandler(ID_FILE_CLOSE, [f] {
         if (CDocument* doc = ActiveDocument(*f); doc && doc->SaveModified())
             doc->OnCloseDocument();

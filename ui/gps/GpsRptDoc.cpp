@@ -1,5 +1,7 @@
 #include "ui/gps/GpsRptDoc.h"
 
+#include <filesystem>
+
 #include "platform/core/MessageBox.h"
 #include "settings/UserCfg.h"
 #include "ui/gps/GpsFileDialog.h"
@@ -45,6 +47,12 @@ bool CGpsRptDoc::DoFileSave()
         const std::string last = cfg->GetGpsFilePath();
         const std::size_t slash = last.find_last_of('/');
         request.folder = slash == std::string::npos ? std::string() : last.substr(0, slash);
+        // The reports' folder (Gps/ under the root until another is used)
+        // is made when missing: the dialog would start elsewhere.
+        std::error_code ec;
+        if (!request.folder.empty() && request.folder[0] == '/' &&
+            !std::filesystem::is_directory(request.folder, ec))
+            std::filesystem::create_directories(request.folder, ec);
     }
     const std::string path = GpsFileDialog(request);
     if (path.empty())

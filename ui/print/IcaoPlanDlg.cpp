@@ -2,6 +2,7 @@
 
 #include <QComboBox>
 #include <QLineEdit>
+#include <cctype>
 
 #include "flightplan/PilotInfo.h"
 #include "flightplan/PlanDetails.h"
@@ -34,7 +35,7 @@ const CDialogTemplate kTemplate{
         {ControlKind::Edit, D::IDC_NUMBER, "", 22, 41, 23, 12},
         {ControlKind::LText, -1, "Type of aircraft", 61, 31, 52, 8},
         {ControlKind::Edit, D::IDC_TYPE, "", 61, 41, 41, 12},
-        {ControlKind::LText, -1, "Wake Turbulence Cat:", 113, 31, 75, 8},
+        {ControlKind::LText, -1, "Wake Turbulence Cat:", 118, 31, 75, 8},
         {ControlKind::ComboBox, D::IDC_WAKE, "", 113, 41, 60, 50},
         {ControlKind::LText, -1, "10. Equipment", 201, 31, 50, 8},
         {ControlKind::Edit, D::IDC_EQUIPMENT, "", 201, 41, 47, 12},
@@ -83,10 +84,10 @@ const CDialogTemplate kTemplate{
         {ControlKind::PushButton, 1412, "V", 305, 214, 20, 14},
         {ControlKind::PushButton, 1413, "E", 332, 214, 20, 14},
         {ControlKind::LText, -1, "Survival Equipment", 33, 232, 80, 8},
-        {ControlKind::LText, -1, "Polar", 63, 241, 31, 8},
-        {ControlKind::LText, -1, "Desert", 95, 241, 31, 8},
-        {ControlKind::LText, -1, "Maritime", 127, 241, 31, 8},
-        {ControlKind::LText, -1, "Jungle", 159, 241, 31, 8},
+        {ControlKind::LText, -1, "Polar", 63, 241, 29, 8},
+        {ControlKind::LText, -1, "Desert", 93, 241, 29, 8},
+        {ControlKind::LText, -1, "Maritime", 123, 241, 31, 8},
+        {ControlKind::LText, -1, "Jungle", 157, 241, 31, 8},
         {ControlKind::PushButton, 1415, "S", 33, 250, 20, 14},
         {ControlKind::PushButton, 1416, "P", 63, 250, 20, 14},
         {ControlKind::PushButton, 1417, "D", 95, 250, 20, 14},
@@ -188,6 +189,20 @@ void ShowListValue(CDialog& dlg, int id, const std::string& value)
         dlg.SetDlgItemText(id, value);
 }
 
+// Selects the first entry of a list that starts with the code letter.
+void SelectCode(CDialog& dlg, int id, char code)
+{
+    auto* combo = dlg.GetDlgItemAs<QComboBox>(id);
+    if (!combo)
+        return;
+    const QChar letter = QChar::fromLatin1(static_cast<char>(std::toupper(static_cast<unsigned char>(code))));
+    for (int i = 0; i < combo->count(); ++i)
+        if (combo->itemText(i).startsWith(letter)) {
+            combo->setCurrentIndex(i);
+            return;
+        }
+}
+
 std::vector<std::string> Upper(std::initializer_list<const char*> texts)
 {
     std::vector<std::string> out;
@@ -209,6 +224,9 @@ void CIcaoPlanDlg::ShowAircraft(int slot, bool all)
 {
     SetDlgItemText(IDC_AIRCRAFT, m_planes.GetName(slot));
     ShowDetailFields(kPlaneEdits, m_planes, slot);
+    // An aircraft stored from the FAA form has its type there only.
+    if (m_planes.GetValue(CPlaneInfo::kTypeAircraft, slot).empty())
+        SetDlgItemText(IDC_TYPE, IcaoAircraftTypeOf(m_planes.GetValue(CPlaneInfo::kMake, slot)));
     for (const auto& [id, key] : kPlaneLists) {
         const std::string& value = m_planes.GetValue(key, slot);
         if (all || !value.empty())
@@ -253,6 +271,21 @@ bool CIcaoPlanDlg::OnInitDialog()
     // chosen, a true airspeed kept in knots.
     if (const char rules = IcaoFlightRulesCode(m_plan))
         ShowListValue(*this, IDC_RULES, std::string(1, rules));
+    // The codes confirmed before, where the aircraft has none of its own.
+    const auto storedEmpty = [&](int key) { return plane < 0 || m_planes.GetValue(key, plane).empty(); };
+    const std::pair<int, const std::string*> chosen[] = {
+        {IDC_FLIGHT_TYPE, storedEmpty(CPlaneInfo::kTypeFlight) ? &m_plan.m_strFlightType : nullptr},
+        {IDC_WAKE, storedEmpty(CPlaneInfo::kWake) ? &m_plan.m_strWakeTurbulence : nullptr},
+        {IDC_LEVEL_KIND, storedEmpty(CPlaneInfo::kLevelInd) ? &m_plan.m_strLevelPrefix : nullptr},
+    };
+    for (const auto& [id, code] : chosen)
+        if (code && !code->empty())
+            SelectCode(*this, id, (*code)[0]);
+    // Without an aircraft: the type confirmed before, else the FAA form's.
+    if (plane < 0)
+        SetDlgItemText(IDC_TYPE, !m_plan.m_strIcaoAircraftType.empty()
+                                     ? m_plan.m_strIcaoAircraftType
+                                     : IcaoAircraftTypeOf(m_plan.m_strAircraftType));
     if (plane < 0 || m_planes.GetValue(CPlaneInfo::kSpeedInd, plane).empty())
         if (const char unit = IcaoSpeedUnitCode(m_plan, GetDlgItemText(IDC_TAS)))
             ShowListValue(*this, IDC_SPEED_UNIT, std::string(1, unit));

@@ -102,6 +102,12 @@ std::string CJepListDlg::PreviousIdent() const
         if (const CRouteRefDBRec* before = m_pRoute->GetElementAt(m_nIndex - 2))
             return TrimRightCopy(before->GetID());
     }
+    // A SID is no point: the one it ends at.
+    if (prev->GetStoredElementType() == kElemSid) {
+        std::uint16_t navType = 0;
+        if (const CBaseDBRec* fix = m_pRoute->GetReferenceFix(0x1, m_nIndex, navType))
+            return TrimRightCopy(fix->GetID());
+    }
     return TrimRightCopy(prev->GetID());
 }
 

@@ -134,27 +134,48 @@ std::string& ExampleOverride()
     return s_folder;
 }
 
-std::string ExampleBase()
+// Beside the program (a build tree), else where an installed program has
+// them (PREFIX/share/mdn/example-nav beside PREFIX/bin).
+std::string ExampleBaseFor(const std::string& programDir)
 {
-    std::string folder = ExampleOverride();
-    if (folder.empty())
-        folder = QFile::encodeName(QCoreApplication::applicationDirPath() + QStringLiteral("/example-nav"))
-                     .toStdString();
-    return WithSlash(folder);
+    const std::string beside = WithSlash(programDir) + "example-nav";
+    std::error_code ec;
+    if (std::filesystem::is_directory(beside, ec))
+        return WithSlash(beside);
+    const std::filesystem::path installed =
+        std::filesystem::path(WithSlash(programDir) + CSetupLoadJepPage::kInstalledExampleFolder)
+            .lexically_normal();
+    return WithSlash(installed.string());
 }
-}  // namespace
 
-std::string CSetupLoadJepPage::ExampleFolder(int systemType)
+std::string ExampleFolderIn(const std::string& base, int systemType)
 {
-    const std::string base = ExampleBase();
     std::error_code ec;
     if (systemType >= 0 && systemType <= 4) {
-        const std::string own = base + kExampleTypeFolders[systemType];
+        const std::string own = base + CSetupLoadJepPage::kExampleTypeFolders[systemType];
         if (std::filesystem::is_directory(own, ec))
             return WithSlash(own);
     }
     // A single distribution for every type.
     return std::filesystem::is_directory(base, ec) ? base : std::string();
+}
+
+std::string ExampleBase()
+{
+    if (!ExampleOverride().empty())
+        return WithSlash(ExampleOverride());
+    return ExampleBaseFor(QFile::encodeName(QCoreApplication::applicationDirPath()).toStdString());
+}
+}  // namespace
+
+std::string CSetupLoadJepPage::ExampleFolder(int systemType)
+{
+    return ExampleFolderIn(ExampleBase(), systemType);
+}
+
+std::string CSetupLoadJepPage::InstalledExampleFolder(const std::string& programDir, int systemType)
+{
+    return ExampleFolderIn(ExampleBaseFor(programDir), systemType);
 }
 
 bool CSetupLoadJepPage::IsExampleFolder(const std::string& folder)

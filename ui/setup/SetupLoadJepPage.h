@@ -64,6 +64,9 @@ public:
     // when there is none. Tests put another folder in its place (empty:
     // beside the program again).
     static std::string ExampleFolder(int systemType);
+    // The same for a program in programDir, whatever the tests put in place.
+    static std::string InstalledExampleFolder(const std::string& programDir, int systemType);
+    static constexpr const char* kInstalledExampleFolder = "../share/mdn/example-nav";
     static bool IsExampleFolder(const std::string& folder);
     static void SetExampleFolder(const std::string& folder);
     static constexpr const char* kExampleTypeFolders[5] = {"QDL-211-313", "QDL-214-314", "QDL-411-511",
