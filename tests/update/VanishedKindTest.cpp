@@ -5,6 +5,8 @@
 #include <vector>
 
 #include "DATABASE/COMMON/JepUpdateList.h"
+#include "DATABASE/COMMON/RouteElList.h"
+#include "DATABASE/COMMON/RouteElListRec.h"
 #include "DATABASE/COMMON/UpdateReportLine.h"
 #include "DATABASE/COMMON/UserPointRec.h"
 #include "DATABASE/FRAMEWORK/KeyList.h"
@@ -106,6 +108,9 @@ struct KindCase {
 
 class VanishedKind : public UpdateTest {
 protected:
+    ~VanishedKind() override { m_state.m_pNav = &m_nav; }
+
+    std::unique_ptr<CSizedNavSet> m_next;
     struct Outcome {
         ItemList found;  // the items of the check
         ItemList left;   // after the report's repair
@@ -113,12 +118,13 @@ protected:
         int repairedByHand = 0;
         ItemList afterRepair;
     };
-    Outcome ReportAgainst(const KindCase& c, const std::vector<std::string>& without, const char* name)
+    // The pilot set of the case made against the old cycle and saved; its folder.
+    std::string MakePilotSet(const KindCase& c, const std::string& name)
     {
         CSizedNavSet old;
-        LoadNav(old, Description({}), std::string("old-") + name);
+        LoadNav(old, Description({}), "old-" + name);
         if (HasFatalFailure())
-            return Outcome{};
+            return {};
         m_state.m_pNav = &old;
         auto made = std::make_unique<CPilotDBSet>();
         made->SetNavSet(&old);
@@ -169,18 +175,35 @@ protected:
             std::string error;
             EXPECT_TRUE(BuildPilotProcedures(c.procedures, *made, resolve, error)) << c.kind << ": " << error;
         }
-        const std::string folder = m_dir.File(std::string("pilot-") + name);
+        const std::string folder = m_dir.File("pilot-" + name);
         EXPECT_EQ(made->SaveSetToFolder(folder), 0);
+        m_state.m_pNav = &m_nav;
+        return folder;
+    }
 
-        CSizedNavSet next;
-        LoadNav(next, Description(without), std::string("new-") + name);
+    // The saved set opened against the new cycle (the old one without the
+    // named blocks), which becomes the loaded one until the next call.
+    std::unique_ptr<CPilotDBSet> Reopen(const std::string& folder, const std::vector<std::string>& without,
+                                        const std::string& name)
+    {
+        m_next = std::make_unique<CSizedNavSet>();
+        LoadNav(*m_next, Description(without), "new-" + name);
         if (HasFatalFailure())
+            return nullptr;
+        auto set = std::make_unique<CPilotDBSet>();
+        set->SetNavSet(m_next.get());
+        set->SetSystemType(3);
+        EXPECT_EQ(set->eLoadFromPath(folder), 0);
+        return set;
+    }
+
+    Outcome ReportAgainst(const KindCase& c, const std::vector<std::string>& without, const std::string& name)
+    {
+        const std::string folder = MakePilotSet(c, name);
+        std::unique_ptr<CPilotDBSet> reopened = folder.empty() ? nullptr : Reopen(folder, without, name);
+        if (!reopened)
             return Outcome{};
-        m_state.m_pNav = &next;
-        CPilotDBSet set;
-        set.SetNavSet(&next);
-        set.SetSystemType(3);
-        EXPECT_EQ(set.eLoadFromPath(folder), 0);
+        CPilotDBSet& set = *reopened;
         Outcome outcome;
         CJepUpdateList list;
         set.GetJepUpdateList(list);
@@ -197,7 +220,6 @@ protected:
             rows.push_back(i);
         outcome.repairedByHand = report.RepairItems(rows);
         outcome.afterRepair = Items(report.GetList());
-        m_state.m_pNav = &m_nav;
         return outcome;
     }
 };
@@ -265,8 +287,8 @@ TEST_F(VanishedKind, ReportedAsWhenTheKindRemains)
     for (const KindCase& c : cases) {
         std::vector<std::string> all = c.vanished;
         all.insert(all.end(), c.rest.begin(), c.rest.end());
-        const Outcome remains = ReportAgainst(c, c.vanished, (std::string(c.kind) + "-remains").c_str());
-        const Outcome gone = ReportAgainst(c, all, (std::string(c.kind) + "-gone").c_str());
+        const Outcome remains = ReportAgainst(c, c.vanished, std::string(c.kind) + "-remains");
+        const Outcome gone = ReportAgainst(c, all, std::string(c.kind) + "-gone");
         ItemList expected = c.expected;
         std::sort(expected.begin(), expected.end());
         EXPECT_EQ(remains.found, expected) << c.kind;
@@ -277,6 +299,53 @@ TEST_F(VanishedKind, ReportedAsWhenTheKindRemains)
         EXPECT_EQ(gone.repaired, remains.repaired) << c.kind;
         EXPECT_EQ(gone.repairedByHand, remains.repairedByHand) << c.kind;
         EXPECT_EQ(gone.afterRepair, remains.afterRepair) << c.kind;
+    }
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(VanishedKind, SidRowSaysWhatLeftTheCycle)
+{
+    // The airport gone (and with it the last SIDs): the airport is named;
+    // the airport there but no SID left: the database is.
+    const struct {
+        std::vector<std::string> without;
+        const char* info;
+    } cases[] = {
+        {{"KSEA", "16L", "SUMMA", "ZDEP"},
+         "ID: SUMMA\nReference Airport Unavailable - SID will be purged\nRunway: 16L\nEnroute Transition: "},
+        {{"KSEA", "16L", "SUMMA"},
+         "ID: SUMMA\nReference Airport Unavailable - SID will be purged\nRunway: 16L\nEnroute Transition: "},
+        {{"SUMMA", "ZDEP"},
+         "Source Database Unavailable\nWill be purged on export.\nRunway: 16L\nEnroute Transition: "},
+    };
+    const KindCase c{"sid", "KSEA SID:SUMMA/16L OLM KPDX", "", "", {}, {}, {}};
+    const std::string folder = MakePilotSet(c, "sid-row");
+    ASSERT_FALSE(folder.empty());
+    int n = 0;
+    for (const auto& k : cases) {
+        std::unique_ptr<CPilotDBSet> set = Reopen(folder, k.without, "sid-row-" + std::to_string(++n));
+        ASSERT_NE(set, nullptr);
+        std::unique_ptr<CBaseDBRec> copy;
+        ASSERT_TRUE(set->GetRecordCopy(244, 0, copy));
+        auto* route = dynamic_cast<CCompRouteDBRec*>(copy.get());
+        ASSERT_NE(route, nullptr);
+        // Expanded through the pilot set (the route editor) and through the
+        // navigation set.
+        for (CDatabaseSet* through :
+             {static_cast<CDatabaseSet*>(set.get()), static_cast<CDatabaseSet*>(m_next.get())}) {
+            CRouteElList list;
+            route->BuildElList(through, list, 0);
+            const CRouteElListRec* sid = nullptr;
+            for (int i = 0, top = 0; i < list.GetSize(); ++i)
+                if (list.GetAt(i)->GetLevel() == 0 && top++ == 1)
+                    sid = list.GetAt(i);
+            ASSERT_NE(sid, nullptr);
+            EXPECT_EQ(sid->GetInfoText(), k.info) << n;
+            EXPECT_EQ(sid->IsUnavailable(), 1) << n;
+        }
     }
 }
 
