@@ -42,6 +42,36 @@ struct CValueRange {
 };
 }  // namespace
 
+bool StoredDegMin(double radians, int decimals, int& degrees, double& minutes)
+{
+    const CDbLatLon stored(radians);
+    if (stored.GetRadians() != radians)
+        return false;
+    const double d = std::fabs(radians) / kRadPerDeg;
+    const double whole = std::floor(d);
+    const double exact = (d - whole) * 60.0;
+    double scale = 1.0;
+    for (int k = 0; k <= decimals; ++k, scale *= 10.0) {
+        const double lo = std::floor(exact * scale);
+        const bool loFirst = exact * scale - lo <= 0.5;
+        for (const double c : {loFirst ? lo : lo + 1.0, loFirst ? lo + 1.0 : lo}) {
+            double m = c / scale;
+            double deg = whole;
+            if (m >= 60.0) {
+                m -= 60.0;
+                deg += 1.0;
+            }
+            const double back = (deg + m / 60.0) * kRadPerDeg;
+            if (CDbLatLon(radians < 0 ? -back : back) == stored) {
+                degrees = static_cast<int>(deg);
+                minutes = m;
+                return true;
+            }
+        }
+    }
+    return false;
+}
+
 CDbLatLon::CDbLatLon(double radians)
 {
     // 32-bit binary angle, then rounded half up to 24 bits.

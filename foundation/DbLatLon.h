@@ -69,6 +69,15 @@ private:
     unsigned char m_b[3] = {0, 0, 0};
 };
 
+// Degrees and minutes to show, with at most `decimals` decimals, for radians
+// that are a stored value (the radians of a CDbLatLon): of the minutes at
+// that precision that read back ((degrees + minutes / 60) per degree) to the
+// same stored value, the one with the fewest decimals in use, the nearest of
+// those. A typed 15.000' thus shows as typed although the stored value lies
+// 0.0005' off. False, nothing set, for other radians or when no minutes at
+// that precision read back.
+bool StoredDegMin(double radians, int decimals, int& degrees, double& minutes);
+
 // -1.570796327 <= radians <= 1.570796327 (a little above half pi).
 bool IsValidLatRadians(double radians);
 // -pi <= radians <= pi.

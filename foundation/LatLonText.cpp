@@ -5,9 +5,10 @@
 #include <cmath>
 #include <cstdio>
 
+#include "foundation/DbLatLon.h"
 #include "foundation/ErrLog.h"
-#include "foundation/Rounding.h"
 #include "foundation/GenStr.h"
+#include "foundation/Rounding.h"
 
 namespace {
 constexpr const char* kSrc = "LATEDIT";
@@ -33,6 +34,8 @@ void CLatLonText::Set(double radians, bool latitude)
         ++m_nDegrees;
         m_dMinutes = 0.0;
     }
+    // A stored position shows the minutes it was typed with.
+    StoredDegMin(radians, m_nPrecision, m_nDegrees, m_dMinutes);
     Format();
 }
 

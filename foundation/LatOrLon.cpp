@@ -3,6 +3,7 @@
 #include <cmath>
 #include <cstdio>
 
+#include "foundation/DbLatLon.h"
 #include "foundation/ErrLog.h"
 #include "foundation/GenStr.h"
 #include "foundation/Rounding.h"
@@ -34,6 +35,8 @@ std::string CLatOrLon::DisplayString(bool longitude) const
     const double d = std::fabs(m_dValue * kDegPerRad);
     int deg = static_cast<int>(d);
     double min = RoundToDecimals((d - deg) * 60.0, 3);
+    // A stored position shows the minutes it was typed with.
+    StoredDegMin(m_dValue, 3, deg, min);
     if (min >= 60.0) {
         min -= 60.0;
         ++deg;

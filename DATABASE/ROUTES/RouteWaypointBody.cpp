@@ -127,7 +127,7 @@ int CRouteWaypointBody::FindNearest(CDatabaseSet* set, std::uint16_t navType, CV
 {
     const CVkrDatabaseKey member = set->MakeKey(navType, 0xFFFF, 0xFFFF);
     if (member.IsNull(0))
-        return -2;
+        return -1;
     CStringArray names;
     CKeyList keys;
     set->ListMatchingKeysInDatabase(GetIdent(), member, names, keys);
@@ -178,10 +178,9 @@ int CRouteWaypointBody::CheckAgainstNavDB(std::uint16_t navType, CDatabaseSet* s
     }
     CVkrDatabaseKey nearest;
     double d = 0;
-    const int best = FindNearest(set, navType, nearest, d);
-    if (best == -2)
-        return CRouteRefDBRec::statusOK;
-    if (best < 0)
+    // A kind that left the navigation data altogether takes its points
+    // with it: they are gone as from a kind that remains.
+    if (FindNearest(set, navType, nearest, d) < 0)
         return CRouteRefDBRec::statusGone;
     distance = d;
     return CRouteRefDBRec::MovedStatus(d);

@@ -61,7 +61,8 @@ private:
     const CVkrDatabaseKey& Resolve(CDatabaseSet* set, std::uint16_t navType);
     void FillRow(CDatabaseSet* set, int overfly, std::uint16_t navType, CRouteElListRec& row);
     // The keys of the records of navType's database with the identifier, and
-    // the nearest of them (-1: none) with its distance.
+    // the nearest of them (-1: none, or no database of that type) with its
+    // distance.
     int FindNearest(CDatabaseSet* set, std::uint16_t navType, CVkrDatabaseKey& nearest,
                     double& distance) const;
 

@@ -163,3 +163,38 @@ TEST(Keys, ListOwnsCopies)
     list.RemoveAll();
     EXPECT_TRUE(list.IsEmpty());
 }
+
+TEST(LatLonText, TypedMinutesShowAsTyped)
+{
+    // The stored value is the nearest 24-bit unit (180 / 2^23 degrees, about
+    // 0.00129'); the text shows the minutes with the fewest decimals that
+    // give back the same stored value.
+    struct Case {
+        bool latitude;
+        double degrees;
+        std::array<unsigned char, 3> bytes;
+        const char* text;
+    };
+    const Case cases[] = {
+        // 47.25 / 180 x 2^23 = 2202009.6 -> 2202010 = 0x21999A, which is
+        // 47 deg 15.000515' (rounded to three decimals 15.001).
+        {true, 47.25, {0x21, 0x99, 0x9A}, "N  47\xB0 15.000'"},
+        // 8 deg 18.5' -> 387195.6 -> 387196 = 0x05E87C, 18.499489'.
+        {true, 8 + 18.5 / 60, {0x05, 0xE8, 0x7C}, "N  08\xB0 18.500'"},
+        // -121.25 / 180 x 2^23 = -5650659.6 -> -5650660 = 0xA9C71C, 15.000572'.
+        {false, -121.25, {0xA9, 0xC7, 0x1C}, "W 121\xB0 15.000'"},
+        {false, 180.0, {0x80, 0x00, 0x00}, "W 180\xB0 0.000'"},
+    };
+    for (const Case& c : cases) {
+        const CDbLatLon stored(c.degrees * kRadPerDeg);
+        EXPECT_EQ(Bytes(stored), c.bytes) << c.degrees;
+        const std::string text =
+            c.latitude ? CLat(stored.GetRadians()).GetString() : CLon(stored.GetRadians()).GetString();
+        EXPECT_EQ(text, c.text) << c.degrees;
+    }
+    // The next unit up, 2202011 = 47 deg 15.001802': no shorter text reads
+    // back to it, so it shows 15.002.
+    EXPECT_EQ(CLat(FromBytes(0x21, 0x99, 0x9B).GetRadians()).GetString(), "N  47\xB0 15.002'");
+    // A computed value (not a stored one) keeps the plain rounding.
+    EXPECT_EQ(CLat((47 + 15.0005 / 60) * kRadPerDeg).GetString(), "N  47\xB0 15.001'");
+}

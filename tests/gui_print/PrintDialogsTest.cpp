@@ -471,6 +471,43 @@ TEST_F(PrintDialogs, FlightOptionsRefuseValuesOutOfRangeWhenAFieldIsLeft)
     EXPECT_EQ(cfg.m_nFlightSpeed, 450);
 }
 
+TEST_F(PrintDialogs, FlightOptionsKeepWhatIsTypedAndRefuseItAtOk)
+{
+    CUserCfg cfg;
+    cfg.m_nFlightSpeed = 400;
+    cfg.m_nFuelRate = 100;
+    cfg.m_nFuelReserves = 5;
+    // Too long for the field, above and below the range: kept as typed, and
+    // OK refuses it with the range and stores nothing.
+    const struct {
+        int id;
+        const char* typed;
+        const char* message;
+    } cases[] = {
+        {CFlightOptionsDlg::IDC_SPEED, "99999", "Groundspeed must be between 100 and 999"},
+        {CFlightOptionsDlg::IDC_SPEED, "1000", "Groundspeed must be between 100 and 999"},
+        {CFlightOptionsDlg::IDC_SPEED, "99", "Groundspeed must be between 100 and 999"},
+        {CFlightOptionsDlg::IDC_FLOW, "12000", "Fuel Flow must be between 1 and 999"},
+        {CFlightOptionsDlg::IDC_FLOW, "0", "Fuel Flow must be between 1 and 999"},
+        {CFlightOptionsDlg::IDC_RESERVES, "100000", "Fuel Reserves must be between 1 and 9999"},
+        {CFlightOptionsDlg::IDC_RESERVES, "0", "Fuel Reserves must be between 1 and 9999"},
+    };
+    for (const auto& c : cases) {
+        CFlightOptionsDlg dlg(cfg);
+        ASSERT_TRUE(dlg.Create());
+        Type(dlg, c.id, c.typed);
+        EXPECT_EQ(dlg.GetDlgItemText(c.id), c.typed);
+        const std::size_t before = boxes.Boxes().size();
+        Click(dlg, IDOK);
+        ASSERT_EQ(boxes.Boxes().size(), before + 1) << c.typed;
+        EXPECT_EQ(boxes.Boxes().back().text, c.message);
+        EXPECT_EQ(dlg.result(), 0) << c.typed;
+        EXPECT_EQ(cfg.m_nFlightSpeed, 400);
+        EXPECT_EQ(cfg.m_nFuelRate, 100);
+        EXPECT_EQ(cfg.m_nFuelReserves, 5);
+    }
+}
+
 // "Print Routes to File" tells in the status bar where it wrote.
 TEST_F(PrintDialogs, PrintToFileSaysWhereItWrote)
 {

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "foundation/DbLatLon.h"
 #include "foundation/LatLonText.h"
 #include "support/TestEnv.h"
 
@@ -155,4 +156,27 @@ TEST(LatLonText, KeysMoveAndResetOnlyEditablePositions)
     u.KeyDown(CLatLonText::Key::Backspace, s, e);
     EXPECT_EQ(s, 11);
     EXPECT_EQ(u.GetText()[11], '0');
+}
+
+TEST(LatLonText, StoredPositionShowsAsTyped)
+{
+    // N 47 15.000' typed, stored (nearest 24-bit unit: 47 deg 15.000515') and
+    // shown again: the minutes read as typed, at 3 and 4 decimals, and typed
+    // again give the same stored value.
+    const double typed = (47 + 15.0 / 60) * kRad;
+    const double stored = CDbLatLon(typed).GetRadians();
+    EXPECT_NEAR((stored / kRad - 47) * 60, 15.000515, 1e-6);
+    for (const auto& [precision, text] :
+         {std::pair{3, "N  47\xB0 15.000'"}, std::pair{4, "N  47\xB0 15.0000'"}}) {
+        CLatLonText t;
+        t.SetPrecision(precision);
+        t.SetLatitude(stored);
+        EXPECT_EQ(t.GetText(), text);
+        EXPECT_TRUE(CDbLatLon(t.GetLatitude()) == CDbLatLon(stored));
+    }
+    // W 121 15.000' (an imported -121.25): 121 deg 15.000572' stored.
+    CLatLonText lon;
+    lon.SetPrecision(3);
+    lon.SetLongitude(CDbLatLon(-121.25 * kRad).GetRadians());
+    EXPECT_EQ(lon.GetText(), "W 121\xB0 15.000'");
 }

@@ -76,9 +76,9 @@ bool CFlightOptionsDlg::OnInitDialog()
     m_nFuelFlow = m_nPrevFlow = m_cfg.m_nFuelRate;
     m_nFuelReserves = m_nPrevReserves = m_cfg.m_nFuelReserves;
     m_nGroundSpeed = m_nPrevSpeed = m_cfg.m_nFlightSpeed;
-    const std::pair<int, int> limits[] = {{IDC_SPEED, 3}, {IDC_FLOW, 4}, {IDC_RESERVES, 4}};
-    for (const auto& [id, max] : limits) {
-        LimitText(*this, id, max);
+    // No length limit: a number too long for its range stays as typed and
+    // is refused with the range, never cut short.
+    for (const int id : {IDC_SPEED, IDC_FLOW, IDC_RESERVES}) {
         DigitsOnly(*this, id);
         if (QWidget* edit = GetDlgItem(id))
             edit->installEventFilter(this);
@@ -153,6 +153,16 @@ void CFlightOptionsDlg::OnOK()
 {
     if (!Exchange()) {
         MdnMessageBox("Please enter an integer.", MB_OK | MB_ICONWARNING);
+        return;
+    }
+    // A field whose value lies outside its range is never stored.
+    for (const Range& r : kRanges) {
+        int value = 0;
+        if (ToInt(GetDlgItemText(r.id), value) && value >= r.low && value <= r.high)
+            continue;
+        MdnMessageBox(r.message, MB_OK | MB_ICONWARNING, 0, "Options Warning");
+        if (QWidget* edit = GetDlgItem(r.id))
+            edit->setFocus();
         return;
     }
     m_cfg.m_nFuelRate = m_nFuelFlow;
