@@ -111,14 +111,17 @@ protected:
     }
 
     // Runs the steps from a running event loop, as a user's clicks come:
-    // each once no dialog is up and the main window takes input again.
+    // each once what the step before posted has been handled, no command
+    // runs, no dialog is up and the main window takes input again.
     void RunSteps(CMainFrame& frame, const std::vector<std::function<void()>>& steps)
     {
         QEventLoop loop;
         std::size_t next = 0;
+        bool settled = true;
         QTimer timer;
         QObject::connect(&timer, &QTimer::timeout, [&] {
-            if (QApplication::activeModalWidget() || !frame.isEnabled() || QApplication::activePopupWidget())
+            if (!settled || frame.IsCommandRunning() || QApplication::activeModalWidget() || !frame.isEnabled() ||
+                QApplication::activePopupWidget())
                 return;
             if (next == steps.size()) {
                 loop.quit();
@@ -127,6 +130,8 @@ protected:
             timer.stop();
             SCOPED_TRACE("step " + std::to_string(next + 1));
             steps[next++]();
+            settled = false;
+            QMetaObject::invokeMethod(&frame, [&settled] { settled = true; }, Qt::QueuedConnection);
             timer.start(10);
         });
         timer.start(10);
@@ -250,7 +255,8 @@ TEST_F(MenuCommands, DocumentsAndNavigationReloadFromTheMenus)
             // The next cycle installed and loaded while no document is open.
             [&] {
                 EXPECT_EQ(Company(app), nullptr);
-                EXPECT_EQ(texts(), none);
+                EXPECT_EQ(texts(), std::vector<std::string>{
+                                       "1 routes added. Verify each route is complete; check for GAPs."});
                 onModal = [&](QWidget& modal) {
                     auto* sheet = qobject_cast<CPropertySheet*>(&modal);
                     ASSERT_NE(sheet, nullptr);
