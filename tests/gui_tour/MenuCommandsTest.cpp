@@ -7,6 +7,7 @@
 #include <QAction>
 #include <QApplication>
 #include <QDialog>
+#include <QElapsedTimer>
 #include <QEventLoop>
 #include <QFileDialog>
 #include <QMdiArea>
@@ -119,7 +120,16 @@ protected:
         std::size_t next = 0;
         bool settled = true;
         QTimer timer;
+        // A step that never ends (a command lost with its menu) fails the
+        // test instead of hanging it.
+        QElapsedTimer sinceStep;
+        sinceStep.start();
         QObject::connect(&timer, &QTimer::timeout, [&] {
+            if (sinceStep.elapsed() > 120000) {
+                ADD_FAILURE() << "step " << next << " did not end";
+                loop.quit();
+                return;
+            }
             if (!settled || frame.IsCommandRunning() || QApplication::activeModalWidget() || !frame.isEnabled() ||
                 QApplication::activePopupWidget())
                 return;
@@ -130,6 +140,7 @@ protected:
             timer.stop();
             SCOPED_TRACE("step " + std::to_string(next + 1));
             steps[next++]();
+            sinceStep.restart();
             settled = false;
             QMetaObject::invokeMethod(&frame, [&settled] { settled = true; }, Qt::QueuedConnection);
             timer.start(10);
