@@ -133,6 +133,9 @@ protected:
             if (!settled || frame.IsCommandRunning() || QApplication::activeModalWidget() || !frame.isEnabled() ||
                 QApplication::activePopupWidget())
                 return;
+            // Windows closed by the step before go now, as the loop would
+            // delete them before the user's next click.
+            QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
             if (next == steps.size()) {
                 loop.quit();
                 return;
