@@ -2,8 +2,8 @@
 # Set-up, build, run and test on Debian 12.
 #   ./build.sh run    install what is missing, build, start the program
 #   ./build.sh test   install what is missing, build, run every test
-#                     (a normal build, a sanitizer build of the core and a
-#                     short run of each fuzz target)
+#                     (a normal build, a sanitizer build of everything, the
+#                     GUI included, and a short run of each fuzz target)
 #   ./build.sh fuzz [SECONDS]   run each fuzz target longer (default 600 s)
 # MDN_JOBS=N uses N cores for building and testing (default: all of them).
 set -euo pipefail
@@ -90,9 +90,10 @@ case "${1:-}" in
     tools/format.sh || format_failed=1
     build build -DMDN_WERROR=ON
     ctest --test-dir build -j "$jobs" --output-on-failure
-    build build-asan -DMDN_WERROR=ON -DMDN_SANITIZE=ON -DMDN_BUILD_GUI=OFF -DMDN_BUILD_BENCHMARKS=OFF
-    ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 \
-      ctest --test-dir build-asan -j "$jobs" --output-on-failure
+    build build-asan -DMDN_WERROR=ON -DMDN_SANITIZE=ON -DMDN_BUILD_GUI=ON -DMDN_BUILD_BENCHMARKS=OFF
+    # Leaks of Qt's and fontconfig's own one-time set-up are suppressed by name.
+    ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 LSAN_OPTIONS="suppressions=$PWD/tests/lsan.supp" \
+      QT_QPA_PLATFORM=offscreen ctest --test-dir build-asan -j "$jobs" --output-on-failure
     build_fuzzers
     ctest --test-dir build-fuzz -j "$jobs" --output-on-failure
     if [ $format_failed -ne 0 ]; then

@@ -420,5 +420,5 @@ void CMainFrame::closeEvent(QCloseEvent* event)
     }
     // Exit asks about unsaved work first and closes the window again itself.
     event->ignore();
-    app->OnExit();
+    app->RequestExit();
 }

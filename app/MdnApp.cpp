@@ -423,8 +423,10 @@ void CMdnApp::FirstExecutionSetup()
 void CMdnApp::OnDatabaseUpdateJepp()
 {
     MDN_LOG(kSrc, "OnDatabaseUpdateJepp", 2);
-    // Not while a company database is open: its checks rest on the loaded cycle.
-    if (m_pCompanyTemplate && !m_pCompanyTemplate->GetDocuments().empty())
+    // Not while a company or pilot database is open: their checks and
+    // points rest on the loaded cycle.
+    if ((m_pCompanyTemplate && !m_pCompanyTemplate->GetDocuments().empty()) ||
+        (m_pPilotTemplate && !m_pPilotTemplate->GetDocuments().empty()))
         return;
     CUserCfg& cfg = *m_pUserCfg;
     if (m_pMainFrame)
@@ -820,6 +822,16 @@ void CMdnApp::OnExit()
             QCoreApplication::quit();
         },
         Qt::QueuedConnection);
+}
+
+void CMdnApp::RequestExit()
+{
+    if (m_bStarting || m_bNavLoading || !m_pMainFrame || !m_pMainFrame->IsCommandRunning()) {
+        OnExit();
+        return;
+    }
+    MDN_LOG(kSrc, "Exit requested while a command runs: after it", 2);
+    m_pMainFrame->PostCommand(ID_APP_EXIT);
 }
 
 void CMdnApp::CloseAllDocuments()

@@ -57,6 +57,10 @@ public:
     // loop. While start-up or a navigation load runs, the load is cancelled
     // instead and the exit follows once it has unwound.
     void OnExit();
+    // A request to end from outside a command (the window's close button, a
+    // signal): during a load as OnExit; while a command runs, once it has
+    // returned (it may hold the documents the exit closes); else at once.
+    void RequestExit();
     bool IsExiting() const { return m_bExiting; }
     // A navigation database load is under way.
     bool IsLoadingNavDb() const { return m_bNavLoading; }

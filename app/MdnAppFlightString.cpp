@@ -1,7 +1,9 @@
+#include <QApplication>
 #include <QDBusConnection>
 #include <cstdlib>
 
 #include "DATABASE/SETS/PilotFPlanTarget.h"
+#include "app/MainFrame.h"
 #include "app/MdnApp.h"
 #include "foundation/ErrLog.h"
 #include "ui/FlightStringService.h"
@@ -36,6 +38,10 @@ bool CMdnApp::StartFlightStringService()
             doc->MarkChanged();
             doc->UpdateAllViews();
         });
+    });
+    service->SetBusyCheck([this] {
+        return m_bStarting || m_bNavLoading || QApplication::activeModalWidget() != nullptr ||
+               (m_pMainFrame && (m_pMainFrame->IsCommandRunning() || !m_pMainFrame->isEnabled()));
     });
     // A lost connection is replaced by a new one.
     if (!service->Register(connect(), connect)) {

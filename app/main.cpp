@@ -17,7 +17,7 @@ int main(int argc, char** argv)
     CQtMessageBox messageBoxes;
     CMdnApp app;
     // A request to end from outside ends as E&xit does (settings kept).
-    CTermSignal term([&app] { app.OnExit(); });
+    CTermSignal term([&app] { app.RequestExit(); });
 
     // The parameters Qt has not taken for itself.
     std::vector<std::string> args;

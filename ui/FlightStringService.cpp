@@ -108,6 +108,10 @@ void CFlightStringService::Restore()
 
 short CFlightStringService::SaveFPlanString(const QString& text)
 {
+    // Not under a running command or dialog: it may be working on (or
+    // closing) the very pilot database the call would build into.
+    if (m_busy && m_busy())
+        return kBusy;
     const std::unique_ptr<IFPlanTarget> target = m_source ? m_source() : nullptr;
     if (!target)
         return kNoPilotDatabase;

@@ -20,6 +20,9 @@ public:
     static constexpr const char* kInterfaceName = "Mdn.FlightString";
     // No pilot database open: no route record can be had.
     static constexpr short kNoPilotDatabase = 512;
+    // The program is busy (a dialog is open or a command runs): nothing
+    // built; the caller may try again.
+    static constexpr short kBusy = 513;
 
     // A target over the open pilot database, null when none is open; made
     // for each call and dropped when it returns.
@@ -37,6 +40,10 @@ public:
     // while the bus cannot be reached).
     bool Register(QDBusConnection connection, ConnectionSource reconnect = {});
 
+    // Whether the program is inside a command or a dialog now; a call that
+    // arrives then (from that command's nested event loop) is answered kBusy.
+    void SetBusyCheck(std::function<bool()> busy) { m_busy = std::move(busy); }
+
 public Q_SLOTS:
     Q_SCRIPTABLE short SaveFPlanString(const QString& text);
 
@@ -47,6 +54,7 @@ private:
     void Restore();
 
     TargetSource m_source;
+    std::function<bool()> m_busy;
     ConnectionSource m_reconnect;
     QString m_connectionName;
     bool m_retrying = false;

@@ -12,11 +12,22 @@
 #include <vector>
 
 #if defined(__SANITIZE_ADDRESS__)
-#define MDN_BULK_PLAIN 1
+#define MDN_BULK_ASAN 1
 #elif defined(__has_feature)
 #if __has_feature(address_sanitizer)
-#define MDN_BULK_PLAIN 1
+#define MDN_BULK_ASAN 1
 #endif
+#endif
+
+#ifdef MDN_BULK_ASAN
+#include <sanitizer/asan_interface.h>
+// Room of a region that no block holds is poisoned: a read or write there
+// (past a block's end, or into a freed block) is reported.
+#define MDN_BULK_POISON(p, n) ASAN_POISON_MEMORY_REGION(p, n)
+#define MDN_BULK_UNPOISON(p, n) ASAN_UNPOISON_MEMORY_REGION(p, n)
+#else
+#define MDN_BULK_POISON(p, n) ((void)(p), (void)(n))
+#define MDN_BULK_UNPOISON(p, n) ((void)(p), (void)(n))
 #endif
 
 namespace {
@@ -35,7 +46,6 @@ void PlainFree(void* block) noexcept
     ::operator delete(block, std::align_val_t{BulkMemory::kAlignment});
 }
 
-#ifndef MDN_BULK_PLAIN
 constexpr std::size_t kExtent = std::size_t{2} << 20;
 constexpr std::size_t kRegionBytes = std::size_t{64} << 20;
 
@@ -79,6 +89,7 @@ bool MapRegion(std::size_t need, Region& region)
 #ifdef MADV_HUGEPAGE
     ::madvise(base, size, MADV_HUGEPAGE);  // a hint: without it the pages are small
 #endif
+    MDN_BULK_POISON(base, size);
     region.base = base;
     region.size = size;
     return true;
@@ -115,6 +126,7 @@ void Release(Region& region, std::size_t start, std::size_t end, std::size_t blo
 
 void GiveBack(Region& region, std::size_t offset, std::size_t bytes)
 {
+    MDN_BULK_POISON(region.base + offset, bytes);
     std::size_t start = offset, end = offset + bytes;
     auto next = region.holes.lower_bound(offset);
     if (next != region.holes.begin()) {
@@ -137,7 +149,13 @@ void GiveBack(Region& region, std::size_t offset, std::size_t bytes)
     else
         region.holes.emplace(start, end - start);
 }
-#endif
+
+// A block handed out: its requested bytes usable, the rounding after them not.
+void* HandOut(unsigned char* block, std::size_t bytes)
+{
+    MDN_BULK_UNPOISON(block, bytes);
+    return block;
+}
 }  // namespace
 
 namespace BulkMemory {
@@ -147,7 +165,6 @@ void* Allocate(std::size_t bytes)
     if (bytes > std::numeric_limits<std::size_t>::max() / 2)
         throw std::bad_alloc();
     const std::size_t size = RoundUp(std::max<std::size_t>(bytes, 1), kAlignment);
-#ifndef MDN_BULK_PLAIN
     if (size >= kMinBytes) {
         Pool& pool = ThePool();
         const std::lock_guard<std::mutex> guard(pool.lock);
@@ -156,7 +173,7 @@ void* Allocate(std::size_t bytes)
             if (TakeFrom(region, size, offset)) {
                 region.live += size;
                 pool.inUse += size;
-                return region.base + offset;
+                return HandOut(region.base + offset, std::max<std::size_t>(bytes, 1));
             }
         }
         Region region;
@@ -164,10 +181,9 @@ void* Allocate(std::size_t bytes)
             region.live += size;
             pool.inUse += size;
             pool.regions.push_back(std::move(region));
-            return pool.regions.back().base + offset;
+            return HandOut(pool.regions.back().base + offset, std::max<std::size_t>(bytes, 1));
         }
     }
-#endif
     return PlainAllocate(size);
 }
 
@@ -175,7 +191,6 @@ void Free(void* block, std::size_t bytes) noexcept
 {
     if (!block)
         return;
-#ifndef MDN_BULK_PLAIN
     const std::size_t size = RoundUp(std::max<std::size_t>(bytes, 1), kAlignment);
     if (size >= kMinBytes) {
         Pool& pool = ThePool();
@@ -187,6 +202,8 @@ void Free(void* block, std::size_t bytes) noexcept
                 continue;
             pool.inUse -= size;
             if (it->live == size) {
+                // The next mapping here starts clean.
+                MDN_BULK_UNPOISON(it->base, it->size);
                 ::munmap(it->base, it->size);
                 pool.regions.erase(it);
             } else {
@@ -195,35 +212,24 @@ void Free(void* block, std::size_t bytes) noexcept
             return;
         }
     }
-#else
-    (void)bytes;
-#endif
     PlainFree(block);
 }
 
 std::size_t BytesInUse()
 {
-#ifndef MDN_BULK_PLAIN
     Pool& pool = ThePool();
     const std::lock_guard<std::mutex> guard(pool.lock);
     return pool.inUse;
-#else
-    return 0;
-#endif
 }
 
 std::size_t RegionBytes()
 {
-#ifndef MDN_BULK_PLAIN
     Pool& pool = ThePool();
     const std::lock_guard<std::mutex> guard(pool.lock);
     std::size_t total = 0;
     for (const Region& region : pool.regions)
         total += region.size;
     return total;
-#else
-    return 0;
-#endif
 }
 
 }  // namespace BulkMemory

@@ -9,10 +9,10 @@
 // pages, so that filling them takes one page fault per 2 MiB instead of one
 // per 4 KiB page; freed room is reused, whole freed 2 MiB pieces go back to
 // the system, and a region is unmapped when its last block is freed.
-// Smaller blocks, and every block in sanitizer builds, come from operator
-// new. Thread-safe; every block is aligned to kAlignment. Measured reasons
-// (faults against operator new and glibc's huge-page tunable): HACKING.md,
-// "Large blocks".
+// Smaller blocks come from operator new. Under AddressSanitizer the room of
+// a region no block holds is poisoned. Thread-safe; every block is aligned
+// to kAlignment. Measured reasons (faults against operator new and glibc's
+// huge-page tunable): HACKING.md, "Large blocks".
 namespace BulkMemory {
 inline constexpr std::size_t kMinBytes = 16 * 1024;
 inline constexpr std::size_t kAlignment = 64;

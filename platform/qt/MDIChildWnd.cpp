@@ -21,6 +21,8 @@ void CMDIChildWnd::closeEvent(QCloseEvent* event)
     }
     // The document removes this window itself once it is closed.
     event->ignore();
-    if (document->SaveModified())
+    // The question may run a nested event loop in which the document is
+    // closed by other means: only this window's document still open.
+    if (document->SaveModified() && m_pDocument == document)
         document->OnCloseDocument();
 }

@@ -82,7 +82,9 @@ QAction* CMDIFrameWnd::Command(unsigned id)
             entry.action->setToolTip(prompt.mid(nl + 1).trimmed());
         // Shortcuts work whichever menu is shown.
         addAction(entry.action);
-        connect(entry.action, &QAction::triggered, this, [this, id] { ExecuteCommand(id); });
+        // Not inside the menu's or button's own handler: the command may
+        // destroy the window (and the menu) it was chosen from.
+        connect(entry.action, &QAction::triggered, this, [this, id] { PostCommand(id); });
         const CCmdUI ui = Evaluate(id, entry);
         entry.action->setEnabled(ui.IsEnabled());
     }
@@ -125,9 +127,56 @@ bool CMDIFrameWnd::ExecuteCommand(unsigned id)
         return false;
     // Copy: the handler may replace itself.
     const std::function<void()> handler = it->second.handler;
+    struct Running {
+        CMDIFrameWnd* frame;
+        explicit Running(CMDIFrameWnd* f) : frame(f) { ++frame->m_nRunning; }
+        ~Running() { frame->CommandEnded(); }
+        Running(const Running&) = delete;
+        Running& operator=(const Running&) = delete;
+    } running(this);
     handler();
     UpdateCommandUI();
     return true;
+}
+
+void CMDIFrameWnd::PostCommand(unsigned id)
+{
+    // A frame destroyed first takes the call with it.
+    QMetaObject::invokeMethod(this, [this, id] { RunPosted(id); }, Qt::QueuedConnection);
+}
+
+void CMDIFrameWnd::RunPosted(unsigned id)
+{
+    if (m_nRunning > 0) {
+        // Chosen from a nested event loop of a running command: after it.
+        m_waiting.push_back(id);
+        return;
+    }
+    ExecuteCommand(id);
+}
+
+void CMDIFrameWnd::CommandEnded()
+{
+    if (--m_nRunning > 0)
+        return;
+    for (QMenu* menu : m_retiredMenus)
+        menu->deleteLater();
+    m_retiredMenus.clear();
+    while (!m_waiting.empty()) {
+        PostCommand(m_waiting.front());
+        m_waiting.pop_front();
+    }
+}
+
+void CMDIFrameWnd::RetireMenus(std::vector<QMenu*> menus)
+{
+    for (QMenu* menu : menus) {
+        menu->hide();
+        if (m_nRunning > 0)
+            m_retiredMenus.push_back(menu);
+        else
+            menu->deleteLater();
+    }
 }
 
 void CMDIFrameWnd::UpdateCommandUI()
@@ -149,6 +198,14 @@ void CMDIFrameWnd::UpdateCommandUI()
 void CMDIFrameWnd::AddMenu(const CMenuTemplate& menu)
 {
     m_menus[menu.id] = menu;
+    // Made again from the new template when next shown.
+    if (const auto built = m_builtMenus.find(menu.id); built != m_builtMenus.end()) {
+        std::vector<QMenu*> old = std::move(built->second);
+        m_builtMenus.erase(built);
+        if (menu.id == m_shownMenu)
+            menuBar()->clear();
+        RetireMenus(std::move(old));
+    }
     if (menu.id == m_shownMenu)
         ShowMenu(menu.id);
 }
@@ -162,20 +219,26 @@ void CMDIFrameWnd::SetDefaultMenu(unsigned id)
 void CMDIFrameWnd::ShowMenu(unsigned id)
 {
     QMenuBar* bar = menuBar();
-    const QList<QAction*> old = bar->actions();
+    // The popups shown so far stay (a command chosen from one may still be
+    // running); only the bar's entries change.
     bar->clear();
-    for (QAction* a : old)
-        if (a->menu())
-            a->menu()->deleteLater();
     m_shownMenu = id;
     const auto it = m_menus.find(id);
     if (it == m_menus.end())
         return;
-    for (const CMenuItemTemplate& popup : it->second.popups) {
-        QMenu* menu = bar->addMenu(FromCp1252(popup.text ? popup.text : ""));
-        connect(menu, &QMenu::aboutToShow, this, &CMDIFrameWnd::UpdateCommandUI);
-        FillMenu(menu, popup.items);
+    auto built = m_builtMenus.find(id);
+    if (built == m_builtMenus.end()) {
+        std::vector<QMenu*> popups;
+        for (const CMenuItemTemplate& popup : it->second.popups) {
+            auto* menu = new QMenu(FromCp1252(popup.text ? popup.text : ""), this);
+            connect(menu, &QMenu::aboutToShow, this, &CMDIFrameWnd::UpdateCommandUI);
+            FillMenu(menu, popup.items);
+            popups.push_back(menu);
+        }
+        built = m_builtMenus.emplace(id, std::move(popups)).first;
     }
+    for (QMenu* menu : built->second)
+        bar->addMenu(menu);
     UpdateCommandUI();
 }
 

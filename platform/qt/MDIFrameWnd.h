@@ -3,12 +3,14 @@
 #include <QKeySequence>
 #include <QMainWindow>
 #include <functional>
+#include <deque>
 #include <map>
 #include <string>
 #include <vector>
 
 class QAction;
 class QLabel;
+class QMenu;
 class QMdiArea;
 class QMdiSubWindow;
 class QToolBar;
@@ -69,6 +71,11 @@ private:
 // commands by id. A command runs its handler; it is enabled when its update
 // handler says so, or, without one, when it has a handler: a command nobody
 // handles is shown disabled.
+// A command chosen from a menu, the toolbar or a shortcut runs from the event
+// loop once the widget that triggered it has returned (it may close or
+// replace that widget's window); one chosen while another command runs waits
+// for it. The menus of each template are made once and kept: switching
+// menus never destroys a menu under a running command.
 class CMDIFrameWnd : public QMainWindow {
     Q_OBJECT
 public:
@@ -83,8 +90,14 @@ public:
     void SetCommandHandler(unsigned id, std::function<void()> handler);
     void SetUpdateHandler(unsigned id, std::function<void(CCmdUI&)> update);
     bool IsCommandEnabled(unsigned id) const;
-    // Runs the command when it is enabled; false otherwise.
+    // Runs the command at once when it is enabled; false otherwise.
     bool ExecuteCommand(unsigned id);
+    // Runs the command from the event loop, after the caller has returned
+    // and after the command running now, if any.
+    void PostCommand(unsigned id);
+    // Whether a command's handler is running (it may be inside a nested
+    // event loop: a dialog, a message box, a progress window).
+    bool IsCommandRunning() const { return m_nRunning > 0; }
     // Brings every action's enabled and checked state up to date.
     void UpdateCommandUI();
     // Arrange Icons: the minimised windows in rows along the bottom edge.
@@ -128,7 +141,11 @@ private:
     };
 
     void ShowMenu(unsigned id);
-    void FillMenu(class QMenu* menu, const std::vector<CMenuItemTemplate>& items);
+    void FillMenu(QMenu* menu, const std::vector<CMenuItemTemplate>& items);
+    void RunPosted(unsigned id);
+    // Menus no longer used go once no command runs.
+    void RetireMenus(std::vector<QMenu*> menus);
+    void CommandEnded();
     void OnChildActivated(QMdiSubWindow* child);
     CCmdUI Evaluate(unsigned id, const CommandEntry& entry) const;
 
@@ -137,6 +154,11 @@ private:
     QLabel* m_messagePane = nullptr;
     std::map<unsigned, CommandEntry> m_commands;
     std::map<unsigned, CMenuTemplate> m_menus;
+    // The popups made for each menu id, in menu bar order.
+    std::map<unsigned, std::vector<QMenu*>> m_builtMenus;
+    std::vector<QMenu*> m_retiredMenus;
+    std::deque<unsigned> m_waiting;
+    int m_nRunning = 0;
     std::map<unsigned, QLabel*> m_panes;
     unsigned m_defaultMenu = 0;
     unsigned m_shownMenu = 0;

@@ -8,6 +8,17 @@
 
 #include "platform/core/BulkMemory.h"
 
+#if defined(__SANITIZE_ADDRESS__)
+#define MDN_TEST_ASAN 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define MDN_TEST_ASAN 1
+#endif
+#endif
+#ifdef MDN_TEST_ASAN
+#include <sanitizer/asan_interface.h>
+#endif
+
 namespace {
 struct CBlock {
     unsigned char* p = nullptr;
@@ -29,16 +40,49 @@ bool Holds(const CBlock& b)
             return false;
     return b.p[b.bytes - 1] == b.mark;
 }
-
-// Whether large blocks come from the regions here (not in sanitizer builds).
-bool UsesRegions()
-{
-    void* p = BulkMemory::Allocate(BulkMemory::kMinBytes);
-    const bool regions = BulkMemory::BytesInUse() > 0;
-    BulkMemory::Free(p, BulkMemory::kMinBytes);
-    return regions;
-}
 }  // namespace
+
+// Large blocks come from the regions in every build (the sanitizer's too),
+// small ones from operator new.
+TEST(BulkMemory, LargeBlocksComeFromTheRegions)
+{
+    const std::size_t inUse = BulkMemory::BytesInUse();
+    void* small = BulkMemory::Allocate(BulkMemory::kMinBytes - 64);
+    EXPECT_EQ(BulkMemory::BytesInUse(), inUse);
+    void* large = BulkMemory::Allocate(BulkMemory::kMinBytes + 1);
+    EXPECT_EQ(BulkMemory::BytesInUse(), inUse + BulkMemory::kMinBytes + 64);
+    EXPECT_GT(BulkMemory::RegionBytes(), 0u);
+    BulkMemory::Free(large, BulkMemory::kMinBytes + 1);
+    BulkMemory::Free(small, BulkMemory::kMinBytes - 64);
+    EXPECT_EQ(BulkMemory::BytesInUse(), inUse);
+}
+
+#ifdef MDN_TEST_ASAN
+// Under AddressSanitizer a block's own bytes are usable; the rounding after
+// them, room never handed out and freed blocks are poisoned, so a stray
+// access is reported.
+TEST(BulkMemory, RoomNoBlockHoldsIsPoisoned)
+{
+    CBlock keep = Fill(100000, 1);  // keeps the region mapped
+    CBlock b = Fill(20003, 2);      // rounded up to 20032
+    EXPECT_FALSE(__asan_address_is_poisoned(b.p));
+    EXPECT_FALSE(__asan_address_is_poisoned(b.p + b.bytes - 1));
+    EXPECT_TRUE(__asan_address_is_poisoned(b.p + b.bytes));
+    EXPECT_TRUE(__asan_address_is_poisoned(b.p + 20032));
+    unsigned char* const freed = b.p;
+    BulkMemory::Free(b.p, b.bytes);
+    EXPECT_TRUE(__asan_address_is_poisoned(freed));
+    EXPECT_TRUE(__asan_address_is_poisoned(freed + 10000));
+    EXPECT_DEATH(static_cast<volatile unsigned char*>(freed)[100] = 7, "use-after-poison");
+    // The room handed out again is usable again.
+    CBlock c = Fill(20003, 3);
+    EXPECT_EQ(c.p, freed);
+    EXPECT_TRUE(Holds(c));
+    EXPECT_TRUE(Holds(keep));
+    BulkMemory::Free(c.p, c.bytes);
+    BulkMemory::Free(keep.p, keep.bytes);
+}
+#endif
 
 // Blocks of every size keep their own bytes, aligned, whatever the order
 // they are freed in; once all are freed no region is left mapped.
@@ -84,8 +128,6 @@ TEST(BulkMemory, ImpossibleSizesAreRefused)
 // A freed block's room serves the next block that fits, before any new room.
 TEST(BulkMemory, FreedRoomIsReused)
 {
-    if (!UsesRegions())
-        GTEST_SKIP() << "large blocks come from operator new in this build";
     CBlock keep = Fill(1 << 20, 1);
     CBlock a = Fill(1 << 20, 2);
     CBlock b = Fill(1 << 20, 3);

@@ -121,6 +121,15 @@ TEST_F(FlightStringBus, CalledThroughAPrivateBus)
         EXPECT_EQ(target.targets, 0);
     }
     EXPECT_EQ(target.name, "TEST2");
+    // A call arriving inside a running command or dialog builds nothing.
+    bool busy = true;
+    service.SetBusyCheck([&busy] { return busy; });
+    EXPECT_EQ(Call(":CR:TEST4:DA:AAAA:AA:BBBB"), CFlightStringService::kBusy);
+    EXPECT_EQ(target.routes, 2);
+    EXPECT_EQ(target.targets, 0);
+    busy = false;
+    EXPECT_EQ(Call(":CR:TEST4:DA:AAAA:AA:BBBB"), 0);
+    EXPECT_EQ(target.routes, 3);
     open = false;
     EXPECT_EQ(Call(":CR:TEST3:DA:AAAA:AA:BBBB"), CFlightStringService::kNoPilotDatabase);
 }

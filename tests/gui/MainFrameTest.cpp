@@ -6,6 +6,7 @@
 #include <QMdiSubWindow>
 #include <QMenu>
 #include <QMenuBar>
+#include <QPointer>
 #include <QToolBar>
 #include <QUrl>
 #include <algorithm>
@@ -280,8 +281,55 @@ TEST_F(MainFrameFixture, ViewCommandsToggleBars)
     EXPECT_TRUE(frame.ExecuteCommand(ID_VIEW_TOOLBAR));
     EXPECT_TRUE(frame.ToolBar()->isHidden());
     EXPECT_FALSE(frame.Command(ID_VIEW_TOOLBAR)->isChecked());
+    // Chosen from a menu or the toolbar, a command runs from the event loop
+    // once the widget's own handler has returned.
     frame.Command(ID_VIEW_TOOLBAR)->trigger();
+    EXPECT_TRUE(frame.ToolBar()->isHidden());
+    QCoreApplication::processEvents();
     EXPECT_FALSE(frame.ToolBar()->isHidden());
+}
+
+// A command chosen while another runs (from that one's nested event loop)
+// waits for it; menus replaced under a running command live until it ends,
+// and switching menus keeps them.
+TEST_F(MainFrameFixture, CommandsRunOneAfterAnotherAndTheirMenusOutliveThem)
+{
+    enum : unsigned { kOuter = 40001, kInner = 40002, kMenu = 40003 };
+    std::vector<std::string> log;
+    QPointer<QMenu> oldMenu;
+    frame.AddMenu({kMenu, {{"&Test", 0, {{"&Outer", kOuter, {}}, {"&Inner", kInner, {}}}}}});
+    frame.SetDefaultMenu(kMenu);
+    ASSERT_EQ(frame.menuBar()->actions().size(), 1);
+    oldMenu = frame.menuBar()->actions().at(0)->menu();
+    frame.SetCommandHandler(kInner, [&] { log.push_back("inner"); });
+    frame.SetCommandHandler(kOuter, [&] {
+        log.push_back("outer begins");
+        EXPECT_TRUE(frame.IsCommandRunning());
+        frame.Command(kInner)->trigger();
+        // The menu the command came from is replaced while it runs.
+        frame.AddMenu({kMenu, {{"&Test", 0, {{"&Inner", kInner, {}}}}}});
+        for (int i = 0; i < 3; ++i) {
+            QCoreApplication::processEvents();
+            QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        }
+        EXPECT_FALSE(oldMenu.isNull());
+        log.push_back("outer ends");
+    });
+    frame.Command(kOuter)->trigger();
+    EXPECT_TRUE(log.empty());
+    for (int i = 0; i < 3; ++i)
+        QCoreApplication::processEvents();
+    EXPECT_EQ(log, (std::vector<std::string>{"outer begins", "outer ends", "inner"}));
+    EXPECT_FALSE(frame.IsCommandRunning());
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_TRUE(oldMenu.isNull());
+    ASSERT_EQ(frame.menuBar()->actions().size(), 1);
+    QMenu* shown = frame.menuBar()->actions().at(0)->menu();
+    EXPECT_EQ(shown->actions().size(), 1);
+    // Another menu shown and this one again: the same popups, not new ones.
+    frame.SetDefaultMenu(IDR_MAINFRAME);
+    frame.SetDefaultMenu(kMenu);
+    EXPECT_EQ(frame.menuBar()->actions().at(0)->menu(), shown);
 }
 
 TEST_F(MainFrameFixture, HelpOpensTheManualWithoutAShell)

@@ -1,6 +1,7 @@
 #include "ui/docs/DocCommands.h"
 
 #include <QMdiArea>
+#include <QPointer>
 
 #include "platform/qt/MDIChildWnd.h"
 #include "platform/qt/MDIFrameWnd.h"
@@ -71,7 +72,11 @@ void RegisterDocCommands(CMDIFrameWnd& frame, CDBCommands& commands)
             ui.SetText(pilot->GetExportText());
     });
     frame.SetCommandHandler(ID_FILE_CLOSE, [f] {
-        if (CDocument* doc = ActiveDocument(*f); doc && doc->SaveModified())
+        CDocument* doc = ActiveDocument(*f);
+        CMDIChildWnd* child = doc ? doc->GetFrame() : nullptr;
+        // Closed only if still open after the question (its window still shows it).
+        QPointer<CMDIChildWnd> guard(child);
+        if (doc && doc->SaveModified() && guard && guard->GetDocument() == doc)
             doc->OnCloseDocument();
     });
     frame.SetUpdateHandler(ID_FILE_CLOSE, [f](CCmdUI& ui) { ui.Enable(ActiveDocument(*f) != nullptr); });

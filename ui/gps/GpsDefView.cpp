@@ -6,6 +6,7 @@
 #include <QFocusEvent>
 #include <QHeaderView>
 #include <QLineEdit>
+#include <QPointer>
 #include <QTimeEdit>
 #include <QTreeWidget>
 #include <algorithm>
@@ -20,6 +21,8 @@
 #include "gps/GpsPredictionResults.h"
 #include "gps/GpsRoute.h"
 #include "platform/core/MessageBox.h"
+#include "platform/qt/Document.h"
+#include "platform/qt/MDIChildWnd.h"
 #include "platform/qt/QtText.h"
 #include "settings/UserCfg.h"
 #include "ui/ListColumns.h"
@@ -377,8 +380,22 @@ bool CGpsDefView::OnCommand(int id, int code)
             OnToggleOceanic();
             return true;
         case IDC_CLOSE:
-            if (m_document.SaveModified())
-                m_document.OnCloseDocument();
+            // After the button's own handler: the window goes with the
+            // document. Dropped if the window is gone by then.
+            QMetaObject::invokeMethod(
+                this,
+                [this] {
+                    // The document is asked only while its window still holds it.
+                    CMDIChildWnd* child = nullptr;
+                    for (QWidget* w = parentWidget(); w && !child; w = w->parentWidget())
+                        child = qobject_cast<CMDIChildWnd*>(w);
+                    if (!child || child->GetDocument() != &m_document)
+                        return;
+                    QPointer<CMDIChildWnd> guard(child);
+                    if (m_document.SaveModified() && guard && guard->GetDocument() == &m_document)
+                        m_document.OnCloseDocument();
+                },
+                Qt::QueuedConnection);
             return true;
         case IDC_HELP:
             return true;

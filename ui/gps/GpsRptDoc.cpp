@@ -15,6 +15,12 @@ void CGpsRptDoc::SetPrediction(CGpsPredictionInput& input, CGpsPredictionResults
     UpdateAllViews();
 }
 
+CGpsRptDoc::~CGpsRptDoc()
+{
+    if (m_pView)
+        m_pView->DocumentGone();
+}
+
 void CGpsRptDoc::UpdateAllViews()
 {
     if (m_pView)

@@ -10,6 +10,9 @@ class CGpsRptDoc : public CDocument, public CGpsRptData {
 public:
     // Fills the report, marks it modified and updates its view.
     void SetPrediction(CGpsPredictionInput& input, CGpsPredictionResults& results);
+    // Its view outlives it (the window goes later, from the event loop):
+    // the view is told the document is gone.
+    ~CGpsRptDoc() override;
 
     // Reads a *.GPS file; a refused file is told to the user and not opened.
     bool OnOpenDocument(const std::string& path) override;

@@ -102,7 +102,7 @@ CGpsRptView::CGpsRptView(CGpsRptDoc& document, QWidget* parent) : QWidget(parent
 
 CGpsRptView::~CGpsRptView()
 {
-    if (m_document.GetView() == this)
+    if (!m_bDocumentGone && m_document.GetView() == this)
         m_document.SetView(nullptr);
 }
 

@@ -34,6 +34,8 @@ public:
     const std::vector<std::string>& GetLines() const { return m_lines; }
 
     void OnInitialUpdate();
+    // The document was destroyed before this view: it is not reached again.
+    void DocumentGone() { m_bDocumentGone = true; }
     void OnUpdate();
     // Draws the panel into a client rectangle of that size.
     void OnDraw(QPainter& dc, const QSize& client);
@@ -65,6 +67,7 @@ private:
     void TakeLines();
 
     CGpsRptDoc& m_document;
+    bool m_bDocumentGone = false;
     // cleared, almanac file, created, departure, detection, exclusion,
     // navigation, route name, spacing, excluded, receiver, worst level, SA
     std::string m_strCleared, m_strAlmanac, m_strCreated, m_strDeparture, m_strDetection, m_strExclusion,

@@ -1,0 +1,328 @@
+// The menu bar as a user works it: each menu opened with the mouse on the
+// menu bar, each item chosen with the mouse or the keyboard, every step
+// arriving from the running event loop. The commands open, close and replace
+// documents and reload the navigation data; the menus they came from must
+// outlive them (the sanitizer build reports any use of a freed menu).
+#include <QAbstractButton>
+#include <QAction>
+#include <QApplication>
+#include <QDialog>
+#include <QElapsedTimer>
+#include <QEventLoop>
+#include <QFileDialog>
+#include <QMdiArea>
+#include <QMenu>
+#include <QMenuBar>
+#include <QRadioButton>
+#include <QTest>
+#include <QTimer>
+#include <deque>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <gtest/gtest.h>
+
+#include "AppFixture.h"
+#include "app/MainFrame.h"
+#include "app/Resource.h"
+#include "platform/qt/MultiDocTemplate.h"
+#include "tools/navdbbuild/NavDbBuilder.h"
+#include "tools/navdbbuild/NavDbDescription.h"
+#include "ui/SelectFolder.h"
+#include "ui/docs/CompDbView.h"
+#include "ui/docs/CompanyDBDoc.h"
+#include "ui/docs/DBCommands.h"
+#include "ui/docs/PilotDBDoc.h"
+#include "ui/routes/RouteViewPage.h"
+#include "ui/setup/PropertySheet.h"
+#include "ui/setup/SetupIntroPage.h"
+#include "ui/setup/SetupLoadJepPage.h"
+#include "ui/setup/SetupRAIMSelPage.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+// Opens the menu bar's menu with the mouse and chooses the item: with the
+// mouse, or with the arrow keys and Return.
+void Choose(CMDIFrameWnd& frame, const char* title, const char* item, bool keyboard = false)
+{
+    QMenuBar* bar = frame.menuBar();
+    QAction* entry = nullptr;
+    for (QAction* a : bar->actions())
+        if (a->text() == QLatin1String(title))
+            entry = a;
+    ASSERT_NE(entry, nullptr) << title;
+    QTest::mouseClick(bar, Qt::LeftButton, {}, bar->actionGeometry(entry).center());
+    QMenu* menu = entry->menu();
+    ASSERT_NE(menu, nullptr) << title;
+    ASSERT_TRUE(menu->isVisible()) << title;
+    QAction* chosen = nullptr;
+    for (QAction* a : menu->actions())
+        if (a->text() == QLatin1String(item))
+            chosen = a;
+    ASSERT_NE(chosen, nullptr) << item;
+    ASSERT_TRUE(chosen->isEnabled()) << item;
+    if (keyboard) {
+        for (int i = 0; i < 40 && menu->activeAction() != chosen; ++i)
+            QTest::keyClick(menu, Qt::Key_Down);
+        ASSERT_EQ(menu->activeAction(), chosen) << item;
+        QTest::keyClick(menu, Qt::Key_Return);
+    } else {
+        QTest::mouseClick(menu, Qt::LeftButton, {}, menu->actionGeometry(chosen).center());
+    }
+}
+
+class MenuCommands : public AppFixture {
+protected:
+    void SetUp() override
+    {
+        m_prevChooser = CSelectFolder::SetChooser([this](const CSelectFolder&, std::string& folder) {
+            if (folders.empty())
+                return false;
+            folder = folders.front();
+            folders.pop_front();
+            return true;
+        });
+        // Every modal dialog is answered by the step's script; any other is
+        // a failure, and is closed.
+        QObject::connect(&m_modalTimer, &QTimer::timeout, [this] {
+            QWidget* modal = QApplication::activeModalWidget();
+            if (!modal || modal == m_answered)
+                return;
+            m_answered = modal;
+            if (onModal) {
+                auto script = std::move(onModal);
+                onModal = nullptr;
+                script(*modal);
+                return;
+            }
+            ADD_FAILURE() << "unexpected dialog " << modal->metaObject()->className() << " "
+                          << modal->windowTitle().toStdString();
+            if (auto* dialog = qobject_cast<QDialog*>(modal))
+                dialog->reject();
+        });
+        m_modalTimer.start(5);
+    }
+    void TearDown() override
+    {
+        m_modalTimer.stop();
+        CSelectFolder::SetChooser(m_prevChooser);
+        AppFixture::TearDown();
+    }
+
+    // Runs the steps from a running event loop, as a user's clicks come:
+    // each once what the step before posted has been handled, no command
+    // runs, no dialog is up and the main window takes input again.
+    void RunSteps(CMainFrame& frame, const std::vector<std::function<void()>>& steps)
+    {
+        QEventLoop loop;
+        std::size_t next = 0;
+        bool settled = true;
+        QTimer timer;
+        // A step that never ends (a command lost with its menu) fails the
+        // test instead of hanging it.
+        QElapsedTimer sinceStep;
+        sinceStep.start();
+        QObject::connect(&timer, &QTimer::timeout, [&] {
+            if (sinceStep.elapsed() > 120000) {
+                ADD_FAILURE() << "step " << next << " did not end";
+                loop.quit();
+                return;
+            }
+            if (!settled || frame.IsCommandRunning() || QApplication::activeModalWidget() || !frame.isEnabled() ||
+                QApplication::activePopupWidget())
+                return;
+            // Windows closed by the step before go now, as the loop would
+            // delete them before the user's next click.
+            QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+            if (next == steps.size()) {
+                loop.quit();
+                return;
+            }
+            timer.stop();
+            SCOPED_TRACE("step " + std::to_string(next + 1));
+            steps[next++]();
+            sinceStep.restart();
+            settled = false;
+            QMetaObject::invokeMethod(&frame, [&settled] { settled = true; }, Qt::QueuedConnection);
+            timer.start(10);
+        });
+        timer.start(10);
+        loop.exec();
+        EXPECT_EQ(next, steps.size());
+    }
+
+    // The example navigation database as the cycle and expiry given.
+    std::string NavDisk(const std::string& name, int cycle, int expiresMonth)
+    {
+        CNavDbDescription desc;
+        std::string error;
+        const std::string folder = data.Path() + "/" + name + "/";
+        EXPECT_TRUE(ReadNavDbDescriptionFile(MDN_SOURCE_DIR "/tools/navdbbuild/example.nav", desc, error))
+            << error;
+        desc.header.cycle = cycle;
+        desc.header.expiresMonth = expiresMonth;
+        EXPECT_TRUE(WriteNavDbFolder(desc, folder, error)) << error;
+        return folder;
+    }
+
+    std::deque<std::string> folders;
+    std::function<void(QWidget&)> onModal;
+    CSelectFolder::Chooser m_prevChooser;
+    QTimer m_modalTimer;
+    QWidget* m_answered = nullptr;
+};
+
+CCompanyDBDoc* Company(CMdnApp& app)
+{
+    const auto docs = app.GetCompanyTemplate()->GetDocuments();
+    return docs.empty() ? nullptr : dynamic_cast<CCompanyDBDoc*>(docs.front());
+}
+
+CRouteViewPage* RoutesPage(CCompanyDBDoc& doc)
+{
+    auto* view = qobject_cast<CCompDbView*>(doc.GetFirstView());
+    return view ? dynamic_cast<CRouteViewPage*>(view->GetPage(0)) : nullptr;
+}
+
+TEST_F(MenuCommands, DocumentsAndNavigationReloadFromTheMenus)
+{
+    const std::string first = NavDisk("cycle 0801", 801, 1);
+    const std::string next = NavDisk("cycle 0802", 802, 2);
+    const std::string fleet = data.Path() + "/FLEET1";
+    const std::string routes = data.Path() + "/routes.txt";
+    std::ofstream(routes) << "Company routes\n" << std::string(80, '-') << "\nN SEAPDX P Q KSEA BF KPDX\n";
+
+    onModal = [&](QWidget& modal) {
+        auto* sheet = qobject_cast<CPropertySheet*>(&modal);
+        ASSERT_NE(sheet, nullptr);
+        sheet->GetActivePage()->GetDlgItemAs<QRadioButton>(CSetupIntroPage::IDC_TYPE2)->click();
+        sheet->PressButton(QWizard::NextButton);
+        sheet->GetActivePage()->GetDlgItemAs<QRadioButton>(CSetupRAIMSelPage::IDC_NR7)->click();
+        sheet->PressButton(QWizard::NextButton);
+        sheet->GetActivePage()->SetDlgItemPath(CSetupLoadJepPage::IDC_SOURCE, first);
+        sheet->PressButton(QWizard::FinishButton);
+    };
+    CTestMdnApp app;
+    app.m_bRunWizard = true;
+    ASSERT_TRUE(app.InitInstance({}));
+    ASSERT_TRUE(app.m_bNavDbLoaded);
+    CMainFrame& frame = *app.GetMainFrame();
+    ASSERT_EQ(frame.GetPaneText(ID_INDICATOR_CYCLE), "Cycle: 0801");
+    boxes.Clear();
+
+    const auto texts = [this] {
+        std::vector<std::string> out;
+        for (const auto& box : boxes.Boxes())
+            out.push_back(box.text);
+        boxes.Clear();
+        return out;
+    };
+    const std::vector<std::string> none;
+    RunSteps(
+        frame,
+        {
+            // FLEET1 made: a new company database saved under its name, closed.
+            [&] { Choose(frame, "&File", "New Company Database..."); },
+            [&] {
+                ASSERT_NE(Company(app), nullptr);
+                folders = {fleet};
+                Choose(frame, "&File", "Save &As...", true);
+            },
+            [&] {
+                EXPECT_TRUE(fs::exists(fleet + "/HDRUSRDB.000"));
+                Choose(frame, "&File", "&Close");
+            },
+            [&] {
+                EXPECT_EQ(Company(app), nullptr);
+                EXPECT_EQ(texts(), none);
+                // Opened again, a route imported from a text file (via the NDB BF), saved, closed.
+                folders = {fleet};
+                Choose(frame, "&File", "Open &Company Database...");
+            },
+            [&] {
+                CCompanyDBDoc* doc = Company(app);
+                ASSERT_NE(doc, nullptr);
+                CRouteViewPage* page = RoutesPage(*doc);
+                ASSERT_NE(page, nullptr);
+                onModal = [&](QWidget& modal) {
+                    auto* chooser = qobject_cast<QFileDialog*>(&modal);
+                    ASSERT_NE(chooser, nullptr);
+                    chooser->selectFile(QString::fromStdString(routes));
+                    static_cast<QDialog*>(chooser)->accept();
+                };
+                auto* import = page->GetDlgItemAs<QAbstractButton>(CRouteViewPage::IDC_IMPORT);
+                QTest::mouseClick(import, Qt::LeftButton);
+            },
+            [&] {
+                ASSERT_NE(Company(app), nullptr);
+                EXPECT_EQ(Company(app)->GetRouteCount(), 1);
+                EXPECT_TRUE(Company(app)->IsModified());
+                Choose(frame, "&File", "&Save");
+            },
+            [&] {
+                ASSERT_NE(Company(app), nullptr);
+                EXPECT_FALSE(Company(app)->IsModified());
+                Choose(frame, "&File", "&Close", true);
+            },
+            // The next cycle installed and loaded while no document is open.
+            [&] {
+                EXPECT_EQ(Company(app), nullptr);
+                EXPECT_EQ(texts(), std::vector<std::string>{
+                                       "1 routes added. Verify each route is complete; check for GAPs."});
+                onModal = [&](QWidget& modal) {
+                    auto* sheet = qobject_cast<CPropertySheet*>(&modal);
+                    ASSERT_NE(sheet, nullptr);
+                    sheet->GetActivePage()->SetDlgItemPath(CSetupLoadJepPage::IDC_SOURCE, next);
+                    sheet->PressButton(QWizard::FinishButton);
+                };
+                Choose(frame, "&Nav Database", "Update Nav Database...");
+            },
+            [&] {
+                EXPECT_EQ(frame.GetPaneText(ID_INDICATOR_CYCLE), "Cycle: 0802");
+                EXPECT_EQ(texts(), none);
+                folders = {fleet};
+                Choose(frame, "&File", "Open &Company Database...", true);
+            },
+            [&] {
+                EXPECT_EQ(texts(),
+                          std::vector<std::string>{"The selected database was created with older Nav Database"});
+                ASSERT_NE(Company(app), nullptr);
+                EXPECT_EQ(Company(app)->GetRouteCount(), 1);
+                // Replaced by a new one (its changes dropped), then a pilot database beside it.
+                boxes.Answer(IDNO);
+                Choose(frame, "&File", "New Company Database...");
+            },
+            [&] {
+                ASSERT_EQ(texts().size(), 1u);
+                ASSERT_NE(Company(app), nullptr);
+                EXPECT_EQ(Company(app)->GetRouteCount(), 0);
+                Choose(frame, "&File", "New Pilot Database...", true);
+            },
+            [&] {
+                EXPECT_NE(GetPilotDocument(), nullptr);
+                // Import closes the company database before it asks for the source.
+                onModal = [](QWidget& modal) {
+                    auto* dialog = qobject_cast<QDialog*>(&modal);
+                    ASSERT_NE(dialog, nullptr);
+                    dialog->reject();
+                };
+                Choose(frame, "&File", "&Import Company Database...");
+            },
+            [&] {
+                EXPECT_EQ(Company(app), nullptr);
+                EXPECT_NE(GetPilotDocument(), nullptr);
+                Choose(frame, "&File", "&Close");
+            },
+            [&] {
+                EXPECT_EQ(GetPilotDocument(), nullptr);
+                EXPECT_TRUE(frame.MdiArea()->subWindowList().isEmpty());
+                Choose(frame, "&File", "E&xit", true);
+            },
+        });
+    EXPECT_EQ(texts(), none);
+    app.ExitInstance();
+}
+
+}  // namespace
