@@ -3,8 +3,8 @@
 #include <QApplication>
 #include <QCloseEvent>
 #include <QCoreApplication>
-#include <QDir>
 #include <QDesktopServices>
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QMdiArea>
@@ -129,8 +129,8 @@ const CMenuTemplate kMenuGpsReport{
     IDR_GPSRPTTYPE,
     {{"&File",
       0,
-      {kNewCompany, kOpenCompany, kSep, kNewPilot, kOpenPilot, kImportPilotData, kSep, kOpenGps, kClose, kSave,
-       kSaveAs, kSep, kPrint, kPrintPreview, kPrintSetup, kSep, kExit}},
+      {kNewCompany, kOpenCompany, kSep, kNewPilot, kOpenPilot, kImportPilotData, kSep, kOpenGps, kClose,
+       kSave, kSaveAs, kSep, kPrint, kPrintPreview, kPrintSetup, kSep, kExit}},
      kOptions,
      {"&View",
       0,
@@ -140,28 +140,16 @@ const CMenuTemplate kMenuGpsReport{
 // Company database.
 const CMenuTemplate kMenuCompany{
     IDR_COMPDBTYPE,
-    {{"&File",
-      0,
-      {kNewCompany,
-       kOpenCompany,
-       kImportCompany,
-       {"&Export Company Database...", ID_FILE_EXPORT, {}},
-       kClose,
-       kSave,
-       kSaveAs,
-       kSep,
-       kNewPilot,
-       kOpenPilot,
-       kImportPilot,
-       kSep,
-       kOpenGps,
-       kSep,
-       kPrint,
-       kPrintPreview,
-       kPrintSetup,
-       {"Print Routes to File...", ID_PRINT_ROUTES_COMPANY, {}},
-       kSep,
-       kExit}},
+    {{"&File", 0, {kNewCompany,    kOpenCompany,
+                   kImportCompany, {"&Export Company Database...", ID_FILE_EXPORT, {}},
+                   kClose,         kSave,
+                   kSaveAs,        kSep,
+                   kNewPilot,      kOpenPilot,
+                   kImportPilot,   kSep,
+                   kOpenGps,       kSep,
+                   kPrint,         kPrintPreview,
+                   kPrintSetup,    {"Print Routes to File...", ID_PRINT_ROUTES_COMPANY, {}},
+                   kSep,           kExit}},
      {"&Nav Database", 0, {kNavInfo, {"&Update Nav Database...", ID_UPDATE_NAV_COMPANY, {}}}},
      kSatellites,
      kOptions,
@@ -356,9 +344,8 @@ std::string CMainFrame::FindManual(const std::string& rootFolder, const std::str
 {
     // The root folder's copy first, then the one beside the program (a
     // build), then the installed one.
-    for (const std::string& path :
-         {JoinPath(rootFolder, kManualName), JoinPath(programFolder, kManualName),
-          JoinPath(JoinPath(programFolder, kInstalledManualFolder), kManualName)}) {
+    for (const std::string& path : {JoinPath(rootFolder, kManualName), JoinPath(programFolder, kManualName),
+                                    JoinPath(JoinPath(programFolder, kInstalledManualFolder), kManualName)}) {
         const QString name = QDir::cleanPath(QFile::decodeName(path.c_str()));
         if (QFileInfo(name).isFile())
             return QFile::encodeName(name).toStdString();
@@ -370,8 +357,8 @@ namespace {
 bool DesktopHasHtmlViewer()
 {
     QProcess query;
-    query.start(QStringLiteral("xdg-mime"), {QStringLiteral("query"), QStringLiteral("default"),
-                                             QStringLiteral("text/html")});
+    query.start(QStringLiteral("xdg-mime"),
+                {QStringLiteral("query"), QStringLiteral("default"), QStringLiteral("text/html")});
     if (!query.waitForStarted(2000))
         return true;  // no way to ask: let the desktop try
     if (!query.waitForFinished(3000)) {
@@ -398,10 +385,11 @@ bool CMainFrame::StartHelpViewer(const std::string& rootFolder)
     const bool viewer = !s_hasHtmlViewer || s_hasHtmlViewer();
     if (viewer && QDesktopServices::openUrl(QUrl::fromLocalFile(QFile::decodeName(manual.c_str()))))
         return true;
-    MdnMessageBox("The user's manual could not be opened: no program to show HTML files is set up on "
-                  "this desktop.\nOpen the file yourself: " +
-                      manual,
-                  MB_OK | MB_ICONWARNING);
+    MdnMessageBox(
+        "The user's manual could not be opened: no program to show HTML files is set up on "
+        "this desktop.\nOpen the file yourself: " +
+            manual,
+        MB_OK | MB_ICONWARNING);
     return false;
 }
 

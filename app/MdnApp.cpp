@@ -1,9 +1,9 @@
 #include "app/MdnApp.h"
 
 #include <QApplication>
-#include <QLoggingCategory>
 #include <QDesktopServices>
 #include <QFileDialog>
+#include <QLoggingCategory>
 #include <QPrintDialog>
 #include <QPrinter>
 #include <QUrl>
@@ -23,7 +23,6 @@
 #include "foundation/GenStr.h"
 #include "gps/Almanac.h"
 #include "gps/PredictionLibrary.h"
-#include "ui/gps/GpsPredictionHost.h"
 #include "platform/core/MessageBox.h"
 #include "platform/core/Paths.h"
 #include "platform/core/Progress.h"
@@ -43,6 +42,7 @@
 #include "ui/docs/DocCommands.h"
 #include "ui/docs/DocStrings.h"
 #include "ui/docs/PilotDBDoc.h"
+#include "ui/gps/GpsPredictionHost.h"
 #include "ui/print/FlightOptionsDlg.h"
 #include "ui/print/PrintFileDlg.h"
 #include "ui/routes/RouteDlg.h"

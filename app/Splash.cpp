@@ -1,8 +1,8 @@
 #include "app/Splash.h"
 
-#include "ui/SplashDlg.h"
 #include "foundation/ErrLog.h"
 #include "platform/core/Progress.h"
+#include "ui/SplashDlg.h"
 
 namespace {
 constexpr const char* kSrc = "MDN";

@@ -210,9 +210,11 @@ bool CRoutePrintJob::LayoutPage(unsigned page, int kind, const CPageGeometry& ge
     switch (kind) {
         case CFlightPlanInfo::kPilotLog: {
             CTime navDate;
-            const std::string navText =
-                GetAppState().GetNavExpirationDate(navDate) ? navDate.FormatEnglish("%B %d, %Y") : std::string();
-            LayoutPilotLogPage(rec, pageInRoute, geometry, metrics, navText, today.FormatEnglish("%d %b %Y"), out);
+            const std::string navText = GetAppState().GetNavExpirationDate(navDate)
+                                            ? navDate.FormatEnglish("%B %d, %Y")
+                                            : std::string();
+            LayoutPilotLogPage(rec, pageInRoute, geometry, metrics, navText, today.FormatEnglish("%d %b %Y"),
+                               out);
             return true;
         }
         case CFlightPlanInfo::kFaaPlan:

@@ -1,5 +1,4 @@
 #include "foundation/EntryFilters.h"
-#include "foundation/GenStr.h"
 
 #include <cfloat>
 #include <cstdlib>
@@ -78,6 +77,6 @@ bool CDoubleFilter::IsComplete(const std::string& text, double& value) const
 
 std::string CDoubleFilter::RangeText() const
 {
-    return FormatString("Enter a %s from %.15g to %.15g.", m_bIntegersOnly ? "whole number" : "number", m_dMin,
-                        m_dMax);
+    return FormatString("Enter a %s from %.15g to %.15g.", m_bIntegersOnly ? "whole number" : "number",
+                        m_dMin, m_dMax);
 }

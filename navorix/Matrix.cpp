@@ -182,7 +182,6 @@ void SolveT(const Matrix& a, Vector& x, const Vector& b, const Permutation& perm
     }
 }
 
-
 template <typename T, typename S>
 void CopyT(Matrix& t, const Matrix& s)
 {

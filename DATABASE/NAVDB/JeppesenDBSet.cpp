@@ -28,8 +28,8 @@
 #include "platform/core/Archive.h"
 #include "platform/core/AtomicFileWriter.h"
 #include "platform/core/AtomicFolderWriter.h"
-#include "platform/core/FolderListing.h"
 #include "platform/core/File.h"
+#include "platform/core/FolderListing.h"
 #include "platform/core/MemFile.h"
 #include "platform/core/Paths.h"
 
@@ -748,8 +748,10 @@ int CJeppesenDBSet::SaveToPath(const std::string& folder)
     if (writer.Commit())
         return 0;
     if (!writer.GetKeptPrevious().empty())
-        MDN_LOG(kSrc, "The previous files could not be put back in place; they are kept in " +
-                          writer.GetKeptPrevious(), 1);
+        MDN_LOG(
+            kSrc,
+            "The previous files could not be put back in place; they are kept in " + writer.GetKeptPrevious(),
+            1);
     return 5;
 }
 

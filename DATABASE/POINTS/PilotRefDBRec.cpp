@@ -10,10 +10,10 @@
 #include "DATABASE/FRAMEWORK/KeyList.h"
 #include "DATABASE/FRAMEWORK/Pack.h"
 #include "DATABASE/FRAMEWORK/Port.h"
+#include "foundation/GenStr.h"
 #include "foundation/Geodesy.h"
 #include "platform/core/AppState.h"
 #include "platform/core/Archive.h"
-#include "foundation/GenStr.h"
 
 IMPLEMENT_DYNCREATE(CPilotRefDBRec, CBaseDBRec)
 IMPLEMENT_DYNCREATE(CPilotApproachRefDBRec, CPilotRefDBRec)

@@ -3,9 +3,9 @@
 #include <cmath>
 #include <cstdio>
 
+#include "foundation/GenStr.h"
 #include "foundation/Geodesy.h"
 #include "platform/core/StringTable.h"
-#include "foundation/GenStr.h"
 
 namespace {
 const CStringTableBlock kStrings{

@@ -1,7 +1,8 @@
 #include "DATABASE/PROCEDURES/PilotSSALegObject.h"
-#include "foundation/GenStr.h"
 
 #include <cstdio>
+
+#include "foundation/GenStr.h"
 
 CPilotSSALegObject::CPilotSSALegObject()
 {

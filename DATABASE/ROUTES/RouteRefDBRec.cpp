@@ -17,9 +17,9 @@
 #include "DATABASE/ROUTES/RouteWaypointBody.h"
 #include "foundation/DbLatLon.h"
 #include "foundation/ErrLog.h"
+#include "foundation/GenStr.h"
 #include "platform/core/AppState.h"
 #include "platform/core/Archive.h"
-#include "foundation/GenStr.h"
 
 namespace {
 constexpr const char* kSrc = "DATABASE\\RTEREFREC";
@@ -50,7 +50,10 @@ CRouteRefDBRec::CRouteRefDBRec(int recordLength)
 {
 }
 
-CRouteRefDBRec::CRouteRefDBRec(int recordLength, CToRead) : CBaseDBRec(static_cast<std::uint8_t>(recordLength)) {}
+CRouteRefDBRec::CRouteRefDBRec(int recordLength, CToRead)
+    : CBaseDBRec(static_cast<std::uint8_t>(recordLength))
+{
+}
 
 CRouteRefDBRec::CRouteRefDBRec(const CRouteRefDBRec& other)
     : CBaseDBRec(other),

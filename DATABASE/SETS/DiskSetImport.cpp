@@ -191,9 +191,9 @@ private:
     bool CopyDisk(int k, const CDisk& disk);
     bool Fail(int k, const std::string& path, const std::string& why)
     {
-        MdnMessageBox(LoadString(IDS_UNABLE_TO_COPY) + path + "\n" +
-                          FormatString("Disk %d of %d: ", k, m_count) + why,
-                      MB_OK, 4122);
+        MdnMessageBox(
+            LoadString(IDS_UNABLE_TO_COPY) + path + "\n" + FormatString("Disk %d of %d: ", k, m_count) + why,
+            MB_OK, 4122);
         return false;
     }
     bool CheckAnnounced();
@@ -292,9 +292,9 @@ bool CImport::CopyDisk(int k, const CDisk& disk)
     }
     // The file order of the disk: its member numbers.
     const bool headerFirst = !members.empty() && IsHeaderName(disk.upper[members.front()], m_company);
-    std::stable_sort(members.begin() + (headerFirst ? 1 : 0), members.end(), [&](std::size_t a, std::size_t b) {
-        return NumberOf(disk.upper[a]) < NumberOf(disk.upper[b]);
-    });
+    std::stable_sort(
+        members.begin() + (headerFirst ? 1 : 0), members.end(),
+        [&](std::size_t a, std::size_t b) { return NumberOf(disk.upper[a]) < NumberOf(disk.upper[b]); });
     const int mode = m_first.mode;
     for (const std::size_t i : members) {
         const std::string& name = disk.actual[i];
@@ -304,7 +304,8 @@ bool CImport::CopyDisk(int k, const CDisk& disk)
         if (!header) {
             const std::string base = BaseOf(disk.upper[i]);
             if (!m_members.emplace(base, k).second)
-                return Fail(k, from, FormatString("%s came on disk %d already", base.c_str(), m_members[base]));
+                return Fail(k, from,
+                            FormatString("%s came on disk %d already", base.c_str(), m_members[base]));
             stagedName = base + FormatString(".%03d", m_number++);
             // What a member reader refuses is not copied: a file of another
             // length than its header gives, or beyond what it can describe.
@@ -326,8 +327,9 @@ bool CImport::CopyDisk(int k, const CDisk& disk)
             if (!readable)
                 return Fail(k, from, "not a readable file");
             if (length > kMaxMemberBytes || length != kMemberFileHeader + GetBE32(head.data() + 20))
-                return Fail(k, from, FormatString("%llu bytes, not the length its header gives",
-                                                  static_cast<unsigned long long>(length)));
+                return Fail(k, from,
+                            FormatString("%llu bytes, not the length its header gives",
+                                         static_cast<unsigned long long>(length)));
         }
         const std::string staged = JoinPath(m_stage, stagedName);
         std::string why;
@@ -409,7 +411,8 @@ bool CImport::Run(const std::string& destination)
         return false;
     // The staged set is held on one medium now; its header says so.
     const std::string header = JoinPath(m_stage, m_first.fileName);
-    const bool crc = (m_company ? CCompanyDBSet::GetUserDBFileType(header) : GetPilotHeaderFileMode(header)) == 3;
+    const bool crc =
+        (m_company ? CCompanyDBSet::GetUserDBFileType(header) : GetPilotHeaderFileMode(header)) == 3;
     if (!SetSingleMediumDiskByte(header, crc)) {
         MdnMessageBox(LoadString(IDS_UNABLE_TO_COPY) + JoinPath(m_target, m_first.fileName), MB_OK, 4122);
         return false;
@@ -484,8 +487,8 @@ std::vector<std::string> AnnouncedMembers(bool company, std::uint32_t contentMas
     static constexpr Bit kCompany[] = {{0x02, "CROUTE"},   {0x04, "CRTEREF1"}, {0x08, "CRTEREF2"},
                                        {0x10, "CRTEREF3"}, {0x20, "CRTEREF4"}, {0x40, "AIRPORT"},
                                        {0x80, "WPT"}};
-    static constexpr Bit kPilot[] = {{0x01, "WPT"}, {0x02, "ALNMNT"}, {0x04, "AIRPORT"}, {0x08, "RWY"},
-                                     {0x10, "ROUTE"}, {0x20, "APPR"},  {0x40, "SID"},     {0x80, "STAR"}};
+    static constexpr Bit kPilot[] = {{0x01, "WPT"},   {0x02, "ALNMNT"}, {0x04, "AIRPORT"}, {0x08, "RWY"},
+                                     {0x10, "ROUTE"}, {0x20, "APPR"},   {0x40, "SID"},     {0x80, "STAR"}};
     std::vector<std::string> bases;
     for (const Bit& bit : company ? std::span<const Bit>(kCompany) : std::span<const Bit>(kPilot))
         if (contentMask & bit.mask)
@@ -493,8 +496,8 @@ std::vector<std::string> AnnouncedMembers(bool company, std::uint32_t contentMas
     return bases;
 }
 
-bool ImportUserDiskSet(bool company, int systemType, const std::string& source, const std::string& destination,
-                       IDiskImportUi& ui)
+bool ImportUserDiskSet(bool company, int systemType, const std::string& source,
+                       const std::string& destination, IDiskImportUi& ui)
 {
     if (source.empty())
         return false;

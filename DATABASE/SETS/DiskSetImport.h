@@ -21,8 +21,8 @@ struct CDiskHeader {
     int version = 0;
     long long modified = 0;  // when the set was written: the same on every disk of a series
     std::uint32_t contentMask = 0;
-    int mode = 4;                     // the set mode the header was read in
-    std::string fileName;             // as on disk
+    int mode = 4;                      // the set mode the header was read in
+    std::string fileName;              // as on disk
     std::vector<unsigned char> bytes;  // the whole file
 };
 
@@ -51,5 +51,5 @@ std::vector<std::string> AnnouncedMembers(bool company, std::uint32_t contentMas
 // source folder, asking for further disks through ui. Shows every failure's
 // message; false leaves the destination as it was. True: the destination
 // holds the set, written as held on one medium, and it opens.
-bool ImportUserDiskSet(bool company, int systemType, const std::string& source, const std::string& destination,
-                       IDiskImportUi& ui);
+bool ImportUserDiskSet(bool company, int systemType, const std::string& source,
+                       const std::string& destination, IDiskImportUi& ui);

@@ -124,7 +124,8 @@ std::string DecodeMountField(const std::string& field)
     for (std::size_t i = 0; i < field.size(); ++i) {
         const auto octal = [&](std::size_t at) { return field[at] >= '0' && field[at] <= '7'; };
         if (field[i] == '\\' && i + 4 <= field.size() && octal(i + 1) && octal(i + 2) && octal(i + 3)) {
-            out += static_cast<char>((field[i + 1] - '0') * 64 + (field[i + 2] - '0') * 8 + (field[i + 3] - '0'));
+            out += static_cast<char>((field[i + 1] - '0') * 64 + (field[i + 2] - '0') * 8 +
+                                     (field[i + 3] - '0'));
             i += 3;
         } else {
             out += field[i];

@@ -646,7 +646,8 @@ int CUserDBSet::WriteDisk(const std::string& folder, int first, int last, int di
     }
     if (result == 0) {
         last = std::min(last, GetDatabaseCount() - 1);
-        result = exportOrder ? eExportDatabaseFiles(folder, first, last) : eSaveDatabaseFiles(folder, first, last);
+        result =
+            exportOrder ? eExportDatabaseFiles(folder, first, last) : eSaveDatabaseFiles(folder, first, last);
     }
     // (The base set's header writer writes nothing: nothing is held.)
     if (result == 0 && !m_strHeldHeaderPath.empty())

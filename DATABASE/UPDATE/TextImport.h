@@ -42,10 +42,10 @@ CRouteImportResult ImportRoutesFile(const std::string& path, CUserDBSet& set);
 // set (pilot 241 or company 215).
 struct CWaypointImportResult {
     int added = 0;
-    int duplicates = 0;    // identifier already used
-    int rejected = 0;      // lines that are no waypoint (counted, not stored)
+    int duplicates = 0;              // identifier already used
+    int rejected = 0;                // lines that are no waypoint (counted, not stored)
     std::vector<int> rejectedLines;  // their numbers, from 1
-    bool stopped = false;  // database full or a store failure: no summary
+    bool stopped = false;            // database full or a store failure: no summary
 };
 // One line: NAME (the text before the first comma, at most 5 characters,
 // upper-cased), latitude and longitude in degrees; blanks around each field

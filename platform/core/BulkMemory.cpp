@@ -1,7 +1,5 @@
 #include "platform/core/BulkMemory.h"
 
-#include <sys/mman.h>
-
 #include <algorithm>
 #include <cstdint>
 #include <iterator>
@@ -9,6 +7,7 @@
 #include <map>
 #include <mutex>
 #include <new>
+#include <sys/mman.h>
 #include <vector>
 
 #if defined(__SANITIZE_ADDRESS__)
@@ -38,12 +37,12 @@ std::size_t RoundUp(std::size_t n, std::size_t to)
 
 void* PlainAllocate(std::size_t bytes)
 {
-    return ::operator new(bytes, std::align_val_t{BulkMemory::kAlignment});
+    return ::operator new (bytes, std::align_val_t{BulkMemory::kAlignment});
 }
 
 void PlainFree(void* block) noexcept
 {
-    ::operator delete(block, std::align_val_t{BulkMemory::kAlignment});
+    ::operator delete (block, std::align_val_t{BulkMemory::kAlignment});
 }
 
 constexpr std::size_t kExtent = std::size_t{2} << 20;

@@ -1,8 +1,8 @@
 #include "platform/core/Time.h"
 
-#include "platform/core/Clock.h"
-
 #include <locale.h>
+
+#include "platform/core/Clock.h"
 
 namespace {
 std::tm CivilTm(int year, int month, int day, int hour, int minute, int second)
@@ -16,7 +16,7 @@ std::tm CivilTm(int year, int month, int day, int hour, int minute, int second)
     tm.tm_sec = second;
     return tm;
 }
-} // namespace
+}  // namespace
 
 CTime::CTime(int year, int month, int day, int hour, int minute, int second)
 {

@@ -1,7 +1,5 @@
 #include "platform/qt/MDIFrameWnd.h"
 
-#include <algorithm>
-
 #include <QAction>
 #include <QApplication>
 #include <QLabel>
@@ -11,6 +9,7 @@
 #include <QMenuBar>
 #include <QStatusBar>
 #include <QToolBar>
+#include <algorithm>
 
 #include "platform/core/StringTable.h"
 #include "platform/qt/Images.h"
@@ -142,7 +141,8 @@ bool CMDIFrameWnd::ExecuteCommand(unsigned id)
 void CMDIFrameWnd::PostCommand(unsigned id)
 {
     // A frame destroyed first takes the call with it.
-    QMetaObject::invokeMethod(this, [this, id] { RunPosted(id); }, Qt::QueuedConnection);
+    QMetaObject::invokeMethod(
+        this, [this, id] { RunPosted(id); }, Qt::QueuedConnection);
 }
 
 void CMDIFrameWnd::RunPosted(unsigned id)

@@ -2,8 +2,8 @@
 
 #include <QKeySequence>
 #include <QMainWindow>
-#include <functional>
 #include <deque>
+#include <functional>
 #include <map>
 #include <string>
 #include <vector>

@@ -19,7 +19,8 @@
 // Writes the benchmarks' company set over a navigation set into folder:
 // 5,000 waypoints and 2,000 routes of 57,999 elements together. False with
 // the reason.
-inline bool WriteBenchCompanySet(CJeppesenDBSet& nav, int systemType, const std::string& folder, std::string& why)
+inline bool WriteBenchCompanySet(CJeppesenDBSet& nav, int systemType, const std::string& folder,
+                                 std::string& why)
 {
     CCompanyDBSet set;
     set.SetSystemType(systemType);

@@ -290,7 +290,8 @@ BENCHMARK(BM_PlainReadCompanySet)->Unit(benchmark::kMillisecond);
 
 double WallMs()
 {
-    return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now().time_since_epoch()).count();
+    return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now().time_since_epoch())
+        .count();
 }
 
 double CpuMs()
@@ -340,8 +341,8 @@ int FreshOpenChild(const std::string& navFolder, const std::string& folder, bool
     set.reset();
     const double w4 = WallMs();
     SetAppState(nullptr);
-    std::printf("%d %.4f %.4f %.4f %.4f %lld %lld %ld\n", opened && saved == 0 ? 0 : 1, w1 - w0, c1 - c0, w3 - w2,
-                w4 - w3, static_cast<long long>(bytes), static_cast<long long>(kept),
+    std::printf("%d %.4f %.4f %.4f %.4f %lld %lld %ld\n", opened && saved == 0 ? 0 : 1, w1 - w0, c1 - c0,
+                w3 - w2, w4 - w3, static_cast<long long>(bytes), static_cast<long long>(kept),
                 after.ru_minflt - before.ru_minflt);
     return opened && saved == 0 ? 0 : 1;
 }
@@ -379,8 +380,8 @@ bool RunFreshChild(const std::string& navFolder, const std::string& folder, bool
     int wstatus = 0;
     if (spawned != 0 || waitpid(pid, &wstatus, 0) != pid || !WIFEXITED(wstatus) || WEXITSTATUS(wstatus) != 0)
         return false;
-    return std::sscanf(text.c_str(), "%d %lf %lf %lf %lf %lld %lld %ld", &out.status, &out.openMs, &out.openCpuMs,
-                       &out.saveMs, &out.destroyMs, &out.bytes, &out.kept, &out.faults) == 8;
+    return std::sscanf(text.c_str(), "%d %lf %lf %lf %lf %lld %lld %ld", &out.status, &out.openMs,
+                       &out.openCpuMs, &out.saveMs, &out.destroyMs, &out.bytes, &out.kept, &out.faults) == 8;
 }
 
 void BM_FreshOpenCompanySet(benchmark::State& state)

@@ -37,7 +37,8 @@ void BM_fnComputePos(benchmark::State& state)
             used += block.satellites;
         }
     }
-    state.counters["satellites"] = static_cast<double>(used) / static_cast<double>(state.iterations() * kEpochs);
+    state.counters["satellites"] =
+        static_cast<double>(used) / static_cast<double>(state.iterations() * kEpochs);
     state.SetItemsProcessed(state.iterations() * kEpochs);
 }
 BENCHMARK(BM_fnComputePos)->Arg(1)->Arg(3)->Unit(benchmark::kMillisecond);
@@ -232,7 +233,8 @@ void BM_ReferenceRtklib(benchmark::State& state)
     std::int64_t used = 0;
     for (auto _ : state)
         used += ReferenceDay(alm);
-    state.counters["satellites"] = static_cast<double>(used) / static_cast<double>(state.iterations() * kEpochs);
+    state.counters["satellites"] =
+        static_cast<double>(used) / static_cast<double>(state.iterations() * kEpochs);
     state.SetItemsProcessed(state.iterations() * kEpochs);
 }
 BENCHMARK(BM_ReferenceRtklib)->Unit(benchmark::kMillisecond);
@@ -259,7 +261,8 @@ void BM_EpochAgainstRtklib(benchmark::State& state)
     for (auto _ : state) {
         const double t0 = ThreadCpuUs();
         for (int i = 0; i < kEpochs; ++i)
-            benchmark::DoNotOptimize(fnComputePos(kStart + 60.0 * i, 2, 38, kLat, kLon, 6096.0, 0, -1, -1, &block));
+            benchmark::DoNotOptimize(
+                fnComputePos(kStart + 60.0 * i, 2, 38, kLat, kLon, 6096.0, 0, -1, -1, &block));
         const double t1 = ThreadCpuUs();
         benchmark::DoNotOptimize(ReferenceDay(alm));
         const double t2 = ThreadCpuUs();

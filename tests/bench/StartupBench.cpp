@@ -4,10 +4,10 @@
 #include <benchmark/benchmark.h>
 #include <chrono>
 #include <clocale>
-#include <memory>
-#include <stdexcept>
 #include <cstdio>
+#include <memory>
 #include <spawn.h>
+#include <stdexcept>
 #include <string>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -16,13 +16,13 @@
 #include "DATABASE/NAVDB/JeppesenDBSet.h"
 #include "NavDbBuilder.h"
 #include "app/MdnApp.h"
-#include "platform/qt/MessagePump.h"
-#include "ui/GradProgressCtrl.h"
-#include "ui/SplashDlg.h"
 #include "platform/core/SettingsStore.h"
+#include "platform/qt/MessagePump.h"
 #include "support/ScriptedMessageBox.h"
 #include "support/TempDir.h"
 #include "support/TestEnv.h"
+#include "ui/GradProgressCtrl.h"
+#include "ui/SplashDlg.h"
 
 // Start-up of the program with the builder's large navigation database
 // (200,000 waypoints, 20,000 navaids and NDBs, 30,000 airports) in its first
@@ -115,8 +115,8 @@ public:
     {
         m_last = Now();
         m_worst = 0;
-        m_connection = QObject::connect(QAbstractEventDispatcher::instance(), &QAbstractEventDispatcher::awake,
-                                        [this] { Note(); });
+        m_connection = QObject::connect(QAbstractEventDispatcher::instance(),
+                                        &QAbstractEventDispatcher::awake, [this] { Note(); });
     }
     double Stop()
     {
@@ -215,7 +215,8 @@ bool RunStallChild(StallFigures& out)
     if (spawned != 0 || waitpid(pid, &wstatus, 0) != pid || !WIFEXITED(wstatus) || WEXITSTATUS(wstatus) != 0)
         return false;
     int status = 1;
-    return std::sscanf(text.c_str(), "%d %lf %lf %d", &status, &out.stallMs, &out.startMs, &out.records) == 4 &&
+    return std::sscanf(text.c_str(), "%d %lf %lf %d", &status, &out.stallMs, &out.startMs, &out.records) ==
+               4 &&
            status == 0;
 }
 

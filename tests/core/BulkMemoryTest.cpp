@@ -1,7 +1,6 @@
-#include <gtest/gtest.h>
-
 #include <cstdint>
 #include <cstring>
+#include <gtest/gtest.h>
 #include <new>
 #include <thread>
 #include <vector>
@@ -89,7 +88,8 @@ TEST(BulkMemory, RoomNoBlockHoldsIsPoisoned)
 TEST(BulkMemory, BlocksKeepTheirBytesAndRegionsGoWhenEmpty)
 {
     const std::size_t inUse = BulkMemory::BytesInUse(), regions = BulkMemory::RegionBytes();
-    const std::size_t sizes[] = {1, 100, 16 * 1024, 16 * 1024 + 1, 300000, 3u << 20, 70u << 20, 65536, 999999};
+    const std::size_t sizes[] = {1,        100,       16 * 1024, 16 * 1024 + 1, 300000,
+                                 3u << 20, 70u << 20, 65536,     999999};
     std::vector<CBlock> blocks;
     unsigned char mark = 1;
     for (std::size_t n : sizes)

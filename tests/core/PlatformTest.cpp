@@ -52,7 +52,7 @@ TEST(Time, EnglishNamesWhateverTheLocale)
     CScopedTimeZone tz("Europe/Berlin");
     const CScopedGlobalLocale german("de_DE.UTF-8");
     const CTime day(2026, 3, 5, 23, 30, 0);  // a Thursday
-    ASSERT_NE(day.Format("%B"), "March");   // the locale took
+    ASSERT_NE(day.Format("%B"), "March");    // the locale took
     const struct {
         const char* format;
         const char* text;

@@ -504,11 +504,16 @@ Bytes TextSeed(std::uint8_t selector, const std::string& text)
 const std::vector<CFuzzTarget>& UserFuzzTargets()
 {
     static const std::vector<CFuzzTarget> targets = {
-        {"companyset", RunCompanySet},   {"pilotset", RunPilotSet},
-        {"routeimport", RunRouteImport}, {"waypointimport", RunWaypointImport},
-        {"gpsreport", RunGpsReport},     {"fplanstring", RunFPlanString},
-        {"fplanset", RunFPlanSet},       {"exportheader", RunExportHeader},
-        {"userdiskheader", RunUserDiskHeader}, {"navdiskheader", RunNavDiskHeader},
+        {"companyset", RunCompanySet},
+        {"pilotset", RunPilotSet},
+        {"routeimport", RunRouteImport},
+        {"waypointimport", RunWaypointImport},
+        {"gpsreport", RunGpsReport},
+        {"fplanstring", RunFPlanString},
+        {"fplanset", RunFPlanSet},
+        {"exportheader", RunExportHeader},
+        {"userdiskheader", RunUserDiskHeader},
+        {"navdiskheader", RunNavDiskHeader},
     };
     return targets;
 }
@@ -580,8 +585,8 @@ std::vector<std::vector<std::uint8_t>> UserFuzzSeeds(const std::string& target)
             CNavDbDescription desc;
             std::string error;
             const std::string folder = FreshScratchFolder("navdisk-seed");
-            if (!ParseNavDbDescription(std::string(d.header) + "\nregion USA\nvor SEA 47.4 -122.3 freq=116.80\n",
-                                       desc, error) ||
+            if (!ParseNavDbDescription(
+                    std::string(d.header) + "\nregion USA\nvor SEA 47.4 -122.3 freq=116.80\n", desc, error) ||
                 !WriteNavDbFolder(desc, folder, error))
                 Fail("navigation disk seed: " + error);
             const Bytes header = ReadFileBytes(folder + "/HDR0301.000");

@@ -2,8 +2,8 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
-#include <sys/stat.h>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include "gps/Almanac.h"
 #include "gps/GpsPredictionInput.h"

@@ -11,11 +11,11 @@
 #include "app/MainFrame.h"
 #include "app/Resource.h"
 #include "app/Splash.h"
-#include "ui/SplashDlg.h"
 #include "gps/Almanac.h"
 #include "gps/AlmanacBuilder.h"
 #include "settings/UserCfg.h"
 #include "ui/JepNavData.h"
+#include "ui/SplashDlg.h"
 
 namespace {
 const std::string kChecksum = "Database CRC/checksum failed. Database load aborted.";

@@ -582,7 +582,8 @@ TEST_F(ExportImport, DiskOfAnotherExportInTheSameSecondIsRefused)
     CModalScript script;
     script.Add(CModalScript::SetTextAndOk(CFileCopyDlg::IDC_SOURCE, m_dir.File("a1")));
     for (int k = 2; k <= first; ++k)
-        script.Add(CModalScript::SetTextAndOk(CInsertDiskDialog::IDC_DRIVE, m_dir.File("b" + std::to_string(k))));
+        script.Add(
+            CModalScript::SetTextAndOk(CInsertDiskDialog::IDC_DRIVE, m_dir.File("b" + std::to_string(k))));
     script.Add(CModalScript::Cancel());
     m_boxes.Clear();
     m_commands.ImportFmsPilotData();

@@ -2,8 +2,8 @@
 #include <QDBusConnection>
 #include <QDeadlineTimer>
 #include <filesystem>
-#include <memory>
 #include <gtest/gtest.h>
+#include <memory>
 
 #include "AppFixture.h"
 #include "BusCall.h"

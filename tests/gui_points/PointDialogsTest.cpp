@@ -4,10 +4,10 @@
 #include <cmath>
 #include <gtest/gtest.h>
 
-#include "ImageButtons.h"
 #include "DATABASE/COMMON/UserPointRec.h"
 #include "DATABASE/FRAMEWORK/DatabaseSet.h"
 #include "DATABASE/FRAMEWORK/KeyList.h"
+#include "ImageButtons.h"
 #include "PointsFixture.h"
 #include "foundation/Geodesy.h"
 #include "ui/controls/DoubleFilterEdit.h"

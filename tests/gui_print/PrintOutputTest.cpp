@@ -271,9 +271,8 @@ TEST_F(PrintOutput, EachReportKindHasItsPagePrinter)
         routes.push_back(world.Route("KJFK ABC J60.XYZ KLAX"));
         CPrintInfo info;
         ASSERT_TRUE(printer.Prepare(&info, std::move(routes)));
-        const QImage named = draw(printer, info, [&](CRoutePrint& p, QPainter* dc, CPrintInfo* i) {
-            (p.*k.print)(dc, i);
-        });
+        const QImage named =
+            draw(printer, info, [&](CRoutePrint& p, QPainter* dc, CPrintInfo* i) { (p.*k.print)(dc, i); });
         const QImage dispatched =
             draw(printer, info, [](CRoutePrint& p, QPainter* dc, CPrintInfo* i) { p.OnPrint(dc, i); });
         EXPECT_GT(DarkPixels(named, named.rect()), 500);

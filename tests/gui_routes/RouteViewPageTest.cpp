@@ -7,11 +7,11 @@
 #include <string>
 #include <vector>
 
-#include "ExpectLaidOut.h"
-#include "ImageButtons.h"
 #include "DATABASE/FRAMEWORK/BaseDatabase.h"
 #include "DATABASE/ROUTES/CompRouteDBRec.h"
 #include "DATABASE/ROUTES/RouteStorage.h"
+#include "ExpectLaidOut.h"
+#include "ImageButtons.h"
 #include "RouteDbBuilder.h"
 #include "RouteFileSet.h"
 #include "RouteGuiFixture.h"

@@ -60,7 +60,7 @@ TEST(SetupLoadPage, KnownFoldersMatchWhateverTheLetterCase)
         const char* folder;
         int position;
     } cases[] = {
-        {"/data/NavData/QXA/", 0}, {"/data/navdata/qxa/", 0}, {"/DATA/NAVDATA/QXB/", 1},
+        {"/data/NavData/QXA/", 0}, {"/data/navdata/qxa/", 0},  {"/DATA/NAVDATA/QXB/", 1},
         {"/data/NavData/QXB", 1},  {"/data/NavData/QXC/", -1},
     };
     for (const auto& c : cases)

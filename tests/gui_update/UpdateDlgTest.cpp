@@ -6,11 +6,11 @@
 #include <functional>
 #include <gtest/gtest.h>
 
-#include "ExpectLaidOut.h"
 #include "Artefacts.h"
-#include "ImageButtons.h"
 #include "CompanySetBuilder.h"
 #include "DATABASE/FRAMEWORK/BaseDatabase.h"
+#include "ExpectLaidOut.h"
+#include "ImageButtons.h"
 #include "UpdateWalkFixture.h"
 #include "support/TestEnv.h"
 #include "ui/points/PointForms.h"

@@ -264,7 +264,8 @@ TEST(NavLoad, UnloadableKindsAreStillChecked)
         const char* extra;
         int status;
     };
-    for (const Case& c : {Case{"raw kind=13 count=2\n", 7}, Case{"raw kind=13 count=2 name=EXTRA.DAT\n", 0}}) {
+    for (const Case& c :
+         {Case{"raw kind=13 count=2\n", 7}, Case{"raw kind=13 count=2 name=EXTRA.DAT\n", 0}}) {
         CNavFolder folder(Header(2) + Fillers(4) + c.extra);
         FlipByte(folder.FilePath(5), 30);
         CJeppesenDBSet set;

@@ -235,7 +235,7 @@ TEST_F(NavInstallTest, HeaderChecks)
         std::string header;
         int systemType;
         std::string extraFile;
-        std::string message;  // empty: accepted
+        std::string message;       // empty: accepted
         std::size_t appended = 0;  // bytes added to the header file
     };
     const std::vector<Case> cases = {

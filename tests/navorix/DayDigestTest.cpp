@@ -39,13 +39,14 @@ struct Digest {
 
 void AddSolution(Digest& d, const SolutionRecord& s)
 {
-    for (const std::int32_t v : {s.satellites, s.gps, s.glonass, s.sbas, s.minForDetection, s.columns, s.dopValid,
-                                 s.detectionIndex, s.detectionValid, s.horizontalIndex, s.horizontalValid,
-                                 s.verticalIndex, s.verticalValid, s.slopeLevelValid, s.biasLevelValid,
-                                 s.reportedValid, s.criticalId})
+    for (const std::int32_t v :
+         {s.satellites, s.gps, s.glonass, s.sbas, s.minForDetection, s.columns, s.dopValid, s.detectionIndex,
+          s.detectionValid, s.horizontalIndex, s.horizontalValid, s.verticalIndex, s.verticalValid,
+          s.slopeLevelValid, s.biasLevelValid, s.reportedValid, s.criticalId})
         d.Add(v);
-    for (const double v : {s.gdop, s.pdop, s.hdop, s.vdop, s.tdop, s.sigma, s.detectionSlope, s.horizontalSlope,
-                           s.verticalSlope, s.horizontalScale, s.verticalScale, s.biasLevel, s.reportedLevel})
+    for (const double v :
+         {s.gdop, s.pdop, s.hdop, s.vdop, s.tdop, s.sigma, s.detectionSlope, s.horizontalSlope,
+          s.verticalSlope, s.horizontalScale, s.verticalScale, s.biasLevel, s.reportedLevel})
         d.Add(v);
     d.Add(s.slopeLevel);
 }

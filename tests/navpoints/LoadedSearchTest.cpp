@@ -62,8 +62,8 @@ std::string Describe()
                 text += Line("enroute", next++, pole, l);
         for (int i = 0; i < 60; ++i) {
             text += Line("enroute", next++, 89.5 + near(rng) / 2, lon(rng));
-            text += Line("enroute", next++, 10 + near(rng), i % 2 ? 180.0 + near(rng) / 2 - 0.25
-                                                                   : -180.0 + near(rng) / 2 + 0.25);
+            text += Line("enroute", next++, 10 + near(rng),
+                         i % 2 ? 180.0 + near(rng) / 2 - 0.25 : -180.0 + near(rng) / 2 + 0.25);
             text += Line("enroute", next++, 10 + near(rng), i % 3 ? 179.9999 : -179.9999);
         }
         for (int i = 0; i < 8; ++i)
@@ -98,7 +98,8 @@ void Scan(const CJeppesenDBSet& set, double lat, double lon, std::uint32_t mask,
                 continue;
             double course = 0, d = 0;
             GetCourseDistance(lat, lon, rec->GetLat().GetRadians(), rec->GetLon().GetRadians(), course, d);
-            const auto at = std::find_if(list.begin(), list.end(), [d](const Hit& h) { return h.distance >= d; });
+            const auto at =
+                std::find_if(list.begin(), list.end(), [d](const Hit& h) { return h.distance >= d; });
             if (at == list.end())
                 continue;
             list.insert(at, {d, CVkrDatabaseKey(m, i, -1, -1, -1, 3)});
@@ -144,11 +145,15 @@ protected:
         for (std::size_t i = 0; i < expected.size(); ++i) {
             ASSERT_EQ(distances.GetAt(static_cast<int>(i)), expected[i].distance)
                 << latDeg << " " << lonDeg << " entry " << i;
-            ASSERT_EQ(*keys.GetAt(static_cast<int>(i)), expected[i].key) << latDeg << " " << lonDeg << " entry " << i;
+            ASSERT_EQ(*keys.GetAt(static_cast<int>(i)), expected[i].key)
+                << latDeg << " " << lonDeg << " entry " << i;
         }
     }
 
-    static std::vector<Hit> Empty(int n) { return std::vector<Hit>(static_cast<std::size_t>(n), {DBL_MAX, {}}); }
+    static std::vector<Hit> Empty(int n)
+    {
+        return std::vector<Hit>(static_cast<std::size_t>(n), {DBL_MAX, {}});
+    }
 
     static CTempDir* s_dir;
     static CJeppesenDBSet* s_set;
@@ -160,12 +165,13 @@ TEST_F(NearestGrid, SameListsAsTheScan)
 {
     ASSERT_GE(s_set->GetDatabaseCount(), 6);
     for (int m = 0; m < s_set->GetDatabaseCount(); ++m)
-        EXPECT_GE(s_set->GetDatabaseAt(m)->GetRecordCount(), 256) << "every member is searched through its grid";
+        EXPECT_GE(s_set->GetDatabaseAt(m)->GetRecordCount(), 256)
+            << "every member is searched through its grid";
     const struct {
         double lat, lon;
     } places[] = {
-        {90, 0},  {-90, 123}, {89.7, -179.5}, {-89.99, 0.5}, {10, 180},  {10, -180}, {10.2, 179.99},
-        {9.8, -179.999}, {48, 11}, {48.0001, 11}, {0, 0}, {-45, 90}, {60, -150}, {-1, 179.5},
+        {90, 0},         {-90, 123}, {89.7, -179.5}, {-89.99, 0.5}, {10, 180}, {10, -180}, {10.2, 179.99},
+        {9.8, -179.999}, {48, 11},   {48.0001, 11},  {0, 0},        {-45, 90}, {60, -150}, {-1, 179.5},
     };
     for (const int n : {1, 8, 99, 3000})
         for (const auto& p : places)
@@ -235,7 +241,8 @@ TEST_F(NearestGrid, ChangedRecordsAreFound)
 
 TEST(IdentKey, OrdersAsTheText)
 {
-    const char* const ids[] = {"", "A", "A B", "A0", "AB", "ABC", "ABCDE", "AZ", "B", "Z9", "ZZZZZ", "_", "!", "0"};
+    const char* const ids[] = {"",   "A", "A B", "A0",    "AB", "ABC", "ABCDE",
+                               "AZ", "B", "Z9",  "ZZZZZ", "_",  "!",   "0"};
     for (const char* a : ids)
         for (const char* b : ids) {
             std::uint32_t ka = 0, kb = 0;
@@ -255,7 +262,8 @@ TEST_F(NearestGrid, IdentifierSearchAsWithoutKeys)
     for (const int type : {0xA4, 0xA1}) {
         CBaseDatabase* loaded = nullptr;
         ASSERT_TRUE(s_set->FindDatabase(static_cast<std::uint16_t>(type), loaded));
-        std::unique_ptr<CBaseDatabase> copy(static_cast<CBaseDatabase*>(loaded->GetRuntimeClass()->CreateObject()));
+        std::unique_ptr<CBaseDatabase> copy(
+            static_cast<CBaseDatabase*>(loaded->GetRuntimeClass()->CreateObject()));
         ASSERT_TRUE(copy);
         std::vector<std::string> ids{"", "A", "a", "ZZZZZ", "ZZZZZZ", "!", "_"};
         for (int i = 0; i < loaded->GetRecordCount(); ++i) {
@@ -269,8 +277,10 @@ TEST_F(NearestGrid, IdentifierSearchAsWithoutKeys)
         }
         const int n = loaded->GetRecordCount();
         for (const std::string& id : ids)
-            for (const auto& [first, last] : {std::pair{0, n - 1}, std::pair{n / 3, n / 2}, std::pair{-5, n + 5}})
-                ASSERT_EQ(loaded->BinarySearchByIdent(id, first, last), copy->BinarySearchByIdent(id, first, last))
+            for (const auto& [first, last] :
+                 {std::pair{0, n - 1}, std::pair{n / 3, n / 2}, std::pair{-5, n + 5}})
+                ASSERT_EQ(loaded->BinarySearchByIdent(id, first, last),
+                          copy->BinarySearchByIdent(id, first, last))
                     << type << " [" << id << "] " << first << " " << last;
     }
 }

@@ -2,8 +2,8 @@
 
 #include "DATABASE/POINTS/PilotRefDBRec.h"
 #include "foundation/Geodesy.h"
-#include "support/TestPointDB.h"
 #include "support/TestEnv.h"
+#include "support/TestPointDB.h"
 
 namespace {
 constexpr double kDeg = 3.14159265358979 / 180.0;

@@ -89,8 +89,9 @@ TEST(DoubleFilter, FinishedNumbersAndTheRangeMessage)
         const char* text;
         bool complete;
     } cases[] = {
-        {0, 200, false, "-", false},     {0, 200, false, ".", false},  {0, 200, false, "", false},
-        {0, 200, false, "200", true},    {0, 200, false, "5.", true},  {0, 200, false, "200.5", false},
+        {0, 200, false, "-", false},         {0, 200, false, ".", false},
+        {0, 200, false, "", false},          {0, 200, false, "200", true},
+        {0, 200, false, "5.", true},         {0, 200, false, "200.5", false},
         {-1500, 14882, true, "-1500", true}, {-1500, 14882, true, "14883", false},
     };
     for (const auto& c : cases) {

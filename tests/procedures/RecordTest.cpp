@@ -380,9 +380,10 @@ TEST(ProcDatabase, KeysAndElements)
               rec->GetProcedure(0)->GetSegment(2)->GetLeg(3));
     EXPECT_EQ(db->GetRecord(CVkrDatabaseKey(0, -1, 0, 2, 3, 3)), nullptr);
     // Keys past the records, procedures, segments or legs name nothing.
-    for (const CVkrDatabaseKey& key : {CVkrDatabaseKey(0, 3, -1, -1, -1, 3), CVkrDatabaseKey(0, 0, 9, -1, -1, 3),
-                                       CVkrDatabaseKey(0, 0, 0, 9, -1, 3), CVkrDatabaseKey(0, 0, 0, 2, 9, 3),
-                                       CVkrDatabaseKey(0, 0, -5, -1, -1, 3)})
+    for (const CVkrDatabaseKey& key :
+         {CVkrDatabaseKey(0, 3, -1, -1, -1, 3), CVkrDatabaseKey(0, 0, 9, -1, -1, 3),
+          CVkrDatabaseKey(0, 0, 0, 9, -1, 3), CVkrDatabaseKey(0, 0, 0, 2, 9, 3),
+          CVkrDatabaseKey(0, 0, -5, -1, -1, 3)})
         EXPECT_EQ(db->GetRecord(key), nullptr) << key.m_nPart[1] << key.m_nPart[2] << key.m_nPart[3];
     CVkrDatabaseKey past(0, 3, -1, -1, -1, 3);
     db->GetProceduralKey(std::string("HAWKZ4"), past);

@@ -85,8 +85,8 @@ TEST(SidStarRules, TransitionNamesWholeAndByPrefix)
         const char* text;
         int whole, prefix;
     } cases[] = {
-        {"N", -1, 0}, {"NORTH", 0, 0}, {"south", 1, 1}, {"nor", 2, 2}, {"S", -1, 1}, {"E", -1, -1}, {"", -1, -1},
-        {"NORTHX", -1, -1},
+        {"N", -1, 0}, {"NORTH", 0, 0}, {"south", 1, 1}, {"nor", 2, 2},
+        {"S", -1, 1}, {"E", -1, -1},   {"", -1, -1},    {"NORTHX", -1, -1},
     };
     for (const auto& c : cases) {
         EXPECT_EQ(FindTransitionByName(list, c.text), c.whole) << c.text;

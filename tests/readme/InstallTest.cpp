@@ -197,8 +197,7 @@ TEST(Install, ReadmeCommandInstallsAProgramThatPredictsAndFindsItsManual)
         EXPECT_EQ(fs::canonical(library), fs::canonical(prefix + "/lib/mdn/libnavorix.so"));
         const std::string manual = LineAfter(program.errors, "mdn.startup: manual: ");
         ASSERT_FALSE(manual.empty()) << program.errors;
-        EXPECT_EQ(fs::canonical(manual),
-                  fs::canonical(prefix + "/share/doc/mdn/" + CMainFrame::kManualName));
+        EXPECT_EQ(fs::canonical(manual), fs::canonical(prefix + "/share/doc/mdn/" + CMainFrame::kManualName));
         // Ended as E&xit ends: the settings were written back.
         CSettingsStore after;
         ASSERT_TRUE(after.Open(home + "/config/KRVC/Meridane 25.ini"));

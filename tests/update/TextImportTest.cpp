@@ -348,8 +348,9 @@ TEST_F(TextImport, WaypointFileIntoPilotAndCompanySets)
         EXPECT_EQ(result.duplicates, 2);
         EXPECT_EQ(result.rejected, 3);
         EXPECT_FALSE(result.stopped);
-        EXPECT_EQ(BoxTexts(), std::vector<std::string>{
-                                  "3 waypoints added. 2 duplicate waypoints skipped.\n3 lines skipped: 3, 4, 5."});
+        EXPECT_EQ(BoxTexts(),
+                  std::vector<std::string>{
+                      "3 waypoints added. 2 duplicate waypoints skipped.\n3 lines skipped: 3, 4, 5."});
         const std::uint16_t type = pilot ? 241 : 215;
         CStringArray ids;
         set->GetIDList(type, ids);

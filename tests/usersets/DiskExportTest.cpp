@@ -8,12 +8,12 @@
 #include <vector>
 
 #include "CompanySetBuilder.h"
+#include "DATABASE/COMMON/AirportRec.h"
+#include "DATABASE/POINTS/WaypointRec.h"
 #include "DATABASE/SETS/CompanyDBSet.h"
 #include "DATABASE/SETS/ExportDisks.h"
 #include "DATABASE/SETS/FlightPlanDBSet.h"
 #include "DATABASE/SETS/PilotDBSet.h"
-#include "DATABASE/POINTS/WaypointRec.h"
-#include "DATABASE/COMMON/AirportRec.h"
 #include "UserSetFixture.h"
 #include "foundation/DbLatLon.h"
 #include "foundation/FolderUtils.h"
@@ -68,7 +68,8 @@ public:
         : m_prefix(folder + "/"), m_onStep(std::move(onStep))
     {
         m_prevWrite = SetFileWriteFault([this](const std::string& path) { return Step(path); });
-        m_prevStep = SetFileStepFault([this](EFileStep, const std::string& path) { return Step(path) ? EIO : 0; });
+        m_prevStep =
+            SetFileStepFault([this](EFileStep, const std::string& path) { return Step(path) ? EIO : 0; });
     }
     ~CDiskSteps()
     {
@@ -77,7 +78,10 @@ public:
     }
 
 private:
-    bool Step(const std::string& path) { return path.compare(0, m_prefix.size(), m_prefix) == 0 && m_onStep(); }
+    bool Step(const std::string& path)
+    {
+        return path.compare(0, m_prefix.size(), m_prefix) == 0 && m_onStep();
+    }
 
     std::string m_prefix;
     std::function<bool()> m_onStep;
@@ -170,8 +174,10 @@ TEST_F(DiskExport, CompanyDisksAreWholeOrHeaderless)
         PrepareCompanyExport(*set);
         return set;
     };
-    auto old = makeSet("title OLD\nairport KOLD 40.0 -73.0\nairport KOLE 40.5 -73.5\nwaypoint OLDWP 41.0 -72.0\n");
-    auto set = makeSet("title NEW\nairport KAAA 40.5 -73.25\nwaypoint ALPHA 40.0 -72.0\nwaypoint BRAVO 40.25 -72.5\n");
+    auto old =
+        makeSet("title OLD\nairport KOLD 40.0 -73.0\nairport KOLE 40.5 -73.5\nwaypoint OLDWP 41.0 -72.0\n");
+    auto set = makeSet(
+        "title NEW\nairport KAAA 40.5 -73.25\nwaypoint ALPHA 40.0 -72.0\nwaypoint BRAVO 40.25 -72.5\n");
 
     // Two disks: the members split so that each disk holds one.
     const std::vector<CExportMember> members = ExportMembersOf(*set, true);
@@ -185,7 +191,8 @@ TEST_F(DiskExport, CompanyDisksAreWholeOrHeaderless)
             return old->eSaveToDisk(f, 0, old->GetDatabaseCount() - 1, 1, 1);
         });
         const CExportDisk& disk = disks[static_cast<std::size_t>(n - 1)];
-        ExpectWholeOrHeaderless(folder, [&] { return set->eSaveToDisk(folder, disk.First(), disk.Last(), n, 2); });
+        ExpectWholeOrHeaderless(folder,
+                                [&] { return set->eSaveToDisk(folder, disk.First(), disk.Last(), n, 2); });
         EXPECT_EQ(ReadAllBytes(folder + "/HDRUSRDB.000")[10], 0x10 * n + 2);
     }
 }

@@ -136,8 +136,11 @@ TEST_F(DiskSetImport, IncompleteOrForeignSeriesChangesNothing)
         std::string message;
         std::string part;
     } cases[] = {
-        {"disk 2 of another export, then Cancel", [] {}, {m_dir.File("other2")},
-         "This is not the correct disk - Check disk order and retry.", ""},
+        {"disk 2 of another export, then Cancel",
+         [] {},
+         {m_dir.File("other2")},
+         "This is not the correct disk - Check disk order and retry.",
+         ""},
         {"disk 3 before disk 2, then Cancel", [] {}, {d3}, "This is not the correct disk", ""},
         {"a member is a named pipe",
          [&] {
@@ -145,26 +148,37 @@ TEST_F(DiskSetImport, IncompleteOrForeignSeriesChangesNothing)
              std::filesystem::remove(m);
              ASSERT_EQ(::mkfifo(m.c_str(), 0600), 0);
          },
-         {d2, d3}, "Unable To Copy File: " + Member(d2), "Disk 2 of 3: not a readable file"},
+         {d2, d3},
+         "Unable To Copy File: " + Member(d2),
+         "Disk 2 of 3: not a readable file"},
         {"a member is a folder",
          [&] {
              const std::string m = Member(d3, 1);
              std::filesystem::remove(m);
              std::filesystem::create_directory(m);
          },
-         {d2, d3}, "Unable To Copy File: " + Member(d3, 1), "Disk 3 of 3: not a readable file"},
-        {"a member is missing", [&] { std::filesystem::remove(Member(d2)); }, {d2, d3},
-         "Unable To Copy File: ", "none of the 3 disks holds it"},
+         {d2, d3},
+         "Unable To Copy File: " + Member(d3, 1),
+         "Disk 3 of 3: not a readable file"},
+        {"a member is missing",
+         [&] { std::filesystem::remove(Member(d2)); },
+         {d2, d3},
+         "Unable To Copy File: ",
+         "none of the 3 disks holds it"},
         {"a member is longer than its header says",
-         [&] { std::filesystem::resize_file(Member(d3), std::uintmax_t{1} << 31); }, {d2, d3},
-         "Unable To Copy File: " + Member(d3), "Disk 3 of 3: 2147483648 bytes, not the length its header gives"},
+         [&] { std::filesystem::resize_file(Member(d3), std::uintmax_t{1} << 31); },
+         {d2, d3},
+         "Unable To Copy File: " + Member(d3),
+         "Disk 3 of 3: 2147483648 bytes, not the length its header gives"},
         {"a member fails its checksum",
          [&] {
              std::vector<unsigned char> bytes = ReadAllBytes(Member(d3));
              bytes.back() ^= 0x40;
              WriteAllBytes(Member(d3), bytes);
          },
-         {d2, d3}, "Unable To Copy File: " + Member(d3), "Disk 3 of 3: its checksum fails"},
+         {d2, d3},
+         "Unable To Copy File: " + Member(d3),
+         "Disk 3 of 3: its checksum fails"},
     };
     const std::string saved = m_dir.File("saved");
     std::filesystem::copy(m_dir.File("disk1"), saved + "1");

@@ -99,7 +99,8 @@ void CPlanDetailsDlg::ShowDetailFields(KeyTable fields, const CPlanDetails& deta
         SetDlgItemText(id, details.GetValue(key, slot));
 }
 
-void CPlanDetailsDlg::ReadDetailFields(KeyTable fields, std::vector<std::pair<int, std::string>>& values) const
+void CPlanDetailsDlg::ReadDetailFields(KeyTable fields,
+                                       std::vector<std::pair<int, std::string>>& values) const
 {
     for (const auto& [id, key] : fields)
         values.emplace_back(key, GetDlgItemText(id));

@@ -60,8 +60,8 @@ bool CPilotSetEditDoc::ChooseNearby(const std::string& title, const std::vector<
     };
     std::unique_ptr<CListResultDlg> dlg;
     if (kinds)
-        dlg = std::make_unique<CListResultDlg>(ids(0), distances(0), ids(1), distances(1), ids(2), distances(2),
-                                               ids(3), distances(3), ids(4));
+        dlg = std::make_unique<CListResultDlg>(ids(0), distances(0), ids(1), distances(1), ids(2),
+                                               distances(2), ids(3), distances(3), ids(4));
     else if (!sources.empty() && sources.front())
         dlg = std::make_unique<CListResultDlg>(&sources.front()->names, &sources.front()->distances);
     else

@@ -150,7 +150,8 @@ bool CJepListDlg::OnInitDialog()
     auto* list = GetDlgItemAs<QTreeWidget>(IDC_LIST);
     list->setColumnCount(2);
     const bool km = m_pUserCfg && m_pUserCfg->m_nDistanceUnits == 0;
-    list->setHeaderLabels({QStringLiteral("  ID"), km ? QStringLiteral(" Distance (km)") : QStringLiteral(" Distance (nm)")});
+    list->setHeaderLabels(
+        {QStringLiteral("  ID"), km ? QStringLiteral(" Distance (km)") : QStringLiteral(" Distance (nm)")});
     list->header()->setSectionsClickable(true);
     connect(list->header(), &QHeaderView::sectionClicked, this, [this](int c) {
         if (m_nKind != kAirwayMask)
@@ -258,8 +259,8 @@ void CJepListDlg::FillList()
     const int items = static_cast<int>(m_first.size());
     // In identifier order airways go by their identifier, the second column.
     const std::vector<std::string>& ids = m_nKind == kAirwayMask ? m_second : m_first;
-    const std::vector<int> order = m_bSortById ? SortOrderByColumn(ids, items)
-                                               : SortOrderByColumn(std::vector<std::string>(), items);
+    const std::vector<int> order =
+        m_bSortById ? SortOrderByColumn(ids, items) : SortOrderByColumn(std::vector<std::string>(), items);
     for (int item : order) {
         const std::size_t i = static_cast<std::size_t>(item);
         if (m_first.size() == m_second.size() && StrToDouble(m_second[i].c_str()) > kFarNm)
