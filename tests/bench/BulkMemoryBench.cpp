@@ -13,6 +13,7 @@
 #include <unistd.h>
 #include <vector>
 
+#include "BenchChild.h"
 #include "NavDbBuilder.h"
 #include "platform/core/BulkMemory.h"
 #include "support/TempDir.h"
@@ -90,38 +91,14 @@ int Child(int mode, const std::string& folder)
 
 bool RunChild(int mode, const std::string& folder, long& faults, double& fillMs, double& freeMs, double& mb)
 {
-    int fds[2];
-    if (pipe(fds) != 0)
-        return false;
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_adddup2(&actions, fds[1], STDOUT_FILENO);
-    posix_spawn_file_actions_addclose(&actions, fds[0]);
-    posix_spawn_file_actions_addclose(&actions, fds[1]);
-    std::string self = "/proc/self/exe", flag = "--fill", m = std::to_string(mode), dir = folder;
-    char* argv[] = {self.data(), flag.data(), m.data(), dir.data(), nullptr};
     std::vector<std::string> env;
     for (char** e = environ; *e; ++e)
         if (std::strncmp(*e, "GLIBC_TUNABLES=", 15) != 0)
             env.emplace_back(*e);
     if (mode == 1)
         env.emplace_back("GLIBC_TUNABLES=glibc.malloc.hugetlb=1");
-    std::vector<char*> envp;
-    for (std::string& e : env)
-        envp.push_back(e.data());
-    envp.push_back(nullptr);
-    pid_t pid = 0;
-    const int spawned = posix_spawn(&pid, self.c_str(), &actions, nullptr, argv, envp.data());
-    posix_spawn_file_actions_destroy(&actions);
-    close(fds[1]);
     std::string text;
-    char chunk[256];
-    ssize_t n = 0;
-    while (spawned == 0 && (n = read(fds[0], chunk, sizeof chunk)) > 0)
-        text.append(chunk, static_cast<std::size_t>(n));
-    close(fds[0]);
-    int wstatus = 0;
-    if (spawned != 0 || waitpid(pid, &wstatus, 0) != pid || !WIFEXITED(wstatus) || WEXITSTATUS(wstatus) != 0)
+    if (!RunThisProgram({"--fill", std::to_string(mode), folder}, text, &env))
         return false;
     std::size_t bytes = 0, count = 0;
     if (std::sscanf(text.c_str(), "%ld %lf %lf %zu %zu", &faults, &fillMs, &freeMs, &bytes, &count) != 5)

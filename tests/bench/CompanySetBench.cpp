@@ -14,9 +14,11 @@
 #include <unistd.h>
 #include <vector>
 
+#include "BenchChild.h"
 #include "BenchCompanySet.h"
 #include "BenchNavSet.h"
 #include "BenchSupport.h"
+#include "CountingHeap.h"
 #include "DATABASE/NAVDB/JeppesenDBSet.h"
 #include "DATABASE/POINTS/WaypointRec.h"
 #include "DATABASE/ROUTES/CompRouteDB.h"
@@ -49,86 +51,6 @@
 // company set's own part. Counters: open_ms (wall, first open),
 // open_cpu_ms, destroy_ms, save_ms (wall), save_x = save / open, heap_x the
 // heap (and large blocks) the open added per file byte, faults of the open.
-
-namespace {
-std::atomic<std::int64_t> g_live{0};
-
-void* Allocate(std::size_t n)
-{
-    void* p = std::malloc(n ? n : 1);
-    if (!p)
-        throw std::bad_alloc();
-    g_live.fetch_add(static_cast<std::int64_t>(malloc_usable_size(p)), std::memory_order_relaxed);
-    return p;
-}
-
-void* AllocateAligned(std::size_t n, std::align_val_t align)
-{
-    const auto a = static_cast<std::size_t>(align);
-    void* p = std::aligned_alloc(a, (n + a - 1) / a * a);
-    if (!p)
-        throw std::bad_alloc();
-    g_live.fetch_add(static_cast<std::int64_t>(malloc_usable_size(p)), std::memory_order_relaxed);
-    return p;
-}
-
-void Release(void* p)
-{
-    if (!p)
-        return;
-    g_live.fetch_sub(static_cast<std::int64_t>(malloc_usable_size(p)), std::memory_order_relaxed);
-    std::free(p);
-}
-}  // namespace
-
-void* operator new(std::size_t n)
-{
-    return Allocate(n);
-}
-void* operator new[](std::size_t n)
-{
-    return Allocate(n);
-}
-void* operator new(std::size_t n, std::align_val_t a)
-{
-    return AllocateAligned(n, a);
-}
-void* operator new[](std::size_t n, std::align_val_t a)
-{
-    return AllocateAligned(n, a);
-}
-void operator delete(void* p) noexcept
-{
-    Release(p);
-}
-void operator delete[](void* p) noexcept
-{
-    Release(p);
-}
-void operator delete(void* p, std::size_t) noexcept
-{
-    Release(p);
-}
-void operator delete[](void* p, std::size_t) noexcept
-{
-    Release(p);
-}
-void operator delete(void* p, std::align_val_t) noexcept
-{
-    Release(p);
-}
-void operator delete[](void* p, std::align_val_t) noexcept
-{
-    Release(p);
-}
-void operator delete(void* p, std::size_t, std::align_val_t) noexcept
-{
-    Release(p);
-}
-void operator delete[](void* p, std::size_t, std::align_val_t) noexcept
-{
-    Release(p);
-}
 
 namespace {
 constexpr int kSystemType = 3;
@@ -301,11 +223,6 @@ double CpuMs()
     return static_cast<double>(t.tv_sec) * 1e3 + static_cast<double>(t.tv_nsec) / 1e6;
 }
 
-std::int64_t LiveBytes()
-{
-    return g_live.load() + static_cast<std::int64_t>(BulkMemory::BytesInUse());
-}
-
 // The child's side: the navigation load, then the open, a save and the
 // destruction; the figures on one line of standard output.
 int FreshOpenChild(const std::string& navFolder, const std::string& folder, bool warm)
@@ -356,29 +273,8 @@ struct FreshFigures {
 
 bool RunFreshChild(const std::string& navFolder, const std::string& folder, bool warm, FreshFigures& out)
 {
-    int fds[2];
-    if (pipe(fds) != 0)
-        return false;
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_adddup2(&actions, fds[1], STDOUT_FILENO);
-    posix_spawn_file_actions_addclose(&actions, fds[0]);
-    posix_spawn_file_actions_addclose(&actions, fds[1]);
-    std::string self = "/proc/self/exe", flag = "--fresh-open", nav = navFolder, company = folder,
-                mode = warm ? "1" : "0";
-    char* argv[] = {self.data(), flag.data(), nav.data(), company.data(), mode.data(), nullptr};
-    pid_t pid = 0;
-    const int spawned = posix_spawn(&pid, self.c_str(), &actions, nullptr, argv, environ);
-    posix_spawn_file_actions_destroy(&actions);
-    close(fds[1]);
     std::string text;
-    char chunk[256];
-    ssize_t n = 0;
-    while (spawned == 0 && (n = read(fds[0], chunk, sizeof chunk)) > 0)
-        text.append(chunk, static_cast<std::size_t>(n));
-    close(fds[0]);
-    int wstatus = 0;
-    if (spawned != 0 || waitpid(pid, &wstatus, 0) != pid || !WIFEXITED(wstatus) || WEXITSTATUS(wstatus) != 0)
+    if (!RunThisProgram({"--fresh-open", navFolder, folder, warm ? "1" : "0"}, text))
         return false;
     return std::sscanf(text.c_str(), "%d %lf %lf %lf %lf %lld %lld %ld", &out.status, &out.openMs,
                        &out.openCpuMs, &out.saveMs, &out.destroyMs, &out.bytes, &out.kept, &out.faults) == 8;

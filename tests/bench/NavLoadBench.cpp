@@ -15,7 +15,9 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include "BenchChild.h"
 #include "BenchSupport.h"
+#include "CountingHeap.h"
 #include "DATABASE/NAVDB/JeppesenDBSet.h"
 #include "DATABASE/NAVDB/RunwayPDR.h"
 #include "NavDbBuilder.h"
@@ -66,98 +68,7 @@
 //                       fresh_nearest_max_ms
 
 namespace {
-std::atomic<std::int64_t> g_live{0};
-
-void Count(void* p)
-{
-    g_live.fetch_add(static_cast<std::int64_t>(malloc_usable_size(p)), std::memory_order_relaxed);
-}
-
-void* Allocate(std::size_t n)
-{
-    void* p = std::malloc(n ? n : 1);
-    if (!p)
-        throw std::bad_alloc();
-    Count(p);
-    return p;
-}
-
-void* AllocateAligned(std::size_t n, std::align_val_t align)
-{
-    const auto a = static_cast<std::size_t>(align);
-    void* p = std::aligned_alloc(a, (n + a - 1) / a * a);
-    if (!p)
-        throw std::bad_alloc();
-    Count(p);
-    return p;
-}
-
-void Release(void* p)
-{
-    if (!p)
-        return;
-    g_live.fetch_sub(static_cast<std::int64_t>(malloc_usable_size(p)), std::memory_order_relaxed);
-    std::free(p);
-}
-}  // namespace
-
-void* operator new(std::size_t n)
-{
-    return Allocate(n);
-}
-void* operator new[](std::size_t n)
-{
-    return Allocate(n);
-}
-void* operator new(std::size_t n, std::align_val_t a)
-{
-    return AllocateAligned(n, a);
-}
-void* operator new[](std::size_t n, std::align_val_t a)
-{
-    return AllocateAligned(n, a);
-}
-void operator delete(void* p) noexcept
-{
-    Release(p);
-}
-void operator delete[](void* p) noexcept
-{
-    Release(p);
-}
-void operator delete(void* p, std::size_t) noexcept
-{
-    Release(p);
-}
-void operator delete[](void* p, std::size_t) noexcept
-{
-    Release(p);
-}
-void operator delete(void* p, std::align_val_t) noexcept
-{
-    Release(p);
-}
-void operator delete[](void* p, std::align_val_t) noexcept
-{
-    Release(p);
-}
-void operator delete(void* p, std::size_t, std::align_val_t) noexcept
-{
-    Release(p);
-}
-void operator delete[](void* p, std::size_t, std::align_val_t) noexcept
-{
-    Release(p);
-}
-
-namespace {
 constexpr int kWorld = -1;
-
-// The heap and the large blocks in use.
-std::int64_t LiveBytes()
-{
-    return g_live.load() + static_cast<std::int64_t>(BulkMemory::BytesInUse());
-}
 
 std::string WorldLists()
 {
@@ -415,30 +326,10 @@ struct FreshFigures {
 // Runs this program again on the folder and reads the child's line.
 bool RunFreshChild(const std::string& folder, bool use, bool thpOff, const FreshQuery& q, FreshFigures& out)
 {
-    int fds[2];
-    if (pipe(fds) != 0)
-        return false;
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_adddup2(&actions, fds[1], STDOUT_FILENO);
-    posix_spawn_file_actions_addclose(&actions, fds[0]);
-    posix_spawn_file_actions_addclose(&actions, fds[1]);
-    std::string self = "/proc/self/exe", flag = "--fresh-load", dir = folder, useArg = use ? "use" : "load",
-                thpArg = thpOff ? "nothp" : "thp", ident = q.ident, airport = q.airport, name = q.name;
-    char* argv[] = {self.data(),  flag.data(),    dir.data(),  useArg.data(), thpArg.data(),
-                    ident.data(), airport.data(), name.data(), nullptr};
-    pid_t pid = 0;
-    const int spawned = posix_spawn(&pid, self.c_str(), &actions, nullptr, argv, environ);
-    posix_spawn_file_actions_destroy(&actions);
-    close(fds[1]);
     std::string text;
-    char chunk[256];
-    ssize_t n = 0;
-    while (spawned == 0 && (n = read(fds[0], chunk, sizeof chunk)) > 0)
-        text.append(chunk, static_cast<std::size_t>(n));
-    close(fds[0]);
-    int wstatus = 0;
-    if (spawned != 0 || waitpid(pid, &wstatus, 0) != pid || !WIFEXITED(wstatus) || WEXITSTATUS(wstatus) != 0)
+    if (!RunThisProgram({"--fresh-load", folder, use ? "use" : "load", thpOff ? "nothp" : "thp", q.ident,
+                         q.airport, q.name},
+                        text))
         return false;
     return std::sscanf(text.c_str(), "%d %lf %lf %lf %lf %lf %lf %lf %lf %lf %lld %lld %lld %ld", &out.status,
                        &out.readMs, &out.loadMs, &out.destroyMs, &out.uses[0], &out.uses[1], &out.uses[2],

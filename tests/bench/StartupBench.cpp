@@ -12,6 +12,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include "BenchChild.h"
 #include "BenchCompanySet.h"
 #include "DATABASE/NAVDB/JeppesenDBSet.h"
 #include "NavDbBuilder.h"
@@ -191,28 +192,8 @@ int StallChild(int argc, char** argv)
 
 bool RunStallChild(StallFigures& out)
 {
-    int fds[2];
-    if (pipe(fds) != 0)
-        return false;
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_adddup2(&actions, fds[1], STDOUT_FILENO);
-    posix_spawn_file_actions_addclose(&actions, fds[0]);
-    posix_spawn_file_actions_addclose(&actions, fds[1]);
-    std::string self = "/proc/self/exe", flag = "--stall-child";
-    char* argv[] = {self.data(), flag.data(), nullptr};
-    pid_t pid = 0;
-    const int spawned = posix_spawn(&pid, self.c_str(), &actions, nullptr, argv, environ);
-    posix_spawn_file_actions_destroy(&actions);
-    close(fds[1]);
     std::string text;
-    char chunk[256];
-    ssize_t n = 0;
-    while (spawned == 0 && (n = read(fds[0], chunk, sizeof chunk)) > 0)
-        text.append(chunk, static_cast<std::size_t>(n));
-    close(fds[0]);
-    int wstatus = 0;
-    if (spawned != 0 || waitpid(pid, &wstatus, 0) != pid || !WIFEXITED(wstatus) || WEXITSTATUS(wstatus) != 0)
+    if (!RunThisProgram({"--stall-child"}, text))
         return false;
     int status = 1;
     return std::sscanf(text.c_str(), "%d %lf %lf %d", &status, &out.stallMs, &out.startMs, &out.records) ==
