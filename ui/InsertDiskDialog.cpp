@@ -74,3 +74,15 @@ bool CInsertDiskDialog::OnCommand(int id, int code)
     }
     return CDialog::OnCommand(id, code);
 }
+
+bool CInsertDiskDialog::AskForDisk(QWidget* parent, const std::string& prompt, std::string& folder,
+                                   bool exportFolder)
+{
+    CInsertDiskDialog dlg(parent, false, exportFolder, false);
+    dlg.m_strPrompt = prompt;
+    dlg.m_strDrive = folder;
+    if (dlg.DoModal() != IDOK)
+        return false;
+    folder = dlg.GetDriveText();
+    return true;
+}

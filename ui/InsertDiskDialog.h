@@ -27,6 +27,11 @@ public:
 
     std::string GetDriveText() const { return m_strDrive; }
 
+    // Shows the prompt of a further disk (no options) with folder filled
+    // in; on OK, folder is the one chosen.
+    static bool AskForDisk(QWidget* parent, const std::string& prompt, std::string& folder,
+                           bool exportFolder = false);
+
     // Set before the run, read after OK.
     std::string m_strDrive;
     std::string m_strPrompt;

@@ -367,13 +367,7 @@ public:
     explicit CImportPrompts(CUserCfg* cfg) : m_cfg(cfg) {}
     bool PromptForDisk(const std::string& prompt, std::string& folder) override
     {
-        CInsertDiskDialog dlg(CDBDoc::MainWindow(), false, false, false);
-        dlg.m_strPrompt = prompt;
-        dlg.m_strDrive = folder;
-        if (dlg.DoModal() != IDOK)
-            return false;
-        folder = dlg.GetDriveText();
-        return true;
+        return CInsertDiskDialog::AskForDisk(CDBDoc::MainWindow(), prompt, folder);
     }
     void SourceRead(const std::string& folder) override
     {

@@ -559,12 +559,9 @@ bool CDBDoc::PrepareExportDisk(std::string& folder, int disk, int diskCount, boo
     const int systemType = host ? host->GetSystemType() : 0;
     std::string drive = folder;
     while (disk > 1) {
-        CInsertDiskDialog dlg(MainWindow(), false, exportFolder, false);
-        dlg.m_strPrompt = FormatString("Insert Disk %d of %d", disk, diskCount);
-        dlg.m_strDrive = drive;
-        if (dlg.DoModal() != IDOK)
+        if (!CInsertDiskDialog::AskForDisk(
+                MainWindow(), FormatString("Insert Disk %d of %d", disk, diskCount), drive, exportFolder))
             return false;
-        drive = dlg.GetDriveText();
         if (!drive.empty() && AcceptExportDrive(drive, systemType)) {
             folder = drive;
             break;

@@ -94,13 +94,7 @@ public:
     {
         if (Prompter())
             return Prompter()(prompt, folder);
-        CInsertDiskDialog dlg(&m_splash, false, false, false);
-        dlg.m_strPrompt = prompt;
-        dlg.m_strDrive = folder;
-        if (dlg.DoModal() != IDOK)
-            return false;
-        folder = dlg.GetDriveText();
-        return true;
+        return CInsertDiskDialog::AskForDisk(&m_splash, prompt, folder);
     }
 
 private:
