@@ -53,10 +53,15 @@ TEST(EntryControls, NumberEditKeepsItsTextANumberInRange)
     EXPECT_EQ(dlg.GetDlgItem(100), edit);
     edit->m_range.m_dMin = 0;
     edit->m_range.m_dMax = 360;
+    // A number beyond the range stays as typed (OK refuses it); the value
+    // keeps the last one inside the range.
     TypeText(edit, "3601");
-    EXPECT_EQ(edit->text(), "360");
+    EXPECT_EQ(edit->text(), "3601");
     EXPECT_EQ(edit->GetValue(), 360.0);
-    // The refused digit is not swallowed silently: the field says what it takes.
+    EXPECT_FALSE(edit->property("mdnRefusal").isValid());
+    // A character that makes no number is refused, and the field says what it takes.
+    TypeText(edit, "x");
+    EXPECT_EQ(edit->text(), "3601");
     EXPECT_EQ(edit->property("mdnRefusal").toString(), "Enter a number from 0 to 360.");
     edit->clear();
     TypeText(edit, "-5");
@@ -74,8 +79,11 @@ TEST(EntryControls, NumberEditKeepsItsTextANumberInRange)
     edit->setCursorPosition(1);
     edit->insert("5");
     EXPECT_EQ(edit->GetValue(), 25.0);
-    edit->insert("99");  // 2599 > 360: refused
-    EXPECT_EQ(edit->text(), "25");
+    edit->insert("99");  // 2599 > 360: kept, value unchanged
+    EXPECT_EQ(edit->text(), "2599");
+    EXPECT_EQ(edit->GetValue(), 25.0);
+    edit->insert("e1");  // no exponents
+    EXPECT_EQ(edit->text(), "2599");
 
     // Backspace on "5": empty (0) is in -1500..14882 but not in 1..10.
     auto* elevation = AttachDlgItem<CDoubleFilterEdit>(&dlg, 101, "TEST");
@@ -90,12 +98,14 @@ TEST(EntryControls, NumberEditKeepsItsTextANumberInRange)
     elevation->m_range.m_dMax = 10;
     elevation->setText("5");
     PressKey(elevation, Qt::Key_Backspace);
-    EXPECT_EQ(elevation->text(), "5");
+    EXPECT_EQ(elevation->text(), "");  // OK refuses it
+    EXPECT_EQ(elevation->GetValue(), 5.0);
     // Backspace takes the character before the caret, not the last one.
     elevation->setText("10");
     elevation->setCursorPosition(1);
     PressKey(elevation, Qt::Key_Backspace);
-    EXPECT_EQ(elevation->text(), "10");  // "0" is out of 1..10
+    EXPECT_EQ(elevation->text(), "0");
+    EXPECT_EQ(elevation->GetValue(), 10.0);  // "0" is out of 1..10
     SaveShot(&dlg, "entry_controls.png");
 }
 
