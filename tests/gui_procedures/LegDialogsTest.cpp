@@ -123,6 +123,49 @@ TEST_F(LegInput, CoursesDistancesAndOk)
     EXPECT_EQ(hf->Leg().holdLengthUnit, 32);
 }
 
+// A course, heading or radial beyond 0 to 360 is refused on leaving the
+// entry and at OK, with the range; the leg keeps its value.
+TEST_F(LegInput, CourseOutsideItsRangeIsRefusedAsTyped)
+{
+    struct Case {
+        int type;
+        int id;
+    };
+    const Case cases[] = {{L::VA, D::IDC_COURSE}, {L::CF, D::IDC_COURSE}, {L::VR, D::IDC_RADIAL}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.type);
+        auto dlg = Open(NewLeg(c.type));
+        ASSERT_TRUE(dlg->IsItemVisible(c.id));
+        TypeAndLeave(*dlg, c.id, "90");
+        const double kept = c.id == D::IDC_COURSE ? dlg->Leg().course : dlg->Leg().radial;
+        EXPECT_NEAR(kept, 1.5707963, 1e-6);
+
+        boxes.Clear();
+        TypeAndLeave(*dlg, c.id, "400");
+        ASSERT_EQ(boxes.Boxes().size(), 1u);
+        EXPECT_EQ(boxes.Boxes()[0].text, "Enter a number from 0 to 360.");
+        EXPECT_EQ(boxes.Boxes()[0].caption, "Invalid Entry");
+        EXPECT_EQ(dlg->GetDlgItemText(c.id), "400");
+        EXPECT_EQ(c.id == D::IDC_COURSE ? dlg->Leg().course : dlg->Leg().radial, kept);
+
+        // Straight to OK without leaving the entry: refused the same way.
+        boxes.Clear();
+        Type(*dlg, c.id, "360.5");
+        Click(*dlg, D::IDC_OK);
+        EXPECT_EQ(dlg->result(), 0);
+        ASSERT_EQ(boxes.Boxes().size(), 1u);
+        EXPECT_EQ(boxes.Boxes()[0].text, "Enter a number from 0 to 360.");
+        EXPECT_EQ(c.id == D::IDC_COURSE ? dlg->Leg().course : dlg->Leg().radial, kept);
+
+        // A long value inside the range is taken whole, not cut.
+        boxes.Clear();
+        TypeAndLeave(*dlg, c.id, "359.995");
+        EXPECT_TRUE(boxes.Boxes().empty());
+        EXPECT_EQ(dlg->GetDlgItemText(c.id), "359.995");
+        EXPECT_NEAR(c.id == D::IDC_COURSE ? dlg->Leg().course : dlg->Leg().radial, 6.2830980, 1e-6);
+    }
+}
+
 TEST_F(LegInput, TurnDirectionRequired)
 {
     CPilotSSALegObject leg = NewLeg(L::HF);
