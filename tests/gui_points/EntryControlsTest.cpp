@@ -160,11 +160,12 @@ TEST(EntryControls, LatLonEditTypesInPlace)
     lat->SetLatitude((45 + 30.0 / 60) * kPi / 180);
     EXPECT_EQ(lat->text(), QString::fromUtf8("N  45\u00B0 30.00'"));
     lat->setCursorPosition(3);
-    TypeText(lat, "95");
-    EXPECT_EQ(lat->text(), QString::fromUtf8("N  90\u00B0 00.00'"));
+    TypeText(lat, "95");  // kept as typed: OK refuses it
+    EXPECT_EQ(lat->text(), QString::fromUtf8("N  95\u00B0 30.00'"));
+    TypeText(lat, "x");
+    EXPECT_EQ(lat->text(), QString::fromUtf8("N  95\u00B0 30.00'"));
     EXPECT_EQ(lat->property("mdnRefusal").toString(),
               QString::fromUtf8("Enter a latitude from 0\u00B0 to 90\u00B0 N or S, minutes below 60."));
-    EXPECT_EQ(lat->GetLatitude(), 90 * 0.017453292520882225);
     lon->SetPrecision(3);
     lon->SetLongitude(-2.0);
     EXPECT_EQ(lon->text(), QString::fromUtf8("W 114\u00B0 35.494'"));

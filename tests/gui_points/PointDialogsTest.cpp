@@ -10,6 +10,7 @@
 #include "DATABASE/FRAMEWORK/KeyList.h"
 #include "PointsFixture.h"
 #include "foundation/Geodesy.h"
+#include "platform/qt/QtText.h"
 #include "ui/controls/DoubleFilterEdit.h"
 #include "ui/controls/LatLonEdit.h"
 #include "ui/points/PlainNameSearchDlg.h"
@@ -428,5 +429,44 @@ TEST_F(PointDialogsTest, OutOfRangeNumbersStayAsTypedAndOkRefusesThem)
         EXPECT_EQ(m_boxes.Boxes()[0].text, c.message);
         EXPECT_EQ(dlg->result(), 0);
         EXPECT_EQ(edit->text().toStdString(), c.typed);
+    }
+}
+
+// A latitude or longitude beyond its range is kept as typed and OK refuses it.
+TEST_F(PointDialogsTest, OutOfRangePositionStaysAsTypedAndOkRefusesIt)
+{
+    struct Case {
+        int id;
+        int caret;
+        const char* typed;
+        const char* shown;
+        const char* message;
+    };
+    const Case cases[] = {
+        {CWaypointDlg::IDC_LAT, 3, "95", "N  95\xB0 00.000'",
+         "Enter a latitude from 0\xB0 to 90\xB0 N or S, minutes below 60."},
+        {CWaypointDlg::IDC_LAT, 7, "75", "N  45\xB0 75.000'",
+         "Enter a latitude from 0\xB0 to 90\xB0 N or S, minutes below 60."},
+        {CWaypointDlg::IDC_LON, 2, "181", "W 181\xB0 00.000'",
+         "Enter a longitude from 0\xB0 to 180\xB0 E or W, minutes below 60."},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.typed);
+        CPAirportDlg dlg;
+        dlg.m_pSet = m_pilot.get();
+        dlg.SetAirportData("KNEW", CDbLatLon(45 * kDeg), CDbLatLon(-100 * kDeg), 0, 0.5f);
+        ASSERT_TRUE(dlg.Create());
+        auto* edit = dlg.GetDlgItemAs<CLatLonEdit>(c.id);
+        ASSERT_NE(edit, nullptr);
+        edit->setCursorPosition(c.caret);
+        TypeText(edit, c.typed);
+        EXPECT_EQ(ToCp1252(edit->text()), c.shown);
+        dlg.GetDlgItem(IDOK)->setEnabled(true);
+        m_boxes.Clear();
+        Click(dlg, IDOK);
+        ASSERT_EQ(m_boxes.Boxes().size(), 1u);
+        EXPECT_EQ(m_boxes.Boxes()[0].text, c.message);
+        EXPECT_EQ(dlg.result(), 0);
+        EXPECT_EQ(ToCp1252(edit->text()), c.shown);
     }
 }

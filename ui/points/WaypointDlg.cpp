@@ -852,6 +852,9 @@ bool CWaypointDlg::OnCommand(int id, int code)
 
 bool CWaypointDlg::CheckNumberEntries()
 {
+    for (CLatLonEdit* edit : {m_pLatEdit, m_pLonEdit})
+        if (edit && !edit->CheckEntry())
+            return false;
     for (auto* edit : findChildren<CDoubleFilterEdit*>())
         if (!edit->CheckEntry())
             return false;
