@@ -166,6 +166,37 @@ TEST_F(LegInput, CourseOutsideItsRangeIsRefusedAsTyped)
     }
 }
 
+// A number too long for the old length limit is no longer cut to one that
+// passes: it stays as typed and is refused on leaving and at OK.
+TEST_F(LegInput, LongNumbersAreRefusedNotCut)
+{
+    struct Case {
+        int type;
+        int id;
+        const char* typed;
+        const char* message;
+    };
+    const Case cases[] = {
+        {L::CF, D::IDC_RNP, "10.001", "Please enter RNP value between 0.01 and 10.00"},
+        {L::HF, D::IDC_HOLD, "3276.75", "Hold Distance must be between 0.0 and 3276.7"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.typed);
+        auto dlg = Open(NewLeg(c.type));
+        ASSERT_TRUE(dlg->IsItemVisible(c.id));
+        boxes.Clear();
+        TypeAndLeave(*dlg, c.id, c.typed);
+        ASSERT_EQ(boxes.Boxes().size(), 1u);
+        EXPECT_EQ(boxes.Boxes()[0].text, c.message);
+        EXPECT_EQ(dlg->GetDlgItemText(c.id), c.typed);
+        boxes.Clear();
+        Click(*dlg, D::IDC_OK);
+        EXPECT_EQ(dlg->result(), 0);
+        ASSERT_EQ(boxes.Boxes().size(), 1u);
+        EXPECT_EQ(boxes.Boxes()[0].text, c.message);
+    }
+}
+
 TEST_F(LegInput, TurnDirectionRequired)
 {
     CPilotSSALegObject leg = NewLeg(L::HF);

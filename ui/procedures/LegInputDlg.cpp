@@ -5,6 +5,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <cctype>
+#include <utility>
 
 #include "DATABASE/FRAMEWORK/BaseDBRec.h"
 #include "DATABASE/PROCEDURES/LegFieldRules.h"
@@ -162,13 +163,14 @@ bool CLegInputDlg::OnInitDialog()
         FilterEdit(id, kLettersDigits, 5);
     FilterEdit(IDC_ALT1, std::string(kDigitsMinus) + "FL", 5);
     FilterEdit(IDC_ALT2, std::string(kDigitsMinus) + "FL", 5);
-    FilterEdit(IDC_SPEED, kDigitsPoint, 3, false);
-    // No length limit: a course typed too long is refused, not cut.
+    // No length limit where a range is checked: a number typed too long is
+    // refused, not cut.
+    FilterEdit(IDC_SPEED, kDigitsPoint, kUnlimited, false);
     FilterEdit(IDC_COURSE, kDigitsPoint, kUnlimited, false);
     FilterEdit(IDC_RADIAL, kDigitsPoint, kUnlimited, false);
     FilterEdit(IDC_DIST, kDigitsPoint, 6, false);
-    FilterEdit(IDC_RNP, kDigitsPoint, 4, false);
-    FilterEdit(IDC_HOLD, kDigitsPoint, 6, false);
+    FilterEdit(IDC_RNP, kDigitsPoint, kUnlimited, false);
+    FilterEdit(IDC_HOLD, kDigitsPoint, kUnlimited, false);
 
     QComboBox* constraint = Combo(IDC_ALT_CONSTRAINT);
     if (!m_nApproachFixMode) {
@@ -639,6 +641,25 @@ bool CLegInputDlg::OnOkButton()
         double typed = 0.0;
         if (IsItemVisible(id) && IsItemEnabled(id) && !CourseEntryInRange(id, typed))
             return false;
+    }
+    // A refused entry left the leg's old value: refuse it again here.
+    const std::pair<int, SNumberEntry (*)(const std::string&)> checked[] = {
+        {IDC_SPEED, &CheckSpeed}, {IDC_RNP, &CheckRnp}};
+    for (const auto& [id, check] : checked) {
+        if (!IsItemVisible(id) || !IsItemEnabled(id))
+            continue;
+        const SNumberEntry r = check(GetDlgItemText(id));
+        if (r.status == SNumberEntry::refused) {
+            Refuse(id, r.refusal.message, r.refusal.caption, r.refusal.warning, false);
+            return false;
+        }
+    }
+    if (IsItemVisible(IDC_HOLD) && IsItemEnabled(IDC_HOLD)) {
+        const SNumberEntry r = CheckHoldLength(m_leg.holdLengthUnit, GetDlgItemText(IDC_HOLD));
+        if (r.status == SNumberEntry::refused) {
+            Refuse(IDC_HOLD, r.refusal.message, r.refusal.caption, true, false);
+            return false;
+        }
     }
     for (int id : {IDC_NAVAID, IDC_FIX, IDC_ARC}) {
         if (IsItemVisible(id) && IsItemEnabled(id) && EntryKey(id)->IsNull(0)) {
