@@ -58,6 +58,13 @@ TEST_F(LegInput, AltitudesAndFlightLevels)
     TypeAndLeave(*cf, D::IDC_ALT1, "FL641");
     EXPECT_EQ(boxes.Boxes().back().text, "Flight Level cannot be greater than 640.");
     EXPECT_EQ(cf->Leg().altitude1, 90);
+    // Too long for five characters: refused whole, not cut to 10000 or FL640.
+    TypeAndLeave(*cf, D::IDC_ALT1, "100000");
+    EXPECT_EQ(boxes.Boxes().back().text, "Altitude needs to be within the range of -1499 and 64034.");
+    EXPECT_EQ(cf->Leg().altitude1, 90);
+    TypeAndLeave(*cf, D::IDC_ALT1, "FL6400");
+    EXPECT_EQ(boxes.Boxes().back().text, "Flight Level cannot be greater than 640.");
+    EXPECT_EQ(cf->Leg().altitude1, 90);
 
     auto ca = Open(NewLeg(L::CA));
     EXPECT_FALSE(ca->IsItemEnabled(D::IDC_ALT_CONSTRAINT));

@@ -161,10 +161,10 @@ bool CLegInputDlg::OnInitDialog()
     const QSignalBlocker blockSpeed(Combo(IDC_SPEED_CONSTRAINT));
     for (int id : {IDC_FIX, IDC_FROMFIX, IDC_NAVAID, IDC_ARC})
         FilterEdit(id, kLettersDigits, 5);
-    FilterEdit(IDC_ALT1, std::string(kDigitsMinus) + "FL", 5);
-    FilterEdit(IDC_ALT2, std::string(kDigitsMinus) + "FL", 5);
     // No length limit where a range is checked: a number typed too long is
     // refused, not cut.
+    FilterEdit(IDC_ALT1, std::string(kDigitsMinus) + "FL", kUnlimited);
+    FilterEdit(IDC_ALT2, std::string(kDigitsMinus) + "FL", kUnlimited);
     FilterEdit(IDC_SPEED, kDigitsPoint, kUnlimited, false);
     FilterEdit(IDC_COURSE, kDigitsPoint, kUnlimited, false);
     FilterEdit(IDC_RADIAL, kDigitsPoint, kUnlimited, false);
