@@ -187,25 +187,18 @@ void CLatLonText::KeyDown(Key key, int& selStart, int& selEnd)
 
 bool CLatLonText::IsAllowed(int pos, char c) const
 {
+    // Any digit stands where one belongs: a value beyond the range stays as
+    // typed and is refused by IsInRange, never turned into another one.
     const bool digit = c >= '0' && c <= '9';
-    const bool top = m_bLatitude ? At(3) == '9' : (At(2) == '1' && At(3) == '8');
     if (pos == 0)
         return m_bLatitude ? (c == 'N' || c == 'S') : (c == 'E' || c == 'W');
     if (pos == 2)
         return !m_bLatitude && (c == '0' || c == '1' || c == ' ');
-    if (pos == 3)
-        return digit && !(At(2) == '1' && c == '9');
     if (pos == 7)
-        return top ? c == '0' : ((c >= '0' && c <= '5') || c == ' ');
-    if (pos == 4 || pos == 8 || (pos >= 10 && pos <= LastEditable()))
-        return top ? c == '0' : digit;
+        return digit || c == ' ';
+    if (pos == 3 || pos == 4 || pos == 8 || (pos >= 10 && pos <= LastEditable()))
+        return digit;
     return false;
-}
-
-void CLatLonText::ResetFrom(int pos)
-{
-    for (int p = ForwardEditable(pos); p >= 0; p = ForwardEditable(p + 1))
-        m_strText[p] = '0';
 }
 
 CLatLonText::Typed CLatLonText::TypeChar(char c, int& selStart, int& selEnd)
@@ -220,10 +213,6 @@ CLatLonText::Typed CLatLonText::TypeChar(char c, int& selStart, int& selEnd)
     if (!IsAllowed(pos, c))
         return Typed::Refused;
     m_strText[pos] = c;
-    if (m_bLatitude && pos == 3 && c == '9')
-        ResetFrom(pos + 1);
-    if (!m_bLatitude && ((pos == 2 && c == '1') || (pos == 3 && c == '8')))
-        ResetFrom(pos + 1);
     int next = ForwardEditable(pos + 1);
     if (next < 0)
         next = pos + 1;
@@ -237,6 +226,14 @@ std::string CLatLonText::RangeText() const
 {
     return m_bLatitude ? "Enter a latitude from 0\xB0 to 90\xB0 N or S, minutes below 60."
                        : "Enter a longitude from 0\xB0 to 180\xB0 E or W, minutes below 60.";
+}
+
+bool CLatLonText::IsInRange() const
+{
+    if (At(7) != ' ' && Digit(At(7)) >= 6)
+        return false;
+    const double limit = m_bLatitude ? 90.0 : 180.0;
+    return std::fabs(Parse()) <= limit * kRadiansPerDegree;
 }
 
 double CLatLonText::Parse() const
@@ -254,7 +251,7 @@ double CLatLonText::Parse() const
         degrees += Digit(At(2)) * 100;
     if (At(3) != ' ')
         degrees += Digit(At(3)) * 10;
-    MDN_ASSERT(kSrc, degrees >= 0 && degrees <= 180);
+    MDN_ASSERT(kSrc, degrees >= 0 && degrees <= 199);
     MDN_ASSERT(kSrc, At(5) == kDegreeSign && At(6) == ' ');
     double minutes = Digit(At(8));
     if (At(7) != ' ')

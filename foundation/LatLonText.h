@@ -40,7 +40,10 @@ public:
     enum class Typed { Ignored, Refused, Accepted };
     // A typed character at the caret or over the selection.
     Typed TypeChar(char c, int& selStart, int& selEnd);
-    // What the field takes, for the message that goes with a refused character.
+    // Whether the text is a latitude within 90 degrees (a longitude within
+    // 180) with minutes below 60; the mask itself takes any digits.
+    bool IsInRange() const;
+    // What the field takes, for the message that refuses anything else.
     std::string RangeText() const;
 
 private:
@@ -48,7 +51,6 @@ private:
     void Format();
     bool IsAllowed(int pos, char c) const;
     char BlankOf(int pos) const;
-    void ResetFrom(int pos);
     double Parse() const;
     char At(int pos) const;
 

@@ -53,10 +53,15 @@ TEST(EntryControls, NumberEditKeepsItsTextANumberInRange)
     EXPECT_EQ(dlg.GetDlgItem(100), edit);
     edit->m_range.m_dMin = 0;
     edit->m_range.m_dMax = 360;
+    // A number beyond the range stays as typed (OK refuses it); the value
+    // keeps the last one inside the range.
     TypeText(edit, "3601");
-    EXPECT_EQ(edit->text(), "360");
+    EXPECT_EQ(edit->text(), "3601");
     EXPECT_EQ(edit->GetValue(), 360.0);
-    // The refused digit is not swallowed silently: the field says what it takes.
+    EXPECT_FALSE(edit->property("mdnRefusal").isValid());
+    // A character that makes no number is refused, and the field says what it takes.
+    TypeText(edit, "x");
+    EXPECT_EQ(edit->text(), "3601");
     EXPECT_EQ(edit->property("mdnRefusal").toString(), "Enter a number from 0 to 360.");
     edit->clear();
     TypeText(edit, "-5");
@@ -74,8 +79,11 @@ TEST(EntryControls, NumberEditKeepsItsTextANumberInRange)
     edit->setCursorPosition(1);
     edit->insert("5");
     EXPECT_EQ(edit->GetValue(), 25.0);
-    edit->insert("99");  // 2599 > 360: refused
-    EXPECT_EQ(edit->text(), "25");
+    edit->insert("99");  // 2599 > 360: kept, value unchanged
+    EXPECT_EQ(edit->text(), "2599");
+    EXPECT_EQ(edit->GetValue(), 25.0);
+    edit->insert("e1");  // no exponents
+    EXPECT_EQ(edit->text(), "2599");
 
     // Backspace on "5": empty (0) is in -1500..14882 but not in 1..10.
     auto* elevation = AttachDlgItem<CDoubleFilterEdit>(&dlg, 101, "TEST");
@@ -90,12 +98,14 @@ TEST(EntryControls, NumberEditKeepsItsTextANumberInRange)
     elevation->m_range.m_dMax = 10;
     elevation->setText("5");
     PressKey(elevation, Qt::Key_Backspace);
-    EXPECT_EQ(elevation->text(), "5");
+    EXPECT_EQ(elevation->text(), "");  // OK refuses it
+    EXPECT_EQ(elevation->GetValue(), 5.0);
     // Backspace takes the character before the caret, not the last one.
     elevation->setText("10");
     elevation->setCursorPosition(1);
     PressKey(elevation, Qt::Key_Backspace);
-    EXPECT_EQ(elevation->text(), "10");  // "0" is out of 1..10
+    EXPECT_EQ(elevation->text(), "0");
+    EXPECT_EQ(elevation->GetValue(), 10.0);  // "0" is out of 1..10
     SaveShot(&dlg, "entry_controls.png");
 }
 
@@ -150,11 +160,12 @@ TEST(EntryControls, LatLonEditTypesInPlace)
     lat->SetLatitude((45 + 30.0 / 60) * kPi / 180);
     EXPECT_EQ(lat->text(), QString::fromUtf8("N  45\u00B0 30.00'"));
     lat->setCursorPosition(3);
-    TypeText(lat, "95");
-    EXPECT_EQ(lat->text(), QString::fromUtf8("N  90\u00B0 00.00'"));
+    TypeText(lat, "95");  // kept as typed: OK refuses it
+    EXPECT_EQ(lat->text(), QString::fromUtf8("N  95\u00B0 30.00'"));
+    TypeText(lat, "x");
+    EXPECT_EQ(lat->text(), QString::fromUtf8("N  95\u00B0 30.00'"));
     EXPECT_EQ(lat->property("mdnRefusal").toString(),
               QString::fromUtf8("Enter a latitude from 0\u00B0 to 90\u00B0 N or S, minutes below 60."));
-    EXPECT_EQ(lat->GetLatitude(), 90 * 0.017453292520882225);
     lon->SetPrecision(3);
     lon->SetLongitude(-2.0);
     EXPECT_EQ(lon->text(), QString::fromUtf8("W 114\u00B0 35.494'"));

@@ -10,6 +10,7 @@
 #include "ImageButtons.h"
 #include "PointsFixture.h"
 #include "foundation/Geodesy.h"
+#include "platform/qt/QtText.h"
 #include "ui/controls/DoubleFilterEdit.h"
 #include "ui/controls/LatLonEdit.h"
 #include "ui/points/PlainNameSearchDlg.h"
@@ -320,8 +321,7 @@ TEST_F(PointDialogsTest, AirportDialogElevationAndModelVariation)
     elevation->clear();
     EXPECT_EQ(elevation->text(), "0");  // an emptied elevation shows 0 again
     elevation->setText("");
-    TypeText(elevation, "148829");
-    EXPECT_EQ(elevation->text(), "14882");
+    TypeText(elevation, "14882");
     dlg.GetDlgItem(IDOK)->setEnabled(true);
     Click(dlg, IDOK);
     ASSERT_EQ(m_boxes.Boxes().size(), 1u);
@@ -370,4 +370,103 @@ TEST_F(PointDialogsTest, CompanyWaypointIdentifierMustBeFree)
     ASSERT_EQ(m_boxes.Boxes().size(), 2u);
     EXPECT_EQ(m_boxes.Boxes()[1].text, "Please enter a Alignment ID.");
     SaveShot(&align, "alignment_dlg.png");
+}
+
+// A number beyond a field's range is kept as typed, however long, and OK
+// refuses it with the range, leaving the dialog open.
+TEST_F(PointDialogsTest, OutOfRangeNumbersStayAsTypedAndOkRefusesThem)
+{
+    struct Case {
+        const char* dialog;
+        int id;
+        const char* typed;
+        const char* message;
+    };
+    const Case cases[] = {
+        {"airport", CAirportDlg::IDC_ELEVATION, "45354", "Enter a whole number from -1500 to 14882."},
+        {"airport", CAirportDlg::IDC_ELEVATION, "-1501", "Enter a whole number from -1500 to 14882."},
+        {"runway", CRunwayDlg::IDC_ELEVATION, "640345", "Enter a whole number from -1500 to 64034."},
+        {"runway", CRunwayDlg::IDC_HEADING, "400", "Enter a number from 0 to 360."},
+        {"runway", CRunwayDlg::IDC_LENGTH, "32767", "Enter a whole number from 0 to 32766."},
+        {"waypoint", CWaypointDlg::IDC_RADIAL1, "400", "Enter a number from 0 to 360."},
+        {"waypoint", CWaypointDlg::IDC_DISTANCE, "200.0001", "Enter a number from 0 to 200."},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.dialog) + " " + c.typed);
+        CPAirportDlg airport;
+        CPRunwayDlg runway;
+        CPWaypointDlg waypoint;
+        CWaypointDlg* dlg = &waypoint;
+        if (std::string(c.dialog) == "airport") {
+            airport.m_pSet = m_pilot.get();
+            airport.SetAirportData("", CDbLatLon(0.0), CDbLatLon(0.0), 0, 0.5f);
+            dlg = &airport;
+        } else if (std::string(c.dialog) == "runway") {
+            dlg = &runway;
+        } else {
+            waypoint.m_pSet = m_pilot.get();
+        }
+        ASSERT_TRUE(dlg->Create());
+        if (dlg == &waypoint) {
+            dlg->SetDlgItemText(CWaypointDlg::IDC_IDENT, "WPT03");
+            dlg->SetDlgItemText(CWaypointDlg::IDC_REF1, "NAVPT");
+            Click(*dlg, CWaypointDlg::IDC_VERIFY1);
+            dlg->SetDlgItemText(CWaypointDlg::IDC_RADIAL1, "90");
+            dlg->SetDlgItemText(CWaypointDlg::IDC_DISTANCE, "10");
+        } else if (dlg == &airport) {
+            dlg->SetDlgItemText(CWaypointDlg::IDC_IDENT, "KNEW");
+        }
+        auto* edit = dlg->GetDlgItemAs<CDoubleFilterEdit>(c.id);
+        ASSERT_NE(edit, nullptr);
+        ASSERT_TRUE(edit->isEnabled());
+        edit->selectAll();
+        TypeText(edit, c.typed);
+        EXPECT_EQ(edit->text().toStdString(), c.typed);
+        dlg->GetDlgItem(IDOK)->setEnabled(true);
+        m_boxes.Clear();
+        Click(*dlg, IDOK);
+        ASSERT_EQ(m_boxes.Boxes().size(), 1u);
+        EXPECT_EQ(m_boxes.Boxes()[0].text, c.message);
+        EXPECT_EQ(dlg->result(), 0);
+        EXPECT_EQ(edit->text().toStdString(), c.typed);
+    }
+}
+
+// A latitude or longitude beyond its range is kept as typed and OK refuses it.
+TEST_F(PointDialogsTest, OutOfRangePositionStaysAsTypedAndOkRefusesIt)
+{
+    struct Case {
+        int id;
+        int caret;
+        const char* typed;
+        const char* shown;
+        const char* message;
+    };
+    const Case cases[] = {
+        {CWaypointDlg::IDC_LAT, 3, "95", "N  95\xB0 00.000'",
+         "Enter a latitude from 0\xB0 to 90\xB0 N or S, minutes below 60."},
+        {CWaypointDlg::IDC_LAT, 7, "75", "N  45\xB0 75.000'",
+         "Enter a latitude from 0\xB0 to 90\xB0 N or S, minutes below 60."},
+        {CWaypointDlg::IDC_LON, 2, "181", "W 181\xB0 00.000'",
+         "Enter a longitude from 0\xB0 to 180\xB0 E or W, minutes below 60."},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.typed);
+        CPAirportDlg dlg;
+        dlg.m_pSet = m_pilot.get();
+        dlg.SetAirportData("KNEW", CDbLatLon(45 * kDeg), CDbLatLon(-100 * kDeg), 0, 0.5f);
+        ASSERT_TRUE(dlg.Create());
+        auto* edit = dlg.GetDlgItemAs<CLatLonEdit>(c.id);
+        ASSERT_NE(edit, nullptr);
+        edit->setCursorPosition(c.caret);
+        TypeText(edit, c.typed);
+        EXPECT_EQ(ToCp1252(edit->text()), c.shown);
+        dlg.GetDlgItem(IDOK)->setEnabled(true);
+        m_boxes.Clear();
+        Click(dlg, IDOK);
+        ASSERT_EQ(m_boxes.Boxes().size(), 1u);
+        EXPECT_EQ(m_boxes.Boxes()[0].text, c.message);
+        EXPECT_EQ(dlg.result(), 0);
+        EXPECT_EQ(ToCp1252(edit->text()), c.shown);
+    }
 }

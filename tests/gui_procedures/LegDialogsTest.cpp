@@ -58,6 +58,13 @@ TEST_F(LegInput, AltitudesAndFlightLevels)
     TypeAndLeave(*cf, D::IDC_ALT1, "FL641");
     EXPECT_EQ(boxes.Boxes().back().text, "Flight Level cannot be greater than 640.");
     EXPECT_EQ(cf->Leg().altitude1, 90);
+    // Too long for five characters: refused whole, not cut to 10000 or FL640.
+    TypeAndLeave(*cf, D::IDC_ALT1, "100000");
+    EXPECT_EQ(boxes.Boxes().back().text, "Altitude needs to be within the range of -1499 and 64034.");
+    EXPECT_EQ(cf->Leg().altitude1, 90);
+    TypeAndLeave(*cf, D::IDC_ALT1, "FL6400");
+    EXPECT_EQ(boxes.Boxes().back().text, "Flight Level cannot be greater than 640.");
+    EXPECT_EQ(cf->Leg().altitude1, 90);
 
     auto ca = Open(NewLeg(L::CA));
     EXPECT_FALSE(ca->IsItemEnabled(D::IDC_ALT_CONSTRAINT));
@@ -121,6 +128,80 @@ TEST_F(LegInput, CoursesDistancesAndOk)
     TypeAndLeave(*hf, D::IDC_HOLD, "99.9");
     EXPECT_DOUBLE_EQ(hf->Leg().holdLength, 99.9);
     EXPECT_EQ(hf->Leg().holdLengthUnit, 32);
+}
+
+// A course, heading or radial beyond 0 to 360 is refused on leaving the
+// entry and at OK, with the range; the leg keeps its value.
+TEST_F(LegInput, CourseOutsideItsRangeIsRefusedAsTyped)
+{
+    struct Case {
+        int type;
+        int id;
+    };
+    const Case cases[] = {{L::VA, D::IDC_COURSE}, {L::CF, D::IDC_COURSE}, {L::VR, D::IDC_RADIAL}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.type);
+        auto dlg = Open(NewLeg(c.type));
+        ASSERT_TRUE(dlg->IsItemVisible(c.id));
+        TypeAndLeave(*dlg, c.id, "90");
+        const double kept = c.id == D::IDC_COURSE ? dlg->Leg().course : dlg->Leg().radial;
+        EXPECT_NEAR(kept, 1.5707963, 1e-6);
+
+        boxes.Clear();
+        TypeAndLeave(*dlg, c.id, "400");
+        ASSERT_EQ(boxes.Boxes().size(), 1u);
+        EXPECT_EQ(boxes.Boxes()[0].text, "Enter a number from 0 to 360.");
+        EXPECT_EQ(boxes.Boxes()[0].caption, "Invalid Entry");
+        EXPECT_EQ(dlg->GetDlgItemText(c.id), "400");
+        EXPECT_EQ(c.id == D::IDC_COURSE ? dlg->Leg().course : dlg->Leg().radial, kept);
+
+        // Straight to OK without leaving the entry: refused the same way.
+        boxes.Clear();
+        Type(*dlg, c.id, "360.5");
+        Click(*dlg, D::IDC_OK);
+        EXPECT_EQ(dlg->result(), 0);
+        ASSERT_EQ(boxes.Boxes().size(), 1u);
+        EXPECT_EQ(boxes.Boxes()[0].text, "Enter a number from 0 to 360.");
+        EXPECT_EQ(c.id == D::IDC_COURSE ? dlg->Leg().course : dlg->Leg().radial, kept);
+
+        // A long value inside the range is taken whole, not cut.
+        boxes.Clear();
+        TypeAndLeave(*dlg, c.id, "359.995");
+        EXPECT_TRUE(boxes.Boxes().empty());
+        EXPECT_EQ(dlg->GetDlgItemText(c.id), "359.995");
+        EXPECT_NEAR(c.id == D::IDC_COURSE ? dlg->Leg().course : dlg->Leg().radial, 6.2830980, 1e-6);
+    }
+}
+
+// A number too long for the old length limit is no longer cut to one that
+// passes: it stays as typed and is refused on leaving and at OK.
+TEST_F(LegInput, LongNumbersAreRefusedNotCut)
+{
+    struct Case {
+        int type;
+        int id;
+        const char* typed;
+        const char* message;
+    };
+    const Case cases[] = {
+        {L::CF, D::IDC_RNP, "10.001", "Please enter RNP value between 0.01 and 10.00"},
+        {L::HF, D::IDC_HOLD, "3276.75", "Hold Distance must be between 0.0 and 3276.7"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.typed);
+        auto dlg = Open(NewLeg(c.type));
+        ASSERT_TRUE(dlg->IsItemVisible(c.id));
+        boxes.Clear();
+        TypeAndLeave(*dlg, c.id, c.typed);
+        ASSERT_EQ(boxes.Boxes().size(), 1u);
+        EXPECT_EQ(boxes.Boxes()[0].text, c.message);
+        EXPECT_EQ(dlg->GetDlgItemText(c.id), c.typed);
+        boxes.Clear();
+        Click(*dlg, D::IDC_OK);
+        EXPECT_EQ(dlg->result(), 0);
+        ASSERT_EQ(boxes.Boxes().size(), 1u);
+        EXPECT_EQ(boxes.Boxes()[0].text, c.message);
+    }
 }
 
 TEST_F(LegInput, TurnDirectionRequired)

@@ -317,7 +317,7 @@ TEST_F(RunwaysTest, RefusalsOfTheDialogWithTheirMessages)
     Click(dlg, R::IDC_VERIFY_AIRPORT);
     EXPECT_EQ(dlg.GetKey(), NavKey("KNAV", 0x2));
 
-    // Typed lengths stop at 32766.
+    // A typed length stays as typed; OK refuses one above 32766.
     for (const char* typed : {"32767", "32766"}) {
         auto* length = dlg.GetDlgItemAs<QLineEdit>(R::IDC_LENGTH);
         length->setFocus();
@@ -326,7 +326,13 @@ TEST_F(RunwaysTest, RefusalsOfTheDialogWithTheirMessages)
             QKeyEvent press(QEvent::KeyPress, Qt::Key_0 + (*c - '0'), Qt::NoModifier, QString(QChar(*c)));
             QApplication::sendEvent(length, &press);
         }
-        EXPECT_EQ(length->text().toStdString(), std::string(typed) == "32767" ? "3276" : "32766");
+        EXPECT_EQ(length->text().toStdString(), typed);
+        if (std::string(typed) == "32767") {
+            m_boxes.Clear();
+            Click(dlg, IDOK);
+            EXPECT_EQ(BoxTexts(), std::vector<std::string>{"Enter a whole number from 0 to 32766."});
+            EXPECT_NE(dlg.result(), IDOK);
+        }
     }
 
     struct Case {

@@ -75,33 +75,52 @@ TEST(LatLonText, TypingFollowsThePositionRules)
 {
     std::vector<CLatLonText::Typed> r;
     {
-        // '9' in the tens of degrees makes 90 degrees exactly; a following '5' is refused.
+        // A value beyond the range stays as typed and reads out of range;
+        // nothing else in the text changes.
         CLatLonText t;
         t.SetLatitude((45 + 30.0 / 60) * kPi / 180);
-        EXPECT_EQ(TypeAt(t, 3, "95", &r), "N  90\xB0 00.00'");
+        EXPECT_TRUE(t.IsInRange());
+        EXPECT_EQ(TypeAt(t, 3, "95", &r), "N  95\xB0 30.00'");
         EXPECT_EQ(r[0], CLatLonText::Typed::Accepted);
-        EXPECT_EQ(r[1], CLatLonText::Typed::Refused);
+        EXPECT_EQ(r[1], CLatLonText::Typed::Accepted);
+        EXPECT_FALSE(t.IsInRange());
+        EXPECT_EQ(TypeAt(t, 3, "90", nullptr), "N  90\xB0 30.00'");
+        EXPECT_FALSE(t.IsInRange());  // 90 30 is past the pole
+        EXPECT_EQ(TypeAt(t, 7, "00", nullptr), "N  90\xB0 00.00'");
+        EXPECT_TRUE(t.IsInRange());
+        EXPECT_EQ(TypeAt(t, 0, "S", nullptr), "S  90\xB0 00.00'");
+        EXPECT_TRUE(t.IsInRange());
     }
     {
-        // '1' in the hundreds of a longitude: 095 30.00 becomes 100 00.00.
+        // Longitude: hundreds take 0, 1 or a blank; 195 and 180 00.01 are out of range.
         CLatLonText t;
         t.SetLongitude((95 + 30.0 / 60) * kPi / 180);
-        EXPECT_EQ(TypeAt(t, 2, "1", nullptr), "E 100\xB0 00.00'");
-        // With hundreds 1, the tens refuse 9 and take 8, which zeroes the rest.
+        EXPECT_EQ(TypeAt(t, 2, "1", nullptr), "E 195\xB0 30.00'");
+        EXPECT_FALSE(t.IsInRange());
         r.clear();
-        EXPECT_EQ(TypeAt(t, 3, "98", &r), "E 180\xB0 00.00'");
+        EXPECT_EQ(TypeAt(t, 2, "2", &r), "E 195\xB0 30.00'");
         EXPECT_EQ(r[0], CLatLonText::Typed::Refused);
-        EXPECT_EQ(r[1], CLatLonText::Typed::Accepted);
+        EXPECT_EQ(TypeAt(t, 3, "80", nullptr), "E 180\xB0 30.00'");
+        EXPECT_FALSE(t.IsInRange());
+        EXPECT_EQ(TypeAt(t, 7, "0001", nullptr), "E 180\xB0 00.01'");
+        EXPECT_FALSE(t.IsInRange());
+        EXPECT_EQ(TypeAt(t, 0, "W", nullptr), "W 180\xB0 00.01'");
+        EXPECT_FALSE(t.IsInRange());
+        EXPECT_EQ(TypeAt(t, 11, "0", nullptr), "W 180\xB0 00.00'");
+        EXPECT_TRUE(t.IsInRange());
     }
     {
-        // Minutes tens: 6 refused, a blank accepted; lower case hemisphere taken upper.
+        // Minutes tens: 6 stays but is out of range, a blank accepted; lower
+        // case hemisphere taken upper.
         CLatLonText t;
         t.SetLatitude(0.1);
         r.clear();
-        TypeAt(t, 7, "6 ", &r);
-        EXPECT_EQ(r[0], CLatLonText::Typed::Refused);
-        EXPECT_EQ(r[1], CLatLonText::Typed::Accepted);
+        TypeAt(t, 7, "6", &r);
+        EXPECT_EQ(r[0], CLatLonText::Typed::Accepted);
+        EXPECT_FALSE(t.IsInRange());
+        TypeAt(t, 7, " ", &r);
         EXPECT_EQ(t.GetText()[7], ' ');
+        EXPECT_TRUE(t.IsInRange());
         EXPECT_EQ(TypeAt(t, 0, "s", nullptr)[0], 'S');
         EXPECT_LT(t.GetLatitude(), 0.0);
     }

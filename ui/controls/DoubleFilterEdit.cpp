@@ -17,8 +17,14 @@ public:
     explicit CNumberValidator(CDoubleFilterEdit* edit) : QValidator(edit), m_edit(edit) {}
     State validate(QString& input, int&) const override
     {
+        // Any well-formed number stands while typing, out of range included:
+        // OK refuses it with the range (CheckEntry).
+        CDoubleFilter typable;
+        typable.m_bIntegersOnly = m_edit->m_range.m_bIntegersOnly;
+        if (m_edit->m_range.m_dMin >= 0)
+            typable.m_dMin = 0;
         double value = 0.0;
-        if (m_edit->m_range.Accepts(ToCp1252(input), value))
+        if (typable.Accepts(ToCp1252(input), value))
             return Acceptable;
         m_edit->m_bRefused = true;
         return Invalid;

@@ -3,10 +3,11 @@
 #include "foundation/EntryFilters.h"
 #include "ui/controls/DataFilterEdit.h"
 
-// An entry edit whose text is at every moment a decimal number inside a
-// range (or "-" or "." on the way to one): each edit, typed, deleted or
-// pasted, is refused unless the text it leaves passes; the value follows
-// the text.
+// An entry edit whose text is at every moment a decimal number (or "-" or
+// "." on the way to one; no negative number when the range has none): each edit,
+// typed, deleted or pasted, is refused unless the text it leaves passes.
+// A number outside the range stays as typed and is refused at OK; the value
+// follows the text while it lies inside the range.
 class CDoubleFilterEdit : public CDataFilterEdit {
     Q_OBJECT
 public:

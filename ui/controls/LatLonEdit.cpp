@@ -3,6 +3,7 @@
 #include <QApplication>
 #include <QKeyEvent>
 
+#include "platform/core/MessageBox.h"
 #include "platform/qt/QtText.h"
 #include "ui/controls/DialogMessage.h"
 
@@ -127,4 +128,13 @@ void CLatLonEdit::keyReleaseEvent(QKeyEvent* event)
 void CLatLonEdit::inputMethodEvent(QInputMethodEvent* event)
 {
     event->accept();
+}
+
+bool CLatLonEdit::CheckEntry()
+{
+    if (!isEnabled() || m_text.IsInRange())
+        return true;
+    MdnMessageBox(m_text.RangeText(), MB_OK | MB_ICONWARNING);
+    setFocus(Qt::OtherFocusReason);
+    return false;
 }

@@ -19,6 +19,10 @@ public:
     double GetLatitude() const { return m_text.GetLatitude(); }
     double GetLongitude() const { return m_text.GetLongitude(); }
 
+    // At OK: an enabled field must hold a position in range; otherwise a
+    // message names the range, the field takes the focus and the answer is false.
+    bool CheckEntry();
+
     void SetCtrlId(int id) { m_nCtrlId = id; }
     int GetCtrlId() const { return m_nCtrlId; }
 

@@ -77,7 +77,7 @@ void CAirportDlg::GetResult(std::string& ident, CDbLatLon& lat, CDbLatLon& lon, 
 
 bool CAirportDlg::OnInitDialog()
 {
-    if (auto* edit = AttachNumberEdit(IDC_ELEVATION, -1500, 14882, true, 5))
+    if (auto* edit = AttachNumberEdit(IDC_ELEVATION, -1500, 14882, true))
         (void)edit;
     WatchFocus(IDC_ELEVATION);
     return CWaypointDlg::OnInitDialog();

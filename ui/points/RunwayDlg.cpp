@@ -158,9 +158,9 @@ bool CRunwayDlg::OnInitDialog()
     CDialog::OnInitDialog();
     AttachIdentEdit(IDC_AIRPORT, 5, WM_ENTER_AIRPORT);
     AttachIdentEdit(IDC_RUNWAY, 3, WM_NEXTDLGCTL);
-    AttachNumberEdit(IDC_HEADING, 0, 360, false, 5);
-    AttachNumberEdit(IDC_LENGTH, 0, 32766, true, 5);
-    AttachNumberEdit(IDC_ELEVATION, -1500, 64034, true, 5);
+    AttachNumberEdit(IDC_HEADING, 0, 360, false);
+    AttachNumberEdit(IDC_LENGTH, 0, 32766, true);
+    AttachNumberEdit(IDC_ELEVATION, -1500, 64034, true);
     SetUpEdits();
     WatchFocus(IDC_RUNWAY);
     WatchFocus(IDC_HEADING);

@@ -187,8 +187,7 @@ CDataFilterEdit* CWaypointDlg::AttachIdentEdit(int id, int maxLength, unsigned e
     return edit;
 }
 
-CDoubleFilterEdit* CWaypointDlg::AttachNumberEdit(int id, double min, double max, bool integers,
-                                                  int maxLength)
+CDoubleFilterEdit* CWaypointDlg::AttachNumberEdit(int id, double min, double max, bool integers)
 {
     auto* edit = AttachDlgItem<CDoubleFilterEdit>(this, id, kSrc);
     if (!edit)
@@ -198,7 +197,6 @@ CDoubleFilterEdit* CWaypointDlg::AttachNumberEdit(int id, double min, double max
     edit->m_range.m_bIntegersOnly = integers;
     edit->AddKeyMessage(VK_RETURN, WM_NEXTDLGCTL, 0, 0);
     edit->AddKeyMessage(VK_ESCAPE, WM_CLOSE, 0, 0);
-    edit->setMaxLength(maxLength);
     return edit;
 }
 
@@ -236,9 +234,9 @@ void CWaypointDlg::SetUpEdits()
     }
     m_pRef1Edit = AttachIdentEdit(IDC_REF1, 5, WM_ENTER_REF1);
     m_pRef2Edit = AttachIdentEdit(IDC_REF2, 5, WM_ENTER_REF2);
-    m_pRadial1Edit = AttachNumberEdit(IDC_RADIAL1, 0, 360, false, 7);
-    m_pRadial2Edit = AttachNumberEdit(IDC_RADIAL2, 0, 360, false, 7);
-    m_pDistanceEdit = AttachNumberEdit(IDC_DISTANCE, 0, 200, false, 7);
+    m_pRadial1Edit = AttachNumberEdit(IDC_RADIAL1, 0, 360, false);
+    m_pRadial2Edit = AttachNumberEdit(IDC_RADIAL2, 0, 360, false);
+    m_pDistanceEdit = AttachNumberEdit(IDC_DISTANCE, 0, 200, false);
     CButtonPlus::Subclass(*this, IDC_INFO1, kBitmapInfo, "Reference Waypoint Info");
     CButtonPlus::Subclass(*this, IDC_INFO2, kBitmapInfo, "Second Reference Info");
     WatchFocus(IDC_REF1);
@@ -854,6 +852,9 @@ bool CWaypointDlg::OnCommand(int id, int code)
 
 bool CWaypointDlg::CheckNumberEntries()
 {
+    for (CLatLonEdit* edit : {m_pLatEdit, m_pLonEdit})
+        if (edit && !edit->CheckEntry())
+            return false;
     for (auto* edit : findChildren<CDoubleFilterEdit*>())
         if (!edit->CheckEntry())
             return false;

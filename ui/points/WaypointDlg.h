@@ -91,7 +91,7 @@ protected:
     // Sets up the edits of the identifier and reference parts.
     void SetUpEdits();
     CDataFilterEdit* AttachIdentEdit(int id, int maxLength, unsigned enterMessage);
-    CDoubleFilterEdit* AttachNumberEdit(int id, double min, double max, bool integers, int maxLength);
+    CDoubleFilterEdit* AttachNumberEdit(int id, double min, double max, bool integers);
     void WatchFocus(int id);
     // Reads the controls into the members (save) or shows the members.
     virtual void UpdateData(bool save);

@@ -5,10 +5,12 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <cctype>
+#include <utility>
 
 #include "DATABASE/FRAMEWORK/BaseDBRec.h"
 #include "DATABASE/PROCEDURES/LegFieldRules.h"
 #include "DATABASE/PROCEDURES/LegTypeTable.h"
+#include "foundation/EntryFilters.h"
 #include "foundation/GenStr.h"
 #include "foundation/Geodesy.h"
 #include "platform/core/AppState.h"
@@ -27,6 +29,7 @@ constexpr std::uint32_t kSearchMask = 0x6C0081F;
 constexpr std::uint32_t kFixListMask = 0xEC0401F;
 constexpr std::uint32_t kArcListMask = 0x6C0001F;
 const char kInvalidEntry[] = "Invalid Entry";
+constexpr int kUnlimited = 32767;  // QLineEdit's own maximum
 
 std::vector<CControlTemplate> LegInputControls()
 {
@@ -158,14 +161,16 @@ bool CLegInputDlg::OnInitDialog()
     const QSignalBlocker blockSpeed(Combo(IDC_SPEED_CONSTRAINT));
     for (int id : {IDC_FIX, IDC_FROMFIX, IDC_NAVAID, IDC_ARC})
         FilterEdit(id, kLettersDigits, 5);
-    FilterEdit(IDC_ALT1, std::string(kDigitsMinus) + "FL", 5);
-    FilterEdit(IDC_ALT2, std::string(kDigitsMinus) + "FL", 5);
-    FilterEdit(IDC_SPEED, kDigitsPoint, 3, false);
-    FilterEdit(IDC_COURSE, kDigitsPoint, 6, false);
-    FilterEdit(IDC_RADIAL, kDigitsPoint, 6, false);
+    // No length limit where a range is checked: a number typed too long is
+    // refused, not cut.
+    FilterEdit(IDC_ALT1, std::string(kDigitsMinus) + "FL", kUnlimited);
+    FilterEdit(IDC_ALT2, std::string(kDigitsMinus) + "FL", kUnlimited);
+    FilterEdit(IDC_SPEED, kDigitsPoint, kUnlimited, false);
+    FilterEdit(IDC_COURSE, kDigitsPoint, kUnlimited, false);
+    FilterEdit(IDC_RADIAL, kDigitsPoint, kUnlimited, false);
     FilterEdit(IDC_DIST, kDigitsPoint, 6, false);
-    FilterEdit(IDC_RNP, kDigitsPoint, 4, false);
-    FilterEdit(IDC_HOLD, kDigitsPoint, 6, false);
+    FilterEdit(IDC_RNP, kDigitsPoint, kUnlimited, false);
+    FilterEdit(IDC_HOLD, kDigitsPoint, kUnlimited, false);
 
     QComboBox* constraint = Combo(IDC_ALT_CONSTRAINT);
     if (!m_nApproachFixMode) {
@@ -406,12 +411,25 @@ void CLegInputDlg::OnAltitudeEntry(int id)
     unit = entry.inFeet ? feetFlag : 0;
 }
 
-void CLegInputDlg::OnCourseEntry(int id)
+bool CLegInputDlg::CourseEntryInRange(int id, double& typed)
 {
     const std::string text = GetDlgItemText(id);
     if (text.empty())
+        return true;
+    CDoubleFilter range;
+    range.m_dMin = 0;
+    range.m_dMax = 360;
+    if (range.IsComplete(text, typed))
+        return true;
+    Refuse(id, range.RangeText(), kInvalidEntry, true, false);
+    return false;
+}
+
+void CLegInputDlg::OnCourseEntry(int id)
+{
+    double typed = 0.0;
+    if (GetDlgItemText(id).empty() || !CourseEntryInRange(id, typed))
         return;
-    const double typed = StrToDouble(text.c_str());
     const double degrees = NormaliseCourseDegrees(typed);
     (id == IDC_COURSE ? m_leg.course : m_leg.radial) = degrees * kDegToRad;
     m_leg.trueCourse = m_bMagnetic ? 0 : 0x40;
@@ -619,6 +637,30 @@ void CLegInputDlg::OnKillFocus(int id)
 
 bool CLegInputDlg::OnOkButton()
 {
+    for (int id : {IDC_COURSE, IDC_RADIAL}) {
+        double typed = 0.0;
+        if (IsItemVisible(id) && IsItemEnabled(id) && !CourseEntryInRange(id, typed))
+            return false;
+    }
+    // A refused entry left the leg's old value: refuse it again here.
+    const std::pair<int, SNumberEntry (*)(const std::string&)> checked[] = {
+        {IDC_SPEED, &CheckSpeed}, {IDC_RNP, &CheckRnp}};
+    for (const auto& [id, check] : checked) {
+        if (!IsItemVisible(id) || !IsItemEnabled(id))
+            continue;
+        const SNumberEntry r = check(GetDlgItemText(id));
+        if (r.status == SNumberEntry::refused) {
+            Refuse(id, r.refusal.message, r.refusal.caption, r.refusal.warning, false);
+            return false;
+        }
+    }
+    if (IsItemVisible(IDC_HOLD) && IsItemEnabled(IDC_HOLD)) {
+        const SNumberEntry r = CheckHoldLength(m_leg.holdLengthUnit, GetDlgItemText(IDC_HOLD));
+        if (r.status == SNumberEntry::refused) {
+            Refuse(IDC_HOLD, r.refusal.message, r.refusal.caption, true, false);
+            return false;
+        }
+    }
     for (int id : {IDC_NAVAID, IDC_FIX, IDC_ARC}) {
         if (IsItemVisible(id) && IsItemEnabled(id) && EntryKey(id)->IsNull(0)) {
             QApplication::beep();

@@ -83,6 +83,8 @@ private:
     void OnConstraintChange();
     void OnAltitudeEntry(int id);
     void OnCourseEntry(int id);
+    // False after refusing a course or radial text outside 0 to 360.
+    bool CourseEntryInRange(int id, double& typed);
     void LookUp(int id);
     void ChooseFromNearby(int id);
     void ShowArcRadius();
