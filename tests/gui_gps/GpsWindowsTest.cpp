@@ -578,3 +578,50 @@ TEST_F(GpsWindows, ReportPagesAndUnnamedReceiver)
     QApplication::processEvents();
     EXPECT_TRUE(view->List()->isHidden());
 }
+
+// The report window opens at a size where every text it draws fits above
+// the waypoint list, in the program's font, with a long almanac file name
+// and an oceanic leg, in the C and the German locale.
+TEST_F(GpsWindows, ReportWindowOpensWhereItsTextsFit)
+{
+    std::ofstream(dir.File("almyuma_01jan2020.txt")) << YumaText(GpsConstellation(24));
+    ASSERT_EQ(host.almanac.ReadFile(dir.File("almyuma_01jan2020.txt")) & 0xFFFF, 0u);
+    for (const char* name : {"C", "de_DE.UTF-8"}) {
+        const CScopedGlobalLocale locale(name);
+        host.report = nullptr;
+        CGpsDefView* view = OpenDefinition();
+        ASSERT_NE(view, nullptr);
+        SetDeparture(*view, 2020, 1, 3, 16, 0);
+        QMetaObject::invokeMethod(view->GetDlgItem(CGpsDefView::IDC_REPORT), "click");
+        ASSERT_NE(host.report, nullptr) << name;
+        CGpsRptView* rpt = host.report->GetView();
+        ASSERT_NE(rpt, nullptr);
+        QApplication::processEvents();
+        SaveArtefact(host.report->GetFrame()->grab().toImage(), std::string("gps_report_opened_") + name + ".png");
+        // The panel's texts are in the program's font.
+        EXPECT_EQ(QFontInfo(rpt->HeaderFont(rpt->size())).pixelSize(), QFontInfo(rpt->font()).pixelSize()) << name;
+        ASSERT_TRUE(rpt->List()->isVisible()) << name;
+        const QRect room(5, 5, rpt->width() - 10, rpt->List()->geometry().top() - 5);
+        const int blank = QFontMetrics(rpt->HeaderFont(rpt->size())).horizontalAdvance(QLatin1Char(' '));
+        const auto& drawn = rpt->DrawnTexts();
+        std::vector<std::string> texts;
+        for (std::size_t i = 0; i < drawn.size(); ++i) {
+            texts.push_back(drawn[i].text.toStdString());
+            EXPECT_TRUE(room.contains(drawn[i].box)) << name << ": \"" << texts.back() << "\" is cut";
+            for (std::size_t j = 0; j < i; ++j)
+                EXPECT_FALSE(drawn[j].box.adjusted(0, 0, blank, 0).intersects(drawn[i].box))
+                    << name << ": \"" << drawn[j].text.toStdString() << "\" runs into \"" << texts.back() << "\"";
+        }
+        for (const char* want : {"almyuma_01jan2020.txt", "Oceanic/Remote Operation:"})
+            EXPECT_NE(std::find(texts.begin(), texts.end(), want), texts.end()) << name << ": " << want;
+        EXPECT_NE(std::find_if(texts.begin(), texts.end(),
+                               [](const std::string& t) { return t.size() > 4 && t.substr(t.size() - 4) == " GMT"; }),
+                  texts.end())
+            << name;
+        EXPECT_NE(std::find_if(texts.begin(), texts.end(),
+                               [](const std::string& t) { return t.size() > 4 && t.substr(t.size() - 4) == " UTC"; }),
+                  texts.end())
+            << name;
+        ExpectLaidOut(*rpt, std::string("prediction report opened in ") + name);
+    }
+}

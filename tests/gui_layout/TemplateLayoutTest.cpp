@@ -2,6 +2,8 @@
 // uses: captions fit, controls do not overlap. A picture of each goes to the
 // build folder's artefacts/layout.
 #include <QApplication>
+#include <QListWidget>
+#include <QTimer>
 #include <gtest/gtest.h>
 #include <set>
 #include <utility>
@@ -10,6 +12,8 @@
 #include "LayoutCheck.h"
 #include "platform/qt/Dialog.h"
 #include "platform/qt/DialogTemplate.h"
+#include "support/TestEnv.h"
+#include "ui/points/PointForms.h"
 #include "ui/routes/RouteDlg.h"
 
 namespace {
@@ -96,3 +100,48 @@ TEST(LayoutCheck, FindsCutCaptionsAndOverlaps)
 }
 
 }  // namespace
+
+// The chooser the runway dialog offers for an airport identifier, filled with
+// long point texts: every row and the chosen point's whole description show,
+// in the C and the German locale.
+TEST(RunTimeLayout, ResultsChooserShowsWholePointTexts)
+{
+    const CStringArray names = {"KNAV    Airport  JOHN F KENNEDY INTERNATIONAL NEW YORK",
+                                "KNAV    Airport  OCEANIC/REMOTE TEST FIELD ALMYUMA 01JAN2020"};
+    const CStringArray details = {
+        "Airport: KNAV  --  JOHN F KENNEDY INTERNATIONAL NEW YORK\nLat: N  40 38.400'\nLon: W 073 46.800'\n"
+        "Elev: 13 ft\nMag Var: 13.0 W",
+        "Airport: KNAV  --  OCEANIC/REMOTE TEST FIELD\nLat: N  40 36.600'\nLon: W 073 47.400'\nElev: 12 ft\n"
+        "Mag Var: 13.0 W"};
+    for (const char* locale : {"C", "de_DE.UTF-8"}) {
+        const CScopedGlobalLocale scoped(locale);
+        std::vector<std::string> faults;
+        bool shown = false;
+        QTimer::singleShot(0, [&] {
+            auto* dlg = qobject_cast<CDialog*>(QApplication::activeModalWidget());
+            if (!dlg)
+                return;
+            shown = true;
+            auto* list = dlg->findChild<QListWidget*>();
+            for (int row = 0; list && row < list->count(); ++row) {
+                list->setCurrentRow(row);
+                QApplication::processEvents();
+                SaveArtefact(dlg->grab().toImage(),
+                             "results-chooser-" + std::to_string(row) + "-" + locale + ".png");
+                for (const std::string& f : CheckLayout(*dlg))
+                    faults.push_back(f);
+                const int room = list->viewport()->width();
+                for (int i = 0; i < list->count(); ++i)
+                    if (list->fontMetrics().horizontalAdvance(list->item(i)->text()) + 6 > room)
+                        faults.push_back("row \"" + list->item(i)->text().toStdString() + "\" is cut");
+            }
+            QMetaObject::invokeMethod(dlg, "reject", Qt::QueuedConnection);
+        });
+        EXPECT_EQ(PointForms::ChooseResult(nullptr, names, details, "Results   2 found"), -1);
+        EXPECT_TRUE(shown) << locale;
+        std::string all;
+        for (const std::string& f : faults)
+            all += "\n  " + f;
+        EXPECT_TRUE(faults.empty()) << locale << ":" << all;
+    }
+}

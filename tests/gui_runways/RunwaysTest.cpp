@@ -492,3 +492,31 @@ TEST_F(RunwaysTest, TheRouteRunwayCombosListPilotRunwaysOfThePilotSet)
     ASSERT_TRUE(RouteProcCombos::FillRunwayCombo(&combo, &m_nav, "KNAV", ""));
     EXPECT_EQ(combo.count(), 2);
 }
+
+// The real chooser the dialog offers for the airport shows the airport's
+// whole description.
+TEST_F(RunwaysTest, TheAirportChooserShowsTheWholePointText)
+{
+    P* page = ShowPage();
+    ASSERT_NE(page, nullptr);
+    PointForms::ChooseResult = m_prevChooser;
+    bool chosen = false;
+    CModalScript script;
+    script.Add([&chosen](CDialog& dlg) {
+        WhenNestedModal(0, [&chosen](CDialog& chooser) {
+            chosen = true;
+            EXPECT_EQ(chooser.windowTitle().toStdString(), "Results   1 found");
+            SaveArtefact(chooser.grab().toImage(), "runway_results_chooser.png");
+            EXPECT_NE(chooser.GetDlgItemText(1062).find("\nMag Var: "), std::string::npos);
+            ExpectLaidOut(chooser, "results chooser");
+            chooser.GetDlgItemAs<QPushButton>(IDOK)->click();
+        });
+        dlg.SetDlgItemText(R::IDC_AIRPORT, "knav");
+        dlg.GetDlgItemAs<QPushButton>(R::IDC_VERIFY_AIRPORT)->click();
+        EXPECT_EQ(dlg.GetDlgItemText(R::IDC_AIRPORT), "KNAV");
+        dlg.GetDlgItemAs<QPushButton>(IDCANCEL)->click();
+    });
+    Click(*page, P::IDC_NEW);
+    EXPECT_TRUE(script.Done());
+    EXPECT_TRUE(chosen);
+}

@@ -3,6 +3,8 @@
 #include <QFontMetrics>
 #include <QImage>
 #include <QListWidget>
+#include <QMdiSubWindow>
+#include <QStyle>
 #include <QPainter>
 #include <QPrinter>
 #include <QResizeEvent>
@@ -55,18 +57,27 @@ const QColor kPanel(192, 192, 192);
 
 // Draws a label (parts before a line break each on its own line) with the
 // value beside its last part; y moves below it. Returns the y of the last part.
-int DrawLabelled(QPainter& dc, unsigned labelId, const std::string& value, int x, int v, int& y,
-                 int lineHeight)
+// Draws one text with its top-left corner at (x, y) and notes its box.
+void DrawText(QPainter& dc, std::vector<CGpsRptView::CDrawnText>& drawn, int x, int y, const QString& text)
+{
+    if (text.isEmpty())
+        return;
+    const QFontMetrics fm = dc.fontMetrics();
+    dc.drawText(QPoint(x, y + fm.ascent()), text);
+    drawn.push_back({text, QRect(x, y, fm.horizontalAdvance(text), fm.height())});
+}
+
+int DrawLabelled(QPainter& dc, std::vector<CGpsRptView::CDrawnText>& drawn, unsigned labelId,
+                 const std::string& value, int x, int v, int& y, int lineHeight)
 {
     const QStringList parts = FromCp1252(LoadString(labelId)).split(QLatin1Char('\n'));
-    const QFontMetrics fm = dc.fontMetrics();
     for (int i = 0; i + 1 < parts.size(); ++i) {
-        dc.drawText(QPoint(x, y + fm.ascent()), parts[i]);
+        DrawText(dc, drawn, x, y, parts[i]);
         y += lineHeight;
     }
     const int last = y;
-    dc.drawText(QPoint(x, y + fm.ascent()), parts.isEmpty() ? QString() : parts.back());
-    dc.drawText(QPoint(v, y + fm.ascent()), FromCp1252(value));
+    DrawText(dc, drawn, x, y, parts.isEmpty() ? QString() : parts.back());
+    DrawText(dc, drawn, v, y, FromCp1252(value));
     y += lineHeight;
     return last;
 }
@@ -127,6 +138,7 @@ void CGpsRptView::OnUpdate()
 {
     TakeTexts();
     TakeLines();
+    FitFrame();
     update();
 }
 
@@ -208,25 +220,54 @@ int CGpsRptView::HeaderLines() const
     return type >= 7 && type <= 9 ? 21 : 18;
 }
 
-QFont CGpsRptView::HeaderFont(const QSize& client) const
+QFont CGpsRptView::HeaderFont(const QSize&) const
 {
-    QFont font(QStringLiteral("Arial"));
-    font.setStyleHint(QFont::SansSerif);
-    font.setWeight(QFont::Normal);
-    int h = client.height() / 25 - 1;
-    // The labels end above the list (the lower fifth): with the selective
-    // availability lines they would run under it and hide the verdict.
-    h = std::min(h, (client.height() * 4 / 5 - 10) / HeaderLines());
-    // A large window keeps the labels at a reading size and gives the list the room.
-    h = std::min(h, QFontMetrics(this->font()).height() * 3 / 2);
-    if (h < 10)
-        h = 10;
-    // h is the character cell's height, as the panel's layout counts it.
-    font.setPixelSize(h);
-    const int cell = QFontMetrics(font).height();
-    if (cell > h)
-        font.setPixelSize(std::max(1, h * h / cell));
-    return font;
+    return font();
+}
+
+int CGpsRptView::ValueColumn(const QFontMetrics& fm) const
+{
+    // After the widest label part and two blanks, at least 33 average letters in.
+    int widest = 0;
+    for (const unsigned id : {IDS_CREATED, IDS_ROUTE, IDS_ALMANAC, IDS_SPACING, IDS_EXCLUDED, IDS_RECEIVER,
+                              IDS_DEPARTURE, IDS_NAVIGATION, IDS_DETECTION, IDS_EXCLUSION, IDS_HIL, IDS_SA,
+                              IDS_CLEARED})
+        for (const QString& part : FromCp1252(LoadString(id)).split(QLatin1Char('\n')))
+            widest = std::max(widest, fm.horizontalAdvance(part));
+    return 10 + std::max(33 * fm.averageCharWidth(), widest + 2 * fm.horizontalAdvance(QLatin1Char(' ')));
+}
+
+QSize CGpsRptView::NeededSize() const
+{
+    const QFontMetrics fm(HeaderFont(size()));
+    int widest = 0;
+    for (const std::string* value : {&m_strCreated, &m_strRouteName, &m_strAlmanac, &m_strSpacing, &m_strExcluded,
+                                     &m_strReceiver, &m_strDeparture, &m_strNavigation, &m_strDetection,
+                                     &m_strExclusion, &m_strHil, &m_strSa, &m_strCleared})
+        widest = std::max(widest, fm.horizontalAdvance(FromCp1252(*value)));
+    widest = std::max(widest, fm.horizontalAdvance(QString::fromLatin1(kUnable)));
+    int listWidth = 0;
+    if (m_pList) {
+        const QFontMetrics lm(m_pList->font());
+        for (int i = 0; i < m_pList->count(); ++i)
+            listWidth = std::max(listWidth, lm.horizontalAdvance(m_pList->item(i)->text()));
+        listWidth += 2 * m_pList->frameWidth() + m_pList->style()->pixelMetric(QStyle::PM_ScrollBarExtent) + 8;
+    }
+    const int width = std::max(ValueColumn(fm) + widest + 10, 10 + listWidth + 10);
+    // The labels, then room for a few waypoint lines (the list shows from 250 pixels on).
+    const int rows = m_pList ? std::max(1, m_pList->sizeHintForRow(0)) * 6 + 2 * m_pList->frameWidth() : 0;
+    const int height = 10 + HeaderLines() * fm.lineSpacing() + 10 + rows + 10;
+    return QSize(width, std::max(height, 250));
+}
+
+void CGpsRptView::FitFrame()
+{
+    auto* frame = qobject_cast<QMdiSubWindow*>(parentWidget());
+    if (!frame)
+        return;
+    const QSize grow = (NeededSize() - size()).expandedTo(QSize(0, 0));
+    if (grow.width() > 0 || grow.height() > 0)
+        frame->resize(frame->size() + grow);
 }
 
 int CGpsRptView::ListTop(const QSize& client) const
@@ -244,6 +285,7 @@ void CGpsRptView::paintEvent(QPaintEvent*)
 void CGpsRptView::OnDraw(QPainter& dc, const QSize& client)
 {
     dc.save();
+    m_drawn.clear();
     dc.fillRect(QRect(QPoint(0, 0), client), kPanel);
     const int type = CurrentReceiverType();
     const bool saLines = type >= 7 && type <= 9;
@@ -251,7 +293,7 @@ void CGpsRptView::OnDraw(QPainter& dc, const QSize& client)
     dc.setPen(Qt::black);
     const QFontMetrics fm = dc.fontMetrics();
     const int L = fm.lineSpacing();
-    const int x = 10, v = 10 + 33 * fm.averageCharWidth();
+    const int x = 10, v = ValueColumn(fm);
     int y = 10;
 
     std::string navigation = m_strNavigation, detection = m_strDetection, exclusion = m_strExclusion;
@@ -260,27 +302,27 @@ void CGpsRptView::OnDraw(QPainter& dc, const QSize& client)
         navigation = detection = exclusion = hil = kUnable;
         cleared = "No.";
     }
-    DrawLabelled(dc, IDS_CREATED, m_strCreated, x, v, y, L);
-    DrawLabelled(dc, IDS_ROUTE, m_strRouteName, x, v, y, L);
-    DrawLabelled(dc, IDS_ALMANAC, m_strAlmanac, x, v, y, L);
-    DrawLabelled(dc, IDS_SPACING, m_strSpacing, x, v, y, L);
-    DrawLabelled(dc, IDS_EXCLUDED, m_strExcluded, x, v, y, L);
-    DrawLabelled(dc, IDS_RECEIVER, m_strReceiver, x, v, y, L);
-    DrawLabelled(dc, IDS_DEPARTURE, m_strDeparture, x, v, y, L);
-    DrawLabelled(dc, IDS_NAVIGATION, navigation, x, v, y, L);
-    DrawLabelled(dc, IDS_DETECTION, detection, x, v, y, L);
-    DrawLabelled(dc, IDS_EXCLUSION, exclusion, x, v, y, L);
+    DrawLabelled(dc, m_drawn, IDS_CREATED, m_strCreated, x, v, y, L);
+    DrawLabelled(dc, m_drawn, IDS_ROUTE, m_strRouteName, x, v, y, L);
+    DrawLabelled(dc, m_drawn, IDS_ALMANAC, m_strAlmanac, x, v, y, L);
+    DrawLabelled(dc, m_drawn, IDS_SPACING, m_strSpacing, x, v, y, L);
+    DrawLabelled(dc, m_drawn, IDS_EXCLUDED, m_strExcluded, x, v, y, L);
+    DrawLabelled(dc, m_drawn, IDS_RECEIVER, m_strReceiver, x, v, y, L);
+    DrawLabelled(dc, m_drawn, IDS_DEPARTURE, m_strDeparture, x, v, y, L);
+    DrawLabelled(dc, m_drawn, IDS_NAVIGATION, navigation, x, v, y, L);
+    DrawLabelled(dc, m_drawn, IDS_DETECTION, detection, x, v, y, L);
+    DrawLabelled(dc, m_drawn, IDS_EXCLUSION, exclusion, x, v, y, L);
     y += L;
-    DrawLabelled(dc, IDS_HIL, hil, x, v, y, L);
+    DrawLabelled(dc, m_drawn, IDS_HIL, hil, x, v, y, L);
     if (saLines) {
         y += L;
-        const int line = DrawLabelled(dc, IDS_SA, std::string(), x, v, y, L);
-        dc.drawText(QPoint(v, line + fm.ascent()), FromCp1252(m_strSa));
+        const int line = DrawLabelled(dc, m_drawn, IDS_SA, std::string(), x, v, y, L);
+        DrawText(dc, m_drawn, v, line, FromCp1252(m_strSa));
     }
     y += L;
-    const int line = DrawLabelled(dc, IDS_CLEARED, std::string(), x, v, y, L);
+    const int line = DrawLabelled(dc, m_drawn, IDS_CLEARED, std::string(), x, v, y, L);
     dc.setPen(QColor(255, 0, 0));
-    dc.drawText(QPoint(v, line + fm.ascent()), FromCp1252(cleared));
+    DrawText(dc, m_drawn, v, line, FromCp1252(cleared));
 
     const int w = client.width(), ch = client.height();
     dc.setPen(Qt::white);
@@ -351,12 +393,13 @@ void CGpsRptView::OnPrint(QPainter* dc, CPrintInfo* info)
     int y = y0 + 3 * L10;
     int firstLine = 1, lastLine = 35;
     if (info->nCurPage == 1) {
+        std::vector<CDrawnText> printed;
         const int v = left + tx(4320);
-        DrawLabelled(*dc, IDS_ALMANAC, m_strAlmanac, left, v, y, L10);
-        DrawLabelled(*dc, IDS_EXCLUDED, m_strExcluded, left, v, y, L10);
-        DrawLabelled(*dc, IDS_SPACING, m_strSpacing, left, v, y, L10);
-        DrawLabelled(*dc, IDS_RECEIVER, m_strReceiver, left, v, y, L10);
-        DrawLabelled(*dc, IDS_DEPARTURE, m_strDeparture, left, v, y, L10);
+        DrawLabelled(*dc, printed, IDS_ALMANAC, m_strAlmanac, left, v, y, L10);
+        DrawLabelled(*dc, printed, IDS_EXCLUDED, m_strExcluded, left, v, y, L10);
+        DrawLabelled(*dc, printed, IDS_SPACING, m_strSpacing, left, v, y, L10);
+        DrawLabelled(*dc, printed, IDS_RECEIVER, m_strReceiver, left, v, y, L10);
+        DrawLabelled(*dc, printed, IDS_DEPARTURE, m_strDeparture, left, v, y, L10);
         const std::pair<unsigned, std::string> spaced[] = {{IDS_NAVIGATION, m_strNavigation},
                                                            {IDS_EXCLUSION, m_strExclusion},
                                                            {IDS_DETECTION, m_strDetection},
@@ -365,7 +408,7 @@ void CGpsRptView::OnPrint(QPainter* dc, CPrintInfo* info)
                                                            {IDS_CLEARED, m_strCleared}};
         for (const auto& [label, value] : spaced) {
             y += L10;
-            DrawLabelled(*dc, label, value, left, v, y, L10);
+            DrawLabelled(*dc, printed, label, value, left, v, y, L10);
         }
         y += L10;
     } else {

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <QRect>
+#include <QString>
 #include <QWidget>
 #include <string>
 #include <vector>
@@ -8,6 +10,7 @@
 #include "ui/print/PrintJob.h"
 
 class CGpsRptDoc;
+class QFontMetrics;
 class QListWidget;
 class QPainter;
 class QPrinter;
@@ -26,10 +29,10 @@ public:
 
     CGpsRptDoc& GetDocument() const { return m_document; }
     QListWidget* List() const { return m_pList; }
-    // The panel's font for a client size: a cell of a 25th of the height,
-    // small enough for the labels to end above the list and never larger
-    // than half again the desktop font's.
+    // The panel's font: the program's own, at any client size.
     QFont HeaderFont(const QSize& client) const;
+    // The client size at which every label, value and waypoint line shows whole.
+    QSize NeededSize() const;
     // The document's lines without consecutive repeats.
     const std::vector<std::string>& GetLines() const { return m_lines; }
 
@@ -39,6 +42,12 @@ public:
     void OnUpdate();
     // Draws the panel into a client rectangle of that size.
     void OnDraw(QPainter& dc, const QSize& client);
+    // Every text the last drawing put on the panel, with its box.
+    struct CDrawnText {
+        QString text;
+        QRect box;
+    };
+    const std::vector<CDrawnText>& DrawnTexts() const { return m_drawn; }
 
     // Printing, as the framework's print loop calls it.
     bool OnPreparePrinting(CPrintInfo* info);
@@ -62,6 +71,10 @@ private:
     // Lines the panel draws, and where the list starts under them.
     int HeaderLines() const;
     int ListTop(const QSize& client) const;
+    // Where the values start: right of the widest label.
+    int ValueColumn(const QFontMetrics& fm) const;
+    // Grows the window to the needed size.
+    void FitFrame();
 
     void TakeTexts();
     void TakeLines();
@@ -74,6 +87,7 @@ private:
         m_strNavigation, m_strRouteName, m_strSpacing, m_strExcluded, m_strReceiver, m_strHil, m_strSa;
     QListWidget* m_pList = nullptr;
     std::vector<std::string> m_lines;
+    std::vector<CDrawnText> m_drawn;
     QWidget* m_pMainWindow = nullptr;
     Qt::WindowFlags m_savedStyle;
 };

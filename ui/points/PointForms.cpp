@@ -1,6 +1,9 @@
 #include "ui/points/PointForms.h"
 
+#include <QLabel>
 #include <QListWidget>
+#include <QStyle>
+#include <algorithm>
 #include <cstdio>
 
 #include "DATABASE/COMMON/UserPointRec.h"
@@ -53,9 +56,10 @@ protected:
                                                                                           : std::string());
             });
             connect(list, &QListWidget::itemDoubleClicked, this, [this](QListWidgetItem*) { OnOK(); });
+            m_list = list;
+            FitTexts();
             if (!m_names.empty())
                 list->setCurrentRow(0);
-            m_list = list;
         }
         return true;
     }
@@ -66,6 +70,38 @@ protected:
     }
 
 private:
+    // Widens the list and the description box until every row and every
+    // description shows whole, and moves the buttons below them.
+    void FitTexts()
+    {
+        QWidget* info = GetDlgItem(1062);
+        if (!m_list || !info)
+            return;
+        const QFontMetrics rows(m_list->font());
+        int rowWidth = 0;
+        for (int i = 0; i < m_list->count(); ++i)
+            rowWidth = std::max(rowWidth, rows.horizontalAdvance(m_list->item(i)->text()));
+        rowWidth += 2 * m_list->frameWidth() + m_list->style()->pixelMetric(QStyle::PM_ScrollBarExtent) + 8;
+        const QFontMetrics texts(info->font());
+        QSize described;
+        for (const std::string& d : m_details)
+            described = described.expandedTo(
+                texts.boundingRect(QRect(0, 0, 100000, 100000), Qt::TextExpandTabs, FromCp1252(d)).size());
+        const auto* label = qobject_cast<QLabel*>(info);
+        const QSize frame = label ? info->size() - label->contentsRect().size() : QSize();
+        described += frame + QSize(4, 2);
+        const int wider = std::max({0, rowWidth - m_list->width(), described.width() - info->width()});
+        const int taller = std::max(0, described.height() - info->height());
+        if (wider == 0 && taller == 0)
+            return;
+        m_list->resize(m_list->width() + wider, m_list->height());
+        info->resize(info->width() + wider, info->height() + taller);
+        for (const int id : {IDOK, IDCANCEL})
+            if (QWidget* button = GetDlgItem(id))
+                button->move(button->x() + wider / 2, button->y() + taller);
+        setFixedSize(width() + wider, height() + taller);
+    }
+
     CStringArray m_names;
     CStringArray m_details;
     std::string m_title;
