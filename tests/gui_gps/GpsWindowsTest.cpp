@@ -597,9 +597,11 @@ TEST_F(GpsWindows, ReportWindowOpensWhereItsTextsFit)
         CGpsRptView* rpt = host.report->GetView();
         ASSERT_NE(rpt, nullptr);
         QApplication::processEvents();
-        SaveArtefact(host.report->GetFrame()->grab().toImage(), std::string("gps_report_opened_") + name + ".png");
+        SaveArtefact(host.report->GetFrame()->grab().toImage(),
+                     std::string("gps_report_opened_") + name + ".png");
         // The panel's texts are in the program's font.
-        EXPECT_EQ(QFontInfo(rpt->HeaderFont(rpt->size())).pixelSize(), QFontInfo(rpt->font()).pixelSize()) << name;
+        EXPECT_EQ(QFontInfo(rpt->HeaderFont(rpt->size())).pixelSize(), QFontInfo(rpt->font()).pixelSize())
+            << name;
         ASSERT_TRUE(rpt->List()->isVisible()) << name;
         const QRect room(5, 5, rpt->width() - 10, rpt->List()->geometry().top() - 5);
         const int blank = QFontMetrics(rpt->HeaderFont(rpt->size())).horizontalAdvance(QLatin1Char(' '));
@@ -610,16 +612,19 @@ TEST_F(GpsWindows, ReportWindowOpensWhereItsTextsFit)
             EXPECT_TRUE(room.contains(drawn[i].box)) << name << ": \"" << texts.back() << "\" is cut";
             for (std::size_t j = 0; j < i; ++j)
                 EXPECT_FALSE(drawn[j].box.adjusted(0, 0, blank, 0).intersects(drawn[i].box))
-                    << name << ": \"" << drawn[j].text.toStdString() << "\" runs into \"" << texts.back() << "\"";
+                    << name << ": \"" << drawn[j].text.toStdString() << "\" runs into \"" << texts.back()
+                    << "\"";
         }
         for (const char* want : {"almyuma_01jan2020.txt", "Oceanic/Remote Operation:"})
             EXPECT_NE(std::find(texts.begin(), texts.end(), want), texts.end()) << name << ": " << want;
-        EXPECT_NE(std::find_if(texts.begin(), texts.end(),
-                               [](const std::string& t) { return t.size() > 4 && t.substr(t.size() - 4) == " GMT"; }),
+        EXPECT_NE(std::find_if(
+                      texts.begin(), texts.end(),
+                      [](const std::string& t) { return t.size() > 4 && t.substr(t.size() - 4) == " GMT"; }),
                   texts.end())
             << name;
-        EXPECT_NE(std::find_if(texts.begin(), texts.end(),
-                               [](const std::string& t) { return t.size() > 4 && t.substr(t.size() - 4) == " UTC"; }),
+        EXPECT_NE(std::find_if(
+                      texts.begin(), texts.end(),
+                      [](const std::string& t) { return t.size() > 4 && t.substr(t.size() - 4) == " UTC"; }),
                   texts.end())
             << name;
         ExpectLaidOut(*rpt, std::string("prediction report opened in ") + name);

@@ -4,10 +4,10 @@
 #include <QImage>
 #include <QListWidget>
 #include <QMdiSubWindow>
-#include <QStyle>
 #include <QPainter>
 #include <QPrinter>
 #include <QResizeEvent>
+#include <QStyle>
 #include <cmath>
 
 #include "gps/GpsPredictionEngine.h"
@@ -229,9 +229,9 @@ int CGpsRptView::ValueColumn(const QFontMetrics& fm) const
 {
     // After the widest label part and two blanks, at least 33 average letters in.
     int widest = 0;
-    for (const unsigned id : {IDS_CREATED, IDS_ROUTE, IDS_ALMANAC, IDS_SPACING, IDS_EXCLUDED, IDS_RECEIVER,
-                              IDS_DEPARTURE, IDS_NAVIGATION, IDS_DETECTION, IDS_EXCLUSION, IDS_HIL, IDS_SA,
-                              IDS_CLEARED})
+    for (const unsigned id :
+         {IDS_CREATED, IDS_ROUTE, IDS_ALMANAC, IDS_SPACING, IDS_EXCLUDED, IDS_RECEIVER, IDS_DEPARTURE,
+          IDS_NAVIGATION, IDS_DETECTION, IDS_EXCLUSION, IDS_HIL, IDS_SA, IDS_CLEARED})
         for (const QString& part : FromCp1252(LoadString(id)).split(QLatin1Char('\n')))
             widest = std::max(widest, fm.horizontalAdvance(part));
     return 10 + std::max(33 * fm.averageCharWidth(), widest + 2 * fm.horizontalAdvance(QLatin1Char(' ')));
@@ -241,9 +241,9 @@ QSize CGpsRptView::NeededSize() const
 {
     const QFontMetrics fm(HeaderFont(size()));
     int widest = 0;
-    for (const std::string* value : {&m_strCreated, &m_strRouteName, &m_strAlmanac, &m_strSpacing, &m_strExcluded,
-                                     &m_strReceiver, &m_strDeparture, &m_strNavigation, &m_strDetection,
-                                     &m_strExclusion, &m_strHil, &m_strSa, &m_strCleared})
+    for (const std::string* value : {&m_strCreated, &m_strRouteName, &m_strAlmanac, &m_strSpacing,
+                                     &m_strExcluded, &m_strReceiver, &m_strDeparture, &m_strNavigation,
+                                     &m_strDetection, &m_strExclusion, &m_strHil, &m_strSa, &m_strCleared})
         widest = std::max(widest, fm.horizontalAdvance(FromCp1252(*value)));
     widest = std::max(widest, fm.horizontalAdvance(QString::fromLatin1(kUnable)));
     int listWidth = 0;
@@ -251,7 +251,8 @@ QSize CGpsRptView::NeededSize() const
         const QFontMetrics lm(m_pList->font());
         for (int i = 0; i < m_pList->count(); ++i)
             listWidth = std::max(listWidth, lm.horizontalAdvance(m_pList->item(i)->text()));
-        listWidth += 2 * m_pList->frameWidth() + m_pList->style()->pixelMetric(QStyle::PM_ScrollBarExtent) + 8;
+        listWidth +=
+            2 * m_pList->frameWidth() + m_pList->style()->pixelMetric(QStyle::PM_ScrollBarExtent) + 8;
     }
     const int width = std::max(ValueColumn(fm) + widest + 10, 10 + listWidth + 10);
     // The labels, then room for a few waypoint lines (the list shows from 250 pixels on).

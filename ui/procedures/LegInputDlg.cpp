@@ -643,8 +643,8 @@ bool CLegInputDlg::OnOkButton()
             return false;
     }
     // A refused entry left the leg's old value: refuse it again here.
-    const std::pair<int, SNumberEntry (*)(const std::string&)> checked[] = {
-        {IDC_SPEED, &CheckSpeed}, {IDC_RNP, &CheckRnp}};
+    const std::pair<int, SNumberEntry (*)(const std::string&)> checked[] = {{IDC_SPEED, &CheckSpeed},
+                                                                            {IDC_RNP, &CheckRnp}};
     for (const auto& [id, check] : checked) {
         if (!IsItemVisible(id) || !IsItemEnabled(id))
             continue;
