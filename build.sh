@@ -53,21 +53,6 @@ build() {  # build DIR [cmake options]: every target, the tests included
   cmake --build "$1" -j "$jobs"
 }
 
-# The example distribution the setup wizard offers while no other source is
-# known: made from tools/navdbbuild/example.nav beside the program.
-make_example() {  # one distribution for each system type, in the folders the setup wizard looks for
-  rm -rf build/app/example-nav.new
-  local type
-  for type in "QDL-211-313 0 301" "QDL-214-314 0 301" "QDL-411-511 2 801" "QDL-412-513 3 1201" \
-      "QDL-610-711 3 1501"; do
-    set -- $type
-    ./build/tools/navdbbuild/navdbbuild tools/navdbbuild/example.nav "build/app/example-nav.new/$1" \
-      --group "$2" --cycle "$3" >/dev/null
-  done
-  rm -rf build/app/example-nav
-  mv build/app/example-nav.new build/app/example-nav
-}
-
 build_fuzzers() {  # the libFuzzer targets, a clang build of the core alone
   build build-fuzz -DCMAKE_CXX_COMPILER=clang++ -DMDN_BUILD_FUZZERS=ON
 }
@@ -75,11 +60,11 @@ build_fuzzers() {  # the libFuzzer targets, a clang build of the core alone
 case "${1:-}" in
   run)
     install_missing
-    # What the program needs: itself, the prediction library and the
-    # navigation-database builder; the test suites are built by "test".
+    # What the program needs: itself (with the example navigation data the
+    # setup wizard offers) and the prediction library; the test suites are
+    # built by "test".
     configure build
-    cmake --build build -j "$jobs" --target mdn navorix navdbbuild
-    make_example
+    cmake --build build -j "$jobs" --target mdn navorix
     exec ./build/app/mdn "${@:2}"
     ;;
   test)
