@@ -159,6 +159,18 @@ protected:
                            [&](const auto& box) { return box.text == text; });
     }
     std::string Staging() const { return m_dir.File("data/meridane/imported"); }
+    // A previous import the failing one must leave as it is.
+    void StagePreviousImport() const
+    {
+        std::filesystem::create_directories(Staging());
+        WriteAllBytes(Staging() + "/WPT.001", {7, 7, 7});
+    }
+    void ExpectPreviousImportKept() const
+    {
+        EXPECT_EQ(FolderFiles(Staging()),
+                  (std::vector<std::pair<std::string, std::vector<unsigned char>>>{{"WPT.001", {7, 7, 7}}}));
+        EXPECT_EQ(FolderEntries(m_dir.File("data/meridane")), (std::vector<std::string>{"imported"}));
+    }
 };
 
 // An export over several disks comes back through the import whether the
@@ -271,8 +283,7 @@ TEST_F(ExportImport, FailedImportStagesNothing)
     CDBDoc::SetExportDiskBytes(0);
     ASSERT_GE(disks, 2);
     doc->CloseDocument();
-    std::filesystem::create_directories(Staging());
-    WriteAllBytes(Staging() + "/WPT.001", {7, 7, 7});
+    StagePreviousImport();
     // Disk 2 with a member that cannot be read.
     const std::string unreadable = m_dir.File("unreadable");
     Insert(Disk(2), unreadable);
@@ -308,9 +319,7 @@ TEST_F(ExportImport, FailedImportStagesNothing)
                                 [&](const auto& box) { return box.text.rfind(c.message, 0) == 0; }));
         EXPECT_FALSE(Shown("Import Completed Successfully"));
         EXPECT_EQ(GetPilotDocument(), nullptr);
-        EXPECT_EQ(FolderFiles(Staging()),
-                  (std::vector<std::pair<std::string, std::vector<unsigned char>>>{{"WPT.001", {7, 7, 7}}}));
-        EXPECT_EQ(FolderEntries(m_dir.File("data/meridane")), (std::vector<std::string>{"imported"}));
+        ExpectPreviousImportKept();
     }
 }
 
@@ -481,8 +490,7 @@ TEST_F(ExportImport, MemberThatDoesNotArriveFailsTheImport)
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         std::filesystem::remove_all(Staging());
-        std::filesystem::create_directories(Staging());
-        WriteAllBytes(Staging() + "/WPT.001", {7, 7, 7});
+        StagePreviousImport();
         CModalScript script;
         Insert(Disk(1), drive);
         script.Add(CModalScript::SetTextAndOk(CFileCopyDlg::IDC_SOURCE, drive));
@@ -515,9 +523,7 @@ TEST_F(ExportImport, MemberThatDoesNotArriveFailsTheImport)
         EXPECT_TRUE(std::any_of(m_boxes.Boxes().begin(), m_boxes.Boxes().end(), named));
         EXPECT_FALSE(Shown("Import Completed Successfully"));
         EXPECT_EQ(GetCompanyDocument(), nullptr);
-        EXPECT_EQ(FolderFiles(Staging()),
-                  (std::vector<std::pair<std::string, std::vector<unsigned char>>>{{"WPT.001", {7, 7, 7}}}));
-        EXPECT_EQ(FolderEntries(m_dir.File("data/meridane")), (std::vector<std::string>{"imported"}));
+        ExpectPreviousImportKept();
     }
 }
 
@@ -533,8 +539,7 @@ TEST_F(ExportImport, MemberBeyondItsLengthIsRefusedBeforeCopying)
     CDBDoc::SetExportDiskBytes(0);
     ASSERT_GE(disks, 2);
     doc->CloseDocument();
-    std::filesystem::create_directories(Staging());
-    WriteAllBytes(Staging() + "/WPT.001", {7, 7, 7});
+    StagePreviousImport();
     std::string member;
     for (const auto& [name, bytes] : FolderFiles(Disk(2)))
         if (name != "HDRUSRDB.000")
@@ -554,9 +559,7 @@ TEST_F(ExportImport, MemberBeyondItsLengthIsRefusedBeforeCopying)
     }));
     EXPECT_FALSE(Shown("Import Completed Successfully"));
     EXPECT_EQ(GetPilotDocument(), nullptr);
-    EXPECT_EQ(FolderFiles(Staging()),
-              (std::vector<std::pair<std::string, std::vector<unsigned char>>>{{"WPT.001", {7, 7, 7}}}));
-    EXPECT_EQ(FolderEntries(m_dir.File("data/meridane")), (std::vector<std::string>{"imported"}));
+    ExpectPreviousImportKept();
 }
 
 // Two exports of a set within one second (the clock stands still here),
