@@ -734,6 +734,7 @@ int CJeppesenDBSet::SaveToPath(const std::string& folder)
         std::error_code ec;
         return IsMemberFileName(entry) && std::filesystem::is_regular_file(JoinPath(folder, entry), ec);
     });
+    writer.SetSetKeys([](const std::string& entry) { return entry.find("HDR") != std::string::npos; });
     if (!writer.Begin())
         return 4;
     m_strHeaderFile = JoinPath(writer.GetStagePath(), name);

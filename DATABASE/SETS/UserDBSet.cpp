@@ -839,6 +839,7 @@ int CUserDBSet::SaveSetToFolder(const std::string& folder)
     std::error_code ec;
     const std::filesystem::path resolved = std::filesystem::weakly_canonical(folder, ec);
     CAtomicFolderWriter swap(ec || resolved.empty() ? folder : resolved.string(), IsNumberedFileName);
+    swap.SetSetKeys([](const std::string& name) { return name.find("HDR") != std::string::npos; });
     if (!swap.Begin())
         return 1;
     if (SaveToPath(swap.GetStagePath()) != 0) {

@@ -383,6 +383,7 @@ bool CAtomicFolderWriter::CommitFileByFile()
                 fs::copy_file(from, copy, ec);
         }
         SyncFolderContents(kept);
+        ClearMixedSet(kept, replaced, placed);
         m_strKeptPrevious = KeepUnderName(kept, m_strTarget + "/previous files");
         return false;
     }
@@ -395,6 +396,38 @@ bool CAtomicFolderWriter::CommitFileByFile()
     RemoveTemporary(m_strStage);
     m_strStage.clear();
     return true;
+}
+
+void CAtomicFolderWriter::ClearMixedSet(const std::string& kept, const std::set<std::string>& replaced,
+                                        const std::vector<std::string>& placed)
+{
+    // What the target holds of the set now mixes new and previous files:
+    // it goes, the header files first. A previous file goes only when the
+    // kept folder holds it; otherwise it is moved there.
+    std::set<std::string> mixed(replaced);
+    mixed.insert(placed.begin(), placed.end());
+    std::vector<std::string> order(mixed.begin(), mixed.end());
+    if (m_isKey)
+        std::stable_partition(order.begin(), order.end(),
+                              [this](const std::string& name) { return m_isKey(name); });
+    std::error_code ec;
+    for (const auto& name : order) {
+        const std::string path = m_strTarget + "/" + name;
+        struct stat st;
+        if (::lstat(path.c_str(), &st) != 0)
+            continue;
+        if (replaced.count(name) && !fs::exists(kept + "/" + name, ec)) {
+            MoveFileInto(fs::path(path), kept);
+            continue;
+        }
+        if (!fs::remove(path, ec) && (!m_isKey || m_isKey(name))) {
+            // A header that cannot be removed is emptied: it no longer reads.
+            const int fd = ::open(path.c_str(), O_WRONLY | O_TRUNC | O_CLOEXEC);
+            if (fd >= 0)
+                ::close(fd);
+        }
+    }
+    SyncPath(m_strTarget, true);
 }
 
 void CAtomicFolderWriter::Abandon() noexcept

@@ -1,7 +1,9 @@
 #pragma once
 
 #include <functional>
+#include <set>
 #include <string>
+#include <vector>
 
 // Replaces the data files of a folder (a database set) so that a failed or
 // interrupted save never leaves a mix of old and new files, and never
@@ -44,8 +46,14 @@ public:
     // in place). It is named so that no later save removes it: "previous
     // files" (", 2", ", 3" ...) in the target, or beside it when the
     // target itself was moved aside; a temporary name only when even that
-    // rename failed.
+    // rename failed. The target then holds none of the set's files.
     const std::string& GetKeptPrevious() const { return m_strKeptPrevious; }
+    // The entries without which the target does not open as a set (its
+    // header files). When previous files are kept, the target is left
+    // without any of the replaced entries, these first, so that no mix of
+    // new and previous files opens there. Without it every replaced entry
+    // counts as one.
+    void SetSetKeys(std::function<bool(const std::string& name)> isKey) { m_isKey = std::move(isKey); }
 
     // Whether a name is one of the temporaries this writer makes (listings
     // of data files skip them).
@@ -55,10 +63,13 @@ private:
     // unsupported: the folders cannot be swapped where they are.
     bool CommitBySwap(bool& unsupported);
     bool CommitFileByFile();
+    void ClearMixedSet(const std::string& kept, const std::set<std::string>& replaced,
+                       const std::vector<std::string>& placed);
 
     std::string m_strTarget;
     std::string m_strStage;
     std::function<bool(const std::string&)> m_replaces;
+    std::function<bool(const std::string&)> m_isKey;
     std::string m_strLeftover;
     std::string m_strKeptPrevious;
     bool m_bInside = false;  // temporary folder inside the target

@@ -309,6 +309,10 @@ TEST(AtomicFolderWriter, PreviousFilesThatCannotBePutBackAreKept)
         const std::string kept = s.writer.GetKeptPrevious();
         EXPECT_EQ(kept, c.fileByFile ? s.target + "/previous files" : s.target + " previous files");
         EXPECT_EQ(files(kept), c.kept);
+        // No mix of new and previous files stays to be opened as a set.
+        if (c.fileByFile) {
+            EXPECT_EQ(Entries(s.target), (std::vector<std::string>{"NOTES.TXT", "previous files"}));
+        }
 
         // Later saves leave the kept files alone.
         std::filesystem::create_directories(s.target);

@@ -760,6 +760,45 @@ TEST_F(CompanySet, PreviousFilesThatCannotBePutBackAreKeptAndNamed)
     EXPECT_EQ(FolderFiles(folder + "/previous files"), previous);
 }
 
+// Whichever file moved in fails, when the previous files cannot be put
+// back the folder holds no set that opens; the previous files are kept.
+TEST_F(CompanySet, FolderOfAFailedRollbackDoesNotOpen)
+{
+    UseSystemType(2);
+    const std::string folder = m_dir.File("sets/company");
+    std::filesystem::create_directories(folder);
+    ASSERT_EQ(MakeSet(2, kAirports)->SaveSetToFolder(folder), 0);
+    const auto previous = FolderFiles(folder);
+    auto set = MakeSet(2, kPoints);
+    const std::size_t incoming = previous.size() + 1;  // at least as many files as before
+    for (int failing = 2; failing <= static_cast<int>(incoming); ++failing) {
+        SCOPED_TRACE(failing);
+        std::filesystem::remove_all(folder);
+        std::filesystem::create_directories(folder);
+        for (const auto& [name, bytes] : previous)
+            WriteAllBytes(folder + "/" + name, bytes);
+        int moves = 0;
+        const FolderFaultHook before =
+            SetFolderFault([&](EFolderOp op, const std::string& from, const std::string& to) {
+                if (op == EFolderOp::exchange)
+                    return EXDEV;
+                if (op != EFolderOp::rename || to.rfind(folder + "/", 0) != 0)
+                    return 0;
+                if (from.find("/.~save-") != std::string::npos)
+                    return to.find("previous files") == std::string::npos ? EIO : 0;
+                return ++moves == failing ? EIO : 0;
+            });
+        const int result = set->SaveSetToFolder(folder);
+        SetFolderFault(before);
+        if (moves < failing)
+            break;  // every file was in before the fault
+        ASSERT_EQ(result, CUserDBSet::kSavedPreviousKept);
+        EXPECT_EQ(FolderFiles(folder + "/previous files"), previous);
+        CCompanyDBSet opened;
+        EXPECT_FALSE(OpenCompanyFolder(opened, folder, 2).opened);
+    }
+}
+
 TEST_F(CompanySet, OpeningAFolderChecksConvertsAndTells)
 {
     // Sets of modes 0 to 3, each saved under its own navigation data.
