@@ -1,10 +1,14 @@
 #include "foundation/DiskSeries.h"
 
 #include <fcntl.h>
+#include <map>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include "foundation/FolderUtils.h"
+#include "foundation/GenStr.h"
+#include "platform/core/AtomicFolderWriter.h"
+#include "platform/core/Paths.h"
 
 bool StageDiskFile(const std::string& from, const std::string& to, std::uint64_t limit, std::string& why)
 {
@@ -30,4 +34,199 @@ bool StageDiskFile(const std::string& from, const std::string& to, std::uint64_t
         return false;
     }
     return true;
+}
+
+namespace {
+std::string WithSlash(std::string folder)
+{
+    if (!folder.empty() && folder.back() != '/')
+        folder += '/';
+    return folder;
+}
+
+std::string StripSlash(std::string folder)
+{
+    while (folder.size() > 1 && folder.back() == '/')
+        folder.pop_back();
+    return folder;
+}
+
+std::string Upper(std::string s)
+{
+    for (char& c : s)
+        if (c >= 'a' && c <= 'z')
+            c = static_cast<char>(c - 'a' + 'A');
+    return s;
+}
+
+// Why a member file is not what its reader takes, judged by its length
+// before anything is copied; empty when it passes. The file header gives
+// its own length (at byte 4 in the CRC layout, else at byte 2); the
+// database header after it the length of the rest (at its byte 4).
+std::string MemberLengthProblem(const std::string& path, bool crcLayout)
+{
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+    if (fd < 0)
+        return "not a readable file";
+    struct stat st;
+    unsigned char head[8] = {};
+    const std::size_t at = crcLayout ? 4 : 2;
+    const bool regular = ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode);
+    bool read = regular && ::pread(fd, head, 2, static_cast<off_t>(at)) == 2;
+    const std::uint64_t headerBytes = read ? (std::uint64_t{head[0]} << 8) | head[1] : 0;
+    read = read && ::pread(fd, head, 8, static_cast<off_t>(headerBytes)) == 8;
+    ::close(fd);
+    if (!regular)
+        return "not a readable file";
+    const auto length = static_cast<std::uint64_t>(st.st_size);
+    const std::uint64_t given = (std::uint64_t{head[4]} << 24) | (std::uint64_t{head[5]} << 16) |
+                                (std::uint64_t{head[6]} << 8) | head[7];
+    if (!read || headerBytes < (crcLayout ? 14u : 8u) || length > kMaxMemberFileBytes ||
+        length != headerBytes + given)
+        return std::to_string(length) + " bytes, not the length its header gives";
+    return {};
+}
+
+class CSeriesImport {
+public:
+    CSeriesImport(std::string source, IDiskPrompt& prompt, IDiskSeriesKind& kind)
+        : m_folder(std::move(source)), m_prompt(prompt), m_kind(kind)
+    {
+    }
+
+    bool Run(const std::string& destination);
+
+private:
+    // Reads the disk in the current folder as disk k.
+    EDiskCheck Read(int series, int k)
+    {
+        m_disk = CSeriesDisk();
+        m_disk.folder = WithSlash(m_folder);
+        if (!ListFiles(m_disk.folder, "*.*", &m_disk.upper, &m_disk.names, &m_disk.others))
+            return m_kind.Unreadable(series, k, m_disk.folder);
+        m_kind.Listed(series, k, m_disk);
+        return m_kind.CheckDisk(series, k, m_disk);
+    }
+    // Asks for disk k until one is taken; false when cancelled or refused.
+    // text: the prompt; empty for the kind's.
+    bool Ask(int series, int k, int count, const std::string& text, bool askFirst)
+    {
+        for (bool asking = askFirst;; asking = true) {
+            if (asking &&
+                (m_kind.IsCancelled() ||
+                 !m_prompt.PromptForDisk(text.empty() ? m_kind.PromptFor(series, k, count) : text, m_folder)))
+                return false;
+            switch (Read(series, k)) {
+                case EDiskCheck::accepted:
+                    return true;
+                case EDiskCheck::refused:
+                    return false;
+                case EDiskCheck::askAgain:
+                    break;
+            }
+        }
+    }
+    bool StageDisk(int series, int k, int count);
+
+    std::string m_folder;
+    IDiskPrompt& m_prompt;
+    IDiskSeriesKind& m_kind;
+    CSeriesDisk m_disk;
+    std::string m_stage;
+    // Staged member names (upper-cased) -> the disk that gave them.
+    std::map<std::string, int> m_staged;
+};
+
+bool CSeriesImport::StageDisk(int series, int k, int count)
+{
+    m_kind.DiskStarting(series, k, m_disk);
+    // A member that is no file (a folder, a pipe, a dangling link) never arrives.
+    for (const std::string& name : m_disk.others)
+        if (m_kind.IsMember(Upper(name))) {
+            m_kind.CopyFailed(series, k, count, m_disk.folder + name, name, "not a readable file");
+            return false;
+        }
+    std::vector<CStagedFile> files;
+    if (!m_kind.FilesOf(series, k, m_disk, files))
+        return false;
+    for (const CStagedFile& file : files) {
+        if (m_kind.IsCancelled())
+            return false;
+        m_kind.FileStarting(file);
+        const std::string from = m_disk.folder + file.name;
+        const std::string to = JoinPath(m_stage, file.stagedName);
+        std::string why;
+        if (file.member) {
+            const auto [at, fresh] = m_staged.emplace(Upper(file.stagedName), k);
+            if (!fresh)
+                why = FormatString("%s came on disk %d already", file.stagedName.c_str(), at->second);
+            else
+                why = MemberLengthProblem(from, file.crcLayout);
+        }
+        if (why.empty())
+            StageDiskFile(from, to, file.limit, why);
+        if (why.empty())
+            why = m_kind.CheckStaged(file, to);
+        if (!why.empty()) {
+            m_kind.CopyFailed(series, k, count, from, file.name, why);
+            return false;
+        }
+        m_kind.FileStaged(series, k, m_disk);
+    }
+    return true;
+}
+
+bool CSeriesImport::Run(const std::string& destination)
+{
+    if (!Ask(0, 1, 1, {}, false) || !m_kind.Prepare())
+        return false;
+    // Each taken disk is copied at once into a folder beside the
+    // destination, which replaces the destination's set only when the
+    // whole series is in and found whole. A disk is known by its header,
+    // not by its folder: one drive can serve every disk.
+    CAtomicFolderWriter stage(StripSlash(destination),
+                              [](const std::string& name) { return IsNumberedDatabaseFile(name); });
+    stage.SetSetKeys([](const std::string& name) { return Upper(name).find("HDR") != std::string::npos; });
+    if (!stage.Begin()) {
+        m_kind.StageFailed();
+        return false;
+    }
+    m_stage = stage.GetStagePath();
+    m_kind.Staging(m_stage, stage.GetTargetPath());
+    for (int series = 0;; ++series) {
+        int count = m_disk.count;
+        m_kind.SeriesStarting(series, count);
+        for (int k = 1; k <= count; ++k) {
+            if (m_kind.IsCancelled())
+                return false;
+            if (k > 1) {
+                if (!Ask(series, k, count, {}, true))
+                    return false;
+                count = m_disk.count;
+            }
+            if (!StageDisk(series, k, count))
+                return false;
+            m_kind.DiskDone(series, k);
+        }
+        const std::string next = m_kind.NextSeries(series, m_disk);
+        if (next.empty())
+            break;
+        if (!Ask(series + 1, 1, 1, next, true))
+            return false;
+    }
+    if (m_kind.IsCancelled() || !m_kind.Complete(m_stage))
+        return false;
+    if (!stage.Commit()) {
+        m_kind.CommitFailed();
+        return false;
+    }
+    return true;
+}
+}  // namespace
+
+bool ImportDiskSeries(const std::string& source, const std::string& destination, IDiskPrompt& prompt,
+                      IDiskSeriesKind& kind)
+{
+    CSeriesImport import(source, prompt, kind);
+    return import.Run(destination);
 }

@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 // What the readers of disk series (the user-set import, the navigation
 // data installation) share: the prompt for the next disk and the staging
@@ -20,3 +21,92 @@ public:
 // holds more than limit bytes; after the copy, a copy of another size.
 // False with the reason ("not a readable file", ...).
 bool StageDiskFile(const std::string& from, const std::string& to, std::uint64_t limit, std::string& why);
+
+// One disk as the importer reads it.
+struct CSeriesDisk {
+    std::string folder;               // ends in '/'
+    std::vector<std::string> upper;   // its regular files, upper-cased, sorted
+    std::vector<std::string> names;   // the same as on disk
+    std::vector<std::string> others;  // entries that are no regular file (as on disk)
+    int number = 1;                   // this disk's number in its series, from 1
+    int count = 1;                    // the disks of the series, as this disk's header gives
+};
+
+// A file of a disk to be staged, and its name in the stage.
+struct CStagedFile {
+    std::string name;         // as on the disk
+    std::string stagedName;   // in the stage
+    std::uint64_t limit = 0;  // the most bytes its reader takes
+    bool member = true;       // a member file, whose headers give its length; false: a header
+    bool crcLayout = false;   // its file header is of the CRC layout
+};
+
+// What a disk check decides: the disk is taken, asked for again, or the
+// import ends.
+enum class EDiskCheck { accepted, askAgain, refused };
+
+// What differs between the readers of disk series (headers, members,
+// texts); the importer below runs the rest. series 0 is the first series;
+// a reader may let further series follow (k counts from 1 in each).
+class IDiskSeriesKind {
+public:
+    virtual ~IDiskSeriesKind() = default;
+    // The prompt asking for disk k of a series of count disks (also for
+    // the first disk when it is asked for again).
+    virtual std::string PromptFor(int series, int k, int count) = 0;
+    // A disk folder that cannot be listed: shows the message.
+    virtual EDiskCheck Unreadable(int series, int k, const std::string& folder) = 0;
+    // A disk was listed.
+    virtual void Listed(int /*series*/, int /*k*/, const CSeriesDisk& /*disk*/) {}
+    // The header check of disk k: its kind, version, order and the series
+    // it belongs to. Sets the disk's number and count; shows the refusal.
+    virtual EDiskCheck CheckDisk(int series, int k, CSeriesDisk& disk) = 0;
+    // After the first disk is taken, before the stage is made; false ends
+    // the import (after its message).
+    virtual bool Prepare() { return true; }
+    // The stage is made: where it is and the folder it will replace.
+    virtual void Staging(const std::string& /*stage*/, const std::string& /*target*/) {}
+    // Whether an entry of a disk belongs to the set (an entry that is no
+    // regular file then fails the import).
+    virtual bool IsMember(const std::string& upperName) = 0;
+    // The files of a taken disk to stage, in order; false ends the import
+    // (after its message).
+    virtual bool FilesOf(int series, int k, const CSeriesDisk& disk, std::vector<CStagedFile>& files) = 0;
+    // A staged copy is what its reader takes; empty when it passes, else why not.
+    virtual std::string CheckStaged(const CStagedFile& /*file*/, const std::string& /*staged*/) { return {}; }
+    // A file of disk k that cannot be staged: shows the message.
+    virtual void CopyFailed(int series, int k, int count, const std::string& from, const std::string& name,
+                            const std::string& why) = 0;
+    // After the last disk of a series: the prompt for the first disk of
+    // the series that follows, empty when none follows.
+    virtual std::string NextSeries(int /*series*/, const CSeriesDisk& /*last*/) { return {}; }
+    // Everything is staged: makes the set whole and checks that it opens;
+    // false ends the import (after its message).
+    virtual bool Complete(const std::string& stage) = 0;
+    // The stage cannot be made, or cannot replace the target.
+    virtual void StageFailed() = 0;
+    virtual void CommitFailed() = 0;
+    // Progress, and whether the user has cancelled (asked before each disk
+    // and each file).
+    virtual void SeriesStarting(int /*series*/, int /*count*/) {}
+    virtual void DiskStarting(int /*series*/, int /*k*/, const CSeriesDisk& /*disk*/) {}
+    virtual void FileStarting(const CStagedFile& /*file*/) {}
+    virtual void FileStaged(int /*series*/, int /*k*/, const CSeriesDisk& /*disk*/) {}
+    virtual void DiskDone(int /*series*/, int /*k*/) {}
+    virtual bool IsCancelled() { return false; }
+};
+
+// Imports a disk series into the destination folder (absolute) starting at
+// the disk in source: asks for every further disk through the prompt,
+// checks each disk through the kind and stages its files in a folder beside
+// the destination, each refused before copying when it is no regular file
+// or not of the length its file header gives, and checked once copied.
+// Only when every disk is in and the kind finds the staged set whole does
+// it replace the destination's numbered files (the others stay); anything
+// else leaves the destination as it was. Every failure shows its message.
+bool ImportDiskSeries(const std::string& source, const std::string& destination, IDiskPrompt& prompt,
+                      IDiskSeriesKind& kind);
+
+// The longest member file: a file header of 16-bit length, the database
+// header, 16-bit record count and length.
+constexpr std::uint64_t kMaxMemberFileBytes = 0xFFFF + 16 + std::uint64_t{0xFFFF} * 0xFFFF;

@@ -566,6 +566,30 @@ int CJeppesenDBSet::LoadDirectory(const std::string& folder, FileProgressFn file
     return loaded;
 }
 
+int CJeppesenDBSet::VerifyFolder(const std::string& folder)
+{
+    RemoveAll();
+    ResetHeaderFields();
+    m_strHeaderName.clear();
+    m_strFolder.clear();
+    m_paths.clear();
+    m_kinds.clear();
+    if (folder.size() < 2)
+        return statusInvalidPath;
+    CStringArray names;
+    int result = ListFolder(folder, names);
+    if (result != statusOK)
+        return result;
+    SetPath(folder);
+    result = ReadHeaderFile(names);
+    if (result != statusOK)
+        return result;
+    int counter = 0;
+    result = CheckAllFiles(names, nullptr, nullptr, nullptr, counter);
+    RemoveAll();
+    return result;
+}
+
 int CJeppesenDBSet::LoadAllFiles(CStringArray& names, FileProgressFn fileProgress,
                                  TotalProgressFn totalProgress, StatusStrFn status, int* cancel)
 {

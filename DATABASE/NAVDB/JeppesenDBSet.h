@@ -122,6 +122,9 @@ public:
     virtual int LoadDirectory(const std::string& folder, FileProgressFn fileProgress,
                               TotalProgressFn totalProgress, StatusStrFn status, int* cancel,
                               bool headerOnly);
+    // Reads the header of a folder and checks every file of it (checksums,
+    // lengths) without loading any; statusOK when all pass.
+    int VerifyFolder(const std::string& folder);
     // The size of the files in the company database folder of the settings.
     virtual int GetCompanyFolderSize();
     virtual void ListApproachDetails(const CVkrDatabaseKey& memberKey, const CVkrDatabaseKey& airportKey,

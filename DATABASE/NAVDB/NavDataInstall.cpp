@@ -10,7 +10,6 @@
 #include "foundation/GenStr.h"
 #include "platform/core/AppState.h"
 #include "platform/core/Archive.h"
-#include "platform/core/AtomicFolderWriter.h"
 #include "platform/core/Exceptions.h"
 #include "platform/core/File.h"
 #include "platform/core/MemFile.h"
@@ -149,6 +148,7 @@ bool ReadDiskHeader(const std::string& path, int group, CNavDiskHeader& header)
         }
         file.Close();
         header.cycle = set.m_nCycle;
+        header.layout = layout;
         header.format = set.m_nDiskFormat & 0xFF;
         const int disk = (set.m_nDiskFormat >> 8) & 0xFF;
         header.diskCount = disk & 0x0F;
@@ -167,57 +167,6 @@ bool ReadDiskHeader(const std::string& path, int group, CNavDiskHeader& header)
     return false;
 }
 
-bool ListDisk(const std::string& folder, std::vector<std::string>& names)
-{
-    names.clear();
-    std::vector<std::string> upper;
-    if (!ListFiles(folder, "*.*", &upper, &names)) {
-        MdnMessageBox("Unable To Read " + folder, MB_OK | MB_ICONWARNING);
-        return false;
-    }
-    return true;
-}
-
-// Copies a disk's files (all but the magnetic-variation file) into the
-// stage, each checked against its source's size afterwards.
-enum class CopyResult { copied, failed, cancelled };
-
-CopyResult CopyDisk(const std::string& source, const std::vector<std::string>& names,
-                    const std::string& stage, const std::string& destination, INavInstallUi& ui)
-{
-    ui.ShowFileProgress(static_cast<unsigned>(names.size()));
-    int done = 0;
-    for (const std::string& name : names) {
-        if (ui.IsCancelled())
-            return CopyResult::cancelled;
-        ui.SetFileProgress(done++);
-        if (IsMagVarFile(name))
-            continue;
-        ui.SetStatus("Copying File: " + name);
-        // What the loader would refuse is not copied.
-        std::string why;
-        if (!StageDiskFile(source + name, stage + "/" + name, CMemFile::kDefaultSizeLimit, why)) {
-            MDN_LOG(kSrc, source + name + ": " + why, 1);
-            MdnMessageBox(LoadString(IDS_UNABLE_TO_COPY) + destination + name, MB_OK | MB_ICONWARNING);
-            return CopyResult::failed;
-        }
-    }
-    ui.SetFileProgress(done);
-    return CopyResult::copied;
-}
-
-// Asks for a disk until one is read and its header passes; false when
-// cancelled, or (single) after the first failure.
-bool PromptAndCheck(INavInstallUi& ui, const std::string& prompt, std::string& source,
-                    std::vector<std::string>& names, int systemType, CNavDiskHeader& header)
-{
-    if (ui.IsCancelled() || !ui.PromptForDisk(prompt, source))
-        return false;
-    source = WithSlash(source);
-    if (!ListDisk(source, names))
-        return false;
-    return CheckNavDiskHeader(source, names, systemType, header);
-}
 }  // namespace
 
 std::string NavInstallFolderOf(int systemType)
@@ -293,132 +242,191 @@ bool CheckNavDiskHeader(const std::string& folder, const std::vector<std::string
     return true;
 }
 
+namespace {
+// What a navigation distribution has of its own: standard disks, then
+// (unless the last standard disk says none follow) extended disks; its
+// header checks and texts; the install stops at the first refused disk of
+// the standard set.
+class CNavDistributionKind : public IDiskSeriesKind {
+public:
+    CNavDistributionKind(std::string destination, int systemType, INavInstallUi& ui)
+        : m_destination(std::move(destination)), m_systemType(systemType), m_ui(ui)
+    {
+    }
+
+    std::string PromptFor(int series, int k, int count) override
+    {
+        if (series == 0)
+            m_ui.SetStatus("Preparing To Copy...");
+        return FormatString(series == 0 ? "Please Insert Standard Disk %d of %d in drive:"
+                                        : "Please Insert Extended Disk %d of %d in drive:",
+                            k, count);
+    }
+    EDiskCheck Unreadable(int series, int k, const std::string& folder) override
+    {
+        MdnMessageBox("Unable To Read " + folder, MB_OK | MB_ICONWARNING);
+        return series == 1 && k > 1 ? EDiskCheck::askAgain : EDiskCheck::refused;
+    }
+    void Listed(int series, int k, const CSeriesDisk& disk) override
+    {
+        if (series == 0 && k == 1) {
+            GetAppState().SetUpdateSource(disk.folder);
+            m_ui.SetStatus("Checking Header File...");
+        }
+    }
+    EDiskCheck CheckDisk(int series, int k, CSeriesDisk& disk) override;
+    bool Prepare() override
+    {
+        m_ui.SetStatus3(LoadString(IDS_DATABASE_EXPIRES) + m_first.expiry.FormatEnglish("%B %d %Y"));
+        if (!ChangeDriveDir(m_destination)) {
+            MdnMessageBox("Unable to find directory: " + m_destination, MB_OK);
+            return false;
+        }
+        // The new cycle is put together beside the destination; the
+        // numbered files of the installed one go only when it is complete.
+        m_ui.SetStatus("Preparing to Copy...");
+        return true;
+    }
+    bool IsMember(const std::string& upperName) override
+    {
+        return IsNumberedDatabaseFile(upperName) && !IsMagVarFile(upperName);
+    }
+    bool FilesOf(int, int, const CSeriesDisk& disk, std::vector<CStagedFile>& files) override
+    {
+        for (const std::string& name : disk.names) {
+            if (IsMagVarFile(name))
+                continue;
+            CStagedFile file;
+            file.name = file.stagedName = name;
+            file.member = UpperAscii(name).rfind("HDR", 0) != 0;
+            file.crcLayout = m_last.layout == 3;
+            // What the loader would refuse is not copied.
+            file.limit = CMemFile::kDefaultSizeLimit;
+            files.push_back(file);
+        }
+        return true;
+    }
+    void CopyFailed(int, int, int, const std::string& from, const std::string& name,
+                    const std::string& why) override
+    {
+        MDN_LOG(kSrc, from + ": " + why, 1);
+        MdnMessageBox(LoadString(IDS_UNABLE_TO_COPY) + m_destination + name, MB_OK | MB_ICONWARNING);
+    }
+    std::string NextSeries(int series, const CSeriesDisk&) override
+    {
+        // Extended disks follow a standard set whose last disk does not end it.
+        return series == 0 && m_last.format != 8 ? "Please Insert Extended Disk #1" : "";
+    }
+    bool Complete(const std::string& stage) override
+    {
+        // Every file of the new cycle passes its checks before it replaces anything.
+        CJeppesenDBSet set;
+        const int status = set.VerifyFolder(stage);
+        if (status == CDatabaseSet::statusOK)
+            return true;
+        MDN_LOG(kSrc, "The copied cycle does not pass its checks: " + set.GetLoadStatusText(status), 1);
+        MdnMessageBox(LoadString(IDS_UNABLE_TO_COPY) + m_destination + "\n" + set.GetLoadStatusText(status),
+                      MB_OK | MB_ICONWARNING);
+        return false;
+    }
+    void StageFailed() override { Warn(IDS_UNABLE_TO_CLEAR); }
+    void CommitFailed() override { Warn(IDS_UNABLE_TO_CLEAR); }
+    void SeriesStarting(int series, int count) override
+    {
+        if (series == 0)
+            m_ui.ShowDiskProgress(static_cast<unsigned>(100 * count));
+    }
+    void DiskStarting(int, int, const CSeriesDisk& disk) override
+    {
+        m_ui.ShowFileProgress(static_cast<unsigned>(disk.names.size()));
+        m_file = 0;
+    }
+    void FileStarting(const CStagedFile& file) override
+    {
+        m_ui.SetFileProgress(m_file++);
+        m_ui.SetStatus("Copying File: " + file.name);
+    }
+    void DiskDone(int series, int k) override
+    {
+        m_ui.SetFileProgress(m_file);
+        if (series == 0)
+            m_ui.SetDiskProgress(100 * k);
+    }
+    bool IsCancelled() override { return m_ui.IsCancelled(); }
+
+private:
+    std::string m_destination;  // ends in '/'
+    int m_systemType;
+    INavInstallUi& m_ui;
+    CNavDiskHeader m_first;  // disk 1 of the series being read
+    CNavDiskHeader m_last;   // the latest disk taken
+    int m_file = 0;
+};
+
+EDiskCheck CNavDistributionKind::CheckDisk(int series, int k, CSeriesDisk& disk)
+{
+    // The extended disks after the first are asked for again; every other
+    // refused disk ends the install.
+    const EDiskCheck refuse = series == 1 && k > 1 ? EDiskCheck::askAgain : EDiskCheck::refused;
+    CNavDiskHeader header;
+    if (!CheckNavDiskHeader(disk.folder, disk.names, m_systemType, header))
+        return refuse;
+    if (k == 1) {
+        if (series == 0) {
+            if (header.diskCount == 0 || header.diskNumber == 0) {
+                MDN_ASSERT(kSrc, header.diskCount == header.diskNumber);
+                header.diskCount = header.diskNumber = 1;
+            }
+            if (header.format != 0 && header.format != 8) {
+                Warn(IDS_NOT_STANDARD_DISK);
+                return refuse;
+            }
+            if (!NavCycleFitsSystemType(header.cycle, m_systemType)) {
+                Warn(IDS_NAVDB_INCOMPATIBLE);
+                return refuse;
+            }
+            if (header.diskNumber >= 2) {
+                Warn(IDS_WRONG_DISK);
+                return refuse;
+            }
+        } else {
+            if (header.format != 1 && header.format != 8) {
+                Warn(IDS_NOT_EXTENDED_DISK);
+                return refuse;
+            }
+            if (header.diskNumber != 0 && header.diskNumber != 1) {
+                Warn(IDS_WRONG_DISK);
+                return refuse;
+            }
+            if (header.diskCount == 0)
+                header.diskCount = 1;
+        }
+        m_first = header;
+    } else {
+        if (header.expiry != m_first.expiry) {
+            MdnMessageBox(IDS_EXPIRY_NOT_VALID, MB_OK | (series == 0 ? MB_ICONINFORMATION : MB_ICONWARNING));
+            return refuse;
+        }
+        // A disk of another cycle belongs to another distribution.
+        if (header.diskNumber != k || header.cycle != m_first.cycle) {
+            Warn(IDS_WRONG_DISK);
+            return refuse;
+        }
+        // Among the standard disks the latest header read governs the count.
+        if (series == 1 || header.diskCount <= 0)
+            header.diskCount = m_first.diskCount;
+    }
+    m_last = header;
+    disk.number = k;
+    disk.count = header.diskCount;
+    return EDiskCheck::accepted;
+}
+}  // namespace
+
 bool CopyNavDatabase(const std::string& sourceFolder, const std::string& destinationFolder, int systemType,
                      INavInstallUi& ui)
 {
     ui.SetStatus("Getting Filename List...");
-    std::string source = WithSlash(sourceFolder);
-    std::vector<std::string> names;
-    if (!ListDisk(source, names))
-        return false;
-    GetAppState().SetUpdateSource(source);
-
-    ui.SetStatus("Checking Header File...");
-    CNavDiskHeader first;
-    if (!CheckNavDiskHeader(source, names, systemType, first))
-        return false;
-    if (first.diskCount == 0 || first.diskNumber == 0) {
-        MDN_ASSERT(kSrc, first.diskCount == first.diskNumber);
-        first.diskCount = first.diskNumber = 1;
-    }
-    if (first.format != 0 && first.format != 8) {
-        Warn(IDS_NOT_STANDARD_DISK);
-        return false;
-    }
-    if (!NavCycleFitsSystemType(first.cycle, systemType)) {
-        Warn(IDS_NAVDB_INCOMPATIBLE);
-        return false;
-    }
-    if (first.diskNumber >= 2) {
-        Warn(IDS_WRONG_DISK);
-        return false;
-    }
-    ui.SetStatus3(LoadString(IDS_DATABASE_EXPIRES) + first.expiry.FormatEnglish("%B %d %Y"));
-
-    const std::string destination = WithSlash(destinationFolder);
-    if (!ChangeDriveDir(destination)) {
-        MdnMessageBox("Unable to find directory: " + destination, MB_OK);
-        return false;
-    }
-    // The new cycle is put together beside the destination; the numbered
-    // files of the installed one go only when it is complete.
-    ui.SetStatus("Preparing to Copy...");
-    CAtomicFolderWriter writer(destination.substr(0, destination.size() - 1),
-                               [](const std::string& name) { return IsNumberedDatabaseFile(name); });
-    if (!writer.Begin()) {
-        Warn(IDS_UNABLE_TO_CLEAR);
-        return false;
-    }
-    const std::string& stage = writer.GetStagePath();
-
-    CNavDiskHeader header = first;
-    int count = first.diskCount;
-    ui.ShowDiskProgress(static_cast<unsigned>(100 * count));
-    for (int k = 1; k <= count; ++k) {
-        if (ui.IsCancelled())
-            return false;
-        if (k > 1) {
-            ui.SetStatus("Preparing To Copy...");
-            const std::string prompt =
-                FormatString("Please Insert Standard Disk %d of %d in drive:", k, count);
-            if (!PromptAndCheck(ui, prompt, source, names, systemType, header))
-                return false;
-            if (header.expiry != first.expiry) {
-                MdnMessageBox(IDS_EXPIRY_NOT_VALID, MB_OK | MB_ICONINFORMATION);
-                return false;
-            }
-            if (header.diskNumber != k) {
-                Warn(IDS_WRONG_DISK);
-                return false;
-            }
-            // The latest header read governs the count.
-            if (header.diskCount > 0)
-                count = header.diskCount;
-        }
-        const CopyResult copied = CopyDisk(source, names, stage, destination, ui);
-        if (copied != CopyResult::copied)
-            return false;
-        ui.SetDiskProgress(100 * k);
-    }
-
-    if (header.format != 8) {
-        // Extended disks follow.
-        if (!PromptAndCheck(ui, "Please Insert Extended Disk #1", source, names, systemType, header))
-            return false;
-        if (header.format != 1 && header.format != 8) {
-            Warn(IDS_NOT_EXTENDED_DISK);
-            return false;
-        }
-        if (header.diskNumber != 0 && header.diskNumber != 1) {
-            Warn(IDS_WRONG_DISK);
-            return false;
-        }
-        const CNavDiskHeader extended = header;
-        const int extendedCount = extended.diskCount == 0 ? 1 : extended.diskCount;
-        for (int k = 1; k <= extendedCount; ++k) {
-            if (k > 1) {
-                const std::string prompt =
-                    FormatString("Please Insert Extended Disk %d of %d in drive:", k, extendedCount);
-                // Asked again until a disk passes, or cancelled.
-                for (;;) {
-                    if (ui.IsCancelled() || !ui.PromptForDisk(prompt, source))
-                        return false;
-                    source = WithSlash(source);
-                    if (!ListDisk(source, names))
-                        continue;
-                    if (!CheckNavDiskHeader(source, names, systemType, header))
-                        continue;
-                    if (header.expiry != extended.expiry) {
-                        Warn(IDS_EXPIRY_NOT_VALID);
-                        continue;
-                    }
-                    if (header.diskNumber != k) {
-                        Warn(IDS_WRONG_DISK);
-                        continue;
-                    }
-                    break;
-                }
-            }
-            if (CopyDisk(source, names, stage, destination, ui) != CopyResult::copied)
-                return false;
-        }
-    }
-
-    if (ui.IsCancelled())
-        return false;
-    if (!writer.Commit()) {
-        Warn(IDS_UNABLE_TO_CLEAR);
-        return false;
-    }
-    return true;
+    CNavDistributionKind kind(WithSlash(destinationFolder), systemType, ui);
+    return ImportDiskSeries(WithSlash(sourceFolder), destinationFolder, ui, kind);
 }

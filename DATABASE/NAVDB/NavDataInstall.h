@@ -18,6 +18,7 @@ struct CNavDiskHeader {
     int diskNumber = 0;  // byte 10, high four bits, from 1
     int format = 0;      // byte 11: 0 standard (extended disks follow), 1 extended, 8 last
     int cycle = 0;
+    int layout = 0;  // the group whose layout the header was read in (3: the CRC one)
     // The files the disk must hold besides "magvardb.fsc": one a covered
     // area and file kind, and the header.
     unsigned fileCount = 0;

@@ -7,7 +7,6 @@
 #include <span>
 #include <system_error>
 
-#include "DATABASE/FRAMEWORK/Port.h"
 #include "DATABASE/SETS/CompanyDBSet.h"
 #include "DATABASE/SETS/CompanyOpen.h"
 #include "DATABASE/SETS/ExportDisks.h"
@@ -15,7 +14,6 @@
 #include "foundation/ErrLog.h"
 #include "foundation/FolderUtils.h"
 #include "foundation/GenStr.h"
-#include "platform/core/AtomicFolderWriter.h"
 #include "platform/core/Exceptions.h"
 #include "platform/core/File.h"
 #include "platform/core/MessageBox.h"
@@ -59,20 +57,8 @@ const CStringTableBlock kStrings{
     {IDS_INCOMPATIBLE_34, "Nav Database version is incompatible with current FMS mode."},
 };
 
-// Every member file has a 16-byte file header; its database header gives
-// the length of the rest.
-constexpr std::uint64_t kMemberFileHeader = 16;
-// The most a member can describe: 16-bit record count and length.
-constexpr std::uint64_t kMaxMemberBytes = kMemberFileHeader + 16 + std::uint64_t{0xFFFF} * 0xFFFF;
 // A header file is read whole; the longest is the company one.
 constexpr std::uint64_t kMaxHeaderBytes = 4096;
-
-std::string WithSlash(std::string folder)
-{
-    if (!folder.empty() && folder.back() != '/')
-        folder += '/';
-    return folder;
-}
 
 std::string StripSlash(std::string folder)
 {
@@ -155,53 +141,74 @@ std::string BaseOf(const std::string& upper)
     return upper.substr(0, upper.find('.'));
 }
 
-// One accepted disk: its folder, listing and header.
-struct CDisk {
-    std::string folder;
-    std::vector<std::string> upper, actual, others;
-    CDiskHeader header;
-};
-
-class CImport {
+// What a user set's disk series has of its own: its header checks, its
+// members, its texts.
+class CUserSetKind : public IDiskSeriesKind {
 public:
-    CImport(bool company, int systemType, std::string source, IDiskImportUi& ui)
-        : m_company(company), m_systemType(systemType), m_source(std::move(source)), m_ui(ui)
+    CUserSetKind(bool company, int systemType, IDiskImportUi& ui)
+        : m_company(company), m_systemType(systemType), m_ui(ui)
     {
     }
 
-    bool Run(const std::string& destination);
-
-private:
-    bool CheckHeader(CDisk& disk)
+    std::string PromptFor(int, int k, int count) override
     {
-        return m_company ? CheckCompanyDiskHeader(disk.folder, disk.upper, m_systemType, disk.header)
-                         : CheckPilotDiskHeader(disk.folder, disk.upper, disk.header);
+        return k == 1 ? std::string("Please Insert Disk in Drive:")
+                      : FormatString("Please Insert Standard Disk %d of %d in drive:", k, count);
     }
-    // Lists the disk in the source folder; false after "Unable To Read".
-    bool ListDisk(CDisk& disk)
+    EDiskCheck Unreadable(int, int, const std::string& folder) override
     {
-        disk.folder = WithSlash(m_source);
-        if (ListFiles(disk.folder, "*.*", &disk.upper, &disk.actual, &disk.others))
-            return true;
-        MdnMessageBox("Unable To Read " + disk.folder, MB_OK);
-        return false;
+        MdnMessageBox("Unable To Read " + folder, MB_OK);
+        return EDiskCheck::askAgain;
     }
-    bool FirstDisk(CDisk& disk);
-    bool NextDisk(int k, CDisk& disk);
-    bool CopyDisk(int k, const CDisk& disk);
-    bool Fail(int k, const std::string& path, const std::string& why)
+    void Listed(int, int k, const CSeriesDisk& disk) override
+    {
+        if (k == 1)
+            m_ui.SourceRead(disk.folder);
+    }
+    EDiskCheck CheckDisk(int, int k, CSeriesDisk& disk) override;
+    void Staging(const std::string& stage, const std::string& target) override
+    {
+        m_stage = stage;
+        m_target = target;
+    }
+    bool IsMember(const std::string& upperName) override { return IsNumberedDatabaseFile(upperName); }
+    bool FilesOf(int, int k, const CSeriesDisk& disk, std::vector<CStagedFile>& files) override;
+    std::string CheckStaged(const CStagedFile& file, const std::string& staged) override
+    {
+        if (!file.member)
+            return {};
+        // The copy is checked, not the source: it is what will be opened.
+        std::unique_ptr<CUserDBSet> check = m_company ? std::unique_ptr<CUserDBSet>(new CCompanyDBSet)
+                                                      : std::unique_ptr<CUserDBSet>(new CPilotDBSet);
+        check->SetSystemType(m_first.mode);
+        return m_first.mode > 3 || check->VerifyFile(staged) != 0 ? "its checksum fails" : "";
+    }
+    void FileStaged(int, int, const CSeriesDisk& disk) override { m_ui.SourceRead(disk.folder); }
+    void CopyFailed(int, int k, int count, const std::string& from, const std::string&,
+                    const std::string& why) override
     {
         MdnMessageBox(
-            LoadString(IDS_UNABLE_TO_COPY) + path + "\n" + FormatString("Disk %d of %d: ", k, m_count) + why,
+            LoadString(IDS_UNABLE_TO_COPY) + from + "\n" + FormatString("Disk %d of %d: ", k, count) + why,
             MB_OK, 4122);
-        return false;
+    }
+    bool Complete(const std::string& stage) override;
+    void StageFailed() override { MdnMessageBox(IDS_UNABLE_TO_CLEAR, MB_OK, 4154); }
+    void CommitFailed() override
+    {
+        MdnMessageBox(LoadString(IDS_UNABLE_TO_COPY) + JoinPath(m_target, m_first.fileName), MB_OK, 4122);
+    }
+
+private:
+    bool CheckHeader(const CSeriesDisk& disk, CDiskHeader& header)
+    {
+        return m_company ? CheckCompanyDiskHeader(disk.folder, disk.upper, m_systemType, header)
+                         : CheckPilotDiskHeader(disk.folder, disk.upper, header);
     }
     bool CheckAnnounced();
     bool VerifyStaged(const std::string& stage);
 
     bool m_company;
     int m_systemType;
-    std::string m_source;
     IDiskImportUi& m_ui;
     CDiskHeader m_first;
     int m_count = 1;
@@ -211,19 +218,14 @@ private:
     int m_number = 1;
 };
 
-bool CImport::FirstDisk(CDisk& disk)
+EDiskCheck CUserSetKind::CheckDisk(int, int k, CSeriesDisk& disk)
 {
-    for (bool asked = false;; asked = true) {
-        if (asked && !m_ui.PromptForDisk("Please Insert Disk in Drive:", m_source))
-            return false;
-        if (!ListDisk(disk))
-            continue;
-        m_ui.SourceRead(disk.folder);
-        CDiskHeader& h = disk.header;
-        if (!CheckHeader(disk)) {
-            MdnMessageBox(IDS_HEADER_ERROR, MB_OK | MB_ICONERROR, 4180);
-            continue;
-        }
+    CDiskHeader h;
+    if (!CheckHeader(disk, h)) {
+        MdnMessageBox(IDS_HEADER_ERROR, MB_OK | MB_ICONERROR, 4180);
+        return EDiskCheck::askAgain;
+    }
+    if (k == 1) {
         MDN_ASSERT(kSrc, (h.diskCount == 0) == (h.diskNumber == 0));
         if (h.diskCount == 0 || h.diskNumber == 0)
             h.diskCount = h.diskNumber = 1;
@@ -231,59 +233,41 @@ bool CImport::FirstDisk(CDisk& disk)
         if (!formatOk) {
             MdnMessageBox(m_company ? IDS_NOT_COMPANY_DISK : IDS_NOT_PILOT_DISK, MB_OK,
                           m_company ? unsigned{IDS_NOT_COMPANY_DISK} : 4185u);
-            continue;
+            return EDiskCheck::askAgain;
         }
         if (h.version < 101 || h.version > 2000) {
             MdnMessageBox(m_company ? IDS_INVALID_COMPANY : IDS_INVALID_PILOT, MB_OK, 4108);
-            continue;
+            return EDiskCheck::askAgain;
         }
         if (h.diskNumber != 1) {
             MdnMessageBox(IDS_WRONG_DISK, MB_OK, 4161);
-            continue;
+            return EDiskCheck::askAgain;
         }
         m_first = h;
         m_count = h.diskCount;
-        return true;
-    }
-}
-
-bool CImport::NextDisk(int k, CDisk& disk)
-{
-    for (;;) {
-        if (!m_ui.PromptForDisk(FormatString("Please Insert Standard Disk %d of %d in drive:", k, m_count),
-                                m_source))
-            return false;
-        if (!ListDisk(disk))
-            continue;
-        if (!CheckHeader(disk)) {
-            MdnMessageBox(IDS_HEADER_ERROR, MB_OK | MB_ICONERROR, 4180);
-            continue;
-        }
-        const CDiskHeader& h = disk.header;
+    } else {
         if (h.date != m_first.date) {
             MdnMessageBox(IDS_BAD_EXPIRATION, MB_OK, 4121);
-            continue;
+            return EDiskCheck::askAgain;
         }
         if (h.diskNumber != k || h.diskCount != m_count || !IsSameDiskSeries(m_first, h)) {
             MdnMessageBox(IDS_WRONG_DISK, MB_OK, 4161);
-            continue;
+            return EDiskCheck::askAgain;
         }
-        return true;
     }
+    disk.number = k;
+    disk.count = m_count;
+    return EDiskCheck::accepted;
 }
 
-// Checks and copies the members of an accepted disk into the stage,
-// numbered on from the disks before it; disk 1 gives the header.
-bool CImport::CopyDisk(int k, const CDisk& disk)
+// The members of a taken disk, staged numbered on from the disks before
+// it, as one medium holds them; disk 1 gives the header.
+bool CUserSetKind::FilesOf(int, int k, const CSeriesDisk& disk, std::vector<CStagedFile>& files)
 {
-    // A member that is no file (a folder, a pipe, a dangling link) never arrives.
-    for (const std::string& name : disk.others)
-        if (IsNumberedDatabaseFile(name))
-            return Fail(k, disk.folder + name, "not a readable file");
     std::vector<std::size_t> members;
     for (std::size_t i = 0; i < disk.upper.size(); ++i) {
         if (IsHeaderName(disk.upper[i], m_company)) {
-            if (k == 1 && disk.actual[i] == m_first.fileName)
+            if (k == 1 && disk.names[i] == m_first.fileName)
                 members.insert(members.begin(), i);
             continue;
         }
@@ -295,61 +279,29 @@ bool CImport::CopyDisk(int k, const CDisk& disk)
     std::stable_sort(
         members.begin() + (headerFirst ? 1 : 0), members.end(),
         [&](std::size_t a, std::size_t b) { return NumberOf(disk.upper[a]) < NumberOf(disk.upper[b]); });
-    const int mode = m_first.mode;
     for (const std::size_t i : members) {
-        const std::string& name = disk.actual[i];
-        const std::string from = disk.folder + name;
-        const bool header = IsHeaderName(disk.upper[i], m_company);
-        std::string stagedName = name;
-        if (!header) {
+        CStagedFile file;
+        file.name = disk.names[i];
+        file.member = !IsHeaderName(disk.upper[i], m_company);
+        file.limit = file.member ? kMaxMemberFileBytes : kMaxHeaderBytes;
+        file.crcLayout = m_first.mode == 3;
+        file.stagedName = file.name;
+        if (file.member) {
             const std::string base = BaseOf(disk.upper[i]);
-            if (!m_members.emplace(base, k).second)
-                return Fail(k, from,
-                            FormatString("%s came on disk %d already", base.c_str(), m_members[base]));
-            stagedName = base + FormatString(".%03d", m_number++);
-            // What a member reader refuses is not copied: a file of another
-            // length than its header gives, or beyond what it can describe.
-            std::vector<unsigned char> head;
-            CFile file;
-            std::uint64_t length = 0;
-            bool readable = file.Open(from, CFile::modeRead);
-            try {
-                if (readable) {
-                    length = file.GetLength();
-                    head.resize(32);
-                    readable = file.Read(head.data(), head.size()) == head.size();
-                    file.Close();
-                }
-            } catch (const CFileException&) {
-                file.Abort();
-                readable = false;
+            if (!m_members.emplace(base, k).second) {
+                CopyFailed(0, k, m_count, disk.folder + file.name, file.name,
+                           FormatString("%s came on disk %d already", base.c_str(), m_members[base]));
+                return false;
             }
-            if (!readable)
-                return Fail(k, from, "not a readable file");
-            if (length > kMaxMemberBytes || length != kMemberFileHeader + GetBE32(head.data() + 20))
-                return Fail(k, from,
-                            FormatString("%llu bytes, not the length its header gives",
-                                         static_cast<unsigned long long>(length)));
+            file.stagedName = base + FormatString(".%03d", m_number++);
         }
-        const std::string staged = JoinPath(m_stage, stagedName);
-        std::string why;
-        if (!StageDiskFile(from, staged, header ? kMaxHeaderBytes : kMaxMemberBytes, why))
-            return Fail(k, from, why);
-        m_ui.SourceRead(disk.folder);
-        if (header)
-            continue;
-        // The copy is checked, not the source: it is what will be opened.
-        std::unique_ptr<CUserDBSet> check = m_company ? std::unique_ptr<CUserDBSet>(new CCompanyDBSet)
-                                                      : std::unique_ptr<CUserDBSet>(new CPilotDBSet);
-        check->SetSystemType(mode);
-        if (mode > 3 || check->VerifyFile(staged) != 0)
-            return Fail(k, from, "its checksum fails");
+        files.push_back(file);
     }
     return true;
 }
 
 // Every member the header announces has come.
-bool CImport::CheckAnnounced()
+bool CUserSetKind::CheckAnnounced()
 {
     for (const std::string& base : AnnouncedMembers(m_company, m_first.contentMask))
         if (!m_members.count(base)) {
@@ -363,7 +315,7 @@ bool CImport::CheckAnnounced()
 }
 
 // The staged set opens as the open command will open it.
-bool CImport::VerifyStaged(const std::string& stage)
+bool CUserSetKind::VerifyStaged(const std::string& stage)
 {
     std::string error;
     if (m_company) {
@@ -386,44 +338,19 @@ bool CImport::VerifyStaged(const std::string& stage)
     return false;
 }
 
-bool CImport::Run(const std::string& destination)
+bool CUserSetKind::Complete(const std::string& stage)
 {
-    // Each accepted disk is copied at once into a staging folder beside the
-    // destination, which replaces the destination's set only when the
-    // whole series is in and opens. A disk is known by its header (the
-    // series it belongs to and its number), not by its folder: one drive
-    // can serve every disk.
-    CAtomicFolderWriter stage(StripSlash(destination),
-                              [](const std::string& name) { return IsNumberedDatabaseFile(name); });
-    if (!stage.Begin()) {
-        MdnMessageBox(IDS_UNABLE_TO_CLEAR, MB_OK, 4154);
-        return false;
-    }
-    m_stage = stage.GetStagePath();
-    m_target = stage.GetTargetPath();
-    CDisk disk;
-    if (!FirstDisk(disk) || !CopyDisk(1, disk))
-        return false;
-    for (int k = 2; k <= m_count; ++k)
-        if (!NextDisk(k, disk) || !CopyDisk(k, disk))
-            return false;
     if (!CheckAnnounced())
         return false;
     // The staged set is held on one medium now; its header says so.
-    const std::string header = JoinPath(m_stage, m_first.fileName);
+    const std::string header = JoinPath(stage, m_first.fileName);
     const bool crc =
         (m_company ? CCompanyDBSet::GetUserDBFileType(header) : GetPilotHeaderFileMode(header)) == 3;
     if (!SetSingleMediumDiskByte(header, crc)) {
         MdnMessageBox(LoadString(IDS_UNABLE_TO_COPY) + JoinPath(m_target, m_first.fileName), MB_OK, 4122);
         return false;
     }
-    if (!VerifyStaged(m_stage))
-        return false;
-    if (!stage.Commit()) {
-        MdnMessageBox(LoadString(IDS_UNABLE_TO_COPY) + JoinPath(m_target, m_first.fileName), MB_OK, 4122);
-        return false;
-    }
-    return true;
+    return VerifyStaged(stage);
 }
 }  // namespace
 
@@ -501,6 +428,6 @@ bool ImportUserDiskSet(bool company, int systemType, const std::string& source,
 {
     if (source.empty())
         return false;
-    CImport import(company, systemType, source, ui);
-    return import.Run(destination);
+    CUserSetKind kind(company, systemType, ui);
+    return ImportDiskSeries(source, destination, ui, kind);
 }

@@ -1,5 +1,6 @@
 #include <deque>
 #include <filesystem>
+#include <functional>
 #include <gtest/gtest.h>
 #include <map>
 #include <optional>
@@ -205,6 +206,75 @@ TEST_F(NavInstallTest, FailedOrCancelledUpdateKeepsInstalledCycle)
         EXPECT_EQ(texts, c.messages);
         EXPECT_EQ(SnapshotOf(m_dest), before);
         EXPECT_EQ(EntriesBesideDestination(), 7u);  // QXA, old, disk1, disk2, expiry, third, empty
+    }
+}
+
+// What the import of user sets refuses, the installation refuses too: a
+// disk of another cycle, a member that does not arrive, a member of
+// another length than its headers give, a member that fails its checks.
+// The installed cycle stays byte for byte.
+TEST_F(NavInstallTest, IncompleteOrForeignDiskChangesNothing)
+{
+    const auto flipLastByte = [](const std::string& path) {
+        std::vector<unsigned char> bytes = ReadAllBytes(path);
+        bytes.back() ^= 0x40;
+        WriteAllBytes(path, bytes);
+    };
+    struct Case {
+        const char* name;
+        std::string header;
+        std::function<void(const std::string& disk)> tamper;
+        std::string message;
+    };
+    const std::string dest = m_dest + "/";
+    const std::vector<Case> cases = {
+        {"disk 2 of another cycle", Header(0x22, "cycle=302"), [](const std::string&) {},
+         "This is not the correct disk - Check disk order and retry."},
+        // The count of files still fits: a stray file stands in for it.
+        {"member is a dangling link", Header(0x22),
+         [](const std::string& disk) {
+             fs::remove(disk + "/DISK2.002");
+             fs::create_symlink(disk + "/gone", disk + "/DISK2.002");
+             WriteAllBytes(disk + "/EXTRA.BIN", {0});
+         },
+         "Unable To Copy File: " + dest + "DISK2.002"},
+        {"member is a folder", Header(0x22),
+         [](const std::string& disk) {
+             fs::remove(disk + "/DISK2.001");
+             fs::create_directory(disk + "/DISK2.001");
+             WriteAllBytes(disk + "/EXTRA.BIN", {0});
+         },
+         "Unable To Copy File: " + dest + "DISK2.001"},
+        {"member longer than its headers give", Header(0x22),
+         [](const std::string& disk) {
+             std::vector<unsigned char> bytes = ReadAllBytes(disk + "/DISK2.001");
+             bytes.resize(bytes.size() + 9, 0);
+             WriteAllBytes(disk + "/DISK2.001", bytes);
+         },
+         "Unable To Copy File: " + dest + "DISK2.001"},
+        {"member fails its checksum", Header(0x22),
+         [&](const std::string& disk) { flipLastByte(disk + "/DISK2.002"); },
+         "Unable To Copy File: " + dest + "\n"},
+    };
+    InstallOldCycle();
+    const Snapshot before = SnapshotOf(m_dest);
+    int n = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string disk =
+            MakeDisk(m_dir.Path(), "tampered" + std::to_string(n++), c.header, kDisk2Records);
+        c.tamper(disk);
+        m_ui = CScriptedInstallUi();
+        m_ui.answers.push_back(disk);
+        m_boxes.Clear();
+        EXPECT_FALSE(Copy());
+        EXPECT_EQ(m_boxes.Boxes().size(), 1u);
+        if (!m_boxes.Boxes().empty()) {
+            EXPECT_EQ(m_boxes.Boxes().front().text.rfind(c.message, 0), 0u) << m_boxes.Boxes().front().text;
+        }
+        EXPECT_EQ(SnapshotOf(m_dest), before);
+        for (const auto& entry : fs::directory_iterator(m_dir.Path()))
+            EXPECT_EQ(entry.path().filename().string().find(".tmp"), std::string::npos);
     }
 }
 
