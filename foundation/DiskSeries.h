@@ -4,9 +4,9 @@
 #include <string>
 #include <vector>
 
-// What the readers of disk series (the user-set import, the navigation
-// data installation) share: the prompt for the next disk and the staging
-// of a disk's files.
+// The reading of disk series, shared by the user-set import and the
+// navigation data installation: the prompt for the next disk, the staging
+// of a disk's files, and the importer that runs the whole series.
 
 class IDiskPrompt {
 public:

@@ -1,3 +1,4 @@
+#include <cerrno>
 #include <deque>
 #include <filesystem>
 #include <functional>
@@ -8,6 +9,7 @@
 
 #include "foundation/DiskSeries.h"
 #include "foundation/FolderUtils.h"
+#include "platform/core/AtomicFolderWriter.h"
 #include "support/TempDir.h"
 
 // The disk-series importer's own rules, with a small kind of series: a
@@ -245,6 +247,21 @@ TEST_F(DiskSeries, IncompleteSeriesChangesNothing)
         EXPECT_EQ(FilesOf(m_dest), before);
         EXPECT_EQ(std::distance(fs::directory_iterator(m_dir.Path()), fs::directory_iterator()), 5);
     }
+}
+
+// A commit that fails leaves the destination as it was.
+TEST_F(DiskSeries, FailedCommitChangesNothing)
+{
+    const Files before = FilesOf(m_dest);
+    const FolderFaultHook previous = SetFolderFault([](EFolderOp op, const std::string&, const std::string&) {
+        return op == EFolderOp::exchange ? EIO : 0;
+    });
+    const bool imported = Import({Disk(2), Disk(3)});
+    SetFolderFault(previous);
+    EXPECT_FALSE(imported);
+    EXPECT_EQ(m_kind.said, std::vector<std::string>{"no commit"});
+    EXPECT_EQ(m_kind.completed.size(), 7u);  // the header and six members were staged whole
+    EXPECT_EQ(FilesOf(m_dest), before);
 }
 
 }  // namespace
