@@ -1,5 +1,6 @@
 #include "DATABASE/NAVDB/NavDataInstall.h"
 
+#include <algorithm>
 #include <bit>
 #include <filesystem>
 #include <system_error>
@@ -338,7 +339,9 @@ public:
     }
     void DiskStarting(int, int, const CSeriesDisk& disk) override
     {
-        m_ui.ShowFileProgress(static_cast<unsigned>(disk.names.size()));
+        const auto files = std::count_if(disk.names.begin(), disk.names.end(),
+                                         [](const std::string& name) { return !IsMagVarFile(name); });
+        m_ui.ShowFileProgress(static_cast<unsigned>(files));
         m_file = 0;
     }
     void FileStarting(const CStagedFile& file) override
