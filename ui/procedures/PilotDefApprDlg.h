@@ -102,7 +102,12 @@ private:
     void OnFafEntry();
     void OnEoaEntry();
     void ChooseFix(bool faf);
-    void OnInboundEntry();
+    // Leaving the course or distance entry (id).
+    void OnInboundEntry(int id);
+    // A course or distance outside its range is refused as typed.
+    bool InboundEntryInRange(int id);
+    // The message; the entry keeps its text, selected, the focus and its modified flag.
+    void RefuseEntry(int id, const std::string& message);
     void OnFpaEntry();
     void OnAltitudeEntry(bool faf);
     void OnTransitionEntry();
