@@ -20,6 +20,8 @@
 #include "PilotProcBuilder.h"
 #include "PointsFixture.h"
 #include "ScriptedDoc.h"
+#include "flightplan/PilotInfo.h"
+#include "flightplan/PlaneInfo.h"
 #include "platform/qt/DialogTemplate.h"
 #include "platform/qt/QtText.h"
 #include "settings/FlightPlanInfo.h"
@@ -32,8 +34,6 @@
 #include "ui/print/FlightOptionsDlg.h"
 #include "ui/print/FlightPlanDlg.h"
 #include "ui/print/IcaoPlanDlg.h"
-#include "flightplan/PilotInfo.h"
-#include "flightplan/PlaneInfo.h"
 #include "ui/procedures/LegInputDlg.h"
 #include "ui/procedures/PilotApproachLegSDDlg.h"
 #include "ui/procedures/PilotDefApprDlg.h"
@@ -190,15 +190,18 @@ struct OpenedLeg : Opened {
 std::unique_ptr<Opened> OpenLeg(int id)
 {
     auto o = std::make_unique<OpenedLeg>(id == D::IDC_SPEED ? 4 : 3);  // speeds only in system type 4
-    const int type = id == D::IDC_RADIAL ? L::VR : id == D::IDC_DIST ? L::FC : id == D::IDC_HOLD ? L::HF : L::CF;
+    const int type = id == D::IDC_RADIAL ? L::VR
+                     : id == D::IDC_DIST ? L::FC
+                     : id == D::IDC_HOLD ? L::HF
+                                         : L::CF;
     L leg;
     ApplyLegTypeDefaults(leg, type);
     leg.fixKey = o->doc.AddPoint("FIXA", 0.1, 0.1);
     leg.navaidKey = o->doc.AddPoint("NAVA", 0.2, 0.2);
     leg.turnDirection = 8;
     const CVkrDatabaseKey airport = o->doc.AddPoint("KAPT", 0.0, 0.0);
-    o->dlg = std::make_unique<D>(static_cast<unsigned>(LegTemplateForType(type)), airport, leg, nullptr, nullptr,
-                                 &o->doc, "");
+    o->dlg = std::make_unique<D>(static_cast<unsigned>(LegTemplateForType(type)), airport, leg, nullptr,
+                                 nullptr, &o->doc, "");
     EXPECT_TRUE(o->dlg->Create());
     if (id == D::IDC_ALT1)
         o->dlg->SetCurSel(D::IDC_ALT_CONSTRAINT, 1);  // At
@@ -302,9 +305,9 @@ struct OpenedFlightOptions : Opened {
     CDialog& Window() override { return *dlg; }
     std::optional<double> Stored(int id) override
     {
-        return id == CFlightOptionsDlg::IDC_SPEED ? cfg.m_nFlightSpeed
+        return id == CFlightOptionsDlg::IDC_SPEED  ? cfg.m_nFlightSpeed
                : id == CFlightOptionsDlg::IDC_FLOW ? cfg.m_nFuelRate
-                                                    : cfg.m_nFuelReserves;
+                                                   : cfg.m_nFuelReserves;
     }
 };
 
@@ -359,8 +362,10 @@ std::unique_ptr<OpenedForm<Dlg>> OpenForm()
 std::unique_ptr<Opened> OpenFaaForm(int)
 {
     auto o = OpenForm<CFlightPlanDlg>();
-    o->fields = {{F::IDC_FUEL_HRS, MEMBER(m_strFuelHours)},       {F::IDC_FUEL_MINS, MEMBER(m_strFuelMins)},
-                 {F::IDC_ABOARD, MEMBER(m_strPassengers)},        {F::IDC_ENROUTE_HRS, MEMBER(m_strEnrouteHours)},
+    o->fields = {{F::IDC_FUEL_HRS, MEMBER(m_strFuelHours)},
+                 {F::IDC_FUEL_MINS, MEMBER(m_strFuelMins)},
+                 {F::IDC_ABOARD, MEMBER(m_strPassengers)},
+                 {F::IDC_ENROUTE_HRS, MEMBER(m_strEnrouteHours)},
                  {F::IDC_ENROUTE_MINS, MEMBER(m_strEnrouteMins)}};
     return o;
 }
@@ -403,72 +408,87 @@ const Row kRows[] = {
      Plain("148820"), Plain("14882"), 14882},
     {"airport", W::IDC_LAT, -90, 90, "0\xB0", "90\xB0", kLatAbove, kLatBelow, kNone, kLatValid, 47},
     {"airport", W::IDC_LON, -180, 180, "0\xB0", "180\xB0", kLonAbove, kLonBelow, kNone, kLonValid, -121},
-    {"airport", W::IDC_RADIAL1, 0, 360, "0", "360", Plain("400"), kNone, Plain("360.0001"), Plain("90.5"), 90.5},
-    {"airport", W::IDC_RADIAL2, 0, 360, "0", "360", Plain("400"), kNone, Plain("360.0001"), Plain("10.5"), 10.5},
-    {"airport", W::IDC_DISTANCE, 0, 200, "0", "200", Plain("200.1"), kNone, Plain("200.0001"), Plain("10.5"), 10.5},
+    {"airport", W::IDC_RADIAL1, 0, 360, "0", "360", Plain("400"), kNone, Plain("360.0001"), Plain("90.5"),
+     90.5},
+    {"airport", W::IDC_RADIAL2, 0, 360, "0", "360", Plain("400"), kNone, Plain("360.0001"), Plain("10.5"),
+     10.5},
+    {"airport", W::IDC_DISTANCE, 0, 200, "0", "200", Plain("200.1"), kNone, Plain("200.0001"), Plain("10.5"),
+     10.5},
     // runway
-    {"runway", W::IDC_RADIAL1, 0, 360, "0", "360", Plain("400"), kNone, Plain("360.0001"), Plain("90.5"), 90.5},
-    {"runway", W::IDC_RADIAL2, 0, 360, "0", "360", Plain("400"), kNone, Plain("360.0001"), Plain("10.5"), 10.5},
-    {"runway", W::IDC_DISTANCE, 0, 200, "0", "200", Plain("200.1"), kNone, Plain("200.0001"), Plain("10.5"), 10.5},
-    {"runway", R::IDC_HEADING, 0, 360, "0", "360", Plain("400"), kNone, Plain("360.0001"), Plain("163.4"), 163.4},
-    {"runway", R::IDC_LENGTH, 0, 32766, "0", "32766", Plain("32767"), kNone, Plain("327660"), Plain("11901"), 11901},
-    {"runway", R::IDC_ELEVATION, -1500, 64034, "-1500", "64034", Plain("64035"), Plain("-1501"), Plain("640345"),
-     Plain("430"), 430},
+    {"runway", W::IDC_RADIAL1, 0, 360, "0", "360", Plain("400"), kNone, Plain("360.0001"), Plain("90.5"),
+     90.5},
+    {"runway", W::IDC_RADIAL2, 0, 360, "0", "360", Plain("400"), kNone, Plain("360.0001"), Plain("10.5"),
+     10.5},
+    {"runway", W::IDC_DISTANCE, 0, 200, "0", "200", Plain("200.1"), kNone, Plain("200.0001"), Plain("10.5"),
+     10.5},
+    {"runway", R::IDC_HEADING, 0, 360, "0", "360", Plain("400"), kNone, Plain("360.0001"), Plain("163.4"),
+     163.4},
+    {"runway", R::IDC_LENGTH, 0, 32766, "0", "32766", Plain("32767"), kNone, Plain("327660"), Plain("11901"),
+     11901},
+    {"runway", R::IDC_ELEVATION, -1500, 64034, "-1500", "64034", Plain("64035"), Plain("-1501"),
+     Plain("640345"), Plain("430"), 430},
     {"runway", W::IDC_LAT, -90, 90, "0\xB0", "90\xB0", kLatAbove, kLatBelow, kNone, kLatValid, 47},
     {"runway", W::IDC_LON, -180, 180, "0\xB0", "180\xB0", kLonAbove, kLonBelow, kNone, kLonValid, -121},
     // waypoint and alignment point: the same dialog
     {"waypoint", W::IDC_LAT, -90, 90, "0\xB0", "90\xB0", kLatAbove, kLatBelow, kNone, kLatValid, 47},
     {"waypoint", W::IDC_LON, -180, 180, "0\xB0", "180\xB0", kLonAbove, kLonBelow, kNone, kLonValid, -121},
-    {"waypoint", W::IDC_RADIAL1, 0, 360, "0", "360", Plain("400"), kNone, Plain("360.0001"), Plain("90.5"), 90.5},
-    {"waypoint", W::IDC_RADIAL2, 0, 360, "0", "360", Plain("400"), kNone, Plain("360.0001"), Plain("10.5"), 10.5},
+    {"waypoint", W::IDC_RADIAL1, 0, 360, "0", "360", Plain("400"), kNone, Plain("360.0001"), Plain("90.5"),
+     90.5},
+    {"waypoint", W::IDC_RADIAL2, 0, 360, "0", "360", Plain("400"), kNone, Plain("360.0001"), Plain("10.5"),
+     10.5},
     {"waypoint", W::IDC_DISTANCE, 0, 200, "0", "200", Plain("200.1"), kNone, Plain("200.0001"), Plain("10.5"),
      10.5},
     {"alignment point", W::IDC_LAT, -90, 90, "0\xB0", "90\xB0", kLatAbove, kLatBelow, kNone, kLatValid, 47},
-    {"alignment point", W::IDC_LON, -180, 180, "0\xB0", "180\xB0", kLonAbove, kLonBelow, kNone, kLonValid, -121},
-    {"alignment point", W::IDC_RADIAL1, 0, 360, "0", "360", Plain("400"), kNone, Plain("360.0001"), Plain("90.5"),
-     90.5},
-    {"alignment point", W::IDC_RADIAL2, 0, 360, "0", "360", Plain("400"), kNone, Plain("360.0001"), Plain("10.5"),
-     10.5},
+    {"alignment point", W::IDC_LON, -180, 180, "0\xB0", "180\xB0", kLonAbove, kLonBelow, kNone, kLonValid,
+     -121},
+    {"alignment point", W::IDC_RADIAL1, 0, 360, "0", "360", Plain("400"), kNone, Plain("360.0001"),
+     Plain("90.5"), 90.5},
+    {"alignment point", W::IDC_RADIAL2, 0, 360, "0", "360", Plain("400"), kNone, Plain("360.0001"),
+     Plain("10.5"), 10.5},
     {"alignment point", W::IDC_DISTANCE, 0, 200, "0", "200", Plain("200.1"), kNone, Plain("200.0001"),
      Plain("10.5"), 10.5},
     // leg input
-    {"leg input", D::IDC_COURSE, 0, 360, "0", "360", Plain("400"), kNone, Plain("360.01"), Plain("123.45"), 123.45},
-    {"leg input", D::IDC_RADIAL, 0, 360, "0", "360", Plain("400"), kNone, Plain("360.01"), Plain("45.5"), 45.5},
-    {"leg input", D::IDC_DIST, 0, 6553.5, "0", "6553.5", Plain("6553.6"), kNone, Plain("6553.55"), Plain("12.5"),
-     12.5},
+    {"leg input", D::IDC_COURSE, 0, 360, "0", "360", Plain("400"), kNone, Plain("360.01"), Plain("123.45"),
+     123.45},
+    {"leg input", D::IDC_RADIAL, 0, 360, "0", "360", Plain("400"), kNone, Plain("360.01"), Plain("45.5"),
+     45.5},
+    {"leg input", D::IDC_DIST, 0, 6553.5, "0", "6553.5", Plain("6553.6"), kNone, Plain("6553.55"),
+     Plain("12.5"), 12.5},
     {"leg input", D::IDC_RNP, 0.01, 10, "0.01", "10.00", Plain("10.01"), Plain("0.001"), Plain("10.001"),
      Plain("0.3"), 0.3},
-    {"leg input", D::IDC_HOLD, 0, 3276.7, "0.0", "3276.7", Plain("3276.8"), kNone, Plain("3276.75"), Plain("4.5"),
-     4.5},
-    {"leg input", D::IDC_ALT1, -1499, 64034, "-1499", "64034", Plain("64035"), Plain("-1500"), Plain("100000"),
-     Plain("5000"), 5000},
-    {"leg input", D::IDC_ALT2, -1499, 64034, "-1499", "64034", Plain("64035"), Plain("-1500"), Plain("100000"),
-     Plain("3000"), 3000},
+    {"leg input", D::IDC_HOLD, 0, 3276.7, "0.0", "3276.7", Plain("3276.8"), kNone, Plain("3276.75"),
+     Plain("4.5"), 4.5},
+    {"leg input", D::IDC_ALT1, -1499, 64034, "-1499", "64034", Plain("64035"), Plain("-1500"),
+     Plain("100000"), Plain("5000"), 5000},
+    {"leg input", D::IDC_ALT2, -1499, 64034, "-1499", "64034", Plain("64035"), Plain("-1500"),
+     Plain("100000"), Plain("3000"), 3000},
     {"leg input", D::IDC_SPEED, 0, 511, "0", "511", Plain("512"), kNone, Plain("5110"), Plain("250"), 250},
     // approach definition
-    {"approach", P::IDC_FAF_ALT, -1499, 64034, "-1499", "64034", Plain("64035"), Plain("-1500"), Plain("100000"),
-     Plain("3100"), 3100},
-    {"approach", P::IDC_EOA_ALT, -1499, 64034, "-1499", "64034", Plain("64035"), Plain("-1500"), Plain("100000"),
-     Plain("500"), 500},
+    {"approach", P::IDC_FAF_ALT, -1499, 64034, "-1499", "64034", Plain("64035"), Plain("-1500"),
+     Plain("100000"), Plain("3100"), 3100},
+    {"approach", P::IDC_EOA_ALT, -1499, 64034, "-1499", "64034", Plain("64035"), Plain("-1500"),
+     Plain("100000"), Plain("500"), 500},
     {"approach", P::IDC_FPA, -15, 45, "-15", "45", Plain("46"), Plain("(16)"), Plain("45.001"), Plain("3.25"),
      3.25},
-    {"approach", P::IDC_COURSE, 0, 360, "0", "360", Plain("400"), kNone, Plain("360.01"), Plain("163.5"), 163.5},
-    {"approach", P::IDC_DISTANCE, 0, 6553.5, "0", "6553.5", Plain("6553.6"), kNone, Plain("6553.55"), Plain("5.5"),
-     5.5},
+    {"approach", P::IDC_COURSE, 0, 360, "0", "360", Plain("400"), kNone, Plain("360.01"), Plain("163.5"),
+     163.5},
+    {"approach", P::IDC_DISTANCE, 0, 6553.5, "0", "6553.5", Plain("6553.6"), kNone, Plain("6553.55"),
+     Plain("5.5"), 5.5},
     // approach stepdown
-    {"stepdown", S::IDC_DISTANCE, 0, 99.9, "0", "99.9", Plain("100"), kNone, Plain("99.95"), Plain("12.5"), 12.5},
-    {"stepdown", S::IDC_ALTITUDE, -1499, 64034, "-1499", "64034", Plain("64035"), Plain("-1500"), Plain("100000"),
-     Plain("1800"), 1800},
+    {"stepdown", S::IDC_DISTANCE, 0, 99.9, "0", "99.9", Plain("100"), kNone, Plain("99.95"), Plain("12.5"),
+     12.5},
+    {"stepdown", S::IDC_ALTITUDE, -1499, 64034, "-1499", "64034", Plain("64035"), Plain("-1500"),
+     Plain("100000"), Plain("1800"), 1800},
     // flight options
     {"flight options", CFlightOptionsDlg::IDC_SPEED, 100, 999, "100", "999", Plain("1000"), Plain("99"),
      Plain("99999"), Plain("450"), 450},
-    {"flight options", CFlightOptionsDlg::IDC_FLOW, 1, 999, "1", "999", Plain("1000"), Plain("0"), Plain("12000"),
-     Plain("55"), 55},
+    {"flight options", CFlightOptionsDlg::IDC_FLOW, 1, 999, "1", "999", Plain("1000"), Plain("0"),
+     Plain("12000"), Plain("55"), 55},
     {"flight options", CFlightOptionsDlg::IDC_RESERVES, 1, 9999, "1", "9999", Plain("10000"), Plain("0"),
      Plain("100000"), Plain("45"), 45},
     // GPS leg options
-    {"leg options", CWptOptionDlg::IDC_SPEED, 100, 999, "100", "999", Plain("1000"), Plain("99"), Plain("99999"),
-     Plain("450"), 450},
+    {"leg options", CWptOptionDlg::IDC_SPEED, 100, 999, "100", "999", Plain("1000"), Plain("99"),
+     Plain("99999"), Plain("450"), 450},
     // FAA form
     {"FAA form", F::IDC_FUEL_HRS, 0, 99, "0", "99", Plain("100"), kNone, Plain("0099"), Plain("12"), 12},
     {"FAA form", F::IDC_FUEL_MINS, 0, 99, "0", "99", Plain("100"), kNone, Plain("0030"), Plain("30"), 30},
@@ -477,15 +497,16 @@ const Row kRows[] = {
     {"FAA form", F::IDC_ENROUTE_MINS, 0, 99, "0", "99", Plain("100"), kNone, Plain("0045"), Plain("45"), 45},
     // ICAO form
     {"ICAO form", I::IDC_NUMBER, 0, 99, "0", "99", Plain("100"), kNone, Plain("0001"), Plain("2"), 2},
-    {"ICAO form", I::IDC_TAS, 0, 9999, "0", "9999", Plain("10000"), kNone, Plain("00450"), Plain("0450"), 450},
+    {"ICAO form", I::IDC_TAS, 0, 9999, "0", "9999", Plain("10000"), kNone, Plain("00450"), Plain("0450"),
+     450},
     {"ICAO form", I::IDC_ENROUTE_HRS, 0, 99, "0", "99", Plain("100"), kNone, Plain("0099"), Plain("2"), 2},
     {"ICAO form", I::IDC_ENROUTE_MINS, 0, 99, "0", "99", Plain("100"), kNone, Plain("0045"), Plain("45"), 45},
     {"ICAO form", I::IDC_FUEL_HRS, 0, 99, "0", "99", Plain("100"), kNone, Plain("0099"), Plain("12"), 12},
     {"ICAO form", I::IDC_FUEL_MINS, 0, 99, "0", "99", Plain("100"), kNone, Plain("0030"), Plain("30"), 30},
     {"ICAO form", I::IDC_ABOARD, 0, 999, "0", "999", Plain("1000"), kNone, Plain("0004"), Plain("4"), 4},
     {"ICAO form", I::IDC_DINGHY_NUM, 0, 99, "0", "99", Plain("100"), kNone, Plain("0002"), Plain("2"), 2},
-    {"ICAO form", I::IDC_DINGHY_CAPACITY, 0, 999, "0", "999", Plain("1000"), kNone, Plain("0012"), Plain("12"),
-     12},
+    {"ICAO form", I::IDC_DINGHY_CAPACITY, 0, 999, "0", "999", Plain("1000"), kNone, Plain("0012"),
+     Plain("12"), 12},
 };
 
 // The family of dialogs a template belongs to; empty for none in the table.
@@ -577,8 +598,8 @@ struct EntryFields : PointsTest {
     std::unique_ptr<Opened> OpenPoint(std::unique_ptr<O> o, int id)
     {
         EXPECT_TRUE(o->dlg.Create());
-        if (id != W::IDC_LAT && id != W::IDC_LON && id != CAirportDlg::IDC_ELEVATION && id != R::IDC_HEADING &&
-            id != R::IDC_LENGTH) {
+        if (id != W::IDC_LAT && id != W::IDC_LON && id != CAirportDlg::IDC_ELEVATION &&
+            id != R::IDC_HEADING && id != R::IDC_LENGTH) {
             o->dlg.SetDlgItemText(W::IDC_REF1, "NAVPT");
             o->dlg.template GetDlgItemAs<QAbstractButton>(W::IDC_VERIFY1)->click();
             o->dlg.SetDlgItemText(W::IDC_RADIAL1, "90");
@@ -603,7 +624,8 @@ TEST_F(EntryFields, EveryNumberFieldKeepsWhatIsTypedAndOkRefusesItOutsideItsRang
         for (const CControlTemplate& c : t->controls)
             if (c.kind == ControlKind::Edit && (c.style & CtlNumber)) {
                 const std::string family = FamilyOf(t->id);
-                EXPECT_FALSE(family.empty()) << "template " << t->id << " has number fields but no dialog in the table";
+                EXPECT_FALSE(family.empty())
+                    << "template " << t->id << " has number fields but no dialog in the table";
                 marked.emplace(family, c.id);
             }
     std::set<std::pair<std::string, int>> rows;
@@ -636,11 +658,15 @@ TEST_F(EntryFields, EveryNumberFieldKeepsWhatIsTypedAndOkRefusesItOutsideItsRang
             SCOPED_TRACE(typing->keys);
             TypeInto(edit, *typing);
             const std::string shown = typing->shown ? typing->shown : typing->keys;
-            ASSERT_EQ(ToCp1252(edit->text()), shown);
+            EXPECT_EQ(ToCp1252(edit->text()), shown);
+            if (ToCp1252(edit->text()) != shown)
+                continue;
             m_boxes.Clear();
             o->BeforeOk();
             dlg.GetDlgItemAs<QAbstractButton>(o->OkId())->click();
-            ASSERT_FALSE(m_boxes.Boxes().empty());
+            EXPECT_FALSE(m_boxes.Boxes().empty());
+            if (m_boxes.Boxes().empty())
+                continue;
             const std::string message = m_boxes.Boxes().front().text;
             EXPECT_NE(message.find(r.minText), std::string::npos) << message;
             EXPECT_NE(message.find(r.maxText), std::string::npos) << message;
