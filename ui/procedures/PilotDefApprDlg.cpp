@@ -748,7 +748,7 @@ void CPilotDefApprDlg::RefuseEntry(int id, const std::string& message)
     SetModified(id, true);
 }
 
-bool CPilotDefApprDlg::InboundEntryInRange(int id)
+bool CPilotDefApprDlg::InboundEntryInRange(int id, bool refuse)
 {
     const std::string text = GetDlgItemText(id);
     if (text.empty())
@@ -757,13 +757,16 @@ bool CPilotDefApprDlg::InboundEntryInRange(int id)
     double value = 0.0;
     if (range.IsComplete(text, value))
         return true;
-    RefuseEntry(id, range.RangeText());
+    if (refuse)
+        RefuseEntry(id, range.RangeText());
     return false;
 }
 
 void CPilotDefApprDlg::OnInboundEntry(int id)
 {
-    if (!InboundEntryInRange(id))
+    // The other entry may still hold a refused text: nothing is taken then.
+    if (!InboundEntryInRange(id, true) ||
+        !InboundEntryInRange(id == IDC_COURSE ? IDC_DISTANCE : IDC_COURSE, false))
         return;
     const std::string course = GetDlgItemText(IDC_COURSE), distance = GetDlgItemText(IDC_DISTANCE);
     if (course.empty() || distance.empty())

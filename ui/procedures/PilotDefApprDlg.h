@@ -104,8 +104,9 @@ private:
     void ChooseFix(bool faf);
     // Leaving the course or distance entry (id).
     void OnInboundEntry(int id);
-    // A course or distance outside its range is refused as typed.
-    bool InboundEntryInRange(int id);
+    // Whether the course or distance entry is empty or inside its range; a
+    // text outside it is refused as typed (message, focus) when asked to.
+    bool InboundEntryInRange(int id, bool refuse);
     // The message; the entry keeps its text, selected, the focus and its modified flag.
     void RefuseEntry(int id, const std::string& message);
     void OnFpaEntry();
