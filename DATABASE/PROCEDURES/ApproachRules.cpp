@@ -470,7 +470,7 @@ std::optional<std::string> CApproachRules::ReconcileFpa(CPilotApproachLegObject*
 CApproachRules::SFpaEntry CApproachRules::ApplyFpaEntry(const std::string& text)
 {
     SFpaEntry result;
-    const std::string t = text.substr(0, 5);
+    const std::string& t = text;  // the whole text, never a cut one
     double e = 0.0;
     result.shownText = text;
     if (!t.empty() && t[0] == '(') {

@@ -94,7 +94,7 @@ SAltitudeEntry TakeAltitude(const std::string& t, bool flightLevel, const char* 
 
 SAltitudeEntry CheckLegAltitudeEntry(const std::string& text, bool flightLevelsAllowed)
 {
-    std::string t = text.substr(0, 9);
+    std::string t = text;  // the whole text: a long one is refused, never cut
     if (t.empty())
         return {};
     if (!IsAltitudeText(t))
@@ -170,7 +170,27 @@ SNumberEntry CheckLegDistance(int legType, const std::string& text)
     if (legType == CPilotSSALegObject::AF && (value < 4.0 || value > 99.9))
         return RefuseNumber("Arc radius out of range. Please enter a number between 4.0 and 99.9",
                             kInvalidEntry, true);
+    const CDoubleFilter range = LegDistanceRange();
+    double typed = 0.0;
+    if (!range.IsComplete(text, typed))
+        return RefuseNumber(range.RangeText(), kInvalidEntry, true);
     return Take(value);
+}
+
+CDoubleFilter LegDistanceRange()
+{
+    CDoubleFilter range;
+    range.m_dMin = 0.0;
+    range.m_dMax = kMaxLegDistance;
+    return range;
+}
+
+CDoubleFilter StepdownDistanceRange()
+{
+    CDoubleFilter range;
+    range.m_dMin = 0.0;
+    range.m_dMax = kMaxStepdownDistance;
+    return range;
 }
 
 SNumberEntry CheckRnp(const std::string& text)
@@ -207,21 +227,26 @@ SNumberEntry CheckSpeed(const std::string& text)
 
 SNumberEntry CheckStepdownDistance(const std::string& text)
 {
-    const std::string t = text.substr(0, 5);
-    if (t.empty())
+    if (text.empty())
         return {};
-    if (!IsPlainNumber(t))
+    if (!IsPlainNumber(text))
         return RefuseNumber("Please enter a number!", "", false);
-    return Take(StrToDouble(t.c_str()));
+    const CDoubleFilter range = StepdownDistanceRange();
+    double value = 0.0;
+    if (!range.IsComplete(text, value))
+        return RefuseNumber(range.RangeText(), "", false);
+    return Take(value);
 }
 
 SAltitudeEntry CheckStepdownAltitude(const std::string& text, int fafAltitudeLimit)
 {
-    const std::string t = text.substr(0, 5);
+    const std::string& t = text;
     if (t.empty())
         return {};
-    const long n = std::strtol(t.c_str(), nullptr, 10);
-    if (n < kMinAltitudeFeet || n > kMaxAltitudeFeet)
+    // The whole text: a long one is refused, never read in part.
+    char* end = nullptr;
+    const long n = std::strtol(t.c_str(), &end, 10);
+    if (end != t.c_str() + t.size() || n < kMinAltitudeFeet || n > kMaxAltitudeFeet)
         return Refuse(kRangeText, "", false, true);
     if (fafAltitudeLimit != CPilotSSALegObject::kNoAltitude && n >= fafAltitudeLimit)
         return Refuse("Leg altitude must be less than the FAF.", "Altitude Error", true, true);

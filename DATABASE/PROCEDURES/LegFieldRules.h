@@ -2,6 +2,8 @@
 
 #include <string>
 
+#include "foundation/EntryFilters.h"
+
 // Entry rules of the leg input, stepdown and approach editor fields. Each
 // check answers what to store or the message that refuses the text; the
 // dialogs show the message and keep the focus.
@@ -56,6 +58,9 @@ struct SNumberEntry {
     SEntryRefusal refusal;
 };
 SNumberEntry CheckLegDistance(int legType, const std::string& text);
+// Leg distances are kept in tenths of a nautical mile in 16 bits.
+constexpr double kMaxLegDistance = 6553.5;
+CDoubleFilter LegDistanceRange();
 // RNP 0.01..10.00; empty stores none (0).
 SNumberEntry CheckRnp(const std::string& text);
 // Hold length: minutes 0.0..99.9; nautical miles 0.0..3276.7 (from 3276.8 on the
@@ -67,7 +72,10 @@ SNumberEntry CheckHoldLength(int unit, const std::string& text);
 constexpr int kMaxSpeed = 511;
 SNumberEntry CheckSpeed(const std::string& text);
 
-// Stepdown dialog: the distance (digits and "." only, at most 5 read).
+// Stepdown dialog: the distance (digits and "." only, the whole text), at most
+// what the fix's name "+nn.n" holds.
+constexpr double kMaxStepdownDistance = 99.9;
+CDoubleFilter StepdownDistanceRange();
 SNumberEntry CheckStepdownDistance(const std::string& text);
 // Stepdown altitude: -1499..64034 and below the FAF limit (0xFFFF: none).
 SAltitudeEntry CheckStepdownAltitude(const std::string& text, int fafAltitudeLimit);

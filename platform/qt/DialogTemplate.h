@@ -36,6 +36,7 @@ enum : unsigned {
     CtlMultiSelect = 0x80,  // a list box with several selections
     CtlEditable = 0x100,    // a combo box with an edit field
     CtlSort = 0x200,        // a list or combo box that keeps its items sorted
+    CtlNumber = 0x400,      // an edit that takes a number (checked against its range at OK)
 };
 
 struct CControlTemplate {

@@ -402,24 +402,47 @@ TEST_F(GpsWindows, DepartureFieldsAreUtcUnderADaylightSavingZone)
         << host.report->GetDepartureText();
 }
 
+// An RNP typed outside 0.01 to 99.99, or too long for the old five
+// characters, stays as typed; leaving the box and Report refuse it with the
+// range, and nothing is stored.
 TEST_F(GpsWindows, RnpBoxEditsAndLeavingIt)
 {
     CGpsDefView* view = OpenDefinition();
     ASSERT_NE(view, nullptr);
-    QLineEdit* edit = view->RnpBox()->lineEdit();
-    emit edit->textEdited(QStringLiteral("100"));
-    ASSERT_EQ(boxes.Boxes().size(), 1u);
-    EXPECT_EQ(boxes.Boxes()[0].text, "Enter RNP value between 0.01 and 99.99");
-    EXPECT_EQ(view->RnpBox()->currentText().toStdString(), "30.00");
-    boxes.Clear();
-    emit edit->textEdited(QStringLiteral("0"));
-    EXPECT_TRUE(boxes.Boxes().empty());
-    EXPECT_EQ(view->GetDlgItemText(CGpsDefView::IDC_SPACING), "(0.00 nm)");
-    view->RnpBox()->setEditText(QStringLiteral("0"));
-    QFocusEvent out(QEvent::FocusOut, Qt::TabFocusReason);
-    QApplication::sendEvent(edit, &out);
-    ASSERT_EQ(boxes.Boxes().size(), 1u);
-    EXPECT_EQ(view->RnpBox()->currentText().toStdString(), "0.01");
+    QComboBox* box = view->RnpBox();
+    QLineEdit* edit = box->lineEdit();
+    const auto type = [&](const char* text) {
+        edit->setFocus();
+        edit->selectAll();
+        for (const char* c = text; *c; ++c) {
+            QKeyEvent press(QEvent::KeyPress, 0, Qt::NoModifier, QString(QChar(*c)));
+            QApplication::sendEvent(edit, &press);
+        }
+    };
+    // Inside the range: taken while typing, as typed.
+    type("12.345");
+    EXPECT_EQ(box->currentText().toStdString(), "12.345");
+    EXPECT_EQ(view->GetDlgItemText(CGpsDefView::IDC_SPACING), "(24.69 nm)");
+    for (const char* typed : {"100", "0", "99.995", "123456"}) {
+        SCOPED_TRACE(typed);
+        boxes.Clear();
+        type(typed);
+        EXPECT_TRUE(boxes.Boxes().empty());
+        EXPECT_EQ(box->currentText().toStdString(), typed);
+        QFocusEvent out(QEvent::FocusOut, Qt::TabFocusReason);
+        QApplication::sendEvent(edit, &out);
+        ASSERT_EQ(boxes.Boxes().size(), 1u);
+        EXPECT_EQ(boxes.Boxes()[0].text, "Enter RNP value between 0.01 and 99.99");
+        EXPECT_EQ(box->currentText().toStdString(), typed);
+        // Report refuses it too and stores nothing.
+        boxes.Clear();
+        const double stored = host.cfg.m_dRouteSpacing;
+        view->OnReport();
+        ASSERT_EQ(boxes.Boxes().size(), 1u);
+        EXPECT_EQ(boxes.Boxes()[0].text, "Enter RNP value between 0.01 and 99.99");
+        EXPECT_EQ(host.cfg.m_dRouteSpacing, stored);
+        EXPECT_EQ(host.report, nullptr);
+    }
 }
 
 TEST_F(GpsWindows, LegOptionsAppliesToTheRepeatedFix)

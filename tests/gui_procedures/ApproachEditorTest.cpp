@@ -248,3 +248,35 @@ TEST(ApproachEditorTierB, StepdownOnTheInboundCourse)
     SaveArtefact(dlg.grab().toImage(), "approach_editor_tier_b.png");
     ExpectLaidOut(dlg, "approach_editor_tier_b.png");
 }
+
+// A distance refused for its range stays as typed, and leaving the course
+// then moves no fix with it; Done refuses it again.
+TEST_F(ApproachEditor, RefusedInboundDistanceMovesNoFix)
+{
+    P dlg(0, &appr);
+    dlg.m_pDoc = &doc;
+    ASSERT_TRUE(dlg.Create());
+    TypeAndLeave(dlg, P::IDC_AIRPORT, "KSEA");
+    TypeAndLeave(dlg, P::IDC_RUNWAY, "16L");
+    dlg.SetCurSel(P::IDC_TYPE, 2);  // RNAV
+    TypeAndLeave(dlg, P::IDC_FACILITY, "SEA");
+    TypeAndLeave(dlg, P::IDC_FAF, "ALPHA");
+    ASSERT_EQ(appr.legs.size(), 2u);
+    const A eoa = Leg(appr.legs, 1);
+
+    boxes.Clear();
+    TypeAndLeave(dlg, P::IDC_DISTANCE, "7000");
+    ASSERT_EQ(boxes.Boxes().size(), 1u);
+    EXPECT_EQ(boxes.Boxes()[0].text, "Enter a number from 0 to 6553.5.");
+    EXPECT_EQ(dlg.GetDlgItemText(P::IDC_DISTANCE), "7000");
+    TypeAndLeave(dlg, P::IDC_COURSE, "163.5");
+    EXPECT_EQ(boxes.Boxes().size(), 1u);
+    EXPECT_EQ(Leg(appr.legs, 1).eoaKind, eoa.eoaKind);
+    EXPECT_EQ(Leg(appr.legs, 1).course, eoa.course);
+
+    boxes.Clear();
+    Click(dlg, P::IDC_DONE);
+    EXPECT_EQ(dlg.result(), 0);
+    ASSERT_EQ(boxes.Boxes().size(), 1u);
+    EXPECT_EQ(boxes.Boxes()[0].text, "Enter a number from 0 to 6553.5.");
+}

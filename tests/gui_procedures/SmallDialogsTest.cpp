@@ -59,12 +59,22 @@ TEST(PilotApproachLegSDDlg, ShowsAndTakesDistanceAndAltitude)
     EXPECT_EQ(boxes.Boxes().back().text, "Leg altitude must be less than the FAF.");
     EXPECT_EQ(boxes.Boxes().back().caption, "Altitude Error");
     EXPECT_EQ(dlg.Leg().altitude1, 1999);
-    EXPECT_EQ(dlg.GetDlgItemText(D::IDC_ALTITUDE), "");
+    // The refused text stays as typed and is checked again on the next leaving.
+    EXPECT_EQ(dlg.GetDlgItemText(D::IDC_ALTITUDE), "2000");
     EXPECT_TRUE(dlg.IsModified(D::IDC_ALTITUDE));
-    Leave(dlg, D::IDC_ALTITUDE);  // leaving the emptied entry again stores none
-    EXPECT_EQ(dlg.Leg().altitude1, 0xFFFF);
+    const std::size_t shown = boxes.Boxes().size();
+    Leave(dlg, D::IDC_ALTITUDE);
+    EXPECT_EQ(boxes.Boxes().size(), shown + 1);
+    EXPECT_EQ(dlg.Leg().altitude1, 1999);
     TypeAndLeave(dlg, D::IDC_ALTITUDE, "64035");
     EXPECT_EQ(boxes.Boxes().back().text, "Altitude needs to be within the range of -1499 and 64034.");
+    EXPECT_EQ(dlg.GetDlgItemText(D::IDC_ALTITUDE), "64035");
+    // OK refuses it again.
+    Click(dlg, D::IDC_OK);
+    EXPECT_EQ(dlg.result(), 0);
+    EXPECT_EQ(boxes.Boxes().back().text, "Altitude needs to be within the range of -1499 and 64034.");
+    TypeAndLeave(dlg, D::IDC_ALTITUDE, "");  // an empty entry stores none
+    EXPECT_EQ(dlg.Leg().altitude1, 0xFFFF);
 
     // Enter only moves on; the OK button closes.
     QKeyEvent enter(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier);

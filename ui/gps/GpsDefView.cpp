@@ -14,6 +14,7 @@
 #include <set>
 
 #include "DATABASE/FRAMEWORK/Pack.h"
+#include "foundation/EntryFilters.h"
 #include "foundation/GenStr.h"
 #include "gps/Almanac.h"
 #include "gps/GpsPredictionEngine.h"
@@ -162,7 +163,6 @@ bool CGpsDefView::OnInitDialog()
     auto* rnp = new QComboBox;
     rnp->setEditable(true);
     rnp->setInsertPolicy(QComboBox::NoInsert);
-    rnp->lineEdit()->setMaxLength(5);
     SubclassDlgItem(IDC_RNP, rnp);
     connect(rnp, &QComboBox::activated, this, [this](int index) { OnRnpChosen(index); });
     connect(rnp->lineEdit(), &QLineEdit::textEdited, this,
@@ -332,36 +332,41 @@ void CGpsDefView::OnRnpChosen(int index)
         SetDlgItemText(IDC_SPACING, m_rnpLabels[static_cast<std::size_t>(index)]);
 }
 
-void CGpsDefView::OnRnpEdited(const QString& text)
+// The RNP as typed, when it is a number from 0.01 to 99.99.
+bool CGpsDefView::RnpInRange(double& rnp) const
 {
-    const double x = 2.0 * StrToDouble(ToCp1252(text).c_str());
-    QComboBox* rnp = RnpBox();
-    if (x < 0.0 || x > 199.98) {
-        MdnMessageBox(kRnpRangeText, MB_OK | MB_ICONERROR);
-        SetDlgItemText(IDC_SPACING, SpacingLabel(m_dRouteSpacing));
-        if (rnp)
-            rnp->setEditText(FromCp1252(FormatString("%.2f", m_dRouteSpacing / 2.0)));
+    const QComboBox* box = RnpBox();
+    CDoubleFilter range;
+    range.m_dMin = 0.01;
+    range.m_dMax = 99.99;
+    return box && range.IsComplete(ToCp1252(box->currentText()), rnp);
+}
+
+void CGpsDefView::OnRnpEdited(const QString&)
+{
+    // A text that is no RNP yet stays as typed; leaving the box or Report refuses it.
+    double rnp = 0.0;
+    if (!RnpInRange(rnp))
         return;
-    }
-    SetDlgItemText(IDC_SPACING, SpacingLabel(x));
-    m_dRouteSpacing = x;
+    SetDlgItemText(IDC_SPACING, SpacingLabel(2.0 * rnp));
+    m_dRouteSpacing = 2.0 * rnp;
 }
 
 bool CGpsDefView::OnRnpLeave()
 {
-    QComboBox* rnp = RnpBox();
-    if (!rnp)
+    QComboBox* box = RnpBox();
+    if (!box)
         return true;
-    const double x = 2.0 * StrToDouble(ToCp1252(rnp->currentText()).c_str());
-    if (x < 0.02 || x > 199.98) {
+    double rnp = 0.0;
+    if (!RnpInRange(rnp)) {
         MdnMessageBox(kRnpRangeText, MB_OK | MB_ICONERROR);
-        rnp->setEditText(QStringLiteral("0.01"));
-        rnp->lineEdit()->setModified(true);
-        rnp->setFocus();
+        box->lineEdit()->selectAll();
+        box->lineEdit()->setModified(true);
+        box->setFocus();
         return false;
     }
-    SetDlgItemText(IDC_SPACING, SpacingLabel(x));
-    m_dRouteSpacing = x;
+    SetDlgItemText(IDC_SPACING, SpacingLabel(2.0 * rnp));
+    m_dRouteSpacing = 2.0 * rnp;
     return true;
 }
 
@@ -480,8 +485,14 @@ void CGpsDefView::OnReport()
         return;
     if (QWidget* b = GetDlgItem(IDC_LEG_OPTIONS))
         b->setEnabled(false);
-    if (QComboBox* rnp = RnpBox())
-        m_dRouteSpacing = 2.0 * StrToDouble(ToCp1252(rnp->currentText()).c_str());
+    // An RNP outside its range is refused as typed; nothing is stored.
+    double rnp = 0.0;
+    if (RnpBox() && !RnpInRange(rnp)) {
+        OnRnpLeave();
+        return;
+    }
+    if (RnpBox())
+        m_dRouteSpacing = 2.0 * rnp;
     if (m_pCfg)
         m_pCfg->m_dRouteSpacing = m_dRouteSpacing;
 

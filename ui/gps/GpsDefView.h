@@ -83,6 +83,7 @@ private:
     void OnRnpChosen(int index);
     void OnRnpEdited(const QString& text);
     bool OnRnpLeave();
+    bool RnpInRange(double& rnp) const;
     void EnableLegButtons(bool enable);
     bool CheckAlmanac();
 

@@ -21,7 +21,7 @@ const CDialogTemplate kTemplate{
         {ControlKind::CText, -1, "-", 80, 16, 16, 10},
         {ControlKind::CText, CWptOptionDlg::IDC_TO, "", 98, 16, 64, 10},
         {ControlKind::LText, -1, "Ground Speed:", 14, 44, 52, 10},
-        {ControlKind::Edit, CWptOptionDlg::IDC_SPEED, "", 68, 42, 36, 13},
+        {ControlKind::Edit, CWptOptionDlg::IDC_SPEED, "", 68, 42, 36, 13, CtlNumber},
         {ControlKind::LText, -1, "kts", 108, 44, 20, 10},
         {ControlKind::LText, CWptOptionDlg::IDC_OCEANIC, "   Oceanic / Remote ", 14, 60, 110, 12},
         {ControlKind::DefPushButton, IDOK, "&Apply", 34, 78, 50, 14},

@@ -22,11 +22,11 @@ CDialogTemplate MakeAirportTemplate()
     c.push_back({ControlKind::LText, -1, "Airport ID:", 10, 15, 50, 8});
     c.push_back({ControlKind::Edit, CWaypointDlg::IDC_IDENT, "", 64, 13, 40, 12});
     c.push_back({ControlKind::LText, -1, "Latitude:", 10, 30, 50, 8});
-    c.push_back({ControlKind::Edit, CWaypointDlg::IDC_LAT, "", 64, 28, 72, 12});
+    c.push_back({ControlKind::Edit, CWaypointDlg::IDC_LAT, "", 64, 28, 72, 12, CtlNumber});
     c.push_back({ControlKind::LText, -1, "Longitude:", 10, 45, 50, 8});
-    c.push_back({ControlKind::Edit, CWaypointDlg::IDC_LON, "", 64, 43, 72, 12});
+    c.push_back({ControlKind::Edit, CWaypointDlg::IDC_LON, "", 64, 43, 72, 12, CtlNumber});
     c.push_back({ControlKind::LText, -1, "Elevation:", 10, 62, 50, 8});
-    c.push_back({ControlKind::Edit, CAirportDlg::IDC_ELEVATION, "", 64, 60, 36, 12});
+    c.push_back({ControlKind::Edit, CAirportDlg::IDC_ELEVATION, "", 64, 60, 36, 12, CtlNumber});
     c.push_back({ControlKind::LText, -1, "ft", 104, 62, 12, 8});
     AppendReferenceControls(c, 83);
     return t;

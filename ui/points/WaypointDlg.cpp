@@ -37,9 +37,9 @@ void AppendDefinedWaypoint(std::vector<CControlTemplate>& c, const char* group)
     c.push_back({ControlKind::LText, -1, "Waypoint ID:", 10, 15, 50, 8});
     c.push_back({ControlKind::Edit, CWaypointDlg::IDC_IDENT, "", 64, 13, 40, 12});
     c.push_back({ControlKind::LText, -1, "Latitude:", 10, 30, 50, 8});
-    c.push_back({ControlKind::Edit, CWaypointDlg::IDC_LAT, "", 64, 28, 72, 12});
+    c.push_back({ControlKind::Edit, CWaypointDlg::IDC_LAT, "", 64, 28, 72, 12, CtlNumber});
     c.push_back({ControlKind::LText, -1, "Longitude:", 10, 45, 50, 8});
-    c.push_back({ControlKind::Edit, CWaypointDlg::IDC_LON, "", 64, 43, 72, 12});
+    c.push_back({ControlKind::Edit, CWaypointDlg::IDC_LON, "", 64, 43, 72, 12, CtlNumber});
 }
 
 CDialogTemplate MakeWaypointTemplate(unsigned id, const char* caption, const char* group)
@@ -93,9 +93,9 @@ void AppendReferenceControls(std::vector<CControlTemplate>& c, int y)
     c.push_back({ControlKind::PushButton, W::IDC_INFO1, "INFO1", 139, y + 11, 28, 14});
     c.push_back({ControlKind::LText, W::IDC_REF1_POS, "", 10, y + 28, 156, 8, CtlNoPrefix});
     c.push_back({ControlKind::LText, -1, "Radial:", 10, y + 44, 26, 8});
-    c.push_back({ControlKind::Edit, W::IDC_RADIAL1, "", 38, y + 42, 36, 12, CtlDisabled});
+    c.push_back({ControlKind::Edit, W::IDC_RADIAL1, "", 38, y + 42, 36, 12, CtlDisabled | CtlNumber});
     c.push_back({ControlKind::LText, -1, "Distance:", 84, y + 44, 34, 8});
-    c.push_back({ControlKind::Edit, W::IDC_DISTANCE, "", 120, y + 42, 36, 12, CtlDisabled});
+    c.push_back({ControlKind::Edit, W::IDC_DISTANCE, "", 120, y + 42, 36, 12, CtlDisabled | CtlNumber});
     const int y2 = y + 64;
     c.push_back({ControlKind::GroupBox, -1, "Second Reference:", 4, y2, 167, 58});
     c.push_back({ControlKind::Edit, W::IDC_REF2, "", 10, y2 + 12, 36, 12, CtlDisabled});
@@ -104,7 +104,7 @@ void AppendReferenceControls(std::vector<CControlTemplate>& c, int y)
     c.push_back({ControlKind::PushButton, W::IDC_INFO2, "INFO2", 139, y2 + 11, 28, 14});
     c.push_back({ControlKind::LText, W::IDC_REF2_POS, "", 10, y2 + 28, 156, 8, CtlNoPrefix});
     c.push_back({ControlKind::LText, -1, "Radial:", 10, y2 + 44, 26, 8});
-    c.push_back({ControlKind::Edit, W::IDC_RADIAL2, "", 38, y2 + 42, 36, 12, CtlDisabled});
+    c.push_back({ControlKind::Edit, W::IDC_RADIAL2, "", 38, y2 + 42, 36, 12, CtlDisabled | CtlNumber});
     const int y3 = y2 + 60;
     c.push_back({ControlKind::CText, W::IDC_STATUS, "", 4, y3, 167, 8, CtlNoPrefix});
     c.push_back({ControlKind::DefPushButton, IDOK, "OK", 36, y3 + 10, 48, 14, CtlDisabled});

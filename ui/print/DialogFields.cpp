@@ -6,7 +6,10 @@
 #include <QPlainTextEdit>
 #include <QRegularExpressionValidator>
 #include <QSignalBlocker>
+#include <cmath>
 
+#include "foundation/EntryFilters.h"
+#include "platform/core/MessageBox.h"
 #include "platform/qt/Dialog.h"
 #include "platform/qt/QtText.h"
 
@@ -74,6 +77,30 @@ void DigitsOnly(CDialog& dlg, int id)
     if (QLineEdit* edit = LineEditOf(dlg, id))
         edit->setValidator(
             new QRegularExpressionValidator(QRegularExpression(QStringLiteral("[0-9]*")), edit));
+}
+
+void NumberBox(CDialog& dlg, int id)
+{
+    DigitsOnly(dlg, id);
+}
+
+bool CheckNumberBox(CDialog& dlg, int id, int digits)
+{
+    QLineEdit* edit = LineEditOf(dlg, id);
+    if (!edit || !edit->isModified() || edit->text().isEmpty())
+        return true;
+    CDoubleFilter range;
+    range.m_dMin = 0;
+    range.m_dMax = std::pow(10.0, digits) - 1;
+    range.m_bIntegersOnly = true;
+    double value = 0.0;
+    // Longer than the box (leading zeros) would not print as typed either.
+    if (edit->text().size() <= digits && range.IsComplete(ToCp1252(edit->text()), value))
+        return true;
+    MdnMessageBox(range.RangeText(), MB_OK | MB_ICONWARNING);
+    edit->setFocus(Qt::OtherFocusReason);
+    edit->selectAll();
+    return false;
 }
 
 void MakeToggle(CDialog& dlg, int id)

@@ -32,9 +32,9 @@ const CDialogTemplate kTemplate{
         {ControlKind::LText, -1, "Color:", 10, 71, 38, 8},
         {ControlKind::Edit, D::IDC_COLOR, "", 49, 69, 57, 12},
         {ControlKind::LText, -1, "Fuel On Board:", 110, 21, 62, 8},
-        {ControlKind::Edit, D::IDC_FUEL_HRS, "", 174, 19, 16, 12},
+        {ControlKind::Edit, D::IDC_FUEL_HRS, "", 174, 19, 16, 12, CtlNumber},
         {ControlKind::LText, -1, ":", 192, 21, 4, 8},
-        {ControlKind::Edit, D::IDC_FUEL_MINS, "", 199, 19, 16, 12},
+        {ControlKind::Edit, D::IDC_FUEL_MINS, "", 199, 19, 16, 12, CtlNumber},
         {ControlKind::LText, -1, "True Airspeed:", 110, 37, 62, 8},
         {ControlKind::Edit, D::IDC_TAS, "", 174, 35, 38, 12},
         {ControlKind::LText, -1, "(KTS)", 214, 37, 22, 8},
@@ -50,16 +50,16 @@ const CDialogTemplate kTemplate{
         {ControlKind::LText, -1, "Time (UTC):", 10, 184, 50, 8},
         {ControlKind::Edit, D::IDC_TIME, "", 69, 182, 40, 13},
         {ControlKind::LText, -1, "Number Aboard:", 10, 207, 57, 8},
-        {ControlKind::Edit, D::IDC_ABOARD, "", 69, 205, 40, 13},
+        {ControlKind::Edit, D::IDC_ABOARD, "", 69, 205, 40, 13, CtlNumber},
         {ControlKind::GroupBox, -1, "Destination:", 117, 145, 123, 83},
         {ControlKind::LText, -1, "To:", 123, 160, 50, 8},
         {ControlKind::Edit, D::IDC_TO, "", 182, 158, 42, 13},
         {ControlKind::LText, -1, "Alternate Airport(s):", 123, 172, 100, 8},
         {ControlKind::Edit, D::IDC_ALTERNATE, "", 149, 182, 77, 13},
         {ControlKind::LText, -1, "Est. Time Enroute:", 123, 207, 64, 8},
-        {ControlKind::Edit, D::IDC_ENROUTE_HRS, "", 188, 205, 16, 12},
+        {ControlKind::Edit, D::IDC_ENROUTE_HRS, "", 188, 205, 16, 12, CtlNumber},
         {ControlKind::LText, -1, ":", 206, 207, 4, 8},
-        {ControlKind::Edit, D::IDC_ENROUTE_MINS, "", 212, 205, 16, 12},
+        {ControlKind::Edit, D::IDC_ENROUTE_MINS, "", 212, 205, 16, 12, CtlNumber},
         {ControlKind::GroupBox, -1, "Pilot:", 244, 4, 135, 83},
         {ControlKind::LText, -1, "Name:", 249, 16, 32, 8},
         {ControlKind::ComboBox, D::IDC_PILOT, "", 282, 14, 91, 98, CtlEditable},
@@ -80,13 +80,19 @@ const CDialogTemplate kTemplate{
 const CDialogTemplateRegistration kRegistration(kTemplate);
 
 // Field limits; every field types capitals.
+// Field limits (the number boxes have none: see kNumberBoxes); every field types capitals.
 const std::pair<int, int> kLimits[] = {
-    {D::IDC_AIRCRAFT, 10}, {D::IDC_TYPE, 20},      {D::IDC_COLOR, 20},      {D::IDC_FUEL_HRS, 2},
-    {D::IDC_FUEL_MINS, 2}, {D::IDC_TAS, 10},       {D::IDC_ALTITUDE, 5},    {D::IDC_HOME_BASE, 10},
-    {D::IDC_ROUTE, 250},   {D::IDC_FROM, 50},      {D::IDC_TIME, 50},       {D::IDC_ABOARD, 3},
-    {D::IDC_TO, 50},       {D::IDC_ALTERNATE, 10}, {D::IDC_ENROUTE_HRS, 2}, {D::IDC_ENROUTE_MINS, 2},
+    {D::IDC_AIRCRAFT, 10}, {D::IDC_TYPE, 20},      {D::IDC_COLOR, 20},      {D::IDC_FUEL_HRS, 0},
+    {D::IDC_FUEL_MINS, 0}, {D::IDC_TAS, 10},       {D::IDC_ALTITUDE, 5},    {D::IDC_HOME_BASE, 10},
+    {D::IDC_ROUTE, 250},   {D::IDC_FROM, 50},      {D::IDC_TIME, 50},       {D::IDC_ABOARD, 0},
+    {D::IDC_TO, 50},       {D::IDC_ALTERNATE, 10}, {D::IDC_ENROUTE_HRS, 0}, {D::IDC_ENROUTE_MINS, 0},
     {D::IDC_PILOT, 30},    {D::IDC_ADDRESS1, 30},  {D::IDC_ADDRESS2, 30},   {D::IDC_PHONE, 20},
     {D::IDC_CONTACT, 50},  {D::IDC_REMARKS, 0},
+};
+// The form's number boxes and the digits each holds.
+const std::pair<int, int> kNumberBoxes[] = {
+    {D::IDC_FUEL_HRS, 2},    {D::IDC_FUEL_MINS, 2},    {D::IDC_ABOARD, 3},
+    {D::IDC_ENROUTE_HRS, 2}, {D::IDC_ENROUTE_MINS, 2},
 };
 
 // The plan data members the dialog exchanges with its fields.
@@ -148,6 +154,7 @@ bool CFlightPlanDlg::OnInitDialog()
     CDialog::OnInitDialog();
     FitComboHeights(*this);
     LimitFields(kLimits);
+    NumberBoxes(kNumberBoxes);
     LoadDetails();
     if (const int slot = FillNames(IDC_PILOT, m_pilots); slot >= 0)
         ShowPilot(slot);
@@ -177,6 +184,8 @@ bool CFlightPlanDlg::OnCommand(int id, int code)
 
 void CFlightPlanDlg::OnOK()
 {
+    if (!CheckNumberBoxes(kNumberBoxes))
+        return;
     ReadPlanFields(kBound, m_plan);
 
     // Pilot: the typed values print, whatever the store could keep.

@@ -32,7 +32,7 @@ const CDialogTemplate kTemplate{
         {ControlKind::LText, -1, "Type of Flight", 211, 4, 80, 8},
         {ControlKind::ComboBox, D::IDC_FLIGHT_TYPE, "", 211, 14, 125, 67},
         {ControlKind::LText, -1, "9. Number", 22, 31, 37, 8},
-        {ControlKind::Edit, D::IDC_NUMBER, "", 22, 41, 23, 12},
+        {ControlKind::Edit, D::IDC_NUMBER, "", 22, 41, 23, 12, CtlNumber},
         {ControlKind::LText, -1, "Type of aircraft", 61, 31, 52, 8},
         {ControlKind::Edit, D::IDC_TYPE, "", 61, 41, 41, 12},
         {ControlKind::LText, -1, "Wake Turbulence Cat:", 118, 31, 75, 8},
@@ -46,7 +46,7 @@ const CDialogTemplate kTemplate{
         {ControlKind::LText, -1, "Time (UTC)", 374, 31, 40, 8},
         {ControlKind::Edit, D::IDC_TIME, "", 374, 41, 40, 12},
         {ControlKind::LText, -1, "15. Cruising Speed", 22, 60, 70, 8},
-        {ControlKind::Edit, D::IDC_TAS, "", 22, 70, 42, 12},
+        {ControlKind::Edit, D::IDC_TAS, "", 22, 70, 42, 12, CtlNumber},
         {ControlKind::ComboBox, D::IDC_SPEED_UNIT, "", 68, 70, 75, 39, CtlEditable},
         {ControlKind::LText, -1, "Level", 147, 60, 30, 8},
         {ControlKind::Edit, D::IDC_LEVEL, "", 147, 70, 32, 12},
@@ -56,8 +56,8 @@ const CDialogTemplate kTemplate{
         {ControlKind::LText, -1, "16. Destination Aerodrome", 22, 132, 94, 8},
         {ControlKind::Edit, D::IDC_TO, "", 22, 142, 42, 13},
         {ControlKind::LText, -1, "Total EET \nHr.       Min.", 118, 124, 60, 16},
-        {ControlKind::Edit, D::IDC_ENROUTE_HRS, "", 118, 142, 16, 13},
-        {ControlKind::Edit, D::IDC_ENROUTE_MINS, "", 141, 142, 16, 13},
+        {ControlKind::Edit, D::IDC_ENROUTE_HRS, "", 118, 142, 16, 13, CtlNumber},
+        {ControlKind::Edit, D::IDC_ENROUTE_MINS, "", 141, 142, 16, 13, CtlNumber},
         {ControlKind::LText, -1, "ALTN Aerodrome", 183, 132, 60, 8},
         {ControlKind::Edit, D::IDC_ALTERNATE, "", 183, 142, 44, 13},
         {ControlKind::LText, -1, "2nd ALTN Aerodrome", 260, 132, 74, 8},
@@ -71,11 +71,11 @@ const CDialogTemplate kTemplate{
         {ControlKind::LText, -1, "19.", 10, 216, 12, 8},
         {ControlKind::LText, -1, "Endurance \n     Hr.        Min.", 37, 196, 60, 16},
         {ControlKind::LText, -1, "E /", 24, 216, 12, 8},
-        {ControlKind::Edit, D::IDC_FUEL_HRS, "", 37, 214, 20, 12},
-        {ControlKind::Edit, D::IDC_FUEL_MINS, "", 62, 214, 20, 12},
+        {ControlKind::Edit, D::IDC_FUEL_HRS, "", 37, 214, 20, 12, CtlNumber},
+        {ControlKind::Edit, D::IDC_FUEL_MINS, "", 62, 214, 20, 12, CtlNumber},
         {ControlKind::LText, -1, "Persons On Board", 145, 204, 64, 8},
         {ControlKind::LText, -1, "---> P /", 112, 216, 30, 8},
-        {ControlKind::Edit, D::IDC_ABOARD, "", 145, 214, 32, 12},
+        {ControlKind::Edit, D::IDC_ABOARD, "", 145, 214, 32, 12, CtlNumber},
         {ControlKind::LText, -1, "Emergency Radio", 278, 196, 80, 8},
         {ControlKind::LText, -1, "UHF", 278, 205, 20, 8},
         {ControlKind::LText, -1, "VHF", 305, 205, 20, 8},
@@ -106,9 +106,9 @@ const CDialogTemplate kTemplate{
         {ControlKind::LText, -1, "Dinghies", 31, 276, 40, 8},
         {ControlKind::PushButton, 1425, "D", 31, 286, 20, 14},
         {ControlKind::LText, -1, "Number", 73, 276, 30, 8},
-        {ControlKind::Edit, D::IDC_DINGHY_NUM, "", 73, 286, 25, 12},
+        {ControlKind::Edit, D::IDC_DINGHY_NUM, "", 73, 286, 25, 12, CtlNumber},
         {ControlKind::LText, -1, "Capacity", 116, 276, 30, 8},
-        {ControlKind::Edit, D::IDC_DINGHY_CAPACITY, "", 116, 286, 29, 13},
+        {ControlKind::Edit, D::IDC_DINGHY_CAPACITY, "", 116, 286, 29, 13, CtlNumber},
         {ControlKind::LText, -1, "Cover", 168, 276, 30, 8},
         {ControlKind::PushButton, 1424, "C", 168, 287, 20, 14},
         {ControlKind::LText, -1, "Colour", 205, 276, 30, 8},
@@ -129,17 +129,24 @@ const CDialogTemplate kTemplate{
 };
 const CDialogTemplateRegistration kRegistration(kTemplate);
 
+// Field limits (the number boxes have none: see kNumberBoxes).
 const std::pair<int, int> kLimits[] = {
-    {D::IDC_AIRCRAFT, 20},      {D::IDC_NUMBER, 2},     {D::IDC_TYPE, 4},
+    {D::IDC_AIRCRAFT, 20},      {D::IDC_NUMBER, 0},     {D::IDC_TYPE, 4},
     {D::IDC_WAKE, 20},          {D::IDC_EQUIPMENT, 8},  {D::IDC_EQUIPMENT2, 1},
-    {D::IDC_FROM, 50},          {D::IDC_TIME, 50},      {D::IDC_TAS, 4},
+    {D::IDC_FROM, 50},          {D::IDC_TIME, 50},      {D::IDC_TAS, 0},
     {D::IDC_SPEED_UNIT, 20},    {D::IDC_LEVEL, 5},      {D::IDC_LEVEL_KIND, 20},
-    {D::IDC_ROUTE, 250},        {D::IDC_TO, 50},        {D::IDC_ENROUTE_HRS, 2},
-    {D::IDC_ENROUTE_MINS, 2},   {D::IDC_ALTERNATE, 10}, {D::IDC_ALTERNATE2, 10},
-    {D::IDC_OTHER, 200},        {D::IDC_FUEL_HRS, 2},   {D::IDC_FUEL_MINS, 2},
-    {D::IDC_ABOARD, 3},         {D::IDC_DINGHY_NUM, 2}, {D::IDC_DINGHY_CAPACITY, 3},
+    {D::IDC_ROUTE, 250},        {D::IDC_TO, 50},        {D::IDC_ENROUTE_HRS, 0},
+    {D::IDC_ENROUTE_MINS, 0},   {D::IDC_ALTERNATE, 10}, {D::IDC_ALTERNATE2, 10},
+    {D::IDC_OTHER, 200},        {D::IDC_FUEL_HRS, 0},   {D::IDC_FUEL_MINS, 0},
+    {D::IDC_ABOARD, 0},         {D::IDC_DINGHY_NUM, 0}, {D::IDC_DINGHY_CAPACITY, 0},
     {D::IDC_DINGHY_COLOUR, 12}, {D::IDC_COLOUR, 50},    {D::IDC_REMARKS, 50},
     {D::IDC_PILOT, 30},
+};
+// The form's number boxes and the digits each holds.
+const std::pair<int, int> kNumberBoxes[] = {
+    {D::IDC_NUMBER, 2},       {D::IDC_TAS, 4},        {D::IDC_ENROUTE_HRS, 2},
+    {D::IDC_ENROUTE_MINS, 2}, {D::IDC_FUEL_HRS, 2},   {D::IDC_FUEL_MINS, 2},
+    {D::IDC_ABOARD, 3},       {D::IDC_DINGHY_NUM, 2}, {D::IDC_DINGHY_CAPACITY, 3},
 };
 
 const std::pair<int, std::string CFlightPlanInfoFields::*> kBound[] = {
@@ -255,8 +262,7 @@ bool CIcaoPlanDlg::OnInitDialog()
     SetDlgItemText(IDC_LEVEL_KIND, UpperText("Flight Level"));
     SetDlgItemText(IDC_NUMBER, "1");
     LimitFields(kLimits);
-    DigitsOnly(*this, IDC_DINGHY_NUM);
-    DigitsOnly(*this, IDC_DINGHY_CAPACITY);
+    NumberBoxes(kNumberBoxes);
     for (int id : {IDC_DINGHY_NUM, IDC_DINGHY_CAPACITY})
         if (auto* edit = GetDlgItemAs<QLineEdit>(id))
             edit->setAlignment(Qt::AlignRight);
@@ -320,6 +326,8 @@ bool CIcaoPlanDlg::OnCommand(int id, int code)
 
 void CIcaoPlanDlg::OnOK()
 {
+    if (!CheckNumberBoxes(kNumberBoxes))
+        return;
     ReadPlanFields(kBound, m_plan);
     for (int f = 0; f < CFlightPlanExtraInfo::kFlagCount; ++f)
         m_extra.m_anFlags[f] = IsDlgButtonChecked(kFlagButtons[f]);

@@ -81,6 +81,20 @@ void CPlanDetailsDlg::LimitFields(LimitTable limits)
     }
 }
 
+void CPlanDetailsDlg::NumberBoxes(LimitTable boxes)
+{
+    for (const auto& [id, digits] : boxes)
+        NumberBox(*this, id);
+}
+
+bool CPlanDetailsDlg::CheckNumberBoxes(LimitTable boxes)
+{
+    for (const auto& [id, digits] : boxes)
+        if (!CheckNumberBox(*this, id, digits))
+            return false;
+    return true;
+}
+
 void CPlanDetailsDlg::ShowPlanFields(BoundTable fields, const CFlightPlanInfoFields& plan)
 {
     for (const auto& [id, member] : fields)

@@ -46,6 +46,10 @@ protected:
     using KeyTable = std::span<const std::pair<int, int>>;
     // Each field at most its number of characters (0: no limit), typed in capitals.
     void LimitFields(LimitTable limits);
+    // Number boxes of the form: (id, digits the box holds); see NumberBox.
+    void NumberBoxes(LimitTable boxes);
+    // At OK: false (after the message) when a typed number does not fit its box.
+    bool CheckNumberBoxes(LimitTable boxes);
     // The plan's texts into their fields, and back.
     void ShowPlanFields(BoundTable fields, const CFlightPlanInfoFields& plan);
     void ReadPlanFields(BoundTable fields, CFlightPlanInfoFields& plan) const;

@@ -5,6 +5,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <cctype>
+#include <functional>
 #include <utility>
 
 #include "DATABASE/FRAMEWORK/BaseDBRec.h"
@@ -29,7 +30,6 @@ constexpr std::uint32_t kSearchMask = 0x6C0081F;
 constexpr std::uint32_t kFixListMask = 0xEC0401F;
 constexpr std::uint32_t kArcListMask = 0x6C0001F;
 const char kInvalidEntry[] = "Invalid Entry";
-constexpr int kUnlimited = 32767;  // QLineEdit's own maximum
 
 std::vector<CControlTemplate> LegInputControls()
 {
@@ -48,24 +48,24 @@ std::vector<CControlTemplate> LegInputControls()
         {ControlKind::Edit, D::IDC_ARC, "", 62, 56, 44, 12},
         {ControlKind::PushButton, D::IDC_ARC_LIST, "List", 110, 55, 28, 14},
         {ControlKind::LText, D::IDC_COURSE_LABEL, "Course:", 8, 74, 50, 8},
-        {ControlKind::Edit, D::IDC_COURSE, "", 62, 72, 44, 12},
+        {ControlKind::Edit, D::IDC_COURSE, "", 62, 72, 44, 12, CtlNumber},
         {ControlKind::LText, D::IDC_COURSE_UNIT, "T", 109, 74, 10, 8},
         {ControlKind::LText, D::IDC_RADIAL_LABEL, "Radial:", 8, 90, 50, 8},
-        {ControlKind::Edit, D::IDC_RADIAL, "", 62, 88, 44, 12},
+        {ControlKind::Edit, D::IDC_RADIAL, "", 62, 88, 44, 12, CtlNumber},
         {ControlKind::LText, D::IDC_DIST_LABEL, "Dist:", 8, 106, 52, 8},
-        {ControlKind::Edit, D::IDC_DIST, "", 62, 104, 44, 12},
+        {ControlKind::Edit, D::IDC_DIST, "", 62, 104, 44, 12, CtlNumber},
         {ControlKind::LText, D::IDC_RNP_LABEL, "RNP:", 8, 122, 50, 8},
-        {ControlKind::Edit, D::IDC_RNP, "", 62, 120, 44, 12},
+        {ControlKind::Edit, D::IDC_RNP, "", 62, 120, 44, 12, CtlNumber},
         {ControlKind::LText, D::IDC_HOLD_LABEL, "Hold Length:", 8, 138, 52, 8},
-        {ControlKind::Edit, D::IDC_HOLD, "", 62, 136, 44, 12},
+        {ControlKind::Edit, D::IDC_HOLD, "", 62, 136, 44, 12, CtlNumber},
         {ControlKind::ComboBox, D::IDC_HOLD_UNIT, "", 110, 135, 50, 13},
         {ControlKind::LText, D::IDC_ALT_LABEL, "Altitude", 8, 155, 50, 8},
         {ControlKind::ComboBox, D::IDC_ALT_CONSTRAINT, "", 62, 153, 62, 13},
-        {ControlKind::Edit, D::IDC_ALT1, "", 130, 153, 40, 12},
-        {ControlKind::Edit, D::IDC_ALT2, "", 174, 153, 40, 12},
+        {ControlKind::Edit, D::IDC_ALT1, "", 130, 153, 40, 12, CtlNumber},
+        {ControlKind::Edit, D::IDC_ALT2, "", 174, 153, 40, 12, CtlNumber},
         {ControlKind::LText, D::IDC_SPEED_LABEL, "Speed:", 8, 172, 50, 8},
         {ControlKind::ComboBox, D::IDC_SPEED_CONSTRAINT, "", 62, 170, 62, 13},
-        {ControlKind::Edit, D::IDC_SPEED, "", 130, 170, 40, 12},
+        {ControlKind::Edit, D::IDC_SPEED, "", 130, 170, 40, 12, CtlNumber},
         {ControlKind::LText, D::IDC_PICTURE, "", 210, 8, 100, 70, CtlSunken},
         {ControlKind::GroupBox, D::IDC_TURN_GROUP, "Turn Direction", 210, 84, 100, 56},
         {ControlKind::RadioButton, D::IDC_LEFT, "Left", 220, 97, 60, 10, CtlGroup},
@@ -168,7 +168,7 @@ bool CLegInputDlg::OnInitDialog()
     FilterEdit(IDC_SPEED, kDigitsPoint, kUnlimited, false);
     FilterEdit(IDC_COURSE, kDigitsPoint, kUnlimited, false);
     FilterEdit(IDC_RADIAL, kDigitsPoint, kUnlimited, false);
-    FilterEdit(IDC_DIST, kDigitsPoint, 6, false);
+    FilterEdit(IDC_DIST, kDigitsPoint, kUnlimited, false);
     FilterEdit(IDC_RNP, kDigitsPoint, kUnlimited, false);
     FilterEdit(IDC_HOLD, kDigitsPoint, kUnlimited, false);
 
@@ -364,7 +364,7 @@ void CLegInputDlg::OnAltitudeEntry(int id)
     int& value = first ? m_leg.altitude1 : m_leg.altitude2;
     std::uint8_t& unit = first ? m_leg.altitude1InFeet : m_leg.altitude2InFeet;
     const std::uint8_t feetFlag = first ? 0x80 : 0x40;
-    const std::string text = GetDlgItemText(id).substr(0, 9);
+    const std::string text = GetDlgItemText(id);
     if (text.empty()) {
         value = kNone;
         return;
@@ -378,8 +378,9 @@ void CLegInputDlg::OnAltitudeEntry(int id)
     const bool flAllowed = IsItemEnabled(IDC_ALT_CONSTRAINT) && !m_nApproachFixMode;
     const SAltitudeEntry entry = CheckLegAltitudeEntry(text, flAllowed);
     if (entry.status == SAltitudeEntry::refused) {
-        Refuse(id, entry.refusal.message, entry.refusal.caption, entry.refusal.warning, true);
-        SetModified(id, entry.keepModified);
+        // The text stays as typed, selected; OK checks it again.
+        Refuse(id, entry.refusal.message, entry.refusal.caption, entry.refusal.warning, false);
+        SetModified(id, true);
         return;
     }
     if (entry.shownText != text)
@@ -643,8 +644,11 @@ bool CLegInputDlg::OnOkButton()
             return false;
     }
     // A refused entry left the leg's old value: refuse it again here.
-    const std::pair<int, SNumberEntry (*)(const std::string&)> checked[] = {{IDC_SPEED, &CheckSpeed},
-                                                                            {IDC_RNP, &CheckRnp}};
+    const int legType = m_leg.legType;
+    const std::pair<int, std::function<SNumberEntry(const std::string&)>> checked[] = {
+        {IDC_SPEED, &CheckSpeed}, {IDC_RNP, &CheckRnp}, {IDC_DIST, [legType](const std::string& text) {
+                                                             return CheckLegDistance(legType, text);
+                                                         }}};
     for (const auto& [id, check] : checked) {
         if (!IsItemVisible(id) || !IsItemEnabled(id))
             continue;
@@ -654,6 +658,13 @@ bool CLegInputDlg::OnOkButton()
             return false;
         }
     }
+    for (int id : {IDC_ALT1, IDC_ALT2}) {
+        if (!IsItemVisible(id) || !IsItemEnabled(id) || !IsModified(id))
+            continue;
+        OnKillFocus(id);
+        if (IsModified(id))
+            return false;
+    }
     if (IsItemVisible(IDC_HOLD) && IsItemEnabled(IDC_HOLD)) {
         const SNumberEntry r = CheckHoldLength(m_leg.holdLengthUnit, GetDlgItemText(IDC_HOLD));
         if (r.status == SNumberEntry::refused) {
@@ -661,6 +672,11 @@ bool CLegInputDlg::OnOkButton()
             return false;
         }
     }
+    // Numbers typed and not yet taken (OK pressed without leaving the entry) are
+    // taken now that they passed.
+    for (int id : {IDC_COURSE, IDC_RADIAL, IDC_DIST, IDC_RNP, IDC_SPEED, IDC_HOLD})
+        if (IsItemVisible(id) && IsItemEnabled(id) && (IsModified(id) || id == IDC_HOLD))
+            OnKillFocus(id);
     for (int id : {IDC_NAVAID, IDC_FIX, IDC_ARC}) {
         if (IsItemVisible(id) && IsItemEnabled(id) && EntryKey(id)->IsNull(0)) {
             QApplication::beep();

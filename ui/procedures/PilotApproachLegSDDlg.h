@@ -20,5 +20,8 @@ protected:
     void OnKillFocus(int id) override;
 
 private:
+    // Checks the entry and takes its value; false (after the message) when refused.
+    bool TakeEntry(int id);
+
     CPilotApproachLegObject m_leg;
 };

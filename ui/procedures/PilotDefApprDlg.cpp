@@ -11,9 +11,11 @@
 #include "DATABASE/NAVDB/JeppBaseNavaidRec.h"
 #include "DATABASE/NAVDB/JeppesenDBSet.h"
 #include "DATABASE/NAVDB/ProceduralDataRecord.h"
+#include "DATABASE/PROCEDURES/LegFieldRules.h"
 #include "DATABASE/PROCEDURES/LegRepairs.h"
 #include "DATABASE/PROCEDURES/PilotApproachDB.h"
 #include "DATABASE/PROCEDURES/SidStarRules.h"
+#include "foundation/EntryFilters.h"
 #include "foundation/GenStr.h"
 #include "platform/core/AppState.h"
 #include "platform/core/MessageBox.h"
@@ -56,24 +58,24 @@ const CDialogTemplate kTemplate{
         {ControlKind::Edit, D::IDC_FAF, "", 194, 7, 40, 12},
         {ControlKind::PushButton, D::IDC_FAF_LIST, "List", 238, 6, 30, 14},
         {ControlKind::ComboBox, D::IDC_FAF_CONSTRAINT, "", 272, 7, 50, 13},
-        {ControlKind::Edit, D::IDC_FAF_ALT, "", 326, 7, 32, 12},
+        {ControlKind::Edit, D::IDC_FAF_ALT, "", 326, 7, 32, 12, CtlNumber},
         {ControlKind::LText, D::IDC_FAF_FT, "ft", 361, 9, 10, 8},
         {ControlKind::LText, -1, "EOA", 170, 27, 20, 8},
         {ControlKind::Edit, D::IDC_EOA, "", 194, 25, 40, 12},
         {ControlKind::PushButton, D::IDC_EOA_LIST, "List", 238, 24, 30, 14},
         {ControlKind::ComboBox, D::IDC_EOA_CONSTRAINT, "", 272, 25, 50, 13},
-        {ControlKind::Edit, D::IDC_EOA_ALT, "", 326, 25, 32, 12},
+        {ControlKind::Edit, D::IDC_EOA_ALT, "", 326, 25, 32, 12, CtlNumber},
         {ControlKind::LText, D::IDC_EOA_FT, "ft", 361, 27, 10, 8},
         {ControlKind::LText, -1, "Transition", 170, 45, 40, 8},
         {ControlKind::ComboBox, D::IDC_TRANSITION, "", 212, 43, 54, 13, CtlEditable},
         {ControlKind::LText, -1, "FPA (FAF-EOA)", 272, 45, 52, 8},
-        {ControlKind::Edit, D::IDC_FPA, "", 326, 43, 40, 12},
+        {ControlKind::Edit, D::IDC_FPA, "", 326, 43, 40, 12, CtlNumber},
         {ControlKind::GroupBox, D::IDC_GROUP, "Previous Leg to EOA", 374, 2, 80, 74},
         {ControlKind::LText, D::IDC_COURSE_LABEL, "InBnd Course", 380, 16, 56, 8},
-        {ControlKind::Edit, D::IDC_COURSE, "", 380, 26, 40, 12},
+        {ControlKind::Edit, D::IDC_COURSE, "", 380, 26, 40, 12, CtlNumber},
         {ControlKind::LText, D::IDC_COURSE_UNIT, "T", 424, 28, 10, 8},
         {ControlKind::LText, -1, "Distance", 380, 44, 40, 8},
-        {ControlKind::Edit, D::IDC_DISTANCE, "", 380, 54, 40, 12},
+        {ControlKind::Edit, D::IDC_DISTANCE, "", 380, 54, 40, 12, CtlNumber},
         {ControlKind::ListView, D::IDC_LIST, "", 8, 82, 442, 142},
         {ControlKind::PushButton, D::IDC_INSERT, "Insert", 8, 231, 50, 14},
         {ControlKind::PushButton, D::IDC_EDIT, "Edit", 62, 231, 50, 14},
@@ -124,12 +126,13 @@ bool CPilotDefApprDlg::OnInitDialog()
     FilterEdit(IDC_FACILITY, kLetters, 4);
     FilterEdit(IDC_FAF, kLettersDigits, 5);
     FilterEdit(IDC_EOA, kLettersDigits, 5);
-    FilterEdit(IDC_FAF_ALT, kDigitsMinus, 5, false);
-    FilterEdit(IDC_EOA_ALT, kDigitsMinus, 5, false);
+    // The number entries have no length limit: a long number stays as typed and is refused.
+    FilterEdit(IDC_FAF_ALT, kDigitsMinus, kUnlimited, false);
+    FilterEdit(IDC_EOA_ALT, kDigitsMinus, kUnlimited, false);
     FilterEdit(IDC_TRANSITION, kLettersDigits, 5);
-    FilterEdit(IDC_FPA, std::string(kDigitsMinus) + ".()", 7, false);
-    FilterEdit(IDC_COURSE, kDigitsPoint, 5, false);
-    FilterEdit(IDC_DISTANCE, kDigitsPoint, 5, false);
+    FilterEdit(IDC_FPA, std::string(kDigitsMinus) + ".()", kUnlimited, false);
+    FilterEdit(IDC_COURSE, kDigitsPoint, kUnlimited, false);
+    FilterEdit(IDC_DISTANCE, kDigitsPoint, kUnlimited, false);
     {
         const QSignalBlocker b1(Combo(IDC_TYPE)), b2(Combo(IDC_FAF_CONSTRAINT)),
             b3(Combo(IDC_EOA_CONSTRAINT)), b4(Combo(IDC_TRANSITION));
@@ -704,8 +707,67 @@ double CPilotDefApprDlg::EnteredCourse() const
     return StrToDouble(GetDlgItemText(IDC_COURSE).c_str()) * ApproachConst::kDegToRad;
 }
 
-void CPilotDefApprDlg::OnInboundEntry()
+namespace {
+// The inbound course takes 0 to 360 degrees.
+CDoubleFilter InboundCourseRange()
 {
+    CDoubleFilter range;
+    range.m_dMin = 0.0;
+    range.m_dMax = 360.0;
+    return range;
+}
+
+// The flight path angle: a descent as a plain number, a climb in
+// parentheses or after a minus sign; -15 (a climb of 15) to 45.
+CDoubleFilter FpaRange()
+{
+    CDoubleFilter range;
+    range.m_dMin = -15.0;
+    range.m_dMax = 45.0;
+    return range;
+}
+
+bool ReadFpa(const std::string& text, double& angle)
+{
+    const bool climb = text.size() >= 2 && text.front() == '(' && text.back() == ')';
+    const std::string number = climb ? text.substr(1, text.size() - 2) : text;
+    CDoubleFilter any;
+    if (!any.IsComplete(number, angle) || (climb && angle < 0.0))
+        return false;
+    if (climb)
+        angle = -angle;
+    return true;
+}
+}  // namespace
+
+void CPilotDefApprDlg::RefuseEntry(int id, const std::string& message)
+{
+    MdnMessageBox(message, MB_OK | MB_ICONWARNING);
+    SelectAllText(id);
+    FocusItem(id);
+    SetModified(id, true);
+}
+
+bool CPilotDefApprDlg::InboundEntryInRange(int id, bool refuse)
+{
+    const std::string text = GetDlgItemText(id);
+    if (text.empty())
+        return true;
+    const CDoubleFilter range = id == IDC_COURSE ? InboundCourseRange() : LegDistanceRange();
+    double value = 0.0;
+    if (range.IsComplete(text, value))
+        return true;
+    if (refuse)
+        RefuseEntry(id, range.RangeText());
+    return false;
+}
+
+void CPilotDefApprDlg::OnInboundEntry(int id)
+{
+    // The other entry may still hold a refused text: nothing is taken then.
+    if (!InboundEntryInRange(id, true) ||
+        !InboundEntryInRange(id == IDC_COURSE ? IDC_DISTANCE : IDC_COURSE, false))
+        return;
     const std::string course = GetDlgItemText(IDC_COURSE), distance = GetDlgItemText(IDC_DISTANCE);
     if (course.empty() || distance.empty())
         return;
@@ -744,7 +806,17 @@ void CPilotDefApprDlg::OnFpaEntry()
         EnableItem(IDC_FPA, false);
         return;
     }
-    const auto r = m_rules->ApplyFpaEntry(GetDlgItemText(IDC_FPA));
+    const std::string typed = GetDlgItemText(IDC_FPA);
+    double angle = 0.0;
+    if (!typed.empty() && !ReadFpa(typed, angle)) {
+        RefuseEntry(IDC_FPA, FpaRange().RangeText());
+        return;
+    }
+    if (!typed.empty() && (angle < FpaRange().m_dMin || angle > FpaRange().m_dMax)) {
+        RefuseEntry(IDC_FPA, "Angle entered is too steep.\n" + FpaRange().RangeText());
+        return;
+    }
+    const auto r = m_rules->ApplyFpaEntry(typed);
     SetDlgItemText(IDC_FPA, r.shownText);
     if (r.status == CApproachRules::SFpaEntry::refused) {
         FocusItem(IDC_FPA);
@@ -763,11 +835,9 @@ void CPilotDefApprDlg::OnAltitudeEntry(bool faf)
     const auto r = m_rules->ApplyAltitudeEntry(faf, GetDlgItemText(id));
     switch (r.status) {
         case CApproachRules::SAltitudeApply::refusedSelect:
-            SelectAllText(id);
-            FocusItem(id);
-            return;
         case CApproachRules::SAltitudeApply::refusedEmpty:
-            SetDlgItemText(id, "");
+            // The text stays as typed, selected, and is checked again.
+            SelectAllText(id);
             FocusItem(id);
             SetModified(id, true);
             return;
@@ -1262,6 +1332,15 @@ void CPilotDefApprDlg::DeleteLeg()
 
 void CPilotDefApprDlg::OnDone()
 {
+    // A number typed and not yet taken (or refused before) is taken as on
+    // leaving its entry; a refused one keeps the dialog open.
+    for (int id : {IDC_COURSE, IDC_DISTANCE, IDC_FPA, IDC_FAF_ALT, IDC_EOA_ALT}) {
+        if (!IsItemVisible(id) || !IsItemEnabled(id) || !IsModified(id))
+            continue;
+        OnKillFocus(id);
+        if (IsModified(id))
+            return;
+    }
     CApproachRules::SAcceptEntries entries;
     entries.fafEntryEmpty = GetDlgItemText(IDC_FAF).empty();
     entries.eoaEntryEmpty = GetDlgItemText(IDC_EOA).empty();
@@ -1428,7 +1507,7 @@ void CPilotDefApprDlg::OnKillFocus(int id)
             break;
         case IDC_COURSE:
         case IDC_DISTANCE:
-            OnInboundEntry();
+            OnInboundEntry(id);
             break;
         case IDC_FPA:
             OnFpaEntry();

@@ -102,7 +102,13 @@ private:
     void OnFafEntry();
     void OnEoaEntry();
     void ChooseFix(bool faf);
-    void OnInboundEntry();
+    // Leaving the course or distance entry (id).
+    void OnInboundEntry(int id);
+    // Whether the course or distance entry is empty or inside its range; a
+    // text outside it is refused as typed (message, focus) when asked to.
+    bool InboundEntryInRange(int id, bool refuse);
+    // The message; the entry keeps its text, selected, the focus and its modified flag.
+    void RefuseEntry(int id, const std::string& message);
     void OnFpaEntry();
     void OnAltitudeEntry(bool faf);
     void OnTransitionEntry();

@@ -68,6 +68,9 @@ private:
     bool m_bInKillFocus = false;
 };
 
+// The length of an entry without a limit of its own (QLineEdit's maximum).
+constexpr int kUnlimited = 32767;
+
 // Letter and digit sets of the filtered entries.
 extern const char kLettersDigits[];
 extern const char kLetters[];
