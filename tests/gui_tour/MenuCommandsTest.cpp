@@ -518,6 +518,17 @@ TEST_F(MenuCommands, SidWhoseAirportLeftTheCycleNamesTheAirport)
                  [&] {
                      EXPECT_EQ(reportInfo, sidText);
                      EXPECT_EQ(sidInfo(), sidText);
+                     // No new cycle while the window is open: the command is greyed out.
+                     bool found = false;
+                     frame.UpdateCommandUI();
+                     for (QAction* menu : frame.menuBar()->actions())
+                         if (menu->text() == QLatin1String("&Nav Database") && menu->menu())
+                             for (QAction* a : menu->menu()->actions())
+                                 if (a->text() == QLatin1String("&Update Nav Database...")) {
+                                     found = true;
+                                     EXPECT_FALSE(a->isEnabled());
+                                 }
+                     EXPECT_TRUE(found);
                      boxes.Answer(IDNO);
                      Choose(frame, "&File", "&Close");
                  },
