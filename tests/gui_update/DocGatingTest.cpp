@@ -9,6 +9,8 @@
 #include "RouteDbBuilder.h"
 #include "RouteFileSet.h"
 #include "platform/core/StringTable.h"
+#include "ui/DiskNotEmptyDialog.h"
+#include "ui/InsertDiskDialog.h"
 #include "ui/docs/CompanyDBDoc.h"
 #include "ui/docs/DBCommands.h"
 #include "ui/docs/DocStrings.h"
@@ -128,8 +130,9 @@ TEST_F(DocsTest, PilotSaveGoesOnWhateverTheUpdateReportsOutcome)
     EXPECT_FALSE(doc->IsModified());
 }
 
-// The manual quotes the messages of the check as the program shows them.
-TEST(ManualTexts, TheCheckAgainstANewCycleQuotesTheProgramsMessages)
+// The manual quotes the messages of the check and of the disk choice as the
+// program shows them.
+TEST(ManualTexts, TheCheckAndTheDiskChoiceQuoteTheProgramsMessages)
 {
     std::ifstream in(MDN_MANUAL_DIR "/MDN_25_8_Users_Manual.html", std::ios::binary);
     std::ostringstream read;
@@ -142,9 +145,23 @@ TEST(ManualTexts, TheCheckAgainstANewCycleQuotesTheProgramsMessages)
             manual += blank;
     }
     ASSERT_FALSE(manual.empty());
-    for (const unsigned id : {IDS_OLDER_NAVDB, IDS_COMPANY_NOT_SAVED, IDS_COMPANY_NOT_EXPORTED}) {
-        const std::string text = LoadString(id);
-        ASSERT_FALSE(text.empty()) << id;
+    std::vector<std::string> texts;
+    for (const unsigned id : {IDS_OLDER_NAVDB, IDS_COMPANY_NOT_SAVED, IDS_COMPANY_NOT_EXPORTED,
+                              IDS_NOT_REMOVABLE, IDS_DRIVE_NOT_READY})
+        texts.push_back(LoadString(id));
+    CDiskNotEmptyDialog notEmpty(nullptr, nullptr);
+    ASSERT_TRUE(notEmpty.Create());
+    texts.push_back(notEmpty.GetDlgItemText(CDiskNotEmptyDialog::IDC_TEXT));
+    CInsertDiskDialog insert(nullptr, true, false, false);
+    ASSERT_TRUE(insert.Create());
+    // Options are quoted in bold, messages in quotation marks.
+    for (const int id : {CInsertDiskDialog::IDC_EXPORT_FOLDER, CInsertDiskDialog::IDC_KEEP_OPEN})
+        EXPECT_NE(manual.find("<b>" + insert.GetDlgItemText(id) + "</b>"), std::string::npos)
+            << insert.GetDlgItemText(id);
+    EXPECT_NE(manual.find("<b>" + notEmpty.GetDlgItemText(CDiskNotEmptyDialog::IDC_DONT_SHOW) + "</b>"),
+              std::string::npos);
+    for (const std::string& text : texts) {
+        ASSERT_FALSE(text.empty());
         EXPECT_NE(manual.find("\"" + text + "\""), std::string::npos) << text;
     }
 }
