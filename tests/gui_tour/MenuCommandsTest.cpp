@@ -30,6 +30,7 @@
 #include "app/MainFrame.h"
 #include "app/Resource.h"
 #include "platform/qt/MultiDocTemplate.h"
+#include "settings/UserCfg.h"
 #include "tools/navdbbuild/NavDbBuilder.h"
 #include "tools/navdbbuild/NavDbDescription.h"
 #include "tools/routebuild/RouteDbBuilder.h"
@@ -87,7 +88,8 @@ class MenuCommands : public AppFixture {
 protected:
     void SetUp() override
     {
-        m_prevChooser = CSelectFolder::SetChooser([this](const CSelectFolder&, std::string& folder) {
+        m_prevChooser = CSelectFolder::SetChooser([this](const CSelectFolder& browser, std::string& folder) {
+            startFolders.push_back(browser.GetStartFolder());
             if (folders.empty())
                 return false;
             folder = folders.front();
@@ -200,6 +202,7 @@ protected:
     }
 
     std::deque<std::string> folders;
+    std::vector<std::string> startFolders;  // where the folder browser started, in turn
     std::function<void(QWidget&)> onModal;
     CSelectFolder::Chooser m_prevChooser;
     QTimer m_modalTimer;
@@ -447,6 +450,10 @@ TEST_F(MenuCommands, SidWhoseAirportLeftTheCycleNamesTheAirport)
                  },
                  [&] {
                      EXPECT_TRUE(fs::exists(fleet + "/HDRUSRDB.000"));
+                     // A new company database is saved first into Company/ in the root folder.
+                     ASSERT_FALSE(startFolders.empty());
+                     EXPECT_EQ(fs::path(startFolders.back()).lexically_normal(),
+                               fs::path(root + "Company").lexically_normal());
                      editFirstRoute();
                  },
                  [&] {
@@ -455,6 +462,8 @@ TEST_F(MenuCommands, SidWhoseAirportLeftTheCycleNamesTheAirport)
                  },
                  [&] {
                      EXPECT_EQ(Company(app), nullptr);
+                     // An option changed in this run (as Flight Options does) outlives the update.
+                     app.pGetUserCfg()->m_nFlightSpeed = 250;
                      onModal = [&](QWidget& modal) {
                          auto* sheet = qobject_cast<CPropertySheet*>(&modal);
                          ASSERT_NE(sheet, nullptr);
@@ -465,8 +474,10 @@ TEST_F(MenuCommands, SidWhoseAirportLeftTheCycleNamesTheAirport)
                  },
                  [&] {
                      EXPECT_EQ(frame.GetPaneText(ID_INDICATOR_CYCLE), "Cycle: 0802");
+                     EXPECT_EQ(app.pGetUserCfg()->m_nFlightSpeed, 250);
                      texts();
                      folders = {fleet};
+                     startFolders.clear();
                      // The check against the new cycle reports the airport and the SID; the
                      // SID's row opens the route editor.
                      onModal = [&](QWidget& modal) {
@@ -517,6 +528,8 @@ TEST_F(MenuCommands, SidWhoseAirportLeftTheCycleNamesTheAirport)
                  },
                  [&] {
                      EXPECT_EQ(reportInfo, sidText);
+                     // Opening starts where the database was saved last.
+                     EXPECT_EQ(startFolders, std::vector<std::string>{fleet});
                      EXPECT_EQ(sidInfo(), sidText);
                      // No new cycle while the window is open: the command is greyed out.
                      bool found = false;
