@@ -429,6 +429,9 @@ void CMdnApp::OnDatabaseUpdateJepp()
         (m_pPilotTemplate && !m_pPilotTemplate->GetDocuments().empty()))
         return;
     CUserCfg& cfg = *m_pUserCfg;
+    // The load page reads the settings again from the store: what this run
+    // changed (the folders last used, the options) is written first.
+    cfg.LoadSave(1);
     if (m_pMainFrame)
         m_pMainFrame->setEnabled(false);
     if (RunUpdateWizard(&cfg, m_astrNavFolders, m_pMainFrame.get()) == ID_WIZFINISH) {

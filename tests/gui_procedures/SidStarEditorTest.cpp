@@ -145,6 +145,27 @@ TEST_F(SidStarEditor, DefinesASidWithARunwayTransition)
     ASSERT_EQ(back.enrouteTransitions.size(), 1u);
     EXPECT_EQ(back.enrouteTransitions[0]->ident, "NORTH");
     EXPECT_EQ(back.enrouteTransitions[0]->legs[0]->fixKey, world.NavKey("BRAVO"));
+
+    // Opened again for editing: no runway is chosen, so the runway
+    // transition's legs stay hidden until a runway is picked; the airport and
+    // the identifier are fixed.
+    CPilotDefSidDlg again(1, &back);
+    again.m_pDoc = &doc;
+    ASSERT_TRUE(again.Create());
+    EXPECT_EQ(again.GetDlgItemText(E::IDC_AIRPORT), "KSEA");
+    EXPECT_EQ(again.GetDlgItemText(E::IDC_IDENT), "SUMMA1");
+    EXPECT_FALSE(again.GetDlgItem(E::IDC_AIRPORT)->isEnabled());
+    EXPECT_FALSE(again.GetDlgItem(E::IDC_IDENT)->isEnabled());
+    EXPECT_EQ(again.Combo(E::IDC_RUNWAY)->currentText(), "N/A");
+    EXPECT_EQ(again.Combo(E::IDC_RUNWAY)->count(), 3);
+    EXPECT_EQ(again.Combo(E::IDC_ENROUTE)->currentText(), "N/A");
+    EXPECT_EQ(Column(again.List(), 0), (std::vector<std::string>{"C", " "}));
+    again.Combo(E::IDC_RUNWAY)->setCurrentIndex(again.Combo(E::IDC_RUNWAY)->findText("16L"));
+    EXPECT_EQ(Column(again.List(), 0), (std::vector<std::string>{"R", "C", " "}));
+    again.Combo(E::IDC_ENROUTE)->setCurrentIndex(1);
+    EXPECT_EQ(Column(again.List(), 0), (std::vector<std::string>{"R", "C", "E", " "}));
+    again.Combo(E::IDC_RUNWAY)->setCurrentIndex(again.Combo(E::IDC_RUNWAY)->findText("34R"));
+    EXPECT_EQ(Column(again.List(), 0), (std::vector<std::string>{"C", "E", " "}));
 }
 
 TEST_F(SidStarEditor, StarOrderChecksAndDone)

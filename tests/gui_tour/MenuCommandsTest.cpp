@@ -16,6 +16,7 @@
 #include <QRadioButton>
 #include <QTest>
 #include <QTimer>
+#include <QTreeWidget>
 #include <deque>
 #include <filesystem>
 #include <fstream>
@@ -23,21 +24,31 @@
 #include <gtest/gtest.h>
 
 #include "AppFixture.h"
+#include "DATABASE/NAVDB/JeppesenDBSet.h"
+#include "DATABASE/ROUTES/CompRouteDBRec.h"
+#include "DATABASE/SETS/UserDBSet.h"
 #include "app/MainFrame.h"
 #include "app/Resource.h"
 #include "platform/qt/MultiDocTemplate.h"
+#include "settings/UserCfg.h"
 #include "tools/navdbbuild/NavDbBuilder.h"
 #include "tools/navdbbuild/NavDbDescription.h"
+#include "tools/routebuild/RouteDbBuilder.h"
+#include "tools/routebuild/RouteFileSet.h"
 #include "ui/SelectFolder.h"
 #include "ui/docs/CompDbView.h"
 #include "ui/docs/CompanyDBDoc.h"
 #include "ui/docs/DBCommands.h"
 #include "ui/docs/PilotDBDoc.h"
+#include "ui/routes/RouteDepartDlg.h"
+#include "ui/routes/RouteDlg.h"
 #include "ui/routes/RouteViewPage.h"
+#include "ui/routes/RteListCtrl.h"
 #include "ui/setup/PropertySheet.h"
 #include "ui/setup/SetupIntroPage.h"
 #include "ui/setup/SetupLoadJepPage.h"
 #include "ui/setup/SetupRAIMSelPage.h"
+#include "ui/update/JepUpdateDlg.h"
 
 namespace fs = std::filesystem;
 
@@ -77,7 +88,8 @@ class MenuCommands : public AppFixture {
 protected:
     void SetUp() override
     {
-        m_prevChooser = CSelectFolder::SetChooser([this](const CSelectFolder&, std::string& folder) {
+        m_prevChooser = CSelectFolder::SetChooser([this](const CSelectFolder& browser, std::string& folder) {
+            startFolders.push_back(browser.GetStartFolder());
             if (folders.empty())
                 return false;
             folder = folders.front();
@@ -168,7 +180,29 @@ protected:
         return folder;
     }
 
+    // The example navigation database without the lines the filter drops.
+    std::string NavDiskWithout(const std::string& name, int cycle, int expiresMonth,
+                               const std::function<bool(const std::string&)>& drop)
+    {
+        std::ifstream in(MDN_SOURCE_DIR "/tools/navdbbuild/example.nav");
+        std::string text, line;
+        while (std::getline(in, line))
+            if (!drop(line))
+                text += line + "\n";
+        const std::string description = data.Path() + "/" + name + ".nav";
+        std::ofstream(description) << text;
+        CNavDbDescription desc;
+        std::string error;
+        EXPECT_TRUE(ReadNavDbDescriptionFile(description, desc, error)) << error;
+        desc.header.cycle = cycle;
+        desc.header.expiresMonth = expiresMonth;
+        const std::string folder = data.Path() + "/" + name + "/";
+        EXPECT_TRUE(WriteNavDbFolder(desc, folder, error)) << error;
+        return folder;
+    }
+
     std::deque<std::string> folders;
+    std::vector<std::string> startFolders;  // where the folder browser started, in turn
     std::function<void(QWidget&)> onModal;
     CSelectFolder::Chooser m_prevChooser;
     QTimer m_modalTimer;
@@ -324,6 +358,198 @@ TEST_F(MenuCommands, DocumentsAndNavigationReloadFromTheMenus)
                         },
                     });
     EXPECT_EQ(texts(), none);
+    app.ExitInstance();
+}
+
+// A company route with a SID, saved against one cycle and opened after the
+// next cycle, which no longer has the SID's airport, was installed: the route
+// editor names the airport that left the cycle.
+TEST_F(MenuCommands, SidWhoseAirportLeftTheCycleNamesTheAirport)
+{
+    const std::string first = NavDisk("cycle 0801", 801, 1);
+    bool inSeattleSid = false;
+    const std::string next = NavDiskWithout("cycle 0802", 802, 2, [&](const std::string& line) {
+        if (line.rfind("sid ", 0) == 0 || line.rfind("star ", 0) == 0 || line.rfind("approach ", 0) == 0 ||
+            line.rfind("region ", 0) == 0)
+            inSeattleSid = line == "sid KSEA";
+        return inSeattleSid || line.rfind("airport KSEA ", 0) == 0 || line.rfind("runway KSEA ", 0) == 0;
+    });
+    const std::string fleet = data.Path() + "/FLEET1";
+
+    onModal = [&](QWidget& modal) {
+        auto* sheet = qobject_cast<CPropertySheet*>(&modal);
+        ASSERT_NE(sheet, nullptr);
+        sheet->GetActivePage()->GetDlgItemAs<QRadioButton>(CSetupIntroPage::IDC_TYPE2)->click();
+        sheet->PressButton(QWizard::NextButton);
+        sheet->GetActivePage()->GetDlgItemAs<QRadioButton>(CSetupRAIMSelPage::IDC_NR7)->click();
+        sheet->PressButton(QWizard::NextButton);
+        sheet->GetActivePage()->SetDlgItemPath(CSetupLoadJepPage::IDC_SOURCE, first);
+        sheet->PressButton(QWizard::FinishButton);
+    };
+    CTestMdnApp app;
+    app.m_bRunWizard = true;
+    ASSERT_TRUE(app.InitInstance({}));
+    ASSERT_TRUE(app.m_bNavDbLoaded);
+    CMainFrame& frame = *app.GetMainFrame();
+    boxes.Clear();
+
+    const auto texts = [this] {
+        std::vector<std::string> out;
+        for (const auto& box : boxes.Boxes())
+            out.push_back(box.text);
+        boxes.Clear();
+        return out;
+    };
+    // The information texts of every row of the route editor.
+    std::vector<std::string> infos;
+    std::string reportInfo;
+    const auto readEditor = [&](QWidget& modal) {
+        auto* dlg = dynamic_cast<CRouteDlg*>(&modal);
+        ASSERT_NE(dlg, nullptr);
+        const int rows = dlg->GetDlgItemAs<CRteListCtrl>(CRouteDlg::IDC_LIST)->GetItemCount();
+        for (int r = 0; r < rows; ++r) {
+            dlg->SelectRow(r);
+            infos.push_back(dlg->GetDlgItemText(CRouteDlg::IDC_INFO));
+        }
+        static_cast<QDialog*>(dlg)->reject();
+    };
+    const auto editFirstRoute = [&] {
+        CRouteViewPage* page = RoutesPage(*Company(app));
+        ASSERT_NE(page, nullptr);
+        auto* list = page->GetDlgItemAs<QTreeWidget>(CRouteViewPage::IDC_LIST);
+        ASSERT_EQ(list->topLevelItemCount(), 1);
+        list->topLevelItem(0)->setSelected(true);
+        infos.clear();
+        onModal = readEditor;
+        QTest::mouseClick(page->GetDlgItemAs<QAbstractButton>(CRouteViewPage::IDC_EDIT), Qt::LeftButton);
+    };
+    const std::string sidText =
+        "ID: SUMMA\nReference Airport Unavailable - SID will be purged\nRunway: 16L\n"
+        "Enroute Transition: OLM";
+    const auto sidInfo = [&] {
+        std::string found;
+        for (const std::string& info : infos)
+            if (info.find("SUMMA") != std::string::npos || info.find("Will be purged") != std::string::npos)
+                found = info;
+        return found;
+    };
+    RunSteps(frame,
+             {
+                 [&] { Choose(frame, "&File", "New Company Database..."); },
+                 [&] {
+                     CCompanyDBDoc* doc = Company(app);
+                     ASSERT_NE(doc, nullptr);
+                     CRouteFileSet resolver(CUserDBSet::GetAppNavSet(), false, 2);
+                     std::string error;
+                     auto route = BuildRoute("SEAPDX", "KSEA SID:SUMMA/16L/OLM OLM KPDX", resolver, error);
+                     ASSERT_NE(route, nullptr) << error;
+                     ASSERT_GE(doc->AddRoute(*route), 0);
+                     RoutesPage(*doc)->RefreshRouteList();
+                     folders = {fleet};
+                     Choose(frame, "&File", "Save &As...", true);
+                 },
+                 [&] {
+                     EXPECT_TRUE(fs::exists(fleet + "/HDRUSRDB.000"));
+                     // A new company database is saved first into Company/ in the root folder.
+                     ASSERT_FALSE(startFolders.empty());
+                     EXPECT_EQ(fs::path(startFolders.back()).lexically_normal(),
+                               fs::path(root + "Company").lexically_normal());
+                     editFirstRoute();
+                 },
+                 [&] {
+                     EXPECT_NE(sidInfo().find("SID: SUMMA"), std::string::npos) << sidInfo();
+                     Choose(frame, "&File", "&Close");
+                 },
+                 [&] {
+                     EXPECT_EQ(Company(app), nullptr);
+                     // An option changed in this run (as Flight Options does) outlives the update.
+                     app.pGetUserCfg()->m_nFlightSpeed = 250;
+                     onModal = [&](QWidget& modal) {
+                         auto* sheet = qobject_cast<CPropertySheet*>(&modal);
+                         ASSERT_NE(sheet, nullptr);
+                         sheet->GetActivePage()->SetDlgItemPath(CSetupLoadJepPage::IDC_SOURCE, next);
+                         sheet->PressButton(QWizard::FinishButton);
+                     };
+                     Choose(frame, "&Nav Database", "Update Nav Database...");
+                 },
+                 [&] {
+                     EXPECT_EQ(frame.GetPaneText(ID_INDICATOR_CYCLE), "Cycle: 0802");
+                     EXPECT_EQ(app.pGetUserCfg()->m_nFlightSpeed, 250);
+                     texts();
+                     folders = {fleet};
+                     startFolders.clear();
+                     // The check against the new cycle reports the airport and the SID; the
+                     // SID's row opens the route editor.
+                     onModal = [&](QWidget& modal) {
+                         auto* report = dynamic_cast<CJepUpdateDlg*>(&modal);
+                         ASSERT_NE(report, nullptr);
+                         std::vector<std::string> rows;
+                         int sidRow = -1;
+                         for (int i = 0; i < report->List()->topLevelItemCount(); ++i) {
+                             QTreeWidgetItem* item = report->List()->topLevelItem(i);
+                             rows.push_back(item->text(1).toStdString() + " " + item->text(2).toStdString() +
+                                            " " + item->text(3).toStdString());
+                             if (item->text(1) == QLatin1String("SID"))
+                                 sidRow = i;
+                         }
+                         EXPECT_EQ(rows,
+                                   (std::vector<std::string>{"Orig. Airport KSEA is no longer available",
+                                                             "SID SUMMA is no longer available"}));
+                         ASSERT_GE(sidRow, 0);
+                         report->SelectRows({sidRow});
+                         infos.clear();
+                         // Edit runs from the dialog's own loop. The editor opens on the
+                         // departure dialog for a SID's row.
+                         QTimer::singleShot(0, report, [&, report] {
+                             bool departShown = false;
+                             std::function<void(QWidget&)> editorOrDepart = [&](QWidget& w) {
+                                 if (dynamic_cast<CRouteDepartDlg*>(&w)) {
+                                     departShown = true;
+                                     onModal = editorOrDepart;
+                                     static_cast<QDialog&>(w).reject();
+                                 } else {
+                                     readEditor(w);
+                                 }
+                             };
+                             onModal = editorOrDepart;
+                             report->OnEdit();
+                             EXPECT_TRUE(departShown);
+                             reportInfo = sidInfo();
+                             QTest::mouseClick(report->GetDlgItemAs<QAbstractButton>(IDOK), Qt::LeftButton);
+                         });
+                     };
+                     Choose(frame, "&File", "Open &Company Database...");
+                 },
+                 [&] {
+                     EXPECT_EQ(texts(), std::vector<std::string>{
+                                            "The selected database was created with older Nav Database"});
+                     ASSERT_NE(Company(app), nullptr);
+                     editFirstRoute();
+                 },
+                 [&] {
+                     EXPECT_EQ(reportInfo, sidText);
+                     // Opening starts where the database was saved last.
+                     EXPECT_EQ(startFolders, std::vector<std::string>{fleet});
+                     EXPECT_EQ(sidInfo(), sidText);
+                     // No new cycle while the window is open: the command is greyed out.
+                     bool found = false;
+                     frame.UpdateCommandUI();
+                     for (QAction* menu : frame.menuBar()->actions())
+                         if (menu->text() == QLatin1String("&Nav Database") && menu->menu())
+                             for (QAction* a : menu->menu()->actions())
+                                 if (a->text() == QLatin1String("&Update Nav Database...")) {
+                                     found = true;
+                                     EXPECT_FALSE(a->isEnabled());
+                                 }
+                     EXPECT_TRUE(found);
+                     boxes.Answer(IDNO);
+                     Choose(frame, "&File", "&Close");
+                 },
+                 [&] {
+                     texts();
+                     Choose(frame, "&File", "E&xit", true);
+                 },
+             });
     app.ExitInstance();
 }
 

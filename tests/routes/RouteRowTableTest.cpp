@@ -229,3 +229,35 @@ TEST(RouteRowTable, EllipsizeCutsToTheWidth)
         EXPECT_EQ(out, c.expected) << c.text << " " << c.width;
     }
 }
+
+// The measured route ends at the runway its approach ends at: the runway row
+// shows nothing left, and the destination airport's reference point after it
+// shows how far it lies beyond that end (the remaining distance is the
+// distance between the end and the row, either way).
+TEST(RouteRowTable, RemainingDistanceAfterTheApproachEndIsTheDistanceBeyondIt)
+{
+    LegSettings settings;
+    CRouteElList list;
+    Fix(list.AddRow(0), "BTG", 45.7478, -122.5917, "VOR");
+    CRouteElListRec* appr = Row(list.AddRow(0), "ILS 10R", "Approach");
+    appr->Expand();
+    Fix(appr->AddChildRow(), "BTG", 45.7478, -122.5917);
+    Fix(appr->AddChildRow(), "RW10R", 45.5949, -122.6135)->SetEndMarker(1);
+    CRouteElListRec* missed = Row(appr->AddChildRow(), "Missed Approach", "Missed");
+    Fix(missed->AddChildRow(), "BTG", 45.7478, -122.5917);
+    Fix(list.AddRow(0), "KPDX", 45.5887, -122.5975, "Airport");
+    CRouteRowTable t;
+    t.Build(list);
+    t.FillRows();
+    ASSERT_EQ(Idents(t),
+              (std::vector<std::string>{"BTG", "ILS 10R", "BTG", "RW10R", "Missed Approach", "KPDX", ""}));
+    // WGS-84 inverse (GeographicLib): BTG to RW10R 9.221782 nm, course
+    // 185.716 deg true; RW10R to KPDX 0.769999 nm, 118.890 deg.
+    EXPECT_EQ(t.GetRowText(0, CRouteRowEntry::kRemaining), "9.2 nm");
+    EXPECT_EQ(t.GetRowText(3, CRouteRowEntry::kCourse), "185.72T");
+    EXPECT_EQ(t.GetRowText(3, CRouteRowEntry::kDistance), "9.22 nm");
+    EXPECT_EQ(t.GetRowText(3, CRouteRowEntry::kRemaining), "0.0 nm");
+    EXPECT_EQ(t.GetRowText(5, CRouteRowEntry::kCourse), "118.89T");
+    EXPECT_EQ(t.GetRowText(5, CRouteRowEntry::kDistance), "0.77 nm");
+    EXPECT_EQ(t.GetRowText(5, CRouteRowEntry::kRemaining), "0.8 nm");
+}
