@@ -166,6 +166,21 @@ protected:
         EXPECT_EQ(next, steps.size());
     }
 
+    // The setup wizard at first start installs the navigation disk given.
+    void AnswerSetupWizard(const std::string& disk)
+    {
+        onModal = [disk](QWidget& modal) {
+            auto* sheet = qobject_cast<CPropertySheet*>(&modal);
+            ASSERT_NE(sheet, nullptr);
+            sheet->GetActivePage()->GetDlgItemAs<QRadioButton>(CSetupIntroPage::IDC_TYPE2)->click();
+            sheet->PressButton(QWizard::NextButton);
+            sheet->GetActivePage()->GetDlgItemAs<QRadioButton>(CSetupRAIMSelPage::IDC_NR7)->click();
+            sheet->PressButton(QWizard::NextButton);
+            sheet->GetActivePage()->SetDlgItemPath(CSetupLoadJepPage::IDC_SOURCE, disk);
+            sheet->PressButton(QWizard::FinishButton);
+        };
+    }
+
     // The example navigation database as the cycle and expiry given.
     std::string NavDisk(const std::string& name, int cycle, int expiresMonth)
     {
@@ -229,16 +244,7 @@ TEST_F(MenuCommands, DocumentsAndNavigationReloadFromTheMenus)
     const std::string routes = data.Path() + "/routes.txt";
     std::ofstream(routes) << "Company routes\n" << std::string(80, '-') << "\nN SEAPDX P Q KSEA BF KPDX\n";
 
-    onModal = [&](QWidget& modal) {
-        auto* sheet = qobject_cast<CPropertySheet*>(&modal);
-        ASSERT_NE(sheet, nullptr);
-        sheet->GetActivePage()->GetDlgItemAs<QRadioButton>(CSetupIntroPage::IDC_TYPE2)->click();
-        sheet->PressButton(QWizard::NextButton);
-        sheet->GetActivePage()->GetDlgItemAs<QRadioButton>(CSetupRAIMSelPage::IDC_NR7)->click();
-        sheet->PressButton(QWizard::NextButton);
-        sheet->GetActivePage()->SetDlgItemPath(CSetupLoadJepPage::IDC_SOURCE, first);
-        sheet->PressButton(QWizard::FinishButton);
-    };
+    AnswerSetupWizard(first);
     CTestMdnApp app;
     app.m_bRunWizard = true;
     ASSERT_TRUE(app.InitInstance({}));
@@ -376,16 +382,7 @@ TEST_F(MenuCommands, SidWhoseAirportLeftTheCycleNamesTheAirport)
     });
     const std::string fleet = data.Path() + "/FLEET1";
 
-    onModal = [&](QWidget& modal) {
-        auto* sheet = qobject_cast<CPropertySheet*>(&modal);
-        ASSERT_NE(sheet, nullptr);
-        sheet->GetActivePage()->GetDlgItemAs<QRadioButton>(CSetupIntroPage::IDC_TYPE2)->click();
-        sheet->PressButton(QWizard::NextButton);
-        sheet->GetActivePage()->GetDlgItemAs<QRadioButton>(CSetupRAIMSelPage::IDC_NR7)->click();
-        sheet->PressButton(QWizard::NextButton);
-        sheet->GetActivePage()->SetDlgItemPath(CSetupLoadJepPage::IDC_SOURCE, first);
-        sheet->PressButton(QWizard::FinishButton);
-    };
+    AnswerSetupWizard(first);
     CTestMdnApp app;
     app.m_bRunWizard = true;
     ASSERT_TRUE(app.InitInstance({}));
