@@ -53,9 +53,10 @@ CMemFile::CIdentity CMemFile::IdentityOf(const struct stat& st)
 
 void CMemFile::Reserve(std::size_t size, std::size_t keep)
 {
-    if (size <= m_capacity)
+    if (size <= m_capacity && m_data.use_count() <= 1)
         return;
-    CBulkBytes bigger = MakeBulkBytes(size);
+    size = std::max(size, keep);
+    std::shared_ptr<unsigned char> bigger(MakeBulkBytes(size).release(), CBulkDelete{size});
     if (keep > 0)
         std::memcpy(bigger.get(), m_data.get(), keep);
     m_data = std::move(bigger);
