@@ -185,8 +185,10 @@ public:
     template <class Rec>
     void ViewBlock(TRecordBlock<Rec>& block)
     {
-        ViewBlock(block.Data(), [](void* data, std::size_t i) -> CBaseDBRec* { return static_cast<Rec*>(data) + i; },
-                  block.Built());
+        ViewBlock(
+            block.Data(),
+            [](void* data, std::size_t i) -> CBaseDBRec* { return static_cast<Rec*>(data) + i; },
+            block.Built());
     }
     // The count records are made kChunk at a time by make(ctx, first, end)
     // at the first reading of one of them, and then lie where at(ctx, i)

@@ -1,7 +1,6 @@
-#include <gtest/gtest.h>
-
 #include <cstddef>
 #include <cstdint>
+#include <gtest/gtest.h>
 #include <memory>
 #include <string>
 #include <vector>
@@ -59,7 +58,8 @@ struct CLoader {
     // count records whose bytes are 0, 1, 2, ... (mod 256).
     explicit CLoader(std::size_t count, bool lazy = true) : lazily(lazy)
     {
-        std::shared_ptr<unsigned char> bytes(new unsigned char[count], std::default_delete<unsigned char[]>());
+        std::shared_ptr<unsigned char> bytes(new unsigned char[count],
+                                             std::default_delete<unsigned char[]>());
         for (std::size_t i = 0; i < count; ++i)
             bytes.get()[i] = static_cast<unsigned char>(i);
         store.Pack(bytes, count, 1, &Unpack, this);
@@ -147,24 +147,24 @@ TEST(RecordStore, ChangesInEveryState)
         const std::uint32_t version = store.Version();
         std::vector<int> expected = Expected(600);
         switch (c.change) {
-        case Change::kDelete: {
-            auto& list = store.Change();
-            store.Dispose(list[0]);
-            list.erase(list.begin());
-            expected.erase(expected.begin());
-            break;
-        }
-        case Change::kReplace: {
-            auto& list = store.Change();
-            store.Dispose(list[300]);
-            list[300] = new CByteRec(1000);
-            expected[300] = 1000;
-            break;
-        }
-        case Change::kAdd:
-            store.Fill().push_back(new CByteRec(2000));
-            expected.push_back(2000);
-            break;
+            case Change::kDelete: {
+                auto& list = store.Change();
+                store.Dispose(list[0]);
+                list.erase(list.begin());
+                expected.erase(expected.begin());
+                break;
+            }
+            case Change::kReplace: {
+                auto& list = store.Change();
+                store.Dispose(list[300]);
+                list[300] = new CByteRec(1000);
+                expected[300] = 1000;
+                break;
+            }
+            case Change::kAdd:
+                store.Fill().push_back(new CByteRec(2000));
+                expected.push_back(2000);
+                break;
         }
         EXPECT_EQ(store.GetState(), State::kChanged);
         EXPECT_EQ(store.Bytes(), nullptr);

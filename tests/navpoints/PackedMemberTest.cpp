@@ -1,8 +1,7 @@
-#include <gtest/gtest.h>
-
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <gtest/gtest.h>
 #include <memory>
 #include <string>
 #include <vector>
@@ -152,20 +151,20 @@ TEST_F(PackedMember, ChangesInEveryState)
         EXPECT_EQ(m_db->GetRecordState(),
                   c.read == Read::kNone ? CRecordStore::State::kPacked : CRecordStore::State::kPartlyMade);
         switch (c.change) {
-        case Change::kDelete:
-            ASSERT_TRUE(m_db->DeleteRecord(0));
-            ids.erase(ids.begin());
-            break;
-        case Change::kReplace:
-            ASSERT_TRUE(m_db->ReplaceRecord(300, *copy));
-            ids[300] = ids[301];
-            break;
-        case Change::kAdd:
-            // The loaded capacity is the file's count.
-            m_db->SetMaxRecords(kPoints + 1);
-            ASSERT_EQ(m_db->AddRecord(*copy), kPoints);
-            ids.push_back(ids.back());
-            break;
+            case Change::kDelete:
+                ASSERT_TRUE(m_db->DeleteRecord(0));
+                ids.erase(ids.begin());
+                break;
+            case Change::kReplace:
+                ASSERT_TRUE(m_db->ReplaceRecord(300, *copy));
+                ids[300] = ids[301];
+                break;
+            case Change::kAdd:
+                // The loaded capacity is the file's count.
+                m_db->SetMaxRecords(kPoints + 1);
+                ASSERT_EQ(m_db->AddRecord(*copy), kPoints);
+                ids.push_back(ids.back());
+                break;
         }
         EXPECT_EQ(m_db->GetRecordState(), CRecordStore::State::kChanged);
         if (c.change == Change::kReplace) {
