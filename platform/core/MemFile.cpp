@@ -101,6 +101,7 @@ bool CMemFile::Open(const std::string& path, CFileException::Cause* cause)
     // One byte more than found, so that the read that meets the end needs
     // no larger buffer.
     Reserve(static_cast<std::size_t>(st.st_size) + 1, 0);
+    BulkMemory::Prefault(m_data.get(), static_cast<std::size_t>(st.st_size));
     std::size_t size = 0;
     for (;;) {
         if (size == m_capacity) {
