@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <type_traits>
 #include <vector>
 
 #include "DATABASE/COMMON/PointGrid.h"
@@ -116,16 +117,23 @@ protected:
     {
         ApplyFormatType();
         const int count = m_nRecordCount;
-        if (!m_records.empty()) {
+        if (Store().Size() > 0) {
             RemoveAll();
             m_nRecordCount = static_cast<std::uint16_t>(count);
         }
         CheckLoadedHeader(count, length);
+        if constexpr (std::is_default_constructible_v<Decode>) {
+            if (m_nKind == kindNavigation && count > 0) {
+                LoadNavigationRecords<Rec, Decode>(ar, count, length, progress, cancel);
+                return;
+            }
+        }
         std::vector<unsigned char> scratch;
         const unsigned char* bytes =
             ar.ReadBlock(static_cast<std::size_t>(count) * static_cast<std::size_t>(length), scratch);
         m_nRecordCount = 0;
-        m_records.reserve(static_cast<std::size_t>(count));
+        auto& list = FillRecords();
+        list.reserve(static_cast<std::size_t>(count));
         TRecordBlock<Rec>& block = NewEmptyRecordBlock<Rec>(static_cast<std::size_t>(count));
         const unsigned char* p = bytes;
         for (int i = 0; i < count; ++i, p += length) {
@@ -133,7 +141,7 @@ protected:
             rec.SetOwner(this);
             rec.SetRecType(static_cast<std::uint8_t>(length));
             decode(rec, p);
-            m_records.push_back(&rec);
+            list.push_back(&rec);
             m_nRecordCount = static_cast<std::uint16_t>(i + 1);
             if (LoadStep(static_cast<std::size_t>(i), static_cast<std::size_t>(count), kProgressStep,
                          progress, cancel)) {
@@ -146,14 +154,58 @@ protected:
         if (progress)
             progress(100);
     }
+    // Navigation records kept as their bytes and made at their first
+    // reading (UnpackPoints); progress and cancel as LoadPointRecords.
+    template <class Rec, class Decode>
+    void LoadNavigationRecords(CArchive& ar, int count, int length, FileProgressFn progress, int* cancel)
+    {
+        const auto n = static_cast<std::size_t>(count);
+        std::shared_ptr<const unsigned char> kept = ReadKeptBytes(ar, n * static_cast<std::size_t>(length));
+        bool cancelled = false;
+        for (std::size_t i = 0; i < n && !cancelled; i += kProgressStep)
+            cancelled = LoadStep(i, n, kProgressStep, progress, cancel);
+        if (cancelled) {
+            RemoveAll();
+        } else {
+            Store().Pack(std::move(kept), n, static_cast<std::size_t>(length), &UnpackPoints<Rec, Decode>,
+                         this);
+        }
+        NoteRecordsChanged();
+        DeferIdentKeys();
+        if (progress)
+            progress(100);
+    }
+    // The unpack step of the records LoadPointRecords kept as bytes.
+    template <class Rec, class Decode>
+    static void UnpackPoints(void* ctx)
+    {
+        auto& db = *static_cast<CSortedPointDB*>(ctx);
+        CRecordStore& store = db.Store();
+        const std::size_t count = store.Size();
+        const std::size_t length = store.RecordLength();
+        const unsigned char* p = store.Bytes();
+        TRecordBlock<Rec>& block = db.template NewEmptyRecordBlock<Rec>(count);
+        auto& list = store.Fill();
+        list.reserve(count);
+        for (std::size_t i = 0; i < count; ++i, p += length) {
+            Rec& rec = block.Emplace();
+            rec.SetOwner(&db);
+            rec.SetRecType(static_cast<std::uint8_t>(length));
+            Decode{}(rec, p);
+            list.push_back(&rec);
+        }
+        // The records are the only form now.
+        store.DropBytes();
+    }
     // Every record in index order in one block, each through encode.
     template <class Rec, class Encode>
     void StorePointRecords(CArchive& ar, int length, Encode encode)
     {
         ApplyFormatType();
-        std::vector<unsigned char> bytes(m_records.size() * static_cast<std::size_t>(length));
+        const auto& records = Records();
+        std::vector<unsigned char> bytes(records.size() * static_cast<std::size_t>(length));
         unsigned char* p = bytes.data();
-        for (CBaseDBRec* base : m_records) {
+        for (CBaseDBRec* base : records) {
             auto* rec = static_cast<Rec*>(base);
             rec->SetRecType(static_cast<std::uint8_t>(length));
             encode(*rec, p);
