@@ -116,10 +116,12 @@ void CJeppProceduralDB::ReadProceduralFile(CArchive& ar, int kind, int progressS
 
 CProceduralDataRecord* CJeppProceduralDB::FindRecordAt(int index) const
 {
-    EnsureRecords();
-    if (index < 0 || index >= m_nRecordCount || static_cast<std::size_t>(index) >= m_records.size())
+    if (index < 0 || index >= m_nRecordCount)
         return nullptr;
-    return dynamic_cast<CProceduralDataRecord*>(m_records[static_cast<std::size_t>(index)]);
+    // A record made at its first use is made alone, not with all the others.
+    if (!m_bDeferredRecords && static_cast<std::size_t>(index) >= m_records.size())
+        return nullptr;
+    return dynamic_cast<CProceduralDataRecord*>(GetRecordPtr(index));
 }
 
 CProceduralDataRecord* CJeppProceduralDB::RecordAt(int index) const

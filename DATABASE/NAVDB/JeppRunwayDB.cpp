@@ -1,9 +1,11 @@
 #include "DATABASE/NAVDB/JeppRunwayDB.h"
 
 #include <algorithm>
+#include <new>
 
 #include "DATABASE/FRAMEWORK/DatabaseSet.h"
 #include "DATABASE/FRAMEWORK/Pack.h"
+#include "DATABASE/FRAMEWORK/Port.h"
 #include "foundation/ErrLog.h"
 #include "platform/core/Archive.h"
 #include "platform/core/Exceptions.h"
@@ -19,6 +21,42 @@ constexpr std::uint64_t kMinListBytes = 5;
 
 IMPLEMENT_DYNCREATE(CJeppRunwayDB, CJeppProceduralDB)
 
+// Room for every list of a load, each built at its first use; the ones
+// built are destroyed with the block.
+class CJeppRunwayDB::CLazyLists : public CRecordBlock {
+public:
+    explicit CLazyLists(std::size_t count)
+        : m_lists(static_cast<CRunwayPDR*>(BulkMemory::Allocate(count * sizeof(CRunwayPDR)))),
+          m_made(count, 0),
+          m_count(count)
+    {
+        SetRange(m_lists, count * sizeof(CRunwayPDR));
+    }
+    ~CLazyLists() override
+    {
+        for (std::size_t i = m_count; i-- > 0;)
+            if (m_made[i])
+                m_lists[i].~CRunwayPDR();
+        BulkMemory::Free(m_lists, m_count * sizeof(CRunwayPDR));
+    }
+    CLazyLists(const CLazyLists&) = delete;
+    CLazyLists& operator=(const CLazyLists&) = delete;
+
+    bool Made(std::size_t i) const { return m_made[i] != 0; }
+    CRunwayPDR& At(std::size_t i) { return m_lists[i]; }
+    CRunwayPDR& Make(std::size_t i)
+    {
+        CRunwayPDR* list = ::new (static_cast<void*>(m_lists + i)) CRunwayPDR();
+        m_made[i] = 1;
+        return *list;
+    }
+
+private:
+    CRunwayPDR* m_lists;
+    std::vector<unsigned char> m_made;
+    std::size_t m_count;
+};
+
 CJeppRunwayDB::CJeppRunwayDB()
 {
     SetTypeName("Runway DB");
@@ -32,15 +70,15 @@ CJeppRunwayDB::~CJeppRunwayDB()
 void CJeppRunwayDB::InvalidateIndexes() const
 {
     m_runningEnd.clear();
-    m_identIndex.clear();
-    m_bIdentIndexBuilt = false;
 }
 
 void CJeppRunwayDB::RemoveAll()
 {
-    m_bDeferredRecords = false;
     m_listBytes.reset();
     m_nListRunways = 0;
+    m_listStart.clear();
+    m_pLazyLists = nullptr;
+    m_pLazyRunways = nullptr;
     CBaseDatabase::RemoveAll();
     InvalidateIndexes();
 }
@@ -110,7 +148,7 @@ void CJeppRunwayDB::LoadLists(CArchive& ar, FileProgressFn progress, int* cancel
     CRunwayPDR scratch;
     scratch.SetOwner(this);
     m_nListHeaderLength = scratch.GetHeaderLength();
-    m_bDeferredRecords = true;
+    ViewRecordsThrough(this, &LazyListAt);
     for (int i = 0; i < count; ++i) {
         const int runways = scratch.CheckList(ar, kept, keptEnd);
         m_nListRunways += static_cast<std::size_t>(runways);
@@ -125,24 +163,72 @@ void CJeppRunwayDB::LoadLists(CArchive& ar, FileProgressFn progress, int* cancel
         progress(100);
 }
 
+void CJeppRunwayDB::FindListStarts() const
+{
+    const std::size_t count = m_nRecordCount;
+    const auto h = static_cast<std::uint32_t>(m_nListHeaderLength);
+    m_listStart.resize(count + 1);
+    std::uint32_t at = 0;
+    for (std::size_t i = 0; i < count; ++i) {
+        m_listStart[i] = at;
+        // As MakeFrom reads it: the header, then whole runways.
+        const std::uint32_t length = GetBE16(m_listBytes.get() + at);
+        at += h + (length - h) / CRunwayDescriptor::kLength * CRunwayDescriptor::kLength;
+    }
+    m_listStart[count] = at;
+}
+
+std::size_t CJeppRunwayDB::RunwaysBefore(int index) const
+{
+    const std::size_t i = static_cast<std::size_t>(index);
+    return (m_listStart[i] - i * static_cast<std::size_t>(m_nListHeaderLength)) / CRunwayDescriptor::kLength;
+}
+
+CBaseDBRec* CJeppRunwayDB::LazyListAt(void* data, std::size_t index)
+{
+    auto& db = *static_cast<CJeppRunwayDB*>(data);
+    if (!db.m_pLazyLists) {
+        db.FindListStarts();
+        auto lists = std::make_unique<CLazyLists>(db.m_nRecordCount);
+        db.m_pLazyLists = lists.get();
+        db.m_blocks.push_back(std::move(lists));
+        db.m_pLazyRunways = db.NewEmptyRecordBlock<CRunwayDescriptor>(db.m_nListRunways).Data();
+    }
+    CLazyLists& lists = *db.m_pLazyLists;
+    if (lists.Made(index))
+        return &lists.At(index);
+    CRunwayPDR& list = lists.Make(index);
+    list.SetOwner(&db);
+    list.MakeFrom(db.m_listBytes.get() + db.m_listStart[index], db.m_nListHeaderLength,
+                  db.m_pLazyRunways + db.RunwaysBefore(static_cast<int>(index)));
+    return &list;
+}
+
 void CJeppRunwayDB::MakeDeferredRecords() const
 {
-    // The database is never const itself: lists are made once, on demand.
-    auto* self = const_cast<CJeppRunwayDB*>(this);
-    m_bDeferredRecords = false;
-    const std::size_t count = m_nRecordCount;
-    self->m_records.reserve(count);
-    TRecordBlock<CRunwayPDR>& block = self->NewEmptyRecordBlock<CRunwayPDR>(count);
-    TRecordBlock<CRunwayDescriptor>& runways = self->NewEmptyRecordBlock<CRunwayDescriptor>(m_nListRunways);
-    const unsigned char* p = m_listBytes.get();
-    for (std::size_t i = 0; i < count; ++i) {
-        CRunwayPDR& list = block.Emplace();
-        list.SetOwner(self);
-        p = list.MakeFrom(p, m_nListHeaderLength, runways);
-        self->m_records.push_back(&list);
-    }
+    // The lists not made yet are made; the bytes are then no longer their form.
+    CBaseDatabase::MakeDeferredRecords();
     m_listBytes.reset();
     m_nListRunways = 0;
+    m_listStart.clear();
+    m_pLazyLists = nullptr;
+    m_pLazyRunways = nullptr;
+}
+
+void CJeppRunwayDB::ListAirport(int index, std::uint8_t& type, std::uint16_t& airport) const
+{
+    const auto i = static_cast<std::size_t>(index);
+    if (ListsInBytes() && !(m_pLazyLists && m_pLazyLists->Made(i))) {
+        if (m_listStart.empty())
+            FindListStarts();
+        const unsigned char* bytes = m_listBytes.get() + m_listStart[i];
+        type = bytes[2];
+        airport = GetBE16(bytes + 3);
+        return;
+    }
+    const CRunwayPDR* list = GetRunwayList(index);
+    type = static_cast<std::uint8_t>(list->GetAirportType());
+    airport = static_cast<std::uint16_t>(list->GetAirportIndex());
 }
 
 bool CJeppRunwayDB::GetRecordCopy(int index, std::unique_ptr<CBaseDBRec>& out) const
@@ -226,21 +312,39 @@ CBaseDBRec* CJeppRunwayDB::GetRunwayByFlatIndex(const CVkrDatabaseKey& key) cons
 
 int CJeppRunwayDB::FindAirportIndexByIdent(const std::string& ident) const
 {
-    if (!m_bIdentIndexBuilt) {
-        // One pass over the lists (one airport copy each), kept until the
-        // lists or the set change.
-        m_identIndex.clear();
-        m_identIndex.reserve(m_records.size());
-        for (int i = 0; i < m_nRecordCount; ++i) {
-            std::string id = GetRunwayList(i)->GetAirportIdent(m_pDBSet);
-            TrimTrailingSpaces(id);
-            m_identIndex.emplace_back(std::move(id), i);
+    // As GetAirportIdent names a list's airport, with the member found once
+    // per airport type code.
+    int lastType = -1;
+    CBaseDatabase* airports = nullptr;
+    for (int i = 0; i < m_nRecordCount; ++i) {
+        std::uint8_t type = 0;
+        std::uint16_t airport = 0;
+        ListAirport(i, type, airport);
+        if (type != lastType) {
+            lastType = type;
+            airports = nullptr;
+            if (!m_pDBSet || !m_pDBSet->FindDatabase(type, airports))
+                airports = nullptr;
         }
-        std::sort(m_identIndex.begin(), m_identIndex.end());
-        m_bIdentIndexBuilt = true;
+        const CBaseDBRec* rec = airports ? airports->GetRecordPtr(airport) : nullptr;
+        std::string id = rec ? rec->GetID() : std::string();
+        TrimTrailingSpaces(id);
+        if (id == ident)
+            return i;
     }
-    const auto it = std::lower_bound(m_identIndex.begin(), m_identIndex.end(), std::make_pair(ident, -1));
-    return it != m_identIndex.end() && it->first == ident ? it->second : -1;
+    return -1;
+}
+
+int CJeppRunwayDB::FindRecordIndexByAirport(std::uint16_t typeCode, std::uint16_t recordIndex) const
+{
+    for (int i = 0; i < m_nRecordCount; ++i) {
+        std::uint8_t type = 0;
+        std::uint16_t airport = 0;
+        ListAirport(i, type, airport);
+        if (type == typeCode && airport == recordIndex)
+            return i;
+    }
+    return -1;
 }
 
 void CJeppRunwayDB::ListMatchingKeys(const std::string& id, const CVkrDatabaseKey& keyTemplate,

@@ -1,6 +1,7 @@
 #include "DATABASE/NAVDB/RunwayPDR.h"
 
 #include <cstring>
+#include <new>
 
 #include "DATABASE/FRAMEWORK/BaseDatabase.h"
 #include "DATABASE/FRAMEWORK/DatabaseSet.h"
@@ -89,8 +90,7 @@ int CRunwayPDR::CheckList(CArchive& ar, unsigned char*& kept, const unsigned cha
     return count;
 }
 
-const unsigned char* CRunwayPDR::MakeFrom(const unsigned char* bytes, int h,
-                                          TRecordBlock<CRunwayDescriptor>& room)
+const unsigned char* CRunwayPDR::MakeFrom(const unsigned char* bytes, int h, CRunwayDescriptor* room)
 {
     m_nRecordLength = GetBE16(bytes);
     m_nAirportType = bytes[2];
@@ -101,10 +101,10 @@ const unsigned char* CRunwayPDR::MakeFrom(const unsigned char* bytes, int h,
     const int count = (m_nRecordLength - h) / kRunway;
     m_owned.clear();
     m_bBorrowed = true;
-    m_pRunways = room.Data() + room.Built();
+    m_pRunways = room;
     m_nRunways = count;
     for (int i = 0; i < count; ++i, bytes += kRunway) {
-        CRunwayDescriptor& runway = room.Emplace();
+        CRunwayDescriptor& runway = *::new (static_cast<void*>(room + i)) CRunwayDescriptor();
         runway.SetOwner(m_pOwner);
         runway.Unpack(bytes, false);
     }
