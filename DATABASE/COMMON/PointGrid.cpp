@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <bit>
 #include <cmath>
 #include <numbers>
 #include <queue>
@@ -94,91 +95,134 @@ struct Step {
 constexpr int kindRow = 0;
 constexpr int kindEast = 1;
 constexpr int kindWest = 2;
-}  // namespace
 
-void CPointGrid::Begin(int count)
+struct Waiting {
+    double bound;
+    int index;
+    double lat, lon;
+    bool operator>(const Waiting& o) const { return bound > o.bound; }
+};
+
+constexpr std::uint16_t kNoCell = 0xFFFF;
+static_assert(kRows * kCols < kNoCell);
+
+void SinCos(double x, double& s, double& c)
 {
-    m_bBuilt = false;
-    m_cellOf.assign(static_cast<std::size_t>(std::max(count, 0)), UINT32_MAX);
+    s = std::sin(x);
+    c = std::cos(x);
 }
 
-void CPointGrid::Place(int index, double lat, double lon)
+
+// The cell of a position (row * kCols + col), kNoCell beyond the poles and for NaN.
+std::uint16_t CellOf(double lat, double lon)
 {
-    if (index < 0 || static_cast<std::size_t>(index) >= m_cellOf.size())
-        return;
-    // Latitudes beyond the poles and NaN stay without a cell.
-    if (std::fabs(lat) <= kHalfPi && std::isfinite(lon))
-        m_cellOf[static_cast<std::size_t>(index)] =
-            static_cast<std::uint32_t>(RowOf(lat) * kCols + ColOf(lon));
+    if (!(std::fabs(lat) <= kHalfPi) || !std::isfinite(lon))
+        return kNoCell;
+    return static_cast<std::uint16_t>(RowOf(lat) * kCols + ColOf(lon));
+}
+
+std::int32_t Packed24(const unsigned char* b)
+{
+    std::int32_t v = (std::int32_t{b[0]} << 16) | (std::int32_t{b[1]} << 8) | b[2];
+    return v & 0x800000 ? v - 0x1000000 : v;
+}
+
+// The cells of records built or rebuilt, by record index (reused).
+std::vector<std::uint16_t>& CellScratch(std::size_t count)
+{
+    thread_local std::vector<std::uint16_t> cells;
+    cells.resize(count);
+    return cells;
+}
+}  // namespace
+
+bool CPointGrid::IsCurrent(const CBaseDatabase& db) const
+{
+    return m_bBuilt && m_nVersion == db.GetRecordsVersion() && m_nCount == db.GetRecordCount();
 }
 
 void CPointGrid::Build(const CBaseDatabase& db)
 {
-    Begin(db.GetRecordCount());
-    for (int i = 0; i < db.GetRecordCount(); ++i) {
+    const int count = db.GetRecordCount();
+    std::vector<std::uint16_t>& cellOf = CellScratch(static_cast<std::size_t>(std::max(count, 0)));
+    for (int i = 0; i < count; ++i) {
         double lat = 0, lon = 0;
-        if (db.GetRecordPosition(i, lat, lon))
-            Place(i, lat, lon);
+        cellOf[static_cast<std::size_t>(i)] = db.GetRecordPosition(i, lat, lon) ? CellOf(lat, lon) : kNoCell;
     }
-    Finish(db);
+    Index(db, cellOf);
 }
 
-void CPointGrid::Finish(const CBaseDatabase& db)
+void CPointGrid::BuildFromPacked(const CBaseDatabase& db, const unsigned char* bytes, std::size_t stride)
+{
+    const int count = db.GetRecordCount();
+    std::vector<std::uint16_t>& cellOf = CellScratch(static_cast<std::size_t>(std::max(count, 0)));
+    // A value v is v * 180 / 2^23 degrees; the cell is found exactly in
+    // integers (a record on a cell's edge may go to either side of it).
+    constexpr std::int64_t kQuarter = 1 << 22, kHalf = 1 << 23;
+    for (int i = 0; i < count; ++i) {
+        const unsigned char* b = bytes + static_cast<std::size_t>(i) * stride;
+        const std::int64_t lat = Packed24(b + 4);
+        const std::int64_t lon = Packed24(b + 7);
+        if (lat < -kQuarter || lat > kQuarter) {
+            cellOf[static_cast<std::size_t>(i)] = kNoCell;
+            continue;
+        }
+        const auto row = std::min<std::int64_t>(((lat + kQuarter) * kRows) >> 23, kRows - 1);
+        const auto col = std::min<std::int64_t>(((lon + kHalf) * kCols) >> 24, kCols - 1);
+        cellOf[static_cast<std::size_t>(i)] = static_cast<std::uint16_t>(row * kCols + col);
+    }
+    Index(db, cellOf);
+}
+
+void CPointGrid::Index(const CBaseDatabase& db, const std::vector<std::uint16_t>& cellOf)
 {
     m_nCount = db.GetRecordCount();
     m_nVersion = db.GetRecordsVersion();
-    m_bBuilt = static_cast<std::size_t>(m_nCount) == m_cellOf.size();
-    if (!m_bBuilt) {
-        m_cellOf.clear();
-        return;
-    }
+    m_bBuilt = true;
     m_stray.clear();
-    // Cells as row * kCols + col; the records sorted by row, then by column
-    // within each row, each keeping index order.
-    const std::vector<std::uint32_t> cellOf = std::move(m_cellOf);
-    m_cellOf.clear();
-    std::vector<std::uint32_t> rowStart(kRows + 1, 0);
-    for (int i = 0; i < m_nCount; ++i) {
-        const std::uint32_t cell = cellOf[static_cast<std::size_t>(i)];
-        if (cell == UINT32_MAX)
+    // Records per cell, then where each cell starts; all zero between builds.
+    // The cells in use as bits, so that they are found in order without a sort.
+    constexpr std::size_t kCells = static_cast<std::size_t>(kRows) * kCols;
+    thread_local std::vector<std::uint32_t> counts(kCells, 0);
+    thread_local std::vector<std::uint64_t> used((kCells + 63) / 64, 0);
+    std::size_t cellsUsed = 0;
+    for (std::size_t i = 0; i < cellOf.size(); ++i) {
+        const std::uint16_t cell = cellOf[i];
+        if (cell == kNoCell) {
             m_stray.push_back(static_cast<std::uint16_t>(i));
-        else
-            ++rowStart[cell / kCols + 1];
-    }
-    for (std::size_t r = 1; r < rowStart.size(); ++r)
-        rowStart[r] += rowStart[r - 1];
-    std::vector<std::uint16_t> byRow(rowStart.back());
-    {
-        std::vector<std::uint32_t> next(rowStart.begin(), rowStart.end() - 1);
-        for (int i = 0; i < m_nCount; ++i)
-            if (const std::uint32_t cell = cellOf[static_cast<std::size_t>(i)]; cell != UINT32_MAX)
-                byRow[next[cell / kCols]++] = static_cast<std::uint16_t>(i);
-    }
-    m_index.assign(byRow.size(), 0);
-    m_cells.clear();
-    m_rowStart.assign(kRows + 1, 0);
-    std::vector<std::uint32_t> colStart(kCols + 1);
-    for (int row = 0; row < kRows; ++row) {
-        m_rowStart[static_cast<std::size_t>(row)] = static_cast<std::uint32_t>(m_cells.size());
-        const std::uint32_t begin = rowStart[static_cast<std::size_t>(row)];
-        const std::uint32_t end = rowStart[static_cast<std::size_t>(row) + 1];
-        if (begin == end)
-            continue;
-        std::fill(colStart.begin(), colStart.end(), 0);
-        for (std::uint32_t k = begin; k < end; ++k)
-            ++colStart[cellOf[byRow[k]] % kCols + 1];
-        colStart[0] = begin;
-        for (int col = 0; col < kCols; ++col) {
-            const std::uint32_t n = colStart[static_cast<std::size_t>(col) + 1];
-            colStart[static_cast<std::size_t>(col) + 1] = colStart[static_cast<std::size_t>(col)] + n;
-            if (n > 0)
-                m_cells.push_back({static_cast<std::uint16_t>(col), colStart[static_cast<std::size_t>(col)]});
+        } else if (counts[cell]++ == 0) {
+            used[cell / 64] |= std::uint64_t{1} << (cell % 64);
+            ++cellsUsed;
         }
-        for (std::uint32_t k = begin; k < end; ++k)
-            m_index[colStart[cellOf[byRow[k]] % kCols]++] = byRow[k];
     }
-    m_rowStart[kRows] = static_cast<std::uint32_t>(m_cells.size());
-    m_cells.push_back({0, static_cast<std::uint32_t>(m_index.size())});
+    m_cells.clear();
+    m_cells.reserve(cellsUsed + 1);
+    m_rowStart.assign(kRows + 1, 0);
+    std::uint32_t at = 0;
+    int row = -1;
+    for (std::size_t w = 0; w < used.size(); ++w) {
+        for (std::uint64_t bits = used[w]; bits != 0; bits &= bits - 1) {
+            const auto cell = static_cast<std::uint16_t>(w * 64 + static_cast<std::size_t>(std::countr_zero(bits)));
+            while (row < cell / kCols)
+                m_rowStart[static_cast<std::size_t>(++row)] = static_cast<std::uint32_t>(m_cells.size());
+            m_cells.push_back({static_cast<std::uint16_t>(cell % kCols), at});
+            const std::uint32_t n = counts[cell];
+            counts[cell] = at;
+            at += n;
+        }
+        used[w] = 0;
+    }
+    while (row < kRows)
+        m_rowStart[static_cast<std::size_t>(++row)] = static_cast<std::uint32_t>(m_cells.size());
+    m_cells.push_back({0, at});
+    m_index.assign(at, 0);
+    for (std::size_t i = 0; i < cellOf.size(); ++i)
+        if (const std::uint16_t cell = cellOf[i]; cell != kNoCell)
+            m_index[counts[cell]++] = static_cast<std::uint16_t>(i);
+    // Back to zero for the next build.
+    for (std::size_t r = 0; r < kRows; ++r)
+        for (std::uint32_t c = m_rowStart[r]; c < m_rowStart[r + 1]; ++c)
+            counts[r * kCols + m_cells[c].col] = 0;
 }
 
 bool CPointGrid::Candidates(const CBaseDatabase& db, double lat, double lon, int n, double limit,
@@ -187,7 +231,7 @@ bool CPointGrid::Candidates(const CBaseDatabase& db, double lat, double lon, int
     out.clear();
     if (!(std::fabs(lat) <= kHalfPi) || !std::isfinite(lon) || n <= 0)
         return false;
-    if (!m_bBuilt || m_nVersion != db.GetRecordsVersion() || m_nCount != db.GetRecordCount())
+    if (!IsCurrent(db))
         Build(db);
 
     // The n smallest distances so far (largest on top).
@@ -197,9 +241,9 @@ bool CPointGrid::Candidates(const CBaseDatabase& db, double lat, double lon, int
             return;
         double course = 0, distance = 0;
         GetCourseDistance(lat, lon, recLat, recLon, course, distance);
-        out.emplace_back(i, distance);
         if (std::isnan(distance))
-            return;
+            return;  // a nearest list never takes it
+        out.emplace_back(i, distance);
         if (best.size() < static_cast<std::size_t>(n))
             best.push(distance);
         else if (distance < best.top()) {
@@ -235,6 +279,8 @@ bool CPointGrid::Candidates(const CBaseDatabase& db, double lat, double lon, int
     const auto westOffset = [&](int cell) { return (col0 - m_cells[std::size_t(cell)].col + kCols) % kCols; };
 
     std::priority_queue<Step, std::vector<Step>, std::greater<>> queue;
+    // Records of visited cells by their bound, nearest first.
+    std::priority_queue<Waiting, std::vector<Waiting>, std::greater<>> waiting;
     // Queues the cell a cursor stands on, when it is still on its side.
     const auto pushCell = [&](int row, int kind, int cell, int steps) {
         const int begin = static_cast<int>(m_rowStart[std::size_t(row)]);
@@ -259,10 +305,26 @@ bool CPointGrid::Candidates(const CBaseDatabase& db, double lat, double lon, int
         pushCell(row, kindWest, west, 0);
     };
     queue.push({rowBound(row0), row0, kindRow, 0, 0});
-    while (!queue.empty()) {
+    for (;;) {
+        const double cellNext = queue.empty() ? HUGE_VAL : queue.top().bound;
+        if (!waiting.empty() && waiting.top().bound <= cellNext) {
+            // Nothing nearer can wait in a cell not visited yet.
+            const Waiting w = waiting.top();
+            if (w.bound > threshold() + kRecordSlack)
+                break;
+            waiting.pop();
+            visit(w.index, w.lat, w.lon);
+            continue;
+        }
+        if (queue.empty() || cellNext > threshold() + kSlack) {
+            // No cell left that can hold a record of the list; what waits
+            // is still looked at up to the threshold.
+            if (waiting.empty() || waiting.top().bound > threshold() + kRecordSlack)
+                break;
+            std::priority_queue<Step, std::vector<Step>, std::greater<>>().swap(queue);
+            continue;
+        }
         const Step step = queue.top();
-        if (step.bound > threshold() + kSlack)
-            break;
         queue.pop();
         if (step.kind == kindRow) {
             openRow(step.row);
@@ -274,19 +336,23 @@ bool CPointGrid::Candidates(const CBaseDatabase& db, double lat, double lon, int
             continue;
         }
         const auto c = static_cast<std::size_t>(step.dir);
+        const double keep = threshold() + kRecordSlack;
         for (std::uint32_t k = m_cells[c].first; k < m_cells[c + 1].first; ++k) {
             double recLat = 0, recLon = 0;
             if (!db.GetRecordPosition(m_index[k], recLat, recLon))
                 continue;
-            // The chord between the unit vectors (geocentric directions),
-            // times b, bounds the distance.
-            const double recPsi = Geocentric(recLat);
-            const double cosRec = std::cos(recPsi);
-            const double dx = px - cosRec * std::cos(recLon), dy = py - cosRec * std::sin(recLon),
-                         dz = pz - std::sin(recPsi);
-            if (kSemiMinor * std::sqrt(dx * dx + dy * dy + dz * dz) > threshold() + kRecordSlack)
-                continue;
-            visit(m_index[k], recLat, recLon);
+            // The chord between the geocentric directions, times b, bounds
+            // the distance.
+            double sinLat = 0, cosLat = 0, sinLon = 0, cosLon = 0;
+            SinCos(recLat, sinLat, cosLat);
+            SinCos(recLon, sinLon, cosLon);
+            const double z = kOneMinusE2 * sinLat;
+            const double r = std::sqrt(cosLat * cosLat + z * z);
+            const double cosRec = cosLat / r;
+            const double dx = px - cosRec * cosLon, dy = py - cosRec * sinLon, dz = pz - z / r;
+            const double bound = kSemiMinor * std::sqrt(dx * dx + dy * dy + dz * dz);
+            if (bound <= keep)
+                waiting.push({bound, m_index[k], recLat, recLon});
         }
         const int begin = static_cast<int>(m_rowStart[std::size_t(step.row)]);
         const int end = static_cast<int>(m_rowStart[std::size_t(step.row) + 1]);
@@ -297,6 +363,10 @@ bool CPointGrid::Candidates(const CBaseDatabase& db, double lat, double lon, int
             next = end - 1;
         pushCell(step.row, step.kind, next, step.steps + 1);
     }
+    // Records beyond the n-th smallest (or the caller's last entry) cannot
+    // reach the list: n others of this database, or all of its entries, are nearer.
+    const double last = threshold();
+    std::erase_if(out, [last](const auto& c) { return !(c.second <= last); });
     std::sort(out.begin(), out.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
     return true;
 }

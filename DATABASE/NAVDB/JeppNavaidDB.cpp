@@ -18,5 +18,5 @@ void CJeppNavaidDB::ListNearest(const CLatOrLon& lat, const CLatOrLon& lon,
                                 const CVkrDatabaseKey& keyTemplate, CDoubleArray& distances,
                                 CKeyList& keys) const
 {
-    ListNearestPoints(*this, lat, lon, keyTemplate, distances, keys, &HasVorOrTacan, &m_grid);
+    ListNearestPoints(*this, lat, lon, keyTemplate, distances, keys, &HasVorOrTacan, NearestGrid());
 }

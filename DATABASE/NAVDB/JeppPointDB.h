@@ -87,10 +87,19 @@ public:
     void ListNearest(const CLatOrLon& lat, const CLatOrLon& lon, const CVkrDatabaseKey& keyTemplate,
                      CDoubleArray& distances, CKeyList& keys) const override
     {
-        ListNearestPoints(*this, lat, lon, keyTemplate, distances, keys, nullptr, &m_grid);
+        ListNearestPoints(*this, lat, lon, keyTemplate, distances, keys, nullptr, NearestGrid());
     }
 
 protected:
+    // The grid of the nearest lists, built from the stored bytes while they
+    // are the records' form.
+    CPointGrid* NearestGrid() const
+    {
+        if (m_packed && m_nRecordCount >= CPointGrid::kMinRecords && !m_grid.IsCurrent(*this))
+            m_grid.BuildFromPacked(*this, m_packed.get(), m_nRecordLength);
+        return &m_grid;
+    }
+
     // Records are made from their bytes kChunk at a time, at the first
     // access to one of them, in one block of R (room for all, pages touched
     // as they are made); a kind whose records own memory is made whole.
