@@ -3,11 +3,13 @@
 #include <algorithm>
 #include <array>
 #include <bit>
+#include <climits>
 #include <cmath>
 #include <numbers>
 #include <queue>
 
 #include "DATABASE/FRAMEWORK/BaseDatabase.h"
+#include "foundation/DbLatLon.h"
 #include "foundation/Geodesy.h"
 #include "foundation/LatOrLon.h"
 
@@ -135,6 +137,122 @@ std::vector<std::uint16_t>& CellScratch(std::size_t count)
     return cells;
 }
 }  // namespace
+
+void CPointGrid::FindExtent(const CBaseDatabase& db, const unsigned char* packed, std::size_t stride)
+{
+    Extent e;
+    e.known = true;
+    e.version = db.GetRecordsVersion();
+    e.count = db.GetRecordCount();
+    double latMin = HUGE_VAL, latMax = -HUGE_VAL, lonMin = HUGE_VAL, lonMax = -HUGE_VAL;
+    if (packed) {
+        // The radians grow with the stored values: the extremes of the
+        // values give those of the records' radians.
+        constexpr std::int32_t kQuarter = 1 << 22;
+        std::int32_t lat0 = INT32_MAX, lat1 = INT32_MIN, lon0 = INT32_MAX, lon1 = INT32_MIN;
+        for (int i = 0; i < e.count; ++i) {
+            const unsigned char* b = packed + static_cast<std::size_t>(i) * stride;
+            const std::int32_t lat = Packed24(b + 4), lon = Packed24(b + 7);
+            if (lat < -kQuarter || lat > kQuarter) {
+                e.stray = true;
+                continue;
+            }
+            lat0 = std::min(lat0, lat);
+            lat1 = std::max(lat1, lat);
+            lon0 = std::min(lon0, lon);
+            lon1 = std::max(lon1, lon);
+        }
+        const auto radians = [](std::int32_t v) {
+            const unsigned char b[3] = {static_cast<unsigned char>(v >> 16), static_cast<unsigned char>(v >> 8),
+                                  static_cast<unsigned char>(v)};
+            CDbLatLon value;
+            value.SetBytes(b);
+            return value.GetRadians();
+        };
+        if (lat0 <= lat1) {
+            latMin = radians(lat0);
+            latMax = radians(lat1);
+            lonMin = radians(lon0);
+            lonMax = radians(lon1);
+        }
+    } else {
+        for (int i = 0; i < e.count; ++i) {
+            double lat = 0, lon = 0;
+            if (!db.GetRecordPosition(i, lat, lon))
+                continue;
+            if (!(std::fabs(lat) <= kHalfPi) || !std::isfinite(lon)) {
+                e.stray = true;
+                continue;
+            }
+            latMin = std::min(latMin, lat);
+            latMax = std::max(latMax, lat);
+            lonMin = std::min(lonMin, lon);
+            lonMax = std::max(lonMax, lon);
+        }
+    }
+    e.latMin = latMin;
+    e.latMax = latMax;
+    e.lonMin = lonMin;
+    e.lonMax = lonMax;
+    m_extent = e;
+}
+
+double CPointGrid::NearestBound(const CBaseDatabase& db, double lat, double lon, const unsigned char* packed,
+                                std::size_t stride)
+{
+    if (!(std::fabs(lat) <= kHalfPi) || !std::isfinite(lon))
+        return 0;
+    const double psi = Geocentric(lat);
+    const double sinPsi = std::sin(psi), cosPsi = std::cos(psi);
+    if (IsCurrent(db)) {
+        if (!m_stray.empty())
+            return 0;
+        // Rows nearest first; in a row the cell of least longitude gap is
+        // the first one east or west of the point's column.
+        const std::array<double, kRows + 1>& edges = RowEdges();
+        const int row0 = RowOf(lat);
+        const int col0 = ColOf(lon);
+        double least = HUGE_VAL;
+        for (int d = 0; d < kRows; ++d) {
+            bool nearer = false;
+            for (const int side : {-1, 1}) {
+                const int row = row0 + side * d;
+                if (row < 0 || row >= kRows || (d == 0 && side > 0))
+                    continue;
+                const double lo = edges[std::size_t(row)], hi = edges[std::size_t(row) + 1];
+                if (ChordBound(psi < lo ? lo - psi : psi > hi ? psi - hi : 0.0) >= least)
+                    continue;
+                nearer = true;
+                const auto begin = m_cells.begin() + m_rowStart[std::size_t(row)];
+                const auto end = m_cells.begin() + m_rowStart[std::size_t(row) + 1];
+                if (begin == end)
+                    continue;
+                auto east = std::lower_bound(begin, end, col0, [](const Cell& c, int col) { return c.col < col; });
+                const auto west = east == begin ? end - 1 : east - 1;
+                if (east == end)
+                    east = begin;
+                for (const auto cell : {east, west})
+                    least = std::min(least, SpanBound(sinPsi, cosPsi, lo, hi, ColGap(lon, cell->col)));
+            }
+            if (!nearer)
+                break;
+        }
+        return least;
+    }
+    if (!m_extent.known || m_extent.version != db.GetRecordsVersion() || m_extent.count != db.GetRecordCount())
+        FindExtent(db, packed, stride);
+    if (m_extent.stray)
+        return 0;
+    if (m_extent.latMin > m_extent.latMax)
+        return HUGE_VAL;  // no record with a position
+    // The longitude gap to the span [lonMin, lonMax] (0 inside it).
+    double gap = 0;
+    if (lon < m_extent.lonMin || lon > m_extent.lonMax) {
+        const auto around = [](double d) { return std::fabs(std::remainder(d, 2 * kPi)); };
+        gap = std::min(around(lon - m_extent.lonMin), around(lon - m_extent.lonMax));
+    }
+    return SpanBound(sinPsi, cosPsi, Geocentric(m_extent.latMin), Geocentric(m_extent.latMax), gap);
+}
 
 bool CPointGrid::IsCurrent(const CBaseDatabase& db) const
 {

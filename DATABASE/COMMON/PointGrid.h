@@ -38,6 +38,14 @@ public:
     bool Candidates(const CBaseDatabase& db, double lat, double lon, int n, double limit,
                     PointFilterFn consider, std::vector<std::pair<int, double>>& out);
 
+    // A lower bound of the distance from the point to every record with a
+    // position: from the cells when the grid is built, else from the
+    // records' extent, found in one pass over their positions (packed as
+    // for BuildFromPacked when given). 0 when the point or a record lies
+    // outside the grid.
+    double NearestBound(const CBaseDatabase& db, double lat, double lon, const unsigned char* packed = nullptr,
+                        std::size_t stride = 0);
+
     // Whether the grid answers for the database's records as they are.
     bool IsCurrent(const CBaseDatabase& db) const;
     // Builds the grid from records kept as bytes, stride bytes apart, each
@@ -55,6 +63,18 @@ private:
     // Sorts the records into their cells (kNoCell: none) by counting.
     void Index(const CBaseDatabase& db, const std::vector<std::uint16_t>& cellOf);
 
+    // The extent of the records' positions (radians), for NearestBound
+    // before the grid is built.
+    struct Extent {
+        bool known = false;
+        std::uint32_t version = 0;
+        int count = 0;
+        bool stray = false;  // a record outside the grid
+        double latMin = 0, latMax = 0, lonMin = 0, lonMax = 0;
+    };
+    void FindExtent(const CBaseDatabase& db, const unsigned char* packed, std::size_t stride);
+
+    Extent m_extent;
     bool m_bBuilt = false;
     std::uint32_t m_nVersion = 0;
     int m_nCount = 0;
