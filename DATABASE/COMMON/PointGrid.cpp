@@ -105,22 +105,10 @@ struct Waiting {
     bool operator>(const Waiting& o) const { return bound > o.bound; }
 };
 
-constexpr std::uint16_t kNoCell = 0xFFFF;
-static_assert(kRows * kCols < kNoCell);
-
 void SinCos(double x, double& s, double& c)
 {
     s = std::sin(x);
     c = std::cos(x);
-}
-
-
-// The cell of a position (row * kCols + col), kNoCell beyond the poles and for NaN.
-std::uint16_t CellOf(double lat, double lon)
-{
-    if (!(std::fabs(lat) <= kHalfPi) || !std::isfinite(lon))
-        return kNoCell;
-    return static_cast<std::uint16_t>(RowOf(lat) * kCols + ColOf(lon));
 }
 
 std::int32_t Packed24(const unsigned char* b)
@@ -129,17 +117,21 @@ std::int32_t Packed24(const unsigned char* b)
     return v & 0x800000 ? v - 0x1000000 : v;
 }
 
-// The cells of records built or rebuilt, by record index (reused).
-std::vector<std::uint16_t>& CellScratch(std::size_t count)
+constexpr std::uint8_t kNoRow = 0xFF;
+
+// The rows of records being built, by record index (reused).
+std::vector<std::uint8_t>& RowScratch(std::size_t count)
 {
-    thread_local std::vector<std::uint16_t> cells;
-    cells.resize(count);
-    return cells;
+    thread_local std::vector<std::uint8_t> rows;
+    rows.resize(count);
+    return rows;
 }
 }  // namespace
 
-void CPointGrid::FindExtent(const CBaseDatabase& db, const unsigned char* packed, std::size_t stride)
+void CPointGrid::FindExtent(const CBaseDatabase& db)
 {
+    const unsigned char* packed = m_pPacked;
+    const std::size_t stride = m_nStride;
     Extent e;
     e.known = true;
     e.version = db.GetRecordsVersion();
@@ -163,8 +155,8 @@ void CPointGrid::FindExtent(const CBaseDatabase& db, const unsigned char* packed
             lon1 = std::max(lon1, lon);
         }
         const auto radians = [](std::int32_t v) {
-            const unsigned char b[3] = {static_cast<unsigned char>(v >> 16), static_cast<unsigned char>(v >> 8),
-                                  static_cast<unsigned char>(v)};
+            const unsigned char b[3] = {static_cast<unsigned char>(v >> 16),
+                                        static_cast<unsigned char>(v >> 8), static_cast<unsigned char>(v)};
             CDbLatLon value;
             value.SetBytes(b);
             return value.GetRadians();
@@ -197,8 +189,7 @@ void CPointGrid::FindExtent(const CBaseDatabase& db, const unsigned char* packed
     m_extent = e;
 }
 
-double CPointGrid::NearestBound(const CBaseDatabase& db, double lat, double lon, const unsigned char* packed,
-                                std::size_t stride)
+double CPointGrid::NearestBound(const CBaseDatabase& db, double lat, double lon)
 {
     if (!(std::fabs(lat) <= kHalfPi) || !std::isfinite(lon))
         return 0;
@@ -223,11 +214,12 @@ double CPointGrid::NearestBound(const CBaseDatabase& db, double lat, double lon,
                 if (ChordBound(psi < lo ? lo - psi : psi > hi ? psi - hi : 0.0) >= least)
                     continue;
                 nearer = true;
-                const auto begin = m_cells.begin() + m_rowStart[std::size_t(row)];
-                const auto end = m_cells.begin() + m_rowStart[std::size_t(row) + 1];
-                if (begin == end)
+                if (m_rowFirst[std::size_t(row)] == m_rowFirst[std::size_t(row) + 1])
                     continue;
-                auto east = std::lower_bound(begin, end, col0, [](const Cell& c, int col) { return c.col < col; });
+                const std::span<const Cell> cells = RowCells(db, row);
+                const auto begin = cells.begin(), end = cells.end() - 1;
+                auto east =
+                    std::lower_bound(begin, end, col0, [](const Cell& c, int col) { return c.col < col; });
                 const auto west = east == begin ? end - 1 : east - 1;
                 if (east == end)
                     east = begin;
@@ -239,8 +231,9 @@ double CPointGrid::NearestBound(const CBaseDatabase& db, double lat, double lon,
         }
         return least;
     }
-    if (!m_extent.known || m_extent.version != db.GetRecordsVersion() || m_extent.count != db.GetRecordCount())
-        FindExtent(db, packed, stride);
+    if (!m_extent.known || m_extent.version != db.GetRecordsVersion() ||
+        m_extent.count != db.GetRecordCount())
+        FindExtent(db);
     if (m_extent.stray)
         return 0;
     if (m_extent.latMin > m_extent.latMax)
@@ -262,85 +255,106 @@ bool CPointGrid::IsCurrent(const CBaseDatabase& db) const
 void CPointGrid::Build(const CBaseDatabase& db)
 {
     const int count = db.GetRecordCount();
-    std::vector<std::uint16_t>& cellOf = CellScratch(static_cast<std::size_t>(std::max(count, 0)));
-    for (int i = 0; i < count; ++i) {
-        double lat = 0, lon = 0;
-        cellOf[static_cast<std::size_t>(i)] = db.GetRecordPosition(i, lat, lon) ? CellOf(lat, lon) : kNoCell;
-    }
-    Index(db, cellOf);
-}
-
-void CPointGrid::BuildFromPacked(const CBaseDatabase& db, const unsigned char* bytes, std::size_t stride)
-{
-    const int count = db.GetRecordCount();
-    std::vector<std::uint16_t>& cellOf = CellScratch(static_cast<std::size_t>(std::max(count, 0)));
-    // A value v is v * 180 / 2^23 degrees; the cell is found exactly in
-    // integers (a record on a cell's edge may go to either side of it).
-    constexpr std::int64_t kQuarter = 1 << 22, kHalf = 1 << 23;
-    for (int i = 0; i < count; ++i) {
-        const unsigned char* b = bytes + static_cast<std::size_t>(i) * stride;
-        const std::int64_t lat = Packed24(b + 4);
-        const std::int64_t lon = Packed24(b + 7);
-        if (lat < -kQuarter || lat > kQuarter) {
-            cellOf[static_cast<std::size_t>(i)] = kNoCell;
-            continue;
+    std::vector<std::uint8_t>& rowOf = RowScratch(static_cast<std::size_t>(std::max(count, 0)));
+    if (m_pPacked) {
+        // A value v is v * 180 / 2^23 degrees; the row is found exactly in
+        // integers (a record on a row's edge may go to either side of it).
+        constexpr std::int64_t kQuarter = 1 << 22;
+        for (int i = 0; i < count; ++i) {
+            const std::int64_t lat = Packed24(m_pPacked + static_cast<std::size_t>(i) * m_nStride + 4);
+            rowOf[static_cast<std::size_t>(i)] = lat < -kQuarter || lat > kQuarter
+                                                     ? kNoRow
+                                                     : static_cast<std::uint8_t>(std::min<std::int64_t>(
+                                                           ((lat + kQuarter) * kRows) >> 23, kRows - 1));
         }
-        const auto row = std::min<std::int64_t>(((lat + kQuarter) * kRows) >> 23, kRows - 1);
-        const auto col = std::min<std::int64_t>(((lon + kHalf) * kCols) >> 24, kCols - 1);
-        cellOf[static_cast<std::size_t>(i)] = static_cast<std::uint16_t>(row * kCols + col);
+    } else {
+        for (int i = 0; i < count; ++i) {
+            double lat = 0, lon = 0;
+            const bool inside =
+                db.GetRecordPosition(i, lat, lon) && std::fabs(lat) <= kHalfPi && std::isfinite(lon);
+            rowOf[static_cast<std::size_t>(i)] = inside ? static_cast<std::uint8_t>(RowOf(lat)) : kNoRow;
+        }
     }
-    Index(db, cellOf);
+    Index(db, rowOf);
 }
 
-void CPointGrid::Index(const CBaseDatabase& db, const std::vector<std::uint16_t>& cellOf)
+void CPointGrid::Index(const CBaseDatabase& db, const std::vector<std::uint8_t>& rowOf)
 {
     m_nCount = db.GetRecordCount();
     m_nVersion = db.GetRecordsVersion();
     m_bBuilt = true;
     m_stray.clear();
-    // Records per cell, then where each cell starts; all zero between builds.
-    // The cells in use as bits, so that they are found in order without a sort.
-    constexpr std::size_t kCells = static_cast<std::size_t>(kRows) * kCols;
-    thread_local std::vector<std::uint32_t> counts(kCells, 0);
-    thread_local std::vector<std::uint64_t> used((kCells + 63) / 64, 0);
-    std::size_t cellsUsed = 0;
-    for (std::size_t i = 0; i < cellOf.size(); ++i) {
-        const std::uint16_t cell = cellOf[i];
-        if (cell == kNoCell) {
+    m_rowFirst.assign(kRows + 1, 0);
+    for (std::size_t i = 0; i < rowOf.size(); ++i) {
+        if (rowOf[i] == kNoRow)
             m_stray.push_back(static_cast<std::uint16_t>(i));
-        } else if (counts[cell]++ == 0) {
-            used[cell / 64] |= std::uint64_t{1} << (cell % 64);
-            ++cellsUsed;
-        }
+        else
+            ++m_rowFirst[rowOf[i] + 1u];
     }
+    for (std::size_t r = 1; r <= kRows; ++r)
+        m_rowFirst[r] += m_rowFirst[r - 1];
+    std::array<std::uint32_t, kRows> next{};
+    std::copy(m_rowFirst.begin(), m_rowFirst.end() - 1, next.begin());
+    m_index.assign(m_rowFirst[kRows], 0);
+    for (std::size_t i = 0; i < rowOf.size(); ++i)
+        if (rowOf[i] != kNoRow)
+            m_index[next[rowOf[i]]++] = static_cast<std::uint16_t>(i);
+    m_rowCells.assign(kRows, {});
     m_cells.clear();
-    m_cells.reserve(cellsUsed + 1);
-    m_rowStart.assign(kRows + 1, 0);
-    std::uint32_t at = 0;
-    int row = -1;
-    for (std::size_t w = 0; w < used.size(); ++w) {
-        for (std::uint64_t bits = used[w]; bits != 0; bits &= bits - 1) {
-            const auto cell = static_cast<std::uint16_t>(w * 64 + static_cast<std::size_t>(std::countr_zero(bits)));
-            while (row < cell / kCols)
-                m_rowStart[static_cast<std::size_t>(++row)] = static_cast<std::uint32_t>(m_cells.size());
-            m_cells.push_back({static_cast<std::uint16_t>(cell % kCols), at});
-            const std::uint32_t n = counts[cell];
-            counts[cell] = at;
-            at += n;
+}
+
+std::span<const CPointGrid::Cell> CPointGrid::RowCells(const CBaseDatabase& db, int row)
+{
+    RowCellsAt& at = m_rowCells[static_cast<std::size_t>(row)];
+    if (at.first != UINT32_MAX)
+        return {m_cells.data() + at.first, at.size};
+    const std::uint32_t begin = m_rowFirst[static_cast<std::size_t>(row)];
+    const std::uint32_t end = m_rowFirst[static_cast<std::size_t>(row) + 1];
+    const std::size_t n = end - begin;
+    // The row's records as column << 16 | index, sorted: by column, each
+    // column in index order.
+    thread_local std::vector<std::uint32_t> keys, sorted;
+    keys.resize(n);
+    for (std::size_t k = 0; k < n; ++k) {
+        const std::uint16_t index = m_index[begin + k];
+        std::uint32_t col = 0;
+        if (m_pPacked) {
+            // As for the rows: v * 180 / 2^23 degrees of longitude.
+            const std::int64_t lon = Packed24(m_pPacked + std::size_t{index} * m_nStride + 7);
+            col = static_cast<std::uint32_t>(
+                std::min<std::int64_t>(((lon + (1 << 23)) * kCols) >> 24, kCols - 1));
+        } else {
+            double lat = 0, lon = 0;
+            db.GetRecordPosition(index, lat, lon);
+            col = static_cast<std::uint32_t>(ColOf(lon));
         }
-        used[w] = 0;
+        keys[k] = col << 16 | index;
     }
-    while (row < kRows)
-        m_rowStart[static_cast<std::size_t>(++row)] = static_cast<std::uint32_t>(m_cells.size());
-    m_cells.push_back({0, at});
-    m_index.assign(at, 0);
-    for (std::size_t i = 0; i < cellOf.size(); ++i)
-        if (const std::uint16_t cell = cellOf[i]; cell != kNoCell)
-            m_index[counts[cell]++] = static_cast<std::uint16_t>(i);
-    // Back to zero for the next build.
-    for (std::size_t r = 0; r < kRows; ++r)
-        for (std::uint32_t c = m_rowStart[r]; c < m_rowStart[r + 1]; ++c)
-            counts[r * kCols + m_cells[c].col] = 0;
+    constexpr std::size_t kSortFew = 256;
+    if (n <= kSortFew) {
+        std::sort(keys.begin(), keys.end());
+    } else {
+        // The records keep index order within the row: a counting sort by column.
+        std::array<std::uint32_t, kCols + 1> start{};
+        for (const std::uint32_t key : keys)
+            ++start[(key >> 16) + 1];
+        for (std::size_t c = 1; c <= kCols; ++c)
+            start[c] += start[c - 1];
+        sorted.resize(n);
+        for (const std::uint32_t key : keys)
+            sorted[start[key >> 16]++] = key;
+        keys.swap(sorted);
+    }
+    at.first = static_cast<std::uint32_t>(m_cells.size());
+    for (std::size_t k = 0; k < n; ++k) {
+        const auto col = static_cast<std::uint16_t>(keys[k] >> 16);
+        if (k == 0 || col != m_cells.back().col)
+            m_cells.push_back({col, begin + static_cast<std::uint32_t>(k)});
+        m_index[begin + k] = static_cast<std::uint16_t>(keys[k] & 0xFFFF);
+    }
+    m_cells.push_back({0, end});
+    at.size = static_cast<std::uint32_t>(m_cells.size()) - at.first;
+    return {m_cells.data() + at.first, at.size};
 }
 
 bool CPointGrid::Candidates(const CBaseDatabase& db, double lat, double lon, int n, double limit,
@@ -388,38 +402,41 @@ bool CPointGrid::Candidates(const CBaseDatabase& db, double lat, double lon, int
         const double lo = edges[std::size_t(row)], hi = edges[std::size_t(row) + 1];
         return ChordBound(psi < lo ? lo - psi : psi > hi ? psi - hi : 0.0);
     };
+    const auto cellAt = [&](int row, int cell) -> const Cell& {
+        return m_cells[m_rowCells[std::size_t(row)].first + std::size_t(cell)];
+    };
     const auto cellBound = [&](int row, int cell) {
         return SpanBound(sinPsi, cosPsi, edges[std::size_t(row)], edges[std::size_t(row) + 1],
-                         ColGap(lon, m_cells[std::size_t(cell)].col));
+                         ColGap(lon, cellAt(row, cell).col));
     };
     // Offsets of a cell east (0 to 179) or west (1 to 180) of the point's column.
-    const auto eastOffset = [&](int cell) { return (m_cells[std::size_t(cell)].col - col0 + kCols) % kCols; };
-    const auto westOffset = [&](int cell) { return (col0 - m_cells[std::size_t(cell)].col + kCols) % kCols; };
+    const auto eastOffset = [&](int row, int cell) { return (cellAt(row, cell).col - col0 + kCols) % kCols; };
+    const auto westOffset = [&](int row, int cell) { return (col0 - cellAt(row, cell).col + kCols) % kCols; };
+    // Cells of a row already visited (made): the end entry excluded.
+    const auto cellsIn = [&](int row) { return static_cast<int>(m_rowCells[std::size_t(row)].size) - 1; };
 
     std::priority_queue<Step, std::vector<Step>, std::greater<>> queue;
     // Records of visited cells by their bound, nearest first.
     std::priority_queue<Waiting, std::vector<Waiting>, std::greater<>> waiting;
     // Queues the cell a cursor stands on, when it is still on its side.
     const auto pushCell = [&](int row, int kind, int cell, int steps) {
-        const int begin = static_cast<int>(m_rowStart[std::size_t(row)]);
-        const int end = static_cast<int>(m_rowStart[std::size_t(row) + 1]);
-        if (steps >= end - begin)
+        if (steps >= cellsIn(row))
             return;
-        const int offset = kind == kindEast ? eastOffset(cell) : westOffset(cell);
+        const int offset = kind == kindEast ? eastOffset(row, cell) : westOffset(row, cell);
         if (kind == kindEast ? offset >= kCols / 2 : offset == 0 || offset > kCols / 2)
             return;
         queue.push({cellBound(row, cell), row, kind, cell, steps});
     };
     const auto openRow = [&](int row) {
-        const int begin = static_cast<int>(m_rowStart[std::size_t(row)]);
-        const int end = static_cast<int>(m_rowStart[std::size_t(row) + 1]);
-        if (begin == end)
+        if (m_rowFirst[std::size_t(row)] == m_rowFirst[std::size_t(row) + 1])
             return;
-        int east = begin;
-        while (east < end && m_cells[std::size_t(east)].col < col0)
+        const std::span<const Cell> cells = RowCells(db, row);
+        const int end = static_cast<int>(cells.size()) - 1;
+        int east = 0;
+        while (east < end && cells[std::size_t(east)].col < col0)
             ++east;
-        const int west = east == begin ? end - 1 : east - 1;
-        pushCell(row, kindEast, east == end ? begin : east, 0);
+        const int west = east == 0 ? end - 1 : east - 1;
+        pushCell(row, kindEast, east == end ? 0 : east, 0);
         pushCell(row, kindWest, west, 0);
     };
     queue.push({rowBound(row0), row0, kindRow, 0, 0});
@@ -453,9 +470,10 @@ bool CPointGrid::Candidates(const CBaseDatabase& db, double lat, double lon, int
             }
             continue;
         }
+        const Cell* cells = m_cells.data() + m_rowCells[std::size_t(step.row)].first;
         const auto c = static_cast<std::size_t>(step.dir);
         const double keep = threshold() + kRecordSlack;
-        for (std::uint32_t k = m_cells[c].first; k < m_cells[c + 1].first; ++k) {
+        for (std::uint32_t k = cells[c].first; k < cells[c + 1].first; ++k) {
             double recLat = 0, recLon = 0;
             if (!db.GetRecordPosition(m_index[k], recLat, recLon))
                 continue;
@@ -472,13 +490,12 @@ bool CPointGrid::Candidates(const CBaseDatabase& db, double lat, double lon, int
             if (bound <= keep)
                 waiting.push({bound, m_index[k], recLat, recLon});
         }
-        const int begin = static_cast<int>(m_rowStart[std::size_t(step.row)]);
-        const int end = static_cast<int>(m_rowStart[std::size_t(step.row) + 1]);
+        const int count = cellsIn(step.row);
         int next = step.dir + (step.kind == kindEast ? 1 : -1);
-        if (next == end)
-            next = begin;
-        else if (next < begin)
-            next = end - 1;
+        if (next == count)
+            next = 0;
+        else if (next < 0)
+            next = count - 1;
         pushCell(step.row, step.kind, next, step.steps + 1);
     }
     // Records beyond the n-th smallest (or the caller's last entry) cannot

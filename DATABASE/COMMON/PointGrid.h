@@ -3,6 +3,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <span>
 #include <utility>
 #include <vector>
 
@@ -13,7 +14,9 @@ class CBaseDatabase;
 // An index of a point database's records by 1-degree cells of latitude and
 // longitude, for the nearest lists, built at the first search and again
 // after the records change (CBaseDatabase::GetRecordsVersion). It holds
-// record indexes only; positions are read from the database.
+// record indexes only; positions are read from the database. The build
+// sorts the records into rows of latitude; a row is sorted into its cells
+// at its first visit, so a search touches only the rows it looks at.
 //
 // The search visits cells nearest first by a lower bound of the distance to
 // anything in them: the chord through the ellipsoid is never longer than the
@@ -41,27 +44,37 @@ public:
     // A lower bound of the distance from the point to every record with a
     // position: from the cells when the grid is built, else from the
     // records' extent, found in one pass over their positions (packed as
-    // for BuildFromPacked when given). 0 when the point or a record lies
+    // as UsePacked names them). 0 when the point or a record lies
     // outside the grid.
-    double NearestBound(const CBaseDatabase& db, double lat, double lon, const unsigned char* packed = nullptr,
-                        std::size_t stride = 0);
+    double NearestBound(const CBaseDatabase& db, double lat, double lon);
 
     // Whether the grid answers for the database's records as they are.
     bool IsCurrent(const CBaseDatabase& db) const;
-    // Builds the grid from records kept as bytes, stride bytes apart, each
-    // with its latitude and longitude as 24-bit big-endian fractions of a
-    // half turn at offsets 4 and 7 (as CPackedLatLon stores them), without
-    // making a record or a position.
-    void BuildFromPacked(const CBaseDatabase& db, const unsigned char* bytes, std::size_t stride);
+    // Where the next calls read the records' positions: records kept as
+    // bytes, stride bytes apart, each with its latitude and longitude as
+    // 24-bit big-endian fractions of a half turn at offsets 4 and 7 (as
+    // CPackedLatLon stores them), so that no record or position is made
+    // to sort them into cells; null: CBaseDatabase::GetRecordPosition. A
+    // database that keeps such bytes names them before every call.
+    void UsePacked(const unsigned char* bytes, std::size_t stride)
+    {
+        m_pPacked = bytes;
+        m_nStride = stride;
+    }
 
 private:
     struct Cell {
         std::uint16_t col;
         std::uint32_t first;  // into m_index; the next cell's first ends it
     };
+    // Positions come from CBaseDatabase::GetRecordPosition, so that a
+    // database that keeps its records' bytes makes no record for them.
     void Build(const CBaseDatabase& db);
-    // Sorts the records into their cells (kNoCell: none) by counting.
-    void Index(const CBaseDatabase& db, const std::vector<std::uint16_t>& cellOf);
+    // Sorts the records into their rows (kNoRow: none) by counting.
+    void Index(const CBaseDatabase& db, const std::vector<std::uint8_t>& rowOf);
+    // The cells of a row by column, with an end entry: made at the row's
+    // first visit, when its records are sorted by column.
+    std::span<const Cell> RowCells(const CBaseDatabase& db, int row);
 
     // The extent of the records' positions (radians), for NearestBound
     // before the grid is built.
@@ -72,14 +85,21 @@ private:
         bool stray = false;  // a record outside the grid
         double latMin = 0, latMax = 0, lonMin = 0, lonMax = 0;
     };
-    void FindExtent(const CBaseDatabase& db, const unsigned char* packed, std::size_t stride);
+    void FindExtent(const CBaseDatabase& db);
 
     Extent m_extent;
+    const unsigned char* m_pPacked = nullptr;
+    std::size_t m_nStride = 0;
     bool m_bBuilt = false;
     std::uint32_t m_nVersion = 0;
     int m_nCount = 0;
-    std::vector<std::uint32_t> m_rowStart;  // 181 entries into m_cells
-    std::vector<Cell> m_cells;              // non-empty cells by row, then column; one end entry
-    std::vector<std::uint16_t> m_index;     // record indexes by cell, ascending in each
-    std::vector<std::uint16_t> m_stray;     // records without a cell (latitude beyond the poles, NaN)
+    std::vector<std::uint32_t> m_rowFirst;  // 181 entries into m_index: where each row's records start
+    struct RowCellsAt {
+        std::uint32_t first = UINT32_MAX;  // into m_cells; none until the row's first visit
+        std::uint32_t size = 0;            // with the end entry
+    };
+    std::vector<RowCellsAt> m_rowCells;  // per row
+    std::vector<Cell> m_cells;           // the cells of the rows visited, row after row
+    std::vector<std::uint16_t> m_index;  // record indexes by row, then column, ascending in each
+    std::vector<std::uint16_t> m_stray;  // records without a cell (latitude beyond the poles, NaN)
 };

@@ -28,7 +28,8 @@ double CJeppAirportDB::NearestBound(double lat, double lon) const
 bool CJeppAirportDB::NearestCandidates(double lat, double lon, int n, double limit,
                                        std::vector<std::pair<int, double>>& out) const
 {
-    return GetRecordCount() >= CPointGrid::kMinRecords && m_grid.Candidates(*this, lat, lon, n, limit, nullptr, out);
+    return GetRecordCount() >= CPointGrid::kMinRecords &&
+           m_grid.Candidates(*this, lat, lon, n, limit, nullptr, out);
 }
 
 CVkrDatabaseKey CJeppAirportDB::NearestKey(const CVkrDatabaseKey& keyTemplate, int index) const

@@ -94,7 +94,8 @@ public:
     {
         if (m_nRecordCount < CPointGrid::kMinRecords)
             return 0;
-        return m_grid.NearestBound(*this, lat, lon, m_packed.get(), m_nRecordLength);
+        m_grid.UsePacked(m_packed.get(), m_nRecordLength);
+        return m_grid.NearestBound(*this, lat, lon);
     }
     bool NearestCandidates(double lat, double lon, int n, double limit,
                            std::vector<std::pair<int, double>>& out) const override
@@ -113,12 +114,11 @@ protected:
     // Which records the nearest lists take (null: all).
     virtual PointFilterFn NearestFilter() const { return nullptr; }
 
-    // The grid of the nearest lists, built from the stored bytes while they
+    // The grid of the nearest lists, reading the stored bytes while they
     // are the records' form.
     CPointGrid* NearestGrid() const
     {
-        if (m_packed && m_nRecordCount >= CPointGrid::kMinRecords && !m_grid.IsCurrent(*this))
-            m_grid.BuildFromPacked(*this, m_packed.get(), m_nRecordLength);
+        m_grid.UsePacked(m_packed.get(), m_nRecordLength);
         return &m_grid;
     }
 
