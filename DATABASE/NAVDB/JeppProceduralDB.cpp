@@ -43,14 +43,14 @@ void CJeppProceduralDB::Serialize(CArchive& ar)
         MDN_LOG(kSrc, "Loading failed !!! ", 1);
         return;
     }
-    EnsureRecords();
+    const auto& records = Records();
     std::uint32_t sum = 0;
-    for (const CBaseDBRec* rec : m_records)
+    for (const CBaseDBRec* rec : records)
         if (const auto* pdr = dynamic_cast<const CProceduralDataRecord*>(rec))
             sum += pdr->GetPackedLength();
     SetFileLength(sum);
     CBaseDatabase::Serialize(ar);
-    for (CBaseDBRec* rec : m_records)
+    for (CBaseDBRec* rec : records)
         rec->Serialize(ar);
 }
 
@@ -118,10 +118,7 @@ CProceduralDataRecord* CJeppProceduralDB::FindRecordAt(int index) const
 {
     if (index < 0 || index >= m_nRecordCount)
         return nullptr;
-    // A record made at its first use is made alone, not with all the others.
-    if (!m_bDeferredRecords && static_cast<std::size_t>(index) >= m_records.size())
-        return nullptr;
-    return dynamic_cast<CProceduralDataRecord*>(GetRecordPtr(index));
+    return dynamic_cast<CProceduralDataRecord*>(Store().At(static_cast<std::size_t>(index)));
 }
 
 CProceduralDataRecord* CJeppProceduralDB::RecordAt(int index) const
@@ -150,9 +147,9 @@ CBaseDBRec* CJeppProceduralDB::GetRecord(const CVkrDatabaseKey& key) const
 
 int CJeppProceduralDB::FindRecordIndexByAirport(std::uint16_t typeCode, std::uint16_t recordIndex) const
 {
-    EnsureRecords();
+    const auto& records = Records();
     for (int i = 0; i < m_nRecordCount; ++i) {
-        const auto* pdr = dynamic_cast<const CProceduralDataRecord*>(m_records[static_cast<std::size_t>(i)]);
+        const auto* pdr = dynamic_cast<const CProceduralDataRecord*>(records[static_cast<std::size_t>(i)]);
         if (pdr && pdr->GetAirportType() == typeCode && pdr->GetAirportIndex() == recordIndex)
             return i;
     }

@@ -21,42 +21,6 @@ constexpr std::uint64_t kMinListBytes = 5;
 
 IMPLEMENT_DYNCREATE(CJeppRunwayDB, CJeppProceduralDB)
 
-// Room for every list of a load, each built at its first use; the ones
-// built are destroyed with the block.
-class CJeppRunwayDB::CLazyLists : public CRecordBlock {
-public:
-    explicit CLazyLists(std::size_t count)
-        : m_lists(static_cast<CRunwayPDR*>(BulkMemory::Allocate(count * sizeof(CRunwayPDR)))),
-          m_made(count, 0),
-          m_count(count)
-    {
-        SetRange(m_lists, count * sizeof(CRunwayPDR));
-    }
-    ~CLazyLists() override
-    {
-        for (std::size_t i = m_count; i-- > 0;)
-            if (m_made[i])
-                m_lists[i].~CRunwayPDR();
-        BulkMemory::Free(m_lists, m_count * sizeof(CRunwayPDR));
-    }
-    CLazyLists(const CLazyLists&) = delete;
-    CLazyLists& operator=(const CLazyLists&) = delete;
-
-    bool Made(std::size_t i) const { return m_made[i] != 0; }
-    CRunwayPDR& At(std::size_t i) { return m_lists[i]; }
-    CRunwayPDR& Make(std::size_t i)
-    {
-        CRunwayPDR* list = ::new (static_cast<void*>(m_lists + i)) CRunwayPDR();
-        m_made[i] = 1;
-        return *list;
-    }
-
-private:
-    CRunwayPDR* m_lists;
-    std::vector<unsigned char> m_made;
-    std::size_t m_count;
-};
-
 CJeppRunwayDB::CJeppRunwayDB()
 {
     SetTypeName("Runway DB");
@@ -72,13 +36,23 @@ void CJeppRunwayDB::InvalidateIndexes() const
     m_runningEnd.clear();
 }
 
+void CJeppRunwayDB::DestroyMadeLists()
+{
+    // The block of the store frees their memory; a list may own runways
+    // (changed since), so each made one is destroyed here.
+    for (std::size_t i = m_listMade.size(); i-- > 0;)
+        if (m_listMade[i])
+            m_pLists[i].~CRunwayPDR();
+    m_listMade.clear();
+    m_pLists = nullptr;
+    m_pRunways = nullptr;
+}
+
 void CJeppRunwayDB::RemoveAll()
 {
-    m_listBytes.reset();
+    DestroyMadeLists();
     m_nListRunways = 0;
     m_listStart.clear();
-    m_pLazyLists = nullptr;
-    m_pLazyRunways = nullptr;
     CBaseDatabase::RemoveAll();
     InvalidateIndexes();
 }
@@ -116,13 +90,14 @@ void CJeppRunwayDB::LoadLists(CArchive& ar, FileProgressFn progress, int* cancel
     const CFile* file = ar.GetFile();
     if (!file) {
         // Lists from an archive without a file are made as they are read.
-        m_records.reserve(static_cast<std::size_t>(count));
+        auto& lists = FillRecords();
+        lists.reserve(static_cast<std::size_t>(count));
         TRecordBlock<CRunwayPDR>& block = NewEmptyRecordBlock<CRunwayPDR>(static_cast<std::size_t>(count));
         for (int i = 0; i < count; ++i) {
             CRunwayPDR& list = block.Emplace();
             list.SetOwner(this);
             list.Serialize(ar);
-            m_records.push_back(&list);
+            lists.push_back(&list);
             m_nRecordCount = static_cast<std::uint16_t>(i + 1);
             if (LoadStep(static_cast<std::size_t>(i), static_cast<std::size_t>(count), kProgressStep,
                          progress, cancel))
@@ -142,13 +117,14 @@ void CJeppRunwayDB::LoadLists(CArchive& ar, FileProgressFn progress, int* cancel
     const std::size_t room =
         length > offset ? static_cast<std::size_t>((length - offset) / CRunwayDescriptor::kLength) : 0;
     const std::uint64_t dataBytes = length > offset ? length - offset : 0;
-    m_listBytes = MakeBulkBytes(static_cast<std::size_t>(dataBytes));
-    unsigned char* kept = m_listBytes.get();
+    CBulkBytes listBytes = MakeBulkBytes(static_cast<std::size_t>(dataBytes));
+    unsigned char* kept = listBytes.get();
     const unsigned char* keptEnd = kept + dataBytes;
     CRunwayPDR scratch;
     scratch.SetOwner(this);
     m_nListHeaderLength = scratch.GetHeaderLength();
-    ViewRecordsThrough(this, &LazyListAt);
+    const std::shared_ptr<const unsigned char> shared(listBytes.release(),
+                                                      CBulkDelete{static_cast<std::size_t>(dataBytes)});
     for (int i = 0; i < count; ++i) {
         const int runways = scratch.CheckList(ar, kept, keptEnd);
         m_nListRunways += static_cast<std::size_t>(runways);
@@ -156,9 +132,12 @@ void CJeppRunwayDB::LoadLists(CArchive& ar, FileProgressFn progress, int* cancel
             throw CArchiveException(CArchiveException::badIndex);
         m_nRecordCount = static_cast<std::uint16_t>(i + 1);
         if (LoadStep(static_cast<std::size_t>(i), static_cast<std::size_t>(count), kProgressStep, progress,
-                     cancel))
+                     cancel)) {
+            Store().Pack(shared, m_nRecordCount, 0, &ViewLists, this);
             return;
+        }
     }
+    Store().Pack(shared, m_nRecordCount, 0, &ViewLists, this);
     if (progress)
         progress(100);
 }
@@ -166,69 +145,70 @@ void CJeppRunwayDB::LoadLists(CArchive& ar, FileProgressFn progress, int* cancel
 void CJeppRunwayDB::FindListStarts() const
 {
     const std::size_t count = m_nRecordCount;
+    const unsigned char* bytes = Store().Bytes();
     const auto h = static_cast<std::uint32_t>(m_nListHeaderLength);
     m_listStart.resize(count + 1);
     std::uint32_t at = 0;
     for (std::size_t i = 0; i < count; ++i) {
         m_listStart[i] = at;
         // As MakeFrom reads it: the header, then whole runways.
-        const std::uint32_t length = GetBE16(m_listBytes.get() + at);
+        const std::uint32_t length = GetBE16(bytes + at);
         at += h + (length - h) / CRunwayDescriptor::kLength * CRunwayDescriptor::kLength;
     }
     m_listStart[count] = at;
 }
 
-std::size_t CJeppRunwayDB::RunwaysBefore(int index) const
+std::size_t CJeppRunwayDB::RunwaysBefore(std::size_t index) const
 {
-    const std::size_t i = static_cast<std::size_t>(index);
-    return (m_listStart[i] - i * static_cast<std::size_t>(m_nListHeaderLength)) / CRunwayDescriptor::kLength;
+    return (m_listStart[index] - index * static_cast<std::size_t>(m_nListHeaderLength)) /
+           CRunwayDescriptor::kLength;
 }
 
-CBaseDBRec* CJeppRunwayDB::LazyListAt(void* data, std::size_t index)
+void CJeppRunwayDB::ViewLists(void* ctx)
 {
-    auto& db = *static_cast<CJeppRunwayDB*>(data);
-    if (!db.m_pLazyLists) {
+    auto& db = *static_cast<CJeppRunwayDB*>(ctx);
+    const std::size_t count = db.Store().Size();
+    if (db.m_listStart.size() != count + 1)
         db.FindListStarts();
-        auto lists = std::make_unique<CLazyLists>(db.m_nRecordCount);
-        db.m_pLazyLists = lists.get();
-        db.m_blocks.push_back(std::move(lists));
-        db.m_pLazyRunways = db.NewEmptyRecordBlock<CRunwayDescriptor>(db.m_nListRunways).Data();
-    }
-    CLazyLists& lists = *db.m_pLazyLists;
-    if (lists.Made(index))
-        return &lists.At(index);
-    CRunwayPDR& list = lists.Make(index);
-    list.SetOwner(&db);
-    list.MakeFrom(db.m_listBytes.get() + db.m_listStart[index], db.m_nListHeaderLength,
-                  db.m_pLazyRunways + db.RunwaysBefore(static_cast<int>(index)));
-    return &list;
+    // Room only: no list is built, and no page touched, before its first reading.
+    db.m_pLists = db.NewEmptyRecordBlock<CRunwayPDR>(count).Data();
+    db.m_pRunways = db.NewEmptyRecordBlock<CRunwayDescriptor>(db.m_nListRunways).Data();
+    db.m_listMade.assign(count, 0);
+    db.Store().ViewLazily(&db, &ListAt, &MakeLists, count);
 }
 
-void CJeppRunwayDB::MakeDeferredRecords() const
+CBaseDBRec* CJeppRunwayDB::ListAt(void* ctx, std::size_t index)
 {
-    // The lists not made yet are made; the bytes are then no longer their form.
-    CBaseDatabase::MakeDeferredRecords();
-    m_listBytes.reset();
-    m_nListRunways = 0;
-    m_listStart.clear();
-    m_pLazyLists = nullptr;
-    m_pLazyRunways = nullptr;
+    return static_cast<CJeppRunwayDB*>(ctx)->m_pLists + index;
+}
+
+void CJeppRunwayDB::MakeLists(void* ctx, std::size_t first, std::size_t end)
+{
+    auto& db = *static_cast<CJeppRunwayDB*>(ctx);
+    const unsigned char* bytes = db.Store().Bytes();
+    for (std::size_t i = first; i < end; ++i) {
+        CRunwayPDR* list = ::new (static_cast<void*>(db.m_pLists + i)) CRunwayPDR();
+        db.m_listMade[i] = 1;
+        list->SetOwner(&db);
+        list->MakeFrom(bytes + db.m_listStart[i], db.m_nListHeaderLength,
+                       db.m_pRunways + db.RunwaysBefore(i));
+    }
 }
 
 void CJeppRunwayDB::ListAirport(int index, std::uint8_t& type, std::uint16_t& airport) const
 {
     const auto i = static_cast<std::size_t>(index);
-    if (ListsInBytes() && !(m_pLazyLists && m_pLazyLists->Made(i))) {
-        if (m_listStart.empty())
+    const unsigned char* bytes = Store().Bytes();
+    if (bytes && !(i < m_listMade.size() && m_listMade[i])) {
+        if (m_listStart.size() != static_cast<std::size_t>(m_nRecordCount) + 1)
             FindListStarts();
-        const unsigned char* bytes = m_listBytes.get() + m_listStart[i];
-        type = bytes[2];
-        airport = GetBE16(bytes + 3);
+        type = bytes[m_listStart[i] + 2];
+        airport = GetBE16(bytes + m_listStart[i] + 3);
         return;
     }
     const CRunwayPDR* list = GetRunwayList(index);
-    type = static_cast<std::uint8_t>(list->GetAirportType());
-    airport = static_cast<std::uint16_t>(list->GetAirportIndex());
+    type = list->GetAirportType();
+    airport = list->GetAirportIndex();
 }
 
 bool CJeppRunwayDB::GetRecordCopy(int index, std::unique_ptr<CBaseDBRec>& out) const
@@ -248,7 +228,6 @@ CBaseDBRec* CJeppRunwayDB::NewRecordCopy(const CBaseDBRec& rec) const
 
 int CJeppRunwayDB::AddRunwayList(const CRunwayPDR& list)
 {
-    EnsureRecords();
     if (m_nRecordCount == 0xFFFF)
         return -1;
     auto copy = std::make_unique<CRunwayPDR>(list);
@@ -257,7 +236,7 @@ int CJeppRunwayDB::AddRunwayList(const CRunwayPDR& list)
         copy->GetRunway(i)->SetOwner(this);
     InvalidateIndexes();
     CheckCount(__LINE__);
-    m_records.push_back(copy.release());
+    ChangeRecords().push_back(copy.release());
     ++m_nRecordCount;
     CheckCount(__LINE__);
     return m_nRecordCount - 1;
@@ -287,12 +266,12 @@ CBaseDBRec* CJeppRunwayDB::GetRunwayByFlatIndex(const CVkrDatabaseKey& key) cons
     const int n = key.m_nPart[1];
     if (n < 0)
         return nullptr;
-    EnsureRecords();
-    if (m_runningEnd.size() != m_records.size()) {
+    const auto& lists = Records();
+    if (m_runningEnd.size() != lists.size()) {
         m_runningEnd.clear();
-        m_runningEnd.reserve(m_records.size());
+        m_runningEnd.reserve(lists.size());
         int total = 0;
-        for (const CBaseDBRec* rec : m_records) {
+        for (const CBaseDBRec* rec : lists) {
             total += static_cast<const CRunwayPDR*>(rec)->GetRunwayCount();
             m_runningEnd.push_back(total);
         }
@@ -322,7 +301,6 @@ int CJeppRunwayDB::FindAirportIndexByIdent(const std::string& ident) const
         ListAirport(i, type, airport);
         if (type != lastType) {
             lastType = type;
-            airports = nullptr;
             if (!m_pDBSet || !m_pDBSet->FindDatabase(type, airports))
                 airports = nullptr;
         }
