@@ -300,7 +300,9 @@ void CPointGrid::Index(const CBaseDatabase& db, const std::vector<std::uint8_t>&
         if (rowOf[i] != kNoRow)
             m_index[next[rowOf[i]]++] = static_cast<std::uint16_t>(i);
     m_rowCells.assign(kRows, {});
+    // Room for the cells of the rows a few searches visit, without moving them.
     m_cells.clear();
+    m_cells.reserve(m_index.size() / 4 + kRows);
 }
 
 std::span<const CPointGrid::Cell> CPointGrid::RowCells(const CBaseDatabase& db, int row)
