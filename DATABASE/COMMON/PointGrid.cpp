@@ -117,14 +117,15 @@ std::int32_t Packed24(const unsigned char* b)
     return v & 0x800000 ? v - 0x1000000 : v;
 }
 
-constexpr std::uint8_t kNoRow = 0xFF;
+constexpr std::uint16_t kNoCell = 0xFFFF;
+static_assert(kRows * kCols < kNoCell);
 
-// The rows of records being built, by record index (reused).
-std::vector<std::uint8_t>& RowScratch(std::size_t count)
+// The cells of records being built, by record index (reused).
+std::vector<std::uint16_t>& CellScratch(std::size_t count)
 {
-    thread_local std::vector<std::uint8_t> rows;
-    rows.resize(count);
-    return rows;
+    thread_local std::vector<std::uint16_t> cells;
+    cells.resize(count);
+    return cells;
 }
 }  // namespace
 
@@ -216,7 +217,7 @@ double CPointGrid::NearestBound(const CBaseDatabase& db, double lat, double lon)
                 nearer = true;
                 if (m_rowFirst[std::size_t(row)] == m_rowFirst[std::size_t(row) + 1])
                     continue;
-                const std::span<const Cell> cells = RowCells(db, row);
+                const std::span<const Cell> cells = RowCells(row);
                 const auto begin = cells.begin(), end = cells.end() - 1;
                 auto east =
                     std::lower_bound(begin, end, col0, [](const Cell& c, int col) { return c.col < col; });
@@ -255,107 +256,102 @@ bool CPointGrid::IsCurrent(const CBaseDatabase& db) const
 void CPointGrid::Build(const CBaseDatabase& db)
 {
     const int count = db.GetRecordCount();
-    std::vector<std::uint8_t>& rowOf = RowScratch(static_cast<std::size_t>(std::max(count, 0)));
+    std::vector<std::uint16_t>& cellOf = CellScratch(static_cast<std::size_t>(std::max(count, 0)));
     if (m_pPacked) {
-        // A value v is v * 180 / 2^23 degrees; the row is found exactly in
-        // integers (a record on a row's edge may go to either side of it).
-        constexpr std::int64_t kQuarter = 1 << 22;
+        // A value v is v * 180 / 2^23 degrees: the cell is found exactly in
+        // integers (a record on a cell's edge may go to either side of it).
+        constexpr std::int64_t kQuarter = 1 << 22, kHalf = 1 << 23;
         for (int i = 0; i < count; ++i) {
-            const std::int64_t lat = Packed24(m_pPacked + static_cast<std::size_t>(i) * m_nStride + 4);
-            rowOf[static_cast<std::size_t>(i)] = lat < -kQuarter || lat > kQuarter
-                                                     ? kNoRow
-                                                     : static_cast<std::uint8_t>(std::min<std::int64_t>(
-                                                           ((lat + kQuarter) * kRows) >> 23, kRows - 1));
+            const unsigned char* b = m_pPacked + static_cast<std::size_t>(i) * m_nStride;
+            const std::int64_t lat = Packed24(b + 4), lon = Packed24(b + 7);
+            if (lat < -kQuarter || lat > kQuarter) {
+                cellOf[static_cast<std::size_t>(i)] = kNoCell;
+                continue;
+            }
+            const auto row = std::min<std::int64_t>(((lat + kQuarter) * kRows) >> 23, kRows - 1);
+            const auto col = std::min<std::int64_t>(((lon + kHalf) * kCols) >> 24, kCols - 1);
+            cellOf[static_cast<std::size_t>(i)] = static_cast<std::uint16_t>(row * kCols + col);
         }
     } else {
         for (int i = 0; i < count; ++i) {
             double lat = 0, lon = 0;
             const bool inside =
                 db.GetRecordPosition(i, lat, lon) && std::fabs(lat) <= kHalfPi && std::isfinite(lon);
-            rowOf[static_cast<std::size_t>(i)] = inside ? static_cast<std::uint8_t>(RowOf(lat)) : kNoRow;
+            cellOf[static_cast<std::size_t>(i)] =
+                inside ? static_cast<std::uint16_t>(RowOf(lat) * kCols + ColOf(lon)) : kNoCell;
         }
     }
-    Index(db, rowOf);
+    Index(db, cellOf);
 }
 
-void CPointGrid::Index(const CBaseDatabase& db, const std::vector<std::uint8_t>& rowOf)
+void CPointGrid::Index(const CBaseDatabase& db, const std::vector<std::uint16_t>& cellOf)
 {
     m_nCount = db.GetRecordCount();
     m_nVersion = db.GetRecordsVersion();
     m_bBuilt = true;
     m_stray.clear();
-    m_rowFirst.assign(kRows + 1, 0);
-    for (std::size_t i = 0; i < rowOf.size(); ++i) {
-        if (rowOf[i] == kNoRow)
+    // Records per cell, then where each cell starts (zero between builds),
+    // and the cells in use as bits, found in order without a sort.
+    constexpr std::size_t kCells = static_cast<std::size_t>(kRows) * kCols;
+    thread_local std::vector<std::uint32_t> counts(kCells, 0);
+    thread_local std::vector<std::uint64_t> used((kCells + 63) / 64, 0);
+    std::size_t cellsUsed = 0;
+    for (std::size_t i = 0; i < cellOf.size(); ++i) {
+        const std::uint16_t cell = cellOf[i];
+        if (cell == kNoCell) {
             m_stray.push_back(static_cast<std::uint16_t>(i));
-        else
-            ++m_rowFirst[rowOf[i] + 1u];
+        } else if (counts[cell]++ == 0) {
+            used[cell / 64] |= std::uint64_t{1} << (cell % 64);
+            ++cellsUsed;
+        }
     }
-    for (std::size_t r = 1; r <= kRows; ++r)
-        m_rowFirst[r] += m_rowFirst[r - 1];
-    std::array<std::uint32_t, kRows> next{};
-    std::copy(m_rowFirst.begin(), m_rowFirst.end() - 1, next.begin());
-    m_index.assign(m_rowFirst[kRows], 0);
-    for (std::size_t i = 0; i < rowOf.size(); ++i)
-        if (rowOf[i] != kNoRow)
-            m_index[next[rowOf[i]]++] = static_cast<std::uint16_t>(i);
-    m_rowCells.assign(kRows, {});
-    // Room for the cells of the rows a few searches visit, without moving them.
+    // Each row's cells by column, then its end entry.
     m_cells.clear();
-    m_cells.reserve(m_index.size() / 4 + kRows);
+    m_cells.reserve(cellsUsed + kRows);
+    m_rowCells.assign(kRows, {});
+    m_rowFirst.assign(kRows + 1, 0);
+    std::uint32_t at = 0;
+    int row = 0;
+    m_rowCells[0].first = 0;
+    const auto closeRow = [&] {
+        m_cells.push_back({0, at});
+        RowCellsAt& cells = m_rowCells[static_cast<std::size_t>(row)];
+        cells.size = static_cast<std::uint32_t>(m_cells.size()) - cells.first;
+        ++row;
+        m_rowFirst[static_cast<std::size_t>(row)] = at;
+        if (row < kRows)
+            m_rowCells[static_cast<std::size_t>(row)].first = static_cast<std::uint32_t>(m_cells.size());
+    };
+    for (std::size_t w = 0; w < used.size(); ++w) {
+        for (std::uint64_t bits = used[w]; bits != 0; bits &= bits - 1) {
+            const auto cell =
+                static_cast<std::uint16_t>(w * 64 + static_cast<std::size_t>(std::countr_zero(bits)));
+            while (row < cell / kCols)
+                closeRow();
+            m_cells.push_back({static_cast<std::uint16_t>(cell % kCols), at});
+            const std::uint32_t n = counts[cell];
+            counts[cell] = at;
+            at += n;
+        }
+        used[w] = 0;
+    }
+    while (row < kRows)
+        closeRow();
+    m_index.assign(at, 0);
+    for (std::size_t i = 0; i < cellOf.size(); ++i)
+        if (const std::uint16_t cell = cellOf[i]; cell != kNoCell)
+            m_index[counts[cell]++] = static_cast<std::uint16_t>(i);
+    // Back to zero for the next build.
+    for (std::size_t r = 0; r < kRows; ++r) {
+        const RowCellsAt& cells = m_rowCells[r];
+        for (std::uint32_t c = 0; c + 1 < cells.size; ++c)
+            counts[r * kCols + m_cells[cells.first + c].col] = 0;
+    }
 }
 
-std::span<const CPointGrid::Cell> CPointGrid::RowCells(const CBaseDatabase& db, int row)
+std::span<const CPointGrid::Cell> CPointGrid::RowCells(int row) const
 {
-    RowCellsAt& at = m_rowCells[static_cast<std::size_t>(row)];
-    if (at.first != UINT32_MAX)
-        return {m_cells.data() + at.first, at.size};
-    const std::uint32_t begin = m_rowFirst[static_cast<std::size_t>(row)];
-    const std::uint32_t end = m_rowFirst[static_cast<std::size_t>(row) + 1];
-    const std::size_t n = end - begin;
-    // The row's records as column << 16 | index, sorted: by column, each
-    // column in index order.
-    thread_local std::vector<std::uint32_t> keys, sorted;
-    keys.resize(n);
-    for (std::size_t k = 0; k < n; ++k) {
-        const std::uint16_t index = m_index[begin + k];
-        std::uint32_t col = 0;
-        if (m_pPacked) {
-            // As for the rows: v * 180 / 2^23 degrees of longitude.
-            const std::int64_t lon = Packed24(m_pPacked + std::size_t{index} * m_nStride + 7);
-            col = static_cast<std::uint32_t>(
-                std::min<std::int64_t>(((lon + (1 << 23)) * kCols) >> 24, kCols - 1));
-        } else {
-            double lat = 0, lon = 0;
-            db.GetRecordPosition(index, lat, lon);
-            col = static_cast<std::uint32_t>(ColOf(lon));
-        }
-        keys[k] = col << 16 | index;
-    }
-    constexpr std::size_t kSortFew = 256;
-    if (n <= kSortFew) {
-        std::sort(keys.begin(), keys.end());
-    } else {
-        // The records keep index order within the row: a counting sort by column.
-        std::array<std::uint32_t, kCols + 1> start{};
-        for (const std::uint32_t key : keys)
-            ++start[(key >> 16) + 1];
-        for (std::size_t c = 1; c <= kCols; ++c)
-            start[c] += start[c - 1];
-        sorted.resize(n);
-        for (const std::uint32_t key : keys)
-            sorted[start[key >> 16]++] = key;
-        keys.swap(sorted);
-    }
-    at.first = static_cast<std::uint32_t>(m_cells.size());
-    for (std::size_t k = 0; k < n; ++k) {
-        const auto col = static_cast<std::uint16_t>(keys[k] >> 16);
-        if (k == 0 || col != m_cells.back().col)
-            m_cells.push_back({col, begin + static_cast<std::uint32_t>(k)});
-        m_index[begin + k] = static_cast<std::uint16_t>(keys[k] & 0xFFFF);
-    }
-    m_cells.push_back({0, end});
-    at.size = static_cast<std::uint32_t>(m_cells.size()) - at.first;
+    const RowCellsAt& at = m_rowCells[static_cast<std::size_t>(row)];
     return {m_cells.data() + at.first, at.size};
 }
 
@@ -432,7 +428,7 @@ bool CPointGrid::Candidates(const CBaseDatabase& db, double lat, double lon, int
     const auto openRow = [&](int row) {
         if (m_rowFirst[std::size_t(row)] == m_rowFirst[std::size_t(row) + 1])
             return;
-        const std::span<const Cell> cells = RowCells(db, row);
+        const std::span<const Cell> cells = RowCells(row);
         const int end = static_cast<int>(cells.size()) - 1;
         int east = 0;
         while (east < end && cells[std::size_t(east)].col < col0)

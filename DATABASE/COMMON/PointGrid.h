@@ -15,8 +15,8 @@ class CBaseDatabase;
 // longitude, for the nearest lists, built at the first search and again
 // after the records change (CBaseDatabase::GetRecordsVersion). It holds
 // record indexes only; positions are read from the database. The build
-// sorts the records into rows of latitude; a row is sorted into its cells
-// at its first visit, so a search touches only the rows it looks at.
+// sorts the records into their cells by counting, in two passes over the
+// positions (stored bytes where the database keeps them).
 //
 // The search visits cells nearest first by a lower bound of the distance to
 // anything in them: the chord through the ellipsoid is never longer than the
@@ -70,11 +70,11 @@ private:
     // Positions come from CBaseDatabase::GetRecordPosition, so that a
     // database that keeps its records' bytes makes no record for them.
     void Build(const CBaseDatabase& db);
-    // Sorts the records into their rows (kNoRow: none) by counting.
-    void Index(const CBaseDatabase& db, const std::vector<std::uint8_t>& rowOf);
-    // The cells of a row by column, with an end entry: made at the row's
-    // first visit, when its records are sorted by column.
-    std::span<const Cell> RowCells(const CBaseDatabase& db, int row);
+    // Sorts the records into their cells (kNoCell: none) by counting, all
+    // rows at once.
+    void Index(const CBaseDatabase& db, const std::vector<std::uint16_t>& cellOf);
+    // The cells of a row by column, with an end entry.
+    std::span<const Cell> RowCells(int row) const;
 
     // The extent of the records' positions (radians), for NearestBound
     // before the grid is built.
