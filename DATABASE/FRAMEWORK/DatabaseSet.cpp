@@ -5,9 +5,13 @@
 #include <cstdio>
 #include <filesystem>
 #include <fnmatch.h>
+#include <queue>
+#include <utility>
+#include <vector>
 
 #include "DATABASE/FRAMEWORK/BaseDBRec.h"
 #include "DATABASE/FRAMEWORK/Checksum.h"
+#include "DATABASE/FRAMEWORK/NearestCandidates.h"
 #include "DATABASE/FRAMEWORK/Port.h"
 #include "foundation/DbLatLon.h"
 #include "foundation/DoubleArray.h"
@@ -614,12 +618,70 @@ CVkrDatabaseKey CDatabaseSet::GetAirwayExitKey(const CVkrDatabaseKey&, const std
 void CDatabaseSet::ListNearby(const CLatOrLon& lat, const CLatOrLon& lon, std::uint32_t mask,
                               CDoubleArray& distances, CKeyList& keys) const
 {
+    const int n = distances.GetSize();
+    // Members that name their candidates first are looked at nearest first,
+    // each with the n-th smallest distance found so far, which skips the
+    // far ones; the merge below then keeps member order.
+    struct Candidates {
+        const INearestCandidates* member = nullptr;
+        bool ready = false;
+        std::vector<std::pair<int, double>> records;
+    };
+    std::vector<Candidates> found(m_members.size());
+    // The n smallest distances so far (largest on top): the list's own
+    // entries, then the candidates. Nothing farther can reach the list.
+    std::priority_queue<double> best;
+    if (n > 0 && keys.GetSize() == n) {
+        std::vector<std::pair<double, std::size_t>> order;
+        const double lat0 = lat.GetRadians(), lon0 = lon.GetRadians();
+        for (std::size_t i = 0; i < m_members.size(); ++i) {
+            if (!IsTypeInMask(m_members[i]->GetDBType(), mask))
+                continue;
+            found[i].member = dynamic_cast<const INearestCandidates*>(m_members[i].get());
+            if (found[i].member)
+                order.emplace_back(found[i].member->NearestBound(lat0, lon0), i);
+        }
+        std::stable_sort(order.begin(), order.end(),
+                         [](const auto& a, const auto& b) { return a.first < b.first; });
+        for (int k = 0; k < n; ++k)
+            best.push(distances.GetData()[k]);
+        for (const auto& [bound, i] : order) {
+            Candidates& c = found[i];
+            // The bound is in metres; a metre covers its rounding.
+            if (bound > best.top() + 1.0) {
+                c.ready = true;
+                continue;
+            }
+            c.ready = c.member->NearestCandidates(lat0, lon0, n, best.top(), c.records);
+            for (const auto& record : c.records)
+                if (record.second < best.top()) {
+                    best.pop();
+                    best.push(record.second);
+                }
+        }
+    }
     for (std::size_t i = 0; i < m_members.size(); ++i) {
         if (!IsTypeInMask(m_members[i]->GetDBType(), mask))
             continue;
         const CVkrDatabaseKey keyTemplate(static_cast<int>(i), -1, -1, -1, -1,
                                           CVkrDatabaseKey::kindNavigation);
-        m_members[i]->ListNearest(lat, lon, keyTemplate, distances, keys);
+        const Candidates& c = found[i];
+        if (!c.ready) {
+            m_members[i]->ListNearest(lat, lon, keyTemplate, distances, keys);
+            continue;
+        }
+        // As the member's ListNearest inserts them.
+        const double last = best.top();
+        for (const auto& [index, distance] : c.records) {
+            if (!(distance <= last))
+                continue;
+            const int at = distances.InsertSorted(distance);
+            if (at < 0)
+                continue;
+            keys.InsertAt(at, c.member->NearestKey(keyTemplate, index));
+            keys.RemoveAt(n);
+            distances.RemoveAt(n, 1);
+        }
     }
     MDN_ASSERT(kSrc, distances.GetSize() == keys.GetSize());
 }

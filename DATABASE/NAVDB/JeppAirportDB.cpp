@@ -19,3 +19,23 @@ void CJeppAirportDB::SerializeRecords(CArchive& ar, FileProgressFn fileProgress,
     else
         LoadRecords(ar, fileProgress, cancel);
 }
+
+double CJeppAirportDB::NearestBound(double lat, double lon) const
+{
+    return GetRecordCount() < CPointGrid::kMinRecords ? 0.0 : m_grid.NearestBound(*this, lat, lon);
+}
+
+bool CJeppAirportDB::NearestCandidates(double lat, double lon, int n, double limit,
+                                       std::vector<std::pair<int, double>>& out) const
+{
+    return GetRecordCount() >= CPointGrid::kMinRecords &&
+           m_grid.Candidates(*this, lat, lon, n, limit, nullptr, out);
+}
+
+CVkrDatabaseKey CJeppAirportDB::NearestKey(const CVkrDatabaseKey& keyTemplate, int index) const
+{
+    CVkrDatabaseKey key = keyTemplate;
+    key.m_nKind = m_nKind;
+    key.m_nPart[1] = index;
+    return key;
+}

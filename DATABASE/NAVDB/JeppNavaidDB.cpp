@@ -14,9 +14,7 @@ bool HasVorOrTacan(const CBaseDBRec& rec)
 
 CJeppNavaidDB::CJeppNavaidDB() : TJeppPointDB("VHF Navaid", 1, kProgressInterval, true) {}
 
-void CJeppNavaidDB::ListNearest(const CLatOrLon& lat, const CLatOrLon& lon,
-                                const CVkrDatabaseKey& keyTemplate, CDoubleArray& distances,
-                                CKeyList& keys) const
+PointFilterFn CJeppNavaidDB::NearestFilter() const
 {
-    ListNearestPoints(*this, lat, lon, keyTemplate, distances, keys, &HasVorOrTacan, &m_grid);
+    return &HasVorOrTacan;
 }

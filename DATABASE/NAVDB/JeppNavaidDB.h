@@ -8,7 +8,8 @@ class CJeppNavaidDB : public TJeppPointDB<CJeppVHFNavaidRec> {
     DECLARE_DYNCREATE(CJeppNavaidDB)
 public:
     CJeppNavaidDB();
-    // Only navaids with a VOR or a TACAN take part.
-    void ListNearest(const CLatOrLon& lat, const CLatOrLon& lon, const CVkrDatabaseKey& keyTemplate,
-                     CDoubleArray& distances, CKeyList& keys) const override;
+
+protected:
+    // Only navaids with a VOR or a TACAN take part in the nearest lists.
+    PointFilterFn NearestFilter() const override;
 };

@@ -11,6 +11,7 @@
 #include "DATABASE/COMMON/PointGrid.h"
 #include "DATABASE/COMMON/PointSearch.h"
 #include "DATABASE/FRAMEWORK/BaseDatabase.h"
+#include "DATABASE/FRAMEWORK/NearestCandidates.h"
 #include "foundation/DbLatLon.h"
 #include "foundation/ErrLog.h"
 #include "foundation/LatOrLon.h"
@@ -24,7 +25,7 @@
 // held in one block, read in one piece, written from one buffer, and the
 // shared point searches.
 template <class Rec>
-class TJeppPointDB : public CBaseDatabase {
+class TJeppPointDB : public CBaseDatabase, public INearestCandidates {
 public:
     void Serialize(CArchive& ar) override
     {
@@ -79,10 +80,39 @@ public:
     void ListNearest(const CLatOrLon& lat, const CLatOrLon& lon, const CVkrDatabaseKey& keyTemplate,
                      CDoubleArray& distances, CKeyList& keys) const override
     {
-        ListNearestPoints(*this, lat, lon, keyTemplate, distances, keys, nullptr, &m_grid);
+        ListNearestPoints(*this, lat, lon, keyTemplate, distances, keys, NearestFilter(), NearestGrid());
+    }
+    double NearestBound(double lat, double lon) const override
+    {
+        if (m_nRecordCount < CPointGrid::kMinRecords)
+            return 0;
+        return NearestGrid()->NearestBound(*this, lat, lon);
+    }
+    bool NearestCandidates(double lat, double lon, int n, double limit,
+                           std::vector<std::pair<int, double>>& out) const override
+    {
+        return m_nRecordCount >= CPointGrid::kMinRecords &&
+               NearestGrid()->Candidates(*this, lat, lon, n, limit, NearestFilter(), out);
+    }
+    CVkrDatabaseKey NearestKey(const CVkrDatabaseKey& keyTemplate, int index) const override
+    {
+        CVkrDatabaseKey key = keyTemplate;
+        key.m_nPart[1] = index;
+        return key;
     }
 
 protected:
+    // Which records the nearest lists take (null: all).
+    virtual PointFilterFn NearestFilter() const { return nullptr; }
+
+    // The grid of the nearest lists, reading the stored bytes while they
+    // are the records' form.
+    CPointGrid* NearestGrid() const
+    {
+        m_grid.UsePacked(Store().Bytes(), Store().RecordLength());
+        return &m_grid;
+    }
+
     // Records are made from their bytes at the first reading of one of
     // them, in one block of R (room for all, pages touched as they are
     // made): CRecordStore::kChunk at a time, or whole for a kind whose

@@ -1,9 +1,11 @@
 #include "DATABASE/NAVDB/JeppRunwayDB.h"
 
 #include <algorithm>
+#include <new>
 
 #include "DATABASE/FRAMEWORK/DatabaseSet.h"
 #include "DATABASE/FRAMEWORK/Pack.h"
+#include "DATABASE/FRAMEWORK/Port.h"
 #include "foundation/ErrLog.h"
 #include "platform/core/Archive.h"
 #include "platform/core/Exceptions.h"
@@ -32,13 +34,25 @@ CJeppRunwayDB::~CJeppRunwayDB()
 void CJeppRunwayDB::InvalidateIndexes() const
 {
     m_runningEnd.clear();
-    m_identIndex.clear();
-    m_bIdentIndexBuilt = false;
+}
+
+void CJeppRunwayDB::DestroyMadeLists()
+{
+    // The block of the store frees their memory; a list may own runways
+    // (changed since), so each made one is destroyed here.
+    for (std::size_t i = m_listMade.size(); i-- > 0;)
+        if (m_listMade[i])
+            m_pLists[i].~CRunwayPDR();
+    m_listMade.clear();
+    m_pLists = nullptr;
+    m_pRunways = nullptr;
 }
 
 void CJeppRunwayDB::RemoveAll()
 {
+    DestroyMadeLists();
     m_nListRunways = 0;
+    m_listStart.clear();
     CBaseDatabase::RemoveAll();
     InvalidateIndexes();
 }
@@ -119,34 +133,82 @@ void CJeppRunwayDB::LoadLists(CArchive& ar, FileProgressFn progress, int* cancel
         m_nRecordCount = static_cast<std::uint16_t>(i + 1);
         if (LoadStep(static_cast<std::size_t>(i), static_cast<std::size_t>(count), kProgressStep, progress,
                      cancel)) {
-            Store().Pack(shared, m_nRecordCount, 0, &MakeLists, this);
+            Store().Pack(shared, m_nRecordCount, 0, &ViewLists, this);
             return;
         }
     }
-    Store().Pack(shared, m_nRecordCount, 0, &MakeLists, this);
+    Store().Pack(shared, m_nRecordCount, 0, &ViewLists, this);
     if (progress)
         progress(100);
 }
 
-void CJeppRunwayDB::MakeLists(void* ctx)
+void CJeppRunwayDB::FindListStarts() const
+{
+    const std::size_t count = m_nRecordCount;
+    const unsigned char* bytes = Store().Bytes();
+    const auto h = static_cast<std::uint32_t>(m_nListHeaderLength);
+    m_listStart.resize(count + 1);
+    std::uint32_t at = 0;
+    for (std::size_t i = 0; i < count; ++i) {
+        m_listStart[i] = at;
+        // As MakeFrom reads it: the header, then whole runways.
+        const std::uint32_t length = GetBE16(bytes + at);
+        at += h + (length - h) / CRunwayDescriptor::kLength * CRunwayDescriptor::kLength;
+    }
+    m_listStart[count] = at;
+}
+
+std::size_t CJeppRunwayDB::RunwaysBefore(std::size_t index) const
+{
+    return (m_listStart[index] - index * static_cast<std::size_t>(m_nListHeaderLength)) /
+           CRunwayDescriptor::kLength;
+}
+
+void CJeppRunwayDB::ViewLists(void* ctx)
 {
     auto& db = *static_cast<CJeppRunwayDB*>(ctx);
-    CRecordStore& store = db.Store();
-    const std::size_t count = store.Size();
-    const unsigned char* p = store.Bytes();
-    TRecordBlock<CRunwayPDR>& block = db.NewEmptyRecordBlock<CRunwayPDR>(count);
-    TRecordBlock<CRunwayDescriptor>& runways = db.NewEmptyRecordBlock<CRunwayDescriptor>(db.m_nListRunways);
-    auto& lists = store.Fill();
-    lists.reserve(count);
-    for (std::size_t i = 0; i < count; ++i) {
-        CRunwayPDR& list = block.Emplace();
-        list.SetOwner(&db);
-        p = list.MakeFrom(p, db.m_nListHeaderLength, runways);
-        lists.push_back(&list);
+    const std::size_t count = db.Store().Size();
+    if (db.m_listStart.size() != count + 1)
+        db.FindListStarts();
+    // Room only: no list is built, and no page touched, before its first reading.
+    db.m_pLists = db.NewEmptyRecordBlock<CRunwayPDR>(count).Data();
+    db.m_pRunways = db.NewEmptyRecordBlock<CRunwayDescriptor>(db.m_nListRunways).Data();
+    db.m_listMade.assign(count, 0);
+    db.Store().ViewLazily(&db, &ListAt, &MakeLists, count);
+}
+
+CBaseDBRec* CJeppRunwayDB::ListAt(void* ctx, std::size_t index)
+{
+    return static_cast<CJeppRunwayDB*>(ctx)->m_pLists + index;
+}
+
+void CJeppRunwayDB::MakeLists(void* ctx, std::size_t first, std::size_t end)
+{
+    auto& db = *static_cast<CJeppRunwayDB*>(ctx);
+    const unsigned char* bytes = db.Store().Bytes();
+    for (std::size_t i = first; i < end; ++i) {
+        CRunwayPDR* list = ::new (static_cast<void*>(db.m_pLists + i)) CRunwayPDR();
+        db.m_listMade[i] = 1;
+        list->SetOwner(&db);
+        list->MakeFrom(bytes + db.m_listStart[i], db.m_nListHeaderLength,
+                       db.m_pRunways + db.RunwaysBefore(i));
     }
-    // The lists own their runways now: the checked bytes are no longer needed.
-    store.DropBytes();
-    db.m_nListRunways = 0;
+}
+
+void CJeppRunwayDB::ListAirport(int index, std::uint8_t& type, std::uint16_t& airport) const
+{
+    const auto i = static_cast<std::size_t>(index);
+    const unsigned char* bytes = Store().Bytes();
+    if (bytes && !(i < m_listMade.size() && m_listMade[i])) {
+        if (m_listStart.size() != static_cast<std::size_t>(m_nRecordCount) + 1)
+            FindListStarts();
+        type = bytes[m_listStart[i] + 2];
+        airport = GetBE16(bytes + m_listStart[i] + 3);
+        return;
+    }
+    const CRunwayPDR* list = GetRunwayList(index);
+    type = list->GetAirportType();
+    airport = list->GetAirportIndex();
 }
 
 bool CJeppRunwayDB::GetRecordCopy(int index, std::unique_ptr<CBaseDBRec>& out) const
@@ -229,21 +291,38 @@ CBaseDBRec* CJeppRunwayDB::GetRunwayByFlatIndex(const CVkrDatabaseKey& key) cons
 
 int CJeppRunwayDB::FindAirportIndexByIdent(const std::string& ident) const
 {
-    if (!m_bIdentIndexBuilt) {
-        // One pass over the lists (one airport copy each), kept until the
-        // lists or the set change.
-        m_identIndex.clear();
-        m_identIndex.reserve(static_cast<std::size_t>(m_nRecordCount));
-        for (int i = 0; i < m_nRecordCount; ++i) {
-            std::string id = GetRunwayList(i)->GetAirportIdent(m_pDBSet);
-            TrimTrailingSpaces(id);
-            m_identIndex.emplace_back(std::move(id), i);
+    // As GetAirportIdent names a list's airport, with the member found once
+    // per airport type code.
+    int lastType = -1;
+    CBaseDatabase* airports = nullptr;
+    for (int i = 0; i < m_nRecordCount; ++i) {
+        std::uint8_t type = 0;
+        std::uint16_t airport = 0;
+        ListAirport(i, type, airport);
+        if (type != lastType) {
+            lastType = type;
+            if (!m_pDBSet || !m_pDBSet->FindDatabase(type, airports))
+                airports = nullptr;
         }
-        std::sort(m_identIndex.begin(), m_identIndex.end());
-        m_bIdentIndexBuilt = true;
+        const CBaseDBRec* rec = airports ? airports->GetRecordPtr(airport) : nullptr;
+        std::string id = rec ? rec->GetID() : std::string();
+        TrimTrailingSpaces(id);
+        if (id == ident)
+            return i;
     }
-    const auto it = std::lower_bound(m_identIndex.begin(), m_identIndex.end(), std::make_pair(ident, -1));
-    return it != m_identIndex.end() && it->first == ident ? it->second : -1;
+    return -1;
+}
+
+int CJeppRunwayDB::FindRecordIndexByAirport(std::uint16_t typeCode, std::uint16_t recordIndex) const
+{
+    for (int i = 0; i < m_nRecordCount; ++i) {
+        std::uint8_t type = 0;
+        std::uint16_t airport = 0;
+        ListAirport(i, type, airport);
+        if (type == typeCode && airport == recordIndex)
+            return i;
+    }
+    return -1;
 }
 
 void CJeppRunwayDB::ListMatchingKeys(const std::string& id, const CVkrDatabaseKey& keyTemplate,

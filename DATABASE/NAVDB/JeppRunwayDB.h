@@ -1,5 +1,7 @@
 #pragma once
 
+#include <cstddef>
+#include <cstdint>
 #include <memory>
 #include <string>
 #include <utility>
@@ -10,7 +12,8 @@
 #include "platform/core/BulkMemory.h"
 
 // The runway file of the navigation database: one runway list per airport
-// that has runways, all lists in one block, made at their first use.
+// that has runways, all lists in one block, made a few at a time at their
+// first use.
 //
 // Keys: part 1 the list (airport record of this database), part 2 the
 // runway in the list. A key with flag 1 carries in part 1 instead a
@@ -42,8 +45,10 @@ public:
     // The runway whose running number over all lists is key part 1, or null.
     CBaseDBRec* GetRunwayByFlatIndex(const CVkrDatabaseKey& key) const;
     // The first list whose airport identifier (trailing blanks removed)
-    // equals the text, or -1.
+    // equals the text, or -1. Linear: the lists' airports are read where
+    // they are stored, and no list is made for it.
     int FindAirportIndexByIdent(const std::string& ident) const;
+    int FindRecordIndexByAirport(std::uint16_t typeCode, std::uint16_t recordIndex) const override;
 
     CRunwayPDR* GetRunwayList(int index) const { return static_cast<CRunwayPDR*>(RecordAt(index)); }
     // Appends a copy of a list (no capacity test; building a database).
@@ -55,16 +60,28 @@ protected:
 private:
     void LoadLists(CArchive& ar, FileProgressFn progress, int* cancel);
     void InvalidateIndexes() const;
-    // Makes the lists a load checked and kept as bytes (the store's unpack step).
-    static void MakeLists(void* ctx);
+    // The store's unpack step: room for every list (and its runways), the
+    // lists made CRecordStore::kChunk at a time at their first reading.
+    static void ViewLists(void* ctx);
+    static CBaseDBRec* ListAt(void* ctx, std::size_t index);
+    static void MakeLists(void* ctx, std::size_t first, std::size_t end);
+    // Destroys the lists made in the room of ViewLists.
+    void DestroyMadeLists();
+    // Where each list starts in the stored bytes (count + 1 offsets).
+    void FindListStarts() const;
+    // Runways in the lists before list index, from the offsets.
+    std::size_t RunwaysBefore(std::size_t index) const;
+    // The airport a list names: from its stored bytes while it is not made.
+    void ListAirport(int index, std::uint8_t& type, std::uint16_t& airport) const;
 
     // A load from a file checks every list and keeps their bytes; the lists
     // are made from them at their first use.
     std::size_t m_nListRunways = 0;
     int m_nListHeaderLength = 0;
-    // Built on first use after a load: runways before each list plus its
-    // own (running numbers), and (airport identifier, list) sorted.
+    mutable std::vector<std::uint32_t> m_listStart;
+    CRunwayPDR* m_pLists = nullptr;           // in a block of the store
+    CRunwayDescriptor* m_pRunways = nullptr;  // the same
+    std::vector<unsigned char> m_listMade;
+    // Built on first use: runways before each list plus its own (running numbers).
     mutable std::vector<int> m_runningEnd;
-    mutable std::vector<std::pair<std::string, int>> m_identIndex;
-    mutable bool m_bIdentIndexBuilt = false;
 };

@@ -1,6 +1,7 @@
 #include "DATABASE/NAVDB/RunwayPDR.h"
 
 #include <cstring>
+#include <new>
 
 #include "DATABASE/FRAMEWORK/BaseDatabase.h"
 #include "DATABASE/FRAMEWORK/DatabaseSet.h"
@@ -84,8 +85,7 @@ int CRunwayPDR::CheckKept(const unsigned char*& bytes, const unsigned char* end,
     return count;
 }
 
-const unsigned char* CRunwayPDR::MakeFrom(const unsigned char* bytes, int h,
-                                          TRecordBlock<CRunwayDescriptor>& room)
+const unsigned char* CRunwayPDR::MakeFrom(const unsigned char* bytes, int h, CRunwayDescriptor* room)
 {
     m_nRecordLength = GetBE16(bytes);
     m_nAirportType = bytes[2];
@@ -96,10 +96,10 @@ const unsigned char* CRunwayPDR::MakeFrom(const unsigned char* bytes, int h,
     const int count = (m_nRecordLength - h) / kRunway;
     m_owned.clear();
     m_bBorrowed = true;
-    m_pRunways = room.Data() + room.Built();
+    m_pRunways = room;
     m_nRunways = count;
     for (int i = 0; i < count; ++i, bytes += kRunway) {
-        CRunwayDescriptor& runway = room.Emplace();
+        CRunwayDescriptor& runway = *::new (static_cast<void*>(room + i)) CRunwayDescriptor();
         runway.SetOwner(m_pOwner);
         runway.Unpack(bytes, false);
     }

@@ -36,9 +36,9 @@ public:
     // number of runways.
     static int CheckKept(const unsigned char*& bytes, const unsigned char* end, int h);
     // The list from bytes CheckKept checked with a header of headerLength
-    // bytes, its runways built in room; returns where the next list starts.
-    const unsigned char* MakeFrom(const unsigned char* bytes, int headerLength,
-                                  TRecordBlock<CRunwayDescriptor>& room);
+    // bytes, its runways built in place at room (room for all of them,
+    // freed by its owner); returns where the next list starts.
+    const unsigned char* MakeFrom(const unsigned char* bytes, int headerLength, CRunwayDescriptor* room);
     using CProceduralDataRecord::GetProcID;
     // Designator text of the runway at that index.
     std::string GetProcID(int index) const override;

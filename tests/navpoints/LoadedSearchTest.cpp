@@ -284,4 +284,95 @@ TEST_F(NearestGrid, IdentifierSearchAsWithoutKeys)
                     << type << " [" << id << "] " << first << " " << last;
     }
 }
+// Members confined to regions of their own: one box across the
+// antimeridian, one cap around the north pole, one in the middle of a
+// continent, members small enough to be scanned among them, records on the
+// edges of the 1-degree cells and in ties with a record of another member.
+// The set passes over members whose records lie farther than its list
+// reaches; its lists stay those of the scan, at the first search of a
+// loaded set and at the searches after it.
+std::string DescribeRegional()
+{
+    std::mt19937 rng(44);
+    std::uniform_real_distribution<double> unit(0.0, 1.0);
+    std::string text = "header group=2\n";
+    int next = 5000;
+    const auto box = [&](const char* kind, int count, double lat0, double lat1, double lon0, double span) {
+        for (int i = 0; i < count; ++i) {
+            const double lon = lon0 + span * unit(rng);
+            text += Line(kind, next++, lat0 + (lat1 - lat0) * unit(rng), lon > 180 ? lon - 360 : lon);
+        }
+    };
+    text += "region PAC\n";
+    box("enroute", 700, 40, 55, 165, 30);  // 165 E to 165 W
+    box("vor", 40, 40, 55, 165, 30);       // scanned
+    for (const double lon : {179.9999, -180.0, 179.0, -179.0})
+        text += Line("enroute", next++, 50.0, lon);
+    text += "region CAN\n";
+    box("enroute", 600, 80, 90, -180, 360);
+    text += Line("enroute", next++, 90.0, 0.0);
+    box("airport", 300, 75, 85, -100, 60);
+    text += "region USA\n";
+    box("enroute", 800, 30, 45, -110, 20);
+    for (int i = 0; i < 30; ++i)
+        text += Line("enroute", next++, 30.0 + i % 6, -110.0 + i / 6);  // on cell edges
+    box("airport", 400, 30, 45, -110, 20);
+    text += Line("airport", next++, 37.0, -100.0);  // ties with a waypoint
+    text += Line("enroute", next++, 37.0, -100.0);
+    box("ndb", 50, 30, 45, -110, 20);  // scanned
+    return text;
+}
+
+TEST(NearestRegional, SameListsAsTheScan)
+{
+    CTempDir dir;
+    CNavDbDescription desc;
+    std::string error;
+    ASSERT_TRUE(ParseNavDbDescription(DescribeRegional(), desc, error)) << error;
+    ASSERT_TRUE(WriteNavDbFolder(desc, dir.Path(), error)) << error;
+    const auto compare = [](const CJeppesenDBSet& set, double latDeg, double lonDeg, int n,
+                            std::uint32_t mask) {
+        const double lat = latDeg * kDeg, lon = lonDeg * kDeg;
+        CDoubleArray distances;
+        CKeyList keys;
+        std::vector<Hit> expected(static_cast<std::size_t>(n), {DBL_MAX, {}});
+        for (const Hit& h : expected) {
+            distances.Add(h.distance);
+            keys.Add(h.key);
+        }
+        set.ListNearby(CLat(lat), CLon(lon), mask, distances, keys);
+        Scan(set, lat, lon, mask, expected);
+        ASSERT_EQ(distances.GetSize(), n);
+        for (int i = 0; i < n; ++i) {
+            ASSERT_EQ(distances.GetAt(i), expected[static_cast<std::size_t>(i)].distance)
+                << latDeg << " " << lonDeg << " n " << n << " entry " << i;
+            ASSERT_EQ(*keys.GetAt(i), expected[static_cast<std::size_t>(i)].key)
+                << latDeg << " " << lonDeg << " n " << n << " entry " << i;
+        }
+    };
+    const struct {
+        double lat, lon;
+    } places[] = {
+        {50, 180},  {50, -180}, {47, 172}, {52, -171}, {90, 0},  {88, 45},   {80, -70},  {37, -100},
+        {30, -110}, {33, -105}, {40, -95}, {0, 0},     {-60, 0}, {-50, 100}, {45, -140}, {60, 170},
+    };
+    for (const auto& first : places) {
+        CJeppesenDBSet set;
+        int cancel = 0;
+        ASSERT_EQ(set.LoadDirectory(dir.Path(), nullptr, nullptr, nullptr, &cancel, false), 0);
+        SCOPED_TRACE(testing::Message() << "first search at " << first.lat << " " << first.lon);
+        compare(set, first.lat, first.lon, 99, kAll);
+        if (&first != places)
+            continue;
+        // The searches after the first, on the same set.
+        for (const int n : {1, 10, 99, 1000})
+            for (const auto& p : places)
+                for (const std::uint32_t mask : {kAll, 0x8u, 0x2u, 0xDu})
+                    compare(set, p.lat, p.lon, n, mask);
+        std::mt19937 rng(9);
+        std::uniform_real_distribution<double> lat(-90.0, 90.0), lon(-180.0, 180.0);
+        for (int i = 0; i < 200; ++i)
+            compare(set, lat(rng), lon(rng), i % 3 ? 99 : 7, kAll);
+    }
+}
 }  // namespace

@@ -97,3 +97,112 @@ TEST(NavRunways, LoadedInEveryGroup)
         EXPECT_EQ(canada->FindAirportIndexByIdent("CYVR"), -1);
     }
 }
+
+namespace {
+// What a runway list holds, to compare lists made at different times.
+std::string ListText(const CRunwayPDR& list)
+{
+    std::string text = std::to_string(list.GetAirportType()) + "/" + std::to_string(list.GetAirportIndex());
+    for (int i = 0; i < list.GetRunwayCount(); ++i) {
+        const CRunwayDescriptor* r = list.GetRunway(i);
+        text += " " + r->GetID() + "@" + std::to_string(r->GetLat().GetRadians()) + "," +
+                std::to_string(r->GetLon().GetRadians()) + "," + r->GetElevationText();
+    }
+    return text;
+}
+}  // namespace
+
+// Lists made one by one at their first use answer as lists made all at
+// once: contents, runways by running number, the list of an airport, and
+// the airport searches by identifier, where one identifier names an
+// airport in both regions.
+TEST(NavRunways, ListsMadeAtFirstUseAsAllAtOnce)
+{
+    std::string text;
+    for (const char* region : {"USA", "CAN"}) {
+        text += std::string("region ") + region + "\n";
+        for (int a = 0; a < 40; ++a) {
+            const std::string id =
+                a == 7 ? "XSAM"
+                       : std::string(region).substr(0, 1) + "A" + char('A' + a % 26) + char('A' + a / 26);
+            const double lat = 40 + a * 0.1 + (region[0] == 'C' ? 10 : 0);
+            text += "airport " + id + " " + std::to_string(lat) + " -100.0\n";
+            // 0 to 3 runways: lists of different lengths, some empty airports.
+            for (int r = 0; r < a % 4; ++r)
+                text += "runway " + id + " " + std::to_string(r * 9 + 1) + " " +
+                        std::to_string(lat + r * 0.001) + " -100.0 elev=" + std::to_string(100 * a + r) +
+                        "\n";
+        }
+    }
+    for (int group : {0, 2}) {
+        SCOPED_TRACE(group);
+        CTempDir dir;
+        CNavDbDescription desc;
+        std::string error;
+        ASSERT_TRUE(ParseNavDbDescription("header group=" + std::to_string(group) + "\n" + text, desc, error))
+            << error;
+        ASSERT_TRUE(WriteNavDbFolder(desc, dir.Path(), error)) << error;
+        CJeppesenDBSet all, lazy;
+        int cancel = 0;
+        ASSERT_EQ(all.LoadDirectory(dir.Path(), nullptr, nullptr, nullptr, &cancel, false), 0);
+        ASSERT_EQ(lazy.LoadDirectory(dir.Path(), nullptr, nullptr, nullptr, &cancel, false), 0);
+        for (const int region : {0xA0, 0x20}) {
+            CJeppRunwayDB* made = Member<CJeppRunwayDB>(all, region);
+            CJeppRunwayDB* once = Member<CJeppRunwayDB>(lazy, region);
+            ASSERT_NE(made, nullptr);
+            ASSERT_NE(once, nullptr);
+            // Every list of one set made at once (running numbers need them all).
+            CVkrDatabaseKey flat(all.IndexOfType(made->GetDBType()), 0, -1, -1, -1, 3);
+            flat.m_nFlag = CVkrDatabaseKey::flagRunwayRunningNumber;
+            ASSERT_NE(made->GetRecord(flat), nullptr);
+            const int lists = made->GetRecordCount();
+            ASSERT_EQ(once->GetRecordCount(), lists);
+            ASSERT_EQ(lists, 30);
+            // Searches before any list of the other set is made.
+            for (int a = 0; a < 40; ++a) {
+                const std::string id = a == 7 ? "XSAM"
+                                              : std::string(region == 0xA0 ? "U" : "C") + "A" +
+                                                    char('A' + a % 26) + char('A' + a / 26);
+                EXPECT_EQ(once->FindAirportIndexByIdent(id), made->FindAirportIndexByIdent(id)) << id;
+            }
+            EXPECT_EQ(once->FindAirportIndexByIdent("XSAM "), -1);
+            // Then the lists from the last to the first, every other one.
+            for (int i = lists - 1; i >= 0; i -= 2)
+                EXPECT_EQ(ListText(*once->GetRunwayList(i)), ListText(*made->GetRunwayList(i))) << i;
+            const CBaseDatabase* airports = Member<CJeppAirportDB>(lazy, region);
+            ASSERT_NE(airports, nullptr);
+            for (int a = 0; a < airports->GetRecordCount(); ++a) {
+                const CVkrDatabaseKey airport(lazy.IndexOfType(airports->GetDBType()), a, -1, -1, -1, 3);
+                CVkrDatabaseKey k1(0, -1, -1, -1, -1, 3), k2 = k1;
+                EXPECT_EQ(once->FindAirportRecordKey(airport, k1), made->FindAirportRecordKey(airport, k2))
+                    << a;
+                EXPECT_EQ(k1, k2) << a;
+            }
+            for (int n = -1; n <= 50; ++n) {
+                CVkrDatabaseKey key = flat;
+                key.m_nPart[1] = n;
+                const CBaseDBRec* a = made->GetRecord(key);
+                const CBaseDBRec* b = once->GetRecord(key);
+                ASSERT_EQ(a == nullptr, b == nullptr) << n;
+                if (a) {
+                    EXPECT_EQ(b->GetInfo(), a->GetInfo()) << n;
+                }
+            }
+            for (int i = 0; i < lists; ++i)
+                EXPECT_EQ(ListText(*once->GetRunwayList(i)), ListText(*made->GetRunwayList(i))) << i;
+        }
+        // The identifier both regions hold: one list from each runway member.
+        CStringArray texts;
+        CKeyList keys;
+        lazy.ListMatchingKeys("XSAM", 0x4000, texts, keys);
+        ASSERT_EQ(texts, (CStringArray{"Runway DB XSAM      ", "Runway DB XSAM      "}));
+        ASSERT_EQ(keys.GetSize(), 2);
+        for (int k = 0; k < 2; ++k) {
+            const auto* list = dynamic_cast<const CRunwayPDR*>(lazy.GetRecord(*keys.GetAt(k)));
+            ASSERT_NE(list, nullptr);
+            EXPECT_EQ(list->GetAirportIdent(&lazy), "XSAM");
+            EXPECT_EQ(list->GetRunwayCount(), 3);
+            EXPECT_NE(keys.GetAt(k)->m_nPart[0], keys.GetAt(1 - k)->m_nPart[0]);
+        }
+    }
+}
