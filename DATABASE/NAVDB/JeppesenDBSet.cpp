@@ -529,9 +529,7 @@ int CJeppesenDBSet::ListFolder(const std::string& folder, CStringArray& names)
 
 // Load sequence.
 
-int CJeppesenDBSet::LoadDirectory(const std::string& folder, FileProgressFn fileProgress,
-                                  TotalProgressFn totalProgress, StatusStrFn status, int* cancel,
-                                  bool headerOnly)
+int CJeppesenDBSet::OpenFolder(const std::string& folder, CStringArray& names)
 {
     RemoveAll();
     ResetHeaderFields();
@@ -541,12 +539,19 @@ int CJeppesenDBSet::LoadDirectory(const std::string& folder, FileProgressFn file
     m_kinds.clear();
     if (folder.size() < 2)
         return statusInvalidPath;
-    CStringArray names;
     const int listed = ListFolder(folder, names);
     if (listed != statusOK)
         return listed;
     SetPath(folder);
-    const int header = ReadHeaderFile(names);
+    return ReadHeaderFile(names);
+}
+
+int CJeppesenDBSet::LoadDirectory(const std::string& folder, FileProgressFn fileProgress,
+                                  TotalProgressFn totalProgress, StatusStrFn status, int* cancel,
+                                  bool headerOnly)
+{
+    CStringArray names;
+    const int header = OpenFolder(folder, names);
     if (header != statusOK)
         return header;
     if (headerOnly)
@@ -568,20 +573,8 @@ int CJeppesenDBSet::LoadDirectory(const std::string& folder, FileProgressFn file
 
 int CJeppesenDBSet::VerifyFolder(const std::string& folder)
 {
-    RemoveAll();
-    ResetHeaderFields();
-    m_strHeaderName.clear();
-    m_strFolder.clear();
-    m_paths.clear();
-    m_kinds.clear();
-    if (folder.size() < 2)
-        return statusInvalidPath;
     CStringArray names;
-    int result = ListFolder(folder, names);
-    if (result != statusOK)
-        return result;
-    SetPath(folder);
-    result = ReadHeaderFile(names);
+    int result = OpenFolder(folder, names);
     if (result != statusOK)
         return result;
     int counter = 0;

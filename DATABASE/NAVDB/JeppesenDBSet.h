@@ -75,6 +75,9 @@ public:
     // Finds, identifies (when the group is 4), reads and checks the header
     // file among the names of the set's folder: 0, 5, 6, 7, 9 or 12.
     int ReadHeaderFile(const CStringArray& names);
+    // Empties the set, lists the folder into names and reads its header
+    // file, as the load and the verification start.
+    int OpenFolder(const std::string& folder, CStringArray& names);
     // Writes the header fields to the header path: 0, 4 cannot create, 5 failed.
     int WriteHeaderFile();
 
