@@ -34,6 +34,7 @@ CJeppRunwayDB::~CJeppRunwayDB()
 void CJeppRunwayDB::InvalidateIndexes() const
 {
     m_runningEnd.clear();
+    m_bAirportIndex = false;
 }
 
 void CJeppRunwayDB::DestroyMadeLists()
@@ -289,40 +290,73 @@ CBaseDBRec* CJeppRunwayDB::GetRunwayByFlatIndex(const CVkrDatabaseKey& key) cons
     return GetRunwayList(list)->GetElement(local);
 }
 
-int CJeppRunwayDB::FindAirportIndexByIdent(const std::string& ident) const
+void CJeppRunwayDB::MakeAirportIndex() const
 {
-    // As GetAirportIdent names a list's airport, with the member found once
-    // per airport type code.
-    int lastType = -1;
-    CBaseDatabase* airports = nullptr;
+    if (m_bAirportIndex && m_nAirportIndexVersion == GetRecordsVersion())
+        return;
+    m_airportLists.clear();
+    m_airportLists.reserve(static_cast<std::size_t>(m_nRecordCount));
+    m_airportTypes.clear();
     for (int i = 0; i < m_nRecordCount; ++i) {
         std::uint8_t type = 0;
         std::uint16_t airport = 0;
         ListAirport(i, type, airport);
-        if (type != lastType) {
-            lastType = type;
-            if (!m_pDBSet || !m_pDBSet->FindDatabase(type, airports))
-                airports = nullptr;
-        }
-        const CBaseDBRec* rec = airports ? airports->GetRecordPtr(airport) : nullptr;
-        std::string id = rec ? rec->GetID() : std::string();
-        TrimTrailingSpaces(id);
-        if (id == ident)
-            return i;
+        m_airportLists.push_back(std::uint64_t{type} << 48 | std::uint64_t{airport} << 32 |
+                                 static_cast<std::uint32_t>(i));
+        if (std::find(m_airportTypes.begin(), m_airportTypes.end(), type) == m_airportTypes.end())
+            m_airportTypes.push_back(type);
     }
-    return -1;
+    std::sort(m_airportLists.begin(), m_airportLists.end());
+    m_bAirportIndex = true;
+    m_nAirportIndexVersion = GetRecordsVersion();
+}
+
+int CJeppRunwayDB::FindAirportIndexByIdent(const std::string& ident) const
+{
+    if (ident.empty()) {
+        // Lists whose airport cannot be read have no identifier.
+        for (int i = 0; i < m_nRecordCount; ++i) {
+            std::uint8_t type = 0;
+            std::uint16_t airport = 0;
+            ListAirport(i, type, airport);
+            CBaseDatabase* airports = nullptr;
+            if (!m_pDBSet || !m_pDBSet->FindDatabase(type, airports) || !airports ||
+                !airports->GetRecordPtr(airport))
+                return i;
+        }
+        return -1;
+    }
+    MakeAirportIndex();
+    int first = -1;
+    for (const std::uint8_t type : m_airportTypes) {
+        CBaseDatabase* airports = nullptr;
+        if (!m_pDBSet || !m_pDBSet->FindDatabase(type, airports) || !airports)
+            continue;
+        const int count = airports->GetRecordCount();
+        for (int a = airports->BinarySearchByIdent(ident, 0, count - 1); a >= 0 && a < count; ++a) {
+            const CBaseDBRec* rec = airports->GetRecordPtr(a);
+            std::string id = rec ? rec->GetID() : std::string();
+            TrimTrailingSpaces(id);
+            if (id != ident)
+                break;
+            const int list = FindRecordIndexByAirport(type, static_cast<std::uint16_t>(a));
+            if (list >= 0 && (first < 0 || list < first))
+                first = list;
+        }
+    }
+    return first;
 }
 
 int CJeppRunwayDB::FindRecordIndexByAirport(std::uint16_t typeCode, std::uint16_t recordIndex) const
 {
-    for (int i = 0; i < m_nRecordCount; ++i) {
-        std::uint8_t type = 0;
-        std::uint16_t airport = 0;
-        ListAirport(i, type, airport);
-        if (type == typeCode && airport == recordIndex)
-            return i;
-    }
-    return -1;
+    if (typeCode > 0xFF)
+        return -1;
+    MakeAirportIndex();
+    const std::uint64_t key = std::uint64_t{typeCode} << 48 | std::uint64_t{recordIndex} << 32;
+    const auto it = std::lower_bound(m_airportLists.begin(), m_airportLists.end(), key);
+    if (it == m_airportLists.end() || (*it >> 32) != (key >> 32))
+        return -1;
+    return static_cast<int>(*it & 0xFFFFFFFFu);
 }
 
 void CJeppRunwayDB::ListMatchingKeys(const std::string& id, const CVkrDatabaseKey& keyTemplate,

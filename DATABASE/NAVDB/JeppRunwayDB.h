@@ -45,8 +45,9 @@ public:
     // The runway whose running number over all lists is key part 1, or null.
     CBaseDBRec* GetRunwayByFlatIndex(const CVkrDatabaseKey& key) const;
     // The first list whose airport identifier (trailing blanks removed)
-    // equals the text, or -1. Linear: the lists' airports are read where
-    // they are stored, and no list is made for it.
+    // equals the text, or -1: the airports of that identifier by their
+    // members' identifier search, then their lists by the airport index.
+    // No list is made for it.
     int FindAirportIndexByIdent(const std::string& ident) const;
     int FindRecordIndexByAirport(std::uint16_t typeCode, std::uint16_t recordIndex) const override;
 
@@ -84,4 +85,11 @@ private:
     std::vector<unsigned char> m_listMade;
     // Built on first use: runways before each list plus its own (running numbers).
     mutable std::vector<int> m_runningEnd;
+    // Built on first use from the lists' headers: (airport type << 16 |
+    // airport record, list) in ascending order, and the airport types named.
+    void MakeAirportIndex() const;
+    mutable std::vector<std::uint64_t> m_airportLists;
+    mutable std::vector<std::uint8_t> m_airportTypes;
+    mutable bool m_bAirportIndex = false;
+    mutable std::uint32_t m_nAirportIndexVersion = 0;
 };
