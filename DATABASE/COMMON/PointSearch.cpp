@@ -50,10 +50,35 @@ std::string PlainPointText(const CBaseDatabase& db, const CBaseDBRec& rec)
 
 std::string PaddedPointText(const CBaseDatabase& db, const CBaseDBRec& rec)
 {
-    std::string text = PlainPointText(db, rec);
+    return PaddedIdentText(db, rec.GetID());
+}
+
+std::string PaddedIdentText(const CBaseDatabase& db, const std::string& id)
+{
+    std::string text = db.GetTypeName() + " " + id;
     if (text.size() < kTextWidth)
         text.resize(kTextWidth, ' ');
     return text;
+}
+
+bool QueryIdentKey(const std::string& id, std::uint32_t& key)
+{
+    struct CLastQuery {
+        std::string id;
+        std::uint32_t key = 0;
+        bool keyed = false;
+        bool valid = false;
+    };
+    // Initial-exec: this library is loaded with the program, and the
+    // general model's look-up would cost more than the key itself.
+    [[gnu::tls_model("initial-exec")]] thread_local CLastQuery last;
+    if (!last.valid || last.id != id) {
+        last.id = id;
+        last.keyed = CBaseDatabase::IdentKey(id, last.key);
+        last.valid = true;
+    }
+    key = last.key;
+    return last.keyed;
 }
 
 CVkrDatabaseKey FindPointKey(const CBaseDatabase& db, const std::string& id, const CDbLatLon& lat,

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdint>
 #include <string>
 
 #include "DATABASE/FRAMEWORK/KeyList.h"
@@ -22,11 +23,18 @@ using PointTextFn = std::string (*)(const CBaseDatabase& db, const CBaseDBRec& r
 // Database name, a blank and the identifier, padded with blanks to 20
 // characters (a longer text stays whole).
 std::string PaddedPointText(const CBaseDatabase& db, const CBaseDBRec& rec);
+// The same for a record whose identifier is id.
+std::string PaddedIdentText(const CBaseDatabase& db, const std::string& id);
 // Database name, a blank and the identifier.
 std::string PlainPointText(const CBaseDatabase& db, const CBaseDBRec& rec);
 
 // Which records a nearest list considers (null: every record).
 using PointFilterFn = bool (*)(const CBaseDBRec& rec);
+
+// CBaseDatabase::IdentKey of a query text. The last query of the thread
+// is remembered, so a search asked of member after member converts its
+// text once.
+bool QueryIdentKey(const std::string& id, std::uint32_t& key);
 
 // The key (template part 0, record index, kind 3) of the record with that
 // identifier and exactly that position; the null key when none.

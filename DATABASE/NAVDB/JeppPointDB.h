@@ -72,12 +72,41 @@ public:
     CVkrDatabaseKey FindKey(const std::string& id, const CDbLatLon& lat, const CDbLatLon& lon,
                             const CVkrDatabaseKey& keyTemplate) const override
     {
-        return FindPointKey(*this, id, lat, lon, keyTemplate);
+        if (!HasStoredIdentKeys())
+            return FindPointKey(*this, id, lat, lon, keyTemplate);
+        // On the stored bytes, as FindPointKey does on the records (which
+        // are not made for it): the identifier's run, then the position's
+        // three bytes each.
+        std::uint32_t key = 0;
+        const int first = FirstStoredIdent(id, key);
+        if (first >= 0) {
+            unsigned char position[6];
+            lat.GetBytes(position);
+            lon.GetBytes(position + 3);
+            for (int i = first; i < m_nRecordCount && PackedKey(i) == key; ++i)
+                if (std::memcmp(StoredBytes(i) + 4, position, sizeof position) == 0)
+                    return CVkrDatabaseKey(keyTemplate.m_nPart[0], i, -1, -1, -1,
+                                           CVkrDatabaseKey::kindNavigation);
+        }
+        return CVkrDatabaseKey(-1, -1, -1, -1, -1, CVkrDatabaseKey::kindNavigation);
     }
     void ListMatchingKeys(const std::string& id, const CVkrDatabaseKey& keyTemplate, CStringArray& texts,
                           CKeyList& keys) const override
     {
-        ListPointsById(*this, id, keyTemplate, texts, keys, &PaddedPointText);
+        if (!HasStoredIdentKeys()) {
+            ListPointsById(*this, id, keyTemplate, texts, keys, &PaddedPointText);
+            return;
+        }
+        // As ListPointsById, on the stored bytes: a record of the run has
+        // the query's identifier, so its text is made from the query.
+        std::uint32_t key = 0;
+        const int first = FirstStoredIdent(id, key);
+        for (int i = first; i >= 0 && i < m_nRecordCount && PackedKey(i) == key; ++i) {
+            texts.push_back(PaddedIdentText(*this, id));
+            CVkrDatabaseKey hit = keyTemplate;
+            hit.m_nPart[1] = i;
+            keys.Add(hit);
+        }
     }
     void ListWithinDistance(const CLatOrLon& lat, const CLatOrLon& lon, const CVkrDatabaseKey& keyTemplate,
                             double distance, CStringArray& texts, CKeyList& keys) const override
@@ -229,10 +258,45 @@ protected:
         m_chunkMade.clear();
     }
     bool HasStoredIdentKeys() const override { return m_packed != nullptr && m_bDeferredRecords; }
+    const unsigned char* StoredBytes(int index) const
+    {
+        return m_packed.get() + static_cast<std::size_t>(index) * m_nRecordLength;
+    }
+    // With the stored keys: the first index of the run of records whose
+    // identifier is id (the index BinarySearchByIdent gives), -1 when none;
+    // key := the query's key. A text without a key (too long, a character
+    // outside blank to '_', a trailing blank) is no stored identifier.
+    int FirstStoredIdent(const std::string& id, std::uint32_t& key) const
+    {
+        if (!QueryIdentKey(id, key))
+            return -1;
+        int first = 0;
+        int last = m_nRecordCount - 1;
+        while (last >= first) {
+            const int middle =
+                static_cast<int>((static_cast<unsigned>(first) + static_cast<unsigned>(last)) / 2u);
+            const std::uint32_t at = PackedKey(middle);
+            if (key < at) {
+                last = middle - 1;
+            } else if (key > at) {
+                first = middle + 1;
+            } else {
+                int i = middle;
+                while (i > 0 && PackedKey(i - 1) == key)
+                    --i;
+                return i;
+            }
+        }
+        return -1;
+    }
     std::uint32_t StoredIdentKey(std::size_t index) const override
     {
-        // Five six-bit characters, blank padded: the key of IdentKey.
-        const unsigned char* b = m_packed.get() + index * m_nRecordLength;
+        return PackedKey(static_cast<int>(index));
+    }
+    // Five six-bit characters, blank padded: the key of IdentKey.
+    std::uint32_t PackedKey(int index) const
+    {
+        const unsigned char* b = StoredBytes(index);
         return (std::uint32_t{b[0]} << 24 | std::uint32_t{b[1]} << 16 | std::uint32_t{b[2]} << 8 | b[3]) &
                0x3FFFFFFFu;
     }

@@ -12,6 +12,7 @@
 #include "DATABASE/NAVDB/JeppesenDBSet.h"
 #include "NavDbBuilder.h"
 #include "NavDbDescription.h"
+#include "foundation/DbLatLon.h"
 #include "foundation/DoubleArray.h"
 #include "foundation/Geodesy.h"
 #include "foundation/LatOrLon.h"
@@ -282,6 +283,91 @@ TEST_F(NearestGrid, IdentifierSearchAsWithoutKeys)
                 ASSERT_EQ(loaded->BinarySearchByIdent(id, first, last),
                           copy->BinarySearchByIdent(id, first, last))
                     << type << " [" << id << "] " << first << " " << last;
+    }
+}
+TEST_F(NearestGrid, PointLookupsOnStoredBytesAsOnRecords)
+{
+    // The loaded members answer identifier lists and exact look-ups from
+    // their stored bytes; copies of their records added one by one answer
+    // from the records. Queries of every length go to member after member.
+    std::vector<std::pair<CBaseDatabase*, std::unique_ptr<CBaseDatabase>>> members;
+    std::vector<std::string> ids{"", "A", "a", "ZZZZZ", "ZZZZZZ", "!", "_", "AB ", "A\t"};
+    std::vector<std::pair<std::string, std::pair<CDbLatLon, CDbLatLon>>> places;
+    for (int m = 0; m < s_set->GetDatabaseCount(); ++m) {
+        CBaseDatabase* loaded = s_set->GetDatabaseAt(m);
+        if (!dynamic_cast<CJeppEnrouteDB*>(loaded) && !dynamic_cast<CJeppNavaidDB*>(loaded))
+            continue;
+        std::unique_ptr<CBaseDatabase> copy(
+            static_cast<CBaseDatabase*>(loaded->GetRuntimeClass()->CreateObject()));
+        ASSERT_TRUE(copy);
+        copy->SetTypeName(loaded->GetTypeName());
+        for (int i = 0; i < loaded->GetRecordCount(); ++i) {
+            std::unique_ptr<CBaseDBRec> rec;
+            ASSERT_TRUE(loaded->GetRecordCopy(i, rec));
+            ASSERT_EQ(copy->AddRecord(*rec), i);
+            const std::string id = rec->GetID();
+            if (i % 5 == 0) {
+                for (const std::string& v : {id, id.substr(0, 2), id.substr(0, 4), id + "A", id + " "})
+                    ids.push_back(v);
+                CDbLatLon lat, lon;
+                rec->GetDbLat(lat);
+                rec->GetDbLon(lon);
+                places.push_back({id, {lat, lon}});
+                unsigned char bytes[3];
+                lon.GetBytes(bytes);
+                bytes[2] ^= 1;
+                lon.SetBytes(bytes);
+                places.push_back({id, {lat, lon}});
+            }
+        }
+        members.emplace_back(loaded, std::move(copy));
+    }
+    ASSERT_GE(members.size(), 4u);
+    const CVkrDatabaseKey tmpl(7, -1, -1, -1, -1, 3);
+    for (const std::string& id : ids)
+        for (const auto& [loaded, copy] : members) {
+            CStringArray texts, copyTexts;
+            CKeyList keys, copyKeys;
+            loaded->ListMatchingKeys(id, tmpl, texts, keys);
+            copy->ListMatchingKeys(id, tmpl, copyTexts, copyKeys);
+            ASSERT_EQ(texts, copyTexts) << "[" << id << "]";
+            ASSERT_EQ(keys.GetSize(), copyKeys.GetSize()) << "[" << id << "]";
+            for (int k = 0; k < keys.GetSize(); ++k)
+                ASSERT_EQ(*keys.GetAt(k), *copyKeys.GetAt(k)) << "[" << id << "]";
+        }
+    int found = 0;
+    for (const auto& [id, at] : places)
+        for (const auto& [loaded, copy] : members) {
+            const CVkrDatabaseKey key = loaded->FindKey(id, at.first, at.second, tmpl);
+            ASSERT_EQ(key, copy->FindKey(id, at.first, at.second, tmpl)) << id;
+            found += key.IsNull(0) ? 0 : 1;
+        }
+    // Every record taken above is found again in its own member, and no moved one.
+    EXPECT_EQ(found * 2, static_cast<int>(places.size()));
+}
+
+TEST_F(NearestGrid, MemberOfTypeAsTheScan)
+{
+    CJeppesenDBSet& set = *s_set;
+    const auto scan = [&set](int type) {
+        for (int i = 0; i < set.GetDatabaseCount(); ++i)
+            if (set.GetDatabaseAt(i)->GetDBType() == type)
+                return i;
+        return -1;
+    };
+    for (int round = 0; round < 2; ++round) {
+        ASSERT_GT(set.GetDatabaseCount(), 4);
+        for (int type = 0; type < 0x200; ++type)
+            ASSERT_EQ(set.IndexOfType(static_cast<std::uint16_t>(type)), scan(type)) << round << " " << type;
+        // A member added at the end, then the set loaded again.
+        if (round == 0) {
+            auto extra = std::make_unique<CJeppEnrouteDB>();
+            extra->SetDBType(0x1F4);
+            set.AddDatabase(std::move(extra));
+            ASSERT_EQ(set.IndexOfType(0x1F4), set.GetDatabaseCount() - 1);
+            int cancel = 0;
+            ASSERT_EQ(set.LoadDirectory(s_dir->Path(), nullptr, nullptr, nullptr, &cancel, false), 0);
+        }
     }
 }
 }  // namespace
