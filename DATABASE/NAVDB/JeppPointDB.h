@@ -52,6 +52,7 @@ public:
         m_unpack = nullptr;
         m_pLazyRecords = nullptr;
         m_chunkMade.clear();
+        m_prefixes.clear();
         CBaseDatabase::RemoveAll();
     }
 
@@ -256,6 +257,7 @@ protected:
         m_unpack = nullptr;
         m_pLazyRecords = nullptr;
         m_chunkMade.clear();
+        m_prefixes.clear();
     }
     bool HasStoredIdentKeys() const override { return m_packed != nullptr && m_bDeferredRecords; }
     const unsigned char* StoredBytes(int index) const
@@ -269,6 +271,15 @@ protected:
     int FirstStoredIdent(const std::string& id, std::uint32_t& key) const
     {
         if (!QueryIdentKey(id, key))
+            return -1;
+        if (m_prefixes.empty()) {
+            m_prefixes.assign(kPrefixWords, 0);
+            for (int i = 0; i < m_nRecordCount; ++i) {
+                const std::uint32_t prefix = PackedKey(i) >> kPrefixShift;
+                m_prefixes[prefix / 64] |= std::uint64_t{1} << (prefix % 64);
+            }
+        }
+        if (const std::uint32_t prefix = key >> kPrefixShift; !(m_prefixes[prefix / 64] >> (prefix % 64) & 1))
             return -1;
         int first = 0;
         int last = m_nRecordCount - 1;
@@ -324,6 +335,12 @@ protected:
     // change makes every record (MakeDeferredRecords).
     mutable CBulkBytes m_packed;
     mutable void (*m_unpack)(TJeppPointDB& db, const unsigned char* bytes) = nullptr;
+    // Which first two characters the stored identifiers have (a bit for
+    // each of the 4,096), made at the first look-up on the stored bytes:
+    // most identifiers asked of member after member are in few members.
+    static constexpr std::uint32_t kPrefixShift = 18;
+    static constexpr std::size_t kPrefixWords = (std::size_t{1} << (30 - kPrefixShift)) / 64;
+    mutable std::vector<std::uint64_t> m_prefixes;
     // The block the records are made in chunk by chunk, and which chunks are made.
     mutable void* m_pLazyRecords = nullptr;
     mutable std::vector<unsigned char> m_chunkMade;

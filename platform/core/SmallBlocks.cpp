@@ -24,12 +24,12 @@ constexpr std::size_t kSizes = SmallBlocks::kMaxBytes / kGrain;
 
 struct CSlab {
     unsigned char* base = nullptr;
-    std::size_t size = 0;       // block size
-    std::size_t capacity = 0;   // blocks in the slab
-    std::size_t made = 0;       // blocks handed out at least once (from the start)
-    std::size_t live = 0;       // blocks held now
-    void* freed = nullptr;      // freed blocks, each holding the next
-    bool withRoom = false;      // listed in its size's slabs with room
+    std::size_t size = 0;      // block size
+    std::size_t capacity = 0;  // blocks in the slab
+    std::size_t made = 0;      // blocks handed out at least once (from the start)
+    std::size_t live = 0;      // blocks held now
+    void* freed = nullptr;     // freed blocks, each holding the next
+    bool withRoom = false;     // listed in its size's slabs with room
 };
 
 struct CPool {

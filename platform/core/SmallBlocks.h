@@ -26,9 +26,12 @@ std::size_t SlabBytes();
 
 // Class-specific allocation through SmallBlocks; the sized delete gives
 // the dynamic type's size (the classes that use it have virtual destructors).
-#define MDN_SMALL_BLOCKS                                                                   \
-    static void* operator new(std::size_t bytes) { return SmallBlocks::Allocate(bytes); } \
-    static void operator delete(void* block, std::size_t bytes) noexcept                   \
-    {                                                                                      \
-        SmallBlocks::Free(block, bytes);                                                   \
+#define MDN_SMALL_BLOCKS                                                 \
+    static void* operator new(std::size_t bytes)                         \
+    {                                                                    \
+        return SmallBlocks::Allocate(bytes);                             \
+    }                                                                    \
+    static void operator delete(void* block, std::size_t bytes) noexcept \
+    {                                                                    \
+        SmallBlocks::Free(block, bytes);                                 \
     }

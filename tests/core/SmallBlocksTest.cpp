@@ -55,8 +55,9 @@ TEST(SmallBlocks, BlocksKeepTheirBytes)
 {
     std::vector<CBlock> blocks;
     for (int round = 0; round < 3; ++round) {
-        for (std::size_t bytes : {std::size_t{1}, std::size_t{7}, std::size_t{8}, std::size_t{56}, std::size_t{80},
-                                  std::size_t{255}, std::size_t{256}, std::size_t{257}, std::size_t{4000}})
+        for (std::size_t bytes :
+             {std::size_t{1}, std::size_t{7}, std::size_t{8}, std::size_t{56}, std::size_t{80},
+              std::size_t{255}, std::size_t{256}, std::size_t{257}, std::size_t{4000}})
             for (int k = 0; k < 500; ++k)
                 blocks.push_back(Fill(bytes, static_cast<unsigned char>(blocks.size() * 37 + 1)));
         // Every other block freed, then as many made again.
@@ -117,7 +118,8 @@ TEST(SmallBlocks, ThreadsAllocateAndFreeTogether)
         threads.emplace_back([t, &ok] {
             std::deque<CBlock> blocks;
             for (int i = 0; i < 20000; ++i) {
-                blocks.push_back(Fill(static_cast<std::size_t>(8 + (i + t) % 120), static_cast<unsigned char>(t + i)));
+                blocks.push_back(
+                    Fill(static_cast<std::size_t>(8 + (i + t) % 120), static_cast<unsigned char>(t + i)));
                 if (i % 3 == 0) {
                     SmallBlocks::Free(blocks.front().p, blocks.front().bytes);
                     blocks.pop_front();
