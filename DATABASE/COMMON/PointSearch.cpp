@@ -61,24 +61,30 @@ std::string PaddedIdentText(const CBaseDatabase& db, const std::string& id)
     return text;
 }
 
+namespace {
+// Initial-exec: this library is loaded with the program, and the general
+// model's look-up would cost as much as the key itself.
+[[gnu::tls_model("initial-exec")]] thread_local const CIdentQuery* t_query = nullptr;
+}  // namespace
+
+CIdentQuery::CIdentQuery(const std::string& id)
+    : m_pId(&id), m_pOuter(t_query), m_bKeyed(CBaseDatabase::IdentKey(id, m_nKey))
+{
+    t_query = this;
+}
+
+CIdentQuery::~CIdentQuery()
+{
+    t_query = m_pOuter;
+}
+
 bool QueryIdentKey(const std::string& id, std::uint32_t& key)
 {
-    struct CLastQuery {
-        std::string id;
-        std::uint32_t key = 0;
-        bool keyed = false;
-        bool valid = false;
-    };
-    // Initial-exec: this library is loaded with the program, and the
-    // general model's look-up would cost more than the key itself.
-    [[gnu::tls_model("initial-exec")]] thread_local CLastQuery last;
-    if (!last.valid || last.id != id) {
-        last.id = id;
-        last.keyed = CBaseDatabase::IdentKey(id, last.key);
-        last.valid = true;
+    if (const CIdentQuery* query = t_query; query && query->m_pId == &id) {
+        key = query->m_nKey;
+        return query->m_bKeyed;
     }
-    key = last.key;
-    return last.keyed;
+    return CBaseDatabase::IdentKey(id, key);
 }
 
 CVkrDatabaseKey FindPointKey(const CBaseDatabase& db, const std::string& id, const CDbLatLon& lat,

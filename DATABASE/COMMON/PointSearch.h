@@ -31,10 +31,27 @@ std::string PlainPointText(const CBaseDatabase& db, const CBaseDBRec& rec);
 // Which records a nearest list considers (null: every record).
 using PointFilterFn = bool (*)(const CBaseDBRec& rec);
 
-// CBaseDatabase::IdentKey of a query text. The last query of the thread
-// is remembered, so a search asked of member after member converts its
-// text once.
+// CBaseDatabase::IdentKey of a query text; converted once for the query
+// text of a CIdentQuery in force on the thread.
 bool QueryIdentKey(const std::string& id, std::uint32_t& key);
+
+// While it lives, QueryIdentKey answers for this very text (the same
+// object, which the search does not change) from the key converted here: a
+// set that asks member after member converts its query once. Scopes nest.
+class CIdentQuery {
+public:
+    explicit CIdentQuery(const std::string& id);
+    ~CIdentQuery();
+    CIdentQuery(const CIdentQuery&) = delete;
+    CIdentQuery& operator=(const CIdentQuery&) = delete;
+
+private:
+    friend bool QueryIdentKey(const std::string& id, std::uint32_t& key);
+    const std::string* m_pId;
+    const CIdentQuery* m_pOuter;
+    std::uint32_t m_nKey = 0;
+    bool m_bKeyed;
+};
 
 // The key (template part 0, record index, kind 3) of the record with that
 // identifier and exactly that position; the null key when none.

@@ -9,6 +9,7 @@
 #include <memory>
 #include <vector>
 
+#include "DATABASE/COMMON/PointSearch.h"
 #include "DATABASE/COMMON/RouteElListRec.h"
 #include "DATABASE/COMMON/RouteElementBody.h"
 #include "DATABASE/FRAMEWORK/Checksum.h"
@@ -830,6 +831,7 @@ int CJeppesenDBSet::GetCompanyFolderSize()
 void CJeppesenDBSet::ListMatchingKeys(const std::string& id, std::uint32_t mask, CStringArray& texts,
                                       CKeyList& keys) const
 {
+    const CIdentQuery query(id);
     for (std::size_t i = 0; i < m_members.size(); ++i)
         if (IsTypeInMask(m_members[i]->GetDBType(), mask))
             ListMatchingKeysInDatabase(id, MemberKey(static_cast<int>(i)), texts, keys);

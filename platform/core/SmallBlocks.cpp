@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <cstdint>
-#include <map>
+#include <memory>
 #include <mutex>
 #include <new>
 #include <vector>
@@ -34,8 +34,9 @@ struct CSlab {
 
 struct CPool {
     std::mutex lock;
-    // Every slab by where it starts.
-    std::map<const unsigned char*, CSlab> slabs;
+    // Every slab, ordered by where it starts (a free finds its slab by a
+    // binary search).
+    std::vector<std::unique_ptr<CSlab>> slabs;
     // Per size, the slabs with room (the last one is used first) and how many slabs there are.
     std::array<std::vector<CSlab*>, kSizes> withRoom;
     std::array<std::size_t, kSizes> count{};
@@ -78,7 +79,10 @@ void* Allocate(std::size_t bytes)
     std::vector<CSlab*>& room = pool.withRoom[index];
     if (room.empty()) {
         auto* base = static_cast<unsigned char*>(BulkMemory::Allocate(kSlabBytes));
-        CSlab& slab = pool.slabs[base];
+        const auto at = std::upper_bound(
+            pool.slabs.begin(), pool.slabs.end(), base,
+            [](const unsigned char* p, const std::unique_ptr<CSlab>& slab) { return p < slab->base; });
+        CSlab& slab = **pool.slabs.insert(at, std::make_unique<CSlab>());
         slab.base = base;
         slab.size = (index + 1) * kGrain;
         slab.capacity = kSlabBytes / slab.size;
@@ -120,9 +124,13 @@ void Free(void* block, std::size_t bytes) noexcept
     const std::size_t index = SizeIndex(bytes);
     CPool& pool = Pool();
     std::lock_guard<std::mutex> hold(pool.lock);
-    auto at = pool.slabs.upper_bound(static_cast<const unsigned char*>(block));
-    --at;  // the block is in the slab that starts at or before it
-    CSlab& slab = at->second;
+    // The block is in the last slab that starts at or before it.
+    const auto at =
+        std::upper_bound(
+            pool.slabs.begin(), pool.slabs.end(), static_cast<const unsigned char*>(block),
+            [](const unsigned char* p, const std::unique_ptr<CSlab>& slab) { return p < slab->base; }) -
+        1;
+    CSlab& slab = **at;
     *static_cast<void**>(block) = slab.freed;
     slab.freed = block;
     --slab.live;

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "DATABASE/COMMON/PointSearch.h"
 #include "DATABASE/NAVDB/JeppEnrouteDB.h"
 #include "DATABASE/NAVDB/JeppNavaidDB.h"
 #include "DATABASE/NAVDB/JeppesenDBSet.h"
@@ -335,6 +336,23 @@ TEST_F(NearestGrid, PointLookupsOnStoredBytesAsOnRecords)
             for (int k = 0; k < keys.GetSize(); ++k)
                 ASSERT_EQ(*keys.GetAt(k), *copyKeys.GetAt(k)) << "[" << id << "]";
         }
+    // The set asks member after member under one converted query; another
+    // query in force around it (a text of another length) changes nothing.
+    for (std::size_t k = 0; k < ids.size(); ++k) {
+        const std::string& id = ids[k];
+        const CIdentQuery other(ids[(k + 1) % ids.size()]);
+        CStringArray texts, expectedTexts;
+        CKeyList keys, expectedKeys;
+        s_set->ListMatchingKeys(id, kAll, texts, keys);
+        for (int m = 0; m < s_set->GetDatabaseCount(); ++m)
+            if (s_set->IsTypeInMask(s_set->GetDatabaseAt(m)->GetDBType(), kAll))
+                s_set->GetDatabaseAt(m)->ListMatchingKeys(id, CVkrDatabaseKey(m, -1, -1, -1, -1, 3),
+                                                          expectedTexts, expectedKeys);
+        ASSERT_EQ(texts, expectedTexts) << "[" << id << "]";
+        ASSERT_EQ(keys.GetSize(), expectedKeys.GetSize()) << "[" << id << "]";
+        for (int i = 0; i < keys.GetSize(); ++i)
+            ASSERT_EQ(*keys.GetAt(i), *expectedKeys.GetAt(i)) << "[" << id << "]";
+    }
     int found = 0;
     for (const auto& [id, at] : places)
         for (const auto& [loaded, copy] : members) {
