@@ -50,6 +50,6 @@ protected:
     void StoreRecords(CArchive& ar);
     const CAirportRec* AirportAt(int index) const
     {
-        return static_cast<const CAirportRec*>(m_records[static_cast<std::size_t>(index)]);
+        return static_cast<const CAirportRec*>(Records()[static_cast<std::size_t>(index)]);
     }
 };

@@ -87,7 +87,7 @@ bool CSortedPointDB::ReplaceRecord(int index, const CBaseDBRec& rec)
         return false;
     ApplyFormatType();
     // The old record is kept aside so that a refused add can restore it.
-    std::unique_ptr<CBaseDBRec> old(NewRecordCopy(*m_records[static_cast<std::size_t>(index)]));
+    std::unique_ptr<CBaseDBRec> old(NewRecordCopy(*Records()[static_cast<std::size_t>(index)]));
     if (!DeleteRecord(index))
         return false;
     const int added = AddRecord(rec);
@@ -98,7 +98,8 @@ bool CSortedPointDB::ReplaceRecord(int index, const CBaseDBRec& rec)
         return true;
     }
     old->SetOwner(this);
-    m_records.insert(m_records.begin() + index, old.release());
+    auto& records = ChangeRecords();
+    records.insert(records.begin() + index, old.release());
     ++m_nRecordCount;
     NoteRecordsChanged();
     CheckCount(__LINE__);
@@ -121,8 +122,7 @@ int CSortedPointDB::CountRefLinks() const
 
 void CSortedPointDB::PlaceSorted(int at, int preferred)
 {
-    EnsureRecords();
-    auto& recs = m_records;
+    auto& recs = ChangeRecords();
     const auto n = static_cast<int>(recs.size());
     if (at < 0 || at >= n)
         return;
@@ -193,7 +193,8 @@ int CSortedPointDB::AddSorted(const CBaseDBRec& rec, bool full, std::uint32_t ow
     copy->SetUpdateStatus(statusNone);
     copy->SetOwner(this);
     try {
-        m_records.insert(m_records.begin() + at, copy.get());
+        auto& records = ChangeRecords();
+        records.insert(records.begin() + at, copy.get());
     } catch (const std::bad_alloc&) {
         return -1;
     }

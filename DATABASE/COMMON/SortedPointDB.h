@@ -116,7 +116,7 @@ protected:
     {
         ApplyFormatType();
         const int count = m_nRecordCount;
-        if (!m_records.empty()) {
+        if (Store().Size() > 0) {
             RemoveAll();
             m_nRecordCount = static_cast<std::uint16_t>(count);
         }
@@ -125,7 +125,8 @@ protected:
         const unsigned char* bytes =
             ar.ReadBlock(static_cast<std::size_t>(count) * static_cast<std::size_t>(length), scratch);
         m_nRecordCount = 0;
-        m_records.reserve(static_cast<std::size_t>(count));
+        auto& list = FillRecords();
+        list.reserve(static_cast<std::size_t>(count));
         TRecordBlock<Rec>& block = NewEmptyRecordBlock<Rec>(static_cast<std::size_t>(count));
         const unsigned char* p = bytes;
         for (int i = 0; i < count; ++i, p += length) {
@@ -133,7 +134,7 @@ protected:
             rec.SetOwner(this);
             rec.SetRecType(static_cast<std::uint8_t>(length));
             decode(rec, p);
-            m_records.push_back(&rec);
+            list.push_back(&rec);
             m_nRecordCount = static_cast<std::uint16_t>(i + 1);
             if (LoadStep(static_cast<std::size_t>(i), static_cast<std::size_t>(count), kProgressStep,
                          progress, cancel)) {
@@ -151,9 +152,10 @@ protected:
     void StorePointRecords(CArchive& ar, int length, Encode encode)
     {
         ApplyFormatType();
-        std::vector<unsigned char> bytes(m_records.size() * static_cast<std::size_t>(length));
+        const auto& records = Records();
+        std::vector<unsigned char> bytes(records.size() * static_cast<std::size_t>(length));
         unsigned char* p = bytes.data();
-        for (CBaseDBRec* base : m_records) {
+        for (CBaseDBRec* base : records) {
             auto* rec = static_cast<Rec*>(base);
             rec->SetRecType(static_cast<std::uint8_t>(length));
             encode(*rec, p);

@@ -96,46 +96,15 @@ bool CBaseDatabase::LoadStep(std::size_t index, std::size_t count, int interval,
     return cancel && *cancel;
 }
 
-void CBaseDatabase::DisposeRecord(CBaseDBRec* rec)
-{
-    for (const auto& block : m_blocks)
-        if (block->Contains(rec))
-            return;
-    delete rec;
-}
-
 void CBaseDatabase::RemoveAll()
 {
-    for (CBaseDBRec* rec : m_records)
-        DisposeRecord(rec);
-    m_records.clear();
-    m_bDeferredRecords = false;
-    m_pBlockRecords = nullptr;
-    m_blockRecordAt = nullptr;
-    m_bBlockPacked = false;
-    m_blocks.clear();
+    m_store.Clear();
     m_nRecordCount = 0;
-    NoteRecordsChanged();
-}
-
-void CBaseDatabase::MakeDeferredRecords() const
-{
-    m_bDeferredRecords = false;
-    if (!m_blockRecordAt)
-        return;
-    // The database is never const itself: the list is made once, on demand.
-    auto& records = const_cast<std::vector<CBaseDBRec*>&>(m_records);
-    records.resize(m_nRecordCount);
-    for (std::size_t i = 0; i < records.size(); ++i)
-        records[i] = BlockRecordAt(i);
-    m_pBlockRecords = nullptr;
-    m_blockRecordAt = nullptr;
 }
 
 void CBaseDatabase::CheckCount(int line) const
 {
-    // Records not made yet are as many as counted.
-    ErrLog().CheckAssert(kSrc, line, m_bDeferredRecords || m_nRecordCount == m_records.size());
+    ErrLog().CheckAssert(kSrc, line, m_nRecordCount == m_store.Size());
 }
 
 std::uint32_t CBaseDatabase::ComputeFileLength()
@@ -470,10 +439,7 @@ CBaseDBRec* CBaseDatabase::GetRecordPtr(int index) const
 {
     if (index < 0 || index >= m_nRecordCount)
         return nullptr;
-    if (m_blockRecordAt)
-        return BlockRecordAt(static_cast<std::size_t>(index));
-    EnsureRecords();
-    return m_records[static_cast<std::size_t>(index)];
+    return m_store.At(static_cast<std::size_t>(index));
 }
 
 bool CBaseDatabase::GetRecordPosition(int index, double& lat, double& lon) const
@@ -497,27 +463,21 @@ CBaseDBRec* CBaseDatabase::GetRecord(const CVkrDatabaseKey& key) const
 CBaseDBRec* CBaseDatabase::GetAt(int index) const
 {
     MDN_ASSERT(kSrc, index >= 0);
-    if (m_blockRecordAt)
-        return index >= 0 && index < m_nRecordCount ? BlockRecordAt(static_cast<std::size_t>(index))
-                                                    : nullptr;
-    EnsureRecords();
-    if (index < 0 || static_cast<std::size_t>(index) >= m_records.size())
+    if (index < 0)
         return nullptr;
-    return m_records[static_cast<std::size_t>(index)];
+    return m_store.At(static_cast<std::size_t>(index));
 }
 
 bool CBaseDatabase::ReplaceRecord(int index, const CBaseDBRec& rec)
 {
     if (index < 0 || index >= m_nRecordCount)
         return false;
-    EnsureRecords();
     CheckCount(__LINE__);
     CBaseDBRec* copy = NewRecordCopy(rec);
     copy->SetOwner(this);
-    CBaseDBRec*& slot = m_records[static_cast<std::size_t>(index)];
+    CBaseDBRec*& slot = m_store.Change()[static_cast<std::size_t>(index)];
     DisposeRecord(slot);
     slot = copy;
-    NoteRecordsChanged();
     CheckCount(__LINE__);
     return true;
 }
@@ -531,13 +491,12 @@ bool CBaseDatabase::DeleteRecord(int index)
 {
     if (index < 0 || index >= m_nRecordCount)
         return false;
-    EnsureRecords();
     CheckCount(__LINE__);
-    DisposeRecord(m_records[static_cast<std::size_t>(index)]);
-    m_records.erase(m_records.begin() + index);
-    m_records.shrink_to_fit();
+    auto& records = m_store.Change();
+    DisposeRecord(records[static_cast<std::size_t>(index)]);
+    records.erase(records.begin() + index);
+    records.shrink_to_fit();
     --m_nRecordCount;
-    NoteRecordsChanged();
     CheckCount(__LINE__);
     return true;
 }
@@ -546,24 +505,21 @@ int CBaseDatabase::AddRecord(const CBaseDBRec& rec)
 {
     if (m_nRecordCount >= m_nCapacity)
         return -1;
-    EnsureRecords();
     CheckCount(__LINE__);
+    auto& records = m_store.Change();
     CBaseDBRec* copy = NewRecordCopy(rec);
     copy->SetOwner(this);
-    m_records.push_back(copy);
+    records.push_back(copy);
     ++m_nRecordCount;
-    NoteRecordsChanged();
     CheckCount(__LINE__);
     return m_nRecordCount - 1;
 }
 
 int CBaseDatabase::Append(CBaseDBRec* rec)
 {
-    EnsureRecords();
     CheckCount(__LINE__);
-    m_records.push_back(rec);
+    m_store.Fill().push_back(rec);
     ++m_nRecordCount;
-    NoteRecordsChanged();
     MDN_ASSERT(kSrc, m_nRecordCount <= m_nCapacity);
     CheckCount(__LINE__);
     return m_nRecordCount - 1;
@@ -585,7 +541,7 @@ bool CBaseDatabase::IdentKey(std::string_view id, std::uint32_t& key)
 
 void CBaseDatabase::DeferIdentKeys()
 {
-    m_identIndex.Defer(m_nRecordsVersion);
+    m_identIndex.Defer(m_store.Version());
 }
 
 int CBaseDatabase::BinarySearchByIdent(const std::string& id, int first, int last) const
@@ -614,12 +570,12 @@ int CBaseDatabase::BinarySearchByIdent(const std::string& id, int first, int las
         return -1;
     }
     if (m_identIndex.Deferred() && !HasStoredIdentKeys())
-        m_identIndex.Make(m_nRecordsVersion, static_cast<std::size_t>(m_nRecordCount),
+        m_identIndex.Make(m_store.Version(), static_cast<std::size_t>(m_nRecordCount),
                           [this](std::size_t i, std::uint32_t& k) {
                               const CBaseDBRec* rec = GetRecordPtr(static_cast<int>(i));
                               return rec && IdentKey(rec->GetID(), k);
                           });
-    if (m_identIndex.Answers(m_nRecordsVersion, static_cast<std::size_t>(m_nRecordCount), last) &&
+    if (m_identIndex.Answers(m_store.Version(), static_cast<std::size_t>(m_nRecordCount), last) &&
         IdentKey(id, key))
         return m_identIndex.Find(key, first, last);
     while (last >= first) {

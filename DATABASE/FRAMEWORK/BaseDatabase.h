@@ -14,6 +14,7 @@
 #include "DATABASE/FRAMEWORK/KeyList.h"
 #include "DATABASE/FRAMEWORK/LoadCallbacks.h"
 #include "DATABASE/FRAMEWORK/ProcKeyWhat.h"
+#include "DATABASE/FRAMEWORK/RecordStore.h"
 #include "foundation/DbLatLon.h"
 #include "platform/core/BulkMemory.h"
 #include "platform/core/RuntimeClass.h"
@@ -28,82 +29,6 @@ class CMemFile;
 class CLatOrLon;
 class CRouteElList;
 class CRouteElListRec;
-
-// Owns a contiguous block of records that a loader allocated at once.
-class CRecordBlock {
-public:
-    virtual ~CRecordBlock() = default;
-    // Whether a record lies in the block's memory.
-    bool Contains(const CBaseDBRec* rec) const
-    {
-        const auto* p = reinterpret_cast<const unsigned char*>(rec);
-        const std::less<const unsigned char*> before;
-        return !before(p, m_begin) && before(p, m_end);
-    }
-
-protected:
-    void SetRange(const void* begin, std::size_t bytes)
-    {
-        m_begin = static_cast<const unsigned char*>(begin);
-        m_end = m_begin + bytes;
-    }
-
-private:
-    const unsigned char* m_begin = nullptr;
-    const unsigned char* m_end = nullptr;
-};
-
-// Room for records of one class in one allocation (large ones in memory
-// that fills at few page faults); they are built in order and destroyed in
-// reverse order with the block.
-template <class Rec>
-class TRecordBlock : public CRecordBlock {
-    static_assert(alignof(Rec) <= BulkMemory::kAlignment);
-
-public:
-    // count default records.
-    explicit TRecordBlock(std::size_t count) : TRecordBlock(count, nullptr)
-    {
-        while (m_built < count)
-            Emplace();
-    }
-    // Room for capacity records, none built yet.
-    TRecordBlock(std::size_t capacity, std::nullptr_t)
-        : m_recs(static_cast<Rec*>(BulkMemory::Allocate(capacity * sizeof(Rec)))), m_capacity(capacity)
-    {
-        SetRange(m_recs, capacity * sizeof(Rec));
-    }
-    ~TRecordBlock() override
-    {
-        // Only Rec objects live here: the destructor is called without
-        // dispatch, and not at all for records that own nothing.
-        if constexpr (!kRecordFreedWithBlock<Rec>)
-            while (m_built > 0)
-                m_recs[--m_built].Rec::~Rec();
-        BulkMemory::Free(m_recs, m_capacity * sizeof(Rec));
-    }
-    TRecordBlock(const TRecordBlock&) = delete;
-    TRecordBlock& operator=(const TRecordBlock&) = delete;
-
-    Rec* Data() { return m_recs; }
-    std::size_t Built() const { return m_built; }
-    std::size_t Capacity() const { return m_capacity; }
-    // Builds the next default record (within the capacity), so that a loader
-    // fills each record while its memory is at hand.
-    Rec& Emplace()
-    {
-        if (m_built >= m_capacity)
-            throw std::length_error("record block full");
-        Rec* rec = ::new (static_cast<void*>(m_recs + m_built)) Rec();
-        ++m_built;
-        return *rec;
-    }
-
-private:
-    Rec* m_recs;
-    std::size_t m_capacity;
-    std::size_t m_built = 0;
-};
 
 // Base of every database: one FMS member file of records of one kind.
 // Layout of the file: a file header (by system type), a 16-byte database
@@ -208,7 +133,9 @@ public:
     std::uint16_t GetHeaderSum() const { return m_nHeaderSum; }
     // Changes whenever records are added, removed or replaced (search
     // indexes built over the records compare it).
-    std::uint32_t GetRecordsVersion() const { return m_nRecordsVersion; }
+    std::uint32_t GetRecordsVersion() const { return m_store.Version(); }
+    // The form the records are held in now.
+    CRecordStore::State GetRecordState() const { return m_store.GetState(); }
     void SetRecordLength(int length) { m_nRecordLength = static_cast<std::uint16_t>(length); }
     void SetMaxRecords(int capacity) { m_nCapacity = static_cast<std::uint16_t>(capacity); }
     void SetTypeName(const std::string& name) { m_strDBName = name; }
@@ -238,22 +165,19 @@ protected:
     template <class Rec>
     Rec* NewRecordBlock(std::size_t count)
     {
-        auto block = std::make_unique<TRecordBlock<Rec>>(count);
-        Rec* data = block->Data();
-        m_blocks.push_back(std::move(block));
-        return data;
+        TRecordBlock<Rec>& block = m_store.NewBlock<Rec>(count);
+        while (block.Built() < count)
+            block.Emplace();
+        return block.Data();
     }
     // Hands a loader an empty block with room for capacity records, which
     // it builds one at a time (Emplace) as it reads them.
     template <class Rec>
     TRecordBlock<Rec>& NewEmptyRecordBlock(std::size_t capacity)
     {
-        auto block = std::make_unique<TRecordBlock<Rec>>(capacity, nullptr);
-        TRecordBlock<Rec>& ref = *block;
-        m_blocks.push_back(std::move(block));
-        return ref;
+        return m_store.NewBlock<Rec>(capacity);
     }
-    void ReserveRecords(std::size_t count) { m_records.reserve(count); }
+    void ReserveRecords(std::size_t count) { m_store.Fill().reserve(count); }
     // Opens a member file, reads it through read, verifies its checksums;
     // cannotOpen is the status when the file does not open.
     int LoadThrough(const std::string& path, int cannotOpen, const std::function<void(CArchive&)>& read);
@@ -264,57 +188,23 @@ protected:
     static bool LoadStep(std::size_t index, std::size_t count, int interval, FileProgressFn progress,
                          const int* cancel);
     // Deletes a record unless a block owns it.
-    void DisposeRecord(CBaseDBRec* rec);
+    void DisposeRecord(CBaseDBRec* rec) { m_store.Dispose(rec); }
     void CheckCount(int line) const;
-    void NoteRecordsChanged() { ++m_nRecordsVersion; }
-    // A loader may leave its records to be made at their first use (set
-    // m_bDeferredRecords): every access to m_records calls EnsureRecords
-    // first, which makes them through MakeDeferredRecords.
-    void EnsureRecords() const
-    {
-        if (m_bDeferredRecords)
-            MakeDeferredRecords();
-    }
-    // Fills m_records from the record block a loader handed to
-    // ViewRecordBlock; databases that defer otherwise override it.
-    virtual void MakeDeferredRecords() const;
-    // A loader that keeps the records' bytes calls ViewPackedRecords; at
-    // the first access to a record UnpackBlock then makes them in a block
-    // it hands to ViewRecordBlock.
-    virtual void UnpackBlock() const {}
-    // The loaded records are exactly the block's, in index order: lookups by
-    // index go to the block, and m_records is filled only when something
-    // else needs it.
-    template <class Rec>
-    void ViewRecordBlock(TRecordBlock<Rec>& block)
-    {
-        m_pBlockRecords = block.Data();
-        m_blockRecordAt = [](void* data, std::size_t i) -> CBaseDBRec* {
-            return static_cast<Rec*>(data) + i;
-        };
-        m_bDeferredRecords = true;
-    }
-    // The records are made one at a time (or a few together) by at, from
-    // data, at their first access; m_records as for ViewRecordBlock.
-    void ViewRecordsThrough(void* data, CBaseDBRec* (*at)(void* data, std::size_t index))
-    {
-        m_pBlockRecords = data;
-        m_blockRecordAt = at;
-        m_bDeferredRecords = true;
-        m_bBlockPacked = false;
-    }
+    void NoteRecordsChanged() { m_store.NoteChanged(); }
+    // Every record in index order, for reading (all made first).
+    const std::vector<CBaseDBRec*>& Records() const { return m_store.All(); }
+    // The list of every record, for changing it (CRecordStore::Change).
+    std::vector<CBaseDBRec*>& ChangeRecords() { return m_store.Change(); }
+    // The list a loader fills (CRecordStore::Fill).
+    std::vector<CBaseDBRec*>& FillRecords() { return m_store.Fill(); }
+    // The store itself, for loaders that hand it bytes or blocks. The
+    // database is never const itself: records are made on demand.
+    CRecordStore& Store() const { return m_store; }
     // Whether the identifier keys come from the records' stored bytes
     // (StoredIdentKey) while the records are unchanged since the load.
     virtual bool HasStoredIdentKeys() const { return false; }
     // The key of IdentKey for record index, read from its stored bytes.
     virtual std::uint32_t StoredIdentKey(std::size_t) const { return 0; }
-    void ViewPackedRecords()
-    {
-        m_pBlockRecords = nullptr;
-        m_blockRecordAt = [](void*, std::size_t) -> CBaseDBRec* { return nullptr; };
-        m_bDeferredRecords = true;
-        m_bBlockPacked = true;
-    }
     // The identifier keys of the records, which BinarySearchByIdent then
     // compares as numbers: a loader calls this once all records are held,
     // and the keys are made at the first search unless the records changed
@@ -325,8 +215,6 @@ protected:
     std::string m_strDBName = "Unknown DB";
     CDatabaseSet* m_pDBSet = nullptr;
     int m_nSystemType = 4;
-    std::vector<CBaseDBRec*> m_records;
-    std::vector<std::unique_ptr<CRecordBlock>> m_blocks;
     std::uint32_t m_nFileCRC = 0;
     std::uint16_t m_nHeaderSum = 0;
     std::uint16_t m_nHeaderLength = 16;
@@ -341,21 +229,9 @@ protected:
     std::uint8_t m_nPadByte = 0;
     std::uint16_t m_nCapacity = 0;
     std::uint32_t m_nDataChecksum = 0;
-    std::uint32_t m_nRecordsVersion = 0;
-    mutable bool m_bDeferredRecords = false;
 
 private:
-    CBaseDBRec* BlockRecordAt(std::size_t index) const
-    {
-        if (m_bBlockPacked) {
-            m_bBlockPacked = false;
-            UnpackBlock();
-        }
-        return m_blockRecordAt(m_pBlockRecords, index);
-    }
-    mutable void* m_pBlockRecords = nullptr;
-    mutable CBaseDBRec* (*m_blockRecordAt)(void* data, std::size_t index) = nullptr;
-    mutable bool m_bBlockPacked = false;
+    mutable CRecordStore m_store;
     // Made at the first search by identifier after DeferIdentKeys.
     mutable CIdentIndex m_identIndex;
 };

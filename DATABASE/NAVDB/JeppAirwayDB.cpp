@@ -88,7 +88,7 @@ int CJeppAirwayDB::Append(CBaseDBRec* rec)
 std::uint64_t CJeppAirwayDB::GetRecordBytes() const
 {
     std::uint64_t total = 0;
-    for (const CBaseDBRec* rec : m_records)
+    for (const CBaseDBRec* rec : Records())
         total += static_cast<const CJeppAirwayRec*>(rec)->GetPackedLength(m_nSystemType);
     return total;
 }
@@ -106,7 +106,7 @@ void CJeppAirwayDB::Serialize(CArchive& ar)
     CBaseDatabase::Serialize(ar);
     std::vector<unsigned char> buffer(static_cast<std::size_t>(bytes));
     unsigned char* p = buffer.data();
-    for (const CBaseDBRec* rec : m_records) {
+    for (const CBaseDBRec* rec : Records()) {
         const auto* airway = static_cast<const CJeppAirwayRec*>(rec);
         if (!airway->Pack(p, m_nSystemType))
             throw CArchiveException(CArchiveException::generic);
@@ -165,7 +165,8 @@ void CJeppAirwayDB::ReadRecords(CArchive& ar, FileProgressFn fileProgress, int* 
 
     m_fixPool = std::make_unique<CJeppAirwayFix[]>(totalFixes);
     CJeppAirwayRec* block = NewRecordBlock<CJeppAirwayRec>(static_cast<std::size_t>(fitting));
-    ReserveRecords(static_cast<std::size_t>(fitting));
+    auto& list = FillRecords();
+    list.reserve(static_cast<std::size_t>(fitting));
     offset = 0;
     std::size_t fixAt = 0;
     for (int i = 0; i < fitting; ++i) {
@@ -179,8 +180,8 @@ void CJeppAirwayDB::ReadRecords(CArchive& ar, FileProgressFn fileProgress, int* 
         rec.SetOwner(this);
         offset += rec.GetPackedLength(group);
         fixAt += static_cast<std::size_t>(rec.GetFixCount());
-        m_records.push_back(&rec);
-        m_nRecordCount = static_cast<std::uint16_t>(m_records.size());
+        list.push_back(&rec);
+        m_nRecordCount = static_cast<std::uint16_t>(list.size());
     }
     CheckCount(__LINE__);
     if (fileProgress)
@@ -195,12 +196,12 @@ int CJeppAirwayDB::FindFirstIdent(const std::string& id) const
     const auto less = [](const CBaseDBRec* rec, const char* key) {
         return std::memcmp(static_cast<const CJeppAirwayRec*>(rec)->GetIdentField(), key, 5) < 0;
     };
-    const auto it =
-        std::lower_bound(m_records.begin(), m_records.end(), static_cast<const char*>(field), less);
-    if (it == m_records.end() ||
+    const auto& records = Records();
+    const auto it = std::lower_bound(records.begin(), records.end(), static_cast<const char*>(field), less);
+    if (it == records.end() ||
         std::memcmp(static_cast<const CJeppAirwayRec*>(*it)->GetIdentField(), field, 5))
         return -1;
-    return static_cast<int>(it - m_records.begin());
+    return static_cast<int>(it - records.begin());
 }
 
 int CJeppAirwayDB::FindJoiningRecord(const char* ident, std::uint32_t ref, bool matchFirst) const
@@ -327,12 +328,13 @@ const std::vector<std::pair<std::uint32_t, std::uint16_t>>& CJeppAirwayDB::FixIn
 {
     if (!m_bFixIndexValid) {
         m_fixIndex.clear();
+        const auto& records = Records();
         std::size_t total = 0;
-        for (const CBaseDBRec* rec : m_records)
+        for (const CBaseDBRec* rec : records)
             total += static_cast<std::size_t>(static_cast<const CJeppAirwayRec*>(rec)->GetFixCount());
         m_fixIndex.reserve(total);
-        for (std::size_t i = 0; i < m_records.size(); ++i)
-            for (const CJeppAirwayFix& fix : static_cast<const CJeppAirwayRec*>(m_records[i])->Fixes())
+        for (std::size_t i = 0; i < records.size(); ++i)
+            for (const CJeppAirwayFix& fix : static_cast<const CJeppAirwayRec*>(records[i])->Fixes())
                 m_fixIndex.emplace_back(fix.m_nRef, static_cast<std::uint16_t>(i));
         std::sort(m_fixIndex.begin(), m_fixIndex.end());
         m_fixIndex.erase(std::unique(m_fixIndex.begin(), m_fixIndex.end()), m_fixIndex.end());

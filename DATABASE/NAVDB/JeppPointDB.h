@@ -46,22 +46,13 @@ public:
         LoadRecords<Rec>(ar, fileProgress, cancel);
     }
 
-    void RemoveAll() override
-    {
-        m_packed.reset();
-        m_unpack = nullptr;
-        m_pLazyRecords = nullptr;
-        m_chunkMade.clear();
-        m_prefixes.clear();
-        CBaseDatabase::RemoveAll();
-    }
-
     bool GetRecordPosition(int index, double& lat, double& lon) const override
     {
-        if (!m_packed || index < 0 || index >= m_nRecordCount)
+        const unsigned char* packed = Store().Bytes();
+        if (!packed || index < 0 || index >= m_nRecordCount)
             return CBaseDatabase::GetRecordPosition(index, lat, lon);
         // As the record unpacks them (CNavPoint: identifier, latitude, longitude).
-        const unsigned char* bytes = m_packed.get() + static_cast<std::size_t>(index) * m_nRecordLength;
+        const unsigned char* bytes = packed + static_cast<std::size_t>(index) * Store().RecordLength();
         CPackedLatLon value;
         value.SetBytes(bytes + 4);
         lat = CLat(value.GetRadians()).GetRadians();
@@ -121,50 +112,51 @@ public:
     }
 
 protected:
-    // Records are made from their bytes kChunk at a time, at the first
-    // access to one of them, in one block of R (room for all, pages touched
-    // as they are made); a kind whose records own memory is made whole.
-    static constexpr std::size_t kChunk = 256;
-
+    // Records are made from their bytes at the first reading of one of
+    // them, in one block of R (room for all, pages touched as they are
+    // made): CRecordStore::kChunk at a time, or whole for a kind whose
+    // records own memory.
     template <class R>
-    static void UnpackInto(TJeppPointDB& db, const unsigned char* bytes)
+    static void UnpackInto(void* ctx)
     {
-        const std::size_t count = db.m_nRecordCount;
-        const std::size_t length = db.m_nRecordLength;
+        auto& db = *static_cast<TJeppPointDB*>(ctx);
+        CRecordStore& store = db.Store();
+        const std::size_t count = store.Size();
         TRecordBlock<R>& block = db.template NewEmptyRecordBlock<R>(count);
         if constexpr (kRecordFreedWithBlock<R>) {
             db.m_pLazyRecords = block.Data();
-            db.m_chunkMade.assign((count + kChunk - 1) / kChunk, 0);
-            db.ViewRecordsThrough(&db, &LazyRecordAt<R>);
+            store.ViewLazily(&db, &LazyRecordAt<R>, &MakeLazyRecords<R>, count);
         } else {
+            const unsigned char* bytes = store.Bytes();
+            const std::size_t length = store.RecordLength();
             for (std::size_t i = 0; i < count; ++i) {
                 R& rec = block.Emplace();
                 rec.R::UnpackRaw(bytes + i * length);
                 rec.SetOwner(&db);
             }
-            db.ViewRecordBlock(block);
+            store.ViewBlock(block);
         }
     }
 
-    // The record at index, its chunk made first when it is not yet.
     template <class R>
-    static CBaseDBRec* LazyRecordAt(void* data, std::size_t index)
+    static CBaseDBRec* LazyRecordAt(void* ctx, std::size_t index)
     {
-        auto& db = *static_cast<TJeppPointDB*>(data);
+        return static_cast<R*>(static_cast<TJeppPointDB*>(ctx)->m_pLazyRecords) + index;
+    }
+
+    template <class R>
+    static void MakeLazyRecords(void* ctx, std::size_t first, std::size_t end)
+    {
+        auto& db = *static_cast<TJeppPointDB*>(ctx);
         R* recs = static_cast<R*>(db.m_pLazyRecords);
-        const std::size_t chunk = index / kChunk;
-        if (!db.m_chunkMade[chunk]) {
-            const std::size_t end = std::min<std::size_t>((chunk + 1) * kChunk, db.m_nRecordCount);
-            const std::size_t length = db.m_nRecordLength;
-            for (std::size_t i = chunk * kChunk; i < end; ++i) {
-                // Records freed with their block: built in place, never destroyed one by one.
-                R* rec = ::new (static_cast<void*>(recs + i)) R();
-                rec->R::UnpackRaw(db.m_packed.get() + i * length);
-                rec->SetOwner(&db);
-            }
-            db.m_chunkMade[chunk] = 1;
+        const unsigned char* bytes = db.Store().Bytes();
+        const std::size_t length = db.Store().RecordLength();
+        for (std::size_t i = first; i < end; ++i) {
+            // Records freed with their block: built in place, never destroyed one by one.
+            R* rec = ::new (static_cast<void*>(recs + i)) R();
+            rec->R::UnpackRaw(bytes + i * length);
+            rec->SetOwner(&db);
         }
-        return recs + index;
     }
 
     TJeppPointDB(const char* name, std::uint16_t type, int progressInterval, bool logStoringRead)
@@ -228,9 +220,8 @@ protected:
             }
             if (!cancelled) {
                 m_nRecordCount = static_cast<std::uint16_t>(count);
-                m_packed = std::move(packed);
-                m_unpack = &UnpackInto<R>;
-                ViewPackedRecords();
+                Store().Pack(std::shared_ptr<const unsigned char>(packed.release(), CBulkDelete{bytes}),
+                             count, length, &UnpackInto<R>, this);
             }
             NoteRecordsChanged();
             DeferIdentKeys();
@@ -239,30 +230,10 @@ protected:
             progress(100);
     }
 
-    void UnpackBlock() const override
-    {
-        // The database is never const itself: the records are made once, on demand.
-        if (m_unpack)
-            m_unpack(*const_cast<TJeppPointDB*>(this), m_packed.get());
-        m_unpack = nullptr;
-        if (!m_pLazyRecords)
-            m_packed.reset();
-    }
-    // Every record made (something needs the list of them): the bytes are
-    // no longer the records' form.
-    void MakeDeferredRecords() const override
-    {
-        CBaseDatabase::MakeDeferredRecords();
-        m_packed.reset();
-        m_unpack = nullptr;
-        m_pLazyRecords = nullptr;
-        m_chunkMade.clear();
-        m_prefixes.clear();
-    }
-    bool HasStoredIdentKeys() const override { return m_packed != nullptr && m_bDeferredRecords; }
+    bool HasStoredIdentKeys() const override { return Store().Bytes() != nullptr; }
     const unsigned char* StoredBytes(int index) const
     {
-        return m_packed.get() + static_cast<std::size_t>(index) * m_nRecordLength;
+        return Store().Bytes() + static_cast<std::size_t>(index) * Store().RecordLength();
     }
     // With the stored keys: the first index of the run of records whose
     // identifier is id (the index BinarySearchByIdent gives), -1 when none;
@@ -272,12 +243,16 @@ protected:
     {
         if (!QueryIdentKey(id, key))
             return -1;
-        if (m_prefixes.empty()) {
+        if (m_pPrefixesOf != Store().Bytes() || m_nPrefixesVersion != Store().Version() ||
+            m_nPrefixesCount != m_nRecordCount) {
             m_prefixes.assign(kPrefixWords, 0);
             for (int i = 0; i < m_nRecordCount; ++i) {
                 const std::uint32_t prefix = PackedKey(i) >> kPrefixShift;
                 m_prefixes[prefix / 64] |= std::uint64_t{1} << (prefix % 64);
             }
+            m_pPrefixesOf = Store().Bytes();
+            m_nPrefixesVersion = Store().Version();
+            m_nPrefixesCount = m_nRecordCount;
         }
         if (const std::uint32_t prefix = key >> kPrefixShift; !(m_prefixes[prefix / 64] >> (prefix % 64) & 1))
             return -1;
@@ -330,20 +305,18 @@ protected:
 
     int m_nProgressInterval;
     bool m_bLogStoringRead;
-    // The loaded records' bytes: what the records are made from chunk by
-    // chunk, and where positions and identifier keys are read, until a
-    // change makes every record (MakeDeferredRecords).
-    mutable CBulkBytes m_packed;
-    mutable void (*m_unpack)(TJeppPointDB& db, const unsigned char* bytes) = nullptr;
+    // The block the records are made in chunk by chunk (UnpackInto).
+    void* m_pLazyRecords = nullptr;
     // Which first two characters the stored identifiers have (a bit for
-    // each of the 4,096), made at the first look-up on the stored bytes:
-    // most identifiers asked of member after member are in few members.
+    // each of the 4,096), made at the first look-up on the stored bytes (of
+    // those bytes, that version and count): most identifiers asked of
+    // member after member are in few members.
     static constexpr std::uint32_t kPrefixShift = 18;
     static constexpr std::size_t kPrefixWords = (std::size_t{1} << (30 - kPrefixShift)) / 64;
     mutable std::vector<std::uint64_t> m_prefixes;
-    // The block the records are made in chunk by chunk, and which chunks are made.
-    mutable void* m_pLazyRecords = nullptr;
-    mutable std::vector<unsigned char> m_chunkMade;
+    mutable const unsigned char* m_pPrefixesOf = nullptr;
+    mutable std::uint32_t m_nPrefixesVersion = 0;
+    mutable int m_nPrefixesCount = -1;
     // Built at the first nearest list (PointGrid.h).
     mutable CPointGrid m_grid;
 };

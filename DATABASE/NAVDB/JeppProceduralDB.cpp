@@ -43,14 +43,14 @@ void CJeppProceduralDB::Serialize(CArchive& ar)
         MDN_LOG(kSrc, "Loading failed !!! ", 1);
         return;
     }
-    EnsureRecords();
+    const auto& records = Records();
     std::uint32_t sum = 0;
-    for (const CBaseDBRec* rec : m_records)
+    for (const CBaseDBRec* rec : records)
         if (const auto* pdr = dynamic_cast<const CProceduralDataRecord*>(rec))
             sum += pdr->GetPackedLength();
     SetFileLength(sum);
     CBaseDatabase::Serialize(ar);
-    for (CBaseDBRec* rec : m_records)
+    for (CBaseDBRec* rec : records)
         rec->Serialize(ar);
 }
 
@@ -116,10 +116,9 @@ void CJeppProceduralDB::ReadProceduralFile(CArchive& ar, int kind, int progressS
 
 CProceduralDataRecord* CJeppProceduralDB::FindRecordAt(int index) const
 {
-    EnsureRecords();
-    if (index < 0 || index >= m_nRecordCount || static_cast<std::size_t>(index) >= m_records.size())
+    if (index < 0 || index >= m_nRecordCount)
         return nullptr;
-    return dynamic_cast<CProceduralDataRecord*>(m_records[static_cast<std::size_t>(index)]);
+    return dynamic_cast<CProceduralDataRecord*>(Store().At(static_cast<std::size_t>(index)));
 }
 
 CProceduralDataRecord* CJeppProceduralDB::RecordAt(int index) const
@@ -148,9 +147,9 @@ CBaseDBRec* CJeppProceduralDB::GetRecord(const CVkrDatabaseKey& key) const
 
 int CJeppProceduralDB::FindRecordIndexByAirport(std::uint16_t typeCode, std::uint16_t recordIndex) const
 {
-    EnsureRecords();
+    const auto& records = Records();
     for (int i = 0; i < m_nRecordCount; ++i) {
-        const auto* pdr = dynamic_cast<const CProceduralDataRecord*>(m_records[static_cast<std::size_t>(i)]);
+        const auto* pdr = dynamic_cast<const CProceduralDataRecord*>(records[static_cast<std::size_t>(i)]);
         if (pdr && pdr->GetAirportType() == typeCode && pdr->GetAirportIndex() == recordIndex)
             return i;
     }

@@ -38,8 +38,6 @@ void CJeppRunwayDB::InvalidateIndexes() const
 
 void CJeppRunwayDB::RemoveAll()
 {
-    m_bDeferredRecords = false;
-    m_listBytes.reset();
     m_nListRunways = 0;
     CBaseDatabase::RemoveAll();
     InvalidateIndexes();
@@ -78,13 +76,14 @@ void CJeppRunwayDB::LoadLists(CArchive& ar, FileProgressFn progress, int* cancel
     const CFile* file = ar.GetFile();
     if (!file) {
         // Lists from an archive without a file are made as they are read.
-        m_records.reserve(static_cast<std::size_t>(count));
+        auto& lists = FillRecords();
+        lists.reserve(static_cast<std::size_t>(count));
         TRecordBlock<CRunwayPDR>& block = NewEmptyRecordBlock<CRunwayPDR>(static_cast<std::size_t>(count));
         for (int i = 0; i < count; ++i) {
             CRunwayPDR& list = block.Emplace();
             list.SetOwner(this);
             list.Serialize(ar);
-            m_records.push_back(&list);
+            lists.push_back(&list);
             m_nRecordCount = static_cast<std::uint16_t>(i + 1);
             if (LoadStep(static_cast<std::size_t>(i), static_cast<std::size_t>(count), kProgressStep,
                          progress, cancel))
@@ -104,13 +103,14 @@ void CJeppRunwayDB::LoadLists(CArchive& ar, FileProgressFn progress, int* cancel
     const std::size_t room =
         length > offset ? static_cast<std::size_t>((length - offset) / CRunwayDescriptor::kLength) : 0;
     const std::uint64_t dataBytes = length > offset ? length - offset : 0;
-    m_listBytes = MakeBulkBytes(static_cast<std::size_t>(dataBytes));
-    unsigned char* kept = m_listBytes.get();
+    CBulkBytes listBytes = MakeBulkBytes(static_cast<std::size_t>(dataBytes));
+    unsigned char* kept = listBytes.get();
     const unsigned char* keptEnd = kept + dataBytes;
     CRunwayPDR scratch;
     scratch.SetOwner(this);
     m_nListHeaderLength = scratch.GetHeaderLength();
-    m_bDeferredRecords = true;
+    const std::shared_ptr<const unsigned char> shared(listBytes.release(),
+                                                      CBulkDelete{static_cast<std::size_t>(dataBytes)});
     for (int i = 0; i < count; ++i) {
         const int runways = scratch.CheckList(ar, kept, keptEnd);
         m_nListRunways += static_cast<std::size_t>(runways);
@@ -118,31 +118,35 @@ void CJeppRunwayDB::LoadLists(CArchive& ar, FileProgressFn progress, int* cancel
             throw CArchiveException(CArchiveException::badIndex);
         m_nRecordCount = static_cast<std::uint16_t>(i + 1);
         if (LoadStep(static_cast<std::size_t>(i), static_cast<std::size_t>(count), kProgressStep, progress,
-                     cancel))
+                     cancel)) {
+            Store().Pack(shared, m_nRecordCount, 0, &MakeLists, this);
             return;
+        }
     }
+    Store().Pack(shared, m_nRecordCount, 0, &MakeLists, this);
     if (progress)
         progress(100);
 }
 
-void CJeppRunwayDB::MakeDeferredRecords() const
+void CJeppRunwayDB::MakeLists(void* ctx)
 {
-    // The database is never const itself: lists are made once, on demand.
-    auto* self = const_cast<CJeppRunwayDB*>(this);
-    m_bDeferredRecords = false;
-    const std::size_t count = m_nRecordCount;
-    self->m_records.reserve(count);
-    TRecordBlock<CRunwayPDR>& block = self->NewEmptyRecordBlock<CRunwayPDR>(count);
-    TRecordBlock<CRunwayDescriptor>& runways = self->NewEmptyRecordBlock<CRunwayDescriptor>(m_nListRunways);
-    const unsigned char* p = m_listBytes.get();
+    auto& db = *static_cast<CJeppRunwayDB*>(ctx);
+    CRecordStore& store = db.Store();
+    const std::size_t count = store.Size();
+    const unsigned char* p = store.Bytes();
+    TRecordBlock<CRunwayPDR>& block = db.NewEmptyRecordBlock<CRunwayPDR>(count);
+    TRecordBlock<CRunwayDescriptor>& runways = db.NewEmptyRecordBlock<CRunwayDescriptor>(db.m_nListRunways);
+    auto& lists = store.Fill();
+    lists.reserve(count);
     for (std::size_t i = 0; i < count; ++i) {
         CRunwayPDR& list = block.Emplace();
-        list.SetOwner(self);
-        p = list.MakeFrom(p, m_nListHeaderLength, runways);
-        self->m_records.push_back(&list);
+        list.SetOwner(&db);
+        p = list.MakeFrom(p, db.m_nListHeaderLength, runways);
+        lists.push_back(&list);
     }
-    m_listBytes.reset();
-    m_nListRunways = 0;
+    // The lists own their runways now: the checked bytes are no longer needed.
+    store.DropBytes();
+    db.m_nListRunways = 0;
 }
 
 bool CJeppRunwayDB::GetRecordCopy(int index, std::unique_ptr<CBaseDBRec>& out) const
@@ -162,7 +166,6 @@ CBaseDBRec* CJeppRunwayDB::NewRecordCopy(const CBaseDBRec& rec) const
 
 int CJeppRunwayDB::AddRunwayList(const CRunwayPDR& list)
 {
-    EnsureRecords();
     if (m_nRecordCount == 0xFFFF)
         return -1;
     auto copy = std::make_unique<CRunwayPDR>(list);
@@ -171,7 +174,7 @@ int CJeppRunwayDB::AddRunwayList(const CRunwayPDR& list)
         copy->GetRunway(i)->SetOwner(this);
     InvalidateIndexes();
     CheckCount(__LINE__);
-    m_records.push_back(copy.release());
+    ChangeRecords().push_back(copy.release());
     ++m_nRecordCount;
     CheckCount(__LINE__);
     return m_nRecordCount - 1;
@@ -201,12 +204,12 @@ CBaseDBRec* CJeppRunwayDB::GetRunwayByFlatIndex(const CVkrDatabaseKey& key) cons
     const int n = key.m_nPart[1];
     if (n < 0)
         return nullptr;
-    EnsureRecords();
-    if (m_runningEnd.size() != m_records.size()) {
+    const auto& lists = Records();
+    if (m_runningEnd.size() != lists.size()) {
         m_runningEnd.clear();
-        m_runningEnd.reserve(m_records.size());
+        m_runningEnd.reserve(lists.size());
         int total = 0;
-        for (const CBaseDBRec* rec : m_records) {
+        for (const CBaseDBRec* rec : lists) {
             total += static_cast<const CRunwayPDR*>(rec)->GetRunwayCount();
             m_runningEnd.push_back(total);
         }
@@ -230,7 +233,7 @@ int CJeppRunwayDB::FindAirportIndexByIdent(const std::string& ident) const
         // One pass over the lists (one airport copy each), kept until the
         // lists or the set change.
         m_identIndex.clear();
-        m_identIndex.reserve(m_records.size());
+        m_identIndex.reserve(static_cast<std::size_t>(m_nRecordCount));
         for (int i = 0; i < m_nRecordCount; ++i) {
             std::string id = GetRunwayList(i)->GetAirportIdent(m_pDBSet);
             TrimTrailingSpaces(id);

@@ -51,17 +51,16 @@ public:
 
 protected:
     CBaseDBRec* NewRecordCopy(const CBaseDBRec& rec) const override;
-    // Makes the lists a load checked and kept as bytes.
-    void MakeDeferredRecords() const override;
 
 private:
     void LoadLists(CArchive& ar, FileProgressFn progress, int* cancel);
     void InvalidateIndexes() const;
+    // Makes the lists a load checked and kept as bytes (the store's unpack step).
+    static void MakeLists(void* ctx);
 
     // A load from a file checks every list and keeps their bytes; the lists
     // are made from them at their first use.
-    mutable CBulkBytes m_listBytes;
-    mutable std::size_t m_nListRunways = 0;
+    std::size_t m_nListRunways = 0;
     int m_nListHeaderLength = 0;
     // Built on first use after a load: runways before each list plus its
     // own (running numbers), and (airport identifier, list) sorted.

@@ -25,7 +25,7 @@ CBaseDBRec* CJeppSbasDB::NewRecordCopy(const CBaseDBRec& rec) const
 std::uint32_t CJeppSbasDB::ComputeFileLength()
 {
     std::uint64_t total = 16;
-    for (const CBaseDBRec* rec : m_records)
+    for (const CBaseDBRec* rec : Records())
         total += static_cast<const CJeppSbasRec*>(rec)->GetPackedLength();
     m_nFileLength =
         static_cast<std::uint32_t>(std::min<std::uint64_t>(total, std::numeric_limits<std::uint32_t>::max()));
@@ -40,7 +40,7 @@ void CJeppSbasDB::Serialize(CArchive& ar)
     }
     CBaseDatabase::Serialize(ar);
     unsigned char buffer[CJeppSbasRec::kMaxLength];
-    for (const CBaseDBRec* rec : m_records) {
+    for (const CBaseDBRec* rec : Records()) {
         const auto* sbas = static_cast<const CJeppSbasRec*>(rec);
         sbas->PackRecord(buffer);
         ar.Write(buffer, sbas->GetPackedLength());
@@ -68,20 +68,21 @@ void CJeppSbasDB::ReadRecords(CArchive& ar, FileProgressFn fileProgress, int* ca
         static_cast<std::uint64_t>(count) * CJeppSbasRec::kHeadLength > fileSize - dataOffset)
         throw CArchiveException(CArchiveException::endOfFile);
     CJeppSbasRec* block = NewRecordBlock<CJeppSbasRec>(static_cast<std::size_t>(count));
-    ReserveRecords(static_cast<std::size_t>(count));
+    auto& list = FillRecords();
+    list.reserve(static_cast<std::size_t>(count));
     for (int i = 0; i < count; ++i) {
         CJeppSbasRec& rec = block[i];
         rec.SetOwner(this);
         rec.ReadFromArchive(ar);
-        m_records.push_back(&rec);
-        m_nRecordCount = static_cast<std::uint16_t>(m_records.size());
+        list.push_back(&rec);
+        m_nRecordCount = static_cast<std::uint16_t>(list.size());
         if (LoadStep(static_cast<std::size_t>(i), static_cast<std::size_t>(count), kProgressInterval,
                      fileProgress, cancel)) {
             RemoveAll();
             break;
         }
     }
-    MDN_ASSERT(kSrc, m_nRecordCount == m_records.size());
+    CheckCount(__LINE__);
     if (fileProgress)
         fileProgress(100);
 }

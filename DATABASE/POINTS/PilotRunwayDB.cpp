@@ -57,7 +57,7 @@ CPilotRunwayDBRec* CPilotRunwayDB::GetEntry(int entry) const
 
 bool CPilotRunwayDB::GetRecordCopy(int index, std::unique_ptr<CBaseDBRec>& out) const
 {
-    MDN_ASSERT(kSrc, m_nRecordCount == m_records.size());
+    CheckCount(__LINE__);
     if (index < 0 || index >= m_nRecordCount)
         return false;
     out = std::make_unique<CPilotRunwayDBRec>(*GetEntry(index));

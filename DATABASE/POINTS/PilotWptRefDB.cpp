@@ -70,7 +70,7 @@ void CPilotWptRefDB::ClearCount()
 int CPilotWptRefDB::AddImage(const unsigned char* image)
 {
     const int slot = m_nRecordCount + 1;
-    if (slot >= m_nRecordsTotal || static_cast<std::size_t>(slot) >= m_records.size())
+    if (slot >= m_nRecordsTotal || static_cast<std::size_t>(slot) >= Records().size())
         throw CInvalidArgException();
     std::memcpy(RecAt(slot)->m_image, image, CPilotWptRefDBRec::kLength);
     m_free[static_cast<std::size_t>(slot)] = false;
@@ -80,20 +80,20 @@ int CPilotWptRefDB::AddImage(const unsigned char* image)
 
 const unsigned char* CPilotWptRefDB::GetImage(int index) const
 {
-    if (index < 0 || static_cast<std::size_t>(index) >= m_records.size())
+    if (index < 0 || static_cast<std::size_t>(index) >= Records().size())
         throw CInvalidArgException();
     return RecAt(index)->m_image;
 }
 
 bool CPilotWptRefDB::IsSlotInUse(int slot) const
 {
-    return slot >= 1 && slot < m_nRecordsTotal && static_cast<std::size_t>(slot) < m_records.size() &&
+    return slot >= 1 && slot < m_nRecordsTotal && static_cast<std::size_t>(slot) < Records().size() &&
            !m_free[static_cast<std::size_t>(slot)];
 }
 
 void CPilotWptRefDB::BuildFreeChain()
 {
-    if (m_records.size() != static_cast<std::size_t>(m_nRecordsTotal))
+    if (Records().size() != static_cast<std::size_t>(m_nRecordsTotal))
         Reset();
     const int last = m_nRecordsTotal - 1;
     const auto freeForm = [this](int index, std::uint16_t next, std::uint16_t freeCount) {

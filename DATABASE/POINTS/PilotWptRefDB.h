@@ -61,13 +61,17 @@ protected:
     void AllocateRecordsOf()
     {
         Rec* recs = NewRecordBlock<Rec>(static_cast<std::size_t>(m_nRecordsTotal));
-        m_records.clear();
+        auto& list = ChangeRecords();
+        list.clear();
         for (int i = 0; i < m_nRecordsTotal; ++i) {
             recs[i].SetOwner(this);
-            m_records.push_back(&recs[i]);
+            list.push_back(&recs[i]);
         }
     }
-    CPilotWptRefDBRec* RecAt(int index) const { return static_cast<CPilotWptRefDBRec*>(m_records[index]); }
+    CPilotWptRefDBRec* RecAt(int index) const
+    {
+        return static_cast<CPilotWptRefDBRec*>(Records()[static_cast<std::size_t>(index)]);
+    }
 
 private:
     void Load(CArchive& ar);

@@ -77,7 +77,7 @@ void CWaypointDB::SerializeRecords(CArchive& ar)
                 ar, length, [](const CWaypointRec& rec, unsigned char* p) { rec.EncodeShort(p); });
         return;
     }
-    MDN_ASSERT(kSrc, m_records.empty());
+    MDN_ASSERT(kSrc, Store().Size() == 0);
     if (longForm)
         LoadPointRecords<CWaypointRec>(
             ar, length, [](CWaypointRec& rec, const unsigned char* p) { rec.DecodeLong(p); }, nullptr,

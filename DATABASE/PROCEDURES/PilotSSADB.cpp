@@ -67,9 +67,9 @@ void CPilotSSADB::ReadArchive(CArchive& ar, FileProgressFn fileProgress, TotalPr
 
 CPilotProcDBRec* CPilotSSADB::GetProcRecord(int index) const
 {
-    if (index < 0 || index >= m_nRecordCount || static_cast<std::size_t>(index) >= m_records.size())
+    if (index < 0 || index >= m_nRecordCount)
         return nullptr;
-    return dynamic_cast<CPilotProcDBRec*>(m_records[static_cast<std::size_t>(index)]);
+    return dynamic_cast<CPilotProcDBRec*>(Store().At(static_cast<std::size_t>(index)));
 }
 
 bool CPilotSSADB::GetRecordCopy(int index, std::unique_ptr<CBaseDBRec>& out) const

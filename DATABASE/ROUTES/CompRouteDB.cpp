@@ -115,9 +115,10 @@ std::unique_ptr<CCompRouteDBRec> CCompRouteDB::CreateRecord()
 
 void CCompRouteDB::RemoveAll()
 {
-    for (CBaseDBRec* rec : m_records)
+    auto& records = ChangeRecords();
+    for (CBaseDBRec* rec : records)
         delete rec;
-    m_records.clear();
+    records.clear();
     m_nRecordCount = 0;
 }
 
@@ -132,7 +133,7 @@ bool CCompRouteDB::GetRecordCopy(int index, std::unique_ptr<CBaseDBRec>& out) co
 {
     if (index < 0 || index >= m_nRecordCount)
         return false;
-    CCompRouteDBRec* copy = NewRouteCopy(*m_records[static_cast<std::size_t>(index)]);
+    CCompRouteDBRec* copy = NewRouteCopy(*Records()[static_cast<std::size_t>(index)]);
     out.reset(copy);
     return copy != nullptr;
 }
@@ -150,7 +151,8 @@ bool CCompRouteDB::ReplaceRecord(int index, const CBaseDBRec& rec)
         return false;
     m_nElementsInUse = inUse + copy->GetElementCount();
     delete old;
-    m_records[static_cast<std::size_t>(index)] = copy.release();
+    auto& records = ChangeRecords();
+    records[static_cast<std::size_t>(index)] = copy.release();
     return true;
 }
 
@@ -160,9 +162,10 @@ bool CCompRouteDB::DeleteRecord(int index)
         return false;
     CCompRouteDBRec* route = GetRoute(index);
     m_nElementsInUse -= route ? route->GetElementCount() : 0;
-    delete m_records[static_cast<std::size_t>(index)];
-    m_records.erase(m_records.begin() + index);
-    m_records.shrink_to_fit();
+    auto& records = ChangeRecords();
+    delete records[static_cast<std::size_t>(index)];
+    records.erase(records.begin() + index);
+    records.shrink_to_fit();
     --m_nRecordCount;
     return true;
 }
@@ -180,7 +183,8 @@ int CCompRouteDB::AddRecord(const CBaseDBRec& rec)
     if (!copy)
         return -1;
     m_nElementsInUse += copy->GetElementCount();
-    m_records.push_back(copy);
+    auto& records = ChangeRecords();
+    records.push_back(copy);
     ++m_nRecordCount;
     return m_nRecordCount - 1;
 }
@@ -204,11 +208,12 @@ void CCompRouteDB::ReadRoutes(CArchive& ar)
     if (!fits)
         throw CArchiveException(CArchiveException::badIndex);
     RemoveAll();
-    m_records.reserve(static_cast<std::size_t>(count));
+    auto& records = FillRecords();
+    records.reserve(static_cast<std::size_t>(count));
     for (int i = 0; i < count; ++i) {
         CCompRouteDBRec* route = NewRoute();
-        m_records.push_back(route);
-        m_nRecordCount = static_cast<std::uint16_t>(m_records.size());
+        records.push_back(route);
+        m_nRecordCount = static_cast<std::uint16_t>(records.size());
         route->Serialize(ar);
     }
     m_nElementsInUse = 0;
@@ -216,7 +221,7 @@ void CCompRouteDB::ReadRoutes(CArchive& ar)
 
 void CCompRouteDB::WriteRoutes(CArchive& ar)
 {
-    for (CBaseDBRec* rec : m_records)
+    for (CBaseDBRec* rec : Records())
         rec->Serialize(ar);
 }
 
@@ -236,7 +241,7 @@ void CCompRouteDB::Serialize(CArchive& ar)
 
 void CCompRouteDB::UndoLink(CDatabaseSet* set, const std::uint16_t* types, int typeCount)
 {
-    for (CBaseDBRec* rec : m_records)
+    for (CBaseDBRec* rec : Records())
         if (auto* route = dynamic_cast<CCompRouteDBRec*>(rec))
             route->ReleaseElements();
     for (int i = 0; i < typeCount; ++i) {
@@ -350,7 +355,8 @@ bool CCompRouteDB::DistributeElements(CDatabaseSet* set)
     }
     int file = 0;
     int next = 1;
-    for (CBaseDBRec* rec : m_records) {
+    const auto& records = Records();
+    for (CBaseDBRec* rec : records) {
         auto* route = dynamic_cast<CCompRouteDBRec*>(rec);
         if (!route)
             continue;
@@ -370,7 +376,7 @@ bool CCompRouteDB::DistributeElements(CDatabaseSet* set)
                 if (file == 3) {
                     // A fifth file would be needed: only the last element of all may end here.
                     MDN_ASSERT(kSrc, false);
-                    if (e + 1 < count || rec != m_records.back()) {
+                    if (e + 1 < count || rec != records.back()) {
                         for (CRouteReferenceDB* f : files)
                             f->FreeAllElements();
                         return false;

@@ -85,7 +85,7 @@ bool CPilotRouteDB::ReplaceRecord(int index, const CBaseDBRec& rec)
         return false;
     m_nElementsInUse = inUse + copy->GetElementCount();
     delete old;
-    m_records[static_cast<std::size_t>(index)] = copy.release();
+    ChangeRecords()[static_cast<std::size_t>(index)] = copy.release();
     return true;
 }
 
@@ -155,7 +155,7 @@ bool CPilotRouteDB::DistributeElements(CDatabaseSet* set)
         return false;
     refs->FreeAllElements();
     int next = 1;
-    for (CBaseDBRec* rec : m_records) {
+    for (CBaseDBRec* rec : Records()) {
         auto* route = dynamic_cast<CCompRouteDBRec*>(rec);
         if (!route)
             continue;

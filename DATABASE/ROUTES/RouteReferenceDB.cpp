@@ -24,7 +24,7 @@ CRouteReferenceDB::CRouteReferenceDB(std::uint16_t dbType, int capacity, int sys
     : m_nFullCapacity(capacity)
 {
     MDN_ASSERT(kSrc, systemType >= 0 && systemType <= 3);
-    MDN_ASSERT(kSrc, m_records.empty());
+    MDN_ASSERT(kSrc, Store().Size() == 0);
     m_nSystemType = systemType;
     m_nHeaderLength = kHeaderLength;
     SetRecordLength(GetRouteElementLength());
@@ -35,30 +35,33 @@ CRouteReferenceDB::CRouteReferenceDB(std::uint16_t dbType, int capacity, int sys
 
 CRouteReferenceDB::~CRouteReferenceDB()
 {
+    auto& records = ChangeRecords();
     FreeAllElements();
-    for (CBaseDBRec* rec : m_records)
+    for (CBaseDBRec* rec : records)
         delete rec;
-    m_records.clear();
+    records.clear();
     m_owned.clear();
     m_nRecordCount = 0;
 }
 
 void CRouteReferenceDB::ResetHeaderRecord()
 {
+    auto& records = ChangeRecords();
     auto* header = new CRouteRefDBFreeRec(GetRecordLength());
     MDN_ASSERT(kSrc,
                header->m_nFreeCount == 0 && header->m_nDBType == 0xFFFF && header->m_nNextFree == 0xFFFF);
-    m_records.push_back(header);
+    records.push_back(header);
     m_owned.push_back(true);
-    m_nRecordCount = static_cast<std::uint16_t>(m_records.size());
+    m_nRecordCount = static_cast<std::uint16_t>(records.size());
 }
 
 void CRouteReferenceDB::RemoveAll()
 {
-    for (std::size_t i = 0; i < m_records.size(); ++i)
+    auto& records = ChangeRecords();
+    for (std::size_t i = 0; i < records.size(); ++i)
         if (m_owned[i])
-            delete m_records[i];
-    m_records.clear();
+            delete records[i];
+    records.clear();
     m_owned.clear();
     m_nRecordCount = 0;
     SetMaxRecords(m_nFullCapacity);
@@ -79,26 +82,28 @@ int CRouteReferenceDB::GetDataOffset() const
 
 CRouteRefDBFreeRec* CRouteReferenceDB::GetHeaderRecord() const
 {
-    return m_records.empty() ? nullptr : static_cast<CRouteRefDBFreeRec*>(m_records[0]);
+    const auto& records = Records();
+    return records.empty() ? nullptr : static_cast<CRouteRefDBFreeRec*>(records[0]);
 }
 
 void CRouteReferenceDB::FreeAllElements()
 {
+    auto& records = ChangeRecords();
     if (m_nSystemType < 0 || m_nSystemType > 3)
         return;
-    if (m_records.empty()) {
+    if (records.empty()) {
         ResetHeaderRecord();
         return;
     }
     // The free chain and whatever else no route took: every record this
     // database still owns, each deleted once.
-    for (std::size_t i = 1; i < m_records.size(); ++i)
+    for (std::size_t i = 1; i < records.size(); ++i)
         if (m_owned[i])
-            delete m_records[i];
-    m_records.resize(1);
+            delete records[i];
+    records.resize(1);
     m_owned.resize(1);
     // The routes hold the elements now; the room for them is not kept.
-    m_records.shrink_to_fit();
+    records.shrink_to_fit();
     m_owned.shrink_to_fit();
     GetHeaderRecord()->m_nNextFree = 0xFFFF;
     m_nRecordCount = 1;
@@ -106,19 +111,21 @@ void CRouteReferenceDB::FreeAllElements()
 
 int CRouteReferenceDB::AddRecord(CRouteRefDBRec* element)
 {
-    if (m_records.empty())
+    auto& records = ChangeRecords();
+    if (records.empty())
         ResetHeaderRecord();
-    m_records.push_back(element);
+    records.push_back(element);
     m_owned.push_back(false);
-    m_nRecordCount = static_cast<std::uint16_t>(m_records.size());
+    m_nRecordCount = static_cast<std::uint16_t>(records.size());
     return m_nRecordCount - 1;
 }
 
 CRouteRefDBRec* CRouteReferenceDB::GetElementAt(int recordNumber) const
 {
-    if (recordNumber < 1 || static_cast<std::size_t>(recordNumber) >= m_records.size())
+    const auto& records = Records();
+    if (recordNumber < 1 || static_cast<std::size_t>(recordNumber) >= records.size())
         return nullptr;
-    CBaseDBRec* rec = m_records[static_cast<std::size_t>(recordNumber)];
+    CBaseDBRec* rec = records[static_cast<std::size_t>(recordNumber)];
     // Elements read or added are of exactly this class: no hierarchy walk.
     if (rec && typeid(*rec) == typeid(CRouteRefDBRec))
         return static_cast<CRouteRefDBRec*>(rec);
@@ -142,6 +149,7 @@ void CRouteReferenceDB::ReclaimAll()
 
 void CRouteReferenceDB::ReadRecords(CArchive& ar, int maxRecords)
 {
+    auto& records = ChangeRecords();
     const int count = m_nRecordCount;
     const int length = m_nRecordLength;
     bool fits = count >= 1 && count <= maxRecords && length == CRouteRefDBRec::kStoredLength;
@@ -154,16 +162,16 @@ void CRouteReferenceDB::ReadRecords(CArchive& ar, int maxRecords)
     }
     if (!fits)
         throw CArchiveException(CArchiveException::badIndex);
-    for (std::size_t i = 0; i < m_records.size(); ++i)
+    for (std::size_t i = 0; i < records.size(); ++i)
         if (m_owned[i])
-            delete m_records[i];
-    m_records.clear();
+            delete records[i];
+    records.clear();
     m_owned.clear();
-    m_records.reserve(static_cast<std::size_t>(count));
+    records.reserve(static_cast<std::size_t>(count));
     m_owned.reserve(static_cast<std::size_t>(count));
     m_nRecordCount = 0;
     auto* header = new CRouteRefDBFreeRec(length);
-    m_records.push_back(header);
+    records.push_back(header);
     m_owned.push_back(true);
     m_nRecordCount = 1;
     header->Serialize(ar);
@@ -171,9 +179,9 @@ void CRouteReferenceDB::ReadRecords(CArchive& ar, int maxRecords)
         // Tens of thousands of elements: the splash, when up, shows them going.
         StepFileProgress(static_cast<std::size_t>(i), static_cast<std::size_t>(count), 4096);
         auto* element = new CRouteRefDBRec(length, CRouteRefDBRec::CToRead{});
-        m_records.push_back(element);
+        records.push_back(element);
         m_owned.push_back(true);
-        m_nRecordCount = static_cast<std::uint16_t>(m_records.size());
+        m_nRecordCount = static_cast<std::uint16_t>(records.size());
         element->Serialize(ar);
     }
     // The capacity field is the file's count; the database holds its full capacity again.

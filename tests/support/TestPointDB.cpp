@@ -43,7 +43,7 @@ void CTestPointDB::Serialize(CArchive& ar)
     if (ar.IsStoring()) {
         if (m_bFailWrite)
             throw CFileException(CFileException::diskFull, "test");
-        for (const CBaseDBRec* rec : m_records) {
+        for (const CBaseDBRec* rec : Records()) {
             rec->PackRecord(b);
             ar.Write(b, sizeof b);
         }

@@ -1,0 +1,218 @@
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <new>
+#include <stdexcept>
+#include <vector>
+
+#include "DATABASE/FRAMEWORK/BaseDBRec.h"
+#include "platform/core/BulkMemory.h"
+
+// Owns a contiguous block of records that a loader allocated at once.
+class CRecordBlock {
+public:
+    virtual ~CRecordBlock() = default;
+    // Whether a record lies in the block's memory.
+    bool Contains(const CBaseDBRec* rec) const
+    {
+        const auto* p = reinterpret_cast<const unsigned char*>(rec);
+        const std::less<const unsigned char*> before;
+        return !before(p, m_begin) && before(p, m_end);
+    }
+
+protected:
+    void SetRange(const void* begin, std::size_t bytes)
+    {
+        m_begin = static_cast<const unsigned char*>(begin);
+        m_end = m_begin + bytes;
+    }
+
+private:
+    const unsigned char* m_begin = nullptr;
+    const unsigned char* m_end = nullptr;
+};
+
+// Room for records of one class in one allocation (large ones in memory
+// that fills at few page faults); they are built in order and destroyed in
+// reverse order with the block.
+template <class Rec>
+class TRecordBlock : public CRecordBlock {
+    static_assert(alignof(Rec) <= BulkMemory::kAlignment);
+
+public:
+    // count default records.
+    explicit TRecordBlock(std::size_t count) : TRecordBlock(count, nullptr)
+    {
+        while (m_built < count)
+            Emplace();
+    }
+    // Room for capacity records, none built yet.
+    TRecordBlock(std::size_t capacity, std::nullptr_t)
+        : m_recs(static_cast<Rec*>(BulkMemory::Allocate(capacity * sizeof(Rec)))), m_capacity(capacity)
+    {
+        SetRange(m_recs, capacity * sizeof(Rec));
+    }
+    ~TRecordBlock() override
+    {
+        // Only Rec objects live here: the destructor is called without
+        // dispatch, and not at all for records that own nothing.
+        if constexpr (!kRecordFreedWithBlock<Rec>)
+            while (m_built > 0)
+                m_recs[--m_built].Rec::~Rec();
+        BulkMemory::Free(m_recs, m_capacity * sizeof(Rec));
+    }
+    TRecordBlock(const TRecordBlock&) = delete;
+    TRecordBlock& operator=(const TRecordBlock&) = delete;
+
+    Rec* Data() { return m_recs; }
+    std::size_t Built() const { return m_built; }
+    std::size_t Capacity() const { return m_capacity; }
+    // Builds the next default record (within the capacity), so that a loader
+    // fills each record while its memory is at hand.
+    Rec& Emplace()
+    {
+        if (m_built >= m_capacity)
+            throw std::length_error("record block full");
+        Rec* rec = ::new (static_cast<void*>(m_recs + m_built)) Rec();
+        ++m_built;
+        return *rec;
+    }
+
+private:
+    Rec* m_recs;
+    std::size_t m_capacity;
+    std::size_t m_built = 0;
+};
+
+// The records of one database, always in exactly one of four states:
+//   kPacked      only the records' stored bytes are held; none is made;
+//   kPartlyMade  records are made from the bytes a chunk at a time, at the
+//                first reading of one of them;
+//   kMade        every record is made, as loaded (in the list, or in a
+//                block the list is filled from when it is asked for);
+//   kChanged     every record is in the list, changed since the load; the
+//                stored bytes are gone.
+// Reading goes through At and All, changing through Change; a loader fills
+// the store through Fill, or hands it bytes (Pack) or a block (ViewBlock,
+// ViewLazily). The memory of the records (blocks, bytes) is the store's.
+class CRecordStore {
+public:
+    enum class State { kPacked, kPartlyMade, kMade, kChanged };
+    // Records made at their first reading: kChunk at a time.
+    static constexpr std::size_t kChunk = 256;
+
+    // The record index, wherever it lies (ctx: what the loader handed over).
+    using RecordAtFn = CBaseDBRec* (*)(void* ctx, std::size_t index);
+    // Makes records [first, end) in place.
+    using MakeRangeFn = void (*)(void* ctx, std::size_t first, std::size_t end);
+    // Leaves kPacked: makes the records (Fill) or views them (ViewBlock, ViewLazily).
+    using UnpackFn = void (*)(void* ctx);
+
+    CRecordStore() = default;
+    ~CRecordStore() { Clear(); }
+    CRecordStore(const CRecordStore&) = delete;
+    CRecordStore& operator=(const CRecordStore&) = delete;
+
+    State GetState() const { return m_state; }
+    // The records held (made or not).
+    std::size_t Size() const { return m_at || m_state == State::kPacked ? m_count : m_list.size(); }
+    // Changes whenever records are added, removed or replaced.
+    std::uint32_t Version() const { return m_version; }
+
+    // --- reading ---
+    // Record index, made first if it is not yet; null past the end.
+    CBaseDBRec* At(std::size_t index)
+    {
+        if (m_at || m_state == State::kPacked)
+            return MadeAt(index);
+        return index < m_list.size() ? m_list[index] : nullptr;
+    }
+    // Every record, in index order (all made first).
+    const std::vector<CBaseDBRec*>& All()
+    {
+        if (m_at || m_state == State::kPacked)
+            MakeAll();
+        return m_list;
+    }
+    // The records' stored bytes while they are still the records' form (not
+    // after a change), else null; RecordLength() bytes a record.
+    const unsigned char* Bytes() const { return m_bytes.get(); }
+    std::size_t RecordLength() const { return m_length; }
+
+    // --- changing ---
+    // The list of every record, to change: all made first, the stored bytes
+    // dropped, the version moved on; kChanged.
+    std::vector<CBaseDBRec*>& Change();
+    // Moves the version on (a change made through the list of Change).
+    void NoteChanged() { ++m_version; }
+    // Deletes a record unless a block of the store owns it.
+    void Dispose(CBaseDBRec* rec);
+    // Disposes of every record and frees blocks and bytes: an empty kMade.
+    void Clear();
+
+    // --- loading ---
+    // The list a loader fills with made records, the version moved on; the
+    // state stays, unless records are viewed or have bytes (then Change).
+    std::vector<CBaseDBRec*>& Fill();
+    // Frees the bytes of Pack once they are no longer the records' form.
+    void DropBytes()
+    {
+        m_bytes.reset();
+        m_length = 0;
+    }
+    // An empty block with room for capacity records, built one at a time
+    // (Emplace); freed with the store.
+    template <class Rec>
+    TRecordBlock<Rec>& NewBlock(std::size_t capacity)
+    {
+        auto block = std::make_unique<TRecordBlock<Rec>>(capacity, nullptr);
+        TRecordBlock<Rec>& ref = *block;
+        m_blocks.push_back(std::move(block));
+        return ref;
+    }
+    // Holds count records' stored bytes (length each); unpack(ctx) is
+    // called at the first reading of a record: kPacked.
+    void Pack(std::shared_ptr<const unsigned char> bytes, std::size_t count, std::size_t length,
+              UnpackFn unpack, void* ctx);
+    // The count records are made and lie where at(ctx, i) says, in index
+    // order: kMade (bytes kept).
+    void ViewBlock(void* ctx, RecordAtFn at, std::size_t count);
+    // The typed form of ViewBlock for a block of the store.
+    template <class Rec>
+    void ViewBlock(TRecordBlock<Rec>& block)
+    {
+        ViewBlock(
+            block.Data(),
+            [](void* data, std::size_t i) -> CBaseDBRec* { return static_cast<Rec*>(data) + i; },
+            block.Built());
+    }
+    // The count records are made kChunk at a time by make(ctx, first, end)
+    // at the first reading of one of them, and then lie where at(ctx, i)
+    // says: kPartlyMade (bytes kept).
+    void ViewLazily(void* ctx, RecordAtFn at, MakeRangeFn make, std::size_t count);
+
+private:
+    CBaseDBRec* MadeAt(std::size_t index);
+    void MakeAll();
+    void Unpack();
+    void MakeChunk(std::size_t chunk);
+    void MakeList();
+
+    State m_state = State::kMade;
+    std::vector<CBaseDBRec*> m_list;
+    std::vector<std::unique_ptr<CRecordBlock>> m_blocks;
+    std::shared_ptr<const unsigned char> m_bytes;
+    std::size_t m_length = 0;
+    // Records not in the list: how many, where (m_at), how they are made.
+    std::size_t m_count = 0;
+    void* m_ctx = nullptr;
+    RecordAtFn m_at = nullptr;
+    MakeRangeFn m_make = nullptr;
+    UnpackFn m_unpack = nullptr;
+    std::vector<unsigned char> m_chunkMade;
+    std::uint32_t m_version = 0;
+    bool m_bUnpacking = false;
+};

@@ -1,0 +1,218 @@
+#include <cstddef>
+#include <cstdint>
+#include <gtest/gtest.h>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "DATABASE/FRAMEWORK/RecordStore.h"
+
+// A record holding one number, made from one stored byte.
+class CByteRec : public CBaseDBRec {
+public:
+    CByteRec() = default;
+    explicit CByteRec(int value) : m_value(value) {}
+    int m_value = -1;
+};
+template <>
+inline constexpr bool kRecordFreedWithBlock<CByteRec> = true;
+
+namespace {
+using State = CRecordStore::State;
+
+// What a loader keeps for its store: the block records are made in, and
+// how many were made from the bytes.
+struct CLoader {
+    CRecordStore store;
+    CByteRec* recs = nullptr;
+    std::size_t made = 0;
+    bool lazily = true;
+
+    static void Unpack(void* ctx)
+    {
+        auto& self = *static_cast<CLoader*>(ctx);
+        TRecordBlock<CByteRec>& block = self.store.NewBlock<CByteRec>(self.store.Size());
+        self.recs = block.Data();
+        if (self.lazily) {
+            self.store.ViewLazily(&self, &At, &Make, self.store.Size());
+            return;
+        }
+        auto& list = self.store.Fill();
+        for (std::size_t i = 0; i < self.store.Size(); ++i) {
+            CByteRec& rec = block.Emplace();
+            rec.m_value = self.store.Bytes()[i];
+            list.push_back(&rec);
+            ++self.made;
+        }
+    }
+    static CBaseDBRec* At(void* ctx, std::size_t i) { return static_cast<CLoader*>(ctx)->recs + i; }
+    static void Make(void* ctx, std::size_t first, std::size_t end)
+    {
+        auto& self = *static_cast<CLoader*>(ctx);
+        for (std::size_t i = first; i < end; ++i) {
+            ::new (static_cast<void*>(self.recs + i)) CByteRec(self.store.Bytes()[i]);
+            ++self.made;
+        }
+    }
+
+    // count records whose bytes are 0, 1, 2, ... (mod 256).
+    explicit CLoader(std::size_t count, bool lazy = true) : lazily(lazy)
+    {
+        std::shared_ptr<unsigned char> bytes(new unsigned char[count],
+                                             std::default_delete<unsigned char[]>());
+        for (std::size_t i = 0; i < count; ++i)
+            bytes.get()[i] = static_cast<unsigned char>(i);
+        store.Pack(bytes, count, 1, &Unpack, this);
+    }
+};
+
+int ValueAt(CRecordStore& store, std::size_t i)
+{
+    const CBaseDBRec* rec = store.At(i);
+    return rec ? static_cast<const CByteRec*>(rec)->m_value : -2;
+}
+
+std::vector<int> Values(CRecordStore& store)
+{
+    std::vector<int> values;
+    for (const CBaseDBRec* rec : store.All())
+        values.push_back(static_cast<const CByteRec*>(rec)->m_value);
+    return values;
+}
+
+std::vector<int> Expected(std::size_t count)
+{
+    std::vector<int> values;
+    for (std::size_t i = 0; i < count; ++i)
+        values.push_back(static_cast<int>(i % 256));
+    return values;
+}
+}  // namespace
+
+TEST(RecordStore, ReadingMakesOnlyTheChunkRead)
+{
+    CLoader loader(600);
+    EXPECT_EQ(loader.store.GetState(), State::kPacked);
+    EXPECT_EQ(loader.store.Size(), 600u);
+    const std::uint32_t version = loader.store.Version();
+
+    EXPECT_EQ(ValueAt(loader.store, 300), 44);  // 300 mod 256
+    EXPECT_EQ(loader.store.GetState(), State::kPartlyMade);
+    EXPECT_EQ(loader.made, CRecordStore::kChunk);
+    EXPECT_EQ(ValueAt(loader.store, 599), 87);
+    EXPECT_EQ(loader.made, CRecordStore::kChunk + 600 - 2 * CRecordStore::kChunk);
+    EXPECT_EQ(ValueAt(loader.store, 600), -2);
+
+    // The whole list: every record made once, the bytes still the records' form.
+    EXPECT_EQ(Values(loader.store), Expected(600));
+    EXPECT_EQ(loader.made, 600u);
+    EXPECT_EQ(loader.store.GetState(), State::kMade);
+    EXPECT_NE(loader.store.Bytes(), nullptr);
+    EXPECT_EQ(loader.store.Version(), version);
+}
+
+// Every change, whatever state the store is in, leaves the records it
+// should and drops the stored bytes; reads after it see the change.
+TEST(RecordStore, ChangesInEveryState)
+{
+    enum class Before { kNothing, kReadOne, kReadAll };
+    enum class Change { kDelete, kReplace, kAdd };
+    struct Case {
+        const char* name;
+        bool lazy;
+        Before before;
+        Change change;
+    };
+    const Case cases[] = {
+        {"delete while packed", true, Before::kNothing, Change::kDelete},
+        {"replace while packed", true, Before::kNothing, Change::kReplace},
+        {"add while packed", true, Before::kNothing, Change::kAdd},
+        {"delete while partly made", true, Before::kReadOne, Change::kDelete},
+        {"replace while partly made", true, Before::kReadOne, Change::kReplace},
+        {"add while partly made", true, Before::kReadOne, Change::kAdd},
+        {"delete when made", true, Before::kReadAll, Change::kDelete},
+        {"replace when made whole", false, Before::kReadOne, Change::kReplace},
+        {"add when made whole", false, Before::kNothing, Change::kAdd},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        CLoader loader(600, c.lazy);
+        CRecordStore& store = loader.store;
+        if (c.before == Before::kReadOne) {
+            EXPECT_EQ(ValueAt(store, 3), 3);
+        }
+        if (c.before == Before::kReadAll) {
+            EXPECT_EQ(Values(store), Expected(600));
+        }
+        const std::uint32_t version = store.Version();
+        std::vector<int> expected = Expected(600);
+        switch (c.change) {
+            case Change::kDelete: {
+                auto& list = store.Change();
+                store.Dispose(list[0]);
+                list.erase(list.begin());
+                expected.erase(expected.begin());
+                break;
+            }
+            case Change::kReplace: {
+                auto& list = store.Change();
+                store.Dispose(list[300]);
+                list[300] = new CByteRec(1000);
+                expected[300] = 1000;
+                break;
+            }
+            case Change::kAdd:
+                store.Fill().push_back(new CByteRec(2000));
+                expected.push_back(2000);
+                break;
+        }
+        EXPECT_EQ(store.GetState(), State::kChanged);
+        EXPECT_EQ(store.Bytes(), nullptr);
+        EXPECT_NE(store.Version(), version);
+        EXPECT_EQ(store.Size(), expected.size());
+        EXPECT_EQ(ValueAt(store, 0), expected[0]);
+        EXPECT_EQ(ValueAt(store, 300), expected[300]);
+        EXPECT_EQ(Values(store), expected);
+        EXPECT_EQ(loader.made, 600u);
+    }
+}
+
+TEST(RecordStore, LoadingAndClearing)
+{
+    CRecordStore store;
+    EXPECT_EQ(store.GetState(), State::kMade);
+    EXPECT_EQ(store.Size(), 0u);
+
+    // A loader's list of records made at once is no change.
+    TRecordBlock<CByteRec>& block = store.NewBlock<CByteRec>(3);
+    for (int i = 0; i < 3; ++i) {
+        block.Emplace().m_value = 10 * i;
+        store.Fill().push_back(block.Data() + i);
+    }
+    EXPECT_EQ(store.GetState(), State::kMade);
+    EXPECT_EQ(Values(store), (std::vector<int>{0, 10, 20}));
+
+    // A block viewed in place is made; its list is filled when asked for.
+    CRecordStore viewed;
+    TRecordBlock<CByteRec>& held = viewed.NewBlock<CByteRec>(2);
+    held.Emplace().m_value = 7;
+    held.Emplace().m_value = 8;
+    viewed.ViewBlock(held);
+    EXPECT_EQ(viewed.GetState(), State::kMade);
+    EXPECT_EQ(ValueAt(viewed, 1), 8);
+    EXPECT_EQ(Values(viewed), (std::vector<int>{7, 8}));
+
+    // Clearing a changed store with records of its blocks and of its own.
+    store.Change().push_back(new CByteRec(30));
+    EXPECT_EQ(store.GetState(), State::kChanged);
+    store.Clear();
+    EXPECT_EQ(store.GetState(), State::kMade);
+    EXPECT_EQ(store.Size(), 0u);
+    EXPECT_EQ(store.At(0), nullptr);
+
+    // A packed store cleared before any reading makes nothing.
+    CLoader loader(10);
+    loader.store.Clear();
+    EXPECT_EQ(loader.made, 0u);
+    EXPECT_EQ(loader.store.Size(), 0u);
+}
