@@ -832,9 +832,13 @@ void CJeppesenDBSet::ListMatchingKeys(const std::string& id, std::uint32_t mask,
                                       CKeyList& keys) const
 {
     const CIdentQuery query(id);
+    // One member key, its part 0 set for each member (as MemberKey sets it).
+    CVkrDatabaseKey member = MemberKey(0);
     for (std::size_t i = 0; i < m_members.size(); ++i)
-        if (IsTypeInMask(m_members[i]->GetDBType(), mask))
-            ListMatchingKeysInDatabase(id, MemberKey(static_cast<int>(i)), texts, keys);
+        if (IsTypeInMask(m_members[i]->GetDBType(), mask)) {
+            member.m_nPart[0] = i == 0xFFFF ? -1 : static_cast<int>(i);
+            ListMatchingKeysInDatabase(id, member, texts, keys);
+        }
 }
 
 int CJeppesenDBSet::IndexOfType(std::uint16_t type) const
