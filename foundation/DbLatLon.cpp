@@ -146,15 +146,36 @@ void CDbLatLon::Serialize(CArchive& ar)
         ar.ReadExact(m_b, 3);
 }
 
-bool CDbLatLon::IsValidLatitude() const
+namespace {
+const CValueRange& LatitudeRange()
 {
     static const CValueRange range(&IsValidLatRadians);
-    return range.Contains(GetValue());
+    return range;
+}
+const CValueRange& LongitudeRange()
+{
+    static const CValueRange range(&IsValidLonRadians);
+    return range;
+}
+}  // namespace
+
+bool CDbLatLon::IsValidLatitude() const
+{
+    return LatitudeRange().Contains(GetValue());
 }
 bool CDbLatLon::IsValidLongitude() const
 {
-    static const CValueRange range(&IsValidLonRadians);
-    return range.Contains(GetValue());
+    return LongitudeRange().Contains(GetValue());
+}
+void CDbLatLon::LatitudeValues(std::int32_t& low, std::int32_t& high)
+{
+    low = LatitudeRange().low;
+    high = LatitudeRange().high;
+}
+void CDbLatLon::LongitudeValues(std::int32_t& low, std::int32_t& high)
+{
+    low = LongitudeRange().low;
+    high = LongitudeRange().high;
 }
 
 bool IsValidLatRadians(double radians)

@@ -30,6 +30,17 @@ public:
 
     bool IsValidLatitude() const;
     bool IsValidLongitude() const;
+    // The stored values [low, high] of the valid latitudes and longitudes.
+    static void LatitudeValues(std::int32_t& low, std::int32_t& high);
+    static void LongitudeValues(std::int32_t& low, std::int32_t& high);
+    // The signed 24-bit value of three stored bytes (GetValue without the object).
+    static std::int32_t ValueOf(const unsigned char* b)
+    {
+        std::int32_t v = (b[0] << 16) | (b[1] << 8) | b[2];
+        if (v & 0x800000)
+            v -= 0x1000000;
+        return v;
+    }
 
 private:
     unsigned char m_b[3] = {0, 0, 0};

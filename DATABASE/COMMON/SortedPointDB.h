@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <type_traits>
 #include <vector>
 
 #include "DATABASE/COMMON/PointGrid.h"
@@ -121,6 +122,12 @@ protected:
             m_nRecordCount = static_cast<std::uint16_t>(count);
         }
         CheckLoadedHeader(count, length);
+        if constexpr (std::is_default_constructible_v<Decode>) {
+            if (m_nKind == kindNavigation && count > 0) {
+                LoadNavigationRecords<Rec, Decode>(ar, count, length, progress, cancel);
+                return;
+            }
+        }
         std::vector<unsigned char> scratch;
         const unsigned char* bytes =
             ar.ReadBlock(static_cast<std::size_t>(count) * static_cast<std::size_t>(length), scratch);
@@ -146,6 +153,49 @@ protected:
         DeferIdentKeys();
         if (progress)
             progress(100);
+    }
+    // Navigation records kept as their bytes and made at their first
+    // reading (UnpackPoints); progress and cancel as LoadPointRecords.
+    template <class Rec, class Decode>
+    void LoadNavigationRecords(CArchive& ar, int count, int length, FileProgressFn progress, int* cancel)
+    {
+        const auto n = static_cast<std::size_t>(count);
+        std::shared_ptr<const unsigned char> kept = ReadKeptBytes(ar, n * static_cast<std::size_t>(length));
+        bool cancelled = false;
+        for (std::size_t i = 0; i < n && !cancelled; i += kProgressStep)
+            cancelled = LoadStep(i, n, kProgressStep, progress, cancel);
+        if (cancelled) {
+            RemoveAll();
+        } else {
+            Store().Pack(std::move(kept), n, static_cast<std::size_t>(length), &UnpackPoints<Rec, Decode>,
+                         this);
+        }
+        NoteRecordsChanged();
+        DeferIdentKeys();
+        if (progress)
+            progress(100);
+    }
+    // The unpack step of the records LoadPointRecords kept as bytes.
+    template <class Rec, class Decode>
+    static void UnpackPoints(void* ctx)
+    {
+        auto& db = *static_cast<CSortedPointDB*>(ctx);
+        CRecordStore& store = db.Store();
+        const std::size_t count = store.Size();
+        const std::size_t length = store.RecordLength();
+        const unsigned char* p = store.Bytes();
+        TRecordBlock<Rec>& block = db.template NewEmptyRecordBlock<Rec>(count);
+        auto& list = store.Fill();
+        list.reserve(count);
+        for (std::size_t i = 0; i < count; ++i, p += length) {
+            Rec& rec = block.Emplace();
+            rec.SetOwner(&db);
+            rec.SetRecType(static_cast<std::uint8_t>(length));
+            Decode{}(rec, p);
+            list.push_back(&rec);
+        }
+        // The records are the only form now.
+        store.DropBytes();
     }
     // Every record in index order in one block, each through encode.
     template <class Rec, class Encode>

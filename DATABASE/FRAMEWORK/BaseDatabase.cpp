@@ -102,6 +102,20 @@ void CBaseDatabase::RemoveAll()
     m_nRecordCount = 0;
 }
 
+std::shared_ptr<const unsigned char> CBaseDatabase::ReadKeptBytes(CArchive& ar, std::size_t count)
+{
+    std::vector<unsigned char> scratch;
+    const unsigned char* in = ar.ReadBlock(count, scratch);
+    if (auto* mem = dynamic_cast<CMemFile*>(ar.GetFile()); mem && count > 0 && in != scratch.data()) {
+        if (std::shared_ptr<const unsigned char> file = mem->ShareData())
+            return std::shared_ptr<const unsigned char>(std::move(file), in);
+    }
+    CBulkBytes copy = MakeBulkBytes(count);
+    if (count > 0)
+        std::memcpy(copy.get(), in, count);
+    return std::shared_ptr<const unsigned char>(copy.release(), CBulkDelete{count});
+}
+
 void CBaseDatabase::CheckCount(int line) const
 {
     ErrLog().CheckAssert(kSrc, line, m_nRecordCount == m_store.Size());

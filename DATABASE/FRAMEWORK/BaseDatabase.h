@@ -178,6 +178,9 @@ protected:
         return m_store.NewBlock<Rec>(capacity);
     }
     void ReserveRecords(std::size_t count) { m_store.Fill().reserve(count); }
+    // Reads count bytes of records to keep (CRecordStore::Pack): where they
+    // lie when the file is held in memory, else a copy.
+    static std::shared_ptr<const unsigned char> ReadKeptBytes(CArchive& ar, std::size_t count);
     // Opens a member file, reads it through read, verifies its checksums;
     // cannotOpen is the status when the file does not open.
     int LoadThrough(const std::string& path, int cannotOpen, const std::function<void(CArchive&)>& read);

@@ -67,7 +67,9 @@ std::vector<CBaseDBRec*>& CRecordStore::Fill()
 {
     // Records added to records that are viewed or still have their bytes
     // change them.
-    if (!m_bUnpacking && (m_state == State::kPacked || m_at || m_bytes))
+    if (m_bUnpacking)
+        return m_list;
+    if (m_state == State::kPacked || m_at || m_bytes)
         return Change();
     ++m_version;
     return m_list;

@@ -156,6 +156,7 @@ public:
     // --- loading ---
     // The list a loader fills with made records, the version moved on; the
     // state stays, unless records are viewed or have bytes (then Change).
+    // The unpack step of Pack fills it as it is: no change.
     std::vector<CBaseDBRec*>& Fill();
     // Frees the bytes of Pack once they are no longer the records' form.
     void DropBytes()

@@ -194,15 +194,12 @@ protected:
             const std::size_t bytes = count * length;
             if (ar.GetFile() && bytes > ar.GetFile()->GetLength())
                 throw CArchiveException(CArchiveException::badIndex);
-            CBulkBytes packed;
+            std::shared_ptr<const unsigned char> packed;
             try {
-                packed = MakeBulkBytes(bytes);
+                packed = ReadKeptBytes(ar, bytes);
             } catch (const std::bad_alloc&) {
+                RemoveAll();
                 throw CArchiveException(CArchiveException::badIndex);
-            }
-            std::vector<unsigned char> scratch;
-            try {
-                std::memcpy(packed.get(), ar.ReadBlock(bytes, scratch), bytes);
             } catch (const CArchiveException&) {
                 RemoveAll();
                 throw CArchiveException(CArchiveException::badIndex);
@@ -220,8 +217,7 @@ protected:
             }
             if (!cancelled) {
                 m_nRecordCount = static_cast<std::uint16_t>(count);
-                Store().Pack(std::shared_ptr<const unsigned char>(packed.release(), CBulkDelete{bytes}),
-                             count, length, &UnpackInto<R>, this);
+                Store().Pack(std::move(packed), count, length, &UnpackInto<R>, this);
             }
             NoteRecordsChanged();
             DeferIdentKeys();

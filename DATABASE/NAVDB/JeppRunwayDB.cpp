@@ -103,16 +103,16 @@ void CJeppRunwayDB::LoadLists(CArchive& ar, FileProgressFn progress, int* cancel
     const std::size_t room =
         length > offset ? static_cast<std::size_t>((length - offset) / CRunwayDescriptor::kLength) : 0;
     const std::uint64_t dataBytes = length > offset ? length - offset : 0;
-    CBulkBytes listBytes = MakeBulkBytes(static_cast<std::size_t>(dataBytes));
-    unsigned char* kept = listBytes.get();
+    // The lists are kept as they lie in the file (a copy when it is not in memory).
+    const std::shared_ptr<const unsigned char> shared =
+        ReadKeptBytes(ar, static_cast<std::size_t>(dataBytes));
+    const unsigned char* kept = shared.get();
     const unsigned char* keptEnd = kept + dataBytes;
     CRunwayPDR scratch;
     scratch.SetOwner(this);
     m_nListHeaderLength = scratch.GetHeaderLength();
-    const std::shared_ptr<const unsigned char> shared(listBytes.release(),
-                                                      CBulkDelete{static_cast<std::size_t>(dataBytes)});
     for (int i = 0; i < count; ++i) {
-        const int runways = scratch.CheckList(ar, kept, keptEnd);
+        const int runways = CRunwayPDR::CheckKept(kept, keptEnd, m_nListHeaderLength);
         m_nListRunways += static_cast<std::size_t>(runways);
         if (m_nListRunways > room)
             throw CArchiveException(CArchiveException::badIndex);

@@ -35,6 +35,26 @@ void CRunwayDescriptor::Copy(const CRunwayDescriptor& other)
     m_nLength = other.m_nLength;
 }
 
+void CRunwayDescriptor::CheckPositions(const unsigned char* b, int count)
+{
+    // The valid ranges once, the stored values compared in place.
+    struct CRanges {
+        std::int32_t latLow = 0, latHigh = 0, lonLow = 0, lonHigh = 0;
+        CRanges()
+        {
+            CDbLatLon::LatitudeValues(latLow, latHigh);
+            CDbLatLon::LongitudeValues(lonLow, lonHigh);
+        }
+    };
+    static const CRanges r;
+    for (int i = 0; i < count; ++i, b += kLength) {
+        const std::int32_t lat = CDbLatLon::ValueOf(b + 1);
+        const std::int32_t lon = CDbLatLon::ValueOf(b + 4);
+        MDN_ASSERT(kSrc, lat >= r.latLow && lat <= r.latHigh);
+        MDN_ASSERT(kSrc, lon >= r.lonLow && lon <= r.lonHigh);
+    }
+}
+
 void CRunwayDescriptor::CheckPosition(const unsigned char* b)
 {
     CPackedLatLon lat, lon;

@@ -65,27 +65,22 @@ bool RunwayListLength(int length, int header)
 }
 }  // namespace
 
-int CRunwayPDR::CheckList(CArchive& ar, unsigned char*& kept, const unsigned char* end)
+int CRunwayPDR::CheckKept(const unsigned char*& bytes, const unsigned char* end, int h)
 {
-    const int h = GetHeaderLength();
-    ReadHeader(ar, h, &RunwayListLength);
-    const int count = (m_nRecordLength - h) / kRunway;
-    const std::size_t bytes = static_cast<std::size_t>(count) * kRunway;
-    if (static_cast<std::size_t>(end - kept) < static_cast<std::size_t>(h) + bytes)
+    // The checks of reading a list (ReadHeader, then the runways), on the bytes.
+    if (end - bytes < h)
+        throw CArchiveException(CArchiveException::endOfFile);
+    const int length = GetBE16(bytes);
+    if (!RunwayListLength(length, h) || length < h || !IsAirportTypeCode(bytes[2])) {
+        ErrLog().CheckAssert(kSrc, __LINE__, false);
         throw CArchiveException(CArchiveException::badIndex);
-    PutBE16(m_nRecordLength, kept);
-    kept[2] = m_nAirportType;
-    PutBE16(m_nAirportIndex, kept + 3);
-    if (h == 6)
-        kept[5] = m_nExtraByte;
-    kept += h;
-    std::vector<unsigned char> scratch;
-    const unsigned char* b = ar.ReadBlock(bytes, scratch);
-    for (int i = 0; i < count; ++i)
-        CRunwayDescriptor::CheckPosition(b + static_cast<std::size_t>(i) * kRunway);
-    if (bytes > 0)
-        std::memcpy(kept, b, bytes);
-    kept += bytes;
+    }
+    const int count = (length - h) / kRunway;
+    const std::size_t size = static_cast<std::size_t>(length);
+    if (static_cast<std::size_t>(end - bytes) < size)
+        throw CArchiveException(CArchiveException::endOfFile);
+    CRunwayDescriptor::CheckPositions(bytes + h, count);
+    bytes += size;
     return count;
 }
 

@@ -30,12 +30,12 @@ public:
     // (room for them all; a list needing more than is left fails as a bad
     // length does). The list refers to them there until it is changed.
     void ReadInto(CArchive& ar, TRecordBlock<CRunwayDescriptor>& room);
-    // Reads a list as Serialize does, with the same checks and failures,
-    // without keeping it: its bytes (header, then runways) are written at
-    // kept for MakeFrom, which moves past them; bytes that would pass end
-    // raise CArchiveException(badIndex). The number of runways.
-    int CheckList(CArchive& ar, unsigned char*& kept, const unsigned char* end);
-    // The list from bytes CheckList kept with a header of headerLength
+    // Checks the list stored at bytes (header of h bytes, then runways) as
+    // Serialize does when it reads one, with the same failures, and moves
+    // bytes past it; a list passing end raises CArchiveException. The
+    // number of runways.
+    static int CheckKept(const unsigned char*& bytes, const unsigned char* end, int h);
+    // The list from bytes CheckKept checked with a header of headerLength
     // bytes, its runways built in room; returns where the next list starts.
     const unsigned char* MakeFrom(const unsigned char* bytes, int headerLength,
                                   TRecordBlock<CRunwayDescriptor>& room);

@@ -159,6 +159,20 @@ void* HandOut(unsigned char* block, std::size_t bytes)
 
 namespace BulkMemory {
 
+void Prefault(void* block, std::size_t bytes) noexcept
+{
+#ifdef MADV_POPULATE_WRITE
+    const auto page = static_cast<std::uintptr_t>(4096);
+    const auto begin = reinterpret_cast<std::uintptr_t>(block) & ~(page - 1);
+    const auto end = reinterpret_cast<std::uintptr_t>(block) + bytes;
+    if (block && bytes >= kMinBytes)
+        ::madvise(reinterpret_cast<void*>(begin), end - begin, MADV_POPULATE_WRITE);
+#else
+    (void)block;
+    (void)bytes;
+#endif
+}
+
 void* Allocate(std::size_t bytes)
 {
     if (bytes > std::numeric_limits<std::size_t>::max() / 2)

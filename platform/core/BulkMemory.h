@@ -21,6 +21,10 @@ inline constexpr std::size_t kAlignment = 64;
 void* Allocate(std::size_t bytes);
 // Frees a block from Allocate, given the same size; null does nothing.
 void Free(void* block, std::size_t bytes) noexcept;
+// Makes the pages of [block, block + bytes) present for writing in one
+// step, where the system can (a hint: without it each page faults in at its
+// first write, one fault a page when huge pages are off).
+void Prefault(void* block, std::size_t bytes) noexcept;
 // The bytes of the blocks held in the regions now, and the regions' size
 // (measurements and tests).
 std::size_t BytesInUse();

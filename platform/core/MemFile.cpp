@@ -53,9 +53,10 @@ CMemFile::CIdentity CMemFile::IdentityOf(const struct stat& st)
 
 void CMemFile::Reserve(std::size_t size, std::size_t keep)
 {
-    if (size <= m_capacity)
+    if (size <= m_capacity && m_data.use_count() <= 1)
         return;
-    CBulkBytes bigger = MakeBulkBytes(size);
+    size = std::max(size, keep);
+    std::shared_ptr<unsigned char> bigger(MakeBulkBytes(size).release(), CBulkDelete{size});
     if (keep > 0)
         std::memcpy(bigger.get(), m_data.get(), keep);
     m_data = std::move(bigger);
@@ -100,6 +101,7 @@ bool CMemFile::Open(const std::string& path, CFileException::Cause* cause)
     // One byte more than found, so that the read that meets the end needs
     // no larger buffer.
     Reserve(static_cast<std::size_t>(st.st_size) + 1, 0);
+    BulkMemory::Prefault(m_data.get(), static_cast<std::size_t>(st.st_size));
     std::size_t size = 0;
     for (;;) {
         if (size == m_capacity) {

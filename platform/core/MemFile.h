@@ -50,6 +50,9 @@ public:
 
     // The bytes read and their number (while open).
     const unsigned char* GetData() const { return m_data.get(); }
+    // The bytes read, shared: they stay as they are for as long as anyone
+    // holds them (a later Open reads into new room).
+    std::shared_ptr<const unsigned char> ShareData() const { return m_data; }
     std::size_t GetSize() const { return m_size; }
     // Advances the position by up to count bytes and returns where they
     // start in memory; count receives how many there are (fewer at the end).
@@ -75,10 +78,11 @@ private:
         bool operator==(const CIdentity&) const = default;
     };
     static CIdentity IdentityOf(const struct stat& st);
-    // Room for at least size bytes, keeping the first keep of them.
+    // Room for at least size bytes, keeping the first keep of them (new
+    // room while the bytes are shared).
     void Reserve(std::size_t size, std::size_t keep);
 
-    CBulkBytes m_data;
+    std::shared_ptr<unsigned char> m_data;
     std::size_t m_capacity = 0;
     std::size_t m_size = 0;
     std::size_t m_pos = 0;

@@ -183,6 +183,25 @@ TEST(MemFile, HoldsAFileInItsOwnSize)
     EXPECT_LT(heap() - before, 1.25 * static_cast<double>(size));
 }
 
+// Bytes shared out of a memory file stay as they were read when the
+// object reads another file (a loaded database keeps them).
+TEST(MemFile, SharedBytesOutliveTheNextRead)
+{
+    CTempDir dir;
+    WriteAllBytes(dir.File("a"), std::vector<unsigned char>{1, 2, 3, 4});
+    WriteAllBytes(dir.File("b"), std::vector<unsigned char>{9, 8, 7, 6});
+    CMemFile mem;
+    ASSERT_TRUE(mem.Open(dir.File("a")));
+    const std::shared_ptr<const unsigned char> shared = mem.ShareData();
+    ASSERT_TRUE(mem.Open(dir.File("b")));
+    EXPECT_EQ(std::vector<unsigned char>(shared.get(), shared.get() + 4),
+              (std::vector<unsigned char>{1, 2, 3, 4}));
+    EXPECT_EQ(std::vector<unsigned char>(mem.GetData(), mem.GetData() + 4),
+              (std::vector<unsigned char>{9, 8, 7, 6}));
+    mem.Release();
+    EXPECT_EQ(shared.get()[3], 4);
+}
+
 TEST(MemFile, ReopenServesTheKeptBytesUntilTheFileChanges)
 {
     CTempDir dir;

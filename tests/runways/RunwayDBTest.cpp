@@ -6,6 +6,7 @@
 #include "DATABASE/FRAMEWORK/Port.h"
 #include "DATABASE/NAVDB/JeppRunwayDB.h"
 #include "platform/core/Exceptions.h"
+#include "platform/core/MemFile.h"
 #include "support/TestEnv.h"
 
 namespace {
@@ -300,6 +301,13 @@ TEST_F(RunwayFiles, DamagedFilesLoadEmpty)
         back.SetSystemType(0);
         EXPECT_EQ(back.LoadFile(dir.File("BAD.001"), nullptr, nullptr, nullptr, nullptr), c.status) << c.what;
         EXPECT_EQ(back.GetRecordCount(), 0) << c.what;
+        // The same from the file held in memory, whose bytes a load keeps.
+        CMemFile mem;
+        ASSERT_TRUE(mem.Open(dir.File("BAD.001")));
+        CJeppRunwayDB held;
+        held.SetSystemType(0);
+        EXPECT_EQ(held.LoadOpenFile(mem, nullptr, nullptr, nullptr, nullptr), c.status) << c.what;
+        EXPECT_EQ(held.GetRecordCount(), 0) << c.what;
     }
 }
 
