@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "DATABASE/COMMON/PointSearch.h"
+#include "DATABASE/NAVDB/JeppAirportDB.h"
 #include "DATABASE/NAVDB/JeppEnrouteDB.h"
 #include "DATABASE/NAVDB/JeppNavaidDB.h"
 #include "DATABASE/NAVDB/JeppesenDBSet.h"
@@ -288,24 +289,41 @@ TEST_F(NearestGrid, IdentifierSearchAsWithoutKeys)
 }
 TEST_F(NearestGrid, PointLookupsOnStoredBytesAsOnRecords)
 {
-    // The loaded members answer identifier lists and exact look-ups from
-    // their stored bytes; copies of their records added one by one answer
-    // from the records. Queries of every length go to member after member.
-    std::vector<std::pair<CBaseDatabase*, std::unique_ptr<CBaseDatabase>>> members;
+    // The members of a fresh load answer identifier lists and exact
+    // look-ups from their stored bytes; copies of the records of a second
+    // load, added one by one, answer from the records. Queries of every
+    // length go to member after member.
+    CJeppesenDBSet stored, made;
+    int cancel = 0;
+    ASSERT_EQ(stored.LoadDirectory(s_dir->Path(), nullptr, nullptr, nullptr, &cancel, false), 0);
+    ASSERT_EQ(made.LoadDirectory(s_dir->Path(), nullptr, nullptr, nullptr, &cancel, false), 0);
+    // (stored member, the same records answering from records)
+    std::vector<std::pair<CBaseDatabase*, CBaseDatabase*>> members;
+    std::vector<std::unique_ptr<CBaseDatabase>> copies;
     std::vector<std::string> ids{"", "A", "a", "ZZZZZ", "ZZZZZZ", "!", "_", "AB ", "A\t"};
     std::vector<std::pair<std::string, std::pair<CDbLatLon, CDbLatLon>>> places;
-    for (int m = 0; m < s_set->GetDatabaseCount(); ++m) {
-        CBaseDatabase* loaded = s_set->GetDatabaseAt(m);
-        if (!dynamic_cast<CJeppEnrouteDB*>(loaded) && !dynamic_cast<CJeppNavaidDB*>(loaded))
+    for (int m = 0; m < stored.GetDatabaseCount(); ++m) {
+        CBaseDatabase* loaded = stored.GetDatabaseAt(m);
+        CBaseDatabase* source = made.GetDatabaseAt(m);
+        if (!dynamic_cast<CJeppEnrouteDB*>(loaded) && !dynamic_cast<CJeppNavaidDB*>(loaded) &&
+            !dynamic_cast<CJeppAirportDB*>(loaded))
             continue;
-        std::unique_ptr<CBaseDatabase> copy(
-            static_cast<CBaseDatabase*>(loaded->GetRuntimeClass()->CreateObject()));
-        ASSERT_TRUE(copy);
-        copy->SetTypeName(loaded->GetTypeName());
-        for (int i = 0; i < loaded->GetRecordCount(); ++i) {
+        // An airport member's records are made whole at their first
+        // reading, and its bytes dropped: the second load's member answers
+        // from its records. A point member keeps its bytes: copies are added.
+        const bool airports = dynamic_cast<CJeppAirportDB*>(loaded) != nullptr;
+        std::unique_ptr<CBaseDatabase> copy;
+        if (!airports) {
+            copy.reset(static_cast<CBaseDatabase*>(loaded->GetRuntimeClass()->CreateObject()));
+            ASSERT_TRUE(copy);
+            copy->SetTypeName(loaded->GetTypeName());
+        }
+        for (int i = 0; i < source->GetRecordCount(); ++i) {
             std::unique_ptr<CBaseDBRec> rec;
-            ASSERT_TRUE(loaded->GetRecordCopy(i, rec));
-            ASSERT_EQ(copy->AddRecord(*rec), i);
+            ASSERT_TRUE(source->GetRecordCopy(i, rec));
+            if (copy) {
+                ASSERT_EQ(copy->AddRecord(*rec), i);
+            }
             const std::string id = rec->GetID();
             if (i % 5 == 0) {
                 for (const std::string& v : {id, id.substr(0, 2), id.substr(0, 4), id + "A", id + " "})
@@ -321,9 +339,11 @@ TEST_F(NearestGrid, PointLookupsOnStoredBytesAsOnRecords)
                 places.push_back({id, {lat, lon}});
             }
         }
-        members.emplace_back(loaded, std::move(copy));
+        members.emplace_back(loaded, copy ? copy.get() : source);
+        if (copy)
+            copies.push_back(std::move(copy));
     }
-    ASSERT_GE(members.size(), 4u);
+    ASSERT_GE(members.size(), 6u);
     const CVkrDatabaseKey tmpl(7, -1, -1, -1, -1, 3);
     for (const std::string& id : ids)
         for (const auto& [loaded, copy] : members) {
@@ -343,10 +363,10 @@ TEST_F(NearestGrid, PointLookupsOnStoredBytesAsOnRecords)
         const CIdentQuery other(ids[(k + 1) % ids.size()]);
         CStringArray texts, expectedTexts;
         CKeyList keys, expectedKeys;
-        s_set->ListMatchingKeys(id, kAll, texts, keys);
-        for (int m = 0; m < s_set->GetDatabaseCount(); ++m)
-            if (s_set->IsTypeInMask(s_set->GetDatabaseAt(m)->GetDBType(), kAll))
-                s_set->GetDatabaseAt(m)->ListMatchingKeys(id, CVkrDatabaseKey(m, -1, -1, -1, -1, 3),
+        stored.ListMatchingKeys(id, kAll, texts, keys);
+        for (int m = 0; m < stored.GetDatabaseCount(); ++m)
+            if (stored.IsTypeInMask(stored.GetDatabaseAt(m)->GetDBType(), kAll))
+                stored.GetDatabaseAt(m)->ListMatchingKeys(id, CVkrDatabaseKey(m, -1, -1, -1, -1, 3),
                                                           expectedTexts, expectedKeys);
         ASSERT_EQ(texts, expectedTexts) << "[" << id << "]";
         ASSERT_EQ(keys.GetSize(), expectedKeys.GetSize()) << "[" << id << "]";
