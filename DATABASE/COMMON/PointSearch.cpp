@@ -50,10 +50,41 @@ std::string PlainPointText(const CBaseDatabase& db, const CBaseDBRec& rec)
 
 std::string PaddedPointText(const CBaseDatabase& db, const CBaseDBRec& rec)
 {
-    std::string text = PlainPointText(db, rec);
+    return PaddedIdentText(db, rec.GetID());
+}
+
+std::string PaddedIdentText(const CBaseDatabase& db, const std::string& id)
+{
+    std::string text = db.GetTypeName() + " " + id;
     if (text.size() < kTextWidth)
         text.resize(kTextWidth, ' ');
     return text;
+}
+
+namespace {
+// Initial-exec: this library is loaded with the program, and the general
+// model's look-up would cost as much as the key itself.
+[[gnu::tls_model("initial-exec")]] thread_local const CIdentQuery* t_query = nullptr;
+}  // namespace
+
+CIdentQuery::CIdentQuery(const std::string& id)
+    : m_pId(&id), m_pOuter(t_query), m_bKeyed(CBaseDatabase::IdentKey(id, m_nKey))
+{
+    t_query = this;
+}
+
+CIdentQuery::~CIdentQuery()
+{
+    t_query = m_pOuter;
+}
+
+bool QueryIdentKey(const std::string& id, std::uint32_t& key)
+{
+    if (const CIdentQuery* query = t_query; query && query->m_pId == &id) {
+        key = query->m_nKey;
+        return query->m_bKeyed;
+    }
+    return CBaseDatabase::IdentKey(id, key);
 }
 
 CVkrDatabaseKey FindPointKey(const CBaseDatabase& db, const std::string& id, const CDbLatLon& lat,

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdint>
 #include <string>
 
 #include "DATABASE/FRAMEWORK/KeyList.h"
@@ -22,11 +23,35 @@ using PointTextFn = std::string (*)(const CBaseDatabase& db, const CBaseDBRec& r
 // Database name, a blank and the identifier, padded with blanks to 20
 // characters (a longer text stays whole).
 std::string PaddedPointText(const CBaseDatabase& db, const CBaseDBRec& rec);
+// The same for a record whose identifier is id.
+std::string PaddedIdentText(const CBaseDatabase& db, const std::string& id);
 // Database name, a blank and the identifier.
 std::string PlainPointText(const CBaseDatabase& db, const CBaseDBRec& rec);
 
 // Which records a nearest list considers (null: every record).
 using PointFilterFn = bool (*)(const CBaseDBRec& rec);
+
+// CBaseDatabase::IdentKey of a query text; converted once for the query
+// text of a CIdentQuery in force on the thread.
+bool QueryIdentKey(const std::string& id, std::uint32_t& key);
+
+// While it lives, QueryIdentKey answers for this very text (the same
+// object, which the search does not change) from the key converted here: a
+// set that asks member after member converts its query once. Scopes nest.
+class CIdentQuery {
+public:
+    explicit CIdentQuery(const std::string& id);
+    ~CIdentQuery();
+    CIdentQuery(const CIdentQuery&) = delete;
+    CIdentQuery& operator=(const CIdentQuery&) = delete;
+
+private:
+    friend bool QueryIdentKey(const std::string& id, std::uint32_t& key);
+    const std::string* m_pId;
+    const CIdentQuery* m_pOuter;
+    std::uint32_t m_nKey = 0;
+    bool m_bKeyed;
+};
 
 // The key (template part 0, record index, kind 3) of the record with that
 // identifier and exactly that position; the null key when none.

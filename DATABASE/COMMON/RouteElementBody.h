@@ -7,6 +7,7 @@
 #include "DATABASE/FRAMEWORK/VkrDatabaseKey.h"
 #include "foundation/LatOrLon.h"
 #include "platform/core/RuntimeClass.h"
+#include "platform/core/SmallBlocks.h"
 
 class CArchive;
 class CDatabaseSet;
@@ -22,6 +23,8 @@ class CRouteRefDBRec;
 class CRouteElementBody : public CObject {
     DECLARE_DYNAMIC(CRouteElementBody)
 public:
+    // One body for every route element.
+    MDN_SMALL_BLOCKS
     // Link states (CheckLink of the element).
     enum { linkOK = 0, linkEntry = 1, linkExit = 2, linkBoth = 3 };
     static constexpr int kStoredLength = 16;

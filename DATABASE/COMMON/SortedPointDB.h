@@ -68,6 +68,19 @@ public:
     void GetRouteDisplayRec(CRouteElListRec& row, const CVkrDatabaseKey& key) override;
 
     int GetKind() const { return m_nKind; }
+    // A navigation member kept as its stored bytes (identifier in four
+    // six-bit bytes, then the latitude and longitude bytes): identifier
+    // searches read the bytes.
+    bool HasStoredIdentKeys() const override
+    {
+        return m_nKind == kindNavigation && Store().Bytes() != nullptr;
+    }
+    std::uint32_t StoredIdentKey(std::size_t index) const override
+    {
+        const unsigned char* b = Store().Bytes() + index * Store().RecordLength();
+        return (std::uint32_t{b[0]} << 24 | std::uint32_t{b[1]} << 16 | std::uint32_t{b[2]} << 8 | b[3]) &
+               0x3FFFFFFFu;
+    }
     // The stored point at an index; null outside the records.
     CUserPointRec* GetPointPtr(int index) const { return static_cast<CUserPointRec*>(GetRecordPtr(index)); }
     // How many reference links (of this family's reference type) the

@@ -65,12 +65,41 @@ public:
     CVkrDatabaseKey FindKey(const std::string& id, const CDbLatLon& lat, const CDbLatLon& lon,
                             const CVkrDatabaseKey& keyTemplate) const override
     {
-        return FindPointKey(*this, id, lat, lon, keyTemplate);
+        if (!HasStoredIdentKeys())
+            return FindPointKey(*this, id, lat, lon, keyTemplate);
+        // On the stored bytes, as FindPointKey does on the records (which
+        // are not made for it): the identifier's run, then the position's
+        // three bytes each.
+        std::uint32_t key = 0;
+        const int first = FirstStoredIdent(id, key);
+        if (first >= 0) {
+            unsigned char position[6];
+            lat.GetBytes(position);
+            lon.GetBytes(position + 3);
+            for (int i = first; i < m_nRecordCount && PackedKey(i) == key; ++i)
+                if (std::memcmp(StoredBytes(i) + 4, position, sizeof position) == 0)
+                    return CVkrDatabaseKey(keyTemplate.m_nPart[0], i, -1, -1, -1,
+                                           CVkrDatabaseKey::kindNavigation);
+        }
+        return CVkrDatabaseKey(-1, -1, -1, -1, -1, CVkrDatabaseKey::kindNavigation);
     }
     void ListMatchingKeys(const std::string& id, const CVkrDatabaseKey& keyTemplate, CStringArray& texts,
                           CKeyList& keys) const override
     {
-        ListPointsById(*this, id, keyTemplate, texts, keys, &PaddedPointText);
+        if (!HasStoredIdentKeys()) {
+            ListPointsById(*this, id, keyTemplate, texts, keys, &PaddedPointText);
+            return;
+        }
+        // As ListPointsById, on the stored bytes: a record of the run has
+        // the query's identifier, so its text is made from the query.
+        std::uint32_t key = 0;
+        const int first = FirstStoredIdent(id, key);
+        for (int i = first; i >= 0 && i < m_nRecordCount && PackedKey(i) == key; ++i) {
+            texts.push_back(PaddedIdentText(*this, id));
+            CVkrDatabaseKey hit = keyTemplate;
+            hit.m_nPart[1] = i;
+            keys.Add(hit);
+        }
     }
     void ListWithinDistance(const CLatOrLon& lat, const CLatOrLon& lon, const CVkrDatabaseKey& keyTemplate,
                             double distance, CStringArray& texts, CKeyList& keys) const override
@@ -228,10 +257,58 @@ protected:
     }
 
     bool HasStoredIdentKeys() const override { return Store().Bytes() != nullptr; }
+    const unsigned char* StoredBytes(int index) const
+    {
+        return Store().Bytes() + static_cast<std::size_t>(index) * Store().RecordLength();
+    }
+    // With the stored keys: the first index of the run of records whose
+    // identifier is id (the index BinarySearchByIdent gives), -1 when none;
+    // key := the query's key. A text without a key (too long, a character
+    // outside blank to '_', a trailing blank) is no stored identifier.
+    int FirstStoredIdent(const std::string& id, std::uint32_t& key) const
+    {
+        if (!QueryIdentKey(id, key))
+            return -1;
+        if (m_pPrefixesOf != Store().Bytes() || m_nPrefixesVersion != Store().Version() ||
+            m_nPrefixesCount != m_nRecordCount) {
+            m_prefixes.assign(kPrefixWords, 0);
+            for (int i = 0; i < m_nRecordCount; ++i) {
+                const std::uint32_t prefix = PackedKey(i) >> kPrefixShift;
+                m_prefixes[prefix / 64] |= std::uint64_t{1} << (prefix % 64);
+            }
+            m_pPrefixesOf = Store().Bytes();
+            m_nPrefixesVersion = Store().Version();
+            m_nPrefixesCount = m_nRecordCount;
+        }
+        if (const std::uint32_t prefix = key >> kPrefixShift; !(m_prefixes[prefix / 64] >> (prefix % 64) & 1))
+            return -1;
+        int first = 0;
+        int last = m_nRecordCount - 1;
+        while (last >= first) {
+            const int middle =
+                static_cast<int>((static_cast<unsigned>(first) + static_cast<unsigned>(last)) / 2u);
+            const std::uint32_t at = PackedKey(middle);
+            if (key < at) {
+                last = middle - 1;
+            } else if (key > at) {
+                first = middle + 1;
+            } else {
+                int i = middle;
+                while (i > 0 && PackedKey(i - 1) == key)
+                    --i;
+                return i;
+            }
+        }
+        return -1;
+    }
     std::uint32_t StoredIdentKey(std::size_t index) const override
     {
-        // Five six-bit characters, blank padded: the key of IdentKey.
-        const unsigned char* b = Store().Bytes() + index * Store().RecordLength();
+        return PackedKey(static_cast<int>(index));
+    }
+    // Five six-bit characters, blank padded: the key of IdentKey.
+    std::uint32_t PackedKey(int index) const
+    {
+        const unsigned char* b = StoredBytes(index);
         return (std::uint32_t{b[0]} << 24 | std::uint32_t{b[1]} << 16 | std::uint32_t{b[2]} << 8 | b[3]) &
                0x3FFFFFFFu;
     }
@@ -256,6 +333,16 @@ protected:
     bool m_bLogStoringRead;
     // The block the records are made in chunk by chunk (UnpackInto).
     void* m_pLazyRecords = nullptr;
+    // Which first two characters the stored identifiers have (a bit for
+    // each of the 4,096), made at the first look-up on the stored bytes (of
+    // those bytes, that version and count): most identifiers asked of
+    // member after member are in few members.
+    static constexpr std::uint32_t kPrefixShift = 18;
+    static constexpr std::size_t kPrefixWords = (std::size_t{1} << (30 - kPrefixShift)) / 64;
+    mutable std::vector<std::uint64_t> m_prefixes;
+    mutable const unsigned char* m_pPrefixesOf = nullptr;
+    mutable std::uint32_t m_nPrefixesVersion = 0;
+    mutable int m_nPrefixesCount = -1;
     // Built at the first nearest list (PointGrid.h).
     mutable CPointGrid m_grid;
 };

@@ -9,6 +9,7 @@
 #include <memory>
 #include <vector>
 
+#include "DATABASE/COMMON/PointSearch.h"
 #include "DATABASE/COMMON/RouteElListRec.h"
 #include "DATABASE/COMMON/RouteElementBody.h"
 #include "DATABASE/FRAMEWORK/Checksum.h"
@@ -848,9 +849,44 @@ int CJeppesenDBSet::GetCompanyFolderSize()
 void CJeppesenDBSet::ListMatchingKeys(const std::string& id, std::uint32_t mask, CStringArray& texts,
                                       CKeyList& keys) const
 {
+    const CIdentQuery query(id);
+    // One member key, its part 0 set for each member (as MemberKey sets it).
+    CVkrDatabaseKey member = MemberKey(0);
     for (std::size_t i = 0; i < m_members.size(); ++i)
-        if (IsTypeInMask(m_members[i]->GetDBType(), mask))
-            ListMatchingKeysInDatabase(id, MemberKey(static_cast<int>(i)), texts, keys);
+        if (IsTypeInMask(m_members[i]->GetDBType(), mask)) {
+            member.m_nPart[0] = i == 0xFFFF ? -1 : static_cast<int>(i);
+            ListMatchingKeysInDatabase(id, member, texts, keys);
+        }
+}
+
+int CJeppesenDBSet::IndexOfType(std::uint16_t type) const
+{
+    // Typed look-ups come once for every route element and point checked,
+    // and a navigation set has a hundred members and more. The index is
+    // made again when the list moved or changed length; a hit is checked
+    // against the member itself, and a miss (rare) is answered by the scan.
+    if (m_pTypeFirstOf != static_cast<const void*>(m_members.data()) ||
+        m_nTypeFirstCount != m_members.size()) {
+        m_typeFirst.clear();
+        for (std::size_t i = m_members.size(); i-- > 0;) {
+            if (!m_members[i] || m_members.size() > 0x7FFF)
+                continue;
+            const std::uint16_t t = m_members[i]->GetDBType();
+            if (t >= m_typeFirst.size())
+                m_typeFirst.resize(std::size_t{t} + 1, -1);
+            m_typeFirst[t] = static_cast<std::int16_t>(i);
+        }
+        m_pTypeFirstOf = m_members.data();
+        m_nTypeFirstCount = m_members.size();
+    }
+    if (type < m_typeFirst.size()) {
+        const int i = m_typeFirst[type];
+        if (i >= 0 && static_cast<std::size_t>(i) < m_members.size() &&
+            m_members[static_cast<std::size_t>(i)] &&
+            m_members[static_cast<std::size_t>(i)]->GetDBType() == type)
+            return i;
+    }
+    return CDatabaseSet::IndexOfType(type);
 }
 
 void CJeppesenDBSet::ListMatchingKeysInDatabase(const std::string& id, const CVkrDatabaseKey& key,

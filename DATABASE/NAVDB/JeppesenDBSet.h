@@ -5,6 +5,7 @@
 #include <memory>
 #include <string>
 #include <unordered_map>
+#include <vector>
 
 #include "DATABASE/FRAMEWORK/DatabaseSet.h"
 #include "DATABASE/FRAMEWORK/LoadCallbacks.h"
@@ -88,6 +89,9 @@ public:
                           CKeyList& keys) const override;
     void ListMatchingKeysInDatabase(const std::string& id, const CVkrDatabaseKey& key, CStringArray& texts,
                                     CKeyList& keys) const override;
+    // As the base (the first member of the type), from an index of the
+    // members' types made at the first look-up after the member list changed.
+    int IndexOfType(std::uint16_t type) const override;
     // Null key: part 0 := the member of the given type code; otherwise the
     // member at part 0 resolves the next part.
     void GetProceduralKey(const ProcKeyWhat& what, CVkrDatabaseKey& key) const override;
@@ -268,4 +272,9 @@ private:
     // when the file changed in between).
     std::unordered_map<std::string, std::unique_ptr<CMemFile>> m_loadFiles;
     bool m_bKeepLoadFiles = false;
+    // For IndexOfType: the first member index of each type code (-1 none),
+    // and the member list (where it lives, how long) it was made from.
+    mutable std::vector<std::int16_t> m_typeFirst;
+    mutable const void* m_pTypeFirstOf = nullptr;
+    mutable std::size_t m_nTypeFirstCount = 0;
 };

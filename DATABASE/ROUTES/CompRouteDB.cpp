@@ -300,6 +300,7 @@ bool CCompRouteDB::LinkElements(CDatabaseSet* set)
         std::uint16_t record = route->GetFirstRecord();
         int walked = 0;
         bool ok = true;
+        route->ReserveElements(route->GetStoredCount());
         while (type != 0xFFFF && record != 0xFFFF) {
             CCompRteReferenceDB* refs =
                 type >= kFirstRefType && type <= kLastRefType ? files[type - kFirstRefType] : nullptr;

@@ -101,6 +101,11 @@ CRouteRefDBRec* CCompRouteDBRec::GetElementAt(int index) const
     return m_elements[static_cast<std::size_t>(index)].get();
 }
 
+void CCompRouteDBRec::ReserveElements(int count)
+{
+    m_elements.reserve(static_cast<std::size_t>(std::max(count, 0)));
+}
+
 int CCompRouteDBRec::AppendElement(CRouteRefDBRec* element)
 {
     m_elements.emplace_back(element);

@@ -71,6 +71,8 @@ public:
     // Elements.
     CRouteRefDBRec* GetElementAt(int index) const;
     int GetElementCount() const { return static_cast<int>(m_elements.size()); }
+    // Room for count elements in all (a route read from its files knows how many it links).
+    void ReserveElements(int count);
     // Takes an element over (linking from storage); its index.
     int AppendElement(CRouteRefDBRec* element);
     // Lets every element go without deleting it (the caller owns them).

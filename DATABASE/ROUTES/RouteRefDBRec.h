@@ -7,6 +7,7 @@
 #include "DATABASE/COMMON/RouteElementBody.h"
 #include "DATABASE/FRAMEWORK/BaseDBRec.h"
 #include "DATABASE/ROUTES/RouteStorage.h"
+#include "platform/core/SmallBlocks.h"
 
 class CJepUpdateListRec;
 
@@ -16,6 +17,8 @@ class CJepUpdateListRec;
 class CRouteRefDBRec : public CBaseDBRec {
     DECLARE_DYNCREATE(CRouteRefDBRec)
 public:
+    // A route set holds tens of thousands of elements.
+    MDN_SMALL_BLOCKS
     static constexpr int kStoredLength = 24;
     static constexpr std::uint8_t kOverflyFlag = 0x80;
     // Update statuses an element reports.

@@ -102,6 +102,9 @@ void CRouteReferenceDB::FreeAllElements()
             delete records[i];
     records.resize(1);
     m_owned.resize(1);
+    // The routes hold the elements now; the room for them is not kept.
+    records.shrink_to_fit();
+    m_owned.shrink_to_fit();
     GetHeaderRecord()->m_nNextFree = 0xFFFF;
     m_nRecordCount = 1;
 }

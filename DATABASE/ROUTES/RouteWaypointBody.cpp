@@ -59,11 +59,11 @@ std::string CRouteWaypointBody::GetDescription() const
     return GetIdent() + " " + GetLat().GetString() + " " + GetLon().GetString();
 }
 
-const CVkrDatabaseKey& CRouteWaypointBody::Resolve(CDatabaseSet* set, std::uint16_t navType)
+CVkrDatabaseKey CRouteWaypointBody::Resolve(CDatabaseSet* set, std::uint16_t navType)
 {
-    if (m_key.IsNull(0) && set)
-        m_key = set->FindKey(GetIdent(), m_lat, m_lon, 0, navType);
-    return m_key;
+    if (m_key.IsNull0() && set)
+        return m_key.Keep(set->FindKey(GetIdent(), m_lat, m_lon, 0, navType));
+    return m_key.Get();
 }
 
 CVkrDatabaseKey CRouteWaypointBody::GetEntryKey(CDatabaseSet* set, const CVkrDatabaseKey&,
@@ -80,7 +80,7 @@ CVkrDatabaseKey CRouteWaypointBody::GetExitKey(CDatabaseSet* set, const CVkrData
 
 void CRouteWaypointBody::FillRow(CDatabaseSet* set, int overfly, std::uint16_t navType, CRouteElListRec& row)
 {
-    const CVkrDatabaseKey& key = Resolve(set, navType);
+    const CVkrDatabaseKey key = Resolve(set, navType);
     CBaseDBRec* rec = key.IsNull(0) ? nullptr : set->GetRecord(key);
     if (rec) {
         rec->GetRouteDisplayRec(set, row, key);
@@ -164,9 +164,8 @@ int CRouteWaypointBody::CheckAgainstNavDB(std::uint16_t navType, CDatabaseSet* s
 {
     if (!set)
         return CRouteRefDBRec::statusOK;
-    if (m_key.IsNull(0))
-        m_key = set->FindKey(GetIdent(), m_lat, m_lon, kCheckMask, navType);
-    if (!m_key.IsNull(0))
+    if (!m_key.IsNull0() ||
+        !m_key.Keep(set->FindKey(GetIdent(), m_lat, m_lon, kCheckMask, navType)).IsNull(0))
         return CRouteRefDBRec::statusOK;
     const CVkrDatabaseKey any = set->FindKey(GetIdent(), m_lat, m_lon, kCheckMask, 0);
     if (!any.IsNull(0)) {
@@ -190,14 +189,13 @@ void CRouteWaypointBody::UpdateData(int, std::uint16_t& navType, CDatabaseSet* s
 {
     if (!set)
         return;
-    if (m_key.IsNull(0))
-        m_key = set->FindKey(GetIdent(), m_lat, m_lon, kCheckMask, navType);
-    if (!m_key.IsNull(0))
+    if (!m_key.IsNull0() ||
+        !m_key.Keep(set->FindKey(GetIdent(), m_lat, m_lon, kCheckMask, navType)).IsNull(0))
         return;
     const CVkrDatabaseKey any = set->FindKey(GetIdent(), m_lat, m_lon, kCheckMask, 0);
     if (!any.IsNull(0)) {
         navType = FoundType(set, any);
-        m_key = any;
+        m_key.Keep(any);
         return;
     }
     CVkrDatabaseKey nearest;
@@ -210,6 +208,6 @@ void CRouteWaypointBody::UpdateData(int, std::uint16_t& navType, CDatabaseSet* s
         rec->GetDbLon(lon);
         m_lat = lat;
         m_lon = lon;
-        m_key = nearest;
+        m_key.Keep(nearest);
     }
 }

@@ -54,11 +54,11 @@ public:
     void SetLat(const CDbLatLon& lat) { m_lat = lat; }
     void SetLon(const CDbLatLon& lon) { m_lon = lon; }
     const unsigned char* GetReserved() const { return m_reserved; }
-    const CVkrDatabaseKey& GetCachedKey() const { return m_key; }
+    CVkrDatabaseKey GetCachedKey() const { return m_key.Get(); }
 
 private:
     // The point's key in the set (cached), null when it is not there.
-    const CVkrDatabaseKey& Resolve(CDatabaseSet* set, std::uint16_t navType);
+    CVkrDatabaseKey Resolve(CDatabaseSet* set, std::uint16_t navType);
     void FillRow(CDatabaseSet* set, int overfly, std::uint16_t navType, CRouteElListRec& row);
     // The keys of the records of navType's database with the identifier, and
     // the nearest of them (-1: none, or no database of that type) with its
@@ -66,12 +66,50 @@ private:
     int FindNearest(CDatabaseSet* set, std::uint16_t navType, CVkrDatabaseKey& nearest,
                     double& distance) const;
 
-    // The identifier and position in place (a body is 80 bytes; a route set holds tens
-    // of thousands of them).
+    // A key's fields without the key object's own (its table pointer);
+    // kind and flag in a byte each. A key whose kind or flag does not fit
+    // is not kept (it is looked up again at the next use).
+    struct CKeyImage {
+        std::int32_t part[5] = {-1, -1, -1, -1, -1};
+        std::int8_t kind = CVkrDatabaseKey::kindNavigation;
+        std::int8_t flag = 0;
+
+        bool IsNull0() const { return part[0] == -1; }
+        void SetNull()
+        {
+            for (std::int32_t& p : part)
+                p = -1;
+        }
+        CVkrDatabaseKey Get() const
+        {
+            CVkrDatabaseKey key;
+            for (int i = 0; i < 5; ++i)
+                key.m_nPart[i] = part[i];
+            key.m_nKind = kind;
+            key.m_nFlag = flag;
+            return key;
+        }
+        // The key given back.
+        const CVkrDatabaseKey& Keep(const CVkrDatabaseKey& key)
+        {
+            if (key.m_nKind < -128 || key.m_nKind > 127 || key.m_nFlag < -128 || key.m_nFlag > 127) {
+                SetNull();
+                return key;
+            }
+            for (int i = 0; i < 5; ++i)
+                part[i] = key.m_nPart[i];
+            kind = static_cast<std::int8_t>(key.m_nKind);
+            flag = static_cast<std::int8_t>(key.m_nFlag);
+            return key;
+        }
+    };
+
+    // The identifier, position and key in place (a body is 64 bytes; a
+    // route set holds tens of thousands of them).
     char m_ident[kMaxIdentLength] = {};
     std::uint8_t m_nIdentLength = 0;
     CPackedLatLon m_lat;
     CPackedLatLon m_lon;
     unsigned char m_reserved[6] = {};
-    CVkrDatabaseKey m_key;  // all parts none: not resolved
+    CKeyImage m_key;  // all parts none: not resolved
 };

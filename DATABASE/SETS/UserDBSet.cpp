@@ -842,7 +842,13 @@ int CUserDBSet::SaveSetToFolder(const std::string& folder)
     swap.SetSetKeys([](const std::string& name) { return name.find("HDR") != std::string::npos; });
     if (!swap.Begin())
         return 1;
-    if (SaveToPath(swap.GetStagePath()) != 0) {
+    // The stage's files are flushed together when the stage is committed.
+    bool saved = false;
+    {
+        const CDeferredStageSync deferred(swap.GetStagePath());
+        saved = SaveToPath(swap.GetStagePath()) == 0;
+    }
+    if (!saved) {
         MDN_LOG(kSrc, "Save failed, the saved set is kept", 1);
         return 1;
     }

@@ -183,9 +183,46 @@ bool RemoveDataFile(const std::string& path)
     return ::unlink(path.c_str()) == 0 || errno == ENOENT;
 }
 
+namespace {
+thread_local const CDeferredStageSync* t_deferredStage = nullptr;
+
+std::string WithoutTrailingSlashes(std::string path)
+{
+    while (path.size() > 1 && path.back() == '/')
+        path.pop_back();
+    return path;
+}
+}  // namespace
+
+CDeferredStageSync::CDeferredStageSync(const std::string& stage)
+    : m_strStage(WithoutTrailingSlashes(stage)), m_pOuter(t_deferredStage)
+{
+    t_deferredStage = this;
+}
+
+CDeferredStageSync::~CDeferredStageSync()
+{
+    t_deferredStage = m_pOuter;
+}
+
+bool CDeferredStageSync::Defers(const std::string& folder)
+{
+    const std::string bare = WithoutTrailingSlashes(folder);
+    for (const CDeferredStageSync* scope = t_deferredStage; scope; scope = scope->m_pOuter)
+        if (!scope->m_strStage.empty() && scope->m_strStage == bare)
+            return true;
+    return false;
+}
+
 bool CommitTemporary(const std::string& temp, const std::string& target)
 {
     const std::string folder = FolderOf(target);
+    if (CDeferredStageSync::Defers(folder)) {
+        if (RenameStep(temp, target))
+            return true;
+        ::unlink(temp.c_str());
+        return false;
+    }
     const bool ok = SyncToDisk(temp) && SyncToDisk(folder) && RenameStep(temp, target);
     if (!ok) {
         ::unlink(temp.c_str());

@@ -23,6 +23,25 @@ bool SyncToDisk(const std::string& path);
 // folder are synced before the rename and the folder after it. The
 // temporary is removed on failure.
 bool CommitTemporary(const std::string& temp, const std::string& target);
+
+// While one lives on the thread, CommitTemporary renames a file whose folder
+// is the given one into place without flushing the file or the folder: the
+// folder is a stage that CAtomicFolderWriter::Commit flushes whole (every
+// file and the folder, failing when any flush fails) before it replaces
+// anything. Scopes nest; a file of any other folder is flushed as always.
+class CDeferredStageSync {
+public:
+    explicit CDeferredStageSync(const std::string& stage);
+    ~CDeferredStageSync();
+    CDeferredStageSync(const CDeferredStageSync&) = delete;
+    CDeferredStageSync& operator=(const CDeferredStageSync&) = delete;
+    // Whether a scope in force defers the flushes of folder.
+    static bool Defers(const std::string& folder);
+
+private:
+    std::string m_strStage;
+    const CDeferredStageSync* m_pOuter;
+};
 // Removes a file (a link itself, never a folder); a read-only file is made
 // writable and removed once more. True when it is gone, also when it was
 // not there; false with errno set otherwise.

@@ -22,27 +22,28 @@ namespace fs = std::filesystem;
 namespace {
 std::atomic<unsigned> s_counter{0};
 
-void SyncPath(const std::string& path, bool folder)
+bool SyncPath(const std::string& path, bool folder)
 {
     const int fd = ::open(path.c_str(), (folder ? O_RDONLY | O_DIRECTORY : O_RDONLY) | O_CLOEXEC);
-    if (fd >= 0) {
-        ::fsync(fd);
-        ::close(fd);
-    }
+    if (fd < 0)
+        return false;
+    const bool synced = ::fsync(fd) == 0;
+    ::close(fd);
+    return synced;
 }
 
 // Flushes every file of a folder and the folder itself; false when the
-// folder cannot be listed.
+// folder cannot be listed or a flush fails (the files of a stage may not
+// have been flushed when they were written: CDeferredStageSync).
 bool SyncFolderContents(const std::string& folder)
 {
     std::error_code ec;
     std::vector<fs::directory_entry> entries;
-    const bool listed = ListFolderEntries(folder, entries, ec);
+    bool ok = ListFolderEntries(folder, entries, ec);
     for (const auto& entry : entries)
         if (entry.is_regular_file(ec))
-            SyncPath(entry.path().string(), false);
-    SyncPath(folder, true);
-    return listed;
+            ok = SyncPath(entry.path().string(), false) && ok;
+    return SyncPath(folder, true) && ok;
 }
 
 std::string UniqueSuffix()

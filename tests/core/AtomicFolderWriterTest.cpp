@@ -6,6 +6,7 @@
 #include <unistd.h>
 #include <vector>
 
+#include "platform/core/AtomicFileWriter.h"
 #include "platform/core/AtomicFolderWriter.h"
 #include "platform/core/File.h"
 #include "platform/core/FolderListing.h"
@@ -343,4 +344,47 @@ TEST(AtomicFolderWriter, OldCopyThatCannotBeRemovedIsReported)
         // The leftover holds the previous set's files.
         EXPECT_EQ(ReadAllBytes(leftover + "/WPT.002"), Bytes{3}) << swap;
     }
+}
+
+// Files written into a stage while their flushes are deferred arrive whole
+// and the commit puts them in place; a file whose rename fails inside the
+// stage fails and leaves no temporary; other folders are flushed as always.
+TEST(AtomicFolderWriter, StageFlushedAtItsCommit)
+{
+    CTempDir dir;
+    const std::string target = dir.File("company");
+    const std::string other = dir.File("other");
+    std::filesystem::create_directories(other);
+    CAtomicFolderWriter writer(target, IsNumbered);
+    ASSERT_TRUE(writer.Begin());
+    const std::string stage = writer.GetStagePath();
+    {
+        const CDeferredStageSync deferred(stage);
+        EXPECT_TRUE(CDeferredStageSync::Defers(stage));
+        EXPECT_TRUE(CDeferredStageSync::Defers(stage + "/"));
+        EXPECT_FALSE(CDeferredStageSync::Defers(other));
+        EXPECT_FALSE(CDeferredStageSync::Defers(stage + "/sub"));
+        {
+            const CDeferredStageSync inner(other);
+            EXPECT_TRUE(CDeferredStageSync::Defers(stage));
+            EXPECT_TRUE(CDeferredStageSync::Defers(other));
+        }
+        EXPECT_FALSE(CDeferredStageSync::Defers(other));
+        const Bytes header(300, 7), route(70000, 9);
+        ASSERT_TRUE(WriteFileAtomically(stage + "/HDRUSRDB.000", header.data(), header.size()));
+        ASSERT_TRUE(WriteFileAtomically(stage + "/CROUTE.001", route.data(), route.size()));
+        ASSERT_TRUE(WriteFileAtomically(other + "/KEEP.001", route.data(), 10));
+        const FileStepHook before = SetFileStepFault([](EFileStep step, const std::string& path) {
+            return step == EFileStep::commit && path.find("WPT.002") != std::string::npos ? EIO : 0;
+        });
+        EXPECT_FALSE(WriteFileAtomically(stage + "/WPT.002", route.data(), 10));
+        SetFileStepFault(before);
+        EXPECT_EQ(Entries(stage), (std::vector<std::string>{"CROUTE.001", "HDRUSRDB.000"}));
+    }
+    EXPECT_FALSE(CDeferredStageSync::Defers(stage));
+    ASSERT_TRUE(writer.Commit());
+    EXPECT_EQ(Entries(target), (std::vector<std::string>{"CROUTE.001", "HDRUSRDB.000"}));
+    EXPECT_EQ(ReadAllBytes(target + "/HDRUSRDB.000"), Bytes(300, 7));
+    EXPECT_EQ(ReadAllBytes(target + "/CROUTE.001"), Bytes(70000, 9));
+    EXPECT_EQ(ReadAllBytes(other + "/KEEP.001"), Bytes(10, 9));
 }

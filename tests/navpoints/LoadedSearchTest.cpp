@@ -7,11 +7,14 @@
 #include <string>
 #include <vector>
 
+#include "DATABASE/COMMON/PointSearch.h"
+#include "DATABASE/NAVDB/JeppAirportDB.h"
 #include "DATABASE/NAVDB/JeppEnrouteDB.h"
 #include "DATABASE/NAVDB/JeppNavaidDB.h"
 #include "DATABASE/NAVDB/JeppesenDBSet.h"
 #include "NavDbBuilder.h"
 #include "NavDbDescription.h"
+#include "foundation/DbLatLon.h"
 #include "foundation/DoubleArray.h"
 #include "foundation/Geodesy.h"
 #include "foundation/LatOrLon.h"
@@ -373,6 +376,128 @@ TEST(NearestRegional, SameListsAsTheScan)
         std::uniform_real_distribution<double> lat(-90.0, 90.0), lon(-180.0, 180.0);
         for (int i = 0; i < 200; ++i)
             compare(set, lat(rng), lon(rng), i % 3 ? 99 : 7, kAll);
+    }
+}
+
+TEST_F(NearestGrid, PointLookupsOnStoredBytesAsOnRecords)
+{
+    // The members of a fresh load answer identifier lists and exact
+    // look-ups from their stored bytes; copies of the records of a second
+    // load, added one by one, answer from the records. Queries of every
+    // length go to member after member.
+    CJeppesenDBSet stored, made;
+    int cancel = 0;
+    ASSERT_EQ(stored.LoadDirectory(s_dir->Path(), nullptr, nullptr, nullptr, &cancel, false), 0);
+    ASSERT_EQ(made.LoadDirectory(s_dir->Path(), nullptr, nullptr, nullptr, &cancel, false), 0);
+    // (stored member, the same records answering from records)
+    std::vector<std::pair<CBaseDatabase*, CBaseDatabase*>> members;
+    std::vector<std::unique_ptr<CBaseDatabase>> copies;
+    std::vector<std::string> ids{"", "A", "a", "ZZZZZ", "ZZZZZZ", "!", "_", "AB ", "A\t"};
+    std::vector<std::pair<std::string, std::pair<CDbLatLon, CDbLatLon>>> places;
+    for (int m = 0; m < stored.GetDatabaseCount(); ++m) {
+        CBaseDatabase* loaded = stored.GetDatabaseAt(m);
+        CBaseDatabase* source = made.GetDatabaseAt(m);
+        if (!dynamic_cast<CJeppEnrouteDB*>(loaded) && !dynamic_cast<CJeppNavaidDB*>(loaded) &&
+            !dynamic_cast<CJeppAirportDB*>(loaded))
+            continue;
+        // An airport member's records are made whole at their first
+        // reading, and its bytes dropped: the second load's member answers
+        // from its records. A point member keeps its bytes: copies are added.
+        const bool airports = dynamic_cast<CJeppAirportDB*>(loaded) != nullptr;
+        std::unique_ptr<CBaseDatabase> copy;
+        if (!airports) {
+            copy.reset(static_cast<CBaseDatabase*>(loaded->GetRuntimeClass()->CreateObject()));
+            ASSERT_TRUE(copy);
+            copy->SetTypeName(loaded->GetTypeName());
+        }
+        for (int i = 0; i < source->GetRecordCount(); ++i) {
+            std::unique_ptr<CBaseDBRec> rec;
+            ASSERT_TRUE(source->GetRecordCopy(i, rec));
+            if (copy) {
+                ASSERT_EQ(copy->AddRecord(*rec), i);
+            }
+            const std::string id = rec->GetID();
+            if (i % 5 == 0) {
+                for (const std::string& v : {id, id.substr(0, 2), id.substr(0, 4), id + "A", id + " "})
+                    ids.push_back(v);
+                CDbLatLon lat, lon;
+                rec->GetDbLat(lat);
+                rec->GetDbLon(lon);
+                places.push_back({id, {lat, lon}});
+                unsigned char bytes[3];
+                lon.GetBytes(bytes);
+                bytes[2] ^= 1;
+                lon.SetBytes(bytes);
+                places.push_back({id, {lat, lon}});
+            }
+        }
+        members.emplace_back(loaded, copy ? copy.get() : source);
+        if (copy)
+            copies.push_back(std::move(copy));
+    }
+    ASSERT_GE(members.size(), 6u);
+    const CVkrDatabaseKey tmpl(7, -1, -1, -1, -1, 3);
+    for (const std::string& id : ids)
+        for (const auto& [loaded, copy] : members) {
+            CStringArray texts, copyTexts;
+            CKeyList keys, copyKeys;
+            loaded->ListMatchingKeys(id, tmpl, texts, keys);
+            copy->ListMatchingKeys(id, tmpl, copyTexts, copyKeys);
+            ASSERT_EQ(texts, copyTexts) << "[" << id << "]";
+            ASSERT_EQ(keys.GetSize(), copyKeys.GetSize()) << "[" << id << "]";
+            for (int k = 0; k < keys.GetSize(); ++k)
+                ASSERT_EQ(*keys.GetAt(k), *copyKeys.GetAt(k)) << "[" << id << "]";
+        }
+    // The set asks member after member under one converted query; another
+    // query in force around it (a text of another length) changes nothing.
+    for (std::size_t k = 0; k < ids.size(); ++k) {
+        const std::string& id = ids[k];
+        const CIdentQuery other(ids[(k + 1) % ids.size()]);
+        CStringArray texts, expectedTexts;
+        CKeyList keys, expectedKeys;
+        stored.ListMatchingKeys(id, kAll, texts, keys);
+        for (int m = 0; m < stored.GetDatabaseCount(); ++m)
+            if (stored.IsTypeInMask(stored.GetDatabaseAt(m)->GetDBType(), kAll))
+                stored.GetDatabaseAt(m)->ListMatchingKeys(id, CVkrDatabaseKey(m, -1, -1, -1, -1, 3),
+                                                          expectedTexts, expectedKeys);
+        ASSERT_EQ(texts, expectedTexts) << "[" << id << "]";
+        ASSERT_EQ(keys.GetSize(), expectedKeys.GetSize()) << "[" << id << "]";
+        for (int i = 0; i < keys.GetSize(); ++i)
+            ASSERT_EQ(*keys.GetAt(i), *expectedKeys.GetAt(i)) << "[" << id << "]";
+    }
+    int found = 0;
+    for (const auto& [id, at] : places)
+        for (const auto& [loaded, copy] : members) {
+            const CVkrDatabaseKey key = loaded->FindKey(id, at.first, at.second, tmpl);
+            ASSERT_EQ(key, copy->FindKey(id, at.first, at.second, tmpl)) << id;
+            found += key.IsNull(0) ? 0 : 1;
+        }
+    // Every record taken above is found again in its own member, and no moved one.
+    EXPECT_EQ(found * 2, static_cast<int>(places.size()));
+}
+
+TEST_F(NearestGrid, MemberOfTypeAsTheScan)
+{
+    CJeppesenDBSet& set = *s_set;
+    const auto scan = [&set](int type) {
+        for (int i = 0; i < set.GetDatabaseCount(); ++i)
+            if (set.GetDatabaseAt(i)->GetDBType() == type)
+                return i;
+        return -1;
+    };
+    for (int round = 0; round < 2; ++round) {
+        ASSERT_GT(set.GetDatabaseCount(), 4);
+        for (int type = 0; type < 0x200; ++type)
+            ASSERT_EQ(set.IndexOfType(static_cast<std::uint16_t>(type)), scan(type)) << round << " " << type;
+        // A member added at the end, then the set loaded again.
+        if (round == 0) {
+            auto extra = std::make_unique<CJeppEnrouteDB>();
+            extra->SetDBType(0x1F4);
+            set.AddDatabase(std::move(extra));
+            ASSERT_EQ(set.IndexOfType(0x1F4), set.GetDatabaseCount() - 1);
+            int cancel = 0;
+            ASSERT_EQ(set.LoadDirectory(s_dir->Path(), nullptr, nullptr, nullptr, &cancel, false), 0);
+        }
     }
 }
 }  // namespace

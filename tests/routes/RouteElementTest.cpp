@@ -4,6 +4,7 @@
 #include <string>
 
 #include "DATABASE/COMMON/JepUpdateListRec.h"
+#include "DATABASE/FRAMEWORK/DatabaseSet.h"
 #include "DATABASE/FRAMEWORK/Pack.h"
 #include "DATABASE/ROUTES/CompRouteDB.h"
 #include "DATABASE/ROUTES/RouteAirwayBody.h"
@@ -147,14 +148,14 @@ TEST_F(RouteElements, WaypointIdentEndsAtItsFirstBlank)
 }
 
 // A route set holds tens of thousands of elements: an element and a
-// waypoint body stay within two small heap blocks (56 and 80 bytes on a
+// waypoint body stay small (56 and 64 bytes on a
 // 64-bit build), and an element read from a file is made without a body to
 // throw away. A read that fails leaves a GAP body, never none.
 TEST_F(RouteElements, ElementsStaySmallAndReadIntoTheirBody)
 {
     if constexpr (sizeof(void*) == 8) {
         EXPECT_LE(sizeof(CRouteRefDBRec), 56u);
-        EXPECT_LE(sizeof(CRouteWaypointBody), 80u);
+        EXPECT_LE(sizeof(CRouteWaypointBody), 64u);
     }
     Bytes body(16, 0);
     PackSixBitString("KLAXA", body.data(), 4);
@@ -301,4 +302,55 @@ TEST_F(RouteElements, ReportLinesAndRepairOfGaps)
     airway->SetUpdateStatus(8);
     airway->ApplyUpdate(0, nullptr);
     EXPECT_EQ(airway->GetStoredElementType(), 5);
+}
+
+namespace {
+// A set that answers every point look-up with one key and counts the look-ups.
+class COneKeySet : public CDatabaseSet {
+public:
+    CVkrDatabaseKey FindKey(const std::string&, const CDbLatLon&, const CDbLatLon&, std::uint32_t,
+                            std::uint16_t) const override
+    {
+        ++m_nAsked;
+        return m_answer;
+    }
+    CVkrDatabaseKey m_answer;
+    mutable int m_nAsked = 0;
+};
+}  // namespace
+
+// A waypoint body keeps the key its point was found under, every part, kind
+// and flag as found, and asks the set once; a key it cannot keep whole is
+// given as found and asked for again.
+TEST_F(RouteElements, WaypointBodyKeepsTheKeyItFound)
+{
+    CVkrDatabaseKey wide(6, 70000, 3, -1, 123456, CVkrDatabaseKey::kindCompany);
+    wide.m_nFlag = CVkrDatabaseKey::flagRunwayRunningNumber;
+    CVkrDatabaseKey pilot(0, 17, -1, -1, -1, CVkrDatabaseKey::kindPilot);
+    CVkrDatabaseKey odd(2, 5, -1, -1, -1, CVkrDatabaseKey::kindNavigation);
+    odd.m_nFlag = 1000;
+    CVkrDatabaseKey none;
+    none.SetNull();
+    const struct {
+        CVkrDatabaseKey key;
+        int askedForThree;
+    } cases[] = {{wide, 1}, {pilot, 1}, {odd, 3}, {none, 3}};
+    for (const auto& c : cases) {
+        COneKeySet set;
+        set.m_answer = c.key;
+        CRouteWaypointBody body;
+        body.SetIdent("KLAXA");
+        for (int i = 0; i < 3; ++i) {
+            const CVkrDatabaseKey got = body.GetEntryKey(&set, CVkrDatabaseKey(), 4);
+            EXPECT_EQ(got, c.key) << c.askedForThree;
+            EXPECT_EQ(got.m_nFlag, c.key.m_nFlag) << c.askedForThree;
+        }
+        EXPECT_EQ(set.m_nAsked, c.askedForThree);
+        if (c.askedForThree == 1) {
+            EXPECT_EQ(body.GetCachedKey(), c.key);
+            // A copy looks its point up again.
+            CRouteWaypointBody copy(body);
+            EXPECT_TRUE(copy.GetCachedKey().IsNull(0));
+        }
+    }
 }
