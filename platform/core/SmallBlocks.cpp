@@ -50,12 +50,12 @@ CPool& Pool()
     return *pool;
 }
 
-std::size_t SizeIndex(std::size_t bytes)
+[[maybe_unused]] std::size_t SizeIndex(std::size_t bytes)
 {
     return (std::max<std::size_t>(bytes, 1) + kGrain - 1) / kGrain - 1;
 }
 
-void DropRoom(std::vector<CSlab*>& list, CSlab* slab)
+[[maybe_unused]] void DropRoom(std::vector<CSlab*>& list, CSlab* slab)
 {
     const auto at = std::find(list.rbegin(), list.rend(), slab);
     if (at != list.rend())
