@@ -566,22 +566,8 @@ int CBaseDatabase::BinarySearchByIdent(const std::string& id, int first, int las
     std::uint32_t key = 0;
     if (HasStoredIdentKeys() && IdentKey(id, key)) {
         // The keys in the records' bytes, in place: the same steps as below.
-        while (last >= first) {
-            const unsigned sum = static_cast<unsigned>(first) + static_cast<unsigned>(last);
-            const int middle = static_cast<int>(sum / 2u);
-            const std::uint32_t at = StoredIdentKey(static_cast<std::size_t>(middle));
-            if (key < at) {
-                last = middle - 1;
-            } else if (key > at) {
-                first = middle + 1;
-            } else {
-                int i = middle;
-                while (i > 0 && StoredIdentKey(static_cast<std::size_t>(i) - 1) == key)
-                    --i;
-                return i;
-            }
-        }
-        return -1;
+        return FindKeyRun(key, first, last,
+                          [this](int i) { return StoredIdentKey(static_cast<std::size_t>(i)); });
     }
     if (m_identIndex.Deferred() && !HasStoredIdentKeys())
         m_identIndex.Make(m_store.Version(), static_cast<std::size_t>(m_nRecordCount),

@@ -80,21 +80,6 @@ int CIdentIndex::Find(std::uint32_t key, int first, int last) const
 {
     if (!m_buckets.empty())
         return first <= last ? FindInBucket(key, first, last) : -1;
-    // The steps of the text search on the keys, which order as the texts do.
     const std::uint32_t* keys = m_keys.data();
-    while (last >= first) {
-        const unsigned sum = static_cast<unsigned>(first) + static_cast<unsigned>(last);
-        const int middle = static_cast<int>(sum / 2u);
-        if (key < keys[middle]) {
-            last = middle - 1;
-        } else if (key > keys[middle]) {
-            first = middle + 1;
-        } else {
-            int i = middle;
-            while (i > 0 && keys[i - 1] == key)
-                --i;
-            return i;
-        }
-    }
-    return -1;
+    return FindKeyRun(key, first, last, [keys](int i) { return keys[i]; });
 }

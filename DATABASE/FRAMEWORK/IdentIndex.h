@@ -5,6 +5,30 @@
 #include <functional>
 #include <vector>
 
+// The first index of the run of key that the plain binary search over
+// [first, last] of ascending keys (keyAt(i)) meets, -1 when none: the steps
+// of the search by identifier text, on keys that order as the texts do.
+template <class KeyAt>
+int FindKeyRun(std::uint32_t key, int first, int last, KeyAt keyAt)
+{
+    while (last >= first) {
+        const unsigned sum = static_cast<unsigned>(first) + static_cast<unsigned>(last);
+        const int middle = static_cast<int>(sum / 2u);
+        const std::uint32_t at = keyAt(middle);
+        if (key < at) {
+            last = middle - 1;
+        } else if (key > at) {
+            first = middle + 1;
+        } else {
+            int i = middle;
+            while (i > 0 && keyAt(i - 1) == key)
+                --i;
+            return i;
+        }
+    }
+    return -1;
+}
+
 // The identifier keys (CBaseDatabase::IdentKey) of a database's records in
 // index order, made once the records are all held, for the binary search by
 // identifier; with many sorted keys also where the keys of each

@@ -282,24 +282,7 @@ protected:
         }
         if (const std::uint32_t prefix = key >> kPrefixShift; !(m_prefixes[prefix / 64] >> (prefix % 64) & 1))
             return -1;
-        int first = 0;
-        int last = m_nRecordCount - 1;
-        while (last >= first) {
-            const int middle =
-                static_cast<int>((static_cast<unsigned>(first) + static_cast<unsigned>(last)) / 2u);
-            const std::uint32_t at = PackedKey(middle);
-            if (key < at) {
-                last = middle - 1;
-            } else if (key > at) {
-                first = middle + 1;
-            } else {
-                int i = middle;
-                while (i > 0 && PackedKey(i - 1) == key)
-                    --i;
-                return i;
-            }
-        }
-        return -1;
+        return FindKeyRun(key, 0, m_nRecordCount - 1, [this](int i) { return PackedKey(i); });
     }
     std::uint32_t StoredIdentKey(std::size_t index) const override
     {
