@@ -1,10 +1,13 @@
 #include <algorithm>
 #include <cerrno>
+#include <csignal>
 #include <filesystem>
 #include <functional>
 #include <gtest/gtest.h>
 #include <map>
 #include <string>
+#include <sys/wait.h>
+#include <unistd.h>
 #include <vector>
 
 #include "CompanySetBuilder.h"
@@ -144,6 +147,31 @@ protected:
             EXPECT_TRUE(now == before || !HoldsHeader(now)) << "failed at step " << failAt;
         }
         EXPECT_EQ(failures, static_cast<int>(states.size()));
+
+        // The program killed (SIGKILL: nothing of it runs any more) before
+        // each step in turn, in a child process.
+        for (std::size_t killAt = 1; killAt <= states.size(); ++killAt) {
+            Restore(folder, before);
+            const pid_t child = ::fork();
+            ASSERT_GE(child, 0);
+            if (child == 0) {
+                std::size_t step = 0;
+                CDiskSteps steps(folder, [&] {
+                    if (++step == killAt)
+                        ::raise(SIGKILL);
+                    return false;
+                });
+                run();
+                ::_exit(0);
+            }
+            int status = 0;
+            ASSERT_EQ(::waitpid(child, &status, 0), child);
+            EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL) << "step " << killAt;
+            const Disk now = DiskFiles(folder);
+            EXPECT_TRUE(now == before || now == after || !HoldsHeader(now))
+                << "killed before step " << killAt;
+        }
+        Restore(folder, after);
     }
 
     static void AddPilotPoint(CPilotDBSet& set, bool airport, const std::string& id, double lat, double lon)
