@@ -4,7 +4,9 @@
 #include <cctype>
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
+#include <string>
 
 #include "foundation/ErrLog.h"
 #include "foundation/GenStr.h"
@@ -295,7 +297,27 @@ CTime DayOfYearToTime(int day, int year)
     }
     if (day < 0 || month >= 12)
         throw CNotSupportedException();
-    return CTime(year, month + 1, d, 0, 0, 0);
+    // The member files of a set share their date, and each local-time
+    // conversion reads the time zone again: the last one is kept while
+    // the zone setting stays the same.
+    struct LastDate {
+        int day = -1;
+        int year = 0;
+        bool zoneSet = false;
+        std::string zone;
+        CTime time;
+    };
+    thread_local LastDate last;
+    const char* zone = std::getenv("TZ");
+    if (last.day == day && last.year == year && last.zoneSet == (zone != nullptr) &&
+        (!zone || last.zone == zone))
+        return last.time;
+    last.time = CTime(year, month + 1, d, 0, 0, 0);
+    last.day = day;
+    last.year = year;
+    last.zoneSet = zone != nullptr;
+    last.zone = zone ? zone : "";
+    return last.time;
 }
 
 CTime PackedDateToTime(std::uint16_t dayWord, std::uint16_t yearWord)

@@ -88,6 +88,26 @@ TEST_F(PackedDate, TimeToPackedDate)
     EXPECT_EQ(PackedDateToTime(day, year).GetTime(), t.GetTime());
 }
 
+TEST(PackedDateZone, SameDateFollowsTheZoneInForce)
+{
+    // Local midnight of 2016-07-04 in each zone (the same date twice in a row).
+    const std::uint16_t day = 185, year = 16 << 8;
+    std::int64_t denver = 0;
+    {
+        CScopedTimeZone tz{"America/Denver"};
+        denver = PackedDateToTime(day, year).GetTime();
+        EXPECT_EQ(denver, 1467612000);  // 2016-07-04 06:00 UTC
+    }
+    {
+        CScopedTimeZone tz{"Asia/Tokyo"};
+        EXPECT_EQ(PackedDateToTime(day, year).GetTime(), 1467558000);  // 2016-07-03 15:00 UTC
+    }
+    {
+        CScopedTimeZone tz{"America/Denver"};
+        EXPECT_EQ(PackedDateToTime(day, year).GetTime(), denver);
+    }
+}
+
 TEST(ClockCheck, InRangeAnswersNow)
 {
     CFixedClock clock(CTime(2020, 5, 5, 5, 5, 5).GetTime());
