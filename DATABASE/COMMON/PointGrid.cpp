@@ -326,6 +326,7 @@ bool CPointGrid::IsCurrent(const CBaseDatabase& db) const
 
 void CPointGrid::Build(const CBaseDatabase& db)
 {
+    m_bBuilt = false;
     const int count = db.GetRecordCount();
     std::vector<std::uint16_t>& cellOf = CellScratch(static_cast<std::size_t>(std::max(count, 0)));
     // The 1-degree cell of every record, and the cells in use, which
@@ -374,9 +375,6 @@ void CPointGrid::Build(const CBaseDatabase& db)
 
 void CPointGrid::Index(const CBaseDatabase& db, std::vector<std::uint16_t>& cellOf, std::size_t strays)
 {
-    m_nCount = db.GetRecordCount();
-    m_nVersion = db.GetRecordsVersion();
-    m_bBuilt = true;
     // The cells of k degrees from those of 1 degree (k divides 180 and 360).
     std::array<std::uint16_t, kRows> rowStart{};
     std::array<std::uint16_t, kCols> colOf{};
@@ -407,7 +405,14 @@ void CPointGrid::Index(const CBaseDatabase& db, std::vector<std::uint16_t>& cell
     const std::size_t bytes =
         (rows + 1) * sizeof(std::uint32_t) + cellCount * sizeof(Cell) + cellOf.size() * sizeof(std::uint16_t);
     m_block.reset();
-    m_block = std::make_unique_for_overwrite<std::uint32_t[]>((bytes + 3) / 4);
+    try {
+        m_block = std::make_unique_for_overwrite<std::uint32_t[]>((bytes + 3) / 4);
+    } catch (...) {
+        // The counts back to zero for the next build.
+        std::fill_n(counts, rows * cols, 0);
+        std::fill_n(used, words, 0);
+        throw;
+    }
     BulkMemory::Prefault(m_block.get(), bytes);
     auto* p = reinterpret_cast<unsigned char*>(m_block.get());
     m_rowCells = {reinterpret_cast<std::uint32_t*>(p), rows + 1};
@@ -452,6 +457,9 @@ void CPointGrid::Index(const CBaseDatabase& db, std::vector<std::uint16_t>& cell
         for (std::size_t c = 0; c + 1 < rowCells.size(); ++c)
             counts[r * cols + rowCells[c].col] = 0;
     }
+    m_nCount = db.GetRecordCount();
+    m_nVersion = db.GetRecordsVersion();
+    m_bBuilt = true;
 }
 
 bool CPointGrid::Candidates(const CBaseDatabase& db, double lat, double lon, int n, double limit,
