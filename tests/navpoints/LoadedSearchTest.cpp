@@ -13,6 +13,7 @@
 #include "DATABASE/NAVDB/JeppAirportDB.h"
 #include "DATABASE/NAVDB/JeppEnrouteDB.h"
 #include "DATABASE/NAVDB/JeppNavaidDB.h"
+#include "DATABASE/NAVDB/JeppNdbDB.h"
 #include "DATABASE/NAVDB/JeppesenDBSet.h"
 #include "NavDbBuilder.h"
 #include "NavDbDescription.h"
@@ -525,6 +526,8 @@ std::string DescribeSparse()
         text += Line("vor", next++, anyLat(), lon(rng), types[i % 4]);
     for (int i = 0; i < 2500; ++i)
         text += Line("airport", next++, anyLat(), lon(rng));
+    for (int i = 0; i < 60; ++i)
+        text += Line("ndb", next++, anyLat(), lon(rng));  // scanned
     text += "region CAN\n";
     for (int i = 0; i < 6000; ++i)
         text += Line("enroute", next++, anyLat(), lon(rng));
@@ -557,7 +560,8 @@ TEST(NearestCoarse, SameListsAsTheScan)
                dynamic_cast<const CJeppEnrouteDB*>(db);
     };
     // The set's list against the scan's; at the first search of a set, the
-    // airport members answer from their stored bytes (no record made).
+    // airport members and the members scanned without a filter answer from
+    // their stored bytes (no record made).
     const auto compare = [&](const CJeppesenDBSet& set, double latDeg, double lonDeg, int n,
                              std::uint32_t mask, bool first) {
         const double lat = latDeg * kDeg, lon = lonDeg * kDeg;
@@ -568,10 +572,16 @@ TEST(NearestCoarse, SameListsAsTheScan)
             distances.Add(h.distance);
             keys.Add(h.key);
         }
+        std::vector<CRecordStore::State> before;
+        for (int m = 0; m < set.GetDatabaseCount(); ++m)
+            before.push_back(set.GetDatabaseAt(m)->GetRecordState());
         set.ListNearby(CLat(lat), CLon(lon), mask, distances, keys);
         for (int m = 0; first && m < set.GetDatabaseCount(); ++m)
-            if (airports(set.GetDatabaseAt(m))) {
-                EXPECT_EQ(set.GetDatabaseAt(m)->GetRecordState(), CRecordStore::State::kPacked) << m;
+            if (const CBaseDatabase* db = set.GetDatabaseAt(m);
+                airports(db) ||
+                (db->GetRecordCount() < CPointGrid::kMinRecords &&
+                 (dynamic_cast<const CJeppNdbDB*>(db) || dynamic_cast<const CJeppEnrouteDB*>(db)))) {
+                EXPECT_EQ(db->GetRecordState(), before[static_cast<std::size_t>(m)]) << m;
             }
         Scan(set, lat, lon, mask, expected);
         ASSERT_EQ(distances.GetSize(), n);
