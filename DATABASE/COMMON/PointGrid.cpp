@@ -14,6 +14,7 @@
 #include "foundation/DbLatLon.h"
 #include "foundation/Geodesy.h"
 #include "foundation/LatOrLon.h"
+#include "platform/core/BulkMemory.h"
 
 namespace {
 // The 1-degree cells; a grid of k-degree cells has kRows / k rows.
@@ -178,6 +179,27 @@ int CellSide(std::size_t count, std::size_t used)
     return kSides[std::size(kSides) - 1];
 }
 }  // namespace
+
+CPointGrid& CPointGrid::operator=(CPointGrid&& other) noexcept
+{
+    if (this == &other)
+        return *this;
+    m_extent = other.m_extent;
+    m_pPacked = other.m_pPacked;
+    m_nStride = other.m_nStride;
+    m_bBuilt = std::exchange(other.m_bBuilt, false);
+    m_nVersion = other.m_nVersion;
+    m_nCount = other.m_nCount;
+    m_nDeg = other.m_nDeg;
+    m_nRows = other.m_nRows;
+    m_nCols = other.m_nCols;
+    m_block = std::move(other.m_block);
+    m_rowCells = std::exchange(other.m_rowCells, {});
+    m_cells = std::exchange(other.m_cells, {});
+    m_index = std::exchange(other.m_index, {});
+    m_stray = std::exchange(other.m_stray, {});
+    return *this;
+}
 
 int CPointGrid::RowOfLat(double lat) const
 {

@@ -8,7 +8,6 @@
 #include <vector>
 
 #include "DATABASE/COMMON/PointSearch.h"
-#include "platform/core/BulkMemory.h"
 
 class CBaseDatabase;
 
@@ -23,7 +22,8 @@ class CBaseDatabase;
 // so that the cells in use hold several records each on average: 1 degree
 // for records close together, coarser for few records spread wide (the
 // number of 1-degree cells in use tells which). The edges of every grid
-// lie on 1-degree edges.
+// lie on 1-degree edges. The grid keeps 2 bytes a record and 4 a cell in
+// use, in one block.
 //
 // The search visits cells nearest first by a lower bound of the distance to
 // anything in them: the chord through the ellipsoid is never longer than the
@@ -46,8 +46,9 @@ public:
             *this = CPointGrid(other);
         return *this;
     }
-    CPointGrid(CPointGrid&&) noexcept = default;
-    CPointGrid& operator=(CPointGrid&&) noexcept = default;
+    // The grid moves; the one moved from is built again at its next search.
+    CPointGrid(CPointGrid&& other) noexcept { *this = std::move(other); }
+    CPointGrid& operator=(CPointGrid&& other) noexcept;
     ~CPointGrid() = default;
 
     // Databases with fewer records are scanned.
@@ -58,7 +59,8 @@ public:
 
     // The records that can reach a nearest list of n entries whose last
     // entry is limit, with their distances (GetCourseDistance), in index
-    // order. False when the point lies outside the grid (the caller scans).
+    // order. False when the point lies outside the grid or the database
+    // has more than kMaxRecords records (the caller scans).
     // The grid is built at the first search, and again after the records
     // changed, from CBaseDatabase::GetRecordPosition.
     bool Candidates(const CBaseDatabase& db, double lat, double lon, int n, double limit,

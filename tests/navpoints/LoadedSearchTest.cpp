@@ -479,6 +479,34 @@ TEST_F(NearestGrid, PointLookupsOnStoredBytesAsOnRecords)
     EXPECT_EQ(found * 2, static_cast<int>(places.size()));
 }
 
+TEST_F(NearestGrid, GridCopiesAndMovesAnswerAsTheOriginal)
+{
+    CBaseDatabase* db = nullptr;
+    ASSERT_TRUE(s_set->FindDatabase(0xA4, db));
+    const auto candidates = [db](CPointGrid& grid, double latDeg, double lonDeg) {
+        std::vector<std::pair<int, double>> out;
+        EXPECT_TRUE(grid.Candidates(*db, latDeg * kDeg, lonDeg * kDeg, 20, DBL_MAX, nullptr, out));
+        return out;
+    };
+    CPointGrid grid;
+    const auto expected = candidates(grid, 48, 11);
+    ASSERT_GE(expected.size(), 20u);
+    const int side = grid.CellDegrees();
+    ASSERT_GT(side, 0);
+    // A copy is built again at its first search; a grid moved from, too.
+    CPointGrid copy(grid);
+    EXPECT_EQ(copy.CellDegrees(), 0);
+    EXPECT_EQ(candidates(copy, 48, 11), expected);
+    CPointGrid moved(std::move(grid));
+    EXPECT_EQ(moved.CellDegrees(), side);
+    EXPECT_EQ(candidates(moved, 48, 11), expected);
+    EXPECT_EQ(grid.CellDegrees(), 0);  // NOLINT(bugprone-use-after-move): rebuilt at its next search
+    EXPECT_EQ(candidates(grid, 48, 11), expected);
+    copy = moved;
+    EXPECT_EQ(copy.CellDegrees(), 0);
+    EXPECT_EQ(candidates(copy, 48, 11), expected);
+}
+
 TEST_F(NearestGrid, MemberOfTypeAsTheScan)
 {
     CJeppesenDBSet& set = *s_set;
