@@ -354,13 +354,10 @@ void CPointGrid::Build(const CBaseDatabase& db)
     // The 1-degree cell of every record, and the cells in use, which
     // choose the side.
     std::uint64_t* const used = CountScratch().used;
-    std::size_t inCells = 0, cellsUsed = 0;
+    std::size_t inCells = 0;
     const auto note = [&](std::size_t i, std::uint16_t cell) {
         cellOf[i] = cell;
-        std::uint64_t& word = used[cell / 64];
-        const std::uint64_t bit = std::uint64_t{1} << (cell % 64);
-        cellsUsed += (word & bit) == 0;
-        word |= bit;
+        used[cell / 64] |= std::uint64_t{1} << (cell % 64);
         ++inCells;
     };
     if (m_pPacked) {
@@ -388,7 +385,9 @@ void CPointGrid::Build(const CBaseDatabase& db)
                 cellOf[static_cast<std::size_t>(i)] = kNoCell;
         }
     }
-    std::fill_n(used, (kCells + 63) / 64, 0);
+    std::size_t cellsUsed = 0;
+    for (std::size_t w = 0; w < (kCells + 63) / 64; ++w)
+        cellsUsed += static_cast<std::size_t>(std::popcount(std::exchange(used[w], 0)));
     m_nDeg = CellSide(inCells, cellsUsed);
     m_nRows = kRows / m_nDeg;
     m_nCols = kCols / m_nDeg;

@@ -69,7 +69,7 @@ public:
     // A lower bound of the distance from the point to every record with a
     // position: from the cells when the grid is built, else from the
     // records' extent, found in one pass over their positions (packed as
-    // as UsePacked names them). 0 when the point or a record lies
+    // UsePacked names them). 0 when the point or a record lies
     // outside the grid.
     double NearestBound(const CBaseDatabase& db, double lat, double lon);
 
