@@ -5,6 +5,8 @@
 #include <bit>
 #include <climits>
 #include <cmath>
+#include <cstdlib>
+#include <new>
 #include <numbers>
 #include <queue>
 
@@ -12,8 +14,10 @@
 #include "foundation/DbLatLon.h"
 #include "foundation/Geodesy.h"
 #include "foundation/LatOrLon.h"
+#include "platform/core/BulkMemory.h"
 
 namespace {
+// The 1-degree cells; a grid of k-degree cells has kRows / k rows.
 constexpr int kRows = 180;
 constexpr int kCols = 360;
 constexpr double kPi = std::numbers::pi;
@@ -54,13 +58,6 @@ const std::array<double, kRows + 1>& RowEdges()
         return e;
     }();
     return edges;
-}
-
-// The longitude gap between lon and a column's span, 0 to pi.
-double ColGap(double lon, int col)
-{
-    const double centre = (col - 180 + 0.5) * kDeg;
-    return std::max(0.0, std::fabs(std::remainder(lon - centre, 2 * kPi)) - 0.5 * kDeg);
 }
 
 double ChordBound(double angle)
@@ -118,7 +115,8 @@ std::int32_t Packed24(const unsigned char* b)
 }
 
 constexpr std::uint16_t kNoCell = 0xFFFF;
-static_assert(kRows * kCols < kNoCell);
+constexpr std::size_t kCells = static_cast<std::size_t>(kRows) * kCols;
+static_assert(kCells < kNoCell);
 
 // The cells of records being built, by record index (reused).
 std::vector<std::uint16_t>& CellScratch(std::size_t count)
@@ -127,7 +125,103 @@ std::vector<std::uint16_t>& CellScratch(std::size_t count)
     cells.resize(count);
     return cells;
 }
+
+// Records per cell and the cells in use as bits, zero between builds.
+// From calloc: pages a build never reaches are never touched.
+struct CellCounts {
+    std::uint32_t* counts = static_cast<std::uint32_t*>(std::calloc(kCells, sizeof(std::uint32_t)));
+    std::uint64_t* used = static_cast<std::uint64_t*>(std::calloc((kCells + 63) / 64, sizeof(std::uint64_t)));
+    CellCounts()
+    {
+        if (!counts || !used)
+            throw std::bad_alloc();
+    }
+    ~CellCounts()
+    {
+        std::free(counts);
+        std::free(used);
+    }
+    CellCounts(const CellCounts&) = delete;
+    CellCounts& operator=(const CellCounts&) = delete;
+};
+
+CellCounts& CountScratch()
+{
+    thread_local CellCounts scratch;
+    return scratch;
+}
+
+// The sides (degrees) a grid may take, finest first: divisors of 180.
+constexpr int kSides[] = {1, 2, 3, 4, 5, 6, 9, 10, 12, 15, 18, 20, 30};
+// The records a cell in use should hold on average.
+constexpr double kPerCell = 4.0;
+
+// The side of the cells for count records found in used 1-degree cells.
+// The records are taken as spread at random over some area at a density
+// of lambda a cell: count / used = lambda / (1 - exp(-lambda)) gives
+// lambda, and cells of k degrees in use hold lambda k^2 / (1 - exp(-lambda
+// k^2)) records on average: the finest side where that reaches kPerCell.
+int CellSide(std::size_t count, std::size_t used)
+{
+    const double ratio = used == 0 ? kPerCell : static_cast<double>(count) / static_cast<double>(used);
+    if (ratio >= kPerCell)
+        return 1;
+    const auto mean = [](double lambda) { return lambda < 1e-9 ? 1.0 : lambda / -std::expm1(-lambda); };
+    // The mean grows with lambda, from 1 at 0, and lies between lambda and lambda + 1.
+    double lo = std::max(0.0, ratio - 1), hi = ratio;
+    for (int i = 0; i < 32; ++i) {
+        const double mid = (lo + hi) / 2;
+        (mean(mid) < ratio ? lo : hi) = mid;
+    }
+    for (const int k : kSides)
+        if (mean(lo * k * k) >= kPerCell)
+            return k;
+    return kSides[std::size(kSides) - 1];
+}
 }  // namespace
+
+CPointGrid& CPointGrid::operator=(CPointGrid&& other) noexcept
+{
+    if (this == &other)
+        return *this;
+    m_extent = other.m_extent;
+    m_pPacked = other.m_pPacked;
+    m_nStride = other.m_nStride;
+    m_bBuilt = std::exchange(other.m_bBuilt, false);
+    m_nVersion = other.m_nVersion;
+    m_nCount = other.m_nCount;
+    m_nDeg = other.m_nDeg;
+    m_nRows = other.m_nRows;
+    m_nCols = other.m_nCols;
+    m_block = std::move(other.m_block);
+    m_rowCells = std::exchange(other.m_rowCells, {});
+    m_cells = std::exchange(other.m_cells, {});
+    m_index = std::exchange(other.m_index, {});
+    m_stray = std::exchange(other.m_stray, {});
+    return *this;
+}
+
+int CPointGrid::RowOfLat(double lat) const
+{
+    return RowOf(lat) / m_nDeg;
+}
+
+int CPointGrid::ColOfLon(double lon) const
+{
+    return ColOf(lon) / m_nDeg;
+}
+
+double CPointGrid::RowEdge(int row) const
+{
+    return RowEdges()[static_cast<std::size_t>(row * m_nDeg)];
+}
+
+double CPointGrid::ColGap(double lon, int col) const
+{
+    const double half = 0.5 * m_nDeg * kDeg;
+    const double centre = (col * m_nDeg - 180) * kDeg + half;
+    return std::max(0.0, std::fabs(std::remainder(lon - centre, 2 * kPi)) - half);
+}
 
 void CPointGrid::FindExtent(const CBaseDatabase& db)
 {
@@ -201,23 +295,22 @@ double CPointGrid::NearestBound(const CBaseDatabase& db, double lat, double lon)
             return 0;
         // Rows nearest first; in a row the cell of least longitude gap is
         // the first one east or west of the point's column.
-        const std::array<double, kRows + 1>& edges = RowEdges();
-        const int row0 = RowOf(lat);
-        const int col0 = ColOf(lon);
+        const int row0 = RowOfLat(lat);
+        const int col0 = ColOfLon(lon);
         double least = HUGE_VAL;
-        for (int d = 0; d < kRows; ++d) {
+        for (int d = 0; d < m_nRows; ++d) {
             bool nearer = false;
             for (const int side : {-1, 1}) {
                 const int row = row0 + side * d;
-                if (row < 0 || row >= kRows || (d == 0 && side > 0))
+                if (row < 0 || row >= m_nRows || (d == 0 && side > 0))
                     continue;
-                const double lo = edges[std::size_t(row)], hi = edges[std::size_t(row) + 1];
+                const double lo = RowEdge(row), hi = RowEdge(row + 1);
                 if (ChordBound(psi < lo ? lo - psi : psi > hi ? psi - hi : 0.0) >= least)
                     continue;
                 nearer = true;
-                if (m_rowFirst[std::size_t(row)] == m_rowFirst[std::size_t(row) + 1])
-                    continue;
                 const std::span<const Cell> cells = RowCells(row);
+                if (cells.size() == 1)
+                    continue;  // the end entry only
                 const auto begin = cells.begin(), end = cells.end() - 1;
                 auto east =
                     std::lower_bound(begin, end, col0, [](const Cell& c, int col) { return c.col < col; });
@@ -255,8 +348,18 @@ bool CPointGrid::IsCurrent(const CBaseDatabase& db) const
 
 void CPointGrid::Build(const CBaseDatabase& db)
 {
+    m_bBuilt = false;
     const int count = db.GetRecordCount();
     std::vector<std::uint16_t>& cellOf = CellScratch(static_cast<std::size_t>(std::max(count, 0)));
+    // The 1-degree cell of every record, and the cells in use, which
+    // choose the side.
+    std::uint64_t* const used = CountScratch().used;
+    std::size_t inCells = 0;
+    const auto note = [&](std::size_t i, std::uint16_t cell) {
+        cellOf[i] = cell;
+        used[cell / 64] |= std::uint64_t{1} << (cell % 64);
+        ++inCells;
+    };
     if (m_pPacked) {
         // A value v is v * 180 / 2^23 degrees: the cell is found exactly in
         // integers (a record on a cell's edge may go to either side of it).
@@ -270,96 +373,121 @@ void CPointGrid::Build(const CBaseDatabase& db)
             }
             const auto row = std::min<std::int64_t>(((lat + kQuarter) * kRows) >> 23, kRows - 1);
             const auto col = std::min<std::int64_t>(((lon + kHalf) * kCols) >> 24, kCols - 1);
-            cellOf[static_cast<std::size_t>(i)] = static_cast<std::uint16_t>(row * kCols + col);
+            note(static_cast<std::size_t>(i), static_cast<std::uint16_t>(row * kCols + col));
         }
     } else {
         for (int i = 0; i < count; ++i) {
             double lat = 0, lon = 0;
-            const bool inside =
-                db.GetRecordPosition(i, lat, lon) && std::fabs(lat) <= kHalfPi && std::isfinite(lon);
-            cellOf[static_cast<std::size_t>(i)] =
-                inside ? static_cast<std::uint16_t>(RowOf(lat) * kCols + ColOf(lon)) : kNoCell;
+            if (db.GetRecordPosition(i, lat, lon) && std::fabs(lat) <= kHalfPi && std::isfinite(lon))
+                note(static_cast<std::size_t>(i),
+                     static_cast<std::uint16_t>(RowOf(lat) * kCols + ColOf(lon)));
+            else
+                cellOf[static_cast<std::size_t>(i)] = kNoCell;
         }
     }
-    Index(db, cellOf);
+    std::size_t cellsUsed = 0;
+    for (std::size_t w = 0; w < (kCells + 63) / 64; ++w)
+        cellsUsed += static_cast<std::size_t>(std::popcount(std::exchange(used[w], 0)));
+    m_nDeg = CellSide(inCells, cellsUsed);
+    m_nRows = kRows / m_nDeg;
+    m_nCols = kCols / m_nDeg;
+    Index(db, cellOf, cellOf.size() - inCells);
 }
 
-void CPointGrid::Index(const CBaseDatabase& db, const std::vector<std::uint16_t>& cellOf)
+void CPointGrid::Index(const CBaseDatabase& db, std::vector<std::uint16_t>& cellOf, std::size_t strays)
 {
-    m_nCount = db.GetRecordCount();
-    m_nVersion = db.GetRecordsVersion();
-    m_bBuilt = true;
-    m_stray.clear();
+    // The cells of k degrees from those of 1 degree (k divides 180 and 360).
+    std::array<std::uint16_t, kRows> rowStart{};
+    std::array<std::uint16_t, kCols> colOf{};
+    for (int r = 0; r < kRows; ++r)
+        rowStart[static_cast<std::size_t>(r)] = static_cast<std::uint16_t>(r / m_nDeg * m_nCols);
+    for (int c = 0; c < kCols; ++c)
+        colOf[static_cast<std::size_t>(c)] = static_cast<std::uint16_t>(c / m_nDeg);
     // Records per cell, then where each cell starts (zero between builds),
     // and the cells in use as bits, found in order without a sort.
-    constexpr std::size_t kCells = static_cast<std::size_t>(kRows) * kCols;
-    thread_local std::vector<std::uint32_t> counts(kCells, 0);
-    thread_local std::vector<std::uint64_t> used((kCells + 63) / 64, 0);
-    std::size_t cellsUsed = 0;
-    for (std::size_t i = 0; i < cellOf.size(); ++i) {
-        const std::uint16_t cell = cellOf[i];
-        if (cell == kNoCell) {
-            m_stray.push_back(static_cast<std::uint16_t>(i));
-        } else if (counts[cell]++ == 0) {
-            used[cell / 64] |= std::uint64_t{1} << (cell % 64);
-            ++cellsUsed;
-        }
+    CellCounts& scratch = CountScratch();
+    std::uint32_t* const counts = scratch.counts;
+    std::uint64_t* const used = scratch.used;
+    const auto rows = static_cast<std::size_t>(m_nRows), cols = static_cast<std::size_t>(m_nCols);
+    const std::size_t words = (rows * cols + 63) / 64;
+    for (std::uint16_t& cell : cellOf) {
+        if (cell == kNoCell)
+            continue;
+        cell = static_cast<std::uint16_t>(rowStart[cell / kCols] + colOf[cell % kCols]);
+        ++counts[cell];
+        used[cell / 64] |= std::uint64_t{1} << (cell % 64);
     }
-    // Each row's cells by column, then its end entry.
-    m_cells.clear();
-    m_cells.reserve(cellsUsed + kRows);
-    m_rowCells.assign(kRows, {});
-    m_rowFirst.assign(kRows + 1, 0);
-    std::uint32_t at = 0;
-    int row = 0;
-    m_rowCells[0].first = 0;
+    std::size_t cellsUsed = 0;
+    for (std::size_t w = 0; w < words; ++w)
+        cellsUsed += static_cast<std::size_t>(std::popcount(used[w]));
+
+    // One block: row starts, cells (each row with an end entry), records.
+    const std::size_t cellCount = cellsUsed + rows;
+    const std::size_t bytes =
+        (rows + 1) * sizeof(std::uint32_t) + cellCount * sizeof(Cell) + cellOf.size() * sizeof(std::uint16_t);
+    m_block.reset();
+    try {
+        m_block = std::make_unique_for_overwrite<std::uint32_t[]>((bytes + 3) / 4);
+    } catch (...) {
+        // The counts back to zero for the next build.
+        std::fill_n(counts, rows * cols, 0);
+        std::fill_n(used, words, 0);
+        throw;
+    }
+    BulkMemory::Prefault(m_block.get(), bytes);
+    auto* p = reinterpret_cast<unsigned char*>(m_block.get());
+    m_rowCells = {reinterpret_cast<std::uint32_t*>(p), rows + 1};
+    p += m_rowCells.size_bytes();
+    m_cells = {reinterpret_cast<Cell*>(p), cellCount};
+    p += m_cells.size_bytes();
+    m_index = {reinterpret_cast<std::uint16_t*>(p), cellOf.size() - strays};
+    m_stray = {m_index.data() + m_index.size(), strays};
+
+    std::uint16_t at = 0;
+    std::size_t cell = 0;
+    std::size_t row = 0;
+    m_rowCells[0] = 0;
     const auto closeRow = [&] {
-        m_cells.push_back({0, at});
-        RowCellsAt& cells = m_rowCells[static_cast<std::size_t>(row)];
-        cells.size = static_cast<std::uint32_t>(m_cells.size()) - cells.first;
-        ++row;
-        m_rowFirst[static_cast<std::size_t>(row)] = at;
-        if (row < kRows)
-            m_rowCells[static_cast<std::size_t>(row)].first = static_cast<std::uint32_t>(m_cells.size());
+        m_cells[cell++] = {0, at};
+        m_rowCells[++row] = static_cast<std::uint32_t>(cell);
     };
-    for (std::size_t w = 0; w < used.size(); ++w) {
+    for (std::size_t w = 0; w < words; ++w) {
         for (std::uint64_t bits = used[w]; bits != 0; bits &= bits - 1) {
-            const auto cell =
-                static_cast<std::uint16_t>(w * 64 + static_cast<std::size_t>(std::countr_zero(bits)));
-            while (row < cell / kCols)
+            const std::size_t c = w * 64 + static_cast<std::size_t>(std::countr_zero(bits));
+            while (row < c / cols)
                 closeRow();
-            m_cells.push_back({static_cast<std::uint16_t>(cell % kCols), at});
-            const std::uint32_t n = counts[cell];
-            counts[cell] = at;
-            at += n;
+            m_cells[cell++] = {static_cast<std::uint16_t>(c % cols), at};
+            const std::uint32_t n = counts[c];
+            counts[c] = at;
+            at = static_cast<std::uint16_t>(at + n);
         }
         used[w] = 0;
     }
-    while (row < kRows)
+    while (row < rows)
         closeRow();
-    m_index.assign(at, 0);
-    for (std::size_t i = 0; i < cellOf.size(); ++i)
-        if (const std::uint16_t cell = cellOf[i]; cell != kNoCell)
-            m_index[counts[cell]++] = static_cast<std::uint16_t>(i);
-    // Back to zero for the next build.
-    for (std::size_t r = 0; r < kRows; ++r) {
-        const RowCellsAt& cells = m_rowCells[r];
-        for (std::uint32_t c = 0; c + 1 < cells.size; ++c)
-            counts[r * kCols + m_cells[cells.first + c].col] = 0;
+    std::size_t stray = 0;
+    for (std::size_t i = 0; i < cellOf.size(); ++i) {
+        if (const std::uint16_t c = cellOf[i]; c != kNoCell)
+            m_index[counts[c]++] = static_cast<std::uint16_t>(i);
+        else
+            m_stray[stray++] = static_cast<std::uint16_t>(i);
     }
-}
-
-std::span<const CPointGrid::Cell> CPointGrid::RowCells(int row) const
-{
-    const RowCellsAt& at = m_rowCells[static_cast<std::size_t>(row)];
-    return {m_cells.data() + at.first, at.size};
+    // Back to zero for the next build.
+    for (std::size_t r = 0; r < rows; ++r) {
+        const std::span<const Cell> rowCells = RowCells(static_cast<int>(r));
+        for (std::size_t c = 0; c + 1 < rowCells.size(); ++c)
+            counts[r * cols + rowCells[c].col] = 0;
+    }
+    m_nCount = db.GetRecordCount();
+    m_nVersion = db.GetRecordsVersion();
+    m_bBuilt = true;
 }
 
 bool CPointGrid::Candidates(const CBaseDatabase& db, double lat, double lon, int n, double limit,
                             PointFilterFn consider, std::vector<std::pair<int, double>>& out)
 {
     out.clear();
-    if (!(std::fabs(lat) <= kHalfPi) || !std::isfinite(lon) || n <= 0)
+    if (!(std::fabs(lat) <= kHalfPi) || !std::isfinite(lon) || n <= 0 || db.GetRecordCount() > kMaxRecords)
         return false;
     if (!IsCurrent(db))
         Build(db);
@@ -393,25 +521,27 @@ bool CPointGrid::Candidates(const CBaseDatabase& db, double lat, double lon, int
     const double psi = Geocentric(lat);
     const double sinPsi = std::sin(psi), cosPsi = std::cos(psi);
     const double px = cosPsi * std::cos(lon), py = cosPsi * std::sin(lon), pz = sinPsi;
-    const int row0 = RowOf(lat);
-    const int col0 = ColOf(lon);
-    const std::array<double, kRows + 1>& edges = RowEdges();
+    const int row0 = RowOfLat(lat);
+    const int col0 = ColOfLon(lon);
+    const int cols = m_nCols;
     const auto rowBound = [&](int row) {
-        const double lo = edges[std::size_t(row)], hi = edges[std::size_t(row) + 1];
+        const double lo = RowEdge(row), hi = RowEdge(row + 1);
         return ChordBound(psi < lo ? lo - psi : psi > hi ? psi - hi : 0.0);
     };
     const auto cellAt = [&](int row, int cell) -> const Cell& {
-        return m_cells[m_rowCells[std::size_t(row)].first + std::size_t(cell)];
+        return m_cells[m_rowCells[std::size_t(row)] + std::size_t(cell)];
     };
     const auto cellBound = [&](int row, int cell) {
-        return SpanBound(sinPsi, cosPsi, edges[std::size_t(row)], edges[std::size_t(row) + 1],
-                         ColGap(lon, cellAt(row, cell).col));
+        return SpanBound(sinPsi, cosPsi, RowEdge(row), RowEdge(row + 1), ColGap(lon, cellAt(row, cell).col));
     };
-    // Offsets of a cell east (0 to 179) or west (1 to 180) of the point's column.
-    const auto eastOffset = [&](int row, int cell) { return (cellAt(row, cell).col - col0 + kCols) % kCols; };
-    const auto westOffset = [&](int row, int cell) { return (col0 - cellAt(row, cell).col + kCols) % kCols; };
-    // Cells of a row already visited (made): the end entry excluded.
-    const auto cellsIn = [&](int row) { return static_cast<int>(m_rowCells[std::size_t(row)].size) - 1; };
+    // Offsets of a cell east (0 to cols / 2 - 1) or west (1 to cols / 2)
+    // of the point's column.
+    const auto eastOffset = [&](int row, int cell) { return (cellAt(row, cell).col - col0 + cols) % cols; };
+    const auto westOffset = [&](int row, int cell) { return (col0 - cellAt(row, cell).col + cols) % cols; };
+    // Cells of a row in use: the end entry excluded.
+    const auto cellsIn = [&](int row) {
+        return static_cast<int>(m_rowCells[std::size_t(row) + 1] - m_rowCells[std::size_t(row)]) - 1;
+    };
 
     std::priority_queue<Step, std::vector<Step>, std::greater<>> queue;
     // Records of visited cells by their bound, nearest first.
@@ -421,13 +551,11 @@ bool CPointGrid::Candidates(const CBaseDatabase& db, double lat, double lon, int
         if (steps >= cellsIn(row))
             return;
         const int offset = kind == kindEast ? eastOffset(row, cell) : westOffset(row, cell);
-        if (kind == kindEast ? offset >= kCols / 2 : offset == 0 || offset > kCols / 2)
+        if (kind == kindEast ? offset >= cols / 2 : offset == 0 || offset > cols / 2)
             return;
         queue.push({cellBound(row, cell), row, kind, cell, steps});
     };
     const auto openRow = [&](int row) {
-        if (m_rowFirst[std::size_t(row)] == m_rowFirst[std::size_t(row) + 1])
-            return;
         const std::span<const Cell> cells = RowCells(row);
         const int end = static_cast<int>(cells.size()) - 1;
         int east = 0;
@@ -463,12 +591,12 @@ bool CPointGrid::Candidates(const CBaseDatabase& db, double lat, double lon, int
             openRow(step.row);
             for (const int dir : {1, -1}) {
                 const int row = step.row + dir;
-                if ((step.dir == 0 || step.dir == dir) && row >= 0 && row < kRows)
+                if ((step.dir == 0 || step.dir == dir) && row >= 0 && row < m_nRows)
                     queue.push({rowBound(row), row, kindRow, dir, 0});
             }
             continue;
         }
-        const Cell* cells = m_cells.data() + m_rowCells[std::size_t(step.row)].first;
+        const Cell* cells = m_cells.data() + m_rowCells[std::size_t(step.row)];
         const auto c = static_cast<std::size_t>(step.dir);
         const double keep = threshold() + kRecordSlack;
         for (std::uint32_t k = cells[c].first; k < cells[c + 1].first; ++k) {

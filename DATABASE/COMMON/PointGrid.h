@@ -11,12 +11,19 @@
 
 class CBaseDatabase;
 
-// An index of a point database's records by 1-degree cells of latitude and
+// An index of a point database's records by cells of latitude and
 // longitude, for the nearest lists, built at the first search and again
 // after the records change (CBaseDatabase::GetRecordsVersion). It holds
 // record indexes only; positions are read from the database. The build
 // sorts the records into their cells by counting, in two passes over the
 // positions (stored bytes where the database keeps them).
+//
+// Cells are k degrees on a side, k a divisor of 180, chosen at each build
+// so that the cells in use hold several records each on average: 1 degree
+// for records close together, coarser for few records spread wide (the
+// number of 1-degree cells in use tells which). The edges of every grid
+// lie on 1-degree edges. The grid keeps 2 bytes a record and 4 a cell in
+// use, in one block.
 //
 // The search visits cells nearest first by a lower bound of the distance to
 // anything in them: the chord through the ellipsoid is never longer than the
@@ -30,12 +37,30 @@ class CBaseDatabase;
 // list are then merged in index order, as a scan would.
 class CPointGrid {
 public:
+    CPointGrid() = default;
+    // A copy is built again at its first search.
+    CPointGrid(const CPointGrid& other) : m_pPacked(other.m_pPacked), m_nStride(other.m_nStride) {}
+    CPointGrid& operator=(const CPointGrid& other)
+    {
+        if (this != &other)
+            *this = CPointGrid(other);
+        return *this;
+    }
+    // The grid moves; the one moved from is built again at its next search.
+    CPointGrid(CPointGrid&& other) noexcept { *this = std::move(other); }
+    CPointGrid& operator=(CPointGrid&& other) noexcept;
+    ~CPointGrid() = default;
+
     // Databases with fewer records are scanned.
     static constexpr int kMinRecords = 256;
+    // Record indexes are kept in 16 bits: databases with more records are
+    // scanned (Candidates answers false).
+    static constexpr int kMaxRecords = 65535;
 
     // The records that can reach a nearest list of n entries whose last
     // entry is limit, with their distances (GetCourseDistance), in index
-    // order. False when the point lies outside the grid (the caller scans).
+    // order. False when the point lies outside the grid or the database
+    // has more than kMaxRecords records (the caller scans).
     // The grid is built at the first search, and again after the records
     // changed, from CBaseDatabase::GetRecordPosition.
     bool Candidates(const CBaseDatabase& db, double lat, double lon, int n, double limit,
@@ -44,12 +69,14 @@ public:
     // A lower bound of the distance from the point to every record with a
     // position: from the cells when the grid is built, else from the
     // records' extent, found in one pass over their positions (packed as
-    // as UsePacked names them). 0 when the point or a record lies
+    // UsePacked names them). 0 when the point or a record lies
     // outside the grid.
     double NearestBound(const CBaseDatabase& db, double lat, double lon);
 
     // Whether the grid answers for the database's records as they are.
     bool IsCurrent(const CBaseDatabase& db) const;
+    // The side of the cells of the grid as built (degrees); 0 before.
+    int CellDegrees() const { return m_bBuilt ? m_nDeg : 0; }
     // Where the next calls read the records' positions: records kept as
     // bytes, stride bytes apart, each with its latitude and longitude as
     // 24-bit big-endian fractions of a half turn at offsets 4 and 7 (as
@@ -65,16 +92,27 @@ public:
 private:
     struct Cell {
         std::uint16_t col;
-        std::uint32_t first;  // into m_index; the next cell's first ends it
+        std::uint16_t first;  // into m_index; the next cell's first ends it
     };
     // Positions come from CBaseDatabase::GetRecordPosition, so that a
     // database that keeps its records' bytes makes no record for them.
     void Build(const CBaseDatabase& db);
-    // Sorts the records into their cells (kNoCell: none) by counting, all
-    // rows at once.
-    void Index(const CBaseDatabase& db, const std::vector<std::uint16_t>& cellOf);
+    // Sorts the records into the cells of m_nDeg degrees by counting, all
+    // rows at once, from their 1-degree cells (kNoCell: none, strays of
+    // them), which it turns into those cells.
+    void Index(const CBaseDatabase& db, std::vector<std::uint16_t>& cellOf, std::size_t strays);
     // The cells of a row by column, with an end entry.
-    std::span<const Cell> RowCells(int row) const;
+    std::span<const Cell> RowCells(int row) const
+    {
+        const std::uint32_t at = m_rowCells[static_cast<std::size_t>(row)];
+        return {m_cells.data() + at, m_rowCells[static_cast<std::size_t>(row) + 1] - at};
+    }
+    int RowOfLat(double lat) const;
+    int ColOfLon(double lon) const;
+    // The geocentric latitude of the lower edge of a row (rows: the upper one of the last).
+    double RowEdge(int row) const;
+    // The longitude gap between lon and a column's span, 0 to pi.
+    double ColGap(double lon, int col) const;
 
     // The extent of the records' positions (radians), for NearestBound
     // before the grid is built.
@@ -93,13 +131,13 @@ private:
     bool m_bBuilt = false;
     std::uint32_t m_nVersion = 0;
     int m_nCount = 0;
-    std::vector<std::uint32_t> m_rowFirst;  // 181 entries into m_index: where each row's records start
-    struct RowCellsAt {
-        std::uint32_t first = UINT32_MAX;  // into m_cells; none until the row's first visit
-        std::uint32_t size = 0;            // with the end entry
-    };
-    std::vector<RowCellsAt> m_rowCells;  // per row
-    std::vector<Cell> m_cells;           // the cells of the rows visited, row after row
-    std::vector<std::uint16_t> m_index;  // record indexes by row, then column, ascending in each
-    std::vector<std::uint16_t> m_stray;  // records without a cell (latitude beyond the poles, NaN)
+    int m_nDeg = 1;  // the cells' side in degrees
+    int m_nRows = 0, m_nCols = 0;
+    // The parts below in one block (few pages touched, present in one step
+    // where the block is large).
+    std::unique_ptr<std::uint32_t[]> m_block;
+    std::span<std::uint32_t> m_rowCells;  // rows + 1 entries into m_cells: where each row's cells start
+    std::span<Cell> m_cells;              // the cells in use, row after row, each row with an end entry
+    std::span<std::uint16_t> m_index;     // record indexes by row, then column, ascending in each
+    std::span<std::uint16_t> m_stray;     // records without a cell (latitude beyond the poles, NaN)
 };

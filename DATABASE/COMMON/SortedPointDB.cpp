@@ -275,7 +275,9 @@ void CSortedPointDB::ListNearest(const CLatOrLon& lat, const CLatOrLon& lon,
     CVkrDatabaseKey key = keyTemplate;
     key.m_nKind = m_nKind;
     // The grid of a user database is built again at the first search after
-    // its records changed.
+    // its records changed; a navigation member's reads its stored bytes
+    // while they are the records' form.
+    m_grid.UsePacked(Store().Bytes(), Store().RecordLength());
     ListNearestPoints(*this, lat, lon, key, distances, keys, nullptr, &m_grid);
 }
 

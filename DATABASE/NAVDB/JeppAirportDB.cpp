@@ -1,5 +1,7 @@
 #include "DATABASE/NAVDB/JeppAirportDB.h"
 
+#include "foundation/DbLatLon.h"
+#include "foundation/LatOrLon.h"
 #include "platform/core/Archive.h"
 
 IMPLEMENT_DYNCREATE(CJeppAirportDB, CAirportDB)
@@ -20,16 +22,37 @@ void CJeppAirportDB::SerializeRecords(CArchive& ar, FileProgressFn fileProgress,
         LoadRecords(ar, fileProgress, cancel);
 }
 
+bool CJeppAirportDB::GetRecordPosition(int index, double& lat, double& lon) const
+{
+    const unsigned char* packed = Store().Bytes();
+    if (!packed || index < 0 || index >= m_nRecordCount)
+        return CAirportDB::GetRecordPosition(index, lat, lon);
+    // As the record decodes them (identifier, latitude, longitude).
+    const unsigned char* bytes = packed + static_cast<std::size_t>(index) * Store().RecordLength();
+    CPackedLatLon value;
+    value.SetBytes(bytes + 4);
+    lat = CLat(value.GetRadians()).GetRadians();
+    value.SetBytes(bytes + 7);
+    lon = CLon(value.GetRadians()).GetRadians();
+    return true;
+}
+
+CPointGrid& CJeppAirportDB::NearestGrid() const
+{
+    m_grid.UsePacked(Store().Bytes(), Store().RecordLength());
+    return m_grid;
+}
+
 double CJeppAirportDB::NearestBound(double lat, double lon) const
 {
-    return GetRecordCount() < CPointGrid::kMinRecords ? 0.0 : m_grid.NearestBound(*this, lat, lon);
+    return GetRecordCount() < CPointGrid::kMinRecords ? 0.0 : NearestGrid().NearestBound(*this, lat, lon);
 }
 
 bool CJeppAirportDB::NearestCandidates(double lat, double lon, int n, double limit,
                                        std::vector<std::pair<int, double>>& out) const
 {
     return GetRecordCount() >= CPointGrid::kMinRecords &&
-           m_grid.Candidates(*this, lat, lon, n, limit, nullptr, out);
+           NearestGrid().Candidates(*this, lat, lon, n, limit, nullptr, out);
 }
 
 CVkrDatabaseKey CJeppAirportDB::NearestKey(const CVkrDatabaseKey& keyTemplate, int index) const

@@ -4,13 +4,16 @@
 #include <gtest/gtest.h>
 #include <memory>
 #include <random>
+#include <set>
 #include <string>
 #include <vector>
 
+#include "DATABASE/COMMON/PointGrid.h"
 #include "DATABASE/COMMON/PointSearch.h"
 #include "DATABASE/NAVDB/JeppAirportDB.h"
 #include "DATABASE/NAVDB/JeppEnrouteDB.h"
 #include "DATABASE/NAVDB/JeppNavaidDB.h"
+#include "DATABASE/NAVDB/JeppNdbDB.h"
 #include "DATABASE/NAVDB/JeppesenDBSet.h"
 #include "NavDbBuilder.h"
 #include "NavDbDescription.h"
@@ -476,6 +479,34 @@ TEST_F(NearestGrid, PointLookupsOnStoredBytesAsOnRecords)
     EXPECT_EQ(found * 2, static_cast<int>(places.size()));
 }
 
+TEST_F(NearestGrid, GridCopiesAndMovesAnswerAsTheOriginal)
+{
+    CBaseDatabase* db = nullptr;
+    ASSERT_TRUE(s_set->FindDatabase(0xA4, db));
+    const auto candidates = [db](CPointGrid& grid, double latDeg, double lonDeg) {
+        std::vector<std::pair<int, double>> out;
+        EXPECT_TRUE(grid.Candidates(*db, latDeg * kDeg, lonDeg * kDeg, 20, DBL_MAX, nullptr, out));
+        return out;
+    };
+    CPointGrid grid;
+    const auto expected = candidates(grid, 48, 11);
+    ASSERT_GE(expected.size(), 20u);
+    const int side = grid.CellDegrees();
+    ASSERT_GT(side, 0);
+    // A copy is built again at its first search; a grid moved from, too.
+    CPointGrid copy(grid);
+    EXPECT_EQ(copy.CellDegrees(), 0);
+    EXPECT_EQ(candidates(copy, 48, 11), expected);
+    CPointGrid moved(std::move(grid));
+    EXPECT_EQ(moved.CellDegrees(), side);
+    EXPECT_EQ(candidates(moved, 48, 11), expected);
+    EXPECT_EQ(grid.CellDegrees(), 0);  // NOLINT(bugprone-use-after-move): rebuilt at its next search
+    EXPECT_EQ(candidates(grid, 48, 11), expected);
+    copy = moved;
+    EXPECT_EQ(copy.CellDegrees(), 0);
+    EXPECT_EQ(candidates(copy, 48, 11), expected);
+}
+
 TEST_F(NearestGrid, MemberOfTypeAsTheScan)
 {
     CJeppesenDBSet& set = *s_set;
@@ -497,6 +528,156 @@ TEST_F(NearestGrid, MemberOfTypeAsTheScan)
             ASSERT_EQ(set.IndexOfType(0x1F4), set.GetDatabaseCount() - 1);
             int cancel = 0;
             ASSERT_EQ(set.LoadDirectory(s_dir->Path(), nullptr, nullptr, nullptr, &cancel, false), 0);
+        }
+    }
+}
+
+// Members spread thinly over the whole globe, whose grids take cells of
+// several degrees, and a dense one of 1-degree cells; records on the edges
+// of coarse cells, at the poles and on both sides of the antimeridian.
+std::string DescribeSparse()
+{
+    std::mt19937 rng(47);
+    std::uniform_real_distribution<double> unit(0.0, 1.0), lon(-180.0, 180.0);
+    // Even over the sphere.
+    const auto anyLat = [&] { return std::asin(2 * unit(rng) - 1) / kDeg; };
+    static const char* const types[] = {" type=0x04", " type=0x08", " type=0x10", " type=0x0C"};
+    std::string text = "header group=2\n";
+    int next = 9000;
+    text += "region USA\n";
+    for (int i = 0; i < 300; ++i)
+        text += Line("enroute", next++, anyLat(), lon(rng));
+    for (int lat = -90; lat <= 90; lat += 30)
+        for (const double l : {-180.0, -150.0, -90.0, -30.0, 0.0, 30.0, 60.0, 120.0, 150.0, 179.9999})
+            text += Line("enroute", next++, lat, l);
+    for (int i = 0; i < 400; ++i)
+        text += Line("vor", next++, anyLat(), lon(rng), types[i % 4]);
+    for (int i = 0; i < 2500; ++i)
+        text += Line("airport", next++, anyLat(), lon(rng));
+    for (int i = 0; i < 60; ++i)
+        text += Line("ndb", next++, anyLat(), lon(rng));  // scanned
+    text += "region CAN\n";
+    for (int i = 0; i < 6000; ++i)
+        text += Line("enroute", next++, anyLat(), lon(rng));
+    for (int i = 0; i < 40; ++i) {
+        text += Line("enroute", next++, 89 + unit(rng), lon(rng));
+        text += Line("enroute", next++, -89 - unit(rng), lon(rng));
+        text += Line("enroute", next++, 60 * unit(rng) - 30,
+                     i % 2 ? 180 - 0.01 * unit(rng) : -180 + 0.01 * unit(rng));
+    }
+    // On the edges of cells of 3, 5, 9, 10 and 15 degrees.
+    for (int i = 0; i < 72; ++i)
+        text += Line("enroute", next++, 45.0 * (i % 5) - 90, 5.0 * i - 180);
+    for (int i = 0; i < 400; ++i)
+        text += Line("airport", next++, 45 + 3 * unit(rng), 5 + 4 * unit(rng));
+    return text;
+}
+
+TEST(NearestCoarse, SameListsAsTheScan)
+{
+    CTempDir dir;
+    CNavDbDescription desc;
+    std::string error;
+    ASSERT_TRUE(ParseNavDbDescription(DescribeSparse(), desc, error)) << error;
+    ASSERT_TRUE(WriteNavDbFolder(desc, dir.Path(), error)) << error;
+    const auto airports = [](const CBaseDatabase* db) {
+        return dynamic_cast<const CJeppAirportDB*>(db) != nullptr;
+    };
+    const auto points = [&](const CBaseDatabase* db) {
+        return airports(db) || dynamic_cast<const CJeppNavaidDB*>(db) ||
+               dynamic_cast<const CJeppEnrouteDB*>(db);
+    };
+    // The set's list against the scan's; at the first search of a set, the
+    // airport members and the members scanned without a filter answer from
+    // their stored bytes (no record made).
+    const auto compare = [&](const CJeppesenDBSet& set, double latDeg, double lonDeg, int n,
+                             std::uint32_t mask, bool first) {
+        const double lat = latDeg * kDeg, lon = lonDeg * kDeg;
+        CDoubleArray distances;
+        CKeyList keys;
+        std::vector<Hit> expected(static_cast<std::size_t>(n), {DBL_MAX, {}});
+        for (const Hit& h : expected) {
+            distances.Add(h.distance);
+            keys.Add(h.key);
+        }
+        std::vector<CRecordStore::State> before;
+        for (int m = 0; m < set.GetDatabaseCount(); ++m)
+            before.push_back(set.GetDatabaseAt(m)->GetRecordState());
+        set.ListNearby(CLat(lat), CLon(lon), mask, distances, keys);
+        for (int m = 0; first && m < set.GetDatabaseCount(); ++m)
+            if (const CBaseDatabase* db = set.GetDatabaseAt(m);
+                airports(db) ||
+                (db->GetRecordCount() < CPointGrid::kMinRecords &&
+                 (dynamic_cast<const CJeppNdbDB*>(db) || dynamic_cast<const CJeppEnrouteDB*>(db)))) {
+                EXPECT_EQ(db->GetRecordState(), before[static_cast<std::size_t>(m)]) << m;
+            }
+        Scan(set, lat, lon, mask, expected);
+        ASSERT_EQ(distances.GetSize(), n);
+        for (int i = 0; i < n; ++i) {
+            ASSERT_EQ(distances.GetAt(i), expected[static_cast<std::size_t>(i)].distance)
+                << latDeg << " " << lonDeg << " n " << n << " mask " << mask << " entry " << i;
+            ASSERT_EQ(*keys.GetAt(i), expected[static_cast<std::size_t>(i)].key)
+                << latDeg << " " << lonDeg << " n " << n << " mask " << mask << " entry " << i;
+        }
+    };
+    const struct {
+        double lat, lon;
+    } places[] = {
+        {90, 0},        {-90, 45},          {89.9, 179.99}, {-89.5, -180}, {0, 180},    {0, -180},
+        {30, 179.9999}, {-30, -179.9999},   {30, 30},       {60, -150},    {0, 0},      {-60, 90},
+        {29.9999, 30},  {30.0001, 29.9999}, {45, 15},       {10, 10},      {-45, -135}, {46.5, 7},
+        {48, 9},        {-20, 100},
+    };
+    for (std::size_t first = 0; first < 4; ++first) {
+        CJeppesenDBSet set;
+        int cancel = 0;
+        ASSERT_EQ(set.LoadDirectory(dir.Path(), nullptr, nullptr, nullptr, &cancel, false), 0);
+        SCOPED_TRACE(testing::Message()
+                     << "first search at " << places[first].lat << " " << places[first].lon);
+        compare(set, places[first].lat, places[first].lon, 99, kAll, true);
+        if (first > 0)
+            continue;
+        // The grids are coarse where the records are few and spread wide
+        // (the sides of grids of the members' own positions).
+        std::set<int> sides;
+        for (int m = 0; m < set.GetDatabaseCount(); ++m) {
+            const CBaseDatabase* db = set.GetDatabaseAt(m);
+            if (!points(db) || db->GetRecordCount() < CPointGrid::kMinRecords)
+                continue;
+            CPointGrid grid;
+            std::vector<std::pair<int, double>> out;
+            ASSERT_TRUE(grid.Candidates(*db, 0, 0, 1, DBL_MAX, nullptr, out));
+            sides.insert(grid.CellDegrees());
+        }
+        EXPECT_EQ(*sides.begin(), 1);
+        EXPECT_GE(sides.size(), 4u) << "a dense member and sparse ones of three sides";
+        for (const int n : {1, 10, 99, 700})
+            for (const auto& p : places)
+                for (const std::uint32_t mask : {kAll, 0x8u, 0x2u, 0xDu})
+                    compare(set, p.lat, p.lon, n, mask, false);
+        std::mt19937 rng(10);
+        std::uniform_real_distribution<double> lat(-90.0, 90.0), lon(-180.0, 180.0);
+        for (int i = 0; i < 200; ++i)
+            compare(set, lat(rng), lon(rng), i % 3 ? 99 : 5, kAll, false);
+    }
+    // Airport positions from the bytes are those of the records.
+    CJeppesenDBSet set;
+    int cancel = 0;
+    ASSERT_EQ(set.LoadDirectory(dir.Path(), nullptr, nullptr, nullptr, &cancel, false), 0);
+    for (int m = 0; m < set.GetDatabaseCount(); ++m) {
+        const CBaseDatabase* db = set.GetDatabaseAt(m);
+        if (!airports(db))
+            continue;
+        std::vector<std::pair<double, double>> stored(static_cast<std::size_t>(db->GetRecordCount()));
+        for (int i = 0; i < db->GetRecordCount(); ++i)
+            ASSERT_TRUE(db->GetRecordPosition(i, stored[static_cast<std::size_t>(i)].first,
+                                              stored[static_cast<std::size_t>(i)].second));
+        ASSERT_EQ(db->GetRecordState(), CRecordStore::State::kPacked);
+        for (int i = 0; i < db->GetRecordCount(); ++i) {
+            const CBaseDBRec* rec = db->GetRecordPtr(i);
+            ASSERT_EQ(stored[static_cast<std::size_t>(i)].first, rec->GetLat().GetRadians()) << m << " " << i;
+            ASSERT_EQ(stored[static_cast<std::size_t>(i)].second, rec->GetLon().GetRadians())
+                << m << " " << i;
         }
     }
 }
