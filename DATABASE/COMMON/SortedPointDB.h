@@ -9,6 +9,8 @@
 #include "DATABASE/COMMON/PointGrid.h"
 #include "DATABASE/COMMON/UserPointRec.h"
 #include "DATABASE/FRAMEWORK/BaseDatabase.h"
+#include "foundation/DbLatLon.h"
+#include "foundation/LatOrLon.h"
 #include "platform/core/Archive.h"
 #include "platform/core/Exceptions.h"
 
@@ -80,6 +82,20 @@ public:
         const unsigned char* b = Store().Bytes() + index * Store().RecordLength();
         return (std::uint32_t{b[0]} << 24 | std::uint32_t{b[1]} << 16 | std::uint32_t{b[2]} << 8 | b[3]) &
                0x3FFFFFFFu;
+    }
+    // A navigation member's position read from the stored bytes (no record
+    // is made for it), as the record unpacks it; else the record's.
+    bool GetRecordPosition(int index, double& lat, double& lon) const override
+    {
+        if (!HasStoredIdentKeys() || index < 0 || index >= m_nRecordCount)
+            return CBaseDatabase::GetRecordPosition(index, lat, lon);
+        const unsigned char* b = Store().Bytes() + static_cast<std::size_t>(index) * Store().RecordLength();
+        CPackedLatLon value;
+        value.SetBytes(b + 4);
+        lat = CLat(value.GetRadians()).GetRadians();
+        value.SetBytes(b + 7);
+        lon = CLon(value.GetRadians()).GetRadians();
+        return true;
     }
     // The stored point at an index; null outside the records.
     CUserPointRec* GetPointPtr(int index) const { return static_cast<CUserPointRec*>(GetRecordPtr(index)); }

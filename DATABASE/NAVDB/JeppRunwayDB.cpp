@@ -290,23 +290,65 @@ CBaseDBRec* CJeppRunwayDB::GetRunwayByFlatIndex(const CVkrDatabaseKey& key) cons
     return GetRunwayList(list)->GetElement(local);
 }
 
+std::uint32_t CJeppRunwayDB::WalkListAirport(std::size_t index, std::uint32_t& offset) const
+{
+    const unsigned char* at = Store().Bytes() + offset;
+    const std::uint32_t length = GetBE16(at);
+    const auto h = static_cast<std::uint32_t>(m_nListHeaderLength);
+    offset += h + (length - h) / CRunwayDescriptor::kLength * CRunwayDescriptor::kLength;
+    if (index < m_listMade.size() && m_listMade[index]) {
+        const CRunwayPDR* list = GetRunwayList(static_cast<int>(index));
+        return std::uint32_t{list->GetAirportType()} << 16 | list->GetAirportIndex();
+    }
+    return std::uint32_t{at[2]} << 16 | GetBE16(at + 3);
+}
+
 void CJeppRunwayDB::MakeAirportIndex() const
 {
     if (m_bAirportIndex && m_nAirportIndexVersion == GetRecordsVersion())
         return;
     m_airportLists.clear();
-    m_airportLists.reserve(static_cast<std::size_t>(m_nRecordCount));
+    m_airportLists.shrink_to_fit();
+    m_airportSteps.clear();
     m_airportTypes.clear();
-    for (int i = 0; i < m_nRecordCount; ++i) {
-        std::uint8_t type = 0;
-        std::uint16_t airport = 0;
-        ListAirport(i, type, airport);
-        m_airportLists.push_back(std::uint64_t{type} << 48 | std::uint64_t{airport} << 32 |
-                                 static_cast<std::uint32_t>(i));
+    m_bListsInAirportOrder = false;
+    const auto count = static_cast<std::size_t>(m_nRecordCount);
+    const auto noteType = [this](std::uint8_t type) {
         if (std::find(m_airportTypes.begin(), m_airportTypes.end(), type) == m_airportTypes.end())
             m_airportTypes.push_back(type);
+    };
+    if (Store().Bytes()) {
+        // One walk over the headers; lists in airport order need no more
+        // than every kAirportStep-th of them.
+        m_airportSteps.reserve((count + kAirportStep - 1) / kAirportStep);
+        bool ordered = true;
+        std::uint32_t previous = 0;
+        std::uint32_t offset = 0;
+        for (std::size_t i = 0; i < count; ++i) {
+            const std::uint32_t start = offset;
+            const std::uint32_t airport = WalkListAirport(i, offset);
+            ordered = ordered && (i == 0 || previous <= airport);
+            previous = airport;
+            noteType(static_cast<std::uint8_t>(airport >> 16));
+            if (i % kAirportStep == 0)
+                m_airportSteps.push_back(std::uint64_t{airport} << 32 | start);
+        }
+        m_bListsInAirportOrder = ordered;
+        if (!ordered)
+            m_airportSteps.clear();
     }
-    std::sort(m_airportLists.begin(), m_airportLists.end());
+    if (!m_bListsInAirportOrder) {
+        m_airportLists.reserve(count);
+        for (std::size_t i = 0; i < count; ++i) {
+            std::uint8_t type = 0;
+            std::uint16_t airport = 0;
+            ListAirport(static_cast<int>(i), type, airport);
+            m_airportLists.push_back(std::uint64_t{type} << 48 | std::uint64_t{airport} << 32 | i);
+            noteType(type);
+        }
+        std::sort(m_airportLists.begin(), m_airportLists.end());
+    }
+    m_airportSteps.shrink_to_fit();
     m_bAirportIndex = true;
     m_nAirportIndexVersion = GetRecordsVersion();
 }
@@ -352,7 +394,26 @@ int CJeppRunwayDB::FindRecordIndexByAirport(std::uint16_t typeCode, std::uint16_
     if (typeCode > 0xFF)
         return -1;
     MakeAirportIndex();
-    const std::uint64_t key = std::uint64_t{typeCode} << 48 | std::uint64_t{recordIndex} << 32;
+    const std::uint32_t wanted = std::uint32_t{typeCode} << 16 | recordIndex;
+    if (m_bListsInAirportOrder) {
+        // From the last step whose airport sorts before the one wanted (or
+        // the first list), the first list not before it.
+        const auto step =
+            std::lower_bound(m_airportSteps.begin(), m_airportSteps.end(), std::uint64_t{wanted} << 32);
+        std::size_t i = 0;
+        std::uint32_t offset = 0;
+        if (step != m_airportSteps.begin()) {
+            i = static_cast<std::size_t>(step - m_airportSteps.begin() - 1) * kAirportStep;
+            offset = static_cast<std::uint32_t>(*(step - 1) & 0xFFFFFFFFu);
+        }
+        for (const auto count = static_cast<std::size_t>(m_nRecordCount); i < count; ++i) {
+            const std::uint32_t airport = WalkListAirport(i, offset);
+            if (airport >= wanted)
+                return airport == wanted ? static_cast<int>(i) : -1;
+        }
+        return -1;
+    }
+    const std::uint64_t key = std::uint64_t{wanted} << 32;
     const auto it = std::lower_bound(m_airportLists.begin(), m_airportLists.end(), key);
     if (it == m_airportLists.end() || (*it >> 32) != (key >> 32))
         return -1;
