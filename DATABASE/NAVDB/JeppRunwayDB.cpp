@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <new>
 
+#include "DATABASE/COMMON/SortedPointDB.h"
 #include "DATABASE/FRAMEWORK/DatabaseSet.h"
 #include "DATABASE/FRAMEWORK/Pack.h"
 #include "DATABASE/FRAMEWORK/Port.h"
@@ -126,8 +127,14 @@ void CJeppRunwayDB::LoadLists(CArchive& ar, FileProgressFn progress, int* cancel
     CRunwayPDR scratch;
     scratch.SetOwner(this);
     m_nListHeaderLength = scratch.GetHeaderLength();
+    // The airport index of lists in airport order is noted on the way (the
+    // headers are at hand): a first search walks no list for it.
+    StartAirportIndex();
     for (int i = 0; i < count; ++i) {
+        const unsigned char* list = kept;
         const int runways = CRunwayPDR::CheckKept(kept, keptEnd, m_nListHeaderLength);
+        NoteListAirport(static_cast<std::size_t>(i), std::uint32_t{list[2]} << 16 | GetBE16(list + 3),
+                        static_cast<std::uint32_t>(list - shared.get()));
         m_nListRunways += static_cast<std::size_t>(runways);
         if (m_nListRunways > room)
             throw CArchiveException(CArchiveException::badIndex);
@@ -135,10 +142,12 @@ void CJeppRunwayDB::LoadLists(CArchive& ar, FileProgressFn progress, int* cancel
         if (LoadStep(static_cast<std::size_t>(i), static_cast<std::size_t>(count), kProgressStep, progress,
                      cancel)) {
             Store().Pack(shared, m_nRecordCount, 0, &ViewLists, this);
+            KeepLoadedAirportIndex();
             return;
         }
     }
     Store().Pack(shared, m_nRecordCount, 0, &ViewLists, this);
+    KeepLoadedAirportIndex();
     if (progress)
         progress(100);
 }
@@ -172,8 +181,9 @@ void CJeppRunwayDB::ViewLists(void* ctx)
     if (db.m_listStart.size() != count + 1)
         db.FindListStarts();
     // Room only: no list is built, and no page touched, before its first reading.
-    db.m_pLists = db.NewEmptyRecordBlock<CRunwayPDR>(count).Data();
-    db.m_pRunways = db.NewEmptyRecordBlock<CRunwayDescriptor>(db.m_nListRunways).Data();
+    db.m_pLists = db.NewEmptyRecordBlock<CRunwayPDR>(count, RecordRoom::kTouchedInChunks).Data();
+    db.m_pRunways =
+        db.NewEmptyRecordBlock<CRunwayDescriptor>(db.m_nListRunways, RecordRoom::kTouchedInChunks).Data();
     db.m_listMade.assign(count, 0);
     db.Store().ViewLazily(&db, &ListAt, &MakeLists, count);
 }
@@ -303,48 +313,66 @@ std::uint32_t CJeppRunwayDB::WalkListAirport(std::size_t index, std::uint32_t& o
     return std::uint32_t{at[2]} << 16 | GetBE16(at + 3);
 }
 
-void CJeppRunwayDB::MakeAirportIndex() const
+void CJeppRunwayDB::StartAirportIndex() const
 {
-    if (m_bAirportIndex && m_nAirportIndexVersion == GetRecordsVersion())
-        return;
+    m_bAirportIndex = false;
     m_airportLists.clear();
     m_airportLists.shrink_to_fit();
     m_airportSteps.clear();
     m_airportTypes.clear();
-    m_bListsInAirportOrder = false;
-    const auto count = static_cast<std::size_t>(m_nRecordCount);
-    const auto noteType = [this](std::uint8_t type) {
+    m_bListsInAirportOrder = true;
+}
+
+void CJeppRunwayDB::NoteListAirport(std::size_t index, std::uint32_t airport, std::uint32_t start) const
+{
+    if (index > 0 && airport < m_nLastListAirport) {
+        m_bListsInAirportOrder = false;
+        m_airportSteps.clear();
+    }
+    const auto type = static_cast<std::uint8_t>(airport >> 16);
+    if (index == 0 || type != static_cast<std::uint8_t>(m_nLastListAirport >> 16))
         if (std::find(m_airportTypes.begin(), m_airportTypes.end(), type) == m_airportTypes.end())
             m_airportTypes.push_back(type);
-    };
+    m_nLastListAirport = airport;
+    if (m_bListsInAirportOrder && index % kAirportStep == 0)
+        m_airportSteps.push_back(std::uint64_t{airport} << 32 | start);
+}
+
+void CJeppRunwayDB::KeepLoadedAirportIndex()
+{
+    // Lists out of airport order get the full index at the first search.
+    m_bAirportIndex = m_bListsInAirportOrder;
+    m_airportSteps.shrink_to_fit();
+    m_nAirportIndexVersion = GetRecordsVersion();
+}
+
+void CJeppRunwayDB::MakeAirportIndex() const
+{
+    if (m_bAirportIndex && m_nAirportIndexVersion == GetRecordsVersion())
+        return;
+    StartAirportIndex();
+    const auto count = static_cast<std::size_t>(m_nRecordCount);
     if (Store().Bytes()) {
         // One walk over the headers; lists in airport order need no more
         // than every kAirportStep-th of them.
-        m_airportSteps.reserve((count + kAirportStep - 1) / kAirportStep);
-        bool ordered = true;
-        std::uint32_t previous = 0;
         std::uint32_t offset = 0;
-        for (std::size_t i = 0; i < count; ++i) {
+        for (std::size_t i = 0; i < count && m_bListsInAirportOrder; ++i) {
             const std::uint32_t start = offset;
-            const std::uint32_t airport = WalkListAirport(i, offset);
-            ordered = ordered && (i == 0 || previous <= airport);
-            previous = airport;
-            noteType(static_cast<std::uint8_t>(airport >> 16));
-            if (i % kAirportStep == 0)
-                m_airportSteps.push_back(std::uint64_t{airport} << 32 | start);
+            NoteListAirport(i, WalkListAirport(i, offset), start);
         }
-        m_bListsInAirportOrder = ordered;
-        if (!ordered)
-            m_airportSteps.clear();
+    } else {
+        m_bListsInAirportOrder = false;
     }
     if (!m_bListsInAirportOrder) {
+        m_airportTypes.clear();
         m_airportLists.reserve(count);
         for (std::size_t i = 0; i < count; ++i) {
             std::uint8_t type = 0;
             std::uint16_t airport = 0;
             ListAirport(static_cast<int>(i), type, airport);
             m_airportLists.push_back(std::uint64_t{type} << 48 | std::uint64_t{airport} << 32 | i);
-            noteType(type);
+            if (std::find(m_airportTypes.begin(), m_airportTypes.end(), type) == m_airportTypes.end())
+                m_airportTypes.push_back(type);
         }
         std::sort(m_airportLists.begin(), m_airportLists.end());
     }
@@ -375,7 +403,20 @@ int CJeppRunwayDB::FindAirportIndexByIdent(const std::string& ident) const
         if (!m_pDBSet || !m_pDBSet->FindDatabase(type, airports) || !airports)
             continue;
         const int count = airports->GetRecordCount();
+        // Airports still in their stored bytes are compared by key: a
+        // record of the key's run has the identifier, and none is made.
+        const auto* points = dynamic_cast<const CSortedPointDB*>(airports);
+        std::uint32_t key = 0;
+        const bool stored = points && points->HasStoredIdentKeys() && CBaseDatabase::IdentKey(ident, key);
         for (int a = airports->BinarySearchByIdent(ident, 0, count - 1); a >= 0 && a < count; ++a) {
+            if (stored) {
+                if (points->StoredIdentKey(static_cast<std::size_t>(a)) != key)
+                    break;
+                const int list = FindRecordIndexByAirport(type, static_cast<std::uint16_t>(a));
+                if (list >= 0 && (first < 0 || list < first))
+                    first = list;
+                continue;
+            }
             const CBaseDBRec* rec = airports->GetRecordPtr(a);
             std::string id = rec ? rec->GetID() : std::string();
             TrimTrailingSpaces(id);
@@ -426,7 +467,18 @@ void CJeppRunwayDB::ListMatchingKeys(const std::string& id, const CVkrDatabaseKe
     const int i = FindAirportIndexByIdent(id);
     if (i < 0)
         return;
-    std::string text = GetTypeName() + " " + GetRunwayList(i)->GetAirportIdent(m_pDBSet);
+    const CRunwayPDR* list = GetRunwayList(i);
+    // An airport kept as its stored bytes was found by the key of id: its
+    // identifier is id, and no record is made to read it.
+    CBaseDatabase* db = nullptr;
+    const CSortedPointDB* points = nullptr;
+    std::uint32_t identKey = 0;
+    if (m_pDBSet && m_pDBSet->FindDatabase(list->GetAirportType(), db))
+        points = dynamic_cast<const CSortedPointDB*>(db);
+    const bool stored = points && points->HasStoredIdentKeys() && CBaseDatabase::IdentKey(id, identKey) &&
+                        list->GetAirportIndex() < points->GetRecordCount() &&
+                        points->StoredIdentKey(list->GetAirportIndex()) == identKey;
+    std::string text = GetTypeName() + " " + (stored ? id : list->GetAirportIdent(m_pDBSet));
     if (text.size() < kSearchTextWidth)
         text.resize(kSearchTextWidth, ' ');
     CVkrDatabaseKey key = keyTemplate;
