@@ -172,15 +172,23 @@ void ListNearestPoints(const CBaseDatabase& db, const CLatOrLon& lat, const CLat
         return;
     }
     for (int i = 0; i < count; ++i) {
-        const CBaseDBRec* rec = db.GetRecordPtr(i);
-        if (consider && !consider(*rec))
+        // Without a filter no record is needed: the position may come from
+        // the stored bytes.
+        double recLat = 0, recLon = 0;
+        if (consider) {
+            const CBaseDBRec* rec = db.GetRecordPtr(i);
+            if (!consider(*rec))
+                continue;
+            recLat = rec->GetLat().GetRadians();
+            recLon = rec->GetLon().GetRadians();
+        } else if (!db.GetRecordPosition(i, recLat, recLon)) {
             continue;
-        const double recLat = rec->GetLat().GetRadians();
+        }
         // Farther than the last entry: InsertSorted would refuse it.
         if (DistanceBound(lat0, recLat) > distances.GetData()[n - 1] + kSlack)
             continue;
         double course = 0, distance = 0;
-        GetCourseDistance(lat0, lon0, recLat, rec->GetLon().GetRadians(), course, distance);
+        GetCourseDistance(lat0, lon0, recLat, recLon, course, distance);
         const int at = distances.InsertSorted(distance);
         if (at < 0)
             continue;
