@@ -18,6 +18,38 @@ constexpr int kProgressStep = 80;
 constexpr std::size_t kSearchTextWidth = 20;
 // The shortest runway list: a header without runways.
 constexpr std::uint64_t kMinListBytes = 5;
+
+// The lists' airports (type << 16 | record) noted one list after the
+// other: whether they are in airport order, the types named, and the
+// airport and start of every step-th list.
+struct ListOrder {
+    std::vector<std::uint64_t> steps;
+    std::vector<std::uint8_t> types;
+    std::uint32_t last = 0;
+    bool ordered = true;
+    std::size_t step;
+    std::size_t toNextStep = 0;
+
+    ListOrder(std::size_t count, std::size_t every) : step(every) { steps.reserve(count / every + 1); }
+    // The next list's airport and start.
+    [[gnu::always_inline]] void Note(std::uint32_t airport, std::uint32_t start)
+    {
+        if ((airport ^ last) >> 16 || steps.empty()) [[unlikely]]
+            NoteType(static_cast<std::uint8_t>(airport >> 16));
+        ordered &= airport >= last;
+        last = airport;
+        if (toNextStep == 0) [[unlikely]] {
+            steps.push_back(std::uint64_t{airport} << 32 | start);
+            toNextStep = step;
+        }
+        --toNextStep;
+    }
+    [[gnu::noinline]] void NoteType(std::uint8_t type)
+    {
+        if (std::find(types.begin(), types.end(), type) == types.end())
+            types.push_back(type);
+    }
+};
 }  // namespace
 
 IMPLEMENT_DYNCREATE(CJeppRunwayDB, CJeppProceduralDB)
@@ -127,14 +159,8 @@ void CJeppRunwayDB::LoadLists(CArchive& ar, FileProgressFn progress, int* cancel
     CRunwayPDR scratch;
     scratch.SetOwner(this);
     m_nListHeaderLength = scratch.GetHeaderLength();
-    // The airport index of lists in airport order is noted on the way (the
-    // headers are at hand): a first search walks no list for it.
-    StartAirportIndex();
     for (int i = 0; i < count; ++i) {
-        const unsigned char* list = kept;
         const int runways = CRunwayPDR::CheckKept(kept, keptEnd, m_nListHeaderLength);
-        NoteListAirport(static_cast<std::size_t>(i), std::uint32_t{list[2]} << 16 | GetBE16(list + 3),
-                        static_cast<std::uint32_t>(list - shared.get()));
         m_nListRunways += static_cast<std::size_t>(runways);
         if (m_nListRunways > room)
             throw CArchiveException(CArchiveException::badIndex);
@@ -142,12 +168,10 @@ void CJeppRunwayDB::LoadLists(CArchive& ar, FileProgressFn progress, int* cancel
         if (LoadStep(static_cast<std::size_t>(i), static_cast<std::size_t>(count), kProgressStep, progress,
                      cancel)) {
             Store().Pack(shared, m_nRecordCount, 0, &ViewLists, this);
-            KeepLoadedAirportIndex();
             return;
         }
     }
     Store().Pack(shared, m_nRecordCount, 0, &ViewLists, this);
-    KeepLoadedAirportIndex();
     if (progress)
         progress(100);
 }
@@ -313,36 +337,17 @@ std::uint32_t CJeppRunwayDB::WalkListAirport(std::size_t index, std::uint32_t& o
     return std::uint32_t{at[2]} << 16 | GetBE16(at + 3);
 }
 
-void CJeppRunwayDB::StartAirportIndex() const
+void CJeppRunwayDB::KeepAirportOrder(std::vector<std::uint64_t>&& steps, std::vector<std::uint8_t>&& types,
+                                     bool ordered) const
 {
-    m_bAirportIndex = false;
     m_airportLists.clear();
     m_airportLists.shrink_to_fit();
-    m_airportSteps.clear();
-    m_airportTypes.clear();
-    m_bListsInAirportOrder = true;
-}
-
-void CJeppRunwayDB::NoteListAirport(std::size_t index, std::uint32_t airport, std::uint32_t start) const
-{
-    if (index > 0 && airport < m_nLastListAirport) {
-        m_bListsInAirportOrder = false;
-        m_airportSteps.clear();
-    }
-    const auto type = static_cast<std::uint8_t>(airport >> 16);
-    if (index == 0 || type != static_cast<std::uint8_t>(m_nLastListAirport >> 16))
-        if (std::find(m_airportTypes.begin(), m_airportTypes.end(), type) == m_airportTypes.end())
-            m_airportTypes.push_back(type);
-    m_nLastListAirport = airport;
-    if (m_bListsInAirportOrder && index % kAirportStep == 0)
-        m_airportSteps.push_back(std::uint64_t{airport} << 32 | start);
-}
-
-void CJeppRunwayDB::KeepLoadedAirportIndex()
-{
-    // Lists out of airport order get the full index at the first search.
-    m_bAirportIndex = m_bListsInAirportOrder;
+    m_bListsInAirportOrder = ordered;
+    m_airportSteps = ordered ? std::move(steps) : std::vector<std::uint64_t>();
     m_airportSteps.shrink_to_fit();
+    m_airportTypes = std::move(types);
+    // Lists out of airport order get the full index at the first search.
+    m_bAirportIndex = ordered;
     m_nAirportIndexVersion = GetRecordsVersion();
 }
 
@@ -350,33 +355,48 @@ void CJeppRunwayDB::MakeAirportIndex() const
 {
     if (m_bAirportIndex && m_nAirportIndexVersion == GetRecordsVersion())
         return;
-    StartAirportIndex();
     const auto count = static_cast<std::size_t>(m_nRecordCount);
     if (Store().Bytes()) {
         // One walk over the headers; lists in airport order need no more
         // than every kAirportStep-th of them.
+        ListOrder order(count, kAirportStep);
         std::uint32_t offset = 0;
-        for (std::size_t i = 0; i < count && m_bListsInAirportOrder; ++i) {
-            const std::uint32_t start = offset;
-            NoteListAirport(i, WalkListAirport(i, offset), start);
+        if (m_listMade.empty()) {
+            // No list made: the headers alone, as FindListStarts walks them.
+            const unsigned char* bytes = Store().Bytes();
+            const auto h = static_cast<std::uint32_t>(m_nListHeaderLength);
+            for (std::size_t i = 0; i < count && order.ordered; ++i) {
+                const unsigned char* at = bytes + offset;
+                order.Note(std::uint32_t{at[2]} << 16 | GetBE16(at + 3), offset);
+                offset += h + (GetBE16(at) - h) / CRunwayDescriptor::kLength * CRunwayDescriptor::kLength;
+            }
+        } else {
+            for (std::size_t i = 0; i < count && order.ordered; ++i) {
+                const std::uint32_t start = offset;
+                order.Note(WalkListAirport(i, offset), start);
+            }
         }
-    } else {
-        m_bListsInAirportOrder = false;
-    }
-    if (!m_bListsInAirportOrder) {
-        m_airportTypes.clear();
-        m_airportLists.reserve(count);
-        for (std::size_t i = 0; i < count; ++i) {
-            std::uint8_t type = 0;
-            std::uint16_t airport = 0;
-            ListAirport(static_cast<int>(i), type, airport);
-            m_airportLists.push_back(std::uint64_t{type} << 48 | std::uint64_t{airport} << 32 | i);
-            if (std::find(m_airportTypes.begin(), m_airportTypes.end(), type) == m_airportTypes.end())
-                m_airportTypes.push_back(type);
+        if (order.ordered) {
+            KeepAirportOrder(std::move(order.steps), std::move(order.types), true);
+            return;
         }
-        std::sort(m_airportLists.begin(), m_airportLists.end());
     }
+    // Else (airport type << 16 | airport record, list) of every list, sorted.
+    m_bListsInAirportOrder = false;
+    m_airportSteps.clear();
     m_airportSteps.shrink_to_fit();
+    m_airportTypes.clear();
+    m_airportLists.clear();
+    m_airportLists.reserve(count);
+    for (std::size_t i = 0; i < count; ++i) {
+        std::uint8_t type = 0;
+        std::uint16_t airport = 0;
+        ListAirport(static_cast<int>(i), type, airport);
+        m_airportLists.push_back(std::uint64_t{type} << 48 | std::uint64_t{airport} << 32 | i);
+        if (std::find(m_airportTypes.begin(), m_airportTypes.end(), type) == m_airportTypes.end())
+            m_airportTypes.push_back(type);
+    }
+    std::sort(m_airportLists.begin(), m_airportLists.end());
     m_bAirportIndex = true;
     m_nAirportIndexVersion = GetRecordsVersion();
 }

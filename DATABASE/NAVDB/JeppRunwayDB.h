@@ -91,16 +91,10 @@ private:
     // the headers from there); else (airport type << 16 | airport record,
     // list) of every list in ascending order.
     void MakeAirportIndex() const;
-    // The load's and MakeAirportIndex's step for list index, of airport
-    // (type << 16 | record), whose bytes begin at start: notes its type,
-    // whether the lists are still in airport order, and every
-    // kAirportStep-th list.
-    void NoteListAirport(std::size_t index, std::uint32_t airport, std::uint32_t start) const;
-    // Drops what NoteListAirport noted.
-    void StartAirportIndex() const;
-    // After a load: what NoteListAirport noted is the index of these lists.
-    void KeepLoadedAirportIndex();
-    mutable std::uint32_t m_nLastListAirport = 0;
+    // Takes the order, types and steps of the lists (ListOrder in the
+    // source) as the airport index of the records' present version.
+    void KeepAirportOrder(std::vector<std::uint64_t>&& steps, std::vector<std::uint8_t>&& types,
+                          bool ordered) const;
     // The airport (type << 16 | record) of list index, whose stored bytes
     // begin at offset; offset := the start of the next list.
     std::uint32_t WalkListAirport(std::size_t index, std::uint32_t& offset) const;
