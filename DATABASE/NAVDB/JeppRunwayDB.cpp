@@ -337,20 +337,6 @@ std::uint32_t CJeppRunwayDB::WalkListAirport(std::size_t index, std::uint32_t& o
     return std::uint32_t{at[2]} << 16 | GetBE16(at + 3);
 }
 
-void CJeppRunwayDB::KeepAirportOrder(std::vector<std::uint64_t>&& steps, std::vector<std::uint8_t>&& types,
-                                     bool ordered) const
-{
-    m_airportLists.clear();
-    m_airportLists.shrink_to_fit();
-    m_bListsInAirportOrder = ordered;
-    m_airportSteps = ordered ? std::move(steps) : std::vector<std::uint64_t>();
-    m_airportSteps.shrink_to_fit();
-    m_airportTypes = std::move(types);
-    // Lists out of airport order get the full index at the first search.
-    m_bAirportIndex = ordered;
-    m_nAirportIndexVersion = GetRecordsVersion();
-}
-
 void CJeppRunwayDB::MakeAirportIndex() const
 {
     if (m_bAirportIndex && m_nAirportIndexVersion == GetRecordsVersion())
@@ -377,7 +363,14 @@ void CJeppRunwayDB::MakeAirportIndex() const
             }
         }
         if (order.ordered) {
-            KeepAirportOrder(std::move(order.steps), std::move(order.types), true);
+            m_airportLists.clear();
+            m_airportLists.shrink_to_fit();
+            m_bListsInAirportOrder = true;
+            m_airportSteps = std::move(order.steps);
+            m_airportSteps.shrink_to_fit();
+            m_airportTypes = std::move(order.types);
+            m_bAirportIndex = true;
+            m_nAirportIndexVersion = GetRecordsVersion();
             return;
         }
     }

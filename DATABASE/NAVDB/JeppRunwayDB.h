@@ -91,10 +91,6 @@ private:
     // the headers from there); else (airport type << 16 | airport record,
     // list) of every list in ascending order.
     void MakeAirportIndex() const;
-    // Takes the order, types and steps of the lists (ListOrder in the
-    // source) as the airport index of the records' present version.
-    void KeepAirportOrder(std::vector<std::uint64_t>&& steps, std::vector<std::uint8_t>&& types,
-                          bool ordered) const;
     // The airport (type << 16 | record) of list index, whose stored bytes
     // begin at offset; offset := the start of the next list.
     std::uint32_t WalkListAirport(std::size_t index, std::uint32_t& offset) const;
