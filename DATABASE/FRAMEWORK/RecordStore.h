@@ -115,8 +115,10 @@ private:
 class CRecordStore {
 public:
     enum class State { kPacked, kPartlyMade, kMade, kChanged };
-    // Records made at their first reading: kChunk at a time.
-    static constexpr std::size_t kChunk = 256;
+    // Records made at their first reading: kChunk at a time, unless the
+    // loader asks for fewer (ViewLazily).
+    static constexpr unsigned kChunkShift = 8;
+    static constexpr std::size_t kChunk = std::size_t{1} << kChunkShift;
 
     // The record index, wherever it lies (ctx: what the loader handed over).
     using RecordAtFn = CBaseDBRec* (*)(void* ctx, std::size_t index);
@@ -204,10 +206,11 @@ public:
             [](void* data, std::size_t i) -> CBaseDBRec* { return static_cast<Rec*>(data) + i; },
             block.Built());
     }
-    // The count records are made kChunk at a time by make(ctx, first, end)
-    // at the first reading of one of them, and then lie where at(ctx, i)
-    // says: kPartlyMade (bytes kept).
-    void ViewLazily(void* ctx, RecordAtFn at, MakeRangeFn make, std::size_t count);
+    // The count records are made 2^chunkShift at a time by make(ctx,
+    // first, end) at the first reading of one of them, and then lie where
+    // at(ctx, i) says: kPartlyMade (bytes kept).
+    void ViewLazily(void* ctx, RecordAtFn at, MakeRangeFn make, std::size_t count,
+                    unsigned chunkShift = kChunkShift);
 
 private:
     CBaseDBRec* MadeAt(std::size_t index);
@@ -228,6 +231,7 @@ private:
     MakeRangeFn m_make = nullptr;
     UnpackFn m_unpack = nullptr;
     std::vector<unsigned char> m_chunkMade;
+    unsigned m_chunkShift = kChunkShift;
     std::uint32_t m_version = 0;
     bool m_bUnpacking = false;
 };

@@ -18,6 +18,9 @@ constexpr int kProgressStep = 80;
 constexpr std::size_t kSearchTextWidth = 20;
 // The shortest runway list: a header without runways.
 constexpr std::uint64_t kMinListBytes = 5;
+// Lists made 32 at a time at their first reading: a list and its runways
+// are some 170 bytes, so that the first list read touches two pages.
+constexpr unsigned kListChunkShift = 5;
 
 // The lists' airports (type << 16 | record) noted one list after the
 // other: whether they are in airport order, the types named, and the
@@ -209,7 +212,7 @@ void CJeppRunwayDB::ViewLists(void* ctx)
     db.m_pRunways =
         db.NewEmptyRecordBlock<CRunwayDescriptor>(db.m_nListRunways, RecordRoom::kTouchedInChunks).Data();
     db.m_listMade.assign(count, 0);
-    db.Store().ViewLazily(&db, &ListAt, &MakeLists, count);
+    db.Store().ViewLazily(&db, &ListAt, &MakeLists, count, kListChunkShift);
 }
 
 CBaseDBRec* CJeppRunwayDB::ListAt(void* ctx, std::size_t index)

@@ -62,7 +62,7 @@ private:
     void LoadLists(CArchive& ar, FileProgressFn progress, int* cancel);
     void InvalidateIndexes() const;
     // The store's unpack step: room for every list (and its runways), the
-    // lists made CRecordStore::kChunk at a time at their first reading.
+    // lists made 32 at a time at their first reading.
     static void ViewLists(void* ctx);
     static CBaseDBRec* ListAt(void* ctx, std::size_t index);
     static void MakeLists(void* ctx, std::size_t first, std::size_t end);
