@@ -87,6 +87,15 @@ bool QueryIdentKey(const std::string& id, std::uint32_t& key)
     return CBaseDatabase::IdentKey(id, key);
 }
 
+void StoredPointPosition(const unsigned char* record, double& lat, double& lon)
+{
+    CPackedLatLon value;
+    value.SetBytes(record + 4);
+    lat = CLat(value.GetRadians()).GetRadians();
+    value.SetBytes(record + 7);
+    lon = CLon(value.GetRadians()).GetRadians();
+}
+
 CVkrDatabaseKey FindPointKey(const CBaseDatabase& db, const std::string& id, const CDbLatLon& lat,
                              const CDbLatLon& lon, const CVkrDatabaseKey& keyTemplate)
 {

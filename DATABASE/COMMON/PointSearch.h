@@ -35,6 +35,11 @@ using PointFilterFn = bool (*)(const CBaseDBRec& rec);
 // text of a CIdentQuery in force on the thread.
 bool QueryIdentKey(const std::string& id, std::uint32_t& key);
 
+// The position of a point kept as its stored bytes (identifier, then the
+// latitude and longitude bytes at offsets 4 and 7), as its record unpacks
+// it, in radians.
+void StoredPointPosition(const unsigned char* record, double& lat, double& lon);
+
 // While it lives, QueryIdentKey answers for this very text (the same
 // object, which the search does not change) from the key converted here: a
 // set that asks member after member converts its query once. Scopes nest.

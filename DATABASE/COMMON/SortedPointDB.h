@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "DATABASE/COMMON/PointGrid.h"
+#include "DATABASE/COMMON/PointSearch.h"
 #include "DATABASE/COMMON/UserPointRec.h"
 #include "DATABASE/FRAMEWORK/BaseDatabase.h"
 #include "platform/core/Archive.h"
@@ -80,6 +81,16 @@ public:
         const unsigned char* b = Store().Bytes() + index * Store().RecordLength();
         return (std::uint32_t{b[0]} << 24 | std::uint32_t{b[1]} << 16 | std::uint32_t{b[2]} << 8 | b[3]) &
                0x3FFFFFFFu;
+    }
+    // A navigation member's position read from the stored bytes (no record
+    // is made for it), as the record unpacks it; else the record's.
+    bool GetRecordPosition(int index, double& lat, double& lon) const override
+    {
+        if (!HasStoredIdentKeys() || index < 0 || index >= m_nRecordCount)
+            return CBaseDatabase::GetRecordPosition(index, lat, lon);
+        StoredPointPosition(Store().Bytes() + static_cast<std::size_t>(index) * Store().RecordLength(), lat,
+                            lon);
+        return true;
     }
     // The stored point at an index; null outside the records.
     CUserPointRec* GetPointPtr(int index) const { return static_cast<CUserPointRec*>(GetRecordPtr(index)); }

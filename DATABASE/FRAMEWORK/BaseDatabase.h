@@ -173,9 +173,9 @@ protected:
     // Hands a loader an empty block with room for capacity records, which
     // it builds one at a time (Emplace) as it reads them.
     template <class Rec>
-    TRecordBlock<Rec>& NewEmptyRecordBlock(std::size_t capacity)
+    TRecordBlock<Rec>& NewEmptyRecordBlock(std::size_t capacity, RecordRoom room = RecordRoom::kFilledAtOnce)
     {
-        return m_store.NewBlock<Rec>(capacity);
+        return m_store.NewBlock<Rec>(capacity, room);
     }
     void ReserveRecords(std::size_t count) { m_store.Fill().reserve(count); }
     // Reads count bytes of records to keep (CRecordStore::Pack): where they

@@ -12,8 +12,8 @@ CBaseDBRec* CRecordStore::MadeAt(std::size_t index)
         Unpack();
     if (!m_at)
         return m_list[index];
-    if (m_state == State::kPartlyMade && !m_chunkMade[index / kChunk])
-        MakeChunk(index / kChunk);
+    if (m_state == State::kPartlyMade && !m_chunkMade[index >> m_chunkShift])
+        MakeChunk(index >> m_chunkShift);
     return m_at(m_ctx, index);
 }
 
@@ -97,13 +97,15 @@ void CRecordStore::ViewBlock(void* ctx, RecordAtFn at, std::size_t count)
     m_state = State::kMade;
 }
 
-void CRecordStore::ViewLazily(void* ctx, RecordAtFn at, MakeRangeFn make, std::size_t count)
+void CRecordStore::ViewLazily(void* ctx, RecordAtFn at, MakeRangeFn make, std::size_t count,
+                              unsigned chunkShift)
 {
     m_ctx = ctx;
     m_at = at;
     m_make = make;
     m_count = count;
-    m_chunkMade.assign((count + kChunk - 1) / kChunk, 0);
+    m_chunkShift = std::min(chunkShift, kChunkShift);
+    m_chunkMade.assign((count + (std::size_t{1} << m_chunkShift) - 1) >> m_chunkShift, 0);
     m_state = State::kPartlyMade;
 }
 
@@ -132,8 +134,8 @@ void CRecordStore::Unpack()
 
 void CRecordStore::MakeChunk(std::size_t chunk)
 {
-    const std::size_t first = chunk * kChunk;
-    const std::size_t end = std::min(first + kChunk, m_count);
+    const std::size_t first = chunk << m_chunkShift;
+    const std::size_t end = std::min(first + (std::size_t{1} << m_chunkShift), m_count);
     m_make(m_ctx, first, end);
     m_chunkMade[chunk] = 1;
 }
@@ -142,8 +144,9 @@ void CRecordStore::MakeList()
 {
     std::vector<CBaseDBRec*> list(m_count);
     for (std::size_t i = 0; i < m_count; ++i) {
-        if (m_state == State::kPartlyMade && i % kChunk == 0 && !m_chunkMade[i / kChunk])
-            MakeChunk(i / kChunk);
+        if (m_state == State::kPartlyMade && (i & ((std::size_t{1} << m_chunkShift) - 1)) == 0 &&
+            !m_chunkMade[i >> m_chunkShift])
+            MakeChunk(i >> m_chunkShift);
         list[i] = m_at(m_ctx, i);
     }
     m_list = std::move(list);

@@ -35,9 +35,14 @@ private:
     const unsigned char* m_end = nullptr;
 };
 
-// Room for records of one class in one allocation (large ones in memory
-// that fills at few page faults); they are built in order and destroyed in
-// reverse order with the block.
+// How a block's room is used: filled as soon as it is made (large blocks
+// from BulkMemory, which fills at few page faults), or made a chunk at a
+// time at first use (operator new: only the pages touched are faulted in, so
+// that a first use does not fill a whole huge page for one chunk).
+enum class RecordRoom { kFilledAtOnce, kTouchedInChunks };
+
+// Room for records of one class in one allocation; they are built in order
+// and destroyed in reverse order with the block.
 template <class Rec>
 class TRecordBlock : public CRecordBlock {
     static_assert(alignof(Rec) <= BulkMemory::kAlignment);
@@ -50,8 +55,13 @@ public:
             Emplace();
     }
     // Room for capacity records, none built yet.
-    TRecordBlock(std::size_t capacity, std::nullptr_t)
-        : m_recs(static_cast<Rec*>(BulkMemory::Allocate(capacity * sizeof(Rec)))), m_capacity(capacity)
+    TRecordBlock(std::size_t capacity, std::nullptr_t, RecordRoom room = RecordRoom::kFilledAtOnce)
+        : m_recs(static_cast<Rec*>(
+              room == RecordRoom::kFilledAtOnce
+                  ? BulkMemory::Allocate(capacity * sizeof(Rec))
+                  : ::operator new (capacity * sizeof(Rec), std::align_val_t{BulkMemory::kAlignment}))),
+          m_capacity(capacity),
+          m_room(room)
     {
         SetRange(m_recs, capacity * sizeof(Rec));
     }
@@ -62,7 +72,10 @@ public:
         if constexpr (!kRecordFreedWithBlock<Rec>)
             while (m_built > 0)
                 m_recs[--m_built].Rec::~Rec();
-        BulkMemory::Free(m_recs, m_capacity * sizeof(Rec));
+        if (m_room == RecordRoom::kFilledAtOnce)
+            BulkMemory::Free(m_recs, m_capacity * sizeof(Rec));
+        else
+            ::operator delete (static_cast<void*>(m_recs), std::align_val_t{BulkMemory::kAlignment});
     }
     TRecordBlock(const TRecordBlock&) = delete;
     TRecordBlock& operator=(const TRecordBlock&) = delete;
@@ -84,6 +97,7 @@ public:
 private:
     Rec* m_recs;
     std::size_t m_capacity;
+    RecordRoom m_room;
     std::size_t m_built = 0;
 };
 
@@ -101,8 +115,10 @@ private:
 class CRecordStore {
 public:
     enum class State { kPacked, kPartlyMade, kMade, kChanged };
-    // Records made at their first reading: kChunk at a time.
-    static constexpr std::size_t kChunk = 256;
+    // Records made at their first reading: kChunk at a time, unless the
+    // loader asks for fewer (ViewLazily).
+    static constexpr unsigned kChunkShift = 8;
+    static constexpr std::size_t kChunk = std::size_t{1} << kChunkShift;
 
     // The record index, wherever it lies (ctx: what the loader handed over).
     using RecordAtFn = CBaseDBRec* (*)(void* ctx, std::size_t index);
@@ -167,9 +183,9 @@ public:
     // An empty block with room for capacity records, built one at a time
     // (Emplace); freed with the store.
     template <class Rec>
-    TRecordBlock<Rec>& NewBlock(std::size_t capacity)
+    TRecordBlock<Rec>& NewBlock(std::size_t capacity, RecordRoom room = RecordRoom::kFilledAtOnce)
     {
-        auto block = std::make_unique<TRecordBlock<Rec>>(capacity, nullptr);
+        auto block = std::make_unique<TRecordBlock<Rec>>(capacity, nullptr, room);
         TRecordBlock<Rec>& ref = *block;
         m_blocks.push_back(std::move(block));
         return ref;
@@ -190,10 +206,11 @@ public:
             [](void* data, std::size_t i) -> CBaseDBRec* { return static_cast<Rec*>(data) + i; },
             block.Built());
     }
-    // The count records are made kChunk at a time by make(ctx, first, end)
-    // at the first reading of one of them, and then lie where at(ctx, i)
-    // says: kPartlyMade (bytes kept).
-    void ViewLazily(void* ctx, RecordAtFn at, MakeRangeFn make, std::size_t count);
+    // The count records are made 2^chunkShift at a time by make(ctx,
+    // first, end) at the first reading of one of them, and then lie where
+    // at(ctx, i) says: kPartlyMade (bytes kept).
+    void ViewLazily(void* ctx, RecordAtFn at, MakeRangeFn make, std::size_t count,
+                    unsigned chunkShift = kChunkShift);
 
 private:
     CBaseDBRec* MadeAt(std::size_t index);
@@ -214,6 +231,7 @@ private:
     MakeRangeFn m_make = nullptr;
     UnpackFn m_unpack = nullptr;
     std::vector<unsigned char> m_chunkMade;
+    unsigned m_chunkShift = kChunkShift;
     std::uint32_t m_version = 0;
     bool m_bUnpacking = false;
 };

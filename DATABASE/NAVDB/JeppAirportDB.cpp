@@ -1,7 +1,5 @@
 #include "DATABASE/NAVDB/JeppAirportDB.h"
 
-#include "foundation/DbLatLon.h"
-#include "foundation/LatOrLon.h"
 #include "platform/core/Archive.h"
 
 IMPLEMENT_DYNCREATE(CJeppAirportDB, CAirportDB)
@@ -20,21 +18,6 @@ void CJeppAirportDB::SerializeRecords(CArchive& ar, FileProgressFn fileProgress,
         StoreRecords(ar);
     else
         LoadRecords(ar, fileProgress, cancel);
-}
-
-bool CJeppAirportDB::GetRecordPosition(int index, double& lat, double& lon) const
-{
-    const unsigned char* packed = Store().Bytes();
-    if (!packed || index < 0 || index >= m_nRecordCount)
-        return CAirportDB::GetRecordPosition(index, lat, lon);
-    // As the record decodes them (identifier, latitude, longitude).
-    const unsigned char* bytes = packed + static_cast<std::size_t>(index) * Store().RecordLength();
-    CPackedLatLon value;
-    value.SetBytes(bytes + 4);
-    lat = CLat(value.GetRadians()).GetRadians();
-    value.SetBytes(bytes + 7);
-    lon = CLon(value.GetRadians()).GetRadians();
-    return true;
 }
 
 CPointGrid& CJeppAirportDB::NearestGrid() const

@@ -14,10 +14,6 @@ public:
     void SerializeRecords(CArchive& ar, FileProgressFn fileProgress, TotalProgressFn totalProgress,
                           StatusStrFn status, int* cancel) override;
 
-    // From the stored bytes while they are the records' form (no record is
-    // made), else from the record.
-    bool GetRecordPosition(int index, double& lat, double& lon) const override;
-
     // The nearest list in two steps, as ListNearest answers it.
     double NearestBound(double lat, double lon) const override;
     bool NearestCandidates(double lat, double lon, int n, double limit,

@@ -52,13 +52,7 @@ public:
         const unsigned char* packed = Store().Bytes();
         if (!packed || index < 0 || index >= m_nRecordCount)
             return CBaseDatabase::GetRecordPosition(index, lat, lon);
-        // As the record unpacks them (CNavPoint: identifier, latitude, longitude).
-        const unsigned char* bytes = packed + static_cast<std::size_t>(index) * Store().RecordLength();
-        CPackedLatLon value;
-        value.SetBytes(bytes + 4);
-        lat = CLat(value.GetRadians()).GetRadians();
-        value.SetBytes(bytes + 7);
-        lon = CLon(value.GetRadians()).GetRadians();
+        StoredPointPosition(packed + static_cast<std::size_t>(index) * Store().RecordLength(), lat, lon);
         return true;
     }
 

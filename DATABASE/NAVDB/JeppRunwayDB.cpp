@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <new>
 
+#include "DATABASE/COMMON/SortedPointDB.h"
 #include "DATABASE/FRAMEWORK/DatabaseSet.h"
 #include "DATABASE/FRAMEWORK/Pack.h"
 #include "DATABASE/FRAMEWORK/Port.h"
@@ -17,6 +18,41 @@ constexpr int kProgressStep = 80;
 constexpr std::size_t kSearchTextWidth = 20;
 // The shortest runway list: a header without runways.
 constexpr std::uint64_t kMinListBytes = 5;
+// Lists made 32 at a time at their first reading: a list and its runways
+// are some 170 bytes, so that the first list read touches two pages.
+constexpr unsigned kListChunkShift = 5;
+
+// The lists' airports (type << 16 | record) noted one list after the
+// other: whether they are in airport order, the types named, and the
+// airport and start of every step-th list.
+struct ListOrder {
+    std::vector<std::uint64_t> steps;
+    std::vector<std::uint8_t> types;
+    std::uint32_t last = 0;
+    bool ordered = true;
+    std::size_t step;
+    std::size_t toNextStep = 0;
+
+    ListOrder(std::size_t count, std::size_t every) : step(every) { steps.reserve(count / every + 1); }
+    // The next list's airport and start.
+    [[gnu::always_inline]] void Note(std::uint32_t airport, std::uint32_t start)
+    {
+        if ((airport ^ last) >> 16 || steps.empty()) [[unlikely]]
+            NoteType(static_cast<std::uint8_t>(airport >> 16));
+        ordered &= airport >= last;
+        last = airport;
+        if (toNextStep == 0) [[unlikely]] {
+            steps.push_back(std::uint64_t{airport} << 32 | start);
+            toNextStep = step;
+        }
+        --toNextStep;
+    }
+    [[gnu::noinline]] void NoteType(std::uint8_t type)
+    {
+        if (std::find(types.begin(), types.end(), type) == types.end())
+            types.push_back(type);
+    }
+};
 }  // namespace
 
 IMPLEMENT_DYNCREATE(CJeppRunwayDB, CJeppProceduralDB)
@@ -172,10 +208,11 @@ void CJeppRunwayDB::ViewLists(void* ctx)
     if (db.m_listStart.size() != count + 1)
         db.FindListStarts();
     // Room only: no list is built, and no page touched, before its first reading.
-    db.m_pLists = db.NewEmptyRecordBlock<CRunwayPDR>(count).Data();
-    db.m_pRunways = db.NewEmptyRecordBlock<CRunwayDescriptor>(db.m_nListRunways).Data();
+    db.m_pLists = db.NewEmptyRecordBlock<CRunwayPDR>(count, RecordRoom::kTouchedInChunks).Data();
+    db.m_pRunways =
+        db.NewEmptyRecordBlock<CRunwayDescriptor>(db.m_nListRunways, RecordRoom::kTouchedInChunks).Data();
     db.m_listMade.assign(count, 0);
-    db.Store().ViewLazily(&db, &ListAt, &MakeLists, count);
+    db.Store().ViewLazily(&db, &ListAt, &MakeLists, count, kListChunkShift);
 }
 
 CBaseDBRec* CJeppRunwayDB::ListAt(void* ctx, std::size_t index)
@@ -290,19 +327,68 @@ CBaseDBRec* CJeppRunwayDB::GetRunwayByFlatIndex(const CVkrDatabaseKey& key) cons
     return GetRunwayList(list)->GetElement(local);
 }
 
+std::uint32_t CJeppRunwayDB::WalkListAirport(std::size_t index, std::uint32_t& offset) const
+{
+    const unsigned char* at = Store().Bytes() + offset;
+    const std::uint32_t length = GetBE16(at);
+    const auto h = static_cast<std::uint32_t>(m_nListHeaderLength);
+    offset += h + (length - h) / CRunwayDescriptor::kLength * CRunwayDescriptor::kLength;
+    if (index < m_listMade.size() && m_listMade[index]) {
+        const CRunwayPDR* list = GetRunwayList(static_cast<int>(index));
+        return std::uint32_t{list->GetAirportType()} << 16 | list->GetAirportIndex();
+    }
+    return std::uint32_t{at[2]} << 16 | GetBE16(at + 3);
+}
+
 void CJeppRunwayDB::MakeAirportIndex() const
 {
     if (m_bAirportIndex && m_nAirportIndexVersion == GetRecordsVersion())
         return;
-    m_airportLists.clear();
-    m_airportLists.reserve(static_cast<std::size_t>(m_nRecordCount));
+    const auto count = static_cast<std::size_t>(m_nRecordCount);
+    if (Store().Bytes()) {
+        // One walk over the headers; lists in airport order need no more
+        // than every kAirportStep-th of them.
+        ListOrder order(count, kAirportStep);
+        std::uint32_t offset = 0;
+        if (m_listMade.empty()) {
+            // No list made: the headers alone, as FindListStarts walks them.
+            const unsigned char* bytes = Store().Bytes();
+            const auto h = static_cast<std::uint32_t>(m_nListHeaderLength);
+            for (std::size_t i = 0; i < count && order.ordered; ++i) {
+                const unsigned char* at = bytes + offset;
+                order.Note(std::uint32_t{at[2]} << 16 | GetBE16(at + 3), offset);
+                offset += h + (GetBE16(at) - h) / CRunwayDescriptor::kLength * CRunwayDescriptor::kLength;
+            }
+        } else {
+            for (std::size_t i = 0; i < count && order.ordered; ++i) {
+                const std::uint32_t start = offset;
+                order.Note(WalkListAirport(i, offset), start);
+            }
+        }
+        if (order.ordered) {
+            m_airportLists.clear();
+            m_airportLists.shrink_to_fit();
+            m_bListsInAirportOrder = true;
+            m_airportSteps = std::move(order.steps);
+            m_airportSteps.shrink_to_fit();
+            m_airportTypes = std::move(order.types);
+            m_bAirportIndex = true;
+            m_nAirportIndexVersion = GetRecordsVersion();
+            return;
+        }
+    }
+    // Else (airport type << 16 | airport record, list) of every list, sorted.
+    m_bListsInAirportOrder = false;
+    m_airportSteps.clear();
+    m_airportSteps.shrink_to_fit();
     m_airportTypes.clear();
-    for (int i = 0; i < m_nRecordCount; ++i) {
+    m_airportLists.clear();
+    m_airportLists.reserve(count);
+    for (std::size_t i = 0; i < count; ++i) {
         std::uint8_t type = 0;
         std::uint16_t airport = 0;
-        ListAirport(i, type, airport);
-        m_airportLists.push_back(std::uint64_t{type} << 48 | std::uint64_t{airport} << 32 |
-                                 static_cast<std::uint32_t>(i));
+        ListAirport(static_cast<int>(i), type, airport);
+        m_airportLists.push_back(std::uint64_t{type} << 48 | std::uint64_t{airport} << 32 | i);
         if (std::find(m_airportTypes.begin(), m_airportTypes.end(), type) == m_airportTypes.end())
             m_airportTypes.push_back(type);
     }
@@ -333,7 +419,20 @@ int CJeppRunwayDB::FindAirportIndexByIdent(const std::string& ident) const
         if (!m_pDBSet || !m_pDBSet->FindDatabase(type, airports) || !airports)
             continue;
         const int count = airports->GetRecordCount();
+        // Airports still in their stored bytes are compared by key: a
+        // record of the key's run has the identifier, and none is made.
+        const auto* points = dynamic_cast<const CSortedPointDB*>(airports);
+        std::uint32_t key = 0;
+        const bool stored = points && points->HasStoredIdentKeys() && CBaseDatabase::IdentKey(ident, key);
         for (int a = airports->BinarySearchByIdent(ident, 0, count - 1); a >= 0 && a < count; ++a) {
+            if (stored) {
+                if (points->StoredIdentKey(static_cast<std::size_t>(a)) != key)
+                    break;
+                const int list = FindRecordIndexByAirport(type, static_cast<std::uint16_t>(a));
+                if (list >= 0 && (first < 0 || list < first))
+                    first = list;
+                continue;
+            }
             const CBaseDBRec* rec = airports->GetRecordPtr(a);
             std::string id = rec ? rec->GetID() : std::string();
             TrimTrailingSpaces(id);
@@ -352,7 +451,26 @@ int CJeppRunwayDB::FindRecordIndexByAirport(std::uint16_t typeCode, std::uint16_
     if (typeCode > 0xFF)
         return -1;
     MakeAirportIndex();
-    const std::uint64_t key = std::uint64_t{typeCode} << 48 | std::uint64_t{recordIndex} << 32;
+    const std::uint32_t wanted = std::uint32_t{typeCode} << 16 | recordIndex;
+    if (m_bListsInAirportOrder) {
+        // From the last step whose airport sorts before the one wanted (or
+        // the first list), the first list not before it.
+        const auto step =
+            std::lower_bound(m_airportSteps.begin(), m_airportSteps.end(), std::uint64_t{wanted} << 32);
+        std::size_t i = 0;
+        std::uint32_t offset = 0;
+        if (step != m_airportSteps.begin()) {
+            i = static_cast<std::size_t>(step - m_airportSteps.begin() - 1) * kAirportStep;
+            offset = static_cast<std::uint32_t>(*(step - 1) & 0xFFFFFFFFu);
+        }
+        for (const auto count = static_cast<std::size_t>(m_nRecordCount); i < count; ++i) {
+            const std::uint32_t airport = WalkListAirport(i, offset);
+            if (airport >= wanted)
+                return airport == wanted ? static_cast<int>(i) : -1;
+        }
+        return -1;
+    }
+    const std::uint64_t key = std::uint64_t{wanted} << 32;
     const auto it = std::lower_bound(m_airportLists.begin(), m_airportLists.end(), key);
     if (it == m_airportLists.end() || (*it >> 32) != (key >> 32))
         return -1;
@@ -365,7 +483,18 @@ void CJeppRunwayDB::ListMatchingKeys(const std::string& id, const CVkrDatabaseKe
     const int i = FindAirportIndexByIdent(id);
     if (i < 0)
         return;
-    std::string text = GetTypeName() + " " + GetRunwayList(i)->GetAirportIdent(m_pDBSet);
+    const CRunwayPDR* list = GetRunwayList(i);
+    // An airport kept as its stored bytes was found by the key of id: its
+    // identifier is id, and no record is made to read it.
+    CBaseDatabase* db = nullptr;
+    const CSortedPointDB* points = nullptr;
+    std::uint32_t identKey = 0;
+    if (m_pDBSet && m_pDBSet->FindDatabase(list->GetAirportType(), db))
+        points = dynamic_cast<const CSortedPointDB*>(db);
+    const bool stored = points && points->HasStoredIdentKeys() && CBaseDatabase::IdentKey(id, identKey) &&
+                        list->GetAirportIndex() < points->GetRecordCount() &&
+                        points->StoredIdentKey(list->GetAirportIndex()) == identKey;
+    std::string text = GetTypeName() + " " + (stored ? id : list->GetAirportIdent(m_pDBSet));
     if (text.size() < kSearchTextWidth)
         text.resize(kSearchTextWidth, ' ');
     CVkrDatabaseKey key = keyTemplate;

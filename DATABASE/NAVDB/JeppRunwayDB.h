@@ -62,7 +62,7 @@ private:
     void LoadLists(CArchive& ar, FileProgressFn progress, int* cancel);
     void InvalidateIndexes() const;
     // The store's unpack step: room for every list (and its runways), the
-    // lists made CRecordStore::kChunk at a time at their first reading.
+    // lists made 32 at a time at their first reading.
     static void ViewLists(void* ctx);
     static CBaseDBRec* ListAt(void* ctx, std::size_t index);
     static void MakeLists(void* ctx, std::size_t first, std::size_t end);
@@ -85,10 +85,19 @@ private:
     std::vector<unsigned char> m_listMade;
     // Built on first use: runways before each list plus its own (running numbers).
     mutable std::vector<int> m_runningEnd;
-    // Built on first use from the lists' headers: (airport type << 16 |
-    // airport record, list) in ascending order, and the airport types named.
+    // Built on first use from the lists' headers: the airport types named,
+    // and, when the lists lie in airport order in their stored bytes, the
+    // airport and the start of every kAirportStep-th list (the search walks
+    // the headers from there); else (airport type << 16 | airport record,
+    // list) of every list in ascending order.
     void MakeAirportIndex() const;
+    // The airport (type << 16 | record) of list index, whose stored bytes
+    // begin at offset; offset := the start of the next list.
+    std::uint32_t WalkListAirport(std::size_t index, std::uint32_t& offset) const;
+    static constexpr std::size_t kAirportStep = 16;
     mutable std::vector<std::uint64_t> m_airportLists;
+    mutable std::vector<std::uint64_t> m_airportSteps;
+    mutable bool m_bListsInAirportOrder = false;
     mutable std::vector<std::uint8_t> m_airportTypes;
     mutable bool m_bAirportIndex = false;
     mutable std::uint32_t m_nAirportIndexVersion = 0;

@@ -27,6 +27,7 @@ struct CLoader {
     CByteRec* recs = nullptr;
     std::size_t made = 0;
     bool lazily = true;
+    unsigned chunkShift = CRecordStore::kChunkShift;
 
     static void Unpack(void* ctx)
     {
@@ -34,7 +35,7 @@ struct CLoader {
         TRecordBlock<CByteRec>& block = self.store.NewBlock<CByteRec>(self.store.Size());
         self.recs = block.Data();
         if (self.lazily) {
-            self.store.ViewLazily(&self, &At, &Make, self.store.Size());
+            self.store.ViewLazily(&self, &At, &Make, self.store.Size(), self.chunkShift);
             return;
         }
         auto& list = self.store.Fill();
@@ -109,6 +110,28 @@ TEST(RecordStore, ReadingMakesOnlyTheChunkRead)
     EXPECT_EQ(loader.store.GetState(), State::kMade);
     EXPECT_NE(loader.store.Bytes(), nullptr);
     EXPECT_EQ(loader.store.Version(), version);
+}
+
+// A loader's smaller chunks: a read makes the chunk it falls in, the last
+// one short; a chunk larger than the store's own is not taken.
+TEST(RecordStore, ChunksOfTheLoadersSize)
+{
+    const struct {
+        unsigned shift;
+        std::size_t madeAt300, madeAt599;  // chunk [288, 320); last chunk [576, 600)
+    } cases[] = {{5, 32, 24}, {0, 1, 1}, {3, 8, 8}, {12, 256, 88}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.shift);
+        CLoader loader(600);
+        loader.chunkShift = c.shift;
+        EXPECT_EQ(ValueAt(loader.store, 300), 44);
+        EXPECT_EQ(loader.made, c.madeAt300);
+        EXPECT_EQ(ValueAt(loader.store, 599), 87);
+        EXPECT_EQ(loader.made, c.madeAt300 + c.madeAt599);
+        EXPECT_EQ(Values(loader.store), Expected(600));
+        EXPECT_EQ(loader.made, 600u);
+        EXPECT_EQ(loader.store.GetState(), State::kMade);
+    }
 }
 
 // Every change, whatever state the store is in, leaves the records it

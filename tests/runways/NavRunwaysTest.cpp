@@ -5,6 +5,7 @@
 #include "DATABASE/NAVDB/JeppRunwayDB.h"
 #include "DATABASE/NAVDB/JeppesenDBSet.h"
 #include "NavDbBuilder.h"
+#include "foundation/DoubleArray.h"
 #include "support/TempDir.h"
 #include "support/TestEnv.h"
 
@@ -205,4 +206,69 @@ TEST(NavRunways, ListsMadeAtFirstUseAsAllAtOnce)
             EXPECT_NE(keys.GetAt(k)->m_nPart[0], keys.GetAt(1 - k)->m_nPart[0]);
         }
     }
+}
+
+// The first nearest list, identifier search and runway list of a fresh set
+// read the airports' stored bytes: no airport record is made for them, and
+// the answers are those given once the records are made.
+TEST(NavRunways, FirstSearchesMakeNoAirportRecord)
+{
+    CScopedTimeZone tz{"UTC"};
+    CTempDir dir;
+    CNavDbDescription desc;
+    std::string error;
+    ASSERT_TRUE(ParseNavDbDescription(std::string("header group=2\n") + kDescription, desc, error)) << error;
+    ASSERT_TRUE(WriteNavDbFolder(desc, dir.Path(), error)) << error;
+    CJeppesenDBSet set;
+    int cancel = 0;
+    ASSERT_EQ(set.LoadDirectory(dir.Path(), nullptr, nullptr, nullptr, &cancel, false), 0);
+    const CJeppAirportDB* airports = Member<CJeppAirportDB>(set, 0xA0);
+    ASSERT_NE(airports, nullptr);
+
+    struct Answers {
+        std::vector<double> distances;
+        std::vector<CVkrDatabaseKey> nearest;
+        CStringArray identTexts, runwayTexts;
+        std::vector<CVkrDatabaseKey> identKeys, runwayKeys;
+    };
+    const auto ask = [&set]() {
+        Answers a;
+        CDoubleArray distances;
+        CKeyList keys;
+        for (int i = 0; i < 3; ++i) {
+            distances.Add(1e300);
+            keys.Add(CVkrDatabaseKey());
+        }
+        set.ListNearby(CLat(47.5 * kDeg), CLon(-122.3 * kDeg), 0x81F, distances, keys);
+        for (int i = 0; i < distances.GetSize(); ++i) {
+            a.distances.push_back(distances.GetAt(i));
+            a.nearest.push_back(*keys.GetAt(i));
+        }
+        CKeyList idents, runways;
+        set.ListMatchingKeys("KSEA", 0x81F, a.identTexts, idents);
+        set.ListMatchingKeys("KBFI", 0x4000, a.runwayTexts, runways);
+        for (int i = 0; i < idents.GetSize(); ++i)
+            a.identKeys.push_back(*idents.GetAt(i));
+        for (int i = 0; i < runways.GetSize(); ++i)
+            a.runwayKeys.push_back(*runways.GetAt(i));
+        return a;
+    };
+    const Answers first = ask();
+    EXPECT_EQ(airports->GetRecordState(), CRecordStore::State::kPacked);
+    ASSERT_EQ(first.runwayTexts, CStringArray{"Runway DB KBFI      "});
+    ASSERT_EQ(first.identKeys.size(), 1u);
+    EXPECT_EQ(set.GetRecord(first.identKeys[0])->GetID(), "KSEA");
+    // KBFI (47.53 N), then KSEA (47.45 N), both airports of the region.
+    ASSERT_EQ(first.nearest.size(), 3u);
+    EXPECT_EQ(set.GetRecord(first.nearest[0])->GetID(), "KBFI");
+    EXPECT_EQ(set.GetRecord(first.nearest[1])->GetID(), "KSEA");
+
+    const Answers made = ask();
+    EXPECT_NE(airports->GetRecordState(), CRecordStore::State::kPacked);
+    EXPECT_EQ(made.distances, first.distances);
+    EXPECT_EQ(made.nearest, first.nearest);
+    EXPECT_EQ(made.identTexts, first.identTexts);
+    EXPECT_EQ(made.identKeys, first.identKeys);
+    EXPECT_EQ(made.runwayTexts, first.runwayTexts);
+    EXPECT_EQ(made.runwayKeys, first.runwayKeys);
 }

@@ -19,12 +19,13 @@ constexpr std::uint16_t kRunwayType = 0x1F;
 struct ListText {
     std::uint16_t airport;
     std::vector<const char*> runways;
+    std::uint8_t type = kAirportType;
 };
 
 CRunwayPDR MakeList(const ListText& t)
 {
     CRunwayPDR list;
-    list.SetAirport(kAirportType, t.airport);
+    list.SetAirport(t.type, t.airport);
     int n = 0;
     for (const char* d : t.runways) {
         CRunwayDescriptor rwy;
@@ -348,4 +349,68 @@ TEST_F(RunwayFiles, ProgressAndCancel)
     ASSERT_EQ(back.LoadFile(emptyPath, RecordProgress, nullptr, nullptr, nullptr), 0);
     EXPECT_EQ(s_progress, (std::vector<int>{100}));
     EXPECT_EQ(back.GetRecordCount(), 0);
+}
+
+namespace {
+// The first list naming each airport, by looking at every list.
+int FirstListOf(const std::vector<ListText>& all, std::uint16_t type, std::uint16_t airport)
+{
+    for (std::size_t i = 0; i < all.size(); ++i)
+        if (all[i].type == type && all[i].airport == airport)
+            return static_cast<int>(i);
+    return -1;
+}
+}  // namespace
+
+// The list of each airport from a loaded file, with lists in airport order
+// (over several steps of the index, repeated airports across a step's
+// border, two airport types) and out of it, before and after lists are
+// made, and after a list is added.
+TEST_F(RunwayFiles, ListOfEachAirportInAndOutOfOrder)
+{
+    constexpr std::uint8_t kOther = 0x22;
+    std::vector<ListText> ordered;
+    for (std::uint16_t a = 0; a < 60; ++a) {
+        ordered.push_back({static_cast<std::uint16_t>(3 * a + a % 2), {"09"}});
+        if (a == 5 || a == 15 || a == 16)  // the repeat after list 15 crosses into the second step
+            ordered.push_back({static_cast<std::uint16_t>(3 * a + a % 2), {"27"}});
+    }
+    for (std::uint16_t a = 0; a < 20; ++a)
+        ordered.push_back({static_cast<std::uint16_t>(2 * a), {}, kOther});
+    std::vector<ListText> swapped = ordered;
+    std::swap(swapped[40], swapped[41]);
+    std::vector<ListText> reversed(ordered.rbegin(), ordered.rend());
+    const struct {
+        const char* what;
+        std::vector<ListText> lists;
+    } cases[] = {{"ordered", ordered}, {"two swapped", swapped}, {"reversed", reversed}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        CJeppRunwayDB db;
+        db.SetSystemType(2);
+        db.SetDBType(kRunwayType);
+        std::vector<ListText> held = c.lists;
+        Fill(db, held);
+        Save(db);
+        CJeppRunwayDB back;
+        back.SetSystemType(2);
+        ASSERT_EQ(back.LoadFile(dir.File("RWY.001"), nullptr, nullptr, nullptr, nullptr), 0);
+        ASSERT_EQ(back.GetRecordCount(), static_cast<int>(held.size()));
+        const auto expectAll = [&](const char* when) {
+            for (const std::uint16_t type : {kAirportType, std::uint16_t{kOther}, std::uint16_t{0x33}})
+                for (std::uint16_t a = 0; a < 185; ++a)
+                    ASSERT_EQ(back.FindRecordIndexByAirport(type, a), FirstListOf(held, type, a))
+                        << when << " type " << type << " airport " << a;
+            EXPECT_EQ(back.FindRecordIndexByAirport(0x112, 0), -1) << when;
+        };
+        expectAll("packed");
+        // Lists made in the middle (a chunk) read their airports from the lists.
+        ASSERT_EQ(back.GetRunwayList(40)->GetAirportIndex(), held[40].airport);
+        expectAll("partly made");
+        // An added list: the index follows the changed lists.
+        const ListText added{1, {"36"}};
+        ASSERT_EQ(back.AddRunwayList(MakeList(added)), static_cast<int>(held.size()));
+        held.push_back(added);
+        expectAll("changed");
+    }
 }
