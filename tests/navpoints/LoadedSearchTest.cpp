@@ -114,6 +114,40 @@ void Scan(const CJeppesenDBSet& set, double lat, double lon, std::uint32_t mask,
     }
 }
 
+// The set's nearest list of n at the place, started empty.
+void ListNearest(const CJeppesenDBSet& set, double latDeg, double lonDeg, int n, std::uint32_t mask,
+                 CDoubleArray& distances, CKeyList& keys)
+{
+    for (int i = 0; i < n; ++i) {
+        distances.Add(DBL_MAX);
+        keys.Add(CVkrDatabaseKey{});
+    }
+    set.ListNearby(CLat(latDeg * kDeg), CLon(lonDeg * kDeg), mask, distances, keys);
+}
+
+// A list of the set against the scan's, ties included.
+void ExpectListOfTheScan(const CJeppesenDBSet& set, double latDeg, double lonDeg, int n, std::uint32_t mask,
+                         const CDoubleArray& distances, const CKeyList& keys)
+{
+    std::vector<Hit> expected(static_cast<std::size_t>(n), {DBL_MAX, {}});
+    Scan(set, latDeg * kDeg, lonDeg * kDeg, mask, expected);
+    ASSERT_EQ(distances.GetSize(), n);
+    for (int i = 0; i < n; ++i) {
+        ASSERT_EQ(distances.GetAt(i), expected[static_cast<std::size_t>(i)].distance)
+            << latDeg << " " << lonDeg << " n " << n << " mask " << mask << " entry " << i;
+        ASSERT_EQ(*keys.GetAt(i), expected[static_cast<std::size_t>(i)].key)
+            << latDeg << " " << lonDeg << " n " << n << " mask " << mask << " entry " << i;
+    }
+}
+
+void CompareWithTheScan(const CJeppesenDBSet& set, double latDeg, double lonDeg, int n, std::uint32_t mask)
+{
+    CDoubleArray distances;
+    CKeyList keys;
+    ListNearest(set, latDeg, lonDeg, n, mask, distances, keys);
+    ExpectListOfTheScan(set, latDeg, lonDeg, n, mask, distances, keys);
+}
+
 class NearestGrid : public ::testing::Test {
 protected:
     static void SetUpTestSuite()
@@ -336,26 +370,7 @@ TEST(NearestRegional, SameListsAsTheScan)
     std::string error;
     ASSERT_TRUE(ParseNavDbDescription(DescribeRegional(), desc, error)) << error;
     ASSERT_TRUE(WriteNavDbFolder(desc, dir.Path(), error)) << error;
-    const auto compare = [](const CJeppesenDBSet& set, double latDeg, double lonDeg, int n,
-                            std::uint32_t mask) {
-        const double lat = latDeg * kDeg, lon = lonDeg * kDeg;
-        CDoubleArray distances;
-        CKeyList keys;
-        std::vector<Hit> expected(static_cast<std::size_t>(n), {DBL_MAX, {}});
-        for (const Hit& h : expected) {
-            distances.Add(h.distance);
-            keys.Add(h.key);
-        }
-        set.ListNearby(CLat(lat), CLon(lon), mask, distances, keys);
-        Scan(set, lat, lon, mask, expected);
-        ASSERT_EQ(distances.GetSize(), n);
-        for (int i = 0; i < n; ++i) {
-            ASSERT_EQ(distances.GetAt(i), expected[static_cast<std::size_t>(i)].distance)
-                << latDeg << " " << lonDeg << " n " << n << " entry " << i;
-            ASSERT_EQ(*keys.GetAt(i), expected[static_cast<std::size_t>(i)].key)
-                << latDeg << " " << lonDeg << " n " << n << " entry " << i;
-        }
-    };
+    const auto compare = CompareWithTheScan;
     const struct {
         double lat, lon;
     } places[] = {
@@ -592,18 +607,12 @@ TEST(NearestCoarse, SameListsAsTheScan)
     // their stored bytes (no record made).
     const auto compare = [&](const CJeppesenDBSet& set, double latDeg, double lonDeg, int n,
                              std::uint32_t mask, bool first) {
-        const double lat = latDeg * kDeg, lon = lonDeg * kDeg;
-        CDoubleArray distances;
-        CKeyList keys;
-        std::vector<Hit> expected(static_cast<std::size_t>(n), {DBL_MAX, {}});
-        for (const Hit& h : expected) {
-            distances.Add(h.distance);
-            keys.Add(h.key);
-        }
         std::vector<CRecordStore::State> before;
         for (int m = 0; m < set.GetDatabaseCount(); ++m)
             before.push_back(set.GetDatabaseAt(m)->GetRecordState());
-        set.ListNearby(CLat(lat), CLon(lon), mask, distances, keys);
+        CDoubleArray distances;
+        CKeyList keys;
+        ListNearest(set, latDeg, lonDeg, n, mask, distances, keys);
         for (int m = 0; first && m < set.GetDatabaseCount(); ++m)
             if (const CBaseDatabase* db = set.GetDatabaseAt(m);
                 airports(db) ||
@@ -611,14 +620,7 @@ TEST(NearestCoarse, SameListsAsTheScan)
                  (dynamic_cast<const CJeppNdbDB*>(db) || dynamic_cast<const CJeppEnrouteDB*>(db)))) {
                 EXPECT_EQ(db->GetRecordState(), before[static_cast<std::size_t>(m)]) << m;
             }
-        Scan(set, lat, lon, mask, expected);
-        ASSERT_EQ(distances.GetSize(), n);
-        for (int i = 0; i < n; ++i) {
-            ASSERT_EQ(distances.GetAt(i), expected[static_cast<std::size_t>(i)].distance)
-                << latDeg << " " << lonDeg << " n " << n << " mask " << mask << " entry " << i;
-            ASSERT_EQ(*keys.GetAt(i), expected[static_cast<std::size_t>(i)].key)
-                << latDeg << " " << lonDeg << " n " << n << " mask " << mask << " entry " << i;
-        }
+        ExpectListOfTheScan(set, latDeg, lonDeg, n, mask, distances, keys);
     };
     const struct {
         double lat, lon;
