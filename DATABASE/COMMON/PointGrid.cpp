@@ -128,63 +128,7 @@ std::int32_t PackedLon(const unsigned char* record)
 
 constexpr std::uint16_t kNoCell = 0xFFFF;
 constexpr std::size_t kCells = static_cast<std::size_t>(kRows) * kCols;
-constexpr std::size_t kWords = (kCells + 63) / 64;
 static_assert(kCells < kNoCell);
-
-// A packed value v is v * 180 / 2^23 degrees: 90 degrees is 2^22.
-constexpr std::int32_t kPackedQuarter = 1 << 22;
-
-// Whether a packed latitude lies beyond a pole (no cell).
-bool PackedStray(std::int32_t lat)
-{
-    return static_cast<std::uint32_t>(lat + kPackedQuarter) > 2u * kPackedQuarter;
-}
-
-// The 1-degree row and column of packed values, found exactly in integers
-// (a record on a cell's edge may go to either side of it).
-std::size_t PackedRow(std::int32_t lat)
-{
-    return static_cast<std::size_t>(
-        std::min<std::int64_t>(((std::int64_t{lat} + kPackedQuarter) * kRows) >> 23, kRows - 1));
-}
-
-std::size_t PackedCol(std::int32_t lon)
-{
-    return static_cast<std::size_t>(
-        std::min<std::int64_t>(((std::int64_t{lon} + 2 * kPackedQuarter) * kCols) >> 24, kCols - 1));
-}
-
-void MarkUsed(std::uint64_t* used, std::size_t cell)
-{
-    used[cell / 64] |= std::uint64_t{1} << (cell % 64);
-}
-
-// The cells marked in used, whose bits it clears.
-std::size_t TakeUsed(std::uint64_t* used, std::size_t words)
-{
-    std::size_t n = 0;
-    for (std::size_t w = 0; w < words; ++w)
-        n += static_cast<std::size_t>(std::popcount(std::exchange(used[w], 0)));
-    return n;
-}
-
-// The cell of k degrees of each 1-degree row and column (k divides 180 and 360).
-struct CellMap {
-    std::array<std::uint16_t, kRows> rowStart{};
-    std::array<std::uint16_t, kCols> colOf{};
-    explicit CellMap(int side)
-    {
-        const int cols = kCols / side;
-        for (int r = 0; r < kRows; ++r)
-            rowStart[static_cast<std::size_t>(r)] = static_cast<std::uint16_t>(r / side * cols);
-        for (int c = 0; c < kCols; ++c)
-            colOf[static_cast<std::size_t>(c)] = static_cast<std::uint16_t>(c / side);
-    }
-    std::uint16_t operator()(std::size_t row, std::size_t col) const
-    {
-        return static_cast<std::uint16_t>(rowStart[row] + colOf[col]);
-    }
-};
 
 // The cells of records being built, by record index (reused).
 std::vector<std::uint16_t>& CellScratch(std::size_t count)
@@ -198,7 +142,7 @@ std::vector<std::uint16_t>& CellScratch(std::size_t count)
 // From calloc: pages a build never reaches are never touched.
 struct CellCounts {
     std::uint32_t* counts = static_cast<std::uint32_t*>(std::calloc(kCells, sizeof(std::uint32_t)));
-    std::uint64_t* used = static_cast<std::uint64_t*>(std::calloc(kWords, sizeof(std::uint64_t)));
+    std::uint64_t* used = static_cast<std::uint64_t*>(std::calloc((kCells + 63) / 64, sizeof(std::uint64_t)));
     CellCounts()
     {
         if (!counts || !used)
@@ -302,27 +246,20 @@ void CPointGrid::FindExtent(const CBaseDatabase& db)
     double latMin = HUGE_VAL, latMax = -HUGE_VAL, lonMin = HUGE_VAL, lonMax = -HUGE_VAL;
     if (packed) {
         // The radians grow with the stored values: the extremes of the
-        // values give those of the records' radians. The same pass marks
-        // the 1-degree cells in use, which choose the side of the cells of
-        // the grid built next (no second pass over the records for it).
-        std::uint64_t* const used = CountScratch().used;
+        // values give those of the records' radians.
+        constexpr std::int32_t kQuarter = 1 << 22;
         std::int32_t lat0 = INT32_MAX, lat1 = INT32_MIN, lon0 = INT32_MAX, lon1 = INT32_MIN;
-        int strays = 0;
-        const unsigned char* record = packed;
-        for (int i = 0; i < e.count; ++i, record += stride) {
-            const std::int32_t lat = PackedLat(record), lon = PackedLon(record);
-            if (PackedStray(lat)) {
-                ++strays;
-                continue;
-            }
+        // Strays are taken in too: one shows in the latitudes' extremes,
+        // and with one the extent is not used.
+        const unsigned char* b = packed;
+        for (int i = 0; i < e.count; ++i, b += stride) {
+            const std::int32_t lat = PackedLat(b), lon = PackedLon(b);
             lat0 = std::min(lat0, lat);
             lat1 = std::max(lat1, lat);
             lon0 = std::min(lon0, lon);
             lon1 = std::max(lon1, lon);
-            MarkUsed(used, PackedRow(lat) * kCols + PackedCol(lon));
         }
-        e.stray = strays > 0;
-        e.side = CellSide(static_cast<std::size_t>(e.count - strays), TakeUsed(used, kWords));
+        e.stray = lat0 < -kQuarter || lat1 > kQuarter;
         const auto radians = [](std::int32_t v) {
             const unsigned char b[3] = {static_cast<unsigned char>(v >> 16),
                                         static_cast<unsigned char>(v >> 8), static_cast<unsigned char>(v)};
@@ -425,84 +362,72 @@ void CPointGrid::Build(const CBaseDatabase& db)
     m_bBuilt = false;
     const int count = db.GetRecordCount();
     std::vector<std::uint16_t>& cellOf = CellScratch(static_cast<std::size_t>(std::max(count, 0)));
-    CellCounts& scratch = CountScratch();
-    std::uint32_t* const counts = scratch.counts;
-    std::uint64_t* const used = scratch.used;
-    const auto useSide = [&](int side) {
-        m_nDeg = side;
-        m_nRows = kRows / side;
-        m_nCols = kCols / side;
-    };
-    std::size_t strays = 0;
-    if (m_pPacked && m_extent.known && m_extent.side > 0 && m_extent.version == db.GetRecordsVersion() &&
-        m_extent.count == count) {
-        // The side is known from the extent's pass: every record goes to
-        // its cell, counted, in one pass.
-        useSide(m_extent.side);
-        const CellMap cellAt(m_nDeg);
-        const unsigned char* b = m_pPacked;
-        for (std::size_t i = 0; i < cellOf.size(); ++i, b += m_nStride) {
-            const std::int32_t lat = PackedLat(b), lon = PackedLon(b);
-            if (PackedStray(lat)) {
-                cellOf[i] = kNoCell;
-                ++strays;
-                continue;
-            }
-            const std::uint16_t cell = cellAt(PackedRow(lat), PackedCol(lon));
-            cellOf[i] = cell;
-            ++counts[cell];
-            MarkUsed(used, cell);
-        }
-        Index(db, cellOf, strays);
-        return;
-    }
     // The 1-degree cell of every record, and the cells in use, which
     // choose the side.
+    std::uint64_t* const used = CountScratch().used;
+    std::size_t inCells = 0;
+    const auto note = [&](std::size_t i, std::uint16_t cell) {
+        cellOf[i] = cell;
+        used[cell / 64] |= std::uint64_t{1} << (cell % 64);
+        ++inCells;
+    };
     if (m_pPacked) {
-        const unsigned char* b = m_pPacked;
-        for (std::size_t i = 0; i < cellOf.size(); ++i, b += m_nStride) {
-            const std::int32_t lat = PackedLat(b), lon = PackedLon(b);
-            if (PackedStray(lat)) {
-                cellOf[i] = kNoCell;
-                ++strays;
+        // A value v is v * 180 / 2^23 degrees: the cell is found exactly in
+        // integers (a record on a cell's edge may go to either side of it).
+        constexpr std::int64_t kQuarter = 1 << 22, kHalf = 1 << 23;
+        for (int i = 0; i < count; ++i) {
+            const unsigned char* b = m_pPacked + static_cast<std::size_t>(i) * m_nStride;
+            const std::int64_t lat = PackedLat(b), lon = PackedLon(b);
+            if (lat < -kQuarter || lat > kQuarter) {
+                cellOf[static_cast<std::size_t>(i)] = kNoCell;
                 continue;
             }
-            cellOf[i] = static_cast<std::uint16_t>(PackedRow(lat) * kCols + PackedCol(lon));
-            MarkUsed(used, cellOf[i]);
+            const auto row = std::min<std::int64_t>(((lat + kQuarter) * kRows) >> 23, kRows - 1);
+            const auto col = std::min<std::int64_t>(((lon + kHalf) * kCols) >> 24, kCols - 1);
+            note(static_cast<std::size_t>(i), static_cast<std::uint16_t>(row * kCols + col));
         }
     } else {
-        for (std::size_t i = 0; i < cellOf.size(); ++i) {
+        for (int i = 0; i < count; ++i) {
             double lat = 0, lon = 0;
-            if (db.GetRecordPosition(static_cast<int>(i), lat, lon) && std::fabs(lat) <= kHalfPi &&
-                std::isfinite(lon)) {
-                cellOf[i] = static_cast<std::uint16_t>(RowOf(lat) * kCols + ColOf(lon));
-                MarkUsed(used, cellOf[i]);
-            } else {
-                cellOf[i] = kNoCell;
-                ++strays;
-            }
+            if (db.GetRecordPosition(i, lat, lon) && std::fabs(lat) <= kHalfPi && std::isfinite(lon))
+                note(static_cast<std::size_t>(i),
+                     static_cast<std::uint16_t>(RowOf(lat) * kCols + ColOf(lon)));
+            else
+                cellOf[static_cast<std::size_t>(i)] = kNoCell;
         }
     }
-    useSide(CellSide(cellOf.size() - strays, TakeUsed(used, kWords)));
-    // Then to the cells of that side, counted.
-    const CellMap cellAt(m_nDeg);
-    for (std::uint16_t& cell : cellOf) {
-        if (cell == kNoCell)
-            continue;
-        cell = cellAt(cell / kCols, cell % kCols);
-        ++counts[cell];
-        MarkUsed(used, cell);
-    }
-    Index(db, cellOf, strays);
+    std::size_t cellsUsed = 0;
+    for (std::size_t w = 0; w < (kCells + 63) / 64; ++w)
+        cellsUsed += static_cast<std::size_t>(std::popcount(std::exchange(used[w], 0)));
+    m_nDeg = CellSide(inCells, cellsUsed);
+    m_nRows = kRows / m_nDeg;
+    m_nCols = kCols / m_nDeg;
+    Index(db, cellOf, cellOf.size() - inCells);
 }
 
 void CPointGrid::Index(const CBaseDatabase& db, std::vector<std::uint16_t>& cellOf, std::size_t strays)
 {
+    // The cells of k degrees from those of 1 degree (k divides 180 and 360).
+    std::array<std::uint16_t, kRows> rowStart{};
+    std::array<std::uint16_t, kCols> colOf{};
+    for (int r = 0; r < kRows; ++r)
+        rowStart[static_cast<std::size_t>(r)] = static_cast<std::uint16_t>(r / m_nDeg * m_nCols);
+    for (int c = 0; c < kCols; ++c)
+        colOf[static_cast<std::size_t>(c)] = static_cast<std::uint16_t>(c / m_nDeg);
+    // Records per cell, then where each cell starts (zero between builds),
+    // and the cells in use as bits, found in order without a sort.
     CellCounts& scratch = CountScratch();
     std::uint32_t* const counts = scratch.counts;
     std::uint64_t* const used = scratch.used;
     const auto rows = static_cast<std::size_t>(m_nRows), cols = static_cast<std::size_t>(m_nCols);
     const std::size_t words = (rows * cols + 63) / 64;
+    for (std::uint16_t& cell : cellOf) {
+        if (cell == kNoCell)
+            continue;
+        cell = static_cast<std::uint16_t>(rowStart[cell / kCols] + colOf[cell % kCols]);
+        ++counts[cell];
+        used[cell / 64] |= std::uint64_t{1} << (cell % 64);
+    }
     std::size_t cellsUsed = 0;
     for (std::size_t w = 0; w < words; ++w)
         cellsUsed += static_cast<std::size_t>(std::popcount(used[w]));

@@ -16,8 +16,7 @@ class CBaseDatabase;
 // after the records change (CBaseDatabase::GetRecordsVersion). It holds
 // record indexes only; positions are read from the database. The build
 // sorts the records into their cells by counting, in two passes over the
-// positions (stored bytes where the database keeps them), or in one where
-// the pass for NearestBound's extent has chosen the side already.
+// positions (stored bytes where the database keeps them).
 //
 // Cells are k degrees on a side, k a divisor of 180, chosen at each build
 // so that the cells in use hold several records each on average: 1 degree
@@ -99,8 +98,8 @@ private:
     // database that keeps its records' bytes makes no record for them.
     void Build(const CBaseDatabase& db);
     // Sorts the records into the cells of m_nDeg degrees by counting, all
-    // rows at once, from their cells of that side (kNoCell: none, strays
-    // of them), counted and marked in use in the scratch.
+    // rows at once, from their 1-degree cells (kNoCell: none, strays of
+    // them), which it turns into those cells.
     void Index(const CBaseDatabase& db, std::vector<std::uint16_t>& cellOf, std::size_t strays);
     // The cells of a row by column, with an end entry.
     std::span<const Cell> RowCells(int row) const
@@ -122,7 +121,6 @@ private:
         std::uint32_t version = 0;
         int count = 0;
         bool stray = false;  // a record outside the grid
-        int side = 0;        // the cells' side for the next build; 0 unknown
         double latMin = 0, latMax = 0, lonMin = 0, lonMax = 0;
     };
     void FindExtent(const CBaseDatabase& db);
