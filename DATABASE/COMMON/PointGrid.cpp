@@ -251,9 +251,9 @@ void CPointGrid::FindExtent(const CBaseDatabase& db)
         std::int32_t lat0 = INT32_MAX, lat1 = INT32_MIN, lon0 = INT32_MAX, lon1 = INT32_MIN;
         // Strays are taken in too: one shows in the latitudes' extremes,
         // and with one the extent is not used.
-        const unsigned char* b = packed;
-        for (int i = 0; i < e.count; ++i, b += stride) {
-            const std::int32_t lat = PackedLat(b), lon = PackedLon(b);
+        const unsigned char* record = packed;
+        for (int i = 0; i < e.count; ++i, record += stride) {
+            const std::int32_t lat = PackedLat(record), lon = PackedLon(record);
             lat0 = std::min(lat0, lat);
             lat1 = std::max(lat1, lat);
             lon0 = std::min(lon0, lon);
