@@ -108,10 +108,22 @@ void SinCos(double x, double& s, double& c)
     c = std::cos(x);
 }
 
-std::int32_t Packed24(const unsigned char* b)
+// The 32-bit big-endian value at b (one load where the compiler merges it).
+std::uint32_t Big32(const unsigned char* b)
 {
-    std::int32_t v = (std::int32_t{b[0]} << 16) | (std::int32_t{b[1]} << 8) | b[2];
-    return v & 0x800000 ? v - 0x1000000 : v;
+    return (std::uint32_t{b[0]} << 24) | (std::uint32_t{b[1]} << 16) | (std::uint32_t{b[2]} << 8) | b[3];
+}
+
+// A record's 24-bit latitude and longitude (at offsets 4 and 7), their
+// signs extended by the shifts: two loads of bytes 4 to 9, no branch.
+std::int32_t PackedLat(const unsigned char* record)
+{
+    return static_cast<std::int32_t>(Big32(record + 4)) >> 8;
+}
+
+std::int32_t PackedLon(const unsigned char* record)
+{
+    return static_cast<std::int32_t>(Big32(record + 6) << 8) >> 8;
 }
 
 constexpr std::uint16_t kNoCell = 0xFFFF;
@@ -237,18 +249,17 @@ void CPointGrid::FindExtent(const CBaseDatabase& db)
         // values give those of the records' radians.
         constexpr std::int32_t kQuarter = 1 << 22;
         std::int32_t lat0 = INT32_MAX, lat1 = INT32_MIN, lon0 = INT32_MAX, lon1 = INT32_MIN;
-        for (int i = 0; i < e.count; ++i) {
-            const unsigned char* b = packed + static_cast<std::size_t>(i) * stride;
-            const std::int32_t lat = Packed24(b + 4), lon = Packed24(b + 7);
-            if (lat < -kQuarter || lat > kQuarter) {
-                e.stray = true;
-                continue;
-            }
+        // Strays are taken in too: one shows in the latitudes' extremes,
+        // and with one the extent is not used.
+        const unsigned char* record = packed;
+        for (int i = 0; i < e.count; ++i, record += stride) {
+            const std::int32_t lat = PackedLat(record), lon = PackedLon(record);
             lat0 = std::min(lat0, lat);
             lat1 = std::max(lat1, lat);
             lon0 = std::min(lon0, lon);
             lon1 = std::max(lon1, lon);
         }
+        e.stray = lat0 < -kQuarter || lat1 > kQuarter;
         const auto radians = [](std::int32_t v) {
             const unsigned char b[3] = {static_cast<unsigned char>(v >> 16),
                                         static_cast<unsigned char>(v >> 8), static_cast<unsigned char>(v)};
@@ -366,7 +377,7 @@ void CPointGrid::Build(const CBaseDatabase& db)
         constexpr std::int64_t kQuarter = 1 << 22, kHalf = 1 << 23;
         for (int i = 0; i < count; ++i) {
             const unsigned char* b = m_pPacked + static_cast<std::size_t>(i) * m_nStride;
-            const std::int64_t lat = Packed24(b + 4), lon = Packed24(b + 7);
+            const std::int64_t lat = PackedLat(b), lon = PackedLon(b);
             if (lat < -kQuarter || lat > kQuarter) {
                 cellOf[static_cast<std::size_t>(i)] = kNoCell;
                 continue;
