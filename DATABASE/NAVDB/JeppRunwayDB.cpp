@@ -35,7 +35,7 @@ struct ListOrder {
 
     ListOrder(std::size_t count, std::size_t every) : step(every) { steps.reserve(count / every + 1); }
     // The next list's airport and start.
-    [[gnu::always_inline]] void Note(std::uint32_t airport, std::uint32_t start)
+    void Note(std::uint32_t airport, std::uint32_t start)
     {
         if ((airport ^ last) >> 16 || steps.empty()) [[unlikely]]
             NoteType(static_cast<std::uint8_t>(airport >> 16));
@@ -47,7 +47,7 @@ struct ListOrder {
         }
         --toNextStep;
     }
-    [[gnu::noinline]] void NoteType(std::uint8_t type)
+    void NoteType(std::uint8_t type)
     {
         if (std::find(types.begin(), types.end(), type) == types.end())
             types.push_back(type);
@@ -350,20 +350,9 @@ void CJeppRunwayDB::MakeAirportIndex() const
         // than every kAirportStep-th of them.
         ListOrder order(count, kAirportStep);
         std::uint32_t offset = 0;
-        if (m_listMade.empty()) {
-            // No list made: the headers alone, as FindListStarts walks them.
-            const unsigned char* bytes = Store().Bytes();
-            const auto h = static_cast<std::uint32_t>(m_nListHeaderLength);
-            for (std::size_t i = 0; i < count && order.ordered; ++i) {
-                const unsigned char* at = bytes + offset;
-                order.Note(std::uint32_t{at[2]} << 16 | GetBE16(at + 3), offset);
-                offset += h + (GetBE16(at) - h) / CRunwayDescriptor::kLength * CRunwayDescriptor::kLength;
-            }
-        } else {
-            for (std::size_t i = 0; i < count && order.ordered; ++i) {
-                const std::uint32_t start = offset;
-                order.Note(WalkListAirport(i, offset), start);
-            }
+        for (std::size_t i = 0; i < count && order.ordered; ++i) {
+            const std::uint32_t start = offset;
+            order.Note(WalkListAirport(i, offset), start);
         }
         if (order.ordered) {
             m_airportLists.clear();
