@@ -181,6 +181,18 @@ protected:
         };
     }
 
+    // Nav Database > Update Nav Database... from the disk given.
+    void UpdateNavDatabaseFrom(CMDIFrameWnd& frame, const std::string& disk)
+    {
+        onModal = [disk](QWidget& modal) {
+            auto* sheet = qobject_cast<CPropertySheet*>(&modal);
+            ASSERT_NE(sheet, nullptr);
+            sheet->GetActivePage()->SetDlgItemPath(CSetupLoadJepPage::IDC_SOURCE, disk);
+            sheet->PressButton(QWizard::FinishButton);
+        };
+        Choose(frame, "&Nav Database", "Update Nav Database...");
+    }
+
     // The example navigation database as the cycle and expiry given.
     std::string NavDisk(const std::string& name, int cycle, int expiresMonth)
     {
@@ -312,13 +324,7 @@ TEST_F(MenuCommands, DocumentsAndNavigationReloadFromTheMenus)
                             EXPECT_EQ(texts(),
                                       std::vector<std::string>{
                                           "1 routes added. Verify each route is complete; check for GAPs."});
-                            onModal = [&](QWidget& modal) {
-                                auto* sheet = qobject_cast<CPropertySheet*>(&modal);
-                                ASSERT_NE(sheet, nullptr);
-                                sheet->GetActivePage()->SetDlgItemPath(CSetupLoadJepPage::IDC_SOURCE, next);
-                                sheet->PressButton(QWizard::FinishButton);
-                            };
-                            Choose(frame, "&Nav Database", "Update Nav Database...");
+                            UpdateNavDatabaseFrom(frame, next);
                         },
                         [&] {
                             EXPECT_EQ(frame.GetPaneText(ID_INDICATOR_CYCLE), "Cycle: 0802");
@@ -461,13 +467,7 @@ TEST_F(MenuCommands, SidWhoseAirportLeftTheCycleNamesTheAirport)
                      EXPECT_EQ(Company(app), nullptr);
                      // An option changed in this run (as Flight Options does) outlives the update.
                      app.pGetUserCfg()->m_nFlightSpeed = 250;
-                     onModal = [&](QWidget& modal) {
-                         auto* sheet = qobject_cast<CPropertySheet*>(&modal);
-                         ASSERT_NE(sheet, nullptr);
-                         sheet->GetActivePage()->SetDlgItemPath(CSetupLoadJepPage::IDC_SOURCE, next);
-                         sheet->PressButton(QWizard::FinishButton);
-                     };
-                     Choose(frame, "&Nav Database", "Update Nav Database...");
+                     UpdateNavDatabaseFrom(frame, next);
                  },
                  [&] {
                      EXPECT_EQ(frame.GetPaneText(ID_INDICATOR_CYCLE), "Cycle: 0802");

@@ -21,6 +21,13 @@
 // "&Done"; closing the report stops the save. The pilot document's report
 // only informs.
 namespace {
+// The update report of one item, closed without "&Done".
+void CloseReportOfOneItem(CDialog& dlg)
+{
+    EXPECT_EQ(dlg.GetTemplateId(), static_cast<unsigned>(CJepUpdateDlg::IDD));
+    EXPECT_EQ(dlg.GetDlgItemText(CJepUpdateDlg::IDC_COUNT), "1 Items found");
+    dlg.close();
+}
 
 TEST_F(DocsTest, CompanySaveGoesOnOnlyAfterTheUpdateReportsDone)
 {
@@ -54,11 +61,7 @@ TEST_F(DocsTest, CompanySaveGoesOnOnlyAfterTheUpdateReportsDone)
     doc->MarkChanged();
 
     // The report is shown; closed without "&Done": no save, the user told.
-    script.Add([](CDialog& dlg) {
-        EXPECT_EQ(dlg.GetTemplateId(), static_cast<unsigned>(CJepUpdateDlg::IDD));
-        EXPECT_EQ(dlg.GetDlgItemText(CJepUpdateDlg::IDC_COUNT), "1 Items found");
-        dlg.close();
-    });
+    script.Add(CloseReportOfOneItem);
     doc->SaveDatabase();
     Pump();
     ASSERT_EQ(m_boxes.Boxes().size(), 1u);
@@ -118,11 +121,7 @@ TEST_F(DocsTest, PilotSaveGoesOnWhateverTheUpdateReportsOutcome)
     EXPECT_EQ(found, "1 Items found");
     doc->MarkChanged();
 
-    script.Add([](CDialog& dlg) {
-        EXPECT_EQ(dlg.GetTemplateId(), static_cast<unsigned>(CJepUpdateDlg::IDD));
-        EXPECT_EQ(dlg.GetDlgItemText(CJepUpdateDlg::IDC_COUNT), "1 Items found");
-        dlg.close();
-    });
+    script.Add(CloseReportOfOneItem);
     doc->SaveDatabase();
     Pump();
     EXPECT_TRUE(script.Done());

@@ -719,6 +719,24 @@ TEST_F(CompanySet, PreviousCopyLeftBehindIsLogged)
     EXPECT_EQ(log.Count("The previous copy of the set could not be removed: " + sets + "/" + entries[0]), 1);
 }
 
+namespace {
+// No swap of folders (another file system); the failing-th file moved into
+// folder fails, and no previous file can be put back. moves counts the
+// files moved in.
+FolderFaultHook FailedSaveWithoutRollback(const std::string& folder, int failing, int& moves)
+{
+    return [folder, failing, &moves](EFolderOp op, const std::string& from, const std::string& to) {
+        if (op == EFolderOp::exchange)
+            return EXDEV;
+        if (op != EFolderOp::rename || to.rfind(folder + "/", 0) != 0)
+            return 0;
+        if (from.find("/.~save-") != std::string::npos)
+            return to.find("previous files") == std::string::npos ? EIO : 0;
+        return ++moves == failing ? EIO : 0;
+    };
+}
+}  // namespace
+
 // A save whose files cannot all go in, and whose previous files cannot all
 // go back, keeps the previous files whole and says where.
 TEST_F(CompanySet, PreviousFilesThatCannotBePutBackAreKeptAndNamed)
@@ -733,18 +751,7 @@ TEST_F(CompanySet, PreviousFilesThatCannotBePutBackAreKeptAndNamed)
     auto set = MakeSet(2, kPoints);
     CCapturedErrLog log;
     int moves = 0;
-    // No swap of folders (another file system); the second file moved in
-    // fails, and no previous file can be put back.
-    const FolderFaultHook hook = [&](EFolderOp op, const std::string& from, const std::string& to) {
-        if (op == EFolderOp::exchange)
-            return EXDEV;
-        if (op != EFolderOp::rename || to.rfind(folder + "/", 0) != 0)
-            return 0;
-        if (from.find("/.~save-") != std::string::npos)
-            return to.find("previous files") == std::string::npos ? EIO : 0;
-        return ++moves == 2 ? EIO : 0;
-    };
-    const FolderFaultHook before = SetFolderFault(hook);
+    const FolderFaultHook before = SetFolderFault(FailedSaveWithoutRollback(folder, 2, moves));
     const int result = set->SaveSetToFolder(folder);
     SetFolderFault(before);
     EXPECT_EQ(result, CUserDBSet::kSavedPreviousKept);
@@ -778,16 +785,7 @@ TEST_F(CompanySet, FolderOfAFailedRollbackDoesNotOpen)
         for (const auto& [name, bytes] : previous)
             WriteAllBytes(folder + "/" + name, bytes);
         int moves = 0;
-        const FolderFaultHook before =
-            SetFolderFault([&](EFolderOp op, const std::string& from, const std::string& to) {
-                if (op == EFolderOp::exchange)
-                    return EXDEV;
-                if (op != EFolderOp::rename || to.rfind(folder + "/", 0) != 0)
-                    return 0;
-                if (from.find("/.~save-") != std::string::npos)
-                    return to.find("previous files") == std::string::npos ? EIO : 0;
-                return ++moves == failing ? EIO : 0;
-            });
+        const FolderFaultHook before = SetFolderFault(FailedSaveWithoutRollback(folder, failing, moves));
         const int result = set->SaveSetToFolder(folder);
         SetFolderFault(before);
         if (moves < failing)
