@@ -239,23 +239,6 @@ void CCompRouteDB::Serialize(CArchive& ar)
     ReadRoutes(ar);
 }
 
-void CCompRouteDB::UndoLink(CDatabaseSet* set, const std::uint16_t* types, int typeCount)
-{
-    for (CBaseDBRec* rec : Records())
-        if (auto* route = dynamic_cast<CCompRouteDBRec*>(rec))
-            route->ReleaseElements();
-    for (int i = 0; i < typeCount; ++i) {
-        CBaseDatabase* db = nullptr;
-        if (set && set->FindDatabase(types[i], db))
-            if (auto* refs = dynamic_cast<CRouteReferenceDB*>(db)) {
-                refs->ReclaimAll();
-                refs->FreeAllElements();
-            }
-    }
-    RemoveAll();
-    m_nElementsInUse = 0;
-}
-
 void LeaveOutBrokenRoutes(CCompRouteDB& db, const std::vector<int>& broken)
 {
     if (broken.empty())

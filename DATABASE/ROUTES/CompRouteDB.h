@@ -80,9 +80,6 @@ protected:
     // Reads the routes after the headers (count checked against the file).
     void ReadRoutes(CArchive& ar);
     void WriteRoutes(CArchive& ar);
-    // The routes let their elements go back to the reference files, which
-    // delete them; every route is deleted. For a failed link.
-    void UndoLink(CDatabaseSet* set, const std::uint16_t* types, int typeCount);
 
     int m_nMemorySize = 0;
     int m_nElementsInUse = 0;

@@ -141,12 +141,6 @@ CRouteRefDBRec* CRouteReferenceDB::TakeRecord(int recordNumber)
     return element;
 }
 
-void CRouteReferenceDB::ReclaimAll()
-{
-    for (std::size_t i = 0; i < m_owned.size(); ++i)
-        m_owned[i] = true;
-}
-
 void CRouteReferenceDB::ReadRecords(CArchive& ar, int maxRecords)
 {
     auto& records = ChangeRecords();

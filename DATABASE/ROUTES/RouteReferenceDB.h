@@ -30,9 +30,6 @@ public:
     // Hands a loaded element over to its route: the element at record
     // number, or null when there is none or it was taken already.
     CRouteRefDBRec* TakeRecord(int recordNumber);
-    // Takes back every element handed out since the load (their routes let
-    // them go), so that FreeAllElements deletes them.
-    void ReclaimAll();
     CRouteRefDBFreeRec* GetHeaderRecord() const;
     // The element at a record number (not taken over); null when none.
     CRouteRefDBRec* GetElementAt(int recordNumber) const;

@@ -348,18 +348,6 @@ void CDBCommands::ImportFmsPilotData()
     ImportData(false);
 }
 
-bool CDBCommands::CheckCompanyHeader(const std::string& folder, const std::vector<std::string>& names,
-                                     CDiskHeader& out)
-{
-    return CheckCompanyDiskHeader(folder, names, SystemType(), out);
-}
-
-bool CDBCommands::CheckPilotHeader(const std::string& folder, const std::vector<std::string>& names,
-                                   CDiskHeader& out)
-{
-    return CheckPilotDiskHeader(folder, names, out);
-}
-
 namespace {
 // The import's prompts: the drive dialog, and the settings' last source.
 class CImportPrompts : public IDiskImportUi {

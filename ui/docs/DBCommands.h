@@ -41,10 +41,6 @@ public:
     void OnDatabaseImportPilotData();
     void ImportCompanyData();
     void ImportFmsPilotData();
-    // Reads a disk's header file among the listed names of a folder.
-    bool CheckCompanyHeader(const std::string& folder, const std::vector<std::string>& names,
-                            CDiskHeader& out);
-    bool CheckPilotHeader(const std::string& folder, const std::vector<std::string>& names, CDiskHeader& out);
 
     // Closes the open document of a kind after its save question; false
     // when the user cancelled.

@@ -248,11 +248,6 @@ int CDBDoc::GetWaypoint(int index, CBaseDBRec** rec) const
     return GetRecordOf(m_nWaypointType, index, rec, IsA<CWaypointRec>);
 }
 
-bool CDBDoc::ReplaceWaypoint(int index, const CBaseDBRec& rec)
-{
-    return ReplaceRecordOf(m_nWaypointType, index, rec);
-}
-
 bool CDBDoc::DeleteWaypoint(int index)
 {
     return DeleteRecordOf(m_nWaypointType, index);
@@ -287,11 +282,6 @@ int CDBDoc::GetAlignment(int index, CBaseDBRec** rec) const
     return GetRecordOf(kAlignmentType, index, rec, IsA<CAlignmentRec>);
 }
 
-bool CDBDoc::ReplaceAlignment(int index, const CBaseDBRec& rec)
-{
-    return ReplaceRecordOf(kAlignmentType, index, rec);
-}
-
 bool CDBDoc::DeleteAlignment(int index)
 {
     return DeleteRecordOf(kAlignmentType, index);
@@ -315,11 +305,6 @@ void CDBDoc::GetAirportIDList(CStringArray* out) const
 int CDBDoc::GetAirport(int index, CBaseDBRec** rec) const
 {
     return GetRecordOf(m_nAirportType, index, rec, IsA<CAirportRec>);
-}
-
-bool CDBDoc::ReplaceAirport(int index, const CBaseDBRec& rec)
-{
-    return ReplaceRecordOf(m_nAirportType, index, rec);
 }
 
 bool CDBDoc::DeleteAirport(int index)

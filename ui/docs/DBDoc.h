@@ -73,7 +73,6 @@ public:
 
     void GetWaypointIDList(CStringArray* out) const;
     int GetWaypoint(int index, CBaseDBRec** rec) const;
-    bool ReplaceWaypoint(int index, const CBaseDBRec& rec);
     bool DeleteWaypoint(int index);
     int AddWaypoint(const CBaseDBRec& rec);
     int AddWaypointQuiet(const CBaseDBRec& rec);
@@ -81,14 +80,12 @@ public:
 
     void GetAlignmentIDList(CStringArray* out) const;
     int GetAlignment(int index, CBaseDBRec** rec) const;
-    bool ReplaceAlignment(int index, const CBaseDBRec& rec);
     bool DeleteAlignment(int index);
     int AddAlignment(const CBaseDBRec& rec);
     std::uint16_t GetMaxAlignments() const;
 
     void GetAirportIDList(CStringArray* out) const;
     int GetAirport(int index, CBaseDBRec** rec) const;
-    bool ReplaceAirport(int index, const CBaseDBRec& rec);
     bool DeleteAirport(int index);
     int AddAirport(const CBaseDBRec& rec);
     std::uint16_t GetMaxAirports() const;
