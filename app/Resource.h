@@ -1,5 +1,7 @@
 #pragma once
 
+#include "ui/docs/DocCommandIds.h"
+
 // Command, string and resource ids of the application shell.
 enum : unsigned {
     // Menus, accelerator tables and document templates.
@@ -31,12 +33,8 @@ enum : unsigned {
     ID_INDICATOR_GPS = 59151,
     ID_INDICATOR_CYCLE = 59152,
 
-    // Commands.
-    ID_FILE_NEW_COMPANY = 57600,
+    // Commands (those of the database windows' File menu: DocCommandIds.h).
     ID_FILE_OPEN_GPS = 57601,
-    ID_FILE_CLOSE = 57602,
-    ID_FILE_SAVE = 57603,
-    ID_FILE_SAVE_AS = 57604,
     ID_FILE_PRINT_SETUP = 57606,
     ID_FILE_PRINT = 57607,
     ID_FILE_PRINT_PREVIEW = 57609,
@@ -47,18 +45,12 @@ enum : unsigned {
     ID_PREV_PANE = 57681,
     ID_HELP_TOOLBAR = 61240,
     ID_DATABASE_SELECT_ALMANAC = 32774,
-    ID_FILE_EXPORT = 32783,
     ID_DATABASE_UPDATE_JEPP = 32784,
-    ID_FILE_NEW_PILOT = 32803,
-    ID_DATABASE_IMPORT_PILOT = 32804,
     ID_DATABASE_SETUP = 32805,
-    ID_FILE_OPEN_COMPANY = 32811,
-    ID_FILE_OPEN_PILOT = 32812,
     ID_UPDATE_NAV_COMPANY = 32813,
     ID_UPDATE_NAV_PILOT = 32815,
     ID_DATABASE_NAV_INFO = 32819,
     ID_DATABASE_DOWNLOAD_ALMANAC = 32824,
-    ID_DATABASE_IMPORT_COMPANY = 32827,
     ID_PRINT_ROUTES_COMPANY = 32830,
     ID_PRINT_ROUTES_PILOT = 32833,
     ID_HELP_MANUAL = 32834,
