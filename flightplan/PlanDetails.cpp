@@ -4,6 +4,7 @@
 #include <cctype>
 
 #include "flightplan/SlotStore.h"
+#include "foundation/GenStr.h"
 #include "settings/FlightPlanInfo.h"
 
 namespace {
@@ -15,13 +16,6 @@ bool SameNoCase(const std::string& a, const std::string& b)
 }
 const std::string kEmpty;
 }  // namespace
-
-std::string UpperText(std::string text)
-{
-    for (char& ch : text)
-        ch = static_cast<char>(std::toupper(static_cast<unsigned char>(ch)));
-    return text;
-}
 
 std::size_t CPlanDetails::Slot(int slot)
 {

@@ -55,9 +55,6 @@ private:
     int m_nCurrent = 0;
 };
 
-// Upper-case ASCII, as the dialogs' fields type.
-std::string UpperText(std::string text);
-
 // The texts of the ICAO dialog's fields that go into the plan data.
 struct CIcaoFieldTexts {
     std::string aircraftId;    // 1256

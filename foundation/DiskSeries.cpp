@@ -37,28 +37,6 @@ bool StageDiskFile(const std::string& from, const std::string& to, std::uint64_t
 }
 
 namespace {
-std::string WithSlash(std::string folder)
-{
-    if (!folder.empty() && folder.back() != '/')
-        folder += '/';
-    return folder;
-}
-
-std::string StripSlash(std::string folder)
-{
-    while (folder.size() > 1 && folder.back() == '/')
-        folder.pop_back();
-    return folder;
-}
-
-std::string Upper(std::string s)
-{
-    for (char& c : s)
-        if (c >= 'a' && c <= 'z')
-            c = static_cast<char>(c - 'a' + 'A');
-    return s;
-}
-
 // Why a member file is not what its reader takes, judged by its length
 // before anything is copied; empty when it passes. The file header gives
 // its own length (at byte 4 in the CRC layout, else at byte 2); the
@@ -142,7 +120,7 @@ bool CSeriesImport::StageDisk(int series, int k, int count)
     m_kind.DiskStarting(series, k, m_disk);
     // A member that is no file (a folder, a pipe, a dangling link) never arrives.
     for (const std::string& name : m_disk.others)
-        if (m_kind.IsMember(Upper(name))) {
+        if (m_kind.IsMember(UpperAscii(name))) {
             m_kind.CopyFailed(series, k, count, m_disk.folder + name, name, "not a readable file");
             return false;
         }
@@ -157,7 +135,7 @@ bool CSeriesImport::StageDisk(int series, int k, int count)
         const std::string to = JoinPath(m_stage, file.stagedName);
         std::string why;
         if (file.member) {
-            const auto [at, fresh] = m_staged.emplace(Upper(file.stagedName), k);
+            const auto [at, fresh] = m_staged.emplace(UpperAscii(file.stagedName), k);
             if (!fresh)
                 why = FormatString("%s came on disk %d already", file.stagedName.c_str(), at->second);
             else
@@ -186,7 +164,8 @@ bool CSeriesImport::Run(const std::string& destination)
     // not by its folder: one drive can serve every disk.
     CAtomicFolderWriter stage(StripSlash(destination),
                               [](const std::string& name) { return IsNumberedDatabaseFile(name); });
-    stage.SetSetKeys([](const std::string& name) { return Upper(name).find("HDR") != std::string::npos; });
+    stage.SetSetKeys(
+        [](const std::string& name) { return UpperAscii(name).find("HDR") != std::string::npos; });
     if (!stage.Begin()) {
         m_kind.StageFailed();
         return false;

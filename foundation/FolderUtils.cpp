@@ -11,6 +11,7 @@
 #include <unistd.h>
 
 #include "foundation/ErrLog.h"
+#include "foundation/GenStr.h"
 #include "platform/core/AtomicFileWriter.h"
 #include "platform/core/MessageBox.h"
 
@@ -22,14 +23,6 @@ constexpr const char* kSrc = "DATABASE\\FOLDERUTILS";
 char UpperAscii(char c)
 {
     return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c;
-}
-
-std::string UpperAscii(const std::string& s)
-{
-    std::string out(s);
-    for (char& c : out)
-        c = UpperAscii(c);
-    return out;
 }
 
 bool IsDigit(char c)

@@ -1,5 +1,6 @@
 #include "foundation/GenStr.h"
 
+#include <cctype>
 #include <clocale>
 #include <cstdio>
 #include <cstdlib>
@@ -73,5 +74,20 @@ std::string FormatString(const char* format, ...)
         std::vsnprintf(text.data(), text.size() + 1, format, again);
     }
     va_end(again);
+    return text;
+}
+
+std::string UpperAscii(std::string text)
+{
+    for (char& c : text)
+        if (c >= 'a' && c <= 'z')
+            c = static_cast<char>(c - 'a' + 'A');
+    return text;
+}
+
+std::string UpperText(std::string text)
+{
+    for (char& c : text)
+        c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
     return text;
 }

@@ -17,6 +17,12 @@ void FormatBytesV(char* buffer, std::size_t size, const char* format, va_list ar
 void FormatBytes(char* buffer, std::size_t size, const char* format, ...)
     __attribute__((format(printf, 3, 4)));
 
+// The text with the letters a to z upper-cased, every other byte as it was.
+std::string UpperAscii(std::string text);
+
+// The text upper-cased byte by byte by std::toupper (the C library's locale).
+std::string UpperText(std::string text);
+
 // Formats into a growable string (never cut).
 std::string FormatString(const char* format, ...) __attribute__((format(printf, 1, 2)));
 

@@ -90,13 +90,6 @@ constexpr TextSetting kTextSettings[] = {
     {kSecPreferences, "Update Source", &CUserCfg::m_strUpdateSource, TextRule::kNotEmpty},
 };
 
-std::string WithSlash(std::string path)
-{
-    if (!path.empty() && path.back() != '/')
-        path += '/';
-    return path;
-}
-
 std::string WithBackslash(std::string key)
 {
     if (key.empty() || key.back() != '\\')

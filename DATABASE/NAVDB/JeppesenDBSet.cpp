@@ -25,6 +25,7 @@
 #include "DATABASE/NAVDB/ProceduralDataRecord.h"
 #include "DATABASE/NAVDB/RunwayPDR.h"
 #include "foundation/ErrLog.h"
+#include "foundation/GenStr.h"
 #include "platform/core/AppState.h"
 #include "platform/core/Archive.h"
 #include "platform/core/AtomicFileWriter.h"
@@ -45,13 +46,6 @@ std::string BaseName(const std::string& path)
 {
     const std::size_t slash = path.find_last_of("/\\");
     return slash == std::string::npos ? path : path.substr(slash + 1);
-}
-
-std::string ToUpper(std::string text)
-{
-    std::transform(text.begin(), text.end(), text.begin(),
-                   [](unsigned char c) { return static_cast<char>(std::toupper(c)); });
-    return text;
 }
 
 // Byte sum or CRC-32Q of a file from its current position to the end, in blocks.
@@ -327,7 +321,7 @@ bool CJeppesenDBSet::IsExpired() const
 
 std::string CJeppesenDBSet::GetHeaderFileTitle() const
 {
-    const std::string name = ToUpper(BaseName(m_strHeaderFile));
+    const std::string name = UpperText(BaseName(m_strHeaderFile));
     const std::size_t dot = name.rfind('.');
     if (dot == std::string::npos)
         return name.substr(0, 4);
@@ -523,7 +517,7 @@ int CJeppesenDBSet::ListFolder(const std::string& folder, CStringArray& names)
     for (const auto& entry : entries) {
         const std::string real = entry.path().filename().string();
         if (!IsTemporaryName(real))
-            m_paths.emplace(ToUpper(real), JoinPath(folder, real));
+            m_paths.emplace(UpperText(real), JoinPath(folder, real));
     }
     return statusOK;
 }

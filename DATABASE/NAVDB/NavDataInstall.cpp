@@ -15,6 +15,7 @@
 #include "platform/core/File.h"
 #include "platform/core/MemFile.h"
 #include "platform/core/MessageBox.h"
+#include "platform/core/Paths.h"
 #include "platform/core/StringTable.h"
 
 namespace {
@@ -76,21 +77,6 @@ constexpr SystemRow kSystems[] = {
 const SystemRow* RowOf(int systemType)
 {
     return systemType >= 0 && systemType <= 4 ? &kSystems[systemType] : nullptr;
-}
-
-std::string WithSlash(std::string folder)
-{
-    if (!folder.empty() && folder.back() != '/')
-        folder += '/';
-    return folder;
-}
-
-std::string UpperAscii(std::string s)
-{
-    for (char& c : s)
-        if (c >= 'a' && c <= 'z')
-            c = static_cast<char>(c - 'a' + 'A');
-    return s;
 }
 
 bool IsMagVarFile(const std::string& name)

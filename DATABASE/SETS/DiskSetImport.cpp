@@ -60,13 +60,6 @@ const CStringTableBlock kStrings{
 // A header file is read whole; the longest is the company one.
 constexpr std::uint64_t kMaxHeaderBytes = 4096;
 
-std::string StripSlash(std::string folder)
-{
-    while (folder.size() > 1 && folder.back() == '/')
-        folder.pop_back();
-    return folder;
-}
-
 bool IsHeaderName(const std::string& upper, bool company)
 {
     return upper == "HDRUSRDB.000" || (company && upper == "HDR.000");

@@ -15,14 +15,6 @@ namespace {
 constexpr const char* kSrc = "DATABASE\\UPDRPT";
 constexpr const char* kDetailIndent = "           ";  // eleven blanks
 
-std::string Upper(std::string text)
-{
-    for (char& c : text)
-        if (c >= 'a' && c <= 'z')
-            c = static_cast<char>(c - 'a' + 'A');
-    return text;
-}
-
 const std::string& Column(const ReportRow& row, std::size_t i)
 {
     static const std::string empty;
@@ -86,8 +78,8 @@ std::string BuildUpdateReportText(const std::vector<ReportRow>& rows, EReportKin
             label = "WAYPOINT ";
             elementText = element;
         } else {
-            label = Upper(element) + " ";
-            elementText = Upper(element);
+            label = UpperAscii(element) + " ";
+            elementText = UpperAscii(element);
         }
         text += FormatString("%6d. ", number) + label + id + " " + status + "\n";
         text += kDetailIndent + route + ": " + elementText + "\n";

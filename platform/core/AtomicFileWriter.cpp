@@ -15,6 +15,8 @@
 #include <unistd.h>
 #include <utility>
 
+#include "platform/core/Paths.h"
+
 namespace fs = std::filesystem;
 
 namespace {
@@ -28,9 +30,7 @@ std::string FolderOf(const std::string& path)
 
 std::string NameOf(const std::string& path)
 {
-    std::string p = path;
-    while (p.size() > 1 && p.back() == '/')
-        p.pop_back();
+    const std::string p = StripSlash(path);
     const std::size_t slash = p.find_last_of('/');
     return slash == std::string::npos ? p : p.substr(slash + 1);
 }
@@ -85,9 +85,7 @@ std::string CreateTemporary(const std::string& target, int& fd)
 
 std::string TemporaryPathFor(const std::string& target)
 {
-    std::string path = target;
-    while (path.size() > 1 && path.back() == '/')
-        path.pop_back();
+    const std::string path = StripSlash(target);
     const std::size_t slash = path.find_last_of('/');
     const std::string folder = slash == std::string::npos ? std::string() : path.substr(0, slash + 1);
     char suffix[48];
@@ -185,17 +183,10 @@ bool RemoveDataFile(const std::string& path)
 
 namespace {
 thread_local const CDeferredStageSync* t_deferredStage = nullptr;
-
-std::string WithoutTrailingSlashes(std::string path)
-{
-    while (path.size() > 1 && path.back() == '/')
-        path.pop_back();
-    return path;
-}
 }  // namespace
 
 CDeferredStageSync::CDeferredStageSync(const std::string& stage)
-    : m_strStage(WithoutTrailingSlashes(stage)), m_pOuter(t_deferredStage)
+    : m_strStage(StripSlash(stage)), m_pOuter(t_deferredStage)
 {
     t_deferredStage = this;
 }
@@ -207,7 +198,7 @@ CDeferredStageSync::~CDeferredStageSync()
 
 bool CDeferredStageSync::Defers(const std::string& folder)
 {
-    const std::string bare = WithoutTrailingSlashes(folder);
+    const std::string bare = StripSlash(folder);
     for (const CDeferredStageSync* scope = t_deferredStage; scope; scope = scope->m_pOuter)
         if (!scope->m_strStage.empty() && scope->m_strStage == bare)
             return true;

@@ -17,5 +17,11 @@ std::string ProgramFolder();
 // Joins a folder and a name with one '/'.
 std::string JoinPath(const std::string& folder, const std::string& name);
 
+// The folder with one '/' at its end (an empty text stays empty).
+std::string WithSlash(std::string folder);
+
+// The path without the '/'s at its end ("/" stays "/").
+std::string StripSlash(std::string path);
+
 // Creates a folder and its missing parents; true when it exists afterwards.
 bool MakeDirectories(const std::string& path);

@@ -5,6 +5,7 @@
 #include "foundation/ErrLog.h"
 #include "foundation/GenStr.h"
 #include "platform/core/Clock.h"
+#include "platform/core/Paths.h"
 #include "platform/core/Time.h"
 #include "support/ScriptedMessageBox.h"
 #include "support/TestEnv.h"
@@ -100,4 +101,22 @@ TEST(GenStr, FormatBytesFitsOrEmpties)
     FormatBytes(buf, sizeof buf, "%s", "12345678");  // needs 9 bytes
     EXPECT_STREQ(buf, "");
     EXPECT_EQ(log.Count("GENSTR      , Writing in Bytes failed!!"), 1);
+}
+
+// The shared text helpers: slashes at a folder's end, and the upper-cases
+// (UpperAscii leaves every byte outside a to z as it was).
+TEST(GenStr, SlashesAndUpperCase)
+{
+    struct Case {
+        const char* in;
+        const char* withSlash;
+        const char* stripped;
+    };
+    for (const Case& c : {Case{"", "", ""}, Case{"/", "/", "/"}, Case{"//", "//", "/"},
+                          Case{"/a", "/a/", "/a"}, Case{"/a/", "/a/", "/a"}, Case{"/a///", "/a///", "/a"}}) {
+        EXPECT_EQ(WithSlash(c.in), c.withSlash) << c.in;
+        EXPECT_EQ(StripSlash(c.in), c.stripped) << c.in;
+    }
+    EXPECT_EQ(UpperAscii("ab-z.9\xE9"), "AB-Z.9\xE9");
+    EXPECT_EQ(UpperText("ab-z.9"), "AB-Z.9");
 }

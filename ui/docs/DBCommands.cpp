@@ -70,12 +70,6 @@ Doc* NewDocument(CMultiDocTemplate* docTemplate)
     return docTemplate ? dynamic_cast<Doc*>(docTemplate->OpenDocumentFile(Frame(), "")) : nullptr;
 }
 
-std::string StripSlash(std::string folder)
-{
-    while (folder.size() > 1 && folder.back() == '/')
-        folder.pop_back();
-    return folder;
-}
 }  // namespace
 
 std::unique_ptr<CMultiDocTemplate> MakeCompanyTemplate()

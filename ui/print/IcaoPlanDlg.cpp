@@ -8,6 +8,7 @@
 #include "flightplan/PlanDetails.h"
 #include "flightplan/PlaneInfo.h"
 #include "foundation/ErrLog.h"
+#include "foundation/GenStr.h"
 #include "platform/core/MessageBox.h"
 #include "settings/FlightPlanInfo.h"
 #include "ui/print/DialogFields.h"

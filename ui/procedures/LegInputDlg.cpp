@@ -120,12 +120,6 @@ void ShiftLegKeys(L& leg, const CVkrDatabaseKey& newKey)
             ++key->m_nPart[1];
 }
 
-std::string Upper(std::string s)
-{
-    for (char& c : s)
-        c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-    return s;
-}
 }  // namespace
 
 CLegInputDlg::CLegInputDlg(unsigned templateId, const CVkrDatabaseKey& airportKey,
@@ -480,7 +474,7 @@ void CLegInputDlg::LookUp(int id)
     if (!key || !m_pDoc)
         return;
     key->SetNull();
-    const std::string text = Upper(GetDlgItemText(id).substr(0, 9));
+    const std::string text = UpperText(GetDlgItemText(id).substr(0, 9));
     const bool arcRadius = id == IDC_ARC || (id == IDC_FIX && m_leg.legType == L::RF);
     if (text.empty()) {
         if (id == IDC_ARC)

@@ -87,13 +87,6 @@ const CDialogTemplate kTemplate{
 // clang-format on
 const CDialogTemplateRegistration kRegistration(kTemplate);
 
-std::string Upper(std::string s)
-{
-    for (char& c : s)
-        c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-    return s;
-}
-
 std::string Trim(std::string s)
 {
     while (!s.empty() && s.back() == ' ')
@@ -376,7 +369,7 @@ void CPilotDefApprDlg::OnAirportEntry()
     for (SPointList& list : m_nearby)
         list.Clear();
     m_pData->airportKey.SetNull();
-    const std::string text = Upper(GetDlgItemText(IDC_AIRPORT));
+    const std::string text = UpperText(GetDlgItemText(IDC_AIRPORT));
     if (text.empty() || !m_pDoc)
         return;
     const auto fail = [this] {
@@ -449,7 +442,7 @@ bool CPilotDefApprDlg::AcceptRunway(const std::string& name)
 
 void CPilotDefApprDlg::OnRunwayEntry()
 {
-    std::string text = Upper(GetDlgItemText(IDC_RUNWAY));
+    std::string text = UpperText(GetDlgItemText(IDC_RUNWAY));
     if (m_pData->airportKey.IsNull(0)) {
         SetDlgItemText(IDC_AIRPORT, "");
         SetDlgItemText(IDC_RUNWAY, "");
@@ -518,7 +511,7 @@ void CPilotDefApprDlg::OnFacilityEntry()
         EnableItem(IDC_FACILITY_LIST, false);
         return;
     }
-    const std::string text = Upper(GetDlgItemText(IDC_FACILITY));
+    const std::string text = UpperText(GetDlgItemText(IDC_FACILITY));
     if (text.empty() || !m_pDoc)
         return;
     CStringArray texts;
@@ -584,7 +577,7 @@ void CPilotDefApprDlg::ChooseFacility()
 bool CPilotDefApprDlg::SearchPoint(int entryId, CVkrDatabaseKey& key)
 {
     key.SetNull();
-    const std::string text = Upper(GetDlgItemText(entryId));
+    const std::string text = UpperText(GetDlgItemText(entryId));
     const auto fail = [&] {
         SetDlgItemText(entryId, "");
         FocusItem(entryId);
@@ -637,7 +630,7 @@ void CPilotDefApprDlg::OnFafEntry()
 
 void CPilotDefApprDlg::OnEoaEntry()
 {
-    const std::string text = Upper(GetDlgItemText(IDC_EOA));
+    const std::string text = UpperText(GetDlgItemText(IDC_EOA));
     const A* eoa = m_rules->FindEoa();
     if (eoa && ((eoa->eoaKind == 1 && text == "MA" + m_pData->runwayIdent) ||
                 (eoa->eoaKind == 0 && text == "RW" + m_pData->runwayIdent)))
@@ -853,7 +846,7 @@ void CPilotDefApprDlg::OnAltitudeEntry(bool faf)
 void CPilotDefApprDlg::OnTransitionEntry()
 {
     QComboBox* combo = Combo(IDC_TRANSITION);
-    const std::string text = Upper(ToCp1252(combo->currentText()));
+    const std::string text = UpperText(ToCp1252(combo->currentText()));
     const int before = combo->currentIndex();
     if (text.empty() || text == "N/A") {
         SetCurSel(IDC_TRANSITION, 0);

@@ -65,13 +65,6 @@ std::string Trim(std::string s)
     return s;
 }
 
-std::string Upper(std::string s)
-{
-    for (char& c : s)
-        c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-    return s;
-}
-
 const char* Marker(ESidStarSeg seg)
 {
     return seg == ESidStarSeg::runway ? "R" : seg == ESidStarSeg::common ? "C" : "E";
@@ -310,7 +303,7 @@ void CPilotDefSidStarDlg::OnAirportEntry()
     SetDlgItemText(IDC_IDENT, "");
     m_pData->ident.clear();
     m_pData->airportKey.SetNull();
-    const std::string text = Upper(GetDlgItemText(IDC_AIRPORT).substr(0, 5));
+    const std::string text = UpperText(GetDlgItemText(IDC_AIRPORT).substr(0, 5));
     if (text.empty() || !m_pDoc)
         return;
     const auto fail = [this] {
@@ -377,7 +370,7 @@ void CPilotDefSidStarDlg::OnPlainNameSearch()
 
 void CPilotDefSidStarDlg::OnIdentifierEntry()
 {
-    const std::string text = Upper(Trim(GetDlgItemText(IDC_IDENT).substr(0, 6)));
+    const std::string text = UpperText(Trim(GetDlgItemText(IDC_IDENT).substr(0, 6)));
     if (text.empty() || text == m_pData->ident)
         return;
     if (m_pData->airportKey.IsNull(0)) {
@@ -432,7 +425,7 @@ CPilotSSATrans* CPilotDefSidStarDlg::AddEnrouteTransition(const std::string& nam
 void CPilotDefSidStarDlg::OnEnrouteEntry()
 {
     QComboBox* combo = Combo(IDC_ENROUTE);
-    const std::string text = Upper(ToCp1252(combo->currentText()));
+    const std::string text = UpperText(ToCp1252(combo->currentText()));
     const int before = combo->currentIndex();
     if (text.empty()) {
         SetCurSel(IDC_ENROUTE, 0);
@@ -469,7 +462,7 @@ CPilotSSATrans* CPilotDefSidStarDlg::EnrouteByName(std::string name, bool& intoE
             SetCurSel(IDC_ENROUTE, found + 1);
             return m_pData->enrouteTransitions[static_cast<std::size_t>(found)].get();
         }
-        name = Upper(dlg.GetNewTransitionID());
+        name = UpperText(dlg.GetNewTransitionID());
     }
 }
 
@@ -536,7 +529,7 @@ void CPilotDefSidStarDlg::InsertLeg()
                                                                              : 2;
         target = static_cast<Seg>(index);
         atEnd = choice.atEnd[index];
-        enrouteName = Upper(dlg.GetTransitionName());
+        enrouteName = UpperText(dlg.GetTransitionName());
     }
 
     CPilotLegList* list = SegmentList(target);

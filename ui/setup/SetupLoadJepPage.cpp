@@ -11,6 +11,7 @@
 #include "foundation/FolderUtils.h"
 #include "foundation/GenStr.h"
 #include "platform/core/AppState.h"
+#include "platform/core/Paths.h"
 #include "platform/qt/QtText.h"
 #include "settings/UserCfg.h"
 #include "ui/InsertDiskDialog.h"
@@ -51,13 +52,6 @@ const CDialogTemplate kLoadTemplate{
     },
 };
 const CDialogTemplateRegistration kRegistration(kLoadTemplate);
-
-std::string WithSlash(std::string folder)
-{
-    if (!folder.empty() && folder.back() != '/')
-        folder += '/';
-    return folder;
-}
 
 CSetupLoadJepPage::DiskPrompter& Prompter()
 {
