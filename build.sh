@@ -12,8 +12,8 @@ cd "$(dirname "$0")"
 PACKAGES=(build-essential cmake ninja-build ccache pkg-config qt6-base-dev libgtest-dev libgmock-dev
   libbenchmark-dev libgeographiclib-dev librtklib-dev tzdata locales fonts-dejavu-core xdg-utils dbus dbus-daemon clang
   libclang-rt-14-dev poppler-utils fonts-liberation2)
-# The format check of the test command.
-PACKAGES+=(clang-format)
+# The format check of the test command: the version the tree is formatted with.
+PACKAGES+=(clang-format-14)
 
 install_missing() {
   local missing=()
@@ -43,6 +43,10 @@ fi
 # Let ccache share results between clones of the project.
 export CCACHE_BASEDIR="$PWD" CCACHE_NOHASHDIR=true
 
+# The options of the normal build in "build": the same for run and test, so
+# that either reuses what the other built.
+NORMAL_OPTIONS=(-DMDN_WERROR=ON)
+
 configure() {  # configure DIR [cmake options]
   local dir=$1; shift
   cmake -S . -B "$dir" -G Ninja "$@" >/dev/null
@@ -63,7 +67,7 @@ case "${1:-}" in
     # What the program needs: itself (with the example navigation data the
     # setup wizard offers) and the prediction library; the test suites are
     # built by "test".
-    configure build
+    configure build "${NORMAL_OPTIONS[@]}"
     cmake --build build -j "$jobs" --target mdn navorix
     exec ./build/app/mdn "${@:2}"
     ;;
@@ -71,9 +75,9 @@ case "${1:-}" in
     install_missing
     ensure_test_locale
     # The sources against .clang-format: reported now, failing at the end.
-    format_failed=0
-    tools/format.sh || format_failed=1
-    build build -DMDN_WERROR=ON
+    format_status=0
+    tools/format.sh || format_status=$?
+    build build "${NORMAL_OPTIONS[@]}"
     ctest --test-dir build -j "$jobs" --output-on-failure
     build build-asan -DMDN_WERROR=ON -DMDN_SANITIZE=ON -DMDN_BUILD_GUI=ON -DMDN_BUILD_BENCHMARKS=OFF
     # Leaks of Qt's and fontconfig's own one-time set-up are suppressed by name.
@@ -81,8 +85,11 @@ case "${1:-}" in
       QT_QPA_PLATFORM=offscreen ctest --test-dir build-asan -j "$jobs" --output-on-failure
     build_fuzzers
     ctest --test-dir build-fuzz -j "$jobs" --output-on-failure
-    if [ $format_failed -ne 0 ]; then
+    if [ $format_status -eq 1 ]; then
       echo "Every test passed, but files are not formatted: run tools/format.sh fix" >&2
+      exit 1
+    elif [ $format_status -ne 0 ]; then
+      echo "Every test passed, but the format check could not run (its message is above)" >&2
       exit 1
     fi
     ;;

@@ -4,8 +4,10 @@
 #   tools/format.sh fix        reformat them in place
 #   tools/format.sh [fix] FILE...   only these files
 # The files are those git tracks (every *.cpp and *.h below the tree when it
-# is not a git checkout). CLANG_FORMAT names the program (default
-# clang-format-14, else clang-format).
+# is not a git checkout). The tree is formatted with clang-format 14 (Debian
+# 12's package): CLANG_FORMAT names the program (default clang-format-14,
+# else clang-format); any other major version is refused, as its output
+# differs.
 set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
 
@@ -25,7 +27,13 @@ if [ -z "$program" ]; then
   done
 fi
 if [ -z "$program" ]; then
-  echo "format.sh: clang-format not found (apt-get install clang-format)" >&2
+  echo "format.sh: clang-format 14 not found (apt-get install clang-format-14)" >&2
+  exit 2
+fi
+version=$("$program" --version 2>/dev/null | sed -n 's/.*clang-format version \([0-9][0-9]*\)\..*/\1/p' | head -n 1)
+if [ "$version" != 14 ]; then
+  echo "format.sh: the tree is formatted with clang-format 14, but $program is version ${version:-unknown};" \
+    "install clang-format-14 (apt-get install clang-format-14) or name it in CLANG_FORMAT" >&2
   exit 2
 fi
 
