@@ -1,11 +1,15 @@
 # cmake -DEXE=<test program> -DCTEST_FILE=<file to write> -DWORKDIR=<folder>
-#       [-DCASE_SUITES=<suite,...>] [-DENVIRONMENT=<VAR=value,...>] -P AddGTestSuites.cmake
+#       [-DCASE_SUITES=<suite,...>] [-DENVIRONMENT=<VAR=value,...>] [-DSKIP_CODE=<status>]
+#       -P AddGTestSuites.cmake
 # Lists the program's GoogleTest cases and writes one ctest entry a suite
 # ("Suite.*", its cases in one process), or one a case ("Suite.Case") for the
 # suites named in CASE_SUITES: those whose cases change process-wide state
 # (locale, time zone, environment, signal handlers) or that take long enough
 # to be worth running side by side. A parameterised or typed suite is named
-# without its prefix and index (Prefix/Suite/0 is "Suite").
+# without its prefix and index (Prefix/Suite/0 is "Suite"). An entry whose
+# process ends in SKIP_CODE (no case failed, some were skipped) is reported
+# as skipped: a suite entry with some cases skipped included, so that the
+# skip is seen; a failed case, or a fault at exit, still fails it.
 cmake_minimum_required(VERSION 3.25)
 execute_process(COMMAND "${EXE}" --gtest_list_tests
   OUTPUT_VARIABLE listing ERROR_VARIABLE errors RESULT_VARIABLE result TIMEOUT 120)
@@ -26,19 +30,18 @@ if(ENVIRONMENT)
   string(REPLACE "," ";" env "${ENVIRONMENT}")
   set(properties "ENVIRONMENT \"${env}\"")
 endif()
+if(SKIP_CODE)
+  string(APPEND properties " SKIP_RETURN_CODE ${SKIP_CODE}")
+endif()
 string(REPLACE "," ";" CASE_SUITES "${CASE_SUITES}")
 
 set(text "")
 set(suite "")
-macro(_add_entry name filter skip)
+macro(_add_entry name filter)
   _quote("${name}" qname)
   _quote("--gtest_filter=${filter}" qfilter)
   string(APPEND text "add_test(${qname} ${exe} ${qfilter})\n")
-  string(APPEND text "set_tests_properties(${qname} PROPERTIES WORKING_DIRECTORY ${workdir} ${properties}")
-  if(${skip})
-    string(APPEND text " SKIP_REGULAR_EXPRESSION [==[\\[  SKIPPED \\]]==]")
-  endif()
-  string(APPEND text ")\n")
+  string(APPEND text "set_tests_properties(${qname} PROPERTIES WORKING_DIRECTORY ${workdir} ${properties})\n")
 endmacro()
 
 # Names only: the comments (type and value of a parameterised case) go.
@@ -55,12 +58,12 @@ foreach(line IN LISTS lines)
     if(base IN_LIST CASE_SUITES)
       set(per_case ON)
     elseif(NOT suite MATCHES "(^|/)DISABLED_")
-      _add_entry("${suite}.*" "${suite}.*" FALSE)
+      _add_entry("${suite}.*" "${suite}.*")
     endif()
   elseif(line MATCHES "^  ([^ #]+)" AND per_case)
     set(case "${CMAKE_MATCH_1}")
     if(NOT case MATCHES "^DISABLED_" AND NOT suite MATCHES "(^|/)DISABLED_")
-      _add_entry("${suite}.${case}" "${suite}.${case}" TRUE)
+      _add_entry("${suite}.${case}" "${suite}.${case}")
     endif()
   endif()
 endforeach()

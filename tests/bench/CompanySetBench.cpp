@@ -18,7 +18,6 @@
 #include "BenchCompanySet.h"
 #include "BenchNavSet.h"
 #include "BenchSupport.h"
-#include "CountingHeap.h"
 #include "DATABASE/NAVDB/JeppesenDBSet.h"
 #include "DATABASE/POINTS/WaypointRec.h"
 #include "DATABASE/ROUTES/CompRouteDB.h"
@@ -32,6 +31,7 @@
 #include "platform/core/AppState.h"
 #include "platform/core/BulkMemory.h"
 #include "platform/core/File.h"
+#include "support/CountingHeap.h"
 #include "support/TempDir.h"
 #include "support/TestEnv.h"
 

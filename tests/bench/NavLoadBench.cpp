@@ -17,13 +17,13 @@
 
 #include "BenchChild.h"
 #include "BenchSupport.h"
-#include "CountingHeap.h"
 #include "DATABASE/NAVDB/JeppesenDBSet.h"
 #include "DATABASE/NAVDB/RunwayPDR.h"
 #include "NavDbBuilder.h"
 #include "NavDbOurAirports.h"
 #include "platform/core/BulkMemory.h"
 #include "platform/core/File.h"
+#include "support/CountingHeap.h"
 #include "support/TempDir.h"
 
 // Loading a navigation database with every check, and destroying it, set

@@ -1,13 +1,13 @@
 #include <chrono>
 #include <filesystem>
 #include <gtest/gtest.h>
-#include <malloc.h>
 #include <numeric>
 #include <sys/stat.h>
 #include <thread>
 
 #include "platform/core/Archive.h"
 #include "platform/core/MemFile.h"
+#include "support/CountingHeap.h"
 #include "support/PipeRescuer.h"
 #include "support/TempDir.h"
 
@@ -170,17 +170,11 @@ TEST(MemFile, HoldsAFileInItsOwnSize)
     const std::string path = dir.File("big.bin");
     const std::size_t size = 1 << 20;
     WriteAllBytes(path, std::vector<unsigned char>(size, 0x5A));
-    const auto heap = [] {
-        const struct mallinfo2 m = mallinfo2();
-        return static_cast<double>(m.uordblks + m.hblkhd);
-    };
-    const double before = heap();
-    if (before == 0)
-        GTEST_SKIP() << "no heap figures from this allocator";
+    const std::int64_t before = LiveBytes();
     CMemFile file;
     ASSERT_TRUE(file.Open(path));
     EXPECT_EQ(file.GetLength(), size);
-    EXPECT_LT(heap() - before, 1.25 * static_cast<double>(size));
+    EXPECT_LT(static_cast<double>(LiveBytes() - before), 1.25 * static_cast<double>(size));
 }
 
 // Bytes shared out of a memory file stay as they were read when the

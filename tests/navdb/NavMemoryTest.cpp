@@ -1,5 +1,4 @@
 #include <gtest/gtest.h>
-#include <malloc.h>
 #include <memory>
 #include <string>
 
@@ -8,8 +7,8 @@
 #include "DATABASE/NAVDB/JeppesenDBSet.h"
 #include "NavDbBuilder.h"
 #include "NavDbDescription.h"
-#include "platform/core/BulkMemory.h"
 #include "platform/core/File.h"
+#include "support/CountingHeap.h"
 #include "support/TempDir.h"
 
 namespace {
@@ -34,13 +33,6 @@ struct CSmallLargeFolder {
     }
 };
 
-// The heap and the large blocks in use.
-std::int64_t HeapInUse()
-{
-    const struct mallinfo2 m = mallinfo2();
-    return static_cast<std::int64_t>(m.uordblks + m.hblkhd + BulkMemory::BytesInUse());
-}
-
 template <class Db>
 Db* Member(const CJeppesenDBSet& set)
 {
@@ -57,13 +49,11 @@ Db* Member(const CJeppesenDBSet& set)
 TEST(NavMemory, LoadedSetKeepsLittleMoreThanItsFiles)
 {
     CSmallLargeFolder folder;
-    const std::int64_t before = HeapInUse();
-    if (before == 0)
-        GTEST_SKIP() << "no heap figures from this allocator";
+    const std::int64_t before = LiveBytes();
     auto set = std::make_unique<CJeppesenDBSet>();
     int cancel = 0;
     ASSERT_EQ(set->LoadDirectory(folder.dir.Path(), nullptr, nullptr, nullptr, &cancel, false), 0);
-    const std::int64_t kept = HeapInUse() - before;
+    const std::int64_t kept = LiveBytes() - before;
     EXPECT_LT(static_cast<double>(kept), 4.0 * static_cast<double>(folder.bytes));
 }
 

@@ -1,4 +1,4 @@
-#include "CountingHeap.h"
+#include "support/CountingHeap.h"
 
 #include <atomic>
 #include <cstdlib>
