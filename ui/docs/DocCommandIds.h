@@ -1,7 +1,8 @@
 #pragma once
 
 // The menu command ids of the database windows' File commands, bound in
-// DocCommands.cpp; the application's menus use them through app/Resource.h.
+// DocCommands.cpp; app/Resource.h gives the application's ids these values.
+namespace DocCommandIds {
 enum : unsigned {
     ID_FILE_NEW_COMPANY = 57600,
     ID_FILE_CLOSE = 57602,
@@ -14,3 +15,4 @@ enum : unsigned {
     ID_FILE_OPEN_PILOT = 32812,
     ID_DATABASE_IMPORT_COMPANY = 32827,
 };
+}  // namespace DocCommandIds

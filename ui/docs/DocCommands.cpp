@@ -11,6 +11,8 @@
 #include "ui/docs/DocCommandIds.h"
 #include "ui/docs/PilotDbView.h"
 
+using namespace DocCommandIds;
+
 CDocument* ActiveDocument(CMDIFrameWnd& frame)
 {
     auto* child = qobject_cast<CMDIChildWnd*>(frame.MdiArea()->activeSubWindow());
