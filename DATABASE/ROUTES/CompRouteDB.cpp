@@ -256,10 +256,20 @@ void CCompRouteDB::UndoLink(CDatabaseSet* set, const std::uint16_t* types, int t
     m_nElementsInUse = 0;
 }
 
+namespace {
+thread_local std::uint64_t t_routesLeftOut = 0;
+}  // namespace
+
+std::uint64_t RoutesLeftOut()
+{
+    return t_routesLeftOut;
+}
+
 void LeaveOutBrokenRoutes(CCompRouteDB& db, const std::vector<int>& broken)
 {
     if (broken.empty())
         return;
+    t_routesLeftOut += broken.size();
     // Each route by its number in the list and its name.
     std::string names;
     for (const int r : broken) {
