@@ -1,9 +1,11 @@
 #include "foundation/DiskSeries.h"
 
+#include <algorithm>
 #include <fcntl.h>
 #include <map>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <vector>
 
 #include "foundation/FolderUtils.h"
 #include "foundation/GenStr.h"
@@ -63,6 +65,29 @@ std::string MemberLengthProblem(const std::string& path, bool crcLayout)
         length != headerBytes + given)
         return std::to_string(length) + " bytes, not the length its header gives";
     return {};
+}
+
+// Whether a disk's file holds the bytes of a file already staged; a file
+// that is no regular file never does.
+bool IsSameFile(const std::string& from, const std::string& staged)
+{
+    struct stat st, copied;
+    const int fd = ::open(from.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+    const int sd = ::open(staged.c_str(), O_RDONLY | O_CLOEXEC);
+    bool same = fd >= 0 && sd >= 0 && ::fstat(fd, &st) == 0 && ::fstat(sd, &copied) == 0 &&
+                S_ISREG(st.st_mode) && st.st_size == copied.st_size;
+    std::vector<char> a(1 << 16), b(1 << 16);
+    for (off_t at = 0; same && at < st.st_size;) {
+        const ssize_t n = ::pread(fd, a.data(), a.size(), at);
+        same = n > 0 && ::pread(sd, b.data(), static_cast<std::size_t>(n), at) == n &&
+               std::equal(a.begin(), a.begin() + n, b.begin());
+        at += n;
+    }
+    if (fd >= 0)
+        ::close(fd);
+    if (sd >= 0)
+        ::close(sd);
+    return same;
 }
 
 class CSeriesImport {
@@ -136,10 +161,18 @@ bool CSeriesImport::StageDisk(int series, int k, int count)
         std::string why;
         if (file.member) {
             const auto [at, fresh] = m_staged.emplace(UpperAscii(file.stagedName), k);
-            if (!fresh)
-                why = FormatString("%s came on disk %d already", file.stagedName.c_str(), at->second);
-            else
+            // A member given again (every disk of some series holds every
+            // member) is taken when it is the same file, byte for byte.
+            if (!fresh) {
+                if (IsSameFile(from, to)) {
+                    m_kind.FileStaged(series, k, m_disk);
+                    continue;
+                }
+                why = FormatString("%s came on disk %d already, with other bytes", file.stagedName.c_str(),
+                                   at->second);
+            } else {
                 why = MemberLengthProblem(from, file.crcLayout);
+            }
         }
         if (why.empty())
             StageDiskFile(from, to, file.limit, why);

@@ -100,7 +100,9 @@ public:
 // the disk in source: asks for every further disk through the prompt,
 // checks each disk through the kind and stages its files in a folder beside
 // the destination, each refused before copying when it is no regular file
-// or not of the length its file header gives, and checked once copied.
+// or not of the length its file header gives, and checked once copied. A
+// member whose staged name came before is taken once when both copies hold
+// the same bytes, and fails the import when they differ.
 // Only when every disk is in and the kind finds the staged set whole does
 // it replace the destination's numbered files (the others stay); anything
 // else leaves the destination as it was. Every failure shows its message.

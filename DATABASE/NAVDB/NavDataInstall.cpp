@@ -4,7 +4,9 @@
 #include <bit>
 #include <filesystem>
 #include <system_error>
+#include <vector>
 
+#include "DATABASE/FRAMEWORK/Checksum.h"
 #include "DATABASE/NAVDB/JeppesenDBSet.h"
 #include "foundation/ErrLog.h"
 #include "foundation/FolderUtils.h"
@@ -133,7 +135,17 @@ bool ReadDiskHeader(const std::string& path, int group, CNavDiskHeader& header)
             CArchive ar(&file, CArchive::load);
             set.Serialize(ar);
         }
+        // The checksum covers the file from byte 4: a header that fails it
+        // is refused before anything of its disk is copied.
+        const std::uint64_t length = file.GetLength();
+        std::vector<unsigned char> bytes(static_cast<std::size_t>(length));
+        file.Seek(0, CFile::begin);
+        const bool read =
+            length >= 4 && length <= 4096 && file.Read(bytes.data(), bytes.size()) == bytes.size();
         file.Close();
+        if (!read || (layout == 3 ? Crc32Q(bytes.data() + 4, bytes.size() - 4) != set.m_nHeaderCRC
+                                  : 0u - ByteSum(bytes.data() + 4, bytes.size() - 4) != set.m_nHeaderByteSum))
+            return false;
         header.cycle = set.m_nCycle;
         header.layout = layout;
         header.format = set.m_nDiskFormat & 0xFF;

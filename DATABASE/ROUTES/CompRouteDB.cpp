@@ -239,10 +239,20 @@ void CCompRouteDB::Serialize(CArchive& ar)
     ReadRoutes(ar);
 }
 
+namespace {
+thread_local std::uint64_t t_routesLeftOut = 0;
+}  // namespace
+
+std::uint64_t RoutesLeftOut()
+{
+    return t_routesLeftOut;
+}
+
 void LeaveOutBrokenRoutes(CCompRouteDB& db, const std::vector<int>& broken)
 {
     if (broken.empty())
         return;
+    t_routesLeftOut += broken.size();
     // Each route by its number in the list and its name.
     std::string names;
     for (const int r : broken) {

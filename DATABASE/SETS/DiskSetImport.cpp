@@ -7,6 +7,7 @@
 #include <span>
 #include <system_error>
 
+#include "DATABASE/ROUTES/RouteChains.h"
 #include "DATABASE/SETS/CompanyDBSet.h"
 #include "DATABASE/SETS/CompanyOpen.h"
 #include "DATABASE/SETS/ExportDisks.h"
@@ -134,6 +135,50 @@ std::string BaseOf(const std::string& upper)
     return upper.substr(0, upper.find('.'));
 }
 
+struct MemberBit {
+    std::uint32_t mask;
+    const char* base;
+    const char* ref;  // its reference member, or null
+    int refFrom;      // the lowest mode that writes the reference member; 4: none required
+};
+
+// File order. The company set has no reference members. A pilot set of
+// mode 0 or 1 has no point reference members; its runway and procedure
+// reference members come when the set has them.
+constexpr MemberBit kCompanyBits[] = {{0x02, "CROUTE", nullptr, 4},   {0x04, "CRTEREF1", nullptr, 4},
+                                      {0x08, "CRTEREF2", nullptr, 4}, {0x10, "CRTEREF3", nullptr, 4},
+                                      {0x20, "CRTEREF4", nullptr, 4}, {0x40, "AIRPORT", nullptr, 4},
+                                      {0x80, "WPT", nullptr, 4}};
+constexpr MemberBit kPilotBits[] = {{0x01, "WPT", "WPTREF", 2},     {0x02, "ALNMNT", "ALNREF", 2},
+                                    {0x04, "AIRPORT", "APTREF", 2}, {0x08, "RWY", "RWYREF", 2},
+                                    {0x10, "ROUTE", "RTEREF", 0},   {0x20, "APPR", "APPRREF", 2},
+                                    {0x40, "SID", "SIDREF", 2},     {0x80, "STAR", "STARREF", 2}};
+constexpr const char* kPointRefs[] = {"WPTREF", "ALNREF", "APTREF"};
+
+std::span<const MemberBit> BitsOf(bool company)
+{
+    return company ? std::span<const MemberBit>(kCompanyBits) : std::span<const MemberBit>(kPilotBits);
+}
+
+bool IsPointRef(const char* base)
+{
+    return std::any_of(std::begin(kPointRefs), std::end(kPointRefs),
+                       [&](const char* ref) { return std::string(ref) == base; });
+}
+
+// The member a member comes with: its reference member (second: true, it
+// is the main one) or the member it refers to; empty when none.
+std::pair<std::string, bool> PartnerOf(bool company, const std::string& base)
+{
+    for (const MemberBit& bit : BitsOf(company)) {
+        if (bit.ref && base == bit.base)
+            return {bit.ref, false};
+        if (bit.ref && base == bit.ref)
+            return {bit.base, true};
+    }
+    return {};
+}
+
 // What a user set's disk series has of its own: its header checks, its
 // members, its texts.
 class CUserSetKind : public IDiskSeriesKind {
@@ -164,7 +209,12 @@ public:
         m_stage = stage;
         m_target = target;
     }
-    bool IsMember(const std::string& upperName) override { return IsNumberedDatabaseFile(upperName); }
+    // Only the members the header and the mode give belong to the set.
+    bool IsMember(const std::string& upperName) override
+    {
+        return IsNumberedDatabaseFile(upperName) && !IsHeaderName(upperName, m_company) &&
+               IsMemberOfSet(m_company, m_first.contentMask, m_first.mode, BaseOf(upperName));
+    }
     bool FilesOf(int, int k, const CSeriesDisk& disk, std::vector<CStagedFile>& files) override;
     std::string CheckStaged(const CStagedFile& file, const std::string& staged) override
     {
@@ -185,6 +235,8 @@ public:
             MB_OK, 4122);
     }
     bool Complete(const std::string& stage) override;
+    // The numbered files left out as no member of the set ("Disk k of n: name").
+    const std::vector<std::string>& Ignored() const { return m_ignored; }
     void StageFailed() override { MdnMessageBox(IDS_UNABLE_TO_CLEAR, MB_OK, 4154); }
     void CommitFailed() override
     {
@@ -206,9 +258,13 @@ private:
     CDiskHeader m_first;
     int m_count = 1;
     std::string m_stage, m_target;
-    // Member base name -> the disk it came from; the next member number.
-    std::map<std::string, int> m_members;
+    // Member base name -> the disk it first came from and its staged name;
+    // the next member number.
+    std::map<std::string, std::pair<int, std::string>> m_members;
     int m_number = 1;
+    // The members in the order they first came, with their disks.
+    std::vector<std::pair<std::string, int>> m_arrivals;
+    std::vector<std::string> m_ignored;
 };
 
 EDiskCheck CUserSetKind::CheckDisk(int, int k, CSeriesDisk& disk)
@@ -264,8 +320,10 @@ bool CUserSetKind::FilesOf(int, int k, const CSeriesDisk& disk, std::vector<CSta
                 members.insert(members.begin(), i);
             continue;
         }
-        if (IsNumberedDatabaseFile(disk.upper[i]))
+        if (IsMember(disk.upper[i]))
             members.push_back(i);
+        else if (IsNumberedDatabaseFile(disk.upper[i]))
+            m_ignored.push_back(FormatString("Disk %d of %d: ", k, m_count) + disk.names[i]);
     }
     // The file order of the disk: its member numbers.
     const bool headerFirst = !members.empty() && IsHeaderName(disk.upper[members.front()], m_company);
@@ -280,37 +338,61 @@ bool CUserSetKind::FilesOf(int, int k, const CSeriesDisk& disk, std::vector<CSta
         file.crcLayout = m_first.mode == 3;
         file.stagedName = file.name;
         if (file.member) {
+            // A member given again keeps the name of its first copy; the
+            // importer takes it only when the bytes are the same.
             const std::string base = BaseOf(disk.upper[i]);
-            if (!m_members.emplace(base, k).second) {
-                CopyFailed(0, k, m_count, disk.folder + file.name, file.name,
-                           FormatString("%s came on disk %d already", base.c_str(), m_members[base]));
-                return false;
+            const auto [at, fresh] = m_members.emplace(base, std::make_pair(k, std::string()));
+            if (fresh) {
+                at->second.second = base + FormatString(".%03d", m_number++);
+                m_arrivals.emplace_back(base, k);
             }
-            file.stagedName = base + FormatString(".%03d", m_number++);
+            file.stagedName = at->second.second;
         }
         files.push_back(file);
     }
     return true;
 }
 
-// Every member the header announces has come.
+// Every member the header announces for the set's mode has come. A missing
+// member is named with the disk its partner came on (a reference member
+// follows its member in every export), or the two disks it may have been
+// on where the partner ends or starts a disk.
 bool CUserSetKind::CheckAnnounced()
 {
-    for (const std::string& base : AnnouncedMembers(m_company, m_first.contentMask))
-        if (!m_members.count(base)) {
-            MdnMessageBox(LoadString(IDS_UNABLE_TO_COPY) + JoinPath(m_target, base) + "\n" +
-                              FormatString("The header announces %s; none of the %d disks holds it.",
-                                           base.c_str(), m_count),
-                          MB_OK, 4122);
-            return false;
+    for (const std::string& base : AnnouncedMembers(m_company, m_first.contentMask, m_first.mode)) {
+        if (m_members.count(base))
+            continue;
+        std::string disks = "1";
+        const auto [partner, isMain] = PartnerOf(m_company, base);
+        const auto at = std::find_if(m_arrivals.begin(), m_arrivals.end(),
+                                     [&](const auto& arrival) { return arrival.first == partner; });
+        if (!partner.empty() && at != m_arrivals.end()) {
+            const int d = at->second;
+            const bool last = at + 1 == m_arrivals.end() || (at + 1)->second != d;
+            const bool first = at == m_arrivals.begin() || (at - 1)->second != d;
+            if (isMain && last && d < m_count)
+                disks = FormatString("%d or %d", d, d + 1);
+            else if (!isMain && first && d > 1)
+                disks = FormatString("%d or %d", d - 1, d);
+            else
+                disks = std::to_string(d);
         }
+        MdnMessageBox(LoadString(IDS_UNABLE_TO_COPY) + JoinPath(m_target, base) + "\n" +
+                          FormatString("Disk %s of %d: %s is missing. The header announces it; none of the "
+                                       "%d disks holds it.",
+                                       disks.c_str(), m_count, base.c_str(), m_count),
+                      MB_OK, 4122);
+        return false;
+    }
     return true;
 }
 
-// The staged set opens as the open command will open it.
+// The staged set opens as the open command will open it, and its load
+// leaves no record out.
 bool CUserSetKind::VerifyStaged(const std::string& stage)
 {
     std::string error;
+    const std::uint64_t leftOut = RoutesLeftOut();
     if (m_company) {
         CCompanyDBSet set;
         const CCompanyOpenResult result = OpenCompanyFolder(set, stage, m_systemType);
@@ -325,6 +407,8 @@ bool CUserSetKind::VerifyStaged(const std::string& stage)
         if (status != 0)
             error = set.GetLoadStatusText(status);
     }
+    if (error.empty() && RoutesLeftOut() != leftOut)
+        error = "Routes were left out while loading the copy.";
     if (error.empty())
         return true;
     MdnMessageBox(LoadString(IDS_UNABLE_TO_COPY) + m_target + "\n" + error, MB_OK, 4122);
@@ -398,22 +482,28 @@ bool IsSameDiskSeries(const CDiskHeader& first, const CDiskHeader& disk)
     return true;
 }
 
-std::vector<std::string> AnnouncedMembers(bool company, std::uint32_t contentMask)
+std::vector<std::string> AnnouncedMembers(bool company, std::uint32_t contentMask, int mode)
 {
-    struct Bit {
-        std::uint32_t mask;
-        const char* base;
-    };
-    static constexpr Bit kCompany[] = {{0x02, "CROUTE"},   {0x04, "CRTEREF1"}, {0x08, "CRTEREF2"},
-                                       {0x10, "CRTEREF3"}, {0x20, "CRTEREF4"}, {0x40, "AIRPORT"},
-                                       {0x80, "WPT"}};
-    static constexpr Bit kPilot[] = {{0x01, "WPT"},   {0x02, "ALNMNT"}, {0x04, "AIRPORT"}, {0x08, "RWY"},
-                                     {0x10, "ROUTE"}, {0x20, "APPR"},   {0x40, "SID"},     {0x80, "STAR"}};
     std::vector<std::string> bases;
-    for (const Bit& bit : company ? std::span<const Bit>(kCompany) : std::span<const Bit>(kPilot))
-        if (contentMask & bit.mask)
+    for (const MemberBit& bit : BitsOf(company))
+        if (contentMask & bit.mask) {
             bases.emplace_back(bit.base);
+            if (bit.ref && mode >= bit.refFrom)
+                bases.emplace_back(bit.ref);
+        }
     return bases;
+}
+
+bool IsMemberOfSet(bool company, std::uint32_t contentMask, int mode, const std::string& base)
+{
+    for (const MemberBit& bit : BitsOf(company))
+        if (contentMask & bit.mask) {
+            if (base == bit.base)
+                return true;
+            if (bit.ref && base == bit.ref && (mode >= 2 || !IsPointRef(bit.ref)))
+                return true;
+        }
+    return false;
 }
 
 bool ImportUserDiskSet(bool company, int systemType, const std::string& source,
@@ -422,5 +512,14 @@ bool ImportUserDiskSet(bool company, int systemType, const std::string& source,
     if (source.empty())
         return false;
     CUserSetKind kind(company, systemType, ui);
-    return ImportDiskSeries(source, destination, ui, kind);
+    if (!ImportDiskSeries(source, destination, ui, kind))
+        return false;
+    if (!kind.Ignored().empty()) {
+        std::string list;
+        for (const std::string& line : kind.Ignored())
+            list += "\n" + line;
+        MdnMessageBox("These files are no member of the set and were not imported:" + list,
+                      MB_OK | MB_ICONINFORMATION);
+    }
+    return true;
 }

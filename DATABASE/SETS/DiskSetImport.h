@@ -44,12 +44,17 @@ bool CheckPilotDiskHeader(const std::string& folder, const std::vector<std::stri
 // every byte but the checksum and the disk byte is the same.
 bool IsSameDiskSeries(const CDiskHeader& first, const CDiskHeader& disk);
 
-// The base names of the members a header's content mask announces.
-std::vector<std::string> AnnouncedMembers(bool company, std::uint32_t contentMask);
+// The base names of the members an export writes for a header's content
+// mask in a set mode (pilot: with their reference members), in file order.
+std::vector<std::string> AnnouncedMembers(bool company, std::uint32_t contentMask, int mode);
+// Whether a member base name belongs to such a set: announced, or a
+// reference member a pilot set of mode 0 or 1 may have with an announced one.
+bool IsMemberOfSet(bool company, std::uint32_t contentMask, int mode, const std::string& base);
 
 // The import into the destination folder (absolute), starting at the
 // source folder, asking for further disks through ui. Shows every failure's
 // message; false leaves the destination as it was. True: the destination
-// holds the set, written as held on one medium, and it opens.
+// holds the set, written as held on one medium, and it opens; numbered
+// files that are no member of the set are left out and named.
 bool ImportUserDiskSet(bool company, int systemType, const std::string& source,
                        const std::string& destination, IDiskImportUi& ui);

@@ -444,7 +444,7 @@ int RunUserDiskHeader(const std::uint8_t* data, std::size_t size)
     if (read) {
         if (!IsSameDiskSeries(header, header))
             Fail("a header is not of its own series");
-        if (AnnouncedMembers(!pilot, header.contentMask).size() > 8)
+        if (AnnouncedMembers(!pilot, header.contentMask, header.mode).size() > 16)
             Fail("more members announced than there are");
     }
     CNoDiskUi ui;

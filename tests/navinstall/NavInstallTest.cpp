@@ -278,6 +278,41 @@ TEST_F(NavInstallTest, IncompleteOrForeignDiskChangesNothing)
     }
 }
 
+// Every disk's header passes its checksum before anything of its disk is
+// copied, disk 1's too, whose header the next disk's of the same name would
+// replace among the copies.
+TEST_F(NavInstallTest, DamagedHeaderOfAnyDiskIsRefused)
+{
+    const struct {
+        int disk;
+        std::size_t byte;
+    } cases[] = {{1, 12}, {1, 20}, {1, 47}, {2, 12}, {2, 47}};
+    InstallOldCycle();
+    const Snapshot before = SnapshotOf(m_dest);
+    for (const auto& c : cases) {
+        SCOPED_TRACE("disk " + std::to_string(c.disk) + ", byte " + std::to_string(c.byte));
+        const std::string disk1 =
+            MakeDisk(m_dir.Path(), "d1-" + std::to_string(c.byte), Header(0x12), kDisk1Records);
+        const std::string disk2 =
+            MakeDisk(m_dir.Path(), "d2-" + std::to_string(c.byte), Header(0x22), kDisk2Records);
+        const std::string header = (c.disk == 1 ? disk1 : disk2) + "/HDR0301.000";
+        std::vector<unsigned char> bytes = ReadAllBytes(header);
+        ASSERT_GT(bytes.size(), c.byte);
+        bytes[c.byte] ^= 0x01;
+        WriteAllBytes(header, bytes);
+        m_ui = CScriptedInstallUi();
+        m_ui.answers.push_back(disk2);
+        m_boxes.Clear();
+        EXPECT_FALSE(CopyNavDatabase(disk1, m_dest, 0, m_ui));
+        EXPECT_EQ(m_boxes.Boxes().size(), 1u);
+        if (!m_boxes.Boxes().empty()) {
+            EXPECT_EQ(m_boxes.Boxes().front().text, "Unable to read header file");
+        }
+        EXPECT_EQ(m_ui.filesCopied, c.disk == 1 ? 0 : 3);
+        EXPECT_EQ(SnapshotOf(m_dest), before);
+    }
+}
+
 TEST_F(NavInstallTest, ExtendedDisksFollowAStandardSetOfFormatZero)
 {
     const std::string standard =

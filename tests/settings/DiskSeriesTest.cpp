@@ -222,9 +222,19 @@ TEST_F(DiskSeries, IncompleteSeriesChangesNothing)
              WriteAllBytes(d2 + "/M1.002", {0, 0, 0, 8, 0});
          },
          {"disk 2 of 3: M1.002: 5 bytes, not the length its header gives"}},
-        {"a member comes on two disks",
-         [&] { WriteAllBytes(d2 + "/M1.001", Member(11, 5)); },
-         {"disk 2 of 3: M1.001: M1.001 came on disk 1 already"}},
+        {"a member comes on two disks with other bytes",
+         [&] { WriteAllBytes(d2 + "/M1.001", Member(12, 5)); },
+         {"disk 2 of 3: M1.001: M1.001 came on disk 1 already, with other bytes"}},
+        {"a member comes again, one byte changed",
+         [&] {
+             Bytes bytes = ReadAllBytes(Disk(1) + "/M2.001");
+             bytes[20] ^= 1;
+             WriteAllBytes(d2 + "/M2.001", bytes);
+         },
+         {"disk 2 of 3: M2.001: M2.001 came on disk 1 already, with other bytes"}},
+        {"a member comes again as a named pipe",
+         [&] { ASSERT_EQ(::mkfifo((d2 + "/M1.001").c_str(), 0600), 0); },
+         {"disk 2 of 3: M1.001: not a readable file"}},
         {"a copy fails its check",
          [&] { WriteAllBytes(d2 + "/M2.002", Member(0xEE, 5)); },
          {"disk 2 of 3: M2.002: fails its check"}},
@@ -247,6 +257,29 @@ TEST_F(DiskSeries, IncompleteSeriesChangesNothing)
         EXPECT_EQ(FilesOf(m_dest), before);
         EXPECT_EQ(std::distance(fs::directory_iterator(m_dir.Path()), fs::directory_iterator()), 5);
     }
+}
+
+// Disks that each hold every member of the series before them (as a writer
+// that puts all members on every disk makes them): a member given again
+// with the same bytes is taken once, and the set is that of the disks
+// without the repeats.
+TEST_F(DiskSeries, RepeatedMembersOfTheSameBytesAreTakenOnce)
+{
+    for (int k = 2; k <= 3; ++k)
+        for (int j = 1; j < k; ++j)
+            for (int i = 1; i <= 2; ++i) {
+                const std::string name = "/M" + std::to_string(i) + ".00" + std::to_string(j);
+                fs::copy_file(Disk(j) + name, Disk(k) + name, fs::copy_options::overwrite_existing);
+            }
+    ASSERT_TRUE(Import({Disk(2), Disk(3)}));
+    EXPECT_TRUE(m_kind.said.empty());
+    Files expected = {{"NOTES.TXT", {2}}, {"HDR.000", ReadAllBytes(Disk(1) + "/HDR.000")}};
+    for (int k = 1; k <= 3; ++k)
+        for (int i = 1; i <= 2; ++i) {
+            const std::string name = "M" + std::to_string(i) + ".00" + std::to_string(k);
+            expected[name] = ReadAllBytes(Disk(k) + "/" + name);
+        }
+    EXPECT_EQ(FilesOf(m_dest), expected);
 }
 
 // A commit that fails leaves the destination as it was.

@@ -10,10 +10,15 @@
 #include "DATABASE/COMMON/AirportRec.h"
 #include "DATABASE/POINTS/AlignmentRec.h"
 #include "DATABASE/POINTS/WaypointRec.h"
+#include "DATABASE/ROUTES/CompRouteDBRec.h"
 #include "DATABASE/SETS/DiskSetImport.h"
 #include "DATABASE/SETS/PilotDBSet.h"
+#include "PilotProcBuilder.h"
+#include "RouteDbBuilder.h"
+#include "RouteFileSet.h"
 #include "UserSetFixture.h"
 #include "foundation/DbLatLon.h"
+#include "foundation/GenStr.h"
 #include "support/ScriptedMessageBox.h"
 
 // The import of a disk series, without windows: the prompts are answered
@@ -89,6 +94,100 @@ protected:
     {
         m_ui.m_folders = std::move(next);
         return ImportUserDiskSet(false, 3, first, m_dest, m_ui);
+    }
+    // Gives the set every member: runways, routes and procedures, each with
+    // its reference member (sixteen members).
+    void AddEverything()
+    {
+        constexpr std::uint32_t kAnyPoint = 0x81F | CDatabaseSet::maskPilotWaypoints |
+                                            CDatabaseSet::maskPilotAirports |
+                                            CDatabaseSet::maskPilotAlignment;
+        const auto resolve = [this](const std::string& name, CVkrDatabaseKey& key) {
+            CStringArray texts;
+            CKeyList keys;
+            m_set.ListMatchingKeys(name, kAnyPoint, texts, keys);
+            if (keys.GetSize() == 0)
+                return false;
+            key = *keys[0];
+            return true;
+        };
+        std::string error;
+        ASSERT_TRUE(BuildPilotProcedures(R"(
+sid PA1 DEP1
+  rwy 09
+    leg IF PW1
+    leg TF NAVPT alt=3:3000 speed=250:below
+  common
+    leg TF ENRTE
+star KNAV ARR1
+  enroute PW2
+    leg IF PW2
+    leg TF NDBX
+approach KNAV type=1 runway=27 facility=NAVPT
+  final
+    leg IF ENRTE
+    leg TF PW1 role=FAF alt=1:3000
+runway KNAV 27 40.6 -73.75 elev=20 length=8000
+)",
+                                         m_set, resolve, error))
+            << error;
+        AddRoute("R1", "KNAV NAVPT ENRTE KBTH");
+        AddRoute("R2", "KBTH NDBX KNAV");
+    }
+    void AddRoute(const std::string& name, const std::string& tokens)
+    {
+        CRouteFileSet resolver(&m_nav, true, m_set.GetSystemType());
+        std::string error;
+        std::unique_ptr<CCompRouteDBRec> route = BuildRoute(name, tokens, resolver, error);
+        ASSERT_NE(route, nullptr) << error;
+        ASSERT_NE(m_set.NewRouteRecord(), nullptr);
+        m_set.TouchModificationTime();
+        ASSERT_GE(m_set.AddRecord(CPilotDBSet::typeRoute, *route), 0) << name;
+    }
+    // Exports the set to the folders "<prefix>1".."<prefix>N", disk k
+    // holding the members of ranges[k - 1] (set indexes, inclusive).
+    void ExportRanges(const std::string& prefix, const std::vector<std::pair<int, int>>& ranges)
+    {
+        m_set.SetDbTypes(-1, -1);
+        const int count = static_cast<int>(ranges.size());
+        for (int k = 1; k <= count; ++k) {
+            const std::string folder = m_dir.File(prefix + std::to_string(k));
+            std::filesystem::remove_all(folder);
+            std::filesystem::create_directories(folder);
+            const auto [first, last] = ranges[static_cast<std::size_t>(k - 1)];
+            ASSERT_EQ(m_set.eExportToDisk(folder, first, last, k, count), 0);
+        }
+    }
+    std::vector<std::string> Folders(const std::string& prefix, int first, int last) const
+    {
+        std::vector<std::string> folders;
+        for (int k = first; k <= last; ++k)
+            folders.push_back(m_dir.File(prefix + std::to_string(k)));
+        return folders;
+    }
+    // The file of a member on a disk, by its base name; empty when none.
+    static std::string FileOf(const std::string& disk, const std::string& base)
+    {
+        for (const auto& [name, bytes] : FolderFiles(disk))
+            if (name.substr(0, name.find('.')) == base)
+                return disk + "/" + name;
+        return {};
+    }
+    // The destination holds a set the user must not lose.
+    void PutInstalledSet()
+    {
+        std::filesystem::remove_all(m_dest);
+        std::filesystem::create_directories(m_dest);
+        WriteAllBytes(m_dest + "/WPT.001", {7, 7, 7});
+        WriteAllBytes(m_dest + "/HDRUSRDB.000", {9});
+    }
+    // The texts of the boxes shown, for failure messages.
+    std::string Said() const
+    {
+        std::string said;
+        for (const auto& box : m_boxes.Boxes())
+            said += box.text + "\n";
+        return said;
     }
     bool Shown(const std::string& start, const std::string& part = "") const
     {
@@ -204,6 +303,133 @@ TEST_F(DiskSetImport, IncompleteOrForeignSeriesChangesNothing)
                 beside.push_back(name);
         EXPECT_EQ(beside, std::vector<std::string>{"imported"});
     }
+}
+
+}  // namespace
+
+namespace {
+
+// Copies the disks "<from>1".."<from>N" to "<to>1".."<to>N".
+void CopyDisks(const std::vector<std::string>& from, const std::vector<std::string>& to)
+{
+    for (std::size_t k = 0; k < from.size(); ++k) {
+        std::filesystem::remove_all(to[k]);
+        std::filesystem::copy(from[k], to[k]);
+    }
+}
+
+const std::vector<std::pair<int, int>> kFiveDisks = {{0, 3}, {4, 6}, {7, 9}, {10, 12}, {13, 15}};
+const std::vector<std::pair<int, int>> kEveryMemberOnFive(5, {0, 15});
+
+// Every member an export writes must come, reference members too: one
+// missing from the disk that held it (from every disk, where each holds all)
+// refuses the import with the disk and the member named, and the installed
+// set stays as it was.
+TEST_F(DiskSetImport, EveryReferenceMemberMustArrive)
+{
+    AddEverything();
+    ExportRanges("one", {{0, 15}});
+    ExportRanges("five", kFiveDisks);
+    ExportRanges("every", kEveryMemberOnFive);
+    ASSERT_EQ(FolderFiles(m_dir.File("one1")).size(), 17u);
+    // The member, and the disks the message names in each layout: the disk
+    // its member came on, or two where that member ended its disk.
+    const struct {
+        const char* base;
+        const char* named[3];
+    } refs[] = {{"WPTREF", {"1", "1", "1"}},      {"ALNREF", {"1", "1 or 2", "1"}},
+                {"APTREF", {"1", "2", "1"}},      {"RWYREF", {"1", "4", "1"}},
+                {"RTEREF", {"1", "2 or 3", "1"}}, {"APPRREF", {"1", "3 or 4", "1"}},
+                {"SIDREF", {"1", "4 or 5", "1"}}, {"STARREF", {"1", "5", "1 or 2"}}};
+    const char* const layouts[] = {"one", "five", "every"};
+    for (int l = 0; l < 3; ++l)
+        for (const auto& ref : refs) {
+            SCOPED_TRACE(std::string(layouts[l]) + " without " + ref.base);
+            const int count = l == 0 ? 1 : 5;
+            const std::vector<std::string> disks = Folders("work", 1, count);
+            CopyDisks(Folders(layouts[l], 1, count), disks);
+            for (const std::string& disk : disks)
+                if (const std::string file = FileOf(disk, ref.base); !file.empty())
+                    std::filesystem::remove(file);
+            PutInstalledSet();
+            const Files installed = FolderFiles(m_dest);
+            m_boxes.Clear();
+            EXPECT_FALSE(Import(disks[0], {disks.begin() + 1, disks.end()}));
+            EXPECT_TRUE(Shown("Unable To Copy File: ",
+                              FormatString("Disk %s of %d: %s is missing.", ref.named[l], count, ref.base)))
+                << Said();
+            EXPECT_EQ(FolderFiles(m_dest), installed);
+        }
+}
+
+// A staged set whose load leaves a record out is not taken: the route
+// element member (its checksum whole) comes from an export of the set
+// without the second route, whose elements it lacks.
+TEST_F(DiskSetImport, CopyWhoseLoadLeavesRoutesOutIsRefused)
+{
+    AddEverything();
+    ExportRanges("one", {{0, 15}});
+    ASSERT_TRUE(m_set.DeleteRecord(CPilotDBSet::typeRoute, 1));
+    ExportRanges("less", {{0, 15}});
+    const std::string elements = FileOf(m_dir.File("one1"), "RTEREF");
+    ASSERT_FALSE(elements.empty());
+    ASSERT_NE(ReadAllBytes(elements), ReadAllBytes(FileOf(m_dir.File("less1"), "RTEREF")));
+    std::filesystem::copy_file(FileOf(m_dir.File("less1"), "RTEREF"), elements,
+                               std::filesystem::copy_options::overwrite_existing);
+    PutInstalledSet();
+    const Files installed = FolderFiles(m_dest);
+    EXPECT_FALSE(Import(m_dir.File("one1"), {}));
+    EXPECT_TRUE(Shown("Corruption of data detected.", "Routes left out: 2"));
+    EXPECT_TRUE(Shown("Unable To Copy File: ", "Routes were left out while loading the copy."));
+    EXPECT_EQ(FolderFiles(m_dest), installed);
+}
+
+// Disks that each hold every member, in file order (one writer puts all
+// members on every disk of a series), import as the single-disk export; a
+// repeat that differs from the member's first copy is refused.
+TEST_F(DiskSetImport, EveryMemberOnEveryDiskImportsOnce)
+{
+    AddEverything();
+    ExportRanges("single", {{0, 15}});
+    ExportRanges("every", {{0, 15}, {0, 15}, {0, 15}});
+    const std::vector<std::string> disks = Folders("every", 1, 3);
+    ASSERT_TRUE(Import(disks[0], {disks[1], disks[2]})) << Said();
+    EXPECT_EQ(FolderFiles(m_dest), FolderFiles(m_dir.File("single1")));
+    EXPECT_TRUE(m_boxes.Boxes().empty()) << Said();
+
+    // The waypoints of disk 3 from an export with one more waypoint.
+    Add<CWaypointRec>(CPilotDBSet::typeWaypoint, "PW9", 38.5, -73);
+    ExportRanges("other", {{0, 15}});
+    std::filesystem::copy_file(FileOf(m_dir.File("other1"), "WPT"), FileOf(disks[2], "WPT"),
+                               std::filesystem::copy_options::overwrite_existing);
+    PutInstalledSet();
+    const Files installed = FolderFiles(m_dest);
+    m_boxes.Clear();
+    EXPECT_FALSE(Import(disks[0], {disks[1], disks[2]}));
+    EXPECT_TRUE(Shown("Unable To Copy File: " + FileOf(disks[2], "WPT"),
+                      "Disk 3 of 3: WPT.001 came on disk 1 already, with other bytes"))
+        << Said();
+    EXPECT_EQ(FolderFiles(m_dest), installed);
+}
+
+// Numbered files that are no member of the set (another name, a member the
+// header does not announce) are left out and named; the set imports as the
+// single-disk export.
+TEST_F(DiskSetImport, FilesThatAreNoMemberAreLeftOutAndNamed)
+{
+    Export("disk");  // waypoints, alignment points, airports over three disks
+    const std::string single = m_dir.File("single");
+    std::filesystem::create_directories(single);
+    ASSERT_EQ(m_set.eExportToDisk(single, 0, 5, 1, 1), 0);
+    const std::string d2 = m_dir.File("disk2");
+    std::filesystem::copy_file(Member(d2), d2 + "/ZZZ.099");
+    std::filesystem::copy_file(Member(d2), d2 + "/ROUTE.007");
+    std::filesystem::copy_file(Member(d2), d2 + "/CROUTE.001");
+    ASSERT_TRUE(Import(m_dir.File("disk1"), {d2, m_dir.File("disk3")})) << Said();
+    EXPECT_EQ(FolderFiles(m_dest), FolderFiles(single));
+    EXPECT_EQ(Said(),
+              "These files are no member of the set and were not imported:\n"
+              "Disk 2 of 3: CROUTE.001\nDisk 2 of 3: ROUTE.007\nDisk 2 of 3: ZZZ.099\n");
 }
 
 }  // namespace
