@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <functional>
 #include <limits>
+#include <memory>
 #include <utility>
 #include <vector>
 
@@ -24,6 +25,8 @@ namespace {
 constexpr const char* kSrc = "DATABASE\\DATABASE";
 constexpr std::size_t kStoreBuffer = 4096;
 constexpr std::size_t kLoadBuffer = 65535;
+// The most room a save takes before its bytes come.
+constexpr std::int64_t kStoreHintLimit = std::int64_t{64} << 20;
 
 // Reads and discards n bytes (header padding).
 void SkipBytes(CArchive& ar, std::size_t n)
@@ -56,14 +59,16 @@ std::string BaseName(const std::string& path)
 // checksums are computed on these bytes, and the file is written in one go.
 class CStoreBuffer : public CFile {
 public:
+    // Room for the bytes expected (more are taken as they come).
+    explicit CStoreBuffer(std::size_t expected) { Reserve(expected); }
     bool IsOpen() const override { return true; }
     void Close() override {}
     void Abort() noexcept override {}
     std::size_t Read(void* buffer, std::size_t count) override
     {
-        const std::size_t n = m_pos < m_bytes.size() ? std::min(count, m_bytes.size() - m_pos) : 0;
+        const std::size_t n = m_pos < m_size ? std::min(count, m_size - m_pos) : 0;
         if (n > 0)
-            std::memcpy(buffer, m_bytes.data() + m_pos, n);
+            std::memcpy(buffer, m_bytes.get() + m_pos, n);
         m_pos += n;
         return n;
     }
@@ -71,29 +76,45 @@ public:
     {
         if (count == 0)
             return;
-        if (m_pos + count > m_bytes.size())
-            m_bytes.resize(m_pos + count);
-        std::memcpy(m_bytes.data() + m_pos, buffer, count);
+        if (m_pos + count > m_capacity)
+            Reserve(std::max(m_pos + count, 2 * m_capacity));
+        if (m_pos > m_size)
+            std::memset(m_bytes.get() + m_size, 0, m_pos - m_size);
+        std::memcpy(m_bytes.get() + m_pos, buffer, count);
         m_pos += count;
+        m_size = std::max(m_size, m_pos);
     }
     std::uint64_t Seek(std::int64_t offset, SeekPosition from) override
     {
         const std::int64_t base = from == begin     ? 0
                                   : from == current ? static_cast<std::int64_t>(m_pos)
-                                                    : static_cast<std::int64_t>(m_bytes.size());
+                                                    : static_cast<std::int64_t>(m_size);
         if (offset < -base)
             Fail(CFileException::badPath);
         m_pos = static_cast<std::size_t>(base + offset);
         return m_pos;
     }
     std::uint64_t GetPosition() const override { return m_pos; }
-    std::uint64_t GetLength() const override { return m_bytes.size(); }
+    std::uint64_t GetLength() const override { return m_size; }
     void Flush() override {}
-    const unsigned char* GetData() const { return m_bytes.data(); }
-    std::size_t GetSize() const { return m_bytes.size(); }
+    const unsigned char* GetData() const { return m_bytes.get(); }
+    std::size_t GetSize() const { return m_size; }
 
 private:
-    std::vector<unsigned char> m_bytes;
+    void Reserve(std::size_t capacity)
+    {
+        if (capacity <= m_capacity)
+            return;
+        auto bigger = std::make_unique_for_overwrite<unsigned char[]>(capacity);
+        if (m_size > 0)
+            std::memcpy(bigger.get(), m_bytes.get(), m_size);
+        m_bytes = std::move(bigger);
+        m_capacity = capacity;
+    }
+
+    std::unique_ptr<unsigned char[]> m_bytes;
+    std::size_t m_capacity = 0;
+    std::size_t m_size = 0;
     std::size_t m_pos = 0;
 };
 
@@ -302,7 +323,10 @@ int CBaseDatabase::SaveFile(const std::string& folder, int extension)
         return 1;
     try {
         // Written in memory, checksummed there, then to the file at once.
-        CStoreBuffer buffer;
+        // Room for the fixed-length records the headers announce.
+        const std::int64_t expected =
+            std::int64_t{m_nRecordCount} * m_nRecordLength + std::max(GetDataOffset(), 0);
+        CStoreBuffer buffer(static_cast<std::size_t>(std::min(expected, kStoreHintLimit)));
         {
             CArchive ar(&buffer, CArchive::store, kStoreBuffer);
             Serialize(ar);
