@@ -5,6 +5,9 @@
 #include <cstring>
 #include <filesystem>
 #include <functional>
+#include <limits>
+#include <memory>
+#include <utility>
 #include <vector>
 
 #include "DATABASE/FRAMEWORK/Checksum.h"
@@ -22,6 +25,8 @@ namespace {
 constexpr const char* kSrc = "DATABASE\\DATABASE";
 constexpr std::size_t kStoreBuffer = 4096;
 constexpr std::size_t kLoadBuffer = 65535;
+// The most room a save takes before its bytes come.
+constexpr std::int64_t kStoreHintLimit = std::int64_t{64} << 20;
 
 // Reads and discards n bytes (header padding).
 void SkipBytes(CArchive& ar, std::size_t n)
@@ -50,30 +55,112 @@ std::string BaseName(const std::string& path)
     return slash == std::string::npos ? path : path.substr(slash + 1);
 }
 
-// Reads [from, from + count) of an open file (count 0: to the end).
-std::vector<unsigned char> ReadRange(CFile& file, std::uint64_t from, std::uint64_t count = 0)
+// A member file being written, held in memory until it is complete: its
+// checksums are computed on these bytes, and the file is written in one go.
+class CStoreBuffer : public CFile {
+public:
+    // Room for the bytes expected (more are taken as they come).
+    explicit CStoreBuffer(std::size_t expected) { Reserve(expected); }
+    bool IsOpen() const override { return true; }
+    void Close() override {}
+    void Abort() noexcept override {}
+    std::size_t Read(void* buffer, std::size_t count) override
+    {
+        const std::size_t n = m_pos < m_size ? std::min(count, m_size - m_pos) : 0;
+        if (n > 0)
+            std::memcpy(buffer, m_bytes.get() + m_pos, n);
+        m_pos += n;
+        return n;
+    }
+    void Write(const void* buffer, std::size_t count) override
+    {
+        if (count == 0)
+            return;
+        if (m_pos + count > m_capacity)
+            Reserve(std::max(m_pos + count, 2 * m_capacity));
+        if (m_pos > m_size)
+            std::memset(m_bytes.get() + m_size, 0, m_pos - m_size);
+        std::memcpy(m_bytes.get() + m_pos, buffer, count);
+        m_pos += count;
+        m_size = std::max(m_size, m_pos);
+    }
+    std::uint64_t Seek(std::int64_t offset, SeekPosition from) override
+    {
+        const std::int64_t base = from == begin     ? 0
+                                  : from == current ? static_cast<std::int64_t>(m_pos)
+                                                    : static_cast<std::int64_t>(m_size);
+        if (offset < -base)
+            Fail(CFileException::badPath);
+        m_pos = static_cast<std::size_t>(base + offset);
+        return m_pos;
+    }
+    std::uint64_t GetPosition() const override { return m_pos; }
+    std::uint64_t GetLength() const override { return m_size; }
+    void Flush() override {}
+    const unsigned char* GetData() const { return m_bytes.get(); }
+    std::size_t GetSize() const { return m_size; }
+
+private:
+    void Reserve(std::size_t capacity)
+    {
+        if (capacity <= m_capacity)
+            return;
+        auto bigger = std::make_unique_for_overwrite<unsigned char[]>(capacity);
+        if (m_size > 0)
+            std::memcpy(bigger.get(), m_bytes.get(), m_size);
+        m_bytes = std::move(bigger);
+        m_capacity = capacity;
+    }
+
+    std::unique_ptr<unsigned char[]> m_bytes;
+    std::size_t m_capacity = 0;
+    std::size_t m_size = 0;
+    std::size_t m_pos = 0;
+};
+
+// [from, from + count) of an open file (count 0: to the end), cut at its
+// end: in place when the file is held in memory, else read into scratch.
+std::pair<const unsigned char*, std::size_t> ReadRange(CFile& file, std::uint64_t from, std::uint64_t count,
+                                                       std::vector<unsigned char>& scratch)
 {
-    const std::uint64_t len = file.GetLength();
-    if (from >= len)
-        return {};
-    if (count == 0 || from + count > len)
-        count = len - from;
-    std::vector<unsigned char> buf(static_cast<std::size_t>(count));
-    file.Seek(static_cast<std::int64_t>(from), CFile::begin);
-    buf.resize(file.Read(buf.data(), buf.size()));
-    return buf;
+    const unsigned char* all = nullptr;
+    std::size_t size = 0;
+    if (const auto* mem = dynamic_cast<const CMemFile*>(&file)) {
+        all = mem->GetData();
+        size = mem->GetSize();
+    } else if (const auto* buffer = dynamic_cast<const CStoreBuffer*>(&file)) {
+        all = buffer->GetData();
+        size = buffer->GetSize();
+    } else {
+        const std::uint64_t len = file.GetLength();
+        if (from >= len)
+            return {nullptr, 0};
+        if (count == 0 || from + count > len)
+            count = len - from;
+        scratch.resize(static_cast<std::size_t>(count));
+        file.Seek(static_cast<std::int64_t>(from), CFile::begin);
+        scratch.resize(file.Read(scratch.data(), scratch.size()));
+        return {scratch.data(), scratch.size()};
+    }
+    if (from >= size)
+        return {nullptr, 0};
+    const std::uint64_t rest = size - from;
+    const std::uint64_t n = count == 0 || count > rest ? rest : count;
+    return {all + from, static_cast<std::size_t>(n)};
 }
 
 std::uint32_t FileRangeSum(CFile& file, std::uint64_t from, std::uint64_t count = 0)
 {
-    const auto buf = ReadRange(file, from, count);
-    return ByteSum(buf.data(), buf.size());
+    std::vector<unsigned char> scratch;
+    const auto [p, n] = ReadRange(file, from, count, scratch);
+    return ByteSum(p, n);
 }
 
 std::uint32_t FileRangeCrc(CFile& file, std::uint64_t from, std::uint64_t count = 0)
 {
-    const auto buf = ReadRange(file, from, count);
-    return Crc32Q(buf.data(), buf.size());
+    std::vector<unsigned char> scratch;
+    const auto [p, n] = ReadRange(file, from, count, scratch);
+    return Crc32Q(p, n);
 }
 }  // namespace
 
@@ -235,13 +322,19 @@ int CBaseDatabase::SaveFile(const std::string& folder, int extension)
     if (!file.Open(temp, CFile::modeCreate | CFile::modeReadWrite))
         return 1;
     try {
+        // Written in memory, checksummed there, then to the file at once.
+        // Room for the fixed-length records the headers announce.
+        const std::int64_t expected =
+            std::int64_t{m_nRecordCount} * m_nRecordLength + std::max(GetDataOffset(), 0);
+        CStoreBuffer buffer(static_cast<std::size_t>(std::min(expected, kStoreHintLimit)));
         {
-            CArchive ar(&file, CArchive::store, kStoreBuffer);
+            CArchive ar(&buffer, CArchive::store, kStoreBuffer);
             Serialize(ar);
             ar.Close();
         }
+        WriteChecksums(buffer);
+        file.Write(buffer.GetData(), buffer.GetSize());
         file.Flush();
-        WriteChecksums(file);
         file.Close();
     } catch (const CFileException&) {
         file.Abort();
@@ -286,6 +379,15 @@ int CBaseDatabase::LoadThrough(const std::string& path, int cannotOpen,
                                const std::function<void(CArchive&)>& read)
 {
     m_strFileName = BaseName(path);
+    // Read whole in one go: the archive reads it in place and the checks
+    // sum the same bytes. A file that does not read so takes the plain way,
+    // which tells an open failure from a read failure.
+    {
+        CMemFile whole;
+        whole.SetSizeLimit(std::numeric_limits<std::size_t>::max() - 1);
+        if (whole.Open(path))
+            return LoadThroughFile(whole, read);
+    }
     CFile file;
     if (!file.Open(path, CFile::modeRead)) {
         // A failed load leaves the database empty, whatever it held before.
@@ -348,7 +450,7 @@ int CBaseDatabase::VerifyMemberFile(CFile& file, int systemType, std::uint16_t h
     return result;
 }
 
-int CBaseDatabase::ComputeMemberFileCheck(CFile& file, const CMemFile* mem, int systemType,
+int CBaseDatabase::ComputeMemberFileCheck(CFile& file, const CMemFile*, int systemType,
                                           std::uint16_t headerLength, std::uint16_t headerSum,
                                           std::uint32_t dataChecksum, std::uint32_t fileCRC,
                                           std::uint32_t headerCRC)
@@ -356,16 +458,7 @@ int CBaseDatabase::ComputeMemberFileCheck(CFile& file, const CMemFile* mem, int 
     // The whole file: in place when it is held in memory, else one read;
     // the ranges below are cut at its end.
     std::vector<unsigned char> copy;
-    const unsigned char* all;
-    std::size_t size;
-    if (mem) {
-        all = mem->GetData();
-        size = mem->GetSize();
-    } else {
-        copy = ReadRange(file, 0);
-        all = copy.data();
-        size = copy.size();
-    }
+    const auto [all, size] = ReadRange(file, 0, 0, copy);
     const auto range = [all, size](std::uint64_t from, std::uint64_t count = 0) {
         if (from >= size)
             return std::pair<const unsigned char*, std::size_t>(nullptr, 0);

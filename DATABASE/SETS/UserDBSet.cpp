@@ -5,6 +5,8 @@
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
+#include <limits>
+#include <memory>
 #include <set>
 #include <unistd.h>
 
@@ -21,6 +23,7 @@
 #include "platform/core/AtomicFolderWriter.h"
 #include "platform/core/File.h"
 #include "platform/core/FolderListing.h"
+#include "platform/core/MemFile.h"
 #include "platform/core/Paths.h"
 
 namespace {
@@ -785,16 +788,19 @@ int CUserDBSet::SaveMemberFile(CBaseDatabase& db, const std::string& folder, int
 }
 
 namespace {
-// A file read whole; false when it does not read.
-bool ReadWholeFile(const std::string& path, std::vector<unsigned char>& bytes)
+// A file's bytes as read whole.
+struct CReadBytes {
+    std::shared_ptr<const unsigned char> data;
+    std::size_t size = 0;
+};
+
+// A file read whole into memory (no copy, nothing cleared first); false
+// when it does not read.
+bool ReadWholeFile(CMemFile& file, const std::string& path)
 {
     try {
-        CFile file;
-        if (!file.Open(path, CFile::modeRead))
-            return false;
-        const std::uint64_t length = file.GetLength();
-        bytes.resize(static_cast<std::size_t>(length));
-        return file.Read(bytes.data(), bytes.size()) == bytes.size();
+        file.SetSizeLimit(std::numeric_limits<std::size_t>::max() - 1);
+        return file.Open(path);
     } catch (const CFileException&) {
         return false;
     } catch (const std::bad_alloc&) {
@@ -803,29 +809,32 @@ bool ReadWholeFile(const std::string& path, std::vector<unsigned char>& bytes)
 }
 
 // Every file of a folder by its name, read whole.
-bool ReadFolderFiles(const std::string& folder, std::map<std::string, std::vector<unsigned char>>& files)
+bool ReadFolderFiles(const std::string& folder, std::map<std::string, CReadBytes>& files)
 {
     std::error_code ec;
     std::vector<std::filesystem::directory_entry> entries;
     if (!ListFolderEntries(folder, entries, ec))
         return false;
+    CMemFile file;
     for (const auto& entry : entries) {
         std::error_code fec;
         if (entry.is_directory(fec))
             continue;
         const std::string name = entry.path().filename().string();
-        if (!ReadWholeFile(JoinPath(folder, name), files[name]))
+        if (!ReadWholeFile(file, JoinPath(folder, name)))
             return false;
+        files[name] = {file.ShareData(), file.GetSize()};
     }
     return true;
 }
 
 // Whether the folder holds each of the files with the same bytes.
-bool HoldsFiles(const std::string& folder, const std::map<std::string, std::vector<unsigned char>>& files)
+bool HoldsFiles(const std::string& folder, const std::map<std::string, CReadBytes>& files)
 {
-    std::vector<unsigned char> bytes;
+    CMemFile file;
     for (const auto& [name, expected] : files)
-        if (!ReadWholeFile(JoinPath(folder, name), bytes) || bytes != expected)
+        if (!ReadWholeFile(file, JoinPath(folder, name)) || file.GetSize() != expected.size ||
+            (expected.size > 0 && std::memcmp(file.GetData(), expected.data.get(), expected.size) != 0))
             return false;
     return true;
 }
@@ -858,7 +867,7 @@ int CUserDBSet::SaveSetToFolder(const std::string& folder)
     CEditedState edited;
     PutEditedAside(edited);
     m_nSystemType = edited.systemType;
-    std::map<std::string, std::vector<unsigned char>> files;
+    std::map<std::string, CReadBytes> files;
     const int loaded = eLoadFromPath(swap.GetStagePath());
     if (loaded != statusOK || !HoldsSameRecords(edited.members) ||
         !ReadFolderFiles(swap.GetStagePath(), files)) {

@@ -7,7 +7,10 @@
 #include "DATABASE/FRAMEWORK/DatabaseSet.h"
 #include "DATABASE/FRAMEWORK/Port.h"
 #include "platform/core/AppState.h"
+#include "platform/core/Archive.h"
 #include "platform/core/AtomicFileWriter.h"
+#include "platform/core/File.h"
+#include "platform/core/FileReadFault.h"
 #include "support/TestEnv.h"
 #include "support/TestPointDB.h"
 
@@ -256,6 +259,65 @@ TEST_F(MemberFile, PathsAreAbsolute)
     EXPECT_EQ(db.SaveFile("", 1), 1);
     EXPECT_FALSE(std::filesystem::exists("relative-folder"));
     EXPECT_FALSE(std::filesystem::exists("POINTS.001"));
+}
+
+// A save writes its file once, with its checksums, and reads nothing back;
+// a load reads the file once. The bytes are those of the database written
+// through an archive into the file and checksummed there.
+TEST_F(MemberFile, SaveWritesOnceAndLoadReadsOnce)
+{
+    for (int systemType = 0; systemType <= 3; ++systemType) {
+        CTestPointDB db;
+        db.SetSystemType(systemType);
+        Fill(db, 40);
+        int writes = 0, reads = 0;
+        const FileWriteFaultHook previousWrite = SetFileWriteFault([&](const std::string& path) {
+            writes += path.starts_with(dir.Path() + "/");
+            return false;
+        });
+        const FileReadFaultHook previousRead = SetFileReadFault([&](const std::string& path) {
+            reads += path.starts_with(dir.Path() + "/");
+            return false;
+        });
+        const int saved = db.SaveFile(dir.Path(), 1);
+        const int writesOfSave = writes, readsOfSave = reads;
+        CTestPointDB back;
+        back.SetSystemType(systemType);
+        reads = 0;
+        const int loaded = back.LoadFileSerialize(dir.File("POINTS.001"));
+        const int readsOfLoad = reads;
+        SetFileReadFault(previousRead);
+        SetFileWriteFault(previousWrite);
+        ASSERT_EQ(saved, 0) << systemType;
+        EXPECT_EQ(writesOfSave, 1) << systemType;
+        EXPECT_EQ(readsOfSave, 0) << systemType;
+        EXPECT_EQ(loaded, 0) << systemType;
+        EXPECT_EQ(readsOfLoad, 1) << systemType;
+        EXPECT_EQ(back.GetRecordCount(), 40) << systemType;
+
+        const std::string plain = dir.File("plain.001");
+        {
+            CFile file(plain, CFile::modeCreate | CFile::modeReadWrite);
+            {
+                CArchive ar(&file, CArchive::store);
+                db.Serialize(ar);
+                ar.Close();
+            }
+            file.Flush();
+            db.WriteChecksums(file);
+            file.Close();
+        }
+        const Bytes b = ReadAllBytes(dir.File("POINTS.001"));
+        EXPECT_EQ(b, ReadAllBytes(plain)) << systemType;
+        ASSERT_EQ(b.size(), 32u + 40u * 10u) << systemType;
+        EXPECT_EQ(GetBE32(&b[28]) + Sum(b, 16, 28) + Sum(b, 32, b.size()), 0u) << systemType;
+        if (systemType == 3) {
+            EXPECT_EQ(GetBE32(&b[0]), Crc32Q(&b[4], b.size() - 4));
+            EXPECT_EQ(GetBE32(&b[10]), Crc32Q(&b[16], 16));
+        } else {
+            EXPECT_EQ(static_cast<std::uint16_t>(GetBE16(&b[0]) + Sum(b, 2, 16)), 0) << systemType;
+        }
+    }
 }
 
 // A killed save leaves its temporary beside the target: the next save of

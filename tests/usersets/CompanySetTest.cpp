@@ -545,6 +545,33 @@ TEST(UserDBSetBase, DestroyingASetDeletesEveryMember)
     EXPECT_EQ(deaths, 3);
 }
 
+// A save reads each member file it wrote three times: into the set (its
+// checks included), as the bytes the set was read from, and from its place
+// after the commit.
+TEST_F(CompanySet, SaveReadsEachMemberFileBackThreeTimes)
+{
+    UseSystemType(3);
+    auto set = MakeSet(3, std::string(kSixRoutes) + kPoints);
+    const std::string folder = m_dir.File("company");
+    ASSERT_EQ(set->SaveSetToFolder(folder), 0);
+    std::map<std::string, int> reads;
+    const FileReadFaultHook previous = SetFileReadFault([&](const std::string& path) {
+        ++reads[path.substr(path.find_last_of('/') + 1)];
+        return false;
+    });
+    const int result = set->SaveSetToFolder(folder);
+    SetFileReadFault(previous);
+    ASSERT_EQ(result, 0);
+    const auto files = FolderFiles(folder);
+    ASSERT_EQ(files.size(), 8u);
+    for (const auto& [name, bytes] : files) {
+        if (name.find("HDR") != std::string::npos)
+            continue;
+        EXPECT_EQ(reads[name], 3) << name;
+    }
+    EXPECT_EQ(RecordCounts(*Open(folder)), RecordCounts(*set));
+}
+
 TEST_F(CompanySet, SaveWhoseReadBackFailsKeepsTheEditedSet)
 {
     UseSystemType(2);
