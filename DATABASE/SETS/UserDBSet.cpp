@@ -605,6 +605,7 @@ bool CUserDBSet::RemoveDiskHeaders(const std::string& folder)
     if (!ListFolderEntries(folder, entries, ec))
         return false;
     bool removed = true;
+    bool any = false;
     for (const auto& entry : entries) {
         std::string name = entry.path().filename().string();
         std::transform(name.begin(), name.end(), name.begin(),
@@ -613,10 +614,17 @@ bool CUserDBSet::RemoveDiskHeaders(const std::string& folder)
         if (name.find("HDR") == std::string::npos || !IsNumberedFileName(name) || IsTemporaryName(name) ||
             entry.is_directory(typeError))
             continue;
+        any = true;
         if (!RemoveDataFile(entry.path().string())) {
             MDN_LOG(kSrc, "Unable to remove the header file " + entry.path().string(), 1);
             removed = false;
         }
+    }
+    // On the disk before any member changes (a medium without ordered
+    // metadata could keep the old header over changed members).
+    if (removed && any && !SyncToDisk(folder)) {
+        MDN_LOG(kSrc, "Unable to flush " + folder, 1);
+        return false;
     }
     return removed;
 }
