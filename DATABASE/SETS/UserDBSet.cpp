@@ -192,6 +192,8 @@ void CUserDBSet::SerializeHeaderRecord(CArchive& ar, std::uint32_t& checksum, st
         *title = FieldText(b + 64, 24);
     m_nContentMask = GetBE32(b + tail);
     m_timeExpiration = expiration;
+    if (modified != m_timeModified)
+        m_timeStampClock = CTime();  // not a stamp this set made
     m_timeModified = modified;
     m_bStampWritten = true;  // the time is that of a file
 }
@@ -718,13 +720,20 @@ bool CUserDBSet::HasNavHeaderFile(const CStringArray& names) const
 
 void CUserDBSet::TouchModificationTime()
 {
-    // A change within the second of a header written out still gets a time
-    // of its own: the header's time (one second) tells versions apart.
+    // The clock's time. A change within the second of a header written out
+    // (or read) still gets a time of its own, one second later: the
+    // header's time (one second) tells versions apart. The stamp is within
+    // that second when it equals the clock, or is ahead of it only by the
+    // seconds added here (made at a clock reading not later than now); a
+    // stamp ahead of the clock for any other reason is not carried on.
     const CTime now = CTime::GetCurrentTime();
-    if (now > m_timeModified)
+    const bool bumped = m_timeStampClock != CTime() && m_timeStampClock <= now;
+    const bool sameSecond = m_timeModified == now || (m_timeModified > now && bumped);
+    if (!sameSecond)
         m_timeModified = now;
     else if (m_bStampWritten)
         m_timeModified = m_timeModified + 1;
+    m_timeStampClock = now;
     m_bStampWritten = false;
 }
 

@@ -244,6 +244,9 @@ protected:
     CTime m_timeModified;
     // A header carrying m_timeModified was written since the last change.
     bool m_bStampWritten = false;
+    // The clock when TouchModificationTime last set m_timeModified (0 when
+    // the stamp came from elsewhere).
+    CTime m_timeStampClock;
     CJeppesenDBSet* m_pJep = nullptr;
 
 private:
