@@ -730,8 +730,8 @@ FolderFaultHook FailedSaveWithoutRollback(const std::string& folder, int failing
             return EXDEV;
         if (op != EFolderOp::rename || to.rfind(folder + "/", 0) != 0)
             return 0;
-        if (from.find("/.~save-") != std::string::npos)
-            return to.find("previous files") == std::string::npos ? EIO : 0;
+        if (from.find("/previous files/") != std::string::npos)
+            return EIO;
         return ++moves == failing ? EIO : 0;
     };
 }
@@ -793,7 +793,13 @@ TEST_F(CompanySet, FolderOfAFailedRollbackDoesNotOpen)
         ASSERT_EQ(result, CUserDBSet::kSavedPreviousKept);
         EXPECT_EQ(FolderFiles(folder + "/previous files"), previous);
         CCompanyDBSet opened;
-        EXPECT_FALSE(OpenCompanyFolder(opened, folder, 2).opened);
+        const CCompanyOpenResult open = OpenCompanyFolder(opened, folder, 2);
+        EXPECT_FALSE(open.opened);
+        // The refusal says where the previous files are.
+        EXPECT_EQ(open.error,
+                  "MDN was unable to find a Company Database\n\nThe previous files of a save that "
+                  "failed are kept in:\n" +
+                      folder + "/previous files");
     }
 }
 

@@ -267,7 +267,11 @@ bool CDBCommands::OpenPilotDatabase(const std::string& chosen)
             break;
         }
     if (header.empty()) {
-        MdnMessageBox(IDS_NO_PILOT_DATABASE, MB_OK, 4113);
+        const std::string kept = KeptPreviousNotice(folder);
+        if (kept.empty())
+            MdnMessageBox(IDS_NO_PILOT_DATABASE, MB_OK, 4113);
+        else
+            MdnMessageBox(LoadString(IDS_NO_PILOT_DATABASE) + kept, MB_OK, 4113);
         return false;
     }
     const int fileType = GetPilotHeaderFileMode(header);
