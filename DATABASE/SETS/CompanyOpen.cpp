@@ -102,6 +102,8 @@ CCompanyOpenResult OpenCompanyFolder(CCompanyDBSet& set, const std::string& fold
     const int status = set.eLoadFromPath(result.folder);
     if (status != CDatabaseSet::statusOK) {
         result.error = set.GetLoadStatusText(status);
+        if (!set.GetFailedFile().empty())
+            result.error += ": " + set.GetFailedFile();
         result.errorHelpId = 4150;
         return result;
     }

@@ -318,13 +318,23 @@ int CUserDBSet::ListFolder(const std::string& folder, CStringArray& names)
     std::vector<std::filesystem::directory_entry> entries;
     if (!ListFolderEntries(folder, entries, ec))
         return statusCannotRead;
+    bool folders = false;
     for (const auto& entry : entries) {
         const std::string real = entry.path().filename().string();
         std::string upper = real;
         std::transform(upper.begin(), upper.end(), upper.begin(),
                        [](unsigned char c) { return static_cast<char>(std::toupper(c)); });
         m_realPaths.emplace(upper, JoinPath(folder, real));
+        // A folder under a data file's name is listed too: as a member it
+        // fails to load, and the set is refused rather than opened without it.
+        std::error_code typeError;
+        if (IsNumberedFileName(upper) && !IsTemporaryName(real) && entry.is_directory(typeError)) {
+            names.push_back(upper);
+            folders = true;
+        }
     }
+    if (folders)
+        std::sort(names.begin(), names.end());
     return statusOK;
 }
 

@@ -130,6 +130,8 @@ public:
     static constexpr int kSavedNotReadBack = 2;
     static constexpr int kSavedPreviousKept = 3;
     const std::string& GetKeptPrevious() const { return m_strKeptPrevious; }
+    // After a load that failed on a member file: its name (else empty).
+    const std::string& GetFailedFile() const { return m_strFailedFile; }
 
     // The navigation set the set answers through (not owned).
     CDatabaseSet* GetNavSet() const override;
@@ -248,6 +250,8 @@ protected:
     // the stamp came from elsewhere).
     CTime m_timeStampClock;
     CJeppesenDBSet* m_pJep = nullptr;
+    // The member file a failed load stopped at.
+    std::string m_strFailedFile;
 
 private:
     // A disk of an export: eSaveToDisk (members saved) or eExportToDisk.

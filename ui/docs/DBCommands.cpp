@@ -286,7 +286,9 @@ bool CDBCommands::OpenPilotDatabase(const std::string& chosen)
     doc->GetSet().SetSystemType(fileType);
     const int status = doc->LoadDatabase(folder);
     if (status != 0) {
-        const std::string text = doc->GetSet().GetLoadStatusText(status);
+        std::string text = doc->GetSet().GetLoadStatusText(status);
+        if (!doc->GetSet().GetFailedFile().empty())
+            text += ": " + doc->GetSet().GetFailedFile();
         doc->CloseDocument();
         MdnMessageBox(text, MB_OK | MB_ICONERROR, 4150);
         return false;
