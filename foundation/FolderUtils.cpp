@@ -266,7 +266,21 @@ int ClearExportFolder(const std::string& folder, bool bDontShowDiskNotEmpty)
             return 0;
     }
 
+    bool headersGone = false;
     for (const std::size_t i : numbered) {
+        // The headers' removal is on the disk before any member goes: a
+        // medium without ordered metadata could otherwise keep an old
+        // header over missing members after a power cut.
+        if (!headersGone && !IsHeaderFile(upper[i])) {
+            headersGone = true;
+            if (i != numbered.front() && !SyncToDisk(folder)) {
+                MDN_LOG(kSrc, "ClearExportFolder: cannot flush " + folder, 1);
+                MdnMessageBox("Unable to clear " + ShownName(folder) +
+                                  "\nThe disk could not be cleared; nothing was exported.",
+                              MB_OK | MB_ICONWARNING);
+                return 0;
+            }
+        }
         const fs::path path = fs::path(folder) / names[i];
         std::error_code ec;
         if (!fs::is_regular_file(path, ec))  // gone meanwhile, or no longer a file

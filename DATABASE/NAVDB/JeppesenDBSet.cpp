@@ -541,6 +541,22 @@ int CJeppesenDBSet::OpenFolder(const std::string& folder, CStringArray& names)
     return ReadHeaderFile(names);
 }
 
+namespace {
+// A folder under a member's name: the set cannot be read whole (its name,
+// else empty).
+std::string FolderAmongMembers(const std::unordered_map<std::string, std::string>& paths)
+{
+    std::string found;
+    for (const auto& [upper, path] : paths) {
+        std::error_code ec;
+        if (CJeppesenDBSet::IsMemberFileName(upper) && std::filesystem::is_directory(path, ec) &&
+            (found.empty() || upper < found))
+            found = upper;
+    }
+    return found;
+}
+}  // namespace
+
 int CJeppesenDBSet::LoadDirectory(const std::string& folder, FileProgressFn fileProgress,
                                   TotalProgressFn totalProgress, StatusStrFn status, int* cancel,
                                   bool headerOnly)
@@ -551,6 +567,10 @@ int CJeppesenDBSet::LoadDirectory(const std::string& folder, FileProgressFn file
         return header;
     if (headerOnly)
         return statusOK;
+    if (const std::string member = FolderAmongMembers(m_paths); !member.empty()) {
+        MDN_LOG(kSrc, "A member is a folder: " + member, 1);
+        return statusDatabaseFailed;
+    }
     if (status) {
         const std::string text =
             std::string(IsExpired() ? "Nav Database EXPIRED: " : "Nav Database Expires: ") +
@@ -572,6 +592,11 @@ int CJeppesenDBSet::VerifyFolder(const std::string& folder)
     int result = OpenFolder(folder, names);
     if (result != statusOK)
         return result;
+    if (const std::string member = FolderAmongMembers(m_paths); !member.empty()) {
+        MDN_LOG(kSrc, "A member is a folder: " + member, 1);
+        RemoveAll();
+        return statusDatabaseFailed;
+    }
     int counter = 0;
     result = CheckAllFiles(names, nullptr, nullptr, nullptr, counter);
     RemoveAll();

@@ -320,6 +320,7 @@ void CCompanyDBSet::SetMemberFileName(int index, int number)
 int CCompanyDBSet::eLoadFromPath(const std::string& path)
 {
     CStringArray names;
+    m_strFailedFile.clear();
     const int listed = ListFolder(path, names);
     m_strPath = path;
     if (listed != statusOK)
@@ -378,6 +379,7 @@ int CCompanyDBSet::eLoadDatabaseFiles(CStringArray& names)
         auto db = NewMember(index, mode);
         const int status = db ? db->LoadFileSerialize(PathOf(name)) : CBaseDatabase::loadFailed;
         if (status != CBaseDatabase::loadOK) {
+            m_strFailedFile = name;
             RemoveAll();
             return status == 1                  ? statusCancelled
                    : status == 2 || status == 3 ? statusCannotRead

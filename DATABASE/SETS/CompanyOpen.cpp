@@ -4,6 +4,7 @@
 
 #include "DATABASE/SETS/CompanyDBSet.h"
 #include "foundation/ErrLog.h"
+#include "platform/core/AtomicFolderWriter.h"
 #include "platform/core/FolderListing.h"
 #include "platform/core/Paths.h"
 
@@ -25,6 +26,17 @@ const char* ConversionNotice(int target, int systemType)
     }
 }
 }  // namespace
+
+std::string KeptPreviousNotice(const std::string& folder)
+{
+    const std::vector<std::string> kept = CAtomicFolderWriter::FindKeptPrevious(folder);
+    if (kept.empty())
+        return {};
+    std::string notice = "\n\nThe previous files of a save that failed are kept in:";
+    for (const auto& path : kept)
+        notice += "\n" + path;
+    return notice;
+}
 
 int CompanyModeOfSystemType(int systemType)
 {
@@ -58,7 +70,7 @@ CCompanyOpenResult OpenCompanyFolder(CCompanyDBSet& set, const std::string& fold
             break;
         }
     if (header.empty()) {
-        result.error = "MDN was unable to find a Company Database";
+        result.error = "MDN was unable to find a Company Database" + KeptPreviousNotice(result.folder);
         result.errorHelpId = 4113;
         return result;
     }
@@ -90,6 +102,8 @@ CCompanyOpenResult OpenCompanyFolder(CCompanyDBSet& set, const std::string& fold
     const int status = set.eLoadFromPath(result.folder);
     if (status != CDatabaseSet::statusOK) {
         result.error = set.GetLoadStatusText(status);
+        if (!set.GetFailedFile().empty())
+            result.error += ": " + set.GetFailedFile();
         result.errorHelpId = 4150;
         return result;
     }

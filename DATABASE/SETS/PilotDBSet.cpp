@@ -314,6 +314,7 @@ int CPilotDBSet::CreateDatabase(std::uint16_t type)
 int CPilotDBSet::eLoadFromPath(const std::string& path)
 {
     CStringArray names;
+    m_strFailedFile.clear();
     ListFolder(path, names);
     m_strPath = path;
     const int header = eLoadHeaderFile(names);
@@ -412,6 +413,7 @@ int CPilotDBSet::LoadFileList(CStringArray& names, int mode, bool fullTable)
         auto db = NewMember(row, mode);
         if (db->LoadFileSerialize(PathOf(name)) != CBaseDatabase::loadOK) {
             MDN_LOG(kSrc, "Pilot member file failed: " + name, 1);
+            m_strFailedFile = name;
             return statusDatabaseFailed;
         }
         db->SetDBType(kRows[row].type);

@@ -195,6 +195,8 @@ void CUserDBSet::SerializeHeaderRecord(CArchive& ar, std::uint32_t& checksum, st
         *title = FieldText(b + 64, 24);
     m_nContentMask = GetBE32(b + tail);
     m_timeExpiration = expiration;
+    if (modified != m_timeModified)
+        m_timeStampClock = CTime();  // not a stamp this set made
     m_timeModified = modified;
     m_bStampWritten = true;  // the time is that of a file
 }
@@ -319,13 +321,23 @@ int CUserDBSet::ListFolder(const std::string& folder, CStringArray& names)
     std::vector<std::filesystem::directory_entry> entries;
     if (!ListFolderEntries(folder, entries, ec))
         return statusCannotRead;
+    bool folders = false;
     for (const auto& entry : entries) {
         const std::string real = entry.path().filename().string();
         std::string upper = real;
         std::transform(upper.begin(), upper.end(), upper.begin(),
                        [](unsigned char c) { return static_cast<char>(std::toupper(c)); });
         m_realPaths.emplace(upper, JoinPath(folder, real));
+        // A folder under a data file's name is listed too: as a member it
+        // fails to load, and the set is refused rather than opened without it.
+        std::error_code typeError;
+        if (IsNumberedFileName(upper) && !IsTemporaryName(real) && entry.is_directory(typeError)) {
+            names.push_back(upper);
+            folders = true;
+        }
     }
+    if (folders)
+        std::sort(names.begin(), names.end());
     return statusOK;
 }
 
@@ -608,6 +620,7 @@ bool CUserDBSet::RemoveDiskHeaders(const std::string& folder)
     if (!ListFolderEntries(folder, entries, ec))
         return false;
     bool removed = true;
+    bool any = false;
     for (const auto& entry : entries) {
         std::string name = entry.path().filename().string();
         std::transform(name.begin(), name.end(), name.begin(),
@@ -616,10 +629,17 @@ bool CUserDBSet::RemoveDiskHeaders(const std::string& folder)
         if (name.find("HDR") == std::string::npos || !IsNumberedFileName(name) || IsTemporaryName(name) ||
             entry.is_directory(typeError))
             continue;
+        any = true;
         if (!RemoveDataFile(entry.path().string())) {
             MDN_LOG(kSrc, "Unable to remove the header file " + entry.path().string(), 1);
             removed = false;
         }
+    }
+    // On the disk before any member changes (a medium without ordered
+    // metadata could keep the old header over changed members).
+    if (removed && any && !SyncToDisk(folder)) {
+        MDN_LOG(kSrc, "Unable to flush " + folder, 1);
+        return false;
     }
     return removed;
 }
@@ -713,13 +733,20 @@ bool CUserDBSet::HasNavHeaderFile(const CStringArray& names) const
 
 void CUserDBSet::TouchModificationTime()
 {
-    // A change within the second of a header written out still gets a time
-    // of its own: the header's time (one second) tells versions apart.
+    // The clock's time. A change within the second of a header written out
+    // (or read) still gets a time of its own, one second later: the
+    // header's time (one second) tells versions apart. The stamp is within
+    // that second when it equals the clock, or is ahead of it only by the
+    // seconds added here (made at a clock reading not later than now); a
+    // stamp ahead of the clock for any other reason is not carried on.
     const CTime now = CTime::GetCurrentTime();
-    if (now > m_timeModified)
+    const bool bumped = m_timeStampClock != CTime() && m_timeStampClock <= now;
+    const bool sameSecond = m_timeModified == now || (m_timeModified > now && bumped);
+    if (!sameSecond)
         m_timeModified = now;
     else if (m_bStampWritten)
         m_timeModified = m_timeModified + 1;
+    m_timeStampClock = now;
     m_bStampWritten = false;
 }
 

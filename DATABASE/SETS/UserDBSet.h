@@ -130,6 +130,8 @@ public:
     static constexpr int kSavedNotReadBack = 2;
     static constexpr int kSavedPreviousKept = 3;
     const std::string& GetKeptPrevious() const { return m_strKeptPrevious; }
+    // After a load that failed on a member file: its name (else empty).
+    const std::string& GetFailedFile() const { return m_strFailedFile; }
 
     // The navigation set the set answers through (not owned).
     CDatabaseSet* GetNavSet() const override;
@@ -244,7 +246,12 @@ protected:
     CTime m_timeModified;
     // A header carrying m_timeModified was written since the last change.
     bool m_bStampWritten = false;
+    // The clock when TouchModificationTime last set m_timeModified (0 when
+    // the stamp came from elsewhere).
+    CTime m_timeStampClock;
     CJeppesenDBSet* m_pJep = nullptr;
+    // The member file a failed load stopped at.
+    std::string m_strFailedFile;
 
 private:
     // A disk of an export: eSaveToDisk (members saved) or eExportToDisk.

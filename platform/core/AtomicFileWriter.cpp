@@ -127,8 +127,27 @@ void RemoveStaleTemporaries(const std::string& target)
     }
 }
 
+namespace {
+SyncFaultHook& SyncFault()
+{
+    static SyncFaultHook hook;
+    return hook;
+}
+}  // namespace
+
+SyncFaultHook SetSyncFault(SyncFaultHook hook)
+{
+    return std::exchange(SyncFault(), std::move(hook));
+}
+
 bool SyncToDisk(const std::string& path)
 {
+    if (SyncFault()) {
+        if (const int error = SyncFault()(path)) {
+            errno = error;
+            return false;
+        }
+    }
     const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
     if (fd < 0)
         return false;

@@ -55,6 +55,10 @@ bool RemoveDataFile(const std::string& path);
 enum class EFileStep { commit, remove };
 using FileStepHook = std::function<int(EFileStep step, const std::string& path)>;
 FileStepHook SetFileStepFault(FileStepHook hook);
+// Test seam for SyncToDisk: when a hook is installed, every flush asks it
+// first (path: the file or folder flushed); a non-zero errno fails it.
+using SyncFaultHook = std::function<int(const std::string& path)>;
+SyncFaultHook SetSyncFault(SyncFaultHook hook);
 
 // Writes a file so that a crash or a failed write never leaves it half
 // written: the data go to a fresh temporary file in the same folder, which

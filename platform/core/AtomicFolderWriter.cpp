@@ -68,6 +68,27 @@ std::string MakeTemporaryFolder(const std::string& folder, const std::string& st
     return {};
 }
 
+// Removes what a writer puts in a temporary folder: files, and temporary
+// folders with what they hold; the folder itself when it is then empty.
+// Any other folder in it (one of the target's, moved there for a swap that
+// could not be undone) stays, and so does the temporary holding it.
+bool RemoveTemporaryContents(const fs::path& folder)
+{
+    std::error_code ec;
+    std::vector<fs::directory_entry> entries;
+    bool whole = ListFolderEntries(folder.string(), entries, ec);
+    for (const auto& entry : entries) {
+        std::error_code typeError;
+        if (entry.is_directory(typeError) && !entry.is_symlink(typeError)) {
+            if (!IsTemporaryName(entry.path().filename().string()) || !RemoveTemporaryContents(entry.path()))
+                whole = false;
+        } else if (!fs::remove(entry.path(), typeError)) {
+            whole = false;
+        }
+    }
+    return whole && fs::remove(folder, ec);
+}
+
 // Removes ".~<stem>-<pid>-<n>.tmp" entries of a folder whose process is gone.
 void RemoveStaleTemporaries(const std::string& folder, const std::string& stem)
 {
@@ -85,8 +106,13 @@ void RemoveStaleTemporaries(const std::string& folder, const std::string& stem)
         if (pid > 0 && pid != ::getpid() && ::kill(static_cast<pid_t>(pid), 0) != 0 && errno == ESRCH)
             stale.push_back(entry.path());
     }
-    for (const auto& path : stale)
-        fs::remove_all(path, ec);
+    for (const auto& path : stale) {
+        std::error_code typeError;
+        if (fs::is_directory(fs::symlink_status(path, typeError)))
+            RemoveTemporaryContents(path);
+        else
+            fs::remove(path, typeError);
+    }
 }
 
 FolderFaultHook& FolderFault()
@@ -119,7 +145,7 @@ bool ExchangeFolders(const std::string& a, const std::string& b)
     return ::renameat2(AT_FDCWD, a.c_str(), AT_FDCWD, b.c_str(), RENAME_EXCHANGE) == 0;
 }
 
-// Removes a temporary file or folder with everything in it.
+// Removes a folder of previous files after a commit, with everything in it.
 bool RemoveTemporary(const std::string& path)
 {
     if (InjectedFault(EFolderOp::remove, path, {}) != 0)
@@ -144,21 +170,20 @@ bool ListRegularFiles(const std::string& folder, std::vector<std::string>& names
     return true;
 }
 
-// Gives a folder of previous files that could not be put back a name that
-// no clean-up of temporaries removes: base, "base, 2", ... The path it has
-// afterwards (unchanged when no rename succeeded).
-std::string KeepUnderName(const std::string& folder, const std::string& base)
+// A new empty folder "base", "base, 2", ... for the previous files of a
+// commit: made under that name before any previous file goes there, so that
+// whatever happens later no clean-up of temporaries takes it. Empty when
+// none can be made.
+std::string MakeKeptFolder(const std::string& base)
 {
-    for (int n = 1; n <= 100; ++n) {
+    for (int n = 1; n <= 100000; ++n) {
         const std::string name = n == 1 ? base : base + ", " + std::to_string(n);
-        struct stat st;
-        if (::lstat(name.c_str(), &st) == 0)
-            continue;
-        if (errno == ENOENT && RenamePath(folder, name))
+        if (::mkdir(name.c_str(), 0700) == 0)
             return name;
-        break;
+        if (errno != EEXIST)
+            return {};
     }
-    return folder;
+    return {};
 }
 
 // Moves a file into a folder under the same name; across file systems by a
@@ -206,6 +231,33 @@ FolderFaultHook SetFolderFault(FolderFaultHook hook)
 bool CAtomicFolderWriter::IsTemporaryName(const std::string& name)
 {
     return ::IsTemporaryName(name);
+}
+
+std::vector<std::string> CAtomicFolderWriter::FindKeptPrevious(const std::string& target)
+{
+    std::string bare = target;
+    while (bare.size() > 1 && bare.back() == '/')
+        bare.pop_back();
+    const fs::path path(bare);
+    std::vector<std::string> kept;
+    const auto look = [&kept](const std::string& folder, const std::string& prefix) {
+        std::error_code ec;
+        std::vector<fs::directory_entry> entries;
+        ListFolderEntries(folder, entries, ec);
+        for (const auto& entry : entries) {
+            const std::string name = entry.path().filename().string();
+            std::error_code typeError;
+            if (name.compare(0, prefix.size(), prefix) == 0 &&
+                (name.size() == prefix.size() || name.compare(prefix.size(), 2, ", ") == 0) &&
+                entry.is_directory(typeError) && !entry.is_symlink(typeError))
+                kept.push_back(entry.path().string());
+        }
+    };
+    look(bare, "previous files");
+    if (path.has_parent_path() && path.has_filename())
+        look(path.parent_path().string(), path.filename().string() + " previous files");
+    std::sort(kept.begin(), kept.end());
+    return kept;
 }
 
 bool CAtomicFolderWriter::Begin()
@@ -265,7 +317,8 @@ bool CAtomicFolderWriter::CommitBySwap(bool& unsupported)
     std::vector<std::string> moved;
     const auto moveBack = [&] {
         for (const auto& name : moved)
-            RenamePath((stage / name).string(), (target / name).string());
+            if (!RenamePath((stage / name).string(), (target / name).string()))
+                m_bStageHoldsOthers = true;
     };
     std::vector<std::string> toMove;
     std::vector<fs::directory_entry> entries;
@@ -298,8 +351,12 @@ bool CAtomicFolderWriter::CommitBySwap(bool& unsupported)
         old = m_strStage;
     } else if (errno == EINVAL || errno == ENOSYS) {
         // No exchange on this file system: two renames, undone on failure.
-        old = target.parent_path().string() + "/.~" + target.filename().string() + UniqueSuffix();
-        if (!RenamePath(m_strTarget, old)) {
+        // The target goes aside under its kept name (over an empty folder
+        // made for it), so that it is safe wherever the renames stop.
+        old = MakeKeptFolder(m_strTarget + " previous files");
+        if (old.empty() || !RenamePath(m_strTarget, old)) {
+            if (!old.empty())
+                ::rmdir(old.c_str());
             moveBack();
             return false;
         }
@@ -308,8 +365,9 @@ bool CAtomicFolderWriter::CommitBySwap(bool& unsupported)
                 // The previous set stays whole where it was moved, with
                 // what the target kept beside it.
                 for (const auto& name : moved)
-                    RenamePath((stage / name).string(), old + "/" + name);
-                m_strKeptPrevious = KeepUnderName(old, m_strTarget + " previous files");
+                    if (!RenamePath((stage / name).string(), old + "/" + name))
+                        m_bStageHoldsOthers = true;
+                m_strKeptPrevious = old;
                 return false;
             }
             moveBack();
@@ -342,8 +400,7 @@ bool CAtomicFolderWriter::CommitFileByFile()
 
     // Second links to the files being replaced, kept until every new file
     // is in place.
-    int error = 0;
-    const std::string kept = MakeTemporaryFolder(m_strTarget, "save", error);
+    const std::string kept = MakeKeptFolder(m_strTarget + "/previous files");
     if (kept.empty())
         return false;
     std::error_code ec;
@@ -385,7 +442,7 @@ bool CAtomicFolderWriter::CommitFileByFile()
         }
         SyncFolderContents(kept);
         ClearMixedSet(kept, replaced, placed);
-        m_strKeptPrevious = KeepUnderName(kept, m_strTarget + "/previous files");
+        m_strKeptPrevious = kept;
         return false;
     }
     for (const auto& name : replaced)
@@ -435,7 +492,12 @@ void CAtomicFolderWriter::Abandon() noexcept
 {
     if (m_strStage.empty())
         return;
-    std::error_code ec;
-    fs::remove_all(m_strStage, ec);
+    if (m_bStageHoldsOthers) {
+        RemoveTemporaryContents(m_strStage);
+    } else {
+        std::error_code ec;
+        fs::remove_all(m_strStage, ec);
+    }
     m_strStage.clear();
+    m_bStageHoldsOthers = false;
 }

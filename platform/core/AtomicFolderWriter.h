@@ -38,16 +38,20 @@ public:
     bool Commit();
     // Removes the temporary folder; the target stays as it was.
     void Abandon() noexcept;
-    // After a successful Commit: the temporary holding the previous files
+    // After a successful Commit: the folder holding the previous files
     // when it could not be removed (empty when it was).
     const std::string& GetLeftover() const { return m_strLeftover; }
     // After a failed Commit that could not put every previous file back:
     // the folder holding the previous files (empty when they are all back
-    // in place). It is named so that no later save removes it: "previous
-    // files" (", 2", ", 3" ...) in the target, or beside it when the
-    // target itself was moved aside; a temporary name only when even that
-    // rename failed. The target then holds none of the set's files.
+    // in place). It gets its name when it is made, before any previous
+    // file goes there, so no later save removes it: "previous files"
+    // (", 2", ", 3" ...) in the target, or "<target> previous files" beside
+    // it when the target itself is moved aside. The target then holds none
+    // of the set's files.
     const std::string& GetKeptPrevious() const { return m_strKeptPrevious; }
+    // The folders of previous files that failed commits of target kept
+    // (sorted).
+    static std::vector<std::string> FindKeptPrevious(const std::string& target);
     // The entries without which the target does not open as a set (its
     // header files). When previous files are kept, the target is left
     // without any of the replaced entries, these first, so that no mix of
@@ -73,6 +77,9 @@ private:
     std::string m_strLeftover;
     std::string m_strKeptPrevious;
     bool m_bInside = false;  // temporary folder inside the target
+    // Entries of the target moved into the stage for a swap could not go
+    // back: removing the stage leaves them (and so the stage) in place.
+    bool m_bStageHoldsOthers = false;
 };
 
 // Test seam for the folder operations of a commit: when a hook is

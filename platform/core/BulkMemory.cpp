@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <cstdio>
+#include <cstdlib>
 #include <iterator>
 #include <limits>
 #include <map>
@@ -50,12 +52,14 @@ constexpr std::size_t kRegionBytes = std::size_t{64} << 20;
 
 // One mapping: blocks are handed out below top, first from the holes that
 // freed blocks left (coalesced, offset -> length), else from top upwards.
+// blocks: the blocks held now (offset -> rounded length).
 struct Region {
     unsigned char* base = nullptr;
     std::size_t size = 0;
     std::size_t top = 0;
     std::size_t live = 0;
     std::map<std::size_t, std::size_t> holes;
+    std::map<std::size_t, std::size_t> blocks;
 };
 
 struct Pool {
@@ -150,10 +154,26 @@ void GiveBack(Region& region, std::size_t offset, std::size_t bytes)
 }
 
 // A block handed out: its requested bytes usable, the rounding after them not.
-void* HandOut(unsigned char* block, std::size_t bytes)
+void* HandOut(Region& region, std::size_t offset, std::size_t size, std::size_t bytes)
 {
-    MDN_BULK_UNPOISON(block, bytes);
-    return block;
+    region.blocks.emplace(offset, size);
+    MDN_BULK_UNPOISON(region.base + offset, bytes);
+    return region.base + offset;
+}
+
+// A free of a block the region does not hold (freed already, or never
+// handed out with that size) is refused: giving its room back again would
+// unmap the region under blocks still held, or hand the room out twice.
+[[noreturn]] void RefuseFree(void* block, std::size_t bytes) noexcept
+{
+#ifdef MDN_BULK_ASAN
+    // The room of a freed block is poisoned: reported as a bad access there.
+    __asan_report_error(__builtin_return_address(0), __builtin_frame_address(0), __builtin_frame_address(0),
+                        block, 1, 1);
+#endif
+    std::fprintf(stderr, "BulkMemory: Assertion Failed! Free of a block not held: %p, %zu bytes\n", block,
+                 bytes);
+    std::abort();
 }
 }  // namespace
 
@@ -186,7 +206,7 @@ void* Allocate(std::size_t bytes)
             if (TakeFrom(region, size, offset)) {
                 region.live += size;
                 pool.inUse += size;
-                return HandOut(region.base + offset, std::max<std::size_t>(bytes, 1));
+                return HandOut(region, offset, size, std::max<std::size_t>(bytes, 1));
             }
         }
         Region region;
@@ -194,7 +214,7 @@ void* Allocate(std::size_t bytes)
             region.live += size;
             pool.inUse += size;
             pool.regions.push_back(std::move(region));
-            return HandOut(pool.regions.back().base + offset, std::max<std::size_t>(bytes, 1));
+            return HandOut(pool.regions.back(), offset, size, std::max<std::size_t>(bytes, 1));
         }
     }
     return PlainAllocate(size);
@@ -213,6 +233,10 @@ void Free(void* block, std::size_t bytes) noexcept
         for (auto it = pool.regions.begin(); it != pool.regions.end(); ++it) {
             if (before(p, it->base) || !before(p, it->base + it->size))
                 continue;
+            const auto held = it->blocks.find(static_cast<std::size_t>(p - it->base));
+            if (held == it->blocks.end() || held->second != size)
+                RefuseFree(block, bytes);
+            it->blocks.erase(held);
             pool.inUse -= size;
             if (it->live == size) {
                 // The next mapping here starts clean.

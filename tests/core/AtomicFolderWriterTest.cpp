@@ -1,6 +1,8 @@
 #include <cerrno>
 #include <filesystem>
 #include <gtest/gtest.h>
+#include <map>
+#include <set>
 #include <string>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -215,7 +217,8 @@ struct SwapCase {
     {
         std::vector<std::pair<std::string, Bytes>> files;
         for (const auto& name : Entries(target))
-            if (!CAtomicFolderWriter::IsTemporaryName(name))
+            if (!CAtomicFolderWriter::IsTemporaryName(name) &&
+                std::filesystem::is_regular_file(target + "/" + name))
                 files.emplace_back(name, ReadAllBytes(target + "/" + name));
         return files;
     }
@@ -340,7 +343,10 @@ TEST(AtomicFolderWriter, OldCopyThatCannotBeRemovedIsReported)
         EXPECT_EQ(c.Contents(), kNewSet) << swap;
         const std::string leftover = c.writer.GetLeftover();
         ASSERT_FALSE(leftover.empty()) << swap;
-        EXPECT_TRUE(CAtomicFolderWriter::IsTemporaryName(std::filesystem::path(leftover).filename()));
+        if (swap)
+            EXPECT_TRUE(CAtomicFolderWriter::IsTemporaryName(std::filesystem::path(leftover).filename()));
+        else
+            EXPECT_EQ(leftover, c.target + "/previous files");
         // The leftover holds the previous set's files.
         EXPECT_EQ(ReadAllBytes(leftover + "/WPT.002"), Bytes{3}) << swap;
     }
@@ -387,4 +393,137 @@ TEST(AtomicFolderWriter, StageFlushedAtItsCommit)
     EXPECT_EQ(ReadAllBytes(target + "/HDRUSRDB.000"), Bytes(300, 7));
     EXPECT_EQ(ReadAllBytes(target + "/CROUTE.001"), Bytes(70000, 9));
     EXPECT_EQ(ReadAllBytes(other + "/KEEP.001"), Bytes(10, 9));
+}
+
+namespace {
+// Fills target with an old set, then, in a process that ends afterwards
+// (its temporaries are then those of a killed save), stages a new set and
+// commits it with hook installed. What the failed commit kept, "" when
+// nothing; "committed" when it succeeded.
+std::string CommitInAnEndedProcess(const std::string& target, const FolderFaultHook& hook)
+{
+    std::filesystem::create_directories(target + "/notes");
+    WriteAllBytes(target + "/notes/a.txt", Bytes{5});
+    for (const auto& [name, bytes] : kOldSet)
+        WriteAllBytes(target + "/" + name, bytes);
+    const std::string report = target + ".report";
+    const pid_t child = ::fork();
+    if (child == 0) {
+        CAtomicFolderWriter writer(target, IsNumbered);
+        if (!writer.Begin())
+            ::_exit(1);
+        for (const auto& [name, bytes] : kNewSet)
+            if (name != "NOTES.TXT")
+                WriteAllBytes(writer.GetStagePath() + "/" + name, bytes);
+        SetFolderFault(hook);
+        const bool committed = writer.Commit();
+        SetFolderFault({});
+        const std::string kept = committed ? "committed" : writer.GetKeptPrevious();
+        WriteAllBytes(report, Bytes(kept.begin(), kept.end()));
+        ::_exit(0);
+    }
+    int status = 0;
+    ::waitpid(child, &status, 0);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+    const Bytes kept = ReadAllBytes(report);
+    std::filesystem::remove(report);
+    return std::string(kept.begin(), kept.end());
+}
+
+// The files under a folder, by their paths below it.
+std::map<std::string, Bytes> FilesUnder(const std::string& folder)
+{
+    std::map<std::string, Bytes> files;
+    for (const auto& entry : std::filesystem::recursive_directory_iterator(folder))
+        if (entry.is_regular_file())
+            files[std::filesystem::relative(entry.path(), folder).string()] =
+                ReadAllBytes(entry.path().string());
+    return files;
+}
+}  // namespace
+
+// A lasting fault (a stick turned read-only or pulled out: from the first
+// failure on, every rename, exchange and removal fails) in the middle of a
+// commit: the previous files are kept in a folder named so when it was
+// made, and a later save, by another process, removes none of them; nor
+// any folder of the target that the failed swap could not put back.
+TEST(AtomicFolderWriter, FilesKeptByALastingFaultOutliveLaterSaves)
+{
+    const std::map<std::string, Bytes> oldSetFiles = {
+        {"CROUTE.001", {2}}, {"HDRUSRDB.000", {1}}, {"WPT.002", {3}}};
+    const struct {
+        const char* name;
+        int exchange;  // errno of the exchange of folders
+        // Where the lasting fault starts: the n-th file moved into the
+        // target (file by file), else the new set's rename into place.
+        int failingMove;
+        int keptBefore;  // folders of previous files kept by earlier saves
+        const char* kept;
+        std::map<std::string, Bytes> keptFiles;
+    } cases[] = {
+        {"file by file", EXDEV, 3, 0, "company/previous files", oldSetFiles},
+        {"file by file, 101st kept folder", EXDEV, 3, 100, "company/previous files, 101", oldSetFiles},
+        {"two renames",
+         EINVAL,
+         0,
+         0,
+         "company previous files",
+         {{"CROUTE.001", {2}}, {"HDRUSRDB.000", {1}}, {"NOTES.TXT", {4}}, {"WPT.002", {3}}}},
+        {"exchange fails", EIO, 0, 0, "", {}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        CTempDir dir;
+        const std::string target = dir.File("company");
+        for (int n = 1; n <= c.keptBefore; ++n)
+            std::filesystem::create_directories(target + "/previous files" +
+                                                (n == 1 ? "" : ", " + std::to_string(n)));
+        const std::string kept = CommitInAnEndedProcess(
+            target, [c, target, moves = 0, failing = false](EFolderOp op, const std::string& from,
+                                                            const std::string& to) mutable {
+                if (failing)
+                    return EIO;
+                if (op == EFolderOp::exchange) {
+                    failing = c.exchange == EIO;
+                    return c.exchange;
+                }
+                if (op == EFolderOp::rename && to.rfind(target, 0) == 0 &&
+                    (c.failingMove ? IsNumbered(to) && ++moves == c.failingMove
+                                   : to == target && from.find("/.~company-") != std::string::npos))
+                    failing = true;
+                return failing ? EIO : 0;
+            });
+        EXPECT_EQ(kept, c.kept[0] ? dir.File(c.kept) : "");
+        const std::map<std::string, Bytes> before = FilesUnder(dir.Path());
+        if (!kept.empty()) {
+            EXPECT_EQ(FilesUnder(kept), c.keptFiles);
+            const std::vector<std::string> found = CAtomicFolderWriter::FindKeptPrevious(target);
+            EXPECT_EQ(found.size(), static_cast<std::size_t>(c.keptBefore + 1));
+            EXPECT_NE(std::find(found.begin(), found.end(), kept), found.end());
+        }
+        // Every file of the old set, and the target's own folder, are
+        // somewhere (a failed exchange leaves the set where it was).
+        std::set<Bytes> contents;
+        for (const auto& [path, bytes] : before)
+            contents.insert(bytes);
+        for (const auto& [name, bytes] : kOldSet)
+            EXPECT_TRUE(contents.count(bytes)) << name;
+        EXPECT_TRUE(contents.count(Bytes{5}));
+
+        // A later save of the same target, once the fault is over.
+        std::filesystem::create_directories(target);
+        CAtomicFolderWriter later(target, IsNumbered);
+        ASSERT_TRUE(later.Begin());
+        WriteAllBytes(later.GetStagePath() + "/HDRUSRDB.000", Bytes{6});
+        ASSERT_TRUE(later.Commit());
+        if (!kept.empty()) {
+            EXPECT_EQ(FilesUnder(kept), c.keptFiles);
+        }
+        std::set<Bytes> after;
+        for (const auto& [path, bytes] : FilesUnder(dir.Path()))
+            after.insert(bytes);
+        EXPECT_TRUE(after.count(Bytes{5})) << "the target's folder notes";
+        for (const auto& [name, bytes] : kOldSet)
+            EXPECT_TRUE(after.count(bytes) || c.exchange == EIO) << name;
+    }
 }

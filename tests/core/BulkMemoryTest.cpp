@@ -1,4 +1,5 @@
 #include <cstdint>
+#include <cstdio>
 #include <cstring>
 #include <gtest/gtest.h>
 #include <new>
@@ -165,4 +166,44 @@ TEST(BulkMemory, ThreadsAllocateAndFreeTogether)
         th.join();
     EXPECT_EQ(bad, std::vector<int>(4, 0));
     EXPECT_EQ(BulkMemory::BytesInUse(), inUse);
+}
+
+// A free of a block that is not held (freed already, or with another size)
+// is refused before it touches the pool: under AddressSanitizer with its
+// report, otherwise with an assertion. Left alone, freeing a block twice
+// unmapped its region under the block still held beside it.
+TEST(BulkMemoryDeathTest, FreeOfABlockNotHeldIsRefused)
+{
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+#ifdef MDN_TEST_ASAN
+    const char* const report = "AddressSanitizer";
+#else
+    const char* const report = "Assertion Failed! Free of a block not held";
+#endif
+    const struct {
+        const char* name;
+        void (*misuse)(const CBlock& freed, const CBlock& held);
+    } cases[] = {
+        {"freed twice", [](const CBlock& freed, const CBlock&) { BulkMemory::Free(freed.p, freed.bytes); }},
+        {"freed twice, then the room asked for",
+         [](const CBlock& freed, const CBlock& held) {
+             BulkMemory::Free(freed.p, freed.bytes);
+             CBlock next = Fill(held.bytes, 9);
+             if (next.p == held.p)
+                 std::fputs("the held block's room was handed out again\n", stderr);
+         }},
+        {"held block freed with another size",
+         [](const CBlock&, const CBlock& held) { BulkMemory::Free(held.p, held.bytes * 2); }},
+        {"inside a held block",
+         [](const CBlock&, const CBlock& held) { BulkMemory::Free(held.p + 4096, 20000); }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        CBlock held = Fill(100000, 1);
+        CBlock freed = Fill(100000, 2);
+        BulkMemory::Free(freed.p, freed.bytes);
+        EXPECT_DEATH(c.misuse(freed, held), report);
+        EXPECT_TRUE(Holds(held));
+        BulkMemory::Free(held.p, held.bytes);
+    }
 }

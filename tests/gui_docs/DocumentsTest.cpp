@@ -340,6 +340,19 @@ TEST_F(DocsTest, OpenRefusals)
     EXPECT_FALSE(m_commands.OpenPilotDatabase(empty));
     ASSERT_EQ(m_boxes.Boxes().size(), 1u);
     EXPECT_EQ(m_boxes.Boxes()[0].text, "MDN was unable to find a Pilot database.");
+
+    // A folder a failed save left without its set: the refusal says where
+    // the previous files are kept.
+    std::filesystem::create_directories(empty + "/previous files");
+    std::filesystem::create_directories(empty + " previous files, 2");
+    const std::string kept = "\n\nThe previous files of a save that failed are kept in:\n" + empty +
+                             " previous files, 2\n" + empty + "/previous files";
+    m_boxes.Clear();
+    EXPECT_FALSE(m_commands.OpenCompanyDatabase(empty));
+    EXPECT_FALSE(m_commands.OpenPilotDatabase(empty));
+    ASSERT_EQ(m_boxes.Boxes().size(), 2u);
+    EXPECT_EQ(m_boxes.Boxes()[0].text, "MDN was unable to find a Company Database" + kept);
+    EXPECT_EQ(m_boxes.Boxes()[1].text, "MDN was unable to find a Pilot database." + kept);
 }
 
 TEST_F(DocsTest, OpenConvertsAnOlderCompanySetAndAsksToSaveIt)

@@ -93,6 +93,25 @@ TEST(NavLoad, MemberThatIsNoRegularFile)
     }
 }
 
+// A folder in a member's place is a member that fails to load (status 10):
+// the set is never loaded, nor passed as checked, without it.
+TEST(NavLoad, MemberThatIsAFolder)
+{
+    CNavFolder folder(Header(2) + Fillers(6));
+    const std::string member = folder.FilePath(3);
+    std::filesystem::remove(member);
+    std::filesystem::create_directories(member + "/inside");
+    CJeppesenDBSet set;
+    CCapturedErrLog quiet(0);
+    EXPECT_EQ(CLoadLog().Load(set, folder.Path()), 10);
+    EXPECT_EQ(set.GetDatabaseCount(), 0);
+    CJeppesenDBSet checked;
+    EXPECT_EQ(checked.VerifyFolder(folder.Path()), 10);
+    // A folder of another name is no member.
+    std::filesystem::rename(member, folder.Path() + "/NOTES");
+    EXPECT_EQ(CLoadLog().Load(set, folder.Path()), 0);
+}
+
 TEST(NavLoad, LoadsEveryGroupWithChecksAndProgress)
 {
     for (int group : {0, 2, 3}) {

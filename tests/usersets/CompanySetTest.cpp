@@ -757,8 +757,8 @@ FolderFaultHook FailedSaveWithoutRollback(const std::string& folder, int failing
             return EXDEV;
         if (op != EFolderOp::rename || to.rfind(folder + "/", 0) != 0)
             return 0;
-        if (from.find("/.~save-") != std::string::npos)
-            return to.find("previous files") == std::string::npos ? EIO : 0;
+        if (from.find("/previous files/") != std::string::npos)
+            return EIO;
         return ++moves == failing ? EIO : 0;
     };
 }
@@ -820,7 +820,45 @@ TEST_F(CompanySet, FolderOfAFailedRollbackDoesNotOpen)
         ASSERT_EQ(result, CUserDBSet::kSavedPreviousKept);
         EXPECT_EQ(FolderFiles(folder + "/previous files"), previous);
         CCompanyDBSet opened;
-        EXPECT_FALSE(OpenCompanyFolder(opened, folder, 2).opened);
+        const CCompanyOpenResult open = OpenCompanyFolder(opened, folder, 2);
+        EXPECT_FALSE(open.opened);
+        // The refusal says where the previous files are.
+        EXPECT_EQ(open.error,
+                  "MDN was unable to find a Company Database\n\nThe previous files of a save that "
+                  "failed are kept in:\n" +
+                      folder + "/previous files");
+    }
+}
+
+// A member file in whose place stands a folder cannot be read: the open
+// is refused and names it, whichever member it is.
+TEST_F(CompanySet, MemberThatIsAFolderRefusesTheOpen)
+{
+    UseSystemType(2);
+    const std::string saved = m_dir.File("saved");
+    ASSERT_EQ(MakeSet(2, kPoints)->SaveSetToFolder(saved), 0);
+    std::vector<std::string> members;
+    for (const auto& f : FolderFiles(saved))
+        if (f.first != "HDRUSRDB.000")
+            members.push_back(f.first);
+    members.push_back("WPT.009");  // a member not saved: the folder alone
+    ASSERT_GE(members.size(), 3u);
+    int n = 0;
+    for (const auto& name : members) {
+        SCOPED_TRACE(name);
+        const std::string folder = m_dir.File("case" + std::to_string(n++));
+        std::filesystem::copy(saved, folder);
+        std::filesystem::remove(folder + "/" + name);
+        if (name == "WPT.009")
+            for (const auto& f : FolderFiles(folder))
+                if (f.first.rfind("WPT.", 0) == 0)
+                    std::filesystem::remove(folder + "/" + f.first);
+        std::filesystem::create_directories(folder + "/" + name + "/inside");
+        CCompanyDBSet set;
+        const CCompanyOpenResult result = OpenCompanyFolder(set, folder, 2);
+        EXPECT_FALSE(result.opened);
+        EXPECT_EQ(result.error, "Unable to read file: " + name);
+        EXPECT_EQ(set.GetDatabaseCount(), 0);
     }
 }
 

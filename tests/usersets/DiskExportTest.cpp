@@ -311,3 +311,110 @@ TEST_F(DiskExport, OldHeadersGoFirst)
     EXPECT_EQ(DiskFiles(folder).size(), 2u);
     EXPECT_EQ(ReadAllBytes(folder + "/HDRUSRDB.000"), stale);
 }
+
+namespace {
+// The steps that change a disk and the flushes of its folder, in order:
+// "sync", "header" (an old header removed) or "member" (a member file
+// removed or put in place). With failFlush, the first flush of the folder
+// fails and so does every step after it (a stick pulled out).
+class CFlushOrder {
+public:
+    CFlushOrder(const std::string& folder, bool failFlush) : m_folder(folder), m_failFlush(failFlush)
+    {
+        m_prevStep = SetFileStepFault([this](EFileStep, const std::string& path) {
+            const std::string name = std::filesystem::path(path).filename().string();
+            if (path.rfind(m_folder + "/", 0) == 0 && !IsTemporaryName(name))
+                events.push_back(name.find("HDR") != std::string::npos ? "header" : "member");
+            return m_failed ? EIO : 0;
+        });
+        m_prevSync = SetSyncFault([this](const std::string& path) {
+            std::string bare = path;
+            while (bare.size() > 1 && bare.back() == '/')
+                bare.pop_back();
+            if (bare != m_folder)
+                return m_failed ? EIO : 0;
+            events.push_back("sync");
+            m_failed = m_failed || m_failFlush;
+            return m_failed ? EIO : 0;
+        });
+        m_prevWrite = SetFileWriteFault([this](const std::string&) { return m_failed; });
+    }
+    ~CFlushOrder()
+    {
+        SetFileStepFault(m_prevStep);
+        SetSyncFault(m_prevSync);
+        SetFileWriteFault(m_prevWrite);
+    }
+    // Whether the folder was flushed after the last old header went and
+    // before the first member changed.
+    bool FlushedBetween() const
+    {
+        const auto member = std::find(events.begin(), events.end(), "member");
+        const auto header = std::find(std::make_reverse_iterator(member), events.rend(), "header");
+        return header != events.rend() && std::find(header.base(), member, "sync") != member;
+    }
+
+    std::vector<std::string> events;
+
+private:
+    std::string m_folder;
+    bool m_failFlush;
+    bool m_failed = false;
+    FileStepHook m_prevStep;
+    SyncFaultHook m_prevSync;
+    FileWriteFaultHook m_prevWrite;
+};
+}  // namespace
+
+// Writing over an older disk, the removal of its headers is flushed before
+// any member changes; a flush that fails (and every step after it) leaves
+// every old member on the disk and fails the export.
+TEST_F(DiskExport, OldHeadersRemovalIsFlushedBeforeMembersChange)
+{
+    UseSystemType(3);
+    CScriptedMessageBox boxes;
+    const auto makeSet = [&](const std::string& prefix) {
+        auto set = std::make_unique<CPilotDBSet>();
+        set->SetSystemType(3);
+        set->SetSetKind(3);
+        EXPECT_EQ(set->CreateEmptySet(m_dir.File("unused"), 3), 0);
+        AddPilotPoint(*set, false, prefix + "1", 40.5, -73.25);
+        AddPilotPoint(*set, true, "K" + prefix, 41.25, -72.5);
+        return set;
+    };
+    auto old = makeSet("OLD");
+    auto set = makeSet("NEW");
+    const struct {
+        const char* name;
+        bool cleared;  // the export's clearing of the disk first
+    } cases[] = {{"cleared, then written", true}, {"written over", false}};
+    int disk = 0;
+    for (const auto& c : cases) {
+        for (const bool failFlush : {false, true}) {
+            SCOPED_TRACE(std::string(c.name) + (failFlush ? ", the flush fails" : ""));
+            const std::string folder = OldDisk("disk" + std::to_string(++disk), [&](const std::string& f) {
+                return old->eExportToDisk(f, 0, old->GetDatabaseCount() - 1, 1, 1);
+            });
+            Disk members = DiskFiles(folder);
+            members.erase("HDRUSRDB.000");
+            ASSERT_GE(members.size(), 2u);
+            bool done = false;
+            std::vector<std::string> events;
+            bool flushed = false;
+            {
+                CFlushOrder order(folder, failFlush);
+                done = (!c.cleared || ClearExportFolder(folder, true) == 1) &&
+                       set->eExportToDisk(folder, 0, set->GetDatabaseCount() - 1, 1, 1) == 0;
+                events = order.events;
+                flushed = order.FlushedBetween();
+            }
+            ASSERT_FALSE(events.empty());
+            EXPECT_EQ(events.front(), "header");
+            EXPECT_TRUE(flushed) << ::testing::PrintToString(events);
+            EXPECT_EQ(done, !failFlush);
+            if (failFlush) {
+                EXPECT_EQ(DiskFiles(folder), members);
+            }
+        }
+    }
+}

@@ -461,12 +461,19 @@ TEST_F(PilotSet, LoadCasesAndStatuses)
         std::vector<std::pair<std::string, Bytes>> extra;
         std::vector<std::string> remove;
         int status;
+        const char* failed = "";  // the member file named as failing
+        std::vector<std::string> folders = {};
     } cases[] = {
         {"foreign names", {{"STARS.001", Bytes(3, 1)}, {"WP", Bytes(3, 1)}, {"WP.1", Bytes(2, 0)}}, {}, 0},
         {"two waypoint files", {{"WPT.009", wpt}}, {}, 8},
-        {"checksum", {{"WPT.001", flipped}}, {}, 10},
-        {"truncated", {{"WPT.001", Bytes(wpt.begin(), wpt.begin() + 20)}}, {}, 10},
+        {"checksum", {{"WPT.001", flipped}}, {}, 10, "WPT.001"},
+        {"truncated", {{"WPT.001", Bytes(wpt.begin(), wpt.begin() + 20)}}, {}, 10, "WPT.001"},
         {"navigation header only", {{"HDR_EU.000", Bytes(60, 0)}}, {"HDRUSRDB.000"}, 5},
+        // A member in a folder's place is a member that cannot be read.
+        {"waypoint file a folder", {}, {"WPT.001"}, 10, "WPT.001", {"WPT.001"}},
+        {"reference file a folder", {}, {"WPTREF.002"}, 10, "WPTREF.002", {"WPTREF.002"}},
+        {"a folder of a missing member", {}, {}, 10, "RTEREF.010", {"RTEREF.010"}},
+        {"a folder of another name", {}, {}, 0, "", {"NOTES"}},
     };
     int n = 0;
     for (const auto& c : cases) {
@@ -476,9 +483,12 @@ TEST_F(PilotSet, LoadCasesAndStatuses)
             WriteAllBytes(folder + "/" + name, bytes);
         for (const auto& name : c.remove)
             std::filesystem::remove(folder + "/" + name);
+        for (const auto& name : c.folders)
+            std::filesystem::create_directories(folder + "/" + name + "/inside");
         int result = -1;
-        Open(folder, &result, 3);
+        const auto opened = Open(folder, &result, 3);
         EXPECT_EQ(result, c.status) << c.what;
+        EXPECT_EQ(opened->GetFailedFile(), c.failed) << c.what;
     }
 }
 

@@ -308,3 +308,59 @@ TEST_F(UserHeader, ExportDiskByteIsWrittenAndRestored)
     EXPECT_EQ(set->eSaveToDisk(m_dir.File("no/such/folder"), 0, -1, 2, 3), 1);
     EXPECT_EQ(set->GetDiskByte(), 0x05);
 }
+
+// An edit stamps the clock's time; one second more only within the second
+// of the stamp written or read (so that versions written in one second
+// differ), never on a stamp ahead of the clock for another reason.
+TEST_F(UserHeader, EditStampsTheClocksTime)
+{
+    const struct {
+        const char* name;
+        std::int64_t stamp;  // of the header read, from kNow
+        std::int64_t clock;  // at the edit, from kNow
+        std::int64_t edited;
+    } cases[] = {
+        {"a day ahead", 86400, 0, 0}, {"a day ahead, edited later", 86400, 5, 5},
+        {"a second ahead", 1, 0, 0},  {"in the same second", 0, 0, 1},
+        {"behind", -100, 0, 0},
+    };
+    int n = 0;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        UseSystemType(2, 650);
+        m_clock.Set(kNow);
+        auto made = NewSet(2);
+        made->SetModificationTime(CTime(kNow + c.stamp));
+        const std::string folder = "stamp" + std::to_string(++n);
+        std::filesystem::create_directories(m_dir.File(folder));
+        ASSERT_EQ(made->eSaveHeaderFile(m_dir.File(folder)), 0);
+
+        CCompanyDBSet set;
+        set.SetSystemType(2);
+        ASSERT_EQ(LoadHeader(folder, set), 0);
+        ASSERT_EQ(set.GetModificationTime().GetTime(), kNow + c.stamp);
+        m_clock.Set(kNow + c.clock);
+        set.TouchModificationTime();
+        EXPECT_EQ(set.GetModificationTime().GetTime() - kNow, c.edited);
+        // Written and read back, then edited again in the same second (and
+        // the next, while the seconds added are ahead): one second later;
+        // once the clock has passed them, the clock's time.
+        const std::string again = folder + "again";
+        std::filesystem::create_directories(m_dir.File(again));
+        ASSERT_EQ(set.eSaveHeaderFile(m_dir.File(again)), 0);
+        ASSERT_EQ(LoadHeader(again, set), 0);
+        EXPECT_EQ(set.GetModificationTime().GetTime() - kNow, c.edited);
+        set.TouchModificationTime();
+        EXPECT_EQ(set.GetModificationTime().GetTime() - kNow, c.edited + 1);
+        ASSERT_EQ(set.eSaveHeaderFile(m_dir.File(again)), 0);
+        ASSERT_EQ(LoadHeader(again, set), 0);
+        m_clock.Set(kNow + c.clock + 1);
+        set.TouchModificationTime();
+        EXPECT_EQ(set.GetModificationTime().GetTime() - kNow, c.edited + 2);
+        ASSERT_EQ(set.eSaveHeaderFile(m_dir.File(again)), 0);
+        ASSERT_EQ(LoadHeader(again, set), 0);
+        m_clock.Set(kNow + c.clock + 10);
+        set.TouchModificationTime();
+        EXPECT_EQ(set.GetModificationTime().GetTime() - kNow, c.clock + 10);
+    }
+}

@@ -261,7 +261,11 @@ bool CDBCommands::OpenPilotDatabase(const std::string& chosen)
             break;
         }
     if (header.empty()) {
-        MdnMessageBox(IDS_NO_PILOT_DATABASE, MB_OK, 4113);
+        const std::string kept = KeptPreviousNotice(folder);
+        if (kept.empty())
+            MdnMessageBox(IDS_NO_PILOT_DATABASE, MB_OK, 4113);
+        else
+            MdnMessageBox(LoadString(IDS_NO_PILOT_DATABASE) + kept, MB_OK, 4113);
         return false;
     }
     const int fileType = GetPilotHeaderFileMode(header);
@@ -276,7 +280,9 @@ bool CDBCommands::OpenPilotDatabase(const std::string& chosen)
     doc->GetSet().SetSystemType(fileType);
     const int status = doc->LoadDatabase(folder);
     if (status != 0) {
-        const std::string text = doc->GetSet().GetLoadStatusText(status);
+        std::string text = doc->GetSet().GetLoadStatusText(status);
+        if (!doc->GetSet().GetFailedFile().empty())
+            text += ": " + doc->GetSet().GetFailedFile();
         doc->CloseDocument();
         MdnMessageBox(text, MB_OK | MB_ICONERROR, 4150);
         return false;
