@@ -13,6 +13,7 @@
 
 #include "app/MdnApp.h"
 #include "app/Resource.h"
+#include "app/WmCloseFilter.h"
 #include "foundation/ErrLog.h"
 #include "platform/core/Clock.h"
 #include "platform/core/MessageBox.h"
@@ -217,10 +218,18 @@ const char* const CMainFrame::kInstalledManualFolder = "../share/doc/mdn";
 
 CMainFrame::CMainFrame() = default;
 
-CMainFrame::~CMainFrame() = default;
+CMainFrame::~CMainFrame()
+{
+    if (m_wmClose)
+        QCoreApplication::instance()->removeNativeEventFilter(m_wmClose.get());
+}
 
 bool CMainFrame::Create()
 {
+    // The window manager's close while a dialog is open: as the close box.
+    m_wmClose = CWmCloseFilter::ForX11(this, [this] { close(); });
+    if (m_wmClose)
+        QCoreApplication::instance()->installNativeEventFilter(m_wmClose.get());
     // The program's icon for every window: document windows and dialogs too.
     const QIcon icon(LoadIcon(IDI_MAINFRAME));
     setWindowIcon(icon);

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <functional>
+#include <memory>
 #include <string>
 
 #include "platform/core/Time.h"
@@ -9,6 +10,8 @@
 // The program's main window: menus by active document, toolbar, the GPS
 // almanac, navigation database and cycle panes, the title naming the FMS
 // software generation, and the help command.
+class CWmCloseFilter;
+
 class CMainFrame : public CMDIFrameWnd {
     Q_OBJECT
 public:
@@ -55,4 +58,5 @@ private:
     bool m_bNavDbPane = false;
     bool m_bCyclePane = false;
     bool m_bClose = false;
+    std::unique_ptr<CWmCloseFilter> m_wmClose;
 };

@@ -829,11 +829,12 @@ void CMdnApp::OnExit()
 
 void CMdnApp::RequestExit()
 {
-    if (m_bStarting || m_bNavLoading || !m_pMainFrame || !m_pMainFrame->IsCommandRunning()) {
+    if (m_bStarting || m_bNavLoading || !m_pMainFrame ||
+        (!m_pMainFrame->IsCommandRunning() && !QApplication::activeModalWidget())) {
         OnExit();
         return;
     }
-    MDN_LOG(kSrc, "Exit requested while a command runs: after it", 2);
+    MDN_LOG(kSrc, "Exit requested while a command runs or a dialog is open: after it", 2);
     m_pMainFrame->PostCommand(ID_APP_EXIT);
 }
 

@@ -58,8 +58,9 @@ public:
     // instead and the exit follows once it has unwound.
     void OnExit();
     // A request to end from outside a command (the window's close button, a
-    // signal): during a load as OnExit; while a command runs, once it has
-    // returned (it may hold the documents the exit closes); else at once.
+    // signal): during a load as OnExit; while a command runs or a dialog is
+    // open, once it has ended (it may hold the documents the exit closes);
+    // else at once.
     void RequestExit();
     bool IsExiting() const { return m_bExiting; }
     // A navigation database load is under way.
@@ -142,6 +143,7 @@ public:
     bool StartFlightStringService();
     void StopFlightStringService();
     bool IsFlightStringServiceUp() const { return m_pFlightString != nullptr; }
+    CFlightStringService* GetFlightStringService() const { return m_pFlightString.get(); }
 
     // Document templates, each null until its document exists: the GPS
     // prediction report (also registered with the framework), the company

@@ -12,6 +12,8 @@ namespace {
 constexpr const char* kSrc = "FPLANSTR";
 // How long a lost connection waits before the next attempt to replace it.
 constexpr int kRetryMs = 2000;
+// How often waiting calls look whether the program is free.
+constexpr int kWaitCheckMs = 100;
 
 // The bus library stops reading a connection while the messages it has
 // handed out and not yet freed pass a limit (63 MiB), and reads on once they
@@ -39,10 +41,15 @@ void LiftReceiveLimits(const QDBusConnection& connection)
 CFlightStringService::CFlightStringService(TargetSource source, QObject* parent)
     : QObject(parent), m_source(std::move(source))
 {
+    m_waitTimer.setInterval(kWaitCheckMs);
+    connect(&m_waitTimer, &QTimer::timeout, this, [this] { CheckWaiting(); });
 }
 
 CFlightStringService::~CFlightStringService()
 {
+    // The program exits under them: nothing built.
+    for (const WaitingCall& waiting : m_waiting)
+        Answer(waiting, kBusy);
     if (m_connectionName.isEmpty())
         return;
     QDBusConnection connection(m_connectionName);
@@ -109,9 +116,21 @@ void CFlightStringService::Restore()
 short CFlightStringService::SaveFPlanString(const QString& text)
 {
     // Not under a running command or dialog: it may be working on (or
-    // closing) the very pilot database the call would build into.
-    if (m_busy && m_busy())
+    // closing) the very pilot database the call would build into. A bus
+    // call is answered later; a direct one cannot wait.
+    if ((m_busy && m_busy()) || !m_waiting.empty()) {
+        if (!calledFromDBus())
+            return kBusy;
+        setDelayedReply(true);
+        m_waiting.push_back({message(), connection().name(), text, QDeadlineTimer(m_waitLimitMs)});
+        m_waitTimer.start();
         return kBusy;
+    }
+    return Build(text);
+}
+
+short CFlightStringService::Build(const QString& text)
+{
     const std::unique_ptr<IFPlanTarget> target = m_source ? m_source() : nullptr;
     if (!target)
         return kNoPilotDatabase;
@@ -120,4 +139,43 @@ short CFlightStringService::SaveFPlanString(const QString& text)
         return CFPlanString::errorTooLong;
     CFPlanString plan;
     return static_cast<short>(plan.Build(ToCp1252(text), *target));
+}
+
+void CFlightStringService::CheckWaiting()
+{
+    if (m_busy && m_busy()) {
+        while (!m_waiting.empty() && m_waiting.front().deadline.hasExpired()) {
+            MDN_LOG(kSrc, "Flight-plan string call waited too long for the program: answered busy", 1);
+            Answer(m_waiting.front(), kBusy);
+            m_waiting.pop_front();
+        }
+        if (m_waiting.empty())
+            m_waitTimer.stop();
+        return;
+    }
+    // This tick may come from a nested loop whose dialog has just ended:
+    // the build follows from the loop that runs next.
+    if (m_bBuildPosted)
+        return;
+    m_bBuildPosted = true;
+    QMetaObject::invokeMethod(
+        this, [this] { BuildWaiting(); }, Qt::QueuedConnection);
+}
+
+void CFlightStringService::BuildWaiting()
+{
+    m_bBuildPosted = false;
+    // In arrival order; each may have made the program busy again.
+    while (!m_waiting.empty() && !(m_busy && m_busy())) {
+        const WaitingCall waiting = m_waiting.front();
+        m_waiting.pop_front();
+        Answer(waiting, Build(waiting.text));
+    }
+    if (m_waiting.empty())
+        m_waitTimer.stop();
+}
+
+void CFlightStringService::Answer(const WaitingCall& waiting, short result)
+{
+    QDBusConnection(waiting.connection).send(waiting.call.createReply(QVariant::fromValue(result)));
 }

@@ -8,6 +8,7 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QStatusBar>
+#include <QTimer>
 #include <QToolBar>
 #include <algorithm>
 
@@ -17,6 +18,8 @@
 
 namespace {
 constexpr const char* kTemplateId = "mdnTemplateId";
+// How often a command posted under a dialog looks whether it has ended.
+constexpr int kModalRetryMs = 100;
 }  // namespace
 
 CMDIFrameWnd::CMDIFrameWnd(QWidget* parent) : QMainWindow(parent), m_mdiArea(new QMdiArea(this))
@@ -150,6 +153,11 @@ void CMDIFrameWnd::RunPosted(unsigned id)
     if (m_nRunning > 0) {
         // Chosen from a nested event loop of a running command: after it.
         m_waiting.push_back(id);
+        return;
+    }
+    if (QApplication::activeModalWidget()) {
+        // Posted while a dialog outside any command is open: after it.
+        QTimer::singleShot(kModalRetryMs, this, [this, id] { RunPosted(id); });
         return;
     }
     ExecuteCommand(id);

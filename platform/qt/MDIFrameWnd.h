@@ -92,8 +92,9 @@ public:
     bool IsCommandEnabled(unsigned id) const;
     // Runs the command at once when it is enabled; false otherwise.
     bool ExecuteCommand(unsigned id);
-    // Runs the command from the event loop, after the caller has returned
-    // and after the command running now, if any.
+    // Runs the command from the event loop, after the caller has returned,
+    // after the command running now, if any, and after a modal dialog open
+    // now.
     void PostCommand(unsigned id);
     // Whether a command's handler is running (it may be inside a nested
     // event loop: a dialog, a message box, a progress window).

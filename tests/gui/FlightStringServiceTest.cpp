@@ -1,5 +1,6 @@
 #include <QDBusConnection>
 #include <dlfcn.h>
+#include <functional>
 #include <gtest/gtest.h>
 #include <memory>
 #include <string>
@@ -121,17 +122,72 @@ TEST_F(FlightStringBus, CalledThroughAPrivateBus)
         EXPECT_EQ(target.targets, 0);
     }
     EXPECT_EQ(target.name, "TEST2");
-    // A call arriving inside a running command or dialog builds nothing.
-    bool busy = true;
-    service.SetBusyCheck([&busy] { return busy; });
-    EXPECT_EQ(Call(":CR:TEST4:DA:AAAA:AA:BBBB"), CFlightStringService::kBusy);
-    EXPECT_EQ(target.routes, 2);
-    EXPECT_EQ(target.targets, 0);
-    busy = false;
-    EXPECT_EQ(Call(":CR:TEST4:DA:AAAA:AA:BBBB"), 0);
-    EXPECT_EQ(target.routes, 3);
     open = false;
     EXPECT_EQ(Call(":CR:TEST3:DA:AAAA:AA:BBBB"), CFlightStringService::kNoPilotDatabase);
+}
+
+// A call arriving inside a running command or dialog waits for its end and
+// is built then, in arrival order; one that waits past the limit is answered
+// busy with nothing built.
+TEST_F(FlightStringBus, ACallWhileBusyWaitsForTheEnd)
+{
+    Counts target;
+    auto owned =
+        std::make_unique<CFlightStringService>([&] { return std::make_unique<CCountingTarget>(target); });
+    CFlightStringService& service = *owned;
+    ASSERT_TRUE(service.Register(Connect()));
+    bool busy = true;
+    service.SetBusyCheck([&busy] { return busy; });
+    QDBusConnection client(kClient);
+    const auto send = [&client](const QString& text) {
+        QDBusMessage call = QDBusMessage::createMethodCall(
+            CFlightStringService::kServiceName, CFlightStringService::kObjectPath,
+            CFlightStringService::kInterfaceName, "SaveFPlanString");
+        call << text;
+        return QDBusPendingReply<short>(client.asyncCall(call, 60000));
+    };
+    const auto pumpUntil = [](const std::function<bool()>& done) {
+        QDeadlineTimer guard(30000);
+        while (!done() && !guard.hasExpired())
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
+        return done();
+    };
+    QDBusPendingReply<short> first = send(":CR:TEST1:DA:AAAA:AA:BBBB");
+    QDBusPendingReply<short> second = send(":DA:AAAA:AA:CCCC");
+    ASSERT_TRUE(pumpUntil([&] { return service.WaitingCalls() == 2; }));
+    EXPECT_FALSE(first.isFinished());
+    EXPECT_EQ(target.routes, 0);
+    EXPECT_EQ(target.targets, 0);
+    busy = false;
+    ASSERT_TRUE(pumpUntil([&] { return second.isFinished(); }));
+    ASSERT_TRUE(first.isFinished());
+    EXPECT_EQ(first.value(), 0);
+    EXPECT_EQ(second.value(), 256);
+    EXPECT_EQ(target.routes, 1);
+    EXPECT_EQ(target.name, "TEST1");
+    EXPECT_EQ(service.WaitingCalls(), 0);
+
+    // Past the limit: busy, nothing built; the program free again builds.
+    busy = true;
+    service.SetWaitLimit(0);
+    EXPECT_EQ(Call(":CR:TEST2:DA:AAAA:AA:BBBB"), CFlightStringService::kBusy);
+    EXPECT_EQ(target.routes, 1);
+    EXPECT_EQ(service.WaitingCalls(), 0);
+    // A direct call cannot wait.
+    EXPECT_EQ(service.SaveFPlanString(":CR:TEST2:DA:AAAA:AA:BBBB"), CFlightStringService::kBusy);
+    busy = false;
+    EXPECT_EQ(Call(":CR:TEST2:DA:AAAA:AA:BBBB"), 0);
+    EXPECT_EQ(target.routes, 2);
+
+    // Calls still waiting when the program exits are answered busy.
+    busy = true;
+    service.SetWaitLimit(CFlightStringService::kWaitLimitMs);
+    QDBusPendingReply<short> last = send(":CR:TEST3:DA:AAAA:AA:BBBB");
+    ASSERT_TRUE(pumpUntil([&] { return service.WaitingCalls() == 1; }));
+    owned.reset();
+    ASSERT_TRUE(pumpUntil([&] { return last.isFinished(); }));
+    EXPECT_EQ(last.value(), CFlightStringService::kBusy);
+    EXPECT_EQ(target.routes, 2);
 }
 
 // A call above what the bus library holds for a connection at once once

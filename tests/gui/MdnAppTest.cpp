@@ -1,6 +1,11 @@
+#include <QAbstractEventDispatcher>
+#include <QApplication>
+#include <QDeadlineTimer>
+#include <QDialog>
 #include <QGuiApplication>
 #include <QLabel>
 #include <QScreen>
+#include <QTimer>
 #include <climits>
 #include <filesystem>
 #include <functional>
@@ -11,6 +16,7 @@
 #include "app/MainFrame.h"
 #include "app/Resource.h"
 #include "app/Splash.h"
+#include "app/WmCloseFilter.h"
 #include "gps/Almanac.h"
 #include "gps/AlmanacBuilder.h"
 #include "gps/GpsRptData.h"
@@ -460,6 +466,71 @@ TEST_F(AppFixture, ExitAsksEveryDocumentAndStopsAtACancel)
     EXPECT_EQ(app.m_pCompanyTemplate->GetDocumentCount(), 0);
     EXPECT_EQ(app.m_pGpsDefTemplate->GetDocumentCount(), 0);
     app.ExitInstance();
+}
+
+// The main window closed while a dialog is open: the program exits once the
+// dialog has ended, not under it. The window manager's close (which Qt drops
+// while a dialog blocks the window) during the About command, and the close
+// box during a dialog outside any command.
+TEST_F(AppFixture, CloseDuringADialogExitsWhenTheDialogEnds)
+{
+    {
+        auto s = Settings();
+        SetupCompleted(*s);
+    }
+    // The X11 close message with the display's atoms as made up here.
+    constexpr std::uint32_t kProtocols = 301, kDelete = 302;
+    const auto wmClose = [](QWidget* window) {
+        struct {
+            std::uint8_t responseType = 33, format = 32;
+            std::uint16_t sequence = 0;
+            std::uint32_t window, type = kProtocols, data32[5] = {kDelete, 0, 0, 0, 0};
+        } message;
+        message.window = static_cast<std::uint32_t>(window->winId());
+        qintptr result = 0;
+        QAbstractEventDispatcher::instance()->filterNativeEvent("xcb_generic_event_t", &message, &result);
+    };
+    for (const bool fromWindowManager : {true, false}) {
+        SCOPED_TRACE(fromWindowManager ? "window manager's close during About" : "close box during a dialog");
+        CTestMdnApp app;
+        ASSERT_TRUE(app.InitInstance({}));
+        CMainFrame* frame = app.GetMainFrame();
+        ASSERT_TRUE(frame->isVisible());
+        CWmCloseFilter filter(
+            frame, [frame] { frame->close(); }, kProtocols, kDelete);
+        QCoreApplication::instance()->installNativeEventFilter(&filter);
+        bool exitingUnder = true, visibleUnder = false;
+        QTimer::singleShot(0, [&] {
+            QWidget* dialog = QApplication::activeModalWidget();
+            ASSERT_NE(dialog, nullptr);
+            if (fromWindowManager)
+                wmClose(frame);
+            else
+                frame->close();
+            for (int i = 0; i < 5; ++i)
+                QCoreApplication::processEvents();
+            exitingUnder = app.IsExiting();
+            visibleUnder = frame->isVisible();
+            dialog->close();
+        });
+        if (fromWindowManager) {
+            EXPECT_TRUE(frame->ExecuteCommand(ID_APP_ABOUT));
+        } else {
+            QDialog dialog(frame);
+            dialog.setModal(true);
+            dialog.exec();
+        }
+        EXPECT_FALSE(exitingUnder);
+        EXPECT_TRUE(visibleUnder);
+        QDeadlineTimer guard(30000);
+        while (!app.IsExiting() && !guard.hasExpired())
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
+        Pump();
+        EXPECT_TRUE(app.IsExiting());
+        EXPECT_FALSE(frame->isVisible());
+        QCoreApplication::instance()->removeNativeEventFilter(&filter);
+        app.ExitInstance();
+    }
 }
 
 TEST_F(AppFixture, ASettingsFileThatCannotBeReadIsToldOnceAndLeftAsItIs)

@@ -10,6 +10,7 @@
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QPrinter>
+#include <QScrollBar>
 #include <QTimeEdit>
 #include <QTimer>
 #include <QTreeWidget>
@@ -211,6 +212,15 @@ TEST_F(GpsWindows, DefineRunReportPrintAndReopen)
     EXPECT_EQ(view->RnpBox()->currentText().toStdString(), "30.00");
     SaveArtefact(view->grab().toImage(), "gps_definition.png");
     ExpectLaidOut(*view, "prediction definition");
+    // The window as it opens shows the whole form, the list with it.
+    QWidget* window = view->parentWidget();
+    ASSERT_NE(window, nullptr);
+    QApplication::processEvents();
+    SaveArtefact(window->grab().toImage(), "gps_definition_window.png");
+    EXPECT_FALSE(list->horizontalScrollBar()->isVisible());
+    EXPECT_TRUE(
+        QRect(QPoint(0, 0), window->size()).contains(QRect(view->mapTo(window, QPoint(0, 0)), view->size())));
+    EXPECT_GE(view->width(), list->geometry().right());
 
     // The departure leg and the arrival are not oceanic.
     list->topLevelItem(0)->setSelected(true);

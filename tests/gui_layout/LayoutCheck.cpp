@@ -68,8 +68,9 @@ std::string Short(const QWidget& w, const QString& text, int need, int room)
     return Name(w, text) + " needs " + std::to_string(need) + " wide, has " + std::to_string(room);
 }
 
-// The columns of a list: every header and every shown cell fits its
-// column (a tree's first column also holds the item's indentation).
+// The columns of a list: together they fit the list, and every header and
+// every shown cell fits its column (a tree's first column also holds the
+// item's indentation).
 void CheckColumns(const QTreeView& view, std::vector<std::string>& faults)
 {
     const QAbstractItemModel* model = view.model();
@@ -81,6 +82,11 @@ void CheckColumns(const QTreeView& view, std::vector<std::string>& faults)
     const int headerMargin = style->pixelMetric(QStyle::PM_HeaderMargin, nullptr, header);
     const QFontMetrics fm(view.font());
     const QFontMetrics hfm(header->font());
+    // Every column in sight: none reached only through the scrollbar.
+    const int across = header->length();
+    if (across > view.viewport()->width())
+        faults.push_back(Name(view, "columns") + " need " + std::to_string(across) + " wide, has " +
+                         std::to_string(view.viewport()->width()));
     for (int c = 0; c < model->columnCount(); ++c) {
         if (header->isSectionHidden(c))
             continue;

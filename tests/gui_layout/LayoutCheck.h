@@ -8,7 +8,8 @@ class QWidget;
 // Checks a window as a person reads it: every caption of a static text,
 // button, check box, radio button and group box, the text of every edit,
 // combo box and date or time field, and every header and cell of a list's
-// columns fits the control's rectangle under the control's font, no two visible controls overlap (a
+// columns fits the control's rectangle under the control's font (the
+// columns all within the list's width), no two visible controls overlap (a
 // group box may hold others whole), and every control lies inside the
 // window. Returns one line per fault; empty when all is well.
 std::vector<std::string> CheckLayout(const QWidget& window);

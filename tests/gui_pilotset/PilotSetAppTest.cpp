@@ -1,6 +1,8 @@
+#include <QApplication>
 #include <QCoreApplication>
 #include <QDBusConnection>
 #include <QDeadlineTimer>
+#include <QTimer>
 #include <filesystem>
 #include <gtest/gtest.h>
 #include <memory>
@@ -11,6 +13,8 @@
 #include "DATABASE/POINTS/WaypointRec.h"
 #include "DATABASE/SETS/PilotDBSet.h"
 #include "NavDbBuilder.h"
+#include "app/MainFrame.h"
+#include "app/Resource.h"
 #include "foundation/DbLatLon.h"
 #include "settings/UserCfg.h"
 #include "support/PrivateBus.h"
@@ -188,6 +192,58 @@ TEST_F(PilotSetAppOnBus, FlightPlanStringsThroughTheSessionBusReachTheOpenPilotD
     QDBusConnection::disconnectFromBus("pilotset-test-client");
     Exit(app);
     EXPECT_FALSE(app.IsFlightStringServiceUp());
+}
+
+// A call that arrives while the About box is open waits for it and is built
+// once the command has ended, from the outer loop, not the box's own.
+TEST_F(PilotSetAppOnBus, ACallDuringADialogIsBuiltWhenTheDialogEnds)
+{
+    CTestMdnApp app;
+    ASSERT_TRUE(app.InitInstance({}));
+    CFlightStringService* service = app.GetFlightStringService();
+    ASSERT_NE(service, nullptr);
+    CPilotDBDoc* doc = GetPilotDocument();
+    ASSERT_NE(doc, nullptr);
+    CMainFrame* frame = app.GetMainFrame();
+    {
+        QDBusConnection client =
+            QDBusConnection::connectToBus(QString::fromStdString(m_bus.Address()), "pilotset-test-client");
+        ASSERT_TRUE(client.isConnected());
+        QDBusMessage call = QDBusMessage::createMethodCall(
+            CFlightStringService::kServiceName, CFlightStringService::kObjectPath,
+            CFlightStringService::kInterfaceName, "SaveFPlanString");
+        call << QStringLiteral(":CR:TEST1:DA:KNAV:AA:KBTH");
+        QDBusPendingReply<short> reply;
+        bool waited = false, answeredInside = true;
+        int routesAtClose = -1;
+        QTimer::singleShot(0, [&] {
+            QWidget* about = QApplication::activeModalWidget();
+            ASSERT_NE(about, nullptr);
+            reply = client.asyncCall(call, 60000);
+            QDeadlineTimer guard(30000);
+            while (service->WaitingCalls() == 0 && !reply.isFinished() && !guard.hasExpired())
+                QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
+            waited = service->WaitingCalls() == 1;
+            answeredInside = reply.isFinished();
+            about->close();
+            routesAtClose = doc->GetRouteCount();
+        });
+        EXPECT_TRUE(frame->ExecuteCommand(ID_APP_ABOUT));
+        EXPECT_TRUE(waited);
+        EXPECT_FALSE(answeredInside);
+        EXPECT_EQ(routesAtClose, 0);
+        // Not from the box's loop nor the command: from the loop after it.
+        EXPECT_EQ(doc->GetRouteCount(), 0);
+        QDeadlineTimer guard(30000);
+        while (!reply.isFinished() && !guard.hasExpired())
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
+        ASSERT_TRUE(reply.isFinished());
+        EXPECT_FALSE(reply.isError());
+        EXPECT_EQ(reply.value(), 0);
+        EXPECT_EQ(doc->GetRouteCount(), 1);
+    }
+    QDBusConnection::disconnectFromBus("pilotset-test-client");
+    Exit(app);
 }
 
 // The program's own service: the session bus goes away and comes back at the
