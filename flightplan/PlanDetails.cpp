@@ -4,6 +4,8 @@
 #include <cctype>
 
 #include "flightplan/SlotStore.h"
+#include "foundation/EntryFilters.h"
+#include "foundation/GenStr.h"
 #include "settings/FlightPlanInfo.h"
 
 namespace {
@@ -21,6 +23,21 @@ std::string UpperText(std::string text)
     for (char& ch : text)
         ch = static_cast<char>(std::toupper(static_cast<unsigned char>(ch)));
     return text;
+}
+
+std::string FormNumberFault(const std::string& text, int largest, const std::string& field)
+{
+    if (text.empty())
+        return {};
+    CDoubleFilter range;
+    range.m_dMin = 0;
+    range.m_dMax = largest;
+    range.m_bIntegersOnly = true;
+    double value = 0.0;
+    // Longer than the box (leading zeros) would not print as typed either.
+    if (text.size() <= std::to_string(largest).size() && range.IsComplete(text, value))
+        return {};
+    return FormatString("%s must be a whole number from 0 to %d.", field.c_str(), largest);
 }
 
 std::size_t CPlanDetails::Slot(int slot)
