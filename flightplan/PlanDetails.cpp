@@ -4,6 +4,7 @@
 #include <cctype>
 
 #include "flightplan/SlotStore.h"
+#include "foundation/EntryFilters.h"
 #include "foundation/GenStr.h"
 #include "settings/FlightPlanInfo.h"
 
@@ -16,6 +17,21 @@ bool SameNoCase(const std::string& a, const std::string& b)
 }
 const std::string kEmpty;
 }  // namespace
+
+std::string FormNumberFault(const std::string& text, int largest, const std::string& field)
+{
+    if (text.empty())
+        return {};
+    CDoubleFilter range;
+    range.m_dMin = 0;
+    range.m_dMax = largest;
+    range.m_bIntegersOnly = true;
+    double value = 0.0;
+    // Longer than the box (leading zeros) would not print as typed either.
+    if (text.size() <= std::to_string(largest).size() && range.IsComplete(text, value))
+        return {};
+    return FormatString("%s must be a whole number from 0 to %d.", field.c_str(), largest);
+}
 
 std::size_t CPlanDetails::Slot(int slot)
 {

@@ -55,6 +55,13 @@ private:
     int m_nCurrent = 0;
 };
 
+// A number box of a flight-plan form takes a whole number from 0 to its
+// largest value (99 for two digits, 59 for minutes), in no more digits than
+// that value has. Empty when the text fits (an empty text does); otherwise
+// the message that refuses it, naming the field: "Endurance minutes must
+// be a whole number from 0 to 59.".
+std::string FormNumberFault(const std::string& text, int largest, const std::string& field);
+
 // The texts of the ICAO dialog's fields that go into the plan data.
 struct CIcaoFieldTexts {
     std::string aircraftId;    // 1256

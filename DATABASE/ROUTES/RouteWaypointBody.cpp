@@ -3,8 +3,10 @@
 #include <cstring>
 
 #include "DATABASE/COMMON/RouteElList.h"
+#include "DATABASE/COMMON/UserPointRec.h"
 #include "DATABASE/FRAMEWORK/DatabaseSet.h"
 #include "DATABASE/FRAMEWORK/Pack.h"
+#include "DATABASE/NAVDB/JeppesenDBSet.h"
 #include "DATABASE/ROUTES/RouteRefDBRec.h"
 #include "DATABASE/ROUTES/RouteStorage.h"
 #include "foundation/ErrLog.h"
@@ -157,6 +159,20 @@ std::uint16_t FoundType(CDatabaseSet* set, const CVkrDatabaseKey& key)
             return pilot->GetKeyType(key);
     return set->GetKeyType(key);
 }
+
+// Whether navType's kind has no database in the set because the navigation
+// set's type mask left its files out at load: its points are not loaded,
+// not gone.
+bool LeftOutAtLoad(CDatabaseSet* set, std::uint16_t navType)
+{
+    if (!set->MakeKey(navType, 0xFFFF, 0xFFFF).IsNull(0))
+        return false;
+    const auto* nav = dynamic_cast<const CJeppesenDBSet*>(set);
+    if (!nav)
+        nav = dynamic_cast<const CJeppesenDBSet*>(NavSetOf(set));
+    const int kind = CJeppesenDBSet::KindOfType(navType);
+    return nav && CJeppesenDBSet::GetKindClassName(kind) && nav->IsKindSkipped(kind);
+}
 }  // namespace
 
 int CRouteWaypointBody::CheckAgainstNavDB(std::uint16_t navType, CDatabaseSet* set, const CVkrDatabaseKey&,
@@ -178,9 +194,10 @@ int CRouteWaypointBody::CheckAgainstNavDB(std::uint16_t navType, CDatabaseSet* s
     CVkrDatabaseKey nearest;
     double d = 0;
     // A kind that left the navigation data altogether takes its points
-    // with it: they are gone as from a kind that remains.
+    // with it: they are gone as from a kind that remains. A kind the type
+    // mask leaves out at load is not checked.
     if (FindNearest(set, navType, nearest, d) < 0)
-        return CRouteRefDBRec::statusGone;
+        return LeftOutAtLoad(set, navType) ? CRouteRefDBRec::statusOK : CRouteRefDBRec::statusGone;
     distance = d;
     return CRouteRefDBRec::MovedStatus(d);
 }

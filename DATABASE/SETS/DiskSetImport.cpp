@@ -77,6 +77,22 @@ std::string FindHeader(const std::string& folder, const std::vector<std::string>
     return {};
 }
 
+// Whether a disk offered to the pilot import holds a company database: no
+// pilot header, and a header the company classifier recognises.
+bool HoldsCompanyDatabase(const std::string& folder, const std::vector<std::string>& names)
+{
+    const std::string pilot = FindHeader(folder, names, false);
+    if (!pilot.empty() && GetPilotHeaderFileMode(JoinPath(folder, pilot)) != 4)
+        return false;
+    std::vector<std::string> upper, actual;
+    ListFiles(folder, "*.*", &upper, &actual);
+    for (std::size_t i = 0; i < upper.size(); ++i)
+        if (IsHeaderName(upper[i], true) && std::find(names.begin(), names.end(), upper[i]) != names.end() &&
+            CCompanyDBSet::GetUserDBFileType(JoinPath(folder, actual[i])) != 4)
+            return true;
+    return false;
+}
+
 bool ReadSmallFile(const std::string& path, std::uint64_t limit, std::vector<unsigned char>& bytes)
 {
     CFile file;
@@ -269,6 +285,13 @@ private:
 
 EDiskCheck CUserSetKind::CheckDisk(int, int k, CSeriesDisk& disk)
 {
+    // A company disk offered to the pilot import: one message that says so.
+    if (!m_company && HoldsCompanyDatabase(disk.folder, disk.upper)) {
+        MdnMessageBox(LoadString(IDS_NOT_PILOT_DISK) +
+                          "\nThis is a Company Database disk: import it with Import Company Database.",
+                      MB_OK, 4185);
+        return EDiskCheck::askAgain;
+    }
     CDiskHeader h;
     if (!CheckHeader(disk, h)) {
         MdnMessageBox(IDS_HEADER_ERROR, MB_OK | MB_ICONERROR, 4180);

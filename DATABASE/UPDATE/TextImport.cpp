@@ -212,43 +212,55 @@ CRouteImportResult ImportRoutesFile(const std::string& path, CUserDBSet& set)
 
 // --- waypoints --------------------------------------------------------------
 
-bool ParseWaypointLine(const std::string& line, std::string& name, double& latDegrees, double& lonDegrees)
+bool ParseWaypointLine(const std::string& line, std::string& name, double& latDegrees, double& lonDegrees,
+                       std::string* why)
 {
+    const auto fail = [why](const char* text) {
+        if (why)
+            *why = text;
+        return false;
+    };
     const std::size_t comma = line.find(',');
     if (comma == std::string::npos)
-        return false;
+        return fail("no comma after the name");
     name = TrimBlanks(line.substr(0, comma));
-    if (name.empty() || name.size() > 5)
-        return false;
+    if (name.empty())
+        return fail("no name");
+    if (name.size() > 5)
+        return fail("name too long");
     for (char& c : name) {
         if (c >= 'a' && c <= 'z')
             c = static_cast<char>(c - 'a' + 'A');
         if (!IsIdentChar(c))
-            return false;
+            return fail("name holds a character a waypoint name cannot");
     }
     std::size_t end = 0;
     if (!ReadNumber(line, comma + 1, latDegrees, end))
-        return false;
+        return fail("latitude is not a number");
     end = SkipBlanks(line, end);
     if (end >= line.size() || line[end] != ',')
-        return false;
+        return fail("no comma after the latitude");
     if (!ReadNumber(line, end + 1, lonDegrees, end))
-        return false;
-    return latDegrees >= -90.0 && latDegrees <= 90.0 && lonDegrees >= -180.0 && lonDegrees <= 180.0;
+        return fail("longitude is not a number");
+    if (latDegrees < -90.0 || latDegrees > 90.0)
+        return fail("latitude out of range (-90 to 90)");
+    if (lonDegrees < -180.0 || lonDegrees > 180.0)
+        return fail("longitude out of range (-180 to 180)");
+    return true;
 }
 
-static std::string SkippedLinesText(const std::vector<int>& lines)
+static std::string SkippedLinesText(const std::vector<CRejectedLine>& lines)
 {
     if (lines.empty())
         return std::string();
     constexpr std::size_t kListed = 10;
-    std::string text = FormatString(lines.size() == 1 ? "\n%d line skipped: " : "\n%d lines skipped: ",
+    std::string text = FormatString(lines.size() == 1 ? "\n%d line skipped:" : "\n%d lines skipped:",
                                     static_cast<int>(lines.size()));
     for (std::size_t i = 0; i < lines.size() && i < kListed; ++i)
-        text += FormatString(i == 0 ? "%d" : ", %d", lines[i]);
+        text += FormatString("\nline %d: ", lines[i].line) + lines[i].why;
     if (lines.size() > kListed)
-        text += FormatString(" and %d more", static_cast<int>(lines.size() - kListed));
-    return text + ".";
+        text += FormatString("\nand %d more.", static_cast<int>(lines.size() - kListed));
+    return text;
 }
 
 CWaypointImportResult ImportWaypointFile(std::istream& in, CUserDBSet& set)
@@ -273,9 +285,10 @@ CWaypointImportResult ImportWaypointFile(std::istream& in, CUserDBSet& set)
         if (line.find_first_not_of(" \t\r") == std::string::npos && !tooLong)
             continue;  // an empty line is no waypoint and no fault
         double lat = 0, lon = 0;
-        if (tooLong || !ParseWaypointLine(line, name, lat, lon)) {
+        std::string why = "line longer than 1023 characters";
+        if (tooLong || !ParseWaypointLine(line, name, lat, lon, &why)) {
             ++result.rejected;
-            result.rejectedLines.push_back(lineNumber);
+            result.rejectedLines.push_back({lineNumber, why});
             continue;
         }
         std::unique_ptr<CBaseDBRec> made;

@@ -40,20 +40,27 @@ CRouteImportResult ImportRoutesFile(const std::string& path, CUserDBSet& set);
 // Waypoint import: one waypoint a line, "NAME, LATDEGREES.NNN,
 // LONDEGREES.NNN", positive North and East, stored as new waypoints of the
 // set (pilot 241 or company 215).
+struct CRejectedLine {
+    int line;         // its number, from 1
+    std::string why;  // "latitude out of range (-90 to 90)"
+};
 struct CWaypointImportResult {
     int added = 0;
-    int duplicates = 0;              // identifier already used
-    int rejected = 0;                // lines that are no waypoint (counted, not stored)
-    std::vector<int> rejectedLines;  // their numbers, from 1
-    bool stopped = false;            // database full or a store failure: no summary
+    int duplicates = 0;                        // identifier already used
+    int rejected = 0;                          // lines that are no waypoint (counted, not stored)
+    std::vector<CRejectedLine> rejectedLines;  // each with why it is none
+    bool stopped = false;                      // database full or a store failure: no summary
 };
 // One line: NAME (the text before the first comma, at most 5 characters,
 // upper-cased), latitude and longitude in degrees; blanks around each field
 // do not count. False when the line is not a waypoint: no name or one of
 // more than 5 characters, a number that cannot be read, no comma after the
-// latitude, a value out of range (-90..90, -180..180 inclusive).
-// The summary ends with the numbers of the lines that were no waypoint:
-// "\n3 lines skipped: 2, 5, 9." (the first ten, then "and N more").
-bool ParseWaypointLine(const std::string& line, std::string& name, double& latDegrees, double& lonDegrees);
+// latitude, a value out of range (-90..90, -180..180 inclusive); why (when
+// given) then says which.
+// The summary ends with the lines that were no waypoint, a line each:
+// "\n2 lines skipped:\nline 2: name too long\nline 5: latitude out of
+// range (-90 to 90)" (the first ten, then "and N more.").
+bool ParseWaypointLine(const std::string& line, std::string& name, double& latDegrees, double& lonDegrees,
+                       std::string* why = nullptr);
 CWaypointImportResult ImportWaypointFile(std::istream& in, CUserDBSet& set);
 CWaypointImportResult ImportWaypointFilePath(const std::string& path, CUserDBSet& set);

@@ -395,8 +395,11 @@ TEST_F(CompanyPointPagesTest, ImportThenNewUpToTheCapacity)
     s_path = m_dir.File("few.txt");
     WriteText(s_path, "sib01, 47.000 , -120.000\nNAVPT,40,-73\nAB12,45.5\nTOOLONG,1,2\nAB12,0,10\n");
     Click(page, 1027);
-    EXPECT_EQ(BoxTexts(), (std::vector<std::string>{
-                              "2 waypoints added. 1 duplicate waypoints skipped.\n2 lines skipped: 3, 4."}));
+    EXPECT_EQ(
+        BoxTexts(),
+        (std::vector<std::string>{
+            "2 waypoints added. 1 duplicate waypoints skipped.\n2 lines skipped:\nline 3: no comma after the "
+            "latitude\nline 4: name too long"}));
     EXPECT_EQ(Rows(page), (std::vector<std::string>{"AB12", "SIB01"}));
     EXPECT_TRUE(m_doc->IsModified());
     std::unique_ptr<CBaseDBRec> rec = Point(EPointKind::waypoint, 1);

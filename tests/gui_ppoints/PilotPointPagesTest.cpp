@@ -465,7 +465,7 @@ TEST_F(PilotPages, WaypointTextImport)
                              "sib02, 47.5 , -120.5\n"
                              "SIXCHR,1,2\n");
     Click(*page, CPointViewPage::InfoOf(EPointKind::waypoint).importButton);
-    EXPECT_EQ(BoxTexts(), (Texts{"2 waypoints added.\n1 line skipped: 3."}));
+    EXPECT_EQ(BoxTexts(), (Texts{"2 waypoints added.\n1 line skipped:\nline 3: name too long"}));
     PageState s = State(*page);
     EXPECT_EQ(s.ids, (Texts{"SIB01", "SIB02"}));
     EXPECT_EQ(s.count, "2 Waypoints (200 Max):");
@@ -486,7 +486,7 @@ TEST_F(PilotPages, WaypointTextImport)
     EXPECT_EQ(BoxTexts(),
               (Texts{"Format of import file must be:\n NAME, LATDEGREES.NNN, LONDEGREES.NNN (ex. "
                      "SIB01,47.000,-120.000)\n positive Latitude is North and positive Longitude "
-                     "is East.\n1 line skipped: 1.",
+                     "is East.\n1 line skipped:\nline 1: no comma after the latitude",
                      "1 duplicate waypoints skipped. No waypoint added.", "Unable to open file"}));
     EXPECT_EQ(State(*page).ids.size(), 2u);
 }

@@ -9,6 +9,8 @@
 #include <filesystem>
 #include <gtest/gtest.h>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "Artefacts.h"
 #include "DATABASE/ROUTES/CompRouteDB.h"
@@ -505,6 +507,104 @@ TEST_F(PrintDialogs, FlightOptionsKeepWhatIsTypedAndRefuseItAtOk)
         EXPECT_EQ(cfg.m_nFlightSpeed, 400);
         EXPECT_EQ(cfg.m_nFuelRate, 100);
         EXPECT_EQ(cfg.m_nFuelReserves, 5);
+    }
+}
+
+namespace {
+// A flight-plan form dialog opened on its own plan data, typed into by
+// control id and confirmed: the boxes it shows, whether it closed, and the
+// plan data after it.
+struct FormRun {
+    std::vector<std::string> boxes;
+    int result = 0;
+    CFlightPlanInfo plan;
+};
+
+template <class Dlg>
+FormRun RunForm(CScriptedMessageBox& boxes, const std::vector<std::pair<int, const char*>>& typing)
+{
+    FormRun run;
+    CPilotInfo pilots;
+    CPlaneInfo planes;
+    Dlg dlg(run.plan);
+    dlg.SetPilotInfo(&pilots);
+    dlg.SetPlaneInfo(&planes);
+    EXPECT_TRUE(dlg.Create());
+    for (const auto& [id, text] : typing)
+        Type(dlg, id, text);
+    boxes.Clear();
+    Click(dlg, IDOK);
+    for (const auto& box : boxes.Boxes())
+        run.boxes.push_back(box.text);
+    run.result = dlg.result();
+    return run;
+}
+}  // namespace
+
+// The forms' boxes take what the paper forms take: hours 0 to 99, minutes 0
+// to 59; a refused value names its field and range, and OK stores nothing.
+TEST_F(PrintDialogs, FormNumberBoxesTakeWhatThePaperFormTakes)
+{
+    using F = CFlightPlanDlg;
+    using I = CIcaoPlanDlg;
+    const struct {
+        bool icao;
+        int id;
+        const char* typed;
+        const char* message;  // null: accepted
+    } cases[] = {
+        {false, F::IDC_FUEL_MINS, "75", "Fuel On Board minutes must be a whole number from 0 to 59."},
+        {false, F::IDC_FUEL_MINS, "60", "Fuel On Board minutes must be a whole number from 0 to 59."},
+        {false, F::IDC_FUEL_MINS, "59", nullptr},
+        {false, F::IDC_FUEL_HRS, "100", "Fuel On Board hours must be a whole number from 0 to 99."},
+        {false, F::IDC_FUEL_HRS, "99", nullptr},
+        {false, F::IDC_ENROUTE_MINS, "60", "Est. Time Enroute minutes must be a whole number from 0 to 59."},
+        {false, F::IDC_ENROUTE_HRS, "100", "Est. Time Enroute hours must be a whole number from 0 to 99."},
+        {false, F::IDC_ABOARD, "1000", "Number Aboard must be a whole number from 0 to 999."},
+        {true, I::IDC_FUEL_MINS, "75", "Endurance minutes must be a whole number from 0 to 59."},
+        {true, I::IDC_FUEL_MINS, "59", nullptr},
+        {true, I::IDC_FUEL_HRS, "100", "Endurance hours must be a whole number from 0 to 99."},
+        {true, I::IDC_ENROUTE_MINS, "60", "Total EET minutes must be a whole number from 0 to 59."},
+        {true, I::IDC_ENROUTE_HRS, "100", "Total EET hours must be a whole number from 0 to 99."},
+        {true, I::IDC_NUMBER, "100", "Number of aircraft must be a whole number from 0 to 99."},
+        {true, I::IDC_TAS, "10000", "Cruising Speed must be a whole number from 0 to 9999."},
+        {true, I::IDC_DINGHY_NUM, "100", "Dinghies Number must be a whole number from 0 to 99."},
+        {true, I::IDC_DINGHY_CAPACITY, "1000", "Dinghies Capacity must be a whole number from 0 to 999."},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.icao ? "ICAO " : "FAA ") + std::to_string(c.id) + " " + c.typed);
+        const FormRun run =
+            c.icao ? RunForm<I>(boxes, {{c.id, c.typed}}) : RunForm<F>(boxes, {{c.id, c.typed}});
+        if (c.message) {
+            EXPECT_EQ(run.boxes, std::vector<std::string>{c.message});
+            EXPECT_EQ(run.result, 0);
+        } else {
+            EXPECT_TRUE(run.boxes.empty());
+            EXPECT_EQ(run.result, IDOK);
+        }
+    }
+    // Fuel on board 2:75 does not reach the form; 2:59 does.
+    FormRun run = RunForm<F>(boxes, {{F::IDC_FUEL_HRS, "2"}, {F::IDC_FUEL_MINS, "75"}});
+    EXPECT_EQ(run.result, 0);
+    EXPECT_EQ(run.plan.m_strFuelMins, "");
+    run = RunForm<F>(boxes, {{F::IDC_FUEL_HRS, "2"}, {F::IDC_FUEL_MINS, "59"}});
+    EXPECT_EQ(run.result, IDOK);
+    EXPECT_EQ(run.plan.m_strFuelHours, "2");
+    EXPECT_EQ(run.plan.m_strFuelMins, "59");
+}
+
+// Item 19's persons on board takes the form's "TBN" as well as a number.
+TEST_F(PrintDialogs, IcaoPersonsOnBoardTakesTbn)
+{
+    const struct {
+        const char* typed;
+        const char* stored;
+    } cases[] = {{"tbn", "TBN"}, {"TBN", "TBN"}, {"4", "4"}, {"1234", "123"}};
+    for (const auto& c : cases) {
+        const FormRun run = RunForm<CIcaoPlanDlg>(boxes, {{CIcaoPlanDlg::IDC_ABOARD, c.typed}});
+        EXPECT_TRUE(run.boxes.empty()) << c.typed;
+        EXPECT_EQ(run.result, IDOK) << c.typed;
+        EXPECT_EQ(run.plan.m_strPassengers, c.stored) << c.typed;
     }
 }
 

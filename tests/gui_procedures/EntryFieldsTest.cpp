@@ -379,7 +379,6 @@ std::unique_ptr<Opened> OpenIcaoForm(int)
                  {I::IDC_ENROUTE_MINS, MEMBER(m_strEnrouteMins)},
                  {I::IDC_FUEL_HRS, MEMBER(m_strFuelHours)},
                  {I::IDC_FUEL_MINS, MEMBER(m_strFuelMins)},
-                 {I::IDC_ABOARD, MEMBER(m_strPassengers)},
                  {I::IDC_DINGHY_NUM, MEMBER(m_ExtraInfo.m_strDinghyNum)},
                  {I::IDC_DINGHY_CAPACITY, MEMBER(m_ExtraInfo.m_strDinghyCapacity)}};
     return o;
@@ -401,7 +400,7 @@ const Typing kLonValid{"121", 2, nullptr, -1, "W 121\xB0 00.000'"};
 // Ranges: the dialogs' own where they have one; the distances of legs and of
 // the approach's inbound leg the stored tenths of a mile in 16 bits
 // (6553.5), the stepdown distance its fix name "+nn.n" (99.9), and the
-// form's number boxes the digits the box holds.
+// form's number boxes the digits the box holds (minutes 0 to 59).
 const Row kRows[] = {
     // airport
     {"airport", CAirportDlg::IDC_ELEVATION, -1500, 14882, "-1500", "14882", Plain("45354"), Plain("-1501"),
@@ -491,19 +490,18 @@ const Row kRows[] = {
      Plain("99999"), Plain("450"), 450},
     // FAA form
     {"FAA form", F::IDC_FUEL_HRS, 0, 99, "0", "99", Plain("100"), kNone, Plain("0099"), Plain("12"), 12},
-    {"FAA form", F::IDC_FUEL_MINS, 0, 99, "0", "99", Plain("100"), kNone, Plain("0030"), Plain("30"), 30},
+    {"FAA form", F::IDC_FUEL_MINS, 0, 59, "0", "59", Plain("60"), kNone, Plain("0030"), Plain("30"), 30},
     {"FAA form", F::IDC_ABOARD, 0, 999, "0", "999", Plain("1000"), kNone, Plain("0004"), Plain("4"), 4},
     {"FAA form", F::IDC_ENROUTE_HRS, 0, 99, "0", "99", Plain("100"), kNone, Plain("0099"), Plain("2"), 2},
-    {"FAA form", F::IDC_ENROUTE_MINS, 0, 99, "0", "99", Plain("100"), kNone, Plain("0045"), Plain("45"), 45},
+    {"FAA form", F::IDC_ENROUTE_MINS, 0, 59, "0", "59", Plain("60"), kNone, Plain("0045"), Plain("45"), 45},
     // ICAO form
     {"ICAO form", I::IDC_NUMBER, 0, 99, "0", "99", Plain("100"), kNone, Plain("0001"), Plain("2"), 2},
     {"ICAO form", I::IDC_TAS, 0, 9999, "0", "9999", Plain("10000"), kNone, Plain("00450"), Plain("0450"),
      450},
     {"ICAO form", I::IDC_ENROUTE_HRS, 0, 99, "0", "99", Plain("100"), kNone, Plain("0099"), Plain("2"), 2},
-    {"ICAO form", I::IDC_ENROUTE_MINS, 0, 99, "0", "99", Plain("100"), kNone, Plain("0045"), Plain("45"), 45},
+    {"ICAO form", I::IDC_ENROUTE_MINS, 0, 59, "0", "59", Plain("60"), kNone, Plain("0045"), Plain("45"), 45},
     {"ICAO form", I::IDC_FUEL_HRS, 0, 99, "0", "99", Plain("100"), kNone, Plain("0099"), Plain("12"), 12},
-    {"ICAO form", I::IDC_FUEL_MINS, 0, 99, "0", "99", Plain("100"), kNone, Plain("0030"), Plain("30"), 30},
-    {"ICAO form", I::IDC_ABOARD, 0, 999, "0", "999", Plain("1000"), kNone, Plain("0004"), Plain("4"), 4},
+    {"ICAO form", I::IDC_FUEL_MINS, 0, 59, "0", "59", Plain("60"), kNone, Plain("0030"), Plain("30"), 30},
     {"ICAO form", I::IDC_DINGHY_NUM, 0, 99, "0", "99", Plain("100"), kNone, Plain("0002"), Plain("2"), 2},
     {"ICAO form", I::IDC_DINGHY_CAPACITY, 0, 999, "0", "999", Plain("1000"), kNone, Plain("0012"),
      Plain("12"), 12},

@@ -281,44 +281,50 @@ TEST_F(TextImport, RouteBuilderStopsAtTheRouteLimit)
 
 TEST(WaypointLine, Fields)
 {
+    // A line that is no waypoint says why.
     const struct {
         const char* line;
-        bool ok;
+        const char* why;  // null: a waypoint
         const char* name;
         double lat, lon;
     } cases[] = {
-        {"SIB01,47.000,-120.000", true, "SIB01", 47.0, -120.0},
-        {"sib01, 47.000 , -120.000", true, "SIB01", 47.0, -120.0},
-        {"AB,1e1,2.5E1 rest ignored", true, "AB", 10.0, 25.0},
-        {" AB12,10,20", true, "AB12", 10.0, 20.0},
-        {"SIB03 , 45.9000 , -122.1000", true, "SIB03", 45.9, -122.1},  // blanks around fields
-        {"\tSIB01\t,1\t,\t2", true, "SIB01", 1.0, 2.0},
-        {"AB12,10 x,20", false, "", 0, 0},  // text between latitude and comma
-        {"A,90,-180", true, "A", 90.0, -180.0},
-        {"A,-90,180", true, "A", -90.0, 180.0},
-        {"A,90.001,0", false, "", 0, 0},
-        {"A,0,-180.5", false, "", 0, 0},
-        {"AB12,45.5", false, "", 0, 0},        // no second comma
-        {"AB12,xyz,10", false, "", 0, 0},      // latitude unreadable
-        {"AB12,10,", false, "", 0, 0},         // longitude missing
-        {"AB12,10,abc", false, "", 0, 0},      // longitude unreadable
-        {"AB12,nan,10", false, "", 0, 0},      // not a number
-        {"AB12,inf,10", false, "", 0, 0},      //
-        {"SIXCHR,1,2", false, "", 0, 0},       // comma at position 6
-        {" SIXCHR ,1,2", false, "", 0, 0},     // likewise, with blanks
-        {",1,2", false, "", 0, 0},             // empty name
-        {"A\xE9,1,2", false, "", 0, 0},        // no six-bit character
-        {"no comma at all", false, "", 0, 0},  //
-        {"", false, "", 0, 0},                 //
+        {"SIB01,47.000,-120.000", nullptr, "SIB01", 47.0, -120.0},
+        {"sib01, 47.000 , -120.000", nullptr, "SIB01", 47.0, -120.0},
+        {"AB,1e1,2.5E1 rest ignored", nullptr, "AB", 10.0, 25.0},
+        {" AB12,10,20", nullptr, "AB12", 10.0, 20.0},
+        {"SIB03 , 45.9000 , -122.1000", nullptr, "SIB03", 45.9, -122.1},  // blanks around fields
+        {"\tSIB01\t,1\t,\t2", nullptr, "SIB01", 1.0, 2.0},
+        {"AB12,10 x,20", "no comma after the latitude", "", 0, 0},  // text between latitude and comma
+        {"A,90,-180", nullptr, "A", 90.0, -180.0},
+        {"A,-90,180", nullptr, "A", -90.0, 180.0},
+        {"A,90.001,0", "latitude out of range (-90 to 90)", "", 0, 0},
+        {"A,-91,0", "latitude out of range (-90 to 90)", "", 0, 0},
+        {"A,91,181", "latitude out of range (-90 to 90)", "", 0, 0},
+        {"A,0,-180.5", "longitude out of range (-180 to 180)", "", 0, 0},
+        {"A,0,181", "longitude out of range (-180 to 180)", "", 0, 0},
+        {"AB12,45.5", "no comma after the latitude", "", 0, 0},                    // no second comma
+        {"AB12,xyz,10", "latitude is not a number", "", 0, 0},                     // latitude unreadable
+        {"AB12,10,", "longitude is not a number", "", 0, 0},                       // longitude missing
+        {"AB12,10,abc", "longitude is not a number", "", 0, 0},                    // longitude unreadable
+        {"AB12,nan,10", "latitude is not a number", "", 0, 0},                     // not a number
+        {"AB12,inf,10", "latitude is not a number", "", 0, 0},                     //
+        {"SIXCHR,1,2", "name too long", "", 0, 0},                                 // comma at position 6
+        {" SIXCHR ,1,2", "name too long", "", 0, 0},                               // likewise, with blanks
+        {",1,2", "no name", "", 0, 0},                                             // empty name
+        {"A\xE9,1,2", "name holds a character a waypoint name cannot", "", 0, 0},  // no six-bit character
+        {"no comma at all", "no comma after the name", "", 0, 0},                  //
+        {"", "no comma after the name", "", 0, 0},                                 //
     };
     for (const auto& c : cases) {
-        std::string name;
+        std::string name, why;
         double lat = -1, lon = -1;
-        EXPECT_EQ(ParseWaypointLine(c.line, name, lat, lon), c.ok) << c.line;
-        if (c.ok) {
+        EXPECT_EQ(ParseWaypointLine(c.line, name, lat, lon, &why), c.why == nullptr) << c.line;
+        if (!c.why) {
             EXPECT_EQ(name, c.name) << c.line;
             EXPECT_DOUBLE_EQ(lat, c.lat) << c.line;
             EXPECT_DOUBLE_EQ(lon, c.lon) << c.line;
+        } else {
+            EXPECT_EQ(why, c.why) << c.line;
         }
     }
 }
@@ -348,9 +354,10 @@ TEST_F(TextImport, WaypointFileIntoPilotAndCompanySets)
         EXPECT_EQ(result.duplicates, 2);
         EXPECT_EQ(result.rejected, 3);
         EXPECT_FALSE(result.stopped);
-        EXPECT_EQ(BoxTexts(),
-                  std::vector<std::string>{
-                      "3 waypoints added. 2 duplicate waypoints skipped.\n3 lines skipped: 3, 4, 5."});
+        EXPECT_EQ(BoxTexts(), std::vector<std::string>{
+                                  "3 waypoints added. 2 duplicate waypoints skipped.\n3 lines skipped:\nline "
+                                  "3: latitude is not a "
+                                  "number\nline 4: no comma after the latitude\nline 5: name too long"});
         const std::uint16_t type = pilot ? 241 : 215;
         CStringArray ids;
         set->GetIDList(type, ids);
@@ -376,13 +383,20 @@ TEST_F(TextImport, WaypointSummaries)
         {"AB12,45.5\nxyz\n",
          "Format of import file must be:\n NAME, LATDEGREES.NNN, LONDEGREES.NNN (ex. "
          "SIB01,47.000,-120.000)\n positive Latitude is North and positive Longitude is East."
-         "\n2 lines skipped: 1, 2."},
+         "\n2 lines skipped:\nline 1: no comma after the latitude\nline 2: no comma after the name"},
         // Only the first ten skipped lines are named.
         {"W1,1,2\nx\nx\n\nx\nx\nx\nx\nx\nx\nx\nx\nx\nW2,1,2\nx",
-         "2 waypoints added.\n12 lines skipped: 2, 3, 5, 6, 7, 8, 9, 10, 11, 12 and 2 more."},
+         "2 waypoints added.\n12 lines skipped:\nline 2: no comma after the name\nline 3: no comma after the "
+         "name\nline 5: no comma after the name\nline 6: no comma after the name\nline 7: no comma after "
+         "the name\nline 8: no comma after the name\nline 9: no comma after the name\nline 10: no comma "
+         "after the name\nline 11: no comma after the name\nline 12: no comma after the name\nand 2 more."},
         {"BBB,1,2\nDDD,1,2\n", "2 duplicate waypoints skipped. No waypoint added."},
         {"W1,1,2\nW2,1,2\n", "2 waypoints added."},
-        {"W1,1,2\nx\n", "1 waypoints added.\n1 line skipped: 2."},
+        {"W1,1,2\nx\n", "1 waypoints added.\n1 line skipped:\nline 2: no comma after the name"},
+        // Each line with its own reason.
+        {"W1,91,2\nW2,1,-181\nLONGER,1,2\nW4,1,2\n",
+         "1 waypoints added.\n3 lines skipped:\nline 1: latitude out of range (-90 to 90)\nline 2: longitude "
+         "out of range (-180 to 180)\nline 3: name too long"},
     };
     for (const auto& c : cases) {
         auto set = NewPilotSet();
@@ -391,6 +405,14 @@ TEST_F(TextImport, WaypointSummaries)
         ImportWaypointFile(in, *set);
         EXPECT_EQ(BoxTexts(), std::vector<std::string>{c.message}) << c.text;
     }
+    // A line longer than a read holds.
+    auto set = NewPilotSet();
+    m_boxes.Clear();
+    std::istringstream in("W1,1,2" + std::string(1100, ' ') + "\nW2,1,2\n");
+    ImportWaypointFile(in, *set);
+    EXPECT_EQ(BoxTexts(),
+              std::vector<std::string>{
+                  "1 waypoints added.\n1 line skipped:\nline 1: line longer than 1023 characters"});
 }
 
 TEST_F(TextImport, FullWaypointDatabaseStopsTheImport)

@@ -1,4 +1,5 @@
 #include <algorithm>
+#include <cstdint>
 #include <gtest/gtest.h>
 #include <sstream>
 #include <string>
@@ -182,11 +183,13 @@ protected:
     }
 
     // The saved set opened against the new cycle (the old one without the
-    // named blocks), which becomes the loaded one until the next call.
+    // named blocks, loaded with the type mask), which becomes the loaded one
+    // until the next call.
     std::unique_ptr<CPilotDBSet> Reopen(const std::string& folder, const std::vector<std::string>& without,
-                                        const std::string& name)
+                                        const std::string& name, std::uint32_t typeMask = 0)
     {
         m_next = std::make_unique<CSizedNavSet>();
+        m_next->SetTypeMask(typeMask);
         LoadNav(*m_next, Description(without), "new-" + name);
         if (HasFatalFailure())
             return nullptr;
@@ -305,6 +308,33 @@ TEST_F(VanishedKind, ReportedAsWhenTheKindRemains)
 }  // namespace
 
 namespace {
+
+TEST_F(VanishedKind, KindLeftOutByTheTypeMaskIsNotReported)
+{
+    // The same cycle loaded with the ILS files left out (bit 2), or all
+    // procedure and runway files: its ILS points are not loaded, not gone.
+    // A cycle without ILS files at all reports them.
+    const struct {
+        std::uint32_t typeMask;
+        std::vector<std::string> without;
+        ItemList expected;
+    } cases[] = {
+        {0, {}, {}}, {4, {}, {}}, {7, {}, {}}, {0, {"ISEA", "IZZZ"}, {{"ISEA", 3}}}, {4, {"ISEA"}, {}},
+    };
+    const KindCase c{"ils", "KSEA ISEA KPDX", "", "", {}, {}, {}};
+    const std::string folder = MakePilotSet(c, "mask");
+    ASSERT_FALSE(folder.empty());
+    int n = 0;
+    for (const auto& k : cases) {
+        SCOPED_TRACE("type mask " + std::to_string(k.typeMask) + ", case " + std::to_string(n));
+        std::unique_ptr<CPilotDBSet> set =
+            Reopen(folder, k.without, "mask-" + std::to_string(++n), k.typeMask);
+        ASSERT_NE(set, nullptr);
+        CJepUpdateList list;
+        set->GetJepUpdateList(list);
+        EXPECT_EQ(Items(list), k.expected);
+    }
+}
 
 TEST_F(VanishedKind, SidRowSaysWhatLeftTheCycle)
 {

@@ -7,11 +7,14 @@
 #include <sys/stat.h>
 #include <vector>
 
+#include "CompanySetBuilder.h"
 #include "DATABASE/COMMON/AirportRec.h"
 #include "DATABASE/POINTS/AlignmentRec.h"
 #include "DATABASE/POINTS/WaypointRec.h"
 #include "DATABASE/ROUTES/CompRouteDBRec.h"
+#include "DATABASE/SETS/CompanyDBSet.h"
 #include "DATABASE/SETS/DiskSetImport.h"
+#include "DATABASE/SETS/ExportDisks.h"
 #include "DATABASE/SETS/PilotDBSet.h"
 #include "PilotProcBuilder.h"
 #include "RouteDbBuilder.h"
@@ -433,3 +436,37 @@ TEST_F(DiskSetImport, FilesThatAreNoMemberAreLeftOutAndNamed)
 }
 
 }  // namespace
+// A company disk offered to the pilot import: one message says what it is,
+// and the disk is asked for again.
+TEST_F(DiskSetImport, CompanyDiskOfferedToThePilotImportSaysWhatItHolds)
+{
+    CCompanyDBSet company;
+    company.SetSystemType(3);
+    ASSERT_EQ(company.eCreateNew(m_dir.File("company-unused")), 0);
+    std::string error;
+    ASSERT_TRUE(
+        BuildCompanySet("title CO\nairport KAAA 40.5 -73.25\nwaypoint ALPHA 40.0 -72.0\n", company, error))
+        << error;
+    PrepareCompanyExport(company);
+    const struct {
+        const char* name;
+        int disk, count;
+    } cases[] = {{"single disk", 1, 1}, {"disk 1 of 2", 1, 2}, {"disk 2 of 2", 2, 2}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string folder =
+            m_dir.File(std::string("company-") + std::to_string(c.disk) + "-of-" + std::to_string(c.count));
+        std::filesystem::create_directories(folder);
+        ASSERT_EQ(company.eSaveToDisk(folder, 0, company.GetDatabaseCount() - 1, c.disk, c.count), 0);
+        m_boxes.Clear();
+        m_ui.m_prompts.clear();
+        EXPECT_FALSE(Import(folder, {}));
+        std::vector<std::string> texts;
+        for (const auto& box : m_boxes.Boxes())
+            texts.push_back(box.text);
+        EXPECT_EQ(texts,
+                  std::vector<std::string>{"Not A Pilot Database disk\nThis is a Company Database disk: "
+                                           "import it with Import Company Database."});
+        EXPECT_EQ(m_ui.m_prompts, std::vector<std::string>{"Please Insert Disk in Drive:"});
+    }
+}

@@ -6,9 +6,8 @@
 #include <QPlainTextEdit>
 #include <QRegularExpressionValidator>
 #include <QSignalBlocker>
-#include <cmath>
 
-#include "foundation/EntryFilters.h"
+#include "flightplan/PlanDetails.h"
 #include "platform/core/MessageBox.h"
 #include "platform/qt/Dialog.h"
 #include "platform/qt/QtText.h"
@@ -84,20 +83,15 @@ void NumberBox(CDialog& dlg, int id)
     DigitsOnly(dlg, id);
 }
 
-bool CheckNumberBox(CDialog& dlg, int id, int digits)
+bool CheckNumberBox(CDialog& dlg, const CNumberBox& box)
 {
-    QLineEdit* edit = LineEditOf(dlg, id);
-    if (!edit || !edit->isModified() || edit->text().isEmpty())
+    QLineEdit* edit = LineEditOf(dlg, box.id);
+    if (!edit || !edit->isModified())
         return true;
-    CDoubleFilter range;
-    range.m_dMin = 0;
-    range.m_dMax = std::pow(10.0, digits) - 1;
-    range.m_bIntegersOnly = true;
-    double value = 0.0;
-    // Longer than the box (leading zeros) would not print as typed either.
-    if (edit->text().size() <= digits && range.IsComplete(ToCp1252(edit->text()), value))
+    const std::string fault = FormNumberFault(ToCp1252(edit->text()), box.largest, box.field);
+    if (fault.empty())
         return true;
-    MdnMessageBox(range.RangeText(), MB_OK | MB_ICONWARNING);
+    MdnMessageBox(fault, MB_OK | MB_ICONWARNING);
     edit->setFocus(Qt::OtherFocusReason);
     edit->selectAll();
     return false;

@@ -14,13 +14,19 @@ void LimitText(CDialog& dlg, int id, int max);
 void MakeUpperCase(CDialog& dlg, int id);
 // Only digits can be typed.
 void DigitsOnly(CDialog& dlg, int id);
-// A number box of the printed form holding up to `digits` digits: only
-// digits can be typed, with no length limit, so a longer number stays as
-// typed. CheckNumberBox (at OK) refuses a typed text that is not a whole
-// number from 0 to the largest the box holds with a message naming that
-// range, and gives the box the focus.
+// A number box of the printed form: its control, the largest value it
+// takes and the field's name in messages.
+struct CNumberBox {
+    int id;
+    int largest;
+    const char* field;
+};
+// Only digits can be typed, with no length limit, so a longer number stays
+// as typed. CheckNumberBox (at OK) refuses a typed text that is not a whole
+// number from 0 to the box's largest (FormNumberFault) with a message
+// naming the field and that range, and gives the box the focus.
 void NumberBox(CDialog& dlg, int id);
-bool CheckNumberBox(CDialog& dlg, int id, int digits);
+bool CheckNumberBox(CDialog& dlg, const CNumberBox& box);
 // A button that stays pressed (a check box drawn as a push button).
 void MakeToggle(CDialog& dlg, int id);
 

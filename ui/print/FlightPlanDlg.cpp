@@ -79,7 +79,6 @@ const CDialogTemplate kTemplate{
 };
 const CDialogTemplateRegistration kRegistration(kTemplate);
 
-// Field limits; every field types capitals.
 // Field limits (the number boxes have none: see kNumberBoxes); every field types capitals.
 const std::pair<int, int> kLimits[] = {
     {D::IDC_AIRCRAFT, 10}, {D::IDC_TYPE, 20},      {D::IDC_COLOR, 20},      {D::IDC_FUEL_HRS, 0},
@@ -89,10 +88,13 @@ const std::pair<int, int> kLimits[] = {
     {D::IDC_PILOT, 30},    {D::IDC_ADDRESS1, 30},  {D::IDC_ADDRESS2, 30},   {D::IDC_PHONE, 20},
     {D::IDC_CONTACT, 50},  {D::IDC_REMARKS, 0},
 };
-// The form's number boxes and the digits each holds.
-const std::pair<int, int> kNumberBoxes[] = {
-    {D::IDC_FUEL_HRS, 2},    {D::IDC_FUEL_MINS, 2},    {D::IDC_ABOARD, 3},
-    {D::IDC_ENROUTE_HRS, 2}, {D::IDC_ENROUTE_MINS, 2},
+// The form's number boxes: the digits each holds, minutes 0 to 59.
+const CNumberBox kNumberBoxes[] = {
+    {D::IDC_FUEL_HRS, 99, "Fuel On Board hours"},
+    {D::IDC_FUEL_MINS, 59, "Fuel On Board minutes"},
+    {D::IDC_ABOARD, 999, "Number Aboard"},
+    {D::IDC_ENROUTE_HRS, 99, "Est. Time Enroute hours"},
+    {D::IDC_ENROUTE_MINS, 59, "Est. Time Enroute minutes"},
 };
 
 // The plan data members the dialog exchanges with its fields.

@@ -76,7 +76,7 @@ const CDialogTemplate kTemplate{
         {ControlKind::Edit, D::IDC_FUEL_MINS, "", 62, 214, 20, 12, CtlNumber},
         {ControlKind::LText, -1, "Persons On Board", 145, 204, 64, 8},
         {ControlKind::LText, -1, "---> P /", 112, 216, 30, 8},
-        {ControlKind::Edit, D::IDC_ABOARD, "", 145, 214, 32, 12, CtlNumber},
+        {ControlKind::Edit, D::IDC_ABOARD, "", 145, 214, 32, 12},
         {ControlKind::LText, -1, "Emergency Radio", 278, 196, 80, 8},
         {ControlKind::LText, -1, "UHF", 278, 205, 20, 8},
         {ControlKind::LText, -1, "VHF", 305, 205, 20, 8},
@@ -139,15 +139,17 @@ const std::pair<int, int> kLimits[] = {
     {D::IDC_ROUTE, 250},        {D::IDC_TO, 50},        {D::IDC_ENROUTE_HRS, 0},
     {D::IDC_ENROUTE_MINS, 0},   {D::IDC_ALTERNATE, 10}, {D::IDC_ALTERNATE2, 10},
     {D::IDC_OTHER, 200},        {D::IDC_FUEL_HRS, 0},   {D::IDC_FUEL_MINS, 0},
-    {D::IDC_ABOARD, 0},         {D::IDC_DINGHY_NUM, 0}, {D::IDC_DINGHY_CAPACITY, 0},
+    {D::IDC_ABOARD, 3},         {D::IDC_DINGHY_NUM, 0}, {D::IDC_DINGHY_CAPACITY, 0},
     {D::IDC_DINGHY_COLOUR, 12}, {D::IDC_COLOUR, 50},    {D::IDC_REMARKS, 50},
     {D::IDC_PILOT, 30},
 };
-// The form's number boxes and the digits each holds.
-const std::pair<int, int> kNumberBoxes[] = {
-    {D::IDC_NUMBER, 2},       {D::IDC_TAS, 4},        {D::IDC_ENROUTE_HRS, 2},
-    {D::IDC_ENROUTE_MINS, 2}, {D::IDC_FUEL_HRS, 2},   {D::IDC_FUEL_MINS, 2},
-    {D::IDC_ABOARD, 3},       {D::IDC_DINGHY_NUM, 2}, {D::IDC_DINGHY_CAPACITY, 3},
+// The form's number boxes: the digits each holds, minutes 0 to 59. Persons
+// on board is none: the form takes "TBN" there.
+const CNumberBox kNumberBoxes[] = {
+    {D::IDC_NUMBER, 99, "Number of aircraft"},   {D::IDC_TAS, 9999, "Cruising Speed"},
+    {D::IDC_ENROUTE_HRS, 99, "Total EET hours"}, {D::IDC_ENROUTE_MINS, 59, "Total EET minutes"},
+    {D::IDC_FUEL_HRS, 99, "Endurance hours"},    {D::IDC_FUEL_MINS, 59, "Endurance minutes"},
+    {D::IDC_DINGHY_NUM, 99, "Dinghies Number"},  {D::IDC_DINGHY_CAPACITY, 999, "Dinghies Capacity"},
 };
 
 const std::pair<int, std::string CFlightPlanInfoFields::*> kBound[] = {

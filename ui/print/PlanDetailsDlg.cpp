@@ -81,16 +81,16 @@ void CPlanDetailsDlg::LimitFields(LimitTable limits)
     }
 }
 
-void CPlanDetailsDlg::NumberBoxes(LimitTable boxes)
+void CPlanDetailsDlg::NumberBoxes(NumberBoxTable boxes)
 {
-    for (const auto& [id, digits] : boxes)
-        NumberBox(*this, id);
+    for (const CNumberBox& box : boxes)
+        NumberBox(*this, box.id);
 }
 
-bool CPlanDetailsDlg::CheckNumberBoxes(LimitTable boxes)
+bool CPlanDetailsDlg::CheckNumberBoxes(NumberBoxTable boxes)
 {
-    for (const auto& [id, digits] : boxes)
-        if (!CheckNumberBox(*this, id, digits))
+    for (const CNumberBox& box : boxes)
+        if (!CheckNumberBox(*this, box))
             return false;
     return true;
 }

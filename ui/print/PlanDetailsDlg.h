@@ -8,6 +8,7 @@
 #include "flightplan/PlanDetails.h"
 #include "platform/qt/Dialog.h"
 #include "settings/FlightPlanInfo.h"
+#include "ui/print/DialogFields.h"
 
 class CPilotInfo;
 class CPlaneInfo;
@@ -46,10 +47,11 @@ protected:
     using KeyTable = std::span<const std::pair<int, int>>;
     // Each field at most its number of characters (0: no limit), typed in capitals.
     void LimitFields(LimitTable limits);
-    // Number boxes of the form: (id, digits the box holds); see NumberBox.
-    void NumberBoxes(LimitTable boxes);
+    // Number boxes of the form; see NumberBox.
+    using NumberBoxTable = std::span<const CNumberBox>;
+    void NumberBoxes(NumberBoxTable boxes);
     // At OK: false (after the message) when a typed number does not fit its box.
-    bool CheckNumberBoxes(LimitTable boxes);
+    bool CheckNumberBoxes(NumberBoxTable boxes);
     // The plan's texts into their fields, and back.
     void ShowPlanFields(BoundTable fields, const CFlightPlanInfoFields& plan);
     void ReadPlanFields(BoundTable fields, CFlightPlanInfoFields& plan) const;
