@@ -210,6 +210,7 @@ CPointGrid& CPointGrid::operator=(CPointGrid&& other) noexcept
     m_cells = std::exchange(other.m_cells, {});
     m_index = std::exchange(other.m_index, {});
     m_stray = std::exchange(other.m_stray, {});
+    m_blocks = other.m_blocks;
     return *this;
 }
 
@@ -304,32 +305,39 @@ double CPointGrid::NearestBound(const CBaseDatabase& db, double lat, double lon)
     if (IsCurrent(db)) {
         if (!m_stray.empty())
             return 0;
-        // Rows nearest first; in a row the cell of least longitude gap is
-        // the first one east or west of the point's column.
-        const int row0 = RowOfLat(lat);
-        const int col0 = ColOfLon(lon);
+        // Bands of blocks nearest first; in a band the block of least
+        // longitude gap is the first one east or west of the point's.
+        constexpr int kBands = kRows / kBlockDeg, kBlockCols = kCols / kBlockDeg;
+        constexpr std::uint64_t kAll = (std::uint64_t{1} << kBlockCols) - 1;
+        const int band0 = RowOf(lat) / kBlockDeg;
+        const int col0 = ColOf(lon) / kBlockDeg;
+        const auto gap = [lon](int col) {
+            const double half = 0.5 * kBlockDeg * kDeg;
+            const double centre = (col * kBlockDeg - 180) * kDeg + half;
+            return std::max(0.0, std::fabs(std::remainder(lon - centre, 2 * kPi)) - half);
+        };
+        const auto& edges = RowEdges();
         double least = HUGE_VAL;
-        for (int d = 0; d < m_nRows; ++d) {
+        for (int d = 0; d < kBands; ++d) {
             bool nearer = false;
             for (const int side : {-1, 1}) {
-                const int row = row0 + side * d;
-                if (row < 0 || row >= m_nRows || (d == 0 && side > 0))
+                const int band = band0 + side * d;
+                if (band < 0 || band >= kBands || (d == 0 && side > 0))
                     continue;
-                const double lo = RowEdge(row), hi = RowEdge(row + 1);
+                const double lo = edges[static_cast<std::size_t>(band * kBlockDeg)];
+                const double hi = edges[static_cast<std::size_t>((band + 1) * kBlockDeg)];
                 if (ChordBound(psi < lo ? lo - psi : psi > hi ? psi - hi : 0.0) >= least)
                     continue;
                 nearer = true;
-                const std::span<const Cell> cells = RowCells(row);
-                if (cells.size() == 1)
-                    continue;  // the end entry only
-                const auto begin = cells.begin(), end = cells.end() - 1;
-                auto east =
-                    std::lower_bound(begin, end, col0, [](const Cell& c, int col) { return c.col < col; });
-                const auto west = east == begin ? end - 1 : east - 1;
-                if (east == end)
-                    east = begin;
-                for (const auto cell : {east, west})
-                    least = std::min(least, SpanBound(sinPsi, cosPsi, lo, hi, ColGap(lon, cell->col)));
+                const std::uint64_t bits = m_blocks[static_cast<std::size_t>(band)];
+                if (bits == 0)
+                    continue;
+                // The bits turned so that the point's block is bit 0.
+                const std::uint64_t turned = ((bits >> col0) | (bits << (kBlockCols - col0))) & kAll;
+                const int east = (col0 + std::countr_zero(turned)) % kBlockCols;
+                const int west = (col0 + 63 - std::countl_zero(turned)) % kBlockCols;
+                for (const int col : {east, west})
+                    least = std::min(least, SpanBound(sinPsi, cosPsi, lo, hi, gap(col)));
             }
             if (!nearer)
                 break;
@@ -397,8 +405,15 @@ void CPointGrid::Build(const CBaseDatabase& db)
         }
     }
     std::size_t cellsUsed = 0;
-    for (std::size_t w = 0; w < (kCells + 63) / 64; ++w)
-        cellsUsed += static_cast<std::size_t>(std::popcount(std::exchange(used[w], 0)));
+    m_blocks.fill(0);
+    for (std::size_t w = 0; w < (kCells + 63) / 64; ++w) {
+        const std::uint64_t bits = std::exchange(used[w], 0);
+        cellsUsed += static_cast<std::size_t>(std::popcount(bits));
+        for (std::uint64_t b = bits; b != 0; b &= b - 1) {
+            const std::size_t cell = w * 64 + static_cast<std::size_t>(std::countr_zero(b));
+            m_blocks[cell / kCols / kBlockDeg] |= std::uint64_t{1} << (cell % kCols / kBlockDeg);
+        }
+    }
     m_nDeg = CellSide(inCells, cellsUsed);
     m_nRows = kRows / m_nDeg;
     m_nCols = kCols / m_nDeg;
