@@ -52,8 +52,9 @@ public:
     CPointGrid& operator=(CPointGrid&& other) noexcept;
     ~CPointGrid() = default;
 
-    // Databases with fewer records are scanned.
-    static constexpr int kMinRecords = 256;
+    // Databases with fewer records are scanned. Smaller members keep a grid
+    // too: its bound passes over them when they lie far from the point.
+    static constexpr int kMinRecords = 16;
     // Record indexes are kept in 16 bits: databases with more records are
     // scanned (Candidates answers false).
     static constexpr int kMaxRecords = 65535;
