@@ -370,12 +370,15 @@ void CPointGrid::Build(const CBaseDatabase& db)
     m_bBuilt = false;
     const int count = db.GetRecordCount();
     std::vector<std::uint16_t>& cellOf = CellScratch(static_cast<std::size_t>(std::max(count, 0)));
-    // The 1-degree cell of every record, the records per cell and the cells
-    // in use, which choose the side.
-    CellCounts& scratch = CountScratch();
-    std::uint32_t* const counts = scratch.counts;
-    std::uint64_t* const used = scratch.used;
+    // The 1-degree cell of every record, and the cells in use, which
+    // choose the side.
+    std::uint64_t* const used = CountScratch().used;
     std::size_t inCells = 0;
+    const auto note = [&](std::size_t i, std::uint16_t cell) {
+        cellOf[i] = cell;
+        used[cell / 64] |= std::uint64_t{1} << (cell % 64);
+        ++inCells;
+    };
     if (m_pPacked) {
         // A value v is v * 180 / 2^23 degrees: the cell is found exactly in
         // integers (a record on a cell's edge may go to either side of it).
@@ -389,35 +392,24 @@ void CPointGrid::Build(const CBaseDatabase& db)
             }
             const auto row = std::min<std::int64_t>(((lat + kQuarter) * kRows) >> 23, kRows - 1);
             const auto col = std::min<std::int64_t>(((lon + kHalf) * kCols) >> 24, kCols - 1);
-            const auto cell = static_cast<std::uint16_t>(row * kCols + col);
-            cellOf[static_cast<std::size_t>(i)] = cell;
-            ++counts[cell];
-            used[cell / 64] |= std::uint64_t{1} << (cell % 64);
-            ++inCells;
+            note(static_cast<std::size_t>(i), static_cast<std::uint16_t>(row * kCols + col));
         }
     } else {
-        // Positions may make records (and throw): counted after.
         for (int i = 0; i < count; ++i) {
             double lat = 0, lon = 0;
             if (db.GetRecordPosition(i, lat, lon) && std::fabs(lat) <= kHalfPi && std::isfinite(lon))
-                cellOf[static_cast<std::size_t>(i)] =
-                    static_cast<std::uint16_t>(RowOf(lat) * kCols + ColOf(lon));
+                note(static_cast<std::size_t>(i),
+                     static_cast<std::uint16_t>(RowOf(lat) * kCols + ColOf(lon)));
             else
                 cellOf[static_cast<std::size_t>(i)] = kNoCell;
-        }
-        for (const std::uint16_t cell : cellOf) {
-            if (cell == kNoCell)
-                continue;
-            ++counts[cell];
-            used[cell / 64] |= std::uint64_t{1} << (cell % 64);
-            ++inCells;
         }
     }
     std::size_t cellsUsed = 0;
     m_blocks.fill(0);
     for (std::size_t w = 0; w < (kCells + 63) / 64; ++w) {
-        cellsUsed += static_cast<std::size_t>(std::popcount(used[w]));
-        for (std::uint64_t b = used[w]; b != 0; b &= b - 1) {
+        const std::uint64_t bits = std::exchange(used[w], 0);
+        cellsUsed += static_cast<std::size_t>(std::popcount(bits));
+        for (std::uint64_t b = bits; b != 0; b &= b - 1) {
             const std::size_t cell = w * 64 + static_cast<std::size_t>(std::countr_zero(b));
             m_blocks[cell / kCols / kBlockDeg] |= std::uint64_t{1} << (cell % kCols / kBlockDeg);
         }
@@ -437,38 +429,23 @@ void CPointGrid::Index(const CBaseDatabase& db, std::vector<std::uint16_t>& cell
         rowStart[static_cast<std::size_t>(r)] = static_cast<std::uint16_t>(r / m_nDeg * m_nCols);
     for (int c = 0; c < kCols; ++c)
         colOf[static_cast<std::size_t>(c)] = static_cast<std::uint16_t>(c / m_nDeg);
-    const auto cellOfSide = [&](std::uint16_t cell) {
-        return static_cast<std::uint16_t>(rowStart[cell / kCols] + colOf[cell % kCols]);
-    };
-    // The counts and bits of the 1-degree cells in use moved to the cells
-    // of k degrees, in place: a cell's number is never above that of any
-    // 1-degree cell in it, so each 1-degree entry is read before anything
-    // lands on it. Records per cell, then where each cell starts (zero
-    // between builds), and the cells in use as bits, found in order without
-    // a sort.
+    // Records per cell, then where each cell starts (zero between builds),
+    // and the cells in use as bits, found in order without a sort.
     CellCounts& scratch = CountScratch();
     std::uint32_t* const counts = scratch.counts;
     std::uint64_t* const used = scratch.used;
     const auto rows = static_cast<std::size_t>(m_nRows), cols = static_cast<std::size_t>(m_nCols);
     const std::size_t words = (rows * cols + 63) / 64;
-    std::size_t cellsUsed = 0;
-    if (m_nDeg == 1) {
-        for (std::size_t w = 0; w < words; ++w)
-            cellsUsed += static_cast<std::size_t>(std::popcount(used[w]));
-    } else {
-        for (std::size_t w = 0; w < (kCells + 63) / 64; ++w) {
-            for (std::uint64_t bits = std::exchange(used[w], 0); bits != 0; bits &= bits - 1) {
-                const auto cell =
-                    static_cast<std::uint16_t>(w * 64 + static_cast<std::size_t>(std::countr_zero(bits)));
-                const std::uint32_t n = std::exchange(counts[cell], 0);
-                const std::uint16_t to = cellOfSide(cell);
-                counts[to] += n;
-                used[to / 64] |= std::uint64_t{1} << (to % 64);
-            }
-        }
-        for (std::size_t w = 0; w < words; ++w)
-            cellsUsed += static_cast<std::size_t>(std::popcount(used[w]));
+    for (std::uint16_t& cell : cellOf) {
+        if (cell == kNoCell)
+            continue;
+        cell = static_cast<std::uint16_t>(rowStart[cell / kCols] + colOf[cell % kCols]);
+        ++counts[cell];
+        used[cell / 64] |= std::uint64_t{1} << (cell % 64);
     }
+    std::size_t cellsUsed = 0;
+    for (std::size_t w = 0; w < words; ++w)
+        cellsUsed += static_cast<std::size_t>(std::popcount(used[w]));
 
     // One block: row starts, cells (each row with an end entry), records.
     const std::size_t cellCount = cellsUsed + rows;
@@ -517,7 +494,7 @@ void CPointGrid::Index(const CBaseDatabase& db, std::vector<std::uint16_t>& cell
     std::size_t stray = 0;
     for (std::size_t i = 0; i < cellOf.size(); ++i) {
         if (const std::uint16_t c = cellOf[i]; c != kNoCell)
-            m_index[counts[cellOfSide(c)]++] = static_cast<std::uint16_t>(i);
+            m_index[counts[c]++] = static_cast<std::uint16_t>(i);
         else
             m_stray[stray++] = static_cast<std::uint16_t>(i);
     }

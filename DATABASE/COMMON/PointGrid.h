@@ -103,7 +103,7 @@ private:
     void Build(const CBaseDatabase& db);
     // Sorts the records into the cells of m_nDeg degrees by counting, all
     // rows at once, from their 1-degree cells (kNoCell: none, strays of
-    // them) and the counts and bits of those cells that Build left.
+    // them), which it turns into those cells.
     void Index(const CBaseDatabase& db, std::vector<std::uint16_t>& cellOf, std::size_t strays);
     // The cells of a row by column, with an end entry.
     std::span<const Cell> RowCells(int row) const
