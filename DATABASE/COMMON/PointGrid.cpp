@@ -211,6 +211,7 @@ CPointGrid& CPointGrid::operator=(CPointGrid&& other) noexcept
     m_index = std::exchange(other.m_index, {});
     m_stray = std::exchange(other.m_stray, {});
     m_blocks = other.m_blocks;
+    m_bBlocks = other.m_bBlocks;
     return *this;
 }
 
@@ -305,6 +306,8 @@ double CPointGrid::NearestBound(const CBaseDatabase& db, double lat, double lon)
     if (IsCurrent(db)) {
         if (!m_stray.empty())
             return 0;
+        if (!m_bBlocks)
+            MarkBlocks();
         // Bands of blocks nearest first; in a band the block of least
         // longitude gap is the first one east or west of the point's.
         constexpr int kBands = kRows / kBlockDeg, kBlockCols = kCols / kBlockDeg;
@@ -360,6 +363,27 @@ double CPointGrid::NearestBound(const CBaseDatabase& db, double lat, double lon)
     return SpanBound(sinPsi, cosPsi, Geocentric(m_extent.latMin), Geocentric(m_extent.latMax), gap);
 }
 
+void CPointGrid::MarkBlocks()
+{
+    // The blocks each cell in use overlaps (its own block when the side
+    // divides kBlockDeg); once for the cells of a row in one block.
+    const auto deg = static_cast<std::size_t>(m_nDeg);
+    m_blocks.fill(0);
+    for (std::size_t row = 0; row < static_cast<std::size_t>(m_nRows); ++row) {
+        const std::span<const Cell> cells = RowCells(static_cast<int>(row));
+        const std::size_t band0 = row * deg / kBlockDeg, band1 = (row * deg + deg - 1) / kBlockDeg;
+        std::uint64_t bits = 0;
+        for (std::size_t c = 0; c + 1 < cells.size(); ++c) {
+            const std::size_t first = cells[c].col * deg / kBlockDeg;
+            const std::size_t last = (cells[c].col * deg + deg - 1) / kBlockDeg;
+            bits |= ((std::uint64_t{2} << (last - first)) - 1) << first;
+        }
+        for (std::size_t band = band0; band <= band1; ++band)
+            m_blocks[band] |= bits;
+    }
+    m_bBlocks = true;
+}
+
 bool CPointGrid::IsCurrent(const CBaseDatabase& db) const
 {
     return m_bBuilt && m_nVersion == db.GetRecordsVersion() && m_nCount == db.GetRecordCount();
@@ -405,15 +429,8 @@ void CPointGrid::Build(const CBaseDatabase& db)
         }
     }
     std::size_t cellsUsed = 0;
-    m_blocks.fill(0);
-    for (std::size_t w = 0; w < (kCells + 63) / 64; ++w) {
-        const std::uint64_t bits = std::exchange(used[w], 0);
-        cellsUsed += static_cast<std::size_t>(std::popcount(bits));
-        for (std::uint64_t b = bits; b != 0; b &= b - 1) {
-            const std::size_t cell = w * 64 + static_cast<std::size_t>(std::countr_zero(b));
-            m_blocks[cell / kCols / kBlockDeg] |= std::uint64_t{1} << (cell % kCols / kBlockDeg);
-        }
-    }
+    for (std::size_t w = 0; w < (kCells + 63) / 64; ++w)
+        cellsUsed += static_cast<std::size_t>(std::popcount(std::exchange(used[w], 0)));
     m_nDeg = CellSide(inCells, cellsUsed);
     m_nRows = kRows / m_nDeg;
     m_nCols = kCols / m_nDeg;
@@ -506,6 +523,7 @@ void CPointGrid::Index(const CBaseDatabase& db, std::vector<std::uint16_t>& cell
     }
     m_nCount = db.GetRecordCount();
     m_nVersion = db.GetRecordsVersion();
+    m_bBlocks = false;
     m_bBuilt = true;
 }
 

@@ -144,9 +144,12 @@ private:
     std::span<Cell> m_cells;              // the cells in use, row after row, each row with an end entry
     std::span<std::uint16_t> m_index;     // record indexes by row, then column, ascending in each
     std::span<std::uint16_t> m_stray;     // records without a cell (latitude beyond the poles, NaN)
-    // The blocks of kBlockDeg degrees that hold records, a row of bits per
+    // The blocks of kBlockDeg degrees the cells in use overlap, bits per
     // band of latitude (bit c: longitudes from c * kBlockDeg - 180), for
-    // NearestBound: a few rows to walk wherever the point lies.
+    // NearestBound (marked at its first call after a build): a few rows to
+    // walk wherever the point lies.
     static constexpr int kBlockDeg = 10;
     std::array<std::uint64_t, 180 / kBlockDeg> m_blocks{};
+    bool m_bBlocks = false;  // m_blocks marked since the build
+    void MarkBlocks();
 };
