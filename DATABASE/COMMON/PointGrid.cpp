@@ -210,6 +210,8 @@ CPointGrid& CPointGrid::operator=(CPointGrid&& other) noexcept
     m_cells = std::exchange(other.m_cells, {});
     m_index = std::exchange(other.m_index, {});
     m_stray = std::exchange(other.m_stray, {});
+    m_blocks = other.m_blocks;
+    m_bBlocks = other.m_bBlocks;
     return *this;
 }
 
@@ -304,32 +306,41 @@ double CPointGrid::NearestBound(const CBaseDatabase& db, double lat, double lon)
     if (IsCurrent(db)) {
         if (!m_stray.empty())
             return 0;
-        // Rows nearest first; in a row the cell of least longitude gap is
-        // the first one east or west of the point's column.
-        const int row0 = RowOfLat(lat);
-        const int col0 = ColOfLon(lon);
+        if (!m_bBlocks)
+            MarkBlocks();
+        // Bands of blocks nearest first; in a band the block of least
+        // longitude gap is the first one east or west of the point's.
+        constexpr int kBands = kRows / kBlockDeg, kBlockCols = kCols / kBlockDeg;
+        constexpr std::uint64_t kAll = (std::uint64_t{1} << kBlockCols) - 1;
+        const int band0 = RowOf(lat) / kBlockDeg;
+        const int col0 = ColOf(lon) / kBlockDeg;
+        const auto gap = [lon](int col) {
+            const double half = 0.5 * kBlockDeg * kDeg;
+            const double centre = (col * kBlockDeg - 180) * kDeg + half;
+            return std::max(0.0, std::fabs(std::remainder(lon - centre, 2 * kPi)) - half);
+        };
+        const auto& edges = RowEdges();
         double least = HUGE_VAL;
-        for (int d = 0; d < m_nRows; ++d) {
+        for (int d = 0; d < kBands; ++d) {
             bool nearer = false;
             for (const int side : {-1, 1}) {
-                const int row = row0 + side * d;
-                if (row < 0 || row >= m_nRows || (d == 0 && side > 0))
+                const int band = band0 + side * d;
+                if (band < 0 || band >= kBands || (d == 0 && side > 0))
                     continue;
-                const double lo = RowEdge(row), hi = RowEdge(row + 1);
+                const double lo = edges[static_cast<std::size_t>(band * kBlockDeg)];
+                const double hi = edges[static_cast<std::size_t>((band + 1) * kBlockDeg)];
                 if (ChordBound(psi < lo ? lo - psi : psi > hi ? psi - hi : 0.0) >= least)
                     continue;
                 nearer = true;
-                const std::span<const Cell> cells = RowCells(row);
-                if (cells.size() == 1)
-                    continue;  // the end entry only
-                const auto begin = cells.begin(), end = cells.end() - 1;
-                auto east =
-                    std::lower_bound(begin, end, col0, [](const Cell& c, int col) { return c.col < col; });
-                const auto west = east == begin ? end - 1 : east - 1;
-                if (east == end)
-                    east = begin;
-                for (const auto cell : {east, west})
-                    least = std::min(least, SpanBound(sinPsi, cosPsi, lo, hi, ColGap(lon, cell->col)));
+                const std::uint64_t bits = m_blocks[static_cast<std::size_t>(band)];
+                if (bits == 0)
+                    continue;
+                // The bits turned so that the point's block is bit 0.
+                const std::uint64_t turned = ((bits >> col0) | (bits << (kBlockCols - col0))) & kAll;
+                const int east = (col0 + std::countr_zero(turned)) % kBlockCols;
+                const int west = (col0 + 63 - std::countl_zero(turned)) % kBlockCols;
+                for (const int col : {east, west})
+                    least = std::min(least, SpanBound(sinPsi, cosPsi, lo, hi, gap(col)));
             }
             if (!nearer)
                 break;
@@ -350,6 +361,27 @@ double CPointGrid::NearestBound(const CBaseDatabase& db, double lat, double lon)
         gap = std::min(around(lon - m_extent.lonMin), around(lon - m_extent.lonMax));
     }
     return SpanBound(sinPsi, cosPsi, Geocentric(m_extent.latMin), Geocentric(m_extent.latMax), gap);
+}
+
+void CPointGrid::MarkBlocks()
+{
+    // The blocks each cell in use overlaps (its own block when the side
+    // divides kBlockDeg); once for the cells of a row in one block.
+    const auto deg = static_cast<std::size_t>(m_nDeg);
+    m_blocks.fill(0);
+    for (std::size_t row = 0; row < static_cast<std::size_t>(m_nRows); ++row) {
+        const std::span<const Cell> cells = RowCells(static_cast<int>(row));
+        const std::size_t band0 = row * deg / kBlockDeg, band1 = (row * deg + deg - 1) / kBlockDeg;
+        std::uint64_t bits = 0;
+        for (std::size_t c = 0; c + 1 < cells.size(); ++c) {
+            const std::size_t first = cells[c].col * deg / kBlockDeg;
+            const std::size_t last = (cells[c].col * deg + deg - 1) / kBlockDeg;
+            bits |= ((std::uint64_t{2} << (last - first)) - 1) << first;
+        }
+        for (std::size_t band = band0; band <= band1; ++band)
+            m_blocks[band] |= bits;
+    }
+    m_bBlocks = true;
 }
 
 bool CPointGrid::IsCurrent(const CBaseDatabase& db) const
@@ -491,6 +523,7 @@ void CPointGrid::Index(const CBaseDatabase& db, std::vector<std::uint16_t>& cell
     }
     m_nCount = db.GetRecordCount();
     m_nVersion = db.GetRecordsVersion();
+    m_bBlocks = false;
     m_bBuilt = true;
 }
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <memory>
@@ -51,8 +52,9 @@ public:
     CPointGrid& operator=(CPointGrid&& other) noexcept;
     ~CPointGrid() = default;
 
-    // Databases with fewer records are scanned.
-    static constexpr int kMinRecords = 256;
+    // Databases with fewer records are scanned. Smaller members keep a grid
+    // too: its bound passes over them when they lie far from the point.
+    static constexpr int kMinRecords = 16;
     // Record indexes are kept in 16 bits: databases with more records are
     // scanned (Candidates answers false).
     static constexpr int kMaxRecords = 65535;
@@ -67,7 +69,9 @@ public:
                     PointFilterFn consider, std::vector<std::pair<int, double>>& out);
 
     // A lower bound of the distance from the point to every record with a
-    // position: from the cells when the grid is built, else from the
+    // position: from the blocks of kBlockDeg degrees that hold records when
+    // the grid is built (a bound a block's size below the cells', found in
+    // a few steps), else from the
     // records' extent, found in one pass over their positions (packed as
     // UsePacked names them). 0 when the point or a record lies
     // outside the grid.
@@ -140,4 +144,12 @@ private:
     std::span<Cell> m_cells;              // the cells in use, row after row, each row with an end entry
     std::span<std::uint16_t> m_index;     // record indexes by row, then column, ascending in each
     std::span<std::uint16_t> m_stray;     // records without a cell (latitude beyond the poles, NaN)
+    // The blocks of kBlockDeg degrees the cells in use overlap, bits per
+    // band of latitude (bit c: longitudes from c * kBlockDeg - 180), for
+    // NearestBound (marked at its first call after a build): a few rows to
+    // walk wherever the point lies.
+    static constexpr int kBlockDeg = 10;
+    std::array<std::uint64_t, 180 / kBlockDeg> m_blocks{};
+    bool m_bBlocks = false;  // m_blocks marked since the build
+    void MarkBlocks();
 };

@@ -30,6 +30,7 @@
 #include "platform/core/Archive.h"
 #include "platform/core/AtomicFileWriter.h"
 #include "platform/core/AtomicFolderWriter.h"
+#include "platform/core/BulkScope.h"
 #include "platform/core/File.h"
 #include "platform/core/FolderListing.h"
 #include "platform/core/MemFile.h"
@@ -51,12 +52,16 @@ std::string BaseName(const std::string& path)
 // Byte sum or CRC-32Q of a file from its current position to the end, in blocks.
 std::uint32_t RestOfFileChecksum(CFile& file, bool crc)
 {
-    std::vector<unsigned char> buf(64 * 1024);
+    // Room for the rest as the length gives it, up to a block; not zeroed.
+    const std::uint64_t position = file.GetPosition(), length = file.GetLength();
+    const std::size_t size = static_cast<std::size_t>(
+        std::clamp<std::uint64_t>(length > position ? length - position + 1 : 1, 1, 64 * 1024));
+    const auto buf = std::make_unique_for_overwrite<unsigned char[]>(size);
     std::uint32_t value = 0;
     for (;;) {
-        const std::size_t n = file.Read(buf.data(), buf.size());
-        value = crc ? Crc32QUpdate(value, buf.data(), n) : value + ByteSum(buf.data(), n);
-        if (n < buf.size())
+        const std::size_t n = file.Read(buf.get(), size);
+        value = crc ? Crc32QUpdate(value, buf.get(), n) : value + ByteSum(buf.get(), n);
+        if (n < size)
             return value;
     }
 }
@@ -580,6 +585,8 @@ int CJeppesenDBSet::LoadDirectory(const std::string& folder, FileProgressFn file
     if (names.size() < static_cast<std::size_t>(kMinimumFiles))
         return statusNoFiles;
     m_bKeepLoadFiles = true;
+    // The small files' bytes and blocks go with the large ones' pages.
+    const BulkMemory::CSmallInRegions small;
     const int loaded = LoadAllFiles(names, fileProgress, totalProgress, status, cancel);
     m_bKeepLoadFiles = false;
     m_loadFiles.clear();

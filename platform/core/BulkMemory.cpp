@@ -1,6 +1,7 @@
 #include "platform/core/BulkMemory.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -11,6 +12,8 @@
 #include <new>
 #include <sys/mman.h>
 #include <vector>
+
+#include "platform/core/BulkScope.h"
 
 #if defined(__SANITIZE_ADDRESS__)
 #define MDN_BULK_ASAN 1
@@ -67,6 +70,11 @@ struct Pool {
     std::vector<Region> regions;
     std::size_t inUse = 0;
 };
+
+// Blocks under kMinBytes held in the regions (Free looks for a small block
+// there only while there are any), and the scopes open on this thread.
+std::atomic<std::size_t> g_smallInRegions{0};
+thread_local int t_smallScopes = 0;
 
 Pool& ThePool()
 {
@@ -198,23 +206,31 @@ void* Allocate(std::size_t bytes)
     if (bytes > std::numeric_limits<std::size_t>::max() / 2)
         throw std::bad_alloc();
     const std::size_t size = RoundUp(std::max<std::size_t>(bytes, 1), kAlignment);
-    if (size >= kMinBytes) {
+    const bool small = size < kMinBytes;
+    if (!small || t_smallScopes > 0) {
         Pool& pool = ThePool();
         const std::lock_guard<std::mutex> guard(pool.lock);
         std::size_t offset = 0;
+        Region* from = nullptr;
         for (Region& region : pool.regions) {
             if (TakeFrom(region, size, offset)) {
-                region.live += size;
-                pool.inUse += size;
-                return HandOut(region, offset, size, std::max<std::size_t>(bytes, 1));
+                from = &region;
+                break;
             }
         }
-        Region region;
-        if (MapRegion(size, region) && TakeFrom(region, size, offset)) {
-            region.live += size;
+        if (!from) {
+            Region region;
+            if (MapRegion(size, region) && TakeFrom(region, size, offset)) {
+                pool.regions.push_back(std::move(region));
+                from = &pool.regions.back();
+            }
+        }
+        if (from) {
+            from->live += size;
             pool.inUse += size;
-            pool.regions.push_back(std::move(region));
-            return HandOut(pool.regions.back(), offset, size, std::max<std::size_t>(bytes, 1));
+            if (small)
+                g_smallInRegions.fetch_add(1, std::memory_order_relaxed);
+            return HandOut(*from, offset, size, std::max<std::size_t>(bytes, 1));
         }
     }
     return PlainAllocate(size);
@@ -225,7 +241,8 @@ void Free(void* block, std::size_t bytes) noexcept
     if (!block)
         return;
     const std::size_t size = RoundUp(std::max<std::size_t>(bytes, 1), kAlignment);
-    if (size >= kMinBytes) {
+    const bool small = size < kMinBytes;
+    if (!small || g_smallInRegions.load(std::memory_order_relaxed) > 0) {
         Pool& pool = ThePool();
         const std::lock_guard<std::mutex> guard(pool.lock);
         const auto* p = static_cast<const unsigned char*>(block);
@@ -238,6 +255,8 @@ void Free(void* block, std::size_t bytes) noexcept
                 RefuseFree(block, bytes);
             it->blocks.erase(held);
             pool.inUse -= size;
+            if (small)
+                g_smallInRegions.fetch_sub(1, std::memory_order_relaxed);
             if (it->live == size) {
                 // The next mapping here starts clean.
                 MDN_BULK_UNPOISON(it->base, it->size);
@@ -250,6 +269,16 @@ void Free(void* block, std::size_t bytes) noexcept
         }
     }
     PlainFree(block);
+}
+
+CSmallInRegions::CSmallInRegions()
+{
+    ++t_smallScopes;
+}
+
+CSmallInRegions::~CSmallInRegions()
+{
+    --t_smallScopes;
 }
 
 std::size_t BytesInUse()

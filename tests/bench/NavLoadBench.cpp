@@ -4,12 +4,14 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <fcntl.h>
 #include <filesystem>
 #include <malloc.h>
 #include <map>
 #include <memory>
 #include <new>
 #include <spawn.h>
+#include <sys/mman.h>
 #include <sys/prctl.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
@@ -54,6 +56,9 @@
 //   read_ms             the warm read, best of three
 //   load_ms, destroy_ms the first child's load and destruction
 //   load_ratio          (load + destroy) / read
+//   copy_ms, copy_ratio a private copy of the files into fresh pages (the
+//                       fewest faults a load that keeps the bytes takes),
+//                       and (load + destroy) / that copy
 //   use_ms              the second child's first uses together; nearest_ms,
 //                       ident_ms, runway_ms, name_ms each of them
 //   use_destroy_ms      the second child's destruction after use
@@ -228,6 +233,31 @@ void ListNearest99(const CJeppesenDBSet& set, const CBenchPlace& at)
     benchmark::DoNotOptimize(distances.GetAt(0));
 }
 
+// A private copy of the files into pages no one touched before (one fresh
+// mapping, a read() of each file into it): the fewest page faults a load
+// that keeps the bytes can take. Processor time of the thread, ms.
+double FreshCopyMs(const std::vector<std::string>& paths, std::int64_t bytes)
+{
+    const double t0 = CpuMs();
+    const auto size = static_cast<std::size_t>(std::max<std::int64_t>(bytes, 1));
+    void* map = mmap(nullptr, size, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    if (map == MAP_FAILED)
+        return 0;
+    auto* to = static_cast<unsigned char*>(map);
+    std::size_t at = 0;
+    for (const std::string& p : paths) {
+        const int fd = ::open(p.c_str(), O_RDONLY | O_CLOEXEC);
+        if (fd < 0)
+            continue;
+        for (ssize_t n = 0; at < size && (n = ::read(fd, to + at, size - at)) > 0;)
+            at += static_cast<std::size_t>(n);
+        ::close(fd);
+    }
+    benchmark::DoNotOptimize(to[0]);
+    munmap(map, size);
+    return CpuMs() - t0;
+}
+
 // The child's side: the warm read, one load, the first uses when asked,
 // one destruction; the figures on one line of standard output.
 int FreshLoadChild(const std::string& folder, bool use, bool thpOff, const FreshQuery& q)
@@ -246,6 +276,7 @@ int FreshLoadChild(const std::string& folder, bool use, bool thpOff, const Fresh
         CWarmRead read(paths);
         readMs = read.BestOfThreeMs();
     }
+    const double copyMs = use ? 0 : FreshCopyMs(paths, bytes);
     rusage before{}, after{};
     getrusage(RUSAGE_SELF, &before);
     const std::int64_t base = LiveBytes();
@@ -306,10 +337,10 @@ int FreshLoadChild(const std::string& folder, bool use, bool thpOff, const Fresh
     set.reset();
     const double c3 = CpuMs();
     getrusage(RUSAGE_SELF, &after);
-    std::printf("%d %.4f %.4f %.4f %.4f %.4f %.4f %.4f %.4f %.4f %lld %lld %lld %ld\n", status, readMs,
+    std::printf("%d %.4f %.4f %.4f %.4f %.4f %.4f %.4f %.4f %.4f %lld %lld %lld %ld %.4f\n", status, readMs,
                 c1 - c0, c3 - c2, uses[0], uses[1], uses[2], uses[3], freshMean, freshMax,
                 static_cast<long long>(bytes), static_cast<long long>(loadLive),
-                static_cast<long long>(keptLive), after.ru_minflt - before.ru_minflt);
+                static_cast<long long>(keptLive), after.ru_minflt - before.ru_minflt, copyMs);
     return status == 0 ? 0 : 1;
 }
 
@@ -320,6 +351,7 @@ struct FreshFigures {
     double freshMean = 0, freshMax = 0;
     long long bytes = 0, loadLive = 0, keptLive = 0;
     long faults = 0;
+    double copyMs = 0;
     double UseMs() const { return uses[0] + uses[1] + uses[2] + uses[3]; }
 };
 
@@ -331,10 +363,10 @@ bool RunFreshChild(const std::string& folder, bool use, bool thpOff, const Fresh
                          q.airport, q.name},
                         text))
         return false;
-    return std::sscanf(text.c_str(), "%d %lf %lf %lf %lf %lf %lf %lf %lf %lf %lld %lld %lld %ld", &out.status,
-                       &out.readMs, &out.loadMs, &out.destroyMs, &out.uses[0], &out.uses[1], &out.uses[2],
-                       &out.uses[3], &out.freshMean, &out.freshMax, &out.bytes, &out.loadLive, &out.keptLive,
-                       &out.faults) == 14;
+    return std::sscanf(text.c_str(), "%d %lf %lf %lf %lf %lf %lf %lf %lf %lf %lld %lld %lld %ld %lf",
+                       &out.status, &out.readMs, &out.loadMs, &out.destroyMs, &out.uses[0], &out.uses[1],
+                       &out.uses[2], &out.uses[3], &out.freshMean, &out.freshMax, &out.bytes, &out.loadLive,
+                       &out.keptLive, &out.faults, &out.copyMs) == 15;
 }
 
 void BM_FreshLoad(benchmark::State& state)
@@ -344,7 +376,7 @@ void BM_FreshLoad(benchmark::State& state)
     double read = 0, load = 0, destroy = 0, useRead = 0, useLoad = 0, use = 0, useDestroy = 0, fresh = 0,
            freshMax = 0, loadRatio = 0, useRatio = 0;
     double uses[4] = {0, 0, 0, 0};
-    double loadLive = 0, kept = 0, faultsLoad = 0, faultsUse = 0;
+    double loadLive = 0, kept = 0, faultsLoad = 0, faultsUse = 0, copy = 0, copyRatio = 0;
     for (auto _ : state) {
         FreshFigures a, b;
         if (!RunFreshChild(f.dir.Path(), false, thpOff, f.query, a) ||
@@ -353,6 +385,8 @@ void BM_FreshLoad(benchmark::State& state)
             return;
         }
         read += a.readMs;
+        copy += a.copyMs;
+        copyRatio += a.copyMs > 0 ? (a.loadMs + a.destroyMs) / a.copyMs : 0;
         load += a.loadMs;
         destroy += a.destroyMs;
         loadRatio += a.readMs > 0 ? (a.loadMs + a.destroyMs) / a.readMs : 0;
@@ -377,6 +411,8 @@ void BM_FreshLoad(benchmark::State& state)
     state.counters["load_ms"] = load / n;
     state.counters["destroy_ms"] = destroy / n;
     state.counters["load_ratio"] = loadRatio / n;
+    state.counters["copy_ms"] = copy / n;
+    state.counters["copy_ratio"] = copyRatio / n;
     state.counters["use_read_ms"] = useRead / n;
     state.counters["use_load_ms"] = useLoad / n;
     state.counters["use_ms"] = use / n;
@@ -401,10 +437,113 @@ BENCHMARK(BM_FreshLoad)
     ->Args({kWorld, 1})
     ->Unit(benchmark::kMillisecond)
     ->Iterations(3);
+
+// Nearest lists of 99 points at 200 random places (latitudes 55 S to 65 N),
+// each timed on its own in processor time of the thread, after a first list
+// that builds the grids. Figures: share_over_1ms the places whose list took
+// over 1 ms, p99_ms the 99th percentile, median_ms, max_ms the slowest and
+// where it was (max_lat, max_lon).
+struct PlaceTimes {
+    double overShare = 0, p99 = 0, median = 0, max = 0, maxLat = 0, maxLon = 0;
+};
+
+PlaceTimes TimeNearestPlaces(const CJeppesenDBSet& set, unsigned seed, int places)
+{
+    CRandomPlaces at(seed, 180.0);
+    std::vector<double> times;
+    PlaceTimes out;
+    for (int i = 0; i < places; ++i) {
+        const CBenchPlace p = at.Next();
+        const double t = CpuMs();
+        ListNearest99(set, p);
+        const double ms = CpuMs() - t;
+        times.push_back(ms);
+        if (ms > out.max) {
+            out.max = ms;
+            out.maxLat = p.lat.GetRadians() / kBenchDeg;
+            out.maxLon = p.lon.GetRadians() / kBenchDeg;
+        }
+    }
+    std::sort(times.begin(), times.end());
+    const auto n = static_cast<double>(times.size());
+    out.overShare = static_cast<double>(times.end() - std::upper_bound(times.begin(), times.end(), 1.0)) / n;
+    out.p99 = times[static_cast<std::size_t>(0.99 * (n - 1))];
+    out.median = times[times.size() / 2];
+    return out;
+}
+
+void BM_NearestPlaces(benchmark::State& state)
+{
+    Folder& f = FolderOf(static_cast<int>(state.range(0)));
+    CJeppesenDBSet set;
+    int cancel = 0;
+    if (set.LoadDirectory(f.dir.Path(), nullptr, nullptr, nullptr, &cancel, false) != 0) {
+        state.SkipWithError("load failed");
+        return;
+    }
+    ListNearest99(set, CRandomPlaces(3, 179.0).Next());
+    PlaceTimes sum, worst;
+    unsigned seed = 101;
+    for (auto _ : state) {
+        const PlaceTimes t = TimeNearestPlaces(set, seed++, 200);
+        sum.overShare += t.overShare;
+        sum.p99 += t.p99;
+        sum.median += t.median;
+        if (t.max > worst.max)
+            worst = t;
+    }
+    const auto n = static_cast<double>(state.iterations());
+    state.SetLabel(f.what);
+    state.counters["share_over_1ms"] = sum.overShare / n;
+    state.counters["p99_ms"] = sum.p99 / n;
+    state.counters["median_ms"] = sum.median / n;
+    state.counters["max_ms"] = worst.max;
+    state.counters["max_lat"] = worst.maxLat;
+    state.counters["max_lon"] = worst.maxLon;
+}
+BENCHMARK(BM_NearestPlaces)->Arg(kWorld)->Arg(2)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+// The same in a process of its own on a folder (--make-folder), for whole
+// processes and instruction counts:
+//   navload_bench --nearest-places /tmp/world 101
+int NearestPlacesChild(const std::string& folder, int seed)
+{
+    CJeppesenDBSet set;
+    int cancel = 0;
+    if (set.LoadDirectory(folder, nullptr, nullptr, nullptr, &cancel, false) != 0)
+        return 1;
+    ListNearest99(set, CRandomPlaces(3, 179.0).Next());
+    const PlaceTimes t = TimeNearestPlaces(set, static_cast<unsigned>(seed), 200);
+    std::printf("share_over_1ms %.3f p99_ms %.3f median_ms %.3f max_ms %.3f at %.2f %.2f\n", t.overShare,
+                t.p99, t.median, t.max, t.maxLat, t.maxLon);
+    return 0;
+}
+
+// Copies the folder of a group (0, 2, 3; -1 the world folder) to dest and
+// prints what a fresh-load child searches for, so that one child can be
+// timed or profiled on its own:
+//   navload_bench --make-folder -1 /tmp/world
+//   navload_bench --fresh-load /tmp/world use thp IDENT AIRPORT NAME
+int MakeFolder(int group, const std::string& dest)
+{
+    Folder& f = FolderOf(group);
+    std::error_code ec;
+    std::filesystem::create_directories(dest, ec);
+    for (const auto& p : f.paths)
+        if (!std::filesystem::copy_file(p, dest + "/" + std::filesystem::path(p).filename().string(),
+                                        std::filesystem::copy_options::overwrite_existing, ec))
+            return 1;
+    std::printf("%s %s %s\n", f.query.ident.c_str(), f.query.airport.c_str(), f.query.name.c_str());
+    return 0;
+}
 }  // namespace
 
 int main(int argc, char** argv)
 {
+    if (argc == 4 && std::string(argv[1]) == "--nearest-places")
+        return NearestPlacesChild(argv[2], std::atoi(argv[3]));
+    if (argc == 4 && std::string(argv[1]) == "--make-folder")
+        return MakeFolder(std::atoi(argv[2]), argv[3]);
     if (argc == 8 && std::string(argv[1]) == "--fresh-load")
         return FreshLoadChild(argv[2], std::string(argv[3]) == "use", std::string(argv[4]) == "nothp",
                               FreshQuery{argv[5], argv[6], argv[7]});

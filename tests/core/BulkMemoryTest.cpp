@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "platform/core/BulkMemory.h"
+#include "platform/core/BulkScope.h"
 
 #if defined(__SANITIZE_ADDRESS__)
 #define MDN_TEST_ASAN 1
@@ -206,4 +207,39 @@ TEST(BulkMemoryDeathTest, FreeOfABlockNotHeldIsRefused)
         EXPECT_TRUE(Holds(held));
         BulkMemory::Free(held.p, held.bytes);
     }
+}
+
+// While a scope lives on the thread, small blocks come from the regions as
+// well and go back there when freed, from any thread; outside it they come
+// from operator new again.
+TEST(BulkMemory, SmallBlocksInRegionsWithinAScope)
+{
+    const std::size_t inUse = BulkMemory::BytesInUse();
+    std::vector<CBlock> blocks;
+    {
+        const BulkMemory::CSmallInRegions scope;
+        for (const std::size_t bytes :
+             {std::size_t{1}, std::size_t{60}, std::size_t{4097}, std::size_t{9000}})
+            blocks.push_back(Fill(bytes, static_cast<unsigned char>(bytes)));
+        blocks.push_back(Fill(BulkMemory::kMinBytes + 100, 7));
+        {
+            const BulkMemory::CSmallInRegions nested;
+        }
+        blocks.push_back(Fill(200, 9));
+    }
+    EXPECT_EQ(BulkMemory::BytesInUse(), inUse + 64 + 64 + 4160 + 9024 + BulkMemory::kMinBytes + 128 + 256);
+    CBlock outside = Fill(200, 11);
+    EXPECT_EQ(BulkMemory::BytesInUse(), inUse + 64 + 64 + 4160 + 9024 + BulkMemory::kMinBytes + 128 + 256);
+    for (const CBlock& b : blocks)
+        EXPECT_TRUE(Holds(b)) << b.bytes;
+    std::thread other([&] {
+        for (std::size_t i = 0; i < 3; ++i)
+            BulkMemory::Free(blocks[i].p, blocks[i].bytes);
+    });
+    other.join();
+    for (std::size_t i = 3; i < blocks.size(); ++i)
+        BulkMemory::Free(blocks[i].p, blocks[i].bytes);
+    EXPECT_TRUE(Holds(outside));
+    BulkMemory::Free(outside.p, outside.bytes);
+    EXPECT_EQ(BulkMemory::BytesInUse(), inUse);
 }

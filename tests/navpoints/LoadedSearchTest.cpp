@@ -684,3 +684,52 @@ TEST(NearestCoarse, SameListsAsTheScan)
     }
 }
 }  // namespace
+
+// Small members far from the point are passed over by their bound, not
+// scanned: a VHF member of a few records in another region, whose scan
+// makes a record for each of them (its filter reads the record), keeps its
+// records packed through nearest lists far away; lists as the scan's.
+TEST(NearestSmallMembers, FarMembersAreNotScanned)
+{
+    CTempDir dir;
+    CNavDbDescription desc;
+    std::string error;
+    std::string text = "header group=2\nregion USA\n";
+    int next = 100;
+    for (int i = 0; i < 400; ++i)
+        text += Line("enroute", next++, 35 + (i % 20) * 0.5, -100 + (i / 20) * 0.5);
+    for (int i = 0; i < 30; ++i)
+        text += Line("vor", next++, 36 + (i % 6) * 0.5, -99 + (i / 6) * 0.5, " type=0x04");
+    text += "region CAN\n";
+    for (int i = 0; i < 40; ++i)
+        text += Line("vor", next++, -30 + (i % 8) * 0.5, 140 + (i / 8) * 0.5, " type=0x04");
+    for (int i = 0; i < 20; ++i)
+        text += Line("enroute", next++, -31 + (i % 5) * 0.5, 141 + (i / 5) * 0.5);
+    ASSERT_TRUE(ParseNavDbDescription(text, desc, error)) << error;
+    ASSERT_TRUE(WriteNavDbFolder(desc, dir.Path(), error)) << error;
+    CJeppesenDBSet set;
+    int cancel = 0;
+    ASSERT_EQ(set.LoadDirectory(dir.Path(), nullptr, nullptr, nullptr, &cancel, false), 0);
+    std::vector<const CBaseDatabase*> far;
+    for (int m = 0; m < set.GetDatabaseCount(); ++m)
+        if (const CBaseDatabase* db = set.GetDatabaseAt(m);
+            db->GetRecordCount() == 40 && dynamic_cast<const CJeppNavaidDB*>(db))
+            far.push_back(db);
+    ASSERT_EQ(far.size(), 1u);
+    const CRecordStore::State packed = far[0]->GetRecordState();
+    const struct {
+        double lat, lon;
+        int n;
+    } places[] = {{37, -98, 10}, {40, -90, 99}, {30, -110, 5}, {50, -100, 99}, {-29, 141, 10}, {0, 20, 99}};
+    std::vector<std::pair<CDoubleArray, CKeyList>> lists(std::size(places));
+    for (std::size_t k = 0; k < std::size(places); ++k) {
+        ListNearest(set, places[k].lat, places[k].lon, places[k].n, kAll, lists[k].first, lists[k].second);
+        if (places[k].lat > 0) {
+            EXPECT_EQ(far[0]->GetRecordState(), packed) << places[k].lat << " " << places[k].lon;
+        }
+    }
+    // The scan makes every record.
+    for (std::size_t k = 0; k < std::size(places); ++k)
+        ExpectListOfTheScan(set, places[k].lat, places[k].lon, places[k].n, kAll, lists[k].first,
+                            lists[k].second);
+}
