@@ -120,37 +120,6 @@ int CSortedPointDB::CountRefLinks() const
 
 // --- sorted identifiers ----------------------------------------------------
 
-void CSortedPointDB::PlaceSorted(int at, int preferred)
-{
-    auto& recs = ChangeRecords();
-    const auto n = static_cast<int>(recs.size());
-    if (at < 0 || at >= n)
-        return;
-    CBaseDBRec* moved = recs[static_cast<std::size_t>(at)];
-    const std::string id = moved->GetID();
-    recs.erase(recs.begin() + at);
-    // Among equal identifiers the record keeps the place it was given (the
-    // replaced record's, so that keys to it stay valid), else the first
-    // place its identifier sorts to.
-    const auto idAt = [&](int i) { return recs[static_cast<std::size_t>(i)]->GetID(); };
-    int to = preferred;
-    if (to < 0 || to > n - 1 || (to > 0 && idAt(to - 1).compare(id) > 0) ||
-        (to < n - 1 && idAt(to).compare(id) < 0)) {
-        int lo = 0, hi = n - 1;
-        while (lo < hi) {
-            const int mid = lo + (hi - lo) / 2;
-            if (idAt(mid).compare(id) < 0)
-                lo = mid + 1;
-            else
-                hi = mid;
-        }
-        to = lo;
-    }
-    recs.insert(recs.begin() + to, moved);
-    if (to != at)
-        NoteRecordsChanged();
-}
-
 int CSortedPointDB::FindInsertIndex(const std::string& id) const
 {
     int lo = 0, hi = m_nRecordCount;

@@ -111,10 +111,6 @@ protected:
     // Adds a copy at its sorted place (the pilot and company add rule):
     // -3 full, -2 identifier used (in the set or here), -1 failure.
     int AddSorted(const CBaseDBRec& rec, bool full, std::uint32_t ownMask);
-    // Moves the record at index at to where its identifier sorts: to
-    // preferred when it sorts there, else before the first record whose
-    // identifier is not less.
-    void PlaceSorted(int at, int preferred);
     // Where an identifier would go among the sorted records; -1 when present.
     int FindInsertIndex(const std::string& id) const;
     // True when the owning set (navigation points, and its own points of

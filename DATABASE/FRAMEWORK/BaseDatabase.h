@@ -193,6 +193,10 @@ protected:
     // Deletes a record unless a block owns it.
     void DisposeRecord(CBaseDBRec* rec) { m_store.Dispose(rec); }
     void CheckCount(int line) const;
+    // For records sorted by identifier: moves the record at index at to
+    // where its identifier sorts: to preferred when it sorts there, else
+    // before the first record whose identifier is not less.
+    void PlaceSorted(int at, int preferred);
     void NoteRecordsChanged() { m_store.NoteChanged(); }
     // Every record in index order, for reading (all made first).
     const std::vector<CBaseDBRec*>& Records() const { return m_store.All(); }

@@ -47,6 +47,15 @@ public:
         LoadRecords<Rec>(ar, fileProgress, cancel);
     }
 
+    // The file's order is the identifiers': the new record goes where its
+    // identifier sorts (the replaced record's place when it sorts there).
+    bool ReplaceRecord(int index, const CBaseDBRec& rec) override
+    {
+        if (!CBaseDatabase::ReplaceRecord(index, rec))
+            return false;
+        PlaceSorted(index, index);
+        return true;
+    }
     bool GetRecordPosition(int index, double& lat, double& lon) const override
     {
         const unsigned char* packed = Store().Bytes();

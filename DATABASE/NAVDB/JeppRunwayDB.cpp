@@ -305,7 +305,10 @@ CBaseDBRec* CJeppRunwayDB::GetRunwayByFlatIndex(const CVkrDatabaseKey& key) cons
     if (n < 0)
         return nullptr;
     const auto& lists = Records();
-    if (m_runningEnd.size() != lists.size()) {
+    // Of these records: a list replaced by one of another runway count
+    // moves every later running number.
+    if (m_runningEnd.size() != lists.size() || m_nRunningEndVersion != GetRecordsVersion()) {
+        m_nRunningEndVersion = GetRecordsVersion();
         m_runningEnd.clear();
         m_runningEnd.reserve(lists.size());
         int total = 0;
