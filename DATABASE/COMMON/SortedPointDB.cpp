@@ -176,37 +176,10 @@ int CSortedPointDB::AddSorted(const CBaseDBRec& rec, bool full, std::uint32_t ow
 
 // --- searches (the shared point searches over the sorted records) --------
 
-namespace {
-// With stored keys: the first index of the run of records whose identifier
-// is id, -1 when none (a text without a key is no stored identifier).
-int FirstStoredRun(const CBaseDatabase& db, const std::string& id, std::uint32_t& key)
-{
-    if (!QueryIdentKey(id, key))
-        return -1;
-    return db.BinarySearchByIdent(id, 0, db.GetRecordCount() - 1);
-}
-}  // namespace
-
 CVkrDatabaseKey CSortedPointDB::FindKey(const std::string& id, const CDbLatLon& lat, const CDbLatLon& lon,
                                         const CVkrDatabaseKey& keyTemplate) const
 {
-    if (!HasStoredIdentKeys())
-        return FindPointKey(*this, id, lat, lon, keyTemplate);
-    // As FindPointKey, on the stored bytes (no record is made for it).
-    std::uint32_t key = 0;
-    const int first = FirstStoredRun(*this, id, key);
-    if (first >= 0) {
-        unsigned char position[6];
-        lat.GetBytes(position);
-        lon.GetBytes(position + 3);
-        const unsigned char* bytes = Store().Bytes();
-        const std::size_t length = Store().RecordLength();
-        for (int i = first; i < m_nRecordCount && StoredIdentKey(static_cast<std::size_t>(i)) == key; ++i)
-            if (std::memcmp(bytes + static_cast<std::size_t>(i) * length + 4, position, sizeof position) == 0)
-                return CVkrDatabaseKey(keyTemplate.m_nPart[0], i, -1, -1, -1,
-                                       CVkrDatabaseKey::kindNavigation);
-    }
-    return CVkrDatabaseKey(-1, -1, -1, -1, -1, CVkrDatabaseKey::kindNavigation);
+    return FindPointKey(*this, id, lat, lon, keyTemplate);
 }
 
 void CSortedPointDB::ListMatchingKeys(const std::string& id, const CVkrDatabaseKey& keyTemplate,
@@ -214,20 +187,7 @@ void CSortedPointDB::ListMatchingKeys(const std::string& id, const CVkrDatabaseK
 {
     CVkrDatabaseKey key = keyTemplate;
     key.m_nKind = m_nKind;
-    if (!HasStoredIdentKeys()) {
-        ListPointsById(*this, id, key, texts, keys, &PaddedPointText);
-        return;
-    }
-    // As ListPointsById, on the stored bytes: a record of the run has the
-    // query's identifier, so its text is made from the query.
-    std::uint32_t identKey = 0;
-    const int first = FirstStoredRun(*this, id, identKey);
-    for (int i = first;
-         i >= 0 && i < m_nRecordCount && StoredIdentKey(static_cast<std::size_t>(i)) == identKey; ++i) {
-        texts.push_back(PaddedIdentText(*this, id));
-        key.m_nPart[1] = i;
-        keys.Add(key);
-    }
+    ListPointsById(*this, id, key, texts, keys, &PaddedIdentText);
 }
 
 void CSortedPointDB::ListWithinDistance(const CLatOrLon& lat, const CLatOrLon& lon,
@@ -243,10 +203,7 @@ void CSortedPointDB::ListNearest(const CLatOrLon& lat, const CLatOrLon& lon,
 {
     CVkrDatabaseKey key = keyTemplate;
     key.m_nKind = m_nKind;
-    // The grid of a user database is built again at the first search after
-    // its records changed; a navigation member's reads its stored bytes
-    // while they are the records' form.
-    m_grid.UsePacked(Store().Bytes(), Store().RecordLength());
+    // The grid is built again at the first search after the records changed.
     ListNearestPoints(*this, lat, lon, key, distances, keys, nullptr, &m_grid);
 }
 
