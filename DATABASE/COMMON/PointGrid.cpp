@@ -108,22 +108,12 @@ void SinCos(double x, double& s, double& c)
     c = std::cos(x);
 }
 
-// The 32-bit big-endian value at b (one load where the compiler merges it).
-std::uint32_t Big32(const unsigned char* b)
+// A stored 24-bit latitude or longitude, its sign extended by the shift.
+std::int32_t Packed24(const unsigned char* field)
 {
-    return (std::uint32_t{b[0]} << 24) | (std::uint32_t{b[1]} << 16) | (std::uint32_t{b[2]} << 8) | b[3];
-}
-
-// A record's 24-bit latitude and longitude (at offsets 4 and 7), their
-// signs extended by the shifts: two loads of bytes 4 to 9, no branch.
-std::int32_t PackedLat(const unsigned char* record)
-{
-    return static_cast<std::int32_t>(Big32(record + 4)) >> 8;
-}
-
-std::int32_t PackedLon(const unsigned char* record)
-{
-    return static_cast<std::int32_t>(Big32(record + 6) << 8) >> 8;
+    return static_cast<std::int32_t>(std::uint32_t{field[0]} << 24 | std::uint32_t{field[1]} << 16 |
+                                     std::uint32_t{field[2]} << 8) >>
+           8;
 }
 
 constexpr std::uint16_t kNoCell = 0xFFFF;
@@ -197,8 +187,6 @@ CPointGrid& CPointGrid::operator=(CPointGrid&& other) noexcept
     if (this == &other)
         return *this;
     m_extent = other.m_extent;
-    m_pPacked = other.m_pPacked;
-    m_nStride = other.m_nStride;
     m_bBuilt = std::exchange(other.m_bBuilt, false);
     m_nVersion = other.m_nVersion;
     m_nCount = other.m_nCount;
@@ -239,23 +227,21 @@ double CPointGrid::ColGap(double lon, int col) const
 
 void CPointGrid::FindExtent(const CBaseDatabase& db)
 {
-    const unsigned char* packed = m_pPacked;
-    const std::size_t stride = m_nStride;
+    const CBaseDatabase::StoredPositions packed = db.GetStoredPositions();
     Extent e;
     e.known = true;
     e.version = db.GetRecordsVersion();
     e.count = db.GetRecordCount();
     double latMin = HUGE_VAL, latMax = -HUGE_VAL, lonMin = HUGE_VAL, lonMax = -HUGE_VAL;
-    if (packed) {
+    if (packed.lat) {
         // The radians grow with the stored values: the extremes of the
         // values give those of the records' radians.
         constexpr std::int32_t kQuarter = 1 << 22;
         std::int32_t lat0 = INT32_MAX, lat1 = INT32_MIN, lon0 = INT32_MAX, lon1 = INT32_MIN;
         // Strays are taken in too: one shows in the latitudes' extremes,
         // and with one the extent is not used.
-        const unsigned char* record = packed;
-        for (int i = 0; i < e.count; ++i, record += stride) {
-            const std::int32_t lat = PackedLat(record), lon = PackedLon(record);
+        for (std::size_t i = 0, at = 0; i < static_cast<std::size_t>(e.count); ++i, at += packed.stride) {
+            const std::int32_t lat = Packed24(packed.lat + at), lon = Packed24(packed.lon + at);
             lat0 = std::min(lat0, lat);
             lat1 = std::max(lat1, lat);
             lon0 = std::min(lon0, lon);
@@ -403,13 +389,13 @@ void CPointGrid::Build(const CBaseDatabase& db)
         used[cell / 64] |= std::uint64_t{1} << (cell % 64);
         ++inCells;
     };
-    if (m_pPacked) {
+    if (const CBaseDatabase::StoredPositions packed = db.GetStoredPositions(); packed.lat) {
         // A value v is v * 180 / 2^23 degrees: the cell is found exactly in
         // integers (a record on a cell's edge may go to either side of it).
         constexpr std::int64_t kQuarter = 1 << 22, kHalf = 1 << 23;
         for (int i = 0; i < count; ++i) {
-            const unsigned char* b = m_pPacked + static_cast<std::size_t>(i) * m_nStride;
-            const std::int64_t lat = PackedLat(b), lon = PackedLon(b);
+            const std::size_t at = static_cast<std::size_t>(i) * packed.stride;
+            const std::int64_t lat = Packed24(packed.lat + at), lon = Packed24(packed.lon + at);
             if (lat < -kQuarter || lat > kQuarter) {
                 cellOf[static_cast<std::size_t>(i)] = kNoCell;
                 continue;

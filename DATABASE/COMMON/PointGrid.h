@@ -17,7 +17,9 @@ class CBaseDatabase;
 // after the records change (CBaseDatabase::GetRecordsVersion). It holds
 // record indexes only; positions are read from the database. The build
 // sorts the records into their cells by counting, in two passes over the
-// positions (stored bytes where the database keeps them).
+// positions (read in place from the stored bytes where the database keeps
+// them, CBaseDatabase::GetStoredPositions, so that no record or position
+// is made to sort them into cells).
 //
 // Cells are k degrees on a side, k a divisor of 180, chosen at each build
 // so that the cells in use hold several records each on average: 1 degree
@@ -40,7 +42,7 @@ class CPointGrid {
 public:
     CPointGrid() = default;
     // A copy is built again at its first search.
-    CPointGrid(const CPointGrid& other) : m_pPacked(other.m_pPacked), m_nStride(other.m_nStride) {}
+    CPointGrid(const CPointGrid&) : CPointGrid() {}
     CPointGrid& operator=(const CPointGrid& other)
     {
         if (this != &other)
@@ -71,27 +73,14 @@ public:
     // A lower bound of the distance from the point to every record with a
     // position: from the blocks of kBlockDeg degrees that hold records when
     // the grid is built (a bound a block's size below the cells', found in
-    // a few steps), else from the
-    // records' extent, found in one pass over their positions (packed as
-    // UsePacked names them). 0 when the point or a record lies
-    // outside the grid.
+    // a few steps), else from the records' extent, found in one pass over
+    // their positions. 0 when the point or a record lies outside the grid.
     double NearestBound(const CBaseDatabase& db, double lat, double lon);
 
     // Whether the grid answers for the database's records as they are.
     bool IsCurrent(const CBaseDatabase& db) const;
     // The side of the cells of the grid as built (degrees); 0 before.
     int CellDegrees() const { return m_bBuilt ? m_nDeg : 0; }
-    // Where the next calls read the records' positions: records kept as
-    // bytes, stride bytes apart, each with its latitude and longitude as
-    // 24-bit big-endian fractions of a half turn at offsets 4 and 7 (as
-    // CPackedLatLon stores them), so that no record or position is made
-    // to sort them into cells; null: CBaseDatabase::GetRecordPosition. A
-    // database that keeps such bytes names them before every call.
-    void UsePacked(const unsigned char* bytes, std::size_t stride)
-    {
-        m_pPacked = bytes;
-        m_nStride = stride;
-    }
 
 private:
     struct Cell {
@@ -130,8 +119,6 @@ private:
     void FindExtent(const CBaseDatabase& db);
 
     Extent m_extent;
-    const unsigned char* m_pPacked = nullptr;
-    std::size_t m_nStride = 0;
     bool m_bBuilt = false;
     std::uint32_t m_nVersion = 0;
     int m_nCount = 0;

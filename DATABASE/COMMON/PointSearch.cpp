@@ -48,6 +48,11 @@ std::string PlainPointText(const CBaseDatabase& db, const CBaseDBRec& rec)
     return db.GetTypeName() + " " + rec.GetID();
 }
 
+std::string PlainIdentText(const CBaseDatabase& db, const std::string& id)
+{
+    return db.GetTypeName() + " " + id;
+}
+
 std::string PaddedPointText(const CBaseDatabase& db, const CBaseDBRec& rec)
 {
     return PaddedIdentText(db, rec.GetID());
@@ -87,48 +92,31 @@ bool QueryIdentKey(const std::string& id, std::uint32_t& key)
     return CBaseDatabase::IdentKey(id, key);
 }
 
-void StoredPointPosition(const unsigned char* record, double& lat, double& lon)
-{
-    CPackedLatLon value;
-    value.SetBytes(record + 4);
-    lat = CLat(value.GetRadians()).GetRadians();
-    value.SetBytes(record + 7);
-    lon = CLon(value.GetRadians()).GetRadians();
-}
-
 CVkrDatabaseKey FindPointKey(const CBaseDatabase& db, const std::string& id, const CDbLatLon& lat,
                              const CDbLatLon& lon, const CVkrDatabaseKey& keyTemplate)
 {
+    std::uint32_t key = 0;
+    const bool keyed = QueryIdentKey(id, key);
     const int count = db.GetRecordCount();
-    const int first = db.BinarySearchByIdent(id, 0, count - 1);
-    if (first >= 0) {
-        for (int i = first; i < count; ++i) {
-            const CBaseDBRec* rec = db.GetRecordPtr(i);
-            if (rec->CompareID(id) != 0)
-                break;
-            CDbLatLon recLat, recLon;
-            rec->GetDbLat(recLat);
-            rec->GetDbLon(recLon);
-            if (recLat == lat && recLon == lon)
-                return CVkrDatabaseKey(keyTemplate.m_nPart[0], i, -1, -1, -1,
-                                       CVkrDatabaseKey::kindNavigation);
-        }
+    const int first = db.BinarySearchByIdent(id, keyed, key, 0, count - 1);
+    for (int i = first; i >= 0 && db.HasIdentAt(i, id, keyed, key); ++i) {
+        CDbLatLon recLat, recLon;
+        if (db.GetRecordDbPosition(i, recLat, recLon) && recLat == lat && recLon == lon)
+            return CVkrDatabaseKey(keyTemplate.m_nPart[0], i, -1, -1, -1, CVkrDatabaseKey::kindNavigation);
     }
     return CVkrDatabaseKey(-1, -1, -1, -1, -1, CVkrDatabaseKey::kindNavigation);
 }
 
 void ListPointsById(const CBaseDatabase& db, const std::string& id, const CVkrDatabaseKey& keyTemplate,
-                    CStringArray& texts, CKeyList& keys, PointTextFn text)
+                    CStringArray& texts, CKeyList& keys, IdentTextFn text)
 {
+    std::uint32_t key = 0;
+    const bool keyed = QueryIdentKey(id, key);
     const int count = db.GetRecordCount();
-    const int first = db.BinarySearchByIdent(id, 0, count - 1);
-    if (first < 0)
-        return;
-    for (int i = first; i < count; ++i) {
-        const CBaseDBRec* rec = db.GetRecordPtr(i);
-        if (rec->CompareID(id) != 0)
-            break;
-        texts.push_back(text(db, *rec));
+    // A record of the run has the identifier id: its text is made from it.
+    for (int i = db.BinarySearchByIdent(id, keyed, key, 0, count - 1);
+         i >= 0 && db.HasIdentAt(i, id, keyed, key); ++i) {
+        texts.push_back(text(db, id));
         keys.Add(KeyAt(keyTemplate, i));
     }
 }

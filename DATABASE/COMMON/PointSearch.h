@@ -23,10 +23,14 @@ using PointTextFn = std::string (*)(const CBaseDatabase& db, const CBaseDBRec& r
 // Database name, a blank and the identifier, padded with blanks to 20
 // characters (a longer text stays whole).
 std::string PaddedPointText(const CBaseDatabase& db, const CBaseDBRec& rec);
-// The same for a record whose identifier is id.
+// The text of a hit of the identifier id.
+using IdentTextFn = std::string (*)(const CBaseDatabase& db, const std::string& id);
+// PaddedPointText for a record whose identifier is id.
 std::string PaddedIdentText(const CBaseDatabase& db, const std::string& id);
 // Database name, a blank and the identifier.
 std::string PlainPointText(const CBaseDatabase& db, const CBaseDBRec& rec);
+// PlainPointText for a record whose identifier is id.
+std::string PlainIdentText(const CBaseDatabase& db, const std::string& id);
 
 // Which records a nearest list considers (null: every record).
 using PointFilterFn = bool (*)(const CBaseDBRec& rec);
@@ -34,11 +38,6 @@ using PointFilterFn = bool (*)(const CBaseDBRec& rec);
 // CBaseDatabase::IdentKey of a query text; converted once for the query
 // text of a CIdentQuery in force on the thread.
 bool QueryIdentKey(const std::string& id, std::uint32_t& key);
-
-// The position of a point kept as its stored bytes (identifier, then the
-// latitude and longitude bytes at offsets 4 and 7), as its record unpacks
-// it, in radians.
-void StoredPointPosition(const unsigned char* record, double& lat, double& lon);
 
 // While it lives, QueryIdentKey answers for this very text (the same
 // object, which the search does not change) from the key converted here: a
@@ -58,6 +57,9 @@ private:
     bool m_bKeyed;
 };
 
+// The identifier searches read identifiers and positions through
+// CBaseDatabase (IdentKeyAt, GetRecordDbPosition), whatever form the
+// records are held in: records kept as stored bytes are not made for them.
 // The key (template part 0, record index, kind 3) of the record with that
 // identifier and exactly that position; the null key when none.
 CVkrDatabaseKey FindPointKey(const CBaseDatabase& db, const std::string& id, const CDbLatLon& lat,
@@ -65,7 +67,7 @@ CVkrDatabaseKey FindPointKey(const CBaseDatabase& db, const std::string& id, con
 // Appends a text and a key (the template with part 1 = index) for every
 // record with that identifier, in file order.
 void ListPointsById(const CBaseDatabase& db, const std::string& id, const CVkrDatabaseKey& keyTemplate,
-                    CStringArray& texts, CKeyList& keys, PointTextFn text);
+                    CStringArray& texts, CKeyList& keys, IdentTextFn text);
 // Appends every record whose distance from the point is at most maxDistance.
 void ListPointsWithinDistance(const CBaseDatabase& db, const CLatOrLon& lat, const CLatOrLon& lon,
                               const CVkrDatabaseKey& keyTemplate, double maxDistance, CStringArray& texts,

@@ -120,37 +120,6 @@ int CSortedPointDB::CountRefLinks() const
 
 // --- sorted identifiers ----------------------------------------------------
 
-void CSortedPointDB::PlaceSorted(int at, int preferred)
-{
-    auto& recs = ChangeRecords();
-    const auto n = static_cast<int>(recs.size());
-    if (at < 0 || at >= n)
-        return;
-    CBaseDBRec* moved = recs[static_cast<std::size_t>(at)];
-    const std::string id = moved->GetID();
-    recs.erase(recs.begin() + at);
-    // Among equal identifiers the record keeps the place it was given (the
-    // replaced record's, so that keys to it stay valid), else the first
-    // place its identifier sorts to.
-    const auto idAt = [&](int i) { return recs[static_cast<std::size_t>(i)]->GetID(); };
-    int to = preferred;
-    if (to < 0 || to > n - 1 || (to > 0 && idAt(to - 1).compare(id) > 0) ||
-        (to < n - 1 && idAt(to).compare(id) < 0)) {
-        int lo = 0, hi = n - 1;
-        while (lo < hi) {
-            const int mid = lo + (hi - lo) / 2;
-            if (idAt(mid).compare(id) < 0)
-                lo = mid + 1;
-            else
-                hi = mid;
-        }
-        to = lo;
-    }
-    recs.insert(recs.begin() + to, moved);
-    if (to != at)
-        NoteRecordsChanged();
-}
-
 int CSortedPointDB::FindInsertIndex(const std::string& id) const
 {
     int lo = 0, hi = m_nRecordCount;
@@ -207,37 +176,10 @@ int CSortedPointDB::AddSorted(const CBaseDBRec& rec, bool full, std::uint32_t ow
 
 // --- searches (the shared point searches over the sorted records) --------
 
-namespace {
-// With stored keys: the first index of the run of records whose identifier
-// is id, -1 when none (a text without a key is no stored identifier).
-int FirstStoredRun(const CBaseDatabase& db, const std::string& id, std::uint32_t& key)
-{
-    if (!QueryIdentKey(id, key))
-        return -1;
-    return db.BinarySearchByIdent(id, 0, db.GetRecordCount() - 1);
-}
-}  // namespace
-
 CVkrDatabaseKey CSortedPointDB::FindKey(const std::string& id, const CDbLatLon& lat, const CDbLatLon& lon,
                                         const CVkrDatabaseKey& keyTemplate) const
 {
-    if (!HasStoredIdentKeys())
-        return FindPointKey(*this, id, lat, lon, keyTemplate);
-    // As FindPointKey, on the stored bytes (no record is made for it).
-    std::uint32_t key = 0;
-    const int first = FirstStoredRun(*this, id, key);
-    if (first >= 0) {
-        unsigned char position[6];
-        lat.GetBytes(position);
-        lon.GetBytes(position + 3);
-        const unsigned char* bytes = Store().Bytes();
-        const std::size_t length = Store().RecordLength();
-        for (int i = first; i < m_nRecordCount && StoredIdentKey(static_cast<std::size_t>(i)) == key; ++i)
-            if (std::memcmp(bytes + static_cast<std::size_t>(i) * length + 4, position, sizeof position) == 0)
-                return CVkrDatabaseKey(keyTemplate.m_nPart[0], i, -1, -1, -1,
-                                       CVkrDatabaseKey::kindNavigation);
-    }
-    return CVkrDatabaseKey(-1, -1, -1, -1, -1, CVkrDatabaseKey::kindNavigation);
+    return FindPointKey(*this, id, lat, lon, keyTemplate);
 }
 
 void CSortedPointDB::ListMatchingKeys(const std::string& id, const CVkrDatabaseKey& keyTemplate,
@@ -245,20 +187,7 @@ void CSortedPointDB::ListMatchingKeys(const std::string& id, const CVkrDatabaseK
 {
     CVkrDatabaseKey key = keyTemplate;
     key.m_nKind = m_nKind;
-    if (!HasStoredIdentKeys()) {
-        ListPointsById(*this, id, key, texts, keys, &PaddedPointText);
-        return;
-    }
-    // As ListPointsById, on the stored bytes: a record of the run has the
-    // query's identifier, so its text is made from the query.
-    std::uint32_t identKey = 0;
-    const int first = FirstStoredRun(*this, id, identKey);
-    for (int i = first;
-         i >= 0 && i < m_nRecordCount && StoredIdentKey(static_cast<std::size_t>(i)) == identKey; ++i) {
-        texts.push_back(PaddedIdentText(*this, id));
-        key.m_nPart[1] = i;
-        keys.Add(key);
-    }
+    ListPointsById(*this, id, key, texts, keys, &PaddedIdentText);
 }
 
 void CSortedPointDB::ListWithinDistance(const CLatOrLon& lat, const CLatOrLon& lon,
@@ -274,10 +203,7 @@ void CSortedPointDB::ListNearest(const CLatOrLon& lat, const CLatOrLon& lon,
 {
     CVkrDatabaseKey key = keyTemplate;
     key.m_nKind = m_nKind;
-    // The grid of a user database is built again at the first search after
-    // its records changed; a navigation member's reads its stored bytes
-    // while they are the records' form.
-    m_grid.UsePacked(Store().Bytes(), Store().RecordLength());
+    // The grid is built again at the first search after the records changed.
     ListNearestPoints(*this, lat, lon, key, distances, keys, nullptr, &m_grid);
 }
 

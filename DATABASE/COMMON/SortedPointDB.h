@@ -69,29 +69,6 @@ public:
     void GetRouteDisplayRec(CRouteElListRec& row, const CVkrDatabaseKey& key) override;
 
     int GetKind() const { return m_nKind; }
-    // A navigation member kept as its stored bytes (identifier in four
-    // six-bit bytes, then the latitude and longitude bytes): identifier
-    // searches read the bytes.
-    bool HasStoredIdentKeys() const override
-    {
-        return m_nKind == kindNavigation && Store().Bytes() != nullptr;
-    }
-    std::uint32_t StoredIdentKey(std::size_t index) const override
-    {
-        const unsigned char* b = Store().Bytes() + index * Store().RecordLength();
-        return (std::uint32_t{b[0]} << 24 | std::uint32_t{b[1]} << 16 | std::uint32_t{b[2]} << 8 | b[3]) &
-               0x3FFFFFFFu;
-    }
-    // A navigation member's position read from the stored bytes (no record
-    // is made for it), as the record unpacks it; else the record's.
-    bool GetRecordPosition(int index, double& lat, double& lon) const override
-    {
-        if (!HasStoredIdentKeys() || index < 0 || index >= m_nRecordCount)
-            return CBaseDatabase::GetRecordPosition(index, lat, lon);
-        StoredPointPosition(Store().Bytes() + static_cast<std::size_t>(index) * Store().RecordLength(), lat,
-                            lon);
-        return true;
-    }
     // The stored point at an index; null outside the records.
     CUserPointRec* GetPointPtr(int index) const { return static_cast<CUserPointRec*>(GetRecordPtr(index)); }
     // How many reference links (of this family's reference type) the
@@ -111,10 +88,6 @@ protected:
     // Adds a copy at its sorted place (the pilot and company add rule):
     // -3 full, -2 identifier used (in the set or here), -1 failure.
     int AddSorted(const CBaseDBRec& rec, bool full, std::uint32_t ownMask);
-    // Moves the record at index at to where its identifier sorts: to
-    // preferred when it sorts there, else before the first record whose
-    // identifier is not less.
-    void PlaceSorted(int at, int preferred);
     // Where an identifier would go among the sorted records; -1 when present.
     int FindInsertIndex(const std::string& id) const;
     // True when the owning set (navigation points, and its own points of
@@ -178,8 +151,9 @@ protected:
         if (progress)
             progress(100);
     }
-    // Navigation records kept as their bytes and made at their first
-    // reading (UnpackPoints); progress and cancel as LoadPointRecords.
+    // Navigation records kept as their bytes (read in place through the
+    // record's codec) and made at their first reading (UnpackPoints);
+    // progress and cancel as LoadPointRecords.
     template <class Rec, class Decode>
     void LoadNavigationRecords(CArchive& ar, int count, int length, FileProgressFn progress, int* cancel)
     {
@@ -192,7 +166,7 @@ protected:
             RemoveAll();
         } else {
             Store().Pack(std::move(kept), n, static_cast<std::size_t>(length), &UnpackPoints<Rec, Decode>,
-                         this);
+                         this, &Rec::kStoredCodec);
         }
         NoteRecordsChanged();
         DeferIdentKeys();

@@ -167,15 +167,15 @@ void CUserPointRec::ClearReferenceData()
 void CUserPointRec::EncodeIdentPosition(unsigned char* b) const
 {
     PackSixBitString(std::string_view(m_szIdent, strnlen(m_szIdent, sizeof m_szIdent)), b, 4);
-    m_lat.GetBytes(b + 4);
-    m_lon.GetBytes(b + 7);
+    m_lat.GetBytes(b + kLatAt);
+    m_lon.GetBytes(b + kLonAt);
 }
 
 void CUserPointRec::DecodeIdentPosition(const unsigned char* b)
 {
     UnpackSixBit4To5(b, m_szIdent);
-    m_lat.SetBytes(b + 4);
-    m_lon.SetBytes(b + 7);
+    m_lat.SetBytes(b + kLatAt);
+    m_lon.SetBytes(b + kLonAt);
     MDN_ASSERT(kSrc, m_lat.IsValidLatitude());
     MDN_ASSERT(kSrc, m_lon.IsValidLongitude());
 }

@@ -1,11 +1,13 @@
 #pragma once
 
 #include <cmath>
+#include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <string>
 
 #include "DATABASE/FRAMEWORK/BaseDBRec.h"
+#include "DATABASE/FRAMEWORK/Pack.h"
 #include "foundation/DbLatLon.h"
 
 class CDatabaseSet;
@@ -43,6 +45,11 @@ class CUserPointRec : public CBaseDBRec {
 public:
     static constexpr int kImageLength = 16;
     static constexpr int kLinkLength = 4;
+    // The stored form begins with the identifier (four six-bit bytes), then
+    // the latitude and longitude: read in place without making the record.
+    static constexpr std::size_t kLatAt = 4;
+    static constexpr std::size_t kLonAt = 7;
+    static constexpr StoredRecordCodec kStoredCodec{&SixBitIdentKey, kLatAt, kLonAt};
 
     CUserPointRec() = default;
     CUserPointRec(int recordLength, CBaseDatabase* owner);

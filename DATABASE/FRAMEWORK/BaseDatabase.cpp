@@ -549,14 +549,75 @@ CBaseDBRec* CBaseDatabase::GetRecordPtr(int index) const
     return m_store.At(static_cast<std::size_t>(index));
 }
 
+bool CBaseDatabase::IdentKeyAt(int index, std::uint32_t& key) const
+{
+    if (index < 0 || index >= m_nRecordCount)
+        return false;
+    if (m_store.Codec()) {
+        key = m_store.StoredIdentKey(static_cast<std::size_t>(index));
+        return true;
+    }
+    const CBaseDBRec* rec = GetRecordPtr(index);
+    return rec && IdentKey(rec->GetID(), key);
+}
+
+bool CBaseDatabase::HasIdentAt(int index, const std::string& id, bool keyed, std::uint32_t key) const
+{
+    if (index < 0 || index >= m_nRecordCount)
+        return false;
+    // A stored identifier always has a key: one without matches none.
+    if (m_store.Codec())
+        return keyed && m_store.StoredIdentKey(static_cast<std::size_t>(index)) == key;
+    const CBaseDBRec* rec = GetRecordPtr(index);
+    return rec && rec->CompareID(id) == 0;
+}
+
 bool CBaseDatabase::GetRecordPosition(int index, double& lat, double& lon) const
 {
+    if (index < 0 || index >= m_nRecordCount)
+        return false;
+    if (const StoredRecordCodec* codec = m_store.Codec()) {
+        // As the record unpacks and gives them.
+        const unsigned char* rec = m_store.Bytes() + static_cast<std::size_t>(index) * m_store.RecordLength();
+        CDbLatLon value;
+        value.SetBytes(rec + codec->latAt);
+        lat = CLat(value.GetRadians()).GetRadians();
+        value.SetBytes(rec + codec->lonAt);
+        lon = CLon(value.GetRadians()).GetRadians();
+        return true;
+    }
     const CBaseDBRec* rec = GetRecordPtr(index);
     if (!rec)
         return false;
     lat = rec->GetLat().GetRadians();
     lon = rec->GetLon().GetRadians();
     return true;
+}
+
+bool CBaseDatabase::GetRecordDbPosition(int index, CDbLatLon& lat, CDbLatLon& lon) const
+{
+    if (index < 0 || index >= m_nRecordCount)
+        return false;
+    if (const StoredRecordCodec* codec = m_store.Codec()) {
+        const unsigned char* rec = m_store.Bytes() + static_cast<std::size_t>(index) * m_store.RecordLength();
+        lat.SetBytes(rec + codec->latAt);
+        lon.SetBytes(rec + codec->lonAt);
+        return true;
+    }
+    const CBaseDBRec* rec = GetRecordPtr(index);
+    if (!rec)
+        return false;
+    rec->GetDbLat(lat);
+    rec->GetDbLon(lon);
+    return true;
+}
+
+CBaseDatabase::StoredPositions CBaseDatabase::GetStoredPositions() const
+{
+    const StoredRecordCodec* codec = m_store.Codec();
+    if (!codec)
+        return {};
+    return {m_store.Bytes() + codec->latAt, m_store.Bytes() + codec->lonAt, m_store.RecordLength()};
 }
 
 CBaseDBRec* CBaseDatabase::GetRecord(const CVkrDatabaseKey& key) const
@@ -587,6 +648,37 @@ bool CBaseDatabase::ReplaceRecord(int index, const CBaseDBRec& rec)
     slot = copy;
     CheckCount(__LINE__);
     return true;
+}
+
+void CBaseDatabase::PlaceSorted(int at, int preferred)
+{
+    auto& recs = ChangeRecords();
+    const auto n = static_cast<int>(recs.size());
+    if (at < 0 || at >= n)
+        return;
+    CBaseDBRec* moved = recs[static_cast<std::size_t>(at)];
+    const std::string id = moved->GetID();
+    recs.erase(recs.begin() + at);
+    // Among equal identifiers the record keeps the place it was given (the
+    // replaced record's, so that keys to it stay valid), else the first
+    // place its identifier sorts to.
+    const auto idAt = [&](int i) { return recs[static_cast<std::size_t>(i)]->GetID(); };
+    int to = preferred;
+    if (to < 0 || to > n - 1 || (to > 0 && idAt(to - 1).compare(id) > 0) ||
+        (to < n - 1 && idAt(to).compare(id) < 0)) {
+        int lo = 0, hi = n - 1;
+        while (lo < hi) {
+            const int mid = lo + (hi - lo) / 2;
+            if (idAt(mid).compare(id) < 0)
+                lo = mid + 1;
+            else
+                hi = mid;
+        }
+        to = lo;
+    }
+    recs.insert(recs.begin() + to, moved);
+    if (to != at)
+        NoteRecordsChanged();
 }
 
 bool CBaseDatabase::ReplaceReferenceRecord(int, const CBaseDBRec&)
@@ -653,23 +745,32 @@ void CBaseDatabase::DeferIdentKeys()
 
 int CBaseDatabase::BinarySearchByIdent(const std::string& id, int first, int last) const
 {
+    std::uint32_t key = 0;
+    const bool keyed = IdentKey(id, key);
+    return BinarySearchByIdent(id, keyed, key, first, last);
+}
+
+int CBaseDatabase::BinarySearchByIdent(const std::string& id, bool keyed, std::uint32_t key, int first,
+                                       int last) const
+{
     // A range outside the records finds nothing rather than reading past them.
     first = std::max(first, 0);
     last = std::min(last, GetRecordCount() - 1);
-    std::uint32_t key = 0;
-    if (HasStoredIdentKeys() && IdentKey(id, key)) {
+    if (m_store.Codec()) {
         // The keys in the records' bytes, in place: the same steps as below.
+        // A stored identifier always has a key: a text without one is none.
+        if (!keyed || last < first || !m_store.MayHoldKeyPrefix(key))
+            return -1;
         return FindKeyRun(key, first, last,
-                          [this](int i) { return StoredIdentKey(static_cast<std::size_t>(i)); });
+                          [this](int i) { return m_store.StoredIdentKey(static_cast<std::size_t>(i)); });
     }
-    if (m_identIndex.Deferred() && !HasStoredIdentKeys())
+    if (m_identIndex.Deferred())
         m_identIndex.Make(m_store.Version(), static_cast<std::size_t>(m_nRecordCount),
                           [this](std::size_t i, std::uint32_t& k) {
                               const CBaseDBRec* rec = GetRecordPtr(static_cast<int>(i));
                               return rec && IdentKey(rec->GetID(), k);
                           });
-    if (m_identIndex.Answers(m_store.Version(), static_cast<std::size_t>(m_nRecordCount), last) &&
-        IdentKey(id, key))
+    if (m_identIndex.Answers(m_store.Version(), static_cast<std::size_t>(m_nRecordCount), last) && keyed)
         return m_identIndex.Find(key, first, last);
     while (last >= first) {
         const unsigned sum = static_cast<unsigned>(first) + static_cast<unsigned>(last);

@@ -109,15 +109,33 @@ public:
     virtual void SetFileLength(std::uint32_t length) { m_nFileLength = length; }
     virtual std::uint32_t ComputeFileLength();
 
-    // A record's latitude and longitude in radians, as its GetLat and GetLon
-    // give them; false outside the records. Databases that keep their
-    // records' bytes answer from them without making the record.
-    virtual bool GetRecordPosition(int index, double& lat, double& lon) const;
+    // What a record answers in whatever state the store is in: read in
+    // place from the stored bytes where the record type names how
+    // (StoredRecordCodec), else from the record; false outside the records.
+    // The key of IdentKey of the record's identifier (false: none).
+    bool IdentKeyAt(int index, std::uint32_t& key) const;
+    // Whether the record's identifier is id; keyed: key is IdentKey of id.
+    bool HasIdentAt(int index, const std::string& id, bool keyed, std::uint32_t key) const;
+    // The latitude and longitude in radians, as GetLat and GetLon give them.
+    bool GetRecordPosition(int index, double& lat, double& lon) const;
+    // The same as GetDbLat and GetDbLon give them.
+    bool GetRecordDbPosition(int index, CDbLatLon& lat, CDbLatLon& lon) const;
+    // Where the positions lie while the records are kept as stored bytes:
+    // record 0's latitude and longitude fields, stride bytes a record; all
+    // null else.
+    struct StoredPositions {
+        const unsigned char* lat = nullptr;
+        const unsigned char* lon = nullptr;
+        std::size_t stride = 0;
+    };
+    StoredPositions GetStoredPositions() const;
 
     // For records sorted by identifier (byte order): the first index of the
     // run of records with that identifier that a binary search over
     // [first, last] meets, -1 when none.
     int BinarySearchByIdent(const std::string& id, int first, int last) const;
+    // The same with IdentKey of id given (keyed: it has one).
+    int BinarySearchByIdent(const std::string& id, bool keyed, std::uint32_t key, int first, int last) const;
     // An identifier of up to five characters from blank to '_' without
     // trailing blanks as a number that sorts as the text does (six bits a
     // character, blank padded); false for any other text.
@@ -193,6 +211,10 @@ protected:
     // Deletes a record unless a block owns it.
     void DisposeRecord(CBaseDBRec* rec) { m_store.Dispose(rec); }
     void CheckCount(int line) const;
+    // For records sorted by identifier: moves the record at index at to
+    // where its identifier sorts: to preferred when it sorts there, else
+    // before the first record whose identifier is not less.
+    void PlaceSorted(int at, int preferred);
     void NoteRecordsChanged() { m_store.NoteChanged(); }
     // Every record in index order, for reading (all made first).
     const std::vector<CBaseDBRec*>& Records() const { return m_store.All(); }
@@ -203,11 +225,6 @@ protected:
     // The store itself, for loaders that hand it bytes or blocks. The
     // database is never const itself: records are made on demand.
     CRecordStore& Store() const { return m_store; }
-    // Whether the identifier keys come from the records' stored bytes
-    // (StoredIdentKey) while the records are unchanged since the load.
-    virtual bool HasStoredIdentKeys() const { return false; }
-    // The key of IdentKey for record index, read from its stored bytes.
-    virtual std::uint32_t StoredIdentKey(std::size_t) const { return 0; }
     // The identifier keys of the records, which BinarySearchByIdent then
     // compares as numbers: a loader calls this once all records are held,
     // and the keys are made at the first search unless the records changed

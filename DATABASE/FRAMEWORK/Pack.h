@@ -24,6 +24,13 @@ int SixBitFieldChars(int length);
 std::string UnpackSixBitString(const unsigned char* buffer, int length);
 void PackSixBit5To4(const char* chars, unsigned char* out);
 void UnpackSixBit4To5(const unsigned char* in, char* chars);
+// The five characters of a four-byte field as the key of
+// CBaseDatabase::IdentKey (six bits a character, blank padded).
+inline std::uint32_t SixBitIdentKey(const unsigned char* in)
+{
+    return (std::uint32_t{in[0]} << 24 | std::uint32_t{in[1]} << 16 | std::uint32_t{in[2]} << 8 | in[3]) &
+           0x3FFFFFFFu;
+}
 void PackSixBit6To5(const char* chars, unsigned char* out);
 void UnpackSixBit5To6(const unsigned char* in, char* chars);
 

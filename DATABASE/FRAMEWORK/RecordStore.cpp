@@ -52,6 +52,9 @@ void CRecordStore::Clear()
     m_blocks.clear();
     m_bytes.reset();
     m_length = 0;
+    m_codec = nullptr;
+    m_prefixes.clear();
+    m_prefixes.shrink_to_fit();
     m_count = 0;
     m_ctx = nullptr;
     m_at = nullptr;
@@ -76,9 +79,11 @@ std::vector<CBaseDBRec*>& CRecordStore::Fill()
 }
 
 void CRecordStore::Pack(std::shared_ptr<const unsigned char> bytes, std::size_t count, std::size_t length,
-                        UnpackFn unpack, void* ctx)
+                        UnpackFn unpack, void* ctx, const StoredRecordCodec* codec)
 {
     m_bytes = std::move(bytes);
+    m_codec = codec;
+    m_prefixes.clear();
     m_length = length;
     m_count = count;
     m_unpack = unpack;
@@ -157,4 +162,17 @@ void CRecordStore::MakeList()
     m_chunkMade.clear();
     m_chunkMade.shrink_to_fit();
     m_state = State::kMade;
+}
+
+bool CRecordStore::MayHoldKeyPrefix(std::uint32_t key)
+{
+    if (m_prefixes.empty()) {
+        m_prefixes.assign((std::size_t{1} << (30 - kPrefixShift)) / 64, 0);
+        for (std::size_t i = 0, n = Size(); i < n; ++i) {
+            const std::uint32_t prefix = StoredIdentKey(i) >> kPrefixShift;
+            m_prefixes[prefix / 64] |= std::uint64_t{1} << (prefix % 64);
+        }
+    }
+    const std::uint32_t prefix = key >> kPrefixShift;
+    return m_prefixes[prefix / 64] >> (prefix % 64) & 1;
 }

@@ -157,6 +157,19 @@ public:
     // after a change), else null; RecordLength() bytes a record.
     const unsigned char* Bytes() const { return m_bytes.get(); }
     std::size_t RecordLength() const { return m_length; }
+    // How the record type reads its stored bytes, while they are the
+    // records' form and the loader named it; else null.
+    const StoredRecordCodec* Codec() const { return m_bytes ? m_codec : nullptr; }
+    // With a codec: the identifier key of record index, read in place.
+    std::uint32_t StoredIdentKey(std::size_t index) const
+    {
+        return m_codec->identKey(m_bytes.get() + index * m_length);
+    }
+    // With a codec: whether a stored identifier may have the first two
+    // characters of key (a bit for each of the 4,096, made at the first
+    // question): most identifiers a set asks of member after member are in
+    // few members.
+    bool MayHoldKeyPrefix(std::uint32_t key);
 
     // --- changing ---
     // The list of every record, to change: all made first, the stored bytes
@@ -191,9 +204,10 @@ public:
         return ref;
     }
     // Holds count records' stored bytes (length each); unpack(ctx) is
-    // called at the first reading of a record: kPacked.
+    // called at the first reading of a record: kPacked. codec: how the
+    // record type reads them in place (null: it does not).
     void Pack(std::shared_ptr<const unsigned char> bytes, std::size_t count, std::size_t length,
-              UnpackFn unpack, void* ctx);
+              UnpackFn unpack, void* ctx, const StoredRecordCodec* codec = nullptr);
     // The count records are made and lie where at(ctx, i) says, in index
     // order: kMade (bytes kept).
     void ViewBlock(void* ctx, RecordAtFn at, std::size_t count);
@@ -224,6 +238,9 @@ private:
     std::vector<std::unique_ptr<CRecordBlock>> m_blocks;
     std::shared_ptr<const unsigned char> m_bytes;
     std::size_t m_length = 0;
+    const StoredRecordCodec* m_codec = nullptr;
+    static constexpr std::uint32_t kPrefixShift = 18;
+    std::vector<std::uint64_t> m_prefixes;
     // Records not in the list: how many, where (m_at), how they are made.
     std::size_t m_count = 0;
     void* m_ctx = nullptr;

@@ -22,7 +22,6 @@ void CJeppAirportDB::SerializeRecords(CArchive& ar, FileProgressFn fileProgress,
 
 CPointGrid& CJeppAirportDB::NearestGrid() const
 {
-    m_grid.UsePacked(Store().Bytes(), Store().RecordLength());
     return m_grid;
 }
 

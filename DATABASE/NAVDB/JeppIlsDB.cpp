@@ -14,7 +14,7 @@ CJeppIlsDB::CJeppIlsDB() : TJeppPointDB("ILS Localizer", 12, 80, false) {}
 void CJeppIlsDB::ListMatchingKeys(const std::string& id, const CVkrDatabaseKey& keyTemplate,
                                   CStringArray& texts, CKeyList& keys) const
 {
-    ListPointsById(*this, id, keyTemplate, texts, keys, &PlainPointText);
+    ListPointsById(*this, id, keyTemplate, texts, keys, &PlainIdentText);
 }
 
 void CJeppIlsDB::ListWithinDistance(const CLatOrLon& lat, const CLatOrLon& lon,

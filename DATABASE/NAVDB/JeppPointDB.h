@@ -21,9 +21,9 @@
 #include "platform/core/File.h"
 
 // What the point databases of the navigation database share: records of
-// one fixed-length kind (Rec, with kPackedLength, UnpackRaw and PackRaw)
-// held in one block, read in one piece, written from one buffer, and the
-// shared point searches.
+// one fixed-length kind (Rec, with kPackedLength, UnpackRaw, PackRaw and
+// kStoredCodec) held in one block, read in one piece, written from one
+// buffer, and the shared point searches.
 template <class Rec>
 class TJeppPointDB : public CBaseDatabase, public INearestCandidates {
 public:
@@ -47,53 +47,24 @@ public:
         LoadRecords<Rec>(ar, fileProgress, cancel);
     }
 
-    bool GetRecordPosition(int index, double& lat, double& lon) const override
+    // The file's order is the identifiers': the new record goes where its
+    // identifier sorts (the replaced record's place when it sorts there).
+    bool ReplaceRecord(int index, const CBaseDBRec& rec) override
     {
-        const unsigned char* packed = Store().Bytes();
-        if (!packed || index < 0 || index >= m_nRecordCount)
-            return CBaseDatabase::GetRecordPosition(index, lat, lon);
-        StoredPointPosition(packed + static_cast<std::size_t>(index) * Store().RecordLength(), lat, lon);
+        if (!CBaseDatabase::ReplaceRecord(index, rec))
+            return false;
+        PlaceSorted(index, index);
         return true;
     }
-
     CVkrDatabaseKey FindKey(const std::string& id, const CDbLatLon& lat, const CDbLatLon& lon,
                             const CVkrDatabaseKey& keyTemplate) const override
     {
-        if (!HasStoredIdentKeys())
-            return FindPointKey(*this, id, lat, lon, keyTemplate);
-        // On the stored bytes, as FindPointKey does on the records (which
-        // are not made for it): the identifier's run, then the position's
-        // three bytes each.
-        std::uint32_t key = 0;
-        const int first = FirstStoredIdent(id, key);
-        if (first >= 0) {
-            unsigned char position[6];
-            lat.GetBytes(position);
-            lon.GetBytes(position + 3);
-            for (int i = first; i < m_nRecordCount && PackedKey(i) == key; ++i)
-                if (std::memcmp(StoredBytes(i) + 4, position, sizeof position) == 0)
-                    return CVkrDatabaseKey(keyTemplate.m_nPart[0], i, -1, -1, -1,
-                                           CVkrDatabaseKey::kindNavigation);
-        }
-        return CVkrDatabaseKey(-1, -1, -1, -1, -1, CVkrDatabaseKey::kindNavigation);
+        return FindPointKey(*this, id, lat, lon, keyTemplate);
     }
     void ListMatchingKeys(const std::string& id, const CVkrDatabaseKey& keyTemplate, CStringArray& texts,
                           CKeyList& keys) const override
     {
-        if (!HasStoredIdentKeys()) {
-            ListPointsById(*this, id, keyTemplate, texts, keys, &PaddedPointText);
-            return;
-        }
-        // As ListPointsById, on the stored bytes: a record of the run has
-        // the query's identifier, so its text is made from the query.
-        std::uint32_t key = 0;
-        const int first = FirstStoredIdent(id, key);
-        for (int i = first; i >= 0 && i < m_nRecordCount && PackedKey(i) == key; ++i) {
-            texts.push_back(PaddedIdentText(*this, id));
-            CVkrDatabaseKey hit = keyTemplate;
-            hit.m_nPart[1] = i;
-            keys.Add(hit);
-        }
+        ListPointsById(*this, id, keyTemplate, texts, keys, &PaddedIdentText);
     }
     void ListWithinDistance(const CLatOrLon& lat, const CLatOrLon& lon, const CVkrDatabaseKey& keyTemplate,
                             double distance, CStringArray& texts, CKeyList& keys) const override
@@ -128,13 +99,8 @@ protected:
     // Which records the nearest lists take (null: all).
     virtual PointFilterFn NearestFilter() const { return nullptr; }
 
-    // The grid of the nearest lists, reading the stored bytes while they
-    // are the records' form.
-    CPointGrid* NearestGrid() const
-    {
-        m_grid.UsePacked(Store().Bytes(), Store().RecordLength());
-        return &m_grid;
-    }
+    // The grid of the nearest lists.
+    CPointGrid* NearestGrid() const { return &m_grid; }
 
     // Records are made from their bytes at the first reading of one of
     // them, in one block of R (room for all, pages touched as they are
@@ -241,53 +207,13 @@ protected:
             }
             if (!cancelled) {
                 m_nRecordCount = static_cast<std::uint16_t>(count);
-                Store().Pack(std::move(packed), count, length, &UnpackInto<R>, this);
+                Store().Pack(std::move(packed), count, length, &UnpackInto<R>, this, &R::kStoredCodec);
             }
             NoteRecordsChanged();
             DeferIdentKeys();
         }
         if (progress)
             progress(100);
-    }
-
-    bool HasStoredIdentKeys() const override { return Store().Bytes() != nullptr; }
-    const unsigned char* StoredBytes(int index) const
-    {
-        return Store().Bytes() + static_cast<std::size_t>(index) * Store().RecordLength();
-    }
-    // With the stored keys: the first index of the run of records whose
-    // identifier is id (the index BinarySearchByIdent gives), -1 when none;
-    // key := the query's key. A text without a key (too long, a character
-    // outside blank to '_', a trailing blank) is no stored identifier.
-    int FirstStoredIdent(const std::string& id, std::uint32_t& key) const
-    {
-        if (!QueryIdentKey(id, key))
-            return -1;
-        if (m_pPrefixesOf != Store().Bytes() || m_nPrefixesVersion != Store().Version() ||
-            m_nPrefixesCount != m_nRecordCount) {
-            m_prefixes.assign(kPrefixWords, 0);
-            for (int i = 0; i < m_nRecordCount; ++i) {
-                const std::uint32_t prefix = PackedKey(i) >> kPrefixShift;
-                m_prefixes[prefix / 64] |= std::uint64_t{1} << (prefix % 64);
-            }
-            m_pPrefixesOf = Store().Bytes();
-            m_nPrefixesVersion = Store().Version();
-            m_nPrefixesCount = m_nRecordCount;
-        }
-        if (const std::uint32_t prefix = key >> kPrefixShift; !(m_prefixes[prefix / 64] >> (prefix % 64) & 1))
-            return -1;
-        return FindKeyRun(key, 0, m_nRecordCount - 1, [this](int i) { return PackedKey(i); });
-    }
-    std::uint32_t StoredIdentKey(std::size_t index) const override
-    {
-        return PackedKey(static_cast<int>(index));
-    }
-    // Five six-bit characters, blank padded: the key of IdentKey.
-    std::uint32_t PackedKey(int index) const
-    {
-        const unsigned char* b = StoredBytes(index);
-        return (std::uint32_t{b[0]} << 24 | std::uint32_t{b[1]} << 16 | std::uint32_t{b[2]} << 8 | b[3]) &
-               0x3FFFFFFFu;
     }
 
     // The headers, then every record packed into one buffer of record count
@@ -310,16 +236,6 @@ protected:
     bool m_bLogStoringRead;
     // The block the records are made in chunk by chunk (UnpackInto).
     void* m_pLazyRecords = nullptr;
-    // Which first two characters the stored identifiers have (a bit for
-    // each of the 4,096), made at the first look-up on the stored bytes (of
-    // those bytes, that version and count): most identifiers asked of
-    // member after member are in few members.
-    static constexpr std::uint32_t kPrefixShift = 18;
-    static constexpr std::size_t kPrefixWords = (std::size_t{1} << (30 - kPrefixShift)) / 64;
-    mutable std::vector<std::uint64_t> m_prefixes;
-    mutable const unsigned char* m_pPrefixesOf = nullptr;
-    mutable std::uint32_t m_nPrefixesVersion = 0;
-    mutable int m_nPrefixesCount = -1;
     // Built at the first nearest list (PointGrid.h).
     mutable CPointGrid m_grid;
 };

@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <new>
 
-#include "DATABASE/COMMON/SortedPointDB.h"
 #include "DATABASE/FRAMEWORK/DatabaseSet.h"
 #include "DATABASE/FRAMEWORK/Pack.h"
 #include "DATABASE/FRAMEWORK/Port.h"
@@ -305,7 +304,10 @@ CBaseDBRec* CJeppRunwayDB::GetRunwayByFlatIndex(const CVkrDatabaseKey& key) cons
     if (n < 0)
         return nullptr;
     const auto& lists = Records();
-    if (m_runningEnd.size() != lists.size()) {
+    // Of these records: a list replaced by one of another runway count
+    // moves every later running number.
+    if (m_runningEnd.size() != lists.size() || m_nRunningEndVersion != GetRecordsVersion()) {
+        m_nRunningEndVersion = GetRecordsVersion();
         m_runningEnd.clear();
         m_runningEnd.reserve(lists.size());
         int total = 0;
@@ -402,31 +404,18 @@ int CJeppRunwayDB::FindAirportIndexByIdent(const std::string& ident) const
         return -1;
     }
     MakeAirportIndex();
+    std::uint32_t key = 0;
+    const bool keyed = CBaseDatabase::IdentKey(ident, key);
     int first = -1;
     for (const std::uint8_t type : m_airportTypes) {
         CBaseDatabase* airports = nullptr;
         if (!m_pDBSet || !m_pDBSet->FindDatabase(type, airports) || !airports)
             continue;
+        // The airports' identifiers as the members answer them (airports
+        // still in their stored bytes are not made for it).
         const int count = airports->GetRecordCount();
-        // Airports still in their stored bytes are compared by key: a
-        // record of the key's run has the identifier, and none is made.
-        const auto* points = dynamic_cast<const CSortedPointDB*>(airports);
-        std::uint32_t key = 0;
-        const bool stored = points && points->HasStoredIdentKeys() && CBaseDatabase::IdentKey(ident, key);
-        for (int a = airports->BinarySearchByIdent(ident, 0, count - 1); a >= 0 && a < count; ++a) {
-            if (stored) {
-                if (points->StoredIdentKey(static_cast<std::size_t>(a)) != key)
-                    break;
-                const int list = FindRecordIndexByAirport(type, static_cast<std::uint16_t>(a));
-                if (list >= 0 && (first < 0 || list < first))
-                    first = list;
-                continue;
-            }
-            const CBaseDBRec* rec = airports->GetRecordPtr(a);
-            std::string id = rec ? rec->GetID() : std::string();
-            TrimTrailingSpaces(id);
-            if (id != ident)
-                break;
+        for (int a = airports->BinarySearchByIdent(ident, keyed, key, 0, count - 1);
+             a >= 0 && airports->HasIdentAt(a, ident, keyed, key); ++a) {
             const int list = FindRecordIndexByAirport(type, static_cast<std::uint16_t>(a));
             if (list >= 0 && (first < 0 || list < first))
                 first = list;
@@ -473,17 +462,14 @@ void CJeppRunwayDB::ListMatchingKeys(const std::string& id, const CVkrDatabaseKe
     if (i < 0)
         return;
     const CRunwayPDR* list = GetRunwayList(i);
-    // An airport kept as its stored bytes was found by the key of id: its
-    // identifier is id, and no record is made to read it.
+    // An airport whose identifier is id (by its key: an airport kept as its
+    // stored bytes is not made to read it) gives id as its text.
     CBaseDatabase* db = nullptr;
-    const CSortedPointDB* points = nullptr;
     std::uint32_t identKey = 0;
-    if (m_pDBSet && m_pDBSet->FindDatabase(list->GetAirportType(), db))
-        points = dynamic_cast<const CSortedPointDB*>(db);
-    const bool stored = points && points->HasStoredIdentKeys() && CBaseDatabase::IdentKey(id, identKey) &&
-                        list->GetAirportIndex() < points->GetRecordCount() &&
-                        points->StoredIdentKey(list->GetAirportIndex()) == identKey;
-    std::string text = GetTypeName() + " " + (stored ? id : list->GetAirportIdent(m_pDBSet));
+    const bool same = m_pDBSet && m_pDBSet->FindDatabase(list->GetAirportType(), db) && db &&
+                      CBaseDatabase::IdentKey(id, identKey) &&
+                      db->HasIdentAt(list->GetAirportIndex(), id, true, identKey);
+    std::string text = GetTypeName() + " " + (same ? id : list->GetAirportIdent(m_pDBSet));
     if (text.size() < kSearchTextWidth)
         text.resize(kSearchTextWidth, ' ');
     CVkrDatabaseKey key = keyTemplate;

@@ -85,6 +85,7 @@ private:
     std::vector<unsigned char> m_listMade;
     // Built on first use: runways before each list plus its own (running numbers).
     mutable std::vector<int> m_runningEnd;
+    mutable std::uint32_t m_nRunningEndVersion = 0;
     // Built on first use from the lists' headers: the airport types named,
     // and, when the lists lie in airport order in their stored bytes, the
     // airport and the start of every kAirportStep-th list (the search walks

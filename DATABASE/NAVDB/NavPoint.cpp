@@ -7,15 +7,15 @@
 void CNavPoint::Unpack(const unsigned char* bytes)
 {
     UnpackSixBit4To5(bytes, m_szIdent);
-    m_lat.SetBytes(bytes + 4);
-    m_lon.SetBytes(bytes + 7);
+    m_lat.SetBytes(bytes + kLatAt);
+    m_lon.SetBytes(bytes + kLonAt);
 }
 
 void CNavPoint::Pack(unsigned char* bytes) const
 {
     PackSixBit5To4(m_szIdent, bytes);
-    m_lat.GetBytes(bytes + 4);
-    m_lon.GetBytes(bytes + 7);
+    m_lat.GetBytes(bytes + kLatAt);
+    m_lon.GetBytes(bytes + kLonAt);
 }
 
 std::string CNavPoint::GetID() const

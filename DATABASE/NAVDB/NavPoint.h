@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <string>
 #include <string_view>
 
@@ -11,6 +12,9 @@
 // longitude of three bytes each.
 struct CNavPoint {
     static constexpr int kLength = 10;
+    // Where the latitude and longitude lie in the stored bytes.
+    static constexpr std::size_t kLatAt = 4;
+    static constexpr std::size_t kLonAt = 7;
 
     char m_szIdent[5] = {0, 0, 0, 0, 0};  // blank padded as unpacked
     CPackedLatLon m_lat;

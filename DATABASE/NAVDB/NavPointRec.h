@@ -2,6 +2,8 @@
 
 #include <string>
 
+#include "DATABASE/FRAMEWORK/BaseDBRec.h"
+#include "DATABASE/FRAMEWORK/Pack.h"
 #include "DATABASE/NAVDB/NavPoint.h"
 #include "foundation/DbLatLon.h"
 #include "foundation/LatOrLon.h"
@@ -12,6 +14,10 @@ template <class Base>
 class TNavPointRec : public Base {
 public:
     using Base::Base;
+
+    // The identifier and position read from the stored bytes (CNavPoint's
+    // form) without making the record.
+    static constexpr StoredRecordCodec kStoredCodec{&SixBitIdentKey, CNavPoint::kLatAt, CNavPoint::kLonAt};
 
     std::string GetID() const override { return m_point.GetID(); }
     int CompareID(std::string_view id) const override { return id.compare(m_point.IdView()); }

@@ -273,9 +273,12 @@ TEST_F(NearestGrid, ChangedRecordsAreFound)
     keys.Add(CVkrDatabaseKey());
     s_set->ListNearby(CLat(-33 * kDeg), CLon(151 * kDeg), 0x8, distances, keys);
     EXPECT_LT(distances.GetAt(0), 10.0);
-    EXPECT_EQ(keys.GetAt(0)->m_nPart[1], 0);
+    // The replaced record went where its identifier sorts.
+    const int moved = db->BinarySearchByIdent("ZZZZZ", 0, db->GetRecordCount() - 1);
+    ASSERT_GE(moved, 0);
+    EXPECT_EQ(keys.GetAt(0)->m_nPart[1], moved);
     Compare(-33, 151, 0x8, Empty(5));
-    ASSERT_TRUE(db->ReplaceRecord(0, *old));
+    ASSERT_TRUE(db->ReplaceRecord(moved, *old));
     Compare(-33, 151, 0x8, Empty(5));
 }
 

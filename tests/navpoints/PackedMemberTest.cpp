@@ -1,5 +1,6 @@
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <cstdio>
 #include <gtest/gtest.h>
 #include <memory>
@@ -79,6 +80,15 @@ protected:
             ASSERT_TRUE(m_db->GetRecordPosition(i, lat, lon));
             EXPECT_EQ(lat, rec->GetLat().GetRadians()) << i;
             EXPECT_EQ(lon, rec->GetLon().GetRadians()) << i;
+            std::uint32_t key = 0, recKey = 0;
+            ASSERT_TRUE(m_db->IdentKeyAt(i, key));
+            ASSERT_TRUE(CBaseDatabase::IdentKey(rec->GetID(), recKey));
+            EXPECT_EQ(key, recKey) << i;
+            CDbLatLon dbLat, dbLon, recLat, recLon;
+            ASSERT_TRUE(m_db->GetRecordDbPosition(i, dbLat, dbLon));
+            rec->GetDbLat(recLat);
+            rec->GetDbLon(recLon);
+            EXPECT_TRUE(dbLat == recLat && dbLon == recLon) << i;
         }
     }
 

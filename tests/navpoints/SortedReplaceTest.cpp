@@ -1,11 +1,14 @@
+#include <cstdio>
 #include <functional>
 #include <gtest/gtest.h>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "DATABASE/COMMON/AirportDB.h"
 #include "DATABASE/NAVDB/JeppAirportDB.h"
+#include "DATABASE/NAVDB/JeppRunwayDB.h"
 #include "DATABASE/NAVDB/JeppesenDBSet.h"
 #include "DATABASE/POINTS/AlignmentDB.h"
 #include "DATABASE/POINTS/AlignmentRec.h"
@@ -155,4 +158,139 @@ TEST(SortedMemberReplace, LoadedNavigationAirports)
     CKeyList keys;
     set.ListMatchingKeys("CYZZ", 0xFFFFFFFFu, texts, keys);
     EXPECT_EQ(keys.GetSize(), 1);
+}
+
+namespace {
+// Identifiers in runs of kRun records, blank-padded ones among them.
+const char* const kRunIds[] = {"0",  "A",  "A0", "AB", "ABC", "ABCD", "B",  "BA", "BB1", "C",
+                               "CC", "D2", "DD", "E",  "EEE", "F",    "FF", "G",  "GG",  "H"};
+constexpr int kRun = 5;
+
+// Every identifier's run, position look-up and listing as a scan of the
+// records finds them.
+void ExpectSearchesAsScan(const CBaseDatabase& db)
+{
+    const int count = db.GetRecordCount();
+    std::vector<std::string> ids;
+    for (int i = 0; i < count; ++i)
+        ids.push_back(db.GetRecordPtr(i)->GetID());
+    for (int i = 0; i < count; ++i) {
+        const std::string& id = ids[static_cast<std::size_t>(i)];
+        std::vector<int> run;
+        for (int j = 0; j < count; ++j)
+            if (ids[static_cast<std::size_t>(j)] == id)
+                run.push_back(j);
+        EXPECT_EQ(db.BinarySearchByIdent(id, 0, count - 1), run.front()) << id;
+        CStringArray texts;
+        CKeyList keys;
+        db.ListMatchingKeys(id, CVkrDatabaseKey(0, -1, -1, -1, -1, 3), texts, keys);
+        std::vector<int> listed;
+        for (int k = 0; k < keys.GetSize(); ++k)
+            listed.push_back(keys.GetAt(k)->m_nPart[1]);
+        EXPECT_EQ(listed, run) << id;
+        CDbLatLon lat, lon;
+        db.GetRecordPtr(i)->GetDbLat(lat);
+        db.GetRecordPtr(i)->GetDbLon(lon);
+        int first = -1;
+        for (const int j : run) {
+            CDbLatLon jLat, jLon;
+            db.GetRecordPtr(j)->GetDbLat(jLat);
+            db.GetRecordPtr(j)->GetDbLon(jLon);
+            if (first < 0 && jLat == lat && jLon == lon)
+                first = j;
+        }
+        EXPECT_EQ(db.FindKey(id, lat, lon, CVkrDatabaseKey(0, -1, -1, -1, -1, 3)).m_nPart[1], first) << id;
+    }
+}
+
+// Every running number, and every airport's first list, as a scan of the lists.
+void ExpectRunwaysAsScan(const CJeppRunwayDB& db, const CJeppesenDBSet& set)
+{
+    int n = 0;
+    for (int l = 0; l < db.GetRecordCount(); ++l)
+        for (int r = 0; r < db.GetRunwayList(l)->GetRunwayCount(); ++r, ++n) {
+            CVkrDatabaseKey flat(0, n, -1, -1, -1, 3);
+            flat.m_nFlag = CVkrDatabaseKey::flagRunwayRunningNumber;
+            EXPECT_EQ(db.GetRunwayByFlatIndex(flat), db.GetRunwayList(l)->GetRunway(r)) << n;
+        }
+    for (const int past : {n, n + 1}) {
+        CVkrDatabaseKey flat(0, past, -1, -1, -1, 3);
+        flat.m_nFlag = CVkrDatabaseKey::flagRunwayRunningNumber;
+        EXPECT_EQ(db.GetRunwayByFlatIndex(flat), nullptr) << past;
+    }
+    for (const char* id : kRunIds) {
+        int first = -1;
+        for (int l = 0; l < db.GetRecordCount() && first < 0; ++l)
+            if (db.GetRunwayList(l)->GetAirportIdent(&set) == id)
+                first = l;
+        EXPECT_EQ(db.FindAirportIndexByIdent(id), first) << id;
+    }
+}
+}  // namespace
+
+// A loaded member of each sorted kind, a record replaced by one of another
+// identifier (moving up, then down): every identifier is found as a scan
+// finds it; a runway list replaced by one of another runway count: every
+// running number names the runway a scan counts to.
+TEST(SortedMemberReplace, EveryNavigationMemberAsScan)
+{
+    std::string text = "header group=2\nregion USA\n";
+    const int ids = static_cast<int>(std::size(kRunIds));
+    for (const char* kind : {"vor", "ndb", "ils", "enroute", "terminal", "airport"})
+        for (int r = 0; r < ids * kRun; ++r) {
+            char line[96];
+            const char* id = kRunIds[r / kRun];
+            std::snprintf(line, sizeof line, "%s %s %.2f %.2f\n", kind, id, 10 + r * 0.01, 20 + r * 0.02);
+            text += line;
+        }
+    for (int a = 0; a < ids; ++a)
+        for (int r = 0; r <= a % 3; ++r) {
+            char line[96];
+            std::snprintf(line, sizeof line, "runway %s %02d %.2f %.2f\n", kRunIds[a], r + 1, 10 + a * 0.05,
+                          20 + r * 0.01);
+            text += line;
+        }
+    text += "region CAN\nenroute BRAVO 45 -75\nairport CYOW 45.3225 -75.6692\n";
+    CTempDir dir;
+    CNavDbDescription desc;
+    std::string error;
+    ASSERT_TRUE(ParseNavDbDescription(text, desc, error)) << error;
+    ASSERT_TRUE(WriteNavDbFolder(desc, dir.Path(), error)) << error;
+    CJeppesenDBSet set;
+    int cancel = 0;
+    const int status = set.LoadDirectory(dir.Path(), nullptr, nullptr, nullptr, &cancel, false);
+    ASSERT_EQ(status, 0) << set.GetLoadStatusText(status);
+
+    int points = 0;
+    CJeppRunwayDB* runways = nullptr;
+    for (int m = 0; m < set.GetDatabaseCount(); ++m) {
+        CBaseDatabase* db = set.GetDatabaseAt(m);
+        if (auto* lists = dynamic_cast<CJeppRunwayDB*>(db); lists && lists->GetRecordCount() == ids)
+            runways = lists;
+        if (db->GetRecordCount() != ids * kRun || dynamic_cast<CJeppRunwayDB*>(db))
+            continue;
+        SCOPED_TRACE(db->GetTypeName());
+        ++points;
+        // Record 7 (of "A") becomes a "GG", record 90 (of "GG") an "A0".
+        for (const auto& [at, from] : {std::pair{7, 93}, std::pair{90, 12}}) {
+            std::unique_ptr<CBaseDBRec> other;
+            ASSERT_TRUE(db->GetRecordCopy(from, other));
+            ASSERT_NE(other->GetID(), db->GetRecordPtr(at)->GetID());
+            ASSERT_TRUE(db->ReplaceRecord(at, *other));
+            ExpectSearchesAsScan(*db);
+        }
+    }
+    EXPECT_EQ(points, 6);
+
+    ASSERT_NE(runways, nullptr);
+    ExpectRunwaysAsScan(*runways, set);
+    // List 0 (one runway, "0") becomes the three of "A0", list 5 (three) the one of "B".
+    for (const auto& [at, from] : {std::pair{0, 2}, std::pair{5, 6}}) {
+        std::unique_ptr<CBaseDBRec> other;
+        ASSERT_TRUE(runways->GetRecordCopy(from, other));
+        ASSERT_NE(static_cast<CRunwayPDR&>(*other).GetRunwayCount(),
+                  runways->GetRunwayList(at)->GetRunwayCount());
+        ASSERT_TRUE(runways->ReplaceRecord(at, *other));
+        ExpectRunwaysAsScan(*runways, set);
+    }
 }
