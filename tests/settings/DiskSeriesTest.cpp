@@ -147,6 +147,17 @@ protected:
         }
     }
     std::string Disk(int k) const { return m_dir.File("disk" + std::to_string(k)); }
+    // The destination holds the three disks' members and disk 1's header.
+    void ExpectWholeSeriesStaged() const
+    {
+        Files expected = {{"NOTES.TXT", {2}}, {"HDR.000", ReadAllBytes(Disk(1) + "/HDR.000")}};
+        for (int k = 1; k <= 3; ++k)
+            for (int i = 1; i <= 2; ++i) {
+                const std::string name = "M" + std::to_string(i) + ".00" + std::to_string(k);
+                expected[name] = ReadAllBytes(Disk(k) + "/" + name);
+            }
+        EXPECT_EQ(FilesOf(m_dest), expected);
+    }
     static void WriteHeader(const std::string& disk, const std::string& text)
     {
         WriteAllBytes(disk + "/HDR.000", Bytes(text.begin(), text.end()));
@@ -171,13 +182,7 @@ TEST_F(DiskSeries, SeriesFromOneDriveReplacesTheSet)
     ASSERT_TRUE(Import({Disk(3), Disk(2), Disk(3)}));
     EXPECT_EQ(m_prompt.prompts, (std::vector<std::string>{"disk 2 of 3", "disk 2 of 3", "disk 3 of 3"}));
     EXPECT_EQ(m_kind.said, std::vector<std::string>{"not the correct disk"});
-    Files expected = {{"NOTES.TXT", {2}}, {"HDR.000", ReadAllBytes(Disk(1) + "/HDR.000")}};
-    for (int k = 1; k <= 3; ++k)
-        for (int i = 1; i <= 2; ++i) {
-            const std::string name = "M" + std::to_string(i) + ".00" + std::to_string(k);
-            expected[name] = ReadAllBytes(Disk(k) + "/" + name);
-        }
-    EXPECT_EQ(FilesOf(m_dest), expected);
+    ExpectWholeSeriesStaged();
     // Nothing is left beside the destination.
     EXPECT_EQ(std::distance(fs::directory_iterator(m_dir.Path()), fs::directory_iterator()), 4);
 }
@@ -273,13 +278,7 @@ TEST_F(DiskSeries, RepeatedMembersOfTheSameBytesAreTakenOnce)
             }
     ASSERT_TRUE(Import({Disk(2), Disk(3)}));
     EXPECT_TRUE(m_kind.said.empty());
-    Files expected = {{"NOTES.TXT", {2}}, {"HDR.000", ReadAllBytes(Disk(1) + "/HDR.000")}};
-    for (int k = 1; k <= 3; ++k)
-        for (int i = 1; i <= 2; ++i) {
-            const std::string name = "M" + std::to_string(i) + ".00" + std::to_string(k);
-            expected[name] = ReadAllBytes(Disk(k) + "/" + name);
-        }
-    EXPECT_EQ(FilesOf(m_dest), expected);
+    ExpectWholeSeriesStaged();
 }
 
 // A commit that fails leaves the destination as it was.

@@ -94,6 +94,21 @@ private:
 
 class DiskExport : public UserSetTest {
 protected:
+    // A pilot set of system type 3: the points PREFIX1 (and PREFIX2 when
+    // asked) and the airport KPREFIX.
+    std::unique_ptr<CPilotDBSet> SmallPilotSet(const std::string& prefix, bool second)
+    {
+        auto set = std::make_unique<CPilotDBSet>();
+        set->SetSystemType(3);
+        set->SetSetKind(3);
+        EXPECT_EQ(set->CreateEmptySet(m_dir.File("unused"), 3), 0);
+        AddPilotPoint(*set, false, prefix + "1", 40.5, -73.25);
+        if (second)
+            AddPilotPoint(*set, false, prefix + "2", 40.75, -73.5);
+        AddPilotPoint(*set, true, "K" + prefix, 41.25, -72.5);
+        return set;
+    }
+
     // A folder holding the disk an earlier export left.
     std::string OldDisk(const std::string& name, const std::function<int(const std::string&)>& write)
     {
@@ -228,18 +243,8 @@ TEST_F(DiskExport, CompanyDisksAreWholeOrHeaderless)
 TEST_F(DiskExport, PilotDisksAreWholeOrHeaderless)
 {
     UseSystemType(3);
-    const auto makeSet = [&](const std::string& prefix) {
-        auto set = std::make_unique<CPilotDBSet>();
-        set->SetSystemType(3);
-        set->SetSetKind(3);
-        EXPECT_EQ(set->CreateEmptySet(m_dir.File("unused"), 3), 0);
-        AddPilotPoint(*set, false, prefix + "1", 40.5, -73.25);
-        AddPilotPoint(*set, false, prefix + "2", 40.75, -73.5);
-        AddPilotPoint(*set, true, "K" + prefix, 41.25, -72.5);
-        return set;
-    };
-    auto old = makeSet("OLD");
-    auto set = makeSet("NEW");
+    auto old = SmallPilotSet("OLD", true);
+    auto set = SmallPilotSet("NEW", true);
     for (int n = 1; n <= 2; ++n) {
         SCOPED_TRACE(n);
         const std::string folder = OldDisk("disk" + std::to_string(n), [&](const std::string& f) {
@@ -373,17 +378,8 @@ TEST_F(DiskExport, OldHeadersRemovalIsFlushedBeforeMembersChange)
 {
     UseSystemType(3);
     CScriptedMessageBox boxes;
-    const auto makeSet = [&](const std::string& prefix) {
-        auto set = std::make_unique<CPilotDBSet>();
-        set->SetSystemType(3);
-        set->SetSetKind(3);
-        EXPECT_EQ(set->CreateEmptySet(m_dir.File("unused"), 3), 0);
-        AddPilotPoint(*set, false, prefix + "1", 40.5, -73.25);
-        AddPilotPoint(*set, true, "K" + prefix, 41.25, -72.5);
-        return set;
-    };
-    auto old = makeSet("OLD");
-    auto set = makeSet("NEW");
+    auto old = SmallPilotSet("OLD", false);
+    auto set = SmallPilotSet("NEW", false);
     const struct {
         const char* name;
         bool cleared;  // the export's clearing of the disk first
