@@ -458,7 +458,9 @@ int CBaseDatabase::ComputeMemberFileCheck(CFile& file, const CMemFile*, int syst
     // The whole file: in place when it is held in memory, else one read;
     // the ranges below are cut at its end.
     std::vector<unsigned char> copy;
-    const auto [all, size] = ReadRange(file, 0, 0, copy);
+    const auto whole = ReadRange(file, 0, 0, copy);
+    const unsigned char* const all = whole.first;
+    const std::uint64_t size = whole.second;
     const auto range = [all, size](std::uint64_t from, std::uint64_t count = 0) {
         if (from >= size)
             return std::pair<const unsigned char*, std::size_t>(nullptr, 0);

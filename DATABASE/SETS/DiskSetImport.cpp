@@ -386,7 +386,9 @@ bool CUserSetKind::CheckAnnounced()
         if (m_members.count(base))
             continue;
         std::string disks = "1";
-        const auto [partner, isMain] = PartnerOf(m_company, base);
+        const auto partnerOf = PartnerOf(m_company, base);
+        const std::string& partner = partnerOf.first;
+        const bool isMain = partnerOf.second;
         const auto at = std::find_if(m_arrivals.begin(), m_arrivals.end(),
                                      [&](const auto& arrival) { return arrival.first == partner; });
         if (!partner.empty() && at != m_arrivals.end()) {
