@@ -99,7 +99,7 @@ void CRecordStore::ViewBlock(void* ctx, RecordAtFn at, std::size_t count)
     m_at = at;
     m_make = nullptr;
     m_count = count;
-    m_state = State::kMade;
+    m_state = State::kViewed;
 }
 
 void CRecordStore::ViewLazily(void* ctx, RecordAtFn at, MakeRangeFn make, std::size_t count,

@@ -101,12 +101,13 @@ private:
     std::size_t m_built = 0;
 };
 
-// The records of one database, always in exactly one of four states:
+// The records of one database, always in exactly one of five states:
 //   kPacked      only the records' stored bytes are held; none is made;
 //   kPartlyMade  records are made from the bytes a chunk at a time, at the
 //                first reading of one of them;
-//   kMade        every record is made, as loaded (in the list, or in a
-//                block the list is filled from when it is asked for);
+//   kViewed      every record is made, as loaded, in a block; the list is
+//                filled from it when it is asked for (then kMade);
+//   kMade        every record is made, as loaded, and in the list;
 //   kChanged     every record is in the list, changed since the load; the
 //                stored bytes are gone.
 // Reading goes through At and All, changing through Change; a loader fills
@@ -114,7 +115,7 @@ private:
 // ViewLazily). The memory of the records (blocks, bytes) is the store's.
 class CRecordStore {
 public:
-    enum class State { kPacked, kPartlyMade, kMade, kChanged };
+    enum class State { kPacked, kPartlyMade, kViewed, kMade, kChanged };
     // Records made at their first reading: kChunk at a time, unless the
     // loader asks for fewer (ViewLazily).
     static constexpr unsigned kChunkShift = 8;
@@ -209,7 +210,7 @@ public:
     void Pack(std::shared_ptr<const unsigned char> bytes, std::size_t count, std::size_t length,
               UnpackFn unpack, void* ctx, const StoredRecordCodec* codec = nullptr);
     // The count records are made and lie where at(ctx, i) says, in index
-    // order: kMade (bytes kept).
+    // order: kViewed (bytes kept).
     void ViewBlock(void* ctx, RecordAtFn at, std::size_t count);
     // The typed form of ViewBlock for a block of the store.
     template <class Rec>

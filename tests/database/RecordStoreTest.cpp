@@ -221,9 +221,11 @@ TEST(RecordStore, LoadingAndClearing)
     held.Emplace().m_value = 7;
     held.Emplace().m_value = 8;
     viewed.ViewBlock(held);
-    EXPECT_EQ(viewed.GetState(), State::kMade);
+    EXPECT_EQ(viewed.GetState(), State::kViewed);
     EXPECT_EQ(ValueAt(viewed, 1), 8);
+    EXPECT_EQ(viewed.GetState(), State::kViewed);
     EXPECT_EQ(Values(viewed), (std::vector<int>{7, 8}));
+    EXPECT_EQ(viewed.GetState(), State::kMade);
 
     // Clearing a changed store with records of its blocks and of its own.
     store.Change().push_back(new CByteRec(30));
