@@ -74,9 +74,10 @@ public:
     int IsExpanded() const { return m_bExpanded; }
     void SetExpanded(int expanded) { m_bExpanded = expanded ? 1 : 0; }
     int GetLinkState() const { return m_nLinkState; }
-    void SetLinkState(int state) { m_nLinkState = state; }
+    void SetLinkState(int state) { m_nLinkState = static_cast<std::uint8_t>(state); }
 
 protected:
-    int m_bExpanded = 0;
-    int m_nLinkState = linkOK;
+    // A byte each: a kind's fields follow without padding.
+    std::uint8_t m_bExpanded = 0;
+    std::uint8_t m_nLinkState = linkOK;
 };

@@ -2,6 +2,8 @@
 
 #include <cstdio>
 #include <cstring>
+#include <typeinfo>
+#include <utility>
 
 #include "DATABASE/COMMON/AirportRec.h"
 #include "DATABASE/COMMON/JepUpdateListRec.h"
@@ -45,9 +47,9 @@ IMPLEMENT_DYNCREATE(CRouteRefDBRec, CBaseDBRec)
 
 CRouteRefDBRec::CRouteRefDBRec() : CRouteRefDBRec(GetRouteElementLength()) {}
 
-CRouteRefDBRec::CRouteRefDBRec(int recordLength)
-    : CBaseDBRec(static_cast<std::uint8_t>(recordLength)), m_pBody(std::make_unique<CRouteGapBody>())
+CRouteRefDBRec::CRouteRefDBRec(int recordLength) : CBaseDBRec(static_cast<std::uint8_t>(recordLength))
 {
+    PlaceBody<CRouteGapBody>();
 }
 
 CRouteRefDBRec::CRouteRefDBRec(int recordLength, CToRead)
@@ -68,27 +70,73 @@ CRouteRefDBRec::CRouteRefDBRec(const CRouteRefDBRec& other)
       m_dMovedDistance(other.m_dMovedDistance)
 {
     const bool known = other.m_nElementType >= kElemOrigin && other.m_nElementType <= kElemDest;
-    m_pBody = known && other.m_pBody ? other.m_pBody->Clone() : std::make_unique<CRouteGapBody>();
+    const CRouteElementBody* body = known ? other.GetBody() : nullptr;
+    // The kinds kept in place are copied as their Clone copies them.
+    if (body && typeid(*body) == typeid(CRouteWaypointBody))
+        PlaceBody<CRouteWaypointBody>(static_cast<const CRouteWaypointBody&>(*body));
+    else if (body && typeid(*body) != typeid(CRouteGapBody))
+        SetBody(body->Clone());
+    else
+        PlaceBody<CRouteGapBody>();
 }
 
-CRouteRefDBRec::~CRouteRefDBRec() = default;
+CRouteRefDBRec::~CRouteRefDBRec()
+{
+    DropBody();
+}
 
-std::unique_ptr<CRouteElementBody> CRouteRefDBRec::NewBody(int elementType)
+template <class Body, class... Args>
+Body& CRouteRefDBRec::PlaceBody(Args&&... args)
+{
+    static_assert(sizeof(Body) <= kBodyRoom && alignof(Body) <= 8);
+    DropBody();
+    Body* body = ::new (static_cast<void*>(m_body)) Body(std::forward<Args>(args)...);
+    m_bBodyInPlace = 1;
+    // GetBody finds the body's base at the start of the room.
+    MDN_ASSERT(kSrc, static_cast<void*>(static_cast<CRouteElementBody*>(body)) == static_cast<void*>(m_body));
+    return *body;
+}
+
+void CRouteRefDBRec::DropBody()
+{
+    CRouteElementBody* body = GetBody();
+    if (m_bBodyInPlace)
+        body->~CRouteElementBody();
+    else
+        delete body;
+    m_bBodyInPlace = 0;
+    body = nullptr;
+    std::memcpy(m_body, &body, sizeof body);
+}
+
+void CRouteRefDBRec::SetBody(std::unique_ptr<CRouteElementBody> body)
+{
+    DropBody();
+    CRouteElementBody* owned = body.release();
+    std::memcpy(m_body, &owned, sizeof owned);
+}
+
+void CRouteRefDBRec::MakeBody(int elementType)
 {
     switch (elementType) {
         case kElemOrigin:
         case kElemWaypoint:
         case kElemDest:
-            return std::make_unique<CRouteWaypointBody>();
+            PlaceBody<CRouteWaypointBody>();
+            return;
         case kElemSid:
         case kElemStar:
-            return std::make_unique<CRouteSidStarBody>();
+            SetBody(std::make_unique<CRouteSidStarBody>());
+            return;
         case kElemAirway:
-            return std::make_unique<CRouteAirwayBody>();
+            SetBody(std::make_unique<CRouteAirwayBody>());
+            return;
         case kElemApproach:
-            return std::make_unique<CRouteApproachBody>();
+            SetBody(std::make_unique<CRouteApproachBody>());
+            return;
         default:
-            return std::make_unique<CRouteGapBody>();
+            PlaceBody<CRouteGapBody>();
+            return;
     }
 }
 
@@ -109,14 +157,13 @@ CRouteRefDBRec::CRouteRefDBRec(CDatabaseSet* set, const CVkrDatabaseKey& key) : 
     }
     const auto makePoint = [&](const char* className) {
         MDN_ASSERT(kSrc, className == nullptr || IsKindOfName(rec, className));
-        auto body = std::make_unique<CRouteWaypointBody>();
-        body->SetIdent(rec->GetID());
+        CRouteWaypointBody& body = PlaceBody<CRouteWaypointBody>();
+        body.SetIdent(rec->GetID());
         CDbLatLon lat, lon;
         rec->GetDbLat(lat);
         rec->GetDbLon(lon);
-        body->SetLat(lat);
-        body->SetLon(lon);
-        m_pBody = std::move(body);
+        body.SetLat(lat);
+        body.SetLon(lon);
         m_nElementType = kElemWaypoint;
     };
     switch (m_nNavType) {
@@ -158,7 +205,7 @@ CRouteRefDBRec::CRouteRefDBRec(CDatabaseSet* set, const CVkrDatabaseKey& key) : 
             MDN_ASSERT(kSrc, IsKindOfName(rec, "CJeppAirwayRec"));
             auto body = std::make_unique<CRouteAirwayBody>();
             body->SetAirway(rec->GetID());
-            m_pBody = std::move(body);
+            SetBody(std::move(body));
             m_nElementType = kElemAirway;
             m_nCompletionRequest = 1;
             return;
@@ -166,7 +213,7 @@ CRouteRefDBRec::CRouteRefDBRec(CDatabaseSet* set, const CVkrDatabaseKey& key) : 
         case kKindSid:
         case kKindStar:
             MDN_ASSERT(kSrc, IsKindOfName(rec, "CPDRProcedure"));
-            m_pBody = std::make_unique<CRouteSidStarBody>(rec->GetID());
+            SetBody(std::make_unique<CRouteSidStarBody>(rec->GetID()));
             m_nElementType = (m_nNavType & kNavKindMask) == kKindSid ? kElemSid : kElemStar;
             m_nCompletionRequest = 4;
             return;
@@ -177,7 +224,7 @@ CRouteRefDBRec::CRouteRefDBRec(CDatabaseSet* set, const CVkrDatabaseKey& key) : 
             body->SetIdent(rec->GetID());
             if (procedure)
                 body->SetRunway(procedure->GetApproachRunwayText());
-            m_pBody = std::move(body);
+            SetBody(std::move(body));
             m_nElementType = kElemApproach;
             return;
         }
@@ -201,14 +248,14 @@ void CRouteRefDBRec::Serialize(CArchive& ar)
         b[5] = m_nFlags;
         PutBE16(m_nNavType, b + 6);
         ar.Write(b, sizeof b);
-        m_pBody->Serialize(ar);
+        GetBody()->Serialize(ar);
         return;
     }
     try {
         ar.ReadExact(b, sizeof b);
     } catch (...) {
-        if (!m_pBody)
-            m_pBody = std::make_unique<CRouteGapBody>();
+        if (!GetBody())
+            PlaceBody<CRouteGapBody>();
         throw;
     }
     m_nNextType = GetBE16(b);
@@ -217,10 +264,10 @@ void CRouteRefDBRec::Serialize(CArchive& ar)
     m_nFlags = b[5];
     m_bOverfly = (m_nFlags & kOverflyFlag) != 0 ? 1 : 0;
     m_nNavType = GetBE16(b + 6);
-    m_pBody = NewBody(m_nElementType);
+    MakeBody(m_nElementType);
     if (m_nElementType == kElemAirway)
         m_nNavType = AirwayNavType(m_nNavType);
-    m_pBody->Serialize(ar);
+    GetBody()->Serialize(ar);
 }
 
 void CRouteRefDBRec::GetDisplayList(CDatabaseSet* set, CRouteElList& list, const CVkrDatabaseKey& entryKey)
@@ -230,44 +277,44 @@ void CRouteRefDBRec::GetDisplayList(CDatabaseSet* set, CRouteElList& list, const
 
 void CRouteRefDBRec::AppendToElList(CDatabaseSet* set, CRouteElList& list, const CVkrDatabaseKey& entryKey)
 {
-    m_pBody->AppendToElList(set, m_bOverfly, m_nNavType, entryKey, list, m_nUpdateStatus);
+    GetBody()->AppendToElList(set, m_bOverfly, m_nNavType, entryKey, list, m_nUpdateStatus);
 }
 
 int CRouteRefDBRec::ReplaceInElList(CDatabaseSet* set, CRouteElList& list, int row,
                                     const CVkrDatabaseKey& entryKey)
 {
-    return m_pBody->ReplaceInElList(set, m_bOverfly, m_nNavType, entryKey, list, row);
+    return GetBody()->ReplaceInElList(set, m_bOverfly, m_nNavType, entryKey, list, row);
 }
 
 int CRouteRefDBRec::InsertInElList(CDatabaseSet* set, CRouteElList& list, int row,
                                    const CVkrDatabaseKey& entryKey)
 {
-    return m_pBody->InsertInElList(set, m_bOverfly, m_nNavType, entryKey, list, row);
+    return GetBody()->InsertInElList(set, m_bOverfly, m_nNavType, entryKey, list, row);
 }
 
 std::string CRouteRefDBRec::GetID() const
 {
-    return m_pBody->GetIdent();
+    return GetBody()->GetIdent();
 }
 
 void CRouteRefDBRec::GetDbLat(CDbLatLon& lat) const
 {
-    m_pBody->GetLat(lat);
+    GetBody()->GetLat(lat);
 }
 
 CLat CRouteRefDBRec::GetLat() const
 {
-    return m_pBody->GetLat();
+    return GetBody()->GetLat();
 }
 
 void CRouteRefDBRec::GetDbLon(CDbLatLon& lon) const
 {
-    m_pBody->GetLon(lon);
+    GetBody()->GetLon(lon);
 }
 
 CLon CRouteRefDBRec::GetLon() const
 {
-    return m_pBody->GetLon();
+    return GetBody()->GetLon();
 }
 
 int CRouteRefDBRec::GetElementType() const
@@ -291,32 +338,32 @@ void CRouteRefDBRec::SetDestAirport(bool destination)
 
 int CRouteRefDBRec::GetNumLegs(CDatabaseSet* set, const CVkrDatabaseKey& entryKey)
 {
-    return m_pBody->GetNumLegs(set, entryKey, m_nNavType);
+    return GetBody()->GetNumLegs(set, entryKey, m_nNavType);
 }
 
 CVkrDatabaseKey CRouteRefDBRec::GetEntryKey(CDatabaseSet* set, const CVkrDatabaseKey& entryKey)
 {
-    return m_pBody->GetEntryKey(set, entryKey, m_nNavType);
+    return GetBody()->GetEntryKey(set, entryKey, m_nNavType);
 }
 
 CVkrDatabaseKey CRouteRefDBRec::GetExitKey(CDatabaseSet* set, const CVkrDatabaseKey& entryKey)
 {
-    return m_pBody->GetExitKey(set, entryKey, m_nNavType);
+    return GetBody()->GetExitKey(set, entryKey, m_nNavType);
 }
 
 void CRouteRefDBRec::ToggleExpanded()
 {
-    m_pBody->SetExpanded(!m_pBody->IsExpanded());
+    GetBody()->SetExpanded(!GetBody()->IsExpanded());
 }
 
 void CRouteRefDBRec::Expand()
 {
-    m_pBody->SetExpanded(1);
+    GetBody()->SetExpanded(1);
 }
 
 void CRouteRefDBRec::Collapse()
 {
-    m_pBody->SetExpanded(0);
+    GetBody()->SetExpanded(0);
 }
 
 CDatabaseSet* CRouteRefDBRec::SetFor(CDatabaseSet* set) const
@@ -330,8 +377,8 @@ CDatabaseSet* CRouteRefDBRec::SetFor(CDatabaseSet* set) const
 int CRouteRefDBRec::CheckAgainstNavDB(CDatabaseSet* set, const CVkrDatabaseKey& entryKey,
                                       const CRouteRefDBRec* reference)
 {
-    m_nUpdateStatus =
-        m_pBody->CheckAgainstNavDB(m_nNavType, SetFor(set), entryKey, reference, m_dMovedDistance);
+    m_nUpdateStatus = static_cast<std::uint8_t>(
+        GetBody()->CheckAgainstNavDB(m_nNavType, SetFor(set), entryKey, reference, m_dMovedDistance));
     return m_nUpdateStatus;
 }
 
@@ -367,7 +414,7 @@ std::unique_ptr<CJepUpdateListRec> CRouteRefDBRec::AddUpdateReportLine() const
         return nullptr;
     auto item = std::make_unique<CJepUpdateListRec>();
     item->status = m_nUpdateStatus;
-    item->text = RouteElementReportText(m_nElementType, m_pBody->GetIdent(),
+    item->text = RouteElementReportText(m_nElementType, GetBody()->GetIdent(),
                                         GetStatusText(m_nUpdateStatus, m_dMovedDistance));
     item->elementType = GetElementType();
     return item;
@@ -378,7 +425,7 @@ void CRouteRefDBRec::MakeGap()
     m_nNavType = 0xFFFF;
     m_nElementType = kElemGap;
     m_nFlags = 0;
-    m_pBody = std::make_unique<CRouteGapBody>();
+    PlaceBody<CRouteGapBody>();
 }
 
 void CRouteRefDBRec::ApplyUpdate(int mode, CDatabaseSet* set)
@@ -402,12 +449,12 @@ void CRouteRefDBRec::ApplyUpdate(int mode, CDatabaseSet* set)
         }
     }
     if (m_nElementType == kElemAirway && m_nUpdateStatus == statusOtherArea) {
-        m_pBody->UpdateData(mode, m_nNavType, set);
+        GetBody()->UpdateData(mode, m_nNavType, set);
     } else if (m_nElementType == kElemSid || m_nElementType == kElemAirway || m_nElementType == kElemStar ||
                m_nElementType == kElemApproach || mode == 1) {
         MakeGap();
     } else {
-        m_pBody->UpdateData(mode, m_nNavType, set);
+        GetBody()->UpdateData(mode, m_nNavType, set);
     }
     m_nUpdateStatus = statusOK;
 }
@@ -484,5 +531,5 @@ void CRouteRefDBRec::CheckLink(CDatabaseSet* set, const CVkrDatabaseKey& entryKe
         default:
             break;
     }
-    m_pBody->SetLinkState(state);
+    GetBody()->SetLinkState(state);
 }

@@ -1,7 +1,10 @@
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <memory>
+#include <new>
 #include <string>
 
 #include "DATABASE/COMMON/RouteElementBody.h"
@@ -71,7 +74,7 @@ public:
     // The element type, an airport used as a waypoint reporting 1.
     int GetElementType() const;
     int GetStoredElementType() const { return m_nElementType; }
-    void SetElementType(int type) { m_nElementType = type; }
+    void SetElementType(int type) { m_nElementType = static_cast<std::uint8_t>(type); }
     void SetOrigAirport(bool origin);
     void SetDestAirport(bool destination);
     int GetNumLegs(CDatabaseSet* set, const CVkrDatabaseKey& entryKey);
@@ -89,19 +92,27 @@ public:
         m_nNextRecord = record;
     }
     int GetUpdateStatus() const { return m_nUpdateStatus; }
-    void SetUpdateStatus(int status) { m_nUpdateStatus = status; }
+    void SetUpdateStatus(int status) { m_nUpdateStatus = static_cast<std::uint8_t>(status); }
     double GetMovedDistance() const { return m_dMovedDistance; }
     void SetMovedDistance(double metres) { m_dMovedDistance = metres; }
     int GetCompletionRequest() const { return m_nCompletionRequest; }
-    void SetCompletionRequest(int request) { m_nCompletionRequest = request; }
+    void SetCompletionRequest(int request) { m_nCompletionRequest = static_cast<std::uint8_t>(request); }
     std::uint8_t GetFlags() const { return m_nFlags; }
     int GetOverfly() const { return m_bOverfly; }
-    void SetOverfly(int overfly) { m_bOverfly = overfly; }
+    void SetOverfly(int overfly) { m_bOverfly = overfly ? 1 : 0; }
     std::uint16_t GetNavType() const { return m_nNavType; }
     void SetNavType(std::uint16_t type) { m_nNavType = type; }
-    CRouteElementBody* GetBody() const { return m_pBody.get(); }
+    CRouteElementBody* GetBody() const
+    {
+        auto* room = const_cast<unsigned char*>(m_body);
+        if (m_bBodyInPlace)
+            return std::launder(reinterpret_cast<CRouteElementBody*>(room));
+        CRouteElementBody* body = nullptr;
+        std::memcpy(&body, room, sizeof body);
+        return body;
+    }
     // Replaces the body (the element owns it).
-    void SetBody(std::unique_ptr<CRouteElementBody> body) { m_pBody = std::move(body); }
+    void SetBody(std::unique_ptr<CRouteElementBody> body);
 
     // "Waypoint     \t" and its siblings by element type; empty for others.
     static std::string GetTypeLabel(int elementType);
@@ -111,22 +122,31 @@ public:
     static int MovedStatus(double metres) { return metres > kMovedFarMetres ? statusMovedFar : statusMoved; }
 
 private:
+    // Room for a point's or a GAP's body inside the element.
+    static constexpr std::size_t kBodyRoom = 40;
+
     // A body of the kind the element type selects (any other type: a GAP).
-    static std::unique_ptr<CRouteElementBody> NewBody(int elementType);
+    void MakeBody(int elementType);
+    // A body made in the element's room, in place of the one before.
+    template <class Body, class... Args>
+    Body& PlaceBody(Args&&... args);
+    void DropBody();
     // The set an element of pilot data (area 0xE0) is checked in.
     CDatabaseSet* SetFor(CDatabaseSet* set) const;
     void MakeGap();
 
-    // Small fields first: they fill the base's tail (an element is 56 bytes,
-    // and a route set holds tens of thousands).
+    // Small fields first: they fill the base's tail (an element with a
+    // point's body is 80 bytes, and a route set holds tens of thousands).
     std::uint8_t m_nFlags = 0;
     std::uint16_t m_nNextType = 0;
     std::uint16_t m_nNextRecord = 0;
     std::uint16_t m_nNavType = 0;
-    int m_nUpdateStatus = 0;
-    int m_nCompletionRequest = 0;
-    int m_nElementType = 0;
-    int m_bOverfly = 0;
+    std::uint8_t m_nUpdateStatus = 0;
+    std::uint8_t m_nCompletionRequest = 0;
+    std::uint8_t m_nElementType = 0;
+    std::uint8_t m_bOverfly = 0;
+    std::uint8_t m_bBodyInPlace = 0;
     double m_dMovedDistance = 0.0;
-    std::unique_ptr<CRouteElementBody> m_pBody;
+    // The body in place, or else the pointer to one it owns (null: none).
+    alignas(8) unsigned char m_body[kBodyRoom] = {};
 };

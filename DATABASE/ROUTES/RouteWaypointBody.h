@@ -66,25 +66,30 @@ private:
     int FindNearest(CDatabaseSet* set, std::uint16_t navType, CVkrDatabaseKey& nearest,
                     double& distance) const;
 
-    // A key's fields without the key object's own (its table pointer);
-    // kind and flag in a byte each. A key whose kind or flag does not fit
-    // is not kept (it is looked up again at the next use).
+    // A point's key in six bytes: member, record and one index inside it
+    // (all-ones: none), kind and flag. A key of another shape (parts 3 and
+    // 4 set, or a part beyond these fields) is not kept: it is looked up
+    // again at the next use.
     struct CKeyImage {
-        std::int32_t part[5] = {-1, -1, -1, -1, -1};
+        std::uint16_t record = 0xFFFF;
+        std::uint8_t member = 0xFF;
+        std::uint8_t index = 0xFF;
         std::int8_t kind = CVkrDatabaseKey::kindNavigation;
         std::int8_t flag = 0;
 
-        bool IsNull0() const { return part[0] == -1; }
+        bool IsNull0() const { return member == 0xFF; }
         void SetNull()
         {
-            for (std::int32_t& p : part)
-                p = -1;
+            record = 0xFFFF;
+            member = 0xFF;
+            index = 0xFF;
         }
         CVkrDatabaseKey Get() const
         {
             CVkrDatabaseKey key;
-            for (int i = 0; i < 5; ++i)
-                key.m_nPart[i] = part[i];
+            key.m_nPart[0] = member == 0xFF ? -1 : member;
+            key.m_nPart[1] = record == 0xFFFF ? -1 : record;
+            key.m_nPart[2] = index == 0xFF ? -1 : index;
             key.m_nKind = kind;
             key.m_nFlag = flag;
             return key;
@@ -92,20 +97,24 @@ private:
         // The key given back.
         const CVkrDatabaseKey& Keep(const CVkrDatabaseKey& key)
         {
-            if (key.m_nKind < -128 || key.m_nKind > 127 || key.m_nFlag < -128 || key.m_nFlag > 127) {
+            const auto fits = [](int value, int none) { return value >= -1 && value < none; };
+            if (!fits(key.m_nPart[0], 0xFF) || !fits(key.m_nPart[1], 0xFFFF) || !fits(key.m_nPart[2], 0xFF) ||
+                key.m_nPart[3] != -1 || key.m_nPart[4] != -1 || key.m_nKind < -128 || key.m_nKind > 127 ||
+                key.m_nFlag < -128 || key.m_nFlag > 127) {
                 SetNull();
                 return key;
             }
-            for (int i = 0; i < 5; ++i)
-                part[i] = key.m_nPart[i];
+            member = static_cast<std::uint8_t>(key.m_nPart[0]);
+            record = static_cast<std::uint16_t>(key.m_nPart[1]);
+            index = static_cast<std::uint8_t>(key.m_nPart[2]);
             kind = static_cast<std::int8_t>(key.m_nKind);
             flag = static_cast<std::int8_t>(key.m_nFlag);
             return key;
         }
     };
 
-    // The identifier, position and key in place (a body is 64 bytes; a
-    // route set holds tens of thousands of them).
+    // The identifier, position and key in place (a body is 40 bytes and
+    // lives inside its element; a route set holds tens of thousands).
     char m_ident[kMaxIdentLength] = {};
     std::uint8_t m_nIdentLength = 0;
     CPackedLatLon m_lat;

@@ -147,15 +147,15 @@ TEST_F(RouteElements, WaypointIdentEndsAtItsFirstBlank)
     EXPECT_EQ(rec->GetID(), "AB");
 }
 
-// A route set holds tens of thousands of elements: an element and a
-// waypoint body stay small (56 and 64 bytes on a
-// 64-bit build), and an element read from a file is made without a body to
-// throw away. A read that fails leaves a GAP body, never none.
+// A route set holds tens of thousands of elements: an element with its
+// point body stays small (80 bytes on a 64-bit build, the body inside), and
+// an element read from a file is made without a body to throw away. A read
+// that fails leaves a GAP body, never none.
 TEST_F(RouteElements, ElementsStaySmallAndReadIntoTheirBody)
 {
     if constexpr (sizeof(void*) == 8) {
-        EXPECT_LE(sizeof(CRouteRefDBRec), 56u);
-        EXPECT_LE(sizeof(CRouteWaypointBody), 64u);
+        EXPECT_LE(sizeof(CRouteRefDBRec), 80u);
+        EXPECT_LE(sizeof(CRouteWaypointBody), 40u);
     }
     Bytes body(16, 0);
     PackSixBitString("KLAXA", body.data(), 4);
@@ -180,6 +180,68 @@ TEST_F(RouteElements, ElementsStaySmallAndReadIntoTheirBody)
     EXPECT_EQ(wpt.GetIdent(), "ABCDEFGHIJK");
     wpt.SetIdent("XY");
     EXPECT_EQ(CRouteWaypointBody(wpt).GetIdent(), "XY");
+}
+
+// Point and GAP bodies live inside their element, however the element came
+// to be (read, made for a key, copied, turned into a GAP); the other kinds,
+// and a body handed over, are owned apart. Either way the element answers
+// through its body alone.
+TEST_F(RouteElements, PointAndGapBodiesLiveInsideTheirElement)
+{
+    const auto inside = [](const CRouteRefDBRec& rec) {
+        const auto* at = reinterpret_cast<const unsigned char*>(rec.GetBody());
+        const auto* begin = reinterpret_cast<const unsigned char*>(&rec);
+        return at >= begin && at < begin + sizeof rec;
+    };
+    Bytes waypoint(16, 0);
+    PackSixBitString("DQO", waypoint.data(), 4);
+    CDbLatLon(0.7).GetBytes(waypoint.data() + 4);
+    CDbLatLon(-1.3).GetBytes(waypoint.data() + 7);
+    waypoint[13] = 0x5A;
+    const struct {
+        std::uint8_t type;
+        std::uint16_t navType;
+        Bytes body;
+        const char* ident;
+        bool inPlace;
+    } cases[] = {
+        {3, 0x0024, waypoint, "DQO", true},
+        {1, 0x0022, waypoint, "DQO", true},
+        {5, 0xFFFF, Bytes(16, 0x33), "*GAP*", true},
+        {4, 0x00A9, Text("J80  ABC  "), "J80", false},
+        {2, 0x00AA, Text("DEPT1 27 NOVEM"), "DEPT1", false},
+    };
+    for (const auto& c : cases) {
+        const Bytes bytes = Element(498, 17, c.type, 0x80, c.navType, c.body);
+        CRouteRefDBRec read(24, CRouteRefDBRec::CToRead{});
+        LoadBytes(dir, bytes, [&](CArchive& ar) { read.Serialize(ar); });
+        EXPECT_EQ(inside(read), c.inPlace) << int(c.type);
+        EXPECT_EQ(read.GetID(), c.ident) << int(c.type);
+        EXPECT_EQ(Store(read), bytes) << int(c.type);
+        const CRouteRefDBRec copy(read);
+        EXPECT_EQ(inside(copy), c.inPlace) << int(c.type);
+        EXPECT_NE(copy.GetBody(), read.GetBody()) << int(c.type);
+        EXPECT_EQ(copy.GetID(), c.ident) << int(c.type);
+    }
+
+    // A body handed over is kept as it is; turned into a GAP, the element
+    // has its body inside again.
+    auto rec = Load(Element(0, 0, 3, 0, 0x24, waypoint));
+    auto handed = std::make_unique<CRouteWaypointBody>();
+    handed->SetIdent("KLAXA");
+    CRouteElementBody* const given = handed.get();
+    rec->SetBody(std::move(handed));
+    EXPECT_EQ(rec->GetBody(), given);
+    EXPECT_EQ(rec->GetID(), "KLAXA");
+    const CRouteRefDBRec copy(*rec);
+    EXPECT_TRUE(inside(copy));
+    EXPECT_EQ(copy.GetID(), "KLAXA");
+    rec->SetElementType(kElemSid);
+    rec->SetUpdateStatus(8);
+    rec->ApplyUpdate(0, nullptr);
+    EXPECT_TRUE(inside(*rec));
+    EXPECT_EQ(rec->GetID(), "*GAP*");
+    EXPECT_TRUE(inside(CRouteRefDBRec(24)));
 }
 
 TEST_F(RouteElements, BodyTextsSettersAndCopies)
@@ -320,12 +382,20 @@ public:
 }  // namespace
 
 // A waypoint body keeps the key its point was found under, every part, kind
-// and flag as found, and asks the set once; a key it cannot keep whole is
-// given as found and asked for again.
+// and flag as found, and asks the set once; a key it cannot keep whole (a
+// member from 255, a record from 65,535, an index inside it from 255, parts
+// 3 and 4, kind or flag beyond a byte) is given as found and asked for again.
 TEST_F(RouteElements, WaypointBodyKeepsTheKeyItFound)
 {
+    CVkrDatabaseKey widest(254, 65534, 254, -1, -1, CVkrDatabaseKey::kindCompany);
+    widest.m_nFlag = CVkrDatabaseKey::flagRunwayRunningNumber;
     CVkrDatabaseKey wide(6, 70000, 3, -1, 123456, CVkrDatabaseKey::kindCompany);
     wide.m_nFlag = CVkrDatabaseKey::flagRunwayRunningNumber;
+    const CVkrDatabaseKey member(255, 1, -1, -1, -1, CVkrDatabaseKey::kindNavigation);
+    CVkrDatabaseKey record(1, 1, -1, -1, -1, CVkrDatabaseKey::kindNavigation);
+    record.m_nPart[1] = 65535;
+    const CVkrDatabaseKey index(1, 1, 255, -1, -1, CVkrDatabaseKey::kindNavigation);
+    const CVkrDatabaseKey part3(1, 1, -1, 0, -1, CVkrDatabaseKey::kindNavigation);
     CVkrDatabaseKey pilot(0, 17, -1, -1, -1, CVkrDatabaseKey::kindPilot);
     CVkrDatabaseKey odd(2, 5, -1, -1, -1, CVkrDatabaseKey::kindNavigation);
     odd.m_nFlag = 1000;
@@ -334,7 +404,8 @@ TEST_F(RouteElements, WaypointBodyKeepsTheKeyItFound)
     const struct {
         CVkrDatabaseKey key;
         int askedForThree;
-    } cases[] = {{wide, 1}, {pilot, 1}, {odd, 3}, {none, 3}};
+    } cases[] = {{widest, 1}, {pilot, 1}, {wide, 3}, {member, 3}, {record, 3},
+                 {index, 3},  {part3, 3}, {odd, 3},  {none, 3}};
     for (const auto& c : cases) {
         COneKeySet set;
         set.m_answer = c.key;
