@@ -1,6 +1,7 @@
 #include "DATABASE/FRAMEWORK/RecordStore.h"
 
 #include <algorithm>
+#include <array>
 #include <stdexcept>
 #include <utility>
 
@@ -8,7 +9,7 @@ namespace {
 // Which first-two-character prefixes the stored identifiers have.
 struct KeyPrefixes {
     static constexpr std::uint32_t kShift = 18;
-    std::vector<std::uint64_t> bits;
+    std::array<std::uint64_t, (std::size_t{1} << (30 - kShift)) / 64> bits{};
 };
 }  // namespace
 
@@ -61,7 +62,7 @@ void CRecordStore::Clear()
     m_bytes.reset();
     m_length = 0;
     m_codec = nullptr;
-    m_derived.clear();
+    m_derived.reset();
     m_count = 0;
     m_ctx = nullptr;
     m_at = nullptr;
@@ -160,29 +161,38 @@ void CRecordStore::MakeList() const
 
 const CRecordStore::CDerived* CRecordStore::FindDerived(const char* tag) const
 {
+    // Those of an earlier version are dropped on the way.
     const CDerived* found = nullptr;
-    bool stale = false;
-    for (const auto& derived : m_derived) {
-        if (derived->version != m_version)
-            stale = true;
-        else if (derived->tag == tag)
-            found = derived.get();
+    for (std::unique_ptr<CDerived>* at = &m_derived; *at;) {
+        if ((*at)->version != m_version) {
+            std::unique_ptr<CDerived> next = std::move((*at)->next);
+            *at = std::move(next);
+            continue;
+        }
+        if ((*at)->tag == tag)
+            found = at->get();
+        at = &(*at)->next;
     }
-    if (stale)
-        std::erase_if(m_derived, [this](const auto& derived) { return derived->version != m_version; });
     return found;
 }
 
 void CRecordStore::KeepDerived(std::unique_ptr<CDerived> derived) const
 {
-    std::erase_if(m_derived, [&derived](const auto& held) { return held->tag == derived->tag; });
-    m_derived.push_back(std::move(derived));
+    for (std::unique_ptr<CDerived>* at = &m_derived; *at;) {
+        if ((*at)->tag == derived->tag) {
+            std::unique_ptr<CDerived> next = std::move((*at)->next);
+            *at = std::move(next);
+            continue;
+        }
+        at = &(*at)->next;
+    }
+    derived->next = std::move(m_derived);
+    m_derived = std::move(derived);
 }
 
 bool CRecordStore::MayHoldKeyPrefix(std::uint32_t key) const
 {
     const KeyPrefixes& prefixes = Derived<KeyPrefixes>([this](KeyPrefixes& made) {
-        made.bits.assign((std::size_t{1} << (30 - KeyPrefixes::kShift)) / 64, 0);
         for (std::size_t i = 0, n = Size(); i < n; ++i) {
             const std::uint32_t prefix = StoredIdentKey(i) >> KeyPrefixes::kShift;
             made.bits[prefix / 64] |= std::uint64_t{1} << (prefix % 64);

@@ -378,11 +378,13 @@ public:
 
 private:
     // A derived index, of the records of one version; tag: one per type.
+    // The store holds them in a list.
     struct CDerived {
         explicit CDerived(const char* kind) : tag(kind) {}
         virtual ~CDerived() = default;
         const char* tag;
         std::uint32_t version = 0;
+        std::unique_ptr<CDerived> next;
     };
     template <class T>
     struct TDerived final : CDerived {
@@ -430,5 +432,5 @@ private:
     mutable CLazyRecordBlock* m_lazy = nullptr;
     mutable UnpackFn m_unpack = nullptr;
     mutable bool m_bUnpacking = false;
-    mutable std::vector<std::unique_ptr<CDerived>> m_derived;
+    mutable std::unique_ptr<CDerived> m_derived;
 };
