@@ -548,7 +548,7 @@ CBaseDBRec* CBaseDatabase::GetRecordPtr(int index) const
 {
     if (index < 0 || index >= m_nRecordCount)
         return nullptr;
-    return m_store.At(static_cast<std::size_t>(index));
+    return RecordToHandOut(static_cast<std::size_t>(index));
 }
 
 bool CBaseDatabase::IdentKeyAt(int index, std::uint32_t& key) const
@@ -635,7 +635,7 @@ CBaseDBRec* CBaseDatabase::GetAt(int index) const
     MDN_ASSERT(kSrc, index >= 0);
     if (index < 0)
         return nullptr;
-    return m_store.At(static_cast<std::size_t>(index));
+    return RecordToHandOut(static_cast<std::size_t>(index));
 }
 
 bool CBaseDatabase::ReplaceRecord(int index, const CBaseDBRec& rec)

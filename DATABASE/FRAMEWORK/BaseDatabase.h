@@ -4,6 +4,7 @@
 #include <functional>
 #include <memory>
 #include <new>
+#include <span>
 #include <stdexcept>
 #include <string>
 #include <string_view>
@@ -216,15 +217,25 @@ protected:
     // before the first record whose identifier is not less.
     void PlaceSorted(int at, int preferred);
     void NoteRecordsChanged() { m_store.NoteChanged(); }
-    // Every record in index order, for reading (all made first).
-    const std::vector<CBaseDBRec*>& Records() const { return m_store.All(); }
+    // Every record in index order (all made first).
+    std::span<const CBaseDBRec* const> Records() const { return m_store.All(); }
+    const std::vector<CBaseDBRec*>& Records() { return m_store.All(); }
     // The list of every record, for changing it (CRecordStore::Change).
     std::vector<CBaseDBRec*>& ChangeRecords() { return m_store.Change(); }
     // The list a loader fills (CRecordStore::Fill).
     std::vector<CBaseDBRec*>& FillRecords() { return m_store.Fill(); }
-    // The store itself, for loaders that hand it bytes or blocks. The
-    // database is never const itself: records are made on demand.
-    CRecordStore& Store() const { return m_store; }
+    // The store itself: for loaders that hand it bytes or blocks, and for
+    // reading (records made on demand are the store's concern).
+    CRecordStore& Store() { return m_store; }
+    const CRecordStore& Store() const { return m_store; }
+    // Record index (made first if it is not yet; null past the end) for a
+    // const lookup that hands it out to be changed (GetRecordPtr, GetRecord,
+    // GetAt and the members' own): the one place a record read through the
+    // const store is given out non-const. Records are never const objects.
+    CBaseDBRec* RecordToHandOut(std::size_t index) const
+    {
+        return const_cast<CBaseDBRec*>(m_store.At(index));
+    }
     // The identifier keys of the records, which BinarySearchByIdent then
     // compares as numbers: a loader calls this once all records are held,
     // and the keys are made at the first search unless the records changed
@@ -251,7 +262,8 @@ protected:
     std::uint32_t m_nDataChecksum = 0;
 
 private:
-    mutable CRecordStore m_store;
-    // Made at the first search by identifier after DeferIdentKeys.
+    CRecordStore m_store;
+    // Made at the first search by identifier after DeferIdentKeys: the one
+    // cache of the database itself.
     mutable CIdentIndex m_identIndex;
 };

@@ -1,27 +1,36 @@
 #include "DATABASE/FRAMEWORK/RecordStore.h"
 
 #include <algorithm>
+#include <array>
 #include <stdexcept>
 #include <utility>
 
-CBaseDBRec* CRecordStore::MadeAt(std::size_t index)
+namespace {
+// Which first-two-character prefixes the stored identifiers have.
+struct KeyPrefixes {
+    static constexpr std::uint32_t kShift = 18;
+    std::array<std::uint64_t, (std::size_t{1} << (30 - kShift)) / 64> bits{};
+};
+}  // namespace
+
+CBaseDBRec* CRecordStore::MadeAt(std::size_t index) const
 {
     if (index >= Size())
         return nullptr;
     if (m_state == State::kPacked)
         Unpack();
-    if (!m_at)
-        return m_list[index];
-    if (m_state == State::kPartlyMade && !m_chunkMade[index >> m_chunkShift])
-        MakeChunk(index >> m_chunkShift);
-    return m_at(m_ctx, index);
+    if (m_lazy)
+        return m_lazy->At(index);
+    if (m_at)
+        return m_at(m_ctx, index);
+    return m_list[index];
 }
 
-void CRecordStore::MakeAll()
+void CRecordStore::MakeAll() const
 {
     if (m_state == State::kPacked)
         Unpack();
-    if (m_at)
+    if (m_at || m_lazy)
         MakeList();
 }
 
@@ -53,15 +62,12 @@ void CRecordStore::Clear()
     m_bytes.reset();
     m_length = 0;
     m_codec = nullptr;
-    m_prefixes.clear();
-    m_prefixes.shrink_to_fit();
+    m_derived.reset();
     m_count = 0;
     m_ctx = nullptr;
     m_at = nullptr;
-    m_make = nullptr;
+    m_lazy = nullptr;
     m_unpack = nullptr;
-    m_chunkMade.clear();
-    m_chunkMade.shrink_to_fit();
     m_state = State::kMade;
     ++m_version;
 }
@@ -83,12 +89,12 @@ void CRecordStore::Pack(std::shared_ptr<const unsigned char> bytes, std::size_t 
 {
     m_bytes = std::move(bytes);
     m_codec = codec;
-    m_prefixes.clear();
     m_length = length;
     m_count = count;
     m_unpack = unpack;
     m_ctx = ctx;
     m_at = nullptr;
+    m_lazy = nullptr;
     m_state = State::kPacked;
     ++m_version;
 }
@@ -97,24 +103,21 @@ void CRecordStore::ViewBlock(void* ctx, RecordAtFn at, std::size_t count)
 {
     m_ctx = ctx;
     m_at = at;
-    m_make = nullptr;
+    m_lazy = nullptr;
     m_count = count;
     m_state = State::kViewed;
 }
 
-void CRecordStore::ViewLazily(void* ctx, RecordAtFn at, MakeRangeFn make, std::size_t count,
-                              unsigned chunkShift)
+void CRecordStore::ViewLazily(CLazyRecordBlock& block)
 {
-    m_ctx = ctx;
-    m_at = at;
-    m_make = make;
-    m_count = count;
-    m_chunkShift = std::min(chunkShift, kChunkShift);
-    m_chunkMade.assign((count + (std::size_t{1} << m_chunkShift) - 1) >> m_chunkShift, 0);
+    m_ctx = nullptr;
+    m_at = nullptr;
+    m_lazy = &block;
+    m_count = block.Size();
     m_state = State::kPartlyMade;
 }
 
-void CRecordStore::Unpack()
+void CRecordStore::Unpack() const
 {
     const UnpackFn unpack = m_unpack;
     m_unpack = nullptr;
@@ -137,42 +140,64 @@ void CRecordStore::Unpack()
     }
 }
 
-void CRecordStore::MakeChunk(std::size_t chunk)
-{
-    const std::size_t first = chunk << m_chunkShift;
-    const std::size_t end = std::min(first + (std::size_t{1} << m_chunkShift), m_count);
-    m_make(m_ctx, first, end);
-    m_chunkMade[chunk] = 1;
-}
-
-void CRecordStore::MakeList()
+void CRecordStore::MakeList() const
 {
     std::vector<CBaseDBRec*> list(m_count);
-    for (std::size_t i = 0; i < m_count; ++i) {
-        if (m_state == State::kPartlyMade && (i & ((std::size_t{1} << m_chunkShift) - 1)) == 0 &&
-            !m_chunkMade[i >> m_chunkShift])
-            MakeChunk(i >> m_chunkShift);
-        list[i] = m_at(m_ctx, i);
+    if (m_lazy) {
+        m_lazy->MakeAll();
+        for (std::size_t i = 0; i < m_count; ++i)
+            list[i] = m_lazy->At(i);
+    } else {
+        for (std::size_t i = 0; i < m_count; ++i)
+            list[i] = m_at(m_ctx, i);
     }
     m_list = std::move(list);
     m_ctx = nullptr;
     m_at = nullptr;
-    m_make = nullptr;
+    m_lazy = nullptr;
     m_count = 0;
-    m_chunkMade.clear();
-    m_chunkMade.shrink_to_fit();
     m_state = State::kMade;
 }
 
-bool CRecordStore::MayHoldKeyPrefix(std::uint32_t key)
+const CRecordStore::CDerived* CRecordStore::FindDerived(const char* tag) const
 {
-    if (m_prefixes.empty()) {
-        m_prefixes.assign((std::size_t{1} << (30 - kPrefixShift)) / 64, 0);
-        for (std::size_t i = 0, n = Size(); i < n; ++i) {
-            const std::uint32_t prefix = StoredIdentKey(i) >> kPrefixShift;
-            m_prefixes[prefix / 64] |= std::uint64_t{1} << (prefix % 64);
+    // Those of an earlier version are dropped on the way.
+    const CDerived* found = nullptr;
+    for (std::unique_ptr<CDerived>* at = &m_derived; *at;) {
+        if ((*at)->version != m_version) {
+            std::unique_ptr<CDerived> next = std::move((*at)->next);
+            *at = std::move(next);
+            continue;
         }
+        if ((*at)->tag == tag)
+            found = at->get();
+        at = &(*at)->next;
     }
-    const std::uint32_t prefix = key >> kPrefixShift;
-    return m_prefixes[prefix / 64] >> (prefix % 64) & 1;
+    return found;
+}
+
+void CRecordStore::KeepDerived(std::unique_ptr<CDerived> derived) const
+{
+    for (std::unique_ptr<CDerived>* at = &m_derived; *at;) {
+        if ((*at)->tag == derived->tag) {
+            std::unique_ptr<CDerived> next = std::move((*at)->next);
+            *at = std::move(next);
+            continue;
+        }
+        at = &(*at)->next;
+    }
+    derived->next = std::move(m_derived);
+    m_derived = std::move(derived);
+}
+
+bool CRecordStore::MayHoldKeyPrefix(std::uint32_t key) const
+{
+    const KeyPrefixes& prefixes = Derived<KeyPrefixes>([this](KeyPrefixes& made) {
+        for (std::size_t i = 0, n = Size(); i < n; ++i) {
+            const std::uint32_t prefix = StoredIdentKey(i) >> KeyPrefixes::kShift;
+            made.bits[prefix / 64] |= std::uint64_t{1} << (prefix % 64);
+        }
+    });
+    const std::uint32_t prefix = key >> KeyPrefixes::kShift;
+    return prefixes.bits[prefix / 64] >> (prefix % 64) & 1;
 }

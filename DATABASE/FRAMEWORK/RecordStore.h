@@ -1,10 +1,12 @@
 #pragma once
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <memory>
 #include <new>
+#include <span>
 #include <stdexcept>
 #include <vector>
 
@@ -41,12 +43,45 @@ private:
 // that a first use does not fill a whole huge page for one chunk).
 enum class RecordRoom { kFilledAtOnce, kTouchedInChunks };
 
+// Room for capacity records of one class, as room says.
+template <class Rec>
+class TRecordRoom {
+    static_assert(alignof(Rec) <= BulkMemory::kAlignment);
+
+public:
+    TRecordRoom(std::size_t capacity, RecordRoom room)
+        : m_recs(static_cast<Rec*>(
+              room == RecordRoom::kFilledAtOnce
+                  ? BulkMemory::Allocate(capacity * sizeof(Rec))
+                  : ::operator new (capacity * sizeof(Rec), std::align_val_t{BulkMemory::kAlignment}))),
+          m_capacity(capacity),
+          m_room(room)
+    {
+    }
+    ~TRecordRoom()
+    {
+        if (m_room == RecordRoom::kFilledAtOnce)
+            BulkMemory::Free(m_recs, m_capacity * sizeof(Rec));
+        else
+            ::operator delete (static_cast<void*>(m_recs), std::align_val_t{BulkMemory::kAlignment});
+    }
+    TRecordRoom(const TRecordRoom&) = delete;
+    TRecordRoom& operator=(const TRecordRoom&) = delete;
+
+    Rec* Data() const { return m_recs; }
+    std::size_t Capacity() const { return m_capacity; }
+    std::size_t Bytes() const { return m_capacity * sizeof(Rec); }
+
+private:
+    Rec* m_recs;
+    std::size_t m_capacity;
+    RecordRoom m_room;
+};
+
 // Room for records of one class in one allocation; they are built in order
 // and destroyed in reverse order with the block.
 template <class Rec>
 class TRecordBlock : public CRecordBlock {
-    static_assert(alignof(Rec) <= BulkMemory::kAlignment);
-
 public:
     // count default records.
     explicit TRecordBlock(std::size_t count) : TRecordBlock(count, nullptr)
@@ -56,14 +91,9 @@ public:
     }
     // Room for capacity records, none built yet.
     TRecordBlock(std::size_t capacity, std::nullptr_t, RecordRoom room = RecordRoom::kFilledAtOnce)
-        : m_recs(static_cast<Rec*>(
-              room == RecordRoom::kFilledAtOnce
-                  ? BulkMemory::Allocate(capacity * sizeof(Rec))
-                  : ::operator new (capacity * sizeof(Rec), std::align_val_t{BulkMemory::kAlignment}))),
-          m_capacity(capacity),
-          m_room(room)
+        : m_room(capacity, room)
     {
-        SetRange(m_recs, capacity * sizeof(Rec));
+        SetRange(m_room.Data(), m_room.Bytes());
     }
     ~TRecordBlock() override
     {
@@ -71,34 +101,127 @@ public:
         // dispatch, and not at all for records that own nothing.
         if constexpr (!kRecordFreedWithBlock<Rec>)
             while (m_built > 0)
-                m_recs[--m_built].Rec::~Rec();
-        if (m_room == RecordRoom::kFilledAtOnce)
-            BulkMemory::Free(m_recs, m_capacity * sizeof(Rec));
-        else
-            ::operator delete (static_cast<void*>(m_recs), std::align_val_t{BulkMemory::kAlignment});
+                m_room.Data()[--m_built].Rec::~Rec();
     }
     TRecordBlock(const TRecordBlock&) = delete;
     TRecordBlock& operator=(const TRecordBlock&) = delete;
 
-    Rec* Data() { return m_recs; }
+    Rec* Data() { return m_room.Data(); }
     std::size_t Built() const { return m_built; }
-    std::size_t Capacity() const { return m_capacity; }
+    std::size_t Capacity() const { return m_room.Capacity(); }
     // Builds the next default record (within the capacity), so that a loader
     // fills each record while its memory is at hand.
     Rec& Emplace()
     {
-        if (m_built >= m_capacity)
+        if (m_built >= m_room.Capacity())
             throw std::length_error("record block full");
-        Rec* rec = ::new (static_cast<void*>(m_recs + m_built)) Rec();
+        Rec* rec = ::new (static_cast<void*>(m_room.Data() + m_built)) Rec();
         ++m_built;
         return *rec;
     }
 
 private:
-    Rec* m_recs;
-    std::size_t m_capacity;
-    RecordRoom m_room;
+    TRecordRoom<Rec> m_room;
     std::size_t m_built = 0;
+};
+
+// A block whose records are made in place a chunk (2^chunkShift records) at
+// a time, in any order, at the first reading of one of them; the records
+// made are destroyed with the block.
+class CLazyRecordBlock : public CRecordBlock {
+public:
+    std::size_t Size() const { return m_count; }
+    bool IsMade(std::size_t index) const { return m_chunkMade[index >> m_chunkShift] != 0; }
+    // Record index, made first with its chunk if it is not yet.
+    CBaseDBRec* At(std::size_t index)
+    {
+        const std::size_t chunk = index >> m_chunkShift;
+        if (!m_chunkMade[chunk])
+            MakeChunk(chunk);
+        return RecordAt(index);
+    }
+    // Makes every chunk not yet made.
+    void MakeAll()
+    {
+        for (std::size_t chunk = 0; chunk < m_chunkMade.size(); ++chunk)
+            if (!m_chunkMade[chunk])
+                MakeChunk(chunk);
+    }
+
+protected:
+    CLazyRecordBlock(std::size_t count, unsigned chunkShift)
+        : m_chunkMade((count + (std::size_t{1} << chunkShift) - 1) >> chunkShift, 0),
+          m_count(count),
+          m_chunkShift(chunkShift)
+    {
+    }
+    virtual CBaseDBRec* RecordAt(std::size_t index) = 0;
+    // Builds records [first, end); none of them is left built when it throws.
+    virtual void MakeRange(std::size_t first, std::size_t end) = 0;
+    // The chunks made, each as [first, end), the last first.
+    template <class Fn>
+    void ForEachMadeChunkBackwards(Fn fn) const
+    {
+        for (std::size_t chunk = m_chunkMade.size(); chunk-- > 0;)
+            if (m_chunkMade[chunk])
+                fn(chunk << m_chunkShift, std::min(m_count, (chunk + 1) << m_chunkShift));
+    }
+
+private:
+    void MakeChunk(std::size_t chunk)
+    {
+        MakeRange(chunk << m_chunkShift, std::min(m_count, (chunk + 1) << m_chunkShift));
+        m_chunkMade[chunk] = 1;
+    }
+
+    std::vector<unsigned char> m_chunkMade;
+    std::size_t m_count;
+    unsigned m_chunkShift;
+};
+
+// The typed lazy block: each record is a default Rec built in place, then
+// given its content by fill(rec, index).
+template <class Rec, class FillFn>
+class TLazyRecordBlock final : public CLazyRecordBlock {
+public:
+    TLazyRecordBlock(std::size_t count, unsigned chunkShift, RecordRoom room, FillFn fill)
+        : CLazyRecordBlock(count, chunkShift), m_room(count, room), m_fill(std::move(fill))
+    {
+        SetRange(m_room.Data(), m_room.Bytes());
+    }
+    ~TLazyRecordBlock() override
+    {
+        if constexpr (!kRecordFreedWithBlock<Rec>)
+            ForEachMadeChunkBackwards([this](std::size_t first, std::size_t end) { Destroy(first, end); });
+    }
+
+protected:
+    CBaseDBRec* RecordAt(std::size_t index) override { return m_room.Data() + index; }
+    void MakeRange(std::size_t first, std::size_t end) override
+    {
+        std::size_t built = first;  // [first, built) are built
+        try {
+            while (built < end) {
+                Rec& rec = *::new (static_cast<void*>(m_room.Data() + built)) Rec();
+                ++built;
+                m_fill(rec, built - 1);
+            }
+        } catch (...) {
+            Destroy(first, built);
+            throw;
+        }
+    }
+
+private:
+    void Destroy(std::size_t first, std::size_t end)
+    {
+        if constexpr (!kRecordFreedWithBlock<Rec>)
+            while (end > first)
+                m_room.Data()[--end].Rec::~Rec();
+    }
+
+    TRecordRoom<Rec> m_room;
+    FillFn m_fill;
 };
 
 // The records of one database, always in exactly one of five states:
@@ -112,7 +235,9 @@ private:
 //                stored bytes are gone.
 // Reading goes through At and All, changing through Change; a loader fills
 // the store through Fill, or hands it bytes (Pack) or a block (ViewBlock,
-// ViewLazily). The memory of the records (blocks, bytes) is the store's.
+// ViewLazily). The memory of the records (blocks, bytes) is the store's, and
+// so are the records made in its blocks and the indexes derived from them
+// (Derived).
 class CRecordStore {
 public:
     enum class State { kPacked, kPartlyMade, kViewed, kMade, kChanged };
@@ -123,8 +248,6 @@ public:
 
     // The record index, wherever it lies (ctx: what the loader handed over).
     using RecordAtFn = CBaseDBRec* (*)(void* ctx, std::size_t index);
-    // Makes records [first, end) in place.
-    using MakeRangeFn = void (*)(void* ctx, std::size_t first, std::size_t end);
     // Leaves kPacked: makes the records (Fill) or views them (ViewBlock, ViewLazily).
     using UnpackFn = void (*)(void* ctx);
 
@@ -135,24 +258,23 @@ public:
 
     State GetState() const { return m_state; }
     // The records held (made or not).
-    std::size_t Size() const { return m_at || m_state == State::kPacked ? m_count : m_list.size(); }
+    std::size_t Size() const { return Listed() ? m_list.size() : m_count; }
     // Changes whenever records are added, removed or replaced.
     std::uint32_t Version() const { return m_version; }
 
     // --- reading ---
     // Record index, made first if it is not yet; null past the end.
-    CBaseDBRec* At(std::size_t index)
-    {
-        if (m_at || m_state == State::kPacked)
-            return MadeAt(index);
-        return index < m_list.size() ? m_list[index] : nullptr;
-    }
+    const CBaseDBRec* At(std::size_t index) const { return Made(index); }
+    CBaseDBRec* At(std::size_t index) { return Made(index); }
     // Every record, in index order (all made first).
-    const std::vector<CBaseDBRec*>& All()
+    std::span<const CBaseDBRec* const> All() const { return MadeList(); }
+    const std::vector<CBaseDBRec*>& All() { return MadeList(); }
+    // Whether record index is made (else only its stored bytes are held).
+    bool IsMade(std::size_t index) const
     {
-        if (m_at || m_state == State::kPacked)
-            MakeAll();
-        return m_list;
+        if (m_state == State::kPacked || index >= Size())
+            return false;
+        return !m_lazy || m_lazy->IsMade(index);
     }
     // The records' stored bytes while they are still the records' form (not
     // after a change), else null; RecordLength() bytes a record.
@@ -167,10 +289,27 @@ public:
         return m_codec->identKey(m_bytes.get() + index * m_length);
     }
     // With a codec: whether a stored identifier may have the first two
-    // characters of key (a bit for each of the 4,096, made at the first
+    // characters of key (a bit for each of the 4,096, derived at the first
     // question): most identifiers a set asks of member after member are in
     // few members.
-    bool MayHoldKeyPrefix(std::uint32_t key);
+    bool MayHoldKeyPrefix(std::uint32_t key) const;
+
+    // An index derived from the records (running counts, a sort by some
+    // key), one of each type T: made by make(T&) at its first asking, and
+    // dropped whenever the records change (the version moves) and at Clear.
+    // The reference holds until then.
+    template <class T, class Make>
+    const T& Derived(Make&& make) const
+    {
+        if (const CDerived* held = FindDerived(&TDerived<T>::kTag))
+            return static_cast<const TDerived<T>*>(held)->value;
+        auto made = std::make_unique<TDerived<T>>();
+        made->version = m_version;
+        std::forward<Make>(make)(made->value);
+        const T& value = made->value;
+        KeepDerived(std::move(made));
+        return value;
+    }
 
     // --- changing ---
     // The list of every record, to change: all made first, the stored bytes
@@ -221,35 +360,77 @@ public:
             [](void* data, std::size_t i) -> CBaseDBRec* { return static_cast<Rec*>(data) + i; },
             block.Built());
     }
-    // The count records are made 2^chunkShift at a time by make(ctx,
-    // first, end) at the first reading of one of them, and then lie where
-    // at(ctx, i) says: kPartlyMade (bytes kept).
-    void ViewLazily(void* ctx, RecordAtFn at, MakeRangeFn make, std::size_t count,
-                    unsigned chunkShift = kChunkShift);
+    // The count records are made in a new block of the store (its room as
+    // room says), 2^chunkShift at a time (at most kChunk) at the first
+    // reading of one of them: a default Rec built in place, then
+    // fill(Rec&, index). kPartlyMade (bytes kept). The records made are
+    // destroyed with the block, whatever happened to the list since.
+    template <class Rec, class FillFn>
+    void ViewLazily(std::size_t count, FillFn fill, unsigned chunkShift = kChunkShift,
+                    RecordRoom room = RecordRoom::kFilledAtOnce)
+    {
+        auto block = std::make_unique<TLazyRecordBlock<Rec, FillFn>>(count, std::min(chunkShift, kChunkShift),
+                                                                     room, std::move(fill));
+        CLazyRecordBlock& ref = *block;
+        m_blocks.push_back(std::move(block));
+        ViewLazily(ref);
+    }
 
 private:
-    CBaseDBRec* MadeAt(std::size_t index);
-    void MakeAll();
-    void Unpack();
-    void MakeChunk(std::size_t chunk);
-    void MakeList();
+    // A derived index, of the records of one version; tag: one per type.
+    // The store holds them in a list.
+    struct CDerived {
+        explicit CDerived(const char* kind) : tag(kind) {}
+        virtual ~CDerived() = default;
+        const char* tag;
+        std::uint32_t version = 0;
+        std::unique_ptr<CDerived> next;
+    };
+    template <class T>
+    struct TDerived final : CDerived {
+        static constexpr char kTag = 0;
+        TDerived() : CDerived(&kTag) {}
+        T value{};
+    };
+    const CDerived* FindDerived(const char* tag) const;
+    void KeepDerived(std::unique_ptr<CDerived> derived) const;
+    bool Listed() const { return m_state == State::kMade || m_state == State::kChanged; }
+    CBaseDBRec* Made(std::size_t index) const
+    {
+        if (!Listed())
+            return MadeAt(index);
+        return index < m_list.size() ? m_list[index] : nullptr;
+    }
+    const std::vector<CBaseDBRec*>& MadeList() const
+    {
+        if (!Listed())
+            MakeAll();
+        return m_list;
+    }
+    CBaseDBRec* MadeAt(std::size_t index) const;
+    void MakeAll() const;
+    void Unpack() const;
+    void MakeList() const;
+    void ViewLazily(CLazyRecordBlock& block);
 
-    State m_state = State::kMade;
-    std::vector<CBaseDBRec*> m_list;
     std::vector<std::unique_ptr<CRecordBlock>> m_blocks;
     std::shared_ptr<const unsigned char> m_bytes;
     std::size_t m_length = 0;
     const StoredRecordCodec* m_codec = nullptr;
-    static constexpr std::uint32_t kPrefixShift = 18;
-    std::vector<std::uint64_t> m_prefixes;
-    // Records not in the list: how many, where (m_at), how they are made.
-    std::size_t m_count = 0;
-    void* m_ctx = nullptr;
-    RecordAtFn m_at = nullptr;
-    MakeRangeFn m_make = nullptr;
-    UnpackFn m_unpack = nullptr;
-    std::vector<unsigned char> m_chunkMade;
-    unsigned m_chunkShift = kChunkShift;
     std::uint32_t m_version = 0;
-    bool m_bUnpacking = false;
+    // Reading makes records on demand, so the store's reading functions are
+    // const and what they fill in is mutable: the state, the list, where the
+    // records not yet in the list lie, the derived indexes. A loader's
+    // unpack step changes the rest through its own handle of the store.
+    mutable State m_state = State::kMade;
+    mutable std::vector<CBaseDBRec*> m_list;
+    // Records not in the list: how many, where (m_at of kViewed, m_lazy of
+    // kPartlyMade), how they leave kPacked.
+    mutable std::size_t m_count = 0;
+    mutable void* m_ctx = nullptr;
+    mutable RecordAtFn m_at = nullptr;
+    mutable CLazyRecordBlock* m_lazy = nullptr;
+    mutable UnpackFn m_unpack = nullptr;
+    mutable bool m_bUnpacking = false;
+    mutable std::unique_ptr<CDerived> m_derived;
 };

@@ -112,40 +112,21 @@ protected:
         auto& db = *static_cast<TJeppPointDB*>(ctx);
         CRecordStore& store = db.Store();
         const std::size_t count = store.Size();
-        TRecordBlock<R>& block = db.template NewEmptyRecordBlock<R>(count);
+        const unsigned char* bytes = store.Bytes();
+        const std::size_t length = store.RecordLength();
         if constexpr (kRecordFreedWithBlock<R>) {
-            db.m_pLazyRecords = block.Data();
-            store.ViewLazily(&db, &LazyRecordAt<R>, &MakeLazyRecords<R>, count);
+            store.template ViewLazily<R>(count, [&db, bytes, length](R& rec, std::size_t i) {
+                rec.R::UnpackRaw(bytes + i * length);
+                rec.SetOwner(&db);
+            });
         } else {
-            const unsigned char* bytes = store.Bytes();
-            const std::size_t length = store.RecordLength();
+            TRecordBlock<R>& block = db.template NewEmptyRecordBlock<R>(count);
             for (std::size_t i = 0; i < count; ++i) {
                 R& rec = block.Emplace();
                 rec.R::UnpackRaw(bytes + i * length);
                 rec.SetOwner(&db);
             }
             store.ViewBlock(block);
-        }
-    }
-
-    template <class R>
-    static CBaseDBRec* LazyRecordAt(void* ctx, std::size_t index)
-    {
-        return static_cast<R*>(static_cast<TJeppPointDB*>(ctx)->m_pLazyRecords) + index;
-    }
-
-    template <class R>
-    static void MakeLazyRecords(void* ctx, std::size_t first, std::size_t end)
-    {
-        auto& db = *static_cast<TJeppPointDB*>(ctx);
-        R* recs = static_cast<R*>(db.m_pLazyRecords);
-        const unsigned char* bytes = db.Store().Bytes();
-        const std::size_t length = db.Store().RecordLength();
-        for (std::size_t i = first; i < end; ++i) {
-            // Records freed with their block: built in place, never destroyed one by one.
-            R* rec = ::new (static_cast<void*>(recs + i)) R();
-            rec->R::UnpackRaw(bytes + i * length);
-            rec->SetOwner(&db);
         }
     }
 
@@ -234,8 +215,6 @@ protected:
 
     int m_nProgressInterval;
     bool m_bLogStoringRead;
-    // The block the records are made in chunk by chunk (UnpackInto).
-    void* m_pLazyRecords = nullptr;
     // Built at the first nearest list (PointGrid.h).
     mutable CPointGrid m_grid;
 };

@@ -118,7 +118,7 @@ CProceduralDataRecord* CJeppProceduralDB::FindRecordAt(int index) const
 {
     if (index < 0 || index >= m_nRecordCount)
         return nullptr;
-    return dynamic_cast<CProceduralDataRecord*>(Store().At(static_cast<std::size_t>(index)));
+    return dynamic_cast<CProceduralDataRecord*>(RecordToHandOut(static_cast<std::size_t>(index)));
 }
 
 CProceduralDataRecord* CJeppProceduralDB::RecordAt(int index) const

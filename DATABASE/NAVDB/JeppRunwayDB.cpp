@@ -56,6 +56,22 @@ struct ListOrder {
 
 IMPLEMENT_DYNCREATE(CJeppRunwayDB, CJeppProceduralDB)
 
+struct CJeppRunwayDB::ListStarts {
+    std::vector<std::uint32_t> offsets;
+};
+
+// Runways before each list plus its own: the running numbers.
+struct CJeppRunwayDB::RunningEnds {
+    std::vector<int> ends;
+};
+
+struct CJeppRunwayDB::AirportIndex {
+    std::vector<std::uint64_t> lists;
+    std::vector<std::uint64_t> steps;
+    std::vector<std::uint8_t> types;
+    bool inAirportOrder = false;
+};
+
 CJeppRunwayDB::CJeppRunwayDB()
 {
     SetTypeName("Runway DB");
@@ -66,37 +82,10 @@ CJeppRunwayDB::~CJeppRunwayDB()
     CJeppRunwayDB::RemoveAll();
 }
 
-void CJeppRunwayDB::InvalidateIndexes() const
-{
-    m_runningEnd.clear();
-    m_bAirportIndex = false;
-}
-
-void CJeppRunwayDB::DestroyMadeLists()
-{
-    // The block of the store frees their memory; a list may own runways
-    // (changed since), so each made one is destroyed here.
-    for (std::size_t i = m_listMade.size(); i-- > 0;)
-        if (m_listMade[i])
-            m_pLists[i].~CRunwayPDR();
-    m_listMade.clear();
-    m_pLists = nullptr;
-    m_pRunways = nullptr;
-}
-
 void CJeppRunwayDB::RemoveAll()
 {
-    DestroyMadeLists();
     m_nListRunways = 0;
-    m_listStart.clear();
     CBaseDatabase::RemoveAll();
-    InvalidateIndexes();
-}
-
-void CJeppRunwayDB::SetDatabaseSet(CDatabaseSet* set)
-{
-    CJeppProceduralDB::SetDatabaseSet(set);
-    InvalidateIndexes();
 }
 
 void CJeppRunwayDB::Serialize(CArchive& ar)
@@ -178,69 +167,57 @@ void CJeppRunwayDB::LoadLists(CArchive& ar, FileProgressFn progress, int* cancel
         progress(100);
 }
 
-void CJeppRunwayDB::FindListStarts() const
+const std::vector<std::uint32_t>& CJeppRunwayDB::ListStartOffsets() const
 {
-    const std::size_t count = m_nRecordCount;
-    const unsigned char* bytes = Store().Bytes();
-    const auto h = static_cast<std::uint32_t>(m_nListHeaderLength);
-    m_listStart.resize(count + 1);
-    std::uint32_t at = 0;
-    for (std::size_t i = 0; i < count; ++i) {
-        m_listStart[i] = at;
-        // As MakeFrom reads it: the header, then whole runways.
-        const std::uint32_t length = GetBE16(bytes + at);
-        at += h + (length - h) / CRunwayDescriptor::kLength * CRunwayDescriptor::kLength;
-    }
-    m_listStart[count] = at;
+    return Store()
+        .Derived<ListStarts>([this](ListStarts& made) {
+            const std::size_t count = Store().Size();
+            const unsigned char* bytes = Store().Bytes();
+            const auto h = static_cast<std::uint32_t>(m_nListHeaderLength);
+            made.offsets.resize(count + 1);
+            std::uint32_t at = 0;
+            for (std::size_t i = 0; i < count; ++i) {
+                made.offsets[i] = at;
+                // As MakeFrom reads it: the header, then whole runways.
+                const std::uint32_t length = GetBE16(bytes + at);
+                at += h + (length - h) / CRunwayDescriptor::kLength * CRunwayDescriptor::kLength;
+            }
+            made.offsets[count] = at;
+        })
+        .offsets;
 }
 
-std::size_t CJeppRunwayDB::RunwaysBefore(std::size_t index) const
+std::size_t CJeppRunwayDB::RunwaysBefore(const std::vector<std::uint32_t>& starts, std::size_t index) const
 {
-    return (m_listStart[index] - index * static_cast<std::size_t>(m_nListHeaderLength)) /
+    return (starts[index] - index * static_cast<std::size_t>(m_nListHeaderLength)) /
            CRunwayDescriptor::kLength;
 }
 
 void CJeppRunwayDB::ViewLists(void* ctx)
 {
     auto& db = *static_cast<CJeppRunwayDB*>(ctx);
-    const std::size_t count = db.Store().Size();
-    if (db.m_listStart.size() != count + 1)
-        db.FindListStarts();
     // Room only: no list is built, and no page touched, before its first reading.
-    db.m_pLists = db.NewEmptyRecordBlock<CRunwayPDR>(count, RecordRoom::kTouchedInChunks).Data();
-    db.m_pRunways =
+    CRunwayDescriptor* runways =
         db.NewEmptyRecordBlock<CRunwayDescriptor>(db.m_nListRunways, RecordRoom::kTouchedInChunks).Data();
-    db.m_listMade.assign(count, 0);
-    db.Store().ViewLazily(&db, &ListAt, &MakeLists, count, kListChunkShift);
-}
-
-CBaseDBRec* CJeppRunwayDB::ListAt(void* ctx, std::size_t index)
-{
-    return static_cast<CJeppRunwayDB*>(ctx)->m_pLists + index;
-}
-
-void CJeppRunwayDB::MakeLists(void* ctx, std::size_t first, std::size_t end)
-{
-    auto& db = *static_cast<CJeppRunwayDB*>(ctx);
-    const unsigned char* bytes = db.Store().Bytes();
-    for (std::size_t i = first; i < end; ++i) {
-        CRunwayPDR* list = ::new (static_cast<void*>(db.m_pLists + i)) CRunwayPDR();
-        db.m_listMade[i] = 1;
-        list->SetOwner(&db);
-        list->MakeFrom(bytes + db.m_listStart[i], db.m_nListHeaderLength,
-                       db.m_pRunways + db.RunwaysBefore(i));
-    }
+    db.Store().ViewLazily<CRunwayPDR>(
+        db.Store().Size(),
+        [&db, runways](CRunwayPDR& list, std::size_t i) {
+            const std::vector<std::uint32_t>& starts = db.ListStartOffsets();
+            list.SetOwner(&db);
+            list.MakeFrom(db.Store().Bytes() + starts[i], db.m_nListHeaderLength,
+                          runways + db.RunwaysBefore(starts, i));
+        },
+        kListChunkShift, RecordRoom::kTouchedInChunks);
 }
 
 void CJeppRunwayDB::ListAirport(int index, std::uint8_t& type, std::uint16_t& airport) const
 {
     const auto i = static_cast<std::size_t>(index);
     const unsigned char* bytes = Store().Bytes();
-    if (bytes && !(i < m_listMade.size() && m_listMade[i])) {
-        if (m_listStart.size() != static_cast<std::size_t>(m_nRecordCount) + 1)
-            FindListStarts();
-        type = bytes[m_listStart[i] + 2];
-        airport = GetBE16(bytes + m_listStart[i] + 3);
+    if (bytes && !Store().IsMade(i)) {
+        const std::uint32_t start = ListStartOffsets()[i];
+        type = bytes[start + 2];
+        airport = GetBE16(bytes + start + 3);
         return;
     }
     const CRunwayPDR* list = GetRunwayList(index);
@@ -271,7 +248,6 @@ int CJeppRunwayDB::AddRunwayList(const CRunwayPDR& list)
     copy->SetOwner(this);
     for (int i = 0; i < copy->GetRunwayCount(); ++i)
         copy->GetRunway(i)->SetOwner(this);
-    InvalidateIndexes();
     CheckCount(__LINE__);
     ChangeRecords().push_back(copy.release());
     ++m_nRecordCount;
@@ -303,25 +279,25 @@ CBaseDBRec* CJeppRunwayDB::GetRunwayByFlatIndex(const CVkrDatabaseKey& key) cons
     const int n = key.m_nPart[1];
     if (n < 0)
         return nullptr;
-    const auto& lists = Records();
     // Of these records: a list replaced by one of another runway count
     // moves every later running number.
-    if (m_runningEnd.size() != lists.size() || m_nRunningEndVersion != GetRecordsVersion()) {
-        m_nRunningEndVersion = GetRecordsVersion();
-        m_runningEnd.clear();
-        m_runningEnd.reserve(lists.size());
-        int total = 0;
-        for (const CBaseDBRec* rec : lists) {
-            total += static_cast<const CRunwayPDR*>(rec)->GetRunwayCount();
-            m_runningEnd.push_back(total);
-        }
-    }
+    const std::vector<int>& ends = Store()
+                                       .Derived<RunningEnds>([this](RunningEnds& made) {
+                                           const auto lists = Records();
+                                           made.ends.reserve(lists.size());
+                                           int total = 0;
+                                           for (const CBaseDBRec* rec : lists) {
+                                               total += static_cast<const CRunwayPDR*>(rec)->GetRunwayCount();
+                                               made.ends.push_back(total);
+                                           }
+                                       })
+                                       .ends;
     // The first list whose running total passes n holds the runway.
-    const auto it = std::upper_bound(m_runningEnd.begin(), m_runningEnd.end(), n);
-    if (it == m_runningEnd.end())
+    const auto it = std::upper_bound(ends.begin(), ends.end(), n);
+    if (it == ends.end())
         return nullptr;
-    const int list = static_cast<int>(it - m_runningEnd.begin());
-    const int before = list == 0 ? 0 : m_runningEnd[static_cast<std::size_t>(list - 1)];
+    const int list = static_cast<int>(it - ends.begin());
+    const int before = list == 0 ? 0 : ends[static_cast<std::size_t>(list - 1)];
     CVkrDatabaseKey local = key;
     local.m_nPart[1] = list;
     local.m_nPart[2] = n - before;
@@ -335,57 +311,46 @@ std::uint32_t CJeppRunwayDB::WalkListAirport(std::size_t index, std::uint32_t& o
     const std::uint32_t length = GetBE16(at);
     const auto h = static_cast<std::uint32_t>(m_nListHeaderLength);
     offset += h + (length - h) / CRunwayDescriptor::kLength * CRunwayDescriptor::kLength;
-    if (index < m_listMade.size() && m_listMade[index]) {
+    if (Store().IsMade(index)) {
         const CRunwayPDR* list = GetRunwayList(static_cast<int>(index));
         return std::uint32_t{list->GetAirportType()} << 16 | list->GetAirportIndex();
     }
     return std::uint32_t{at[2]} << 16 | GetBE16(at + 3);
 }
 
-void CJeppRunwayDB::MakeAirportIndex() const
+const CJeppRunwayDB::AirportIndex& CJeppRunwayDB::Airports() const
 {
-    if (m_bAirportIndex && m_nAirportIndexVersion == GetRecordsVersion())
-        return;
-    const auto count = static_cast<std::size_t>(m_nRecordCount);
-    if (Store().Bytes()) {
-        // One walk over the headers; lists in airport order need no more
-        // than every kAirportStep-th of them.
-        ListOrder order(count, kAirportStep);
-        std::uint32_t offset = 0;
-        for (std::size_t i = 0; i < count && order.ordered; ++i) {
-            const std::uint32_t start = offset;
-            order.Note(WalkListAirport(i, offset), start);
+    return Store().Derived<AirportIndex>([this](AirportIndex& index) {
+        const auto count = static_cast<std::size_t>(m_nRecordCount);
+        if (Store().Bytes()) {
+            // One walk over the headers; lists in airport order need no more
+            // than every kAirportStep-th of them.
+            ListOrder order(count, kAirportStep);
+            std::uint32_t offset = 0;
+            for (std::size_t i = 0; i < count && order.ordered; ++i) {
+                const std::uint32_t start = offset;
+                order.Note(WalkListAirport(i, offset), start);
+            }
+            if (order.ordered) {
+                index.inAirportOrder = true;
+                index.steps = std::move(order.steps);
+                index.steps.shrink_to_fit();
+                index.types = std::move(order.types);
+                return;
+            }
         }
-        if (order.ordered) {
-            m_airportLists.clear();
-            m_airportLists.shrink_to_fit();
-            m_bListsInAirportOrder = true;
-            m_airportSteps = std::move(order.steps);
-            m_airportSteps.shrink_to_fit();
-            m_airportTypes = std::move(order.types);
-            m_bAirportIndex = true;
-            m_nAirportIndexVersion = GetRecordsVersion();
-            return;
+        // Else (airport type << 16 | airport record, list) of every list, sorted.
+        index.lists.reserve(count);
+        for (std::size_t i = 0; i < count; ++i) {
+            std::uint8_t type = 0;
+            std::uint16_t airport = 0;
+            ListAirport(static_cast<int>(i), type, airport);
+            index.lists.push_back(std::uint64_t{type} << 48 | std::uint64_t{airport} << 32 | i);
+            if (std::find(index.types.begin(), index.types.end(), type) == index.types.end())
+                index.types.push_back(type);
         }
-    }
-    // Else (airport type << 16 | airport record, list) of every list, sorted.
-    m_bListsInAirportOrder = false;
-    m_airportSteps.clear();
-    m_airportSteps.shrink_to_fit();
-    m_airportTypes.clear();
-    m_airportLists.clear();
-    m_airportLists.reserve(count);
-    for (std::size_t i = 0; i < count; ++i) {
-        std::uint8_t type = 0;
-        std::uint16_t airport = 0;
-        ListAirport(static_cast<int>(i), type, airport);
-        m_airportLists.push_back(std::uint64_t{type} << 48 | std::uint64_t{airport} << 32 | i);
-        if (std::find(m_airportTypes.begin(), m_airportTypes.end(), type) == m_airportTypes.end())
-            m_airportTypes.push_back(type);
-    }
-    std::sort(m_airportLists.begin(), m_airportLists.end());
-    m_bAirportIndex = true;
-    m_nAirportIndexVersion = GetRecordsVersion();
+        std::sort(index.lists.begin(), index.lists.end());
+    });
 }
 
 int CJeppRunwayDB::FindAirportIndexByIdent(const std::string& ident) const
@@ -403,11 +368,11 @@ int CJeppRunwayDB::FindAirportIndexByIdent(const std::string& ident) const
         }
         return -1;
     }
-    MakeAirportIndex();
+    const AirportIndex& index = Airports();
     std::uint32_t key = 0;
     const bool keyed = CBaseDatabase::IdentKey(ident, key);
     int first = -1;
-    for (const std::uint8_t type : m_airportTypes) {
+    for (const std::uint8_t type : index.types) {
         CBaseDatabase* airports = nullptr;
         if (!m_pDBSet || !m_pDBSet->FindDatabase(type, airports) || !airports)
             continue;
@@ -428,17 +393,17 @@ int CJeppRunwayDB::FindRecordIndexByAirport(std::uint16_t typeCode, std::uint16_
 {
     if (typeCode > 0xFF)
         return -1;
-    MakeAirportIndex();
+    const AirportIndex& index = Airports();
     const std::uint32_t wanted = std::uint32_t{typeCode} << 16 | recordIndex;
-    if (m_bListsInAirportOrder) {
+    if (index.inAirportOrder) {
         // From the last step whose airport sorts before the one wanted (or
         // the first list), the first list not before it.
         const auto step =
-            std::lower_bound(m_airportSteps.begin(), m_airportSteps.end(), std::uint64_t{wanted} << 32);
+            std::lower_bound(index.steps.begin(), index.steps.end(), std::uint64_t{wanted} << 32);
         std::size_t i = 0;
         std::uint32_t offset = 0;
-        if (step != m_airportSteps.begin()) {
-            i = static_cast<std::size_t>(step - m_airportSteps.begin() - 1) * kAirportStep;
+        if (step != index.steps.begin()) {
+            i = static_cast<std::size_t>(step - index.steps.begin() - 1) * kAirportStep;
             offset = static_cast<std::uint32_t>(*(step - 1) & 0xFFFFFFFFu);
         }
         for (const auto count = static_cast<std::size_t>(m_nRecordCount); i < count; ++i) {
@@ -449,8 +414,8 @@ int CJeppRunwayDB::FindRecordIndexByAirport(std::uint16_t typeCode, std::uint16_
         return -1;
     }
     const std::uint64_t key = std::uint64_t{wanted} << 32;
-    const auto it = std::lower_bound(m_airportLists.begin(), m_airportLists.end(), key);
-    if (it == m_airportLists.end() || (*it >> 32) != (key >> 32))
+    const auto it = std::lower_bound(index.lists.begin(), index.lists.end(), key);
+    if (it == index.lists.end() || (*it >> 32) != (key >> 32))
         return -1;
     return static_cast<int>(*it & 0xFFFFFFFFu);
 }

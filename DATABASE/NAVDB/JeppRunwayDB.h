@@ -38,7 +38,6 @@ public:
     // At most one entry: the first list whose airport has that identifier.
     void ListMatchingKeys(const std::string& id, const CVkrDatabaseKey& keyTemplate, CStringArray& texts,
                           CKeyList& keys) const override;
-    void SetDatabaseSet(CDatabaseSet* set) override;
     // The runway database hands out no procedure data record.
     CProceduralDataRecord* pGetPDR(int index) const override;
 
@@ -59,47 +58,35 @@ protected:
     CBaseDBRec* NewRecordCopy(const CBaseDBRec& rec) const override;
 
 private:
+    // What the lists' stored bytes and headers give, derived at first use
+    // and kept by the store until the lists change.
+    struct ListStarts;
+    struct AirportIndex;
+    struct RunningEnds;
+
     void LoadLists(CArchive& ar, FileProgressFn progress, int* cancel);
-    void InvalidateIndexes() const;
     // The store's unpack step: room for every list (and its runways), the
     // lists made 32 at a time at their first reading.
     static void ViewLists(void* ctx);
-    static CBaseDBRec* ListAt(void* ctx, std::size_t index);
-    static void MakeLists(void* ctx, std::size_t first, std::size_t end);
-    // Destroys the lists made in the room of ViewLists.
-    void DestroyMadeLists();
     // Where each list starts in the stored bytes (count + 1 offsets).
-    void FindListStarts() const;
+    const std::vector<std::uint32_t>& ListStartOffsets() const;
     // Runways in the lists before list index, from the offsets.
-    std::size_t RunwaysBefore(std::size_t index) const;
+    std::size_t RunwaysBefore(const std::vector<std::uint32_t>& starts, std::size_t index) const;
     // The airport a list names: from its stored bytes while it is not made.
     void ListAirport(int index, std::uint8_t& type, std::uint16_t& airport) const;
+    // From the lists' headers: the airport types named, and, when the lists
+    // lie in airport order in their stored bytes, the airport and the start
+    // of every kAirportStep-th list (the search walks the headers from
+    // there); else (airport type << 16 | airport record, list) of every list
+    // in ascending order.
+    const AirportIndex& Airports() const;
+    // The airport (type << 16 | record) of list index, whose stored bytes
+    // begin at offset; offset := the start of the next list.
+    std::uint32_t WalkListAirport(std::size_t index, std::uint32_t& offset) const;
+    static constexpr std::size_t kAirportStep = 16;
 
     // A load from a file checks every list and keeps their bytes; the lists
     // are made from them at their first use.
     std::size_t m_nListRunways = 0;
     int m_nListHeaderLength = 0;
-    mutable std::vector<std::uint32_t> m_listStart;
-    CRunwayPDR* m_pLists = nullptr;           // in a block of the store
-    CRunwayDescriptor* m_pRunways = nullptr;  // the same
-    std::vector<unsigned char> m_listMade;
-    // Built on first use: runways before each list plus its own (running numbers).
-    mutable std::vector<int> m_runningEnd;
-    mutable std::uint32_t m_nRunningEndVersion = 0;
-    // Built on first use from the lists' headers: the airport types named,
-    // and, when the lists lie in airport order in their stored bytes, the
-    // airport and the start of every kAirportStep-th list (the search walks
-    // the headers from there); else (airport type << 16 | airport record,
-    // list) of every list in ascending order.
-    void MakeAirportIndex() const;
-    // The airport (type << 16 | record) of list index, whose stored bytes
-    // begin at offset; offset := the start of the next list.
-    std::uint32_t WalkListAirport(std::size_t index, std::uint32_t& offset) const;
-    static constexpr std::size_t kAirportStep = 16;
-    mutable std::vector<std::uint64_t> m_airportLists;
-    mutable std::vector<std::uint64_t> m_airportSteps;
-    mutable bool m_bListsInAirportOrder = false;
-    mutable std::vector<std::uint8_t> m_airportTypes;
-    mutable bool m_bAirportIndex = false;
-    mutable std::uint32_t m_nAirportIndexVersion = 0;
 };

@@ -70,7 +70,7 @@ protected:
     }
     CPilotWptRefDBRec* RecAt(int index) const
     {
-        return static_cast<CPilotWptRefDBRec*>(Records()[static_cast<std::size_t>(index)]);
+        return static_cast<CPilotWptRefDBRec*>(RecordToHandOut(static_cast<std::size_t>(index)));
     }
 
 private:

@@ -69,7 +69,7 @@ CPilotProcDBRec* CPilotSSADB::GetProcRecord(int index) const
 {
     if (index < 0 || index >= m_nRecordCount)
         return nullptr;
-    return dynamic_cast<CPilotProcDBRec*>(Store().At(static_cast<std::size_t>(index)));
+    return dynamic_cast<CPilotProcDBRec*>(RecordToHandOut(static_cast<std::size_t>(index)));
 }
 
 bool CPilotSSADB::GetRecordCopy(int index, std::unique_ptr<CBaseDBRec>& out) const

@@ -83,7 +83,7 @@ int CRouteReferenceDB::GetDataOffset() const
 CRouteRefDBFreeRec* CRouteReferenceDB::GetHeaderRecord() const
 {
     const auto& records = Records();
-    return records.empty() ? nullptr : static_cast<CRouteRefDBFreeRec*>(records[0]);
+    return records.empty() ? nullptr : static_cast<CRouteRefDBFreeRec*>(RecordToHandOut(0));
 }
 
 void CRouteReferenceDB::FreeAllElements()
@@ -125,7 +125,7 @@ CRouteRefDBRec* CRouteReferenceDB::GetElementAt(int recordNumber) const
     const auto& records = Records();
     if (recordNumber < 1 || static_cast<std::size_t>(recordNumber) >= records.size())
         return nullptr;
-    CBaseDBRec* rec = records[static_cast<std::size_t>(recordNumber)];
+    CBaseDBRec* rec = RecordToHandOut(static_cast<std::size_t>(recordNumber));
     // Elements read or added are of exactly this class: no hierarchy walk.
     if (rec && typeid(*rec) == typeid(CRouteRefDBRec))
         return static_cast<CRouteRefDBRec*>(rec);

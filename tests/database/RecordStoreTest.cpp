@@ -2,6 +2,7 @@
 #include <cstdint>
 #include <gtest/gtest.h>
 #include <memory>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -17,14 +18,25 @@ public:
 template <>
 inline constexpr bool kRecordFreedWithBlock<CByteRec> = true;
 
+// A record that owns memory, and how many of them are alive.
+class COwningRec : public CBaseDBRec {
+public:
+    COwningRec() { ++s_alive; }
+    explicit COwningRec(int value) : m_value(std::make_unique<int>(value)) { ++s_alive; }
+    COwningRec(const COwningRec&) = delete;
+    COwningRec& operator=(const COwningRec&) = delete;
+    ~COwningRec() override { --s_alive; }
+    std::unique_ptr<int> m_value;
+    static inline int s_alive = 0;
+};
+
 namespace {
 using State = CRecordStore::State;
 
-// What a loader keeps for its store: the block records are made in, and
-// how many were made from the bytes.
+// What a loader keeps for its store: how many records were made from the
+// bytes.
 struct CLoader {
     CRecordStore store;
-    CByteRec* recs = nullptr;
     std::size_t made = 0;
     bool lazily = true;
     unsigned chunkShift = CRecordStore::kChunkShift;
@@ -32,26 +44,22 @@ struct CLoader {
     static void Unpack(void* ctx)
     {
         auto& self = *static_cast<CLoader*>(ctx);
-        TRecordBlock<CByteRec>& block = self.store.NewBlock<CByteRec>(self.store.Size());
-        self.recs = block.Data();
         if (self.lazily) {
-            self.store.ViewLazily(&self, &At, &Make, self.store.Size(), self.chunkShift);
+            self.store.ViewLazily<CByteRec>(
+                self.store.Size(),
+                [&self](CByteRec& rec, std::size_t i) {
+                    rec.m_value = self.store.Bytes()[i];
+                    ++self.made;
+                },
+                self.chunkShift);
             return;
         }
+        TRecordBlock<CByteRec>& block = self.store.NewBlock<CByteRec>(self.store.Size());
         auto& list = self.store.Fill();
         for (std::size_t i = 0; i < self.store.Size(); ++i) {
             CByteRec& rec = block.Emplace();
             rec.m_value = self.store.Bytes()[i];
             list.push_back(&rec);
-            ++self.made;
-        }
-    }
-    static CBaseDBRec* At(void* ctx, std::size_t i) { return static_cast<CLoader*>(ctx)->recs + i; }
-    static void Make(void* ctx, std::size_t first, std::size_t end)
-    {
-        auto& self = *static_cast<CLoader*>(ctx);
-        for (std::size_t i = first; i < end; ++i) {
-            ::new (static_cast<void*>(self.recs + i)) CByteRec(self.store.Bytes()[i]);
             ++self.made;
         }
     }
@@ -240,4 +248,147 @@ TEST(RecordStore, LoadingAndClearing)
     loader.store.Clear();
     EXPECT_EQ(loader.made, 0u);
     EXPECT_EQ(loader.store.Size(), 0u);
+}
+
+namespace {
+// count owning records made 4 at a time from bytes 0, 1, 2, ...; the fill
+// of record failAt throws once.
+struct COwningLoader {
+    CRecordStore store;
+    std::size_t failAt = ~std::size_t{0};
+
+    explicit COwningLoader(std::size_t count)
+    {
+        std::shared_ptr<unsigned char> bytes(new unsigned char[count],
+                                             std::default_delete<unsigned char[]>());
+        for (std::size_t i = 0; i < count; ++i)
+            bytes.get()[i] = static_cast<unsigned char>(i);
+        store.Pack(bytes, count, 1, &Unpack, this);
+    }
+    static void Unpack(void* ctx)
+    {
+        auto& self = *static_cast<COwningLoader*>(ctx);
+        self.store.ViewLazily<COwningRec>(
+            self.store.Size(),
+            [&self](COwningRec& rec, std::size_t i) {
+                if (i == self.failAt) {
+                    self.failAt = ~std::size_t{0};
+                    throw std::runtime_error("fill failed");
+                }
+                rec.m_value = std::make_unique<int>(self.store.Bytes()[i]);
+            },
+            2);
+    }
+    int ValueAt(std::size_t i) { return *static_cast<const COwningRec*>(store.At(i))->m_value; }
+};
+}  // namespace
+
+// Records made at their first reading are the store's: destroyed with it,
+// each once and only those made, whatever came between.
+TEST(RecordStore, LazilyMadeRecordsDestroyedOnce)
+{
+    enum class Then { kNothing, kClear, kChange, kFillFails };
+    const struct {
+        const char* name;
+        Then then;
+        int aliveAfter;
+    } cases[] = {
+        {"store destroyed", Then::kNothing, 4},
+        {"cleared", Then::kClear, 0},
+        {"all made, one replaced, one deleted", Then::kChange, 11},
+        {"a fill fails half-way through a chunk", Then::kFillFails, 6},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        {
+            COwningLoader loader(10);
+            EXPECT_EQ(loader.ValueAt(5), 5);  // chunk [4, 8)
+            EXPECT_EQ(COwningRec::s_alive, 4);
+            switch (c.then) {
+                case Then::kNothing:
+                    break;
+                case Then::kClear:
+                    loader.store.Clear();
+                    break;
+                case Then::kChange: {
+                    auto& list = loader.store.Change();
+                    loader.store.Dispose(list[5]);
+                    list[5] = new COwningRec(50);
+                    loader.store.Dispose(list[0]);
+                    list.erase(list.begin());
+                    EXPECT_EQ(*static_cast<const COwningRec*>(loader.store.At(4))->m_value, 50);
+                    break;
+                }
+                case Then::kFillFails:
+                    loader.failAt = 9;
+                    EXPECT_THROW(loader.store.At(8), std::runtime_error);
+                    EXPECT_EQ(COwningRec::s_alive, 4);
+                    EXPECT_FALSE(loader.store.IsMade(8));
+                    EXPECT_EQ(loader.ValueAt(9), 9);
+                    EXPECT_TRUE(loader.store.IsMade(8));
+                    break;
+            }
+            EXPECT_EQ(COwningRec::s_alive, c.aliveAfter);
+        }
+        EXPECT_EQ(COwningRec::s_alive, 0);
+    }
+}
+
+// An index derived from the records is made once while they stay as they
+// are (whatever is made from their bytes meanwhile), made again after any
+// change, and dropped with them; one of each type.
+TEST(RecordStore, DerivedIndexesFollowTheRecords)
+{
+    struct Count {
+        std::size_t value = 0;
+    };
+    struct Sum {
+        long value = 0;
+    };
+    CLoader loader(600);
+    CRecordStore& store = loader.store;
+    int counted = 0, summed = 0;
+    const auto count = [&] {
+        return store
+            .Derived<Count>([&](Count& made) {
+                ++counted;
+                made.value = store.Size();
+            })
+            .value;
+    };
+    const auto sum = [&] {
+        return store
+            .Derived<Sum>([&](Sum& made) {
+                ++summed;
+                for (std::size_t i = 0; i < count(); ++i)
+                    made.value += ValueAt(store, i);
+            })
+            .value;
+    };
+    const long loaded = 2 * (255 * 256 / 2) + 87 * 88 / 2;
+
+    EXPECT_EQ(count(), 600u);
+    EXPECT_EQ(ValueAt(store, 300), 44);
+    EXPECT_EQ(sum(), loaded);
+    EXPECT_EQ(loader.made, 600u);
+    EXPECT_EQ(Values(store), Expected(600));
+    EXPECT_EQ(store.GetState(), State::kMade);
+    EXPECT_EQ(sum(), loaded);
+    EXPECT_EQ(count(), 600u);
+    EXPECT_EQ(counted, 1);
+    EXPECT_EQ(summed, 1);
+
+    auto& list = store.Change();
+    store.Dispose(list[300]);
+    list[300] = new CByteRec(1000);
+    EXPECT_EQ(sum(), loaded - 44 + 1000);
+    EXPECT_EQ(counted, 2);
+    store.NoteChanged();
+    EXPECT_EQ(sum(), loaded - 44 + 1000);
+    EXPECT_EQ(summed, 3);
+
+    store.Clear();
+    EXPECT_EQ(sum(), 0);
+    EXPECT_EQ(count(), 0u);
+    EXPECT_EQ(counted, 4);
 }

@@ -258,6 +258,48 @@ TEST_F(RunwayFiles, LoadedRunwaysShareOneBlockUntilAListChanges)
     EXPECT_EQ(back.GetRunwayList(3)->GetRunway(0)->GetDesignatorText(), "01L");
 }
 
+// Lists made at first use are the store's to destroy: partly made lists,
+// one changed in place and one replaced, are destroyed once when the member
+// is loaded again or destroyed; the running numbers follow the replaced list.
+TEST_F(RunwayFiles, PartlyMadeListsChangedReloadedAndDestroyed)
+{
+    std::vector<ListText> many;
+    for (std::uint16_t a = 0; a < 100; ++a)
+        many.push_back(
+            {a, a % 3 == 0 ? std::vector<const char*>{"09", "27"} : std::vector<const char*>{"18"}});
+    CJeppRunwayDB db;
+    db.SetSystemType(2);
+    db.SetDBType(kRunwayType);
+    Fill(db, many);
+    const std::string path = Save(db);
+    const auto addRunway = [](CRunwayPDR& list) {
+        CRunwayDescriptor added;
+        added.SetDesignator("36");
+        ASSERT_TRUE(list.AddRunway(added));
+    };
+
+    CJeppRunwayDB back;
+    back.SetSystemType(2);
+    ASSERT_EQ(back.LoadFile(path, nullptr, nullptr, nullptr, nullptr), 0);
+    addRunway(*back.GetRunwayList(40));  // its chunk made, the list owns its runways now
+    CVkrDatabaseKey flat(0, 0, -1, -1, -1, 3);
+    flat.m_nFlag = CVkrDatabaseKey::flagRunwayRunningNumber;
+    ASSERT_EQ(back.GetRecord(flat), back.GetRunwayList(0)->GetRunway(0));
+    ASSERT_TRUE(back.ReplaceRecord(70, MakeList({70, {"01", "19", "36"}})));
+    int number = 0;
+    for (int i = 0; i < back.GetRecordCount(); ++i)
+        for (int k = 0; k < back.GetRunwayList(i)->GetRunwayCount(); ++k, ++number) {
+            flat.m_nPart[1] = number;
+            ASSERT_EQ(back.GetRecord(flat), back.GetRunwayList(i)->GetRunway(k)) << number;
+        }
+    EXPECT_EQ(number, 34 * 2 + 66 + 1 + 2);
+
+    ASSERT_EQ(back.LoadFile(path, nullptr, nullptr, nullptr, nullptr), 0);
+    EXPECT_EQ(back.GetRunwayList(40)->GetRunwayCount(), 1);
+    EXPECT_EQ(back.GetRunwayList(70)->GetRunwayCount(), 1);
+    addRunway(*back.GetRunwayList(80));
+}
+
 TEST_F(RunwayFiles, WithoutSystemTypeStoresTypeTwo)
 {
     CJeppRunwayDB db;  // no type given
