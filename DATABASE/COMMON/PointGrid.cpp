@@ -383,10 +383,13 @@ void CPointGrid::Build(const CBaseDatabase& db)
     // The 1-degree cell of every record, and the cells in use, which
     // choose the side.
     std::uint64_t* const used = CountScratch().used;
-    std::size_t inCells = 0;
+    std::size_t inCells = 0, cellsUsed = 0;
     const auto note = [&](std::size_t i, std::uint16_t cell) {
         cellOf[i] = cell;
-        used[cell / 64] |= std::uint64_t{1} << (cell % 64);
+        std::uint64_t& word = used[cell / 64];
+        const std::uint64_t bit = std::uint64_t{1} << (cell % 64);
+        cellsUsed += (word & bit) == 0;
+        word |= bit;
         ++inCells;
     };
     if (const CBaseDatabase::StoredPositions packed = db.GetStoredPositions(); packed.lat) {
@@ -414,9 +417,7 @@ void CPointGrid::Build(const CBaseDatabase& db)
                 cellOf[static_cast<std::size_t>(i)] = kNoCell;
         }
     }
-    std::size_t cellsUsed = 0;
-    for (std::size_t w = 0; w < (kCells + 63) / 64; ++w)
-        cellsUsed += static_cast<std::size_t>(std::popcount(std::exchange(used[w], 0)));
+    std::fill_n(used, (kCells + 63) / 64, 0);
     m_nDeg = CellSide(inCells, cellsUsed);
     m_nRows = kRows / m_nDeg;
     m_nCols = kCols / m_nDeg;
@@ -439,16 +440,14 @@ void CPointGrid::Index(const CBaseDatabase& db, std::vector<std::uint16_t>& cell
     std::uint64_t* const used = scratch.used;
     const auto rows = static_cast<std::size_t>(m_nRows), cols = static_cast<std::size_t>(m_nCols);
     const std::size_t words = (rows * cols + 63) / 64;
+    std::size_t cellsUsed = 0;
     for (std::uint16_t& cell : cellOf) {
         if (cell == kNoCell)
             continue;
         cell = static_cast<std::uint16_t>(rowStart[cell / kCols] + colOf[cell % kCols]);
-        ++counts[cell];
+        cellsUsed += counts[cell]++ == 0;
         used[cell / 64] |= std::uint64_t{1} << (cell % 64);
     }
-    std::size_t cellsUsed = 0;
-    for (std::size_t w = 0; w < words; ++w)
-        cellsUsed += static_cast<std::size_t>(std::popcount(used[w]));
 
     // One block: row starts, cells (each row with an end entry), records.
     const std::size_t cellCount = cellsUsed + rows;
