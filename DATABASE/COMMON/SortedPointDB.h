@@ -214,7 +214,7 @@ protected:
     }
 
     int m_nKind = kindBase;
-    // Built as a navigation database is read, else at the second nearest list (PointGrid.h).
+    // Built as a navigation database is read, else at the first nearest list (PointGrid.h).
     mutable CPointGrid m_grid;
 
 private:
