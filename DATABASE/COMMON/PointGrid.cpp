@@ -383,10 +383,13 @@ void CPointGrid::Build(const CBaseDatabase& db)
     // The 1-degree cell of every record, and the cells in use, which
     // choose the side.
     std::uint64_t* const used = CountScratch().used;
-    std::size_t inCells = 0;
+    std::size_t inCells = 0, cellsUsed = 0;
     const auto note = [&](std::size_t i, std::uint16_t cell) {
         cellOf[i] = cell;
-        used[cell / 64] |= std::uint64_t{1} << (cell % 64);
+        std::uint64_t& word = used[cell / 64];
+        const std::uint64_t bit = std::uint64_t{1} << (cell % 64);
+        cellsUsed += (word & bit) == 0;
+        word |= bit;
         ++inCells;
     };
     if (const CBaseDatabase::StoredPositions packed = db.GetStoredPositions(); packed.lat) {
@@ -414,9 +417,7 @@ void CPointGrid::Build(const CBaseDatabase& db)
                 cellOf[static_cast<std::size_t>(i)] = kNoCell;
         }
     }
-    std::size_t cellsUsed = 0;
-    for (std::size_t w = 0; w < (kCells + 63) / 64; ++w)
-        cellsUsed += static_cast<std::size_t>(std::popcount(std::exchange(used[w], 0)));
+    std::fill_n(used, (kCells + 63) / 64, 0);
     m_nDeg = CellSide(inCells, cellsUsed);
     m_nRows = kRows / m_nDeg;
     m_nCols = kCols / m_nDeg;
@@ -439,16 +440,18 @@ void CPointGrid::Index(const CBaseDatabase& db, std::vector<std::uint16_t>& cell
     std::uint64_t* const used = scratch.used;
     const auto rows = static_cast<std::size_t>(m_nRows), cols = static_cast<std::size_t>(m_nCols);
     const std::size_t words = (rows * cols + 63) / 64;
+    // Where the cells are many against the records, the cells in use are
+    // marked as bits and found from them, else from the counts.
+    const bool marked = rows * cols > 4 * cellOf.size();
+    std::size_t cellsUsed = 0;
     for (std::uint16_t& cell : cellOf) {
         if (cell == kNoCell)
             continue;
         cell = static_cast<std::uint16_t>(rowStart[cell / kCols] + colOf[cell % kCols]);
-        ++counts[cell];
-        used[cell / 64] |= std::uint64_t{1} << (cell % 64);
+        cellsUsed += counts[cell]++ == 0;
+        if (marked)
+            used[cell / 64] |= std::uint64_t{1} << (cell % 64);
     }
-    std::size_t cellsUsed = 0;
-    for (std::size_t w = 0; w < words; ++w)
-        cellsUsed += static_cast<std::size_t>(std::popcount(used[w]));
 
     // One block: row starts, cells (each row with an end entry), records.
     const std::size_t cellCount = cellsUsed + rows;
@@ -480,17 +483,25 @@ void CPointGrid::Index(const CBaseDatabase& db, std::vector<std::uint16_t>& cell
         m_cells[cell++] = {0, at};
         m_rowCells[++row] = static_cast<std::uint32_t>(cell);
     };
-    for (std::size_t w = 0; w < words; ++w) {
-        for (std::uint64_t bits = used[w]; bits != 0; bits &= bits - 1) {
-            const std::size_t c = w * 64 + static_cast<std::size_t>(std::countr_zero(bits));
-            while (row < c / cols)
-                closeRow();
-            m_cells[cell++] = {static_cast<std::uint16_t>(c % cols), at};
-            const std::uint32_t n = counts[c];
-            counts[c] = at;
-            at = static_cast<std::uint16_t>(at + n);
+    // A cell in use: its entry, and its count turned into where it starts.
+    const auto take = [&](std::size_t c) {
+        while (row < c / cols)
+            closeRow();
+        m_cells[cell++] = {static_cast<std::uint16_t>(c % cols), at};
+        const std::uint32_t n = counts[c];
+        counts[c] = at;
+        at = static_cast<std::uint16_t>(at + n);
+    };
+    if (marked) {
+        for (std::size_t w = 0; w < words; ++w) {
+            for (std::uint64_t bits = used[w]; bits != 0; bits &= bits - 1)
+                take(w * 64 + static_cast<std::size_t>(std::countr_zero(bits)));
+            used[w] = 0;
         }
-        used[w] = 0;
+    } else {
+        for (std::size_t c = 0; c < rows * cols; ++c)
+            if (counts[c] != 0)
+                take(c);
     }
     while (row < rows)
         closeRow();
