@@ -120,7 +120,8 @@ public:
     // saved there before at risk: the set is written into a temporary
     // folder beside it, read back and checked, and only then put in the
     // place of the previous files (files of other kinds in the folder stay).
-    // The set is then loaded again from the folder. 0 saved; 1 not saved
+    // The set is then loaded again from the folder (members that
+    // IsAsChecked vouches for stay as checked). 0 saved; 1 not saved
     // (the folder as it was); kSavedNotReadBack: the new files are in
     // place but could not be read back, and the set stays as edited. A
     // symbolic link is followed: the files go where it points.
