@@ -1,6 +1,7 @@
 #include "DATABASE/NAVDB/JeppesenDBSet.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cctype>
 #include <climits>
 #include <cstdio>
@@ -21,6 +22,7 @@
 #include "DATABASE/NAVDB/JeppProceduralDB.h"
 #include "DATABASE/NAVDB/JeppSidDB.h"
 #include "DATABASE/NAVDB/JeppStarDB.h"
+#include "DATABASE/NAVDB/NavLoadCount.h"
 #include "DATABASE/NAVDB/PDRProcedure.h"
 #include "DATABASE/NAVDB/ProceduralDataRecord.h"
 #include "DATABASE/NAVDB/RunwayPDR.h"
@@ -529,8 +531,18 @@ int CJeppesenDBSet::ListFolder(const std::string& folder, CStringArray& names)
 
 // Load sequence.
 
+namespace {
+std::atomic<std::uint64_t> g_navLoads{0};
+}  // namespace
+
+std::uint64_t NavigationLoadCount()
+{
+    return g_navLoads.load();
+}
+
 int CJeppesenDBSet::OpenFolder(const std::string& folder, CStringArray& names)
 {
+    ++g_navLoads;
     RemoveAll();
     ResetHeaderFields();
     m_strHeaderName.clear();

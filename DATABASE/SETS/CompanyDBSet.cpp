@@ -6,8 +6,10 @@
 
 #include "DATABASE/COMMON/AirportDB.h"
 #include "DATABASE/COMMON/AirportRec.h"
+#include "DATABASE/COMMON/UserPointRec.h"
 #include "DATABASE/FRAMEWORK/Port.h"
 #include "DATABASE/NAVDB/JeppesenDBSet.h"
+#include "DATABASE/NAVDB/NavLoadCount.h"
 #include "DATABASE/SETS/CompanyMembers.h"
 #include "foundation/ErrLog.h"
 #include "platform/core/AppState.h"
@@ -341,6 +343,7 @@ void CCompanyDBSet::RemoveNonUserFilenames(CStringArray& names)
 
 int CCompanyDBSet::eLoadDatabaseFiles(CStringArray& names)
 {
+    m_checked.valid = false;
     m_members.clear();
     const int systemType = GetAppState().GetSystemType();
     const int mode = LoadModeFor(m_nSystemType, systemType);
@@ -409,13 +412,89 @@ int CCompanyDBSet::eLoadDatabaseFiles(CStringArray& names)
             RemoveAll();
             return statusDatabaseFailed;
         }
-        CompanyMembers::CheckRoutes(*routes);
+        if (!m_bDeferChecks)
+            CompanyMembers::CheckRoutes(*routes);
     }
+    if (m_bDeferChecks)
+        return statusOK;
     if (CBaseDatabase* airports = Member(typeAirport))
         CompanyMembers::CheckPointIdents(*airports);
     if (CBaseDatabase* waypoints = Member(typeWaypoint))
         CompanyMembers::CheckPointIdents(*waypoints);
+    m_checked = CurrentCheckedState();
     return statusOK;
+}
+
+void CCompanyDBSet::RemoveAll()
+{
+    m_checked.valid = false;
+    CUserDBSet::RemoveAll();
+}
+
+void CCompanyDBSet::TouchModificationTime()
+{
+    ++m_nEdits;
+    CUserDBSet::TouchModificationTime();
+}
+
+CCompanyDBSet::CCheckedState CCompanyDBSet::CurrentCheckedState() const
+{
+    CCheckedState state;
+    const IAppState& app = GetAppState();
+    // Route elements of the pilot area are checked against the pilot set
+    // open at the time, whose changes the set does not see.
+    state.valid = app.GetCurrentPilotSet() == nullptr;
+    state.nav = NavSetOf(this);
+    state.appNav = app.GetNavDatabaseSet();
+    state.navLoads = NavigationLoadCount();
+    state.edits = m_nEdits;
+    state.systemType = m_nSystemType;
+    state.appSystemType = app.GetSystemType();
+    const std::uint16_t types[] = {typeRoute, typeAirport, typeWaypoint};
+    for (std::size_t i = 0; i < 3; ++i)
+        if (const CBaseDatabase* db = Member(types[i])) {
+            state.members[i] = db;
+            state.versions[i] = db->GetRecordsVersion();
+        }
+    return state;
+}
+
+bool CCompanyDBSet::IsAsChecked() const
+{
+    if (!m_checked.valid)
+        return false;
+    const CCheckedState now = CurrentCheckedState();
+    return now.valid && now.nav == m_checked.nav && now.appNav == m_checked.appNav &&
+           now.navLoads == m_checked.navLoads && now.edits == m_checked.edits &&
+           now.systemType == m_checked.systemType && now.appSystemType == m_checked.appSystemType &&
+           std::equal(std::begin(now.members), std::end(now.members), std::begin(m_checked.members)) &&
+           std::equal(std::begin(now.versions), std::end(now.versions), std::begin(m_checked.versions));
+}
+
+void CCompanyDBSet::FinishDeferredChecks(std::vector<std::unique_ptr<CBaseDatabase>>& edited)
+{
+    // The edited member of a type takes the place of the member read when
+    // it holds the same records: the files were written from it and its
+    // checks stand. The elements stay those read, emptied into the routes
+    // as a load leaves them; the edited routes hold their own.
+    const auto takeTwin = [&](std::uint16_t type) {
+        const auto read = std::find_if(m_members.begin(), m_members.end(),
+                                       [type](const auto& m) { return m && m->GetDBType() == type; });
+        const auto twin = std::find_if(edited.begin(), edited.end(),
+                                       [type](const auto& m) { return m && m->GetDBType() == type; });
+        if (read == m_members.end() || twin == edited.end() ||
+            (*read)->GetRecordCount() != (*twin)->GetRecordCount())
+            return read != m_members.end() ? read->get() : nullptr;
+        read->swap(*twin);
+        return static_cast<CBaseDatabase*>(nullptr);
+    };
+    if (CBaseDatabase* routes = takeTwin(typeRoute))
+        CompanyMembers::CheckRoutes(*routes);
+    if (CBaseDatabase* airports = takeTwin(typeAirport))
+        CompanyMembers::CheckPointIdents(*airports);
+    if (CBaseDatabase* waypoints = takeTwin(typeWaypoint))
+        CompanyMembers::CheckPointIdents(*waypoints);
+    m_checked = CurrentCheckedState();
 }
 
 // Saving.

@@ -73,6 +73,8 @@ public:
     int eSaveHeaderFile(const std::string& folder) override;
     // 0, 6, 8, 10 or 11.
     int eLoadDatabaseFiles(CStringArray& names) override;
+    void TouchModificationTime() override;
+    void RemoveAll() override;
     int eSaveDatabaseFiles(const std::string& folder, int first, int last) override;
     int eSaveDatabaseFiles(const std::string& folder) override;
     void SetDbTypes(int first, int last) override;
@@ -123,6 +125,8 @@ protected:
     // The element files: their records move into the routes at a load.
     bool IsRecordCountKeptByLoad(std::uint16_t type) const override;
     std::string* HeaderTitle() override { return &m_strTitle; }
+    bool IsAsChecked() const override;
+    void FinishDeferredChecks(std::vector<std::unique_ptr<CBaseDatabase>>& edited) override;
 
 private:
     // A new empty member of a file order for a system type; null when its
@@ -131,6 +135,25 @@ private:
     CBaseDatabase* Member(std::uint16_t type) const { return FirstOfType(type); }
     void InsertMember(std::size_t position, std::unique_ptr<CBaseDatabase> db, const std::string& fileName);
 
+    // What the route, airport and waypoint checks were made against, and
+    // on which members.
+    struct CCheckedState {
+        bool valid = false;
+        const void* nav = nullptr;
+        const void* appNav = nullptr;
+        std::uint64_t navLoads = 0;
+        std::uint64_t edits = 0;
+        int systemType = -1;
+        int appSystemType = -1;
+        const CBaseDatabase* members[3] = {};
+        std::uint32_t versions[3] = {};
+    };
+    // The checked state as the set is now.
+    CCheckedState CurrentCheckedState() const;
+
     std::string m_strTitle;
     int m_nCompanyMode = 4;
+    // Edits since the set was made (TouchModificationTime).
+    std::uint64_t m_nEdits = 0;
+    CCheckedState m_checked;
 };

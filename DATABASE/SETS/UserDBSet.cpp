@@ -814,6 +814,8 @@ int CUserDBSet::SaveMemberFile(CBaseDatabase& db, const std::string& folder, int
     return db.SaveFile(folder, number);
 }
 
+void CUserDBSet::FinishDeferredChecks(std::vector<std::unique_ptr<CBaseDatabase>>&) {}
+
 namespace {
 // A file's bytes as read whole.
 struct CReadBytes {
@@ -878,6 +880,8 @@ int CUserDBSet::SaveSetToFolder(const std::string& folder)
     swap.SetSetKeys([](const std::string& name) { return name.find("HDR") != std::string::npos; });
     if (!swap.Begin())
         return 1;
+    // Taken before the save drops its empty members.
+    const bool asChecked = IsAsChecked();
     // The stage's files are flushed together when the stage is committed.
     bool saved = false;
     {
@@ -895,7 +899,11 @@ int CUserDBSet::SaveSetToFolder(const std::string& folder)
     PutEditedAside(edited);
     m_nSystemType = edited.systemType;
     std::map<std::string, CReadBytes> files;
+    // A set as its checks left it is read back without them: the checks
+    // would give the same results again.
+    m_bDeferChecks = asChecked;
     const int loaded = eLoadFromPath(swap.GetStagePath());
+    m_bDeferChecks = false;
     if (loaded != statusOK || !HoldsSameRecords(edited.members) ||
         !ReadFolderFiles(swap.GetStagePath(), files)) {
         TakeEditedBack(edited);
@@ -926,6 +934,8 @@ int CUserDBSet::SaveSetToFolder(const std::string& folder)
                 1);
         return kSavedNotReadBack;
     }
+    if (asChecked)
+        FinishDeferredChecks(edited.members);
     // The edited members go first to last, as a load replaces them.
     while (!edited.members.empty())
         edited.members.erase(edited.members.begin());

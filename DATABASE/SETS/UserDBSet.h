@@ -120,7 +120,8 @@ public:
     // saved there before at risk: the set is written into a temporary
     // folder beside it, read back and checked, and only then put in the
     // place of the previous files (files of other kinds in the folder stay).
-    // The set is then loaded again from the folder. 0 saved; 1 not saved
+    // The set is then loaded again from the folder (members that
+    // IsAsChecked vouches for stay as checked). 0 saved; 1 not saved
     // (the folder as it was); kSavedNotReadBack: the new files are in
     // place but could not be read back, and the set stays as edited. A
     // symbolic link is followed: the files go where it points.
@@ -227,6 +228,15 @@ protected:
     int PutHeaderFile(const std::string& path, const std::vector<unsigned char>& bytes);
     // Saves one member file; every member write of a save goes through it.
     virtual int SaveMemberFile(CBaseDatabase& db, const std::string& folder, int number);
+    // Whether the members are as the checks against the navigation data
+    // left them (nothing changed since, by edit, load or navigation load):
+    // a save's read-back then leaves the checks to FinishDeferredChecks.
+    // The base: never.
+    virtual bool IsAsChecked() const { return false; }
+    // After a read-back that left its checks (m_bDeferChecks): each member
+    // that IsAsChecked vouched for takes the place of its twin as read, the
+    // others are checked. edited: the members the save wrote.
+    virtual void FinishDeferredChecks(std::vector<std::unique_ptr<CBaseDatabase>>& edited);
     // The system type members are given for a value of the set's.
     static int MemberSystemType(int type);
 
@@ -252,6 +262,8 @@ protected:
     CJeppesenDBSet* m_pJep = nullptr;
     // The member file a failed load stopped at.
     std::string m_strFailedFile;
+    // Set while a save reads its files back into a set that IsAsChecked.
+    bool m_bDeferChecks = false;
 
 private:
     // A disk of an export: eSaveToDisk (members saved) or eExportToDisk.

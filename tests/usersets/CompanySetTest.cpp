@@ -2,6 +2,7 @@
 #include <cfloat>
 #include <cstdio>
 #include <filesystem>
+#include <functional>
 #include <gtest/gtest.h>
 #include <string>
 #include <vector>
@@ -10,7 +11,11 @@
 #include "DATABASE/COMMON/AirportRec.h"
 #include "DATABASE/COMMON/JepUpdateList.h"
 #include "DATABASE/COMMON/PointSearch.h"
+#include "DATABASE/COMMON/UserPointRec.h"
 #include "DATABASE/FRAMEWORK/Port.h"
+#include "DATABASE/ROUTES/CompRouteDB.h"
+#include "DATABASE/ROUTES/CompRouteDBRec.h"
+#include "DATABASE/ROUTES/RouteRefDBRec.h"
 #include "DATABASE/SETS/CompanyDBSet.h"
 #include "DATABASE/SETS/CompanyOpen.h"
 #include "UserSetFixture.h"
@@ -515,6 +520,96 @@ TEST_F(CompanySet, UpdateListOfAWaypointTheNavigationDataNowUses)
     EXPECT_EQ(item->recIndex, 1);
     EXPECT_EQ(item->subIndex, 0);
     EXPECT_EQ(item->status, 4);
+}
+
+// The lines of a set's update list: text, member, record, element and status.
+std::vector<std::string> UpdateLines(CCompanyDBSet& set)
+{
+    CJepUpdateList list;
+    set.GetJepUpdateList(list);
+    std::vector<std::string> lines;
+    for (int i = 0; i < list.GetCount(); ++i) {
+        const CJepUpdateListRec* item = list.GetAt(i);
+        lines.push_back(item->text + "|" + std::to_string(item->dbType) + "|" +
+                        std::to_string(item->recIndex) + "|" + std::to_string(item->subIndex) + "|" +
+                        std::to_string(item->status));
+    }
+    return lines;
+}
+
+// A save reads its files back into the set; the route and point checks
+// against the navigation data end as those of a fresh open of the saved
+// folder, whatever came between the open and the save.
+TEST_F(CompanySet, SaveEndsWithTheChecksOfAFreshOpen)
+{
+    const std::string description =
+        "waypoint ZULU1 40.1 -72.9\nroute R1: KNAV ZULU2 KBTH\n"
+        "route R2: KNAV NAVPT ENRTE KBTH\nroute R3: KBTH ZULU3 KNAV\n";
+    const auto reloadNav = [this](const std::string& extra) {
+        m_extraNav = extra;
+        UseSystemType(2);
+    };
+    // Update statuses the checks would not give: every waypoint's cleared
+    // in place, or the routes replaced by copies whose elements have none.
+    const auto clearWaypointStatus = [](CCompanyDBSet& set) {
+        CBaseDatabase* waypoints = nullptr;
+        ASSERT_TRUE(set.FindDatabase(CCompanyDBSet::typeWaypoint, waypoints));
+        for (int i = 0; i < waypoints->GetRecordCount(); ++i) {
+            auto* rec = dynamic_cast<CUserPointRec*>(waypoints->GetRecordPtr(i));
+            ASSERT_NE(rec, nullptr);
+            rec->SetUpdateStatus(0);
+        }
+    };
+    const auto replaceRoutes = [](CCompanyDBSet& set) {
+        CBaseDatabase* db = nullptr;
+        ASSERT_TRUE(set.FindDatabase(CCompanyDBSet::typeRoute, db));
+        auto* routes = dynamic_cast<CCompRouteDB*>(db);
+        ASSERT_NE(routes, nullptr);
+        for (int i = 0; i < routes->GetRecordCount(); ++i) {
+            CCompRouteDBRec copy(*routes->GetRoute(i));
+            for (int e = 0; e < copy.GetElementCount(); ++e)
+                copy.GetElementAt(e)->SetUpdateStatus(0);
+            ASSERT_TRUE(routes->ReplaceRecord(i, copy));
+        }
+    };
+    const struct {
+        const char* between;
+        std::function<void(CCompanyDBSet&)> change;
+    } cases[] = {
+        {"nothing", [](CCompanyDBSet&) {}},
+        {"navigation loaded again, other points",
+         [&](CCompanyDBSet&) { reloadNav("enroute ZULU1 40.2 -72.8\n"); }},
+        {"statuses cleared in place, the edit told",
+         [&](CCompanyDBSet& set) {
+             clearWaypointStatus(set);
+             set.TouchModificationTime();
+         }},
+        {"routes replaced", replaceRoutes},
+    };
+    int n = 0;
+    for (const auto& c : cases) {
+        reloadNav("enroute ZULU2 40.6 -73.1\nenroute ZULU3 40.7 -73.2\n");
+        const std::string folder = m_dir.File("checked" + std::to_string(n++));
+        auto made = MakeSet(2, description);
+        // ENRTE was made before the navigation data used that identifier.
+        made->SetNavSet(nullptr);
+        std::string error;
+        ASSERT_TRUE(BuildCompanySet("waypoint ENRTE 40.3 -73.3", *made, error)) << error;
+        made->SetNavSet(&m_nav);
+        ASSERT_EQ(made->SaveSetToFolder(folder), 0) << c.between;
+        // ZULU3 leaves the navigation data before the open.
+        reloadNav("enroute ZULU2 40.6 -73.1\n");
+        auto set = Open(folder);
+        EXPECT_EQ(UpdateLines(*set).size(), 2u) << c.between;
+        c.change(*set);
+        ASSERT_EQ(set->SaveSetToFolder(folder), 0) << c.between;
+        const auto files = FolderFiles(folder);
+        EXPECT_EQ(UpdateLines(*set), UpdateLines(*Open(folder))) << c.between;
+        // Saved again as it stands: the same files, the same checks.
+        ASSERT_EQ(set->SaveSetToFolder(folder), 0) << c.between;
+        EXPECT_EQ(FolderFiles(folder), files) << c.between;
+        EXPECT_EQ(UpdateLines(*set), UpdateLines(*Open(folder))) << c.between;
+    }
 }
 
 TEST(UserDBSetBase, NavigationHeaderNames)
