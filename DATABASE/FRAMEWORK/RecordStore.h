@@ -110,8 +110,6 @@ class CRecordStore;
 // it is borrowed.
 class CRecordChange {
 public:
-    explicit CRecordChange(CRecordStore& store);
-
     std::size_t Size() const;
     bool Empty() const { return Size() == 0; }
     CBaseDBRec* operator[](std::size_t index) const;
@@ -130,11 +128,14 @@ public:
     void Truncate(std::size_t count);
     // Moves record from to index to, the others closing up.
     void Move(std::size_t from, std::size_t to);
-    // Hands out the ownership of a record the store deleted itself; it
-    // stays listed, borrowed. Null for a record of a block or borrowed.
+    // Hands out a record the store would delete itself; it stays listed,
+    // borrowed. Null for a record of a block or one borrowed.
     std::unique_ptr<CBaseDBRec> Release(std::size_t index);
 
 private:
+    // Made by CRecordStore::Change and Fill only.
+    friend class CRecordStore;
+    explicit CRecordChange(CRecordStore& store);
     CRecordStore* m_store;
 };
 
