@@ -61,7 +61,8 @@ void CAirportDB::ReadArchive(CArchive& ar, FileProgressFn fileProgress, TotalPro
     if (m_nKind != kindNavigation)
         m_nHeaderLength = 16;
     // A stored company file carries its record count as its capacity.
-    m_nCapacity = m_nKind == kindCompany && ar.IsStoring() ? m_nRecordCount : 100;
+    m_nCapacity = m_nKind == kindCompany && ar.IsStoring() ? static_cast<std::uint16_t>(GetRecordCount())
+                                                           : std::uint16_t{100};
     CBaseDatabase::Serialize(ar);
     // The capacity is the database's, whatever the file says.
     if (m_nKind != kindNavigation)

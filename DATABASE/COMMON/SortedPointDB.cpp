@@ -68,13 +68,13 @@ void CSortedPointDB::CheckLoadedHeader(int count, int length) const
 
 void CSortedPointDB::GetIDList(CStringArray& list) const
 {
-    for (int i = 0; i < m_nRecordCount; ++i)
+    for (int i = 0; i < GetRecordCount(); ++i)
         list.push_back(GetPointPtr(i)->GetID());
 }
 
 bool CSortedPointDB::GetRecordCopy(int index, std::unique_ptr<CBaseDBRec>& out) const
 {
-    if (index < 0 || index >= m_nRecordCount)
+    if (index < 0 || index >= GetRecordCount())
         return false;
     ApplyFormatType();
     out.reset(NewPointCopy(*GetPointPtr(index)));
@@ -83,7 +83,7 @@ bool CSortedPointDB::GetRecordCopy(int index, std::unique_ptr<CBaseDBRec>& out) 
 
 bool CSortedPointDB::ReplaceRecord(int index, const CBaseDBRec& rec)
 {
-    if (index < 0 || index >= m_nRecordCount)
+    if (index < 0 || index >= GetRecordCount())
         return false;
     ApplyFormatType();
     // The old record is kept aside so that a refused add can restore it.
@@ -98,19 +98,16 @@ bool CSortedPointDB::ReplaceRecord(int index, const CBaseDBRec& rec)
         return true;
     }
     old->SetOwner(this);
-    auto& records = ChangeRecords();
-    records.insert(records.begin() + index, old.release());
-    ++m_nRecordCount;
+    ChangeRecords().Insert(static_cast<std::size_t>(index), std::move(old));
     NoteRecordsChanged();
-    CheckCount(__LINE__);
     return false;
 }
 
 int CSortedPointDB::CountRefLinks() const
 {
-    const std::uint16_t refType = m_nRecordCount > 0 ? GetPointPtr(0)->GetRefDBType() : 0;
+    const std::uint16_t refType = GetRecordCount() > 0 ? GetPointPtr(0)->GetRefDBType() : 0;
     int links = 0;
-    for (int i = 0; i < m_nRecordCount; ++i) {
+    for (int i = 0; i < GetRecordCount(); ++i) {
         const CUserPointRec* rec = GetPointPtr(i);
         links += GetBE16(rec->GetRefLink1()) == refType;
         links += GetBE16(rec->GetRefLink2()) == refType;
@@ -122,7 +119,7 @@ int CSortedPointDB::CountRefLinks() const
 
 int CSortedPointDB::FindInsertIndex(const std::string& id) const
 {
-    int lo = 0, hi = m_nRecordCount;
+    int lo = 0, hi = GetRecordCount();
     while (lo < hi) {
         const int mid = lo + (hi - lo) / 2;
         if (GetPointPtr(mid)->GetID().compare(id) < 0)
@@ -130,7 +127,7 @@ int CSortedPointDB::FindInsertIndex(const std::string& id) const
         else
             hi = mid;
     }
-    return lo < m_nRecordCount && GetPointPtr(lo)->GetID() == id ? -1 : lo;
+    return lo < GetRecordCount() && GetPointPtr(lo)->GetID() == id ? -1 : lo;
 }
 
 bool CSortedPointDB::IsIdentifierFree(const std::string& id, std::uint32_t ownMask) const
@@ -148,7 +145,6 @@ int CSortedPointDB::AddSorted(const CBaseDBRec& rec, bool full, std::uint32_t ow
 {
     if (full)
         return -3;
-    CheckCount(__LINE__);
     ApplyFormatType();
     std::unique_ptr<CUserPointRec> copy(NewPointCopy(rec));
     if (!copy)
@@ -162,15 +158,11 @@ int CSortedPointDB::AddSorted(const CBaseDBRec& rec, bool full, std::uint32_t ow
     copy->SetUpdateStatus(statusNone);
     copy->SetOwner(this);
     try {
-        auto& records = ChangeRecords();
-        records.insert(records.begin() + at, copy.get());
+        ChangeRecords().Insert(static_cast<std::size_t>(at), std::move(copy));
     } catch (const std::bad_alloc&) {
         return -1;
     }
-    copy.release();
-    ++m_nRecordCount;
     NoteRecordsChanged();
-    CheckCount(__LINE__);
     return at;
 }
 
@@ -233,8 +225,8 @@ void CSortedPointDB::CheckIdents(std::uint32_t mask)
         return;
     CStringArray texts;
     CKeyList keys;
-    for (int i = 0; i < m_nRecordCount; ++i) {
-        StepFileProgress(static_cast<std::size_t>(i), static_cast<std::size_t>(m_nRecordCount), 1024);
+    for (int i = 0; i < GetRecordCount(); ++i) {
+        StepFileProgress(static_cast<std::size_t>(i), static_cast<std::size_t>(GetRecordCount()), 1024);
         CUserPointRec* rec = GetPointPtr(i);
         if (rec->GetUpdateStatus() == statusReferenceLost)
             continue;
@@ -248,8 +240,8 @@ void CSortedPointDB::CheckIdents(std::uint32_t mask)
 
 void CSortedPointDB::CheckReferences(bool nearestStep)
 {
-    for (int i = 0; i < m_nRecordCount; ++i) {
-        StepFileProgress(static_cast<std::size_t>(i), static_cast<std::size_t>(m_nRecordCount), 1024);
+    for (int i = 0; i < GetRecordCount(); ++i) {
+        StepFileProgress(static_cast<std::size_t>(i), static_cast<std::size_t>(GetRecordCount()), 1024);
         CUserPointRec* rec = GetPointPtr(i);
         if (rec->GetUpdateStatus() == statusReferenceLost)
             continue;
@@ -340,7 +332,7 @@ int CSortedPointDB::NearestPointStatus(CUserPointRec& rec, const std::string& id
 int CSortedPointDB::AddReportLines(CJepUpdateList& list, const char* prefix) const
 {
     int added = 0;
-    for (int i = 0; i < m_nRecordCount; ++i) {
+    for (int i = 0; i < GetRecordCount(); ++i) {
         const CUserPointRec* rec = GetPointPtr(i);
         MDN_ASSERT(kSrc, rec->IsKindOf(RUNTIME_CLASS(CUserPointRec)));
         if (rec->GetUpdateStatus() == statusNone)

@@ -113,11 +113,9 @@ protected:
     void LoadPointRecords(CArchive& ar, int length, Decode decode, FileProgressFn progress, int* cancel)
     {
         ApplyFormatType();
-        const int count = m_nRecordCount;
-        if (Store().Size() > 0) {
+        const int count = LoadedRecordCount();
+        if (Store().Size() > 0)
             RemoveAll();
-            m_nRecordCount = static_cast<std::uint16_t>(count);
-        }
         CheckLoadedHeader(count, length);
         if constexpr (std::is_default_constructible_v<Decode>) {
             if (m_nKind == kindNavigation && count > 0) {
@@ -128,9 +126,8 @@ protected:
         std::vector<unsigned char> scratch;
         const unsigned char* bytes =
             ar.ReadBlock(static_cast<std::size_t>(count) * static_cast<std::size_t>(length), scratch);
-        m_nRecordCount = 0;
-        auto& list = FillRecords();
-        list.reserve(static_cast<std::size_t>(count));
+        CRecordChange list = FillRecords();
+        list.Reserve(static_cast<std::size_t>(count));
         TRecordBlock<Rec>& block = NewEmptyRecordBlock<Rec>(static_cast<std::size_t>(count));
         const unsigned char* p = bytes;
         for (int i = 0; i < count; ++i, p += length) {
@@ -138,8 +135,7 @@ protected:
             rec.SetOwner(this);
             rec.SetRecType(static_cast<std::uint8_t>(length));
             decode(rec, p);
-            list.push_back(&rec);
-            m_nRecordCount = static_cast<std::uint16_t>(i + 1);
+            list.AppendFromBlock(rec);
             if (LoadStep(static_cast<std::size_t>(i), static_cast<std::size_t>(count), kProgressStep,
                          progress, cancel)) {
                 RemoveAll();
@@ -183,14 +179,14 @@ protected:
         const std::size_t length = store.RecordLength();
         const unsigned char* p = store.Bytes();
         TRecordBlock<Rec>& block = db.template NewEmptyRecordBlock<Rec>(count);
-        auto& list = store.Fill();
-        list.reserve(count);
+        CRecordChange list = store.Fill();
+        list.Reserve(count);
         for (std::size_t i = 0; i < count; ++i, p += length) {
             Rec& rec = block.Emplace();
             rec.SetOwner(&db);
             rec.SetRecType(static_cast<std::uint8_t>(length));
             Decode{}(rec, p);
-            list.push_back(&rec);
+            list.AppendFromBlock(rec);
         }
         // The records are the only form now.
         store.DropBytes();

@@ -186,7 +186,6 @@ bool CBaseDatabase::LoadStep(std::size_t index, std::size_t count, int interval,
 void CBaseDatabase::RemoveAll()
 {
     m_store.Clear();
-    m_nRecordCount = 0;
 }
 
 std::shared_ptr<const unsigned char> CBaseDatabase::ReadKeptBytes(CArchive& ar, std::size_t count)
@@ -203,14 +202,9 @@ std::shared_ptr<const unsigned char> CBaseDatabase::ReadKeptBytes(CArchive& ar, 
     return std::shared_ptr<const unsigned char>(copy.release(), CBulkDelete{count});
 }
 
-void CBaseDatabase::CheckCount(int line) const
-{
-    ErrLog().CheckAssert(kSrc, line, m_nRecordCount == m_store.Size());
-}
-
 std::uint32_t CBaseDatabase::ComputeFileLength()
 {
-    m_nFileLength = static_cast<std::uint32_t>(m_nRecordCount) * m_nRecordLength + 16;
+    m_nFileLength = static_cast<std::uint32_t>(GetSavedRecordCount()) * m_nRecordLength + 16;
     return m_nFileLength;
 }
 
@@ -243,7 +237,7 @@ void CBaseDatabase::Serialize(CArchive& ar)
             ar.Write(b, 8);
             WriteZeros(ar, m_nHeaderLength >= 8 ? m_nHeaderLength - 8u : 0u);
         }
-        PutBE16(m_nRecordCount, b);
+        PutBE16(static_cast<std::uint16_t>(GetSavedRecordCount()), b);
         PutBE16(m_nRecordLength, b + 2);
         PutBE32(m_nFileLength, b + 4);
         PutLE16(m_nDBType, b + 8);
@@ -277,7 +271,7 @@ void CBaseDatabase::Serialize(CArchive& ar)
         SkipBytes(ar, static_cast<std::size_t>(padding));
     m_timeFile = PackedDateToTime(m_nDayWord, m_nYearWord);
     ar.ReadExact(b, 16);
-    m_nRecordCount = GetBE16(b);
+    m_nLoadedCount = GetBE16(b);
     m_nRecordLength = GetBE16(b + 2);
     m_nFileLength = GetBE32(b + 4);
     GetLE16(b + 8, m_nDBType);
@@ -325,7 +319,7 @@ int CBaseDatabase::SaveFile(const std::string& folder, int extension)
         // Written in memory, checksummed there, then to the file at once.
         // Room for the fixed-length records the headers announce.
         const std::int64_t expected =
-            std::int64_t{m_nRecordCount} * m_nRecordLength + std::max(GetDataOffset(), 0);
+            std::int64_t{GetSavedRecordCount()} * m_nRecordLength + std::max(GetDataOffset(), 0);
         CStoreBuffer buffer(static_cast<std::size_t>(std::min(expected, kStoreHintLimit)));
         {
             CArchive ar(&buffer, CArchive::store, kStoreBuffer);
@@ -533,7 +527,7 @@ CBaseDBRec* CBaseDatabase::NewRecordCopy(const CBaseDBRec& rec) const
 
 bool CBaseDatabase::GetRecordCopy(int index, std::unique_ptr<CBaseDBRec>& out) const
 {
-    if (index < 0 || index >= m_nRecordCount)
+    if (index < 0 || index >= GetRecordCount())
         return false;
     out.reset(NewRecordCopy(*GetRecordPtr(index)));
     return true;
@@ -546,14 +540,14 @@ bool CBaseDatabase::GetReferenceRecordCopy(int, std::unique_ptr<CBaseDBRec>&) co
 
 CBaseDBRec* CBaseDatabase::GetRecordPtr(int index) const
 {
-    if (index < 0 || index >= m_nRecordCount)
+    if (index < 0 || index >= GetRecordCount())
         return nullptr;
     return RecordToHandOut(static_cast<std::size_t>(index));
 }
 
 bool CBaseDatabase::IdentKeyAt(int index, std::uint32_t& key) const
 {
-    if (index < 0 || index >= m_nRecordCount)
+    if (index < 0 || index >= GetRecordCount())
         return false;
     if (m_store.Codec()) {
         key = m_store.StoredIdentKey(static_cast<std::size_t>(index));
@@ -565,7 +559,7 @@ bool CBaseDatabase::IdentKeyAt(int index, std::uint32_t& key) const
 
 bool CBaseDatabase::HasIdentAt(int index, const std::string& id, bool keyed, std::uint32_t key) const
 {
-    if (index < 0 || index >= m_nRecordCount)
+    if (index < 0 || index >= GetRecordCount())
         return false;
     // A stored identifier always has a key: one without matches none.
     if (m_store.Codec())
@@ -576,7 +570,7 @@ bool CBaseDatabase::HasIdentAt(int index, const std::string& id, bool keyed, std
 
 bool CBaseDatabase::GetRecordPosition(int index, double& lat, double& lon) const
 {
-    if (index < 0 || index >= m_nRecordCount)
+    if (index < 0 || index >= GetRecordCount())
         return false;
     if (const StoredRecordCodec* codec = m_store.Codec()) {
         // As the record unpacks and gives them.
@@ -598,7 +592,7 @@ bool CBaseDatabase::GetRecordPosition(int index, double& lat, double& lon) const
 
 bool CBaseDatabase::GetRecordDbPosition(int index, CDbLatLon& lat, CDbLatLon& lon) const
 {
-    if (index < 0 || index >= m_nRecordCount)
+    if (index < 0 || index >= GetRecordCount())
         return false;
     if (const StoredRecordCodec* codec = m_store.Codec()) {
         const unsigned char* rec = m_store.Bytes() + static_cast<std::size_t>(index) * m_store.RecordLength();
@@ -626,7 +620,7 @@ CBaseDBRec* CBaseDatabase::GetRecord(const CVkrDatabaseKey& key) const
 {
     if (key.IsNull(1))
         return nullptr;
-    MDN_ASSERT(kSrc, key.m_nPart[1] < m_nRecordCount);
+    MDN_ASSERT(kSrc, key.m_nPart[1] < GetRecordCount());
     return GetRecordPtr(key.m_nPart[1]);
 }
 
@@ -640,31 +634,25 @@ CBaseDBRec* CBaseDatabase::GetAt(int index) const
 
 bool CBaseDatabase::ReplaceRecord(int index, const CBaseDBRec& rec)
 {
-    if (index < 0 || index >= m_nRecordCount)
+    if (index < 0 || index >= GetRecordCount())
         return false;
-    CheckCount(__LINE__);
-    CBaseDBRec* copy = NewRecordCopy(rec);
+    std::unique_ptr<CBaseDBRec> copy(NewRecordCopy(rec));
     copy->SetOwner(this);
-    CBaseDBRec*& slot = m_store.Change()[static_cast<std::size_t>(index)];
-    DisposeRecord(slot);
-    slot = copy;
-    CheckCount(__LINE__);
+    m_store.Change().Replace(static_cast<std::size_t>(index), std::move(copy));
     return true;
 }
 
 void CBaseDatabase::PlaceSorted(int at, int preferred)
 {
-    auto& recs = ChangeRecords();
-    const auto n = static_cast<int>(recs.size());
+    CRecordChange recs = ChangeRecords();
+    const auto n = static_cast<int>(recs.Size());
     if (at < 0 || at >= n)
         return;
-    CBaseDBRec* moved = recs[static_cast<std::size_t>(at)];
-    const std::string id = moved->GetID();
-    recs.erase(recs.begin() + at);
+    const std::string id = recs[static_cast<std::size_t>(at)]->GetID();
     // Among equal identifiers the record keeps the place it was given (the
     // replaced record's, so that keys to it stay valid), else the first
-    // place its identifier sorts to.
-    const auto idAt = [&](int i) { return recs[static_cast<std::size_t>(i)]->GetID(); };
+    // place its identifier sorts to. Indexes as with the record taken out.
+    const auto idAt = [&](int i) { return recs[static_cast<std::size_t>(i < at ? i : i + 1)]->GetID(); };
     int to = preferred;
     if (to < 0 || to > n - 1 || (to > 0 && idAt(to - 1).compare(id) > 0) ||
         (to < n - 1 && idAt(to).compare(id) < 0)) {
@@ -678,7 +666,7 @@ void CBaseDatabase::PlaceSorted(int at, int preferred)
         }
         to = lo;
     }
-    recs.insert(recs.begin() + to, moved);
+    recs.Move(static_cast<std::size_t>(at), static_cast<std::size_t>(to));
     if (to != at)
         NoteRecordsChanged();
 }
@@ -690,40 +678,34 @@ bool CBaseDatabase::ReplaceReferenceRecord(int, const CBaseDBRec&)
 
 bool CBaseDatabase::DeleteRecord(int index)
 {
-    if (index < 0 || index >= m_nRecordCount)
+    if (index < 0 || index >= GetRecordCount())
         return false;
-    CheckCount(__LINE__);
-    auto& records = m_store.Change();
-    DisposeRecord(records[static_cast<std::size_t>(index)]);
-    records.erase(records.begin() + index);
-    records.shrink_to_fit();
-    --m_nRecordCount;
-    CheckCount(__LINE__);
+    m_store.Change().Erase(static_cast<std::size_t>(index));
     return true;
 }
 
 int CBaseDatabase::AddRecord(const CBaseDBRec& rec)
 {
-    if (m_nRecordCount >= m_nCapacity)
+    if (GetRecordCount() >= m_nCapacity)
         return -1;
-    CheckCount(__LINE__);
-    auto& records = m_store.Change();
-    CBaseDBRec* copy = NewRecordCopy(rec);
+    std::unique_ptr<CBaseDBRec> copy(NewRecordCopy(rec));
     copy->SetOwner(this);
-    records.push_back(copy);
-    ++m_nRecordCount;
-    CheckCount(__LINE__);
-    return m_nRecordCount - 1;
+    m_store.Change().Append(std::move(copy));
+    return GetRecordCount() - 1;
 }
 
-int CBaseDatabase::Append(CBaseDBRec* rec)
+int CBaseDatabase::Append(std::unique_ptr<CBaseDBRec> rec)
 {
-    CheckCount(__LINE__);
-    m_store.Fill().push_back(rec);
-    ++m_nRecordCount;
-    MDN_ASSERT(kSrc, m_nRecordCount <= m_nCapacity);
-    CheckCount(__LINE__);
-    return m_nRecordCount - 1;
+    m_store.Fill().Append(std::move(rec));
+    MDN_ASSERT(kSrc, GetRecordCount() <= m_nCapacity);
+    return GetRecordCount() - 1;
+}
+
+int CBaseDatabase::AppendFromBlock(CBaseDBRec& rec)
+{
+    m_store.Fill().AppendFromBlock(rec);
+    MDN_ASSERT(kSrc, GetRecordCount() <= m_nCapacity);
+    return GetRecordCount() - 1;
 }
 
 bool CBaseDatabase::IdentKey(std::string_view id, std::uint32_t& key)
@@ -767,12 +749,12 @@ int CBaseDatabase::BinarySearchByIdent(const std::string& id, bool keyed, std::u
                           [this](int i) { return m_store.StoredIdentKey(static_cast<std::size_t>(i)); });
     }
     if (m_identIndex.Deferred())
-        m_identIndex.Make(m_store.Version(), static_cast<std::size_t>(m_nRecordCount),
+        m_identIndex.Make(m_store.Version(), static_cast<std::size_t>(GetRecordCount()),
                           [this](std::size_t i, std::uint32_t& k) {
                               const CBaseDBRec* rec = GetRecordPtr(static_cast<int>(i));
                               return rec && IdentKey(rec->GetID(), k);
                           });
-    if (m_identIndex.Answers(m_store.Version(), static_cast<std::size_t>(m_nRecordCount), last) && keyed)
+    if (m_identIndex.Answers(m_store.Version(), static_cast<std::size_t>(GetRecordCount()), last) && keyed)
         return m_identIndex.Find(key, first, last);
     while (last >= first) {
         const unsigned sum = static_cast<unsigned>(first) + static_cast<unsigned>(last);

@@ -60,7 +60,8 @@ public:
     virtual void ReadArchive(CArchive& ar, FileProgressFn fileProgress, TotalProgressFn totalProgress,
                              StatusStrFn status, int* cancel);
     virtual int GetMaxRecords() const { return m_nCapacity; }
-    virtual int GetRecordCount() const { return m_nRecordCount; }
+    // The records held (made or not).
+    virtual int GetRecordCount() const { return static_cast<int>(m_store.Size()); }
     // One past the highest record index a key may name (records 0 to count - 1 here).
     virtual int GetKeyIndexEnd() const { return GetRecordCount(); }
     virtual int GetHeaderSize() const { return m_nHeaderLength; }
@@ -104,7 +105,7 @@ public:
     virtual void GetRouteDisplayRec(CRouteElListRec& row, const CVkrDatabaseKey& key);
     virtual CBaseDBRec* GetAt(int index) const;
     // Appends the record itself (no copy, no capacity test); the database owns it.
-    virtual int Append(CBaseDBRec* rec);
+    virtual int Append(std::unique_ptr<CBaseDBRec> rec);
     virtual int VerifyAfterLoad(CFile& file);
     virtual void WriteChecksums(CFile& file);
     virtual void SetFileLength(std::uint32_t length) { m_nFileLength = length; }
@@ -196,7 +197,7 @@ protected:
     {
         return m_store.NewBlock<Rec>(capacity, room);
     }
-    void ReserveRecords(std::size_t count) { m_store.Fill().reserve(count); }
+    void ReserveRecords(std::size_t count) { m_store.Fill().Reserve(count); }
     // Reads count bytes of records to keep (CRecordStore::Pack): where they
     // lie when the file is held in memory, else a copy.
     static std::shared_ptr<const unsigned char> ReadKeptBytes(CArchive& ar, std::size_t count);
@@ -209,9 +210,13 @@ protected:
     // count as a percentage; answers whether the cancel flag asks it to stop.
     static bool LoadStep(std::size_t index, std::size_t count, int interval, FileProgressFn progress,
                          const int* cancel);
-    // Deletes a record unless a block owns it.
-    void DisposeRecord(CBaseDBRec* rec) { m_store.Dispose(rec); }
-    void CheckCount(int line) const;
+    // Appends a record of a block of the store (NewRecordBlock).
+    int AppendFromBlock(CBaseDBRec& rec);
+    // The record count field of the header last read (Serialize loading),
+    // for the loader to check against the records it reads.
+    int LoadedRecordCount() const { return m_nLoadedCount; }
+    // The record count a saved header holds.
+    virtual int GetSavedRecordCount() const { return GetRecordCount(); }
     // For records sorted by identifier: moves the record at index at to
     // where its identifier sorts: to preferred when it sorts there, else
     // before the first record whose identifier is not less.
@@ -220,10 +225,10 @@ protected:
     // Every record in index order (all made first).
     std::span<const CBaseDBRec* const> Records() const { return m_store.All(); }
     const std::vector<CBaseDBRec*>& Records() { return m_store.All(); }
-    // The list of every record, for changing it (CRecordStore::Change).
-    std::vector<CBaseDBRec*>& ChangeRecords() { return m_store.Change(); }
-    // The list a loader fills (CRecordStore::Fill).
-    std::vector<CBaseDBRec*>& FillRecords() { return m_store.Fill(); }
+    // Every record, for changing them (CRecordStore::Change).
+    CRecordChange ChangeRecords() { return m_store.Change(); }
+    // The records a loader fills (CRecordStore::Fill).
+    CRecordChange FillRecords() { return m_store.Fill(); }
     // The store itself: for loaders that hand it bytes or blocks, and for
     // reading (records made on demand are the store's concern).
     CRecordStore& Store() { return m_store; }
@@ -253,7 +258,6 @@ protected:
     std::uint16_t m_nDayWord = 0;
     std::uint16_t m_nYearWord = 0;
     std::uint32_t m_nHeaderCRC = 0;
-    std::uint16_t m_nRecordCount = 0;
     std::uint16_t m_nRecordLength = 0;
     std::uint32_t m_nFileLength = 0;
     std::uint16_t m_nDBType = 0;
@@ -262,6 +266,7 @@ protected:
     std::uint32_t m_nDataChecksum = 0;
 
 private:
+    std::uint16_t m_nLoadedCount = 0;
     CRecordStore m_store;
     // Made at the first search by identifier after DeferIdentKeys: the one
     // cache of the database itself.

@@ -34,22 +34,129 @@ void CRecordStore::MakeAll() const
         MakeList();
 }
 
-std::vector<CBaseDBRec*>& CRecordStore::Change()
+CRecordChange CRecordStore::Change()
 {
     All();
     m_bytes.reset();
     m_length = 0;
     m_state = State::kChanged;
     ++m_version;
-    return m_list;
+    return CRecordChange(*this);
+}
+
+bool CRecordStore::InBlock(const CBaseDBRec* rec) const
+{
+    // The newest block first: a loader fills the one it just made.
+    for (auto block = m_blocks.rbegin(); block != m_blocks.rend(); ++block)
+        if ((*block)->Contains(rec))
+            return true;
+    return false;
 }
 
 void CRecordStore::Dispose(CBaseDBRec* rec)
 {
-    for (const auto& block : m_blocks)
-        if (block->Contains(rec))
-            return;
-    delete rec;
+    if (!m_borrowed.empty() && m_borrowed.erase(rec) > 0)
+        return;
+    if (!InBlock(rec))
+        delete rec;
+}
+
+CRecordChange::CRecordChange(CRecordStore& store) : m_store(&store) {}
+
+std::size_t CRecordChange::Size() const
+{
+    return m_store->m_list.size();
+}
+
+CBaseDBRec* CRecordChange::operator[](std::size_t index) const
+{
+    return m_store->m_list.at(index);
+}
+
+void CRecordChange::Reserve(std::size_t count)
+{
+    m_store->m_list.reserve(count);
+}
+
+void CRecordChange::Append(std::unique_ptr<CBaseDBRec> rec)
+{
+    Insert(Size(), std::move(rec));
+}
+
+void CRecordChange::Insert(std::size_t index, std::unique_ptr<CBaseDBRec> rec)
+{
+    auto& list = m_store->m_list;
+    if (index > list.size())
+        throw std::out_of_range("record change: insert past the end");
+    list.insert(list.begin() + static_cast<std::ptrdiff_t>(index), rec.get());
+    // A new record at the address of a borrowed one that left unseen.
+    if (!m_store->m_borrowed.empty())
+        m_store->m_borrowed.erase(rec.get());
+    rec.release();
+}
+
+void CRecordChange::AppendFromBlock(CBaseDBRec& rec)
+{
+    if (!m_store->InBlock(&rec))
+        throw std::logic_error("record change: record of no block of the store");
+    m_store->m_list.push_back(&rec);
+}
+
+void CRecordChange::AppendBorrowed(CBaseDBRec& rec)
+{
+    m_store->m_list.push_back(&rec);
+    m_store->m_borrowed.insert(&rec);
+}
+
+void CRecordChange::Replace(std::size_t index, std::unique_ptr<CBaseDBRec> rec)
+{
+    CBaseDBRec*& slot = m_store->m_list.at(index);
+    if (!m_store->m_borrowed.empty())
+        m_store->m_borrowed.erase(rec.get());
+    m_store->Dispose(std::exchange(slot, rec.release()));
+}
+
+void CRecordChange::Erase(std::size_t index)
+{
+    auto& list = m_store->m_list;
+    CBaseDBRec* rec = list.at(index);
+    list.erase(list.begin() + static_cast<std::ptrdiff_t>(index));
+    list.shrink_to_fit();
+    m_store->Dispose(rec);
+}
+
+void CRecordChange::Truncate(std::size_t count)
+{
+    auto& list = m_store->m_list;
+    while (list.size() > count) {
+        CBaseDBRec* rec = list.back();
+        list.pop_back();
+        m_store->Dispose(rec);
+    }
+    list.shrink_to_fit();
+}
+
+void CRecordChange::Move(std::size_t from, std::size_t to)
+{
+    auto& list = m_store->m_list;
+    if (from >= list.size() || to >= list.size())
+        throw std::out_of_range("record change: move outside the records");
+    const auto first = list.begin();
+    if (from < to)
+        std::rotate(first + static_cast<std::ptrdiff_t>(from), first + static_cast<std::ptrdiff_t>(from) + 1,
+                    first + static_cast<std::ptrdiff_t>(to) + 1);
+    else
+        std::rotate(first + static_cast<std::ptrdiff_t>(to), first + static_cast<std::ptrdiff_t>(from),
+                    first + static_cast<std::ptrdiff_t>(from) + 1);
+}
+
+std::unique_ptr<CBaseDBRec> CRecordChange::Release(std::size_t index)
+{
+    CBaseDBRec* rec = m_store->m_list.at(index);
+    if (m_store->m_borrowed.count(rec) > 0 || m_store->InBlock(rec))
+        return nullptr;
+    m_store->m_borrowed.insert(rec);
+    return std::unique_ptr<CBaseDBRec>(rec);
 }
 
 void CRecordStore::Clear()
@@ -58,6 +165,7 @@ void CRecordStore::Clear()
         Dispose(rec);
     m_list.clear();
     m_list.shrink_to_fit();
+    m_borrowed.clear();
     m_blocks.clear();
     m_bytes.reset();
     m_length = 0;
@@ -72,16 +180,16 @@ void CRecordStore::Clear()
     ++m_version;
 }
 
-std::vector<CBaseDBRec*>& CRecordStore::Fill()
+CRecordChange CRecordStore::Fill()
 {
     // Records added to records that are viewed or still have their bytes
     // change them.
     if (m_bUnpacking)
-        return m_list;
+        return CRecordChange(*this);
     if (m_state == State::kPacked || m_at || m_bytes)
         return Change();
     ++m_version;
-    return m_list;
+    return CRecordChange(*this);
 }
 
 void CRecordStore::Pack(std::shared_ptr<const unsigned char> bytes, std::size_t count, std::size_t length,

@@ -8,6 +8,7 @@
 #include <new>
 #include <span>
 #include <stdexcept>
+#include <unordered_set>
 #include <vector>
 
 #include "DATABASE/FRAMEWORK/BaseDBRec.h"
@@ -224,6 +225,43 @@ private:
     FillFn m_fill;
 };
 
+class CRecordStore;
+
+// The records of a store being changed or filled, by index. Records enter
+// owned (unique_ptr), from a block of the store, or borrowed (owned
+// elsewhere); a record that leaves is deleted unless a block owns it or
+// it is borrowed.
+class CRecordChange {
+public:
+    std::size_t Size() const;
+    bool Empty() const { return Size() == 0; }
+    CBaseDBRec* operator[](std::size_t index) const;
+    void Reserve(std::size_t count);
+
+    void Append(std::unique_ptr<CBaseDBRec> rec);
+    void Insert(std::size_t index, std::unique_ptr<CBaseDBRec> rec);
+    // A record built in a block of the store (NewBlock); throws for any other.
+    void AppendFromBlock(CBaseDBRec& rec);
+    // A record owned elsewhere that the store lists but never deletes.
+    void AppendBorrowed(CBaseDBRec& rec);
+    // Puts rec at index; the record there leaves.
+    void Replace(std::size_t index, std::unique_ptr<CBaseDBRec> rec);
+    void Erase(std::size_t index);
+    // Keeps the first count records; the others leave.
+    void Truncate(std::size_t count);
+    // Moves record from to index to, the others closing up.
+    void Move(std::size_t from, std::size_t to);
+    // Hands out a record the store would delete itself; it stays listed,
+    // borrowed. Null for a record of a block or one borrowed.
+    std::unique_ptr<CBaseDBRec> Release(std::size_t index);
+
+private:
+    // Made by CRecordStore::Change and Fill only.
+    friend class CRecordStore;
+    explicit CRecordChange(CRecordStore& store);
+    CRecordStore* m_store;
+};
+
 // The records of one database, always in exactly one of five states:
 //   kPacked      only the records' stored bytes are held; none is made;
 //   kPartlyMade  records are made from the bytes a chunk at a time, at the
@@ -312,21 +350,19 @@ public:
     }
 
     // --- changing ---
-    // The list of every record, to change: all made first, the stored bytes
-    // dropped, the version moved on; kChanged.
-    std::vector<CBaseDBRec*>& Change();
-    // Moves the version on (a change made through the list of Change).
+    // Every record, to change: all made first, the stored bytes dropped,
+    // the version moved on; kChanged.
+    CRecordChange Change();
+    // Moves the version on (a change made through Change).
     void NoteChanged() { ++m_version; }
-    // Deletes a record unless a block of the store owns it.
-    void Dispose(CBaseDBRec* rec);
-    // Disposes of every record and frees blocks and bytes: an empty kMade.
+    // Drops every record and frees blocks and bytes: an empty kMade.
     void Clear();
 
     // --- loading ---
-    // The list a loader fills with made records, the version moved on; the
-    // state stays, unless records are viewed or have bytes (then Change).
-    // The unpack step of Pack fills it as it is: no change.
-    std::vector<CBaseDBRec*>& Fill();
+    // The records a loader fills with made records, the version moved on;
+    // the state stays, unless records are viewed or have bytes (then
+    // Change). The unpack step of Pack fills them as they are: no change.
+    CRecordChange Fill();
     // Frees the bytes of Pack once they are no longer the records' form.
     void DropBytes()
     {
@@ -413,7 +449,14 @@ private:
     void MakeList() const;
     void ViewLazily(CLazyRecordBlock& block);
 
+    friend class CRecordChange;
+    // Deletes a record unless a block of the store owns it or it is borrowed.
+    void Dispose(CBaseDBRec* rec);
+    bool InBlock(const CBaseDBRec* rec) const;
+
     std::vector<std::unique_ptr<CRecordBlock>> m_blocks;
+    // Listed records owned elsewhere.
+    std::unordered_set<const CBaseDBRec*> m_borrowed;
     std::shared_ptr<const unsigned char> m_bytes;
     std::size_t m_length = 0;
     const StoredRecordCodec* m_codec = nullptr;

@@ -79,10 +79,10 @@ int CJeppAirwayDB::AddRecord(const CBaseDBRec& rec)
     return CBaseDatabase::AddRecord(rec);
 }
 
-int CJeppAirwayDB::Append(CBaseDBRec* rec)
+int CJeppAirwayDB::Append(std::unique_ptr<CBaseDBRec> rec)
 {
     InvalidateFixIndex();
-    return CBaseDatabase::Append(rec);
+    return CBaseDatabase::Append(std::move(rec));
 }
 
 std::uint64_t CJeppAirwayDB::GetRecordBytes() const
@@ -128,7 +128,7 @@ void CJeppAirwayDB::ReadArchive(CArchive& ar, FileProgressFn fileProgress, Total
 
 void CJeppAirwayDB::ReadRecords(CArchive& ar, FileProgressFn fileProgress, int* cancel)
 {
-    const int count = m_nRecordCount;
+    const int count = LoadedRecordCount();
     const std::uint32_t fileLength = m_nFileLength;
     RemoveAll();
     if (fileLength < 16)
@@ -165,8 +165,8 @@ void CJeppAirwayDB::ReadRecords(CArchive& ar, FileProgressFn fileProgress, int* 
 
     m_fixPool = std::make_unique<CJeppAirwayFix[]>(totalFixes);
     CJeppAirwayRec* block = NewRecordBlock<CJeppAirwayRec>(static_cast<std::size_t>(fitting));
-    auto& list = FillRecords();
-    list.reserve(static_cast<std::size_t>(fitting));
+    CRecordChange list = FillRecords();
+    list.Reserve(static_cast<std::size_t>(fitting));
     offset = 0;
     std::size_t fixAt = 0;
     for (int i = 0; i < fitting; ++i) {
@@ -180,10 +180,8 @@ void CJeppAirwayDB::ReadRecords(CArchive& ar, FileProgressFn fileProgress, int* 
         rec.SetOwner(this);
         offset += rec.GetPackedLength(group);
         fixAt += static_cast<std::size_t>(rec.GetFixCount());
-        list.push_back(&rec);
-        m_nRecordCount = static_cast<std::uint16_t>(list.size());
+        list.AppendFromBlock(rec);
     }
-    CheckCount(__LINE__);
     if (fileProgress)
         fileProgress(100);
 }
@@ -210,7 +208,7 @@ int CJeppAirwayDB::FindJoiningRecord(const char* ident, std::uint32_t ref, bool 
     int i = FindFirstIdent(id);
     if (i < 0)
         return -1;
-    for (; i < m_nRecordCount; ++i) {
+    for (; i < GetRecordCount(); ++i) {
         const CJeppAirwayRec* rec = GetAirway(i);
         if (std::memcmp(rec->GetIdentField(), ident, 5) != 0)
             break;
@@ -277,7 +275,7 @@ std::unique_ptr<CJeppAirwayRec> CJeppAirwayDB::GetJoinedCopy(int index, bool* co
 
 bool CJeppAirwayDB::GetRecordCopy(int index, std::unique_ptr<CBaseDBRec>& out) const
 {
-    MDN_ASSERT(kSrc, index >= 0 && index < m_nRecordCount);
+    MDN_ASSERT(kSrc, index >= 0 && index < GetRecordCount());
     auto copy = GetJoinedCopy(index);
     if (!copy)
         return false;
@@ -292,7 +290,7 @@ CVkrDatabaseKey CJeppAirwayDB::FindKey(const std::string& id, const CDbLatLon& l
     const std::uint16_t recordIndex = lon.GetWord();
     if (type <= 0xFF) {
         const int first = FindFirstIdent(id);
-        for (int i = first; i >= 0 && i < m_nRecordCount; ++i) {
+        for (int i = first; i >= 0 && i < GetRecordCount(); ++i) {
             const CJeppAirwayRec* rec = GetAirway(i);
             if (rec->GetID() != id)
                 break;
@@ -310,7 +308,7 @@ void CJeppAirwayDB::ListMatchingKeys(const std::string& id, const CVkrDatabaseKe
                                      CStringArray& names, CKeyList& keys) const
 {
     const int first = FindFirstIdent(id);
-    for (int i = first; i >= 0 && i < m_nRecordCount; ++i) {
+    for (int i = first; i >= 0 && i < GetRecordCount(); ++i) {
         const std::string recId = GetAirway(i)->GetID();
         if (recId != id)
             break;
@@ -393,7 +391,7 @@ CVkrDatabaseKey CJeppAirwayDB::FindExitKey(const std::string& airwayId, const st
                                            const std::string& exitId) const
 {
     const CDatabaseSet* set = m_pDBSet;
-    if (!set || m_nRecordCount == 0)
+    if (!set || GetRecordCount() == 0)
         return NullKey();
     // The key and the record of a fix; null record when its database is not loaded.
     const auto fixRecord = [set](const CJeppAirwayFix& fix, CVkrDatabaseKey& key) -> const CBaseDBRec* {
@@ -401,7 +399,7 @@ CVkrDatabaseKey CJeppAirwayDB::FindExitKey(const std::string& airwayId, const st
         return key.IsNull(0) ? nullptr : set->GetRecord(key);
     };
     const int first = FindFirstIdent(airwayId);
-    for (int i = first; i >= 0 && i < m_nRecordCount; ++i) {
+    for (int i = first; i >= 0 && i < GetRecordCount(); ++i) {
         if (GetAirway(i)->GetID() != airwayId)
             break;
         const auto copy = GetJoinedCopy(i);
@@ -434,7 +432,7 @@ CVkrDatabaseKey CJeppAirwayDB::FindAirwayKey(const std::string& airwayId, const 
     if (!set)
         return NullKey();
     const int first = FindFirstIdent(airwayId);
-    for (int i = first; i >= 0 && i < m_nRecordCount; ++i) {
+    for (int i = first; i >= 0 && i < GetRecordCount(); ++i) {
         if (GetAirway(i)->GetID() != airwayId)
             break;
         const auto copy = GetJoinedCopy(i);

@@ -28,7 +28,7 @@ public:
     bool ReplaceRecord(int index, const CBaseDBRec& rec) override;
     bool DeleteRecord(int index) override;
     int AddRecord(const CBaseDBRec& rec) override;
-    int Append(CBaseDBRec* rec) override;
+    int Append(std::unique_ptr<CBaseDBRec> rec) override;
     // The position values carry a fix: the latitude's word is its type
     // code, the longitude's its record index.
     CVkrDatabaseKey FindKey(const std::string& id, const CDbLatLon& lat, const CDbLatLon& lon,

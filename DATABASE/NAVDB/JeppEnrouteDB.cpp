@@ -17,6 +17,4 @@ void CJeppEnrouteDB::ReadArchive(CArchive& ar, FileProgressFn fileProgress, Tota
                                  StatusStrFn status, int* cancel)
 {
     TJeppPointDB::ReadArchive(ar, fileProgress, totalProgress, status, cancel);
-    if (ar.IsLoading())
-        CheckCount(__LINE__);
 }

@@ -42,7 +42,6 @@ void CJeppPlainNameDB::SetNames(std::vector<std::string> names)
     if (names.size() > 0xFFFF)
         names.resize(0xFFFF);
     m_names = std::move(names);
-    m_nRecordCount = static_cast<std::uint16_t>(m_names.size());
 }
 
 std::string CJeppPlainNameDB::GetName(int index) const
@@ -88,7 +87,6 @@ std::uint32_t CJeppPlainNameDB::ComputeFileLength()
     std::size_t symbols = 0;
     for (const std::string& name : m_names)
         symbols += NameSymbols(name);
-    m_nRecordCount = static_cast<std::uint16_t>(m_names.size());
     m_nFileLength = static_cast<std::uint32_t>(16 + StreamBytes(symbols));
     return m_nFileLength;
 }
@@ -116,7 +114,7 @@ void CJeppPlainNameDB::ReadArchive(CArchive& ar, FileProgressFn fileProgress, To
 
 void CJeppPlainNameDB::ReadNames(CArchive& ar, FileProgressFn fileProgress, int* cancel)
 {
-    const std::size_t count = m_nRecordCount;
+    const auto count = static_cast<std::size_t>(LoadedRecordCount());
     m_names.clear();
     // The stream is bounded by the stated length and by the file; every
     // name takes at least one symbol.
@@ -164,7 +162,6 @@ void CJeppPlainNameDB::ReadNames(CArchive& ar, FileProgressFn fileProgress, int*
             break;
         }
     }
-    m_nRecordCount = static_cast<std::uint16_t>(m_names.size());
     if (fileProgress)
         fileProgress(100);
 }

@@ -27,8 +27,9 @@ public:
     // database of the same region; the key template is not used.
     void ListMatchingKeys(const std::string& text, const CVkrDatabaseKey& keyTemplate, CStringArray& names,
                           CKeyList& keys) const override;
-    // Count and file length from the names (the stream is written whole).
+    // The file length from the names (the stream is written whole).
     std::uint32_t ComputeFileLength() override;
+    int GetRecordCount() const override { return static_cast<int>(m_names.size()); }
     // There are no record objects to hand out or change.
     CBaseDBRec* GetRecordPtr(int) const override { return nullptr; }
     bool GetRecordCopy(int, std::unique_ptr<CBaseDBRec>&) const override { return false; }

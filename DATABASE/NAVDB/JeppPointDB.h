@@ -78,14 +78,14 @@ public:
     }
     double NearestBound(double lat, double lon) const override
     {
-        if (m_nRecordCount < CPointGrid::kMinRecords)
+        if (GetRecordCount() < CPointGrid::kMinRecords)
             return 0;
         return NearestGrid()->NearestBound(*this, lat, lon);
     }
     bool NearestCandidates(double lat, double lon, int n, double limit,
                            std::vector<std::pair<int, double>>& out) const override
     {
-        return m_nRecordCount >= CPointGrid::kMinRecords &&
+        return GetRecordCount() >= CPointGrid::kMinRecords &&
                NearestGrid()->Candidates(*this, lat, lon, n, limit, NearestFilter(), out);
     }
     CVkrDatabaseKey NearestKey(const CVkrDatabaseKey& keyTemplate, int index) const override
@@ -156,7 +156,7 @@ protected:
     template <class R>
     void LoadRecords(CArchive& ar, FileProgressFn progress, int* cancel)
     {
-        const std::size_t count = m_nRecordCount;
+        const auto count = static_cast<std::size_t>(LoadedRecordCount());
         const std::size_t length = m_nRecordLength;
         RemoveAll();
         if (count > 0) {
@@ -187,7 +187,6 @@ protected:
                 }
             }
             if (!cancelled) {
-                m_nRecordCount = static_cast<std::uint16_t>(count);
                 Store().Pack(std::move(packed), count, length, &UnpackInto<R>, this, &R::kStoredCodec);
             }
             NoteRecordsChanged();
@@ -205,7 +204,7 @@ protected:
             m_nRecordLength = Rec::kPackedLength;
         CBaseDatabase::Serialize(ar);
         const std::size_t length = m_nRecordLength;
-        const auto count = static_cast<std::size_t>(m_nRecordCount);
+        const auto count = static_cast<std::size_t>(GetRecordCount());
         std::vector<unsigned char> buffer(count * length);
         for (std::size_t i = 0; i < count; ++i)
             GetRecordPtr(static_cast<int>(i))->PackRecord(buffer.data() + i * length);

@@ -83,7 +83,7 @@ void CJeppProceduralDB::ReadProceduralFile(CArchive& ar, int kind, int progressS
     CBaseDatabase::Serialize(ar);
     if (ar.IsStoring())
         return;
-    const std::uint16_t count = m_nRecordCount;
+    const auto count = static_cast<std::uint16_t>(LoadedRecordCount());
     // Every record takes some bytes: a count the file cannot hold is corrupt.
     if (const CFile* file = ar.GetFile()) {
         const std::uint64_t length = file->GetLength();
@@ -106,7 +106,7 @@ void CJeppProceduralDB::ReadProceduralFile(CArchive& ar, int kind, int progressS
         rec->SetProcKind(kind);
         rec->SetOwner(this);
         rec->Serialize(ar);
-        Append(rec);
+        AppendFromBlock(*rec);
         if (LoadStep(static_cast<std::size_t>(i), static_cast<std::size_t>(count), step, progress, cancel))
             return;
     }
@@ -116,7 +116,7 @@ void CJeppProceduralDB::ReadProceduralFile(CArchive& ar, int kind, int progressS
 
 CProceduralDataRecord* CJeppProceduralDB::FindRecordAt(int index) const
 {
-    if (index < 0 || index >= m_nRecordCount)
+    if (index < 0 || index >= GetRecordCount())
         return nullptr;
     return dynamic_cast<CProceduralDataRecord*>(RecordToHandOut(static_cast<std::size_t>(index)));
 }
@@ -132,7 +132,7 @@ CProceduralDataRecord* CJeppProceduralDB::RecordAt(int index) const
 CProceduralDataRecord* CJeppProceduralDB::pGetPDR(int index) const
 {
     MDN_ASSERT(kSrc, index >= 0);
-    MDN_ASSERT(kSrc, index < m_nRecordCount);
+    MDN_ASSERT(kSrc, index < GetRecordCount());
     return RecordAt(index);
 }
 
@@ -148,7 +148,7 @@ CBaseDBRec* CJeppProceduralDB::GetRecord(const CVkrDatabaseKey& key) const
 int CJeppProceduralDB::FindRecordIndexByAirport(std::uint16_t typeCode, std::uint16_t recordIndex) const
 {
     const auto& records = Records();
-    for (int i = 0; i < m_nRecordCount; ++i) {
+    for (int i = 0; i < GetRecordCount(); ++i) {
         const auto* pdr = dynamic_cast<const CProceduralDataRecord*>(records[static_cast<std::size_t>(i)]);
         if (pdr && pdr->GetAirportType() == typeCode && pdr->GetAirportIndex() == recordIndex)
             return i;

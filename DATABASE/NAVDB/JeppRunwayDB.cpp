@@ -109,21 +109,19 @@ void CJeppRunwayDB::ReadArchive(CArchive& ar, FileProgressFn fileProgress, Total
 
 void CJeppRunwayDB::LoadLists(CArchive& ar, FileProgressFn progress, int* cancel)
 {
-    const int count = m_nRecordCount;
+    const int count = LoadedRecordCount();
     RemoveAll();
-    m_nRecordCount = 0;
     const CFile* file = ar.GetFile();
     if (!file) {
         // Lists from an archive without a file are made as they are read.
-        auto& lists = FillRecords();
-        lists.reserve(static_cast<std::size_t>(count));
+        CRecordChange lists = FillRecords();
+        lists.Reserve(static_cast<std::size_t>(count));
         TRecordBlock<CRunwayPDR>& block = NewEmptyRecordBlock<CRunwayPDR>(static_cast<std::size_t>(count));
         for (int i = 0; i < count; ++i) {
             CRunwayPDR& list = block.Emplace();
             list.SetOwner(this);
             list.Serialize(ar);
-            lists.push_back(&list);
-            m_nRecordCount = static_cast<std::uint16_t>(i + 1);
+            lists.AppendFromBlock(list);
             if (LoadStep(static_cast<std::size_t>(i), static_cast<std::size_t>(count), kProgressStep,
                          progress, cancel))
                 return;
@@ -155,14 +153,14 @@ void CJeppRunwayDB::LoadLists(CArchive& ar, FileProgressFn progress, int* cancel
         m_nListRunways += static_cast<std::size_t>(runways);
         if (m_nListRunways > room)
             throw CArchiveException(CArchiveException::badIndex);
-        m_nRecordCount = static_cast<std::uint16_t>(i + 1);
         if (LoadStep(static_cast<std::size_t>(i), static_cast<std::size_t>(count), kProgressStep, progress,
                      cancel)) {
-            Store().Pack(shared, m_nRecordCount, 0, &ViewLists, this);
+            // A cancelled load keeps the lists checked so far.
+            Store().Pack(shared, static_cast<std::size_t>(i) + 1, 0, &ViewLists, this);
             return;
         }
     }
-    Store().Pack(shared, m_nRecordCount, 0, &ViewLists, this);
+    Store().Pack(shared, static_cast<std::size_t>(count), 0, &ViewLists, this);
     if (progress)
         progress(100);
 }
@@ -227,7 +225,7 @@ void CJeppRunwayDB::ListAirport(int index, std::uint8_t& type, std::uint16_t& ai
 
 bool CJeppRunwayDB::GetRecordCopy(int index, std::unique_ptr<CBaseDBRec>& out) const
 {
-    if (index < 0 || index >= m_nRecordCount)
+    if (index < 0 || index >= GetRecordCount())
         return false;
     out = std::make_unique<CRunwayPDR>(*GetRunwayList(index));
     return true;
@@ -242,17 +240,14 @@ CBaseDBRec* CJeppRunwayDB::NewRecordCopy(const CBaseDBRec& rec) const
 
 int CJeppRunwayDB::AddRunwayList(const CRunwayPDR& list)
 {
-    if (m_nRecordCount == 0xFFFF)
+    if (GetRecordCount() == 0xFFFF)
         return -1;
     auto copy = std::make_unique<CRunwayPDR>(list);
     copy->SetOwner(this);
     for (int i = 0; i < copy->GetRunwayCount(); ++i)
         copy->GetRunway(i)->SetOwner(this);
-    CheckCount(__LINE__);
-    ChangeRecords().push_back(copy.release());
-    ++m_nRecordCount;
-    CheckCount(__LINE__);
-    return m_nRecordCount - 1;
+    ChangeRecords().Append(std::move(copy));
+    return GetRecordCount() - 1;
 }
 
 CProceduralDataRecord* CJeppRunwayDB::pGetPDR(int) const
@@ -268,7 +263,7 @@ CBaseDBRec* CJeppRunwayDB::GetRecord(const CVkrDatabaseKey& key) const
     if (key.IsNull(2)) {
         if (key.m_nFlag == CVkrDatabaseKey::flagRunwayRunningNumber)
             return GetRunwayByFlatIndex(key);
-        MDN_ASSERT(kSrc, key.m_nPart[1] >= 0 && key.m_nPart[1] < m_nRecordCount);
+        MDN_ASSERT(kSrc, key.m_nPart[1] >= 0 && key.m_nPart[1] < GetRecordCount());
         return RecordAt(key.m_nPart[1]);
     }
     return RecordAt(key.m_nPart[1])->GetElement(key);
@@ -321,7 +316,7 @@ std::uint32_t CJeppRunwayDB::WalkListAirport(std::size_t index, std::uint32_t& o
 const CJeppRunwayDB::AirportIndex& CJeppRunwayDB::Airports() const
 {
     return Store().Derived<AirportIndex>([this](AirportIndex& index) {
-        const auto count = static_cast<std::size_t>(m_nRecordCount);
+        const auto count = static_cast<std::size_t>(GetRecordCount());
         if (Store().Bytes()) {
             // One walk over the headers; lists in airport order need no more
             // than every kAirportStep-th of them.
@@ -357,7 +352,7 @@ int CJeppRunwayDB::FindAirportIndexByIdent(const std::string& ident) const
 {
     if (ident.empty()) {
         // Lists whose airport cannot be read have no identifier.
-        for (int i = 0; i < m_nRecordCount; ++i) {
+        for (int i = 0; i < GetRecordCount(); ++i) {
             std::uint8_t type = 0;
             std::uint16_t airport = 0;
             ListAirport(i, type, airport);
@@ -406,7 +401,7 @@ int CJeppRunwayDB::FindRecordIndexByAirport(std::uint16_t typeCode, std::uint16_
             i = static_cast<std::size_t>(step - index.steps.begin() - 1) * kAirportStep;
             offset = static_cast<std::uint32_t>(*(step - 1) & 0xFFFFFFFFu);
         }
-        for (const auto count = static_cast<std::size_t>(m_nRecordCount); i < count; ++i) {
+        for (const auto count = static_cast<std::size_t>(GetRecordCount()); i < count; ++i) {
             const std::uint32_t airport = WalkListAirport(i, offset);
             if (airport >= wanted)
                 return airport == wanted ? static_cast<int>(i) : -1;

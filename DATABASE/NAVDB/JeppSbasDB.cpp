@@ -58,7 +58,7 @@ void CJeppSbasDB::ReadArchive(CArchive& ar, FileProgressFn fileProgress, TotalPr
 
 void CJeppSbasDB::ReadRecords(CArchive& ar, FileProgressFn fileProgress, int* cancel)
 {
-    const int count = m_nRecordCount;
+    const int count = LoadedRecordCount();
     RemoveAll();
     // Every record takes at least its 10-byte head: a count the file
     // cannot hold is refused before anything is allocated for it.
@@ -68,21 +68,19 @@ void CJeppSbasDB::ReadRecords(CArchive& ar, FileProgressFn fileProgress, int* ca
         static_cast<std::uint64_t>(count) * CJeppSbasRec::kHeadLength > fileSize - dataOffset)
         throw CArchiveException(CArchiveException::endOfFile);
     CJeppSbasRec* block = NewRecordBlock<CJeppSbasRec>(static_cast<std::size_t>(count));
-    auto& list = FillRecords();
-    list.reserve(static_cast<std::size_t>(count));
+    CRecordChange list = FillRecords();
+    list.Reserve(static_cast<std::size_t>(count));
     for (int i = 0; i < count; ++i) {
         CJeppSbasRec& rec = block[i];
         rec.SetOwner(this);
         rec.ReadFromArchive(ar);
-        list.push_back(&rec);
-        m_nRecordCount = static_cast<std::uint16_t>(list.size());
+        list.AppendFromBlock(rec);
         if (LoadStep(static_cast<std::size_t>(i), static_cast<std::size_t>(count), kProgressInterval,
                      fileProgress, cancel)) {
             RemoveAll();
             break;
         }
     }
-    CheckCount(__LINE__);
     if (fileProgress)
         fileProgress(100);
 }

@@ -11,7 +11,6 @@ void CJeppTerminalDB::ReadArchive(CArchive& ar, FileProgressFn fileProgress, Tot
         return;
     CBaseDatabase::Serialize(ar);
     LoadRecords<CJeppTerminalRec>(ar, fileProgress, cancel);
-    CheckCount(__LINE__);
 }
 
 CBaseDBRec* CJeppTerminalDB::NewRecordCopy(const CBaseDBRec& rec) const

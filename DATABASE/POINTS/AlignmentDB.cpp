@@ -78,7 +78,7 @@ CAlignmentRec* CAlignmentDB::CreateRecord(std::unique_ptr<CAlignmentRec>& out)
 
 int CAlignmentDB::AddRecord(const CBaseDBRec& rec)
 {
-    return AddSorted(rec, m_nRecordCount >= kCapacity, 0);
+    return AddSorted(rec, GetRecordCount() >= kCapacity, 0);
 }
 
 int CAlignmentDB::FindIdent(const std::string& id, int first, int last) const

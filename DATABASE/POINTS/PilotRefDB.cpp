@@ -48,7 +48,7 @@ void CPilotRefDB::RemoveAll()
 {
     for (auto& slot : m_slots)
         slot.reset();
-    m_nRecordCount = 0;
+    m_nInUse = 0;
     m_nHead = CPilotRefDBRec::kNoSlot;
 }
 
@@ -66,7 +66,7 @@ void CPilotRefDB::Format()
         m_slots[static_cast<std::size_t>(i)] = std::move(rec);
     }
     SetMaxRecords(m_nFixedCapacity);
-    m_nRecordCount = 0;
+    m_nInUse = 0;
     m_nHead = slots > 0 ? 1 : CPilotRefDBRec::kNoSlot;
 }
 
@@ -108,7 +108,7 @@ int CPilotRefDB::AddFromRecord(const CPilotRefDBRec& templ)
     slot->SetFree(false);
     slot->SetNextFree(CPilotRefDBRec::kNoSlot);
     slot->SetUpdateStatus(0);
-    ++m_nRecordCount;
+    ++m_nInUse;
     return index;
 }
 
@@ -121,13 +121,13 @@ bool CPilotRefDB::DeleteRecord(int index)
     slot->SetFree(true);
     slot->SetNextFree(m_nHead);
     m_nHead = static_cast<std::uint16_t>(index);
-    --m_nRecordCount;
+    --m_nInUse;
     return true;
 }
 
 void CPilotRefDB::ClearCount()
 {
-    m_nRecordCount = 0;
+    m_nInUse = 0;
 }
 
 bool CPilotRefDB::GetRecordCopyAt(int index, std::unique_ptr<CPilotRefDBRec>& out) const
@@ -262,12 +262,10 @@ void CPilotRefDB::Serialize(CArchive& ar)
     const int slots = m_nFixedCapacity - 1;
     unsigned char b[CPilotRefDBRec::kLength] = {};
     if (ar.IsStoring()) {
-        const std::uint16_t inUse = m_nRecordCount;
-        m_nRecordCount = static_cast<std::uint16_t>(m_nFixedCapacity);
+        const int inUse = m_nInUse;
         SetMaxRecords(m_nFixedCapacity);
         SetRecordLength(CPilotRefDBRec::kLength);
         CBaseDatabase::Serialize(ar);
-        m_nRecordCount = inUse;
         PutBE16(GetDBType(), b);
         PutBE16(m_nHead, b + 2);
         PutBE16(static_cast<std::uint16_t>(slots - inUse), b + 4);
@@ -291,7 +289,7 @@ void CPilotRefDB::Serialize(CArchive& ar)
     }
 
     CBaseDatabase::Serialize(ar);
-    if (m_nCapacity != m_nFixedCapacity || m_nRecordCount != m_nFixedCapacity ||
+    if (m_nCapacity != m_nFixedCapacity || LoadedRecordCount() != m_nFixedCapacity ||
         m_nRecordLength != CPilotRefDBRec::kLength)
         Corrupt(__LINE__);
     ar.ReadExact(b, sizeof b);
@@ -323,5 +321,5 @@ void CPilotRefDB::Serialize(CArchive& ar)
     }
     if (walked != freeCount)
         Corrupt(__LINE__);
-    m_nRecordCount = static_cast<std::uint16_t>(slots - freeCount);
+    m_nInUse = slots - freeCount;
 }

@@ -76,12 +76,16 @@ public:
     int RefreshPilotAirportRefs(const std::string& id, int recordIndex);
 
     int GetSlotCount() const { return static_cast<int>(m_slots.size()); }
-    int GetFreeCount() const { return GetSlotCount() - m_nRecordCount; }
+    int GetFreeCount() const { return GetSlotCount() - m_nInUse; }
+    // The slots in use.
+    int GetRecordCount() const override { return m_nInUse; }
     std::uint16_t GetFreeHead() const { return m_nHead; }
 
 protected:
     // A new empty slot record of this database's class.
     virtual std::unique_ptr<CPilotRefDBRec> NewSlotRecord() const;
+    // The header counts every record of the file.
+    int GetSavedRecordCount() const override { return m_nFixedCapacity; }
     int RefreshPilotRefs(std::uint16_t pointDB, std::uint8_t typeByte, const std::string& id,
                          int recordIndex);
 
@@ -90,6 +94,7 @@ protected:
     std::uint16_t m_nHeaderType = 0;
     unsigned char m_reserved[10] = {};
     int m_nFixedCapacity = 0;
+    int m_nInUse = 0;
 };
 
 template <class Rec>

@@ -57,8 +57,7 @@ CPilotRunwayDBRec* CPilotRunwayDB::GetEntry(int entry) const
 
 bool CPilotRunwayDB::GetRecordCopy(int index, std::unique_ptr<CBaseDBRec>& out) const
 {
-    CheckCount(__LINE__);
-    if (index < 0 || index >= m_nRecordCount)
+    if (index < 0 || index >= GetRecordCount())
         return false;
     out = std::make_unique<CPilotRunwayDBRec>(*GetEntry(index));
     return true;
@@ -87,7 +86,7 @@ CBaseDBRec* CPilotRunwayDB::GetRecord(const CVkrDatabaseKey& key) const
     if (key.m_nFlag == CVkrDatabaseKey::flagRunwayRunningNumber) {
         // Part 1 counts runways over all entries.
         int flat = key.m_nPart[1];
-        for (int e = 0; e < m_nRecordCount; ++e) {
+        for (int e = 0; e < GetRecordCount(); ++e) {
             CPilotRunwayDBRec* rec = GetEntry(e);
             if (flat < rec->GetRunwayCount())
                 return rec->GetRunway(flat);
@@ -95,25 +94,25 @@ CBaseDBRec* CPilotRunwayDB::GetRecord(const CVkrDatabaseKey& key) const
         }
         return nullptr;
     }
-    MDN_ASSERT(kSrc, key.m_nPart[1] < m_nRecordCount);
+    MDN_ASSERT(kSrc, key.m_nPart[1] < GetRecordCount());
     return GetEntry(key.m_nPart[1]);
 }
 
 void CPilotRunwayDB::LinkAirportReferences()
 {
-    for (int e = 0; e < m_nRecordCount; ++e)
+    for (int e = 0; e < GetRecordCount(); ++e)
         GetEntry(e)->LinkAirportReference(GetDatabaseSet(), false);
 }
 
 void CPilotRunwayDB::RelinkRecords(CDatabaseSet*)
 {
-    for (int e = 0; e < m_nRecordCount; ++e)
+    for (int e = 0; e < GetRecordCount(); ++e)
         GetEntry(e)->LinkAirportReference(GetDatabaseSet(), true);
 }
 
 int CPilotRunwayDB::FindEntryByIdent(const std::string& id) const
 {
-    for (int e = 0; e < m_nRecordCount; ++e)
+    for (int e = 0; e < GetRecordCount(); ++e)
         if (GetEntry(e)->GetAirportIdent() == id)
             return e;
     return -1;
@@ -151,7 +150,7 @@ int CPilotRunwayDB::AddRunway(const CVkrDatabaseKey& airportKey, const CRunwayDe
         return entry;
     }
     // A new airport: every test before anything changes.
-    if (m_nRecordCount >= GetMaxRecords())
+    if (GetRecordCount() >= GetMaxRecords())
         return addDatabaseFull;
     const CPilotRefDB* refDB = FindReferenceDB(set, CPilotRunwayDBRec::kRefDB);
     if (!refDB)
@@ -163,7 +162,7 @@ int CPilotRunwayDB::AddRunway(const CVkrDatabaseKey& airportKey, const CRunwayDe
     if (!rec->SetAirportReference(airportKey, set))
         return addNoAirport;
     rec->AddRunway(runway);
-    entry = Append(rec.release());
+    entry = Append(std::move(rec));
     return entry;
 }
 
@@ -185,7 +184,7 @@ void CPilotRunwayDB::RemoveEntry(int entry)
 
 void CPilotRunwayDB::DeleteRunway(int entry, int runway)
 {
-    if (entry < 0 || entry >= m_nRecordCount)
+    if (entry < 0 || entry >= GetRecordCount())
         return;
     CPilotRunwayDBRec* rec = GetEntry(entry);
     rec->RemoveRunway(runway);
@@ -195,7 +194,7 @@ void CPilotRunwayDB::DeleteRunway(int entry, int runway)
 
 void CPilotRunwayDB::DeleteAirportRunways(int entry)
 {
-    if (entry < 0 || entry >= m_nRecordCount)
+    if (entry < 0 || entry >= GetRecordCount())
         return;
     CPilotRunwayDBRec* rec = GetEntry(entry);
     while (rec->GetRunwayCount() > 0)
@@ -206,7 +205,7 @@ void CPilotRunwayDB::DeleteAirportRunways(int entry)
 void CPilotRunwayDB::GetRunway(int entry, int runway, CVkrDatabaseKey& airportKey,
                                CRunwayDescriptor& desc) const
 {
-    if (entry < 0 || entry >= m_nRecordCount)
+    if (entry < 0 || entry >= GetRecordCount())
         return;
     const CPilotRunwayDBRec* rec = GetEntry(entry);
     airportKey = FindNavProcedureKey(rec->GetAirportType(), rec->GetAirportIndex(), 0x7C0081F);
@@ -222,7 +221,7 @@ void CPilotRunwayDB::CopyRunwayTo(int entry, int runway, CRunwayDescriptor& desc
 
 void CPilotRunwayDB::ListAirportIdents(CStringArray& idents) const
 {
-    for (int e = 0; e < m_nRecordCount; ++e)
+    for (int e = 0; e < GetRecordCount(); ++e)
         idents.push_back(GetEntry(e)->GetAirportIdent());
 }
 
@@ -240,7 +239,7 @@ void CPilotRunwayDB::ListRunwayNames(int entry, CStringArray& names) const
 
 void CPilotRunwayDB::ListUpdateReport(CJepUpdateList& list) const
 {
-    for (int e = 0; e < m_nRecordCount; ++e)
+    for (int e = 0; e < GetRecordCount(); ++e)
         if (const CPilotRefDBRec* ref = GetEntry(e)->GetAirportReference())
             ref->AddReportLine(kRunwayAirportPrefix, GetDBType(), e, list, 0xFFFF, -1);
 }

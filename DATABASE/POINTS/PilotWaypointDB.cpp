@@ -20,7 +20,7 @@ int CPilotWaypointDB::AddRecord(const CBaseDBRec& rec)
     const int newLinks =
         point ? (GetBE16(point->GetRefLink1()) != 0) + (GetBE16(point->GetRefLink2()) != 0) : 0;
     const bool full =
-        m_nRecordCount >= kMaxWaypoints || CountRefLinks() + newLinks > CPilotWptRefDB::kRecords - 1;
+        GetRecordCount() >= kMaxWaypoints || CountRefLinks() + newLinks > CPilotWptRefDB::kRecords - 1;
     return AddSorted(rec, full, kPilotPointMask);
 }
 

@@ -44,7 +44,7 @@ void CPilotWptRefDB::Reset()
     CBaseDatabase::RemoveAll();
     AllocateRecords();
     m_free.assign(static_cast<std::size_t>(m_nRecordsTotal), false);
-    m_nRecordCount = 0;
+    m_nImages = 0;
 }
 
 void CPilotWptRefDB::RemoveAll()
@@ -64,17 +64,17 @@ bool CPilotWptRefDB::DeleteRecord(int)
 
 void CPilotWptRefDB::ClearCount()
 {
-    m_nRecordCount = 0;
+    m_nImages = 0;
 }
 
 int CPilotWptRefDB::AddImage(const unsigned char* image)
 {
-    const int slot = m_nRecordCount + 1;
+    const int slot = m_nImages + 1;
     if (slot >= m_nRecordsTotal || static_cast<std::size_t>(slot) >= Records().size())
         throw CInvalidArgException();
     std::memcpy(RecAt(slot)->m_image, image, CPilotWptRefDBRec::kLength);
     m_free[static_cast<std::size_t>(slot)] = false;
-    m_nRecordCount = static_cast<std::uint16_t>(slot);
+    m_nImages = slot;
     return slot;
 }
 
@@ -103,7 +103,7 @@ void CPilotWptRefDB::BuildFreeChain()
         rec->m_nFreeCount = freeCount;
         std::memset(rec->m_image + 6, 0, CPilotWptRefDBRec::kLength - 6);
     };
-    const int count = m_nRecordCount;
+    const int count = m_nImages;
     freeForm(0, count >= last ? CPilotWptRefDBRec::kNoneFree : static_cast<std::uint16_t>(count + 1),
              static_cast<std::uint16_t>(count >= last ? 0 : last - count));
     for (int i = count + 1; i <= last; ++i)
@@ -121,19 +121,12 @@ void CPilotWptRefDB::Serialize(CArchive& ar)
 void CPilotWptRefDB::Store(CArchive& ar)
 {
     BuildFreeChain();
-    const std::uint16_t count = m_nRecordCount;
+    const int count = m_nImages;
     RecAt(0)->m_nFreeCount = static_cast<std::uint16_t>(m_nRecordsTotal - count - 1);
-    // The header's count field holds the number of records.
-    m_nRecordCount = static_cast<std::uint16_t>(m_nRecordsTotal);
+    // The header's count field holds the number of records (GetSavedRecordCount).
     m_nRecordLength = CPilotWptRefDBRec::kLength;
     m_nCapacity = static_cast<std::uint16_t>(m_nRecordsTotal);
-    try {
-        CBaseDatabase::Serialize(ar);
-    } catch (...) {
-        m_nRecordCount = count;
-        throw;
-    }
-    m_nRecordCount = count;
+    CBaseDatabase::Serialize(ar);
     std::vector<unsigned char> bytes(static_cast<std::size_t>(m_nRecordsTotal) * CPilotWptRefDBRec::kLength);
     for (int i = 0; i < m_nRecordsTotal; ++i) {
         unsigned char* p = bytes.data() + static_cast<std::size_t>(i) * CPilotWptRefDBRec::kLength;
@@ -148,7 +141,7 @@ void CPilotWptRefDB::Store(CArchive& ar)
 void CPilotWptRefDB::Load(CArchive& ar)
 {
     CBaseDatabase::Serialize(ar);
-    if (m_nRecordCount != m_nRecordsTotal || m_nRecordLength != CPilotWptRefDBRec::kLength) {
+    if (LoadedRecordCount() != m_nRecordsTotal || m_nRecordLength != CPilotWptRefDBRec::kLength) {
         MDN_LOG(kSrc, "Reference file header does not fit the database", 1);
         throw CArchiveException(CArchiveException::badIndex);
     }
@@ -168,5 +161,5 @@ void CPilotWptRefDB::Load(CArchive& ar)
         m_free[next] = true;
         next = GetBE16(bytes + static_cast<std::size_t>(next) * CPilotWptRefDBRec::kLength + 2);
     }
-    m_nRecordCount = 0;
+    m_nImages = 0;
 }

@@ -44,6 +44,8 @@ public:
     virtual void ClearCount();
     // A new block of empty records, count 0.
     virtual void Reset();
+    // The images added since the last load or reset (slots 1 to count).
+    int GetRecordCount() const override { return m_nImages; }
 
     // Records in the file, record 0 included.
     int GetRecords() const { return m_nRecordsTotal; }
@@ -61,23 +63,26 @@ protected:
     void AllocateRecordsOf()
     {
         Rec* recs = NewRecordBlock<Rec>(static_cast<std::size_t>(m_nRecordsTotal));
-        auto& list = ChangeRecords();
-        list.clear();
+        CRecordChange list = ChangeRecords();
+        list.Truncate(0);
         for (int i = 0; i < m_nRecordsTotal; ++i) {
             recs[i].SetOwner(this);
-            list.push_back(&recs[i]);
+            list.AppendFromBlock(recs[i]);
         }
     }
     CPilotWptRefDBRec* RecAt(int index) const
     {
         return static_cast<CPilotWptRefDBRec*>(RecordToHandOut(static_cast<std::size_t>(index)));
     }
+    // The header counts every record of the file.
+    int GetSavedRecordCount() const override { return m_nRecordsTotal; }
 
 private:
     void Load(CArchive& ar);
     void Store(CArchive& ar);
 
     int m_nRecordsTotal;
+    int m_nImages = 0;
     // Slots the file read had on its free chain.
     std::vector<bool> m_free;
 };

@@ -55,7 +55,8 @@ void CWaypointDB::Serialize(CArchive& ar)
     m_nPadByte = 0;
     m_nHeaderLength = 16;
     // A stored company file carries its record count as its capacity.
-    m_nCapacity = m_nKind == kindCompany && ar.IsStoring() ? m_nRecordCount : kCapacity;
+    m_nCapacity =
+        m_nKind == kindCompany && ar.IsStoring() ? static_cast<std::uint16_t>(GetRecordCount()) : kCapacity;
     CBaseDatabase::Serialize(ar);
     if (m_nKind == kindCompany)
         m_nCapacity = 5000;
@@ -102,7 +103,7 @@ void CWaypointDB::CreateRecord(std::unique_ptr<CWaypointRec>& out)
 
 int CWaypointDB::AddRecord(const CBaseDBRec& rec)
 {
-    return AddSorted(rec, m_nRecordCount >= m_nCapacity, 0);
+    return AddSorted(rec, GetRecordCount() >= m_nCapacity, 0);
 }
 
 bool CWaypointDB::GetRecordCopyAt(std::uint16_t index, std::unique_ptr<CBaseDBRec>& out) const

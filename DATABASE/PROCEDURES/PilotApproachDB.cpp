@@ -243,7 +243,7 @@ void CPilotApproachDB::ListApproaches(const CVkrDatabaseKey& airportKey, const C
 void CPilotApproachDB::ForEachApproachSegment(
     const std::function<void(CPilotProcDBRec&, CPDRProcedure&, CProceduralSegment&)>& fn) const
 {
-    for (int i = 0; i < m_nRecordCount; ++i) {
+    for (int i = 0; i < GetRecordCount(); ++i) {
         CPilotProcDBRec* rec = GetProcRecord(i);
         for (int j = 0; rec && j < rec->GetProcedureCount(); ++j) {
             CPDRProcedure* proc = rec->GetProcedure(j);
@@ -257,7 +257,7 @@ void CPilotApproachDB::ForEachApproachSegment(
 
 void CPilotApproachDB::ComputeFinalApproachAngles()
 {
-    for (int i = 0; i < m_nRecordCount; ++i) {
+    for (int i = 0; i < GetRecordCount(); ++i) {
         CPilotProcDBRec* rec = GetProcRecord(i);
         for (int j = 0; rec && j < rec->GetProcedureCount(); ++j) {
             // FAF and EOA are found anew in every procedure.
@@ -337,7 +337,7 @@ void CPilotApproachDB::CreateStepdownWaypoints(const StepdownWaypointAdder& add)
                 leg->ReplaceFixReference(*point, 241);
         }
     });
-    for (int i = 0; i < m_nRecordCount; ++i)
+    for (int i = 0; i < GetRecordCount(); ++i)
         if (CPilotProcDBRec* rec = GetProcRecord(i))
             rec->Rebuild();
 }
@@ -351,7 +351,7 @@ void CPilotApproachDB::MarkEndOfApproachLegs()
                 leg && !leg->IsContinuation() && leg->GetFixRole() == 3)
                 leg->SetLegTypeCode(16);
     });
-    for (int i = 0; i < m_nRecordCount; ++i)
+    for (int i = 0; i < GetRecordCount(); ++i)
         if (CPilotProcDBRec* rec = GetProcRecord(i))
             rec->Rebuild();
 }
@@ -373,7 +373,7 @@ void CPilotApproachDB::RemoveAdvancedLegs()
             --l;
         }
     });
-    for (int i = 0; i < m_nRecordCount; ++i)
+    for (int i = 0; i < GetRecordCount(); ++i)
         if (CPilotProcDBRec* rec = GetProcRecord(i))
             rec->RecountAndRebuild();
 }

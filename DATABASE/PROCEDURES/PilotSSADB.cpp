@@ -67,7 +67,7 @@ void CPilotSSADB::ReadArchive(CArchive& ar, FileProgressFn fileProgress, TotalPr
 
 CPilotProcDBRec* CPilotSSADB::GetProcRecord(int index) const
 {
-    if (index < 0 || index >= m_nRecordCount)
+    if (index < 0 || index >= GetRecordCount())
         return nullptr;
     return dynamic_cast<CPilotProcDBRec*>(RecordToHandOut(static_cast<std::size_t>(index)));
 }
@@ -99,7 +99,7 @@ bool CPilotSSADB::ReplaceRecord(int index, const CBaseDBRec& rec)
 
 void CPilotSSADB::RelinkRecords(CDatabaseSet* pilotSet)
 {
-    for (int i = 0; i < m_nRecordCount; ++i) {
+    for (int i = 0; i < GetRecordCount(); ++i) {
         CPilotProcDBRec* rec = GetProcRecord(i);
         if (!rec)
             continue;
@@ -115,7 +115,7 @@ void CPilotSSADB::RelinkRecords(CDatabaseSet* pilotSet)
 
 void CPilotSSADB::ReloadReferenceCopies()
 {
-    for (int i = 0; i < m_nRecordCount; ++i)
+    for (int i = 0; i < GetRecordCount(); ++i)
         if (CPilotProcDBRec* rec = GetProcRecord(i))
             rec->RefreshAndCheck(nullptr, false);
 }
@@ -135,7 +135,7 @@ std::string CPilotSSADB::AirportIdentOfKey(const CVkrDatabaseKey& airportKey) co
 
 int CPilotSSADB::FindRecordByIdent(const std::string& airportIdent, int from) const
 {
-    for (int i = from; i < m_nRecordCount; ++i)
+    for (int i = from; i < GetRecordCount(); ++i)
         if (const CPilotProcDBRec* rec = GetProcRecord(i); rec && rec->GetAirportIdent() == airportIdent)
             return i;
     return -1;
@@ -145,7 +145,7 @@ int CPilotSSADB::FindAirportRecordKey(const CVkrDatabaseKey& airportKey, CVkrDat
 {
     const std::string id = AirportIdentOfKey(airportKey);
     int found = -1;
-    for (int i = 0; !id.empty() && i < m_nRecordCount; ++i)
+    for (int i = 0; !id.empty() && i < GetRecordCount(); ++i)
         if (const CPilotProcDBRec* rec = GetProcRecord(i); rec && rec->GetAirportIdent() == id)
             found = i;
     if (found < 0)
@@ -166,7 +166,7 @@ CPilotProcDBRec* CPilotSSADB::FindAirportRecord(const CVkrDatabaseKey& airportKe
 
 void CPilotSSADB::ListAirportIdents(CStringArray& idents) const
 {
-    for (int i = 0; i < m_nRecordCount; ++i)
+    for (int i = 0; i < GetRecordCount(); ++i)
         if (const CPilotProcDBRec* rec = GetProcRecord(i))
             idents.push_back(rec->GetAirportIdent());
 }
@@ -225,7 +225,7 @@ void CPilotSSADB::GetLegInfo(std::string& text, int record, int procedure, int s
 void CPilotSSADB::ListUpdateReport(CDatabaseSet* pilotSet, CJepUpdateList& list) const
 {
     const CDatabaseSet* set = pilotSet ? pilotSet : GetDatabaseSet();
-    for (int i = 0; i < m_nRecordCount; ++i) {
+    for (int i = 0; i < GetRecordCount(); ++i) {
         const CPilotProcDBRec* rec = GetProcRecord(i);
         if (!rec)
             continue;
@@ -279,7 +279,7 @@ void CPilotSSADB::RemoveRecord(int index)
 
 void CPilotSSADB::AttachReferenceImages(const CPilotRefDB& refDB)
 {
-    for (int i = 0; i < m_nRecordCount; ++i) {
+    for (int i = 0; i < GetRecordCount(); ++i) {
         CPilotProcDBRec* rec = GetProcRecord(i);
         if (!rec)
             continue;
@@ -340,7 +340,7 @@ int CPilotSSADB::StoreProcedure(CPilotSSAData& data, int replace)
         index = FindRecordByIdent(id);
         rec = index >= 0 ? GetProcRecord(index) : nullptr;
         if (!rec) {
-            if (m_nRecordCount >= GetMaxRecords() || m_nRecordCount >= 0xFFFF)
+            if (GetRecordCount() >= GetMaxRecords() || GetRecordCount() >= 0xFFFF)
                 return procDatabaseFull;
             CPilotRefDBRec probe(m_nRefDB);
             if (!FillReferenceFromKey(set, data.airportKey, probe))
@@ -365,7 +365,7 @@ int CPilotSSADB::StoreProcedure(CPilotSSAData& data, int replace)
     if (fresh) {
         if (!fresh->SetAirportReference(data.airportKey, set))
             return procReferencesFull;
-        index = Append(fresh.release());
+        index = Append(std::move(fresh));
     }
     if (replace >= 0)
         rec->RemoveProcedure(replace);

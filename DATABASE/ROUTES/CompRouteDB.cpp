@@ -115,23 +115,19 @@ std::unique_ptr<CCompRouteDBRec> CCompRouteDB::CreateRecord()
 
 void CCompRouteDB::RemoveAll()
 {
-    auto& records = ChangeRecords();
-    for (CBaseDBRec* rec : records)
-        delete rec;
-    records.clear();
-    m_nRecordCount = 0;
+    ChangeRecords().Truncate(0);
 }
 
 void CCompRouteDB::GetIDList(CStringArray& names) const
 {
-    for (int i = 0; i < m_nRecordCount; ++i)
+    for (int i = 0; i < GetRecordCount(); ++i)
         if (const CCompRouteDBRec* route = GetRoute(i))
             names.push_back(route->GetName(0));
 }
 
 bool CCompRouteDB::GetRecordCopy(int index, std::unique_ptr<CBaseDBRec>& out) const
 {
-    if (index < 0 || index >= m_nRecordCount)
+    if (index < 0 || index >= GetRecordCount())
         return false;
     CCompRouteDBRec* copy = NewRouteCopy(*Records()[static_cast<std::size_t>(index)]);
     out.reset(copy);
@@ -140,7 +136,7 @@ bool CCompRouteDB::GetRecordCopy(int index, std::unique_ptr<CBaseDBRec>& out) co
 
 bool CCompRouteDB::ReplaceRecord(int index, const CBaseDBRec& rec)
 {
-    if (index < 0 || index >= m_nRecordCount)
+    if (index < 0 || index >= GetRecordCount())
         return false;
     CCompRouteDBRec* old = GetRoute(index);
     std::unique_ptr<CCompRouteDBRec> copy(NewRouteCopy(rec));
@@ -150,53 +146,45 @@ bool CCompRouteDB::ReplaceRecord(int index, const CBaseDBRec& rec)
     if (m_nElementLimit < inUse + copy->GetElementCount())
         return false;
     m_nElementsInUse = inUse + copy->GetElementCount();
-    delete old;
-    auto& records = ChangeRecords();
-    records[static_cast<std::size_t>(index)] = copy.release();
+    ChangeRecords().Replace(static_cast<std::size_t>(index), std::move(copy));
     return true;
 }
 
 bool CCompRouteDB::DeleteRecord(int index)
 {
-    if (index < 0 || index >= m_nRecordCount)
+    if (index < 0 || index >= GetRecordCount())
         return false;
     CCompRouteDBRec* route = GetRoute(index);
     m_nElementsInUse -= route ? route->GetElementCount() : 0;
-    auto& records = ChangeRecords();
-    delete records[static_cast<std::size_t>(index)];
-    records.erase(records.begin() + index);
-    records.shrink_to_fit();
-    --m_nRecordCount;
+    ChangeRecords().Erase(static_cast<std::size_t>(index));
     return true;
 }
 
 int CCompRouteDB::AddRecord(const CBaseDBRec& rec)
 {
-    if (m_nRecordCount >= GetMaxRecords())
+    if (GetRecordCount() >= GetMaxRecords())
         return -1;
     const auto* route = dynamic_cast<const CCompRouteDBRec*>(&rec);
     if (!route || route->GetElementCount() == 0)
         return -1;
     if (m_nElementsInUse + route->GetElementCount() > m_nElementLimit)
         return -2;
-    CCompRouteDBRec* copy = NewRouteCopy(*route);
+    std::unique_ptr<CCompRouteDBRec> copy(NewRouteCopy(*route));
     if (!copy)
         return -1;
     m_nElementsInUse += copy->GetElementCount();
-    auto& records = ChangeRecords();
-    records.push_back(copy);
-    ++m_nRecordCount;
-    return m_nRecordCount - 1;
+    ChangeRecords().Append(std::move(copy));
+    return GetRecordCount() - 1;
 }
 
 int CCompRouteDB::GetDataOffset() const
 {
-    return CBaseDatabase::GetDataOffset() + m_nRecordCount * m_nRecordLength;
+    return CBaseDatabase::GetDataOffset() + GetRecordCount() * m_nRecordLength;
 }
 
 void CCompRouteDB::ReadRoutes(CArchive& ar)
 {
-    const int count = m_nRecordCount;
+    const int count = LoadedRecordCount();
     bool fits = count <= m_nFullCapacity && m_nRecordLength == CCompRouteDBRec::kRecordLength;
     if (fits)
         if (const CFile* file = ar.GetFile()) {
@@ -208,13 +196,13 @@ void CCompRouteDB::ReadRoutes(CArchive& ar)
     if (!fits)
         throw CArchiveException(CArchiveException::badIndex);
     RemoveAll();
-    auto& records = FillRecords();
-    records.reserve(static_cast<std::size_t>(count));
+    CRecordChange records = FillRecords();
+    records.Reserve(static_cast<std::size_t>(count));
     for (int i = 0; i < count; ++i) {
-        CCompRouteDBRec* route = NewRoute();
-        records.push_back(route);
-        m_nRecordCount = static_cast<std::uint16_t>(records.size());
-        route->Serialize(ar);
+        std::unique_ptr<CCompRouteDBRec> route(NewRoute());
+        CCompRouteDBRec& read = *route;
+        records.Append(std::move(route));
+        read.Serialize(ar);
     }
     m_nElementsInUse = 0;
 }
@@ -229,7 +217,7 @@ void CCompRouteDB::Serialize(CArchive& ar)
 {
     if (ar.IsStoring()) {
         // The capacity field holds the number of routes in the file.
-        SetMaxRecords(m_nRecordCount);
+        SetMaxRecords(GetRecordCount());
         CBaseDatabase::Serialize(ar);
         SetMaxRecords(m_nFullCapacity);
         WriteRoutes(ar);
@@ -285,7 +273,7 @@ bool CCompRouteDB::LinkElements(CDatabaseSet* set)
         if (set->FindDatabase(type, db))
             files[type - kFirstRefType] = dynamic_cast<CCompRteReferenceDB*>(db);
     }
-    for (int r = 0; r < m_nRecordCount; ++r) {
+    for (int r = 0; r < GetRecordCount(); ++r) {
         CCompRouteDBRec* route = GetRoute(r);
         if (!route)
             continue;
@@ -391,7 +379,7 @@ bool CCompRouteDB::DistributeElements(CDatabaseSet* set)
 
 void CCompRouteDB::AddUpdateReportLines(CJepUpdateList& updateList)
 {
-    for (int i = 0; i < m_nRecordCount; ++i)
+    for (int i = 0; i < GetRecordCount(); ++i)
         if (CCompRouteDBRec* route = GetRoute(i))
             route->AddUpdateReportLines(GetDBType(), i, updateList);
 }
@@ -411,12 +399,12 @@ void CCompRouteDB::CheckAgainstNavDB()
     // Per item: type and first three identifier characters (high half), item index (low half).
     std::vector<std::uint64_t> order;
     std::size_t elements = 0;
-    for (int i = 0; i < m_nRecordCount; ++i)
+    for (int i = 0; i < GetRecordCount(); ++i)
         if (const CCompRouteDBRec* route = GetRoute(i))
             elements += static_cast<std::size_t>(route->GetElementCount());
     items.reserve(elements);
     order.reserve(elements);
-    for (int i = 0; i < m_nRecordCount; ++i) {
+    for (int i = 0; i < GetRecordCount(); ++i) {
         const CCompRouteDBRec* route = GetRoute(i);
         if (!route)
             continue;
@@ -459,7 +447,7 @@ void CCompRouteDB::CheckAgainstNavDB()
         }
         items[order[k] & 0xFFFFFFFFu].element->CheckAgainstNavDB(set, NullRouteKey(), nullptr);
     }
-    for (int i = 0; i < m_nRecordCount; ++i) {
+    for (int i = 0; i < GetRecordCount(); ++i) {
         CCompRouteDBRec* route = GetRoute(i);
         MDN_ASSERT(kSrc, route != nullptr);
         if (route)
@@ -482,7 +470,7 @@ bool CCompRouteDB::ApplyUpdateToElement(int routeIndex, int elementIndex, int mo
 int CCompRouteDB::RefreshWaypointElements(const std::string& ident, int recordIndex)
 {
     int sum = 0;
-    for (int i = 0; i < m_nRecordCount; ++i)
+    for (int i = 0; i < GetRecordCount(); ++i)
         if (CCompRouteDBRec* route = GetRoute(i))
             sum += route->RelinkWaypointElements(ident, recordIndex);
     return sum;
@@ -491,7 +479,7 @@ int CCompRouteDB::RefreshWaypointElements(const std::string& ident, int recordIn
 int CCompRouteDB::RefreshAirportElements(const std::string& ident, int recordIndex)
 {
     int sum = 0;
-    for (int i = 0; i < m_nRecordCount; ++i)
+    for (int i = 0; i < GetRecordCount(); ++i)
         if (CCompRouteDBRec* route = GetRoute(i))
             sum += route->RelinkAirportElements(ident, recordIndex);
     return sum;
@@ -499,7 +487,7 @@ int CCompRouteDB::RefreshAirportElements(const std::string& ident, int recordInd
 
 bool CCompRouteDB::FindRoutesUsingIdent(const std::string& ident, CStringArray& names) const
 {
-    for (int i = 0; i < m_nRecordCount; ++i)
+    for (int i = 0; i < GetRecordCount(); ++i)
         if (const CCompRouteDBRec* route = GetRoute(i))
             route->UsesIdent(ident, names);
     return !names.empty();

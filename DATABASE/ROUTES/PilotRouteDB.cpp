@@ -72,7 +72,7 @@ void CPilotRouteDB::Serialize(CArchive& ar)
 
 bool CPilotRouteDB::ReplaceRecord(int index, const CBaseDBRec& rec)
 {
-    if (index < 0 || index >= m_nRecordCount)
+    if (index < 0 || index >= GetRecordCount())
         return false;
     CCompRouteDBRec* old = GetRoute(index);
     std::unique_ptr<CCompRouteDBRec> copy(NewRouteCopy(rec));
@@ -84,8 +84,7 @@ bool CPilotRouteDB::ReplaceRecord(int index, const CBaseDBRec& rec)
     if (m_nElementLimit < inUse + copy->GetElementCount())
         return false;
     m_nElementsInUse = inUse + copy->GetElementCount();
-    delete old;
-    ChangeRecords()[static_cast<std::size_t>(index)] = copy.release();
+    ChangeRecords().Replace(static_cast<std::size_t>(index), std::move(copy));
     return true;
 }
 
@@ -102,7 +101,7 @@ bool CPilotRouteDB::LinkElements(CDatabaseSet* set)
     // A route whose chain names a record RTEREF does not hold (or loops)
     // is left out; the others load.
     std::vector<int> broken;
-    for (int r = 0; r < m_nRecordCount; ++r) {
+    for (int r = 0; r < GetRecordCount(); ++r) {
         CCompRouteDBRec* route = GetRoute(r);
         if (!route)
             continue;
@@ -133,7 +132,7 @@ bool CPilotRouteDB::LinkElements(CDatabaseSet* set)
             broken.push_back(r);
     }
     LeaveOutBrokenRoutes(*this, broken);
-    for (int r = 0; r < m_nRecordCount; ++r)
+    for (int r = 0; r < GetRecordCount(); ++r)
         if (const CCompRouteDBRec* route = GetRoute(r))
             m_nElementsInUse += route->GetElementCount();
     refs->FreeAllElements();

@@ -1,5 +1,6 @@
 #include "DATABASE/ROUTES/RouteReferenceDB.h"
 
+#include <memory>
 #include <typeinfo>
 
 #include "DATABASE/ROUTES/RouteRefDBFreeRec.h"
@@ -33,37 +34,20 @@ CRouteReferenceDB::CRouteReferenceDB(std::uint16_t dbType, int capacity, int sys
     ResetHeaderRecord();
 }
 
-CRouteReferenceDB::~CRouteReferenceDB()
-{
-    auto& records = ChangeRecords();
-    FreeAllElements();
-    for (CBaseDBRec* rec : records)
-        delete rec;
-    records.clear();
-    m_owned.clear();
-    m_nRecordCount = 0;
-}
+// The store deletes the records it still owns.
+CRouteReferenceDB::~CRouteReferenceDB() = default;
 
 void CRouteReferenceDB::ResetHeaderRecord()
 {
-    auto& records = ChangeRecords();
-    auto* header = new CRouteRefDBFreeRec(GetRecordLength());
+    auto header = std::make_unique<CRouteRefDBFreeRec>(GetRecordLength());
     MDN_ASSERT(kSrc,
                header->m_nFreeCount == 0 && header->m_nDBType == 0xFFFF && header->m_nNextFree == 0xFFFF);
-    records.push_back(header);
-    m_owned.push_back(true);
-    m_nRecordCount = static_cast<std::uint16_t>(records.size());
+    ChangeRecords().Append(std::move(header));
 }
 
 void CRouteReferenceDB::RemoveAll()
 {
-    auto& records = ChangeRecords();
-    for (std::size_t i = 0; i < records.size(); ++i)
-        if (m_owned[i])
-            delete records[i];
-    records.clear();
-    m_owned.clear();
-    m_nRecordCount = 0;
+    ChangeRecords().Truncate(0);
     SetMaxRecords(m_nFullCapacity);
     ResetHeaderRecord();
 }
@@ -77,7 +61,7 @@ void CRouteReferenceDB::SetSystemType(int type)
 
 int CRouteReferenceDB::GetDataOffset() const
 {
-    return CBaseDatabase::GetDataOffset() + m_nRecordCount * m_nRecordLength;
+    return CBaseDatabase::GetDataOffset() + GetRecordCount() * m_nRecordLength;
 }
 
 CRouteRefDBFreeRec* CRouteReferenceDB::GetHeaderRecord() const
@@ -88,36 +72,27 @@ CRouteRefDBFreeRec* CRouteReferenceDB::GetHeaderRecord() const
 
 void CRouteReferenceDB::FreeAllElements()
 {
-    auto& records = ChangeRecords();
+    CRecordChange records = ChangeRecords();
     if (m_nSystemType < 0 || m_nSystemType > 3)
         return;
-    if (records.empty()) {
+    if (records.Empty()) {
         ResetHeaderRecord();
         return;
     }
     // The free chain and whatever else no route took: every record this
-    // database still owns, each deleted once.
-    for (std::size_t i = 1; i < records.size(); ++i)
-        if (m_owned[i])
-            delete records[i];
-    records.resize(1);
-    m_owned.resize(1);
-    // The routes hold the elements now; the room for them is not kept.
-    records.shrink_to_fit();
-    m_owned.shrink_to_fit();
+    // database still owns, each deleted once. The routes hold the
+    // elements now; the room for them is not kept.
+    records.Truncate(1);
     GetHeaderRecord()->m_nNextFree = 0xFFFF;
-    m_nRecordCount = 1;
 }
 
 int CRouteReferenceDB::AddRecord(CRouteRefDBRec* element)
 {
-    auto& records = ChangeRecords();
-    if (records.empty())
+    CRecordChange records = ChangeRecords();
+    if (records.Empty())
         ResetHeaderRecord();
-    records.push_back(element);
-    m_owned.push_back(false);
-    m_nRecordCount = static_cast<std::uint16_t>(records.size());
-    return m_nRecordCount - 1;
+    records.AppendBorrowed(*element);
+    return GetRecordCount() - 1;
 }
 
 CRouteRefDBRec* CRouteReferenceDB::GetElementAt(int recordNumber) const
@@ -135,16 +110,16 @@ CRouteRefDBRec* CRouteReferenceDB::GetElementAt(int recordNumber) const
 CRouteRefDBRec* CRouteReferenceDB::TakeRecord(int recordNumber)
 {
     CRouteRefDBRec* element = GetElementAt(recordNumber);
-    if (!element || !m_owned[static_cast<std::size_t>(recordNumber)])
+    // The element stays listed, owned by its route from now on.
+    if (!element || !ChangeRecords().Release(static_cast<std::size_t>(recordNumber)).release())
         return nullptr;
-    m_owned[static_cast<std::size_t>(recordNumber)] = false;
     return element;
 }
 
 void CRouteReferenceDB::ReadRecords(CArchive& ar, int maxRecords)
 {
-    auto& records = ChangeRecords();
-    const int count = m_nRecordCount;
+    CRecordChange records = ChangeRecords();
+    const int count = LoadedRecordCount();
     const int length = m_nRecordLength;
     bool fits = count >= 1 && count <= maxRecords && length == CRouteRefDBRec::kStoredLength;
     if (fits) {
@@ -156,27 +131,19 @@ void CRouteReferenceDB::ReadRecords(CArchive& ar, int maxRecords)
     }
     if (!fits)
         throw CArchiveException(CArchiveException::badIndex);
-    for (std::size_t i = 0; i < records.size(); ++i)
-        if (m_owned[i])
-            delete records[i];
-    records.clear();
-    m_owned.clear();
-    records.reserve(static_cast<std::size_t>(count));
-    m_owned.reserve(static_cast<std::size_t>(count));
-    m_nRecordCount = 0;
-    auto* header = new CRouteRefDBFreeRec(length);
-    records.push_back(header);
-    m_owned.push_back(true);
-    m_nRecordCount = 1;
-    header->Serialize(ar);
+    records.Truncate(0);
+    records.Reserve(static_cast<std::size_t>(count));
+    auto header = std::make_unique<CRouteRefDBFreeRec>(length);
+    CRouteRefDBFreeRec& headerRead = *header;
+    records.Append(std::move(header));
+    headerRead.Serialize(ar);
     for (int i = 1; i < count; ++i) {
         // Tens of thousands of elements: the splash, when up, shows them going.
         StepFileProgress(static_cast<std::size_t>(i), static_cast<std::size_t>(count), 4096);
-        auto* element = new CRouteRefDBRec(length, CRouteRefDBRec::CToRead{});
-        records.push_back(element);
-        m_owned.push_back(true);
-        m_nRecordCount = static_cast<std::uint16_t>(records.size());
-        element->Serialize(ar);
+        auto element = std::make_unique<CRouteRefDBRec>(length, CRouteRefDBRec::CToRead{});
+        CRouteRefDBRec& read = *element;
+        records.Append(std::move(element));
+        read.Serialize(ar);
     }
     // The capacity field is the file's count; the database holds its full capacity again.
     SetMaxRecords(m_nFullCapacity);
@@ -207,13 +174,13 @@ CCompRteReferenceDB::CCompRteReferenceDB(int systemType)
 void CCompRteReferenceDB::Serialize(CArchive& ar)
 {
     if (ar.IsStoring()) {
-        SetMaxRecords(m_nRecordCount);
+        SetMaxRecords(GetRecordCount());
         SetRecordLength(CRouteRefDBRec::kStoredLength);
         CBaseDatabase::Serialize(ar);
         SetMaxRecords(kCapacity);
         CRouteRefDBFreeRec header(GetRecordLength());
         header.Serialize(ar);
-        WriteElements(ar, 1, m_nRecordCount);
+        WriteElements(ar, 1, GetRecordCount());
         return;
     }
     CBaseDatabase::Serialize(ar);
@@ -229,7 +196,7 @@ CPilotRteReferenceDB::CPilotRteReferenceDB() : CPilotRteReferenceDB(GetRouteSyst
 CPilotRteReferenceDB::CPilotRteReferenceDB(int systemType) : CRouteReferenceDB(kType, kCapacity, systemType)
 {
     SetTypeName("Pilot Route Reference");
-    MDN_ASSERT(kSrc, m_nRecordCount != 0);
+    MDN_ASSERT(kSrc, GetRecordCount() != 0);
     GetHeaderRecord()->m_nNextFree = 0xFFFF;
 }
 
@@ -238,11 +205,9 @@ void CPilotRteReferenceDB::Serialize(CArchive& ar)
     m_nHeaderLength = kHeaderLength;
     MDN_ASSERT(kSrc, m_nSystemType >= 0 && m_nSystemType <= 3);
     if (ar.IsStoring()) {
-        const std::uint16_t inUse = m_nRecordCount;
-        m_nRecordCount = kCapacity;
+        const auto inUse = static_cast<std::uint16_t>(GetRecordCount());
         SetMaxRecords(kCapacity);
         CBaseDatabase::Serialize(ar);
-        m_nRecordCount = inUse;
         CRouteRefDBFreeRec header(GetRecordLength());
         header.m_nDBType = kType;
         header.m_nNextFree = inUse;

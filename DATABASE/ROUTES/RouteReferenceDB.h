@@ -10,8 +10,8 @@ class CRouteRefDBRec;
 // A file of route element records: record 0 is a free record (the file's
 // free-list head), records 1 to count-1 are elements. After a load the
 // database owns the records it read until a route takes them (TakeRecord);
-// before a save it refers to the routes' elements (AddRecord) without owning
-// them. Record 0 is always its own.
+// before a save it lists the routes' elements (AddRecord) without owning
+// them (borrowed). Record 0 is always its own.
 class CRouteReferenceDB : public CBaseDatabase {
     DECLARE_DYNAMIC(CRouteReferenceDB)
 public:
@@ -42,8 +42,6 @@ protected:
     void WriteElements(CArchive& ar, int first, int end) const;
     void ResetHeaderRecord();
 
-    // Per record: whether the database still owns it.
-    std::vector<bool> m_owned;
     int m_nFullCapacity;
 };
 
@@ -71,4 +69,8 @@ public:
     CPilotRteReferenceDB();
     explicit CPilotRteReferenceDB(int systemType);
     void Serialize(CArchive& ar) override;
+
+protected:
+    // The file holds every record, in use or free.
+    int GetSavedRecordCount() const override { return kCapacity; }
 };

@@ -55,11 +55,11 @@ struct CLoader {
             return;
         }
         TRecordBlock<CByteRec>& block = self.store.NewBlock<CByteRec>(self.store.Size());
-        auto& list = self.store.Fill();
+        CRecordChange list = self.store.Fill();
         for (std::size_t i = 0; i < self.store.Size(); ++i) {
             CByteRec& rec = block.Emplace();
             rec.m_value = self.store.Bytes()[i];
-            list.push_back(&rec);
+            list.AppendFromBlock(rec);
             ++self.made;
         }
     }
@@ -178,22 +178,16 @@ TEST(RecordStore, ChangesInEveryState)
         const std::uint32_t version = store.Version();
         std::vector<int> expected = Expected(600);
         switch (c.change) {
-            case Change::kDelete: {
-                auto& list = store.Change();
-                store.Dispose(list[0]);
-                list.erase(list.begin());
+            case Change::kDelete:
+                store.Change().Erase(0);
                 expected.erase(expected.begin());
                 break;
-            }
-            case Change::kReplace: {
-                auto& list = store.Change();
-                store.Dispose(list[300]);
-                list[300] = new CByteRec(1000);
+            case Change::kReplace:
+                store.Change().Replace(300, std::make_unique<CByteRec>(1000));
                 expected[300] = 1000;
                 break;
-            }
             case Change::kAdd:
-                store.Fill().push_back(new CByteRec(2000));
+                store.Fill().Append(std::make_unique<CByteRec>(2000));
                 expected.push_back(2000);
                 break;
         }
@@ -218,7 +212,7 @@ TEST(RecordStore, LoadingAndClearing)
     TRecordBlock<CByteRec>& block = store.NewBlock<CByteRec>(3);
     for (int i = 0; i < 3; ++i) {
         block.Emplace().m_value = 10 * i;
-        store.Fill().push_back(block.Data() + i);
+        store.Fill().AppendFromBlock(block.Data()[i]);
     }
     EXPECT_EQ(store.GetState(), State::kMade);
     EXPECT_EQ(Values(store), (std::vector<int>{0, 10, 20}));
@@ -236,7 +230,7 @@ TEST(RecordStore, LoadingAndClearing)
     EXPECT_EQ(viewed.GetState(), State::kMade);
 
     // Clearing a changed store with records of its blocks and of its own.
-    store.Change().push_back(new CByteRec(30));
+    store.Change().Append(std::make_unique<CByteRec>(30));
     EXPECT_EQ(store.GetState(), State::kChanged);
     store.Clear();
     EXPECT_EQ(store.GetState(), State::kMade);
@@ -311,11 +305,9 @@ TEST(RecordStore, LazilyMadeRecordsDestroyedOnce)
                     loader.store.Clear();
                     break;
                 case Then::kChange: {
-                    auto& list = loader.store.Change();
-                    loader.store.Dispose(list[5]);
-                    list[5] = new COwningRec(50);
-                    loader.store.Dispose(list[0]);
-                    list.erase(list.begin());
+                    CRecordChange list = loader.store.Change();
+                    list.Replace(5, std::make_unique<COwningRec>(50));
+                    list.Erase(0);
                     EXPECT_EQ(*static_cast<const COwningRec*>(loader.store.At(4))->m_value, 50);
                     break;
                 }
@@ -378,9 +370,7 @@ TEST(RecordStore, DerivedIndexesFollowTheRecords)
     EXPECT_EQ(counted, 1);
     EXPECT_EQ(summed, 1);
 
-    auto& list = store.Change();
-    store.Dispose(list[300]);
-    list[300] = new CByteRec(1000);
+    store.Change().Replace(300, std::make_unique<CByteRec>(1000));
     EXPECT_EQ(sum(), loaded - 44 + 1000);
     EXPECT_EQ(counted, 2);
     store.NoteChanged();
@@ -391,4 +381,74 @@ TEST(RecordStore, DerivedIndexesFollowTheRecords)
     EXPECT_EQ(sum(), 0);
     EXPECT_EQ(count(), 0u);
     EXPECT_EQ(counted, 4);
+}
+
+namespace {
+// A record that tells how many of its kind are alive.
+class CLiveRec : public CBaseDBRec {
+public:
+    explicit CLiveRec(int value = -1) : m_value(value) { ++s_alive; }
+    CLiveRec(const CLiveRec&) = delete;
+    CLiveRec& operator=(const CLiveRec&) = delete;
+    ~CLiveRec() override { --s_alive; }
+    int m_value;
+    static inline int s_alive = 0;
+};
+
+std::vector<int> LiveValues(CRecordChange& list)
+{
+    std::vector<int> values;
+    for (std::size_t i = 0; i < list.Size(); ++i)
+        values.push_back(static_cast<const CLiveRec*>(list[i])->m_value);
+    return values;
+}
+}  // namespace
+
+// Records of a block and records made with new, replaced, erased, moved,
+// cut, handed out and borrowed: each made record is deleted once, by the
+// store or by whoever took it, and never one of a block.
+TEST(RecordStore, ChangesOwnWhatTheyHold)
+{
+    {
+        CRecordStore store;
+        TRecordBlock<CLiveRec>& block = store.NewBlock<CLiveRec>(3);
+        for (int i = 0; i < 3; ++i)
+            block.Emplace().m_value = i;
+        CRecordChange fill = store.Fill();
+        for (int i = 0; i < 3; ++i)
+            fill.AppendFromBlock(block.Data()[i]);
+        CLiveRec stray(99);
+        EXPECT_THROW(fill.AppendFromBlock(stray), std::logic_error);
+        fill.Append(std::make_unique<CLiveRec>(10));
+        fill.Append(std::make_unique<CLiveRec>(11));
+        EXPECT_EQ(CLiveRec::s_alive, 6);
+
+        CRecordChange list = store.Change();
+        list.Replace(0, std::make_unique<CLiveRec>(20));  // a block's record stays in its block
+        list.Replace(3, std::make_unique<CLiveRec>(21));  // 10 goes
+        EXPECT_EQ(CLiveRec::s_alive, 7);
+        list.Erase(1);  // of the block
+        list.Erase(3);  // 11 goes
+        EXPECT_EQ(CLiveRec::s_alive, 6);
+        list.Insert(1, std::make_unique<CLiveRec>(22));
+        list.Move(0, 3);
+        EXPECT_EQ(LiveValues(list), (std::vector<int>{22, 2, 21, 20}));
+
+        // Handed out and borrowed records are never deleted by the store.
+        std::unique_ptr<CBaseDBRec> taken = list.Release(2);
+        ASSERT_NE(taken, nullptr);
+        EXPECT_EQ(list.Release(2), nullptr);  // borrowed now
+        EXPECT_EQ(list.Release(1), nullptr);  // of the block
+        CLiveRec lent(30);
+        list.AppendBorrowed(lent);
+        EXPECT_EQ(LiveValues(list), (std::vector<int>{22, 2, 21, 20, 30}));
+        list.Truncate(3);  // 20 goes; lent stays its owner's
+        EXPECT_EQ(CLiveRec::s_alive, 7);
+        list.Erase(2);  // taken is not the store's
+        EXPECT_EQ(static_cast<const CLiveRec*>(taken.get())->m_value, 21);
+        taken.reset();
+        EXPECT_EQ(LiveValues(list), (std::vector<int>{22, 2}));
+        EXPECT_EQ(store.Size(), 2u);
+    }
+    EXPECT_EQ(CLiveRec::s_alive, 0);
 }

@@ -81,14 +81,15 @@ CAnyPointDB* CKindSet::AddPoints(std::uint16_t type)
 CPilotWorld::CPilotWorld(int type) : systemType(type)
 {
     const auto add = [this](std::uint16_t t) { return nav.AddPoints(t); };
-    add(0x11)->Append(new CTestNavaidRec("SEA", CDbLatLon(47.4354 * kDeg).GetRadians(),
-                                         CDbLatLon(-122.3097 * kDeg).GetRadians(), 0x04 | 0x08));
-    add(0x12)->Append(new CTestPointRec("KSEA", 47.4490 * kDeg, -122.3093 * kDeg));
+    add(0x11)->Append(std::make_unique<CTestNavaidRec>("SEA", CDbLatLon(47.4354 * kDeg).GetRadians(),
+                                                       CDbLatLon(-122.3097 * kDeg).GetRadians(),
+                                                       0x04 | 0x08));
+    add(0x12)->Append(std::make_unique<CTestPointRec>("KSEA", 47.4490 * kDeg, -122.3093 * kDeg));
     CAnyPointDB* enroute = add(0x14);
-    enroute->Append(new CTestPointRec("ALPHA", 47.6 * kDeg, -122.3 * kDeg));
-    enroute->Append(new CTestPointRec("BRAVO", 47.7 * kDeg, -122.4 * kDeg));
-    enroute->Append(new CTestPointRec("CHARL", 47.8 * kDeg, -122.5 * kDeg));
-    add(0x13)->Append(new CTestNavaidRec("BF", 47.55 * kDeg, -122.31 * kDeg, 0x80));
+    enroute->Append(std::make_unique<CTestPointRec>("ALPHA", 47.6 * kDeg, -122.3 * kDeg));
+    enroute->Append(std::make_unique<CTestPointRec>("BRAVO", 47.7 * kDeg, -122.4 * kDeg));
+    enroute->Append(std::make_unique<CTestPointRec>("CHARL", 47.8 * kDeg, -122.5 * kDeg));
+    add(0x13)->Append(std::make_unique<CTestNavaidRec>("BF", 47.55 * kDeg, -122.31 * kDeg, 0x80));
     const int group = type == 4 ? 3 : type;
     for (CPilotRefDB* db : {static_cast<CPilotRefDB*>(pilot.AddMember<CPilotApproachRefDB>()),
                             static_cast<CPilotRefDB*>(pilot.AddMember<CPilotSidRefDB>()),

@@ -415,7 +415,8 @@ TEST(PilotProcedureLimits, AHundredAirportsFillTheDatabase)
     auto* db = Get<CPilotStarDB>(w, 235);
     CAnyPointDB* airports = dynamic_cast<CAnyPointDB*>(w.nav.GetDatabase(w.nav.IndexOfType(0x12)));
     for (int i = 0; i < 101; ++i)
-        airports->Append(new CTestPointRec("K" + std::to_string(100 + i), 40 * kDeg, -100 * kDeg));
+        airports->Append(
+            std::make_unique<CTestPointRec>("K" + std::to_string(100 + i), 40 * kDeg, -100 * kDeg));
     for (int i = 0; i < 101; ++i) {
         CPilotSidStarData star;
         star.airportKey = w.NavKey("K" + std::to_string(100 + i));

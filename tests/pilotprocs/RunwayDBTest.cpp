@@ -31,7 +31,8 @@ struct RunwayWorld : CPilotWorld {
         db->SetSystemType(type == 4 ? 3 : type);
         auto* airports = static_cast<CAnyPointDB*>(nav.GetDatabase(nav.IndexOfType(0x12)));
         for (int i = 0; i < 100; ++i)
-            airports->Append(new CTestPointRec("K" + std::to_string(100 + i), 40 * kDeg, -100 * kDeg));
+            airports->Append(
+                std::make_unique<CTestPointRec>("K" + std::to_string(100 + i), 40 * kDeg, -100 * kDeg));
     }
     CPilotRunwayDB* db;
 };

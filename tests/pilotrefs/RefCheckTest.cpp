@@ -22,7 +22,7 @@ void AddMoved(CTestPointDB& db, const std::string& id, double metres)
 {
     double lat = 0.0, lon = 0.0;
     ComputeDestination(CDbLatLon(kLat).GetRadians(), CDbLatLon(kLon).GetRadians(), lat, lon, 0.0, metres);
-    db.Append(new CTestPointRec(id, lat, lon));
+    db.Append(std::make_unique<CTestPointRec>(id, lat, lon));
 }
 }  // namespace
 
@@ -43,10 +43,10 @@ TEST(PilotRefCheck, StatusesByWhereTheIdentifierIsFound)
         CTestSet set;
         CTestPointDB* db = set.Add(c.memberType);
         if (c.samePlace)
-            db->Append(
-                new CTestPointRec("ALPHA", CDbLatLon(kLat).GetRadians(), CDbLatLon(kLon).GetRadians()));
+            db->Append(std::make_unique<CTestPointRec>("ALPHA", CDbLatLon(kLat).GetRadians(),
+                                                       CDbLatLon(kLon).GetRadians()));
         else
-            db->Append(new CTestPointRec("OTHER", kLat, kLon));
+            db->Append(std::make_unique<CTestPointRec>("OTHER", kLat, kLon));
         CPilotRefDBRec ref = Ref("ALPHA", kLat, kLon, c.refType);
         ref.CheckAgainstNavDB(&set, 0xFFFFFFFF);
         EXPECT_EQ(ref.GetUpdateStatus(), c.status) << c.what;
@@ -97,7 +97,7 @@ TEST(PilotRefCheck, NearestOfTwoCandidatesAtTheSameDistanceIsTheFirst)
     double lat = 0.0, lon = 0.0;
     ComputeDestination(CDbLatLon(kLat).GetRadians(), CDbLatLon(kLon).GetRadians(), lat, lon, 3.14159265358979,
                        9000.0);
-    db->Append(new CTestPointRec("ALPHA", lat, lon));
+    db->Append(std::make_unique<CTestPointRec>("ALPHA", lat, lon));
     CPilotRefDBRec ref = Ref("ALPHA", kLat, kLon, 0x14);
     ref.CheckAgainstNavDB(&set, 0xFFFFFFFF);
     EXPECT_EQ(ref.GetUpdateStatus(), 1);
@@ -108,8 +108,8 @@ TEST(PilotRefCheck, RepairMovesOrAccepts)
 {
     CTestSet set;
     CTestPointDB* db = set.Add(0x24);
-    db->Append(
-        new CTestPointRec("ALPHA", CDbLatLon(kLat + 0.001).GetRadians(), CDbLatLon(kLon).GetRadians()));
+    db->Append(std::make_unique<CTestPointRec>("ALPHA", CDbLatLon(kLat + 0.001).GetRadians(),
+                                               CDbLatLon(kLon).GetRadians()));
     CPilotRefDBRec ref = Ref("ALPHA", kLat, kLon, 0x14);
     ref.SetUpdateStatus(3);
     EXPECT_TRUE(ref.Repair(0, &set, 0xFFFFFFFF));

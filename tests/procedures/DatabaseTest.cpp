@@ -215,8 +215,8 @@ TEST(ProcDatabase, ApproachListings)
     auto sbas = std::make_unique<CBaseDatabase>();
     sbas->SetDBType(0x0117);
     sbas->SetMaxRecords(2);
-    sbas->Append(new CFlagRec(true));
-    sbas->Append(new CFlagRec(false));
+    sbas->Append(std::make_unique<CFlagRec>(true));
+    sbas->Append(std::make_unique<CFlagRec>(false));
     set.AddDatabase(std::move(sbas));
     CTestAppState state(2, &set);
 

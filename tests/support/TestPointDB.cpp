@@ -49,14 +49,13 @@ void CTestPointDB::Serialize(CArchive& ar)
         }
         return;
     }
-    const std::uint16_t count = m_nRecordCount;
-    m_nRecordCount = 0;
+    const auto count = static_cast<std::uint16_t>(LoadedRecordCount());
     CTestPointRec* block = NewRecordBlock<CTestPointRec>(count);
     for (std::uint16_t i = 0; i < count; ++i) {
         ar.ReadExact(b, sizeof b);
         block[i].Unpack(b);
         block[i].SetOwner(this);
-        Append(&block[i]);
+        AppendFromBlock(block[i]);
     }
 }
 

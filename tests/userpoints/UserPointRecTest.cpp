@@ -257,7 +257,7 @@ TEST(WaypointRec, DescriptionBearingsAndDistance)
     // 110573.49 m = 59.7049 nm, shown as 59.70.
     CTestSet set;
     CTestPointDB* vors = set.Add(0x21);
-    vors->Append(new CVariationPointRec("VOR", 0.0, 0.0, 0.5 * kDeg));
+    vors->Append(std::make_unique<CVariationPointRec>("VOR", 0.0, 0.0, 0.5 * kDeg));
     auto owned = std::make_unique<CPilotWaypointDB>();
     CPilotWaypointDB* db = owned.get();
     db->SetDatabaseSet(&set);

@@ -22,7 +22,11 @@ public:
     CRawMemberDB(const std::vector<unsigned char>& bytes, int recordLength) : m_bytes(bytes)
     {
         SetRecordLength(recordLength);
-        m_nRecordCount = static_cast<std::uint16_t>(bytes.size() / static_cast<std::size_t>(recordLength));
+    }
+    // The records are held as their bytes only.
+    int GetRecordCount() const override
+    {
+        return static_cast<int>(m_bytes.size() / static_cast<std::size_t>(GetRecordLength()));
     }
     void Serialize(CArchive& ar) override
     {
@@ -165,7 +169,7 @@ bool WriteNavDbFolder(CNavDbDescription& desc, const std::string& folder, std::s
             db->SetMaxRecords(static_cast<int>(records.size()));
             for (auto& rec : records) {
                 rec->SetOwner(db.get());
-                db->Append(rec.release());
+                db->Append(std::move(rec));
             }
             if (f->fill)
                 f->fill(*db);

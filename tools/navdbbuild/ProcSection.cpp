@@ -532,7 +532,7 @@ bool CProcSection::Fill(CJeppProceduralDB& db, int kind, std::string& error) con
             error = "record " + std::to_string(i + 1) + " is not a valid procedure record of its kind";
             return false;
         }
-        db.Append(rec.release());
+        db.Append(std::move(rec));
     }
     return true;
 }
