@@ -53,11 +53,9 @@ bool CRecordStore::InBlock(const CBaseDBRec* rec) const
     return false;
 }
 
-void CRecordStore::Dispose(CBaseDBRec* rec)
+void CRecordStore::Dispose(CBaseDBRec* rec, bool borrowed)
 {
-    if (!m_borrowed.empty() && m_borrowed.erase(rec) > 0)
-        return;
-    if (!InBlock(rec))
+    if (!borrowed && !InBlock(rec))
         delete rec;
 }
 
@@ -89,9 +87,8 @@ void CRecordChange::Insert(std::size_t index, std::unique_ptr<CBaseDBRec> rec)
     if (index > list.size())
         throw std::out_of_range("record change: insert past the end");
     list.insert(list.begin() + static_cast<std::ptrdiff_t>(index), rec.get());
-    // A new record at the address of a borrowed one that left unseen.
-    if (!m_store->m_borrowed.empty())
-        m_store->m_borrowed.erase(rec.get());
+    if (auto& borrowed = m_store->m_borrowed; !borrowed.empty())
+        borrowed.insert(borrowed.begin() + static_cast<std::ptrdiff_t>(index), 0);
     rec.release();
 }
 
@@ -100,40 +97,53 @@ void CRecordChange::AppendFromBlock(CBaseDBRec& rec)
     if (!m_store->InBlock(&rec))
         throw std::logic_error("record change: record of no block of the store");
     m_store->m_list.push_back(&rec);
+    if (auto& borrowed = m_store->m_borrowed; !borrowed.empty())
+        borrowed.push_back(0);
 }
 
 void CRecordChange::AppendBorrowed(CBaseDBRec& rec)
 {
     m_store->m_list.push_back(&rec);
-    m_store->m_borrowed.insert(&rec);
+    auto& borrowed = m_store->m_borrowed;
+    borrowed.resize(m_store->m_list.size(), 0);
+    borrowed.back() = 1;
 }
 
 void CRecordChange::Replace(std::size_t index, std::unique_ptr<CBaseDBRec> rec)
 {
     CBaseDBRec*& slot = m_store->m_list.at(index);
-    if (!m_store->m_borrowed.empty())
-        m_store->m_borrowed.erase(rec.get());
-    m_store->Dispose(std::exchange(slot, rec.release()));
+    const bool wasBorrowed = m_store->IsBorrowed(index);
+    if (wasBorrowed)
+        m_store->m_borrowed[index] = 0;
+    m_store->Dispose(std::exchange(slot, rec.release()), wasBorrowed);
 }
 
 void CRecordChange::Erase(std::size_t index)
 {
     auto& list = m_store->m_list;
     CBaseDBRec* rec = list.at(index);
+    const bool wasBorrowed = m_store->IsBorrowed(index);
     list.erase(list.begin() + static_cast<std::ptrdiff_t>(index));
     list.shrink_to_fit();
-    m_store->Dispose(rec);
+    if (auto& borrowed = m_store->m_borrowed; !borrowed.empty())
+        borrowed.erase(borrowed.begin() + static_cast<std::ptrdiff_t>(index));
+    m_store->Dispose(rec, wasBorrowed);
 }
 
 void CRecordChange::Truncate(std::size_t count)
 {
     auto& list = m_store->m_list;
+    auto& borrowed = m_store->m_borrowed;
     while (list.size() > count) {
         CBaseDBRec* rec = list.back();
+        const bool wasBorrowed = m_store->IsBorrowed(list.size() - 1);
         list.pop_back();
-        m_store->Dispose(rec);
+        if (!borrowed.empty())
+            borrowed.pop_back();
+        m_store->Dispose(rec, wasBorrowed);
     }
     list.shrink_to_fit();
+    borrowed.shrink_to_fit();
 }
 
 void CRecordChange::Move(std::size_t from, std::size_t to)
@@ -141,31 +151,40 @@ void CRecordChange::Move(std::size_t from, std::size_t to)
     auto& list = m_store->m_list;
     if (from >= list.size() || to >= list.size())
         throw std::out_of_range("record change: move outside the records");
-    const auto first = list.begin();
-    if (from < to)
-        std::rotate(first + static_cast<std::ptrdiff_t>(from), first + static_cast<std::ptrdiff_t>(from) + 1,
-                    first + static_cast<std::ptrdiff_t>(to) + 1);
-    else
-        std::rotate(first + static_cast<std::ptrdiff_t>(to), first + static_cast<std::ptrdiff_t>(from),
-                    first + static_cast<std::ptrdiff_t>(from) + 1);
+    const auto move = [from, to](auto& v) {
+        const auto first = v.begin();
+        if (from < to)
+            std::rotate(first + static_cast<std::ptrdiff_t>(from),
+                        first + static_cast<std::ptrdiff_t>(from) + 1,
+                        first + static_cast<std::ptrdiff_t>(to) + 1);
+        else
+            std::rotate(first + static_cast<std::ptrdiff_t>(to), first + static_cast<std::ptrdiff_t>(from),
+                        first + static_cast<std::ptrdiff_t>(from) + 1);
+    };
+    move(list);
+    if (!m_store->m_borrowed.empty())
+        move(m_store->m_borrowed);
 }
 
 std::unique_ptr<CBaseDBRec> CRecordChange::Release(std::size_t index)
 {
     CBaseDBRec* rec = m_store->m_list.at(index);
-    if (m_store->m_borrowed.count(rec) > 0 || m_store->InBlock(rec))
+    if (m_store->IsBorrowed(index) || m_store->InBlock(rec))
         return nullptr;
-    m_store->m_borrowed.insert(rec);
+    auto& borrowed = m_store->m_borrowed;
+    borrowed.resize(m_store->m_list.size(), 0);
+    borrowed[index] = 1;
     return std::unique_ptr<CBaseDBRec>(rec);
 }
 
 void CRecordStore::Clear()
 {
-    for (CBaseDBRec* rec : m_list)
-        Dispose(rec);
+    for (std::size_t i = 0; i < m_list.size(); ++i)
+        Dispose(m_list[i], IsBorrowed(i));
     m_list.clear();
     m_list.shrink_to_fit();
     m_borrowed.clear();
+    m_borrowed.shrink_to_fit();
     m_blocks.clear();
     m_bytes.reset();
     m_length = 0;

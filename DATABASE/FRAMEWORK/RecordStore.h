@@ -8,7 +8,6 @@
 #include <new>
 #include <span>
 #include <stdexcept>
-#include <unordered_set>
 #include <vector>
 
 #include "DATABASE/FRAMEWORK/BaseDBRec.h"
@@ -450,13 +449,15 @@ private:
     void ViewLazily(CLazyRecordBlock& block);
 
     friend class CRecordChange;
-    // Deletes a record unless a block of the store owns it or it is borrowed.
-    void Dispose(CBaseDBRec* rec);
+    // Deletes a record that left unless it is borrowed or a block of the
+    // store owns it.
+    void Dispose(CBaseDBRec* rec, bool borrowed);
     bool InBlock(const CBaseDBRec* rec) const;
+    bool IsBorrowed(std::size_t index) const { return index < m_borrowed.size() && m_borrowed[index] != 0; }
 
     std::vector<std::unique_ptr<CRecordBlock>> m_blocks;
-    // Listed records owned elsewhere.
-    std::unordered_set<const CBaseDBRec*> m_borrowed;
+    // Which listed records are owned elsewhere, by index; empty while none is.
+    std::vector<std::uint8_t> m_borrowed;
     std::shared_ptr<const unsigned char> m_bytes;
     std::size_t m_length = 0;
     const StoredRecordCodec* m_codec = nullptr;
