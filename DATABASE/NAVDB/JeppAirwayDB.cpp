@@ -50,8 +50,6 @@ void CJeppAirwayDB::RemoveAll()
 {
     CBaseDatabase::RemoveAll();
     m_fixPool.reset();
-    m_fixIndex.clear();
-    m_bFixIndexValid = false;
 }
 
 CBaseDBRec* CJeppAirwayDB::NewRecordCopy(const CBaseDBRec& rec) const
@@ -59,30 +57,6 @@ CBaseDBRec* CJeppAirwayDB::NewRecordCopy(const CBaseDBRec& rec) const
     if (const auto* airway = dynamic_cast<const CJeppAirwayRec*>(&rec))
         return new CJeppAirwayRec(*airway);
     return CBaseDatabase::NewRecordCopy(rec);
-}
-
-bool CJeppAirwayDB::ReplaceRecord(int index, const CBaseDBRec& rec)
-{
-    InvalidateFixIndex();
-    return CBaseDatabase::ReplaceRecord(index, rec);
-}
-
-bool CJeppAirwayDB::DeleteRecord(int index)
-{
-    InvalidateFixIndex();
-    return CBaseDatabase::DeleteRecord(index);
-}
-
-int CJeppAirwayDB::AddRecord(const CBaseDBRec& rec)
-{
-    InvalidateFixIndex();
-    return CBaseDatabase::AddRecord(rec);
-}
-
-int CJeppAirwayDB::Append(std::unique_ptr<CBaseDBRec> rec)
-{
-    InvalidateFixIndex();
-    return CBaseDatabase::Append(std::move(rec));
 }
 
 std::uint64_t CJeppAirwayDB::GetRecordBytes() const
@@ -324,21 +298,19 @@ void CJeppAirwayDB::ListMatchingKeys(const std::string& id, const CVkrDatabaseKe
 
 const std::vector<std::pair<std::uint32_t, std::uint16_t>>& CJeppAirwayDB::FixIndex() const
 {
-    if (!m_bFixIndexValid) {
-        m_fixIndex.clear();
-        const auto& records = Records();
+    using FixList = std::vector<std::pair<std::uint32_t, std::uint16_t>>;
+    return Store().Derived<FixList>([this](FixList& index) {
+        const auto records = Records();
         std::size_t total = 0;
         for (const CBaseDBRec* rec : records)
             total += static_cast<std::size_t>(static_cast<const CJeppAirwayRec*>(rec)->GetFixCount());
-        m_fixIndex.reserve(total);
+        index.reserve(total);
         for (std::size_t i = 0; i < records.size(); ++i)
             for (const CJeppAirwayFix& fix : static_cast<const CJeppAirwayRec*>(records[i])->Fixes())
-                m_fixIndex.emplace_back(fix.m_nRef, static_cast<std::uint16_t>(i));
-        std::sort(m_fixIndex.begin(), m_fixIndex.end());
-        m_fixIndex.erase(std::unique(m_fixIndex.begin(), m_fixIndex.end()), m_fixIndex.end());
-        m_bFixIndexValid = true;
-    }
-    return m_fixIndex;
+                index.emplace_back(fix.m_nRef, static_cast<std::uint16_t>(i));
+        std::sort(index.begin(), index.end());
+        index.erase(std::unique(index.begin(), index.end()), index.end());
+    });
 }
 
 template <class Fn>

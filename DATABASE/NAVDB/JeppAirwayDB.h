@@ -25,10 +25,6 @@ public:
                      StatusStrFn status, int* cancel) override;
     // A new copy of the record joined with its continuations in other regions.
     bool GetRecordCopy(int index, std::unique_ptr<CBaseDBRec>& out) const override;
-    bool ReplaceRecord(int index, const CBaseDBRec& rec) override;
-    bool DeleteRecord(int index) override;
-    int AddRecord(const CBaseDBRec& rec) override;
-    int Append(std::unique_ptr<CBaseDBRec> rec) override;
     // The position values carry a fix: the latitude's word is its type
     // code, the longitude's its record index.
     CVkrDatabaseKey FindKey(const std::string& id, const CDbLatLon& lat, const CDbLatLon& lon,
@@ -75,14 +71,12 @@ private:
     void ReadRecords(CArchive& ar, FileProgressFn fileProgress, int* cancel);
     // The first record with this identifier whose first (or last) fix is ref.
     int FindJoiningRecord(const char* ident, std::uint32_t ref, bool matchFirst) const;
+    // (fix reference, record index), sorted: the airways through a fix; a
+    // derived index of the store.
     const std::vector<std::pair<std::uint32_t, std::uint16_t>>& FixIndex() const;
-    void InvalidateFixIndex() { m_bFixIndexValid = false; }
     // Calls fn(recordIndex) for every record holding the fix, in index order.
     template <class Fn>
     void ForEachAirwayAtFix(const CVkrDatabaseKey& fixKey, Fn fn) const;
 
     std::unique_ptr<CJeppAirwayFix[]> m_fixPool;
-    // (fix reference, record index), sorted: the airways through a fix.
-    mutable std::vector<std::pair<std::uint32_t, std::uint16_t>> m_fixIndex;
-    mutable bool m_bFixIndexValid = false;
 };

@@ -225,6 +225,17 @@ TEST_F(AirwaySet, AirwaysAtAFix)
     canada->AddRecord(Airway("W1", 0, {Fix(kCanadaWpt, 29)}));
     canada->ListAirwaysAtFix(Key(0, 29), Key(2, -1), words, keys);
     EXPECT_EQ(words, (CStringArray{"Low Altitude W1"}));
+    const auto airwaysAt = [&](int fix) {
+        CStringArray found;
+        CKeyList foundKeys;
+        canada->ListAirwaysAtFix(Key(0, fix), Key(2, -1), found, foundKeys);
+        return found;
+    };
+    ASSERT_TRUE(canada->ReplaceRecord(2, Airway("W2", 0, {Fix(kCanadaWpt, 28)})));
+    EXPECT_TRUE(airwaysAt(29).empty());
+    EXPECT_EQ(airwaysAt(28), (CStringArray{"Low Altitude W2"}));
+    ASSERT_TRUE(canada->DeleteRecord(2));
+    EXPECT_TRUE(airwaysAt(28).empty());
 }
 
 TEST_F(AirwaySet, ExitFixOfARouteElement)
