@@ -324,12 +324,12 @@ int FreshLoadChild(const std::string& folder, bool use, bool thpOff, const Fresh
         uses[3] = CpuMs() - t;
         keptLive = LiveBytes() - base;
         CRandomPlaces fresh(77, 179.0);
-        constexpr int kFresh = 50;
+        const int kFresh = std::getenv("MDN_NO_FRESH") ? 0 : 50;
         for (int i = 0; i < kFresh; ++i) {
             t = CpuMs();
             ListNearest99(*set, fresh.Next());
             const double ms = CpuMs() - t;
-            freshMean += ms / kFresh;
+            freshMean += ms / std::max(kFresh, 1);
             freshMax = std::max(freshMax, ms);
         }
     }
@@ -524,6 +524,8 @@ int NearestPlacesChild(const std::string& folder, int seed)
 // timed or profiled on its own:
 //   navload_bench --make-folder -1 /tmp/world
 //   navload_bench --fresh-load /tmp/world use thp IDENT AIRPORT NAME
+// (MDN_NO_FRESH=1 leaves out the 50 fresh nearest lists, so that a profile
+// shows the first uses alone.)
 int MakeFolder(int group, const std::string& dest)
 {
     Folder& f = FolderOf(group);
