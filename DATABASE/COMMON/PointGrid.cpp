@@ -108,12 +108,28 @@ void SinCos(double x, double& s, double& c)
     c = std::cos(x);
 }
 
-// A stored 24-bit latitude or longitude, its sign extended by the shift.
-std::int32_t Packed24(const unsigned char* field)
+// A stored latitude or longitude value v is v * 180 / 2^23 degrees;
+// latitudes beyond a quarter turn lie beyond the poles.
+constexpr std::int32_t kQuarterValue = 1 << 22;
+constexpr std::int64_t kHalfValue = 1 << 23;
+
+// Whether a stored latitude lies within a quarter turn.
+bool InCells(std::int32_t lat)
 {
-    return static_cast<std::int32_t>(std::uint32_t{field[0]} << 24 | std::uint32_t{field[1]} << 16 |
-                                     std::uint32_t{field[2]} << 8) >>
-           8;
+    return static_cast<std::uint32_t>(lat + kQuarterValue) <= static_cast<std::uint32_t>(2 * kQuarterValue);
+}
+
+// The cell of stored values (a latitude beyond a quarter turn taken as
+// lying on it) in a grid of rows by cols cells, found exactly in integers: a record on a cell's
+// edge may go to either side. As floor(floor(a / b) / k) = floor(a / (b k)),
+// the cell of k degrees is the one the 1-degree row and column divided by
+// k give.
+std::uint32_t CellOfValues(std::int64_t lat, std::int64_t lon, std::int64_t rows, std::int64_t cols)
+{
+    const auto row = std::clamp<std::int64_t>(((lat + kQuarterValue) * rows) >> 23, 0, rows - 1);
+    // A 24-bit longitude lies below the last column's end.
+    const auto col = ((lon + kHalfValue) * cols) >> 24;
+    return static_cast<std::uint32_t>(row * cols + col);
 }
 
 constexpr std::uint16_t kNoCell = 0xFFFF;
@@ -232,22 +248,28 @@ void CPointGrid::FindExtent(const CBaseDatabase& db)
     e.known = true;
     e.version = db.GetRecordsVersion();
     e.count = db.GetRecordCount();
+    // The 1-degree cells in use as bits, counted and cleared below.
+    std::uint64_t* const used = CountScratch().used;
     double latMin = HUGE_VAL, latMax = -HUGE_VAL, lonMin = HUGE_VAL, lonMax = -HUGE_VAL;
     if (packed.lat) {
         // The radians grow with the stored values: the extremes of the
         // values give those of the records' radians.
-        constexpr std::int32_t kQuarter = 1 << 22;
         std::int32_t lat0 = INT32_MAX, lat1 = INT32_MIN, lon0 = INT32_MAX, lon1 = INT32_MIN;
         // Strays are taken in too: one shows in the latitudes' extremes,
         // and with one the extent is not used.
-        for (std::size_t i = 0, at = 0; i < static_cast<std::size_t>(e.count); ++i, at += packed.stride) {
-            const std::int32_t lat = Packed24(packed.lat + at), lon = Packed24(packed.lon + at);
+        for (std::size_t i = 0; i < static_cast<std::size_t>(e.count); ++i) {
+            std::int32_t lat = 0, lon = 0;
+            packed.Values(i, lat, lon);
             lat0 = std::min(lat0, lat);
             lat1 = std::max(lat1, lat);
             lon0 = std::min(lon0, lon);
             lon1 = std::max(lon1, lon);
+            const bool in = InCells(lat);
+            const std::uint32_t cell = CellOfValues(lat, lon, kRows, kCols);
+            used[cell / 64] |= std::uint64_t{in} << (cell % 64);
+            e.inCells += in;
         }
-        e.stray = lat0 < -kQuarter || lat1 > kQuarter;
+        e.stray = lat0 <= lat1 && (!InCells(lat0) || !InCells(lat1));
         const auto radians = [](std::int32_t v) {
             const unsigned char b[3] = {static_cast<unsigned char>(v >> 16),
                                         static_cast<unsigned char>(v >> 8), static_cast<unsigned char>(v)};
@@ -274,13 +296,27 @@ void CPointGrid::FindExtent(const CBaseDatabase& db)
             latMax = std::max(latMax, lat);
             lonMin = std::min(lonMin, lon);
             lonMax = std::max(lonMax, lon);
+            const int cell = RowOf(lat) * kCols + ColOf(lon);
+            used[cell / 64] |= std::uint64_t{1} << (cell % 64);
+            ++e.inCells;
         }
+    }
+    for (std::size_t w = 0; w < (kCells + 63) / 64; ++w) {
+        if (used[w] != 0)
+            e.cellsUsed += static_cast<std::size_t>(std::popcount(used[w]));
+        used[w] = 0;
     }
     e.latMin = latMin;
     e.latMax = latMax;
     e.lonMin = lonMin;
     e.lonMax = lonMax;
     m_extent = e;
+}
+
+bool CPointGrid::ExtentIsCurrent(const CBaseDatabase& db) const
+{
+    return m_extent.known && m_extent.version == db.GetRecordsVersion() &&
+           m_extent.count == db.GetRecordCount();
 }
 
 double CPointGrid::NearestBound(const CBaseDatabase& db, double lat, double lon)
@@ -333,8 +369,7 @@ double CPointGrid::NearestBound(const CBaseDatabase& db, double lat, double lon)
         }
         return least;
     }
-    if (!m_extent.known || m_extent.version != db.GetRecordsVersion() ||
-        m_extent.count != db.GetRecordCount())
+    if (!ExtentIsCurrent(db))
         FindExtent(db);
     if (m_extent.stray)
         return 0;
@@ -378,80 +413,62 @@ bool CPointGrid::IsCurrent(const CBaseDatabase& db) const
 void CPointGrid::Build(const CBaseDatabase& db)
 {
     m_bBuilt = false;
-    const int count = db.GetRecordCount();
-    std::vector<std::uint16_t>& cellOf = CellScratch(static_cast<std::size_t>(std::max(count, 0)));
-    // The 1-degree cell of every record, and the cells in use, which
-    // choose the side.
-    std::uint64_t* const used = CountScratch().used;
-    std::size_t inCells = 0, cellsUsed = 0;
-    const auto note = [&](std::size_t i, std::uint16_t cell) {
-        cellOf[i] = cell;
-        std::uint64_t& word = used[cell / 64];
-        const std::uint64_t bit = std::uint64_t{1} << (cell % 64);
-        cellsUsed += (word & bit) == 0;
-        word |= bit;
-        ++inCells;
-    };
-    if (const CBaseDatabase::StoredPositions packed = db.GetStoredPositions(); packed.lat) {
-        // A value v is v * 180 / 2^23 degrees: the cell is found exactly in
-        // integers (a record on a cell's edge may go to either side of it).
-        constexpr std::int64_t kQuarter = 1 << 22, kHalf = 1 << 23;
-        for (int i = 0; i < count; ++i) {
-            const std::size_t at = static_cast<std::size_t>(i) * packed.stride;
-            const std::int64_t lat = Packed24(packed.lat + at), lon = Packed24(packed.lon + at);
-            if (lat < -kQuarter || lat > kQuarter) {
-                cellOf[static_cast<std::size_t>(i)] = kNoCell;
-                continue;
-            }
-            const auto row = std::min<std::int64_t>(((lat + kQuarter) * kRows) >> 23, kRows - 1);
-            const auto col = std::min<std::int64_t>(((lon + kHalf) * kCols) >> 24, kCols - 1);
-            note(static_cast<std::size_t>(i), static_cast<std::uint16_t>(row * kCols + col));
-        }
-    } else {
-        for (int i = 0; i < count; ++i) {
-            double lat = 0, lon = 0;
-            if (db.GetRecordPosition(i, lat, lon) && std::fabs(lat) <= kHalfPi && std::isfinite(lon))
-                note(static_cast<std::size_t>(i),
-                     static_cast<std::uint16_t>(RowOf(lat) * kCols + ColOf(lon)));
-            else
-                cellOf[static_cast<std::size_t>(i)] = kNoCell;
-        }
-    }
-    std::fill_n(used, (kCells + 63) / 64, 0);
-    m_nDeg = CellSide(inCells, cellsUsed);
+    // The side from the 1-degree cells in use.
+    if (!ExtentIsCurrent(db))
+        FindExtent(db);
+    m_nDeg = CellSide(m_extent.inCells, m_extent.cellsUsed);
     m_nRows = kRows / m_nDeg;
     m_nCols = kCols / m_nDeg;
-    Index(db, cellOf, cellOf.size() - inCells);
+    const int count = db.GetRecordCount();
+    std::vector<std::uint16_t>& cellOf = CellScratch(static_cast<std::size_t>(std::max(count, 0)));
+    // The cell of every record and the records per cell (zero between
+    // builds), and the cells in use as bits.
+    CellCounts& scratch = CountScratch();
+    std::uint32_t* const counts = scratch.counts;
+    std::uint64_t* const used = scratch.used;
+    std::size_t strays = 0;
+    const auto place = [&](std::size_t i, std::uint32_t cell) {
+        cellOf[i] = static_cast<std::uint16_t>(cell);
+        ++counts[cell];
+        used[cell / 64] |= std::uint64_t{1} << (cell % 64);
+    };
+    if (const CBaseDatabase::StoredPositions packed = db.GetStoredPositions(); packed.lat) {
+        for (std::size_t i = 0; i < cellOf.size(); ++i) {
+            std::int32_t lat = 0, lon = 0;
+            packed.Values(i, lat, lon);
+            if (InCells(lat)) [[likely]] {
+                place(i, CellOfValues(lat, lon, m_nRows, m_nCols));
+            } else {
+                cellOf[i] = kNoCell;
+                ++strays;
+            }
+        }
+    } else {
+        for (std::size_t i = 0; i < cellOf.size(); ++i) {
+            double lat = 0, lon = 0;
+            if (db.GetRecordPosition(static_cast<int>(i), lat, lon) && std::fabs(lat) <= kHalfPi &&
+                std::isfinite(lon)) {
+                place(i, static_cast<std::uint32_t>(RowOf(lat) / m_nDeg * m_nCols + ColOf(lon) / m_nDeg));
+            } else {
+                cellOf[i] = kNoCell;
+                ++strays;
+            }
+        }
+    }
+    std::size_t cellsUsed = 0;
+    for (std::size_t w = 0; w < (static_cast<std::size_t>(m_nRows * m_nCols) + 63) / 64; ++w)
+        cellsUsed += static_cast<std::size_t>(std::popcount(used[w]));
+    Lay(db, cellOf, strays, cellsUsed);
 }
 
-void CPointGrid::Index(const CBaseDatabase& db, std::vector<std::uint16_t>& cellOf, std::size_t strays)
+void CPointGrid::Lay(const CBaseDatabase& db, const std::vector<std::uint16_t>& cellOf, std::size_t strays,
+                     std::size_t cellsUsed)
 {
-    // The cells of k degrees from those of 1 degree (k divides 180 and 360).
-    std::array<std::uint16_t, kRows> rowStart{};
-    std::array<std::uint16_t, kCols> colOf{};
-    for (int r = 0; r < kRows; ++r)
-        rowStart[static_cast<std::size_t>(r)] = static_cast<std::uint16_t>(r / m_nDeg * m_nCols);
-    for (int c = 0; c < kCols; ++c)
-        colOf[static_cast<std::size_t>(c)] = static_cast<std::uint16_t>(c / m_nDeg);
-    // Records per cell, then where each cell starts (zero between builds),
-    // and the cells in use as bits, found in order without a sort.
     CellCounts& scratch = CountScratch();
     std::uint32_t* const counts = scratch.counts;
     std::uint64_t* const used = scratch.used;
     const auto rows = static_cast<std::size_t>(m_nRows), cols = static_cast<std::size_t>(m_nCols);
     const std::size_t words = (rows * cols + 63) / 64;
-    // Where the cells are many against the records, the cells in use are
-    // marked as bits and found from them, else from the counts.
-    const bool marked = rows * cols > 4 * cellOf.size();
-    std::size_t cellsUsed = 0;
-    for (std::uint16_t& cell : cellOf) {
-        if (cell == kNoCell)
-            continue;
-        cell = static_cast<std::uint16_t>(rowStart[cell / kCols] + colOf[cell % kCols]);
-        cellsUsed += counts[cell]++ == 0;
-        if (marked)
-            used[cell / 64] |= std::uint64_t{1} << (cell % 64);
-    }
 
     // One block: row starts, cells (each row with an end entry), records.
     const std::size_t cellCount = cellsUsed + rows;
@@ -459,7 +476,7 @@ void CPointGrid::Index(const CBaseDatabase& db, std::vector<std::uint16_t>& cell
         (rows + 1) * sizeof(std::uint32_t) + cellCount * sizeof(Cell) + cellOf.size() * sizeof(std::uint16_t);
     m_block.reset();
     try {
-        m_block = std::make_unique_for_overwrite<std::uint32_t[]>((bytes + 3) / 4);
+        m_block = MakeBulkBytes(bytes);
     } catch (...) {
         // The counts back to zero for the next build.
         std::fill_n(counts, rows * cols, 0);
@@ -467,7 +484,7 @@ void CPointGrid::Index(const CBaseDatabase& db, std::vector<std::uint16_t>& cell
         throw;
     }
     BulkMemory::Prefault(m_block.get(), bytes);
-    auto* p = reinterpret_cast<unsigned char*>(m_block.get());
+    unsigned char* p = m_block.get();
     m_rowCells = {reinterpret_cast<std::uint32_t*>(p), rows + 1};
     p += m_rowCells.size_bytes();
     m_cells = {reinterpret_cast<Cell*>(p), cellCount};
@@ -492,16 +509,10 @@ void CPointGrid::Index(const CBaseDatabase& db, std::vector<std::uint16_t>& cell
         counts[c] = at;
         at = static_cast<std::uint16_t>(at + n);
     };
-    if (marked) {
-        for (std::size_t w = 0; w < words; ++w) {
-            for (std::uint64_t bits = used[w]; bits != 0; bits &= bits - 1)
-                take(w * 64 + static_cast<std::size_t>(std::countr_zero(bits)));
-            used[w] = 0;
-        }
-    } else {
-        for (std::size_t c = 0; c < rows * cols; ++c)
-            if (counts[c] != 0)
-                take(c);
+    for (std::size_t w = 0; w < words; ++w) {
+        for (std::uint64_t bits = used[w]; bits != 0; bits &= bits - 1)
+            take(w * 64 + static_cast<std::size_t>(std::countr_zero(bits)));
+        used[w] = 0;
     }
     while (row < rows)
         closeRow();

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "DATABASE/COMMON/PointSearch.h"
+#include "platform/core/BulkMemory.h"
 
 class CBaseDatabase;
 
@@ -16,10 +17,10 @@ class CBaseDatabase;
 // longitude, for the nearest lists, built at the first search and again
 // after the records change (CBaseDatabase::GetRecordsVersion). It holds
 // record indexes only; positions are read from the database. The build
-// sorts the records into their cells by counting, in two passes over the
+// sorts the records into their cells by counting: one pass over the
 // positions (read in place from the stored bytes where the database keeps
 // them, CBaseDatabase::GetStoredPositions, so that no record or position
-// is made to sort them into cells).
+// is made to sort them into cells) after the one that found their extent.
 //
 // Cells are k degrees on a side, k a divisor of 180, chosen at each build
 // so that the cells in use hold several records each on average: 1 degree
@@ -90,10 +91,11 @@ private:
     // Positions come from CBaseDatabase::GetRecordPosition, so that a
     // database that keeps its records' bytes makes no record for them.
     void Build(const CBaseDatabase& db);
-    // Sorts the records into the cells of m_nDeg degrees by counting, all
-    // rows at once, from their 1-degree cells (kNoCell: none, strays of
-    // them), which it turns into those cells.
-    void Index(const CBaseDatabase& db, std::vector<std::uint16_t>& cellOf, std::size_t strays);
+    // Lays out the cells in use (marked as bits) and sorts the records into
+    // them by counting, all rows at once, from the cell of each record
+    // (kNoCell: none, strays of them) and the records each cell holds.
+    void Lay(const CBaseDatabase& db, const std::vector<std::uint16_t>& cellOf, std::size_t strays,
+             std::size_t cellsUsed);
     // The cells of a row by column, with an end entry.
     std::span<const Cell> RowCells(int row) const
     {
@@ -108,15 +110,20 @@ private:
     double ColGap(double lon, int col) const;
 
     // The extent of the records' positions (radians), for NearestBound
-    // before the grid is built.
+    // before the grid is built, and the 1-degree cells they fill, which
+    // choose the side of the grid's cells.
     struct Extent {
         bool known = false;
         std::uint32_t version = 0;
         int count = 0;
         bool stray = false;  // a record outside the grid
         double latMin = 0, latMax = 0, lonMin = 0, lonMax = 0;
+        std::size_t inCells = 0;    // records in a cell
+        std::size_t cellsUsed = 0;  // 1-degree cells holding one
     };
+    // One pass over the positions.
     void FindExtent(const CBaseDatabase& db);
+    bool ExtentIsCurrent(const CBaseDatabase& db) const;
 
     Extent m_extent;
     bool m_bBuilt = false;
@@ -125,8 +132,8 @@ private:
     int m_nDeg = 1;  // the cells' side in degrees
     int m_nRows = 0, m_nCols = 0;
     // The parts below in one block (few pages touched, present in one step
-    // where the block is large).
-    std::unique_ptr<std::uint32_t[]> m_block;
+    // where the block is large; large ones share huge pages).
+    CBulkBytes m_block;
     std::span<std::uint32_t> m_rowCells;  // rows + 1 entries into m_cells: where each row's cells start
     std::span<Cell> m_cells;              // the cells in use, row after row, each row with an end entry
     std::span<std::uint16_t> m_index;     // record indexes by row, then column, ascending in each

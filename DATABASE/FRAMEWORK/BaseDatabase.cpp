@@ -611,9 +611,10 @@ bool CBaseDatabase::GetRecordDbPosition(int index, CDbLatLon& lat, CDbLatLon& lo
 CBaseDatabase::StoredPositions CBaseDatabase::GetStoredPositions() const
 {
     const StoredRecordCodec* codec = m_store.Codec();
-    if (!codec)
+    // Values() reads the two bytes before the latitude too.
+    if (!codec || codec->lonAt != codec->latAt + 3 || codec->latAt < 2)
         return {};
-    return {m_store.Bytes() + codec->latAt, m_store.Bytes() + codec->lonAt, m_store.RecordLength()};
+    return {m_store.Bytes() + codec->latAt, m_store.RecordLength()};
 }
 
 CBaseDBRec* CBaseDatabase::GetRecord(const CVkrDatabaseKey& key) const

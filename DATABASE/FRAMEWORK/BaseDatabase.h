@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <cstring>
 #include <functional>
 #include <memory>
 #include <new>
@@ -122,13 +123,22 @@ public:
     bool GetRecordPosition(int index, double& lat, double& lon) const;
     // The same as GetDbLat and GetDbLon give them.
     bool GetRecordDbPosition(int index, CDbLatLon& lat, CDbLatLon& lon) const;
-    // Where the positions lie while the records are kept as stored bytes:
-    // record 0's latitude and longitude fields, stride bytes a record; all
-    // null else.
+    // Where the positions lie while the records are kept as stored bytes
+    // (the longitude right after the latitude, as every codec has them):
+    // record 0's latitude field, stride bytes a record; null else.
     struct StoredPositions {
         const unsigned char* lat = nullptr;
-        const unsigned char* lon = nullptr;
         std::size_t stride = 0;
+        // Record i's stored latitude and longitude values (24 bits, sign
+        // extended), read in one load that ends with the longitude.
+        void Values(std::size_t i, std::int32_t& latValue, std::int32_t& lonValue) const
+        {
+            std::uint64_t v = 0;
+            std::memcpy(&v, lat + i * stride - 2, sizeof v);
+            v = __builtin_bswap64(v);
+            latValue = static_cast<std::int32_t>(static_cast<std::int64_t>(v << 16) >> 40);
+            lonValue = static_cast<std::int32_t>(static_cast<std::int64_t>(v << 40) >> 40);
+        }
     };
     StoredPositions GetStoredPositions() const;
 
