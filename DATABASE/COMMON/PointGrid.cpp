@@ -15,6 +15,7 @@
 #include "foundation/Geodesy.h"
 #include "foundation/LatOrLon.h"
 #include "platform/core/BulkMemory.h"
+#include "platform/core/BulkScope.h"
 
 namespace {
 // The 1-degree cells; a grid of k-degree cells has kRows / k rows.
@@ -130,6 +131,16 @@ std::uint32_t CellOfValues(std::int64_t lat, std::int64_t lon, std::int64_t rows
     // A 24-bit longitude lies below the last column's end.
     const auto col = ((lon + kHalfValue) * cols) >> 24;
     return static_cast<std::uint32_t>(row * cols + col);
+}
+
+// A stored value in radians, as the record gives it.
+double ValueRadians(std::int32_t v)
+{
+    const unsigned char b[3] = {static_cast<unsigned char>(v >> 16), static_cast<unsigned char>(v >> 8),
+                                static_cast<unsigned char>(v)};
+    CDbLatLon value;
+    value.SetBytes(b);
+    return value.GetRadians();
 }
 
 constexpr std::uint16_t kNoCell = 0xFFFF;
@@ -270,18 +281,11 @@ void CPointGrid::FindExtent(const CBaseDatabase& db)
             e.inCells += in;
         }
         e.stray = lat0 <= lat1 && (!InCells(lat0) || !InCells(lat1));
-        const auto radians = [](std::int32_t v) {
-            const unsigned char b[3] = {static_cast<unsigned char>(v >> 16),
-                                        static_cast<unsigned char>(v >> 8), static_cast<unsigned char>(v)};
-            CDbLatLon value;
-            value.SetBytes(b);
-            return value.GetRadians();
-        };
         if (lat0 <= lat1) {
-            latMin = radians(lat0);
-            latMax = radians(lat1);
-            lonMin = radians(lon0);
-            lonMax = radians(lon1);
+            latMin = ValueRadians(lat0);
+            latMax = ValueRadians(lat1);
+            lonMin = ValueRadians(lon0);
+            lonMax = ValueRadians(lon1);
         }
     } else {
         for (int i = 0; i < e.count; ++i) {
@@ -369,8 +373,34 @@ double CPointGrid::NearestBound(const CBaseDatabase& db, double lat, double lon)
         }
         return least;
     }
-    if (!ExtentIsCurrent(db))
+    if (!ExtentIsCurrent(db)) {
+        // Where a sample of the stored positions already surrounds the
+        // point, so does the extent, and the bound is the one the extent
+        // gives: found without the pass over every position (the build
+        // that follows makes its own).
+        if (const CBaseDatabase::StoredPositions packed = db.GetStoredPositions();
+            packed.lat && db.GetRecordCount() >= kSampledFrom) {
+            const auto count = static_cast<std::size_t>(db.GetRecordCount());
+            const std::size_t step = count / kSamples;
+            std::int32_t lat0 = INT32_MAX, lat1 = INT32_MIN, lon0 = INT32_MAX, lon1 = INT32_MIN;
+            for (std::size_t i = 0; i < count; i += step) {
+                std::int32_t a = 0, o = 0;
+                packed.Values(i, a, o);
+                lat0 = std::min(lat0, a);
+                lat1 = std::max(lat1, a);
+                lon0 = std::min(lon0, o);
+                lon1 = std::max(lon1, o);
+            }
+            // Inside by a margin far above the rounding of the geocentric
+            // latitudes: the peak of SpanBound lies inside either span.
+            constexpr double kMargin = 1e-9;
+            const double lo = Geocentric(ValueRadians(lat0)), hi = Geocentric(ValueRadians(lat1));
+            if (InCells(lat0) && InCells(lat1) && psi > lo + kMargin && psi < hi - kMargin &&
+                lon > ValueRadians(lon0) && lon < ValueRadians(lon1))
+                return SpanBound(sinPsi, cosPsi, lo, hi, 0);
+        }
         FindExtent(db);
+    }
     if (m_extent.stray)
         return 0;
     if (m_extent.latMin > m_extent.latMax)
@@ -410,54 +440,96 @@ bool CPointGrid::IsCurrent(const CBaseDatabase& db) const
     return m_bBuilt && m_nVersion == db.GetRecordsVersion() && m_nCount == db.GetRecordCount();
 }
 
+// Calls f(i, cell) for every record: its cell in a grid of rows by cols
+// cells (a divisor of the 1-degree grid's), or kNoCell.
+template <class F>
+void ForEachCell(const CBaseDatabase& db, std::size_t count, int rows, int cols, F&& f)
+{
+    if (const CBaseDatabase::StoredPositions packed = db.GetStoredPositions(); packed.lat) {
+        for (std::size_t i = 0; i < count; ++i) {
+            std::int32_t lat = 0, lon = 0;
+            packed.Values(i, lat, lon);
+            if (InCells(lat)) [[likely]]
+                f(i, CellOfValues(lat, lon, rows, cols));
+            else
+                f(i, std::uint32_t{kNoCell});
+        }
+        return;
+    }
+    const int deg = kRows / rows;
+    for (std::size_t i = 0; i < count; ++i) {
+        double lat = 0, lon = 0;
+        if (db.GetRecordPosition(static_cast<int>(i), lat, lon) && std::fabs(lat) <= kHalfPi &&
+            std::isfinite(lon))
+            f(i, static_cast<std::uint32_t>(RowOf(lat) / deg * cols + ColOf(lon) / deg));
+        else
+            f(i, std::uint32_t{kNoCell});
+    }
+}
+
 void CPointGrid::Build(const CBaseDatabase& db)
 {
     m_bBuilt = false;
-    // The side from the 1-degree cells in use.
-    if (!ExtentIsCurrent(db))
-        FindExtent(db);
-    m_nDeg = CellSide(m_extent.inCells, m_extent.cellsUsed);
-    m_nRows = kRows / m_nDeg;
-    m_nCols = kCols / m_nDeg;
-    const int count = db.GetRecordCount();
-    std::vector<std::uint16_t>& cellOf = CellScratch(static_cast<std::size_t>(std::max(count, 0)));
-    // The cell of every record and the records per cell (zero between
-    // builds), and the cells in use as bits.
+    const auto count = static_cast<std::size_t>(std::max(db.GetRecordCount(), 0));
+    std::vector<std::uint16_t>& cellOf = CellScratch(count);
+    // The cell of every record, the records per cell (zero between builds)
+    // and the cells in use as bits.
     CellCounts& scratch = CountScratch();
     std::uint32_t* const counts = scratch.counts;
     std::uint64_t* const used = scratch.used;
-    std::size_t strays = 0;
+    std::size_t strays = 0, cellsUsed = 0;
     const auto place = [&](std::size_t i, std::uint32_t cell) {
         cellOf[i] = static_cast<std::uint16_t>(cell);
-        ++counts[cell];
-        used[cell / 64] |= std::uint64_t{1} << (cell % 64);
-    };
-    if (const CBaseDatabase::StoredPositions packed = db.GetStoredPositions(); packed.lat) {
-        for (std::size_t i = 0; i < cellOf.size(); ++i) {
-            std::int32_t lat = 0, lon = 0;
-            packed.Values(i, lat, lon);
-            if (InCells(lat)) [[likely]] {
-                place(i, CellOfValues(lat, lon, m_nRows, m_nCols));
-            } else {
-                cellOf[i] = kNoCell;
-                ++strays;
-            }
+        if (cell == kNoCell) [[unlikely]] {
+            ++strays;
+            return;
         }
+        std::uint64_t& word = used[cell / 64];
+        const std::uint64_t bit = std::uint64_t{1} << (cell % 64);
+        cellsUsed += (word & bit) == 0;
+        word |= bit;
+    };
+    if (ExtentIsCurrent(db)) {
+        // The extent's 1-degree cells in use choose the side: the records go
+        // straight into cells of that side.
+        m_nDeg = CellSide(m_extent.inCells, m_extent.cellsUsed);
+        m_nRows = kRows / m_nDeg;
+        m_nCols = kCols / m_nDeg;
+        ForEachCell(db, count, m_nRows, m_nCols, [&](std::size_t i, std::uint32_t cell) {
+            place(i, cell);
+            if (cell != kNoCell) [[likely]]
+                ++counts[cell];
+        });
     } else {
-        for (std::size_t i = 0; i < cellOf.size(); ++i) {
-            double lat = 0, lon = 0;
-            if (db.GetRecordPosition(static_cast<int>(i), lat, lon) && std::fabs(lat) <= kHalfPi &&
-                std::isfinite(lon)) {
-                place(i, static_cast<std::uint32_t>(RowOf(lat) / m_nDeg * m_nCols + ColOf(lon) / m_nDeg));
-            } else {
-                cellOf[i] = kNoCell;
-                ++strays;
+        // Into 1-degree cells, whose number in use chooses the side, then
+        // into cells of that side.
+        ForEachCell(db, count, kRows, kCols, place);
+        m_nDeg = CellSide(count - strays, cellsUsed);
+        m_nRows = kRows / m_nDeg;
+        m_nCols = kCols / m_nDeg;
+        std::array<std::uint16_t, kRows> rowStart{};
+        std::array<std::uint16_t, kCols> colOf{};
+        if (m_nDeg > 1) {
+            std::fill_n(used, (kCells + 63) / 64, 0);
+            cellsUsed = 0;
+            for (int r = 0; r < kRows; ++r)
+                rowStart[static_cast<std::size_t>(r)] = static_cast<std::uint16_t>(r / m_nDeg * m_nCols);
+            for (int c = 0; c < kCols; ++c)
+                colOf[static_cast<std::size_t>(c)] = static_cast<std::uint16_t>(c / m_nDeg);
+        }
+        for (std::uint16_t& cell : cellOf) {
+            if (cell == kNoCell)
+                continue;
+            if (m_nDeg > 1) {
+                cell = static_cast<std::uint16_t>(rowStart[cell / kCols] + colOf[cell % kCols]);
+                std::uint64_t& word = used[cell / 64];
+                const std::uint64_t bit = std::uint64_t{1} << (cell % 64);
+                cellsUsed += (word & bit) == 0;
+                word |= bit;
             }
+            ++counts[cell];
         }
     }
-    std::size_t cellsUsed = 0;
-    for (std::size_t w = 0; w < (static_cast<std::size_t>(m_nRows * m_nCols) + 63) / 64; ++w)
-        cellsUsed += static_cast<std::size_t>(std::popcount(used[w]));
     Lay(db, cellOf, strays, cellsUsed);
 }
 
@@ -476,6 +548,8 @@ void CPointGrid::Lay(const CBaseDatabase& db, const std::vector<std::uint16_t>& 
         (rows + 1) * sizeof(std::uint32_t) + cellCount * sizeof(Cell) + cellOf.size() * sizeof(std::uint16_t);
     m_block.reset();
     try {
+        // Small grids share pages with the large ones.
+        const BulkMemory::CSmallInRegions small;
         m_block = MakeBulkBytes(bytes);
     } catch (...) {
         // The counts back to zero for the next build.

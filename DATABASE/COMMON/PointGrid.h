@@ -78,6 +78,11 @@ public:
     // their positions. 0 when the point or a record lies outside the grid.
     double NearestBound(const CBaseDatabase& db, double lat, double lon);
 
+    // Databases of this many records first try their bound from kSamples
+    // records spread over them.
+    static constexpr int kSampledFrom = 512;
+    static constexpr int kSamples = 64;
+
     // Whether the grid answers for the database's records as they are.
     bool IsCurrent(const CBaseDatabase& db) const;
     // The side of the cells of the grid as built (degrees); 0 before.
