@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <gtest/gtest.h>
 #include <memory>
+#include <numbers>
 #include <random>
 #include <set>
 #include <string>
@@ -735,4 +736,50 @@ TEST(NearestSmallMembers, FarMembersAreNotScanned)
     for (std::size_t k = 0; k < std::size(places); ++k)
         ExpectListOfTheScan(set, places[k].lat, places[k].lon, places[k].n, kAll, lists[k].first,
                             lists[k].second);
+}
+
+// A grid asked for its bound before it knows the records' extent may answer
+// from a sample of them, and is then built without the extent: its bound,
+// its cells and its candidates are those of a grid that found the extent
+// first, for members regional and worldwide, dense and sparse.
+TEST(NearestCoarse, BoundAndGridAsFromTheWholeExtent)
+{
+    CTempDir dir;
+    CNavDbDescription desc;
+    std::string error;
+    std::string text = DescribeSparse() + "region PAC\n";
+    for (int i = 0; i < 3000; ++i)
+        text += Line("enroute", 90000 + i, 20 + (i % 50) * 0.1, -100 + (i / 50) * 0.1);
+    ASSERT_TRUE(ParseNavDbDescription(text, desc, error)) << error;
+    ASSERT_TRUE(WriteNavDbFolder(desc, dir.Path(), error)) << error;
+    CJeppesenDBSet set;
+    int cancel = 0;
+    ASSERT_EQ(set.LoadDirectory(dir.Path(), nullptr, nullptr, nullptr, &cancel, false), 0);
+    std::vector<std::pair<double, double>> places = {{0, 0},    {45, 10},     {22.5, -97.5}, {20.05, -99.95},
+                                                     {89.9, 0}, {-89.9, 170}, {0, 179.99},   {10, -180}};
+    std::mt19937 rng(17);
+    std::uniform_real_distribution<double> lat(-90.0, 90.0), lon(-180.0, 180.0);
+    for (int i = 0; i < 60; ++i)
+        places.emplace_back(lat(rng), lon(rng));
+    int members = 0;
+    for (int m = 0; m < set.GetDatabaseCount(); ++m) {
+        const CBaseDatabase* db = set.GetDatabaseAt(m);
+        if (db->GetRecordCount() < CPointGrid::kSampledFrom || !db->GetStoredPositions().lat)
+            continue;
+        ++members;
+        for (const auto& [latDeg, lonDeg] : places) {
+            SCOPED_TRACE(testing::Message() << "member " << m << " at " << latDeg << " " << lonDeg);
+            const double la = latDeg * kDeg, lo = lonDeg * kDeg;
+            // At a pole no sample surrounds the point: the extent is found.
+            CPointGrid whole, fresh;
+            whole.NearestBound(*db, std::numbers::pi / 2, 0);
+            EXPECT_EQ(fresh.NearestBound(*db, la, lo), whole.NearestBound(*db, la, lo));
+            std::vector<std::pair<int, double>> a, b;
+            ASSERT_TRUE(fresh.Candidates(*db, la, lo, 30, DBL_MAX, nullptr, a));
+            ASSERT_TRUE(whole.Candidates(*db, la, lo, 30, DBL_MAX, nullptr, b));
+            EXPECT_EQ(fresh.CellDegrees(), whole.CellDegrees());
+            EXPECT_EQ(a, b);
+        }
+    }
+    EXPECT_GE(members, 3);
 }
