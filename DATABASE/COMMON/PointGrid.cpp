@@ -120,17 +120,14 @@ bool InCells(std::int32_t lat)
     return static_cast<std::uint32_t>(lat + kQuarterValue) <= static_cast<std::uint32_t>(2 * kQuarterValue);
 }
 
-// The cell of stored values (a latitude beyond a quarter turn taken as
-// lying on it) in a grid of rows by cols cells, found exactly in integers: a record on a cell's
-// edge may go to either side. As floor(floor(a / b) / k) = floor(a / (b k)),
-// the cell of k degrees is the one the 1-degree row and column divided by
-// k give.
-std::uint32_t CellOfValues(std::int64_t lat, std::int64_t lon, std::int64_t rows, std::int64_t cols)
+// The 1-degree cell of stored values (the latitude within a quarter turn),
+// found exactly in integers: a record on a cell's edge may go to either side.
+std::uint32_t CellOfValues(std::int64_t lat, std::int64_t lon)
 {
-    const auto row = std::clamp<std::int64_t>(((lat + kQuarterValue) * rows) >> 23, 0, rows - 1);
+    const auto row = std::min<std::int64_t>(((lat + kQuarterValue) * kRows) >> 23, kRows - 1);
     // A 24-bit longitude lies below the last column's end.
-    const auto col = ((lon + kHalfValue) * cols) >> 24;
-    return static_cast<std::uint32_t>(row * cols + col);
+    const auto col = ((lon + kHalfValue) * kCols) >> 24;
+    return static_cast<std::uint32_t>(row * kCols + col);
 }
 
 // A stored value in radians, as the record gives it.
@@ -259,8 +256,6 @@ void CPointGrid::FindExtent(const CBaseDatabase& db)
     e.known = true;
     e.version = db.GetRecordsVersion();
     e.count = db.GetRecordCount();
-    // The 1-degree cells in use as bits, counted and cleared below.
-    std::uint64_t* const used = CountScratch().used;
     double latMin = HUGE_VAL, latMax = -HUGE_VAL, lonMin = HUGE_VAL, lonMax = -HUGE_VAL;
     if (packed.lat) {
         // The radians grow with the stored values: the extremes of the
@@ -275,10 +270,6 @@ void CPointGrid::FindExtent(const CBaseDatabase& db)
             lat1 = std::max(lat1, lat);
             lon0 = std::min(lon0, lon);
             lon1 = std::max(lon1, lon);
-            const bool in = InCells(lat);
-            const std::uint32_t cell = CellOfValues(lat, lon, kRows, kCols);
-            used[cell / 64] |= std::uint64_t{in} << (cell % 64);
-            e.inCells += in;
         }
         e.stray = lat0 <= lat1 && (!InCells(lat0) || !InCells(lat1));
         if (lat0 <= lat1) {
@@ -300,15 +291,7 @@ void CPointGrid::FindExtent(const CBaseDatabase& db)
             latMax = std::max(latMax, lat);
             lonMin = std::min(lonMin, lon);
             lonMax = std::max(lonMax, lon);
-            const int cell = RowOf(lat) * kCols + ColOf(lon);
-            used[cell / 64] |= std::uint64_t{1} << (cell % 64);
-            ++e.inCells;
         }
-    }
-    for (std::size_t w = 0; w < (kCells + 63) / 64; ++w) {
-        if (used[w] != 0)
-            e.cellsUsed += static_cast<std::size_t>(std::popcount(used[w]));
-        used[w] = 0;
     }
     e.latMin = latMin;
     e.latMax = latMax;
@@ -440,28 +423,26 @@ bool CPointGrid::IsCurrent(const CBaseDatabase& db) const
     return m_bBuilt && m_nVersion == db.GetRecordsVersion() && m_nCount == db.GetRecordCount();
 }
 
-// Calls f(i, cell) for every record: its cell in a grid of rows by cols
-// cells (a divisor of the 1-degree grid's), or kNoCell.
+// Calls f(i, cell) for every record: its 1-degree cell, or kNoCell.
 template <class F>
-void ForEachCell(const CBaseDatabase& db, std::size_t count, int rows, int cols, F&& f)
+void ForEachCell(const CBaseDatabase& db, std::size_t count, F&& f)
 {
     if (const CBaseDatabase::StoredPositions packed = db.GetStoredPositions(); packed.lat) {
         for (std::size_t i = 0; i < count; ++i) {
             std::int32_t lat = 0, lon = 0;
             packed.Values(i, lat, lon);
             if (InCells(lat)) [[likely]]
-                f(i, CellOfValues(lat, lon, rows, cols));
+                f(i, CellOfValues(lat, lon));
             else
                 f(i, std::uint32_t{kNoCell});
         }
         return;
     }
-    const int deg = kRows / rows;
     for (std::size_t i = 0; i < count; ++i) {
         double lat = 0, lon = 0;
         if (db.GetRecordPosition(static_cast<int>(i), lat, lon) && std::fabs(lat) <= kHalfPi &&
             std::isfinite(lon))
-            f(i, static_cast<std::uint32_t>(RowOf(lat) / deg * cols + ColOf(lon) / deg));
+            f(i, static_cast<std::uint32_t>(RowOf(lat) * kCols + ColOf(lon)));
         else
             f(i, std::uint32_t{kNoCell});
     }
@@ -472,61 +453,49 @@ void CPointGrid::Build(const CBaseDatabase& db)
     m_bBuilt = false;
     const auto count = static_cast<std::size_t>(std::max(db.GetRecordCount(), 0));
     std::vector<std::uint16_t>& cellOf = CellScratch(count);
-    // The cell of every record, the records per cell (zero between builds)
-    // and the cells in use as bits.
+    // The records into 1-degree cells, whose number in use chooses the
+    // side, then into cells of that side: the cell of every record, the
+    // records per cell (zero between builds) and the cells in use as bits.
     CellCounts& scratch = CountScratch();
     std::uint32_t* const counts = scratch.counts;
     std::uint64_t* const used = scratch.used;
     std::size_t strays = 0, cellsUsed = 0;
-    const auto place = [&](std::size_t i, std::uint32_t cell) {
-        cellOf[i] = static_cast<std::uint16_t>(cell);
-        if (cell == kNoCell) [[unlikely]] {
-            ++strays;
-            return;
-        }
+    const auto mark = [used, &cellsUsed](std::uint32_t cell) {
         std::uint64_t& word = used[cell / 64];
         const std::uint64_t bit = std::uint64_t{1} << (cell % 64);
         cellsUsed += (word & bit) == 0;
         word |= bit;
     };
-    if (ExtentIsCurrent(db)) {
-        // The extent's 1-degree cells in use choose the side: the records go
-        // straight into cells of that side.
-        m_nDeg = CellSide(m_extent.inCells, m_extent.cellsUsed);
-        m_nRows = kRows / m_nDeg;
-        m_nCols = kCols / m_nDeg;
-        ForEachCell(db, count, m_nRows, m_nCols, [&](std::size_t i, std::uint32_t cell) {
-            place(i, cell);
-            if (cell != kNoCell) [[likely]]
+    ForEachCell(db, count, [&](std::size_t i, std::uint32_t cell) {
+        cellOf[i] = static_cast<std::uint16_t>(cell);
+        if (cell == kNoCell) [[unlikely]]
+            ++strays;
+        else
+            mark(cell);
+    });
+    m_nDeg = CellSide(count - strays, cellsUsed);
+    m_nRows = kRows / m_nDeg;
+    m_nCols = kCols / m_nDeg;
+    if (m_nDeg == 1) {
+        for (const std::uint16_t cell : cellOf)
+            if (cell != kNoCell)
                 ++counts[cell];
-        });
     } else {
-        // Into 1-degree cells, whose number in use chooses the side, then
-        // into cells of that side.
-        ForEachCell(db, count, kRows, kCols, place);
-        m_nDeg = CellSide(count - strays, cellsUsed);
-        m_nRows = kRows / m_nDeg;
-        m_nCols = kCols / m_nDeg;
+        // The cells of k degrees from the rows and columns of 1 degree (k
+        // divides 180 and 360).
         std::array<std::uint16_t, kRows> rowStart{};
         std::array<std::uint16_t, kCols> colOf{};
-        if (m_nDeg > 1) {
-            std::fill_n(used, (kCells + 63) / 64, 0);
-            cellsUsed = 0;
-            for (int r = 0; r < kRows; ++r)
-                rowStart[static_cast<std::size_t>(r)] = static_cast<std::uint16_t>(r / m_nDeg * m_nCols);
-            for (int c = 0; c < kCols; ++c)
-                colOf[static_cast<std::size_t>(c)] = static_cast<std::uint16_t>(c / m_nDeg);
-        }
+        for (int r = 0; r < kRows; ++r)
+            rowStart[static_cast<std::size_t>(r)] = static_cast<std::uint16_t>(r / m_nDeg * m_nCols);
+        for (int c = 0; c < kCols; ++c)
+            colOf[static_cast<std::size_t>(c)] = static_cast<std::uint16_t>(c / m_nDeg);
+        std::fill_n(used, (kCells + 63) / 64, 0);
+        cellsUsed = 0;
         for (std::uint16_t& cell : cellOf) {
             if (cell == kNoCell)
                 continue;
-            if (m_nDeg > 1) {
-                cell = static_cast<std::uint16_t>(rowStart[cell / kCols] + colOf[cell % kCols]);
-                std::uint64_t& word = used[cell / 64];
-                const std::uint64_t bit = std::uint64_t{1} << (cell % 64);
-                cellsUsed += (word & bit) == 0;
-                word |= bit;
-            }
+            cell = static_cast<std::uint16_t>(rowStart[cell / kCols] + colOf[cell % kCols]);
+            mark(cell);
             ++counts[cell];
         }
     }

@@ -17,10 +17,10 @@ class CBaseDatabase;
 // longitude, for the nearest lists, built at the first search and again
 // after the records change (CBaseDatabase::GetRecordsVersion). It holds
 // record indexes only; positions are read from the database. The build
-// sorts the records into their cells by counting: one pass over the
+// sorts the records into their cells by counting, in one pass over the
 // positions (read in place from the stored bytes where the database keeps
 // them, CBaseDatabase::GetStoredPositions, so that no record or position
-// is made to sort them into cells) after the one that found their extent.
+// is made to sort them into cells) and one over their cells.
 //
 // Cells are k degrees on a side, k a divisor of 180, chosen at each build
 // so that the cells in use hold several records each on average: 1 degree
@@ -115,18 +115,14 @@ private:
     double ColGap(double lon, int col) const;
 
     // The extent of the records' positions (radians), for NearestBound
-    // before the grid is built, and the 1-degree cells they fill, which
-    // choose the side of the grid's cells.
+    // before the grid is built.
     struct Extent {
         bool known = false;
         std::uint32_t version = 0;
         int count = 0;
         bool stray = false;  // a record outside the grid
         double latMin = 0, latMax = 0, lonMin = 0, lonMax = 0;
-        std::size_t inCells = 0;    // records in a cell
-        std::size_t cellsUsed = 0;  // 1-degree cells holding one
     };
-    // One pass over the positions.
     void FindExtent(const CBaseDatabase& db);
     bool ExtentIsCurrent(const CBaseDatabase& db) const;
 
