@@ -739,9 +739,9 @@ TEST(NearestSmallMembers, FarMembersAreNotScanned)
 }
 
 // A grid asked for its bound before it knows the records' extent may answer
-// from a sample of them, and is then built without the extent: its bound,
-// its cells and its candidates are those of a grid that found the extent
-// first, for members regional and worldwide, dense and sparse.
+// from a sample of them: its bound, then its cells and candidates, are those
+// of a grid that found the whole extent first, for members regional and
+// worldwide, dense and sparse.
 TEST(NearestCoarse, BoundAndGridAsFromTheWholeExtent)
 {
     CTempDir dir;
