@@ -140,6 +140,23 @@ double ValueRadians(std::int32_t v)
     return value.GetRadians();
 }
 
+// The least and greatest stored latitude and longitude values of every
+// step-th record.
+std::array<std::int32_t, 4> ValueBox(const CBaseDatabase::StoredPositions& packed, std::size_t count,
+                                     std::size_t step)
+{
+    std::int32_t lat0 = INT32_MAX, lat1 = INT32_MIN, lon0 = INT32_MAX, lon1 = INT32_MIN;
+    for (std::size_t i = 0; i < count; i += step) {
+        std::int32_t lat = 0, lon = 0;
+        packed.Values(i, lat, lon);
+        lat0 = std::min(lat0, lat);
+        lat1 = std::max(lat1, lat);
+        lon0 = std::min(lon0, lon);
+        lon1 = std::max(lon1, lon);
+    }
+    return {lat0, lat1, lon0, lon1};
+}
+
 constexpr std::uint16_t kNoCell = 0xFFFF;
 constexpr std::size_t kCells = static_cast<std::size_t>(kRows) * kCols;
 static_assert(kCells < kNoCell);
@@ -260,17 +277,9 @@ void CPointGrid::FindExtent(const CBaseDatabase& db)
     if (packed.lat) {
         // The radians grow with the stored values: the extremes of the
         // values give those of the records' radians.
-        std::int32_t lat0 = INT32_MAX, lat1 = INT32_MIN, lon0 = INT32_MAX, lon1 = INT32_MIN;
         // Strays are taken in too: one shows in the latitudes' extremes,
         // and with one the extent is not used.
-        for (std::size_t i = 0; i < static_cast<std::size_t>(e.count); ++i) {
-            std::int32_t lat = 0, lon = 0;
-            packed.Values(i, lat, lon);
-            lat0 = std::min(lat0, lat);
-            lat1 = std::max(lat1, lat);
-            lon0 = std::min(lon0, lon);
-            lon1 = std::max(lon1, lon);
-        }
+        const auto [lat0, lat1, lon0, lon1] = ValueBox(packed, static_cast<std::size_t>(e.count), 1);
         e.stray = lat0 <= lat1 && (!InCells(lat0) || !InCells(lat1));
         if (lat0 <= lat1) {
             latMin = ValueRadians(lat0);
@@ -364,16 +373,7 @@ double CPointGrid::NearestBound(const CBaseDatabase& db, double lat, double lon)
         if (const CBaseDatabase::StoredPositions packed = db.GetStoredPositions();
             packed.lat && db.GetRecordCount() >= kSampledFrom) {
             const auto count = static_cast<std::size_t>(db.GetRecordCount());
-            const std::size_t step = count / kSamples;
-            std::int32_t lat0 = INT32_MAX, lat1 = INT32_MIN, lon0 = INT32_MAX, lon1 = INT32_MIN;
-            for (std::size_t i = 0; i < count; i += step) {
-                std::int32_t a = 0, o = 0;
-                packed.Values(i, a, o);
-                lat0 = std::min(lat0, a);
-                lat1 = std::max(lat1, a);
-                lon0 = std::min(lon0, o);
-                lon1 = std::max(lon1, o);
-            }
+            const auto [lat0, lat1, lon0, lon1] = ValueBox(packed, count, count / kSamples);
             // Inside by a margin far above the rounding of the geocentric
             // latitudes: the peak of SpanBound lies inside either span.
             constexpr double kMargin = 1e-9;
