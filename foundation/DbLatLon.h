@@ -1,6 +1,8 @@
 #pragma once
 
+#include <bit>
 #include <cstdint>
+#include <cstring>
 
 class CArchive;
 
@@ -33,13 +35,17 @@ public:
     // The stored values [low, high] of the valid latitudes and longitudes.
     static void LatitudeValues(std::int32_t& low, std::int32_t& high);
     static void LongitudeValues(std::int32_t& low, std::int32_t& high);
-    // The signed 24-bit value of three stored bytes (GetValue without the object).
-    static std::int32_t ValueOf(const unsigned char* b)
+    // The signed 24-bit values (GetValue without the objects) of a stored
+    // latitude and the longitude right after it, read in one load that
+    // begins two bytes before the latitude: those must be readable too.
+    static void ValuesAt(const unsigned char* lat, std::int32_t& latValue, std::int32_t& lonValue)
     {
-        std::int32_t v = (b[0] << 16) | (b[1] << 8) | b[2];
-        if (v & 0x800000)
-            v -= 0x1000000;
-        return v;
+        std::uint64_t v = 0;
+        std::memcpy(&v, lat - 2, sizeof v);
+        if constexpr (std::endian::native == std::endian::little)
+            v = __builtin_bswap64(v);
+        latValue = static_cast<std::int32_t>(static_cast<std::int64_t>(v << 16) >> 40);
+        lonValue = static_cast<std::int32_t>(static_cast<std::int64_t>(v << 40) >> 40);
     }
 
 private:

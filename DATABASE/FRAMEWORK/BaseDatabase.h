@@ -1,7 +1,6 @@
 #pragma once
 
 #include <cstdint>
-#include <cstring>
 #include <functional>
 #include <memory>
 #include <new>
@@ -129,15 +128,10 @@ public:
     struct StoredPositions {
         const unsigned char* lat = nullptr;
         std::size_t stride = 0;
-        // Record i's stored latitude and longitude values (24 bits, sign
-        // extended), read in one load that ends with the longitude.
+        // Record i's stored latitude and longitude values.
         void Values(std::size_t i, std::int32_t& latValue, std::int32_t& lonValue) const
         {
-            std::uint64_t v = 0;
-            std::memcpy(&v, lat + i * stride - 2, sizeof v);
-            v = __builtin_bswap64(v);
-            latValue = static_cast<std::int32_t>(static_cast<std::int64_t>(v << 16) >> 40);
-            lonValue = static_cast<std::int32_t>(static_cast<std::int64_t>(v << 40) >> 40);
+            CDbLatLon::ValuesAt(lat + i * stride, latValue, lonValue);
         }
     };
     StoredPositions GetStoredPositions() const;

@@ -48,8 +48,8 @@ void CRunwayDescriptor::CheckPositions(const unsigned char* b, int count)
     };
     static const CRanges r;
     for (int i = 0; i < count; ++i, b += kLength) {
-        const std::int32_t lat = CDbLatLon::ValueOf(b + 1);
-        const std::int32_t lon = CDbLatLon::ValueOf(b + 4);
+        std::int32_t lat = 0, lon = 0;
+        CDbLatLon::ValuesAt(b + 1, lat, lon);
         MDN_ASSERT(kSrc, lat >= r.latLow && lat <= r.latHigh);
         MDN_ASSERT(kSrc, lon >= r.lonLow && lon <= r.lonHigh);
     }

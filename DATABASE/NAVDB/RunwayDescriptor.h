@@ -53,7 +53,8 @@ public:
     void Unpack(const unsigned char* b, bool checkPosition = true);
     // The position assertions of Unpack on a record's bytes.
     static void CheckPosition(const unsigned char* b);
-    // The same for count runways stored one after another from b.
+    // The same for count runways stored one after another from b, after a
+    // list header (its last bytes are read with the first position).
     static void CheckPositions(const unsigned char* b, int count);
     void Pack(unsigned char* b);
 
