@@ -12,9 +12,9 @@
 
 #include "foundation/Geodesy.h"
 
-// The inverse must give the same bits as it did before it was made faster:
-// a table of results kept from then, and a copy of that implementation run
-// beside it over many pairs.
+// Any change to the inverse must keep its results bit for bit: a table of
+// results kept from this implementation, and a frozen copy of it run beside
+// the live one over many pairs.
 namespace {
 std::uint64_t Bits(double v)
 {
