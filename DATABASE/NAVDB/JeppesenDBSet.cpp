@@ -505,6 +505,7 @@ bool CJeppesenDBSet::IsMemberFileName(const std::string& name)
 int CJeppesenDBSet::ListFolder(const std::string& folder, CStringArray& names)
 {
     m_paths.clear();
+    m_strFolderMember.clear();
     m_kinds.clear();
     CStringArray all;
     const int listed = FindFiles(all, folder, "*.*");
@@ -521,10 +522,18 @@ int CJeppesenDBSet::ListFolder(const std::string& folder, CStringArray& names)
     std::vector<std::filesystem::directory_entry> entries;
     if (!ListFolderEntries(folder, entries, ec))
         return statusCannotRead;
+    // A folder under a member's name (the least such name): the set cannot
+    // be read whole. The listing knows the entries' types.
     for (const auto& entry : entries) {
         const std::string real = entry.path().filename().string();
-        if (!IsTemporaryName(real))
-            m_paths.emplace(UpperText(real), JoinPath(folder, real));
+        if (IsTemporaryName(real))
+            continue;
+        std::string upper = UpperText(real);
+        std::error_code tec;
+        if (IsMemberFileName(upper) && entry.is_directory(tec) &&
+            (m_strFolderMember.empty() || upper < m_strFolderMember))
+            m_strFolderMember = upper;
+        m_paths.emplace(std::move(upper), JoinPath(folder, real));
     }
     return statusOK;
 }
@@ -548,6 +557,7 @@ int CJeppesenDBSet::OpenFolder(const std::string& folder, CStringArray& names)
     m_strHeaderName.clear();
     m_strFolder.clear();
     m_paths.clear();
+    m_strFolderMember.clear();
     m_kinds.clear();
     if (folder.size() < 2)
         return statusInvalidPath;
@@ -557,22 +567,6 @@ int CJeppesenDBSet::OpenFolder(const std::string& folder, CStringArray& names)
     SetPath(folder);
     return ReadHeaderFile(names);
 }
-
-namespace {
-// A folder under a member's name: the set cannot be read whole (its name,
-// else empty).
-std::string FolderAmongMembers(const std::unordered_map<std::string, std::string>& paths)
-{
-    std::string found;
-    for (const auto& [upper, path] : paths) {
-        std::error_code ec;
-        if (CJeppesenDBSet::IsMemberFileName(upper) && std::filesystem::is_directory(path, ec) &&
-            (found.empty() || upper < found))
-            found = upper;
-    }
-    return found;
-}
-}  // namespace
 
 int CJeppesenDBSet::LoadDirectory(const std::string& folder, FileProgressFn fileProgress,
                                   TotalProgressFn totalProgress, StatusStrFn status, int* cancel,
@@ -584,8 +578,8 @@ int CJeppesenDBSet::LoadDirectory(const std::string& folder, FileProgressFn file
         return header;
     if (headerOnly)
         return statusOK;
-    if (const std::string member = FolderAmongMembers(m_paths); !member.empty()) {
-        MDN_LOG(kSrc, "A member is a folder: " + member, 1);
+    if (!m_strFolderMember.empty()) {
+        MDN_LOG(kSrc, "A member is a folder: " + m_strFolderMember, 1);
         return statusDatabaseFailed;
     }
     if (status) {
@@ -611,8 +605,8 @@ int CJeppesenDBSet::VerifyFolder(const std::string& folder)
     int result = OpenFolder(folder, names);
     if (result != statusOK)
         return result;
-    if (const std::string member = FolderAmongMembers(m_paths); !member.empty()) {
-        MDN_LOG(kSrc, "A member is a folder: " + member, 1);
+    if (!m_strFolderMember.empty()) {
+        MDN_LOG(kSrc, "A member is a folder: " + m_strFolderMember, 1);
         RemoveAll();
         return statusDatabaseFailed;
     }

@@ -266,6 +266,8 @@ private:
     // the kind of every name asked about (a file's kind does not change
     // while it loads).
     std::unordered_map<std::string, std::string> m_paths;
+    // The least member name a folder has in the listed folder (empty: none).
+    std::string m_strFolderMember;
     std::unordered_map<std::string, int> m_kinds;
     // During a load: each file read whole by the checking pass, kept by
     // name until its member is loaded from the same bytes (read again only
