@@ -326,10 +326,14 @@ public:
         return m_codec->identKey(m_bytes.get() + index * m_length);
     }
     // With a codec: whether a stored identifier may have the first two
-    // characters of key (a bit for each of the 4,096, derived at the first
-    // question): most identifiers a set asks of member after member are in
-    // few members.
+    // characters of key (a bit for each of the 4,096): most identifiers a
+    // set asks of member after member are in few members. The first
+    // kQuestionsBeforePrefixes questions are answered yes (the search then
+    // finds what there is), so that the few searches of a user do not scan
+    // every record for the bits; a bulk use (a company set's open) asks
+    // thousands, and the bits are made at the next question.
     bool MayHoldKeyPrefix(std::uint32_t key) const;
+    static constexpr std::uint32_t kQuestionsBeforePrefixes = 16;
 
     // An index derived from the records (running counts, a sort by some
     // key), one of each type T: made by make(T&) at its first asking, and

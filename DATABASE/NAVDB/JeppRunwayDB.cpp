@@ -21,12 +21,18 @@ constexpr std::uint64_t kMinListBytes = 5;
 // are some 170 bytes, so that the first list read touches two pages.
 constexpr unsigned kListChunkShift = 5;
 
+// The airport types lists name, each once, as they are met.
+void NoteType(std::vector<std::uint8_t>& types, std::uint8_t type)
+{
+    if (std::find(types.begin(), types.end(), type) == types.end())
+        types.push_back(type);
+}
+
 // The lists' airports (type << 16 | record) noted one list after the
-// other: whether they are in airport order, the types named, and the
-// airport and start of every step-th list.
+// other: whether they are in airport order, and the airport and start of
+// every step-th list.
 struct ListOrder {
     std::vector<std::uint64_t> steps;
-    std::vector<std::uint8_t> types;
     std::uint32_t last = 0;
     bool ordered = true;
     std::size_t step;
@@ -36,8 +42,6 @@ struct ListOrder {
     // The next list's airport and start.
     void Note(std::uint32_t airport, std::uint32_t start)
     {
-        if ((airport ^ last) >> 16 || steps.empty()) [[unlikely]]
-            NoteType(static_cast<std::uint8_t>(airport >> 16));
         ordered &= airport >= last;
         last = airport;
         if (toNextStep == 0) [[unlikely]] {
@@ -45,11 +49,6 @@ struct ListOrder {
             toNextStep = step;
         }
         --toNextStep;
-    }
-    void NoteType(std::uint8_t type)
-    {
-        if (std::find(types.begin(), types.end(), type) == types.end())
-            types.push_back(type);
     }
 };
 }  // namespace
@@ -68,8 +67,11 @@ struct CJeppRunwayDB::RunningEnds {
 struct CJeppRunwayDB::AirportIndex {
     std::vector<std::uint64_t> lists;
     std::vector<std::uint64_t> steps;
-    std::vector<std::uint8_t> types;
     bool inAirportOrder = false;
+};
+
+struct CJeppRunwayDB::AirportTypes {
+    std::vector<std::uint8_t> types;
 };
 
 CJeppRunwayDB::CJeppRunwayDB()
@@ -148,19 +150,33 @@ void CJeppRunwayDB::LoadLists(CArchive& ar, FileProgressFn progress, int* cancel
     CRunwayPDR scratch;
     scratch.SetOwner(this);
     m_nListHeaderLength = scratch.GetHeaderLength();
+    // The airport types the lists name, noted as they are checked: a search
+    // by airport identifier asks those members first and walks the lists'
+    // headers only on a hit.
+    std::vector<std::uint8_t> types;
+    int lastType = -1;
+    const auto pack = [&](std::size_t lists) {
+        Store().Pack(shared, lists, 0, &ViewLists, this);
+        Store().Derived<AirportTypes>([&types](AirportTypes& made) { made.types = std::move(types); });
+    };
     for (int i = 0; i < count; ++i) {
+        const unsigned char* list = kept;
         const int runways = CRunwayPDR::CheckKept(kept, keptEnd, m_nListHeaderLength);
+        if (list[2] != lastType) [[unlikely]] {
+            lastType = list[2];
+            NoteType(types, list[2]);
+        }
         m_nListRunways += static_cast<std::size_t>(runways);
         if (m_nListRunways > room)
             throw CArchiveException(CArchiveException::badIndex);
         if (LoadStep(static_cast<std::size_t>(i), static_cast<std::size_t>(count), kProgressStep, progress,
                      cancel)) {
             // A cancelled load keeps the lists checked so far.
-            Store().Pack(shared, static_cast<std::size_t>(i) + 1, 0, &ViewLists, this);
+            pack(static_cast<std::size_t>(i) + 1);
             return;
         }
     }
-    Store().Pack(shared, static_cast<std::size_t>(count), 0, &ViewLists, this);
+    pack(static_cast<std::size_t>(count));
     if (progress)
         progress(100);
 }
@@ -318,19 +334,24 @@ const CJeppRunwayDB::AirportIndex& CJeppRunwayDB::Airports() const
     return Store().Derived<AirportIndex>([this](AirportIndex& index) {
         const auto count = static_cast<std::size_t>(GetRecordCount());
         if (Store().Bytes()) {
-            // One walk over the headers; lists in airport order need no more
-            // than every kAirportStep-th of them.
+            // One walk over the headers gives where the lists start (kept
+            // for making them) and whether they are in airport order; then
+            // every kAirportStep-th of them is all the search needs.
             ListOrder order(count, kAirportStep);
+            std::vector<std::uint32_t> starts(count + 1);
             std::uint32_t offset = 0;
-            for (std::size_t i = 0; i < count && order.ordered; ++i) {
-                const std::uint32_t start = offset;
-                order.Note(WalkListAirport(i, offset), start);
+            for (std::size_t i = 0; i < count; ++i) {
+                starts[i] = offset;
+                const std::uint32_t airport = WalkListAirport(i, offset);
+                if (order.ordered)
+                    order.Note(airport, starts[i]);
             }
+            starts[count] = offset;
+            Store().Derived<ListStarts>([&starts](ListStarts& made) { made.offsets = std::move(starts); });
             if (order.ordered) {
                 index.inAirportOrder = true;
                 index.steps = std::move(order.steps);
                 index.steps.shrink_to_fit();
-                index.types = std::move(order.types);
                 return;
             }
         }
@@ -341,11 +362,24 @@ const CJeppRunwayDB::AirportIndex& CJeppRunwayDB::Airports() const
             std::uint16_t airport = 0;
             ListAirport(static_cast<int>(i), type, airport);
             index.lists.push_back(std::uint64_t{type} << 48 | std::uint64_t{airport} << 32 | i);
-            if (std::find(index.types.begin(), index.types.end(), type) == index.types.end())
-                index.types.push_back(type);
         }
         std::sort(index.lists.begin(), index.lists.end());
     });
+}
+
+const std::vector<std::uint8_t>& CJeppRunwayDB::AirportTypesNamed() const
+{
+    // A load from a file notes them as it checks the lists.
+    return Store()
+        .Derived<AirportTypes>([this](AirportTypes& made) {
+            for (int i = 0, n = GetRecordCount(); i < n; ++i) {
+                std::uint8_t type = 0;
+                std::uint16_t airport = 0;
+                ListAirport(i, type, airport);
+                NoteType(made.types, type);
+            }
+        })
+        .types;
 }
 
 int CJeppRunwayDB::FindAirportIndexByIdent(const std::string& ident) const
@@ -363,11 +397,11 @@ int CJeppRunwayDB::FindAirportIndexByIdent(const std::string& ident) const
         }
         return -1;
     }
-    const AirportIndex& index = Airports();
     std::uint32_t key = 0;
     const bool keyed = CBaseDatabase::IdentKey(ident, key);
     int first = -1;
-    for (const std::uint8_t type : index.types) {
+    // The lists' airport index is made only when an airport has the identifier.
+    for (const std::uint8_t type : AirportTypesNamed()) {
         CBaseDatabase* airports = nullptr;
         if (!m_pDBSet || !m_pDBSet->FindDatabase(type, airports) || !airports)
             continue;
