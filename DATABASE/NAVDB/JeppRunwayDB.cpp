@@ -21,6 +21,20 @@ constexpr std::uint64_t kMinListBytes = 5;
 // are some 170 bytes, so that the first list read touches two pages.
 constexpr unsigned kListChunkShift = 5;
 
+// The stored bytes of the list at bytes (header length h), as MakeFrom
+// reads it: the header, then whole runways.
+std::uint32_t ListBytes(const unsigned char* bytes, std::uint32_t h)
+{
+    const std::uint32_t length = GetBE16(bytes);
+    return h + (length - h) / CRunwayDescriptor::kLength * CRunwayDescriptor::kLength;
+}
+
+// The airport (type << 16 | record) a list's stored bytes name.
+std::uint32_t StoredAirport(const unsigned char* bytes)
+{
+    return std::uint32_t{bytes[2]} << 16 | GetBE16(bytes + 3);
+}
+
 // The airport types lists name, each once, as they are met.
 void NoteType(std::vector<std::uint8_t>& types, std::uint8_t type)
 {
@@ -192,9 +206,7 @@ const std::vector<std::uint32_t>& CJeppRunwayDB::ListStartOffsets() const
             std::uint32_t at = 0;
             for (std::size_t i = 0; i < count; ++i) {
                 made.offsets[i] = at;
-                // As MakeFrom reads it: the header, then whole runways.
-                const std::uint32_t length = GetBE16(bytes + at);
-                at += h + (length - h) / CRunwayDescriptor::kLength * CRunwayDescriptor::kLength;
+                at += ListBytes(bytes + at, h);
             }
             made.offsets[count] = at;
         })
@@ -319,14 +331,12 @@ CBaseDBRec* CJeppRunwayDB::GetRunwayByFlatIndex(const CVkrDatabaseKey& key) cons
 std::uint32_t CJeppRunwayDB::WalkListAirport(std::size_t index, std::uint32_t& offset) const
 {
     const unsigned char* at = Store().Bytes() + offset;
-    const std::uint32_t length = GetBE16(at);
-    const auto h = static_cast<std::uint32_t>(m_nListHeaderLength);
-    offset += h + (length - h) / CRunwayDescriptor::kLength * CRunwayDescriptor::kLength;
+    offset += ListBytes(at, static_cast<std::uint32_t>(m_nListHeaderLength));
     if (Store().IsMade(index)) {
         const CRunwayPDR* list = GetRunwayList(static_cast<int>(index));
         return std::uint32_t{list->GetAirportType()} << 16 | list->GetAirportIndex();
     }
-    return std::uint32_t{at[2]} << 16 | GetBE16(at + 3);
+    return StoredAirport(at);
 }
 
 const CJeppRunwayDB::AirportIndex& CJeppRunwayDB::Airports() const
@@ -340,9 +350,19 @@ const CJeppRunwayDB::AirportIndex& CJeppRunwayDB::Airports() const
             ListOrder order(count, kAirportStep);
             std::vector<std::uint32_t> starts(count + 1);
             std::uint32_t offset = 0;
+            // Before the first reading no list is made: the headers say it all.
+            const unsigned char* bytes = Store().Bytes();
+            const auto h = static_cast<std::uint32_t>(m_nListHeaderLength);
+            const bool packed = Store().GetState() == CRecordStore::State::kPacked;
             for (std::size_t i = 0; i < count; ++i) {
                 starts[i] = offset;
-                const std::uint32_t airport = WalkListAirport(i, offset);
+                std::uint32_t airport = 0;
+                if (packed) {
+                    airport = StoredAirport(bytes + offset);
+                    offset += ListBytes(bytes + offset, h);
+                } else {
+                    airport = WalkListAirport(i, offset);
+                }
                 if (order.ordered)
                     order.Note(airport, starts[i]);
             }
