@@ -222,18 +222,20 @@ std::size_t CJeppRunwayDB::RunwaysBefore(const std::vector<std::uint32_t>& start
 void CJeppRunwayDB::ViewLists(void* ctx)
 {
     auto& db = *static_cast<CJeppRunwayDB*>(ctx);
-    // Room only: no list is built, and no page touched, before its first reading.
-    CRunwayDescriptor* runways =
-        db.NewEmptyRecordBlock<CRunwayDescriptor>(db.m_nListRunways, RecordRoom::kTouchedInChunks).Data();
+    // Room only, for the lists and after them their runways (one
+    // allocation): no list is built, and no page touched, before its first
+    // reading. Runways need no destruction.
+    static_assert(kRecordFreedWithBlock<CRunwayDescriptor>);
+    static_assert(alignof(CRunwayDescriptor) <= BulkMemory::kAlignment);
     db.Store().ViewLazily<CRunwayPDR>(
         db.Store().Size(),
-        [&db, runways](CRunwayPDR& list, std::size_t i) {
+        [&db](CRunwayPDR& list, std::size_t i, void* runways) {
             const std::vector<std::uint32_t>& starts = db.ListStartOffsets();
             list.SetOwner(&db);
             list.MakeFrom(db.Store().Bytes() + starts[i], db.m_nListHeaderLength,
-                          runways + db.RunwaysBefore(starts, i));
+                          static_cast<CRunwayDescriptor*>(runways) + db.RunwaysBefore(starts, i));
         },
-        kListChunkShift, RecordRoom::kTouchedInChunks);
+        kListChunkShift, RecordRoom::kTouchedInChunks, db.m_nListRunways * sizeof(CRunwayDescriptor));
 }
 
 void CJeppRunwayDB::ListAirport(int index, std::uint8_t& type, std::uint16_t& airport) const
