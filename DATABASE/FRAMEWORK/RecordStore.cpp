@@ -1,21 +1,20 @@
 #include "DATABASE/FRAMEWORK/RecordStore.h"
 
 #include <algorithm>
-#include <array>
 #include <stdexcept>
 #include <utility>
 
 #include "DATABASE/FRAMEWORK/Pack.h"
 
 namespace {
-// Which first-two-character prefixes the stored identifiers have, once
-// made; the questions asked until then. Filled in after the store derived
-// it (it is dropped with the other indexes at a change).
+// Which first-two-character prefixes the stored identifiers have (a bit
+// each), once made; the questions asked until then. Filled in after the
+// store derived it (it is dropped with the other indexes at a change).
 struct KeyPrefixes {
     static constexpr std::uint32_t kShift = 18;
-    mutable std::array<std::uint64_t, (std::size_t{1} << (30 - kShift)) / 64> bits{};
+    static constexpr std::size_t kWords = (std::size_t{1} << (30 - kShift)) / 64;
+    mutable std::vector<std::uint64_t> bits;
     mutable std::uint32_t questions = 0;
-    mutable bool made = false;
 };
 }  // namespace
 
@@ -326,11 +325,12 @@ void CRecordStore::KeepDerived(std::unique_ptr<CDerived> derived) const
 bool CRecordStore::MayHoldKeyPrefix(std::uint32_t key) const
 {
     const KeyPrefixes& prefixes = Derived<KeyPrefixes>([](KeyPrefixes&) {});
-    if (!prefixes.made) {
+    if (prefixes.bits.empty()) {
         if (prefixes.questions < kQuestionsBeforePrefixes) {
             ++prefixes.questions;
             return true;
         }
+        prefixes.bits.assign(KeyPrefixes::kWords, 0);
         const auto note = [this, &prefixes](auto identKey) {
             const unsigned char* bytes = m_bytes.get();
             for (std::size_t i = 0, n = Size(); i < n; ++i) {
@@ -343,7 +343,6 @@ bool CRecordStore::MayHoldKeyPrefix(std::uint32_t key) const
             note([](const unsigned char* at) { return SixBitIdentKey(at); });
         else
             note(m_codec->identKey);
-        prefixes.made = true;
     }
     const std::uint32_t prefix = key >> KeyPrefixes::kShift;
     return prefixes.bits[prefix / 64] >> (prefix % 64) & 1;
