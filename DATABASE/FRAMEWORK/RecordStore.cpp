@@ -1,15 +1,20 @@
 #include "DATABASE/FRAMEWORK/RecordStore.h"
 
 #include <algorithm>
-#include <array>
 #include <stdexcept>
 #include <utility>
 
+#include "DATABASE/FRAMEWORK/Pack.h"
+
 namespace {
-// Which first-two-character prefixes the stored identifiers have.
+// Which first-two-character prefixes the stored identifiers have (a bit
+// each), once made; the questions asked until then. Filled in after the
+// store derived it (it is dropped with the other indexes at a change).
 struct KeyPrefixes {
     static constexpr std::uint32_t kShift = 18;
-    std::array<std::uint64_t, (std::size_t{1} << (30 - kShift)) / 64> bits{};
+    static constexpr std::size_t kWords = (std::size_t{1} << (30 - kShift)) / 64;
+    mutable std::vector<std::uint64_t> bits;
+    mutable std::uint32_t questions = 0;
 };
 }  // namespace
 
@@ -319,12 +324,26 @@ void CRecordStore::KeepDerived(std::unique_ptr<CDerived> derived) const
 
 bool CRecordStore::MayHoldKeyPrefix(std::uint32_t key) const
 {
-    const KeyPrefixes& prefixes = Derived<KeyPrefixes>([this](KeyPrefixes& made) {
-        for (std::size_t i = 0, n = Size(); i < n; ++i) {
-            const std::uint32_t prefix = StoredIdentKey(i) >> KeyPrefixes::kShift;
-            made.bits[prefix / 64] |= std::uint64_t{1} << (prefix % 64);
+    const KeyPrefixes& prefixes = Derived<KeyPrefixes>([](KeyPrefixes&) {});
+    if (prefixes.bits.empty()) {
+        if (prefixes.questions < kQuestionsBeforePrefixes) {
+            ++prefixes.questions;
+            return true;
         }
-    });
+        prefixes.bits.assign(KeyPrefixes::kWords, 0);
+        const auto note = [this, &prefixes](auto identKey) {
+            const unsigned char* bytes = m_bytes.get();
+            for (std::size_t i = 0, n = Size(); i < n; ++i) {
+                const std::uint32_t prefix = identKey(bytes + i * m_length) >> KeyPrefixes::kShift;
+                prefixes.bits[prefix / 64] |= std::uint64_t{1} << (prefix % 64);
+            }
+        };
+        // The six-bit key of every point type read in the loop itself.
+        if (m_codec->identKey == &SixBitIdentKey)
+            note([](const unsigned char* at) { return SixBitIdentKey(at); });
+        else
+            note(m_codec->identKey);
+    }
     const std::uint32_t prefix = key >> KeyPrefixes::kShift;
     return prefixes.bits[prefix / 64] >> (prefix % 64) & 1;
 }

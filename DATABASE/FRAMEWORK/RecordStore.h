@@ -8,6 +8,7 @@
 #include <new>
 #include <span>
 #include <stdexcept>
+#include <type_traits>
 #include <vector>
 
 #include "DATABASE/FRAMEWORK/BaseDBRec.h"
@@ -43,25 +44,30 @@ private:
 // that a first use does not fill a whole huge page for one chunk).
 enum class RecordRoom { kFilledAtOnce, kTouchedInChunks };
 
-// Room for capacity records of one class, as room says.
+// Room for capacity records of one class, as room says, and extraBytes
+// after them (aligned to BulkMemory::kAlignment) in the same allocation.
 template <class Rec>
 class TRecordRoom {
     static_assert(alignof(Rec) <= BulkMemory::kAlignment);
 
 public:
-    TRecordRoom(std::size_t capacity, RecordRoom room)
-        : m_recs(static_cast<Rec*>(
-              room == RecordRoom::kFilledAtOnce
-                  ? BulkMemory::Allocate(capacity * sizeof(Rec))
-                  : ::operator new (capacity * sizeof(Rec), std::align_val_t{BulkMemory::kAlignment}))),
-          m_capacity(capacity),
+    TRecordRoom(std::size_t capacity, RecordRoom room, std::size_t extraBytes = 0)
+        : m_capacity(capacity),
+          m_extraAt(extraBytes ? (capacity * sizeof(Rec) + BulkMemory::kAlignment - 1) /
+                                     BulkMemory::kAlignment * BulkMemory::kAlignment
+                               : capacity * sizeof(Rec)),
+          m_allocated(m_extraAt + extraBytes),
           m_room(room)
     {
+        m_recs =
+            static_cast<Rec*>(room == RecordRoom::kFilledAtOnce
+                                  ? BulkMemory::Allocate(m_allocated)
+                                  : ::operator new (m_allocated, std::align_val_t{BulkMemory::kAlignment}));
     }
     ~TRecordRoom()
     {
         if (m_room == RecordRoom::kFilledAtOnce)
-            BulkMemory::Free(m_recs, m_capacity * sizeof(Rec));
+            BulkMemory::Free(m_recs, m_allocated);
         else
             ::operator delete (static_cast<void*>(m_recs), std::align_val_t{BulkMemory::kAlignment});
     }
@@ -71,10 +77,14 @@ public:
     Rec* Data() const { return m_recs; }
     std::size_t Capacity() const { return m_capacity; }
     std::size_t Bytes() const { return m_capacity * sizeof(Rec); }
+    // The extra bytes.
+    void* Extra() const { return reinterpret_cast<unsigned char*>(m_recs) + m_extraAt; }
 
 private:
-    Rec* m_recs;
+    Rec* m_recs = nullptr;
     std::size_t m_capacity;
+    std::size_t m_extraAt;
+    std::size_t m_allocated;
     RecordRoom m_room;
 };
 
@@ -180,12 +190,14 @@ private:
 };
 
 // The typed lazy block: each record is a default Rec built in place, then
-// given its content by fill(rec, index).
+// given its content by fill(rec, index), or fill(rec, index, extra) with
+// the extra bytes asked for beside the records (room the records use).
 template <class Rec, class FillFn>
 class TLazyRecordBlock final : public CLazyRecordBlock {
 public:
-    TLazyRecordBlock(std::size_t count, unsigned chunkShift, RecordRoom room, FillFn fill)
-        : CLazyRecordBlock(count, chunkShift), m_room(count, room), m_fill(std::move(fill))
+    TLazyRecordBlock(std::size_t count, unsigned chunkShift, RecordRoom room, FillFn fill,
+                     std::size_t extraBytes = 0)
+        : CLazyRecordBlock(count, chunkShift), m_room(count, room, extraBytes), m_fill(std::move(fill))
     {
         SetRange(m_room.Data(), m_room.Bytes());
     }
@@ -204,7 +216,10 @@ protected:
             while (built < end) {
                 Rec& rec = *::new (static_cast<void*>(m_room.Data() + built)) Rec();
                 ++built;
-                m_fill(rec, built - 1);
+                if constexpr (std::is_invocable_v<FillFn&, Rec&, std::size_t, void*>)
+                    m_fill(rec, built - 1, m_room.Extra());
+                else
+                    m_fill(rec, built - 1);
             }
         } catch (...) {
             Destroy(first, built);
@@ -326,10 +341,14 @@ public:
         return m_codec->identKey(m_bytes.get() + index * m_length);
     }
     // With a codec: whether a stored identifier may have the first two
-    // characters of key (a bit for each of the 4,096, derived at the first
-    // question): most identifiers a set asks of member after member are in
-    // few members.
+    // characters of key (a bit for each of the 4,096): most identifiers a
+    // set asks of member after member are in few members. The first
+    // kQuestionsBeforePrefixes questions are answered yes (the search then
+    // finds what there is), so that the few searches of a user do not scan
+    // every record for the bits; a bulk use (a company set's open) asks
+    // thousands, and the bits are made at the next question.
     bool MayHoldKeyPrefix(std::uint32_t key) const;
+    static constexpr std::uint32_t kQuestionsBeforePrefixes = 16;
 
     // An index derived from the records (running counts, a sort by some
     // key), one of each type T: made by make(T&) at its first asking, and
@@ -399,13 +418,15 @@ public:
     // room says), 2^chunkShift at a time (at most kChunk) at the first
     // reading of one of them: a default Rec built in place, then
     // fill(Rec&, index). kPartlyMade (bytes kept). The records made are
-    // destroyed with the block, whatever happened to the list since.
+    // destroyed with the block, whatever happened to the list since. With
+    // extraBytes, the block holds that room beside the records (freed with
+    // them, nothing in it destroyed), and fill(Rec&, index, void* extra).
     template <class Rec, class FillFn>
     void ViewLazily(std::size_t count, FillFn fill, unsigned chunkShift = kChunkShift,
-                    RecordRoom room = RecordRoom::kFilledAtOnce)
+                    RecordRoom room = RecordRoom::kFilledAtOnce, std::size_t extraBytes = 0)
     {
         auto block = std::make_unique<TLazyRecordBlock<Rec, FillFn>>(count, std::min(chunkShift, kChunkShift),
-                                                                     room, std::move(fill));
+                                                                     room, std::move(fill), extraBytes);
         CLazyRecordBlock& ref = *block;
         m_blocks.push_back(std::move(block));
         ViewLazily(ref);

@@ -21,12 +21,32 @@ constexpr std::uint64_t kMinListBytes = 5;
 // are some 170 bytes, so that the first list read touches two pages.
 constexpr unsigned kListChunkShift = 5;
 
+// The stored bytes of the list at bytes (header length h), as MakeFrom
+// reads it: the header, then whole runways.
+std::uint32_t ListBytes(const unsigned char* bytes, std::uint32_t h)
+{
+    const std::uint32_t length = GetBE16(bytes);
+    return h + (length - h) / CRunwayDescriptor::kLength * CRunwayDescriptor::kLength;
+}
+
+// The airport (type << 16 | record) a list's stored bytes name.
+std::uint32_t StoredAirport(const unsigned char* bytes)
+{
+    return std::uint32_t{bytes[2]} << 16 | GetBE16(bytes + 3);
+}
+
+// The airport types lists name, each once, as they are met.
+void NoteType(std::vector<std::uint8_t>& types, std::uint8_t type)
+{
+    if (std::find(types.begin(), types.end(), type) == types.end())
+        types.push_back(type);
+}
+
 // The lists' airports (type << 16 | record) noted one list after the
-// other: whether they are in airport order, the types named, and the
-// airport and start of every step-th list.
+// other: whether they are in airport order, and the airport and start of
+// every step-th list.
 struct ListOrder {
     std::vector<std::uint64_t> steps;
-    std::vector<std::uint8_t> types;
     std::uint32_t last = 0;
     bool ordered = true;
     std::size_t step;
@@ -36,8 +56,6 @@ struct ListOrder {
     // The next list's airport and start.
     void Note(std::uint32_t airport, std::uint32_t start)
     {
-        if ((airport ^ last) >> 16 || steps.empty()) [[unlikely]]
-            NoteType(static_cast<std::uint8_t>(airport >> 16));
         ordered &= airport >= last;
         last = airport;
         if (toNextStep == 0) [[unlikely]] {
@@ -45,11 +63,6 @@ struct ListOrder {
             toNextStep = step;
         }
         --toNextStep;
-    }
-    void NoteType(std::uint8_t type)
-    {
-        if (std::find(types.begin(), types.end(), type) == types.end())
-            types.push_back(type);
     }
 };
 }  // namespace
@@ -68,8 +81,11 @@ struct CJeppRunwayDB::RunningEnds {
 struct CJeppRunwayDB::AirportIndex {
     std::vector<std::uint64_t> lists;
     std::vector<std::uint64_t> steps;
-    std::vector<std::uint8_t> types;
     bool inAirportOrder = false;
+};
+
+struct CJeppRunwayDB::AirportTypes {
+    std::vector<std::uint8_t> types;
 };
 
 CJeppRunwayDB::CJeppRunwayDB()
@@ -148,19 +164,33 @@ void CJeppRunwayDB::LoadLists(CArchive& ar, FileProgressFn progress, int* cancel
     CRunwayPDR scratch;
     scratch.SetOwner(this);
     m_nListHeaderLength = scratch.GetHeaderLength();
+    // The airport types the lists name, noted as they are checked: a search
+    // by airport identifier asks those members first and walks the lists'
+    // headers only on a hit.
+    std::vector<std::uint8_t> types;
+    int lastType = -1;
+    const auto pack = [&](std::size_t lists) {
+        Store().Pack(shared, lists, 0, &ViewLists, this);
+        Store().Derived<AirportTypes>([&types](AirportTypes& made) { made.types = std::move(types); });
+    };
     for (int i = 0; i < count; ++i) {
+        const unsigned char* list = kept;
         const int runways = CRunwayPDR::CheckKept(kept, keptEnd, m_nListHeaderLength);
+        if (list[2] != lastType) [[unlikely]] {
+            lastType = list[2];
+            NoteType(types, list[2]);
+        }
         m_nListRunways += static_cast<std::size_t>(runways);
         if (m_nListRunways > room)
             throw CArchiveException(CArchiveException::badIndex);
         if (LoadStep(static_cast<std::size_t>(i), static_cast<std::size_t>(count), kProgressStep, progress,
                      cancel)) {
             // A cancelled load keeps the lists checked so far.
-            Store().Pack(shared, static_cast<std::size_t>(i) + 1, 0, &ViewLists, this);
+            pack(static_cast<std::size_t>(i) + 1);
             return;
         }
     }
-    Store().Pack(shared, static_cast<std::size_t>(count), 0, &ViewLists, this);
+    pack(static_cast<std::size_t>(count));
     if (progress)
         progress(100);
 }
@@ -176,9 +206,7 @@ const std::vector<std::uint32_t>& CJeppRunwayDB::ListStartOffsets() const
             std::uint32_t at = 0;
             for (std::size_t i = 0; i < count; ++i) {
                 made.offsets[i] = at;
-                // As MakeFrom reads it: the header, then whole runways.
-                const std::uint32_t length = GetBE16(bytes + at);
-                at += h + (length - h) / CRunwayDescriptor::kLength * CRunwayDescriptor::kLength;
+                at += ListBytes(bytes + at, h);
             }
             made.offsets[count] = at;
         })
@@ -194,18 +222,20 @@ std::size_t CJeppRunwayDB::RunwaysBefore(const std::vector<std::uint32_t>& start
 void CJeppRunwayDB::ViewLists(void* ctx)
 {
     auto& db = *static_cast<CJeppRunwayDB*>(ctx);
-    // Room only: no list is built, and no page touched, before its first reading.
-    CRunwayDescriptor* runways =
-        db.NewEmptyRecordBlock<CRunwayDescriptor>(db.m_nListRunways, RecordRoom::kTouchedInChunks).Data();
+    // Room only, for the lists and after them their runways (one
+    // allocation): no list is built, and no page touched, before its first
+    // reading. Runways need no destruction.
+    static_assert(kRecordFreedWithBlock<CRunwayDescriptor>);
+    static_assert(alignof(CRunwayDescriptor) <= BulkMemory::kAlignment);
     db.Store().ViewLazily<CRunwayPDR>(
         db.Store().Size(),
-        [&db, runways](CRunwayPDR& list, std::size_t i) {
+        [&db](CRunwayPDR& list, std::size_t i, void* runways) {
             const std::vector<std::uint32_t>& starts = db.ListStartOffsets();
             list.SetOwner(&db);
             list.MakeFrom(db.Store().Bytes() + starts[i], db.m_nListHeaderLength,
-                          runways + db.RunwaysBefore(starts, i));
+                          static_cast<CRunwayDescriptor*>(runways) + db.RunwaysBefore(starts, i));
         },
-        kListChunkShift, RecordRoom::kTouchedInChunks);
+        kListChunkShift, RecordRoom::kTouchedInChunks, db.m_nListRunways * sizeof(CRunwayDescriptor));
 }
 
 void CJeppRunwayDB::ListAirport(int index, std::uint8_t& type, std::uint16_t& airport) const
@@ -303,14 +333,12 @@ CBaseDBRec* CJeppRunwayDB::GetRunwayByFlatIndex(const CVkrDatabaseKey& key) cons
 std::uint32_t CJeppRunwayDB::WalkListAirport(std::size_t index, std::uint32_t& offset) const
 {
     const unsigned char* at = Store().Bytes() + offset;
-    const std::uint32_t length = GetBE16(at);
-    const auto h = static_cast<std::uint32_t>(m_nListHeaderLength);
-    offset += h + (length - h) / CRunwayDescriptor::kLength * CRunwayDescriptor::kLength;
+    offset += ListBytes(at, static_cast<std::uint32_t>(m_nListHeaderLength));
     if (Store().IsMade(index)) {
         const CRunwayPDR* list = GetRunwayList(static_cast<int>(index));
         return std::uint32_t{list->GetAirportType()} << 16 | list->GetAirportIndex();
     }
-    return std::uint32_t{at[2]} << 16 | GetBE16(at + 3);
+    return StoredAirport(at);
 }
 
 const CJeppRunwayDB::AirportIndex& CJeppRunwayDB::Airports() const
@@ -318,19 +346,34 @@ const CJeppRunwayDB::AirportIndex& CJeppRunwayDB::Airports() const
     return Store().Derived<AirportIndex>([this](AirportIndex& index) {
         const auto count = static_cast<std::size_t>(GetRecordCount());
         if (Store().Bytes()) {
-            // One walk over the headers; lists in airport order need no more
-            // than every kAirportStep-th of them.
+            // One walk over the headers gives where the lists start (kept
+            // for making them) and whether they are in airport order; then
+            // every kAirportStep-th of them is all the search needs.
             ListOrder order(count, kAirportStep);
+            std::vector<std::uint32_t> starts(count + 1);
             std::uint32_t offset = 0;
-            for (std::size_t i = 0; i < count && order.ordered; ++i) {
-                const std::uint32_t start = offset;
-                order.Note(WalkListAirport(i, offset), start);
+            // Before the first reading no list is made: the headers say it all.
+            const unsigned char* bytes = Store().Bytes();
+            const auto h = static_cast<std::uint32_t>(m_nListHeaderLength);
+            const bool packed = Store().GetState() == CRecordStore::State::kPacked;
+            for (std::size_t i = 0; i < count; ++i) {
+                starts[i] = offset;
+                std::uint32_t airport = 0;
+                if (packed) {
+                    airport = StoredAirport(bytes + offset);
+                    offset += ListBytes(bytes + offset, h);
+                } else {
+                    airport = WalkListAirport(i, offset);
+                }
+                if (order.ordered)
+                    order.Note(airport, starts[i]);
             }
+            starts[count] = offset;
+            Store().Derived<ListStarts>([&starts](ListStarts& made) { made.offsets = std::move(starts); });
             if (order.ordered) {
                 index.inAirportOrder = true;
                 index.steps = std::move(order.steps);
                 index.steps.shrink_to_fit();
-                index.types = std::move(order.types);
                 return;
             }
         }
@@ -341,11 +384,24 @@ const CJeppRunwayDB::AirportIndex& CJeppRunwayDB::Airports() const
             std::uint16_t airport = 0;
             ListAirport(static_cast<int>(i), type, airport);
             index.lists.push_back(std::uint64_t{type} << 48 | std::uint64_t{airport} << 32 | i);
-            if (std::find(index.types.begin(), index.types.end(), type) == index.types.end())
-                index.types.push_back(type);
         }
         std::sort(index.lists.begin(), index.lists.end());
     });
+}
+
+const std::vector<std::uint8_t>& CJeppRunwayDB::AirportTypesNamed() const
+{
+    // A load from a file notes them as it checks the lists.
+    return Store()
+        .Derived<AirportTypes>([this](AirportTypes& made) {
+            for (int i = 0, n = GetRecordCount(); i < n; ++i) {
+                std::uint8_t type = 0;
+                std::uint16_t airport = 0;
+                ListAirport(i, type, airport);
+                NoteType(made.types, type);
+            }
+        })
+        .types;
 }
 
 int CJeppRunwayDB::FindAirportIndexByIdent(const std::string& ident) const
@@ -363,11 +419,11 @@ int CJeppRunwayDB::FindAirportIndexByIdent(const std::string& ident) const
         }
         return -1;
     }
-    const AirportIndex& index = Airports();
     std::uint32_t key = 0;
     const bool keyed = CBaseDatabase::IdentKey(ident, key);
     int first = -1;
-    for (const std::uint8_t type : index.types) {
+    // The lists' airport index is made only when an airport has the identifier.
+    for (const std::uint8_t type : AirportTypesNamed()) {
         CBaseDatabase* airports = nullptr;
         if (!m_pDBSet || !m_pDBSet->FindDatabase(type, airports) || !airports)
             continue;

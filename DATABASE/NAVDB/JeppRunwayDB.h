@@ -63,6 +63,7 @@ private:
     struct ListStarts;
     struct AirportIndex;
     struct RunningEnds;
+    struct AirportTypes;
 
     void LoadLists(CArchive& ar, FileProgressFn progress, int* cancel);
     // The store's unpack step: room for every list (and its runways), the
@@ -74,12 +75,13 @@ private:
     std::size_t RunwaysBefore(const std::vector<std::uint32_t>& starts, std::size_t index) const;
     // The airport a list names: from its stored bytes while it is not made.
     void ListAirport(int index, std::uint8_t& type, std::uint16_t& airport) const;
-    // From the lists' headers: the airport types named, and, when the lists
-    // lie in airport order in their stored bytes, the airport and the start
-    // of every kAirportStep-th list (the search walks the headers from
-    // there); else (airport type << 16 | airport record, list) of every list
-    // in ascending order.
+    // From the lists' headers: when the lists lie in airport order in their
+    // stored bytes, the airport and the start of every kAirportStep-th list
+    // (the search walks the headers from there); else (airport type << 16 |
+    // airport record, list) of every list in ascending order.
     const AirportIndex& Airports() const;
+    // The airport types the lists name, each once.
+    const std::vector<std::uint8_t>& AirportTypesNamed() const;
     // The airport (type << 16 | record) of list index, whose stored bytes
     // begin at offset; offset := the start of the next list.
     std::uint32_t WalkListAirport(std::size_t index, std::uint32_t& offset) const;

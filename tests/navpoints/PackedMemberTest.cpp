@@ -183,3 +183,26 @@ TEST_F(PackedMember, ChangesInEveryState)
         ExpectRecords(ids);
     }
 }
+
+TEST_F(PackedMember, IdentifierSearchesAsAScanBeforeAndAfterThePrefixesAreKept)
+{
+    // Identifiers held (first, middle, last), absent under a prefix held,
+    // under a prefix not held (one of another member), and without a key;
+    // asked again and again, past the questions the store answers before it
+    // keeps the prefixes, each against a look at every identifier.
+    const std::string queries[] = {Ident(0), Ident(1), Ident(299), Ident(kPoints - 1), "AAZZZ", "AA",
+                                   "ZZ",     "BRAVO",  "aaaaa",    "AAAAAA",           ""};
+    const std::pair<int, int> ranges[] = {{0, kPoints - 1}, {100, 200}, {300, kPoints + 5}};
+    const std::size_t perRound = std::size(queries) * std::size(ranges);
+    for (std::size_t round = 0; round < 2 + CRecordStore::kQuestionsBeforePrefixes / perRound; ++round)
+        for (const std::string& id : queries)
+            for (const auto& [first, last] : ranges) {
+                int expected = -1;
+                for (int i = std::max(first, 0); i <= std::min(last, kPoints - 1); ++i)
+                    if (Ident(i) == id)
+                        expected = i;
+                ASSERT_EQ(m_db->BinarySearchByIdent(id, first, last), expected)
+                    << round << " [" << id << "] " << first << " " << last;
+            }
+    EXPECT_EQ(m_db->GetRecordState(), CRecordStore::State::kPacked);
+}

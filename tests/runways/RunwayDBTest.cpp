@@ -456,3 +456,69 @@ TEST_F(RunwayFiles, ListOfEachAirportInAndOutOfOrder)
         expectAll("changed");
     }
 }
+
+// The list of an airport by identifier, as a look at every list finds it:
+// lists naming airports of two members, interleaved, loaded from a file
+// (before and after a list is made, and after a cancelled load), then
+// after a list naming an airport of a third member is added.
+TEST_F(RunwayFiles, AirportIdentifierSearchAsScan)
+{
+    const struct {
+        std::uint8_t type;
+        std::vector<const char*> ids;  // sorted: record i has ids[i]
+    } members[] = {
+        {kAirportType, {"KAAA", "KBBB", "KCCC", "KDDD"}}, {0x22, {"CAAA", "KBBB", "KCCC"}}, {0x32, {"XAAA"}}};
+    CDatabaseSet set;
+    for (const auto& m : members) {
+        auto airports = std::make_unique<CAirportDB>();
+        airports->SetDBType(m.type);
+        airports->SetSystemType(2);
+        airports->SetMaxRecords(100);
+        for (const char* id : m.ids) {
+            CAirportRec rec;
+            rec.SetIdent(id);
+            ASSERT_GE(airports->AddRecord(rec), 0) << id;
+        }
+        airports->SetDatabaseSet(&set);
+        set.AddDatabase(std::move(airports));
+    }
+    const auto idOf = [&](const ListText& t) -> std::string {
+        for (const auto& m : members)
+            if (m.type == t.type && t.airport < m.ids.size())
+                return m.ids[t.airport];
+        return "";
+    };
+    std::vector<ListText> held{{0, {"09"}},   {1, {"27"}, 0x22}, {1, {}},     {0, {"01"}, 0x22}, {2, {"18"}},
+                               {2, {}, 0x22}, {1, {"36"}, 0x22}, {3, {"04"}}, {3, {"22"}, 0x22}, {2, {"13"}}};
+    CJeppRunwayDB db;
+    db.SetSystemType(2);
+    db.SetDBType(kRunwayType);
+    Fill(db, held);
+    const std::string path = Save(db);
+    CJeppRunwayDB back;
+    back.SetSystemType(2);
+    back.SetDatabaseSet(&set);
+    const auto expectAll = [&](const char* when) {
+        for (const char* id : {"KAAA", "KBBB", "KCCC", "KDDD", "CAAA", "XAAA", "KBB", "ZZZZ", "kbbb"}) {
+            int first = -1;
+            for (std::size_t l = 0; l < static_cast<std::size_t>(back.GetRecordCount()) && first < 0; ++l)
+                if (idOf(held[l]) == id)
+                    first = static_cast<int>(l);
+            EXPECT_EQ(back.FindAirportIndexByIdent(id), first) << when << " " << id;
+        }
+    };
+    // A load cancelled at its first report keeps the first list.
+    int cancel = 1;
+    back.LoadFile(path, RecordProgress, nullptr, nullptr, &cancel);
+    ASSERT_EQ(back.GetRecordCount(), 1);
+    expectAll("cancelled");
+    ASSERT_EQ(back.LoadFile(path, nullptr, nullptr, nullptr, nullptr), 0);
+    ASSERT_EQ(back.GetRecordCount(), static_cast<int>(held.size()));
+    expectAll("packed");
+    ASSERT_EQ(back.GetRunwayList(5)->GetAirportType(), 0x22);
+    expectAll("partly made");
+    const ListText added{0, {"31"}, 0x32};
+    ASSERT_EQ(back.AddRunwayList(MakeList(added)), static_cast<int>(held.size()));
+    held.push_back(added);
+    expectAll("changed");
+}
