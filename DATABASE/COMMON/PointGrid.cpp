@@ -459,13 +459,16 @@ void CPointGrid::Build(const CBaseDatabase& db)
     CellCounts& scratch = CountScratch();
     std::uint32_t* const counts = scratch.counts;
     std::uint64_t* const used = scratch.used;
-    std::size_t strays = 0, cellsUsed = 0;
-    const auto mark = [used, &cellsUsed](std::uint32_t cell) {
-        std::uint64_t& word = used[cell / 64];
-        const std::uint64_t bit = std::uint64_t{1} << (cell % 64);
-        cellsUsed += (word & bit) == 0;
-        word |= bit;
+    const auto mark = [used](std::uint32_t cell) { used[cell / 64] |= std::uint64_t{1} << (cell % 64); };
+    // The cells marked among the first cells ones.
+    const auto marked = [used](std::size_t cells) {
+        std::size_t n = 0;
+        for (std::size_t w = 0; w < (cells + 63) / 64; ++w)
+            if (used[w] != 0)
+                n += static_cast<std::size_t>(std::popcount(used[w]));
+        return n;
     };
+    std::size_t strays = 0;
     ForEachCell(db, count, [&](std::size_t i, std::uint32_t cell) {
         cellOf[i] = static_cast<std::uint16_t>(cell);
         if (cell == kNoCell) [[unlikely]]
@@ -473,6 +476,7 @@ void CPointGrid::Build(const CBaseDatabase& db)
         else
             mark(cell);
     });
+    std::size_t cellsUsed = marked(kCells);
     m_nDeg = CellSide(count - strays, cellsUsed);
     m_nRows = kRows / m_nDeg;
     m_nCols = kCols / m_nDeg;
@@ -490,7 +494,6 @@ void CPointGrid::Build(const CBaseDatabase& db)
         for (int c = 0; c < kCols; ++c)
             colOf[static_cast<std::size_t>(c)] = static_cast<std::uint16_t>(c / m_nDeg);
         std::fill_n(used, (kCells + 63) / 64, 0);
-        cellsUsed = 0;
         for (std::uint16_t& cell : cellOf) {
             if (cell == kNoCell)
                 continue;
@@ -498,6 +501,7 @@ void CPointGrid::Build(const CBaseDatabase& db)
             mark(cell);
             ++counts[cell];
         }
+        cellsUsed = marked(static_cast<std::size_t>(m_nRows * m_nCols));
     }
     Lay(db, cellOf, strays, cellsUsed);
 }
