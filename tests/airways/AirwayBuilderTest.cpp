@@ -55,13 +55,9 @@ TEST(AirwayBuilder, AirwaysAcrossRegionsAndSbasLoad)
     CScopedTimeZone tz("UTC");
     for (const int group : {0, 2, 3}) {
         CTempDir dir;
-        CNavDbDescription desc;
         std::string error;
-        ASSERT_TRUE(ParseNavDbDescription(Describe(group), desc, error)) << error;
-        ASSERT_TRUE(WriteNavDbFolder(desc, dir.Path(), error)) << error;
-
         CJeppesenDBSet set;
-        ASSERT_EQ(Load(set, dir.Path()), 0) << group;
+        ASSERT_TRUE(LoadDescribedNavDb(Describe(group), dir.Path(), set, error)) << group << ": " << error;
         CBaseDatabase* canadaDb = nullptr;
         CBaseDatabase* europeDb = nullptr;
         ASSERT_TRUE(set.FindDatabase(0x29, canadaDb));
@@ -182,12 +178,9 @@ TEST(AirwayBuilder, AirwaysAndPlainNamesOfNamedPoints)
         char text[2048];
         std::snprintf(text, sizeof text, kPointFolder, group);
         CTempDir dir;
-        CNavDbDescription desc;
         std::string error;
-        ASSERT_TRUE(ParseNavDbDescription(text, desc, error)) << error;
-        ASSERT_TRUE(WriteNavDbFolder(desc, dir.Path(), error)) << error;
         CJeppesenDBSet set;
-        ASSERT_EQ(Load(set, dir.Path()), 0) << group;
+        ASSERT_TRUE(LoadDescribedNavDb(text, dir.Path(), set, error)) << group << ": " << error;
 
         // The airway's fixes name the points the description named.
         auto* canada = Member<CJeppAirwayDB>(set, 0x29);

@@ -93,9 +93,9 @@ TEST(FuzzRegression, ExportHeaderHasATarget)
 TEST(FuzzRegression, ReferencesOutOfRangeAreNotFound)
 {
     CTempDir dir;
-    CNavDbDescription desc;
     std::string error;
-    ASSERT_TRUE(ParseNavDbDescription(SampleNavDbDescription(2) + R"(
+    CJeppesenDBSet set;
+    ASSERT_TRUE(LoadDescribedNavDb(SampleNavDbDescription(2) + R"(
 region CAN
 airway BAD class=low fixes=ALPHA,0x2A:9,0x2B:700,0x2E:9,0x2F:40
 airway LOOP class=low fixes=ALPHA,0x29:0,0x29:1,0x29:2
@@ -105,12 +105,8 @@ seg 0x70 rwy=07
 leg IF fix=0x2E:9 role=FACF
 leg TF fix=0x2A:300 role=EOA
 )",
-                                      desc, error))
+                                   dir.Path(), set, error))
         << error;
-    ASSERT_TRUE(WriteNavDbFolder(desc, dir.Path(), error)) << error;
-    CJeppesenDBSet set;
-    int cancel = 0;
-    ASSERT_EQ(set.LoadDirectory(dir.Path(), nullptr, nullptr, nullptr, &cancel, false), 0);
 
     const CVkrDatabaseKey airways(set.IndexOfType(0x29), -1, -1, -1, -1, CVkrDatabaseKey::kindNavigation);
     ASSERT_GE(airways.m_nPart[0], 0);

@@ -93,15 +93,10 @@ CJeppesenDBSet& NavOf(int systemType)
     if (!nav) {
         const std::string text =
             UserSetNavHeader(systemType, -1, "2030-04-16") + kUserSetNavPoints + kUserSetNavProcedures;
-        CNavDbDescription desc;
         std::string error;
-        const std::string folder = FreshScratchFolder("nav" + std::to_string(systemType));
-        if (!ParseNavDbDescription(text, desc, error) || !WriteNavDbFolder(desc, folder, error))
-            Fail("navigation folder: " + error);
         nav = std::make_unique<CJeppesenDBSet>();
-        int cancel = 0;
-        if (nav->LoadDirectory(folder, nullptr, nullptr, nullptr, &cancel, false) != 0)
-            Fail("navigation folder does not load");
+        if (!LoadDescribedNavDb(text, FreshScratchFolder("nav" + std::to_string(systemType)), *nav, error))
+            Fail("navigation folder: " + error);
     }
     return *nav;
 }

@@ -54,15 +54,11 @@ protected:
 
     void SetUp() override
     {
-        CNavDbDescription desc;
         std::string error;
-        ASSERT_TRUE(ParseNavDbDescription(kNav, desc, error)) << error;
-        ASSERT_TRUE(WriteNavDbFolder(desc, navFolder, error)) << error;
+        CJeppesenDBSet nav;
+        ASSERT_TRUE(LoadDescribedNavDb(kNav, navFolder, nav, error)) << error;
 
         // A mode-3 pilot set with one waypoint.
-        CJeppesenDBSet nav;
-        int cancel = 0;
-        ASSERT_EQ(nav.LoadDirectory(navFolder, nullptr, nullptr, nullptr, &cancel, false), 0);
         CBuildState state;
         state.nav = &nav;
         const IAppState* previous = SetAppState(&state);

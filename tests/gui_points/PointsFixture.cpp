@@ -46,13 +46,8 @@ PointsTest::PointsTest()
         "plainname KBTH \"BATH FIELD\" kind=AIR\n"
         "region CAN\n"
         "ndb DUPNB 49.2 -123.0 freq=350\n";
-    CNavDbDescription desc;
     std::string error;
-    const std::string folder = m_dir.File("nav");
-    EXPECT_TRUE(ParseNavDbDescription(text, desc, error)) << error;
-    EXPECT_TRUE(WriteNavDbFolder(desc, folder, error)) << error;
-    int cancel = 0;
-    EXPECT_EQ(m_nav.LoadDirectory(folder, nullptr, nullptr, nullptr, &cancel, false), 0);
+    EXPECT_TRUE(LoadDescribedNavDb(text, m_dir.File("nav"), m_nav, error)) << error;
     m_state.m_pNav = &m_nav;
 
     m_pilot = std::make_unique<CPilotDBSet>();

@@ -45,13 +45,8 @@ void RouteGuiTest::SetUp()
 {
     std::vector<char> text(8192);
     std::snprintf(text.data(), text.size(), kRouteNav, 2);
-    CNavDbDescription desc;
     std::string error;
-    const std::string folder = m_dir.File("nav");
-    ASSERT_TRUE(ParseNavDbDescription(text.data(), desc, error)) << error;
-    ASSERT_TRUE(WriteNavDbFolder(desc, folder, error)) << error;
-    int cancel = 0;
-    ASSERT_EQ(m_nav.LoadDirectory(folder, nullptr, nullptr, nullptr, &cancel, false), 0);
+    ASSERT_TRUE(LoadDescribedNavDb(text.data(), m_dir.File("nav"), m_nav, error)) << error;
     m_state.m_pNav = &m_nav;
     m_prev = SetAppState(&m_state);
     m_company = std::make_unique<CCompanyDBSet>();

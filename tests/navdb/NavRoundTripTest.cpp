@@ -1,4 +1,5 @@
 #include <filesystem>
+#include <fstream>
 #include <gtest/gtest.h>
 #include <map>
 #include <set>
@@ -259,5 +260,29 @@ TEST(NavRoundTrip, RewriteKeepsEveryByte)
         CTempDir third;
         ASSERT_EQ(again.SaveToPath(third.Path()), 0);
         EXPECT_EQ(FilesByType(third.Path(), group), after);
+    }
+}
+
+// The test helper that writes a description as a folder and loads it says
+// which step failed.
+TEST(NavRoundTrip, DescribedFolderLoadsOrSaysWhy)
+{
+    CTempDir dir;
+    const std::string blocked = dir.File("file");
+    std::ofstream(blocked) << "x";
+    const struct {
+        std::string text, folder, message;
+    } cases[] = {
+        {SampleNavDbDescription(2), dir.File("good"), ""},
+        {"header group=2\nbogus 1 2\n", dir.File("bad"), "unknown keyword bogus"},
+        {SampleNavDbDescription(2), blocked + "/nav", "cannot create"},
+        {"header group=2\n", dir.File("empty"), "load: Unable to load - No Database Files Found"},
+    };
+    for (const auto& c : cases) {
+        CJeppesenDBSet set;
+        std::string error;
+        EXPECT_EQ(LoadDescribedNavDb(c.text, c.folder, set, error), c.message.empty()) << c.text << error;
+        EXPECT_NE(error.find(c.message), std::string::npos) << c.text << error;
+        EXPECT_EQ(set.GetDatabaseCount() > 0, c.message.empty()) << c.text;
     }
 }

@@ -155,12 +155,8 @@ protected:
     {
         s_dir = new CTempDir;
         s_set = new CJeppesenDBSet;
-        CNavDbDescription desc;
         std::string error;
-        ASSERT_TRUE(ParseNavDbDescription(Describe(), desc, error)) << error;
-        ASSERT_TRUE(WriteNavDbFolder(desc, s_dir->Path(), error)) << error;
-        int cancel = 0;
-        ASSERT_EQ(s_set->LoadDirectory(s_dir->Path(), nullptr, nullptr, nullptr, &cancel, false), 0);
+        ASSERT_TRUE(LoadDescribedNavDb(Describe(), s_dir->Path(), *s_set, error)) << error;
     }
     static void TearDownTestSuite()
     {
@@ -696,7 +692,6 @@ TEST(NearestCoarse, SameListsAsTheScan)
 TEST(NearestSmallMembers, FarMembersAreNotScanned)
 {
     CTempDir dir;
-    CNavDbDescription desc;
     std::string error;
     std::string text = "header group=2\nregion USA\n";
     int next = 100;
@@ -709,11 +704,8 @@ TEST(NearestSmallMembers, FarMembersAreNotScanned)
         text += Line("vor", next++, -30 + (i % 8) * 0.5, 140 + (i / 8) * 0.5, " type=0x04");
     for (int i = 0; i < 20; ++i)
         text += Line("enroute", next++, -31 + (i % 5) * 0.5, 141 + (i / 5) * 0.5);
-    ASSERT_TRUE(ParseNavDbDescription(text, desc, error)) << error;
-    ASSERT_TRUE(WriteNavDbFolder(desc, dir.Path(), error)) << error;
     CJeppesenDBSet set;
-    int cancel = 0;
-    ASSERT_EQ(set.LoadDirectory(dir.Path(), nullptr, nullptr, nullptr, &cancel, false), 0);
+    ASSERT_TRUE(LoadDescribedNavDb(text, dir.Path(), set, error)) << error;
     std::vector<const CBaseDatabase*> far;
     for (int m = 0; m < set.GetDatabaseCount(); ++m)
         if (const CBaseDatabase* db = set.GetDatabaseAt(m);
@@ -745,16 +737,12 @@ TEST(NearestSmallMembers, FarMembersAreNotScanned)
 TEST(NearestCoarse, BoundAndGridAsFromTheWholeExtent)
 {
     CTempDir dir;
-    CNavDbDescription desc;
     std::string error;
     std::string text = DescribeSparse() + "region PAC\n";
     for (int i = 0; i < 3000; ++i)
         text += Line("enroute", 90000 + i, 20 + (i % 50) * 0.1, -100 + (i / 50) * 0.1);
-    ASSERT_TRUE(ParseNavDbDescription(text, desc, error)) << error;
-    ASSERT_TRUE(WriteNavDbFolder(desc, dir.Path(), error)) << error;
     CJeppesenDBSet set;
-    int cancel = 0;
-    ASSERT_EQ(set.LoadDirectory(dir.Path(), nullptr, nullptr, nullptr, &cancel, false), 0);
+    ASSERT_TRUE(LoadDescribedNavDb(text, dir.Path(), set, error)) << error;
     std::vector<std::pair<double, double>> places = {{0, 0},    {45, 10},     {22.5, -97.5}, {20.05, -99.95},
                                                      {89.9, 0}, {-89.9, 170}, {0, 179.99},   {10, -180}};
     std::mt19937 rng(17);

@@ -130,21 +130,16 @@ TEST(SortedMemberReplace, EveryMemberKeepsIdentifierOrder)
 TEST(SortedMemberReplace, LoadedNavigationAirports)
 {
     CTempDir dir;
-    CNavDbDescription desc;
     std::string error;
-    ASSERT_TRUE(
-        ParseNavDbDescription("header group=2\nregion USA\nairport KSEA 47.45 -122.31\n"
-                              "enroute ALPHA 47 -122\nvor SEA 47.43 -122.30\nregion CAN\n"
-                              "enroute BRAVO 45 -75\n"
-                              "airport CYOW 45.3225 -75.6692\n"
-                              "airport CYYZ 43.6772 -79.6306\n",
-                              desc, error))
-        << error;
-    ASSERT_TRUE(WriteNavDbFolder(desc, dir.Path(), error)) << error;
     CJeppesenDBSet set;
-    int cancel = 0;
-    const int status = set.LoadDirectory(dir.Path(), nullptr, nullptr, nullptr, &cancel, false);
-    ASSERT_EQ(status, 0) << set.GetLoadStatusText(status);
+    ASSERT_TRUE(
+        LoadDescribedNavDb("header group=2\nregion USA\nairport KSEA 47.45 -122.31\n"
+                           "enroute ALPHA 47 -122\nvor SEA 47.43 -122.30\nregion CAN\n"
+                           "enroute BRAVO 45 -75\n"
+                           "airport CYOW 45.3225 -75.6692\n"
+                           "airport CYYZ 43.6772 -79.6306\n",
+                           dir.Path(), set, error))
+        << error;
     CJeppAirportDB* airports = nullptr;
     for (int m = 0; m < set.GetDatabaseCount(); ++m)
         if (auto* db = dynamic_cast<CJeppAirportDB*>(set.GetDatabaseAt(m));
@@ -252,14 +247,9 @@ TEST(SortedMemberReplace, EveryNavigationMemberAsScan)
         }
     text += "region CAN\nenroute BRAVO 45 -75\nairport CYOW 45.3225 -75.6692\n";
     CTempDir dir;
-    CNavDbDescription desc;
     std::string error;
-    ASSERT_TRUE(ParseNavDbDescription(text, desc, error)) << error;
-    ASSERT_TRUE(WriteNavDbFolder(desc, dir.Path(), error)) << error;
     CJeppesenDBSet set;
-    int cancel = 0;
-    const int status = set.LoadDirectory(dir.Path(), nullptr, nullptr, nullptr, &cancel, false);
-    ASSERT_EQ(status, 0) << set.GetLoadStatusText(status);
+    ASSERT_TRUE(LoadDescribedNavDb(text, dir.Path(), set, error)) << error;
 
     int points = 0;
     CJeppRunwayDB* runways = nullptr;

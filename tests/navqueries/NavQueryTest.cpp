@@ -711,12 +711,9 @@ TEST(IdentSearch, LargeMembersFindWhatAScanFinds)
         text += line;
     }
     CTempDir dir;
-    CNavDbDescription desc;
     std::string error;
-    ASSERT_TRUE(ParseNavDbDescription(text, desc, error) && WriteNavDbFolder(desc, dir.File("nav"), error))
-        << error;
     CJeppesenDBSet set;
-    ASSERT_EQ(Load(set, dir.File("nav")), 0);
+    ASSERT_TRUE(LoadDescribedNavDb(text, dir.File("nav"), set, error)) << error;
 
     int large = 0;
     for (int m = 0; m < set.GetDatabaseCount(); ++m) {

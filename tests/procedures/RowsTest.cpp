@@ -69,12 +69,8 @@ std::string Header(int group)
 // Builds and loads a folder; fails the test when either step fails.
 void BuildAndLoad(const std::string& description, const CTempDir& dir, CJeppesenDBSet& set)
 {
-    CNavDbDescription desc;
     std::string error;
-    ASSERT_TRUE(ParseNavDbDescription(description, desc, error)) << error;
-    ASSERT_TRUE(WriteNavDbFolder(desc, dir.Path(), error)) << error;
-    int cancel = 0;
-    ASSERT_EQ(set.LoadDirectory(dir.Path(), nullptr, nullptr, nullptr, &cancel, false), 0);
+    ASSERT_TRUE(LoadDescribedNavDb(description, dir.Path(), set, error)) << error;
 }
 
 template <class DB>

@@ -55,13 +55,9 @@ TEST(ApproachMagVar, FacilityDeclinationReducesTheFafToEoaCourse)
                                  "terminal RW10R 45.5949 -122.6135\n"
                                  "ndb BF 47.5500 -122.3100 freq=362\n"
                                  "enroute OLM 46.9700 -122.9000\n";
-        CNavDbDescription desc;
         std::string error;
-        ASSERT_TRUE(ParseNavDbDescription(text, desc, error)) << error;
-        ASSERT_TRUE(WriteNavDbFolder(desc, dir.File("nav"), error)) << error;
         CJeppesenDBSet nav;
-        int cancel = 0;
-        ASSERT_EQ(nav.LoadDirectory(dir.File("nav"), nullptr, nullptr, nullptr, &cancel, false), 0);
+        ASSERT_TRUE(LoadDescribedNavDb(text, dir.File("nav"), nav, error)) << error;
 
         CPilotApproachData appr;
         appr.airportKey = KeyOf(nav, "KPDX");

@@ -11,14 +11,7 @@ bool MakeNavSet(const char* description, int group, const std::string& folder, C
 {
     std::vector<char> text(16384);
     std::snprintf(text.data(), text.size(), description, group);
-    CNavDbDescription desc;
-    if (!ParseNavDbDescription(text.data(), desc, error) || !WriteNavDbFolder(desc, folder, error))
-        return false;
-    int cancel = 0;
-    const int status = set.LoadDirectory(folder, nullptr, nullptr, nullptr, &cancel, false);
-    if (status != 0)
-        error = "navigation load status " + std::to_string(status);
-    return status == 0;
+    return LoadDescribedNavDb(text.data(), folder, set, error);
 }
 
 void FixChecksums(std::vector<unsigned char>& file)

@@ -43,16 +43,11 @@ TEST(NavRunways, LoadedInEveryGroup)
     CScopedTimeZone tz{"UTC"};
     for (int group : {0, 2, 3}) {
         CTempDir dir;
-        CNavDbDescription desc;
         std::string error;
-        ASSERT_TRUE(
-            ParseNavDbDescription("header group=" + std::to_string(group) + "\n" + kDescription, desc, error))
-            << error;
-        ASSERT_TRUE(WriteNavDbFolder(desc, dir.Path(), error)) << error;
-
         CJeppesenDBSet set;
-        int cancel = 0;
-        ASSERT_EQ(set.LoadDirectory(dir.Path(), nullptr, nullptr, nullptr, &cancel, false), 0) << group;
+        ASSERT_TRUE(LoadDescribedNavDb("header group=" + std::to_string(group) + "\n" + kDescription,
+                                       dir.Path(), set, error))
+            << group << ": " << error;
         const CJeppAirportDB* airports = Member<CJeppAirportDB>(set, 0xA0);
         CJeppRunwayDB* runways = Member<CJeppRunwayDB>(set, 0xA0);
         ASSERT_NE(airports, nullptr);
@@ -215,13 +210,10 @@ TEST(NavRunways, FirstSearchesMakeNoAirportRecord)
 {
     CScopedTimeZone tz{"UTC"};
     CTempDir dir;
-    CNavDbDescription desc;
     std::string error;
-    ASSERT_TRUE(ParseNavDbDescription(std::string("header group=2\n") + kDescription, desc, error)) << error;
-    ASSERT_TRUE(WriteNavDbFolder(desc, dir.Path(), error)) << error;
     CJeppesenDBSet set;
-    int cancel = 0;
-    ASSERT_EQ(set.LoadDirectory(dir.Path(), nullptr, nullptr, nullptr, &cancel, false), 0);
+    ASSERT_TRUE(LoadDescribedNavDb(std::string("header group=2\n") + kDescription, dir.Path(), set, error))
+        << error;
     const CJeppAirportDB* airports = Member<CJeppAirportDB>(set, 0xA0);
     ASSERT_NE(airports, nullptr);
 

@@ -20,13 +20,8 @@ void UpdateTest::LoadNav(CSizedNavSet& nav, const std::string& description, cons
     if (text.find("header ") == std::string::npos)
         text =
             "header group=3 cycle=1203 region1=\"N AMERICA\" region2=\"EUROPE\" expires=2026-04-16\n" + text;
-    CNavDbDescription desc;
     std::string error;
-    const std::string folder = m_dir.File(name);
-    ASSERT_TRUE(ParseNavDbDescription(text, desc, error)) << error;
-    ASSERT_TRUE(WriteNavDbFolder(desc, folder, error)) << error;
-    int cancel = 0;
-    ASSERT_EQ(nav.LoadDirectory(folder, nullptr, nullptr, nullptr, &cancel, false), 0) << name;
+    ASSERT_TRUE(LoadDescribedNavDb(text, m_dir.File(name), nav, error)) << name << ": " << error;
     m_state.m_pNav = &nav;
 }
 

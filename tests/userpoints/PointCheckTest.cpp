@@ -80,11 +80,7 @@ protected:
     void SetUp() override
     {
         std::string error;
-        CNavDbDescription desc;
-        ASSERT_TRUE(ParseNavDbDescription(kNav, desc, error) && WriteNavDbFolder(desc, navDir.Path(), error))
-            << error;
-        int cancel = 0;
-        ASSERT_EQ(nav.LoadDirectory(navDir.Path(), nullptr, nullptr, nullptr, &cancel, false), 0);
+        ASSERT_TRUE(LoadDescribedNavDb(kNav, navDir.Path(), nav, error)) << error;
 
         ASSERT_TRUE(ParseUserPoints(kPilot, written, error)) << error;
         ASSERT_TRUE(WritePilotPointFiles(written, userDir.Path(), 1, error)) << error;

@@ -24,15 +24,11 @@ UserSetTest::~UserSetTest()
 
 void UserSetTest::UseSystemType(int systemType, int cycle)
 {
-    CNavDbDescription desc;
     std::string error;
     const std::string description =
         UserSetNavHeader(systemType, cycle, "2026-04-16") + kUserSetNavPoints + m_extraNav;
     const std::string folder = m_dir.File("nav" + std::to_string(systemType));
-    ASSERT_TRUE(ParseNavDbDescription(description, desc, error)) << error;
-    ASSERT_TRUE(WriteNavDbFolder(desc, folder, error)) << error;
-    int cancel = 0;
-    ASSERT_EQ(m_nav.LoadDirectory(folder, nullptr, nullptr, nullptr, &cancel, false), 0);
+    ASSERT_TRUE(LoadDescribedNavDb(description, folder, m_nav, error)) << error;
     m_state.m_nSystemType = systemType;
     m_state.m_pNav = &m_nav;
 }

@@ -217,6 +217,20 @@ bool HasClass(int kind)
 }
 }  // namespace
 
+bool LoadDescribedNavDb(const std::string& text, const std::string& folder, CJeppesenDBSet& set,
+                        std::string& error)
+{
+    CNavDbDescription desc;
+    if (!ParseNavDbDescription(text, desc, error) || !WriteNavDbFolder(desc, folder, error))
+        return false;
+    int cancel = 0;
+    const int status = set.LoadDirectory(folder, nullptr, nullptr, nullptr, &cancel, false);
+    if (status != 0)
+        error =
+            "navigation folder load: " + set.GetLoadStatusText(status) + " (" + std::to_string(status) + ")";
+    return status == 0;
+}
+
 void MakeLargeNavDb(const CLargeNavDbSpec& spec, CNavDbDescription& desc)
 {
     desc.header.group = spec.group;
