@@ -1,6 +1,8 @@
 #include "DATABASE/COMMON/PointSearch.h"
 
+#include <algorithm>
 #include <cmath>
+#include <utility>
 
 #include "DATABASE/COMMON/PointGrid.h"
 #include "DATABASE/FRAMEWORK/BaseDatabase.h"
@@ -119,6 +121,35 @@ void ListPointsById(const CBaseDatabase& db, const std::string& id, const CVkrDa
         texts.push_back(text(db, id));
         keys.Add(KeyAt(keyTemplate, i));
     }
+}
+
+bool FindPointIdents(const CBaseDatabase& db, const CIdentAsks& asks, std::vector<char>& found)
+{
+    if (!db.GetStoredPositions().lat)
+        return false;
+    // A stored identifier always has a key: an identifier without one is
+    // found nowhere, as in BinarySearchByIdent.
+    const auto& keyed = asks.keyed;
+    if (keyed.empty())
+        return true;
+    // Over ascending keys the binary search finds a key exactly where the
+    // key is held; over others it may not, and is left to answer.
+    std::vector<std::size_t> hits;
+    std::uint32_t previous = 0;
+    std::size_t j = 0;
+    for (int i = 0, count = db.GetRecordCount(); i < count; ++i) {
+        std::uint32_t key = 0;
+        if (!db.IdentKeyAt(i, key) || key < previous)
+            return false;
+        previous = key;
+        while (j < keyed.size() && keyed[j].first < key)
+            ++j;
+        for (; j < keyed.size() && keyed[j].first == key; ++j)
+            hits.push_back(keyed[j].second);
+    }
+    for (const std::size_t k : hits)
+        found[k] = 1;
+    return true;
 }
 
 void ListPointsWithinDistance(const CBaseDatabase& db, const CLatOrLon& lat, const CLatOrLon& lon,

@@ -2,7 +2,9 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
+#include "DATABASE/FRAMEWORK/IdentIndex.h"
 #include "DATABASE/FRAMEWORK/KeyList.h"
 #include "DATABASE/FRAMEWORK/VkrDatabaseKey.h"
 #include "platform/core/StringArray.h"
@@ -68,6 +70,11 @@ CVkrDatabaseKey FindPointKey(const CBaseDatabase& db, const std::string& id, con
 // record with that identifier, in file order.
 void ListPointsById(const CBaseDatabase& db, const std::string& id, const CVkrDatabaseKey& keyTemplate,
                     CStringArray& texts, CKeyList& keys, IdentTextFn text);
+// For every asks.ids[k] not found[k] yet: found[k] set when ListPointsById
+// lists a record of it, in one walk over the records' keys. False, with
+// nothing set, where the records are not held as stored bytes or their keys
+// do not ascend: ListPointsById answers there.
+bool FindPointIdents(const CBaseDatabase& db, const CIdentAsks& asks, std::vector<char>& found);
 // Appends every record whose distance from the point is at most maxDistance.
 void ListPointsWithinDistance(const CBaseDatabase& db, const CLatOrLon& lat, const CLatOrLon& lon,
                               const CVkrDatabaseKey& keyTemplate, double maxDistance, CStringArray& texts,

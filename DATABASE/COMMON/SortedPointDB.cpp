@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <cstring>
 #include <limits>
+#include <utility>
 
 #include "DATABASE/COMMON/JepUpdateList.h"
 #include "DATABASE/COMMON/PointSearch.h"
@@ -182,6 +183,13 @@ void CSortedPointDB::ListMatchingKeys(const std::string& id, const CVkrDatabaseK
     ListPointsById(*this, id, key, texts, keys, &PaddedIdentText);
 }
 
+void CSortedPointDB::FindMatchingIdents(const CIdentAsks& asks, const CVkrDatabaseKey& keyTemplate,
+                                        std::vector<char>& found) const
+{
+    if (!FindPointIdents(*this, asks, found))
+        CBaseDatabase::FindMatchingIdents(asks, keyTemplate, found);
+}
+
 void CSortedPointDB::ListWithinDistance(const CLatOrLon& lat, const CLatOrLon& lon,
                                         const CVkrDatabaseKey& keyTemplate, double distance,
                                         CStringArray& texts, CKeyList& keys) const
@@ -223,19 +231,24 @@ void CSortedPointDB::CheckIdents(std::uint32_t mask)
     MDN_ASSERT(kSrc, nav != nullptr);
     if (!nav)
         return;
-    CStringArray texts;
-    CKeyList keys;
+    // All identifiers asked together: a member answers them in one walk.
+    std::vector<int> asked;
+    std::vector<std::string> ids;
     for (int i = 0; i < GetRecordCount(); ++i) {
         StepFileProgress(static_cast<std::size_t>(i), static_cast<std::size_t>(GetRecordCount()), 1024);
-        CUserPointRec* rec = GetPointPtr(i);
+        const CUserPointRec* rec = GetPointPtr(i);
         if (rec->GetUpdateStatus() == statusReferenceLost)
             continue;
-        texts.clear();
-        keys.RemoveAll();
-        nav->ListMatchingKeys(rec->GetID(), mask, texts, keys);
-        if (keys.GetSize() > 0)
-            rec->SetUpdateStatus(statusIdentInNavDB);
+        asked.push_back(i);
+        ids.push_back(rec->GetID());
     }
+    if (ids.empty())
+        return;
+    std::vector<char> found(ids.size(), 0);
+    nav->FindMatchingIdents(CIdentAsks(std::move(ids)), mask, found);
+    for (std::size_t k = 0; k < asked.size(); ++k)
+        if (found[k])
+            GetPointPtr(asked[k])->SetUpdateStatus(statusIdentInNavDB);
 }
 
 void CSortedPointDB::CheckReferences(bool nearestStep)

@@ -789,6 +789,22 @@ void CBaseDatabase::ListMatchingKeys(const std::string&, const CVkrDatabaseKey&,
 {
 }
 
+void CBaseDatabase::FindMatchingIdents(const CIdentAsks& asks, const CVkrDatabaseKey& keyTemplate,
+                                       std::vector<char>& found) const
+{
+    CStringArray texts;
+    CKeyList keys;
+    for (std::size_t k = 0; k < asks.ids.size(); ++k) {
+        if (found[k])
+            continue;
+        texts.clear();
+        keys.RemoveAll();
+        ListMatchingKeys(asks.ids[k], keyTemplate, texts, keys);
+        if (keys.GetSize() > 0)
+            found[k] = 1;
+    }
+}
+
 void CBaseDatabase::ListWithinDistance(const CLatOrLon&, const CLatOrLon&, const CVkrDatabaseKey&, double,
                                        CStringArray&, CKeyList&) const
 {

@@ -2,6 +2,18 @@
 
 #include <algorithm>
 
+#include "DATABASE/FRAMEWORK/BaseDatabase.h"
+
+CIdentAsks::CIdentAsks(std::vector<std::string> texts) : ids(std::move(texts))
+{
+    for (std::size_t k = 0; k < ids.size(); ++k) {
+        std::uint32_t key = 0;
+        if (CBaseDatabase::IdentKey(ids[k], key))
+            keyed.emplace_back(key, k);
+    }
+    std::sort(keyed.begin(), keyed.end());
+}
+
 void CIdentIndex::Drop()
 {
     m_bMade = false;

@@ -3,6 +3,8 @@
 #include <cstddef>
 #include <cstdint>
 #include <functional>
+#include <string>
+#include <utility>
 #include <vector>
 
 // The first index of the run of key that the plain binary search over
@@ -28,6 +30,15 @@ int FindKeyRun(std::uint32_t key, int first, int last, KeyAt keyAt)
     }
     return -1;
 }
+
+// Identifiers asked of a set's members together (FindMatchingIdents): the
+// texts, and those with an identifier key (CBaseDatabase::IdentKey) as key
+// and index into the texts, in ascending order.
+struct CIdentAsks {
+    explicit CIdentAsks(std::vector<std::string> texts);
+    std::vector<std::string> ids;
+    std::vector<std::pair<std::uint32_t, std::size_t>> keyed;
+};
 
 // The identifier keys (CBaseDatabase::IdentKey) of a database's records in
 // index order, made once the records are all held, for the binary search by

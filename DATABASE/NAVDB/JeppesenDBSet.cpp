@@ -897,6 +897,18 @@ void CJeppesenDBSet::ListMatchingKeys(const std::string& id, std::uint32_t mask,
         }
 }
 
+void CJeppesenDBSet::FindMatchingIdents(const CIdentAsks& asks, std::uint32_t mask,
+                                        std::vector<char>& found) const
+{
+    CVkrDatabaseKey member = MemberKey(0);
+    for (std::size_t i = 0; i < m_members.size(); ++i)
+        if (IsTypeInMask(m_members[i]->GetDBType(), mask)) {
+            member.m_nPart[0] = i == 0xFFFF ? -1 : static_cast<int>(i);
+            if (const CBaseDatabase* db = GetDatabase(member.m_nPart[0]))
+                db->FindMatchingIdents(asks, member, found);
+        }
+}
+
 int CJeppesenDBSet::IndexOfType(std::uint16_t type) const
 {
     // Typed look-ups come once for every route element and point checked,
