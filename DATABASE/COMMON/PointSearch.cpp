@@ -134,7 +134,7 @@ bool FindPointIdents(const CBaseDatabase& db, const CIdentAsks& asks, std::vecto
         return true;
     // Over ascending keys the binary search finds a key exactly where the
     // key is held; over others it may not, and is left to answer.
-    std::vector<std::size_t> hits;
+    std::vector<std::uint32_t> hits;
     std::uint32_t previous = 0;
     std::size_t j = 0;
     for (int i = 0, count = db.GetRecordCount(); i < count; ++i) {
@@ -147,7 +147,7 @@ bool FindPointIdents(const CBaseDatabase& db, const CIdentAsks& asks, std::vecto
         for (; j < keyed.size() && keyed[j].first == key; ++j)
             hits.push_back(keyed[j].second);
     }
-    for (const std::size_t k : hits)
+    for (const std::uint32_t k : hits)
         found[k] = 1;
     return true;
 }

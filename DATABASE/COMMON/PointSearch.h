@@ -70,7 +70,7 @@ CVkrDatabaseKey FindPointKey(const CBaseDatabase& db, const std::string& id, con
 // record with that identifier, in file order.
 void ListPointsById(const CBaseDatabase& db, const std::string& id, const CVkrDatabaseKey& keyTemplate,
                     CStringArray& texts, CKeyList& keys, IdentTextFn text);
-// For every asks.ids[k] not found[k] yet: found[k] set when ListPointsById
+// For every the k-th of asks not found[k] yet: found[k] set when ListPointsById
 // lists a record of it, in one walk over the records' keys. False, with
 // nothing set, where the records are not held as stored bytes or their keys
 // do not ascend: ListPointsById answers there.

@@ -3,7 +3,6 @@
 #include <cstdio>
 #include <cstring>
 #include <limits>
-#include <utility>
 
 #include "DATABASE/COMMON/JepUpdateList.h"
 #include "DATABASE/COMMON/PointSearch.h"
@@ -232,23 +231,22 @@ void CSortedPointDB::CheckIdents(std::uint32_t mask)
     if (!nav)
         return;
     // All identifiers asked together: a member answers them in one walk.
-    std::vector<int> asked;
-    std::vector<std::string> ids;
-    for (int i = 0; i < GetRecordCount(); ++i) {
-        StepFileProgress(static_cast<std::size_t>(i), static_cast<std::size_t>(GetRecordCount()), 1024);
-        const CUserPointRec* rec = GetPointPtr(i);
-        if (rec->GetUpdateStatus() == statusReferenceLost)
-            continue;
-        asked.push_back(i);
-        ids.push_back(rec->GetID());
-    }
-    if (ids.empty())
+    // A record whose reference data are lost is not asked (found already).
+    const std::size_t count = static_cast<std::size_t>(GetRecordCount());
+    if (count == 0)
         return;
-    std::vector<char> found(ids.size(), 0);
-    nav->FindMatchingIdents(CIdentAsks(std::move(ids)), mask, found);
-    for (std::size_t k = 0; k < asked.size(); ++k)
-        if (found[k])
-            GetPointPtr(asked[k])->SetUpdateStatus(statusIdentInNavDB);
+    std::vector<char> lost(count, 0);
+    for (std::size_t i = 0; i < count; ++i) {
+        StepFileProgress(i, count, 1024);
+        lost[i] = GetPointPtr(static_cast<int>(i))->GetUpdateStatus() == statusReferenceLost;
+    }
+    std::vector<char> found = lost;
+    nav->FindMatchingIdents(
+        CIdentAsks(count, [this](std::size_t i) { return GetPointPtr(static_cast<int>(i))->GetID(); }), mask,
+        found);
+    for (std::size_t i = 0; i < count; ++i)
+        if (found[i] && !lost[i])
+            GetPointPtr(static_cast<int>(i))->SetUpdateStatus(statusIdentInNavDB);
 }
 
 void CSortedPointDB::CheckReferences(bool nearestStep)

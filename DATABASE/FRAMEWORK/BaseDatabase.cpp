@@ -794,12 +794,12 @@ void CBaseDatabase::FindMatchingIdents(const CIdentAsks& asks, const CVkrDatabas
 {
     CStringArray texts;
     CKeyList keys;
-    for (std::size_t k = 0; k < asks.ids.size(); ++k) {
+    for (std::size_t k = 0; k < asks.count; ++k) {
         if (found[k])
             continue;
         texts.clear();
         keys.RemoveAll();
-        ListMatchingKeys(asks.ids[k], keyTemplate, texts, keys);
+        ListMatchingKeys(asks.idAt(k), keyTemplate, texts, keys);
         if (keys.GetSize() > 0)
             found[k] = 1;
     }

@@ -96,7 +96,7 @@ public:
     virtual void GetProceduralKey(const ProcKeyWhat& what, CVkrDatabaseKey& key) const;
     virtual void ListMatchingKeys(const std::string& id, const CVkrDatabaseKey& keyTemplate,
                                   CStringArray& texts, CKeyList& keys) const;
-    // For every asks.ids[k] not found[k] yet: found[k] set when
+    // For every the k-th of asks not found[k] yet: found[k] set when
     // ListMatchingKeys lists a record of it. The base asks ListMatchingKeys
     // identifier by identifier.
     virtual void FindMatchingIdents(const CIdentAsks& asks, const CVkrDatabaseKey& keyTemplate,

@@ -545,12 +545,12 @@ void CDatabaseSet::FindMatchingIdents(const CIdentAsks& asks, std::uint32_t mask
 {
     CStringArray texts;
     CKeyList keys;
-    for (std::size_t k = 0; k < asks.ids.size(); ++k) {
+    for (std::size_t k = 0; k < asks.count; ++k) {
         if (found[k])
             continue;
         texts.clear();
         keys.RemoveAll();
-        ListMatchingKeys(asks.ids[k], mask, texts, keys);
+        ListMatchingKeys(asks.idAt(k), mask, texts, keys);
         if (keys.GetSize() > 0)
             found[k] = 1;
     }

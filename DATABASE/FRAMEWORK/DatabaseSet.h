@@ -115,7 +115,7 @@ public:
                                             const CLatOrLon& lon, CStringArray& texts, CKeyList& keys) const;
     virtual void ListMatchingKeys(const std::string& id, std::uint32_t mask, CStringArray& texts,
                                   CKeyList& keys) const;
-    // For every asks.ids[k] not found[k] yet: found[k] set when
+    // For every the k-th of asks not found[k] yet: found[k] set when
     // ListMatchingKeys of it and mask lists a key. The base asks
     // ListMatchingKeys identifier by identifier.
     virtual void FindMatchingIdents(const CIdentAsks& asks, std::uint32_t mask,

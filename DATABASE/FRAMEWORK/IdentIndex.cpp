@@ -4,12 +4,14 @@
 
 #include "DATABASE/FRAMEWORK/BaseDatabase.h"
 
-CIdentAsks::CIdentAsks(std::vector<std::string> texts) : ids(std::move(texts))
+CIdentAsks::CIdentAsks(std::size_t n, std::function<std::string(std::size_t)> id)
+    : count(n), idAt(std::move(id))
 {
-    for (std::size_t k = 0; k < ids.size(); ++k) {
+    keyed.reserve(count);
+    for (std::size_t k = 0; k < count; ++k) {
         std::uint32_t key = 0;
-        if (CBaseDatabase::IdentKey(ids[k], key))
-            keyed.emplace_back(key, k);
+        if (CBaseDatabase::IdentKey(idAt(k), key))
+            keyed.emplace_back(key, static_cast<std::uint32_t>(k));
     }
     std::sort(keyed.begin(), keyed.end());
 }

@@ -31,13 +31,14 @@ int FindKeyRun(std::uint32_t key, int first, int last, KeyAt keyAt)
     return -1;
 }
 
-// Identifiers asked of a set's members together (FindMatchingIdents): the
-// texts, and those with an identifier key (CBaseDatabase::IdentKey) as key
-// and index into the texts, in ascending order.
+// Identifiers asked of a set's members together (FindMatchingIdents):
+// count of them, idAt(k) the k-th; those with an identifier key
+// (CBaseDatabase::IdentKey) as key and k, in ascending order.
 struct CIdentAsks {
-    explicit CIdentAsks(std::vector<std::string> texts);
-    std::vector<std::string> ids;
-    std::vector<std::pair<std::uint32_t, std::size_t>> keyed;
+    CIdentAsks(std::size_t count, std::function<std::string(std::size_t)> idAt);
+    std::size_t count;
+    std::function<std::string(std::size_t)> idAt;
+    std::vector<std::pair<std::uint32_t, std::uint32_t>> keyed;
 };
 
 // The identifier keys (CBaseDatabase::IdentKey) of a database's records in
