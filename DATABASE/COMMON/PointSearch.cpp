@@ -123,32 +123,56 @@ void ListPointsById(const CBaseDatabase& db, const std::string& id, const CVkrDa
     }
 }
 
+void FindPointKeys(const CBaseDatabase& db, IKeyAsks& asks, std::size_t begin, std::size_t end,
+                   const CVkrDatabaseKey& keyTemplate)
+{
+    // Over ascending keys the binary search begins a key's run at its
+    // first record, where this walk meets it.
+    if (begin >= end || !db.GetStoredPositions().lat || !db.IdentKeysAscend())
+        return;
+    const int count = db.GetRecordCount();
+    const auto keyAt = [&db](int i) {
+        std::uint32_t key = 0;
+        db.IdentKeyAt(i, key);
+        return key;
+    };
+    int first = 0;
+    for (std::size_t ask = begin; ask < end; ++ask) {
+        const std::uint32_t key = asks.IdentKey(ask);
+        while (first < count && keyAt(first) < key)
+            ++first;
+        CDbLatLon lat, lon;
+        asks.Position(ask, lat, lon);
+        // The run's first record at exactly that position, as FindPointKey.
+        for (int i = first; i < count && keyAt(i) == key; ++i) {
+            CDbLatLon recLat, recLon;
+            if (db.GetRecordDbPosition(i, recLat, recLon) && recLat == lat && recLon == lon) {
+                asks.Found(ask, CVkrDatabaseKey(keyTemplate.m_nPart[0], i, -1, -1, -1,
+                                                CVkrDatabaseKey::kindNavigation));
+                break;
+            }
+        }
+    }
+}
+
 bool FindPointIdents(const CBaseDatabase& db, const CIdentAsks& asks, std::vector<char>& found)
 {
-    if (!db.GetStoredPositions().lat)
+    // Over ascending keys the binary search finds a key exactly where the
+    // key is held; over others it may not, and is left to answer.
+    if (!db.GetStoredPositions().lat || !db.IdentKeysAscend())
         return false;
     // A stored identifier always has a key: an identifier without one is
     // found nowhere, as in BinarySearchByIdent.
     const auto& keyed = asks.keyed;
-    if (keyed.empty())
-        return true;
-    // Over ascending keys the binary search finds a key exactly where the
-    // key is held; over others it may not, and is left to answer.
-    std::vector<std::uint32_t> hits;
-    std::uint32_t previous = 0;
     std::size_t j = 0;
-    for (int i = 0, count = db.GetRecordCount(); i < count; ++i) {
+    for (int i = 0, count = db.GetRecordCount(); i < count && j < keyed.size(); ++i) {
         std::uint32_t key = 0;
-        if (!db.IdentKeyAt(i, key) || key < previous)
-            return false;
-        previous = key;
+        db.IdentKeyAt(i, key);
         while (j < keyed.size() && keyed[j].first < key)
             ++j;
         for (; j < keyed.size() && keyed[j].first == key; ++j)
-            hits.push_back(keyed[j].second);
+            found[keyed[j].second] = 1;
     }
-    for (const std::uint32_t k : hits)
-        found[k] = 1;
     return true;
 }
 

@@ -10,6 +10,7 @@
 #include "platform/core/StringArray.h"
 
 class CBaseDatabase;
+class IKeyAsks;
 class CBaseDBRec;
 class CDbLatLon;
 class CDoubleArray;
@@ -70,7 +71,13 @@ CVkrDatabaseKey FindPointKey(const CBaseDatabase& db, const std::string& id, con
 // record with that identifier, in file order.
 void ListPointsById(const CBaseDatabase& db, const std::string& id, const CVkrDatabaseKey& keyTemplate,
                     CStringArray& texts, CKeyList& keys, IdentTextFn text);
-// For every the k-th of asks not found[k] yet: found[k] set when ListPointsById
+// For asks [begin, end), in ascending identifier key: what FindPointKey
+// gives, where it finds the record, in one walk over the records' keys;
+// nothing where the records are not held as stored bytes or their keys do
+// not ascend.
+void FindPointKeys(const CBaseDatabase& db, IKeyAsks& asks, std::size_t begin, std::size_t end,
+                   const CVkrDatabaseKey& keyTemplate);
+// For each identifier k of asks not found[k] yet: found[k] set when ListPointsById
 // lists a record of it, in one walk over the records' keys. False, with
 // nothing set, where the records are not held as stored bytes or their keys
 // do not ascend: ListPointsById answers there.

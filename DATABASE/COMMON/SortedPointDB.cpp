@@ -182,6 +182,12 @@ void CSortedPointDB::ListMatchingKeys(const std::string& id, const CVkrDatabaseK
     ListPointsById(*this, id, key, texts, keys, &PaddedIdentText);
 }
 
+void CSortedPointDB::FindKeysTogether(IKeyAsks& asks, std::size_t begin, std::size_t end,
+                                      const CVkrDatabaseKey& keyTemplate) const
+{
+    FindPointKeys(*this, asks, begin, end, keyTemplate);
+}
+
 void CSortedPointDB::FindMatchingIdents(const CIdentAsks& asks, const CVkrDatabaseKey& keyTemplate,
                                         std::vector<char>& found) const
 {

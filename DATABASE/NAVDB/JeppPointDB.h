@@ -66,6 +66,11 @@ public:
     {
         ListPointsById(*this, id, keyTemplate, texts, keys, &PaddedIdentText);
     }
+    void FindKeysTogether(IKeyAsks& asks, std::size_t begin, std::size_t end,
+                          const CVkrDatabaseKey& keyTemplate) const override
+    {
+        FindPointKeys(*this, asks, begin, end, keyTemplate);
+    }
     void FindMatchingIdents(const CIdentAsks& asks, const CVkrDatabaseKey& keyTemplate,
                             std::vector<char>& found) const override
     {
