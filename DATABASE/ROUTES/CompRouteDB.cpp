@@ -395,7 +395,7 @@ void CCompRouteDB::CheckAgainstNavDB()
     // of every route in its order. The results are those of route by route.
     struct CItem {
         CRouteRefDBRec* element;
-        const void* body;
+        CRouteElementBody* body;
     };
     std::vector<CItem> items;
     // Per item: type and first three identifier characters (high half), item index (low half).
@@ -441,7 +441,7 @@ void CCompRouteDB::CheckAgainstNavDB()
     if (set && items.size() <= (std::size_t{1} << 18)) {
         std::size_t asked = 0;
         for (std::size_t i = 0; i < items.size(); ++i) {
-            CRouteElementBody* body = items[i].element->GetBody();
+            CRouteElementBody* body = items[i].body;
             const std::uint16_t navType = items[i].element->GetNavType();
             std::uint32_t key = 0;
             if (!body || typeid(*body) != typeid(CRouteWaypointBody) || navType == 0 ||
@@ -468,8 +468,12 @@ void CCompRouteDB::CheckAgainstNavDB()
             {
                 return static_cast<std::uint32_t>(m_asks[ask] >> 18) & 0x3FFFFFFFu;
             }
+            // Asked in order: the bodies, spread over the heap, are fetched ahead.
             void Position(std::size_t ask, CDbLatLon& lat, CDbLatLon& lon) const override
             {
+                constexpr std::size_t kAhead = 8;
+                if (ask + kAhead < m_nCount)
+                    __builtin_prefetch(Body(ask + kAhead));
                 Body(ask)->GetLat(lat);
                 Body(ask)->GetLon(lon);
             }
@@ -478,7 +482,7 @@ void CCompRouteDB::CheckAgainstNavDB()
         private:
             CRouteWaypointBody* Body(std::size_t ask) const
             {
-                return static_cast<CRouteWaypointBody*>(m_items[m_asks[ask] & 0x3FFFFu].element->GetBody());
+                return static_cast<CRouteWaypointBody*>(m_items[m_asks[ask] & 0x3FFFFu].body);
             }
             const std::vector<CItem>& m_items;
             const std::vector<std::uint64_t>& m_asks;
@@ -494,7 +498,7 @@ void CCompRouteDB::CheckAgainstNavDB()
         if (k + kAhead < order.size()) {
             const CItem& next = items[order[k + kAhead] & 0xFFFFFFFFu];
             const auto* element = reinterpret_cast<const char*>(next.element);
-            const auto* body = static_cast<const char*>(next.body);
+            const auto* body = reinterpret_cast<const char*>(next.body);
             __builtin_prefetch(element);
             __builtin_prefetch(element + 64);
             __builtin_prefetch(body);
