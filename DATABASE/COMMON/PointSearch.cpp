@@ -163,15 +163,17 @@ bool FindPointIdents(const CBaseDatabase& db, const CIdentAsks& asks, std::vecto
         return false;
     // A stored identifier always has a key: an identifier without one is
     // found nowhere, as in BinarySearchByIdent.
-    const auto& keyed = asks.keyed;
+    const std::size_t asked = asks.Size();
+    const auto keyOf = [&asks](std::size_t j) { return asks.Key(j) & ~CIdentAsks::kNoKey; };
     std::size_t j = 0;
-    for (int i = 0, count = db.GetRecordCount(); i < count && j < keyed.size(); ++i) {
+    for (int i = 0, count = db.GetRecordCount(); i < count && j < asked; ++i) {
         std::uint32_t key = 0;
         db.IdentKeyAt(i, key);
-        while (j < keyed.size() && keyed[j].first < key)
+        while (j < asked && keyOf(j) < key)
             ++j;
-        for (; j < keyed.size() && keyed[j].first == key; ++j)
-            found[keyed[j].second] = 1;
+        for (; j < asked && keyOf(j) == key; ++j)
+            if ((asks.Key(j) & CIdentAsks::kNoKey) == 0 && !found[asks.Index(j)])
+                found[asks.Index(j)] = 1;
     }
     return true;
 }

@@ -237,21 +237,22 @@ void CSortedPointDB::CheckIdents(std::uint32_t mask)
     if (!nav)
         return;
     // All identifiers asked together: a member answers them in one walk.
-    // A record whose reference data are lost is not asked (found already).
+    // A record whose reference data are lost is not asked (marked 2, as
+    // found already); one found is marked 1.
     const std::size_t count = static_cast<std::size_t>(GetRecordCount());
     if (count == 0)
         return;
-    std::vector<char> lost(count, 0);
+    std::vector<char> found(count, 0);
     for (std::size_t i = 0; i < count; ++i) {
         StepFileProgress(i, count, 1024);
-        lost[i] = GetPointPtr(static_cast<int>(i))->GetUpdateStatus() == statusReferenceLost;
+        if (GetPointPtr(static_cast<int>(i))->GetUpdateStatus() == statusReferenceLost)
+            found[i] = 2;
     }
-    std::vector<char> found = lost;
     nav->FindMatchingIdents(
         CIdentAsks(count, [this](std::size_t i) { return GetPointPtr(static_cast<int>(i))->GetID(); }), mask,
         found);
     for (std::size_t i = 0; i < count; ++i)
-        if (found[i] && !lost[i])
+        if (found[i] == 1)
             GetPointPtr(static_cast<int>(i))->SetUpdateStatus(statusIdentInNavDB);
 }
 
