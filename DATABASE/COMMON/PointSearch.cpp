@@ -1,6 +1,8 @@
 #include "DATABASE/COMMON/PointSearch.h"
 
+#include <algorithm>
 #include <cmath>
+#include <utility>
 
 #include "DATABASE/COMMON/PointGrid.h"
 #include "DATABASE/FRAMEWORK/BaseDatabase.h"
@@ -119,6 +121,61 @@ void ListPointsById(const CBaseDatabase& db, const std::string& id, const CVkrDa
         texts.push_back(text(db, id));
         keys.Add(KeyAt(keyTemplate, i));
     }
+}
+
+void FindPointKeys(const CBaseDatabase& db, IKeyAsks& asks, std::size_t begin, std::size_t end,
+                   const CVkrDatabaseKey& keyTemplate)
+{
+    // Over ascending keys the binary search begins a key's run at its
+    // first record, where this walk meets it.
+    if (begin >= end || !db.GetStoredPositions().lat || !db.IdentKeysAscend())
+        return;
+    const int count = db.GetRecordCount();
+    const auto keyAt = [&db](int i) {
+        std::uint32_t key = 0;
+        db.IdentKeyAt(i, key);
+        return key;
+    };
+    int first = 0;
+    for (std::size_t ask = begin; ask < end; ++ask) {
+        const std::uint32_t key = asks.IdentKey(ask);
+        while (first < count && keyAt(first) < key)
+            ++first;
+        CDbLatLon lat, lon;
+        asks.Position(ask, lat, lon);
+        // The run's first record at exactly that position, as FindPointKey.
+        for (int i = first; i < count && keyAt(i) == key; ++i) {
+            CDbLatLon recLat, recLon;
+            if (db.GetRecordDbPosition(i, recLat, recLon) && recLat == lat && recLon == lon) {
+                asks.Found(ask, CVkrDatabaseKey(keyTemplate.m_nPart[0], i, -1, -1, -1,
+                                                CVkrDatabaseKey::kindNavigation));
+                break;
+            }
+        }
+    }
+}
+
+bool FindPointIdents(const CBaseDatabase& db, const CIdentAsks& asks, std::vector<char>& found)
+{
+    // Over ascending keys the binary search finds a key exactly where the
+    // key is held; over others it may not, and is left to answer.
+    if (!db.GetStoredPositions().lat || !db.IdentKeysAscend())
+        return false;
+    // A stored identifier always has a key: an identifier without one is
+    // found nowhere, as in BinarySearchByIdent.
+    const std::size_t asked = asks.Size();
+    const auto keyOf = [&asks](std::size_t j) { return asks.Key(j) & ~CIdentAsks::kNoKey; };
+    std::size_t j = 0;
+    for (int i = 0, count = db.GetRecordCount(); i < count && j < asked; ++i) {
+        std::uint32_t key = 0;
+        db.IdentKeyAt(i, key);
+        while (j < asked && keyOf(j) < key)
+            ++j;
+        for (; j < asked && keyOf(j) == key; ++j)
+            if ((asks.Key(j) & CIdentAsks::kNoKey) == 0 && !found[asks.Index(j)])
+                found[asks.Index(j)] = 1;
+    }
+    return true;
 }
 
 void ListPointsWithinDistance(const CBaseDatabase& db, const CLatOrLon& lat, const CLatOrLon& lon,

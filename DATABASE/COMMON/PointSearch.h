@@ -2,12 +2,15 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
+#include "DATABASE/FRAMEWORK/IdentIndex.h"
 #include "DATABASE/FRAMEWORK/KeyList.h"
 #include "DATABASE/FRAMEWORK/VkrDatabaseKey.h"
 #include "platform/core/StringArray.h"
 
 class CBaseDatabase;
+class IKeyAsks;
 class CBaseDBRec;
 class CDbLatLon;
 class CDoubleArray;
@@ -68,6 +71,17 @@ CVkrDatabaseKey FindPointKey(const CBaseDatabase& db, const std::string& id, con
 // record with that identifier, in file order.
 void ListPointsById(const CBaseDatabase& db, const std::string& id, const CVkrDatabaseKey& keyTemplate,
                     CStringArray& texts, CKeyList& keys, IdentTextFn text);
+// For asks [begin, end), in ascending identifier key: what FindPointKey
+// gives, where it finds the record, in one walk over the records' keys;
+// nothing where the records are not held as stored bytes or their keys do
+// not ascend.
+void FindPointKeys(const CBaseDatabase& db, IKeyAsks& asks, std::size_t begin, std::size_t end,
+                   const CVkrDatabaseKey& keyTemplate);
+// For each identifier k of asks not found[k] yet: found[k] set when ListPointsById
+// lists a record of it, in one walk over the records' keys. False, with
+// nothing set, where the records are not held as stored bytes or their keys
+// do not ascend: ListPointsById answers there.
+bool FindPointIdents(const CBaseDatabase& db, const CIdentAsks& asks, std::vector<char>& found);
 // Appends every record whose distance from the point is at most maxDistance.
 void ListPointsWithinDistance(const CBaseDatabase& db, const CLatOrLon& lat, const CLatOrLon& lon,
                               const CVkrDatabaseKey& keyTemplate, double maxDistance, CStringArray& texts,

@@ -182,6 +182,19 @@ void CSortedPointDB::ListMatchingKeys(const std::string& id, const CVkrDatabaseK
     ListPointsById(*this, id, key, texts, keys, &PaddedIdentText);
 }
 
+void CSortedPointDB::FindKeysTogether(IKeyAsks& asks, std::size_t begin, std::size_t end,
+                                      const CVkrDatabaseKey& keyTemplate) const
+{
+    FindPointKeys(*this, asks, begin, end, keyTemplate);
+}
+
+void CSortedPointDB::FindMatchingIdents(const CIdentAsks& asks, const CVkrDatabaseKey& keyTemplate,
+                                        std::vector<char>& found) const
+{
+    if (!FindPointIdents(*this, asks, found))
+        CBaseDatabase::FindMatchingIdents(asks, keyTemplate, found);
+}
+
 void CSortedPointDB::ListWithinDistance(const CLatOrLon& lat, const CLatOrLon& lon,
                                         const CVkrDatabaseKey& keyTemplate, double distance,
                                         CStringArray& texts, CKeyList& keys) const
@@ -223,19 +236,24 @@ void CSortedPointDB::CheckIdents(std::uint32_t mask)
     MDN_ASSERT(kSrc, nav != nullptr);
     if (!nav)
         return;
-    CStringArray texts;
-    CKeyList keys;
-    for (int i = 0; i < GetRecordCount(); ++i) {
-        StepFileProgress(static_cast<std::size_t>(i), static_cast<std::size_t>(GetRecordCount()), 1024);
-        CUserPointRec* rec = GetPointPtr(i);
-        if (rec->GetUpdateStatus() == statusReferenceLost)
-            continue;
-        texts.clear();
-        keys.RemoveAll();
-        nav->ListMatchingKeys(rec->GetID(), mask, texts, keys);
-        if (keys.GetSize() > 0)
-            rec->SetUpdateStatus(statusIdentInNavDB);
+    // All identifiers asked together: a member answers them in one walk.
+    // A record whose reference data are lost is not asked (marked 2, as
+    // found already); one found is marked 1.
+    const std::size_t count = static_cast<std::size_t>(GetRecordCount());
+    if (count == 0)
+        return;
+    std::vector<char> found(count, 0);
+    for (std::size_t i = 0; i < count; ++i) {
+        StepFileProgress(i, count, 1024);
+        if (GetPointPtr(static_cast<int>(i))->GetUpdateStatus() == statusReferenceLost)
+            found[i] = 2;
     }
+    nav->FindMatchingIdents(
+        CIdentAsks(count, [this](std::size_t i) { return GetPointPtr(static_cast<int>(i))->GetID(); }), mask,
+        found);
+    for (std::size_t i = 0; i < count; ++i)
+        if (found[i] == 1)
+            GetPointPtr(static_cast<int>(i))->SetUpdateStatus(statusIdentInNavDB);
 }
 
 void CSortedPointDB::CheckReferences(bool nearestStep)

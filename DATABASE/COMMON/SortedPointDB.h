@@ -59,6 +59,10 @@ public:
                             const CVkrDatabaseKey& keyTemplate) const override;
     void ListMatchingKeys(const std::string& id, const CVkrDatabaseKey& keyTemplate, CStringArray& texts,
                           CKeyList& keys) const override;
+    void FindKeysTogether(IKeyAsks& asks, std::size_t begin, std::size_t end,
+                          const CVkrDatabaseKey& keyTemplate) const override;
+    void FindMatchingIdents(const CIdentAsks& asks, const CVkrDatabaseKey& keyTemplate,
+                            std::vector<char>& found) const override;
     void ListWithinDistance(const CLatOrLon& lat, const CLatOrLon& lon, const CVkrDatabaseKey& keyTemplate,
                             double distance, CStringArray& texts, CKeyList& keys) const override;
     void ListNearest(const CLatOrLon& lat, const CLatOrLon& lon, const CVkrDatabaseKey& keyTemplate,

@@ -728,6 +728,30 @@ void CBaseDatabase::DeferIdentKeys()
     m_identIndex.Defer(m_store.Version());
 }
 
+bool CBaseDatabase::IdentKeysAscend() const
+{
+    struct CAscending {
+        bool value = false;
+    };
+    return m_store
+        .Derived<CAscending>([this](CAscending& made) {
+            std::uint32_t previous = 0;
+            const int count = GetRecordCount();
+            for (int i = 0; i < count; ++i) {
+                std::uint32_t key = 0;
+                if (m_store.Codec())
+                    key = m_store.StoredIdentKey(static_cast<std::size_t>(i));
+                else if (!IdentKeyAt(i, key))
+                    return;
+                if (key < previous)
+                    return;
+                previous = key;
+            }
+            made.value = true;
+        })
+        .value;
+}
+
 int CBaseDatabase::BinarySearchByIdent(const std::string& id, int first, int last) const
 {
     std::uint32_t key = 0;
@@ -788,6 +812,22 @@ void CBaseDatabase::GetProceduralKey(const ProcKeyWhat&, CVkrDatabaseKey&) const
 void CBaseDatabase::ListMatchingKeys(const std::string&, const CVkrDatabaseKey&, CStringArray&,
                                      CKeyList&) const
 {
+}
+
+void CBaseDatabase::FindMatchingIdents(const CIdentAsks& asks, const CVkrDatabaseKey& keyTemplate,
+                                       std::vector<char>& found) const
+{
+    CStringArray texts;
+    CKeyList keys;
+    for (std::size_t k = 0; k < asks.count; ++k) {
+        if (found[k])
+            continue;
+        texts.clear();
+        keys.RemoveAll();
+        ListMatchingKeys(asks.idAt(k), keyTemplate, texts, keys);
+        if (keys.GetSize() > 0)
+            found[k] = 1;
+    }
 }
 
 void CBaseDatabase::ListWithinDistance(const CLatOrLon&, const CLatOrLon&, const CVkrDatabaseKey&, double,

@@ -34,6 +34,21 @@ class CRouteElListRec;
 // Base of every database: one FMS member file of records of one kind.
 // Layout of the file: a file header (by system type), a 16-byte database
 // header, then the records.
+// Look-ups asked together (FindKeysTogether), ordered by type and then by
+// identifier key: the key FindKey gives for an identifier (as its
+// IdentKey), a position and a type is handed to Found; an ask not handed
+// there was not answered for certain (the asker uses FindKey for it).
+class IKeyAsks {
+public:
+    virtual ~IKeyAsks() = default;
+    virtual std::size_t Count() const = 0;
+    // 0: not asked.
+    virtual std::uint16_t Type(std::size_t ask) const = 0;
+    virtual std::uint32_t IdentKey(std::size_t ask) const = 0;
+    virtual void Position(std::size_t ask, CDbLatLon& lat, CDbLatLon& lon) const = 0;
+    virtual void Found(std::size_t ask, const CVkrDatabaseKey& key) = 0;
+};
+
 class CBaseDatabase : public CObject {
     DECLARE_DYNCREATE(CBaseDatabase)
 public:
@@ -96,6 +111,14 @@ public:
     virtual void GetProceduralKey(const ProcKeyWhat& what, CVkrDatabaseKey& key) const;
     virtual void ListMatchingKeys(const std::string& id, const CVkrDatabaseKey& keyTemplate,
                                   CStringArray& texts, CKeyList& keys) const;
+    // For each identifier k of asks not found[k] yet: found[k] set when
+    // ListMatchingKeys lists a record of it. The base asks ListMatchingKeys
+    // identifier by identifier.
+    virtual void FindMatchingIdents(const CIdentAsks& asks, const CVkrDatabaseKey& keyTemplate,
+                                    std::vector<char>& found) const;
+    // Asks [begin, end) of this member's type: what FindKey with
+    // keyTemplate gives, where it is certain. The base answers none.
+    virtual void FindKeysTogether(IKeyAsks&, std::size_t, std::size_t, const CVkrDatabaseKey&) const {}
     virtual void ListWithinDistance(const CLatOrLon& lat, const CLatOrLon& lon,
                                     const CVkrDatabaseKey& keyTemplate, double distance, CStringArray& texts,
                                     CKeyList& keys) const;
@@ -136,6 +159,10 @@ public:
     };
     StoredPositions GetStoredPositions() const;
 
+    // Whether the records' identifier keys (IdentKeyAt, all keyed) ascend:
+    // the binary search by identifier then finds a key wherever it is
+    // held. Known until the records change.
+    bool IdentKeysAscend() const;
     // For records sorted by identifier (byte order): the first index of the
     // run of records with that identifier that a binary search over
     // [first, last] meets, -1 when none.

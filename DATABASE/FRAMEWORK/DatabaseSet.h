@@ -115,6 +115,14 @@ public:
                                             const CLatOrLon& lon, CStringArray& texts, CKeyList& keys) const;
     virtual void ListMatchingKeys(const std::string& id, std::uint32_t mask, CStringArray& texts,
                                   CKeyList& keys) const;
+    // For each identifier k of asks not found[k] yet: found[k] set when
+    // ListMatchingKeys of it and mask lists a key. The base asks
+    // ListMatchingKeys identifier by identifier.
+    virtual void FindMatchingIdents(const CIdentAsks& asks, std::uint32_t mask,
+                                    std::vector<char>& found) const;
+    // What FindKey of each ask's identifier, position, any mask and type
+    // gives, where it is certain. The base answers none.
+    virtual void FindKeysTogether(IKeyAsks&) const {}
     virtual void ListMatchingKeysInDatabase(const std::string& id, const CVkrDatabaseKey& key,
                                             CStringArray& texts, CKeyList& keys) const;
     virtual void GetProceduralKey(const ProcKeyWhat& what, CVkrDatabaseKey& key) const;

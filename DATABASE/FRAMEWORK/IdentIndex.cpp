@@ -2,6 +2,34 @@
 
 #include <algorithm>
 
+#include "DATABASE/FRAMEWORK/BaseDatabase.h"
+
+CIdentAsks::CIdentAsks(std::size_t n, std::function<std::string(std::size_t)> id)
+    : count(n), idAt(std::move(id))
+{
+    m_inOrder.reserve(count);
+    bool ascending = true;
+    std::uint32_t previous = 0;
+    for (std::size_t k = 0; k < count; ++k) {
+        std::uint32_t key = 0;
+        if (!CBaseDatabase::IdentKey(idAt(k), key)) {
+            m_inOrder.push_back(kNoKey | previous);
+            continue;
+        }
+        ascending = ascending && key >= previous;
+        previous = key;
+        m_inOrder.push_back(key);
+    }
+    if (ascending)
+        return;
+    m_sorted.reserve(count);
+    for (std::size_t k = 0; k < count; ++k)
+        if ((m_inOrder[k] & kNoKey) == 0)
+            m_sorted.emplace_back(m_inOrder[k], static_cast<std::uint32_t>(k));
+    std::vector<std::uint32_t>().swap(m_inOrder);
+    std::sort(m_sorted.begin(), m_sorted.end());
+}
+
 void CIdentIndex::Drop()
 {
     m_bMade = false;

@@ -3,6 +3,8 @@
 #include <cstddef>
 #include <cstdint>
 #include <functional>
+#include <string>
+#include <utility>
 #include <vector>
 
 // The first index of the run of key that the plain binary search over
@@ -28,6 +30,27 @@ int FindKeyRun(std::uint32_t key, int first, int last, KeyAt keyAt)
     }
     return -1;
 }
+
+// Identifiers asked of a set's members together (FindMatchingIdents):
+// count of them, idAt(k) the k-th; and by ascending identifier key
+// (CBaseDatabase::IdentKey) Key(j) and Index(j) (its k), an identifier
+// without a key having kNoKey set in Key (its low bits order it only).
+class CIdentAsks {
+public:
+    static constexpr std::uint32_t kNoKey = 0x80000000u;
+    CIdentAsks(std::size_t count, std::function<std::string(std::size_t)> idAt);
+    std::size_t count;
+    std::function<std::string(std::size_t)> idAt;
+    std::size_t Size() const { return m_sorted.empty() ? m_inOrder.size() : m_sorted.size(); }
+    std::uint32_t Key(std::size_t j) const { return m_sorted.empty() ? m_inOrder[j] : m_sorted[j].first; }
+    std::size_t Index(std::size_t j) const { return m_sorted.empty() ? j : m_sorted[j].second; }
+
+private:
+    // The keys in index order where they ascend so (most sets are sorted
+    // by identifier), else the keyed ones sorted with their index.
+    std::vector<std::uint32_t> m_inOrder;
+    std::vector<std::pair<std::uint32_t, std::uint32_t>> m_sorted;
+};
 
 // The identifier keys (CBaseDatabase::IdentKey) of a database's records in
 // index order, made once the records are all held, for the binary search by

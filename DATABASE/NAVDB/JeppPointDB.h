@@ -66,6 +66,17 @@ public:
     {
         ListPointsById(*this, id, keyTemplate, texts, keys, &PaddedIdentText);
     }
+    void FindKeysTogether(IKeyAsks& asks, std::size_t begin, std::size_t end,
+                          const CVkrDatabaseKey& keyTemplate) const override
+    {
+        FindPointKeys(*this, asks, begin, end, keyTemplate);
+    }
+    void FindMatchingIdents(const CIdentAsks& asks, const CVkrDatabaseKey& keyTemplate,
+                            std::vector<char>& found) const override
+    {
+        if (!FindPointIdents(*this, asks, found))
+            CBaseDatabase::FindMatchingIdents(asks, keyTemplate, found);
+    }
     void ListWithinDistance(const CLatOrLon& lat, const CLatOrLon& lon, const CVkrDatabaseKey& keyTemplate,
                             double distance, CStringArray& texts, CKeyList& keys) const override
     {

@@ -891,6 +891,33 @@ void CJeppesenDBSet::ListMatchingKeys(const std::string& id, std::uint32_t mask,
         }
 }
 
+void CJeppesenDBSet::FindMatchingIdents(const CIdentAsks& asks, std::uint32_t mask,
+                                        std::vector<char>& found) const
+{
+    CVkrDatabaseKey member = MemberKey(0);
+    for (std::size_t i = 0; i < m_members.size(); ++i)
+        if (IsTypeInMask(m_members[i]->GetDBType(), mask)) {
+            member.m_nPart[0] = i == 0xFFFF ? -1 : static_cast<int>(i);
+            if (const CBaseDatabase* db = GetDatabase(member.m_nPart[0]))
+                db->FindMatchingIdents(asks, member, found);
+        }
+}
+
+void CJeppesenDBSet::FindKeysTogether(IKeyAsks& asks) const
+{
+    // The asks of a type go to the member CDatabaseSet::FindKey asks.
+    for (std::size_t begin = 0, count = asks.Count(); begin < count;) {
+        const std::uint16_t type = asks.Type(begin);
+        std::size_t end = begin + 1;
+        while (end < count && asks.Type(end) == type)
+            ++end;
+        if (const int index = type != 0 ? IndexOfType(type) : -1; index >= 0)
+            m_members[static_cast<std::size_t>(index)]->FindKeysTogether(
+                asks, begin, end, CVkrDatabaseKey(index, -1, -1, -1, -1, CVkrDatabaseKey::kindNavigation));
+        begin = end;
+    }
+}
+
 int CJeppesenDBSet::IndexOfType(std::uint16_t type) const
 {
     // Typed look-ups come once for every route element and point checked,

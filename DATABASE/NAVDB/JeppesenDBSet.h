@@ -87,6 +87,11 @@ public:
     int GetTotalHeaderSize() override;
     void ListMatchingKeys(const std::string& id, std::uint32_t mask, CStringArray& texts,
                           CKeyList& keys) const override;
+    // Member by member, as FindKey of a type asks them.
+    void FindKeysTogether(IKeyAsks& asks) const override;
+    // Member by member, as ListMatchingKeys asks them.
+    void FindMatchingIdents(const CIdentAsks& asks, std::uint32_t mask,
+                            std::vector<char>& found) const override;
     void ListMatchingKeysInDatabase(const std::string& id, const CVkrDatabaseKey& key, CStringArray& texts,
                                     CKeyList& keys) const override;
     // As the base (the first member of the type), from an index of the

@@ -1,6 +1,7 @@
 #include "DATABASE/ROUTES/CompRouteDB.h"
 
 #include <algorithm>
+#include <typeinfo>
 
 #include "DATABASE/COMMON/JepUpdateList.h"
 #include "DATABASE/FRAMEWORK/DatabaseSet.h"
@@ -9,6 +10,7 @@
 #include "DATABASE/ROUTES/RouteRefDBRec.h"
 #include "DATABASE/ROUTES/RouteReferenceDB.h"
 #include "DATABASE/ROUTES/RouteStorage.h"
+#include "DATABASE/ROUTES/RouteWaypointBody.h"
 #include "foundation/ErrLog.h"
 #include "platform/core/AppState.h"
 #include "platform/core/Archive.h"
@@ -393,7 +395,7 @@ void CCompRouteDB::CheckAgainstNavDB()
     // of every route in its order. The results are those of route by route.
     struct CItem {
         CRouteRefDBRec* element;
-        const void* body;
+        CRouteElementBody* body;
     };
     std::vector<CItem> items;
     // Per item: type and first three identifier characters (high half), item index (low half).
@@ -432,6 +434,63 @@ void CCompRouteDB::CheckAgainstNavDB()
             sorted[counts[(v >> shift) & 0xFF]++] = v;
         order.swap(sorted);
     }
+    // The waypoints' keys looked up together first, by type and identifier
+    // key in the sort's buffer (type, key and item in 16, 30 and 18 bits): a
+    // key found is kept as the check keeps it (the check then finds it
+    // kept); the others the check looks up itself.
+    if (set && items.size() <= (std::size_t{1} << 18)) {
+        std::size_t asked = 0;
+        for (std::size_t i = 0; i < items.size(); ++i) {
+            CRouteElementBody* body = items[i].body;
+            const std::uint16_t navType = items[i].element->GetNavType();
+            std::uint32_t key = 0;
+            if (!body || typeid(*body) != typeid(CRouteWaypointBody) || navType == 0 ||
+                (navType & kNavAreaMask) == kPilotArea ||
+                !static_cast<const CRouteWaypointBody*>(body)->GetCachedKey().IsNull(0) ||
+                !IdentKey(static_cast<const CRouteWaypointBody*>(body)->GetIdent(), key))
+                continue;
+            sorted[asked++] = std::uint64_t{navType} << 48 | std::uint64_t{key} << 18 | i;
+        }
+        std::sort(sorted.begin(), sorted.begin() + static_cast<std::ptrdiff_t>(asked));
+        class CWaypointAsks final : public IKeyAsks {
+        public:
+            CWaypointAsks(const std::vector<CItem>& items, const std::vector<std::uint64_t>& asks,
+                          std::size_t count)
+                : m_items(items), m_asks(asks), m_nCount(count)
+            {
+            }
+            std::size_t Count() const override { return m_nCount; }
+            std::uint16_t Type(std::size_t ask) const override
+            {
+                return static_cast<std::uint16_t>(m_asks[ask] >> 48);
+            }
+            std::uint32_t IdentKey(std::size_t ask) const override
+            {
+                return static_cast<std::uint32_t>(m_asks[ask] >> 18) & 0x3FFFFFFFu;
+            }
+            // Asked in order: the bodies, spread over the heap, are fetched ahead.
+            void Position(std::size_t ask, CDbLatLon& lat, CDbLatLon& lon) const override
+            {
+                constexpr std::size_t kAhead = 8;
+                if (ask + kAhead < m_nCount)
+                    __builtin_prefetch(Body(ask + kAhead));
+                Body(ask)->GetLat(lat);
+                Body(ask)->GetLon(lon);
+            }
+            void Found(std::size_t ask, const CVkrDatabaseKey& key) override { Body(ask)->KeepKey(key); }
+
+        private:
+            CRouteWaypointBody* Body(std::size_t ask) const
+            {
+                return static_cast<CRouteWaypointBody*>(m_items[m_asks[ask] & 0x3FFFFu].body);
+            }
+            const std::vector<CItem>& m_items;
+            const std::vector<std::uint64_t>& m_asks;
+            std::size_t m_nCount;
+        };
+        CWaypointAsks asks(items, sorted, asked);
+        set->FindKeysTogether(asks);
+    }
     // The elements, spread over the heap, are fetched ahead of their turn.
     constexpr std::size_t kAhead = 12;
     for (std::size_t k = 0; k < order.size(); ++k) {
@@ -439,7 +498,7 @@ void CCompRouteDB::CheckAgainstNavDB()
         if (k + kAhead < order.size()) {
             const CItem& next = items[order[k + kAhead] & 0xFFFFFFFFu];
             const auto* element = reinterpret_cast<const char*>(next.element);
-            const auto* body = static_cast<const char*>(next.body);
+            const auto* body = reinterpret_cast<const char*>(next.body);
             __builtin_prefetch(element);
             __builtin_prefetch(element + 64);
             __builtin_prefetch(body);

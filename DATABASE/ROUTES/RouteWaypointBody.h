@@ -55,6 +55,8 @@ public:
     void SetLon(const CDbLatLon& lon) { m_lon = lon; }
     const unsigned char* GetReserved() const { return m_reserved; }
     CVkrDatabaseKey GetCachedKey() const { return m_key.Get(); }
+    // Keeps the key a look-up of the point found, as the check keeps it.
+    void KeepKey(const CVkrDatabaseKey& key) { m_key.Keep(key); }
 
 private:
     // The point's key in the set (cached), null when it is not there.

@@ -653,6 +653,43 @@ CVkrDatabaseKey CCompanyDBSet::FindKey(const std::string& id, const CDbLatLon& l
     return FindOwnKey(id, lat, lon, mask, type, CVkrDatabaseKey::kindCompany);
 }
 
+void CCompanyDBSet::FindKeysTogether(IKeyAsks& asks) const
+{
+    if (!m_pJep)
+        return;
+    // The asks of the navigation set's types, as FindOwnKey gives them.
+    class CNavAsks final : public IKeyAsks {
+    public:
+        CNavAsks(IKeyAsks& asks, std::vector<std::uint16_t> own) : m_asks(asks), m_own(std::move(own)) {}
+        std::size_t Count() const override { return m_asks.Count(); }
+        std::uint16_t Type(std::size_t ask) const override
+        {
+            const std::uint16_t type = m_asks.Type(ask);
+            return std::find(m_own.begin(), m_own.end(), type) != m_own.end() ? 0 : type;
+        }
+        std::uint32_t IdentKey(std::size_t ask) const override { return m_asks.IdentKey(ask); }
+        void Position(std::size_t ask, CDbLatLon& lat, CDbLatLon& lon) const override
+        {
+            m_asks.Position(ask, lat, lon);
+        }
+        void Found(std::size_t ask, const CVkrDatabaseKey& key) override
+        {
+            CVkrDatabaseKey found = key;
+            found.m_nKind = CVkrDatabaseKey::kindNavigation;
+            m_asks.Found(ask, found);
+        }
+
+    private:
+        IKeyAsks& m_asks;
+        std::vector<std::uint16_t> m_own;
+    };
+    std::vector<std::uint16_t> own;
+    for (int i = 0; i < GetDatabaseCount(); ++i)
+        own.push_back(m_members[static_cast<std::size_t>(i)]->GetDBType());
+    CNavAsks nav(asks, std::move(own));
+    m_pJep->FindKeysTogether(nav);
+}
+
 void CCompanyDBSet::ListNearby(const CLatOrLon& lat, const CLatOrLon& lon, std::uint32_t mask,
                                CDoubleArray& distances, CKeyList& keys) const
 {

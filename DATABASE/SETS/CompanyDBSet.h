@@ -55,6 +55,9 @@ public:
                             std::uint32_t mask, std::uint16_t type) const override;
     void ListMatchingKeys(const std::string& id, std::uint32_t mask, CStringArray& texts,
                           CKeyList& keys) const override;
+    // As FindKey: a type of an own member is left to FindKey, the others
+    // are asked of the navigation set.
+    void FindKeysTogether(IKeyAsks& asks) const override;
     void ListNearby(const CLatOrLon& lat, const CLatOrLon& lon, std::uint32_t mask, CDoubleArray& distances,
                     CKeyList& keys) const override;
 

@@ -346,3 +346,35 @@ TEST_F(MemberFile, NextSaveRemovesStaleTemporaries)
     ASSERT_EQ(CDatabaseSet::FindFiles(names, dir.Path(), "*.*"), 0);
     EXPECT_EQ(names, (CStringArray{"POINTS.001"}));
 }
+
+TEST(IdentAsks, KeyedIdentifiersInKeyOrderWithTheirIndexes)
+{
+    // Identifiers in order (as a sorted set holds them) and out of order,
+    // some without a key: the keyed ones come by ascending key, each with
+    // its own index, and none is left out or taken twice.
+    const struct {
+        std::vector<std::string> ids;
+        std::vector<std::size_t> keyedInOrder;
+    } cases[] = {
+        {{"AAA", "ABC", "abc", "B", "TOOLONG", "Z"}, {0, 1, 3, 5}},
+        {{"ZZ", "abc", "AA", "MM", "AA"}, {2, 4, 3, 0}},
+        {{"abc", "TOOLONG"}, {}},
+        {{}, {}},
+    };
+    for (const auto& c : cases) {
+        const CIdentAsks asks(c.ids.size(), [&c](std::size_t k) { return c.ids[k]; });
+        std::vector<std::size_t> keyed;
+        std::uint32_t previous = 0;
+        for (std::size_t j = 0; j < asks.Size(); ++j) {
+            EXPECT_GE(asks.Key(j) & ~CIdentAsks::kNoKey, previous) << j;
+            previous = asks.Key(j) & ~CIdentAsks::kNoKey;
+            if (asks.Key(j) & CIdentAsks::kNoKey)
+                continue;
+            std::uint32_t key = 0;
+            ASSERT_TRUE(CBaseDatabase::IdentKey(c.ids[asks.Index(j)], key));
+            EXPECT_EQ(asks.Key(j), key);
+            keyed.push_back(asks.Index(j));
+        }
+        EXPECT_EQ(keyed, c.keyedInOrder) << c.ids.size();
+    }
+}

@@ -3,6 +3,7 @@
 #include <vector>
 
 #include "DATABASE/COMMON/JepUpdateList.h"
+#include "DATABASE/NAVDB/JeppEnrouteRec.h"
 #include "DATABASE/NAVDB/JeppesenDBSet.h"
 #include "NavDbBuilder.h"
 #include "TestUserSet.h"
@@ -235,4 +236,70 @@ TEST_F(PointCheck, AReferenceChosenByKeyPassesTheNextCheck)
     ASSERT_GE(files.pilotWaypoints->AddRecord(rec), 0);
     files.pilotWaypoints->CheckAgainstNavDB();
     EXPECT_EQ(StatusOf(*files.pilotWaypoints, "WNEW"), 0);
+}
+
+TEST(PointIdentCheck, AnswersAsTheSearchByIdentifierInEveryMember)
+{
+    // The identifiers of a set are looked for in all members together; each
+    // verdict must be the one the search by identifier gives, also where a
+    // member's records are out of order (written raw, unsorted): there the
+    // binary search finds MMM only, not ZZZ and AAA although it holds them.
+    CScopedTimeZone tz{"UTC"};
+    CTempDir navDir;
+    std::string error;
+    CNavDbDescription desc;
+    ASSERT_TRUE(ParseNavDbDescription(R"(
+header group=2 expires=2030-01-28
+region CAN
+enroute EA 40 -100
+enroute EB 40 -101
+region USA
+enroute ZZZ 41 -101
+enroute MMM 41 -100
+enroute AAA 41 -102
+vor VVV 42 -100 freq=113.0
+ndb NN 42 -101 freq=300
+airport KAPT 43 -100 elev=10 var=1
+ils ILX 43 -100.01 freq=110.3 course=10 gs=3 decl=1
+)",
+                                      desc, error))
+        << error;
+    CNavDbFileDesc* unsorted = desc.files.back().get();
+    for (const auto& f : desc.files)
+        if (f->kind == CJeppesenDBSet::kindEnroute && f->records.size() == 3)
+            unsorted = f.get();
+    ASSERT_EQ(unsorted->records.size(), 3u);
+    unsorted->recordLength = CJeppEnrouteRec::kPackedLength;
+    unsorted->rawRecords.resize(3 * CJeppEnrouteRec::kPackedLength);
+    for (std::size_t i = 0; i < 3; ++i)
+        unsorted->records[i]->PackRecord(unsorted->rawRecords.data() + i * CJeppEnrouteRec::kPackedLength);
+    unsorted->records.clear();
+    unsorted->raw = true;
+    ASSERT_TRUE(WriteNavDbFolder(desc, navDir.Path(), error)) << error;
+    CJeppesenDBSet nav;
+    int cancel = 0;
+    ASSERT_EQ(nav.LoadDirectory(navDir.Path(), nullptr, nullptr, nullptr, &cancel, false), 0);
+
+    const struct {
+        const char* id;
+        int status;
+    } cases[] = {
+        {"EA", 4}, {"MMM", 4},  {"ZZZ", 0}, {"AAA", 0},  {"VVV", 4},
+        {"NN", 4}, {"KAPT", 4}, {"ILX", 4}, {"NONE", 0}, {"EAA", 0},
+    };
+    std::string points = "system 2\n";
+    for (const auto& c : cases)
+        points += std::string("cwaypoint ") + c.id + " 10 10\n";
+    CUserPointFiles files;
+    ASSERT_TRUE(ParseUserPoints(points, files, error)) << error;
+    CTestUserSet company(&nav, CVkrDatabaseKey::kindCompany);
+    files.GiveTo(company, files.CompanyMembers());
+    files.companyWaypoints->CheckIdentsAgainstNavDB();
+    for (const auto& c : cases) {
+        CStringArray texts;
+        CKeyList keys;
+        nav.ListMatchingKeys(c.id, CSortedPointDB::kNavPointMask, texts, keys);
+        EXPECT_EQ(keys.GetSize() > 0, c.status == 4) << c.id;
+        EXPECT_EQ(StatusOf(*files.companyWaypoints, c.id), c.status) << c.id;
+    }
 }

@@ -13,11 +13,14 @@
 #include "DATABASE/COMMON/PointSearch.h"
 #include "DATABASE/COMMON/UserPointRec.h"
 #include "DATABASE/FRAMEWORK/Port.h"
+#include "DATABASE/NAVDB/JeppEnrouteRec.h"
 #include "DATABASE/ROUTES/CompRouteDB.h"
 #include "DATABASE/ROUTES/CompRouteDBRec.h"
 #include "DATABASE/ROUTES/RouteRefDBRec.h"
+#include "DATABASE/ROUTES/RouteWaypointBody.h"
 #include "DATABASE/SETS/CompanyDBSet.h"
 #include "DATABASE/SETS/CompanyOpen.h"
+#include "NavDbBuilder.h"
 #include "UserSetFixture.h"
 #include "foundation/DbLatLon.h"
 #include "foundation/DoubleArray.h"
@@ -1187,4 +1190,78 @@ TEST_F(CompanySet, DroppedRouteMembersComeBackAtTheFront)
     EXPECT_EQ(MemberNames(*set),
               (std::vector<std::string>{"CROUTE.110", "CRTEREF1.111", "CRTEREF2.112", "CRTEREF3.113",
                                         "CRTEREF4.114", "AIRPORT.006", "WPT.007"}));
+}
+
+TEST_F(CompanySet, RouteCheckAtOpenEndsAsEachRouteCheckedAlone)
+{
+    // The open looks the routes' waypoints up together, a walk through each
+    // navigation member; every element must end as its route checked alone,
+    // also where the member's records are out of order (there the search by
+    // identifier finds AAA and DUP, not ZZZ and MMM).
+    m_extraNav =
+        "region CAN\nenroute ZZZ 45 -75\nenroute MMM 45.1 -75\nenroute AAA 45.2 -75\n"
+        "enroute DUP 45.3 -75\nenroute DUP 45.4 -75\n";
+    UseSystemType(2);
+    const std::string folder = m_dir.File("check");
+    ASSERT_EQ(MakeSet(2,
+                      "waypoint ALPHA 40.0 -72.0\nroute R1: KNAV ZZZ MMM AAA DUP ENRTE KBTH\n"
+                      "route R2: KNAV NDBX NAVPT DUP KBTH\n")
+                  ->SaveSetToFolder(folder),
+              0);
+
+    // The same points, the CAN waypoints written raw in the order above.
+    CNavDbDescription desc;
+    std::string error;
+    ASSERT_TRUE(ParseNavDbDescription(UserSetNavHeader(2, -1, "2026-04-16") + kUserSetNavPoints + m_extraNav,
+                                      desc, error))
+        << error;
+    CNavDbFileDesc* unsorted = nullptr;
+    for (const auto& f : desc.files)
+        if (f->kind == CJeppesenDBSet::kindEnroute && f->records.size() == 5)
+            unsorted = f.get();
+    ASSERT_NE(unsorted, nullptr);
+    constexpr int kLength = CJeppEnrouteRec::kPackedLength;
+    unsorted->recordLength = kLength;
+    unsorted->rawRecords.resize(5 * kLength);
+    for (std::size_t i = 0; i < 5; ++i)
+        unsorted->records[i]->PackRecord(unsorted->rawRecords.data() + i * kLength);
+    unsorted->records.clear();
+    unsorted->raw = true;
+    ASSERT_TRUE(WriteNavDbFolder(desc, m_dir.File("next"), error)) << error;
+    CJeppesenDBSet next;
+    int cancel = 0;
+    ASSERT_EQ(next.LoadDirectory(m_dir.File("next"), nullptr, nullptr, nullptr, &cancel, false), 0);
+    m_state.m_pNav = &next;
+
+    CCompanyDBSet set;
+    ASSERT_TRUE(OpenCompanyFolder(set, folder, 2).opened);
+    CBaseDatabase* db = nullptr;
+    ASSERT_TRUE(set.FindDatabase(CCompanyDBSet::typeRoute, db));
+    const auto* routes = dynamic_cast<CCompRouteDB*>(db);
+    ASSERT_NE(routes, nullptr);
+    ASSERT_EQ(routes->GetRecordCount(), 2);
+    const auto keyOf = [](const CRouteRefDBRec* element) {
+        const auto* body = dynamic_cast<const CRouteWaypointBody*>(element->GetBody());
+        return body ? body->GetCachedKey() : CVkrDatabaseKey();
+    };
+    int compared = 0;
+    for (int r = 0; r < 2; ++r) {
+        const CCompRouteDBRec* opened = routes->GetRoute(r);
+        ASSERT_NE(opened, nullptr);
+        CCompRouteDBRec alone(*opened);
+        alone.CheckAgainstNavDB(&set);
+        ASSERT_EQ(opened->GetElementCount(), alone.GetElementCount());
+        for (int i = 0; i < alone.GetElementCount(); ++i, ++compared) {
+            const CRouteRefDBRec* got = opened->GetElementAt(i);
+            const CRouteRefDBRec* want = alone.GetElementAt(i);
+            EXPECT_EQ(got->GetUpdateStatus(), want->GetUpdateStatus()) << r << " " << i;
+            EXPECT_EQ(keyOf(got), keyOf(want)) << r << " " << i;
+        }
+    }
+    EXPECT_EQ(compared, 7 + 5);
+    // The out-of-order member is met: ZZZ and MMM are not found there.
+    const CCompRouteDBRec* r1 = routes->GetRoute(0);
+    EXPECT_NE(r1->GetElementAt(1)->GetUpdateStatus(), 0);
+    EXPECT_NE(r1->GetElementAt(2)->GetUpdateStatus(), 0);
+    EXPECT_EQ(r1->GetElementAt(3)->GetUpdateStatus(), 0);
 }
