@@ -817,17 +817,9 @@ void CBaseDatabase::ListMatchingKeys(const std::string&, const CVkrDatabaseKey&,
 void CBaseDatabase::FindMatchingIdents(const CIdentAsks& asks, const CVkrDatabaseKey& keyTemplate,
                                        std::vector<char>& found) const
 {
-    CStringArray texts;
-    CKeyList keys;
-    for (std::size_t k = 0; k < asks.count; ++k) {
-        if (found[k])
-            continue;
-        texts.clear();
-        keys.RemoveAll();
-        ListMatchingKeys(asks.idAt(k), keyTemplate, texts, keys);
-        if (keys.GetSize() > 0)
-            found[k] = 1;
-    }
+    asks.AskEach(found, [&](const std::string& id, CStringArray& texts, CKeyList& keys) {
+        ListMatchingKeys(id, keyTemplate, texts, keys);
+    });
 }
 
 void CBaseDatabase::ListWithinDistance(const CLatOrLon&, const CLatOrLon&, const CVkrDatabaseKey&, double,

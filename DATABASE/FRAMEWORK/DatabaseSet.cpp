@@ -543,17 +543,9 @@ void CDatabaseSet::ListMatchingKeys(const std::string&, std::uint32_t, CStringAr
 void CDatabaseSet::FindMatchingIdents(const CIdentAsks& asks, std::uint32_t mask,
                                       std::vector<char>& found) const
 {
-    CStringArray texts;
-    CKeyList keys;
-    for (std::size_t k = 0; k < asks.count; ++k) {
-        if (found[k])
-            continue;
-        texts.clear();
-        keys.RemoveAll();
-        ListMatchingKeys(asks.idAt(k), mask, texts, keys);
-        if (keys.GetSize() > 0)
-            found[k] = 1;
-    }
+    asks.AskEach(found, [&](const std::string& id, CStringArray& texts, CKeyList& keys) {
+        ListMatchingKeys(id, mask, texts, keys);
+    });
 }
 
 void CDatabaseSet::ListMatchingKeysInDatabase(const std::string&, const CVkrDatabaseKey&, CStringArray&,

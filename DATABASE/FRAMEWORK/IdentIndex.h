@@ -7,6 +7,9 @@
 #include <utility>
 #include <vector>
 
+#include "DATABASE/FRAMEWORK/KeyList.h"
+#include "platform/core/StringArray.h"
+
 // The first index of the run of key that the plain binary search over
 // [first, last] of ascending keys (keyAt(i)) meets, -1 when none: the steps
 // of the search by identifier text, on keys that order as the texts do.
@@ -44,6 +47,23 @@ public:
     std::size_t Size() const { return m_sorted.empty() ? m_inOrder.size() : m_sorted.size(); }
     std::uint32_t Key(std::size_t j) const { return m_sorted.empty() ? m_inOrder[j] : m_sorted[j].first; }
     std::size_t Index(std::size_t j) const { return m_sorted.empty() ? j : m_sorted[j].second; }
+    // Marks found[k] for every identifier not found yet of which
+    // list(idAt(k), texts, keys) lists a key, asked one after another.
+    template <class List>
+    void AskEach(std::vector<char>& found, List&& list) const
+    {
+        CStringArray texts;
+        CKeyList keys;
+        for (std::size_t k = 0; k < count; ++k) {
+            if (found[k])
+                continue;
+            texts.clear();
+            keys.RemoveAll();
+            list(idAt(k), texts, keys);
+            if (keys.GetSize() > 0)
+                found[k] = 1;
+        }
+    }
 
 private:
     // The keys in index order where they ascend so (most sets are sorted
