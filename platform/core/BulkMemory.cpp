@@ -29,9 +29,16 @@
 // (past a block's end, or into a freed block) is reported.
 #define MDN_BULK_POISON(p, n) ASAN_POISON_MEMORY_REGION(p, n)
 #define MDN_BULK_UNPOISON(p, n) ASAN_UNPOISON_MEMORY_REGION(p, n)
+#include <sanitizer/lsan_interface.h>
+// A block may hold the only pointers to heap memory (records that own
+// some): the leak check looks through the regions as through the heap.
+#define MDN_BULK_SCANNED(p, n) __lsan_register_root_region(p, n)
+#define MDN_BULK_UNSCANNED(p, n) __lsan_unregister_root_region(p, n)
 #else
 #define MDN_BULK_POISON(p, n) ((void)(p), (void)(n))
 #define MDN_BULK_UNPOISON(p, n) ((void)(p), (void)(n))
+#define MDN_BULK_SCANNED(p, n) ((void)(p), (void)(n))
+#define MDN_BULK_UNSCANNED(p, n) ((void)(p), (void)(n))
 #endif
 
 namespace {
@@ -101,6 +108,7 @@ bool MapRegion(std::size_t need, Region& region)
     ::madvise(base, size, MADV_HUGEPAGE);  // a hint: without it the pages are small
 #endif
     MDN_BULK_POISON(base, size);
+    MDN_BULK_SCANNED(base, size);
     region.base = base;
     region.size = size;
     return true;
@@ -260,6 +268,7 @@ void Free(void* block, std::size_t bytes) noexcept
             if (it->live == size) {
                 // The next mapping here starts clean.
                 MDN_BULK_UNPOISON(it->base, it->size);
+                MDN_BULK_UNSCANNED(it->base, it->size);
                 ::munmap(it->base, it->size);
                 pool.regions.erase(it);
             } else {

@@ -18,6 +18,7 @@
 #endif
 #ifdef MDN_TEST_ASAN
 #include <sanitizer/asan_interface.h>
+#include <sanitizer/lsan_interface.h>
 #endif
 
 namespace {
@@ -82,6 +83,19 @@ TEST(BulkMemory, RoomNoBlockHoldsIsPoisoned)
     EXPECT_TRUE(Holds(keep));
     BulkMemory::Free(c.p, c.bytes);
     BulkMemory::Free(keep.p, keep.bytes);
+}
+
+// A block may hold the only pointer to heap memory (a record that owns
+// some): the leak check finds that memory through the region.
+TEST(BulkMemory, HeapMemoryHeldFromABlockIsNoLeak)
+{
+    CBlock b = Fill(100000, 1);
+    auto** slot = reinterpret_cast<int**>(b.p + 4096);
+    *slot = new int(42);
+    EXPECT_EQ(__lsan_do_recoverable_leak_check(), 0);
+    delete *slot;
+    BulkMemory::Free(b.p, b.bytes);
+    EXPECT_EQ(__lsan_do_recoverable_leak_check(), 0);
 }
 #endif
 
