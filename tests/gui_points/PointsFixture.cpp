@@ -5,7 +5,6 @@
 #include "Artefacts.h"
 #include "ExpectLaidOut.h"
 #include "NavDbBuilder.h"
-#include "NavDbDescription.h"
 #include "ui/points/PointForms.h"
 
 bool CPointsAppState::GetNavExpirationDate(CTime& date) const

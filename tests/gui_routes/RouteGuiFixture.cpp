@@ -6,7 +6,6 @@
 #include <vector>
 
 #include "NavDbBuilder.h"
-#include "NavDbDescription.h"
 
 const char* const kRouteNav = R"(
 header group=%d expires=2030-01-28

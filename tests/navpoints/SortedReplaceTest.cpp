@@ -20,7 +20,6 @@
 #include "DATABASE/POINTS/WaypointDB.h"
 #include "DATABASE/POINTS/WaypointRec.h"
 #include "NavDbBuilder.h"
-#include "NavDbDescription.h"
 #include "support/TempDir.h"
 
 // Replacing a record of any sorted point member puts the new record where

@@ -6,7 +6,6 @@
 #include "DATABASE/PROCEDURES/ApproachRules.h"
 #include "DATABASE/PROCEDURES/PointLookup.h"
 #include "NavDbBuilder.h"
-#include "NavDbDescription.h"
 #include "support/ScriptedMessageBox.h"
 #include "support/TempDir.h"
 #include "support/UserSetNav.h"

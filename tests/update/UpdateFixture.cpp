@@ -1,7 +1,6 @@
 #include "UpdateFixture.h"
 
 #include "NavDbBuilder.h"
-#include "NavDbDescription.h"
 
 UpdateTest::UpdateTest()
 {
