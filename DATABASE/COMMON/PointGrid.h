@@ -14,8 +14,9 @@
 class CBaseDatabase;
 
 // An index of a point database's records by cells of latitude and
-// longitude, for the nearest lists, built at the first search and again
-// after the records change (CBaseDatabase::GetRecordsVersion). It holds
+// longitude, for the nearest lists, built at the first search (or the
+// second, below) and again after the records change
+// (CBaseDatabase::GetRecordsVersion). It holds
 // record indexes only; positions are read from the database. The build
 // sorts the records into their cells by counting, in one pass over the
 // positions (read in place from the stored bytes where the database keeps
@@ -71,8 +72,8 @@ public:
     // entry is limit, with their distances (GetCourseDistance), in index
     // order. False when the point lies outside the grid or the database
     // has more than kMaxRecords records (the caller scans).
-    // The grid is built at the first search, and again after the records
-    // changed, from CBaseDatabase::GetRecordPosition.
+    // The grid is built at the first search that does not scan, and again
+    // after the records changed, from CBaseDatabase::GetRecordPosition.
     bool Candidates(const CBaseDatabase& db, double lat, double lon, int n, double limit,
                     PointFilterFn consider, std::vector<std::pair<int, double>>& out);
 
