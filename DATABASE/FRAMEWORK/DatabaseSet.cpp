@@ -442,6 +442,14 @@ std::string CDatabaseSet::GetRegionString(std::uint16_t) const
 
 int CDatabaseSet::FindFiles(CStringArray& names, const std::string& folder, const std::string& pattern)
 {
+    std::vector<std::filesystem::directory_entry> entries;
+    return FindFiles(names, folder, pattern, entries);
+}
+
+int CDatabaseSet::FindFiles(CStringArray& names, const std::string& folder, const std::string& pattern,
+                            std::vector<std::filesystem::directory_entry>& entries)
+{
+    entries.clear();
     if (folder.empty())
         return statusInvalidPath;
     std::string dir = folder;
@@ -454,7 +462,6 @@ int CDatabaseSet::FindFiles(CStringArray& names, const std::string& folder, cons
     const std::string glob = pattern == "*.*" ? "*" : pattern;
     std::vector<std::string> found;
     bool any = false;
-    std::vector<std::filesystem::directory_entry> entries;
     // A folder that cannot be read to its end is no folder to load.
     if (!ListFolderEntries(dir, entries, ec))
         return statusCannotRead;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <filesystem>
 #include <memory>
 #include <string>
 #include <vector>
@@ -166,6 +167,9 @@ public:
     // pattern, upper-cased and sorted: 0 found, 1 empty folder text,
     // 3 invalid folder, 4 no file found. The current directory is not changed.
     static int FindFiles(CStringArray& names, const std::string& folder, const std::string& pattern);
+    // The same, with every entry of the folder as listed.
+    static int FindFiles(CStringArray& names, const std::string& folder, const std::string& pattern,
+                         std::vector<std::filesystem::directory_entry>& entries);
 
     // Adds a member (the set owns it).
     int AddDatabase(std::unique_ptr<CBaseDatabase> db);

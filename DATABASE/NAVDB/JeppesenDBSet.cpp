@@ -34,7 +34,6 @@
 #include "platform/core/AtomicFolderWriter.h"
 #include "platform/core/BulkScope.h"
 #include "platform/core/File.h"
-#include "platform/core/FolderListing.h"
 #include "platform/core/MemFile.h"
 #include "platform/core/Paths.h"
 
@@ -508,7 +507,8 @@ int CJeppesenDBSet::ListFolder(const std::string& folder, CStringArray& names)
     m_strFolderMember.clear();
     m_kinds.clear();
     CStringArray all;
-    const int listed = FindFiles(all, folder, "*.*");
+    std::vector<std::filesystem::directory_entry> entries;
+    const int listed = FindFiles(all, folder, "*.*", entries);
     if (listed != statusOK)
         return listed;
     // Members (the header among them) are named NAME.NNN; other files kept
@@ -518,10 +518,6 @@ int CJeppesenDBSet::ListFolder(const std::string& folder, CStringArray& names)
         return statusNoFiles;
     m_strFolder = folder;
     // The listing upper-cases the names; keep where each file really is.
-    std::error_code ec;
-    std::vector<std::filesystem::directory_entry> entries;
-    if (!ListFolderEntries(folder, entries, ec))
-        return statusCannotRead;
     // A folder under a member's name (the least such name): the set cannot
     // be read whole. The listing knows the entries' types.
     for (const auto& entry : entries) {
@@ -841,13 +837,10 @@ CVkrDatabaseKey MemberKey(int index)
 int FolderFileBytes(const std::string& folder)
 {
     CStringArray names;
-    if (CDatabaseSet::FindFiles(names, folder, "*.*") != CDatabaseSet::statusOK)
+    std::vector<std::filesystem::directory_entry> entries;
+    if (CDatabaseSet::FindFiles(names, folder, "*.*", entries) != CDatabaseSet::statusOK)
         return 0;
     std::uint64_t total = 0;
-    std::error_code ec;
-    std::vector<std::filesystem::directory_entry> entries;
-    if (!ListFolderEntries(folder, entries, ec))
-        return 0;
     for (const auto& entry : entries) {
         std::error_code fec;
         if (entry.is_directory(fec) || IsTemporaryName(entry.path().filename().string()))
@@ -861,8 +854,6 @@ int FolderFileBytes(const std::string& folder)
             return 0;
         }
     }
-    if (ec)
-        return 0;
     return total > static_cast<std::uint64_t>(INT_MAX) ? INT_MAX : static_cast<int>(total);
 }
 

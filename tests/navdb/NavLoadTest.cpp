@@ -53,23 +53,27 @@ TEST(NavLoad, FolderStatuses)
     EXPECT_EQ(set.GetDatabaseCount(), 0);
 }
 
-// A folder whose reading fails part way (either listing of the load) is
-// status 6 and an empty set, never an exception out of the load.
+// A folder whose reading fails part way is status 6 and an empty set,
+// never an exception out of the load. The load lists the folder once.
 TEST(NavLoad, ListingErrorIsAFailedLoad)
 {
     CNavFolder folder(Header(2) + Fillers(5));
-    for (const int failing : {1, 2}) {
+    for (const bool failing : {true, false}) {
         int calls = 0;
-        SetFolderListingFault([&](const std::string&) { return ++calls == failing; });
+        SetFolderListingFault([&](const std::string&) {
+            ++calls;
+            return failing;
+        });
         CJeppesenDBSet set;
         int status = -1;
         EXPECT_NO_THROW(status = CLoadLog().Load(set, folder.Path())) << failing;
         SetFolderListingFault({});
-        EXPECT_EQ(status, 6) << failing;
-        EXPECT_EQ(set.GetDatabaseCount(), 0);
+        EXPECT_EQ(status, failing ? 6 : 0);
+        if (failing) {
+            EXPECT_EQ(set.GetDatabaseCount(), 0);
+        }
+        EXPECT_EQ(calls, 1);
     }
-    CJeppesenDBSet set;
-    EXPECT_EQ(CLoadLog().Load(set, folder.Path()), 0);
 }
 
 // A pipe or a device in a member's place fails the checks (status 7)
