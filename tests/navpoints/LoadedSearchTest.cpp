@@ -730,6 +730,28 @@ TEST(NearestSmallMembers, FarMembersAreNotScanned)
                             lists[k].second);
 }
 
+namespace {
+// The sparse members and a dense regional one, written and loaded.
+bool LoadSparseAndRegional(const std::string& folder, CJeppesenDBSet& set, std::string& error)
+{
+    std::string text = DescribeSparse() + "region PAC\n";
+    for (int i = 0; i < 3000; ++i)
+        text += Line("enroute", 90000 + i, 20 + (i % 50) * 0.1, -100 + (i / 50) * 0.1);
+    return LoadDescribedNavDb(text, folder, set, error);
+}
+
+// The places given (degrees), then count more at random.
+std::vector<std::pair<double, double>> WithRandomPlaces(std::vector<std::pair<double, double>> places,
+                                                        unsigned seed, int count)
+{
+    std::mt19937 rng(seed);
+    std::uniform_real_distribution<double> lat(-90.0, 90.0), lon(-180.0, 180.0);
+    for (int i = 0; i < count; ++i)
+        places.emplace_back(lat(rng), lon(rng));
+    return places;
+}
+}  // namespace
+
 // A grid asked for its bound before it knows the records' extent may answer
 // from a sample of them: its bound, then its cells and candidates, are those
 // of a grid that found the whole extent first, for members regional and
@@ -738,17 +760,11 @@ TEST(NearestCoarse, BoundAndGridAsFromTheWholeExtent)
 {
     CTempDir dir;
     std::string error;
-    std::string text = DescribeSparse() + "region PAC\n";
-    for (int i = 0; i < 3000; ++i)
-        text += Line("enroute", 90000 + i, 20 + (i % 50) * 0.1, -100 + (i / 50) * 0.1);
     CJeppesenDBSet set;
-    ASSERT_TRUE(LoadDescribedNavDb(text, dir.Path(), set, error)) << error;
-    std::vector<std::pair<double, double>> places = {{0, 0},    {45, 10},     {22.5, -97.5}, {20.05, -99.95},
-                                                     {89.9, 0}, {-89.9, 170}, {0, 179.99},   {10, -180}};
-    std::mt19937 rng(17);
-    std::uniform_real_distribution<double> lat(-90.0, 90.0), lon(-180.0, 180.0);
-    for (int i = 0; i < 60; ++i)
-        places.emplace_back(lat(rng), lon(rng));
+    ASSERT_TRUE(LoadSparseAndRegional(dir.Path(), set, error)) << error;
+    const auto places = WithRandomPlaces(
+        {{0, 0}, {45, 10}, {22.5, -97.5}, {20.05, -99.95}, {89.9, 0}, {-89.9, 170}, {0, 179.99}, {10, -180}},
+        17, 60);
     int members = 0;
     for (int m = 0; m < set.GetDatabaseCount(); ++m) {
         const CBaseDatabase* db = set.GetDatabaseAt(m);
@@ -783,18 +799,23 @@ TEST(NearestCoarse, FirstSearchScansAsTheGridAnswers)
 {
     CTempDir dir;
     std::string error;
-    std::string text = DescribeSparse() + "region PAC\n";
-    for (int i = 0; i < 3000; ++i)
-        text += Line("enroute", 90000 + i, 20 + (i % 50) * 0.1, -100 + (i / 50) * 0.1);
     CJeppesenDBSet set;
-    ASSERT_TRUE(LoadDescribedNavDb(text, dir.Path(), set, error)) << error;
-    std::vector<std::pair<double, double>> places = {
-        {0, 0},       {45, 10},    {22.5, -97.5}, {20.05, -99.95}, {90, 0},        {-90, 45},    {89.9, 0},
-        {-89.9, 170}, {0, 179.99}, {10, -180},    {-30, 180},      {30, 179.9999}, {46.5, 7.25}, {0, 540}};
-    std::mt19937 rng(23);
-    std::uniform_real_distribution<double> lat(-90.0, 90.0), lon(-180.0, 180.0);
-    for (int i = 0; i < 40; ++i)
-        places.emplace_back(lat(rng), lon(rng));
+    ASSERT_TRUE(LoadSparseAndRegional(dir.Path(), set, error)) << error;
+    const auto places = WithRandomPlaces({{0, 0},
+                                          {45, 10},
+                                          {22.5, -97.5},
+                                          {20.05, -99.95},
+                                          {90, 0},
+                                          {-90, 45},
+                                          {89.9, 0},
+                                          {-89.9, 170},
+                                          {0, 179.99},
+                                          {10, -180},
+                                          {-30, 180},
+                                          {30, 179.9999},
+                                          {46.5, 7.25},
+                                          {0, 540}},
+                                         23, 40);
     int scanned = 0, built = 0, members = 0;
     for (int m = 0; m < set.GetDatabaseCount(); ++m) {
         const CBaseDatabase* db = set.GetDatabaseAt(m);
