@@ -157,81 +157,6 @@ std::array<std::int32_t, 4> ValueBox(const CBaseDatabase::StoredPositions& packe
     return {lat0, lat1, lon0, lon1};
 }
 
-// The direction of a point from the earth's centre (geocentric), and a
-// lower bound of the distance from it to a record: the chord between the
-// geocentric directions, times b.
-struct PointDirection {
-    double x = 0, y = 0, z = 0;
-    PointDirection(double sinPsi, double cosPsi, double lon)
-        : x(cosPsi * std::cos(lon)), y(cosPsi * std::sin(lon)), z(sinPsi)
-    {
-    }
-    double BoundTo(double recLat, double recLon) const
-    {
-        double sinLat = 0, cosLat = 0, sinLon = 0, cosLon = 0;
-        SinCos(recLat, sinLat, cosLat);
-        SinCos(recLon, sinLon, cosLon);
-        const double rz = kOneMinusE2 * sinLat;
-        const double r = std::sqrt(cosLat * cosLat + rz * rz);
-        const double cosRec = cosLat / r;
-        const double dx = x - cosRec * cosLon, dy = y - cosRec * sinLon, dz = z - rz / r;
-        return kSemiMinor * std::sqrt(dx * dx + dy * dy + dz * dz);
-    }
-};
-
-// The records that can reach a nearest list, as they are visited: each
-// visited record with its distance, and the n smallest distances.
-class NearestTally {
-public:
-    NearestTally(const CBaseDatabase& db, double lat, double lon, int n, double limit, PointFilterFn consider,
-                 std::vector<std::pair<int, double>>& out)
-        : m_db(db),
-          m_lat(lat),
-          m_lon(lon),
-          m_n(static_cast<std::size_t>(n)),
-          m_limit(limit),
-          m_consider(consider),
-          m_out(out)
-    {
-    }
-    void Visit(int i, double recLat, double recLon)
-    {
-        if (m_consider && !m_consider(*m_db.GetRecordPtr(i)))
-            return;
-        double course = 0, distance = 0;
-        GetCourseDistance(m_lat, m_lon, recLat, recLon, course, distance);
-        if (std::isnan(distance))
-            return;  // a nearest list never takes it
-        m_out.emplace_back(i, distance);
-        if (m_best.size() < m_n)
-            m_best.push(distance);
-        else if (distance < m_best.top()) {
-            m_best.pop();
-            m_best.push(distance);
-        }
-    }
-    // The distance no record beyond can reach the list from.
-    double Threshold() const { return m_best.size() == m_n ? std::min(m_limit, m_best.top()) : m_limit; }
-    // Records beyond the n-th smallest (or the caller's last entry) cannot
-    // reach the list: n others of this database, or all of its entries, are
-    // nearer. The rest in index order.
-    void Finish()
-    {
-        const double last = Threshold();
-        std::erase_if(m_out, [last](const auto& c) { return !(c.second <= last); });
-        std::sort(m_out.begin(), m_out.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
-    }
-
-private:
-    const CBaseDatabase& m_db;
-    double m_lat, m_lon;
-    std::size_t m_n;
-    double m_limit;
-    PointFilterFn m_consider;
-    std::vector<std::pair<int, double>>& m_out;
-    std::priority_queue<double> m_best;  // largest on top
-};
-
 constexpr std::uint16_t kNoCell = 0xFFFF;
 constexpr std::size_t kCells = static_cast<std::size_t>(kRows) * kCols;
 static_assert(kCells < kNoCell);
@@ -284,6 +209,9 @@ constexpr double kPerCell = 4.0;
 // m(d / k^2).
 int CellSide(std::size_t count, std::size_t used)
 {
+    const double ratio = used == 0 ? kPerCell : static_cast<double>(count) / static_cast<double>(used);
+    if (ratio >= kPerCell)
+        return 1;
     const auto mean = [](double lambda) { return lambda < 1e-9 ? 1.0 : lambda / -std::expm1(-lambda); };
     static const double density = [&] {
         // m(d) lies between d and d + 1.
@@ -294,9 +222,6 @@ int CellSide(std::size_t count, std::size_t used)
         }
         return hi;
     }();
-    const double ratio = used == 0 ? kPerCell : static_cast<double>(count) / static_cast<double>(used);
-    if (ratio >= kPerCell)
-        return 1;
     for (const int k : kSides)
         if (ratio >= mean(density / (k * k)))
             return k;
@@ -309,7 +234,6 @@ CPointGrid& CPointGrid::operator=(CPointGrid&& other) noexcept
     if (this == &other)
         return *this;
     m_extent = other.m_extent;
-    m_scanned = other.m_scanned;
     m_bBuilt = std::exchange(other.m_bBuilt, false);
     m_nVersion = other.m_nVersion;
     m_nCount = other.m_nCount;
@@ -662,120 +586,44 @@ void CPointGrid::Lay(const CBaseDatabase& db, const std::vector<std::uint16_t>& 
     m_bBuilt = true;
 }
 
-bool CPointGrid::Scan(const CBaseDatabase& db, double lat, double lon, int n, double limit,
-                      PointFilterFn consider, std::vector<std::pair<int, double>>& out) const
-{
-    const CBaseDatabase::StoredPositions packed = db.GetStoredPositions();
-    const double within = limit + kSlack;
-    if (!packed.lat || !(limit >= 0 && within < 2 * kSemiMinor))
-        return false;
-    // Beyond this geocentric angle from the point the chord alone passes
-    // the limit: the band of geocentric latitudes to look in.
-    const double reach = 2 * std::asin(within / (2 * kSemiMinor));
-    const double psi = Geocentric(lat);
-    const double sinPsi = std::sin(psi), cosPsi = std::cos(psi);
-    const double lo = std::max(psi - reach, -kHalfPi), hi = std::min(psi + reach, kHalfPi);
-    // The band in stored values, with a margin far above the rounding.
-    constexpr double kValuesPerRadian = static_cast<double>(kHalfValue) / kPi;
-    constexpr double kMargin = 4;
-    const auto geodetic = [](double g) { return std::atan2(std::sin(g), kOneMinusE2 * std::cos(g)); };
-    const auto latLo = static_cast<std::int32_t>(std::floor(geodetic(lo) * kValuesPerRadian - kMargin));
-    const auto latSpan =
-        static_cast<std::uint32_t>(std::ceil(geodetic(hi) * kValuesPerRadian + kMargin) - latLo);
-    // Longitudes: everything past the gap whose least distance over the
-    // band passes the limit lies beyond it (the distance grows with the gap).
-    const double around = lon >= -kPi && lon <= kPi ? lon : std::remainder(lon, 2 * kPi);
-    std::int32_t lonLo = 0;
-    std::uint32_t lonSpan = UINT32_MAX;
-    if (SpanBound(sinPsi, cosPsi, lo, hi, kPi) > within) {
-        double in = 0, past = kPi;
-        for (int i = 0; i < 24; ++i) {
-            const double mid = (in + past) / 2;
-            (SpanBound(sinPsi, cosPsi, lo, hi, mid) <= within ? in : past) = mid;
-        }
-        lonLo = static_cast<std::int32_t>(std::floor((around - past) * kValuesPerRadian - kMargin));
-        const double span = std::ceil(2 * past * kValuesPerRadian + 2 * kMargin);
-        if (span < static_cast<double>(2 * kHalfValue))
-            lonSpan = static_cast<std::uint32_t>(span);
-    }
-
-    // The records in the box, and the strays (looked at always); given up
-    // when the box holds more than a grid's search would look at.
-    const auto count = static_cast<std::size_t>(db.GetRecordCount());
-    const std::size_t cap = 64 + 4 * static_cast<std::size_t>(n);
-    std::vector<std::uint16_t> box, strays;
-    box.reserve(std::min(cap, count));
-    for (std::size_t i = 0; i < count; ++i) {
-        std::int32_t latValue = 0, lonValue = 0;
-        packed.Values(i, latValue, lonValue);
-        if (!InCells(latValue)) [[unlikely]] {
-            strays.push_back(static_cast<std::uint16_t>(i));
-            continue;
-        }
-        if (static_cast<std::uint32_t>(latValue - latLo) > latSpan ||
-            (static_cast<std::uint32_t>(lonValue - lonLo) & 0xFFFFFF) > lonSpan)
-            continue;
-        if (box.size() == cap)
-            return false;
-        box.push_back(static_cast<std::uint16_t>(i));
-    }
-
-    NearestTally tally(db, lat, lon, n, limit, consider, out);
-    for (const std::uint16_t i : strays) {
-        double recLat = 0, recLon = 0;
-        if (db.GetRecordPosition(i, recLat, recLon))
-            tally.Visit(i, recLat, recLon);
-    }
-    // The records of the box nearest first by their bound, as the grid's.
-    const PointDirection point(sinPsi, cosPsi, lon);
-    const double keep = tally.Threshold() + kRecordSlack;
-    std::vector<Waiting> near;
-    for (const std::uint16_t i : box) {
-        double recLat = 0, recLon = 0;
-        if (!db.GetRecordPosition(i, recLat, recLon))
-            continue;
-        if (const double bound = point.BoundTo(recLat, recLon); bound <= keep)
-            near.push_back({bound, i, recLat, recLon});
-    }
-    std::sort(near.begin(), near.end(), [](const Waiting& a, const Waiting& b) { return a.bound < b.bound; });
-    for (const Waiting& w : near) {
-        if (w.bound > tally.Threshold() + kRecordSlack)
-            break;
-        tally.Visit(w.index, w.lat, w.lon);
-    }
-    tally.Finish();
-    return true;
-}
-
 bool CPointGrid::Candidates(const CBaseDatabase& db, double lat, double lon, int n, double limit,
                             PointFilterFn consider, std::vector<std::pair<int, double>>& out)
 {
     out.clear();
     if (!(std::fabs(lat) <= kHalfPi) || !std::isfinite(lon) || n <= 0 || db.GetRecordCount() > kMaxRecords)
         return false;
-    if (!IsCurrent(db)) {
-        // The first search after a change scans where that is cheaper; the
-        // grid is built at the next.
-        const bool scanned =
-            m_scanned.version == db.GetRecordsVersion() && m_scanned.count == db.GetRecordCount();
-        if (!scanned && Scan(db, lat, lon, n, limit, consider, out)) {
-            m_scanned = {db.GetRecordsVersion(), db.GetRecordCount()};
-            return true;
-        }
-        out.clear();
+    if (!IsCurrent(db))
         Build(db);
-    }
 
-    NearestTally tally(db, lat, lon, n, limit, consider, out);
+    // The n smallest distances so far (largest on top).
+    std::priority_queue<double> best;
+    const auto visit = [&](int i, double recLat, double recLon) {
+        if (consider && !consider(*db.GetRecordPtr(i)))
+            return;
+        double course = 0, distance = 0;
+        GetCourseDistance(lat, lon, recLat, recLon, course, distance);
+        if (std::isnan(distance))
+            return;  // a nearest list never takes it
+        out.emplace_back(i, distance);
+        if (best.size() < static_cast<std::size_t>(n))
+            best.push(distance);
+        else if (distance < best.top()) {
+            best.pop();
+            best.push(distance);
+        }
+    };
+    const auto threshold = [&] {
+        return best.size() == static_cast<std::size_t>(n) ? std::min(limit, best.top()) : limit;
+    };
     for (const std::uint16_t i : m_stray) {
         double recLat = 0, recLon = 0;
         if (db.GetRecordPosition(i, recLat, recLon))
-            tally.Visit(i, recLat, recLon);
+            visit(i, recLat, recLon);
     }
 
     const double psi = Geocentric(lat);
     const double sinPsi = std::sin(psi), cosPsi = std::cos(psi);
-    const PointDirection point(sinPsi, cosPsi, lon);
+    const double px = cosPsi * std::cos(lon), py = cosPsi * std::sin(lon), pz = sinPsi;
     const int row0 = RowOfLat(lat);
     const int col0 = ColOfLon(lon);
     const int cols = m_nCols;
@@ -826,16 +674,16 @@ bool CPointGrid::Candidates(const CBaseDatabase& db, double lat, double lon, int
         if (!waiting.empty() && waiting.top().bound <= cellNext) {
             // Nothing nearer can wait in a cell not visited yet.
             const Waiting w = waiting.top();
-            if (w.bound > tally.Threshold() + kRecordSlack)
+            if (w.bound > threshold() + kRecordSlack)
                 break;
             waiting.pop();
-            tally.Visit(w.index, w.lat, w.lon);
+            visit(w.index, w.lat, w.lon);
             continue;
         }
-        if (queue.empty() || cellNext > tally.Threshold() + kSlack) {
+        if (queue.empty() || cellNext > threshold() + kSlack) {
             // No cell left that can hold a record of the list; what waits
             // is still looked at up to the threshold.
-            if (waiting.empty() || waiting.top().bound > tally.Threshold() + kRecordSlack)
+            if (waiting.empty() || waiting.top().bound > threshold() + kRecordSlack)
                 break;
             std::priority_queue<Step, std::vector<Step>, std::greater<>>().swap(queue);
             continue;
@@ -853,12 +701,22 @@ bool CPointGrid::Candidates(const CBaseDatabase& db, double lat, double lon, int
         }
         const Cell* cells = m_cells.data() + m_rowCells[std::size_t(step.row)];
         const auto c = static_cast<std::size_t>(step.dir);
-        const double keep = tally.Threshold() + kRecordSlack;
+        const double keep = threshold() + kRecordSlack;
         for (std::uint32_t k = cells[c].first; k < cells[c + 1].first; ++k) {
             double recLat = 0, recLon = 0;
             if (!db.GetRecordPosition(m_index[k], recLat, recLon))
                 continue;
-            if (const double bound = point.BoundTo(recLat, recLon); bound <= keep)
+            // The chord between the geocentric directions, times b, bounds
+            // the distance.
+            double sinLat = 0, cosLat = 0, sinLon = 0, cosLon = 0;
+            SinCos(recLat, sinLat, cosLat);
+            SinCos(recLon, sinLon, cosLon);
+            const double z = kOneMinusE2 * sinLat;
+            const double r = std::sqrt(cosLat * cosLat + z * z);
+            const double cosRec = cosLat / r;
+            const double dx = px - cosRec * cosLon, dy = py - cosRec * sinLon, dz = pz - z / r;
+            const double bound = kSemiMinor * std::sqrt(dx * dx + dy * dy + dz * dz);
+            if (bound <= keep)
                 waiting.push({bound, m_index[k], recLat, recLon});
         }
         const int count = cellsIn(step.row);
@@ -869,6 +727,10 @@ bool CPointGrid::Candidates(const CBaseDatabase& db, double lat, double lon, int
             next = count - 1;
         pushCell(step.row, step.kind, next, step.steps + 1);
     }
-    tally.Finish();
+    // Records beyond the n-th smallest (or the caller's last entry) cannot
+    // reach the list: n others of this database, or all of its entries, are nearer.
+    const double last = threshold();
+    std::erase_if(out, [last](const auto& c) { return !(c.second <= last); });
+    std::sort(out.begin(), out.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
     return true;
 }

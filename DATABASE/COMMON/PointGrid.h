@@ -14,9 +14,8 @@
 class CBaseDatabase;
 
 // An index of a point database's records by cells of latitude and
-// longitude, for the nearest lists, built at the first search (or the
-// second, below) and again after the records change
-// (CBaseDatabase::GetRecordsVersion). It holds
+// longitude, for the nearest lists, built at the first search and again
+// after the records change (CBaseDatabase::GetRecordsVersion). It holds
 // record indexes only; positions are read from the database. The build
 // sorts the records into their cells by counting, in one pass over the
 // positions (read in place from the stored bytes where the database keeps
@@ -29,11 +28,6 @@ class CBaseDatabase;
 // number of 1-degree cells in use tells which). The edges of every grid
 // lie on 1-degree edges. The grid keeps 2 bytes a record and 4 a cell in
 // use, in one block.
-//
-// The first search after a change looks only at the records in a box
-// around the point, in one pass over their stored positions, where the
-// caller's last entry bounds the box and few records lie in it: the grid is
-// built at the next search.
 //
 // The search visits cells nearest first by a lower bound of the distance to
 // anything in them: the chord through the ellipsoid is never longer than the
@@ -72,8 +66,8 @@ public:
     // entry is limit, with their distances (GetCourseDistance), in index
     // order. False when the point lies outside the grid or the database
     // has more than kMaxRecords records (the caller scans).
-    // The grid is built at the first search that does not scan, and again
-    // after the records changed, from CBaseDatabase::GetRecordPosition.
+    // The grid is built at the first search, and again after the records
+    // changed, from CBaseDatabase::GetRecordPosition.
     bool Candidates(const CBaseDatabase& db, double lat, double lon, int n, double limit,
                     PointFilterFn consider, std::vector<std::pair<int, double>>& out);
 
@@ -99,21 +93,6 @@ private:
         std::uint16_t col;
         std::uint16_t first;  // into m_index; the next cell's first ends it
     };
-    // The first search after the records change, by one pass over their
-    // stored positions: the records in a box of latitude and longitude
-    // that holds everything within limit of the point are looked at as the
-    // grid's cells are. False where the database keeps no positions in its
-    // bytes, limit is too far for a box to help, or the box holds more
-    // records than a grid's search would look at: the grid answers then.
-    bool Scan(const CBaseDatabase& db, double lat, double lon, int n, double limit, PointFilterFn consider,
-              std::vector<std::pair<int, double>>& out) const;
-    // The records' version and count at the last scan: the search after it
-    // builds the grid.
-    struct Scanned {
-        std::uint32_t version = 0;
-        int count = -1;
-    };
-    Scanned m_scanned;
     // Positions come from CBaseDatabase::GetRecordPosition, so that a
     // database that keeps its records' bytes makes no record for them.
     void Build(const CBaseDatabase& db);

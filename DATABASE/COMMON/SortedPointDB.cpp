@@ -208,7 +208,7 @@ void CSortedPointDB::ListNearest(const CLatOrLon& lat, const CLatOrLon& lon,
 {
     CVkrDatabaseKey key = keyTemplate;
     key.m_nKind = m_nKind;
-    // The grid is built again after the records changed (PointGrid.h).
+    // The grid is built again at the first search after the records changed.
     ListNearestPoints(*this, lat, lon, key, distances, keys, nullptr, &m_grid);
 }
 

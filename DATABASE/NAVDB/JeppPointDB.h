@@ -225,6 +225,6 @@ protected:
 
     int m_nProgressInterval;
     bool m_bLogStoringRead;
-    // Built at the first or second nearest list (PointGrid.h).
+    // Built at the first nearest list (PointGrid.h).
     mutable CPointGrid m_grid;
 };

@@ -438,17 +438,9 @@ BENCHMARK(BM_FreshLoad)
     ->Unit(benchmark::kMillisecond)
     ->Iterations(3);
 
-// The first list scans most members; the second builds their grids.
-void BuildGrids(const CJeppesenDBSet& set)
-{
-    CRandomPlaces at(3, 179.0);
-    for (int i = 0; i < 2; ++i)
-        ListNearest99(set, at.Next());
-}
-
 // Nearest lists of 99 points at 200 random places (latitudes 55 S to 65 N),
-// each timed on its own in processor time of the thread, after the lists
-// that build the grids. Figures: share_over_1ms the places whose list took
+// each timed on its own in processor time of the thread, after a first list
+// that builds the grids. Figures: share_over_1ms the places whose list took
 // over 1 ms, p99_ms the 99th percentile, median_ms, max_ms the slowest and
 // where it was (max_lat, max_lon).
 struct PlaceTimes {
@@ -489,7 +481,7 @@ void BM_NearestPlaces(benchmark::State& state)
         state.SkipWithError("load failed");
         return;
     }
-    BuildGrids(set);
+    ListNearest99(set, CRandomPlaces(3, 179.0).Next());
     PlaceTimes sum, worst;
     unsigned seed = 101;
     for (auto _ : state) {
@@ -520,7 +512,7 @@ int NearestPlacesChild(const std::string& folder, int seed)
     int cancel = 0;
     if (set.LoadDirectory(folder, nullptr, nullptr, nullptr, &cancel, false) != 0)
         return 1;
-    BuildGrids(set);
+    ListNearest99(set, CRandomPlaces(3, 179.0).Next());
     const PlaceTimes t = TimeNearestPlaces(set, static_cast<unsigned>(seed), 200);
     std::printf("share_over_1ms %.3f p99_ms %.3f median_ms %.3f max_ms %.3f at %.2f %.2f\n", t.overShare,
                 t.p99, t.median, t.max, t.maxLat, t.maxLon);

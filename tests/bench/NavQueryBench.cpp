@@ -186,9 +186,8 @@ double ThreadSeconds()
     return static_cast<double>(ts.tv_sec) + static_cast<double>(ts.tv_nsec) * 1e-9;
 }
 
-// The first nearest list of 99 after a load, which scans the members or
-// builds their grids, against the load itself (load_ms; build_share = first
-// list / load).
+// The first nearest list of 99 after a load, which builds the members'
+// grids, against the load itself (load_ms; build_share = first list / load).
 void BM_FirstListNearbyAfterLoad(benchmark::State& state)
 {
     Loaded& d = Data();

@@ -730,28 +730,6 @@ TEST(NearestSmallMembers, FarMembersAreNotScanned)
                             lists[k].second);
 }
 
-namespace {
-// The sparse members and a dense regional one, written and loaded.
-bool LoadSparseAndRegional(const std::string& folder, CJeppesenDBSet& set, std::string& error)
-{
-    std::string text = DescribeSparse() + "region PAC\n";
-    for (int i = 0; i < 3000; ++i)
-        text += Line("enroute", 90000 + i, 20 + (i % 50) * 0.1, -100 + (i / 50) * 0.1);
-    return LoadDescribedNavDb(text, folder, set, error);
-}
-
-// The places given (degrees), then count more at random.
-std::vector<std::pair<double, double>> WithRandomPlaces(std::vector<std::pair<double, double>> places,
-                                                        unsigned seed, int count)
-{
-    std::mt19937 rng(seed);
-    std::uniform_real_distribution<double> lat(-90.0, 90.0), lon(-180.0, 180.0);
-    for (int i = 0; i < count; ++i)
-        places.emplace_back(lat(rng), lon(rng));
-    return places;
-}
-}  // namespace
-
 // A grid asked for its bound before it knows the records' extent may answer
 // from a sample of them: its bound, then its cells and candidates, are those
 // of a grid that found the whole extent first, for members regional and
@@ -760,11 +738,17 @@ TEST(NearestCoarse, BoundAndGridAsFromTheWholeExtent)
 {
     CTempDir dir;
     std::string error;
+    std::string text = DescribeSparse() + "region PAC\n";
+    for (int i = 0; i < 3000; ++i)
+        text += Line("enroute", 90000 + i, 20 + (i % 50) * 0.1, -100 + (i / 50) * 0.1);
     CJeppesenDBSet set;
-    ASSERT_TRUE(LoadSparseAndRegional(dir.Path(), set, error)) << error;
-    const auto places = WithRandomPlaces(
-        {{0, 0}, {45, 10}, {22.5, -97.5}, {20.05, -99.95}, {89.9, 0}, {-89.9, 170}, {0, 179.99}, {10, -180}},
-        17, 60);
+    ASSERT_TRUE(LoadDescribedNavDb(text, dir.Path(), set, error)) << error;
+    std::vector<std::pair<double, double>> places = {{0, 0},    {45, 10},     {22.5, -97.5}, {20.05, -99.95},
+                                                     {89.9, 0}, {-89.9, 170}, {0, 179.99},   {10, -180}};
+    std::mt19937 rng(17);
+    std::uniform_real_distribution<double> lat(-90.0, 90.0), lon(-180.0, 180.0);
+    for (int i = 0; i < 60; ++i)
+        places.emplace_back(lat(rng), lon(rng));
     int members = 0;
     for (int m = 0; m < set.GetDatabaseCount(); ++m) {
         const CBaseDatabase* db = set.GetDatabaseAt(m);
@@ -786,73 +770,4 @@ TEST(NearestCoarse, BoundAndGridAsFromTheWholeExtent)
         }
     }
     EXPECT_GE(members, 3);
-}
-
-// The first search after a load looks only at the records of a box around
-// the point, where the caller's last entry bounds it and few records lie in
-// it: its candidates are those of the grid, to the bit, for members
-// regional and worldwide, dense and sparse, at the poles and the
-// antimeridian, with limits from far inside the list to past the globe.
-// The grid is built at the next search, or at once where the box holds
-// too many records.
-TEST(NearestCoarse, FirstSearchScansAsTheGridAnswers)
-{
-    CTempDir dir;
-    std::string error;
-    CJeppesenDBSet set;
-    ASSERT_TRUE(LoadSparseAndRegional(dir.Path(), set, error)) << error;
-    const auto places = WithRandomPlaces({{0, 0},
-                                          {45, 10},
-                                          {22.5, -97.5},
-                                          {20.05, -99.95},
-                                          {90, 0},
-                                          {-90, 45},
-                                          {89.9, 0},
-                                          {-89.9, 170},
-                                          {0, 179.99},
-                                          {10, -180},
-                                          {-30, 180},
-                                          {30, 179.9999},
-                                          {46.5, 7.25},
-                                          {0, 540}},
-                                         23, 40);
-    int scanned = 0, built = 0, members = 0;
-    for (int m = 0; m < set.GetDatabaseCount(); ++m) {
-        const CBaseDatabase* db = set.GetDatabaseAt(m);
-        if (db->GetRecordCount() < CPointGrid::kMinRecords || !db->GetStoredPositions().lat)
-            continue;
-        ++members;
-        CPointGrid grid;
-        for (const auto& [latDeg, lonDeg] : places)
-            for (const int n : {1, 10, 99}) {
-                const double la = latDeg * kDeg, lo = lonDeg * kDeg;
-                std::vector<std::pair<int, double>> whole;
-                ASSERT_TRUE(grid.Candidates(*db, la, lo, n, DBL_MAX, nullptr, whole));
-                ASSERT_FALSE(whole.empty());
-                double nth = 0;
-                for (const auto& c : whole)
-                    nth = std::max(nth, c.second);
-                for (const double limit : {nth * 0.5, nth, std::nextafter(nth, 0.0), nth * 1.01,
-                                           nth * 4 + 100, 1000.0, 300e3, 3000e3, 2e7, 4e7}) {
-                    SCOPED_TRACE(testing::Message() << "member " << m << " at " << latDeg << " " << lonDeg
-                                                    << " n " << n << " limit " << limit);
-                    std::vector<std::pair<int, double>> a, b;
-                    CPointGrid fresh;
-                    ASSERT_TRUE(fresh.Candidates(*db, la, lo, n, limit, nullptr, a));
-                    ASSERT_TRUE(grid.Candidates(*db, la, lo, n, limit, nullptr, b));
-                    EXPECT_EQ(a, b);
-                    if (fresh.CellDegrees() == 0) {
-                        ++scanned;
-                        ASSERT_TRUE(fresh.Candidates(*db, la, lo, n, limit, nullptr, a));
-                        EXPECT_NE(fresh.CellDegrees(), 0) << "built at the next search";
-                        EXPECT_EQ(a, b);
-                    } else {
-                        ++built;
-                    }
-                }
-            }
-    }
-    EXPECT_GE(members, 4);
-    EXPECT_GT(scanned, 1000);
-    EXPECT_GT(built, 1000);
 }
