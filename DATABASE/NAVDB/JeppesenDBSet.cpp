@@ -504,6 +504,7 @@ bool CJeppesenDBSet::IsMemberFileName(const std::string& name)
 int CJeppesenDBSet::ListFolder(const std::string& folder, CStringArray& names)
 {
     m_paths.clear();
+    m_listedFiles.clear();
     m_strFolderMember.clear();
     m_kinds.clear();
     CStringArray all;
@@ -529,6 +530,8 @@ int CJeppesenDBSet::ListFolder(const std::string& folder, CStringArray& names)
         if (IsMemberFileName(upper) && entry.is_directory(tec) &&
             (m_strFolderMember.empty() || upper < m_strFolderMember))
             m_strFolderMember = upper;
+        if (entry.is_regular_file(tec))
+            m_listedFiles.insert(upper);
         m_paths.emplace(std::move(upper), JoinPath(folder, real));
     }
     return statusOK;
@@ -553,6 +556,7 @@ int CJeppesenDBSet::OpenFolder(const std::string& folder, CStringArray& names)
     m_strHeaderName.clear();
     m_strFolder.clear();
     m_paths.clear();
+    m_listedFiles.clear();
     m_strFolderMember.clear();
     m_kinds.clear();
     if (folder.size() < 2)
@@ -664,7 +668,9 @@ int CJeppesenDBSet::CheckAllFiles(const CStringArray& names, TotalProgressFn tot
         // load the bytes stay for the member's load.
         std::unique_ptr<CMemFile> kept = m_bKeepLoadFiles ? std::make_unique<CMemFile>() : nullptr;
         CMemFile& file = kept ? *kept : scratch;
-        if (!file.Open(PathOf(name)) || VerifyOpenFile(file) != statusOK) {
+        const std::string path = PathOf(name);
+        if (!(m_listedFiles.count(name) ? file.OpenListed(path) : file.Open(path)) ||
+            VerifyOpenFile(file) != statusOK) {
             RemoveAll();
             return statusChecksum;
         }

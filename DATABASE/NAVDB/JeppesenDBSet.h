@@ -5,6 +5,7 @@
 #include <memory>
 #include <string>
 #include <unordered_map>
+#include <unordered_set>
 #include <vector>
 
 #include "DATABASE/FRAMEWORK/DatabaseSet.h"
@@ -271,6 +272,8 @@ private:
     // the kind of every name asked about (a file's kind does not change
     // while it loads).
     std::unordered_map<std::string, std::string> m_paths;
+    // The listed names the listing found regular files.
+    std::unordered_set<std::string> m_listedFiles;
     // The least member name a folder has in the listed folder (empty: none).
     std::string m_strFolderMember;
     std::unordered_map<std::string, int> m_kinds;

@@ -65,6 +65,16 @@ void CMemFile::Reserve(std::size_t size, std::size_t keep)
 
 bool CMemFile::Open(const std::string& path, CFileException::Cause* cause)
 {
+    return OpenFile(path, cause, true);
+}
+
+bool CMemFile::OpenListed(const std::string& path, CFileException::Cause* cause)
+{
+    return OpenFile(path, cause, false);
+}
+
+bool CMemFile::OpenFile(const std::string& path, CFileException::Cause* cause, bool lookFirst)
+{
     Abort();
     m_bKept = false;
     m_resultKey.clear();
@@ -81,10 +91,12 @@ bool CMemFile::Open(const std::string& path, CFileException::Cause* cause)
     // Only a regular file is opened; should one turn into a pipe meanwhile,
     // the open does not wait for a writer.
     struct stat st {};
-    if (::stat(path.c_str(), &st) != 0)
-        return fail(errno);
-    if (!S_ISREG(st.st_mode))
-        return refuse();
+    if (lookFirst) {
+        if (::stat(path.c_str(), &st) != 0)
+            return fail(errno);
+        if (!S_ISREG(st.st_mode))
+            return refuse();
+    }
     CDescriptor file{::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK)};
     if (file.fd < 0)
         return fail(errno);

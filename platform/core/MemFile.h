@@ -33,6 +33,11 @@ public:
     // folder: invalidFile) or holds more bytes than the size limit
     // (invalidFile). Hides CFile::Open: a memory file is read-only.
     bool Open(const std::string& path, CFileException::Cause* cause = nullptr);
+    // The same for a path that a folder listing has just found a regular
+    // file: the look before opening is the listing's. The file opened is
+    // still checked (a pipe put there since is opened without waiting, and
+    // refused).
+    bool OpenListed(const std::string& path, CFileException::Cause* cause = nullptr);
     // Opens the last file read again: from the kept bytes when the file is
     // unchanged, else by reading it anew (Open). False when nothing was read
     // yet or reading fails.
@@ -78,6 +83,7 @@ private:
         bool operator==(const CIdentity&) const = default;
     };
     static CIdentity IdentityOf(const struct stat& st);
+    bool OpenFile(const std::string& path, CFileException::Cause* cause, bool lookFirst);
     // Room for at least size bytes, keeping the first keep of them (new
     // room while the bytes are shared).
     void Reserve(std::size_t size, std::size_t keep);

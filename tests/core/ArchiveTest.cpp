@@ -146,6 +146,22 @@ TEST(MemFile, OnlyRegularFilesWithinTheLimit)
         EXPECT_EQ(cause, CFileException::invalidFile) << name;
         EXPECT_FALSE(rescuer.ReaderSeen()) << name;
     }
+    // Opened after a listing (that a pipe or device has since replaced):
+    // refused as well, without waiting for a writer.
+    for (const char* name : {"pipe", "zero"}) {
+        CMemFile mem;
+        CFileException::Cause cause = CFileException::none;
+        EXPECT_FALSE(mem.OpenListed(dir.File(name), &cause)) << name;
+        EXPECT_EQ(cause, CFileException::invalidFile) << name;
+    }
+    {
+        CMemFile mem;
+        CFileException::Cause cause = CFileException::none;
+        EXPECT_FALSE(mem.OpenListed(dir.File("gone"), &cause));
+        EXPECT_EQ(cause, CFileException::fileNotFound);
+        ASSERT_TRUE(mem.OpenListed(dir.File("f")));
+        EXPECT_EQ(mem.GetLength(), 5000u);
+    }
     struct Case {
         std::size_t limit;
         bool read;
