@@ -497,15 +497,25 @@ void CPointGrid::Build(const CBaseDatabase& db)
             rowStart[static_cast<std::size_t>(r)] = static_cast<std::uint16_t>(r / m_nDeg * m_nCols);
         for (int c = 0; c < kCols; ++c)
             colOf[static_cast<std::size_t>(c)] = static_cast<std::uint16_t>(c / m_nDeg);
-        std::fill_n(used, (kCells + 63) / 64, 0);
-        cellsUsed = 0;
         for (std::uint16_t& cell : cellOf) {
             if (cell == kNoCell)
                 continue;
             cell = static_cast<std::uint16_t>(rowStart[cell / kCols] + colOf[cell % kCols]);
-            mark(cell);
             ++counts[cell];
         }
+        // The cells in use from their counts, a word of bits at a time: no
+        // mark for each record, whose store would wait on the count's.
+        const auto cells = static_cast<std::size_t>(m_nRows * m_nCols);
+        const std::size_t words = (cells + 63) / 64;
+        cellsUsed = 0;
+        for (std::size_t w = 0; w < words; ++w) {
+            std::uint64_t bits = 0;
+            for (std::size_t b = 0, first = w * 64; b < 64 && first + b < cells; ++b)
+                bits |= std::uint64_t{counts[first + b] != 0} << b;
+            used[w] = bits;
+            cellsUsed += static_cast<std::size_t>(std::popcount(bits));
+        }
+        std::fill_n(used + words, (kCells + 63) / 64 - words, 0);
     }
     Lay(db, cellOf, strays, cellsUsed);
 }
