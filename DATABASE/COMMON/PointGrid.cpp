@@ -49,13 +49,20 @@ int ColOf(double lon)
     return std::clamp(static_cast<int>(std::floor(lon / kDeg + 180.0)), 0, kCols - 1);
 }
 
+// A geocentric latitude with its sine and cosine.
+struct Psi {
+    double psi = 0, sin = 0, cos = 0;
+    Psi() = default;
+    explicit Psi(double p) : psi(p), sin(std::sin(p)), cos(std::cos(p)) {}
+};
+
 // The geocentric latitudes of the rows' edges (edge r at r - 90 degrees).
-const std::array<double, kRows + 1>& RowEdges()
+const std::array<Psi, kRows + 1>& RowEdges()
 {
-    static const std::array<double, kRows + 1> edges = [] {
-        std::array<double, kRows + 1> e{};
+    static const std::array<Psi, kRows + 1> edges = [] {
+        std::array<Psi, kRows + 1> e{};
         for (int r = 0; r <= kRows; ++r)
-            e[static_cast<std::size_t>(r)] = Geocentric((r - 90) * kDeg);
+            e[static_cast<std::size_t>(r)] = Psi(Geocentric((r - 90) * kDeg));
         return e;
     }();
     return edges;
@@ -69,18 +76,18 @@ double ChordBound(double angle)
 // The least distance from the point (geocentric latitude psi) to a span of
 // geocentric latitudes [lo, hi] at a longitude gap: b times the chord
 // sqrt(2 - 2 cos t) of the least angle t.
-double SpanBound(double sinPsi, double cosPsi, double lo, double hi, double gap)
+double SpanBound(double sinPsi, double cosPsi, const Psi& lo, const Psi& hi, double gap)
 {
     const double a = sinPsi;
     const double b = cosPsi * std::cos(gap);
     // a sin(p) + b cos(p) is the cosine of the angle; its largest value on
-    // [lo, hi] is at its peak atan2(a, b) when inside, else at an end.
-    const double peak = std::atan2(a, b);
+    // [lo, hi] is at its peak atan2(a, b) when inside (where the slope
+    // a cos(p) - b sin(p) turns from rising to falling), else at an end.
     double c = 0;
-    if (peak >= lo && peak <= hi)
+    if (a * lo.cos - b * lo.sin >= 0 && a * hi.cos - b * hi.sin <= 0)
         c = std::hypot(a, b);
     else
-        c = std::max(a * std::sin(lo) + b * std::cos(lo), a * std::sin(hi) + b * std::cos(hi));
+        c = std::max(a * lo.sin + b * lo.cos, a * hi.sin + b * hi.cos);
     return kSemiMinor * std::sqrt(std::max(0.0, 2 - 2 * std::min(c, 1.0)));
 }
 
@@ -260,11 +267,6 @@ int CPointGrid::ColOfLon(double lon) const
     return ColOf(lon) / m_nDeg;
 }
 
-double CPointGrid::RowEdge(int row) const
-{
-    return RowEdges()[static_cast<std::size_t>(row * m_nDeg)];
-}
-
 double CPointGrid::ColGap(double lon, int col) const
 {
     const double half = 0.5 * m_nDeg * kDeg;
@@ -351,9 +353,9 @@ double CPointGrid::NearestBound(const CBaseDatabase& db, double lat, double lon)
                 const int band = band0 + side * d;
                 if (band < 0 || band >= kBands || (d == 0 && side > 0))
                     continue;
-                const double lo = edges[static_cast<std::size_t>(band * kBlockDeg)];
-                const double hi = edges[static_cast<std::size_t>((band + 1) * kBlockDeg)];
-                if (ChordBound(psi < lo ? lo - psi : psi > hi ? psi - hi : 0.0) >= least)
+                const Psi& lo = edges[static_cast<std::size_t>(band * kBlockDeg)];
+                const Psi& hi = edges[static_cast<std::size_t>((band + 1) * kBlockDeg)];
+                if (ChordBound(psi < lo.psi ? lo.psi - psi : psi > hi.psi ? psi - hi.psi : 0.0) >= least)
                     continue;
                 nearer = true;
                 const std::uint64_t bits = m_blocks[static_cast<std::size_t>(band)];
@@ -386,7 +388,7 @@ double CPointGrid::NearestBound(const CBaseDatabase& db, double lat, double lon)
             const double lo = Geocentric(ValueRadians(lat0)), hi = Geocentric(ValueRadians(lat1));
             if (InCells(lat0) && InCells(lat1) && psi > lo + kMargin && psi < hi - kMargin &&
                 lon > ValueRadians(lon0) && lon < ValueRadians(lon1))
-                return SpanBound(sinPsi, cosPsi, lo, hi, 0);
+                return SpanBound(sinPsi, cosPsi, Psi(lo), Psi(hi), 0);
         }
         FindExtent(db);
     }
@@ -400,7 +402,7 @@ double CPointGrid::NearestBound(const CBaseDatabase& db, double lat, double lon)
         const auto around = [](double d) { return std::fabs(std::remainder(d, 2 * kPi)); };
         gap = std::min(around(lon - m_extent.lonMin), around(lon - m_extent.lonMax));
     }
-    return SpanBound(sinPsi, cosPsi, Geocentric(m_extent.latMin), Geocentric(m_extent.latMax), gap);
+    return SpanBound(sinPsi, cosPsi, Psi(Geocentric(m_extent.latMin)), Psi(Geocentric(m_extent.latMax)), gap);
 }
 
 void CPointGrid::MarkBlocks()
@@ -637,15 +639,19 @@ bool CPointGrid::Candidates(const CBaseDatabase& db, double lat, double lon, int
     const int row0 = RowOfLat(lat);
     const int col0 = ColOfLon(lon);
     const int cols = m_nCols;
+    // The edges of a row: its lower one, and the next row's.
+    const auto edge = [&](int row) -> const Psi& {
+        return RowEdges()[static_cast<std::size_t>(row * m_nDeg)];
+    };
     const auto rowBound = [&](int row) {
-        const double lo = RowEdge(row), hi = RowEdge(row + 1);
+        const double lo = edge(row).psi, hi = edge(row + 1).psi;
         return ChordBound(psi < lo ? lo - psi : psi > hi ? psi - hi : 0.0);
     };
     const auto cellAt = [&](int row, int cell) -> const Cell& {
         return m_cells[m_rowCells[std::size_t(row)] + std::size_t(cell)];
     };
     const auto cellBound = [&](int row, int cell) {
-        return SpanBound(sinPsi, cosPsi, RowEdge(row), RowEdge(row + 1), ColGap(lon, cellAt(row, cell).col));
+        return SpanBound(sinPsi, cosPsi, edge(row), edge(row + 1), ColGap(lon, cellAt(row, cell).col));
     };
     // Offsets of a cell east (0 to cols / 2 - 1) or west (1 to cols / 2)
     // of the point's column.

@@ -109,8 +109,6 @@ private:
     }
     int RowOfLat(double lat) const;
     int ColOfLon(double lon) const;
-    // The geocentric latitude of the lower edge of a row (rows: the upper one of the last).
-    double RowEdge(int row) const;
     // The longitude gap between lon and a column's span, 0 to pi.
     double ColGap(double lon, int col) const;
 
