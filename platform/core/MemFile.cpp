@@ -130,6 +130,10 @@ bool CMemFile::OpenFile(const std::string& path, CFileException::Cause* cause, b
         if (n == 0)
             break;
         size += static_cast<std::size_t>(n);
+        // Short of the room, where the size found ends: the end, which a
+        // read more would only confirm.
+        if (size < m_capacity && size == static_cast<std::size_t>(st.st_size))
+            break;
     }
     if (size > m_nSizeLimit)
         return refuse();
