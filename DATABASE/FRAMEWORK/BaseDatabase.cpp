@@ -173,11 +173,9 @@ CBaseDatabase::~CBaseDatabase()
     CBaseDatabase::RemoveAll();
 }
 
-bool CBaseDatabase::LoadStep(std::size_t index, std::size_t count, int interval, FileProgressFn progress,
-                             const int* cancel)
+bool CBaseDatabase::ReportLoadStep(std::size_t index, std::size_t count, FileProgressFn progress,
+                                   const int* cancel)
 {
-    if (interval <= 0 || index % static_cast<std::size_t>(interval) != 0)
-        return false;
     if (progress)
         progress(count ? static_cast<int>(static_cast<std::uint64_t>(index) * 100 / count) : 0);
     return cancel && *cancel;

@@ -240,7 +240,15 @@ protected:
     // A loader's progress step: at every interval-th index reports index of
     // count as a percentage; answers whether the cancel flag asks it to stop.
     static bool LoadStep(std::size_t index, std::size_t count, int interval, FileProgressFn progress,
-                         const int* cancel);
+                         const int* cancel)
+    {
+        // Inline: loaders call it for every record, with a constant interval.
+        if (interval <= 0 || index % static_cast<std::size_t>(interval) != 0)
+            return false;
+        return ReportLoadStep(index, count, progress, cancel);
+    }
+    static bool ReportLoadStep(std::size_t index, std::size_t count, FileProgressFn progress,
+                               const int* cancel);
     // Appends a record of a block of the store (NewRecordBlock).
     int AppendFromBlock(CBaseDBRec& rec);
     // The record count field of the header last read (Serialize loading),
