@@ -639,7 +639,7 @@ bool CPointGrid::Candidates(const CBaseDatabase& db, double lat, double lon, int
     const int row0 = RowOfLat(lat);
     const int col0 = ColOfLon(lon);
     const int cols = m_nCols;
-    // The edges of a row: its lower one, and the next row's.
+    // The lower edge of a row (of m_nRows: the last row's upper edge).
     const auto edge = [&](int row) -> const Psi& {
         return RowEdges()[static_cast<std::size_t>(row * m_nDeg)];
     };
