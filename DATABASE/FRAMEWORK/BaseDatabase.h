@@ -31,9 +31,6 @@ class CLatOrLon;
 class CRouteElList;
 class CRouteElListRec;
 
-// Base of every database: one FMS member file of records of one kind.
-// Layout of the file: a file header (by system type), a 16-byte database
-// header, then the records.
 // Look-ups asked together (FindKeysTogether), ordered by type and then by
 // identifier key: the key FindKey gives for an identifier (as its
 // IdentKey), a position and a type is handed to Found; an ask not handed
@@ -49,6 +46,9 @@ public:
     virtual void Found(std::size_t ask, const CVkrDatabaseKey& key) = 0;
 };
 
+// Base of every database: one FMS member file of records of one kind.
+// Layout of the file: a file header (by system type), a 16-byte database
+// header, then the records.
 class CBaseDatabase : public CObject {
     DECLARE_DYNCREATE(CBaseDatabase)
 public:

@@ -875,29 +875,34 @@ int CJeppesenDBSet::GetCompanyFolderSize()
     return FolderFileBytes(GetAppState().GetStoredCompanyDBPath());
 }
 
-void CJeppesenDBSet::ListMatchingKeys(const std::string& id, std::uint32_t mask, CStringArray& texts,
-                                      CKeyList& keys) const
+template <class F>
+void CJeppesenDBSet::ForEachMemberIn(std::uint32_t mask, F&& f) const
 {
-    const CIdentQuery query(id);
     // One member key, its part 0 set for each member (as MemberKey sets it).
     CVkrDatabaseKey member = MemberKey(0);
     for (std::size_t i = 0; i < m_members.size(); ++i)
         if (IsTypeInMask(m_members[i]->GetDBType(), mask)) {
             member.m_nPart[0] = i == 0xFFFF ? -1 : static_cast<int>(i);
-            ListMatchingKeysInDatabase(id, member, texts, keys);
+            if (const CBaseDatabase* db = GetDatabase(member.m_nPart[0]))
+                f(*db, member);
         }
+}
+
+void CJeppesenDBSet::ListMatchingKeys(const std::string& id, std::uint32_t mask, CStringArray& texts,
+                                      CKeyList& keys) const
+{
+    const CIdentQuery query(id);
+    ForEachMemberIn(mask, [&](const CBaseDatabase&, const CVkrDatabaseKey& member) {
+        ListMatchingKeysInDatabase(id, member, texts, keys);
+    });
 }
 
 void CJeppesenDBSet::FindMatchingIdents(const CIdentAsks& asks, std::uint32_t mask,
                                         std::vector<char>& found) const
 {
-    CVkrDatabaseKey member = MemberKey(0);
-    for (std::size_t i = 0; i < m_members.size(); ++i)
-        if (IsTypeInMask(m_members[i]->GetDBType(), mask)) {
-            member.m_nPart[0] = i == 0xFFFF ? -1 : static_cast<int>(i);
-            if (const CBaseDatabase* db = GetDatabase(member.m_nPart[0]))
-                db->FindMatchingIdents(asks, member, found);
-        }
+    ForEachMemberIn(mask, [&](const CBaseDatabase& db, const CVkrDatabaseKey& member) {
+        db.FindMatchingIdents(asks, member, found);
+    });
 }
 
 void CJeppesenDBSet::FindKeysTogether(IKeyAsks& asks) const

@@ -243,6 +243,9 @@ protected:
                       StatusStrFn status, int* cancel, int& counter);
 
 private:
+    // f(member, member key) for each member of a type in mask, in order.
+    template <class F>
+    void ForEachMemberIn(std::uint32_t mask, F&& f) const;
     // The approach member at part 0 and the airport's record key in it;
     // null when the airport has no approaches there.
     const CJeppApproachDB* ApproachMember(const CVkrDatabaseKey& memberKey, const CVkrDatabaseKey& airportKey,
