@@ -229,7 +229,7 @@ bool CSeriesImport::Run(const std::string& destination)
     if (m_kind.IsCancelled() || !m_kind.Complete(m_stage))
         return false;
     if (!stage.Commit()) {
-        m_kind.CommitFailed();
+        m_kind.CommitFailed(stage.GetKeptPrevious());
         return false;
     }
     return true;

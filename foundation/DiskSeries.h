@@ -83,9 +83,11 @@ public:
     // Everything is staged: makes the set whole and checks that it opens;
     // false ends the import (after its message).
     virtual bool Complete(const std::string& stage) = 0;
-    // The stage cannot be made, or cannot replace the target.
+    // The stage cannot be made, or cannot replace the target (kept: the
+    // folder holding the target's previous files when they could not be
+    // put back, else empty).
     virtual void StageFailed() = 0;
-    virtual void CommitFailed() = 0;
+    virtual void CommitFailed(const std::string& kept) = 0;
     // Progress, and whether the user has cancelled (asked before each disk
     // and each file).
     virtual void SeriesStarting(int /*series*/, int /*count*/) {}

@@ -13,6 +13,7 @@
 #include "foundation/GenStr.h"
 #include "platform/core/AppState.h"
 #include "platform/core/Archive.h"
+#include "platform/core/AtomicFolderWriter.h"
 #include "platform/core/Exceptions.h"
 #include "platform/core/File.h"
 #include "platform/core/MemFile.h"
@@ -329,7 +330,10 @@ public:
         return false;
     }
     void StageFailed() override { Warn(IDS_UNABLE_TO_CLEAR); }
-    void CommitFailed() override { Warn(IDS_UNABLE_TO_CLEAR); }
+    void CommitFailed(const std::string& kept) override
+    {
+        MdnMessageBox(LoadString(IDS_UNABLE_TO_CLEAR) + KeptFilesNotice(kept), MB_OK | MB_ICONWARNING);
+    }
     void SeriesStarting(int series, int count) override
     {
         if (series == 0)

@@ -15,6 +15,7 @@
 #include "foundation/ErrLog.h"
 #include "foundation/FolderUtils.h"
 #include "foundation/GenStr.h"
+#include "platform/core/AtomicFolderWriter.h"
 #include "platform/core/Exceptions.h"
 #include "platform/core/File.h"
 #include "platform/core/MessageBox.h"
@@ -254,9 +255,11 @@ public:
     // The numbered files left out as no member of the set ("Disk k of n: name").
     const std::vector<std::string>& Ignored() const { return m_ignored; }
     void StageFailed() override { MdnMessageBox(IDS_UNABLE_TO_CLEAR, MB_OK, 4154); }
-    void CommitFailed() override
+    void CommitFailed(const std::string& kept) override
     {
-        MdnMessageBox(LoadString(IDS_UNABLE_TO_COPY) + JoinPath(m_target, m_first.fileName), MB_OK, 4122);
+        MdnMessageBox(
+            LoadString(IDS_UNABLE_TO_COPY) + JoinPath(m_target, m_first.fileName) + KeptFilesNotice(kept),
+            MB_OK, 4122);
     }
 
 private:

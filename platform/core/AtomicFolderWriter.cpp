@@ -22,8 +22,26 @@ namespace fs = std::filesystem;
 namespace {
 std::atomic<unsigned> s_counter{0};
 
+FolderFaultHook& FolderFault()
+{
+    static FolderFaultHook hook;
+    return hook;
+}
+
+// The errno the test hook fails an operation with (set in errno); 0 when it
+// goes ahead.
+int InjectedFault(EFolderOp op, const std::string& from, const std::string& to = {})
+{
+    const int error = FolderFault() ? FolderFault()(op, from, to) : 0;
+    if (error)
+        errno = error;
+    return error;
+}
+
 bool SyncPath(const std::string& path, bool folder)
 {
+    if (InjectedFault(EFolderOp::sync, path))
+        return false;
     const int fd = ::open(path.c_str(), (folder ? O_RDONLY | O_DIRECTORY : O_RDONLY) | O_CLOEXEC);
     if (fd < 0)
         return false;
@@ -42,8 +60,8 @@ bool SyncFolderContents(const std::string& folder)
     bool ok = ListFolderEntries(folder, entries, ec);
     for (const auto& entry : entries)
         if (entry.is_regular_file(ec))
-            ok = SyncPath(entry.path().string(), false) && ok;
-    return SyncPath(folder, true) && ok;
+            ok = ok && SyncPath(entry.path().string(), false);
+    return ok && SyncPath(folder, true);
 }
 
 std::string UniqueSuffix()
@@ -59,7 +77,7 @@ std::string MakeTemporaryFolder(const std::string& folder, const std::string& st
 {
     for (int attempt = 0; attempt < 100; ++attempt) {
         const std::string candidate = folder + "/.~" + stem + UniqueSuffix();
-        if (::mkdir(candidate.c_str(), 0700) == 0)
+        if (InjectedFault(EFolderOp::make, candidate) == 0 && ::mkdir(candidate.c_str(), 0700) == 0)
             return candidate;
         error = errno;
         if (error != EEXIST)
@@ -70,8 +88,8 @@ std::string MakeTemporaryFolder(const std::string& folder, const std::string& st
 
 // Removes what a writer puts in a temporary folder: files, and temporary
 // folders with what they hold; the folder itself when it is then empty.
-// Any other folder in it (one of the target's, moved there for a swap that
-// could not be undone) stays, and so does the temporary holding it.
+// Any other folder in it (one of the target's, moved there by a swap of an
+// older version) stays, and so does the temporary holding it.
 bool RemoveTemporaryContents(const fs::path& folder)
 {
     std::error_code ec;
@@ -115,40 +133,46 @@ void RemoveStaleTemporaries(const std::string& folder, const std::string& stem)
     }
 }
 
-FolderFaultHook& FolderFault()
-{
-    static FolderFaultHook hook;
-    return hook;
-}
-
-// The errno the test hook fails an operation with; 0 when it goes ahead.
-int InjectedFault(EFolderOp op, const std::string& from, const std::string& to)
-{
-    return FolderFault() ? FolderFault()(op, from, to) : 0;
-}
-
 bool RenamePath(const std::string& from, const std::string& to)
 {
-    if (const int error = InjectedFault(EFolderOp::rename, from, to)) {
-        errno = error;
+    if (InjectedFault(EFolderOp::rename, from, to))
         return false;
-    }
     return ::rename(from.c_str(), to.c_str()) == 0;
 }
 
 bool ExchangeFolders(const std::string& a, const std::string& b)
 {
-    if (const int error = InjectedFault(EFolderOp::exchange, a, b)) {
-        errno = error;
+    if (InjectedFault(EFolderOp::exchange, a, b))
         return false;
-    }
     return ::renameat2(AT_FDCWD, a.c_str(), AT_FDCWD, b.c_str(), RENAME_EXCHANGE) == 0;
 }
 
-// Removes a folder of previous files after a commit, with everything in it.
+// A second link to a file (a copy where links are not to be had).
+bool LinkOrCopy(const std::string& from, const std::string& to)
+{
+    if (InjectedFault(EFolderOp::link, from, to))
+        return false;
+    if (::link(from.c_str(), to.c_str()) == 0)
+        return true;
+    std::error_code ec;
+    if (fs::copy_file(from, to, ec))
+        return true;
+    fs::remove(to, ec);
+    return false;
+}
+
+// Removes a data file of the target; one already gone counts as removed.
+bool RemoveFile(const std::string& path)
+{
+    if (InjectedFault(EFolderOp::unlink, path))
+        return false;
+    return ::unlink(path.c_str()) == 0 || errno == ENOENT;
+}
+
+// Removes a temporary or a folder of previous files, with everything in it.
 bool RemoveTemporary(const std::string& path)
 {
-    if (InjectedFault(EFolderOp::remove, path, {}) != 0)
+    if (InjectedFault(EFolderOp::remove, path))
         return false;
     std::error_code ec;
     fs::remove_all(path, ec);
@@ -170,17 +194,20 @@ bool ListRegularFiles(const std::string& folder, std::vector<std::string>& names
     return true;
 }
 
-// A new empty folder "base", "base, 2", ... for the previous files of a
-// commit: made under that name before any previous file goes there, so that
-// whatever happens later no clean-up of temporaries takes it. Empty when
-// none can be made.
-std::string MakeKeptFolder(const std::string& base)
+constexpr const char* kKeptName = "previous files";
+
+// Gives a whole folder of previous files its lasting name "base", "base, 2",
+// ...; empty when it cannot be renamed.
+std::string NameKeptFolder(const std::string& temporary, const std::string& base)
 {
     for (int n = 1; n <= 100000; ++n) {
         const std::string name = n == 1 ? base : base + ", " + std::to_string(n);
-        if (::mkdir(name.c_str(), 0700) == 0)
+        struct stat st;
+        if (::lstat(name.c_str(), &st) == 0)
+            continue;
+        if (RenamePath(temporary, name))
             return name;
-        if (errno != EEXIST)
+        if (errno != EEXIST && errno != ENOTEMPTY)
             return {};
     }
     return {};
@@ -201,12 +228,25 @@ bool MoveFileInto(const fs::path& file, const std::string& folder)
         fs::remove(temp, ec);
         return false;
     }
-    SyncPath(temp, false);
-    if (!RenamePath(temp, target)) {
+    if (!SyncPath(temp, false) || !RenamePath(temp, target)) {
         fs::remove(temp, ec);
         return false;
     }
     return true;
+}
+
+// Puts a file of the kept folder back into the target, the kept copy
+// staying where it is (a second link, or a copy, renamed into place).
+bool RestoreFile(const std::string& kept, const std::string& target, const std::string& name)
+{
+    const std::string temp = target + "/.~" + name + UniqueSuffix();
+    if (!LinkOrCopy(kept + "/" + name, temp))
+        return false;
+    if (RenamePath(temp, target + "/" + name))
+        return true;
+    std::error_code ec;
+    fs::remove(temp, ec);
+    return false;
 }
 }  // namespace
 
@@ -228,6 +268,12 @@ FolderFaultHook SetFolderFault(FolderFaultHook hook)
     return std::exchange(FolderFault(), std::move(hook));
 }
 
+std::string KeptFilesNotice(const std::string& kept)
+{
+    return kept.empty() ? std::string()
+                        : "\n\nThe previous files could not be put back in place. They are kept in:\n" + kept;
+}
+
 bool CAtomicFolderWriter::IsTemporaryName(const std::string& name)
 {
     return ::IsTemporaryName(name);
@@ -239,7 +285,8 @@ std::vector<std::string> CAtomicFolderWriter::FindKeptPrevious(const std::string
     while (bare.size() > 1 && bare.back() == '/')
         bare.pop_back();
     const fs::path path(bare);
-    std::vector<std::string> kept;
+    // The latest first: the highest number, then the path.
+    std::vector<std::pair<long, std::string>> kept;
     const auto look = [&kept](const std::string& folder, const std::string& prefix) {
         std::error_code ec;
         std::vector<fs::directory_entry> entries;
@@ -247,17 +294,28 @@ std::vector<std::string> CAtomicFolderWriter::FindKeptPrevious(const std::string
         for (const auto& entry : entries) {
             const std::string name = entry.path().filename().string();
             std::error_code typeError;
-            if (name.compare(0, prefix.size(), prefix) == 0 &&
-                (name.size() == prefix.size() || name.compare(prefix.size(), 2, ", ") == 0) &&
-                entry.is_directory(typeError) && !entry.is_symlink(typeError))
-                kept.push_back(entry.path().string());
+            if (name.compare(0, prefix.size(), prefix) != 0 || !entry.is_directory(typeError) ||
+                entry.is_symlink(typeError))
+                continue;
+            long number = 1;
+            if (name.size() != prefix.size()) {
+                if (name.compare(prefix.size(), 2, ", ") != 0)
+                    continue;
+                number = std::strtol(name.c_str() + prefix.size() + 2, nullptr, 10);
+            }
+            kept.emplace_back(number, entry.path().string());
         }
     };
-    look(bare, "previous files");
+    look(bare, kKeptName);
     if (path.has_parent_path() && path.has_filename())
-        look(path.parent_path().string(), path.filename().string() + " previous files");
-    std::sort(kept.begin(), kept.end());
-    return kept;
+        look(path.parent_path().string(), path.filename().string() + " " + kKeptName);
+    std::sort(kept.begin(), kept.end(), [](const auto& a, const auto& b) {
+        return a.first != b.first ? a.first > b.first : a.second < b.second;
+    });
+    std::vector<std::string> paths;
+    for (auto& [number, keptPath] : kept)
+        paths.push_back(std::move(keptPath));
+    return paths;
 }
 
 bool CAtomicFolderWriter::Begin()
@@ -276,6 +334,7 @@ bool CAtomicFolderWriter::Begin()
     const std::string stem = target.filename().string();
     RemoveStaleTemporaries(parent, stem);
     RemoveStaleTemporaries(m_strTarget, "save");
+    RemoveStaleTemporaries(m_strTarget, kKeptName);
     int error = 0;
     m_strStage = MakeTemporaryFolder(parent, stem, error);
     m_bInside = m_strStage.empty();
@@ -293,8 +352,10 @@ bool CAtomicFolderWriter::Commit()
         Abandon();
         return false;
     }
-    // One file at a time only where folders cannot be swapped at all (the
-    // target is a mount point or lies on another file system).
+    // One file at a time where the folders cannot be swapped (the target
+    // is a mount point, lies on another file system or on one without an
+    // exchange of folders) or where the target holds entries that are no
+    // plain files of its own (they never leave it).
     bool swapUnsupported = m_bInside;
     const bool done =
         (!m_bInside && CommitBySwap(swapUnsupported)) || (swapUnsupported && CommitFileByFile());
@@ -305,80 +366,57 @@ bool CAtomicFolderWriter::Commit()
 
 bool CAtomicFolderWriter::CommitBySwap(bool& unsupported)
 {
-    std::error_code ec;
     const fs::path target(m_strTarget);
     const fs::path stage(m_strStage);
-    struct stat st;
-    if (::stat(m_strTarget.c_str(), &st) == 0)
-        ::chmod(m_strStage.c_str(), st.st_mode & 07777);
-
-    // What the target keeps goes along: files as second links (or copies),
-    // folders and anything else moved over just before the swap.
-    std::vector<std::string> moved;
-    const auto moveBack = [&] {
-        for (const auto& name : moved)
-            if (!RenamePath((stage / name).string(), (target / name).string()))
-                m_bStageHoldsOthers = true;
-    };
-    std::vector<std::string> toMove;
+    std::vector<std::string> toLink;
     std::vector<fs::directory_entry> entries;
+    std::error_code ec;
     if (!ListFolderEntries(target.string(), entries, ec))
         return false;
     for (const auto& entry : entries) {
         const std::string name = entry.path().filename().string();
-        if (IsTemporaryName(name) || m_replaces(name) || fs::exists(stage / name, ec))
+        std::error_code typeError;
+        if (IsTemporaryName(name) || m_replaces(name) ||
+            fs::exists(fs::symlink_status(stage / name, typeError)))
             continue;
-        if (entry.is_regular_file(ec) && !entry.is_symlink(ec)) {
-            if (::link(entry.path().c_str(), (stage / name).c_str()) != 0 &&
-                !fs::copy_file(entry.path(), stage / name, ec))
-                return false;
-        } else {
-            toMove.push_back(name);
-        }
-    }
-    if (ec)
-        return false;
-    for (const auto& name : toMove) {
-        if (!RenamePath((target / name).string(), (stage / name).string())) {
-            moveBack();
+        if (!entry.is_regular_file(typeError) || entry.is_symlink(typeError)) {
+            // A folder (a user's, or previous files kept by a failed save)
+            // or a link: it stays where it is.
+            unsupported = true;
             return false;
         }
-        moved.push_back(name);
+        toLink.push_back(name);
     }
+    // What the target keeps goes along as second links (or copies); the
+    // originals stay in the target until the swap.
+    const auto unlinkCopies = [&] {
+        std::set<std::string> left;
+        for (const auto& name : m_linked)
+            if (!RemoveFile((stage / name).string()))
+                left.insert(name);
+        m_linked.swap(left);
+    };
+    for (const auto& name : toLink) {
+        if (!LinkOrCopy((target / name).string(), (stage / name).string())) {
+            unlinkCopies();
+            return false;
+        }
+        m_linked.insert(name);
+    }
+    struct stat st;
+    if (::stat(m_strTarget.c_str(), &st) == 0)
+        ::chmod(m_strStage.c_str(), st.st_mode & 07777);
 
-    std::string old;
-    if (ExchangeFolders(m_strStage, m_strTarget)) {
-        old = m_strStage;
-    } else if (errno == EINVAL || errno == ENOSYS) {
-        // No exchange on this file system: two renames, undone on failure.
-        // The target goes aside under its kept name (over an empty folder
-        // made for it), so that it is safe wherever the renames stop.
-        old = MakeKeptFolder(m_strTarget + " previous files");
-        if (old.empty() || !RenamePath(m_strTarget, old)) {
-            if (!old.empty())
-                ::rmdir(old.c_str());
-            moveBack();
-            return false;
-        }
-        if (!RenamePath(m_strStage, m_strTarget)) {
-            if (!RenamePath(old, m_strTarget)) {
-                // The previous set stays whole where it was moved, with
-                // what the target kept beside it.
-                for (const auto& name : moved)
-                    if (!RenamePath((stage / name).string(), old + "/" + name))
-                        m_bStageHoldsOthers = true;
-                m_strKeptPrevious = old;
-                return false;
-            }
-            moveBack();
-            return false;
-        }
-    } else {
-        unsupported = errno == EBUSY || errno == EXDEV;
-        moveBack();
+    if (!ExchangeFolders(m_strStage, m_strTarget)) {
+        const int error = errno;
+        unlinkCopies();
+        // No exchange on this file system, or none across these folders.
+        unsupported = error == EINVAL || error == ENOSYS || error == EBUSY || error == EXDEV;
         return false;
     }
+    const std::string old = m_strStage;
     m_strStage.clear();
+    m_linked.clear();
     SyncPath(target.parent_path().string(), true);
     if (!RemoveTemporary(old))
         m_strLeftover = old;
@@ -387,104 +425,146 @@ bool CAtomicFolderWriter::CommitBySwap(bool& unsupported)
 
 bool CAtomicFolderWriter::CommitFileByFile()
 {
-    std::vector<std::string> files;
+    std::vector<std::string> staged;
     std::vector<std::string> listed;
-    if (!ListRegularFiles(m_strStage, files) || !ListRegularFiles(m_strTarget, listed))
+    if (!ListRegularFiles(m_strStage, staged) || !ListRegularFiles(m_strTarget, listed))
         return false;
-    std::sort(files.begin(), files.end());
-    const std::set<std::string> incoming(files.begin(), files.end());
+    const auto isKey = [this](const std::string& name) { return m_isKey && m_isKey(name); };
+    // The new members in name order, then the new headers.
+    std::vector<std::string> members, headers;
+    for (const auto& name : staged)
+        if (!m_linked.count(name))
+            (isKey(name) ? headers : members).push_back(name);
+    std::sort(members.begin(), members.end());
+    std::sort(headers.begin(), headers.end());
+    const std::set<std::string> incoming(staged.begin(), staged.end());
     std::set<std::string> replaced;
     for (const auto& name : listed)
         if (!IsTemporaryName(name) && m_replaces(name))
             replaced.insert(name);
 
-    // Second links to the files being replaced, kept until every new file
-    // is in place.
-    const std::string kept = MakeKeptFolder(m_strTarget + "/previous files");
-    if (kept.empty())
-        return false;
-    std::error_code ec;
-    for (const auto& name : replaced) {
-        const std::string from = m_strTarget + "/" + name;
-        const std::string to = kept + "/" + name;
-        if (::link(from.c_str(), to.c_str()) != 0 && !fs::copy_file(from, to, ec)) {
-            RemoveTemporary(kept);
+    // The previous files, whole and flushed under a temporary name, get
+    // their kept name before any of them changes: a kept folder is never
+    // partial, and one with a temporary name is only a copy.
+    std::string kept;
+    if (!replaced.empty()) {
+        int error = 0;
+        const std::string temporary = MakeTemporaryFolder(m_strTarget, kKeptName, error);
+        if (temporary.empty())
+            return false;
+        bool whole = true;
+        for (const auto& name : replaced)
+            whole = whole && LinkOrCopy(m_strTarget + "/" + name, temporary + "/" + name);
+        if (whole)
+            whole = SyncFolderContents(temporary);
+        if (whole)
+            kept = NameKeptFolder(temporary, m_strTarget + "/" + kKeptName);
+        if (kept.empty()) {
+            RemoveTemporary(temporary);
             return false;
         }
     }
-    std::vector<std::string> placed;
-    for (const auto& name : files) {
-        if (MoveFileInto(fs::path(m_strStage) / name, m_strTarget)) {
-            placed.push_back(name);
-            continue;
-        }
-        // Back to the previous set: its files return, the new ones go.
-        bool restored = true;
-        for (auto it = placed.rbegin(); it != placed.rend(); ++it) {
-            const std::string path = m_strTarget + "/" + *it;
-            if (!replaced.count(*it))
-                fs::remove(path, ec);
-            else if (!RenamePath(kept + "/" + *it, path))
-                restored = false;
-        }
-        SyncPath(m_strTarget, true);
-        if (restored) {
-            RemoveTemporary(kept);
-            return false;
-        }
-        // Some previous files could not return: the kept folder is made
-        // whole again (second links to those that did) and stays.
-        for (const auto& previous : replaced) {
-            const std::string copy = kept + "/" + previous;
-            const std::string from = m_strTarget + "/" + previous;
-            if (!fs::exists(copy, ec) && ::link(from.c_str(), copy.c_str()) != 0)
-                fs::copy_file(from, copy, ec);
-        }
-        SyncFolderContents(kept);
-        ClearMixedSet(kept, replaced, placed);
-        m_strKeptPrevious = kept;
-        return false;
-    }
+
+    // The old headers go first, flushed before any member changes; the
+    // members follow and the new headers come last, flushed. Killed at any
+    // point, the folder holds the previous set, the new one, or no header.
+    std::vector<std::string> removed, placed;
+    bool ok = SyncPath(m_strTarget, true);
     for (const auto& name : replaced)
-        if (!incoming.count(name))
-            fs::remove(m_strTarget + "/" + name, ec);
-    SyncPath(m_strTarget, true);
-    if (!RemoveTemporary(kept))
+        if (ok && isKey(name)) {
+            ok = RemoveFile(m_strTarget + "/" + name);
+            if (ok)
+                removed.push_back(name);
+        }
+    ok = ok && SyncPath(m_strTarget, true);
+    for (const auto& name : replaced)
+        if (ok && !isKey(name) && !incoming.count(name)) {
+            ok = RemoveFile(m_strTarget + "/" + name);
+            if (ok)
+                removed.push_back(name);
+        }
+    for (const auto& name : members)
+        if (ok) {
+            ok = MoveFileInto(fs::path(m_strStage) / name, m_strTarget);
+            if (ok)
+                placed.push_back(name);
+        }
+    ok = ok && SyncPath(m_strTarget, true);
+    for (const auto& name : headers)
+        if (ok) {
+            ok = MoveFileInto(fs::path(m_strStage) / name, m_strTarget);
+            if (ok)
+                placed.push_back(name);
+        }
+    ok = ok && SyncPath(m_strTarget, true);
+    if (!ok)
+        return PutPreviousBack(kept, replaced, removed, placed);
+
+    if (!kept.empty() && !RemoveTemporary(kept))
         m_strLeftover = kept;
     RemoveTemporary(m_strStage);
     m_strStage.clear();
+    m_linked.clear();
     return true;
 }
 
-void CAtomicFolderWriter::ClearMixedSet(const std::string& kept, const std::set<std::string>& replaced,
+bool CAtomicFolderWriter::PutPreviousBack(const std::string& kept, const std::set<std::string>& replaced,
+                                          const std::vector<std::string>& removed,
+                                          const std::vector<std::string>& placed)
+{
+    const auto isKey = [this](const std::string& name) { return m_isKey && m_isKey(name); };
+    // The new headers go first, the previous headers return last; the kept
+    // folder stays whole throughout (its files return as second links).
+    for (const auto& name : placed)
+        if (isKey(name) && !RemoveFile(m_strTarget + "/" + name)) {
+            // Headers come last: the new set is whole in place and stays.
+            if (!kept.empty() && !RemoveTemporary(kept))
+                m_strKeptPrevious = kept;
+            return false;
+        }
+    SyncPath(m_strTarget, true);
+    bool restored = true;
+    for (auto it = placed.rbegin(); it != placed.rend(); ++it)
+        if (!isKey(*it))
+            restored = (replaced.count(*it) ? RestoreFile(kept, m_strTarget, *it)
+                                            : RemoveFile(m_strTarget + "/" + *it)) &&
+                       restored;
+    for (const auto& name : removed)
+        if (!isKey(name))
+            restored = RestoreFile(kept, m_strTarget, name) && restored;
+    if (restored) {
+        SyncPath(m_strTarget, true);
+        for (const auto& name : removed)
+            if (isKey(name))
+                restored = RestoreFile(kept, m_strTarget, name) && restored;
+        SyncPath(m_strTarget, true);
+    }
+    if (restored) {
+        if (!kept.empty() && !RemoveTemporary(kept))
+            m_strLeftover = kept;
+        return false;
+    }
+    if (!kept.empty()) {
+        ClearMixedSet(replaced, placed);
+        m_strKeptPrevious = kept;
+    }
+    return false;
+}
+
+void CAtomicFolderWriter::ClearMixedSet(const std::set<std::string>& replaced,
                                         const std::vector<std::string>& placed)
 {
-    // What the target holds of the set now mixes new and previous files:
-    // it goes, the header files first. A previous file goes only when the
-    // kept folder holds it; otherwise it is moved there.
+    // What the target holds of the set may mix new and previous files (the
+    // kept folder holds the previous ones whole, and no new header is in
+    // place): it goes, the headers first.
     std::set<std::string> mixed(replaced);
     mixed.insert(placed.begin(), placed.end());
     std::vector<std::string> order(mixed.begin(), mixed.end());
     if (m_isKey)
         std::stable_partition(order.begin(), order.end(),
                               [this](const std::string& name) { return m_isKey(name); });
-    std::error_code ec;
-    for (const auto& name : order) {
-        const std::string path = m_strTarget + "/" + name;
-        struct stat st;
-        if (::lstat(path.c_str(), &st) != 0)
-            continue;
-        if (replaced.count(name) && !fs::exists(kept + "/" + name, ec)) {
-            MoveFileInto(fs::path(path), kept);
-            continue;
-        }
-        if (!fs::remove(path, ec) && (!m_isKey || m_isKey(name))) {
-            // A header that cannot be removed is emptied: it no longer reads.
-            const int fd = ::open(path.c_str(), O_WRONLY | O_TRUNC | O_CLOEXEC);
-            if (fd >= 0)
-                ::close(fd);
-        }
-    }
+    for (const auto& name : order)
+        RemoveFile(m_strTarget + "/" + name);
     SyncPath(m_strTarget, true);
 }
 
@@ -492,12 +572,8 @@ void CAtomicFolderWriter::Abandon() noexcept
 {
     if (m_strStage.empty())
         return;
-    if (m_bStageHoldsOthers) {
-        RemoveTemporaryContents(m_strStage);
-    } else {
-        std::error_code ec;
-        fs::remove_all(m_strStage, ec);
-    }
+    std::error_code ec;
+    fs::remove_all(m_strStage, ec);
     m_strStage.clear();
-    m_bStageHoldsOthers = false;
+    m_linked.clear();
 }

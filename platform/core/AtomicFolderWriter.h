@@ -6,16 +6,20 @@
 #include <vector>
 
 // Replaces the data files of a folder (a database set) so that a failed or
-// interrupted save never leaves a mix of old and new files, and never
-// loses the previous set: the new files are written into a hidden
-// temporary folder beside the target, and Commit swaps the two folders in
-// one rename (the files of other kinds in the target folder move along
-// with it). Where the target's parent is not writable (a drive's root),
-// the temporary folder lies inside the target and Commit moves the files
-// into place one rename at a time, keeping the files it replaces until
-// every rename succeeded and putting them back when one fails. Until
-// Commit succeeds the target stays as it was; an uncommitted temporary
-// folder is removed.
+// interrupted save never leaves a mix of old and new files that opens, and
+// never loses the previous set. The new files are written into a hidden
+// temporary folder beside the target (inside it where the parent is not
+// writable). Where it can, Commit swaps the two folders in one exchange,
+// the target's other files going along as second links. Where it cannot
+// (a mount point, another file system, no exchange of folders) or where the
+// target holds folders or links of its own, which never leave it, Commit
+// puts the files in place one at a time: the previous files are first kept
+// whole in a folder "previous files" of the target, then the old headers go
+// (flushed), the members move in, and the new headers come last (flushed).
+// Killed at any point, the target holds the previous set, the new one, or
+// no header beside the kept previous files. A temporary only ever holds
+// staged files or second links to files that stay where they are; an
+// uncommitted temporary folder is removed.
 class CAtomicFolderWriter {
 public:
     // replaces(name) says whether an entry of the target folder belongs to
@@ -43,14 +47,14 @@ public:
     const std::string& GetLeftover() const { return m_strLeftover; }
     // After a failed Commit that could not put every previous file back:
     // the folder holding the previous files (empty when they are all back
-    // in place). It gets its name when it is made, before any previous
-    // file goes there, so no later save removes it: "previous files"
-    // (", 2", ", 3" ...) in the target, or "<target> previous files" beside
-    // it when the target itself is moved aside. The target then holds none
-    // of the set's files.
+    // in place): "previous files" (", 2", ", 3" ...) in the target. It is
+    // made whole and flushed under a temporary name and gets its lasting
+    // name before any previous file changes, so it is never partial and no
+    // later save removes it. The target then holds no header.
     const std::string& GetKeptPrevious() const { return m_strKeptPrevious; }
-    // The folders of previous files that failed commits of target kept
-    // (sorted).
+    // The folders of previous files that failed commits of target kept, in
+    // the target or (by older versions) beside it; the latest (highest
+    // number) first.
     static std::vector<std::string> FindKeptPrevious(const std::string& target);
     // The entries without which the target does not open as a set (its
     // header files). When previous files are kept, the target is left
@@ -67,8 +71,11 @@ private:
     // unsupported: the folders cannot be swapped where they are.
     bool CommitBySwap(bool& unsupported);
     bool CommitFileByFile();
-    void ClearMixedSet(const std::string& kept, const std::set<std::string>& replaced,
-                       const std::vector<std::string>& placed);
+    // After a failed file-by-file commit: the previous files back in place,
+    // else the target cleared of the set. Always false.
+    bool PutPreviousBack(const std::string& kept, const std::set<std::string>& replaced,
+                         const std::vector<std::string>& removed, const std::vector<std::string>& placed);
+    void ClearMixedSet(const std::set<std::string>& replaced, const std::vector<std::string>& placed);
 
     std::string m_strTarget;
     std::string m_strStage;
@@ -77,15 +84,19 @@ private:
     std::string m_strLeftover;
     std::string m_strKeptPrevious;
     bool m_bInside = false;  // temporary folder inside the target
-    // Entries of the target moved into the stage for a swap could not go
-    // back: removing the stage leaves them (and so the stage) in place.
-    bool m_bStageHoldsOthers = false;
+    // Second links in the stage to the target's other files, made for a swap.
+    std::set<std::string> m_linked;
 };
 
+// What a failure message adds when previous files are kept in a folder
+// (empty when kept is).
+std::string KeptFilesNotice(const std::string& kept);
+
 // Test seam for the folder operations of a commit: when a hook is
-// installed, every rename, exchange and removal of a temporary asks it
-// first; a non-zero errno fails that operation with it. Returns the
-// previous hook; an empty one removes it.
-enum class EFolderOp { rename, exchange, remove };
+// installed, every rename, exchange, removal of a temporary (remove),
+// second link or copy (link), removal of a data file (unlink), folder made
+// (make) and flush (sync) asks it first; a non-zero errno fails that
+// operation with it. Returns the previous hook; an empty one removes it.
+enum class EFolderOp { rename, exchange, remove, link, unlink, make, sync };
 using FolderFaultHook = std::function<int(EFolderOp op, const std::string& from, const std::string& to)>;
 FolderFaultHook SetFolderFault(FolderFaultHook hook);

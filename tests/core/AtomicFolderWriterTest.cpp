@@ -12,6 +12,7 @@
 #include "platform/core/AtomicFolderWriter.h"
 #include "platform/core/File.h"
 #include "platform/core/FolderListing.h"
+#include "support/FolderKill.h"
 #include "support/TempDir.h"
 
 namespace {
@@ -281,14 +282,13 @@ TEST(AtomicFolderWriter, PreviousFilesThatCannotBePutBackAreKept)
     };
     const struct {
         const char* name;
-        bool fileByFile;
+        int exchange;  // errno of the exchange of folders
         std::vector<std::pair<std::string, Bytes>> kept;
     } cases[] = {
         // The third file moved in fails, and CROUTE.001 cannot return.
-        {"file by file", true, {{"CROUTE.001", {2}}, {"HDRUSRDB.000", {1}}, {"WPT.002", {3}}}},
-        // The target was moved aside, the new set cannot take its place, and
-        // the target cannot come back.
-        {"two renames", false, kOldSet},
+        {"file by file", EXDEV, {{"CROUTE.001", {2}}, {"HDRUSRDB.000", {1}}, {"WPT.002", {3}}}},
+        // Without an exchange of folders the files move one at a time too.
+        {"no exchange", EINVAL, {{"CROUTE.001", {2}}, {"HDRUSRDB.000", {1}}, {"WPT.002", {3}}}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -298,25 +298,21 @@ TEST(AtomicFolderWriter, PreviousFilesThatCannotBePutBackAreKept)
         {
             ScopedFolderFault fault([&](EFolderOp op, const std::string& from, const std::string& to) {
                 if (op == EFolderOp::exchange)
-                    return c.fileByFile ? EXDEV : EINVAL;
+                    return c.exchange;
                 if (op != EFolderOp::rename)
                     return 0;
-                if (c.fileByFile)
-                    return (from.starts_with(stage + "/") && ++moves == 3) ||
-                                   (to == s.target + "/CROUTE.001" && !from.starts_with(stage))
-                               ? EIO
-                               : 0;
-                return from == stage || to == s.target ? EIO : 0;
+                return (from.starts_with(stage + "/") && ++moves == 3) ||
+                               (to == s.target + "/CROUTE.001" && !from.starts_with(stage))
+                           ? EIO
+                           : 0;
             });
             EXPECT_FALSE(s.writer.Commit());
         }
         const std::string kept = s.writer.GetKeptPrevious();
-        EXPECT_EQ(kept, c.fileByFile ? s.target + "/previous files" : s.target + " previous files");
+        EXPECT_EQ(kept, s.target + "/previous files");
         EXPECT_EQ(files(kept), c.kept);
         // No mix of new and previous files stays to be opened as a set.
-        if (c.fileByFile) {
-            EXPECT_EQ(Entries(s.target), (std::vector<std::string>{"NOTES.TXT", "previous files"}));
-        }
+        EXPECT_EQ(Entries(s.target), (std::vector<std::string>{"NOTES.TXT", "previous files"}));
 
         // Later saves leave the kept files alone.
         std::filesystem::create_directories(s.target);
@@ -463,13 +459,8 @@ TEST(AtomicFolderWriter, FilesKeptByALastingFaultOutliveLaterSaves)
     } cases[] = {
         {"file by file", EXDEV, 3, 0, "company/previous files", oldSetFiles},
         {"file by file, 101st kept folder", EXDEV, 3, 100, "company/previous files, 101", oldSetFiles},
-        {"two renames",
-         EINVAL,
-         0,
-         0,
-         "company previous files",
-         {{"CROUTE.001", {2}}, {"HDRUSRDB.000", {1}}, {"NOTES.TXT", {4}}, {"WPT.002", {3}}}},
-        {"exchange fails", EIO, 0, 0, "", {}},
+        {"no exchange", EINVAL, 3, 0, "company/previous files", oldSetFiles},
+        {"no exchange, the first file moved in", EINVAL, 1, 0, "company/previous files", oldSetFiles},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -526,4 +517,245 @@ TEST(AtomicFolderWriter, FilesKeptByALastingFaultOutliveLaterSaves)
         for (const auto& [name, bytes] : kOldSet)
             EXPECT_TRUE(after.count(bytes) || c.exchange == EIO) << name;
     }
+}
+
+namespace {
+using Files = std::map<std::string, Bytes>;
+
+// A larger set over an older one, in a folder that may hold the user's own
+// folder and the previous files an earlier failed save kept (partial, as
+// an older version could leave them).
+const Files kOlder = {
+    {"AIRPORT.001", {2}}, {"CROUTE.002", {3}}, {"HDRUSRDB.000", {1}}, {"WPT.003", {4}}, {"ZREF.004", {5}}};
+const Files kNewer = {{"AIRPORT.001", {12}}, {"CROUTE.002", {13}}, {"HDRUSRDB.000", {11}}, {"WPT.003", {14}}};
+const Files kEarlierKept = {{"HDRUSRDB.000", {21}}, {"WPT.003", {24}}};
+const Bytes kNotes{6}, kUserFile{7};
+
+// The ways a commit goes: the folder swap, or one file at a time.
+struct CommitPath {
+    const char* name;
+    int exchange;     // errno of the exchange of folders (0: it works)
+    bool inside;      // the parent refuses the stage
+    bool userFolder;  // the set folder holds a folder of the user's and kept previous files
+};
+const CommitPath kCommitPaths[] = {
+    {"folder swap", 0, false, false},
+    {"no exchange of folders", EINVAL, false, false},
+    {"mount point", EXDEV, false, false},
+    {"parent refuses the stage", 0, true, false},
+    {"folder swap, folders in the set folder", 0, false, true},
+    {"no exchange, folders in the set folder", EINVAL, false, true},
+};
+
+bool HasHeader(const Files& files)
+{
+    return std::any_of(files.begin(), files.end(),
+                       [](const auto& f) { return f.first.find("HDR") != std::string::npos; });
+}
+
+// The set's files in a folder (temporaries and folders left out), NOTES.TXT
+// left out as well.
+Files SetFiles(const std::string& folder)
+{
+    Files files;
+    for (const auto& entry : std::filesystem::directory_iterator(folder)) {
+        const std::string name = entry.path().filename().string();
+        if (entry.is_regular_file() && !entry.is_symlink() && !CAtomicFolderWriter::IsTemporaryName(name) &&
+            name != "NOTES.TXT")
+            files[name] = ReadAllBytes(entry.path().string());
+    }
+    return files;
+}
+
+struct CommitScene {
+    const CommitPath& path;
+    CTempDir dir;
+    std::string target = dir.File("company");
+
+    explicit CommitScene(const CommitPath& p) : path(p) {}
+
+    void Prepare()
+    {
+        std::filesystem::remove_all(dir.Path());
+        std::filesystem::create_directories(target);
+        for (const auto& [name, bytes] : kOlder)
+            WriteAllBytes(target + "/" + name, bytes);
+        WriteAllBytes(target + "/NOTES.TXT", kNotes);
+        if (path.userFolder) {
+            std::filesystem::create_directories(target + "/sub");
+            WriteAllBytes(target + "/sub/a.txt", kUserFile);
+            std::filesystem::create_directories(target + "/previous files");
+            for (const auto& [name, bytes] : kEarlierKept)
+                WriteAllBytes(target + "/previous files/" + name, bytes);
+        }
+    }
+    // Answers the operations that go ahead as the path needs them.
+    FolderFaultHook Base() const
+    {
+        return [this](EFolderOp op, const std::string& from, const std::string&) {
+            if (op == EFolderOp::exchange)
+                return path.exchange;
+            if (op == EFolderOp::make && path.inside && from.rfind(target + "/", 0) != 0)
+                return EACCES;
+            return 0;
+        };
+    }
+    // Stages the newer set and commits it, with hook when one is given; the
+    // kept previous files of a failed commit, or "committed".
+    std::string Commit(const FolderFaultHook& hook)
+    {
+        CAtomicFolderWriter writer(target, IsNumbered);
+        writer.SetSetKeys([](const std::string& name) { return name.find("HDR") != std::string::npos; });
+        const FolderFaultHook before = hook ? SetFolderFault(hook) : FolderFaultHook();
+        std::string result = "begin failed";
+        if (writer.Begin()) {
+            EXPECT_EQ(writer.GetStagePath().rfind(target + "/", 0) == 0, path.inside);
+            for (const auto& [name, bytes] : kNewer)
+                WriteAllBytes(writer.GetStagePath() + "/" + name, bytes);
+            result = writer.Commit() ? "committed" : writer.GetKeptPrevious();
+        }
+        if (hook)
+            SetFolderFault(before);
+        return result;
+    }
+    // What a killed or failed commit may leave: the older set, the newer
+    // one, or no header and the older set whole in the kept folder listed
+    // first; the user's files and folders where they were, and nothing but
+    // files in a temporary.
+    void Expect(const std::string& keptReported = "-")
+    {
+        ASSERT_TRUE(std::filesystem::is_directory(target));
+        const Files now = SetFiles(target);
+        EXPECT_TRUE(now == kOlder || now == kNewer || !HasHeader(now)) << ::testing::PrintToString(now);
+        const std::vector<std::string> kept = CAtomicFolderWriter::FindKeptPrevious(target);
+        if (!HasHeader(now)) {
+            ASSERT_FALSE(kept.empty());
+            EXPECT_EQ(FilesUnder(kept.front()), kOlder) << kept.front();
+            if (keptReported != "-") {
+                EXPECT_EQ(keptReported, kept.front());
+            }
+        }
+        for (const auto& folder : kept)
+            EXPECT_TRUE(FilesUnder(folder) == kOlder || FilesUnder(folder) == kEarlierKept) << folder;
+        EXPECT_EQ(ReadAllBytes(target + "/NOTES.TXT"), kNotes);
+        if (path.userFolder) {
+            EXPECT_EQ(FilesUnder(target + "/sub"), (Files{{"a.txt", kUserFile}}));
+            EXPECT_EQ(FilesUnder(target + "/previous files"), kEarlierKept);
+        }
+        for (const std::string& folder : {dir.Path(), target})
+            for (const auto& entry : std::filesystem::directory_iterator(folder)) {
+                if (!CAtomicFolderWriter::IsTemporaryName(entry.path().filename().string()) ||
+                    !entry.is_directory())
+                    continue;
+                for (const auto& inner : std::filesystem::recursive_directory_iterator(entry.path()))
+                    EXPECT_TRUE(inner.is_regular_file()) << inner.path();
+            }
+    }
+    // A later save, once nothing fails any more: it goes through, and
+    // every kept folder stays as it was.
+    void ExpectLaterSave()
+    {
+        const std::vector<std::string> kept = CAtomicFolderWriter::FindKeptPrevious(target);
+        std::map<std::string, Files> keptFiles;
+        for (const auto& folder : kept)
+            keptFiles[folder] = FilesUnder(folder);
+        CAtomicFolderWriter later(target, IsNumbered);
+        ASSERT_TRUE(later.Begin());
+        WriteAllBytes(later.GetStagePath() + "/HDRUSRDB.000", Bytes{31});
+        ASSERT_TRUE(later.Commit());
+        EXPECT_EQ(SetFiles(target), (Files{{"HDRUSRDB.000", {31}}}));
+        EXPECT_EQ(ReadAllBytes(target + "/NOTES.TXT"), kNotes);
+        for (const auto& folder : kept)
+            EXPECT_EQ(FilesUnder(folder), keptFiles[folder]) << folder;
+        if (path.userFolder) {
+            EXPECT_EQ(FilesUnder(target + "/sub"), (Files{{"a.txt", kUserFile}}));
+        }
+    }
+};
+}  // namespace
+
+// Killed before any step of any way of committing, a commit leaves the
+// older set, the newer one, or no header and the older set whole in the
+// kept folder an open names first; the user's folder stays in place.
+TEST(AtomicFolderWriter, KilledCommitLeavesOneWholeSetOrNoHeader)
+{
+    for (const auto& path : kCommitPaths) {
+        SCOPED_TRACE(path.name);
+        CommitScene scene(path);
+        const int steps = KillAtEveryFolderStep([&] { scene.Prepare(); }, [&] { scene.Commit({}); },
+                                                [&](int) {
+                                                    scene.Expect();
+                                                    scene.ExpectLaterSave();
+                                                },
+                                                scene.Base());
+        EXPECT_GE(steps, 3);
+        scene.Prepare();
+        EXPECT_EQ(scene.Commit(scene.Base()), "committed");
+        EXPECT_EQ(SetFiles(scene.target), kNewer);
+        scene.Expect();
+    }
+}
+
+// A lasting fault from any step on (the medium turned read-only: every
+// later operation fails): the same holds, the kept folder is the one the
+// failed commit reports, and a later save keeps it and the user's files.
+TEST(AtomicFolderWriter, LastingFaultLeavesOneWholeSetOrNoHeaderAndNamesTheKeptFiles)
+{
+    for (const auto& path : kCommitPaths) {
+        SCOPED_TRACE(path.name);
+        CommitScene scene(path);
+        int failures = 0;
+        for (int failAt = 1;; ++failAt) {
+            SCOPED_TRACE(failAt);
+            scene.Prepare();
+            int step = 0;
+            const FolderFaultHook base = scene.Base();
+            const std::string result =
+                scene.Commit([&](EFolderOp op, const std::string& from, const std::string& to) {
+                    return ++step >= failAt ? EROFS : base(op, from, to);
+                });
+            if (result == "committed")
+                break;
+            ++failures;
+            scene.Expect(result);
+            if (!HasHeader(SetFiles(scene.target))) {
+                EXPECT_FALSE(result.empty());
+            }
+            scene.ExpectLaterSave();
+        }
+        EXPECT_GE(failures, 3);
+    }
+}
+
+// One file at a time, the old header goes and is flushed before any member
+// changes, and the new header comes last, flushed.
+TEST(AtomicFolderWriter, FileByFileCommitRemovesTheHeaderFirstAndPutsItLast)
+{
+    CommitScene scene(kCommitPaths[2]);
+    scene.Prepare();
+    std::vector<std::string> events;
+    const FolderFaultHook base = scene.Base();
+    const std::string target = scene.target;
+    ASSERT_EQ(scene.Commit([&](EFolderOp op, const std::string& from, const std::string& to) {
+        const std::string path = op == EFolderOp::rename ? to : from;
+        const std::string name = std::filesystem::path(path).filename().string();
+        if (path == target && op == EFolderOp::sync)
+            events.push_back("sync");
+        else if (std::filesystem::path(path).parent_path() == target && IsNumbered(name) &&
+                 (op == EFolderOp::rename || op == EFolderOp::unlink))
+            events.push_back((op == EFolderOp::unlink ? "remove " : "place ") + name);
+        return base(op, from, to);
+    }),
+              "committed");
+    const std::vector<std::string> expected = {"sync",
+                                               "remove HDRUSRDB.000",
+                                               "sync",
+                                               "remove ZREF.004",
+                                               "place AIRPORT.001",
+                                               "place CROUTE.002",
+                                               "place WPT.003",
+                                               "sync",
+                                               "place HDRUSRDB.000",
+                                               "sync"};
+    EXPECT_EQ(events, expected);
 }

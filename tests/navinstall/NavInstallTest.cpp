@@ -1,3 +1,5 @@
+#include <algorithm>
+#include <cerrno>
 #include <deque>
 #include <filesystem>
 #include <functional>
@@ -8,6 +10,9 @@
 #include "DATABASE/NAVDB/JeppesenDBSet.h"
 #include "DATABASE/NAVDB/NavDataInstall.h"
 #include "platform/core/AppState.h"
+#include "platform/core/AtomicFileWriter.h"
+#include "platform/core/AtomicFolderWriter.h"
+#include "support/FolderKill.h"
 #include "support/ScriptedMessageBox.h"
 #include "support/TempDir.h"
 #include "tools/navdbbuild/NavDbBuilder.h"
@@ -455,3 +460,90 @@ TEST(NavInstallTable, FoldersTextsAndRanges)
 }
 
 }  // namespace
+
+namespace {
+// The regular files of a folder (temporaries left out).
+Snapshot FilesOf(const std::string& folder)
+{
+    Snapshot out;
+    for (const auto& entry : fs::directory_iterator(folder))
+        if (entry.is_regular_file() && !IsTemporaryName(entry.path().filename().string()))
+            out[entry.path().filename().string()] = ReadAllBytes(entry.path().string());
+    return out;
+}
+
+bool HoldsHeader(const Snapshot& files)
+{
+    return std::any_of(files.begin(), files.end(),
+                       [](const auto& f) { return f.first.rfind("HDR", 0) == 0; });
+}
+}  // namespace
+
+// An update killed before any step of its commit, or failing for good from
+// any step on (the medium turned read-only), however it commits: the
+// destination holds the installed cycle, the new one, or no header beside
+// the installed cycle's files kept whole in a folder its message names.
+TEST_F(NavInstallTest, InterruptedUpdateLeavesOneCycleOrNamesTheKeptFiles)
+{
+    const auto prepare = [&] {
+        fs::remove_all(m_dest);
+        fs::create_directories(m_dest);
+        fs::remove_all(m_dir.Path() + "/old");
+        InstallOldCycle();
+        m_ui = CScriptedInstallUi();
+        m_ui.answers.push_back(m_disk2);
+        m_boxes.Clear();
+    };
+    prepare();
+    const Snapshot before = FilesOf(m_dest);
+    ASSERT_TRUE(Copy());
+    const Snapshot after = FilesOf(m_dest);
+    Snapshot previousMembers = before;
+    previousMembers.erase("NOTES.TXT");
+    previousMembers.erase("magvardb.fsc");
+    // What a stopped update may leave.
+    const auto expectOneCycle = [&](const std::string& message) {
+        const Snapshot now = FilesOf(m_dest);
+        EXPECT_TRUE(now == before || now == after || !HoldsHeader(now)) << ::testing::PrintToString(now);
+        EXPECT_EQ(now.at("NOTES.TXT"), before.at("NOTES.TXT"));
+        if (HoldsHeader(now))
+            return;
+        const std::vector<std::string> kept = CAtomicFolderWriter::FindKeptPrevious(m_dest);
+        ASSERT_FALSE(kept.empty());
+        EXPECT_EQ(FilesOf(kept.front()), previousMembers);
+        if (message != "-") {
+            EXPECT_NE(message.find(KeptFilesNotice(kept.front())), std::string::npos) << message;
+        }
+    };
+    const struct {
+        const char* name;
+        int exchange;  // errno of the exchange of folders
+    } paths[] = {{"folder swap", 0}, {"no exchange of folders", EINVAL}, {"mount point", EXDEV}};
+    for (const auto& path : paths) {
+        SCOPED_TRACE(path.name);
+        const FolderFaultHook base = [&path](EFolderOp op, const std::string&, const std::string&) {
+            return op == EFolderOp::exchange ? path.exchange : 0;
+        };
+        const int steps = KillAtEveryFolderStep(
+            prepare, [&] { Copy(); }, [&](int) { expectOneCycle("-"); }, base);
+        EXPECT_GE(steps, 3);
+        int failures = 0;
+        for (int failAt = 1;; ++failAt) {
+            SCOPED_TRACE(failAt);
+            prepare();
+            int step = 0;
+            const FolderFaultHook previous =
+                SetFolderFault([&](EFolderOp op, const std::string& from, const std::string& to) {
+                    return ++step >= failAt ? EROFS : base(op, from, to);
+                });
+            const bool copied = Copy();
+            SetFolderFault(previous);
+            if (copied)
+                break;
+            ++failures;
+            ASSERT_FALSE(m_boxes.Boxes().empty());
+            expectOneCycle(m_boxes.Boxes().back().text);
+        }
+        EXPECT_GE(failures, 3);
+    }
+}

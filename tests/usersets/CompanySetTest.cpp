@@ -25,11 +25,13 @@
 #include "foundation/DbLatLon.h"
 #include "foundation/DoubleArray.h"
 #include "foundation/LatOrLon.h"
+#include "platform/core/AtomicFileWriter.h"
 #include "platform/core/AtomicFolderWriter.h"
 #include "platform/core/File.h"
 #include "platform/core/FileReadFault.h"
 #include "platform/core/FolderListing.h"
 #include "platform/core/Progress.h"
+#include "support/FolderKill.h"
 
 // The company set: members, creation, load, save, and the safe save.
 namespace {
@@ -853,10 +855,11 @@ FolderFaultHook FailedSaveWithoutRollback(const std::string& folder, int failing
     return [folder, failing, &moves](EFolderOp op, const std::string& from, const std::string& to) {
         if (op == EFolderOp::exchange)
             return EXDEV;
-        if (op != EFolderOp::rename || to.rfind(folder + "/", 0) != 0)
-            return 0;
-        if (from.find("/previous files/") != std::string::npos)
+        if (op == EFolderOp::link && from.find("/previous files/") != std::string::npos)
             return EIO;
+        if (op != EFolderOp::rename || to.rfind(folder + "/", 0) != 0 ||
+            IsTemporaryName(std::filesystem::path(from).filename().string()))
+            return 0;
         return ++moves == failing ? EIO : 0;
     };
 }
@@ -925,6 +928,72 @@ TEST_F(CompanySet, FolderOfAFailedRollbackDoesNotOpen)
                   "MDN was unable to find a Company Database\n\nThe previous files of a save that "
                   "failed are kept in:\n" +
                       folder + "/previous files");
+    }
+}
+
+// A save over a larger set killed before any step of its commit, however
+// it commits: the folder opens as the previous set or the saved one, or
+// holds no header and its refusal names the kept previous files, whole.
+TEST_F(CompanySet, KilledSaveOpensAsOneSetOrNamesThePreviousFiles)
+{
+    UseSystemType(2);
+    std::string larger = "title ACME AIR\n";
+    for (int i = 0; i < 60; ++i)
+        larger += "waypoint W" + std::to_string(100 + i) + " " + std::to_string(40 + i * 0.01) + " -72.0\n";
+    larger += "airport KAAA 40.5 -73.25\n";
+    auto previous = MakeSet(2, larger);
+    auto saved = MakeSet(2, kPoints);
+    const std::string folder = m_dir.File("sets/company");
+    // The record counts of each set as it opens.
+    const auto countsOf = [&](CCompanyDBSet& set, const std::string& name) {
+        std::filesystem::create_directories(m_dir.File(name));
+        EXPECT_EQ(set.SaveSetToFolder(m_dir.File(name)), 0);
+        return RecordCounts(*Open(m_dir.File(name)));
+    };
+    const std::vector<int> previousCounts = countsOf(*previous, "previous");
+    const std::vector<int> savedCounts = countsOf(*saved, "saved");
+    ASSERT_NE(previousCounts, savedCounts);
+    const struct {
+        const char* name;
+        int exchange;  // errno of the exchange of folders
+    } paths[] = {{"folder swap", 0}, {"no exchange of folders", EINVAL}, {"mount point", EXDEV}};
+    for (const auto& path : paths) {
+        SCOPED_TRACE(path.name);
+        std::vector<std::pair<std::string, Bytes>> previousFiles;
+        const auto prepare = [&] {
+            std::filesystem::remove_all(m_dir.File("sets"));
+            std::filesystem::create_directories(folder);
+            ASSERT_EQ(previous->SaveSetToFolder(folder), 0);
+            previousFiles = FolderFiles(folder);
+            WriteAllBytes(folder + "/NOTES.TXT", Bytes{'n'});
+        };
+        int headerless = 0;
+        const int steps = KillAtEveryFolderStep(
+            prepare, [&] { saved->SaveSetToFolder(folder); },
+            [&](int) {
+                EXPECT_EQ(ReadAllBytes(folder + "/NOTES.TXT"), Bytes{'n'});
+                CCompanyDBSet opened;
+                const CCompanyOpenResult open = OpenCompanyFolder(opened, folder, 2);
+                if (open.opened) {
+                    const std::vector<int> counts = RecordCounts(opened);
+                    EXPECT_TRUE(counts == previousCounts || counts == savedCounts)
+                        << ::testing::PrintToString(counts);
+                    return;
+                }
+                ++headerless;
+                const std::vector<std::string> kept = CAtomicFolderWriter::FindKeptPrevious(folder);
+                ASSERT_FALSE(kept.empty()) << open.error;
+                EXPECT_EQ(open.error,
+                          "MDN was unable to find a Company Database\n\nThe previous files of a "
+                          "save that failed are kept in:\n" +
+                              kept.front());
+                EXPECT_EQ(FolderFiles(kept.front()), previousFiles);
+            },
+            [&path](EFolderOp op, const std::string&, const std::string&) {
+                return op == EFolderOp::exchange ? path.exchange : 0;
+            });
+        EXPECT_GE(steps, 4);
+        EXPECT_EQ(headerless > 0, path.exchange != 0);
     }
 }
 

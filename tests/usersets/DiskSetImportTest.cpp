@@ -1,4 +1,5 @@
 #include <algorithm>
+#include <cerrno>
 #include <deque>
 #include <filesystem>
 #include <functional>
@@ -13,6 +14,7 @@
 #include "DATABASE/POINTS/WaypointRec.h"
 #include "DATABASE/ROUTES/CompRouteDBRec.h"
 #include "DATABASE/SETS/CompanyDBSet.h"
+#include "DATABASE/SETS/CompanyOpen.h"
 #include "DATABASE/SETS/DiskSetImport.h"
 #include "DATABASE/SETS/ExportDisks.h"
 #include "DATABASE/SETS/PilotDBSet.h"
@@ -22,6 +24,9 @@
 #include "UserSetFixture.h"
 #include "foundation/DbLatLon.h"
 #include "foundation/GenStr.h"
+#include "platform/core/AtomicFileWriter.h"
+#include "platform/core/AtomicFolderWriter.h"
+#include "support/FolderKill.h"
 #include "support/ScriptedMessageBox.h"
 
 // The import of a disk series, without windows: the prompts are answered
@@ -468,5 +473,81 @@ TEST_F(DiskSetImport, CompanyDiskOfferedToThePilotImportSaysWhatItHolds)
                   std::vector<std::string>{"Not A Pilot Database disk\nThis is a Company Database disk: "
                                            "import it with Import Company Database."});
         EXPECT_EQ(m_ui.m_prompts, std::vector<std::string>{"Please Insert Disk in Drive:"});
+    }
+}
+
+// An import killed before any step of its commit, or failing for good from
+// any step on (the medium turned read-only), however it commits: the
+// destination holds the set it had, the imported one, or no header beside
+// the previous files kept whole in a folder the message and the open name.
+TEST_F(DiskSetImport, InterruptedCommitLeavesOneSetOrNamesTheKeptFiles)
+{
+    Export("disk");
+    // The set's files, temporaries left out.
+    const auto FolderFiles = [](const std::string& folder) {
+        Files files = ::FolderFiles(folder);
+        std::erase_if(files, [](const auto& f) { return IsTemporaryName(f.first); });
+        return files;
+    };
+    const auto prepare = [&] {
+        PutInstalledSet();
+        WriteAllBytes(m_dest + "/NOTES.TXT", {'n'});
+        m_boxes.Clear();
+    };
+    prepare();
+    const Files before = FolderFiles(m_dest);
+    ASSERT_TRUE(Import(m_dir.File("disk1"), {m_dir.File("disk2"), m_dir.File("disk3")}));
+    const Files after = FolderFiles(m_dest);
+    const Files previous = {{"HDRUSRDB.000", {9}}, {"WPT.001", {7, 7, 7}}};
+    const auto expectOneSet = [&](const std::string& message) {
+        ASSERT_TRUE(std::filesystem::is_directory(m_dest));
+        const Files now = FolderFiles(m_dest);
+        const bool header =
+            std::any_of(now.begin(), now.end(), [](const auto& f) { return f.first == "HDRUSRDB.000"; });
+        EXPECT_TRUE(now == before || now == after || !header) << ::testing::PrintToString(now);
+        if (header)
+            return;
+        const std::vector<std::string> kept = CAtomicFolderWriter::FindKeptPrevious(m_dest);
+        ASSERT_FALSE(kept.empty());
+        EXPECT_EQ(FolderFiles(kept.front()), previous);
+        EXPECT_NE(KeptPreviousNotice(m_dest).find("\n" + kept.front()), std::string::npos);
+        if (message != "-") {
+            EXPECT_NE(message.find(KeptFilesNotice(kept.front())), std::string::npos) << message;
+        }
+    };
+    const struct {
+        const char* name;
+        int exchange;  // errno of the exchange of folders
+    } paths[] = {{"folder swap", 0}, {"no exchange of folders", EINVAL}, {"mount point", EXDEV}};
+    for (const auto& path : paths) {
+        SCOPED_TRACE(path.name);
+        const FolderFaultHook base = [&path](EFolderOp op, const std::string&, const std::string&) {
+            return op == EFolderOp::exchange ? path.exchange : 0;
+        };
+        const int steps = KillAtEveryFolderStep(
+            prepare,
+            [&] {
+                Import(m_dir.File("disk1"), {m_dir.File("disk2"), m_dir.File("disk3")});
+            },
+            [&](int) { expectOneSet("-"); }, base);
+        EXPECT_GE(steps, 3);
+        int failures = 0;
+        for (int failAt = 1;; ++failAt) {
+            SCOPED_TRACE(failAt);
+            prepare();
+            int step = 0;
+            const FolderFaultHook hook =
+                SetFolderFault([&](EFolderOp op, const std::string& from, const std::string& to) {
+                    return ++step >= failAt ? EROFS : base(op, from, to);
+                });
+            const bool imported = Import(m_dir.File("disk1"), {m_dir.File("disk2"), m_dir.File("disk3")});
+            SetFolderFault(hook);
+            if (imported)
+                break;
+            ++failures;
+            ASSERT_FALSE(m_boxes.Boxes().empty());
+            expectOneSet(m_boxes.Boxes().back().text);
+        }
+        EXPECT_GE(failures, 3);
     }
 }

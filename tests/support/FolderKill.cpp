@@ -1,0 +1,43 @@
+#include "support/FolderKill.h"
+
+#include <csignal>
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+int KillAtEveryFolderStep(const std::function<void()>& prepare, const std::function<void()>& work,
+                          const std::function<void(int k)>& check, const FolderFaultHook& base)
+{
+    for (int k = 1; k <= 500; ++k) {
+        prepare();
+        const pid_t child = ::fork();
+        if (child < 0) {
+            ADD_FAILURE() << "fork";
+            return k - 1;
+        }
+        if (child == 0) {
+            int step = 0;
+            SetFolderFault([&](EFolderOp op, const std::string& from, const std::string& to) {
+                if (op != EFolderOp::sync && ++step == k)
+                    ::raise(SIGKILL);
+                return base ? base(op, from, to) : 0;
+            });
+            work();
+            ::_exit(0);
+        }
+        int status = 0;
+        if (::waitpid(child, &status, 0) != child) {
+            ADD_FAILURE() << "waitpid";
+            return k - 1;
+        }
+        if (!WIFSIGNALED(status)) {
+            EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "run " << k;
+            return k - 1;
+        }
+        EXPECT_EQ(WTERMSIG(status), SIGKILL) << "run " << k;
+        SCOPED_TRACE("killed before folder step " + std::to_string(k));
+        check(k);
+    }
+    ADD_FAILURE() << "no run completed";
+    return 500;
+}
