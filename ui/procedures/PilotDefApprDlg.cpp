@@ -32,11 +32,12 @@ using D = CPilotDefApprDlg;
 using L = CPilotSSALegObject;
 using A = CPilotApproachLegObject;
 constexpr int kNone = L::kNoAltitude;
-constexpr std::uint32_t kAirportMask = 0x4800002;
 constexpr std::uint32_t kFixSearchMask = 0x6C0081F;
 constexpr std::uint32_t kFixListMask = 0x6C0001F;
 constexpr std::uint32_t kFacilityMask = 2053;
 constexpr std::uint16_t kPilotApproachType = 238;
+// Item data of the list's own rows.
+constexpr int kHeaderRow = -1, kEoaRow = -2;
 
 // clang-format off
 const CDialogTemplate kTemplate{
@@ -101,7 +102,24 @@ A* AsA(L* leg)
 }  // namespace
 
 CPilotDefApprDlg::CPilotDefApprDlg(int mode, CPilotApproachData* approach, QWidget* parent)
-    : CProcDialog(IDD, parent), m_nMode(mode), m_pData(approach)
+    : CProcDialog(IDD, parent), m_nMode(mode), m_pData(approach), m_legs(*this, m_pDoc, *approach, [this] {
+          CLegListEditor::SHooks hooks;
+          hooks.parts = [this] { return LegListParts(); };
+          hooks.courseDistance = [this](const L& from, const L& to, double& course, double& distance) {
+              return m_rules->LegCourseDistance(from, to, course, distance);
+          };
+          hooks.magVar = [this](double& variation) {
+              return m_bMagnetic && m_rules->GetApproachMagVar(variation);
+          };
+          hooks.adjustColumns = [this](int segment, const L& leg, CLegListEditor::SColumns& columns) {
+              if (segment == segFinal)
+                  FinalLegColumns(leg, columns);
+          };
+          hooks.adjacentSegmentsOnly = true;
+          hooks.noPathFromIf = true;
+          hooks.overflyMark = true;
+          return hooks;
+      }())
 {
     m_bMagnetic = GetAppState().IsMagnetic();
 }
@@ -372,34 +390,15 @@ void CPilotDefApprDlg::OnAirportEntry()
     const std::string text = UpperText(GetDlgItemText(IDC_AIRPORT));
     if (text.empty() || !m_pDoc)
         return;
-    const auto fail = [this] {
+    CVkrDatabaseKey chosen;
+    std::string created;
+    if (!m_legs.ChooseAirport(text, chosen, created)) {
         SetDlgItemText(IDC_AIRPORT, "");
         FocusItem(IDC_AIRPORT);
-    };
-    CStringArray texts;
-    CKeyList keys;
-    m_pDoc->ListMatchingKeys(text, kAirportMask, texts, keys);
-    CVkrDatabaseKey chosen;
-    if (keys.GetSize() > 0) {
-        const int choice = m_pDoc->ChooseFromList(FormatString("Results %3d found", keys.GetSize()), texts,
-                                                  m_pDoc->Describe(keys));
-        if (choice < 0 || choice >= keys.GetSize())
-            return fail();
-        chosen = *keys.GetAt(choice);
-    } else if (!m_pDoc->IsIdentifierFree(text)) {
-        MdnMessageBox("Waypoint is not an airport");
-        return fail();
-    } else {
-        std::string id = text;
-        CVkrDatabaseKey newKey;
-        if (MdnMessageBox("The airport was not found. Would you like to create an airport?",
-                          MB_YESNO | MB_ICONQUESTION) != IDYES ||
-            !m_pDoc->CreateAirport(id, newKey))
-            return fail();
-        ShiftKeysAfterNewRecord(newKey);
-        SetDlgItemText(IDC_AIRPORT, id);
-        chosen = newKey;
+        return;
     }
+    if (!created.empty())
+        SetDlgItemText(IDC_AIRPORT, created);
     m_pData->airportKey = chosen;
     SetDlgItemText(IDC_RUNWAY, "");
     FocusItem(IDC_RUNWAY);
@@ -897,104 +896,57 @@ bool CPilotDefApprDlg::TransitionExists(const std::string& ident) const
     return false;
 }
 
-void CPilotDefApprDlg::RefreshLegList()
+std::vector<CLegListEditor::SPart> CPilotDefApprDlg::LegListParts() const
 {
-    QTreeWidget* list = List();
-    list->clear();
-    m_rows.clear();
-    const auto addRow = [&](const QStringList& cols, int itemData, SRow row) {
-        auto* item = new QTreeWidgetItem(cols);
-        item->setData(0, Qt::UserRole, itemData);
-        list->addTopLevelItem(item);
-        m_rows.push_back(row);
-    };
-    const auto legRow = [&](const char* marker, const L& leg, int index, const L* predecessor,
-                            ERowKind kind) {
-        const A* a = dynamic_cast<const A*>(&leg);
-        std::string type = kind == rowFinal && a ? FinalLegTypeText(*a, TierB()) : LegTypeName(leg.legType);
-        std::string ident, lat, lon, path;
-        const bool stepdownB = kind == rowFinal && a && TierB() && a->fixRole == A::roleStepdown;
-        const auto point = [&](const std::string& name) {
-            ident = name + (leg.overfly ? "*" : "");
-            lat = CLat(a->pointLat.GetRadians()).GetString();
-            lon = CLon(a->pointLon.GetRadians()).GetString();
-        };
-        if (kind == rowFinal && a && a->fixRole == A::roleEOA && a->eoaKind == 1) {
-            point("MA" + a->pointName);
-        } else if (kind == rowFinal && a && a->fixRole == A::roleEOA && a->eoaKind > 2) {
-        } else if (kind == rowFinal && a && a->fixRole == A::roleFAF && a->fafKind == 0) {
-            point("FAF" + a->pointName);
-        } else if (stepdownB) {
-            point(a->pointName);
-            ident = a->pointName;
-        } else {
-            const CVkrDatabaseKey& key = leg.fixKey.IsNull(0) ? leg.navaidKey : leg.fixKey;
-            const CBaseDBRec* rec = m_pDoc ? m_pDoc->GetRecord(key) : nullptr;
-            if (!key.IsNull(0)) {
-                ident = (rec ? rec->GetID() : GetKeyText(key)) + (leg.overfly ? "*" : "");
-                if (rec) {
-                    lat = rec->GetLat().GetString();
-                    lon = rec->GetLon().GetString();
-                }
-            }
-        }
-        if (!stepdownB) {
-            path = FormatLegCourseText(leg);
-            double course, distance;
-            if (path.empty() && predecessor &&
-                m_rules->LegCourseDistance(*predecessor, leg, course, distance)) {
-                double variation = 0.0;
-                if (m_bMagnetic && m_rules->GetApproachMagVar(variation))
-                    course -= variation;
-                double deg = course * ApproachConst::kRadToDeg;
-                while (deg < 0.0)
-                    deg += 360.0;
-                if (distance == 0.0)
-                    deg = 0.0;
-                path = FormatString("%.2f%c   %.2f nm", deg, kDegreeSign, distance / 1852.0);
-            }
-        }
-        QStringList cols;
-        cols << marker << FromCp1252(type) << FromCp1252(path) << FromCp1252(ident) << FromCp1252(lat)
-             << FromCp1252(lon) << FromCp1252(AltConstraintText(leg.altConstraint))
-             << FromCp1252(LegAltitudeText(leg));
-        addRow(cols, index, {kind, index});
-    };
-    const CPilotLegList* trans = SegmentList(segTransition);
-    const CPilotLegList* missed = SegmentList(segMissed);
-    if (trans)
-        for (std::size_t i = 0; i < trans->size(); ++i)
-            if ((*trans)[i]->continuation == 0)
-                legRow("T", *(*trans)[i], static_cast<int>(i), i > 0 ? (*trans)[i - 1].get() : nullptr,
-                       rowTransition);
     const int typeIndex = GetCurSel(IDC_TYPE);
     const std::string typeName =
         typeIndex >= 0 ? ToCp1252(Combo(IDC_TYPE)->itemText(typeIndex)) : std::string(kApproachTypeNames[0]);
-    addRow(QStringList() << "" << FromCp1252("*" + typeName + " " + m_pData->runwayIdent + "*"), -1,
-           {rowHeader, -1});
-    const CPilotLegList& final = m_pData->legs;
-    for (std::size_t i = 0; i < final.size(); ++i) {
-        const L* pred =
-            i > 0 ? final[i - 1].get()
-                  : (trans && !trans->empty() && trans->back()->legType != L::IF ? trans->back().get()
-                                                                                 : nullptr);
-        if (final[i]->continuation == 0)
-            legRow("C", *final[i], static_cast<int>(i), pred, rowFinal);
+    std::vector<CLegListEditor::SPart> parts(5);
+    parts[0].segment = segTransition;
+    parts[0].marker = "T";
+    parts[0].legs = SegmentList(segTransition);
+    parts[1].texts = {"", "*" + typeName + " " + m_pData->runwayIdent + "*"};
+    parts[1].itemData = kHeaderRow;
+    parts[2].segment = segFinal;
+    parts[2].marker = "C";
+    parts[2].legs = &m_pData->legs;
+    parts[3].texts = {"", "*EOA*"};
+    parts[3].itemData = kEoaRow;
+    parts[4].segment = segMissed;
+    parts[4].marker = "M";
+    parts[4].legs = SegmentList(segMissed);
+    return parts;
+}
+
+void CPilotDefApprDlg::FinalLegColumns(const CPilotSSALegObject& leg, CLegListEditor::SColumns& c) const
+{
+    const A* a = dynamic_cast<const A*>(&leg);
+    if (!a)
+        return;
+    c.type = FinalLegTypeText(*a, TierB());
+    const auto point = [&](const std::string& name) {
+        c.ident = name + (leg.overfly ? "*" : "");
+        c.lat = CLat(a->pointLat.GetRadians()).GetString();
+        c.lon = CLon(a->pointLon.GetRadians()).GetString();
+    };
+    if (a->fixRole == A::roleEOA && a->eoaKind == 1) {
+        point("MA" + a->pointName);
+    } else if (a->fixRole == A::roleEOA && a->eoaKind > 2) {
+        c.ident.clear();
+        c.lat.clear();
+        c.lon.clear();
+    } else if (a->fixRole == A::roleFAF && a->fafKind == 0) {
+        point("FAF" + a->pointName);
+    } else if (TierB() && a->fixRole == A::roleStepdown) {
+        point(a->pointName);
+        c.ident = a->pointName;
+        c.path.clear();
     }
-    addRow(QStringList() << ""
-                         << "*EOA*",
-           -2, {rowEoa, -2});
-    if (missed)
-        for (std::size_t i = 0; i < missed->size(); ++i) {
-            const L* pred =
-                i > 0 ? (*missed)[i - 1].get()
-                      : (!final.empty() && final.back()->legType != L::IF ? final.back().get() : nullptr);
-            if ((*missed)[i]->continuation == 0)
-                legRow("M", *(*missed)[i], static_cast<int>(i), pred, rowMissed);
-        }
-    addRow(QStringList() << " ", 0, {rowEnd, 0});
-    FitColumnsToContent(list);
-    SelectRow(list->topLevelItemCount() - 1);
+}
+
+void CPilotDefApprDlg::RefreshLegList()
+{
+    m_legs.Refresh();
 }
 
 void CPilotDefApprDlg::ShiftKeysAfterNewRecord(const CVkrDatabaseKey& key)
@@ -1003,20 +955,13 @@ void CPilotDefApprDlg::ShiftKeysAfterNewRecord(const CVkrDatabaseKey& key)
     m_pData->ShiftKeysAfterNewRecord(key);
 }
 
-void CPilotDefApprDlg::ShiftKeys(const CKeyList& keys)
-{
-    for (int i = 0; i < keys.GetSize(); ++i)
-        ShiftKeysAfterNewRecord(*keys.GetAt(i));
-}
-
 std::string CPilotDefApprDlg::FromFixText(int segment, std::size_t position,
                                           const CPilotSSALegObject* previous, CPilotSSALegObject& leg) const
 {
     const A* prev = dynamic_cast<const A*>(previous);
     if (segment == segFinal && position > 0 && prev && prev->fixRole == A::roleFAF && prev->fafKind == 0)
         return "FAF" + prev->pointName;
-    if (previous && !previous->fixKey.IsNull(0))
-        leg.fromFixKey = previous->fixKey;
+    CLegListEditor::StartAtPreviousFix(leg, previous);
     return {};
 }
 
@@ -1040,16 +985,10 @@ bool CPilotDefApprDlg::RunLegSelect(std::size_t position, int segment, CPilotApp
             return true;
         }
     }
-    CLegSelectDlg dlg(m_pData->airportKey, leg, previous, next, m_pDoc, fromFix, this);
-    dlg.SetOffered(
-        ApproachOfferedLegTypes(segment, position == 0, TierB(), previous ? previous->legType : -1));
-    dlg.m_nApproachFix = segment == segFinal ? 1 : 0;
-    const int result = RunModal(dlg);
-    ShiftKeys(dlg.GetCreatedKeys());
-    if (result != IDOK)
-        return false;
-    dlg.CopyLegTo(leg);
-    return true;
+    return m_legs.SelectNewLeg(
+        leg, previous, next,
+        ApproachOfferedLegTypes(segment, position == 0, TierB(), previous ? previous->legType : -1), fromFix,
+        segment == segFinal ? 1 : 0);
 }
 
 bool CPilotDefApprDlg::RunLegInput(int segment, CPilotApproachLegObject& leg,
@@ -1075,24 +1014,19 @@ bool CPilotDefApprDlg::RunLegInput(int segment, CPilotApproachLegObject& leg,
     A* faf = m_rules->FindFaf();
     A* eoa = m_rules->FindEoa();
     const int fafAltitude = faf ? faf->altitude1 : kNone, eoaAltitude = eoa ? eoa->altitude1 : kNone;
-    CLegInputDlg dlg(static_cast<unsigned>(LegTemplateForType(leg.legType)), m_pData->airportKey, leg,
-                     previous, next, m_pDoc, fromFix, this);
-    if (segment == segFinal)
-        dlg.m_nApproachFixMode = 1;
-    if (fixLeg) {
-        dlg.LockFix();
-        dlg.m_nAtOnly = 1;
-        dlg.m_nEndOfApproach = leg.fixRole == A::roleEOA ? 1 : 0;
-        dlg.SetFixText((leg.fixRole == A::roleFAF ? "FAF" : "MA") + leg.pointName);
-    }
-    const int result = RunModal(dlg);
-    ShiftKeys(dlg.GetCreatedKeys());
-    if (result != IDOK)
-        return false;
-    dlg.CopyLegTo(leg);
-    if (fixLeg)
+    const bool entered = m_legs.InputLeg(leg, previous, next, fromFix, [&](CLegInputDlg& dlg) {
+        if (segment == segFinal)
+            dlg.m_nApproachFixMode = 1;
+        if (fixLeg) {
+            dlg.LockFix();
+            dlg.m_nAtOnly = 1;
+            dlg.m_nEndOfApproach = leg.fixRole == A::roleEOA ? 1 : 0;
+            dlg.SetFixText((leg.fixRole == A::roleFAF ? "FAF" : "MA") + leg.pointName);
+        }
+    });
+    if (entered && fixLeg)
         ShowFpa(m_rules->ReconcileFpa(faf, eoa, fafAltitude, eoaAltitude));
-    return true;
+    return entered;
 }
 
 void CPilotDefApprDlg::TakeBackAdvanced(int segment, CPilotSSALegObject* leg)
@@ -1115,71 +1049,59 @@ void CPilotDefApprDlg::InsertLeg()
 {
     const int row = SelectedRow();
     if (m_pData->legs.size() < 2 || m_pData->airportKey.IsNull(0) || row < 0 ||
-        row >= static_cast<int>(m_rows.size()))
+        row >= List()->topLevelItemCount())
         return;
-    const SRow sel = m_rows[static_cast<std::size_t>(row)];
-    int segment = segFinal;
+    const CLegListEditor::SRow sel = m_legs.RowAt(row);
+    int segment = sel.segment;
     std::size_t position = 0;
     std::unique_ptr<CPilotSSATrans> newTrans;
     CPilotLegList* list = nullptr;
-    switch (sel.kind) {
-        case rowEnd:
-            segment = segMissed;
-            list = SegmentList(segMissed);
-            if (!list) {
-                newTrans = std::make_unique<CPilotSSATrans>();
-                list = &newTrans->legs;
-            }
-            position = list->size();
-            break;
-        case rowMissed:
-        case rowTransition:
-            segment = sel.kind == rowMissed ? segMissed : segTransition;
-            list = SegmentList(segment);
-            position = static_cast<std::size_t>(sel.index);
-            break;
-        case rowFinal:
-            if (m_pData->legs.size() >= ApproachConst::kMaxFinalLegs) {
-                MdnMessageBox("Legs in the common segment is limited to 12.");
+    if (sel.end) {
+        segment = segMissed;
+        list = SegmentList(segMissed);
+        if (!list) {
+            newTrans = std::make_unique<CPilotSSATrans>();
+            list = &newTrans->legs;
+        }
+        position = list->size();
+    } else if (segment == segMissed || segment == segTransition) {
+        list = SegmentList(segment);
+        position = static_cast<std::size_t>(sel.index);
+    } else if (segment == segFinal) {
+        if (m_pData->legs.size() >= ApproachConst::kMaxFinalLegs) {
+            MdnMessageBox("Legs in the common segment is limited to 12.");
+            return;
+        }
+        list = &m_pData->legs;
+        position = static_cast<std::size_t>(sel.index);
+    } else if (sel.index == kHeaderRow) {
+        segment = segTransition;
+        list = SegmentList(segTransition);
+        if (!list) {
+            CApproachSegmentSelectDlg dlg(this);
+            if (RunModal(dlg) != IDOK)
+                return;
+            if (TransitionExists(dlg.GetIdentifier())) {
+                MdnMessageBox(
+                    "Approach Transition already exist. Please select the transition before preceeding.");
+                FocusItem(IDC_TRANSITION);
                 return;
             }
-            list = &m_pData->legs;
-            position = static_cast<std::size_t>(sel.index);
-            break;
-        case rowEoa:
-            return;
-        case rowHeader:
-            segment = segTransition;
-            list = SegmentList(segTransition);
-            if (!list) {
-                CApproachSegmentSelectDlg dlg(this);
-                if (RunModal(dlg) != IDOK)
-                    return;
-                if (TransitionExists(dlg.GetIdentifier())) {
-                    MdnMessageBox(
-                        "Approach Transition already exist. Please select the transition before preceeding.");
-                    FocusItem(IDC_TRANSITION);
-                    return;
-                }
-                newTrans = std::make_unique<CPilotSSATrans>();
-                newTrans->ident = dlg.GetIdentifier();
-                list = &newTrans->legs;
-            }
-            position = list->size();
-            break;
+            newTrans = std::make_unique<CPilotSSATrans>();
+            newTrans->ident = dlg.GetIdentifier();
+            list = &newTrans->legs;
+        }
+        position = list->size();
     }
     if (!list)
         return;
     position = std::min(position, list->size());
     L* next = position < list->size() ? (*list)[position].get() : nullptr;
     L* previous = nullptr;
-    if (sel.kind == rowEnd && (list->empty() || newTrans)) {
+    if (sel.end && (list->empty() || newTrans)) {
         previous = m_pData->legs.empty() ? nullptr : m_pData->legs.back().get();
     } else if (position == 0) {
-        const CPilotLegList* before = segment == segMissed  ? &m_pData->legs
-                                      : segment == segFinal ? SegmentList(segTransition)
-                                                            : nullptr;
-        previous = before && !before->empty() ? before->back().get() : nullptr;
+        previous = m_legs.LastLegBefore(segment);
     } else {
         previous = (*list)[position - 1].get();
         // Not when the new leg goes before the last leg of its list.
@@ -1230,28 +1152,6 @@ void CPilotDefApprDlg::InsertLeg()
     SelectRow(row + 1);
 }
 
-void CPilotDefApprDlg::Neighbours(const SRow& row, CPilotSSALegObject*& previous,
-                                  CPilotSSALegObject*& next) const
-{
-    previous = next = nullptr;
-    const int segment = row.kind == rowTransition ? segTransition
-                        : row.kind == rowFinal    ? segFinal
-                                                  : segMissed;
-    const CPilotLegList* list = SegmentList(segment);
-    if (!list || row.index < 0 || row.index >= static_cast<int>(list->size()))
-        return;
-    const auto i = static_cast<std::size_t>(row.index);
-    const CPilotLegList* before = segment == segMissed  ? &m_pData->legs
-                                  : segment == segFinal ? SegmentList(segTransition)
-                                                        : nullptr;
-    const CPilotLegList* after = segment == segTransition ? &m_pData->legs
-                                 : segment == segFinal    ? SegmentList(segMissed)
-                                                          : nullptr;
-    previous = i > 0 ? (*list)[i - 1].get() : (before && !before->empty() ? before->back().get() : nullptr);
-    next = i + 1 < list->size() ? (*list)[i + 1].get()
-                                : (after && !after->empty() ? after->front().get() : nullptr);
-}
-
 void CPilotDefApprDlg::EditLeg()
 {
     if (m_pData->airportKey.IsNull(0)) {
@@ -1260,66 +1160,39 @@ void CPilotDefApprDlg::EditLeg()
         FocusItem(IDC_AIRPORT);
         return;
     }
-    const int row = SelectedRow();
-    if (row < 0 || row >= static_cast<int>(m_rows.size()))
-        return;
-    const SRow sel = m_rows[static_cast<std::size_t>(row)];
-    if (sel.kind != rowTransition && sel.kind != rowFinal && sel.kind != rowMissed)
-        return;
-    const int segment = sel.kind == rowTransition ? segTransition
-                        : sel.kind == rowFinal    ? segFinal
-                                                  : segMissed;
-    CPilotLegList* list = SegmentList(segment);
-    if (!list || sel.index >= static_cast<int>(list->size()))
-        return;
-    A* leg = AsA((*list)[static_cast<std::size_t>(sel.index)].get());
+    const CLegListEditor::SSelected sel = m_legs.Selected();
+    A* leg = AsA(sel.leg);
     if (!leg)
         return;
-    L *previous, *next;
-    Neighbours(sel, previous, next);
-    if (previous && sel.index > 0 && (previous->legType == L::TF || previous->legType == L::RF) &&
-        sel.index >= 2)
-        SetFromFixFromLeg(*previous, *(*list)[static_cast<std::size_t>(sel.index - 2)]);
-    if (!RunLegInput(segment, *leg, previous, next))
+    const int segment = sel.at.segment;
+    if (sel.at.index >= 2 && (sel.previous->legType == L::TF || sel.previous->legType == L::RF))
+        SetFromFixFromLeg(*sel.previous, *(*sel.list)[static_cast<std::size_t>(sel.at.index - 2)]);
+    if (!RunLegInput(segment, *leg, sel.previous, sel.next))
         return;
     if (segment == segFinal)
         CApproachRules::CoerceFinalSegmentConstraint(*leg);
-    if (next && next->legType == L::TF)
-        next->fromFixKey = leg->fixKey;
+    CLegListEditor::RepairNextAfterEdit(*leg, sel.next);
     m_rules->DetectAdvancedApproach();
     TakeBackAdvanced(segment, leg);
     RefreshLegList();
     ShowFafAltitude();
     ShowEoaAltitude();
-    SelectRow(row);
+    SelectRow(sel.row);
 }
 
 void CPilotDefApprDlg::DeleteLeg()
 {
-    const int row = SelectedRow();
-    if (row < 0 || row >= static_cast<int>(m_rows.size()))
-        return;
-    const SRow sel = m_rows[static_cast<std::size_t>(row)];
-    if (sel.kind != rowTransition && sel.kind != rowFinal && sel.kind != rowMissed)
-        return;
-    const int segment = sel.kind == rowTransition ? segTransition
-                        : sel.kind == rowFinal    ? segFinal
-                                                  : segMissed;
-    CPilotLegList* list = SegmentList(segment);
-    if (!list || sel.index >= static_cast<int>(list->size()))
-        return;
-    const A* leg = AsA((*list)[static_cast<std::size_t>(sel.index)].get());
+    const CLegListEditor::SSelected sel = m_legs.Selected();
+    const A* leg = AsA(sel.leg);
+    const int segment = sel.at.segment;
     if (segment == segFinal && leg && (leg->fixRole == A::roleFAF || leg->fixRole == A::roleEOA)) {
         MdnMessageBox("You cannot delete this leg.");
         return;
     }
-    L *previous, *next;
-    Neighbours(sel, previous, next);
-    if (MdnMessageBox("Are you sure you want to delete this leg?", MB_YESNO) != IDYES)
+    if (!m_legs.ConfirmAndRemove(sel))
         return;
-    list->erase(list->begin() + sel.index);
-    if (next)
-        RepairApproachLegAfterDelete(previous, *next, sel.index == 0 && segment != segTransition);
+    if (sel.next)
+        RepairApproachLegAfterDelete(sel.previous, *sel.next, sel.at.index == 0 && segment != segTransition);
     RefreshLegList();
 }
 

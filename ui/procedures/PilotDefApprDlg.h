@@ -8,6 +8,7 @@
 #include "DATABASE/FRAMEWORK/KeyList.h"
 #include "DATABASE/PROCEDURES/ApproachRules.h"
 #include "DATABASE/PROCEDURES/NearbyPoints.h"
+#include "ui/procedures/LegListEditor.h"
 #include "ui/procedures/ProcDialog.h"
 
 class IProcEditDoc;
@@ -73,11 +74,6 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
-    enum ERowKind { rowTransition, rowFinal, rowMissed, rowHeader, rowEoa, rowEnd };
-    struct SRow {
-        ERowKind kind;
-        int index;
-    };
     bool TierB() const { return m_nSystemType == 2; }
     CPilotLegList* SegmentList(int segment) const;
     CPilotSSATrans* SelectedTransition() const;
@@ -117,8 +113,11 @@ private:
                       const CPilotSSALegObject* previous, const CPilotSSALegObject* next);
     bool RunLegInput(int segment, CPilotApproachLegObject& leg, const CPilotSSALegObject* previous,
                      const CPilotSSALegObject* next);
-    void Neighbours(const SRow& row, CPilotSSALegObject*& previous, CPilotSSALegObject*& next) const;
-    void ShiftKeys(const CKeyList& keys);
+    // The leg list: the transition's legs, the header row, the final
+    // segment, the EOA row and the missed approach.
+    std::vector<CLegListEditor::SPart> LegListParts() const;
+    // The columns of a final segment leg: its role, and the points defined by coordinates.
+    void FinalLegColumns(const CPilotSSALegObject& leg, CLegListEditor::SColumns& columns) const;
     void TakeBackAdvanced(int segment, CPilotSSALegObject* leg);
     std::string FromFixText(int segment, std::size_t position, const CPilotSSALegObject* previous,
                             CPilotSSALegObject& leg) const;
@@ -132,5 +131,5 @@ private:
     int m_nAdvancedRemoval = 0;
     std::vector<std::uint8_t> m_definedTypes;
     SPointList m_nearby[5];
-    std::vector<SRow> m_rows;
+    CLegListEditor m_legs;
 };

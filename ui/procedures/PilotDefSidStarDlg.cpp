@@ -1,26 +1,20 @@
 #include "ui/procedures/PilotDefSidStarDlg.h"
 
 #include <QComboBox>
-#include <QHeaderView>
 #include <QLineEdit>
 #include <QTreeWidget>
-#include <cctype>
 
-#include "DATABASE/FRAMEWORK/BaseDBRec.h"
 #include "DATABASE/FRAMEWORK/DatabaseSet.h"
 #include "DATABASE/NAVDB/JeppesenDBSet.h"
 #include "DATABASE/PROCEDURES/LegRepairs.h"
 #include "DATABASE/PROCEDURES/LegTypeTable.h"
 #include "DATABASE/PROCEDURES/PilotSSADB.h"
 #include "foundation/GenStr.h"
-#include "foundation/Geodesy.h"
 #include "platform/core/AppState.h"
 #include "platform/core/MessageBox.h"
 #include "platform/qt/QtText.h"
 #include "ui/ListColumns.h"
 #include "ui/procedures/DuplicateSegmentIDOptionDlg.h"
-#include "ui/procedures/LegInputDlg.h"
-#include "ui/procedures/LegSelectDlg.h"
 #include "ui/procedures/PilotSidStarSegmentSelectDlg.h"
 #include "ui/procedures/ProcEditDoc.h"
 
@@ -72,7 +66,24 @@ const char* Marker(ESidStarSeg seg)
 }  // namespace
 
 CPilotDefSidStarDlg::CPilotDefSidStarDlg(int mode, CPilotSidStarData* procedure, QWidget* parent)
-    : CProcDialog(IDD, parent), m_nMode(mode), m_pData(procedure)
+    : CProcDialog(IDD, parent), m_nMode(mode), m_pData(procedure), m_legs(*this, m_pDoc, *procedure, [this] {
+          CLegListEditor::SHooks hooks;
+          hooks.parts = [this] {
+              std::vector<CLegListEditor::SPart> parts;
+              for (int p = 0; p < 3; ++p) {
+                  CLegListEditor::SPart part;
+                  part.segment = static_cast<int>(SegmentAt(p));
+                  part.marker = Marker(SegmentAt(p));
+                  part.legs = SegmentList(SegmentAt(p));
+                  parts.push_back(std::move(part));
+              }
+              return parts;
+          };
+          hooks.magVar = [this](double& variation) {
+              return m_bMagnetic && m_pDoc && m_pDoc->Points().GetMagVar(m_pData->airportKey, variation);
+          };
+          return hooks;
+      }())
 {
     m_bMagnetic = GetAppState().IsMagnetic();
 }
@@ -159,119 +170,9 @@ CPilotLegList* CPilotDefSidStarDlg::SegmentList(Seg seg) const
     }
 }
 
-D::SRow CPilotDefSidStarDlg::RowAt(int row) const
-{
-    if (row < 0 || row >= static_cast<int>(m_rows.size()))
-        return {Seg::none, -1};
-    return m_rows[static_cast<std::size_t>(row)];
-}
-
-CPilotSSALegObject* CPilotDefSidStarDlg::LastLegAbove(Seg seg) const
-{
-    int position = 3;
-    for (int p = 0; p < 3; ++p)
-        if (SegmentAt(p) == seg)
-            position = p;
-    for (int p = position - 1; p >= 0; --p)
-        if (CPilotLegList* list = SegmentList(SegmentAt(p)); list && !list->empty())
-            return list->back().get();
-    return nullptr;
-}
-
-CPilotSSALegObject* CPilotDefSidStarDlg::FirstLegBelow(Seg seg) const
-{
-    int position = -1;
-    for (int p = 0; p < 3; ++p)
-        if (SegmentAt(p) == seg)
-            position = p;
-    for (int p = position + 1; p < 3; ++p)
-        if (CPilotLegList* list = SegmentList(SegmentAt(p)); list && !list->empty())
-            return list->front().get();
-    return nullptr;
-}
-
-void CPilotDefSidStarDlg::FindNeighbours(const SRow& row, CPilotSSALegObject*& previous,
-                                         CPilotSSALegObject*& next) const
-{
-    previous = next = nullptr;
-    CPilotLegList* list = SegmentList(row.seg);
-    if (!list || row.index < 0 || row.index >= static_cast<int>(list->size()))
-        return;
-    const auto i = static_cast<std::size_t>(row.index);
-    previous = i > 0 ? (*list)[i - 1].get() : LastLegAbove(row.seg);
-    next = i + 1 < list->size() ? (*list)[i + 1].get() : FirstLegBelow(row.seg);
-}
-
-std::string CPilotDefSidStarDlg::PathText(const CPilotSSALegObject& leg,
-                                          const CPilotSSALegObject* predecessor) const
-{
-    std::string text = FormatLegCourseText(leg);
-    if (!text.empty() || !predecessor || !m_pDoc)
-        return text;
-    const IPointLookup& points = m_pDoc->Points();
-    double lat1, lon1, lat2, lon2;
-    const auto position = [&](const L& l, double& lat, double& lon) {
-        return points.GetPosition(l.fixKey.IsNull(0) ? l.navaidKey : l.fixKey, lat, lon);
-    };
-    if (!position(*predecessor, lat1, lon1) || !position(leg, lat2, lon2))
-        return text;
-    double course, distance;
-    GetCourseDistance(lat1, lon1, lat2, lon2, course, distance);
-    double variation = 0.0;
-    if (m_bMagnetic && points.GetMagVar(m_pData->airportKey, variation))
-        course -= variation;
-    double deg = course * 57.29577951;
-    while (deg < 0.0)
-        deg += 360.0;
-    if (distance == 0.0)
-        deg = 0.0;
-    return FormatString("%.2f%c   %.2f nm", deg, kDegreeSign, distance / 1852.0);
-}
-
 void CPilotDefSidStarDlg::RefreshLegList()
 {
-    QTreeWidget* list = List();
-    list->clear();
-    m_rows.clear();
-    const CPilotSSALegObject* lastAbove = nullptr;
-    for (int p = 0; p < 3; ++p) {
-        const Seg seg = SegmentAt(p);
-        const CPilotLegList* legs = SegmentList(seg);
-        if (!legs)
-            continue;
-        const CPilotSSALegObject* before = nullptr;
-        for (std::size_t i = 0; i < legs->size(); ++i) {
-            const L& leg = *(*legs)[i];
-            const L* predecessor =
-                i > 0 ? (*legs)[i - 1].get() : (leg.legType == L::IF ? nullptr : lastAbove);
-            before = &leg;
-            if (leg.continuation != 0)
-                continue;
-            const CVkrDatabaseKey& key = leg.fixKey.IsNull(0) ? leg.navaidKey : leg.fixKey;
-            const CBaseDBRec* rec = m_pDoc ? m_pDoc->GetRecord(key) : nullptr;
-            QStringList cols;
-            cols << Marker(seg) << FromCp1252(LegTypeName(leg.legType))
-                 << FromCp1252(PathText(leg, predecessor))
-                 << FromCp1252(rec      ? rec->GetID()
-                               : m_pDoc ? m_pDoc->Points().GetIdent(key)
-                                        : "")
-                 << FromCp1252(rec ? rec->GetLat().GetString() : "")
-                 << FromCp1252(rec ? rec->GetLon().GetString() : "")
-                 << FromCp1252(AltConstraintText(leg.altConstraint)) << FromCp1252(LegAltitudeText(leg));
-            auto* item = new QTreeWidgetItem(cols);
-            item->setData(0, Qt::UserRole, static_cast<int>(i));
-            list->addTopLevelItem(item);
-            m_rows.push_back({seg, static_cast<int>(i)});
-        }
-        if (before)
-            lastAbove = before;
-    }
-    auto* end = new QTreeWidgetItem(QStringList() << " ");
-    end->setData(0, Qt::UserRole, 0);
-    list->addTopLevelItem(end);
-    m_rows.push_back({Seg::none, 0});
-    FitColumnsToContent(list);
-    SelectRow(list->topLevelItemCount() - 1);
+    m_legs.Refresh();
 }
 
 void CPilotDefSidStarDlg::FillRunways()
@@ -306,46 +207,15 @@ void CPilotDefSidStarDlg::OnAirportEntry()
     const std::string text = UpperText(GetDlgItemText(IDC_AIRPORT).substr(0, 5));
     if (text.empty() || !m_pDoc)
         return;
-    const auto fail = [this] {
+    CVkrDatabaseKey chosen;
+    std::string created;
+    if (!m_legs.ChooseAirport(text, chosen, created)) {
         SetDlgItemText(IDC_AIRPORT, "");
         FocusItem(IDC_AIRPORT);
-    };
-    CStringArray texts;
-    CKeyList keys;
-    m_pDoc->ListMatchingKeys(text, kAirportMask, texts, keys);
-    CVkrDatabaseKey chosen;
-    if (keys.GetSize() > 0) {
-        CStringArray details;
-        for (int i = 0; i < keys.GetSize(); ++i) {
-            const CBaseDBRec* rec = m_pDoc->GetRecord(*keys.GetAt(i));
-            details.push_back(rec ? rec->GetInfo(*keys.GetAt(i)) : std::string());
-        }
-        const int choice =
-            m_pDoc->ChooseFromList(FormatString("Results %3d found", keys.GetSize()), texts, details);
-        if (choice < 0 || choice >= keys.GetSize())
-            return fail();
-        chosen = *keys.GetAt(choice);
-    } else if (!m_pDoc->IsIdentifierFree(text)) {
-        MdnMessageBox("Waypoint is not an airport");
-        return fail();
-    } else {
-        std::string id = text;
-        CVkrDatabaseKey newKey;
-        if (MdnMessageBox("The airport was not found. Would you like to create an airport?",
-                          MB_YESNO | MB_ICONQUESTION) != IDYES ||
-            !m_pDoc->CreateAirport(id, newKey))
-            return fail();
-        ShiftKeys([&] {
-            CKeyList created;
-            created.Add(newKey);
-            return created;
-        }());
-        keys.RemoveAll();
-        texts.clear();
-        m_pDoc->ListMatchingKeys(id, kAirportMask, texts, keys);
-        SetDlgItemText(IDC_AIRPORT, id);
-        chosen = keys.GetSize() > 0 ? *keys.GetAt(0) : newKey;
+        return;
     }
+    if (!created.empty())
+        SetDlgItemText(IDC_AIRPORT, created);
     SetAirport(chosen);
 }
 
@@ -466,53 +336,32 @@ CPilotSSATrans* CPilotDefSidStarDlg::EnrouteByName(std::string name, bool& intoE
     }
 }
 
-void CPilotDefSidStarDlg::ShiftKeys(const CKeyList& keys)
-{
-    for (int i = 0; i < keys.GetSize(); ++i)
-        m_pData->ShiftKeysAfterNewRecord(*keys.GetAt(i));
-}
-
-bool CPilotDefSidStarDlg::RunLegSelect(int row, CPilotSSALegObject& leg, const CPilotSSALegObject* previous,
-                                       const CPilotSSALegObject* next)
-{
-    if (previous && !previous->fixKey.IsNull(0))
-        leg.fromFixKey = previous->fixKey;
-    CLegSelectDlg dlg(m_pData->airportKey, leg, previous, next, m_pDoc, std::string(), this);
-    dlg.SetOffered(SidStarOfferedLegTypes(row, previous ? previous->legType : -1));
-    const int result = RunModal(dlg);
-    ShiftKeys(dlg.GetCreatedKeys());
-    if (result != IDOK)
-        return false;
-    dlg.CopyLegTo(leg);
-    return true;
-}
-
 void CPilotDefSidStarDlg::InsertLeg()
 {
     const int row = SelectedRow();
     if (row < 0)
         return;
-    const SRow selected = RowAt(row);
-    const bool endRow = selected.seg == Seg::none;
-    CPilotLegList* selectedList = SegmentList(selected.seg);
+    const CLegListEditor::SRow at = m_legs.RowAt(row);
+    const Seg seg = static_cast<Seg>(at.segment);
+    const bool endRow = seg == Seg::none;
+    CPilotLegList* selectedList = SegmentList(seg);
     CPilotSSALegObject* following =
-        !endRow && selectedList && selected.index < static_cast<int>(selectedList->size())
-            ? (*selectedList)[static_cast<std::size_t>(selected.index)].get()
+        !endRow && selectedList && at.index < static_cast<int>(selectedList->size())
+            ? (*selectedList)[static_cast<std::size_t>(at.index)].get()
             : nullptr;
-    CPilotSSALegObject* previous = nullptr;
-    if (!endRow && selected.index > 0)
-        previous = (*selectedList)[static_cast<std::size_t>(selected.index - 1)].get();
-    else if (!endRow)
-        previous = LastLegAbove(selected.seg);
-    else
-        previous = LastLegAbove(Seg::none);  // the last leg shown
-    const Seg above = row > 0 ? RowAt(row - 1).seg : Seg::none;
+    // For the end row the last leg shown.
+    CPilotSSALegObject* previous = !endRow && at.index > 0
+                                       ? (*selectedList)[static_cast<std::size_t>(at.index - 1)].get()
+                                       : m_legs.LastLegBefore(at.segment);
+    const Seg above = row > 0 ? static_cast<Seg>(m_legs.RowAt(row - 1).segment) : Seg::none;
 
     auto leg = std::make_unique<CPilotSSALegObject>();
-    if (!RunLegSelect(row, *leg, previous, following))
+    CLegListEditor::StartAtPreviousFix(*leg, previous);
+    if (!m_legs.SelectNewLeg(*leg, previous, following,
+                             SidStarOfferedLegTypes(row, previous ? previous->legType : -1)))
         return;
 
-    const SSegmentChoice choice = ChooseInsertSegment(IsSid(), selected.seg, selected.index, above);
+    const SSegmentChoice choice = ChooseInsertSegment(IsSid(), seg, at.index, above);
     Seg target = choice.direct;
     bool atEnd = choice.directAtEnd;
     std::string enrouteName;
@@ -554,8 +403,8 @@ void CPilotDefSidStarDlg::InsertLeg()
     std::size_t position = list->size();
     if (!atEnd) {
         position = 0;
-        if (sameSegment && selected.index >= 0)
-            position = std::min(static_cast<std::size_t>(selected.index), list->size());
+        if (sameSegment && at.index >= 0)
+            position = std::min(static_cast<std::size_t>(at.index), list->size());
     }
     CPilotSSALegObject* next =
         position < list->size() ? (*list)[position].get() : (sameSegment ? nullptr : following);
@@ -568,42 +417,24 @@ void CPilotDefSidStarDlg::InsertLeg()
 
 void CPilotDefSidStarDlg::EditLeg()
 {
-    const SRow row = RowAt(SelectedRow());
-    CPilotLegList* list = SegmentList(row.seg);
-    if (!list || row.index < 0 || row.index >= static_cast<int>(list->size()))
+    const CLegListEditor::SSelected sel = m_legs.Selected();
+    if (!sel.leg)
         return;
-    const int selected = SelectedRow();
-    CPilotSSALegObject& leg = *(*list)[static_cast<std::size_t>(row.index)];
-    CPilotSSALegObject *previous, *next;
-    FindNeighbours(row, previous, next);
-    if (previous && !previous->fixKey.IsNull(0))
-        leg.fromFixKey = previous->fixKey;
-    CLegInputDlg dlg(static_cast<unsigned>(LegTemplateForType(leg.legType)), m_pData->airportKey, leg,
-                     previous, next, m_pDoc, std::string(), this);
-    const int result = RunModal(dlg);
-    ShiftKeys(dlg.GetCreatedKeys());
-    if (result != IDOK)
+    CLegListEditor::StartAtPreviousFix(*sel.leg, sel.previous);
+    if (!m_legs.InputLeg(*sel.leg, sel.previous, sel.next))
         return;
-    dlg.CopyLegTo(leg);
-    if (next && next->legType == L::TF)
-        next->fromFixKey = leg.fixKey;
+    CLegListEditor::RepairNextAfterEdit(*sel.leg, sel.next);
     RefreshLegList();
-    SelectRow(selected);
+    SelectRow(sel.row);
 }
 
 void CPilotDefSidStarDlg::DeleteLeg()
 {
-    const SRow row = RowAt(SelectedRow());
-    CPilotLegList* list = SegmentList(row.seg);
-    if (!list || row.index < 0 || row.index >= static_cast<int>(list->size()))
+    const CLegListEditor::SSelected sel = m_legs.Selected();
+    if (!m_legs.ConfirmAndRemove(sel))
         return;
-    CPilotSSALegObject *previous, *next;
-    FindNeighbours(row, previous, next);
-    if (MdnMessageBox("Are you sure you want to delete this leg?", MB_YESNO | MB_ICONQUESTION) != IDYES)
-        return;
-    list->erase(list->begin() + row.index);
-    if (next)
-        RepairLegAfterDelete(previous, *next);
+    if (sel.next)
+        RepairLegAfterDelete(sel.previous, *sel.next);
     RefreshLegList();
 }
 

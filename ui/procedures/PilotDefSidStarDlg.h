@@ -5,6 +5,7 @@
 #include "DATABASE/FRAMEWORK/KeyList.h"
 #include "DATABASE/PROCEDURES/PilotSidStarData.h"
 #include "DATABASE/PROCEDURES/SidStarRules.h"
+#include "ui/procedures/LegListEditor.h"
 #include "ui/procedures/ProcDialog.h"
 
 class IProcEditDoc;
@@ -47,39 +48,26 @@ protected:
 
 private:
     using Seg = ESidStarSeg;
-    struct SRow {
-        Seg seg;
-        int index;
-    };
     // Segments top to bottom: SID runway, common, enroute; STAR the reverse.
     Seg SegmentAt(int position) const;
     CPilotLegList* SegmentList(Seg seg) const;
     CPilotSSATrans* RunwayTransition() const;
     CPilotSSATrans* EnrouteTransition() const;
-    SRow RowAt(int row) const;
-    // The last leg of the nearest segment above seg (display order) that has legs.
-    CPilotSSALegObject* LastLegAbove(Seg seg) const;
-    CPilotSSALegObject* FirstLegBelow(Seg seg) const;
-    void FindNeighbours(const SRow& row, CPilotSSALegObject*& previous, CPilotSSALegObject*& next) const;
-    std::string PathText(const CPilotSSALegObject& leg, const CPilotSSALegObject* predecessor) const;
     void OnAirportEntry();
     void OnPlainNameSearch();
     void OnIdentifierEntry();
     void OnEnrouteEntry();
     void FillRunways();
     void SetAirport(const CVkrDatabaseKey& key);
-    bool RunLegSelect(int row, CPilotSSALegObject& leg, const CPilotSSALegObject* previous,
-                      const CPilotSSALegObject* next);
     // A new enroute transition by name, asking what to do when the name is taken.
     CPilotSSATrans* EnrouteByName(std::string name, bool& intoExisting, bool& discard);
     CPilotSSATrans* AddEnrouteTransition(const std::string& name);
-    void ShiftKeys(const CKeyList& keys);
     void OnDone();
 
     int m_nMode;
     CPilotSidStarData* m_pData;
     bool m_bMagnetic = true;
-    std::vector<SRow> m_rows;
+    CLegListEditor m_legs;
 };
 
 class CPilotDefSidDlg : public CPilotDefSidStarDlg {
