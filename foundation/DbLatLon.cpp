@@ -4,11 +4,11 @@
 #include <cstring>
 
 #include "foundation/ErrLog.h"
+#include "foundation/Pi.h"
 #include "platform/core/Archive.h"
 
 namespace {
 constexpr const char* kSrc = "DATABASE\\DBLATLON";
-constexpr double kPi = 3.14159265358979;
 constexpr double kRadPerDeg = 0.017453292520882225;
 constexpr double kLatLimit = 1.570796327;
 

@@ -7,15 +7,15 @@
 #include "foundation/ErrLog.h"
 #include "foundation/LatOrLon.h"
 #include "foundation/MagVarTables.h"
+#include "foundation/Pi.h"
 #include "platform/core/Clock.h"
 #include "platform/core/Time.h"
 
 namespace {
 constexpr const char* kSrc = "EARTH";
 
-constexpr double kPi = 3.14159265358979;
-constexpr double kTwoPi = 6.28318530717958;
-constexpr double kHalfPi = 1.570796326794895;
+constexpr double kTwoPi = 2 * kPi;
+constexpr double kHalfPi = kPi / 2;
 
 // WGS-84. a = 3443.918466522678 nm; b = a (1 - f) = 3432.3716599596 nm.
 constexpr double kMetresPerNm = 1852.0;
@@ -150,8 +150,18 @@ double FoldLongitude(double lon)
 }
 }  // namespace
 
+namespace {
+[[gnu::tls_model("initial-exec")]] thread_local unsigned long long t_inverses = 0;
+}  // namespace
+
+unsigned long long InverseCount()
+{
+    return t_inverses;
+}
+
 void GetCourseDistance(double lat1, double lon1, double lat2, double lon2, double& course, double& distance)
 {
+    ++t_inverses;
     if (lat1 == lat2 && lon1 == lon2) {
         course = 0;
         distance = 0;

@@ -3,6 +3,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <numbers>
 
 namespace navorix {
 
@@ -199,7 +200,7 @@ int UraIndex(std::int32_t id, std::int32_t errorModel)
 float SbasModelWeight(const ReceiverRecord& rx, double elevation, double azimuth, std::int32_t id,
                       std::int32_t errorModel)
 {
-    constexpr double kPiD = 3.14159265358979323846;
+    constexpr double kPiD = std::numbers::pi;
     const double ura = UraMetres(UraIndex(id, errorModel));
     // Troposphere, elevation at least 2 degrees.
     const double et = std::fmax(elevation, 0.03490658503988659);
@@ -245,7 +246,7 @@ float SbasModelWeight(const ReceiverRecord& rx, double elevation, double azimuth
 
 float ElevationModelWeight(int elevationDegrees, std::int32_t id, std::int32_t errorModel)
 {
-    constexpr double kDegToRad = 3.14159265358979323846 / 180.0;
+    constexpr double kDegToRad = std::numbers::pi / 180.0;
     const int e = elevationDegrees < 5 ? 5 : elevationDegrees;
     const double ura = UraMetres(UraIndex(id, errorModel));
     const double m = 1.0458689159999999 / std::sin(e * kDegToRad);

@@ -144,7 +144,7 @@ void CAirportRec::UnpackMagVarElevation(const unsigned char* field, float* varia
     if (raw & 0x200)
         raw -= 0x400;
     if (variation)
-        *variation = static_cast<float>(raw * kPackPi / 1022.0);
+        *variation = static_cast<float>(raw * kPi / 1022.0);
     if (elevation)
         *elevation = (((field[1] & 0x3F) << 8) | field[2]) - 1500;
 }
@@ -153,7 +153,7 @@ void CAirportRec::PackMagVarElevation(double variation, int elevation, unsigned 
 {
     // Truncated toward zero; the small allowance keeps a variation that was
     // read from a field (and held as a float) on the same raw value.
-    const double x = variation * 1022.0 / kPackPi;
+    const double x = variation * 1022.0 / kPi;
     double t = std::trunc(x + (x >= 0 ? 1e-3 : -1e-3));
     if (!(t >= -32768.0 && t <= 32767.0))
         t = 0;

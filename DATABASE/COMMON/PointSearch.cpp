@@ -11,6 +11,7 @@
 #include "foundation/ErrLog.h"
 #include "foundation/Geodesy.h"
 #include "foundation/LatOrLon.h"
+#include "foundation/Pi.h"
 
 namespace {
 constexpr const char* kSrc = "NAVDB\\POINTSEARCH";
@@ -25,7 +26,7 @@ constexpr std::size_t kTextWidth = 20;
 // and is passed over without the full solution.
 constexpr double kMinMeridianRadius = 6335439.327;
 constexpr double kSlack = 1.0;  // metres
-constexpr double kHalfPi = 1.570796326794895;
+constexpr double kHalfPi = kPi / 2;
 
 double ClampLat(double lat)
 {

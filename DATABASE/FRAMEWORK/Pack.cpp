@@ -164,17 +164,17 @@ void TrimTrailingSpaces(std::string& text)
 
 double SemicircleToRadians(std::int16_t word)
 {
-    const double r = word / 32767.0 * kPackPi;
-    MDN_ASSERT(kSrc, r >= -kPackPi && r <= kPackPi);
+    const double r = word / 32767.0 * kPi;
+    MDN_ASSERT(kSrc, r >= -kPi && r <= kPi);
     return r;
 }
 
 std::int16_t RadiansToSemicircle(double radians)
 {
-    MDN_ASSERT(kSrc, radians >= -kPackPi && radians <= kPackPi);
+    MDN_ASSERT(kSrc, radians >= -kPi && radians <= kPi);
     // A decoded word encodes to the same word again (TruncateFieldValue);
     // NaN or far out of range gives 0.
-    return static_cast<std::int16_t>(TruncateFieldValue(radians / kPackPi * 32767.0));
+    return static_cast<std::int16_t>(TruncateFieldValue(radians / kPi * 32767.0));
 }
 
 std::string SemicircleToHeadingText(std::int16_t word)
@@ -187,7 +187,7 @@ std::string SemicircleToHeadingText(std::int16_t word)
 
 void Pack10BitAngle(double radians, unsigned char* buffer)
 {
-    double t = std::trunc(radians / kPackHalfPi * 511.0);
+    double t = std::trunc(radians / (kPi / 2) * 511.0);
     if (!(t >= -32768.0 && t <= 32767.0))
         t = 0;
     const auto v = static_cast<std::uint16_t>(static_cast<std::int16_t>(t));
@@ -201,7 +201,7 @@ double Unpack10BitAngle(const unsigned char* buffer)
     int v = (buffer[0] << 2) | (buffer[1] >> 6);
     if (v & 0x200)
         v -= 0x400;
-    return static_cast<float>(v * kPackPi / 1022.0);
+    return static_cast<float>(v * kPi / 1022.0);
 }
 
 std::uint16_t DoubleToThousandths(double value)
@@ -371,7 +371,7 @@ void UnpackDeclinationElevation(const unsigned char* bytes, float& declination, 
 
 void PackDeclinationElevation(double declination, std::int32_t elevation, unsigned char* bytes)
 {
-    const auto d = static_cast<std::uint32_t>(TruncateFieldValue(declination * 1022.0 / kPackPi));
+    const auto d = static_cast<std::uint32_t>(TruncateFieldValue(declination * 1022.0 / kPi));
     const auto e = static_cast<std::uint32_t>(elevation + 1500);
     bytes[0] = static_cast<unsigned char>((d >> 2) & 0xFF);
     bytes[1] = static_cast<unsigned char>(((d & 3) << 6) | ((e >> 8) & 0x3F));
@@ -387,14 +387,14 @@ void UnpackIlsAngles(const unsigned char* bytes, double& course, double& glideSl
         d -= 0x400;
     course = c * 360.0 / 4096.0;
     glideSlope = g * 9.99 / 1024.0;
-    declination = d * kPackPi / 1024.0;
+    declination = d * kPi / 1024.0;
 }
 
 void PackIlsAngles(double course, double glideSlope, double declination, unsigned char* bytes)
 {
     const auto c = static_cast<std::uint32_t>(TruncateFieldValue(course / 360.0 * 4096.0));
     const auto g = static_cast<std::uint32_t>(TruncateFieldValue(glideSlope / 9.99 * 1024.0));
-    const auto d = static_cast<std::uint32_t>(TruncateFieldValue(declination * 1024.0 / kPackPi));
+    const auto d = static_cast<std::uint32_t>(TruncateFieldValue(declination * 1024.0 / kPi));
     bytes[0] = static_cast<unsigned char>((c >> 4) & 0xFF);
     bytes[1] = static_cast<unsigned char>(((c & 0x0F) << 4) | ((g >> 6) & 0x0F));
     bytes[2] = static_cast<unsigned char>(((g & 0x3F) << 2) | ((d >> 8) & 3));

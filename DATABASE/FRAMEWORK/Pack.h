@@ -5,15 +5,13 @@
 #include <string_view>
 
 #include "foundation/GenStr.h"
+#include "foundation/Pi.h"
 #include "foundation/Rounding.h"
 #include "platform/core/Time.h"
 
 // Field codecs of the FMS formats: six-bit identifiers, angle words, packed
 // dates, runway designator bytes, altitude and thousandths words. Argument
 // checks log an assertion line and go on.
-
-constexpr double kPackPi = 3.14159265358979;
-constexpr double kPackHalfPi = 1.570796326794895;
 
 // Six-bit identifiers. A field of 4 bytes holds 5 characters (2 spare bits in
 // front), 5 bytes hold 6 (4 spare bits), n other bytes hold floor(8n/6).

@@ -5,6 +5,7 @@
 
 #include "foundation/GenStr.h"
 #include "foundation/Geodesy.h"
+#include "foundation/Pi.h"
 #include "platform/core/StringTable.h"
 
 namespace {
@@ -17,7 +18,6 @@ const CStringTableBlock kStrings{
     {3426, "Radial #2 must be between %05.1f%c and %05.1f%c"},
 };
 
-constexpr double kPi = 3.14159265358979323846;
 constexpr double kTwoPi = 2.0 * kPi;
 constexpr double kRadPerDeg = 0.017453292520882225;
 constexpr double kDegPerRad = 57.29577951;

@@ -13,6 +13,7 @@
 #include "DATABASE/PROCEDURES/PilotApproachData.h"
 #include "DATABASE/PROCEDURES/PilotApproachLegObject.h"
 #include "DATABASE/PROCEDURES/PointLookup.h"
+#include "foundation/Pi.h"
 
 class CProceduralDataRecord;
 
@@ -24,8 +25,7 @@ constexpr double kFeetPerMetre = 0.3048;  // metres / 0.3048 = feet
 constexpr double kMetresPerNm = 1852.0;
 constexpr double kTurn180 = 3.1415926537588006;
 constexpr double kTurn90 = 1.5707963268794003;
-constexpr double kPi = 3.14159265358979;
-constexpr double kTwoPi = 6.28318530717958;
+constexpr double kTwoPi = 2 * kPi;
 constexpr double kCourseTolerance = 0.0008726646260441113;  // 0.05 degree
 constexpr double kDistanceTolerance = 185.2;                // 0.1 nm in metres
 constexpr double kRfContinuityFeet = 90.0;

@@ -8,6 +8,7 @@
 #include "DATABASE/POINTS/PilotRefLookup.h"
 #include "DATABASE/PROCEDURES/PilotSSALegObject.h"
 #include "foundation/Geodesy.h"
+#include "foundation/Pi.h"
 #include "platform/core/AppState.h"
 
 namespace {
@@ -96,12 +97,10 @@ void CSSALeg::UnpackSpeed(CPilotSSALegObject& leg) const
 
 void CSSALeg::PackLegFields(CPilotSSALegObject& leg)
 {
-    constexpr double kPi15 = 3.14159265358979;
-    constexpr double kTwoPi = 6.28318530717958;
-    if (leg.course > kPi15)
-        leg.course -= kTwoPi;
-    if (leg.radial > kPi15)
-        leg.radial -= kTwoPi;
+    if (leg.course > kPi)
+        leg.course -= 2 * kPi;
+    if (leg.radial > kPi)
+        leg.radial -= 2 * kPi;
 
     const int type = leg.legType;
     const auto fix = [&] { m_nFixIndex = SlotWord(CreateFixReference(leg.fixKey, leg)); };

@@ -5,11 +5,11 @@
 #include "DATABASE/FRAMEWORK/KeyList.h"
 #include "foundation/DbLatLon.h"
 #include "foundation/LatOrLon.h"
+#include "foundation/Pi.h"
 #include "platform/core/Exceptions.h"
 #include "support/TestEnv.h"
 
 namespace {
-constexpr double kPi = 3.14159265358979;
 constexpr double kRadPerDeg = 0.017453292520882225;
 
 std::array<unsigned char, 3> Bytes(const CDbLatLon& v)

@@ -128,13 +128,13 @@ TEST(Port, NullBufferLogsAssertion)
 
 TEST(AngleWord, RoundTripAndRange)
 {
-    EXPECT_EQ(RadiansToSemicircle(kPackHalfPi), 16383);
-    EXPECT_EQ(RadiansToSemicircle(-kPackHalfPi), -16383);
-    EXPECT_NEAR(SemicircleToRadians(32767), kPackPi, 1e-12);
-    EXPECT_NEAR(SemicircleToRadians(-32767), -kPackPi, 1e-12);
+    EXPECT_EQ(RadiansToSemicircle((kPi / 2)), 16383);
+    EXPECT_EQ(RadiansToSemicircle(-(kPi / 2)), -16383);
+    EXPECT_NEAR(SemicircleToRadians(32767), kPi, 1e-12);
+    EXPECT_NEAR(SemicircleToRadians(-32767), -kPi, 1e-12);
 
     CCapturedErrLog log;
-    EXPECT_LT(SemicircleToRadians(-32768), -kPackPi);
+    EXPECT_LT(SemicircleToRadians(-32768), -kPi);
     EXPECT_EQ(log.Assertions(), 1);
     RadiansToSemicircle(4.0);
     EXPECT_EQ(log.Assertions(), 2);
@@ -150,19 +150,19 @@ TEST(AngleWord, HeadingText)
 TEST(TenBitAngle, Layout)
 {
     unsigned char b[3] = {0xFF, 0xFF, 0xFF};
-    Pack10BitAngle(kPackHalfPi, b);  // 511 = 0x1FF
+    Pack10BitAngle((kPi / 2), b);  // 511 = 0x1FF
     EXPECT_EQ(b[0], 0x7F);
     EXPECT_EQ(b[1], 0xC0);
     EXPECT_EQ(b[2], 0x00);
-    EXPECT_FLOAT_EQ(static_cast<float>(Unpack10BitAngle(b)), static_cast<float>(511 * kPackPi / 1022));
+    EXPECT_FLOAT_EQ(static_cast<float>(Unpack10BitAngle(b)), static_cast<float>(511 * kPi / 1022));
 
-    Pack10BitAngle(-kPackHalfPi, b);  // -511 = 0x201 in 10 bits
+    Pack10BitAngle(-(kPi / 2), b);  // -511 = 0x201 in 10 bits
     EXPECT_EQ(b[0], 0x80);
     EXPECT_EQ(b[1], 0x40);
-    EXPECT_NEAR(Unpack10BitAngle(b), -kPackHalfPi, 1e-6);
+    EXPECT_NEAR(Unpack10BitAngle(b), -(kPi / 2), 1e-6);
 
     Pack10BitAngle(0.3, b);
-    EXPECT_NEAR(Unpack10BitAngle(b), 0.3, kPackPi / 1022);
+    EXPECT_NEAR(Unpack10BitAngle(b), 0.3, kPi / 1022);
 }
 
 TEST(Words, ThousandthsAndAltitude)

@@ -2,12 +2,14 @@
 #include <algorithm>
 #include <cmath>
 #include <gtest/gtest.h>
+#include <limits>
 #include <numbers>
 #include <random>
 
 #include "foundation/DbLatLon.h"
 #include "foundation/Geodesy.h"
 #include "foundation/LatOrLon.h"
+#include "foundation/Pi.h"
 #include "support/TestEnv.h"
 
 namespace {
@@ -236,6 +238,58 @@ TEST(Geodesy, NearlyAntipodalPairs)
     }
 }
 
+// The degenerate cases Geodesy.h lists, at the accuracy it gives: 0.1 mm,
+// 1e-9 rad. References from GeographicLib 2.x (Geodesic::WGS84().Inverse on
+// the same degree values); where every direction is shortest (coincident,
+// antipodal) the course is the one the header names, marked by a -1.
+TEST(Geodesy, InverseDegenerateCasesAsDocumented)
+{
+    struct Case {
+        const char* name;
+        double lat1, lon1, lat2, lon2;
+        double course;  // degrees; -1: every direction, the inverse gives 0
+        double distance;
+    };
+    const Case cases[] = {
+        {"coincident", 45, 10, 45, 10, -1, 0.0},
+        {"the north pole with two longitudes", 90, 0, 90, 120, -1, 0.0},
+        {"antipodal", 30, 40, -30, -140, -1, 20003931.458625},
+        {"antipodal on the equator", 0, 0, 0, 180, -1, 20003931.458625},
+        {"pole to pole", 90, 0, -90, 0, -1, 20003931.458625},
+        {"from the north pole", 90, 10, 45, 30, 160.0, 5017021.351335},
+        {"to the south pole", -45, 30, -90, 0, 180.0, 5017021.351335},
+        {"from the south pole", -90, -20, 10, 60, 80.0, 11107820.562547},
+        {"along the equator", 0, 10, 0, 100, 90.0, 10018754.171395},
+        {"along the equator, 179 degrees", 0, -170, 0, 9, 90.0, 19926188.851996},
+        {"off the equator, 179.5 degrees", 0, 0, 0, 179.5, 55.9664951402, 19980861.908891},
+        {"off the equator, 179.9 degrees", 0, 0, 0, 179.9, 9.5456726947, 20003008.421509},
+        {"along a meridian", -60, 20, 70, 20, 0.0, 14423053.547261},
+        {"down a meridian", 80, -100, -80, -100, 180.0, 17770279.743874},
+        {"near antipodal, left to GeographicLib", 0, 0, 0.5, 179.7, 15.5568827935, 19944127.420750},
+    };
+    for (const Case& c : cases) {
+        double course = -1, distance = -1;
+        GetCourseDistance(c.lat1 * kDeg, c.lon1 * kDeg, c.lat2 * kDeg, c.lon2 * kDeg, course, distance);
+        EXPECT_NEAR(distance, c.distance, 0.1 * kMm) << c.name;
+        if (c.course < 0)
+            EXPECT_EQ(course, 0.0) << c.name;
+        else
+            EXPECT_LT(AngleGap(course, c.course * kDeg), 1e-9) << c.name;
+    }
+    // Within 1e-14 rad of each other: one point.
+    double course = -1, distance = -1;
+    GetCourseDistance(0.5, 1.0, 0.5 + 1e-15, 1.0, course, distance);
+    EXPECT_EQ(course, 0.0);
+    EXPECT_EQ(distance, 0.0);
+    // A latitude beyond the pole is the pole; a NaN or an infinite longitude gives NaN.
+    GetCourseDistance(std::numbers::pi / 2 + 1e-6, 0.3, 0.2, 0.1, course, distance);
+    EXPECT_NEAR(distance, 8734709.535086, 0.1 * kMm);  // GeographicLib from (90, 0.3 rad)
+    GetCourseDistance(0.1, std::numeric_limits<double>::infinity(), 0.2, 0.3, course, distance);
+    EXPECT_TRUE(std::isnan(course) && std::isnan(distance));
+    GetCourseDistance(std::nan(""), 0.0, 0.2, 0.3, course, distance);
+    EXPECT_TRUE(std::isnan(course) && std::isnan(distance));
+}
+
 TEST(Geodesy, IntersectionLiesOnBothCourses)
 {
     struct Case {
@@ -285,7 +339,7 @@ TEST(Geodesy, DirectChecksItsArguments)
 
 TEST(Geodesy, NormalizeAngle)
 {
-    const double pi = 3.14159265358979, twoPi = 6.28318530717958;
+    const double pi = kPi, twoPi = 2 * kPi;
     const double cases[][2] = {
         {0, 0},
         {1, 1},

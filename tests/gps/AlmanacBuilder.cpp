@@ -2,17 +2,18 @@
 
 #include <cmath>
 #include <cstdio>
+#include <numbers>
 
 namespace {
 
-constexpr double kPi = 3.14159265358979323846;
+constexpr double kExactPi = std::numbers::pi;
 
 double Wrap(double a)
 {
-    while (a >= kPi)
-        a -= 2 * kPi;
-    while (a < -kPi)
-        a += 2 * kPi;
+    while (a >= kExactPi)
+        a -= 2 * kExactPi;
+    while (a < -kExactPi)
+        a += 2 * kExactPi;
     return a;
 }
 
@@ -93,9 +94,9 @@ std::vector<YumaSatellite> GpsConstellation(int count, int week, double toa)
         s.incl = 0.9599 + 0.003 * ((i % 3) - 1);
         s.rate = -8.1e-9 + 1e-10 * (i % 4);
         s.sqrtA = 5153.6 + 0.05 * (i % 7);
-        s.ra = Wrap(plane * kPi / 3.0 - 0.58);
+        s.ra = Wrap(plane * kExactPi / 3.0 - 0.58);
         s.argP = Wrap(0.7 * i);
-        s.mean = Wrap(slot * 2.0 * kPi / inPlane + plane * kPi / 12.0 - s.argP);
+        s.mean = Wrap(slot * 2.0 * kExactPi / inPlane + plane * kExactPi / 12.0 - s.argP);
         s.af0 = 1e-5 * ((i % 9) - 4);
         s.af1 = 1e-12 * ((i % 5) - 2);
         sats.push_back(s);
@@ -120,7 +121,7 @@ std::vector<YumaSatellite> GlonassConstellation(int week, double toa)
         s.incl = 1.1310;  // 64.8 degrees
         s.rate = 0.0;
         s.sqrtA = 5050.56;  // a = 25,508 km
-        s.ra = Wrap(plane * 2.0 * kPi / 3.0 + 0.3);
+        s.ra = Wrap(plane * 2.0 * kExactPi / 3.0 + 0.3);
         s.argP = Wrap(0.9 * i);
         sats.push_back(s);
     }

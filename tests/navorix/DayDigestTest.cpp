@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <cstring>
 #include <gtest/gtest.h>
+#include <numbers>
 #include <vector>
 
 #include "../gps/AlmanacBuilder.h"
@@ -15,7 +16,7 @@ using namespace navorix;
 
 namespace {
 
-constexpr double kDeg = 3.14159265358979323846 / 180.0;
+constexpr double kDeg = std::numbers::pi / 180.0;
 constexpr double kStart = 503808.0;
 constexpr int kSteps = 1440;
 

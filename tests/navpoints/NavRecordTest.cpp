@@ -84,9 +84,9 @@ TEST(NavaidRecord, FileFieldExamples)
     };
     const Case cases[] = {
         {0, 0, 0, 0, "E   0.0", -1500},
-        {0x80, 0x3F, 0xFF, -512 * kPackPi / 1022, "W  90.2", 14883},
-        {0x7F, 0xC0 | 0x06, 0x00, 511 * kPackPi / 1022, "E  90.0", 0x600 - 1500},
-        {0xFF, 0xC0, 0x05, -kPackPi / 1022, "W   0.2", 5 - 1500},
+        {0x80, 0x3F, 0xFF, -512 * kPi / 1022, "W  90.2", 14883},
+        {0x7F, 0xC0 | 0x06, 0x00, 511 * kPi / 1022, "E  90.0", 0x600 - 1500},
+        {0xFF, 0xC0, 0x05, -kPi / 1022, "W   0.2", 5 - 1500},
     };
     for (const Case& c : cases) {
         const CJeppVHFNavaidRec rec = NavaidFromBytes(c.b11, c.b12, c.b13, 0);
@@ -257,7 +257,7 @@ TEST(IlsRecord, FieldExamples)
         const std::string info = rec.GetInfo();
         EXPECT_EQ(info.substr(info.rfind('\n') + 1), c.infoAngles);
     }
-    EXPECT_DOUBLE_EQ(IlsFromFields(0, 0, 0x3FF).m_dDeclination, -kPackPi / 1024);
+    EXPECT_DOUBLE_EQ(IlsFromFields(0, 0, 0x3FF).m_dDeclination, -kPi / 1024);
 
     const CJeppIlsRec rec = IlsFromFields(2048, 307, 0x3FF);
     EXPECT_EQ(rec.GetInfo(), "ILS Localizer IDEN" + Position(rec.m_point, "   ") +

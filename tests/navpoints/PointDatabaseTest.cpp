@@ -102,7 +102,7 @@ std::vector<Kind> Kinds()
          [](CBaseDatabase& db) {
              AddPoints<CJeppVHFNavaidRec>(db, kSample, [](CJeppVHFNavaidRec& r, int i) {
                  r.m_nFreqCode = static_cast<std::uint8_t>(i * 50 + 5);
-                 r.m_fDeclination = static_cast<float>((i * 200 - 511) * kPackPi / 1022);
+                 r.m_fDeclination = static_cast<float>((i * 200 - 511) * kPi / 1022);
                  r.m_nElevation = i * 3000 - 1500;
                  r.m_nTypeFlags = static_cast<std::uint8_t>(0x04 << (i % 5));
                  r.m_nClass = static_cast<std::uint8_t>(i % 4);
@@ -120,7 +120,7 @@ std::vector<Kind> Kinds()
                  r.m_nFreqCode = static_cast<std::uint8_t>(i * 3);
                  r.m_dCourse = (i * 900) * 360.0 / 4096;
                  r.m_dGlideSlope = (i * 200 + 3) * 9.99 / 1024;
-                 r.m_dDeclination = (i * 250 - 512) * kPackPi / 1024;
+                 r.m_dDeclination = (i * 250 - 512) * kPi / 1024;
              });
          }},
         {"CJeppEnrouteDB", "CJeppEnrouteRec", 10,

@@ -7,10 +7,10 @@
 #include "DATABASE/PROCEDURES/ApproachLeg.h"
 #include "DATABASE/PROCEDURES/PilotApproachLegObject.h"
 #include "PilotFixture.h"
+#include "foundation/Pi.h"
 #include "support/TestEnv.h"
 
 namespace {
-constexpr double kPi = 3.14159265358979;
 using L = CPilotSSALegObject;
 using Bytes = std::vector<unsigned char>;
 

@@ -3,10 +3,10 @@
 #include "DATABASE/PROCEDURES/PilotApproachData.h"
 #include "DATABASE/PROCEDURES/PilotApproachLegObject.h"
 #include "DATABASE/PROCEDURES/PilotSidStarData.h"
+#include "foundation/Pi.h"
 #include "support/TestEnv.h"
 
 namespace {
-constexpr double kPi = 3.14159265358979;
 using L = CPilotSSALegObject;
 }  // namespace
 

@@ -6,10 +6,11 @@
 
 #include "DATABASE/NAVDB/JeppBaseNavaidRec.h"
 #include "DATABASE/POINTS/PilotRefDB.h"
+#include "foundation/Pi.h"
 #include "platform/core/AppState.h"
 #include "support/TestPointDB.h"
 
-constexpr double kDeg = 3.14159265358979 / 180.0;
+constexpr double kDeg = kPi / 180.0;
 
 // A navaid with its type flags (0x04 VOR, 0x80 NDB, ...).
 class CTestNavaidRec : public CJeppBaseNavaidRec {

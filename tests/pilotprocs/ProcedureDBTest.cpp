@@ -13,6 +13,7 @@
 #include "DATABASE/PROCEDURES/SSALeg.h"
 #include "PilotFixture.h"
 #include "foundation/Geodesy.h"
+#include "foundation/Pi.h"
 #include "support/TempDir.h"
 
 namespace {
@@ -107,7 +108,7 @@ void FillApproach(const CPilotWorld& w, CPilotApproachData& appr, int missed = 0
     e.altitude1 = 1000;
     double lat = 0, lon = 0;
     ComputeDestination(CDbLatLon(47.6 * kDeg).GetRadians(), CDbLatLon(-122.3 * kDeg).GetRadians(), lat, lon,
-                       3.14159265358979, 6 * 1852.0);
+                       kPi, 6 * 1852.0);
     e.pointLat = CDbLatLon(lat);
     e.pointLon = CDbLatLon(lon);
     appr.legs.push_back(std::move(eoa));

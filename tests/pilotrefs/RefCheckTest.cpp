@@ -2,11 +2,12 @@
 
 #include "DATABASE/POINTS/PilotRefDBRec.h"
 #include "foundation/Geodesy.h"
+#include "foundation/Pi.h"
 #include "support/TestEnv.h"
 #include "support/TestPointDB.h"
 
 namespace {
-constexpr double kDeg = 3.14159265358979 / 180.0;
+constexpr double kDeg = kPi / 180.0;
 constexpr double kLat = 47.0 * kDeg, kLon = -122.0 * kDeg;
 
 CPilotRefDBRec Ref(const std::string& id, double lat, double lon, std::uint8_t type)
@@ -95,8 +96,7 @@ TEST(PilotRefCheck, NearestOfTwoCandidatesAtTheSameDistanceIsTheFirst)
     CTestPointDB* db = set.Add(0x14);
     AddMoved(*db, "ALPHA", 5000.0);
     double lat = 0.0, lon = 0.0;
-    ComputeDestination(CDbLatLon(kLat).GetRadians(), CDbLatLon(kLon).GetRadians(), lat, lon, 3.14159265358979,
-                       9000.0);
+    ComputeDestination(CDbLatLon(kLat).GetRadians(), CDbLatLon(kLon).GetRadians(), lat, lon, kPi, 9000.0);
     db->Append(std::make_unique<CTestPointRec>("ALPHA", lat, lon));
     CPilotRefDBRec ref = Ref("ALPHA", kLat, kLon, 0x14);
     ref.CheckAgainstNavDB(&set, 0xFFFFFFFF);

@@ -4,6 +4,7 @@
 
 #include "DATABASE/FRAMEWORK/Port.h"
 #include "DATABASE/POINTS/PilotRefDB.h"
+#include "foundation/Pi.h"
 #include "platform/core/Exceptions.h"
 #include "platform/core/RuntimeClass.h"
 #include "support/TempDir.h"
@@ -15,8 +16,7 @@ using Bytes = std::vector<unsigned char>;
 CPilotRefDBRec MakeRef(const std::string& id, double latDeg, double lonDeg, std::uint8_t type)
 {
     CPilotRefDBRec ref;
-    ref.SetIdentAndPosition(id, CDbLatLon(latDeg * 3.14159265358979 / 180.0),
-                            CDbLatLon(lonDeg * 3.14159265358979 / 180.0));
+    ref.SetIdentAndPosition(id, CDbLatLon(latDeg * kPi / 180.0), CDbLatLon(lonDeg * kPi / 180.0));
     ref.SetTypeByte(type);
     return ref;
 }

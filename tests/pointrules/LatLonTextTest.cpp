@@ -1,11 +1,12 @@
 #include <gtest/gtest.h>
+#include <numbers>
 
 #include "foundation/DbLatLon.h"
 #include "foundation/LatLonText.h"
 #include "support/TestEnv.h"
 
 namespace {
-constexpr double kPi = 3.14159265358979323846;
+constexpr double kExactPi = std::numbers::pi;
 constexpr double kRad = 0.017453292520882225;
 
 // Overwrites the characters of a text at a caret, as typing does.
@@ -34,12 +35,12 @@ TEST(LatLonText, FormatsAndReadsBackWithTheCarryOfRoundedMinutes)
         double readBack;
     };
     const Case cases[] = {
-        {true, kPi / 4, 2, "N  45\xB0 00.00'", 45 * kRad},
+        {true, kExactPi / 4, 2, "N  45\xB0 00.00'", 45 * kRad},
         {false, -2.0, 2, "W 114\xB0 35.49'", -(114 + 35.49 / 60) * kRad},
-        {false, 10.99999 * kPi / 180, 2, "E 011\xB0 00.00'", 11 * kRad},
-        {true, 10.99999 * kPi / 180, 2, "N  11\xB0 00.00'", 11 * kRad},
-        {true, -(33 + 52.5 / 60) * kPi / 180, 3, "S  33\xB0 52.500'", -(33 + 52.5 / 60) * kRad},
-        {false, (151 + 12.3456 / 60) * kPi / 180, 4, "E 151\xB0 12.3456'", (151 + 12.3456 / 60) * kRad},
+        {false, 10.99999 * kExactPi / 180, 2, "E 011\xB0 00.00'", 11 * kRad},
+        {true, 10.99999 * kExactPi / 180, 2, "N  11\xB0 00.00'", 11 * kRad},
+        {true, -(33 + 52.5 / 60) * kExactPi / 180, 3, "S  33\xB0 52.500'", -(33 + 52.5 / 60) * kRad},
+        {false, (151 + 12.3456 / 60) * kExactPi / 180, 4, "E 151\xB0 12.3456'", (151 + 12.3456 / 60) * kRad},
     };
     for (const Case& c : cases) {
         CLatLonText t;
@@ -60,7 +61,7 @@ TEST(LatLonText, FormatsAndReadsBackWithTheCarryOfRoundedMinutes)
 TEST(LatLonText, PrecisionChangesOnlyToTwoThreeOrFour)
 {
     CLatLonText t;
-    t.SetLatitude((12 + 34.567 / 60) * kPi / 180);
+    t.SetLatitude((12 + 34.567 / 60) * kExactPi / 180);
     EXPECT_EQ(t.GetText(), "N  12\xB0 34.57'");
     EXPECT_TRUE(t.SetPrecision(3));
     EXPECT_EQ(t.GetText(), "N  12\xB0 34.567'");
@@ -78,7 +79,7 @@ TEST(LatLonText, TypingFollowsThePositionRules)
         // A value beyond the range stays as typed and reads out of range;
         // nothing else in the text changes.
         CLatLonText t;
-        t.SetLatitude((45 + 30.0 / 60) * kPi / 180);
+        t.SetLatitude((45 + 30.0 / 60) * kExactPi / 180);
         EXPECT_TRUE(t.IsInRange());
         EXPECT_EQ(TypeAt(t, 3, "95", &r), "N  95\xB0 30.00'");
         EXPECT_EQ(r[0], CLatLonText::Typed::Accepted);
@@ -94,7 +95,7 @@ TEST(LatLonText, TypingFollowsThePositionRules)
     {
         // Longitude: hundreds take 0, 1 or a blank; 195 and 180 00.01 are out of range.
         CLatLonText t;
-        t.SetLongitude((95 + 30.0 / 60) * kPi / 180);
+        t.SetLongitude((95 + 30.0 / 60) * kExactPi / 180);
         EXPECT_EQ(TypeAt(t, 2, "1", nullptr), "E 195\xB0 30.00'");
         EXPECT_FALSE(t.IsInRange());
         r.clear();
@@ -141,7 +142,7 @@ TEST(LatLonText, TypingFollowsThePositionRules)
 TEST(LatLonText, KeysMoveAndResetOnlyEditablePositions)
 {
     CLatLonText t;
-    t.SetLatitude((45 + 30.25 / 60) * kPi / 180);
+    t.SetLatitude((45 + 30.25 / 60) * kExactPi / 180);
     ASSERT_EQ(t.GetText(), "N  45\xB0 30.25'");
     // Backspace just after the degree sign resets the units of degrees.
     int s = 6, e = 6;

@@ -1,5 +1,6 @@
 #include <cmath>
 #include <gtest/gtest.h>
+#include <numbers>
 
 #include "DATABASE/POINTS/WaypointPlacement.h"
 #include "foundation/GenStr.h"
@@ -7,7 +8,7 @@
 #include "support/TestEnv.h"
 
 namespace {
-constexpr double kDeg = 3.14159265358979323846 / 180.0;
+constexpr double kDeg = std::numbers::pi / 180.0;
 
 CWaypointPlacement::Reference Ref(double latDeg, double lonDeg, double varDeg = 0.0)
 {

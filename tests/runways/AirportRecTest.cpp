@@ -56,7 +56,7 @@ TEST(AirportRec, VariationAndElevationField)
         float var = 0;
         int elevation = 0;
         rec.UnpackMagVarElevation(field, &var, &elevation);
-        EXPECT_FLOAT_EQ(var, static_cast<float>(c.raw * kPackPi / 1022.0));
+        EXPECT_FLOAT_EQ(var, static_cast<float>(c.raw * kPi / 1022.0));
         EXPECT_EQ(elevation, c.elevation);
     }
 
@@ -68,7 +68,7 @@ TEST(AirportRec, VariationAndElevationField)
     EXPECT_EQ(elevation, 0);
     double var = 0;
     rec.GetStoredMagVar(var);
-    EXPECT_FLOAT_EQ(static_cast<float>(var), static_cast<float>(56 * kPackPi / 1022.0));
+    EXPECT_FLOAT_EQ(static_cast<float>(var), static_cast<float>(56 * kPi / 1022.0));
 }
 
 TEST(AirportRec, EveryVariationSurvivesReadAndWrite)
@@ -192,7 +192,7 @@ TEST(AirportRec, ReferencePoints)
     ASSERT_TRUE(rec.GetReference(id, lat, lon, var, type));
     EXPECT_EQ(std::string(id, 5), "EAST ");
     EXPECT_EQ(lon, CDbLatLon(1 * kDeg));
-    EXPECT_FLOAT_EQ(static_cast<float>(var), static_cast<float>(-32 * kPackPi / 1022.0));
+    EXPECT_FLOAT_EQ(static_cast<float>(var), static_cast<float>(-32 * kPi / 1022.0));
     EXPECT_EQ(type, 0x11);
     EXPECT_EQ(rec.GetRefImage1()[10], 0xF8);
     char id2[5];

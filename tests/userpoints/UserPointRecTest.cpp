@@ -7,6 +7,7 @@
 #include "DATABASE/POINTS/AlignmentRec.h"
 #include "DATABASE/POINTS/PilotWaypointDB.h"
 #include "DATABASE/POINTS/WaypointRec.h"
+#include "foundation/Pi.h"
 #include "platform/core/AppState.h"
 #include "platform/core/Archive.h"
 #include "platform/core/File.h"
@@ -19,7 +20,6 @@
 // format type, the reference images and the description texts.
 namespace {
 constexpr double kDeg = 0.017453292519943295;
-constexpr double kPi = 3.14159265358979;
 using Bytes = std::vector<unsigned char>;
 
 struct WaypointFormat {

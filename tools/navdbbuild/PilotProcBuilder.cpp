@@ -13,9 +13,10 @@
 #include "DATABASE/PROCEDURES/PilotApproachLegObject.h"
 #include "DATABASE/PROCEDURES/PilotSidDB.h"
 #include "DATABASE/PROCEDURES/PilotSidStarData.h"
+#include "foundation/Pi.h"
 
 namespace {
-constexpr double kRad = 3.14159265358979 / 180.0;
+constexpr double kRad = kPi / 180.0;
 constexpr const char* kLegNames[25] = {"AF", "CA", "CD", "CF", "CI", "CR", "DF", "FA", "FC",
                                        "FD", "FM", "HA", "HF", "HM", "IF", "PI", "TF", "",
                                        "VA", "VD", "VI", "VM", "VR", "",   "RF"};

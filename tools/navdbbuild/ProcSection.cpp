@@ -82,7 +82,7 @@ std::uint16_t DegreesToWord(double degrees)
         d -= 360.0;
     if (d <= -180.0)
         d += 360.0;
-    return static_cast<std::uint16_t>(RadiansToSemicircle(d * kPackPi / 180.0));
+    return static_cast<std::uint16_t>(RadiansToSemicircle(d * kPi / 180.0));
 }
 
 bool ParseAltitude(const std::string& text, std::uint16_t& word)
