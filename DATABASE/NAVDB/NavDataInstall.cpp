@@ -179,7 +179,7 @@ bool ReadMemberTypeCode(const std::string& path, bool crcLayout, std::uint16_t& 
     if (!file.Open(path, CFile::modeRead))
         return false;
     try {
-        unsigned char b[2];
+        unsigned char b[2] = {};
         file.Seek(crcLayout ? 4 : 2, CFile::begin);
         bool read = file.Read(b, 2) == 2;
         const std::uint16_t headerBytes = static_cast<std::uint16_t>((b[0] << 8) | b[1]);
