@@ -80,7 +80,9 @@ public:
     // After the last disk of a series: the prompt for the first disk of
     // the series that follows, empty when none follows.
     virtual std::string NextSeries(int /*series*/, const CSeriesDisk& /*last*/) { return {}; }
-    // Everything is staged: makes the set whole and checks that it opens;
+    // Everything is staged: makes the set whole and checks that it opens,
+    // and that every disk gave what its header lists (a repeat of another
+    // disk's member stands only for a member the disk's own header lists);
     // false ends the import (after its message).
     virtual bool Complete(const std::string& stage) = 0;
     // The stage cannot be made, or cannot replace the target (kept: the

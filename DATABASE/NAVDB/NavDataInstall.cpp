@@ -62,6 +62,9 @@ const CStringTableBlock kStrings{
     {IDS_INCOMPATIBLE_GROUP4, "Nav Database version is incompatible with current FMS mode."},
 };
 
+constexpr const char* kFileCountMismatch =
+    "Number of files does not match header file. Check source directory.";
+
 struct SystemRow {
     const char* folder;
     const char* text;
@@ -157,6 +160,8 @@ bool ReadDiskHeader(const std::string& path, int group, CNavDiskHeader& header)
         const unsigned expected =
             static_cast<unsigned>(std::popcount(set.m_nAreasCovered) * std::popcount(set.m_nFileKinds)) + 1;
         header.fileCount = expected;
+        header.areas = set.m_nAreasCovered;
+        header.kinds = set.m_nFileKinds;
         return true;
     } catch (const CFileException&) {
     } catch (const CArchiveException&) {
@@ -165,6 +170,40 @@ bool ReadDiskHeader(const std::string& path, int group, CNavDiskHeader& header)
     }
     file.Abort();
     return false;
+}
+
+// The type code of a member file (the little-endian word 8 bytes into its
+// database header); false when it cannot be read.
+bool ReadMemberTypeCode(const std::string& path, bool crcLayout, std::uint16_t& type)
+{
+    CFile file;
+    if (!file.Open(path, CFile::modeRead))
+        return false;
+    try {
+        unsigned char b[2] = {};
+        file.Seek(crcLayout ? 4 : 2, CFile::begin);
+        bool read = file.Read(b, 2) == 2;
+        const std::uint16_t headerBytes = static_cast<std::uint16_t>((b[0] << 8) | b[1]);
+        if (read) {
+            file.Seek(std::int64_t{headerBytes} + 8, CFile::begin);
+            read = file.Read(b, 2) == 2;
+        }
+        file.Close();
+        type = static_cast<std::uint16_t>(b[0] | (b[1] << 8));
+        return read;
+    } catch (const CFileException&) {
+    }
+    file.Abort();
+    return false;
+}
+
+// "NAV USA": a file kind in an area.
+std::string KindInArea(int kind, int area)
+{
+    const std::string label = CJeppesenDBSet::GetKindLabel(kind);
+    const std::string name = area <= 10 ? CJeppesenDBSet::GetAreaName(area) : "";
+    return (label.empty() ? "kind " + std::to_string(kind) : label) + " " +
+           (name.empty() ? "area " + std::to_string(area) : name);
 }
 
 }  // namespace
@@ -235,8 +274,7 @@ bool CheckNavDiskHeader(const std::string& folder, const std::vector<std::string
         if (!IsMagVarFile(name))
             ++files;
     if (files != header.fileCount) {
-        MdnMessageBox("Number of files does not match header file. Check source directory.",
-                      MB_OK | MB_ICONWARNING);
+        MdnMessageBox(kFileCountMismatch, MB_OK | MB_ICONWARNING);
         return false;
     }
     return true;
@@ -291,8 +329,9 @@ public:
     {
         return IsNumberedDatabaseFile(upperName) && !IsMagVarFile(upperName);
     }
-    bool FilesOf(int, int, const CSeriesDisk& disk, std::vector<CStagedFile>& files) override
+    bool FilesOf(int series, int k, const CSeriesDisk& disk, std::vector<CStagedFile>& files) override
     {
+        m_disks.push_back({series, k, disk.count, m_last, {}});
         for (const std::string& name : disk.names) {
             if (IsMagVarFile(name))
                 continue;
@@ -303,6 +342,8 @@ public:
             // What the loader would refuse is not copied.
             file.limit = CMemFile::kDefaultSizeLimit;
             files.push_back(file);
+            if (file.member)
+                m_disks.back().members.push_back(file.stagedName);
         }
         return true;
     }
@@ -319,12 +360,16 @@ public:
     }
     bool Complete(const std::string& stage) override
     {
-        // Every file of the new cycle passes its checks before it replaces anything.
+        for (const CDiskFiles& disk : m_disks)
+            if (!HasListedFiles(stage, disk))
+                return false;
+        // The new cycle loads, every kind of it, before it replaces anything;
+        // the load checks every file as it goes.
         CJeppesenDBSet set;
-        const int status = set.VerifyFolder(stage);
+        const int status = set.LoadDirectory(stage, nullptr, nullptr, nullptr, nullptr, false);
         if (status == CDatabaseSet::statusOK)
             return true;
-        MDN_LOG(kSrc, "The copied cycle does not pass its checks: " + set.GetLoadStatusText(status), 1);
+        MDN_LOG(kSrc, "The copied cycle does not load: " + set.GetLoadStatusText(status), 1);
         MdnMessageBox(LoadString(IDS_UNABLE_TO_COPY) + m_destination + "\n" + set.GetLoadStatusText(status),
                       MB_OK | MB_ICONWARNING);
         return false;
@@ -360,13 +405,64 @@ public:
     bool IsCancelled() override { return m_ui.IsCancelled(); }
 
 private:
+    // A taken disk: its header and the staged names of its data files (a
+    // repeat of an earlier disk's file under that file's name).
+    struct CDiskFiles {
+        int series, k, count;
+        CNavDiskHeader header;
+        std::vector<std::string> members;
+    };
+    bool HasListedFiles(const std::string& stage, const CDiskFiles& disk) const;
+
     std::string m_destination;  // ends in '/'
     int m_systemType;
     INavInstallUi& m_ui;
     CNavDiskHeader m_first;  // disk 1 of the series being read
     CNavDiskHeader m_last;   // the latest disk taken
     int m_file = 0;
+    std::vector<CDiskFiles> m_disks;
 };
+
+// A disk's data files, as staged, are one of each kind and area its header
+// lists: a repeat of another disk's file stands only for a file the disk's
+// own header lists.
+bool CNavDistributionKind::HasListedFiles(const std::string& stage, const CDiskFiles& disk) const
+{
+    std::vector<std::string> problems;
+    std::vector<bool> seen(32 * 16, false);  // kind x area
+    for (const std::string& name : disk.members) {
+        std::uint16_t type = 0;
+        if (!ReadMemberTypeCode(JoinPath(stage, name), disk.header.layout == 3, type)) {
+            problems.push_back(name + " has no readable type");
+            continue;
+        }
+        const int kind = ((type >> 8) & 15) * 16 + (type & 15);
+        const int area = (type >> 4) & 15;
+        const bool listed =
+            kind < 32 && ((disk.header.kinds >> kind) & 1) != 0 && ((disk.header.areas >> area) & 1) != 0;
+        if (!listed)
+            problems.push_back(name + " (" + KindInArea(kind, area) +
+                               ") is not among the files its header lists");
+        else if (seen[static_cast<std::size_t>(kind * 16 + area)])
+            problems.push_back(name + " (" + KindInArea(kind, area) + ") is a second file of its kind");
+        else
+            seen[static_cast<std::size_t>(kind * 16 + area)] = true;
+    }
+    for (int kind = 0; kind < 32; ++kind)
+        for (int area = 0; area < 16; ++area)
+            if (((disk.header.kinds >> kind) & 1) != 0 && ((disk.header.areas >> area) & 1) != 0 &&
+                !seen[static_cast<std::size_t>(kind * 16 + area)])
+                problems.push_back("its " + KindInArea(kind, area) + " file is missing");
+    if (problems.empty())
+        return true;
+    std::string text =
+        FormatString("%s Disk %d of %d: ", disk.series == 0 ? "Standard" : "Extended", disk.k, disk.count);
+    for (std::size_t i = 0; i < problems.size(); ++i)
+        text += (i ? "; " : "") + problems[i];
+    MDN_LOG(kSrc, text, 1);
+    MdnMessageBox(std::string(kFileCountMismatch) + "\n" + text + ".", MB_OK | MB_ICONWARNING);
+    return false;
+}
 
 EDiskCheck CNavDistributionKind::CheckDisk(int series, int k, CSeriesDisk& disk)
 {

@@ -196,6 +196,21 @@ std::pair<std::string, bool> PartnerOf(bool company, const std::string& base)
     return {};
 }
 
+// The base names of every member a set of the header's content mask and
+// mode may have, in file order: the announced ones and the reference
+// members it may have with them.
+std::vector<std::string> FileOrderOf(bool company, std::uint32_t contentMask, int mode)
+{
+    std::vector<std::string> bases;
+    for (const MemberBit& bit : BitsOf(company))
+        if (contentMask & bit.mask) {
+            bases.emplace_back(bit.base);
+            if (bit.ref && IsMemberOfSet(company, contentMask, mode, bit.ref))
+                bases.emplace_back(bit.ref);
+        }
+    return bases;
+}
+
 // What a user set's disk series has of its own: its header checks, its
 // members, its texts.
 class CUserSetKind : public IDiskSeriesKind {
@@ -269,6 +284,7 @@ private:
                          : CheckPilotDiskHeader(disk.folder, disk.upper, header);
     }
     bool CheckAnnounced();
+    bool NumberInFileOrder(const std::string& stage);
     bool VerifyStaged(const std::string& stage);
 
     bool m_company;
@@ -277,10 +293,10 @@ private:
     CDiskHeader m_first;
     int m_count = 1;
     std::string m_stage, m_target;
-    // Member base name -> the disk it first came from and its staged name;
-    // the next member number.
+    // Every member the set may have, in file order.
+    std::vector<std::string> m_order;
+    // Member base name -> the disk it first came from and its staged name.
     std::map<std::string, std::pair<int, std::string>> m_members;
-    int m_number = 1;
     // The members in the order they first came, with their disks.
     std::vector<std::pair<std::string, int>> m_arrivals;
     std::vector<std::string> m_ignored;
@@ -320,6 +336,7 @@ EDiskCheck CUserSetKind::CheckDisk(int, int k, CSeriesDisk& disk)
         }
         m_first = h;
         m_count = h.diskCount;
+        m_order = FileOrderOf(m_company, h.contentMask, h.mode);
     } else {
         if (h.date != m_first.date) {
             MdnMessageBox(IDS_BAD_EXPIRATION, MB_OK, 4121);
@@ -335,8 +352,8 @@ EDiskCheck CUserSetKind::CheckDisk(int, int k, CSeriesDisk& disk)
     return EDiskCheck::accepted;
 }
 
-// The members of a taken disk, staged numbered on from the disks before
-// it, as one medium holds them; disk 1 gives the header.
+// The members of a taken disk, each staged numbered by its place in the
+// set's file order, whatever disk it comes on; disk 1 gives the header.
 bool CUserSetKind::FilesOf(int, int k, const CSeriesDisk& disk, std::vector<CStagedFile>& files)
 {
     std::vector<std::size_t> members;
@@ -369,7 +386,8 @@ bool CUserSetKind::FilesOf(int, int k, const CSeriesDisk& disk, std::vector<CSta
             const std::string base = BaseOf(disk.upper[i]);
             const auto [at, fresh] = m_members.emplace(base, std::make_pair(k, std::string()));
             if (fresh) {
-                at->second.second = base + FormatString(".%03d", m_number++);
+                const auto place = std::find(m_order.begin(), m_order.end(), base) - m_order.begin();
+                at->second.second = base + FormatString(".%03d", static_cast<int>(place) + 1);
                 m_arrivals.emplace_back(base, k);
             }
             file.stagedName = at->second.second;
@@ -415,6 +433,33 @@ bool CUserSetKind::CheckAnnounced()
     return true;
 }
 
+// The members are numbered from 1 in file order, as one medium holds them:
+// a reference member the set does not have (only a pilot set of mode 0 or
+// 1 may lack one) leaves no gap.
+bool CUserSetKind::NumberInFileOrder(const std::string& stage)
+{
+    int number = 1;
+    for (const std::string& base : m_order) {
+        const auto at = m_members.find(base);
+        if (at == m_members.end())
+            continue;
+        const std::string name = base + FormatString(".%03d", number++);
+        std::string& staged = at->second.second;
+        if (staged == name)
+            continue;
+        // Names of other members differ in their base: no rename replaces one.
+        std::error_code ec;
+        std::filesystem::rename(JoinPath(stage, staged), JoinPath(stage, name), ec);
+        if (ec) {
+            MDN_LOG(kSrc, "Unable to rename " + JoinPath(stage, staged) + ": " + ec.message(), 1);
+            MdnMessageBox(LoadString(IDS_UNABLE_TO_COPY) + JoinPath(m_target, name), MB_OK, 4122);
+            return false;
+        }
+        staged = name;
+    }
+    return true;
+}
+
 // The staged set opens as the open command will open it, and its load
 // leaves no record out.
 bool CUserSetKind::VerifyStaged(const std::string& stage)
@@ -445,7 +490,7 @@ bool CUserSetKind::VerifyStaged(const std::string& stage)
 
 bool CUserSetKind::Complete(const std::string& stage)
 {
-    if (!CheckAnnounced())
+    if (!CheckAnnounced() || !NumberInFileOrder(stage))
         return false;
     // The staged set is held on one medium now; its header says so.
     const std::string header = JoinPath(stage, m_first.fileName);

@@ -7,6 +7,8 @@
 #include <map>
 #include <optional>
 
+#include "DATABASE/FRAMEWORK/Checksum.h"
+#include "DATABASE/FRAMEWORK/Port.h"
 #include "DATABASE/NAVDB/JeppesenDBSet.h"
 #include "DATABASE/NAVDB/NavDataInstall.h"
 #include "platform/core/AppState.h"
@@ -15,6 +17,7 @@
 #include "support/FolderKill.h"
 #include "support/ScriptedMessageBox.h"
 #include "support/TempDir.h"
+#include "support/TestEnv.h"
 #include "tools/navdbbuild/NavDbBuilder.h"
 #include "tools/navdbbuild/NavDbDescription.h"
 
@@ -87,6 +90,9 @@ std::string MakeDisk(const std::string& parent, const std::string& name, const s
 
 const char kDisk1Records[] = "vor SEA 47.4354 -122.3097 freq=116.80\nndb BF 47.5500 -122.3100 freq=362\n";
 const char kDisk2Records[] = "enroute ZULU 47.0 -121.0\nterminal RW08 49.19 -123.19\n";
+// One disk of a cycle that loads: a header and four data files (a load
+// takes no fewer than five files).
+const std::string kLoadableRecords = std::string(kDisk1Records) + kDisk2Records;
 
 std::string Header(int disk, const std::string& extra = "")
 {
@@ -108,7 +114,7 @@ protected:
     void InstallOldCycle()
     {
         const std::string old =
-            MakeDisk(m_dir.Path(), "old", Header(0x11, "cycle=250 stem=OLD"), kDisk1Records);
+            MakeDisk(m_dir.Path(), "old", Header(0x11, "cycle=250 stem=OLD"), kLoadableRecords);
         for (const auto& entry : fs::directory_iterator(old))
             fs::copy_file(entry.path(), m_dest + "/" + entry.path().filename().string());
         WriteAllBytes(m_dest + "/NOTES.TXT", {'n', 'o', 't', 'e'});
@@ -374,7 +380,7 @@ TEST_F(NavInstallTest, HeaderChecks)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         const std::string disk =
-            MakeDisk(m_dir.Path(), "case" + std::to_string(n++), c.header, kDisk1Records);
+            MakeDisk(m_dir.Path(), "case" + std::to_string(n++), c.header, kLoadableRecords);
         if (!c.extraFile.empty())
             WriteAllBytes(disk + "/" + c.extraFile, {0});
         for (const auto& entry : fs::directory_iterator(disk))
@@ -440,6 +446,166 @@ TEST_F(NavInstallTest, CycleWithAKindMissingInOneRegionInstalls)
             EXPECT_EQ(keys.GetSize(), 1) << id;
         }
     }
+}
+
+// A disk's files must be the ones its header lists, one of each kind and
+// area: an identical copy of another disk's file stands only for a file of
+// the disk's own header. Refused, the installed cycle stays byte for byte.
+TEST_F(NavInstallTest, RepeatStandsOnlyForAFileItsDiskLists)
+{
+    const std::string kDisk2Three = std::string(kDisk2Records) + "airport KSEA 47.4490 -122.3093\n";
+    const std::string mismatch = "Number of files does not match header file. Check source directory.\n";
+    // On disk 2, a file removed and another copied in its place.
+    const auto replace = [](const std::string& removed, const std::string& from, const std::string& to) {
+        ASSERT_TRUE(fs::exists(removed));
+        fs::remove(removed);
+        fs::copy_file(from, to);
+    };
+    struct Case {
+        const char* name;
+        std::string records1, records2;
+        std::function<void(const std::string& disk1, const std::string& disk2)> tamper;
+        std::string message;  // empty: installed
+    };
+    const std::vector<Case> cases = {
+        // Disk 2 holds ENR, TER and AIR files; the copy of disk 1's NAV file
+        // stands in for its TER file.
+        {"repeat in place of a member", kDisk1Records, kDisk2Three,
+         [&](const std::string& d1, const std::string& d2) {
+             replace(d2 + "/DISK2.002", d1 + "/DISK1.001", d2 + "/DISK1.001");
+         },
+         mismatch + "Standard Disk 2 of 2: DISK1.001 (NAV USA) is not among the files its header lists; its "
+                    "TER USA file is missing."},
+        {"disks of 2 and 2 files", "vor SEA 47.4354 -122.3097 freq=116.80\n", "enroute ZULU 47.0 -121.0\n",
+         [&](const std::string& d1, const std::string& d2) {
+             replace(d2 + "/DISK2.001", d1 + "/DISK1.001", d2 + "/DISK1.001");
+         },
+         mismatch + "Standard Disk 2 of 2: DISK1.001 (NAV USA) is not among the files its header lists; its "
+                    "ENR USA file is missing."},
+        // Disk 2's own AIR file a second time, under another name, in place of its TER file.
+        {"a file of the disk twice", kDisk1Records, kDisk2Three,
+         [&](const std::string&, const std::string& d2) {
+             replace(d2 + "/DISK2.002", d2 + "/DISK2.003", d2 + "/DISK2.009");
+         },
+         mismatch +
+             "Standard Disk 2 of 2: DISK2.009 (AIR USA) is a second file of its kind; its TER USA file "
+             "is missing."},
+        // Disk 2 lists a NAV file of its own, and holds disk 1's, the same bytes.
+        {"repeat its header lists", kDisk1Records,
+         std::string("vor SEA 47.4354 -122.3097 freq=116.80\n") + kDisk2Records,
+         [&](const std::string& d1, const std::string& d2) {
+             replace(d2 + "/DISK2.001", d1 + "/DISK1.001", d2 + "/DISK1.001");
+         },
+         ""},
+    };
+    InstallOldCycle();
+    const Snapshot before = SnapshotOf(m_dest);
+    int n = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string tag = std::to_string(n++);
+        const std::string disk1 = MakeDisk(m_dir.Path(), "r1-" + tag, Header(0x12), c.records1);
+        const std::string disk2 = MakeDisk(m_dir.Path(), "r2-" + tag, Header(0x22), c.records2);
+        c.tamper(disk1, disk2);
+        m_ui = CScriptedInstallUi();
+        m_ui.answers.push_back(disk2);
+        m_boxes.Clear();
+        const bool installed = CopyNavDatabase(disk1, m_dest, 0, m_ui);
+        EXPECT_EQ(installed, c.message.empty());
+        std::vector<std::string> texts;
+        for (const auto& box : m_boxes.Boxes())
+            texts.push_back(box.text);
+        EXPECT_EQ(texts,
+                  c.message.empty() ? std::vector<std::string>{} : std::vector<std::string>{c.message});
+        CJeppesenDBSet set;
+        EXPECT_EQ(set.LoadDirectory(m_dest, nullptr, nullptr, nullptr, nullptr, false), 0);
+        if (!c.message.empty()) {
+            EXPECT_EQ(SnapshotOf(m_dest), before);
+            continue;
+        }
+        // Installed whole: every record of both disks.
+        for (const char* id : {"SEA", "BF", "ZULU", "RW08"}) {
+            CStringArray names;
+            CKeyList keys;
+            set.ListMatchingKeys(id, 0x81F, names, keys);
+            EXPECT_EQ(keys.GetSize(), 1) << id;
+        }
+    }
+}
+
+// A cycle whose files pass their checksums and lengths but do not load (a
+// member's day word out of range, its checksums made after the change;
+// fewer files than a load takes) is refused with the load's message; the
+// installed cycle stays, and a cycle that loads replaces it.
+TEST_F(NavInstallTest, CycleThatDoesNotLoadIsRefused)
+{
+    // Day word 400 of the second file (no year has 400 days), its checksums remade.
+    const auto badDay = [](const std::string& disk, int group) {
+        const std::string path = disk + "/DISK1.002";
+        std::vector<unsigned char> b = ReadAllBytes(path);
+        ASSERT_GE(b.size(), 16u);
+        if (group == 3) {
+            PutBE16(400, &b[6]);
+            PutBE32(Crc32Q(b.data() + 4, b.size() - 4), &b[0]);
+        } else {
+            PutBE16(400, &b[4]);
+            PutBE16(static_cast<std::uint16_t>(0u - ByteSum(b.data() + 2, 6)), &b[0]);
+        }
+        WriteAllBytes(path, b);
+    };
+    const std::string dest = m_dest + "/\n";
+    const struct {
+        const char* name;
+        std::string header;
+        std::string records;
+        int systemType;
+        bool dayWord;
+        int status;  // of the disk's own load
+        std::string message;
+    } cases[] = {
+        {"day word, group 0", Header(0x11), kLoadableRecords, 0, true, 10,
+         "Unable To Copy File: " + dest + "Unable to load - Database Failed"},
+        {"day word, group 3", "header group=3 cycle=1201 expires=2030-01-28 disk=0x11 stem=DISK1",
+         kLoadableRecords, 3, true, 10, "Unable To Copy File: " + dest + "Unable to load - Database Failed"},
+        {"three files", Header(0x11), kDisk1Records, 0, false, 4,
+         "Unable To Copy File: " + dest + "Unable to load - No Database Files Found"},
+    };
+    InstallOldCycle();
+    const Snapshot before = SnapshotOf(m_dest);
+    int n = 0;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string disk = MakeDisk(m_dir.Path(), "bad" + std::to_string(n++), c.header, c.records);
+        if (c.dayWord)
+            badDay(disk, c.systemType == 3 ? 3 : 0);
+        {
+            // Checksums and lengths pass; the load does not.
+            CJeppesenDBSet set;
+            CCapturedErrLog quiet(0);
+            EXPECT_EQ(set.VerifyFolder(disk), 0);
+            EXPECT_EQ(set.LoadDirectory(disk, nullptr, nullptr, nullptr, nullptr, false), c.status);
+        }
+        m_ui = CScriptedInstallUi();
+        m_boxes.Clear();
+        CCapturedErrLog quiet(0);
+        EXPECT_FALSE(CopyNavDatabase(disk, m_dest, c.systemType, m_ui));
+        std::vector<std::string> texts;
+        for (const auto& box : m_boxes.Boxes())
+            texts.push_back(box.text);
+        EXPECT_EQ(texts, std::vector<std::string>{c.message});
+        EXPECT_EQ(SnapshotOf(m_dest), before);
+        for (const auto& entry : fs::directory_iterator(m_dir.Path()))
+            EXPECT_EQ(entry.path().filename().string().find(".tmp"), std::string::npos);
+    }
+    // A cycle that loads takes the installed one's place.
+    const std::string good = MakeDisk(m_dir.Path(), "good", Header(0x11, "cycle=302"), kLoadableRecords);
+    m_ui = CScriptedInstallUi();
+    m_boxes.Clear();
+    ASSERT_TRUE(CopyNavDatabase(good, m_dest, 0, m_ui));
+    EXPECT_TRUE(m_boxes.Boxes().empty());
+    CJeppesenDBSet set;
+    ASSERT_EQ(set.LoadDirectory(m_dest, nullptr, nullptr, nullptr, nullptr, false), 0);
+    EXPECT_EQ(set.GetCycle(), 302);
 }
 
 TEST(NavInstallTable, FoldersTextsAndRanges)

@@ -420,6 +420,53 @@ TEST_F(DiskSetImport, EveryMemberOnEveryDiskImportsOnce)
     EXPECT_EQ(FolderFiles(m_dest), installed);
 }
 
+// Each member is numbered by its place in the set's file order, whatever
+// disk it comes on first: a member repeated on a disk before its own, or
+// missing from the first of disks that each hold every member, imports as
+// the single-disk export, byte for byte.
+TEST_F(DiskSetImport, MembersAreNumberedInFileOrder)
+{
+    AddEverything();
+    ExportRanges("single", {{0, 15}});
+    ASSERT_EQ(FileOf(m_dir.File("single1"), "AIRPORT"), m_dir.File("single1") + "/AIRPORT.005");
+    ASSERT_EQ(FileOf(m_dir.File("single1"), "APTREF"), m_dir.File("single1") + "/APTREF.006");
+    // Each disk keeps the members whose numbers it is given, and the header.
+    const auto keep = [](const std::string& disk, const std::function<bool(int number)>& kept) {
+        for (const auto& [name, bytes] : FolderFiles(disk)) {
+            const int number = std::stoi(name.substr(name.find('.') + 1));
+            if (number != 0 && !kept(number))
+                std::filesystem::remove(disk + "/" + name);
+        }
+    };
+    const struct {
+        const char* name;
+        std::function<void(const std::vector<std::string>& disks)> shape;
+    } cases[] = {
+        // Disk 2 holds waypoints and alignment points with their reference
+        // members, and a copy of disk 3's airport reference member.
+        {"a member repeated early",
+         [&](const std::vector<std::string>& d) {
+             keep(d[0], [](int n) { return n <= 2; });
+             keep(d[1], [](int n) { return n == 3 || n == 4 || n == 6; });
+             keep(d[2], [](int n) { return n >= 5; });
+         }},
+        {"a member missing from disk 1 of disks that each hold every member",
+         [&](const std::vector<std::string>& d) { keep(d[0], [](int n) { return n != 6; }); }},
+        {"every member on every disk", [](const std::vector<std::string>&) {}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        ExportRanges("every", {{0, 15}, {0, 15}, {0, 15}});
+        const std::vector<std::string> disks = Folders("every", 1, 3);
+        c.shape(disks);
+        PutInstalledSet();
+        m_boxes.Clear();
+        ASSERT_TRUE(Import(disks[0], {disks[1], disks[2]})) << Said();
+        EXPECT_EQ(FolderFiles(m_dest), FolderFiles(m_dir.File("single1")));
+        EXPECT_TRUE(m_boxes.Boxes().empty()) << Said();
+    }
+}
+
 // Numbered files that are no member of the set (another name, a member the
 // header does not announce) are left out and named; the set imports as the
 // single-disk export.
