@@ -269,7 +269,9 @@ bool CMdnApp::InitInstance(const std::vector<std::string>& args)
         GetSplash()->repaint();
 
         StartupLoadAlmanac();
-        StartupLoadJeppesen();
+        // A close waits for the step under way; nothing new starts after it.
+        if (!m_bCloseRequested)
+            StartupLoadJeppesen();
         if (!m_bCloseRequested)
             StartupLoadUser();
 
@@ -600,8 +602,7 @@ void CMdnApp::ExitWhenLoadEnded()
 int CMdnApp::LoadJeppesen()
 {
     CUserCfg& cfg = *m_pUserCfg;
-    // An exit is waiting: no new load.
-    if (cfg.m_bLoadNav && !m_bCloseRequested) {
+    if (cfg.m_bLoadNav) {
         MDN_LOG(kSrc, "StartupLoadJeppesen", 2);
         if (m_nSystemType < 0 || m_nSystemType > 4) {
             cfg.m_bLoadNav = 0;
@@ -653,9 +654,7 @@ int CMdnApp::LoadJeppesen()
                 m_pMainFrame->SetNavDbDate(false, CTime(0));
                 m_pMainFrame->SetCycleText(false, "");
             }
-            if (m_bCloseRequested)  // cancelled for the exit: nothing to tell
-                MDN_LOG(kSrc, "Nav database load ended for the exit, status " + std::to_string(result), 2);
-            else if (result == CDatabaseSet::statusChecksum)
+            if (result == CDatabaseSet::statusChecksum)
                 MdnMessageBox("Database CRC/checksum failed. Database load aborted.", MB_OK, 4110);
             else if (result == CDatabaseSet::statusFileLength)
                 MdnMessageBox("Database validity check failed. Database load aborted.", MB_OK, 4110);
@@ -782,11 +781,11 @@ void CMdnApp::StartupLoadUser()
 void CMdnApp::OnExit()
 {
     if (m_bStarting || m_bNavLoading) {
-        // The set must not be emptied under a running load: cancel it and
-        // exit once it has unwound.
-        MDN_LOG(kSrc, "Exit requested while loading", 2);
+        // The set must not be emptied under a running load, nor what the
+        // start-up (its setup wizard too) stores be lost: the exit follows
+        // once it has ended.
+        MDN_LOG(kSrc, "Exit requested while starting or loading: after it", 2);
         m_bCloseRequested = true;
-        SplashCancelFlag() = 1;
         return;
     }
     m_bExiting = true;
@@ -829,7 +828,8 @@ void CMdnApp::OnExit()
 
 void CMdnApp::RequestExit()
 {
-    if (m_bStarting || m_bNavLoading || !m_pMainFrame ||
+    // During start-up OnExit only notes the request; the start-up ends with it.
+    if (m_bStarting || !m_pMainFrame ||
         (!m_pMainFrame->IsCommandRunning() && !QApplication::activeModalWidget())) {
         OnExit();
         return;

@@ -54,13 +54,13 @@ public:
 
     // E&xit: asks about and closes the documents, keeps the window's place,
     // empties the navigation set, then closes the main window and ends the
-    // loop. While start-up or a navigation load runs, the load is cancelled
-    // instead and the exit follows once it has unwound.
+    // loop. While start-up or a navigation load runs, the exit follows once
+    // it has ended.
     void OnExit();
     // A request to end from outside a command (the window's close button, a
-    // signal): during a load as OnExit; while a command runs or a dialog is
-    // open, once it has ended (it may hold the documents the exit closes);
-    // else at once.
+    // signal): during start-up as OnExit; while a command runs or a dialog is
+    // open, once it has ended (it may hold the documents the exit closes, or
+    // be a load whose result it stores); else at once.
     void RequestExit();
     bool IsExiting() const { return m_bExiting; }
     // A navigation database load is under way.
@@ -206,7 +206,7 @@ private:
     bool m_bSettingsLoaded = false;
     bool m_bStarting = false;        // InitInstance runs
     bool m_bNavLoading = false;      // a navigation load runs
-    bool m_bCloseRequested = false;  // an exit waits for the running work to unwind
+    bool m_bCloseRequested = false;  // an exit waits for the running work to end
 };
 
 // The application object; null when none exists.

@@ -1,9 +1,9 @@
 #include "app/PrintCommands.h"
 
 #include <QMdiArea>
-#include <QMdiSubWindow>
 
 #include "app/Resource.h"
+#include "platform/qt/MDIChildWnd.h"
 #include "platform/qt/MDIFrameWnd.h"
 #include "ui/gps/GpsRptView.h"
 #include "ui/views/TabViewPage.h"
@@ -11,8 +11,8 @@
 
 bool ActivePrintHooks(CMDIFrameWnd& frame, CPrintHooks* hooks)
 {
-    QMdiSubWindow* child = frame.MdiArea()->activeSubWindow();
-    QWidget* view = child ? child->widget() : nullptr;
+    const auto* child = qobject_cast<CMDIChildWnd*>(frame.MdiArea()->activeSubWindow());
+    QWidget* view = child ? child->GetView() : nullptr;
     if (auto* tabbed = qobject_cast<CTabbedView*>(view)) {
         const CTabViewPage* page = tabbed->GetActivePage();
         if (!tabbed->CanPrint() || !page || !page->m_bPrintSupport)

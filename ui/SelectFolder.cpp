@@ -5,11 +5,15 @@
 #include <filesystem>
 
 namespace {
-// The browser of a save: a folder typed or pre-filled that does not exist
-// yet is made when the user confirms it.
-class CCreatingFolderDialog : public QFileDialog {
+// The folder browser. A save's makes the folder typed or pre-filled that
+// does not exist yet when the user confirms it; an open's makes nothing and
+// hands a name that does not exist to its caller, which says what is missing.
+class CFolderDialog : public QFileDialog {
 public:
-    using QFileDialog::QFileDialog;
+    CFolderDialog(QWidget* owner, const QString& title, const QString& start, bool allowCreate)
+        : QFileDialog(owner, title, start), m_bAllowCreate(allowCreate)
+    {
+    }
 
 protected:
     void accept() override
@@ -18,12 +22,20 @@ protected:
         if (!files.isEmpty()) {
             const std::filesystem::path path(QFile::encodeName(files.front()).toStdString());
             std::error_code ec;
-            // A folder that cannot be made gets the dialog's own message.
-            if (path.is_absolute() && !std::filesystem::exists(path, ec))
+            if (path.is_absolute() && !std::filesystem::exists(path, ec)) {
+                if (!m_bAllowCreate) {
+                    QDialog::accept();
+                    return;
+                }
+                // A folder that cannot be made gets the dialog's own message.
                 std::filesystem::create_directories(path, ec);
+            }
         }
         QFileDialog::accept();
     }
+
+private:
+    bool m_bAllowCreate;
 };
 
 CSelectFolder::Chooser& ChooserInForce()
@@ -60,12 +72,12 @@ bool CSelectFolder::DoModal(QWidget* owner)
         m_strFolder = chosen;
         return true;
     }
-    // A start folder that does not exist yet opens its nearest existing
-    // folder with its own name filled in.
+    // A start folder that does not exist (any more) opens its nearest
+    // existing folder, in a save with its own name filled in.
     std::filesystem::path start(m_strStartFolder);
     std::string name;
     std::error_code ec;
-    if (m_bAllowCreate && start.is_absolute()) {
+    if (start.is_absolute()) {
         start = start.lexically_normal();
         if (!start.has_filename())
             start = start.parent_path();
@@ -73,10 +85,12 @@ bool CSelectFolder::DoModal(QWidget* owner)
             const std::filesystem::path full = start;
             while (start.has_relative_path() && !std::filesystem::exists(start, ec))
                 start = start.parent_path();
-            name = full.lexically_relative(start).string();
+            if (m_bAllowCreate)
+                name = full.lexically_relative(start).string();
         }
     }
-    CCreatingFolderDialog dialog(owner, QString::fromStdString(m_strTitle), QFile::decodeName(start.c_str()));
+    CFolderDialog dialog(owner, QString::fromStdString(m_strTitle), QFile::decodeName(start.c_str()),
+                         m_bAllowCreate);
     dialog.setFileMode(QFileDialog::Directory);
     QFileDialog::Options options = QFileDialog::ShowDirsOnly;
     if (m_bAllowCreate)

@@ -14,6 +14,7 @@
 
 #include "platform/core/StringTable.h"
 #include "platform/qt/Images.h"
+#include "platform/qt/MDIChildWnd.h"
 #include "platform/qt/QtText.h"
 
 namespace {
@@ -27,7 +28,7 @@ CMDIFrameWnd::CMDIFrameWnd(QWidget* parent) : QMainWindow(parent), m_mdiArea(new
     setCentralWidget(m_mdiArea);
     connect(m_mdiArea, &QMdiArea::subWindowActivated, this, &CMDIFrameWnd::OnChildActivated);
 
-    SetCommandHandler(ID_WINDOW_CASCADE, [this] { m_mdiArea->cascadeSubWindows(); });
+    SetCommandHandler(ID_WINDOW_CASCADE, [this] { Cascade(); });
     SetCommandHandler(ID_WINDOW_TILE_HORZ, [this] { m_mdiArea->tileSubWindows(); });
     SetCommandHandler(ID_WINDOW_ARRANGE, [this] { ArrangeIcons(); });
     SetCommandHandler(ID_VIEW_TOOLBAR, [this] {
@@ -41,6 +42,20 @@ CMDIFrameWnd::CMDIFrameWnd(QWidget* parent) : QMainWindow(parent), m_mdiArea(new
     SetCommandHandler(ID_VIEW_STATUS_BAR, [this] { statusBar()->setVisible(statusBar()->isHidden()); });
     SetUpdateHandler(ID_VIEW_STATUS_BAR,
                      [this](CCmdUI& ui) { ui.SetCheck(statusBar()->isHidden() ? 0 : 1); });
+}
+
+void CMDIFrameWnd::Cascade()
+{
+    // Each window at the size its view asks for, cut back to the room below
+    // and right of its place: a window too small for its view scrolls.
+    m_mdiArea->cascadeSubWindows();
+    const QSize room = m_mdiArea->viewport()->size();
+    for (QMdiSubWindow* child : m_mdiArea->subWindowList()) {
+        if (!child->isVisible() || child->isMinimized() || child->isMaximized())
+            continue;
+        child->resize(child->size().boundedTo(QSize(room.width() - child->x(), room.height() - child->y())));
+        CMDIChildWnd::KeepInArea(child);
+    }
 }
 
 void CMDIFrameWnd::ArrangeIcons()
@@ -247,7 +262,21 @@ void CMDIFrameWnd::ShowMenu(unsigned id)
     }
     for (QMenu* menu : built->second)
         bar->addMenu(menu);
+    // An action serves every menu that holds its command: the texts are
+    // this menu's, not those of the menu shown before.
+    for (const CMenuItemTemplate& popup : it->second.popups)
+        ApplyTexts(popup.items);
     UpdateCommandUI();
+}
+
+void CMDIFrameWnd::ApplyTexts(const std::vector<CMenuItemTemplate>& items)
+{
+    for (const CMenuItemTemplate& item : items) {
+        if (!item.items.empty())
+            ApplyTexts(item.items);
+        else if (item.text)
+            Command(item.id)->setText(FromCp1252(item.text));
+    }
 }
 
 void CMDIFrameWnd::FillMenu(QMenu* menu, const std::vector<CMenuItemTemplate>& items)

@@ -101,6 +101,9 @@ public:
     bool IsCommandRunning() const { return m_nRunning > 0; }
     // Brings every action's enabled and checked state up to date.
     void UpdateCommandUI();
+    // Cascade: the windows overlapping from the top left, each at its view's
+    // size as far as the work area allows.
+    void Cascade();
     // Arrange Icons: the minimised windows in rows along the bottom edge.
     void ArrangeIcons();
 
@@ -143,6 +146,7 @@ private:
 
     void ShowMenu(unsigned id);
     void FillMenu(QMenu* menu, const std::vector<CMenuItemTemplate>& items);
+    void ApplyTexts(const std::vector<CMenuItemTemplate>& items);
     void RunPosted(unsigned id);
     // Menus no longer used go once no command runs.
     void RetireMenus(std::vector<QMenu*> menus);

@@ -68,13 +68,15 @@ void CMultiDocTemplate::MakeFrame(CMDIFrameWnd* frame, CDocument& document)
     if (!child)
         child = new CMDIChildWnd;
     if (m_newView)
-        child->setWidget(m_newView(document));
+        child->SetView(m_newView(document));
     child->SetDocument(&document);
     document.m_pFrame = child;
     CMDIFrameWnd::SetChildTemplateId(child, m_nResourceId);
     frame->MdiArea()->addSubWindow(child);
     document.SetTitle(document.GetTitle());  // the window's title
     child->show();
+    // Wholly inside the main window's work area, as large as its view asks.
+    child->FitView();
     frame->MdiArea()->setActiveSubWindow(child);
 }
 

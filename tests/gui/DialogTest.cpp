@@ -7,6 +7,7 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QTimer>
+#include <algorithm>
 #include <filesystem>
 #include <gtest/gtest.h>
 #include <vector>
@@ -303,4 +304,48 @@ TEST(SelectFolderTest, SaveBrowserCreatesTheConfirmedFolder)
         EXPECT_TRUE(std::filesystem::is_directory(c.made));
         EXPECT_EQ(std::filesystem::path(browser.GetFolder()), std::filesystem::path(c.made));
     }
+}
+
+// The browser of an open makes no folder: a name typed that does not exist
+// goes to the caller as typed, and a start folder gone since opens the
+// nearest one that exists.
+TEST(SelectFolderTest, OpenBrowserMakesNoFolder)
+{
+    CTempDir dir;
+    std::filesystem::create_directories(dir.File("data/Company"));
+    const struct {
+        const char* name;
+        std::string start;
+        std::string typed;
+        std::string shown;   // the folder the browser opens in
+        std::string chosen;  // what it hands back
+    } cases[] = {
+        {"name of no folder", dir.File("data/Company"), "Company", dir.File("data/Company"),
+         dir.File("data/Company/Company")},
+        {"path of no folder", dir.File("data"), dir.File("data/Other/Set"), dir.File("data"),
+         dir.File("data/Other/Set")},
+        {"start gone", dir.File("data/Gone/Set"), dir.File("data/Company"), dir.File("data"),
+         dir.File("data/Company")},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        CSelectFolder browser(c.start, "Open Company Database", false);
+        std::string shown;
+        QTimer::singleShot(0, [&] {
+            auto* dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
+            ASSERT_NE(dialog, nullptr);
+            shown = QFile::encodeName(dialog->directory().absolutePath()).toStdString();
+            dialog->selectFile(QFile::decodeName(c.typed.c_str()));
+            QMetaObject::invokeMethod(dialog, "accept", Qt::QueuedConnection);
+        });
+        ASSERT_TRUE(browser.DoModal(nullptr));
+        EXPECT_EQ(std::filesystem::path(shown), std::filesystem::path(c.shown));
+        EXPECT_EQ(std::filesystem::path(browser.GetFolder()), std::filesystem::path(c.chosen));
+    }
+    // Nothing was made.
+    std::vector<std::string> folders;
+    for (const auto& entry : std::filesystem::recursive_directory_iterator(dir.Path()))
+        folders.push_back(entry.path().lexically_relative(dir.Path()).string());
+    std::sort(folders.begin(), folders.end());
+    EXPECT_EQ(folders, (std::vector<std::string>{"data", "data/Company"}));
 }

@@ -13,6 +13,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <gtest/gtest.h>
 #include <iterator>
 #include <map>
@@ -100,6 +101,54 @@ TEST_F(MainFrameFixture, ManualListsTheItemsOfEveryMenu)
         EXPECT_TRUE(manual.count(item)) << "not in the manual: " << item;
     for (const std::string& item : manual)
         EXPECT_TRUE(program.count(item)) << "in no menu of the program: " << item;
+}
+
+// A command has one name in every menu that holds it (the manual names it
+// once), and a menu shows its own names whichever window was active before.
+TEST_F(MainFrameFixture, OneNamePerCommandAcrossWindowSwitches)
+{
+    std::map<unsigned, std::string> names;
+    std::function<void(const std::vector<CMenuItemTemplate>&)> collect =
+        [&](const std::vector<CMenuItemTemplate>& items) {
+            for (const CMenuItemTemplate& item : items) {
+                if (!item.items.empty()) {
+                    collect(item.items);
+                } else if (item.text) {
+                    const auto [it, fresh] = names.emplace(item.id, item.text);
+                    EXPECT_EQ(it->second, item.text) << "command " << item.id;
+                }
+            }
+        };
+    for (const auto& [id, menu] : frame.GetMenus())
+        for (const CMenuItemTemplate& popup : menu.popups)
+            collect(popup.items);
+    EXPECT_EQ(names[ID_DATABASE_IMPORT_PILOT], "&Import Pilot Database...");
+    EXPECT_EQ(names[ID_FILE_EXPORT], "&Export...");
+
+    frame.show();
+    std::map<unsigned, QMdiSubWindow*> children;
+    for (const unsigned id : {IDR_COMPDBTYPE, IDR_PILOTDBTYPE, IDR_GPSDEFTYPE, IDR_GPSRPTTYPE}) {
+        QMdiSubWindow* child = frame.MdiArea()->addSubWindow(new QWidget);
+        CMDIFrameWnd::SetChildTemplateId(child, id);
+        child->show();
+        children[id] = child;
+    }
+    for (const unsigned id : {IDR_COMPDBTYPE, IDR_GPSDEFTYPE, IDR_COMPDBTYPE, IDR_GPSRPTTYPE, IDR_PILOTDBTYPE,
+                              IDR_GPSDEFTYPE, IDR_PILOTDBTYPE, IDR_COMPDBTYPE}) {
+        frame.MdiArea()->setActiveSubWindow(children[id]);
+        ASSERT_EQ(frame.GetShownMenu(), id);
+        const CMenuTemplate& menu = frame.GetMenus().at(id);
+        for (std::size_t p = 0; p < menu.popups.size(); ++p) {
+            QStringList wanted;
+            for (const CMenuItemTemplate& item : menu.popups[p].items)
+                if (item.text)
+                    wanted << QString::fromLatin1(item.text);
+            EXPECT_EQ(MenuItems(static_cast<int>(p)), wanted) << "menu " << id << ", popup " << p;
+        }
+    }
+    for (const auto& [id, child] : children)
+        delete child;
+    QCoreApplication::processEvents();
 }
 
 TEST_F(MainFrameFixture, PanesStartGreyedWithTheirInitialTexts)
@@ -220,7 +269,7 @@ TEST_F(MainFrameFixture, MenusFollowTheActiveDocument)
     child->show();
     frame.MdiArea()->setActiveSubWindow(child);
     EXPECT_EQ(frame.GetShownMenu(), unsigned{IDR_COMPDBTYPE});
-    EXPECT_TRUE(MenuItems(0).contains("&Export Company Database..."));
+    EXPECT_TRUE(MenuItems(0).contains("&Export..."));
     EXPECT_EQ(MenuItems(1), QStringList({"Nav &Database Info...", "&Update Nav Database..."}));
     EXPECT_FALSE(frame.Command(ID_UPDATE_NAV_COMPANY)->isEnabled());
     delete child;

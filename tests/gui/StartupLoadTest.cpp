@@ -351,7 +351,7 @@ private:
     int m_nCloses = 0;
 };
 
-TEST_F(StartupLoadFixture, ClosingTheWindowDuringTheStartUpLoadCancelsItAndEnds)
+TEST_F(StartupLoadFixture, ClosingTheWindowDuringTheStartUpLoadWaitsForItAndEnds)
 {
     BuildNavFolder(Description(3), navFolder);
     PrepareSettings(3, navFolder);
@@ -363,13 +363,12 @@ TEST_F(StartupLoadFixture, ClosingTheWindowDuringTheStartUpLoadCancelsItAndEnds)
         started = app.InitInstance({});
         EXPECT_EQ(closer.Closes(), 1);
     }
-    // The load unwound: no message (no false checksum failure), nothing
-    // loaded, no wizard; the program ends without its event loop.
+    // The load ran to its end (no message); nothing new started after it, no
+    // wizard; the program ends without its event loop.
     EXPECT_FALSE(started);
     EXPECT_TRUE(boxes.Boxes().empty());
-    EXPECT_FALSE(app.m_bNavDbLoaded);
-    EXPECT_EQ(app.pGetJep(), nullptr);
-    EXPECT_EQ(app.GetNavDatabaseSet(), nullptr);
+    EXPECT_TRUE(app.m_bNavDbLoaded);
+    EXPECT_EQ(app.GetMainFrame()->GetPaneText(ID_INDICATOR_CYCLE), "Cycle: 1508");
     EXPECT_EQ(app.m_nWizardRuns, 0);
     EXPECT_EQ(GetSplash(), nullptr);
     EXPECT_TRUE(app.IsExiting());
@@ -407,7 +406,7 @@ TEST_F(StartupLoadFixture, TheProgramEndsWhenItsWindowIsClosedDuringTheStartUpLo
     EXPECT_EQ(Settings()->GetProfileInt("FMS1\\Window", "Norm Left", -1), FirstPlace().x());
 }
 
-TEST_F(StartupLoadFixture, ClosingTheWindowDuringAReloadExitsOnceTheLoadHasUnwound)
+TEST_F(StartupLoadFixture, ClosingTheWindowDuringAReloadExitsOnceTheLoadHasEnded)
 {
     BuildNavFolder(Description(3), navFolder);
     PrepareSettings(3, navFolder);
@@ -417,12 +416,12 @@ TEST_F(StartupLoadFixture, ClosingTheWindowDuringAReloadExitsOnceTheLoadHasUnwou
     CreateSplash();
     {
         CCloseDuringLoad closer(app);
-        EXPECT_EQ(app.StartupLoadJeppesen(), 0);
+        EXPECT_EQ(app.StartupLoadJeppesen(), 1);
         EXPECT_EQ(closer.Closes(), 1);
     }
     DestroySplash();
     EXPECT_TRUE(boxes.Boxes().empty());
-    EXPECT_EQ(app.pGetJep(), nullptr);
+    EXPECT_NE(app.pGetJep(), nullptr);
     EXPECT_FALSE(app.IsExiting());  // not under the running load
     Pump();
     EXPECT_TRUE(app.IsExiting());

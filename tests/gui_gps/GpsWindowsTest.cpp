@@ -27,6 +27,7 @@
 #include "gps/GpsRoute.h"
 #include "platform/core/Clock.h"
 #include "platform/core/SettingsStore.h"
+#include "platform/qt/MDIChildWnd.h"
 #include "platform/qt/MDIFrameWnd.h"
 #include "platform/qt/MultiDocTemplate.h"
 #include "settings/UserCfg.h"
@@ -169,7 +170,7 @@ protected:
             return nullptr;
         CDocument* doc = defTemplate->GetDocuments().front();
         EXPECT_EQ(doc->GetTitle(), "Define GPS Prediction");
-        return qobject_cast<CGpsDefView*>(doc->GetFrame()->widget());
+        return qobject_cast<CGpsDefView*>(doc->GetFrame()->GetView());
     }
 
     static void SetDeparture(CGpsDefView& view, int y, int mo, int d, int h, int mi)
@@ -213,7 +214,7 @@ TEST_F(GpsWindows, DefineRunReportPrintAndReopen)
     SaveArtefact(view->grab().toImage(), "gps_definition.png");
     ExpectLaidOut(*view, "prediction definition");
     // The window as it opens shows the whole form, the list with it.
-    QWidget* window = view->parentWidget();
+    QWidget* window = CMDIChildWnd::OfView(view);
     ASSERT_NE(window, nullptr);
     QApplication::processEvents();
     SaveArtefact(window->grab().toImage(), "gps_definition_window.png");

@@ -120,7 +120,7 @@ protected:
         CDocument* doc = dbTemplate.OpenDocumentFile(&frame, std::string());
         if (!doc || !doc->GetFrame())
             return nullptr;
-        auto* view = dynamic_cast<CDbView*>(doc->GetFrame()->widget());
+        auto* view = dynamic_cast<CDbView*>(doc->GetFrame()->GetView());
         if (view && !view->IsViewCreated())
             view->CreateView();
         frame.MdiArea()->setActiveSubWindow(doc->GetFrame());

@@ -545,7 +545,7 @@ TEST_F(RouteWindows, PredictGpsFromTheRoutePageRunsWithABuilderAlmanac)
     page->SelectRoute(0);
     Click(*page, CRouteViewPage::IDC_PREDICT);
     ASSERT_EQ(defTemplate->GetDocumentCount(), 1);
-    auto* view = qobject_cast<CGpsDefView*>(defTemplate->GetDocuments().front()->GetFrame()->widget());
+    auto* view = qobject_cast<CGpsDefView*>(defTemplate->GetDocuments().front()->GetFrame()->GetView());
     ASSERT_NE(view, nullptr);
     QTreeWidget* rows = view->List();
     ASSERT_EQ(rows->topLevelItemCount(), 4);

@@ -241,6 +241,59 @@ TEST_F(SetupWizardApp, FirstStartInstallsTwoDisksAndLoadsThem)
     Exit(again);
 }
 
+// A close of the main window during the first-start wizard (its close
+// button, or the end signal) waits for the wizard and its load: the
+// completion is stored, then the program ends.
+TEST_F(SetupWizardApp, CloseDuringTheFirstStartWizardWaitsForItsLoad)
+{
+    const std::string disk = dist.Disk("disk", 0x11, std::string(kAirports) + kNavaids);
+    const struct {
+        const char* name;
+        std::function<void(CMdnApp&)> close;
+    } cases[] = {
+        {"close button", [](CMdnApp& app) { app.GetMainFrame()->close(); }},
+        {"end signal", [](CMdnApp& app) { app.RequestExit(); }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        fs::remove_all(root);
+        fs::remove(settingsPath);
+        boxes.Clear();
+        {
+            CTestMdnApp app;
+            app.m_bRunWizard = true;
+            WhenWizardUp([&](CPropertySheet& sheet) {
+                c.close(app);
+                QCoreApplication::processEvents();
+                EXPECT_FALSE(app.IsExiting());
+                EXPECT_EQ(QApplication::activeModalWidget(), &sheet);
+                sheet.GetActivePage()->GetDlgItemAs<QRadioButton>(CSetupIntroPage::IDC_TYPE1)->click();
+                sheet.PressButton(QWizard::NextButton);
+                sheet.PressButton(QWizard::NextButton);
+                sheet.GetActivePage()->SetDlgItemPath(CSetupLoadJepPage::IDC_SOURCE, disk);
+                sheet.PressButton(QWizard::FinishButton);
+            });
+            EXPECT_FALSE(app.InitInstance({}));
+            for (const auto& box : boxes.Boxes())
+                ADD_FAILURE() << box.text;
+            EXPECT_EQ(app.m_nWizardRuns, 1);
+            EXPECT_TRUE(app.m_bNavDbLoaded);
+            EXPECT_TRUE(app.IsExiting());
+            EXPECT_FALSE(app.GetMainFrame()->isVisible());
+            Pump();
+            app.ExitInstance();
+        }
+        EXPECT_EQ(Settings()->GetProfileInt("FMS1\\Preferences", "First Execution", 0), 9);
+        // The next start loads the cycle without the wizard.
+        CTestMdnApp again;
+        again.m_bRunWizard = true;
+        ASSERT_TRUE(again.InitInstance({}));
+        EXPECT_EQ(again.m_nWizardRuns, 0);
+        EXPECT_TRUE(again.m_bNavDbLoaded);
+        Exit(again);
+    }
+}
+
 // With no source of the user's yet the wizard offers the example data made
 // with the program for the chosen system type and says what they are; a
 // folder of the user's stays.

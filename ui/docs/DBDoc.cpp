@@ -111,7 +111,7 @@ void CDBDoc::SetDatabasePath(const std::string& folder)
 CTabbedView* CDBDoc::GetFirstView() const
 {
     CMDIChildWnd* frame = GetFrame();
-    return frame ? qobject_cast<CTabbedView*>(frame->widget()) : nullptr;
+    return frame ? qobject_cast<CTabbedView*>(frame->GetView()) : nullptr;
 }
 
 void CDBDoc::UpdateAllViews()

@@ -117,6 +117,13 @@ CGpsDefView::CGpsDefView(CDocument& document, QWidget* parent) : CDialog(IDD, pa
 
 CGpsDefView::~CGpsDefView() = default;
 
+QSize CGpsDefView::sizeHint() const
+{
+    if (!IsCreated())
+        return CDialog::sizeHint();
+    return QSize(Units().ToPixelsX(kTemplate.cx), Units().ToPixelsY(kTemplate.cy));
+}
+
 std::string CGpsDefView::LatText(double radians)
 {
     return DegMinText(radians, false);

@@ -65,6 +65,10 @@ public:
     void OnLegOptions();
     void OnToggleOceanic();
 
+    // The form's size in the desktop's font; smaller, its window scrolls.
+    QSize sizeHint() const override;
+    QSize minimumSizeHint() const override { return sizeHint(); }
+
     // Latitude and longitude texts of the list ("N 45 30.0", "W 030 00.0").
     static std::string LatText(double radians);
     static std::string LonText(double radians);

@@ -3,7 +3,6 @@
 #include <QFontMetrics>
 #include <QImage>
 #include <QListWidget>
-#include <QMdiSubWindow>
 #include <QPainter>
 #include <QPrinter>
 #include <QResizeEvent>
@@ -12,6 +11,7 @@
 
 #include "gps/GpsPredictionEngine.h"
 #include "platform/core/StringTable.h"
+#include "platform/qt/MDIChildWnd.h"
 #include "platform/qt/QtText.h"
 #include "settings/UserCfg.h"
 #include "ui/gps/GpsPredictionHost.h"
@@ -263,12 +263,9 @@ QSize CGpsRptView::NeededSize() const
 
 void CGpsRptView::FitFrame()
 {
-    auto* frame = qobject_cast<QMdiSubWindow*>(parentWidget());
-    if (!frame)
-        return;
-    const QSize grow = (NeededSize() - size()).expandedTo(QSize(0, 0));
-    if (grow.width() > 0 || grow.height() > 0)
-        frame->resize(frame->size() + grow);
+    updateGeometry();
+    if (CMDIChildWnd* frame = CMDIChildWnd::OfView(this))
+        frame->FitView();
 }
 
 int CGpsRptView::ListTop(const QSize& client) const

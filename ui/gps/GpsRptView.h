@@ -33,6 +33,7 @@ public:
     QFont HeaderFont(const QSize& client) const;
     // The client size at which every label, value and waypoint line shows whole.
     QSize NeededSize() const;
+    QSize sizeHint() const override { return NeededSize(); }
     // The document's lines without consecutive repeats.
     const std::vector<std::string>& GetLines() const { return m_lines; }
 
@@ -73,7 +74,7 @@ private:
     int ListTop(const QSize& client) const;
     // Where the values start: right of the widest label.
     int ValueColumn(const QFontMetrics& fm) const;
-    // Grows the window to the needed size.
+    // Grows the window to the needed size, as far as the work area allows.
     void FitFrame();
 
     void TakeTexts();

@@ -67,13 +67,13 @@ CGpsDefView* CreateNewGpsDefVw(CMultiDocTemplate* defTemplate, CMDIFrameWnd* fra
     if (!open.empty()) {
         doc = open.front();
         if (doc->GetFrame())
-            view = qobject_cast<CGpsDefView*>(doc->GetFrame()->widget());
+            view = qobject_cast<CGpsDefView*>(doc->GetFrame()->GetView());
     } else {
         doc = defTemplate->OpenDocumentFile(frame, std::string());
         if (doc) {
             doc->SetTitle("Define GPS Prediction");
             if (doc->GetFrame())
-                view = qobject_cast<CGpsDefView*>(doc->GetFrame()->widget());
+                view = qobject_cast<CGpsDefView*>(doc->GetFrame()->GetView());
         }
     }
     if (!doc || !view)
@@ -87,19 +87,11 @@ CGpsDefView* CreateNewGpsDefVw(CMultiDocTemplate* defTemplate, CMDIFrameWnd* fra
             return nullptr;
         }
     }
-    // The window grows to show the whole page in the desktop's font, as far
-    // as the main window's client area allows.
-    if (CMDIChildWnd* child = doc->GetFrame(); child && view->GetTemplate()) {
-        const CDialogTemplate& t = *view->GetTemplate();
-        const QSize page(view->Units().ToPixelsX(t.cx), view->Units().ToPixelsY(t.cy));
-        QSize want = child->size() + (page - view->size()).expandedTo(QSize(0, 0));
-        if (QMdiArea* area = child->mdiArea())
-            want = want.boundedTo(area->viewport()->size());
-        child->resize(child->size().expandedTo(want));
-    }
-    if (doc->GetFrame()) {
-        frame->MdiArea()->setActiveSubWindow(doc->GetFrame());
-        doc->GetFrame()->showNormal();
+    if (CMDIChildWnd* child = doc->GetFrame()) {
+        frame->MdiArea()->setActiveSubWindow(child);
+        child->showNormal();
+        // The whole form in the desktop's font, wholly inside the work area.
+        child->FitView();
     }
     return view;
 }

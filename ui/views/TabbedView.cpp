@@ -4,14 +4,13 @@
 #include <QComboBox>
 #include <QKeyEvent>
 #include <QLineEdit>
-#include <QMdiArea>
-#include <QMdiSubWindow>
 #include <QPainter>
 #include <QPlainTextEdit>
 #include <QTextEdit>
 #include <stdexcept>
 
 #include "foundation/ErrLog.h"
+#include "platform/qt/MDIChildWnd.h"
 #include "ui/views/TabViewPage.h"
 
 namespace {
@@ -94,17 +93,17 @@ bool CTabbedView::CreateView()
     const int c = std::max(w + 2 * m_nMarginX + 3, m_tabCtrl.GetFullWidth() + 2 * m_nMarginX);
     const int t = m_tabCtrl.GetStripHeight();
     m_tabCtrl.setGeometry(m_nMarginX, m_nMarginY, c - 2 * m_nMarginX, t);
-    const QSize before = size();
-    resize(c, 3 * m_nMarginY + m_nExtraHeight + h + t + 4);
+    m_contentSize = QSize(c, 3 * m_nMarginY + m_nExtraHeight + h + t + 4);
+    updateGeometry();
     page->setGeometry(m_nMarginX + 1, m_nMarginY + t, c - 2 * m_nMarginX - 3, h);
+    // A window already larger than the page gives the page its room.
+    resize(size().expandedTo(m_contentSize));
+    if (size() != m_contentSize)
+        FitPages();
     // The document window grows to show the whole page, as far as the
-    // main window's client area allows.
-    if (auto* child = qobject_cast<QMdiSubWindow*>(parentWidget())) {
-        QSize want = size() + (child->size() - before);
-        if (QMdiArea* area = child->mdiArea())
-            want = want.boundedTo(area->viewport()->size());
-        child->resize(child->size().expandedTo(want));
-    }
+    // main window's work area allows.
+    if (CMDIChildWnd* child = CMDIChildWnd::OfView(this))
+        child->FitView();
 
     m_tabCtrl.SelectTab(m_nActivePage);
     page->setFocus();
@@ -225,6 +224,17 @@ void CTabbedView::OnTabChanged()
     ActivatePage(cur);
 }
 
+QSize CTabbedView::sizeHint() const
+{
+    return m_bCreated ? m_contentSize : QWidget::sizeHint();
+}
+
+QSize CTabbedView::minimumSizeHint() const
+{
+    // Less would cut the page's controls off: the window scrolls instead.
+    return m_bCreated ? m_contentSize : QWidget::minimumSizeHint();
+}
+
 void CTabbedView::showEvent(QShowEvent* event)
 {
     if (!m_bCreated)
@@ -257,8 +267,12 @@ void CTabbedView::paintEvent(QPaintEvent*)
 void CTabbedView::resizeEvent(QResizeEvent* event)
 {
     QWidget::resizeEvent(event);
-    if (!m_bCreated)
-        return;
+    if (m_bCreated)
+        FitPages();
+}
+
+void CTabbedView::FitPages()
+{
     const int cx = width();
     const int cy = height();
     for (CTabViewPage* page : m_pages)

@@ -58,6 +58,10 @@ public:
     int MarginX() const { return m_nMarginX; }
     int MarginY() const { return m_nMarginY; }
 
+    // The size that shows the start page whole, once the view is created.
+    QSize sizeHint() const override;
+    QSize minimumSizeHint() const override;
+
     // Tab-strip questions (IIndexTabOwner).
     bool OnTabChanging() override;
     void OnTabChanged() override;
@@ -72,8 +76,11 @@ private:
     // Keyboard routing before a key reaches its control; true consumes it.
     bool PreTranslateKey(QWidget* target, QKeyEvent* key);
     bool IsInside(const QWidget* w, const QWidget* ancestor) const;
+    // The pages and the tab strip take the view's width and height.
+    void FitPages();
 
     CDocument* m_pDocument;
+    QSize m_contentSize;
     int m_nExtraHeight = 0;
     int m_nMarginX = 0;
     int m_nMarginY = 0;
