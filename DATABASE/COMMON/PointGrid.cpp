@@ -14,6 +14,7 @@
 #include "foundation/DbLatLon.h"
 #include "foundation/Geodesy.h"
 #include "foundation/LatOrLon.h"
+#include "foundation/Pi.h"
 #include "platform/core/BulkMemory.h"
 #include "platform/core/BulkScope.h"
 
@@ -21,7 +22,6 @@ namespace {
 // The 1-degree cells; a grid of k-degree cells has kRows / k rows.
 constexpr int kRows = 180;
 constexpr int kCols = 360;
-constexpr double kPi = std::numbers::pi;
 constexpr double kHalfPi = kPi / 2;
 constexpr double kDeg = kPi / 180;
 // WGS-84 semi-minor axis and 1 - e^2.
@@ -103,13 +103,6 @@ constexpr int kindRow = 0;
 constexpr int kindEast = 1;
 constexpr int kindWest = 2;
 
-struct Waiting {
-    double bound;
-    int index;
-    double lat, lon;
-    bool operator>(const Waiting& o) const { return bound > o.bound; }
-};
-
 void SinCos(double x, double& s, double& c)
 {
     s = std::sin(x);
@@ -162,6 +155,66 @@ std::array<std::int32_t, 4> ValueBox(const CBaseDatabase::StoredPositions& packe
         lon1 = std::max(lon1, lon);
     }
     return {lat0, lat1, lon0, lon1};
+}
+
+// A point on the ellipsoid in earth-centred coordinates (metres). The
+// straight line between two is never longer than the path along the
+// ellipsoid: its length is a lower bound of their distance.
+constexpr double kSemiMajor = 6378137.0;
+constexpr double kE2 = 1 - kOneMinusE2;
+struct Ecef {
+    double x, y, z;
+    Ecef(double lat, double lon)
+    {
+        double sinLat = 0, cosLat = 0, sinLon = 0, cosLon = 0;
+        SinCos(lat, sinLat, cosLat);
+        SinCos(lon, sinLon, cosLon);
+        const double nu = kSemiMajor / std::sqrt(1 - kE2 * sinLat * sinLat);
+        x = nu * cosLat * cosLon;
+        y = nu * cosLat * sinLon;
+        z = nu * kOneMinusE2 * sinLat;
+    }
+    double Chord(const Ecef& o) const
+    {
+        const double dx = x - o.x, dy = y - o.y, dz = z - o.z;
+        return std::sqrt(dx * dx + dy * dy + dz * dz);
+    }
+};
+
+// An upper bound of the distance of two points a chord apart. A geodesic
+// bends no more than the ellipsoid's sharpest normal section, whose radius
+// is never below the meridian's at the equator, a (1 - e^2); a curve of
+// length s that bends no more than a circle of radius R spans a chord of at
+// least 2 R sin(s / 2 R) (Schur), so s <= 2 R asin(chord / 2 R). Plus the
+// slack of the solution and the rounding. Beyond 2 R: none.
+constexpr double kLeastRadius = 6335439.327;
+double UpperBound(double chord)
+{
+    const double half = chord / (2 * kLeastRadius);
+    return half < 1 ? 2 * kLeastRadius * std::asin(half) * (1 + 1e-12) + kRecordSlack : HUGE_VAL;
+}
+
+// Candidates over every record (when a bound failed).
+bool CandidatesByScan(const CBaseDatabase& db, double lat, double lon, int n, double limit,
+                      PointFilterFn consider, std::vector<std::pair<int, double>>& out)
+{
+    std::priority_queue<double> best;
+    for (int i = 0, count = db.GetRecordCount(); i < count; ++i) {
+        double recLat = 0, recLon = 0;
+        if (!db.GetRecordPosition(i, recLat, recLon) || (consider && !consider(*db.GetRecordPtr(i))))
+            continue;
+        double course = 0, distance = 0;
+        GetCourseDistance(lat, lon, recLat, recLon, course, distance);
+        if (std::isnan(distance))
+            continue;
+        out.emplace_back(i, distance);
+        best.push(distance);
+        if (best.size() > static_cast<std::size_t>(n))
+            best.pop();
+    }
+    const double last = best.size() == static_cast<std::size_t>(n) ? std::min(limit, best.top()) : limit;
+    std::erase_if(out, [last](const auto& c) { return !(c.second <= last); });
+    return true;
 }
 
 constexpr std::uint16_t kNoCell = 0xFFFF;
@@ -598,44 +651,36 @@ void CPointGrid::Lay(const CBaseDatabase& db, const std::vector<std::uint16_t>& 
     m_bBuilt = true;
 }
 
-bool CPointGrid::Candidates(const CBaseDatabase& db, double lat, double lon, int n, double limit,
-                            PointFilterFn consider, std::vector<std::pair<int, double>>& out)
+double CPointGrid::Search(const CBaseDatabase& db, double lat, double lon, int n, double limit,
+                          PointFilterFn consider, std::vector<std::pair<int, double>>& strays,
+                          std::vector<Near>& near, std::priority_queue<double>& upper)
 {
-    out.clear();
-    if (!(std::fabs(lat) <= kHalfPi) || !std::isfinite(lon) || n <= 0 || db.GetRecordCount() > kMaxRecords)
-        return false;
-    if (!IsCurrent(db))
-        Build(db);
-
-    // The n smallest distances so far (largest on top).
-    std::priority_queue<double> best;
-    const auto visit = [&](int i, double recLat, double recLon) {
-        if (consider && !consider(*db.GetRecordPtr(i)))
-            return;
-        double course = 0, distance = 0;
-        GetCourseDistance(lat, lon, recLat, recLon, course, distance);
-        if (std::isnan(distance))
-            return;  // a nearest list never takes it
-        out.emplace_back(i, distance);
-        if (best.size() < static_cast<std::size_t>(n))
-            best.push(distance);
-        else if (distance < best.top()) {
-            best.pop();
-            best.push(distance);
-        }
-    };
     const auto threshold = [&] {
-        return best.size() == static_cast<std::size_t>(n) ? std::min(limit, best.top()) : limit;
+        return upper.size() == static_cast<std::size_t>(n) ? std::min(limit, upper.top()) : limit;
+    };
+    const auto takeUpper = [&](double u) {
+        if (upper.size() < static_cast<std::size_t>(n))
+            upper.push(u);
+        else if (u < upper.top()) {
+            upper.pop();
+            upper.push(u);
+        }
     };
     for (const std::uint16_t i : m_stray) {
         double recLat = 0, recLon = 0;
-        if (db.GetRecordPosition(i, recLat, recLon))
-            visit(i, recLat, recLon);
+        if (!db.GetRecordPosition(i, recLat, recLon) || (consider && !consider(*db.GetRecordPtr(i))))
+            continue;
+        double course = 0, distance = 0;
+        GetCourseDistance(lat, lon, recLat, recLon, course, distance);
+        if (std::isnan(distance))
+            continue;  // a nearest list never takes it
+        strays.emplace_back(i, distance);
+        takeUpper(distance);
     }
 
     const double psi = Geocentric(lat);
     const double sinPsi = std::sin(psi), cosPsi = std::cos(psi);
-    const double px = cosPsi * std::cos(lon), py = cosPsi * std::sin(lon), pz = sinPsi;
+    const Ecef point(lat, lon);
     const int row0 = RowOfLat(lat);
     const int col0 = ColOfLon(lon);
     const int cols = m_nCols;
@@ -663,8 +708,6 @@ bool CPointGrid::Candidates(const CBaseDatabase& db, double lat, double lon, int
     };
 
     std::priority_queue<Step, std::vector<Step>, std::greater<>> queue;
-    // Records of visited cells by their bound, nearest first.
-    std::priority_queue<Waiting, std::vector<Waiting>, std::greater<>> waiting;
     // Queues the cell a cursor stands on, when it is still on its side.
     const auto pushCell = [&](int row, int kind, int cell, int steps) {
         if (steps >= cellsIn(row))
@@ -684,26 +727,10 @@ bool CPointGrid::Candidates(const CBaseDatabase& db, double lat, double lon, int
         pushCell(row, kindEast, east == end ? 0 : east, 0);
         pushCell(row, kindWest, west, 0);
     };
+    // Cells nearest first, each record with its bounds, until no cell left
+    // can hold a record of the list.
     queue.push({rowBound(row0), row0, kindRow, 0, 0});
-    for (;;) {
-        const double cellNext = queue.empty() ? HUGE_VAL : queue.top().bound;
-        if (!waiting.empty() && waiting.top().bound <= cellNext) {
-            // Nothing nearer can wait in a cell not visited yet.
-            const Waiting w = waiting.top();
-            if (w.bound > threshold() + kRecordSlack)
-                break;
-            waiting.pop();
-            visit(w.index, w.lat, w.lon);
-            continue;
-        }
-        if (queue.empty() || cellNext > threshold() + kSlack) {
-            // No cell left that can hold a record of the list; what waits
-            // is still looked at up to the threshold.
-            if (waiting.empty() || waiting.top().bound > threshold() + kRecordSlack)
-                break;
-            std::priority_queue<Step, std::vector<Step>, std::greater<>>().swap(queue);
-            continue;
-        }
+    while (!queue.empty() && queue.top().bound <= threshold() + kSlack) {
         const Step step = queue.top();
         queue.pop();
         if (step.kind == kindRow) {
@@ -717,23 +744,16 @@ bool CPointGrid::Candidates(const CBaseDatabase& db, double lat, double lon, int
         }
         const Cell* cells = m_cells.data() + m_rowCells[std::size_t(step.row)];
         const auto c = static_cast<std::size_t>(step.dir);
-        const double keep = threshold() + kRecordSlack;
         for (std::uint32_t k = cells[c].first; k < cells[c + 1].first; ++k) {
+            const int i = m_index[k];
             double recLat = 0, recLon = 0;
-            if (!db.GetRecordPosition(m_index[k], recLat, recLon))
+            if (!db.GetRecordPosition(i, recLat, recLon))
                 continue;
-            // The chord between the geocentric directions, times b, bounds
-            // the distance.
-            double sinLat = 0, cosLat = 0, sinLon = 0, cosLon = 0;
-            SinCos(recLat, sinLat, cosLat);
-            SinCos(recLon, sinLon, cosLon);
-            const double z = kOneMinusE2 * sinLat;
-            const double r = std::sqrt(cosLat * cosLat + z * z);
-            const double cosRec = cosLat / r;
-            const double dx = px - cosRec * cosLon, dy = py - cosRec * sinLon, dz = pz - z / r;
-            const double bound = kSemiMinor * std::sqrt(dx * dx + dy * dy + dz * dz);
-            if (bound <= keep)
-                waiting.push({bound, m_index[k], recLat, recLon});
+            const double lower = point.Chord(Ecef(recLat, recLon));
+            if (lower > threshold() + kSlack || (consider && !consider(*db.GetRecordPtr(i))))
+                continue;
+            near.push_back({lower, i, recLat, recLon});
+            takeUpper(UpperBound(lower));
         }
         const int count = cellsIn(step.row);
         int next = step.dir + (step.kind == kindEast ? 1 : -1);
@@ -743,9 +763,65 @@ bool CPointGrid::Candidates(const CBaseDatabase& db, double lat, double lon, int
             next = count - 1;
         pushCell(step.row, step.kind, next, step.steps + 1);
     }
+    return threshold();
+}
+
+bool CPointGrid::UpperBounds(const CBaseDatabase& db, double lat, double lon, int n, double limit,
+                             PointFilterFn consider, std::vector<double>& out)
+{
+    if (!(std::fabs(lat) <= kHalfPi) || !std::isfinite(lon) || n <= 0 || db.GetRecordCount() > kMaxRecords)
+        return false;
+    if (!IsCurrent(db))
+        Build(db);
+    std::vector<std::pair<int, double>> strays;
+    std::vector<Near> near;
+    std::priority_queue<double> upper;
+    Search(db, lat, lon, n, limit, consider, strays, near, upper);
+    for (; !upper.empty(); upper.pop())
+        if (upper.top() <= limit)
+            out.push_back(upper.top());
+    return true;
+}
+
+bool CPointGrid::Candidates(const CBaseDatabase& db, double lat, double lon, int n, double limit,
+                            PointFilterFn consider, std::vector<std::pair<int, double>>& out)
+{
+    out.clear();
+    if (!(std::fabs(lat) <= kHalfPi) || !std::isfinite(lon) || n <= 0 || db.GetRecordCount() > kMaxRecords)
+        return false;
+    if (!IsCurrent(db))
+        Build(db);
+    std::vector<Near> near;
+    std::priority_queue<double> upper;
+    const double bound = Search(db, lat, lon, n, limit, consider, out, near, upper);
+
+    // The exact distance of those whose lower bound passes the n-th upper
+    // bound; the n-th smallest of them is below it.
+    std::priority_queue<double> best;
+    for (const auto& c : out)
+        best.push(c.second);
+    while (best.size() > static_cast<std::size_t>(n))
+        best.pop();
+    for (const Near& r : near) {
+        if (r.lower > bound + kSlack)
+            continue;
+        double course = 0, distance = 0;
+        GetCourseDistance(lat, lon, r.lat, r.lon, course, distance);
+        if (std::isnan(distance))
+            continue;
+        out.emplace_back(r.index, distance);
+        best.push(distance);
+        if (best.size() > static_cast<std::size_t>(n))
+            best.pop();
+    }
     // Records beyond the n-th smallest (or the caller's last entry) cannot
     // reach the list: n others of this database, or all of its entries, are nearer.
-    const double last = threshold();
+    const double last = best.size() == static_cast<std::size_t>(n) ? std::min(limit, best.top()) : limit;
+    if (last > bound + kSlack) {
+        // An upper bound failed (none should): every record is looked at.
+        out.clear();
+        return CandidatesByScan(db, lat, lon, n, limit, consider, out);
+    }
     std::erase_if(out, [last](const auto& c) { return !(c.second <= last); });
     std::sort(out.begin(), out.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
     return true;

@@ -4,6 +4,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <queue>
 #include <span>
 #include <utility>
 #include <vector>
@@ -33,12 +34,14 @@ class CBaseDatabase;
 // anything in them: the chord through the ellipsoid is never longer than the
 // path along it, and two points at geocentric angle t are at least
 // 2 b sin(t / 2) apart (b the semi-minor axis). It stops when the next
-// cell's bound exceeds the n-th smallest distance found (or the caller's
+// cell's bound exceeds the n-th smallest upper bound found (or the caller's
 // last entry), so every record that can reach the list is among the ones
-// visited. Records of visited cells wait, by the same kind of bound, until
-// nothing nearer is left: the exact distance is computed only for those
-// whose bound does not pass the n-th smallest. The ones that can reach the
-// list are then merged in index order, as a scan would.
+// visited. Each record of a visited cell has a lower bound, the straight
+// line to it, and an upper bound from it (UpperBound in the source); the
+// n-th smallest upper bound limits the search before any exact solution,
+// and the exact distance is computed only for records whose lower bound
+// does not pass it (about n of them). The ones that can reach the list are
+// then merged in index order, as a scan would.
 class CPointGrid {
 public:
     CPointGrid() = default;
@@ -70,6 +73,12 @@ public:
     // changed, from CBaseDatabase::GetRecordPosition.
     bool Candidates(const CBaseDatabase& db, double lat, double lon, int n, double limit,
                     PointFilterFn consider, std::vector<std::pair<int, double>>& out);
+
+    // Upper bounds of the distances of the n nearest records (fewer when
+    // there are fewer; none above limit), appended to out; no exact
+    // solution but for records outside the cells. False as Candidates.
+    bool UpperBounds(const CBaseDatabase& db, double lat, double lon, int n, double limit,
+                     PointFilterFn consider, std::vector<double>& out);
 
     // A lower bound of the distance from the point to every record with a
     // position: from the blocks of kBlockDeg degrees that hold records when
@@ -111,6 +120,21 @@ private:
     int ColOfLon(double lon) const;
     // The longitude gap between lon and a column's span, 0 to pi.
     double ColGap(double lon, int col) const;
+
+    // A record that may reach the list: the lower bound of its distance.
+    struct Near {
+        double lower;
+        int index;
+        double lat, lon;
+    };
+    // The cells nearest first, up to where none can hold a record of the
+    // list: the records outside the cells with their distances (strays),
+    // those within with the lower bound (near), the n smallest upper bounds
+    // (upper, largest on top). Returns the bound no record of the list
+    // passes: limit, or the n-th upper bound when below it.
+    double Search(const CBaseDatabase& db, double lat, double lon, int n, double limit,
+                  PointFilterFn consider, std::vector<std::pair<int, double>>& strays,
+                  std::vector<Near>& near, std::priority_queue<double>& upper);
 
     // The extent of the records' positions (radians), for NearestBound
     // before the grid is built.

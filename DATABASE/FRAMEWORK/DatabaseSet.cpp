@@ -656,18 +656,40 @@ void CDatabaseSet::ListNearby(const CLatOrLon& lat, const CLatOrLon& lon, std::u
             if (found[i].member)
                 order.emplace_back(found[i].member->NearestBound(lat0, lon0), i);
         }
-        std::stable_sort(order.begin(), order.end(),
-                         [](const auto& a, const auto& b) { return a.first < b.first; });
+        // At the same bound, the member of more records first: its n-th
+        // distance, the limit of the others, is likely the smallest.
+        std::stable_sort(order.begin(), order.end(), [this](const auto& a, const auto& b) {
+            if (a.first != b.first)
+                return a.first < b.first;
+            return m_members[a.second]->GetRecordCount() > m_members[b.second]->GetRecordCount();
+        });
         for (int k = 0; k < n; ++k)
             best.push(distances.GetData()[k]);
+        // First the members' upper bounds: the n-th smallest of them and
+        // the entries limits every member's exact solutions to about the
+        // records the list ends with.
+        std::priority_queue<double> upper = best;
+        std::vector<double> bounds;
+        for (const auto& [bound, i] : order) {
+            if (bound > upper.top() + 1.0)
+                continue;
+            bounds.clear();
+            found[i].member->NearestUpperBounds(lat0, lon0, n, upper.top(), bounds);
+            for (const double u : bounds)
+                if (u < upper.top()) {
+                    upper.pop();
+                    upper.push(u);
+                }
+        }
         for (const auto& [bound, i] : order) {
             Candidates& c = found[i];
+            const double limit = std::min(best.top(), upper.top());
             // The bound is in metres; a metre covers its rounding.
-            if (bound > best.top() + 1.0) {
+            if (bound > limit + 1.0) {
                 c.ready = true;
                 continue;
             }
-            c.ready = c.member->NearestCandidates(lat0, lon0, n, best.top(), c.records);
+            c.ready = c.member->NearestCandidates(lat0, lon0, n, limit, c.records);
             for (const auto& record : c.records)
                 if (record.second < best.top()) {
                     best.pop();

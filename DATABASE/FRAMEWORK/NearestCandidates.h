@@ -22,6 +22,16 @@ public:
     // through ListNearest.
     virtual bool NearestCandidates(double lat, double lon, int n, double limit,
                                    std::vector<std::pair<int, double>>& out) const = 0;
+    // Upper bounds of the distances of the n nearest records the member's
+    // nearest list takes (fewer when it has fewer; none above limit),
+    // appended to out: the n-th smallest over the members bounds the n-th
+    // distance of the list, before any exact solution. False: none known.
+    virtual bool NearestUpperBounds(double lat, double lon, int n, double limit,
+                                    std::vector<double>& out) const
+    {
+        (void)lat, (void)lon, (void)n, (void)limit, (void)out;
+        return false;
+    }
     // The key ListNearest gives the record at index.
     virtual CVkrDatabaseKey NearestKey(const CVkrDatabaseKey& keyTemplate, int index) const = 0;
 

@@ -37,6 +37,13 @@ bool CJeppAirportDB::NearestCandidates(double lat, double lon, int n, double lim
            NearestGrid().Candidates(*this, lat, lon, n, limit, nullptr, out);
 }
 
+bool CJeppAirportDB::NearestUpperBounds(double lat, double lon, int n, double limit,
+                                        std::vector<double>& out) const
+{
+    return GetRecordCount() >= CPointGrid::kMinRecords &&
+           NearestGrid().UpperBounds(*this, lat, lon, n, limit, nullptr, out);
+}
+
 CVkrDatabaseKey CJeppAirportDB::NearestKey(const CVkrDatabaseKey& keyTemplate, int index) const
 {
     CVkrDatabaseKey key = keyTemplate;

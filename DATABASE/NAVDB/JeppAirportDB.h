@@ -18,6 +18,8 @@ public:
     double NearestBound(double lat, double lon) const override;
     bool NearestCandidates(double lat, double lon, int n, double limit,
                            std::vector<std::pair<int, double>>& out) const override;
+    bool NearestUpperBounds(double lat, double lon, int n, double limit,
+                            std::vector<double>& out) const override;
     CVkrDatabaseKey NearestKey(const CVkrDatabaseKey& keyTemplate, int index) const override;
 
 private:

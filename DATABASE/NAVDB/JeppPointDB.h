@@ -99,6 +99,12 @@ public:
         return GetRecordCount() >= CPointGrid::kMinRecords &&
                NearestGrid()->Candidates(*this, lat, lon, n, limit, NearestFilter(), out);
     }
+    bool NearestUpperBounds(double lat, double lon, int n, double limit,
+                            std::vector<double>& out) const override
+    {
+        return GetRecordCount() >= CPointGrid::kMinRecords &&
+               NearestGrid()->UpperBounds(*this, lat, lon, n, limit, NearestFilter(), out);
+    }
     CVkrDatabaseKey NearestKey(const CVkrDatabaseKey& keyTemplate, int index) const override
     {
         CVkrDatabaseKey key = keyTemplate;

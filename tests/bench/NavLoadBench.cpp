@@ -23,6 +23,7 @@
 #include "DATABASE/NAVDB/RunwayPDR.h"
 #include "NavDbBuilder.h"
 #include "NavDbOurAirports.h"
+#include "foundation/Geodesy.h"
 #include "platform/core/BulkMemory.h"
 #include "platform/core/File.h"
 #include "support/CountingHeap.h"
@@ -519,6 +520,81 @@ int NearestPlacesChild(const std::string& folder, int seed)
     return 0;
 }
 
+// The first nearest list of 99 points at a place, each place in a process
+// of its own as a user meets it: load, the first list, destruction. The
+// places are the world's (CRandomPlaces, seed 101, latitudes 55 S to 65 N,
+// every longitude), place k in child k. Counters: share_over_1ms of the
+// places whose first list took over 1 ms (processor time of the thread),
+// p99_ms, median_ms, max_ms and where (max_lat, max_lon), inverses the
+// mean calls of GetCourseDistance a first list makes.
+//   navload_bench --first-nearest /tmp/world 17  (place 17 alone)
+int FirstNearestChild(const std::string& folder, int place)
+{
+    CRandomPlaces places(101, 180.0);
+    CBenchPlace at = places.Next();
+    for (int k = 0; k < place; ++k)
+        at = places.Next();
+    auto set = std::make_unique<CJeppesenDBSet>();
+    int cancel = 0;
+    if (set->LoadDirectory(folder, nullptr, nullptr, nullptr, &cancel, false) != 0)
+        return 1;
+    const unsigned long long inverses = InverseCount();
+    const double t = CpuMs();
+    ListNearest99(*set, at);
+    const double ms = CpuMs() - t;
+    std::printf("%.4f %llu %.4f %.4f\n", ms, InverseCount() - inverses, at.lat.GetRadians() / kBenchDeg,
+                at.lon.GetRadians() / kBenchDeg);
+    set.reset();
+    return 0;
+}
+
+void BM_FirstNearestFresh(benchmark::State& state)
+{
+    Folder& f = FolderOf(static_cast<int>(state.range(0)));
+    const int places = static_cast<int>(state.range(1));
+    PlaceTimes sum, worst;
+    double inverses = 0;
+    for (auto _ : state) {
+        std::vector<double> times;
+        PlaceTimes t;
+        for (int k = 0; k < places; ++k) {
+            std::string text;
+            double ms = 0, lat = 0, lon = 0;
+            unsigned long long count = 0;
+            if (!RunThisProgram({"--first-nearest", f.dir.Path(), std::to_string(k)}, text) ||
+                std::sscanf(text.c_str(), "%lf %llu %lf %lf", &ms, &count, &lat, &lon) != 4) {
+                state.SkipWithError("child failed");
+                return;
+            }
+            times.push_back(ms);
+            inverses += static_cast<double>(count);
+            if (ms > t.max) {
+                t.max = ms;
+                t.maxLat = lat;
+                t.maxLon = lon;
+            }
+        }
+        std::sort(times.begin(), times.end());
+        const auto n = static_cast<double>(times.size());
+        sum.overShare +=
+            static_cast<double>(times.end() - std::upper_bound(times.begin(), times.end(), 1.0)) / n;
+        sum.p99 += times[static_cast<std::size_t>(0.99 * (n - 1))];
+        sum.median += times[times.size() / 2];
+        if (t.max > worst.max)
+            worst = t;
+    }
+    const auto n = static_cast<double>(state.iterations());
+    state.SetLabel(f.what);
+    state.counters["share_over_1ms"] = sum.overShare / n;
+    state.counters["p99_ms"] = sum.p99 / n;
+    state.counters["median_ms"] = sum.median / n;
+    state.counters["max_ms"] = worst.max;
+    state.counters["max_lat"] = worst.maxLat;
+    state.counters["max_lon"] = worst.maxLon;
+    state.counters["inverses"] = inverses / n / places;
+}
+BENCHMARK(BM_FirstNearestFresh)->Args({kWorld, 200})->Unit(benchmark::kMillisecond)->Iterations(1);
+
 // Copies the folder of a group (0, 2, 3; -1 the world folder) to dest and
 // prints what a fresh-load child searches for, so that one child can be
 // timed or profiled on its own:
@@ -544,6 +620,8 @@ int main(int argc, char** argv)
 {
     if (argc == 4 && std::string(argv[1]) == "--nearest-places")
         return NearestPlacesChild(argv[2], std::atoi(argv[3]));
+    if (argc == 4 && std::string(argv[1]) == "--first-nearest")
+        return FirstNearestChild(argv[2], std::atoi(argv[3]));
     if (argc == 4 && std::string(argv[1]) == "--make-folder")
         return MakeFolder(std::atoi(argv[2]), argv[3]);
     if (argc == 8 && std::string(argv[1]) == "--fresh-load")

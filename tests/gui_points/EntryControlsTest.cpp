@@ -1,6 +1,7 @@
 #include <QApplication>
 #include <QLineEdit>
 #include <gtest/gtest.h>
+#include <numbers>
 #include <vector>
 
 #include "PointsFixture.h"
@@ -41,7 +42,7 @@ public:
     std::vector<unsigned> messages;
 };
 
-constexpr double kPi = 3.14159265358979323846;
+constexpr double kExactPi = std::numbers::pi;
 }  // namespace
 
 TEST(EntryControls, NumberEditKeepsItsTextANumberInRange)
@@ -157,7 +158,7 @@ TEST(EntryControls, LatLonEditTypesInPlace)
     ASSERT_TRUE(dlg.Create());
     auto* lat = AttachDlgItem<CLatLonEdit>(&dlg, 100, "TEST");
     auto* lon = AttachDlgItem<CLatLonEdit>(&dlg, 101, "TEST");
-    lat->SetLatitude((45 + 30.0 / 60) * kPi / 180);
+    lat->SetLatitude((45 + 30.0 / 60) * kExactPi / 180);
     EXPECT_EQ(lat->text(), QString::fromUtf8("N  45\u00B0 30.00'"));
     lat->setCursorPosition(3);
     TypeText(lat, "95");  // kept as typed: OK refuses it

@@ -222,6 +222,28 @@ TEST_F(NearestGrid, SameListsAsTheScan)
         Compare(lat(rng), lon(rng), kAll, Empty(i % 2 ? 99 : 10));
 }
 
+// A list of n takes the exact solution for about the records it ends
+// with, not for every record whose bound could not rule it out: the same
+// lists as the scan, with few inverses.
+TEST_F(NearestGrid, FewExactInversesForAList)
+{
+    std::mt19937 rng(17);
+    std::uniform_real_distribution<double> lat(-60.0, 60.0), lon(-180.0, 180.0);
+    unsigned long long inverses = 0;
+    constexpr int kPlaces = 50, kN = 99;
+    for (int i = 0; i < kPlaces; ++i) {
+        const double la = lat(rng), lo = lon(rng);
+        CDoubleArray distances;
+        CKeyList keys;
+        const unsigned long long before = InverseCount();
+        ListNearest(*s_set, la, lo, kN, kAll, distances, keys);
+        inverses += InverseCount() - before;
+        ExpectListOfTheScan(*s_set, la, lo, kN, kAll, distances, keys);
+    }
+    EXPECT_LE(inverses, static_cast<unsigned long long>(kPlaces) * kN * 3 / 2)
+        << inverses / kPlaces << " a list";
+}
+
 TEST_F(NearestGrid, ListsStartedByTheCallerAndTies)
 {
     // A list the caller has partly filled (the way user sets add their
