@@ -7,6 +7,7 @@
 #include "DATABASE/COMMON/JepUpdateList.h"
 #include "DATABASE/COMMON/PointSearch.h"
 #include "DATABASE/COMMON/UpdateReportLine.h"
+#include "DATABASE/COMMON/UserPointRec.h"
 #include "DATABASE/FRAMEWORK/DatabaseSet.h"
 #include "DATABASE/FRAMEWORK/Pack.h"
 #include "DATABASE/FRAMEWORK/Port.h"
@@ -296,7 +297,9 @@ int CSortedPointDB::CheckReference(CUserPointRec& rec, const unsigned char* imag
     lat.SetBytes(image + 4);
     lon.SetBytes(image + 7);
     const std::uint16_t type = image[15];
-
+    // A reference of a kind the type mask left out at load is not checked.
+    if (type != 0 && KindLeftOutAtLoad(set, type))
+        return -1;
     if (type != 0 && !set->FindKey(id, lat, lon, kReferenceMask, type).IsNull(0))
         return -1;
     const CVkrDatabaseKey key = set->FindKey(id, lat, lon, kReferenceMask, 0);

@@ -103,6 +103,16 @@ CDatabaseSet* NavSetOf(const CDatabaseSet* set)
     return nav ? nav : GetAppState().GetNavDatabaseSet();
 }
 
+bool KindLeftOutAtLoad(const CDatabaseSet* set, std::uint16_t type)
+{
+    if (!set || set->IndexOfType(type) >= 0)
+        return false;
+    if (set->IsTypeLeftOutAtLoad(type))
+        return true;
+    const CDatabaseSet* nav = NavSetOf(set);
+    return nav && nav != set && nav->IsTypeLeftOutAtLoad(type);
+}
+
 IMPLEMENT_DYNAMIC(CUserPointRec, CBaseDBRec)
 
 CUserPointRec::CUserPointRec(int recordLength, CBaseDatabase* owner)

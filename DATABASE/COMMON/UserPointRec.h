@@ -32,6 +32,10 @@ bool RefPointFromKey(const CDatabaseSet& set, const CVkrDatabaseKey& key, CRefPo
 // The navigation set of a set (its link), else the loaded one; null when
 // neither exists.
 CDatabaseSet* NavSetOf(const CDatabaseSet* set);
+// Whether a type has no member in the set because the set, or the
+// navigation set it was made against, left the type's kind out at load
+// (the type mask): such records are not checked, as they are not gone.
+bool KindLeftOutAtLoad(const CDatabaseSet* set, std::uint16_t type);
 
 // A user-defined point: identifier, position and up to two reference
 // points, each a link (u16 type code of a reference database, u16 1-based

@@ -91,6 +91,10 @@ public:
     virtual std::uint16_t GetDatabaseType(int index) const;
     virtual int FindDatabaseIndex(std::uint16_t type) const { return IndexOfType(type); }
     virtual bool IsTypeInMask(std::uint16_t type, std::uint32_t mask) const;
+    // Whether the set has no member of this type because it left the type's
+    // kind out at load (the navigation set's type mask): its records are
+    // not loaded, not gone. False for sets that leave nothing out.
+    virtual bool IsTypeLeftOutAtLoad(std::uint16_t) const { return false; }
     virtual int GetDatabaseHeaderSize(int index) const;
     virtual int GetTotalHeaderSize();
     virtual int GetHeaderSize() const { return 0; }

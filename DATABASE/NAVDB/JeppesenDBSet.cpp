@@ -453,6 +453,14 @@ bool CJeppesenDBSet::IsKindSkipped(int kind) const
     }
 }
 
+bool CJeppesenDBSet::IsTypeLeftOutAtLoad(std::uint16_t type) const
+{
+    if ((type & 0xF0) > 0xA0 || IndexOfType(type) >= 0)
+        return false;
+    const int kind = KindOfType(type);
+    return GetKindClassName(kind) && IsKindSkipped(kind);
+}
+
 int CJeppesenDBSet::GetFileKind(const std::string& fileName)
 {
     const std::string name = BaseName(fileName);

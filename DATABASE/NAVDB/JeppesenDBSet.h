@@ -214,6 +214,8 @@ public:
     static const char* GetKindClassName(int kind);
     // Whether the type mask leaves files of that kind out (kinds never loaded included).
     bool IsKindSkipped(int kind) const;
+    // A navigation type (area nibble 0x00-0xA0) without a member whose kind the type mask skips.
+    bool IsTypeLeftOutAtLoad(std::uint16_t type) const override;
 
     // Header fields, in file order.
     std::uint32_t m_nHeaderByteSum = 0;

@@ -1,5 +1,6 @@
 #include "DATABASE/PROCEDURES/SSALeg.h"
 
+#include "DATABASE/COMMON/UserPointRec.h"
 #include "DATABASE/FRAMEWORK/DatabaseSet.h"
 #include "DATABASE/FRAMEWORK/Pack.h"
 #include "DATABASE/NAVDB/RunwayPDR.h"
@@ -506,6 +507,9 @@ void CSSALeg::CheckFixReference(CDatabaseSet* pilotSet)
         return;
     const std::uint8_t type = ref->GetTypeByte();
     if ((type & 0x0F) == 0x0F)
+        return;
+    // A fix of a kind the type mask left out at load is not checked.
+    if (KindLeftOutAtLoad(pilotSet, type))
         return;
     ref->CheckAgainstNavDB(SearchSetOfType(pilotSet, type), 0x6C0081F);
 }

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "DATABASE/COMMON/RouteElList.h"
+#include "DATABASE/COMMON/UserPointRec.h"
 #include "DATABASE/FRAMEWORK/DatabaseSet.h"
 #include "DATABASE/FRAMEWORK/Pack.h"
 #include "DATABASE/NAVDB/PDRProcedure.h"
@@ -179,9 +180,11 @@ void CRouteApproachBody::FillRows(CDatabaseSet* set, std::uint16_t navType, cons
             row.SetNavType(navType);
             row.SetKey(member);
         }
+        // A kind the type mask left out at load is kept as it is, not purged.
+        const bool leftOut = why == ProcLookup::noDatabase && KindLeftOutAtLoad(set, navType);
         switch (why) {
             case ProcLookup::noDatabase:
-                info = "Approach Database Not Found";
+                info = leftOut ? kLeftOutText : "Approach Database Not Found";
                 break;
             case ProcLookup::noAirportRecord:
                 info = "No approaches for referenced airport";
@@ -193,7 +196,7 @@ void CRouteApproachBody::FillRows(CDatabaseSet* set, std::uint16_t navType, cons
                 break;
         }
         if (why != ProcLookup::found) {
-            row.SetUnavailable(1);
+            row.SetUnavailable(leftOut ? 0 : 1);
         } else {
             if (const CPDRProcedure* procedure = ProcedureOf(set, proc))
                 info = procedure->GetInfo(proc);
@@ -239,6 +242,9 @@ int CRouteApproachBody::CheckAgainstNavDB(std::uint16_t navType, CDatabaseSet* s
 {
     if (!set || !reference)
         return CRouteRefDBRec::statusGone;
+    // A kind the type mask left out at load is not checked.
+    if (KindLeftOutAtLoad(set, navType))
+        return CRouteRefDBRec::statusOK;
     const CVkrDatabaseKey proc = FindReferencedProcedure(set, navType, *reference, GetIdent());
     if (proc.IsNull(0))
         return CRouteRefDBRec::statusGone;

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "DATABASE/COMMON/RouteElList.h"
+#include "DATABASE/COMMON/UserPointRec.h"
 #include "DATABASE/FRAMEWORK/DatabaseSet.h"
 #include "DATABASE/FRAMEWORK/Pack.h"
 #include "DATABASE/NAVDB/PDRProcedure.h"
@@ -208,9 +209,11 @@ void CRouteSidStarBody::FillRows(CDatabaseSet* set, std::uint16_t navType, const
                 m_procKey.m_nPart[3] = FindCommonSegment(set, proc).m_nPart[3];
             }
         }
+        // A kind the type mask left out at load is kept as it is, not purged.
+        const bool leftOut = why == ProcLookup::noDatabase && KindLeftOutAtLoad(set, navType);
         switch (why) {
             case ProcLookup::noDatabase:
-                info = "Source Database Unavailable\nWill be purged on export.";
+                info = leftOut ? kLeftOutText : "Source Database Unavailable\nWill be purged on export.";
                 break;
             case ProcLookup::noAirportRecord:
                 info = "No elements for referenced airport\nWill be purged on export.";
@@ -222,7 +225,7 @@ void CRouteSidStarBody::FillRows(CDatabaseSet* set, std::uint16_t navType, const
                 break;
         }
         if (why != ProcLookup::found) {
-            row.SetUnavailable(1);
+            row.SetUnavailable(leftOut ? 0 : 1);
         } else {
             if (const CPDRProcedure* procedure = ProcedureOf(set, proc))
                 info = procedure->GetInfo(proc);
@@ -307,6 +310,9 @@ int CRouteSidStarBody::CheckAgainstNavDB(std::uint16_t navType, CDatabaseSet* se
 {
     if (!set || !reference)
         return CRouteRefDBRec::statusGone;
+    // A kind the type mask left out at load is not checked.
+    if (KindLeftOutAtLoad(set, navType))
+        return CRouteRefDBRec::statusOK;
     const CVkrDatabaseKey proc = FindReferencedProcedure(set, navType, *reference, GetIdent());
     if (proc.IsNull(0))
         return CRouteRefDBRec::statusGone;

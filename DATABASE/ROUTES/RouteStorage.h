@@ -35,6 +35,9 @@ constexpr int kNavAreaMask = 0xF0;
 constexpr int kPilotArea = 0xE0;
 constexpr int kKindVhf = 1, kKindAirport = 2, kKindNdb = 3, kKindEnroute = 4, kKindTerminal = 5,
               kKindAirway = 9, kKindSid = 10, kKindStar = 11, kKindIls = 12, kKindApproach = 14;
+// The information line of a route element whose kind the type mask left
+// out at load (KindLeftOutAtLoad): kept as it is, neither checked nor purged.
+constexpr const char* kLeftOutText = "not loaded: left out by the Type Mask setting";
 // The code with its kind forced to airway.
 std::uint16_t AirwayNavType(std::uint16_t navType);
 

@@ -6,7 +6,6 @@
 #include "DATABASE/COMMON/UserPointRec.h"
 #include "DATABASE/FRAMEWORK/DatabaseSet.h"
 #include "DATABASE/FRAMEWORK/Pack.h"
-#include "DATABASE/NAVDB/JeppesenDBSet.h"
 #include "DATABASE/ROUTES/RouteRefDBRec.h"
 #include "DATABASE/ROUTES/RouteStorage.h"
 #include "foundation/ErrLog.h"
@@ -95,10 +94,13 @@ void CRouteWaypointBody::FillRow(CDatabaseSet* set, int overfly, std::uint16_t n
     row.SetIdent(GetIdent());
     row.SetLat(GetLat());
     row.SetLon(GetLon());
-    row.SetUnavailable(1);
-    row.SetInfoText("Waypoint: " + GetIdent() + "\nLat: " + GetLat().GetString() +
-                    "\tLon: " + GetLon().GetString() + "\nUnavailable - Will be purged prior to export" +
-                    "\nLocation: " + (set ? set->GetRegionString(navType) : std::string()));
+    // A kind the type mask left out at load is kept as it is, not purged.
+    const bool leftOut = KindLeftOutAtLoad(set, navType);
+    row.SetUnavailable(leftOut ? 0 : 1);
+    row.SetInfoText(
+        "Waypoint: " + GetIdent() + "\nLat: " + GetLat().GetString() + "\tLon: " + GetLon().GetString() +
+        (leftOut ? "\n" + std::string(kLeftOutText) : "\nUnavailable - Will be purged prior to export") +
+        "\nLocation: " + (set ? set->GetRegionString(navType) : std::string()));
     if (overfly)
         row.SetOverfly(1);
 }
@@ -160,19 +162,6 @@ std::uint16_t FoundType(CDatabaseSet* set, const CVkrDatabaseKey& key)
     return set->GetKeyType(key);
 }
 
-// Whether navType's kind has no database in the set because the navigation
-// set's type mask left its files out at load: its points are not loaded,
-// not gone.
-bool LeftOutAtLoad(CDatabaseSet* set, std::uint16_t navType)
-{
-    if (!set->MakeKey(navType, 0xFFFF, 0xFFFF).IsNull(0))
-        return false;
-    const auto* nav = dynamic_cast<const CJeppesenDBSet*>(set);
-    if (!nav)
-        nav = dynamic_cast<const CJeppesenDBSet*>(NavSetOf(set));
-    const int kind = CJeppesenDBSet::KindOfType(navType);
-    return nav && CJeppesenDBSet::GetKindClassName(kind) && nav->IsKindSkipped(kind);
-}
 }  // namespace
 
 int CRouteWaypointBody::CheckAgainstNavDB(std::uint16_t navType, CDatabaseSet* set, const CVkrDatabaseKey&,
@@ -197,7 +186,7 @@ int CRouteWaypointBody::CheckAgainstNavDB(std::uint16_t navType, CDatabaseSet* s
     // with it: they are gone as from a kind that remains. A kind the type
     // mask leaves out at load is not checked.
     if (FindNearest(set, navType, nearest, d) < 0)
-        return LeftOutAtLoad(set, navType) ? CRouteRefDBRec::statusOK : CRouteRefDBRec::statusGone;
+        return KindLeftOutAtLoad(set, navType) ? CRouteRefDBRec::statusOK : CRouteRefDBRec::statusGone;
     distance = d;
     return CRouteRefDBRec::MovedStatus(d);
 }

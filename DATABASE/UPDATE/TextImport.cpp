@@ -54,26 +54,59 @@ bool IsRouteMarker(const std::string& token, bool pilot)
     return token == "N" || (!pilot && (token == "0" || token == "M"));
 }
 
-// A decimal number from text[pos] (leading blanks skipped); end receives the
-// position after it. False when no finite number stands there.
-bool ReadNumber(const std::string& text, std::size_t pos, double& value, std::size_t& end)
-{
-    if (pos >= text.size())
-        return false;
-    const char* start = text.c_str() + pos;
-    char* stop = nullptr;
-    value = StrToDouble(start, &stop);
-    if (!stop || stop == start || !std::isfinite(value))
-        return false;
-    end = pos + static_cast<std::size_t>(stop - start);
-    return true;
-}
-
 std::size_t SkipBlanks(const std::string& text, std::size_t pos)
 {
     while (pos < text.size() && (text[pos] == ' ' || text[pos] == '\t'))
         ++pos;
     return pos;
+}
+
+// The digits from text[pos]; their count.
+std::size_t Digits(const std::string& text, std::size_t pos)
+{
+    std::size_t n = 0;
+    while (pos + n < text.size() && text[pos + n] >= '0' && text[pos + n] <= '9')
+        ++n;
+    return n;
+}
+
+// A decimal number from text[pos] (leading blanks skipped): an optional
+// sign, digits with an optional decimal point, an optional exponent. It
+// must end at a blank, a comma or the end of the line; end receives the
+// position after it. False when no finite number of that form stands
+// there (no hexadecimal, "inf" or "nan").
+bool ReadNumber(const std::string& text, std::size_t pos, double& value, std::size_t& end)
+{
+    const std::size_t start = SkipBlanks(text, pos);
+    std::size_t at = start;
+    if (at < text.size() && (text[at] == '+' || text[at] == '-'))
+        ++at;
+    std::size_t digits = Digits(text, at);
+    at += digits;
+    if (at < text.size() && text[at] == '.') {
+        const std::size_t fraction = Digits(text, at + 1);
+        digits += fraction;
+        at += 1 + fraction;
+    }
+    if (digits == 0)
+        return false;
+    if (at < text.size() && (text[at] == 'e' || text[at] == 'E')) {
+        std::size_t exp = at + 1;
+        if (exp < text.size() && (text[exp] == '+' || text[exp] == '-'))
+            ++exp;
+        const std::size_t expDigits = Digits(text, exp);
+        if (expDigits == 0)
+            return false;
+        at = exp + expDigits;
+    }
+    if (at < text.size() && text[at] != ' ' && text[at] != '\t' && text[at] != ',')
+        return false;
+    const std::string number = text.substr(start, at - start);
+    value = StrToDouble(number.c_str(), nullptr);
+    if (!std::isfinite(value))
+        return false;
+    end = at;
+    return true;
 }
 
 std::string TrimBlanks(const std::string& text)
@@ -109,14 +142,18 @@ bool ReadImportLine(std::istream& in, std::string& line, std::size_t maxLength, 
         any = true;
         if (c == '\n')
             break;
+        // Text mode: a carriage return before the line feed (or at the end)
+        // is no character, and does not count against the length.
+        if (c == '\r') {
+            const int next = buf->sgetc();
+            if (next == '\n' || next == std::char_traits<char>::eof())
+                continue;
+        }
         if (line.size() < maxLength)
             line.push_back(static_cast<char>(c));
         else
             tooLong = true;
     }
-    // Text mode: a carriage return before the line feed is no character.
-    if (!line.empty() && line.back() == '\r' && !tooLong)
-        line.pop_back();
     return any;
 }
 
@@ -226,8 +263,11 @@ bool ParseWaypointLine(const std::string& line, std::string& name, double& latDe
     name = TrimBlanks(line.substr(0, comma));
     if (name.empty())
         return fail("no name");
+    // More than a name before the first comma: a blank between words
+    // says the comma after the name is missing.
     if (name.size() > 5)
-        return fail("name too long");
+        return fail(name.find_first_of(" \t") != std::string::npos ? "no comma after the name"
+                                                                   : "name too long");
     for (char& c : name) {
         if (c >= 'a' && c <= 'z')
             c = static_cast<char>(c - 'a' + 'A');

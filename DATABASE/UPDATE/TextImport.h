@@ -12,7 +12,8 @@ class CUserDBSet;
 // and end with exactly one summary message (MdnMessageBox).
 
 // Reads one line of a text file: up to a line feed, a carriage return
-// before it dropped. At most maxLength characters are kept; tooLong tells
+// before it (or at the end) dropped before the length counts. At most
+// maxLength characters are kept; tooLong tells
 // that more followed (they are read and dropped). False at the end of the
 // stream with nothing read.
 bool ReadImportLine(std::istream& in, std::string& line, std::size_t maxLength, bool& tooLong);
@@ -53,10 +54,13 @@ struct CWaypointImportResult {
 };
 // One line: NAME (the text before the first comma, at most 5 characters,
 // upper-cased), latitude and longitude in degrees; blanks around each field
-// do not count. False when the line is not a waypoint: no name or one of
-// more than 5 characters, a number that cannot be read, no comma after the
-// latitude, a value out of range (-90..90, -180..180 inclusive); why (when
-// given) then says which.
+// do not count. A number is an optional sign, digits with an optional
+// decimal point and an optional exponent, ending at a blank, a comma or the
+// end of the line. False when the line is not a waypoint: no comma after
+// the name (none at all, or words apart before the first comma), no name
+// or one of more than 5 characters, a number that cannot be read, no comma
+// after the latitude, a value out of range (-90..90, -180..180 inclusive);
+// why (when given) then says which.
 // The summary ends with the lines that were no waypoint, a line each:
 // "\n2 lines skipped:\nline 2: name too long\nline 5: latitude out of
 // range (-90 to 90)" (the first ten, then "and N more.").

@@ -190,6 +190,35 @@ TEST_F(FlightStringBus, ACallWhileBusyWaitsForTheEnd)
     EXPECT_EQ(target.routes, 2);
 }
 
+// A caller whose own timeout ends before the program is free gets that
+// timeout, yet its call still waits and is built (the manual says so).
+TEST_F(FlightStringBus, ACallerThatGaveUpIsStillServed)
+{
+    Counts target;
+    CFlightStringService service([&] { return std::make_unique<CCountingTarget>(target); });
+    ASSERT_TRUE(service.Register(Connect()));
+    bool busy = true;
+    service.SetBusyCheck([&busy] { return busy; });
+    QDBusMessage call =
+        QDBusMessage::createMethodCall(CFlightStringService::kServiceName, CFlightStringService::kObjectPath,
+                                       CFlightStringService::kInterfaceName, "SaveFPlanString");
+    call << QStringLiteral(":CR:TEST1:DA:AAAA:AA:BBBB");
+    QDBusPendingReply<short> reply = QDBusConnection(kClient).asyncCall(call, 200);
+    QDeadlineTimer guard(30000);
+    while (!(reply.isFinished() && service.WaitingCalls() == 1) && !guard.hasExpired())
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
+    ASSERT_TRUE(reply.isFinished());
+    EXPECT_TRUE(reply.isError());
+    EXPECT_EQ(service.WaitingCalls(), 1);
+    EXPECT_EQ(target.routes, 0);
+    busy = false;
+    while (service.WaitingCalls() > 0 && !guard.hasExpired())
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
+    EXPECT_EQ(service.WaitingCalls(), 0);
+    EXPECT_EQ(target.routes, 1);
+    EXPECT_EQ(target.name, "TEST1");
+}
+
 // A call above what the bus library holds for a connection at once once
 // stopped the connection from reading for good. The library's limit (63 MiB)
 // made small on the service's connection before it is registered, so that a

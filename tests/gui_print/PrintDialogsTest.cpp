@@ -608,6 +608,110 @@ TEST_F(PrintDialogs, IcaoPersonsOnBoardTakesTbn)
     }
 }
 
+// Minutes stored by an earlier version, which took any number, are checked
+// at OK as typed ones are, so that they are refused naming the field before
+// they print; other stored numbers are not (a number aboard of "TBN").
+TEST_F(PrintDialogs, StoredMinutesOutOfRangeAreRefusedAtOk)
+{
+    using F = CFlightPlanDlg;
+    using I = CIcaoPlanDlg;
+    const char* const faaFuel = "Fuel On Board minutes must be a whole number from 0 to 59.";
+    const char* const faaEnroute = "Est. Time Enroute minutes must be a whole number from 0 to 59.";
+    const char* const icaoFuel = "Endurance minutes must be a whole number from 0 to 59.";
+    const char* const icaoEnroute = "Total EET minutes must be a whole number from 0 to 59.";
+    const struct {
+        bool icao;
+        const char* fuelMins;       // the plan data's "Fuel Mins"
+        const char* planeFuelMins;  // the aircraft's "Plane Fuel Mins"; null: no aircraft
+        const char* enrouteMins;    // the plan data's
+        const char* message;        // null: accepted
+        int box;                    // the box refused, showing the stored minutes
+    } cases[] = {
+        {false, "", "75", "", faaFuel, F::IDC_FUEL_MINS},
+        {false, "75", nullptr, "", nullptr, 0},  // the FAA form prints the box, empty here
+        {false, "", nullptr, "75", faaEnroute, F::IDC_ENROUTE_MINS},
+        {false, "", "45", "30", nullptr, 0},
+        {true, "", "75", "", icaoFuel, I::IDC_FUEL_MINS},
+        {true, "75", nullptr, "", icaoFuel, I::IDC_FUEL_MINS},  // an empty box leaves it to print
+        {true, "", nullptr, "75", icaoEnroute, I::IDC_ENROUTE_MINS},
+        {true, "45", nullptr, "30", nullptr, 0},
+    };
+    const auto run = [&](auto& dlg, const auto& c, const CFlightPlanInfo& plan) {
+        SCOPED_TRACE(std::string(c.icao ? "ICAO " : "FAA ") + c.fuelMins + "/" +
+                     (c.planeFuelMins ? c.planeFuelMins : "-") + "/" + c.enrouteMins);
+        EXPECT_TRUE(dlg.Create());
+        boxes.Clear();
+        Click(dlg, IDOK);
+        if (!c.message) {
+            EXPECT_TRUE(boxes.Boxes().empty());
+            EXPECT_EQ(dlg.result(), IDOK);
+            EXPECT_EQ(plan.m_strPassengers, "TBN");
+            EXPECT_NE(plan.m_strFuelMins, "75");
+            EXPECT_NE(plan.m_strEnrouteMins, "75");
+            return;
+        }
+        ASSERT_EQ(boxes.Boxes().size(), 1u);
+        EXPECT_EQ(boxes.Boxes()[0].text, c.message);
+        EXPECT_EQ(dlg.result(), 0);
+        EXPECT_EQ(dlg.GetDlgItemText(c.box), "75");
+    };
+    for (const auto& c : cases) {
+        CFlightPlanInfo plan;
+        plan.m_strFuelHours = "2";
+        plan.m_strFuelMins = c.fuelMins;
+        plan.m_strEnrouteHours = "1";
+        plan.m_strEnrouteMins = c.enrouteMins;
+        plan.m_strPassengers = "TBN";
+        CPilotInfo pilots;
+        CPlaneInfo planes;
+        if (c.planeFuelMins) {
+            planes.SetNames(Ten({"N1"}));
+            planes.SetValues(CPlaneInfo::kFuelHrs, Ten({"2"}));
+            planes.SetValues(CPlaneInfo::kFuelMins, Ten({c.planeFuelMins}));
+        }
+        if (c.icao) {
+            I dlg(plan);
+            dlg.SetPilotInfo(&pilots);
+            dlg.SetPlaneInfo(&planes);
+            run(dlg, c, plan);
+        } else {
+            F dlg(plan);
+            dlg.SetPilotInfo(&pilots);
+            dlg.SetPlaneInfo(&planes);
+            run(dlg, c, plan);
+        }
+    }
+
+    // The refused stored minutes of the ICAO form, emptied by the user, go:
+    // the form prints no endurance minutes; typed anew, they print.
+    for (const char* typed : {"", "30"}) {
+        CFlightPlanInfo plan;
+        plan.m_strFuelHours = "2";
+        plan.m_strFuelMins = "75";
+        CPilotInfo pilots;
+        CPlaneInfo planes;
+        I dlg(plan);
+        dlg.SetPilotInfo(&pilots);
+        dlg.SetPlaneInfo(&planes);
+        ASSERT_TRUE(dlg.Create());
+        Click(dlg, IDOK);
+        ASSERT_EQ(dlg.result(), 0);
+        for (int i = 0; i < 2; ++i) {
+            QKeyEvent erase(QEvent::KeyPress, Qt::Key_Backspace, Qt::NoModifier);
+            QApplication::sendEvent(dlg.GetDlgItem(I::IDC_FUEL_MINS), &erase);
+        }
+        EXPECT_EQ(dlg.GetDlgItemText(I::IDC_FUEL_MINS), "");
+        if (*typed)
+            Type(dlg, I::IDC_FUEL_MINS, typed);
+        boxes.Clear();
+        Click(dlg, IDOK);
+        EXPECT_TRUE(boxes.Boxes().empty()) << typed;
+        EXPECT_EQ(dlg.result(), IDOK) << typed;
+        EXPECT_EQ(plan.m_strFuelHours, "2");
+        EXPECT_EQ(plan.m_strFuelMins, typed);
+    }
+}
+
 // "Print Routes to File" tells in the status bar where it wrote.
 TEST_F(PrintDialogs, PrintToFileSaysWhereItWrote)
 {

@@ -3,6 +3,8 @@
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QTreeWidget>
+#include <cstdint>
+#include <cstdio>
 #include <gtest/gtest.h>
 #include <map>
 #include <string>
@@ -17,6 +19,7 @@
 #include "DATABASE/ROUTES/RouteStorage.h"
 #include "ExpectLaidOut.h"
 #include "ImageButtons.h"
+#include "NavDbBuilder.h"
 #include "RouteDbBuilder.h"
 #include "RouteFileSet.h"
 #include "RouteGuiFixture.h"
@@ -561,4 +564,80 @@ TEST_F(RouteEditor, DepartureDialogKeepsTheRoutesRunwayAndTransitionAcrossChange
         Click(d, IDCANCEL);
     });
     EXPECT_EQ(dep.DoModal(), IDCANCEL);
+}
+
+// A route point, SID or approach of a kind the type mask left out at load is
+// shown as not loaded (no purge promised, not red); one the cycle lacks is
+// shown unavailable in red as before.
+TEST_F(RouteEditor, KindLeftOutByTheTypeMaskIsNotShownAsUnavailable)
+{
+    std::vector<char> text(8192);
+    std::snprintf(text.data(), text.size(), kRouteNav, 2);
+    const std::string withIls =
+        std::string(text.data()) + "ils IJFK 40.63 -73.77 freq=110.90 course=040 gs=3 decl=13\n";
+    std::string error;
+    CJeppesenDBSet full;
+    ASSERT_TRUE(LoadDescribedNavDb(withIls, m_dir.File("nav-ils"), full, error)) << error;
+    CRouteFileSet resolver(&full, false, 2);
+    auto route = BuildRoute("JFKLAX", "KJFK SID:DEEZZ/04L/DQO DQO IJFK KLAX", resolver, error);
+    ASSERT_NE(route, nullptr) << error;
+
+    const char* const leftOut = "not loaded: left out by the Type Mask setting";
+    const char* const purged = "Unavailable - Will be purged prior to export";
+    const struct {
+        std::uint32_t typeMask;
+        const char* nav;  // the cycle: with the ILS, or the fixture's without it (and with the SID)
+        int colour;       // 255: red
+        const char* ilsLine;
+        const char* sidLine;
+    } cases[] = {
+        {5, "ils", 0, leftOut, leftOut},
+        {0, "plain", 255, purged, nullptr},
+        {1, "plain", 255, purged, leftOut},
+    };
+    int n = 0;
+    for (const auto& c : cases) {
+        SCOPED_TRACE("type mask " + std::to_string(c.typeMask) + " " + c.nav);
+        CJeppesenDBSet nav;
+        nav.SetTypeMask(c.typeMask);
+        ASSERT_TRUE(LoadDescribedNavDb(std::string(c.nav) == "ils" ? withIls : std::string(text.data()),
+                                       m_dir.File("nav-" + std::to_string(++n)), nav, error))
+            << error;
+        // Loaded as the program loads a cycle: the company set against it,
+        // the route's keys not yet resolved.
+        m_state.m_pNav = &nav;
+        auto* before = dynamic_cast<CJeppesenDBSet*>(m_company->GetNavSet());
+        m_company->SetNavSet(&nav);
+        CCompRouteDBRec copy(*route);
+        {
+            CCompanyRouteDlg dlg;
+            dlg.SetDatabaseSet(m_company.get());
+            dlg.SetRoute(&copy);
+            ASSERT_TRUE(dlg.Create());
+            const CRteListCtrl& list = *dlg.GetListCtrl();
+            const int ils = RowOf(list, "IJFK");
+            ASSERT_GE(ils, 0);
+            dlg.SelectRow(ils);
+            const std::string ilsInfo = dlg.GetDlgItemText(CRouteDlg::IDC_INFO);
+            EXPECT_NE(ilsInfo.find(std::string("\n") + c.ilsLine + "\n"), std::string::npos) << ilsInfo;
+            EXPECT_EQ(ItemDataColour(list.GetItemData(ils)), c.colour);
+            const int sid = RowOf(list, "04L.DEEZZ");
+            ASSERT_GE(sid, 0);
+            dlg.SelectRow(sid);
+            const std::string sidInfo = dlg.GetDlgItemText(CRouteDlg::IDC_INFO);
+            if (c.sidLine) {
+                EXPECT_EQ(sidInfo.rfind(c.sidLine, 0), 0u) << sidInfo;
+                EXPECT_EQ(ItemDataColour(list.GetItemData(sid)), 0);
+            }
+            const bool promises = ilsInfo.find("purged") != std::string::npos;
+            EXPECT_EQ(promises, c.colour == 255);
+            if (n == 1) {
+                dlg.show();
+                SaveArtefact(dlg.grab().toImage(), "routes_left_out_by_type_mask.png");
+            }
+            Click(dlg, IDCANCEL);
+        }
+        m_company->SetNavSet(before);
+        m_state.m_pNav = &m_nav;
+    }
 }

@@ -57,4 +57,24 @@ TEST(Manual, EveryLinkResolves)
         EXPECT_TRUE(std::filesystem::is_regular_file(std::string(MDN_MANUAL_DIR) + "/" + image)) << image;
 }
 
+// The paragraph on the session bus method says, beside the 20 seconds a
+// call may wait, that a caller whose own timeout ended first is still
+// served, so that calling again adds a second route.
+TEST(Manual, BusParagraphSaysACallerThatGaveUpIsStillServed)
+{
+    const std::string html = ReadText(kManual);
+    const std::size_t method = html.find("SaveFPlanString");
+    ASSERT_NE(method, std::string::npos);
+    const std::size_t start = html.rfind("<p>", method);
+    const std::size_t end = html.find("</p>", method);
+    ASSERT_NE(start, std::string::npos);
+    ASSERT_NE(end, std::string::npos);
+    std::string paragraph = html.substr(start, end - start);
+    for (char& c : paragraph)
+        if (c == '\n')
+            c = ' ';
+    for (const char* said : {"20 seconds", "shorter timeout", "the route is still built", "a second time"})
+        EXPECT_NE(paragraph.find(said), std::string::npos) << said;
+}
+
 }  // namespace

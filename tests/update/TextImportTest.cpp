@@ -314,6 +314,22 @@ TEST(WaypointLine, Fields)
         {"A\xE9,1,2", "name holds a character a waypoint name cannot", "", 0, 0},  // no six-bit character
         {"no comma at all", "no comma after the name", "", 0, 0},                  //
         {"", "no comma after the name", "", 0, 0},                                 //
+        // The first comma after more than a name: the one after the name is missing.
+        {"NOCOM 47.000,-120.000", "no comma after the name", "", 0, 0},
+        {"AB\t12 34,1,2", "no comma after the name", "", 0, 0},
+        {"AB CD,1,2", nullptr, "AB CD", 1.0, 2.0},
+        // Numbers: an optional sign, digits with an optional point and exponent.
+        {"ZZ,+.5,-3.E1", nullptr, "ZZ", 0.5, -30.0},
+        {"ZZ, 45. ,-0", nullptr, "ZZ", 45.0, 0.0},
+        {"ZZ,0x10,5", "latitude is not a number", "", 0, 0},
+        {"ZZ,5,0x10", "longitude is not a number", "", 0, 0},
+        {"ZZ,1e,5", "latitude is not a number", "", 0, 0},
+        {"ZZ,.,5", "latitude is not a number", "", 0, 0},
+        {"ZZ,+-1,5", "latitude is not a number", "", 0, 0},
+        {"ZZ,1e999,5", "latitude is not a number", "", 0, 0},
+        {"ZZ,5,infinity", "longitude is not a number", "", 0, 0},
+        {"ZZ,5,10W", "longitude is not a number", "", 0, 0},
+        {"ZZ,5,10 W", nullptr, "ZZ", 5.0, 10.0},
     };
     for (const auto& c : cases) {
         std::string name, why;
@@ -405,14 +421,26 @@ TEST_F(TextImport, WaypointSummaries)
         ImportWaypointFile(in, *set);
         EXPECT_EQ(BoxTexts(), std::vector<std::string>{c.message}) << c.text;
     }
-    // A line longer than a read holds.
-    auto set = NewPilotSet();
-    m_boxes.Clear();
-    std::istringstream in("W1,1,2" + std::string(1100, ' ') + "\nW2,1,2\n");
-    ImportWaypointFile(in, *set);
-    EXPECT_EQ(BoxTexts(),
-              std::vector<std::string>{
-                  "1 waypoints added.\n1 line skipped:\nline 1: line longer than 1023 characters"});
+    // A line longer than a read holds; a carriage return before the line
+    // feed does not count against the 1023 characters.
+    const struct {
+        std::size_t length;  // characters before the line end
+        const char* end;
+        const char* message;
+    } lengths[] = {
+        {1100, "\n", "1 waypoints added.\n1 line skipped:\nline 1: line longer than 1023 characters"},
+        {1024, "\r\n", "1 waypoints added.\n1 line skipped:\nline 1: line longer than 1023 characters"},
+        {1023, "\r\n", "2 waypoints added."},
+        {1023, "\n", "2 waypoints added."},
+    };
+    for (const auto& l : lengths) {
+        auto set = NewPilotSet();
+        m_boxes.Clear();
+        const std::string first = "W1,1,2" + std::string(l.length - 6, ' ');
+        std::istringstream in(first + l.end + "W2,1,2\n");
+        ImportWaypointFile(in, *set);
+        EXPECT_EQ(BoxTexts(), std::vector<std::string>{l.message}) << l.length << " " << (l.end[0] == '\r');
+    }
 }
 
 TEST_F(TextImport, FullWaypointDatabaseStopsTheImport)
@@ -450,7 +478,7 @@ TEST_F(TextImport, FilesThatCannotBeOpened)
 
 TEST(ImportLine, BoundedLines)
 {
-    std::istringstream in("abc\r\n" + std::string(300, 'x') + "\nlast");
+    std::istringstream in("abc\r\n" + std::string(300, 'x') + "\n" + std::string(255, 'y') + "\r\nlast\r");
     std::string line;
     bool tooLong = true;
     ASSERT_TRUE(ReadImportLine(in, line, 255, tooLong));
@@ -459,6 +487,9 @@ TEST(ImportLine, BoundedLines)
     ASSERT_TRUE(ReadImportLine(in, line, 255, tooLong));
     EXPECT_EQ(line.size(), 255u);
     EXPECT_TRUE(tooLong);
+    ASSERT_TRUE(ReadImportLine(in, line, 255, tooLong));
+    EXPECT_EQ(line, std::string(255, 'y'));
+    EXPECT_FALSE(tooLong);
     ASSERT_TRUE(ReadImportLine(in, line, 255, tooLong));
     EXPECT_EQ(line, "last");
     EXPECT_FALSE(ReadImportLine(in, line, 255, tooLong));

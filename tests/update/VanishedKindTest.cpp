@@ -336,6 +336,69 @@ TEST_F(VanishedKind, KindLeftOutByTheTypeMaskIsNotReported)
     }
 }
 
+TEST_F(VanishedKind, KindsLeftOutByTheTypeMaskAreKeptUnchecked)
+{
+    // ILS points as a pilot waypoint's reference and a pilot SID leg's fix,
+    // and route SIDs, STARs and approaches, against the same cycle loaded
+    // with their kind left out: no item, and the report's repairs change
+    // nothing, so that the saved set, opened against a cycle without the
+    // points, still names them all. A kind the mask keeps is reported when
+    // the cycle lacks it.
+    const KindCase ils{"ils",
+                       "KSEA ISEA KPDX",
+                       "ISEA",
+                       "sid KSEA PDEP\n  rwy 16L\n    leg IF ISEA\n    leg TF XV\n",
+                       {"ISEA", "IZZZ"},
+                       {},
+                       {{"ISEA", 3}, {"ISEA", 3}, {"WREF", 5}}};
+    const KindCase sid{"sid", "KSEA SID:SUMMA/16L OLM KPDX", "", "", {"SUMMA", "ZDEP"}, {}, {{"SUMMA", 3}}};
+    const KindCase star{"star", "KSEA OLM STAR:HHOOD KPDX", "", "", {"HHOOD", "ZARR"}, {}, {{"HHOOD", 3}}};
+    const KindCase approach{"approach",      "KSEA YE APPR:ILS_10R KPDX", "", "", {"R10R", "R09"}, {},
+                            {{"ILS 10R", 3}}};
+    const struct {
+        const KindCase& c;
+        std::uint32_t typeMask;
+        bool withoutKind;  // the cycle without the kind's records too
+        bool reported;     // the kind's items (else none)
+    } cases[] = {
+        {ils, 4, false, false},      {ils, 4, true, false},     {ils, 3, true, true},
+        {sid, 1, false, false},      {sid, 3, false, false},    {sid, 1, true, false},
+        {sid, 2, true, true},        {star, 2, false, false},   {star, 1, true, true},
+        {approach, 4, false, false}, {approach, 3, true, true},
+    };
+    int n = 0;
+    for (const auto& k : cases) {
+        const std::string name = std::string(k.c.kind) + "-mask-" + std::to_string(++n);
+        SCOPED_TRACE(name);
+        const std::string folder = MakePilotSet(k.c, name);
+        ASSERT_FALSE(folder.empty());
+        std::unique_ptr<CPilotDBSet> set =
+            Reopen(folder, k.withoutKind ? k.c.vanished : std::vector<std::string>{}, name, k.typeMask);
+        ASSERT_NE(set, nullptr);
+        ItemList expected = k.reported ? k.c.expected : ItemList{};
+        std::sort(expected.begin(), expected.end());
+        CJepUpdateList list;
+        set->GetJepUpdateList(list);
+        EXPECT_EQ(Items(list), expected);
+        if (k.reported)
+            continue;
+        CJepUpdateReport report(*set);
+        std::vector<std::string> repaired;
+        report.Open(repaired);
+        EXPECT_TRUE(repaired.empty());
+        EXPECT_EQ(report.GetCount(), 0);
+        const std::string saved = m_dir.File("saved-" + name);
+        ASSERT_EQ(set->SaveSetToFolder(saved), 0);
+        std::unique_ptr<CPilotDBSet> again = Reopen(saved, k.c.vanished, "gone-" + name);
+        ASSERT_NE(again, nullptr);
+        CJepUpdateList gone;
+        again->GetJepUpdateList(gone);
+        ItemList all = k.c.expected;
+        std::sort(all.begin(), all.end());
+        EXPECT_EQ(Items(gone), all);
+    }
+}
+
 TEST_F(VanishedKind, SidRowSaysWhatLeftTheCycle)
 {
     // The airport gone (and with it the last SIDs): the airport is named;

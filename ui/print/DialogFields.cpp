@@ -86,7 +86,7 @@ void NumberBox(CDialog& dlg, int id)
 bool CheckNumberBox(CDialog& dlg, const CNumberBox& box)
 {
     QLineEdit* edit = LineEditOf(dlg, box.id);
-    if (!edit || !edit->isModified())
+    if (!edit || (!edit->isModified() && !box.checkShown))
         return true;
     const std::string fault = FormNumberFault(ToCp1252(edit->text()), box.largest, box.field);
     if (fault.empty())

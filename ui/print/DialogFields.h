@@ -15,16 +15,20 @@ void MakeUpperCase(CDialog& dlg, int id);
 // Only digits can be typed.
 void DigitsOnly(CDialog& dlg, int id);
 // A number box of the printed form: its control, the largest value it
-// takes and the field's name in messages.
+// takes, the field's name in messages and whether a text it shows from the
+// stored data is checked as well as a typed one (minutes: earlier versions
+// stored any number there).
 struct CNumberBox {
     int id;
     int largest;
     const char* field;
+    bool checkShown = false;
 };
 // Only digits can be typed, with no length limit, so a longer number stays
-// as typed. CheckNumberBox (at OK) refuses a typed text that is not a whole
-// number from 0 to the box's largest (FormNumberFault) with a message
-// naming the field and that range, and gives the box the focus.
+// as typed. CheckNumberBox (at OK) refuses a typed text (or, with
+// checkShown, any text) that is not a whole number from 0 to the box's
+// largest (FormNumberFault) with a message naming the field and that
+// range, and gives the box the focus.
 void NumberBox(CDialog& dlg, int id);
 bool CheckNumberBox(CDialog& dlg, const CNumberBox& box);
 // A button that stays pressed (a check box drawn as a push button).

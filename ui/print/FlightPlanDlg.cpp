@@ -88,13 +88,14 @@ const std::pair<int, int> kLimits[] = {
     {D::IDC_PILOT, 30},    {D::IDC_ADDRESS1, 30},  {D::IDC_ADDRESS2, 30},   {D::IDC_PHONE, 20},
     {D::IDC_CONTACT, 50},  {D::IDC_REMARKS, 0},
 };
-// The form's number boxes: the digits each holds, minutes 0 to 59.
+// The form's number boxes: the digits each holds, minutes 0 to 59 (stored
+// ones checked too; a stored number aboard may be the ICAO form's "TBN").
 const CNumberBox kNumberBoxes[] = {
     {D::IDC_FUEL_HRS, 99, "Fuel On Board hours"},
-    {D::IDC_FUEL_MINS, 59, "Fuel On Board minutes"},
+    {D::IDC_FUEL_MINS, 59, "Fuel On Board minutes", true},
     {D::IDC_ABOARD, 999, "Number Aboard"},
     {D::IDC_ENROUTE_HRS, 99, "Est. Time Enroute hours"},
-    {D::IDC_ENROUTE_MINS, 59, "Est. Time Enroute minutes"},
+    {D::IDC_ENROUTE_MINS, 59, "Est. Time Enroute minutes", true},
 };
 
 // The plan data members the dialog exchanges with its fields.

@@ -143,12 +143,12 @@ const std::pair<int, int> kLimits[] = {
     {D::IDC_DINGHY_COLOUR, 12}, {D::IDC_COLOUR, 50},    {D::IDC_REMARKS, 50},
     {D::IDC_PILOT, 30},
 };
-// The form's number boxes: the digits each holds, minutes 0 to 59. Persons
-// on board is none: the form takes "TBN" there.
+// The form's number boxes: the digits each holds, minutes 0 to 59 (stored
+// ones checked too). Persons on board is none: the form takes "TBN" there.
 const CNumberBox kNumberBoxes[] = {
     {D::IDC_NUMBER, 99, "Number of aircraft"},   {D::IDC_TAS, 9999, "Cruising Speed"},
-    {D::IDC_ENROUTE_HRS, 99, "Total EET hours"}, {D::IDC_ENROUTE_MINS, 59, "Total EET minutes"},
-    {D::IDC_FUEL_HRS, 99, "Endurance hours"},    {D::IDC_FUEL_MINS, 59, "Endurance minutes"},
+    {D::IDC_ENROUTE_HRS, 99, "Total EET hours"}, {D::IDC_ENROUTE_MINS, 59, "Total EET minutes", true},
+    {D::IDC_FUEL_HRS, 99, "Endurance hours"},    {D::IDC_FUEL_MINS, 59, "Endurance minutes", true},
     {D::IDC_DINGHY_NUM, 99, "Dinghies Number"},  {D::IDC_DINGHY_CAPACITY, 999, "Dinghies Capacity"},
 };
 
@@ -329,6 +329,16 @@ bool CIcaoPlanDlg::OnCommand(int id, int code)
 
 void CIcaoPlanDlg::OnOK()
 {
+    // An empty endurance box leaves the plan's stored minutes to print. One
+    // out of range (stored by an earlier version) is shown there to be
+    // refused as the box's own; emptied there by the user, it goes.
+    if (auto* mins = GetDlgItemAs<QLineEdit>(IDC_FUEL_MINS);
+        mins && mins->text().isEmpty() && !FormNumberFault(m_plan.m_strFuelMins, 59, "").empty()) {
+        if (mins->isModified())
+            m_plan.m_strFuelMins.clear();
+        else
+            SetDlgItemText(IDC_FUEL_MINS, m_plan.m_strFuelMins);
+    }
     if (!CheckNumberBoxes(kNumberBoxes))
         return;
     ReadPlanFields(kBound, m_plan);
