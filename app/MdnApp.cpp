@@ -13,6 +13,7 @@
 #include "DATABASE/NAVDB/JeppesenDBSet.h"
 #include "DATABASE/ROUTES/CompRouteDB.h"
 #include "DATABASE/ROUTES/PilotRouteDB.h"
+#include "DATABASE/SETS/CompanyOpen.h"
 #include "app/MainFrame.h"
 #include "app/PrintCommands.h"
 #include "app/Resource.h"
@@ -618,7 +619,8 @@ int CMdnApp::LoadJeppesen()
         std::string headerPath;
         const int group = CJeppesenDBSet::IdentifyNavDbFolder(folder, &headerPath);
         if (headerPath.empty()) {
-            MdnMessageBox(IDS_DATABASE_MISSING, MB_OK, 4106);
+            // An update stopped part way names where the previous files are.
+            MdnMessageBox(LoadString(IDS_DATABASE_MISSING) + KeptPreviousNotice(folder), MB_OK, 4106);
             return 0;
         }
         if (group == CJeppesenDBSet::kNoGroup) {

@@ -177,6 +177,18 @@ TEST_F(StartupLoadFixture, EachFailureGivesItsMessage)
          4107},
         {"no header", [](const std::string& f, const auto& files) { std::filesystem::remove(f + files[0]); },
          kMissing, 4106},
+        // An update stopped between the removal of the old header and the
+        // arrival of the new one: the previous files are kept whole.
+        {"no header, previous files kept",
+         [](const std::string& f, const auto& files) {
+             std::filesystem::create_directories(f + "previous files");
+             for (const auto& name : files)
+                 std::filesystem::copy_file(f + name, f + "previous files/" + name);
+             std::filesystem::remove(f + files[0]);
+         },
+         kMissing + "\n\nThe previous files of a save that failed are kept in:\n" + data.Path() +
+             "/nav no header, previous files kept/previous files",
+         4106},
         {"header not recognised",
          [](const std::string& f, const auto& files) {
              // Cycle 600 in a 48-byte header is no group.
