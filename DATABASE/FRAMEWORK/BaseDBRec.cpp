@@ -1,5 +1,8 @@
 #include "DATABASE/FRAMEWORK/BaseDBRec.h"
 
+#include <ostream>
+
+#include "DATABASE/FRAMEWORK/BaseDatabase.h"
 #include "foundation/DbLatLon.h"
 #include "foundation/ErrLog.h"
 #include "foundation/Geodesy.h"
@@ -86,4 +89,12 @@ bool CBaseDBRec::GetMagVar(double& variation) const
 {
     variation = 0;
     return GetMagneticVariationLatLon(GetLat(), GetLon(), variation);
+}
+
+std::ostream& operator<<(std::ostream& out, const CBaseDBRec& rec)
+{
+    out << rec.GetRuntimeClass()->m_lpszClassName << ", type " << static_cast<int>(rec.GetRecType());
+    if (const CBaseDatabase* owner = rec.GetOwner())
+        out << ", of " << owner->GetTypeName();
+    return out;
 }

@@ -2,6 +2,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <iosfwd>
 #include <string>
 #include <string_view>
 
@@ -81,3 +82,7 @@ protected:
     CBaseDatabase* m_pOwner = nullptr;
     std::uint8_t m_nRecType = 0;
 };
+
+// The record's class and type code, and its database's name when it has
+// one: "CRouteRefDBRec, type 32, of Company Route Reference".
+std::ostream& operator<<(std::ostream& out, const CBaseDBRec& rec);

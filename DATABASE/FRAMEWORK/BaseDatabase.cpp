@@ -527,7 +527,10 @@ bool CBaseDatabase::GetRecordCopy(int index, std::unique_ptr<CBaseDBRec>& out) c
 {
     if (index < 0 || index >= GetRecordCount())
         return false;
-    out.reset(NewRecordCopy(*GetRecordPtr(index)));
+    const CBaseDBRec* rec = GetRecordPtr(index);
+    if (!rec)
+        return false;
+    out.reset(NewRecordCopy(*rec));
     return true;
 }
 
@@ -731,22 +734,24 @@ bool CBaseDatabase::IdentKeysAscend() const
     struct CAscending {
         bool value = false;
     };
+    static constexpr TDerivedKey<CAscending> kAscending{"identifier keys ascend"};
     return m_store
-        .Derived<CAscending>([this](CAscending& made) {
-            std::uint32_t previous = 0;
-            const int count = GetRecordCount();
-            for (int i = 0; i < count; ++i) {
-                std::uint32_t key = 0;
-                if (m_store.Codec())
-                    key = m_store.StoredIdentKey(static_cast<std::size_t>(i));
-                else if (!IdentKeyAt(i, key))
-                    return;
-                if (key < previous)
-                    return;
-                previous = key;
-            }
-            made.value = true;
-        })
+        .Derived(kAscending,
+                 [this](CAscending& made) {
+                     std::uint32_t previous = 0;
+                     const int count = GetRecordCount();
+                     for (int i = 0; i < count; ++i) {
+                         std::uint32_t key = 0;
+                         if (m_store.Codec())
+                             key = m_store.StoredIdentKey(static_cast<std::size_t>(i));
+                         else if (!IdentKeyAt(i, key))
+                             return;
+                         if (key < previous)
+                             return;
+                         previous = key;
+                     }
+                     made.value = true;
+                 })
         .value;
 }
 

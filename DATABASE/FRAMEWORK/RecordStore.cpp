@@ -1,21 +1,38 @@
 #include "DATABASE/FRAMEWORK/RecordStore.h"
 
 #include <algorithm>
+#include <ostream>
+#include <sstream>
 #include <stdexcept>
 #include <utility>
 
 #include "DATABASE/FRAMEWORK/Pack.h"
 
 namespace {
-// Which first-two-character prefixes the stored identifiers have (a bit
-// each), once made; the questions asked until then. Filled in after the
-// store derived it (it is dropped with the other indexes at a change).
+// Which first-two-character prefixes the stored identifiers have, a bit
+// each, and one bit more for every key of 2^30 or more: every key has its
+// bit in the table.
 struct KeyPrefixes {
     static constexpr std::uint32_t kShift = 18;
-    static constexpr std::size_t kWords = (std::size_t{1} << (30 - kShift)) / 64;
-    mutable std::vector<std::uint64_t> bits;
-    mutable std::uint32_t questions = 0;
+    static constexpr std::size_t kPrefixes = (std::size_t{1} << (30 - kShift)) + 1;
+    static constexpr std::size_t kWords = (kPrefixes + 63) / 64;
+    static std::size_t PrefixOf(std::uint32_t key)
+    {
+        return std::min<std::size_t>(key >> kShift, kPrefixes - 1);
+    }
+    void Note(std::uint32_t key)
+    {
+        const std::size_t prefix = PrefixOf(key);
+        bits[prefix / 64] |= std::uint64_t{1} << (prefix % 64);
+    }
+    bool Has(std::uint32_t key) const
+    {
+        const std::size_t prefix = PrefixOf(key);
+        return bits[prefix / 64] >> (prefix % 64) & 1;
+    }
+    std::uint64_t bits[kWords] = {};
 };
+constexpr TDerivedKey<KeyPrefixes> kKeyPrefixes{"identifier prefixes"};
 }  // namespace
 
 CBaseDBRec* CRecordStore::MadeAt(std::size_t index) const
@@ -49,7 +66,7 @@ CRecordChange CRecordStore::Change()
     return CRecordChange(*this);
 }
 
-bool CRecordStore::InBlock(const CBaseDBRec* rec) const
+bool CRecordStore::OfBlock(const CBaseDBRec* rec) const
 {
     // The newest block first: a loader fills the one it just made.
     for (auto block = m_blocks.rbegin(); block != m_blocks.rend(); ++block)
@@ -58,10 +75,22 @@ bool CRecordStore::InBlock(const CBaseDBRec* rec) const
     return false;
 }
 
-void CRecordStore::Dispose(CBaseDBRec* rec, bool borrowed)
+void CRecordStore::MakeRoom(std::size_t more, Slot slot)
 {
-    if (!borrowed && !InBlock(rec))
-        delete rec;
+    const std::size_t size = m_list.size() + more;
+    if (m_list.capacity() < size)
+        m_list.reserve(std::max(size, 2 * m_list.capacity()));
+    if (m_slots.empty()) {
+        if (slot == Slot::kInBlock)
+            return;
+        // The first owned record: every one listed so far is of a block.
+        std::vector<Slot> slots;
+        slots.reserve(m_list.capacity());
+        slots.assign(m_list.size(), Slot::kInBlock);
+        m_slots = std::move(slots);
+    } else if (m_slots.capacity() < size) {
+        m_slots.reserve(std::max(size, 2 * m_slots.capacity()));
+    }
 }
 
 CRecordChange::CRecordChange(CRecordStore& store) : m_store(&store) {}
@@ -79,6 +108,8 @@ CBaseDBRec* CRecordChange::operator[](std::size_t index) const
 void CRecordChange::Reserve(std::size_t count)
 {
     m_store->m_list.reserve(count);
+    if (!m_store->m_slots.empty())
+        m_store->m_slots.reserve(count);
 }
 
 void CRecordChange::Append(std::unique_ptr<CBaseDBRec> rec)
@@ -88,67 +119,66 @@ void CRecordChange::Append(std::unique_ptr<CBaseDBRec> rec)
 
 void CRecordChange::Insert(std::size_t index, std::unique_ptr<CBaseDBRec> rec)
 {
-    auto& list = m_store->m_list;
-    if (index > list.size())
+    CRecordStore& store = *m_store;
+    if (index > store.m_list.size())
         throw std::out_of_range("record change: insert past the end");
-    list.insert(list.begin() + static_cast<std::ptrdiff_t>(index), rec.get());
-    if (auto& borrowed = m_store->m_borrowed; !borrowed.empty())
-        borrowed.insert(borrowed.begin() + static_cast<std::ptrdiff_t>(index), 0);
-    rec.release();
+    store.MakeRoom(1, CRecordStore::Slot::kOwned);
+    // Within the room made: neither insert throws.
+    const auto at = static_cast<std::ptrdiff_t>(index);
+    store.m_list.insert(store.m_list.begin() + at, rec.release());
+    store.m_slots.insert(store.m_slots.begin() + at, CRecordStore::Slot::kOwned);
 }
 
 void CRecordChange::AppendFromBlock(CBaseDBRec& rec)
 {
-    if (!m_store->InBlock(&rec))
+    CRecordStore& store = *m_store;
+    if (!store.OfBlock(&rec))
         throw std::logic_error("record change: record of no block of the store");
-    m_store->m_list.push_back(&rec);
-    if (auto& borrowed = m_store->m_borrowed; !borrowed.empty())
-        borrowed.push_back(0);
-}
-
-void CRecordChange::AppendBorrowed(CBaseDBRec& rec)
-{
-    m_store->m_list.push_back(&rec);
-    auto& borrowed = m_store->m_borrowed;
-    borrowed.resize(m_store->m_list.size(), 0);
-    borrowed.back() = 1;
+    store.MakeRoom(1, CRecordStore::Slot::kInBlock);
+    store.m_list.push_back(&rec);
+    if (!store.m_slots.empty())
+        store.m_slots.push_back(CRecordStore::Slot::kInBlock);
 }
 
 void CRecordChange::Replace(std::size_t index, std::unique_ptr<CBaseDBRec> rec)
 {
-    CBaseDBRec*& slot = m_store->m_list.at(index);
-    const bool wasBorrowed = m_store->IsBorrowed(index);
-    if (wasBorrowed)
-        m_store->m_borrowed[index] = 0;
-    m_store->Dispose(std::exchange(slot, rec.release()), wasBorrowed);
+    CRecordStore& store = *m_store;
+    CBaseDBRec*& slot = store.m_list.at(index);
+    store.MakeRoom(0, CRecordStore::Slot::kOwned);
+    CBaseDBRec* left = std::exchange(slot, rec.release());
+    CRecordStore::Dispose(left, std::exchange(store.m_slots[index], CRecordStore::Slot::kOwned));
 }
 
 void CRecordChange::Erase(std::size_t index)
 {
-    auto& list = m_store->m_list;
+    CRecordStore& store = *m_store;
+    auto& list = store.m_list;
     CBaseDBRec* rec = list.at(index);
-    const bool wasBorrowed = m_store->IsBorrowed(index);
+    const CRecordStore::Slot slot = store.SlotAt(index);
     list.erase(list.begin() + static_cast<std::ptrdiff_t>(index));
     list.shrink_to_fit();
-    if (auto& borrowed = m_store->m_borrowed; !borrowed.empty())
-        borrowed.erase(borrowed.begin() + static_cast<std::ptrdiff_t>(index));
-    m_store->Dispose(rec, wasBorrowed);
+    if (auto& slots = store.m_slots; !slots.empty()) {
+        slots.erase(slots.begin() + static_cast<std::ptrdiff_t>(index));
+        slots.shrink_to_fit();
+    }
+    CRecordStore::Dispose(rec, slot);
 }
 
 void CRecordChange::Truncate(std::size_t count)
 {
-    auto& list = m_store->m_list;
-    auto& borrowed = m_store->m_borrowed;
+    CRecordStore& store = *m_store;
+    auto& list = store.m_list;
+    auto& slots = store.m_slots;
     while (list.size() > count) {
         CBaseDBRec* rec = list.back();
-        const bool wasBorrowed = m_store->IsBorrowed(list.size() - 1);
+        const CRecordStore::Slot slot = store.SlotAt(list.size() - 1);
         list.pop_back();
-        if (!borrowed.empty())
-            borrowed.pop_back();
-        m_store->Dispose(rec, wasBorrowed);
+        if (!slots.empty())
+            slots.pop_back();
+        CRecordStore::Dispose(rec, slot);
     }
     list.shrink_to_fit();
-    borrowed.shrink_to_fit();
+    slots.shrink_to_fit();
 }
 
 void CRecordChange::Move(std::size_t from, std::size_t to)
@@ -167,29 +197,18 @@ void CRecordChange::Move(std::size_t from, std::size_t to)
                         first + static_cast<std::ptrdiff_t>(from) + 1);
     };
     move(list);
-    if (!m_store->m_borrowed.empty())
-        move(m_store->m_borrowed);
-}
-
-std::unique_ptr<CBaseDBRec> CRecordChange::Release(std::size_t index)
-{
-    CBaseDBRec* rec = m_store->m_list.at(index);
-    if (m_store->IsBorrowed(index) || m_store->InBlock(rec))
-        return nullptr;
-    auto& borrowed = m_store->m_borrowed;
-    borrowed.resize(m_store->m_list.size(), 0);
-    borrowed[index] = 1;
-    return std::unique_ptr<CBaseDBRec>(rec);
+    if (!m_store->m_slots.empty())
+        move(m_store->m_slots);
 }
 
 void CRecordStore::Clear()
 {
     for (std::size_t i = 0; i < m_list.size(); ++i)
-        Dispose(m_list[i], IsBorrowed(i));
+        Dispose(m_list[i], m_slots.empty() ? Slot::kInBlock : m_slots[i]);
     m_list.clear();
     m_list.shrink_to_fit();
-    m_borrowed.clear();
-    m_borrowed.shrink_to_fit();
+    m_slots.clear();
+    m_slots.shrink_to_fit();
     m_blocks.clear();
     m_bytes.reset();
     m_length = 0;
@@ -206,16 +225,14 @@ void CRecordStore::Clear()
 
 CRecordChange CRecordStore::Fill()
 {
-    // Records added to records that are viewed or still have their bytes
-    // change them.
-    if (m_bUnpacking)
+    // The unpack step lists the records as they were loaded.
+    if (m_bUnpacking && m_state == State::kPacked)
         return CRecordChange(*this);
-    if (m_state == State::kPacked || m_at || m_bytes)
+    if (!Listed() || m_bytes)
         return Change();
     ++m_version;
     return CRecordChange(*this);
 }
-
 void CRecordStore::Pack(std::shared_ptr<const unsigned char> bytes, std::size_t count, std::size_t length,
                         UnpackFn unpack, void* ctx, const StoredRecordCodec* codec)
 {
@@ -283,7 +300,9 @@ void CRecordStore::MakeList() const
         for (std::size_t i = 0; i < m_count; ++i)
             list[i] = m_at(m_ctx, i);
     }
+    // Not listed until now: the list held nothing, and every record is of a block.
     m_list = std::move(list);
+    m_slots.clear();
     m_ctx = nullptr;
     m_at = nullptr;
     m_lazy = nullptr;
@@ -291,7 +310,7 @@ void CRecordStore::MakeList() const
     m_state = State::kMade;
 }
 
-const CRecordStore::CDerived* CRecordStore::FindDerived(const char* tag) const
+const CRecordStore::CDerived* CRecordStore::FindDerived(const void* key) const
 {
     // Those of an earlier version are dropped on the way.
     const CDerived* found = nullptr;
@@ -301,7 +320,7 @@ const CRecordStore::CDerived* CRecordStore::FindDerived(const char* tag) const
             *at = std::move(next);
             continue;
         }
-        if ((*at)->tag == tag)
+        if ((*at)->key == key)
             found = at->get();
         at = &(*at)->next;
     }
@@ -311,7 +330,7 @@ const CRecordStore::CDerived* CRecordStore::FindDerived(const char* tag) const
 void CRecordStore::KeepDerived(std::unique_ptr<CDerived> derived) const
 {
     for (std::unique_ptr<CDerived>* at = &m_derived; *at;) {
-        if ((*at)->tag == derived->tag) {
+        if ((*at)->key == derived->key) {
             std::unique_ptr<CDerived> next = std::move((*at)->next);
             *at = std::move(next);
             continue;
@@ -324,26 +343,75 @@ void CRecordStore::KeepDerived(std::unique_ptr<CDerived> derived) const
 
 bool CRecordStore::MayHoldKeyPrefix(std::uint32_t key) const
 {
-    const KeyPrefixes& prefixes = Derived<KeyPrefixes>([](KeyPrefixes&) {});
-    if (prefixes.bits.empty()) {
-        if (prefixes.questions < kQuestionsBeforePrefixes) {
-            ++prefixes.questions;
+    const CDerived* held = FindDerived(&kKeyPrefixes);
+    if (!held) {
+        if (m_prefixQuestionsOf != m_version) {
+            m_prefixQuestionsOf = m_version;
+            m_prefixQuestions = 0;
+        }
+        if (m_prefixQuestions < kQuestionsBeforePrefixes) {
+            ++m_prefixQuestions;
             return true;
         }
-        prefixes.bits.assign(KeyPrefixes::kWords, 0);
-        const auto note = [this, &prefixes](auto identKey) {
-            const unsigned char* bytes = m_bytes.get();
-            for (std::size_t i = 0, n = Size(); i < n; ++i) {
-                const std::uint32_t prefix = identKey(bytes + i * m_length) >> KeyPrefixes::kShift;
-                prefixes.bits[prefix / 64] |= std::uint64_t{1} << (prefix % 64);
-            }
-        };
-        // The six-bit key of every point type read in the loop itself.
-        if (m_codec->identKey == &SixBitIdentKey)
-            note([](const unsigned char* at) { return SixBitIdentKey(at); });
-        else
-            note(m_codec->identKey);
     }
-    const std::uint32_t prefix = key >> KeyPrefixes::kShift;
-    return prefixes.bits[prefix / 64] >> (prefix % 64) & 1;
+    return Derived(kKeyPrefixes,
+                   [this](KeyPrefixes& prefixes) {
+                       const auto note = [this, &prefixes](auto identKey) {
+                           const unsigned char* bytes = m_bytes.get();
+                           for (std::size_t i = 0, n = Size(); i < n; ++i)
+                               prefixes.Note(identKey(bytes + i * m_length));
+                       };
+                       // The six-bit key of every point type read in the loop itself.
+                       if (m_codec->identKey == &SixBitIdentKey)
+                           note([](const unsigned char* at) { return SixBitIdentKey(at); });
+                       else
+                           note(m_codec->identKey);
+                   })
+        .Has(key);
+}
+
+std::string CRecordStore::Describe() const
+{
+    std::ostringstream out;
+    out << m_state << ", " << Size() << " records";
+    if (Listed()) {
+        const auto owned = static_cast<std::size_t>(std::count(m_slots.begin(), m_slots.end(), Slot::kOwned));
+        out << " (" << owned << " owned, " << m_list.size() - owned << " in a block)";
+    } else if (m_lazy) {
+        std::size_t made = 0;
+        for (std::size_t i = 0; i < m_count; ++i)
+            made += m_lazy->IsMade(i) ? 1 : 0;
+        out << " (" << made << " made)";
+    }
+    if (m_bytes)
+        out << ", bytes kept";
+    out << ", version " << m_version;
+    return out.str();
+}
+
+std::ostream& operator<<(std::ostream& out, CRecordStore::State state)
+{
+    switch (state) {
+        case CRecordStore::State::kPacked:
+            return out << "packed";
+        case CRecordStore::State::kPartlyMade:
+            return out << "partly made";
+        case CRecordStore::State::kViewed:
+            return out << "viewed";
+        case CRecordStore::State::kMade:
+            return out << "made";
+        case CRecordStore::State::kChanged:
+            return out << "changed";
+    }
+    return out << "state " << static_cast<int>(state);
+}
+
+std::ostream& operator<<(std::ostream& out, CRecordStore::Slot slot)
+{
+    return out << (slot == CRecordStore::Slot::kOwned ? "owned" : "in a block");
+}
+
+std::ostream& operator<<(std::ostream& out, const CRecordStore& store)
+{
+    return out << store.Describe();
 }

@@ -4,10 +4,12 @@
 #include <cstddef>
 #include <cstdint>
 #include <functional>
+#include <iosfwd>
 #include <memory>
 #include <new>
 #include <span>
 #include <stdexcept>
+#include <string>
 #include <type_traits>
 #include <vector>
 
@@ -17,9 +19,9 @@
 class CRecordStore;
 
 // The records of a store being changed or filled, by index. Records enter
-// owned (unique_ptr), from a block of the store, or borrowed (owned
-// elsewhere); a record that leaves is deleted unless a block owns it or
-// it is borrowed.
+// owned (unique_ptr: deleted when they leave) or from a block of the store
+// (destroyed with the block). A call that throws changes nothing; a record
+// handed in is then deleted with its unique_ptr, never listed.
 class CRecordChange {
 public:
     std::size_t Size() const;
@@ -31,8 +33,6 @@ public:
     void Insert(std::size_t index, std::unique_ptr<CBaseDBRec> rec);
     // A record built in a block of the store (NewBlock); throws for any other.
     void AppendFromBlock(CBaseDBRec& rec);
-    // A record owned elsewhere that the store lists but never deletes.
-    void AppendBorrowed(CBaseDBRec& rec);
     // Puts rec at index; the record there leaves.
     void Replace(std::size_t index, std::unique_ptr<CBaseDBRec> rec);
     void Erase(std::size_t index);
@@ -40,9 +40,6 @@ public:
     void Truncate(std::size_t count);
     // Moves record from to index to, the others closing up.
     void Move(std::size_t from, std::size_t to);
-    // Hands out a record the store would delete itself; it stays listed,
-    // borrowed. Null for a record of a block or one borrowed.
-    std::unique_ptr<CBaseDBRec> Release(std::size_t index);
 
 private:
     // Made by CRecordStore::Change and Fill only.
@@ -51,7 +48,46 @@ private:
     CRecordStore* m_store;
 };
 
-// The records of one database, always in exactly one of five states:
+// The key of one index derived from a store's records, of type T: an object
+// of static storage, known by its address, so that two indexes of one type
+// are two keys. The name is for descriptions.
+template <class T>
+class TDerivedKey {
+public:
+    explicit constexpr TDerivedKey(const char* name) : m_name(name) {}
+    TDerivedKey(const TDerivedKey&) = delete;
+    TDerivedKey& operator=(const TDerivedKey&) = delete;
+    const char* Name() const { return m_name; }
+
+private:
+    const char* m_name;
+};
+
+// The records of one database, and what is made from them.
+//
+// Who owns what. The store owns the records' memory: the blocks a loader
+// fills or views (RecordBlock.h), the stored bytes (shared with the buffer
+// they were read into), and every record listed as owned. Each listed
+// record is of one of two kinds, recorded with it (SlotAt): owned (entered
+// as a unique_ptr, deleted when it leaves the list) or in a block (built in
+// a block of the store, destroyed with the block whatever became of the
+// list). Nothing else is listed. The indexes derived from the records
+// (Derived) are the store's as well.
+//
+// When they are rebuilt. A derived index is made at its first asking under
+// its key (TDerivedKey), or handed over by a loader that made it on the
+// way (Seed), and belongs to the records of one version: any change of the
+// records (the version moves: Change, Fill, Pack, Clear, NoteChanged) drops
+// it, and the next asking makes it again. A reference to one holds until
+// then; so a seed never replaces an index made for the same records.
+//
+// What survives an exception. Every change is all or nothing: a call that
+// throws leaves the list, the kinds and the version as they were (records
+// made on the way stay made, as a reading would have left them). An index
+// whose making throws is not kept; a chunk whose making throws is left
+// unmade, none of its records built.
+//
+// The records are always in exactly one of five states:
 //   kPacked      only the records' stored bytes are held; none is made;
 //   kPartlyMade  records are made from the bytes a chunk at a time, at the
 //                first reading of one of them;
@@ -62,12 +98,12 @@ private:
 //                stored bytes are gone.
 // Reading goes through At and All, changing through Change; a loader fills
 // the store through Fill, or hands it bytes (Pack) or a block (ViewBlock,
-// ViewLazily). The memory of the records (blocks, bytes) is the store's, and
-// so are the records made in its blocks and the indexes derived from them
-// (Derived).
+// ViewLazily).
 class CRecordStore {
 public:
     enum class State { kPacked, kPartlyMade, kViewed, kMade, kChanged };
+    // The kind of a listed record: deleted when it leaves, or of a block.
+    enum class Slot : std::uint8_t { kOwned, kInBlock };
     // Records made at their first reading: kChunk at a time, unless the
     // loader asks for fewer (ViewLazily).
     static constexpr unsigned kChunkShift = 8;
@@ -88,6 +124,15 @@ public:
     std::size_t Size() const { return Listed() ? m_list.size() : m_count; }
     // Changes whenever records are added, removed or replaced.
     std::uint32_t Version() const { return m_version; }
+    // The kind of record index (< Size()): records not listed yet are all
+    // of a block.
+    Slot SlotAt(std::size_t index) const
+    {
+        return Listed() && !m_slots.empty() ? m_slots[index] : Slot::kInBlock;
+    }
+    // The state, the count and the kinds, e.g. "changed, 3 records (1
+    // owned, 2 in a block), version 4".
+    std::string Describe() const;
 
     // --- reading ---
     // Record index, made first if it is not yet; null past the end.
@@ -116,30 +161,42 @@ public:
         return m_codec->identKey(m_bytes.get() + index * m_length);
     }
     // With a codec: whether a stored identifier may have the first two
-    // characters of key (a bit for each of the 4,096): most identifiers a
+    // characters of key (a bit for each of the 4,096, and one for every key
+    // of 2^30 or more, which no six-bit identifier has): most identifiers a
     // set asks of member after member are in few members. The first
-    // kQuestionsBeforePrefixes questions are answered yes (the search then
-    // finds what there is), so that the few searches of a user do not scan
-    // every record for the bits; a bulk use (a company set's open) asks
-    // thousands, and the bits are made at the next question.
+    // kQuestionsBeforePrefixes questions on these records are answered yes
+    // (the search then finds what there is), so that the few searches of a
+    // user do not scan every record for the bits; a bulk use (a company
+    // set's open) asks thousands, and the bits are made at the next question.
     bool MayHoldKeyPrefix(std::uint32_t key) const;
     static constexpr std::uint32_t kQuestionsBeforePrefixes = 16;
 
-    // An index derived from the records (running counts, a sort by some
-    // key), one of each type T: made by make(T&) at its first asking, and
-    // dropped whenever the records change (the version moves) and at Clear.
-    // The reference holds until then.
+    // The index of key derived from these records (running counts, a sort
+    // by some key): made by make(T&) at its first asking (see the head of
+    // this file for when it is made again).
     template <class T, class Make>
-    const T& Derived(Make&& make) const
+    const T& Derived(const TDerivedKey<T>& key, Make&& make) const
     {
-        if (const CDerived* held = FindDerived(&TDerived<T>::kTag))
+        if (const CDerived* held = FindDerived(&key))
             return static_cast<const TDerived<T>*>(held)->value;
-        auto made = std::make_unique<TDerived<T>>();
-        made->version = m_version;
+        auto made = std::make_unique<TDerived<T>>(key, m_version);
         std::forward<Make>(make)(made->value);
         const T& value = made->value;
         KeepDerived(std::move(made));
         return value;
+    }
+    // A loader's index of key for these records, made on the way: kept
+    // unless one is made for them already (references to that one hold),
+    // which the answer false says.
+    template <class T>
+    [[nodiscard]] bool Seed(const TDerivedKey<T>& key, T value) const
+    {
+        if (FindDerived(&key))
+            return false;
+        auto made = std::make_unique<TDerived<T>>(key, m_version);
+        made->value = std::move(value);
+        KeepDerived(std::move(made));
+        return true;
     }
 
     // --- changing ---
@@ -152,9 +209,11 @@ public:
     void Clear();
 
     // --- loading ---
-    // The records a loader fills with made records, the version moved on;
-    // the state stays, unless records are viewed or have bytes (then
-    // Change). The unpack step of Pack fills them as they are: no change.
+    // The records a loader fills with made records, the version moved on.
+    // One rule in every state: records as loaded that are not all listed
+    // yet (packed, partly made, viewed) or still have their bytes are
+    // changed by what is added, so Fill is Change for them; else the state
+    // stays. The unpack step of Pack fills the list as loaded: no change.
     CRecordChange Fill();
     // Frees the bytes of Pack once they are no longer the records' form.
     void DropBytes()
@@ -208,22 +267,21 @@ public:
     }
 
 private:
-    // A derived index, of the records of one version; tag: one per type.
-    // The store holds them in a list.
+    // A derived index, of the records of one version; key: the address of
+    // its TDerivedKey. The store holds them in a list.
     struct CDerived {
-        explicit CDerived(const char* kind) : tag(kind) {}
+        CDerived(const void* id, std::uint32_t made) : key(id), version(made) {}
         virtual ~CDerived() = default;
-        const char* tag;
-        std::uint32_t version = 0;
+        const void* key;
+        std::uint32_t version;
         std::unique_ptr<CDerived> next;
     };
     template <class T>
     struct TDerived final : CDerived {
-        static constexpr char kTag = 0;
-        TDerived() : CDerived(&kTag) {}
+        TDerived(const TDerivedKey<T>& id, std::uint32_t made) : CDerived(&id, made) {}
         T value{};
     };
-    const CDerived* FindDerived(const char* tag) const;
+    const CDerived* FindDerived(const void* key) const;
     void KeepDerived(std::unique_ptr<CDerived> derived) const;
     bool Listed() const { return m_state == State::kMade || m_state == State::kChanged; }
     CBaseDBRec* Made(std::size_t index) const
@@ -245,15 +303,20 @@ private:
     void ViewLazily(CLazyRecordBlock& block);
 
     friend class CRecordChange;
-    // Deletes a record that left unless it is borrowed or a block of the
-    // store owns it.
-    void Dispose(CBaseDBRec* rec, bool borrowed);
-    bool InBlock(const CBaseDBRec* rec) const;
-    bool IsBorrowed(std::size_t index) const { return index < m_borrowed.size() && m_borrowed[index] != 0; }
+    // Deletes a record that left the list if it was owned.
+    static void Dispose(CBaseDBRec* rec, Slot slot)
+    {
+        if (slot == Slot::kOwned)
+            delete rec;
+    }
+    // Whether rec lies in a block of the store (checked as a record enters
+    // from one, never to dispose of one).
+    bool OfBlock(const CBaseDBRec* rec) const;
+    // Room in the list (and the kinds) for more records, one of them of
+    // kind slot: nothing else changes, so that what follows cannot throw.
+    void MakeRoom(std::size_t more, Slot slot);
 
     std::vector<std::unique_ptr<CRecordBlock>> m_blocks;
-    // Which listed records are owned elsewhere, by index; empty while none is.
-    std::vector<std::uint8_t> m_borrowed;
     std::shared_ptr<const unsigned char> m_bytes;
     std::size_t m_length = 0;
     const StoredRecordCodec* m_codec = nullptr;
@@ -264,6 +327,8 @@ private:
     // unpack step changes the rest through its own handle of the store.
     mutable State m_state = State::kMade;
     mutable std::vector<CBaseDBRec*> m_list;
+    // The kind of each listed record; empty while every one is of a block.
+    mutable std::vector<Slot> m_slots;
     // Records not in the list: how many, where (m_at of kViewed, m_lazy of
     // kPartlyMade), how they leave kPacked.
     mutable std::size_t m_count = 0;
@@ -273,4 +338,12 @@ private:
     mutable UnpackFn m_unpack = nullptr;
     mutable bool m_bUnpacking = false;
     mutable std::unique_ptr<CDerived> m_derived;
+    // The questions MayHoldKeyPrefix answered yes before it made its bits,
+    // and the version they were asked of.
+    mutable std::uint32_t m_prefixQuestions = 0;
+    mutable std::uint32_t m_prefixQuestionsOf = 0;
 };
+
+std::ostream& operator<<(std::ostream& out, CRecordStore::State state);
+std::ostream& operator<<(std::ostream& out, CRecordStore::Slot slot);
+std::ostream& operator<<(std::ostream& out, const CRecordStore& store);

@@ -1,5 +1,7 @@
 #include "DATABASE/FRAMEWORK/VkrDatabaseKey.h"
 
+#include <ostream>
+
 namespace {
 int Part(int v)
 {
@@ -29,4 +31,15 @@ void CVkrDatabaseKey::SetNull()
 {
     for (int& p : m_nPart)
         p = -1;
+}
+
+std::ostream& operator<<(std::ostream& out, const CVkrDatabaseKey& key)
+{
+    out << '(' << key.m_nPart[0];
+    for (int i = 1; i < 5; ++i)
+        out << ", " << key.m_nPart[i];
+    out << "; kind " << key.m_nKind;
+    if (key.m_nFlag != 0)
+        out << ", flag " << key.m_nFlag;
+    return out << ')';
 }

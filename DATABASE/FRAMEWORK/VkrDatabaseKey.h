@@ -1,5 +1,7 @@
 #pragma once
 
+#include <iosfwd>
+
 #include "platform/core/RuntimeClass.h"
 
 class CArchive;
@@ -30,3 +32,6 @@ public:
     int m_nKind = kindNavigation;
     int m_nFlag = 0;
 };
+
+// "(3, 12, -1, -1, -1; kind 3)", the flag after the kind when it is set.
+std::ostream& operator<<(std::ostream& out, const CVkrDatabaseKey& key);

@@ -299,7 +299,8 @@ void CJeppAirwayDB::ListMatchingKeys(const std::string& id, const CVkrDatabaseKe
 const std::vector<std::pair<std::uint32_t, std::uint16_t>>& CJeppAirwayDB::FixIndex() const
 {
     using FixList = std::vector<std::pair<std::uint32_t, std::uint16_t>>;
-    return Store().Derived<FixList>([this](FixList& index) {
+    static constexpr TDerivedKey<FixList> kFixIndex{"airways by fix"};
+    return Store().Derived(kFixIndex, [this](FixList& index) {
         const auto records = Records();
         std::size_t total = 0;
         for (const CBaseDBRec* rec : records)

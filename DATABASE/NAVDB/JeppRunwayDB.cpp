@@ -88,6 +88,9 @@ struct CJeppRunwayDB::AirportTypes {
     std::vector<std::uint8_t> types;
 };
 
+const TDerivedKey<CJeppRunwayDB::ListStarts> CJeppRunwayDB::kListStarts{"runway list starts"};
+const TDerivedKey<CJeppRunwayDB::AirportTypes> CJeppRunwayDB::kAirportTypes{"airport types named"};
+
 CJeppRunwayDB::CJeppRunwayDB()
 {
     SetTypeName("Runway DB");
@@ -171,7 +174,9 @@ void CJeppRunwayDB::LoadLists(CArchive& ar, FileProgressFn progress, int* cancel
     int lastType = -1;
     const auto pack = [&](std::size_t lists) {
         Store().Pack(shared, lists, 0, &ViewLists, this);
-        Store().Derived<AirportTypes>([&types](AirportTypes& made) { made.types = std::move(types); });
+        // New records: nothing is derived from them yet.
+        const bool seeded = Store().Seed(kAirportTypes, AirportTypes{std::move(types)});
+        MDN_ASSERT(kSrc, seeded);
     };
     for (int i = 0; i < count; ++i) {
         const unsigned char* list = kept;
@@ -198,18 +203,19 @@ void CJeppRunwayDB::LoadLists(CArchive& ar, FileProgressFn progress, int* cancel
 const std::vector<std::uint32_t>& CJeppRunwayDB::ListStartOffsets() const
 {
     return Store()
-        .Derived<ListStarts>([this](ListStarts& made) {
-            const std::size_t count = Store().Size();
-            const unsigned char* bytes = Store().Bytes();
-            const auto h = static_cast<std::uint32_t>(m_nListHeaderLength);
-            made.offsets.resize(count + 1);
-            std::uint32_t at = 0;
-            for (std::size_t i = 0; i < count; ++i) {
-                made.offsets[i] = at;
-                at += ListBytes(bytes + at, h);
-            }
-            made.offsets[count] = at;
-        })
+        .Derived(kListStarts,
+                 [this](ListStarts& made) {
+                     const std::size_t count = Store().Size();
+                     const unsigned char* bytes = Store().Bytes();
+                     const auto h = static_cast<std::uint32_t>(m_nListHeaderLength);
+                     made.offsets.resize(count + 1);
+                     std::uint32_t at = 0;
+                     for (std::size_t i = 0; i < count; ++i) {
+                         made.offsets[i] = at;
+                         at += ListBytes(bytes + at, h);
+                     }
+                     made.offsets[count] = at;
+                 })
         .offsets;
 }
 
@@ -306,17 +312,20 @@ CBaseDBRec* CJeppRunwayDB::GetRunwayByFlatIndex(const CVkrDatabaseKey& key) cons
         return nullptr;
     // Of these records: a list replaced by one of another runway count
     // moves every later running number.
-    const std::vector<int>& ends = Store()
-                                       .Derived<RunningEnds>([this](RunningEnds& made) {
-                                           const auto lists = Records();
-                                           made.ends.reserve(lists.size());
-                                           int total = 0;
-                                           for (const CBaseDBRec* rec : lists) {
-                                               total += static_cast<const CRunwayPDR*>(rec)->GetRunwayCount();
-                                               made.ends.push_back(total);
-                                           }
-                                       })
-                                       .ends;
+    static constexpr TDerivedKey<RunningEnds> kRunningEnds{"running runway ends"};
+    const std::vector<int>& ends =
+        Store()
+            .Derived(kRunningEnds,
+                     [this](RunningEnds& made) {
+                         const auto lists = Records();
+                         made.ends.reserve(lists.size());
+                         int total = 0;
+                         for (const CBaseDBRec* rec : lists) {
+                             total += static_cast<const CRunwayPDR*>(rec)->GetRunwayCount();
+                             made.ends.push_back(total);
+                         }
+                     })
+            .ends;
     // The first list whose running total passes n holds the runway.
     const auto it = std::upper_bound(ends.begin(), ends.end(), n);
     if (it == ends.end())
@@ -343,7 +352,8 @@ std::uint32_t CJeppRunwayDB::WalkListAirport(std::size_t index, std::uint32_t& o
 
 const CJeppRunwayDB::AirportIndex& CJeppRunwayDB::Airports() const
 {
-    return Store().Derived<AirportIndex>([this](AirportIndex& index) {
+    static constexpr TDerivedKey<AirportIndex> kAirports{"lists by airport"};
+    return Store().Derived(kAirports, [this](AirportIndex& index) {
         const auto count = static_cast<std::size_t>(GetRecordCount());
         if (Store().Bytes()) {
             // One walk over the headers gives where the lists start (kept
@@ -369,7 +379,9 @@ const CJeppRunwayDB::AirportIndex& CJeppRunwayDB::Airports() const
                     order.Note(airport, starts[i]);
             }
             starts[count] = offset;
-            Store().Derived<ListStarts>([&starts](ListStarts& made) { made.offsets = std::move(starts); });
+            // Not kept when the first reading of a list made them already:
+            // from the same bytes, the same offsets.
+            static_cast<void>(Store().Seed(kListStarts, ListStarts{std::move(starts)}));
             if (order.ordered) {
                 index.inAirportOrder = true;
                 index.steps = std::move(order.steps);
@@ -393,14 +405,15 @@ const std::vector<std::uint8_t>& CJeppRunwayDB::AirportTypesNamed() const
 {
     // A load from a file notes them as it checks the lists.
     return Store()
-        .Derived<AirportTypes>([this](AirportTypes& made) {
-            for (int i = 0, n = GetRecordCount(); i < n; ++i) {
-                std::uint8_t type = 0;
-                std::uint16_t airport = 0;
-                ListAirport(i, type, airport);
-                NoteType(made.types, type);
-            }
-        })
+        .Derived(kAirportTypes,
+                 [this](AirportTypes& made) {
+                     for (int i = 0, n = GetRecordCount(); i < n; ++i) {
+                         std::uint8_t type = 0;
+                         std::uint16_t airport = 0;
+                         ListAirport(i, type, airport);
+                         NoteType(made.types, type);
+                     }
+                 })
         .types;
 }
 

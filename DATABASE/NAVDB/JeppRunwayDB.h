@@ -64,6 +64,9 @@ private:
     struct AirportIndex;
     struct RunningEnds;
     struct AirportTypes;
+    // Those a loader seeds too.
+    static const TDerivedKey<ListStarts> kListStarts;
+    static const TDerivedKey<AirportTypes> kAirportTypes;
 
     void LoadLists(CArchive& ar, FileProgressFn progress, int* cancel);
     // The store's unpack step: room for every list (and its runways), the

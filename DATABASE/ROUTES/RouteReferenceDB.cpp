@@ -1,7 +1,7 @@
 #include "DATABASE/ROUTES/RouteReferenceDB.h"
 
 #include <memory>
-#include <typeinfo>
+#include <utility>
 
 #include "DATABASE/ROUTES/RouteRefDBFreeRec.h"
 #include "DATABASE/ROUTES/RouteRefDBRec.h"
@@ -34,8 +34,114 @@ CRouteReferenceDB::CRouteReferenceDB(std::uint16_t dbType, int capacity, int sys
     ResetHeaderRecord();
 }
 
-// The store deletes the records it still owns.
-CRouteReferenceDB::~CRouteReferenceDB() = default;
+// The store deletes record 0.
+CRouteReferenceDB::~CRouteReferenceDB()
+{
+    DropElements();
+}
+
+void CRouteReferenceDB::DropElements()
+{
+    std::vector<CElement> elements = std::move(m_elements);
+    m_elements.clear();
+    for (const CElement& element : elements)
+        if (element.owned)
+            delete element.rec;
+}
+
+int CRouteReferenceDB::AppendOwned(std::unique_ptr<CRouteRefDBRec> element)
+{
+    m_elements.push_back({element.get(), true});
+    element.release();
+    return GetRecordCount() - 1;
+}
+
+int CRouteReferenceDB::GetRecordCount() const
+{
+    return static_cast<int>(Store().Size() + m_elements.size());
+}
+
+CBaseDBRec* CRouteReferenceDB::GetRecordPtr(int index) const
+{
+    if (index >= 1)
+        return GetElementAt(index);
+    return CBaseDatabase::GetRecordPtr(index);
+}
+
+CBaseDBRec* CRouteReferenceDB::GetAt(int index) const
+{
+    if (index >= 1)
+        return GetElementAt(index);
+    return CBaseDatabase::GetAt(index);
+}
+
+bool CRouteReferenceDB::GetRecordCopy(int index, std::unique_ptr<CBaseDBRec>& out) const
+{
+    if (index < 1)
+        return CBaseDatabase::GetRecordCopy(index, out);
+    const CRouteRefDBRec* element = GetElementAt(index);
+    if (!element)
+        return false;
+    out = std::make_unique<CRouteRefDBRec>(*element);
+    return true;
+}
+
+bool CRouteReferenceDB::ReplaceRecord(int index, const CBaseDBRec& rec)
+{
+    if (index < 1)
+        return CBaseDatabase::ReplaceRecord(index, rec);
+    const auto* from = dynamic_cast<const CRouteRefDBRec*>(&rec);
+    if (!from || index >= GetRecordCount())
+        return false;
+    auto copy = std::make_unique<CRouteRefDBRec>(*from);
+    copy->SetOwner(this);
+    CElement& element = m_elements[static_cast<std::size_t>(index - 1)];
+    if (element.owned)
+        delete element.rec;
+    element = {copy.release(), true};
+    NoteRecordsChanged();
+    return true;
+}
+
+bool CRouteReferenceDB::DeleteRecord(int index)
+{
+    if (index < 1)
+        return CBaseDatabase::DeleteRecord(index);
+    if (index >= GetRecordCount())
+        return false;
+    const auto at = m_elements.begin() + (index - 1);
+    const CElement element = *at;
+    m_elements.erase(at);
+    if (element.owned)
+        delete element.rec;
+    NoteRecordsChanged();
+    return true;
+}
+
+int CRouteReferenceDB::AddRecord(const CBaseDBRec& rec)
+{
+    const auto* from = dynamic_cast<const CRouteRefDBRec*>(&rec);
+    if (!from || GetRecordCount() >= m_nCapacity)
+        return -1;
+    auto copy = std::make_unique<CRouteRefDBRec>(*from);
+    copy->SetOwner(this);
+    const int index = AppendOwned(std::move(copy));
+    NoteRecordsChanged();
+    return index;
+}
+
+int CRouteReferenceDB::Append(std::unique_ptr<CBaseDBRec> rec)
+{
+    if (Store().Size() == 0)
+        return CBaseDatabase::Append(std::move(rec));
+    auto* element = dynamic_cast<CRouteRefDBRec*>(rec.get());
+    if (!element)
+        return -1;
+    rec.release();
+    const int index = AppendOwned(std::unique_ptr<CRouteRefDBRec>(element));
+    NoteRecordsChanged();
+    return index;
+}
 
 void CRouteReferenceDB::ResetHeaderRecord()
 {
@@ -47,6 +153,7 @@ void CRouteReferenceDB::ResetHeaderRecord()
 
 void CRouteReferenceDB::RemoveAll()
 {
+    DropElements();
     ChangeRecords().Truncate(0);
     SetMaxRecords(m_nFullCapacity);
     ResetHeaderRecord();
@@ -79,10 +186,12 @@ void CRouteReferenceDB::FreeAllElements()
         ResetHeaderRecord();
         return;
     }
-    // The free chain and whatever else no route took: every record this
+    // The free chain and whatever else no route took: every element this
     // database still owns, each deleted once. The routes hold the
     // elements now; the room for them is not kept.
     records.Truncate(1);
+    DropElements();
+    m_elements.shrink_to_fit();
     GetHeaderRecord()->m_nNextFree = 0xFFFF;
 }
 
@@ -91,29 +200,28 @@ int CRouteReferenceDB::AddRecord(CRouteRefDBRec* element)
     CRecordChange records = ChangeRecords();
     if (records.Empty())
         ResetHeaderRecord();
-    records.AppendBorrowed(*element);
+    m_elements.push_back({element, false});
+    NoteRecordsChanged();
     return GetRecordCount() - 1;
 }
 
 CRouteRefDBRec* CRouteReferenceDB::GetElementAt(int recordNumber) const
 {
-    const auto& records = Records();
-    if (recordNumber < 1 || static_cast<std::size_t>(recordNumber) >= records.size())
+    if (recordNumber < 1 || static_cast<std::size_t>(recordNumber) > m_elements.size())
         return nullptr;
-    CBaseDBRec* rec = RecordToHandOut(static_cast<std::size_t>(recordNumber));
-    // Elements read or added are of exactly this class: no hierarchy walk.
-    if (rec && typeid(*rec) == typeid(CRouteRefDBRec))
-        return static_cast<CRouteRefDBRec*>(rec);
-    return dynamic_cast<CRouteRefDBRec*>(rec);
+    return m_elements[static_cast<std::size_t>(recordNumber - 1)].rec;
 }
 
 CRouteRefDBRec* CRouteReferenceDB::TakeRecord(int recordNumber)
 {
-    CRouteRefDBRec* element = GetElementAt(recordNumber);
-    // The element stays listed, owned by its route from now on.
-    if (!element || !ChangeRecords().Release(static_cast<std::size_t>(recordNumber)).release())
+    // The record number stays, empty: the element is its route's from now on.
+    if (recordNumber < 1 || static_cast<std::size_t>(recordNumber) > m_elements.size())
         return nullptr;
-    return element;
+    CElement& element = m_elements[static_cast<std::size_t>(recordNumber - 1)];
+    if (!element.owned)
+        return nullptr;
+    element.owned = false;
+    return std::exchange(element.rec, nullptr);
 }
 
 void CRouteReferenceDB::ReadRecords(CArchive& ar, int maxRecords)
@@ -132,7 +240,8 @@ void CRouteReferenceDB::ReadRecords(CArchive& ar, int maxRecords)
     if (!fits)
         throw CArchiveException(CArchiveException::badIndex);
     records.Truncate(0);
-    records.Reserve(static_cast<std::size_t>(count));
+    DropElements();
+    m_elements.reserve(static_cast<std::size_t>(count - 1));
     auto header = std::make_unique<CRouteRefDBFreeRec>(length);
     CRouteRefDBFreeRec& headerRead = *header;
     records.Append(std::move(header));
@@ -142,7 +251,7 @@ void CRouteReferenceDB::ReadRecords(CArchive& ar, int maxRecords)
         StepFileProgress(static_cast<std::size_t>(i), static_cast<std::size_t>(count), 4096);
         auto element = std::make_unique<CRouteRefDBRec>(length, CRouteRefDBRec::CToRead{});
         CRouteRefDBRec& read = *element;
-        records.Append(std::move(element));
+        AppendOwned(std::move(element));
         read.Serialize(ar);
     }
     // The capacity field is the file's count; the database holds its full capacity again.

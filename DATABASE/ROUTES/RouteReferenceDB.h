@@ -1,5 +1,6 @@
 #pragma once
 
+#include <memory>
 #include <vector>
 
 #include "DATABASE/FRAMEWORK/BaseDatabase.h"
@@ -9,9 +10,10 @@ class CRouteRefDBRec;
 
 // A file of route element records: record 0 is a free record (the file's
 // free-list head), records 1 to count-1 are elements. After a load the
-// database owns the records it read until a route takes them (TakeRecord);
+// database owns the elements it read until a route takes them (TakeRecord);
 // before a save it lists the routes' elements (AddRecord) without owning
-// them (borrowed). Record 0 is always its own.
+// them (borrowed). Record 0 is always its own, in the store; the elements
+// are in the database's own list, which says which it owns.
 class CRouteReferenceDB : public CBaseDatabase {
     DECLARE_DYNAMIC(CRouteReferenceDB)
 public:
@@ -19,13 +21,21 @@ public:
     ~CRouteReferenceDB() override;
 
     void RemoveAll() override;
+    int GetRecordCount() const override;
+    CBaseDBRec* GetRecordPtr(int index) const override;
+    CBaseDBRec* GetAt(int index) const override;
+    bool GetRecordCopy(int index, std::unique_ptr<CBaseDBRec>& out) const override;
+    bool ReplaceRecord(int index, const CBaseDBRec& rec) override;
+    bool DeleteRecord(int index) override;
+    // A copy of an element (any other record is refused: -1).
+    int AddRecord(const CBaseDBRec& rec) override;
+    int Append(std::unique_ptr<CBaseDBRec> rec) override;
     void SetSystemType(int type) override;
     int GetDataOffset() const override;
     // Deletes the records no route owns and drops every record but record 0.
     virtual void FreeAllElements();
     // Appends an element the caller keeps owning; its record number.
     virtual int AddRecord(CRouteRefDBRec* element);
-    using CBaseDatabase::AddRecord;
 
     // Hands a loaded element over to its route: the element at record
     // number, or null when there is none or it was taken already.
@@ -43,6 +53,20 @@ protected:
     void ResetHeaderRecord();
 
     int m_nFullCapacity;
+
+private:
+    // An element: owned here (read from the file, until a route takes it,
+    // or added as a copy) or borrowed (a route's, listed for a save).
+    struct CElement {
+        CRouteRefDBRec* rec;
+        bool owned;
+    };
+    // Appends an element this database owns from now on.
+    int AppendOwned(std::unique_ptr<CRouteRefDBRec> element);
+    // Deletes the elements owned and forgets every one.
+    void DropElements();
+    // Record n at n - 1; rec null once a route took it.
+    std::vector<CElement> m_elements;
 };
 
 // The company's element files CRTEREF1 to CRTEREF4 (types 497-500): as

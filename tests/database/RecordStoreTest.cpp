@@ -2,6 +2,7 @@
 #include <cstdint>
 #include <gtest/gtest.h>
 #include <memory>
+#include <sstream>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -337,24 +338,28 @@ TEST(RecordStore, DerivedIndexesFollowTheRecords)
     struct Sum {
         long value = 0;
     };
+    static constexpr TDerivedKey<Count> kCount{"count"};
+    static constexpr TDerivedKey<Sum> kSum{"sum"};
     CLoader loader(600);
     CRecordStore& store = loader.store;
     int counted = 0, summed = 0;
     const auto count = [&] {
         return store
-            .Derived<Count>([&](Count& made) {
-                ++counted;
-                made.value = store.Size();
-            })
+            .Derived(kCount,
+                     [&](Count& made) {
+                         ++counted;
+                         made.value = store.Size();
+                     })
             .value;
     };
     const auto sum = [&] {
         return store
-            .Derived<Sum>([&](Sum& made) {
-                ++summed;
-                for (std::size_t i = 0; i < count(); ++i)
-                    made.value += ValueAt(store, i);
-            })
+            .Derived(kSum,
+                     [&](Sum& made) {
+                         ++summed;
+                         for (std::size_t i = 0; i < count(); ++i)
+                             made.value += ValueAt(store, i);
+                     })
             .value;
     };
     const long loaded = 2 * (255 * 256 / 2) + 87 * 88 / 2;
@@ -404,9 +409,9 @@ std::vector<int> LiveValues(CRecordChange& list)
 }
 }  // namespace
 
-// Records of a block and records made with new, replaced, erased, moved,
-// cut, handed out and borrowed: each made record is deleted once, by the
-// store or by whoever took it, and never one of a block.
+// Records of a block and records made with new, replaced, erased, moved
+// and cut: each made record is deleted once, by the store, and never one
+// of a block.
 TEST(RecordStore, ChangesOwnWhatTheyHold)
 {
     {
@@ -434,21 +439,228 @@ TEST(RecordStore, ChangesOwnWhatTheyHold)
         list.Move(0, 3);
         EXPECT_EQ(LiveValues(list), (std::vector<int>{22, 2, 21, 20}));
 
-        // Handed out and borrowed records are never deleted by the store.
-        std::unique_ptr<CBaseDBRec> taken = list.Release(2);
-        ASSERT_NE(taken, nullptr);
-        EXPECT_EQ(list.Release(2), nullptr);  // borrowed now
-        EXPECT_EQ(list.Release(1), nullptr);  // of the block
-        CLiveRec lent(30);
-        list.AppendBorrowed(lent);
-        EXPECT_EQ(LiveValues(list), (std::vector<int>{22, 2, 21, 20, 30}));
-        list.Truncate(3);  // 20 goes; lent stays its owner's
-        EXPECT_EQ(CLiveRec::s_alive, 7);
-        list.Erase(2);  // taken is not the store's
-        EXPECT_EQ(static_cast<const CLiveRec*>(taken.get())->m_value, 21);
-        taken.reset();
+        EXPECT_EQ(store.SlotAt(0), CRecordStore::Slot::kOwned);
+        EXPECT_EQ(store.SlotAt(1), CRecordStore::Slot::kInBlock);
+        list.Truncate(3);  // 20 goes
+        EXPECT_EQ(CLiveRec::s_alive, 6);
+        list.Erase(2);  // 21 goes
+        EXPECT_EQ(CLiveRec::s_alive, 5);
         EXPECT_EQ(LiveValues(list), (std::vector<int>{22, 2}));
         EXPECT_EQ(store.Size(), 2u);
     }
     EXPECT_EQ(CLiveRec::s_alive, 0);
+}
+
+namespace {
+int OwningValue(const CRecordStore& store, std::size_t i)
+{
+    const auto* rec = static_cast<const COwningRec*>(store.At(i));
+    return rec && rec->m_value ? *rec->m_value : -1;
+}
+}  // namespace
+
+// Fill lists what it is given in every state, and changes records as
+// loaded by one rule: none is lost, none outlives the store.
+TEST(RecordStore, FillInEveryState)
+{
+    enum class Make {
+        kPacked,
+        kLazyWithBytes,
+        kLazyWithoutBytes,
+        kViewedWithoutBytes,
+        kMadeWithBytes,
+        kMade,
+        kChanged
+    };
+    const struct {
+        const char* name;
+        Make make;
+        State before, after;
+    } cases[] = {
+        {"packed", Make::kPacked, State::kPacked, State::kChanged},
+        {"partly made, bytes kept", Make::kLazyWithBytes, State::kPartlyMade, State::kChanged},
+        {"partly made, no bytes", Make::kLazyWithoutBytes, State::kPartlyMade, State::kChanged},
+        {"viewed, no bytes", Make::kViewedWithoutBytes, State::kViewed, State::kChanged},
+        {"made, bytes kept", Make::kMadeWithBytes, State::kMade, State::kChanged},
+        {"made", Make::kMade, State::kMade, State::kMade},
+        {"changed", Make::kChanged, State::kChanged, State::kChanged},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        {
+            COwningLoader loader(3);
+            CRecordStore& store = loader.store;
+            const auto fillLazily = [](CRecordStore& s) {
+                s.ViewLazily<COwningRec>(3, [](COwningRec& rec, std::size_t i) {
+                    rec.m_value = std::make_unique<int>(static_cast<int>(i));
+                });
+            };
+            switch (c.make) {
+                case Make::kPacked:
+                    break;
+                case Make::kLazyWithBytes:
+                    EXPECT_EQ(OwningValue(store, 1), 1);
+                    break;
+                case Make::kLazyWithoutBytes:
+                    store.Clear();
+                    fillLazily(store);
+                    EXPECT_EQ(OwningValue(store, 1), 1);
+                    break;
+                case Make::kViewedWithoutBytes: {
+                    store.Clear();
+                    TRecordBlock<COwningRec>& block = store.NewBlock<COwningRec>(3);
+                    for (int i = 0; i < 3; ++i)
+                        block.Emplace().m_value = std::make_unique<int>(i);
+                    store.ViewBlock(block);
+                    break;
+                }
+                case Make::kMadeWithBytes:
+                    EXPECT_EQ(store.All().size(), 3u);
+                    break;
+                case Make::kMade: {
+                    store.Clear();
+                    CRecordChange fill = store.Fill();
+                    for (int i = 0; i < 3; ++i)
+                        fill.Append(std::make_unique<COwningRec>(i));
+                    break;
+                }
+                case Make::kChanged:
+                    store.Change().Truncate(3);
+                    break;
+            }
+            ASSERT_EQ(store.GetState(), c.before) << store;
+            const std::uint32_t version = store.Version();
+
+            store.Fill().Append(std::make_unique<COwningRec>(7));
+            EXPECT_EQ(store.GetState(), c.after) << store;
+            EXPECT_NE(store.Version(), version);
+            ASSERT_EQ(store.Size(), 4u) << store;
+            EXPECT_EQ(OwningValue(store, 3), 7);
+            EXPECT_EQ(store.SlotAt(3), CRecordStore::Slot::kOwned);
+            for (std::size_t i = 0; i < 3; ++i)
+                EXPECT_EQ(OwningValue(store, i), static_cast<int>(i));
+        }
+        EXPECT_EQ(COwningRec::s_alive, 0);
+    }
+}
+
+namespace {
+// Records of one identifier key each, stored as 4 big-endian bytes.
+std::uint32_t StoredKey(const unsigned char* at)
+{
+    return std::uint32_t{at[0]} << 24 | std::uint32_t{at[1]} << 16 | std::uint32_t{at[2]} << 8 | at[3];
+}
+constexpr StoredRecordCodec kKeyCodec{&StoredKey, 0, 0};
+
+struct CKeyedStore {
+    CRecordStore store;
+    explicit CKeyedStore(const std::vector<std::uint32_t>& keys)
+    {
+        std::shared_ptr<unsigned char> bytes(new unsigned char[4 * keys.size()],
+                                             std::default_delete<unsigned char[]>());
+        for (std::size_t i = 0; i < keys.size(); ++i)
+            for (int b = 0; b < 4; ++b)
+                bytes.get()[4 * i + b] = static_cast<unsigned char>(keys[i] >> (24 - 8 * b));
+        store.Pack(bytes, keys.size(), 4, nullptr, nullptr, &kKeyCodec);
+    }
+};
+}  // namespace
+
+// The prefix bits answer every key, of 2^30 or more too (no six-bit
+// identifier has one, a codec's key may): never outside their table.
+TEST(RecordStore, KeyPrefixesOfEveryKey)
+{
+    const std::uint32_t abc = 0x21222300;  // "AB" and more: prefix 0x884
+    const std::uint32_t wide = 0xC0000000;
+    const struct {
+        const char* name;
+        std::vector<std::uint32_t> stored;
+        std::uint32_t asked;
+        bool may;
+    } cases[] = {
+        {"held prefix", {abc}, abc | 0x3FFFF, true},
+        {"other prefix", {abc}, abc + (1u << 18), false},
+        {"last six-bit prefix", {0x3FFFFFFF}, 0x3FFC0000, true},
+        {"wide key, none stored", {abc, 0x3FFFFFFF}, 0xFFFFFFFF, false},
+        {"2^30, none stored", {abc}, 1u << 30, false},
+        {"wide key stored", {abc, wide}, 0xFFFFFFFF, true},
+        {"wide key stored, six-bit asked", {wide}, abc, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        CKeyedStore keyed(c.stored);
+        for (std::uint32_t i = 0; i < CRecordStore::kQuestionsBeforePrefixes; ++i)
+            EXPECT_TRUE(keyed.store.MayHoldKeyPrefix(0));
+        EXPECT_EQ(keyed.store.MayHoldKeyPrefix(c.asked), c.may);
+        // The first questions after a change are answered yes again.
+        keyed.store.NoteChanged();
+        EXPECT_TRUE(keyed.store.MayHoldKeyPrefix(c.asked));
+    }
+}
+
+// Two indexes of one type under two keys are two indexes; a loader's seed
+// is kept for the records it was made for, and never replaces one made.
+TEST(RecordStore, DerivedIndexesByKeyAndSeeded)
+{
+    struct Numbers {
+        std::vector<int> values;
+    };
+    static constexpr TDerivedKey<Numbers> kFirst{"first"};
+    static constexpr TDerivedKey<Numbers> kSecond{"second"};
+    CLoader loader(4);
+    CRecordStore& store = loader.store;
+    int made = 0;
+    const auto make = [&](int value) {
+        return [&made, value](Numbers& n) {
+            ++made;
+            n.values = {value};
+        };
+    };
+    EXPECT_EQ(store.Derived(kFirst, make(1)).values, std::vector<int>{1});
+    EXPECT_EQ(store.Derived(kSecond, make(2)).values, std::vector<int>{2});
+    EXPECT_EQ(store.Derived(kFirst, make(3)).values, std::vector<int>{1});
+    EXPECT_EQ(made, 2);
+
+    // Made already: the seed is not taken, and says so.
+    const Numbers& first = store.Derived(kFirst, make(4));
+    EXPECT_FALSE(store.Seed(kSecond, Numbers{{5}}));
+    EXPECT_EQ(store.Derived(kSecond, make(6)).values, std::vector<int>{2});
+    EXPECT_EQ(&store.Derived(kFirst, make(7)), &first);
+
+    // New records: the seed is theirs, and nothing is made.
+    store.NoteChanged();
+    EXPECT_TRUE(store.Seed(kSecond, Numbers{{8}}));
+    EXPECT_EQ(store.Derived(kSecond, make(9)).values, std::vector<int>{8});
+    EXPECT_EQ(store.Derived(kFirst, make(10)).values, std::vector<int>{10});
+    EXPECT_EQ(made, 3);
+
+    // A make that throws keeps nothing.
+    store.NoteChanged();
+    EXPECT_THROW(store.Derived(kFirst, [](Numbers&) { throw std::runtime_error("make failed"); }),
+                 std::runtime_error);
+    EXPECT_EQ(store.Derived(kFirst, make(11)).values, std::vector<int>{11});
+}
+
+// What a failing test prints of a store, its states, a key and a record.
+TEST(RecordStore, Descriptions)
+{
+    const auto text = [](const auto& value) {
+        std::ostringstream out;
+        out << value;
+        return out.str();
+    };
+    CLoader loader(600);
+    EXPECT_EQ(text(loader.store), "packed, 600 records, bytes kept, version 1");
+    EXPECT_EQ(ValueAt(loader.store, 300), 44);
+    EXPECT_EQ(text(loader.store), "partly made, 600 records (256 made), bytes kept, version 1");
+    loader.store.Change().Append(std::make_unique<CByteRec>(1));
+    EXPECT_EQ(text(loader.store), "changed, 601 records (1 owned, 600 in a block), version 2");
+    EXPECT_EQ(text(State::kViewed), "viewed");
+    EXPECT_EQ(text(CRecordStore::Slot::kInBlock), "in a block");
+
+    EXPECT_EQ(text(CVkrDatabaseKey(3, 12, 0xFFFF, 0xFFFF, 0xFFFF, 2)), "(3, 12, -1, -1, -1; kind 2)");
+    CVkrDatabaseKey runway(4, 7, -1, -1, -1, 3);
+    runway.m_nFlag = CVkrDatabaseKey::flagRunwayRunningNumber;
+    EXPECT_EQ(text(runway), "(4, 7, -1, -1, -1; kind 3, flag 1)");
+    EXPECT_EQ(text(CBaseDBRec(215)), "CBaseDBRec, type 215");
 }

@@ -1,0 +1,140 @@
+#include <cstdint>
+#include <cstdlib>
+#include <functional>
+#include <gtest/gtest.h>
+#include <memory>
+#include <new>
+#include <vector>
+
+#include "DATABASE/FRAMEWORK/RecordStore.h"
+
+// The allocations of this program fail on request: the n-th from the
+// arming on throws std::bad_alloc, once.
+namespace {
+long g_failIn = -1;
+
+void* Allocate(std::size_t n)
+{
+    if (g_failIn == 0) {
+        g_failIn = -1;
+        throw std::bad_alloc();
+    }
+    if (g_failIn > 0)
+        --g_failIn;
+    void* p = std::malloc(n ? n : 1);
+    if (!p)
+        throw std::bad_alloc();
+    return p;
+}
+}  // namespace
+
+void* operator new(std::size_t n)
+{
+    return Allocate(n);
+}
+void* operator new[](std::size_t n)
+{
+    return Allocate(n);
+}
+void operator delete(void* p) noexcept
+{
+    std::free(p);
+}
+void operator delete[](void* p) noexcept
+{
+    std::free(p);
+}
+void operator delete(void* p, std::size_t) noexcept
+{
+    std::free(p);
+}
+void operator delete[](void* p, std::size_t) noexcept
+{
+    std::free(p);
+}
+
+namespace {
+class CCountedRec : public CBaseDBRec {
+public:
+    explicit CCountedRec(int value = -1) : m_value(value) { ++s_alive; }
+    CCountedRec(const CCountedRec&) = delete;
+    CCountedRec& operator=(const CCountedRec&) = delete;
+    ~CCountedRec() override { --s_alive; }
+    int m_value;
+    static inline int s_alive = 0;
+};
+
+// What a change must leave as it found when it throws.
+struct CSeen {
+    std::vector<const CBaseDBRec*> recs;
+    std::vector<CRecordStore::Slot> slots;
+    std::uint32_t version;
+    CRecordStore::State state;
+    int alive;
+    bool operator==(const CSeen&) const = default;
+};
+
+CSeen Seen(const CRecordStore& store)
+{
+    CSeen seen{{}, {}, store.Version(), store.GetState(), CCountedRec::s_alive};
+    for (std::size_t i = 0; i < store.Size(); ++i) {
+        seen.recs.push_back(store.At(i));
+        seen.slots.push_back(store.SlotAt(i));
+    }
+    return seen;
+}
+}  // namespace
+
+// Every change either is made whole or, when an allocation fails at any
+// point of it, leaves the store as it was: the record handed in deleted,
+// never listed, nothing deleted twice.
+TEST(RecordStoreAlloc, EveryChangeAllOrNothing)
+{
+    using Change = std::function<void(TRecordBlock<CCountedRec>&, CRecordChange&)>;
+    const struct {
+        const char* name;
+        Change change;
+    } cases[] = {
+        {"append to records of a block",
+         [](TRecordBlock<CCountedRec>&, CRecordChange& c) { c.Append(std::make_unique<CCountedRec>(9)); }},
+        {"insert before records of a block",
+         [](TRecordBlock<CCountedRec>&, CRecordChange& c) { c.Insert(0, std::make_unique<CCountedRec>(9)); }},
+        {"replace a record of a block",
+         [](TRecordBlock<CCountedRec>&, CRecordChange& c) {
+             c.Replace(1, std::make_unique<CCountedRec>(9));
+         }},
+        {"append from a block",
+         [](TRecordBlock<CCountedRec>& block, CRecordChange& c) { c.AppendFromBlock(block.Data()[3]); }},
+        {"reserve", [](TRecordBlock<CCountedRec>&, CRecordChange& c) { c.Reserve(100); }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        bool done = false;
+        for (long failAt = 0; !done && failAt < 50; ++failAt) {
+            SCOPED_TRACE(failAt);
+            {
+                CRecordStore store;
+                // Four records in a block, three of them listed.
+                TRecordBlock<CCountedRec>& block = store.NewBlock<CCountedRec>(4);
+                CRecordChange fill = store.Fill();
+                for (int i = 0; i < 4; ++i)
+                    block.Emplace().m_value = i;
+                for (int i = 0; i < 3; ++i)
+                    fill.AppendFromBlock(block.Data()[i]);
+                CRecordChange list = store.Change();
+                const CSeen before = Seen(store);
+                g_failIn = failAt;
+                try {
+                    c.change(block, list);
+                    g_failIn = -1;
+                    done = true;
+                } catch (const std::bad_alloc&) {
+                    g_failIn = -1;
+                    EXPECT_EQ(Seen(store), before) << store;
+                }
+            }
+            EXPECT_EQ(CCountedRec::s_alive, 0);
+        }
+        EXPECT_TRUE(done);
+    }
+}
