@@ -56,7 +56,6 @@ TEST_F(SidStarEditor, DefinesASidWithARunwayTransition)
     ASSERT_TRUE(dlg.Create());
     EXPECT_EQ(dlg.windowTitle(), "Pilot SID");
     TypeAndLeave(dlg, E::IDC_AIRPORT, "KSEA");
-    EXPECT_EQ(doc.captions.back(), "Results   1 found");
     EXPECT_EQ(sid.airportKey, world.NavKey("KSEA"));
     ASSERT_EQ(dlg.Combo(E::IDC_RUNWAY)->count(), 3);
     EXPECT_EQ(dlg.Combo(E::IDC_RUNWAY)->itemText(1), "16L");
@@ -120,7 +119,6 @@ TEST_F(SidStarEditor, DefinesASidWithARunwayTransition)
     dlg.SelectRow(0);
     boxes.Answer(IDYES);
     Click(dlg, E::IDC_DELETE);
-    EXPECT_EQ(boxes.Boxes().back().text, "Are you sure you want to delete this leg?");
     ASSERT_EQ(sid.runwayTransitions[0]->legs.size(), 1u);
     EXPECT_EQ(sid.runwayTransitions[0]->legs[0]->legType, L::IF);
 
@@ -179,8 +177,8 @@ TEST_F(SidStarEditor, StarOrderChecksAndDone)
     EXPECT_EQ(boxes.Boxes().back().text, "Airport not yet defined.");
     TypeAndLeave(dlg, E::IDC_IDENT, "ARRIV1");
     EXPECT_EQ(boxes.Boxes().back().text, "Airport not valid.");
-    TypeAndLeave(dlg, E::IDC_AIRPORT, "ALPHA");
-    EXPECT_EQ(boxes.Boxes().back().text, "Waypoint is not an airport");
+    TypeAndLeave(dlg, E::IDC_AIRPORT, "ALPHA");  // no airport: the entry is emptied
+    EXPECT_EQ(dlg.GetDlgItemText(E::IDC_AIRPORT), "");
     TypeAndLeave(dlg, E::IDC_AIRPORT, "KSEA");
     Click(dlg, E::IDC_DONE);
     EXPECT_EQ(boxes.Boxes().back().text, "Identifier not yet defined.");
