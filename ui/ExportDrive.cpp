@@ -7,6 +7,7 @@
 #include "DATABASE/SETS/ExportDisks.h"
 #include "foundation/FolderUtils.h"
 #include "platform/core/MessageBox.h"
+#include "platform/core/Paths.h"
 #include "settings/UserCfg.h"
 #include "ui/DiskNotEmptyDialog.h"
 #include "ui/InsertDiskDialog.h"
@@ -59,10 +60,7 @@ std::string OfferedExportFolder(const CUserCfg* cfg)
     // Never the program's own data folder, nor anything inside it.
     const auto normal = [](const std::string& path) {
         std::error_code ec;
-        std::string text = std::filesystem::weakly_canonical(path, ec).string();
-        while (text.size() > 1 && text.back() == '/')
-            text.pop_back();
-        return text;
+        return StripSlash(std::filesystem::weakly_canonical(path, ec).string());
     };
     const std::string a = normal(last);
     const std::string b = normal(root);

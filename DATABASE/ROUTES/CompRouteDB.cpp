@@ -229,20 +229,10 @@ void CCompRouteDB::Serialize(CArchive& ar)
     ReadRoutes(ar);
 }
 
-namespace {
-thread_local std::uint64_t t_routesLeftOut = 0;
-}  // namespace
-
-std::uint64_t RoutesLeftOut()
-{
-    return t_routesLeftOut;
-}
-
-void LeaveOutBrokenRoutes(CCompRouteDB& db, const std::vector<int>& broken)
+int LeaveOutBrokenRoutes(CCompRouteDB& db, const std::vector<int>& broken)
 {
     if (broken.empty())
-        return;
-    t_routesLeftOut += broken.size();
+        return 0;
     // Each route by its number in the list and its name.
     std::string names;
     for (const int r : broken) {
@@ -257,6 +247,7 @@ void LeaveOutBrokenRoutes(CCompRouteDB& db, const std::vector<int>& broken)
     MdnMessageBox(std::string("Corruption of data detected. Recommended action is to delete the database.") +
                       "\n\nRoutes left out: " + names,
                   MB_OK | MB_ICONERROR);
+    return static_cast<int>(broken.size());
 }
 
 bool CCompRouteDB::LinkElements(CDatabaseSet* set)
@@ -308,7 +299,7 @@ bool CCompRouteDB::LinkElements(CDatabaseSet* set)
         else
             broken.push_back(r);
     }
-    LeaveOutBrokenRoutes(*this, broken);
+    m_nRoutesLeftOut = LeaveOutBrokenRoutes(*this, broken);
     for (std::uint16_t type : kTypes) {
         CBaseDatabase* db = nullptr;
         const bool found = set->FindDatabase(type, db);

@@ -58,6 +58,8 @@ public:
     int GetFreeElementCount() const { return m_nElementLimit - m_nElementsInUse; }
     int GetElementLimit() const { return m_nElementLimit; }
     int GetElementsInUse() const { return m_nElementsInUse; }
+    // The routes whose element chains broke at the last LinkElements, left out.
+    int GetRoutesLeftOut() const { return m_nRoutesLeftOut; }
 
     CCompRouteDBRec* GetRoute(int index) const;
     // The repair of one element with the navigation set; false when the
@@ -83,6 +85,7 @@ protected:
 
     int m_nMemorySize = 0;
     int m_nElementsInUse = 0;
+    int m_nRoutesLeftOut = 0;
     int m_nElementLimit;
     int m_nFullCapacity;
     int m_nFullElementLimit;

@@ -131,7 +131,7 @@ bool CPilotRouteDB::LinkElements(CDatabaseSet* set)
         if (!ok)
             broken.push_back(r);
     }
-    LeaveOutBrokenRoutes(*this, broken);
+    m_nRoutesLeftOut = LeaveOutBrokenRoutes(*this, broken);
     for (int r = 0; r < GetRecordCount(); ++r)
         if (const CCompRouteDBRec* route = GetRoute(r))
             m_nElementsInUse += route->GetElementCount();

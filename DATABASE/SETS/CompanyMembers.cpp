@@ -58,6 +58,12 @@ bool LinkRoutes(CBaseDatabase& routes, CDatabaseSet& set)
     return !db || db->LinkElements(&set);
 }
 
+int RoutesLeftOut(const CBaseDatabase& routes)
+{
+    const CCompRouteDB* db = Routes(routes);
+    return db ? db->GetRoutesLeftOut() : 0;
+}
+
 bool DistributeRoutes(CBaseDatabase& routes, CDatabaseSet& set)
 {
     CCompRouteDB* db = Routes(routes);
@@ -107,6 +113,10 @@ void SetRouteElementSystemType(int) {}
 bool LinkRoutes(CBaseDatabase&, CDatabaseSet&)
 {
     return true;
+}
+int RoutesLeftOut(const CBaseDatabase&)
+{
+    return 0;
 }
 bool DistributeRoutes(CBaseDatabase&, CDatabaseSet&)
 {

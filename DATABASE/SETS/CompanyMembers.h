@@ -23,6 +23,8 @@ void SetRouteElementSystemType(int systemType);
 // Rebuilds the routes' element chains from the element databases after a
 // load; false when a chain is broken.
 bool LinkRoutes(CBaseDatabase& routes, CDatabaseSet& set);
+// The routes the last LinkRoutes left out (their chains broke); 0 for another member.
+int RoutesLeftOut(const CBaseDatabase& routes);
 // Writes the routes' elements into the element databases before a save.
 bool DistributeRoutes(CBaseDatabase& routes, CDatabaseSet& set);
 // Marks what the loaded navigation database no longer supports.

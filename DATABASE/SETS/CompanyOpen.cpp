@@ -4,6 +4,7 @@
 
 #include "DATABASE/SETS/CompanyDBSet.h"
 #include "foundation/ErrLog.h"
+#include "foundation/GenStr.h"
 #include "platform/core/AtomicFolderWriter.h"
 #include "platform/core/FolderListing.h"
 #include "platform/core/Paths.h"
@@ -83,13 +84,9 @@ CCompanyOpenResult OpenCompanyFolder(CCompanyDBSet& set, const std::string& fold
         result.errorHelpId = 4150;
         return result;
     }
-    for (const auto& entry : entries) {
-        std::string upper = entry.path().filename().string();
-        for (char& c : upper)
-            c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-        if (upper == header)
+    for (const auto& entry : entries)
+        if (UpperAscii(entry.path().filename().string()) == header)
             headerPath = entry.path().string();
-    }
     result.fileType = CCompanyDBSet::GetUserDBFileType(headerPath);
     if (result.fileType >= 1 && result.fileType <= 3 && systemType == 0) {
         result.error = "Company database is not compatible with this Nav database";
@@ -122,6 +119,7 @@ CCompanyOpenResult OpenCompanyFolder(CCompanyDBSet& set, const std::string& fold
     }
     set.SetSystemType(target);
     set.SetSetKind(result.fileType);
+    result.routesLeftOut = set.GetRoutesLeftOut();
     result.opened = true;
     return result;
 }

@@ -21,6 +21,8 @@ struct CCompanyOpenResult {
     // The set was of another mode and is now in the one of the system type.
     bool converted = false;
     std::string conversionNotice;
+    // Opened: the routes the load left out because their element chains broke.
+    int routesLeftOut = 0;
 };
 
 // For the message that a folder holds no set: where failed saves of it

@@ -7,7 +7,6 @@
 #include <span>
 #include <system_error>
 
-#include "DATABASE/ROUTES/RouteChains.h"
 #include "DATABASE/SETS/CompanyDBSet.h"
 #include "DATABASE/SETS/CompanyOpen.h"
 #include "DATABASE/SETS/ExportDisks.h"
@@ -465,12 +464,13 @@ bool CUserSetKind::NumberInFileOrder(const std::string& stage)
 bool CUserSetKind::VerifyStaged(const std::string& stage)
 {
     std::string error;
-    const std::uint64_t leftOut = RoutesLeftOut();
+    int leftOut = 0;
     if (m_company) {
         CCompanyDBSet set;
         const CCompanyOpenResult result = OpenCompanyFolder(set, stage, m_systemType);
         if (!result.opened)
             error = result.error;
+        leftOut = result.routesLeftOut;
     } else {
         CPilotDBSet set;
         const int mode = GetPilotHeaderFileMode(JoinPath(stage, m_first.fileName));
@@ -479,8 +479,9 @@ bool CUserSetKind::VerifyStaged(const std::string& stage)
         const int status = mode == 4 ? CDatabaseSet::statusInvalidHeaderFile : set.eLoadFromPath(stage);
         if (status != 0)
             error = set.GetLoadStatusText(status);
+        leftOut = set.GetRoutesLeftOut();
     }
-    if (error.empty() && RoutesLeftOut() != leftOut)
+    if (error.empty() && leftOut != 0)
         error = "Routes were left out while loading the copy.";
     if (error.empty())
         return true;

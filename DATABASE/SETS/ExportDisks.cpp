@@ -235,9 +235,7 @@ bool IsEmptyMediaMountFolder(const std::string& folder, const std::string& mount
 {
     if (folder.empty() || folder[0] != '/')
         return false;
-    std::string path = std::filesystem::path(folder).lexically_normal().string();
-    while (path.size() > 1 && path.back() == '/')
-        path.pop_back();
+    const std::string path = StripSlash(std::filesystem::path(folder).lexically_normal().string());
     if (path == "/")
         return false;
     for (const auto& line : MountLines(mounts))

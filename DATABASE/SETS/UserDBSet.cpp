@@ -15,8 +15,10 @@
 #include "DATABASE/FRAMEWORK/Pack.h"
 #include "DATABASE/FRAMEWORK/Port.h"
 #include "DATABASE/NAVDB/JeppesenDBSet.h"
+#include "DATABASE/SETS/CompanyMembers.h"
 #include "DATABASE/SETS/ExportDisks.h"
 #include "foundation/ErrLog.h"
+#include "foundation/GenStr.h"
 #include "platform/core/AppState.h"
 #include "platform/core/Archive.h"
 #include "platform/core/AtomicFileWriter.h"
@@ -324,9 +326,7 @@ int CUserDBSet::ListFolder(const std::string& folder, CStringArray& names)
     bool folders = false;
     for (const auto& entry : entries) {
         const std::string real = entry.path().filename().string();
-        std::string upper = real;
-        std::transform(upper.begin(), upper.end(), upper.begin(),
-                       [](unsigned char c) { return static_cast<char>(std::toupper(c)); });
+        const std::string upper = UpperAscii(real);
         m_realPaths.emplace(upper, JoinPath(folder, real));
         // A folder under a data file's name is listed too: as a member it
         // fails to load, and the set is refused rather than opened without it.
@@ -604,6 +604,15 @@ int CUserDBSet::eLoadFromPath(const std::string&)
     return statusOK;
 }
 
+int CUserDBSet::GetRoutesLeftOut() const
+{
+    int leftOut = 0;
+    for (int i = 0; i < GetDatabaseCount(); ++i)
+        if (const CBaseDatabase* db = GetDatabase(i))
+            leftOut += CompanyMembers::RoutesLeftOut(*db);
+    return leftOut;
+}
+
 int CUserDBSet::SaveToPath(const std::string& path)
 {
     m_bStampWritten = true;
@@ -622,9 +631,7 @@ bool CUserDBSet::RemoveDiskHeaders(const std::string& folder)
     bool removed = true;
     bool any = false;
     for (const auto& entry : entries) {
-        std::string name = entry.path().filename().string();
-        std::transform(name.begin(), name.end(), name.begin(),
-                       [](unsigned char c) { return static_cast<char>(std::toupper(c)); });
+        const std::string name = UpperAscii(entry.path().filename().string());
         std::error_code typeError;
         if (name.find("HDR") == std::string::npos || !IsNumberedFileName(name) || IsTemporaryName(name) ||
             entry.is_directory(typeError))
@@ -939,10 +946,7 @@ int CUserDBSet::SaveSetToFolder(const std::string& folder)
     // The edited members go first to last, as a load replaces them.
     while (!edited.members.empty())
         edited.members.erase(edited.members.begin());
-    std::string path = folder;
-    while (path.size() > 1 && path.back() == '/')
-        path.pop_back();
-    m_strPath = path;
+    m_strPath = StripSlash(folder);
     return 0;
 }
 

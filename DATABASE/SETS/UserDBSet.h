@@ -33,6 +33,8 @@ public:
     // The 80-byte header record; the checksum word goes to the byte-sum field.
     void Serialize(CArchive& ar) override;
     int eLoadFromPath(const std::string& path) override;
+    // The routes the last load left out because their element chains broke.
+    int GetRoutesLeftOut() const;
     // Header file, then the member files.
     int SaveToPath(const std::string& path) override;
 

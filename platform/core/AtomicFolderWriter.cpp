@@ -16,6 +16,7 @@
 
 #include "platform/core/AtomicFileWriter.h"
 #include "platform/core/FolderListing.h"
+#include "platform/core/Paths.h"
 
 namespace fs = std::filesystem;
 
@@ -252,10 +253,8 @@ bool RestoreFile(const std::string& kept, const std::string& target, const std::
 
 CAtomicFolderWriter::CAtomicFolderWriter(std::string targetFolder,
                                          std::function<bool(const std::string& name)> replaces)
-    : m_strTarget(std::move(targetFolder)), m_replaces(std::move(replaces))
+    : m_strTarget(StripSlash(std::move(targetFolder))), m_replaces(std::move(replaces))
 {
-    while (m_strTarget.size() > 1 && m_strTarget.back() == '/')
-        m_strTarget.pop_back();
 }
 
 CAtomicFolderWriter::~CAtomicFolderWriter()
@@ -281,9 +280,7 @@ bool CAtomicFolderWriter::IsTemporaryName(const std::string& name)
 
 std::vector<std::string> CAtomicFolderWriter::FindKeptPrevious(const std::string& target)
 {
-    std::string bare = target;
-    while (bare.size() > 1 && bare.back() == '/')
-        bare.pop_back();
+    const std::string bare = StripSlash(target);
     const fs::path path(bare);
     // The latest first: the highest number, then the path.
     std::vector<std::pair<long, std::string>> kept;

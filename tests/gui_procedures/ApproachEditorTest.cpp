@@ -150,7 +150,7 @@ TEST_F(ApproachEditor, AcceptanceAsksForWhatIsMissing)
     dlg.m_pDoc = &doc;
     ASSERT_TRUE(dlg.Create());
     EXPECT_FALSE(dlg.IsItemEnabled(P::IDC_DONE));  // until a facility or VFR/GWS
-    TypeAndLeave(dlg, P::IDC_AIRPORT, "ALPHA");  // no airport: the entry is emptied
+    TypeAndLeave(dlg, P::IDC_AIRPORT, "ALPHA");    // no airport: the entry is emptied
     EXPECT_EQ(dlg.GetDlgItemText(P::IDC_AIRPORT), "");
     TypeAndLeave(dlg, P::IDC_AIRPORT, "KSEA");
     TypeAndLeave(dlg, P::IDC_RUNWAY, "34X");

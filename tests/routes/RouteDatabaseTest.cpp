@@ -308,4 +308,12 @@ TEST(RouteReferenceFiles, PilotChainToAMissingRecordShowsTheCorruptionMessage)
     // element is deleted once).
     ASSERT_EQ(back.Routes().GetRecordCount(), 1);
     EXPECT_EQ(back.Routes().GetRoute(0)->GetElementCount(), 3);
+    // The load says how many it left out; a whole set's load leaves none.
+    EXPECT_EQ(back.Routes().GetRoutesLeftOut(), 1);
+    CTempDir good;
+    ASSERT_TRUE(set.Save(good.Path(), error)) << error;
+    CRouteFileSet whole(nullptr, true, 2);
+    ASSERT_EQ(whole.Load(good.Path()), 0);
+    EXPECT_EQ(whole.Routes().GetRecordCount(), 2);
+    EXPECT_EQ(whole.Routes().GetRoutesLeftOut(), 0);
 }

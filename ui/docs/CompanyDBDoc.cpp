@@ -18,7 +18,6 @@
 #include "ui/views/TabbedView.h"
 
 namespace {
-constexpr unsigned kNewCompanyCommand = 57600;
 }  // namespace
 
 CCompanyDBDoc::CCompanyDBDoc()
@@ -135,13 +134,6 @@ void CCompanyDBDoc::SaveDatabaseAs()
         m_set.SetTitle(name.substr(0, CCompanyDBSet::kTitleWidth));
     UpdateDocumentTitle();
     UpdateAllViews();
-}
-
-void CCompanyDBDoc::NewDatabase()
-{
-    // The application's New Company Database command.
-    if (IDocHost* host = GetDocHost(); host && host->GetFrame())
-        host->GetFrame()->ExecuteCommand(kNewCompanyCommand);
 }
 
 void CCompanyDBDoc::SetDatabaseTitle()

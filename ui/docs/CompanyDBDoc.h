@@ -24,7 +24,6 @@ public:
     // File operations.
     void SaveDatabase() override;
     void SaveDatabaseAs() override;
-    void NewDatabase() override;
     void ExportDatabase() override;
     void SetDatabaseTitle() override;
     void ExcludeSatellites() override;

@@ -20,6 +20,7 @@
 #include "foundation/Geodesy.h"
 #include "platform/core/AppState.h"
 #include "platform/core/MessageBox.h"
+#include "platform/core/Paths.h"
 #include "platform/core/StringTable.h"
 #include "platform/qt/MDIFrameWnd.h"
 #include "settings/UserCfg.h"
@@ -423,9 +424,7 @@ int CDBDoc::LoadSetFrom(const std::string& folder)
 
 std::string CDBDoc::FolderName(const std::string& folder)
 {
-    std::string f = folder;
-    while (f.size() > 1 && f.back() == '/')
-        f.pop_back();
+    const std::string f = StripSlash(folder);
     const std::size_t slash = f.find_last_of('/');
     return slash == std::string::npos ? std::string() : f.substr(slash + 1);
 }
@@ -515,11 +514,6 @@ std::vector<CExportDisk> CDBDoc::SplitExport() const
 void CDBDoc::SetExportDiskBytes(std::uint64_t bytes)
 {
     g_diskBytes = bytes ? bytes : kExportDiskBytes;
-}
-
-int CDBDoc::CountExportDisks() const
-{
-    return static_cast<int>(SplitExport().size());
 }
 
 bool CDBDoc::SelectExportDrive(std::string& folder, bool& exportFolder)

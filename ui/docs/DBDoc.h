@@ -44,7 +44,6 @@ public:
     // The File operations; nothing here.
     virtual void SaveDatabase() {}
     virtual void SaveDatabaseAs() {}
-    virtual void NewDatabase() {}
     virtual void ExportDatabase() {}
     virtual void SetDatabaseTitle() {}
     virtual void ExcludeSatellites() {}
@@ -117,7 +116,6 @@ public:
     bool SelectExportDrive(std::string& folder, bool& exportFolder);
     // The members split over disks of 1,440,000 bytes.
     std::vector<CExportDisk> SplitExport() const;
-    int CountExportDisks() const;
     // Whether the folder can take a disk of the export (messages shown).
     bool CheckExportDisk(const std::string& folder, bool exportFolder);
     // For n > 1 "Insert Disk %d of %d" in the drive dialog (the same folder

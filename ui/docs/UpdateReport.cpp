@@ -10,12 +10,6 @@
 #include "ui/update/JepUpdateDlg.h"
 
 namespace {
-UpdateReportHandler& HandlerInForce()
-{
-    static UpdateReportHandler handler;
-    return handler;
-}
-
 // The update report dialog over the document's set: every change marks the
 // document modified; the procedure editors work through the pilot document.
 int ShowUpdateReportDialog(CUserDBSet& set, CDBDoc& document)
@@ -37,14 +31,5 @@ int ShowUpdateReportDialog(CUserDBSet& set, CDBDoc& document)
 
 int RunUpdateReport(CUserDBSet& set, CDBDoc& document)
 {
-    if (const UpdateReportHandler& handler = HandlerInForce())
-        return handler(set, document);
     return ShowUpdateReportDialog(set, document);
-}
-
-UpdateReportHandler SetUpdateReportHandler(UpdateReportHandler handler)
-{
-    UpdateReportHandler prev = std::move(HandlerInForce());
-    HandlerInForce() = std::move(handler);
-    return prev;
 }

@@ -1,7 +1,5 @@
 #pragma once
 
-#include <functional>
-
 class CDBDoc;
 class CUserDBSet;
 
@@ -10,8 +8,3 @@ class CUserDBSet;
 // document. Returns IDOK when it ended as done, anything else otherwise; a
 // company save or export goes on only after IDOK.
 int RunUpdateReport(CUserDBSet& set, CDBDoc& document);
-
-// Replaces the report (tests, scripted runs); an empty handler restores the
-// program's own. Returns the handler in force before.
-using UpdateReportHandler = std::function<int(CUserDBSet& set, CDBDoc& document)>;
-UpdateReportHandler SetUpdateReportHandler(UpdateReportHandler handler);

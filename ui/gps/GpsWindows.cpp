@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cctype>
 
+#include "foundation/GenStr.h"
 #include "gps/GpsPredictionInput.h"
 #include "platform/core/MessageBox.h"
 #include "platform/qt/DialogUnits.h"
@@ -136,11 +137,9 @@ CGpsRptDoc* OnGPSFileOpen(CMultiDocTemplate* reportTemplate, CMDIFrameWnd* frame
         return nullptr;
     const std::size_t slash = path.find_last_of('/');
     const std::size_t dot = path.find_last_of('.');
-    std::string ext = dot == std::string::npos || (slash != std::string::npos && dot < slash)
-                          ? std::string()
-                          : path.substr(dot + 1);
-    for (char& c : ext)
-        c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    const std::string ext = dot == std::string::npos || (slash != std::string::npos && dot < slash)
+                                ? std::string()
+                                : UpperAscii(path.substr(dot + 1));
     if (ext != "GPS") {
         MdnMessageBox("MDN does not recognize this as a valid file type", MB_OK, 4116);
         return nullptr;

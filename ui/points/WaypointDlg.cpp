@@ -11,6 +11,7 @@
 #include "DATABASE/FRAMEWORK/BaseDBRec.h"
 #include "DATABASE/FRAMEWORK/DatabaseSet.h"
 #include "DATABASE/FRAMEWORK/VkrDatabaseKey.h"
+#include "foundation/GenStr.h"
 #include "foundation/Geodesy.h"
 #include "foundation/LatOrLon.h"
 #include "platform/core/AppState.h"
@@ -513,8 +514,7 @@ void CWaypointDlg::RestoreReference2()
 bool CWaypointDlg::FindReference(int which)
 {
     RefState& r = Ref(which);
-    for (char& c : r.ident)
-        c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    r.ident = UpperAscii(r.ident);
     CDbLatLon lat, lon;
     double var = 0.0;
     bool known = false;

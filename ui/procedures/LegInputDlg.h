@@ -79,7 +79,6 @@ private:
     void ShowFields();
     void LoadLeg();
     std::string CourseText(double value) const;
-    void SelectConstraint(int position);
     void OnConstraintChange();
     void OnAltitudeEntry(int id);
     void OnCourseEntry(int id);

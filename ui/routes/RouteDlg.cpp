@@ -409,9 +409,7 @@ void CRouteDlg::InsertTypedIdent()
         MdnMessageBox(id, MB_OK, HelpOf(id));
         return;
     }
-    std::string text = GetDlgItemText(IDC_IDENT);
-    for (char& c : text)
-        c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    const std::string text = UpperAscii(GetDlgItemText(IDC_IDENT));
     if (text.empty())
         return;
     int listRow = 0, legRow = 0, index = 0;
