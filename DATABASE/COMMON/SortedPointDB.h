@@ -166,7 +166,7 @@ protected:
             RemoveAll();
         } else {
             Store().Pack(std::move(kept), n, static_cast<std::size_t>(length), &UnpackPoints<Rec, Decode>,
-                         this, &Rec::kStoredCodec);
+                         this, &Rec::kStoredLayout);
         }
         NoteRecordsChanged();
         DeferIdentKeys();

@@ -134,9 +134,12 @@ public:
     virtual void SetFileLength(std::uint32_t length) { m_nFileLength = length; }
     virtual std::uint32_t ComputeFileLength();
 
-    // What a record answers in whatever state the store is in: read in
-    // place from the stored bytes where the record type names how
-    // (StoredRecordCodec), else from the record; false outside the records.
+    // The records read without making them where the store keeps their
+    // stored bytes and the record type names their layout, else from the
+    // records (CStoredRecords); valid until the records change.
+    CStoredRecords StoredRecords() const { return m_store.Stored(); }
+    // What a record answers in whatever state the store is in, through
+    // StoredRecords; false outside the records.
     // The key of IdentKey of the record's identifier (false: none).
     bool IdentKeyAt(int index, std::uint32_t& key) const;
     // Whether the record's identifier is id; keyed: key is IdentKey of id.
@@ -145,19 +148,6 @@ public:
     bool GetRecordPosition(int index, double& lat, double& lon) const;
     // The same as GetDbLat and GetDbLon give them.
     bool GetRecordDbPosition(int index, CDbLatLon& lat, CDbLatLon& lon) const;
-    // Where the positions lie while the records are kept as stored bytes
-    // (the longitude right after the latitude, as every codec has them):
-    // record 0's latitude field, stride bytes a record; null else.
-    struct StoredPositions {
-        const unsigned char* lat = nullptr;
-        std::size_t stride = 0;
-        // Record i's stored latitude and longitude values.
-        void Values(std::size_t i, std::int32_t& latValue, std::int32_t& lonValue) const
-        {
-            CDbLatLon::ValuesAt(lat + i * stride, latValue, lonValue);
-        }
-    };
-    StoredPositions GetStoredPositions() const;
 
     // Whether the records' identifier keys (IdentKeyAt, all keyed) ascend:
     // the binary search by identifier then finds a key wherever it is

@@ -193,7 +193,7 @@ void CRecordStore::Clear()
     m_blocks.clear();
     m_bytes.reset();
     m_length = 0;
-    m_codec = nullptr;
+    m_layout = nullptr;
     m_derived.reset();
     m_count = 0;
     m_ctx = nullptr;
@@ -217,10 +217,10 @@ CRecordChange CRecordStore::Fill()
 }
 
 void CRecordStore::Pack(std::shared_ptr<const unsigned char> bytes, std::size_t count, std::size_t length,
-                        UnpackFn unpack, void* ctx, const StoredRecordCodec* codec)
+                        UnpackFn unpack, void* ctx, const CStoredRecords::Layout* layout)
 {
     m_bytes = std::move(bytes);
-    m_codec = codec;
+    m_layout = layout;
     m_length = length;
     m_count = count;
     m_unpack = unpack;
@@ -331,18 +331,14 @@ bool CRecordStore::MayHoldKeyPrefix(std::uint32_t key) const
             return true;
         }
         prefixes.bits.assign(KeyPrefixes::kWords, 0);
-        const auto note = [this, &prefixes](auto identKey) {
-            const unsigned char* bytes = m_bytes.get();
-            for (std::size_t i = 0, n = Size(); i < n; ++i) {
-                const std::uint32_t prefix = identKey(bytes + i * m_length) >> KeyPrefixes::kShift;
-                prefixes.bits[prefix / 64] |= std::uint64_t{1} << (prefix % 64);
-            }
-        };
-        // The six-bit key of every point type read in the loop itself.
-        if (m_codec->identKey == &SixBitIdentKey)
-            note([](const unsigned char* at) { return SixBitIdentKey(at); });
-        else
-            note(m_codec->identKey);
+        const CStoredRecords stored = Stored();
+        for (std::size_t i = 0, n = stored.Size(); i < n; ++i) {
+            std::uint32_t held = 0;
+            if (!stored.IdentKey(i, held))
+                continue;
+            const std::uint32_t prefix = held >> KeyPrefixes::kShift;
+            prefixes.bits[prefix / 64] |= std::uint64_t{1} << (prefix % 64);
+        }
     }
     const std::uint32_t prefix = key >> KeyPrefixes::kShift;
     return prefixes.bits[prefix / 64] >> (prefix % 64) & 1;

@@ -22,7 +22,7 @@
 
 // What the point databases of the navigation database share: records of
 // one fixed-length kind (Rec, with kPackedLength, UnpackRaw, PackRaw and
-// kStoredCodec) held in one block, read in one piece, written from one
+// kStoredLayout) held in one block, read in one piece, written from one
 // buffer, and the shared point searches.
 template <class Rec>
 class TJeppPointDB : public CBaseDatabase, public INearestCandidates {
@@ -198,7 +198,7 @@ protected:
                 }
             }
             if (!cancelled) {
-                Store().Pack(std::move(packed), count, length, &UnpackInto<R>, this, &R::kStoredCodec);
+                Store().Pack(std::move(packed), count, length, &UnpackInto<R>, this, &R::kStoredLayout);
             }
             NoteRecordsChanged();
             DeferIdentKeys();
