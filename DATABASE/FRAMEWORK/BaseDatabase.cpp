@@ -200,6 +200,12 @@ std::shared_ptr<const unsigned char> CBaseDatabase::ReadKeptBytes(CArchive& ar, 
     return std::shared_ptr<const unsigned char>(copy.release(), CBulkDelete{count});
 }
 
+std::uint64_t CBaseDatabase::LoadFileLength(CArchive& ar)
+{
+    const CFile* file = ar.GetFile();
+    return file ? file->GetLength() : UINT64_MAX;
+}
+
 std::uint32_t CBaseDatabase::ComputeFileLength()
 {
     m_nFileLength = static_cast<std::uint32_t>(GetSavedRecordCount()) * m_nRecordLength + 16;

@@ -18,6 +18,7 @@
 #include "DATABASE/FRAMEWORK/RecordStore.h"
 #include "foundation/DbLatLon.h"
 #include "platform/core/BulkMemory.h"
+#include "platform/core/Exceptions.h"
 #include "platform/core/RuntimeClass.h"
 #include "platform/core/StringArray.h"
 #include "platform/core/Time.h"
@@ -219,6 +220,50 @@ protected:
         return m_store.NewBlock<Rec>(capacity, room);
     }
     void ReserveRecords(std::size_t count) { m_store.Fill().Reserve(count); }
+    // The point members' load: keeps the count records of length bytes
+    // each that come next in the archive (in place when the file is in
+    // memory), read in place through Rec::kStoredLayout for as long as they
+    // are the records' form, and made at the first reading of one of them,
+    // each a default Rec owned by this database given its content by
+    // Make{}(rec, bytes, length) (MakeStoredRecords). Progress and the
+    // cancel flag at every interval-th record (0 included); a cancel leaves
+    // the database empty. A file too short for the records, or a failed
+    // read, raise CArchiveException(badIndex) with nothing kept. Then
+    // progress 100.
+    template <class Rec, class Make>
+    void KeepStoredRecords(CArchive& ar, std::size_t count, std::size_t length, int interval,
+                           FileProgressFn progress, int* cancel)
+    {
+        if (count > 0) {
+            const std::size_t bytes = count * length;
+            if (LoadFileLength(ar) < bytes)
+                throw CArchiveException(CArchiveException::badIndex);
+            std::shared_ptr<const unsigned char> kept;
+            try {
+                kept = ReadKeptBytes(ar, bytes);
+            } catch (const std::bad_alloc&) {
+                RemoveAll();
+                throw CArchiveException(CArchiveException::badIndex);
+            } catch (const CArchiveException&) {
+                RemoveAll();
+                throw CArchiveException(CArchiveException::badIndex);
+            }
+            // Progress steps fall on the multiples of the interval.
+            const std::size_t step = interval > 0 ? static_cast<std::size_t>(interval) : count;
+            bool cancelled = false;
+            for (std::size_t i = 0; i < count && !cancelled; i += step)
+                cancelled = LoadStep(i, count, interval, progress, cancel);
+            if (cancelled)
+                RemoveAll();
+            else
+                m_store.Pack(std::move(kept), count, length, &MakeStoredRecords<Rec, Make>, this,
+                             &Rec::kStoredLayout);
+            NoteRecordsChanged();
+            DeferIdentKeys();
+        }
+        if (progress)
+            progress(100);
+    }
     // Reads count bytes of records to keep (CRecordStore::Pack): where they
     // lie when the file is held in memory, else a copy.
     static std::shared_ptr<const unsigned char> ReadKeptBytes(CArchive& ar, std::size_t count);
@@ -295,6 +340,36 @@ protected:
     std::uint32_t m_nDataChecksum = 0;
 
 private:
+    // The unpack step of KeepStoredRecords: the records in one block of Rec
+    // (room for all), made CRecordStore::kChunk at a time at their first
+    // reading, or all at once for a kind whose records own memory; the
+    // bytes stay (CRecordStore::ViewLazily, ViewBlock).
+    template <class Rec, class Make>
+    static void MakeStoredRecords(void* ctx)
+    {
+        auto& db = *static_cast<CBaseDatabase*>(ctx);
+        CRecordStore& store = db.m_store;
+        const std::size_t count = store.Size();
+        const unsigned char* bytes = store.Bytes();
+        const std::size_t length = store.RecordLength();
+        if constexpr (kRecordFreedWithBlock<Rec>) {
+            store.template ViewLazily<Rec>(count, [&db, bytes, length](Rec& rec, std::size_t i) {
+                rec.SetOwner(&db);
+                Make{}(rec, bytes + i * length, length);
+            });
+        } else {
+            TRecordBlock<Rec>& block = store.template NewBlock<Rec>(count);
+            for (std::size_t i = 0; i < count; ++i) {
+                Rec& rec = block.Emplace();
+                rec.SetOwner(&db);
+                Make{}(rec, bytes + i * length, length);
+            }
+            store.ViewBlock(block);
+        }
+    }
+    // The length of the archive's file; the largest size without one.
+    static std::uint64_t LoadFileLength(CArchive& ar);
+
     std::uint16_t m_nLoadedCount = 0;
     CRecordStore m_store;
     // Made at the first search by identifier after DeferIdentKeys: the one
