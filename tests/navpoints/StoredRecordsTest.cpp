@@ -14,8 +14,12 @@
 #include "DATABASE/NAVDB/JeppEnrouteRec.h"
 #include "DATABASE/NAVDB/JeppIlsRec.h"
 #include "DATABASE/NAVDB/JeppNdbRec.h"
+#include "DATABASE/NAVDB/JeppRunwayDB.h"
 #include "DATABASE/NAVDB/JeppVHFNavaidRec.h"
+#include "DATABASE/NAVDB/JeppesenDBSet.h"
 #include "DATABASE/NAVDB/RunwayDescriptor.h"
+#include "NavDbBuilder.h"
+#include "support/TempDir.h"
 
 // The view of a member's stored records reads identifiers and positions
 // where each layout keeps them, as the records decoded from the same bytes
@@ -224,4 +228,86 @@ TEST(StoredRecords, PositionFirstLayoutIsReadInPlace)
     EXPECT_EQ(near.front().first, 0);
     EXPECT_LT(near.front().second, 1.0);
     EXPECT_EQ(db.GetRecordState(), CRecordStore::State::kPacked);
+}
+
+namespace {
+std::string DescribedSet()
+{
+    std::string text = "header group=2\nregion USA\n";
+    text += "airport KSEA 47.45 -122.31\nairport KPDX 45.59 -122.60\nairport KBFI 47.53 -122.30\n";
+    text += "runway KSEA 16L 47.46 -122.31\nrunway KSEA 16C 47.45 -122.31\nrunway KPDX 10R 45.59 -122.60\n";
+    text += "vor SEA 47.43 -122.30\nndb BF 47.50 -122.29\nenroute ALPHA 46 -121\nenroute BRAVO -33.5 151.2\n";
+    text += "terminal TERMA 47.2 -122.1\nils ISEA 47.44 -122.31 freq=110.30 course=163 gs=3 decl=15\n";
+    text += "region CAN\nenroute CHARL 45 -75\nairport CYOW 45.3225 -75.6692\n";
+    return text;
+}
+}  // namespace
+
+// Every point member of a loaded set, of either family, answers through
+// its view as its records do, read before and after the records are made:
+// the bytes stay the records' form until a change.
+TEST(StoredRecords, LoadedMembersAsTheirRecords)
+{
+    CTempDir dir;
+    std::string error;
+    CJeppesenDBSet set;
+    ASSERT_TRUE(LoadDescribedNavDb(DescribedSet(), dir.Path(), set, error)) << error;
+    int members = 0;
+    for (int m = 0; m < set.GetDatabaseCount(); ++m) {
+        CBaseDatabase* db = set.GetDatabaseAt(m);
+        if (!db || db->GetRecordCount() == 0 || !db->StoredRecords().Stored())
+            continue;
+        SCOPED_TRACE(db->GetTypeName());
+        ++members;
+        const CStoredRecords before = db->StoredRecords();
+        std::vector<CStoredPosition> stored;
+        before.ForEachPosition([&stored](std::size_t, CStoredPosition p) { stored.push_back(p); });
+        // Making a record leaves the bytes the records' form.
+        ASSERT_NE(db->GetRecordPtr(0), nullptr);
+        EXPECT_TRUE(db->StoredRecords().Stored());
+        for (int i = 0; i < db->GetRecordCount(); ++i) {
+            const CBaseDBRec* rec = db->GetRecordPtr(i);
+            CDbLatLon lat, lon;
+            rec->GetDbLat(lat);
+            rec->GetDbLon(lon);
+            const auto at = static_cast<std::size_t>(i);
+            EXPECT_EQ(stored[at], (CStoredPosition{lat.GetValue(), lon.GetValue()})) << i;
+            EXPECT_EQ(db->StoredRecords().Position(at), stored[at]) << i;
+            std::uint32_t key = 0, recKey = 0;
+            ASSERT_TRUE(db->StoredRecords().IdentKey(at, key));
+            ASSERT_TRUE(CBaseDatabase::IdentKey(rec->GetID(), recKey));
+            EXPECT_EQ(key, recKey) << i;
+        }
+    }
+    EXPECT_GE(members, 6);
+}
+
+// The runway member's view gives each list's airport from the stored bytes
+// as the lists made from them do.
+TEST(StoredRecords, RunwayListsAsTheLists)
+{
+    CTempDir dir;
+    std::string error;
+    CJeppesenDBSet set;
+    ASSERT_TRUE(LoadDescribedNavDb(DescribedSet(), dir.Path(), set, error)) << error;
+    const CJeppRunwayDB* runways = nullptr;
+    for (int m = 0; m < set.GetDatabaseCount() && !runways; ++m)
+        runways = dynamic_cast<const CJeppRunwayDB*>(set.GetDatabaseAt(m));
+    ASSERT_NE(runways, nullptr);
+    ASSERT_EQ(runways->GetRecordCount(), 2);
+    const CJeppRunwayDB::CStoredLists lists = runways->StoredLists();
+    ASSERT_TRUE(lists.Stored());
+    std::vector<std::uint32_t> walked;
+    lists.Walk(0, 0, [&](std::size_t, std::uint32_t airport, std::uint32_t) {
+        walked.push_back(airport);
+        return true;
+    });
+    ASSERT_EQ(walked.size(), 2u);
+    for (int i = 0; i < 2; ++i) {
+        const auto at = static_cast<std::size_t>(i);
+        EXPECT_EQ(lists.Airport(at), walked[at]);
+        const CRunwayPDR* list = runways->GetRunwayList(i);
+        EXPECT_EQ(walked[at], std::uint32_t{list->GetAirportType()} << 16 | list->GetAirportIndex()) << i;
+        EXPECT_EQ(runways->FindRecordIndexByAirport(list->GetAirportType(), list->GetAirportIndex()), i);
+    }
 }
