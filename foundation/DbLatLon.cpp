@@ -9,12 +9,12 @@
 
 namespace {
 constexpr const char* kSrc = "DATABASE\\DBLATLON";
-constexpr double kRadPerDeg = 0.017453292520882225;
+constexpr double kRadPerDeg = CDbLatLon::kRadPerDeg;
 constexpr double kLatLimit = 1.570796327;
 
 double RadiansOfValue(std::int32_t v)
 {
-    return v * 256.0 * (1.0 / 2147483648.0) * 180.0 * kRadPerDeg;
+    return CDbLatLon::RadiansOf(v);
 }
 
 // The 24-bit values whose radians pass a range test: one run around 0, as

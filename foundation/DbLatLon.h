@@ -1,8 +1,6 @@
 #pragma once
 
-#include <bit>
 #include <cstdint>
-#include <cstring>
 
 class CArchive;
 
@@ -10,6 +8,8 @@ class CArchive;
 // angle, most significant byte first, 2^23 units = 180 degrees.
 class CDbLatLon {
 public:
+    // Radians a degree, as the stored values are turned into radians.
+    static constexpr double kRadPerDeg = 0.017453292520882225;
     CDbLatLon() = default;
     explicit CDbLatLon(double radians);
     virtual ~CDbLatLon() = default;
@@ -35,17 +35,10 @@ public:
     // The stored values [low, high] of the valid latitudes and longitudes.
     static void LatitudeValues(std::int32_t& low, std::int32_t& high);
     static void LongitudeValues(std::int32_t& low, std::int32_t& high);
-    // The signed 24-bit values (GetValue without the objects) of a stored
-    // latitude and the longitude right after it, read in one load that
-    // begins two bytes before the latitude: those must be readable too.
-    static void ValuesAt(const unsigned char* lat, std::int32_t& latValue, std::int32_t& lonValue)
+    // The radians of a stored value (GetValue), as GetRadians gives them.
+    static double RadiansOf(std::int32_t value)
     {
-        std::uint64_t v = 0;
-        std::memcpy(&v, lat - 2, sizeof v);
-        if constexpr (std::endian::native == std::endian::little)
-            v = __builtin_bswap64(v);
-        latValue = static_cast<std::int32_t>(static_cast<std::int64_t>(v << 16) >> 40);
-        lonValue = static_cast<std::int32_t>(static_cast<std::int64_t>(v << 40) >> 40);
+        return value * 256.0 * (1.0 / 2147483648.0) * 180.0 * kRadPerDeg;
     }
 
 private:

@@ -133,27 +133,22 @@ std::uint32_t CellOfValues(std::int64_t lat, std::int64_t lon)
 // A stored value in radians, as the record gives it.
 double ValueRadians(std::int32_t v)
 {
-    const unsigned char b[3] = {static_cast<unsigned char>(v >> 16), static_cast<unsigned char>(v >> 8),
-                                static_cast<unsigned char>(v)};
-    CDbLatLon value;
-    value.SetBytes(b);
-    return value.GetRadians();
+    return CDbLatLon::RadiansOf(v);
 }
 
 // The least and greatest stored latitude and longitude values of every
 // step-th record.
-std::array<std::int32_t, 4> ValueBox(const CBaseDatabase::StoredPositions& packed, std::size_t count,
-                                     std::size_t step)
+std::array<std::int32_t, 4> ValueBox(const CStoredRecords& records, std::size_t step)
 {
     std::int32_t lat0 = INT32_MAX, lat1 = INT32_MIN, lon0 = INT32_MAX, lon1 = INT32_MIN;
-    for (std::size_t i = 0; i < count; i += step) {
-        std::int32_t lat = 0, lon = 0;
-        packed.Values(i, lat, lon);
-        lat0 = std::min(lat0, lat);
-        lat1 = std::max(lat1, lat);
-        lon0 = std::min(lon0, lon);
-        lon1 = std::max(lon1, lon);
-    }
+    records.ForEachPosition(
+        [&](std::size_t, CStoredPosition p) {
+            lat0 = std::min(lat0, p.lat);
+            lat1 = std::max(lat1, p.lat);
+            lon0 = std::min(lon0, p.lon);
+            lon1 = std::max(lon1, p.lon);
+        },
+        step);
     return {lat0, lat1, lon0, lon1};
 }
 
@@ -329,39 +324,21 @@ double CPointGrid::ColGap(double lon, int col) const
 
 void CPointGrid::FindExtent(const CBaseDatabase& db)
 {
-    const CBaseDatabase::StoredPositions packed = db.GetStoredPositions();
     Extent e;
     e.known = true;
     e.version = db.GetRecordsVersion();
     e.count = db.GetRecordCount();
     double latMin = HUGE_VAL, latMax = -HUGE_VAL, lonMin = HUGE_VAL, lonMax = -HUGE_VAL;
-    if (packed.lat) {
-        // The radians grow with the stored values: the extremes of the
-        // values give those of the records' radians.
-        // Strays are taken in too: one shows in the latitudes' extremes,
-        // and with one the extent is not used.
-        const auto [lat0, lat1, lon0, lon1] = ValueBox(packed, static_cast<std::size_t>(e.count), 1);
-        e.stray = lat0 <= lat1 && (!InCells(lat0) || !InCells(lat1));
-        if (lat0 <= lat1) {
-            latMin = ValueRadians(lat0);
-            latMax = ValueRadians(lat1);
-            lonMin = ValueRadians(lon0);
-            lonMax = ValueRadians(lon1);
-        }
-    } else {
-        for (int i = 0; i < e.count; ++i) {
-            double lat = 0, lon = 0;
-            if (!db.GetRecordPosition(i, lat, lon))
-                continue;
-            if (!(std::fabs(lat) <= kHalfPi) || !std::isfinite(lon)) {
-                e.stray = true;
-                continue;
-            }
-            latMin = std::min(latMin, lat);
-            latMax = std::max(latMax, lat);
-            lonMin = std::min(lonMin, lon);
-            lonMax = std::max(lonMax, lon);
-        }
+    // The radians grow with the stored values: the extremes of the values
+    // give those of the records' radians. Strays are taken in too: one
+    // shows in the latitudes' extremes, and with one the extent is not used.
+    const auto [lat0, lat1, lon0, lon1] = ValueBox(db.StoredRecords(), 1);
+    e.stray = lat0 <= lat1 && (!InCells(lat0) || !InCells(lat1));
+    if (lat0 <= lat1) {
+        latMin = ValueRadians(lat0);
+        latMax = ValueRadians(lat1);
+        lonMin = ValueRadians(lon0);
+        lonMax = ValueRadians(lon1);
     }
     e.latMin = latMin;
     e.latMax = latMax;
@@ -431,10 +408,9 @@ double CPointGrid::NearestBound(const CBaseDatabase& db, double lat, double lon)
         // point, so does the extent, and the bound is the one the extent
         // gives: found without the pass over every position (the build
         // that follows makes its own).
-        if (const CBaseDatabase::StoredPositions packed = db.GetStoredPositions();
-            packed.lat && db.GetRecordCount() >= kSampledFrom) {
+        if (db.GetRecordCount() >= kSampledFrom) {
             const auto count = static_cast<std::size_t>(db.GetRecordCount());
-            const auto [lat0, lat1, lon0, lon1] = ValueBox(packed, count, count / kSamples);
+            const auto [lat0, lat1, lon0, lon1] = ValueBox(db.StoredRecords(), count / kSamples);
             // Inside by a margin far above the rounding of the geocentric
             // latitudes: the peak of SpanBound lies inside either span.
             constexpr double kMargin = 1e-9;
@@ -486,27 +462,14 @@ bool CPointGrid::IsCurrent(const CBaseDatabase& db) const
 
 // Calls f(i, cell) for every record: its 1-degree cell, or kNoCell.
 template <class F>
-void ForEachCell(const CBaseDatabase& db, std::size_t count, F&& f)
+void ForEachCell(const CBaseDatabase& db, F&& f)
 {
-    if (const CBaseDatabase::StoredPositions packed = db.GetStoredPositions(); packed.lat) {
-        for (std::size_t i = 0; i < count; ++i) {
-            std::int32_t lat = 0, lon = 0;
-            packed.Values(i, lat, lon);
-            if (InCells(lat)) [[likely]]
-                f(i, CellOfValues(lat, lon));
-            else
-                f(i, std::uint32_t{kNoCell});
-        }
-        return;
-    }
-    for (std::size_t i = 0; i < count; ++i) {
-        double lat = 0, lon = 0;
-        if (db.GetRecordPosition(static_cast<int>(i), lat, lon) && std::fabs(lat) <= kHalfPi &&
-            std::isfinite(lon))
-            f(i, static_cast<std::uint32_t>(RowOf(lat) * kCols + ColOf(lon)));
+    db.StoredRecords().ForEachPosition([&f](std::size_t i, CStoredPosition p) {
+        if (InCells(p.lat)) [[likely]]
+            f(i, CellOfValues(p.lat, p.lon));
         else
             f(i, std::uint32_t{kNoCell});
-    }
+    });
 }
 
 void CPointGrid::Build(const CBaseDatabase& db)
@@ -529,7 +492,7 @@ void CPointGrid::Build(const CBaseDatabase& db)
         word |= bit;
     };
     std::size_t strays = 0;
-    ForEachCell(db, count, [&](std::size_t i, std::uint32_t cell) {
+    ForEachCell(db, [&](std::size_t i, std::uint32_t cell) {
         cellOf[i] = static_cast<std::uint16_t>(cell);
         if (cell == kNoCell) [[unlikely]]
             ++strays;

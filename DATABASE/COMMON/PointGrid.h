@@ -19,9 +19,9 @@ class CBaseDatabase;
 // after the records change (CBaseDatabase::GetRecordsVersion). It holds
 // record indexes only; positions are read from the database. The build
 // sorts the records into their cells by counting, in one pass over the
-// positions (read in place from the stored bytes where the database keeps
-// them, CBaseDatabase::GetStoredPositions, so that no record or position
-// is made to sort them into cells) and one over their cells.
+// positions (CBaseDatabase::StoredRecords: read in place from the stored
+// bytes where the database keeps them, so that no record or position is
+// made to sort them into cells) and one over their cells.
 //
 // Cells are k degrees on a side, k a divisor of 180, chosen at each build
 // so that the cells in use hold several records each on average: 1 degree

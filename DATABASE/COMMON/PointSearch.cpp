@@ -129,12 +129,13 @@ void FindPointKeys(const CBaseDatabase& db, IKeyAsks& asks, std::size_t begin, s
 {
     // Over ascending keys the binary search begins a key's run at its
     // first record, where this walk meets it.
-    if (begin >= end || !db.GetStoredPositions().lat || !db.IdentKeysAscend())
+    const CStoredRecords stored = db.StoredRecords();
+    if (begin >= end || !stored.StoredIdents() || !db.IdentKeysAscend())
         return;
     const int count = db.GetRecordCount();
-    const auto keyAt = [&db](int i) {
+    const auto keyAt = [&stored](int i) {
         std::uint32_t key = 0;
-        db.IdentKeyAt(i, key);
+        stored.IdentKey(static_cast<std::size_t>(i), key);
         return key;
     };
     int first = 0;
@@ -144,10 +145,10 @@ void FindPointKeys(const CBaseDatabase& db, IKeyAsks& asks, std::size_t begin, s
             ++first;
         CDbLatLon lat, lon;
         asks.Position(ask, lat, lon);
+        const CStoredPosition at{lat.GetValue(), lon.GetValue()};
         // The run's first record at exactly that position, as FindPointKey.
         for (int i = first; i < count && keyAt(i) == key; ++i) {
-            CDbLatLon recLat, recLon;
-            if (db.GetRecordDbPosition(i, recLat, recLon) && recLat == lat && recLon == lon) {
+            if (stored.Position(static_cast<std::size_t>(i)) == at) {
                 asks.Found(ask, CVkrDatabaseKey(keyTemplate.m_nPart[0], i, -1, -1, -1,
                                                 CVkrDatabaseKey::kindNavigation));
                 break;
@@ -160,16 +161,17 @@ bool FindPointIdents(const CBaseDatabase& db, const CIdentAsks& asks, std::vecto
 {
     // Over ascending keys the binary search finds a key exactly where the
     // key is held; over others it may not, and is left to answer.
-    if (!db.GetStoredPositions().lat || !db.IdentKeysAscend())
+    const CStoredRecords stored = db.StoredRecords();
+    if (!stored.StoredIdents() || !db.IdentKeysAscend())
         return false;
     // A stored identifier always has a key: an identifier without one is
     // found nowhere, as in BinarySearchByIdent.
     const std::size_t asked = asks.Size();
     const auto keyOf = [&asks](std::size_t j) { return asks.Key(j) & ~CIdentAsks::kNoKey; };
     std::size_t j = 0;
-    for (int i = 0, count = db.GetRecordCount(); i < count && j < asked; ++i) {
+    for (std::size_t i = 0; i < stored.Size() && j < asked; ++i) {
         std::uint32_t key = 0;
-        db.IdentKeyAt(i, key);
+        stored.IdentKey(i, key);
         while (j < asked && keyOf(j) < key)
             ++j;
         for (; j < asked && keyOf(j) == key; ++j)

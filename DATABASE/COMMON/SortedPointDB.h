@@ -151,50 +151,24 @@ protected:
         if (progress)
             progress(100);
     }
-    // Navigation records kept as their bytes (read in place through the
-    // record's codec) and made at their first reading (UnpackPoints);
-    // progress and cancel as LoadPointRecords.
+    // Navigation records kept as their bytes (KeepStoredRecords), made at
+    // their first reading through Decode; progress and cancel as
+    // LoadPointRecords.
     template <class Rec, class Decode>
     void LoadNavigationRecords(CArchive& ar, int count, int length, FileProgressFn progress, int* cancel)
     {
-        const auto n = static_cast<std::size_t>(count);
-        std::shared_ptr<const unsigned char> kept = ReadKeptBytes(ar, n * static_cast<std::size_t>(length));
-        bool cancelled = false;
-        for (std::size_t i = 0; i < n && !cancelled; i += kProgressStep)
-            cancelled = LoadStep(i, n, kProgressStep, progress, cancel);
-        if (cancelled) {
-            RemoveAll();
-        } else {
-            Store().Pack(std::move(kept), n, static_cast<std::size_t>(length), &UnpackPoints<Rec, Decode>,
-                         this, &Rec::kStoredCodec);
-        }
-        NoteRecordsChanged();
-        DeferIdentKeys();
-        if (progress)
-            progress(100);
+        KeepStoredRecords<Rec, MakePoint<Rec, Decode>>(ar, static_cast<std::size_t>(count),
+                                                       static_cast<std::size_t>(length), kProgressStep,
+                                                       progress, cancel);
     }
-    // The unpack step of the records LoadPointRecords kept as bytes.
     template <class Rec, class Decode>
-    static void UnpackPoints(void* ctx)
-    {
-        auto& db = *static_cast<CSortedPointDB*>(ctx);
-        CRecordStore& store = db.Store();
-        const std::size_t count = store.Size();
-        const std::size_t length = store.RecordLength();
-        const unsigned char* p = store.Bytes();
-        TRecordBlock<Rec>& block = db.template NewEmptyRecordBlock<Rec>(count);
-        CRecordChange list = store.Fill();
-        list.Reserve(count);
-        for (std::size_t i = 0; i < count; ++i, p += length) {
-            Rec& rec = block.Emplace();
-            rec.SetOwner(&db);
+    struct MakePoint {
+        void operator()(Rec& rec, const unsigned char* bytes, std::size_t length) const
+        {
             rec.SetRecType(static_cast<std::uint8_t>(length));
-            Decode{}(rec, p);
-            list.AppendFromBlock(rec);
+            Decode{}(rec, bytes);
         }
-        // The records are the only form now.
-        store.DropBytes();
-    }
+    };
     // Every record in index order in one block, each through encode.
     template <class Rec, class Encode>
     void StorePointRecords(CArchive& ar, int length, Encode encode)

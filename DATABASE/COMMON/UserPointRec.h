@@ -8,6 +8,7 @@
 
 #include "DATABASE/FRAMEWORK/BaseDBRec.h"
 #include "DATABASE/FRAMEWORK/Pack.h"
+#include "DATABASE/FRAMEWORK/StoredRecords.h"
 #include "foundation/DbLatLon.h"
 
 class CDatabaseSet;
@@ -53,7 +54,7 @@ public:
     // the latitude and longitude: read in place without making the record.
     static constexpr std::size_t kLatAt = 4;
     static constexpr std::size_t kLonAt = 7;
-    static constexpr StoredRecordCodec kStoredCodec{&SixBitIdentKey, kLatAt, kLonAt};
+    static constexpr CStoredRecords::Layout kStoredLayout{0, kLatAt, kLonAt};
 
     CUserPointRec() = default;
     CUserPointRec(int recordLength, CBaseDatabase* owner);

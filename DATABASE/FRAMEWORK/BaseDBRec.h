@@ -25,15 +25,6 @@ inline constexpr bool kRecordFreedWithBlock = false;
 
 // Base of every database record. Operations only a derived record can
 // answer log a level-1 line and return the empty result.
-// What a record kept as its stored bytes gives without being made: the key
-// of its identifier (CBaseDatabase::IdentKey) and where its latitude and
-// longitude lie (three bytes each, as CDbLatLon stores them).
-struct StoredRecordCodec {
-    std::uint32_t (*identKey)(const unsigned char* record);
-    std::size_t latAt;
-    std::size_t lonAt;
-};
-
 class CBaseDBRec : public CObject {
     DECLARE_DYNCREATE(CBaseDBRec)
 public:

@@ -200,6 +200,12 @@ std::shared_ptr<const unsigned char> CBaseDatabase::ReadKeptBytes(CArchive& ar, 
     return std::shared_ptr<const unsigned char>(copy.release(), CBulkDelete{count});
 }
 
+std::uint64_t CBaseDatabase::LoadFileLength(CArchive& ar)
+{
+    const CFile* file = ar.GetFile();
+    return file ? file->GetLength() : UINT64_MAX;
+}
+
 std::uint32_t CBaseDatabase::ComputeFileLength()
 {
     m_nFileLength = static_cast<std::uint32_t>(GetSavedRecordCount()) * m_nRecordLength + 16;
@@ -550,44 +556,21 @@ bool CBaseDatabase::IdentKeyAt(int index, std::uint32_t& key) const
 {
     if (index < 0 || index >= GetRecordCount())
         return false;
-    if (m_store.Codec()) {
-        key = m_store.StoredIdentKey(static_cast<std::size_t>(index));
-        return true;
-    }
-    const CBaseDBRec* rec = GetRecordPtr(index);
-    return rec && IdentKey(rec->GetID(), key);
+    return StoredRecords().IdentKey(static_cast<std::size_t>(index), key);
 }
 
 bool CBaseDatabase::HasIdentAt(int index, const std::string& id, bool keyed, std::uint32_t key) const
 {
     if (index < 0 || index >= GetRecordCount())
         return false;
-    // A stored identifier always has a key: one without matches none.
-    if (m_store.Codec())
-        return keyed && m_store.StoredIdentKey(static_cast<std::size_t>(index)) == key;
-    const CBaseDBRec* rec = GetRecordPtr(index);
-    return rec && rec->CompareID(id) == 0;
+    return StoredRecords().HasIdent(static_cast<std::size_t>(index), id, keyed, key);
 }
 
 bool CBaseDatabase::GetRecordPosition(int index, double& lat, double& lon) const
 {
     if (index < 0 || index >= GetRecordCount())
         return false;
-    if (const StoredRecordCodec* codec = m_store.Codec()) {
-        // As the record unpacks and gives them.
-        const unsigned char* rec = m_store.Bytes() + static_cast<std::size_t>(index) * m_store.RecordLength();
-        CDbLatLon value;
-        value.SetBytes(rec + codec->latAt);
-        lat = CLat(value.GetRadians()).GetRadians();
-        value.SetBytes(rec + codec->lonAt);
-        lon = CLon(value.GetRadians()).GetRadians();
-        return true;
-    }
-    const CBaseDBRec* rec = GetRecordPtr(index);
-    if (!rec)
-        return false;
-    lat = rec->GetLat().GetRadians();
-    lon = rec->GetLon().GetRadians();
+    StoredRecords().Radians(static_cast<std::size_t>(index), lat, lon);
     return true;
 }
 
@@ -595,27 +578,8 @@ bool CBaseDatabase::GetRecordDbPosition(int index, CDbLatLon& lat, CDbLatLon& lo
 {
     if (index < 0 || index >= GetRecordCount())
         return false;
-    if (const StoredRecordCodec* codec = m_store.Codec()) {
-        const unsigned char* rec = m_store.Bytes() + static_cast<std::size_t>(index) * m_store.RecordLength();
-        lat.SetBytes(rec + codec->latAt);
-        lon.SetBytes(rec + codec->lonAt);
-        return true;
-    }
-    const CBaseDBRec* rec = GetRecordPtr(index);
-    if (!rec)
-        return false;
-    rec->GetDbLat(lat);
-    rec->GetDbLon(lon);
+    StoredRecords().DbPosition(static_cast<std::size_t>(index), lat, lon);
     return true;
-}
-
-CBaseDatabase::StoredPositions CBaseDatabase::GetStoredPositions() const
-{
-    const StoredRecordCodec* codec = m_store.Codec();
-    // Values() reads the two bytes before the latitude too.
-    if (!codec || codec->lonAt != codec->latAt + 3 || codec->latAt < 2)
-        return {};
-    return {m_store.Bytes() + codec->latAt, m_store.RecordLength()};
 }
 
 CBaseDBRec* CBaseDatabase::GetRecord(const CVkrDatabaseKey& key) const
@@ -739,12 +703,10 @@ bool CBaseDatabase::IdentKeysAscend() const
         .Derived(kAscending,
                  [this](CAscending& made) {
                      std::uint32_t previous = 0;
-                     const int count = GetRecordCount();
-                     for (int i = 0; i < count; ++i) {
+                     const CStoredRecords stored = StoredRecords();
+                     for (std::size_t i = 0; i < stored.Size(); ++i) {
                          std::uint32_t key = 0;
-                         if (m_store.Codec())
-                             key = m_store.StoredIdentKey(static_cast<std::size_t>(i));
-                         else if (!IdentKeyAt(i, key))
+                         if (!stored.IdentKey(i, key))
                              return;
                          if (key < previous)
                              return;
@@ -768,13 +730,16 @@ int CBaseDatabase::BinarySearchByIdent(const std::string& id, bool keyed, std::u
     // A range outside the records finds nothing rather than reading past them.
     first = std::max(first, 0);
     last = std::min(last, GetRecordCount() - 1);
-    if (m_store.Codec()) {
+    if (const CStoredRecords stored = StoredRecords(); stored.StoredIdents()) {
         // The keys in the records' bytes, in place: the same steps as below.
         // A stored identifier always has a key: a text without one is none.
         if (!keyed || last < first || !m_store.MayHoldKeyPrefix(key))
             return -1;
-        return FindKeyRun(key, first, last,
-                          [this](int i) { return m_store.StoredIdentKey(static_cast<std::size_t>(i)); });
+        return FindKeyRun(key, first, last, [&stored](int i) {
+            std::uint32_t at = 0;
+            stored.IdentKey(static_cast<std::size_t>(i), at);
+            return at;
+        });
     }
     if (m_identIndex.Deferred())
         m_identIndex.Make(m_store.Version(), static_cast<std::size_t>(GetRecordCount()),

@@ -18,6 +18,7 @@
 #include "DATABASE/FRAMEWORK/RecordStore.h"
 #include "foundation/DbLatLon.h"
 #include "platform/core/BulkMemory.h"
+#include "platform/core/Exceptions.h"
 #include "platform/core/RuntimeClass.h"
 #include "platform/core/StringArray.h"
 #include "platform/core/Time.h"
@@ -134,9 +135,12 @@ public:
     virtual void SetFileLength(std::uint32_t length) { m_nFileLength = length; }
     virtual std::uint32_t ComputeFileLength();
 
-    // What a record answers in whatever state the store is in: read in
-    // place from the stored bytes where the record type names how
-    // (StoredRecordCodec), else from the record; false outside the records.
+    // The records read without making them where the store keeps their
+    // stored bytes and the record type names their layout, else from the
+    // records (CStoredRecords); valid until the records change.
+    CStoredRecords StoredRecords() const { return m_store.Stored(); }
+    // What a record answers in whatever state the store is in, through
+    // StoredRecords; false outside the records.
     // The key of IdentKey of the record's identifier (false: none).
     bool IdentKeyAt(int index, std::uint32_t& key) const;
     // Whether the record's identifier is id; keyed: key is IdentKey of id.
@@ -145,19 +149,6 @@ public:
     bool GetRecordPosition(int index, double& lat, double& lon) const;
     // The same as GetDbLat and GetDbLon give them.
     bool GetRecordDbPosition(int index, CDbLatLon& lat, CDbLatLon& lon) const;
-    // Where the positions lie while the records are kept as stored bytes
-    // (the longitude right after the latitude, as every codec has them):
-    // record 0's latitude field, stride bytes a record; null else.
-    struct StoredPositions {
-        const unsigned char* lat = nullptr;
-        std::size_t stride = 0;
-        // Record i's stored latitude and longitude values.
-        void Values(std::size_t i, std::int32_t& latValue, std::int32_t& lonValue) const
-        {
-            CDbLatLon::ValuesAt(lat + i * stride, latValue, lonValue);
-        }
-    };
-    StoredPositions GetStoredPositions() const;
 
     // Whether the records' identifier keys (IdentKeyAt, all keyed) ascend:
     // the binary search by identifier then finds a key wherever it is
@@ -229,6 +220,50 @@ protected:
         return m_store.NewBlock<Rec>(capacity, room);
     }
     void ReserveRecords(std::size_t count) { m_store.Fill().Reserve(count); }
+    // The point members' load: keeps the count records of length bytes
+    // each that come next in the archive (in place when the file is in
+    // memory), read in place through Rec::kStoredLayout for as long as they
+    // are the records' form, and made at the first reading of one of them,
+    // each a default Rec owned by this database given its content by
+    // Make{}(rec, bytes, length) (MakeStoredRecords). Progress and the
+    // cancel flag at every interval-th record (0 included); a cancel leaves
+    // the database empty. A file too short for the records, or a failed
+    // read, raise CArchiveException(badIndex) with nothing kept. Then
+    // progress 100.
+    template <class Rec, class Make>
+    void KeepStoredRecords(CArchive& ar, std::size_t count, std::size_t length, int interval,
+                           FileProgressFn progress, int* cancel)
+    {
+        if (count > 0) {
+            const std::size_t bytes = count * length;
+            if (LoadFileLength(ar) < bytes)
+                throw CArchiveException(CArchiveException::badIndex);
+            std::shared_ptr<const unsigned char> kept;
+            try {
+                kept = ReadKeptBytes(ar, bytes);
+            } catch (const std::bad_alloc&) {
+                RemoveAll();
+                throw CArchiveException(CArchiveException::badIndex);
+            } catch (const CArchiveException&) {
+                RemoveAll();
+                throw CArchiveException(CArchiveException::badIndex);
+            }
+            // Progress steps fall on the multiples of the interval.
+            const std::size_t step = interval > 0 ? static_cast<std::size_t>(interval) : count;
+            bool cancelled = false;
+            for (std::size_t i = 0; i < count && !cancelled; i += step)
+                cancelled = LoadStep(i, count, interval, progress, cancel);
+            if (cancelled)
+                RemoveAll();
+            else
+                m_store.Pack(std::move(kept), count, length, &MakeStoredRecords<Rec, Make>, this,
+                             &Rec::kStoredLayout);
+            NoteRecordsChanged();
+            DeferIdentKeys();
+        }
+        if (progress)
+            progress(100);
+    }
     // Reads count bytes of records to keep (CRecordStore::Pack): where they
     // lie when the file is held in memory, else a copy.
     static std::shared_ptr<const unsigned char> ReadKeptBytes(CArchive& ar, std::size_t count);
@@ -305,6 +340,36 @@ protected:
     std::uint32_t m_nDataChecksum = 0;
 
 private:
+    // The unpack step of KeepStoredRecords: the records in one block of Rec
+    // (room for all), made CRecordStore::kChunk at a time at their first
+    // reading, or all at once for a kind whose records own memory; the
+    // bytes stay (CRecordStore::ViewLazily, ViewBlock).
+    template <class Rec, class Make>
+    static void MakeStoredRecords(void* ctx)
+    {
+        auto& db = *static_cast<CBaseDatabase*>(ctx);
+        CRecordStore& store = db.m_store;
+        const std::size_t count = store.Size();
+        const unsigned char* bytes = store.Bytes();
+        const std::size_t length = store.RecordLength();
+        if constexpr (kRecordFreedWithBlock<Rec>) {
+            store.template ViewLazily<Rec>(count, [&db, bytes, length](Rec& rec, std::size_t i) {
+                rec.SetOwner(&db);
+                Make{}(rec, bytes + i * length, length);
+            });
+        } else {
+            TRecordBlock<Rec>& block = store.template NewBlock<Rec>(count);
+            for (std::size_t i = 0; i < count; ++i) {
+                Rec& rec = block.Emplace();
+                rec.SetOwner(&db);
+                Make{}(rec, bytes + i * length, length);
+            }
+            store.ViewBlock(block);
+        }
+    }
+    // The length of the archive's file; the largest size without one.
+    static std::uint64_t LoadFileLength(CArchive& ar);
+
     std::uint16_t m_nLoadedCount = 0;
     CRecordStore m_store;
     // Made at the first search by identifier after DeferIdentKeys: the one

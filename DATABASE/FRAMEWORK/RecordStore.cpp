@@ -212,7 +212,7 @@ void CRecordStore::Clear()
     m_blocks.clear();
     m_bytes.reset();
     m_length = 0;
-    m_codec = nullptr;
+    m_layout = nullptr;
     m_derived.reset();
     m_count = 0;
     m_ctx = nullptr;
@@ -234,10 +234,10 @@ CRecordChange CRecordStore::Fill()
     return CRecordChange(*this);
 }
 void CRecordStore::Pack(std::shared_ptr<const unsigned char> bytes, std::size_t count, std::size_t length,
-                        UnpackFn unpack, void* ctx, const StoredRecordCodec* codec)
+                        UnpackFn unpack, void* ctx, const CStoredRecords::Layout* layout)
 {
     m_bytes = std::move(bytes);
-    m_codec = codec;
+    m_layout = layout;
     m_length = length;
     m_count = count;
     m_unpack = unpack;
@@ -356,16 +356,12 @@ bool CRecordStore::MayHoldKeyPrefix(std::uint32_t key) const
     }
     return Derived(kKeyPrefixes,
                    [this](KeyPrefixes& prefixes) {
-                       const auto note = [this, &prefixes](auto identKey) {
-                           const unsigned char* bytes = m_bytes.get();
-                           for (std::size_t i = 0, n = Size(); i < n; ++i)
-                               prefixes.Note(identKey(bytes + i * m_length));
-                       };
-                       // The six-bit key of every point type read in the loop itself.
-                       if (m_codec->identKey == &SixBitIdentKey)
-                           note([](const unsigned char* at) { return SixBitIdentKey(at); });
-                       else
-                           note(m_codec->identKey);
+                       const CStoredRecords stored = Stored();
+                       for (std::size_t i = 0, n = stored.Size(); i < n; ++i) {
+                           std::uint32_t ident = 0;
+                           if (stored.IdentKey(i, ident))
+                               prefixes.Note(ident);
+                       }
                    })
         .Has(key);
 }

@@ -15,6 +15,7 @@
 
 #include "DATABASE/FRAMEWORK/BaseDBRec.h"
 #include "DATABASE/FRAMEWORK/RecordBlock.h"
+#include "DATABASE/FRAMEWORK/StoredRecords.h"
 
 class CRecordStore;
 
@@ -152,15 +153,11 @@ public:
     // after a change), else null; RecordLength() bytes a record.
     const unsigned char* Bytes() const { return m_bytes.get(); }
     std::size_t RecordLength() const { return m_length; }
-    // How the record type reads its stored bytes, while they are the
-    // records' form and the loader named it; else null.
-    const StoredRecordCodec* Codec() const { return m_bytes ? m_codec : nullptr; }
-    // With a codec: the identifier key of record index, read in place.
-    std::uint32_t StoredIdentKey(std::size_t index) const
-    {
-        return m_codec->identKey(m_bytes.get() + index * m_length);
-    }
-    // With a codec: whether a stored identifier may have the first two
+    // The records read without making them: from the stored bytes while
+    // they are the records' form and the loader named their layout, else
+    // from the records.
+    CStoredRecords Stored() const { return CStoredRecords(m_bytes.get(), Size(), m_length, m_layout, this); }
+    // With stored identifiers: whether one may have the first two
     // characters of key (a bit for each of the 4,096, and one for every key
     // of 2^30 or more, which no six-bit identifier has): most identifiers a
     // set asks of member after member are in few members. The first
@@ -232,10 +229,11 @@ public:
         return ref;
     }
     // Holds count records' stored bytes (length each); unpack(ctx) is
-    // called at the first reading of a record: kPacked. codec: how the
-    // record type reads them in place (null: it does not).
+    // called at the first reading of a record: kPacked. layout: where the
+    // record type keeps its identifier and position in them (null: it
+    // names none), for reading them in place (Stored).
     void Pack(std::shared_ptr<const unsigned char> bytes, std::size_t count, std::size_t length,
-              UnpackFn unpack, void* ctx, const StoredRecordCodec* codec = nullptr);
+              UnpackFn unpack, void* ctx, const CStoredRecords::Layout* layout = nullptr);
     // The count records are made and lie where at(ctx, i) says, in index
     // order: kViewed (bytes kept).
     void ViewBlock(void* ctx, RecordAtFn at, std::size_t count);
@@ -319,7 +317,7 @@ private:
     std::vector<std::unique_ptr<CRecordBlock>> m_blocks;
     std::shared_ptr<const unsigned char> m_bytes;
     std::size_t m_length = 0;
-    const StoredRecordCodec* m_codec = nullptr;
+    const CStoredRecords::Layout* m_layout = nullptr;
     std::uint32_t m_version = 0;
     // Reading makes records on demand, so the store's reading functions are
     // const and what they fill in is mutable: the state, the list, where the

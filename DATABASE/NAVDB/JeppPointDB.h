@@ -22,7 +22,7 @@
 
 // What the point databases of the navigation database share: records of
 // one fixed-length kind (Rec, with kPackedLength, UnpackRaw, PackRaw and
-// kStoredCodec) held in one block, read in one piece, written from one
+// kStoredLayout) held in one block, read in one piece, written from one
 // buffer, and the shared point searches.
 template <class Rec>
 class TJeppPointDB : public CBaseDatabase, public INearestCandidates {
@@ -119,34 +119,6 @@ protected:
     // The grid of the nearest lists.
     CPointGrid* NearestGrid() const { return &m_grid; }
 
-    // Records are made from their bytes at the first reading of one of
-    // them, in one block of R (room for all, pages touched as they are
-    // made): CRecordStore::kChunk at a time, or whole for a kind whose
-    // records own memory.
-    template <class R>
-    static void UnpackInto(void* ctx)
-    {
-        auto& db = *static_cast<TJeppPointDB*>(ctx);
-        CRecordStore& store = db.Store();
-        const std::size_t count = store.Size();
-        const unsigned char* bytes = store.Bytes();
-        const std::size_t length = store.RecordLength();
-        if constexpr (kRecordFreedWithBlock<R>) {
-            store.template ViewLazily<R>(count, [&db, bytes, length](R& rec, std::size_t i) {
-                rec.R::UnpackRaw(bytes + i * length);
-                rec.SetOwner(&db);
-            });
-        } else {
-            TRecordBlock<R>& block = db.template NewEmptyRecordBlock<R>(count);
-            for (std::size_t i = 0; i < count; ++i) {
-                R& rec = block.Emplace();
-                rec.R::UnpackRaw(bytes + i * length);
-                rec.SetOwner(&db);
-            }
-            store.ViewBlock(block);
-        }
-    }
-
     TJeppPointDB(const char* name, std::uint16_t type, int progressInterval, bool logStoringRead)
         : m_nProgressInterval(progressInterval), m_bLogStoringRead(logStoringRead)
     {
@@ -163,55 +135,25 @@ protected:
         return CBaseDatabase::NewRecordCopy(rec);
     }
 
-    // Reads the records that the database header announces: count x
-    // record length bytes in one piece (in place when the file is in
-    // memory), kept to be unpacked in order into one block of R at the
-    // first access to a record. Progress and the cancel flag are looked at
-    // every m_nProgressInterval records; a cancel leaves the database
-    // empty. A file too short for its records, or records shorter than R's
-    // fields, raise CArchiveException(badIndex) with nothing kept.
+    // Reads the records that the database header announces
+    // (KeepStoredRecords), made by R::UnpackRaw at their first reading.
+    // Progress and the cancel flag every m_nProgressInterval records.
+    // Records shorter than R's fields raise CArchiveException(badIndex)
+    // with nothing kept.
     template <class R>
     void LoadRecords(CArchive& ar, FileProgressFn progress, int* cancel)
     {
         const auto count = static_cast<std::size_t>(LoadedRecordCount());
         const std::size_t length = m_nRecordLength;
         RemoveAll();
-        if (count > 0) {
-            if (length < static_cast<std::size_t>(R::kPackedLength))
-                throw CArchiveException(CArchiveException::badIndex);
-            const std::size_t bytes = count * length;
-            if (ar.GetFile() && bytes > ar.GetFile()->GetLength())
-                throw CArchiveException(CArchiveException::badIndex);
-            std::shared_ptr<const unsigned char> packed;
-            try {
-                packed = ReadKeptBytes(ar, bytes);
-            } catch (const std::bad_alloc&) {
-                RemoveAll();
-                throw CArchiveException(CArchiveException::badIndex);
-            } catch (const CArchiveException&) {
-                RemoveAll();
-                throw CArchiveException(CArchiveException::badIndex);
-            }
-            // Progress steps fall on the multiples of the interval.
-            const std::size_t interval =
-                m_nProgressInterval > 0 ? static_cast<std::size_t>(m_nProgressInterval) : count;
-            bool cancelled = false;
-            for (std::size_t i = 0; i < count; i += interval) {
-                if (LoadStep(i, count, m_nProgressInterval, progress, cancel)) {
-                    RemoveAll();
-                    cancelled = true;
-                    break;
-                }
-            }
-            if (!cancelled) {
-                Store().Pack(std::move(packed), count, length, &UnpackInto<R>, this, &R::kStoredCodec);
-            }
-            NoteRecordsChanged();
-            DeferIdentKeys();
-        }
-        if (progress)
-            progress(100);
+        if (count > 0 && length < static_cast<std::size_t>(R::kPackedLength))
+            throw CArchiveException(CArchiveException::badIndex);
+        KeepStoredRecords<R, Unpack<R>>(ar, count, length, m_nProgressInterval, progress, cancel);
     }
+    template <class R>
+    struct Unpack {
+        void operator()(R& rec, const unsigned char* bytes, std::size_t) const { rec.R::UnpackRaw(bytes); }
+    };
 
     // The headers, then every record packed into one buffer of record count
     // x record length bytes (bytes past a record's fields are zero).

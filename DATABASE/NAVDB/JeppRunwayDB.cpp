@@ -21,20 +21,6 @@ constexpr std::uint64_t kMinListBytes = 5;
 // are some 170 bytes, so that the first list read touches two pages.
 constexpr unsigned kListChunkShift = 5;
 
-// The stored bytes of the list at bytes (header length h), as MakeFrom
-// reads it: the header, then whole runways.
-std::uint32_t ListBytes(const unsigned char* bytes, std::uint32_t h)
-{
-    const std::uint32_t length = GetBE16(bytes);
-    return h + (length - h) / CRunwayDescriptor::kLength * CRunwayDescriptor::kLength;
-}
-
-// The airport (type << 16 | record) a list's stored bytes name.
-std::uint32_t StoredAirport(const unsigned char* bytes)
-{
-    return std::uint32_t{bytes[2]} << 16 | GetBE16(bytes + 3);
-}
-
 // The airport types lists name, each once, as they are met.
 void NoteType(std::vector<std::uint8_t>& types, std::uint8_t type)
 {
@@ -68,6 +54,33 @@ struct ListOrder {
 }  // namespace
 
 IMPLEMENT_DYNCREATE(CJeppRunwayDB, CJeppProceduralDB)
+
+CJeppRunwayDB::CStoredLists::CStoredLists(const CJeppRunwayDB& db)
+    : m_db(&db),
+      m_bytes(db.Store().Bytes()),
+      m_count(db.Store().Size()),
+      m_headerLength(static_cast<std::uint32_t>(db.m_nListHeaderLength))
+{
+}
+
+std::uint32_t CJeppRunwayDB::CStoredLists::ListBytes(const unsigned char* bytes, std::uint32_t h)
+{
+    const std::uint32_t length = GetBE16(bytes);
+    return h + (length - h) / CRunwayDescriptor::kLength * CRunwayDescriptor::kLength;
+}
+
+std::uint32_t CJeppRunwayDB::CStoredLists::Airport(std::size_t i) const
+{
+    if (m_bytes)
+        return AirportAt(m_bytes + m_db->ListStartOffsets()[i]);
+    return ListAirport(i);
+}
+
+std::uint32_t CJeppRunwayDB::CStoredLists::ListAirport(std::size_t i) const
+{
+    const CRunwayPDR* list = m_db->GetRunwayList(static_cast<int>(i));
+    return std::uint32_t{list->GetAirportType()} << 16 | list->GetAirportIndex();
+}
 
 struct CJeppRunwayDB::ListStarts {
     std::vector<std::uint32_t> offsets;
@@ -212,7 +225,7 @@ const std::vector<std::uint32_t>& CJeppRunwayDB::ListStartOffsets() const
                      std::uint32_t at = 0;
                      for (std::size_t i = 0; i < count; ++i) {
                          made.offsets[i] = at;
-                         at += ListBytes(bytes + at, h);
+                         at += CStoredLists::ListBytes(bytes + at, h);
                      }
                      made.offsets[count] = at;
                  })
@@ -242,21 +255,6 @@ void CJeppRunwayDB::ViewLists(void* ctx)
                           static_cast<CRunwayDescriptor*>(runways) + db.RunwaysBefore(starts, i));
         },
         kListChunkShift, RecordRoom::kTouchedInChunks, db.m_nListRunways * sizeof(CRunwayDescriptor));
-}
-
-void CJeppRunwayDB::ListAirport(int index, std::uint8_t& type, std::uint16_t& airport) const
-{
-    const auto i = static_cast<std::size_t>(index);
-    const unsigned char* bytes = Store().Bytes();
-    if (bytes && !Store().IsMade(i)) {
-        const std::uint32_t start = ListStartOffsets()[i];
-        type = bytes[start + 2];
-        airport = GetBE16(bytes + start + 3);
-        return;
-    }
-    const CRunwayPDR* list = GetRunwayList(index);
-    type = list->GetAirportType();
-    airport = list->GetAirportIndex();
 }
 
 bool CJeppRunwayDB::GetRecordCopy(int index, std::unique_ptr<CBaseDBRec>& out) const
@@ -339,64 +337,42 @@ CBaseDBRec* CJeppRunwayDB::GetRunwayByFlatIndex(const CVkrDatabaseKey& key) cons
     return GetRunwayList(list)->GetElement(local);
 }
 
-std::uint32_t CJeppRunwayDB::WalkListAirport(std::size_t index, std::uint32_t& offset) const
-{
-    const unsigned char* at = Store().Bytes() + offset;
-    offset += ListBytes(at, static_cast<std::uint32_t>(m_nListHeaderLength));
-    if (Store().IsMade(index)) {
-        const CRunwayPDR* list = GetRunwayList(static_cast<int>(index));
-        return std::uint32_t{list->GetAirportType()} << 16 | list->GetAirportIndex();
-    }
-    return StoredAirport(at);
-}
-
 const CJeppRunwayDB::AirportIndex& CJeppRunwayDB::Airports() const
 {
     static constexpr TDerivedKey<AirportIndex> kAirports{"lists by airport"};
     return Store().Derived(kAirports, [this](AirportIndex& index) {
-        const auto count = static_cast<std::size_t>(GetRecordCount());
-        if (Store().Bytes()) {
-            // One walk over the headers gives where the lists start (kept
-            // for making them) and whether they are in airport order; then
-            // every kAirportStep-th of them is all the search needs.
-            ListOrder order(count, kAirportStep);
-            std::vector<std::uint32_t> starts(count + 1);
-            std::uint32_t offset = 0;
-            // Before the first reading no list is made: the headers say it all.
-            const unsigned char* bytes = Store().Bytes();
-            const auto h = static_cast<std::uint32_t>(m_nListHeaderLength);
-            const bool packed = Store().GetState() == CRecordStore::State::kPacked;
-            for (std::size_t i = 0; i < count; ++i) {
-                starts[i] = offset;
-                std::uint32_t airport = 0;
-                if (packed) {
-                    airport = StoredAirport(bytes + offset);
-                    offset += ListBytes(bytes + offset, h);
-                } else {
-                    airport = WalkListAirport(i, offset);
-                }
+        const CStoredLists lists = StoredLists();
+        const std::size_t count = lists.Size();
+        // One walk over the lists (their headers while they are stored,
+        // which also gives where they start, kept for making them) tells
+        // whether they are in airport order; then every kAirportStep-th of
+        // them is all the search needs.
+        ListOrder order(count, kAirportStep);
+        std::vector<std::uint32_t> starts(lists.Stored() ? count + 1 : 0);
+        const std::uint32_t end =
+            lists.Walk(0, 0, [&](std::size_t i, std::uint32_t airport, std::uint32_t at) {
+                if (!starts.empty())
+                    starts[i] = at;
                 if (order.ordered)
-                    order.Note(airport, starts[i]);
-            }
-            starts[count] = offset;
+                    order.Note(airport, at);
+                return true;
+            });
+        if (!starts.empty()) {
+            starts[count] = end;
             // Not kept when the first reading of a list made them already:
             // from the same bytes, the same offsets.
             static_cast<void>(Store().Seed(kListStarts, ListStarts{std::move(starts)}));
-            if (order.ordered) {
-                index.inAirportOrder = true;
-                index.steps = std::move(order.steps);
-                index.steps.shrink_to_fit();
-                return;
-            }
+        }
+        if (order.ordered) {
+            index.inAirportOrder = true;
+            index.steps = std::move(order.steps);
+            index.steps.shrink_to_fit();
+            return;
         }
         // Else (airport type << 16 | airport record, list) of every list, sorted.
         index.lists.reserve(count);
-        for (std::size_t i = 0; i < count; ++i) {
-            std::uint8_t type = 0;
-            std::uint16_t airport = 0;
-            ListAirport(static_cast<int>(i), type, airport);
-            index.lists.push_back(std::uint64_t{type} << 48 | std::uint64_t{airport} << 32 | i);
-        }
+        for (std::size_t i = 0; i < count; ++i)
+            index.lists.push_back(std::uint64_t{lists.Airport(i)} << 32 | i);
         std::sort(index.lists.begin(), index.lists.end());
     });
 }
@@ -407,12 +383,10 @@ const std::vector<std::uint8_t>& CJeppRunwayDB::AirportTypesNamed() const
     return Store()
         .Derived(kAirportTypes,
                  [this](AirportTypes& made) {
-                     for (int i = 0, n = GetRecordCount(); i < n; ++i) {
-                         std::uint8_t type = 0;
-                         std::uint16_t airport = 0;
-                         ListAirport(i, type, airport);
-                         NoteType(made.types, type);
-                     }
+                     StoredLists().Walk(0, 0, [&made](std::size_t, std::uint32_t airport, std::uint32_t) {
+                         NoteType(made.types, static_cast<std::uint8_t>(airport >> 16));
+                         return true;
+                     });
                  })
         .types;
 }
@@ -421,16 +395,16 @@ int CJeppRunwayDB::FindAirportIndexByIdent(const std::string& ident) const
 {
     if (ident.empty()) {
         // Lists whose airport cannot be read have no identifier.
-        for (int i = 0; i < GetRecordCount(); ++i) {
-            std::uint8_t type = 0;
-            std::uint16_t airport = 0;
-            ListAirport(i, type, airport);
+        int found = -1;
+        StoredLists().Walk(0, 0, [this, &found](std::size_t i, std::uint32_t airport, std::uint32_t) {
             CBaseDatabase* airports = nullptr;
-            if (!m_pDBSet || !m_pDBSet->FindDatabase(type, airports) || !airports ||
-                !airports->GetRecordPtr(airport))
-                return i;
-        }
-        return -1;
+            if (m_pDBSet && m_pDBSet->FindDatabase(static_cast<std::uint16_t>(airport >> 16), airports) &&
+                airports && airports->GetRecordPtr(static_cast<int>(airport & 0xFFFF)))
+                return true;
+            found = static_cast<int>(i);
+            return false;
+        });
+        return found;
     }
     std::uint32_t key = 0;
     const bool keyed = CBaseDatabase::IdentKey(ident, key);
@@ -470,12 +444,15 @@ int CJeppRunwayDB::FindRecordIndexByAirport(std::uint16_t typeCode, std::uint16_
             i = static_cast<std::size_t>(step - index.steps.begin() - 1) * kAirportStep;
             offset = static_cast<std::uint32_t>(*(step - 1) & 0xFFFFFFFFu);
         }
-        for (const auto count = static_cast<std::size_t>(GetRecordCount()); i < count; ++i) {
-            const std::uint32_t airport = WalkListAirport(i, offset);
-            if (airport >= wanted)
-                return airport == wanted ? static_cast<int>(i) : -1;
-        }
-        return -1;
+        int found = -1;
+        StoredLists().Walk(i, offset, [wanted, &found](std::size_t j, std::uint32_t airport, std::uint32_t) {
+            if (airport < wanted)
+                return true;
+            if (airport == wanted)
+                found = static_cast<int>(j);
+            return false;
+        });
+        return found;
     }
     const std::uint64_t key = std::uint64_t{wanted} << 32;
     const auto it = std::lower_bound(index.lists.begin(), index.lists.end(), key);

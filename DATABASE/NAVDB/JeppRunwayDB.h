@@ -54,6 +54,57 @@ public:
     // Appends a copy of a list (no capacity test; building a database).
     int AddRunwayList(const CRunwayPDR& list);
 
+    // The lists as the member holds them, read without making them: from
+    // their stored bytes while those are the lists' form, else from the
+    // lists. Valid until the lists change.
+    class CStoredLists {
+    public:
+        std::size_t Size() const { return m_count; }
+        // Whether the answers come from the stored bytes.
+        bool Stored() const { return m_bytes != nullptr; }
+        // The airport (type << 16 | record) list i names.
+        std::uint32_t Airport(std::size_t i) const;
+        // The lists in index order from list first, whose stored bytes
+        // begin at offset (any offset where they are not stored):
+        // f(i, airport, offset of list i) until f answers false. Returns
+        // the offset of the list after the last one walked.
+        template <class F>
+        std::uint32_t Walk(std::size_t first, std::uint32_t offset, F&& f) const
+        {
+            for (std::size_t i = first; i < m_count; ++i) {
+                const std::uint32_t at = offset;
+                std::uint32_t airport = 0;
+                if (m_bytes) {
+                    airport = AirportAt(m_bytes + at);
+                    offset += ListBytes(m_bytes + at, m_headerLength);
+                } else {
+                    airport = ListAirport(i);
+                }
+                if (!f(i, airport, at))
+                    break;
+            }
+            return offset;
+        }
+        // The length of the list stored at bytes (header length h), as
+        // CRunwayPDR::MakeFrom reads it: the header, then whole runways.
+        static std::uint32_t ListBytes(const unsigned char* bytes, std::uint32_t h);
+
+    private:
+        friend class CJeppRunwayDB;
+        explicit CStoredLists(const CJeppRunwayDB& db);
+        static std::uint32_t AirportAt(const unsigned char* bytes)
+        {
+            return std::uint32_t{bytes[2]} << 16 | std::uint32_t{bytes[3]} << 8 | bytes[4];
+        }
+        std::uint32_t ListAirport(std::size_t i) const;
+
+        const CJeppRunwayDB* m_db;
+        const unsigned char* m_bytes;
+        std::size_t m_count;
+        std::uint32_t m_headerLength;
+    };
+    CStoredLists StoredLists() const { return CStoredLists(*this); }
+
 protected:
     CBaseDBRec* NewRecordCopy(const CBaseDBRec& rec) const override;
 
@@ -76,8 +127,6 @@ private:
     const std::vector<std::uint32_t>& ListStartOffsets() const;
     // Runways in the lists before list index, from the offsets.
     std::size_t RunwaysBefore(const std::vector<std::uint32_t>& starts, std::size_t index) const;
-    // The airport a list names: from its stored bytes while it is not made.
-    void ListAirport(int index, std::uint8_t& type, std::uint16_t& airport) const;
     // From the lists' headers: when the lists lie in airport order in their
     // stored bytes, the airport and the start of every kAirportStep-th list
     // (the search walks the headers from there); else (airport type << 16 |
@@ -85,9 +134,6 @@ private:
     const AirportIndex& Airports() const;
     // The airport types the lists name, each once.
     const std::vector<std::uint8_t>& AirportTypesNamed() const;
-    // The airport (type << 16 | record) of list index, whose stored bytes
-    // begin at offset; offset := the start of the next list.
-    std::uint32_t WalkListAirport(std::size_t index, std::uint32_t& offset) const;
     static constexpr std::size_t kAirportStep = 16;
 
     // A load from a file checks every list and keeps their bytes; the lists

@@ -3,7 +3,7 @@
 #include <string>
 
 #include "DATABASE/FRAMEWORK/BaseDBRec.h"
-#include "DATABASE/FRAMEWORK/Pack.h"
+#include "DATABASE/FRAMEWORK/StoredRecords.h"
 #include "DATABASE/NAVDB/NavPoint.h"
 #include "foundation/DbLatLon.h"
 #include "foundation/LatOrLon.h"
@@ -15,9 +15,9 @@ class TNavPointRec : public Base {
 public:
     using Base::Base;
 
-    // The identifier and position read from the stored bytes (CNavPoint's
-    // form) without making the record.
-    static constexpr StoredRecordCodec kStoredCodec{&SixBitIdentKey, CNavPoint::kLatAt, CNavPoint::kLonAt};
+    // Where the stored bytes (CNavPoint's form) keep the identifier and
+    // position, read without making the record.
+    static constexpr CStoredRecords::Layout kStoredLayout{0, CNavPoint::kLatAt, CNavPoint::kLonAt};
 
     std::string GetID() const override { return m_point.GetID(); }
     int CompareID(std::string_view id) const override { return id.compare(m_point.IdView()); }

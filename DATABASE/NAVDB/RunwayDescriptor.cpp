@@ -1,5 +1,6 @@
 #include "DATABASE/NAVDB/RunwayDescriptor.h"
 
+#include <algorithm>
 #include <cstdio>
 
 #include "DATABASE/COMMON/RouteElListRec.h"
@@ -47,12 +48,11 @@ void CRunwayDescriptor::CheckPositions(const unsigned char* b, int count)
         }
     };
     static const CRanges r;
-    for (int i = 0; i < count; ++i, b += kLength) {
-        std::int32_t lat = 0, lon = 0;
-        CDbLatLon::ValuesAt(b + 1, lat, lon);
-        MDN_ASSERT(kSrc, lat >= r.latLow && lat <= r.latHigh);
-        MDN_ASSERT(kSrc, lon >= r.lonLow && lon <= r.lonHigh);
-    }
+    CStoredRecords(b, static_cast<std::size_t>(std::max(count, 0)), kLength, &kStoredLayout)
+        .ForEachPosition([](std::size_t, CStoredPosition p) {
+            MDN_ASSERT(kSrc, p.lat >= r.latLow && p.lat <= r.latHigh);
+            MDN_ASSERT(kSrc, p.lon >= r.lonLow && p.lon <= r.lonHigh);
+        });
 }
 
 void CRunwayDescriptor::CheckPosition(const unsigned char* b)

@@ -4,6 +4,7 @@
 #include <string>
 
 #include "DATABASE/FRAMEWORK/BaseDBRec.h"
+#include "DATABASE/FRAMEWORK/StoredRecords.h"
 #include "foundation/DbLatLon.h"
 
 // One runway, the 17-byte runway record of the FMS formats (big-endian):
@@ -18,6 +19,8 @@ class CRunwayDescriptor : public CBaseDBRec {
 public:
     static constexpr int kLength = 17;
     static constexpr std::uint16_t kNoLength = 0xFFFF;
+    // Where the stored bytes keep the position (no six-bit identifier).
+    static constexpr CStoredRecords::Layout kStoredLayout{CStoredRecords::Layout::kNone, 1, 4};
 
     CRunwayDescriptor() = default;
     CRunwayDescriptor(const CRunwayDescriptor& other);
@@ -53,8 +56,7 @@ public:
     void Unpack(const unsigned char* b, bool checkPosition = true);
     // The position assertions of Unpack on a record's bytes.
     static void CheckPosition(const unsigned char* b);
-    // The same for count runways stored one after another from b, after a
-    // list header (its last bytes are read with the first position).
+    // The same for count runways stored one after another from b.
     static void CheckPositions(const unsigned char* b, int count);
     void Pack(unsigned char* b);
 

@@ -545,33 +545,29 @@ TEST(RecordStore, FillInEveryState)
 }
 
 namespace {
-// Records of one identifier key each, stored as 4 big-endian bytes.
-std::uint32_t StoredKey(const unsigned char* at)
-{
-    return std::uint32_t{at[0]} << 24 | std::uint32_t{at[1]} << 16 | std::uint32_t{at[2]} << 8 | at[3];
-}
-constexpr StoredRecordCodec kKeyCodec{&StoredKey, 0, 0};
+// Records of an identifier key (its four bytes) and a position each.
+constexpr CStoredRecords::Layout kKeyLayout{0, 4, 7};
+constexpr std::size_t kKeyedLength = 10;
 
 struct CKeyedStore {
     CRecordStore store;
     explicit CKeyedStore(const std::vector<std::uint32_t>& keys)
     {
-        std::shared_ptr<unsigned char> bytes(new unsigned char[4 * keys.size()],
+        std::shared_ptr<unsigned char> bytes(new unsigned char[kKeyedLength * keys.size()](),
                                              std::default_delete<unsigned char[]>());
         for (std::size_t i = 0; i < keys.size(); ++i)
             for (int b = 0; b < 4; ++b)
-                bytes.get()[4 * i + b] = static_cast<unsigned char>(keys[i] >> (24 - 8 * b));
-        store.Pack(bytes, keys.size(), 4, nullptr, nullptr, &kKeyCodec);
+                bytes.get()[kKeyedLength * i + b] = static_cast<unsigned char>(keys[i] >> (24 - 8 * b));
+        store.Pack(bytes, keys.size(), kKeyedLength, nullptr, nullptr, &kKeyLayout);
     }
 };
 }  // namespace
 
-// The prefix bits answer every key, of 2^30 or more too (no six-bit
-// identifier has one, a codec's key may): never outside their table.
+// The prefix bits answer every key asked, of 2^30 or more too (no six-bit
+// identifier has one): never outside their table.
 TEST(RecordStore, KeyPrefixesOfEveryKey)
 {
     const std::uint32_t abc = 0x21222300;  // "AB" and more: prefix 0x884
-    const std::uint32_t wide = 0xC0000000;
     const struct {
         const char* name;
         std::vector<std::uint32_t> stored;
@@ -583,8 +579,6 @@ TEST(RecordStore, KeyPrefixesOfEveryKey)
         {"last six-bit prefix", {0x3FFFFFFF}, 0x3FFC0000, true},
         {"wide key, none stored", {abc, 0x3FFFFFFF}, 0xFFFFFFFF, false},
         {"2^30, none stored", {abc}, 1u << 30, false},
-        {"wide key stored", {abc, wide}, 0xFFFFFFFF, true},
-        {"wide key stored, six-bit asked", {wide}, abc, false},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);

@@ -774,7 +774,7 @@ TEST(NearestCoarse, BoundAndGridAsFromTheWholeExtent)
     int members = 0;
     for (int m = 0; m < set.GetDatabaseCount(); ++m) {
         const CBaseDatabase* db = set.GetDatabaseAt(m);
-        if (db->GetRecordCount() < CPointGrid::kSampledFrom || !db->GetStoredPositions().lat)
+        if (db->GetRecordCount() < CPointGrid::kSampledFrom || !db->StoredRecords().Stored())
             continue;
         ++members;
         for (const auto& [latDeg, lonDeg] : places) {

@@ -1,0 +1,170 @@
+#pragma once
+
+#include <bit>
+#include <cstddef>
+#include <cstdint>
+#include <cstring>
+#include <string_view>
+
+#include "DATABASE/FRAMEWORK/Pack.h"
+#include "foundation/DbLatLon.h"
+
+class CBaseDBRec;
+class CRecordStore;
+
+// A latitude and longitude as the records store them: the signed 24-bit
+// values of CDbLatLon::GetValue (2^23 = 180 degrees).
+struct CStoredPosition {
+    std::int32_t lat = 0;
+    std::int32_t lon = 0;
+    bool operator==(const CStoredPosition&) const = default;
+};
+
+// The records of a member as it holds them, read without making them: from
+// their stored bytes while those are the records' form and the record type
+// names its layout, else from the records themselves. The one place that
+// knows where a stored record keeps its identifier and position.
+class CStoredRecords {
+public:
+    // Where a record type keeps, in its stored bytes, its identifier (five
+    // characters six bits each in four bytes; kNone: none) and its latitude
+    // and longitude (three bytes each, as CDbLatLon stores them).
+    class Layout {
+    public:
+        static constexpr std::size_t kNone = SIZE_MAX;
+        constexpr Layout(std::size_t identAt, std::size_t latAt, std::size_t lonAt)
+            : m_identAt(identAt), m_latAt(latAt), m_lonAt(lonAt)
+        {
+        }
+
+    private:
+        friend class CStoredRecords;
+        std::size_t m_identAt;
+        std::size_t m_latAt;
+        std::size_t m_lonAt;
+    };
+
+    // Nothing held.
+    CStoredRecords() = default;
+    // count records of length bytes each at bytes, laid out as layout; the
+    // records of store answer where the bytes do not (null bytes, or a
+    // layout that does not fit the length).
+    CStoredRecords(const unsigned char* bytes, std::size_t count, std::size_t length, const Layout* layout,
+                   const CRecordStore* store = nullptr);
+
+    std::size_t Size() const { return m_count; }
+    // Whether the positions come from the stored bytes (no record is made for them).
+    bool Stored() const { return m_bytes != nullptr; }
+    // Whether the identifiers do too (the layout keeps them).
+    bool StoredIdents() const { return m_bytes && m_identAt != Layout::kNone; }
+
+    // The key of CBaseDatabase::IdentKey of record i's identifier; false
+    // when it has none. A stored identifier always has one.
+    bool IdentKey(std::size_t i, std::uint32_t& key) const
+    {
+        if (StoredIdents()) {
+            key = SixBitIdentKey(Record(i) + m_identAt);
+            return true;
+        }
+        return RecordIdentKey(i, key);
+    }
+    // Whether record i's identifier is id; keyed: key is IdentKey of id. A
+    // stored identifier always has a key: an id without one matches none.
+    bool HasIdent(std::size_t i, std::string_view id, bool keyed, std::uint32_t key) const
+    {
+        if (StoredIdents())
+            return keyed && SixBitIdentKey(Record(i) + m_identAt) == key;
+        return RecordHasIdent(i, id);
+    }
+
+    // Record i's stored latitude and longitude values (as GetDbLat and GetDbLon give them).
+    CStoredPosition Position(std::size_t i) const
+    {
+        return m_bytes ? PositionAt(Record(i)) : RecordPosition(i);
+    }
+    // The same as CDbLatLon.
+    void DbPosition(std::size_t i, CDbLatLon& lat, CDbLatLon& lon) const;
+    // The same in radians, as GetLat and GetLon give them.
+    void Radians(std::size_t i, double& lat, double& lon) const
+    {
+        if (m_bytes) {
+            const CStoredPosition p = PositionAt(Record(i));
+            lat = CDbLatLon::RadiansOf(p.lat);
+            lon = CDbLatLon::RadiansOf(p.lon);
+            return;
+        }
+        RecordRadians(i, lat, lon);
+    }
+
+    // f(i, position) for every step-th record from the first, in index order.
+    template <class F>
+    void ForEachPosition(F&& f, std::size_t step = 1) const
+    {
+        if (step == 0)
+            return;
+        if (!m_bytes) {
+            for (std::size_t i = 0; i < m_count; i += step)
+                f(i, RecordPosition(i));
+            return;
+        }
+        // Both fields from one 8-byte read where they lie within 8 bytes
+        // of a record (every layout in use), else three bytes each.
+        const unsigned char* rec = m_bytes;
+        const std::size_t stride = m_length * step;
+        if (m_window != kNoWindow) {
+            for (std::size_t i = 0; i < m_count; i += step, rec += stride)
+                f(i, WindowPosition(rec));
+        } else {
+            for (std::size_t i = 0; i < m_count; i += step, rec += stride)
+                f(i, BytePosition(rec));
+        }
+    }
+
+private:
+    static constexpr std::size_t kNoWindow = SIZE_MAX;
+
+    const unsigned char* Record(std::size_t i) const { return m_bytes + i * m_length; }
+    CStoredPosition PositionAt(const unsigned char* rec) const
+    {
+        return m_window != kNoWindow ? WindowPosition(rec) : BytePosition(rec);
+    }
+    CStoredPosition WindowPosition(const unsigned char* rec) const
+    {
+        std::uint64_t v = 0;
+        std::memcpy(&v, rec + m_window, sizeof v);
+        if constexpr (std::endian::native == std::endian::little)
+            v = __builtin_bswap64(v);
+        // Each field shifted to the top, then its sign carried down.
+        return {static_cast<std::int32_t>(static_cast<std::int64_t>(v << m_latShift) >> 40),
+                static_cast<std::int32_t>(static_cast<std::int64_t>(v << m_lonShift) >> 40)};
+    }
+    CStoredPosition BytePosition(const unsigned char* rec) const
+    {
+        return {ValueAt(rec + m_latAt), ValueAt(rec + m_lonAt)};
+    }
+    static std::int32_t ValueAt(const unsigned char* b)
+    {
+        const auto v = static_cast<std::uint32_t>(b[0] << 24 | b[1] << 16 | b[2] << 8);
+        return static_cast<std::int32_t>(v) >> 8;
+    }
+
+    // The records' own answers.
+    bool RecordIdentKey(std::size_t i, std::uint32_t& key) const;
+    bool RecordHasIdent(std::size_t i, std::string_view id) const;
+    CStoredPosition RecordPosition(std::size_t i) const;
+    void RecordRadians(std::size_t i, double& lat, double& lon) const;
+    const CBaseDBRec* RecordOf(std::size_t i) const;
+
+    const unsigned char* m_bytes = nullptr;
+    std::size_t m_count = 0;
+    std::size_t m_length = 0;
+    std::size_t m_identAt = 0;
+    std::size_t m_latAt = 0;
+    std::size_t m_lonAt = 0;
+    // Where the 8-byte read of both fields begins, and how far each field
+    // lies from its start (bits).
+    std::size_t m_window = kNoWindow;
+    unsigned m_latShift = 0;
+    unsigned m_lonShift = 0;
+    const CRecordStore* m_store = nullptr;
+};
