@@ -189,18 +189,28 @@ double UpperBound(double chord)
     return half < 1 ? 2 * kLeastRadius * std::asin(half) * (1 + 1e-12) + kRecordSlack : HUGE_VAL;
 }
 
+// The distance from (lat, lon) to record i; false for a record without a
+// position, one consider refuses, or one at no distance (NaN: a nearest
+// list never takes it).
+bool RecordDistance(const CBaseDatabase& db, int i, double lat, double lon, PointFilterFn consider,
+                    double& distance)
+{
+    double recLat = 0, recLon = 0;
+    if (!db.GetRecordPosition(i, recLat, recLon) || (consider && !consider(*db.GetRecordPtr(i))))
+        return false;
+    double course = 0;
+    GetCourseDistance(lat, lon, recLat, recLon, course, distance);
+    return !std::isnan(distance);
+}
+
 // Candidates over every record (when a bound failed).
 bool CandidatesByScan(const CBaseDatabase& db, double lat, double lon, int n, double limit,
                       PointFilterFn consider, std::vector<std::pair<int, double>>& out)
 {
     std::priority_queue<double> best;
     for (int i = 0, count = db.GetRecordCount(); i < count; ++i) {
-        double recLat = 0, recLon = 0;
-        if (!db.GetRecordPosition(i, recLat, recLon) || (consider && !consider(*db.GetRecordPtr(i))))
-            continue;
-        double course = 0, distance = 0;
-        GetCourseDistance(lat, lon, recLat, recLon, course, distance);
-        if (std::isnan(distance))
+        double distance = 0;
+        if (!RecordDistance(db, i, lat, lon, consider, distance))
             continue;
         out.emplace_back(i, distance);
         best.push(distance);
@@ -630,13 +640,9 @@ double CPointGrid::Search(const CBaseDatabase& db, double lat, double lon, int n
         }
     };
     for (const std::uint16_t i : m_stray) {
-        double recLat = 0, recLon = 0;
-        if (!db.GetRecordPosition(i, recLat, recLon) || (consider && !consider(*db.GetRecordPtr(i))))
+        double distance = 0;
+        if (!RecordDistance(db, i, lat, lon, consider, distance))
             continue;
-        double course = 0, distance = 0;
-        GetCourseDistance(lat, lon, recLat, recLon, course, distance);
-        if (std::isnan(distance))
-            continue;  // a nearest list never takes it
         strays.emplace_back(i, distance);
         takeUpper(distance);
     }

@@ -473,6 +473,20 @@ PlaceTimes TimeNearestPlaces(const CJeppesenDBSet& set, unsigned seed, int place
     return out;
 }
 
+// The label, the means of sum over the iterations and the worst place.
+void SetPlaceCounters(benchmark::State& state, const std::string& label, const PlaceTimes& sum,
+                      const PlaceTimes& worst)
+{
+    const auto n = static_cast<double>(state.iterations());
+    state.SetLabel(label);
+    state.counters["share_over_1ms"] = sum.overShare / n;
+    state.counters["p99_ms"] = sum.p99 / n;
+    state.counters["median_ms"] = sum.median / n;
+    state.counters["max_ms"] = worst.max;
+    state.counters["max_lat"] = worst.maxLat;
+    state.counters["max_lon"] = worst.maxLon;
+}
+
 void BM_NearestPlaces(benchmark::State& state)
 {
     Folder& f = FolderOf(static_cast<int>(state.range(0)));
@@ -493,14 +507,7 @@ void BM_NearestPlaces(benchmark::State& state)
         if (t.max > worst.max)
             worst = t;
     }
-    const auto n = static_cast<double>(state.iterations());
-    state.SetLabel(f.what);
-    state.counters["share_over_1ms"] = sum.overShare / n;
-    state.counters["p99_ms"] = sum.p99 / n;
-    state.counters["median_ms"] = sum.median / n;
-    state.counters["max_ms"] = worst.max;
-    state.counters["max_lat"] = worst.maxLat;
-    state.counters["max_lon"] = worst.maxLon;
+    SetPlaceCounters(state, f.what, sum, worst);
 }
 BENCHMARK(BM_NearestPlaces)->Arg(kWorld)->Arg(2)->Unit(benchmark::kMillisecond)->Iterations(3);
 
@@ -583,14 +590,8 @@ void BM_FirstNearestFresh(benchmark::State& state)
         if (t.max > worst.max)
             worst = t;
     }
+    SetPlaceCounters(state, f.what, sum, worst);
     const auto n = static_cast<double>(state.iterations());
-    state.SetLabel(f.what);
-    state.counters["share_over_1ms"] = sum.overShare / n;
-    state.counters["p99_ms"] = sum.p99 / n;
-    state.counters["median_ms"] = sum.median / n;
-    state.counters["max_ms"] = worst.max;
-    state.counters["max_lat"] = worst.maxLat;
-    state.counters["max_lon"] = worst.maxLon;
     state.counters["inverses"] = inverses / n / places;
 }
 BENCHMARK(BM_FirstNearestFresh)->Args({kWorld, 200})->Unit(benchmark::kMillisecond)->Iterations(1);

@@ -187,6 +187,16 @@ protected:
         Pump();
         app.ExitInstance();
     }
+    // The next start, asked to run the wizard, loads without it.
+    static void ExpectNextStartSkipsTheWizard()
+    {
+        CTestMdnApp again;
+        again.m_bRunWizard = true;
+        ASSERT_TRUE(again.InitInstance({}));
+        EXPECT_EQ(again.m_nWizardRuns, 0);
+        EXPECT_TRUE(again.m_bNavDbLoaded);
+        Exit(again);
+    }
     std::string Installed() const { return root + "NavData/SYSTEM_GENERATED/PROTECTED_FILES/QXB/"; }
 
     Distribution dist{data.Path()};
@@ -233,12 +243,7 @@ TEST_F(SetupWizardApp, FirstStartInstallsTwoDisksAndLoadsThem)
         Exit(app);
     }
     // The next start loads it without the wizard.
-    CTestMdnApp again;
-    again.m_bRunWizard = true;
-    ASSERT_TRUE(again.InitInstance({}));
-    EXPECT_EQ(again.m_nWizardRuns, 0);
-    EXPECT_TRUE(again.m_bNavDbLoaded);
-    Exit(again);
+    ExpectNextStartSkipsTheWizard();
 }
 
 // A close of the main window during the first-start wizard (its close
@@ -285,12 +290,7 @@ TEST_F(SetupWizardApp, CloseDuringTheFirstStartWizardWaitsForItsLoad)
         }
         EXPECT_EQ(Settings()->GetProfileInt("FMS1\\Preferences", "First Execution", 0), 9);
         // The next start loads the cycle without the wizard.
-        CTestMdnApp again;
-        again.m_bRunWizard = true;
-        ASSERT_TRUE(again.InitInstance({}));
-        EXPECT_EQ(again.m_nWizardRuns, 0);
-        EXPECT_TRUE(again.m_bNavDbLoaded);
-        Exit(again);
+        ExpectNextStartSkipsTheWizard();
     }
 }
 

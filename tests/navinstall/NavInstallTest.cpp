@@ -1,9 +1,9 @@
 #include <algorithm>
-#include <cerrno>
 #include <deque>
 #include <filesystem>
 #include <functional>
 #include <gtest/gtest.h>
+#include <initializer_list>
 #include <map>
 #include <optional>
 
@@ -98,6 +98,17 @@ std::string Header(int disk, const std::string& extra = "")
 {
     return "header group=0 cycle=301 expires=2030-01-28 name=HDR0301.000 disk=" + std::to_string(disk) +
            " stem=DISK" + std::to_string(disk >> 4) + " " + extra;
+}
+
+// Each of ids names one record of set.
+void ExpectOneRecordEach(const CJeppesenDBSet& set, std::initializer_list<const char*> ids)
+{
+    for (const char* id : ids) {
+        CStringArray texts;
+        CKeyList keys;
+        set.ListMatchingKeys(id, 0x81F, texts, keys);
+        EXPECT_EQ(keys.GetSize(), 1) << id;
+    }
 }
 
 class NavInstallTest : public ::testing::Test {
@@ -439,12 +450,7 @@ TEST_F(NavInstallTest, CycleWithAKindMissingInOneRegionInstalls)
         CJeppesenDBSet set;
         int cancel = 0;
         ASSERT_EQ(set.LoadDirectory(dest, nullptr, nullptr, nullptr, &cancel, false), 0);
-        for (const char* id : {"SEA", "YVR", "BF", "KSEA"}) {
-            CStringArray texts;
-            CKeyList keys;
-            set.ListMatchingKeys(id, 0x81F, texts, keys);
-            EXPECT_EQ(keys.GetSize(), 1) << id;
-        }
+        ExpectOneRecordEach(set, {"SEA", "YVR", "BF", "KSEA"});
     }
 }
 
@@ -524,12 +530,7 @@ TEST_F(NavInstallTest, RepeatStandsOnlyForAFileItsDiskLists)
             continue;
         }
         // Installed whole: every record of both disks.
-        for (const char* id : {"SEA", "BF", "ZULU", "RW08"}) {
-            CStringArray names;
-            CKeyList keys;
-            set.ListMatchingKeys(id, 0x81F, names, keys);
-            EXPECT_EQ(keys.GetSize(), 1) << id;
-        }
+        ExpectOneRecordEach(set, {"SEA", "BF", "ZULU", "RW08"});
     }
 }
 
@@ -681,35 +682,19 @@ TEST_F(NavInstallTest, InterruptedUpdateLeavesOneCycleOrNamesTheKeptFiles)
             EXPECT_NE(message.find(KeptFilesNotice(kept.front())), std::string::npos) << message;
         }
     };
-    const struct {
-        const char* name;
-        int exchange;  // errno of the exchange of folders
-    } paths[] = {{"folder swap", 0}, {"no exchange of folders", EINVAL}, {"mount point", EXDEV}};
-    for (const auto& path : paths) {
+    for (const FolderReplacePath& path : kFolderReplacePaths) {
         SCOPED_TRACE(path.name);
-        const FolderFaultHook base = [&path](EFolderOp op, const std::string&, const std::string&) {
-            return op == EFolderOp::exchange ? path.exchange : 0;
-        };
+        const FolderFaultHook base = ExchangeFault(path);
         const int steps = KillAtEveryFolderStep(
             prepare, [&] { Copy(); }, [&](int) { expectOneCycle("-"); }, base);
         EXPECT_GE(steps, 3);
-        int failures = 0;
-        for (int failAt = 1;; ++failAt) {
-            SCOPED_TRACE(failAt);
-            prepare();
-            int step = 0;
-            const FolderFaultHook previous =
-                SetFolderFault([&](EFolderOp op, const std::string& from, const std::string& to) {
-                    return ++step >= failAt ? EROFS : base(op, from, to);
-                });
-            const bool copied = Copy();
-            SetFolderFault(previous);
-            if (copied)
-                break;
-            ++failures;
-            ASSERT_FALSE(m_boxes.Boxes().empty());
-            expectOneCycle(m_boxes.Boxes().back().text);
-        }
+        const int failures = FailAtEveryFolderStep(
+            prepare, [&] { return Copy(); },
+            [&] {
+                ASSERT_FALSE(m_boxes.Boxes().empty());
+                expectOneCycle(m_boxes.Boxes().back().text);
+            },
+            base);
         EXPECT_GE(failures, 3);
     }
 }

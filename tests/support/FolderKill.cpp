@@ -41,3 +41,33 @@ int KillAtEveryFolderStep(const std::function<void()>& prepare, const std::funct
     ADD_FAILURE() << "no run completed";
     return 500;
 }
+
+FolderFaultHook ExchangeFault(const FolderReplacePath& path)
+{
+    return [exchange = path.exchange](EFolderOp op, const std::string&, const std::string&) {
+        return op == EFolderOp::exchange ? exchange : 0;
+    };
+}
+
+int FailAtEveryFolderStep(const std::function<void()>& prepare, const std::function<bool()>& work,
+                          const std::function<void()>& check, const FolderFaultHook& base)
+{
+    int failures = 0;
+    for (int failAt = 1;; ++failAt) {
+        SCOPED_TRACE(failAt);
+        prepare();
+        int step = 0;
+        const FolderFaultHook previous =
+            SetFolderFault([&](EFolderOp op, const std::string& from, const std::string& to) {
+                return ++step >= failAt ? EROFS : (base ? base(op, from, to) : 0);
+            });
+        const bool done = work();
+        SetFolderFault(previous);
+        if (done)
+            return failures;
+        ++failures;
+        check();
+        if (::testing::Test::HasFatalFailure())
+            return failures;
+    }
+}

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cerrno>
 #include <functional>
 
 #include "platform/core/AtomicFolderWriter.h"
@@ -12,3 +13,22 @@
 // exchange of folders, say). Returns the number of kill points.
 int KillAtEveryFolderStep(const std::function<void()>& prepare, const std::function<void()>& work,
                           const std::function<void(int k)>& check, const FolderFaultHook& base = {});
+
+// The ways a folder is replaced: by an exchange of folders, or file by file
+// where that exchange answers an errno (not supported, another mount).
+struct FolderReplacePath {
+    const char* name;
+    int exchange;  // errno of the exchange of folders
+};
+inline constexpr FolderReplacePath kFolderReplacePaths[] = {
+    {"folder swap", 0}, {"no exchange of folders", EINVAL}, {"mount point", EXDEV}};
+
+// Answers the exchange of folders with path.exchange; the rest go ahead.
+FolderFaultHook ExchangeFault(const FolderReplacePath& path);
+
+// Runs work with its k-th folder operation and every later one failing
+// (EROFS), for k = 1, 2, ... until a run succeeds: prepare() sets the scene
+// before each run, check() looks at what each failed run left. base answers
+// the operations that go ahead. Returns the number of failed runs.
+int FailAtEveryFolderStep(const std::function<void()>& prepare, const std::function<bool()>& work,
+                          const std::function<void()>& check, const FolderFaultHook& base = {});

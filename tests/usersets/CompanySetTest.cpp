@@ -953,11 +953,7 @@ TEST_F(CompanySet, KilledSaveOpensAsOneSetOrNamesThePreviousFiles)
     const std::vector<int> previousCounts = countsOf(*previous, "previous");
     const std::vector<int> savedCounts = countsOf(*saved, "saved");
     ASSERT_NE(previousCounts, savedCounts);
-    const struct {
-        const char* name;
-        int exchange;  // errno of the exchange of folders
-    } paths[] = {{"folder swap", 0}, {"no exchange of folders", EINVAL}, {"mount point", EXDEV}};
-    for (const auto& path : paths) {
+    for (const FolderReplacePath& path : kFolderReplacePaths) {
         SCOPED_TRACE(path.name);
         std::vector<std::pair<std::string, Bytes>> previousFiles;
         const auto prepare = [&] {
@@ -989,9 +985,7 @@ TEST_F(CompanySet, KilledSaveOpensAsOneSetOrNamesThePreviousFiles)
                               kept.front());
                 EXPECT_EQ(FolderFiles(kept.front()), previousFiles);
             },
-            [&path](EFolderOp op, const std::string&, const std::string&) {
-                return op == EFolderOp::exchange ? path.exchange : 0;
-            });
+            ExchangeFault(path));
         EXPECT_GE(steps, 4);
         EXPECT_EQ(headerless > 0, path.exchange != 0);
     }

@@ -1,5 +1,4 @@
 #include <algorithm>
-#include <cerrno>
 #include <deque>
 #include <filesystem>
 #include <functional>
@@ -562,15 +561,9 @@ TEST_F(DiskSetImport, InterruptedCommitLeavesOneSetOrNamesTheKeptFiles)
             EXPECT_NE(message.find(KeptFilesNotice(kept.front())), std::string::npos) << message;
         }
     };
-    const struct {
-        const char* name;
-        int exchange;  // errno of the exchange of folders
-    } paths[] = {{"folder swap", 0}, {"no exchange of folders", EINVAL}, {"mount point", EXDEV}};
-    for (const auto& path : paths) {
+    for (const FolderReplacePath& path : kFolderReplacePaths) {
         SCOPED_TRACE(path.name);
-        const FolderFaultHook base = [&path](EFolderOp op, const std::string&, const std::string&) {
-            return op == EFolderOp::exchange ? path.exchange : 0;
-        };
+        const FolderFaultHook base = ExchangeFault(path);
         const int steps = KillAtEveryFolderStep(
             prepare,
             [&] {
@@ -578,23 +571,16 @@ TEST_F(DiskSetImport, InterruptedCommitLeavesOneSetOrNamesTheKeptFiles)
             },
             [&](int) { expectOneSet("-"); }, base);
         EXPECT_GE(steps, 3);
-        int failures = 0;
-        for (int failAt = 1;; ++failAt) {
-            SCOPED_TRACE(failAt);
-            prepare();
-            int step = 0;
-            const FolderFaultHook hook =
-                SetFolderFault([&](EFolderOp op, const std::string& from, const std::string& to) {
-                    return ++step >= failAt ? EROFS : base(op, from, to);
-                });
-            const bool imported = Import(m_dir.File("disk1"), {m_dir.File("disk2"), m_dir.File("disk3")});
-            SetFolderFault(hook);
-            if (imported)
-                break;
-            ++failures;
-            ASSERT_FALSE(m_boxes.Boxes().empty());
-            expectOneSet(m_boxes.Boxes().back().text);
-        }
+        const int failures = FailAtEveryFolderStep(
+            prepare,
+            [&] {
+                return Import(m_dir.File("disk1"), {m_dir.File("disk2"), m_dir.File("disk3")});
+            },
+            [&] {
+                ASSERT_FALSE(m_boxes.Boxes().empty());
+                expectOneSet(m_boxes.Boxes().back().text);
+            },
+            base);
         EXPECT_GE(failures, 3);
     }
 }
