@@ -682,19 +682,11 @@ TEST_F(NavInstallTest, InterruptedUpdateLeavesOneCycleOrNamesTheKeptFiles)
             EXPECT_NE(message.find(KeptFilesNotice(kept.front())), std::string::npos) << message;
         }
     };
-    for (const FolderReplacePath& path : kFolderReplacePaths) {
-        SCOPED_TRACE(path.name);
-        const FolderFaultHook base = ExchangeFault(path);
-        const int steps = KillAtEveryFolderStep(
-            prepare, [&] { Copy(); }, [&](int) { expectOneCycle("-"); }, base);
-        EXPECT_GE(steps, 3);
-        const int failures = FailAtEveryFolderStep(
-            prepare, [&] { return Copy(); },
-            [&] {
-                ASSERT_FALSE(m_boxes.Boxes().empty());
-                expectOneCycle(m_boxes.Boxes().back().text);
-            },
-            base);
-        EXPECT_GE(failures, 3);
-    }
+    StopAtEveryFolderStep(
+        prepare, [&] { return Copy(); }, [&] { expectOneCycle("-"); },
+        [&] {
+            ASSERT_FALSE(m_boxes.Boxes().empty());
+            expectOneCycle(m_boxes.Boxes().back().text);
+        },
+        3);
 }

@@ -71,3 +71,17 @@ int FailAtEveryFolderStep(const std::function<void()>& prepare, const std::funct
             return failures;
     }
 }
+
+void StopAtEveryFolderStep(const std::function<void()>& prepare, const std::function<bool()>& work,
+                           const std::function<void()>& killed, const std::function<void()>& failed,
+                           int minRuns)
+{
+    for (const FolderReplacePath& path : kFolderReplacePaths) {
+        SCOPED_TRACE(path.name);
+        const FolderFaultHook base = ExchangeFault(path);
+        EXPECT_GE(KillAtEveryFolderStep(
+                      prepare, [&] { work(); }, [&](int) { killed(); }, base),
+                  minRuns);
+        EXPECT_GE(FailAtEveryFolderStep(prepare, work, failed, base), minRuns);
+    }
+}

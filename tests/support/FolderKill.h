@@ -32,3 +32,9 @@ FolderFaultHook ExchangeFault(const FolderReplacePath& path);
 // the operations that go ahead. Returns the number of failed runs.
 int FailAtEveryFolderStep(const std::function<void()>& prepare, const std::function<bool()>& work,
                           const std::function<void()>& check, const FolderFaultHook& base = {});
+
+// Both of the above for each way of replacing a folder: at least minRuns
+// kill points (killed() checks after each) and failed runs (failed()).
+void StopAtEveryFolderStep(const std::function<void()>& prepare, const std::function<bool()>& work,
+                           const std::function<void()>& killed, const std::function<void()>& failed,
+                           int minRuns);

@@ -561,26 +561,15 @@ TEST_F(DiskSetImport, InterruptedCommitLeavesOneSetOrNamesTheKeptFiles)
             EXPECT_NE(message.find(KeptFilesNotice(kept.front())), std::string::npos) << message;
         }
     };
-    for (const FolderReplacePath& path : kFolderReplacePaths) {
-        SCOPED_TRACE(path.name);
-        const FolderFaultHook base = ExchangeFault(path);
-        const int steps = KillAtEveryFolderStep(
-            prepare,
-            [&] {
-                Import(m_dir.File("disk1"), {m_dir.File("disk2"), m_dir.File("disk3")});
-            },
-            [&](int) { expectOneSet("-"); }, base);
-        EXPECT_GE(steps, 3);
-        const int failures = FailAtEveryFolderStep(
-            prepare,
-            [&] {
-                return Import(m_dir.File("disk1"), {m_dir.File("disk2"), m_dir.File("disk3")});
-            },
-            [&] {
-                ASSERT_FALSE(m_boxes.Boxes().empty());
-                expectOneSet(m_boxes.Boxes().back().text);
-            },
-            base);
-        EXPECT_GE(failures, 3);
-    }
+    StopAtEveryFolderStep(
+        prepare,
+        [&] {
+            return Import(m_dir.File("disk1"), {m_dir.File("disk2"), m_dir.File("disk3")});
+        },
+        [&] { expectOneSet("-"); },
+        [&] {
+            ASSERT_FALSE(m_boxes.Boxes().empty());
+            expectOneSet(m_boxes.Boxes().back().text);
+        },
+        3);
 }
