@@ -474,10 +474,7 @@ int CDatabaseSet::FindFiles(CStringArray& names, const std::string& folder, cons
         std::error_code fec;
         if (entry.is_directory(fec))
             continue;
-        std::string upper = name;
-        std::transform(upper.begin(), upper.end(), upper.begin(),
-                       [](unsigned char c) { return static_cast<char>(std::toupper(c)); });
-        found.push_back(upper);
+        found.push_back(UpperText(name));
     }
     if (!any)
         return statusNoFiles;
