@@ -28,17 +28,6 @@ const char* ConversionNotice(int target, int systemType)
 }
 }  // namespace
 
-std::string KeptPreviousNotice(const std::string& folder)
-{
-    const std::vector<std::string> kept = CAtomicFolderWriter::FindKeptPrevious(folder);
-    if (kept.empty())
-        return {};
-    std::string notice = "\n\nThe previous files of a save that failed are kept in:";
-    for (const auto& path : kept)
-        notice += "\n" + path;
-    return notice;
-}
-
 int CompanyModeOfSystemType(int systemType)
 {
     if (systemType >= 0 && systemType <= 2)

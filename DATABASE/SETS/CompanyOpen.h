@@ -25,10 +25,6 @@ struct CCompanyOpenResult {
     int routesLeftOut = 0;
 };
 
-// For the message that a folder holds no set: where failed saves of it
-// kept their previous files ("" when nowhere).
-std::string KeptPreviousNotice(const std::string& folder);
-
 // The company mode a system type in force writes sets in: 0, 1, 2, or 3
 // for 3 and 4; 4 for any other value.
 int CompanyModeOfSystemType(int systemType);

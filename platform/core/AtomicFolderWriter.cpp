@@ -273,6 +273,17 @@ std::string KeptFilesNotice(const std::string& kept)
                         : "\n\nThe previous files could not be put back in place. They are kept in:\n" + kept;
 }
 
+std::string KeptPreviousNotice(const std::string& folder)
+{
+    const std::vector<std::string> kept = CAtomicFolderWriter::FindKeptPrevious(folder);
+    if (kept.empty())
+        return {};
+    std::string notice = "\n\nThe previous files of a save that failed are kept in:";
+    for (const auto& path : kept)
+        notice += "\n" + path;
+    return notice;
+}
+
 bool CAtomicFolderWriter::IsTemporaryName(const std::string& name)
 {
     return ::IsTemporaryName(name);

@@ -91,6 +91,9 @@ private:
 // What a failure message adds when previous files are kept in a folder
 // (empty when kept is).
 std::string KeptFilesNotice(const std::string& kept);
+// For the message that a folder holds no set: where failed saves of it
+// kept their previous files ("" when nowhere).
+std::string KeptPreviousNotice(const std::string& folder);
 
 // Test seam for the folder operations of a commit: when a hook is
 // installed, every rename, exchange, removal of a temporary (remove),

@@ -6,6 +6,7 @@
 #include "foundation/ErrLog.h"
 #include "foundation/FolderUtils.h"
 #include "foundation/GenStr.h"
+#include "platform/core/AtomicFolderWriter.h"
 #include "platform/core/File.h"
 #include "platform/core/MessageBox.h"
 #include "platform/core/Paths.h"
