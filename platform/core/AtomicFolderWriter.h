@@ -38,19 +38,22 @@ public:
     const std::string& GetStagePath() const { return m_strStage; }
     const std::string& GetTargetPath() const { return m_strTarget; }
     // Flushes the new files and puts them in place; false leaves the
-    // target as it was.
+    // target as it was, or with the previous files kept (GetKeptPrevious),
+    // or, when a new header cannot be taken out again, with the new set.
     bool Commit();
     // Removes the temporary folder; the target stays as it was.
     void Abandon() noexcept;
-    // After a successful Commit: the folder holding the previous files
-    // when it could not be removed (empty when it was).
+    // After a Commit that succeeded, or failed with every previous file
+    // back in place: a folder holding the previous files that could
+    // not be removed (empty when it was).
     const std::string& GetLeftover() const { return m_strLeftover; }
     // After a failed Commit that could not put every previous file back:
     // the folder holding the previous files (empty when they are all back
     // in place): "previous files" (", 2", ", 3" ...) in the target. It is
     // made whole and flushed under a temporary name and gets its lasting
     // name before any previous file changes, so it is never partial and no
-    // later save removes it. The target then holds no header.
+    // later save removes it. The target then holds no header, unless a new
+    // header could not be taken out again: the new set then stays whole.
     const std::string& GetKeptPrevious() const { return m_strKeptPrevious; }
     // The folders of previous files that failed commits of target kept, in
     // the target or (by older versions) beside it; the latest (highest
@@ -59,8 +62,8 @@ public:
     // The entries without which the target does not open as a set (its
     // header files). When previous files are kept, the target is left
     // without any of the replaced entries, these first, so that no mix of
-    // new and previous files opens there. Without it every replaced entry
-    // counts as one.
+    // new and previous files opens there. Without it no entry counts as
+    // one.
     void SetSetKeys(std::function<bool(const std::string& name)> isKey) { m_isKey = std::move(isKey); }
 
     // Whether a name is one of the temporaries this writer makes (listings
