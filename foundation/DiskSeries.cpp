@@ -195,7 +195,7 @@ bool CSeriesImport::Run(const std::string& destination)
     // destination, which replaces the destination's set only when the
     // whole series is in and found whole. A disk is known by its header,
     // not by its folder: one drive can serve every disk.
-    CAtomicFolderWriter stage(StripSlash(destination),
+    CAtomicFolderWriter stage(destination,
                               [](const std::string& name) { return IsNumberedDatabaseFile(name); });
     stage.SetSetKeys(
         [](const std::string& name) { return UpperAscii(name).find("HDR") != std::string::npos; });
