@@ -436,7 +436,7 @@ bool CNavDistributionKind::HasListedFiles(const std::string& stage, const CDiskF
             problems.push_back(name + " has no readable type");
             continue;
         }
-        const int kind = ((type >> 8) & 15) * 16 + (type & 15);
+        const int kind = CJeppesenDBSet::KindOfType(type);
         const int area = (type >> 4) & 15;
         const bool listed =
             kind < 32 && ((disk.header.kinds >> kind) & 1) != 0 && ((disk.header.areas >> area) & 1) != 0;
