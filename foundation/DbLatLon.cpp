@@ -12,11 +12,6 @@ constexpr const char* kSrc = "DATABASE\\DBLATLON";
 constexpr double kRadPerDeg = CDbLatLon::kRadPerDeg;
 constexpr double kLatLimit = 1.570796327;
 
-double RadiansOfValue(std::int32_t v)
-{
-    return CDbLatLon::RadiansOf(v);
-}
-
 // The 24-bit values whose radians pass a range test: one run around 0, as
 // the radians grow with the value. Found once by bisection over the test
 // itself, so that comparing values answers exactly as the radians do.
@@ -27,14 +22,14 @@ struct CValueRange {
         std::int32_t bad = -0x800000 - 1, good = 0;  // lowest: bad < answer <= good
         while (good - bad > 1) {
             const std::int32_t mid = bad + (good - bad) / 2;
-            (valid(RadiansOfValue(mid)) ? good : bad) = mid;
+            (valid(CDbLatLon::RadiansOf(mid)) ? good : bad) = mid;
         }
         low = good;
         good = 0;
         bad = 0x7FFFFF + 1;  // highest: good <= answer < bad
         while (bad - good > 1) {
             const std::int32_t mid = good + (bad - good) / 2;
-            (valid(RadiansOfValue(mid)) ? good : bad) = mid;
+            (valid(CDbLatLon::RadiansOf(mid)) ? good : bad) = mid;
         }
         high = good;
     }
@@ -96,7 +91,7 @@ std::int32_t CDbLatLon::GetValue() const
 
 double CDbLatLon::GetRadians() const
 {
-    return RadiansOfValue(GetValue());
+    return CDbLatLon::RadiansOf(GetValue());
 }
 
 void CDbLatLon::SetBytes(const unsigned char* bytes)

@@ -699,6 +699,8 @@ double CPointGrid::Search(const CBaseDatabase& db, double lat, double lon, int n
     // Cells nearest first, each record with its bounds, until no cell left
     // can hold a record of the list.
     queue.push({rowBound(row0), row0, kindRow, 0, 0});
+    // A grid that is current indexes every record: each one has a position.
+    const CStoredRecords stored = db.StoredRecords();
     while (!queue.empty() && queue.top().bound <= threshold() + kSlack) {
         const Step step = queue.top();
         queue.pop();
@@ -716,8 +718,7 @@ double CPointGrid::Search(const CBaseDatabase& db, double lat, double lon, int n
         for (std::uint32_t k = cells[c].first; k < cells[c + 1].first; ++k) {
             const int i = m_index[k];
             double recLat = 0, recLon = 0;
-            if (!db.GetRecordPosition(i, recLat, recLon))
-                continue;
+            stored.Radians(static_cast<std::size_t>(i), recLat, recLon);
             const double lower = point.Chord(Ecef(recLat, recLon));
             if (lower > threshold() + kSlack || (consider && !consider(*db.GetRecordPtr(i))))
                 continue;

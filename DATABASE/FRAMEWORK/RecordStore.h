@@ -212,12 +212,6 @@ public:
     // changed by what is added, so Fill is Change for them; else the state
     // stays. The unpack step of Pack fills the list as loaded: no change.
     CRecordChange Fill();
-    // Frees the bytes of Pack once they are no longer the records' form.
-    void DropBytes()
-    {
-        m_bytes.reset();
-        m_length = 0;
-    }
     // An empty block with room for capacity records, built one at a time
     // (Emplace); freed with the store.
     template <class Rec>
