@@ -262,21 +262,7 @@ void CMDIFrameWnd::ShowMenu(unsigned id)
     }
     for (QMenu* menu : built->second)
         bar->addMenu(menu);
-    // An action serves every menu that holds its command: the texts are
-    // this menu's, not those of the menu shown before.
-    for (const CMenuItemTemplate& popup : it->second.popups)
-        ApplyTexts(popup.items);
     UpdateCommandUI();
-}
-
-void CMDIFrameWnd::ApplyTexts(const std::vector<CMenuItemTemplate>& items)
-{
-    for (const CMenuItemTemplate& item : items) {
-        if (!item.items.empty())
-            ApplyTexts(item.items);
-        else if (item.text)
-            Command(item.id)->setText(FromCp1252(item.text));
-    }
 }
 
 void CMDIFrameWnd::FillMenu(QMenu* menu, const std::vector<CMenuItemTemplate>& items)

@@ -146,7 +146,6 @@ private:
 
     void ShowMenu(unsigned id);
     void FillMenu(QMenu* menu, const std::vector<CMenuItemTemplate>& items);
-    void ApplyTexts(const std::vector<CMenuItemTemplate>& items);
     void RunPosted(unsigned id);
     // Menus no longer used go once no command runs.
     void RetireMenus(std::vector<QMenu*> menus);

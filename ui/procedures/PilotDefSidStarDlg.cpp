@@ -21,7 +21,6 @@
 namespace {
 using D = CPilotDefSidStarDlg;
 using L = CPilotSSALegObject;
-constexpr std::uint32_t kAirportMask = 0x4800002;
 constexpr std::uint16_t kPilotSidType = 234, kPilotStarType = 235;
 
 const CDialogTemplate kTemplate{
