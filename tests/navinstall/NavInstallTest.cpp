@@ -6,6 +6,7 @@
 #include <initializer_list>
 #include <map>
 #include <optional>
+#include <set>
 
 #include "DATABASE/FRAMEWORK/Checksum.h"
 #include "DATABASE/FRAMEWORK/Port.h"
@@ -768,3 +769,41 @@ TEST_F(NavInstallTest, InterruptedUpdateLeavesOneCycleOrNamesTheKeptFiles)
         3);
 }
 
+// An update flushes nothing while it stages; its commit flushes each staged
+// file and each folder once.
+TEST_F(NavInstallTest, UpdateFlushesEachStagedFileOnce)
+{
+    InstallOldCycle();
+    m_ui.answers.push_back(m_disk2);
+    std::map<std::string, int> flushes;  // path -> count
+    const auto count = [&](std::string path) {
+        while (path.size() > 1 && path.back() == '/')
+            path.pop_back();
+        ++flushes[path];
+        return 0;
+    };
+    const SyncFaultHook sync = SetSyncFault(count);
+    const FolderFaultHook folder =
+        SetFolderFault([&](EFolderOp op, const std::string& path, const std::string&) {
+            return op == EFolderOp::sync ? count(path) : 0;
+        });
+    const bool installed = Copy();
+    SetSyncFault(sync);
+    SetFolderFault(folder);
+    ASSERT_TRUE(installed);
+
+    std::set<std::string> staged, flushedFiles;
+    for (const auto& [name, bytes] : SnapshotOf(m_dest))
+        if (name != "NOTES.TXT" && name != "magvardb.fsc")
+            staged.insert(name);
+    for (const auto& [path, n] : flushes) {
+        EXPECT_EQ(n, 1) << path;
+        const std::string name = fs::path(path).filename().string();
+        if (staged.count(name))
+            flushedFiles.insert(name);
+        else  // a folder: the stage (a temporary beside the destination) or the destination's parent
+            EXPECT_TRUE(path == m_dir.Path() || (IsTemporaryName(name) && name.rfind(".~QXA-", 0) == 0))
+                << path;
+    }
+    EXPECT_EQ(flushedFiles, staged);
+}
