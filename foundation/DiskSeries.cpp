@@ -9,6 +9,7 @@
 
 #include "foundation/FolderUtils.h"
 #include "foundation/GenStr.h"
+#include "platform/core/AtomicFileWriter.h"
 #include "platform/core/AtomicFolderWriter.h"
 #include "platform/core/Paths.h"
 
@@ -130,6 +131,8 @@ private:
         }
     }
     bool StageDisk(int series, int k, int count);
+    // Stages every disk of every series and has the kind complete the stage.
+    bool StageSeries();
 
     std::string m_folder;
     IDiskPrompt& m_prompt;
@@ -205,6 +208,19 @@ bool CSeriesImport::Run(const std::string& destination)
     }
     m_stage = stage.GetStagePath();
     m_kind.Staging(m_stage, stage.GetTargetPath());
+    if (!StageSeries())
+        return false;
+    if (!stage.Commit()) {
+        m_kind.CommitFailed(stage.GetKeptPrevious());
+        return false;
+    }
+    return true;
+}
+
+bool CSeriesImport::StageSeries()
+{
+    // The staged files are flushed together when the stage is committed.
+    const CDeferredStageSync deferred(m_stage);
     for (int series = 0;; ++series) {
         int count = m_disk.count;
         m_kind.SeriesStarting(series, count);
@@ -226,13 +242,7 @@ bool CSeriesImport::Run(const std::string& destination)
         if (!Ask(series + 1, 1, 1, next, true))
             return false;
     }
-    if (m_kind.IsCancelled() || !m_kind.Complete(m_stage))
-        return false;
-    if (!stage.Commit()) {
-        m_kind.CommitFailed(stage.GetKeptPrevious());
-        return false;
-    }
-    return true;
+    return !m_kind.IsCancelled() && m_kind.Complete(m_stage);
 }
 }  // namespace
 

@@ -81,9 +81,8 @@ public:
     // the series that follows, empty when none follows.
     virtual std::string NextSeries(int /*series*/, const CSeriesDisk& /*last*/) { return {}; }
     // Everything is staged: makes the set whole and checks that it opens,
-    // and that every disk gave what its header lists (a repeat of another
-    // disk's member stands only for a member the disk's own header lists);
-    // false ends the import (after its message).
+    // and that the disks' files fit together (where a repeat of another
+    // disk's member may stand); false ends the import (after its message).
     virtual bool Complete(const std::string& stage) = 0;
     // The stage cannot be made, or cannot replace the target (kept: the
     // folder holding the target's previous files when they could not be

@@ -3,7 +3,9 @@
 #include <algorithm>
 #include <bit>
 #include <filesystem>
+#include <map>
 #include <system_error>
+#include <utility>
 #include <vector>
 
 #include "DATABASE/FRAMEWORK/Checksum.h"
@@ -197,13 +199,14 @@ bool ReadMemberTypeCode(const std::string& path, bool crcLayout, std::uint16_t& 
     return false;
 }
 
-// "NAV USA": a file kind in an area.
-std::string KindInArea(int kind, int area)
+// "NAV USA", "SBAS": the kind and the area a type code names.
+std::string TypeText(std::uint16_t type)
 {
+    const int kind = CJeppesenDBSet::KindOfType(type);
+    const int area = (type >> 4) & 15;
     const std::string label = CJeppesenDBSet::GetKindLabel(kind);
-    const std::string name = area <= 10 ? CJeppesenDBSet::GetAreaName(area) : "";
-    return (label.empty() ? "kind " + std::to_string(kind) : label) + " " +
-           (name.empty() ? "area " + std::to_string(area) : name);
+    return (label.empty() ? "kind " + std::to_string(kind) : label) +
+           (area >= 1 && area <= 10 ? " " + CJeppesenDBSet::GetAreaName(area) : "");
 }
 
 }  // namespace
@@ -360,9 +363,8 @@ public:
     }
     bool Complete(const std::string& stage) override
     {
-        for (const CDiskFiles& disk : m_disks)
-            if (!HasListedFiles(stage, disk))
-                return false;
+        if (!HoldsEachFileOnce(stage))
+            return false;
         // The new cycle loads, every kind of it, before it replaces anything;
         // the load checks every file as it goes.
         CJeppesenDBSet set;
@@ -412,7 +414,7 @@ private:
         CNavDiskHeader header;
         std::vector<std::string> members;
     };
-    bool HasListedFiles(const std::string& stage, const CDiskFiles& disk) const;
+    bool HoldsEachFileOnce(const std::string& stage) const;
 
     std::string m_destination;  // ends in '/'
     int m_systemType;
@@ -423,45 +425,58 @@ private:
     std::vector<CDiskFiles> m_disks;
 };
 
-// A disk's data files, as staged, are one of each kind and area its header
-// lists: a repeat of another disk's file stands only for a file the disk's
-// own header lists.
-bool CNavDistributionKind::HasListedFiles(const std::string& stage, const CDiskFiles& disk) const
+// "Standard Disk 2 of 2".
+std::string DiskName(int series, int k, int count)
 {
-    std::vector<std::string> problems;
-    std::vector<bool> seen(32 * 16, false);  // kind x area
-    for (const std::string& name : disk.members) {
-        std::uint16_t type = 0;
-        if (!ReadMemberTypeCode(JoinPath(stage, name), disk.header.layout == 3, type)) {
-            problems.push_back(name + " has no readable type");
-            continue;
+    return FormatString("%s Disk %d of %d", series == 0 ? "Standard" : "Extended", k, count);
+}
+
+// The staged data files are distinct files, one of each type code: a disk
+// holds no two files of one type code, and a type code of two disks stands
+// only for one file, staged once under one name (the stage took it only
+// with the same bytes), from disks whose headers give the same areas and
+// file kinds. What the bits of those masks mean is not asked.
+bool CNavDistributionKind::HoldsEachFileOnce(const std::string& stage) const
+{
+    // Type code -> the disk (index) and the staged name it came with first.
+    std::map<std::uint16_t, std::pair<std::size_t, std::string>> first;
+    for (std::size_t d = 0; d < m_disks.size(); ++d) {
+        const CDiskFiles& disk = m_disks[d];
+        std::vector<std::string> problems;
+        std::map<std::uint16_t, std::string> own;
+        for (const std::string& name : disk.members) {
+            std::uint16_t type = 0;
+            if (!ReadMemberTypeCode(JoinPath(stage, name), disk.header.layout == 3, type)) {
+                problems.push_back(name + " has no readable type");
+                continue;
+            }
+            const std::string file = name + " (" + TypeText(type) + ")";
+            if (const auto [mine, fresh] = own.emplace(type, name); !fresh) {
+                problems.push_back(file + " is a second file of its type, beside " + mine->second);
+                continue;
+            }
+            const auto [earlier, fresh] = first.emplace(type, std::make_pair(d, name));
+            if (fresh)
+                continue;
+            const CDiskFiles& other = m_disks[earlier->second.first];
+            const std::string otherDisk = DiskName(other.series, other.k, other.count);
+            if (UpperAscii(earlier->second.second) != UpperAscii(name))
+                problems.push_back(file + " is a second file of its type, beside " + earlier->second.second +
+                                   " of " + otherDisk);
+            else if (other.header.areas != disk.header.areas || other.header.kinds != disk.header.kinds)
+                problems.push_back(file + " is also on " + otherDisk +
+                                   ", whose header gives other areas or file kinds");
         }
-        const int kind = CJeppesenDBSet::KindOfType(type);
-        const int area = (type >> 4) & 15;
-        const bool listed =
-            kind < 32 && ((disk.header.kinds >> kind) & 1) != 0 && ((disk.header.areas >> area) & 1) != 0;
-        if (!listed)
-            problems.push_back(name + " (" + KindInArea(kind, area) +
-                               ") is not among the files its header lists");
-        else if (seen[static_cast<std::size_t>(kind * 16 + area)])
-            problems.push_back(name + " (" + KindInArea(kind, area) + ") is a second file of its kind");
-        else
-            seen[static_cast<std::size_t>(kind * 16 + area)] = true;
+        if (problems.empty())
+            continue;
+        std::string text = DiskName(disk.series, disk.k, disk.count) + ": ";
+        for (std::size_t i = 0; i < problems.size(); ++i)
+            text += (i ? "; " : "") + problems[i];
+        MDN_LOG(kSrc, text, 1);
+        MdnMessageBox(text + ". Check source directory.", MB_OK | MB_ICONWARNING);
+        return false;
     }
-    for (int kind = 0; kind < 32; ++kind)
-        for (int area = 0; area < 16; ++area)
-            if (((disk.header.kinds >> kind) & 1) != 0 && ((disk.header.areas >> area) & 1) != 0 &&
-                !seen[static_cast<std::size_t>(kind * 16 + area)])
-                problems.push_back("its " + KindInArea(kind, area) + " file is missing");
-    if (problems.empty())
-        return true;
-    std::string text =
-        FormatString("%s Disk %d of %d: ", disk.series == 0 ? "Standard" : "Extended", disk.k, disk.count);
-    for (std::size_t i = 0; i < problems.size(); ++i)
-        text += (i ? "; " : "") + problems[i];
-    MDN_LOG(kSrc, text, 1);
-    MdnMessageBox(std::string(kFileCountMismatch) + "\n" + text + ".", MB_OK | MB_ICONWARNING);
-    return false;
+    return true;
 }
 
 EDiskCheck CNavDistributionKind::CheckDisk(int series, int k, CSeriesDisk& disk)

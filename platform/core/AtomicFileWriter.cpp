@@ -140,14 +140,21 @@ SyncFaultHook SetSyncFault(SyncFaultHook hook)
     return std::exchange(SyncFault(), std::move(hook));
 }
 
+namespace {
+// Whether the test hook fails the flush of path (errno set); false when it goes ahead.
+bool SyncFailsInjected(const std::string& path)
+{
+    const int error = SyncFault() ? SyncFault()(path) : 0;
+    if (error)
+        errno = error;
+    return error != 0;
+}
+}  // namespace
+
 bool SyncToDisk(const std::string& path)
 {
-    if (SyncFault()) {
-        if (const int error = SyncFault()(path)) {
-            errno = error;
-            return false;
-        }
-    }
+    if (SyncFailsInjected(path))
+        return false;
     const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
     if (fd < 0)
         return false;
@@ -224,22 +231,27 @@ bool CDeferredStageSync::Defers(const std::string& folder)
     return false;
 }
 
-bool CommitTemporary(const std::string& temp, const std::string& target)
+namespace {
+// CommitTemporary, for a temporary that is flushed already when synced.
+bool PlaceTemporary(const std::string& temp, const std::string& target, bool synced)
 {
     const std::string folder = FolderOf(target);
-    if (CDeferredStageSync::Defers(folder)) {
-        if (RenameStep(temp, target))
-            return true;
-        ::unlink(temp.c_str());
-        return false;
-    }
-    const bool ok = SyncToDisk(temp) && SyncToDisk(folder) && RenameStep(temp, target);
+    const bool deferred = CDeferredStageSync::Defers(folder);
+    const bool ok =
+        (deferred || ((synced || SyncToDisk(temp)) && SyncToDisk(folder))) && RenameStep(temp, target);
     if (!ok) {
         ::unlink(temp.c_str());
         return false;
     }
-    SyncToDisk(folder);
+    if (!deferred)
+        SyncToDisk(folder);
     return true;
+}
+}  // namespace
+
+bool CommitTemporary(const std::string& temp, const std::string& target)
+{
+    return PlaceTemporary(temp, target, false);
 }
 
 CAtomicFileWriter::CAtomicFileWriter(std::string targetPath) : m_strTarget(std::move(targetPath)) {}
@@ -294,12 +306,15 @@ bool CAtomicFileWriter::Commit()
         Abandon();
         return false;
     }
-    const bool synced = ::fsync(m_fd) == 0;
+    // A file of a stage whose flushes are deferred is flushed at the stage's commit.
+    const bool synced = CDeferredStageSync::Defers(FolderOf(m_strTarget)) ||
+                        (!SyncFailsInjected(m_strTemp) && ::fsync(m_fd) == 0);
     const bool closed = ::close(m_fd) == 0;
     m_fd = -1;
     const std::string temp = std::move(m_strTemp);
     m_strTemp.clear();
-    const bool ok = synced && closed ? CommitTemporary(temp, m_strTarget) : (::unlink(temp.c_str()), false);
+    const bool ok =
+        synced && closed ? PlaceTemporary(temp, m_strTarget, true) : (::unlink(temp.c_str()), false);
     SetLive(temp, false);
     return ok;
 }

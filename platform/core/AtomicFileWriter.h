@@ -24,11 +24,12 @@ bool SyncToDisk(const std::string& path);
 // temporary is removed on failure.
 bool CommitTemporary(const std::string& temp, const std::string& target);
 
-// While one lives on the thread, CommitTemporary renames a file whose folder
-// is the given one into place without flushing the file or the folder: the
-// folder is a stage that CAtomicFolderWriter::Commit flushes whole (every
-// file and the folder, failing when any flush fails) before it replaces
-// anything. Scopes nest; a file of any other folder is flushed as always.
+// While one lives on the thread, CommitTemporary and CAtomicFileWriter put
+// a file whose folder is the given one in place without flushing the file
+// or the folder: the folder is a stage that CAtomicFolderWriter::Commit
+// flushes whole (every file and the folder, failing when any flush fails)
+// before it replaces anything. Scopes nest; a file of any other folder is
+// flushed as always.
 class CDeferredStageSync {
 public:
     explicit CDeferredStageSync(const std::string& stage);
@@ -55,8 +56,9 @@ bool RemoveDataFile(const std::string& path);
 enum class EFileStep { commit, remove };
 using FileStepHook = std::function<int(EFileStep step, const std::string& path)>;
 FileStepHook SetFileStepFault(FileStepHook hook);
-// Test seam for SyncToDisk: when a hook is installed, every flush asks it
-// first (path: the file or folder flushed); a non-zero errno fails it.
+// Test seam for SyncToDisk and the flush of CAtomicFileWriter::Commit: when
+// a hook is installed, every flush asks it first (path: the file or folder
+// flushed); a non-zero errno fails it.
 using SyncFaultHook = std::function<int(const std::string& path)>;
 SyncFaultHook SetSyncFault(SyncFaultHook hook);
 

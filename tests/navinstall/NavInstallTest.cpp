@@ -6,6 +6,7 @@
 #include <initializer_list>
 #include <map>
 #include <optional>
+#include <set>
 
 #include "DATABASE/FRAMEWORK/Checksum.h"
 #include "DATABASE/FRAMEWORK/Port.h"
@@ -454,51 +455,128 @@ TEST_F(NavInstallTest, CycleWithAKindMissingInOneRegionInstalls)
     }
 }
 
-// A disk's files must be the ones its header lists, one of each kind and
-// area: an identical copy of another disk's file stands only for a file of
-// the disk's own header. Refused, the installed cycle stays byte for byte.
-TEST_F(NavInstallTest, RepeatStandsOnlyForAFileItsDiskLists)
+// The file-kinds mask is counted, not read bit by bit, and no file's
+// region is checked against the areas: each of these cycles installs and
+// loads.
+TEST_F(NavInstallTest, CycleInstallsWhateverItsKindBitsStandFor)
+{
+    const std::string canada =
+        "region CAN\nvor YVR 49.0772 -123.1494 freq=115.90\nndb XX 49.0 -123.0 freq=350\n"
+        "enroute ZULU 49.5 -123.5\nterminal RW08 49.19 -123.19\n";
+    const std::string airport =
+        "airport CYVR 49.1939 -123.1844\nils IVR 49.19 -123.18 freq=109.50 course=80 gs=3 decl=19\n"
+        "runway CYVR 08R 49.1906 -123.1986 elev=14 heading=082 length=11500\nraw kind=13 count=1\n"
+        "raw kind=16 count=1\n";
+    struct Disk {
+        std::string header, records;
+    };
+    const struct {
+        const char* name;
+        std::vector<Disk> disks;
+        std::initializer_list<const char*> ids;
+    } cases[] = {
+        {"NAV, NDB, ENR and TER in USA, mask 0x1D",
+         {{Header(0x11, "filekinds=0x1D"), kLoadableRecords}},
+         {"SEA", "BF", "ZULU", "RW08"}},
+        {"NAV, NDB, ENR and TER in USA, mask 0x0F",
+         {{Header(0x11, "filekinds=0x0F"), kLoadableRecords}},
+         {"SEA", "BF", "ZULU", "RW08"}},
+        {"nine kinds in CAN, mask 0x1FF",
+         {{Header(0x11, "filekinds=0x1FF areas=CAN"), canada + airport}},
+         {"YVR", "XX", "ZULU", "RW08", "CYVR", "IVR"}},
+        {"two disks, masks 0xF and 0x1F0",
+         {{Header(0x12, "filekinds=0xF"), kLoadableRecords},
+          {Header(0x22, "filekinds=0x1F0"), "region CAN\n" + airport}},
+         {"SEA", "BF", "ZULU", "RW08", "CYVR", "IVR"}},
+        {"SBAS of region None beside CAN",
+         {{Header(0x11, "filekinds=0x1F areas=CAN"), canada + "raw kind=23 region=0 count=0\n"}},
+         {"YVR", "XX", "ZULU", "RW08"}},
+    };
+    int n = 0;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string tag = std::to_string(n++);
+        std::vector<std::string> disks;
+        for (const Disk& d : c.disks)
+            disks.push_back(MakeDisk(m_dir.Path(), "bits" + tag + "-" + std::to_string(disks.size()),
+                                     d.header, d.records));
+        const std::string dest = m_dir.Path() + "/bits-dest" + tag;
+        fs::create_directories(dest);
+        m_boxes.Clear();
+        m_ui = CScriptedInstallUi();
+        m_ui.answers.assign(disks.begin() + 1, disks.end());
+        EXPECT_TRUE(CopyNavDatabase(disks.front(), dest, 0, m_ui));
+        std::vector<std::string> texts;
+        for (const auto& box : m_boxes.Boxes())
+            texts.push_back(box.text);
+        EXPECT_EQ(texts, std::vector<std::string>{});
+
+        CJeppesenDBSet set;
+        const int status = set.LoadDirectory(dest, nullptr, nullptr, nullptr, nullptr, false);
+        EXPECT_EQ(status, 0);
+        if (status == 0)
+            ExpectOneRecordEach(set, c.ids);
+    }
+}
+
+// No two staged files share a type code: a disk holds none twice, and one
+// file of two disks stands only as the same file (name and bytes) of disks
+// whose headers give the same masks. Refused, the installed cycle stays
+// byte for byte.
+TEST_F(NavInstallTest, FileGivenTwiceStandsOnlyAsTheSameFileOfLikeDisks)
 {
     const std::string kDisk2Three = std::string(kDisk2Records) + "airport KSEA 47.4490 -122.3093\n";
-    const std::string mismatch = "Number of files does not match header file. Check source directory.\n";
-    // On disk 2, a file removed and another copied in its place.
+    // On a disk, a file removed and another copied in its place.
     const auto replace = [](const std::string& removed, const std::string& from, const std::string& to) {
         ASSERT_TRUE(fs::exists(removed));
         fs::remove(removed);
         fs::copy_file(from, to);
     };
+    const std::string otherMasks = ", whose header gives other areas or file kinds. Check source directory.";
     struct Case {
         const char* name;
-        std::string records1, records2;
+        std::string records1, header2, records2;
         std::function<void(const std::string& disk1, const std::string& disk2)> tamper;
         std::string message;  // empty: installed
     };
+    // Disk 1 holds NAV and NDB files, disk 2 ENR, TER and AIR, all in USA.
     const std::vector<Case> cases = {
-        // Disk 2 holds ENR, TER and AIR files; the copy of disk 1's NAV file
-        // stands in for its TER file.
-        {"repeat in place of a member", kDisk1Records, kDisk2Three,
+        {"disk 1's file in place of one of disk 2", kDisk1Records, Header(0x22), kDisk2Three,
          [&](const std::string& d1, const std::string& d2) {
              replace(d2 + "/DISK2.002", d1 + "/DISK1.001", d2 + "/DISK1.001");
          },
-         mismatch + "Standard Disk 2 of 2: DISK1.001 (NAV USA) is not among the files its header lists; its "
-                    "TER USA file is missing."},
-        {"disks of 2 and 2 files", "vor SEA 47.4354 -122.3097 freq=116.80\n", "enroute ZULU 47.0 -121.0\n",
+         "Standard Disk 2 of 2: DISK1.001 (NAV USA) is also on Standard Disk 1 of 2" + otherMasks},
+        {"disk 2's file in place of one of disk 1", kDisk1Records, Header(0x22), kDisk2Three,
+         [&](const std::string& d1, const std::string& d2) {
+             replace(d1 + "/DISK1.002", d2 + "/DISK2.001", d1 + "/DISK2.001");
+         },
+         "Standard Disk 2 of 2: DISK2.001 (ENR USA) is also on Standard Disk 1 of 2" + otherMasks},
+        {"disks of 2 and 2 files", "vor SEA 47.4354 -122.3097 freq=116.80\n", Header(0x22),
+         "enroute ZULU 47.0 -121.0\n",
          [&](const std::string& d1, const std::string& d2) {
              replace(d2 + "/DISK2.001", d1 + "/DISK1.001", d2 + "/DISK1.001");
          },
-         mismatch + "Standard Disk 2 of 2: DISK1.001 (NAV USA) is not among the files its header lists; its "
-                    "ENR USA file is missing."},
+         "Standard Disk 2 of 2: DISK1.001 (NAV USA) is also on Standard Disk 1 of 2" + otherMasks},
         // Disk 2's own AIR file a second time, under another name, in place of its TER file.
-        {"a file of the disk twice", kDisk1Records, kDisk2Three,
+        {"a file of the disk under two names", kDisk1Records, Header(0x22), kDisk2Three,
          [&](const std::string&, const std::string& d2) {
              replace(d2 + "/DISK2.002", d2 + "/DISK2.003", d2 + "/DISK2.009");
          },
-         mismatch +
-             "Standard Disk 2 of 2: DISK2.009 (AIR USA) is a second file of its kind; its TER USA file "
-             "is missing."},
-        // Disk 2 lists a NAV file of its own, and holds disk 1's, the same bytes.
-        {"repeat its header lists", kDisk1Records,
-         std::string("vor SEA 47.4354 -122.3097 freq=116.80\n") + kDisk2Records,
+         "Standard Disk 2 of 2: DISK2.009 (AIR USA) is a second file of its type, beside DISK2.003. Check "
+         "source directory."},
+        // Disk 1's NAV file, the same bytes, under a name of disk 2.
+        {"a file of two disks under two names", kDisk1Records, Header(0x22), kDisk2Three,
+         [&](const std::string& d1, const std::string& d2) {
+             replace(d2 + "/DISK2.002", d1 + "/DISK1.001", d2 + "/DISK2.009");
+         },
+         "Standard Disk 2 of 2: DISK2.009 (NAV USA) is a second file of its type, beside DISK1.001 of "
+         "Standard Disk 1 of 2. Check source directory."},
+        // Both headers give NAV, NDB and ENR in USA; disk 2 holds disk 1's
+        // NAV file, and TER and AIR files.
+        {"the same file of disks with the same masks",
+         std::string(kDisk1Records) + "enroute ZULU 47.0 -121.0\n", Header(0x22, "filekinds=0x1A"),
+         "vor SEA 47.4354 -122.3097 freq=116.80\nterminal RW08 49.19 -123.19\nairport KSEA 47.4490 "
+         "-122.3093\n",
          [&](const std::string& d1, const std::string& d2) {
              replace(d2 + "/DISK2.001", d1 + "/DISK1.001", d2 + "/DISK1.001");
          },
@@ -511,7 +589,7 @@ TEST_F(NavInstallTest, RepeatStandsOnlyForAFileItsDiskLists)
         SCOPED_TRACE(c.name);
         const std::string tag = std::to_string(n++);
         const std::string disk1 = MakeDisk(m_dir.Path(), "r1-" + tag, Header(0x12), c.records1);
-        const std::string disk2 = MakeDisk(m_dir.Path(), "r2-" + tag, Header(0x22), c.records2);
+        const std::string disk2 = MakeDisk(m_dir.Path(), "r2-" + tag, c.header2, c.records2);
         c.tamper(disk1, disk2);
         m_ui = CScriptedInstallUi();
         m_ui.answers.push_back(disk2);
@@ -530,7 +608,7 @@ TEST_F(NavInstallTest, RepeatStandsOnlyForAFileItsDiskLists)
             continue;
         }
         // Installed whole: every record of both disks.
-        ExpectOneRecordEach(set, {"SEA", "BF", "ZULU", "RW08"});
+        ExpectOneRecordEach(set, {"SEA", "BF", "ZULU", "RW08", "KSEA"});
     }
 }
 
@@ -689,4 +767,43 @@ TEST_F(NavInstallTest, InterruptedUpdateLeavesOneCycleOrNamesTheKeptFiles)
             expectOneCycle(m_boxes.Boxes().back().text);
         },
         3);
+}
+
+// An update flushes nothing while it stages; its commit flushes each staged
+// file and each folder once.
+TEST_F(NavInstallTest, UpdateFlushesEachStagedFileOnce)
+{
+    InstallOldCycle();
+    m_ui.answers.push_back(m_disk2);
+    std::map<std::string, int> flushes;  // path -> count
+    const auto count = [&](std::string path) {
+        while (path.size() > 1 && path.back() == '/')
+            path.pop_back();
+        ++flushes[path];
+        return 0;
+    };
+    const SyncFaultHook sync = SetSyncFault(count);
+    const FolderFaultHook folder =
+        SetFolderFault([&](EFolderOp op, const std::string& path, const std::string&) {
+            return op == EFolderOp::sync ? count(path) : 0;
+        });
+    const bool installed = Copy();
+    SetSyncFault(sync);
+    SetFolderFault(folder);
+    ASSERT_TRUE(installed);
+
+    std::set<std::string> staged, flushedFiles;
+    for (const auto& [name, bytes] : SnapshotOf(m_dest))
+        if (name != "NOTES.TXT" && name != "magvardb.fsc")
+            staged.insert(name);
+    for (const auto& [path, n] : flushes) {
+        EXPECT_EQ(n, 1) << path;
+        const std::string name = fs::path(path).filename().string();
+        if (staged.count(name))
+            flushedFiles.insert(name);
+        else  // a folder: the stage (a temporary beside the destination) or the destination's parent
+            EXPECT_TRUE(path == m_dir.Path() || (IsTemporaryName(name) && name.rfind(".~QXA-", 0) == 0))
+                << path;
+    }
+    EXPECT_EQ(flushedFiles, staged);
 }
