@@ -1,7 +1,9 @@
 // The document windows in the main window at its default size on a laptop
-// screen: each opens wholly inside the work area, and Cascade and Tile leave
-// every one usable.
+// screen: each opens wholly inside the work area and in front, and Cascade
+// and Tile leave every one usable.
+#include <QAbstractButton>
 #include <QApplication>
+#include <QDateEdit>
 #include <QImage>
 #include <QListWidget>
 #include <QMdiArea>
@@ -9,6 +11,7 @@
 #include <QPainter>
 #include <QScrollArea>
 #include <QScrollBar>
+#include <QTimeEdit>
 #include <cmath>
 #include <filesystem>
 #include <gtest/gtest.h>
@@ -17,6 +20,9 @@
 
 #include "AppFixture.h"
 #include "Artefacts.h"
+#include "DATABASE/NAVDB/JeppesenDBSet.h"
+#include "DATABASE/ROUTES/CompRouteDBRec.h"
+#include "DATABASE/SETS/UserDBSet.h"
 #include "NavDbBuilder.h"
 #include "app/MainFrame.h"
 #include "app/Resource.h"
@@ -25,9 +31,16 @@
 #include "gps/GpsPredictionResults.h"
 #include "gps/GpsRoute.h"
 #include "platform/qt/MDIChildWnd.h"
+#include "platform/qt/MultiDocTemplate.h"
 #include "settings/UserCfg.h"
 #include "support/TempDir.h"
+#include "tools/routebuild/RouteDbBuilder.h"
+#include "tools/routebuild/RouteFileSet.h"
+#include "ui/docs/CompDbView.h"
+#include "ui/docs/CompanyDBDoc.h"
+#include "ui/gps/GpsDefView.h"
 #include "ui/gps/GpsRptView.h"
+#include "ui/routes/RouteViewPage.h"
 
 namespace {
 
@@ -239,6 +252,62 @@ TEST_P(WorkArea, DocumentWindowsFitTheDefaultMainWindowThroughCascadeAndTile)
             EXPECT_TRUE(child == other || !child->geometry().intersects(other->geometry()));
     }
     SaveArtefact(frame.grab().toImage(), "work-area-tile-" + size + ".png");
+
+    Exit(app);
+}
+
+TEST_P(WorkArea, PredictGpsAndReportComeToTheFront)
+{
+    CTestMdnApp app;
+    ASSERT_NO_FATAL_FAILURE(Start(app));
+    CMainFrame& frame = *app.GetMainFrame();
+    QMdiArea& area = *frame.MdiArea();
+    app.pGetUserCfg()->SetGpsType(1);
+    ASSERT_TRUE(frame.ExecuteCommand(ID_FILE_NEW_PILOT));
+    ASSERT_TRUE(frame.ExecuteCommand(ID_FILE_NEW_COMPANY));
+    Pump();
+    ASSERT_EQ(app.GetCompanyTemplate()->GetDocumentCount(), 1);
+    auto* company = dynamic_cast<CCompanyDBDoc*>(app.GetCompanyTemplate()->GetDocuments().front());
+    ASSERT_NE(company, nullptr);
+    CRouteFileSet resolver(CUserDBSet::GetAppNavSet(), false, 2);
+    std::string error;
+    const std::unique_ptr<CCompRouteDBRec> route = BuildRoute("SEAPDX", "KSEA KPDX", resolver, error);
+    ASSERT_NE(route, nullptr) << error;
+    ASSERT_GE(company->AddRoute(*route), 0);
+    auto* view = qobject_cast<CCompDbView*>(company->GetFirstView());
+    ASSERT_NE(view, nullptr);
+    auto* page = dynamic_cast<CRouteViewPage*>(view->GetPage(0));
+    ASSERT_NE(page, nullptr);
+    page->RefreshRouteList();
+    const auto expectInFront = [&area](const QWidget* window, const char* when) {
+        EXPECT_EQ(area.activeSubWindow(), window) << when;
+        ASSERT_FALSE(area.subWindowList().isEmpty());
+        EXPECT_EQ(area.subWindowList(QMdiArea::StackingOrder).last(), window) << when;
+    };
+
+    // From the company window in front: a new definition window, then the
+    // open one taking the route again.
+    for (const char* when : {"new definition", "definition again"}) {
+        area.setActiveSubWindow(company->GetFrame());
+        page->SelectRoute(0);
+        page->GetDlgItemAs<QAbstractButton>(CRouteViewPage::IDC_PREDICT)->click();
+        Pump();
+        const auto definitions = frame.findChildren<CGpsDefView*>();
+        ASSERT_EQ(definitions.size(), 1) << when;
+        expectInFront(CMDIChildWnd::OfView(definitions[0]), when);
+    }
+    SaveArtefact(frame.grab().toImage(), "work-area-definition.png");
+
+    CGpsDefView& definition = *frame.findChildren<CGpsDefView*>().front();
+    definition.DatePicker()->setDate(QDate(2016, 2, 21));
+    definition.TimePicker()->setTime(QTime(9, 0));
+    definition.GetDlgItemAs<QAbstractButton>(CGpsDefView::IDC_REPORT)->click();
+    Pump();
+    for (const auto& box : boxes.Boxes())
+        ADD_FAILURE() << box.text;
+    const auto reports = frame.findChildren<CGpsRptView*>();
+    ASSERT_EQ(reports.size(), 1);
+    expectInFront(CMDIChildWnd::OfView(reports[0]), "report");
 
     Exit(app);
 }
