@@ -46,7 +46,12 @@ void CMdnApp::CreateGpsTemplates()
     m_pGpsDefTemplate = MakeGpsDefTemplate();
     m_pGpsHost = std::make_unique<CMdnGpsHost>(*this);
     SetGpsPredictionHost(m_pGpsHost.get());
-    SetGpsDefinitionOpener([this](const CGpsRoute& route) { CreateNewGpsDefVw(&route); });
+    // Opened as a command is, after the handler that asked for it: a page
+    // that takes the focus on its way out would put its window back on top.
+    SetGpsDefinitionOpener([this](const CGpsRoute& route) {
+        if (m_pMainFrame)
+            m_pMainFrame->PostCall([this, route] { CreateNewGpsDefVw(&route); });
+    });
 }
 
 void CMdnApp::RemoveGpsHost()

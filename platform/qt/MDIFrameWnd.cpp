@@ -144,6 +144,12 @@ bool CMDIFrameWnd::ExecuteCommand(unsigned id)
         return false;
     // Copy: the handler may replace itself.
     const std::function<void()> handler = it->second.handler;
+    RunAsCommand(handler);
+    return true;
+}
+
+void CMDIFrameWnd::RunAsCommand(const std::function<void()>& run)
+{
     struct Running {
         CMDIFrameWnd* frame;
         explicit Running(CMDIFrameWnd* f) : frame(f) { ++frame->m_nRunning; }
@@ -151,31 +157,40 @@ bool CMDIFrameWnd::ExecuteCommand(unsigned id)
         Running(const Running&) = delete;
         Running& operator=(const Running&) = delete;
     } running(this);
-    handler();
+    run();
     UpdateCommandUI();
-    return true;
 }
 
 void CMDIFrameWnd::PostCommand(unsigned id)
 {
-    // A frame destroyed first takes the call with it.
-    QMetaObject::invokeMethod(
-        this, [this, id] { RunPosted(id); }, Qt::QueuedConnection);
+    Post([this, id] { ExecuteCommand(id); });
 }
 
-void CMDIFrameWnd::RunPosted(unsigned id)
+void CMDIFrameWnd::PostCall(std::function<void()> call)
+{
+    Post([this, call = std::move(call)] { RunAsCommand(call); });
+}
+
+void CMDIFrameWnd::Post(std::function<void()> run)
+{
+    // A frame destroyed first takes the call with it.
+    QMetaObject::invokeMethod(
+        this, [this, run = std::move(run)] { RunPosted(run); }, Qt::QueuedConnection);
+}
+
+void CMDIFrameWnd::RunPosted(const std::function<void()>& run)
 {
     if (m_nRunning > 0) {
         // Chosen from a nested event loop of a running command: after it.
-        m_waiting.push_back(id);
+        m_waiting.push_back(run);
         return;
     }
     if (QApplication::activeModalWidget()) {
         // Posted while a dialog outside any command is open: after it.
-        QTimer::singleShot(kModalRetryMs, this, [this, id] { RunPosted(id); });
+        QTimer::singleShot(kModalRetryMs, this, [this, run] { RunPosted(run); });
         return;
     }
-    ExecuteCommand(id);
+    run();
 }
 
 void CMDIFrameWnd::CommandEnded()
@@ -186,7 +201,7 @@ void CMDIFrameWnd::CommandEnded()
         menu->deleteLater();
     m_retiredMenus.clear();
     while (!m_waiting.empty()) {
-        PostCommand(m_waiting.front());
+        Post(m_waiting.front());
         m_waiting.pop_front();
     }
 }

@@ -96,6 +96,9 @@ public:
     // after the command running now, if any, and after a modal dialog open
     // now.
     void PostCommand(unsigned id);
+    // Runs a call the way a posted command runs: from the event loop, after
+    // the caller (a widget's handler) has returned, and counted as a command.
+    void PostCall(std::function<void()> call);
     // Whether a command's handler is running (it may be inside a nested
     // event loop: a dialog, a message box, a progress window).
     bool IsCommandRunning() const { return m_nRunning > 0; }
@@ -146,7 +149,9 @@ private:
 
     void ShowMenu(unsigned id);
     void FillMenu(QMenu* menu, const std::vector<CMenuItemTemplate>& items);
-    void RunPosted(unsigned id);
+    void Post(std::function<void()> run);
+    void RunPosted(const std::function<void()>& run);
+    void RunAsCommand(const std::function<void()>& run);
     // Menus no longer used go once no command runs.
     void RetireMenus(std::vector<QMenu*> menus);
     void CommandEnded();
@@ -161,7 +166,7 @@ private:
     // The popups made for each menu id, in menu bar order.
     std::map<unsigned, std::vector<QMenu*>> m_builtMenus;
     std::vector<QMenu*> m_retiredMenus;
-    std::deque<unsigned> m_waiting;
+    std::deque<std::function<void()>> m_waiting;
     int m_nRunning = 0;
     std::map<unsigned, QLabel*> m_panes;
     unsigned m_defaultMenu = 0;

@@ -1,10 +1,17 @@
-// The document windows in the main window at its default size: each opens
-// wholly inside the work area, and Cascade and Tile leave every one usable.
+// The document windows in the main window at its default size on a laptop
+// screen: each opens wholly inside the work area and in front, and Cascade
+// and Tile leave every one usable.
+#include <QAbstractButton>
 #include <QApplication>
+#include <QDateEdit>
+#include <QImage>
+#include <QListWidget>
 #include <QMdiArea>
 #include <QMdiSubWindow>
+#include <QPainter>
 #include <QScrollArea>
 #include <QScrollBar>
+#include <QTimeEdit>
 #include <cmath>
 #include <filesystem>
 #include <gtest/gtest.h>
@@ -13,6 +20,9 @@
 
 #include "AppFixture.h"
 #include "Artefacts.h"
+#include "DATABASE/NAVDB/JeppesenDBSet.h"
+#include "DATABASE/ROUTES/CompRouteDBRec.h"
+#include "DATABASE/SETS/UserDBSet.h"
 #include "NavDbBuilder.h"
 #include "app/MainFrame.h"
 #include "app/Resource.h"
@@ -21,14 +31,24 @@
 #include "gps/GpsPredictionResults.h"
 #include "gps/GpsRoute.h"
 #include "platform/qt/MDIChildWnd.h"
+#include "platform/qt/MultiDocTemplate.h"
 #include "settings/UserCfg.h"
 #include "support/TempDir.h"
+#include "tools/routebuild/RouteDbBuilder.h"
+#include "tools/routebuild/RouteFileSet.h"
+#include "ui/docs/CompDbView.h"
+#include "ui/docs/CompanyDBDoc.h"
+#include "ui/gps/GpsDefView.h"
+#include "ui/gps/GpsRptView.h"
+#include "ui/routes/RouteViewPage.h"
 
 namespace {
 
 constexpr double kDeg = M_PI / 180.0;
 
-class WorkArea : public AppFixture {
+// The main window's size: as large as at 1280x800, and the default on a
+// 1366x768 screen.
+class WorkArea : public AppFixture, public ::testing::WithParamInterface<QSize> {
 protected:
     void SetUp() override
     {
@@ -87,26 +107,88 @@ protected:
             << name;
     }
 
+    // Scrolled to its far corner, the window shows the end of all its view
+    // holds: the size the view asks for, its controls, and the report's
+    // drawn texts and waypoint list.
+    static void ExpectContentInSight(QMdiSubWindow& child, const char* when)
+    {
+        const std::string name = std::string(when) + ": " + child.windowTitle().toStdString();
+        QWidget* view = static_cast<CMDIChildWnd&>(child).GetView();
+        auto* scroller = qobject_cast<QScrollArea*>(child.widget());
+        ASSERT_TRUE(view && scroller) << name;
+        QRect content(QPoint(0, 0), view->sizeHint());
+        for (const QWidget* control : view->findChildren<QWidget*>(Qt::FindDirectChildrenOnly))
+            if (!control->isHidden())
+                content |= control->geometry();
+        if (auto* report = qobject_cast<CGpsRptView*>(view)) {
+            QImage image(view->size(), QImage::Format_RGB32);
+            QPainter dc(&image);
+            report->OnDraw(dc, view->size());
+            bool verdict = false;
+            for (const CGpsRptView::CDrawnText& text : report->DrawnTexts()) {
+                content |= text.box;
+                verdict = verdict || text.text == QStringLiteral("Oceanic/Remote Operation:");
+            }
+            EXPECT_TRUE(verdict) << name;
+            const QListWidget* list = report->List();
+            ASSERT_FALSE(list->isHidden()) << name;
+            EXPECT_GE(list->viewport()->height(), list->sizeHintForRow(0)) << name;
+        }
+        scroller->horizontalScrollBar()->setValue(scroller->horizontalScrollBar()->maximum());
+        scroller->verticalScrollBar()->setValue(scroller->verticalScrollBar()->maximum());
+        const QPoint corner = view->mapTo(scroller->viewport(), content.bottomRight());
+        EXPECT_TRUE(scroller->viewport()->rect().contains(corner))
+            << name << ": content " << content.width() << "x" << content.height() << ", view "
+            << view->width() << "x" << view->height() << ", corner at " << corner.x() << "," << corner.y()
+            << " in " << scroller->viewport()->width() << "x" << scroller->viewport()->height();
+        scroller->horizontalScrollBar()->setValue(0);
+        scroller->verticalScrollBar()->setValue(0);
+    }
+
+    // The application, its main window at the size under test.
+    void Start(CTestMdnApp& app)
+    {
+        ASSERT_TRUE(app.InitInstance({}));
+        for (const auto& box : boxes.Boxes())
+            ADD_FAILURE() << box.text;
+        ASSERT_TRUE(app.m_bNavDbLoaded);
+        CMainFrame& frame = *app.GetMainFrame();
+        frame.move(0, 0);
+        frame.resize(GetParam());
+        frame.activateWindow();
+        QApplication::processEvents();
+        app.pGetUserCfg()->SetCompanyDBPath(data.Path() + "/company");
+        app.pGetUserCfg()->SetPilotDBPath(data.Path() + "/pilot");
+    }
+    // Exit without saving anything.
+    void Exit(CTestMdnApp& app)
+    {
+        for (int i = 0; i < 3; ++i)
+            boxes.Answer(IDNO);
+        app.OnExit();
+        Pump();
+        app.ExitInstance();
+    }
+
     std::string navFolder = data.Path() + "/Nav Data/";
     std::string almanac = data.Path() + "/current.alm";
 };
 
 }  // namespace
 
-TEST_F(WorkArea, DocumentWindowsFitTheDefaultMainWindowThroughCascadeAndTile)
+INSTANTIATE_TEST_SUITE_P(MainWindow, WorkArea, ::testing::Values(QSize(1280, 800), QSize(1092, 614)),
+                         [](const ::testing::TestParamInfo<QSize>& size) {
+                             return std::to_string(size.param.width()) + "x" +
+                                    std::to_string(size.param.height());
+                         });
+
+TEST_P(WorkArea, DocumentWindowsFitTheDefaultMainWindowThroughCascadeAndTile)
 {
     CTestMdnApp app;
-    ASSERT_TRUE(app.InitInstance({}));
-    for (const auto& box : boxes.Boxes())
-        ADD_FAILURE() << box.text;
-    ASSERT_TRUE(app.m_bNavDbLoaded);
+    ASSERT_NO_FATAL_FAILURE(Start(app));
     CMainFrame& frame = *app.GetMainFrame();
-    frame.move(0, 0);
-    frame.resize(1280, 800);
-    QApplication::processEvents();
     QMdiArea& area = *frame.MdiArea();
-    app.pGetUserCfg()->SetCompanyDBPath(data.Path() + "/company");
-    app.pGetUserCfg()->SetPilotDBPath(data.Path() + "/pilot");
+    const std::string size = std::to_string(GetParam().width()) + "x" + std::to_string(GetParam().height());
 
     // Pilot, prediction definition and report, then the company window
     // among them, each checked as it opens.
@@ -135,12 +217,13 @@ TEST_F(WorkArea, DocumentWindowsFitTheDefaultMainWindowThroughCascadeAndTile)
         const QSize hint = child->sizeHint();
         if (hint.width() <= area.viewport()->width() && hint.height() <= area.viewport()->height())
             ExpectViewReachable(*child, "opened");
+        ExpectContentInSight(*child, "opened");
         EXPECT_GE(child->width(), std::min(hint.width(), area.viewport()->width()))
             << child->windowTitle().toStdString();
         EXPECT_GE(child->height(), std::min(hint.height(), area.viewport()->height()))
             << child->windowTitle().toStdString();
     }
-    SaveArtefact(frame.grab().toImage(), "work-area-opened.png");
+    SaveArtefact(frame.grab().toImage(), "work-area-opened-" + size + ".png");
 
     // Cascade: each window at its view's size as far as the room right of
     // and below its place allows, never a bare title bar.
@@ -153,8 +236,9 @@ TEST_F(WorkArea, DocumentWindowsFitTheDefaultMainWindowThroughCascadeAndTile)
         EXPECT_GT(child->height(), 4 * QFontMetrics(child->font()).height())
             << child->windowTitle().toStdString();
         ExpectViewReachable(*child, "cascade");
+        ExpectContentInSight(*child, "cascade");
     }
-    SaveArtefact(frame.grab().toImage(), "work-area-cascade.png");
+    SaveArtefact(frame.grab().toImage(), "work-area-cascade-" + size + ".png");
 
     // Tile: side by side, each scrolling over a view larger than its tile.
     ASSERT_TRUE(frame.ExecuteCommand(ID_WINDOW_TILE_HORZ));
@@ -163,14 +247,67 @@ TEST_F(WorkArea, DocumentWindowsFitTheDefaultMainWindowThroughCascadeAndTile)
     const QList<QMdiSubWindow*> tiles = area.subWindowList();
     for (QMdiSubWindow* child : tiles) {
         ExpectViewReachable(*child, "tile");
+        ExpectContentInSight(*child, "tile");
         for (QMdiSubWindow* other : tiles)
             EXPECT_TRUE(child == other || !child->geometry().intersects(other->geometry()));
     }
-    SaveArtefact(frame.grab().toImage(), "work-area-tile.png");
+    SaveArtefact(frame.grab().toImage(), "work-area-tile-" + size + ".png");
 
-    boxes.Answer(IDNO);
-    boxes.Answer(IDNO);
-    app.OnExit();
+    Exit(app);
+}
+
+TEST_P(WorkArea, PredictGpsAndReportComeToTheFront)
+{
+    CTestMdnApp app;
+    ASSERT_NO_FATAL_FAILURE(Start(app));
+    CMainFrame& frame = *app.GetMainFrame();
+    QMdiArea& area = *frame.MdiArea();
+    app.pGetUserCfg()->SetGpsType(1);
+    ASSERT_TRUE(frame.ExecuteCommand(ID_FILE_NEW_PILOT));
+    ASSERT_TRUE(frame.ExecuteCommand(ID_FILE_NEW_COMPANY));
     Pump();
-    app.ExitInstance();
+    ASSERT_EQ(app.GetCompanyTemplate()->GetDocumentCount(), 1);
+    auto* company = dynamic_cast<CCompanyDBDoc*>(app.GetCompanyTemplate()->GetDocuments().front());
+    ASSERT_NE(company, nullptr);
+    CRouteFileSet resolver(CUserDBSet::GetAppNavSet(), false, 2);
+    std::string error;
+    const std::unique_ptr<CCompRouteDBRec> route = BuildRoute("SEAPDX", "KSEA KPDX", resolver, error);
+    ASSERT_NE(route, nullptr) << error;
+    ASSERT_GE(company->AddRoute(*route), 0);
+    auto* view = qobject_cast<CCompDbView*>(company->GetFirstView());
+    ASSERT_NE(view, nullptr);
+    auto* page = dynamic_cast<CRouteViewPage*>(view->GetPage(0));
+    ASSERT_NE(page, nullptr);
+    page->RefreshRouteList();
+    const auto expectInFront = [&area](const QWidget* window, const char* when) {
+        EXPECT_EQ(area.activeSubWindow(), window) << when;
+        ASSERT_FALSE(area.subWindowList().isEmpty());
+        EXPECT_EQ(area.subWindowList(QMdiArea::StackingOrder).last(), window) << when;
+    };
+
+    // From the company window in front: a new definition window, then the
+    // open one taking the route again.
+    for (const char* when : {"new definition", "definition again"}) {
+        area.setActiveSubWindow(company->GetFrame());
+        page->SelectRoute(0);
+        page->GetDlgItemAs<QAbstractButton>(CRouteViewPage::IDC_PREDICT)->click();
+        Pump();
+        const auto definitions = frame.findChildren<CGpsDefView*>();
+        ASSERT_EQ(definitions.size(), 1) << when;
+        expectInFront(CMDIChildWnd::OfView(definitions[0]), when);
+    }
+    SaveArtefact(frame.grab().toImage(), "work-area-definition.png");
+
+    CGpsDefView& definition = *frame.findChildren<CGpsDefView*>().front();
+    definition.DatePicker()->setDate(QDate(2016, 2, 21));
+    definition.TimePicker()->setTime(QTime(9, 0));
+    definition.GetDlgItemAs<QAbstractButton>(CGpsDefView::IDC_REPORT)->click();
+    Pump();
+    for (const auto& box : boxes.Boxes())
+        ADD_FAILURE() << box.text;
+    const auto reports = frame.findChildren<CGpsRptView*>();
+    ASSERT_EQ(reports.size(), 1);
+    expectInFront(CMDIChildWnd::OfView(reports[0]), "report");
+
+    Exit(app);
 }

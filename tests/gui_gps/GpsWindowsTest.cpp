@@ -607,9 +607,13 @@ TEST_F(GpsWindows, ReportPagesAndUnnamedReceiver)
         for (int x = 0; x < screen.width(); ++x)
             red += (qRed(screen.pixel(x, y)) > 200 && qGreen(screen.pixel(x, y)) < 100) ? 1 : 0;
     EXPECT_GT(red, 3);
-    // A short window hides the list.
+    // A short window scrolls over the whole panel, list included; a panel
+    // that short itself hides the list.
     doc->GetFrame()->resize(500, 200);
     QApplication::processEvents();
+    EXPECT_FALSE(view->List()->isHidden());
+    EXPECT_GE(view->height(), 250);
+    view->resize(500, 200);
     EXPECT_TRUE(view->List()->isHidden());
 }
 

@@ -14,6 +14,7 @@ void PredictAlongRoute(const CGpsRoute& route);
 bool CanPredictAlongRoute();
 
 // The application installs the routine that opens the definition window
-// (CMdnApp::CreateNewGpsDefVw); an empty function removes it.
+// (CMdnApp::CreateNewGpsDefVw, run once the caller has returned); an empty
+// function removes it.
 using GpsDefinitionOpener = std::function<void(const CGpsRoute&)>;
 void SetGpsDefinitionOpener(GpsDefinitionOpener opener);

@@ -34,6 +34,8 @@ public:
     // The client size at which every label, value and waypoint line shows whole.
     QSize NeededSize() const;
     QSize sizeHint() const override { return NeededSize(); }
+    // Less would cut the verdict and the list off: the window scrolls instead.
+    QSize minimumSizeHint() const override { return NeededSize(); }
     // The document's lines without consecutive repeats.
     const std::vector<std::string>& GetLines() const { return m_lines; }
 
