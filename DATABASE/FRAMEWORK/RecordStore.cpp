@@ -268,17 +268,30 @@ void CRecordStore::ViewLazily(CLazyRecordBlock& block)
 
 void CRecordStore::Unpack() const
 {
-    const UnpackFn unpack = m_unpack;
-    m_unpack = nullptr;
-    m_bUnpacking = true;
-    try {
-        if (unpack)
-            unpack(m_ctx);
-    } catch (...) {
+    // The step is kept until it succeeds, so that a reading that throws
+    // leaves the next one to try again; a reading within it does not start
+    // it again.
+    if (m_unpack && !m_bUnpacking) {
+        const std::size_t listed = m_list.size();
+        m_bUnpacking = true;
+        try {
+            m_unpack(m_ctx);
+        } catch (...) {
+            m_bUnpacking = false;
+            // What it listed leaves the list again (those of its blocks
+            // stay with the blocks).
+            if (m_state == State::kPacked)
+                while (m_list.size() > listed) {
+                    Dispose(m_list.back(), m_slots.empty() ? Slot::kInBlock : m_slots.back());
+                    m_list.pop_back();
+                    if (!m_slots.empty())
+                        m_slots.pop_back();
+                }
+            throw;
+        }
         m_bUnpacking = false;
-        throw;
+        m_unpack = nullptr;
     }
-    m_bUnpacking = false;
     if (m_state == State::kPacked) {
         // The unpack step filled the list.
         if (m_list.size() != m_count)

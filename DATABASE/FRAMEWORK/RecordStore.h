@@ -86,7 +86,8 @@ private:
 // throws leaves the list, the kinds and the version as they were (records
 // made on the way stay made, as a reading would have left them). An index
 // whose making throws is not kept; a chunk whose making throws is left
-// unmade, none of its records built.
+// unmade, none of its records built; an unpack step that throws leaves the
+// records packed, nothing of it listed, and runs again at the next reading.
 //
 // The records are always in exactly one of five states:
 //   kPacked      only the records' stored bytes are held; none is made;

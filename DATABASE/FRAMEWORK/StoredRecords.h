@@ -107,21 +107,36 @@ public:
                 f(i, RecordPosition(i));
             return;
         }
-        // Both fields from one 8-byte read where they lie within 8 bytes
-        // of a record (every layout in use), else three bytes each.
-        const unsigned char* rec = m_bytes;
-        const std::size_t stride = m_length * step;
-        if (m_window != kNoWindow) {
-            for (std::size_t i = 0; i < m_count; i += step, rec += stride)
-                f(i, WindowPosition(rec));
-        } else {
-            for (std::size_t i = 0; i < m_count; i += step, rec += stride)
-                f(i, BytePosition(rec));
-        }
+        WalkPositions(m_bytes, m_count, step, f);
+    }
+    // f(k, position) for the count records of this length and layout
+    // stored one after another from run, elsewhere in the bytes this view
+    // reads (a view that reads none calls nothing): one view for the runs
+    // of records between other data.
+    template <class F>
+    void ForEachPositionIn(const unsigned char* run, std::size_t count, F&& f) const
+    {
+        if (m_bytes)
+            WalkPositions(run, count, 1, f);
     }
 
 private:
     static constexpr std::size_t kNoWindow = SIZE_MAX;
+
+    template <class F>
+    void WalkPositions(const unsigned char* rec, std::size_t count, std::size_t step, F& f) const
+    {
+        // Both fields from one 8-byte read where they lie within 8 bytes
+        // of a record (every layout in use), else three bytes each.
+        const std::size_t stride = m_length * step;
+        if (m_window != kNoWindow) {
+            for (std::size_t i = 0; i < count; i += step, rec += stride)
+                f(i, WindowPosition(rec));
+        } else {
+            for (std::size_t i = 0; i < count; i += step, rec += stride)
+                f(i, BytePosition(rec));
+        }
+    }
 
     const unsigned char* Record(std::size_t i) const { return m_bytes + i * m_length; }
     CStoredPosition PositionAt(const unsigned char* rec) const

@@ -191,9 +191,11 @@ void CJeppRunwayDB::LoadLists(CArchive& ar, FileProgressFn progress, int* cancel
         const bool seeded = Store().Seed(kAirportTypes, AirportTypes{std::move(types)});
         MDN_ASSERT(kSrc, seeded);
     };
+    // The runways' positions through one view of the kept bytes.
+    const CRunwayDescriptor::CPositionCheck positions(kept, static_cast<std::size_t>(dataBytes));
     for (int i = 0; i < count; ++i) {
         const unsigned char* list = kept;
-        const int runways = CRunwayPDR::CheckKept(kept, keptEnd, m_nListHeaderLength);
+        const int runways = CRunwayPDR::CheckKept(kept, keptEnd, m_nListHeaderLength, positions);
         if (list[2] != lastType) [[unlikely]] {
             lastType = list[2];
             NoteType(types, list[2]);

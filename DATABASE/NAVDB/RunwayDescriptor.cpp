@@ -1,6 +1,5 @@
 #include "DATABASE/NAVDB/RunwayDescriptor.h"
 
-#include <algorithm>
 #include <cstdio>
 
 #include "DATABASE/COMMON/RouteElListRec.h"
@@ -36,23 +35,17 @@ void CRunwayDescriptor::Copy(const CRunwayDescriptor& other)
     m_nLength = other.m_nLength;
 }
 
-void CRunwayDescriptor::CheckPositions(const unsigned char* b, int count)
+CRunwayDescriptor::CPositionCheck::CPositionCheck(const unsigned char* bytes, std::size_t size)
+    : m_runways(bytes, size / kLength, kLength, &kStoredLayout)
 {
-    // The valid ranges once, the stored values compared in place.
-    struct CRanges {
-        std::int32_t latLow = 0, latHigh = 0, lonLow = 0, lonHigh = 0;
-        CRanges()
-        {
-            CDbLatLon::LatitudeValues(latLow, latHigh);
-            CDbLatLon::LongitudeValues(lonLow, lonHigh);
-        }
-    };
-    static const CRanges r;
-    CStoredRecords(b, static_cast<std::size_t>(std::max(count, 0)), kLength, &kStoredLayout)
-        .ForEachPosition([](std::size_t, CStoredPosition p) {
-            MDN_ASSERT(kSrc, p.lat >= r.latLow && p.lat <= r.latHigh);
-            MDN_ASSERT(kSrc, p.lon >= r.lonLow && p.lon <= r.lonHigh);
-        });
+    CDbLatLon::LatitudeValues(m_latLow, m_latHigh);
+    CDbLatLon::LongitudeValues(m_lonLow, m_lonHigh);
+}
+
+void CRunwayDescriptor::CPositionCheck::Fail(CStoredPosition p) const
+{
+    MDN_ASSERT(kSrc, p.lat >= m_latLow && p.lat <= m_latHigh);
+    MDN_ASSERT(kSrc, p.lon >= m_lonLow && p.lon <= m_lonHigh);
 }
 
 void CRunwayDescriptor::CheckPosition(const unsigned char* b)

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
 
@@ -56,8 +57,30 @@ public:
     void Unpack(const unsigned char* b, bool checkPosition = true);
     // The position assertions of Unpack on a record's bytes.
     static void CheckPosition(const unsigned char* b);
-    // The same for count runways stored one after another from b.
-    static void CheckPositions(const unsigned char* b, int count);
+    // The same on the runways of a member's stored lists, list after list:
+    // one view of the bytes and the valid ranges, made once for the member.
+    class CPositionCheck {
+    public:
+        CPositionCheck(const unsigned char* bytes, std::size_t size);
+        // The count runways stored one after another from b, within the bytes.
+        void Check(const unsigned char* b, int count) const
+        {
+            const std::size_t n = count > 0 ? static_cast<std::size_t>(count) : 0;
+            m_runways.ForEachPositionIn(b, n, [this](std::size_t, CStoredPosition p) {
+                const bool in =
+                    p.lat >= m_latLow && p.lat <= m_latHigh && p.lon >= m_lonLow && p.lon <= m_lonHigh;
+                if (!in) [[unlikely]]
+                    Fail(p);
+            });
+        }
+
+    private:
+        // The assertions, out of the way.
+        [[gnu::cold, gnu::noinline]] void Fail(CStoredPosition p) const;
+
+        CStoredRecords m_runways;
+        std::int32_t m_latLow = 0, m_latHigh = 0, m_lonLow = 0, m_lonHigh = 0;
+    };
     void Pack(unsigned char* b);
 
     std::uint8_t GetDesignatorCode() const { return m_nDesignator; }

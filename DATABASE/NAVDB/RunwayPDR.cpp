@@ -66,7 +66,8 @@ bool RunwayListLength(int length, int header)
 }
 }  // namespace
 
-int CRunwayPDR::CheckKept(const unsigned char*& bytes, const unsigned char* end, int h)
+int CRunwayPDR::CheckKept(const unsigned char*& bytes, const unsigned char* end, int h,
+                          const CRunwayDescriptor::CPositionCheck& positions)
 {
     // The checks of reading a list (ReadHeader, then the runways), on the bytes.
     if (end - bytes < h)
@@ -80,7 +81,7 @@ int CRunwayPDR::CheckKept(const unsigned char*& bytes, const unsigned char* end,
     const std::size_t size = static_cast<std::size_t>(length);
     if (static_cast<std::size_t>(end - bytes) < size)
         throw CArchiveException(CArchiveException::endOfFile);
-    CRunwayDescriptor::CheckPositions(bytes + h, count);
+    positions.Check(bytes + h, count);
     bytes += size;
     return count;
 }

@@ -31,10 +31,12 @@ public:
     // length does). The list refers to them there until it is changed.
     void ReadInto(CArchive& ar, TRecordBlock<CRunwayDescriptor>& room);
     // Checks the list stored at bytes (header of h bytes, then runways) as
-    // Serialize does when it reads one, with the same failures, and moves
-    // bytes past it; a list passing end raises CArchiveException. The
-    // number of runways.
-    static int CheckKept(const unsigned char*& bytes, const unsigned char* end, int h);
+    // Serialize does when it reads one, with the same failures (the
+    // runways' positions through positions, made for the bytes the list
+    // lies in), and moves bytes past it; a list passing end raises
+    // CArchiveException. The number of runways.
+    static int CheckKept(const unsigned char*& bytes, const unsigned char* end, int h,
+                         const CRunwayDescriptor::CPositionCheck& positions);
     // The list from bytes CheckKept checked with a header of headerLength
     // bytes, its runways built in place at room (room for all of them,
     // freed by its owner); returns where the next list starts.

@@ -138,3 +138,103 @@ TEST(RecordStoreAlloc, EveryChangeAllOrNothing)
         EXPECT_TRUE(done);
     }
 }
+
+namespace {
+// A loader's unpack step over stored bytes 0, 1, 2, ...: how it makes the records.
+enum class Step { kLazily, kBlockViewed, kBlockListed, kOwnedListed };
+
+struct CPackedLoader {
+    CRecordStore store;
+    Step step;
+
+    CPackedLoader(Step how, std::size_t count) : step(how)
+    {
+        std::shared_ptr<unsigned char> bytes(new unsigned char[count],
+                                             std::default_delete<unsigned char[]>());
+        for (std::size_t i = 0; i < count; ++i)
+            bytes.get()[i] = static_cast<unsigned char>(i);
+        store.Pack(bytes, count, 1, &Unpack, this);
+    }
+    static void Unpack(void* ctx)
+    {
+        auto& self = *static_cast<CPackedLoader*>(ctx);
+        CRecordStore& store = self.store;
+        const std::size_t count = store.Size();
+        const unsigned char* bytes = store.Bytes();
+        if (self.step == Step::kLazily) {
+            store.ViewLazily<CCountedRec>(
+                count, [bytes](CCountedRec& rec, std::size_t i) { rec.m_value = bytes[i]; }, 1);
+            return;
+        }
+        if (self.step == Step::kOwnedListed) {
+            CRecordChange list = store.Fill();
+            for (std::size_t i = 0; i < count; ++i)
+                list.Append(std::make_unique<CCountedRec>(bytes[i]));
+            return;
+        }
+        TRecordBlock<CCountedRec>& block = store.NewBlock<CCountedRec>(count);
+        for (std::size_t i = 0; i < count; ++i)
+            block.Emplace().m_value = bytes[i];
+        if (self.step == Step::kBlockViewed) {
+            store.ViewBlock(block);
+            return;
+        }
+        CRecordChange list = store.Fill();
+        for (std::size_t i = 0; i < count; ++i)
+            list.AppendFromBlock(block.Data()[i]);
+    }
+    std::vector<int> Values() const
+    {
+        std::vector<int> values;
+        for (const CBaseDBRec* rec : store.All())
+            values.push_back(static_cast<const CCountedRec*>(rec)->m_value);
+        return values;
+    }
+};
+}  // namespace
+
+// A first reading of packed records that meets an allocation failure at any
+// point of the unpack step throws it and leaves the records readable: the
+// next reading makes every record, each listed once.
+TEST(RecordStoreAlloc, FailedFirstReadingLeavesRecordsReadable)
+{
+    const struct {
+        const char* name;
+        Step step;
+    } cases[] = {
+        {"made lazily", Step::kLazily},
+        {"made into a block, viewed", Step::kBlockViewed},
+        {"made into a block, listed", Step::kBlockListed},
+        {"made owned, listed", Step::kOwnedListed},
+    };
+    constexpr std::size_t kCount = 5;
+    const std::vector<int> expected{0, 1, 2, 3, 4};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        for (const bool whole : {false, true}) {
+            SCOPED_TRACE(whole ? "first reading: all records" : "first reading: record 3");
+            bool done = false;
+            for (long failAt = 0; !done && failAt < 50; ++failAt) {
+                SCOPED_TRACE(failAt);
+                {
+                    CPackedLoader loader(c.step, kCount);
+                    g_failIn = failAt;
+                    try {
+                        if (whole)
+                            static_cast<void>(loader.store.All());
+                        else
+                            static_cast<void>(loader.store.At(3));
+                        done = true;
+                    } catch (const std::bad_alloc&) {
+                    }
+                    g_failIn = -1;
+                    std::vector<int> values;
+                    EXPECT_NO_THROW(values = loader.Values()) << loader.store;
+                    EXPECT_EQ(values, expected);
+                }
+                EXPECT_EQ(CCountedRec::s_alive, 0);
+            }
+            EXPECT_TRUE(done);
+        }
+    }
+}

@@ -1,4 +1,5 @@
 #include <gtest/gtest.h>
+#include <utility>
 
 #include "DATABASE/COMMON/AirportDB.h"
 #include "DATABASE/FRAMEWORK/DatabaseSet.h"
@@ -351,6 +352,37 @@ TEST_F(RunwayFiles, DamagedFilesLoadEmpty)
         held.SetSystemType(0);
         EXPECT_EQ(held.LoadOpenFile(mem, nullptr, nullptr, nullptr, nullptr), c.status) << c.what;
         EXPECT_EQ(held.GetRecordCount(), 0) << c.what;
+    }
+}
+
+// A load checks each list's runways where they lie in the file: a latitude
+// out of range is reported once wherever it is, and the lists still load.
+TEST_F(RunwayFiles, RunwayLatitudesOutOfRangeReportedAtLoad)
+{
+    const struct {
+        const char* what;
+        std::vector<std::pair<int, int>> bad;  // (list, runway)
+    } cases[] = {
+        {"none", {}},
+        {"first runway of the first list", {{0, 0}}},
+        {"last runway of the last list", {{3, 1}}},
+        {"one in each of the lists after the empty one", {{2, 0}, {3, 0}}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        CJeppRunwayDB db;
+        db.SetSystemType(2);
+        db.SetDBType(kRunwayType);
+        Fill(db, lists);
+        for (const auto& [list, runway] : c.bad)
+            db.GetRunwayList(list)->GetRunway(runway)->SetLatitude(CDbLatLon(95 * kDeg));
+        const std::string path = Save(db);
+        CJeppRunwayDB back;
+        back.SetSystemType(2);
+        CCapturedErrLog log(1);
+        ASSERT_EQ(back.LoadFile(path, nullptr, nullptr, nullptr, nullptr), 0);
+        EXPECT_EQ(log.Assertions(), static_cast<int>(c.bad.size()));
+        EXPECT_EQ(back.GetRecordCount(), 4);
     }
 }
 
