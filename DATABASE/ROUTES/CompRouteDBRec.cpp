@@ -112,13 +112,6 @@ int CCompRouteDBRec::AppendElement(CRouteRefDBRec* element)
     return GetElementCount() - 1;
 }
 
-void CCompRouteDBRec::ReleaseElements()
-{
-    for (auto& element : m_elements)
-        static_cast<void>(element.release());
-    m_elements.clear();
-}
-
 void CCompRouteDBRec::InsertAt(int index, std::unique_ptr<CRouteRefDBRec> element)
 {
     index = std::clamp(index, 0, GetElementCount());

@@ -75,8 +75,6 @@ public:
     void ReserveElements(int count);
     // Takes an element over (linking from storage); its index.
     int AppendElement(CRouteRefDBRec* element);
-    // Lets every element go without deleting it (the caller owns them).
-    void ReleaseElements();
     std::uint8_t GetStoredCount() const { return m_nStoredCount; }
     void SetStoredCount(std::uint8_t count) { m_nStoredCount = count; }
 

@@ -71,11 +71,13 @@ std::size_t Digits(const std::string& text, std::size_t pos)
 }
 
 // A decimal number from text[pos] (leading blanks skipped): an optional
-// sign, digits with an optional decimal point, an optional exponent. It
-// must end at a blank, a comma or the end of the line; end receives the
-// position after it. False when no finite number of that form stands
-// there (no hexadecimal, "inf" or "nan").
-bool ReadNumber(const std::string& text, std::size_t pos, double& value, std::size_t& end)
+// sign, digits with an optional decimal point, an optional exponent. end
+// receives the position after it. None when no finite number of that form
+// stands there (no hexadecimal, "inf" or "nan"); textAfter when one does
+// but is not followed by a blank, a comma or the end of the line.
+enum class NumberRead { ok, none, textAfter };
+
+NumberRead ReadNumber(const std::string& text, std::size_t pos, double& value, std::size_t& end)
 {
     const std::size_t start = SkipBlanks(text, pos);
     std::size_t at = start;
@@ -89,24 +91,23 @@ bool ReadNumber(const std::string& text, std::size_t pos, double& value, std::si
         at += 1 + fraction;
     }
     if (digits == 0)
-        return false;
+        return NumberRead::none;
     if (at < text.size() && (text[at] == 'e' || text[at] == 'E')) {
         std::size_t exp = at + 1;
         if (exp < text.size() && (text[exp] == '+' || text[exp] == '-'))
             ++exp;
-        const std::size_t expDigits = Digits(text, exp);
-        if (expDigits == 0)
-            return false;
-        at = exp + expDigits;
+        // No exponent digits: the number ends before the 'e'.
+        if (const std::size_t expDigits = Digits(text, exp); expDigits > 0)
+            at = exp + expDigits;
     }
-    if (at < text.size() && text[at] != ' ' && text[at] != '\t' && text[at] != ',')
-        return false;
     const std::string number = text.substr(start, at - start);
     value = StrToDouble(number.c_str(), nullptr);
     if (!std::isfinite(value))
-        return false;
+        return NumberRead::none;
     end = at;
-    return true;
+    if (at < text.size() && text[at] != ' ' && text[at] != '\t' && text[at] != ',')
+        return NumberRead::textAfter;
+    return NumberRead::ok;
 }
 
 std::string TrimBlanks(const std::string& text)
@@ -133,6 +134,16 @@ bool ReadImportLine(std::istream& in, std::string& line, std::size_t maxLength, 
     if (!buf || !in.good())
         return false;
     bool any = false;
+    // Carriage returns read and not yet kept: those right before the line
+    // feed (or the end) belong to the line end, however many (a file
+    // converted twice), and do not count against the length.
+    std::size_t returns = 0;
+    const auto keep = [&](char c) {
+        if (line.size() < maxLength)
+            line.push_back(c);
+        else
+            tooLong = true;
+    };
     for (;;) {
         const int c = buf->sbumpc();
         if (c == std::char_traits<char>::eof()) {
@@ -142,17 +153,13 @@ bool ReadImportLine(std::istream& in, std::string& line, std::size_t maxLength, 
         any = true;
         if (c == '\n')
             break;
-        // Text mode: a carriage return before the line feed (or at the end)
-        // is no character, and does not count against the length.
         if (c == '\r') {
-            const int next = buf->sgetc();
-            if (next == '\n' || next == std::char_traits<char>::eof())
-                continue;
+            ++returns;
+            continue;
         }
-        if (line.size() < maxLength)
-            line.push_back(static_cast<char>(c));
-        else
-            tooLong = true;
+        for (; returns > 0; --returns)
+            keep('\r');
+        keep(static_cast<char>(c));
     }
     return any;
 }
@@ -252,7 +259,7 @@ CRouteImportResult ImportRoutesFile(const std::string& path, CUserDBSet& set)
 bool ParseWaypointLine(const std::string& line, std::string& name, double& latDegrees, double& lonDegrees,
                        std::string* why)
 {
-    const auto fail = [why](const char* text) {
+    const auto fail = [why](const std::string& text) {
         if (why)
             *why = text;
         return false;
@@ -274,14 +281,24 @@ bool ParseWaypointLine(const std::string& line, std::string& name, double& latDe
         if (!IsIdentChar(c))
             return fail("name holds a character a waypoint name cannot");
     }
+    // A number and what stands right after it up to a blank or comma.
     std::size_t end = 0;
-    if (!ReadNumber(line, comma + 1, latDegrees, end))
-        return fail("latitude is not a number");
+    const auto number = [&](std::size_t from, double& value, const std::string& field) {
+        const NumberRead read = ReadNumber(line, from, value, end);
+        if (read == NumberRead::ok)
+            return true;
+        if (read == NumberRead::none)
+            return fail(field + " is not a number");
+        const std::size_t stop = line.find_first_of(" \t,", end);
+        return fail(field + " has text after the number: " + line.substr(end, stop - end));
+    };
+    if (!number(comma + 1, latDegrees, "latitude"))
+        return false;
     end = SkipBlanks(line, end);
     if (end >= line.size() || line[end] != ',')
         return fail("no comma after the latitude");
-    if (!ReadNumber(line, end + 1, lonDegrees, end))
-        return fail("longitude is not a number");
+    if (!number(end + 1, lonDegrees, "longitude"))
+        return false;
     if (latDegrees < -90.0 || latDegrees > 90.0)
         return fail("latitude out of range (-90 to 90)");
     if (lonDegrees < -180.0 || lonDegrees > 180.0)

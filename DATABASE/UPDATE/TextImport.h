@@ -11,8 +11,8 @@ class CUserDBSet;
 // line by line, never trust it (every line bounded, every number checked)
 // and end with exactly one summary message (MdnMessageBox).
 
-// Reads one line of a text file: up to a line feed, a carriage return
-// before it (or at the end) dropped before the length counts. At most
+// Reads one line of a text file: up to a line feed, the carriage returns
+// right before it (or at the end) dropped before the length counts. At most
 // maxLength characters are kept; tooLong tells
 // that more followed (they are read and dropped). False at the end of the
 // stream with nothing read.
@@ -58,9 +58,10 @@ struct CWaypointImportResult {
 // decimal point and an optional exponent, ending at a blank, a comma or the
 // end of the line. False when the line is not a waypoint: no comma after
 // the name (none at all, or words apart before the first comma), no name
-// or one of more than 5 characters, a number that cannot be read, no comma
-// after the latitude, a value out of range (-90..90, -180..180 inclusive);
-// why (when given) then says which.
+// or one of more than 5 characters, a number that cannot be read or one
+// with text right after it, no comma after the latitude, a value out of
+// range (-90..90, -180..180 inclusive); why (when given) then says which
+// ("longitude has text after the number: W").
 // The summary ends with the lines that were no waypoint, a line each:
 // "\n2 lines skipped:\nline 2: name too long\nline 5: latitude out of
 // range (-90 to 90)" (the first ten, then "and N more.").

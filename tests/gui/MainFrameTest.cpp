@@ -11,6 +11,7 @@
 #include <QUrl>
 #include <algorithm>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -63,6 +64,12 @@ protected:
         return items;
     }
 };
+
+std::string ManualText()
+{
+    std::ifstream in(MDN_MANUAL_DIR "/MDN_25_8_Users_Manual.html");
+    return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+}
 }  // namespace
 
 // The manual's table of commands holds every item of every menu the
@@ -81,8 +88,7 @@ TEST_F(MainFrameFixture, ManualListsTheItemsOfEveryMenu)
                 if (item.text)
                     program.insert(plain(popup.text) + " / " + plain(item.text));
 
-    std::ifstream in(MDN_MANUAL_DIR "/MDN_25_8_Users_Manual.html");
-    const std::string html((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    const std::string html = ManualText();
     ASSERT_FALSE(html.empty());
     std::set<std::string> manual;
     std::string menu;
@@ -101,6 +107,43 @@ TEST_F(MainFrameFixture, ManualListsTheItemsOfEveryMenu)
         EXPECT_TRUE(manual.count(item)) << "not in the manual: " << item;
     for (const std::string& item : manual)
         EXPECT_TRUE(program.count(item)) << "in no menu of the program: " << item;
+}
+
+// The manual's keyboard table names every shortcut the menus show: the
+// keys of their commands and a key written after an item's text.
+TEST_F(MainFrameFixture, ManualKeyboardTableHoldsEveryMenuShortcut)
+{
+    std::set<std::string> shown;
+    std::function<void(const std::vector<CMenuItemTemplate>&)> collect =
+        [&](const std::vector<CMenuItemTemplate>& items) {
+            for (const CMenuItemTemplate& item : items) {
+                if (!item.items.empty()) {
+                    collect(item.items);
+                } else if (item.text) {
+                    for (const QKeySequence& key : frame.Command(item.id)->shortcuts())
+                        shown.insert(key.toString(QKeySequence::PortableText).toStdString());
+                    if (const char* tab = std::strchr(item.text, '\t'))
+                        shown.insert(tab + 1);
+                }
+            }
+        };
+    for (const auto& [id, menu] : frame.GetMenus())
+        for (const CMenuItemTemplate& popup : menu.popups)
+            collect(popup.items);
+    EXPECT_TRUE(shown.count("Ctrl+N"));  // the table's keys are read as the menus show them
+
+    const std::string html = ManualText();
+    const std::size_t start = html.find("id=\"keys\"");
+    ASSERT_NE(start, std::string::npos);
+    const std::size_t end = html.find("</table>", start);
+    std::set<std::string> listed;
+    const std::string open = "<kbd>", close = "</kbd>";
+    for (std::size_t at = html.find(open, start); at < end; at = html.find(open, at + 1)) {
+        const std::size_t from = at + open.size();
+        listed.insert(html.substr(from, html.find(close, from) - from));
+    }
+    for (const std::string& key : shown)
+        EXPECT_TRUE(listed.count(key)) << "not in the manual's keyboard table: " << key;
 }
 
 // A command has one name in every menu that holds it (the manual names it

@@ -324,22 +324,29 @@ TEST_F(DocsTest, OpenRefusals)
     UseSystemType(0);
     const std::string empty = m_dir.File("empty");
     std::filesystem::create_directories(empty);
+    // Both kinds refuse alike: the same icon and help for the same reason.
     struct Case {
         std::string folder;
-        std::string text;
+        std::string company, pilot;
+        unsigned helpId;
     };
-    for (const Case& c : {Case{m_dir.File("missing"), "The selected path is not valid"},
-                          Case{empty, "MDN was unable to find a Company Database"}}) {
+    for (const Case& c : {Case{m_dir.File("missing"), "The selected path is not valid",
+                               "The selected path is not valid", 4107},
+                          Case{empty, "MDN was unable to find a Company Database",
+                               "MDN was unable to find a Pilot database.", 4113}}) {
         m_boxes.Clear();
         EXPECT_FALSE(m_commands.OpenCompanyDatabase(c.folder));
-        ASSERT_EQ(m_boxes.Boxes().size(), 1u) << c.folder;
-        EXPECT_EQ(m_boxes.Boxes()[0].text, c.text);
+        EXPECT_FALSE(m_commands.OpenPilotDatabase(c.folder));
+        ASSERT_EQ(m_boxes.Boxes().size(), 2u) << c.folder;
+        EXPECT_EQ(m_boxes.Boxes()[0].text, c.company);
+        EXPECT_EQ(m_boxes.Boxes()[1].text, c.pilot);
+        for (const auto& box : m_boxes.Boxes()) {
+            EXPECT_EQ(box.flags, MB_OK | MB_ICONERROR) << box.text;
+            EXPECT_EQ(box.helpId, c.helpId) << box.text;
+        }
         EXPECT_EQ(GetCompanyDocument(), nullptr);
+        EXPECT_EQ(GetPilotDocument(), nullptr);
     }
-    m_boxes.Clear();
-    EXPECT_FALSE(m_commands.OpenPilotDatabase(empty));
-    ASSERT_EQ(m_boxes.Boxes().size(), 1u);
-    EXPECT_EQ(m_boxes.Boxes()[0].text, "MDN was unable to find a Pilot database.");
 
     // A folder a failed save left without its set: the refusal says where
     // the previous files are kept.

@@ -1,5 +1,6 @@
 #include <QApplication>
 #include <QRadioButton>
+#include <QTest>
 #include <QTimer>
 #include <filesystem>
 #include <functional>
@@ -51,6 +52,23 @@ TEST_F(WizardPages, IntroTakesTheStoredVersionAndStoresTheChoice)
     EXPECT_GE(intro.width(), intro.Units().ToPixelsX(270) - 1);
     EXPECT_GE(intro.height(), intro.Units().ToPixelsY(200) - 1);
     SaveArtefact(sheet.grab().toImage(), "setup-wizard-intro.png");
+}
+
+// Escape in a page cancels the wizard; it does not close the page alone.
+TEST_F(WizardPages, EscapeInAPageCancelsTheWizard)
+{
+    CUserCfg cfg;
+    CSetupIntroPage intro(&cfg);
+    CPropertySheet sheet("MDN Setup Wizard");
+    sheet.AddPage(&intro);
+    sheet.show();
+    QWidget* version = intro.GetDlgItem(CSetupIntroPage::IDC_TYPE1);
+    QTest::mouseClick(version, Qt::LeftButton, {}, QPoint(5, version->height() / 2));
+    ASSERT_EQ(sheet.focusWidget(), version);
+    QTest::keyClick(version, Qt::Key_Escape);
+    EXPECT_FALSE(sheet.isVisible());
+    EXPECT_EQ(sheet.result(), QDialog::Rejected);
+    EXPECT_FALSE(intro.isHidden());
 }
 
 TEST(SetupLoadPage, KnownFoldersMatchWhateverTheLetterCase)
@@ -244,6 +262,66 @@ TEST_F(SetupWizardApp, FirstStartInstallsTwoDisksAndLoadsThem)
     }
     // The next start loads it without the wizard.
     ExpectNextStartSkipsTheWizard();
+}
+
+// Enter presses Next, and Finish on the last page, wherever a mouse click
+// on Back or Next left the focus.
+TEST_F(SetupWizardApp, EnterPressesNextAndOnTheLastPageFinish)
+{
+    const std::string disk = dist.Disk("disk", 0x11, std::string(kAirports) + kNavaids);
+    bool finished = false;
+    WhenWizardUp([&](CPropertySheet& sheet) {
+        const auto click = [&](QWizard::WizardButton which) {
+            QTest::mouseClick(sheet.button(which), Qt::LeftButton);
+        };
+        const auto enter = [&] {
+            QWidget* focus = sheet.focusWidget() ? sheet.focusWidget() : &sheet;
+            QTest::keyClick(focus, Qt::Key_Return);
+        };
+        // The focus in the page, on the version chosen.
+        QWidget* version = sheet.GetActivePage()->GetDlgItem(CSetupIntroPage::IDC_TYPE1);
+        QTest::mouseClick(version, Qt::LeftButton, {}, QPoint(5, version->height() / 2));
+        EXPECT_EQ(sheet.focusWidget(), version);
+        // Each step: the buttons clicked, then Enter; the page it leads to
+        // (-1: the wizard finished).
+        const struct {
+            const char* step;
+            std::vector<QWizard::WizardButton> clicks;
+            int pageAfterEnter;
+        } steps[] = {
+            {"intro", {}, 1},
+            {"receiver after Back and Next", {QWizard::BackButton, QWizard::NextButton}, 2},
+            {"receiver after Back", {QWizard::BackButton}, 2},
+            {"installation after Back and Next", {QWizard::BackButton, QWizard::NextButton}, -1},
+        };
+        for (const auto& s : steps) {
+            SCOPED_TRACE(s.step);
+            for (const QWizard::WizardButton which : s.clicks)
+                click(which);
+            if (s.pageAfterEnter < 0)
+                sheet.GetActivePage()->SetDlgItemPath(CSetupLoadJepPage::IDC_SOURCE, disk);
+            enter();
+            if (s.pageAfterEnter < 0) {
+                finished = QApplication::activeModalWidget() != &sheet;
+                if (!finished)
+                    sheet.PressButton(QWizard::CancelButton);
+                return;
+            }
+            if (sheet.GetActivePage() != sheet.GetPage(s.pageAfterEnter)) {
+                ADD_FAILURE() << "Enter did not lead to page " << s.pageAfterEnter;
+                sheet.PressButton(QWizard::CancelButton);
+                return;
+            }
+        }
+    });
+    CTestMdnApp app;
+    app.m_bRunWizard = true;
+    ASSERT_TRUE(app.InitInstance({}));
+    for (const auto& box : boxes.Boxes())
+        ADD_FAILURE() << box.text;
+    EXPECT_TRUE(finished);
+    EXPECT_TRUE(app.m_bNavDbLoaded);
+    Exit(app);
 }
 
 // A close of the main window during the first-start wizard (its close

@@ -321,15 +321,21 @@ TEST(WaypointLine, Fields)
         // Numbers: an optional sign, digits with an optional point and exponent.
         {"ZZ,+.5,-3.E1", nullptr, "ZZ", 0.5, -30.0},
         {"ZZ, 45. ,-0", nullptr, "ZZ", 45.0, 0.0},
-        {"ZZ,0x10,5", "latitude is not a number", "", 0, 0},
-        {"ZZ,5,0x10", "longitude is not a number", "", 0, 0},
-        {"ZZ,1e,5", "latitude is not a number", "", 0, 0},
+        {"ZZ,0x10,5", "latitude has text after the number: x10", "", 0, 0},
+        {"ZZ,5,0x10", "longitude has text after the number: x10", "", 0, 0},
+        {"ZZ,1e,5", "latitude has text after the number: e", "", 0, 0},
         {"ZZ,.,5", "latitude is not a number", "", 0, 0},
         {"ZZ,+-1,5", "latitude is not a number", "", 0, 0},
         {"ZZ,1e999,5", "latitude is not a number", "", 0, 0},
         {"ZZ,5,infinity", "longitude is not a number", "", 0, 0},
-        {"ZZ,5,10W", "longitude is not a number", "", 0, 0},
         {"ZZ,5,10 W", nullptr, "ZZ", 5.0, 10.0},
+        // A number with text right after it: the reason names the text.
+        {"SIB01,47.000,-120.000W", "longitude has text after the number: W", "", 0, 0},
+        {"SIB01,47.000,-120.000W rest", "longitude has text after the number: W", "", 0, 0},
+        {"SIB01,47.000N,-120.000W", "latitude has text after the number: N", "", 0, 0},
+        {"SIB01, 47.5deg ,1", "latitude has text after the number: deg", "", 0, 0},
+        {"ZZ,1,2.5.1", "longitude has text after the number: .1", "", 0, 0},
+        {"ZZ,1,2e+", "longitude has text after the number: e+", "", 0, 0},
     };
     for (const auto& c : cases) {
         std::string name, why;
@@ -408,6 +414,8 @@ TEST_F(TextImport, WaypointSummaries)
          "after the name\nline 11: no comma after the name\nline 12: no comma after the name\nand 2 more."},
         {"BBB,1,2\nDDD,1,2\n", "2 duplicate waypoints skipped. No waypoint added."},
         {"W1,1,2\nW2,1,2\n", "2 waypoints added."},
+        // A file of CR LF lines converted once more: CR CR LF.
+        {"W1,1,2\r\r\nW2,1,2\r\r\nW3,1,2\r\r", "3 waypoints added."},
         {"W1,1,2\nx\n", "1 waypoints added.\n1 line skipped:\nline 2: no comma after the name"},
         // Each line with its own reason.
         {"W1,91,2\nW2,1,-181\nLONGER,1,2\nW4,1,2\n",
@@ -431,6 +439,7 @@ TEST_F(TextImport, WaypointSummaries)
         {1100, "\n", "1 waypoints added.\n1 line skipped:\nline 1: line longer than 1023 characters"},
         {1024, "\r\n", "1 waypoints added.\n1 line skipped:\nline 1: line longer than 1023 characters"},
         {1023, "\r\n", "2 waypoints added."},
+        {1023, "\r\r\n", "2 waypoints added."},
         {1023, "\n", "2 waypoints added."},
     };
     for (const auto& l : lengths) {
@@ -493,6 +502,27 @@ TEST(ImportLine, BoundedLines)
     ASSERT_TRUE(ReadImportLine(in, line, 255, tooLong));
     EXPECT_EQ(line, "last");
     EXPECT_FALSE(ReadImportLine(in, line, 255, tooLong));
+
+    // Every carriage return right before the line end belongs to it; one
+    // inside a line stays.
+    const struct {
+        const char* text;
+        std::vector<std::string> lines;
+    } ends[] = {
+        {"a\r\r\nb\r\r\r\nc", {"a", "b", "c"}},
+        {"a\r\r", {"a"}},
+        {"a\rb\r\n\r\n", {"a\rb", ""}},
+        {"\r\r\r", {""}},
+    };
+    for (const auto& e : ends) {
+        std::istringstream lines(e.text);
+        std::vector<std::string> read;
+        while (ReadImportLine(lines, line, 3, tooLong)) {
+            EXPECT_FALSE(tooLong) << e.text;
+            read.push_back(line);
+        }
+        EXPECT_EQ(read, e.lines) << e.text;
+    }
 }
 
 // Random, truncated, very long and high-byte lines: nothing crashes, every

@@ -54,6 +54,12 @@ bool RequireNav()
     return host && host->RequireNavDatabase();
 }
 
+// Why a company or pilot database could not be opened: one look for both kinds.
+void OpenRefused(const std::string& text, unsigned helpId)
+{
+    MdnMessageBox(text, MB_OK | MB_ICONERROR, helpId);
+}
+
 template <class Doc>
 Doc* FirstDocument(CMultiDocTemplate* docTemplate)
 {
@@ -213,7 +219,7 @@ bool CDBCommands::OpenCompanyDatabase(const std::string& chosen)
     }
     if (!result.opened) {
         doc->CloseDocument();
-        MdnMessageBox(result.error, MB_OK | MB_ICONERROR, result.errorHelpId);
+        OpenRefused(result.error, result.errorHelpId);
         return false;
     }
     if (previous)
@@ -252,7 +258,7 @@ bool CDBCommands::OpenPilotDatabase(const std::string& chosen)
     const std::string folder = FolderOfChosenPath(chosen);
     std::vector<std::string> names, actual;
     if (!ListFiles(folder, "*.*", &names, &actual)) {
-        MdnMessageBox(IDS_PATH_NOT_VALID, MB_OK, 4107);
+        OpenRefused(LoadString(IDS_PATH_NOT_VALID), 4107);
         return false;
     }
     std::string header;
@@ -262,16 +268,12 @@ bool CDBCommands::OpenPilotDatabase(const std::string& chosen)
             break;
         }
     if (header.empty()) {
-        const std::string kept = KeptPreviousNotice(folder);
-        if (kept.empty())
-            MdnMessageBox(IDS_NO_PILOT_DATABASE, MB_OK, 4113);
-        else
-            MdnMessageBox(LoadString(IDS_NO_PILOT_DATABASE) + kept, MB_OK, 4113);
+        OpenRefused(LoadString(IDS_NO_PILOT_DATABASE) + KeptPreviousNotice(folder), 4113);
         return false;
     }
     const int fileType = GetPilotHeaderFileMode(header);
     if (fileType == 4) {
-        MdnMessageBox(IDS_INVALID_PILOT, MB_OK, 4115);
+        OpenRefused(LoadString(IDS_INVALID_PILOT), 4115);
         return false;
     }
     IDocHost* host = GetDocHost();
@@ -285,7 +287,7 @@ bool CDBCommands::OpenPilotDatabase(const std::string& chosen)
         if (!doc->GetSet().GetFailedFile().empty())
             text += ": " + doc->GetSet().GetFailedFile();
         doc->CloseDocument();
-        MdnMessageBox(text, MB_OK | MB_ICONERROR, 4150);
+        OpenRefused(text, 4150);
         return false;
     }
     if (previous)

@@ -1,12 +1,28 @@
 #include "ui/setup/PropertySheet.h"
 
 #include <QAbstractButton>
+#include <QKeyEvent>
+#include <QPushButton>
 #include <QVBoxLayout>
 #include <QWizardPage>
 
 #include "platform/qt/QtText.h"
 
 CPropertyPage::CPropertyPage(unsigned templateId, QWidget* parent) : CDialog(templateId, parent) {}
+
+void CPropertyPage::keyPressEvent(QKeyEvent* event)
+{
+    // Enter and Escape belong to the sheet's buttons, not to the page.
+    switch (event->key()) {
+        case Qt::Key_Return:
+        case Qt::Key_Enter:
+        case Qt::Key_Escape:
+            event->ignore();
+            return;
+        default:
+            CDialog::keyPressEvent(event);
+    }
+}
 
 bool CPropertyPage::OnSetActive()
 {
@@ -36,6 +52,12 @@ CPropertySheet::CPropertySheet(const std::string& title, QWidget* parent) : QWiz
     setOption(QWizard::HaveFinishButtonOnEarlyPages, true);
     setOption(QWizard::HaveNextButtonOnLastPage, true);
     setOption(QWizard::NoDefaultButton, false);
+    // Enter presses the default button (Next, or Finish on the last page)
+    // wherever the focus is: a button the focus lands on after a click
+    // does not make itself the default.
+    for (const WizardButton which : {BackButton, NextButton, FinishButton, CancelButton})
+        if (auto* push = qobject_cast<QPushButton*>(button(which)))
+            push->setAutoDefault(false);
     connect(this, &QWizard::currentIdChanged, this, &CPropertySheet::OnPageChanged);
 }
 

@@ -32,6 +32,9 @@ public:
 
     CPropertySheet* GetSheet() const { return m_pSheet; }
 
+protected:
+    void keyPressEvent(QKeyEvent* event) override;
+
 private:
     friend class CPropertySheet;
     CPropertySheet* m_pSheet = nullptr;
