@@ -262,7 +262,7 @@ bool CDBCommands::OpenPilotDatabase(const std::string& chosen)
             break;
         }
     if (header.empty()) {
-        const std::string kept = KeptPreviousNotice(folder);
+        const std::string kept = KeptPreviousNotice(folder, EKeptBy::save);
         if (kept.empty())
             MdnMessageBox(IDS_NO_PILOT_DATABASE, MB_OK, 4113);
         else
