@@ -261,7 +261,7 @@ std::string NameKeptFolder(const std::string& temporary, const std::string& targ
 {
     long highest = 0;
     for (const auto& [number, path] : ListKeptFolders(target))
-        highest = std::max(highest, number);
+        highest = std::max(highest, std::min(number, 1000000000L));
     const std::string base = target + "/" + kKeptName;
     for (long n = highest + 1; n <= highest + 100; ++n) {
         const std::string name = n == 1 ? base : base + ", " + std::to_string(n);
