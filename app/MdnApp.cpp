@@ -620,7 +620,8 @@ int CMdnApp::LoadJeppesen()
         const int group = CJeppesenDBSet::IdentifyNavDbFolder(folder, &headerPath);
         if (headerPath.empty()) {
             // An update stopped part way names where the previous files are.
-            MdnMessageBox(LoadString(IDS_DATABASE_MISSING) + KeptPreviousNotice(folder), MB_OK, 4106);
+            MdnMessageBox(LoadString(IDS_DATABASE_MISSING) + KeptPreviousNotice(folder, EKeptBy::install),
+                          MB_OK, 4106);
             return 0;
         }
         if (group == CJeppesenDBSet::kNoGroup) {

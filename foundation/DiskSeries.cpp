@@ -11,6 +11,7 @@
 #include "foundation/GenStr.h"
 #include "platform/core/AtomicFileWriter.h"
 #include "platform/core/AtomicFolderWriter.h"
+#include "platform/core/MessageBox.h"
 #include "platform/core/Paths.h"
 
 bool StageDiskFile(const std::string& from, const std::string& to, std::uint64_t limit, std::string& why)
@@ -214,6 +215,10 @@ bool CSeriesImport::Run(const std::string& destination)
         m_kind.CommitFailed(stage.GetKeptPrevious());
         return false;
     }
+    // In place after a fault that kept the previous files: said, not failed.
+    if (!stage.GetKeptPrevious().empty())
+        MdnMessageBox(KeptAfterCommitNote(stage.GetTargetPath(), stage.GetKeptPrevious()),
+                      MB_OK | MB_ICONINFORMATION);
     return true;
 }
 

@@ -108,7 +108,8 @@ public:
 // the same bytes, and fails the import when they differ.
 // Only when every disk is in and the kind finds the staged set whole does
 // it replace the destination's numbered files (the others stay); anything
-// else leaves the destination as it was. Every failure shows its message.
+// else leaves the destination as it was. Every failure shows its message;
+// a set in place whose previous files stay kept after a fault shows a note.
 bool ImportDiskSeries(const std::string& source, const std::string& destination, IDiskPrompt& prompt,
                       IDiskSeriesKind& kind);
 

@@ -806,8 +806,11 @@ int CJeppesenDBSet::SaveToPath(const std::string& folder)
         writer.Abandon();
         return result;
     }
-    if (writer.Commit())
+    if (writer.Commit()) {
+        if (!writer.GetKeptPrevious().empty())
+            MDN_LOG(kSrc, "The previous files are kept in " + writer.GetKeptPrevious(), 1);
         return 0;
+    }
     if (!writer.GetKeptPrevious().empty())
         MDN_LOG(
             kSrc,

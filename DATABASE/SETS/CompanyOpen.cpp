@@ -60,7 +60,8 @@ CCompanyOpenResult OpenCompanyFolder(CCompanyDBSet& set, const std::string& fold
             break;
         }
     if (header.empty()) {
-        result.error = "MDN was unable to find a Company Database" + KeptPreviousNotice(result.folder);
+        result.error =
+            "MDN was unable to find a Company Database" + KeptPreviousNotice(result.folder, EKeptBy::save);
         result.errorHelpId = 4113;
         return result;
     }

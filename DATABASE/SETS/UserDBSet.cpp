@@ -933,6 +933,10 @@ int CUserDBSet::SaveSetToFolder(const std::string& folder)
     }
     if (!swap.GetLeftover().empty())
         MDN_LOG(kSrc, "The previous copy of the set could not be removed: " + swap.GetLeftover(), 1);
+    // In place after a fault that kept the previous files.
+    m_strKeptPrevious = swap.GetKeptPrevious();
+    if (!m_strKeptPrevious.empty())
+        MDN_LOG(kSrc, "Saved files are in place; the previous files are kept in " + m_strKeptPrevious, 1);
     CStringArray names;
     if (!HoldsFiles(swap.GetTargetPath(), files) || ListFolder(swap.GetTargetPath(), names) != statusOK) {
         TakeEditedBack(edited);

@@ -128,7 +128,9 @@ public:
     // place but could not be read back, and the set stays as edited. A
     // symbolic link is followed: the files go where it points.
     // kSavedPreviousKept: not saved, and the previous files could not all
-    // be put back; they are kept whole in GetKeptPrevious().
+    // be put back; they are kept whole in GetKeptPrevious(). A save whose
+    // files went in place before a fault may keep them too (0 or
+    // kSavedNotReadBack with GetKeptPrevious() not empty).
     int SaveSetToFolder(const std::string& folder);
     static constexpr int kSavedNotReadBack = 2;
     static constexpr int kSavedPreviousKept = 3;

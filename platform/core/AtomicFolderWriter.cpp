@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cctype>
 #include <cerrno>
 #include <csignal>
 #include <cstdio>
@@ -108,29 +109,53 @@ bool RemoveTemporaryContents(const fs::path& folder)
     return whole && fs::remove(folder, ec);
 }
 
-// Removes ".~<stem>-<pid>-<n>.tmp" entries of a folder whose process is gone.
-void RemoveStaleTemporaries(const std::string& folder, const std::string& stem)
+// The process that made a temporary ".~<stem>-<pid>-<n>.tmp" (stem out);
+// 0 when the name is none.
+long TemporaryOwner(const std::string& name, std::string& stem)
 {
-    const std::string prefix = ".~" + stem + "-";
+    if (!CAtomicFolderWriter::IsTemporaryName(name))
+        return 0;
+    const std::string rest = name.substr(2, name.size() - 6);
+    const auto digitsAfter = [&rest](std::size_t dash, std::size_t end) {
+        return dash != std::string::npos && dash + 1 < end &&
+               std::all_of(rest.begin() + static_cast<std::ptrdiff_t>(dash) + 1,
+                           rest.begin() + static_cast<std::ptrdiff_t>(end),
+                           [](unsigned char c) { return std::isdigit(c); });
+    };
+    const std::size_t counter = rest.rfind('-');
+    if (!digitsAfter(counter, rest.size()) || counter == 0)
+        return 0;
+    const std::size_t pid = rest.rfind('-', counter - 1);
+    if (!digitsAfter(pid, counter))
+        return 0;
+    stem = rest.substr(0, pid);
+    return std::strtol(rest.c_str() + pid + 1, nullptr, 10);
+}
+
+// Removes the temporaries of a folder whose process is gone and that
+// stale(stem, folder) takes for a writer's: folders with what they hold,
+// files.
+void RemoveStaleTemporaries(const std::string& folder,
+                            const std::function<bool(const std::string& stem, bool isFolder)>& stale)
+{
     std::error_code ec;
-    std::vector<fs::path> stale;
     std::vector<fs::directory_entry> entries;
     ListFolderEntries(folder, entries, ec);  // what could be read; the rest waits for the next save
     for (const auto& entry : entries) {
-        const std::string name = entry.path().filename().string();
-        if (name.size() <= prefix.size() || name.compare(0, prefix.size(), prefix) != 0 ||
-            !CAtomicFolderWriter::IsTemporaryName(name))
+        std::string stem;
+        const long pid = TemporaryOwner(entry.path().filename().string(), stem);
+        if (pid <= 0 || pid == ::getpid() || ::kill(static_cast<pid_t>(pid), 0) == 0 || errno != ESRCH)
             continue;
-        const long pid = std::strtol(name.c_str() + prefix.size(), nullptr, 10);
-        if (pid > 0 && pid != ::getpid() && ::kill(static_cast<pid_t>(pid), 0) != 0 && errno == ESRCH)
-            stale.push_back(entry.path());
-    }
-    for (const auto& path : stale) {
         std::error_code typeError;
-        if (fs::is_directory(fs::symlink_status(path, typeError)))
-            RemoveTemporaryContents(path);
+        const bool isFolder = entry.is_directory(typeError) && !entry.is_symlink(typeError);
+        if (!isFolder && !(entry.is_regular_file(typeError) && !entry.is_symlink(typeError)))
+            continue;
+        if (!stale(stem, isFolder))
+            continue;
+        if (isFolder)
+            RemoveTemporaryContents(entry.path());
         else
-            fs::remove(path, typeError);
+            fs::remove(entry.path(), typeError);
     }
 }
 
@@ -197,11 +222,48 @@ bool ListRegularFiles(const std::string& folder, std::vector<std::string>& names
 
 constexpr const char* kKeptName = "previous files";
 
-// Gives a whole folder of previous files its lasting name "base", "base, 2",
-// ...; empty when it cannot be renamed.
-std::string NameKeptFolder(const std::string& temporary, const std::string& base)
+// The folders of previous files kept for target, with their numbers: in
+// the target ("previous files", "previous files, 2", ...) or, by older
+// versions, beside it ("<target> previous files, 2").
+std::vector<std::pair<long, std::string>> ListKeptFolders(const std::string& target)
 {
-    for (int n = 1; n <= 100000; ++n) {
+    const fs::path path(target);
+    std::vector<std::pair<long, std::string>> kept;
+    const auto look = [&kept](const std::string& folder, const std::string& prefix) {
+        std::error_code ec;
+        std::vector<fs::directory_entry> entries;
+        ListFolderEntries(folder, entries, ec);
+        for (const auto& entry : entries) {
+            const std::string name = entry.path().filename().string();
+            std::error_code typeError;
+            if (name.compare(0, prefix.size(), prefix) != 0 || !entry.is_directory(typeError) ||
+                entry.is_symlink(typeError))
+                continue;
+            long number = 1;
+            if (name.size() != prefix.size()) {
+                if (name.compare(prefix.size(), 2, ", ") != 0)
+                    continue;
+                number = std::strtol(name.c_str() + prefix.size() + 2, nullptr, 10);
+            }
+            kept.emplace_back(number, entry.path().string());
+        }
+    };
+    look(target, kKeptName);
+    if (path.has_parent_path() && path.has_filename())
+        look(path.parent_path().string(), path.filename().string() + " " + kKeptName);
+    return kept;
+}
+
+// Gives a whole folder of previous files of target its lasting name, the
+// number above every kept folder's: "previous files", "previous files, 2",
+// ...; empty when it cannot be renamed.
+std::string NameKeptFolder(const std::string& temporary, const std::string& target)
+{
+    long highest = 0;
+    for (const auto& [number, path] : ListKeptFolders(target))
+        highest = std::max(highest, std::min(number, 1000000000L));
+    const std::string base = target + "/" + kKeptName;
+    for (long n = highest + 1; n <= highest + 100; ++n) {
         const std::string name = n == 1 ? base : base + ", " + std::to_string(n);
         struct stat st;
         if (::lstat(name.c_str(), &st) == 0)
@@ -212,6 +274,19 @@ std::string NameKeptFolder(const std::string& temporary, const std::string& base
             return {};
     }
     return {};
+}
+
+// Removes a folder of previous files of target: it loses its lasting name
+// first (a temporary that a later Begin removes when the removal stops part
+// way), so that it is never seen partial. Empty when it is gone, else where
+// what is left of it stays.
+std::string RemoveKeptFolder(const std::string& kept, const std::string& target)
+{
+    const std::string temporary = target + "/.~" + kKeptName + UniqueSuffix();
+    if (!RenamePath(kept, temporary))
+        return kept;
+    SyncPath(target, true);
+    return RemoveTemporary(temporary) ? std::string() : temporary;
 }
 
 // Moves a file into a folder under the same name; across file systems by a
@@ -273,12 +348,20 @@ std::string KeptFilesNotice(const std::string& kept)
                         : "\n\nThe previous files could not be put back in place. They are kept in:\n" + kept;
 }
 
-std::string KeptPreviousNotice(const std::string& folder)
+std::string KeptAfterCommitNote(const std::string& target, const std::string& kept)
+{
+    return kept.empty()
+               ? std::string()
+               : "The new files are in place in " + target + ".\n\nThe previous files are kept in:\n" + kept;
+}
+
+std::string KeptPreviousNotice(const std::string& folder, EKeptBy by)
 {
     const std::vector<std::string> kept = CAtomicFolderWriter::FindKeptPrevious(folder);
     if (kept.empty())
         return {};
-    std::string notice = "\n\nThe previous files of a save that failed are kept in:";
+    std::string notice = std::string("\n\nThe previous files of ") +
+                         (by == EKeptBy::install ? "an install" : "a save") + " that failed are kept in:";
     for (const auto& path : kept)
         notice += "\n" + path;
     return notice;
@@ -291,32 +374,8 @@ bool CAtomicFolderWriter::IsTemporaryName(const std::string& name)
 
 std::vector<std::string> CAtomicFolderWriter::FindKeptPrevious(const std::string& target)
 {
-    const std::string bare = StripSlash(target);
-    const fs::path path(bare);
     // The latest first: the highest number, then the path.
-    std::vector<std::pair<long, std::string>> kept;
-    const auto look = [&kept](const std::string& folder, const std::string& prefix) {
-        std::error_code ec;
-        std::vector<fs::directory_entry> entries;
-        ListFolderEntries(folder, entries, ec);
-        for (const auto& entry : entries) {
-            const std::string name = entry.path().filename().string();
-            std::error_code typeError;
-            if (name.compare(0, prefix.size(), prefix) != 0 || !entry.is_directory(typeError) ||
-                entry.is_symlink(typeError))
-                continue;
-            long number = 1;
-            if (name.size() != prefix.size()) {
-                if (name.compare(prefix.size(), 2, ", ") != 0)
-                    continue;
-                number = std::strtol(name.c_str() + prefix.size() + 2, nullptr, 10);
-            }
-            kept.emplace_back(number, entry.path().string());
-        }
-    };
-    look(bare, kKeptName);
-    if (path.has_parent_path() && path.has_filename())
-        look(path.parent_path().string(), path.filename().string() + " " + kKeptName);
+    std::vector<std::pair<long, std::string>> kept = ListKeptFolders(StripSlash(target));
     std::sort(kept.begin(), kept.end(), [](const auto& a, const auto& b) {
         return a.first != b.first ? a.first > b.first : a.second < b.second;
     });
@@ -340,9 +399,13 @@ bool CAtomicFolderWriter::Begin()
         return false;
     const std::string parent = target.parent_path().string();
     const std::string stem = target.filename().string();
-    RemoveStaleTemporaries(parent, stem);
-    RemoveStaleTemporaries(m_strTarget, "save");
-    RemoveStaleTemporaries(m_strTarget, kKeptName);
+    RemoveStaleTemporaries(parent, [&stem](const std::string& owner, bool) { return owner == stem; });
+    // Stages and kept folders (whole or part removed), and the copies of
+    // set files on their way into the target.
+    RemoveStaleTemporaries(m_strTarget, [this](const std::string& owner, bool isFolder) {
+        return owner == "save" || owner == kKeptName ||
+               (!isFolder && (m_replaces(owner) || (m_isKey && m_isKey(owner))));
+    });
     int error = 0;
     m_strStage = MakeTemporaryFolder(parent, stem, error);
     m_bInside = m_strStage.empty();
@@ -453,9 +516,12 @@ bool CAtomicFolderWriter::CommitFileByFile()
 
     // The previous files, whole and flushed under a temporary name, get
     // their kept name before any of them changes: a kept folder is never
-    // partial, and one with a temporary name is only a copy.
+    // partial, and one with a temporary name is only a copy. A target
+    // without a header holds no set to keep (a commit stopped part way
+    // kept the whole previous set before it took the header out).
+    const bool holdsSet = !m_isKey || std::any_of(replaced.begin(), replaced.end(), isKey);
     std::string kept;
-    if (!replaced.empty()) {
+    if (!replaced.empty() && holdsSet) {
         int error = 0;
         const std::string temporary = MakeTemporaryFolder(m_strTarget, kKeptName, error);
         if (temporary.empty())
@@ -466,7 +532,7 @@ bool CAtomicFolderWriter::CommitFileByFile()
         if (whole)
             whole = SyncFolderContents(temporary);
         if (whole)
-            kept = NameKeptFolder(temporary, m_strTarget + "/" + kKeptName);
+            kept = NameKeptFolder(temporary, m_strTarget);
         if (kept.empty()) {
             RemoveTemporary(temporary);
             return false;
@@ -505,11 +571,18 @@ bool CAtomicFolderWriter::CommitFileByFile()
                 placed.push_back(name);
         }
     ok = ok && SyncPath(m_strTarget, true);
-    if (!ok)
-        return PutPreviousBack(kept, replaced, removed, placed);
-
-    if (!kept.empty() && !RemoveTemporary(kept))
-        m_strLeftover = kept;
+    if (!ok) {
+        // The new set stays when it is whole in place and cannot be taken
+        // out again; the previous files then stay kept.
+        if (!PutPreviousBack(kept, replaced, removed, placed,
+                             placed.size() == members.size() + headers.size()))
+            return false;
+    } else if (!kept.empty()) {
+        // Still under its lasting name, it stays kept.
+        m_strLeftover = RemoveKeptFolder(kept, m_strTarget);
+        if (m_strLeftover == kept)
+            m_strKeptPrevious = kept;
+    }
     RemoveTemporary(m_strStage);
     m_strStage.clear();
     m_linked.clear();
@@ -518,19 +591,26 @@ bool CAtomicFolderWriter::CommitFileByFile()
 
 bool CAtomicFolderWriter::PutPreviousBack(const std::string& kept, const std::set<std::string>& replaced,
                                           const std::vector<std::string>& removed,
-                                          const std::vector<std::string>& placed)
+                                          const std::vector<std::string>& placed, bool allPlaced)
 {
     const auto isKey = [this](const std::string& name) { return m_isKey && m_isKey(name); };
     // The new headers go first, the previous headers return last; the kept
     // folder stays whole throughout (its files return as second links).
+    bool headerTakenOut = false;
     for (const auto& name : placed)
-        if (isKey(name) && !RemoveFile(m_strTarget + "/" + name)) {
-            // Headers come last: the new set is whole in place and stays.
-            if (!kept.empty() && !RemoveTemporary(kept))
+        if (isKey(name)) {
+            if (!RemoveFile(m_strTarget + "/" + name)) {
+                // Headers come last: with every one in, the new set is
+                // whole in place and stays.
                 m_strKeptPrevious = kept;
-            return false;
+                return allPlaced && !headerTakenOut;
+            }
+            headerTakenOut = true;
         }
     SyncPath(m_strTarget, true);
+    // Without a kept folder the target held no set: nothing goes back.
+    if (kept.empty() && !replaced.empty())
+        return false;
     bool restored = true;
     for (auto it = placed.rbegin(); it != placed.rend(); ++it)
         if (!isKey(*it))
@@ -548,8 +628,8 @@ bool CAtomicFolderWriter::PutPreviousBack(const std::string& kept, const std::se
         SyncPath(m_strTarget, true);
     }
     if (restored) {
-        if (!kept.empty() && !RemoveTemporary(kept))
-            m_strLeftover = kept;
+        if (!kept.empty())
+            m_strLeftover = RemoveKeptFolder(kept, m_strTarget);
         return false;
     }
     if (!kept.empty()) {

@@ -32,32 +32,40 @@ public:
 
     // Creates the temporary folder (and the target when it is missing, its
     // parent existing); removes temporaries that killed saves of the same
-    // target left behind. False when nothing can be written.
+    // target left behind (stages, kept folders removed part way, copies of
+    // set files on their way in). False when nothing can be written.
     bool Begin();
     // Where the new files go until Commit.
     const std::string& GetStagePath() const { return m_strStage; }
     const std::string& GetTargetPath() const { return m_strTarget; }
     // Flushes the new files and puts them in place; false leaves the
-    // target as it was, or with the previous files kept (GetKeptPrevious),
-    // or, when a new header cannot be taken out again, with the new set.
+    // target as it was, or with the previous files kept (GetKeptPrevious).
+    // True once the new set is whole in place, also when a fault came
+    // after that and the new header could not be taken out again: the
+    // previous files then stay kept (GetKeptPrevious).
     bool Commit();
     // Removes the temporary folder; the target stays as it was.
     void Abandon() noexcept;
     // After a Commit that succeeded, or failed with every previous file
     // back in place: a folder holding the previous files that could
-    // not be removed (empty when it was).
+    // not be removed (empty when it was). A kept folder loses its lasting
+    // name before it is removed: what a removal stopped part way leaves is
+    // a temporary, which a later Begin removes.
     const std::string& GetLeftover() const { return m_strLeftover; }
-    // After a failed Commit that could not put every previous file back:
-    // the folder holding the previous files (empty when they are all back
-    // in place): "previous files" (", 2", ", 3" ...) in the target. It is
-    // made whole and flushed under a temporary name and gets its lasting
-    // name before any previous file changes, so it is never partial and no
-    // later save removes it. The target then holds no header, unless a new
-    // header could not be taken out again: the new set then stays whole.
+    // After a Commit that could not put every previous file back, or one
+    // that succeeded with them kept (a new header could not be taken out
+    // again after a fault, or the kept folder could not lose its name):
+    // the folder holding the previous files (else empty):
+    // "previous files" (", 2", ", 3" ...) in the target, numbered above
+    // every folder kept before. It is made whole and flushed under a
+    // temporary name and gets its lasting name before any previous file
+    // changes, so it is never partial and no later save removes it. After
+    // a failed Commit the target then holds no header. A target without a
+    // header holds no set: its files are not kept.
     const std::string& GetKeptPrevious() const { return m_strKeptPrevious; }
-    // The folders of previous files that failed commits of target kept, in
-    // the target or (by older versions) beside it; the latest (highest
-    // number) first.
+    // The folders of previous files that commits of target kept, in the
+    // target or (by older versions) beside it; the latest (highest number)
+    // first.
     static std::vector<std::string> FindKeptPrevious(const std::string& target);
     // The entries without which the target does not open as a set (its
     // header files). When previous files are kept, the target is left
@@ -75,9 +83,12 @@ private:
     bool CommitBySwap(bool& unsupported);
     bool CommitFileByFile();
     // After a failed file-by-file commit: the previous files back in place,
-    // else the target cleared of the set. Always false.
+    // else the target cleared of the set; false. True when the new set
+    // stays: allPlaced (every new file in) and a new header cannot be taken
+    // out again.
     bool PutPreviousBack(const std::string& kept, const std::set<std::string>& replaced,
-                         const std::vector<std::string>& removed, const std::vector<std::string>& placed);
+                         const std::vector<std::string>& removed, const std::vector<std::string>& placed,
+                         bool allPlaced);
     void ClearMixedSet(const std::set<std::string>& replaced, const std::vector<std::string>& placed);
 
     std::string m_strTarget;
@@ -94,9 +105,14 @@ private:
 // What a failure message adds when previous files are kept in a folder
 // (empty when kept is).
 std::string KeptFilesNotice(const std::string& kept);
-// For the message that a folder holds no set: where failed saves of it
-// kept their previous files ("" when nowhere).
-std::string KeptPreviousNotice(const std::string& folder);
+// The note after a commit into target that put the new files in place and
+// kept the previous ones in kept (empty when kept is).
+std::string KeptAfterCommitNote(const std::string& target, const std::string& kept);
+// What wrote the folders kept: saves of a set, or installs.
+enum class EKeptBy { save, install };
+// For the message that a folder holds no set: where failed saves (or
+// installs) into it kept their previous files ("" when nowhere).
+std::string KeptPreviousNotice(const std::string& folder, EKeptBy by);
 
 // Test seam for the folder operations of a commit: when a hook is
 // installed, every rename, exchange, removal of a temporary (remove),

@@ -144,6 +144,10 @@ TEST(AtomicFolderWriter, ListingErrorFailsTheCommit)
     EXPECT_TRUE(entries.empty());
 }
 
+// Temporaries of ended processes go: stages beside the target, and in it
+// stages, kept folders removed part way and copies of set files on their
+// way in; those of a running process, and what is no temporary of the
+// set's, stay.
 TEST(AtomicFolderWriter, TemporariesOfKilledSavesAreRemoved)
 {
     CTempDir dir;
@@ -155,20 +159,36 @@ TEST(AtomicFolderWriter, TemporariesOfKilledSavesAreRemoved)
         _exit(0);
     int status = 0;
     waitpid(child, &status, 0);
-    const std::string stale = dir.File(".~company-" + std::to_string(child) + "-1.tmp");
-    std::filesystem::create_directories(stale);
-    WriteAllBytes(stale + "/HDRUSRDB.000", Bytes{5});
-    // A temporary of this process (a save still running) stays.
-    const std::string live = dir.File(".~company-" + std::to_string(getpid()) + "-999.tmp");
-    std::filesystem::create_directories(live);
+    const std::string ended = std::to_string(child), running = std::to_string(getpid());
+    const struct {
+        std::string path;
+        bool folder;
+        bool stays;
+    } entries[] = {
+        {dir.File(".~company-" + ended + "-1.tmp"), true, false},
+        {dir.File(".~company-" + running + "-999.tmp"), true, true},
+        {target + "/.~save-" + ended + "-2.tmp", true, false},
+        {target + "/.~previous files-" + ended + "-3.tmp", true, false},
+        {target + "/.~WPT.002-" + ended + "-4.tmp", false, false},
+        {target + "/.~HDRUSRDB.000-" + ended + "-5.tmp", false, false},
+        {target + "/.~WPT.002-" + running + "-6.tmp", false, true},
+        {target + "/.~NOTES.TXT-" + ended + "-7.tmp", false, true},
+        {target + "/.~WPT.002-x" + ended + "-8.tmp", false, true},
+    };
+    for (const auto& e : entries) {
+        if (e.folder) {
+            std::filesystem::create_directories(e.path);
+            WriteAllBytes(e.path + "/HDRUSRDB.000", Bytes{5});
+        } else {
+            WriteAllBytes(e.path, Bytes{5});
+        }
+    }
 
     CAtomicFolderWriter writer(target, IsNumbered);
     ASSERT_TRUE(writer.Begin());
-    EXPECT_FALSE(std::filesystem::exists(stale));
-    EXPECT_TRUE(std::filesystem::exists(live));
+    for (const auto& e : entries)
+        EXPECT_EQ(std::filesystem::exists(e.path), e.stays) << e.path;
     writer.Abandon();
-    std::filesystem::remove(live);
-    EXPECT_EQ(Entries(dir.Path()), std::vector<std::string>{"company"});
 }
 
 TEST(FileWriteFault, HookFailsTheWritesItChooses)
@@ -339,10 +359,10 @@ TEST(AtomicFolderWriter, OldCopyThatCannotBeRemovedIsReported)
         EXPECT_EQ(c.Contents(), kNewSet) << swap;
         const std::string leftover = c.writer.GetLeftover();
         ASSERT_FALSE(leftover.empty()) << swap;
-        if (swap)
-            EXPECT_TRUE(CAtomicFolderWriter::IsTemporaryName(std::filesystem::path(leftover).filename()));
-        else
-            EXPECT_EQ(leftover, c.target + "/previous files");
+        // A temporary, which a later save removes: the kept folder lost its
+        // name before its removal.
+        EXPECT_TRUE(CAtomicFolderWriter::IsTemporaryName(std::filesystem::path(leftover).filename()));
+        EXPECT_TRUE(c.writer.GetKeptPrevious().empty());
         // The leftover holds the previous set's files.
         EXPECT_EQ(ReadAllBytes(leftover + "/WPT.002"), Bytes{3}) << swap;
     }
@@ -534,9 +554,10 @@ const Bytes kNotes{6}, kUserFile{7};
 // The ways a commit goes: the folder swap, or one file at a time.
 struct CommitPath {
     const char* name;
-    int exchange;     // errno of the exchange of folders (0: it works)
-    bool inside;      // the parent refuses the stage
-    bool userFolder;  // the set folder holds a folder of the user's and kept previous files
+    int exchange;         // errno of the exchange of folders (0: it works)
+    bool inside;          // the parent refuses the stage
+    bool userFolder;      // the set folder holds a folder of the user's and kept previous files
+    bool copies = false;  // files move in as copies (the stage on another file system)
 };
 const CommitPath kCommitPaths[] = {
     {"folder swap", 0, false, false},
@@ -545,6 +566,7 @@ const CommitPath kCommitPaths[] = {
     {"parent refuses the stage", 0, true, false},
     {"folder swap, folders in the set folder", 0, false, true},
     {"no exchange, folders in the set folder", EINVAL, false, true},
+    {"mount point, files copied", EXDEV, false, false, true},
 };
 
 bool HasHeader(const Files& files)
@@ -592,16 +614,21 @@ struct CommitScene {
     // Answers the operations that go ahead as the path needs them.
     FolderFaultHook Base() const
     {
-        return [this](EFolderOp op, const std::string& from, const std::string&) {
+        return [this](EFolderOp op, const std::string& from, const std::string& to) {
             if (op == EFolderOp::exchange)
                 return path.exchange;
             if (op == EFolderOp::make && path.inside && from.rfind(target + "/", 0) != 0)
                 return EACCES;
+            if (op == EFolderOp::rename && path.copies && from.find("/.~company-") != std::string::npos &&
+                to.rfind(target + "/", 0) == 0)
+                return EXDEV;
             return 0;
         };
     }
     // Stages the newer set and commits it, with hook when one is given; the
-    // kept previous files of a failed commit, or "committed".
+    // kept previous files of a failed commit, or "committed" (what it kept
+    // in keptByCommit).
+    std::string keptByCommit;
     std::string Commit(const FolderFaultHook& hook)
     {
         CAtomicFolderWriter writer(target, IsNumbered);
@@ -613,20 +640,25 @@ struct CommitScene {
             for (const auto& [name, bytes] : kNewer)
                 WriteAllBytes(writer.GetStagePath() + "/" + name, bytes);
             result = writer.Commit() ? "committed" : writer.GetKeptPrevious();
+            keptByCommit = writer.GetKeptPrevious();
         }
         if (hook)
             SetFolderFault(before);
         return result;
     }
     // What a killed or failed commit may leave: the older set, the newer
-    // one, or no header and the older set whole in the kept folder listed
-    // first; the user's files and folders where they were, and nothing but
-    // files in a temporary.
+    // one (not after a failure), or no header and the older set whole in
+    // the kept folder listed first; every kept folder whole, the user's
+    // files and folders where they were, and nothing but files in a
+    // temporary.
     void Expect(const std::string& keptReported = "-")
     {
         ASSERT_TRUE(std::filesystem::is_directory(target));
         const Files now = SetFiles(target);
         EXPECT_TRUE(now == kOlder || now == kNewer || !HasHeader(now)) << ::testing::PrintToString(now);
+        if (keptReported != "-") {
+            EXPECT_NE(now, kNewer) << "a failure reported with the new set in place";
+        }
         const std::vector<std::string> kept = CAtomicFolderWriter::FindKeptPrevious(target);
         if (!HasHeader(now)) {
             ASSERT_FALSE(kept.empty());
@@ -671,6 +703,26 @@ struct CommitScene {
             EXPECT_EQ(FilesUnder(target + "/sub"), (Files{{"a.txt", kUserFile}}));
         }
     }
+    // After a commit that succeeded: the newer set whole, and what it
+    // kept is the older set whole.
+    void ExpectCommitted()
+    {
+        EXPECT_EQ(SetFiles(target), kNewer);
+        Expect();
+        if (!keptByCommit.empty()) {
+            EXPECT_EQ(FilesUnder(keptByCommit), kOlder);
+        }
+    }
+    // The temporaries left in the set folder and beside it.
+    std::vector<std::string> Temporaries() const
+    {
+        std::vector<std::string> names;
+        for (const std::string& folder : {dir.Path(), target})
+            for (const auto& name : Entries(folder))
+                if (CAtomicFolderWriter::IsTemporaryName(name))
+                    names.push_back(name);
+        return names;
+    }
 };
 }  // namespace
 
@@ -682,53 +734,59 @@ TEST(AtomicFolderWriter, KilledCommitLeavesOneWholeSetOrNoHeader)
     for (const auto& path : kCommitPaths) {
         SCOPED_TRACE(path.name);
         CommitScene scene(path);
-        const int steps = KillAtEveryFolderStep([&] { scene.Prepare(); }, [&] { scene.Commit({}); },
-                                                [&](int) {
-                                                    scene.Expect();
-                                                    scene.ExpectLaterSave();
-                                                },
-                                                scene.Base());
+        const int steps =
+            KillAtEveryFolderStep([&] { scene.Prepare(); }, [&] { scene.Commit({}); },
+                                  [&](int) {
+                                      scene.Expect();
+                                      scene.ExpectLaterSave();
+                                      // What the killed commit left is gone.
+                                      EXPECT_EQ(scene.Temporaries(), std::vector<std::string>{});
+                                  },
+                                  scene.Base());
         EXPECT_GE(steps, 3);
         scene.Prepare();
         EXPECT_EQ(scene.Commit(scene.Base()), "committed");
-        EXPECT_EQ(SetFiles(scene.target), kNewer);
-        scene.Expect();
+        scene.ExpectCommitted();
+        EXPECT_EQ(scene.keptByCommit, "");
+        EXPECT_EQ(scene.Temporaries(), std::vector<std::string>{});
     }
 }
 
 // A lasting fault from any step on (the medium turned read-only: every
-// later operation fails): the same holds, the kept folder is the one the
-// failed commit reports, and a later save keeps it and the user's files.
+// later operation fails; a removal stops part way), of the commit or of
+// the clean-up after it: the same holds, a failure is never reported with
+// the newer set in place nor a success without it, the kept folder is the
+// one the commit reports, and a later save keeps it and the user's files.
 TEST(AtomicFolderWriter, LastingFaultLeavesOneWholeSetOrNoHeaderAndNamesTheKeptFiles)
 {
     for (const auto& path : kCommitPaths) {
         SCOPED_TRACE(path.name);
         CommitScene scene(path);
-        int failures = 0;
-        for (int failAt = 1;; ++failAt) {
-            SCOPED_TRACE(failAt);
-            scene.Prepare();
-            int step = 0;
-            const FolderFaultHook base = scene.Base();
-            const std::string result =
-                scene.Commit([&](EFolderOp op, const std::string& from, const std::string& to) {
-                    return ++step >= failAt ? EROFS : base(op, from, to);
-                });
-            if (result == "committed")
-                break;
-            ++failures;
-            scene.Expect(result);
-            if (!HasHeader(SetFiles(scene.target))) {
-                EXPECT_FALSE(result.empty());
-            }
-            scene.ExpectLaterSave();
-        }
+        std::string result;
+        const int failures = FailAtEveryFolderStep([&] { scene.Prepare(); },
+                                                   [&] {
+                                                       result = scene.Commit({});
+                                                       return result == "committed";
+                                                   },
+                                                   [&] {
+                                                       scene.Expect(result);
+                                                       if (!HasHeader(SetFiles(scene.target))) {
+                                                           EXPECT_FALSE(result.empty());
+                                                       }
+                                                       scene.ExpectLaterSave();
+                                                   },
+                                                   scene.Base(),
+                                                   [&] {
+                                                       scene.ExpectCommitted();
+                                                       scene.ExpectLaterSave();
+                                                   });
         EXPECT_GE(failures, 3);
     }
 }
 
 // One file at a time, the old header goes and is flushed before any member
-// changes, and the new header comes last, flushed.
+// changes, and the new header comes last, flushed; the kept folder loses
+// its name, flushed, before it is removed.
 TEST(AtomicFolderWriter, FileByFileCommitRemovesTheHeaderFirstAndPutsItLast)
 {
     CommitScene scene(kCommitPaths[2]);
@@ -741,6 +799,10 @@ TEST(AtomicFolderWriter, FileByFileCommitRemovesTheHeaderFirstAndPutsItLast)
         const std::string name = std::filesystem::path(path).filename().string();
         if (path == target && op == EFolderOp::sync)
             events.push_back("sync");
+        else if (op == EFolderOp::rename && from == target + "/previous files")
+            events.push_back("hide previous files");
+        else if (op == EFolderOp::remove && from.find("/.~previous files-") != std::string::npos)
+            events.push_back("remove previous files");
         else if (std::filesystem::path(path).parent_path() == target && IsNumbered(name) &&
                  (op == EFolderOp::rename || op == EFolderOp::unlink))
             events.push_back((op == EFolderOp::unlink ? "remove " : "place ") + name);
@@ -756,6 +818,148 @@ TEST(AtomicFolderWriter, FileByFileCommitRemovesTheHeaderFirstAndPutsItLast)
                                                "place WPT.003",
                                                "sync",
                                                "place HDRUSRDB.000",
-                                               "sync"};
+                                               "sync",
+                                               "hide previous files",
+                                               "sync",
+                                               "remove previous files"};
     EXPECT_EQ(events, expected);
+}
+
+namespace {
+// A commit without an exchange of folders whose files fail to move in from
+// the first one on.
+std::string FailedCommit(const std::string& target)
+{
+    CAtomicFolderWriter writer(target, IsNumbered);
+    writer.SetSetKeys([](const std::string& name) { return name.find("HDR") != std::string::npos; });
+    EXPECT_TRUE(writer.Begin());
+    for (const auto& [name, bytes] : kNewer)
+        WriteAllBytes(writer.GetStagePath() + "/" + name, bytes);
+    bool failing = false;
+    const FolderFaultHook before =
+        SetFolderFault([&](EFolderOp op, const std::string& from, const std::string&) {
+            if (op == EFolderOp::exchange)
+                return EINVAL;
+            failing = failing || (op == EFolderOp::rename && from.rfind(writer.GetStagePath(), 0) == 0);
+            return failing ? EIO : 0;
+        });
+    EXPECT_FALSE(writer.Commit());
+    SetFolderFault(before);
+    return writer.GetKeptPrevious();
+}
+}  // namespace
+
+// Previous files are kept only of a set (a folder without a header holds
+// none: its whole set is kept already), in a folder numbered above every
+// one kept before: the whole latest set is listed first.
+TEST(AtomicFolderWriter, KeptFolderListedFirstHoldsTheLatestWholeSet)
+{
+    const struct {
+        const char* name;
+        std::vector<std::string> keptBefore;  // holding an older set
+        int failures;                         // failed commits in a row
+        const char* first;                    // the folder listed first
+    } cases[] = {
+        {"one failure", {}, 1, "previous files"},
+        {"two failures in a row", {}, 2, "previous files"},
+        {"only a later number left", {"previous files, 2"}, 1, "previous files, 3"},
+        {"a gap in the numbers", {"previous files", "previous files, 3"}, 2, "previous files, 4"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        CTempDir dir;
+        const std::string target = dir.File("company");
+        std::filesystem::create_directories(target);
+        for (const auto& [name, bytes] : kOlder)
+            WriteAllBytes(target + "/" + name, bytes);
+        for (const auto& name : c.keptBefore) {
+            std::filesystem::create_directories(target + "/" + name);
+            for (const auto& [file, bytes] : kEarlierKept)
+                WriteAllBytes(target + "/" + name + "/" + file, bytes);
+        }
+        std::vector<std::string> reported;
+        for (int n = 0; n < c.failures; ++n)
+            reported.push_back(FailedCommit(target));
+        EXPECT_EQ(reported.front(), target + "/" + c.first);
+        // The later failures found no header: nothing more is kept.
+        EXPECT_EQ(std::count(reported.begin(), reported.end(), ""), c.failures - 1);
+        EXPECT_FALSE(HasHeader(SetFiles(target)));
+        const std::vector<std::string> kept = CAtomicFolderWriter::FindKeptPrevious(target);
+        ASSERT_EQ(kept.size(), c.keptBefore.size() + 1);
+        EXPECT_EQ(kept.front(), target + "/" + c.first);
+        EXPECT_EQ(FilesUnder(kept.front()), kOlder);
+    }
+}
+
+// Once the new set is whole in place the commit succeeds, whatever fails
+// after that, and names the previous files when they stay kept; a failure
+// never comes with the new set in place nor without the previous files
+// kept whole. One fault or two, each once.
+TEST(AtomicFolderWriter, NewSetInPlaceIsReportedAsCommitted)
+{
+    const struct {
+        const char* name;
+        // Fails the operation (once); placed: the new header HDRUSRDB.000
+        // is in the target.
+        std::function<int(EFolderOp op, const std::string& name, bool placed)> fault;
+        bool committed;
+        bool kept;  // the previous files stay kept ("previous files")
+    } cases[] = {
+        {"the flush after the new header, then its removal",
+         [](EFolderOp op, const std::string& name, bool placed) {
+             return placed && ((op == EFolderOp::sync && name == "company") ||
+                               (op == EFolderOp::unlink && name == "HDRUSRDB.000"))
+                        ? EIO
+                        : 0;
+         },
+         true, true},
+        {"the kept folder cannot lose its name",
+         [](EFolderOp op, const std::string& name, bool) {
+             return op == EFolderOp::rename && name == "previous files" ? EIO : 0;
+         },
+         true, true},
+        {"the removal of the kept folder stops part way",
+         [](EFolderOp op, const std::string& name, bool) {
+             return op == EFolderOp::remove && name.starts_with(".~previous files-") ? EIO : 0;
+         },
+         true, false},
+        {"the flush after the new header only",
+         [](EFolderOp op, const std::string& name, bool placed) {
+             return placed && op == EFolderOp::sync && name == "company" ? EIO : 0;
+         },
+         false, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        CommitScene scene(kCommitPaths[2]);
+        scene.Prepare();
+        const FolderFaultHook base = scene.Base();
+        bool placed = false;
+        std::set<EFolderOp> failed;
+        const std::string result =
+            scene.Commit([&](EFolderOp op, const std::string& from, const std::string& to) {
+                const std::string name =
+                    std::filesystem::path(op == EFolderOp::rename && to.ends_with(".000") ? to : from)
+                        .filename()
+                        .string();
+                if (!failed.count(op) && c.fault(op, name, placed)) {
+                    failed.insert(op);
+                    // A removal stopped part way.
+                    if (op == EFolderOp::remove)
+                        std::filesystem::remove(from + "/WPT.003");
+                    return EIO;
+                }
+                placed = placed || (op == EFolderOp::rename && to == scene.target + "/HDRUSRDB.000");
+                return base(op, from, to);
+            });
+        EXPECT_EQ(result == "committed", c.committed) << result;
+        EXPECT_EQ(scene.keptByCommit, c.kept ? scene.target + "/previous files" : "");
+        if (c.committed)
+            scene.ExpectCommitted();
+        else
+            scene.Expect(result);
+        // No folder of previous files is partial.
+        for (const auto& folder : CAtomicFolderWriter::FindKeptPrevious(scene.target))
+            EXPECT_EQ(FilesUnder(folder), kOlder) << folder;
+    }
 }

@@ -186,7 +186,7 @@ TEST_F(StartupLoadFixture, EachFailureGivesItsMessage)
                  std::filesystem::copy_file(f + name, f + "previous files/" + name);
              std::filesystem::remove(f + files[0]);
          },
-         kMissing + "\n\nThe previous files of a save that failed are kept in:\n" + data.Path() +
+         kMissing + "\n\nThe previous files of an install that failed are kept in:\n" + data.Path() +
              "/nav no header, previous files kept/previous files",
          4106},
         {"header not recognised",

@@ -1,11 +1,14 @@
 #include <QImage>
 #include <QMdiArea>
 #include <filesystem>
+#include <functional>
 #include <gtest/gtest.h>
+#include <set>
 
 #include "Artefacts.h"
 #include "DocsFixture.h"
 #include "ExpectLaidOut.h"
+#include "platform/core/AtomicFolderWriter.h"
 #include "platform/core/FileReadFault.h"
 #include "ui/docs/CompDbView.h"
 #include "ui/docs/CompanyDBDoc.h"
@@ -99,6 +102,72 @@ TEST_F(DocsTest, SaveWhoseFilesCannotBeReadBackSaysSoAndStaysModified)
     doc->SaveDatabase();
     EXPECT_EQ(m_boxes.Boxes().size(), 1u);
     EXPECT_FALSE(doc->IsModified());
+}
+
+// A save whose files are in place when a fault comes is saved, and names
+// the previous files it kept; one whose previous files cannot be put back
+// is not, and names them too.
+TEST_F(DocsTest, SaveAfterAFaultSaysWhereThePreviousFilesAreKept)
+{
+    UseSystemType(2);
+    m_commands.OnFileNewCompanyDB();
+    CCompanyDBDoc* doc = GetCompanyDocument();
+    ASSERT_NE(doc, nullptr);
+    const std::string folder = m_dir.File("sets/FLEET");
+    ChooseFolder(folder);
+    doc->SaveDatabase();
+    ASSERT_FALSE(doc->IsModified());
+    const struct {
+        const char* name;
+        // Which operation fails (once each), without an exchange of
+        // folders; placed: the new header is in the folder.
+        std::function<bool(EFolderOp op, const std::string& from, bool placed)> fails;
+        std::string text;
+        unsigned flags;
+        bool modified;
+    } cases[] = {
+        {"the flush after the new header, then its removal",
+         [&](EFolderOp op, const std::string& from, bool placed) {
+             return placed && ((op == EFolderOp::sync && from == folder) ||
+                               (op == EFolderOp::unlink && from == folder + "/HDRUSRDB.000"));
+         },
+         "The new files are in place in " + folder + ".\n\nThe previous files are kept in:\n" + folder +
+             "/previous files",
+         MB_OK | MB_ICONINFORMATION, false},
+        {"the new header, then the return of the previous one",
+         [&](EFolderOp op, const std::string& from, bool) {
+             return (op == EFolderOp::rename && from.find("/.~FLEET-") != std::string::npos &&
+                     from.ends_with("/HDRUSRDB.000")) ||
+                    (op == EFolderOp::link && from == folder + "/previous files, 2/HDRUSRDB.000");
+         },
+         "Unable To Save\n\nThe previous files could not be put back in place. They are kept in:\n" + folder +
+             "/previous files, 2",
+         MB_OK | MB_ICONWARNING, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        m_boxes.Clear();
+        doc->SetModifiedFlag(true);
+        bool placed = false;
+        std::set<EFolderOp> failed;
+        const FolderFaultHook previous =
+            SetFolderFault([&](EFolderOp op, const std::string& from, const std::string& to) {
+                if (op == EFolderOp::exchange)
+                    return EXDEV;
+                if (!failed.count(op) && c.fails(op, from, placed)) {
+                    failed.insert(op);
+                    return EIO;
+                }
+                placed = placed || (op == EFolderOp::rename && to == folder + "/HDRUSRDB.000");
+                return 0;
+            });
+        doc->SaveDatabase();
+        SetFolderFault(previous);
+        ASSERT_EQ(m_boxes.Boxes().size(), 1u);
+        EXPECT_EQ(m_boxes.Boxes()[0].text, c.text);
+        EXPECT_EQ(m_boxes.Boxes()[0].flags, c.flags);
+        EXPECT_EQ(doc->IsModified(), c.modified);
+    }
 }
 
 TEST_F(DocsTest, NewPilotSaveAsCloseAndOpenAgain)

@@ -724,10 +724,13 @@ bool HoldsHeader(const Snapshot& files)
 }
 }  // namespace
 
-// An update killed before any step of its commit, or failing for good from
-// any step on (the medium turned read-only), however it commits: the
-// destination holds the installed cycle, the new one, or no header beside
-// the installed cycle's files kept whole in a folder its message names.
+// An update killed before any step of its commit or of the clean-up after
+// it, or failing for good from any step on (the medium turned read-only; a
+// removal stops part way), however it commits: the destination holds the
+// installed cycle, the new one, or no header beside the installed cycle's
+// files kept whole in a folder its message names. A failure never comes
+// with the new cycle in place, a success never without it, and no kept
+// folder is ever partial.
 TEST_F(NavInstallTest, InterruptedUpdateLeavesOneCycleOrNamesTheKeptFiles)
 {
     const auto prepare = [&] {
@@ -746,16 +749,23 @@ TEST_F(NavInstallTest, InterruptedUpdateLeavesOneCycleOrNamesTheKeptFiles)
     Snapshot previousMembers = before;
     previousMembers.erase("NOTES.TXT");
     previousMembers.erase("magvardb.fsc");
+    const auto expectKeptWhole = [&] {
+        for (const auto& folder : CAtomicFolderWriter::FindKeptPrevious(m_dest))
+            EXPECT_EQ(FilesOf(folder), previousMembers) << folder;
+    };
     // What a stopped update may leave.
     const auto expectOneCycle = [&](const std::string& message) {
+        expectKeptWhole();
         const Snapshot now = FilesOf(m_dest);
         EXPECT_TRUE(now == before || now == after || !HoldsHeader(now)) << ::testing::PrintToString(now);
         EXPECT_EQ(now.at("NOTES.TXT"), before.at("NOTES.TXT"));
+        if (message != "-") {
+            EXPECT_NE(now, after) << message;
+        }
         if (HoldsHeader(now))
             return;
         const std::vector<std::string> kept = CAtomicFolderWriter::FindKeptPrevious(m_dest);
         ASSERT_FALSE(kept.empty());
-        EXPECT_EQ(FilesOf(kept.front()), previousMembers);
         if (message != "-") {
             EXPECT_NE(message.find(KeptFilesNotice(kept.front())), std::string::npos) << message;
         }
@@ -765,6 +775,17 @@ TEST_F(NavInstallTest, InterruptedUpdateLeavesOneCycleOrNamesTheKeptFiles)
         [&] {
             ASSERT_FALSE(m_boxes.Boxes().empty());
             expectOneCycle(m_boxes.Boxes().back().text);
+        },
+        [&] {
+            EXPECT_EQ(FilesOf(m_dest), after);
+            expectKeptWhole();
+            // Previous files kept after a fault are named.
+            for (const auto& box : m_boxes.Boxes())
+                if (box.text.find("The previous files") != std::string::npos) {
+                    const std::vector<std::string> kept = CAtomicFolderWriter::FindKeptPrevious(m_dest);
+                    ASSERT_FALSE(kept.empty());
+                    EXPECT_EQ(box.text, KeptAfterCommitNote(m_dest, kept.front()));
+                }
         },
         3);
 }

@@ -1,9 +1,25 @@
 #include "support/FolderKill.h"
 
 #include <csignal>
+#include <filesystem>
 #include <gtest/gtest.h>
 #include <sys/wait.h>
 #include <unistd.h>
+
+namespace {
+// A removal of a folder stopped part way: one of its files is gone.
+void RemovePartly(EFolderOp op, const std::string& path)
+{
+    std::error_code ec;
+    if (op != EFolderOp::remove || !std::filesystem::is_directory(path, ec))
+        return;
+    for (const auto& entry : std::filesystem::recursive_directory_iterator(path, ec))
+        if (entry.is_regular_file(ec)) {
+            std::filesystem::remove(entry.path(), ec);
+            return;
+        }
+}
+}  // namespace
 
 int KillAtEveryFolderStep(const std::function<void()>& prepare, const std::function<void()>& work,
                           const std::function<void(int k)>& check, const FolderFaultHook& base)
@@ -20,6 +36,11 @@ int KillAtEveryFolderStep(const std::function<void()>& prepare, const std::funct
             SetFolderFault([&](EFolderOp op, const std::string& from, const std::string& to) {
                 if (op != EFolderOp::sync && ++step == k)
                     ::raise(SIGKILL);
+                // A removal is also killed part way.
+                if (op == EFolderOp::remove && ++step == k) {
+                    RemovePartly(op, from);
+                    ::raise(SIGKILL);
+                }
                 return base ? base(op, from, to) : 0;
             });
             work();
@@ -50,7 +71,8 @@ FolderFaultHook ExchangeFault(const FolderReplacePath& path)
 }
 
 int FailAtEveryFolderStep(const std::function<void()>& prepare, const std::function<bool()>& work,
-                          const std::function<void()>& check, const FolderFaultHook& base)
+                          const std::function<void()>& check, const FolderFaultHook& base,
+                          const std::function<void()>& succeeded)
 {
     int failures = 0;
     for (int failAt = 1;; ++failAt) {
@@ -59,14 +81,26 @@ int FailAtEveryFolderStep(const std::function<void()>& prepare, const std::funct
         int step = 0;
         const FolderFaultHook previous =
             SetFolderFault([&](EFolderOp op, const std::string& from, const std::string& to) {
-                return ++step >= failAt ? EROFS : (base ? base(op, from, to) : 0);
+                if (++step < failAt)
+                    return base ? base(op, from, to) : 0;
+                // The first failing removal stops part way.
+                if (step == failAt)
+                    RemovePartly(op, from);
+                return EROFS;
             });
         const bool done = work();
         SetFolderFault(previous);
-        if (done)
+        if (step < failAt) {
+            EXPECT_TRUE(done) << "without a fault";
             return failures;
-        ++failures;
-        check();
+        }
+        if (done) {
+            if (succeeded)
+                succeeded();
+        } else {
+            ++failures;
+            check();
+        }
         if (::testing::Test::HasFatalFailure())
             return failures;
     }
@@ -74,7 +108,7 @@ int FailAtEveryFolderStep(const std::function<void()>& prepare, const std::funct
 
 void StopAtEveryFolderStep(const std::function<void()>& prepare, const std::function<bool()>& work,
                            const std::function<void()>& killed, const std::function<void()>& failed,
-                           int minRuns)
+                           const std::function<void()>& succeeded, int minRuns)
 {
     for (const FolderReplacePath& path : kFolderReplacePaths) {
         SCOPED_TRACE(path.name);
@@ -82,6 +116,6 @@ void StopAtEveryFolderStep(const std::function<void()>& prepare, const std::func
         EXPECT_GE(KillAtEveryFolderStep(
                       prepare, [&] { work(); }, [&](int) { killed(); }, base),
                   minRuns);
-        EXPECT_GE(FailAtEveryFolderStep(prepare, work, failed, base), minRuns);
+        EXPECT_GE(FailAtEveryFolderStep(prepare, work, failed, base, succeeded), minRuns);
     }
 }

@@ -7,7 +7,8 @@
 
 // Runs work in a child process that is killed (SIGKILL: nothing of it runs
 // any more) before its k-th folder operation (every one of
-// CAtomicFolderWriter's but the flushes), for k = 1, 2, ... until a run
+// CAtomicFolderWriter's but the flushes; a removal of a folder is also
+// killed part way, one of its files gone), for k = 1, 2, ... until a run
 // completes: prepare() sets the scene before each run, check(k) looks at
 // what the killed run left. base answers the operations that go ahead (no
 // exchange of folders, say). Returns the number of kill points.
@@ -27,14 +28,18 @@ inline constexpr FolderReplacePath kFolderReplacePaths[] = {
 FolderFaultHook ExchangeFault(const FolderReplacePath& path);
 
 // Runs work with its k-th folder operation and every later one failing
-// (EROFS), for k = 1, 2, ... until a run succeeds: prepare() sets the scene
-// before each run, check() looks at what each failed run left. base answers
-// the operations that go ahead. Returns the number of failed runs.
+// (EROFS; a removal of a folder stops part way), for k = 1, 2, ... until
+// the run ends before its k-th operation: prepare() sets the scene before
+// each run, check() looks at what each failed run left, succeeded() at
+// what a run that succeeded despite the fault left. base answers the
+// operations that go ahead. Returns the number of failed runs.
 int FailAtEveryFolderStep(const std::function<void()>& prepare, const std::function<bool()>& work,
-                          const std::function<void()>& check, const FolderFaultHook& base = {});
+                          const std::function<void()>& check, const FolderFaultHook& base = {},
+                          const std::function<void()>& succeeded = {});
 
 // Both of the above for each way of replacing a folder: at least minRuns
-// kill points (killed() checks after each) and failed runs (failed()).
+// kill points (killed() checks after each) and failed runs (failed(); a
+// run that succeeded despite its fault: succeeded()).
 void StopAtEveryFolderStep(const std::function<void()>& prepare, const std::function<bool()>& work,
                            const std::function<void()>& killed, const std::function<void()>& failed,
-                           int minRuns);
+                           const std::function<void()>& succeeded, int minRuns);

@@ -931,9 +931,12 @@ TEST_F(CompanySet, FolderOfAFailedRollbackDoesNotOpen)
     }
 }
 
-// A save over a larger set killed before any step of its commit, however
-// it commits: the folder opens as the previous set or the saved one, or
-// holds no header and its refusal names the kept previous files, whole.
+// A save over a larger set killed before any step of its commit or of the
+// clean-up after it, or failing for good from any step on (a removal stops
+// part way), however it commits: the folder opens as the previous set or
+// the saved one (the saved one exactly when the save says so), or holds no
+// header and its refusal names the kept previous files; every kept folder
+// holds the previous set whole.
 TEST_F(CompanySet, KilledSaveOpensAsOneSetOrNamesThePreviousFiles)
 {
     UseSystemType(2);
@@ -953,42 +956,44 @@ TEST_F(CompanySet, KilledSaveOpensAsOneSetOrNamesThePreviousFiles)
     const std::vector<int> previousCounts = countsOf(*previous, "previous");
     const std::vector<int> savedCounts = countsOf(*saved, "saved");
     ASSERT_NE(previousCounts, savedCounts);
-    for (const FolderReplacePath& path : kFolderReplacePaths) {
-        SCOPED_TRACE(path.name);
-        std::vector<std::pair<std::string, Bytes>> previousFiles;
-        const auto prepare = [&] {
-            std::filesystem::remove_all(m_dir.File("sets"));
-            std::filesystem::create_directories(folder);
-            ASSERT_EQ(previous->SaveSetToFolder(folder), 0);
-            previousFiles = FolderFiles(folder);
-            WriteAllBytes(folder + "/NOTES.TXT", Bytes{'n'});
-        };
-        int headerless = 0;
-        const int steps = KillAtEveryFolderStep(
-            prepare, [&] { saved->SaveSetToFolder(folder); },
-            [&](int) {
-                EXPECT_EQ(ReadAllBytes(folder + "/NOTES.TXT"), Bytes{'n'});
-                CCompanyDBSet opened;
-                const CCompanyOpenResult open = OpenCompanyFolder(opened, folder, 2);
-                if (open.opened) {
-                    const std::vector<int> counts = RecordCounts(opened);
-                    EXPECT_TRUE(counts == previousCounts || counts == savedCounts)
-                        << ::testing::PrintToString(counts);
-                    return;
-                }
-                ++headerless;
-                const std::vector<std::string> kept = CAtomicFolderWriter::FindKeptPrevious(folder);
-                ASSERT_FALSE(kept.empty()) << open.error;
-                EXPECT_EQ(open.error,
-                          "MDN was unable to find a Company Database\n\nThe previous files of a "
-                          "save that failed are kept in:\n" +
-                              kept.front());
-                EXPECT_EQ(FolderFiles(kept.front()), previousFiles);
-            },
-            ExchangeFault(path));
-        EXPECT_GE(steps, 4);
-        EXPECT_EQ(headerless > 0, path.exchange != 0);
-    }
+    std::vector<std::pair<std::string, Bytes>> previousFiles;
+    const auto prepare = [&] {
+        std::filesystem::remove_all(m_dir.File("sets"));
+        std::filesystem::create_directories(folder);
+        ASSERT_EQ(previous->SaveSetToFolder(folder), 0);
+        previousFiles = FolderFiles(folder);
+        WriteAllBytes(folder + "/NOTES.TXT", Bytes{'n'});
+    };
+    int headerless = 0;
+    // What the folder opens as: "previous", "saved", or "none" (its refusal
+    // then names the kept files).
+    const auto opensAs = [&] {
+        EXPECT_EQ(ReadAllBytes(folder + "/NOTES.TXT"), Bytes{'n'});
+        const std::vector<std::string> kept = CAtomicFolderWriter::FindKeptPrevious(folder);
+        for (const auto& keptFolder : kept)
+            EXPECT_EQ(FolderFiles(keptFolder), previousFiles) << keptFolder;
+        CCompanyDBSet opened;
+        const CCompanyOpenResult open = OpenCompanyFolder(opened, folder, 2);
+        if (open.opened) {
+            const std::vector<int> counts = RecordCounts(opened);
+            EXPECT_TRUE(counts == previousCounts || counts == savedCounts)
+                << ::testing::PrintToString(counts);
+            return std::string(counts == savedCounts ? "saved" : "previous");
+        }
+        ++headerless;
+        EXPECT_FALSE(kept.empty()) << open.error;
+        if (!kept.empty()) {
+            EXPECT_EQ(open.error,
+                      "MDN was unable to find a Company Database\n\nThe previous files of a "
+                      "save that failed are kept in:\n" +
+                          kept.front());
+        }
+        return std::string("none");
+    };
+    StopAtEveryFolderStep(
+        prepare, [&] { return saved->SaveSetToFolder(folder) == 0; }, [&] { opensAs(); },
+        [&] { EXPECT_NE(opensAs(), "saved"); }, [&] { EXPECT_EQ(opensAs(), "saved"); }, 4);
+    EXPECT_GT(headerless, 0);
 }
 
 // A member file in whose place stands a folder cannot be read: the open

@@ -522,10 +522,13 @@ TEST_F(DiskSetImport, CompanyDiskOfferedToThePilotImportSaysWhatItHolds)
     }
 }
 
-// An import killed before any step of its commit, or failing for good from
-// any step on (the medium turned read-only), however it commits: the
-// destination holds the set it had, the imported one, or no header beside
-// the previous files kept whole in a folder the message and the open name.
+// An import killed before any step of its commit or of the clean-up after
+// it, or failing for good from any step on (the medium turned read-only; a
+// removal stops part way), however it commits: the destination holds the
+// set it had, the imported one, or no header beside the previous files
+// kept whole in a folder the message and the open name. A failure never
+// comes with the imported set in place, a success never without it, and
+// no kept folder is ever partial.
 TEST_F(DiskSetImport, InterruptedCommitLeavesOneSetOrNamesTheKeptFiles)
 {
     Export("disk");
@@ -545,18 +548,25 @@ TEST_F(DiskSetImport, InterruptedCommitLeavesOneSetOrNamesTheKeptFiles)
     ASSERT_TRUE(Import(m_dir.File("disk1"), {m_dir.File("disk2"), m_dir.File("disk3")}));
     const Files after = FolderFiles(m_dest);
     const Files previous = {{"HDRUSRDB.000", {9}}, {"WPT.001", {7, 7, 7}}};
+    const auto expectKeptWhole = [&] {
+        for (const auto& folder : CAtomicFolderWriter::FindKeptPrevious(m_dest))
+            EXPECT_EQ(FolderFiles(folder), previous) << folder;
+    };
     const auto expectOneSet = [&](const std::string& message) {
         ASSERT_TRUE(std::filesystem::is_directory(m_dest));
+        expectKeptWhole();
         const Files now = FolderFiles(m_dest);
         const bool header =
             std::any_of(now.begin(), now.end(), [](const auto& f) { return f.first == "HDRUSRDB.000"; });
         EXPECT_TRUE(now == before || now == after || !header) << ::testing::PrintToString(now);
+        if (message != "-") {
+            EXPECT_NE(now, after) << message;
+        }
         if (header)
             return;
         const std::vector<std::string> kept = CAtomicFolderWriter::FindKeptPrevious(m_dest);
         ASSERT_FALSE(kept.empty());
-        EXPECT_EQ(FolderFiles(kept.front()), previous);
-        EXPECT_NE(KeptPreviousNotice(m_dest).find("\n" + kept.front()), std::string::npos);
+        EXPECT_NE(KeptPreviousNotice(m_dest, EKeptBy::save).find("\n" + kept.front()), std::string::npos);
         if (message != "-") {
             EXPECT_NE(message.find(KeptFilesNotice(kept.front())), std::string::npos) << message;
         }
@@ -570,6 +580,17 @@ TEST_F(DiskSetImport, InterruptedCommitLeavesOneSetOrNamesTheKeptFiles)
         [&] {
             ASSERT_FALSE(m_boxes.Boxes().empty());
             expectOneSet(m_boxes.Boxes().back().text);
+        },
+        [&] {
+            EXPECT_EQ(FolderFiles(m_dest), after);
+            expectKeptWhole();
+            // Previous files kept after a fault are named.
+            for (const auto& box : m_boxes.Boxes())
+                if (box.text.find("The previous files") != std::string::npos) {
+                    const std::vector<std::string> kept = CAtomicFolderWriter::FindKeptPrevious(m_dest);
+                    ASSERT_FALSE(kept.empty());
+                    EXPECT_EQ(box.text, KeptAfterCommitNote(m_dest, kept.front()));
+                }
         },
         3);
 }

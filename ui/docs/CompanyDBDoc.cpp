@@ -62,8 +62,7 @@ int CCompanyDBDoc::SaveToFolder(const std::string& folder)
         // the set is then the one read back from the folder.
         result = m_set.SaveSetToFolder(folder);
     }
-    if (result == 0)
-        ShowStatusMessage("Saved to " + folder);
+    ShowSaved(result, folder);
     UpdateAllViews();
     return result;
 }

@@ -268,7 +268,7 @@ bool CDBCommands::OpenPilotDatabase(const std::string& chosen)
             break;
         }
     if (header.empty()) {
-        OpenRefused(LoadString(IDS_NO_PILOT_DATABASE) + KeptPreviousNotice(folder), 4113);
+        OpenRefused(LoadString(IDS_NO_PILOT_DATABASE) + KeptPreviousNotice(folder, EKeptBy::save), 4113);
         return false;
     }
     const int fileType = GetPilotHeaderFileMode(header);

@@ -19,6 +19,7 @@
 #include "foundation/GenStr.h"
 #include "foundation/Geodesy.h"
 #include "platform/core/AppState.h"
+#include "platform/core/AtomicFolderWriter.h"
 #include "platform/core/MessageBox.h"
 #include "platform/core/Paths.h"
 #include "platform/core/StringTable.h"
@@ -496,10 +497,17 @@ void CDBDoc::ShowUnableToSave() const
         MdnMessageBox(IDS_UNABLE_TO_SAVE, MB_OK, 4100);
         return;
     }
-    MdnMessageBox(LoadString(IDS_UNABLE_TO_SAVE) +
-                      "\n\nThe previous files could not be put back in place. They are kept in:\n" +
-                      set->GetKeptPrevious(),
+    MdnMessageBox(LoadString(IDS_UNABLE_TO_SAVE) + KeptFilesNotice(set->GetKeptPrevious()),
                   MB_OK | MB_ICONWARNING, 4100);
+}
+
+void CDBDoc::ShowSaved(int saved, const std::string& folder) const
+{
+    if (saved == 0)
+        ShowStatusMessage("Saved to " + folder);
+    const auto* set = dynamic_cast<const CUserDBSet*>(m_pDatabaseSet);
+    if (set && saved != CUserDBSet::kSavedPreviousKept && !set->GetKeptPrevious().empty())
+        MdnMessageBox(KeptAfterCommitNote(folder, set->GetKeptPrevious()), MB_OK | MB_ICONINFORMATION, 4100);
 }
 
 // Export.

@@ -159,6 +159,10 @@ protected:
     // "Unable To Save" after a failed save, saying where the previous files
     // are when they could not be put back.
     void ShowUnableToSave() const;
+    // After SaveSetToFolder into folder gave saved: "Saved to" in the status
+    // bar when saved, and a note naming the previous files when the new
+    // files went in place but the previous ones are kept.
+    void ShowSaved(int saved, const std::string& folder) const;
     // Loads the set from the folder under the busy state and tells when it
     // was made against a newer or older navigation database (then the
     // document is modified): 0, or the set's load status.

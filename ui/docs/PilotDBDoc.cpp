@@ -85,8 +85,7 @@ int CPilotDBDoc::SaveToFolder(const std::string& folder)
         CBusyScope busy("One Moment Please..\nSaving Data", CDBDoc::MainWindow());
         result = m_set.SaveSetToFolder(folder);
     }
-    if (result == 0)
-        ShowStatusMessage("Saved to " + folder);
+    ShowSaved(result, folder);
     UpdateAllViews();
     return result;
 }
