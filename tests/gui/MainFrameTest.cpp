@@ -63,6 +63,22 @@ protected:
                 items << a->text();
         return items;
     }
+    // Calls f with every command item of every menu, however deep.
+    void ForEachCommandItem(const std::function<void(const CMenuItemTemplate&)>& f)
+    {
+        std::function<void(const std::vector<CMenuItemTemplate>&)> walk =
+            [&](const std::vector<CMenuItemTemplate>& items) {
+                for (const CMenuItemTemplate& item : items) {
+                    if (!item.items.empty())
+                        walk(item.items);
+                    else if (item.text)
+                        f(item);
+                }
+            };
+        for (const auto& [id, menu] : frame.GetMenus())
+            for (const CMenuItemTemplate& popup : menu.popups)
+                walk(popup.items);
+    }
 };
 
 std::string ManualText()
@@ -114,22 +130,12 @@ TEST_F(MainFrameFixture, ManualListsTheItemsOfEveryMenu)
 TEST_F(MainFrameFixture, ManualKeyboardTableHoldsEveryMenuShortcut)
 {
     std::set<std::string> shown;
-    std::function<void(const std::vector<CMenuItemTemplate>&)> collect =
-        [&](const std::vector<CMenuItemTemplate>& items) {
-            for (const CMenuItemTemplate& item : items) {
-                if (!item.items.empty()) {
-                    collect(item.items);
-                } else if (item.text) {
-                    for (const QKeySequence& key : frame.Command(item.id)->shortcuts())
-                        shown.insert(key.toString(QKeySequence::PortableText).toStdString());
-                    if (const char* tab = std::strchr(item.text, '\t'))
-                        shown.insert(tab + 1);
-                }
-            }
-        };
-    for (const auto& [id, menu] : frame.GetMenus())
-        for (const CMenuItemTemplate& popup : menu.popups)
-            collect(popup.items);
+    ForEachCommandItem([&](const CMenuItemTemplate& item) {
+        for (const QKeySequence& key : frame.Command(item.id)->shortcuts())
+            shown.insert(key.toString(QKeySequence::PortableText).toStdString());
+        if (const char* tab = std::strchr(item.text, '\t'))
+            shown.insert(tab + 1);
+    });
     EXPECT_TRUE(shown.count("Ctrl+N"));  // the table's keys are read as the menus show them
 
     const std::string html = ManualText();
@@ -151,20 +157,10 @@ TEST_F(MainFrameFixture, ManualKeyboardTableHoldsEveryMenuShortcut)
 TEST_F(MainFrameFixture, OneNamePerCommandAcrossWindowSwitches)
 {
     std::map<unsigned, std::string> names;
-    std::function<void(const std::vector<CMenuItemTemplate>&)> collect =
-        [&](const std::vector<CMenuItemTemplate>& items) {
-            for (const CMenuItemTemplate& item : items) {
-                if (!item.items.empty()) {
-                    collect(item.items);
-                } else if (item.text) {
-                    const auto [it, fresh] = names.emplace(item.id, item.text);
-                    EXPECT_EQ(it->second, item.text) << "command " << item.id;
-                }
-            }
-        };
-    for (const auto& [id, menu] : frame.GetMenus())
-        for (const CMenuItemTemplate& popup : menu.popups)
-            collect(popup.items);
+    ForEachCommandItem([&](const CMenuItemTemplate& item) {
+        const auto [it, fresh] = names.emplace(item.id, item.text);
+        EXPECT_EQ(it->second, item.text) << "command " << item.id;
+    });
     EXPECT_EQ(names[ID_DATABASE_IMPORT_PILOT], "&Import Pilot Database...");
     EXPECT_EQ(names[ID_FILE_EXPORT], "&Export...");
 

@@ -3,6 +3,7 @@
 #include <QPushButton>
 
 #include "DATABASE/SETS/ExportDisks.h"
+#include "ui/docs/CompanyDBDoc.h"
 
 CModalScript::CModalScript()
 {
@@ -95,4 +96,16 @@ void DocsTest::Pump()
 {
     for (int i = 0; i < 3; ++i)
         QCoreApplication::processEvents();
+}
+
+CCompanyDBDoc* DocsTest::SavedCompanyDocument(const std::string& folder)
+{
+    UseSystemType(2);
+    m_commands.OnFileNewCompanyDB();
+    CCompanyDBDoc* doc = GetCompanyDocument();
+    if (doc) {
+        ChooseFolder(folder);
+        doc->SaveDatabase();
+    }
+    return doc;
 }

@@ -63,6 +63,9 @@ protected:
     // The next folder the browser chooses (empty: Cancel).
     void ChooseFolder(const std::string& folder) { m_choices.push_back(folder); }
     static void Pump();
+    // A new company document of system type 2 saved in folder; null when
+    // none opened.
+    CCompanyDBDoc* SavedCompanyDocument(const std::string& folder);
 
     CScopedEnv m_dataHome{"XDG_DATA_HOME", m_dir.File("data")};
     CScriptedMessageBox m_boxes;

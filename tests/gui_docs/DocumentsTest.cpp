@@ -77,13 +77,9 @@ TEST_F(DocsTest, NewCompanySaveAsCloseAndOpenAgain)
 
 TEST_F(DocsTest, SaveWhoseFilesCannotBeReadBackSaysSoAndStaysModified)
 {
-    UseSystemType(2);
-    m_commands.OnFileNewCompanyDB();
-    CCompanyDBDoc* doc = GetCompanyDocument();
-    ASSERT_NE(doc, nullptr);
     const std::string folder = m_dir.File("sets/FLEET");
-    ChooseFolder(folder);
-    doc->SaveDatabase();
+    CCompanyDBDoc* doc = SavedCompanyDocument(folder);
+    ASSERT_NE(doc, nullptr);
     ASSERT_FALSE(doc->IsModified());
 
     doc->SetModifiedFlag(true);
@@ -109,13 +105,9 @@ TEST_F(DocsTest, SaveWhoseFilesCannotBeReadBackSaysSoAndStaysModified)
 // is not, and names them too.
 TEST_F(DocsTest, SaveAfterAFaultSaysWhereThePreviousFilesAreKept)
 {
-    UseSystemType(2);
-    m_commands.OnFileNewCompanyDB();
-    CCompanyDBDoc* doc = GetCompanyDocument();
-    ASSERT_NE(doc, nullptr);
     const std::string folder = m_dir.File("sets/FLEET");
-    ChooseFolder(folder);
-    doc->SaveDatabase();
+    CCompanyDBDoc* doc = SavedCompanyDocument(folder);
+    ASSERT_NE(doc, nullptr);
     ASSERT_FALSE(doc->IsModified());
     const struct {
         const char* name;

@@ -119,3 +119,13 @@ void StopAtEveryFolderStep(const std::function<void()>& prepare, const std::func
         EXPECT_GE(FailAtEveryFolderStep(prepare, work, failed, base, succeeded), minRuns);
     }
 }
+
+void ExpectKeptNamedAfterCommit(const CScriptedMessageBox& boxes, const std::string& target)
+{
+    for (const auto& box : boxes.Boxes())
+        if (box.text.find("The previous files") != std::string::npos) {
+            const std::vector<std::string> kept = CAtomicFolderWriter::FindKeptPrevious(target);
+            ASSERT_FALSE(kept.empty());
+            EXPECT_EQ(box.text, KeptAfterCommitNote(target, kept.front()));
+        }
+}

@@ -4,6 +4,7 @@
 #include <functional>
 
 #include "platform/core/AtomicFolderWriter.h"
+#include "support/ScriptedMessageBox.h"
 
 // Runs work in a child process that is killed (SIGKILL: nothing of it runs
 // any more) before its k-th folder operation (every one of
@@ -43,3 +44,8 @@ int FailAtEveryFolderStep(const std::function<void()>& prepare, const std::funct
 void StopAtEveryFolderStep(const std::function<void()>& prepare, const std::function<bool()>& work,
                            const std::function<void()>& killed, const std::function<void()>& failed,
                            const std::function<void()>& succeeded, int minRuns);
+
+// Every box of boxes that speaks of previous files is the note after a
+// commit into target that put the new files in place and kept the previous
+// ones: it names the latest folder kept there.
+void ExpectKeptNamedAfterCommit(const CScriptedMessageBox& boxes, const std::string& target);

@@ -585,12 +585,7 @@ TEST_F(DiskSetImport, InterruptedCommitLeavesOneSetOrNamesTheKeptFiles)
             EXPECT_EQ(FolderFiles(m_dest), after);
             expectKeptWhole();
             // Previous files kept after a fault are named.
-            for (const auto& box : m_boxes.Boxes())
-                if (box.text.find("The previous files") != std::string::npos) {
-                    const std::vector<std::string> kept = CAtomicFolderWriter::FindKeptPrevious(m_dest);
-                    ASSERT_FALSE(kept.empty());
-                    EXPECT_EQ(box.text, KeptAfterCommitNote(m_dest, kept.front()));
-                }
+            ExpectKeptNamedAfterCommit(m_boxes, m_dest);
         },
         3);
 }
