@@ -6,6 +6,7 @@
 #include <new>
 #include <vector>
 
+#include "CountingBytes.h"
 #include "DATABASE/FRAMEWORK/RecordStore.h"
 
 // The allocations of this program fail on request: the n-th from the
@@ -147,14 +148,7 @@ struct CPackedLoader {
     CRecordStore store;
     Step step;
 
-    CPackedLoader(Step how, std::size_t count) : step(how)
-    {
-        std::shared_ptr<unsigned char> bytes(new unsigned char[count],
-                                             std::default_delete<unsigned char[]>());
-        for (std::size_t i = 0; i < count; ++i)
-            bytes.get()[i] = static_cast<unsigned char>(i);
-        store.Pack(bytes, count, 1, &Unpack, this);
-    }
+    CPackedLoader(Step how, std::size_t count) : step(how) { PackCountingBytes(store, count, &Unpack, this); }
     static void Unpack(void* ctx)
     {
         auto& self = *static_cast<CPackedLoader*>(ctx);

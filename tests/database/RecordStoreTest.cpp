@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "CountingBytes.h"
 #include "DATABASE/FRAMEWORK/RecordStore.h"
 
 // A record holding one number, made from one stored byte.
@@ -68,11 +69,7 @@ struct CLoader {
     // count records whose bytes are 0, 1, 2, ... (mod 256).
     explicit CLoader(std::size_t count, bool lazy = true) : lazily(lazy)
     {
-        std::shared_ptr<unsigned char> bytes(new unsigned char[count],
-                                             std::default_delete<unsigned char[]>());
-        for (std::size_t i = 0; i < count; ++i)
-            bytes.get()[i] = static_cast<unsigned char>(i);
-        store.Pack(bytes, count, 1, &Unpack, this);
+        PackCountingBytes(store, count, &Unpack, this);
     }
 };
 
@@ -252,14 +249,7 @@ struct COwningLoader {
     CRecordStore store;
     std::size_t failAt = ~std::size_t{0};
 
-    explicit COwningLoader(std::size_t count)
-    {
-        std::shared_ptr<unsigned char> bytes(new unsigned char[count],
-                                             std::default_delete<unsigned char[]>());
-        for (std::size_t i = 0; i < count; ++i)
-            bytes.get()[i] = static_cast<unsigned char>(i);
-        store.Pack(bytes, count, 1, &Unpack, this);
-    }
+    explicit COwningLoader(std::size_t count) { PackCountingBytes(store, count, &Unpack, this); }
     static void Unpack(void* ctx)
     {
         auto& self = *static_cast<COwningLoader*>(ctx);

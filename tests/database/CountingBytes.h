@@ -1,0 +1,17 @@
+#pragma once
+
+#include <cstddef>
+#include <memory>
+
+#include "DATABASE/FRAMEWORK/RecordStore.h"
+
+// Packs count one-byte records whose bytes are 0, 1, 2, ... (mod 256);
+// unpack(ctx) makes them at the first reading.
+inline void PackCountingBytes(CRecordStore& store, std::size_t count, CRecordStore::UnpackFn unpack,
+                              void* ctx)
+{
+    std::shared_ptr<unsigned char> bytes(new unsigned char[count], std::default_delete<unsigned char[]>());
+    for (std::size_t i = 0; i < count; ++i)
+        bytes.get()[i] = static_cast<unsigned char>(i);
+    store.Pack(bytes, count, 1, unpack, ctx);
+}
