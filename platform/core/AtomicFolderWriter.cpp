@@ -544,33 +544,29 @@ bool CAtomicFolderWriter::CommitFileByFile()
     // point, the folder holds the previous set, the new one, or no header.
     std::vector<std::string> removed, placed;
     bool ok = SyncPath(m_strTarget, true);
-    for (const auto& name : replaced)
-        if (ok && isKey(name)) {
-            ok = RemoveFile(m_strTarget + "/" + name);
-            if (ok)
-                removed.push_back(name);
-        }
+    const auto removeReplaced = [&](const auto& which) {
+        for (const auto& name : replaced)
+            if (ok && which(name)) {
+                ok = RemoveFile(m_strTarget + "/" + name);
+                if (ok)
+                    removed.push_back(name);
+            }
+    };
+    // Moves the staged files in and flushes the folder.
+    const auto place = [&](const std::vector<std::string>& names) {
+        for (const auto& name : names)
+            if (ok) {
+                ok = MoveFileInto(fs::path(m_strStage) / name, m_strTarget);
+                if (ok)
+                    placed.push_back(name);
+            }
+        ok = ok && SyncPath(m_strTarget, true);
+    };
+    removeReplaced(isKey);
     ok = ok && SyncPath(m_strTarget, true);
-    for (const auto& name : replaced)
-        if (ok && !isKey(name) && !incoming.count(name)) {
-            ok = RemoveFile(m_strTarget + "/" + name);
-            if (ok)
-                removed.push_back(name);
-        }
-    for (const auto& name : members)
-        if (ok) {
-            ok = MoveFileInto(fs::path(m_strStage) / name, m_strTarget);
-            if (ok)
-                placed.push_back(name);
-        }
-    ok = ok && SyncPath(m_strTarget, true);
-    for (const auto& name : headers)
-        if (ok) {
-            ok = MoveFileInto(fs::path(m_strStage) / name, m_strTarget);
-            if (ok)
-                placed.push_back(name);
-        }
-    ok = ok && SyncPath(m_strTarget, true);
+    removeReplaced([&](const std::string& name) { return !isKey(name) && !incoming.count(name); });
+    place(members);
+    place(headers);
     if (!ok) {
         // The new set stays when it is whole in place and cannot be taken
         // out again; the previous files then stay kept.
