@@ -6,8 +6,8 @@
 #include <new>
 #include <vector>
 
-#include "CountingBytes.h"
 #include "DATABASE/FRAMEWORK/RecordStore.h"
+#include "StoreTestRecords.h"
 
 // The allocations of this program fail on request: the n-th from the
 // arming on throws std::bad_alloc, once.
@@ -55,16 +55,6 @@ void operator delete[](void* p, std::size_t) noexcept
 }
 
 namespace {
-class CCountedRec : public CBaseDBRec {
-public:
-    explicit CCountedRec(int value = -1) : m_value(value) { ++s_alive; }
-    CCountedRec(const CCountedRec&) = delete;
-    CCountedRec& operator=(const CCountedRec&) = delete;
-    ~CCountedRec() override { --s_alive; }
-    int m_value;
-    static inline int s_alive = 0;
-};
-
 // What a change must leave as it found when it throws.
 struct CSeen {
     std::vector<const CBaseDBRec*> recs;
@@ -77,7 +67,7 @@ struct CSeen {
 
 CSeen Seen(const CRecordStore& store)
 {
-    CSeen seen{{}, {}, store.Version(), store.GetState(), CCountedRec::s_alive};
+    CSeen seen{{}, {}, store.Version(), store.GetState(), CLiveRec::s_alive};
     for (std::size_t i = 0; i < store.Size(); ++i) {
         seen.recs.push_back(store.At(i));
         seen.slots.push_back(store.SlotAt(i));
@@ -91,22 +81,20 @@ CSeen Seen(const CRecordStore& store)
 // never listed, nothing deleted twice.
 TEST(RecordStoreAlloc, EveryChangeAllOrNothing)
 {
-    using Change = std::function<void(TRecordBlock<CCountedRec>&, CRecordChange&)>;
+    using Change = std::function<void(TRecordBlock<CLiveRec>&, CRecordChange&)>;
     const struct {
         const char* name;
         Change change;
     } cases[] = {
         {"append to records of a block",
-         [](TRecordBlock<CCountedRec>&, CRecordChange& c) { c.Append(std::make_unique<CCountedRec>(9)); }},
+         [](TRecordBlock<CLiveRec>&, CRecordChange& c) { c.Append(std::make_unique<CLiveRec>(9)); }},
         {"insert before records of a block",
-         [](TRecordBlock<CCountedRec>&, CRecordChange& c) { c.Insert(0, std::make_unique<CCountedRec>(9)); }},
+         [](TRecordBlock<CLiveRec>&, CRecordChange& c) { c.Insert(0, std::make_unique<CLiveRec>(9)); }},
         {"replace a record of a block",
-         [](TRecordBlock<CCountedRec>&, CRecordChange& c) {
-             c.Replace(1, std::make_unique<CCountedRec>(9));
-         }},
+         [](TRecordBlock<CLiveRec>&, CRecordChange& c) { c.Replace(1, std::make_unique<CLiveRec>(9)); }},
         {"append from a block",
-         [](TRecordBlock<CCountedRec>& block, CRecordChange& c) { c.AppendFromBlock(block.Data()[3]); }},
-        {"reserve", [](TRecordBlock<CCountedRec>&, CRecordChange& c) { c.Reserve(100); }},
+         [](TRecordBlock<CLiveRec>& block, CRecordChange& c) { c.AppendFromBlock(block.Data()[3]); }},
+        {"reserve", [](TRecordBlock<CLiveRec>&, CRecordChange& c) { c.Reserve(100); }},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -116,7 +104,7 @@ TEST(RecordStoreAlloc, EveryChangeAllOrNothing)
             {
                 CRecordStore store;
                 // Four records in a block, three of them listed.
-                TRecordBlock<CCountedRec>& block = store.NewBlock<CCountedRec>(4);
+                TRecordBlock<CLiveRec>& block = store.NewBlock<CLiveRec>(4);
                 CRecordChange fill = store.Fill();
                 for (int i = 0; i < 4; ++i)
                     block.Emplace().m_value = i;
@@ -134,7 +122,7 @@ TEST(RecordStoreAlloc, EveryChangeAllOrNothing)
                     EXPECT_EQ(Seen(store), before) << store;
                 }
             }
-            EXPECT_EQ(CCountedRec::s_alive, 0);
+            EXPECT_EQ(CLiveRec::s_alive, 0);
         }
         EXPECT_TRUE(done);
     }
@@ -156,17 +144,17 @@ struct CPackedLoader {
         const std::size_t count = store.Size();
         const unsigned char* bytes = store.Bytes();
         if (self.step == Step::kLazily) {
-            store.ViewLazily<CCountedRec>(
-                count, [bytes](CCountedRec& rec, std::size_t i) { rec.m_value = bytes[i]; }, 1);
+            store.ViewLazily<CLiveRec>(
+                count, [bytes](CLiveRec& rec, std::size_t i) { rec.m_value = bytes[i]; }, 1);
             return;
         }
         if (self.step == Step::kOwnedListed) {
             CRecordChange list = store.Fill();
             for (std::size_t i = 0; i < count; ++i)
-                list.Append(std::make_unique<CCountedRec>(bytes[i]));
+                list.Append(std::make_unique<CLiveRec>(bytes[i]));
             return;
         }
-        TRecordBlock<CCountedRec>& block = store.NewBlock<CCountedRec>(count);
+        TRecordBlock<CLiveRec>& block = store.NewBlock<CLiveRec>(count);
         for (std::size_t i = 0; i < count; ++i)
             block.Emplace().m_value = bytes[i];
         if (self.step == Step::kBlockViewed) {
@@ -181,7 +169,7 @@ struct CPackedLoader {
     {
         std::vector<int> values;
         for (const CBaseDBRec* rec : store.All())
-            values.push_back(static_cast<const CCountedRec*>(rec)->m_value);
+            values.push_back(static_cast<const CLiveRec*>(rec)->m_value);
         return values;
     }
 };
@@ -226,7 +214,7 @@ TEST(RecordStoreAlloc, FailedFirstReadingLeavesRecordsReadable)
                     EXPECT_NO_THROW(values = loader.Values()) << loader.store;
                     EXPECT_EQ(values, expected);
                 }
-                EXPECT_EQ(CCountedRec::s_alive, 0);
+                EXPECT_EQ(CLiveRec::s_alive, 0);
             }
             EXPECT_TRUE(done);
         }

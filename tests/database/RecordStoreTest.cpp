@@ -7,8 +7,8 @@
 #include <string>
 #include <vector>
 
-#include "CountingBytes.h"
 #include "DATABASE/FRAMEWORK/RecordStore.h"
+#include "StoreTestRecords.h"
 
 // A record holding one number, made from one stored byte.
 class CByteRec : public CBaseDBRec {
@@ -379,17 +379,6 @@ TEST(RecordStore, DerivedIndexesFollowTheRecords)
 }
 
 namespace {
-// A record that tells how many of its kind are alive.
-class CLiveRec : public CBaseDBRec {
-public:
-    explicit CLiveRec(int value = -1) : m_value(value) { ++s_alive; }
-    CLiveRec(const CLiveRec&) = delete;
-    CLiveRec& operator=(const CLiveRec&) = delete;
-    ~CLiveRec() override { --s_alive; }
-    int m_value;
-    static inline int s_alive = 0;
-};
-
 std::vector<int> LiveValues(CRecordChange& list)
 {
     std::vector<int> values;
