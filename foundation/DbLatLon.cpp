@@ -9,7 +9,6 @@
 
 namespace {
 constexpr const char* kSrc = "DATABASE\\DBLATLON";
-constexpr double kRadPerDeg = CDbLatLon::kRadPerDeg;
 constexpr double kLatLimit = 1.570796327;
 
 // The 24-bit values whose radians pass a range test: one run around 0, as

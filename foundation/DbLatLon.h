@@ -2,6 +2,8 @@
 
 #include <cstdint>
 
+#include "foundation/Pi.h"
+
 class CArchive;
 
 // A latitude or longitude as stored in the FMS files: a signed 24-bit binary
@@ -9,7 +11,7 @@ class CArchive;
 class CDbLatLon {
 public:
     // Radians a degree, as the stored values are turned into radians.
-    static constexpr double kRadPerDeg = 0.017453292520882225;
+    static constexpr double kRadPerDeg = ::kRadPerDeg;
     CDbLatLon() = default;
     explicit CDbLatLon(double radians);
     virtual ~CDbLatLon() = default;

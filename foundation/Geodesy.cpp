@@ -74,7 +74,7 @@ double ClampLat(double lat)
     return lat;
 }
 
-constexpr double kDegPerRad = 57.295779513082320877;
+constexpr double kExactDegPerRad = 57.295779513082320877;
 
 const GeographicLib::Geodesic& Wgs84()
 {
@@ -232,9 +232,9 @@ void GetCourseDistance(double lat1, double lon1, double lat2, double lon2, doubl
     }
     if (!settled) {
         double azimuth = 0, azimuthAtEnd = 0;
-        Wgs84().Inverse(lat1 * kDegPerRad, lon1 * kDegPerRad, lat2 * kDegPerRad, lon2 * kDegPerRad, distance,
-                        azimuth, azimuthAtEnd);
-        course = ReduceCourse(azimuth / kDegPerRad);
+        Wgs84().Inverse(lat1 * kExactDegPerRad, lon1 * kExactDegPerRad, lat2 * kExactDegPerRad,
+                        lon2 * kExactDegPerRad, distance, azimuth, azimuthAtEnd);
+        course = ReduceCourse(azimuth / kExactDegPerRad);
         return;
     }
 
@@ -314,9 +314,10 @@ void ComputeDestination(double lat1, double lon1, double& lat2, double& lon2, do
     } else {
         // The series converges for every distance; kept as a guard.
         double latDeg = 0, lonDeg = 0;
-        Wgs84().Direct(lat1 * kDegPerRad, lon1 * kDegPerRad, course * kDegPerRad, distance, latDeg, lonDeg);
-        lat2 = latDeg / kDegPerRad;
-        lon2 = FoldLongitude(lonDeg / kDegPerRad);
+        Wgs84().Direct(lat1 * kExactDegPerRad, lon1 * kExactDegPerRad, course * kExactDegPerRad, distance,
+                       latDeg, lonDeg);
+        lat2 = latDeg / kExactDegPerRad;
+        lon2 = FoldLongitude(lonDeg / kExactDegPerRad);
     }
 
     MDN_ASSERT(kSrc, IsValidLatRadians(lat2));

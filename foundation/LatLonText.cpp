@@ -8,11 +8,11 @@
 #include "foundation/DbLatLon.h"
 #include "foundation/ErrLog.h"
 #include "foundation/GenStr.h"
+#include "foundation/Pi.h"
 #include "foundation/Rounding.h"
 
 namespace {
 constexpr const char* kSrc = "LATEDIT";
-constexpr double kDegreesPerRadian = 57.29577951;
 
 int Digit(char c)
 {
@@ -27,7 +27,7 @@ void CLatLonText::Set(double radians, bool latitude)
         m_cHemisphere = radians >= 0 ? 'N' : 'S';
     else
         m_cHemisphere = radians >= 0 ? 'E' : 'W';
-    const double a = std::fabs(radians * kDegreesPerRadian);
+    const double a = std::fabs(radians * kDegPerRad);
     m_nDegrees = static_cast<int>(a);
     m_dMinutes = (a - m_nDegrees) * 60.0;
     if (RoundToDecimals(m_dMinutes, m_nPrecision) == 60.0) {

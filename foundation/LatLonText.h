@@ -2,6 +2,8 @@
 
 #include <string>
 
+#include "foundation/Pi.h"
+
 // The fixed mask of a latitude or longitude typed in degrees and decimal
 // minutes ("N  45\xB0 30.000'", "W 114\xB0 35.49'"): the value, its text,
 // and the in-place editing rules of the entry control. The user overwrites
@@ -9,8 +11,8 @@
 // (ui/controls/LatLonEdit) shows the text and forwards keys and characters.
 class CLatLonText {
 public:
-    // Radians to 0.017453292520882225 per degree when read back.
-    static constexpr double kRadiansPerDegree = 0.017453292520882225;
+    // Radians a degree when read back.
+    static constexpr double kRadiansPerDegree = kRadPerDeg;
 
     void SetLatitude(double radians);
     void SetLongitude(double radians);

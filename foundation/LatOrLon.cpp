@@ -6,12 +6,11 @@
 #include "foundation/DbLatLon.h"
 #include "foundation/ErrLog.h"
 #include "foundation/GenStr.h"
+#include "foundation/Pi.h"
 #include "foundation/Rounding.h"
 
 namespace {
 constexpr const char* kSrc = "DATABASE\\LORL";
-constexpr double kDegPerRad = 57.29577951;
-constexpr double kRadPerDeg = 0.017453292520882225;
 }  // namespace
 
 void CLatOrLon::SetDegMin(char letter, int degrees, double minutes)

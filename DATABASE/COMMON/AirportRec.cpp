@@ -9,11 +9,11 @@
 #include "DATABASE/FRAMEWORK/Pack.h"
 #include "foundation/ErrLog.h"
 #include "foundation/GenStr.h"
+#include "foundation/Pi.h"
 #include "platform/core/Archive.h"
 
 namespace {
 constexpr const char* kSrc = "DATABASE\\AIRPORTREC";
-constexpr double kDegPerRad = 57.29577951;
 
 int s_airportFormatType = 0;
 

@@ -6,9 +6,9 @@
 #include "DATABASE/FRAMEWORK/Pack.h"
 #include "foundation/GenStr.h"
 #include "foundation/Geodesy.h"
+#include "foundation/Pi.h"
 
 namespace {
-constexpr double kDegPerRad = 57.29577951;
 constexpr double kMetresPerNm = 1852.0;
 constexpr std::size_t kIdentWidth = 20;
 

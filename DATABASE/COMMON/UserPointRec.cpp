@@ -13,11 +13,11 @@
 #include "foundation/ErrLog.h"
 #include "foundation/GenStr.h"
 #include "foundation/Geodesy.h"
+#include "foundation/Pi.h"
 #include "platform/core/AppState.h"
 
 namespace {
 constexpr const char* kSrc = "DATABASE\\USERPOINT";
-constexpr double kDegPerRad = 57.29577951;
 constexpr double kMetresPerNm = 1852.0;
 
 std::string Trimmed(const char* chars, std::size_t n)

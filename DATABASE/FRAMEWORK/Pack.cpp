@@ -10,6 +10,7 @@
 
 #include "foundation/ErrLog.h"
 #include "foundation/GenStr.h"
+#include "foundation/Pi.h"
 #include "platform/core/Exceptions.h"
 #include "platform/core/MessageBox.h"
 
@@ -179,7 +180,7 @@ std::int16_t RadiansToSemicircle(double radians)
 
 std::string SemicircleToHeadingText(std::int16_t word)
 {
-    double deg = SemicircleToRadians(word) * 57.29577951;
+    double deg = SemicircleToRadians(word) * kDegPerRad;
     if (deg < 0)
         deg += 360.0;
     return FormatString("%05.1f%c", deg, kDegreeSign);

@@ -6,6 +6,7 @@
 #include "DATABASE/FRAMEWORK/DatabaseSet.h"
 #include "DATABASE/FRAMEWORK/Pack.h"
 #include "foundation/GenStr.h"
+#include "foundation/Pi.h"
 
 IMPLEMENT_DYNCREATE(CJeppBaseNavaidRec, CBaseDBRec)
 
@@ -19,5 +20,5 @@ std::string CJeppBaseNavaidRec::PlainNameText(const CVkrDatabaseKey& key) const
 
 std::string CJeppBaseNavaidRec::DeclinationText(double radians)
 {
-    return FormatString("%c%6.1f%c", radians >= 0 ? 'E' : 'W', std::fabs(radians) * 57.29577951, kDegreeSign);
+    return FormatString("%c%6.1f%c", radians >= 0 ? 'E' : 'W', std::fabs(radians) * kDegPerRad, kDegreeSign);
 }

@@ -3,6 +3,7 @@
 #include "DATABASE/COMMON/RouteElList.h"
 #include "DATABASE/FRAMEWORK/Pack.h"
 #include "foundation/GenStr.h"
+#include "foundation/Pi.h"
 
 IMPLEMENT_DYNCREATE(CJeppIlsRec, CJeppBaseNavaidRec)
 
@@ -37,7 +38,7 @@ std::string CJeppIlsRec::GetInfo(const CVkrDatabaseKey&) const
     text += FormatString("\nFreq: %7.2f Mhz", GetFrequencyMHz());
     text += FormatString(" %.2f%c", m_dCourse, kDegreeSign);
     text += FormatString("\nGS Angle: %.2f%c, Decl: %.2f%c", m_dGlideSlope, kDegreeSign,
-                         m_dDeclination * 57.29577951, kDegreeSign);
+                         m_dDeclination * kDegPerRad, kDegreeSign);
     return text;
 }
 

@@ -19,8 +19,6 @@ const CStringTableBlock kStrings{
 };
 
 constexpr double kTwoPi = 2.0 * kPi;
-constexpr double kRadPerDeg = 0.017453292520882225;
-constexpr double kDegPerRad = 57.29577951;
 constexpr double kMetresPerNm = 1852.0;
 constexpr double kReachNm = 200.0;
 

@@ -192,7 +192,7 @@ bool CoursesAgree(double a, double b)
     double diff = std::fabs(a - b);
     if (diff > kTwoPi)
         diff -= kTwoPi;
-    const double deg = diff * kRadToDeg;
+    const double deg = diff * kDegPerRad;
     return deg <= kCourseAgreementDeg || deg >= 360.0 - kCourseAgreementDeg;
 }
 
@@ -391,7 +391,7 @@ std::string CApproachRules::StepdownName(double distanceNm)
 
 std::string CApproachRules::FormatFpaText(double angle)
 {
-    double g = angle * kRadToDeg;
+    double g = angle * kDegPerRad;
     if (g <= -360.0)
         g += 360.0;
     return g <= 0.0 ? FormatString("%.2f", std::fabs(g)) : FormatString("(%.2f)", g);
@@ -487,7 +487,7 @@ CApproachRules::SFpaEntry CApproachRules::ApplyFpaEntry(const std::string& text)
         result.shownText.clear();
         return result;
     }
-    const double angle = -e * kDegToRad;
+    const double angle = -e * kRadPerDeg;
     A* faf = FindFaf();
     A* eoa = FindEoa();
     if (!faf || !eoa)
@@ -717,7 +717,7 @@ std::string CApproachRules::SetEoaToMissedApproachPoint(double lat, double lon)
 CApproachRules::SInboundResult CApproachRules::ApplyInboundCourseDistance(double courseDeg, double distanceNm)
 {
     SInboundResult result;
-    const double entered = courseDeg * kDegToRad;
+    const double entered = courseDeg * kRadPerDeg;
     const double distance = distanceNm * kMetresPerNm;
     auto& legs = m_approach.legs;
 
@@ -797,7 +797,7 @@ bool CApproachRules::PreviousLegToEoa(double& courseDeg, double& distanceNm, boo
         magVarKnown = true;
         course -= variation;
     }
-    courseDeg = course * kRadToDeg;
+    courseDeg = course * kDegPerRad;
     if (courseDeg < 0.0)
         courseDeg += 360.0;
     if (distance == 0.0)
@@ -887,7 +887,7 @@ int CApproachRules::DetectAdvancedApproach()
         if (!LegCourseDistance(*legs[i - 1], *legs[i], course, distance))
             continue;
         if (havePrevious) {
-            double diff = std::fmod((course - previousCourse) * kRadToDeg, 360.0);
+            double diff = std::fmod((course - previousCourse) * kDegPerRad, 360.0);
             if (diff < 0.0)
                 diff += 360.0;
             if (diff > kCourseAgreementDeg && diff < 360.0 - kCourseAgreementDeg)

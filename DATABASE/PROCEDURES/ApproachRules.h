@@ -19,8 +19,6 @@ class CProceduralDataRecord;
 
 // Constants of the approach computations, as the FMS side uses them.
 namespace ApproachConst {
-constexpr double kDegToRad = 0.017453292520882225;
-constexpr double kRadToDeg = 57.29577951;
 constexpr double kFeetPerMetre = 0.3048;  // metres / 0.3048 = feet
 constexpr double kMetresPerNm = 1852.0;
 constexpr double kTurn180 = 3.1415926537588006;

@@ -3,6 +3,7 @@
 #include <cstdio>
 
 #include "foundation/GenStr.h"
+#include "foundation/Pi.h"
 
 CPilotSSALegObject::CPilotSSALegObject()
 {
@@ -50,7 +51,6 @@ bool CPilotSSALegObject::EndsInIntercept() const
 }
 
 namespace {
-constexpr double kDegPerRad = 57.29577951;
 
 double Degrees(double radians)
 {

@@ -13,6 +13,7 @@
 #include "foundation/DbLatLon.h"
 #include "foundation/ErrLog.h"
 #include "foundation/GenStr.h"
+#include "foundation/Pi.h"
 #include "platform/core/MessageBox.h"
 
 namespace {
@@ -20,8 +21,6 @@ constexpr const char* kSrc = "DATABASE\\IMPORT";
 // A route line is read into 256 bytes, a waypoint line into 1024.
 constexpr std::size_t kRouteLineMax = 255;
 constexpr std::size_t kWaypointLineMax = 1023;
-// Degrees to radians as the import has always converted them (1 / 57.29577951).
-constexpr double kImportDegToRad = 0.017453292520882225;
 constexpr unsigned kStoreHelpId = 4143;
 
 constexpr const char* kFormatRoutes = "Format of import file must be a specific format.";
@@ -360,7 +359,7 @@ CWaypointImportResult ImportWaypointFile(std::istream& in, CUserDBSet& set)
             return result;
         }
         rec->SetIdent(name);
-        rec->SetPosition(CDbLatLon(lat * kImportDegToRad), CDbLatLon(lon * kImportDegToRad));
+        rec->SetPosition(CDbLatLon(lat * kRadPerDeg), CDbLatLon(lon * kRadPerDeg));
         const int stored = set.AddRecord(type, *rec);
         set.TouchModificationTime();
         if (stored >= 0) {

@@ -10,7 +10,7 @@
 #include "support/TestEnv.h"
 
 namespace {
-constexpr double kRadPerDeg = 0.017453292520882225;
+constexpr double kRadiansADegree = 0.017453292520882225;
 
 std::array<unsigned char, 3> Bytes(const CDbLatLon& v)
 {
@@ -85,9 +85,9 @@ TEST(LatLonText, DisplayAndCompactForms)
     EXPECT_EQ(CLon(-1.3).GetString(), "W 074\xB0 29.071'");
     EXPECT_EQ(CLat(0.7).GetCompactString(), "N400625");
     EXPECT_EQ(CLon(-1.3).GetCompactString(), "W0742904");
-    EXPECT_EQ(CLat((40 + 59.9996 / 60) * kRadPerDeg).GetString(), "N  41\xB0 0.000'");
-    EXPECT_EQ(CLat((40 + 59.9994 / 60) * kRadPerDeg).GetString(), "N  40\xB0 59.999'");
-    EXPECT_EQ(CLat((40 + 59 / 60.0 + 59.9 / 3600) * kRadPerDeg).GetCompactString(), "N405959");
+    EXPECT_EQ(CLat((40 + 59.9996 / 60) * kRadiansADegree).GetString(), "N  41\xB0 0.000'");
+    EXPECT_EQ(CLat((40 + 59.9994 / 60) * kRadiansADegree).GetString(), "N  40\xB0 59.999'");
+    EXPECT_EQ(CLat((40 + 59 / 60.0 + 59.9 / 3600) * kRadiansADegree).GetCompactString(), "N405959");
     EXPECT_EQ(CLat(0.0).GetString(), "N  00\xB0 0.000'");
     EXPECT_EQ(CLat(-0.0).GetString(), "N  00\xB0 0.000'");
 }
@@ -96,7 +96,7 @@ TEST(LatLonText, DegMinAndAssignment)
 {
     CLat lat;
     lat.SetDegMin('S', 12, 30);
-    EXPECT_DOUBLE_EQ(lat.GetRadians(), -12.5 * kRadPerDeg);
+    EXPECT_DOUBLE_EQ(lat.GetRadians(), -12.5 * kRadiansADegree);
     char letter = 0;
     int deg = 0;
     double min = 0;
@@ -186,7 +186,7 @@ TEST(LatLonText, TypedMinutesShowAsTyped)
         {false, 180.0, {0x80, 0x00, 0x00}, "W 180\xB0 0.000'"},
     };
     for (const Case& c : cases) {
-        const CDbLatLon stored(c.degrees * kRadPerDeg);
+        const CDbLatLon stored(c.degrees * kRadiansADegree);
         EXPECT_EQ(Bytes(stored), c.bytes) << c.degrees;
         const std::string text =
             c.latitude ? CLat(stored.GetRadians()).GetString() : CLon(stored.GetRadians()).GetString();
@@ -196,5 +196,5 @@ TEST(LatLonText, TypedMinutesShowAsTyped)
     // back to it, so it shows 15.002.
     EXPECT_EQ(CLat(FromBytes(0x21, 0x99, 0x9B).GetRadians()).GetString(), "N  47\xB0 15.002'");
     // A computed value (not a stored one) keeps the plain rounding.
-    EXPECT_EQ(CLat((47 + 15.0005 / 60) * kRadPerDeg).GetString(), "N  47\xB0 15.001'");
+    EXPECT_EQ(CLat((47 + 15.0005 / 60) * kRadiansADegree).GetString(), "N  47\xB0 15.001'");
 }

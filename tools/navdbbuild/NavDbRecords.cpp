@@ -19,11 +19,11 @@
 #include "NavDbDescription.h"
 
 namespace {
-constexpr double kDegToRad = 0.017453292519943295;
+constexpr double kRadPerDeg = 0.017453292519943295;
 
 CDbLatLon Angle(double degrees)
 {
-    return CDbLatLon(degrees * kDegToRad);
+    return CDbLatLon(degrees * kRadPerDeg);
 }
 
 std::string Ident(const CNavDbLine& line, std::size_t index, std::size_t maxLength)
@@ -50,7 +50,7 @@ std::unique_ptr<CBaseDBRec> ParseAirport(const CNavDbLine& line)
     CheckPosition(line, lat, lon);
     rec->SetPosition(Angle(lat), Angle(lon));
     rec->SetElevation(static_cast<int>(line.Integer("elev", 0)));
-    rec->SetMagVar(static_cast<float>(line.Number("var", 0) * kDegToRad));
+    rec->SetMagVar(static_cast<float>(line.Number("var", 0) * kRadPerDeg));
     return rec;
 }
 
@@ -74,7 +74,7 @@ std::unique_ptr<CBaseDBRec> ParseRunway(const CNavDbLine& line)
         double deg = line.Number("heading", 0);
         if (deg > 180)
             deg -= 360;
-        rwy->SetHeadingWord(RadiansToSemicircle(deg * kDegToRad));
+        rwy->SetHeadingWord(RadiansToSemicircle(deg * kRadPerDeg));
         rwy->SetHeadingPresent(true);
     }
     rwy->SetLength(static_cast<std::uint16_t>(line.Integer("length", 0) & 0x7FFF));
@@ -106,7 +106,7 @@ std::unique_ptr<CBaseDBRec> ParseVor(const CNavDbLine& line)
     auto rec = std::make_unique<CJeppVHFNavaidRec>();
     ParsePoint(line, rec->m_point);
     rec->m_nFreqCode = FrequencyCode(line, 113.0);
-    rec->m_fDeclination = static_cast<float>(line.Number("decl", 0) * kDegToRad);
+    rec->m_fDeclination = static_cast<float>(line.Number("decl", 0) * kRadPerDeg);
     rec->m_nElevation = static_cast<std::int32_t>(line.Integer("elev", 0));
     rec->m_nTypeFlags = static_cast<std::uint8_t>(line.Integer("type", 0x0C) & 0xFC);
     rec->m_nClass = static_cast<std::uint8_t>(line.Integer("class", 3) & 3);
@@ -130,7 +130,7 @@ std::unique_ptr<CBaseDBRec> ParseIls(const CNavDbLine& line)
     rec->m_nFreqCode = FrequencyCode(line, 110.3);
     rec->m_dCourse = line.Number("course", 0);
     rec->m_dGlideSlope = line.Number("gs", 3.0);
-    rec->m_dDeclination = line.Number("decl", 0) * kDegToRad;
+    rec->m_dDeclination = line.Number("decl", 0) * kRadPerDeg;
     return rec;
 }
 

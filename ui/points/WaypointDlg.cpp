@@ -14,6 +14,7 @@
 #include "foundation/GenStr.h"
 #include "foundation/Geodesy.h"
 #include "foundation/LatOrLon.h"
+#include "foundation/Pi.h"
 #include "platform/core/AppState.h"
 #include "platform/core/MessageBox.h"
 #include "platform/core/StringTable.h"
@@ -25,7 +26,6 @@
 
 namespace {
 constexpr const char* kSrc = "WAYPTDLG";
-constexpr double kDegPerRad = 57.29577951;
 
 const CStringTableBlock kStrings{
     {2333, "The requested ID was not found"},

@@ -14,6 +14,7 @@
 #include "foundation/EntryFilters.h"
 #include "foundation/GenStr.h"
 #include "foundation/Geodesy.h"
+#include "foundation/Pi.h"
 #include "platform/core/AppState.h"
 #include "platform/core/MessageBox.h"
 #include "platform/qt/QtText.h"
@@ -23,8 +24,6 @@
 namespace {
 using D = CLegInputDlg;
 using L = CPilotSSALegObject;
-constexpr double kDegToRad = 0.017453292520882225;
-constexpr double kRadToDeg = 57.29577951;
 constexpr int kNone = L::kNoAltitude;
 constexpr std::uint32_t kSearchMask = 0x6C0081F;
 constexpr std::uint32_t kFixListMask = 0xEC0401F;
@@ -263,7 +262,7 @@ std::string CLegInputDlg::CourseText(double value) const
         value -= variation;
     else if (!m_bMagnetic && m_leg.trueCourse == 0 && rec && rec->GetMagVar(variation))
         value += variation;
-    double deg = value * kRadToDeg;
+    double deg = value * kDegPerRad;
     while (deg < 0.0)
         deg += 360.0;
     return FormatString("%.2f", deg);
@@ -426,7 +425,7 @@ void CLegInputDlg::OnCourseEntry(int id)
     if (GetDlgItemText(id).empty() || !CourseEntryInRange(id, typed))
         return;
     const double degrees = NormaliseCourseDegrees(typed);
-    (id == IDC_COURSE ? m_leg.course : m_leg.radial) = degrees * kDegToRad;
+    (id == IDC_COURSE ? m_leg.course : m_leg.radial) = degrees * kRadPerDeg;
     m_leg.trueCourse = m_bMagnetic ? 0 : 0x40;
     if (degrees != typed)
         SetDlgItemText(id, FormatString("%.2f", degrees));

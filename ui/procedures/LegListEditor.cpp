@@ -125,7 +125,7 @@ std::string CLegListEditor::PathText(const L& leg, const L* predecessor) const
     double variation = 0.0;
     if (m_hooks.magVar && m_hooks.magVar(variation))
         course -= variation;
-    double deg = course * ApproachConst::kRadToDeg;
+    double deg = course * kDegPerRad;
     while (deg < 0.0)
         deg += 360.0;
     if (distance == 0.0)

@@ -696,7 +696,7 @@ void CPilotDefApprDlg::ChooseFix(bool faf)
 
 double CPilotDefApprDlg::EnteredCourse() const
 {
-    return StrToDouble(GetDlgItemText(IDC_COURSE).c_str()) * ApproachConst::kDegToRad;
+    return StrToDouble(GetDlgItemText(IDC_COURSE).c_str()) * kRadPerDeg;
 }
 
 namespace {
