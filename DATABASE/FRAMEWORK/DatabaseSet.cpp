@@ -100,11 +100,28 @@ int CDatabaseSet::ReadOpenFileVersion(CFile& file, std::uint8_t& version)
         MDN_ASSERT(kSrc, false);
         return statusDatabaseFailed;
     }
+    std::uint16_t type = 0;
+    const int status = ReadOpenTypeCode(file, type);
+    if (status == statusOK)
+        version = static_cast<std::uint8_t>(((type >> 8) & 0x0F) * 16 + (type & 0x0F));
+    return status;
+}
+
+int CDatabaseSet::ReadFileTypeCode(const std::string& path, std::uint16_t& type)
+{
+    CFile file;
+    if (!file.Open(path, CFile::modeRead))
+        return statusDatabaseFailed;
+    return ReadOpenTypeCode(file, type);
+}
+
+int CDatabaseSet::ReadOpenTypeCode(CFile& file, std::uint16_t& type)
+{
     try {
         const std::uint16_t h = ReadHeaderLength(file, m_nSystemType);
         unsigned char b[2];
         ReadExactAt(file, h + 8u, b, 2);
-        version = static_cast<std::uint8_t>((b[1] & 0x0F) * 16 + (b[0] & 0x0F));
+        type = static_cast<std::uint16_t>(b[0] | (b[1] << 8));
     } catch (const CFileException&) {
         return statusDatabaseFailed;
     }

@@ -183,11 +183,16 @@ public:
     // that depend on the name look at the file's path. The file position
     // is left anywhere; the file stays open.
     int ReadOpenFileVersion(CFile& file, std::uint8_t& version);
+    // The whole 16-bit type code of a member file (the little-endian word 8
+    // bytes into its database header), in the file layout of the set's
+    // system type: statusOK, else statusDatabaseFailed.
+    int ReadFileTypeCode(const std::string& path, std::uint16_t& type);
     int VerifyOpenFile(CFile& file);
     int CheckOpenFileLength(CFile& file);
 
 protected:
     CBaseDatabase* FirstOfType(std::uint16_t type) const;
+    int ReadOpenTypeCode(CFile& file, std::uint16_t& type);
 
     std::vector<std::unique_ptr<CBaseDatabase>> m_members;
     int m_nSystemType = 4;

@@ -174,31 +174,6 @@ bool ReadDiskHeader(const std::string& path, int group, CNavDiskHeader& header)
     return false;
 }
 
-// The type code of a member file (the little-endian word 8 bytes into its
-// database header); false when it cannot be read.
-bool ReadMemberTypeCode(const std::string& path, bool crcLayout, std::uint16_t& type)
-{
-    CFile file;
-    if (!file.Open(path, CFile::modeRead))
-        return false;
-    try {
-        unsigned char b[2] = {};
-        file.Seek(crcLayout ? 4 : 2, CFile::begin);
-        bool read = file.Read(b, 2) == 2;
-        const std::uint16_t headerBytes = static_cast<std::uint16_t>((b[0] << 8) | b[1]);
-        if (read) {
-            file.Seek(std::int64_t{headerBytes} + 8, CFile::begin);
-            read = file.Read(b, 2) == 2;
-        }
-        file.Close();
-        type = static_cast<std::uint16_t>(b[0] | (b[1] << 8));
-        return read;
-    } catch (const CFileException&) {
-    }
-    file.Abort();
-    return false;
-}
-
 // "NAV USA", "SBAS": the kind and the area a type code names.
 std::string TypeText(std::uint16_t type)
 {
@@ -440,13 +415,15 @@ bool CNavDistributionKind::HoldsEachFileOnce(const std::string& stage) const
 {
     // Type code -> the disk (index) and the staged name it came with first.
     std::map<std::uint16_t, std::pair<std::size_t, std::string>> first;
+    CJeppesenDBSet typeReader;
     for (std::size_t d = 0; d < m_disks.size(); ++d) {
         const CDiskFiles& disk = m_disks[d];
+        typeReader.SetSystemType(disk.header.layout);
         std::vector<std::string> problems;
         std::map<std::uint16_t, std::string> own;
         for (const std::string& name : disk.members) {
             std::uint16_t type = 0;
-            if (!ReadMemberTypeCode(JoinPath(stage, name), disk.header.layout == 3, type)) {
+            if (typeReader.ReadFileTypeCode(JoinPath(stage, name), type) != CDatabaseSet::statusOK) {
                 problems.push_back(name + " has no readable type");
                 continue;
             }
