@@ -203,25 +203,6 @@ bool RecordDistance(const CBaseDatabase& db, int i, double lat, double lon, Poin
     return !std::isnan(distance);
 }
 
-// Candidates over every record (when a bound failed).
-bool CandidatesByScan(const CBaseDatabase& db, double lat, double lon, int n, double limit,
-                      PointFilterFn consider, std::vector<std::pair<int, double>>& out)
-{
-    std::priority_queue<double> best;
-    for (int i = 0, count = db.GetRecordCount(); i < count; ++i) {
-        double distance = 0;
-        if (!RecordDistance(db, i, lat, lon, consider, distance))
-            continue;
-        out.emplace_back(i, distance);
-        best.push(distance);
-        if (best.size() > static_cast<std::size_t>(n))
-            best.pop();
-    }
-    const double last = best.size() == static_cast<std::size_t>(n) ? std::min(limit, best.top()) : limit;
-    std::erase_if(out, [last](const auto& c) { return !(c.second <= last); });
-    return true;
-}
-
 constexpr std::uint16_t kNoCell = 0xFFFF;
 constexpr std::size_t kCells = static_cast<std::size_t>(kRows) * kCols;
 static_assert(kCells < kNoCell);
@@ -788,9 +769,9 @@ bool CPointGrid::Candidates(const CBaseDatabase& db, double lat, double lon, int
     // reach the list: n others of this database, or all of its entries, are nearer.
     const double last = best.size() == static_cast<std::size_t>(n) ? std::min(limit, best.top()) : limit;
     if (last > bound + kSlack) {
-        // An upper bound failed (none should): every record is looked at.
+        // An upper bound failed (none should): the caller scans.
         out.clear();
-        return CandidatesByScan(db, lat, lon, n, limit, consider, out);
+        return false;
     }
     std::erase_if(out, [last](const auto& c) { return !(c.second <= last); });
     std::sort(out.begin(), out.end(), [](const auto& a, const auto& b) { return a.first < b.first; });

@@ -67,8 +67,8 @@ public:
 
     // The records that can reach a nearest list of n entries whose last
     // entry is limit, with their distances (GetCourseDistance), in index
-    // order. False when the point lies outside the grid or the database
-    // has more than kMaxRecords records (the caller scans).
+    // order. False when the point lies outside the grid, the database has
+    // more than kMaxRecords records, or a bound failed (the caller scans).
     // The grid is built at the first search, and again after the records
     // changed, from CBaseDatabase::GetRecordPosition.
     bool Candidates(const CBaseDatabase& db, double lat, double lon, int n, double limit,
