@@ -4,6 +4,7 @@
 #include <fstream>
 #include <istream>
 #include <memory>
+#include <string_view>
 
 #include "DATABASE/COMMON/UserPointRec.h"
 #include "DATABASE/ROUTES/CompRouteDBRec.h"
@@ -122,6 +123,179 @@ std::string TrimBlanks(const std::string& text)
 bool IsIdentChar(char c)
 {
     return c >= ' ' && c <= '_';
+}
+
+// The length of the UTF-8 character of more than one byte at text[pos]; 0
+// when none stands there (a single byte, a stray or a cut-off sequence).
+std::size_t Utf8Length(const std::string& text, std::size_t pos)
+{
+    const auto byte = [&text](std::size_t at) {
+        return at < text.size() ? static_cast<unsigned char>(text[at]) : 0u;
+    };
+    const unsigned lead = byte(pos);
+    // The second byte's range excludes overlong forms, surrogates and
+    // values above U+10FFFF.
+    unsigned low = 0x80, high = 0xBF;
+    std::size_t length = 0;
+    if (lead >= 0xC2 && lead <= 0xDF) {
+        length = 2;
+    } else if (lead >= 0xE0 && lead <= 0xEF) {
+        length = 3;
+        low = lead == 0xE0 ? 0xA0 : low;
+        high = lead == 0xED ? 0x9F : high;
+    } else if (lead >= 0xF0 && lead <= 0xF4) {
+        length = 4;
+        low = lead == 0xF0 ? 0x90 : low;
+        high = lead == 0xF4 ? 0x8F : high;
+    } else {
+        return 0;
+    }
+    for (std::size_t i = 1; i < length; ++i) {
+        const unsigned b = byte(pos + i);
+        if (b < (i == 1 ? low : 0x80u) || b > (i == 1 ? high : 0xBFu))
+            return 0;
+    }
+    return length;
+}
+
+// Text of a file quoted in a reason: at most kQuoted characters shown, then
+// "..."; control characters and bytes that are no UTF-8 as escapes (\r,
+// \x00), so a reason stays one short line whatever the file holds.
+constexpr std::size_t kQuoted = 24;
+
+std::string Quoted(const std::string& text)
+{
+    std::string shown;
+    for (std::size_t pos = 0; pos < text.size();) {
+        const auto c = static_cast<unsigned char>(text[pos]);
+        const std::size_t utf8 = Utf8Length(text, pos);
+        std::string piece;
+        if (c == '\r')
+            piece = "\\r";
+        else if (c == '\t')
+            piece = "\\t";
+        else if (c == '\n')
+            piece = "\\n";
+        else if (c == '\\')
+            piece = "\\\\";
+        else if (c >= 0x20 && c < 0x7F)
+            piece.assign(1, static_cast<char>(c));
+        else if (utf8 > 0)
+            piece = text.substr(pos, utf8);
+        else
+            piece = FormatString("\\x%02X", c);
+        if (shown.size() + piece.size() > kQuoted)
+            return shown + "...";
+        shown += piece;
+        pos += utf8 > 0 ? utf8 : 1;
+    }
+    return shown;
+}
+
+// A hemisphere letter standing alone at text[pos]: N, S, E or W in either
+// case, not followed by a letter, digit, underscore, sign or non-ASCII byte
+// (so "EAST SIDE" or "N1" are words and "2e+" a broken exponent).
+bool IsHemisphereLetter(const std::string& text, std::size_t pos)
+{
+    if (pos >= text.size() || std::string_view("NSEWnsew").find(text[pos]) == std::string_view::npos)
+        return false;
+    if (pos + 1 == text.size())
+        return true;
+    const auto next = static_cast<unsigned char>(text[pos + 1]);
+    const bool word = (next >= '0' && next <= '9') || (next >= 'A' && next <= 'Z') ||
+                      (next >= 'a' && next <= 'z') || next == '_' || next == '+' || next == '-' ||
+                      next >= 0x80;
+    return !word;
+}
+
+std::string HemisphereReason(const std::string& field, char letter)
+{
+    const char* hint = "give north as a positive number";
+    switch (letter) {
+        case 'S':
+        case 's':
+            hint = "give south as a negative number";
+            break;
+        case 'E':
+        case 'e':
+            hint = "give east as a positive number";
+            break;
+        case 'W':
+        case 'w':
+            hint = "give west as a negative number";
+            break;
+        default:
+            break;
+    }
+    return field + " is followed by a hemisphere letter: " + std::string(1, letter) + "; " + hint;
+}
+
+constexpr const char* kSeveralLines = "the line seems to hold several lines (CR without LF)";
+
+// A carriage return left inside a line: a file of CR line ends, read as
+// one line.
+bool HoldsSeveralLines(const std::string& line)
+{
+    return line.find('\r') != std::string::npos;
+}
+
+bool ParseWaypointFields(const std::string& line, std::string& name, double& latDegrees, double& lonDegrees,
+                         std::string& why)
+{
+    const auto fail = [&why](const std::string& text) {
+        why = text;
+        return false;
+    };
+    const std::size_t comma = line.find(',');
+    if (comma == std::string::npos)
+        return fail("no comma after the name");
+    name = TrimBlanks(line.substr(0, comma));
+    if (name.empty())
+        return fail("no name");
+    // More than a name before the first comma: a blank between words
+    // says the comma after the name is missing.
+    if (name.size() > 5)
+        return fail(name.find_first_of(" \t") != std::string::npos ? "no comma after the name"
+                                                                   : "name too long");
+    for (char& c : name) {
+        if (c >= 'a' && c <= 'z')
+            c = static_cast<char>(c - 'a' + 'A');
+        if (!IsIdentChar(c))
+            return fail("name holds a character a waypoint name cannot");
+    }
+    // A number and what stands right after it up to a blank or comma. A
+    // hemisphere letter after it, glued, after blanks or as the next field,
+    // would turn its sign around unseen.
+    std::size_t end = 0;
+    const auto number = [&](std::size_t from, double& value, const std::string& field) {
+        const NumberRead read = ReadNumber(line, from, value, end);
+        if (read == NumberRead::none)
+            return fail(field + " is not a number");
+        if (read == NumberRead::textAfter) {
+            if (IsHemisphereLetter(line, end))
+                return fail(HemisphereReason(field, line[end]));
+            const std::size_t stop = line.find_first_of(" \t,", end);
+            return fail(field + " has text after the number: " + Quoted(line.substr(end, stop - end)));
+        }
+        std::size_t next = SkipBlanks(line, end);
+        if (!IsHemisphereLetter(line, next) && next < line.size() && line[next] == ',')
+            next = SkipBlanks(line, next + 1);
+        if (IsHemisphereLetter(line, next))
+            return fail(HemisphereReason(field, line[next]));
+        return true;
+    };
+    if (!number(comma + 1, latDegrees, "latitude"))
+        return false;
+    end = SkipBlanks(line, end);
+    if (end >= line.size() || line[end] != ',')
+        return fail("no comma after the latitude");
+    if (!number(end + 1, lonDegrees, "longitude"))
+        return false;
+    if (latDegrees < -90.0 || latDegrees > 90.0)
+        return fail("latitude out of range (-90 to 90)");
+    if (lonDegrees < -180.0 || lonDegrees > 180.0)
+        return fail("longitude out of range (-180 to 180)");
+    return true;
 }
 }  // namespace
 
@@ -258,51 +432,16 @@ CRouteImportResult ImportRoutesFile(const std::string& path, CUserDBSet& set)
 bool ParseWaypointLine(const std::string& line, std::string& name, double& latDegrees, double& lonDegrees,
                        std::string* why)
 {
-    const auto fail = [why](const std::string& text) {
-        if (why)
-            *why = text;
-        return false;
-    };
-    const std::size_t comma = line.find(',');
-    if (comma == std::string::npos)
-        return fail("no comma after the name");
-    name = TrimBlanks(line.substr(0, comma));
-    if (name.empty())
-        return fail("no name");
-    // More than a name before the first comma: a blank between words
-    // says the comma after the name is missing.
-    if (name.size() > 5)
-        return fail(name.find_first_of(" \t") != std::string::npos ? "no comma after the name"
-                                                                   : "name too long");
-    for (char& c : name) {
-        if (c >= 'a' && c <= 'z')
-            c = static_cast<char>(c - 'a' + 'A');
-        if (!IsIdentChar(c))
-            return fail("name holds a character a waypoint name cannot");
+    std::string reason;
+    bool ok = ParseWaypointFields(line, name, latDegrees, lonDegrees, reason);
+    // The lines after a carriage return would be lost unseen.
+    if (HoldsSeveralLines(line)) {
+        reason = ok ? kSeveralLines : reason + "; " + kSeveralLines;
+        ok = false;
     }
-    // A number and what stands right after it up to a blank or comma.
-    std::size_t end = 0;
-    const auto number = [&](std::size_t from, double& value, const std::string& field) {
-        const NumberRead read = ReadNumber(line, from, value, end);
-        if (read == NumberRead::ok)
-            return true;
-        if (read == NumberRead::none)
-            return fail(field + " is not a number");
-        const std::size_t stop = line.find_first_of(" \t,", end);
-        return fail(field + " has text after the number: " + line.substr(end, stop - end));
-    };
-    if (!number(comma + 1, latDegrees, "latitude"))
-        return false;
-    end = SkipBlanks(line, end);
-    if (end >= line.size() || line[end] != ',')
-        return fail("no comma after the latitude");
-    if (!number(end + 1, lonDegrees, "longitude"))
-        return false;
-    if (latDegrees < -90.0 || latDegrees > 90.0)
-        return fail("latitude out of range (-90 to 90)");
-    if (lonDegrees < -180.0 || lonDegrees > 180.0)
-        return fail("longitude out of range (-180 to 180)");
-    return true;
+    if (!ok && why)
+        *why = reason;
+    return ok;
 }
 
 static std::string SkippedLinesText(const std::vector<CRejectedLine>& lines)
@@ -342,6 +481,8 @@ CWaypointImportResult ImportWaypointFile(std::istream& in, CUserDBSet& set)
             continue;  // an empty line is no waypoint and no fault
         double lat = 0, lon = 0;
         std::string why = "line longer than 1023 characters";
+        if (tooLong && HoldsSeveralLines(line))
+            why = why + "; " + kSeveralLines;
         if (tooLong || !ParseWaypointLine(line, name, lat, lon, &why)) {
             ++result.rejected;
             result.rejectedLines.push_back({lineNumber, why});

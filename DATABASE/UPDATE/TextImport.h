@@ -56,12 +56,17 @@ struct CWaypointImportResult {
 // upper-cased), latitude and longitude in degrees; blanks around each field
 // do not count. A number is an optional sign, digits with an optional
 // decimal point and an optional exponent, ending at a blank, a comma or the
-// end of the line. False when the line is not a waypoint: no comma after
-// the name (none at all, or words apart before the first comma), no name
-// or one of more than 5 characters, a number that cannot be read or one
-// with text right after it, no comma after the latitude, a value out of
-// range (-90..90, -180..180 inclusive); why (when given) then says which
-// ("longitude has text after the number: W").
+// end of the line; other text after the longitude is ignored. False when
+// the line is not a waypoint: no comma after the name (none at all, or
+// words apart before the first comma), no name or one of more than 5
+// characters, a number that cannot be read or one with text right after
+// it, a lone hemisphere letter (N, S, E, W, either case) after a number,
+// glued, after blanks or as the next field, no comma after the latitude, a
+// value out of range (-90..90, -180..180 inclusive), a carriage return
+// inside the line (a file of CR line ends); why (when given) then says
+// which ("longitude is followed by a hemisphere letter: W; give west as a
+// negative number"), quoting at most a short piece of the file's text,
+// control characters as escapes.
 // The summary ends with the lines that were no waypoint, a line each:
 // "\n2 lines skipped:\nline 2: name too long\nline 5: latitude out of
 // range (-90 to 90)" (the first ten, then "and N more.").

@@ -489,6 +489,23 @@ TEST_F(PilotPages, WaypointTextImport)
                      "is East.\n1 line skipped:\nline 1: no comma after the latitude",
                      "1 duplicate waypoints skipped. No waypoint added.", "Unable to open file"}));
     EXPECT_EQ(State(*page).ids.size(), 2u);
+
+    // A hemisphere letter is refused, a name after the longitude is not; a
+    // file of CR line ends is one line, and the box says so.
+    m_boxes.Clear();
+    s_importPath = WriteText("letters.txt", "WEST3,47.100,120.000 W\nEAST4,47.100,120.000 EAST SIDE\n");
+    Click(*page, CPointViewPage::InfoOf(EPointKind::waypoint).importButton);
+    s_importPath = WriteText("cr.txt", "CR1,1,2\rCR2,3,4\rCR3,5,6\r");
+    Click(*page, CPointViewPage::InfoOf(EPointKind::waypoint).importButton);
+    EXPECT_EQ(
+        BoxTexts(),
+        (Texts{"1 waypoints added.\n1 line skipped:\nline 1: longitude is followed by a hemisphere "
+               "letter: W; give west as a negative number",
+               "Format of import file must be:\n NAME, LATDEGREES.NNN, LONDEGREES.NNN (ex. "
+               "SIB01,47.000,-120.000)\n positive Latitude is North and positive Longitude "
+               "is East.\n1 line skipped:\nline 1: longitude has text after the number: \\rCR2; the line "
+               "seems to hold several lines (CR without LF)"}));
+    EXPECT_EQ(State(*page).ids, (Texts{"EAST4", "SIB01", "SIB02"}));
 }
 
 TEST_F(PilotPages, FullDatabasesStopTheImportAndShowTheDialogAgain)

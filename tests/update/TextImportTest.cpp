@@ -39,6 +39,9 @@ vor DUP 45.0 -75.0 freq=112.1
 )";
 
 const std::string kDashes(80, '-');
+const std::string kFormatWaypoints =
+    "Format of import file must be:\n NAME, LATDEGREES.NNN, LONDEGREES.NNN (ex. SIB01,47.000,-120.000)\n "
+    "positive Latitude is North and positive Longitude is East.";
 
 class TextImport : public UpdateTest {
 protected:
@@ -323,16 +326,15 @@ TEST(WaypointLine, Fields)
         {"ZZ, 45. ,-0", nullptr, "ZZ", 45.0, 0.0},
         {"ZZ,0x10,5", "latitude has text after the number: x10", "", 0, 0},
         {"ZZ,5,0x10", "longitude has text after the number: x10", "", 0, 0},
-        {"ZZ,1e,5", "latitude has text after the number: e", "", 0, 0},
+        {"ZZ,1x,5", "latitude has text after the number: x", "", 0, 0},
         {"ZZ,.,5", "latitude is not a number", "", 0, 0},
         {"ZZ,+-1,5", "latitude is not a number", "", 0, 0},
         {"ZZ,1e999,5", "latitude is not a number", "", 0, 0},
         {"ZZ,5,infinity", "longitude is not a number", "", 0, 0},
-        {"ZZ,5,10 W", nullptr, "ZZ", 5.0, 10.0},
+        {"ZZ,5,10 X", nullptr, "ZZ", 5.0, 10.0},
         // A number with text right after it: the reason names the text.
-        {"SIB01,47.000,-120.000W", "longitude has text after the number: W", "", 0, 0},
-        {"SIB01,47.000,-120.000W rest", "longitude has text after the number: W", "", 0, 0},
-        {"SIB01,47.000N,-120.000W", "latitude has text after the number: N", "", 0, 0},
+        {"SIB01,47.000,-120.000WX", "longitude has text after the number: WX", "", 0, 0},
+        {"SIB01,47.000,-120.000Wx rest", "longitude has text after the number: Wx", "", 0, 0},
         {"SIB01, 47.5deg ,1", "latitude has text after the number: deg", "", 0, 0},
         {"ZZ,1,2.5.1", "longitude has text after the number: .1", "", 0, 0},
         {"ZZ,1,2e+", "longitude has text after the number: e+", "", 0, 0},
@@ -348,6 +350,103 @@ TEST(WaypointLine, Fields)
         } else {
             EXPECT_EQ(why, c.why) << c.line;
         }
+    }
+}
+
+// A hemisphere letter after a number would turn its sign around unseen
+// (120 W read as 120 E): the line is refused, the letter in either case,
+// right after the number, after blanks or as the next field. A word that
+// only begins with such a letter is other text, and ignored after the
+// longitude.
+TEST(WaypointLine, HemisphereLettersAreRefused)
+{
+    const std::string northIsPositive = "; give north as a positive number";
+    const std::string southIsNegative = "; give south as a negative number";
+    const std::string eastIsPositive = "; give east as a positive number";
+    const std::string westIsNegative = "; give west as a negative number";
+    const struct {
+        const char* line;
+        std::string why;  // empty: a waypoint at lat, lon
+        double lat, lon;
+    } cases[] = {
+        {"WEST3,47.100,120.000 W", "longitude is followed by a hemisphere letter: W" + westIsNegative, 0, 0},
+        {"WEST3,47.100,-120.000W", "longitude is followed by a hemisphere letter: W" + westIsNegative, 0, 0},
+        {"WEST3,47.100,120.000\tw", "longitude is followed by a hemisphere letter: w" + westIsNegative, 0, 0},
+        {"WEST3,47.100,120 W rest", "longitude is followed by a hemisphere letter: W" + westIsNegative, 0, 0},
+        {"WEST3,47.100,120 W, rest", "longitude is followed by a hemisphere letter: W" + westIsNegative, 0,
+         0},
+        {"WEST3,47.100,120,W", "longitude is followed by a hemisphere letter: W" + westIsNegative, 0, 0},
+        {"WEST3,47.100,120 , w ", "longitude is followed by a hemisphere letter: w" + westIsNegative, 0, 0},
+        {"EAST1,47.1,120 E", "longitude is followed by a hemisphere letter: E" + eastIsPositive, 0, 0},
+        {"EAST1,47.1,120e", "longitude is followed by a hemisphere letter: e" + eastIsPositive, 0, 0},
+        {"EAST1,47.1,1e1E", "longitude is followed by a hemisphere letter: E" + eastIsPositive, 0, 0},
+        {"SYD,33.9 S,151.2 E", "latitude is followed by a hemisphere letter: S" + southIsNegative, 0, 0},
+        {"SYD,33.9s,151.2", "latitude is followed by a hemisphere letter: s" + southIsNegative, 0, 0},
+        {"SYD,33.9,S,151.2,E", "latitude is followed by a hemisphere letter: S" + southIsNegative, 0, 0},
+        {"N1,47.1 N,-120", "latitude is followed by a hemisphere letter: N" + northIsPositive, 0, 0},
+        {"N1, 47.1n ,-120", "latitude is followed by a hemisphere letter: n" + northIsPositive, 0, 0},
+        {"N1,47.1,N,-120", "latitude is followed by a hemisphere letter: N" + northIsPositive, 0, 0},
+        {"N1,47.1 W,-120", "latitude is followed by a hemisphere letter: W" + westIsNegative, 0, 0},
+        {"ZZ,1e,5", "latitude is followed by a hemisphere letter: e" + eastIsPositive, 0, 0},
+        // Other text after the longitude, beginning with such a letter or not.
+        {"SIB01,47.1,-120 EAST SIDE", "", 47.1, -120.0},
+        {"SIB01,47.1,-120 West ridge", "", 47.1, -120.0},
+        {"SIB01,47.1,-120,NORTH", "", 47.1, -120.0},
+        {"SIB01,47.1,-120 N1", "", 47.1, -120.0},
+        {"SIB01,47.1,-120 S_2", "", 47.1, -120.0},
+        {"SIB01,47.1,-120 N\xC3\x96RD", "", 47.1, -120.0},
+        {"SIB01,47.1,-120 X", "", 47.1, -120.0},
+        {"SIB01,47.1,-120,,W", "", 47.1, -120.0},
+    };
+    for (const auto& c : cases) {
+        std::string name, why;
+        double lat = -1, lon = -1;
+        EXPECT_EQ(ParseWaypointLine(c.line, name, lat, lon, &why), c.why.empty()) << c.line;
+        EXPECT_EQ(why, c.why) << c.line;
+        if (c.why.empty()) {
+            EXPECT_DOUBLE_EQ(lat, c.lat) << c.line;
+            EXPECT_DOUBLE_EQ(lon, c.lon) << c.line;
+        }
+    }
+}
+
+// A reason quotes a short piece of what follows a number, control
+// characters and bytes that are no UTF-8 as escapes; a carriage return
+// inside a line (a file of CR line ends) is named.
+TEST(WaypointLine, ReasonsQuoteAShortPiece)
+{
+    const std::string severalLines = "; the line seems to hold several lines (CR without LF)";
+    const struct {
+        std::string line;
+        std::string why;
+    } cases[] = {
+        {"A,1,2" + std::string(1000, 'x'),
+         "longitude has text after the number: " + std::string(24, 'x') + "..."},
+        {"A,1,2" + std::string(24, 'x') + " rest",
+         "longitude has text after the number: " + std::string(24, 'x')},
+        {"A,1,2" + std::string(25, 'x'),
+         "longitude has text after the number: " + std::string(24, 'x') + "..."},
+        {std::string("A,1,2\0\0\0", 8), "longitude has text after the number: \\x00\\x00\\x00"},
+        {"A,1,2" + std::string(40, '\0'),
+         "longitude has text after the number: \\x00\\x00\\x00\\x00\\x00\\x00..."},
+        {"A,1x\x01\x1F\x7F,2", "latitude has text after the number: x\\x01\\x1F\\x7F"},
+        {"A,1,2\\r", "longitude has text after the number: \\\\r"},
+        {"A,1,2\xC2\xB0", "longitude has text after the number: \xC2\xB0"},
+        {"A,1,2\xE9t\xC2", "longitude has text after the number: \\xE9t\\xC2"},
+        {"A,1,2\xE2\x82\xAC\xE2\x82", "longitude has text after the number: \xE2\x82\xAC\\xE2\\x82"},
+        // The line ends of a file of CR line ends.
+        {"W1,1,2\rW2,3,4\rW3,5,6", "longitude has text after the number: \\rW2" + severalLines},
+        {"W1,1,2 x\rW2,3,4", "the line seems to hold several lines (CR without LF)"},
+        {"W1,1\rW2,3,4", "latitude has text after the number: \\rW2" + severalLines},
+        {"W1\rW2,1,2", "name holds a character a waypoint name cannot" + severalLines},
+        {"W1,1,2\r" + std::string(100, 'y'),
+         "longitude has text after the number: \\r" + std::string(22, 'y') + "..." + severalLines},
+    };
+    for (const auto& c : cases) {
+        std::string name, why;
+        double lat = -1, lon = -1;
+        EXPECT_FALSE(ParseWaypointLine(c.line, name, lat, lon, &why)) << c.line;
+        EXPECT_EQ(why, c.why) << c.line;
     }
 }
 
@@ -421,6 +520,16 @@ TEST_F(TextImport, WaypointSummaries)
         {"W1,91,2\nW2,1,-181\nLONGER,1,2\nW4,1,2\n",
          "1 waypoints added.\n3 lines skipped:\nline 1: latitude out of range (-90 to 90)\nline 2: longitude "
          "out of range (-180 to 180)\nline 3: name too long"},
+        // A west longitude with its letter is not stored as east.
+        {"WEST3,47.100,120.000 W\nEAST4,47.100,120.000 EAST SIDE\n",
+         "1 waypoints added.\n1 line skipped:\nline 1: longitude is followed by a hemisphere letter: W; give "
+         "west as a negative number"},
+        // A file of CR line ends is one line.
+        {"W1,1,2\rW2,3,4\rW3,5,6\r",
+         "Format of import file must be:\n NAME, LATDEGREES.NNN, LONDEGREES.NNN (ex. "
+         "SIB01,47.000,-120.000)\n positive Latitude is North and positive Longitude is East."
+         "\n1 line skipped:\nline 1: longitude has text after the number: \\rW2; the line seems to hold "
+         "several lines (CR without LF)"},
     };
     for (const auto& c : cases) {
         auto set = NewPilotSet();
@@ -449,6 +558,33 @@ TEST_F(TextImport, WaypointSummaries)
         std::istringstream in(first + l.end + "W2,1,2\n");
         ImportWaypointFile(in, *set);
         EXPECT_EQ(BoxTexts(), std::vector<std::string>{l.message}) << l.length << " " << (l.end[0] == '\r');
+    }
+    // Ten lines, each with a long rest after its number, and a file of CR
+    // line ends longer than a read: each reason stays short.
+    std::string tenLong, tenLongWhy = "\n10 lines skipped:";
+    for (int i = 1; i <= 10; ++i) {
+        tenLong += "A,1,2" + std::string(1000, '\0') + "\n";
+        tenLongWhy += "\nline " + std::to_string(i) +
+                      ": longitude has text after the number: \\x00\\x00\\x00\\x00\\x00\\x00...";
+    }
+    std::string crOnly;
+    for (int i = 0; i < 200; ++i)
+        crOnly += "W" + std::to_string(i) + ",1,2\r";
+    const struct {
+        std::string text;
+        std::string skipped;
+    } long_[] = {
+        {tenLong, tenLongWhy},
+        {crOnly,
+         "\n1 line skipped:\nline 1: line longer than 1023 characters; the line seems to hold several "
+         "lines (CR without LF)"},
+    };
+    for (const auto& l : long_) {
+        auto set = NewPilotSet();
+        m_boxes.Clear();
+        std::istringstream in(l.text);
+        ImportWaypointFile(in, *set);
+        EXPECT_EQ(BoxTexts(), std::vector<std::string>{kFormatWaypoints + l.skipped}) << l.text.size();
     }
 }
 
