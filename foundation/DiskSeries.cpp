@@ -141,7 +141,10 @@ private:
     CSeriesDisk m_disk;
     std::string m_stage;
     // Staged member names (upper-cased) -> the disk that gave them.
-    std::map<std::string, int> m_staged;
+    struct CGivenBy {
+        int series, k, count;
+    };
+    std::map<std::string, CGivenBy> m_staged;
 };
 
 bool CSeriesImport::StageDisk(int series, int k, int count)
@@ -164,7 +167,8 @@ bool CSeriesImport::StageDisk(int series, int k, int count)
         const std::string to = JoinPath(m_stage, file.stagedName);
         std::string why;
         if (file.member) {
-            const auto [at, fresh] = m_staged.emplace(UpperAscii(file.stagedName), k);
+            const auto [at, fresh] =
+                m_staged.emplace(UpperAscii(file.stagedName), CGivenBy{series, k, count});
             // A member given again (every disk of some series holds every
             // member) is taken when it is the same file, byte for byte.
             if (!fresh) {
@@ -172,8 +176,9 @@ bool CSeriesImport::StageDisk(int series, int k, int count)
                     m_kind.FileStaged(series, k, m_disk);
                     continue;
                 }
-                why = FormatString("%s came on disk %d already, with other bytes", file.stagedName.c_str(),
-                                   at->second);
+                const CGivenBy& given = at->second;
+                why = file.stagedName + " came on " + m_kind.DiskText(given.series, given.k, given.count) +
+                      " already, with other bytes";
             } else {
                 why = MemberLengthProblem(from, file.crcLayout);
             }

@@ -74,6 +74,8 @@ public:
     virtual bool FilesOf(int series, int k, const CSeriesDisk& disk, std::vector<CStagedFile>& files) = 0;
     // A staged copy is what its reader takes; empty when it passes, else why not.
     virtual std::string CheckStaged(const CStagedFile& /*file*/, const std::string& /*staged*/) { return {}; }
+    // How a message names disk k of a series of count disks.
+    virtual std::string DiskText(int /*series*/, int k, int /*count*/) { return "disk " + std::to_string(k); }
     // A file of disk k that cannot be staged: shows the message.
     virtual void CopyFailed(int series, int k, int count, const std::string& from, const std::string& name,
                             const std::string& why) = 0;

@@ -343,8 +343,7 @@ std::string CJeppesenDBSet::GetAreaName(int bit)
 
 std::string CJeppesenDBSet::GetRegionString(std::uint16_t type) const
 {
-    const int nibble = (type & 0xF0) >> 4;
-    return nibble <= 10 ? kRegionNames[nibble] : "None";
+    return IsRegionNone(type) ? "None" : kRegionNames[(type & 0xF0) >> 4];
 }
 
 std::string CJeppesenDBSet::GetDBTypeString(std::uint16_t type) const

@@ -205,6 +205,12 @@ public:
 
     // Type-code anatomy: kind in bits 0-3 and 8-11, region nibble in bits 4-7.
     static int KindOfType(std::uint16_t type) { return ((type >> 8) & 15) * 16 + (type & 15); }
+    // Region nibbles 0x00 and 0xB0-0xF0 name no region ("None").
+    static bool IsRegionNone(std::uint16_t type)
+    {
+        const int nibble = (type & 0xF0) >> 4;
+        return nibble == 0 || nibble > 10;
+    }
     static std::uint16_t TypeOfKind(int kind, int region)
     {
         return static_cast<std::uint16_t>((region & 0xF0) + (kind & 15) + (kind >> 4) * 256);

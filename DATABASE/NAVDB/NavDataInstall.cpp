@@ -162,8 +162,6 @@ bool ReadDiskHeader(const std::string& path, int group, CNavDiskHeader& header)
         const unsigned expected =
             static_cast<unsigned>(std::popcount(set.m_nAreasCovered) * std::popcount(set.m_nFileKinds)) + 1;
         header.fileCount = expected;
-        header.areas = set.m_nAreasCovered;
-        header.kinds = set.m_nFileKinds;
         return true;
     } catch (const CFileException&) {
     } catch (const CArchiveException&) {
@@ -259,6 +257,12 @@ bool CheckNavDiskHeader(const std::string& folder, const std::vector<std::string
 }
 
 namespace {
+// "Standard Disk 2 of 2".
+std::string DiskName(int series, int k, int count)
+{
+    return FormatString("%s Disk %d of %d", series == 0 ? "Standard" : "Extended", k, count);
+}
+
 // What a navigation distribution has of its own: standard disks, then
 // (unless the last standard disk says none follow) extended disks; its
 // header checks and texts; the install stops at the first refused disk of
@@ -325,11 +329,14 @@ public:
         }
         return true;
     }
-    void CopyFailed(int, int, int, const std::string& from, const std::string& name,
+    std::string DiskText(int series, int k, int count) override { return DiskName(series, k, count); }
+    void CopyFailed(int series, int k, int count, const std::string& from, const std::string& name,
                     const std::string& why) override
     {
         MDN_LOG(kSrc, from + ": " + why, 1);
-        MdnMessageBox(LoadString(IDS_UNABLE_TO_COPY) + m_destination + name, MB_OK | MB_ICONWARNING);
+        MdnMessageBox(LoadString(IDS_UNABLE_TO_COPY) + m_destination + name + "\n" +
+                          DiskName(series, k, count) + ": " + why,
+                      MB_OK | MB_ICONWARNING);
     }
     std::string NextSeries(int series, const CSeriesDisk&) override
     {
@@ -400,17 +407,12 @@ private:
     std::vector<CDiskFiles> m_disks;
 };
 
-// "Standard Disk 2 of 2".
-std::string DiskName(int series, int k, int count)
-{
-    return FormatString("%s Disk %d of %d", series == 0 ? "Standard" : "Extended", k, count);
-}
-
-// The staged data files are distinct files, one of each type code: a disk
-// holds no two files of one type code, and a type code of two disks stands
-// only for one file, staged once under one name (the stage took it only
-// with the same bytes), from disks whose headers give the same areas and
-// file kinds. What the bits of those masks mean is not asked.
+// The staged data files are distinct files, one of each type code, except
+// a file of no region (an SBAS file of the whole cycle), which every disk
+// may carry: a disk holds no two files of one type code, and a type code
+// of two disks stands only for a file of no region, staged once under one
+// name (the stage took it again only with the same bytes). A file of a
+// region belongs to one disk. Neither mask of a header is asked.
 bool CNavDistributionKind::HoldsEachFileOnce(const std::string& stage) const
 {
     // Type code -> the disk (index) and the staged name it came with first.
@@ -440,9 +442,9 @@ bool CNavDistributionKind::HoldsEachFileOnce(const std::string& stage) const
             if (UpperAscii(earlier->second.second) != UpperAscii(name))
                 problems.push_back(file + " is a second file of its type, beside " + earlier->second.second +
                                    " of " + otherDisk);
-            else if (other.header.areas != disk.header.areas || other.header.kinds != disk.header.kinds)
+            else if (!CJeppesenDBSet::IsRegionNone(type))
                 problems.push_back(file + " is also on " + otherDisk +
-                                   ", whose header gives other areas or file kinds");
+                                   ", and a file of a region belongs to one disk only");
         }
         if (problems.empty())
             continue;

@@ -20,12 +20,9 @@ struct CNavDiskHeader {
     int format = 0;      // byte 11: 0 standard (extended disks follow), 1 extended, 8 last
     int cycle = 0;
     int layout = 0;  // the group whose layout the header was read in (3: the CRC one)
-    // The areas-covered and file-kinds masks, as read: the bits each sets
-    // are counted, and two disks' masks compared, never read one by one.
-    std::uint32_t areas = 0;
-    std::uint32_t kinds = 0;
-    // The files the disk must hold besides "magvardb.fsc": the bits of
-    // areas times the bits of kinds, and the header.
+    // The files the disk must hold besides "magvardb.fsc": the bits set in
+    // the areas-covered mask times those set in the file-kinds mask, and
+    // the header. The masks are only counted, never read bit by bit.
     unsigned fileCount = 0;
 };
 
@@ -66,7 +63,8 @@ bool CheckNavDiskHeader(const std::string& folder, const std::vector<std::string
 // destination folder (absolute), prompting for further disks. The new
 // cycle is put together beside the destination and verified disk by disk
 // and file by file; only when every disk has been copied, no two of its
-// files share a type code and the cycle loads does it replace the
+// files share a type code (a file of no region may come on several disks,
+// as the same file) and the cycle loads does it replace the
 // numbered database files of the destination in one step (other files
 // there stay). A failure or a cancel leaves the destination as it was.
 // The source folder becomes the application's "Update Source"

@@ -209,6 +209,11 @@ TEST(NavHeader, TypeCodesKindsAndNames)
     EXPECT_EQ(CJeppesenDBSet::TypeOfKind(15, 0xA0), 0x00AF);
     EXPECT_EQ(set.GetRegionString(0x00A1), "United States");
     EXPECT_EQ(set.GetRegionString(0x00B1), "None");
+    // No region: nibbles 0x00 and 0xB0-0xF0, whatever the kind.
+    for (const int type : {0x0107, 0x0001, 0x01B7, 0x00F5})
+        EXPECT_TRUE(CJeppesenDBSet::IsRegionNone(static_cast<std::uint16_t>(type))) << type;
+    for (const int type : {0x0117, 0x0029, 0x00A1})
+        EXPECT_FALSE(CJeppesenDBSet::IsRegionNone(static_cast<std::uint16_t>(type))) << type;
     EXPECT_STREQ(CJeppesenDBSet::GetKindLabel(14), "APPR");
     EXPECT_STREQ(CJeppesenDBSet::GetKindLabel(23), "SBAS");
     EXPECT_EQ(CJeppesenDBSet::GetKindClassName(13), nullptr);

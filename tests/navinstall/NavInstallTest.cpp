@@ -102,7 +102,7 @@ std::string Header(int disk, const std::string& extra = "")
 }
 
 // Each of ids names one record of set.
-void ExpectOneRecordEach(const CJeppesenDBSet& set, std::initializer_list<const char*> ids)
+void ExpectOneRecordEach(const CJeppesenDBSet& set, const std::vector<const char*>& ids)
 {
     for (const char* id : ids) {
         CStringArray texts;
@@ -519,11 +519,12 @@ TEST_F(NavInstallTest, CycleInstallsWhateverItsKindBitsStandFor)
     }
 }
 
-// No two staged files share a type code: a disk holds none twice, and one
-// file of two disks stands only as the same file (name and bytes) of disks
-// whose headers give the same masks. Refused, the installed cycle stays
-// byte for byte.
-TEST_F(NavInstallTest, FileGivenTwiceStandsOnlyAsTheSameFileOfLikeDisks)
+// No two staged files share a type code: a disk holds none twice, and a
+// file of two disks stands only as a file of no region, the same file
+// (name and bytes) on each, whatever the headers' masks. A cycle split by
+// area with its region-less file on every disk installs and loads; a
+// refused one leaves the installed cycle byte for byte.
+TEST_F(NavInstallTest, FileGivenTwiceStandsOnlyAsOneRegionlessFile)
 {
     const std::string kDisk2Three = std::string(kDisk2Records) + "airport KSEA 47.4490 -122.3093\n";
     // On a disk, a file removed and another copied in its place.
@@ -532,55 +533,127 @@ TEST_F(NavInstallTest, FileGivenTwiceStandsOnlyAsTheSameFileOfLikeDisks)
         fs::remove(removed);
         fs::copy_file(from, to);
     };
-    const std::string otherMasks = ", whose header gives other areas or file kinds. Check source directory.";
+    const auto keep = [](const std::string&, const std::string&) {};
+    const std::string regionFile =
+        ", and a file of a region belongs to one disk only. Check source directory.";
+    // Four point files of an area, and the SBAS file of no region every
+    // disk of the cycle carries.
+    const std::string usa =
+        "region USA\nvor SEA 47.4354 -122.3097 freq=116.80\nndb BF 47.5500 -122.3100 "
+        "freq=362\nenroute ALPHA 47.0 -121.0\nterminal RW16 47.45 -122.31\n";
+    const std::string can =
+        "region CAN\nvor YVR 49.0772 -123.1494 freq=115.90\nndb XX 49.0 -123.0 "
+        "freq=350\nenroute ZULU 49.5 -123.5\nterminal RW08 49.19 -123.19\n";
+    const std::string eur =
+        "region EUR\nvor FFM 50.0533 8.6375 freq=114.20\nndb FW 50.1 8.5 freq=330\n"
+        "enroute ANEKI 50.2 8.9\nterminal DF512 50.03 8.52\n";
+    const std::string sbas = "raw kind=23 region=0 count=0 name=SBAS.010\n";
+    const std::vector<const char*> canEur = {"YVR", "XX", "ZULU", "RW08", "FFM", "FW", "ANEKI", "DF512"};
+    const std::vector<const char*> usaIds = {"SEA", "BF", "ZULU", "RW08", "KSEA"};
     struct Case {
         const char* name;
-        std::string records1, header2, records2;
+        std::string header1, records1, header2, records2;
         std::function<void(const std::string& disk1, const std::string& disk2)> tamper;
         std::string message;  // empty: installed
+        std::vector<const char*> ids;
     };
-    // Disk 1 holds NAV and NDB files, disk 2 ENR, TER and AIR, all in USA.
     const std::vector<Case> cases = {
-        {"disk 1's file in place of one of disk 2", kDisk1Records, Header(0x22), kDisk2Three,
+        // Disk 1 holds NAV and NDB files, disk 2 ENR, TER and AIR, all in USA.
+        {"disk 1's file in place of one of disk 2",
+         Header(0x12),
+         kDisk1Records,
+         Header(0x22),
+         kDisk2Three,
          [&](const std::string& d1, const std::string& d2) {
              replace(d2 + "/DISK2.002", d1 + "/DISK1.001", d2 + "/DISK1.001");
          },
-         "Standard Disk 2 of 2: DISK1.001 (NAV USA) is also on Standard Disk 1 of 2" + otherMasks},
-        {"disk 2's file in place of one of disk 1", kDisk1Records, Header(0x22), kDisk2Three,
+         "Standard Disk 2 of 2: DISK1.001 (NAV USA) is also on Standard Disk 1 of 2" + regionFile,
+         {}},
+        {"disk 2's file in place of one of disk 1",
+         Header(0x12),
+         kDisk1Records,
+         Header(0x22),
+         kDisk2Three,
          [&](const std::string& d1, const std::string& d2) {
              replace(d1 + "/DISK1.002", d2 + "/DISK2.001", d1 + "/DISK2.001");
          },
-         "Standard Disk 2 of 2: DISK2.001 (ENR USA) is also on Standard Disk 1 of 2" + otherMasks},
-        {"disks of 2 and 2 files", "vor SEA 47.4354 -122.3097 freq=116.80\n", Header(0x22),
+         "Standard Disk 2 of 2: DISK2.001 (ENR USA) is also on Standard Disk 1 of 2" + regionFile,
+         {}},
+        {"disks of 2 and 2 files",
+         Header(0x12),
+         "vor SEA 47.4354 -122.3097 freq=116.80\n",
+         Header(0x22),
          "enroute ZULU 47.0 -121.0\n",
          [&](const std::string& d1, const std::string& d2) {
              replace(d2 + "/DISK2.001", d1 + "/DISK1.001", d2 + "/DISK1.001");
          },
-         "Standard Disk 2 of 2: DISK1.001 (NAV USA) is also on Standard Disk 1 of 2" + otherMasks},
+         "Standard Disk 2 of 2: DISK1.001 (NAV USA) is also on Standard Disk 1 of 2" + regionFile,
+         {}},
         // Disk 2's own AIR file a second time, under another name, in place of its TER file.
-        {"a file of the disk under two names", kDisk1Records, Header(0x22), kDisk2Three,
+        {"a file of the disk under two names",
+         Header(0x12),
+         kDisk1Records,
+         Header(0x22),
+         kDisk2Three,
          [&](const std::string&, const std::string& d2) {
              replace(d2 + "/DISK2.002", d2 + "/DISK2.003", d2 + "/DISK2.009");
          },
          "Standard Disk 2 of 2: DISK2.009 (AIR USA) is a second file of its type, beside DISK2.003. Check "
-         "source directory."},
+         "source directory.",
+         {}},
         // Disk 1's NAV file, the same bytes, under a name of disk 2.
-        {"a file of two disks under two names", kDisk1Records, Header(0x22), kDisk2Three,
+        {"a file of two disks under two names",
+         Header(0x12),
+         kDisk1Records,
+         Header(0x22),
+         kDisk2Three,
          [&](const std::string& d1, const std::string& d2) {
              replace(d2 + "/DISK2.002", d1 + "/DISK1.001", d2 + "/DISK2.009");
          },
          "Standard Disk 2 of 2: DISK2.009 (NAV USA) is a second file of its type, beside DISK1.001 of "
-         "Standard Disk 1 of 2. Check source directory."},
-        // Both headers give NAV, NDB and ENR in USA; disk 2 holds disk 1's
-        // NAV file, and TER and AIR files.
-        {"the same file of disks with the same masks",
-         std::string(kDisk1Records) + "enroute ZULU 47.0 -121.0\n", Header(0x22, "filekinds=0x1A"),
+         "Standard Disk 1 of 2. Check source directory.",
+         {}},
+        // Both headers give the same masks (NAV, NDB and ENR in USA); disk 2
+        // holds disk 1's NAV file in place of its own, the count right.
+        {"a region's file on two disks with the same masks",
+         Header(0x12),
+         std::string(kDisk1Records) + "enroute ZULU 47.0 -121.0\n",
+         Header(0x22, "filekinds=0x1A"),
          "vor SEA 47.4354 -122.3097 freq=116.80\nterminal RW08 49.19 -123.19\nairport KSEA 47.4490 "
          "-122.3093\n",
          [&](const std::string& d1, const std::string& d2) {
              replace(d2 + "/DISK2.001", d1 + "/DISK1.001", d2 + "/DISK1.001");
          },
-         ""},
+         "Standard Disk 2 of 2: DISK1.001 (NAV USA) is also on Standard Disk 1 of 2" + regionFile,
+         {}},
+        // Split by area, the masks counted alike: disk 2 carries disk 1's
+        // CAN navaids in place of its EUR ones.
+        {"CAN's file in place of EUR's, masks alike",
+         Header(0x12, "areas=XXX filekinds=0x1F"),
+         can + sbas,
+         Header(0x22, "areas=XXX filekinds=0x1F"),
+         eur + sbas,
+         [&](const std::string& d1, const std::string& d2) {
+             replace(d2 + "/DISK2.001", d1 + "/DISK1.001", d2 + "/DISK1.001");
+         },
+         "Standard Disk 2 of 2: DISK1.001 (NAV CAN) is also on Standard Disk 1 of 2" + regionFile,
+         {}},
+        // The cycle split by area, the same SBAS file on both disks.
+        {"CAN and EUR", Header(0x12, "areas=CAN filekinds=0x1F"), can + sbas,
+         Header(0x22, "areas=EUR filekinds=0x1F"), eur + sbas, keep, "", canEur},
+        {"USA and CAN, kind bits apart",
+         Header(0x12, "areas=USA filekinds=0x10F"),
+         usa + sbas,
+         Header(0x22, "areas=CAN filekinds=0x3E0"),
+         can + sbas,
+         keep,
+         "",
+         {"SEA", "BF", "ALPHA", "RW16", "YVR", "XX", "ZULU", "RW08"}},
+        {"CAN and EUR, masks counted alike", Header(0x12, "areas=XXX filekinds=0x1F"), can + sbas,
+         Header(0x22, "areas=XXX filekinds=0x1F"), eur + sbas, keep, "", canEur},
+        {"CAN and EUR, SBAS of region nibble 0xF0", Header(0x12, "areas=CAN filekinds=0x1F"),
+         can + "raw kind=23 region=0xF0 count=0 name=SBAS.010\n", Header(0x22, "areas=EUR filekinds=0x1F"),
+         eur + "raw kind=23 region=0xF0 count=0 name=SBAS.010\n", keep, "", canEur},
     };
     InstallOldCycle();
     const Snapshot before = SnapshotOf(m_dest);
@@ -588,9 +661,14 @@ TEST_F(NavInstallTest, FileGivenTwiceStandsOnlyAsTheSameFileOfLikeDisks)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         const std::string tag = std::to_string(n++);
-        const std::string disk1 = MakeDisk(m_dir.Path(), "r1-" + tag, Header(0x12), c.records1);
+        const std::string disk1 = MakeDisk(m_dir.Path(), "r1-" + tag, c.header1, c.records1);
         const std::string disk2 = MakeDisk(m_dir.Path(), "r2-" + tag, c.header2, c.records2);
         c.tamper(disk1, disk2);
+        // The installed cycle of every case is the old one.
+        fs::remove_all(m_dest);
+        fs::create_directories(m_dest);
+        for (const auto& [name, bytes] : before)
+            WriteAllBytes(m_dest + "/" + name, bytes);
         m_ui = CScriptedInstallUi();
         m_ui.answers.push_back(disk2);
         m_boxes.Clear();
@@ -607,9 +685,43 @@ TEST_F(NavInstallTest, FileGivenTwiceStandsOnlyAsTheSameFileOfLikeDisks)
             EXPECT_EQ(SnapshotOf(m_dest), before);
             continue;
         }
-        // Installed whole: every record of both disks.
-        ExpectOneRecordEach(set, {"SEA", "BF", "ZULU", "RW08", "KSEA"});
+        // Installed whole: every file of both disks, the shared one once.
+        Snapshot expected = SnapshotOf(disk1);
+        for (const auto& [name, bytes] : SnapshotOf(disk2))
+            expected[name] = bytes;
+        expected["NOTES.TXT"] = before.at("NOTES.TXT");
+        expected["magvardb.fsc"] = before.at("magvardb.fsc");
+        EXPECT_EQ(SnapshotOf(m_dest), expected);
+        ExpectOneRecordEach(set, c.ids.empty() ? usaIds : c.ids);
     }
+}
+
+// A file of two disks under one name with other bytes is refused before
+// the second copy, naming both disks; the installed cycle stays.
+TEST_F(NavInstallTest, RepeatedFileWithOtherBytesNamesItsDisks)
+{
+    const std::string can =
+        "region CAN\nvor YVR 49.0772 -123.1494 freq=115.90\nndb XX 49.0 -123.0 "
+        "freq=350\nenroute ZULU 49.5 -123.5\nterminal RW08 49.19 -123.19\n";
+    const std::string eur =
+        "region EUR\nvor FFM 50.0533 8.6375 freq=114.20\nndb FW 50.1 8.5 freq=330\n"
+        "enroute ANEKI 50.2 8.9\nterminal DF512 50.03 8.52\n";
+    const std::string disk1 = MakeDisk(m_dir.Path(), "o1", Header(0x12, "areas=CAN filekinds=0x1F"),
+                                       can + "raw kind=23 region=0 count=0 name=SBAS.010\n");
+    const std::string disk2 = MakeDisk(m_dir.Path(), "o2", Header(0x22, "areas=EUR filekinds=0x1F"),
+                                       eur + "raw kind=23 region=0 count=0 capacity=8 name=SBAS.010\n");
+    ASSERT_NE(ReadAllBytes(disk1 + "/SBAS.010"), ReadAllBytes(disk2 + "/SBAS.010"));
+    InstallOldCycle();
+    const Snapshot before = SnapshotOf(m_dest);
+    m_ui.answers.push_back(disk2);
+    EXPECT_FALSE(CopyNavDatabase(disk1, m_dest, 0, m_ui));
+    std::vector<std::string> texts;
+    for (const auto& box : m_boxes.Boxes())
+        texts.push_back(box.text);
+    EXPECT_EQ(texts, std::vector<std::string>{"Unable To Copy File: " + m_dest +
+                                              "/SBAS.010\nStandard Disk 2 of 2: SBAS.010 came on Standard "
+                                              "Disk 1 of 2 already, with other bytes"});
+    EXPECT_EQ(SnapshotOf(m_dest), before);
 }
 
 // A cycle whose files pass their checksums and lengths but do not load (a
