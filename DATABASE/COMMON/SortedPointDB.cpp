@@ -87,21 +87,23 @@ bool CSortedPointDB::ReplaceRecord(int index, const CBaseDBRec& rec)
     if (index < 0 || index >= GetRecordCount())
         return false;
     ApplyFormatType();
-    // The old record is kept aside so that a refused add can restore it.
-    std::unique_ptr<CBaseDBRec> old(NewRecordCopy(*Records()[static_cast<std::size_t>(index)]));
-    if (!DeleteRecord(index))
-        return false;
+    // The old record is taken out, not deleted, so that the add finds its
+    // identifier free and its room counted out; an add that is refused or
+    // throws leaves it back where it was.
+    CTakenRecord old = ChangeRecords().Take(static_cast<std::size_t>(index));
     const int added = AddRecord(rec);
-    if (added >= 0) {
+    if (added < 0)
+        return false;
+    try {
         // A member whose add appends (the navigation airports) leaves the
         // record at the end: move it to where its identifier sorts.
         PlaceSorted(added, index);
-        return true;
+    } catch (...) {
+        ChangeRecords().Take(static_cast<std::size_t>(added)).Leave();
+        throw;
     }
-    old->SetOwner(this);
-    ChangeRecords().Insert(static_cast<std::size_t>(index), std::move(old));
-    NoteRecordsChanged();
-    return false;
+    old.Leave();
+    return true;
 }
 
 int CSortedPointDB::CountRefLinks() const

@@ -52,8 +52,8 @@ public:
 
     void GetIDList(CStringArray& list) const override;
     bool GetRecordCopy(int index, std::unique_ptr<CBaseDBRec>& out) const override;
-    // Deletes the record and adds the new one at the place its identifier
-    // sorts to; when the add is refused the old record is put back.
+    // Adds the new record in place of the old at the place its identifier
+    // sorts to; when the add is refused (false) or throws, nothing changes.
     bool ReplaceRecord(int index, const CBaseDBRec& rec) override;
     CVkrDatabaseKey FindKey(const std::string& id, const CDbLatLon& lat, const CDbLatLon& lon,
                             const CVkrDatabaseKey& keyTemplate) const override;

@@ -201,6 +201,41 @@ void CRecordChange::Move(std::size_t from, std::size_t to)
         move(m_store->m_slots);
 }
 
+CTakenRecord CRecordChange::Take(std::size_t index)
+{
+    CRecordStore& store = *m_store;
+    auto& list = store.m_list;
+    CBaseDBRec* rec = list.at(index);
+    const CRecordStore::Slot slot = store.SlotAt(index);
+    // No shrinking: the room stays for the record to go back.
+    list.erase(list.begin() + static_cast<std::ptrdiff_t>(index));
+    if (auto& slots = store.m_slots; !slots.empty())
+        slots.erase(slots.begin() + static_cast<std::ptrdiff_t>(index));
+    return CTakenRecord(store, index, rec, slot);
+}
+
+void CTakenRecord::PutBack() noexcept
+{
+    if (!m_rec)
+        return;
+    CRecordStore& store = *m_store;
+    auto& list = store.m_list;
+    auto& slots = store.m_slots;
+    // Within the room Take left (and the kinds, when kept, have as much):
+    // neither insert allocates.
+    const auto at = static_cast<std::ptrdiff_t>(std::min(m_index, list.size()));
+    list.insert(list.begin() + at, std::exchange(m_rec, nullptr));
+    if (!slots.empty())
+        slots.insert(slots.begin() + at, m_slot);
+    ++store.m_version;
+}
+
+void CTakenRecord::Leave() noexcept
+{
+    if (m_rec)
+        CRecordStore::Dispose(std::exchange(m_rec, nullptr), m_slot);
+}
+
 void CRecordStore::Clear()
 {
     for (std::size_t i = 0; i < m_list.size(); ++i)

@@ -18,6 +18,7 @@
 #include "DATABASE/FRAMEWORK/StoredRecords.h"
 
 class CRecordStore;
+class CTakenRecord;
 
 // The records of a store being changed or filled, by index. Records enter
 // owned (unique_ptr: deleted when they leave) or from a block of the store
@@ -41,6 +42,11 @@ public:
     void Truncate(std::size_t count);
     // Moves record from to index to, the others closing up.
     void Move(std::size_t from, std::size_t to);
+    // Takes record index out of the list for a change that may be undone
+    // (a replace whose add is refused or throws): the record does not leave
+    // and the list keeps room for it, so that it goes back (CTakenRecord)
+    // without allocating, provided nothing is erased or truncated meanwhile.
+    [[nodiscard]] CTakenRecord Take(std::size_t index);
 
 private:
     // Made by CRecordStore::Change and Fill only.
@@ -72,8 +78,9 @@ private:
 // record is of one of two kinds, recorded with it (SlotAt): owned (entered
 // as a unique_ptr, deleted when it leaves the list) or in a block (built in
 // a block of the store, destroyed with the block whatever became of the
-// list). Nothing else is listed. The indexes derived from the records
-// (Derived) are the store's as well.
+// list). Nothing else is listed. A record taken out for a change that may
+// be undone (Take) is the CTakenRecord's until it goes back or leaves. The
+// indexes derived from the records (Derived) are the store's as well.
 //
 // When they are rebuilt. A derived index is made at its first asking under
 // its key (TDerivedKey), or handed over by a loader that made it on the
@@ -296,6 +303,7 @@ private:
     void ViewLazily(CLazyRecordBlock& block);
 
     friend class CRecordChange;
+    friend class CTakenRecord;
     // Deletes a record that left the list if it was owned.
     static void Dispose(CBaseDBRec* rec, Slot slot)
     {
@@ -335,6 +343,33 @@ private:
     // and the version they were asked of.
     mutable std::uint32_t m_prefixQuestions = 0;
     mutable std::uint32_t m_prefixQuestionsOf = 0;
+};
+
+// A record taken out of its store's list (CRecordChange::Take) that has not
+// left: it goes back to its index, with its kind, when the hold ends (or at
+// PutBack), unless it left (Leave: deleted when owned). Going back cannot
+// throw and moves the version on, so that what was derived from the
+// records without it is made again.
+class CTakenRecord {
+public:
+    CTakenRecord(const CTakenRecord&) = delete;
+    CTakenRecord& operator=(const CTakenRecord&) = delete;
+    ~CTakenRecord() { PutBack(); }
+
+    void PutBack() noexcept;
+    void Leave() noexcept;
+
+private:
+    friend class CRecordChange;
+    CTakenRecord(CRecordStore& store, std::size_t index, CBaseDBRec* rec, CRecordStore::Slot slot) noexcept
+        : m_store(&store), m_index(index), m_rec(rec), m_slot(slot)
+    {
+    }
+    CRecordStore* m_store;
+    std::size_t m_index;
+    // Null once back or gone.
+    CBaseDBRec* m_rec;
+    CRecordStore::Slot m_slot;
 };
 
 std::ostream& operator<<(std::ostream& out, CRecordStore::State state);

@@ -220,3 +220,53 @@ TEST(RecordStoreAlloc, FailedFirstReadingLeavesRecordsReadable)
         }
     }
 }
+
+// A record taken out for a change that may be undone goes back to its
+// place, with its kind, when the hold ends, whichever allocation of an add
+// made meanwhile failed (the version moves on); one let go leaves, deleted
+// when it was owned.
+TEST(RecordStoreAlloc, TakenRecordGoesBackWhole)
+{
+    for (const bool owned : {false, true}) {
+        SCOPED_TRACE(owned ? "owned records listed" : "records of a block only");
+        bool done = false;
+        for (long failAt = 0; !done && failAt < 50; ++failAt) {
+            SCOPED_TRACE(failAt);
+            {
+                CRecordStore store;
+                TRecordBlock<CLiveRec>& block = store.NewBlock<CLiveRec>(3);
+                CRecordChange fill = store.Fill();
+                for (int i = 0; i < 3; ++i)
+                    fill.AppendFromBlock(block.Emplace());
+                if (owned)
+                    fill.Insert(1, std::make_unique<CLiveRec>(7));
+                const CSeen before = Seen(store);
+                {
+                    CTakenRecord taken = store.Change().Take(1);
+                    g_failIn = failAt;
+                    try {
+                        store.Change().Insert(2, std::make_unique<CLiveRec>(9));
+                        g_failIn = -1;
+                        done = true;
+                        store.Change().Take(2).Leave();
+                    } catch (const std::bad_alloc&) {
+                        g_failIn = -1;
+                    }
+                    EXPECT_EQ(CLiveRec::s_alive, before.alive);
+                }
+                const CSeen after = Seen(store);
+                EXPECT_GT(after.version, before.version);
+                EXPECT_EQ(after.recs, before.recs) << store;
+                EXPECT_EQ(after.slots, before.slots) << store;
+                EXPECT_EQ(after.alive, before.alive);
+
+                const int alive = CLiveRec::s_alive;
+                store.Change().Take(1).Leave();
+                EXPECT_EQ(CLiveRec::s_alive, owned ? alive - 1 : alive);
+                EXPECT_EQ(store.Size(), before.recs.size() - 1);
+            }
+            EXPECT_EQ(CLiveRec::s_alive, 0);
+        }
+        EXPECT_TRUE(done);
+    }
+}

@@ -2,6 +2,7 @@
 #include <functional>
 #include <gtest/gtest.h>
 #include <memory>
+#include <new>
 #include <string>
 #include <utility>
 #include <vector>
@@ -19,7 +20,9 @@
 #include "DATABASE/POINTS/PilotWaypointDB.h"
 #include "DATABASE/POINTS/WaypointDB.h"
 #include "DATABASE/POINTS/WaypointRec.h"
+#include "DATABASE/SETS/PilotDBSet.h"
 #include "NavDbBuilder.h"
+#include "support/CountingHeap.h"
 #include "support/TempDir.h"
 
 // Replacing a record of any sorted point member puts the new record where
@@ -282,4 +285,156 @@ TEST(SortedMemberReplace, EveryNavigationMemberAsScan)
         ASSERT_TRUE(runways->ReplaceRecord(at, *other));
         ExpectRunwaysAsScan(*runways, set);
     }
+}
+
+namespace {
+// A record as the failure test compares it: identifier and position.
+struct PointValues {
+    std::string id;
+    CDbLatLon lat, lon;
+    bool operator==(const PointValues& o) const { return id == o.id && lat == o.lat && lon == o.lon; }
+};
+
+std::ostream& operator<<(std::ostream& out, const PointValues& v)
+{
+    return out << v.id << " " << v.lat.GetRadians() / kDeg << " " << v.lon.GetRadians() / kDeg;
+}
+
+std::vector<PointValues> ValuesOf(const CSortedPointDB& db)
+{
+    std::vector<PointValues> values;
+    for (int i = 0; i < db.GetRecordCount(); ++i) {
+        PointValues v{db.GetPointPtr(i)->GetID(), {}, {}};
+        db.GetPointPtr(i)->GetDbLat(v.lat);
+        db.GetPointPtr(i)->GetDbLon(v.lon);
+        values.push_back(v);
+    }
+    return values;
+}
+
+// Replaces record 0 (CYOW) by CZZZ with the n-th allocation of the replace
+// failing, n = 1, 2, ... until none fails: after each failure the member
+// holds the same records, in order, with their values, and finds each
+// (or, where the failure was absorbed on the way, holds the replaced
+// records and is put back); then the replace goes through.
+void CheckReplaceUnderFailures(CSortedPointDB& db, const MakeRec& make)
+{
+    const std::vector<PointValues> before = ValuesOf(db);
+    ASSERT_EQ(before.front().id, "CYOW");
+    std::vector<PointValues> after(before.begin() + 1, before.end());
+    after.push_back({"CZZZ", CDbLatLon(46 * kDeg), CDbLatLon(-74 * kDeg)});
+    std::unique_ptr<CBaseDBRec> old;
+    ASSERT_TRUE(db.GetRecordCopy(0, old));
+    const std::unique_ptr<CUserPointRec> rec = make("CZZZ", 46, -74);
+    for (int n = 1;; ++n) {
+        ASSERT_LT(n, 1000);
+        bool failed = false, threw = false, replaced = false;
+        {
+            CFailingAllocation failing(n);
+            try {
+                replaced = db.ReplaceRecord(0, *rec);
+            } catch (const std::bad_alloc&) {
+                threw = true;
+            }
+            failed = failing.Failed();
+        }
+        if (!failed) {
+            ASSERT_TRUE(replaced) << "no allocation failed at " << n;
+            break;
+        }
+        SCOPED_TRACE("allocation " + std::to_string(n) + " failed");
+        if (replaced) {
+            ASSERT_EQ(ValuesOf(db), after);
+            ExpectFound(db);
+            ASSERT_TRUE(db.ReplaceRecord(db.GetRecordCount() - 1, *old));
+            ASSERT_EQ(ValuesOf(db), before);
+            continue;
+        }
+        ASSERT_EQ(ValuesOf(db), before) << (threw ? "threw" : "refused");
+        ExpectFound(db);
+    }
+    EXPECT_EQ(ValuesOf(db), after);
+    ExpectFound(db);
+}
+}  // namespace
+
+// An allocation failure at any step of a replace leaves every sorted point
+// member as it was, alone, in a pilot set (its identifiers checked against
+// the set) or loaded (records read in place, identifier keys kept).
+TEST(SortedMemberReplace, AllocationFailureChangesNothing)
+{
+    const MakeRec shortAirport = Maker<CAirportRec>(CAirportRec::kShortLength);
+    const MakeRec longAirport = Maker<CAirportRec>(CAirportRec::kLongLength);
+    const MakeRec longWaypoint = Maker<CWaypointRec>(CWaypointRec::kLongLength);
+    const MakeRec shortWaypoint = Maker<CWaypointRec>(CWaypointRec::kShortLength);
+    const MakeRec alignment = Maker<CAlignmentRec>(CAlignmentRec::kLongLength);
+    struct Case {
+        const char* name;
+        std::function<std::unique_ptr<CSortedPointDB>()> make;
+        MakeRec rec;
+    };
+    const Case alone[] = {
+        {"CAirportDB", [] { return std::make_unique<CAirportDB>(); }, shortAirport},
+        {"CJeppAirportDB", [] { return std::make_unique<CJeppAirportDB>(); }, shortAirport},
+        {"CPilotAirportDB", [] { return std::make_unique<CPilotAirportDB>(); }, longAirport},
+        {"CCompanyAirportDB", [] { return std::make_unique<CCompanyAirportDB>(); }, shortAirport},
+        {"CWaypointDB", [] { return std::make_unique<CWaypointDB>(); }, longWaypoint},
+        {"CPilotWaypointDB", [] { return std::make_unique<CPilotWaypointDB>(); }, longWaypoint},
+        {"CCompanyWaypointDB", [] { return std::make_unique<CCompanyWaypointDB>(); }, shortWaypoint},
+        {"CAlignmentDB", [] { return std::make_unique<CAlignmentDB>(); }, alignment},
+        {"CPilotAlignmentDB", [] { return std::make_unique<CPilotAlignmentDB>(); }, alignment},
+    };
+    const auto addThree = [](CSortedPointDB& db, const MakeRec& make) {
+        ASSERT_GE(db.AddRecord(*make("CYOW", 45.3225, -75.6692)), 0);
+        ASSERT_GE(db.AddRecord(*make("CYUL", 45.4706, -73.7408)), 0);
+        ASSERT_GE(db.AddRecord(*make("CYYZ", 43.6772, -79.6306)), 0);
+        ASSERT_EQ(Ids(db), (std::vector<std::string>{"CYOW", "CYUL", "CYYZ"}));
+    };
+    for (const Case& c : alone) {
+        SCOPED_TRACE(c.name);
+        std::unique_ptr<CSortedPointDB> db = c.make();
+        db->SetSystemType(2);
+        addThree(*db, c.rec);
+        CheckReplaceUnderFailures(*db, c.rec);
+    }
+
+    const struct {
+        std::uint16_t type;
+        MakeRec rec;
+    } pilot[] = {{CPilotDBSet::typeAirport, longAirport},
+                 {CPilotDBSet::typeWaypoint, longWaypoint},
+                 {CPilotDBSet::typeAlignment, alignment}};
+    for (const auto& p : pilot) {
+        SCOPED_TRACE(p.type);
+        CPilotDBSet set;
+        set.SetSystemType(3);
+        set.CreateDatabase(p.type);
+        CBaseDatabase* member = nullptr;
+        ASSERT_TRUE(set.FindDatabase(p.type, member));
+        auto* db = dynamic_cast<CSortedPointDB*>(member);
+        ASSERT_NE(db, nullptr);
+        addThree(*db, p.rec);
+        CheckReplaceUnderFailures(*db, p.rec);
+    }
+
+    SCOPED_TRACE("loaded CJeppAirportDB");
+    CTempDir dir;
+    std::string error;
+    CJeppesenDBSet set;
+    ASSERT_TRUE(
+        LoadDescribedNavDb("header group=2\nregion USA\nairport KSEA 47.45 -122.31\n"
+                           "enroute ALPHA 47 -122\nregion CAN\nenroute BRAVO 45 -75\n"
+                           "airport CYOW 45.3225 -75.6692\n"
+                           "airport CYUL 45.4706 -73.7408\n"
+                           "airport CYYZ 43.6772 -79.6306\n",
+                           dir.Path(), set, error))
+        << error;
+    CJeppAirportDB* airports = nullptr;
+    for (int m = 0; m < set.GetDatabaseCount(); ++m)
+        if (auto* db = dynamic_cast<CJeppAirportDB*>(set.GetDatabaseAt(m));
+            db && (db->GetDBType() & 0xF0) == 0x20)
+            airports = db;
+    ASSERT_NE(airports, nullptr);
+    ExpectFound(*airports);
+    CheckReplaceUnderFailures(*airports, shortAirport);
 }

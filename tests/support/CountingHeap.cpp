@@ -9,6 +9,18 @@
 
 namespace {
 std::atomic<std::int64_t> g_live{0};
+// CFailingAllocation: allocations of this thread left before the one that
+// fails (0: none fails), and whether it has.
+thread_local std::int64_t t_untilFailure = 0;
+thread_local bool t_failed = false;
+
+void FailIfDue()
+{
+    if (t_untilFailure > 0 && --t_untilFailure == 0) {
+        t_failed = true;
+        throw std::bad_alloc();
+    }
+}
 
 void Count(void* p)
 {
@@ -17,6 +29,7 @@ void Count(void* p)
 
 void* Allocate(std::size_t n)
 {
+    FailIfDue();
     void* p = std::malloc(n ? n : 1);
     if (!p)
         throw std::bad_alloc();
@@ -26,6 +39,7 @@ void* Allocate(std::size_t n)
 
 void* AllocateAligned(std::size_t n, std::align_val_t align)
 {
+    FailIfDue();
     const auto a = static_cast<std::size_t>(align);
     void* p = std::aligned_alloc(a, (n + a - 1) / a * a);
     if (!p)
@@ -135,4 +149,20 @@ void operator delete[](void* p, std::size_t, std::align_val_t) noexcept
 std::int64_t LiveBytes()
 {
     return g_live.load() + static_cast<std::int64_t>(BulkMemory::BytesInUse());
+}
+
+CFailingAllocation::CFailingAllocation(std::int64_t count)
+{
+    t_untilFailure = count;
+    t_failed = false;
+}
+
+CFailingAllocation::~CFailingAllocation()
+{
+    t_untilFailure = 0;
+}
+
+bool CFailingAllocation::Failed() const
+{
+    return t_failed;
 }

@@ -9,3 +9,16 @@
 
 // Heap bytes in use (as malloc hands them out) plus the large blocks.
 std::int64_t LiveBytes();
+
+// Makes the count-th allocation from now (operator new, any form) of the
+// calling thread fail, as with no memory left: bad_alloc, or null from the
+// nothrow forms; the others succeed. Ended at the end of the object.
+class CFailingAllocation {
+public:
+    explicit CFailingAllocation(std::int64_t count);
+    ~CFailingAllocation();
+    CFailingAllocation(const CFailingAllocation&) = delete;
+    CFailingAllocation& operator=(const CFailingAllocation&) = delete;
+    // Whether the allocation has failed yet.
+    bool Failed() const;
+};
