@@ -317,7 +317,8 @@ public:
                 continue;
             CStagedFile file;
             file.name = file.stagedName = name;
-            file.member = !IsSetHeaderName(ESetFiles::navigation, name);
+            // What the load reads as a member is checked as one.
+            file.member = IsSetMemberName(ESetFiles::navigation, name);
             file.crcLayout = m_last.layout == 3;
             // What the loader would refuse is not copied.
             file.limit = CMemFile::kDefaultSizeLimit;

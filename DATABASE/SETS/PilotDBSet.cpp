@@ -482,7 +482,7 @@ void CPilotDBSet::RemoveNonUserFilenames(CStringArray& names)
         return;
     const bool full = m_nSystemType >= 2;
     const auto isUser = [full](const std::string& name) {
-        if (IsSetHeaderName(ESetFiles::pilot, name))
+        if (name.find("HDRUSRDB") != std::string::npos)
             return true;
         for (int i = 0; i < (full ? kRowCount : kRowCount01); ++i)
             if (name.find(kRows[full ? i : kRows01[i]].name) != std::string::npos)

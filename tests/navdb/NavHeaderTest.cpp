@@ -165,7 +165,11 @@ TEST(NavHeader, ReadHeaderFileStatuses)
 TEST(NavHeader, HeaderFileIsTheFirstListedHdrName)
 {
     EXPECT_EQ(CJeppesenDBSet::FindHeaderFile({"NAVDB.001", "ABCHDR.000", "HDR2.000"}), 1);
-    EXPECT_EQ(CJeppesenDBSet::FindHeaderFile({"NAVDB.001", "hdr.000"}), -1);
+    // Whatever the case (a listing upper-cases names; the saves and the
+    // install see them as on disk).
+    EXPECT_EQ(CJeppesenDBSet::FindHeaderFile({"NAVDB.001", "hdr.000"}), 1);
+    // Only a numbered file is a header: the saves replace numbered files.
+    EXPECT_EQ(CJeppesenDBSet::FindHeaderFile({"HDRNOTES.TXT", "NAVDB.001"}), -1);
 
     // The start-up check and the load pick the same file: the listing's first.
     CNavFolder folder(HeaderOnly(2, 800, "name=HDR2.000"));
