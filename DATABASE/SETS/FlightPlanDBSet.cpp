@@ -8,7 +8,6 @@
 #include "DATABASE/FRAMEWORK/Pack.h"
 #include "DATABASE/FRAMEWORK/Port.h"
 #include "foundation/ErrLog.h"
-#include "foundation/SetFiles.h"
 #include "platform/core/AppState.h"
 #include "platform/core/Archive.h"
 #include "platform/core/AtomicFileWriter.h"

@@ -4,6 +4,7 @@
 #include "DATABASE/FRAMEWORK/Checksum.h"
 #include "DATABASE/FRAMEWORK/Port.h"
 #include "DATABASE/NAVDB/JeppesenDBSet.h"
+#include "NavDbSamples.h"
 #include "NavFolder.h"
 #include "support/TestEnv.h"
 
@@ -159,6 +160,37 @@ TEST(NavHeader, ReadHeaderFileStatuses)
         std::filesystem::create_symlink(dir.File("nowhere"), dir.File("HDR0801.000"));
         CJeppesenDBSet set;
         EXPECT_EQ(CLoadLog().Load(set, dir.Path()), 6);
+    }
+}
+
+// The file the load takes for the header is checked as the header, and
+// every other numbered file as a member, whatever their numbers and case.
+TEST(NavHeader, HeaderTakenIsCheckedAsTheHeader)
+{
+    const struct {
+        const char* name;
+        const char* header;  // the header renamed to
+        const char* member;  // the first member renamed to
+    } cases[] = {
+        {"as written", nullptr, nullptr},
+        {"header numbered .001", "HDR0801.001", nullptr},
+        {"member numbered .000", nullptr, "MEMBER.000"},
+        {"lower case", "hdr0801.000", "navdb.001"},
+    };
+    int members = -1;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        CNavFolder folder(SampleNavDbDescription(2));
+        if (c.header)
+            std::filesystem::rename(folder.FilePath(0), folder.File(c.header));
+        if (c.member)
+            std::filesystem::rename(folder.FilePath(1), folder.File(c.member));
+        CJeppesenDBSet set;
+        EXPECT_EQ(CLoadLog().Load(set, folder.Path()), 0);
+        if (members < 0)
+            members = set.GetDatabaseCount();
+        EXPECT_EQ(set.GetDatabaseCount(), members);
+        EXPECT_GT(members, 0);
     }
 }
 
