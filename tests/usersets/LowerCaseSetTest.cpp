@@ -169,6 +169,11 @@ TEST_F(LowerCaseSet, SavedFileByFileOpensAsOneSetOrKeepsThePrevious)
             const std::vector<int> counts = OpenedCounts(c.company, folder);
             if (counts.empty()) {
                 EXPECT_FALSE(kept.empty()) << ::testing::PrintToString(FolderEntries(folder));
+                // The opens' refusal names the latest kept folder.
+                if (!kept.empty()) {
+                    EXPECT_NE(KeptPreviousNotice(folder, EKeptBy::save).find("\n" + kept.front()),
+                              std::string::npos);
+                }
                 return std::string("none");
             }
             if (counts == previousCounts) {
