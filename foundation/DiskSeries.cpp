@@ -204,10 +204,9 @@ bool CSeriesImport::Run(const std::string& destination)
     // destination, which replaces the destination's set only when the
     // whole series is in and found whole. A disk is known by its header,
     // not by its folder: one drive can serve every disk.
-    CAtomicFolderWriter stage(destination,
-                              [](const std::string& name) { return IsNumberedDatabaseFile(name); });
+    CAtomicFolderWriter stage(destination, IsSetFileName);
     stage.SetSetKeys(
-        [](const std::string& name) { return UpperAscii(name).find("HDR") != std::string::npos; });
+        [kind = m_kind.GetSetFiles()](const std::string& name) { return IsSetHeaderName(kind, name); });
     if (!stage.Begin()) {
         m_kind.StageFailed();
         return false;

@@ -4,6 +4,8 @@
 #include <string>
 #include <vector>
 
+#include "foundation/SetFiles.h"
+
 // The reading of disk series, shared by the user-set import and the
 // navigation data installation: the prompt for the next disk, the staging
 // of a disk's files, and the importer that runs the whole series.
@@ -66,6 +68,9 @@ public:
     virtual bool Prepare() { return true; }
     // The stage is made: where it is and the folder it will replace.
     virtual void Staging(const std::string& /*stage*/, const std::string& /*target*/) {}
+    // Which files make the set and which is its header: the destination's
+    // files that the import replaces, its header taken out first.
+    virtual ESetFiles GetSetFiles() const = 0;
     // Whether an entry of a disk belongs to the set (an entry that is no
     // regular file then fails the import).
     virtual bool IsMember(const std::string& upperName) = 0;

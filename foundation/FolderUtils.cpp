@@ -12,6 +12,7 @@
 
 #include "foundation/ErrLog.h"
 #include "foundation/GenStr.h"
+#include "foundation/SetFiles.h"
 #include "platform/core/AtomicFileWriter.h"
 #include "platform/core/MessageBox.h"
 
@@ -25,21 +26,9 @@ char UpperAscii(char c)
     return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c;
 }
 
-bool IsDigit(char c)
-{
-    return c >= '0' && c <= '9';
-}
-
-// The member files of user and navigation databases: .000 to .999.
-bool IsNumberedFile(const std::string& upperName)
-{
-    const std::size_t n = upperName.size();
-    return n >= 3 && IsDigit(upperName[n - 1]) && IsDigit(upperName[n - 2]) && IsDigit(upperName[n - 3]);
-}
-
 bool IsSystemFile(const std::string& upperName)
 {
-    if (IsNumberedFile(upperName))
+    if (IsSetFileName(upperName))
         return true;
     const std::size_t n = upperName.size();
     if (n < 3)
@@ -88,18 +77,7 @@ bool IsAbsolute(const std::string& path)
 {
     return !path.empty() && path[0] == '/';
 }
-
-// A set's header file as loads find it: a numbered file whose name holds "HDR".
-bool IsHeaderFile(const std::string& upperName)
-{
-    return IsNumberedFile(upperName) && upperName.find("HDR") != std::string::npos;
-}
 }  // namespace
-
-bool IsNumberedDatabaseFile(const std::string& name)
-{
-    return IsNumberedFile(name);
-}
 
 bool MatchFilePattern(const std::string& name, const std::string& pattern)
 {
@@ -238,10 +216,10 @@ int ClearExportFolder(const std::string& folder, bool bDontShowDiskNotEmpty)
     // never opens as a set with only some of its members.
     std::vector<std::size_t> numbered;
     for (std::size_t i = 0; i < upper.size(); ++i)
-        if (IsHeaderFile(upper[i]))
+        if (IsAnySetHeaderName(upper[i]))
             numbered.push_back(i);
     for (std::size_t i = 0; i < upper.size(); ++i)
-        if (IsNumberedFile(upper[i]) && !IsHeaderFile(upper[i]))
+        if (IsSetFileName(upper[i]) && !IsAnySetHeaderName(upper[i]))
             numbered.push_back(i);
     if (numbered.empty())
         return 1;
@@ -271,7 +249,7 @@ int ClearExportFolder(const std::string& folder, bool bDontShowDiskNotEmpty)
         // The headers' removal is on the disk before any member goes: a
         // medium without ordered metadata could otherwise keep an old
         // header over missing members after a power cut.
-        if (!headersGone && !IsHeaderFile(upper[i])) {
+        if (!headersGone && !IsAnySetHeaderName(upper[i])) {
             headersGone = true;
             if (i != numbered.front() && !SyncToDisk(folder)) {
                 MDN_LOG(kSrc, "ClearExportFolder: cannot flush " + folder, 1);

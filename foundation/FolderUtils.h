@@ -33,13 +33,13 @@ int MakeDirectoryPath(const std::string& path);
 int ListFiles(const std::string& folder, const std::string& pattern, std::vector<std::string>* out,
               std::vector<std::string>* actualNames = nullptr, std::vector<std::string>* others = nullptr);
 
-// Clears a folder of numbered database files (names ending in three digits,
-// ".000" to ".999") before a set is written to it. When it also holds files
+// Clears a folder of the files of database sets (numbered files, NAME.NNN:
+// IsSetFileName) before a set is written to it. When it also holds files
 // the system does not know, the user is asked first, with the names of the
 // files that will go (unless bDontShowDiskNotEmpty, the setting
 // "DontShowDiskNotEmpty"); those files and the system's text and index files
 // (names ending in "TXT", "1MM" or "FSC") are never deleted, nor are
-// sub-folders. Header files (numbered files whose names hold "HDR") go
+// sub-folders. Header files (of any kind of set: IsAnySetHeaderName) go
 // first, so that a clearing stopped part way leaves no set behind. 1
 // cleared or nothing to clear (then nothing is asked); 0 for the
 // file-system root, a folder that cannot be read, No, or a file that cannot
@@ -49,10 +49,6 @@ int ClearExportFolder(const std::string& folder, bool bDontShowDiskNotEmpty = fa
 // The folder a text chosen in a folder browser stands for: the folder of an
 // existing regular file the text names, otherwise the text itself.
 std::string FolderOfChosenPath(const std::string& text);
-
-// Whether a name is that of a numbered database file (ending in three
-// digits, ".000" to ".999"), in either case.
-bool IsNumberedDatabaseFile(const std::string& name);
 
 // Whether a file name matches a pattern as ListFiles matches it.
 bool MatchFilePattern(const std::string& name, const std::string& pattern);

@@ -25,9 +25,9 @@
 namespace {
 constexpr const char* kSrc = "DATABASE\\DBSET";
 
-bool IsHeaderFileName(const std::string& path)
+bool IsHeaderFileName(ESetFiles kind, const std::string& path)
 {
-    return path.size() >= 3 && path.ends_with("000");
+    return IsSetHeaderName(kind, std::filesystem::path(path).filename().string());
 }
 
 bool EndsInThreeDigits(const std::string& path)
@@ -140,7 +140,7 @@ int CDatabaseSet::VerifyOpenFile(CFile& file)
 {
     try {
         const std::uint64_t length = file.GetLength();
-        if (IsHeaderFileName(file.GetFilePath())) {
+        if (IsHeaderFileName(GetSetFiles(), file.GetFilePath())) {
             unsigned char b[4];
             if (m_nSystemType >= 0 && m_nSystemType <= 2) {
                 ReadExactAt(file, 2, b, 2);
@@ -183,7 +183,7 @@ int CDatabaseSet::VerifyOpenFile(CFile& file)
 
 int CDatabaseSet::CheckFileLength(const std::string& path)
 {
-    if (IsHeaderFileName(path))
+    if (IsHeaderFileName(GetSetFiles(), path))
         return statusOK;
     CFile file;
     if (!file.Open(path, CFile::modeRead))
@@ -193,7 +193,7 @@ int CDatabaseSet::CheckFileLength(const std::string& path)
 
 int CDatabaseSet::CheckOpenFileLength(CFile& file)
 {
-    if (IsHeaderFileName(file.GetFilePath()))
+    if (IsHeaderFileName(GetSetFiles(), file.GetFilePath()))
         return statusOK;
     try {
         const std::uint64_t fileHeader = m_nSystemType == 3 ? 16 : 8;

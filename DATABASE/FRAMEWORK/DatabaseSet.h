@@ -9,6 +9,7 @@
 #include "DATABASE/FRAMEWORK/BaseDatabase.h"
 #include "DATABASE/FRAMEWORK/KeyList.h"
 #include "DATABASE/FRAMEWORK/ProcKeyWhat.h"
+#include "foundation/SetFiles.h"
 #include "platform/core/RuntimeClass.h"
 #include "platform/core/StringArray.h"
 
@@ -69,6 +70,10 @@ public:
     virtual int ReadFileVersion(const std::string& path, std::uint8_t& version);
     virtual int VerifyFile(const std::string& path);
     virtual int CheckFileLength(const std::string& path);
+    // Which files of a folder make a set of this kind and which is its
+    // header (foundation/SetFiles.h); VerifyFile and CheckFileLength take
+    // a header name of the kind for a header.
+    virtual ESetFiles GetSetFiles() const { return ESetFiles::navigation; }
     virtual int eLoadFromPath(const std::string& path);
     virtual int SaveToPath(const std::string& path);
     virtual CBaseDatabase* GetDatabase(int index) const;

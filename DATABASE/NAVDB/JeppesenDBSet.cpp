@@ -199,10 +199,8 @@ int CJeppesenDBSet::IdentifyNavDbGroup(const std::string& path)
 
 int CJeppesenDBSet::FindHeaderFile(const CStringArray& names)
 {
-    for (std::size_t i = 0; i < names.size(); ++i)
-        if (names[i].find("HDR") != std::string::npos)
-            return static_cast<int>(i);
-    return -1;
+    const std::size_t at = FindSetHeader(ESetFiles::navigation, names);
+    return at < names.size() ? static_cast<int>(at) : -1;
 }
 
 int CJeppesenDBSet::IdentifyNavDbFolder(const std::string& folder, std::string* headerPath)
@@ -503,9 +501,7 @@ std::string CJeppesenDBSet::PathOf(const std::string& name) const
 
 bool CJeppesenDBSet::IsMemberFileName(const std::string& name)
 {
-    const std::size_t n = name.size();
-    return n > 4 && name[n - 4] == '.' &&
-           std::all_of(name.end() - 3, name.end(), [](unsigned char c) { return std::isdigit(c) != 0; });
+    return IsSetFileName(name);
 }
 
 int CJeppesenDBSet::ListFolder(const std::string& folder, CStringArray& names)
@@ -793,7 +789,7 @@ int CJeppesenDBSet::SaveToPath(const std::string& folder)
         std::error_code ec;
         return IsMemberFileName(entry) && std::filesystem::is_regular_file(JoinPath(folder, entry), ec);
     });
-    writer.SetSetKeys([](const std::string& entry) { return entry.find("HDR") != std::string::npos; });
+    writer.SetSetKeys([](const std::string& entry) { return IsSetHeaderName(ESetFiles::navigation, entry); });
     if (!writer.Begin())
         return 4;
     m_strHeaderFile = JoinPath(writer.GetStagePath(), name);

@@ -62,13 +62,14 @@ public:
     void Serialize(CArchive& ar) override;
 
     // Whether a file name is that of a member or the header: NAME.NNN
-    // (three digits). Other files of the folder are left out of the load.
+    // (IsSetFileName). Other files of the folder are left out of the load.
     static bool IsMemberFileName(const std::string& name);
 
     // Group 0, 2 or 3 of a header file, or 4 when it is not identified.
     static int IdentifyNavDbGroup(const std::string& path);
-    // Index of the header file in a folder listing: the first name that
-    // contains "HDR"; -1 when none. The start-up check and the load share it.
+    // Index of the header file in a folder listing: the first header name
+    // of a navigation set (FindSetHeader); -1 when none. The start-up
+    // check, the load, the save and the install share the rule.
     static int FindHeaderFile(const CStringArray& names);
     // Lists a folder and identifies its header file by the rules the load
     // uses: group 0-3, or 4. headerPath receives the file's path when found.

@@ -13,6 +13,7 @@
 #include "foundation/ErrLog.h"
 #include "foundation/FolderUtils.h"
 #include "foundation/GenStr.h"
+#include "foundation/SetFiles.h"
 #include "platform/core/AppState.h"
 #include "platform/core/Archive.h"
 #include "platform/core/AtomicFolderWriter.h"
@@ -222,20 +223,20 @@ bool NavGroupFitsSystemType(int group, int systemType)
 bool CheckNavDiskHeader(const std::string& folder, const std::vector<std::string>& names, int systemType,
                         CNavDiskHeader& header)
 {
-    // The header is the last name of the listing that begins with "HDR".
-    const std::string* headerName = nullptr;
-    for (const std::string& name : names)
-        if (UpperAscii(name).rfind("HDR", 0) == 0)
-            headerName = &name;
-    if (!headerName) {
+    // The header is the one the load of the installed folder takes.
+    const std::size_t at = FindSetHeader(ESetFiles::navigation, names);
+    if (at == names.size()) {
         Warn(IDS_NAVDB_MISSING);
         return false;
     }
-    if (UpperAscii(*headerName).rfind("HDR_", 0) == 0) {
+    // A header named "HDR_..." belongs to another system.
+    if (std::any_of(names.begin(), names.end(), [](const std::string& name) {
+            return IsSetHeaderName(ESetFiles::navigation, name) && UpperAscii(name).rfind("HDR_", 0) == 0;
+        })) {
         Warn(IDS_OTHER_SYSTEM_DISK);
         return false;
     }
-    const std::string path = WithSlash(folder) + *headerName;
+    const std::string path = WithSlash(folder) + names[at];
     const int group = CJeppesenDBSet::IdentifyNavDbGroup(path);
     if (!NavGroupFitsSystemType(group, systemType)) {
         Warn(IncompatibleGroupString(group, systemType));
@@ -307,9 +308,10 @@ public:
         m_ui.SetStatus("Preparing to Copy...");
         return true;
     }
+    ESetFiles GetSetFiles() const override { return ESetFiles::navigation; }
     bool IsMember(const std::string& upperName) override
     {
-        return IsNumberedDatabaseFile(upperName) && !IsMagVarFile(upperName);
+        return IsSetFileName(upperName) && !IsMagVarFile(upperName);
     }
     bool FilesOf(int series, int k, const CSeriesDisk& disk, std::vector<CStagedFile>& files) override
     {
@@ -319,7 +321,8 @@ public:
                 continue;
             CStagedFile file;
             file.name = file.stagedName = name;
-            file.member = UpperAscii(name).rfind("HDR", 0) != 0;
+            // What the load reads as a member is checked as one.
+            file.member = IsSetMemberName(ESetFiles::navigation, name);
             file.crcLayout = m_last.layout == 3;
             // What the loader would refuse is not copied.
             file.limit = CMemFile::kDefaultSizeLimit;

@@ -12,6 +12,7 @@
 #include "DATABASE/NAVDB/NavLoadCount.h"
 #include "DATABASE/SETS/CompanyMembers.h"
 #include "foundation/ErrLog.h"
+#include "foundation/SetFiles.h"
 #include "platform/core/AppState.h"
 #include "platform/core/File.h"
 #include "platform/core/MessageBox.h"
@@ -206,12 +207,11 @@ int CCompanyDBSet::eSaveHeaderFile(const std::string& folder)
 
 int CCompanyDBSet::eLoadHeaderFile(CStringArray& names)
 {
-    const auto it = std::find_if(names.begin(), names.end(),
-                                 [](const std::string& n) { return n.find("HDR") != std::string::npos; });
-    if (it == names.end())
+    const std::size_t at = FindSetHeader(ESetFiles::company, names);
+    if (at == names.size())
         return statusNoHeader;
-    m_strHeaderFile = *it;
-    const std::string path = PathOf(*it);
+    m_strHeaderFile = names[at];
+    const std::string path = PathOf(names[at]);
     const int mode = GetUserDBFileType(path);
     m_nSystemType = mode;
     if (mode == 1 && m_nCompanyMode == 0)

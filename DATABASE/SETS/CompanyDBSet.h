@@ -41,6 +41,7 @@ public:
     // The 104-byte header record in the set's system type (3, or 0 to 2).
     void Serialize(CArchive& ar) override;
     int eLoadFromPath(const std::string& path) override;
+    ESetFiles GetSetFiles() const override { return ESetFiles::company; }
     bool GetRecordCopyByKey(const CVkrDatabaseKey& key, std::unique_ptr<CBaseDBRec>& out) const override;
     CBaseDBRec* GetRecord(const CVkrDatabaseKey& key) const override;
     // Company point codes (0xB0-0xBF, 0xD0-0xDF) make keys in the set, others

@@ -5,6 +5,7 @@
 #include "DATABASE/SETS/CompanyDBSet.h"
 #include "foundation/ErrLog.h"
 #include "foundation/GenStr.h"
+#include "foundation/SetFiles.h"
 #include "platform/core/AtomicFolderWriter.h"
 #include "platform/core/FolderListing.h"
 #include "platform/core/Paths.h"
@@ -53,12 +54,9 @@ CCompanyOpenResult OpenCompanyFolder(CCompanyDBSet& set, const std::string& fold
         result.errorHelpId = 4107;
         return result;
     }
-    std::string header;
-    for (const auto& name : names)
-        if (name.compare(0, 3, "HDR") == 0) {
-            header = name;
-            break;
-        }
+    // The header the load takes.
+    const std::size_t at = FindSetHeader(ESetFiles::company, names);
+    const std::string header = at < names.size() ? names[at] : std::string();
     if (header.empty()) {
         result.error =
             "MDN was unable to find a Company Database" + KeptPreviousNotice(result.folder, EKeptBy::save);

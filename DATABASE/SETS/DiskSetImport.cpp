@@ -14,6 +14,7 @@
 #include "foundation/ErrLog.h"
 #include "foundation/FolderUtils.h"
 #include "foundation/GenStr.h"
+#include "foundation/SetFiles.h"
 #include "platform/core/AtomicFolderWriter.h"
 #include "platform/core/Exceptions.h"
 #include "platform/core/File.h"
@@ -61,20 +62,37 @@ const CStringTableBlock kStrings{
 // A header file is read whole; the longest is the company one.
 constexpr std::uint64_t kMaxHeaderBytes = 4096;
 
-bool IsHeaderName(const std::string& upper, bool company)
+ESetFiles KindOf(bool company)
 {
-    return upper == "HDRUSRDB.000" || (company && upper == "HDR.000");
+    return company ? ESetFiles::company : ESetFiles::pilot;
 }
 
-// The header file among a disk's listed names (as on disk); empty when none.
+bool IsHeaderName(const std::string& name, bool company)
+{
+    return IsSetHeaderName(KindOf(company), name);
+}
+
+// The disk's listed names (upper-cased) and their names as on disk.
+void ListDisk(const std::string& folder, const std::vector<std::string>& names,
+              std::vector<std::string>& upper, std::vector<std::string>& actual)
+{
+    std::vector<std::string> allUpper, allActual;
+    ListFiles(folder, "*.*", &allUpper, &allActual);
+    for (std::size_t i = 0; i < allUpper.size(); ++i)
+        if (std::find(names.begin(), names.end(), allUpper[i]) != names.end()) {
+            upper.push_back(allUpper[i]);
+            actual.push_back(allActual[i]);
+        }
+}
+
+// The header file of a disk, as the open of a set folder takes it (as on
+// disk); empty when none.
 std::string FindHeader(const std::string& folder, const std::vector<std::string>& names, bool company)
 {
     std::vector<std::string> upper, actual;
-    ListFiles(folder, "*.*", &upper, &actual);
-    for (std::size_t i = 0; i < upper.size(); ++i)
-        if (IsHeaderName(upper[i], company) && std::find(names.begin(), names.end(), upper[i]) != names.end())
-            return actual[i];
-    return {};
+    ListDisk(folder, names, upper, actual);
+    const std::size_t at = FindSetHeader(KindOf(company), upper);
+    return at < upper.size() ? actual[at] : std::string();
 }
 
 // Whether a disk offered to the pilot import holds a company database: no
@@ -84,13 +102,8 @@ bool HoldsCompanyDatabase(const std::string& folder, const std::vector<std::stri
     const std::string pilot = FindHeader(folder, names, false);
     if (!pilot.empty() && GetPilotHeaderFileMode(JoinPath(folder, pilot)) != 4)
         return false;
-    std::vector<std::string> upper, actual;
-    ListFiles(folder, "*.*", &upper, &actual);
-    for (std::size_t i = 0; i < upper.size(); ++i)
-        if (IsHeaderName(upper[i], true) && std::find(names.begin(), names.end(), upper[i]) != names.end() &&
-            CCompanyDBSet::GetUserDBFileType(JoinPath(folder, actual[i])) != 4)
-            return true;
-    return false;
+    const std::string company = FindHeader(folder, names, true);
+    return !company.empty() && CCompanyDBSet::GetUserDBFileType(JoinPath(folder, company)) != 4;
 }
 
 bool ReadSmallFile(const std::string& path, std::uint64_t limit, std::vector<unsigned char>& bytes)
@@ -240,10 +253,11 @@ public:
         m_stage = stage;
         m_target = target;
     }
+    ESetFiles GetSetFiles() const override { return KindOf(m_company); }
     // Only the members the header and the mode give belong to the set.
     bool IsMember(const std::string& upperName) override
     {
-        return IsNumberedDatabaseFile(upperName) && !IsHeaderName(upperName, m_company) &&
+        return IsSetMemberName(KindOf(m_company), upperName) &&
                IsMemberOfSet(m_company, m_first.contentMask, m_first.mode, BaseOf(upperName));
     }
     bool FilesOf(int, int k, const CSeriesDisk& disk, std::vector<CStagedFile>& files) override;
@@ -360,11 +374,13 @@ bool CUserSetKind::FilesOf(int, int k, const CSeriesDisk& disk, std::vector<CSta
         if (IsHeaderName(disk.upper[i], m_company)) {
             if (k == 1 && disk.names[i] == m_first.fileName)
                 members.insert(members.begin(), i);
+            else if (disk.upper[i] != UpperAscii(m_first.fileName))
+                m_ignored.push_back(FormatString("Disk %d of %d: ", k, m_count) + disk.names[i]);
             continue;
         }
         if (IsMember(disk.upper[i]))
             members.push_back(i);
-        else if (IsNumberedDatabaseFile(disk.upper[i]))
+        else if (IsSetFileName(disk.upper[i]))
             m_ignored.push_back(FormatString("Disk %d of %d: ", k, m_count) + disk.names[i]);
     }
     // The file order of the disk: its member numbers.

@@ -32,6 +32,7 @@ public:
     // Storing writes the 64-byte header with the current checksum member
     // (system types 0 to 3; nothing otherwise); loading reads nothing.
     void Serialize(CArchive& ar) override;
+    ESetFiles GetSetFiles() const override { return ESetFiles::flightPlan; }
 
     // Writes HDRFPLAN.000 into the folder: 0 written, 1 failed (also when
     // there is no waypoint line to name the route's ends).

@@ -19,6 +19,7 @@
 #include "DATABASE/SETS/CompanyMembers.h"
 #include "DATABASE/SETS/PilotMembers.h"
 #include "foundation/ErrLog.h"
+#include "foundation/SetFiles.h"
 #include "platform/core/AppState.h"
 #include "platform/core/MessageBox.h"
 #include "platform/core/Paths.h"
@@ -325,13 +326,11 @@ int CPilotDBSet::eLoadFromPath(const std::string& path)
 
 int CPilotDBSet::eLoadHeaderFile(CStringArray& names)
 {
-    const auto it = std::find_if(names.begin(), names.end(), [](const std::string& n) {
-        return n.find("HDRUSRDB") != std::string::npos;
-    });
-    if (it == names.end())
+    const std::size_t at = FindSetHeader(ESetFiles::pilot, names);
+    if (at == names.size())
         return statusNoHeader;
-    m_strHeaderFile = *it;
-    return ReadHeaderFile(PathOf(*it));
+    m_strHeaderFile = names[at];
+    return ReadHeaderFile(PathOf(names[at]));
 }
 
 int CPilotDBSet::eLoadDatabaseFiles(CStringArray& names)

@@ -47,6 +47,7 @@ public:
     // The 80-byte header record (CRC in mode 3, byte sum in 0 to 2).
     void Serialize(CArchive& ar) override;
     int eLoadFromPath(const std::string& path) override;
+    ESetFiles GetSetFiles() const override { return ESetFiles::pilot; }
     int GetHeaderSize() const override { return kHeaderLength; }
 
     // Keys of kind 1 are the set's own; other kinds go to the navigation set.

@@ -19,6 +19,7 @@
 #include "DATABASE/SETS/ExportDisks.h"
 #include "foundation/ErrLog.h"
 #include "foundation/GenStr.h"
+#include "foundation/SetFiles.h"
 #include "platform/core/AppState.h"
 #include "platform/core/Archive.h"
 #include "platform/core/AtomicFileWriter.h"
@@ -36,13 +37,6 @@ constexpr std::size_t kLongHeader = 104;
 // A header file is a few dozen bytes; anything longer is not one.
 constexpr std::uint64_t kMaxHeaderFile = 4096;
 constexpr std::uint32_t kSecondsPerDay = 86400;
-
-// The numbered files of a set (.000 to .999): what a save replaces.
-bool IsNumberedFileName(const std::string& name)
-{
-    return name.size() > 4 && name[name.size() - 4] == '.' &&
-           std::all_of(name.end() - 3, name.end(), [](unsigned char c) { return std::isdigit(c) != 0; });
-}
 
 // A text field as stored: its bytes up to the first zero, at most the width.
 std::string FieldText(const unsigned char* bytes, std::size_t width)
@@ -331,7 +325,7 @@ int CUserDBSet::ListFolder(const std::string& folder, CStringArray& names)
         // A folder under a data file's name is listed too: as a member it
         // fails to load, and the set is refused rather than opened without it.
         std::error_code typeError;
-        if (IsNumberedFileName(upper) && !IsTemporaryName(real) && entry.is_directory(typeError)) {
+        if (IsSetFileName(upper) && !IsTemporaryName(real) && entry.is_directory(typeError)) {
             names.push_back(upper);
             folders = true;
         }
@@ -633,8 +627,8 @@ bool CUserDBSet::RemoveDiskHeaders(const std::string& folder)
     for (const auto& entry : entries) {
         const std::string name = UpperAscii(entry.path().filename().string());
         std::error_code typeError;
-        if (name.find("HDR") == std::string::npos || !IsNumberedFileName(name) || IsTemporaryName(name) ||
-            entry.is_directory(typeError))
+        // Every set's header goes: no set of any kind opens on the disk.
+        if (!IsAnySetHeaderName(name) || IsTemporaryName(name) || entry.is_directory(typeError))
             continue;
         any = true;
         if (!RemoveDataFile(entry.path().string())) {
@@ -730,12 +724,9 @@ void CUserDBSet::RemoveNonUserFilenames(CStringArray&)
 
 bool CUserDBSet::HasNavHeaderFile(const CStringArray& names) const
 {
-    for (const auto& name : names) {
-        if (name.find("HDR") == std::string::npos)
-            continue;
-        return name.find("HDRUSRDB") == std::string::npos && name.size() > 7;
-    }
-    return false;
+    const std::size_t at = FindSetHeader(ESetFiles::navigation, names);
+    return at < names.size() && UpperAscii(names[at]).find("HDRUSRDB") == std::string::npos &&
+           names[at].size() > 7;
 }
 
 void CUserDBSet::TouchModificationTime()
@@ -883,8 +874,8 @@ int CUserDBSet::SaveSetToFolder(const std::string& folder)
     // the link points; the link stays.
     std::error_code ec;
     const std::filesystem::path resolved = std::filesystem::weakly_canonical(folder, ec);
-    CAtomicFolderWriter swap(ec || resolved.empty() ? folder : resolved.string(), IsNumberedFileName);
-    swap.SetSetKeys([](const std::string& name) { return name.find("HDR") != std::string::npos; });
+    CAtomicFolderWriter swap(ec || resolved.empty() ? folder : resolved.string(), IsSetFileName);
+    swap.SetSetKeys([kind = GetSetFiles()](const std::string& name) { return IsSetHeaderName(kind, name); });
     if (!swap.Begin())
         return 1;
     // Taken before the save drops its empty members.

@@ -99,7 +99,8 @@ public:
     // the loaded one, -1 earlier, 0 equal or nothing loaded.
     virtual int CompareNavDBDate() const;
     virtual void RemoveNonUserFilenames(CStringArray& names);
-    // Whether the first name holding "HDR" is a navigation header file.
+    // Whether the first header name of the list (as a navigation set finds
+    // its header) is a navigation header file.
     virtual bool HasNavHeaderFile(const CStringArray& names) const;
     virtual void TouchModificationTime();
     virtual std::string GetUserDbFilename(int unused) const;
@@ -223,8 +224,8 @@ protected:
                              int kind) const;
     void ListOwnNearby(const CLatOrLon& lat, const CLatOrLon& lon, std::uint32_t mask,
                        CDoubleArray& distances, CKeyList& keys, int kind) const;
-    // Removes every header file of a disk (a numbered file whose name holds
-    // "HDR", as loads find them); false when one stays.
+    // Removes every header file of a disk (of any kind of set,
+    // IsAnySetHeaderName); false when one stays.
     static bool RemoveDiskHeaders(const std::string& folder);
     // Puts a header file's bytes in place (a temporary renamed over the
     // name): at once, or, while a disk is written, held until its members

@@ -4,6 +4,7 @@
 #include "DATABASE/FRAMEWORK/Checksum.h"
 #include "DATABASE/FRAMEWORK/Port.h"
 #include "DATABASE/NAVDB/JeppesenDBSet.h"
+#include "NavDbSamples.h"
 #include "NavFolder.h"
 #include "support/TestEnv.h"
 
@@ -162,10 +163,45 @@ TEST(NavHeader, ReadHeaderFileStatuses)
     }
 }
 
+// The file the load takes for the header is checked as the header, and
+// every other numbered file as a member, whatever their numbers and case.
+TEST(NavHeader, HeaderTakenIsCheckedAsTheHeader)
+{
+    const struct {
+        const char* name;
+        const char* header;  // the header renamed to
+        const char* member;  // the first member renamed to
+    } cases[] = {
+        {"as written", nullptr, nullptr},
+        {"header numbered .001", "HDR0801.001", nullptr},
+        {"member numbered .000", nullptr, "MEMBER.000"},
+        {"lower case", "hdr0801.000", "navdb.001"},
+    };
+    int members = -1;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        CNavFolder folder(SampleNavDbDescription(2));
+        if (c.header)
+            std::filesystem::rename(folder.FilePath(0), folder.File(c.header));
+        if (c.member)
+            std::filesystem::rename(folder.FilePath(1), folder.File(c.member));
+        CJeppesenDBSet set;
+        EXPECT_EQ(CLoadLog().Load(set, folder.Path()), 0);
+        if (members < 0)
+            members = set.GetDatabaseCount();
+        EXPECT_EQ(set.GetDatabaseCount(), members);
+        EXPECT_GT(members, 0);
+    }
+}
+
 TEST(NavHeader, HeaderFileIsTheFirstListedHdrName)
 {
     EXPECT_EQ(CJeppesenDBSet::FindHeaderFile({"NAVDB.001", "ABCHDR.000", "HDR2.000"}), 1);
-    EXPECT_EQ(CJeppesenDBSet::FindHeaderFile({"NAVDB.001", "hdr.000"}), -1);
+    // Whatever the case (a listing upper-cases names; the saves and the
+    // install see them as on disk).
+    EXPECT_EQ(CJeppesenDBSet::FindHeaderFile({"NAVDB.001", "hdr.000"}), 1);
+    // Only a numbered file is a header: the saves replace numbered files.
+    EXPECT_EQ(CJeppesenDBSet::FindHeaderFile({"HDRNOTES.TXT", "NAVDB.001"}), -1);
 
     // The start-up check and the load pick the same file: the listing's first.
     CNavFolder folder(HeaderOnly(2, 800, "name=HDR2.000"));

@@ -9,6 +9,7 @@
 #include "NavDbSamples.h"
 #include "NavFolder.h"
 #include "platform/core/AtomicFileWriter.h"
+#include "platform/core/AtomicFolderWriter.h"
 #include "platform/core/File.h"
 
 // Rewriting a navigation set: the whole folder or nothing, and the
@@ -112,4 +113,60 @@ TEST_F(NavSave, TemporariesOfKilledSavesAreIgnoredThenRemoved)
     for (const auto& entry : fs::directory_iterator(group2.Path()))
         EXPECT_FALSE(IsTemporaryName(entry.path().filename().string())) << entry.path();
     EXPECT_EQ(CLoadLog().Load(set, group2.Path()), 0);
+}
+
+// A set saved over a folder whose names are in lower case, one file at a
+// time (the folder holds a folder of its own): a fault as any new file is
+// put in place leaves the old set whole, or the new one when it is all in.
+TEST_F(NavSave, LowerCaseFolderSavedFileByFileKeepsOneSet)
+{
+    for (const auto& [name, bytes] : FolderFiles(group2.Path())) {
+        std::string lower = name;
+        for (char& c : lower)
+            c = static_cast<char>(c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c);
+        fs::rename(group2.File(name), group2.File(lower));
+    }
+    fs::create_directory(group2.File("notes"));
+    const Files before = FolderFiles(group2.Path());
+    CJeppesenDBSet set;
+    ASSERT_EQ(CLoadLog().Load(set, group3.Path()), 0);
+    int renames = 0;
+    for (int failAt = 1;; ++failAt) {
+        SCOPED_TRACE(failAt);
+        // The n-th file renamed into the folder fails.
+        int placed = 0;
+        const FolderFaultHook previous =
+            SetFolderFault([&](EFolderOp op, const std::string&, const std::string& to) {
+                if (op == EFolderOp::exchange)
+                    return EXDEV;
+                const bool into = op == EFolderOp::rename && fs::path(to).parent_path() == group2.Path() &&
+                                  CJeppesenDBSet::IsMemberFileName(fs::path(to).filename().string());
+                return into && ++placed == failAt ? EIO : 0;
+            });
+        const int result = set.SaveToPath(group2.Path());
+        SetFolderFault(previous);
+        CJeppesenDBSet loaded;
+        ASSERT_EQ(CLoadLog().Load(loaded, group2.Path()), 0);
+        if (placed < failAt) {
+            EXPECT_EQ(result, 0);
+            EXPECT_EQ(loaded.GetSystemType(), 3);
+            renames = failAt - 1;
+            break;
+        }
+        EXPECT_EQ(loaded.GetSystemType(), result == 0 ? 3 : 2);
+        if (result != 0) {
+            Files now = FolderFiles(group2.Path());
+            std::erase_if(now, [](const auto& f) { return IsTemporaryName(f.first); });
+            EXPECT_EQ(now, before);
+        }
+        // Put the old set back for the next run.
+        fs::remove_all(group2.Path());
+        fs::create_directories(group2.Path());
+        for (const auto& [name, bytes] : before)
+            if (name == "notes")
+                fs::create_directory(group2.File(name));
+            else
+                WriteAllBytes(group2.File(name), bytes);
+    }
+    EXPECT_GE(renames, 5);
 }

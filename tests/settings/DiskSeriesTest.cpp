@@ -74,9 +74,10 @@ public:
         }
         return EDiskCheck::accepted;
     }
+    ESetFiles GetSetFiles() const override { return ESetFiles::company; }
     bool IsMember(const std::string& upperName) override
     {
-        return IsNumberedDatabaseFile(upperName) && upperName != "HDR.000";
+        return IsSetFileName(upperName) && upperName != "HDR.000";
     }
     bool FilesOf(int, int k, const CSeriesDisk& disk, std::vector<CStagedFile>& files) override
     {

@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include "foundation/FolderUtils.h"
+#include "foundation/SetFiles.h"
 #include "platform/core/AtomicFileWriter.h"
 #include "support/ScriptedMessageBox.h"
 #include "support/TempDir.h"
@@ -306,4 +307,41 @@ TEST_F(FolderUtils, FolderOfChosenPath)
     EXPECT_EQ(FolderOfChosenPath(header), dir.File("My.Data/Pilot"));
     EXPECT_EQ(FolderOfChosenPath(dir.File("My.Data/none.000")), dir.File("My.Data/none.000"));
     EXPECT_EQ(FolderOfChosenPath(""), "");
+}
+
+// Which files make a set and which are its header names, for each kind of
+// set, in either case; the set's header is the first header name listed.
+TEST(SetFiles, HeaderAndMemberNamesOfEachKind)
+{
+    const struct {
+        const char* name;
+        bool file;
+        bool navigation, company, pilot, flightPlan;  // a header name of the kind
+    } rows[] = {
+        {"HDRUSRDB.000", true, true, true, true, false},     {"hdrusrdb.000", true, true, true, true, false},
+        {"HDR1508.000", true, true, true, false, false},     {"HDRFPLAN.000", true, true, true, false, true},
+        {"HDR_EU.000", true, true, true, false, false},      {"cychdr.001", true, true, true, false, false},
+        {"WPT.001", true, false, false, false, false},       {"wptref.116", true, false, false, false, false},
+        {"HDRNOTES.TXT", false, false, false, false, false}, {"HDRUSRDB", false, false, false, false, false},
+        {"WPT001", false, false, false, false, false},       {"A.1234", false, false, false, false, false},
+        {".001", false, false, false, false, false},
+    };
+    for (const auto& r : rows) {
+        SCOPED_TRACE(r.name);
+        EXPECT_EQ(IsSetFileName(r.name), r.file);
+        const std::pair<ESetFiles, bool> kinds[] = {{ESetFiles::navigation, r.navigation},
+                                                    {ESetFiles::company, r.company},
+                                                    {ESetFiles::pilot, r.pilot},
+                                                    {ESetFiles::flightPlan, r.flightPlan}};
+        for (const auto& [kind, header] : kinds) {
+            EXPECT_EQ(IsSetHeaderName(kind, r.name), header) << static_cast<int>(kind);
+            EXPECT_EQ(IsSetMemberName(kind, r.name), r.file && !header) << static_cast<int>(kind);
+        }
+        EXPECT_EQ(IsAnySetHeaderName(r.name), r.navigation);
+    }
+    const std::vector<std::string> listing = {"AIRPORT.001", "HDR_EU.000", "hdrusrdb.000", "NOTES.TXT"};
+    EXPECT_EQ(FindSetHeader(ESetFiles::navigation, listing), 1u);
+    EXPECT_EQ(FindSetHeader(ESetFiles::company, listing), 1u);
+    EXPECT_EQ(FindSetHeader(ESetFiles::pilot, listing), 2u);
+    EXPECT_EQ(FindSetHeader(ESetFiles::flightPlan, listing), listing.size());
 }

@@ -589,3 +589,75 @@ TEST_F(DiskSetImport, InterruptedCommitLeavesOneSetOrNamesTheKeptFiles)
         },
         3);
 }
+
+// A disk whose file names are in lower case (a stick that shows short
+// names in lower case) imports as it opens in a set folder, company and
+// pilot, one disk or a series.
+TEST_F(DiskSetImport, LowerCaseNamesImportAsTheyOpen)
+{
+    CCompanyDBSet company;
+    company.SetSystemType(3);
+    ASSERT_EQ(company.eCreateNew(m_dir.File("company-unused")), 0);
+    std::string error;
+    ASSERT_TRUE(
+        BuildCompanySet("title CO\nairport KAAA 40.5 -73.25\nwaypoint ALPHA 40.0 -72.0\n", company, error))
+        << error;
+    PrepareCompanyExport(company);
+    m_set.SetDbTypes(-1, -1);
+    const auto lowerCase = [](const std::string& folder) {
+        for (const auto& [name, bytes] : ::FolderFiles(folder)) {
+            std::string lower = name;
+            for (char& c : lower)
+                c = static_cast<char>(c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c);
+            std::filesystem::rename(folder + "/" + name, folder + "/" + lower);
+        }
+    };
+    const struct {
+        const char* name;
+        bool company;
+        int disks;
+    } cases[] = {{"company, one disk", true, 1},
+                 {"company, two disks", true, 2},
+                 {"pilot, one disk", false, 1},
+                 {"pilot, three disks", false, 3}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        CUserDBSet& set = c.company ? static_cast<CUserDBSet&>(company) : m_set;
+        const int count = set.GetDatabaseCount();
+        const std::string prefix = std::string(c.company ? "co" : "pi") + std::to_string(c.disks) + "-";
+        // The same disks in upper case give the set expected.
+        std::vector<std::string> upper, lower;
+        for (int k = 1; k <= c.disks; ++k) {
+            const int first = (k - 1) * count / c.disks, last = k * count / c.disks - 1;
+            for (auto* folders : {&upper, &lower}) {
+                const std::string folder =
+                    m_dir.File(prefix + (folders == &upper ? "upper" : "lower") + std::to_string(k));
+                std::filesystem::create_directories(folder);
+                // As the documents write them.
+                ASSERT_EQ(c.company ? set.eSaveToDisk(folder, first, last, k, c.disks)
+                                    : set.eExportToDisk(folder, first, last, k, c.disks),
+                          0);
+                folders->push_back(folder);
+            }
+            lowerCase(lower.back());
+        }
+        const auto import = [&](const std::vector<std::string>& disks, const std::string& dest) {
+            m_boxes.Clear();
+            m_ui.m_folders.assign(disks.begin() + 1, disks.end());
+            const bool done = ImportUserDiskSet(c.company, 3, disks.front(), dest, m_ui);
+            EXPECT_TRUE(done) << Said();
+            return done;
+        };
+        const std::string expected = m_dir.File(prefix + "expected");
+        const std::string imported = m_dir.File(prefix + "imported");
+        ASSERT_TRUE(import(upper, expected));
+        ASSERT_TRUE(import(lower, imported));
+        // The imported header keeps its name; every file holds what the
+        // upper-case import put there.
+        Files want = ::FolderFiles(expected), got = ::FolderFiles(imported);
+        for (auto& [name, bytes] : got)
+            name = UpperAscii(name);
+        std::sort(got.begin(), got.end());
+        EXPECT_EQ(got, want);
+    }
+}

@@ -6,6 +6,7 @@
 #include "foundation/ErrLog.h"
 #include "foundation/FolderUtils.h"
 #include "foundation/GenStr.h"
+#include "foundation/SetFiles.h"
 #include "platform/core/AtomicFolderWriter.h"
 #include "platform/core/File.h"
 #include "platform/core/MessageBox.h"
@@ -261,12 +262,9 @@ bool CDBCommands::OpenPilotDatabase(const std::string& chosen)
         OpenRefused(LoadString(IDS_PATH_NOT_VALID), 4107);
         return false;
     }
-    std::string header;
-    for (std::size_t i = 0; i < names.size(); ++i)
-        if (names[i].compare(0, 8, "HDRUSRDB") == 0) {
-            header = JoinPath(folder, actual[i]);
-            break;
-        }
+    // The header the load takes.
+    const std::size_t at = FindSetHeader(ESetFiles::pilot, names);
+    const std::string header = at < names.size() ? JoinPath(folder, actual[at]) : std::string();
     if (header.empty()) {
         OpenRefused(LoadString(IDS_NO_PILOT_DATABASE) + KeptPreviousNotice(folder, EKeptBy::save), 4113);
         return false;
