@@ -52,9 +52,8 @@ CPropertySheet::CPropertySheet(const std::string& title, QWidget* parent) : QWiz
     setOption(QWizard::HaveFinishButtonOnEarlyPages, true);
     setOption(QWizard::HaveNextButtonOnLastPage, true);
     setOption(QWizard::NoDefaultButton, false);
-    // Enter presses the default button (Next, or Finish on the last page)
-    // wherever the focus is: a button the focus lands on after a click
-    // does not make itself the default.
+    // The default button stays Next, or Finish on the last page; Enter on a
+    // button with the focus presses that button (keyPressEvent).
     for (const WizardButton which : {BackButton, NextButton, FinishButton, CancelButton})
         if (auto* push = qobject_cast<QPushButton*>(button(which)))
             push->setAutoDefault(false);
@@ -97,7 +96,28 @@ void CPropertySheet::SetWizardButtons(unsigned flags)
     if (flags & PSWIZB_FINISH)
         buttons << QWizard::FinishButton;
     buttons << QWizard::CancelButton;
+    QWidget* focus = focusWidget();
+    const bool onButton = IsSheetButton(focus);
     setButtonLayout(buttons);
+    // The focus of a button that goes does not fall to its neighbour: Enter
+    // would press that one. It goes to the default button.
+    if (onButton && !focus->isVisible())
+        for (const WizardButton which : {NextButton, FinishButton})
+            if (auto* push = qobject_cast<QPushButton*>(button(which));
+                push && push->isDefault() && push->isVisible() && push->isEnabled()) {
+                push->setFocus(Qt::OtherFocusReason);
+                break;
+            }
+}
+
+bool CPropertySheet::IsSheetButton(const QWidget* widget) const
+{
+    if (!widget)
+        return false;
+    for (const WizardButton which : {BackButton, NextButton, FinishButton, CancelButton})
+        if (button(which) == widget)
+            return true;
+    return false;
 }
 
 void CPropertySheet::SetTitle(const std::string& title)
@@ -152,6 +172,13 @@ void CPropertySheet::done(int result)
     m_bFinishing = result == QDialog::Accepted;
     QWizard::done(result);
     m_bFinishing = false;
+}
+
+void CPropertySheet::keyPressEvent(QKeyEvent* event)
+{
+    if (CDialog::PressFocusedButton(*this, *event))
+        return;
+    QWizard::keyPressEvent(event);
 }
 
 void CPropertySheet::showEvent(QShowEvent* event)

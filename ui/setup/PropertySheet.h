@@ -66,9 +66,11 @@ public:
 
 protected:
     void showEvent(QShowEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
 
 private:
     void OnPageChanged(int id);
+    bool IsSheetButton(const QWidget* widget) const;
 
     std::vector<CPropertyPage*> m_pages;
     int m_nShown = -1;
