@@ -394,6 +394,8 @@ std::string RunKeySteps(CPropertySheet& sheet, const std::vector<KeyStep>& steps
         QWidget* target = TabTo(sheet, wanted);
         if (!target)
             return at + "Tab does not reach the control";
+        if (step.where == KeyStep::Cancel)
+            SaveArtefact(sheet.grab().toImage(), "wizard-focus-on-cancel.png");
         QTest::keyClick(target, step.key, step.modifiers);
         const bool shown = sheet.isVisible();
         if (step.pageAfter == kFinished || step.pageAfter == kCancelled) {
