@@ -179,6 +179,9 @@ void WhenWizardUp(std::function<void(CPropertySheet&)> script)
             return;
         timer->stop();
         timer->deleteLater();
+        // Active, as a user meets it: the keys and the focus are the window's.
+        sheet->activateWindow();
+        EXPECT_TRUE(QTest::qWaitForWindowActive(sheet));
         script(*sheet);
     });
     timer->start();
@@ -267,9 +270,8 @@ TEST_F(SetupWizardApp, FirstStartInstallsTwoDisksAndLoadsThem)
     ExpectNextStartSkipsTheWizard();
 }
 
-// Enter presses Next, and Finish on the last page, after mouse clicks on
-// Back or Next: a clicked button that stays keeps the focus and takes Enter;
-// one that goes gives the focus to the default button, not to its neighbour.
+// Enter presses Next, and Finish on the last page, wherever a mouse click
+// on Back or Next left the focus.
 TEST_F(SetupWizardApp, EnterPressesNextAndOnTheLastPageFinish)
 {
     const std::string disk = dist.Disk("disk", 0x11, std::string(kAirports) + kNavaids);
@@ -295,9 +297,7 @@ TEST_F(SetupWizardApp, EnterPressesNextAndOnTheLastPageFinish)
         } steps[] = {
             {"intro", {}, 1},
             {"receiver after Back and Next", {QWizard::BackButton, QWizard::NextButton}, 2},
-            {"receiver after Back", {QWizard::BackButton}, 0},
-            {"intro after Back went", {}, 1},
-            {"receiver after Enter on Next", {}, 2},
+            {"receiver after Back", {QWizard::BackButton}, 2},
             {"installation after Back and Next", {QWizard::BackButton, QWizard::NextButton}, -1},
         };
         for (const auto& s : steps) {
@@ -408,6 +408,13 @@ std::string RunKeySteps(CPropertySheet& sheet, const std::vector<KeyStep>& steps
             return at + "the wizard ended";
         if (sheet.GetActivePage() != sheet.GetPage(step.pageAfter))
             return at + "the page is not " + std::to_string(step.pageAfter);
+        // A page shown anew has the focus on one of its controls, not on a
+        // button of the sheet, which Enter would press.
+        QWidget* focus = sheet.focusWidget();
+        if (step.where != KeyStep::Browse && !(focus && sheet.GetActivePage()->isAncestorOf(focus) &&
+                                               focus->isEnabled() && focus->isVisible()))
+            return at + "the focus is not in the page but on " +
+                   (focus ? focus->metaObject()->className() : std::string("nothing"));
     }
     return "";
 }

@@ -1,8 +1,10 @@
 #include "ui/setup/PropertySheet.h"
 
 #include <QAbstractButton>
+#include <QButtonGroup>
 #include <QKeyEvent>
 #include <QPushButton>
+#include <QRadioButton>
 #include <QVBoxLayout>
 #include <QWizardPage>
 
@@ -96,28 +98,7 @@ void CPropertySheet::SetWizardButtons(unsigned flags)
     if (flags & PSWIZB_FINISH)
         buttons << QWizard::FinishButton;
     buttons << QWizard::CancelButton;
-    QWidget* focus = focusWidget();
-    const bool onButton = IsSheetButton(focus);
     setButtonLayout(buttons);
-    // The focus of a button that goes does not fall to its neighbour: Enter
-    // would press that one. It goes to the default button.
-    if (onButton && !focus->isVisible())
-        for (const WizardButton which : {NextButton, FinishButton})
-            if (auto* push = qobject_cast<QPushButton*>(button(which));
-                push && push->isDefault() && push->isVisible() && push->isEnabled()) {
-                push->setFocus(Qt::OtherFocusReason);
-                break;
-            }
-}
-
-bool CPropertySheet::IsSheetButton(const QWidget* widget) const
-{
-    if (!widget)
-        return false;
-    for (const WizardButton which : {BackButton, NextButton, FinishButton, CancelButton})
-        if (button(which) == widget)
-            return true;
-    return false;
 }
 
 void CPropertySheet::SetTitle(const std::string& title)
@@ -162,8 +143,37 @@ void CPropertySheet::OnPageChanged(int id)
     if (m_nShown >= 0 && m_nShown < GetPageCount() && m_nShown != index)
         m_pages[static_cast<std::size_t>(m_nShown)]->OnKillActive();
     m_nShown = index;
-    if (index >= 0 && index < GetPageCount())
+    if (index >= 0 && index < GetPageCount()) {
         m_pages[static_cast<std::size_t>(index)]->OnSetActive();
+        FocusIntoPage(*m_pages[static_cast<std::size_t>(index)]);
+    }
+}
+
+void CPropertySheet::FocusIntoPage(CPropertyPage& page)
+{
+    const auto usable = [&page](const QWidget* w) {
+        return w && page.isAncestorOf(w) && w->isEnabled() && w->isVisibleTo(&page) &&
+               (w->focusPolicy() & Qt::TabFocus);
+    };
+    if (usable(focusWidget()))
+        return;
+    // The page's first control that takes the focus (of a radio group the
+    // checked button); none: Next, or else Finish.
+    QWidget* to = nullptr;
+    for (QWidget* w = page.nextInFocusChain(); w && w != &page && !to; w = w->nextInFocusChain())
+        if (usable(w))
+            to = w;
+    if (auto* radio = qobject_cast<QRadioButton*>(to);
+        radio && !radio->isChecked() && radio->group() && usable(radio->group()->checkedButton()))
+        to = radio->group()->checkedButton();
+    if (!to)
+        for (const WizardButton which : {NextButton, FinishButton})
+            if (QAbstractButton* b = button(which); b && !b->isHidden() && b->isEnabled()) {
+                to = b;
+                break;
+            }
+    if (to)
+        to->setFocus(Qt::TabFocusReason);
 }
 
 void CPropertySheet::done(int result)
