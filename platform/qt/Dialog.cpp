@@ -9,6 +9,7 @@
 #include <QGroupBox>
 #include <QGuiApplication>
 #include <QHeaderView>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
@@ -149,6 +150,10 @@ QWidget* CDialog::MakeControl(const CControlTemplate& t)
         case ControlKind::PushButton:
         case ControlKind::DefPushButton: {
             auto* button = new QPushButton(FromCp1252(text), this);
+            // The focus does not make a button the default: Enter presses
+            // the focused button (keyPressEvent), elsewhere the template's
+            // default, never one the focus passed over.
+            button->setAutoDefault(false);
             button->setDefault(t.kind == ControlKind::DefPushButton);
             return button;
         }
@@ -492,4 +497,31 @@ void CDialog::closeEvent(QCloseEvent* event)
         return;
     }
     QDialog::closeEvent(event);
+}
+
+bool CDialog::PressFocusedButton(QWidget& dialog, const QKeyEvent& event)
+{
+    // The modifiers a dialog takes Enter with.
+    const bool enter = event.key() == Qt::Key_Return || event.key() == Qt::Key_Enter;
+    const bool plain = event.modifiers() == Qt::NoModifier ||
+                       (event.key() == Qt::Key_Enter && event.modifiers() == Qt::KeypadModifier);
+    if (!enter || !plain)
+        return false;
+    auto* button = qobject_cast<QAbstractButton*>(dialog.window()->focusWidget());
+    // Check boxes and radio buttons leave Enter to the default button.
+    if (!button || qobject_cast<QCheckBox*>(button) || qobject_cast<QRadioButton*>(button))
+        return false;
+    if (!dialog.isAncestorOf(button) || !button->isVisible() || !button->isEnabled())
+        return false;
+    // As a click: what it runs may close the dialog, which touches nothing
+    // of the button or the dialog after it.
+    button->click();
+    return true;
+}
+
+void CDialog::keyPressEvent(QKeyEvent* event)
+{
+    if (PressFocusedButton(*this, *event))
+        return;
+    QDialog::keyPressEvent(event);
 }

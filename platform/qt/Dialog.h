@@ -71,6 +71,12 @@ public:
 
     const CDialogUnits& Units() const { return *m_units; }
 
+    // Enter (Return, or Enter of the keypad) in the window of dialog: a
+    // push button of that window with the focus is pressed, as a click
+    // would; true then. False for another key or another focus, which is
+    // left to the default button. Used by every dialog and wizard.
+    static bool PressFocusedButton(QWidget& dialog, const QKeyEvent& event);
+
 protected:
     // Called once the controls exist, before the dialog is shown.
     virtual bool OnInitDialog();
@@ -88,6 +94,7 @@ protected:
     void accept() override;
     void reject() override;
     void closeEvent(QCloseEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
 
 private:
     struct Control {

@@ -194,6 +194,28 @@ TEST(TabbedView, KeysAreRoutedAsInADialog)
     EXPECT_EQ(view.focusWidget(), page.GetDlgItem(IDC_ADD));
 }
 
+// Enter on a focused button of a page presses it; in a field it presses
+// nothing, there being no default button in a view.
+TEST(TabbedView, EnterPressesTheFocusedButtonOfAPage)
+{
+    CTestView view;
+    view.show();
+    view.activateWindow();
+    CTestPage& page = view.m_routes;
+    int pressed = 0;
+    QObject::connect(page.GetDlgItemAs<QPushButton>(IDC_ADD), &QPushButton::clicked,
+                     [&pressed] { ++pressed; });
+    for (const int key : {int(Qt::Key_Return), int(Qt::Key_Enter)}) {
+        const Qt::KeyboardModifiers mods = key == Qt::Key_Enter ? Qt::KeypadModifier : Qt::NoModifier;
+        page.GetDlgItem(IDC_ADD)->setFocus(Qt::TabFocusReason);
+        SendKey(page.GetDlgItem(IDC_ADD), key, mods);
+        page.GetDlgItem(IDC_NAME)->setFocus(Qt::TabFocusReason);
+        SendKey(page.GetDlgItem(IDC_NAME), key, mods);
+    }
+    EXPECT_EQ(pressed, 2);
+    EXPECT_TRUE(page.isVisible());
+}
+
 TEST(TabbedView, APageWithoutTemplateKeepsTheOldPage)
 {
     CTestView view(kNoTemplate);

@@ -16,6 +16,8 @@
 #include <QStyleOption>
 #include <QTreeView>
 
+#include "platform/qt/DialogTemplate.h"
+
 namespace {
 // Room a push button needs around its caption, and a group box around its title.
 constexpr int kButtonMargin = 6;
@@ -293,4 +295,12 @@ std::vector<std::string> CheckLayout(const QWidget& window)
                              Name(*controls[j], Caption(*controls[j])));
         }
     return faults;
+}
+
+std::vector<unsigned> AllTemplateIds()
+{
+    std::vector<unsigned> ids;
+    for (const CDialogTemplate* t : AllDialogTemplates())
+        ids.push_back(t->id);
+    return ids;
 }

@@ -14,5 +14,8 @@ class QWidget;
 // window. Returns one line per fault; empty when all is well.
 std::vector<std::string> CheckLayout(const QWidget& window);
 
+// The ids of every dialog template of the program.
+std::vector<unsigned> AllTemplateIds();
+
 // The faults of one control alone (its caption against its rectangle).
 std::vector<std::string> CheckCaptionFits(const QWidget& control);

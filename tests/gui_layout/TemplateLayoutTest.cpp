@@ -49,15 +49,7 @@ TEST_P(TemplateLayout, CaptionsFitAndControlsDoNotOverlap)
                                 << "\":" << all;
 }
 
-std::vector<unsigned> TemplateIds()
-{
-    std::vector<unsigned> ids;
-    for (const CDialogTemplate* t : AllDialogTemplates())
-        ids.push_back(t->id);
-    return ids;
-}
-
-INSTANTIATE_TEST_SUITE_P(All, TemplateLayout, ::testing::ValuesIn(TemplateIds()),
+INSTANTIATE_TEST_SUITE_P(All, TemplateLayout, ::testing::ValuesIn(AllTemplateIds()),
                          [](const ::testing::TestParamInfo<unsigned>& param) {
                              return "Template" + std::to_string(param.param);
                          });

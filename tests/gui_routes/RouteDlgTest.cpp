@@ -2,6 +2,8 @@
 #include <QApplication>
 #include <QKeyEvent>
 #include <QLineEdit>
+#include <QPushButton>
+#include <QTest>
 #include <QTreeWidget>
 #include <cstdint>
 #include <cstdio>
@@ -29,6 +31,7 @@
 #include "support/TempDir.h"
 #include "ui/ListChoiceDialog.h"
 #include "ui/controls/SelectOnTypeCombo.h"
+#include "ui/print/FlightOptionsDlg.h"
 #include "ui/routes/JepListDlg.h"
 #include "ui/routes/RouteApproachSelect.h"
 #include "ui/routes/RouteArriveDlg.h"
@@ -376,6 +379,57 @@ TEST_F(RouteEditor, EnlargedEditorMovesItsButtonsAndPanelsWithTheEdges)
             EXPECT_TRUE(a == b || !at(a).intersects(at(b))) << a << " " << b;
         }
     Click(dlg, IDCANCEL);
+}
+
+// Enter on a focused button of the route editor presses that button, also
+// once the identifier entry has taken the default from Done, and on a
+// picture button.
+TEST_F(RouteEditor, EnterPressesTheFocusedButton)
+{
+    const struct {
+        const char* name;
+        int button;
+        bool ends;  // with the button's id as its result
+    } cases[] = {
+        {"Done", IDOK, true},
+        {"Cancel", IDCANCEL, true},
+        {"flight options picture", CRouteDlg::IDC_FLIGHT_OPTIONS, false},
+    };
+    for (const auto& c : cases) {
+        for (const Qt::Key key : {Qt::Key_Return, Qt::Key_Enter}) {
+            SCOPED_TRACE(::testing::Message() << c.name << (key == Qt::Key_Enter ? ", keypad Enter" : ""));
+            auto route = NewRoute();
+            CUserCfg cfg;
+            CCompanyRouteDlg dlg;
+            dlg.SetDatabaseSet(m_company.get());
+            dlg.SetRoute(route.get());
+            dlg.SetUserCfg(&cfg);
+            ASSERT_TRUE(dlg.Create());
+            dlg.show();
+            dlg.activateWindow();
+            ASSERT_TRUE(QTest::qWaitForWindowActive(&dlg));
+            dlg.GetDlgItem(CRouteDlg::IDC_IDENT)->setFocus(Qt::TabFocusReason);
+            ASSERT_FALSE(dlg.GetDlgItemAs<QPushButton>(IDOK)->isDefault());
+            int options = 0;
+            if (!c.ends)
+                WhenModal<CFlightOptionsDlg>([&options](CFlightOptionsDlg& d) {
+                    ++options;
+                    Click(d, IDCANCEL);
+                });
+            QWidget* button = dlg.GetDlgItem(c.button);
+            button->setFocus(Qt::TabFocusReason);
+            ASSERT_EQ(QApplication::focusWidget(), button);
+            QTest::keyClick(button, key, key == Qt::Key_Enter ? Qt::KeypadModifier : Qt::NoModifier);
+            QApplication::processEvents();
+            EXPECT_EQ(dlg.isVisible(), !c.ends);
+            if (c.ends) {
+                EXPECT_EQ(dlg.result(), c.button);
+            }
+            EXPECT_EQ(options, c.ends ? 0 : 1);
+            if (dlg.isVisible())
+                Click(dlg, IDCANCEL);
+        }
+    }
 }
 
 TEST_F(RouteEditor, PickListSaysARefusedPointAndChangesNothing)

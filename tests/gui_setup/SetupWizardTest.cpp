@@ -1,5 +1,7 @@
 #include <QApplication>
+#include <QPushButton>
 #include <QRadioButton>
+#include <QScreen>
 #include <QTest>
 #include <QTimer>
 #include <filesystem>
@@ -17,6 +19,7 @@
 #include "settings/UserCfg.h"
 #include "tools/navdbbuild/NavDbBuilder.h"
 #include "tools/navdbbuild/NavDbDescription.h"
+#include "ui/SelectFolder.h"
 #include "ui/setup/SetupIntroPage.h"
 #include "ui/setup/SetupLoadJepPage.h"
 #include "ui/setup/SetupRAIMSelPage.h"
@@ -176,6 +179,9 @@ void WhenWizardUp(std::function<void(CPropertySheet&)> script)
             return;
         timer->stop();
         timer->deleteLater();
+        // Active, as a user meets it: the keys and the focus are the window's.
+        sheet->activateWindow();
+        EXPECT_TRUE(QTest::qWaitForWindowActive(sheet));
         script(*sheet);
     });
     timer->start();
@@ -322,6 +328,181 @@ TEST_F(SetupWizardApp, EnterPressesNextAndOnTheLastPageFinish)
     EXPECT_TRUE(finished);
     EXPECT_TRUE(app.m_bNavDbLoaded);
     Exit(app);
+}
+
+// Tabs from the focus of window until it is on a control that wanted
+// accepts (at most twice round); that control, or null.
+QWidget* TabTo(QWidget& window, const std::function<bool(QWidget*)>& wanted)
+{
+    for (int i = 0; i < 40 && !wanted(window.focusWidget()); ++i)
+        QTest::keyClick(window.focusWidget() ? window.focusWidget() : &window, Qt::Key_Tab);
+    return wanted(window.focusWidget()) ? window.focusWidget() : nullptr;
+}
+
+// Where a key of a step is pressed, reached by Tab: a button of the sheet,
+// the page's Browse..., or a control of the page that is no button (on the
+// installation page the source folder).
+struct KeyStep {
+    enum Where { Back, Next, Finish, Cancel, InPage, Browse } where;
+    Qt::Key key;
+    Qt::KeyboardModifiers modifiers;
+    int pageAfter;  // the page shown after the key; kFinished or kCancelled when the wizard ended
+};
+constexpr int kFinished = -1;
+constexpr int kCancelled = -2;
+
+// Runs steps on a wizard; the source folder is typed on the installation
+// page. Returns what went otherwise than a step says ("" when nothing did).
+std::string RunKeySteps(CPropertySheet& sheet, const std::vector<KeyStep>& steps, const std::string& source)
+{
+    for (std::size_t i = 0; i < steps.size(); ++i) {
+        const KeyStep& step = steps[i];
+        CPropertyPage* page = sheet.GetActivePage();
+        auto* load = dynamic_cast<CSetupLoadJepPage*>(page);
+        if (load)
+            load->SetDlgItemPath(CSetupLoadJepPage::IDC_SOURCE, source);
+        std::function<bool(QWidget*)> wanted;
+        const auto is = [](const QWidget* target) {
+            return [target](QWidget* w) { return w && w == target; };
+        };
+        switch (step.where) {
+            case KeyStep::Back:
+                wanted = is(sheet.button(QWizard::BackButton));
+                break;
+            case KeyStep::Next:
+                wanted = is(sheet.button(QWizard::NextButton));
+                break;
+            case KeyStep::Finish:
+                wanted = is(sheet.button(QWizard::FinishButton));
+                break;
+            case KeyStep::Cancel:
+                wanted = is(sheet.button(QWizard::CancelButton));
+                break;
+            case KeyStep::Browse:
+                wanted = is(page->GetDlgItem(CSetupLoadJepPage::IDC_BROWSE));
+                break;
+            case KeyStep::InPage:
+                if (load)
+                    wanted = is(page->GetDlgItem(CSetupLoadJepPage::IDC_SOURCE));
+                else
+                    wanted = [page](QWidget* w) {
+                        return w && page->isAncestorOf(w) && !qobject_cast<QPushButton*>(w);
+                    };
+                break;
+        }
+        const std::string at = "step " + std::to_string(i + 1) + ": ";
+        QWidget* target = TabTo(sheet, wanted);
+        if (!target)
+            return at + "Tab does not reach the control";
+        if (step.where == KeyStep::Cancel)
+            SaveArtefact(sheet.grab().toImage(), "wizard-focus-on-cancel.png");
+        QTest::keyClick(target, step.key, step.modifiers);
+        const bool shown = sheet.isVisible();
+        if (step.pageAfter == kFinished || step.pageAfter == kCancelled) {
+            const int want = step.pageAfter == kFinished ? QDialog::Accepted : QDialog::Rejected;
+            if (shown || sheet.result() != want)
+                return at + "the wizard did not end as " + (want == QDialog::Accepted ? "Finish" : "Cancel");
+            return "";
+        }
+        if (!shown)
+            return at + "the wizard ended";
+        if (sheet.GetActivePage() != sheet.GetPage(step.pageAfter))
+            return at + "the page is not " + std::to_string(step.pageAfter);
+        // A page shown anew has the focus on one of its controls, not on a
+        // button of the sheet, which Enter would press.
+        QWidget* focus = sheet.focusWidget();
+        if (step.where != KeyStep::Browse && !(focus && sheet.GetActivePage()->isAncestorOf(focus) &&
+                                               focus->isEnabled() && focus->isVisible()))
+            return at + "the focus is not in the page but on " +
+                   (focus ? focus->metaObject()->className() : std::string("nothing"));
+    }
+    return "";
+}
+
+// In the first-start wizard Enter on a focused button presses that button,
+// Enter in a page's control Next or Finish; Escape cancels.
+TEST_F(SetupWizardApp, EnterPressesTheFocusedButton)
+{
+    const std::string disk = dist.Disk("disk", 0x11, std::string(kAirports) + kNavaids);
+    const std::string other = dist.Disk("other", 0x11, kAirports);
+    const auto none = Qt::NoModifier;
+    const auto keypad = Qt::KeypadModifier;
+    using S = KeyStep;
+    const struct {
+        const char* name;
+        std::vector<KeyStep> steps;
+    } cases[] = {
+        {"Cancel on the intro", {{S::Cancel, Qt::Key_Return, none, kCancelled}}},
+        {"Cancel on the intro, keypad Enter", {{S::Cancel, Qt::Key_Enter, keypad, kCancelled}}},
+        {"Back on the receiver page",
+         {{S::InPage, Qt::Key_Return, none, 1},
+          {S::Back, Qt::Key_Return, none, 0},
+          {S::Next, Qt::Key_Return, none, 1},
+          {S::InPage, Qt::Key_Escape, none, kCancelled}}},
+        {"Cancel on the receiver page",
+         {{S::Next, Qt::Key_Enter, keypad, 1}, {S::Cancel, Qt::Key_Return, none, kCancelled}}},
+        {"Cancel on the installation page",
+         {{S::InPage, Qt::Key_Return, none, 1},
+          {S::InPage, Qt::Key_Return, none, 2},
+          {S::Cancel, Qt::Key_Return, none, kCancelled}}},
+        {"Back on the installation page",
+         {{S::InPage, Qt::Key_Return, none, 1},
+          {S::InPage, Qt::Key_Return, none, 2},
+          {S::Back, Qt::Key_Return, none, 1},
+          {S::Cancel, Qt::Key_Enter, keypad, kCancelled}}},
+        {"Browse... browses",
+         {{S::InPage, Qt::Key_Return, none, 1},
+          {S::InPage, Qt::Key_Return, none, 2},
+          {S::Browse, Qt::Key_Return, none, 2},
+          {S::InPage, Qt::Key_Escape, none, kCancelled}}},
+        {"Finish in the source edit",
+         {{S::InPage, Qt::Key_Return, none, 1},
+          {S::InPage, Qt::Key_Enter, keypad, 2},
+          {S::InPage, Qt::Key_Return, none, kFinished}}},
+        {"Finish focused",
+         {{S::Next, Qt::Key_Return, none, 1},
+          {S::Next, Qt::Key_Return, none, 2},
+          {S::Finish, Qt::Key_Return, none, kFinished}}},
+    };
+    std::vector<std::string> browsed;
+    const CSelectFolder::Chooser prev =
+        CSelectFolder::SetChooser([&](const CSelectFolder& b, std::string& folder) {
+            browsed.push_back(b.GetTitle());
+            EXPECT_EQ(b.GetTitle(), "Select the source");
+            folder = other;
+            return false;
+        });
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        fs::remove_all(root);
+        fs::remove(settingsPath);
+        boxes.Clear();
+        browsed.clear();
+        const bool finishes = c.steps.back().pageAfter == kFinished;
+        std::string fault = "the wizard did not come up";
+        WhenWizardUp([&](CPropertySheet& sheet) {
+            // All of it on the screen: the focus frame is seen wherever it is.
+            const QRect room = QGuiApplication::primaryScreen()->availableGeometry();
+            EXPECT_TRUE(room.contains(sheet.frameGeometry()));
+            // The version of the disk, by click: the keys then find it.
+            sheet.GetActivePage()->GetDlgItemAs<QRadioButton>(CSetupIntroPage::IDC_TYPE1)->click();
+            fault = RunKeySteps(sheet, c.steps, disk);
+            if (QApplication::activeModalWidget() == &sheet)
+                sheet.PressButton(QWizard::CancelButton);
+        });
+        CTestMdnApp app;
+        app.m_bRunWizard = true;
+        app.InitInstance({});
+        EXPECT_EQ(fault, "");
+        for (const auto& box : boxes.Boxes())
+            ADD_FAILURE() << box.text;
+        EXPECT_EQ(app.m_nWizardRuns, 1);
+        EXPECT_EQ(app.m_bNavDbLoaded, finishes);
+        EXPECT_EQ(fs::exists(Installed() + "DISK1.001"), finishes);
+        EXPECT_EQ(browsed.size(), std::string(c.name) == "Browse... browses" ? 1u : 0u);
+        Exit(app);
+    }
+    CSelectFolder::SetChooser(prev);
 }
 
 // A close of the main window during the first-start wizard (its close
@@ -507,6 +688,71 @@ TEST_F(SetupWizardApp, FailedOrCancelledUpdateKeepsTheInstalledCycle)
     EXPECT_TRUE(again.m_bNavDbLoaded);
     EXPECT_EQ(again.GetMainFrame()->GetPaneText(ID_INDICATOR_CYCLE), "Cycle: 0301");
     Exit(again);
+}
+
+// In the update wizard with a source typed, Enter on the focused Cancel
+// cancels and nothing is installed over the working cycle; Enter in the
+// source folder presses Finish.
+TEST_F(SetupWizardApp, UpdateWizardEnterPressesTheFocusedButton)
+{
+    const std::string all = std::string(kAirports) + kNavaids;
+    const std::string disk = dist.Disk("disk", 0x11, all);
+    const std::string newer = dist.Disk("newer", 0x11, all, "expires=2030-02-25 cycle=302 name=HDR0302.000");
+    WhenWizardUp([&](CPropertySheet& sheet) {
+        sheet.GetActivePage()->GetDlgItemAs<QRadioButton>(CSetupIntroPage::IDC_TYPE1)->click();
+        sheet.PressButton(QWizard::NextButton);
+        sheet.PressButton(QWizard::NextButton);
+        sheet.GetActivePage()->SetDlgItemPath(CSetupLoadJepPage::IDC_SOURCE, disk);
+        sheet.PressButton(QWizard::FinishButton);
+    });
+    CTestMdnApp app;
+    app.m_bRunWizard = true;
+    ASSERT_TRUE(app.InitInstance({}));
+    ASSERT_TRUE(app.m_bNavDbLoaded);
+    const auto installed = SnapshotOf(Installed());
+
+    const auto none = Qt::NoModifier;
+    using S = KeyStep;
+    const struct {
+        const char* name;
+        std::vector<KeyStep> steps;
+        const char* cycle;
+    } cases[] = {
+        {"Cancel", {{S::Cancel, Qt::Key_Return, none, kCancelled}}, "Cycle: 0301"},
+        {"Cancel, keypad Enter", {{S::Cancel, Qt::Key_Enter, Qt::KeypadModifier, kCancelled}}, "Cycle: 0301"},
+        {"Escape in the source folder", {{S::InPage, Qt::Key_Escape, none, kCancelled}}, "Cycle: 0301"},
+        {"Browse...",
+         {{S::Browse, Qt::Key_Return, none, 0}, {S::Cancel, Qt::Key_Return, none, kCancelled}},
+         "Cycle: 0301"},
+        {"Enter in the source folder", {{S::InPage, Qt::Key_Return, none, kFinished}}, "Cycle: 0302"},
+    };
+    int browsed = 0;
+    const CSelectFolder::Chooser prev = CSelectFolder::SetChooser([&](const CSelectFolder&, std::string&) {
+        ++browsed;
+        return false;
+    });
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        boxes.Clear();
+        browsed = 0;
+        std::string fault = "the wizard did not come up";
+        WhenWizardUp([&](CPropertySheet& sheet) {
+            fault = RunKeySteps(sheet, c.steps, newer);
+            if (QApplication::activeModalWidget() == &sheet)
+                sheet.PressButton(QWizard::CancelButton);
+        });
+        app.OnDatabaseUpdateJepp();
+        Pump();
+        EXPECT_EQ(fault, "");
+        for (const auto& box : boxes.Boxes())
+            ADD_FAILURE() << box.text;
+        EXPECT_EQ(browsed, std::string(c.name) == "Browse..." ? 1 : 0);
+        EXPECT_TRUE(app.m_bNavDbLoaded);
+        EXPECT_EQ(app.GetMainFrame()->GetPaneText(ID_INDICATOR_CYCLE), c.cycle);
+        EXPECT_EQ(SnapshotOf(Installed()) == installed, std::string(c.cycle) == "Cycle: 0301");
+    }
+    CSelectFolder::SetChooser(prev);
+    Exit(app);
 }
 
 }  // namespace

@@ -1,8 +1,10 @@
 #include "ui/setup/PropertySheet.h"
 
 #include <QAbstractButton>
+#include <QButtonGroup>
 #include <QKeyEvent>
 #include <QPushButton>
+#include <QRadioButton>
 #include <QVBoxLayout>
 #include <QWizardPage>
 
@@ -52,9 +54,8 @@ CPropertySheet::CPropertySheet(const std::string& title, QWidget* parent) : QWiz
     setOption(QWizard::HaveFinishButtonOnEarlyPages, true);
     setOption(QWizard::HaveNextButtonOnLastPage, true);
     setOption(QWizard::NoDefaultButton, false);
-    // Enter presses the default button (Next, or Finish on the last page)
-    // wherever the focus is: a button the focus lands on after a click
-    // does not make itself the default.
+    // The default button stays Next, or Finish on the last page; Enter on a
+    // button with the focus presses that button (keyPressEvent).
     for (const WizardButton which : {BackButton, NextButton, FinishButton, CancelButton})
         if (auto* push = qobject_cast<QPushButton*>(button(which)))
             push->setAutoDefault(false);
@@ -142,8 +143,37 @@ void CPropertySheet::OnPageChanged(int id)
     if (m_nShown >= 0 && m_nShown < GetPageCount() && m_nShown != index)
         m_pages[static_cast<std::size_t>(m_nShown)]->OnKillActive();
     m_nShown = index;
-    if (index >= 0 && index < GetPageCount())
+    if (index >= 0 && index < GetPageCount()) {
         m_pages[static_cast<std::size_t>(index)]->OnSetActive();
+        FocusIntoPage(*m_pages[static_cast<std::size_t>(index)]);
+    }
+}
+
+void CPropertySheet::FocusIntoPage(CPropertyPage& page)
+{
+    const auto usable = [&page](const QWidget* w) {
+        return w && page.isAncestorOf(w) && w->isEnabled() && w->isVisibleTo(&page) &&
+               (w->focusPolicy() & Qt::TabFocus);
+    };
+    if (usable(focusWidget()))
+        return;
+    // The page's first control that takes the focus (of a radio group the
+    // checked button); none: Next, or else Finish.
+    QWidget* to = nullptr;
+    for (QWidget* w = page.nextInFocusChain(); w && w != &page && !to; w = w->nextInFocusChain())
+        if (usable(w))
+            to = w;
+    if (auto* radio = qobject_cast<QRadioButton*>(to);
+        radio && !radio->isChecked() && radio->group() && usable(radio->group()->checkedButton()))
+        to = radio->group()->checkedButton();
+    if (!to)
+        for (const WizardButton which : {NextButton, FinishButton})
+            if (QAbstractButton* b = button(which); b && !b->isHidden() && b->isEnabled()) {
+                to = b;
+                break;
+            }
+    if (to)
+        to->setFocus(Qt::TabFocusReason);
 }
 
 void CPropertySheet::done(int result)
@@ -152,6 +182,13 @@ void CPropertySheet::done(int result)
     m_bFinishing = result == QDialog::Accepted;
     QWizard::done(result);
     m_bFinishing = false;
+}
+
+void CPropertySheet::keyPressEvent(QKeyEvent* event)
+{
+    if (CDialog::PressFocusedButton(*this, *event))
+        return;
+    QWizard::keyPressEvent(event);
 }
 
 void CPropertySheet::showEvent(QShowEvent* event)

@@ -66,9 +66,14 @@ public:
 
 protected:
     void showEvent(QShowEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
 
 private:
     void OnPageChanged(int id);
+    // After a page change the focus is on a control of the page that takes
+    // it, never left on a button of the sheet, where Enter would press that
+    // button: the page's first such control, or else Next or Finish.
+    void FocusIntoPage(CPropertyPage& page);
 
     std::vector<CPropertyPage*> m_pages;
     int m_nShown = -1;

@@ -97,7 +97,9 @@ void CTabViewPage::keyPressEvent(QKeyEvent* event)
         case Qt::Key_Return:
         case Qt::Key_Enter:
         case Qt::Key_Escape:
-            // The view's, never the dialog's default or Cancel button.
+            // A focused button of the page takes Enter; else the view's,
+            // never the dialog's default or Cancel button.
+            PressFocusedButton(*this, *event);
             event->accept();
             return;
         case Qt::Key_Delete:
