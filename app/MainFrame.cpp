@@ -8,9 +8,9 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QMdiArea>
-#include <QProcess>
 #include <QUrl>
 
+#include "app/DesktopHandler.h"
 #include "app/MdnApp.h"
 #include "app/Resource.h"
 #include "app/WmCloseFilter.h"
@@ -345,25 +345,7 @@ std::string CMainFrame::FindManual(const std::string& rootFolder, const std::str
     return {};
 }
 
-namespace {
-bool DesktopHasHtmlViewer()
-{
-    QProcess query;
-    query.start(QStringLiteral("xdg-mime"),
-                {QStringLiteral("query"), QStringLiteral("default"), QStringLiteral("text/html")});
-    if (!query.waitForStarted(2000))
-        return true;  // no way to ask: let the desktop try
-    if (!query.waitForFinished(3000)) {
-        query.kill();
-        query.waitForFinished(1000);
-        return true;
-    }
-    return query.exitStatus() == QProcess::NormalExit && query.exitCode() == 0 &&
-           !query.readAllStandardOutput().trimmed().isEmpty();
-}
-}  // namespace
-
-std::function<bool()> CMainFrame::s_hasHtmlViewer = DesktopHasHtmlViewer;
+std::function<bool()> CMainFrame::s_hasHtmlViewer = [] { return DesktopHasHandler("text/html"); };
 
 bool CMainFrame::StartHelpViewer(const std::string& rootFolder)
 {

@@ -13,6 +13,7 @@
 #include "DATABASE/NAVDB/JeppesenDBSet.h"
 #include "DATABASE/ROUTES/CompRouteDB.h"
 #include "DATABASE/ROUTES/PilotRouteDB.h"
+#include "app/DesktopHandler.h"
 #include "app/MainFrame.h"
 #include "app/PrintCommands.h"
 #include "app/Resource.h"
@@ -495,10 +496,15 @@ int CMdnApp::SelectAlmanac()
 void CMdnApp::OnDownloadAlmanac()
 {
     // Only web addresses are handed to the desktop.
-    const QUrl url(QString::fromStdString(m_pUserCfg->GetGpsSite()));
+    const std::string site = m_pUserCfg->GetGpsSite();
+    const QUrl url(QString::fromStdString(site));
     const bool web = url.isValid() && (url.scheme() == "http" || url.scheme() == "https");
-    if (!web || !QDesktopServices::openUrl(url))
-        MdnMessageBox("Unable to open GPS Download Site", MB_OK);
+    // The desktop's launcher counts as success whether or not a browser
+    // opens: ask first, and name the address so that it can be typed in.
+    if (!web || !DesktopCanOpenLink(url.scheme().toStdString()) || !QDesktopServices::openUrl(url))
+        MdnMessageBox(site.empty() ? std::string("Unable to open GPS Download Site")
+                                   : "Unable to open GPS Download Site\n" + site,
+                      MB_OK);
 }
 
 std::string CMdnApp::BuildProblemReportLink(int systemType, const CJeppesenDBSet* navSet)
@@ -537,7 +543,8 @@ void CMdnApp::OnReportBug()
 {
     MdnMessageBox("Please be detailed. You may include suggestions and any other feedback.", MB_OK);
     const std::string link = BuildProblemReportLink(m_pUserCfg->m_nProgramMode, pGetJep());
-    if (!QDesktopServices::openUrl(QUrl::fromEncoded(QByteArray::fromStdString(link), QUrl::StrictMode)))
+    if (!DesktopCanOpenLink("mailto") ||
+        !QDesktopServices::openUrl(QUrl::fromEncoded(QByteArray::fromStdString(link), QUrl::StrictMode)))
         MdnMessageBox(std::string("Unable to launch email program. Send report to ") + kSupportAddress,
                       MB_OK);
 }

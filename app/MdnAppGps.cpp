@@ -92,6 +92,12 @@ void CMdnApp::OnGPSFileOpen()
 
 void CMdnApp::OnSatellitesExclude()
 {
+    // Only the almanac's satellites are listed: without one there is
+    // nothing to choose from.
+    CAlmanac* almanac = nullptr;
+    while (!bGetAlmanac(almanac))
+        if (!AskForAlmanac([this] { return SelectAlmanac(); }))
+            return;
     CSatBlackballDlg dlg(m_pUserCfg.get(), m_pAlmanac.get(), m_pMainFrame.get());
     dlg.DoModal();
 }

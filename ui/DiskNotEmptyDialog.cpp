@@ -45,6 +45,8 @@ int CDiskNotEmptyDialog::DoModal()
 bool CDiskNotEmptyDialog::OnInitDialog()
 {
     CDialog::OnInitDialog();
+    // A warning box: titled with the program's name, as every message box.
+    setWindowTitle(QApplication::applicationDisplayName());
     if (auto* icon = GetDlgItemAs<QLabel>(IDC_ICON))
         icon->setPixmap(QApplication::style()->standardIcon(QStyle::SP_MessageBoxWarning).pixmap(32, 32));
     CenterWindow();

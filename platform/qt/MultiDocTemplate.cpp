@@ -35,7 +35,7 @@ std::string CMultiDocTemplate::GetDocString(DocStringIndex index) const
     return m_strDocString.substr(begin, end == std::string::npos ? std::string::npos : end - begin);
 }
 
-CDocument* CMultiDocTemplate::OpenDocumentFile(CMDIFrameWnd* frame, const std::string& path)
+CDocument* CMultiDocTemplate::OpenDocumentFile(CMDIFrameWnd* frame, const std::string& path, bool visible)
 {
     if (!m_newDocument)
         return nullptr;
@@ -58,11 +58,11 @@ CDocument* CMultiDocTemplate::OpenDocumentFile(CMDIFrameWnd* frame, const std::s
     CDocument* result = document.get();
     m_documents.push_back(std::move(document));
     if (frame)
-        MakeFrame(frame, *result);
+        MakeFrame(frame, *result, visible);
     return result;
 }
 
-void CMultiDocTemplate::MakeFrame(CMDIFrameWnd* frame, CDocument& document)
+void CMultiDocTemplate::MakeFrame(CMDIFrameWnd* frame, CDocument& document, bool visible)
 {
     CMDIChildWnd* child = m_newFrame ? m_newFrame() : nullptr;
     if (!child)
@@ -74,6 +74,15 @@ void CMultiDocTemplate::MakeFrame(CMDIFrameWnd* frame, CDocument& document)
     CMDIFrameWnd::SetChildTemplateId(child, m_nResourceId);
     frame->MdiArea()->addSubWindow(child);
     document.SetTitle(document.GetTitle());  // the window's title
+    if (visible)
+        ShowFrame(frame, document);
+}
+
+void CMultiDocTemplate::ShowFrame(CMDIFrameWnd* frame, CDocument& document)
+{
+    CMDIChildWnd* child = document.GetFrame();
+    if (!frame || !child)
+        return;
     child->show();
     // Wholly inside the main window's work area, as large as its view asks.
     child->FitView();

@@ -45,8 +45,12 @@ public:
 
     // A new document (empty path) or one read from the path, with its
     // window in the frame (no window without a frame). Null when the
-    // document refused to be made or read.
-    CDocument* OpenDocumentFile(CMDIFrameWnd* frame, const std::string& path);
+    // document refused to be made or read. A window made hidden is shown
+    // with ShowFrame once the document holds what it is to show.
+    CDocument* OpenDocumentFile(CMDIFrameWnd* frame, const std::string& path, bool visible = true);
+    // Shows the document's window, fitted into the frame's work area, and
+    // makes it the active one.
+    static void ShowFrame(CMDIFrameWnd* frame, CDocument& document);
 
     // The open documents, in the order they were opened.
     std::vector<CDocument*> GetDocuments() const;
@@ -58,7 +62,7 @@ private:
     friend class CDocument;
     // Deletes a document the template owns.
     void RemoveDocument(CDocument* document);
-    void MakeFrame(CMDIFrameWnd* frame, CDocument& document);
+    void MakeFrame(CMDIFrameWnd* frame, CDocument& document, bool visible);
 
     unsigned m_nResourceId;
     std::string m_strDocString;

@@ -1,9 +1,13 @@
 #include <QApplication>
+#include <QGroupBox>
 #include <QLabel>
+#include <QListWidget>
 #include <QPushButton>
 #include <QTimer>
 #include <filesystem>
+#include <fstream>
 #include <gtest/gtest.h>
+#include <sstream>
 
 #include "AppFixture.h"
 #include "DATABASE/NAVDB/JeppesenDBSet.h"
@@ -574,5 +578,46 @@ TEST(JepNavData, GroupTextsAndRegionsWithLeadingBlanks)
     ASSERT_TRUE(dialog.CreateModeless());
     EXPECT_EQ(dialog.m_strGeneration, " Unknown [65535] ");
     EXPECT_EQ(log.Count("Initialize database set is failed!"), 1);
+    dialog.DestroyWindow();
+}
+
+// The manual's section on the window says what it shows: each of its fields
+// by the caption the window gives it, no list of files (it has none), and
+// that a cycle from several disks shows the areas of the last disk's header,
+// the one the install keeps.
+TEST(JepNavData, ManualSaysWhatTheWindowShows)
+{
+    std::ifstream in(MDN_MANUAL_DIR "/MDN_25_8_Users_Manual.html", std::ios::binary);
+    std::ostringstream read;
+    read << in.rdbuf();
+    const std::string html = read.str();
+    const std::size_t start = html.find("<h3 id=\"nav-info\">");
+    ASSERT_NE(start, std::string::npos);
+    const std::size_t end = html.find("<h", start + 1);
+    // Line breaks and runs of blanks read as one blank.
+    std::string section;
+    for (const char c : html.substr(start, end - start)) {
+        const char blank = c == '\n' || c == '\r' || c == '\t' ? ' ' : c;
+        if (!(blank == ' ' && !section.empty() && section.back() == ' '))
+            section += blank;
+    }
+
+    CJeppesenDBSet empty;
+    CCapturedErrLog log;
+    CJepNavData dialog(nullptr, &empty);
+    ASSERT_TRUE(dialog.Create());
+    const QList<QGroupBox*> fields = dialog.findChildren<QGroupBox*>();
+    EXPECT_EQ(fields.size(), 6);
+    for (const QGroupBox* field : fields) {
+        std::string caption = field->title().toStdString();
+        if (!caption.empty() && caption.back() == ':')
+            caption.pop_back();
+        EXPECT_NE(section.find("<b>" + caption + "</b>"), std::string::npos) << caption;
+    }
+    EXPECT_TRUE(dialog.findChildren<QListWidget*>().isEmpty());
+    EXPECT_EQ(section.find("files it consists of"), std::string::npos) << section;
+    EXPECT_NE(section.find("does not list the cycle's data files"), std::string::npos) << section;
+    EXPECT_NE(section.find("<b>Areas Covered</b> shows the areas of that last disk only"), std::string::npos)
+        << section;
     dialog.DestroyWindow();
 }

@@ -1,3 +1,7 @@
+#include <QLabel>
+#include <QMdiArea>
+#include <QMdiSubWindow>
+#include <QMessageBox>
 #include <QPushButton>
 #include <QTimer>
 #include <algorithm>
@@ -6,6 +10,7 @@
 #include <map>
 #include <sys/stat.h>
 
+#include "Artefacts.h"
 #include "CompanySetBuilder.h"
 #include "DATABASE/COMMON/AirportRec.h"
 #include "DATABASE/POINTS/AlignmentRec.h"
@@ -17,6 +22,8 @@
 #include "RouteDbBuilder.h"
 #include "RouteFileSet.h"
 #include "foundation/DbLatLon.h"
+#include "platform/qt/QtMessageBox.h"
+#include "ui/DiskNotEmptyDialog.h"
 #include "ui/FileCopyDlg.h"
 #include "ui/InsertDiskDialog.h"
 #include "ui/docs/CompanyDBDoc.h"
@@ -326,6 +333,127 @@ TEST_F(ExportImport, FailedImportStagesNothing)
 // The capacity check measures the set being exported, whatever folder the
 // settings name: one byte over the route budget is refused, the budget
 // itself goes on to the drive dialog.
+// A set opened after the navigation data changed: the note about it stands
+// in front of a window that already shows the set (its name and its
+// routes), never in front of an empty one.
+TEST_F(ExportImport, NoteAfterACycleUpdateStandsBeforeTheFilledWindow)
+{
+    m_frame->show();
+    struct Case {
+        const char* name;
+        bool company;
+        int madeIn;  // system type the set was saved in (opened in 2)
+        int days;    // the loaded cycle's expiry moved by
+        const char* note;
+        QSize frameSize;
+    };
+    const char* const older = "The selected database was created with older Nav Database";
+    const char* const newer = "The selected database was created with newer Nav Database";
+    const Case cases[] = {
+        {"company, next cycle", true, 2, 28, older, QSize(1366, 768)},
+        {"company, earlier cycle", true, 2, -28, newer, QSize(1280, 800)},
+        {"company, converted", true, 1, 0, "Database converted to 411/511 format.", QSize(1366, 768)},
+        {"pilot, next cycle", false, 2, 28, older, QSize(1366, 768)},
+        {"pilot, earlier cycle", false, 2, -28, newer, QSize(1280, 800)},
+    };
+    struct Shown {
+        bool visible = false;
+        std::string title, status;
+    };
+    const auto shown = [](CDocument* doc) {
+        Shown s;
+        if (!doc || !doc->GetFrame())
+            return s;
+        s.visible = doc->GetFrame()->isVisible();
+        s.title = doc->GetFrame()->windowTitle().toStdString();
+        for (QLabel* label : doc->GetFrame()->findChildren<QLabel*>())
+            if (label->text().contains(QStringLiteral("Routes (")))
+                s.status = label->text().toStdString();
+        return s;
+    };
+    int n = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        m_frame->resize(c.frameSize);
+        UseSystemType(c.madeIn);
+        const CTime expiry = m_nav.m_timeExpiration;
+        const std::string name = std::string(c.company ? "fleet" : "crew") + std::to_string(++n);
+        const std::string folder = m_dir.File(name);
+        CDBDoc* made = c.company ? static_cast<CDBDoc*>(NewCompanySet()) : NewPilotSet(3, 12);
+        ASSERT_NE(made, nullptr);
+        ChooseFolder(folder);
+        made->SaveDatabaseAs();
+        made->CloseDocument();
+        Pump();
+        UseSystemType(2);
+        m_nav.m_timeExpiration = expiry + std::int64_t{c.days} * 86400;
+
+        m_boxes.Clear();
+        Shown atNote;
+        int windowsAtNote = -1;
+        m_boxes.OnShow([&](const CScriptedMessageBox::Box&) {
+            atNote = shown(c.company ? static_cast<CDocument*>(GetCompanyDocument()) : GetPilotDocument());
+            windowsAtNote = 0;
+            for (QMdiSubWindow* w : m_frame->MdiArea()->subWindowList())
+                windowsAtNote += w->isVisible() ? 1 : 0;
+        });
+        ASSERT_TRUE(c.company ? m_commands.OpenCompanyDatabase(folder)
+                              : m_commands.OpenPilotDatabase(folder));
+        m_boxes.OnShow(nullptr);
+        ASSERT_EQ(m_boxes.Boxes().size(), 1u);
+        EXPECT_EQ(m_boxes.Boxes()[0].text, c.note);
+        CDocument* doc = c.company ? static_cast<CDocument*>(GetCompanyDocument()) : GetPilotDocument();
+        ASSERT_NE(doc, nullptr);
+        EXPECT_EQ(doc->IsModified(), c.days != 0);
+        const Shown after = shown(doc);
+        EXPECT_TRUE(after.visible);
+        EXPECT_EQ(after.title, std::string(c.company ? "Company  Database - " : "Pilot Database - ") + name);
+        EXPECT_EQ(after.status.substr(0, c.company ? 10 : 17),
+                  c.company ? "30 Routes " : "12 Pilot Routes (");
+        // The same window, as it stands after the open, behind the note.
+        EXPECT_EQ(atNote.visible, after.visible);
+        EXPECT_EQ(atNote.title, after.title);
+        EXPECT_EQ(atNote.status, after.status);
+        EXPECT_EQ(windowsAtNote, 1);
+        SaveArtefact(m_frame->grab().toImage(), "open_note_" + name + ".png");
+        doc->SetModifiedFlag(false);
+        static_cast<CDBDoc*>(doc)->CloseDocument();
+        Pump();
+    }
+}
+
+// The disk-not-empty warning carries the program's title, as every message
+// box does.
+TEST_F(ExportImport, DiskNotEmptyWarningHasTheProgramsTitle)
+{
+    UseSystemType(2);
+    CPilotDBDoc* doc = NewPilotSet(3);
+    ASSERT_NE(doc, nullptr);
+    const std::string stick = m_dir.File("stick");
+    std::filesystem::create_directories(stick);
+    WriteAllBytes(stick + "/NOTES.TXT", {1, 2, 3});
+    m_cfg.m_bDontShowDiskNotEmpty = 0;
+    const QString boxTitle = CQtMessageBox::Build("x", "", MB_OK, nullptr)->windowTitle();
+    ASSERT_FALSE(boxTitle.isEmpty());
+    QString title;
+    CModalScript script;
+    script.Add([&](CDialog& dlg) {
+        ASSERT_EQ(dlg.GetTemplateId(), unsigned{CInsertDiskDialog::IDD});
+        dlg.CheckDlgButton(CInsertDiskDialog::IDC_EXPORT_FOLDER, 0);
+        CModalScript::SetTextAndOk(CInsertDiskDialog::IDC_DRIVE, stick)(dlg);
+    });
+    script.Add([&](CDialog& dlg) {
+        ASSERT_EQ(dlg.GetTemplateId(), unsigned{CDiskNotEmptyDialog::IDD});
+        title = dlg.windowTitle();
+        CModalScript::Cancel()(dlg);
+    });
+    doc->ExportDatabase();
+    EXPECT_TRUE(script.Done());
+    EXPECT_EQ(title.toStdString(), boxTitle.toStdString());
+    // Refused: the stick keeps its file.
+    EXPECT_TRUE(std::filesystem::exists(stick + "/NOTES.TXT"));
+}
+
 TEST_F(ExportImport, CapacityIsThatOfTheSetExported)
 {
     UseSystemType(2);

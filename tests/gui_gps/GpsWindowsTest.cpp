@@ -509,6 +509,62 @@ TEST_F(GpsWindows, NoAlmanacAsksToSelectOne)
     EXPECT_EQ(defTemplate->GetDocumentCount(), 1);
 }
 
+// The question comes before any window: none shows an empty form behind it,
+// and the window that opens holds the route.
+TEST_F(GpsWindows, NoAlmanacIsAskedBeforeTheWindowOpens)
+{
+    struct Case {
+        const char* name;
+        QSize frameSize;
+        int answer;
+        bool goodFile;
+        bool opens;
+    };
+    const Case cases[] = {
+        {"No", QSize(1366, 768), IDNO, false, false},
+        {"Yes, nothing read", QSize(1366, 768), IDYES, false, false},
+        {"Yes, a good file", QSize(1366, 768), IDYES, true, true},
+        {"Yes, a good file, smaller frame", QSize(1000, 760), IDYES, true, true},
+    };
+    const std::string good = dir.File("week38.alm");
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        frame.resize(c.frameSize);
+        host.almanac = CAlmanac();
+        host.selectPath = c.goodFile ? good : std::string();
+        boxes.Clear();
+        boxes.Answer(c.answer);
+        int windowsBehind = -1;
+        boxes.OnShow([&](const CScriptedMessageBox::Box&) {
+            windowsBehind = 0;
+            for (QMdiSubWindow* w : frame.MdiArea()->subWindowList())
+                windowsBehind += w->isVisible() ? 1 : 0;
+        });
+        CRouteElList legs;
+        FillLegs(legs);
+        CGpsRoute route(legs);
+        route.SetName("NAT TRACK C");
+        PredictAlongRoute(route);
+        boxes.OnShow(nullptr);
+        ASSERT_EQ(boxes.Boxes().size(), 1u);
+        EXPECT_EQ(boxes.Boxes()[0].text, "No GPS Almanac loaded! \n Would you like to select one? ");
+        EXPECT_EQ(boxes.Boxes()[0].flags, unsigned{MB_YESNO | MB_ICONQUESTION});
+        EXPECT_EQ(windowsBehind, 0);
+        ASSERT_EQ(defTemplate->GetDocumentCount(), c.opens ? 1 : 0);
+        if (!c.opens)
+            continue;
+        CDocument* doc = defTemplate->GetDocuments().front();
+        auto* view = qobject_cast<CGpsDefView*>(doc->GetFrame()->GetView());
+        ASSERT_NE(view, nullptr);
+        EXPECT_TRUE(doc->GetFrame()->isVisible());
+        EXPECT_EQ(view->GetDlgItemText(CGpsDefView::IDC_RECEIVER), "KRVC GNSS QDL 30.X");
+        ASSERT_EQ(view->List()->topLevelItemCount(), 6);
+        EXPECT_EQ(view->List()->topLevelItem(0)->text(0).toStdString(), "CYQX");
+        ExpectLaidOut(*view, "prediction definition");
+        defTemplate->CloseAllDocuments();
+    }
+}
+
 TEST_F(GpsWindows, ExcludeSatellitesDialog)
 {
     // An almanac without satellite 5: no row for it.

@@ -3,6 +3,7 @@
 // build folder's artefacts/layout.
 #include <QApplication>
 #include <QListWidget>
+#include <QMessageBox>
 #include <QTimer>
 #include <gtest/gtest.h>
 #include <set>
@@ -12,8 +13,11 @@
 #include "LayoutCheck.h"
 #include "platform/qt/Dialog.h"
 #include "platform/qt/DialogTemplate.h"
+#include "platform/qt/QtMessageBox.h"
 #include "support/TestEnv.h"
+#include "ui/DiskNotEmptyDialog.h"
 #include "ui/points/PointForms.h"
+#include "ui/procedures/PilotDefSidStarDlg.h"
 #include "ui/routes/RouteDlg.h"
 
 namespace {
@@ -136,4 +140,26 @@ TEST(RunTimeLayout, ResultsChooserShowsWholePointTexts)
             all += "\n  " + f;
         EXPECT_TRUE(faults.empty()) << locale << ":" << all;
     }
+}
+
+// Every window with a title bar has a title: a template that leaves its
+// caption empty or at "Dialog" belongs to a window that titles itself when
+// it opens (the SID/STAR window with the procedure's kind, the disk-not-empty
+// warning with the program's name, as every message box).
+TEST(TemplateCaptions, EveryTitledWindowHasATitle)
+{
+    std::set<unsigned> untitled;
+    for (const CDialogTemplate* t : AllDialogTemplates()) {
+        const std::string caption = t->caption ? t->caption : "";
+        if ((t->style & DlgCaption) && !(t->style & DlgChild) && (caption.empty() || caption == "Dialog"))
+            untitled.insert(t->id);
+    }
+    EXPECT_EQ(untitled, (std::set<unsigned>{CPilotDefSidStarDlg::IDD, CDiskNotEmptyDialog::IDD}));
+
+    CDiskNotEmptyDialog warning(nullptr, nullptr);
+    ASSERT_TRUE(warning.Create());
+    const QString boxTitle = CQtMessageBox::Build("x", "", MB_OK, nullptr)->windowTitle();
+    EXPECT_FALSE(boxTitle.isEmpty());
+    EXPECT_EQ(warning.windowTitle().toStdString(), boxTitle.toStdString());
+    warning.DestroyWindow();
 }

@@ -1,11 +1,21 @@
+#include <QApplication>
 #include <QDesktopServices>
+#include <QFileDialog>
 #include <QObject>
+#include <QTimer>
 #include <QUrl>
+#include <filesystem>
+#include <fstream>
 #include <gtest/gtest.h>
 
+#include "../gps/AlmanacBuilder.h"
 #include "app/MdnApp.h"
+#include "gps/Almanac.h"
 #include "settings/UserCfg.h"
 #include "support/ScriptedMessageBox.h"
+#include "support/TempDir.h"
+#include "support/TestEnv.h"
+#include "ui/gps/SatBlackballDlg.h"
 
 namespace {
 
@@ -31,11 +41,64 @@ TEST(ProblemReport, LinkIsPercentEncoded)
         "20replicate%20error%3A");
 }
 
+// A desktop of the test's own: its XDG folders, no desktop session, no
+// BROWSER; with a handler, one program is set up for web and mail links.
+class CTestDesktop {
+public:
+    enum Kind { withHandler, withoutHandler, cannotAsk };
+    explicit CTestDesktop(Kind kind)
+    {
+        if (kind == withHandler) {
+            std::filesystem::create_directories(m_dir.File("applications"));
+            std::ofstream(m_dir.File("applications/links.desktop"))
+                << "[Desktop Entry]\nType=Application\nName=Links\nExec=true %u\n"
+                   "MimeType=x-scheme-handler/http;x-scheme-handler/https;x-scheme-handler/mailto;\n";
+            std::ofstream(m_dir.File("mimeapps.list"))
+                << "[Default Applications]\nx-scheme-handler/http=links.desktop\n"
+                   "x-scheme-handler/https=links.desktop\nx-scheme-handler/mailto=links.desktop\n";
+        }
+        // No program can be asked: the desktop is left to try.
+        if (kind == cannotAsk)
+            m_path = std::make_unique<CScopedEnv>("PATH", m_dir.File("bin"));
+    }
+
+private:
+    CTempDir m_dir;
+    CScopedEnv m_config{"XDG_CONFIG_HOME", m_dir.Path()};
+    CScopedEnv m_configDirs{"XDG_CONFIG_DIRS", m_dir.Path()};
+    CScopedEnv m_data{"XDG_DATA_HOME", m_dir.Path()};
+    CScopedEnv m_dataDirs{"XDG_DATA_DIRS", m_dir.Path()};
+    CScopedEnv m_current{"XDG_CURRENT_DESKTOP", ""};
+    CScopedEnv m_session{"DESKTOP_SESSION", ""};
+    CScopedEnv m_kde{"KDE_FULL_SESSION", ""};
+    CScopedEnv m_gnome{"GNOME_DESKTOP_SESSION_ID", ""};
+    CScopedEnv m_browser{"BROWSER", ""};
+    std::unique_ptr<CScopedEnv> m_path;
+};
+
+// Takes the links in place of the desktop while alive.
+class CScopedUrlSink {
+public:
+    CScopedUrlSink()
+    {
+        for (const char* scheme : kSchemes)
+            QDesktopServices::setUrlHandler(scheme, &sink, "Open");
+    }
+    ~CScopedUrlSink()
+    {
+        for (const char* scheme : kSchemes)
+            QDesktopServices::unsetUrlHandler(scheme);
+    }
+    CUrlSink sink;
+
+private:
+    static constexpr const char* kSchemes[] = {"http", "https", "file", "mailto"};
+};
+
 TEST(AlmanacDownload, OnlyWebAddressesAreOpened)
 {
-    CUrlSink sink;
-    for (const char* scheme : {"http", "https", "file", "mailto"})
-        QDesktopServices::setUrlHandler(scheme, &sink, "Open");
+    CScopedUrlSink links;
+    CTestDesktop desktop(CTestDesktop::withHandler);
     struct Case {
         const char* site;
         bool opened;
@@ -51,17 +114,129 @@ TEST(AlmanacDownload, OnlyWebAddressesAreOpened)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.site);
         CScriptedMessageBox boxes;
-        sink.urls.clear();
+        links.sink.urls.clear();
         app.pGetUserCfg()->m_strGpsSite = c.site;
         app.OnDownloadAlmanac();
-        EXPECT_EQ(sink.urls.size(), c.opened ? 1u : 0u);
+        EXPECT_EQ(links.sink.urls.size(), c.opened ? 1u : 0u);
         ASSERT_EQ(boxes.Boxes().size(), c.opened ? 0u : 1u);
         if (!c.opened) {
-            EXPECT_EQ(boxes.Boxes()[0].text, "Unable to open GPS Download Site");
+            EXPECT_EQ(boxes.Boxes()[0].text, std::string("Unable to open GPS Download Site") +
+                                                 (*c.site ? std::string("\n") + c.site : std::string()));
         }
     }
-    for (const char* scheme : {"http", "https", "file", "mailto"})
-        QDesktopServices::unsetUrlHandler(scheme);
+}
+
+// A desktop without a program for the link: the launcher would start and
+// fail out of sight, so the program says it cannot open the link and names
+// the address.
+TEST(DesktopLinks, WithoutAHandlerTheMessageNamesTheAddress)
+{
+    const std::string site = "https://example.org/almanac";
+    const std::string mailFailure =
+        std::string("Unable to launch email program. Send report to support@meridane.example");
+    struct Case {
+        const char* name;
+        CTestDesktop::Kind desktop;
+        bool opened;
+    };
+    const Case cases[] = {
+        {"a handler", CTestDesktop::withHandler, true},
+        {"no handler", CTestDesktop::withoutHandler, false},
+        {"nothing to ask", CTestDesktop::cannotAsk, true},
+    };
+    CMdnApp app;
+    app.pGetUserCfg()->m_strGpsSite = site;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        CScopedUrlSink links;
+        CTestDesktop desktop(c.desktop);
+        CScriptedMessageBox boxes;
+        app.OnDownloadAlmanac();
+        app.OnReportBug();
+        std::vector<std::string> texts;
+        for (const auto& box : boxes.Boxes())
+            texts.push_back(box.text);
+        std::vector<std::string> expected;
+        if (!c.opened)
+            expected.push_back("Unable to open GPS Download Site\n" + site);
+        expected.push_back("Please be detailed. You may include suggestions and any other feedback.");
+        if (!c.opened)
+            expected.push_back(mailFailure);
+        EXPECT_EQ(texts, expected);
+        ASSERT_EQ(links.sink.urls.size(), c.opened ? 2u : 0u);
+        if (c.opened) {
+            EXPECT_EQ(links.sink.urls[0].toString().toStdString(), site);
+            EXPECT_EQ(links.sink.urls[1].scheme().toStdString(), "mailto");
+        }
+    }
+}
+
+// Exclude Satellites lists the almanac's satellites: without an almanac it
+// asks for one, as a prediction does, and opens only once one is loaded.
+TEST(ExcludeSatellites, WithoutAnAlmanacAsksForOne)
+{
+    CTempDir dir;
+    CScopedEnv config("XDG_CONFIG_HOME", dir.Path());
+    const std::string good = dir.File("week38.alm");
+    std::ofstream(good) << YumaText(GpsConstellation(24));
+    struct Case {
+        const char* name;
+        bool loaded;
+        int answer;
+        int rows;      // of the dialog; -1: it does not open
+        int choosers;  // almanac file dialogs shown
+    };
+    const Case cases[] = {
+        {"loaded", true, 0, 24, 0},
+        {"No", false, IDNO, -1, 0},
+        {"Yes, then Cancel in the file dialog", false, IDYES, -1, 1},
+    };
+    const std::string question = "No GPS Almanac loaded! \n Would you like to select one? ";
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        CMdnApp app;
+        if (c.loaded) {
+            ASSERT_EQ(app.pGetAlmanac()->ReadFile(good) & 0xFFFF, 0u);
+        }
+        CScriptedMessageBox boxes;
+        if (c.answer)
+            boxes.Answer(c.answer);
+        bool dialogBehind = false;
+        boxes.OnShow([&](const CScriptedMessageBox::Box&) {
+            for (QWidget* w : QApplication::topLevelWidgets())
+                dialogBehind = dialogBehind || (w->isVisible() && qobject_cast<CSatBlackballDlg*>(w));
+        });
+        int rows = -1;
+        int choosers = 0;
+        QTimer answer;
+        QObject::connect(&answer, &QTimer::timeout, [&] {
+            // The dialog on screen, whether or not it is active yet.
+            QWidget* modal = nullptr;
+            for (QWidget* w : QApplication::topLevelWidgets())
+                if (w->isVisible() && (qobject_cast<QFileDialog*>(w) || qobject_cast<CSatBlackballDlg*>(w)))
+                    modal = w;
+            if (auto* chooser = qobject_cast<QFileDialog*>(modal)) {
+                ++choosers;
+                chooser->reject();
+            } else if (auto* exclude = qobject_cast<CSatBlackballDlg*>(modal)) {
+                rows = exclude->GetRowCount();
+                exclude->EndDialog(IDCANCEL);
+            }
+        });
+        answer.start(10);
+        app.OnSatellitesExclude();
+        answer.stop();
+        EXPECT_EQ(rows, c.rows);
+        EXPECT_EQ(choosers, c.choosers);
+        EXPECT_FALSE(dialogBehind);
+        if (c.loaded) {
+            EXPECT_TRUE(boxes.Boxes().empty());
+        } else {
+            ASSERT_EQ(boxes.Boxes().size(), 1u);
+            EXPECT_EQ(boxes.Boxes()[0].text, question);
+            EXPECT_EQ(boxes.Boxes()[0].flags, unsigned{MB_YESNO | MB_ICONQUESTION});
+        }
+    }
 }
 
 }  // namespace

@@ -11,6 +11,8 @@ int CScriptedMessageBox::Show(const std::string& text, const std::string& captio
                               unsigned helpId)
 {
     m_boxes.push_back({text, caption, flags, helpId});
+    if (m_onShow)
+        m_onShow(m_boxes.back());
     if (m_script.empty())
         return DefaultMessageBoxAnswer(flags);
     const int answer = m_script.front();

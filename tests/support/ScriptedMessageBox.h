@@ -1,6 +1,7 @@
 #pragma once
 
 #include <deque>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -21,6 +22,9 @@ public:
     ~CScriptedMessageBox() override;
 
     void Answer(int answer) { m_script.push_back(answer); }
+    // Called as each box shows, before it is answered: what is on screen
+    // behind it can be looked at then.
+    void OnShow(std::function<void(const Box&)> onShow) { m_onShow = std::move(onShow); }
     int Show(const std::string& text, const std::string& caption, unsigned flags, unsigned helpId) override;
 
     const std::vector<Box>& Boxes() const { return m_boxes; }
@@ -29,5 +33,6 @@ public:
 private:
     IMessageBoxHandler* m_prev;
     std::deque<int> m_script;
+    std::function<void(const Box&)> m_onShow;
     std::vector<Box> m_boxes;
 };

@@ -28,7 +28,9 @@ public:
     void SetDatabaseTitle() override;
     void ExcludeSatellites() override;
 
-    // Loads the set from a folder: 0, or the set's load status.
+    // Loads the set from a folder and shows it: 0, or the set's load
+    // status. The caller tells a date difference (ShowNavDateNotice) once
+    // the window shows the set.
     int LoadDatabase(const std::string& folder);
     // An empty set (its mode set before): 0, or the set's status.
     int CreateNewSet(const std::string& folder);

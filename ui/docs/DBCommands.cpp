@@ -73,9 +73,9 @@ Doc* FirstDocument(CMultiDocTemplate* docTemplate)
 }
 
 template <class Doc>
-Doc* NewDocument(CMultiDocTemplate* docTemplate)
+Doc* NewDocument(CMultiDocTemplate* docTemplate, bool visible = true)
 {
-    return docTemplate ? dynamic_cast<Doc*>(docTemplate->OpenDocumentFile(Frame(), "")) : nullptr;
+    return docTemplate ? dynamic_cast<Doc*>(docTemplate->OpenDocumentFile(Frame(), "", visible)) : nullptr;
 }
 
 }  // namespace
@@ -209,7 +209,8 @@ bool CDBCommands::OpenCompanyDatabase(const std::string& chosen)
     if (previous && !previous->SaveModified())
         return false;
     IDocHost* host = GetDocHost();
-    auto* doc = NewDocument<CCompanyDBDoc>(host->GetCompanyTemplate());
+    // Its window shows once it holds the set, before any note about it.
+    auto* doc = NewDocument<CCompanyDBDoc>(host->GetCompanyTemplate(), false);
     if (!doc)
         return false;
     const int systemType = SystemType();
@@ -225,16 +226,12 @@ bool CDBCommands::OpenCompanyDatabase(const std::string& chosen)
     }
     if (previous)
         previous->CloseDocument();
-    if (!result.dateNotice.empty()) {
-        MdnMessageBox(result.dateNotice, MB_OK, result.dateNoticeHelpId);
+    if (!result.dateNotice.empty())
         doc->SetModifiedFlag(true);
-    }
     doc->m_bRenamed = false;
     doc->UpdateDocumentTitle();
-    if (result.converted) {
-        MdnMessageBox(result.conversionNotice, MB_OK | MB_ICONINFORMATION, 0);
+    if (result.converted)
         doc->m_bConverted = true;
-    }
     if (m_bImportOpen) {
         m_bImportOpen = false;
         doc->SetDatabasePath("");
@@ -244,6 +241,11 @@ bool CDBCommands::OpenCompanyDatabase(const std::string& chosen)
         Cfg()->SetCompanyDBPath(result.folder);
     }
     doc->UpdateAllViews();
+    CMultiDocTemplate::ShowFrame(Frame(), *doc);
+    if (!result.dateNotice.empty())
+        MdnMessageBox(result.dateNotice, MB_OK, result.dateNoticeHelpId);
+    if (result.converted)
+        MdnMessageBox(result.conversionNotice, MB_OK | MB_ICONINFORMATION, 0);
     doc->ShowUpdateReport();
     return true;
 }
@@ -275,7 +277,8 @@ bool CDBCommands::OpenPilotDatabase(const std::string& chosen)
         return false;
     }
     IDocHost* host = GetDocHost();
-    auto* doc = NewDocument<CPilotDBDoc>(host->GetPilotTemplate());
+    // Its window shows once it holds the set, before any note about it.
+    auto* doc = NewDocument<CPilotDBDoc>(host->GetPilotTemplate(), false);
     if (!doc)
         return false;
     doc->GetSet().SetSystemType(fileType);
@@ -294,14 +297,12 @@ bool CDBCommands::OpenPilotDatabase(const std::string& chosen)
     const int target = CPilotDBDoc::PilotModeOfSystemType(systemType) == 4
                            ? 3
                            : CPilotDBDoc::PilotModeOfSystemType(systemType);
+    unsigned conversionNotice = 0;
     if (fileType != target) {
-        unsigned text = 0;
         if (target == 2)
-            text = IDS_CONVERTED_2;
+            conversionNotice = IDS_CONVERTED_2;
         else if (target == 3)
-            text = systemType == 4 ? IDS_CONVERTED_4 : IDS_CONVERTED_3;
-        if (text)
-            MdnMessageBox(text, MB_OK | MB_ICONINFORMATION, 0);
+            conversionNotice = systemType == 4 ? IDS_CONVERTED_4 : IDS_CONVERTED_3;
         doc->m_bConverted = true;
     }
     doc->GetSet().SetSystemType(target);
@@ -317,6 +318,11 @@ bool CDBCommands::OpenPilotDatabase(const std::string& chosen)
     if (Cfg())
         Cfg()->m_nLastFileType = 0;
     doc->UpdateTitle();
+    doc->UpdateAllViews();
+    CMultiDocTemplate::ShowFrame(Frame(), *doc);
+    doc->ShowNavDateNotice();
+    if (conversionNotice)
+        MdnMessageBox(conversionNotice, MB_OK | MB_ICONINFORMATION, 0);
     doc->ShowUpdateReport();
     return true;
 }

@@ -413,14 +413,18 @@ int CDBDoc::LoadSetFrom(const std::string& folder)
     }
     if (status != 0)
         return status;
-    const int age = m_pDatabaseSet->CompareNavDBDate();
+    if (m_pDatabaseSet->CompareNavDBDate() != 0)
+        SetModifiedFlag(true);
+    return 0;
+}
+
+void CDBDoc::ShowNavDateNotice() const
+{
+    const int age = m_pDatabaseSet ? m_pDatabaseSet->CompareNavDBDate() : 0;
     if (age > 0)
         MdnMessageBox(IDS_NEWER_NAVDB, MB_OK, 4148);
     else if (age < 0)
         MdnMessageBox(IDS_OLDER_NAVDB, MB_OK, 4149);
-    if (age != 0)
-        SetModifiedFlag(true);
-    return 0;
 }
 
 std::string CDBDoc::FolderName(const std::string& folder)

@@ -136,6 +136,10 @@ public:
 
     // The update report on the set (outcome not used), then the views.
     void ShowUpdateReport();
+    // After a load: "The selected database was created with newer (older)
+    // Nav Database" when the set was made against another navigation
+    // database than the loaded one; nothing otherwise.
+    void ShowNavDateNotice() const;
 
 protected:
     // The set's disk write: company members holding records, or the whole
@@ -163,9 +167,9 @@ protected:
     // bar when saved, and a note naming the previous files when the new
     // files went in place but the previous ones are kept.
     void ShowSaved(int saved, const std::string& folder) const;
-    // Loads the set from the folder under the busy state and tells when it
-    // was made against a newer or older navigation database (then the
-    // document is modified): 0, or the set's load status.
+    // Loads the set from the folder under the busy state; a set made
+    // against a newer or older navigation database leaves the document
+    // modified (ShowNavDateNotice tells it): 0, or the set's load status.
     int LoadSetFrom(const std::string& folder);
     // The window title: the text of titleId, then " - " and the set's
     // folder name when it has one.

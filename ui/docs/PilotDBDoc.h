@@ -23,7 +23,9 @@ public:
     void SaveDatabaseAs() override;
     void ExportDatabase() override;
 
-    // Loads the set from a folder: 0, or the set's load status.
+    // Loads the set from a folder and shows it: 0, or the set's load
+    // status. The caller tells a date difference (ShowNavDateNotice) once
+    // the window shows the set.
     int LoadDatabase(const std::string& folder);
     // An empty set in the mode of the system type in force.
     int CreateNewSet(const std::string& folder);

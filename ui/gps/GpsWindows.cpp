@@ -58,10 +58,28 @@ std::unique_ptr<CMultiDocTemplate> MakeGpsReportTemplate()
         [] { return new CGpsVwMDIChildWnd; });
 }
 
+bool AskForAlmanac(const std::function<int()>& select)
+{
+    return MdnMessageBox("No GPS Almanac loaded! \n Would you like to select one? ",
+                         MB_YESNO | MB_ICONQUESTION) == IDYES &&
+           select && select() == 1;
+}
+
 CGpsDefView* CreateNewGpsDefVw(CMultiDocTemplate* defTemplate, CMDIFrameWnd* frame, const CGpsRoute& route)
 {
     if (!defTemplate)
         return nullptr;
+    // Asked before a window opens, so that none shows an empty form behind
+    // the question.
+    IGpsPredictionHost* host = GetGpsPredictionHost();
+    const auto select = [host] { return host ? host->SelectAlmanac() : 0; };
+    CAlmanac* almanac = nullptr;
+    while (!host || !host->GetLoadedAlmanac(almanac) || !almanac) {
+        if (!AskForAlmanac(select)) {
+            defTemplate->CloseAllDocuments();
+            return nullptr;
+        }
+    }
     CDocument* doc = nullptr;
     CGpsDefView* view = nullptr;
     const std::vector<CDocument*> open = defTemplate->GetDocuments();
@@ -80,11 +98,8 @@ CGpsDefView* CreateNewGpsDefVw(CMultiDocTemplate* defTemplate, CMDIFrameWnd* fra
     if (!doc || !view)
         return nullptr;
     while (!view->SetRoute(route)) {
-        IGpsPredictionHost* host = GetGpsPredictionHost();
-        if (MdnMessageBox("No GPS Almanac loaded! \n Would you like to select one? ",
-                          MB_YESNO | MB_ICONQUESTION) != IDYES ||
-            !host || !host->SelectAlmanac()) {
-            doc->OnCloseDocument();
+        if (!AskForAlmanac(select)) {
+            defTemplate->CloseAllDocuments();
             return nullptr;
         }
     }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -32,9 +33,14 @@ enum : unsigned { IDR_GPSRPTTYPE_ID = 3, IDR_GPSDEFTYPE_ID = 6 };
 std::unique_ptr<CMultiDocTemplate> MakeGpsDefTemplate();
 std::unique_ptr<CMultiDocTemplate> MakeGpsReportTemplate();
 
+// "No GPS Almanac loaded!": Yes runs the almanac selection given. True when
+// that loaded one.
+bool AskForAlmanac(const std::function<int()>& select);
+
 // The definition window for a route: the first open one is reused, else a
-// new one titled "Define GPS Prediction"; while no almanac is loaded the
-// user is asked to select one (No, or a failed selection, closes it).
+// new one titled "Define GPS Prediction". While no almanac is loaded the
+// user is asked to select one before any window opens (No, or a failed
+// selection, closes the open definition windows).
 // Returns the view showing the route, null when none does.
 CGpsDefView* CreateNewGpsDefVw(CMultiDocTemplate* defTemplate, CMDIFrameWnd* frame, const CGpsRoute& route);
 // A new report window for a finished prediction, titled by the route name
