@@ -11,6 +11,7 @@
 #include "platform/core/AtomicFileWriter.h"
 #include "platform/core/AtomicFolderWriter.h"
 #include "platform/core/File.h"
+#include "platform/core/FileOps.h"
 #include "platform/core/FolderListing.h"
 #include "support/FolderKill.h"
 #include "support/TempDir.h"
@@ -55,7 +56,7 @@ TEST(AtomicFolderWriter, CommitReplacesTheSetAndKeepsEverythingElse)
     WriteAllBytes(writer.GetStagePath() + "/AIRPORT.001", Bytes{8});
     // Nothing changes before the commit.
     EXPECT_EQ(ReadAllBytes(target + "/HDRUSRDB.000"), Bytes{1});
-    ASSERT_TRUE(writer.Commit());
+    ASSERT_TRUE(writer.Commit().InPlace());
 
     EXPECT_EQ(Entries(target),
               (std::vector<std::string>{"AIRPORT.001", "HDRUSRDB.000", "README.TXT", "notes"}));
@@ -87,14 +88,14 @@ TEST(AtomicFolderWriter, MissingTargetIsCreatedAndBadTargetsRefused)
     CAtomicFolderWriter writer(dir.File("new"), IsNumbered);
     ASSERT_TRUE(writer.Begin());
     WriteAllBytes(writer.GetStagePath() + "/WPT.001", Bytes{7});
-    ASSERT_TRUE(writer.Commit());
+    ASSERT_TRUE(writer.Commit().InPlace());
     EXPECT_EQ(Entries(dir.File("new")), std::vector<std::string>{"WPT.001"});
 
     for (const std::string& bad :
          {std::string("relative"), std::string("/"), dir.File("a/b/c"), std::string()}) {
         CAtomicFolderWriter refused(bad, IsNumbered);
         EXPECT_FALSE(refused.Begin()) << bad;
-        EXPECT_FALSE(refused.Commit()) << bad;
+        EXPECT_FALSE(refused.Commit().InPlace()) << bad;
     }
 }
 
@@ -119,7 +120,7 @@ TEST(AtomicFolderWriter, ListingErrorFailsTheCommit)
                    std::filesystem::path(failing).lexically_normal();
         });
         bool committed = true;
-        EXPECT_NO_THROW(committed = writer.Commit()) << stage;
+        EXPECT_NO_THROW(committed = writer.Commit().InPlace()) << stage;
         SetFolderListingFault({});
         EXPECT_FALSE(committed) << stage;
         EXPECT_EQ(Entries(target), (std::vector<std::string>{"HDRUSRDB.000", "README.TXT"})) << stage;
@@ -159,7 +160,8 @@ TEST(AtomicFolderWriter, TemporariesOfKilledSavesAreRemoved)
         _exit(0);
     int status = 0;
     waitpid(child, &status, 0);
-    const std::string ended = std::to_string(child), running = std::to_string(getpid());
+    // Another process that runs (init), and this one.
+    const std::string ended = std::to_string(child), running = "1", self = std::to_string(getpid());
     const struct {
         std::string path;
         bool folder;
@@ -174,6 +176,9 @@ TEST(AtomicFolderWriter, TemporariesOfKilledSavesAreRemoved)
         {target + "/.~WPT.002-" + running + "-6.tmp", false, true},
         {target + "/.~NOTES.TXT-" + ended + "-7.tmp", false, true},
         {target + "/.~WPT.002-x" + ended + "-8.tmp", false, true},
+        // This process's own: stale unless held.
+        {target + "/.~WPT.002-" + self + "-9.tmp", false, false},
+        {target + "/.~HDRUSRDB.000-" + self + "-10.tmp", false, true},
     };
     for (const auto& e : entries) {
         if (e.folder) {
@@ -184,11 +189,13 @@ TEST(AtomicFolderWriter, TemporariesOfKilledSavesAreRemoved)
         }
     }
 
+    HoldTemporary(target + "/.~HDRUSRDB.000-" + self + "-10.tmp");
     CAtomicFolderWriter writer(target, IsNumbered);
     ASSERT_TRUE(writer.Begin());
     for (const auto& e : entries)
-        EXPECT_EQ(std::filesystem::exists(e.path), e.stays) << e.path;
+        EXPECT_EQ(std::filesystem::exists(e.path), e.stays) << "I4 " << e.path;
     writer.Abandon();
+    ReleaseTemporary(target + "/.~HDRUSRDB.000-" + self + "-10.tmp");
 }
 
 TEST(FileWriteFault, HookFailsTheWritesItChooses)
@@ -251,10 +258,10 @@ const std::vector<std::pair<std::string, Bytes>> kNewSet = {
     {"AIRPORT.002", {7}}, {"CROUTE.001", {8}}, {"HDRUSRDB.000", {9}}, {"NOTES.TXT", {4}}};
 
 // Installs a folder fault hook for one scope.
-struct ScopedFolderFault {
-    FolderFaultHook previous;
-    explicit ScopedFolderFault(FolderFaultHook hook) : previous(SetFolderFault(std::move(hook))) {}
-    ~ScopedFolderFault() { SetFolderFault(previous); }
+struct ScopedFileOpFault {
+    FileOpFaultHook previous;
+    explicit ScopedFileOpFault(FileOpFaultHook hook) : previous(SetFileOpFault(std::move(hook))) {}
+    ~ScopedFileOpFault() { SetFileOpFault(previous); }
 };
 }  // namespace
 
@@ -269,14 +276,14 @@ TEST(AtomicFolderWriter, FileByFileCommitPutsThePreviousSetBackWhenARenameFails)
         int moves = 0;
         bool committed = false;
         {
-            ScopedFolderFault fault([&](EFolderOp op, const std::string& from, const std::string&) {
-                if (op == EFolderOp::exchange)
+            ScopedFileOpFault fault([&](EFileOp op, const std::string& from, const std::string&) {
+                if (op == EFileOp::exchange)
                     return EXDEV;
-                if (op == EFolderOp::rename && from.starts_with(stage + "/") && ++moves == failAt)
+                if (op == EFileOp::rename && from.starts_with(stage + "/") && ++moves == failAt)
                     return EIO;
                 return 0;
             });
-            committed = c.writer.Commit();
+            committed = c.writer.Commit().InPlace();
         }
         EXPECT_EQ(committed, moves < failAt) << failAt;
         EXPECT_EQ(c.Contents(), committed ? kNewSet : kOldSet) << failAt;
@@ -316,17 +323,17 @@ TEST(AtomicFolderWriter, PreviousFilesThatCannotBePutBackAreKept)
         const std::string stage = s.writer.GetStagePath();
         int moves = 0;
         {
-            ScopedFolderFault fault([&](EFolderOp op, const std::string& from, const std::string& to) {
-                if (op == EFolderOp::exchange)
+            ScopedFileOpFault fault([&](EFileOp op, const std::string& from, const std::string& to) {
+                if (op == EFileOp::exchange)
                     return c.exchange;
-                if (op != EFolderOp::rename)
+                if (op != EFileOp::rename)
                     return 0;
                 return (from.starts_with(stage + "/") && ++moves == 3) ||
                                (to == s.target + "/CROUTE.001" && !from.starts_with(stage))
                            ? EIO
                            : 0;
             });
-            EXPECT_FALSE(s.writer.Commit());
+            EXPECT_FALSE(s.writer.Commit().InPlace());
         }
         const std::string kept = s.writer.GetKeptPrevious();
         EXPECT_EQ(kept, s.target + "/previous files");
@@ -339,7 +346,7 @@ TEST(AtomicFolderWriter, PreviousFilesThatCannotBePutBackAreKept)
         CAtomicFolderWriter later(s.target, IsNumbered);
         ASSERT_TRUE(later.Begin());
         WriteAllBytes(later.GetStagePath() + "/HDRUSRDB.000", Bytes{5});
-        ASSERT_TRUE(later.Commit());
+        ASSERT_TRUE(later.Commit().InPlace());
         EXPECT_EQ(files(kept), c.kept);
     }
 }
@@ -349,12 +356,12 @@ TEST(AtomicFolderWriter, OldCopyThatCannotBeRemovedIsReported)
     for (const bool swap : {true, false}) {
         SwapCase c;
         {
-            ScopedFolderFault fault([&](EFolderOp op, const std::string&, const std::string&) {
-                if (op == EFolderOp::exchange && !swap)
+            ScopedFileOpFault fault([&](EFileOp op, const std::string&, const std::string&) {
+                if (op == EFileOp::exchange && !swap)
                     return EBUSY;
-                return op == EFolderOp::remove ? EIO : 0;
+                return op == EFileOp::remove ? EIO : 0;
             });
-            ASSERT_TRUE(c.writer.Commit()) << swap;
+            ASSERT_TRUE(c.writer.Commit().InPlace()) << swap;
         }
         EXPECT_EQ(c.Contents(), kNewSet) << swap;
         const std::string leftover = c.writer.GetLeftover();
@@ -371,6 +378,9 @@ TEST(AtomicFolderWriter, OldCopyThatCannotBeRemovedIsReported)
 // Files written into a stage while their flushes are deferred arrive whole
 // and the commit puts them in place; a file whose rename fails inside the
 // stage fails and leaves no temporary; other folders are flushed as always.
+// The writer's stage is flushed whole at its commit: files written into it
+// are put in place unflushed, from Begin to the end of the commit; those
+// of any other folder are flushed as always.
 TEST(AtomicFolderWriter, StageFlushedAtItsCommit)
 {
     CTempDir dir;
@@ -380,35 +390,40 @@ TEST(AtomicFolderWriter, StageFlushedAtItsCommit)
     CAtomicFolderWriter writer(target, IsNumbered);
     ASSERT_TRUE(writer.Begin());
     const std::string stage = writer.GetStagePath();
-    {
-        const CDeferredStageSync deferred(stage);
-        EXPECT_TRUE(CDeferredStageSync::Defers(stage));
-        EXPECT_TRUE(CDeferredStageSync::Defers(stage + "/"));
-        EXPECT_FALSE(CDeferredStageSync::Defers(other));
-        EXPECT_FALSE(CDeferredStageSync::Defers(stage + "/sub"));
-        {
-            const CDeferredStageSync inner(other);
-            EXPECT_TRUE(CDeferredStageSync::Defers(stage));
-            EXPECT_TRUE(CDeferredStageSync::Defers(other));
-        }
-        EXPECT_FALSE(CDeferredStageSync::Defers(other));
-        const Bytes header(300, 7), route(70000, 9);
-        ASSERT_TRUE(WriteFileAtomically(stage + "/HDRUSRDB.000", header.data(), header.size()));
-        ASSERT_TRUE(WriteFileAtomically(stage + "/CROUTE.001", route.data(), route.size()));
-        ASSERT_TRUE(WriteFileAtomically(other + "/KEEP.001", route.data(), 10));
-        const FileStepHook before = SetFileStepFault([](EFileStep step, const std::string& path) {
-            return step == EFileStep::commit && path.find("WPT.002") != std::string::npos ? EIO : 0;
+    EXPECT_TRUE(IsStage(stage));
+    EXPECT_TRUE(IsStage(stage + "/"));
+    EXPECT_FALSE(IsStage(other));
+    EXPECT_FALSE(IsStage(stage + "/sub"));
+    std::vector<std::string> flushed;
+    const FileOpFaultHook before =
+        SetFileOpFault([&](EFileOp op, const std::string& from, const std::string& to) {
+            if (op == EFileOp::sync)
+                flushed.push_back(std::filesystem::path(from).filename().string());
+            return op == EFileOp::rename && to.find("WPT.002") != std::string::npos ? EIO : 0;
         });
-        EXPECT_FALSE(WriteFileAtomically(stage + "/WPT.002", route.data(), 10));
-        SetFileStepFault(before);
-        EXPECT_EQ(Entries(stage), (std::vector<std::string>{"CROUTE.001", "HDRUSRDB.000"}));
-    }
-    EXPECT_FALSE(CDeferredStageSync::Defers(stage));
-    ASSERT_TRUE(writer.Commit());
+    const Bytes header(300, 7), route(70000, 9);
+    ASSERT_TRUE(WriteFileAtomically(stage + "/HDRUSRDB.000", header.data(), header.size()));
+    ASSERT_TRUE(WriteFileAtomically(stage + "/CROUTE.001", route.data(), route.size()));
+    EXPECT_EQ(flushed, std::vector<std::string>{});
+    ASSERT_TRUE(WriteFileAtomically(other + "/KEEP.001", route.data(), 10));
+    EXPECT_FALSE(flushed.empty());
+    EXPECT_FALSE(WriteFileAtomically(stage + "/WPT.002", route.data(), 10));
+    EXPECT_EQ(Entries(stage), (std::vector<std::string>{"CROUTE.001", "HDRUSRDB.000"}));
+    flushed.clear();
+    ASSERT_TRUE(writer.Commit().InPlace());
+    SetFileOpFault(before);
+    for (const char* name : {"CROUTE.001", "HDRUSRDB.000"})
+        EXPECT_EQ(std::count(flushed.begin(), flushed.end(), name), 1) << name;
+    EXPECT_FALSE(IsStage(stage));
     EXPECT_EQ(Entries(target), (std::vector<std::string>{"CROUTE.001", "HDRUSRDB.000"}));
     EXPECT_EQ(ReadAllBytes(target + "/HDRUSRDB.000"), Bytes(300, 7));
     EXPECT_EQ(ReadAllBytes(target + "/CROUTE.001"), Bytes(70000, 9));
     EXPECT_EQ(ReadAllBytes(other + "/KEEP.001"), Bytes(10, 9));
+    // Abandoned, a stage defers no more either.
+    ASSERT_TRUE(writer.Begin());
+    const std::string again = writer.GetStagePath();
+    writer.Abandon();
+    EXPECT_FALSE(IsStage(again));
 }
 
 namespace {
@@ -416,7 +431,7 @@ namespace {
 // (its temporaries are then those of a killed save), stages a new set and
 // commits it with hook installed. What the failed commit kept, "" when
 // nothing; "committed" when it succeeded.
-std::string CommitInAnEndedProcess(const std::string& target, const FolderFaultHook& hook)
+std::string CommitInAnEndedProcess(const std::string& target, const FileOpFaultHook& hook)
 {
     std::filesystem::create_directories(target + "/notes");
     WriteAllBytes(target + "/notes/a.txt", Bytes{5});
@@ -431,9 +446,9 @@ std::string CommitInAnEndedProcess(const std::string& target, const FolderFaultH
         for (const auto& [name, bytes] : kNewSet)
             if (name != "NOTES.TXT")
                 WriteAllBytes(writer.GetStagePath() + "/" + name, bytes);
-        SetFolderFault(hook);
-        const bool committed = writer.Commit();
-        SetFolderFault({});
+        SetFileOpFault(hook);
+        const bool committed = writer.Commit().InPlace();
+        SetFileOpFault({});
         const std::string kept = committed ? "committed" : writer.GetKeptPrevious();
         WriteAllBytes(report, Bytes(kept.begin(), kept.end()));
         ::_exit(0);
@@ -490,15 +505,15 @@ TEST(AtomicFolderWriter, FilesKeptByALastingFaultOutliveLaterSaves)
             std::filesystem::create_directories(target + "/previous files" +
                                                 (n == 1 ? "" : ", " + std::to_string(n)));
         const std::string kept = CommitInAnEndedProcess(
-            target, [c, target, moves = 0, failing = false](EFolderOp op, const std::string& from,
+            target, [c, target, moves = 0, failing = false](EFileOp op, const std::string& from,
                                                             const std::string& to) mutable {
                 if (failing)
                     return EIO;
-                if (op == EFolderOp::exchange) {
+                if (op == EFileOp::exchange) {
                     failing = c.exchange == EIO;
                     return c.exchange;
                 }
-                if (op == EFolderOp::rename && to.rfind(target, 0) == 0 &&
+                if (op == EFileOp::rename && to.rfind(target, 0) == 0 &&
                     (c.failingMove ? IsNumbered(to) && ++moves == c.failingMove
                                    : to == target && from.find("/.~company-") != std::string::npos))
                     failing = true;
@@ -526,7 +541,7 @@ TEST(AtomicFolderWriter, FilesKeptByALastingFaultOutliveLaterSaves)
         CAtomicFolderWriter later(target, IsNumbered);
         ASSERT_TRUE(later.Begin());
         WriteAllBytes(later.GetStagePath() + "/HDRUSRDB.000", Bytes{6});
-        ASSERT_TRUE(later.Commit());
+        ASSERT_TRUE(later.Commit().InPlace());
         if (!kept.empty()) {
             EXPECT_EQ(FilesUnder(kept), c.keptFiles);
         }
@@ -612,14 +627,14 @@ struct CommitScene {
         }
     }
     // Answers the operations that go ahead as the path needs them.
-    FolderFaultHook Base() const
+    FileOpFaultHook Base() const
     {
-        return [this](EFolderOp op, const std::string& from, const std::string& to) {
-            if (op == EFolderOp::exchange)
+        return [this](EFileOp op, const std::string& from, const std::string& to) {
+            if (op == EFileOp::exchange)
                 return path.exchange;
-            if (op == EFolderOp::make && path.inside && from.rfind(target + "/", 0) != 0)
+            if (op == EFileOp::make && path.inside && from.rfind(target + "/", 0) != 0)
                 return EACCES;
-            if (op == EFolderOp::rename && path.copies && from.find("/.~company-") != std::string::npos &&
+            if (op == EFileOp::rename && path.copies && from.find("/.~company-") != std::string::npos &&
                 to.rfind(target + "/", 0) == 0)
                 return EXDEV;
             return 0;
@@ -629,21 +644,21 @@ struct CommitScene {
     // kept previous files of a failed commit, or "committed" (what it kept
     // in keptByCommit).
     std::string keptByCommit;
-    std::string Commit(const FolderFaultHook& hook)
+    std::string Commit(const FileOpFaultHook& hook)
     {
         CAtomicFolderWriter writer(target, IsNumbered);
         writer.SetSetKeys([](const std::string& name) { return name.find("HDR") != std::string::npos; });
-        const FolderFaultHook before = hook ? SetFolderFault(hook) : FolderFaultHook();
+        const FileOpFaultHook before = hook ? SetFileOpFault(hook) : FileOpFaultHook();
         std::string result = "begin failed";
         if (writer.Begin()) {
             EXPECT_EQ(writer.GetStagePath().rfind(target + "/", 0) == 0, path.inside);
             for (const auto& [name, bytes] : kNewer)
                 WriteAllBytes(writer.GetStagePath() + "/" + name, bytes);
-            result = writer.Commit() ? "committed" : writer.GetKeptPrevious();
+            result = writer.Commit().InPlace() ? "committed" : writer.GetKeptPrevious();
             keptByCommit = writer.GetKeptPrevious();
         }
         if (hook)
-            SetFolderFault(before);
+            SetFileOpFault(before);
         return result;
     }
     // What a killed or failed commit may leave: the older set, the newer
@@ -655,24 +670,26 @@ struct CommitScene {
     {
         ASSERT_TRUE(std::filesystem::is_directory(target));
         const Files now = SetFiles(target);
-        EXPECT_TRUE(now == kOlder || now == kNewer || !HasHeader(now)) << ::testing::PrintToString(now);
+        EXPECT_TRUE(now == kOlder || now == kNewer || !HasHeader(now))
+            << "I1 " << ::testing::PrintToString(now);
         if (keptReported != "-") {
-            EXPECT_NE(now, kNewer) << "a failure reported with the new set in place";
+            EXPECT_NE(now, kNewer) << "I6: a failure reported with the new set in place";
         }
         const std::vector<std::string> kept = CAtomicFolderWriter::FindKeptPrevious(target);
         if (!HasHeader(now)) {
-            ASSERT_FALSE(kept.empty());
-            EXPECT_EQ(FilesUnder(kept.front()), kOlder) << kept.front();
+            ASSERT_FALSE(kept.empty()) << "I3";
+            EXPECT_EQ(FilesUnder(kept.front()), kOlder) << "I3 " << kept.front();
             if (keptReported != "-") {
-                EXPECT_EQ(keptReported, kept.front());
+                EXPECT_EQ(keptReported, kept.front()) << "I6";
             }
         }
         for (const auto& folder : kept)
-            EXPECT_TRUE(FilesUnder(folder) == kOlder || FilesUnder(folder) == kEarlierKept) << folder;
-        EXPECT_EQ(ReadAllBytes(target + "/NOTES.TXT"), kNotes);
+            EXPECT_TRUE(FilesUnder(folder) == kOlder || FilesUnder(folder) == kEarlierKept)
+                << "I2 " << folder;
+        EXPECT_EQ(ReadAllBytes(target + "/NOTES.TXT"), kNotes) << "I9";
         if (path.userFolder) {
-            EXPECT_EQ(FilesUnder(target + "/sub"), (Files{{"a.txt", kUserFile}}));
-            EXPECT_EQ(FilesUnder(target + "/previous files"), kEarlierKept);
+            EXPECT_EQ(FilesUnder(target + "/sub"), (Files{{"a.txt", kUserFile}})) << "I9";
+            EXPECT_EQ(FilesUnder(target + "/previous files"), kEarlierKept) << "I5";
         }
         for (const std::string& folder : {dir.Path(), target})
             for (const auto& entry : std::filesystem::directory_iterator(folder)) {
@@ -680,25 +697,42 @@ struct CommitScene {
                     !entry.is_directory())
                     continue;
                 for (const auto& inner : std::filesystem::recursive_directory_iterator(entry.path()))
-                    EXPECT_TRUE(inner.is_regular_file()) << inner.path();
+                    EXPECT_TRUE(inner.is_regular_file()) << "I4 " << inner.path();
             }
     }
-    // A later save, once nothing fails any more: it goes through, and
-    // every kept folder stays as it was.
-    void ExpectLaterSave()
+    // A later save, once nothing fails any more: it goes through. A kept
+    // folder that a commit named (named), or that stood beside no set,
+    // stays as it was (one on its way out named again); one beside a set
+    // that no message named, or on its way out, goes (I5).
+    void ExpectLaterSave(const std::set<std::string>& named = {})
     {
         const std::vector<std::string> kept = CAtomicFolderWriter::FindKeptPrevious(target);
+        const bool hadSet = HasHeader(SetFiles(target));
         std::map<std::string, Files> keptFiles;
         for (const auto& folder : kept)
             keptFiles[folder] = FilesUnder(folder);
         CAtomicFolderWriter later(target, IsNumbered);
+        later.SetSetKeys([](const std::string& name) { return name.find("HDR") != std::string::npos; });
         ASSERT_TRUE(later.Begin());
         WriteAllBytes(later.GetStagePath() + "/HDRUSRDB.000", Bytes{31});
-        ASSERT_TRUE(later.Commit());
+        ASSERT_TRUE(later.Commit().InPlace());
         EXPECT_EQ(SetFiles(target), (Files{{"HDRUSRDB.000", {31}}}));
         EXPECT_EQ(ReadAllBytes(target + "/NOTES.TXT"), kNotes);
-        for (const auto& folder : kept)
-            EXPECT_EQ(FilesUnder(folder), keptFiles[folder]) << folder;
+        const std::vector<std::string> after = CAtomicFolderWriter::FindKeptPrevious(target);
+        for (const auto& folder : kept) {
+            const bool outgoing = std::filesystem::path(folder).filename().string().starts_with(".");
+            if (outgoing && !hadSet) {
+                EXPECT_FALSE(std::filesystem::exists(folder)) << folder;
+                EXPECT_TRUE(std::any_of(after.begin(), after.end(),
+                                        [&](const auto& k) { return FilesUnder(k) == keptFiles[folder]; }))
+                    << "I3: " << folder << " named again";
+            } else if (hadSet && (outgoing || (!named.count(folder) && keptFiles[folder] != kEarlierKept))) {
+                EXPECT_FALSE(std::filesystem::exists(folder)) << "I5: no message named " << folder;
+            } else {
+                ASSERT_TRUE(std::filesystem::exists(folder)) << "I5: " << folder;
+                EXPECT_EQ(FilesUnder(folder), keptFiles[folder]) << "I2: " << folder;
+            }
+        }
         if (path.userFolder) {
             EXPECT_EQ(FilesUnder(target + "/sub"), (Files{{"a.txt", kUserFile}}));
         }
@@ -734,15 +768,15 @@ TEST(AtomicFolderWriter, KilledCommitLeavesOneWholeSetOrNoHeader)
     for (const auto& path : kCommitPaths) {
         SCOPED_TRACE(path.name);
         CommitScene scene(path);
-        const int steps =
-            KillAtEveryFolderStep([&] { scene.Prepare(); }, [&] { scene.Commit({}); },
-                                  [&](int) {
-                                      scene.Expect();
-                                      scene.ExpectLaterSave();
-                                      // What the killed commit left is gone.
-                                      EXPECT_EQ(scene.Temporaries(), std::vector<std::string>{});
-                                  },
-                                  scene.Base());
+        const int steps = KillAtEveryFolderStep([&] { scene.Prepare(); }, [&] { scene.Commit({}); },
+                                                [&](int) {
+                                                    scene.Expect();
+                                                    scene.ExpectLaterSave();
+                                                    // What the killed commit left is gone.
+                                                    EXPECT_EQ(scene.Temporaries(), std::vector<std::string>{})
+                                                        << "I4";
+                                                },
+                                                scene.Base());
         EXPECT_GE(steps, 3);
         scene.Prepare();
         EXPECT_EQ(scene.Commit(scene.Base()), "committed");
@@ -771,14 +805,14 @@ TEST(AtomicFolderWriter, LastingFaultLeavesOneWholeSetOrNoHeaderAndNamesTheKeptF
                                                    [&] {
                                                        scene.Expect(result);
                                                        if (!HasHeader(SetFiles(scene.target))) {
-                                                           EXPECT_FALSE(result.empty());
+                                                           EXPECT_FALSE(result.empty()) << "I6";
                                                        }
-                                                       scene.ExpectLaterSave();
+                                                       scene.ExpectLaterSave({result});
                                                    },
                                                    scene.Base(),
                                                    [&] {
                                                        scene.ExpectCommitted();
-                                                       scene.ExpectLaterSave();
+                                                       scene.ExpectLaterSave({scene.keptByCommit});
                                                    });
         EXPECT_GE(failures, 3);
     }
@@ -792,20 +826,22 @@ TEST(AtomicFolderWriter, FileByFileCommitRemovesTheHeaderFirstAndPutsItLast)
     CommitScene scene(kCommitPaths[2]);
     scene.Prepare();
     std::vector<std::string> events;
-    const FolderFaultHook base = scene.Base();
+    const FileOpFaultHook base = scene.Base();
     const std::string target = scene.target;
-    ASSERT_EQ(scene.Commit([&](EFolderOp op, const std::string& from, const std::string& to) {
-        const std::string path = op == EFolderOp::rename ? to : from;
+    ASSERT_EQ(scene.Commit([&](EFileOp op, const std::string& from, const std::string& to) {
+        const std::string path = op == EFileOp::rename ? to : from;
         const std::string name = std::filesystem::path(path).filename().string();
-        if (path == target && op == EFolderOp::sync)
+        if (path == target && op == EFileOp::sync)
             events.push_back("sync");
-        else if (op == EFolderOp::rename && from == target + "/previous files")
+        else if (op == EFileOp::rename && from == target + "/previous files")
+            events.push_back("previous files on their way out");
+        else if (op == EFileOp::rename && from == target + "/.previous files.old")
             events.push_back("hide previous files");
-        else if (op == EFolderOp::remove && from.find("/.~previous files-") != std::string::npos)
+        else if (op == EFileOp::remove && from.find("/.~previous files-") != std::string::npos)
             events.push_back("remove previous files");
         else if (std::filesystem::path(path).parent_path() == target && IsNumbered(name) &&
-                 (op == EFolderOp::rename || op == EFolderOp::unlink))
-            events.push_back((op == EFolderOp::unlink ? "remove " : "place ") + name);
+                 (op == EFileOp::rename || op == EFileOp::unlink))
+            events.push_back((op == EFileOp::unlink ? "remove " : "place ") + name);
         return base(op, from, to);
     }),
               "committed");
@@ -816,6 +852,8 @@ TEST(AtomicFolderWriter, FileByFileCommitRemovesTheHeaderFirstAndPutsItLast)
                                                "place AIRPORT.001",
                                                "place CROUTE.002",
                                                "place WPT.003",
+                                               "sync",
+                                               "previous files on their way out",
                                                "sync",
                                                "place HDRUSRDB.000",
                                                "sync",
@@ -836,15 +874,15 @@ std::string FailedCommit(const std::string& target)
     for (const auto& [name, bytes] : kNewer)
         WriteAllBytes(writer.GetStagePath() + "/" + name, bytes);
     bool failing = false;
-    const FolderFaultHook before =
-        SetFolderFault([&](EFolderOp op, const std::string& from, const std::string&) {
-            if (op == EFolderOp::exchange)
+    const FileOpFaultHook before =
+        SetFileOpFault([&](EFileOp op, const std::string& from, const std::string&) {
+            if (op == EFileOp::exchange)
                 return EINVAL;
-            failing = failing || (op == EFolderOp::rename && from.rfind(writer.GetStagePath(), 0) == 0);
+            failing = failing || (op == EFileOp::rename && from.rfind(writer.GetStagePath(), 0) == 0);
             return failing ? EIO : 0;
         });
-    EXPECT_FALSE(writer.Commit());
-    SetFolderFault(before);
+    EXPECT_FALSE(writer.Commit().InPlace());
+    SetFileOpFault(before);
     return writer.GetKeptPrevious();
 }
 }  // namespace
@@ -901,31 +939,32 @@ TEST(AtomicFolderWriter, NewSetInPlaceIsReportedAsCommitted)
         const char* name;
         // Fails the operation (once); placed: the new header HDRUSRDB.000
         // is in the target.
-        std::function<int(EFolderOp op, const std::string& name, bool placed)> fault;
+        std::function<int(EFileOp op, const std::string& name, bool placed)> fault;
         bool committed;
         bool kept;  // the previous files stay kept ("previous files")
     } cases[] = {
         {"the flush after the new header, then its removal",
-         [](EFolderOp op, const std::string& name, bool placed) {
-             return placed && ((op == EFolderOp::sync && name == "company") ||
-                               (op == EFolderOp::unlink && name == "HDRUSRDB.000"))
+         [](EFileOp op, const std::string& name, bool placed) {
+             // Taking the header out is a rename back into the stage.
+             return placed && ((op == EFileOp::sync && name == "company") ||
+                               ((op == EFileOp::unlink || op == EFileOp::rename) && name == "HDRUSRDB.000"))
                         ? EIO
                         : 0;
          },
          true, true},
         {"the kept folder cannot lose its name",
-         [](EFolderOp op, const std::string& name, bool) {
-             return op == EFolderOp::rename && name == "previous files" ? EIO : 0;
+         [](EFileOp op, const std::string& name, bool) {
+             return op == EFileOp::rename && name == "previous files" ? EIO : 0;
          },
          true, true},
         {"the removal of the kept folder stops part way",
-         [](EFolderOp op, const std::string& name, bool) {
-             return op == EFolderOp::remove && name.starts_with(".~previous files-") ? EIO : 0;
+         [](EFileOp op, const std::string& name, bool) {
+             return op == EFileOp::remove && name.starts_with(".~previous files-") ? EIO : 0;
          },
          true, false},
         {"the flush after the new header only",
-         [](EFolderOp op, const std::string& name, bool placed) {
-             return placed && op == EFolderOp::sync && name == "company" ? EIO : 0;
+         [](EFileOp op, const std::string& name, bool placed) {
+             return placed && op == EFileOp::sync && name == "company" ? EIO : 0;
          },
          false, false},
     };
@@ -933,23 +972,23 @@ TEST(AtomicFolderWriter, NewSetInPlaceIsReportedAsCommitted)
         SCOPED_TRACE(c.name);
         CommitScene scene(kCommitPaths[2]);
         scene.Prepare();
-        const FolderFaultHook base = scene.Base();
+        const FileOpFaultHook base = scene.Base();
         bool placed = false;
-        std::set<EFolderOp> failed;
+        std::set<EFileOp> failed;
         const std::string result =
-            scene.Commit([&](EFolderOp op, const std::string& from, const std::string& to) {
+            scene.Commit([&](EFileOp op, const std::string& from, const std::string& to) {
                 const std::string name =
-                    std::filesystem::path(op == EFolderOp::rename && to.ends_with(".000") ? to : from)
+                    std::filesystem::path(op == EFileOp::rename && to.ends_with(".000") ? to : from)
                         .filename()
                         .string();
                 if (!failed.count(op) && c.fault(op, name, placed)) {
                     failed.insert(op);
                     // A removal stopped part way.
-                    if (op == EFolderOp::remove)
+                    if (op == EFileOp::remove)
                         std::filesystem::remove(from + "/WPT.003");
                     return EIO;
                 }
-                placed = placed || (op == EFolderOp::rename && to == scene.target + "/HDRUSRDB.000");
+                placed = placed || (op == EFileOp::rename && to == scene.target + "/HDRUSRDB.000");
                 return base(op, from, to);
             });
         EXPECT_EQ(result == "committed", c.committed) << result;

@@ -15,6 +15,7 @@
 #include "platform/core/AppState.h"
 #include "platform/core/AtomicFileWriter.h"
 #include "platform/core/AtomicFolderWriter.h"
+#include "platform/core/FileOps.h"
 #include "support/FolderKill.h"
 #include "support/ScriptedMessageBox.h"
 #include "support/TempDir.h"
@@ -786,7 +787,8 @@ TEST_F(NavInstallTest, InterruptedUpdateLeavesOneCycleOrNamesTheKeptFiles)
 }
 
 // An update flushes nothing while it stages; its commit flushes each staged
-// file and each folder once.
+// file and each folder once, and the stage once more after the
+// destination's other files are linked into it.
 TEST_F(NavInstallTest, UpdateFlushesEachStagedFileOnce)
 {
     InstallOldCycle();
@@ -798,14 +800,12 @@ TEST_F(NavInstallTest, UpdateFlushesEachStagedFileOnce)
         ++flushes[path];
         return 0;
     };
-    const SyncFaultHook sync = SetSyncFault(count);
-    const FolderFaultHook folder =
-        SetFolderFault([&](EFolderOp op, const std::string& path, const std::string&) {
-            return op == EFolderOp::sync ? count(path) : 0;
+    const FileOpFaultHook folder =
+        SetFileOpFault([&](EFileOp op, const std::string& path, const std::string&) {
+            return op == EFileOp::sync ? count(path) : 0;
         });
     const bool installed = Copy();
-    SetSyncFault(sync);
-    SetFolderFault(folder);
+    SetFileOpFault(folder);
     ASSERT_TRUE(installed);
 
     std::set<std::string> staged, flushedFiles;
@@ -813,8 +813,8 @@ TEST_F(NavInstallTest, UpdateFlushesEachStagedFileOnce)
         if (name != "NOTES.TXT" && name != "magvardb.fsc")
             staged.insert(name);
     for (const auto& [path, n] : flushes) {
-        EXPECT_EQ(n, 1) << path;
         const std::string name = fs::path(path).filename().string();
+        EXPECT_EQ(n, name.rfind(".~QXA-", 0) == 0 ? 2 : 1) << path;
         if (staged.count(name))
             flushedFiles.insert(name);
         else  // a folder: the stage (a temporary beside the destination) or the destination's parent
