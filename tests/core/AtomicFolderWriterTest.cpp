@@ -2,6 +2,7 @@
 #include <filesystem>
 #include <gtest/gtest.h>
 #include <map>
+#include <memory>
 #include <set>
 #include <string>
 #include <sys/wait.h>
@@ -644,6 +645,7 @@ struct CommitScene {
     // kept previous files of a failed commit, or "committed" (what it kept
     // in keptByCommit).
     std::string keptByCommit;
+    ECommit outcome = ECommit::unchanged;
     std::string Commit(const FileOpFaultHook& hook)
     {
         CAtomicFolderWriter writer(target, IsNumbered);
@@ -654,8 +656,11 @@ struct CommitScene {
             EXPECT_EQ(writer.GetStagePath().rfind(target + "/", 0) == 0, path.inside);
             for (const auto& [name, bytes] : kNewer)
                 WriteAllBytes(writer.GetStagePath() + "/" + name, bytes);
-            result = writer.Commit().InPlace() ? "committed" : writer.GetKeptPrevious();
-            keptByCommit = writer.GetKeptPrevious();
+            const CCommitOutcome committed = writer.Commit();
+            outcome = committed.result;
+            result = committed.InPlace() ? "committed" : committed.kept;
+            keptByCommit = committed.kept;
+            EXPECT_EQ(committed.kept, writer.GetKeptPrevious());
         }
         if (hook)
             SetFileOpFault(before);
@@ -993,6 +998,8 @@ TEST(AtomicFolderWriter, NewSetInPlaceIsReportedAsCommitted)
             });
         EXPECT_EQ(result == "committed", c.committed) << result;
         EXPECT_EQ(scene.keptByCommit, c.kept ? scene.target + "/previous files" : "");
+        EXPECT_EQ(scene.outcome, c.committed ? (c.kept ? ECommit::committedPreviousKept : ECommit::committed)
+                                             : (c.kept ? ECommit::previousKeptNoSet : ECommit::unchanged));
         if (c.committed)
             scene.ExpectCommitted();
         else
@@ -1000,5 +1007,409 @@ TEST(AtomicFolderWriter, NewSetInPlaceIsReportedAsCommitted)
         // No folder of previous files is partial.
         for (const auto& folder : CAtomicFolderWriter::FindKeptPrevious(scene.target))
             EXPECT_EQ(FilesUnder(folder), kOlder) << folder;
+    }
+}
+
+namespace {
+// What a case's fault sees of a commit so far; flushFailed: the flush the
+// case is about failed.
+struct FaultState {
+    bool headerIn = false;
+    bool headerFailed = false;
+    bool restoring = false;
+    bool linkedHeader = false;
+    bool outgoing = false;
+    bool exchanged = false;
+    int syncsAfterHeader = 0;
+    bool flushFailed = false;
+};
+// True fails the operation.
+using StateFault = std::function<bool(FaultState& s, EFileOp op, const std::string& from,
+                                      const std::string& to, const std::string& target)>;
+
+// Fails the new header's first move into the target.
+bool FailHeaderOnce(FaultState& s, EFileOp op, const std::string& from, const std::string& to,
+                    const std::string& target)
+{
+    if (op != EFileOp::rename || to != target + "/HDRUSRDB.000" || from.starts_with(target + "/") ||
+        s.headerFailed)
+        return false;
+    s.headerFailed = true;
+    return true;
+}
+
+// Fails the first flush of folder once ready (then flushFailed).
+bool FailFlushOnce(FaultState& s, bool ready, EFileOp op, const std::string& from, const std::string& folder)
+{
+    if (!ready || s.flushFailed || op != EFileOp::sync || from != folder)
+        return false;
+    s.flushFailed = true;
+    return true;
+}
+}  // namespace
+
+// A flush that orders two steps and fails is the failure of the step
+// after it (I7): the commit stops at its safe outcome and says so; nothing
+// goes back or out of the way after it, and a copy of the previous files
+// stays until a later commit.
+TEST(AtomicFolderWriter, FailedOrderingFlushStopsTheCommitAtItsSafeOutcome)
+{
+    const struct {
+        const char* name;
+        std::size_t path;  // of kCommitPaths
+        StateFault fault;
+        ECommit outcome;
+    } cases[] = {
+        {"the flush after the kept folder loses its name", 2,
+         [](FaultState& s, EFileOp op, const std::string& from, const std::string&,
+            const std::string& target) {
+             s.outgoing = s.outgoing || (op == EFileOp::rename && from == target + "/.previous files.old");
+             return FailFlushOnce(s, s.outgoing, op, from, target);
+         },
+         ECommit::committed},
+        {"the flush after the new header is taken out again", 2,
+         [](FaultState& s, EFileOp op, const std::string& from, const std::string& to,
+            const std::string& target) {
+             s.headerIn = s.headerIn || (op == EFileOp::rename && to == target + "/HDRUSRDB.000");
+             // The flush after the header fails, then the one after its removal.
+             if (s.headerIn && op == EFileOp::sync && from == target && ++s.syncsAfterHeader == 1)
+                 return true;
+             return FailFlushOnce(s, s.syncsAfterHeader >= 1, op, from, target);
+         },
+         ECommit::previousKeptNoSet},
+        {"the flush after the previous members are back", 2,
+         [](FaultState& s, EFileOp op, const std::string& from, const std::string& to,
+            const std::string& target) {
+             if (FailHeaderOnce(s, op, from, to, target))
+                 return true;
+             s.restoring =
+                 s.restoring || (op == EFileOp::link && from.find("/previous files/") != std::string::npos);
+             return FailFlushOnce(s, s.restoring, op, from, target);
+         },
+         ECommit::previousKeptNoSet},
+        {"the flush after the previous header is back", 2,
+         [](FaultState& s, EFileOp op, const std::string& from, const std::string& to,
+            const std::string& target) {
+             if (FailHeaderOnce(s, op, from, to, target))
+                 return true;
+             s.linkedHeader =
+                 s.linkedHeader || (op == EFileOp::link && from.ends_with("/previous files/HDRUSRDB.000"));
+             return FailFlushOnce(s, s.linkedHeader, op, from, target);
+         },
+         ECommit::unchanged},
+        {"the flush after the exchange", 0,
+         [](FaultState& s, EFileOp op, const std::string& from, const std::string&,
+            const std::string& target) {
+             s.exchanged = s.exchanged || op == EFileOp::exchange;
+             return FailFlushOnce(s, s.exchanged, op, from,
+                                  std::filesystem::path(target).parent_path().string());
+         },
+         ECommit::committed},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        CommitScene scene(kCommitPaths[c.path]);
+        scene.Prepare();
+        const FileOpFaultHook base = scene.Base();
+        FaultState state;
+        std::vector<std::string> afterFlush;  // what went back or out of the way after the failed flush
+        scene.Commit([&](EFileOp op, const std::string& from, const std::string& to) {
+            const bool after = state.flushFailed;
+            const bool fails = c.fault(state, op, from, to, scene.target);
+            // A removal of what holds the previous files.
+            const auto previous = [&] {
+                std::error_code ec;
+                return std::filesystem::is_directory(from, ec) && SetFiles(from) == kOlder;
+            };
+            if (after && ((op == EFileOp::remove && previous()) || op == EFileOp::link ||
+                          (op == EFileOp::rename && to.starts_with(scene.target + "/") &&
+                           !IsTemporaryName(std::filesystem::path(to).filename().string()))))
+                afterFlush.push_back(from + " -> " + to);
+            return fails ? EIO : base(op, from, to);
+        });
+        EXPECT_TRUE(state.flushFailed);
+        EXPECT_EQ(scene.outcome, c.outcome) << "I7";
+        EXPECT_EQ(afterFlush, std::vector<std::string>{}) << "I7: steps after the failed flush";
+        scene.Expect(scene.outcome == ECommit::previousKeptNoSet ? scene.keptByCommit : "-");
+        // A copy of the previous files stays: a kept folder or a temporary.
+        bool copy = false;
+        for (const std::string& folder : {scene.dir.Path(), scene.target})
+            for (const auto& entry : std::filesystem::directory_iterator(folder))
+                copy = copy || (entry.is_directory() && entry.path() != scene.target &&
+                                SetFiles(entry.path().string()) == kOlder);
+        EXPECT_TRUE(copy) << "I7";
+        scene.ExpectLaterSave({scene.keptByCommit});
+        EXPECT_EQ(scene.Temporaries(), std::vector<std::string>{}) << "I4";
+    }
+}
+
+// A swap links the target's other files into the stage and flushes it
+// before the exchange (I9): a power cut never leaves the set folder without
+// the user's own files.
+TEST(AtomicFolderWriter, SwapFlushesTheLinksBeforeTheExchange)
+{
+    CommitScene scene(kCommitPaths[0]);
+    scene.Prepare();
+    std::vector<std::string> events;
+    std::string stage;
+    ASSERT_EQ(scene.Commit([&](EFileOp op, const std::string& from, const std::string& to) {
+        if (op == EFileOp::link && from == scene.target + "/NOTES.TXT") {
+            stage = std::filesystem::path(to).parent_path().string();
+            events.push_back("link NOTES.TXT");
+        } else if (op == EFileOp::sync && !stage.empty() && from == stage) {
+            events.push_back("sync stage");
+        } else if (op == EFileOp::exchange) {
+            events.push_back("exchange");
+        }
+        return 0;
+    }),
+              "committed");
+    EXPECT_EQ(events, (std::vector<std::string>{"link NOTES.TXT", "sync stage", "exchange"})) << "I9";
+    EXPECT_EQ(ReadAllBytes(scene.target + "/NOTES.TXT"), kNotes);
+}
+
+namespace {
+// A pipe between a test and a child it forks.
+struct Pipe {
+    int fds[2] = {-1, -1};
+    Pipe() { EXPECT_EQ(::pipe(fds), 0); }
+    ~Pipe()
+    {
+        ::close(fds[0]);
+        ::close(fds[1]);
+    }
+    void Send() const { EXPECT_EQ(::write(fds[1], "x", 1), 1); }
+    bool Receive() const
+    {
+        char c = 0;
+        return ::read(fds[0], &c, 1) == 1;
+    }
+};
+
+void WriteSet(const std::string& folder, const Files& files)
+{
+    for (const auto& [name, bytes] : files)
+        WriteAllBytes(folder + "/" + name, bytes);
+}
+}  // namespace
+
+// One writer of a folder at a time (I8), in one process or across two: a
+// second Begin waits a little, then is refused with a message naming the
+// folder, and nothing of the two mixes; once the first is done, the second
+// goes ahead, also after an exchange of folders moved the locked one away.
+TEST(AtomicFolderWriter, OneWriterAtATime)
+{
+    const Files kFirst = {{"HDRUSRDB.000", {41}}, {"WPT.001", {42}}};
+    const Files kSecond = {{"HDRUSRDB.000", {51}}, {"AIRPORT.002", {52}}};
+    const auto keys = [](const std::string& name) { return name.find("HDR") != std::string::npos; };
+    {
+        SCOPED_TRACE("one process");
+        CommitScene scene(kCommitPaths[0]);
+        scene.Prepare();
+        CAtomicFolderWriter first(scene.target, IsNumbered), second(scene.target, IsNumbered);
+        first.SetSetKeys(keys);
+        second.SetSetKeys(keys);
+        ASSERT_TRUE(first.Begin());
+        WriteSet(first.GetStagePath(), kFirst);
+        EXPECT_FALSE(second.Begin()) << "I8";
+        EXPECT_EQ(second.GetRefusal(), "The folder " + scene.target +
+                                           " is being written by another save or install. Try again when it "
+                                           "has finished.");
+        EXPECT_EQ(second.GetStagePath(), "");
+        EXPECT_EQ(first.Commit().result, ECommit::committed);
+        EXPECT_EQ(SetFiles(scene.target), kFirst);
+        ASSERT_TRUE(second.Begin());
+        EXPECT_EQ(second.GetRefusal(), "");
+        WriteSet(second.GetStagePath(), kSecond);
+        EXPECT_EQ(second.Commit().result, ECommit::committed);
+        EXPECT_EQ(SetFiles(scene.target), kSecond);
+    }
+    const struct {
+        const char* name;
+        std::size_t path;  // of kCommitPaths
+        bool commitsSoon;  // the first writer commits while the second waits
+    } cases[] = {
+        {"held all the while", 2, false},
+        {"swapped meanwhile", 0, true},
+        {"file by file meanwhile", 2, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        CommitScene scene(kCommitPaths[c.path]);
+        scene.Prepare();
+        Pipe begun, release;
+        const pid_t child = ::fork();
+        if (child == 0) {
+            SetFileOpFault(scene.Base());
+            CAtomicFolderWriter first(scene.target, IsNumbered);
+            first.SetSetKeys(keys);
+            if (!first.Begin())
+                ::_exit(1);
+            WriteSet(first.GetStagePath(), kFirst);
+            begun.Send();
+            if (c.commitsSoon)
+                ::usleep(300000);
+            else
+                release.Receive();
+            ::_exit(first.Commit().result == ECommit::committed ? 0 : 2);
+        }
+        ASSERT_TRUE(begun.Receive());
+        const FileOpFaultHook before = SetFileOpFault(scene.Base());
+        CAtomicFolderWriter second(scene.target, IsNumbered);
+        second.SetSetKeys(keys);
+        const bool begun2 = second.Begin();
+        EXPECT_EQ(begun2, c.commitsSoon) << "I8";
+        if (!begun2) {
+            EXPECT_NE(second.GetRefusal().find(scene.target), std::string::npos);
+            EXPECT_EQ(SetFiles(scene.target), kOlder);
+            release.Send();
+        } else {
+            // The first is whole in place before the second writes.
+            EXPECT_EQ(SetFiles(scene.target), kFirst);
+            WriteSet(second.GetStagePath(), kSecond);
+            EXPECT_EQ(second.Commit().result, ECommit::committed);
+            EXPECT_EQ(SetFiles(scene.target), kSecond) << "I1";
+        }
+        SetFileOpFault(before);
+        int status = 0;
+        ASSERT_EQ(::waitpid(child, &status, 0), child);
+        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+        if (!begun2) {
+            EXPECT_EQ(SetFiles(scene.target), kFirst);
+            ASSERT_TRUE(second.Begin());
+            second.Abandon();
+        }
+    }
+}
+
+// A set may carry several header names (a cycle from two disks): the
+// commit says the new set is in place exactly when every new file is in
+// the target, whichever two operations fail once each (I6).
+TEST(AtomicFolderWriter, SetWithTwoHeaderNamesIsReportedInPlaceExactlyWhenWhole)
+{
+    const Files kOld = {{"HDRA.000", {1}}, {"WPT.001", {2}}};
+    const Files kNew = {{"AIRPORT.002", {14}}, {"HDRA.000", {11}}, {"HDRB.000", {12}}, {"WPT.001", {13}}};
+    // A header's move into the target, or out of it again (back to the stage or removed).
+    const auto into = [](const std::string& header) {
+        return [header](EFileOp op, const std::string& from, const std::string& to,
+                        const std::string& target) {
+            return op == EFileOp::rename && to == target + "/" + header && !from.starts_with(target + "/");
+        };
+    };
+    const auto outOf = [](const std::string& header) {
+        return [header](EFileOp op, const std::string& from, const std::string&, const std::string& target) {
+            return (op == EFileOp::rename || op == EFileOp::unlink) && from == target + "/" + header;
+        };
+    };
+    const auto flushAfter = [](const std::string& header) {
+        auto placed = std::make_shared<bool>(false);
+        return [header, placed](EFileOp op, const std::string& from, const std::string& to,
+                                const std::string& target) {
+            if (op == EFileOp::rename && to == target + "/" + header)
+                *placed = true;
+            return *placed && op == EFileOp::sync && from == target;
+        };
+    };
+    using Fault = std::function<bool(EFileOp, const std::string&, const std::string&, const std::string&)>;
+    const struct {
+        const char* name;
+        Fault first, second;  // each fails once
+        bool inPlace;
+    } cases[] = {
+        {"the second header, then taking the first out", into("HDRB.000"), outOf("HDRA.000"), true},
+        {"the flush after the headers, then taking the second out", flushAfter("HDRB.000"), outOf("HDRB.000"),
+         true},
+        {"the first header twice", into("HDRA.000"), into("HDRA.000"), false},
+        {"the second header twice", into("HDRB.000"), into("HDRB.000"), false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        CTempDir dir;
+        const std::string target = dir.File("cycle");
+        std::filesystem::create_directories(target);
+        WriteSet(target, kOld);
+        CAtomicFolderWriter writer(target, IsNumbered);
+        writer.SetSetKeys([](const std::string& name) { return name.starts_with("HDR"); });
+        ASSERT_TRUE(writer.Begin());
+        WriteSet(writer.GetStagePath(), kNew);
+        bool firstDone = false, secondDone = false;
+        const FileOpFaultHook before =
+            SetFileOpFault([&](EFileOp op, const std::string& from, const std::string& to) {
+                if (op == EFileOp::exchange)
+                    return EINVAL;
+                if (!firstDone && c.first(op, from, to, target)) {
+                    firstDone = true;
+                    return EIO;
+                }
+                if (firstDone && !secondDone && c.second(op, from, to, target)) {
+                    secondDone = true;
+                    return EIO;
+                }
+                return 0;
+            });
+        const CCommitOutcome outcome = writer.Commit();
+        SetFileOpFault(before);
+        EXPECT_TRUE(firstDone);
+        const Files now = SetFiles(target);
+        EXPECT_EQ(outcome.InPlace(), c.inPlace) << "I6";
+        EXPECT_EQ(outcome.InPlace(), now == kNew) << "I6 " << ::testing::PrintToString(now);
+        if (!outcome.InPlace()) {
+            EXPECT_TRUE(now == kOld || !HasHeader(now)) << "I1 " << ::testing::PrintToString(now);
+        }
+        for (const auto& folder : CAtomicFolderWriter::FindKeptPrevious(target))
+            EXPECT_EQ(FilesUnder(folder), kOld) << "I2 " << folder;
+    }
+}
+
+// A kept folder that a killed commit left beside a whole set, named by no
+// message, is removed by the next commit (I5): one that repeats the set
+// in place (killed before the old header went) or one on its way out
+// (killed after the new header came in). One that stands beside no set
+// gets its name back and stays.
+TEST(AtomicFolderWriter, KeptFolderNoMessageNamedIsRemovedByTheNextCommit)
+{
+    const struct {
+        const char* name;
+        Files inTarget;
+        const char* keptName;
+        Files kept;
+        bool stays;
+        const char* after;  // its name after the next Begin
+    } cases[] = {
+        {"repeats the set in place", kOlder, "previous files", kOlder, false, ""},
+        {"on its way out beside the new set", kNewer, ".previous files.old", kOlder, false, ""},
+        {"on its way out beside no set",
+         {{"WPT.003", {14}}},
+         ".previous files.old",
+         kOlder,
+         true,
+         "previous files"},
+        {"named after a failure, beside a later set", kNewer, "previous files", kOlder, true,
+         "previous files"},
+        {"other bytes than the set in place", kOlder, "previous files", kNewer, true, "previous files"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        CTempDir dir;
+        const std::string target = dir.File("company");
+        std::filesystem::create_directories(target + "/" + c.keptName);
+        WriteSet(target, c.inTarget);
+        WriteSet(target + "/" + c.keptName, c.kept);
+        const std::vector<std::string> listed = CAtomicFolderWriter::FindKeptPrevious(target);
+        EXPECT_EQ(listed, std::vector<std::string>{target + "/" + c.keptName}) << "I3";
+        CAtomicFolderWriter writer(target, IsNumbered);
+        writer.SetSetKeys([](const std::string& name) { return name.find("HDR") != std::string::npos; });
+        ASSERT_TRUE(writer.Begin());
+        writer.Abandon();
+        const std::vector<std::string> kept = CAtomicFolderWriter::FindKeptPrevious(target);
+        if (c.stays) {
+            EXPECT_EQ(kept, std::vector<std::string>{target + "/" + c.after}) << "I5";
+            if (!kept.empty()) {
+                EXPECT_EQ(FilesUnder(kept.front()), c.kept);
+            }
+        } else {
+            EXPECT_EQ(kept, std::vector<std::string>{}) << "I5";
+        }
+        EXPECT_EQ(SetFiles(target), c.inTarget);
     }
 }

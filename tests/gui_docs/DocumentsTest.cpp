@@ -164,6 +164,28 @@ TEST_F(DocsTest, SaveAfterAFaultSaysWhereThePreviousFilesAreKept)
     }
 }
 
+// A save of a folder that another save is writing says so and names the
+// folder; the document stays modified.
+TEST_F(DocsTest, SaveOfAFolderBeingWrittenNamesTheFolder)
+{
+    const std::string folder = m_dir.File("sets/FLEET");
+    CCompanyDBDoc* doc = SavedCompanyDocument(folder);
+    ASSERT_NE(doc, nullptr);
+    CAtomicFolderWriter other(folder, [](const std::string&) { return false; });
+    ASSERT_TRUE(other.Begin());
+    m_boxes.Clear();
+    doc->SetModifiedFlag(true);
+    doc->SaveDatabase();
+    other.Abandon();
+    ASSERT_EQ(m_boxes.Boxes().size(), 1u);
+    EXPECT_EQ(m_boxes.Boxes()[0].text, "Unable To Save\n\nThe folder " + folder +
+                                           " is being written by another save or install. Try again when it "
+                                           "has finished.");
+    EXPECT_EQ(m_boxes.Boxes()[0].flags, static_cast<unsigned>(MB_OK | MB_ICONWARNING));
+    EXPECT_EQ(m_boxes.Boxes()[0].helpId, 4100u);
+    EXPECT_TRUE(doc->IsModified());
+}
+
 TEST_F(DocsTest, NewPilotSaveAsCloseAndOpenAgain)
 {
     UseSystemType(3);

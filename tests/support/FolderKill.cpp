@@ -127,5 +127,7 @@ void ExpectKeptNamedAfterCommit(const CScriptedMessageBox& boxes, const std::str
             const std::vector<std::string> kept = CAtomicFolderWriter::FindKeptPrevious(target);
             ASSERT_FALSE(kept.empty());
             EXPECT_EQ(box.text, KeptAfterCommitNote(target, kept.front()));
+            // The saves' help on kept previous files.
+            EXPECT_EQ(box.helpId, 4100u);
         }
 }

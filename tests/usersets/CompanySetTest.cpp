@@ -827,6 +827,31 @@ TEST_F(CompanySet, SaveThroughALinkLandsWhereItPoints)
     EXPECT_EQ(FolderEntries(sets), (std::vector<std::string>{"link", "real"}));
 }
 
+// A save of a folder another save is writing is refused with a message
+// naming the folder; the folder stays as it was, and once the other save
+// is done the save goes through.
+TEST_F(CompanySet, SaveOfAFolderBeingWrittenIsRefused)
+{
+    UseSystemType(2);
+    const std::string folder = m_dir.File("sets/company");
+    std::filesystem::create_directories(folder);
+    ASSERT_EQ(MakeSet(2, kAirports)->SaveSetToFolder(folder), 0);
+    const auto previous = FolderFiles(folder);
+    auto set = MakeSet(2, kPoints);
+    CAtomicFolderWriter other(folder, [](const std::string&) { return false; });
+    ASSERT_TRUE(other.Begin());
+    EXPECT_EQ(set->SaveSetToFolder(folder), 1);
+    EXPECT_EQ(set->GetSaveRefusal(),
+              "The folder " + folder +
+                  " is being written by another save or install. Try again when it has "
+                  "finished.");
+    EXPECT_EQ(FolderFiles(folder), previous);
+    other.Abandon();
+    EXPECT_EQ(set->SaveSetToFolder(folder), 0);
+    EXPECT_EQ(set->GetSaveRefusal(), "");
+    EXPECT_NE(FolderFiles(folder), previous);
+}
+
 TEST_F(CompanySet, PreviousCopyLeftBehindIsLogged)
 {
     UseSystemType(2);
