@@ -105,7 +105,7 @@ bool CAtomicFileWriter::Commit()
         return false;
     }
     // A file of a stage whose flushes are deferred is flushed at the stage's commit.
-    const bool synced = IsStage(FolderOf(m_strTarget)) || SyncToDisk(m_strTemp);
+    const bool synced = IsStage(FolderOf(m_strTarget)) || SyncOpenFile(m_fd, m_strTemp);
     const bool closed = ::close(m_fd) == 0;
     m_fd = -1;
     const std::string temp = std::move(m_strTemp);

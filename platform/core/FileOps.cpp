@@ -174,6 +174,13 @@ bool SyncToDisk(const std::string& path)
     return synced;
 }
 
+bool SyncOpenFile(int fd, const std::string& path)
+{
+    if (InjectedFault(EFileOp::sync, path))
+        return false;
+    return ::fsync(fd) == 0;
+}
+
 bool SyncFolderFiles(const std::string& folder)
 {
     std::error_code ec;

@@ -42,6 +42,8 @@ bool RemoveDataFile(const std::string& path);
 bool RemoveTree(const std::string& path);
 // Flushes a file or a folder to disk; false when it cannot be opened or synced.
 bool SyncToDisk(const std::string& path);
+// Flushes an open file (path names it for the hook).
+bool SyncOpenFile(int fd, const std::string& path);
 // Flushes every file of a folder and the folder itself; false when the
 // folder cannot be listed or a flush fails.
 bool SyncFolderFiles(const std::string& folder);
