@@ -9,7 +9,6 @@
 
 #include "foundation/FolderUtils.h"
 #include "foundation/GenStr.h"
-#include "platform/core/AtomicFileWriter.h"
 #include "platform/core/AtomicFolderWriter.h"
 #include "platform/core/MessageBox.h"
 #include "platform/core/Paths.h"

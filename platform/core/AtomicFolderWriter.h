@@ -30,8 +30,10 @@
 //                               not writable
 //   3 kept copy being made:     Commit, file by    previous set       removes X (stale); -
 //     T/X (second links)        file
-//   4 kept folder named: K      Commit             previous set, K    removes K (I5); -
-//                                                  repeating it
+//   4 kept folder named: K      Commit (before     previous set, K    removes K (I5); -
+//                               the old headers    repeating it
+//                               go, or once they
+//                               are back)
 //   5 target without a header   Commit (old        no header, K       keeps K; names K
 //                               headers out)       whole
 //   6 member copy: T/X          Commit (across     as before it       removes X (stale); -
@@ -62,7 +64,12 @@
 //      folder stays that no message named.
 //   I6 Commit says the new set is in place exactly when every new file is
 //      in T; "previous files kept, no set in place" exactly when T holds no
-//      header and the named K the previous set.
+//      header and the named K the previous set. Past the commit point (a
+//      new header in) a commit goes forward where it can: a header that
+//      fails to go in is tried once more, and one that cannot be taken out
+//      again keeps the new set. Only a fault that lasts through all of
+//      that leaves some of several new headers in, reported as not in
+//      place with the previous files kept.
 //   I7 A flush that orders two steps and fails is the failure of the step
 //      after it: the commit stops at its safe outcome.
 //   I8 One writer at a time: Begin locks T (the folder itself, re-checked
