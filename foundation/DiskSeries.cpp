@@ -9,7 +9,6 @@
 
 #include "foundation/FolderUtils.h"
 #include "foundation/GenStr.h"
-#include "platform/core/AtomicFileWriter.h"
 #include "platform/core/AtomicFolderWriter.h"
 #include "platform/core/MessageBox.h"
 #include "platform/core/Paths.h"
@@ -208,28 +207,33 @@ bool CSeriesImport::Run(const std::string& destination)
     stage.SetSetKeys(
         [kind = m_kind.GetSetFiles()](const std::string& name) { return IsSetHeaderName(kind, name); });
     if (!stage.Begin()) {
-        m_kind.StageFailed();
+        m_kind.StageFailed(stage.GetRefusal());
         return false;
     }
     m_stage = stage.GetStagePath();
     m_kind.Staging(m_stage, stage.GetTargetPath());
     if (!StageSeries())
         return false;
-    if (!stage.Commit()) {
-        m_kind.CommitFailed(stage.GetKeptPrevious());
-        return false;
+    const CCommitOutcome outcome = stage.Commit();
+    switch (outcome.result) {
+        case ECommit::committed:
+            return true;
+        case ECommit::committedPreviousKept:
+            // In place after a fault that kept the previous files: said, not failed.
+            MdnMessageBox(KeptAfterCommitNote(stage.GetTargetPath(), outcome.kept),
+                          MB_OK | MB_ICONINFORMATION, 4100);
+            return true;
+        case ECommit::unchanged:
+        case ECommit::previousKeptNoSet:
+            break;
     }
-    // In place after a fault that kept the previous files: said, not failed.
-    if (!stage.GetKeptPrevious().empty())
-        MdnMessageBox(KeptAfterCommitNote(stage.GetTargetPath(), stage.GetKeptPrevious()),
-                      MB_OK | MB_ICONINFORMATION);
-    return true;
+    m_kind.CommitFailed(outcome.kept);
+    return false;
 }
 
 bool CSeriesImport::StageSeries()
 {
     // The staged files are flushed together when the stage is committed.
-    const CDeferredStageSync deferred(m_stage);
     for (int series = 0;; ++series) {
         int count = m_disk.count;
         m_kind.SeriesStarting(series, count);

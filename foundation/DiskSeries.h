@@ -94,7 +94,8 @@ public:
     // The stage cannot be made, or cannot replace the target (kept: the
     // folder holding the target's previous files when they could not be
     // put back, else empty).
-    virtual void StageFailed() = 0;
+    // refusal: why the destination could not be written to (else empty).
+    virtual void StageFailed(const std::string& refusal) = 0;
     virtual void CommitFailed(const std::string& kept) = 0;
     // Progress, and whether the user has cancelled (asked before each disk
     // and each file).

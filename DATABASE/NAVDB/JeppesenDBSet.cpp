@@ -790,8 +790,11 @@ int CJeppesenDBSet::SaveToPath(const std::string& folder)
         return IsMemberFileName(entry) && std::filesystem::is_regular_file(JoinPath(folder, entry), ec);
     });
     writer.SetSetKeys([](const std::string& entry) { return IsSetHeaderName(ESetFiles::navigation, entry); });
-    if (!writer.Begin())
+    if (!writer.Begin()) {
+        if (!writer.GetRefusal().empty())
+            MDN_LOG(kSrc, writer.GetRefusal(), 1);
         return 4;
+    }
     m_strHeaderFile = JoinPath(writer.GetStagePath(), name);
     int result = WriteHeaderFile();
     if (result == 0)
@@ -801,16 +804,20 @@ int CJeppesenDBSet::SaveToPath(const std::string& folder)
         writer.Abandon();
         return result;
     }
-    if (writer.Commit()) {
-        if (!writer.GetKeptPrevious().empty())
-            MDN_LOG(kSrc, "The previous files are kept in " + writer.GetKeptPrevious(), 1);
-        return 0;
+    const CCommitOutcome outcome = writer.Commit();
+    switch (outcome.result) {
+        case ECommit::committed:
+            return 0;
+        case ECommit::committedPreviousKept:
+            MDN_LOG(kSrc, "The previous files are kept in " + outcome.kept, 1);
+            return 0;
+        case ECommit::previousKeptNoSet:
+            MDN_LOG(kSrc,
+                    "The previous files could not be put back in place; they are kept in " + outcome.kept, 1);
+            return 5;
+        case ECommit::unchanged:
+            break;
     }
-    if (!writer.GetKeptPrevious().empty())
-        MDN_LOG(
-            kSrc,
-            "The previous files could not be put back in place; they are kept in " + writer.GetKeptPrevious(),
-            1);
     return 5;
 }
 

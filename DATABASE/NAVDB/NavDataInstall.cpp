@@ -361,7 +361,10 @@ public:
                       MB_OK | MB_ICONWARNING);
         return false;
     }
-    void StageFailed() override { Warn(IDS_UNABLE_TO_CLEAR); }
+    void StageFailed(const std::string& refusal) override
+    {
+        MdnMessageBox(LoadString(IDS_UNABLE_TO_CLEAR) + RefusalNotice(refusal), MB_OK | MB_ICONWARNING);
+    }
     void CommitFailed(const std::string& kept) override
     {
         MdnMessageBox(LoadString(IDS_UNABLE_TO_CLEAR) + KeptFilesNotice(kept), MB_OK | MB_ICONWARNING);

@@ -282,7 +282,10 @@ public:
     bool Complete(const std::string& stage) override;
     // The numbered files left out as no member of the set ("Disk k of n: name").
     const std::vector<std::string>& Ignored() const { return m_ignored; }
-    void StageFailed() override { MdnMessageBox(IDS_UNABLE_TO_CLEAR, MB_OK, 4154); }
+    void StageFailed(const std::string& refusal) override
+    {
+        MdnMessageBox(LoadString(IDS_UNABLE_TO_CLEAR) + RefusalNotice(refusal), MB_OK, 4154);
+    }
     void CommitFailed(const std::string& kept) override
     {
         MdnMessageBox(

@@ -870,23 +870,23 @@ bool HoldsFiles(const std::string& folder, const std::map<std::string, CReadByte
 int CUserDBSet::SaveSetToFolder(const std::string& folder)
 {
     m_strKeptPrevious.clear();
+    m_strSaveRefusal.clear();
     // A folder that is a symbolic link (or lies below one) is saved where
     // the link points; the link stays.
     std::error_code ec;
     const std::filesystem::path resolved = std::filesystem::weakly_canonical(folder, ec);
     CAtomicFolderWriter swap(ec || resolved.empty() ? folder : resolved.string(), IsSetFileName);
     swap.SetSetKeys([kind = GetSetFiles()](const std::string& name) { return IsSetHeaderName(kind, name); });
-    if (!swap.Begin())
+    if (!swap.Begin()) {
+        m_strSaveRefusal = swap.GetRefusal();
+        if (!m_strSaveRefusal.empty())
+            MDN_LOG(kSrc, m_strSaveRefusal, 1);
         return 1;
+    }
     // Taken before the save drops its empty members.
     const bool asChecked = IsAsChecked();
     // The stage's files are flushed together when the stage is committed.
-    bool saved = false;
-    {
-        const CDeferredStageSync deferred(swap.GetStagePath());
-        saved = SaveToPath(swap.GetStagePath()) == 0;
-    }
-    if (!saved) {
+    if (SaveToPath(swap.GetStagePath()) != 0) {
         MDN_LOG(kSrc, "Save failed, the saved set is kept", 1);
         return 1;
     }
@@ -908,26 +908,29 @@ int CUserDBSet::SaveSetToFolder(const std::string& folder)
         MDN_LOG(kSrc, "Saved files do not read back, the saved set is kept", 1);
         return 1;
     }
-    if (!swap.Commit()) {
-        TakeEditedBack(edited);
-        m_strKeptPrevious = swap.GetKeptPrevious();
-        if (!m_strKeptPrevious.empty()) {
+    const CCommitOutcome outcome = swap.Commit();
+    m_strKeptPrevious = outcome.kept;
+    switch (outcome.result) {
+        case ECommit::unchanged:
+            TakeEditedBack(edited);
+            MDN_LOG(kSrc, "Saved files could not replace the set, the saved set is kept", 1);
+            return 1;
+        case ECommit::previousKeptNoSet:
+            TakeEditedBack(edited);
             MDN_LOG(kSrc,
                     "Saved files could not replace the set and the previous files could not be put back; "
                     "they are kept in " +
                         m_strKeptPrevious,
                     1);
             return kSavedPreviousKept;
-        }
-        MDN_LOG(kSrc, "Saved files could not replace the set, the saved set is kept", 1);
-        return 1;
+        case ECommit::committedPreviousKept:
+            MDN_LOG(kSrc, "Saved files are in place; the previous files are kept in " + m_strKeptPrevious, 1);
+            break;
+        case ECommit::committed:
+            break;
     }
     if (!swap.GetLeftover().empty())
         MDN_LOG(kSrc, "The previous copy of the set could not be removed: " + swap.GetLeftover(), 1);
-    // In place after a fault that kept the previous files.
-    m_strKeptPrevious = swap.GetKeptPrevious();
-    if (!m_strKeptPrevious.empty())
-        MDN_LOG(kSrc, "Saved files are in place; the previous files are kept in " + m_strKeptPrevious, 1);
     CStringArray names;
     if (!HoldsFiles(swap.GetTargetPath(), files) || ListFolder(swap.GetTargetPath(), names) != statusOK) {
         TakeEditedBack(edited);

@@ -136,6 +136,9 @@ public:
     static constexpr int kSavedNotReadBack = 2;
     static constexpr int kSavedPreviousKept = 3;
     const std::string& GetKeptPrevious() const { return m_strKeptPrevious; }
+    // After a save refused because another save held the folder: the
+    // message naming it (else empty).
+    const std::string& GetSaveRefusal() const { return m_strSaveRefusal; }
     // After a load that failed on a member file: its name (else empty).
     const std::string& GetFailedFile() const { return m_strFailedFile; }
 
@@ -276,6 +279,7 @@ private:
 
     std::map<std::string, std::string> m_realPaths;
     std::string m_strKeptPrevious;
+    std::string m_strSaveRefusal;
     // The header of the disk being written, held until its members are there.
     bool m_bHoldHeader = false;
     std::string m_strHeldHeaderPath;

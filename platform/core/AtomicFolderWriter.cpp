@@ -1,209 +1,31 @@
 #include "platform/core/AtomicFolderWriter.h"
 
 #include <algorithm>
-#include <atomic>
-#include <cctype>
 #include <cerrno>
-#include <csignal>
-#include <cstdio>
+#include <chrono>
 #include <cstdlib>
+#include <cstring>
 #include <fcntl.h>
 #include <filesystem>
+#include <fstream>
 #include <set>
+#include <sys/file.h>
 #include <sys/stat.h>
+#include <thread>
 #include <unistd.h>
 #include <utility>
 #include <vector>
 
-#include "platform/core/AtomicFileWriter.h"
+#include "platform/core/FileOps.h"
 #include "platform/core/FolderListing.h"
 #include "platform/core/Paths.h"
 
 namespace fs = std::filesystem;
 
 namespace {
-std::atomic<unsigned> s_counter{0};
-
-FolderFaultHook& FolderFault()
-{
-    static FolderFaultHook hook;
-    return hook;
-}
-
-// The errno the test hook fails an operation with (set in errno); 0 when it
-// goes ahead.
-int InjectedFault(EFolderOp op, const std::string& from, const std::string& to = {})
-{
-    const int error = FolderFault() ? FolderFault()(op, from, to) : 0;
-    if (error)
-        errno = error;
-    return error;
-}
-
-bool SyncPath(const std::string& path, bool folder)
-{
-    if (InjectedFault(EFolderOp::sync, path))
-        return false;
-    const int fd = ::open(path.c_str(), (folder ? O_RDONLY | O_DIRECTORY : O_RDONLY) | O_CLOEXEC);
-    if (fd < 0)
-        return false;
-    const bool synced = ::fsync(fd) == 0;
-    ::close(fd);
-    return synced;
-}
-
-// Flushes every file of a folder and the folder itself; false when the
-// folder cannot be listed or a flush fails (the files of a stage may not
-// have been flushed when they were written: CDeferredStageSync).
-bool SyncFolderContents(const std::string& folder)
-{
-    std::error_code ec;
-    std::vector<fs::directory_entry> entries;
-    bool ok = ListFolderEntries(folder, entries, ec);
-    for (const auto& entry : entries)
-        if (entry.is_regular_file(ec))
-            ok = ok && SyncPath(entry.path().string(), false);
-    return ok && SyncPath(folder, true);
-}
-
-std::string UniqueSuffix()
-{
-    char suffix[48];
-    std::snprintf(suffix, sizeof suffix, "-%ld-%u.tmp", static_cast<long>(::getpid()),
-                  s_counter.fetch_add(1) + 1);
-    return suffix;
-}
-
-// A fresh folder "<folder>/.~<stem>-<pid>-<n>.tmp"; empty when none can be made.
-std::string MakeTemporaryFolder(const std::string& folder, const std::string& stem, int& error)
-{
-    for (int attempt = 0; attempt < 100; ++attempt) {
-        const std::string candidate = folder + "/.~" + stem + UniqueSuffix();
-        if (InjectedFault(EFolderOp::make, candidate) == 0 && ::mkdir(candidate.c_str(), 0700) == 0)
-            return candidate;
-        error = errno;
-        if (error != EEXIST)
-            return {};
-    }
-    return {};
-}
-
-// Removes what a writer puts in a temporary folder: files, and temporary
-// folders with what they hold; the folder itself when it is then empty.
-// Any other folder in it (one of the target's, moved there by a swap of an
-// older version) stays, and so does the temporary holding it.
-bool RemoveTemporaryContents(const fs::path& folder)
-{
-    std::error_code ec;
-    std::vector<fs::directory_entry> entries;
-    bool whole = ListFolderEntries(folder.string(), entries, ec);
-    for (const auto& entry : entries) {
-        std::error_code typeError;
-        if (entry.is_directory(typeError) && !entry.is_symlink(typeError)) {
-            if (!IsTemporaryName(entry.path().filename().string()) || !RemoveTemporaryContents(entry.path()))
-                whole = false;
-        } else if (!fs::remove(entry.path(), typeError)) {
-            whole = false;
-        }
-    }
-    return whole && fs::remove(folder, ec);
-}
-
-// The process that made a temporary ".~<stem>-<pid>-<n>.tmp" (stem out);
-// 0 when the name is none.
-long TemporaryOwner(const std::string& name, std::string& stem)
-{
-    if (!CAtomicFolderWriter::IsTemporaryName(name))
-        return 0;
-    const std::string rest = name.substr(2, name.size() - 6);
-    const auto digitsAfter = [&rest](std::size_t dash, std::size_t end) {
-        return dash != std::string::npos && dash + 1 < end &&
-               std::all_of(rest.begin() + static_cast<std::ptrdiff_t>(dash) + 1,
-                           rest.begin() + static_cast<std::ptrdiff_t>(end),
-                           [](unsigned char c) { return std::isdigit(c); });
-    };
-    const std::size_t counter = rest.rfind('-');
-    if (!digitsAfter(counter, rest.size()) || counter == 0)
-        return 0;
-    const std::size_t pid = rest.rfind('-', counter - 1);
-    if (!digitsAfter(pid, counter))
-        return 0;
-    stem = rest.substr(0, pid);
-    return std::strtol(rest.c_str() + pid + 1, nullptr, 10);
-}
-
-// Removes the temporaries of a folder whose process is gone and that
-// stale(stem, folder) takes for a writer's: folders with what they hold,
-// files.
-void RemoveStaleTemporaries(const std::string& folder,
-                            const std::function<bool(const std::string& stem, bool isFolder)>& stale)
-{
-    std::error_code ec;
-    std::vector<fs::directory_entry> entries;
-    ListFolderEntries(folder, entries, ec);  // what could be read; the rest waits for the next save
-    for (const auto& entry : entries) {
-        std::string stem;
-        const long pid = TemporaryOwner(entry.path().filename().string(), stem);
-        if (pid <= 0 || pid == ::getpid() || ::kill(static_cast<pid_t>(pid), 0) == 0 || errno != ESRCH)
-            continue;
-        std::error_code typeError;
-        const bool isFolder = entry.is_directory(typeError) && !entry.is_symlink(typeError);
-        if (!isFolder && !(entry.is_regular_file(typeError) && !entry.is_symlink(typeError)))
-            continue;
-        if (!stale(stem, isFolder))
-            continue;
-        if (isFolder)
-            RemoveTemporaryContents(entry.path());
-        else
-            fs::remove(entry.path(), typeError);
-    }
-}
-
-bool RenamePath(const std::string& from, const std::string& to)
-{
-    if (InjectedFault(EFolderOp::rename, from, to))
-        return false;
-    return ::rename(from.c_str(), to.c_str()) == 0;
-}
-
-bool ExchangeFolders(const std::string& a, const std::string& b)
-{
-    if (InjectedFault(EFolderOp::exchange, a, b))
-        return false;
-    return ::renameat2(AT_FDCWD, a.c_str(), AT_FDCWD, b.c_str(), RENAME_EXCHANGE) == 0;
-}
-
-// A second link to a file (a copy where links are not to be had).
-bool LinkOrCopy(const std::string& from, const std::string& to)
-{
-    if (InjectedFault(EFolderOp::link, from, to))
-        return false;
-    if (::link(from.c_str(), to.c_str()) == 0)
-        return true;
-    std::error_code ec;
-    if (fs::copy_file(from, to, ec))
-        return true;
-    fs::remove(to, ec);
-    return false;
-}
-
-// Removes a data file of the target; one already gone counts as removed.
-bool RemoveFile(const std::string& path)
-{
-    if (InjectedFault(EFolderOp::unlink, path))
-        return false;
-    return ::unlink(path.c_str()) == 0 || errno == ENOENT;
-}
-
-// Removes a temporary or a folder of previous files, with everything in it.
-bool RemoveTemporary(const std::string& path)
-{
-    if (InjectedFault(EFolderOp::remove, path))
-        return false;
-    std::error_code ec;
-    fs::remove_all(path, ec);
-    return !ec;
-}
+constexpr const char* kKeptName = "previous files";
+// How long Begin waits for another writer of the same target.
+constexpr std::chrono::milliseconds kLockWait{3000};
 
 // The names of a folder's regular files (a listing error gives false).
 bool ListRegularFiles(const std::string& folder, std::vector<std::string>& names)
@@ -220,11 +42,24 @@ bool ListRegularFiles(const std::string& folder, std::vector<std::string>& names
     return true;
 }
 
-constexpr const char* kKeptName = "previous files";
+// O's name for a kept folder's name, and back.
+std::string OutgoingName(const std::string& keptName)
+{
+    return "." + keptName + ".old";
+}
+bool IsOutgoingName(const std::string& name)
+{
+    return name.size() > 5 && name.front() == '.' && name.ends_with(".old");
+}
+std::string PathIn(const std::string& path, const std::string& name)
+{
+    return fs::path(path).parent_path().string() + "/" + name;
+}
 
 // The folders of previous files kept for target, with their numbers: in
-// the target ("previous files", "previous files, 2", ...) or, by older
-// versions, beside it ("<target> previous files, 2").
+// the target ("previous files", "previous files, 2", ..., and the same on
+// their way out) or, by older versions, beside it ("<target> previous
+// files, 2").
 std::vector<std::pair<long, std::string>> ListKeptFolders(const std::string& target)
 {
     const fs::path path(target);
@@ -234,10 +69,13 @@ std::vector<std::pair<long, std::string>> ListKeptFolders(const std::string& tar
         std::vector<fs::directory_entry> entries;
         ListFolderEntries(folder, entries, ec);
         for (const auto& entry : entries) {
-            const std::string name = entry.path().filename().string();
+            std::string name = entry.path().filename().string();
             std::error_code typeError;
-            if (name.compare(0, prefix.size(), prefix) != 0 || !entry.is_directory(typeError) ||
-                entry.is_symlink(typeError))
+            if (!entry.is_directory(typeError) || entry.is_symlink(typeError))
+                continue;
+            if (IsOutgoingName(name))
+                name = name.substr(1, name.size() - 5);
+            if (name.compare(0, prefix.size(), prefix) != 0)
                 continue;
             long number = 1;
             if (name.size() != prefix.size()) {
@@ -257,18 +95,19 @@ std::vector<std::pair<long, std::string>> ListKeptFolders(const std::string& tar
 // Gives a whole folder of previous files of target its lasting name, the
 // number above every kept folder's: "previous files", "previous files, 2",
 // ...; empty when it cannot be renamed.
-std::string NameKeptFolder(const std::string& temporary, const std::string& target)
+std::string NameKeptFolder(const std::string& folder, const std::string& target)
 {
     long highest = 0;
     for (const auto& [number, path] : ListKeptFolders(target))
-        highest = std::max(highest, std::min(number, 1000000000L));
+        if (path != folder)
+            highest = std::max(highest, std::min(number, 1000000000L));
     const std::string base = target + "/" + kKeptName;
     for (long n = highest + 1; n <= highest + 100; ++n) {
         const std::string name = n == 1 ? base : base + ", " + std::to_string(n);
         struct stat st;
         if (::lstat(name.c_str(), &st) == 0)
             continue;
-        if (RenamePath(temporary, name))
+        if (RenamePath(folder, name))
             return name;
         if (errno != EEXIST && errno != ENOTEMPTY)
             return {};
@@ -276,17 +115,19 @@ std::string NameKeptFolder(const std::string& temporary, const std::string& targ
     return {};
 }
 
-// Removes a folder of previous files of target: it loses its lasting name
-// first (a temporary that a later Begin removes when the removal stops part
-// way), so that it is never seen partial. Empty when it is gone, else where
-// what is left of it stays.
+// Removes a folder of previous files of target: it loses its name first (a
+// temporary, which a later Begin removes when the removal stops part way),
+// flushed, so that it is never seen partial (I2). Empty when it is gone,
+// else where it, or what is left of it, stays.
 std::string RemoveKeptFolder(const std::string& kept, const std::string& target)
 {
-    const std::string temporary = target + "/.~" + kKeptName + UniqueSuffix();
+    const std::string temporary = TemporaryIn(target, kKeptName);
     if (!RenamePath(kept, temporary))
         return kept;
-    SyncPath(target, true);
-    return RemoveTemporary(temporary) ? std::string() : temporary;
+    // The removal waits for the name's flush (I7).
+    if (!SyncToDisk(target))
+        return temporary;
+    return RemoveTree(temporary) ? std::string() : temporary;
 }
 
 // Moves a file into a folder under the same name; across file systems by a
@@ -298,13 +139,13 @@ bool MoveFileInto(const fs::path& file, const std::string& folder)
         return true;
     if (errno != EXDEV)
         return false;
-    const std::string temp = folder + "/.~" + file.filename().string() + UniqueSuffix();
+    const std::string temp = TemporaryIn(folder, file.filename().string());
     std::error_code ec;
     if (!fs::copy_file(file, temp, ec)) {
         fs::remove(temp, ec);
         return false;
     }
-    if (!SyncPath(temp, false) || !RenamePath(temp, target)) {
+    if (!SyncToDisk(temp) || !RenamePath(temp, target)) {
         fs::remove(temp, ec);
         return false;
     }
@@ -315,7 +156,7 @@ bool MoveFileInto(const fs::path& file, const std::string& folder)
 // staying where it is (a second link, or a copy, renamed into place).
 bool RestoreFile(const std::string& kept, const std::string& target, const std::string& name)
 {
-    const std::string temp = target + "/.~" + name + UniqueSuffix();
+    const std::string temp = TemporaryIn(target, name);
     if (!LinkOrCopy(kept + "/" + name, temp))
         return false;
     if (RenamePath(temp, target + "/" + name))
@@ -324,7 +165,65 @@ bool RestoreFile(const std::string& kept, const std::string& target, const std::
     fs::remove(temp, ec);
     return false;
 }
+
+bool SameBytes(const std::string& a, const std::string& b)
+{
+    std::ifstream fa(a, std::ios::binary), fb(b, std::ios::binary);
+    if (!fa || !fb)
+        return false;
+    char ba[65536], bb[65536];
+    for (;;) {
+        fa.read(ba, sizeof ba);
+        fb.read(bb, sizeof bb);
+        if (fa.gcount() != fb.gcount() || std::memcmp(ba, bb, static_cast<std::size_t>(fa.gcount())) != 0)
+            return false;
+        if (!fa || !fb)
+            return !fa && !fb && !fa.bad() && !fb.bad();
+    }
+}
+
+// The target, opened and locked (flock: it also excludes a second open in
+// this process), still the folder at its path: the lock of one that an
+// exchange moved away does not count. Waits up to kLockWait for another
+// writer; -1 (errno EWOULDBLOCK) when it holds it all that time. Where the
+// file system has no locks the folder is only opened.
+int LockFolder(const std::string& path)
+{
+    const auto until = std::chrono::steady_clock::now() + kLockWait;
+    for (;;) {
+        const int fd = ::open(path.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+        if (fd < 0)
+            return -1;
+        if (::flock(fd, LOCK_EX | LOCK_NB) == 0) {
+            struct stat held, now;
+            if (::fstat(fd, &held) == 0 && ::stat(path.c_str(), &now) == 0 && held.st_dev == now.st_dev &&
+                held.st_ino == now.st_ino)
+                return fd;
+            ::close(fd);
+            continue;
+        }
+        const int error = errno;
+        if (error != EWOULDBLOCK && error != EINTR)
+            return fd;
+        ::close(fd);
+        if (std::chrono::steady_clock::now() >= until) {
+            errno = EWOULDBLOCK;
+            return -1;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+}
 }  // namespace
+
+// The files a failed file-by-file commit has to undo.
+struct CAtomicFolderWriter::CPlacing {
+    std::string kept;      // K, O, or empty when the target held no set
+    std::string keptName;  // K's path (kept's lasting name)
+    std::set<std::string> replaced;
+    std::vector<std::string> headers;  // the new headers, in order
+    std::vector<std::string> removed, placed;
+    bool membersPlaced = false;  // every new member in
+};
 
 CAtomicFolderWriter::CAtomicFolderWriter(std::string targetFolder,
                                          std::function<bool(const std::string& name)> replaces)
@@ -335,11 +234,6 @@ CAtomicFolderWriter::CAtomicFolderWriter(std::string targetFolder,
 CAtomicFolderWriter::~CAtomicFolderWriter()
 {
     Abandon();
-}
-
-FolderFaultHook SetFolderFault(FolderFaultHook hook)
-{
-    return std::exchange(FolderFault(), std::move(hook));
 }
 
 std::string KeptFilesNotice(const std::string& kept)
@@ -367,6 +261,11 @@ std::string KeptPreviousNotice(const std::string& folder, EKeptBy by)
     return notice;
 }
 
+std::string RefusalNotice(const std::string& refusal)
+{
+    return refusal.empty() ? std::string() : "\n\n" + refusal;
+}
+
 bool CAtomicFolderWriter::IsTemporaryName(const std::string& name)
 {
     return ::IsTemporaryName(name);
@@ -389,6 +288,7 @@ bool CAtomicFolderWriter::Begin()
 {
     Abandon();
     m_strLeftover.clear();
+    m_strRefusal.clear();
     if (m_strTarget.empty() || m_strTarget.front() != '/' || m_strTarget == "/")
         return false;
     std::error_code ec;
@@ -397,42 +297,102 @@ bool CAtomicFolderWriter::Begin()
         return false;
     if (!fs::is_directory(target, ec))
         return false;
+    m_lock = LockFolder(m_strTarget);
+    if (m_lock < 0) {
+        if (errno == EWOULDBLOCK)
+            m_strRefusal = "The folder " + m_strTarget +
+                           " is being written by another save or install. Try again when it has finished.";
+        return false;
+    }
     const std::string parent = target.parent_path().string();
     const std::string stem = target.filename().string();
     RemoveStaleTemporaries(parent, [&stem](const std::string& owner, bool) { return owner == stem; });
     // Stages and kept folders (whole or part removed), and the copies of
     // set files on their way into the target.
     RemoveStaleTemporaries(m_strTarget, [this](const std::string& owner, bool isFolder) {
-        return owner == "save" || owner == kKeptName ||
-               (!isFolder && (m_replaces(owner) || (m_isKey && m_isKey(owner))));
+        return owner == "save" || owner == kKeptName || (!isFolder && (m_replaces(owner) || IsKey(owner)));
     });
+    SettleKeptFolders();
     int error = 0;
     m_strStage = MakeTemporaryFolder(parent, stem, error);
     m_bInside = m_strStage.empty();
     if (m_bInside)
         m_strStage = MakeTemporaryFolder(m_strTarget, "save", error);
-    return !m_strStage.empty();
+    if (m_strStage.empty()) {
+        EndHold();
+        return false;
+    }
+    MarkStage(m_strStage, true);
+    return true;
 }
 
-bool CAtomicFolderWriter::Commit()
+void CAtomicFolderWriter::SettleKeptFolders()
+{
+    std::vector<std::string> listed;
+    if (!ListRegularFiles(m_strTarget, listed))
+        return;
+    std::set<std::string> setFiles;
+    for (const auto& name : listed)
+        if (!IsTemporaryName(name) && (m_replaces(name) || IsKey(name)))
+            setFiles.insert(name);
+    const bool holdsSet = m_isKey ? std::any_of(setFiles.begin(), setFiles.end(),
+                                                [this](const std::string& name) { return IsKey(name); })
+                                  : !setFiles.empty();
+    // Whether a kept folder holds exactly the set in the target.
+    const auto repeatsSet = [&](const std::string& folder) {
+        std::vector<std::string> names;
+        if (!ListRegularFiles(folder, names) || std::set<std::string>(names.begin(), names.end()) != setFiles)
+            return false;
+        return std::all_of(names.begin(), names.end(), [&](const std::string& name) {
+            return SameBytes(folder + "/" + name, m_strTarget + "/" + name);
+        });
+    };
+    for (const auto& [number, folder] : ListKeptFolders(m_strTarget)) {
+        if (fs::path(folder).parent_path() != fs::path(m_strTarget))
+            continue;
+        if (IsOutgoingName(fs::path(folder).filename().string())) {
+            // On its way out: done with once the commit put its headers in;
+            // else it holds the previous set of a target without one.
+            if (holdsSet)
+                RemoveKeptFolder(folder, m_strTarget);
+            else
+                NameKeptFolder(folder, m_strTarget);
+        } else if (holdsSet && repeatsSet(folder)) {
+            RemoveKeptFolder(folder, m_strTarget);
+        }
+    }
+}
+
+CCommitOutcome CAtomicFolderWriter::Commit()
 {
     m_strKeptPrevious.clear();
-    if (m_strStage.empty())
-        return false;
-    if (!SyncFolderContents(m_strStage)) {
+    CCommitOutcome outcome;
+    if (m_strStage.empty()) {
+        EndHold();
+        return outcome;
+    }
+    if (!SyncFolderFiles(m_strStage)) {
         Abandon();
-        return false;
+        return outcome;
     }
     // One file at a time where the folders cannot be swapped (the target
     // is a mount point, lies on another file system or on one without an
     // exchange of folders) or where the target holds entries that are no
     // plain files of its own (they never leave it).
     bool swapUnsupported = m_bInside;
-    const bool done =
-        (!m_bInside && CommitBySwap(swapUnsupported)) || (swapUnsupported && CommitFileByFile());
-    if (!done)
-        Abandon();
-    return done;
+    if (!m_bInside && CommitBySwap(swapUnsupported))
+        outcome.result = ECommit::committed;
+    else if (swapUnsupported)
+        outcome.result = CommitFileByFile();
+    outcome.kept = m_strKeptPrevious;
+    if (outcome.InPlace() && !m_strStage.empty()) {
+        MarkStage(m_strStage, false);
+        if (RemoveTree(m_strStage))
+            ReleaseTemporary(m_strStage);
+        m_strStage.clear();
+    }
+    Abandon();
+    return outcome;
 }
 
 bool CAtomicFolderWriter::CommitBySwap(bool& unsupported)
@@ -463,201 +423,283 @@ bool CAtomicFolderWriter::CommitBySwap(bool& unsupported)
     const auto unlinkCopies = [&] {
         std::set<std::string> left;
         for (const auto& name : m_linked)
-            if (!RemoveFile((stage / name).string()))
+            if (!RemoveDataFile((stage / name).string()))
                 left.insert(name);
         m_linked.swap(left);
     };
+    bool linked = true;
     for (const auto& name : toLink) {
-        if (!LinkOrCopy((target / name).string(), (stage / name).string())) {
-            unlinkCopies();
-            return false;
-        }
+        linked = LinkOrCopy((target / name).string(), (stage / name).string());
+        if (!linked)
+            break;
         m_linked.insert(name);
+    }
+    // The links are flushed into the stage before the exchange, and so are
+    // the files of copies (I9).
+    if (linked && !toLink.empty()) {
+        for (const auto& name : toLink) {
+            struct stat original, second;
+            const bool copy = ::stat((target / name).c_str(), &original) != 0 ||
+                              ::stat((stage / name).c_str(), &second) != 0 ||
+                              original.st_ino != second.st_ino || original.st_dev != second.st_dev;
+            linked = linked && (!copy || SyncToDisk((stage / name).string()));
+        }
+        linked = linked && SyncToDisk(m_strStage);
+    }
+    if (!linked) {
+        unlinkCopies();
+        return false;
     }
     struct stat st;
     if (::stat(m_strTarget.c_str(), &st) == 0)
         ::chmod(m_strStage.c_str(), st.st_mode & 07777);
 
+    // The stage, the target after the exchange, is locked before it (I8).
+    const int stageLock = ::open(m_strStage.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (stageLock >= 0)
+        ::flock(stageLock, LOCK_EX | LOCK_NB);
     if (!ExchangeFolders(m_strStage, m_strTarget)) {
         const int error = errno;
+        if (stageLock >= 0)
+            ::close(stageLock);
         unlinkCopies();
         // No exchange on this file system, or none across these folders.
         unsupported = error == EINVAL || error == ENOSYS || error == EBUSY || error == EXDEV;
         return false;
     }
+    if (m_lock >= 0)
+        ::close(m_lock);
+    m_lock = stageLock;
     const std::string old = m_strStage;
+    MarkStage(old, false);
+    ReleaseTemporary(old);
     m_strStage.clear();
     m_linked.clear();
-    SyncPath(target.parent_path().string(), true);
-    if (!RemoveTemporary(old))
+    // The old set is removed only once the exchange is flushed (I7); what
+    // stays is a temporary that a later Begin removes.
+    if (!SyncToDisk(target.parent_path().string()) || !RemoveTree(old))
         m_strLeftover = old;
     return true;
 }
 
-bool CAtomicFolderWriter::CommitFileByFile()
+ECommit CAtomicFolderWriter::CommitFileByFile()
 {
     std::vector<std::string> staged;
     std::vector<std::string> listed;
     if (!ListRegularFiles(m_strStage, staged) || !ListRegularFiles(m_strTarget, listed))
-        return false;
-    const auto isKey = [this](const std::string& name) { return m_isKey && m_isKey(name); };
+        return ECommit::unchanged;
     // The new members in name order, then the new headers.
-    std::vector<std::string> members, headers;
+    CPlacing p;
+    std::vector<std::string> members;
     for (const auto& name : staged)
         if (!m_linked.count(name))
-            (isKey(name) ? headers : members).push_back(name);
+            (IsKey(name) ? p.headers : members).push_back(name);
     std::sort(members.begin(), members.end());
-    std::sort(headers.begin(), headers.end());
+    std::sort(p.headers.begin(), p.headers.end());
     const std::set<std::string> incoming(staged.begin(), staged.end());
-    std::set<std::string> replaced;
     for (const auto& name : listed)
         if (!IsTemporaryName(name) && m_replaces(name))
-            replaced.insert(name);
+            p.replaced.insert(name);
 
     // The previous files, whole and flushed under a temporary name, get
-    // their kept name before any of them changes: a kept folder is never
-    // partial, and one with a temporary name is only a copy. A target
-    // without a header holds no set to keep (a commit stopped part way
-    // kept the whole previous set before it took the header out).
-    const bool holdsSet = !m_isKey || std::any_of(replaced.begin(), replaced.end(), isKey);
-    std::string kept;
-    if (!replaced.empty() && holdsSet) {
+    // their kept name before any of them changes (I2). A target without a
+    // header holds no set to keep (a commit stopped part way kept the whole
+    // previous set before it took the header out).
+    const bool holdsSet = !m_isKey || std::any_of(p.replaced.begin(), p.replaced.end(),
+                                                  [this](const auto& n) { return IsKey(n); });
+    if (!p.replaced.empty() && holdsSet) {
         int error = 0;
         const std::string temporary = MakeTemporaryFolder(m_strTarget, kKeptName, error);
         if (temporary.empty())
-            return false;
+            return ECommit::unchanged;
         bool whole = true;
-        for (const auto& name : replaced)
+        for (const auto& name : p.replaced)
             whole = whole && LinkOrCopy(m_strTarget + "/" + name, temporary + "/" + name);
         if (whole)
-            whole = SyncFolderContents(temporary);
+            whole = SyncFolderFiles(temporary);
         if (whole)
-            kept = NameKeptFolder(temporary, m_strTarget);
-        if (kept.empty()) {
-            RemoveTemporary(temporary);
-            return false;
+            p.kept = NameKeptFolder(temporary, m_strTarget);
+        ReleaseTemporary(temporary);
+        if (p.kept.empty()) {
+            RemoveTree(temporary);
+            return ECommit::unchanged;
         }
+        p.keptName = p.kept;
     }
 
     // The old headers go first, flushed before any member changes; the
     // members follow and the new headers come last, flushed. Killed at any
-    // point, the folder holds the previous set, the new one, or no header.
-    std::vector<std::string> removed, placed;
-    bool ok = SyncPath(m_strTarget, true);
+    // point, the folder holds the previous set, the new one, or no header
+    // (I1). Each flush orders the step after it (I7).
+    bool ok = SyncToDisk(m_strTarget);
     const auto removeReplaced = [&](const auto& which) {
-        for (const auto& name : replaced)
+        for (const auto& name : p.replaced)
             if (ok && which(name)) {
-                ok = RemoveFile(m_strTarget + "/" + name);
+                ok = RemoveDataFile(m_strTarget + "/" + name);
                 if (ok)
-                    removed.push_back(name);
+                    p.removed.push_back(name);
             }
     };
-    // Moves the staged files in and flushes the folder.
-    const auto place = [&](const std::vector<std::string>& names) {
-        for (const auto& name : names)
-            if (ok) {
-                ok = MoveFileInto(fs::path(m_strStage) / name, m_strTarget);
-                if (ok)
-                    placed.push_back(name);
-            }
-        ok = ok && SyncPath(m_strTarget, true);
-    };
-    removeReplaced(isKey);
-    ok = ok && SyncPath(m_strTarget, true);
-    removeReplaced([&](const std::string& name) { return !isKey(name) && !incoming.count(name); });
-    place(members);
-    place(headers);
-    if (!ok) {
-        // The new set stays when it is whole in place and cannot be taken
-        // out again; the previous files then stay kept.
-        if (!PutPreviousBack(kept, replaced, removed, placed,
-                             placed.size() == members.size() + headers.size()))
-            return false;
-    } else if (!kept.empty()) {
-        // Still under its lasting name, it stays kept.
-        m_strLeftover = RemoveKeptFolder(kept, m_strTarget);
-        if (m_strLeftover == kept)
-            m_strKeptPrevious = kept;
-    }
-    RemoveTemporary(m_strStage);
-    m_strStage.clear();
-    m_linked.clear();
-    return true;
-}
-
-bool CAtomicFolderWriter::PutPreviousBack(const std::string& kept, const std::set<std::string>& replaced,
-                                          const std::vector<std::string>& removed,
-                                          const std::vector<std::string>& placed, bool allPlaced)
-{
-    const auto isKey = [this](const std::string& name) { return m_isKey && m_isKey(name); };
-    // The new headers go first, the previous headers return last; the kept
-    // folder stays whole throughout (its files return as second links).
-    bool headerTakenOut = false;
-    for (const auto& name : placed)
-        if (isKey(name)) {
-            if (!RemoveFile(m_strTarget + "/" + name)) {
-                // Headers come last: with every one in, the new set is
-                // whole in place and stays.
-                m_strKeptPrevious = kept;
-                return allPlaced && !headerTakenOut;
-            }
-            headerTakenOut = true;
+    removeReplaced([this](const std::string& name) { return IsKey(name); });
+    ok = ok && SyncToDisk(m_strTarget);
+    removeReplaced([&](const std::string& name) { return !IsKey(name) && !incoming.count(name); });
+    for (const auto& name : members)
+        if (ok) {
+            ok = MoveFileInto(fs::path(m_strStage) / name, m_strTarget);
+            if (ok)
+                p.placed.push_back(name);
         }
-    SyncPath(m_strTarget, true);
-    // Without a kept folder the target held no set: nothing goes back.
-    if (kept.empty() && !replaced.empty())
-        return false;
-    bool restored = true;
-    for (auto it = placed.rbegin(); it != placed.rend(); ++it)
-        if (!isKey(*it))
-            restored = (replaced.count(*it) ? RestoreFile(kept, m_strTarget, *it)
-                                            : RemoveFile(m_strTarget + "/" + *it)) &&
-                       restored;
-    for (const auto& name : removed)
-        if (!isKey(name))
-            restored = RestoreFile(kept, m_strTarget, name) && restored;
-    if (restored) {
-        SyncPath(m_strTarget, true);
-        for (const auto& name : removed)
-            if (isKey(name))
-                restored = RestoreFile(kept, m_strTarget, name) && restored;
-        SyncPath(m_strTarget, true);
+    ok = ok && SyncToDisk(m_strTarget);
+    p.membersPlaced = ok;
+    // The kept folder goes out of the way (O) before the commit point; kept
+    // under its lasting name where it cannot, it is named as kept.
+    if (ok && !p.kept.empty()) {
+        const std::string outgoing = PathIn(p.kept, OutgoingName(fs::path(p.kept).filename().string()));
+        if (RenamePath(p.kept, outgoing)) {
+            p.kept = outgoing;
+            ok = SyncToDisk(m_strTarget);
+        }
     }
-    if (restored) {
-        if (!kept.empty())
-            m_strLeftover = RemoveKeptFolder(kept, m_strTarget);
-        return false;
+    // Past the commit point (a new header in) a header that fails to go in
+    // is tried once more before the new headers are taken out again.
+    bool headerIn = false;
+    for (const auto& name : p.headers)
+        if (ok) {
+            const fs::path from = fs::path(m_strStage) / name;
+            ok = MoveFileInto(from, m_strTarget) || (headerIn && MoveFileInto(from, m_strTarget));
+            if (ok)
+                p.placed.push_back(name);
+            headerIn = headerIn || ok;
+        }
+    ok = ok && SyncToDisk(m_strTarget);
+    if (!ok)
+        return PutPreviousBack(p);
+    if (p.kept.empty())
+        return ECommit::committed;
+    if (p.kept == p.keptName) {
+        m_strKeptPrevious = p.kept;
+        return ECommit::committedPreviousKept;
     }
-    if (!kept.empty()) {
-        ClearMixedSet(replaced, placed);
-        m_strKeptPrevious = kept;
-    }
-    return false;
+    // On its way out; what a fault leaves of it a later Begin removes (I5).
+    m_strLeftover = RemoveKeptFolder(p.kept, m_strTarget);
+    return ECommit::committed;
 }
 
-void CAtomicFolderWriter::ClearMixedSet(const std::set<std::string>& replaced,
-                                        const std::vector<std::string>& placed)
+ECommit CAtomicFolderWriter::PutPreviousBack(CPlacing& p)
+{
+    // The kept folder gets its lasting name back (Begin would give it).
+    if (!p.kept.empty() && p.kept != p.keptName && RenamePath(p.kept, p.keptName))
+        p.kept = p.keptName;
+    const auto inStage = [this](const std::string& name) {
+        std::error_code ec;
+        return fs::exists(fs::path(m_strStage) / name, ec);
+    };
+    // The new headers go first (back into the stage); the previous headers
+    // return last; the kept folder stays whole throughout (its files
+    // return as second links).
+    std::vector<std::string> takenOut;
+    for (const auto& name : p.placed) {
+        if (!IsKey(name))
+            continue;
+        const std::string path = m_strTarget + "/" + name;
+        const fs::path back = fs::path(m_strStage) / name;
+        if (inStage(name) ? RemoveDataFile(path) : RenamePath(path, back.string())) {
+            takenOut.push_back(name);
+            continue;
+        }
+        // A new header stays: the new set goes forward when every new file
+        // can be put in (I6).
+        bool whole = p.membersPlaced;
+        const std::set<std::string> in(p.placed.begin(), p.placed.end());
+        for (const auto& header : p.headers)
+            if (whole && (!in.count(header) || std::count(takenOut.begin(), takenOut.end(), header)))
+                whole = MoveFileInto(fs::path(m_strStage) / header, m_strTarget);
+        // Flushed where it can be: with the header in to stay, the new set
+        // is in place either way, the previous files kept.
+        if (whole)
+            SyncToDisk(m_strTarget);
+        m_strKeptPrevious = p.kept;
+        if (whole)
+            return p.kept.empty() ? ECommit::committed : ECommit::committedPreviousKept;
+        return p.kept.empty() ? ECommit::unchanged : ECommit::previousKeptNoSet;
+    }
+    // Nothing of the target changed: it holds the previous set as it was.
+    if (p.removed.empty() && p.placed.empty()) {
+        if (!p.kept.empty())
+            m_strLeftover = RemoveKeptFolder(p.kept, m_strTarget);
+        return ECommit::unchanged;
+    }
+    // The headers' removal is flushed before anything goes back (I7).
+    bool restored = SyncToDisk(m_strTarget);
+    // Without a kept folder the target held no set: nothing goes back.
+    if (p.kept.empty() && !p.replaced.empty())
+        return ECommit::unchanged;
+    if (restored) {
+        for (auto it = p.placed.rbegin(); it != p.placed.rend(); ++it)
+            if (!IsKey(*it))
+                restored = (p.replaced.count(*it) ? RestoreFile(p.kept, m_strTarget, *it)
+                                                  : RemoveDataFile(m_strTarget + "/" + *it)) &&
+                           restored;
+        for (const auto& name : p.removed)
+            if (!IsKey(name))
+                restored = RestoreFile(p.kept, m_strTarget, name) && restored;
+    }
+    restored = restored && SyncToDisk(m_strTarget);
+    if (restored) {
+        for (const auto& name : p.removed)
+            if (IsKey(name))
+                restored = RestoreFile(p.kept, m_strTarget, name) && restored;
+        if (restored) {
+            // The kept folder goes once the previous headers are flushed;
+            // else it repeats the set in place, and a later Begin removes
+            // it (I5).
+            if (!p.kept.empty() && SyncToDisk(m_strTarget))
+                m_strLeftover = RemoveKeptFolder(p.kept, m_strTarget);
+            return ECommit::unchanged;
+        }
+    }
+    if (p.kept.empty())
+        return ECommit::unchanged;
+    ClearMixedSet(p);
+    m_strKeptPrevious = p.kept;
+    return ECommit::previousKeptNoSet;
+}
+
+void CAtomicFolderWriter::ClearMixedSet(const CPlacing& p)
 {
     // What the target holds of the set may mix new and previous files (the
     // kept folder holds the previous ones whole, and no new header is in
-    // place): it goes, the headers first.
-    std::set<std::string> mixed(replaced);
-    mixed.insert(placed.begin(), placed.end());
-    std::vector<std::string> order(mixed.begin(), mixed.end());
-    if (m_isKey)
-        std::stable_partition(order.begin(), order.end(),
-                              [this](const std::string& name) { return m_isKey(name); });
-    for (const auto& name : order)
-        RemoveFile(m_strTarget + "/" + name);
-    SyncPath(m_strTarget, true);
+    // place): it goes, the headers first, flushed before the rest (I7).
+    std::set<std::string> mixed(p.replaced);
+    mixed.insert(p.placed.begin(), p.placed.end());
+    for (const auto& name : mixed)
+        if (IsKey(name))
+            RemoveDataFile(m_strTarget + "/" + name);
+    if (!SyncToDisk(m_strTarget))
+        return;
+    for (const auto& name : mixed)
+        if (!IsKey(name))
+            RemoveDataFile(m_strTarget + "/" + name);
+    SyncToDisk(m_strTarget);
+}
+
+void CAtomicFolderWriter::EndHold() noexcept
+{
+    if (m_lock >= 0) {
+        ::close(m_lock);
+        m_lock = -1;
+    }
 }
 
 void CAtomicFolderWriter::Abandon() noexcept
 {
-    if (m_strStage.empty())
-        return;
-    std::error_code ec;
-    fs::remove_all(m_strStage, ec);
-    m_strStage.clear();
-    m_linked.clear();
+    if (!m_strStage.empty()) {
+        MarkStage(m_strStage, false);
+        std::error_code ec;
+        fs::remove_all(m_strStage, ec);
+        ReleaseTemporary(m_strStage);
+        m_strStage.clear();
+        m_linked.clear();
+    }
+    EndHold();
 }

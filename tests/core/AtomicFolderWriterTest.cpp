@@ -2,6 +2,7 @@
 #include <filesystem>
 #include <gtest/gtest.h>
 #include <map>
+#include <memory>
 #include <set>
 #include <string>
 #include <sys/wait.h>
@@ -11,6 +12,7 @@
 #include "platform/core/AtomicFileWriter.h"
 #include "platform/core/AtomicFolderWriter.h"
 #include "platform/core/File.h"
+#include "platform/core/FileOps.h"
 #include "platform/core/FolderListing.h"
 #include "support/FolderKill.h"
 #include "support/TempDir.h"
@@ -55,7 +57,7 @@ TEST(AtomicFolderWriter, CommitReplacesTheSetAndKeepsEverythingElse)
     WriteAllBytes(writer.GetStagePath() + "/AIRPORT.001", Bytes{8});
     // Nothing changes before the commit.
     EXPECT_EQ(ReadAllBytes(target + "/HDRUSRDB.000"), Bytes{1});
-    ASSERT_TRUE(writer.Commit());
+    ASSERT_TRUE(writer.Commit().InPlace());
 
     EXPECT_EQ(Entries(target),
               (std::vector<std::string>{"AIRPORT.001", "HDRUSRDB.000", "README.TXT", "notes"}));
@@ -87,14 +89,14 @@ TEST(AtomicFolderWriter, MissingTargetIsCreatedAndBadTargetsRefused)
     CAtomicFolderWriter writer(dir.File("new"), IsNumbered);
     ASSERT_TRUE(writer.Begin());
     WriteAllBytes(writer.GetStagePath() + "/WPT.001", Bytes{7});
-    ASSERT_TRUE(writer.Commit());
+    ASSERT_TRUE(writer.Commit().InPlace());
     EXPECT_EQ(Entries(dir.File("new")), std::vector<std::string>{"WPT.001"});
 
     for (const std::string& bad :
          {std::string("relative"), std::string("/"), dir.File("a/b/c"), std::string()}) {
         CAtomicFolderWriter refused(bad, IsNumbered);
         EXPECT_FALSE(refused.Begin()) << bad;
-        EXPECT_FALSE(refused.Commit()) << bad;
+        EXPECT_FALSE(refused.Commit().InPlace()) << bad;
     }
 }
 
@@ -119,7 +121,7 @@ TEST(AtomicFolderWriter, ListingErrorFailsTheCommit)
                    std::filesystem::path(failing).lexically_normal();
         });
         bool committed = true;
-        EXPECT_NO_THROW(committed = writer.Commit()) << stage;
+        EXPECT_NO_THROW(committed = writer.Commit().InPlace()) << stage;
         SetFolderListingFault({});
         EXPECT_FALSE(committed) << stage;
         EXPECT_EQ(Entries(target), (std::vector<std::string>{"HDRUSRDB.000", "README.TXT"})) << stage;
@@ -159,7 +161,8 @@ TEST(AtomicFolderWriter, TemporariesOfKilledSavesAreRemoved)
         _exit(0);
     int status = 0;
     waitpid(child, &status, 0);
-    const std::string ended = std::to_string(child), running = std::to_string(getpid());
+    // Another process that runs (init), and this one.
+    const std::string ended = std::to_string(child), running = "1", self = std::to_string(getpid());
     const struct {
         std::string path;
         bool folder;
@@ -174,6 +177,9 @@ TEST(AtomicFolderWriter, TemporariesOfKilledSavesAreRemoved)
         {target + "/.~WPT.002-" + running + "-6.tmp", false, true},
         {target + "/.~NOTES.TXT-" + ended + "-7.tmp", false, true},
         {target + "/.~WPT.002-x" + ended + "-8.tmp", false, true},
+        // This process's own: stale unless held.
+        {target + "/.~WPT.002-" + self + "-9.tmp", false, false},
+        {target + "/.~HDRUSRDB.000-" + self + "-10.tmp", false, true},
     };
     for (const auto& e : entries) {
         if (e.folder) {
@@ -184,11 +190,13 @@ TEST(AtomicFolderWriter, TemporariesOfKilledSavesAreRemoved)
         }
     }
 
+    HoldTemporary(target + "/.~HDRUSRDB.000-" + self + "-10.tmp");
     CAtomicFolderWriter writer(target, IsNumbered);
     ASSERT_TRUE(writer.Begin());
     for (const auto& e : entries)
-        EXPECT_EQ(std::filesystem::exists(e.path), e.stays) << e.path;
+        EXPECT_EQ(std::filesystem::exists(e.path), e.stays) << "I4 " << e.path;
     writer.Abandon();
+    ReleaseTemporary(target + "/.~HDRUSRDB.000-" + self + "-10.tmp");
 }
 
 TEST(FileWriteFault, HookFailsTheWritesItChooses)
@@ -251,10 +259,10 @@ const std::vector<std::pair<std::string, Bytes>> kNewSet = {
     {"AIRPORT.002", {7}}, {"CROUTE.001", {8}}, {"HDRUSRDB.000", {9}}, {"NOTES.TXT", {4}}};
 
 // Installs a folder fault hook for one scope.
-struct ScopedFolderFault {
-    FolderFaultHook previous;
-    explicit ScopedFolderFault(FolderFaultHook hook) : previous(SetFolderFault(std::move(hook))) {}
-    ~ScopedFolderFault() { SetFolderFault(previous); }
+struct ScopedFileOpFault {
+    FileOpFaultHook previous;
+    explicit ScopedFileOpFault(FileOpFaultHook hook) : previous(SetFileOpFault(std::move(hook))) {}
+    ~ScopedFileOpFault() { SetFileOpFault(previous); }
 };
 }  // namespace
 
@@ -269,14 +277,14 @@ TEST(AtomicFolderWriter, FileByFileCommitPutsThePreviousSetBackWhenARenameFails)
         int moves = 0;
         bool committed = false;
         {
-            ScopedFolderFault fault([&](EFolderOp op, const std::string& from, const std::string&) {
-                if (op == EFolderOp::exchange)
+            ScopedFileOpFault fault([&](EFileOp op, const std::string& from, const std::string&) {
+                if (op == EFileOp::exchange)
                     return EXDEV;
-                if (op == EFolderOp::rename && from.starts_with(stage + "/") && ++moves == failAt)
+                if (op == EFileOp::rename && from.starts_with(stage + "/") && ++moves == failAt)
                     return EIO;
                 return 0;
             });
-            committed = c.writer.Commit();
+            committed = c.writer.Commit().InPlace();
         }
         EXPECT_EQ(committed, moves < failAt) << failAt;
         EXPECT_EQ(c.Contents(), committed ? kNewSet : kOldSet) << failAt;
@@ -316,17 +324,17 @@ TEST(AtomicFolderWriter, PreviousFilesThatCannotBePutBackAreKept)
         const std::string stage = s.writer.GetStagePath();
         int moves = 0;
         {
-            ScopedFolderFault fault([&](EFolderOp op, const std::string& from, const std::string& to) {
-                if (op == EFolderOp::exchange)
+            ScopedFileOpFault fault([&](EFileOp op, const std::string& from, const std::string& to) {
+                if (op == EFileOp::exchange)
                     return c.exchange;
-                if (op != EFolderOp::rename)
+                if (op != EFileOp::rename)
                     return 0;
                 return (from.starts_with(stage + "/") && ++moves == 3) ||
                                (to == s.target + "/CROUTE.001" && !from.starts_with(stage))
                            ? EIO
                            : 0;
             });
-            EXPECT_FALSE(s.writer.Commit());
+            EXPECT_FALSE(s.writer.Commit().InPlace());
         }
         const std::string kept = s.writer.GetKeptPrevious();
         EXPECT_EQ(kept, s.target + "/previous files");
@@ -339,7 +347,7 @@ TEST(AtomicFolderWriter, PreviousFilesThatCannotBePutBackAreKept)
         CAtomicFolderWriter later(s.target, IsNumbered);
         ASSERT_TRUE(later.Begin());
         WriteAllBytes(later.GetStagePath() + "/HDRUSRDB.000", Bytes{5});
-        ASSERT_TRUE(later.Commit());
+        ASSERT_TRUE(later.Commit().InPlace());
         EXPECT_EQ(files(kept), c.kept);
     }
 }
@@ -349,12 +357,12 @@ TEST(AtomicFolderWriter, OldCopyThatCannotBeRemovedIsReported)
     for (const bool swap : {true, false}) {
         SwapCase c;
         {
-            ScopedFolderFault fault([&](EFolderOp op, const std::string&, const std::string&) {
-                if (op == EFolderOp::exchange && !swap)
+            ScopedFileOpFault fault([&](EFileOp op, const std::string&, const std::string&) {
+                if (op == EFileOp::exchange && !swap)
                     return EBUSY;
-                return op == EFolderOp::remove ? EIO : 0;
+                return op == EFileOp::remove ? EIO : 0;
             });
-            ASSERT_TRUE(c.writer.Commit()) << swap;
+            ASSERT_TRUE(c.writer.Commit().InPlace()) << swap;
         }
         EXPECT_EQ(c.Contents(), kNewSet) << swap;
         const std::string leftover = c.writer.GetLeftover();
@@ -371,6 +379,9 @@ TEST(AtomicFolderWriter, OldCopyThatCannotBeRemovedIsReported)
 // Files written into a stage while their flushes are deferred arrive whole
 // and the commit puts them in place; a file whose rename fails inside the
 // stage fails and leaves no temporary; other folders are flushed as always.
+// The writer's stage is flushed whole at its commit: files written into it
+// are put in place unflushed, from Begin to the end of the commit; those
+// of any other folder are flushed as always.
 TEST(AtomicFolderWriter, StageFlushedAtItsCommit)
 {
     CTempDir dir;
@@ -380,35 +391,40 @@ TEST(AtomicFolderWriter, StageFlushedAtItsCommit)
     CAtomicFolderWriter writer(target, IsNumbered);
     ASSERT_TRUE(writer.Begin());
     const std::string stage = writer.GetStagePath();
-    {
-        const CDeferredStageSync deferred(stage);
-        EXPECT_TRUE(CDeferredStageSync::Defers(stage));
-        EXPECT_TRUE(CDeferredStageSync::Defers(stage + "/"));
-        EXPECT_FALSE(CDeferredStageSync::Defers(other));
-        EXPECT_FALSE(CDeferredStageSync::Defers(stage + "/sub"));
-        {
-            const CDeferredStageSync inner(other);
-            EXPECT_TRUE(CDeferredStageSync::Defers(stage));
-            EXPECT_TRUE(CDeferredStageSync::Defers(other));
-        }
-        EXPECT_FALSE(CDeferredStageSync::Defers(other));
-        const Bytes header(300, 7), route(70000, 9);
-        ASSERT_TRUE(WriteFileAtomically(stage + "/HDRUSRDB.000", header.data(), header.size()));
-        ASSERT_TRUE(WriteFileAtomically(stage + "/CROUTE.001", route.data(), route.size()));
-        ASSERT_TRUE(WriteFileAtomically(other + "/KEEP.001", route.data(), 10));
-        const FileStepHook before = SetFileStepFault([](EFileStep step, const std::string& path) {
-            return step == EFileStep::commit && path.find("WPT.002") != std::string::npos ? EIO : 0;
+    EXPECT_TRUE(IsStage(stage));
+    EXPECT_TRUE(IsStage(stage + "/"));
+    EXPECT_FALSE(IsStage(other));
+    EXPECT_FALSE(IsStage(stage + "/sub"));
+    std::vector<std::string> flushed;
+    const FileOpFaultHook before =
+        SetFileOpFault([&](EFileOp op, const std::string& from, const std::string& to) {
+            if (op == EFileOp::sync)
+                flushed.push_back(std::filesystem::path(from).filename().string());
+            return op == EFileOp::rename && to.find("WPT.002") != std::string::npos ? EIO : 0;
         });
-        EXPECT_FALSE(WriteFileAtomically(stage + "/WPT.002", route.data(), 10));
-        SetFileStepFault(before);
-        EXPECT_EQ(Entries(stage), (std::vector<std::string>{"CROUTE.001", "HDRUSRDB.000"}));
-    }
-    EXPECT_FALSE(CDeferredStageSync::Defers(stage));
-    ASSERT_TRUE(writer.Commit());
+    const Bytes header(300, 7), route(70000, 9);
+    ASSERT_TRUE(WriteFileAtomically(stage + "/HDRUSRDB.000", header.data(), header.size()));
+    ASSERT_TRUE(WriteFileAtomically(stage + "/CROUTE.001", route.data(), route.size()));
+    EXPECT_EQ(flushed, std::vector<std::string>{});
+    ASSERT_TRUE(WriteFileAtomically(other + "/KEEP.001", route.data(), 10));
+    EXPECT_FALSE(flushed.empty());
+    EXPECT_FALSE(WriteFileAtomically(stage + "/WPT.002", route.data(), 10));
+    EXPECT_EQ(Entries(stage), (std::vector<std::string>{"CROUTE.001", "HDRUSRDB.000"}));
+    flushed.clear();
+    ASSERT_TRUE(writer.Commit().InPlace());
+    SetFileOpFault(before);
+    for (const char* name : {"CROUTE.001", "HDRUSRDB.000"})
+        EXPECT_EQ(std::count(flushed.begin(), flushed.end(), name), 1) << name;
+    EXPECT_FALSE(IsStage(stage));
     EXPECT_EQ(Entries(target), (std::vector<std::string>{"CROUTE.001", "HDRUSRDB.000"}));
     EXPECT_EQ(ReadAllBytes(target + "/HDRUSRDB.000"), Bytes(300, 7));
     EXPECT_EQ(ReadAllBytes(target + "/CROUTE.001"), Bytes(70000, 9));
     EXPECT_EQ(ReadAllBytes(other + "/KEEP.001"), Bytes(10, 9));
+    // Abandoned, a stage defers no more either.
+    ASSERT_TRUE(writer.Begin());
+    const std::string again = writer.GetStagePath();
+    writer.Abandon();
+    EXPECT_FALSE(IsStage(again));
 }
 
 namespace {
@@ -416,7 +432,7 @@ namespace {
 // (its temporaries are then those of a killed save), stages a new set and
 // commits it with hook installed. What the failed commit kept, "" when
 // nothing; "committed" when it succeeded.
-std::string CommitInAnEndedProcess(const std::string& target, const FolderFaultHook& hook)
+std::string CommitInAnEndedProcess(const std::string& target, const FileOpFaultHook& hook)
 {
     std::filesystem::create_directories(target + "/notes");
     WriteAllBytes(target + "/notes/a.txt", Bytes{5});
@@ -431,9 +447,9 @@ std::string CommitInAnEndedProcess(const std::string& target, const FolderFaultH
         for (const auto& [name, bytes] : kNewSet)
             if (name != "NOTES.TXT")
                 WriteAllBytes(writer.GetStagePath() + "/" + name, bytes);
-        SetFolderFault(hook);
-        const bool committed = writer.Commit();
-        SetFolderFault({});
+        SetFileOpFault(hook);
+        const bool committed = writer.Commit().InPlace();
+        SetFileOpFault({});
         const std::string kept = committed ? "committed" : writer.GetKeptPrevious();
         WriteAllBytes(report, Bytes(kept.begin(), kept.end()));
         ::_exit(0);
@@ -490,15 +506,15 @@ TEST(AtomicFolderWriter, FilesKeptByALastingFaultOutliveLaterSaves)
             std::filesystem::create_directories(target + "/previous files" +
                                                 (n == 1 ? "" : ", " + std::to_string(n)));
         const std::string kept = CommitInAnEndedProcess(
-            target, [c, target, moves = 0, failing = false](EFolderOp op, const std::string& from,
+            target, [c, target, moves = 0, failing = false](EFileOp op, const std::string& from,
                                                             const std::string& to) mutable {
                 if (failing)
                     return EIO;
-                if (op == EFolderOp::exchange) {
+                if (op == EFileOp::exchange) {
                     failing = c.exchange == EIO;
                     return c.exchange;
                 }
-                if (op == EFolderOp::rename && to.rfind(target, 0) == 0 &&
+                if (op == EFileOp::rename && to.rfind(target, 0) == 0 &&
                     (c.failingMove ? IsNumbered(to) && ++moves == c.failingMove
                                    : to == target && from.find("/.~company-") != std::string::npos))
                     failing = true;
@@ -526,7 +542,7 @@ TEST(AtomicFolderWriter, FilesKeptByALastingFaultOutliveLaterSaves)
         CAtomicFolderWriter later(target, IsNumbered);
         ASSERT_TRUE(later.Begin());
         WriteAllBytes(later.GetStagePath() + "/HDRUSRDB.000", Bytes{6});
-        ASSERT_TRUE(later.Commit());
+        ASSERT_TRUE(later.Commit().InPlace());
         if (!kept.empty()) {
             EXPECT_EQ(FilesUnder(kept), c.keptFiles);
         }
@@ -612,14 +628,14 @@ struct CommitScene {
         }
     }
     // Answers the operations that go ahead as the path needs them.
-    FolderFaultHook Base() const
+    FileOpFaultHook Base() const
     {
-        return [this](EFolderOp op, const std::string& from, const std::string& to) {
-            if (op == EFolderOp::exchange)
+        return [this](EFileOp op, const std::string& from, const std::string& to) {
+            if (op == EFileOp::exchange)
                 return path.exchange;
-            if (op == EFolderOp::make && path.inside && from.rfind(target + "/", 0) != 0)
+            if (op == EFileOp::make && path.inside && from.rfind(target + "/", 0) != 0)
                 return EACCES;
-            if (op == EFolderOp::rename && path.copies && from.find("/.~company-") != std::string::npos &&
+            if (op == EFileOp::rename && path.copies && from.find("/.~company-") != std::string::npos &&
                 to.rfind(target + "/", 0) == 0)
                 return EXDEV;
             return 0;
@@ -629,21 +645,25 @@ struct CommitScene {
     // kept previous files of a failed commit, or "committed" (what it kept
     // in keptByCommit).
     std::string keptByCommit;
-    std::string Commit(const FolderFaultHook& hook)
+    ECommit outcome = ECommit::unchanged;
+    std::string Commit(const FileOpFaultHook& hook)
     {
         CAtomicFolderWriter writer(target, IsNumbered);
         writer.SetSetKeys([](const std::string& name) { return name.find("HDR") != std::string::npos; });
-        const FolderFaultHook before = hook ? SetFolderFault(hook) : FolderFaultHook();
+        const FileOpFaultHook before = hook ? SetFileOpFault(hook) : FileOpFaultHook();
         std::string result = "begin failed";
         if (writer.Begin()) {
             EXPECT_EQ(writer.GetStagePath().rfind(target + "/", 0) == 0, path.inside);
             for (const auto& [name, bytes] : kNewer)
                 WriteAllBytes(writer.GetStagePath() + "/" + name, bytes);
-            result = writer.Commit() ? "committed" : writer.GetKeptPrevious();
-            keptByCommit = writer.GetKeptPrevious();
+            const CCommitOutcome committed = writer.Commit();
+            outcome = committed.result;
+            result = committed.InPlace() ? "committed" : committed.kept;
+            keptByCommit = committed.kept;
+            EXPECT_EQ(committed.kept, writer.GetKeptPrevious());
         }
         if (hook)
-            SetFolderFault(before);
+            SetFileOpFault(before);
         return result;
     }
     // What a killed or failed commit may leave: the older set, the newer
@@ -655,24 +675,26 @@ struct CommitScene {
     {
         ASSERT_TRUE(std::filesystem::is_directory(target));
         const Files now = SetFiles(target);
-        EXPECT_TRUE(now == kOlder || now == kNewer || !HasHeader(now)) << ::testing::PrintToString(now);
+        EXPECT_TRUE(now == kOlder || now == kNewer || !HasHeader(now))
+            << "I1 " << ::testing::PrintToString(now);
         if (keptReported != "-") {
-            EXPECT_NE(now, kNewer) << "a failure reported with the new set in place";
+            EXPECT_NE(now, kNewer) << "I6: a failure reported with the new set in place";
         }
         const std::vector<std::string> kept = CAtomicFolderWriter::FindKeptPrevious(target);
         if (!HasHeader(now)) {
-            ASSERT_FALSE(kept.empty());
-            EXPECT_EQ(FilesUnder(kept.front()), kOlder) << kept.front();
+            ASSERT_FALSE(kept.empty()) << "I3";
+            EXPECT_EQ(FilesUnder(kept.front()), kOlder) << "I3 " << kept.front();
             if (keptReported != "-") {
-                EXPECT_EQ(keptReported, kept.front());
+                EXPECT_EQ(keptReported, kept.front()) << "I6";
             }
         }
         for (const auto& folder : kept)
-            EXPECT_TRUE(FilesUnder(folder) == kOlder || FilesUnder(folder) == kEarlierKept) << folder;
-        EXPECT_EQ(ReadAllBytes(target + "/NOTES.TXT"), kNotes);
+            EXPECT_TRUE(FilesUnder(folder) == kOlder || FilesUnder(folder) == kEarlierKept)
+                << "I2 " << folder;
+        EXPECT_EQ(ReadAllBytes(target + "/NOTES.TXT"), kNotes) << "I9";
         if (path.userFolder) {
-            EXPECT_EQ(FilesUnder(target + "/sub"), (Files{{"a.txt", kUserFile}}));
-            EXPECT_EQ(FilesUnder(target + "/previous files"), kEarlierKept);
+            EXPECT_EQ(FilesUnder(target + "/sub"), (Files{{"a.txt", kUserFile}})) << "I9";
+            EXPECT_EQ(FilesUnder(target + "/previous files"), kEarlierKept) << "I5";
         }
         for (const std::string& folder : {dir.Path(), target})
             for (const auto& entry : std::filesystem::directory_iterator(folder)) {
@@ -680,25 +702,42 @@ struct CommitScene {
                     !entry.is_directory())
                     continue;
                 for (const auto& inner : std::filesystem::recursive_directory_iterator(entry.path()))
-                    EXPECT_TRUE(inner.is_regular_file()) << inner.path();
+                    EXPECT_TRUE(inner.is_regular_file()) << "I4 " << inner.path();
             }
     }
-    // A later save, once nothing fails any more: it goes through, and
-    // every kept folder stays as it was.
-    void ExpectLaterSave()
+    // A later save, once nothing fails any more: it goes through. A kept
+    // folder that a commit named (named), or that stood beside no set,
+    // stays as it was (one on its way out named again); one beside a set
+    // that no message named, or on its way out, goes (I5).
+    void ExpectLaterSave(const std::set<std::string>& named = {})
     {
         const std::vector<std::string> kept = CAtomicFolderWriter::FindKeptPrevious(target);
+        const bool hadSet = HasHeader(SetFiles(target));
         std::map<std::string, Files> keptFiles;
         for (const auto& folder : kept)
             keptFiles[folder] = FilesUnder(folder);
         CAtomicFolderWriter later(target, IsNumbered);
+        later.SetSetKeys([](const std::string& name) { return name.find("HDR") != std::string::npos; });
         ASSERT_TRUE(later.Begin());
         WriteAllBytes(later.GetStagePath() + "/HDRUSRDB.000", Bytes{31});
-        ASSERT_TRUE(later.Commit());
+        ASSERT_TRUE(later.Commit().InPlace());
         EXPECT_EQ(SetFiles(target), (Files{{"HDRUSRDB.000", {31}}}));
         EXPECT_EQ(ReadAllBytes(target + "/NOTES.TXT"), kNotes);
-        for (const auto& folder : kept)
-            EXPECT_EQ(FilesUnder(folder), keptFiles[folder]) << folder;
+        const std::vector<std::string> after = CAtomicFolderWriter::FindKeptPrevious(target);
+        for (const auto& folder : kept) {
+            const bool outgoing = std::filesystem::path(folder).filename().string().starts_with(".");
+            if (outgoing && !hadSet) {
+                EXPECT_FALSE(std::filesystem::exists(folder)) << folder;
+                EXPECT_TRUE(std::any_of(after.begin(), after.end(),
+                                        [&](const auto& k) { return FilesUnder(k) == keptFiles[folder]; }))
+                    << "I3: " << folder << " named again";
+            } else if (hadSet && (outgoing || (!named.count(folder) && keptFiles[folder] != kEarlierKept))) {
+                EXPECT_FALSE(std::filesystem::exists(folder)) << "I5: no message named " << folder;
+            } else {
+                ASSERT_TRUE(std::filesystem::exists(folder)) << "I5: " << folder;
+                EXPECT_EQ(FilesUnder(folder), keptFiles[folder]) << "I2: " << folder;
+            }
+        }
         if (path.userFolder) {
             EXPECT_EQ(FilesUnder(target + "/sub"), (Files{{"a.txt", kUserFile}}));
         }
@@ -734,15 +773,15 @@ TEST(AtomicFolderWriter, KilledCommitLeavesOneWholeSetOrNoHeader)
     for (const auto& path : kCommitPaths) {
         SCOPED_TRACE(path.name);
         CommitScene scene(path);
-        const int steps =
-            KillAtEveryFolderStep([&] { scene.Prepare(); }, [&] { scene.Commit({}); },
-                                  [&](int) {
-                                      scene.Expect();
-                                      scene.ExpectLaterSave();
-                                      // What the killed commit left is gone.
-                                      EXPECT_EQ(scene.Temporaries(), std::vector<std::string>{});
-                                  },
-                                  scene.Base());
+        const int steps = KillAtEveryFolderStep([&] { scene.Prepare(); }, [&] { scene.Commit({}); },
+                                                [&](int) {
+                                                    scene.Expect();
+                                                    scene.ExpectLaterSave();
+                                                    // What the killed commit left is gone.
+                                                    EXPECT_EQ(scene.Temporaries(), std::vector<std::string>{})
+                                                        << "I4";
+                                                },
+                                                scene.Base());
         EXPECT_GE(steps, 3);
         scene.Prepare();
         EXPECT_EQ(scene.Commit(scene.Base()), "committed");
@@ -771,14 +810,14 @@ TEST(AtomicFolderWriter, LastingFaultLeavesOneWholeSetOrNoHeaderAndNamesTheKeptF
                                                    [&] {
                                                        scene.Expect(result);
                                                        if (!HasHeader(SetFiles(scene.target))) {
-                                                           EXPECT_FALSE(result.empty());
+                                                           EXPECT_FALSE(result.empty()) << "I6";
                                                        }
-                                                       scene.ExpectLaterSave();
+                                                       scene.ExpectLaterSave({result});
                                                    },
                                                    scene.Base(),
                                                    [&] {
                                                        scene.ExpectCommitted();
-                                                       scene.ExpectLaterSave();
+                                                       scene.ExpectLaterSave({scene.keptByCommit});
                                                    });
         EXPECT_GE(failures, 3);
     }
@@ -792,20 +831,22 @@ TEST(AtomicFolderWriter, FileByFileCommitRemovesTheHeaderFirstAndPutsItLast)
     CommitScene scene(kCommitPaths[2]);
     scene.Prepare();
     std::vector<std::string> events;
-    const FolderFaultHook base = scene.Base();
+    const FileOpFaultHook base = scene.Base();
     const std::string target = scene.target;
-    ASSERT_EQ(scene.Commit([&](EFolderOp op, const std::string& from, const std::string& to) {
-        const std::string path = op == EFolderOp::rename ? to : from;
+    ASSERT_EQ(scene.Commit([&](EFileOp op, const std::string& from, const std::string& to) {
+        const std::string path = op == EFileOp::rename ? to : from;
         const std::string name = std::filesystem::path(path).filename().string();
-        if (path == target && op == EFolderOp::sync)
+        if (path == target && op == EFileOp::sync)
             events.push_back("sync");
-        else if (op == EFolderOp::rename && from == target + "/previous files")
+        else if (op == EFileOp::rename && from == target + "/previous files")
+            events.push_back("previous files on their way out");
+        else if (op == EFileOp::rename && from == target + "/.previous files.old")
             events.push_back("hide previous files");
-        else if (op == EFolderOp::remove && from.find("/.~previous files-") != std::string::npos)
+        else if (op == EFileOp::remove && from.find("/.~previous files-") != std::string::npos)
             events.push_back("remove previous files");
         else if (std::filesystem::path(path).parent_path() == target && IsNumbered(name) &&
-                 (op == EFolderOp::rename || op == EFolderOp::unlink))
-            events.push_back((op == EFolderOp::unlink ? "remove " : "place ") + name);
+                 (op == EFileOp::rename || op == EFileOp::unlink))
+            events.push_back((op == EFileOp::unlink ? "remove " : "place ") + name);
         return base(op, from, to);
     }),
               "committed");
@@ -816,6 +857,8 @@ TEST(AtomicFolderWriter, FileByFileCommitRemovesTheHeaderFirstAndPutsItLast)
                                                "place AIRPORT.001",
                                                "place CROUTE.002",
                                                "place WPT.003",
+                                               "sync",
+                                               "previous files on their way out",
                                                "sync",
                                                "place HDRUSRDB.000",
                                                "sync",
@@ -836,15 +879,15 @@ std::string FailedCommit(const std::string& target)
     for (const auto& [name, bytes] : kNewer)
         WriteAllBytes(writer.GetStagePath() + "/" + name, bytes);
     bool failing = false;
-    const FolderFaultHook before =
-        SetFolderFault([&](EFolderOp op, const std::string& from, const std::string&) {
-            if (op == EFolderOp::exchange)
+    const FileOpFaultHook before =
+        SetFileOpFault([&](EFileOp op, const std::string& from, const std::string&) {
+            if (op == EFileOp::exchange)
                 return EINVAL;
-            failing = failing || (op == EFolderOp::rename && from.rfind(writer.GetStagePath(), 0) == 0);
+            failing = failing || (op == EFileOp::rename && from.rfind(writer.GetStagePath(), 0) == 0);
             return failing ? EIO : 0;
         });
-    EXPECT_FALSE(writer.Commit());
-    SetFolderFault(before);
+    EXPECT_FALSE(writer.Commit().InPlace());
+    SetFileOpFault(before);
     return writer.GetKeptPrevious();
 }
 }  // namespace
@@ -901,31 +944,32 @@ TEST(AtomicFolderWriter, NewSetInPlaceIsReportedAsCommitted)
         const char* name;
         // Fails the operation (once); placed: the new header HDRUSRDB.000
         // is in the target.
-        std::function<int(EFolderOp op, const std::string& name, bool placed)> fault;
+        std::function<int(EFileOp op, const std::string& name, bool placed)> fault;
         bool committed;
         bool kept;  // the previous files stay kept ("previous files")
     } cases[] = {
         {"the flush after the new header, then its removal",
-         [](EFolderOp op, const std::string& name, bool placed) {
-             return placed && ((op == EFolderOp::sync && name == "company") ||
-                               (op == EFolderOp::unlink && name == "HDRUSRDB.000"))
+         [](EFileOp op, const std::string& name, bool placed) {
+             // Taking the header out is a rename back into the stage.
+             return placed && ((op == EFileOp::sync && name == "company") ||
+                               ((op == EFileOp::unlink || op == EFileOp::rename) && name == "HDRUSRDB.000"))
                         ? EIO
                         : 0;
          },
          true, true},
         {"the kept folder cannot lose its name",
-         [](EFolderOp op, const std::string& name, bool) {
-             return op == EFolderOp::rename && name == "previous files" ? EIO : 0;
+         [](EFileOp op, const std::string& name, bool) {
+             return op == EFileOp::rename && name == "previous files" ? EIO : 0;
          },
          true, true},
         {"the removal of the kept folder stops part way",
-         [](EFolderOp op, const std::string& name, bool) {
-             return op == EFolderOp::remove && name.starts_with(".~previous files-") ? EIO : 0;
+         [](EFileOp op, const std::string& name, bool) {
+             return op == EFileOp::remove && name.starts_with(".~previous files-") ? EIO : 0;
          },
          true, false},
         {"the flush after the new header only",
-         [](EFolderOp op, const std::string& name, bool placed) {
-             return placed && op == EFolderOp::sync && name == "company" ? EIO : 0;
+         [](EFileOp op, const std::string& name, bool placed) {
+             return placed && op == EFileOp::sync && name == "company" ? EIO : 0;
          },
          false, false},
     };
@@ -933,27 +977,29 @@ TEST(AtomicFolderWriter, NewSetInPlaceIsReportedAsCommitted)
         SCOPED_TRACE(c.name);
         CommitScene scene(kCommitPaths[2]);
         scene.Prepare();
-        const FolderFaultHook base = scene.Base();
+        const FileOpFaultHook base = scene.Base();
         bool placed = false;
-        std::set<EFolderOp> failed;
+        std::set<EFileOp> failed;
         const std::string result =
-            scene.Commit([&](EFolderOp op, const std::string& from, const std::string& to) {
+            scene.Commit([&](EFileOp op, const std::string& from, const std::string& to) {
                 const std::string name =
-                    std::filesystem::path(op == EFolderOp::rename && to.ends_with(".000") ? to : from)
+                    std::filesystem::path(op == EFileOp::rename && to.ends_with(".000") ? to : from)
                         .filename()
                         .string();
                 if (!failed.count(op) && c.fault(op, name, placed)) {
                     failed.insert(op);
                     // A removal stopped part way.
-                    if (op == EFolderOp::remove)
+                    if (op == EFileOp::remove)
                         std::filesystem::remove(from + "/WPT.003");
                     return EIO;
                 }
-                placed = placed || (op == EFolderOp::rename && to == scene.target + "/HDRUSRDB.000");
+                placed = placed || (op == EFileOp::rename && to == scene.target + "/HDRUSRDB.000");
                 return base(op, from, to);
             });
         EXPECT_EQ(result == "committed", c.committed) << result;
         EXPECT_EQ(scene.keptByCommit, c.kept ? scene.target + "/previous files" : "");
+        EXPECT_EQ(scene.outcome, c.committed ? (c.kept ? ECommit::committedPreviousKept : ECommit::committed)
+                                             : (c.kept ? ECommit::previousKeptNoSet : ECommit::unchanged));
         if (c.committed)
             scene.ExpectCommitted();
         else
@@ -961,5 +1007,409 @@ TEST(AtomicFolderWriter, NewSetInPlaceIsReportedAsCommitted)
         // No folder of previous files is partial.
         for (const auto& folder : CAtomicFolderWriter::FindKeptPrevious(scene.target))
             EXPECT_EQ(FilesUnder(folder), kOlder) << folder;
+    }
+}
+
+namespace {
+// What a case's fault sees of a commit so far; flushFailed: the flush the
+// case is about failed.
+struct FaultState {
+    bool headerIn = false;
+    bool headerFailed = false;
+    bool restoring = false;
+    bool linkedHeader = false;
+    bool outgoing = false;
+    bool exchanged = false;
+    int syncsAfterHeader = 0;
+    bool flushFailed = false;
+};
+// True fails the operation.
+using StateFault = std::function<bool(FaultState& s, EFileOp op, const std::string& from,
+                                      const std::string& to, const std::string& target)>;
+
+// Fails the new header's first move into the target.
+bool FailHeaderOnce(FaultState& s, EFileOp op, const std::string& from, const std::string& to,
+                    const std::string& target)
+{
+    if (op != EFileOp::rename || to != target + "/HDRUSRDB.000" || from.starts_with(target + "/") ||
+        s.headerFailed)
+        return false;
+    s.headerFailed = true;
+    return true;
+}
+
+// Fails the first flush of folder once ready (then flushFailed).
+bool FailFlushOnce(FaultState& s, bool ready, EFileOp op, const std::string& from, const std::string& folder)
+{
+    if (!ready || s.flushFailed || op != EFileOp::sync || from != folder)
+        return false;
+    s.flushFailed = true;
+    return true;
+}
+}  // namespace
+
+// A flush that orders two steps and fails is the failure of the step
+// after it (I7): the commit stops at its safe outcome and says so; nothing
+// goes back or out of the way after it, and a copy of the previous files
+// stays until a later commit.
+TEST(AtomicFolderWriter, FailedOrderingFlushStopsTheCommitAtItsSafeOutcome)
+{
+    const struct {
+        const char* name;
+        std::size_t path;  // of kCommitPaths
+        StateFault fault;
+        ECommit outcome;
+    } cases[] = {
+        {"the flush after the kept folder loses its name", 2,
+         [](FaultState& s, EFileOp op, const std::string& from, const std::string&,
+            const std::string& target) {
+             s.outgoing = s.outgoing || (op == EFileOp::rename && from == target + "/.previous files.old");
+             return FailFlushOnce(s, s.outgoing, op, from, target);
+         },
+         ECommit::committed},
+        {"the flush after the new header is taken out again", 2,
+         [](FaultState& s, EFileOp op, const std::string& from, const std::string& to,
+            const std::string& target) {
+             s.headerIn = s.headerIn || (op == EFileOp::rename && to == target + "/HDRUSRDB.000");
+             // The flush after the header fails, then the one after its removal.
+             if (s.headerIn && op == EFileOp::sync && from == target && ++s.syncsAfterHeader == 1)
+                 return true;
+             return FailFlushOnce(s, s.syncsAfterHeader >= 1, op, from, target);
+         },
+         ECommit::previousKeptNoSet},
+        {"the flush after the previous members are back", 2,
+         [](FaultState& s, EFileOp op, const std::string& from, const std::string& to,
+            const std::string& target) {
+             if (FailHeaderOnce(s, op, from, to, target))
+                 return true;
+             s.restoring =
+                 s.restoring || (op == EFileOp::link && from.find("/previous files/") != std::string::npos);
+             return FailFlushOnce(s, s.restoring, op, from, target);
+         },
+         ECommit::previousKeptNoSet},
+        {"the flush after the previous header is back", 2,
+         [](FaultState& s, EFileOp op, const std::string& from, const std::string& to,
+            const std::string& target) {
+             if (FailHeaderOnce(s, op, from, to, target))
+                 return true;
+             s.linkedHeader =
+                 s.linkedHeader || (op == EFileOp::link && from.ends_with("/previous files/HDRUSRDB.000"));
+             return FailFlushOnce(s, s.linkedHeader, op, from, target);
+         },
+         ECommit::unchanged},
+        {"the flush after the exchange", 0,
+         [](FaultState& s, EFileOp op, const std::string& from, const std::string&,
+            const std::string& target) {
+             s.exchanged = s.exchanged || op == EFileOp::exchange;
+             return FailFlushOnce(s, s.exchanged, op, from,
+                                  std::filesystem::path(target).parent_path().string());
+         },
+         ECommit::committed},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        CommitScene scene(kCommitPaths[c.path]);
+        scene.Prepare();
+        const FileOpFaultHook base = scene.Base();
+        FaultState state;
+        std::vector<std::string> afterFlush;  // what went back or out of the way after the failed flush
+        scene.Commit([&](EFileOp op, const std::string& from, const std::string& to) {
+            const bool after = state.flushFailed;
+            const bool fails = c.fault(state, op, from, to, scene.target);
+            // A removal of what holds the previous files.
+            const auto previous = [&] {
+                std::error_code ec;
+                return std::filesystem::is_directory(from, ec) && SetFiles(from) == kOlder;
+            };
+            if (after && ((op == EFileOp::remove && previous()) || op == EFileOp::link ||
+                          (op == EFileOp::rename && to.starts_with(scene.target + "/") &&
+                           !IsTemporaryName(std::filesystem::path(to).filename().string()))))
+                afterFlush.push_back(from + " -> " + to);
+            return fails ? EIO : base(op, from, to);
+        });
+        EXPECT_TRUE(state.flushFailed);
+        EXPECT_EQ(scene.outcome, c.outcome) << "I7";
+        EXPECT_EQ(afterFlush, std::vector<std::string>{}) << "I7: steps after the failed flush";
+        scene.Expect(scene.outcome == ECommit::previousKeptNoSet ? scene.keptByCommit : "-");
+        // A copy of the previous files stays: a kept folder or a temporary.
+        bool copy = false;
+        for (const std::string& folder : {scene.dir.Path(), scene.target})
+            for (const auto& entry : std::filesystem::directory_iterator(folder))
+                copy = copy || (entry.is_directory() && entry.path() != scene.target &&
+                                SetFiles(entry.path().string()) == kOlder);
+        EXPECT_TRUE(copy) << "I7";
+        scene.ExpectLaterSave({scene.keptByCommit});
+        EXPECT_EQ(scene.Temporaries(), std::vector<std::string>{}) << "I4";
+    }
+}
+
+// A swap links the target's other files into the stage and flushes it
+// before the exchange (I9): a power cut never leaves the set folder without
+// the user's own files.
+TEST(AtomicFolderWriter, SwapFlushesTheLinksBeforeTheExchange)
+{
+    CommitScene scene(kCommitPaths[0]);
+    scene.Prepare();
+    std::vector<std::string> events;
+    std::string stage;
+    ASSERT_EQ(scene.Commit([&](EFileOp op, const std::string& from, const std::string& to) {
+        if (op == EFileOp::link && from == scene.target + "/NOTES.TXT") {
+            stage = std::filesystem::path(to).parent_path().string();
+            events.push_back("link NOTES.TXT");
+        } else if (op == EFileOp::sync && !stage.empty() && from == stage) {
+            events.push_back("sync stage");
+        } else if (op == EFileOp::exchange) {
+            events.push_back("exchange");
+        }
+        return 0;
+    }),
+              "committed");
+    EXPECT_EQ(events, (std::vector<std::string>{"link NOTES.TXT", "sync stage", "exchange"})) << "I9";
+    EXPECT_EQ(ReadAllBytes(scene.target + "/NOTES.TXT"), kNotes);
+}
+
+namespace {
+// A pipe between a test and a child it forks.
+struct Pipe {
+    int fds[2] = {-1, -1};
+    Pipe() { EXPECT_EQ(::pipe(fds), 0); }
+    ~Pipe()
+    {
+        ::close(fds[0]);
+        ::close(fds[1]);
+    }
+    void Send() const { EXPECT_EQ(::write(fds[1], "x", 1), 1); }
+    bool Receive() const
+    {
+        char c = 0;
+        return ::read(fds[0], &c, 1) == 1;
+    }
+};
+
+void WriteSet(const std::string& folder, const Files& files)
+{
+    for (const auto& [name, bytes] : files)
+        WriteAllBytes(folder + "/" + name, bytes);
+}
+}  // namespace
+
+// One writer of a folder at a time (I8), in one process or across two: a
+// second Begin waits a little, then is refused with a message naming the
+// folder, and nothing of the two mixes; once the first is done, the second
+// goes ahead, also after an exchange of folders moved the locked one away.
+TEST(AtomicFolderWriter, OneWriterAtATime)
+{
+    const Files kFirst = {{"HDRUSRDB.000", {41}}, {"WPT.001", {42}}};
+    const Files kSecond = {{"HDRUSRDB.000", {51}}, {"AIRPORT.002", {52}}};
+    const auto keys = [](const std::string& name) { return name.find("HDR") != std::string::npos; };
+    {
+        SCOPED_TRACE("one process");
+        CommitScene scene(kCommitPaths[0]);
+        scene.Prepare();
+        CAtomicFolderWriter first(scene.target, IsNumbered), second(scene.target, IsNumbered);
+        first.SetSetKeys(keys);
+        second.SetSetKeys(keys);
+        ASSERT_TRUE(first.Begin());
+        WriteSet(first.GetStagePath(), kFirst);
+        EXPECT_FALSE(second.Begin()) << "I8";
+        EXPECT_EQ(second.GetRefusal(), "The folder " + scene.target +
+                                           " is being written by another save or install. Try again when it "
+                                           "has finished.");
+        EXPECT_EQ(second.GetStagePath(), "");
+        EXPECT_EQ(first.Commit().result, ECommit::committed);
+        EXPECT_EQ(SetFiles(scene.target), kFirst);
+        ASSERT_TRUE(second.Begin());
+        EXPECT_EQ(second.GetRefusal(), "");
+        WriteSet(second.GetStagePath(), kSecond);
+        EXPECT_EQ(second.Commit().result, ECommit::committed);
+        EXPECT_EQ(SetFiles(scene.target), kSecond);
+    }
+    const struct {
+        const char* name;
+        std::size_t path;  // of kCommitPaths
+        bool commitsSoon;  // the first writer commits while the second waits
+    } cases[] = {
+        {"held all the while", 2, false},
+        {"swapped meanwhile", 0, true},
+        {"file by file meanwhile", 2, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        CommitScene scene(kCommitPaths[c.path]);
+        scene.Prepare();
+        Pipe begun, release;
+        const pid_t child = ::fork();
+        if (child == 0) {
+            SetFileOpFault(scene.Base());
+            CAtomicFolderWriter first(scene.target, IsNumbered);
+            first.SetSetKeys(keys);
+            if (!first.Begin())
+                ::_exit(1);
+            WriteSet(first.GetStagePath(), kFirst);
+            begun.Send();
+            if (c.commitsSoon)
+                ::usleep(300000);
+            else
+                release.Receive();
+            ::_exit(first.Commit().result == ECommit::committed ? 0 : 2);
+        }
+        ASSERT_TRUE(begun.Receive());
+        const FileOpFaultHook before = SetFileOpFault(scene.Base());
+        CAtomicFolderWriter second(scene.target, IsNumbered);
+        second.SetSetKeys(keys);
+        const bool begun2 = second.Begin();
+        EXPECT_EQ(begun2, c.commitsSoon) << "I8";
+        if (!begun2) {
+            EXPECT_NE(second.GetRefusal().find(scene.target), std::string::npos);
+            EXPECT_EQ(SetFiles(scene.target), kOlder);
+            release.Send();
+        } else {
+            // The first is whole in place before the second writes.
+            EXPECT_EQ(SetFiles(scene.target), kFirst);
+            WriteSet(second.GetStagePath(), kSecond);
+            EXPECT_EQ(second.Commit().result, ECommit::committed);
+            EXPECT_EQ(SetFiles(scene.target), kSecond) << "I1";
+        }
+        SetFileOpFault(before);
+        int status = 0;
+        ASSERT_EQ(::waitpid(child, &status, 0), child);
+        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+        if (!begun2) {
+            EXPECT_EQ(SetFiles(scene.target), kFirst);
+            ASSERT_TRUE(second.Begin());
+            second.Abandon();
+        }
+    }
+}
+
+// A set may carry several header names (a cycle from two disks): the
+// commit says the new set is in place exactly when every new file is in
+// the target, whichever two operations fail once each (I6).
+TEST(AtomicFolderWriter, SetWithTwoHeaderNamesIsReportedInPlaceExactlyWhenWhole)
+{
+    const Files kOld = {{"HDRA.000", {1}}, {"WPT.001", {2}}};
+    const Files kNew = {{"AIRPORT.002", {14}}, {"HDRA.000", {11}}, {"HDRB.000", {12}}, {"WPT.001", {13}}};
+    // A header's move into the target, or out of it again (back to the stage or removed).
+    const auto into = [](const std::string& header) {
+        return [header](EFileOp op, const std::string& from, const std::string& to,
+                        const std::string& target) {
+            return op == EFileOp::rename && to == target + "/" + header && !from.starts_with(target + "/");
+        };
+    };
+    const auto outOf = [](const std::string& header) {
+        return [header](EFileOp op, const std::string& from, const std::string&, const std::string& target) {
+            return (op == EFileOp::rename || op == EFileOp::unlink) && from == target + "/" + header;
+        };
+    };
+    const auto flushAfter = [](const std::string& header) {
+        auto placed = std::make_shared<bool>(false);
+        return [header, placed](EFileOp op, const std::string& from, const std::string& to,
+                                const std::string& target) {
+            if (op == EFileOp::rename && to == target + "/" + header)
+                *placed = true;
+            return *placed && op == EFileOp::sync && from == target;
+        };
+    };
+    using Fault = std::function<bool(EFileOp, const std::string&, const std::string&, const std::string&)>;
+    const struct {
+        const char* name;
+        Fault first, second;  // each fails once
+        bool inPlace;
+    } cases[] = {
+        {"the second header, then taking the first out", into("HDRB.000"), outOf("HDRA.000"), true},
+        {"the flush after the headers, then taking the second out", flushAfter("HDRB.000"), outOf("HDRB.000"),
+         true},
+        {"the first header twice", into("HDRA.000"), into("HDRA.000"), false},
+        {"the second header twice", into("HDRB.000"), into("HDRB.000"), false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        CTempDir dir;
+        const std::string target = dir.File("cycle");
+        std::filesystem::create_directories(target);
+        WriteSet(target, kOld);
+        CAtomicFolderWriter writer(target, IsNumbered);
+        writer.SetSetKeys([](const std::string& name) { return name.starts_with("HDR"); });
+        ASSERT_TRUE(writer.Begin());
+        WriteSet(writer.GetStagePath(), kNew);
+        bool firstDone = false, secondDone = false;
+        const FileOpFaultHook before =
+            SetFileOpFault([&](EFileOp op, const std::string& from, const std::string& to) {
+                if (op == EFileOp::exchange)
+                    return EINVAL;
+                if (!firstDone && c.first(op, from, to, target)) {
+                    firstDone = true;
+                    return EIO;
+                }
+                if (firstDone && !secondDone && c.second(op, from, to, target)) {
+                    secondDone = true;
+                    return EIO;
+                }
+                return 0;
+            });
+        const CCommitOutcome outcome = writer.Commit();
+        SetFileOpFault(before);
+        EXPECT_TRUE(firstDone);
+        const Files now = SetFiles(target);
+        EXPECT_EQ(outcome.InPlace(), c.inPlace) << "I6";
+        EXPECT_EQ(outcome.InPlace(), now == kNew) << "I6 " << ::testing::PrintToString(now);
+        if (!outcome.InPlace()) {
+            EXPECT_TRUE(now == kOld || !HasHeader(now)) << "I1 " << ::testing::PrintToString(now);
+        }
+        for (const auto& folder : CAtomicFolderWriter::FindKeptPrevious(target))
+            EXPECT_EQ(FilesUnder(folder), kOld) << "I2 " << folder;
+    }
+}
+
+// A kept folder that a killed commit left beside a whole set, named by no
+// message, is removed by the next commit (I5): one that repeats the set
+// in place (killed before the old header went) or one on its way out
+// (killed after the new header came in). One that stands beside no set
+// gets its name back and stays.
+TEST(AtomicFolderWriter, KeptFolderNoMessageNamedIsRemovedByTheNextCommit)
+{
+    const struct {
+        const char* name;
+        Files inTarget;
+        const char* keptName;
+        Files kept;
+        bool stays;
+        const char* after;  // its name after the next Begin
+    } cases[] = {
+        {"repeats the set in place", kOlder, "previous files", kOlder, false, ""},
+        {"on its way out beside the new set", kNewer, ".previous files.old", kOlder, false, ""},
+        {"on its way out beside no set",
+         {{"WPT.003", {14}}},
+         ".previous files.old",
+         kOlder,
+         true,
+         "previous files"},
+        {"named after a failure, beside a later set", kNewer, "previous files", kOlder, true,
+         "previous files"},
+        {"other bytes than the set in place", kOlder, "previous files", kNewer, true, "previous files"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        CTempDir dir;
+        const std::string target = dir.File("company");
+        std::filesystem::create_directories(target + "/" + c.keptName);
+        WriteSet(target, c.inTarget);
+        WriteSet(target + "/" + c.keptName, c.kept);
+        const std::vector<std::string> listed = CAtomicFolderWriter::FindKeptPrevious(target);
+        EXPECT_EQ(listed, std::vector<std::string>{target + "/" + c.keptName}) << "I3";
+        CAtomicFolderWriter writer(target, IsNumbered);
+        writer.SetSetKeys([](const std::string& name) { return name.find("HDR") != std::string::npos; });
+        ASSERT_TRUE(writer.Begin());
+        writer.Abandon();
+        const std::vector<std::string> kept = CAtomicFolderWriter::FindKeptPrevious(target);
+        if (c.stays) {
+            EXPECT_EQ(kept, std::vector<std::string>{target + "/" + c.after}) << "I5";
+            if (!kept.empty()) {
+                EXPECT_EQ(FilesUnder(kept.front()), c.kept);
+            }
+        } else {
+            EXPECT_EQ(kept, std::vector<std::string>{}) << "I5";
+        }
+        EXPECT_EQ(SetFiles(target), c.inTarget);
     }
 }

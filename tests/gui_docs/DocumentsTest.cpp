@@ -9,6 +9,7 @@
 #include "DocsFixture.h"
 #include "ExpectLaidOut.h"
 #include "platform/core/AtomicFolderWriter.h"
+#include "platform/core/FileOps.h"
 #include "platform/core/FileReadFault.h"
 #include "ui/docs/CompDbView.h"
 #include "ui/docs/CompanyDBDoc.h"
@@ -113,24 +114,25 @@ TEST_F(DocsTest, SaveAfterAFaultSaysWhereThePreviousFilesAreKept)
         const char* name;
         // Which operation fails (once each), without an exchange of
         // folders; placed: the new header is in the folder.
-        std::function<bool(EFolderOp op, const std::string& from, bool placed)> fails;
+        std::function<bool(EFileOp op, const std::string& from, bool placed)> fails;
         std::string text;
         unsigned flags;
         bool modified;
     } cases[] = {
         {"the flush after the new header, then its removal",
-         [&](EFolderOp op, const std::string& from, bool placed) {
-             return placed && ((op == EFolderOp::sync && from == folder) ||
-                               (op == EFolderOp::unlink && from == folder + "/HDRUSRDB.000"));
+         [&](EFileOp op, const std::string& from, bool placed) {
+             return placed &&
+                    ((op == EFileOp::sync && from == folder) ||
+                     ((op == EFileOp::unlink || op == EFileOp::rename) && from == folder + "/HDRUSRDB.000"));
          },
          "The new files are in place in " + folder + ".\n\nThe previous files are kept in:\n" + folder +
              "/previous files",
          MB_OK | MB_ICONINFORMATION, false},
         {"the new header, then the return of the previous one",
-         [&](EFolderOp op, const std::string& from, bool) {
-             return (op == EFolderOp::rename && from.find("/.~FLEET-") != std::string::npos &&
+         [&](EFileOp op, const std::string& from, bool) {
+             return (op == EFileOp::rename && from.find("/.~FLEET-") != std::string::npos &&
                      from.ends_with("/HDRUSRDB.000")) ||
-                    (op == EFolderOp::link && from == folder + "/previous files, 2/HDRUSRDB.000");
+                    (op == EFileOp::link && from == folder + "/previous files, 2/HDRUSRDB.000");
          },
          "Unable To Save\n\nThe previous files could not be put back in place. They are kept in:\n" + folder +
              "/previous files, 2",
@@ -141,25 +143,47 @@ TEST_F(DocsTest, SaveAfterAFaultSaysWhereThePreviousFilesAreKept)
         m_boxes.Clear();
         doc->SetModifiedFlag(true);
         bool placed = false;
-        std::set<EFolderOp> failed;
-        const FolderFaultHook previous =
-            SetFolderFault([&](EFolderOp op, const std::string& from, const std::string& to) {
-                if (op == EFolderOp::exchange)
+        std::set<EFileOp> failed;
+        const FileOpFaultHook previous =
+            SetFileOpFault([&](EFileOp op, const std::string& from, const std::string& to) {
+                if (op == EFileOp::exchange)
                     return EXDEV;
                 if (!failed.count(op) && c.fails(op, from, placed)) {
                     failed.insert(op);
                     return EIO;
                 }
-                placed = placed || (op == EFolderOp::rename && to == folder + "/HDRUSRDB.000");
+                placed = placed || (op == EFileOp::rename && to == folder + "/HDRUSRDB.000");
                 return 0;
             });
         doc->SaveDatabase();
-        SetFolderFault(previous);
+        SetFileOpFault(previous);
         ASSERT_EQ(m_boxes.Boxes().size(), 1u);
         EXPECT_EQ(m_boxes.Boxes()[0].text, c.text);
         EXPECT_EQ(m_boxes.Boxes()[0].flags, c.flags);
         EXPECT_EQ(doc->IsModified(), c.modified);
     }
+}
+
+// A save of a folder that another save is writing says so and names the
+// folder; the document stays modified.
+TEST_F(DocsTest, SaveOfAFolderBeingWrittenNamesTheFolder)
+{
+    const std::string folder = m_dir.File("sets/FLEET");
+    CCompanyDBDoc* doc = SavedCompanyDocument(folder);
+    ASSERT_NE(doc, nullptr);
+    CAtomicFolderWriter other(folder, [](const std::string&) { return false; });
+    ASSERT_TRUE(other.Begin());
+    m_boxes.Clear();
+    doc->SetModifiedFlag(true);
+    doc->SaveDatabase();
+    other.Abandon();
+    ASSERT_EQ(m_boxes.Boxes().size(), 1u);
+    EXPECT_EQ(m_boxes.Boxes()[0].text, "Unable To Save\n\nThe folder " + folder +
+                                           " is being written by another save or install. Try again when it "
+                                           "has finished.");
+    EXPECT_EQ(m_boxes.Boxes()[0].flags, static_cast<unsigned>(MB_OK | MB_ICONWARNING));
+    EXPECT_EQ(m_boxes.Boxes()[0].helpId, 4100u);
+    EXPECT_TRUE(doc->IsModified());
 }
 
 TEST_F(DocsTest, NewPilotSaveAsCloseAndOpenAgain)

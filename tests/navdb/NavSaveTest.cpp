@@ -135,16 +135,16 @@ TEST_F(NavSave, LowerCaseFolderSavedFileByFileKeepsOneSet)
         SCOPED_TRACE(failAt);
         // The n-th file renamed into the folder fails.
         int placed = 0;
-        const FolderFaultHook previous =
-            SetFolderFault([&](EFolderOp op, const std::string&, const std::string& to) {
-                if (op == EFolderOp::exchange)
+        const FileOpFaultHook previous =
+            SetFileOpFault([&](EFileOp op, const std::string&, const std::string& to) {
+                if (op == EFileOp::exchange)
                     return EXDEV;
-                const bool into = op == EFolderOp::rename && fs::path(to).parent_path() == group2.Path() &&
+                const bool into = op == EFileOp::rename && fs::path(to).parent_path() == group2.Path() &&
                                   CJeppesenDBSet::IsMemberFileName(fs::path(to).filename().string());
                 return into && ++placed == failAt ? EIO : 0;
             });
         const int result = set.SaveToPath(group2.Path());
-        SetFolderFault(previous);
+        SetFileOpFault(previous);
         CJeppesenDBSet loaded;
         ASSERT_EQ(CLoadLog().Load(loaded, group2.Path()), 0);
         if (placed < failAt) {

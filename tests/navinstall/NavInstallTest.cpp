@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 #include <initializer_list>
 #include <map>
+#include <memory>
 #include <optional>
 #include <set>
 
@@ -15,6 +16,7 @@
 #include "platform/core/AppState.h"
 #include "platform/core/AtomicFileWriter.h"
 #include "platform/core/AtomicFolderWriter.h"
+#include "platform/core/FileOps.h"
 #include "support/FolderKill.h"
 #include "support/ScriptedMessageBox.h"
 #include "support/TempDir.h"
@@ -353,6 +355,109 @@ TEST_F(NavInstallTest, ExtendedDisksFollowAStandardSetOfFormatZero)
     m_ui.answers.push_back(standard);
     EXPECT_FALSE(CopyNavDatabase(standard, m_dest, 1, m_ui));
     EXPECT_EQ(m_boxes.Boxes().back().text, "This is not a Nav Database Extended disk");
+}
+
+namespace {
+// The regular files of a folder (temporaries left out).
+Snapshot FilesOf(const std::string& folder)
+{
+    Snapshot out;
+    for (const auto& entry : fs::directory_iterator(folder))
+        if (entry.is_regular_file() && !IsTemporaryName(entry.path().filename().string()))
+            out[entry.path().filename().string()] = ReadAllBytes(entry.path().string());
+    return out;
+}
+
+bool HoldsHeader(const Snapshot& files)
+{
+    return std::any_of(files.begin(), files.end(),
+                       [](const auto& f) { return f.first.rfind("HDR", 0) == 0; });
+}
+}  // namespace
+
+// A cycle whose two disks carry headers of two names, installed over an
+// older cycle one file at a time: whichever two operations fail once each,
+// the install says it succeeded exactly when the new cycle is whole in the
+// folder.
+TEST_F(NavInstallTest, CycleWithTwoHeaderNamesIsReportedAsItIs)
+{
+    const std::string standard =
+        MakeDisk(m_dir.Path(), "std", Header(0x11, "format=0 stem=STD"), kDisk1Records);
+    const std::string extended =
+        MakeDisk(m_dir.Path(), "ext", Header(0x11, "format=1 stem=EXT name=HDR0302.000"), kDisk2Records);
+    const std::string fresh = m_dir.Path() + "/fresh";
+    fs::create_directories(fresh);
+    m_ui.answers.push_back(extended);
+    ASSERT_TRUE(CopyNavDatabase(standard, fresh, 1, m_ui));
+    const Snapshot cycle = SnapshotOf(fresh);
+    ASSERT_EQ(cycle.count("HDR0301.000") + cycle.count("HDR0302.000"), 2u);
+
+    using Fault = std::function<bool(EFileOp op, const std::string& from, const std::string& to)>;
+    const auto into = [this](const std::string& name) -> Fault {
+        return [this, name](EFileOp op, const std::string& from, const std::string& to) {
+            return op == EFileOp::rename && to == m_dest + "/" + name && from.rfind(m_dest + "/", 0) != 0;
+        };
+    };
+    const auto outOf = [this](const std::string& name) -> Fault {
+        return [this, name](EFileOp op, const std::string& from, const std::string&) {
+            return (op == EFileOp::rename || op == EFileOp::unlink) && from == m_dest + "/" + name;
+        };
+    };
+    const auto flushAfterHeaders = [this]() -> Fault {
+        auto placed = std::make_shared<bool>(false);
+        return [this, placed](EFileOp op, const std::string& from, const std::string& to) {
+            *placed = *placed || (op == EFileOp::rename && to == m_dest + "/HDR0302.000");
+            return *placed && op == EFileOp::sync && from == m_dest;
+        };
+    };
+    const struct {
+        const char* name;
+        Fault first, second;  // each fails once, the second after the first
+    } cases[] = {
+        {"the second header, then taking the first out", into("HDR0302.000"), outOf("HDR0301.000")},
+        {"the flush after the headers, then taking the second out", flushAfterHeaders(),
+         outOf("HDR0302.000")},
+        {"the first header twice", into("HDR0301.000"), into("HDR0301.000")},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        fs::remove_all(m_dest);
+        fs::create_directories(m_dest);
+        fs::remove_all(m_dir.Path() + "/old");
+        InstallOldCycle();
+        const Snapshot before = FilesOf(m_dest);
+        m_ui = CScriptedInstallUi();
+        m_ui.answers.push_back(extended);
+        m_boxes.Clear();
+        bool firstDone = false, secondDone = false;
+        const FileOpFaultHook previous =
+            SetFileOpFault([&](EFileOp op, const std::string& from, const std::string& to) {
+                if (op == EFileOp::exchange)
+                    return EXDEV;
+                if (!firstDone && c.first(op, from, to)) {
+                    firstDone = true;
+                    return EIO;
+                }
+                if (firstDone && !secondDone && c.second(op, from, to)) {
+                    secondDone = true;
+                    return EIO;
+                }
+                return 0;
+            });
+        const bool installed = CopyNavDatabase(standard, m_dest, 1, m_ui);
+        SetFileOpFault(previous);
+        EXPECT_TRUE(firstDone);
+        Snapshot now = FilesOf(m_dest);
+        now.erase("NOTES.TXT");
+        now.erase("magvardb.fsc");
+        EXPECT_EQ(installed, now == cycle) << ::testing::PrintToString(
+            m_boxes.Boxes().empty() ? std::string() : m_boxes.Boxes().back().text);
+        if (!installed) {
+            EXPECT_TRUE(FilesOf(m_dest) == before || !HoldsHeader(now));
+        } else {
+            ExpectKeptNamedAfterCommit(m_boxes, m_dest);
+        }
+    }
 }
 
 // The header checks before anything is copied.
@@ -818,24 +923,6 @@ TEST(NavInstallTable, FoldersTextsAndRanges)
 
 }  // namespace
 
-namespace {
-// The regular files of a folder (temporaries left out).
-Snapshot FilesOf(const std::string& folder)
-{
-    Snapshot out;
-    for (const auto& entry : fs::directory_iterator(folder))
-        if (entry.is_regular_file() && !IsTemporaryName(entry.path().filename().string()))
-            out[entry.path().filename().string()] = ReadAllBytes(entry.path().string());
-    return out;
-}
-
-bool HoldsHeader(const Snapshot& files)
-{
-    return std::any_of(files.begin(), files.end(),
-                       [](const auto& f) { return f.first.rfind("HDR", 0) == 0; });
-}
-}  // namespace
-
 // An update killed before any step of its commit or of the clean-up after
 // it, or failing for good from any step on (the medium turned read-only; a
 // removal stops part way), however it commits: the destination holds the
@@ -898,7 +985,8 @@ TEST_F(NavInstallTest, InterruptedUpdateLeavesOneCycleOrNamesTheKeptFiles)
 }
 
 // An update flushes nothing while it stages; its commit flushes each staged
-// file and each folder once.
+// file and each folder once, and the stage once more after the
+// destination's other files are linked into it.
 TEST_F(NavInstallTest, UpdateFlushesEachStagedFileOnce)
 {
     InstallOldCycle();
@@ -910,14 +998,12 @@ TEST_F(NavInstallTest, UpdateFlushesEachStagedFileOnce)
         ++flushes[path];
         return 0;
     };
-    const SyncFaultHook sync = SetSyncFault(count);
-    const FolderFaultHook folder =
-        SetFolderFault([&](EFolderOp op, const std::string& path, const std::string&) {
-            return op == EFolderOp::sync ? count(path) : 0;
+    const FileOpFaultHook folder =
+        SetFileOpFault([&](EFileOp op, const std::string& path, const std::string&) {
+            return op == EFileOp::sync ? count(path) : 0;
         });
     const bool installed = Copy();
-    SetSyncFault(sync);
-    SetFolderFault(folder);
+    SetFileOpFault(folder);
     ASSERT_TRUE(installed);
 
     std::set<std::string> staged, flushedFiles;
@@ -925,8 +1011,8 @@ TEST_F(NavInstallTest, UpdateFlushesEachStagedFileOnce)
         if (name != "NOTES.TXT" && name != "magvardb.fsc")
             staged.insert(name);
     for (const auto& [path, n] : flushes) {
-        EXPECT_EQ(n, 1) << path;
         const std::string name = fs::path(path).filename().string();
+        EXPECT_EQ(n, name.rfind(".~QXA-", 0) == 0 ? 2 : 1) << path;
         if (staged.count(name))
             flushedFiles.insert(name);
         else  // a folder: the stage (a temporary beside the destination) or the destination's parent

@@ -10,6 +10,7 @@
 #include "foundation/DiskSeries.h"
 #include "foundation/FolderUtils.h"
 #include "platform/core/AtomicFolderWriter.h"
+#include "platform/core/FileOps.h"
 #include "support/TempDir.h"
 
 // The disk-series importer's own rules, with a small kind of series: a
@@ -110,7 +111,7 @@ public:
             said.push_back("not whole");
         return whole;
     }
-    void StageFailed() override { said.push_back("no stage"); }
+    void StageFailed(const std::string&) override { said.push_back("no stage"); }
     void CommitFailed(const std::string&) override { said.push_back("no commit"); }
     void FileStarting(const CStagedFile&) override { ++started; }
     bool IsCancelled() override { return cancelAfter >= 0 && started >= cancelAfter; }
@@ -286,11 +287,10 @@ TEST_F(DiskSeries, RepeatedMembersOfTheSameBytesAreTakenOnce)
 TEST_F(DiskSeries, FailedCommitChangesNothing)
 {
     const Files before = FilesOf(m_dest);
-    const FolderFaultHook previous = SetFolderFault([](EFolderOp op, const std::string&, const std::string&) {
-        return op == EFolderOp::exchange ? EIO : 0;
-    });
+    const FileOpFaultHook previous = SetFileOpFault(
+        [](EFileOp op, const std::string&, const std::string&) { return op == EFileOp::exchange ? EIO : 0; });
     const bool imported = Import({Disk(2), Disk(3)});
-    SetFolderFault(previous);
+    SetFileOpFault(previous);
     EXPECT_FALSE(imported);
     EXPECT_EQ(m_kind.said, std::vector<std::string>{"no commit"});
     EXPECT_EQ(m_kind.completed.size(), 7u);  // the header and six members were staged whole

@@ -180,14 +180,15 @@ TEST_F(FolderUtils, ClearExportFolderFailsOnAFileThatStays)
             WriteAllBytes(target.File(name), {1, 2, 3});
         std::vector<std::string> removals;
         const std::string stays = target.File(c.stays);
-        const FileStepHook previous = SetFileStepFault([&](EFileStep step, const std::string& path) {
-            if (step == EFileStep::remove)
-                removals.push_back(fs::path(path).filename().string());
-            return path == stays ? EACCES : 0;
-        });
+        const FileOpFaultHook previous =
+            SetFileOpFault([&](EFileOp op, const std::string& from, const std::string& to) {
+                if (op == EFileOp::unlink)
+                    removals.push_back(fs::path(from).filename().string());
+                return (op == EFileOp::rename ? to : from) == stays ? EACCES : 0;
+            });
         boxes.Clear();
         const int result = ClearExportFolder(target.Path(), true);
-        SetFileStepFault(previous);
+        SetFileOpFault(previous);
         EXPECT_EQ(result, 0);
         EXPECT_EQ(Names(target.Path()), c.left);
         ASSERT_FALSE(removals.empty());

@@ -8,10 +8,10 @@
 
 namespace {
 // A removal of a folder stopped part way: one of its files is gone.
-void RemovePartly(EFolderOp op, const std::string& path)
+void RemovePartly(EFileOp op, const std::string& path)
 {
     std::error_code ec;
-    if (op != EFolderOp::remove || !std::filesystem::is_directory(path, ec))
+    if (op != EFileOp::remove || !std::filesystem::is_directory(path, ec))
         return;
     for (const auto& entry : std::filesystem::recursive_directory_iterator(path, ec))
         if (entry.is_regular_file(ec)) {
@@ -22,7 +22,7 @@ void RemovePartly(EFolderOp op, const std::string& path)
 }  // namespace
 
 int KillAtEveryFolderStep(const std::function<void()>& prepare, const std::function<void()>& work,
-                          const std::function<void(int k)>& check, const FolderFaultHook& base)
+                          const std::function<void(int k)>& check, const FileOpFaultHook& base)
 {
     for (int k = 1; k <= 500; ++k) {
         prepare();
@@ -33,11 +33,11 @@ int KillAtEveryFolderStep(const std::function<void()>& prepare, const std::funct
         }
         if (child == 0) {
             int step = 0;
-            SetFolderFault([&](EFolderOp op, const std::string& from, const std::string& to) {
-                if (op != EFolderOp::sync && ++step == k)
+            SetFileOpFault([&](EFileOp op, const std::string& from, const std::string& to) {
+                if (op != EFileOp::sync && ++step == k)
                     ::raise(SIGKILL);
                 // A removal is also killed part way.
-                if (op == EFolderOp::remove && ++step == k) {
+                if (op == EFileOp::remove && ++step == k) {
                     RemovePartly(op, from);
                     ::raise(SIGKILL);
                 }
@@ -63,15 +63,15 @@ int KillAtEveryFolderStep(const std::function<void()>& prepare, const std::funct
     return 500;
 }
 
-FolderFaultHook ExchangeFault(const FolderReplacePath& path)
+FileOpFaultHook ExchangeFault(const FolderReplacePath& path)
 {
-    return [exchange = path.exchange](EFolderOp op, const std::string&, const std::string&) {
-        return op == EFolderOp::exchange ? exchange : 0;
+    return [exchange = path.exchange](EFileOp op, const std::string&, const std::string&) {
+        return op == EFileOp::exchange ? exchange : 0;
     };
 }
 
 int FailAtEveryFolderStep(const std::function<void()>& prepare, const std::function<bool()>& work,
-                          const std::function<void()>& check, const FolderFaultHook& base,
+                          const std::function<void()>& check, const FileOpFaultHook& base,
                           const std::function<void()>& succeeded)
 {
     int failures = 0;
@@ -79,8 +79,8 @@ int FailAtEveryFolderStep(const std::function<void()>& prepare, const std::funct
         SCOPED_TRACE(failAt);
         prepare();
         int step = 0;
-        const FolderFaultHook previous =
-            SetFolderFault([&](EFolderOp op, const std::string& from, const std::string& to) {
+        const FileOpFaultHook previous =
+            SetFileOpFault([&](EFileOp op, const std::string& from, const std::string& to) {
                 if (++step < failAt)
                     return base ? base(op, from, to) : 0;
                 // The first failing removal stops part way.
@@ -89,7 +89,7 @@ int FailAtEveryFolderStep(const std::function<void()>& prepare, const std::funct
                 return EROFS;
             });
         const bool done = work();
-        SetFolderFault(previous);
+        SetFileOpFault(previous);
         if (step < failAt) {
             EXPECT_TRUE(done) << "without a fault";
             return failures;
@@ -112,7 +112,7 @@ void StopAtEveryFolderStep(const std::function<void()>& prepare, const std::func
 {
     for (const FolderReplacePath& path : kFolderReplacePaths) {
         SCOPED_TRACE(path.name);
-        const FolderFaultHook base = ExchangeFault(path);
+        const FileOpFaultHook base = ExchangeFault(path);
         EXPECT_GE(KillAtEveryFolderStep(
                       prepare, [&] { work(); }, [&](int) { killed(); }, base),
                   minRuns);
@@ -127,5 +127,7 @@ void ExpectKeptNamedAfterCommit(const CScriptedMessageBox& boxes, const std::str
             const std::vector<std::string> kept = CAtomicFolderWriter::FindKeptPrevious(target);
             ASSERT_FALSE(kept.empty());
             EXPECT_EQ(box.text, KeptAfterCommitNote(target, kept.front()));
+            // The saves' help on kept previous files.
+            EXPECT_EQ(box.helpId, 4100u);
         }
 }

@@ -4,6 +4,7 @@
 #include <functional>
 
 #include "platform/core/AtomicFolderWriter.h"
+#include "platform/core/FileOps.h"
 #include "support/ScriptedMessageBox.h"
 
 // Runs work in a child process that is killed (SIGKILL: nothing of it runs
@@ -14,7 +15,7 @@
 // what the killed run left. base answers the operations that go ahead (no
 // exchange of folders, say). Returns the number of kill points.
 int KillAtEveryFolderStep(const std::function<void()>& prepare, const std::function<void()>& work,
-                          const std::function<void(int k)>& check, const FolderFaultHook& base = {});
+                          const std::function<void(int k)>& check, const FileOpFaultHook& base = {});
 
 // The ways a folder is replaced: by an exchange of folders, or file by file
 // where that exchange answers an errno (not supported, another mount).
@@ -26,7 +27,7 @@ inline constexpr FolderReplacePath kFolderReplacePaths[] = {
     {"folder swap", 0}, {"no exchange of folders", EINVAL}, {"mount point", EXDEV}};
 
 // Answers the exchange of folders with path.exchange; the rest go ahead.
-FolderFaultHook ExchangeFault(const FolderReplacePath& path);
+FileOpFaultHook ExchangeFault(const FolderReplacePath& path);
 
 // Runs work with its k-th folder operation and every later one failing
 // (EROFS; a removal of a folder stops part way), for k = 1, 2, ... until
@@ -35,7 +36,7 @@ FolderFaultHook ExchangeFault(const FolderReplacePath& path);
 // what a run that succeeded despite the fault left. base answers the
 // operations that go ahead. Returns the number of failed runs.
 int FailAtEveryFolderStep(const std::function<void()>& prepare, const std::function<bool()>& work,
-                          const std::function<void()>& check, const FolderFaultHook& base = {},
+                          const std::function<void()>& check, const FileOpFaultHook& base = {},
                           const std::function<void()>& succeeded = {});
 
 // Both of the above for each way of replacing a folder: at least minRuns

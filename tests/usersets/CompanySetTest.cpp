@@ -28,6 +28,7 @@
 #include "platform/core/AtomicFileWriter.h"
 #include "platform/core/AtomicFolderWriter.h"
 #include "platform/core/File.h"
+#include "platform/core/FileOps.h"
 #include "platform/core/FileReadFault.h"
 #include "platform/core/FolderListing.h"
 #include "platform/core/Progress.h"
@@ -826,6 +827,31 @@ TEST_F(CompanySet, SaveThroughALinkLandsWhereItPoints)
     EXPECT_EQ(FolderEntries(sets), (std::vector<std::string>{"link", "real"}));
 }
 
+// A save of a folder another save is writing is refused with a message
+// naming the folder; the folder stays as it was, and once the other save
+// is done the save goes through.
+TEST_F(CompanySet, SaveOfAFolderBeingWrittenIsRefused)
+{
+    UseSystemType(2);
+    const std::string folder = m_dir.File("sets/company");
+    std::filesystem::create_directories(folder);
+    ASSERT_EQ(MakeSet(2, kAirports)->SaveSetToFolder(folder), 0);
+    const auto previous = FolderFiles(folder);
+    auto set = MakeSet(2, kPoints);
+    CAtomicFolderWriter other(folder, [](const std::string&) { return false; });
+    ASSERT_TRUE(other.Begin());
+    EXPECT_EQ(set->SaveSetToFolder(folder), 1);
+    EXPECT_EQ(set->GetSaveRefusal(),
+              "The folder " + folder +
+                  " is being written by another save or install. Try again when it has "
+                  "finished.");
+    EXPECT_EQ(FolderFiles(folder), previous);
+    other.Abandon();
+    EXPECT_EQ(set->SaveSetToFolder(folder), 0);
+    EXPECT_EQ(set->GetSaveRefusal(), "");
+    EXPECT_NE(FolderFiles(folder), previous);
+}
+
 TEST_F(CompanySet, PreviousCopyLeftBehindIsLogged)
 {
     UseSystemType(2);
@@ -835,11 +861,10 @@ TEST_F(CompanySet, PreviousCopyLeftBehindIsLogged)
     std::filesystem::create_directories(folder);
     ASSERT_EQ(set->SaveSetToFolder(folder), 0);
     CCapturedErrLog log;
-    const FolderFaultHook previous = SetFolderFault([](EFolderOp op, const std::string&, const std::string&) {
-        return op == EFolderOp::remove ? EIO : 0;
-    });
+    const FileOpFaultHook previous = SetFileOpFault(
+        [](EFileOp op, const std::string&, const std::string&) { return op == EFileOp::remove ? EIO : 0; });
     const int result = set->SaveSetToFolder(folder);
-    SetFolderFault(previous);
+    SetFileOpFault(previous);
     EXPECT_EQ(result, 0);
     const std::vector<std::string> entries = FolderEntries(sets);
     ASSERT_EQ(entries.size(), 2u);
@@ -848,16 +873,16 @@ TEST_F(CompanySet, PreviousCopyLeftBehindIsLogged)
 
 namespace {
 // No swap of folders (another file system); the failing-th file moved into
-// folder fails, and no previous file can be put back. moves counts the
-// files moved in.
-FolderFaultHook FailedSaveWithoutRollback(const std::string& folder, int failing, int& moves)
+// folder (from the stage) fails, and no previous file can be put back.
+// moves counts the files moved in.
+FileOpFaultHook FailedSaveWithoutRollback(const std::string& folder, int failing, int& moves)
 {
-    return [folder, failing, &moves](EFolderOp op, const std::string& from, const std::string& to) {
-        if (op == EFolderOp::exchange)
+    return [folder, failing, &moves](EFileOp op, const std::string& from, const std::string& to) {
+        if (op == EFileOp::exchange)
             return EXDEV;
-        if (op == EFolderOp::link && from.find("/previous files/") != std::string::npos)
+        if (op == EFileOp::link && from.find("/previous files/") != std::string::npos)
             return EIO;
-        if (op != EFolderOp::rename || to.rfind(folder + "/", 0) != 0 ||
+        if (op != EFileOp::rename || to.rfind(folder + "/", 0) != 0 || from.rfind(folder + "/", 0) == 0 ||
             IsTemporaryName(std::filesystem::path(from).filename().string()))
             return 0;
         return ++moves == failing ? EIO : 0;
@@ -879,9 +904,9 @@ TEST_F(CompanySet, PreviousFilesThatCannotBePutBackAreKeptAndNamed)
     auto set = MakeSet(2, kPoints);
     CCapturedErrLog log;
     int moves = 0;
-    const FolderFaultHook before = SetFolderFault(FailedSaveWithoutRollback(folder, 2, moves));
+    const FileOpFaultHook before = SetFileOpFault(FailedSaveWithoutRollback(folder, 2, moves));
     const int result = set->SaveSetToFolder(folder);
-    SetFolderFault(before);
+    SetFileOpFault(before);
     EXPECT_EQ(result, CUserDBSet::kSavedPreviousKept);
     EXPECT_EQ(set->GetKeptPrevious(), folder + "/previous files");
     EXPECT_EQ(FolderFiles(folder + "/previous files"), previous);
@@ -913,9 +938,9 @@ TEST_F(CompanySet, FolderOfAFailedRollbackDoesNotOpen)
         for (const auto& [name, bytes] : previous)
             WriteAllBytes(folder + "/" + name, bytes);
         int moves = 0;
-        const FolderFaultHook before = SetFolderFault(FailedSaveWithoutRollback(folder, failing, moves));
+        const FileOpFaultHook before = SetFileOpFault(FailedSaveWithoutRollback(folder, failing, moves));
         const int result = set->SaveSetToFolder(folder);
-        SetFolderFault(before);
+        SetFileOpFault(before);
         if (moves < failing)
             break;  // every file was in before the fault
         ASSERT_EQ(result, CUserDBSet::kSavedPreviousKept);

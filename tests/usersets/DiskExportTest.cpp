@@ -71,13 +71,16 @@ public:
         : m_prefix(folder + "/"), m_onStep(std::move(onStep))
     {
         m_prevWrite = SetFileWriteFault([this](const std::string& path) { return Step(path); });
-        m_prevStep =
-            SetFileStepFault([this](EFileStep, const std::string& path) { return Step(path) ? EIO : 0; });
+        m_prevStep = SetFileOpFault([this](EFileOp op, const std::string& from, const std::string& to) {
+            if (op != EFileOp::rename && op != EFileOp::unlink)
+                return 0;
+            return Step(op == EFileOp::rename ? to : from) ? EIO : 0;
+        });
     }
     ~CDiskSteps()
     {
         SetFileWriteFault(m_prevWrite);
-        SetFileStepFault(m_prevStep);
+        SetFileOpFault(m_prevStep);
     }
 
 private:
@@ -89,7 +92,7 @@ private:
     std::string m_prefix;
     std::function<bool()> m_onStep;
     FileWriteFaultHook m_prevWrite;
-    FileStepHook m_prevStep;
+    FileOpFaultHook m_prevStep;
 };
 
 class DiskExport : public UserSetTest {
@@ -326,28 +329,29 @@ class CFlushOrder {
 public:
     CFlushOrder(const std::string& folder, bool failFlush) : m_folder(folder), m_failFlush(failFlush)
     {
-        m_prevStep = SetFileStepFault([this](EFileStep, const std::string& path) {
-            const std::string name = std::filesystem::path(path).filename().string();
-            if (path.rfind(m_folder + "/", 0) == 0 && !IsTemporaryName(name))
-                events.push_back(name.find("HDR") != std::string::npos ? "header" : "member");
-            return m_failed ? EIO : 0;
-        });
-        m_prevSync = SetSyncFault([this](const std::string& path) {
-            std::string bare = path;
-            while (bare.size() > 1 && bare.back() == '/')
-                bare.pop_back();
-            if (bare != m_folder)
+        m_prevStep = SetFileOpFault([this](EFileOp op, const std::string& from, const std::string& to) {
+            if (op == EFileOp::sync) {
+                std::string bare = from;
+                while (bare.size() > 1 && bare.back() == '/')
+                    bare.pop_back();
+                if (bare != m_folder)
+                    return m_failed ? EIO : 0;
+                events.push_back("sync");
+                m_failed = m_failed || m_failFlush;
                 return m_failed ? EIO : 0;
-            events.push_back("sync");
-            m_failed = m_failed || m_failFlush;
+            }
+            const std::string path = op == EFileOp::rename ? to : from;
+            const std::string name = std::filesystem::path(path).filename().string();
+            if ((op == EFileOp::rename || op == EFileOp::unlink) && path.rfind(m_folder + "/", 0) == 0 &&
+                !IsTemporaryName(name))
+                events.push_back(name.find("HDR") != std::string::npos ? "header" : "member");
             return m_failed ? EIO : 0;
         });
         m_prevWrite = SetFileWriteFault([this](const std::string&) { return m_failed; });
     }
     ~CFlushOrder()
     {
-        SetFileStepFault(m_prevStep);
-        SetSyncFault(m_prevSync);
+        SetFileOpFault(m_prevStep);
         SetFileWriteFault(m_prevWrite);
     }
     // Whether the folder was flushed after the last old header went and
@@ -365,8 +369,7 @@ private:
     std::string m_folder;
     bool m_failFlush;
     bool m_failed = false;
-    FileStepHook m_prevStep;
-    SyncFaultHook m_prevSync;
+    FileOpFaultHook m_prevStep;
     FileWriteFaultHook m_prevWrite;
 };
 }  // namespace

@@ -223,6 +223,27 @@ TEST_F(DiskSetImport, SeriesBecomesTheSingleMediumSet)
     EXPECT_TRUE(m_boxes.Boxes().empty());
 }
 
+// An import into a folder that another save is writing is refused with
+// the folder named; the folder stays as it was, and the import goes
+// through once the other save is done.
+TEST_F(DiskSetImport, ImportIntoAFolderBeingWrittenNamesIt)
+{
+    Export("disk");
+    std::filesystem::create_directories(m_dest);
+    CAtomicFolderWriter other(m_dest, [](const std::string&) { return false; });
+    ASSERT_TRUE(other.Begin());
+    EXPECT_FALSE(Import(m_dir.File("disk1"), {m_dir.File("disk2"), m_dir.File("disk3")}));
+    other.Abandon();
+    ASSERT_EQ(m_boxes.Boxes().size(), 1u);
+    EXPECT_EQ(m_boxes.Boxes()[0].text, "Unable to clear destination directory\n\nThe folder " + m_dest +
+                                           " is being written by another save or install. Try again when it "
+                                           "has finished.");
+    EXPECT_EQ(m_boxes.Boxes()[0].helpId, 4154u);
+    EXPECT_TRUE(FolderFiles(m_dest).empty());
+    m_boxes.Clear();
+    EXPECT_TRUE(Import(m_dir.File("disk1"), {m_dir.File("disk2"), m_dir.File("disk3")}));
+}
+
 // Whatever keeps a disk from giving all it announces, checked and whole,
 // fails the import with the disk and the member named, and leaves the
 // destination as it was.

@@ -158,7 +158,7 @@ TEST_F(LowerCaseSet, SavedFileByFileOpensAsOneSetOrKeepsThePrevious)
         prepare();
         const std::vector<int> previousCounts = OpenedCounts(c.company, folder);
         ASSERT_FALSE(previousCounts.empty());
-        const FolderFaultHook base = ExchangeFault({"", c.subfolder ? 0 : EXDEV});
+        const FileOpFaultHook base = ExchangeFault({"", c.subfolder ? 0 : EXDEV});
         // What the folder opens as: "previous", "saved", or "none" beside
         // the previous set kept whole.
         const auto opensAs = [&] {
@@ -190,10 +190,10 @@ TEST_F(LowerCaseSet, SavedFileByFileOpensAsOneSetOrKeepsThePrevious)
         {
             prepare();
             bool failed = false;
-            const FolderFaultHook previousHook =
-                SetFolderFault([&](EFolderOp op, const std::string& from, const std::string& to) {
+            const FileOpFaultHook previousHook =
+                SetFileOpFault([&](EFileOp op, const std::string& from, const std::string& to) {
                     const std::filesystem::path into(to);
-                    if (!failed && op == EFolderOp::rename && into.parent_path() == folder &&
+                    if (!failed && op == EFileOp::rename && into.parent_path() == folder &&
                         UpperAscii(into.filename().string()) != "HDRUSRDB.000" &&
                         into.filename().string().find('.') != std::string::npos &&
                         std::isdigit(static_cast<unsigned char>(to.back()))) {
@@ -203,7 +203,7 @@ TEST_F(LowerCaseSet, SavedFileByFileOpensAsOneSetOrKeepsThePrevious)
                     return base(op, from, to);
                 });
             const int result = saved->SaveSetToFolder(folder);
-            SetFolderFault(previousHook);
+            SetFileOpFault(previousHook);
             EXPECT_TRUE(failed);
             const std::string state = opensAs();
             EXPECT_EQ(result == 0, state == "saved") << state;

@@ -497,6 +497,11 @@ bool CDBDoc::SaveSetAs(const std::string& configuredFolder, const std::string& t
 void CDBDoc::ShowUnableToSave() const
 {
     const auto* set = dynamic_cast<const CUserDBSet*>(m_pDatabaseSet);
+    if (set && !set->GetSaveRefusal().empty()) {
+        MdnMessageBox(LoadString(IDS_UNABLE_TO_SAVE) + RefusalNotice(set->GetSaveRefusal()),
+                      MB_OK | MB_ICONWARNING, 4100);
+        return;
+    }
     if (!set || set->GetKeptPrevious().empty()) {
         MdnMessageBox(IDS_UNABLE_TO_SAVE, MB_OK, 4100);
         return;

@@ -1,0 +1,78 @@
+#pragma once
+
+#include <functional>
+#include <string>
+
+// The file operations of the writers (CAtomicFileWriter, CAtomicFolderWriter)
+// and the one protocol of their temporaries.
+//
+// Temporaries. Whatever a writer puts beside or into a target before it
+// goes into place is named ".~STEM-PID-N.tmp": hidden and recognisable.
+// STEM says what it stands for: a file's name (a file on its way in), a
+// folder's name (the stage of a whole set beside it), "save" (a stage
+// inside the set folder) or "previous files" (a kept folder being made or
+// removed); PID is the process that made it and N a counter of that
+// process. A temporary is stale when its process has ended, or when it is
+// this process's and no longer held (HoldTemporary); a writer removes the
+// stale ones of its target before it writes. Listings of data files leave
+// temporaries out.
+
+// Every operation below asks the hook first when one is installed: rename
+// (from, to), exchange of two folders (a, b), remove of a temporary or a
+// kept folder with what it holds (path), link (a second link or a copy:
+// from, to), unlink of a data file (path), make of a folder (path) and sync
+// (a flush of a file or a folder: path). A non-zero errno fails the
+// operation with it. Returns the previous hook; an empty one removes it.
+// This is the one fault seam of the writers.
+enum class EFileOp { rename, exchange, remove, link, unlink, make, sync };
+using FileOpFaultHook = std::function<int(EFileOp op, const std::string& from, const std::string& to)>;
+FileOpFaultHook SetFileOpFault(FileOpFaultHook hook);
+
+bool RenamePath(const std::string& from, const std::string& to);
+// Exchanges two folders in one step (renameat2); errno EINVAL, ENOSYS,
+// EBUSY or EXDEV where that cannot be done there.
+bool ExchangeFolders(const std::string& a, const std::string& b);
+// A second link to a file (a copy where links are not to be had).
+bool LinkOrCopy(const std::string& from, const std::string& to);
+// Removes a file (a link itself, never a folder); a read-only file is made
+// writable and removed once more. True when it is gone, also when it was
+// not there; false with errno set otherwise.
+bool RemoveDataFile(const std::string& path);
+// Removes a folder with everything in it.
+bool RemoveTree(const std::string& path);
+// Flushes a file or a folder to disk; false when it cannot be opened or synced.
+bool SyncToDisk(const std::string& path);
+// Flushes an open file (path names it for the hook).
+bool SyncOpenFile(int fd, const std::string& path);
+// Flushes every file of a folder and the folder itself; false when the
+// folder cannot be listed or a flush fails.
+bool SyncFolderFiles(const std::string& folder);
+
+// A new temporary name "<folder>/.~<stem>-<pid>-<n>.tmp" (not created).
+std::string TemporaryIn(const std::string& folder, const std::string& stem);
+// A new temporary name beside the target, after its name.
+std::string TemporaryPathFor(const std::string& target);
+// Whether a file name (no folder; any letter case) has the temporary pattern.
+bool IsTemporaryName(const std::string& name);
+// The process that made a temporary (stem out); 0 when the name is none.
+long TemporaryOwner(const std::string& name, std::string& stem);
+// A fresh temporary folder in folder, held; empty (error out) when none
+// can be made.
+std::string MakeTemporaryFolder(const std::string& folder, const std::string& stem, int& error);
+// A temporary of this process in use (held) is never stale; released, it is.
+void HoldTemporary(const std::string& path);
+void ReleaseTemporary(const std::string& path);
+// Removes the stale temporaries of folder that ours(stem, isFolder) takes
+// for a writer's: files, and folders with what a writer puts in them
+// (files and temporaries; a folder holding anything else stays).
+void RemoveStaleTemporaries(const std::string& folder,
+                            const std::function<bool(const std::string& stem, bool isFolder)>& ours);
+// The stale temporaries of one target file.
+void RemoveStaleTemporaries(const std::string& target);
+
+// A stage: a folder whose files are put in place without flushing them or
+// the folder, because its writer flushes it whole (every file and the
+// folder) before anything of it replaces anything. CAtomicFolderWriter
+// marks its stage so from Begin to the end of Commit or Abandon.
+void MarkStage(const std::string& folder, bool stage);
+bool IsStage(const std::string& folder);
