@@ -147,8 +147,10 @@ bool CCompRouteDB::ReplaceRecord(int index, const CBaseDBRec& rec)
     const int inUse = m_nElementsInUse - old->GetElementCount();
     if (m_nElementLimit < inUse + copy->GetElementCount())
         return false;
-    m_nElementsInUse = inUse + copy->GetElementCount();
+    // Counted once the replace has gone through: it may throw.
+    const int newInUse = inUse + copy->GetElementCount();
     ChangeRecords().Replace(static_cast<std::size_t>(index), std::move(copy));
+    m_nElementsInUse = newInUse;
     return true;
 }
 
@@ -157,8 +159,9 @@ bool CCompRouteDB::DeleteRecord(int index)
     if (index < 0 || index >= GetRecordCount())
         return false;
     CCompRouteDBRec* route = GetRoute(index);
-    m_nElementsInUse -= route ? route->GetElementCount() : 0;
+    const int elements = route ? route->GetElementCount() : 0;
     ChangeRecords().Erase(static_cast<std::size_t>(index));
+    m_nElementsInUse -= elements;
     return true;
 }
 
@@ -174,8 +177,9 @@ int CCompRouteDB::AddRecord(const CBaseDBRec& rec)
     std::unique_ptr<CCompRouteDBRec> copy(NewRouteCopy(*route));
     if (!copy)
         return -1;
-    m_nElementsInUse += copy->GetElementCount();
+    const int elements = copy->GetElementCount();
     ChangeRecords().Append(std::move(copy));
+    m_nElementsInUse += elements;
     return GetRecordCount() - 1;
 }
 

@@ -83,8 +83,10 @@ bool CPilotRouteDB::ReplaceRecord(int index, const CBaseDBRec& rec)
         inUse -= old->GetElementCount();
     if (m_nElementLimit < inUse + copy->GetElementCount())
         return false;
-    m_nElementsInUse = inUse + copy->GetElementCount();
+    // Counted once the replace has gone through: it may throw.
+    const int newInUse = inUse + copy->GetElementCount();
     ChangeRecords().Replace(static_cast<std::size_t>(index), std::move(copy));
+    m_nElementsInUse = newInUse;
     return true;
 }
 

@@ -1,5 +1,7 @@
+#include <functional>
 #include <gtest/gtest.h>
 #include <memory>
+#include <new>
 #include <string>
 
 #include "DATABASE/ROUTES/CompRouteDB.h"
@@ -12,6 +14,7 @@
 #include "DATABASE/ROUTES/RouteStorage.h"
 #include "RouteFileSet.h"
 #include "RouteTestUtil.h"
+#include "support/CountingHeap.h"
 #include "support/ScriptedMessageBox.h"
 #include "support/TempDir.h"
 #include "support/TestEnv.h"
@@ -116,6 +119,63 @@ TEST(RouteBudget, AddReplaceDeleteKeepTheCount)
     for (int i = 0; i < 25; ++i)
         ASSERT_GE(AddGapRoute(fuller, i < 24 ? 98 : 147), 0) << i;  // 24 x 98 + 147 = 2499
     EXPECT_EQ(AddGapRoute(fuller, 1), -2);
+}
+
+// A change that runs out of memory part way changes nothing: the routes and
+// the count of elements in use stay as they were.
+TEST(RouteBudget, ChangeThatRunsOutOfMemoryKeepsTheCount)
+{
+    SetRouteElementLength(24);
+    const auto sumOfRoutes = [](const CCompRouteDB& db) {
+        int sum = 0;
+        for (int i = 0; i < db.GetRecordCount(); ++i)
+            sum += db.GetRoute(i)->GetElementCount();
+        return sum;
+    };
+    const struct {
+        const char* name;
+        std::function<bool(CCompRouteDB&)> change;
+    } changes[] = {
+        {"add", [](CCompRouteDB& db) { return AddGapRoute(db, 5, "NEW") >= 0; }},
+        {"replace",
+         [](CCompRouteDB& db) {
+             std::unique_ptr<CCompRouteDBRec> route = db.CreateRecord();
+             route->SetName("R1");
+             FillGaps(*route, 2);
+             return db.ReplaceRecord(1, *route);
+         }},
+        {"delete", [](CCompRouteDB& db) { return db.DeleteRecord(0); }},
+    };
+    for (const bool pilot : {false, true})
+        for (const auto& c : changes)
+            for (int n = 1;; ++n) {
+                SCOPED_TRACE(std::string(pilot ? "pilot " : "company ") + c.name + ", allocation " +
+                             std::to_string(n));
+                ASSERT_LT(n, 1000);
+                std::unique_ptr<CCompRouteDB> db =
+                    pilot ? std::make_unique<CPilotRouteDB>(2) : std::make_unique<CCompRouteDB>();
+                db->SetSystemType(2);
+                ASSERT_EQ(AddGapRoute(*db, 3, "R0"), 0);
+                ASSERT_EQ(AddGapRoute(*db, 4, "R1"), 1);
+                bool changed = false, failed = false;
+                {
+                    CFailingAllocation failing(n);
+                    try {
+                        changed = c.change(*db);
+                    } catch (const std::bad_alloc&) {
+                    }
+                    failed = failing.Failed();
+                }
+                EXPECT_EQ(db->GetElementsInUse(), sumOfRoutes(*db));
+                if (!failed) {
+                    EXPECT_TRUE(changed);
+                    break;
+                }
+                if (!changed) {
+                    EXPECT_EQ(db->GetRecordCount(), 2);
+                    EXPECT_EQ(db->GetElementsInUse(), 7);
+                }
+            }
 }
 
 TEST(RouteReferenceFiles, CompanyFileHoldsItsRecordsAndCountsThemInTheCapacity)
