@@ -149,18 +149,24 @@ void CRecordChange::Replace(std::size_t index, std::unique_ptr<CBaseDBRec> rec)
     CRecordStore::Dispose(left, std::exchange(store.m_slots[index], CRecordStore::Slot::kOwned));
 }
 
+std::pair<CBaseDBRec*, CRecordStore::Slot> CRecordStore::Unlink(std::size_t index, bool shrink)
+{
+    CBaseDBRec* rec = m_list.at(index);
+    const Slot slot = SlotAt(index);
+    m_list.erase(m_list.begin() + static_cast<std::ptrdiff_t>(index));
+    if (shrink)
+        m_list.shrink_to_fit();
+    if (!m_slots.empty()) {
+        m_slots.erase(m_slots.begin() + static_cast<std::ptrdiff_t>(index));
+        if (shrink)
+            m_slots.shrink_to_fit();
+    }
+    return {rec, slot};
+}
+
 void CRecordChange::Erase(std::size_t index)
 {
-    CRecordStore& store = *m_store;
-    auto& list = store.m_list;
-    CBaseDBRec* rec = list.at(index);
-    const CRecordStore::Slot slot = store.SlotAt(index);
-    list.erase(list.begin() + static_cast<std::ptrdiff_t>(index));
-    list.shrink_to_fit();
-    if (auto& slots = store.m_slots; !slots.empty()) {
-        slots.erase(slots.begin() + static_cast<std::ptrdiff_t>(index));
-        slots.shrink_to_fit();
-    }
+    const auto [rec, slot] = m_store->Unlink(index, true);
     CRecordStore::Dispose(rec, slot);
 }
 
@@ -203,15 +209,9 @@ void CRecordChange::Move(std::size_t from, std::size_t to)
 
 CTakenRecord CRecordChange::Take(std::size_t index)
 {
-    CRecordStore& store = *m_store;
-    auto& list = store.m_list;
-    CBaseDBRec* rec = list.at(index);
-    const CRecordStore::Slot slot = store.SlotAt(index);
     // No shrinking: the room stays for the record to go back.
-    list.erase(list.begin() + static_cast<std::ptrdiff_t>(index));
-    if (auto& slots = store.m_slots; !slots.empty())
-        slots.erase(slots.begin() + static_cast<std::ptrdiff_t>(index));
-    return CTakenRecord(store, index, rec, slot);
+    const auto [rec, slot] = m_store->Unlink(index, false);
+    return CTakenRecord(*m_store, index, rec, slot);
 }
 
 void CTakenRecord::PutBack() noexcept

@@ -11,6 +11,7 @@
 #include <stdexcept>
 #include <string>
 #include <type_traits>
+#include <utility>
 #include <vector>
 
 #include "DATABASE/FRAMEWORK/BaseDBRec.h"
@@ -316,6 +317,9 @@ private:
     // Room in the list (and the kinds) for more records, one of them of
     // kind slot: nothing else changes, so that what follows cannot throw.
     void MakeRoom(std::size_t more, Slot slot);
+    // Takes record index (and its kind) out of the list, shrinking the list
+    // and the kinds to their size when asked; the record is not disposed of.
+    std::pair<CBaseDBRec*, Slot> Unlink(std::size_t index, bool shrink);
 
     std::vector<std::unique_ptr<CRecordBlock>> m_blocks;
     std::shared_ptr<const unsigned char> m_bytes;

@@ -187,6 +187,17 @@ void WhenWizardUp(std::function<void(CPropertySheet&)> script)
     timer->start();
 }
 
+// A user's first start: system type 1, on to the installation page, the
+// source typed, Finish.
+void InstallTypeOneFrom(CPropertySheet& sheet, const std::string& source)
+{
+    sheet.GetActivePage()->GetDlgItemAs<QRadioButton>(CSetupIntroPage::IDC_TYPE1)->click();
+    sheet.PressButton(QWizard::NextButton);
+    sheet.PressButton(QWizard::NextButton);
+    sheet.GetActivePage()->SetDlgItemPath(CSetupLoadJepPage::IDC_SOURCE, source);
+    sheet.PressButton(QWizard::FinishButton);
+}
+
 class SetupWizardApp : public AppFixture {
 protected:
     void SetUp() override
@@ -220,6 +231,15 @@ protected:
         EXPECT_EQ(again.m_nWizardRuns, 0);
         EXPECT_TRUE(again.m_bNavDbLoaded);
         Exit(again);
+    }
+    // Starts app with the first-start wizard installing source as type 1
+    // (nextDisks answers the disk prompts); the cycle is loaded.
+    static void StartInstalling(CTestMdnApp& app, const std::string& source)
+    {
+        WhenWizardUp([source](CPropertySheet& sheet) { InstallTypeOneFrom(sheet, source); });
+        app.m_bRunWizard = true;
+        ASSERT_TRUE(app.InitInstance({}));
+        ASSERT_TRUE(app.m_bNavDbLoaded);
     }
     std::string Installed() const { return root + "NavData/SYSTEM_GENERATED/PROTECTED_FILES/QXB/"; }
 
@@ -531,11 +551,7 @@ TEST_F(SetupWizardApp, CloseDuringTheFirstStartWizardWaitsForItsLoad)
                 QCoreApplication::processEvents();
                 EXPECT_FALSE(app.IsExiting());
                 EXPECT_EQ(QApplication::activeModalWidget(), &sheet);
-                sheet.GetActivePage()->GetDlgItemAs<QRadioButton>(CSetupIntroPage::IDC_TYPE1)->click();
-                sheet.PressButton(QWizard::NextButton);
-                sheet.PressButton(QWizard::NextButton);
-                sheet.GetActivePage()->SetDlgItemPath(CSetupLoadJepPage::IDC_SOURCE, disk);
-                sheet.PressButton(QWizard::FinishButton);
+                InstallTypeOneFrom(sheet, disk);
             });
             EXPECT_FALSE(app.InitInstance({}));
             for (const auto& box : boxes.Boxes())
@@ -635,17 +651,8 @@ TEST_F(SetupWizardApp, FailedOrCancelledUpdateKeepsTheInstalledCycle)
     const std::string badDisk2 = dist.Disk("bad2", 0x22, kNavaids, "expires=2030-03-25 cycle=302");
     const std::string newDisk1 = dist.Disk("new1", 0x12, kAirports, "expires=2030-02-25 cycle=302");
     nextDisks = {disk2};
-    WhenWizardUp([&](CPropertySheet& sheet) {
-        sheet.GetActivePage()->GetDlgItemAs<QRadioButton>(CSetupIntroPage::IDC_TYPE1)->click();
-        sheet.PressButton(QWizard::NextButton);
-        sheet.PressButton(QWizard::NextButton);
-        sheet.GetActivePage()->SetDlgItemPath(CSetupLoadJepPage::IDC_SOURCE, disk1);
-        sheet.PressButton(QWizard::FinishButton);
-    });
     CTestMdnApp app;
-    app.m_bRunWizard = true;
-    ASSERT_TRUE(app.InitInstance({}));
-    ASSERT_TRUE(app.m_bNavDbLoaded);
+    ASSERT_NO_FATAL_FAILURE(StartInstalling(app, disk1));
     const auto installed = SnapshotOf(Installed());
 
     struct Case {
@@ -698,17 +705,8 @@ TEST_F(SetupWizardApp, UpdateWizardEnterPressesTheFocusedButton)
     const std::string all = std::string(kAirports) + kNavaids;
     const std::string disk = dist.Disk("disk", 0x11, all);
     const std::string newer = dist.Disk("newer", 0x11, all, "expires=2030-02-25 cycle=302 name=HDR0302.000");
-    WhenWizardUp([&](CPropertySheet& sheet) {
-        sheet.GetActivePage()->GetDlgItemAs<QRadioButton>(CSetupIntroPage::IDC_TYPE1)->click();
-        sheet.PressButton(QWizard::NextButton);
-        sheet.PressButton(QWizard::NextButton);
-        sheet.GetActivePage()->SetDlgItemPath(CSetupLoadJepPage::IDC_SOURCE, disk);
-        sheet.PressButton(QWizard::FinishButton);
-    });
     CTestMdnApp app;
-    app.m_bRunWizard = true;
-    ASSERT_TRUE(app.InitInstance({}));
-    ASSERT_TRUE(app.m_bNavDbLoaded);
+    ASSERT_NO_FATAL_FAILURE(StartInstalling(app, disk));
     const auto installed = SnapshotOf(Installed());
 
     const auto none = Qt::NoModifier;

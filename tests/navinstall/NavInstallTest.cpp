@@ -96,6 +96,13 @@ const char kDisk2Records[] = "enroute ZULU 47.0 -121.0\nterminal RW08 49.19 -123
 // One disk of a cycle that loads: a header and four data files (a load
 // takes no fewer than five files).
 const std::string kLoadableRecords = std::string(kDisk1Records) + kDisk2Records;
+// The four point files of an area of Canada, and of one of Europe.
+const std::string kCanada =
+    "region CAN\nvor YVR 49.0772 -123.1494 freq=115.90\nndb XX 49.0 -123.0 freq=350\n"
+    "enroute ZULU 49.5 -123.5\nterminal RW08 49.19 -123.19\n";
+const std::string kEurope =
+    "region EUR\nvor FFM 50.0533 8.6375 freq=114.20\nndb FW 50.1 8.5 freq=330\n"
+    "enroute ANEKI 50.2 8.9\nterminal DF512 50.03 8.52\n";
 
 std::string Header(int disk, const std::string& extra = "")
 {
@@ -565,9 +572,6 @@ TEST_F(NavInstallTest, CycleWithAKindMissingInOneRegionInstalls)
 // loads.
 TEST_F(NavInstallTest, CycleInstallsWhateverItsKindBitsStandFor)
 {
-    const std::string canada =
-        "region CAN\nvor YVR 49.0772 -123.1494 freq=115.90\nndb XX 49.0 -123.0 freq=350\n"
-        "enroute ZULU 49.5 -123.5\nterminal RW08 49.19 -123.19\n";
     const std::string airport =
         "airport CYVR 49.1939 -123.1844\nils IVR 49.19 -123.18 freq=109.50 course=80 gs=3 decl=19\n"
         "runway CYVR 08R 49.1906 -123.1986 elev=14 heading=082 length=11500\nraw kind=13 count=1\n"
@@ -587,14 +591,14 @@ TEST_F(NavInstallTest, CycleInstallsWhateverItsKindBitsStandFor)
          {{Header(0x11, "filekinds=0x0F"), kLoadableRecords}},
          {"SEA", "BF", "ZULU", "RW08"}},
         {"nine kinds in CAN, mask 0x1FF",
-         {{Header(0x11, "filekinds=0x1FF areas=CAN"), canada + airport}},
+         {{Header(0x11, "filekinds=0x1FF areas=CAN"), kCanada + airport}},
          {"YVR", "XX", "ZULU", "RW08", "CYVR", "IVR"}},
         {"two disks, masks 0xF and 0x1F0",
          {{Header(0x12, "filekinds=0xF"), kLoadableRecords},
           {Header(0x22, "filekinds=0x1F0"), "region CAN\n" + airport}},
          {"SEA", "BF", "ZULU", "RW08", "CYVR", "IVR"}},
         {"SBAS of region None beside CAN",
-         {{Header(0x11, "filekinds=0x1F areas=CAN"), canada + "raw kind=23 region=0 count=0\n"}},
+         {{Header(0x11, "filekinds=0x1F areas=CAN"), kCanada + "raw kind=23 region=0 count=0\n"}},
          {"YVR", "XX", "ZULU", "RW08"}},
     };
     int n = 0;
@@ -646,12 +650,6 @@ TEST_F(NavInstallTest, FileGivenTwiceStandsOnlyAsOneRegionlessFile)
     const std::string usa =
         "region USA\nvor SEA 47.4354 -122.3097 freq=116.80\nndb BF 47.5500 -122.3100 "
         "freq=362\nenroute ALPHA 47.0 -121.0\nterminal RW16 47.45 -122.31\n";
-    const std::string can =
-        "region CAN\nvor YVR 49.0772 -123.1494 freq=115.90\nndb XX 49.0 -123.0 "
-        "freq=350\nenroute ZULU 49.5 -123.5\nterminal RW08 49.19 -123.19\n";
-    const std::string eur =
-        "region EUR\nvor FFM 50.0533 8.6375 freq=114.20\nndb FW 50.1 8.5 freq=330\n"
-        "enroute ANEKI 50.2 8.9\nterminal DF512 50.03 8.52\n";
     const std::string sbas = "raw kind=23 region=0 count=0 name=SBAS.010\n";
     const std::vector<const char*> canEur = {"YVR", "XX", "ZULU", "RW08", "FFM", "FW", "ANEKI", "DF512"};
     const std::vector<const char*> usaIds = {"SEA", "BF", "ZULU", "RW08", "KSEA"};
@@ -735,30 +733,31 @@ TEST_F(NavInstallTest, FileGivenTwiceStandsOnlyAsOneRegionlessFile)
         // CAN navaids in place of its EUR ones.
         {"CAN's file in place of EUR's, masks alike",
          Header(0x12, "areas=XXX filekinds=0x1F"),
-         can + sbas,
+         kCanada + sbas,
          Header(0x22, "areas=XXX filekinds=0x1F"),
-         eur + sbas,
+         kEurope + sbas,
          [&](const std::string& d1, const std::string& d2) {
              replace(d2 + "/DISK2.001", d1 + "/DISK1.001", d2 + "/DISK1.001");
          },
          "Standard Disk 2 of 2: DISK1.001 (NAV CAN) is also on Standard Disk 1 of 2" + regionFile,
          {}},
         // The cycle split by area, the same SBAS file on both disks.
-        {"CAN and EUR", Header(0x12, "areas=CAN filekinds=0x1F"), can + sbas,
-         Header(0x22, "areas=EUR filekinds=0x1F"), eur + sbas, keep, "", canEur},
+        {"CAN and EUR", Header(0x12, "areas=CAN filekinds=0x1F"), kCanada + sbas,
+         Header(0x22, "areas=EUR filekinds=0x1F"), kEurope + sbas, keep, "", canEur},
         {"USA and CAN, kind bits apart",
          Header(0x12, "areas=USA filekinds=0x10F"),
          usa + sbas,
          Header(0x22, "areas=CAN filekinds=0x3E0"),
-         can + sbas,
+         kCanada + sbas,
          keep,
          "",
          {"SEA", "BF", "ALPHA", "RW16", "YVR", "XX", "ZULU", "RW08"}},
-        {"CAN and EUR, masks counted alike", Header(0x12, "areas=XXX filekinds=0x1F"), can + sbas,
-         Header(0x22, "areas=XXX filekinds=0x1F"), eur + sbas, keep, "", canEur},
+        {"CAN and EUR, masks counted alike", Header(0x12, "areas=XXX filekinds=0x1F"), kCanada + sbas,
+         Header(0x22, "areas=XXX filekinds=0x1F"), kEurope + sbas, keep, "", canEur},
         {"CAN and EUR, SBAS of region nibble 0xF0", Header(0x12, "areas=CAN filekinds=0x1F"),
-         can + "raw kind=23 region=0xF0 count=0 name=SBAS.010\n", Header(0x22, "areas=EUR filekinds=0x1F"),
-         eur + "raw kind=23 region=0xF0 count=0 name=SBAS.010\n", keep, "", canEur},
+         kCanada + "raw kind=23 region=0xF0 count=0 name=SBAS.010\n",
+         Header(0x22, "areas=EUR filekinds=0x1F"),
+         kEurope + "raw kind=23 region=0xF0 count=0 name=SBAS.010\n", keep, "", canEur},
     };
     InstallOldCycle();
     const Snapshot before = SnapshotOf(m_dest);
@@ -805,16 +804,10 @@ TEST_F(NavInstallTest, FileGivenTwiceStandsOnlyAsOneRegionlessFile)
 // the second copy, naming both disks; the installed cycle stays.
 TEST_F(NavInstallTest, RepeatedFileWithOtherBytesNamesItsDisks)
 {
-    const std::string can =
-        "region CAN\nvor YVR 49.0772 -123.1494 freq=115.90\nndb XX 49.0 -123.0 "
-        "freq=350\nenroute ZULU 49.5 -123.5\nterminal RW08 49.19 -123.19\n";
-    const std::string eur =
-        "region EUR\nvor FFM 50.0533 8.6375 freq=114.20\nndb FW 50.1 8.5 freq=330\n"
-        "enroute ANEKI 50.2 8.9\nterminal DF512 50.03 8.52\n";
     const std::string disk1 = MakeDisk(m_dir.Path(), "o1", Header(0x12, "areas=CAN filekinds=0x1F"),
-                                       can + "raw kind=23 region=0 count=0 name=SBAS.010\n");
+                                       kCanada + "raw kind=23 region=0 count=0 name=SBAS.010\n");
     const std::string disk2 = MakeDisk(m_dir.Path(), "o2", Header(0x22, "areas=EUR filekinds=0x1F"),
-                                       eur + "raw kind=23 region=0 count=0 capacity=8 name=SBAS.010\n");
+                                       kEurope + "raw kind=23 region=0 count=0 capacity=8 name=SBAS.010\n");
     ASSERT_NE(ReadAllBytes(disk1 + "/SBAS.010"), ReadAllBytes(disk2 + "/SBAS.010"));
     InstallOldCycle();
     const Snapshot before = SnapshotOf(m_dest);

@@ -68,6 +68,23 @@ void ExpectFound(const CSortedPointDB& db)
     }
 }
 
+// Loads a described navigation database into set (in folder): its
+// airport member, or null after a failure.
+CJeppAirportDB* LoadAirports(const std::string& text, const std::string& folder, CJeppesenDBSet& set)
+{
+    std::string error;
+    if (!LoadDescribedNavDb(text, folder, set, error)) {
+        ADD_FAILURE() << error;
+        return nullptr;
+    }
+    CJeppAirportDB* airports = nullptr;
+    for (int m = 0; m < set.GetDatabaseCount(); ++m)
+        if (auto* db = dynamic_cast<CJeppAirportDB*>(set.GetDatabaseAt(m));
+            db && (db->GetDBType() & 0xF0) == 0x20)
+            airports = db;
+    return airports;
+}
+
 // Replaces CYOW by a copy of itself, then by identifiers that sort last
 // and first, on a member holding [CYOW, CYYZ].
 void CheckReplaces(CSortedPointDB& db, const MakeRec& make)
@@ -132,21 +149,14 @@ TEST(SortedMemberReplace, EveryMemberKeepsIdentifierOrder)
 TEST(SortedMemberReplace, LoadedNavigationAirports)
 {
     CTempDir dir;
-    std::string error;
     CJeppesenDBSet set;
-    ASSERT_TRUE(
-        LoadDescribedNavDb("header group=2\nregion USA\nairport KSEA 47.45 -122.31\n"
-                           "enroute ALPHA 47 -122\nvor SEA 47.43 -122.30\nregion CAN\n"
-                           "enroute BRAVO 45 -75\n"
-                           "airport CYOW 45.3225 -75.6692\n"
-                           "airport CYYZ 43.6772 -79.6306\n",
-                           dir.Path(), set, error))
-        << error;
-    CJeppAirportDB* airports = nullptr;
-    for (int m = 0; m < set.GetDatabaseCount(); ++m)
-        if (auto* db = dynamic_cast<CJeppAirportDB*>(set.GetDatabaseAt(m));
-            db && (db->GetDBType() & 0xF0) == 0x20)
-            airports = db;
+    CJeppAirportDB* airports = LoadAirports(
+        "header group=2\nregion USA\nairport KSEA 47.45 -122.31\n"
+        "enroute ALPHA 47 -122\nvor SEA 47.43 -122.30\nregion CAN\n"
+        "enroute BRAVO 45 -75\n"
+        "airport CYOW 45.3225 -75.6692\n"
+        "airport CYYZ 43.6772 -79.6306\n",
+        dir.Path(), set);
     ASSERT_NE(airports, nullptr);
     CheckReplaces(*airports, Maker<CAirportRec>(CAirportRec::kShortLength));
 
@@ -419,21 +429,14 @@ TEST(SortedMemberReplace, AllocationFailureChangesNothing)
 
     SCOPED_TRACE("loaded CJeppAirportDB");
     CTempDir dir;
-    std::string error;
     CJeppesenDBSet set;
-    ASSERT_TRUE(
-        LoadDescribedNavDb("header group=2\nregion USA\nairport KSEA 47.45 -122.31\n"
-                           "enroute ALPHA 47 -122\nregion CAN\nenroute BRAVO 45 -75\n"
-                           "airport CYOW 45.3225 -75.6692\n"
-                           "airport CYUL 45.4706 -73.7408\n"
-                           "airport CYYZ 43.6772 -79.6306\n",
-                           dir.Path(), set, error))
-        << error;
-    CJeppAirportDB* airports = nullptr;
-    for (int m = 0; m < set.GetDatabaseCount(); ++m)
-        if (auto* db = dynamic_cast<CJeppAirportDB*>(set.GetDatabaseAt(m));
-            db && (db->GetDBType() & 0xF0) == 0x20)
-            airports = db;
+    CJeppAirportDB* airports = LoadAirports(
+        "header group=2\nregion USA\nairport KSEA 47.45 -122.31\n"
+        "enroute ALPHA 47 -122\nregion CAN\nenroute BRAVO 45 -75\n"
+        "airport CYOW 45.3225 -75.6692\n"
+        "airport CYUL 45.4706 -73.7408\n"
+        "airport CYYZ 43.6772 -79.6306\n",
+        dir.Path(), set);
     ASSERT_NE(airports, nullptr);
     ExpectFound(*airports);
     CheckReplaceUnderFailures(*airports, shortAirport);

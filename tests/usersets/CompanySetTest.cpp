@@ -40,6 +40,13 @@ namespace {
 using Bytes = std::vector<unsigned char>;
 constexpr double kDeg = 0.017453292519943295;
 
+const char* const kAirports = R"(
+title ACME AIR
+airport KAAA 40.5 -73.25
+airport KBBB 41.25 -72.5
+airport KCCC 39.75 -74.0
+)";
+
 class CompanySet : public UserSetTest {
 protected:
     // A new company set in the company mode of a system type, filled from a description.
@@ -51,6 +58,13 @@ protected:
         std::string error;
         EXPECT_TRUE(BuildCompanySet(description, *set, error)) << error;
         return set;
+    }
+    // System type 2, and a set of the airports saved in folder (made).
+    void SaveAirportsIn(const std::string& folder)
+    {
+        UseSystemType(2);
+        std::filesystem::create_directories(folder);
+        ASSERT_EQ(MakeSet(2, kAirports)->SaveSetToFolder(folder), 0);
     }
     // Opens a folder as the open command does: the set's mode from its header.
     std::unique_ptr<CCompanyDBSet> Open(const std::string& folder, int* status = nullptr)
@@ -79,13 +93,6 @@ protected:
         return types;
     }
 };
-
-const char* const kAirports = R"(
-title ACME AIR
-airport KAAA 40.5 -73.25
-airport KBBB 41.25 -72.5
-airport KCCC 39.75 -74.0
-)";
 
 const char* const kPoints = R"(
 title ACME AIR
@@ -832,10 +839,8 @@ TEST_F(CompanySet, SaveThroughALinkLandsWhereItPoints)
 // is done the save goes through.
 TEST_F(CompanySet, SaveOfAFolderBeingWrittenIsRefused)
 {
-    UseSystemType(2);
     const std::string folder = m_dir.File("sets/company");
-    std::filesystem::create_directories(folder);
-    ASSERT_EQ(MakeSet(2, kAirports)->SaveSetToFolder(folder), 0);
+    ASSERT_NO_FATAL_FAILURE(SaveAirportsIn(folder));
     const auto previous = FolderFiles(folder);
     auto set = MakeSet(2, kPoints);
     CAtomicFolderWriter other(folder, [](const std::string&) { return false; });
@@ -894,10 +899,8 @@ FileOpFaultHook FailedSaveWithoutRollback(const std::string& folder, int failing
 // go back, keeps the previous files whole and says where.
 TEST_F(CompanySet, PreviousFilesThatCannotBePutBackAreKeptAndNamed)
 {
-    UseSystemType(2);
     const std::string folder = m_dir.File("sets/company");
-    std::filesystem::create_directories(folder);
-    ASSERT_EQ(MakeSet(2, kAirports)->SaveSetToFolder(folder), 0);
+    ASSERT_NO_FATAL_FAILURE(SaveAirportsIn(folder));
     const auto previous = FolderFiles(folder);
     ASSERT_GE(previous.size(), 2u);
 
@@ -924,10 +927,8 @@ TEST_F(CompanySet, PreviousFilesThatCannotBePutBackAreKeptAndNamed)
 // back the folder holds no set that opens; the previous files are kept.
 TEST_F(CompanySet, FolderOfAFailedRollbackDoesNotOpen)
 {
-    UseSystemType(2);
     const std::string folder = m_dir.File("sets/company");
-    std::filesystem::create_directories(folder);
-    ASSERT_EQ(MakeSet(2, kAirports)->SaveSetToFolder(folder), 0);
+    ASSERT_NO_FATAL_FAILURE(SaveAirportsIn(folder));
     const auto previous = FolderFiles(folder);
     auto set = MakeSet(2, kPoints);
     const std::size_t incoming = previous.size() + 1;  // at least as many files as before

@@ -180,6 +180,18 @@ runway KNAV 27 40.6 -73.75 elev=20 length=8000
                 return disk + "/" + name;
         return {};
     }
+    // Fills company (system type 3) with an airport and a waypoint, ready
+    // for an export.
+    void MakeCompanyExport(CCompanyDBSet& company)
+    {
+        company.SetSystemType(3);
+        ASSERT_EQ(company.eCreateNew(m_dir.File("company-unused")), 0);
+        std::string error;
+        ASSERT_TRUE(BuildCompanySet("title CO\nairport KAAA 40.5 -73.25\nwaypoint ALPHA 40.0 -72.0\n",
+                                    company, error))
+            << error;
+        PrepareCompanyExport(company);
+    }
     // The destination holds a set the user must not lose.
     void PutInstalledSet()
     {
@@ -513,13 +525,7 @@ TEST_F(DiskSetImport, FilesThatAreNoMemberAreLeftOutAndNamed)
 TEST_F(DiskSetImport, CompanyDiskOfferedToThePilotImportSaysWhatItHolds)
 {
     CCompanyDBSet company;
-    company.SetSystemType(3);
-    ASSERT_EQ(company.eCreateNew(m_dir.File("company-unused")), 0);
-    std::string error;
-    ASSERT_TRUE(
-        BuildCompanySet("title CO\nairport KAAA 40.5 -73.25\nwaypoint ALPHA 40.0 -72.0\n", company, error))
-        << error;
-    PrepareCompanyExport(company);
+    ASSERT_NO_FATAL_FAILURE(MakeCompanyExport(company));
     const struct {
         const char* name;
         int disk, count;
@@ -617,13 +623,7 @@ TEST_F(DiskSetImport, InterruptedCommitLeavesOneSetOrNamesTheKeptFiles)
 TEST_F(DiskSetImport, LowerCaseNamesImportAsTheyOpen)
 {
     CCompanyDBSet company;
-    company.SetSystemType(3);
-    ASSERT_EQ(company.eCreateNew(m_dir.File("company-unused")), 0);
-    std::string error;
-    ASSERT_TRUE(
-        BuildCompanySet("title CO\nairport KAAA 40.5 -73.25\nwaypoint ALPHA 40.0 -72.0\n", company, error))
-        << error;
-    PrepareCompanyExport(company);
+    ASSERT_NO_FATAL_FAILURE(MakeCompanyExport(company));
     m_set.SetDbTypes(-1, -1);
     const auto lowerCase = [](const std::string& folder) {
         for (const auto& [name, bytes] : ::FolderFiles(folder)) {
