@@ -108,7 +108,9 @@ void CCompRouteDBRec::ReserveElements(int count)
 
 int CCompRouteDBRec::AppendElement(CRouteRefDBRec* element)
 {
-    m_elements.emplace_back(element);
+    // Owned from here on, also when the list cannot grow.
+    std::unique_ptr<CRouteRefDBRec> owned(element);
+    m_elements.push_back(std::move(owned));
     return GetElementCount() - 1;
 }
 

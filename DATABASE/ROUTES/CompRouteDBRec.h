@@ -73,7 +73,7 @@ public:
     int GetElementCount() const { return static_cast<int>(m_elements.size()); }
     // Room for count elements in all (a route read from its files knows how many it links).
     void ReserveElements(int count);
-    // Takes an element over (linking from storage); its index.
+    // Takes an element over (linking from storage), also when it throws; its index.
     int AppendElement(CRouteRefDBRec* element);
     std::uint8_t GetStoredCount() const { return m_nStoredCount; }
     void SetStoredCount(std::uint8_t count) { m_nStoredCount = count; }
