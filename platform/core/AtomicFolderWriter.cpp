@@ -56,6 +56,31 @@ std::string PathIn(const std::string& path, const std::string& name)
     return fs::path(path).parent_path().string() + "/" + name;
 }
 
+// The folders of previous files among a folder's entries, with their
+// numbers: the names prefix, "prefix, 2", ... (and the same on their way
+// out).
+void AddKeptFolders(const std::vector<fs::directory_entry>& entries, const std::string& prefix,
+                    std::vector<std::pair<long, std::string>>& kept)
+{
+    for (const auto& entry : entries) {
+        std::string name = entry.path().filename().string();
+        std::error_code typeError;
+        if (!entry.is_directory(typeError) || entry.is_symlink(typeError))
+            continue;
+        if (IsOutgoingName(name))
+            name = name.substr(1, name.size() - 5);
+        if (name.compare(0, prefix.size(), prefix) != 0)
+            continue;
+        long number = 1;
+        if (name.size() != prefix.size()) {
+            if (name.compare(prefix.size(), 2, ", ") != 0)
+                continue;
+            number = std::strtol(name.c_str() + prefix.size() + 2, nullptr, 10);
+        }
+        kept.emplace_back(number, entry.path().string());
+    }
+}
+
 // The folders of previous files kept for target, with their numbers: in
 // the target ("previous files", "previous files, 2", ..., and the same on
 // their way out) or, by older versions, beside it ("<target> previous
@@ -68,23 +93,7 @@ std::vector<std::pair<long, std::string>> ListKeptFolders(const std::string& tar
         std::error_code ec;
         std::vector<fs::directory_entry> entries;
         ListFolderEntries(folder, entries, ec);
-        for (const auto& entry : entries) {
-            std::string name = entry.path().filename().string();
-            std::error_code typeError;
-            if (!entry.is_directory(typeError) || entry.is_symlink(typeError))
-                continue;
-            if (IsOutgoingName(name))
-                name = name.substr(1, name.size() - 5);
-            if (name.compare(0, prefix.size(), prefix) != 0)
-                continue;
-            long number = 1;
-            if (name.size() != prefix.size()) {
-                if (name.compare(prefix.size(), 2, ", ") != 0)
-                    continue;
-                number = std::strtol(name.c_str() + prefix.size() + 2, nullptr, 10);
-            }
-            kept.emplace_back(number, entry.path().string());
-        }
+        AddKeptFolders(entries, prefix, kept);
     };
     look(target, kKeptName);
     if (path.has_parent_path() && path.has_filename())
@@ -328,13 +337,22 @@ bool CAtomicFolderWriter::Begin()
 
 void CAtomicFolderWriter::SettleKeptFolders()
 {
-    std::vector<std::string> listed;
-    if (!ListRegularFiles(m_strTarget, listed))
+    // One listing of the target gives both its set files and its kept
+    // folders (those beside it are left alone here).
+    std::error_code ec;
+    std::vector<fs::directory_entry> entries;
+    if (!ListFolderEntries(m_strTarget, entries, ec))
         return;
     std::set<std::string> setFiles;
-    for (const auto& name : listed)
-        if (!IsTemporaryName(name) && (m_replaces(name) || IsKey(name)))
+    for (const auto& entry : entries) {
+        const std::string name = entry.path().filename().string();
+        std::error_code typeError;
+        if (entry.is_regular_file(typeError) && !entry.is_symlink(typeError) && !IsTemporaryName(name) &&
+            (m_replaces(name) || IsKey(name)))
             setFiles.insert(name);
+    }
+    std::vector<std::pair<long, std::string>> keptFolders;
+    AddKeptFolders(entries, kKeptName, keptFolders);
     const bool holdsSet = m_isKey ? std::any_of(setFiles.begin(), setFiles.end(),
                                                 [this](const std::string& name) { return IsKey(name); })
                                   : !setFiles.empty();
@@ -347,9 +365,7 @@ void CAtomicFolderWriter::SettleKeptFolders()
             return SameBytes(folder + "/" + name, m_strTarget + "/" + name);
         });
     };
-    for (const auto& [number, folder] : ListKeptFolders(m_strTarget)) {
-        if (fs::path(folder).parent_path() != fs::path(m_strTarget))
-            continue;
+    for (const auto& [number, folder] : keptFolders) {
         if (IsOutgoingName(fs::path(folder).filename().string())) {
             // On its way out: done with once the commit put its headers in;
             // else it holds the previous set of a target without one.
