@@ -175,6 +175,12 @@ bool RestoreFile(const std::string& kept, const std::string& target, const std::
     return false;
 }
 
+bool SameSize(const std::string& a, const std::string& b)
+{
+    struct stat sa, sb;
+    return ::stat(a.c_str(), &sa) == 0 && ::stat(b.c_str(), &sb) == 0 && sa.st_size == sb.st_size;
+}
+
 bool SameBytes(const std::string& a, const std::string& b)
 {
     std::ifstream fa(a, std::ios::binary), fb(b, std::ios::binary);
@@ -361,9 +367,14 @@ void CAtomicFolderWriter::SettleKeptFolders()
         std::vector<std::string> names;
         if (!ListRegularFiles(folder, names) || std::set<std::string>(names.begin(), names.end()) != setFiles)
             return false;
-        return std::all_of(names.begin(), names.end(), [&](const std::string& name) {
-            return SameBytes(folder + "/" + name, m_strTarget + "/" + name);
-        });
+        // The sizes of all first: a kept folder of another set seldom
+        // needs a byte read.
+        const auto each = [&](bool (*same)(const std::string&, const std::string&)) {
+            return std::all_of(names.begin(), names.end(), [&](const std::string& name) {
+                return same(folder + "/" + name, m_strTarget + "/" + name);
+            });
+        };
+        return each(SameSize) && each(SameBytes);
     };
     for (const auto& [number, folder] : keptFolders) {
         if (IsOutgoingName(fs::path(folder).filename().string())) {
