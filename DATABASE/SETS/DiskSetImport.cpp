@@ -85,25 +85,34 @@ void ListDisk(const std::string& folder, const std::vector<std::string>& names,
         }
 }
 
+// The header file among a disk's names (upper-cased, and as on disk), as
+// the open of a set folder takes it (as on disk); empty when none.
+std::string HeaderAmong(const std::vector<std::string>& upper, const std::vector<std::string>& actual,
+                        bool company)
+{
+    const std::size_t at = FindSetHeader(KindOf(company), upper);
+    return at < upper.size() ? actual[at] : std::string();
+}
+
 // The header file of a disk, as the open of a set folder takes it (as on
 // disk); empty when none.
 std::string FindHeader(const std::string& folder, const std::vector<std::string>& names, bool company)
 {
     std::vector<std::string> upper, actual;
     ListDisk(folder, names, upper, actual);
-    const std::size_t at = FindSetHeader(KindOf(company), upper);
-    return at < upper.size() ? actual[at] : std::string();
+    return HeaderAmong(upper, actual, company);
 }
 
 // Whether a disk offered to the pilot import holds a company database: no
-// pilot header, and a header the company classifier recognises.
-bool HoldsCompanyDatabase(const std::string& folder, const std::vector<std::string>& names)
+// pilot header, and a header the company classifier recognises. Taken
+// from the disk's listing.
+bool HoldsCompanyDatabase(const CSeriesDisk& disk)
 {
-    const std::string pilot = FindHeader(folder, names, false);
-    if (!pilot.empty() && GetPilotHeaderFileMode(JoinPath(folder, pilot)) != 4)
+    const std::string pilot = HeaderAmong(disk.upper, disk.names, false);
+    if (!pilot.empty() && GetPilotHeaderFileMode(JoinPath(disk.folder, pilot)) != 4)
         return false;
-    const std::string company = FindHeader(folder, names, true);
-    return !company.empty() && CCompanyDBSet::GetUserDBFileType(JoinPath(folder, company)) != 4;
+    const std::string company = HeaderAmong(disk.upper, disk.names, true);
+    return !company.empty() && CCompanyDBSet::GetUserDBFileType(JoinPath(disk.folder, company)) != 4;
 }
 
 bool ReadSmallFile(const std::string& path, std::uint64_t limit, std::vector<unsigned char>& bytes)
@@ -321,7 +330,7 @@ private:
 EDiskCheck CUserSetKind::CheckDisk(int, int k, CSeriesDisk& disk)
 {
     // A company disk offered to the pilot import: one message that says so.
-    if (!m_company && HoldsCompanyDatabase(disk.folder, disk.upper)) {
+    if (!m_company && HoldsCompanyDatabase(disk)) {
         MdnMessageBox(LoadString(IDS_NOT_PILOT_DISK) +
                           "\nThis is a Company Database disk: import it with Import Company Database.",
                       MB_OK, 4185);
