@@ -7,14 +7,6 @@
 #include <utility>
 
 namespace {
-std::string FolderOf(const std::string& path)
-{
-    const std::size_t slash = path.find_last_of('/');
-    if (slash == std::string::npos)
-        return ".";
-    return slash == 0 ? "/" : path.substr(0, slash);
-}
-
 // A temporary file beside the target, created exclusively; empty when none
 // could be made.
 std::string CreateTemporary(const std::string& target, int& fd)
@@ -33,7 +25,7 @@ std::string CreateTemporary(const std::string& target, int& fd)
 // CommitTemporary, for a temporary that is flushed already when synced.
 bool PlaceTemporary(const std::string& temp, const std::string& target, bool synced)
 {
-    const std::string folder = FolderOf(target);
+    const std::string folder = FolderOfPath(target);
     const bool deferred = IsStage(folder);
     const bool ok =
         (deferred || ((synced || SyncToDisk(temp)) && SyncToDisk(folder))) && RenamePath(temp, target);
@@ -105,7 +97,7 @@ bool CAtomicFileWriter::Commit()
         return false;
     }
     // A file of a stage whose flushes are deferred is flushed at the stage's commit.
-    const bool synced = IsStage(FolderOf(m_strTarget)) || SyncOpenFile(m_fd, m_strTemp);
+    const bool synced = IsStage(FolderOfPath(m_strTarget)) || SyncOpenFile(m_fd, m_strTemp);
     const bool closed = ::close(m_fd) == 0;
     m_fd = -1;
     const std::string temp = std::move(m_strTemp);

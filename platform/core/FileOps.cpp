@@ -197,16 +197,21 @@ std::string TemporaryIn(const std::string& folder, const std::string& stem)
     char suffix[48];
     std::snprintf(suffix, sizeof suffix, "-%ld-%u.tmp", static_cast<long>(::getpid()),
                   s_counter.fetch_add(1) + 1);
-    return (folder.empty() ? std::string() : folder + "/") + ".~" + stem + suffix;
+    return JoinPath(folder, ".~" + stem + suffix);
+}
+
+std::string FolderOfPath(const std::string& path)
+{
+    const std::size_t slash = path.find_last_of('/');
+    if (slash == std::string::npos)
+        return ".";
+    return slash == 0 ? "/" : path.substr(0, slash);
 }
 
 std::string TemporaryPathFor(const std::string& target)
 {
     const std::string path = StripSlash(target);
-    const std::size_t slash = path.find_last_of('/');
-    if (slash == std::string::npos)
-        return TemporaryIn({}, path);
-    return TemporaryIn(slash == 0 ? std::string() : path.substr(0, slash), path.substr(slash + 1));
+    return TemporaryIn(FolderOfPath(path), path.substr(path.find_last_of('/') + 1));
 }
 
 bool IsTemporaryName(const std::string& name)
@@ -291,10 +296,9 @@ void RemoveStaleTemporaries(const std::string& folder,
 void RemoveStaleTemporaries(const std::string& target)
 {
     const std::string path = StripSlash(target);
-    const std::size_t slash = path.find_last_of('/');
-    const std::string folder = slash == std::string::npos ? "." : slash == 0 ? "/" : path.substr(0, slash);
-    const std::string name = slash == std::string::npos ? path : path.substr(slash + 1);
-    RemoveStaleTemporaries(folder, [&name](const std::string& stem, bool) { return stem == name; });
+    const std::string name = path.substr(path.find_last_of('/') + 1);
+    RemoveStaleTemporaries(FolderOfPath(path),
+                           [&name](const std::string& stem, bool) { return stem == name; });
 }
 
 void MarkStage(const std::string& folder, bool stage)

@@ -50,6 +50,8 @@ bool SyncFolderFiles(const std::string& folder);
 
 // A new temporary name "<folder>/.~<stem>-<pid>-<n>.tmp" (not created).
 std::string TemporaryIn(const std::string& folder, const std::string& stem);
+// The folder of a path: "." for a bare name, "/" for a name in the root.
+std::string FolderOfPath(const std::string& path);
 // A new temporary name beside the target, after its name.
 std::string TemporaryPathFor(const std::string& target);
 // Whether a file name (no folder; any letter case) has the temporary pattern.
