@@ -11,6 +11,7 @@
 #include <filesystem>
 #include <mutex>
 #include <set>
+#include <strings.h>
 #include <sys/stat.h>
 #include <unistd.h>
 #include <utility>
@@ -216,11 +217,8 @@ std::string TemporaryPathFor(const std::string& target)
 
 bool IsTemporaryName(const std::string& name)
 {
-    if (name.size() < 6 || name.compare(0, 2, ".~") != 0)
-        return false;
-    std::string end = name.substr(name.size() - 4);
-    std::transform(end.begin(), end.end(), end.begin(), [](unsigned char c) { return std::tolower(c); });
-    return end == ".tmp";
+    return name.size() >= 6 && name.compare(0, 2, ".~") == 0 &&
+           ::strncasecmp(name.c_str() + name.size() - 4, ".tmp", 4) == 0;
 }
 
 long TemporaryOwner(const std::string& name, std::string& stem)
