@@ -15,6 +15,7 @@
 #include "foundation/ErrLog.h"
 #include "foundation/GenStr.h"
 #include "foundation/Pi.h"
+#include "platform/core/Cp1252.h"
 #include "platform/core/MessageBox.h"
 
 namespace {
@@ -25,15 +26,20 @@ constexpr std::size_t kWaypointLineMax = 1023;
 constexpr unsigned kStoreHelpId = 4143;
 
 constexpr const char* kFormatRoutes = "Format of import file must be a specific format.";
-constexpr const char* kRoutesAdded = "%d routes added. Verify each route is complete; check for GAPs.";
+constexpr const char* kRoutesAdded = " added. Verify each route is complete; check for GAPs.";
 constexpr const char* kRoutesFullNone = "The Route Database is Full. No routes added.";
-constexpr const char* kRoutesFull =
-    "The Route Database is Full. %d routes added. Verify each route is complete; check for GAPs.";
+constexpr const char* kRoutesFull = "The Route Database is Full. ";
 constexpr const char* kFormatWaypoints =
     "Format of import file must be:\n NAME, LATDEGREES.NNN, LONDEGREES.NNN (ex. SIB01,47.000,-120.000)\n "
     "positive Latitude is North and positive Longitude is East.";
 constexpr const char* kWaypointsFull = "The Waypoint Database is Full";
 constexpr const char* kUnableToOpen = "Unable to open file";
+
+// "1 waypoint", "3 waypoints".
+std::string Counted(int count, const char* one, const char* many)
+{
+    return FormatString("%d ", count) + (count == 1 ? one : many);
+}
 
 CStringArray SplitAtBlanks(const std::string& line)
 {
@@ -125,42 +131,11 @@ bool IsIdentChar(char c)
     return c >= ' ' && c <= '_';
 }
 
-// The length of the UTF-8 character of more than one byte at text[pos]; 0
-// when none stands there (a single byte, a stray or a cut-off sequence).
-std::size_t Utf8Length(const std::string& text, std::size_t pos)
-{
-    const auto byte = [&text](std::size_t at) {
-        return at < text.size() ? static_cast<unsigned char>(text[at]) : 0u;
-    };
-    const unsigned lead = byte(pos);
-    // The second byte's range excludes overlong forms, surrogates and
-    // values above U+10FFFF.
-    unsigned low = 0x80, high = 0xBF;
-    std::size_t length = 0;
-    if (lead >= 0xC2 && lead <= 0xDF) {
-        length = 2;
-    } else if (lead >= 0xE0 && lead <= 0xEF) {
-        length = 3;
-        low = lead == 0xE0 ? 0xA0 : low;
-        high = lead == 0xED ? 0x9F : high;
-    } else if (lead >= 0xF0 && lead <= 0xF4) {
-        length = 4;
-        low = lead == 0xF0 ? 0x90 : low;
-        high = lead == 0xF4 ? 0x8F : high;
-    } else {
-        return 0;
-    }
-    for (std::size_t i = 1; i < length; ++i) {
-        const unsigned b = byte(pos + i);
-        if (b < (i == 1 ? low : 0x80u) || b > (i == 1 ? high : 0xBFu))
-            return 0;
-    }
-    return length;
-}
-
-// Text of a file quoted in a reason: at most kQuoted characters shown, then
-// "..."; control characters and bytes that are no UTF-8 as escapes (\r,
-// \x00), so a reason stays one short line whatever the file holds.
+// Text of a file quoted in a reason, in the core's code page: at most
+// kQuoted characters shown, then "..."; control characters and bytes that
+// are no UTF-8 as escapes (\r, \x00), UTF-8 characters the code page has
+// not as \u20BD or \U0001F600, so a reason stays one short line whatever
+// the file holds and shows what the file says.
 constexpr std::size_t kQuoted = 24;
 
 std::string Quoted(const std::string& text)
@@ -168,7 +143,9 @@ std::string Quoted(const std::string& text)
     std::string shown;
     for (std::size_t pos = 0; pos < text.size();) {
         const auto c = static_cast<unsigned char>(text[pos]);
-        const std::size_t utf8 = Utf8Length(text, pos);
+        char32_t codePoint = 0;
+        const std::size_t utf8 = DecodeUtf8(text, pos, codePoint);
+        char byte = 0;
         std::string piece;
         if (c == '\r')
             piece = "\\r";
@@ -180,10 +157,14 @@ std::string Quoted(const std::string& text)
             piece = "\\\\";
         else if (c >= 0x20 && c < 0x7F)
             piece.assign(1, static_cast<char>(c));
+        else if (utf8 > 0 && CodePointToCp1252(codePoint, byte))
+            piece.assign(1, byte);
         else if (utf8 > 0)
-            piece = text.substr(pos, utf8);
+            piece =
+                FormatString(codePoint > 0xFFFF ? "\\U%08X" : "\\u%04X", static_cast<unsigned>(codePoint));
         else
             piece = FormatString("\\x%02X", c);
+        // Shown characters count: each piece is one, or an escape.
         if (shown.size() + piece.size() > kQuoted)
             return shown + "...";
         shown += piece;
@@ -192,42 +173,34 @@ std::string Quoted(const std::string& text)
     return shown;
 }
 
-// A hemisphere letter standing alone at text[pos]: N, S, E or W in either
-// case, not followed by a letter, digit, underscore, sign or non-ASCII byte
-// (so "EAST SIDE" or "N1" are words and "2e+" a broken exponent).
-bool IsHemisphereLetter(const std::string& text, std::size_t pos)
+// A hemisphere letter of a field standing alone at text[pos]: one of
+// letters, followed by the end of the line, a blank or a comma, so that
+// "EAST SIDE", "N1", "W/O" or "e.g." are words and "2e+" a broken exponent.
+bool IsHemisphereLetter(const std::string& text, std::size_t pos, std::string_view letters)
 {
-    if (pos >= text.size() || std::string_view("NSEWnsew").find(text[pos]) == std::string_view::npos)
+    if (pos >= text.size() || letters.find(text[pos]) == std::string_view::npos)
         return false;
-    if (pos + 1 == text.size())
-        return true;
-    const auto next = static_cast<unsigned char>(text[pos + 1]);
-    const bool word = (next >= '0' && next <= '9') || (next >= 'A' && next <= 'Z') ||
-                      (next >= 'a' && next <= 'z') || next == '_' || next == '+' || next == '-' ||
-                      next >= 0x80;
-    return !word;
+    return pos + 1 == text.size() || text[pos + 1] == ' ' || text[pos + 1] == '\t' || text[pos + 1] == ',';
 }
 
-std::string HemisphereReason(const std::string& field, char letter)
+// The hemisphere letters of a latitude and of a longitude, and how to give
+// their side as a sign instead.
+struct CHemispheres {
+    const char* field;
+    std::string_view letters;  // positive side first, then negative, each in both cases
+    const char* positive;
+    const char* negative;
+};
+constexpr CHemispheres kLatitude{"latitude", "NnSs", "give north as a positive number",
+                                 "give south as a negative number"};
+constexpr CHemispheres kLongitude{"longitude", "EeWw", "give east as a positive number",
+                                  "give west as a negative number"};
+
+std::string HemisphereReason(const CHemispheres& field, char letter)
 {
-    const char* hint = "give north as a positive number";
-    switch (letter) {
-        case 'S':
-        case 's':
-            hint = "give south as a negative number";
-            break;
-        case 'E':
-        case 'e':
-            hint = "give east as a positive number";
-            break;
-        case 'W':
-        case 'w':
-            hint = "give west as a negative number";
-            break;
-        default:
-            break;
-    }
-    return field + " is followed by a hemisphere letter: " + std::string(1, letter) + "; " + hint;
+    const bool positive = field.letters.find(letter) < 2;
+    return std::string(field.field) + " is followed by a hemisphere letter: " + std::string(1, letter) +
+           "; " + (positive ? field.positive : field.negative);
 }
 
 constexpr const char* kSeveralLines = "the line seems to hold several lines (CR without LF)";
@@ -264,32 +237,33 @@ bool ParseWaypointFields(const std::string& line, std::string& name, double& lat
             return fail("name holds a character a waypoint name cannot");
     }
     // A number and what stands right after it up to a blank or comma. A
-    // hemisphere letter after it, glued, after blanks or as the next field,
-    // would turn its sign around unseen.
+    // hemisphere letter of its field after it, glued, after blanks or as the
+    // next field, would turn its sign around unseen.
     std::size_t end = 0;
-    const auto number = [&](std::size_t from, double& value, const std::string& field) {
+    const auto number = [&](std::size_t from, double& value, const CHemispheres& hemispheres) {
+        const std::string field = hemispheres.field;
         const NumberRead read = ReadNumber(line, from, value, end);
         if (read == NumberRead::none)
             return fail(field + " is not a number");
         if (read == NumberRead::textAfter) {
-            if (IsHemisphereLetter(line, end))
-                return fail(HemisphereReason(field, line[end]));
+            if (IsHemisphereLetter(line, end, hemispheres.letters))
+                return fail(HemisphereReason(hemispheres, line[end]));
             const std::size_t stop = line.find_first_of(" \t,", end);
             return fail(field + " has text after the number: " + Quoted(line.substr(end, stop - end)));
         }
         std::size_t next = SkipBlanks(line, end);
-        if (!IsHemisphereLetter(line, next) && next < line.size() && line[next] == ',')
+        if (next < line.size() && line[next] == ',')
             next = SkipBlanks(line, next + 1);
-        if (IsHemisphereLetter(line, next))
-            return fail(HemisphereReason(field, line[next]));
+        if (IsHemisphereLetter(line, next, hemispheres.letters))
+            return fail(HemisphereReason(hemispheres, line[next]));
         return true;
     };
-    if (!number(comma + 1, latDegrees, "latitude"))
+    if (!number(comma + 1, latDegrees, kLatitude))
         return false;
     end = SkipBlanks(line, end);
     if (end >= line.size() || line[end] != ',')
         return fail("no comma after the latitude");
-    if (!number(end + 1, lonDegrees, "longitude"))
+    if (!number(end + 1, lonDegrees, kLongitude))
         return false;
     if (latDegrees < -90.0 || latDegrees > 90.0)
         return fail("latitude out of range (-90 to 90)");
@@ -404,14 +378,14 @@ CRouteImportResult ImportRoutes(std::istream& in, CUserDBSet& set)
 
     std::string text;
     if (result.full)
-        text = result.added == 0 ? kRoutesFullNone : FormatString(kRoutesFull, result.added);
+        text = result.added == 0 ? kRoutesFullNone
+                                 : kRoutesFull + Counted(result.added, "route", "routes") + kRoutesAdded;
     else if (result.added == 0)
         text = kFormatRoutes;
     else
-        text = FormatString(kRoutesAdded, result.added);
+        text = Counted(result.added, "route", "routes") + kRoutesAdded;
     if (result.skipped > 0)
-        text += FormatString(result.skipped == 1 ? "\n%d route line skipped." : "\n%d route lines skipped.",
-                             result.skipped);
+        text += "\n" + Counted(result.skipped, "route line", "route lines") + " skipped.";
     result.noFormat = !result.full && result.added == 0;
     MdnMessageBox(text, MB_OK);
     return result;
@@ -449,8 +423,7 @@ static std::string SkippedLinesText(const std::vector<CRejectedLine>& lines)
     if (lines.empty())
         return std::string();
     constexpr std::size_t kListed = 10;
-    std::string text = FormatString(lines.size() == 1 ? "\n%d line skipped:" : "\n%d lines skipped:",
-                                    static_cast<int>(lines.size()));
+    std::string text = "\n" + Counted(static_cast<int>(lines.size()), "line", "lines") + " skipped:";
     for (std::size_t i = 0; i < lines.size() && i < kListed; ++i)
         text += FormatString("\nline %d: ", lines[i].line) + lines[i].why;
     if (lines.size() > kListed)
@@ -514,16 +487,17 @@ CWaypointImportResult ImportWaypointFile(std::istream& in, CUserDBSet& set)
         }
     }
 
+    const std::string added = Counted(result.added, "waypoint", "waypoints");
+    const std::string duplicates = Counted(result.duplicates, "duplicate waypoint", "duplicate waypoints");
     std::string text;
     if (result.added == 0 && result.duplicates == 0)
         text = kFormatWaypoints;
     else if (result.added == 0)
-        text = FormatString("%d duplicate waypoints skipped. No waypoint added.", result.duplicates);
+        text = duplicates + " skipped. No waypoint added.";
     else if (result.duplicates == 0)
-        text = FormatString("%d waypoints added.", result.added);
+        text = added + " added.";
     else
-        text = FormatString("%d waypoints added. %d duplicate waypoints skipped.", result.added,
-                            result.duplicates);
+        text = added + " added. " + duplicates + " skipped.";
     text += SkippedLinesText(result.rejectedLines);
     MdnMessageBox(text, MB_OK);
     return result;

@@ -33,7 +33,8 @@ struct CRouteImportResult {
 // "%d routes added. Verify each route is complete; check for GAPs."; "The
 // Route Database is Full. No routes added." / "The Route Database is
 // Full. %d routes added. Verify each route is complete; check for GAPs.";
-// skipped lines are named in a second line "%d route lines skipped.".
+// skipped lines are named in a second line "%d route lines skipped.". A
+// count of 1 takes the singular ("1 route added.").
 CRouteImportResult ImportRoutes(std::istream& in, CUserDBSet& set);
 // The same on a file; "Unable to open file" (error icon) when it cannot be read.
 CRouteImportResult ImportRoutesFile(const std::string& path, CUserDBSet& set);
@@ -60,14 +61,17 @@ struct CWaypointImportResult {
 // the line is not a waypoint: no comma after the name (none at all, or
 // words apart before the first comma), no name or one of more than 5
 // characters, a number that cannot be read or one with text right after
-// it, a lone hemisphere letter (N, S, E, W, either case) after a number,
-// glued, after blanks or as the next field, no comma after the latitude, a
-// value out of range (-90..90, -180..180 inclusive), a carriage return
-// inside the line (a file of CR line ends); why (when given) then says
-// which ("longitude is followed by a hemisphere letter: W; give west as a
-// negative number"), quoting at most a short piece of the file's text,
-// control characters as escapes.
-// The summary ends with the lines that were no waypoint, a line each:
+// it, a lone hemisphere letter of the field (N or S after the latitude, E
+// or W after the longitude, either case; lone: followed by the end of the
+// line, a blank or a comma) after the number, glued, after blanks or as the
+// next field, no comma after the latitude, a value out of range (-90..90,
+// -180..180 inclusive), a carriage return inside the line (a file of CR
+// line ends); why (when given) then says which ("longitude is followed by a
+// hemisphere letter: W; give west as a negative number"), quoting at most
+// 24 characters of the file's text in code page 1252, control characters
+// and what the page cannot show as escapes.
+// The summary ("%d waypoints added.", "1 waypoint added.", ...) ends with
+// the lines that were no waypoint, a line each:
 // "\n2 lines skipped:\nline 2: name too long\nline 5: latitude out of
 // range (-90 to 90)" (the first ten, then "and N more.").
 bool ParseWaypointLine(const std::string& line, std::string& name, double& latDegrees, double& lonDegrees,

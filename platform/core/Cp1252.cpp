@@ -17,12 +17,8 @@ char16_t Cp1252ToUnicode(unsigned char c)
 
 char UnicodeToCp1252(char16_t u)
 {
-    if (u < 0x80 || (u >= 0xA0 && u <= 0xFF))
-        return static_cast<char>(u);
-    for (int i = 0; i < 32; ++i)
-        if (kHigh[i] == u)
-            return static_cast<char>(0x80 + i);
-    return '?';
+    char byte = '?';
+    return CodePointToCp1252(u, byte) ? byte : '?';
 }
 
 std::string Utf16ToCp1252(const std::u16string& text)
@@ -32,4 +28,56 @@ std::string Utf16ToCp1252(const std::u16string& text)
     for (const char16_t u : text)
         out.push_back(UnicodeToCp1252(u));
     return out;
+}
+
+bool CodePointToCp1252(char32_t u, char& byte)
+{
+    if (u < 0x80 || (u >= 0xA0 && u <= 0xFF)) {
+        byte = static_cast<char>(u);
+        return true;
+    }
+    for (int i = 0; i < 32; ++i) {
+        if (kHigh[i] != 0 && kHigh[i] == u) {
+            byte = static_cast<char>(0x80 + i);
+            return true;
+        }
+    }
+    return false;
+}
+
+std::size_t DecodeUtf8(const std::string& text, std::size_t pos, char32_t& codePoint)
+{
+    const auto byte = [&text](std::size_t at) {
+        return at < text.size() ? static_cast<unsigned char>(text[at]) : 0u;
+    };
+    const unsigned lead = byte(pos);
+    // The second byte's range excludes overlong forms, surrogates and
+    // values above U+10FFFF.
+    unsigned low = 0x80, high = 0xBF;
+    std::size_t length = 0;
+    char32_t value = 0;
+    if (lead >= 0xC2 && lead <= 0xDF) {
+        length = 2;
+        value = lead & 0x1F;
+    } else if (lead >= 0xE0 && lead <= 0xEF) {
+        length = 3;
+        value = lead & 0x0F;
+        low = lead == 0xE0 ? 0xA0 : low;
+        high = lead == 0xED ? 0x9F : high;
+    } else if (lead >= 0xF0 && lead <= 0xF4) {
+        length = 4;
+        value = lead & 0x07;
+        low = lead == 0xF0 ? 0x90 : low;
+        high = lead == 0xF4 ? 0x8F : high;
+    } else {
+        return 0;
+    }
+    for (std::size_t i = 1; i < length; ++i) {
+        const unsigned b = byte(pos + i);
+        if (b < (i == 1 ? low : 0x80u) || b > (i == 1 ? high : 0xBFu))
+            return 0;
+        value = (value << 6) | (b & 0x3F);
+    }
+    codePoint = value;
+    return length;
 }

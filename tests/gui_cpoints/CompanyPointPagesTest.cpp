@@ -398,7 +398,7 @@ TEST_F(CompanyPointPagesTest, ImportThenNewUpToTheCapacity)
     EXPECT_EQ(
         BoxTexts(),
         (std::vector<std::string>{
-            "2 waypoints added. 1 duplicate waypoints skipped.\n2 lines skipped:\nline 3: no comma after the "
+            "2 waypoints added. 1 duplicate waypoint skipped.\n2 lines skipped:\nline 3: no comma after the "
             "latitude\nline 4: name too long"}));
     EXPECT_EQ(Rows(page), (std::vector<std::string>{"AB12", "SIB01"}));
     EXPECT_TRUE(m_doc->IsModified());

@@ -483,11 +483,10 @@ TEST_F(PilotPages, WaypointTextImport)
     Click(*page, CPointViewPage::InfoOf(EPointKind::waypoint).importButton);
     s_importPath = m_dir.File("missing.txt");
     Click(*page, CPointViewPage::InfoOf(EPointKind::waypoint).importButton);
-    EXPECT_EQ(BoxTexts(),
-              (Texts{"Format of import file must be:\n NAME, LATDEGREES.NNN, LONDEGREES.NNN (ex. "
-                     "SIB01,47.000,-120.000)\n positive Latitude is North and positive Longitude "
-                     "is East.\n1 line skipped:\nline 1: no comma after the latitude",
-                     "1 duplicate waypoints skipped. No waypoint added.", "Unable to open file"}));
+    EXPECT_EQ(BoxTexts(), (Texts{"Format of import file must be:\n NAME, LATDEGREES.NNN, LONDEGREES.NNN (ex. "
+                                 "SIB01,47.000,-120.000)\n positive Latitude is North and positive Longitude "
+                                 "is East.\n1 line skipped:\nline 1: no comma after the latitude",
+                                 "1 duplicate waypoint skipped. No waypoint added.", "Unable to open file"}));
     EXPECT_EQ(State(*page).ids.size(), 2u);
 
     // A hemisphere letter is refused, a name after the longitude is not; a
@@ -499,13 +498,28 @@ TEST_F(PilotPages, WaypointTextImport)
     Click(*page, CPointViewPage::InfoOf(EPointKind::waypoint).importButton);
     EXPECT_EQ(
         BoxTexts(),
-        (Texts{"1 waypoints added.\n1 line skipped:\nline 1: longitude is followed by a hemisphere "
+        (Texts{"1 waypoint added.\n1 line skipped:\nline 1: longitude is followed by a hemisphere "
                "letter: W; give west as a negative number",
                "Format of import file must be:\n NAME, LATDEGREES.NNN, LONDEGREES.NNN (ex. "
                "SIB01,47.000,-120.000)\n positive Latitude is North and positive Longitude "
                "is East.\n1 line skipped:\nline 1: longitude has text after the number: \\rCR2; the line "
                "seems to hold several lines (CR without LF)"}));
     EXPECT_EQ(State(*page).ids, (Texts{"EAST4", "SIB01", "SIB02"}));
+
+    // Notes after the longitude are no hemisphere letters; a reason quotes
+    // the file's UTF-8 so that the box shows it as typed.
+    m_boxes.Clear();
+    s_importPath = WriteText("notes.txt",
+                             "CMT05,47.100,-120.000 N END OF LAKE\n"
+                             "CMT06,47.100,-120.000 e.g. a note\n"
+                             "CMT07,47.100,-120.000 W/O LIGHTS\n"
+                             "UTF01,47.500,-120.5\xC3\xA9t\xC3\xA9\n");
+    Click(*page, CPointViewPage::InfoOf(EPointKind::waypoint).importButton);
+    ASSERT_EQ(BoxTexts().size(), 1u);
+    EXPECT_EQ(FromCp1252(BoxTexts()[0]),
+              QString::fromUtf8("3 waypoints added.\n1 line skipped:\nline 4: longitude has text after the "
+                                "number: \xC3\xA9t\xC3\xA9"));
+    EXPECT_EQ(State(*page).ids, (Texts{"CMT05", "CMT06", "CMT07", "EAST4", "SIB01", "SIB02"}));
 }
 
 TEST_F(PilotPages, FullDatabasesStopTheImportAndShowTheDialogAgain)

@@ -249,6 +249,6 @@ TEST_F(RoutePage, NewEditImport)
     EXPECT_EQ(doc.GetRouteCount(), 2);
     EXPECT_EQ(doc.m_nChanged, 1);
     ASSERT_FALSE(boxes.Boxes().empty());
-    EXPECT_EQ(boxes.Boxes().back().text, "1 routes added. Verify each route is complete; check for GAPs.");
+    EXPECT_EQ(boxes.Boxes().back().text, "1 route added. Verify each route is complete; check for GAPs.");
     EXPECT_NE(page.GetDlgItemText(CRouteViewPage::IDC_STATUS).find("2 Routes"), std::string::npos);
 }

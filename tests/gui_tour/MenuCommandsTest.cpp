@@ -323,7 +323,7 @@ TEST_F(MenuCommands, DocumentsAndNavigationReloadFromTheMenus)
                             EXPECT_EQ(Company(app), nullptr);
                             EXPECT_EQ(texts(),
                                       std::vector<std::string>{
-                                          "1 routes added. Verify each route is complete; check for GAPs."});
+                                          "1 route added. Verify each route is complete; check for GAPs."});
                             UpdateNavDatabaseFrom(frame, next);
                         },
                         [&] {

@@ -181,7 +181,7 @@ TEST_F(TextImport, RouteFileMarkersAndMessages)
          {kDashes, "N R1 P Q XXX", "N R2 P Q"},
          1,
          1,
-         "1 routes added. Verify each route is complete; check for GAPs.\n1 route line skipped."},
+         "1 route added. Verify each route is complete; check for GAPs.\n1 route line skipped."},
         {false,
          {kDashes, "N R1 P Q"},
          0,
@@ -196,7 +196,7 @@ TEST_F(TextImport, RouteFileMarkersAndMessages)
          {},
          1,
          2,
-         "1 routes added. Verify each route is complete; check for GAPs.\n2 route lines skipped."},
+         "1 route added. Verify each route is complete; check for GAPs.\n2 route lines skipped."},
     };
     int n = 0;
     for (const auto& c : cases) {
@@ -282,6 +282,14 @@ TEST_F(TextImport, RouteBuilderStopsAtTheRouteLimit)
     EXPECT_FALSE(short_.BuildPilotRoute(dynamic_cast<CCompRouteDBRec*>(made2.get())));
 }
 
+std::string Repeated(const std::string& piece, int times)
+{
+    std::string text;
+    for (int i = 0; i < times; ++i)
+        text += piece;
+    return text;
+}
+
 TEST(WaypointLine, Fields)
 {
     // A line that is no waypoint says why.
@@ -353,12 +361,13 @@ TEST(WaypointLine, Fields)
     }
 }
 
-// A hemisphere letter after a number would turn its sign around unseen
-// (120 W read as 120 E): the line is refused, the letter in either case,
-// right after the number, after blanks or as the next field. A word that
-// only begins with such a letter is other text, and ignored after the
-// longitude.
-TEST(WaypointLine, HemisphereLettersAreRefused)
+// A hemisphere letter of the field after its number would turn the sign
+// around unseen (120 W read as 120 E): the line is refused, the letter in
+// either case, right after the number, after blanks or as the next field.
+// Only a lone letter names a hemisphere, and only N or S that of a
+// latitude, E or W that of a longitude; a word or note after the longitude
+// is other text, and ignored.
+TEST(WaypointLine, HemisphereLettersOfTheFieldAreRefused)
 {
     const std::string northIsPositive = "; give north as a positive number";
     const std::string southIsNegative = "; give south as a negative number";
@@ -386,17 +395,33 @@ TEST(WaypointLine, HemisphereLettersAreRefused)
         {"N1,47.1 N,-120", "latitude is followed by a hemisphere letter: N" + northIsPositive, 0, 0},
         {"N1, 47.1n ,-120", "latitude is followed by a hemisphere letter: n" + northIsPositive, 0, 0},
         {"N1,47.1,N,-120", "latitude is followed by a hemisphere letter: N" + northIsPositive, 0, 0},
-        {"N1,47.1 W,-120", "latitude is followed by a hemisphere letter: W" + westIsNegative, 0, 0},
-        {"ZZ,1e,5", "latitude is followed by a hemisphere letter: e" + eastIsPositive, 0, 0},
-        // Other text after the longitude, beginning with such a letter or not.
+        // A letter of the other field names no hemisphere of this one.
+        {"LATW,10W,5", "latitude has text after the number: W", 0, 0},
+        {"N1,47.1 W,-120", "no comma after the latitude", 0, 0},
+        {"N1,47.1,W,-120", "longitude is not a number", 0, 0},
+        {"SIB01,47.1,-120 N", "", 47.1, -120.0},
+        {"SIB01,47.1,-120,S", "", 47.1, -120.0},
+        // An exponent without digits is no hemisphere of a latitude.
+        {"E1,1e,5", "latitude has text after the number: e", 0, 0},
+        {"ZZ,1E ,5", "latitude has text after the number: E", 0, 0},
+        // Notes after the longitude, beginning with such a letter or not.
+        {"CMT05,47.100,-120.000 N END OF LAKE", "", 47.1, -120.0},
+        {"CMT06,47.100,-120.000 e.g. a note", "", 47.1, -120.0},
+        {"CMT07,47.100,-120.000 W/O LIGHTS", "", 47.1, -120.0},
+        {"CMT08,47.100,-120.000 W. of the lake", "", 47.1, -120.0},
+        {"CMT09,47.100,-120.000 E-W runway", "", 47.1, -120.0},
         {"SIB01,47.1,-120 EAST SIDE", "", 47.1, -120.0},
         {"SIB01,47.1,-120 West ridge", "", 47.1, -120.0},
         {"SIB01,47.1,-120,NORTH", "", 47.1, -120.0},
         {"SIB01,47.1,-120 N1", "", 47.1, -120.0},
         {"SIB01,47.1,-120 S_2", "", 47.1, -120.0},
         {"SIB01,47.1,-120 N\xC3\x96RD", "", 47.1, -120.0},
+        {"SIB01,47.1,-120 W\xC3\x96", "", 47.1, -120.0},
         {"SIB01,47.1,-120 X", "", 47.1, -120.0},
         {"SIB01,47.1,-120,,W", "", 47.1, -120.0},
+        // A note glued to the number is text after it.
+        {"CMT10,47.100,-120.000e.g.", "longitude has text after the number: e.g.", 0, 0},
+        {"CMT11,47.100,-120.000W/O", "longitude has text after the number: W/O", 0, 0},
     };
     for (const auto& c : cases) {
         std::string name, why;
@@ -410,8 +435,9 @@ TEST(WaypointLine, HemisphereLettersAreRefused)
     }
 }
 
-// A reason quotes a short piece of what follows a number, control
-// characters and bytes that are no UTF-8 as escapes; a carriage return
+// A reason quotes a short piece of what follows a number in code page
+// 1252, at most 24 characters shown; control characters, bytes that are no
+// UTF-8 and characters the page has not as escapes; a carriage return
 // inside a line (a file of CR line ends) is named.
 TEST(WaypointLine, ReasonsQuoteAShortPiece)
 {
@@ -431,9 +457,27 @@ TEST(WaypointLine, ReasonsQuoteAShortPiece)
          "longitude has text after the number: \\x00\\x00\\x00\\x00\\x00\\x00..."},
         {"A,1x\x01\x1F\x7F,2", "latitude has text after the number: x\\x01\\x1F\\x7F"},
         {"A,1,2\\r", "longitude has text after the number: \\\\r"},
-        {"A,1,2\xC2\xB0", "longitude has text after the number: \xC2\xB0"},
+        // UTF-8 as the code page's characters: a degree sign, "\xE9t\xE9", euros.
+        {"A,1,2\xC2\xB0", "longitude has text after the number: \xB0"},
+        {"UTF01,47.500,-120.5\xC3\xA9t\xC3\xA9", "longitude has text after the number: \xE9t\xE9"},
+        {"A,1,2\xE2\x82\xAC\xC5\x93\xE2\x80\x9C\xC5\xB8",
+         "longitude has text after the number: \x80\x9C\x93\x9F"},
+        {"A,1,2" + Repeated("\xE2\x82\xAC", 9),
+         "longitude has text after the number: " + std::string(9, '\x80')},
+        {"A,1,2" + Repeated("\xC3\xA9", 24),
+         "longitude has text after the number: " + std::string(24, '\xE9')},
+        {"A,1,2" + Repeated("\xC3\xA9", 25),
+         "longitude has text after the number: " + std::string(24, '\xE9') + "..."},
+        // Characters the page has not, and C1 controls.
+        {"A,1,2\xE6\x97\xA5\xE6\x9C\xAC", "longitude has text after the number: \\u65E5\\u672C"},
+        {"A,1,2\xF0\x9F\x98\x80!", "longitude has text after the number: \\U0001F600!"},
+        {"A,1,2\xC2\x85\xC2\x81", "longitude has text after the number: \\u0085\\u0081"},
+        {"A,1,2" + Repeated("\xE6\x97\xA5", 5),
+         "longitude has text after the number: " + Repeated("\\u65E5", 4) + "..."},
+        // Bytes that are no UTF-8 stay escapes.
         {"A,1,2\xE9t\xC2", "longitude has text after the number: \\xE9t\\xC2"},
-        {"A,1,2\xE2\x82\xAC\xE2\x82", "longitude has text after the number: \xE2\x82\xAC\\xE2\\x82"},
+        {"A,1,2\xE2\x82\xAC\xE2\x82", "longitude has text after the number: \x80\\xE2\\x82"},
+        {"A,1,2\xC0\xAF\xED\xA0\x80", "longitude has text after the number: \\xC0\\xAF\\xED\\xA0\\x80"},
         // The line ends of a file of CR line ends.
         {"W1,1,2\rW2,3,4\rW3,5,6", "longitude has text after the number: \\rW2" + severalLines},
         {"W1,1,2 x\rW2,3,4", "the line seems to hold several lines (CR without LF)"},
@@ -515,14 +559,14 @@ TEST_F(TextImport, WaypointSummaries)
         {"W1,1,2\nW2,1,2\n", "2 waypoints added."},
         // A file of CR LF lines converted once more: CR CR LF.
         {"W1,1,2\r\r\nW2,1,2\r\r\nW3,1,2\r\r", "3 waypoints added."},
-        {"W1,1,2\nx\n", "1 waypoints added.\n1 line skipped:\nline 2: no comma after the name"},
+        {"W1,1,2\nx\n", "1 waypoint added.\n1 line skipped:\nline 2: no comma after the name"},
         // Each line with its own reason.
         {"W1,91,2\nW2,1,-181\nLONGER,1,2\nW4,1,2\n",
-         "1 waypoints added.\n3 lines skipped:\nline 1: latitude out of range (-90 to 90)\nline 2: longitude "
+         "1 waypoint added.\n3 lines skipped:\nline 1: latitude out of range (-90 to 90)\nline 2: longitude "
          "out of range (-180 to 180)\nline 3: name too long"},
         // A west longitude with its letter is not stored as east.
         {"WEST3,47.100,120.000 W\nEAST4,47.100,120.000 EAST SIDE\n",
-         "1 waypoints added.\n1 line skipped:\nline 1: longitude is followed by a hemisphere letter: W; give "
+         "1 waypoint added.\n1 line skipped:\nline 1: longitude is followed by a hemisphere letter: W; give "
          "west as a negative number"},
         // A file of CR line ends is one line.
         {"W1,1,2\rW2,3,4\rW3,5,6\r",
@@ -545,8 +589,8 @@ TEST_F(TextImport, WaypointSummaries)
         const char* end;
         const char* message;
     } lengths[] = {
-        {1100, "\n", "1 waypoints added.\n1 line skipped:\nline 1: line longer than 1023 characters"},
-        {1024, "\r\n", "1 waypoints added.\n1 line skipped:\nline 1: line longer than 1023 characters"},
+        {1100, "\n", "1 waypoint added.\n1 line skipped:\nline 1: line longer than 1023 characters"},
+        {1024, "\r\n", "1 waypoint added.\n1 line skipped:\nline 1: line longer than 1023 characters"},
         {1023, "\r\n", "2 waypoints added."},
         {1023, "\r\r\n", "2 waypoints added."},
         {1023, "\n", "2 waypoints added."},
