@@ -473,18 +473,20 @@ int CMdnApp::SelectAlmanac()
                                                         "Almanac Files (*.alm *.txt);;All Files (*)");
     if (chosen.isEmpty())
         return 0;
-    const std::string path = QFile::encodeName(chosen).toStdString();
-    const std::uint32_t result = m_pAlmanac->ReadFile(path);
-    if ((result & 0xFFFF) != 0) {
-        std::string text = GetAlmanacStatusText(static_cast<std::int32_t>(result & 0xFFFF));
-        if (result >> 16)
-            text += FormatString(" in GPS PRN - %d", static_cast<int>(result >> 16));
-        MdnMessageBox(text, MB_OK);
-        m_bAlmanacLoaded = false;
-        if (m_pMainFrame)
-            m_pMainFrame->SetGpsAlmanacDate(false, CTime(0));
+    return ReadSelectedAlmanac(QFile::encodeName(chosen).toStdString());
+}
+
+int CMdnApp::ReadSelectedAlmanac(const std::string& path)
+{
+    // Read aside: what was loaded before stays until a new almanac has
+    // read, for the windows that use it hold the application's object.
+    CAlmanac read;
+    const std::uint32_t result = read.ReadFile(path);
+    if ((result & 0xFFFF) != 0 || !read.IsLoaded()) {
+        MdnMessageBox(GetAlmanacReadFailureText(read, result), MB_OK);
         return 0;
     }
+    *m_pAlmanac = read;
     if (m_pMainFrame)
         m_pMainFrame->SetGpsAlmanacDate(true, m_pAlmanac->GetReferenceTime(m_timeNow));
     m_pUserCfg->m_strAlmanacFileName = path;

@@ -81,6 +81,9 @@ public:
     void OnOptionsPreferences();
     // "Select GPS Almanac...": 1 when an almanac was loaded.
     int SelectAlmanac();
+    // Reads the chosen file into the almanac; 1 when it loaded. A file that
+    // does not load is named in a message and leaves the almanac as it was.
+    int ReadSelectedAlmanac(const std::string& path);
     void OnDownloadAlmanac();
     void OnReportBug();
     // "Print Routes to File...": kind 0 company, 1 pilot.

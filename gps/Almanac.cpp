@@ -16,6 +16,7 @@ namespace {
 constexpr const char* kSrc = "GPS\\ALMANAC";
 constexpr std::int64_t kSecondsPerWeek = 604800;
 constexpr int kLineChars = 255;  // at most 254 characters and the terminating zero
+constexpr const char* kFormatError = "Error in format of Gps or Glonass Almanac";
 
 bool IsBlank(char c)
 {
@@ -152,7 +153,7 @@ void ParseYuma(CLineReader& in, AlmanacRecord* sats, std::int32_t& count, std::i
                 return;
             }
         } else if (!std::strchr(in.Line(), '*')) {
-            MdnMessageBox("Error in format of Gps or Glonass Almanac");
+            MdnMessageBox(kFormatError);
             status = CAlmanac::kBadFrequency;
             return;
         } else {
@@ -248,15 +249,19 @@ std::uint32_t CAlmanac::ReadFile(const std::string& path)
     m_nStatus = kNotLoaded;
     m_nCount = 0;
     m_nRolloverWeeks = 0;
+    m_bHeldNoAlmanac = false;
     m_strFileName = path;
     std::uint32_t lastId = 0;
 
     if (std::FILE* fp = std::fopen(path.c_str(), "r")) {
         CLineReader in(fp);
-        if (!in.Next())
+        if (!in.Next()) {
             m_nStatus = kReadFailure;
-        else
+            m_bHeldNoAlmanac = !std::ferror(fp);  // empty
+        } else {
             ParseYuma(in, m_sats, m_nCount, m_nStatus, lastId);
+            m_bHeldNoAlmanac = m_nStatus == kNotLoaded && !std::ferror(fp);
+        }
         std::fclose(fp);
     }
 
@@ -377,4 +382,17 @@ std::string GetAlmanacStatusText(std::int32_t status)
     if (status == 0)
         return kTexts[0];
     return std::string("The file could not be opened.  ") + (ok ? kTexts[status] : "ERROR");  // 2201
+}
+
+std::string GetAlmanacReadFailureText(const CAlmanac& almanac, std::uint32_t result)
+{
+    if (almanac.HeldNoAlmanac())
+        return kFormatError;
+    const auto status = static_cast<std::int32_t>(result & 0xFFFF);
+    if (status == CAlmanac::kRead)
+        return "The almanac file holds no healthy satellite.";
+    std::string text = GetAlmanacStatusText(status);
+    if (result >> 16)
+        text += FormatString(" in GPS PRN - %d", static_cast<int>(result >> 16));
+    return text;
 }

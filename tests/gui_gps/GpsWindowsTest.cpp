@@ -498,7 +498,7 @@ TEST_F(GpsWindows, NoAlmanacAsksToSelectOne)
     boxes.Answer(IDNO);
     PredictAlongRoute(route);
     ASSERT_EQ(boxes.Boxes().size(), 1u);
-    EXPECT_EQ(boxes.Boxes()[0].text, "No GPS Almanac loaded! \n Would you like to select one? ");
+    EXPECT_EQ(boxes.Boxes()[0].text, "No GPS Almanac loaded!\nWould you like to select one?");
     EXPECT_EQ(defTemplate->GetDocumentCount(), 0);
     // Yes and a good file: the window opens.
     boxes.Clear();
@@ -547,7 +547,7 @@ TEST_F(GpsWindows, NoAlmanacIsAskedBeforeTheWindowOpens)
         PredictAlongRoute(route);
         boxes.OnShow(nullptr);
         ASSERT_EQ(boxes.Boxes().size(), 1u);
-        EXPECT_EQ(boxes.Boxes()[0].text, "No GPS Almanac loaded! \n Would you like to select one? ");
+        EXPECT_EQ(boxes.Boxes()[0].text, "No GPS Almanac loaded!\nWould you like to select one?");
         EXPECT_EQ(boxes.Boxes()[0].flags, unsigned{MB_YESNO | MB_ICONQUESTION});
         EXPECT_EQ(windowsBehind, 0);
         ASSERT_EQ(defTemplate->GetDocumentCount(), c.opens ? 1 : 0);

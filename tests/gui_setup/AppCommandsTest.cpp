@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include "../gps/AlmanacBuilder.h"
+#include "app/DesktopHandler.h"
 #include "app/MdnApp.h"
 #include "gps/Almanac.h"
 #include "settings/UserCfg.h"
@@ -45,7 +46,7 @@ TEST(ProblemReport, LinkIsPercentEncoded)
 // BROWSER; with a handler, one program is set up for web and mail links.
 class CTestDesktop {
 public:
-    enum Kind { withHandler, withoutHandler, cannotAsk };
+    enum Kind { withHandler, withoutHandler, cannotAsk, slowWithoutHandler };
     explicit CTestDesktop(Kind kind)
     {
         if (kind == withHandler) {
@@ -60,6 +61,21 @@ public:
         // No program can be asked: the desktop is left to try.
         if (kind == cannotAsk)
             m_path = std::make_unique<CScopedEnv>("PATH", m_dir.File("bin"));
+        // One that answers "none" after longer than any wait of a few
+        // seconds would allow.
+        if (kind == slowWithoutHandler) {
+            std::filesystem::create_directories(m_dir.File("bin"));
+            WriteProgram(m_dir.File("bin/xdg-mime"), "sleep 4\n");
+            const char* path = std::getenv("PATH");
+            m_path = std::make_unique<CScopedEnv>("PATH", m_dir.File("bin") + ":" + (path ? path : ""));
+        }
+    }
+
+    // A shell script that can run.
+    static void WriteProgram(const std::string& path, const std::string& body)
+    {
+        std::ofstream(path) << "#!/bin/sh\n" << body;
+        std::filesystem::permissions(path, std::filesystem::perms::owner_all);
     }
 
 private:
@@ -171,6 +187,141 @@ TEST(DesktopLinks, WithoutAHandlerTheMessageNamesTheAddress)
     }
 }
 
+// An xdg-mime that takes its time still decides: no handler, so the
+// message, however busy the machine.
+TEST(DesktopLinks, ASlowAnswerIsWaitedFor)
+{
+    const std::string site = "https://example.org/almanac";
+    CMdnApp app;
+    app.pGetUserCfg()->m_strGpsSite = site;
+    CScopedUrlSink links;
+    CTestDesktop desktop(CTestDesktop::slowWithoutHandler);
+    CScriptedMessageBox boxes;
+    app.OnDownloadAlmanac();
+    ASSERT_EQ(boxes.Boxes().size(), 1u);
+    EXPECT_EQ(boxes.Boxes()[0].text, "Unable to open GPS Download Site\n" + site);
+    EXPECT_TRUE(links.sink.urls.empty());
+}
+
+// BROWSER counts as a way to open web links only when a program it names
+// can run; xdg-open itself opens only what a handler would.
+TEST(DesktopLinks, ABrowserCountsOnlyWhenItCanRun)
+{
+    CTempDir dir;
+    std::filesystem::create_directories(dir.File("bin"));
+    const std::string browser = dir.File("bin/mybrowser");
+    CTestDesktop::WriteProgram(browser, "exit 0\n");
+    const std::string plain = dir.File("bin/notrunnable");
+    std::ofstream(plain) << "#!/bin/sh\n";
+    std::filesystem::permissions(plain,
+                                 std::filesystem::perms::owner_read | std::filesystem::perms::owner_write);
+    const char* path = std::getenv("PATH");
+    CScopedEnv searched("PATH", dir.File("bin") + ":" + (path ? path : ""));
+    struct Case {
+        std::string browser;
+        bool runs;
+    };
+    const Case cases[] = {
+        {"", false},
+        {":", false},
+        {"/nonexistent/browser", false},
+        {"nonexistent-browser-program", false},
+        {"xdg-open", false},
+        {"xdg-open %s", false},
+        {plain, false},
+        {"notrunnable", false},
+        {dir.File("bin"), false},  // a folder
+        {"bin/mybrowser", false},  // relative to no folder in particular
+        {browser, true},
+        {browser + " --new-window %s", true},
+        {"mybrowser", true},
+        {"/nonexistent/browser:xdg-open:mybrowser %s", true},
+        {" mybrowser ", true},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(BrowserCanRun(c.browser), c.runs) << c.browser;
+
+    // Through the almanac download, on a desktop without a handler.
+    const std::string site = "https://example.org/almanac";
+    CMdnApp app;
+    app.pGetUserCfg()->m_strGpsSite = site;
+    for (const Case& c :
+         {Case{"/nonexistent/browser", false}, Case{"xdg-open", false}, Case{browser, true}}) {
+        SCOPED_TRACE(c.browser);
+        CScopedUrlSink links;
+        CTestDesktop desktop(CTestDesktop::withoutHandler);
+        CScopedEnv named("BROWSER", c.browser);
+        CScriptedMessageBox boxes;
+        app.OnDownloadAlmanac();
+        EXPECT_EQ(links.sink.urls.size(), c.runs ? 1u : 0u);
+        ASSERT_EQ(boxes.Boxes().size(), c.runs ? 0u : 1u);
+        if (!c.runs) {
+            EXPECT_EQ(boxes.Boxes()[0].text, "Unable to open GPS Download Site\n" + site);
+        }
+    }
+}
+
+// A file that does not load is named for what it is, and the almanac
+// loaded before stays, with its date, its file name and the exclusions.
+TEST(AlmanacSelection, AFileThatDoesNotLoadKeepsTheAlmanac)
+{
+    CTempDir dir;
+    CScopedEnv config("XDG_CONFIG_HOME", dir.Path());
+    const std::string good = dir.File("week38.alm");
+    std::ofstream(good) << YumaText(GpsConstellation(24));
+    const std::string other = dir.File("week39.alm");
+    std::ofstream(other) << YumaText(GpsConstellation(30, 39));
+    std::vector<YumaSatellite> badId = GpsConstellation(3);
+    badId[2].Set(YumaSatellite::kId, "33");
+    std::vector<YumaSatellite> unhealthy = GpsConstellation(1);
+    unhealthy[0].health = 63;
+    const struct {
+        const char* name;
+        std::string text;  // written to the file; none: the file does not exist
+        bool exists;
+        std::string message;
+    } cases[] = {
+        {"a text file", "Shopping list\nbread, milk\n", true, "Error in format of Gps or Glonass Almanac"},
+        {"an empty file", "", true, "Error in format of Gps or Glonass Almanac"},
+        {"a missing file", "", false,
+         "The file could not be opened.  It doesn't exist, or you don't have permission to read it."},
+        {"a bad entry", YumaText(badId), true,
+         "The file could not be opened.  It contains an invalid ID entry. in GPS PRN - 2"},
+        {"no healthy satellite", YumaText(unhealthy), true, "The almanac file holds no healthy satellite."},
+    };
+    CMdnApp app;
+    ASSERT_EQ(app.ReadSelectedAlmanac(good), 1);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string file = dir.File("chosen.txt");
+        std::filesystem::remove(file);
+        if (c.exists)
+            std::ofstream(file) << c.text;
+        app.pGetUserCfg()->m_SatBlackball.SetAll(1);
+        CScriptedMessageBox boxes;
+        EXPECT_EQ(app.ReadSelectedAlmanac(file), 0);
+        ASSERT_EQ(boxes.Boxes().size(), 1u);
+        EXPECT_EQ(boxes.Boxes()[0].text, c.message);
+        CAlmanac* almanac = nullptr;
+        EXPECT_TRUE(app.bGetAlmanac(almanac));
+        ASSERT_EQ(almanac, app.pGetAlmanac());
+        EXPECT_TRUE(almanac->IsLoaded());
+        EXPECT_EQ(almanac->GetSatelliteCount(), 24);
+        EXPECT_EQ(almanac->GetFileName(), good);
+        EXPECT_EQ(app.pGetUserCfg()->GetAlmanacFileName(), good);
+        EXPECT_EQ(app.pGetUserCfg()->m_SatBlackball.GetMask(), 0xFFFFFFFFu);
+    }
+    // A new almanac that reads takes the place of the old, in the same object.
+    CAlmanac* before = app.pGetAlmanac();
+    CScriptedMessageBox boxes;
+    EXPECT_EQ(app.ReadSelectedAlmanac(other), 1);
+    EXPECT_TRUE(boxes.Boxes().empty());
+    EXPECT_EQ(app.pGetAlmanac(), before);
+    EXPECT_EQ(before->GetSatelliteCount(), 30);
+    EXPECT_EQ(app.pGetUserCfg()->GetAlmanacFileName(), other);
+    EXPECT_EQ(app.pGetUserCfg()->m_SatBlackball.GetMask(), 0u);
+}
+
 // Exclude Satellites lists the almanac's satellites: without an almanac it
 // asks for one, as a prediction does, and opens only once one is loaded.
 TEST(ExcludeSatellites, WithoutAnAlmanacAsksForOne)
@@ -191,7 +342,7 @@ TEST(ExcludeSatellites, WithoutAnAlmanacAsksForOne)
         {"No", false, IDNO, -1, 0},
         {"Yes, then Cancel in the file dialog", false, IDYES, -1, 1},
     };
-    const std::string question = "No GPS Almanac loaded! \n Would you like to select one? ";
+    const std::string question = "No GPS Almanac loaded!\nWould you like to select one?";
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         CMdnApp app;

@@ -60,7 +60,7 @@ std::unique_ptr<CMultiDocTemplate> MakeGpsReportTemplate()
 
 bool AskForAlmanac(const std::function<int()>& select)
 {
-    return MdnMessageBox("No GPS Almanac loaded! \n Would you like to select one? ",
+    return MdnMessageBox("No GPS Almanac loaded!\nWould you like to select one?",
                          MB_YESNO | MB_ICONQUESTION) == IDYES &&
            select && select() == 1;
 }
