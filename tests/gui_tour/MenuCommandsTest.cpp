@@ -273,102 +273,101 @@ TEST_F(MenuCommands, DocumentsAndNavigationReloadFromTheMenus)
         return out;
     };
     const std::vector<std::string> none;
-    RunSteps(frame, {
-                        // FLEET1 made: a new company database saved under its name, closed.
-                        [&] { Choose(frame, "&File", "New Company Database..."); },
-                        [&] {
-                            ASSERT_NE(Company(app), nullptr);
-                            folders = {fleet};
-                            Choose(frame, "&File", "Save &As...", true);
-                        },
-                        [&] {
-                            EXPECT_TRUE(fs::exists(fleet + "/HDRUSRDB.000"));
-                            Choose(frame, "&File", "&Close");
-                        },
-                        [&] {
-                            EXPECT_EQ(Company(app), nullptr);
-                            EXPECT_EQ(texts(), none);
-                            // Opened again, a route imported from a text file (via the NDB BF), saved,
-                            // closed.
-                            folders = {fleet};
-                            Choose(frame, "&File", "Open &Company Database...");
-                        },
-                        [&] {
-                            CCompanyDBDoc* doc = Company(app);
-                            ASSERT_NE(doc, nullptr);
-                            CRouteViewPage* page = RoutesPage(*doc);
-                            ASSERT_NE(page, nullptr);
-                            onModal = [&](QWidget& modal) {
-                                auto* chooser = qobject_cast<QFileDialog*>(&modal);
-                                ASSERT_NE(chooser, nullptr);
-                                chooser->selectFile(QString::fromStdString(routes));
-                                static_cast<QDialog*>(chooser)->accept();
-                            };
-                            auto* import = page->GetDlgItemAs<QAbstractButton>(CRouteViewPage::IDC_IMPORT);
-                            QTest::mouseClick(import, Qt::LeftButton);
-                        },
-                        [&] {
-                            ASSERT_NE(Company(app), nullptr);
-                            EXPECT_EQ(Company(app)->GetRouteCount(), 1);
-                            EXPECT_TRUE(Company(app)->IsModified());
-                            Choose(frame, "&File", "&Save");
-                        },
-                        [&] {
-                            ASSERT_NE(Company(app), nullptr);
-                            EXPECT_FALSE(Company(app)->IsModified());
-                            Choose(frame, "&File", "&Close", true);
-                        },
-                        // The next cycle installed and loaded while no document is open.
-                        [&] {
-                            EXPECT_EQ(Company(app), nullptr);
-                            EXPECT_EQ(texts(),
-                                      std::vector<std::string>{
-                                          "1 route added. Verify each route is complete; check for GAPs."});
-                            UpdateNavDatabaseFrom(frame, next);
-                        },
-                        [&] {
-                            EXPECT_EQ(frame.GetPaneText(ID_INDICATOR_CYCLE), "Cycle: 0802");
-                            EXPECT_EQ(texts(), none);
-                            folders = {fleet};
-                            Choose(frame, "&File", "Open &Company Database...", true);
-                        },
-                        [&] {
-                            EXPECT_EQ(texts(),
-                                      std::vector<std::string>{
-                                          "The selected database was created with older Nav Database"});
-                            ASSERT_NE(Company(app), nullptr);
-                            EXPECT_EQ(Company(app)->GetRouteCount(), 1);
-                            // Replaced by a new one (its changes dropped), then a pilot database beside it.
-                            boxes.Answer(IDNO);
-                            Choose(frame, "&File", "New Company Database...");
-                        },
-                        [&] {
-                            ASSERT_EQ(texts().size(), 1u);
-                            ASSERT_NE(Company(app), nullptr);
-                            EXPECT_EQ(Company(app)->GetRouteCount(), 0);
-                            Choose(frame, "&File", "New Pilot Database...", true);
-                        },
-                        [&] {
-                            EXPECT_NE(GetPilotDocument(), nullptr);
-                            // Import closes the company database before it asks for the source.
-                            onModal = [](QWidget& modal) {
-                                auto* dialog = qobject_cast<QDialog*>(&modal);
-                                ASSERT_NE(dialog, nullptr);
-                                dialog->reject();
-                            };
-                            Choose(frame, "&File", "&Import Company Database...");
-                        },
-                        [&] {
-                            EXPECT_EQ(Company(app), nullptr);
-                            EXPECT_NE(GetPilotDocument(), nullptr);
-                            Choose(frame, "&File", "&Close");
-                        },
-                        [&] {
-                            EXPECT_EQ(GetPilotDocument(), nullptr);
-                            EXPECT_TRUE(frame.MdiArea()->subWindowList().isEmpty());
-                            Choose(frame, "&File", "E&xit", true);
-                        },
-                    });
+    RunSteps(frame,
+             {
+                 // FLEET1 made: a new company database saved under its name, closed.
+                 [&] { Choose(frame, "&File", "New Company Database..."); },
+                 [&] {
+                     ASSERT_NE(Company(app), nullptr);
+                     folders = {fleet};
+                     Choose(frame, "&File", "Save &As...", true);
+                 },
+                 [&] {
+                     EXPECT_TRUE(fs::exists(fleet + "/HDRUSRDB.000"));
+                     Choose(frame, "&File", "&Close");
+                 },
+                 [&] {
+                     EXPECT_EQ(Company(app), nullptr);
+                     EXPECT_EQ(texts(), none);
+                     // Opened again, a route imported from a text file (via the NDB BF), saved,
+                     // closed.
+                     folders = {fleet};
+                     Choose(frame, "&File", "Open &Company Database...");
+                 },
+                 [&] {
+                     CCompanyDBDoc* doc = Company(app);
+                     ASSERT_NE(doc, nullptr);
+                     CRouteViewPage* page = RoutesPage(*doc);
+                     ASSERT_NE(page, nullptr);
+                     onModal = [&](QWidget& modal) {
+                         auto* chooser = qobject_cast<QFileDialog*>(&modal);
+                         ASSERT_NE(chooser, nullptr);
+                         chooser->selectFile(QString::fromStdString(routes));
+                         static_cast<QDialog*>(chooser)->accept();
+                     };
+                     auto* import = page->GetDlgItemAs<QAbstractButton>(CRouteViewPage::IDC_IMPORT);
+                     QTest::mouseClick(import, Qt::LeftButton);
+                 },
+                 [&] {
+                     ASSERT_NE(Company(app), nullptr);
+                     EXPECT_EQ(Company(app)->GetRouteCount(), 1);
+                     EXPECT_TRUE(Company(app)->IsModified());
+                     Choose(frame, "&File", "&Save");
+                 },
+                 [&] {
+                     ASSERT_NE(Company(app), nullptr);
+                     EXPECT_FALSE(Company(app)->IsModified());
+                     Choose(frame, "&File", "&Close", true);
+                 },
+                 // The next cycle installed and loaded while no document is open.
+                 [&] {
+                     EXPECT_EQ(Company(app), nullptr);
+                     EXPECT_EQ(texts(), std::vector<std::string>{
+                                            "1 route added. Verify each route is complete; check for GAPs."});
+                     UpdateNavDatabaseFrom(frame, next);
+                 },
+                 [&] {
+                     EXPECT_EQ(frame.GetPaneText(ID_INDICATOR_CYCLE), "Cycle: 0802");
+                     EXPECT_EQ(texts(), none);
+                     folders = {fleet};
+                     Choose(frame, "&File", "Open &Company Database...", true);
+                 },
+                 [&] {
+                     EXPECT_EQ(texts(), std::vector<std::string>{
+                                            "The selected database was created with older Nav Database"});
+                     ASSERT_NE(Company(app), nullptr);
+                     EXPECT_EQ(Company(app)->GetRouteCount(), 1);
+                     // Replaced by a new one (its changes dropped), then a pilot database beside it.
+                     boxes.Answer(IDNO);
+                     Choose(frame, "&File", "New Company Database...");
+                 },
+                 [&] {
+                     ASSERT_EQ(texts().size(), 1u);
+                     ASSERT_NE(Company(app), nullptr);
+                     EXPECT_EQ(Company(app)->GetRouteCount(), 0);
+                     Choose(frame, "&File", "New Pilot Database...", true);
+                 },
+                 [&] {
+                     EXPECT_NE(GetPilotDocument(), nullptr);
+                     // Import closes the company database before it asks for the source.
+                     onModal = [](QWidget& modal) {
+                         auto* dialog = qobject_cast<QDialog*>(&modal);
+                         ASSERT_NE(dialog, nullptr);
+                         dialog->reject();
+                     };
+                     Choose(frame, "&File", "&Import Company Database...");
+                 },
+                 [&] {
+                     EXPECT_EQ(Company(app), nullptr);
+                     EXPECT_NE(GetPilotDocument(), nullptr);
+                     Choose(frame, "&File", "&Close");
+                 },
+                 [&] {
+                     EXPECT_EQ(GetPilotDocument(), nullptr);
+                     EXPECT_TRUE(frame.MdiArea()->subWindowList().isEmpty());
+                     Choose(frame, "&File", "E&xit", true);
+                 },
+             });
     EXPECT_EQ(texts(), none);
     app.ExitInstance();
 }
