@@ -473,8 +473,9 @@ ECommit CAtomicFolderWriter::CommitFileByFile()
     // The new members in name order, then the new headers.
     CPlacing p;
     std::vector<std::string> members;
+    // The stage's lock file (a swap tried first) stays in the stage.
     for (const auto& name : staged)
-        if (!m_linked.count(name))
+        if (!m_linked.count(name) && !IsTemporaryName(name))
             (IsKey(name) ? p.headers : members).push_back(name);
     std::sort(members.begin(), members.end());
     std::sort(p.headers.begin(), p.headers.end());

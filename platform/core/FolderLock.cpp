@@ -167,8 +167,9 @@ CFolderLock::ETry CFolderLock::TryOnce(const std::string& folder, ELockKind kind
             m_where = file == EFileLock::held ? EWhere::folderAndFile : EWhere::folder;
             return ETry::held;
         }
+        const bool opened = fd >= 0;
         CloseFd(fd);
-        if (fd >= 0 && IsBusy(error))
+        if (opened && IsBusy(error))
             return ETry::busy;
     }
     switch (LockFile(folder, kind, createFile, m_fileFd)) {

@@ -1402,8 +1402,8 @@ TEST(AtomicFolderWriter, TwoWritersNeverMixWhereverTheLockLives)
                 CAtomicFolderWriter second(scene.target, IsNumbered);
                 second.SetSetKeys(keys);
                 const bool secondBegun = second.Begin();
-                if (!waits.texts.empty())
-                    EXPECT_EQ(waits.texts.front(), "Waiting for another save of " + scene.target + " to finish...");
+                ASSERT_FALSE(waits.texts.empty());
+                EXPECT_EQ(waits.texts.front(), "Waiting for another save of " + scene.target + " to finish...");
                 EXPECT_EQ(waits.over, 1);
                 EXPECT_EQ(firstResult, 0);
                 EXPECT_TRUE(secondBegun) << "I8";
