@@ -198,8 +198,8 @@ bool CFolderLock::Acquire(const std::string& folder, ELockKind kind, std::chrono
                 Notice().WaitOver();
             if (result != ETry::busy)
                 return true;
-            m_strRefusal =
-                "The folder " + folder + " is being written by another save or install. Try again when it has finished.";
+            m_strRefusal = "The folder " + folder +
+                           " is being written by another save or install. Try again when it has finished.";
             return false;
         }
         Notice().Waiting(std::string(kind == ELockKind::exclusive ? "Waiting for another save of "

@@ -1289,10 +1289,10 @@ namespace {
 // cannot be locked (the errno of each lock call, 0: it goes ahead).
 struct LockMode {
     const char* name;
-    int folder;      // flock of the folder
-    int file;        // fcntl lock of the lock file
-    int fileFlock;   // flock of the lock file
-    bool byFile;     // the lock lives in the lock file
+    int folder;     // flock of the folder
+    int file;       // fcntl lock of the lock file
+    int fileFlock;  // flock of the lock file
+    bool byFile;    // the lock lives in the lock file
 };
 const LockMode kLockModes[] = {
     {"local disk", 0, 0, 0, false},
@@ -1403,7 +1403,8 @@ TEST(AtomicFolderWriter, TwoWritersNeverMixWhereverTheLockLives)
                 second.SetSetKeys(keys);
                 const bool secondBegun = second.Begin();
                 ASSERT_FALSE(waits.texts.empty());
-                EXPECT_EQ(waits.texts.front(), "Waiting for another save of " + scene.target + " to finish...");
+                EXPECT_EQ(waits.texts.front(),
+                          "Waiting for another save of " + scene.target + " to finish...");
                 EXPECT_EQ(waits.over, 1);
                 EXPECT_EQ(firstResult, 0);
                 EXPECT_TRUE(secondBegun) << "I8";
@@ -1446,7 +1447,8 @@ TEST(AtomicFolderWriter, LockHoldsThroughEveryStepOfTheCommit)
             EXPECT_EQ(refused, probes) << "I8";
             CFolderLock after;
             EXPECT_TRUE(after.Acquire(scene.target, ELockKind::exclusive, std::chrono::milliseconds(0)));
-            EXPECT_EQ(after.GetWhere(), mode.byFile ? CFolderLock::EWhere::file : CFolderLock::EWhere::folder);
+            EXPECT_EQ(after.GetWhere(),
+                      mode.byFile ? CFolderLock::EWhere::file : CFolderLock::EWhere::folder);
         }
 }
 

@@ -31,9 +31,9 @@
 #include "platform/core/AtomicFolderWriter.h"
 #include "platform/core/File.h"
 #include "platform/core/FileOps.h"
-#include "platform/core/FolderLock.h"
 #include "platform/core/FileReadFault.h"
 #include "platform/core/FolderListing.h"
+#include "platform/core/FolderLock.h"
 #include "platform/core/Progress.h"
 #include "support/FolderKill.h"
 
