@@ -25,6 +25,7 @@
 #include "gps/Almanac.h"
 #include "gps/PredictionLibrary.h"
 #include "platform/core/AtomicFolderWriter.h"
+#include "platform/core/FolderLock.h"
 #include "platform/core/MessageBox.h"
 #include "platform/core/Paths.h"
 #include "platform/core/Progress.h"
@@ -619,6 +620,12 @@ int CMdnApp::LoadJeppesen()
             return 0;
         }
         const std::string folder = cfg.GetNavDataPath();
+        // An install of the folder ends before it is read.
+        const CFolderReadLock hold(folder);
+        if (hold.Refused()) {
+            MdnMessageBox(hold.GetRefusal(), MB_OK, 4110);
+            return 0;
+        }
         std::vector<std::string> names;
         if (!ChangeDriveDir(folder) || !ListFiles(folder, "*.*", &names)) {
             MdnMessageBox(IDS_INVALID_PATH, MB_OK, 4107);

@@ -3,13 +3,16 @@
 #include <memory>
 #include <string>
 
+#include "platform/core/FolderLock.h"
+
 class CSmallSplash;
 class QWidget;
 
 // The main window's busy state during a load, save or export: the small
 // splash over the main window with the text, the wait cursor and the main
-// window disabled; all undone at the end of the scope.
-class CBusyScope {
+// window disabled; all undone at the end of the scope. A wait for another
+// save of a folder shows in the splash meanwhile.
+class CBusyScope : private ILockWaitNotice {
 public:
     // main: the program's main window (may be null).
     CBusyScope(const std::string& text, QWidget* main);
@@ -18,6 +21,11 @@ public:
     CBusyScope& operator=(const CBusyScope&) = delete;
 
 private:
+    void Waiting(const std::string& text) override;
+    void WaitOver() override;
+
     std::unique_ptr<CSmallSplash> m_splash;
     QWidget* m_main;
+    std::string m_strText;
+    ILockWaitNotice* m_previousNotice;
 };

@@ -8,6 +8,7 @@
 #include "foundation/SetFiles.h"
 #include "platform/core/AtomicFolderWriter.h"
 #include "platform/core/FolderListing.h"
+#include "platform/core/FolderLock.h"
 #include "platform/core/Paths.h"
 
 namespace {
@@ -46,6 +47,12 @@ CCompanyOpenResult OpenCompanyFolder(CCompanyDBSet& set, const std::string& fold
                         ? std::filesystem::path(folder).parent_path().string()
                         : folder;
 
+    // A save of the folder ends before it is read.
+    const CFolderReadLock hold(result.folder);
+    if (hold.Refused()) {
+        result.error = hold.GetRefusal();
+        return result;
+    }
     CStringArray names;
     // An empty folder is a folder without a header.
     const int listed = CDatabaseSet::FindFiles(names, result.folder, "*.*");

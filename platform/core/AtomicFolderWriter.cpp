@@ -2,16 +2,12 @@
 
 #include <algorithm>
 #include <cerrno>
-#include <chrono>
 #include <cstdlib>
 #include <cstring>
-#include <fcntl.h>
 #include <filesystem>
 #include <fstream>
 #include <set>
-#include <sys/file.h>
 #include <sys/stat.h>
-#include <thread>
 #include <unistd.h>
 #include <utility>
 #include <vector>
@@ -24,8 +20,6 @@ namespace fs = std::filesystem;
 
 namespace {
 constexpr const char* kKeptName = "previous files";
-// How long Begin waits for another writer of the same target.
-constexpr std::chrono::milliseconds kLockWait{3000};
 
 // The names of a folder's regular files (a listing error gives false).
 bool ListRegularFiles(const std::string& folder, std::vector<std::string>& names)
@@ -197,37 +191,6 @@ bool SameBytes(const std::string& a, const std::string& b)
     }
 }
 
-// The target, opened and locked (flock: it also excludes a second open in
-// this process), still the folder at its path: the lock of one that an
-// exchange moved away does not count. Waits up to kLockWait for another
-// writer; -1 (errno EWOULDBLOCK) when it holds it all that time. Where the
-// file system has no locks the folder is only opened.
-int LockFolder(const std::string& path)
-{
-    const auto until = std::chrono::steady_clock::now() + kLockWait;
-    for (;;) {
-        const int fd = ::open(path.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-        if (fd < 0)
-            return -1;
-        if (::flock(fd, LOCK_EX | LOCK_NB) == 0) {
-            struct stat held, now;
-            if (::fstat(fd, &held) == 0 && ::stat(path.c_str(), &now) == 0 && held.st_dev == now.st_dev &&
-                held.st_ino == now.st_ino)
-                return fd;
-            ::close(fd);
-            continue;
-        }
-        const int error = errno;
-        if (error != EWOULDBLOCK && error != EINTR)
-            return fd;
-        ::close(fd);
-        if (std::chrono::steady_clock::now() >= until) {
-            errno = EWOULDBLOCK;
-            return -1;
-        }
-        std::this_thread::sleep_for(std::chrono::milliseconds(50));
-    }
-}
 }  // namespace
 
 // The files a failed file-by-file commit has to undo.
@@ -312,11 +275,8 @@ bool CAtomicFolderWriter::Begin()
         return false;
     if (!fs::is_directory(target, ec))
         return false;
-    m_lock = LockFolder(m_strTarget);
-    if (m_lock < 0) {
-        if (errno == EWOULDBLOCK)
-            m_strRefusal = "The folder " + m_strTarget +
-                           " is being written by another save or install. Try again when it has finished.";
+    if (!m_lock.Acquire(m_strTarget, ELockKind::exclusive, CFolderLock::kWriterWait)) {
+        m_strRefusal = m_lock.GetRefusal();
         return false;
     }
     const std::string parent = target.parent_path().string();
@@ -482,21 +442,16 @@ bool CAtomicFolderWriter::CommitBySwap(bool& unsupported)
         ::chmod(m_strStage.c_str(), st.st_mode & 07777);
 
     // The stage, the target after the exchange, is locked before it (I8).
-    const int stageLock = ::open(m_strStage.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (stageLock >= 0)
-        ::flock(stageLock, LOCK_EX | LOCK_NB);
+    CFolderLock stageLock = m_lock.LockAlike(m_strStage);
     if (!ExchangeFolders(m_strStage, m_strTarget)) {
         const int error = errno;
-        if (stageLock >= 0)
-            ::close(stageLock);
+        stageLock.Release();
         unlinkCopies();
         // No exchange on this file system, or none across these folders.
         unsupported = error == EINVAL || error == ENOSYS || error == EBUSY || error == EXDEV;
         return false;
     }
-    if (m_lock >= 0)
-        ::close(m_lock);
-    m_lock = stageLock;
+    m_lock = std::move(stageLock);
     const std::string old = m_strStage;
     MarkStage(old, false);
     ReleaseTemporary(old);
@@ -518,8 +473,9 @@ ECommit CAtomicFolderWriter::CommitFileByFile()
     // The new members in name order, then the new headers.
     CPlacing p;
     std::vector<std::string> members;
+    // The stage's lock file (a swap tried first) stays in the stage.
     for (const auto& name : staged)
-        if (!m_linked.count(name))
+        if (!m_linked.count(name) && !IsTemporaryName(name))
             (IsKey(name) ? p.headers : members).push_back(name);
     std::sort(members.begin(), members.end());
     std::sort(p.headers.begin(), p.headers.end());
@@ -712,10 +668,7 @@ void CAtomicFolderWriter::ClearMixedSet(const CPlacing& p)
 
 void CAtomicFolderWriter::EndHold() noexcept
 {
-    if (m_lock >= 0) {
-        ::close(m_lock);
-        m_lock = -1;
-    }
+    m_lock.Release();
 }
 
 void CAtomicFolderWriter::Abandon() noexcept

@@ -5,6 +5,8 @@
 #include <string>
 #include <vector>
 
+#include "platform/core/FolderLock.h"
+
 // Replaces the data files of a folder (a database set) so that a failed or
 // interrupted save never leaves a mix of old and new files that opens, and
 // never loses the previous set. The new files are written into a stage, a
@@ -72,8 +74,13 @@
 //      place with the previous files kept.
 //   I7 A flush that orders two steps and fails is the failure of the step
 //      after it: the commit stops at its safe outcome.
-//   I8 One writer at a time: Begin locks T (the folder itself, re-checked
-//      after an exchange) until Commit or Abandon ends.
+//   I8 One writer at a time: Begin locks T alone until Commit or Abandon
+//      ends; opens of T share the lock and wait for it (FolderLock.h). On
+//      local disks the lock is a flock of the folder itself, re-checked
+//      after an exchange (S is locked before it); on shares where a folder
+//      cannot be locked, an fcntl lock of T's lock file (kLockFileName, left
+//      in place; S gets its own before an exchange). Where no lock can be
+//      had at all the save goes on unlocked and nobody is refused.
 //   I9 T's other entries (files, folders, links) stay; a swap's second
 //      links are flushed into S before the exchange.
 
@@ -101,8 +108,9 @@ public:
     CAtomicFolderWriter& operator=(const CAtomicFolderWriter&) = delete;
 
     // Creates the target when it is missing (its parent existing), locks it
-    // (another writer of it has a few seconds to finish, else Begin fails
-    // and GetRefusal says why), removes what killed saves of it left
+    // (another writer or an open of it has a few seconds to finish, the
+    // wait told through ILockWaitNotice, else Begin fails and GetRefusal
+    // says why), removes what killed saves of it left
     // (stale temporaries, kept folders by I5) and makes the stage. False
     // when nothing can be written.
     bool Begin();
@@ -156,7 +164,7 @@ private:
     std::string m_strKeptPrevious;
     std::string m_strRefusal;
     bool m_bInside = false;  // temporary folder inside the target
-    int m_lock = -1;         // the target, locked
+    CFolderLock m_lock;      // the target, locked
     // Second links in the stage to the target's other files, made for a swap.
     std::set<std::string> m_linked;
 };

@@ -6,6 +6,7 @@
 #include <set>
 #include <string>
 #include <sys/wait.h>
+#include <thread>
 #include <unistd.h>
 #include <vector>
 
@@ -14,6 +15,7 @@
 #include "platform/core/File.h"
 #include "platform/core/FileOps.h"
 #include "platform/core/FolderListing.h"
+#include "platform/core/FolderLock.h"
 #include "support/FolderKill.h"
 #include "support/TempDir.h"
 
@@ -1279,6 +1281,239 @@ TEST(AtomicFolderWriter, OneWriterAtATime)
             ASSERT_TRUE(second.Begin());
             second.Abandon();
         }
+    }
+}
+
+namespace {
+// Where the lock lives: on a local disk, and as on shares whose folders
+// cannot be locked (the errno of each lock call, 0: it goes ahead).
+struct LockMode {
+    const char* name;
+    int folder;     // flock of the folder
+    int file;       // fcntl lock of the lock file
+    int fileFlock;  // flock of the lock file
+    bool byFile;    // the lock lives in the lock file
+};
+const LockMode kLockModes[] = {
+    {"local disk", 0, 0, 0, false},
+    {"folder not lockable read-only", EBADF, 0, 0, true},
+    {"no locks for folders", ENOLCK, 0, 0, true},
+    {"folder locks not supported", EOPNOTSUPP, 0, 0, true},
+    {"lasting EINTR", EINTR, 0, 0, true},
+    {"no OFD locks", ENOSYS, EINVAL, 0, true},
+};
+
+FolderLockFaultHook LockModeFault(const LockMode& mode)
+{
+    return [mode](ELockCall call, const std::string&) {
+        return call == ELockCall::flockFolder ? mode.folder
+               : call == ELockCall::fcntlFile ? mode.file
+                                              : mode.fileFlock;
+    };
+}
+
+// Installs a lock fault hook and a wait notice for a scope.
+struct LockScene {
+    FolderLockFaultHook before;
+    ILockWaitNotice* noticeBefore;
+    LockScene(const FolderLockFaultHook& hook, ILockWaitNotice* notice)
+        : before(SetFolderLockFault(hook)), noticeBefore(SetLockWaitNotice(notice))
+    {
+    }
+    ~LockScene()
+    {
+        SetFolderLockFault(before);
+        SetLockWaitNotice(noticeBefore);
+    }
+};
+
+// Records the waits told; the first runs whenFirst.
+struct RecordedWaits : ILockWaitNotice {
+    std::vector<std::string> texts;
+    int over = 0;
+    std::function<void()> whenFirst;
+    void Waiting(const std::string& text) override
+    {
+        if (texts.empty() && whenFirst)
+            whenFirst();
+        texts.push_back(text);
+    }
+    void WaitOver() override { ++over; }
+};
+
+bool HasLockFile(const std::string& folder)
+{
+    return std::filesystem::exists(folder + "/" + kLockFileName);
+}
+}  // namespace
+
+// Wherever the lock lives, two writers of a folder, two threads or two
+// processes, never mix: the second waits, told so, while the first holds
+// the folder, and goes on once the first set is whole in place, over a
+// swap or file by file.
+TEST(AtomicFolderWriter, TwoWritersNeverMixWhereverTheLockLives)
+{
+    const Files kFirst = {{"HDRUSRDB.000", {41}}, {"WPT.001", {42}}};
+    const Files kSecond = {{"HDRUSRDB.000", {51}}, {"AIRPORT.002", {52}}};
+    const auto keys = [](const std::string& name) { return name.find("HDR") != std::string::npos; };
+    for (const LockMode& mode : kLockModes)
+        for (const std::size_t path : {0u, 1u})
+            for (const bool processes : {false, true}) {
+                SCOPED_TRACE(std::string(mode.name) + ", " + kCommitPaths[path].name +
+                             (processes ? ", processes" : ", threads"));
+                CommitScene scene(kCommitPaths[path]);
+                scene.Prepare();
+                const FileOpFaultHook fileOpsBefore = SetFileOpFault(scene.Base());
+                RecordedWaits waits;
+                LockScene lockScene(LockModeFault(mode), &waits);
+                Pipe begun, release;
+                const auto first = [&] {
+                    CAtomicFolderWriter writer(scene.target, IsNumbered);
+                    writer.SetSetKeys(keys);
+                    if (!writer.Begin())
+                        return 1;
+                    WriteSet(writer.GetStagePath(), kFirst);
+                    begun.Send();
+                    release.Receive();
+                    return writer.Commit().result == ECommit::committed ? 0 : 2;
+                };
+                int firstResult = -1;
+                std::thread thread;
+                pid_t child = -1;
+                if (processes) {
+                    child = ::fork();
+                    if (child == 0)
+                        ::_exit(first());
+                } else {
+                    thread = std::thread([&] { firstResult = first(); });
+                }
+                ASSERT_TRUE(begun.Receive());
+                // The second's wait lets the first commit and waits for its end.
+                waits.whenFirst = [&] {
+                    release.Send();
+                    if (processes) {
+                        int status = 0;
+                        EXPECT_EQ(::waitpid(child, &status, 0), child);
+                        firstResult = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+                    } else {
+                        thread.join();
+                    }
+                };
+                CAtomicFolderWriter second(scene.target, IsNumbered);
+                second.SetSetKeys(keys);
+                const bool secondBegun = second.Begin();
+                ASSERT_FALSE(waits.texts.empty());
+                EXPECT_EQ(waits.texts.front(),
+                          "Waiting for another save of " + scene.target + " to finish...");
+                EXPECT_EQ(waits.over, 1);
+                EXPECT_EQ(firstResult, 0);
+                EXPECT_TRUE(secondBegun) << "I8";
+                EXPECT_EQ(second.GetRefusal(), "");
+                EXPECT_EQ(SetFiles(scene.target), kFirst) << "I8";
+                WriteSet(second.GetStagePath(), kSecond);
+                EXPECT_EQ(second.Commit().result, ECommit::committed);
+                EXPECT_EQ(SetFiles(scene.target), kSecond) << "I1";
+                EXPECT_EQ(HasLockFile(scene.target), mode.byFile);
+                if (thread.joinable())
+                    thread.join();
+                SetFileOpFault(fileOpsBefore);
+            }
+}
+
+// Wherever the lock lives, the folder stays locked at its path through
+// every step of a commit, also once an exchange put the stage there: an
+// open, or another writer, would have to wait all the while.
+TEST(AtomicFolderWriter, LockHoldsThroughEveryStepOfTheCommit)
+{
+    for (const LockMode& mode : kLockModes)
+        for (const std::size_t path : {0u, 1u}) {
+            SCOPED_TRACE(std::string(mode.name) + ", " + kCommitPaths[path].name);
+            CommitScene scene(kCommitPaths[path]);
+            scene.Prepare();
+            LockScene lockScene(LockModeFault(mode), nullptr);
+            int probes = 0, refused = 0;
+            const FileOpFaultHook base = scene.Base();
+            EXPECT_EQ(scene.Commit([&](EFileOp op, const std::string& from, const std::string& to) {
+                for (const ELockKind kind : {ELockKind::shared, ELockKind::exclusive}) {
+                    CFolderLock other;
+                    ++probes;
+                    if (!other.Acquire(scene.target, kind, std::chrono::milliseconds(0)))
+                        ++refused;
+                }
+                return base(op, from, to);
+            }),
+                      "committed");
+            EXPECT_GT(probes, 4);
+            EXPECT_EQ(refused, probes) << "I8";
+            CFolderLock after;
+            EXPECT_TRUE(after.Acquire(scene.target, ELockKind::exclusive, std::chrono::milliseconds(0)));
+            EXPECT_EQ(after.GetWhere(),
+                      mode.byFile ? CFolderLock::EWhere::file : CFolderLock::EWhere::folder);
+        }
+}
+
+// Opens share the lock and writers hold it alone, wherever it lives; an
+// open makes no lock file. A refusal names the folder.
+TEST(FolderLock, OpensShareWritersHoldAlone)
+{
+    const auto none = std::chrono::milliseconds(0);
+    for (const LockMode& mode : kLockModes) {
+        SCOPED_TRACE(mode.name);
+        CTempDir dir;
+        const std::string folder = dir.Path();
+        LockScene lockScene(LockModeFault(mode), nullptr);
+        CFolderLock open1, open2, writer;
+        ASSERT_TRUE(open1.Acquire(folder, ELockKind::shared, none));
+        EXPECT_EQ(HasLockFile(folder), false);
+        open1.Release();
+        // A writer makes the lock file where it locks by it; it stays.
+        ASSERT_TRUE(writer.Acquire(folder, ELockKind::exclusive, none));
+        EXPECT_EQ(HasLockFile(folder), mode.byFile);
+        EXPECT_FALSE(open1.Acquire(folder, ELockKind::shared, none));
+        EXPECT_EQ(open1.GetRefusal(), "The folder " + folder +
+                                          " is being written by another save or install. Try again when it "
+                                          "has finished.");
+        writer.Release();
+        EXPECT_EQ(HasLockFile(folder), mode.byFile);
+        ASSERT_TRUE(open1.Acquire(folder, ELockKind::shared, none));
+        EXPECT_EQ(open1.GetRefusal(), "");
+        EXPECT_TRUE(open2.Acquire(folder, ELockKind::shared, none));
+        EXPECT_FALSE(writer.Acquire(folder, ELockKind::exclusive, none));
+        open1.Release();
+        EXPECT_FALSE(writer.Acquire(folder, ELockKind::exclusive, none));
+        open2.Release();
+        EXPECT_TRUE(writer.Acquire(folder, ELockKind::exclusive, none));
+    }
+}
+
+// Where no lock can be had at all (every lock call fails, or stays
+// interrupted) saves go on, one after the other as the user made them,
+// and nobody is told of another writer.
+TEST(AtomicFolderWriter, WhereNoLockCanBeHadSavesGoOn)
+{
+    const Files kFirst = {{"HDRUSRDB.000", {41}}, {"WPT.001", {42}}};
+    const Files kSecond = {{"HDRUSRDB.000", {51}}, {"AIRPORT.002", {52}}};
+    for (const int error : {ENOLCK, EINTR}) {
+        SCOPED_TRACE(error);
+        CommitScene scene(kCommitPaths[0]);
+        scene.Prepare();
+        RecordedWaits waits;
+        LockScene lockScene([error](ELockCall, const std::string&) { return error; }, &waits);
+        CAtomicFolderWriter first(scene.target, IsNumbered), second(scene.target, IsNumbered);
+        ASSERT_TRUE(first.Begin());
+        ASSERT_TRUE(second.Begin());
+        EXPECT_EQ(first.GetRefusal(), "");
+        EXPECT_EQ(second.GetRefusal(), "");
+        EXPECT_EQ(waits.texts, std::vector<std::string>{});
+        WriteSet(first.GetStagePath(), kFirst);
+        WriteSet(second.GetStagePath(), kSecond);
+        EXPECT_EQ(first.Commit().result, ECommit::committed);
+        EXPECT_EQ(SetFiles(scene.target), kFirst);
+        EXPECT_EQ(second.Commit().result, ECommit::committed);
+        EXPECT_EQ(SetFiles(scene.target), kSecond);
+        CFolderLock lock;
+        EXPECT_TRUE(lock.Acquire(scene.target, ELockKind::exclusive, std::chrono::milliseconds(0)));
+        EXPECT_EQ(lock.GetWhere(), CFolderLock::EWhere::none);
     }
 }
 

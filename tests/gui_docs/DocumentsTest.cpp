@@ -1,3 +1,4 @@
+#include <QApplication>
 #include <QImage>
 #include <QMdiArea>
 #include <filesystem>
@@ -11,6 +12,8 @@
 #include "platform/core/AtomicFolderWriter.h"
 #include "platform/core/FileOps.h"
 #include "platform/core/FileReadFault.h"
+#include "platform/core/FolderLock.h"
+#include "ui/SmallSplash.h"
 #include "ui/docs/CompDbView.h"
 #include "ui/docs/CompanyDBDoc.h"
 #include "ui/docs/DocCommands.h"
@@ -164,8 +167,8 @@ TEST_F(DocsTest, SaveAfterAFaultSaysWhereThePreviousFilesAreKept)
     }
 }
 
-// A save of a folder that another save is writing says so and names the
-// folder; the document stays modified.
+// A save of a folder that another save is writing says so while it waits
+// for it, then names the folder; the document stays modified.
 TEST_F(DocsTest, SaveOfAFolderBeingWrittenNamesTheFolder)
 {
     const std::string folder = m_dir.File("sets/FLEET");
@@ -175,8 +178,19 @@ TEST_F(DocsTest, SaveOfAFolderBeingWrittenNamesTheFolder)
     ASSERT_TRUE(other.Begin());
     m_boxes.Clear();
     doc->SetModifiedFlag(true);
+    // What the busy window says at each try of the lock.
+    std::set<std::string> shown;
+    const FolderLockFaultHook before = SetFolderLockFault([&](ELockCall, const std::string&) {
+        for (QWidget* widget : QApplication::allWidgets())
+            if (auto* splash = qobject_cast<CSmallSplash*>(widget); splash)
+                shown.insert(splash->GetText());
+        return 0;
+    });
     doc->SaveDatabase();
+    SetFolderLockFault(before);
     other.Abandon();
+    EXPECT_EQ(shown, (std::set<std::string>{"One Moment Please..\nSaving Data",
+                                            "Waiting for another save of " + folder + " to finish..."}));
     ASSERT_EQ(m_boxes.Boxes().size(), 1u);
     EXPECT_EQ(m_boxes.Boxes()[0].text, "Unable To Save\n\nThe folder " + folder +
                                            " is being written by another save or install. Try again when it "

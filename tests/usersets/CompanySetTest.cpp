@@ -5,6 +5,8 @@
 #include <functional>
 #include <gtest/gtest.h>
 #include <string>
+#include <thread>
+#include <unistd.h>
 #include <vector>
 
 #include "CompanySetBuilder.h"
@@ -31,6 +33,7 @@
 #include "platform/core/FileOps.h"
 #include "platform/core/FileReadFault.h"
 #include "platform/core/FolderListing.h"
+#include "platform/core/FolderLock.h"
 #include "platform/core/Progress.h"
 #include "support/FolderKill.h"
 
@@ -855,6 +858,72 @@ TEST_F(CompanySet, SaveOfAFolderBeingWrittenIsRefused)
     EXPECT_EQ(set->SaveSetToFolder(folder), 0);
     EXPECT_EQ(set->GetSaveRefusal(), "");
     EXPECT_NE(FolderFiles(folder), previous);
+}
+
+// An open of a folder that another save is writing file by file waits for
+// it, told so, and opens the saved set; it never reads the folder part way
+// (no header in, nor a save said to have failed).
+TEST_F(CompanySet, OpenDuringAFileByFileSaveWaitsAndOpensTheSavedSet)
+{
+    const std::string folder = m_dir.File("sets/company");
+    ASSERT_NO_FATAL_FAILURE(SaveAirportsIn(folder));
+    auto saved = MakeSet(2, kPoints);
+    // The save stops as its first new file goes in, the old header out.
+    int reached[2], release[2];
+    ASSERT_EQ(::pipe(reached), 0);
+    ASSERT_EQ(::pipe(release), 0);
+    bool stopped = false;
+    const FileOpFaultHook before =
+        SetFileOpFault([&](EFileOp op, const std::string& from, const std::string& to) {
+            if (op == EFileOp::exchange)
+                return EINVAL;
+            if (op == EFileOp::rename && !stopped && to.rfind(folder + "/", 0) == 0 &&
+                from.rfind(folder + "/", 0) != 0) {
+                stopped = true;
+                char c = 'x';
+                EXPECT_EQ(::write(reached[1], &c, 1), 1);
+                EXPECT_EQ(::read(release[0], &c, 1), 1);
+            }
+            return 0;
+        });
+    int savedResult = -1;
+    std::thread save([&] { savedResult = saved->SaveSetToFolder(folder); });
+    char c = 0;
+    ASSERT_EQ(::read(reached[0], &c, 1), 1);
+    EXPECT_FALSE(std::filesystem::exists(folder + "/HDRUSRDB.000"));
+    struct Waits : ILockWaitNotice {
+        std::vector<std::string> texts;
+        std::function<void()> first;
+        void Waiting(const std::string& text) override
+        {
+            if (texts.empty())
+                first();
+            texts.push_back(text);
+        }
+        void WaitOver() override {}
+    } waits;
+    waits.first = [&] {
+        char x = 'x';
+        EXPECT_EQ(::write(release[1], &x, 1), 1);
+        save.join();
+    };
+    ILockWaitNotice* noticeBefore = SetLockWaitNotice(&waits);
+    CCompanyDBSet opened;
+    const CCompanyOpenResult open = OpenCompanyFolder(opened, folder, 2);
+    SetLockWaitNotice(noticeBefore);
+    if (save.joinable()) {
+        EXPECT_EQ(::write(release[1], &c, 1), 1);
+        save.join();
+    }
+    SetFileOpFault(before);
+    for (const int fd : {reached[0], reached[1], release[0], release[1]})
+        ::close(fd);
+    EXPECT_EQ(savedResult, 0);
+    EXPECT_TRUE(open.opened) << open.error;
+    EXPECT_EQ(open.error, "");
+    EXPECT_EQ(RecordCounts(opened), (std::vector<int>{0, 2, 3}));
+    ASSERT_FALSE(waits.texts.empty());
+    EXPECT_EQ(waits.texts.front(), "Waiting for a save of " + folder + " to finish...");
 }
 
 TEST_F(CompanySet, PreviousCopyLeftBehindIsLogged)

@@ -9,6 +9,7 @@
 #include "foundation/SetFiles.h"
 #include "platform/core/AtomicFolderWriter.h"
 #include "platform/core/File.h"
+#include "platform/core/FolderLock.h"
 #include "platform/core/MessageBox.h"
 #include "platform/core/Paths.h"
 #include "platform/core/StringTable.h"
@@ -259,6 +260,12 @@ bool CDBCommands::OpenPilotDatabase(const std::string& chosen)
     if (previous && !previous->SaveModified())
         return false;
     const std::string folder = FolderOfChosenPath(chosen);
+    // A save of the folder ends before it is read.
+    const CFolderReadLock hold(folder);
+    if (hold.Refused()) {
+        OpenRefused(hold.GetRefusal(), 0);
+        return false;
+    }
     std::vector<std::string> names, actual;
     if (!ListFiles(folder, "*.*", &names, &actual)) {
         OpenRefused(LoadString(IDS_PATH_NOT_VALID), 4107);
