@@ -350,8 +350,9 @@ std::vector<std::string> CAtomicFolderWriter::FindKeptPrevious(const std::string
             ++it;
             continue;
         }
-        const std::string visible =
-            HoldsOnlyFiles(it->second, names) ? NameOutgoingFolder(it->second, StripSlash(target)) : std::string();
+        const std::string visible = HoldsOnlyFiles(it->second, names)
+                                        ? NameOutgoingFolder(it->second, StripSlash(target))
+                                        : std::string();
         if (visible.empty()) {
             it = kept.erase(it);
             continue;
@@ -378,9 +379,11 @@ bool CAtomicFolderWriter::IsSetFile(const std::string& name) const
     return !IsTemporaryName(name) && (m_replaces(name) || IsKey(name));
 }
 
-std::string CAtomicFolderWriter::RemoveKept(const std::string& folder) const
+std::string CAtomicFolderWriter::RemoveKept(const std::string& folder,
+                                            const std::set<std::string>& kept) const
 {
-    return RemoveKeptFolder(folder, m_strTarget, [this](const std::string& name) { return IsSetFile(name); });
+    return RemoveKeptFolder(folder, m_strTarget,
+                            [&](const std::string& name) { return kept.count(name) || IsSetFile(name); });
 }
 
 bool CAtomicFolderWriter::Begin()
@@ -469,9 +472,9 @@ void CAtomicFolderWriter::SettleKeptFolders()
     for (const auto& [number, folder] : keptFolders) {
         // Only what a commit made: the set's files and temporaries, nothing else.
         std::vector<std::string> names;
-        if (!HoldsOnlyFiles(folder, names) || !std::all_of(names.begin(), names.end(), [this](const auto& name) {
-                return IsSetFile(name) || IsTemporaryName(name);
-            }))
+        if (!HoldsOnlyFiles(folder, names) ||
+            !std::all_of(names.begin(), names.end(),
+                         [this](const auto& name) { return IsSetFile(name) || IsTemporaryName(name); }))
             continue;
         // On its way out beside a set: done with once the commit put its
         // headers in, a copy of the set in place before. Else removed only
@@ -483,7 +486,8 @@ void CAtomicFolderWriter::SettleKeptFolders()
             });
         };
         if (IsOutgoingName(fs::path(folder).filename().string()) ||
-            (std::set<std::string>(names.begin(), names.end()) == setFiles && each(SameSize) && each(SameBytes)))
+            (std::set<std::string>(names.begin(), names.end()) == setFiles && each(SameSize) &&
+             each(SameBytes)))
             RemoveKept(folder);
     }
 }
@@ -720,7 +724,7 @@ ECommit CAtomicFolderWriter::CommitFileByFile()
         return ECommit::committedPreviousKept;
     }
     // On its way out; what a fault leaves of it a later Begin removes (I5).
-    m_strLeftover = RemoveKept(p.kept);
+    m_strLeftover = RemoveKept(p.kept, p.replaced);
     return ECommit::committed;
 }
 
@@ -776,7 +780,7 @@ ECommit CAtomicFolderWriter::PutPreviousBack(CPlacing& p)
     // Nothing of the target changed: it holds the previous set as it was.
     if (p.removed.empty() && p.placed.empty()) {
         if (!p.kept.empty())
-            m_strLeftover = RemoveKept(p.kept);
+            m_strLeftover = RemoveKept(p.kept, p.replaced);
         return ECommit::unchanged;
     }
     // The headers' removal is flushed before anything goes back (I7).
@@ -804,7 +808,7 @@ ECommit CAtomicFolderWriter::PutPreviousBack(CPlacing& p)
             // else it repeats the set in place, and a later Begin removes
             // it (I5).
             if (!p.kept.empty() && SyncToDisk(m_strTarget))
-                m_strLeftover = RemoveKept(p.kept);
+                m_strLeftover = RemoveKept(p.kept, p.replaced);
             return ECommit::unchanged;
         }
     }

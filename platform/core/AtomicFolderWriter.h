@@ -168,9 +168,9 @@ private:
     bool IsKey(const std::string& name) const { return m_isKey && m_isKey(name); }
     // A name of the set's files (no temporary).
     bool IsSetFile(const std::string& name) const;
-    // Removes a kept folder of the target; empty when it is gone, else
-    // what stays.
-    std::string RemoveKept(const std::string& folder) const;
+    // Removes a kept folder of the target holding the set's files (and the
+    // files kept names); empty when it is gone, else what stays.
+    std::string RemoveKept(const std::string& folder, const std::set<std::string>& kept = {}) const;
     // Begin's part of I5.
     void SettleKeptFolders();
     // Where Begin found no set: the outcome names the kept folder it found.

@@ -347,7 +347,8 @@ void RemoveStaleTemporaries(const std::string& target)
     const std::string path = StripSlash(target);
     const std::string name = path.substr(path.find_last_of('/') + 1);
     RemoveStaleTemporaries(
-        FolderOfPath(path), [&name](const std::string& stem, bool isFolder) { return !isFolder && stem == name; },
+        FolderOfPath(path),
+        [&name](const std::string& stem, bool isFolder) { return !isFolder && stem == name; },
         [](const std::string&) { return false; });
 }
 

@@ -614,7 +614,8 @@ Files SetFiles(const std::string& folder)
 // number first.
 std::vector<std::string> KeptOnDisk(const std::string& target)
 {
-    static const std::regex kExact(R"((previous files(, ([2-9]|[1-9][0-9]+))?)|(\.previous files(, ([2-9]|[1-9][0-9]+))?\.old))");
+    static const std::regex kExact(
+        R"((previous files(, ([2-9]|[1-9][0-9]+))?)|(\.previous files(, ([2-9]|[1-9][0-9]+))?\.old))");
     std::vector<std::pair<long, std::string>> found;
     for (const auto& entry : std::filesystem::directory_iterator(target)) {
         const std::string name = entry.path().filename().string();
@@ -716,7 +717,8 @@ struct CommitScene {
         if (!HasHeader(now)) {
             ASSERT_FALSE(kept.empty()) << "I3";
             for (const auto& folder : kept)
-                EXPECT_FALSE(std::filesystem::path(folder).filename().string().starts_with(".")) << "I3 " << folder;
+                EXPECT_FALSE(std::filesystem::path(folder).filename().string().starts_with("."))
+                    << "I3 " << folder;
             EXPECT_EQ(FilesUnder(kept.front()), kOlder) << "I3 " << kept.front();
             if (keptReported != "-") {
                 EXPECT_EQ(keptReported, kept.front()) << "I6";
@@ -974,7 +976,8 @@ TEST(AtomicFolderWriter, KeptFolderListedFirstHoldsTheLatestWholeSet)
             reported.push_back(FailedCommit(target));
         // The later failures found no header: nothing more is kept, and
         // they name the folder the first one kept.
-        EXPECT_EQ(reported, std::vector<std::string>(static_cast<std::size_t>(c.failures), target + "/" + c.first));
+        EXPECT_EQ(reported,
+                  std::vector<std::string>(static_cast<std::size_t>(c.failures), target + "/" + c.first));
         EXPECT_FALSE(HasHeader(SetFiles(target)));
         const std::vector<std::string> kept = CAtomicFolderWriter::FindKeptPrevious(target);
         ASSERT_EQ(kept.size(), c.keptBefore.size() + 1);
@@ -1508,7 +1511,10 @@ TEST(AtomicFolderWriter, OpenNamesKeptFoldersByTheirVisibleNames)
         std::vector<std::string> after;    // the folders then
     } cases[] = {
         {"on its way out", {".previous files.old"}, {"previous files"}, {"previous files"}},
-        {"on its way out, numbered", {".previous files, 3.old"}, {"previous files, 3"}, {"previous files, 3"}},
+        {"on its way out, numbered",
+         {".previous files, 3.old"},
+         {"previous files, 3"},
+         {"previous files, 3"}},
         {"on its way out, its name taken",
          {".previous files.old", "previous files"},
          {"previous files, 2", "previous files"},
@@ -1637,7 +1643,8 @@ TEST(AtomicFolderWriter, BeginRemovesOnlyWhatACommitMade)
         {"named roughly, on its way out", ".previous files, notes.old", photo, "", false},
         {"named roughly, on its way out", ".previous files, old.old", kEarlierKept, "", false},
         {"stale kept copy", ".~previous files-" + dead + "-1.tmp", kEarlierKept, "", true},
-        {"stale kept copy, a photo", ".~previous files-" + dead + "-2.tmp", with(kEarlierKept, photo), "", false},
+        {"stale kept copy, a photo", ".~previous files-" + dead + "-2.tmp", with(kEarlierKept, photo), "",
+         false},
         {"stale stage inside", ".~save-" + dead + "-3.tmp", kNewer, "", true},
         {"stale stage inside, a folder", ".~save-" + dead + "-4.tmp", kNewer, "mine", false},
         {"stale stage beside, a second link", "../.~company-" + dead + "-5.tmp",
@@ -1651,8 +1658,7 @@ TEST(AtomicFolderWriter, BeginRemovesOnlyWhatACommitMade)
         std::filesystem::create_directories(target);
         WriteSet(target, kOlder);
         WriteAllBytes(target + "/NOTES.TXT", kNotes);
-        const std::string folder =
-            std::filesystem::path(target + "/" + c.folder).lexically_normal().string();
+        const std::string folder = std::filesystem::path(target + "/" + c.folder).lexically_normal().string();
         std::filesystem::create_directories(folder);
         WriteSet(folder, c.files);
         Files all = c.files;
@@ -1676,7 +1682,8 @@ TEST(AtomicFolderWriter, BeginRemovesOnlyWhatACommitMade)
         std::size_t entries = 0;
         for (const std::string& f : {dir.Path(), target})
             entries += Entries(f).size();
-        EXPECT_EQ(entries, kOlder.size() + 3 - (c.removed ? 1 : 0)) << ::testing::PrintToString(Entries(target));
+        EXPECT_EQ(entries, kOlder.size() + 3 - (c.removed ? 1 : 0))
+            << ::testing::PrintToString(Entries(target));
     }
 }
 
