@@ -784,10 +784,14 @@ int CJeppesenDBSet::SaveToPath(const std::string& folder)
     // The whole set goes into a folder beside the target, swapped in when
     // every file is written: an interrupted save leaves the old set or the
     // new one, never a mix. The target's member files belong to the set;
-    // its other files and its folders stay.
+    // its other files and its folders stay. A member's name the folder does
+    // not hold (one in a kept folder) is the set's too.
     CAtomicFolderWriter writer(folder, [&folder](const std::string& entry) {
         std::error_code ec;
-        return IsMemberFileName(entry) && std::filesystem::is_regular_file(JoinPath(folder, entry), ec);
+        const std::string path = JoinPath(folder, entry);
+        return IsMemberFileName(entry) &&
+               (std::filesystem::is_regular_file(path, ec) ||
+                !std::filesystem::exists(std::filesystem::symlink_status(path, ec)));
     });
     writer.SetSetKeys([](const std::string& entry) { return IsSetHeaderName(ESetFiles::navigation, entry); });
     if (!writer.Begin()) {

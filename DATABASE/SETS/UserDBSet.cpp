@@ -871,11 +871,8 @@ int CUserDBSet::SaveSetToFolder(const std::string& folder)
 {
     m_strKeptPrevious.clear();
     m_strSaveRefusal.clear();
-    // A folder that is a symbolic link (or lies below one) is saved where
-    // the link points; the link stays.
-    std::error_code ec;
-    const std::filesystem::path resolved = std::filesystem::weakly_canonical(folder, ec);
-    CAtomicFolderWriter swap(ec || resolved.empty() ? folder : resolved.string(), IsSetFileName);
+    // The writer saves where a link points; the link stays.
+    CAtomicFolderWriter swap(folder, IsSetFileName);
     swap.SetSetKeys([kind = GetSetFiles()](const std::string& name) { return IsSetHeaderName(kind, name); });
     if (!swap.Begin()) {
         m_strSaveRefusal = swap.GetRefusal();

@@ -36,42 +36,58 @@ bool ListRegularFiles(const std::string& folder, std::vector<std::string>& names
     return true;
 }
 
-// O's name for a kept folder's name, and back.
+// O's name for a kept folder's name, and back ("" when name is none).
 std::string OutgoingName(const std::string& keptName)
 {
     return "." + keptName + ".old";
 }
+std::string KeptNameOf(const std::string& outgoing)
+{
+    if (outgoing.size() <= 5 || outgoing.front() != '.' || !outgoing.ends_with(".old"))
+        return {};
+    return outgoing.substr(1, outgoing.size() - 5);
+}
 bool IsOutgoingName(const std::string& name)
 {
-    return name.size() > 5 && name.front() == '.' && name.ends_with(".old");
+    return !KeptNameOf(name).empty();
 }
 std::string PathIn(const std::string& path, const std::string& name)
 {
     return fs::path(path).parent_path().string() + "/" + name;
 }
 
+// The number of a kept folder's name: 1 for prefix itself, N for
+// "prefix, N" (N a plain decimal from 2 on, no sign, no leading zero);
+// 0 for any other name.
+long KeptNumber(const std::string& name, const std::string& prefix)
+{
+    if (name == prefix)
+        return 1;
+    if (name.size() <= prefix.size() + 2 || name.compare(0, prefix.size(), prefix) != 0 ||
+        name.compare(prefix.size(), 2, ", ") != 0)
+        return 0;
+    const std::string digits = name.substr(prefix.size() + 2);
+    if (digits.size() > 9 || digits.front() == '0' ||
+        !std::all_of(digits.begin(), digits.end(), [](unsigned char c) { return c >= '0' && c <= '9'; }))
+        return 0;
+    const long number = std::strtol(digits.c_str(), nullptr, 10);
+    return number >= 2 ? number : 0;
+}
+
 // The folders of previous files among a folder's entries, with their
-// numbers: the names prefix, "prefix, 2", ... (and the same on their way
-// out).
+// numbers: exactly the names prefix, "prefix, 2", ... (and the same on
+// their way out).
 void AddKeptFolders(const std::vector<fs::directory_entry>& entries, const std::string& prefix,
                     std::vector<std::pair<long, std::string>>& kept)
 {
     for (const auto& entry : entries) {
-        std::string name = entry.path().filename().string();
+        const std::string name = entry.path().filename().string();
         std::error_code typeError;
         if (!entry.is_directory(typeError) || entry.is_symlink(typeError))
             continue;
-        if (IsOutgoingName(name))
-            name = name.substr(1, name.size() - 5);
-        if (name.compare(0, prefix.size(), prefix) != 0)
-            continue;
-        long number = 1;
-        if (name.size() != prefix.size()) {
-            if (name.compare(prefix.size(), 2, ", ") != 0)
-                continue;
-            number = std::strtol(name.c_str() + prefix.size() + 2, nullptr, 10);
-        }
-        kept.emplace_back(number, entry.path().string());
+        const long number = KeptNumber(IsOutgoingName(name) ? KeptNameOf(name) : name, prefix);
+        if (number > 0)
+            kept.emplace_back(number, entry.path().string());
     }
 }
 
@@ -103,7 +119,7 @@ std::string NameKeptFolder(const std::string& folder, const std::string& target)
     long highest = 0;
     for (const auto& [number, path] : ListKeptFolders(target))
         if (path != folder)
-            highest = std::max(highest, std::min(number, 1000000000L));
+            highest = std::max(highest, number);
     const std::string base = target + "/" + kKeptName;
     for (long n = highest + 1; n <= highest + 100; ++n) {
         const std::string name = n == 1 ? base : base + ", " + std::to_string(n);
@@ -118,11 +134,41 @@ std::string NameKeptFolder(const std::string& folder, const std::string& target)
     return {};
 }
 
-// Removes a folder of previous files of target: it loses its name first (a
+// Gives a kept folder on its way out (O) its visible name back: the one it
+// had where that is free, else a new number. Empty when it cannot.
+std::string NameOutgoingFolder(const std::string& outgoing, const std::string& target)
+{
+    const std::string visible = PathIn(outgoing, KeptNameOf(fs::path(outgoing).filename().string()));
+    struct stat st;
+    if (::lstat(visible.c_str(), &st) != 0 && errno == ENOENT && RenamePath(outgoing, visible))
+        return visible;
+    return NameKeptFolder(outgoing, target);
+}
+
+// Whether a folder holds nothing but plain files (no folders, no links);
+// their names out.
+bool HoldsOnlyFiles(const std::string& folder, std::vector<std::string>& names)
+{
+    std::error_code ec;
+    std::vector<fs::directory_entry> entries;
+    if (!ListFolderEntries(folder, entries, ec))
+        return false;
+    for (const auto& entry : entries) {
+        std::error_code typeError;
+        if (!entry.is_regular_file(typeError) || entry.is_symlink(typeError))
+            return false;
+        names.push_back(entry.path().filename().string());
+    }
+    return true;
+}
+
+// Removes a folder of previous files of target, which holds nothing but
+// files ours takes (by name) and temporaries: it loses its name first (a
 // temporary, which a later Begin removes when the removal stops part way),
 // flushed, so that it is never seen partial (I2). Empty when it is gone,
 // else where it, or what is left of it, stays.
-std::string RemoveKeptFolder(const std::string& kept, const std::string& target)
+std::string RemoveKeptFolder(const std::string& kept, const std::string& target,
+                             const std::function<bool(const std::string&)>& ours)
 {
     const std::string temporary = TemporaryIn(target, kKeptName);
     if (!RenamePath(kept, temporary))
@@ -130,7 +176,7 @@ std::string RemoveKeptFolder(const std::string& kept, const std::string& target)
     // The removal waits for the name's flush (I7).
     if (!SyncToDisk(target))
         return temporary;
-    return RemoveTree(temporary) ? std::string() : temporary;
+    return RemoveOwnFolder(temporary, ours) ? std::string() : temporary;
 }
 
 // Moves a file into a folder under the same name; across file systems by a
@@ -143,13 +189,10 @@ bool MoveFileInto(const fs::path& file, const std::string& folder)
     if (errno != EXDEV)
         return false;
     const std::string temp = TemporaryIn(folder, file.filename().string());
-    std::error_code ec;
-    if (!fs::copy_file(file, temp, ec)) {
-        fs::remove(temp, ec);
+    if (!CopyFileData(file.string(), temp))
         return false;
-    }
     if (!SyncToDisk(temp) || !RenamePath(temp, target)) {
-        fs::remove(temp, ec);
+        ::unlink(temp.c_str());
         return false;
     }
     return true;
@@ -207,6 +250,14 @@ CAtomicFolderWriter::CAtomicFolderWriter(std::string targetFolder,
                                          std::function<bool(const std::string& name)> replaces)
     : m_strTarget(StripSlash(std::move(targetFolder))), m_replaces(std::move(replaces))
 {
+    // A target that is a symbolic link (or lies below one) is written where
+    // the link points; the link stays.
+    if (!m_strTarget.empty() && m_strTarget.front() == '/') {
+        std::error_code ec;
+        const fs::path resolved = fs::weakly_canonical(m_strTarget, ec);
+        if (!ec && !resolved.empty())
+            m_strTarget = StripSlash(resolved.string());
+    }
 }
 
 CAtomicFolderWriter::~CAtomicFolderWriter()
@@ -251,8 +302,32 @@ bool CAtomicFolderWriter::IsTemporaryName(const std::string& name)
 
 std::vector<std::string> CAtomicFolderWriter::FindKeptPrevious(const std::string& target)
 {
-    // The latest first: the highest number, then the path.
     std::vector<std::pair<long, std::string>> kept = ListKeptFolders(StripSlash(target));
+    // A folder on its way out is named only by its visible name, which it
+    // gets first; one that holds more than files, or cannot be renamed, is
+    // left out.
+    for (auto it = kept.begin(); it != kept.end();) {
+        const fs::path path(it->second);
+        std::vector<std::string> names;
+        if (!IsOutgoingName(path.filename().string())) {
+            ++it;
+            continue;
+        }
+        const std::string visible = HoldsOnlyFiles(it->second, names)
+                                        ? NameOutgoingFolder(it->second, StripSlash(target))
+                                        : std::string();
+        if (visible.empty()) {
+            it = kept.erase(it);
+            continue;
+        }
+        const std::string name = fs::path(visible).filename().string();
+        it->first = KeptNumber(name, kKeptName);
+        if (it->first == 0)
+            it->first = KeptNumber(name, fs::path(StripSlash(target)).filename().string() + " " + kKeptName);
+        it->second = visible;
+        ++it;
+    }
+    // The latest first: the highest number, then the path.
     std::sort(kept.begin(), kept.end(), [](const auto& a, const auto& b) {
         return a.first != b.first ? a.first > b.first : a.second < b.second;
     });
@@ -262,11 +337,24 @@ std::vector<std::string> CAtomicFolderWriter::FindKeptPrevious(const std::string
     return paths;
 }
 
+bool CAtomicFolderWriter::IsSetFile(const std::string& name) const
+{
+    return !IsTemporaryName(name) && (m_replaces(name) || IsKey(name));
+}
+
+std::string CAtomicFolderWriter::RemoveKept(const std::string& folder,
+                                            const std::set<std::string>& kept) const
+{
+    return RemoveKeptFolder(folder, m_strTarget,
+                            [&](const std::string& name) { return kept.count(name) || IsSetFile(name); });
+}
+
 bool CAtomicFolderWriter::Begin()
 {
     Abandon();
     m_strLeftover.clear();
     m_strRefusal.clear();
+    m_strNoSetKept.clear();
     if (m_strTarget.empty() || m_strTarget.front() != '/' || m_strTarget == "/")
         return false;
     std::error_code ec;
@@ -281,12 +369,23 @@ bool CAtomicFolderWriter::Begin()
     }
     const std::string parent = target.parent_path().string();
     const std::string stem = target.filename().string();
-    RemoveStaleTemporaries(parent, [&stem](const std::string& owner, bool) { return owner == stem; });
+    // Stages beside the target: the set's files, and second links of the
+    // target's other files (after an exchange, their originals).
+    RemoveStaleTemporaries(
+        parent, [&stem](const std::string& owner, bool) { return owner == stem; },
+        [this](const std::string& name) {
+            struct stat st;
+            return IsSetFile(name) ||
+                   (::lstat((m_strTarget + "/" + name).c_str(), &st) == 0 && S_ISREG(st.st_mode));
+        });
     // Stages and kept folders (whole or part removed), and the copies of
     // set files on their way into the target.
-    RemoveStaleTemporaries(m_strTarget, [this](const std::string& owner, bool isFolder) {
-        return owner == "save" || owner == kKeptName || (!isFolder && (m_replaces(owner) || IsKey(owner)));
-    });
+    RemoveStaleTemporaries(
+        m_strTarget,
+        [this](const std::string& owner, bool isFolder) {
+            return isFolder ? owner == "save" || owner == kKeptName : IsSetFile(owner);
+        },
+        [this](const std::string& name) { return IsSetFile(name); });
     SettleKeptFolders();
     int error = 0;
     m_strStage = MakeTemporaryFolder(parent, stem, error);
@@ -313,40 +412,43 @@ void CAtomicFolderWriter::SettleKeptFolders()
     for (const auto& entry : entries) {
         const std::string name = entry.path().filename().string();
         std::error_code typeError;
-        if (entry.is_regular_file(typeError) && !entry.is_symlink(typeError) && !IsTemporaryName(name) &&
-            (m_replaces(name) || IsKey(name)))
+        if (entry.is_regular_file(typeError) && !entry.is_symlink(typeError) && IsSetFile(name))
             setFiles.insert(name);
     }
-    std::vector<std::pair<long, std::string>> keptFolders;
-    AddKeptFolders(entries, kKeptName, keptFolders);
     const bool holdsSet = m_isKey ? std::any_of(setFiles.begin(), setFiles.end(),
                                                 [this](const std::string& name) { return IsKey(name); })
                                   : !setFiles.empty();
-    // Whether a kept folder holds exactly the set in the target.
-    const auto repeatsSet = [&](const std::string& folder) {
+    if (!holdsSet) {
+        // Beside no set a kept folder holds the previous files of a killed
+        // commit: it keeps (or gets back) its visible name, and this
+        // commit's outcome names the latest, as an open would.
+        const std::vector<std::string> kept = FindKeptPrevious(m_strTarget);
+        if (!kept.empty())
+            m_strNoSetKept = kept.front();
+        return;
+    }
+    std::vector<std::pair<long, std::string>> keptFolders;
+    AddKeptFolders(entries, kKeptName, keptFolders);
+    for (const auto& [number, folder] : keptFolders) {
+        // Only what a commit made: the set's files and temporaries, nothing else.
         std::vector<std::string> names;
-        if (!ListRegularFiles(folder, names) || std::set<std::string>(names.begin(), names.end()) != setFiles)
-            return false;
-        // The sizes of all first: a kept folder of another set seldom
-        // needs a byte read.
+        if (!HoldsOnlyFiles(folder, names) ||
+            !std::all_of(names.begin(), names.end(),
+                         [this](const auto& name) { return IsSetFile(name) || IsTemporaryName(name); }))
+            continue;
+        // On its way out beside a set: done with once the commit put its
+        // headers in, a copy of the set in place before. Else removed only
+        // when it repeats the set in place byte for byte (the sizes of all
+        // first: a kept folder of another set seldom needs a byte read).
         const auto each = [&](bool (*same)(const std::string&, const std::string&)) {
             return std::all_of(names.begin(), names.end(), [&](const std::string& name) {
                 return same(folder + "/" + name, m_strTarget + "/" + name);
             });
         };
-        return each(SameSize) && each(SameBytes);
-    };
-    for (const auto& [number, folder] : keptFolders) {
-        if (IsOutgoingName(fs::path(folder).filename().string())) {
-            // On its way out: done with once the commit put its headers in;
-            // else it holds the previous set of a target without one.
-            if (holdsSet)
-                RemoveKeptFolder(folder, m_strTarget);
-            else
-                NameKeptFolder(folder, m_strTarget);
-        } else if (holdsSet && repeatsSet(folder)) {
-            RemoveKeptFolder(folder, m_strTarget);
-        }
+        if (IsOutgoingName(fs::path(folder).filename().string()) ||
+            (std::set<std::string>(names.begin(), names.end()) == setFiles && each(SameSize) &&
+             each(SameBytes)))
+            RemoveKept(folder);
     }
 }
 
@@ -360,7 +462,7 @@ CCommitOutcome CAtomicFolderWriter::Commit()
     }
     if (!SyncFolderFiles(m_strStage)) {
         Abandon();
-        return outcome;
+        return NameNoSetKept(outcome);
     }
     // One file at a time where the folders cannot be swapped (the target
     // is a mount point, lies on another file system or on one without an
@@ -372,6 +474,7 @@ CCommitOutcome CAtomicFolderWriter::Commit()
     else if (swapUnsupported)
         outcome.result = CommitFileByFile();
     outcome.kept = m_strKeptPrevious;
+    NameNoSetKept(outcome);
     if (outcome.InPlace() && !m_strStage.empty()) {
         MarkStage(m_strStage, false);
         if (RemoveTree(m_strStage))
@@ -379,6 +482,19 @@ CCommitOutcome CAtomicFolderWriter::Commit()
         m_strStage.clear();
     }
     Abandon();
+    return outcome;
+}
+
+CCommitOutcome CAtomicFolderWriter::NameNoSetKept(CCommitOutcome& outcome)
+{
+    // The target held no set: the previous files a killed commit kept
+    // stay, named here as an open would name them.
+    if (!m_strNoSetKept.empty() && outcome.kept.empty()) {
+        m_strKeptPrevious = outcome.kept = m_strNoSetKept;
+        outcome.noSetBefore = true;
+        outcome.result = outcome.InPlace() ? ECommit::committedPreviousKept : ECommit::previousKeptNoSet;
+    }
+    m_strNoSetKept.clear();
     return outcome;
 }
 
@@ -564,7 +680,7 @@ ECommit CAtomicFolderWriter::CommitFileByFile()
         return ECommit::committedPreviousKept;
     }
     // On its way out; what a fault leaves of it a later Begin removes (I5).
-    m_strLeftover = RemoveKeptFolder(p.kept, m_strTarget);
+    m_strLeftover = RemoveKept(p.kept, p.replaced);
     return ECommit::committed;
 }
 
@@ -598,18 +714,29 @@ ECommit CAtomicFolderWriter::PutPreviousBack(CPlacing& p)
             if (whole && (!in.count(header) || std::count(takenOut.begin(), takenOut.end(), header)))
                 whole = MoveFileInto(fs::path(m_strStage) / header, m_strTarget);
         // Flushed where it can be: with the header in to stay, the new set
-        // is in place either way, the previous files kept.
-        if (whole)
+        // is in place either way, the previous files kept. Kept on its way
+        // out (it could not get its name back), they are named by no
+        // message: a later Begin removes them beside the new set (I5).
+        if (whole) {
             SyncToDisk(m_strTarget);
-        m_strKeptPrevious = p.kept;
-        if (whole)
-            return p.kept.empty() ? ECommit::committed : ECommit::committedPreviousKept;
+            if (p.kept.empty())
+                return ECommit::committed;
+            if (p.kept != p.keptName) {
+                m_strLeftover = p.kept;
+                return ECommit::committed;
+            }
+            m_strKeptPrevious = p.kept;
+            return ECommit::committedPreviousKept;
+        }
+        // Named by the visible name, which Begin or an open gives it back
+        // before anything else names it.
+        m_strKeptPrevious = p.keptName;
         return p.kept.empty() ? ECommit::unchanged : ECommit::previousKeptNoSet;
     }
     // Nothing of the target changed: it holds the previous set as it was.
     if (p.removed.empty() && p.placed.empty()) {
         if (!p.kept.empty())
-            m_strLeftover = RemoveKeptFolder(p.kept, m_strTarget);
+            m_strLeftover = RemoveKept(p.kept, p.replaced);
         return ECommit::unchanged;
     }
     // The headers' removal is flushed before anything goes back (I7).
@@ -637,14 +764,14 @@ ECommit CAtomicFolderWriter::PutPreviousBack(CPlacing& p)
             // else it repeats the set in place, and a later Begin removes
             // it (I5).
             if (!p.kept.empty() && SyncToDisk(m_strTarget))
-                m_strLeftover = RemoveKeptFolder(p.kept, m_strTarget);
+                m_strLeftover = RemoveKept(p.kept, p.replaced);
             return ECommit::unchanged;
         }
     }
     if (p.kept.empty())
         return ECommit::unchanged;
     ClearMixedSet(p);
-    m_strKeptPrevious = p.kept;
+    m_strKeptPrevious = p.keptName;
     return ECommit::previousKeptNoSet;
 }
 

@@ -18,11 +18,19 @@
 // it, Commit puts the files in place one at a time, the previous files
 // kept whole in a folder of the target until the new headers are in.
 //
+// The target is resolved once, when the writer is made: a symbolic link
+// (or a path below one) is written where it points, and the link stays.
+//
 // Names: T the target, S the stage, X a temporary (".~STEM-PID-N.tmp",
-// FileOps.h), K a kept folder ("previous files", "previous files, 2", ...
-// in T), O a kept folder on its way out (K's name hidden: ".previous
-// files.old", ".previous files, 2.old"). A set's headers are the names
-// SetSetKeys takes; T holds a set when it holds one of them.
+// FileOps.h), K a kept folder in T, named exactly "previous files" or
+// "previous files, N" (N a plain decimal from 2 on), O a kept folder on its
+// way out (K's name hidden: ".previous files.old", ".previous files,
+// 2.old"). A set's headers are the names SetSetKeys takes; T holds a set
+// when it holds one of them. Begin removes a K, an O or a stale X only when
+// it holds nothing but plain files of the set's names and temporaries (a
+// stage beside T also files that T holds: second links); a folder holding
+// anything else, or named only like one of them, stays, and it removes
+// them file by file, never a tree.
 //
 // The states a killed or failed commit can leave:
 //
@@ -36,8 +44,8 @@
 //                               the old headers    repeating it
 //                               go, or once they
 //                               are back)
-//   5 target without a header   Commit (old        no header, K       keeps K; names K
-//                               headers out)       whole
+//   5 target without a header   Commit (old        no header, K       keeps K, the outcome
+//                               headers out)       whole              names it; names K
 //   6 member copy: T/X          Commit (across     as before it       removes X (stale); -
 //                               file systems,
 //                               putting back)
@@ -45,11 +53,21 @@
 //     the commit point                             O (or K if it
 //                                                  kept its name)
 //   8 kept folder on its way    Commit, after 7    new set, T/X       removes X (stale); -
-//     out: O renamed to X
+//     out: O renamed to X                          (the previous set)
 //   9 old set after an          Commit (swap)      new set; S holds   removes S (stale); -
-//     exchange                                     the old one
+//     exchange = the commit                        the old one
+//     point
 //   O with no header in T (a kill between O's naming and 7, or while the
-//   previous files go back): Begin names it K again; an open names it.
+//   previous files go back): Begin gives it its visible name back (its own
+//   where that is free) and the outcome names it; an open does the same
+//   (FindKeptPrevious) before it names it. No message names an O.
+//
+// The commit point's own flush failing: after an exchange (9) the swap is
+// done and Commit says committed, the old set in S until a later Begin
+// (taking it back would need another exchange, as unsure); file by file
+// (7) it is the failure of the new headers' move (I7): they go out again
+// and the previous set comes back, committed only where a header cannot be
+// taken out (I6).
 //
 // Invariants (the kill and fault tests name them):
 //   I1 T holds the previous set whole, the new set whole, or no header.
@@ -58,12 +76,16 @@
 //      removed.
 //   I3 While T holds no header after a commit began, a kept folder holds
 //      the previous set whole and FindKeptPrevious lists it first.
-//   I4 A temporary holds only staged files or second links (copies) of
-//      files kept elsewhere; Begin removes the stale ones.
+//   I4 A temporary holds staged files, second links (copies) of files
+//      kept elsewhere, or, past the commit point (8, 9), the superseded
+//      set; Begin removes the stale ones.
 //   I5 A kept folder beside a set is a K that a commit outcome named, one
-//      that repeats that set byte for byte, or O (named only when it could
-//      not get its name back); Begin removes the latter two, so no kept
-//      folder stays that no message named.
+//      that repeats that set byte for byte, or O; Begin removes the latter
+//      two, so no kept folder stays that no message named, and a K a
+//      message named stays unless it repeats the set in place. Messages
+//      name only K: a save into T without a set names the latest K in its
+//      outcome (noSetBefore), as an open would; a success whose O cannot
+//      get its name back names none (O is a leftover Begin removes).
 //   I6 Commit says the new set is in place exactly when every new file is
 //      in T; "previous files kept, no set in place" exactly when T holds no
 //      header and the named K the previous set. Past the commit point (a
@@ -94,6 +116,9 @@ enum class ECommit {
 struct CCommitOutcome {
     ECommit result = ECommit::unchanged;
     std::string kept;  // the folder of previous files, when they stay kept
+    // The target held no set when the commit began: kept holds the
+    // previous files a killed commit kept there (an open names it too).
+    bool noSetBefore = false;
     bool InPlace() const { return result == ECommit::committed || result == ECommit::committedPreviousKept; }
 };
 
@@ -133,8 +158,11 @@ public:
     // kept (the outcome's kept), else empty.
     const std::string& GetKeptPrevious() const { return m_strKeptPrevious; }
     // The folders of previous files that commits of target kept, in the
-    // target (K and O) or (by older versions) beside it; the latest
-    // (highest number) first.
+    // target or (by older versions) beside it, by their exact names; the
+    // latest (highest number) first. For a message naming them where the
+    // target holds no set (an open that found none): a folder on its way
+    // out (O) gets its visible name (K) first, and is left out where it
+    // cannot or where it holds more than files.
     static std::vector<std::string> FindKeptPrevious(const std::string& target);
     // The entries without which the target does not open as a set (its
     // header files). Without it no entry counts as one.
@@ -146,8 +174,15 @@ public:
 
 private:
     bool IsKey(const std::string& name) const { return m_isKey && m_isKey(name); }
+    // A name of the set's files (no temporary).
+    bool IsSetFile(const std::string& name) const;
+    // Removes a kept folder of the target holding the set's files (and the
+    // files kept names); empty when it is gone, else what stays.
+    std::string RemoveKept(const std::string& folder, const std::set<std::string>& kept = {}) const;
     // Begin's part of I5.
     void SettleKeptFolders();
+    // Where Begin found no set: the outcome names the kept folder it found.
+    CCommitOutcome NameNoSetKept(CCommitOutcome& outcome);
     // unsupported: the folders cannot be swapped where they are.
     bool CommitBySwap(bool& unsupported);
     ECommit CommitFileByFile();
@@ -163,6 +198,8 @@ private:
     std::string m_strLeftover;
     std::string m_strKeptPrevious;
     std::string m_strRefusal;
+    // The kept folder named first when Begin found no set in the target.
+    std::string m_strNoSetKept;
     bool m_bInside = false;  // temporary folder inside the target
     CFolderLock m_lock;      // the target, locked
     // Second links in the stage to the target's other files, made for a swap.

@@ -77,27 +77,6 @@ bool Marked(const std::set<std::string>& paths, const std::string& path)
     return paths.count(normal) != 0;
 }
 
-// Removes what a writer puts in a temporary folder: files, and temporary
-// folders with what they hold; the folder itself when it is then empty.
-// Any other folder in it (one of the target's, moved there by a swap of an
-// older version) stays, and so does the temporary holding it.
-bool RemoveTemporaryContents(const fs::path& folder)
-{
-    std::error_code ec;
-    std::vector<fs::directory_entry> entries;
-    bool whole = ListFolderEntries(folder.string(), entries, ec);
-    for (const auto& entry : entries) {
-        std::error_code typeError;
-        if (entry.is_directory(typeError) && !entry.is_symlink(typeError)) {
-            if (!IsTemporaryName(entry.path().filename().string()) || !RemoveTemporaryContents(entry.path()))
-                whole = false;
-        } else if (!fs::remove(entry.path(), typeError)) {
-            whole = false;
-        }
-    }
-    return whole && fs::remove(folder, ec);
-}
-
 bool IsStale(const std::string& path, long pid)
 {
     if (pid <= 0)
@@ -127,17 +106,63 @@ bool ExchangeFolders(const std::string& a, const std::string& b)
     return ::renameat2(AT_FDCWD, a.c_str(), AT_FDCWD, b.c_str(), RENAME_EXCHANGE) == 0;
 }
 
+bool CopyFileData(const std::string& from, const std::string& to)
+{
+    // Bytes only: no mode, owner or times are set on the copy, so that a
+    // file system refusing them (FAT through FUSE: fchmod fails) copies.
+    const int in = ::open(from.c_str(), O_RDONLY | O_CLOEXEC);
+    if (in < 0)
+        return false;
+    struct stat st;
+    const int statError = ::fstat(in, &st) != 0 ? errno : S_ISREG(st.st_mode) ? 0 : EINVAL;
+    if (statError) {
+        ::close(in);
+        errno = statError;
+        return false;
+    }
+    const int out = ::open(to.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, st.st_mode & 0777);
+    if (out < 0) {
+        const int error = errno;
+        ::close(in);
+        errno = error;
+        return false;
+    }
+    bool ok = true;
+    char buffer[65536];
+    while (ok) {
+        const ssize_t got = ::read(in, buffer, sizeof buffer);
+        if (got < 0 && errno == EINTR)
+            continue;
+        if (got <= 0) {
+            ok = got == 0;
+            break;
+        }
+        for (ssize_t done = 0; ok && done < got;) {
+            const ssize_t put = ::write(out, buffer + done, static_cast<std::size_t>(got - done));
+            if (put < 0 && errno == EINTR)
+                continue;
+            ok = put > 0;
+            done += ok ? put : 0;
+        }
+    }
+    int error = ok ? 0 : errno;
+    if (::close(out) != 0 && ok) {
+        ok = false;
+        error = errno;
+    }
+    ::close(in);
+    if (!ok) {
+        ::unlink(to.c_str());
+        errno = error ? error : EIO;
+    }
+    return ok;
+}
+
 bool LinkOrCopy(const std::string& from, const std::string& to)
 {
     if (InjectedFault(EFileOp::link, from, to))
         return false;
-    if (::link(from.c_str(), to.c_str()) == 0)
-        return true;
-    std::error_code ec;
-    if (fs::copy_file(from, to, ec))
-        return true;
-    fs::remove(to, ec);
-    return false;
+    return ::link(from.c_str(), to.c_str()) == 0 || CopyFileData(from, to);
 }
 
 bool RemoveDataFile(const std::string& path)
@@ -152,6 +177,31 @@ bool RemoveDataFile(const std::string& path)
     if (!S_ISLNK(st.st_mode))
         ::chmod(path.c_str(), (st.st_mode & 07777) | S_IWUSR);
     return ::unlink(path.c_str()) == 0 || errno == ENOENT;
+}
+
+bool RemoveOwnFolder(const std::string& path, const std::function<bool(const std::string& name)>& ours)
+{
+    if (InjectedFault(EFileOp::remove, path))
+        return false;
+    std::error_code ec;
+    std::vector<fs::directory_entry> entries;
+    if (!ListFolderEntries(path, entries, ec))
+        return false;
+    std::vector<std::string> files;
+    for (const auto& entry : entries) {
+        const std::string name = entry.path().filename().string();
+        std::error_code typeError;
+        if (!entry.is_regular_file(typeError) || entry.is_symlink(typeError) ||
+            !(IsTemporaryName(name) || ours(name))) {
+            errno = ENOTEMPTY;
+            return false;
+        }
+        files.push_back(entry.path().string());
+    }
+    for (const auto& file : files)
+        if (::unlink(file.c_str()) != 0 && errno != ENOENT)
+            return false;
+    return ::rmdir(path.c_str()) == 0;
 }
 
 bool RemoveTree(const std::string& path)
@@ -268,7 +318,8 @@ void ReleaseTemporary(const std::string& path)
 }
 
 void RemoveStaleTemporaries(const std::string& folder,
-                            const std::function<bool(const std::string& stem, bool isFolder)>& ours)
+                            const std::function<bool(const std::string& stem, bool isFolder)>& ours,
+                            const std::function<bool(const std::string& name)>& holds)
 {
     std::error_code ec;
     std::vector<fs::directory_entry> entries;
@@ -285,7 +336,7 @@ void RemoveStaleTemporaries(const std::string& folder,
         if (!ours(stem, isFolder))
             continue;
         if (isFolder)
-            RemoveTemporaryContents(entry.path());
+            RemoveOwnFolder(entry.path().string(), holds);
         else
             fs::remove(entry.path(), typeError);
     }
@@ -295,8 +346,10 @@ void RemoveStaleTemporaries(const std::string& target)
 {
     const std::string path = StripSlash(target);
     const std::string name = path.substr(path.find_last_of('/') + 1);
-    RemoveStaleTemporaries(FolderOfPath(path),
-                           [&name](const std::string& stem, bool) { return stem == name; });
+    RemoveStaleTemporaries(
+        FolderOfPath(path),
+        [&name](const std::string& stem, bool isFolder) { return !isFolder && stem == name; },
+        [](const std::string&) { return false; });
 }
 
 void MarkStage(const std::string& folder, bool stage)

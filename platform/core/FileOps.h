@@ -34,12 +34,21 @@ bool RenamePath(const std::string& from, const std::string& to);
 bool ExchangeFolders(const std::string& a, const std::string& b);
 // A second link to a file (a copy where links are not to be had).
 bool LinkOrCopy(const std::string& from, const std::string& to);
+// Copies a regular file's bytes into a new file to (none there before),
+// unflushed; sets no mode, owner or times beyond the creation mode. A
+// failed copy leaves no file at to.
+bool CopyFileData(const std::string& from, const std::string& to);
 // Removes a file (a link itself, never a folder); a read-only file is made
 // writable and removed once more. True when it is gone, also when it was
 // not there; false with errno set otherwise.
 bool RemoveDataFile(const std::string& path);
-// Removes a folder with everything in it.
+// Removes a folder with everything in it (one the writer itself filled).
 bool RemoveTree(const std::string& path);
+// Removes a folder a writer made, known file by known file: only when it
+// holds nothing but plain files that are temporaries or that ours takes by
+// name (no folders, no links). False, with what it holds left, otherwise
+// (errno ENOTEMPTY when it held anything else).
+bool RemoveOwnFolder(const std::string& path, const std::function<bool(const std::string& name)>& ours);
 // Flushes a file or a folder to disk; false when it cannot be opened or synced.
 bool SyncToDisk(const std::string& path);
 // Flushes an open file (path names it for the hook).
@@ -65,10 +74,12 @@ std::string MakeTemporaryFolder(const std::string& folder, const std::string& st
 void HoldTemporary(const std::string& path);
 void ReleaseTemporary(const std::string& path);
 // Removes the stale temporaries of folder that ours(stem, isFolder) takes
-// for a writer's: files, and folders with what a writer puts in them
-// (files and temporaries; a folder holding anything else stays).
+// for a writer's: plain files, and folders holding nothing but plain files
+// that holds takes by name or that are temporaries (RemoveOwnFolder; a
+// folder holding anything else stays).
 void RemoveStaleTemporaries(const std::string& folder,
-                            const std::function<bool(const std::string& stem, bool isFolder)>& ours);
+                            const std::function<bool(const std::string& stem, bool isFolder)>& ours,
+                            const std::function<bool(const std::string& name)>& holds);
 // The stale temporaries of one target file.
 void RemoveStaleTemporaries(const std::string& target);
 

@@ -1,10 +1,14 @@
+#include <atomic>
 #include <cerrno>
 #include <filesystem>
 #include <gtest/gtest.h>
 #include <map>
 #include <memory>
+#include <regex>
 #include <set>
 #include <string>
+#include <sys/stat.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <thread>
 #include <unistd.h>
@@ -607,6 +611,31 @@ Files SetFiles(const std::string& folder)
     return files;
 }
 
+// The kept folders in a set folder by their exact names, visible and on
+// their way out, as a listing shows them (nothing renamed); the highest
+// number first.
+std::vector<std::string> KeptOnDisk(const std::string& target)
+{
+    static const std::regex kExact(
+        R"((previous files(, ([2-9]|[1-9][0-9]+))?)|(\.previous files(, ([2-9]|[1-9][0-9]+))?\.old))");
+    std::vector<std::pair<long, std::string>> found;
+    for (const auto& entry : std::filesystem::directory_iterator(target)) {
+        const std::string name = entry.path().filename().string();
+        std::smatch m;
+        if (!entry.is_directory() || entry.is_symlink() || !std::regex_match(name, m, kExact))
+            continue;
+        const std::string number = m[3].matched ? m[3].str() : m[6].str();
+        found.emplace_back(number.empty() ? 1 : std::stol(number), entry.path().string());
+    }
+    std::sort(found.begin(), found.end(), [](const auto& a, const auto& b) {
+        return a.first != b.first ? a.first > b.first : a.second < b.second;
+    });
+    std::vector<std::string> paths;
+    for (const auto& [number, path] : found)
+        paths.push_back(path);
+    return paths;
+}
+
 struct CommitScene {
     const CommitPath& path;
     CTempDir dir;
@@ -663,6 +692,8 @@ struct CommitScene {
             result = committed.InPlace() ? "committed" : committed.kept;
             keptByCommit = committed.kept;
             EXPECT_EQ(committed.kept, writer.GetKeptPrevious());
+            EXPECT_FALSE(std::filesystem::path(committed.kept).filename().string().starts_with("."))
+                << "I5: the outcome names a hidden folder " << committed.kept;
         }
         if (hook)
             SetFileOpFault(before);
@@ -682,9 +713,14 @@ struct CommitScene {
         if (keptReported != "-") {
             EXPECT_NE(now, kNewer) << "I6: a failure reported with the new set in place";
         }
-        const std::vector<std::string> kept = CAtomicFolderWriter::FindKeptPrevious(target);
+        // Where no header is in, as an open names them.
+        const std::vector<std::string> kept =
+            HasHeader(now) ? KeptOnDisk(target) : CAtomicFolderWriter::FindKeptPrevious(target);
         if (!HasHeader(now)) {
             ASSERT_FALSE(kept.empty()) << "I3";
+            for (const auto& folder : kept)
+                EXPECT_FALSE(std::filesystem::path(folder).filename().string().starts_with("."))
+                    << "I3 " << folder;
             EXPECT_EQ(FilesUnder(kept.front()), kOlder) << "I3 " << kept.front();
             if (keptReported != "-") {
                 EXPECT_EQ(keptReported, kept.front()) << "I6";
@@ -709,11 +745,12 @@ struct CommitScene {
     }
     // A later save, once nothing fails any more: it goes through. A kept
     // folder that a commit named (named), or that stood beside no set,
-    // stays as it was (one on its way out named again); one beside a set
-    // that no message named, or on its way out, goes (I5).
+    // stays as it was (one on its way out named again), and beside no set
+    // the later save's outcome names the latest; one beside a set that no
+    // message named, or on its way out, goes (I5).
     void ExpectLaterSave(const std::set<std::string>& named = {})
     {
-        const std::vector<std::string> kept = CAtomicFolderWriter::FindKeptPrevious(target);
+        const std::vector<std::string> kept = KeptOnDisk(target);
         const bool hadSet = HasHeader(SetFiles(target));
         std::map<std::string, Files> keptFiles;
         for (const auto& folder : kept)
@@ -722,10 +759,20 @@ struct CommitScene {
         later.SetSetKeys([](const std::string& name) { return name.find("HDR") != std::string::npos; });
         ASSERT_TRUE(later.Begin());
         WriteAllBytes(later.GetStagePath() + "/HDRUSRDB.000", Bytes{31});
-        ASSERT_TRUE(later.Commit().InPlace());
+        const CCommitOutcome laterOutcome = later.Commit();
+        ASSERT_TRUE(laterOutcome.InPlace());
         EXPECT_EQ(SetFiles(target), (Files{{"HDRUSRDB.000", {31}}}));
         EXPECT_EQ(ReadAllBytes(target + "/NOTES.TXT"), kNotes);
-        const std::vector<std::string> after = CAtomicFolderWriter::FindKeptPrevious(target);
+        const std::vector<std::string> after = KeptOnDisk(target);
+        if (!hadSet && !kept.empty()) {
+            EXPECT_EQ(laterOutcome.result, ECommit::committedPreviousKept) << "I5";
+            EXPECT_TRUE(laterOutcome.noSetBefore);
+            ASSERT_FALSE(after.empty());
+            EXPECT_EQ(laterOutcome.kept, after.front()) << "I5: the latest named";
+        } else {
+            EXPECT_EQ(laterOutcome.result, ECommit::committed);
+            EXPECT_EQ(laterOutcome.kept, "");
+        }
         for (const auto& folder : kept) {
             const bool outgoing = std::filesystem::path(folder).filename().string().starts_with(".");
             if (outgoing && !hadSet) {
@@ -740,6 +787,9 @@ struct CommitScene {
                 EXPECT_EQ(FilesUnder(folder), keptFiles[folder]) << "I2: " << folder;
             }
         }
+        for (const auto& folder : after)
+            EXPECT_FALSE(std::filesystem::path(folder).filename().string().starts_with("."))
+                << "I5: on its way out after a commit " << folder;
         if (path.userFolder) {
             EXPECT_EQ(FilesUnder(target + "/sub"), (Files{{"a.txt", kUserFile}}));
         }
@@ -896,7 +946,8 @@ std::string FailedCommit(const std::string& target)
 
 // Previous files are kept only of a set (a folder without a header holds
 // none: its whole set is kept already), in a folder numbered above every
-// one kept before: the whole latest set is listed first.
+// one kept before: the whole latest set is listed first and named by every
+// failure after it.
 TEST(AtomicFolderWriter, KeptFolderListedFirstHoldsTheLatestWholeSet)
 {
     const struct {
@@ -925,9 +976,10 @@ TEST(AtomicFolderWriter, KeptFolderListedFirstHoldsTheLatestWholeSet)
         std::vector<std::string> reported;
         for (int n = 0; n < c.failures; ++n)
             reported.push_back(FailedCommit(target));
-        EXPECT_EQ(reported.front(), target + "/" + c.first);
-        // The later failures found no header: nothing more is kept.
-        EXPECT_EQ(std::count(reported.begin(), reported.end(), ""), c.failures - 1);
+        // The later failures found no header: nothing more is kept, and
+        // they name the folder the first one kept.
+        EXPECT_EQ(reported,
+                  std::vector<std::string>(static_cast<std::size_t>(c.failures), target + "/" + c.first));
         EXPECT_FALSE(HasHeader(SetFiles(target)));
         const std::vector<std::string> kept = CAtomicFolderWriter::FindKeptPrevious(target);
         ASSERT_EQ(kept.size(), c.keptBefore.size() + 1);
@@ -1007,7 +1059,7 @@ TEST(AtomicFolderWriter, NewSetInPlaceIsReportedAsCommitted)
         else
             scene.Expect(result);
         // No folder of previous files is partial.
-        for (const auto& folder : CAtomicFolderWriter::FindKeptPrevious(scene.target))
+        for (const auto& folder : KeptOnDisk(scene.target))
             EXPECT_EQ(FilesUnder(folder), kOlder) << folder;
     }
 }
@@ -1591,7 +1643,7 @@ TEST(AtomicFolderWriter, SetWithTwoHeaderNamesIsReportedInPlaceExactlyWhenWhole)
         if (!outcome.InPlace()) {
             EXPECT_TRUE(now == kOld || !HasHeader(now)) << "I1 " << ::testing::PrintToString(now);
         }
-        for (const auto& folder : CAtomicFolderWriter::FindKeptPrevious(target))
+        for (const auto& folder : KeptOnDisk(target))
             EXPECT_EQ(FilesUnder(folder), kOld) << "I2 " << folder;
     }
 }
@@ -1630,13 +1682,13 @@ TEST(AtomicFolderWriter, KeptFolderNoMessageNamedIsRemovedByTheNextCommit)
         std::filesystem::create_directories(target + "/" + c.keptName);
         WriteSet(target, c.inTarget);
         WriteSet(target + "/" + c.keptName, c.kept);
-        const std::vector<std::string> listed = CAtomicFolderWriter::FindKeptPrevious(target);
+        const std::vector<std::string> listed = KeptOnDisk(target);
         EXPECT_EQ(listed, std::vector<std::string>{target + "/" + c.keptName}) << "I3";
         CAtomicFolderWriter writer(target, IsNumbered);
         writer.SetSetKeys([](const std::string& name) { return name.find("HDR") != std::string::npos; });
         ASSERT_TRUE(writer.Begin());
         writer.Abandon();
-        const std::vector<std::string> kept = CAtomicFolderWriter::FindKeptPrevious(target);
+        const std::vector<std::string> kept = KeptOnDisk(target);
         if (c.stays) {
             EXPECT_EQ(kept, std::vector<std::string>{target + "/" + c.after}) << "I5";
             if (!kept.empty()) {
@@ -1646,5 +1698,308 @@ TEST(AtomicFolderWriter, KeptFolderNoMessageNamedIsRemovedByTheNextCommit)
             EXPECT_EQ(kept, std::vector<std::string>{}) << "I5";
         }
         EXPECT_EQ(SetFiles(target), c.inTarget);
+    }
+}
+
+namespace {
+// A set folder holding no header and a kept folder of a killed commit.
+struct NoSetScene {
+    CTempDir dir;
+    std::string target = dir.File("company");
+    explicit NoSetScene(const std::string& keptName, const Files& kept = kOlder)
+    {
+        std::filesystem::create_directories(target + "/" + keptName);
+        WriteSet(target, {{"WPT.003", {14}}});
+        WriteSet(target + "/" + keptName, kept);
+    }
+    // Stages the newer set and commits it; fail: every move into the
+    // target fails (no exchange of folders).
+    CCommitOutcome Save(bool fail = false)
+    {
+        CAtomicFolderWriter writer(target, IsNumbered);
+        writer.SetSetKeys([](const std::string& name) { return name.find("HDR") != std::string::npos; });
+        EXPECT_TRUE(writer.Begin());
+        WriteSet(writer.GetStagePath(), kNewer);
+        const FileOpFaultHook before =
+            SetFileOpFault([&](EFileOp op, const std::string& from, const std::string&) {
+                if (op == EFileOp::exchange)
+                    return EINVAL;
+                return fail && op == EFileOp::rename && from.starts_with(writer.GetStagePath()) ? EIO : 0;
+            });
+        const CCommitOutcome outcome = writer.Commit();
+        SetFileOpFault(before);
+        return outcome;
+    }
+};
+}  // namespace
+
+// An open names the kept folders of a folder holding no set by their
+// visible names only: one on its way out gets its own name back first (a
+// new number where that is taken); one holding more than files, and
+// folders named only like kept ones, are not named.
+TEST(AtomicFolderWriter, OpenNamesKeptFoldersByTheirVisibleNames)
+{
+    const struct {
+        const char* name;
+        std::vector<std::string> folders;  // each holding kOlder
+        std::vector<std::string> listed;   // FindKeptPrevious, latest first
+        std::vector<std::string> after;    // the folders then
+    } cases[] = {
+        {"on its way out", {".previous files.old"}, {"previous files"}, {"previous files"}},
+        {"on its way out, numbered",
+         {".previous files, 3.old"},
+         {"previous files, 3"},
+         {"previous files, 3"}},
+        {"on its way out, its name taken",
+         {".previous files.old", "previous files"},
+         {"previous files, 2", "previous files"},
+         {"previous files", "previous files, 2"}},
+        {"named only like kept folders",
+         {"previous files, old", "previous files, notes", "previous files, 02", "previous files, 1",
+          "previous files, 2x", ".previous files, notes.old", "previous files.old"},
+         {},
+         {".previous files, notes.old", "previous files, 02", "previous files, 1", "previous files, 2x",
+          "previous files, notes", "previous files, old", "previous files.old"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        CTempDir dir;
+        const std::string target = dir.File("company");
+        for (const auto& folder : c.folders) {
+            std::filesystem::create_directories(target + "/" + folder);
+            WriteSet(target + "/" + folder, kOlder);
+        }
+        std::vector<std::string> expected;
+        for (const auto& name : c.listed)
+            expected.push_back(target + "/" + name);
+        EXPECT_EQ(CAtomicFolderWriter::FindKeptPrevious(target), expected) << "I3";
+        EXPECT_EQ(Entries(target), c.after);
+        for (const auto& folder : c.after)
+            EXPECT_EQ(FilesUnder(target + "/" + folder), kOlder) << "I2 " << folder;
+    }
+    // One on its way out holding a folder of the user's stays as it is.
+    CTempDir dir;
+    const std::string target = dir.File("company");
+    std::filesystem::create_directories(target + "/.previous files.old/mine");
+    WriteAllBytes(target + "/.previous files.old/mine/notes.txt", kUserFile);
+    EXPECT_EQ(CAtomicFolderWriter::FindKeptPrevious(target), std::vector<std::string>{});
+    EXPECT_EQ(Entries(target), std::vector<std::string>{".previous files.old"});
+}
+
+// A save into a folder holding no set (a killed commit left the previous
+// files kept, and no open came in between) names the kept folder in its
+// outcome as an open would, by its visible name; it then stays, also
+// through later saves (I5).
+TEST(AtomicFolderWriter, SaveIntoAFolderWithoutASetNamesTheKeptFolder)
+{
+    for (const char* keptName : {"previous files", ".previous files.old"}) {
+        for (const bool fail : {false, true}) {
+            SCOPED_TRACE(std::string(keptName) + (fail ? ", failing" : ""));
+            NoSetScene scene(keptName);
+            const std::string kept = scene.target + "/previous files";
+            const CCommitOutcome outcome = scene.Save(fail);
+            EXPECT_EQ(outcome.result, fail ? ECommit::previousKeptNoSet : ECommit::committedPreviousKept);
+            EXPECT_EQ(outcome.kept, kept);
+            EXPECT_TRUE(outcome.noSetBefore);
+            EXPECT_EQ(FilesUnder(kept), kOlder) << "I2";
+            EXPECT_EQ(KeptOnDisk(scene.target), std::vector<std::string>{kept});
+            EXPECT_EQ(HasHeader(SetFiles(scene.target)), !fail) << "I6";
+            // Named, it stays beside the later set.
+            const CCommitOutcome later = scene.Save();
+            EXPECT_EQ(later.result, fail ? ECommit::committedPreviousKept : ECommit::committed);
+            EXPECT_EQ(later.noSetBefore, fail);
+            EXPECT_EQ(FilesUnder(kept), kOlder) << "I5";
+            EXPECT_EQ(SetFiles(scene.target), kNewer);
+        }
+    }
+}
+
+// Past the commit point a lasting fault keeps the previous files on their
+// way out (they cannot get their name back): the success names no folder,
+// and the later save removes them without naming any either.
+TEST(AtomicFolderWriter, SuccessUnderALastingFaultNamesNoHiddenFolder)
+{
+    CommitScene scene(kCommitPaths[2]);
+    scene.Prepare();
+    const FileOpFaultHook base = scene.Base();
+    bool placed = false;
+    const std::string result = scene.Commit([&](EFileOp op, const std::string& from, const std::string& to) {
+        if (placed)
+            return EROFS;
+        placed = op == EFileOp::rename && to == scene.target + "/HDRUSRDB.000";
+        return base(op, from, to);
+    });
+    EXPECT_EQ(result, "committed");
+    EXPECT_EQ(scene.outcome, ECommit::committed) << "I5";
+    EXPECT_EQ(scene.keptByCommit, "");
+    EXPECT_EQ(SetFiles(scene.target), kNewer);
+    EXPECT_EQ(KeptOnDisk(scene.target), std::vector<std::string>{scene.target + "/.previous files.old"});
+    scene.ExpectLaterSave();
+    EXPECT_EQ(KeptOnDisk(scene.target), std::vector<std::string>{});
+}
+
+// Begin removes only what a commit made: a kept folder or temporary of an
+// exact name holding nothing but the set's files and temporaries (a stage
+// beside also files the set folder holds). Anything else stays, whatever
+// its name, with all it holds.
+TEST(AtomicFolderWriter, BeginRemovesOnlyWhatACommitMade)
+{
+    // A process that has ended: its temporaries are stale.
+    const pid_t child = fork();
+    if (child == 0)
+        _exit(0);
+    int status = 0;
+    waitpid(child, &status, 0);
+    const std::string dead = std::to_string(child);
+    const Files photo = {{"photo.jpg", kUserFile}};
+    const Files older = kOlder;
+    const auto with = [](Files files, const Files& more) {
+        files.insert(more.begin(), more.end());
+        return files;
+    };
+    const struct {
+        const char* name;
+        std::string folder;  // in the set folder; "../" beside it
+        Files files;
+        std::string subfolder;  // a folder of the user's in it, holding a.txt
+        bool removed;
+    } cases[] = {
+        {"kept, repeating the set", "previous files", older, "", true},
+        {"kept, repeating the set, numbered", "previous files, 12", older, "", true},
+        {"on its way out", ".previous files.old", kNewer, "", true},
+        {"on its way out, numbered", ".previous files, 2.old", kEarlierKept, "", true},
+        {"kept, repeating the set and a folder of the user's", "previous files", older, "mine", false},
+        {"kept, repeating the set and a photo", "previous files", with(older, photo), "", false},
+        {"on its way out, a photo", ".previous files.old", photo, "", false},
+        {"on its way out, a folder of the user's", ".previous files, 3.old", kEarlierKept, "mine", false},
+        {"named roughly, repeating the set", "previous files, old", older, "", false},
+        {"named roughly, repeating the set", "previous files, notes", older, "", false},
+        {"named roughly, repeating the set", "previous files, 02", older, "", false},
+        {"named roughly, on its way out", ".previous files, notes.old", photo, "", false},
+        {"named roughly, on its way out", ".previous files, old.old", kEarlierKept, "", false},
+        {"stale kept copy", ".~previous files-" + dead + "-1.tmp", kEarlierKept, "", true},
+        {"stale kept copy, a photo", ".~previous files-" + dead + "-2.tmp", with(kEarlierKept, photo), "",
+         false},
+        {"stale stage inside", ".~save-" + dead + "-3.tmp", kNewer, "", true},
+        {"stale stage inside, a folder", ".~save-" + dead + "-4.tmp", kNewer, "mine", false},
+        {"stale stage beside, a second link", "../.~company-" + dead + "-5.tmp",
+         with(kNewer, {{"NOTES.TXT", kNotes}}), "", true},
+        {"stale stage beside, a photo", "../.~company-" + dead + "-6.tmp", with(kNewer, photo), "", false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.name) + ": " + c.folder);
+        CTempDir dir;
+        const std::string target = dir.File("company");
+        std::filesystem::create_directories(target);
+        WriteSet(target, kOlder);
+        WriteAllBytes(target + "/NOTES.TXT", kNotes);
+        const std::string folder = std::filesystem::path(target + "/" + c.folder).lexically_normal().string();
+        std::filesystem::create_directories(folder);
+        WriteSet(folder, c.files);
+        Files all = c.files;
+        if (!c.subfolder.empty()) {
+            std::filesystem::create_directories(folder + "/" + c.subfolder);
+            WriteAllBytes(folder + "/" + c.subfolder + "/a.txt", kUserFile);
+            all[c.subfolder + "/a.txt"] = kUserFile;
+        }
+        CAtomicFolderWriter writer(target, IsNumbered);
+        writer.SetSetKeys([](const std::string& name) { return name.find("HDR") != std::string::npos; });
+        ASSERT_TRUE(writer.Begin());
+        writer.Abandon();
+        if (c.removed) {
+            EXPECT_FALSE(std::filesystem::exists(folder)) << "I5";
+        } else {
+            ASSERT_TRUE(std::filesystem::exists(folder));
+            EXPECT_EQ(FilesUnder(folder), all);
+        }
+        EXPECT_EQ(SetFiles(target), kOlder);
+        // Nothing else left behind: no temporary holding what was removed.
+        std::size_t entries = 0;
+        for (const std::string& f : {dir.Path(), target})
+            entries += Entries(f).size();
+        EXPECT_EQ(entries, kOlder.size() + 3 - (c.removed ? 1 : 0))
+            << ::testing::PrintToString(Entries(target));
+    }
+}
+
+namespace {
+std::atomic<bool> s_fatInUserSpace{false};
+}  // namespace
+
+// This program's own fchmod and link: while s_fatInUserSpace is set they
+// are refused as on a FAT stick mounted in user space.
+extern "C" int fchmod(int fd, mode_t mode) noexcept
+{
+    if (s_fatInUserSpace) {
+        errno = ENOSYS;
+        return -1;
+    }
+    return static_cast<int>(::syscall(SYS_fchmod, fd, mode));
+}
+extern "C" int link(const char* from, const char* to) noexcept
+{
+    if (s_fatInUserSpace) {
+        errno = EPERM;
+        return -1;
+    }
+    return static_cast<int>(::syscall(SYS_link, from, to));
+}
+
+// Where files get neither a mode nor a second link, the kept copy and the
+// members moved across file systems are copies of their bytes, and a save
+// over a set goes through.
+TEST(AtomicFolderWriter, SaveWhereFilesGetNoModeNorSecondLink)
+{
+    for (const std::size_t path : {2u, 6u}) {
+        CommitScene scene(kCommitPaths[path]);
+        SCOPED_TRACE(scene.path.name);
+        scene.Prepare();
+        s_fatInUserSpace = true;
+        const std::string result = scene.Commit(scene.Base());
+        s_fatInUserSpace = false;
+        EXPECT_EQ(result, "committed");
+        scene.ExpectCommitted();
+    }
+
+    CTempDir dir;
+    const Bytes bytes(70000, 3);
+    WriteAllBytes(dir.File("a"), bytes);
+    std::filesystem::permissions(dir.File("a"), std::filesystem::perms::owner_read);
+    s_fatInUserSpace = true;
+    EXPECT_TRUE(CopyFileData(dir.File("a"), dir.File("b")));
+    s_fatInUserSpace = false;
+    EXPECT_EQ(ReadAllBytes(dir.File("b")), bytes);
+    // No copy over a file, of a folder or of a missing file; nothing is left.
+    WriteAllBytes(dir.File("c"), Bytes{1});
+    EXPECT_FALSE(CopyFileData(dir.File("a"), dir.File("c")));
+    EXPECT_EQ(ReadAllBytes(dir.File("c")), Bytes{1});
+    EXPECT_FALSE(CopyFileData(dir.File("missing"), dir.File("d")));
+    EXPECT_FALSE(CopyFileData(dir.Path(), dir.File("e")));
+    EXPECT_EQ(Entries(dir.Path()), (std::vector<std::string>{"a", "b", "c"}));
+}
+
+// A target that is a symbolic link is written where the link points, on
+// every way of committing; the link stays.
+TEST(AtomicFolderWriter, LinkTargetIsWrittenWhereItPoints)
+{
+    for (const auto& path : kCommitPaths) {
+        SCOPED_TRACE(path.name);
+        CommitScene scene(path);
+        scene.Prepare();
+        const std::string link = scene.dir.File("link");
+        std::filesystem::create_directory_symlink(scene.target, link);
+        const FileOpFaultHook before = SetFileOpFault(scene.Base());
+        CAtomicFolderWriter writer(link + "/", IsNumbered);
+        writer.SetSetKeys([](const std::string& name) { return name.find("HDR") != std::string::npos; });
+        ASSERT_TRUE(writer.Begin());
+        EXPECT_EQ(writer.GetTargetPath(), scene.target);
+        WriteSet(writer.GetStagePath(), kNewer);
+        EXPECT_EQ(writer.Commit().result, ECommit::committed);
+        SetFileOpFault(before);
+        EXPECT_TRUE(std::filesystem::is_symlink(link));
+        EXPECT_EQ(std::filesystem::read_symlink(link), scene.target);
+        EXPECT_EQ(SetFiles(scene.target), kNewer);
+        EXPECT_EQ(ReadAllBytes(scene.target + "/NOTES.TXT"), kNotes);
+        EXPECT_EQ(Entries(scene.dir.Path()), (std::vector<std::string>{"company", "link"}));
     }
 }

@@ -75,6 +75,25 @@ TEST_F(NavSave, SavingOverAFolderReplacesItsFiles)
     EXPECT_TRUE(TemporariesOf(group2.Path()).empty());
 }
 
+// A set saved through a symbolic link lands where the link points; the
+// link stays a link.
+TEST_F(NavSave, SavingThroughALinkWritesWhereItPoints)
+{
+    CJeppesenDBSet set;
+    ASSERT_EQ(CLoadLog().Load(set, group3.Path()), 0);
+    CTempDir dir;
+    const std::string link = dir.File("link");
+    fs::create_directory_symlink(group2.Path(), link);
+    ASSERT_EQ(set.SaveToPath(link), 0);
+    EXPECT_TRUE(fs::is_symlink(link));
+    CTempDir fresh;
+    ASSERT_EQ(set.SaveToPath(fresh.Path()), 0);
+    EXPECT_EQ(FolderFiles(group2.Path()), FolderFiles(fresh.Path()));
+    CJeppesenDBSet again;
+    EXPECT_EQ(CLoadLog().Load(again, link), 0);
+    EXPECT_EQ(again.GetSystemType(), 3);
+}
+
 // A save that fails on its fourth member leaves the folder as it was.
 TEST_F(NavSave, AnInterruptedSaveLeavesTheOldSet)
 {

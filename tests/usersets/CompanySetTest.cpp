@@ -986,9 +986,10 @@ TEST_F(CompanySet, PreviousFilesThatCannotBePutBackAreKeptAndNamed)
                         "they are kept in " +
                         folder + "/previous files"),
               1);
-    // The edited set is kept for another save.
+    // The edited set is kept for another save, which finds no set in the
+    // folder and names the previous files again.
     ASSERT_EQ(set->SaveSetToFolder(folder), 0);
-    EXPECT_TRUE(set->GetKeptPrevious().empty());
+    EXPECT_EQ(set->GetKeptPrevious(), folder + "/previous files");
     EXPECT_EQ(FolderFiles(folder + "/previous files"), previous);
 }
 
