@@ -4,7 +4,6 @@
 #include <gtest/gtest.h>
 #include <map>
 #include <memory>
-#include <regex>
 #include <set>
 #include <string>
 #include <sys/stat.h>
@@ -616,16 +615,29 @@ Files SetFiles(const std::string& folder)
 // number first.
 std::vector<std::string> KeptOnDisk(const std::string& target)
 {
-    static const std::regex kExact(
-        R"((previous files(, ([2-9]|[1-9][0-9]+))?)|(\.previous files(, ([2-9]|[1-9][0-9]+))?\.old))");
+    // "previous files" (1) or "previous files, N" (N >= 2, no leading zero),
+    // or the same hidden on its way out; 0 for any other name.
+    const auto numberOf = [](std::string name) -> long {
+        if (name.size() > 5 && name.front() == '.' && name.ends_with(".old"))
+            name = name.substr(1, name.size() - 5);
+        const std::string base = "previous files";
+        if (name == base)
+            return 1;
+        if (!name.starts_with(base + ", "))
+            return 0;
+        const std::string digits = name.substr(base.size() + 2);
+        if (digits.empty() || digits.size() > 9 || digits.front() == '0' ||
+            digits.find_first_not_of("0123456789") != std::string::npos)
+            return 0;
+        const long n = std::stol(digits);
+        return n >= 2 ? n : 0;
+    };
     std::vector<std::pair<long, std::string>> found;
     for (const auto& entry : std::filesystem::directory_iterator(target)) {
-        const std::string name = entry.path().filename().string();
-        std::smatch m;
-        if (!entry.is_directory() || entry.is_symlink() || !std::regex_match(name, m, kExact))
+        const long number = numberOf(entry.path().filename().string());
+        if (!entry.is_directory() || entry.is_symlink() || number == 0)
             continue;
-        const std::string number = m[3].matched ? m[3].str() : m[6].str();
-        found.emplace_back(number.empty() ? 1 : std::stol(number), entry.path().string());
+        found.emplace_back(number, entry.path().string());
     }
     std::sort(found.begin(), found.end(), [](const auto& a, const auto& b) {
         return a.first != b.first ? a.first > b.first : a.second < b.second;
