@@ -252,6 +252,9 @@ int CCompanyDBSet::eCreateNew(const std::string& folder)
     FindFiles(names, folder, "*.*");
     for (const auto& name : names)
         for (const char* file : kFileNames) {
+            // A Mac's companion names the file it stands beside.
+            if (IsCompanionFileName(name))
+                break;
             const std::size_t at = name.find(file);
             if (at != std::string::npos && at > 0)
                 return statusConflict;

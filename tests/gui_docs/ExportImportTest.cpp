@@ -284,7 +284,6 @@ INSTANTIATE_TEST_SUITE_P(Runs, DiskSeries,
 // and the set opens as it was saved.
 TEST_F(ExportImport, CompanionFilesOfAMacStandForNoHeaderOrMember)
 {
-    UseSystemType(3);
     std::vector<unsigned char> companion(4096, 0);
     companion[1] = 0x05;
     companion[2] = 0x16;
@@ -303,8 +302,10 @@ TEST_F(ExportImport, CompanionFilesOfAMacStandForNoHeaderOrMember)
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         const std::string tag = std::to_string(n++);
+        UseSystemType(c.company ? 2 : 3);
+        m_boxes.Clear();
         CDBDoc* doc = c.company ? static_cast<CDBDoc*>(NewCompanySet()) : NewPilotSet(5, 2);
-        ASSERT_NE(doc, nullptr);
+        ASSERT_NE(doc, nullptr) << (m_boxes.Boxes().empty() ? "" : m_boxes.Boxes()[0].text);
         const std::string saved = m_dir.File("saved" + tag);
         ChooseFolder(saved);
         doc->SaveDatabaseAs();

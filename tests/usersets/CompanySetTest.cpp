@@ -195,6 +195,7 @@ TEST_F(CompanySet, CreationRefusesAFolderOfAnotherSet)
         {{"OLDWPT.DAT"}, 8},
         {{"MYHDRUSRDB.000"}, 8},
         {{"NOTES.TXT"}, 0},
+        {{"._CROUTE.001", "._HDRUSRDB.000"}, 0},
     };
     int n = 0;
     for (const auto& c : cases) {
