@@ -139,9 +139,11 @@ private:
     IDiskSeriesKind& m_kind;
     CSeriesDisk m_disk;
     std::string m_stage;
-    // Staged member names (upper-cased) -> the disk that gave them.
+    // Staged member names (upper-cased) -> the disk that gave them and the
+    // name the file has in the stage.
     struct CGivenBy {
         int series, k, count;
+        std::string stagedName;
     };
     std::map<std::string, CGivenBy> m_staged;
 };
@@ -151,7 +153,7 @@ bool CSeriesImport::StageDisk(int series, int k, int count)
     m_kind.DiskStarting(series, k, m_disk);
     // A member that is no file (a folder, a pipe, a dangling link) never arrives.
     for (const std::string& name : m_disk.others)
-        if (m_kind.IsMember(UpperAscii(name))) {
+        if (m_kind.IsSetFile(UpperAscii(name))) {
             m_kind.CopyFailed(series, k, count, m_disk.folder + name, name, "not a readable file");
             return false;
         }
@@ -167,15 +169,16 @@ bool CSeriesImport::StageDisk(int series, int k, int count)
         std::string why;
         if (file.member) {
             const auto [at, fresh] =
-                m_staged.emplace(UpperAscii(file.stagedName), CGivenBy{series, k, count});
+                m_staged.emplace(UpperAscii(file.stagedName), CGivenBy{series, k, count, file.stagedName});
             // A member given again (every disk of some series holds every
-            // member) is taken when it is the same file, byte for byte.
+            // member), in any letter case, is taken when it is the same
+            // file as the one staged, byte for byte.
             if (!fresh) {
-                if (IsSameFile(from, to)) {
+                const CGivenBy& given = at->second;
+                if (IsSameFile(from, JoinPath(m_stage, given.stagedName))) {
                     m_kind.FileStaged(series, k, m_disk);
                     continue;
                 }
-                const CGivenBy& given = at->second;
                 why = file.stagedName + " came on " + m_kind.DiskText(given.series, given.k, given.count) +
                       " already, with other bytes";
             } else {

@@ -71,9 +71,9 @@ public:
     // Which files make the set and which is its header: the destination's
     // files that the import replaces, its header taken out first.
     virtual ESetFiles GetSetFiles() const = 0;
-    // Whether an entry of a disk belongs to the set (an entry that is no
-    // regular file then fails the import).
-    virtual bool IsMember(const std::string& upperName) = 0;
+    // Whether an entry of a disk is one of the set's files, its header
+    // among them (an entry that is no regular file then fails the import).
+    virtual bool IsSetFile(const std::string& upperName) = 0;
     // The files of a taken disk to stage, in order; false ends the import
     // (after its message).
     virtual bool FilesOf(int series, int k, const CSeriesDisk& disk, std::vector<CStagedFile>& files) = 0;

@@ -25,19 +25,6 @@
 namespace {
 constexpr const char* kSrc = "DATABASE\\DBSET";
 
-bool IsHeaderFileName(ESetFiles kind, const std::string& path)
-{
-    return IsSetHeaderName(kind, std::filesystem::path(path).filename().string());
-}
-
-bool EndsInThreeDigits(const std::string& path)
-{
-    if (path.size() < 3)
-        return false;
-    return std::all_of(path.end() - 3, path.end(),
-                       [](char c) { return std::isdigit(static_cast<unsigned char>(c)); });
-}
-
 // The big-endian header length of a member file (offset 4 in system type 3, else 2).
 std::uint16_t ReadHeaderLength(CFile& file, int systemType)
 {
@@ -84,7 +71,7 @@ int CDatabaseSet::AddDatabase(std::unique_ptr<CBaseDatabase> db)
 
 int CDatabaseSet::ReadFileVersion(const std::string& path, std::uint8_t& version)
 {
-    if (!EndsInThreeDigits(path)) {
+    if (!IsSetFilePath(path)) {
         MDN_ASSERT(kSrc, false);
         return statusDatabaseFailed;
     }
@@ -96,7 +83,7 @@ int CDatabaseSet::ReadFileVersion(const std::string& path, std::uint8_t& version
 
 int CDatabaseSet::ReadOpenFileVersion(CFile& file, std::uint8_t& version)
 {
-    if (!EndsInThreeDigits(file.GetFilePath())) {
+    if (!IsSetFilePath(file.GetFilePath())) {
         MDN_ASSERT(kSrc, false);
         return statusDatabaseFailed;
     }
@@ -140,7 +127,7 @@ int CDatabaseSet::VerifyOpenFile(CFile& file)
 {
     try {
         const std::uint64_t length = file.GetLength();
-        if (IsHeaderFileName(GetSetFiles(), file.GetFilePath())) {
+        if (IsSetHeaderPath(GetSetFiles(), file.GetFilePath())) {
             unsigned char b[4];
             if (m_nSystemType >= 0 && m_nSystemType <= 2) {
                 ReadExactAt(file, 2, b, 2);
@@ -183,7 +170,7 @@ int CDatabaseSet::VerifyOpenFile(CFile& file)
 
 int CDatabaseSet::CheckFileLength(const std::string& path)
 {
-    if (IsHeaderFileName(GetSetFiles(), path))
+    if (IsSetHeaderPath(GetSetFiles(), path))
         return statusOK;
     CFile file;
     if (!file.Open(path, CFile::modeRead))
@@ -193,7 +180,7 @@ int CDatabaseSet::CheckFileLength(const std::string& path)
 
 int CDatabaseSet::CheckOpenFileLength(CFile& file)
 {
-    if (IsHeaderFileName(GetSetFiles(), file.GetFilePath()))
+    if (IsSetHeaderPath(GetSetFiles(), file.GetFilePath()))
         return statusOK;
     try {
         const std::uint64_t fileHeader = m_nSystemType == 3 ? 16 : 8;

@@ -499,11 +499,6 @@ std::string CJeppesenDBSet::PathOf(const std::string& name) const
     return m_strFolder.empty() ? name : JoinPath(m_strFolder, name);
 }
 
-bool CJeppesenDBSet::IsMemberFileName(const std::string& name)
-{
-    return IsSetFileName(name);
-}
-
 int CJeppesenDBSet::ListFolder(const std::string& folder, CStringArray& names)
 {
     m_paths.clear();
@@ -515,9 +510,10 @@ int CJeppesenDBSet::ListFolder(const std::string& folder, CStringArray& names)
     const int listed = FindFiles(all, folder, "*.*", entries);
     if (listed != statusOK)
         return listed;
-    // Members (the header among them) are named NAME.NNN; other files kept
-    // beside a cycle (notes, temporaries of other programs) are no part of it.
-    std::copy_if(all.begin(), all.end(), std::back_inserter(names), IsMemberFileName);
+    // The set's files (IsSetFileName); other files kept beside a cycle
+    // (notes, temporaries of other programs, companions) are no part of it.
+    std::copy_if(all.begin(), all.end(), std::back_inserter(names),
+                 [](const std::string& name) { return IsSetFileName(name); });
     if (names.empty())
         return statusNoFiles;
     m_strFolder = folder;
@@ -530,7 +526,7 @@ int CJeppesenDBSet::ListFolder(const std::string& folder, CStringArray& names)
             continue;
         std::string upper = UpperText(real);
         std::error_code tec;
-        if (IsMemberFileName(upper) && entry.is_directory(tec) &&
+        if (IsSetFileName(upper) && entry.is_directory(tec) &&
             (m_strFolderMember.empty() || upper < m_strFolderMember))
             m_strFolderMember = upper;
         if (entry.is_regular_file(tec))
@@ -789,9 +785,8 @@ int CJeppesenDBSet::SaveToPath(const std::string& folder)
     CAtomicFolderWriter writer(folder, [&folder](const std::string& entry) {
         std::error_code ec;
         const std::string path = JoinPath(folder, entry);
-        return IsMemberFileName(entry) &&
-               (std::filesystem::is_regular_file(path, ec) ||
-                !std::filesystem::exists(std::filesystem::symlink_status(path, ec)));
+        return IsSetFileName(entry) && (std::filesystem::is_regular_file(path, ec) ||
+                                        !std::filesystem::exists(std::filesystem::symlink_status(path, ec)));
     });
     writer.SetSetKeys([](const std::string& entry) { return IsSetHeaderName(ESetFiles::navigation, entry); });
     if (!writer.Begin()) {

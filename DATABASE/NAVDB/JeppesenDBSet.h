@@ -61,10 +61,6 @@ public:
     // The header file: short layout for groups 0-2, long layout for group 3.
     void Serialize(CArchive& ar) override;
 
-    // Whether a file name is that of a member or the header: NAME.NNN
-    // (IsSetFileName). Other files of the folder are left out of the load.
-    static bool IsMemberFileName(const std::string& name);
-
     // Group 0, 2 or 3 of a header file, or 4 when it is not identified.
     static int IdentifyNavDbGroup(const std::string& path);
     // Index of the header file in a folder listing: the first header name

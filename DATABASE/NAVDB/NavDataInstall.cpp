@@ -93,6 +93,13 @@ bool IsMagVarFile(const std::string& name)
     return UpperAscii(name) == "MAGVARDB.FSC";
 }
 
+// The files a disk gives, counted and copied: all but "magvardb.fsc" and
+// the companions a Mac leaves beside each file.
+bool IsDistributionFile(const std::string& name)
+{
+    return !IsMagVarFile(name) && !IsCompanionFileName(name);
+}
+
 void Warn(unsigned id)
 {
     MdnMessageBox(id, MB_OK | MB_ICONWARNING);
@@ -246,11 +253,8 @@ bool CheckNavDiskHeader(const std::string& folder, const std::vector<std::string
         Warn(IDS_UNABLE_TO_READ_HEADER);
         return false;
     }
-    std::size_t files = 0;
-    for (const std::string& name : names)
-        if (!IsMagVarFile(name))
-            ++files;
-    if (files != header.fileCount) {
+    if (static_cast<std::size_t>(std::count_if(names.begin(), names.end(), IsDistributionFile)) !=
+        header.fileCount) {
         MdnMessageBox(kFileCountMismatch, MB_OK | MB_ICONWARNING);
         return false;
     }
@@ -309,15 +313,12 @@ public:
         return true;
     }
     ESetFiles GetSetFiles() const override { return ESetFiles::navigation; }
-    bool IsMember(const std::string& upperName) override
-    {
-        return IsSetFileName(upperName) && !IsMagVarFile(upperName);
-    }
+    bool IsSetFile(const std::string& upperName) override { return IsSetFileName(upperName); }
     bool FilesOf(int series, int k, const CSeriesDisk& disk, std::vector<CStagedFile>& files) override
     {
         m_disks.push_back({series, k, disk.count, m_last, {}});
         for (const std::string& name : disk.names) {
-            if (IsMagVarFile(name))
+            if (!IsDistributionFile(name))
                 continue;
             CStagedFile file;
             file.name = file.stagedName = name;
@@ -376,8 +377,7 @@ public:
     }
     void DiskStarting(int, int, const CSeriesDisk& disk) override
     {
-        const auto files = std::count_if(disk.names.begin(), disk.names.end(),
-                                         [](const std::string& name) { return !IsMagVarFile(name); });
+        const auto files = std::count_if(disk.names.begin(), disk.names.end(), IsDistributionFile);
         m_ui.ShowFileProgress(static_cast<unsigned>(files));
         m_file = 0;
     }
@@ -416,13 +416,17 @@ private:
 // The staged data files are distinct files, one of each type code, except
 // a file of no region (an SBAS file of the whole cycle), which every disk
 // may carry: a disk holds no two files of one type code, and a type code
-// of two disks stands only for a file of no region, staged once under one
-// name (the stage took it again only with the same bytes). A file of a
+// of two disks stands only for a file of no region, staged once when it
+// comes under one name in any letter case (the stage took it again only
+// with the same bytes), and under each name when the disks give it under
+// names of their own (each is copied and loaded as a member). A file of a
 // region belongs to one disk. Neither mask of a header is asked.
 bool CNavDistributionKind::HoldsEachFileOnce(const std::string& stage) const
 {
     // Type code -> the disk (index) and the staged name it came with first.
     std::map<std::uint16_t, std::pair<std::size_t, std::string>> first;
+    // Upper-cased name -> the name the file has in the stage.
+    std::map<std::string, std::string> staged;
     CJeppesenDBSet typeReader;
     for (std::size_t d = 0; d < m_disks.size(); ++d) {
         const CDiskFiles& disk = m_disks[d];
@@ -430,8 +434,9 @@ bool CNavDistributionKind::HoldsEachFileOnce(const std::string& stage) const
         std::vector<std::string> problems;
         std::map<std::uint16_t, std::string> own;
         for (const std::string& name : disk.members) {
+            const std::string& inStage = staged.emplace(UpperAscii(name), name).first->second;
             std::uint16_t type = 0;
-            if (typeReader.ReadFileTypeCode(JoinPath(stage, name), type) != CDatabaseSet::statusOK) {
+            if (typeReader.ReadFileTypeCode(JoinPath(stage, inStage), type) != CDatabaseSet::statusOK) {
                 problems.push_back(name + " has no readable type");
                 continue;
             }
@@ -441,14 +446,14 @@ bool CNavDistributionKind::HoldsEachFileOnce(const std::string& stage) const
                 continue;
             }
             const auto [earlier, fresh] = first.emplace(type, std::make_pair(d, name));
-            if (fresh)
+            if (fresh || CJeppesenDBSet::IsRegionNone(type))
                 continue;
             const CDiskFiles& other = m_disks[earlier->second.first];
             const std::string otherDisk = DiskName(other.series, other.k, other.count);
             if (UpperAscii(earlier->second.second) != UpperAscii(name))
                 problems.push_back(file + " is a second file of its type, beside " + earlier->second.second +
                                    " of " + otherDisk);
-            else if (!CJeppesenDBSet::IsRegionNone(type))
+            else
                 problems.push_back(file + " is also on " + otherDisk +
                                    ", and a file of a region belongs to one disk only");
         }

@@ -90,13 +90,12 @@ const char* CCompanyDBSet::GetMemberBaseName(int fileIndex)
 
 int CCompanyDBSet::GetMemberIndexOfFileName(const std::string& name)
 {
-    for (int i = 0; i < kMemberCount; ++i) {
-        const std::string base = kFileNames[i + 1];
-        if (name.size() == base.size() + 4 && name.compare(0, base.size(), base) == 0 &&
-            name[base.size()] == '.' &&
-            std::all_of(name.end() - 3, name.end(), [](unsigned char c) { return std::isdigit(c) != 0; }))
+    if (!IsSetMemberName(ESetFiles::company, name))
+        return -1;
+    const std::string base = SetFileBase(name);
+    for (int i = 0; i < kMemberCount; ++i)
+        if (base == kFileNames[i + 1])
             return i;
-    }
     return -1;
 }
 
@@ -253,6 +252,9 @@ int CCompanyDBSet::eCreateNew(const std::string& folder)
     FindFiles(names, folder, "*.*");
     for (const auto& name : names)
         for (const char* file : kFileNames) {
+            // A Mac's companion names the file it stands beside.
+            if (IsCompanionFileName(name))
+                break;
             const std::size_t at = name.find(file);
             if (at != std::string::npos && at > 0)
                 return statusConflict;
@@ -363,10 +365,8 @@ int CCompanyDBSet::eLoadDatabaseFiles(CStringArray& names)
         if (!loaded(index))
             continue;
         if (fileOf[index] >= 0) {
-            MDN_LOG(kSrc,
-                    "Two files of one member: " + names[static_cast<std::size_t>(fileOf[index])] + " and " +
-                        names[n],
-                    1);
+            m_strFailedFile = names[static_cast<std::size_t>(fileOf[index])] + " and " + names[n];
+            MDN_LOG(kSrc, "Two files of one member: " + m_strFailedFile, 1);
             return statusConflict;
         }
         fileOf[index] = static_cast<int>(n);

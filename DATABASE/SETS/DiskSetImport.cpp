@@ -161,18 +161,6 @@ bool ReadDiskHeader(const std::string& folder, const std::string& name, int syst
     return out.bytes.size() > 11 && out.bytes[10] == set.GetDiskByte();
 }
 
-// The member number of a numbered file name (".001" -> 1).
-int NumberOf(const std::string& name)
-{
-    const std::size_t n = name.size();
-    return (name[n - 3] - '0') * 100 + (name[n - 2] - '0') * 10 + (name[n - 1] - '0');
-}
-
-std::string BaseOf(const std::string& upper)
-{
-    return upper.substr(0, upper.find('.'));
-}
-
 struct MemberBit {
     std::uint32_t mask;
     const char* base;
@@ -263,11 +251,10 @@ public:
         m_target = target;
     }
     ESetFiles GetSetFiles() const override { return KindOf(m_company); }
-    // Only the members the header and the mode give belong to the set.
-    bool IsMember(const std::string& upperName) override
+    // The set's files: its header and the members the header and the mode give.
+    bool IsSetFile(const std::string& upperName) override
     {
-        return IsSetMemberName(KindOf(m_company), upperName) &&
-               IsMemberOfSet(m_company, m_first.contentMask, m_first.mode, BaseOf(upperName));
+        return IsHeaderName(upperName, m_company) || IsOwnMember(upperName);
     }
     bool FilesOf(int, int k, const CSeriesDisk& disk, std::vector<CStagedFile>& files) override;
     std::string CheckStaged(const CStagedFile& file, const std::string& staged) override
@@ -303,6 +290,11 @@ public:
     }
 
 private:
+    bool IsOwnMember(const std::string& upperName) const
+    {
+        return IsSetMemberName(KindOf(m_company), upperName) &&
+               IsMemberOfSet(m_company, m_first.contentMask, m_first.mode, SetFileBase(upperName));
+    }
     bool CheckHeader(const CSeriesDisk& disk, CDiskHeader& header)
     {
         return m_company ? CheckCompanyDiskHeader(disk.folder, disk.upper, m_systemType, header)
@@ -390,16 +382,17 @@ bool CUserSetKind::FilesOf(int, int k, const CSeriesDisk& disk, std::vector<CSta
                 m_ignored.push_back(FormatString("Disk %d of %d: ", k, m_count) + disk.names[i]);
             continue;
         }
-        if (IsMember(disk.upper[i]))
+        if (IsOwnMember(disk.upper[i]))
             members.push_back(i);
         else if (IsSetFileName(disk.upper[i]))
             m_ignored.push_back(FormatString("Disk %d of %d: ", k, m_count) + disk.names[i]);
     }
     // The file order of the disk: its member numbers.
     const bool headerFirst = !members.empty() && IsHeaderName(disk.upper[members.front()], m_company);
-    std::stable_sort(
-        members.begin() + (headerFirst ? 1 : 0), members.end(),
-        [&](std::size_t a, std::size_t b) { return NumberOf(disk.upper[a]) < NumberOf(disk.upper[b]); });
+    std::stable_sort(members.begin() + (headerFirst ? 1 : 0), members.end(),
+                     [&](std::size_t a, std::size_t b) {
+                         return SetFileNumber(disk.upper[a]) < SetFileNumber(disk.upper[b]);
+                     });
     for (const std::size_t i : members) {
         CStagedFile file;
         file.name = disk.names[i];
@@ -410,7 +403,7 @@ bool CUserSetKind::FilesOf(int, int k, const CSeriesDisk& disk, std::vector<CSta
         if (file.member) {
             // A member given again keeps the name of its first copy; the
             // importer takes it only when the bytes are the same.
-            const std::string base = BaseOf(disk.upper[i]);
+            const std::string base = SetFileBase(disk.upper[i]);
             const auto [at, fresh] = m_members.emplace(base, std::make_pair(k, std::string()));
             if (fresh) {
                 const auto place = std::find(m_order.begin(), m_order.end(), base) - m_order.begin();

@@ -77,12 +77,6 @@ std::string Numbered(const std::string& base, int number)
     return base + text;
 }
 
-// The base name of a member file name: the part before the first '.'.
-std::string BaseName(const std::string& name)
-{
-    return name.substr(0, name.find('.'));
-}
-
 bool LoadsUnder(int mode, int systemType)
 {
     return mode >= 0 && mode <= 3 && systemType >= mode && systemType <= 4 && (mode != 3 || systemType >= 3);
@@ -172,10 +166,11 @@ int CPilotDBSet::MemberIndexOfFileName(const std::string& name) const
 {
     const bool full = m_nSystemType == 2 || m_nSystemType == 3;
     const int none = full ? kNoMember23 : kNoMember01;
-    // A short name is no member in either table (14 would be SIDREF in 2 and 3).
-    if (name.size() < 3 || m_nSystemType < 0 || m_nSystemType > 3)
+    // Only the set's files are members: a file kept beside the set under a
+    // member's base name (WPT.TXT, ROUTE.BAK) is not.
+    if (!IsSetMemberName(ESetFiles::pilot, name) || m_nSystemType < 0 || m_nSystemType > 3)
         return none;
-    const std::string base = BaseName(name);
+    const std::string base = SetFileBase(name);
     const int count = full ? kRowCount : kRowCount01;
     for (int i = 0; i < count; ++i)
         if (base == kRows[full ? i : kRows01[i]].name)
@@ -390,9 +385,8 @@ int CPilotDBSet::LoadFileList(CStringArray& names, int mode, bool fullTable)
             continue;
         int& seen = fileOf[static_cast<std::size_t>(index - 1)];
         if (seen >= 0) {
-            MDN_LOG(kSrc,
-                    "Two files of one member: " + names[static_cast<std::size_t>(seen)] + " and " + names[n],
-                    1);
+            m_strFailedFile = names[static_cast<std::size_t>(seen)] + " and " + names[n];
+            MDN_LOG(kSrc, "Two files of one member: " + m_strFailedFile, 1);
             return statusConflict;
         }
         seen = static_cast<int>(n);

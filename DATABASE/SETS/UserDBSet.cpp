@@ -725,8 +725,7 @@ void CUserDBSet::RemoveNonUserFilenames(CStringArray&)
 bool CUserDBSet::HasNavHeaderFile(const CStringArray& names) const
 {
     const std::size_t at = FindSetHeader(ESetFiles::navigation, names);
-    return at < names.size() && UpperAscii(names[at]).find("HDRUSRDB") == std::string::npos &&
-           names[at].size() > 7;
+    return at < names.size() && IsNavCycleHeaderName(names[at]);
 }
 
 void CUserDBSet::TouchModificationTime()

@@ -278,6 +278,74 @@ INSTANTIATE_TEST_SUITE_P(Runs, DiskSeries,
                              return std::string(run.param.name);
                          });
 
+// A set folder or an export disk a Mac touched holds a companion
+// ("._NAME": 4,096 bytes of metadata beginning 00 05 16 07) beside each
+// file: the opens and the imports take the set's own header and members,
+// and the set opens as it was saved.
+TEST_F(ExportImport, CompanionFilesOfAMacStandForNoHeaderOrMember)
+{
+    std::vector<unsigned char> companion(4096, 0);
+    companion[1] = 0x05;
+    companion[2] = 0x16;
+    companion[3] = 0x07;
+    const struct {
+        const char* name;
+        bool company;
+        bool import;  // else opened
+    } cases[] = {
+        {"Open Company", true, false},
+        {"Open Pilot", false, false},
+        {"company import", true, true},
+        {"pilot import", false, true},
+    };
+    int n = 0;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string tag = std::to_string(n++);
+        UseSystemType(c.company ? 2 : 3);
+        m_boxes.Clear();
+        CDBDoc* doc = c.company ? static_cast<CDBDoc*>(NewCompanySet()) : NewPilotSet(5, 2);
+        ASSERT_NE(doc, nullptr) << (m_boxes.Boxes().empty() ? "" : m_boxes.Boxes()[0].text);
+        const std::string saved = m_dir.File("saved" + tag);
+        ChooseFolder(saved);
+        doc->SaveDatabaseAs();
+        const std::map<int, int> counts = Counts(*doc->GetDatabaseSet());
+        ASSERT_FALSE(counts.empty());
+        std::string folder = saved;
+        if (c.import) {
+            ASSERT_EQ(Export(*doc, "mac" + tag + "-"), 1);
+            folder = m_dir.File("mac" + tag + "-1");
+        }
+        doc->CloseDocument();
+        Pump();
+        for (const auto& [name, bytes] : FolderFiles(folder))
+            WriteAllBytes(folder + "/._" + name, companion);
+
+        m_boxes.Clear();
+        if (c.import) {
+            CModalScript script;
+            script.Add(CModalScript::SetTextAndOk(CFileCopyDlg::IDC_SOURCE, folder));
+            if (c.company)
+                m_commands.ImportCompanyData();
+            else
+                m_commands.ImportFmsPilotData();
+            EXPECT_TRUE(script.Done());
+            EXPECT_TRUE(Shown("Import Completed Successfully"));
+            // Nothing of the companions is staged.
+            for (const std::string& name : FolderEntries(Staging()))
+                EXPECT_NE(name.rfind("._", 0), 0u) << name;
+        } else {
+            EXPECT_TRUE(c.company ? m_commands.OpenCompanyDatabase(folder)
+                                  : m_commands.OpenPilotDatabase(folder));
+        }
+        CDBDoc* opened = c.company ? static_cast<CDBDoc*>(GetCompanyDocument()) : GetPilotDocument();
+        ASSERT_NE(opened, nullptr) << ::testing::PrintToString(m_boxes.Boxes().size());
+        EXPECT_EQ(Counts(*opened->GetDatabaseSet()), counts);
+        opened->CloseDocument();
+        Pump();
+    }
+}
+
 // An import that does not get a whole series leaves the folder of the
 // previous import as it was and opens nothing.
 TEST_F(ExportImport, FailedImportStagesNothing)

@@ -159,7 +159,7 @@ TEST_F(NavSave, LowerCaseFolderSavedFileByFileKeepsOneSet)
                 if (op == EFileOp::exchange)
                     return EXDEV;
                 const bool into = op == EFileOp::rename && fs::path(to).parent_path() == group2.Path() &&
-                                  CJeppesenDBSet::IsMemberFileName(fs::path(to).filename().string());
+                                  IsSetFileName(fs::path(to).filename().string());
                 return into && ++placed == failAt ? EIO : 0;
             });
         const int result = set.SaveToPath(group2.Path());

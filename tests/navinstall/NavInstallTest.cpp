@@ -13,6 +13,7 @@
 #include "DATABASE/FRAMEWORK/Port.h"
 #include "DATABASE/NAVDB/JeppesenDBSet.h"
 #include "DATABASE/NAVDB/NavDataInstall.h"
+#include "foundation/GenStr.h"
 #include "platform/core/AppState.h"
 #include "platform/core/AtomicFileWriter.h"
 #include "platform/core/AtomicFolderWriter.h"
@@ -629,10 +630,12 @@ TEST_F(NavInstallTest, CycleInstallsWhateverItsKindBitsStandFor)
 }
 
 // No two staged files share a type code: a disk holds none twice, and a
-// file of two disks stands only as a file of no region, the same file
-// (name and bytes) on each, whatever the headers' masks. A cycle split by
-// area with its region-less file on every disk installs and loads; a
-// refused one leaves the installed cycle byte for byte.
+// file of two disks stands only as a file of no region, whatever the
+// headers' masks: the same file (name in any letter case, and bytes) on
+// each, installed once, or a file under each disk's own name, installed
+// under each. A cycle split by area with its region-less file on every
+// disk installs and loads; a refused one leaves the installed cycle byte
+// for byte.
 TEST_F(NavInstallTest, FileGivenTwiceStandsOnlyAsOneRegionlessFile)
 {
     const std::string kDisk2Three = std::string(kDisk2Records) + "airport KSEA 47.4490 -122.3093\n";
@@ -651,6 +654,8 @@ TEST_F(NavInstallTest, FileGivenTwiceStandsOnlyAsOneRegionlessFile)
         "region USA\nvor SEA 47.4354 -122.3097 freq=116.80\nndb BF 47.5500 -122.3100 "
         "freq=362\nenroute ALPHA 47.0 -121.0\nterminal RW16 47.45 -122.31\n";
     const std::string sbas = "raw kind=23 region=0 count=0 name=SBAS.010\n";
+    // The same, numbered as each disk numbers its files (DISK1.005, DISK2.005).
+    const std::string sbasOwnName = "raw kind=23 region=0 count=0\n";
     const std::vector<const char*> canEur = {"YVR", "XX", "ZULU", "RW08", "FFM", "FW", "ANEKI", "DF512"};
     const std::vector<const char*> usaIds = {"SEA", "BF", "ZULU", "RW08", "KSEA"};
     struct Case {
@@ -754,6 +759,16 @@ TEST_F(NavInstallTest, FileGivenTwiceStandsOnlyAsOneRegionlessFile)
          {"SEA", "BF", "ALPHA", "RW16", "YVR", "XX", "ZULU", "RW08"}},
         {"CAN and EUR, masks counted alike", Header(0x12, "areas=XXX filekinds=0x1F"), kCanada + sbas,
          Header(0x22, "areas=XXX filekinds=0x1F"), kEurope + sbas, keep, "", canEur},
+        {"CAN and EUR, SBAS under each disk's own name", Header(0x12, "areas=CAN filekinds=0x1F"),
+         kCanada + sbasOwnName, Header(0x22, "areas=EUR filekinds=0x1F"), kEurope + sbasOwnName,
+         [](const std::string& d1, const std::string& d2) {
+             ASSERT_EQ(ReadAllBytes(d1 + "/DISK1.005"), ReadAllBytes(d2 + "/DISK2.005"));
+         },
+         "", canEur},
+        {"CAN and EUR, SBAS in lower case on disk 2", Header(0x12, "areas=CAN filekinds=0x1F"),
+         kCanada + sbas, Header(0x22, "areas=EUR filekinds=0x1F"), kEurope + sbas,
+         [](const std::string&, const std::string& d2) { fs::rename(d2 + "/SBAS.010", d2 + "/sbas.010"); },
+         "", canEur},
         {"CAN and EUR, SBAS of region nibble 0xF0", Header(0x12, "areas=CAN filekinds=0x1F"),
          kCanada + "raw kind=23 region=0xF0 count=0 name=SBAS.010\n",
          Header(0x22, "areas=EUR filekinds=0x1F"),
@@ -789,10 +804,17 @@ TEST_F(NavInstallTest, FileGivenTwiceStandsOnlyAsOneRegionlessFile)
             EXPECT_EQ(SnapshotOf(m_dest), before);
             continue;
         }
-        // Installed whole: every file of both disks, the shared one once.
+        // Installed whole: every file of both disks (the later disk's header
+        // over the first's), the shared one once, under the name it came
+        // with first.
         Snapshot expected = SnapshotOf(disk1);
-        for (const auto& [name, bytes] : SnapshotOf(disk2))
-            expected[name] = bytes;
+        for (const auto& [name, bytes] : SnapshotOf(disk2)) {
+            const auto same = std::find_if(expected.begin(), expected.end(), [&](const auto& file) {
+                return UpperAscii(file.first) == UpperAscii(name);
+            });
+            if (same == expected.end() || same->first == name)
+                expected[name] = bytes;
+        }
         expected["NOTES.TXT"] = before.at("NOTES.TXT");
         expected["magvardb.fsc"] = before.at("magvardb.fsc");
         EXPECT_EQ(SnapshotOf(m_dest), expected);
@@ -800,26 +822,59 @@ TEST_F(NavInstallTest, FileGivenTwiceStandsOnlyAsOneRegionlessFile)
     }
 }
 
-// A file of two disks under one name with other bytes is refused before
-// the second copy, naming both disks; the installed cycle stays.
+// A file of two disks under one name (in either letter case) with other
+// bytes is refused before the second copy, naming both disks; the
+// installed cycle stays.
 TEST_F(NavInstallTest, RepeatedFileWithOtherBytesNamesItsDisks)
 {
-    const std::string disk1 = MakeDisk(m_dir.Path(), "o1", Header(0x12, "areas=CAN filekinds=0x1F"),
-                                       kCanada + "raw kind=23 region=0 count=0 name=SBAS.010\n");
-    const std::string disk2 = MakeDisk(m_dir.Path(), "o2", Header(0x22, "areas=EUR filekinds=0x1F"),
-                                       kEurope + "raw kind=23 region=0 count=0 capacity=8 name=SBAS.010\n");
-    ASSERT_NE(ReadAllBytes(disk1 + "/SBAS.010"), ReadAllBytes(disk2 + "/SBAS.010"));
     InstallOldCycle();
     const Snapshot before = SnapshotOf(m_dest);
-    m_ui.answers.push_back(disk2);
-    EXPECT_FALSE(CopyNavDatabase(disk1, m_dest, 0, m_ui));
-    std::vector<std::string> texts;
-    for (const auto& box : m_boxes.Boxes())
-        texts.push_back(box.text);
-    EXPECT_EQ(texts, std::vector<std::string>{"Unable To Copy File: " + m_dest +
-                                              "/SBAS.010\nStandard Disk 2 of 2: SBAS.010 came on Standard "
-                                              "Disk 1 of 2 already, with other bytes"});
-    EXPECT_EQ(SnapshotOf(m_dest), before);
+    int n = 0;
+    for (const char* name : {"SBAS.010", "sbas.010"}) {
+        SCOPED_TRACE(name);
+        const std::string tag = std::to_string(n++);
+        const std::string disk1 =
+            MakeDisk(m_dir.Path(), "o1-" + tag, Header(0x12, "areas=CAN filekinds=0x1F"),
+                     kCanada + "raw kind=23 region=0 count=0 name=SBAS.010\n");
+        const std::string disk2 =
+            MakeDisk(m_dir.Path(), "o2-" + tag, Header(0x22, "areas=EUR filekinds=0x1F"),
+                     kEurope + "raw kind=23 region=0 count=0 capacity=8 name=" + name + "\n");
+        ASSERT_NE(ReadAllBytes(disk1 + "/SBAS.010"), ReadAllBytes(disk2 + "/" + name));
+        m_ui = CScriptedInstallUi();
+        m_ui.answers.push_back(disk2);
+        m_boxes.Clear();
+        EXPECT_FALSE(CopyNavDatabase(disk1, m_dest, 0, m_ui));
+        std::vector<std::string> texts;
+        for (const auto& box : m_boxes.Boxes())
+            texts.push_back(box.text);
+        EXPECT_EQ(texts, std::vector<std::string>{"Unable To Copy File: " + m_dest + "/" + name +
+                                                  "\nStandard Disk 2 of 2: " + name +
+                                                  " came on Standard Disk 1 of 2 already, with other bytes"});
+        EXPECT_EQ(SnapshotOf(m_dest), before);
+    }
+}
+
+// Disks a Mac touched hold a companion ("._NAME", 4,096 bytes of metadata)
+// beside each file: none is taken for the header, counted against the
+// header's file count, or copied.
+TEST_F(NavInstallTest, CompanionFilesOfAMacAreNeitherCountedNorCopied)
+{
+    std::vector<unsigned char> companion(4096, 0);
+    companion[1] = 0x05;
+    companion[2] = 0x16;
+    companion[3] = 0x07;
+    Snapshot expected;
+    for (const std::string& disk : {m_disk1, m_disk2})
+        for (const auto& [name, bytes] : SnapshotOf(disk)) {
+            expected[name] = bytes;
+            WriteAllBytes(disk + "/._" + name, companion);
+        }
+    m_ui.answers.push_back(m_disk2);
+    ASSERT_TRUE(Copy());
+    EXPECT_TRUE(m_boxes.Boxes().empty());
+    EXPECT_EQ(SnapshotOf(m_dest), expected);
+    CJeppesenDBSet set;
+    EXPECT_EQ(set.LoadDirectory(m_dest, nullptr, nullptr, nullptr, nullptr, false), 0);
 }
 
 // A cycle whose files pass their checksums and lengths but do not load (a

@@ -76,10 +76,7 @@ public:
         return EDiskCheck::accepted;
     }
     ESetFiles GetSetFiles() const override { return ESetFiles::company; }
-    bool IsMember(const std::string& upperName) override
-    {
-        return IsSetFileName(upperName) && upperName != "HDR.000";
-    }
+    bool IsSetFile(const std::string& upperName) override { return IsSetFileName(upperName); }
     bool FilesOf(int, int k, const CSeriesDisk& disk, std::vector<CStagedFile>& files) override
     {
         for (const std::string& name : disk.names) {

@@ -319,13 +319,23 @@ TEST(SetFiles, HeaderAndMemberNamesOfEachKind)
         bool file;
         bool navigation, company, pilot, flightPlan;  // a header name of the kind
     } rows[] = {
-        {"HDRUSRDB.000", true, true, true, true, false},     {"hdrusrdb.000", true, true, true, true, false},
-        {"HDR1508.000", true, true, true, false, false},     {"HDRFPLAN.000", true, true, true, false, true},
-        {"HDR_EU.000", true, true, true, false, false},      {"cychdr.001", true, true, true, false, false},
-        {"WPT.001", true, false, false, false, false},       {"wptref.116", true, false, false, false, false},
-        {"HDRNOTES.TXT", false, false, false, false, false}, {"HDRUSRDB", false, false, false, false, false},
-        {"WPT001", false, false, false, false, false},       {"A.1234", false, false, false, false, false},
+        {"HDRUSRDB.000", true, true, true, true, false},
+        {"hdrusrdb.000", true, true, true, true, false},
+        {"HDR1508.000", true, true, true, false, false},
+        {"HDRFPLAN.000", true, true, true, false, true},
+        {"HDR_EU.000", true, true, true, false, false},
+        {"cychdr.001", true, true, true, false, false},
+        {"WPT.001", true, false, false, false, false},
+        {"wptref.116", true, false, false, false, false},
+        {"HDRNOTES.TXT", false, false, false, false, false},
+        {"HDRUSRDB", false, false, false, false, false},
+        {"WPT001", false, false, false, false, false},
+        {"A.1234", false, false, false, false, false},
         {".001", false, false, false, false, false},
+        // A Mac's companions: no set's files.
+        {"._HDRUSRDB.000", false, false, false, false, false},
+        {"._hdr1508.000", false, false, false, false, false},
+        {"._WPT.001", false, false, false, false, false},
     };
     for (const auto& r : rows) {
         SCOPED_TRACE(r.name);
@@ -345,4 +355,35 @@ TEST(SetFiles, HeaderAndMemberNamesOfEachKind)
     EXPECT_EQ(FindSetHeader(ESetFiles::company, listing), 1u);
     EXPECT_EQ(FindSetHeader(ESetFiles::pilot, listing), 2u);
     EXPECT_EQ(FindSetHeader(ESetFiles::flightPlan, listing), listing.size());
+    // A listing of a folder a Mac touched, sorted: the companions come first.
+    const std::vector<std::string> touched = {"._HDRUSRDB.000", "._WPT.001", "HDRUSRDB.000", "WPT.001"};
+    EXPECT_EQ(FindSetHeader(ESetFiles::company, touched), 2u);
+    EXPECT_EQ(FindSetHeader(ESetFiles::pilot, touched), 2u);
+    EXPECT_EQ(FindSetHeader(ESetFiles::navigation, touched), 2u);
+}
+
+// The same rules for the file a path names, and the parts of a set file's name.
+TEST(SetFiles, PathsBaseNamesNumbersAndCycleHeaders)
+{
+    EXPECT_TRUE(IsSetHeaderPath(ESetFiles::pilot, "/data/set.1/hdrusrdb.000"));
+    EXPECT_FALSE(IsSetHeaderPath(ESetFiles::pilot, "/data/HDRUSRDB.000/WPT.001"));
+    EXPECT_FALSE(IsSetHeaderPath(ESetFiles::company, "/data/set/._HDRUSRDB.000"));
+    EXPECT_TRUE(IsSetHeaderPath(ESetFiles::navigation, "HDR1508.000"));
+    EXPECT_TRUE(IsSetFilePath("/data/cycle.000/DISK1.005"));
+    EXPECT_FALSE(IsSetFilePath("/data/set.001/NOTES"));
+    EXPECT_FALSE(IsSetFilePath("/data/set/._DISK1.005"));
+
+    EXPECT_EQ(SetFileBase("WPTREF.002"), "WPTREF");
+    EXPECT_EQ(SetFileBase("WPT.OLD.001"), "WPT.OLD");
+    EXPECT_EQ(SetFileBase("WPT.TXT"), "");
+    EXPECT_EQ(SetFileNumber("STAR.016"), 16);
+    EXPECT_EQ(SetFileNumber("cychdr.999"), 999);
+    EXPECT_EQ(SetFileNumber("RWY.1"), -1);
+
+    // A cycle's header: not a user set's, longer than HDR.000.
+    EXPECT_TRUE(IsNavCycleHeaderName("HDR_EU.000"));
+    EXPECT_TRUE(IsNavCycleHeaderName("hdr1508.000"));
+    EXPECT_FALSE(IsNavCycleHeaderName("HDR.000"));
+    EXPECT_FALSE(IsNavCycleHeaderName("hdrusrdb.000"));
+    EXPECT_FALSE(IsNavCycleHeaderName("._HDR1508.000"));
 }

@@ -198,6 +198,7 @@ TEST_F(CompanySet, CreationRefusesAFolderOfAnotherSet)
         {{"OLDWPT.DAT"}, 8},
         {{"MYHDRUSRDB.000"}, 8},
         {{"NOTES.TXT"}, 0},
+        {{"._CROUTE.001", "._HDRUSRDB.000"}, 0},
     };
     int n = 0;
     for (const auto& c : cases) {
@@ -241,9 +242,10 @@ TEST_F(CompanySet, MemberFilesAreMatchedByExactName)
         const char* name;
         int index;
     } cases[] = {
-        {"CROUTE.001", 0},  {"CRTEREF1.002", 1},  {"CRTEREF4.114", 4}, {"AIRPORT.006", 5},   {"WPT.007", 6},
-        {"WPT.116", 6},     {"OLDWPT.DAT", -1},   {"WPT.DAT", -1},     {"WPT.0011", -1},     {"XWPT.001", -1},
-        {"AIRPORT.01", -1}, {"HDRUSRDB.000", -1}, {"CROUTE", -1},      {"CRTEREF5.001", -1},
+        {"CROUTE.001", 0}, {"CRTEREF1.002", 1},  {"CRTEREF4.114", 4}, {"AIRPORT.006", 5},
+        {"WPT.007", 6},    {"WPT.116", 6},       {"OLDWPT.DAT", -1},  {"WPT.DAT", -1},
+        {"WPT.0011", -1},  {"XWPT.001", -1},     {"AIRPORT.01", -1},  {"HDRUSRDB.000", -1},
+        {"CROUTE", -1},    {"CRTEREF5.001", -1}, {"._WPT.001", -1},   {"WPT.OLD.001", -1},
     };
     for (const auto& c : cases)
         EXPECT_EQ(CCompanyDBSet::GetMemberIndexOfFileName(c.name), c.index) << c.name;
@@ -357,12 +359,20 @@ TEST_F(CompanySet, BadMemberFilesGiveTheirStatusesAndLeaveNoMembers)
         const char* what;
         std::vector<std::pair<std::string, Bytes>> extra;
         int status;
+        const char* failed = "";  // the file(s) named
     } cases[] = {
         {"a file that is no member", {{"OLDWPT.DAT", Bytes(3, 1)}}, 0},
-        {"two airport files", {{"AIRPORT.002", airport}}, 8},
-        {"checksum", {{"AIRPORT.001", flipped}}, 10},
-        {"truncated", {{"AIRPORT.001", Bytes(airport.begin(), airport.begin() + 20)}}, 6},
-        {"empty", {{"AIRPORT.001", Bytes()}}, 6},
+        {"stray files named like members",
+         {{"WPT.TXT", Bytes(3, 1)},
+          {"CROUTE.TXT", Bytes(3, 1)},
+          {"airport.bak", airport},
+          {"CRTEREF1.1", Bytes(2, 0)},
+          {"._AIRPORT.001", Bytes(4096, 0)}},
+         0},
+        {"two airport files", {{"AIRPORT.002", airport}}, 8, "AIRPORT.001 and AIRPORT.002"},
+        {"checksum", {{"AIRPORT.001", flipped}}, 10, "AIRPORT.001"},
+        {"truncated", {{"AIRPORT.001", Bytes(airport.begin(), airport.begin() + 20)}}, 6, "AIRPORT.001"},
+        {"empty", {{"AIRPORT.001", Bytes()}}, 6, "AIRPORT.001"},
     };
     int n = 0;
     for (const auto& c : cases) {
@@ -373,6 +383,7 @@ TEST_F(CompanySet, BadMemberFilesGiveTheirStatusesAndLeaveNoMembers)
         int status = -1;
         auto reread = Open(folder, &status);
         EXPECT_EQ(status, c.status) << c.what;
+        EXPECT_EQ(reread->GetFailedFile(), c.failed) << c.what;
         if (status != 0) {
             EXPECT_EQ(reread->GetDatabaseCount(), 0) << c.what;
         }

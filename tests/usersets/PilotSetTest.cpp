@@ -253,9 +253,27 @@ TEST_F(PilotSet, FileNumbersNamesAndKeys)
         const char* name;
         int index;
     } files[] = {
-        {3, "STAR.015", 15}, {3, "STARREF.016", 16}, {3, "STARS.001", 17}, {3, "WP", 17},
-        {3, "WP.1", 17},     {3, "WPTREF.002", 2},   {2, "ROUTE", 9},      {0, "WPTREF.002", 14},
-        {0, "RTEREF.9", 7},  {1, "WP", 14},          {4, "WPT.001", 14},
+        {3, "STAR.015", 15},
+        {3, "STARREF.016", 16},
+        {3, "STARS.001", 17},
+        {3, "WP", 17},
+        {3, "WP.1", 17},
+        {3, "WPTREF.002", 2},
+        {2, "ROUTE.009", 9},
+        {0, "WPTREF.002", 14},
+        {0, "RTEREF.010", 7},
+        {1, "WP", 14},
+        {4, "WPT.001", 14},
+        // Only the set's files are members: no other file under a member's
+        // base name, nor a Mac's companion of a member.
+        {2, "ROUTE", 17},
+        {0, "RTEREF.9", 14},
+        {3, "WPT.TXT", 17},
+        {3, "WPT.BAK", 17},
+        {3, "RWY.1", 17},
+        {3, "WPT.OLD.001", 17},
+        {3, "._WPT.001", 17},
+        {3, "HDRUSRDB.000", 17},
     };
     for (const auto& f : files) {
         CPilotDBSet s;
@@ -465,7 +483,18 @@ TEST_F(PilotSet, LoadCasesAndStatuses)
         std::vector<std::string> folders = {};
     } cases[] = {
         {"foreign names", {{"STARS.001", Bytes(3, 1)}, {"WP", Bytes(3, 1)}, {"WP.1", Bytes(2, 0)}}, {}, 0},
-        {"two waypoint files", {{"WPT.009", wpt}}, {}, 8},
+        // Files kept beside the set under members' base names are no members.
+        {"stray files named like members",
+         {{"WPT.TXT", Bytes(3, 1)},
+          {"ROUTE.TXT", Bytes(3, 1)},
+          {"wpt.bak", wpt},
+          {"ALNMNT.OLD", Bytes(2, 0)},
+          {"RWY.1", Bytes(2, 0)},
+          {"._WPT.001", Bytes(4096, 0)}},
+         {},
+         0},
+        // Two files of one member: which holds the set is a guess; both are named.
+        {"two waypoint files", {{"WPT.009", wpt}}, {}, 8, "WPT.001 and WPT.009"},
         {"checksum", {{"WPT.001", flipped}}, {}, 10, "WPT.001"},
         {"truncated", {{"WPT.001", Bytes(wpt.begin(), wpt.begin() + 20)}}, {}, 10, "WPT.001"},
         {"navigation header only", {{"HDR_EU.000", Bytes(60, 0)}}, {"HDRUSRDB.000"}, 5},
