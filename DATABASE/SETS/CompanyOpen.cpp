@@ -5,8 +5,8 @@
 #include "DATABASE/SETS/CompanyDBSet.h"
 #include "foundation/ErrLog.h"
 #include "foundation/GenStr.h"
+#include "foundation/KeptFolderTexts.h"
 #include "foundation/SetFiles.h"
-#include "platform/core/AtomicFolderWriter.h"
 #include "platform/core/FolderListing.h"
 #include "platform/core/Paths.h"
 

@@ -1,10 +1,13 @@
 #include "support/FolderKill.h"
 
+#include <algorithm>
 #include <csignal>
 #include <filesystem>
 #include <gtest/gtest.h>
 #include <sys/wait.h>
 #include <unistd.h>
+
+#include "foundation/KeptFolderTexts.h"
 
 namespace {
 // A removal of a folder stopped part way: one of its files is gone.
@@ -122,12 +125,23 @@ void StopAtEveryFolderStep(const std::function<void()>& prepare, const std::func
 
 void ExpectKeptNamedAfterCommit(const CScriptedMessageBox& boxes, const std::string& target)
 {
+    const std::vector<std::string> kept = CAtomicFolderWriter::FindKeptPrevious(target);
+    int notes = 0;
     for (const auto& box : boxes.Boxes())
         if (box.text.find("The previous files") != std::string::npos) {
-            const std::vector<std::string> kept = CAtomicFolderWriter::FindKeptPrevious(target);
+            ++notes;
             ASSERT_FALSE(kept.empty());
             EXPECT_EQ(box.text, KeptAfterCommitNote(target, kept.front()));
             // The saves' help on kept previous files.
             EXPECT_EQ(box.helpId, 4100u);
         }
+    // A kept folder the user sees (one on its way out is hidden) is named,
+    // once.
+    const bool seen = std::any_of(kept.begin(), kept.end(), [](const std::string& path) {
+        return !std::filesystem::path(path).filename().string().starts_with(".");
+    });
+    EXPECT_LE(notes, 1);
+    if (seen) {
+        EXPECT_EQ(notes, 1) << ::testing::PrintToString(kept);
+    }
 }

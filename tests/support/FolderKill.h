@@ -46,7 +46,7 @@ void StopAtEveryFolderStep(const std::function<void()>& prepare, const std::func
                            const std::function<void()>& killed, const std::function<void()>& failed,
                            const std::function<void()>& succeeded, int minRuns);
 
-// Every box of boxes that speaks of previous files is the note after a
-// commit into target that put the new files in place and kept the previous
-// ones: it names the latest folder kept there.
+// After a commit into target that put the new files in place: a folder of
+// previous files kept there is named by one box, the note that names the
+// latest such folder; no box speaks of previous files otherwise.
 void ExpectKeptNamedAfterCommit(const CScriptedMessageBox& boxes, const std::string& target);

@@ -23,6 +23,7 @@
 #include "UserSetFixture.h"
 #include "foundation/DbLatLon.h"
 #include "foundation/GenStr.h"
+#include "foundation/KeptFolderTexts.h"
 #include "platform/core/AtomicFileWriter.h"
 #include "platform/core/AtomicFolderWriter.h"
 #include "support/FolderKill.h"

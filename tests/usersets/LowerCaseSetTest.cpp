@@ -16,6 +16,7 @@
 #include "UserSetFixture.h"
 #include "foundation/DbLatLon.h"
 #include "foundation/GenStr.h"
+#include "foundation/KeptFolderTexts.h"
 #include "foundation/SetFiles.h"
 #include "platform/core/AtomicFileWriter.h"
 #include "platform/core/AtomicFolderWriter.h"
@@ -148,7 +149,7 @@ TEST_F(LowerCaseSet, SavedFileByFileOpensAsOneSetOrKeepsThePrevious)
         const auto prepare = [&] {
             std::filesystem::remove_all(m_dir.File("sets"));
             std::filesystem::create_directories(folder);
-            ASSERT_EQ(previous->SaveSetToFolder(folder), 0);
+            ASSERT_TRUE(previous->SaveSetToFolder(folder).Saved());
             LowerCaseNames(folder);
             previousFiles = SetFiles(folder);
             WriteAllBytes(folder + "/NOTES.TXT", {'n'});
@@ -184,7 +185,7 @@ TEST_F(LowerCaseSet, SavedFileByFileOpensAsOneSetOrKeepsThePrevious)
             return std::string("saved");
         };
         std::filesystem::create_directories(m_dir.File("saved-" + std::string(c.name)));
-        ASSERT_EQ(saved->SaveSetToFolder(m_dir.File("saved-" + std::string(c.name))), 0);
+        ASSERT_TRUE(saved->SaveSetToFolder(m_dir.File("saved-" + std::string(c.name))).Saved());
 
         // One I/O error as the first member is put in place.
         {
@@ -202,11 +203,11 @@ TEST_F(LowerCaseSet, SavedFileByFileOpensAsOneSetOrKeepsThePrevious)
                     }
                     return base(op, from, to);
                 });
-            const int result = saved->SaveSetToFolder(folder);
+            const CSaveResult result = saved->SaveSetToFolder(folder);
             SetFileOpFault(previousHook);
             EXPECT_TRUE(failed);
             const std::string state = opensAs();
-            EXPECT_EQ(result == 0, state == "saved") << state;
+            EXPECT_EQ(result.Saved(), state == "saved") << state;
             EXPECT_NE(state, "none");
         }
         // Killed before every step.
