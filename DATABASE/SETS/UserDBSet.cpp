@@ -617,6 +617,12 @@ int CUserDBSet::WriteDisk(const std::string& folder, int first, int last, int di
     const int newDiskByte = ExportDiskByte(disk, diskCount);
     if (newDiskByte < 0)
         return statusDatabaseFailed;
+    // The disk's folder is there already (the disk check made it).
+    std::error_code ec;
+    if (!std::filesystem::is_directory(folder, ec)) {
+        MDN_LOG(kSrc, "No such folder: " + folder, 1);
+        return 1;
+    }
     // The disk's set is replaced whole, as a save replaces one: the files
     // are written into a stage and put in place by the folder writer, the
     // headers last. Every numbered file of the disk goes unless the new set
