@@ -10,7 +10,6 @@
 #include "foundation/FolderUtils.h"
 #include "foundation/GenStr.h"
 #include "platform/core/AtomicFolderWriter.h"
-#include "platform/core/MessageBox.h"
 #include "platform/core/Paths.h"
 
 bool StageDiskFile(const std::string& from, const std::string& to, std::uint64_t limit, std::string& why)
@@ -98,7 +97,7 @@ public:
     {
     }
 
-    bool Run(const std::string& destination);
+    CCommitOutcome Run(const std::string& destination);
 
 private:
     // Reads the disk in the current folder as disk k.
@@ -198,10 +197,10 @@ bool CSeriesImport::StageDisk(int series, int k, int count)
     return true;
 }
 
-bool CSeriesImport::Run(const std::string& destination)
+CCommitOutcome CSeriesImport::Run(const std::string& destination)
 {
     if (!Ask(0, 1, 1, {}, false) || !m_kind.Prepare())
-        return false;
+        return {};
     // Each taken disk is copied at once into a folder beside the
     // destination, which replaces the destination's set only when the
     // whole series is in and found whole. A disk is known by its header,
@@ -211,27 +210,16 @@ bool CSeriesImport::Run(const std::string& destination)
         [kind = m_kind.GetSetFiles()](const std::string& name) { return IsSetHeaderName(kind, name); });
     if (!stage.Begin()) {
         m_kind.StageFailed(stage.GetRefusal());
-        return false;
+        return {};
     }
     m_stage = stage.GetStagePath();
     m_kind.Staging(m_stage, stage.GetTargetPath());
     if (!StageSeries())
-        return false;
-    const CCommitOutcome outcome = stage.Commit();
-    switch (outcome.result) {
-        case ECommit::committed:
-            return true;
-        case ECommit::committedPreviousKept:
-            // In place after a fault that kept the previous files: said, not failed.
-            MdnMessageBox(KeptAfterCommitNote(stage.GetTargetPath(), outcome.kept),
-                          MB_OK | MB_ICONINFORMATION, 4100);
-            return true;
-        case ECommit::unchanged:
-        case ECommit::previousKeptNoSet:
-            break;
-    }
-    m_kind.CommitFailed(outcome.kept);
-    return false;
+        return {};
+    CCommitOutcome outcome = stage.Commit();
+    if (!outcome.InPlace())
+        m_kind.CommitFailed(outcome.kept);
+    return outcome;
 }
 
 bool CSeriesImport::StageSeries()
@@ -262,8 +250,8 @@ bool CSeriesImport::StageSeries()
 }
 }  // namespace
 
-bool ImportDiskSeries(const std::string& source, const std::string& destination, IDiskPrompt& prompt,
-                      IDiskSeriesKind& kind)
+CCommitOutcome ImportDiskSeries(const std::string& source, const std::string& destination,
+                                IDiskPrompt& prompt, IDiskSeriesKind& kind)
 {
     CSeriesImport import(source, prompt, kind);
     return import.Run(destination);

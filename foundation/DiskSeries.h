@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "foundation/SetFiles.h"
+#include "platform/core/AtomicFolderWriter.h"
 
 // The reading of disk series, shared by the user-set import and the
 // navigation data installation: the prompt for the next disk, the staging
@@ -116,10 +117,12 @@ public:
 // the same bytes, and fails the import when they differ.
 // Only when every disk is in and the kind finds the staged set whole does
 // it replace the destination's numbered files (the others stay); anything
-// else leaves the destination as it was. Every failure shows its message;
-// a set in place whose previous files stay kept after a fault shows a note.
-bool ImportDiskSeries(const std::string& source, const std::string& destination, IDiskPrompt& prompt,
-                      IDiskSeriesKind& kind);
+// else leaves the destination as it was. Every failure shows its message.
+// The outcome of the replace: in place (InPlace), maybe with the previous
+// files kept after a fault (the caller notes it: ShowKeptAfterCommit); any
+// failure before the replace gives unchanged.
+CCommitOutcome ImportDiskSeries(const std::string& source, const std::string& destination,
+                                IDiskPrompt& prompt, IDiskSeriesKind& kind);
 
 // The longest member file: a file header of 16-bit length, the database
 // header, 16-bit record count and length.

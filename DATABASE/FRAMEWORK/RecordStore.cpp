@@ -221,11 +221,15 @@ void CTakenRecord::PutBack() noexcept
     CRecordStore& store = *m_store;
     auto& list = store.m_list;
     auto& slots = store.m_slots;
-    // Within the room Take left (and the kinds, when kept, have as much):
-    // neither insert allocates.
+    // An owned record taken as the only one listed emptied the kinds:
+    // every record listed since is of a block.
+    if (slots.empty() && m_slot == CRecordStore::Slot::kOwned)
+        slots.assign(list.size(), CRecordStore::Slot::kInBlock);
+    // Within the room Take left (the kinds keep theirs when emptied):
+    // nothing here allocates.
     const auto at = static_cast<std::ptrdiff_t>(std::min(m_index, list.size()));
     list.insert(list.begin() + at, std::exchange(m_rec, nullptr));
-    if (!slots.empty())
+    if (!slots.empty() || m_slot == CRecordStore::Slot::kOwned)
         slots.insert(slots.begin() + at, m_slot);
     ++store.m_version;
 }

@@ -13,6 +13,7 @@
 #include "foundation/ErrLog.h"
 #include "foundation/FolderUtils.h"
 #include "foundation/GenStr.h"
+#include "foundation/KeptFolderTexts.h"
 #include "foundation/SetFiles.h"
 #include "platform/core/AppState.h"
 #include "platform/core/Archive.h"
@@ -534,5 +535,7 @@ bool CopyNavDatabase(const std::string& sourceFolder, const std::string& destina
 {
     ui.SetStatus("Getting Filename List...");
     CNavDistributionKind kind(WithSlash(destinationFolder), systemType, ui);
-    return ImportDiskSeries(WithSlash(sourceFolder), destinationFolder, ui, kind);
+    const CCommitOutcome outcome = ImportDiskSeries(WithSlash(sourceFolder), destinationFolder, ui, kind);
+    ShowKeptAfterCommit(StripSlash(destinationFolder), outcome);
+    return outcome.InPlace();
 }

@@ -14,6 +14,7 @@
 #include "foundation/ErrLog.h"
 #include "foundation/FolderUtils.h"
 #include "foundation/GenStr.h"
+#include "foundation/KeptFolderTexts.h"
 #include "foundation/SetFiles.h"
 #include "platform/core/AtomicFolderWriter.h"
 #include "platform/core/Exceptions.h"
@@ -607,8 +608,10 @@ bool ImportUserDiskSet(bool company, int systemType, const std::string& source,
     if (source.empty())
         return false;
     CUserSetKind kind(company, systemType, ui);
-    if (!ImportDiskSeries(source, destination, ui, kind))
+    const CCommitOutcome outcome = ImportDiskSeries(source, destination, ui, kind);
+    if (!outcome.InPlace())
         return false;
+    ShowKeptAfterCommit(StripSlash(destination), outcome);
     if (!kind.Ignored().empty()) {
         std::string list;
         for (const std::string& line : kind.Ignored())

@@ -246,11 +246,6 @@ int CUserDBSet::WriteHeaderFile(const std::string& path)
 
 int CUserDBSet::PutHeaderFile(const std::string& path, const std::vector<unsigned char>& bytes)
 {
-    if (m_bHoldHeader) {
-        m_strHeldHeaderPath = path;
-        m_heldHeader = bytes;
-        return 0;
-    }
     RemoveStaleTemporaries(path);
     const std::string temp = TemporaryPathFor(path);
     CFile file;
@@ -616,71 +611,63 @@ int CUserDBSet::SaveToPath(const std::string& path)
     return eSaveDatabaseFiles(path);
 }
 
-bool CUserDBSet::RemoveDiskHeaders(const std::string& folder)
-{
-    std::error_code ec;
-    std::vector<std::filesystem::directory_entry> entries;
-    if (!ListFolderEntries(folder, entries, ec))
-        return false;
-    bool removed = true;
-    bool any = false;
-    for (const auto& entry : entries) {
-        const std::string name = UpperAscii(entry.path().filename().string());
-        std::error_code typeError;
-        // Every set's header goes: no set of any kind opens on the disk.
-        if (!IsAnySetHeaderName(name) || IsTemporaryName(name) || entry.is_directory(typeError))
-            continue;
-        any = true;
-        if (!RemoveDataFile(entry.path().string())) {
-            MDN_LOG(kSrc, "Unable to remove the header file " + entry.path().string(), 1);
-            removed = false;
-        }
-    }
-    // On the disk before any member changes (a medium without ordered
-    // metadata could keep the old header over changed members).
-    if (removed && any && !SyncToDisk(folder)) {
-        MDN_LOG(kSrc, "Unable to flush " + folder, 1);
-        return false;
-    }
-    return removed;
-}
-
 int CUserDBSet::WriteDisk(const std::string& folder, int first, int last, int disk, int diskCount,
                           bool exportOrder)
 {
     const int newDiskByte = ExportDiskByte(disk, diskCount);
     if (newDiskByte < 0)
         return statusDatabaseFailed;
+    // The disk's folder is there already (the disk check made it).
+    std::error_code ec;
+    if (!std::filesystem::is_directory(folder, ec)) {
+        MDN_LOG(kSrc, "No such folder: " + folder, 1);
+        return 1;
+    }
+    // The disk's set is replaced whole, as a save replaces one: the files
+    // are written into a stage and put in place by the folder writer, the
+    // headers last. Every numbered file of the disk goes unless the new set
+    // has it, every set's header (of any kind) first; other files stay.
+    CAtomicFolderWriter writer(folder, IsSetFileName);
+    writer.SetSetKeys(IsAnySetHeaderName);
+    if (!writer.Begin()) {
+        MDN_LOG(kSrc, writer.GetRefusal().empty() ? "Unable to write to " + folder : writer.GetRefusal(), 1);
+        return 1;
+    }
+    const std::string& stage = writer.GetStagePath();
     const std::uint8_t diskByte = m_nDiskByte;
     const std::uint32_t mask = m_nContentMask;
     m_nDiskByte = static_cast<std::uint8_t>(newDiskByte);
     if (!exportOrder)
         SetDbTypes(first, last);
     m_bStampWritten = true;
-    // The old header goes before anything else on the disk changes; the
-    // new one is made now (what it says depends on the set as it is before
-    // the members are written) and put on the disk after them.
-    int result = RemoveDiskHeaders(folder) ? 0 : 1;
-    if (result == 0) {
-        m_bHoldHeader = true;
-        m_strHeldHeaderPath.clear();
-        m_heldHeader.clear();
-        result = eSaveHeaderFile(folder);
-        m_bHoldHeader = false;
-    }
+    // The header says what the set is before its members are written.
+    int result = eSaveHeaderFile(stage);
     if (result == 0) {
         last = std::min(last, GetDatabaseCount() - 1);
         result =
-            exportOrder ? eExportDatabaseFiles(folder, first, last) : eSaveDatabaseFiles(folder, first, last);
+            exportOrder ? eExportDatabaseFiles(stage, first, last) : eSaveDatabaseFiles(stage, first, last);
     }
-    // (The base set's header writer writes nothing: nothing is held.)
-    if (result == 0 && !m_strHeldHeaderPath.empty())
-        result = PutHeaderFile(m_strHeldHeaderPath, m_heldHeader);
-    m_strHeldHeaderPath.clear();
-    m_heldHeader.clear();
     m_nDiskByte = diskByte;
     m_nContentMask = mask;
-    return result;
+    if (result != 0)
+        return result;
+    const CCommitOutcome outcome = writer.Commit();
+    switch (outcome.result) {
+        case ECommit::committed:
+            return 0;
+        case ECommit::committedPreviousKept:
+            MDN_LOG(kSrc, "Disk written to " + folder + "; the previous files are kept in " + outcome.kept,
+                    1);
+            return 0;
+        case ECommit::unchanged:
+        case ECommit::previousKeptNoSet:
+            break;
+    }
+    MDN_LOG(kSrc,
+            "Unable to put the disk's files in place in " + folder +
+                (outcome.kept.empty() ? std::string() : "; the previous files are kept in " + outcome.kept),
+            1);
+    return 1;
 }
 
 int CUserDBSet::eSaveToDisk(const std::string& folder, int first, int last, int disk, int diskCount)
@@ -866,25 +853,24 @@ bool HoldsFiles(const std::string& folder, const std::map<std::string, CReadByte
 }
 }  // namespace
 
-int CUserDBSet::SaveSetToFolder(const std::string& folder)
+CSaveResult CUserDBSet::SaveSetToFolder(const std::string& folder)
 {
-    m_strKeptPrevious.clear();
-    m_strSaveRefusal.clear();
+    CSaveResult result;
     // The writer saves where a link points; the link stays.
     CAtomicFolderWriter swap(folder, IsSetFileName);
     swap.SetSetKeys([kind = GetSetFiles()](const std::string& name) { return IsSetHeaderName(kind, name); });
     if (!swap.Begin()) {
-        m_strSaveRefusal = swap.GetRefusal();
-        if (!m_strSaveRefusal.empty())
-            MDN_LOG(kSrc, m_strSaveRefusal, 1);
-        return 1;
+        result.refusal = swap.GetRefusal();
+        if (!result.refusal.empty())
+            MDN_LOG(kSrc, result.refusal, 1);
+        return result;
     }
     // Taken before the save drops its empty members.
     const bool asChecked = IsAsChecked();
     // The stage's files are flushed together when the stage is committed.
     if (SaveToPath(swap.GetStagePath()) != 0) {
         MDN_LOG(kSrc, "Save failed, the saved set is kept", 1);
-        return 1;
+        return result;
     }
     // The new files are read back once, into the set itself, in the mode
     // they were saved in and before they replace anything; the edited set
@@ -902,25 +888,25 @@ int CUserDBSet::SaveSetToFolder(const std::string& folder)
         !ReadFolderFiles(swap.GetStagePath(), files)) {
         TakeEditedBack(edited);
         MDN_LOG(kSrc, "Saved files do not read back, the saved set is kept", 1);
-        return 1;
+        return result;
     }
-    const CCommitOutcome outcome = swap.Commit();
-    m_strKeptPrevious = outcome.kept;
-    switch (outcome.result) {
+    result.commit = swap.Commit();
+    switch (result.commit.result) {
         case ECommit::unchanged:
             TakeEditedBack(edited);
             MDN_LOG(kSrc, "Saved files could not replace the set, the saved set is kept", 1);
-            return 1;
+            return result;
         case ECommit::previousKeptNoSet:
             TakeEditedBack(edited);
             MDN_LOG(kSrc,
                     "Saved files could not replace the set and the previous files could not be put back; "
                     "they are kept in " +
-                        m_strKeptPrevious,
+                        result.commit.kept,
                     1);
-            return kSavedPreviousKept;
+            return result;
         case ECommit::committedPreviousKept:
-            MDN_LOG(kSrc, "Saved files are in place; the previous files are kept in " + m_strKeptPrevious, 1);
+            MDN_LOG(kSrc, "Saved files are in place; the previous files are kept in " + result.commit.kept,
+                    1);
             break;
         case ECommit::committed:
             break;
@@ -933,7 +919,7 @@ int CUserDBSet::SaveSetToFolder(const std::string& folder)
         MDN_LOG(kSrc,
                 "Saved set could not be read back from " + swap.GetTargetPath() + ", the edited set is kept",
                 1);
-        return kSavedNotReadBack;
+        return result;
     }
     if (asChecked)
         FinishDeferredChecks(edited.members);
@@ -941,7 +927,8 @@ int CUserDBSet::SaveSetToFolder(const std::string& folder)
     while (!edited.members.empty())
         edited.members.erase(edited.members.begin());
     m_strPath = StripSlash(folder);
-    return 0;
+    result.readBack = true;
+    return result;
 }
 
 void CUserDBSet::PutEditedAside(CEditedState& edited)

@@ -7,12 +7,26 @@
 #include <vector>
 
 #include "DATABASE/FRAMEWORK/DatabaseSet.h"
+#include "platform/core/AtomicFolderWriter.h"
 #include "platform/core/StringArray.h"
 #include "platform/core/Time.h"
 
 class CArchive;
 class CJepUpdateList;
 class CJeppesenDBSet;
+
+// What a save of a set into a folder came to.
+struct CSaveResult {
+    // The folder writer's outcome; unchanged when the save stopped before
+    // the commit.
+    CCommitOutcome commit;
+    // Another writer held the folder: the message naming it (else empty).
+    std::string refusal;
+    // The files in place were read back into the set.
+    bool readBack = false;
+    // In place and read back.
+    bool Saved() const { return commit.InPlace() && readBack; }
+};
 
 // Base of the sets the system writes for the FMS (company, pilot, flight
 // plan): one folder with the header file HDRUSRDB.000 and numbered member
@@ -124,21 +138,14 @@ public:
     // folder beside it, read back and checked, and only then put in the
     // place of the previous files (files of other kinds in the folder stay).
     // The set is then loaded again from the folder (members that
-    // IsAsChecked vouches for stay as checked). 0 saved; 1 not saved
-    // (the folder as it was); kSavedNotReadBack: the new files are in
-    // place but could not be read back, and the set stays as edited. A
-    // symbolic link is followed: the files go where it points.
-    // kSavedPreviousKept: not saved, and the previous files could not all
-    // be put back; they are kept whole in GetKeptPrevious(). A save whose
-    // files went in place before a fault may keep them too (0 or
-    // kSavedNotReadBack with GetKeptPrevious() not empty).
-    int SaveSetToFolder(const std::string& folder);
-    static constexpr int kSavedNotReadBack = 2;
-    static constexpr int kSavedPreviousKept = 3;
-    const std::string& GetKeptPrevious() const { return m_strKeptPrevious; }
-    // After a save refused because another save held the folder: the
-    // message naming it (else empty).
-    const std::string& GetSaveRefusal() const { return m_strSaveRefusal; }
+    // IsAsChecked vouches for stay as checked). A symbolic link is
+    // followed: the files go where it points. The result says what came of
+    // it: saved (in place and read back); in place but not read back (the
+    // set stays as edited); or not saved, the folder as it was or, when the
+    // previous files could not all be put back, without a set and the
+    // previous files kept whole (commit.kept). Files in place after a fault
+    // may keep the previous files too (committedPreviousKept).
+    CSaveResult SaveSetToFolder(const std::string& folder);
     // After a load that failed on a member file: its name (else empty).
     const std::string& GetFailedFile() const { return m_strFailedFile; }
 
@@ -227,12 +234,8 @@ protected:
                              int kind) const;
     void ListOwnNearby(const CLatOrLon& lat, const CLatOrLon& lon, std::uint32_t mask,
                        CDoubleArray& distances, CKeyList& keys, int kind) const;
-    // Removes every header file of a disk (of any kind of set,
-    // IsAnySetHeaderName); false when one stays.
-    static bool RemoveDiskHeaders(const std::string& folder);
     // Puts a header file's bytes in place (a temporary renamed over the
-    // name): at once, or, while a disk is written, held until its members
-    // are on the disk. 0 written or held, 1 failed.
+    // name): 0 written, 1 failed.
     int PutHeaderFile(const std::string& path, const std::vector<unsigned char>& bytes);
     // Saves one member file; every member write of a save goes through it.
     virtual int SaveMemberFile(CBaseDatabase& db, const std::string& folder, int number);
@@ -278,12 +281,6 @@ private:
     int WriteDisk(const std::string& folder, int first, int last, int disk, int diskCount, bool exportOrder);
 
     std::map<std::string, std::string> m_realPaths;
-    std::string m_strKeptPrevious;
-    std::string m_strSaveRefusal;
-    // The header of the disk being written, held until its members are there.
-    bool m_bHoldHeader = false;
-    std::string m_strHeldHeaderPath;
-    std::vector<unsigned char> m_heldHeader;
 };
 
 // Mode 0, 2 or 3 of a pilot header file (80 bytes, format byte 2, its

@@ -265,36 +265,6 @@ CAtomicFolderWriter::~CAtomicFolderWriter()
     Abandon();
 }
 
-std::string KeptFilesNotice(const std::string& kept)
-{
-    return kept.empty() ? std::string()
-                        : "\n\nThe previous files could not be put back in place. They are kept in:\n" + kept;
-}
-
-std::string KeptAfterCommitNote(const std::string& target, const std::string& kept)
-{
-    return kept.empty()
-               ? std::string()
-               : "The new files are in place in " + target + ".\n\nThe previous files are kept in:\n" + kept;
-}
-
-std::string KeptPreviousNotice(const std::string& folder, EKeptBy by)
-{
-    const std::vector<std::string> kept = CAtomicFolderWriter::FindKeptPrevious(folder);
-    if (kept.empty())
-        return {};
-    std::string notice = std::string("\n\nThe previous files of ") +
-                         (by == EKeptBy::install ? "an install" : "a save") + " that failed are kept in:";
-    for (const auto& path : kept)
-        notice += "\n" + path;
-    return notice;
-}
-
-std::string RefusalNotice(const std::string& refusal)
-{
-    return refusal.empty() ? std::string() : "\n\n" + refusal;
-}
-
 bool CAtomicFolderWriter::IsTemporaryName(const std::string& name)
 {
     return ::IsTemporaryName(name);

@@ -205,17 +205,3 @@ private:
     // Second links in the stage to the target's other files, made for a swap.
     std::set<std::string> m_linked;
 };
-
-// What a failure message adds when previous files are kept in a folder
-// (empty when kept is).
-std::string KeptFilesNotice(const std::string& kept);
-// The note after a commit into target that put the new files in place and
-// kept the previous ones in kept (empty when kept is).
-std::string KeptAfterCommitNote(const std::string& target, const std::string& kept);
-// What wrote the folders kept: saves of a set, or installs.
-enum class EKeptBy { save, install };
-// For the message that a folder holds no set: where failed saves (or
-// installs) into it kept their previous files ("" when nowhere).
-std::string KeptPreviousNotice(const std::string& folder, EKeptBy by);
-// What a refusal adds to a failure message ("" when there is none).
-std::string RefusalNotice(const std::string& refusal);

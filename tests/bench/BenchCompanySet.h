@@ -58,7 +58,7 @@ inline bool WriteBenchCompanySet(CJeppesenDBSet& nav, int systemType, const std:
         }
     std::filesystem::create_directories(folder);
     CCapturedErrLog log(1);
-    if (set.SaveSetToFolder(folder) != 0) {
+    if (!set.SaveSetToFolder(folder).Saved()) {
         why = "company set not saved: " + log.Text();
         return false;
     }

@@ -130,7 +130,7 @@ void BM_SaveCompanySet(benchmark::State& state)
         return;
     }
     for (auto _ : state)
-        if (set.SaveSetToFolder(f.folder) != 0)
+        if (!set.SaveSetToFolder(f.folder).Saved())
             state.SkipWithError("save failed");
     state.SetBytesProcessed(state.iterations() * f.bytes);
 }
@@ -253,15 +253,15 @@ int FreshOpenChild(const std::string& navFolder, const std::string& folder, bool
     getrusage(RUSAGE_SELF, &after);
     const std::int64_t kept = LiveBytes() - base;
     const double w2 = WallMs();
-    const int saved = opened ? set->SaveSetToFolder(folder) : -1;
+    const bool saved = opened && set->SaveSetToFolder(folder).Saved();
     const double w3 = WallMs();
     set.reset();
     const double w4 = WallMs();
     SetAppState(nullptr);
-    std::printf("%d %.4f %.4f %.4f %.4f %lld %lld %ld\n", opened && saved == 0 ? 0 : 1, w1 - w0, c1 - c0,
-                w3 - w2, w4 - w3, static_cast<long long>(bytes), static_cast<long long>(kept),
+    std::printf("%d %.4f %.4f %.4f %.4f %lld %lld %ld\n", saved ? 0 : 1, w1 - w0, c1 - c0, w3 - w2, w4 - w3,
+                static_cast<long long>(bytes), static_cast<long long>(kept),
                 after.ru_minflt - before.ru_minflt);
-    return opened && saved == 0 ? 0 : 1;
+    return saved ? 0 : 1;
 }
 
 struct FreshFigures {

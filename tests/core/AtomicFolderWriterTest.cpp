@@ -610,44 +610,6 @@ Files SetFiles(const std::string& folder)
     return files;
 }
 
-// The kept folders in a set folder by their exact names, visible and on
-// their way out, as a listing shows them (nothing renamed); the highest
-// number first.
-std::vector<std::string> KeptOnDisk(const std::string& target)
-{
-    // "previous files" (1) or "previous files, N" (N >= 2, no leading zero),
-    // or the same hidden on its way out; 0 for any other name.
-    const auto numberOf = [](std::string name) -> long {
-        if (name.size() > 5 && name.front() == '.' && name.ends_with(".old"))
-            name = name.substr(1, name.size() - 5);
-        const std::string base = "previous files";
-        if (name == base)
-            return 1;
-        if (!name.starts_with(base + ", "))
-            return 0;
-        const std::string digits = name.substr(base.size() + 2);
-        if (digits.empty() || digits.size() > 9 || digits.front() == '0' ||
-            digits.find_first_not_of("0123456789") != std::string::npos)
-            return 0;
-        const long n = std::stol(digits);
-        return n >= 2 ? n : 0;
-    };
-    std::vector<std::pair<long, std::string>> found;
-    for (const auto& entry : std::filesystem::directory_iterator(target)) {
-        const long number = numberOf(entry.path().filename().string());
-        if (!entry.is_directory() || entry.is_symlink() || number == 0)
-            continue;
-        found.emplace_back(number, entry.path().string());
-    }
-    std::sort(found.begin(), found.end(), [](const auto& a, const auto& b) {
-        return a.first != b.first ? a.first > b.first : a.second < b.second;
-    });
-    std::vector<std::string> paths;
-    for (const auto& [number, path] : found)
-        paths.push_back(path);
-    return paths;
-}
-
 struct CommitScene {
     const CommitPath& path;
     CTempDir dir;

@@ -224,11 +224,24 @@ TEST(RecordStoreAlloc, FailedFirstReadingLeavesRecordsReadable)
 // A record taken out for a change that may be undone goes back to its
 // place, with its kind, when the hold ends, whichever allocation of an add
 // made meanwhile failed (the version moves on); one let go leaves, deleted
-// when it was owned.
+// when it was owned. An owned record taken as the only one listed comes
+// back owned, and is deleted with the store.
 TEST(RecordStoreAlloc, TakenRecordGoesBackWhole)
 {
-    for (const bool owned : {false, true}) {
-        SCOPED_TRACE(owned ? "owned records listed" : "records of a block only");
+    const struct {
+        const char* name;
+        int inBlock;  // records of a block listed first
+        int ownedAt;  // where an owned record is inserted (-1: none)
+        std::size_t take;
+        std::size_t addAt;  // where the add puts its record
+    } cases[] = {
+        {"records of a block only", 3, -1, 1, 2},
+        {"owned records listed", 3, 1, 1, 2},
+        {"the only record, owned", 0, 0, 0, 0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const bool owned = c.ownedAt >= 0;
         bool done = false;
         for (long failAt = 0; !done && failAt < 50; ++failAt) {
             SCOPED_TRACE(failAt);
@@ -236,19 +249,19 @@ TEST(RecordStoreAlloc, TakenRecordGoesBackWhole)
                 CRecordStore store;
                 TRecordBlock<CLiveRec>& block = store.NewBlock<CLiveRec>(3);
                 CRecordChange fill = store.Fill();
-                for (int i = 0; i < 3; ++i)
+                for (int i = 0; i < c.inBlock; ++i)
                     fill.AppendFromBlock(block.Emplace());
                 if (owned)
-                    fill.Insert(1, std::make_unique<CLiveRec>(7));
+                    fill.Insert(static_cast<std::size_t>(c.ownedAt), std::make_unique<CLiveRec>(7));
                 const CSeen before = Seen(store);
                 {
-                    CTakenRecord taken = store.Change().Take(1);
+                    CTakenRecord taken = store.Change().Take(c.take);
                     g_failIn = failAt;
                     try {
-                        store.Change().Insert(2, std::make_unique<CLiveRec>(9));
+                        store.Change().Insert(c.addAt, std::make_unique<CLiveRec>(9));
                         g_failIn = -1;
                         done = true;
-                        store.Change().Take(2).Leave();
+                        store.Change().Take(c.addAt).Leave();
                     } catch (const std::bad_alloc&) {
                         g_failIn = -1;
                     }
@@ -261,7 +274,7 @@ TEST(RecordStoreAlloc, TakenRecordGoesBackWhole)
                 EXPECT_EQ(after.alive, before.alive);
 
                 const int alive = CLiveRec::s_alive;
-                store.Change().Take(1).Leave();
+                store.Change().Take(c.take).Leave();
                 EXPECT_EQ(CLiveRec::s_alive, owned ? alive - 1 : alive);
                 EXPECT_EQ(store.Size(), before.recs.size() - 1);
             }
@@ -269,4 +282,13 @@ TEST(RecordStoreAlloc, TakenRecordGoesBackWhole)
         }
         EXPECT_TRUE(done);
     }
+    // Taken and put back with nothing added between: owned still, and
+    // deleted with the store.
+    {
+        CRecordStore store;
+        store.Fill().Append(std::make_unique<CLiveRec>(7));
+        store.Change().Take(0).PutBack();
+        EXPECT_EQ(store.SlotAt(0), CRecordStore::Slot::kOwned) << store;
+    }
+    EXPECT_EQ(CLiveRec::s_alive, 0);
 }

@@ -1,3 +1,4 @@
+#include <cerrno>
 #include <cstdint>
 #include <gtest/gtest.h>
 #include <string>
@@ -8,6 +9,7 @@
 #include "platform/core/Archive.h"
 #include "platform/core/Clock.h"
 #include "platform/core/File.h"
+#include "platform/core/FileOps.h"
 #include "platform/core/Time.h"
 #include "support/TempDir.h"
 #include "support/TestEnv.h"
@@ -196,10 +198,15 @@ TEST_F(FlightPlanSet, FailedWaypointFileIsReportedAndLeavesNoHeader)
     const CStringArray lines{kAbcLine};
     CFlightPlanDBSet set;
     set.SetLineList(&lines);
-    // A folder where the waypoint file should be: it cannot be written.
-    ASSERT_TRUE(MakeFolder(dir.File("FPLWPTS.001")));
+    // The waypoint file cannot be put in place.
+    const FileOpFaultHook previous =
+        SetFileOpFault([](EFileOp op, const std::string&, const std::string& to) {
+            return op == EFileOp::rename && to.ends_with("/FPLWPTS.001") ? EIO : 0;
+        });
     EXPECT_EQ(set.eExportToDisk(dir.Path(), 0, 1, 1, 1), 1);
+    SetFileOpFault(previous);
     EXPECT_FALSE(FileExists(dir.File("HDRFPLAN.000")));
+    EXPECT_FALSE(FileExists(dir.File("FPLWPTS.001")));
     // A missing folder fails at the header.
     EXPECT_EQ(set.eExportToDisk(dir.File("missing"), 0, 1, 1, 1), 1);
 }

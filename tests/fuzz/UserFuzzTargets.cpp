@@ -168,7 +168,7 @@ template <typename Set>
 void SaveAndReload(Set& set, int systemType, const std::string& what)
 {
     const std::string out = FreshScratchFolder("resaved");
-    if (set.SaveSetToFolder(out) != 0)
+    if (!set.SaveSetToFolder(out).Saved())
         return;
     Set again;
     again.SetNavSet(&NavOf(systemType));
@@ -210,7 +210,7 @@ const CUserBase& UserBase(bool pilot, int systemType)
     }
     CUserBase base;
     base.path = FreshScratchFolder(std::string(pilot ? "pilot" : "company") + std::to_string(systemType));
-    if (set->SaveSetToFolder(base.path) != 0)
+    if (!set->SaveSetToFolder(base.path).Saved())
         Fail("the sample set does not save");
     std::vector<std::string> names;
     for (const auto& entry : fs::directory_iterator(base.path))

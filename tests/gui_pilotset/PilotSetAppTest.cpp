@@ -73,7 +73,7 @@ protected:
             waypoint.SetPosition(CDbLatLon(40.5 * kDeg), CDbLatLon(-73.25 * kDeg));
             set.CreateDatabase(CPilotDBSet::typeWaypoint);
             ASSERT_GE(set.AddRecord(CPilotDBSet::typeWaypoint, waypoint), 0);
-            ASSERT_EQ(set.SaveSetToFolder(pilotFolder), 0);
+            ASSERT_TRUE(set.SaveSetToFolder(pilotFolder).Saved());
         }
         SetAppState(previous);
     }

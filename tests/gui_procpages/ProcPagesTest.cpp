@@ -335,8 +335,8 @@ TEST_F(ProcPagesTest, ProceduresSurviveSaveAndReloadAndExpandAsNavigationProcedu
     const std::string first = m_dir.File("saved/first"), second = m_dir.File("saved/second");
     std::filesystem::create_directories(first);
     std::filesystem::create_directories(second);
-    ASSERT_EQ(doc->SaveToFolder(first), 0);
-    ASSERT_EQ(doc->SaveToFolder(second), 0);
+    ASSERT_TRUE(doc->SaveToFolder(first).Saved());
+    ASSERT_TRUE(doc->SaveToFolder(second).Saved());
     const auto one = FolderFiles(first), two = FolderFiles(second);
     ASSERT_EQ(one.size(), two.size());
     int procedureFiles = 0;

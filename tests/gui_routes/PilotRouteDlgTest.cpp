@@ -100,7 +100,7 @@ TEST_F(PilotRouteEditor, InsertIdCreatesAPilotWaypointAndTheRouteSavesUnchanged)
     ASSERT_GE(m_pilot->AddRecord(CPilotDBSet::typeRoute, *route), 0);
 
     const std::string first = m_dir.File("pfirst");
-    ASSERT_EQ(m_pilot->SaveSetToFolder(first), 0);
+    ASSERT_TRUE(m_pilot->SaveSetToFolder(first).Saved());
     CPilotDBSet reopened;
     reopened.SetNavSet(&m_nav);
     reopened.SetSystemType(2);
@@ -112,6 +112,6 @@ TEST_F(PilotRouteEditor, InsertIdCreatesAPilotWaypointAndTheRouteSavesUnchanged)
     ASSERT_NE(back, nullptr);
     EXPECT_EQ(back->GetRouteString(), route->GetRouteString());
     const std::string second = m_dir.File("psecond");
-    ASSERT_EQ(reopened.SaveSetToFolder(second), 0);
+    ASSERT_TRUE(reopened.SaveSetToFolder(second).Saved());
     EXPECT_EQ(FolderBytes(second), FolderBytes(first));
 }

@@ -232,12 +232,12 @@ TEST_F(RouteEditor, CompanyRouteBuiltThroughTheDialogsShowsTheLegRowsAndSavesByt
     // Saved, reopened and saved again: the same bytes.
     ASSERT_GE(m_company->AddRecord(CCompanyDBSet::typeRoute, *route), 0);
     const std::string first = m_dir.File("first");
-    ASSERT_EQ(m_company->SaveSetToFolder(first), 0);
+    ASSERT_TRUE(m_company->SaveSetToFolder(first).Saved());
     CCompanyDBSet reopened;
     reopened.SetSystemType(CCompanyDBSet::GetUserDBFileType(first + "/HDRUSRDB.000"));
     ASSERT_EQ(reopened.eLoadFromPath(first), 0);
     const std::string second = m_dir.File("second");
-    ASSERT_EQ(reopened.SaveSetToFolder(second), 0);
+    ASSERT_TRUE(reopened.SaveSetToFolder(second).Saved());
     for (const char* name : {"CROUTE.001", "CRTEREF1.002", "CRTEREF2.003", "CRTEREF3.004", "CRTEREF4.005"})
         EXPECT_EQ(ReadAllBytes(second + "/" + name), ReadAllBytes(first + "/" + name)) << name;
     CBaseDatabase* routes = nullptr;

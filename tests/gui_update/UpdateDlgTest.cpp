@@ -254,7 +254,7 @@ TEST_F(UpdateDlgTest, PilotSetRepairsEditsDeletesAndSaves)
 
     // The set saves, and opens again with nothing to report.
     const std::string folder = m_dir.File("pilot-saved");
-    ASSERT_EQ(set->SaveSetToFolder(folder), 0);
+    ASSERT_TRUE(set->SaveSetToFolder(folder).Saved());
     CPilotDBSet again;
     again.SetNavSet(&m_nav);
     again.SetSystemType(3);
@@ -341,7 +341,7 @@ protected:
         std::istringstream routes(std::string(80, '-') + "\nN R2 P Q KAAA NEWID CWP01 KBBB\n");
         EXPECT_EQ(ImportRoutes(routes, *made).added, 1);
         const std::string folder = m_dir.File("company");
-        EXPECT_EQ(made->SaveSetToFolder(folder), 0);
+        EXPECT_TRUE(made->SaveSetToFolder(folder).Saved());
         m_state.m_pNav = &m_nav;
         auto set = std::make_unique<CCompanyDBSet>();
         set->SetNavSet(&m_nav);
@@ -427,7 +427,7 @@ TEST_F(CompanyUpdateDlgTest, CompanyWaypointEditedAndRouteDeleted)
     EXPECT_EQ(dlg.result(), IDOK);
 
     const std::string folder = m_dir.File("company-saved");
-    ASSERT_EQ(set->SaveSetToFolder(folder), 0);
+    ASSERT_TRUE(set->SaveSetToFolder(folder).Saved());
     CCompanyDBSet again;
     again.SetNavSet(&m_nav);
     again.SetSystemType(3);

@@ -14,6 +14,7 @@
 #include "DATABASE/NAVDB/JeppesenDBSet.h"
 #include "DATABASE/NAVDB/NavDataInstall.h"
 #include "foundation/GenStr.h"
+#include "foundation/KeptFolderTexts.h"
 #include "platform/core/AppState.h"
 #include "platform/core/AtomicFileWriter.h"
 #include "platform/core/AtomicFolderWriter.h"
@@ -997,7 +998,7 @@ TEST_F(NavInstallTest, InterruptedUpdateLeavesOneCycleOrNamesTheKeptFiles)
     previousMembers.erase("NOTES.TXT");
     previousMembers.erase("magvardb.fsc");
     const auto expectKeptWhole = [&] {
-        for (const auto& folder : CAtomicFolderWriter::FindKeptPrevious(m_dest))
+        for (const auto& folder : KeptOnDisk(m_dest))
             EXPECT_EQ(FilesOf(folder), previousMembers) << folder;
     };
     // What a stopped update may leave.

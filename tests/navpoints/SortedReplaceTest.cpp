@@ -1,3 +1,4 @@
+#include <cstdint>
 #include <cstdio>
 #include <functional>
 #include <gtest/gtest.h>
@@ -440,4 +441,31 @@ TEST(SortedMemberReplace, AllocationFailureChangesNothing)
     ASSERT_NE(airports, nullptr);
     ExpectFound(*airports);
     CheckReplaceUnderFailures(*airports, shortAirport);
+}
+
+// A pilot waypoint member holding one waypoint added in the session keeps
+// it as its own after a replace its add refuses: the waypoint stays, owned,
+// and goes with the member (the heap as it was before the member).
+TEST(SortedMemberReplace, RefusedReplaceOfTheOnlyRecordKeepsItOwned)
+{
+    const std::unique_ptr<CUserPointRec> waypoint =
+        Maker<CWaypointRec>(CWaypointRec::kLongLength)("CYOW", 45.3225, -75.6692);
+    // Another family's record: the waypoint member refuses it.
+    const std::unique_ptr<CUserPointRec> airport =
+        Maker<CAirportRec>(CAirportRec::kLongLength)("CYUL", 45.4706, -73.7408);
+    const auto session = [&] {
+        CPilotDBSet set;
+        set.SetSystemType(3);
+        set.CreateDatabase(CPilotDBSet::typeWaypoint);
+        CBaseDatabase* member = nullptr;
+        ASSERT_TRUE(set.FindDatabase(CPilotDBSet::typeWaypoint, member));
+        ASSERT_EQ(member->AddRecord(*waypoint), 0);
+        EXPECT_FALSE(member->ReplaceRecord(0, *airport));
+        EXPECT_EQ(Ids(*member), std::vector<std::string>{"CYOW"});
+    };
+    // Once to settle what a first use makes for good.
+    session();
+    const std::int64_t before = LiveBytes();
+    session();
+    EXPECT_EQ(LiveBytes(), before);
 }

@@ -164,7 +164,7 @@ protected:
     bool Import(std::deque<std::string> answers)
     {
         m_prompt.answers = std::move(answers);
-        return ImportDiskSeries(Disk(1), m_dest, m_prompt, m_kind);
+        return ImportDiskSeries(Disk(1), m_dest, m_prompt, m_kind).InPlace();
     }
 
     CTempDir m_dir;

@@ -1,10 +1,13 @@
 #include "support/FolderKill.h"
 
+#include <algorithm>
 #include <csignal>
 #include <filesystem>
 #include <gtest/gtest.h>
 #include <sys/wait.h>
 #include <unistd.h>
+
+#include "foundation/KeptFolderTexts.h"
 
 namespace {
 // A removal of a folder stopped part way: one of its files is gone.
@@ -120,14 +123,64 @@ void StopAtEveryFolderStep(const std::function<void()>& prepare, const std::func
     }
 }
 
+// The kept folders in a set folder by their exact names, visible and on
+// their way out, as a listing shows them (nothing renamed); the highest
+// number first.
+std::vector<std::string> KeptOnDisk(const std::string& target)
+{
+    // "previous files" (1) or "previous files, N" (N >= 2, no leading zero),
+    // or the same hidden on its way out; 0 for any other name.
+    const auto numberOf = [](std::string name) -> long {
+        if (name.size() > 5 && name.front() == '.' && name.ends_with(".old"))
+            name = name.substr(1, name.size() - 5);
+        const std::string base = "previous files";
+        if (name == base)
+            return 1;
+        if (!name.starts_with(base + ", "))
+            return 0;
+        const std::string digits = name.substr(base.size() + 2);
+        if (digits.empty() || digits.size() > 9 || digits.front() == '0' ||
+            digits.find_first_not_of("0123456789") != std::string::npos)
+            return 0;
+        const long n = std::stol(digits);
+        return n >= 2 ? n : 0;
+    };
+    std::vector<std::pair<long, std::string>> found;
+    for (const auto& entry : std::filesystem::directory_iterator(target)) {
+        const long number = numberOf(entry.path().filename().string());
+        if (!entry.is_directory() || entry.is_symlink() || number == 0)
+            continue;
+        found.emplace_back(number, entry.path().string());
+    }
+    std::sort(found.begin(), found.end(), [](const auto& a, const auto& b) {
+        return a.first != b.first ? a.first > b.first : a.second < b.second;
+    });
+    std::vector<std::string> paths;
+    for (const auto& [number, path] : found)
+        paths.push_back(path);
+    return paths;
+}
+
 void ExpectKeptNamedAfterCommit(const CScriptedMessageBox& boxes, const std::string& target)
 {
+    // As a listing shows them: a lookup would name a hidden one.
+    const std::vector<std::string> kept = KeptOnDisk(target);
+    int notes = 0;
     for (const auto& box : boxes.Boxes())
         if (box.text.find("The previous files") != std::string::npos) {
-            const std::vector<std::string> kept = CAtomicFolderWriter::FindKeptPrevious(target);
+            ++notes;
             ASSERT_FALSE(kept.empty());
             EXPECT_EQ(box.text, KeptAfterCommitNote(target, kept.front()));
             // The saves' help on kept previous files.
             EXPECT_EQ(box.helpId, 4100u);
         }
+    // A kept folder the user sees (one on its way out is hidden) is named,
+    // once.
+    const bool seen = std::any_of(kept.begin(), kept.end(), [](const std::string& path) {
+        return !std::filesystem::path(path).filename().string().starts_with(".");
+    });
+    EXPECT_LE(notes, 1);
+    if (seen) {
+        EXPECT_EQ(notes, 1) << ::testing::PrintToString(kept);
+    }
 }

@@ -2,6 +2,8 @@
 
 #include <cerrno>
 #include <functional>
+#include <string>
+#include <vector>
 
 #include "platform/core/AtomicFolderWriter.h"
 #include "platform/core/FileOps.h"
@@ -46,7 +48,12 @@ void StopAtEveryFolderStep(const std::function<void()>& prepare, const std::func
                            const std::function<void()>& killed, const std::function<void()>& failed,
                            const std::function<void()>& succeeded, int minRuns);
 
-// Every box of boxes that speaks of previous files is the note after a
-// commit into target that put the new files in place and kept the previous
-// ones: it names the latest folder kept there.
+// The kept folders in a set folder by their exact names, visible and on
+// their way out, as a listing shows them (nothing renamed); the highest
+// number first.
+std::vector<std::string> KeptOnDisk(const std::string& target);
+
+// After a commit into target that put the new files in place: a folder of
+// previous files kept there is named by one box, the note that names the
+// latest such folder; no box speaks of previous files otherwise.
 void ExpectKeptNamedAfterCommit(const CScriptedMessageBox& boxes, const std::string& target);

@@ -125,7 +125,7 @@ protected:
                                  *made, resolve, error))
             << error;
         const std::string folder = m_dir.File("pilot");
-        EXPECT_EQ(made->SaveSetToFolder(folder), 0);
+        EXPECT_TRUE(made->SaveSetToFolder(folder).Saved());
 
         m_state.m_pNav = &m_nav;
         auto set = std::make_unique<CPilotDBSet>();

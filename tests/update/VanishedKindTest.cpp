@@ -177,7 +177,7 @@ protected:
             EXPECT_TRUE(BuildPilotProcedures(c.procedures, *made, resolve, error)) << c.kind << ": " << error;
         }
         const std::string folder = m_dir.File("pilot-" + name);
-        EXPECT_EQ(made->SaveSetToFolder(folder), 0);
+        EXPECT_TRUE(made->SaveSetToFolder(folder).Saved());
         m_state.m_pNav = &m_nav;
         return folder;
     }
@@ -388,7 +388,7 @@ TEST_F(VanishedKind, KindsLeftOutByTheTypeMaskAreKeptUnchecked)
         EXPECT_TRUE(repaired.empty());
         EXPECT_EQ(report.GetCount(), 0);
         const std::string saved = m_dir.File("saved-" + name);
-        ASSERT_EQ(set->SaveSetToFolder(saved), 0);
+        ASSERT_TRUE(set->SaveSetToFolder(saved).Saved());
         std::unique_ptr<CPilotDBSet> again = Reopen(saved, k.c.vanished, "gone-" + name);
         ASSERT_NE(again, nullptr);
         CJepUpdateList gone;

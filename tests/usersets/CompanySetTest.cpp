@@ -67,7 +67,7 @@ protected:
     {
         UseSystemType(2);
         std::filesystem::create_directories(folder);
-        ASSERT_EQ(MakeSet(2, kAirports)->SaveSetToFolder(folder), 0);
+        ASSERT_TRUE(MakeSet(2, kAirports)->SaveSetToFolder(folder).Saved());
     }
     // Opens a folder as the open command does: the set's mode from its header.
     std::unique_ptr<CCompanyDBSet> Open(const std::string& folder, int* status = nullptr)
@@ -257,7 +257,7 @@ TEST_F(CompanySet, PointsSaveReloadAndSaveAgainByteIdenticalInEverySystemType)
         UseSystemType(systemType);
         auto set = MakeSet(systemType, kPoints);
         const std::string first = m_dir.File("first" + std::to_string(systemType));
-        ASSERT_EQ(set->SaveSetToFolder(first), 0) << systemType;
+        ASSERT_TRUE(set->SaveSetToFolder(first).Saved()) << systemType;
         // Header and the one member that holds data, numbered from 1.
         std::vector<std::string> names;
         for (const auto& f : FolderFiles(first))
@@ -275,7 +275,7 @@ TEST_F(CompanySet, PointsSaveReloadAndSaveAgainByteIdenticalInEverySystemType)
         EXPECT_EQ(waypoints->GetRecordCount(), 3);
         EXPECT_EQ(reread->GetTitle(), "ACME AIR" + std::string(16, ' '));
         const std::string second = m_dir.File("second" + std::to_string(systemType));
-        ASSERT_EQ(reread->SaveSetToFolder(second), 0);
+        ASSERT_TRUE(reread->SaveSetToFolder(second).Saved());
         EXPECT_EQ(FolderFiles(second), FolderFiles(first)) << systemType;
     }
 }
@@ -286,7 +286,7 @@ TEST_F(CompanySet, EmptySetSavesItsHeaderAlone)
         UseSystemType(systemType);
         auto set = MakeSet(systemType);
         const std::string folder = m_dir.File("empty" + std::to_string(systemType));
-        ASSERT_EQ(set->SaveSetToFolder(folder), 0) << systemType;
+        ASSERT_TRUE(set->SaveSetToFolder(folder).Saved()) << systemType;
         const auto files = FolderFiles(folder);
         ASSERT_EQ(files.size(), 1u);
         EXPECT_EQ(files[0].first, "HDRUSRDB.000");
@@ -302,7 +302,7 @@ TEST_F(CompanySet, LoadRefusesModesTheSystemTypeCannotTake)
     UseSystemType(3);
     auto set = MakeSet(3, kAirports);
     const std::string folder = m_dir.File("mode3");
-    ASSERT_EQ(set->SaveSetToFolder(folder), 0);
+    ASSERT_TRUE(set->SaveSetToFolder(folder).Saved());
     UseSystemType(2);
     int status = -1;
     auto reread = Open(folder, &status);
@@ -317,12 +317,12 @@ TEST_F(CompanySet, ModeZeroFolderSkipsItsPointFilesAndSavesWithoutThem)
     UseSystemType(2);
     auto set = MakeSet(2, std::string("route R1: KNAV NAVPT KBTH\n") + kPoints);
     const std::string folder = m_dir.File("mode0");
-    ASSERT_EQ(set->SaveSetToFolder(folder), 0);
+    ASSERT_TRUE(set->SaveSetToFolder(folder).Saved());
     ASSERT_EQ(FileNames(folder).size(), 8u);
     UseSystemType(0);
     auto zero = MakeSet(0);
     const std::string header = m_dir.File("hdr0");
-    ASSERT_EQ(zero->SaveSetToFolder(header), 0);
+    ASSERT_TRUE(zero->SaveSetToFolder(header).Saved());
     std::filesystem::copy_file(header + "/HDRUSRDB.000", folder + "/HDRUSRDB.000",
                                std::filesystem::copy_options::overwrite_existing);
 
@@ -336,7 +336,7 @@ TEST_F(CompanySet, ModeZeroFolderSkipsItsPointFilesAndSavesWithoutThem)
         EXPECT_EQ(RecordCounts(*opened),
                   (std::vector<int>{1, systemType == 0 ? -1 : 0, systemType == 0 ? -1 : 0}))
             << systemType;
-        ASSERT_EQ(opened->SaveSetToFolder(copy), 0);
+        ASSERT_TRUE(opened->SaveSetToFolder(copy).Saved());
         EXPECT_EQ(FileNames(copy), (std::vector<std::string>{"CROUTE.001", "CRTEREF1.002", "CRTEREF2.003",
                                                              "CRTEREF3.004", "CRTEREF4.005", "HDRUSRDB.000"}))
             << systemType;
@@ -350,7 +350,7 @@ TEST_F(CompanySet, BadMemberFilesGiveTheirStatusesAndLeaveNoMembers)
     UseSystemType(2);
     auto set = MakeSet(2, kAirports);
     const std::string good = m_dir.File("good");
-    ASSERT_EQ(set->SaveSetToFolder(good), 0);
+    ASSERT_TRUE(set->SaveSetToFolder(good).Saved());
     const Bytes airport = ReadAllBytes(good + "/AIRPORT.001");
 
     Bytes flipped = airport;
@@ -397,7 +397,7 @@ TEST_F(CompanySet, FailedSaveLeavesThePreviousSetIntact)
     UseSystemType(2);
     auto set = MakeSet(2, kAirports);
     const std::string folder = m_dir.File("company");
-    ASSERT_EQ(set->SaveSetToFolder(folder), 0);
+    ASSERT_TRUE(set->SaveSetToFolder(folder).Saved());
     WriteAllBytes(folder + "/NOTES.TXT", Bytes{'h', 'i'});
     const auto before = FolderFiles(folder);
     const auto parentBefore = FolderEntries(m_dir.Path());
@@ -410,15 +410,15 @@ TEST_F(CompanySet, FailedSaveLeavesThePreviousSetIntact)
         int writes = 0;
         const FileWriteFaultHook previous =
             SetFileWriteFault([&](const std::string&) { return ++writes == failAt; });
-        const int result = set->SaveSetToFolder(folder);
+        const CSaveResult result = set->SaveSetToFolder(folder);
         SetFileWriteFault(previous);
         if (writes < failAt) {
             // This save had fewer writes: it succeeded.
-            EXPECT_EQ(result, 0);
+            EXPECT_TRUE(result.Saved());
             break;
         }
         ++failures;
-        EXPECT_EQ(result, 1) << failAt;
+        EXPECT_EQ(result.commit.result, ECommit::unchanged) << failAt;
         EXPECT_EQ(FolderFiles(folder), before) << failAt;
         EXPECT_EQ(FolderEntries(m_dir.Path()), parentBefore) << failAt;
         // The set in memory still holds the new airport.
@@ -483,7 +483,7 @@ TEST_F(CompanySet, WaypointsWithoutAirportsAreNumberedFromOne)
     UseSystemType(3);
     auto set = MakeSet(3, "waypoint ALPHA 40.0 -72.0");
     const std::string folder = m_dir.File("wpt");
-    ASSERT_EQ(set->SaveSetToFolder(folder), 0);
+    ASSERT_TRUE(set->SaveSetToFolder(folder).Saved());
     std::vector<std::string> names;
     for (const auto& f : FolderFiles(folder))
         names.push_back(f.first);
@@ -521,7 +521,7 @@ TEST_F(CompanySet, MissingMembersComeBackInFileOrder)
 
     // The set's file numbers are given again at the next save.
     const std::string folder = m_dir.File("renumbered");
-    ASSERT_EQ(other->SaveSetToFolder(folder), 0);
+    ASSERT_TRUE(other->SaveSetToFolder(folder).Saved());
     EXPECT_EQ(FolderFiles(folder).size(), 3u);
     EXPECT_TRUE(std::filesystem::exists(folder + "/WPT.002"));
 }
@@ -536,7 +536,7 @@ TEST_F(CompanySet, UpdateListOfAWaypointTheNavigationDataNowUses)
     ASSERT_TRUE(BuildCompanySet("waypoint ENRTE 40.3 -73.3", *set, error)) << error;
     set->SetNavSet(&m_nav);
     const std::string folder = m_dir.File("conflict");
-    ASSERT_EQ(set->SaveSetToFolder(folder), 0);
+    ASSERT_TRUE(set->SaveSetToFolder(folder).Saved());
 
     CJepUpdateList list;
     set->GetJepUpdateList(list);
@@ -623,17 +623,17 @@ TEST_F(CompanySet, SaveEndsWithTheChecksOfAFreshOpen)
         std::string error;
         ASSERT_TRUE(BuildCompanySet("waypoint ENRTE 40.3 -73.3", *made, error)) << error;
         made->SetNavSet(&m_nav);
-        ASSERT_EQ(made->SaveSetToFolder(folder), 0) << c.between;
+        ASSERT_TRUE(made->SaveSetToFolder(folder).Saved()) << c.between;
         // ZULU3 leaves the navigation data before the open.
         reloadNav("enroute ZULU2 40.6 -73.1\n");
         auto set = Open(folder);
         EXPECT_EQ(UpdateLines(*set).size(), 2u) << c.between;
         c.change(*set);
-        ASSERT_EQ(set->SaveSetToFolder(folder), 0) << c.between;
+        ASSERT_TRUE(set->SaveSetToFolder(folder).Saved()) << c.between;
         const auto files = FolderFiles(folder);
         EXPECT_EQ(UpdateLines(*set), UpdateLines(*Open(folder))) << c.between;
         // Saved again as it stands: the same files, the same checks.
-        ASSERT_EQ(set->SaveSetToFolder(folder), 0) << c.between;
+        ASSERT_TRUE(set->SaveSetToFolder(folder).Saved()) << c.between;
         EXPECT_EQ(FolderFiles(folder), files) << c.between;
         EXPECT_EQ(UpdateLines(*set), UpdateLines(*Open(folder))) << c.between;
     }
@@ -675,15 +675,15 @@ TEST_F(CompanySet, SaveReadsEachMemberFileBackThreeTimes)
     UseSystemType(3);
     auto set = MakeSet(3, std::string(kSixRoutes) + kPoints);
     const std::string folder = m_dir.File("company");
-    ASSERT_EQ(set->SaveSetToFolder(folder), 0);
+    ASSERT_TRUE(set->SaveSetToFolder(folder).Saved());
     std::map<std::string, int> reads;
     const FileReadFaultHook previous = SetFileReadFault([&](const std::string& path) {
         ++reads[path.substr(path.find_last_of('/') + 1)];
         return false;
     });
-    const int result = set->SaveSetToFolder(folder);
+    const CSaveResult result = set->SaveSetToFolder(folder);
     SetFileReadFault(previous);
-    ASSERT_EQ(result, 0);
+    ASSERT_TRUE(result.Saved());
     const auto files = FolderFiles(folder);
     ASSERT_EQ(files.size(), 8u);
     for (const auto& [name, bytes] : files) {
@@ -699,7 +699,7 @@ TEST_F(CompanySet, SaveWhoseReadBackFailsKeepsTheEditedSet)
     UseSystemType(2);
     auto set = MakeSet(2, std::string(kSixRoutes) + kPoints);
     const std::string folder = m_dir.File("company");
-    ASSERT_EQ(set->SaveSetToFolder(folder), 0);
+    ASSERT_TRUE(set->SaveSetToFolder(folder).Saved());
     std::string error;
     ASSERT_TRUE(BuildCompanySet("airport KDDD 38.5 -75.0", *set, error)) << error;
     const std::vector<int> edited{6, 3, 3};
@@ -708,13 +708,14 @@ TEST_F(CompanySet, SaveWhoseReadBackFailsKeepsTheEditedSet)
     // The new files are in place; reading them back from the folder fails.
     const FileReadFaultHook previous =
         SetFileReadFault([&](const std::string& path) { return path.starts_with(folder + "/"); });
-    const int result = set->SaveSetToFolder(folder);
+    const CSaveResult result = set->SaveSetToFolder(folder);
     SetFileReadFault(previous);
-    EXPECT_EQ(result, CUserDBSet::kSavedNotReadBack);
+    EXPECT_TRUE(result.commit.InPlace());
+    EXPECT_FALSE(result.readBack);
     EXPECT_EQ(RecordCounts(*set), edited);
     EXPECT_EQ(RecordCounts(*Open(folder)), edited);
     // The next save writes the whole set again.
-    ASSERT_EQ(set->SaveSetToFolder(folder), 0);
+    ASSERT_TRUE(set->SaveSetToFolder(folder).Saved());
     EXPECT_EQ(RecordCounts(*set), edited);
     EXPECT_EQ(RecordCounts(*Open(folder)), edited);
 }
@@ -747,11 +748,11 @@ TEST_F(CompanySet, SaveThatDoesNotReadBackReplacesNothing)
     std::string error;
     ASSERT_TRUE(BuildCompanySet(std::string(kSixRoutes) + kPoints, set, error)) << error;
     const std::string folder = m_dir.File("company");
-    ASSERT_EQ(set.SaveSetToFolder(folder), 1);
+    ASSERT_FALSE(set.SaveSetToFolder(folder).commit.InPlace());
     EXPECT_TRUE(FolderFiles(folder).empty());
 
     auto good = MakeSet(2, std::string(kSixRoutes) + kPoints);
-    ASSERT_EQ(good->SaveSetToFolder(folder), 0);
+    ASSERT_TRUE(good->SaveSetToFolder(folder).Saved());
     const auto before = FolderFiles(folder);
     for (CCompanyDBSet* s : {static_cast<CCompanyDBSet*>(&set), good.get()}) {
         ASSERT_TRUE(BuildCompanySet("airport KDDD 38.5 -75.0", *s, error)) << error;
@@ -765,7 +766,7 @@ TEST_F(CompanySet, SaveThatDoesNotReadBackReplacesNothing)
         const int systemType = s->GetSystemType();
         const FileReadFaultHook previous = SetFileReadFault(
             [&](const std::string& path) { return s == &set ? false : !path.starts_with(folder + "/"); });
-        EXPECT_EQ(s->SaveSetToFolder(folder), 1);
+        EXPECT_FALSE(s->SaveSetToFolder(folder).commit.InPlace());
         SetFileReadFault(previous);
         EXPECT_EQ(FolderFiles(folder), before);
         EXPECT_EQ(RecordCounts(*s), edited);
@@ -774,7 +775,7 @@ TEST_F(CompanySet, SaveThatDoesNotReadBackReplacesNothing)
         EXPECT_EQ(s->GetSystemType(), systemType);
     }
     // The edited set saves whole once its files read back.
-    ASSERT_EQ(good->SaveSetToFolder(folder), 0);
+    ASSERT_TRUE(good->SaveSetToFolder(folder).Saved());
     EXPECT_EQ(RecordCounts(*Open(folder)), edited);
     EXPECT_EQ(Open(folder)->GetTitle(), "EDITED AIR              ");  // padded to 24
     EXPECT_EQ(good->GetTitle(), "EDITED AIR              ");
@@ -836,12 +837,12 @@ TEST_F(CompanySet, SaveThroughALinkLandsWhereItPoints)
     const std::string sets = m_dir.File("sets");
     const std::string real = sets + "/real";
     std::filesystem::create_directories(real);
-    ASSERT_EQ(set->SaveSetToFolder(real), 0);
+    ASSERT_TRUE(set->SaveSetToFolder(real).Saved());
     const std::string link = sets + "/link";
     std::filesystem::create_directory_symlink(real, link);
     std::string error;
     ASSERT_TRUE(BuildCompanySet("airport KDDD 38.5 -75.0", *set, error)) << error;
-    ASSERT_EQ(set->SaveSetToFolder(link + "/"), 0);
+    ASSERT_TRUE(set->SaveSetToFolder(link + "/").Saved());
     EXPECT_TRUE(std::filesystem::is_symlink(link));
     EXPECT_EQ(set->GetPath(), link);
     EXPECT_EQ(RecordCounts(*Open(real)), (std::vector<int>{0, 4, 0}));
@@ -859,15 +860,16 @@ TEST_F(CompanySet, SaveOfAFolderBeingWrittenIsRefused)
     auto set = MakeSet(2, kPoints);
     CAtomicFolderWriter other(folder, [](const std::string&) { return false; });
     ASSERT_TRUE(other.Begin());
-    EXPECT_EQ(set->SaveSetToFolder(folder), 1);
-    EXPECT_EQ(set->GetSaveRefusal(),
-              "The folder " + folder +
-                  " is being written by another save or install. Try again when it has "
-                  "finished.");
+    const CSaveResult refused = set->SaveSetToFolder(folder);
+    EXPECT_EQ(refused.commit.result, ECommit::unchanged);
+    EXPECT_EQ(refused.refusal, "The folder " + folder +
+                                   " is being written by another save or install. Try again when it has "
+                                   "finished.");
     EXPECT_EQ(FolderFiles(folder), previous);
     other.Abandon();
-    EXPECT_EQ(set->SaveSetToFolder(folder), 0);
-    EXPECT_EQ(set->GetSaveRefusal(), "");
+    const CSaveResult saved = set->SaveSetToFolder(folder);
+    EXPECT_TRUE(saved.Saved());
+    EXPECT_EQ(saved.refusal, "");
     EXPECT_NE(FolderFiles(folder), previous);
 }
 
@@ -897,8 +899,8 @@ TEST_F(CompanySet, OpenDuringAFileByFileSaveWaitsAndOpensTheSavedSet)
             }
             return 0;
         });
-    int savedResult = -1;
-    std::thread save([&] { savedResult = saved->SaveSetToFolder(folder); });
+    bool savedResult = false;
+    std::thread save([&] { savedResult = saved->SaveSetToFolder(folder).Saved(); });
     char c = 0;
     ASSERT_EQ(::read(reached[0], &c, 1), 1);
     EXPECT_FALSE(std::filesystem::exists(folder + "/HDRUSRDB.000"));
@@ -929,7 +931,7 @@ TEST_F(CompanySet, OpenDuringAFileByFileSaveWaitsAndOpensTheSavedSet)
     SetFileOpFault(before);
     for (const int fd : {reached[0], reached[1], release[0], release[1]})
         ::close(fd);
-    EXPECT_EQ(savedResult, 0);
+    EXPECT_TRUE(savedResult);
     EXPECT_TRUE(open.opened) << open.error;
     EXPECT_EQ(open.error, "");
     EXPECT_EQ(RecordCounts(opened), (std::vector<int>{0, 2, 3}));
@@ -944,13 +946,13 @@ TEST_F(CompanySet, PreviousCopyLeftBehindIsLogged)
     const std::string sets = m_dir.File("sets");
     const std::string folder = sets + "/company";
     std::filesystem::create_directories(folder);
-    ASSERT_EQ(set->SaveSetToFolder(folder), 0);
+    ASSERT_TRUE(set->SaveSetToFolder(folder).Saved());
     CCapturedErrLog log;
     const FileOpFaultHook previous = SetFileOpFault(
         [](EFileOp op, const std::string&, const std::string&) { return op == EFileOp::remove ? EIO : 0; });
-    const int result = set->SaveSetToFolder(folder);
+    const CSaveResult result = set->SaveSetToFolder(folder);
     SetFileOpFault(previous);
-    EXPECT_EQ(result, 0);
+    EXPECT_TRUE(result.Saved());
     const std::vector<std::string> entries = FolderEntries(sets);
     ASSERT_EQ(entries.size(), 2u);
     EXPECT_EQ(log.Count("The previous copy of the set could not be removed: " + sets + "/" + entries[0]), 1);
@@ -988,10 +990,10 @@ TEST_F(CompanySet, PreviousFilesThatCannotBePutBackAreKeptAndNamed)
     CCapturedErrLog log;
     int moves = 0;
     const FileOpFaultHook before = SetFileOpFault(FailedSaveWithoutRollback(folder, 2, moves));
-    const int result = set->SaveSetToFolder(folder);
+    const CSaveResult result = set->SaveSetToFolder(folder);
     SetFileOpFault(before);
-    EXPECT_EQ(result, CUserDBSet::kSavedPreviousKept);
-    EXPECT_EQ(set->GetKeptPrevious(), folder + "/previous files");
+    EXPECT_EQ(result.commit.result, ECommit::previousKeptNoSet);
+    EXPECT_EQ(result.commit.kept, folder + "/previous files");
     EXPECT_EQ(FolderFiles(folder + "/previous files"), previous);
     EXPECT_EQ(log.Count("Saved files could not replace the set and the previous files could not be put back; "
                         "they are kept in " +
@@ -999,8 +1001,10 @@ TEST_F(CompanySet, PreviousFilesThatCannotBePutBackAreKeptAndNamed)
               1);
     // The edited set is kept for another save, which finds no set in the
     // folder and names the previous files again.
-    ASSERT_EQ(set->SaveSetToFolder(folder), 0);
-    EXPECT_EQ(set->GetKeptPrevious(), folder + "/previous files");
+    const CSaveResult again = set->SaveSetToFolder(folder);
+    ASSERT_TRUE(again.Saved());
+    EXPECT_EQ(again.commit.result, ECommit::committedPreviousKept);
+    EXPECT_EQ(again.commit.kept, folder + "/previous files");
     EXPECT_EQ(FolderFiles(folder + "/previous files"), previous);
 }
 
@@ -1021,11 +1025,11 @@ TEST_F(CompanySet, FolderOfAFailedRollbackDoesNotOpen)
             WriteAllBytes(folder + "/" + name, bytes);
         int moves = 0;
         const FileOpFaultHook before = SetFileOpFault(FailedSaveWithoutRollback(folder, failing, moves));
-        const int result = set->SaveSetToFolder(folder);
+        const CSaveResult result = set->SaveSetToFolder(folder);
         SetFileOpFault(before);
         if (moves < failing)
             break;  // every file was in before the fault
-        ASSERT_EQ(result, CUserDBSet::kSavedPreviousKept);
+        ASSERT_EQ(result.commit.result, ECommit::previousKeptNoSet);
         EXPECT_EQ(FolderFiles(folder + "/previous files"), previous);
         CCompanyDBSet opened;
         const CCompanyOpenResult open = OpenCompanyFolder(opened, folder, 2);
@@ -1057,7 +1061,7 @@ TEST_F(CompanySet, KilledSaveOpensAsOneSetOrNamesThePreviousFiles)
     // The record counts of each set as it opens.
     const auto countsOf = [&](CCompanyDBSet& set, const std::string& name) {
         std::filesystem::create_directories(m_dir.File(name));
-        EXPECT_EQ(set.SaveSetToFolder(m_dir.File(name)), 0);
+        EXPECT_TRUE(set.SaveSetToFolder(m_dir.File(name)).Saved());
         return RecordCounts(*Open(m_dir.File(name)));
     };
     const std::vector<int> previousCounts = countsOf(*previous, "previous");
@@ -1067,7 +1071,7 @@ TEST_F(CompanySet, KilledSaveOpensAsOneSetOrNamesThePreviousFiles)
     const auto prepare = [&] {
         std::filesystem::remove_all(m_dir.File("sets"));
         std::filesystem::create_directories(folder);
-        ASSERT_EQ(previous->SaveSetToFolder(folder), 0);
+        ASSERT_TRUE(previous->SaveSetToFolder(folder).Saved());
         previousFiles = FolderFiles(folder);
         WriteAllBytes(folder + "/NOTES.TXT", Bytes{'n'});
     };
@@ -1076,7 +1080,7 @@ TEST_F(CompanySet, KilledSaveOpensAsOneSetOrNamesThePreviousFiles)
     // then names the kept files).
     const auto opensAs = [&] {
         EXPECT_EQ(ReadAllBytes(folder + "/NOTES.TXT"), Bytes{'n'});
-        const std::vector<std::string> kept = CAtomicFolderWriter::FindKeptPrevious(folder);
+        const std::vector<std::string> kept = KeptOnDisk(folder);
         for (const auto& keptFolder : kept)
             EXPECT_EQ(FolderFiles(keptFolder), previousFiles) << keptFolder;
         CCompanyDBSet opened;
@@ -1088,17 +1092,19 @@ TEST_F(CompanySet, KilledSaveOpensAsOneSetOrNamesThePreviousFiles)
             return std::string(counts == savedCounts ? "saved" : "previous");
         }
         ++headerless;
-        EXPECT_FALSE(kept.empty()) << open.error;
-        if (!kept.empty()) {
+        // Named by its visible name, which the open gave it.
+        const std::vector<std::string> named = CAtomicFolderWriter::FindKeptPrevious(folder);
+        EXPECT_FALSE(named.empty()) << open.error;
+        if (!named.empty()) {
             EXPECT_EQ(open.error,
                       "MDN was unable to find a Company Database\n\nThe previous files of a "
                       "save that failed are kept in:\n" +
-                          kept.front());
+                          named.front());
         }
         return std::string("none");
     };
     StopAtEveryFolderStep(
-        prepare, [&] { return saved->SaveSetToFolder(folder) == 0; }, [&] { opensAs(); },
+        prepare, [&] { return saved->SaveSetToFolder(folder).Saved(); }, [&] { opensAs(); },
         [&] { EXPECT_NE(opensAs(), "saved"); }, [&] { EXPECT_EQ(opensAs(), "saved"); }, 4);
     EXPECT_GT(headerless, 0);
 }
@@ -1109,7 +1115,7 @@ TEST_F(CompanySet, MemberThatIsAFolderRefusesTheOpen)
 {
     UseSystemType(2);
     const std::string saved = m_dir.File("saved");
-    ASSERT_EQ(MakeSet(2, kPoints)->SaveSetToFolder(saved), 0);
+    ASSERT_TRUE(MakeSet(2, kPoints)->SaveSetToFolder(saved).Saved());
     std::vector<std::string> members;
     for (const auto& f : FolderFiles(saved))
         if (f.first != "HDRUSRDB.000")
@@ -1144,7 +1150,7 @@ TEST_F(CompanySet, OpeningAFolderChecksConvertsAndTells)
         UseSystemType(mode);
         auto set = MakeSet(mode, mode == 0 ? "" : kPoints);
         folders[mode] = m_dir.File("My.Sets/mode" + std::to_string(mode));
-        ASSERT_EQ(set->SaveSetToFolder(folders[mode]), 0) << mode;
+        ASSERT_TRUE(set->SaveSetToFolder(folders[mode]).Saved()) << mode;
     }
     const struct {
         int systemType, mode;
@@ -1213,7 +1219,7 @@ TEST_F(CompanySet, ListingErrorFailsTheOpen)
 {
     UseSystemType(2);
     const std::string folder = m_dir.File("set");
-    ASSERT_EQ(MakeSet(2, kPoints)->SaveSetToFolder(folder), 0);
+    ASSERT_TRUE(MakeSet(2, kPoints)->SaveSetToFolder(folder).Saved());
     struct Case {
         int failing;
         const char* error;
@@ -1268,7 +1274,7 @@ TEST_F(CompanySet, RoutesSaveAsTheirFiveFiles)
     for (const auto& c : cases) {
         auto set = MakeSet(2, c.description);
         const std::string folder = m_dir.File("routes" + std::to_string(n++));
-        ASSERT_EQ(set->SaveSetToFolder(folder), 0) << n;
+        ASSERT_TRUE(set->SaveSetToFolder(folder).Saved()) << n;
         EXPECT_EQ(FileNames(folder), c.files) << n;
         EXPECT_EQ(GetBE32(ReadAllBytes(folder + "/HDRUSRDB.000").data() + 88), c.mask) << n;
         // Reloaded by the save: the ten routes with their elements.
@@ -1298,7 +1304,7 @@ TEST_F(CompanySet, OpenReportsItsStepsToTheProgressHandler)
     };
     UseSystemType(2);
     const std::string folder = m_dir.File("progress");
-    ASSERT_EQ(MakeSet(2, TenRoutes() + "waypoint ALPHA 40.0 -72.0")->SaveSetToFolder(folder), 0);
+    ASSERT_TRUE(MakeSet(2, TenRoutes() + "waypoint ALPHA 40.0 -72.0")->SaveSetToFolder(folder).Saved());
     CRecorder recorder;
     IProgressHandler* previous = SetProgressHandler(&recorder);
     CCompanyDBSet set;
@@ -1315,11 +1321,11 @@ TEST_F(CompanySet, RoutesAndPointsSaveReloadAndSaveAgainByteIdenticalInEverySyst
         UseSystemType(systemType);
         auto set = MakeSet(systemType, TenRoutes() + (systemType == 0 ? "" : kPoints));
         const std::string first = m_dir.File("rfirst" + std::to_string(systemType));
-        ASSERT_EQ(set->SaveSetToFolder(first), 0) << systemType;
+        ASSERT_TRUE(set->SaveSetToFolder(first).Saved()) << systemType;
         EXPECT_EQ(FolderFiles(first).size(), systemType == 0 ? 6u : 8u) << systemType;
         auto reread = Open(first);
         const std::string second = m_dir.File("rsecond" + std::to_string(systemType));
-        ASSERT_EQ(reread->SaveSetToFolder(second), 0);
+        ASSERT_TRUE(reread->SaveSetToFolder(second).Saved());
         EXPECT_EQ(FolderFiles(second), FolderFiles(first)) << systemType;
     }
 }
@@ -1346,7 +1352,7 @@ TEST_F(CompanySet, RouteBudgetAtCreationAndAtLoadAlike)
     auto set = MakeSet(4, TenRoutes());
     EXPECT_EQ(set->GetRouteMemorySize(), 22209728);
     const std::string folder = m_dir.File("budget");
-    ASSERT_EQ(set->SaveSetToFolder(folder), 0);
+    ASSERT_TRUE(set->SaveSetToFolder(folder).Saved());
     EXPECT_EQ(set->GetRouteMemorySize(), 22209728);
     EXPECT_EQ(Open(folder)->GetRouteMemorySize(), 22209728);
 }
@@ -1378,11 +1384,11 @@ TEST_F(CompanySet, RouteCheckAtOpenEndsAsEachRouteCheckedAlone)
         "enroute DUP 45.3 -75\nenroute DUP 45.4 -75\n";
     UseSystemType(2);
     const std::string folder = m_dir.File("check");
-    ASSERT_EQ(MakeSet(2,
-                      "waypoint ALPHA 40.0 -72.0\nroute R1: KNAV ZZZ MMM AAA DUP ENRTE KBTH\n"
-                      "route R2: KNAV NDBX NAVPT DUP KBTH\n")
-                  ->SaveSetToFolder(folder),
-              0);
+    ASSERT_TRUE(MakeSet(2,
+                        "waypoint ALPHA 40.0 -72.0\nroute R1: KNAV ZZZ MMM AAA DUP ENRTE KBTH\n"
+                        "route R2: KNAV NDBX NAVPT DUP KBTH\n")
+                    ->SaveSetToFolder(folder)
+                    .Saved());
 
     // The same points, the CAN waypoints written raw in the order above.
     CNavDbDescription desc;

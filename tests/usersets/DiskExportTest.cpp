@@ -22,11 +22,14 @@
 #include "foundation/FolderUtils.h"
 #include "platform/core/AtomicFileWriter.h"
 #include "platform/core/File.h"
+#include "support/FolderKill.h"
 #include "support/ScriptedMessageBox.h"
 
-// The disks of an export, interrupted at every step that changes them: a
-// disk is either left as it was, or holds the whole new set, or holds no
-// header file (and so never opens as a set).
+// The disks of an export, interrupted at every step that changes them (a
+// kill, or a fault that lasts: a full or pulled disk), whichever way the
+// folder writer replaces the disk's set: a disk is either left as it was,
+// or holds the whole new set, or holds no header file (and so never opens
+// as a set).
 namespace {
 
 using Bytes = std::vector<unsigned char>;
@@ -63,38 +66,6 @@ void Restore(const std::string& folder, const Disk& disk)
         WriteAllBytes(folder + "/" + name, bytes);
 }
 
-// Calls onStep before every write, rename into place and removal of a file
-// in the folder; true from it fails that step (a full or pulled disk).
-class CDiskSteps {
-public:
-    CDiskSteps(const std::string& folder, std::function<bool()> onStep)
-        : m_prefix(folder + "/"), m_onStep(std::move(onStep))
-    {
-        m_prevWrite = SetFileWriteFault([this](const std::string& path) { return Step(path); });
-        m_prevStep = SetFileOpFault([this](EFileOp op, const std::string& from, const std::string& to) {
-            if (op != EFileOp::rename && op != EFileOp::unlink)
-                return 0;
-            return Step(op == EFileOp::rename ? to : from) ? EIO : 0;
-        });
-    }
-    ~CDiskSteps()
-    {
-        SetFileWriteFault(m_prevWrite);
-        SetFileOpFault(m_prevStep);
-    }
-
-private:
-    bool Step(const std::string& path)
-    {
-        return path.compare(0, m_prefix.size(), m_prefix) == 0 && m_onStep();
-    }
-
-    std::string m_prefix;
-    std::function<bool()> m_onStep;
-    FileWriteFaultHook m_prevWrite;
-    FileOpFaultHook m_prevStep;
-};
-
 class DiskExport : public UserSetTest {
 protected:
     // A pilot set of system type 3: the points PREFIX1 (and PREFIX2 when
@@ -123,72 +94,24 @@ protected:
     }
 
     // Writes a disk over an old one as the export does (the disk cleared,
-    // then the set's disk written), first stopped at every step in turn,
-    // then failing at every step in turn.
+    // then the set's disk written), killed before every folder step in
+    // turn and failing from every step on, each way the disk's set is
+    // replaced.
     void ExpectWholeOrHeaderless(const std::string& folder, const std::function<int()>& write)
     {
         CScriptedMessageBox boxes;
         const Disk before = DiskFiles(folder);
         const auto run = [&] { return ClearExportFolder(folder, true) == 1 && write() == 0; };
-
-        std::vector<Disk> states;
-        {
-            CDiskSteps steps(folder, [&] {
-                states.push_back(DiskFiles(folder));
-                return false;
-            });
-            ASSERT_TRUE(run());
-        }
+        ASSERT_TRUE(run());
         const Disk after = DiskFiles(folder);
         ASSERT_TRUE(HoldsHeader(after));
         ASSERT_NE(after, before);
-        EXPECT_GE(states.size(), 4u);
-        for (std::size_t i = 0; i < states.size(); ++i)
-            EXPECT_TRUE(states[i] == before || states[i] == after || !HoldsHeader(states[i]))
-                << "killed before step " << i + 1;
-
-        int failures = 0;
-        for (int failAt = 1;; ++failAt) {
-            Restore(folder, before);
-            int step = 0;
-            bool done = false;
-            {
-                CDiskSteps steps(folder, [&] { return ++step == failAt; });
-                done = run();
-            }
+        const auto wholeOrHeaderless = [&] {
             const Disk now = DiskFiles(folder);
-            if (done) {
-                EXPECT_EQ(now, after);
-                break;
-            }
-            ++failures;
-            EXPECT_TRUE(now == before || !HoldsHeader(now)) << "failed at step " << failAt;
-        }
-        EXPECT_EQ(failures, static_cast<int>(states.size()));
-
-        // The program killed (SIGKILL: nothing of it runs any more) before
-        // each step in turn, in a child process.
-        for (std::size_t killAt = 1; killAt <= states.size(); ++killAt) {
-            Restore(folder, before);
-            const pid_t child = ::fork();
-            ASSERT_GE(child, 0);
-            if (child == 0) {
-                std::size_t step = 0;
-                CDiskSteps steps(folder, [&] {
-                    if (++step == killAt)
-                        ::raise(SIGKILL);
-                    return false;
-                });
-                run();
-                ::_exit(0);
-            }
-            int status = 0;
-            ASSERT_EQ(::waitpid(child, &status, 0), child);
-            EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL) << "step " << killAt;
-            const Disk now = DiskFiles(folder);
-            EXPECT_TRUE(now == before || now == after || !HoldsHeader(now))
-                << "killed before step " << killAt;
-        }
+            EXPECT_TRUE(now == before || now == after || !HoldsHeader(now)) << ::testing::PrintToString(now);
+        };
+        StopAtEveryFolderStep([&] { Restore(folder, before); }, run, wholeOrHeaderless, wholeOrHeaderless,
+                              [&] { EXPECT_EQ(DiskFiles(folder), after); }, 4);
         Restore(folder, after);
     }
 
@@ -275,9 +198,11 @@ TEST_F(DiskExport, FlightPlanDiskIsWholeOrHeaderless)
     EXPECT_EQ(DiskFiles(folder).size(), 2u);
 }
 
-// Header files of any name go before anything else is written, also when
-// the disk was not cleared; a header that cannot be removed stops the disk.
-TEST_F(DiskExport, OldHeadersGoFirst)
+// A header file of any name goes, and the numbered files with it, also
+// when the disk was not cleared: the disk holds the new set and its other
+// files; stopped at any step, it holds the old files, the new set, or no
+// header.
+TEST_F(DiskExport, OldHeadersOfAnyNameGo)
 {
     UseSystemType(3);
     CScriptedMessageBox boxes;
@@ -287,133 +212,43 @@ TEST_F(DiskExport, OldHeadersGoFirst)
     const std::string folder = m_dir.File("disk");
     std::filesystem::create_directories(folder);
     const Bytes stale{1, 2, 3};
-    WriteAllBytes(folder + "/hdrusrdb.000", stale);
-    WriteAllBytes(folder + "/HDR_EU.000", stale);
-    WriteAllBytes(folder + "/README.TXT", stale);
+    // Another kind's header, in lower case, and a member of its set.
+    const Disk before = {{"hdr_eu.000", stale}, {"WPT.001", stale}, {"README.TXT", stale}};
+    Restore(folder, before);
+    ASSERT_EQ(set.eExportToDisk(folder, 0, 1, 1, 1), 0);
+    const Disk after = DiskFiles(folder);
+    EXPECT_EQ(after.size(), 3u);
+    EXPECT_TRUE(after.count("HDRFPLAN.000") && after.count("FPLWPTS.001") && after.count("README.TXT"));
 
-    std::vector<std::string> order;
-    {
-        CDiskSteps steps(folder, [&] {
-            const Disk now = DiskFiles(folder);
-            order.push_back(HoldsHeader(now) && !now.count("HDRFPLAN.000") ? "old header" : "other");
-            return false;
-        });
-        ASSERT_EQ(set.eExportToDisk(folder, 0, 1, 1, 1), 0);
-    }
-    ASSERT_GE(order.size(), 3u);
-    EXPECT_EQ(order[0], "old header");
-    EXPECT_EQ(order[1], "old header");
-    EXPECT_EQ(std::count(order.begin(), order.end(), "old header"), 2);
-    const Disk disk = DiskFiles(folder);
-    EXPECT_EQ(disk.size(), 3u);
-    EXPECT_TRUE(disk.count("HDRFPLAN.000") && disk.count("FPLWPTS.001") && disk.count("README.TXT"));
-
-    // A header that stays: nothing is written.
-    WriteAllBytes(folder + "/HDRUSRDB.000", stale);
-    std::filesystem::remove(folder + "/FPLWPTS.001");
-    std::filesystem::remove(folder + "/HDRFPLAN.000");
-    {
-        CDiskSteps steps(folder, [] { return true; });
-        EXPECT_NE(set.eExportToDisk(folder, 0, 1, 1, 1), 0);
-    }
-    EXPECT_EQ(DiskFiles(folder).size(), 2u);
-    EXPECT_EQ(ReadAllBytes(folder + "/HDRUSRDB.000"), stale);
+    const auto wholeOrHeaderless = [&] {
+        const Disk now = DiskFiles(folder);
+        EXPECT_TRUE(now == before || now == after || !HoldsHeader(now)) << ::testing::PrintToString(now);
+    };
+    StopAtEveryFolderStep([&] { Restore(folder, before); },
+                          [&] { return set.eExportToDisk(folder, 0, 1, 1, 1) == 0; }, wholeOrHeaderless,
+                          wholeOrHeaderless, [&] { EXPECT_EQ(DiskFiles(folder), after); }, 3);
 }
 
-namespace {
-// The steps that change a disk and the flushes of its folder, in order:
-// "sync", "header" (an old header removed) or "member" (a member file
-// removed or put in place). With failFlush, the first flush of the folder
-// fails and so does every step after it (a stick pulled out).
-class CFlushOrder {
-public:
-    CFlushOrder(const std::string& folder, bool failFlush) : m_folder(folder), m_failFlush(failFlush)
-    {
-        m_prevStep = SetFileOpFault([this](EFileOp op, const std::string& from, const std::string& to) {
-            if (op == EFileOp::sync) {
-                std::string bare = from;
-                while (bare.size() > 1 && bare.back() == '/')
-                    bare.pop_back();
-                if (bare != m_folder)
-                    return m_failed ? EIO : 0;
-                events.push_back("sync");
-                m_failed = m_failed || m_failFlush;
-                return m_failed ? EIO : 0;
-            }
-            const std::string path = op == EFileOp::rename ? to : from;
-            const std::string name = std::filesystem::path(path).filename().string();
-            if ((op == EFileOp::rename || op == EFileOp::unlink) && path.rfind(m_folder + "/", 0) == 0 &&
-                !IsTemporaryName(name))
-                events.push_back(name.find("HDR") != std::string::npos ? "header" : "member");
-            return m_failed ? EIO : 0;
-        });
-        m_prevWrite = SetFileWriteFault([this](const std::string&) { return m_failed; });
-    }
-    ~CFlushOrder()
-    {
-        SetFileOpFault(m_prevStep);
-        SetFileWriteFault(m_prevWrite);
-    }
-    // Whether the folder was flushed after the last old header went and
-    // before the first member changed.
-    bool FlushedBetween() const
-    {
-        const auto member = std::find(events.begin(), events.end(), "member");
-        const auto header = std::find(std::make_reverse_iterator(member), events.rend(), "header");
-        return header != events.rend() && std::find(header.base(), member, "sync") != member;
-    }
-
-    std::vector<std::string> events;
-
-private:
-    std::string m_folder;
-    bool m_failFlush;
-    bool m_failed = false;
-    FileOpFaultHook m_prevStep;
-    FileWriteFaultHook m_prevWrite;
-};
-}  // namespace
-
-// Writing over an older disk, the removal of its headers is flushed before
-// any member changes; a flush that fails (and every step after it) leaves
-// every old member on the disk and fails the export.
-TEST_F(DiskExport, OldHeadersRemovalIsFlushedBeforeMembersChange)
+// A disk is written under the lock of its folder: while another save,
+// install or export holds the folder, the disk is not written and keeps its
+// files; once the other is done it is.
+TEST_F(DiskExport, DiskHeldByAnotherWriterIsLeftAlone)
 {
     UseSystemType(3);
-    CScriptedMessageBox boxes;
-    auto old = SmallPilotSet("OLD", false);
-    auto set = SmallPilotSet("NEW", false);
-    const struct {
-        const char* name;
-        bool cleared;  // the export's clearing of the disk first
-    } cases[] = {{"cleared, then written", true}, {"written over", false}};
-    int disk = 0;
-    for (const auto& c : cases) {
-        for (const bool failFlush : {false, true}) {
-            SCOPED_TRACE(std::string(c.name) + (failFlush ? ", the flush fails" : ""));
-            const std::string folder = OldDisk("disk" + std::to_string(++disk), [&](const std::string& f) {
-                return old->eExportToDisk(f, 0, old->GetDatabaseCount() - 1, 1, 1);
-            });
-            Disk members = DiskFiles(folder);
-            members.erase("HDRUSRDB.000");
-            ASSERT_GE(members.size(), 2u);
-            bool done = false;
-            std::vector<std::string> events;
-            bool flushed = false;
-            {
-                CFlushOrder order(folder, failFlush);
-                done = (!c.cleared || ClearExportFolder(folder, true) == 1) &&
-                       set->eExportToDisk(folder, 0, set->GetDatabaseCount() - 1, 1, 1) == 0;
-                events = order.events;
-                flushed = order.FlushedBetween();
-            }
-            ASSERT_FALSE(events.empty());
-            EXPECT_EQ(events.front(), "header");
-            EXPECT_TRUE(flushed) << ::testing::PrintToString(events);
-            EXPECT_EQ(done, !failFlush);
-            if (failFlush) {
-                EXPECT_EQ(DiskFiles(folder), members);
-            }
-        }
-    }
+    const CStringArray lines{"ABC  ,N401530,W0753015,,,,,,,\r\n"};
+    CFlightPlanDBSet set;
+    set.SetLineList(&lines);
+    const std::string folder = m_dir.File("disk");
+    std::filesystem::create_directories(folder);
+    const Disk before = {{"README.TXT", {1, 2, 3}}};
+    Restore(folder, before);
+    CAtomicFolderWriter other(folder, [](const std::string&) { return false; });
+    ASSERT_TRUE(other.Begin());
+    EXPECT_NE(set.eExportToDisk(folder, 0, 1, 1, 1), 0);
+    EXPECT_EQ(DiskFiles(folder), before);
+    other.Abandon();
+    ASSERT_EQ(set.eExportToDisk(folder, 0, 1, 1, 1), 0);
+    const Disk after = DiskFiles(folder);
+    EXPECT_EQ(after.size(), 3u);
+    EXPECT_TRUE(after.count("HDRFPLAN.000") && after.count("FPLWPTS.001") && after.count("README.TXT"));
 }

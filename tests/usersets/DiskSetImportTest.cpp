@@ -23,6 +23,7 @@
 #include "UserSetFixture.h"
 #include "foundation/DbLatLon.h"
 #include "foundation/GenStr.h"
+#include "foundation/KeptFolderTexts.h"
 #include "platform/core/AtomicFileWriter.h"
 #include "platform/core/AtomicFolderWriter.h"
 #include "support/FolderKill.h"
@@ -576,7 +577,7 @@ TEST_F(DiskSetImport, InterruptedCommitLeavesOneSetOrNamesTheKeptFiles)
     const Files after = FolderFiles(m_dest);
     const Files previous = {{"HDRUSRDB.000", {9}}, {"WPT.001", {7, 7, 7}}};
     const auto expectKeptWhole = [&] {
-        for (const auto& folder : CAtomicFolderWriter::FindKeptPrevious(m_dest))
+        for (const auto& folder : KeptOnDisk(m_dest))
             EXPECT_EQ(FolderFiles(folder), previous) << folder;
     };
     const auto expectOneSet = [&](const std::string& message) {

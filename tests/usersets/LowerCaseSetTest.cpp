@@ -16,6 +16,7 @@
 #include "UserSetFixture.h"
 #include "foundation/DbLatLon.h"
 #include "foundation/GenStr.h"
+#include "foundation/KeptFolderTexts.h"
 #include "foundation/SetFiles.h"
 #include "platform/core/AtomicFileWriter.h"
 #include "platform/core/AtomicFolderWriter.h"
@@ -148,7 +149,7 @@ TEST_F(LowerCaseSet, SavedFileByFileOpensAsOneSetOrKeepsThePrevious)
         const auto prepare = [&] {
             std::filesystem::remove_all(m_dir.File("sets"));
             std::filesystem::create_directories(folder);
-            ASSERT_EQ(previous->SaveSetToFolder(folder), 0);
+            ASSERT_TRUE(previous->SaveSetToFolder(folder).Saved());
             LowerCaseNames(folder);
             previousFiles = SetFiles(folder);
             WriteAllBytes(folder + "/NOTES.TXT", {'n'});
@@ -163,15 +164,17 @@ TEST_F(LowerCaseSet, SavedFileByFileOpensAsOneSetOrKeepsThePrevious)
         // the previous set kept whole.
         const auto opensAs = [&] {
             EXPECT_EQ(ReadAllBytes(folder + "/NOTES.TXT"), std::vector<unsigned char>{'n'});
-            const std::vector<std::string> kept = CAtomicFolderWriter::FindKeptPrevious(folder);
+            const std::vector<std::string> kept = KeptOnDisk(folder);
             for (const auto& keptFolder : kept)
                 EXPECT_EQ(SetFiles(keptFolder), previousFiles) << keptFolder;
             const std::vector<int> counts = OpenedCounts(c.company, folder);
             if (counts.empty()) {
-                EXPECT_FALSE(kept.empty()) << ::testing::PrintToString(FolderEntries(folder));
-                // The opens' refusal names the latest kept folder.
-                if (!kept.empty()) {
-                    EXPECT_NE(KeptPreviousNotice(folder, EKeptBy::save).find("\n" + kept.front()),
+                // The open gave a kept folder on its way out its visible
+                // name; its refusal names the latest kept folder.
+                const std::vector<std::string> named = CAtomicFolderWriter::FindKeptPrevious(folder);
+                EXPECT_FALSE(named.empty()) << ::testing::PrintToString(FolderEntries(folder));
+                if (!named.empty()) {
+                    EXPECT_NE(KeptPreviousNotice(folder, EKeptBy::save).find("\n" + named.front()),
                               std::string::npos);
                 }
                 return std::string("none");
@@ -184,7 +187,7 @@ TEST_F(LowerCaseSet, SavedFileByFileOpensAsOneSetOrKeepsThePrevious)
             return std::string("saved");
         };
         std::filesystem::create_directories(m_dir.File("saved-" + std::string(c.name)));
-        ASSERT_EQ(saved->SaveSetToFolder(m_dir.File("saved-" + std::string(c.name))), 0);
+        ASSERT_TRUE(saved->SaveSetToFolder(m_dir.File("saved-" + std::string(c.name))).Saved());
 
         // One I/O error as the first member is put in place.
         {
@@ -202,11 +205,11 @@ TEST_F(LowerCaseSet, SavedFileByFileOpensAsOneSetOrKeepsThePrevious)
                     }
                     return base(op, from, to);
                 });
-            const int result = saved->SaveSetToFolder(folder);
+            const CSaveResult result = saved->SaveSetToFolder(folder);
             SetFileOpFault(previousHook);
             EXPECT_TRUE(failed);
             const std::string state = opensAs();
-            EXPECT_EQ(result == 0, state == "saved") << state;
+            EXPECT_EQ(result.Saved(), state == "saved") << state;
             EXPECT_NE(state, "none");
         }
         // Killed before every step.

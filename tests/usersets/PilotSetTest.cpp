@@ -340,7 +340,7 @@ TEST_F(PilotSet, SavesReloadAndSaveAgainByteIdenticalInEveryMode)
         auto set = MakeSet(mode);
         AddPoints(*set);
         const std::string first = m_dir.File("first" + std::to_string(mode));
-        ASSERT_EQ(set->SaveSetToFolder(first), 0) << mode;
+        ASSERT_TRUE(set->SaveSetToFolder(first).Saved()) << mode;
         const Names expected = mode >= 2 ? Names{"AIRPORT.005",  "ALNMNT.003", "ALNREF.004", "APTREF.006",
                                                  "HDRUSRDB.000", "WPT.001",    "WPTREF.002"}
                                          : Names{"AIRPORT.003", "ALNMNT.002", "HDRUSRDB.000", "WPT.001"};
@@ -356,7 +356,7 @@ TEST_F(PilotSet, SavesReloadAndSaveAgainByteIdenticalInEveryMode)
         ASSERT_TRUE(reread->FindDatabase(CPilotDBSet::typeWaypoint, waypoints));
         EXPECT_EQ(waypoints->GetRecordCount(), 2);
         const std::string second = m_dir.File("second" + std::to_string(mode));
-        ASSERT_EQ(reread->SaveSetToFolder(second), 0);
+        ASSERT_TRUE(reread->SaveSetToFolder(second).Saved());
         EXPECT_EQ(FolderFiles(second), FolderFiles(first)) << mode;
     }
 }
@@ -453,7 +453,7 @@ TEST_F(PilotSet, LoadCasesAndStatuses)
     auto set = MakeSet(3);
     AddPoint(*set, 'W', "PWPT1", 40.5, -73.25);
     const std::string good = m_dir.File("good");
-    ASSERT_EQ(set->SaveSetToFolder(good), 0);
+    ASSERT_TRUE(set->SaveSetToFolder(good).Saved());
     ASSERT_EQ(FileNames(good), (Names{"HDRUSRDB.000", "WPT.001", "WPTREF.002"}));
 
     auto loaded = Open(good);
@@ -527,13 +527,13 @@ TEST_F(PilotSet, OlderModeOpenedAndSavedGainsReferenceFiles)
     auto one = MakeSet(1);
     AddPoints(*one);
     const std::string folder = m_dir.File("mode1");
-    ASSERT_EQ(one->SaveSetToFolder(folder), 0);
+    ASSERT_TRUE(one->SaveSetToFolder(folder).Saved());
     EXPECT_EQ(FileNames(folder), (Names{"AIRPORT.003", "ALNMNT.002", "HDRUSRDB.000", "WPT.001"}));
 
     UseSystemType(3);
     auto opened = Open(folder, nullptr, 1);
     opened->SetSystemType(3);
-    ASSERT_EQ(opened->SaveSetToFolder(folder), 0);
+    ASSERT_TRUE(opened->SaveSetToFolder(folder).Saved());
     EXPECT_EQ(FileNames(folder), (Names{"AIRPORT.005", "ALNMNT.003", "ALNREF.004", "APTREF.006",
                                         "HDRUSRDB.000", "WPT.001", "WPTREF.002"}));
     auto three = Open(folder, nullptr, 3);
@@ -548,7 +548,7 @@ TEST_F(PilotSet, FailedSaveLeavesThePreviousSetIntact)
     auto set = MakeSet(3);
     AddPoints(*set);
     const std::string folder = m_dir.File("pilot");
-    ASSERT_EQ(set->SaveSetToFolder(folder), 0);
+    ASSERT_TRUE(set->SaveSetToFolder(folder).Saved());
     WriteAllBytes(folder + "/NOTES.TXT", Bytes{'h', 'i'});
     const auto before = FolderFiles(folder);
     const auto parentBefore = FolderEntries(m_dir.Path());
@@ -559,14 +559,14 @@ TEST_F(PilotSet, FailedSaveLeavesThePreviousSetIntact)
         int writes = 0;
         const FileWriteFaultHook previous =
             SetFileWriteFault([&](const std::string&) { return ++writes == failAt; });
-        const int result = set->SaveSetToFolder(folder);
+        const CSaveResult result = set->SaveSetToFolder(folder);
         SetFileWriteFault(previous);
         if (writes < failAt) {
-            EXPECT_EQ(result, 0);
+            EXPECT_TRUE(result.Saved());
             break;
         }
         ++failures;
-        EXPECT_EQ(result, 1) << failAt;
+        EXPECT_EQ(result.commit.result, ECommit::unchanged) << failAt;
         EXPECT_EQ(FolderFiles(folder), before) << failAt;
         EXPECT_EQ(FolderEntries(m_dir.Path()), parentBefore) << failAt;
         CBaseDatabase* waypoints = nullptr;
@@ -588,7 +588,7 @@ TEST_F(PilotSet, SaveWhoseReadBackFailsKeepsTheEditedSet)
     AddPoints(*set);
     AddRoute(*set, "R1", "KNAV NAVPT KBTH");
     const std::string folder = m_dir.File("pilot");
-    ASSERT_EQ(set->SaveSetToFolder(folder), 0);
+    ASSERT_TRUE(set->SaveSetToFolder(folder).Saved());
     AddPoint(*set, 'W', "PWPT3", 41.5, -73.75);
     const auto counts = [](const CPilotDBSet& s) {
         std::vector<int> n;
@@ -604,12 +604,13 @@ TEST_F(PilotSet, SaveWhoseReadBackFailsKeepsTheEditedSet)
 
     const FileReadFaultHook previous =
         SetFileReadFault([&](const std::string& path) { return path.starts_with(folder + "/"); });
-    const int result = set->SaveSetToFolder(folder);
+    const CSaveResult result = set->SaveSetToFolder(folder);
     SetFileReadFault(previous);
-    EXPECT_EQ(result, CUserDBSet::kSavedNotReadBack);
+    EXPECT_TRUE(result.commit.InPlace());
+    EXPECT_FALSE(result.readBack);
     EXPECT_EQ(counts(*set), edited);
     EXPECT_EQ(counts(*Open(folder)), edited);
-    ASSERT_EQ(set->SaveSetToFolder(folder), 0);
+    ASSERT_TRUE(set->SaveSetToFolder(folder).Saved());
     EXPECT_EQ(counts(*Open(folder)), edited);
 }
 
@@ -633,7 +634,7 @@ TEST_F(PilotSet, PointsWhoseReferenceFileIsMissingAreReported)
         ASSERT_GE(set->AddRecord(CPilotDBSet::typeWaypoint, rec), 0);
     }
     const std::string folder = m_dir.File("pilot");
-    ASSERT_EQ(set->SaveSetToFolder(folder), 0);
+    ASSERT_TRUE(set->SaveSetToFolder(folder).Saved());
     CJepUpdateList clean;
     Open(folder)->GetJepUpdateList(clean);
     EXPECT_EQ(clean.GetCount(), 0);
@@ -694,7 +695,7 @@ TEST_F(PilotSet, ProceduresSaveReloadAndSaveAgainByteIdentical)
         AddRoute(*set, "R1", "KNAV NAVPT ENRTE KBTH");
         AddRoute(*set, "R2", "KBTH NDBX KNAV");
         const std::string first = m_dir.File("procs" + std::to_string(mode));
-        ASSERT_EQ(set->SaveSetToFolder(first), 0) << mode;
+        ASSERT_TRUE(set->SaveSetToFolder(first).Saved()) << mode;
         EXPECT_EQ(FileNames(first),
                   (Names{"AIRPORT.005", "ALNMNT.003", "ALNREF.004", "APPR.009", "APPRREF.010", "APTREF.006",
                          "HDRUSRDB.000", "ROUTE.007", "RTEREF.008", "RWY.011", "RWYREF.012", "SID.013",
@@ -725,14 +726,14 @@ TEST_F(PilotSet, ProceduresSaveReloadAndSaveAgainByteIdentical)
         EXPECT_EQ(users, Names{"R2"});
 
         const std::string second = m_dir.File("again" + std::to_string(mode));
-        ASSERT_EQ(reread->SaveSetToFolder(second), 0);
+        ASSERT_TRUE(reread->SaveSetToFolder(second).Saved());
         EXPECT_EQ(FileNames(second)[9], "RWY.007");
         const auto firstFiles = byBase(first), secondFiles = byBase(second);
         ASSERT_EQ(firstFiles.size(), secondFiles.size());
         for (const auto& [base, bytes] : firstFiles)
             EXPECT_EQ(bytes, secondFiles.at(base)) << base;
         const std::string third = m_dir.File("third" + std::to_string(mode));
-        ASSERT_EQ(Open(second, nullptr, mode)->SaveSetToFolder(third), 0);
+        ASSERT_TRUE(Open(second, nullptr, mode)->SaveSetToFolder(third).Saved());
         EXPECT_EQ(FolderFiles(third), FolderFiles(second)) << mode;
     }
 }
@@ -746,7 +747,7 @@ TEST_F(PilotSet, OlderApproachesConvertedOnLoadWithStepdownWaypoints)
     AddPoint(*set, 'W', "SD000", 39.5, -74.5);
     AddProcedures(*set, kProcedures);
     const std::string folder = m_dir.File("mode2");
-    ASSERT_EQ(set->SaveSetToFolder(folder), 0);
+    ASSERT_TRUE(set->SaveSetToFolder(folder).Saved());
     {
         // Opened where it was written: nothing converted.
         auto same = Open(folder, nullptr, 2);
@@ -1109,7 +1110,7 @@ TEST_F(PilotSet, ModeOneWithProceduresConvertsToModeThreeAndBack)
     AddProcedures(*one, kProcedures);
     AddRoute(*one, "R1", "KNAV NAVPT ENRTE KBTH");
     const std::string first = m_dir.File("one");
-    ASSERT_EQ(one->SaveSetToFolder(first), 0);
+    ASSERT_TRUE(one->SaveSetToFolder(first).Saved());
     EXPECT_EQ(FileNames(first), (Names{"AIRPORT.003", "ALNMNT.002", "APPR.008", "APPRREF.009", "HDRUSRDB.000",
                                        "ROUTE.006", "RTEREF.007", "RWY.004", "RWYREF.005", "SID.010",
                                        "SIDREF.011", "STAR.012", "STARREF.013", "WPT.001"}));
@@ -1130,7 +1131,7 @@ TEST_F(PilotSet, ModeOneWithProceduresConvertsToModeThreeAndBack)
     EXPECT_EQ(legs(*opened), 5u);
     opened->SetSystemType(3);
     const std::string third = m_dir.File("three");
-    ASSERT_EQ(opened->SaveSetToFolder(third), 0);
+    ASSERT_TRUE(opened->SaveSetToFolder(third).Saved());
     EXPECT_EQ(FileNames(third),
               (Names{"AIRPORT.005", "ALNMNT.003", "ALNREF.004", "APPR.011", "APPRREF.012", "APTREF.006",
                      "HDRUSRDB.000", "ROUTE.009", "RTEREF.010", "RWY.007", "RWYREF.008", "SID.013",
@@ -1154,7 +1155,7 @@ TEST_F(PilotSet, ModeOneWithProceduresConvertsToModeThreeAndBack)
     // point references have no file there, everything else stays.
     three->SetSystemType(1);
     const std::string back = m_dir.File("back");
-    ASSERT_EQ(three->SaveSetToFolder(back), 0);
+    ASSERT_TRUE(three->SaveSetToFolder(back).Saved());
     EXPECT_EQ(FileNames(back), FileNames(first));
     auto again = Open(back, nullptr, 1);
     EXPECT_EQ(counts(*again), converted);

@@ -53,9 +53,9 @@ int CCompanyDBDoc::CreateNewSet(const std::string& folder)
     return status;
 }
 
-int CCompanyDBDoc::SaveToFolder(const std::string& folder)
+CSaveResult CCompanyDBDoc::SaveToFolder(const std::string& folder)
 {
-    int result = 1;
+    CSaveResult result;
     {
         CBusyScope busy("One Moment Please..\nSaving Data", CDBDoc::MainWindow());
         // Written beside the folder and put in place only when complete;
@@ -102,14 +102,12 @@ void CCompanyDBDoc::SaveDatabase()
     CTabbedView* view = GetFirstView();
     const int page = view ? view->GetActivePageIndex() : -1;
     EnsureTitle();
-    const int saved = SaveToFolder(m_set.GetPath());
-    if (saved == CUserDBSet::kSavedNotReadBack) {
-        MdnMessageBox(IDS_SAVED_NOT_READ_BACK, MB_OK | MB_ICONWARNING, 4100);
-    } else if (saved != 0) {
-        ShowUnableToSave();
-    } else {
+    const CSaveResult saved = SaveToFolder(m_set.GetPath());
+    if (saved.Saved()) {
         SetModifiedFlag(false);
         UpdateAllViews();
+    } else {
+        ShowNotSaved(saved);
     }
     if ((view = GetFirstView()) && page >= 0)
         view->ActivatePage(page);

@@ -35,7 +35,7 @@ public:
     // An empty set (its mode set before): 0, or the set's status.
     int CreateNewSet(const std::string& folder);
     // Writes the set into a folder and reads it back: 0 written.
-    int SaveToFolder(const std::string& folder) override;
+    CSaveResult SaveToFolder(const std::string& folder) override;
     void EnsureTitle();
     void UpdateDocumentTitle();
     // Whether the bytes the export writes fit the route budget of the FMS.

@@ -18,8 +18,8 @@
 #include "foundation/FolderUtils.h"
 #include "foundation/GenStr.h"
 #include "foundation/Geodesy.h"
+#include "foundation/KeptFolderTexts.h"
 #include "platform/core/AppState.h"
-#include "platform/core/AtomicFolderWriter.h"
 #include "platform/core/MessageBox.h"
 #include "platform/core/Paths.h"
 #include "platform/core/StringTable.h"
@@ -480,43 +480,42 @@ bool CDBDoc::SaveSetAs(const std::string& configuredFolder, const std::string& t
         return false;
     // Files in place but not read back: the folder is the set's from now
     // on, and the edits stay unsaved until a save reads back.
-    const int saved = SaveToFolder(folder);
-    if (saved == CUserDBSet::kSavedNotReadBack) {
-        MdnMessageBox(IDS_SAVED_NOT_READ_BACK, MB_OK | MB_ICONWARNING, 4100);
-    } else if (saved != 0) {
-        ShowUnableToSave();
+    const CSaveResult saved = SaveToFolder(folder);
+    if (!saved.Saved())
+        ShowNotSaved(saved);
+    if (!saved.commit.InPlace())
         return false;
-    }
-    SetModifiedFlag(saved != 0);
+    SetModifiedFlag(!saved.Saved());
     m_bImported = false;
     m_bConverted = false;
     m_pDatabaseSet->SetPath(folder);
     return true;
 }
 
-void CDBDoc::ShowUnableToSave() const
+void CDBDoc::ShowNotSaved(const CSaveResult& saved)
 {
-    const auto* set = dynamic_cast<const CUserDBSet*>(m_pDatabaseSet);
-    if (set && !set->GetSaveRefusal().empty()) {
-        MdnMessageBox(LoadString(IDS_UNABLE_TO_SAVE) + RefusalNotice(set->GetSaveRefusal()),
-                      MB_OK | MB_ICONWARNING, 4100);
+    if (saved.commit.InPlace()) {
+        MdnMessageBox(IDS_SAVED_NOT_READ_BACK, MB_OK | MB_ICONWARNING, 4100);
         return;
     }
-    if (!set || set->GetKeptPrevious().empty()) {
+    if (!saved.refusal.empty()) {
+        MdnMessageBox(LoadString(IDS_UNABLE_TO_SAVE) + RefusalNotice(saved.refusal), MB_OK | MB_ICONWARNING,
+                      4100);
+        return;
+    }
+    if (saved.commit.kept.empty()) {
         MdnMessageBox(IDS_UNABLE_TO_SAVE, MB_OK, 4100);
         return;
     }
-    MdnMessageBox(LoadString(IDS_UNABLE_TO_SAVE) + KeptFilesNotice(set->GetKeptPrevious()),
-                  MB_OK | MB_ICONWARNING, 4100);
+    MdnMessageBox(LoadString(IDS_UNABLE_TO_SAVE) + KeptFilesNotice(saved.commit.kept), MB_OK | MB_ICONWARNING,
+                  4100);
 }
 
-void CDBDoc::ShowSaved(int saved, const std::string& folder) const
+void CDBDoc::ShowSaved(const CSaveResult& saved, const std::string& folder) const
 {
-    if (saved == 0)
+    if (saved.Saved())
         ShowStatusMessage("Saved to " + folder);
-    const auto* set = dynamic_cast<const CUserDBSet*>(m_pDatabaseSet);
-    if (set && saved != CUserDBSet::kSavedPreviousKept && !set->GetKeptPrevious().empty())
-        MdnMessageBox(KeptAfterCommitNote(folder, set->GetKeptPrevious()), MB_OK | MB_ICONINFORMATION, 4100);
+    ShowKeptAfterCommit(folder, saved.commit);
 }
 
 // Export.

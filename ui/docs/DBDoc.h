@@ -18,6 +18,7 @@ class CUserDBSet;
 class CVkrDatabaseKey;
 class QWidget;
 struct CExportDisk;
+struct CSaveResult;
 
 // The document base of the company and pilot database windows. The
 // concrete document embeds its set and tells the base where it is, which
@@ -157,16 +158,17 @@ protected:
     // failure said), the set's folder from now on. False when cancelled or
     // not written.
     bool SaveSetAs(const std::string& configuredFolder, const std::string& title, std::string& folder);
-    // Writes the set into a folder and reads it back: 0 written,
-    // CUserDBSet::kSavedNotReadBack, or a failure.
-    virtual int SaveToFolder(const std::string& folder) = 0;
-    // "Unable To Save" after a failed save, saying where the previous files
-    // are when they could not be put back.
-    void ShowUnableToSave() const;
-    // After SaveSetToFolder into folder gave saved: "Saved to" in the status
-    // bar when saved, and a note naming the previous files when the new
-    // files went in place but the previous ones are kept.
-    void ShowSaved(int saved, const std::string& folder) const;
+    // Writes the set into a folder and reads it back (CUserDBSet::SaveSetToFolder).
+    virtual CSaveResult SaveToFolder(const std::string& folder) = 0;
+    // After a save that did not read back: the warning that the files are
+    // in place but not read back, else "Unable To Save" saying why (another
+    // writer held the folder) or where the previous files are when they
+    // could not be put back.
+    static void ShowNotSaved(const CSaveResult& saved);
+    // After SaveSetToFolder into folder: "Saved to" in the status bar when
+    // saved, and a note naming the previous files when the new files went
+    // in place but the previous ones are kept.
+    void ShowSaved(const CSaveResult& saved, const std::string& folder) const;
     // Loads the set from the folder under the busy state; a set made
     // against a newer or older navigation database leaves the document
     // modified (ShowNavDateNotice tells it): 0, or the set's load status.

@@ -76,11 +76,11 @@ int CPilotDBDoc::CreateNewSet(const std::string& folder)
     return status;
 }
 
-int CPilotDBDoc::SaveToFolder(const std::string& folder)
+CSaveResult CPilotDBDoc::SaveToFolder(const std::string& folder)
 {
     // The report informs; the save goes on whatever its outcome.
     RunUpdateReport(m_set, *this);
-    int result = 1;
+    CSaveResult result;
     {
         CBusyScope busy("One Moment Please..\nSaving Data", CDBDoc::MainWindow());
         result = m_set.SaveSetToFolder(folder);
@@ -104,14 +104,12 @@ void CPilotDBDoc::SaveDatabase()
     }
     auto* view = qobject_cast<CPilotDbView*>(GetFirstView());
     const int route = view ? view->GetSelectedRoute() : -1;
-    const int saved = SaveToFolder(folder);
-    if (saved == CUserDBSet::kSavedNotReadBack) {
-        MdnMessageBox(IDS_SAVED_NOT_READ_BACK, MB_OK | MB_ICONWARNING, 4100);
-    } else if (saved != 0) {
-        ShowUnableToSave();
-    } else {
+    const CSaveResult saved = SaveToFolder(folder);
+    if (saved.Saved()) {
         SetModifiedFlag(false);
         UpdateAllViews();
+    } else {
+        ShowNotSaved(saved);
     }
     if ((view = qobject_cast<CPilotDbView*>(GetFirstView())) && route >= 0)
         view->SelectRoute(route);

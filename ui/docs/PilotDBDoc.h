@@ -30,7 +30,7 @@ public:
     // An empty set in the mode of the system type in force.
     int CreateNewSet(const std::string& folder);
     // Writes the set into a folder and reads it back: 0 saved.
-    int SaveToFolder(const std::string& folder) override;
+    CSaveResult SaveToFolder(const std::string& folder) override;
     void UpdateTitle();
     // The pilot mode a system type writes: 0, 1, 2, or 3 for 3 and 4; 4
     // (logged) for any other value.

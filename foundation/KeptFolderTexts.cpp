@@ -1,0 +1,43 @@
+#include "foundation/KeptFolderTexts.h"
+
+#include <vector>
+
+#include "platform/core/AtomicFolderWriter.h"
+#include "platform/core/MessageBox.h"
+
+std::string KeptFilesNotice(const std::string& kept)
+{
+    return kept.empty() ? std::string()
+                        : "\n\nThe previous files could not be put back in place. They are kept in:\n" + kept;
+}
+
+std::string KeptAfterCommitNote(const std::string& target, const std::string& kept)
+{
+    return kept.empty()
+               ? std::string()
+               : "The new files are in place in " + target + ".\n\nThe previous files are kept in:\n" + kept;
+}
+
+std::string KeptPreviousNotice(const std::string& folder, EKeptBy by)
+{
+    const std::vector<std::string> kept = CAtomicFolderWriter::FindKeptPrevious(folder);
+    if (kept.empty())
+        return {};
+    std::string notice = std::string("\n\nThe previous files of ") +
+                         (by == EKeptBy::install ? "an install" : "a save") + " that failed are kept in:";
+    for (const auto& path : kept)
+        notice += "\n" + path;
+    return notice;
+}
+
+std::string RefusalNotice(const std::string& refusal)
+{
+    return refusal.empty() ? std::string() : "\n\n" + refusal;
+}
+
+void ShowKeptAfterCommit(const std::string& target, const CCommitOutcome& outcome)
+{
+    // The saves' help on kept previous files.
+    if (outcome.result == ECommit::committedPreviousKept && !outcome.kept.empty())
+        MdnMessageBox(KeptAfterCommitNote(target, outcome.kept), MB_OK | MB_ICONINFORMATION, 4100);
+}
