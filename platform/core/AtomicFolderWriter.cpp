@@ -480,15 +480,17 @@ bool CAtomicFolderWriter::CommitBySwap(bool& unsupported)
     for (const auto& entry : entries) {
         const std::string name = entry.path().filename().string();
         std::error_code typeError;
-        if (IsTemporaryName(name) || m_replaces(name) ||
-            fs::exists(fs::symlink_status(stage / name, typeError)))
+        if (IsTemporaryName(name))
             continue;
         if (!entry.is_regular_file(typeError) || entry.is_symlink(typeError)) {
-            // A folder (a user's, or previous files kept by a failed save)
-            // or a link: it stays where it is.
+            // A folder (a user's, even one named like a set file, or
+            // previous files kept by a failed save) or a link: it stays
+            // where it is.
             unsupported = true;
             return false;
         }
+        if (m_replaces(name) || fs::exists(fs::symlink_status(stage / name, typeError)))
+            continue;
         toLink.push_back(name);
     }
     // What the target keeps goes along as second links (or copies); the

@@ -72,6 +72,26 @@ TEST(AtomicFolderWriter, CommitReplacesTheSetAndKeepsEverythingElse)
     EXPECT_EQ(Entries(dir.Path()), std::vector<std::string>{"company"});
 }
 
+TEST(AtomicFolderWriter, FolderNamedLikeASetFileStays)
+{
+    // A user's folder is never part of the set, whatever its name: the
+    // commit goes file by file around it.
+    CTempDir dir;
+    const std::string target = dir.File("plans");
+    std::filesystem::create_directories(target + "/FPLWPTS.001");
+    WriteAllBytes(target + "/FPLWPTS.001/mine.txt", Bytes{5});
+    WriteAllBytes(target + "/HDRFPLAN.000", Bytes{1});
+
+    CAtomicFolderWriter writer(target, IsNumbered);
+    ASSERT_TRUE(writer.Begin());
+    WriteAllBytes(writer.GetStagePath() + "/HDRFPLAN.000", Bytes{9});
+    ASSERT_TRUE(writer.Commit().InPlace());
+
+    EXPECT_EQ(Entries(target), (std::vector<std::string>{"FPLWPTS.001", "HDRFPLAN.000"}));
+    EXPECT_EQ(ReadAllBytes(target + "/FPLWPTS.001/mine.txt"), Bytes{5});
+    EXPECT_EQ(ReadAllBytes(target + "/HDRFPLAN.000"), Bytes{9});
+}
+
 TEST(AtomicFolderWriter, AbandonedWriteLeavesTheTargetAlone)
 {
     CTempDir dir;
