@@ -21,8 +21,10 @@ namespace fs = std::filesystem;
 namespace {
 constexpr const char* kKeptName = "previous files";
 
-// The names of a folder's regular files (a listing error gives false).
-bool ListRegularFiles(const std::string& folder, std::vector<std::string>& names)
+// The names of a folder's regular files (a listing error gives false);
+// with onlyFiles also false when the folder holds anything else (a folder,
+// a link).
+bool ListRegularFiles(const std::string& folder, std::vector<std::string>& names, bool onlyFiles = false)
 {
     std::error_code ec;
     std::vector<fs::directory_entry> entries;
@@ -32,6 +34,8 @@ bool ListRegularFiles(const std::string& folder, std::vector<std::string>& names
         std::error_code typeError;
         if (entry.is_regular_file(typeError) && !entry.is_symlink(typeError))
             names.push_back(entry.path().filename().string());
+        else if (onlyFiles)
+            return false;
     }
     return true;
 }
@@ -149,17 +153,7 @@ std::string NameOutgoingFolder(const std::string& outgoing, const std::string& t
 // their names out.
 bool HoldsOnlyFiles(const std::string& folder, std::vector<std::string>& names)
 {
-    std::error_code ec;
-    std::vector<fs::directory_entry> entries;
-    if (!ListFolderEntries(folder, entries, ec))
-        return false;
-    for (const auto& entry : entries) {
-        std::error_code typeError;
-        if (!entry.is_regular_file(typeError) || entry.is_symlink(typeError))
-            return false;
-        names.push_back(entry.path().filename().string());
-    }
-    return true;
+    return ListRegularFiles(folder, names, true);
 }
 
 // Removes a folder of previous files of target, which holds nothing but
