@@ -542,8 +542,9 @@ void CDialog::keyPressEvent(QKeyEvent* event)
 {
     if (PressFocusedButton(*this, *event))
         return;
-    // Without a default button Enter is the dialog's OK command (OnOK).
-    if (IsDialogEnter(*event) && isWindow() && !HasDefaultButton()) {
+    // Without a default button Enter on a control is the dialog's OK
+    // command (OnOK); a box without controls (a splash) keeps it.
+    if (IsDialogEnter(*event) && isWindow() && focusWidget() && !HasDefaultButton()) {
         OnCommand(IDOK, BN_CLICKED);
         return;
     }

@@ -9,6 +9,7 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QTest>
+#include <algorithm>
 #include <functional>
 #include <gtest/gtest.h>
 #include <memory>
@@ -175,6 +176,13 @@ TEST_P(TemplateKeys, EnterPressesTheFocusedButtonElseTheDefault)
                 ExpectEndOf(*dlg, DefaultPress(*t).empty() ? 0 : DefaultPress(*t).front());
             }
         }
+    }
+    // A box without a control to focus (a splash) keeps Enter.
+    if (std::none_of(t->controls.begin(), t->controls.end(), TakesTheFocus)) {
+        const auto dlg = Open(*t);
+        QTest::keyClick(dlg.get(), Qt::Key_Return);
+        EXPECT_TRUE(dlg->pressed.empty());
+        EXPECT_TRUE(dlg->isVisible());
     }
     // Escape cancels wherever the focus is.
     for (const CControlTemplate& c : t->controls) {
