@@ -499,13 +499,20 @@ void CDialog::closeEvent(QCloseEvent* event)
     QDialog::closeEvent(event);
 }
 
-bool CDialog::PressFocusedButton(QWidget& dialog, const QKeyEvent& event)
+namespace {
+// Return, or Enter of the keypad, with the modifiers a dialog takes Enter with.
+bool IsDialogEnter(const QKeyEvent& event)
 {
-    // The modifiers a dialog takes Enter with.
     const bool enter = event.key() == Qt::Key_Return || event.key() == Qt::Key_Enter;
     const bool plain = event.modifiers() == Qt::NoModifier ||
                        (event.key() == Qt::Key_Enter && event.modifiers() == Qt::KeypadModifier);
-    if (!enter || !plain)
+    return enter && plain;
+}
+}  // namespace
+
+bool CDialog::PressFocusedButton(QWidget& dialog, const QKeyEvent& event)
+{
+    if (!IsDialogEnter(event))
         return false;
     auto* button = qobject_cast<QAbstractButton*>(dialog.window()->focusWidget());
     // Check boxes and radio buttons leave Enter to the default button.
@@ -519,9 +526,27 @@ bool CDialog::PressFocusedButton(QWidget& dialog, const QKeyEvent& event)
     return true;
 }
 
+bool CDialog::HasDefaultButton() const
+{
+    if (m_template)
+        for (const CControlTemplate& c : m_template->controls)
+            if (c.kind == ControlKind::DefPushButton)
+                return true;
+    for (const QPushButton* button : findChildren<QPushButton*>())
+        if (button->isDefault())
+            return true;
+    return false;
+}
+
 void CDialog::keyPressEvent(QKeyEvent* event)
 {
     if (PressFocusedButton(*this, *event))
         return;
+    // Without a default button Enter on a control is the dialog's OK
+    // command (OnOK); a box without controls (a splash) keeps it.
+    if (IsDialogEnter(*event) && isWindow() && focusWidget() && !HasDefaultButton()) {
+        OnCommand(IDOK, BN_CLICKED);
+        return;
+    }
     QDialog::keyPressEvent(event);
 }

@@ -76,6 +76,10 @@ public:
     // would; true then. False for another key or another focus, which is
     // left to the default button. Used by every dialog and wizard.
     static bool PressFocusedButton(QWidget& dialog, const QKeyEvent& event);
+    // Whether the template or the dialog names a default push button. Enter
+    // on a control other than a push button presses it; without one Enter
+    // on a control runs OnOK.
+    bool HasDefaultButton() const;
 
 protected:
     // Called once the controls exist, before the dialog is shown.

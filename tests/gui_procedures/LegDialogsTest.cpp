@@ -1,5 +1,7 @@
 #include <QAbstractButton>
+#include <QApplication>
 #include <QComboBox>
+#include <QKeyEvent>
 #include <QLabel>
 #include <gtest/gtest.h>
 
@@ -217,6 +219,47 @@ TEST_F(LegInput, TurnDirectionRequired)
     Click(*dlg, D::IDC_OK);
     EXPECT_EQ(dlg->result(), IDOK);
     EXPECT_EQ(dlg->Leg().turnDirection, 16);
+}
+
+// Enter in a field takes it and moves the focus to the next control; only
+// the OK button closes with OK, by a click or by Enter on it; Escape cancels.
+TEST_F(LegInput, EnterMovesOnAndTheOkButtonCloses)
+{
+    const auto press = [](QWidget* w, Qt::Key key, Qt::KeyboardModifiers modifiers = Qt::NoModifier) {
+        QKeyEvent down(QEvent::KeyPress, key, modifiers);
+        QApplication::sendEvent(w, &down);
+        QKeyEvent up(QEvent::KeyRelease, key, modifiers);
+        QApplication::sendEvent(w, &up);
+    };
+    auto dlg = Open(NewLeg(L::VA));
+    dlg->show();
+    dlg->activateWindow();
+    QApplication::processEvents();
+    QWidget* heading = dlg->GetDlgItem(D::IDC_COURSE);
+    QWidget* altitude = dlg->GetDlgItem(D::IDC_ALT1);
+    EXPECT_EQ(dlg->GetDlgItemText(D::IDC_COURSE_LABEL), "Heading");
+    heading->setFocus(Qt::TabFocusReason);
+    Type(*dlg, D::IDC_COURSE, "90");
+    press(heading, Qt::Key_Return);
+    EXPECT_EQ(dlg->focusWidget(), altitude);
+    EXPECT_NEAR(dlg->Leg().course, 1.5707963, 1e-6);
+    Type(*dlg, D::IDC_ALT1, "3000");
+    press(altitude, Qt::Key_Enter, Qt::KeypadModifier);
+    EXPECT_NE(dlg->focusWidget(), altitude);
+    EXPECT_EQ(dlg->Leg().altitude1, 3000);
+    EXPECT_TRUE(dlg->isVisible());
+    EXPECT_EQ(dlg->result(), 0);
+    QWidget* ok = dlg->GetDlgItem(D::IDC_OK);
+    ok->setFocus(Qt::TabFocusReason);
+    press(ok, Qt::Key_Return);
+    EXPECT_EQ(dlg->result(), IDOK);
+    EXPECT_FALSE(dlg->isVisible());
+
+    auto cancelled = Open(NewLeg(L::VA));
+    cancelled->show();
+    cancelled->GetDlgItem(D::IDC_COURSE)->setFocus(Qt::TabFocusReason);
+    press(cancelled->GetDlgItem(D::IDC_COURSE), Qt::Key_Escape);
+    EXPECT_EQ(cancelled->result(), IDCANCEL);
 }
 
 TEST_F(LegInput, FixLookupNearestFirst)

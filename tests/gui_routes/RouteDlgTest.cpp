@@ -213,14 +213,19 @@ TEST_F(RouteEditor, CompanyRouteBuiltThroughTheDialogsShowsTheLegRowsAndSavesByt
                              {CRouteDlg::IDC_COLLAPSE_ALL, "Collapse all Route elements"}});
 
     // The airway's exit fix changed through Edit.
-    // Typing a fix's first letter selects it.
+    // Typing a fix's first letter selects it; Enter in the list is OK.
     WhenModal<CRteAwyPropDlg>([](CRteAwyPropDlg& awy) {
         auto* exit = awy.GetDlgItemAs<CSelectOnTypeCombo>(CRteAwyPropDlg::IDC_EXIT);
         ASSERT_NE(exit, nullptr);
+        exit->setFocus(Qt::TabFocusReason);
         QKeyEvent x(QEvent::KeyPress, Qt::Key_X, Qt::NoModifier, QStringLiteral("x"));
         QApplication::sendEvent(exit, &x);
         EXPECT_EQ(exit->currentText(), "XYZ");
-        Click(awy, IDOK);
+        QKeyEvent enter(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier, QStringLiteral("\r"));
+        QApplication::sendEvent(exit, &enter);
+        EXPECT_EQ(awy.result(), IDOK);
+        if (awy.isVisible())
+            Click(awy, IDCANCEL);  // a failure ends the modal run all the same
     });
     Click(dlg, CRouteDlg::IDC_OVERFLY);
     EXPECT_EQ(route->GetElementAt(3)->GetBody()->GetExitFix(), "XYZ");

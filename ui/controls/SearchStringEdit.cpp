@@ -30,8 +30,13 @@ bool CSearchStringEdit::event(QEvent* event)
 void CSearchStringEdit::keyPressEvent(QKeyEvent* event)
 {
     const int vk = VirtualKeyOf(event);
-    if (IsDialogKey(vk) || vk == VK_ESCAPE) {
+    if (IsDialogKey(vk)) {
         event->accept();
+        return;
+    }
+    if (vk == VK_ESCAPE) {
+        // Escape in the field closes the dialog as Cancel.
+        event->ignore();
         return;
     }
     QLineEdit::keyPressEvent(event);

@@ -3,9 +3,10 @@
 #include <QLineEdit>
 #include <functional>
 
-// The search field of the plain-name search: Tab, Enter and Escape stay in
-// the field; on release of Enter, Pause, Page Up, Page Down, Up or Down it
-// hands the key (its virtual key number) to the dialog's key handling.
+// The search field of the plain-name search: Tab and Enter stay in the
+// field, Escape closes the dialog as Cancel; on release of Enter, Pause,
+// Page Up, Page Down, Up or Down it hands the key (its virtual key number)
+// to the dialog's key handling.
 class CSearchStringEdit : public QLineEdit {
     Q_OBJECT
 public:

@@ -1,6 +1,7 @@
 #include "ui/controls/SelectOnTypeCombo.h"
 
 #include <QKeyEvent>
+#include <algorithm>
 #include <cctype>
 
 #include "platform/qt/QtText.h"
@@ -49,9 +50,17 @@ void CSelectOnTypeCombo::keyPressEvent(QKeyEvent* event)
         event->accept();
         return;
     }
-    const std::string text = ToCp1252(event->text());
-    if (text.size() == 1 && !(event->modifiers() & (Qt::ControlModifier | Qt::AltModifier))) {
-        const unsigned char c = static_cast<unsigned char>(std::toupper(static_cast<unsigned char>(text[0])));
+    // Only typed characters are the list's own: Enter, Escape and the other
+    // control keys (their texts are control characters) reach the dialog.
+    const QString typed = event->text();
+    const bool character = !typed.isEmpty() &&
+                           std::all_of(typed.begin(), typed.end(), [](QChar q) { return q.isPrint(); }) &&
+                           !(event->modifiers() & (Qt::ControlModifier | Qt::AltModifier));
+    if (character) {
+        const std::string text = ToCp1252(typed);
+        const unsigned char c =
+            text.size() == 1 ? static_cast<unsigned char>(std::toupper(static_cast<unsigned char>(text[0])))
+                             : 0;
         if (c < 0x80 && std::isalnum(c)) {
             m_strPrefix += static_cast<char>(c);
             const int i = FindPrefix(m_strPrefix);
