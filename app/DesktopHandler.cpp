@@ -12,11 +12,16 @@ bool DesktopHasHandler(const std::string& mimeType)
     QProcess query;
     query.start(QStringLiteral("xdg-mime"),
                 {QStringLiteral("query"), QStringLiteral("default"), QString::fromStdString(mimeType)});
-    // Waited for to its end, however long a busy machine takes: a bound
-    // would change the answer.
+    // Waited for to its end, however long a busy machine takes; only a
+    // query that hangs is given up (then the caller names the address).
+    constexpr int kHungMs = 60000;
     if (!query.waitForStarted(-1))
         return true;  // no way to ask: let the desktop try
-    query.waitForFinished(-1);
+    if (!query.waitForFinished(kHungMs)) {
+        query.kill();
+        query.waitForFinished(-1);
+        return false;
+    }
     return query.exitStatus() == QProcess::NormalExit && query.exitCode() == 0 &&
            !query.readAllStandardOutput().trimmed().isEmpty();
 }

@@ -7,7 +7,7 @@
 // xdg-mime, since the desktop's launcher starts, and so counts as
 // success, whether or not it finds one. True when that cannot be asked
 // (the desktop then tries itself). Waits for xdg-mime's answer, however
-// long it takes.
+// long a busy machine takes; a query hung for a minute counts as none.
 bool DesktopHasHandler(const std::string& mimeType);
 
 // Whether a BROWSER value names a program that can run: one of its
