@@ -12,8 +12,11 @@ CBusyScope::CBusyScope(const std::string& text, QWidget* main)
 {
     m_splash->SetText(text);
     QApplication::setOverrideCursor(Qt::WaitCursor);
-    if (m_main)
+    if (m_main) {
         m_main->setEnabled(false);
+        // The splash is a window of the main one: it would go grey with it.
+        m_splash->setEnabled(true);
+    }
 }
 
 CBusyScope::~CBusyScope()

@@ -202,9 +202,10 @@ bool CFolderLock::Acquire(const std::string& folder, ELockKind kind, std::chrono
                            " is being written by another save or install. Try again when it has finished.";
             return false;
         }
-        Notice().Waiting(std::string(kind == ELockKind::exclusive ? "Waiting for another save of "
-                                                                  : "Waiting for a save of ") +
-                         folder + " to finish...");
+        // The folder on a line of its own: a path wraps badly.
+        Notice().Waiting(std::string(kind == ELockKind::exclusive ? "Waiting for another save of\n"
+                                                                  : "Waiting for a save of\n") +
+                         folder + "\nto finish...");
         waited = true;
         std::this_thread::sleep_for(std::chrono::milliseconds(50));
     }

@@ -1450,7 +1450,7 @@ TEST(AtomicFolderWriter, TwoWritersNeverMixWhereverTheLockLives)
                 const bool secondBegun = second.Begin();
                 ASSERT_FALSE(waits.texts.empty());
                 EXPECT_EQ(waits.texts.front(),
-                          "Waiting for another save of " + scene.target + " to finish...");
+                          "Waiting for another save of\n" + scene.target + "\nto finish...");
                 EXPECT_EQ(waits.over, 1);
                 EXPECT_EQ(firstResult, 0);
                 EXPECT_TRUE(secondBegun) << "I8";

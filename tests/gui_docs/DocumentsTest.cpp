@@ -180,17 +180,22 @@ TEST_F(DocsTest, SaveOfAFolderBeingWrittenNamesTheFolder)
     doc->SetModifiedFlag(true);
     // What the busy window says at each try of the lock.
     std::set<std::string> shown;
+    // Its text is never greyed with the main window it stands over.
+    bool enabled = true;
     const FolderLockFaultHook before = SetFolderLockFault([&](ELockCall, const std::string&) {
         for (QWidget* widget : QApplication::allWidgets())
-            if (auto* splash = qobject_cast<CSmallSplash*>(widget); splash)
+            if (auto* splash = qobject_cast<CSmallSplash*>(widget); splash) {
                 shown.insert(splash->GetText());
+                enabled = enabled && splash->isEnabled();
+            }
         return 0;
     });
     doc->SaveDatabase();
     SetFolderLockFault(before);
     other.Abandon();
     EXPECT_EQ(shown, (std::set<std::string>{"One Moment Please..\nSaving Data",
-                                            "Waiting for another save of " + folder + " to finish..."}));
+                                            "Waiting for another save of\n" + folder + "\nto finish..."}));
+    EXPECT_TRUE(enabled);
     ASSERT_EQ(m_boxes.Boxes().size(), 1u);
     EXPECT_EQ(m_boxes.Boxes()[0].text, "Unable To Save\n\nThe folder " + folder +
                                            " is being written by another save or install. Try again when it "

@@ -936,7 +936,7 @@ TEST_F(CompanySet, OpenDuringAFileByFileSaveWaitsAndOpensTheSavedSet)
     EXPECT_EQ(open.error, "");
     EXPECT_EQ(RecordCounts(opened), (std::vector<int>{0, 2, 3}));
     ASSERT_FALSE(waits.texts.empty());
-    EXPECT_EQ(waits.texts.front(), "Waiting for a save of " + folder + " to finish...");
+    EXPECT_EQ(waits.texts.front(), "Waiting for a save of\n" + folder + "\nto finish...");
 }
 
 TEST_F(CompanySet, PreviousCopyLeftBehindIsLogged)
