@@ -393,7 +393,8 @@ void CAtomicFolderWriter::SettleKeptFolders()
     }
     std::vector<std::pair<long, std::string>> keptFolders;
     AddKeptFolders(entries, kKeptName, keptFolders);
-    for (const auto& [number, folder] : keptFolders) {
+    for (const auto& kept : keptFolders) {
+        const std::string& folder = kept.second;
         // Only what a commit made: the set's files and temporaries, nothing else.
         std::vector<std::string> names;
         if (!HoldsOnlyFiles(folder, names) ||
