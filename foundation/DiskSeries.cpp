@@ -218,7 +218,7 @@ CCommitOutcome CSeriesImport::Run(const std::string& destination)
         return {};
     CCommitOutcome outcome = stage.Commit();
     if (!outcome.InPlace())
-        m_kind.CommitFailed(outcome.kept);
+        m_kind.CommitFailed(outcome);
     return outcome;
 }
 

@@ -92,12 +92,11 @@ public:
     // and that the disks' files fit together (where a repeat of another
     // disk's member may stand); false ends the import (after its message).
     virtual bool Complete(const std::string& stage) = 0;
-    // The stage cannot be made, or cannot replace the target (kept: the
-    // folder holding the target's previous files when they could not be
-    // put back, else empty).
+    // The stage cannot be made, or cannot replace the target (the outcome
+    // names the folder of previous files that stay kept, if any).
     // refusal: why the destination could not be written to (else empty).
     virtual void StageFailed(const std::string& refusal) = 0;
-    virtual void CommitFailed(const std::string& kept) = 0;
+    virtual void CommitFailed(const CCommitOutcome& outcome) = 0;
     // Progress, and whether the user has cancelled (asked before each disk
     // and each file).
     virtual void SeriesStarting(int /*series*/, int /*count*/) {}

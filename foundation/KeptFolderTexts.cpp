@@ -5,10 +5,21 @@
 #include "platform/core/AtomicFolderWriter.h"
 #include "platform/core/MessageBox.h"
 
-std::string KeptFilesNotice(const std::string& kept)
+namespace {
+std::string FailedBefore(EKeptBy by)
 {
-    return kept.empty() ? std::string()
-                        : "\n\nThe previous files could not be put back in place. They are kept in:\n" + kept;
+    return std::string("\n\nThe previous files of ") + (by == EKeptBy::install ? "an install" : "a save") +
+           " that failed are kept in:";
+}
+}  // namespace
+
+std::string KeptFilesNotice(const CCommitOutcome& outcome, EKeptBy by)
+{
+    if (outcome.kept.empty())
+        return {};
+    if (outcome.noSetBefore)
+        return FailedBefore(by) + "\n" + outcome.kept;
+    return "\n\nThe previous files could not be put back in place. They are kept in:\n" + outcome.kept;
 }
 
 std::string KeptAfterCommitNote(const std::string& target, const std::string& kept)
@@ -23,8 +34,7 @@ std::string KeptPreviousNotice(const std::string& folder, EKeptBy by)
     const std::vector<std::string> kept = CAtomicFolderWriter::FindKeptPrevious(folder);
     if (kept.empty())
         return {};
-    std::string notice = std::string("\n\nThe previous files of ") +
-                         (by == EKeptBy::install ? "an install" : "a save") + " that failed are kept in:";
+    std::string notice = FailedBefore(by);
     for (const auto& path : kept)
         notice += "\n" + path;
     return notice;

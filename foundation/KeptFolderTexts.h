@@ -7,14 +7,15 @@ struct CCommitOutcome;
 // The words of the messages about a folder writer's outcome (kept previous
 // files, refusals), for the saves, the imports, the installs and the opens.
 
-// What a failure message adds when previous files are kept in a folder
-// (empty when kept is).
-std::string KeptFilesNotice(const std::string& kept);
+// What wrote the folders kept: saves of a set, or installs.
+enum class EKeptBy { save, install };
+// What a failure message adds when previous files stay kept in a folder
+// (empty when none do): put there by this commit, or, when the target held
+// no set before it, by an earlier one that failed.
+std::string KeptFilesNotice(const CCommitOutcome& outcome, EKeptBy by);
 // The note after a commit into target that put the new files in place and
 // kept the previous ones in kept (empty when kept is).
 std::string KeptAfterCommitNote(const std::string& target, const std::string& kept);
-// What wrote the folders kept: saves of a set, or installs.
-enum class EKeptBy { save, install };
 // For the message that a folder holds no set: where failed saves (or
 // installs) into it kept their previous files ("" when nowhere).
 std::string KeptPreviousNotice(const std::string& folder, EKeptBy by);

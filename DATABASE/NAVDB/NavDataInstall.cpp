@@ -367,9 +367,10 @@ public:
     {
         MdnMessageBox(LoadString(IDS_UNABLE_TO_CLEAR) + RefusalNotice(refusal), MB_OK | MB_ICONWARNING);
     }
-    void CommitFailed(const std::string& kept) override
+    void CommitFailed(const CCommitOutcome& outcome) override
     {
-        MdnMessageBox(LoadString(IDS_UNABLE_TO_CLEAR) + KeptFilesNotice(kept), MB_OK | MB_ICONWARNING);
+        MdnMessageBox(LoadString(IDS_UNABLE_TO_CLEAR) + KeptFilesNotice(outcome, EKeptBy::install),
+                      MB_OK | MB_ICONWARNING);
     }
     void SeriesStarting(int series, int count) override
     {

@@ -283,11 +283,11 @@ public:
     {
         MdnMessageBox(LoadString(IDS_UNABLE_TO_CLEAR) + RefusalNotice(refusal), MB_OK, 4154);
     }
-    void CommitFailed(const std::string& kept) override
+    void CommitFailed(const CCommitOutcome& outcome) override
     {
-        MdnMessageBox(
-            LoadString(IDS_UNABLE_TO_COPY) + JoinPath(m_target, m_first.fileName) + KeptFilesNotice(kept),
-            MB_OK, 4122);
+        MdnMessageBox(LoadString(IDS_UNABLE_TO_COPY) + JoinPath(m_target, m_first.fileName) +
+                          KeptFilesNotice(outcome, EKeptBy::save),
+                      MB_OK, 4122);
     }
 
 private:

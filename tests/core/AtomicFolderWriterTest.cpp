@@ -13,6 +13,7 @@
 #include <unistd.h>
 #include <vector>
 
+#include "foundation/KeptFolderTexts.h"
 #include "platform/core/AtomicFileWriter.h"
 #include "platform/core/AtomicFolderWriter.h"
 #include "platform/core/File.h"
@@ -1795,6 +1796,9 @@ TEST(AtomicFolderWriter, SaveIntoAFolderWithoutASetNamesTheKeptFolder)
             EXPECT_EQ(outcome.result, fail ? ECommit::previousKeptNoSet : ECommit::committedPreviousKept);
             EXPECT_EQ(outcome.kept, kept);
             EXPECT_TRUE(outcome.noSetBefore);
+            // A failure says whose previous files they are: not this save's.
+            EXPECT_EQ(KeptFilesNotice(outcome, EKeptBy::save),
+                      "\n\nThe previous files of a save that failed are kept in:\n" + kept);
             EXPECT_EQ(FilesUnder(kept), kOlder) << "I2";
             EXPECT_EQ(KeptOnDisk(scene.target), std::vector<std::string>{kept});
             EXPECT_EQ(HasHeader(SetFiles(scene.target)), !fail) << "I6";

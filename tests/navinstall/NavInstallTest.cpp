@@ -1015,7 +1015,10 @@ TEST_F(NavInstallTest, InterruptedUpdateLeavesOneCycleOrNamesTheKeptFiles)
         const std::vector<std::string> kept = CAtomicFolderWriter::FindKeptPrevious(m_dest);
         ASSERT_FALSE(kept.empty());
         if (message != "-") {
-            EXPECT_NE(message.find(KeptFilesNotice(kept.front())), std::string::npos) << message;
+            EXPECT_NE(
+                message.find(KeptFilesNotice({ECommit::previousKeptNoSet, kept.front()}, EKeptBy::install)),
+                std::string::npos)
+                << message;
         }
     };
     StopAtEveryFolderStep(

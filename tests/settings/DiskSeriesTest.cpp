@@ -109,7 +109,7 @@ public:
         return whole;
     }
     void StageFailed(const std::string&) override { said.push_back("no stage"); }
-    void CommitFailed(const std::string&) override { said.push_back("no commit"); }
+    void CommitFailed(const CCommitOutcome&) override { said.push_back("no commit"); }
     void FileStarting(const CStagedFile&) override { ++started; }
     bool IsCancelled() override { return cancelAfter >= 0 && started >= cancelAfter; }
 

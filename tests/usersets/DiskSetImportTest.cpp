@@ -596,7 +596,10 @@ TEST_F(DiskSetImport, InterruptedCommitLeavesOneSetOrNamesTheKeptFiles)
         ASSERT_FALSE(kept.empty());
         EXPECT_NE(KeptPreviousNotice(m_dest, EKeptBy::save).find("\n" + kept.front()), std::string::npos);
         if (message != "-") {
-            EXPECT_NE(message.find(KeptFilesNotice(kept.front())), std::string::npos) << message;
+            EXPECT_NE(
+                message.find(KeptFilesNotice({ECommit::previousKeptNoSet, kept.front()}, EKeptBy::save)),
+                std::string::npos)
+                << message;
         }
     };
     StopAtEveryFolderStep(

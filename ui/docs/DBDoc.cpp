@@ -507,8 +507,8 @@ void CDBDoc::ShowNotSaved(const CSaveResult& saved)
         MdnMessageBox(IDS_UNABLE_TO_SAVE, MB_OK, 4100);
         return;
     }
-    MdnMessageBox(LoadString(IDS_UNABLE_TO_SAVE) + KeptFilesNotice(saved.commit.kept), MB_OK | MB_ICONWARNING,
-                  4100);
+    MdnMessageBox(LoadString(IDS_UNABLE_TO_SAVE) + KeptFilesNotice(saved.commit, EKeptBy::save),
+                  MB_OK | MB_ICONWARNING, 4100);
 }
 
 void CDBDoc::ShowSaved(const CSaveResult& saved, const std::string& folder) const
