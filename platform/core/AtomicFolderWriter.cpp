@@ -235,6 +235,8 @@ struct CAtomicFolderWriter::CPlacing {
     std::string kept;      // K, O, or empty when the target held no set
     std::string keptName;  // K's path (kept's lasting name)
     std::set<std::string> replaced;
+    std::set<std::string> incoming;    // the stage's files
+    std::vector<std::string> members;  // the new members, in order
     std::vector<std::string> headers;  // the new headers, in order
     std::vector<std::string> removed, placed;
     bool membersPlaced = false;  // every new member in
@@ -540,63 +542,84 @@ bool CAtomicFolderWriter::CommitBySwap(bool& unsupported)
     ReleaseTemporary(old);
     m_strStage.clear();
     m_linked.clear();
+    RemoveSuperseded(old);
+    return true;
+}
+
+void CAtomicFolderWriter::RemoveSuperseded(const std::string& old)
+{
     // The old set is removed only once the exchange is flushed (I7); what
     // stays is a temporary that a later Begin removes.
-    if (!SyncToDisk(target.parent_path().string()) || !RemoveTree(old))
+    if (!SyncToDisk(fs::path(m_strTarget).parent_path().string()) || !RemoveTree(old))
         m_strLeftover = old;
-    return true;
 }
 
 ECommit CAtomicFolderWriter::CommitFileByFile()
 {
+    CPlacing p;
+    if (!ListPlacing(p) || !KeepPrevious(p))
+        return ECommit::unchanged;
+    if (!TakeOutPrevious(p) || !PlaceMembers(p) || !SendKeptOut(p) || !PlaceHeaders(p))
+        return PutPreviousBack(p);
+    return FinishFileByFile(p);
+}
+
+bool CAtomicFolderWriter::ListPlacing(CPlacing& p) const
+{
     std::vector<std::string> staged;
     std::vector<std::string> listed;
     if (!ListRegularFiles(m_strStage, staged) || !ListRegularFiles(m_strTarget, listed))
-        return ECommit::unchanged;
-    // The new members in name order, then the new headers.
-    CPlacing p;
-    std::vector<std::string> members;
-    // The stage's lock file (a swap tried first) stays in the stage.
+        return false;
+    // The new members in name order, then the new headers. The stage's
+    // lock file (a swap tried first) stays in the stage.
     for (const auto& name : staged)
         if (!m_linked.count(name) && !IsTemporaryName(name))
-            (IsKey(name) ? p.headers : members).push_back(name);
-    std::sort(members.begin(), members.end());
+            (IsKey(name) ? p.headers : p.members).push_back(name);
+    std::sort(p.members.begin(), p.members.end());
     std::sort(p.headers.begin(), p.headers.end());
-    const std::set<std::string> incoming(staged.begin(), staged.end());
+    p.incoming.insert(staged.begin(), staged.end());
     for (const auto& name : listed)
         if (!IsTemporaryName(name) && m_replaces(name))
             p.replaced.insert(name);
+    return true;
+}
 
-    // The previous files, whole and flushed under a temporary name, get
-    // their kept name before any of them changes (I2). A target without a
-    // header holds no set to keep (a commit stopped part way kept the whole
-    // previous set before it took the header out).
+bool CAtomicFolderWriter::KeepPrevious(CPlacing& p) const
+{
+    // The previous files, whole and flushed under a temporary name (3), get
+    // their kept name (4) before any of them changes (I2). A target without
+    // a header holds no set to keep (a commit stopped part way kept the
+    // whole previous set before it took the header out).
     const bool holdsSet = !m_isKey || std::any_of(p.replaced.begin(), p.replaced.end(),
                                                   [this](const auto& n) { return IsKey(n); });
-    if (!p.replaced.empty() && holdsSet) {
-        int error = 0;
-        const std::string temporary = MakeTemporaryFolder(m_strTarget, kKeptName, error);
-        if (temporary.empty())
-            return ECommit::unchanged;
-        bool whole = true;
-        for (const auto& name : p.replaced)
-            whole = whole && LinkOrCopy(m_strTarget + "/" + name, temporary + "/" + name);
-        if (whole)
-            whole = SyncFolderFiles(temporary);
-        if (whole)
-            p.kept = NameKeptFolder(temporary, m_strTarget);
-        ReleaseTemporary(temporary);
-        if (p.kept.empty()) {
-            RemoveTree(temporary);
-            return ECommit::unchanged;
-        }
-        p.keptName = p.kept;
+    if (p.replaced.empty() || !holdsSet)
+        return true;
+    int error = 0;
+    const std::string temporary = MakeTemporaryFolder(m_strTarget, kKeptName, error);
+    if (temporary.empty())
+        return false;
+    bool whole = true;
+    for (const auto& name : p.replaced)
+        whole = whole && LinkOrCopy(m_strTarget + "/" + name, temporary + "/" + name);
+    if (whole)
+        whole = SyncFolderFiles(temporary);
+    if (whole)
+        p.kept = NameKeptFolder(temporary, m_strTarget);
+    ReleaseTemporary(temporary);
+    if (p.kept.empty()) {
+        RemoveTree(temporary);
+        return false;
     }
+    p.keptName = p.kept;
+    return true;
+}
 
-    // The old headers go first, flushed before any member changes; the
-    // members follow and the new headers come last, flushed. Killed at any
-    // point, the folder holds the previous set, the new one, or no header
-    // (I1). Each flush orders the step after it (I7).
+bool CAtomicFolderWriter::TakeOutPrevious(CPlacing& p) const
+{
+    // The old headers go first (5), flushed before any member changes; then
+    // the members the new set does not bring. Killed at any point, the
+    // folder holds the previous set, the new one, or no header (I1). Each
+    // flush orders the step after it (I7).
     bool ok = SyncToDisk(m_strTarget);
     const auto removeReplaced = [&](const auto& which) {
         for (const auto& name : p.replaced)
@@ -608,45 +631,62 @@ ECommit CAtomicFolderWriter::CommitFileByFile()
     };
     removeReplaced([this](const std::string& name) { return IsKey(name); });
     ok = ok && SyncToDisk(m_strTarget);
-    removeReplaced([&](const std::string& name) { return !IsKey(name) && !incoming.count(name); });
-    for (const auto& name : members)
-        if (ok) {
-            ok = MoveFileInto(fs::path(m_strStage) / name, m_strTarget);
-            if (ok)
-                p.placed.push_back(name);
-        }
-    ok = ok && SyncToDisk(m_strTarget);
-    p.membersPlaced = ok;
+    removeReplaced([&](const std::string& name) { return !IsKey(name) && !p.incoming.count(name); });
+    return ok;
+}
+
+bool CAtomicFolderWriter::PlaceMembers(CPlacing& p) const
+{
+    // Across file systems each goes through a copy beside it (6).
+    bool ok = true;
+    for (const auto& name : p.members) {
+        ok = MoveFileInto(fs::path(m_strStage) / name, m_strTarget);
+        if (!ok)
+            return false;
+        p.placed.push_back(name);
+    }
+    p.membersPlaced = SyncToDisk(m_strTarget);
+    return p.membersPlaced;
+}
+
+bool CAtomicFolderWriter::SendKeptOut(CPlacing& p) const
+{
     // The kept folder goes out of the way (O) before the commit point; kept
     // under its lasting name where it cannot, it is named as kept.
-    if (ok && !p.kept.empty()) {
-        const std::string outgoing = PathIn(p.kept, OutgoingName(fs::path(p.kept).filename().string()));
-        if (RenamePath(p.kept, outgoing)) {
-            p.kept = outgoing;
-            ok = SyncToDisk(m_strTarget);
-        }
-    }
-    // Past the commit point (a new header in) a header that fails to go in
-    // is tried once more before the new headers are taken out again.
+    if (p.kept.empty())
+        return true;
+    const std::string outgoing = PathIn(p.kept, OutgoingName(fs::path(p.kept).filename().string()));
+    if (!RenamePath(p.kept, outgoing))
+        return true;
+    p.kept = outgoing;
+    return SyncToDisk(m_strTarget);
+}
+
+bool CAtomicFolderWriter::PlaceHeaders(CPlacing& p) const
+{
+    // The first header in is the commit point (7); past it a header that
+    // fails to go in is tried once more before the new headers are taken
+    // out again.
     bool headerIn = false;
-    for (const auto& name : p.headers)
-        if (ok) {
-            const fs::path from = fs::path(m_strStage) / name;
-            ok = MoveFileInto(from, m_strTarget) || (headerIn && MoveFileInto(from, m_strTarget));
-            if (ok)
-                p.placed.push_back(name);
-            headerIn = headerIn || ok;
-        }
-    ok = ok && SyncToDisk(m_strTarget);
-    if (!ok)
-        return PutPreviousBack(p);
+    for (const auto& name : p.headers) {
+        const fs::path from = fs::path(m_strStage) / name;
+        if (!MoveFileInto(from, m_strTarget) && !(headerIn && MoveFileInto(from, m_strTarget)))
+            return false;
+        p.placed.push_back(name);
+        headerIn = true;
+    }
+    return SyncToDisk(m_strTarget);
+}
+
+ECommit CAtomicFolderWriter::FinishFileByFile(const CPlacing& p)
+{
     if (p.kept.empty())
         return ECommit::committed;
     if (p.kept == p.keptName) {
         m_strKeptPrevious = p.kept;
         return ECommit::committedPreviousKept;
     }
-    // On its way out; what a fault leaves of it a later Begin removes (I5).
+    // On its way out (8); what a fault leaves of it a later Begin removes (I5).
     m_strLeftover = RemoveKept(p.kept, p.replaced);
     return ECommit::committed;
 }
@@ -656,50 +696,9 @@ ECommit CAtomicFolderWriter::PutPreviousBack(CPlacing& p)
     // The kept folder gets its lasting name back (Begin would give it).
     if (!p.kept.empty() && p.kept != p.keptName && RenamePath(p.kept, p.keptName))
         p.kept = p.keptName;
-    const auto inStage = [this](const std::string& name) {
-        std::error_code ec;
-        return fs::exists(fs::path(m_strStage) / name, ec);
-    };
-    // The new headers go first (back into the stage); the previous headers
-    // return last; the kept folder stays whole throughout (its files
-    // return as second links).
-    std::vector<std::string> takenOut;
-    for (const auto& name : p.placed) {
-        if (!IsKey(name))
-            continue;
-        const std::string path = m_strTarget + "/" + name;
-        const fs::path back = fs::path(m_strStage) / name;
-        if (inStage(name) ? RemoveDataFile(path) : RenamePath(path, back.string())) {
-            takenOut.push_back(name);
-            continue;
-        }
-        // A new header stays: the new set goes forward when every new file
-        // can be put in (I6).
-        bool whole = p.membersPlaced;
-        const std::set<std::string> in(p.placed.begin(), p.placed.end());
-        for (const auto& header : p.headers)
-            if (whole && (!in.count(header) || std::count(takenOut.begin(), takenOut.end(), header)))
-                whole = MoveFileInto(fs::path(m_strStage) / header, m_strTarget);
-        // Flushed where it can be: with the header in to stay, the new set
-        // is in place either way, the previous files kept. Kept on its way
-        // out (it could not get its name back), they are named by no
-        // message: a later Begin removes them beside the new set (I5).
-        if (whole) {
-            SyncToDisk(m_strTarget);
-            if (p.kept.empty())
-                return ECommit::committed;
-            if (p.kept != p.keptName) {
-                m_strLeftover = p.kept;
-                return ECommit::committed;
-            }
-            m_strKeptPrevious = p.kept;
-            return ECommit::committedPreviousKept;
-        }
-        // Named by the visible name, which Begin or an open gives it back
-        // before anything else names it.
-        m_strKeptPrevious = p.keptName;
-        return p.kept.empty() ? ECommit::unchanged : ECommit::previousKeptNoSet;
-    }
+    ECommit forward = ECommit::unchanged;
+    if (!TakeNewHeadersOut(p, forward))
+        return forward;
     // Nothing of the target changed: it holds the previous set as it was.
     if (p.removed.empty() && p.placed.empty()) {
         if (!p.kept.empty())
@@ -707,39 +706,97 @@ ECommit CAtomicFolderWriter::PutPreviousBack(CPlacing& p)
         return ECommit::unchanged;
     }
     // The headers' removal is flushed before anything goes back (I7).
-    bool restored = SyncToDisk(m_strTarget);
-    // Without a kept folder the target held no set: nothing goes back.
+    const bool flushed = SyncToDisk(m_strTarget);
+    // Without a kept folder the target held no set: nothing goes back (the
+    // new members go where it held no set files).
     if (p.kept.empty() && !p.replaced.empty())
         return ECommit::unchanged;
-    if (restored) {
-        for (auto it = p.placed.rbegin(); it != p.placed.rend(); ++it)
-            if (!IsKey(*it))
-                restored = (p.replaced.count(*it) ? RestoreFile(p.kept, m_strTarget, *it)
-                                                  : RemoveDataFile(m_strTarget + "/" + *it)) &&
-                           restored;
-        for (const auto& name : p.removed)
-            if (!IsKey(name))
-                restored = RestoreFile(p.kept, m_strTarget, name) && restored;
-    }
-    restored = restored && SyncToDisk(m_strTarget);
-    if (restored) {
-        for (const auto& name : p.removed)
-            if (IsKey(name))
-                restored = RestoreFile(p.kept, m_strTarget, name) && restored;
-        if (restored) {
-            // The kept folder goes once the previous headers are flushed;
-            // else it repeats the set in place, and a later Begin removes
-            // it (I5).
-            if (!p.kept.empty() && SyncToDisk(m_strTarget))
-                m_strLeftover = RemoveKept(p.kept, p.replaced);
-            return ECommit::unchanged;
-        }
+    if (flushed && RestorePrevious(p)) {
+        // The kept folder goes once the previous headers are flushed; else
+        // it repeats the set in place, and a later Begin removes it (I5).
+        if (!p.kept.empty() && SyncToDisk(m_strTarget))
+            m_strLeftover = RemoveKept(p.kept, p.replaced);
+        return ECommit::unchanged;
     }
     if (p.kept.empty())
         return ECommit::unchanged;
     ClearMixedSet(p);
     m_strKeptPrevious = p.keptName;
     return ECommit::previousKeptNoSet;
+}
+
+bool CAtomicFolderWriter::TakeNewHeadersOut(CPlacing& p, ECommit& forward)
+{
+    // The new headers go back into the stage (7 to 5); the kept folder
+    // stays whole throughout.
+    std::vector<std::string> takenOut;
+    for (const auto& name : p.placed) {
+        if (!IsKey(name))
+            continue;
+        const std::string path = m_strTarget + "/" + name;
+        std::error_code ec;
+        const fs::path back = fs::path(m_strStage) / name;
+        if (fs::exists(back, ec) ? RemoveDataFile(path) : RenamePath(path, back.string())) {
+            takenOut.push_back(name);
+            continue;
+        }
+        forward = KeepNewSet(p, takenOut);
+        return false;
+    }
+    return true;
+}
+
+ECommit CAtomicFolderWriter::KeepNewSet(const CPlacing& p, const std::vector<std::string>& takenOut)
+{
+    // A new header stays: the new set goes forward when every new file can
+    // be put in (I6).
+    bool whole = p.membersPlaced;
+    const std::set<std::string> in(p.placed.begin(), p.placed.end());
+    for (const auto& header : p.headers)
+        if (whole && (!in.count(header) || std::count(takenOut.begin(), takenOut.end(), header)))
+            whole = MoveFileInto(fs::path(m_strStage) / header, m_strTarget);
+    if (!whole) {
+        // Named by the visible name, which Begin or an open gives it back
+        // before anything else names it.
+        m_strKeptPrevious = p.keptName;
+        return p.kept.empty() ? ECommit::unchanged : ECommit::previousKeptNoSet;
+    }
+    // Flushed where it can be: with the header in to stay, the new set is
+    // in place either way, the previous files kept. Kept on its way out (it
+    // could not get its name back), they are named by no message: a later
+    // Begin removes them beside the new set (I5).
+    SyncToDisk(m_strTarget);
+    if (p.kept.empty())
+        return ECommit::committed;
+    if (p.kept != p.keptName) {
+        m_strLeftover = p.kept;
+        return ECommit::committed;
+    }
+    m_strKeptPrevious = p.kept;
+    return ECommit::committedPreviousKept;
+}
+
+bool CAtomicFolderWriter::RestorePrevious(const CPlacing& p) const
+{
+    // The new members go and the previous ones come back (5 to 4, each
+    // across file systems through a copy beside it: 6); the previous
+    // headers return last, once that is flushed. The kept folder stays
+    // whole: its files return as second links.
+    bool restored = true;
+    for (auto it = p.placed.rbegin(); it != p.placed.rend(); ++it)
+        if (!IsKey(*it))
+            restored = (p.replaced.count(*it) ? RestoreFile(p.kept, m_strTarget, *it)
+                                              : RemoveDataFile(m_strTarget + "/" + *it)) &&
+                       restored;
+    for (const auto& name : p.removed)
+        if (!IsKey(name))
+            restored = RestoreFile(p.kept, m_strTarget, name) && restored;
+    if (!restored || !SyncToDisk(m_strTarget))
+        return false;
+    for (const auto& name : p.removed)
+        if (IsKey(name))
+            restored = RestoreFile(p.kept, m_strTarget, name) && restored;
+    return restored;
 }
 
 void CAtomicFolderWriter::ClearMixedSet(const CPlacing& p)

@@ -32,35 +32,58 @@
 // anything else, or named only like one of them, stays, and it removes
 // them file by file, never a tree.
 //
-// The states a killed or failed commit can leave:
+// The states a killed or failed commit can leave, and the function that
+// makes each:
 //
-//   state                       made by            T then holds       Begin; an open
-//   1 stage beside: X=S         Begin              previous set       removes S (stale); -
-//   2 stage inside: T/X=S       Begin, parent      previous set       removes S (stale); -
-//                               not writable
-//   3 kept copy being made:     Commit, file by    previous set       removes X (stale); -
-//     T/X (second links)        file
-//   4 kept folder named: K      Commit (before     previous set, K    removes K (I5); -
-//                               the old headers    repeating it
-//                               go, or once they
-//                               are back)
-//   5 target without a header   Commit (old        no header, K       keeps K, the outcome
-//                               headers out)       whole              names it; names K
-//   6 member copy: T/X          Commit (across     as before it       removes X (stale); -
-//                               file systems,
-//                               putting back)
-//   7 new headers in =          Commit             new set whole;     removes O (I5); -
-//     the commit point                             O (or K if it
-//                                                  kept its name)
-//   8 kept folder on its way    Commit, after 7    new set, T/X       removes X (stale); -
-//     out: O renamed to X                          (the previous set)
-//   9 old set after an          Commit (swap)      new set; S holds   removes S (stale); -
-//     exchange = the commit                        the old one
+//   state                       made by             T then holds       Begin; an open
+//   1 stage beside: X=S         Begin               previous set       removes S (stale); -
+//   2 stage inside: T/X=S       Begin, parent not   previous set       removes S (stale); -
+//                               writable
+//   3 kept copy being made:     KeepPrevious        previous set       removes X (stale); -
+//     T/X (second links)
+//   4 kept folder named: K      KeepPrevious        previous set, K    removes K (I5); -
+//                               (NameKeptFolder);   repeating it
+//                               RestorePrevious
+//   5 target without a header   TakeOutPrevious;    no header, K       keeps K, the outcome
+//                               TakeNewHeadersOut   whole              names it; names K
+//   6 member copy: T/X          PlaceMembers,       as before it       removes X (stale); -
+//                               RestorePrevious
+//                               (across file
+//                               systems)
+//   7 new headers in =          PlaceHeaders;       new set whole;     removes O (I5); -
+//     the commit point          KeepNewSet          O (or K if it
+//                                                   kept its name)
+//   8 kept folder on its way    FinishFileByFile    new set, T/X       removes X (stale); -
+//     out: O renamed to X       (RemoveKeptFolder)  (the previous set)
+//   9 old set after an          CommitBySwap        new set; S holds   removes S (stale); -
+//     exchange = the commit                         the old one
 //     point
-//   O with no header in T (a kill between O's naming and 7, or while the
-//   previous files go back): Begin gives it its visible name back (its own
-//   where that is free) and the outcome names it; an open does the same
-//   (FindKeptPrevious) before it names it. No message names an O.
+//
+// The transitions, each one function's:
+//   (none) to 1 or 2    Begin
+//   1 to 9              CommitBySwap (the exchange; S then goes: RemoveSuperseded)
+//   T to 3 to 4         KeepPrevious (NameKeptFolder gives K its name)
+//   4 to 5              TakeOutPrevious (old headers out, then old members)
+//   5 to 5 (6)          PlaceMembers (MoveFileInto)
+//   K to O              SendKeptOut
+//   to 7                PlaceHeaders
+//   7 to 8 to gone      FinishFileByFile (RemoveKept, RemoveKeptFolder)
+//   after a failure:
+//   O to K              PutPreviousBack
+//   7 to 5              TakeNewHeadersOut; where a header stays, KeepNewSet
+//                       puts the rest in (7)
+//   5 to 4              RestorePrevious (RestoreFile), then K goes (RemoveKept)
+//   4 to gone           PutPreviousBack (nothing changed: RemoveKept)
+//   5, mixed, to 5      ClearMixedSet (the set's files out, K whole)
+//   after a kill:
+//   O to K              with no header in T (a kill between O's naming and
+//                       7, or while the previous files go back): Begin
+//                       (SettleKeptFolders) and an open (FindKeptPrevious)
+//                       give O its visible name back, its own where that is
+//                       free (NameOutgoingFolder), before they name it; no
+//                       message names an O
+//   4, 7 to gone        Begin (SettleKeptFolders: RemoveKept, I5)
+//   1, 2, 3, 6, 8, 9    Begin (RemoveStaleTemporaries)
 //
 // The commit point's own flush failing: after an exchange (9) the swap is
 // done and Commit says committed, the old set in S until a later Begin
@@ -185,9 +208,24 @@ private:
     CCommitOutcome NameNoSetKept(CCommitOutcome& outcome);
     // unsupported: the folders cannot be swapped where they are.
     bool CommitBySwap(bool& unsupported);
+    // After the exchange: the superseded set (S) goes.
+    void RemoveSuperseded(const std::string& old);
+    // One file at a time, the transitions of the table in order.
     ECommit CommitFileByFile();
     struct CPlacing;
+    bool ListPlacing(CPlacing& p) const;
+    bool KeepPrevious(CPlacing& p) const;
+    bool TakeOutPrevious(CPlacing& p) const;
+    bool PlaceMembers(CPlacing& p) const;
+    bool SendKeptOut(CPlacing& p) const;
+    bool PlaceHeaders(CPlacing& p) const;
+    ECommit FinishFileByFile(const CPlacing& p);
+    // After a failed step of CommitFileByFile.
     ECommit PutPreviousBack(CPlacing& p);
+    // False when a new header stays in; forward then says what came of it.
+    bool TakeNewHeadersOut(CPlacing& p, ECommit& forward);
+    ECommit KeepNewSet(const CPlacing& p, const std::vector<std::string>& takenOut);
+    bool RestorePrevious(const CPlacing& p) const;
     void ClearMixedSet(const CPlacing& p);
     void EndHold() noexcept;
 
