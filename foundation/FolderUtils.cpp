@@ -28,7 +28,7 @@ char UpperAscii(char c)
 
 bool IsSystemFile(const std::string& upperName)
 {
-    if (IsSetFileName(upperName) || IsCompanionFileName(upperName))
+    if (IsSetFileName(upperName) || IsCompanionFileName(upperName) || IsFinderFileName(upperName))
         return true;
     const std::size_t n = upperName.size();
     if (n < 3)

@@ -38,11 +38,11 @@ int ListFiles(const std::string& folder, const std::string& pattern, std::vector
 // the system does not know, the user is asked first, with the names of the
 // files that will go (unless bDontShowDiskNotEmpty, the setting
 // "DontShowDiskNotEmpty"); those files, the system's text and index files
-// (names ending in "TXT", "1MM" or "FSC") and a Mac's companions ("._NAME",
-// not asked about) are never deleted, nor are sub-folders. Header files (of any kind of set:
-// IsAnySetHeaderName) go first, so that a clearing stopped part way leaves no set behind. 1 cleared or
-// nothing to clear (then nothing is asked); 0 for the file-system root, a folder that cannot be read, No, or
-// a file that cannot be deleted (a message names it; the files after it stay).
+// (names ending in "TXT", "1MM" or "FSC") and a Mac's companions ("._NAME")
+// and Finder file (".DS_Store"), not asked about, are never deleted, nor are sub-folders. Header files (of
+// any kind of set: IsAnySetHeaderName) go first, so that a clearing stopped part way leaves no set behind. 1
+// cleared or nothing to clear (then nothing is asked); 0 for the file-system root, a folder that cannot be
+// read, No, or a file that cannot be deleted (a message names it; the files after it stay).
 int ClearExportFolder(const std::string& folder, bool bDontShowDiskNotEmpty = false);
 
 // The folder a text chosen in a folder browser stands for: the folder of an

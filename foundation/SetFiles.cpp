@@ -50,6 +50,13 @@ bool IsCompanionFileName(std::string_view name)
     return name.starts_with("._");
 }
 
+bool IsFinderFileName(std::string_view name)
+{
+    constexpr std::string_view kFinder = ".DS_STORE";
+    return name.size() == kFinder.size() && std::equal(kFinder.begin(), kFinder.end(), name.begin(),
+                                                       [](char f, char c) { return f == Upper(c); });
+}
+
 bool IsSetFileName(std::string_view name)
 {
     const std::size_t n = name.size();

@@ -27,6 +27,9 @@ enum class ESetFiles {
 
 // A companion file: "._NAME".
 bool IsCompanionFileName(std::string_view name);
+// The file a Mac's Finder leaves in every folder it showed: ".DS_Store"
+// (any letter case). No file of any set either.
+bool IsFinderFileName(std::string_view name);
 // A file of a set, its header or a member: NAME.NNN, no companion.
 bool IsSetFileName(std::string_view name);
 // A header name of the kind.

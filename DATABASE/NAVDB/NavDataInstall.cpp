@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <bit>
 #include <filesystem>
+#include <iterator>
 #include <map>
 #include <system_error>
 #include <utility>
@@ -94,11 +95,30 @@ bool IsMagVarFile(const std::string& name)
     return UpperAscii(name) == "MAGVARDB.FSC";
 }
 
-// The files a disk gives, counted and copied: all but "magvardb.fsc" and
-// the companions a Mac leaves beside each file.
+// The files a disk gives, counted and copied: all but "magvardb.fsc", the
+// companions a Mac leaves beside each file and its Finder's ".DS_Store".
 bool IsDistributionFile(const std::string& name)
 {
-    return !IsMagVarFile(name) && !IsCompanionFileName(name);
+    return !IsMagVarFile(name) && !IsCompanionFileName(name) && !IsFinderFileName(name);
+}
+
+// The count of a disk's files does not match its header's: the message,
+// with the counts and the files the header cannot stand for (none of a
+// set's numbered names).
+std::string FileCountMismatch(const std::vector<std::string>& names, std::size_t expected)
+{
+    std::vector<std::string> counted;
+    std::copy_if(names.begin(), names.end(), std::back_inserter(counted), IsDistributionFile);
+    std::string text =
+        FormatString("%s\n\nThe header gives %u files; the folder holds %u.", kFileCountMismatch,
+                     static_cast<unsigned>(expected), static_cast<unsigned>(counted.size()));
+    std::string unexpected;
+    for (const auto& name : counted)
+        if (!IsSetFileName(name))
+            unexpected += "\n" + name;
+    if (!unexpected.empty())
+        text += " Not expected:" + unexpected;
+    return text;
 }
 
 void Warn(unsigned id)
@@ -256,7 +276,7 @@ bool CheckNavDiskHeader(const std::string& folder, const std::vector<std::string
     }
     if (static_cast<std::size_t>(std::count_if(names.begin(), names.end(), IsDistributionFile)) !=
         header.fileCount) {
-        MdnMessageBox(kFileCountMismatch, MB_OK | MB_ICONWARNING);
+        MdnMessageBox(FileCountMismatch(names, header.fileCount), MB_OK | MB_ICONWARNING);
         return false;
     }
     return true;

@@ -484,7 +484,14 @@ TEST_F(NavInstallTest, HeaderChecks)
         {"group 0 fits type 1", Header(0x11), 1, "", ""},
         {"magnetic file not counted", Header(0x11), 0, "magvardb.fsc", ""},
         {"one file too many", Header(0x11), 0, "EXTRA.BIN",
-         "Number of files does not match header file. Check source directory."},
+         "Number of files does not match header file. Check source directory.\n\nThe header gives 5 files; "
+         "the folder holds 6. Not expected:\nEXTRA.BIN"},
+        {"one numbered file too many", Header(0x11), 0, "EXTRA.001",
+         "Number of files does not match header file. Check source directory.\n\nThe header gives 5 files; "
+         "the folder holds 6."},
+        {"a Finder's file not counted", Header(0x11), 0, ".DS_Store", ""},
+        {"a Finder's file in capitals not counted", Header(0x11), 0, ".DS_STORE", ""},
+        {"a Mac's companion not counted", Header(0x11), 0, "._HDR0301.000", ""},
         {"other system", Header(0x11, "name=HDR_0301.000"), 0, "",
          "This disk was created for a different system.  \nYou must select the corresponding system type to "
          "use."},
@@ -856,9 +863,9 @@ TEST_F(NavInstallTest, RepeatedFileWithOtherBytesNamesItsDisks)
 }
 
 // Disks a Mac touched hold a companion ("._NAME", 4,096 bytes of metadata)
-// beside each file: none is taken for the header, counted against the
-// header's file count, or copied.
-TEST_F(NavInstallTest, CompanionFilesOfAMacAreNeitherCountedNorCopied)
+// beside each file, and those its Finder showed a ".DS_Store": none is
+// taken for the header, counted against the header's file count, or copied.
+TEST_F(NavInstallTest, FilesOfAMacAreNeitherCountedNorCopied)
 {
     std::vector<unsigned char> companion(4096, 0);
     companion[1] = 0x05;
@@ -870,6 +877,10 @@ TEST_F(NavInstallTest, CompanionFilesOfAMacAreNeitherCountedNorCopied)
             expected[name] = bytes;
             WriteAllBytes(disk + "/._" + name, companion);
         }
+    for (const std::string& disk : {m_disk1, m_disk2}) {
+        WriteAllBytes(disk + "/.DS_Store", std::vector<unsigned char>(6148, 0));
+        WriteAllBytes(disk + "/._.DS_Store", companion);
+    }
     m_ui.answers.push_back(m_disk2);
     ASSERT_TRUE(Copy());
     EXPECT_TRUE(m_boxes.Boxes().empty());
