@@ -16,7 +16,7 @@ std::string FailedBefore(EKeptBy by)
 std::string KeptFilesNotice(const CCommitOutcome& outcome, EKeptBy by)
 {
     if (outcome.kept.empty())
-        return {};
+        return RefusalNotice(outcome.refusal);
     if (outcome.noSetBefore)
         return FailedBefore(by) + "\n" + outcome.kept;
     return "\n\nThe previous files could not be put back in place. They are kept in:\n" + outcome.kept;

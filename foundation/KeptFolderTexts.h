@@ -9,9 +9,10 @@ struct CCommitOutcome;
 
 // What wrote the folders kept: saves of a set, or installs.
 enum class EKeptBy { save, install };
-// What a failure message adds when previous files stay kept in a folder
-// (empty when none do): put there by this commit, or, when the target held
-// no set before it, by an earlier one that failed.
+// What a failure message adds when previous files stay kept in a folder:
+// put there by this commit, or, when the target held no set before it, by
+// an earlier one that failed. Where none do, the commit's refusal (what
+// was in the way), if any.
 std::string KeptFilesNotice(const CCommitOutcome& outcome, EKeptBy by);
 // The note after a commit into target that put the new files in place and
 // kept the previous ones in kept (empty when kept is).

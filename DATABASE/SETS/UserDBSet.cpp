@@ -19,6 +19,7 @@
 #include "DATABASE/SETS/ExportDisks.h"
 #include "foundation/ErrLog.h"
 #include "foundation/GenStr.h"
+#include "foundation/KeptFolderTexts.h"
 #include "foundation/SetFiles.h"
 #include "platform/core/AppState.h"
 #include "platform/core/Archive.h"
@@ -312,15 +313,21 @@ int CUserDBSet::ListFolder(const std::string& folder, CStringArray& names)
     std::vector<std::filesystem::directory_entry> entries;
     if (!ListFolderEntries(folder, entries, ec))
         return statusCannotRead;
+    std::set<std::string> bases;
+    for (const auto& name : names)
+        bases.insert(SetFileBase(name));
     bool folders = false;
     for (const auto& entry : entries) {
         const std::string real = entry.path().filename().string();
         const std::string upper = UpperAscii(real);
         m_realPaths.emplace(upper, JoinPath(folder, real));
-        // A folder under a data file's name is listed too: as a member it
-        // fails to load, and the set is refused rather than opened without it.
+        // A folder under a data file's name where no file of its name is
+        // there is listed too: as a member it fails to load, and the set is
+        // refused rather than opened without it. Beside a file of its name
+        // it is no file of the set.
         std::error_code typeError;
-        if (IsSetFileName(upper) && !IsTemporaryName(real) && entry.is_directory(typeError)) {
+        if (IsSetFileName(upper) && !IsTemporaryName(real) && entry.is_directory(typeError) &&
+            !bases.count(SetFileBase(upper))) {
             names.push_back(upper);
             folders = true;
         }
@@ -629,6 +636,8 @@ int CUserDBSet::WriteDisk(const std::string& folder, int first, int last, int di
     // has it, every set's header (of any kind) first; other files stay.
     CAtomicFolderWriter writer(folder, IsSetFileName);
     writer.SetSetKeys(IsAnySetHeaderName);
+    // The disk travels: no previous files of a failed write go with it.
+    writer.SetKeepsNoPrevious(true);
     if (!writer.Begin()) {
         MDN_LOG(kSrc, writer.GetRefusal().empty() ? "Unable to write to " + folder : writer.GetRefusal(), 1);
         return 1;
@@ -665,7 +674,8 @@ int CUserDBSet::WriteDisk(const std::string& folder, int first, int last, int di
     }
     MDN_LOG(kSrc,
             "Unable to put the disk's files in place in " + folder +
-                (outcome.kept.empty() ? std::string() : "; the previous files are kept in " + outcome.kept),
+                (outcome.kept.empty() ? std::string() : "; the previous files are kept in " + outcome.kept) +
+                RefusalNotice(outcome.refusal),
             1);
     return 1;
 }
@@ -894,7 +904,11 @@ CSaveResult CUserDBSet::SaveSetToFolder(const std::string& folder)
     switch (result.commit.result) {
         case ECommit::unchanged:
             TakeEditedBack(edited);
-            MDN_LOG(kSrc, "Saved files could not replace the set, the saved set is kept", 1);
+            result.refusal = result.commit.refusal;
+            MDN_LOG(kSrc,
+                    "Saved files could not replace the set, the saved set is kept" +
+                        RefusalNotice(result.refusal),
+                    1);
             return result;
         case ECommit::previousKeptNoSet:
             TakeEditedBack(edited);

@@ -55,6 +55,13 @@ bool IsOutgoingName(const std::string& name)
 {
     return !KeptNameOf(name).empty();
 }
+std::string LowerAscii(std::string text)
+{
+    for (char& c : text)
+        if (c >= 'A' && c <= 'Z')
+            c = static_cast<char>(c - 'A' + 'a');
+    return text;
+}
 std::string PathIn(const std::string& path, const std::string& name)
 {
     return fs::path(path).parent_path().string() + "/" + name;
@@ -206,6 +213,25 @@ bool RestoreFile(const std::string& kept, const std::string& target, const std::
     return false;
 }
 
+// Gives to the owner, group and mode of from where they differ; false
+// (errno EPERM) where they cannot be had.
+bool TakeOwnerOf(const std::string& from, const std::string& to)
+{
+    struct stat a, b;
+    if (::stat(from.c_str(), &a) != 0 || ::stat(to.c_str(), &b) != 0)
+        return false;
+    if ((a.st_uid != b.st_uid || a.st_gid != b.st_gid) && ::chown(to.c_str(), a.st_uid, a.st_gid) != 0)
+        ::chown(to.c_str(), static_cast<uid_t>(-1), a.st_gid);
+    if ((a.st_mode & 07777) != (b.st_mode & 07777))
+        ::chmod(to.c_str(), a.st_mode & 07777);
+    if (::stat(to.c_str(), &b) != 0)
+        return false;
+    if (a.st_uid == b.st_uid && a.st_gid == b.st_gid && (a.st_mode & 07777) == (b.st_mode & 07777))
+        return true;
+    errno = EPERM;
+    return false;
+}
+
 bool SameSize(const std::string& a, const std::string& b)
 {
     struct stat sa, sb;
@@ -305,7 +331,8 @@ std::vector<std::string> CAtomicFolderWriter::FindKeptPrevious(const std::string
 
 bool CAtomicFolderWriter::IsSetFile(const std::string& name) const
 {
-    return !IsTemporaryName(name) && (m_replaces(name) || IsKey(name));
+    // A Mac's companion ("._NAME") is no file of any set.
+    return !IsTemporaryName(name) && !name.starts_with("._") && (m_replaces(name) || IsKey(name));
 }
 
 std::string CAtomicFolderWriter::RemoveKept(const std::string& folder,
@@ -397,11 +424,10 @@ void CAtomicFolderWriter::SettleKeptFolders()
     AddKeptFolders(entries, kKeptName, keptFolders);
     for (const auto& kept : keptFolders) {
         const std::string& folder = kept.second;
-        // Only what a commit made: the set's files and temporaries, nothing else.
+        // Only what a commit made: the set's files, temporaries and their
+        // companions, nothing else.
         std::vector<std::string> names;
-        if (!HoldsOnlyFiles(folder, names) ||
-            !std::all_of(names.begin(), names.end(),
-                         [this](const auto& name) { return IsSetFile(name) || IsTemporaryName(name); }))
+        if (!HoldsOnlyOwnFiles(folder, names))
             continue;
         // On its way out beside a set: done with once the commit put its
         // headers in, a copy of the set in place before. Else removed only
@@ -419,6 +445,37 @@ void CAtomicFolderWriter::SettleKeptFolders()
     }
 }
 
+bool CAtomicFolderWriter::HoldsOnlyOwnFiles(const std::string& folder,
+                                            std::vector<std::string>& setFiles) const
+{
+    const auto setFile = [this](const std::string& name) { return IsSetFile(name); };
+    if (!HoldsOnlyFiles(folder, setFiles) ||
+        !std::all_of(setFiles.begin(), setFiles.end(),
+                     [&](const std::string& name) { return IsOwnFileName(name, setFile); }))
+        return false;
+    std::erase_if(setFiles, [&](const std::string& name) { return !setFile(name); });
+    return true;
+}
+
+void CAtomicFolderWriter::ClearKeptFolders(CCommitOutcome& outcome)
+{
+    std::error_code ec;
+    std::vector<fs::directory_entry> entries;
+    if (!ListFolderEntries(m_strTarget, entries, ec))
+        return;
+    std::vector<std::pair<long, std::string>> keptFolders;
+    AddKeptFolders(entries, kKeptName, keptFolders);
+    for (const auto& [number, folder] : keptFolders) {
+        std::vector<std::string> names;
+        if (HoldsOnlyOwnFiles(folder, names) && RemoveKept(folder).empty() && folder == outcome.kept) {
+            outcome.kept.clear();
+            outcome.noSetBefore = false;
+            outcome.result = ECommit::committed;
+            m_strKeptPrevious.clear();
+        }
+    }
+}
+
 CCommitOutcome CAtomicFolderWriter::Commit()
 {
     m_strKeptPrevious.clear();
@@ -428,6 +485,14 @@ CCommitOutcome CAtomicFolderWriter::Commit()
         return outcome;
     }
     if (!SyncFolderFiles(m_strStage)) {
+        Abandon();
+        return NameNoSetKept(outcome);
+    }
+    // A set's files are files of the target: whatever else stands under
+    // their names stops the commit before anything changes.
+    m_strRefusal = FindInTheWay();
+    if (!m_strRefusal.empty()) {
+        outcome.refusal = m_strRefusal;
         Abandon();
         return NameNoSetKept(outcome);
     }
@@ -442,6 +507,8 @@ CCommitOutcome CAtomicFolderWriter::Commit()
         outcome.result = CommitFileByFile();
     outcome.kept = m_strKeptPrevious;
     NameNoSetKept(outcome);
+    if (m_bKeepsNoPrevious && outcome.InPlace())
+        ClearKeptFolders(outcome);
     if (outcome.InPlace() && !m_strStage.empty()) {
         MarkStage(m_strStage, false);
         if (RemoveTree(m_strStage))
@@ -450,6 +517,35 @@ CCommitOutcome CAtomicFolderWriter::Commit()
     }
     Abandon();
     return outcome;
+}
+
+std::string CAtomicFolderWriter::FindInTheWay() const
+{
+    std::error_code ec;
+    std::vector<fs::directory_entry> entries;
+    std::vector<std::string> staged;
+    if (!ListFolderEntries(m_strTarget, entries, ec) || !ListRegularFiles(m_strStage, staged))
+        return {};
+    std::set<std::string> incoming;
+    for (const auto& name : staged)
+        incoming.insert(LowerAscii(name));
+    for (const auto& entry : entries) {
+        const std::string name = entry.path().filename().string();
+        if (IsTemporaryName(name))
+            continue;
+        std::error_code typeError;
+        const std::string path = entry.path().string();
+        // A link would be replaced, or kept beside the new set, without
+        // what it points to: neither a copy of the set nor put back.
+        if (entry.is_symlink(typeError) && IsSetFile(name))
+            return "The set file " + path + " is a link to " +
+                   fs::read_symlink(entry.path(), typeError).string() +
+                   ". Put the file itself in its place, then try again.";
+        if (entry.is_directory(typeError) && !entry.is_symlink(typeError) && incoming.count(LowerAscii(name)))
+            return "The folder " + path + " is in the way of the set's file " + name +
+                   ". Move or rename that folder, then try again.";
+    }
+    return {};
 }
 
 CCommitOutcome CAtomicFolderWriter::NameNoSetKept(CCommitOutcome& outcome)
@@ -467,71 +563,25 @@ CCommitOutcome CAtomicFolderWriter::NameNoSetKept(CCommitOutcome& outcome)
 
 bool CAtomicFolderWriter::CommitBySwap(bool& unsupported)
 {
-    const fs::path target(m_strTarget);
-    const fs::path stage(m_strStage);
     std::vector<std::string> toLink;
-    std::vector<fs::directory_entry> entries;
-    std::error_code ec;
-    if (!ListFolderEntries(target.string(), entries, ec))
+    if (!ListLinkedAlong(toLink, unsupported))
         return false;
-    for (const auto& entry : entries) {
-        const std::string name = entry.path().filename().string();
-        std::error_code typeError;
-        if (IsTemporaryName(name))
-            continue;
-        if (!entry.is_regular_file(typeError) || entry.is_symlink(typeError)) {
-            // A folder (a user's, even one named like a set file, or
-            // previous files kept by a failed save) or a link: it stays
-            // where it is.
-            unsupported = true;
-            return false;
-        }
-        if (m_replaces(name) || fs::exists(fs::symlink_status(stage / name, typeError)))
-            continue;
-        toLink.push_back(name);
-    }
     // What the target keeps goes along as second links (or copies); the
-    // originals stay in the target until the swap.
-    const auto unlinkCopies = [&] {
-        std::set<std::string> left;
-        for (const auto& name : m_linked)
-            if (!RemoveDataFile((stage / name).string()))
-                left.insert(name);
-        m_linked.swap(left);
-    };
-    bool linked = true;
-    for (const auto& name : toLink) {
-        linked = LinkOrCopy((target / name).string(), (stage / name).string());
-        if (!linked)
-            break;
-        m_linked.insert(name);
-    }
-    // The links are flushed into the stage before the exchange, and so are
-    // the files of copies (I9).
-    if (linked && !toLink.empty()) {
-        for (const auto& name : toLink) {
-            struct stat original, second;
-            const bool copy = ::stat((target / name).c_str(), &original) != 0 ||
-                              ::stat((stage / name).c_str(), &second) != 0 ||
-                              original.st_ino != second.st_ino || original.st_dev != second.st_dev;
-            linked = linked && (!copy || SyncToDisk((stage / name).string()));
-        }
-        linked = linked && SyncToDisk(m_strStage);
-    }
-    if (!linked) {
-        unlinkCopies();
+    // originals stay in the target until the swap. Where the stage cannot
+    // have the target's owner, group and mode, nor a copy its original's,
+    // the exchange would hand them to this writer: file by file instead.
+    const bool along = LinkAlong(toLink, unsupported);
+    if (!along || !TakeOwnerOf(m_strTarget, m_strStage)) {
+        unsupported = unsupported || along;
+        UnlinkCopies();
         return false;
     }
-    struct stat st;
-    if (::stat(m_strTarget.c_str(), &st) == 0)
-        ::chmod(m_strStage.c_str(), st.st_mode & 07777);
-
     // The stage, the target after the exchange, is locked before it (I8).
     CFolderLock stageLock = m_lock.LockAlike(m_strStage);
     if (!ExchangeFolders(m_strStage, m_strTarget)) {
         const int error = errno;
         stageLock.Release();
-        unlinkCopies();
+        UnlinkCopies();
         // No exchange on this file system, or none across these folders.
         unsupported = error == EINVAL || error == ENOSYS || error == EBUSY || error == EXDEV;
         return false;
@@ -546,11 +596,75 @@ bool CAtomicFolderWriter::CommitBySwap(bool& unsupported)
     return true;
 }
 
+bool CAtomicFolderWriter::ListLinkedAlong(std::vector<std::string>& toLink, bool& unsupported) const
+{
+    std::vector<fs::directory_entry> entries;
+    std::error_code ec;
+    if (!ListFolderEntries(m_strTarget, entries, ec))
+        return false;
+    for (const auto& entry : entries) {
+        const std::string name = entry.path().filename().string();
+        std::error_code typeError;
+        if (!entry.is_regular_file(typeError) || entry.is_symlink(typeError)) {
+            // A folder (a user's, even one named like a set file or a
+            // temporary, previous files kept by a failed save) or a link:
+            // it stays where it is, and so would not with the old set.
+            unsupported = true;
+            return false;
+        }
+        // A temporary file is a writer's, the lock file among them: it goes
+        // with the old set.
+        if (IsTemporaryName(name) || m_replaces(name) ||
+            fs::exists(fs::symlink_status(fs::path(m_strStage) / name, typeError)))
+            continue;
+        toLink.push_back(name);
+    }
+    return true;
+}
+
+bool CAtomicFolderWriter::LinkAlong(const std::vector<std::string>& toLink, bool& unsupported)
+{
+    for (const auto& name : toLink) {
+        if (!LinkOrCopy(m_strTarget + "/" + name, m_strStage + "/" + name))
+            return false;
+        m_linked.insert(name);
+    }
+    // The links are flushed into the stage before the exchange, and so are
+    // the files of copies (I9), each with its original's owner and mode.
+    for (const auto& name : toLink) {
+        const std::string original = m_strTarget + "/" + name;
+        const std::string second = m_strStage + "/" + name;
+        struct stat a, b;
+        if (::stat(original.c_str(), &a) != 0 || ::stat(second.c_str(), &b) != 0)
+            return false;
+        if (a.st_ino == b.st_ino && a.st_dev == b.st_dev)
+            continue;
+        if (!TakeOwnerOf(original, second)) {
+            unsupported = true;
+            return false;
+        }
+        if (!SyncToDisk(second))
+            return false;
+    }
+    return toLink.empty() || SyncToDisk(m_strStage);
+}
+
+void CAtomicFolderWriter::UnlinkCopies()
+{
+    std::set<std::string> left;
+    for (const auto& name : m_linked)
+        if (!RemoveDataFile(m_strStage + "/" + name))
+            left.insert(name);
+    m_linked.swap(left);
+}
+
 void CAtomicFolderWriter::RemoveSuperseded(const std::string& old)
 {
     // The old set is removed only once the exchange is flushed (I7); what
-    // stays is a temporary that a later Begin removes.
-    if (!SyncToDisk(fs::path(m_strTarget).parent_path().string()) || !RemoveTree(old))
+    // stays is a temporary that a later Begin removes. It holds plain files
+    // only (ListLinkedAlong): anything else stays with it.
+    if (!SyncToDisk(fs::path(m_strTarget).parent_path().string()) ||
+        !RemoveOwnFolder(old, [](const std::string&) { return true; }))
         m_strLeftover = old;
 }
 

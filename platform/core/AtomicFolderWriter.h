@@ -15,8 +15,14 @@
 // exchange, the target's other files going along as second links. Where it
 // cannot (a mount point, another file system, no exchange of folders) or
 // where the target holds folders or links of its own, which never leave
-// it, Commit puts the files in place one at a time, the previous files
-// kept whole in a folder of the target until the new headers are in.
+// it (a dead writer's temporary folder among them), or where the stage
+// cannot have the target's owner, group and mode, nor a copy of one of its
+// files its original's (a saver of another account), Commit puts the files
+// in place one at a time, the previous files kept whole in a folder of the
+// target until the new headers are in. A set's files are plain files of
+// the target: a link under a set file's name, or a folder under the name
+// of a new file, stops Commit before anything changes, the refusal naming
+// it.
 //
 // The target is resolved once, when the writer is made: a symbolic link
 // (or a path below one) is written where it points, and the link stays.
@@ -28,9 +34,10 @@
 // 2.old"). A set's headers are the names SetSetKeys takes; T holds a set
 // when it holds one of them. Begin removes a K, an O or a stale X only when
 // it holds nothing but plain files of the set's names and temporaries (a
-// stage beside T also files that T holds: second links); a folder holding
-// anything else, or named only like one of them, stays, and it removes
-// them file by file, never a tree.
+// stage beside T also files that T holds: second links), and a Mac's
+// companions of them ("._NAME"); a folder holding anything else, or named
+// only like one of them, stays, and it removes them file by file, never a
+// tree. So does the removal of S after an exchange.
 //
 // The states a killed or failed commit can leave, and the function that
 // makes each:
@@ -126,8 +133,9 @@
 //      cannot be locked, an fcntl lock of T's lock file (kLockFileName, left
 //      in place; S gets its own before an exchange). Where no lock can be
 //      had at all the save goes on unlocked and nobody is refused.
-//   I9 T's other entries (files, folders, links) stay; a swap's second
-//      links are flushed into S before the exchange.
+//   I9 T's other entries (files, folders, links) stay, with their owner,
+//      group and mode, and so does T's own; a swap's second links are
+//      flushed into S before the exchange.
 
 // What a commit came to.
 enum class ECommit {
@@ -142,6 +150,9 @@ struct CCommitOutcome {
     // The target held no set when the commit began: kept holds the
     // previous files a killed commit kept there (an open names it too).
     bool noSetBefore = false;
+    // Why the commit did not go on (unchanged): an entry of the target in
+    // the way of the set's files, named. Empty otherwise.
+    std::string refusal = {};
     bool InPlace() const { return result == ECommit::committed || result == ECommit::committedPreviousKept; }
 };
 
@@ -162,8 +173,10 @@ public:
     // (stale temporaries, kept folders by I5) and makes the stage. False
     // when nothing can be written.
     bool Begin();
-    // After a Begin refused because another writer holds the target: the
-    // message that says so, naming the folder (else empty).
+    // After a Begin refused because another writer holds the target, or a
+    // Commit refused because an entry of the target is in the way of the
+    // set's files (a link under a set file's name, a folder under a new
+    // file's name): the message that says so, naming it (else empty).
     const std::string& GetRefusal() const { return m_strRefusal; }
     // Where the new files go until Commit. Its files are put in place
     // unflushed (FileOps.h: IsStage): Commit flushes them all.
@@ -191,6 +204,12 @@ public:
     // header files). Without it no entry counts as one.
     void SetSetKeys(std::function<bool(const std::string& name)> isKey) { m_isKey = std::move(isKey); }
 
+    // For a folder that travels (an export disk): once the new set is in
+    // place, Commit removes the folders of previous files that hold only
+    // the program's own files (those of failed writes), so that none stays
+    // named by no message; a folder holding anything else stays kept.
+    void SetKeepsNoPrevious(bool on) { m_bKeepsNoPrevious = on; }
+
     // Whether a name is one of the temporaries this writer makes (listings
     // of data files skip them).
     static bool IsTemporaryName(const std::string& name);
@@ -204,10 +223,26 @@ private:
     std::string RemoveKept(const std::string& folder, const std::set<std::string>& kept = {}) const;
     // Begin's part of I5.
     void SettleKeptFolders();
+    // Whether a kept folder holds only the set's files (and temporaries,
+    // and their companions); names the set's files.
+    bool HoldsOnlyOwnFiles(const std::string& folder, std::vector<std::string>& setFiles) const;
+    // After a commit put the new set in place: removes the kept folders
+    // of the program's own (SetKeepsNoPrevious).
+    void ClearKeptFolders(CCommitOutcome& outcome);
     // Where Begin found no set: the outcome names the kept folder it found.
     CCommitOutcome NameNoSetKept(CCommitOutcome& outcome);
     // unsupported: the folders cannot be swapped where they are.
     bool CommitBySwap(bool& unsupported);
+    // The target's files that go along into the stage; unsupported where it
+    // holds anything but plain files.
+    bool ListLinkedAlong(std::vector<std::string>& toLink, bool& unsupported) const;
+    // Links (or copies) them into the stage, flushed; unsupported where a
+    // copy cannot have its original's owner and mode.
+    bool LinkAlong(const std::vector<std::string>& toLink, bool& unsupported);
+    void UnlinkCopies();
+    // A link under a set file's name, or a folder under the name of a file
+    // of the stage: the refusal naming it (empty when none is in the way).
+    std::string FindInTheWay() const;
     // After the exchange: the superseded set (S) goes.
     void RemoveSuperseded(const std::string& old);
     // One file at a time, the transitions of the table in order.
@@ -239,7 +274,8 @@ private:
     // The kept folder named first when Begin found no set in the target.
     std::string m_strNoSetKept;
     bool m_bInside = false;  // temporary folder inside the target
-    CFolderLock m_lock;      // the target, locked
+    bool m_bKeepsNoPrevious = false;
+    CFolderLock m_lock;  // the target, locked
     // Second links in the stage to the target's other files, made for a swap.
     std::set<std::string> m_linked;
 };

@@ -179,6 +179,13 @@ bool RemoveDataFile(const std::string& path)
     return ::unlink(path.c_str()) == 0 || errno == ENOENT;
 }
 
+bool IsOwnFileName(const std::string& name, const std::function<bool(const std::string& name)>& ours)
+{
+    // A Mac's companion ("._NAME") of a file of the writer's goes with it.
+    const std::string file = name.starts_with("._") ? name.substr(2) : name;
+    return IsTemporaryName(file) || ours(file);
+}
+
 bool RemoveOwnFolder(const std::string& path, const std::function<bool(const std::string& name)>& ours)
 {
     if (InjectedFault(EFileOp::remove, path))
@@ -191,8 +198,7 @@ bool RemoveOwnFolder(const std::string& path, const std::function<bool(const std
     for (const auto& entry : entries) {
         const std::string name = entry.path().filename().string();
         std::error_code typeError;
-        if (!entry.is_regular_file(typeError) || entry.is_symlink(typeError) ||
-            !(IsTemporaryName(name) || ours(name))) {
+        if (!entry.is_regular_file(typeError) || entry.is_symlink(typeError) || !IsOwnFileName(name, ours)) {
             errno = ENOTEMPTY;
             return false;
         }

@@ -44,10 +44,14 @@ bool CopyFileData(const std::string& from, const std::string& to);
 bool RemoveDataFile(const std::string& path);
 // Removes a folder with everything in it (one the writer itself filled).
 bool RemoveTree(const std::string& path);
+// Whether a file of a folder a writer made is the writer's own: a
+// temporary, a name ours takes, or a Mac's companion of either ("._NAME",
+// which a Mac leaves beside every file of a folder it touched).
+bool IsOwnFileName(const std::string& name, const std::function<bool(const std::string& name)>& ours);
 // Removes a folder a writer made, known file by known file: only when it
-// holds nothing but plain files that are temporaries or that ours takes by
-// name (no folders, no links). False, with what it holds left, otherwise
-// (errno ENOTEMPTY when it held anything else).
+// holds nothing but plain files that are its own (IsOwnFileName; no
+// folders, no links). False, with what it holds left, otherwise (errno
+// ENOTEMPTY when it held anything else).
 bool RemoveOwnFolder(const std::string& path, const std::function<bool(const std::string& name)>& ours);
 // Flushes a file or a folder to disk; false when it cannot be opened or synced.
 bool SyncToDisk(const std::string& path);

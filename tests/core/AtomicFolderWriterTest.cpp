@@ -27,9 +27,10 @@ namespace {
 
 using Bytes = std::vector<unsigned char>;
 
+// A set's file: NAME.NNN, no Mac's companion ("._NAME").
 bool IsNumbered(const std::string& name)
 {
-    return name.size() > 4 && name[name.size() - 4] == '.' &&
+    return name.size() > 4 && name[name.size() - 4] == '.' && !name.starts_with("._") &&
            std::isdigit(static_cast<unsigned char>(name.back()));
 }
 
@@ -1850,6 +1851,7 @@ TEST(AtomicFolderWriter, BeginRemovesOnlyWhatACommitMade)
     waitpid(child, &status, 0);
     const std::string dead = std::to_string(child);
     const Files photo = {{"photo.jpg", kUserFile}};
+    const Files macCompanions = {{"._HDRUSRDB.000", {9}}, {"._WPT.003", {9}}};
     const Files older = kOlder;
     const auto with = [](Files files, const Files& more) {
         files.insert(more.begin(), more.end());
@@ -1883,6 +1885,13 @@ TEST(AtomicFolderWriter, BeginRemovesOnlyWhatACommitMade)
         {"stale stage beside, a second link", "../.~company-" + dead + "-5.tmp",
          with(kNewer, {{"NOTES.TXT", kNotes}}), "", true},
         {"stale stage beside, a photo", "../.~company-" + dead + "-6.tmp", with(kNewer, photo), "", false},
+        {"kept, repeating the set, a Mac's companions", "previous files", with(older, macCompanions), "",
+         true},
+        {"on its way out, a Mac's companions", ".previous files.old", with(kNewer, macCompanions), "", true},
+        {"stale kept copy, a Mac's companions", ".~previous files-" + dead + "-7.tmp",
+         with(kEarlierKept, macCompanions), "", true},
+        {"on its way out, a companion of a photo", ".previous files.old",
+         with(kNewer, {{"._photo.jpg", {9}}}), "", false},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(std::string(c.name) + ": " + c.folder);
@@ -1999,5 +2008,253 @@ TEST(AtomicFolderWriter, LinkTargetIsWrittenWhereItPoints)
         EXPECT_EQ(SetFiles(scene.target), kNewer);
         EXPECT_EQ(ReadAllBytes(scene.target + "/NOTES.TXT"), kNotes);
         EXPECT_EQ(Entries(scene.dir.Path()), (std::vector<std::string>{"company", "link"}));
+    }
+}
+
+namespace {
+// A process that has ended: its temporaries are stale.
+std::string EndedProcess()
+{
+    const pid_t child = fork();
+    if (child == 0)
+        _exit(0);
+    int status = 0;
+    waitpid(child, &status, 0);
+    return std::to_string(child);
+}
+
+// A target holding the older set, the user's notes and what a dead writer
+// left that holds the user's files: a stage inside and a kept copy, each
+// with a photo, a folder, a link and an empty folder.
+struct DeadWriterScene {
+    CTempDir dir;
+    std::string target = dir.File("company");
+    std::string dead = EndedProcess();
+    std::vector<std::string> folders = {target + "/.~save-" + dead + "-1.tmp",
+                                        target + "/.~previous files-" + dead + "-2.tmp"};
+
+    void Prepare()
+    {
+        std::filesystem::remove_all(dir.Path());
+        std::filesystem::create_directories(target);
+        WriteSet(target, kOlder);
+        WriteAllBytes(target + "/NOTES.TXT", kNotes);
+        for (const auto& folder : folders) {
+            std::filesystem::create_directories(folder + "/mine");
+            std::filesystem::create_directories(folder + "/empty");
+            WriteAllBytes(folder + "/photo.jpg", kUserFile);
+            WriteAllBytes(folder + "/mine/notes.txt", kNotes);
+            std::filesystem::create_symlink("../NOTES.TXT", folder + "/link");
+            WriteAllBytes(folder + "/HDRUSRDB.000", Bytes{1});
+        }
+    }
+    bool Commit()
+    {
+        CAtomicFolderWriter writer(target, IsNumbered);
+        writer.SetSetKeys([](const std::string& name) { return name.find("HDR") != std::string::npos; });
+        if (!writer.Begin())
+            return false;
+        WriteSet(writer.GetStagePath(), kNewer);
+        return writer.Commit().InPlace();
+    }
+    // The dead writer's folders hold the user's files they held (a removal
+    // killed part way may take the set's file); the target one set whole
+    // or no header.
+    void Expect() const
+    {
+        for (const auto& folder : folders) {
+            SCOPED_TRACE(folder);
+            ASSERT_TRUE(std::filesystem::is_directory(folder));
+            Files files = FilesUnder(folder);
+            files.erase("HDRUSRDB.000");
+            files.erase("../NOTES.TXT");  // the link, by where it points
+            EXPECT_EQ(files, (Files{{"mine/notes.txt", kNotes}, {"photo.jpg", kUserFile}}));
+            ASSERT_TRUE(std::filesystem::is_symlink(folder + "/link"));
+            EXPECT_EQ(std::filesystem::read_symlink(folder + "/link"), "../NOTES.TXT");
+            EXPECT_TRUE(std::filesystem::is_directory(folder + "/empty"));
+        }
+        const Files now = SetFiles(target);
+        EXPECT_TRUE(now == kOlder || now == kNewer || !HasHeader(now)) << ::testing::PrintToString(now);
+        EXPECT_EQ(ReadAllBytes(target + "/NOTES.TXT"), kNotes);
+    }
+};
+}  // namespace
+
+// A dead writer's folder holding the user's files never goes with the
+// superseded set: the exchange gives way to file by file, whose kills and
+// lasting faults leave it as well.
+TEST(AtomicFolderWriter, DeadWritersFolderWithTheUsersFilesStays)
+{
+    DeadWriterScene scene;
+    StopAtEveryFolderStep([&] { scene.Prepare(); }, [&] { return scene.Commit(); }, [&] { scene.Expect(); },
+                          [&] { scene.Expect(); },
+                          [&] {
+                              scene.Expect();
+                              EXPECT_EQ(SetFiles(scene.target), kNewer);
+                          },
+                          3);
+    scene.Prepare();
+    EXPECT_TRUE(scene.Commit());
+    scene.Expect();
+    EXPECT_EQ(SetFiles(scene.target), kNewer);
+}
+
+// A set's files are files of the set folder: a link under a set file's
+// name (a member or the header), or a folder under the name of a file the
+// new set brings, stops the commit before anything changes, on every
+// path, and the refusal names it. A folder the new set does not need
+// stays beside it.
+TEST(AtomicFolderWriter, LinkOrFolderUnderASetFilesNameIsNamed)
+{
+    const struct {
+        const char* name;
+        std::string entry;
+        bool link;
+        bool committed;
+        const char* says;
+    } cases[] = {
+        {"a member is a link", "AIRPORT.001", true, false, "is a link to ../outside/AIRPORT.001"},
+        {"the header is a link", "HDRUSRDB.000", true, false, "is a link to ../outside/HDRUSRDB.000"},
+        {"a member not brought is a link", "ZREF.004", true, false, "is a link to ../outside/ZREF.004"},
+        {"a folder under a new file's name", "CROUTE.002", false, false, "is in the way of the set's file"},
+        {"a folder in another letter case", "wpt.003", false, false, "is in the way of the set's file"},
+        {"a folder the new set does not bring", "WPT.099", false, true, ""},
+    };
+    for (const auto& path : kFolderReplacePaths)
+        for (const auto& c : cases) {
+            SCOPED_TRACE(std::string(path.name) + ": " + c.name);
+            CTempDir dir;
+            const std::string target = dir.File("company");
+            std::filesystem::create_directories(target);
+            std::filesystem::create_directories(dir.File("outside"));
+            WriteSet(target, kOlder);
+            const std::string entry = target + "/" + c.entry;
+            if (c.link) {
+                std::filesystem::rename(entry, dir.File("outside/" + c.entry));
+                std::filesystem::create_symlink("../outside/" + c.entry, entry);
+            } else {
+                std::filesystem::remove(entry);
+                std::filesystem::create_directories(entry + "/inside");
+                WriteAllBytes(entry + "/inside/a.txt", kUserFile);
+            }
+            const Files before = FilesUnder(dir.Path());
+            const std::vector<std::string> entriesBefore = Entries(target);
+            CAtomicFolderWriter writer(target, IsNumbered);
+            writer.SetSetKeys([](const std::string& name) { return name.find("HDR") != std::string::npos; });
+            ASSERT_TRUE(writer.Begin());
+            WriteSet(writer.GetStagePath(), kNewer);
+            const FileOpFaultHook hook = SetFileOpFault(ExchangeFault(path));
+            const CCommitOutcome outcome = writer.Commit();
+            SetFileOpFault(hook);
+            EXPECT_EQ(outcome.InPlace(), c.committed);
+            EXPECT_EQ(outcome.refusal, writer.GetRefusal());
+            if (c.committed) {
+                EXPECT_EQ(SetFiles(target), kNewer);
+                EXPECT_EQ(FilesUnder(entry), (Files{{"inside/a.txt", kUserFile}}));
+                continue;
+            }
+            EXPECT_EQ(outcome.result, ECommit::unchanged);
+            EXPECT_NE(outcome.refusal.find(entry + " " + c.says), std::string::npos) << outcome.refusal;
+            EXPECT_EQ(FilesUnder(dir.Path()), before);
+            EXPECT_EQ(std::filesystem::is_symlink(entry), c.link);
+            EXPECT_EQ(Entries(target), entriesBefore);
+        }
+}
+
+// A save by exchange leaves the folder and the user's files with their
+// owner, group and mode; where the saver cannot give them (another
+// account: the kernel refuses it a second link to the user's file), the
+// save goes file by file and the user's file stays the one it was.
+TEST(AtomicFolderWriter, SaveKeepsTheOwnerGroupAndModeOfTheFolderAndItsFiles)
+{
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "needs to give files to other accounts";
+    const uid_t owner = 4321, saver = 5432;
+    for (const bool otherAccount : {false, true}) {
+        SCOPED_TRACE(otherAccount ? "saved by another account" : "saved by root");
+        CTempDir dir;
+        const std::string target = dir.File("company");
+        std::filesystem::create_directories(target);
+        WriteSet(target, kOlder);
+        WriteAllBytes(target + "/NOTES.TXT", kNotes);
+        ::chmod(dir.Path().c_str(), 0777);
+        ASSERT_EQ(::chown(target.c_str(), owner, owner), 0);
+        ASSERT_EQ(::chmod(target.c_str(), 0777), 0);
+        ASSERT_EQ(::chown((target + "/NOTES.TXT").c_str(), owner, owner), 0);
+        ASSERT_EQ(::chmod((target + "/NOTES.TXT").c_str(), 0644), 0);
+        for (const auto& [name, bytes] : kOlder)
+            ::chmod((target + "/" + name).c_str(), 0666);
+        struct stat notesBefore;
+        ASSERT_EQ(::stat((target + "/NOTES.TXT").c_str(), &notesBefore), 0);
+        const pid_t child = fork();
+        if (child == 0) {
+            if (otherAccount && (::setgid(saver) != 0 || ::setuid(saver) != 0))
+                _exit(2);
+            CAtomicFolderWriter writer(target, IsNumbered);
+            writer.SetSetKeys([](const std::string& name) { return name.find("HDR") != std::string::npos; });
+            if (!writer.Begin())
+                _exit(3);
+            WriteSet(writer.GetStagePath(), kNewer);
+            _exit(writer.Commit().result == ECommit::committed ? 0 : 4);
+        }
+        int status = 0;
+        ASSERT_EQ(waitpid(child, &status, 0), child);
+        ASSERT_TRUE(WIFEXITED(status));
+        EXPECT_EQ(WEXITSTATUS(status), 0);
+        EXPECT_EQ(SetFiles(target), kNewer);
+        struct stat folder, notes;
+        ASSERT_EQ(::stat(target.c_str(), &folder), 0);
+        ASSERT_EQ(::stat((target + "/NOTES.TXT").c_str(), &notes), 0);
+        EXPECT_EQ(folder.st_uid, owner);
+        EXPECT_EQ(folder.st_gid, owner);
+        EXPECT_EQ(folder.st_mode & 07777, 0777u);
+        EXPECT_EQ(notes.st_uid, owner);
+        EXPECT_EQ(notes.st_gid, owner);
+        EXPECT_EQ(notes.st_mode & 07777, 0644u);
+        EXPECT_EQ(notes.st_ino, notesBefore.st_ino);
+        EXPECT_EQ(ReadAllBytes(target + "/NOTES.TXT"), kNotes);
+    }
+}
+
+// A folder that travels keeps no previous files of a failed write: once
+// the new set is in, the kept folders of the program's own go (companions
+// a Mac left in them too); one holding the user's files stays, named.
+TEST(AtomicFolderWriter, TravellingFolderKeepsNoPreviousFilesOfItsOwn)
+{
+    CTempDir dir;
+    const std::string target = dir.File("disk");
+    // A failed write left no header and the previous set kept.
+    std::filesystem::create_directories(target + "/previous files");
+    WriteSet(target + "/previous files", kOlder);
+    WriteAllBytes(target + "/previous files/._HDRUSRDB.000", Bytes{9});
+    WriteAllBytes(target + "/NOTES.TXT", kNotes);
+    Files photoKept = kEarlierKept;
+    photoKept["photo.jpg"] = kUserFile;
+    for (const bool userFile : {false, true}) {
+        SCOPED_TRACE(userFile ? "a kept folder holding a photo" : "only the program's own");
+        if (userFile) {
+            std::filesystem::create_directories(target + "/previous files, 2");
+            WriteSet(target + "/previous files, 2", photoKept);
+            std::filesystem::remove(target + "/HDRUSRDB.000");
+        }
+        CAtomicFolderWriter writer(target, IsNumbered);
+        writer.SetSetKeys([](const std::string& name) { return name.find("HDR") != std::string::npos; });
+        writer.SetKeepsNoPrevious(true);
+        ASSERT_TRUE(writer.Begin());
+        WriteSet(writer.GetStagePath(), kNewer);
+        const CCommitOutcome outcome = writer.Commit();
+        EXPECT_EQ(SetFiles(target), kNewer);
+        EXPECT_FALSE(std::filesystem::exists(target + "/previous files"));
+        EXPECT_EQ(ReadAllBytes(target + "/NOTES.TXT"), kNotes);
+        if (userFile) {
+            EXPECT_EQ(outcome.result, ECommit::committedPreviousKept);
+            EXPECT_EQ(outcome.kept, target + "/previous files, 2");
+            EXPECT_EQ(FilesUnder(target + "/previous files, 2"), photoKept);
+        } else {
+            EXPECT_EQ(outcome.result, ECommit::committed);
+            EXPECT_EQ(outcome.kept, "");
+            EXPECT_EQ(Entries(target), (std::vector<std::string>{"AIRPORT.001", "CROUTE.002", "HDRUSRDB.000",
+                                                                 "NOTES.TXT", "WPT.003"}));
+        }
     }
 }

@@ -1,3 +1,4 @@
+#include <algorithm>
 #include <cerrno>
 #include <cfloat>
 #include <cstdio>
@@ -1139,6 +1140,41 @@ TEST_F(CompanySet, MemberThatIsAFolderRefusesTheOpen)
         EXPECT_EQ(result.error, "Unable to read file: " + name);
         EXPECT_EQ(set.GetDatabaseCount(), 0);
     }
+}
+
+// A folder under a member's name beside that member's file is no file of
+// the set: the set opens. A save that brings a file of the folder's name
+// cannot go on and names the folder; the set stays as it was.
+TEST_F(CompanySet, FolderNamedLikeAMemberBesideItsFileIsNoFile)
+{
+    UseSystemType(2);
+    const std::string folder = m_dir.File("set");
+    ASSERT_TRUE(MakeSet(2, kPoints)->SaveSetToFolder(folder).Saved());
+    std::string waypoints;
+    for (const auto& f : FolderFiles(folder))
+        if (f.first.rfind("WPT.", 0) == 0)
+            waypoints = f.first;
+    ASSERT_FALSE(waypoints.empty());
+    std::filesystem::create_directories(folder + "/WPT.099/inside");
+    WriteAllBytes(folder + "/WPT.099/inside/a.txt", {7});
+    CCompanyDBSet set;
+    const CCompanyOpenResult opened = OpenCompanyFolder(set, folder, 2);
+    EXPECT_TRUE(opened.opened) << opened.error;
+
+    // The folder under the name of the set's own waypoint file.
+    const auto before = FolderFiles(folder);
+    std::filesystem::rename(folder + "/WPT.099", folder + "/" + waypoints + ".moved");
+    std::filesystem::rename(folder + "/" + waypoints, m_dir.File("waypoints"));
+    std::filesystem::rename(folder + "/" + waypoints + ".moved", folder + "/" + waypoints);
+    const CSaveResult saved = MakeSet(2, kPoints)->SaveSetToFolder(folder);
+    EXPECT_FALSE(saved.commit.InPlace());
+    EXPECT_EQ(saved.refusal, "The folder " + folder + "/" + waypoints + " is in the way of the set's file " +
+                                 waypoints + ". Move or rename that folder, then try again.");
+    EXPECT_TRUE(std::filesystem::is_directory(folder + "/" + waypoints + "/inside"));
+    auto after = FolderFiles(folder);
+    after.push_back({waypoints, ReadAllBytes(m_dir.File("waypoints"))});
+    std::sort(after.begin(), after.end());
+    EXPECT_EQ(after, before);
 }
 
 TEST_F(CompanySet, OpeningAFolderChecksConvertsAndTells)

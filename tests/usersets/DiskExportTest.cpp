@@ -106,9 +106,14 @@ protected:
         const Disk after = DiskFiles(folder);
         ASSERT_TRUE(HoldsHeader(after));
         ASSERT_NE(after, before);
+        // The next export of the disk leaves nothing of a failed one: no
+        // previous files kept travel with it.
         const auto wholeOrHeaderless = [&] {
             const Disk now = DiskFiles(folder);
             EXPECT_TRUE(now == before || now == after || !HoldsHeader(now)) << ::testing::PrintToString(now);
+            ASSERT_TRUE(run());
+            EXPECT_EQ(DiskFiles(folder), after);
+            EXPECT_EQ(KeptOnDisk(folder), std::vector<std::string>{});
         };
         StopAtEveryFolderStep([&] { Restore(folder, before); }, run, wholeOrHeaderless, wholeOrHeaderless,
                               [&] { EXPECT_EQ(DiskFiles(folder), after); }, 4);
