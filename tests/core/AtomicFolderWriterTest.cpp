@@ -2214,6 +2214,43 @@ TEST(AtomicFolderWriter, SaveKeepsTheOwnerGroupAndModeOfTheFolderAndItsFiles)
         EXPECT_EQ(notes.st_ino, notesBefore.st_ino);
         EXPECT_EQ(ReadAllBytes(target + "/NOTES.TXT"), kNotes);
     }
+
+    // Killed at every step, or failing from any step on: the folder and
+    // the user's file keep their owner, group and mode.
+    CTempDir dir;
+    const std::string target = dir.File("company");
+    const auto prepare = [&] {
+        std::filesystem::remove_all(target);
+        std::filesystem::create_directories(target);
+        WriteSet(target, kOlder);
+        WriteAllBytes(target + "/NOTES.TXT", kNotes);
+        for (const std::string& path : {target, target + "/NOTES.TXT"}) {
+            ASSERT_EQ(::chown(path.c_str(), owner, owner + 1), 0);
+            ASSERT_EQ(::chmod(path.c_str(), path == target ? 0751 : 0604), 0);
+        }
+    };
+    const auto expectOwners = [&] {
+        for (const std::string& path : {target, target + "/NOTES.TXT"}) {
+            struct stat st;
+            ASSERT_EQ(::stat(path.c_str(), &st), 0) << path;
+            EXPECT_EQ(st.st_uid, owner) << path;
+            EXPECT_EQ(st.st_gid, owner + 1) << path;
+            EXPECT_EQ(st.st_mode & 07777, path == target ? 0751u : 0604u) << path;
+        }
+        const Files now = SetFiles(target);
+        EXPECT_TRUE(now == kOlder || now == kNewer || !HasHeader(now)) << ::testing::PrintToString(now);
+    };
+    StopAtEveryFolderStep(
+        prepare,
+        [&] {
+            CAtomicFolderWriter writer(target, IsNumbered);
+            writer.SetSetKeys([](const std::string& name) { return name.find("HDR") != std::string::npos; });
+            if (!writer.Begin())
+                return false;
+            WriteSet(writer.GetStagePath(), kNewer);
+            return writer.Commit().InPlace();
+        },
+        expectOwners, expectOwners, expectOwners, 3);
 }
 
 // A folder that travels keeps no previous files of a failed write: once
