@@ -33,11 +33,13 @@ bool IsNumbered(const std::string& name)
            std::isdigit(static_cast<unsigned char>(name.back()));
 }
 
+// A folder's entries but the lock's own file (the lock tests look at it).
 std::vector<std::string> Entries(const std::string& folder)
 {
     std::vector<std::string> names;
     for (const auto& entry : std::filesystem::directory_iterator(folder))
-        names.push_back(entry.path().filename().string());
+        if (entry.path().filename() != kLockFileName)
+            names.push_back(entry.path().filename().string());
     std::sort(names.begin(), names.end());
     return names;
 }
@@ -1332,30 +1334,43 @@ TEST(AtomicFolderWriter, OneWriterAtATime)
 }
 
 namespace {
-// Where the lock lives: on a local disk, and as on shares whose folders
-// cannot be locked (the errno of each lock call, 0: it goes ahead).
+// Where the lock lives: on a local disk, on shares whose clients keep a
+// folder's flock to themselves (it succeeds and excludes nobody), and where
+// folders cannot be locked (the errno of each lock call, 0: it goes ahead).
 struct LockMode {
     const char* name;
     int folder;     // flock of the folder
     int file;       // fcntl lock of the lock file
     int fileFlock;  // flock of the lock file
-    bool byFile;    // the lock lives in the lock file
+    CFolderLock::EWhere where;
 };
+constexpr auto kBoth = CFolderLock::EWhere::folderAndFile;
+constexpr auto kFile = CFolderLock::EWhere::file;
 const LockMode kLockModes[] = {
-    {"local disk", 0, 0, 0, false},
-    {"folder not lockable read-only", EBADF, 0, 0, true},
-    {"no locks for folders", ENOLCK, 0, 0, true},
-    {"folder locks not supported", EOPNOTSUPP, 0, 0, true},
-    {"lasting EINTR", EINTR, 0, 0, true},
-    {"no OFD locks", ENOSYS, EINVAL, 0, true},
+    {"local disk", 0, 0, 0, kBoth},
+    {"share: folder flock excludes nobody", kLockExcludesNobody, 0, 0, kBoth},
+    {"share without OFD locks", kLockExcludesNobody, EINVAL, 0, kBoth},
+    {"folder not lockable read-only", EBADF, 0, 0, kFile},
+    {"no locks for folders", ENOLCK, 0, 0, kFile},
+    {"folder locks not supported", EOPNOTSUPP, 0, 0, kFile},
+    {"lasting EINTR", EINTR, 0, 0, kFile},
+    {"no OFD locks", ENOSYS, EINVAL, 0, kFile},
 };
 
 FolderLockFaultHook LockModeFault(const LockMode& mode)
 {
     return [mode](ELockCall call, const std::string&) {
-        return call == ELockCall::flockFolder ? mode.folder
-               : call == ELockCall::fcntlFile ? mode.file
-                                              : mode.fileFlock;
+        switch (call) {
+            case ELockCall::flockFolder:
+                return mode.folder;
+            case ELockCall::fcntlFile:
+                return mode.file;
+            case ELockCall::flockFile:
+                return mode.fileFlock;
+            case ELockCall::linkFile:
+                break;
+        }
+        return 0;
     };
 }
 
@@ -1460,7 +1475,7 @@ TEST(AtomicFolderWriter, TwoWritersNeverMixWhereverTheLockLives)
                 WriteSet(second.GetStagePath(), kSecond);
                 EXPECT_EQ(second.Commit().result, ECommit::committed);
                 EXPECT_EQ(SetFiles(scene.target), kSecond) << "I1";
-                EXPECT_EQ(HasLockFile(scene.target), mode.byFile);
+                EXPECT_TRUE(HasLockFile(scene.target));
                 if (thread.joinable())
                     thread.join();
                 SetFileOpFault(fileOpsBefore);
@@ -1494,13 +1509,13 @@ TEST(AtomicFolderWriter, LockHoldsThroughEveryStepOfTheCommit)
             EXPECT_EQ(refused, probes) << "I8";
             CFolderLock after;
             EXPECT_TRUE(after.Acquire(scene.target, ELockKind::exclusive, std::chrono::milliseconds(0)));
-            EXPECT_EQ(after.GetWhere(),
-                      mode.byFile ? CFolderLock::EWhere::file : CFolderLock::EWhere::folder);
+            EXPECT_EQ(after.GetWhere(), mode.where);
         }
 }
 
-// Opens share the lock and writers hold it alone, wherever it lives; an
-// open makes no lock file. A refusal names the folder.
+// Opens share the lock and writers hold it alone, wherever it lives; opens
+// make the lock file too, and it stays. A refusal names the folder and
+// says whether a writer holds it or opens read it.
 TEST(FolderLock, OpensShareWritersHoldAlone)
 {
     const auto none = std::chrono::milliseconds(0);
@@ -1511,42 +1526,69 @@ TEST(FolderLock, OpensShareWritersHoldAlone)
         LockScene lockScene(LockModeFault(mode), nullptr);
         CFolderLock open1, open2, writer;
         ASSERT_TRUE(open1.Acquire(folder, ELockKind::shared, none));
-        EXPECT_EQ(HasLockFile(folder), false);
+        EXPECT_EQ(open1.GetWhere(), mode.where);
+        EXPECT_TRUE(HasLockFile(folder));
         open1.Release();
-        // A writer makes the lock file where it locks by it; it stays.
         ASSERT_TRUE(writer.Acquire(folder, ELockKind::exclusive, none));
-        EXPECT_EQ(HasLockFile(folder), mode.byFile);
+        EXPECT_EQ(writer.GetWhere(), mode.where);
         EXPECT_FALSE(open1.Acquire(folder, ELockKind::shared, none));
         EXPECT_EQ(open1.GetRefusal(), "The folder " + folder +
                                           " is being written by another save or install. Try again when it "
                                           "has finished.");
         writer.Release();
-        EXPECT_EQ(HasLockFile(folder), mode.byFile);
+        EXPECT_TRUE(HasLockFile(folder));
         ASSERT_TRUE(open1.Acquire(folder, ELockKind::shared, none));
         EXPECT_EQ(open1.GetRefusal(), "");
         EXPECT_TRUE(open2.Acquire(folder, ELockKind::shared, none));
+        const std::string byOpens =
+            "The folder " + folder + " is being opened or read elsewhere. Try again when it has finished.";
         EXPECT_FALSE(writer.Acquire(folder, ELockKind::exclusive, none));
+        EXPECT_EQ(writer.GetRefusal(), byOpens);
         open1.Release();
         EXPECT_FALSE(writer.Acquire(folder, ELockKind::exclusive, none));
+        EXPECT_EQ(writer.GetRefusal(), byOpens);
         open2.Release();
         EXPECT_TRUE(writer.Acquire(folder, ELockKind::exclusive, none));
+        EXPECT_EQ(writer.GetRefusal(), "");
     }
 }
 
-// Where no lock can be had at all (every lock call fails, or stays
-// interrupted) saves go on, one after the other as the user made them,
-// and nobody is told of another writer.
+// Where the file system says it has no locks (every lock call fails so)
+// saves go on, one after the other as the user made them, and nobody is
+// told of another writer. A lock call that fails otherwise (interrupted
+// all the while, an I/O error) is a lock that cannot be had: the save is
+// refused at once, naming the folder, and the set stays as it was.
 TEST(AtomicFolderWriter, WhereNoLockCanBeHadSavesGoOn)
 {
     const Files kFirst = {{"HDRUSRDB.000", {41}}, {"WPT.001", {42}}};
     const Files kSecond = {{"HDRUSRDB.000", {51}}, {"AIRPORT.002", {52}}};
-    for (const int error : {ENOLCK, EINTR}) {
-        SCOPED_TRACE(error);
+    const struct {
+        int error;
+        bool goesOn;
+    } cases[] = {{ENOLCK, true}, {EOPNOTSUPP, true}, {ENOSYS, true},
+                 {EINTR, false}, {EIO, false},       {ESTALE, false}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.error);
         CommitScene scene(kCommitPaths[0]);
         scene.Prepare();
         RecordedWaits waits;
-        LockScene lockScene([error](ELockCall, const std::string&) { return error; }, &waits);
+        const int error = c.error;
+        LockScene lockScene(
+            [error](ELockCall call, const std::string&) { return call == ELockCall::linkFile ? 0 : error; },
+            &waits);
         CAtomicFolderWriter first(scene.target, IsNumbered), second(scene.target, IsNumbered);
+        if (!c.goesOn) {
+            EXPECT_FALSE(first.Begin());
+            EXPECT_EQ(first.GetRefusal(), "The folder " + scene.target +
+                                              " cannot be locked against other saves: its lock file " +
+                                              kLockFileName +
+                                              " cannot be made or locked. Check the folder's disk or network "
+                                              "connection, then try again.");
+            EXPECT_EQ(first.GetStagePath(), "");
+            EXPECT_EQ(waits.texts, std::vector<std::string>{});
+            EXPECT_EQ(SetFiles(scene.target), kOlder);
+            continue;
+        }
         ASSERT_TRUE(first.Begin());
         ASSERT_TRUE(second.Begin());
         EXPECT_EQ(first.GetRefusal(), "");
