@@ -14,6 +14,8 @@ PACKAGES=(build-essential cmake ninja-build ccache pkg-config qt6-base-dev libgt
   libclang-rt-14-dev poppler-utils fonts-liberation2)
 # The format check of the test command: the version the tree is formatted with.
 PACKAGES+=(clang-format-14)
+# Two mounts of one folder (bindfs, FUSE) stand for two machines of a share in the lock's tests.
+PACKAGES+=(bindfs fuse3)
 
 install_missing() {
   local missing=()

@@ -638,6 +638,8 @@ int CUserDBSet::WriteDisk(const std::string& folder, int first, int last, int di
     writer.SetSetKeys(IsAnySetHeaderName);
     // The disk travels: no previous files of a failed write go with it.
     writer.SetKeepsNoPrevious(true);
+    // Nothing but the set (and what the user put there) goes to the aircraft.
+    writer.SetNoLockFileLeft();
     if (!writer.Begin()) {
         MDN_LOG(kSrc, writer.GetRefusal().empty() ? "Unable to write to " + folder : writer.GetRefusal(), 1);
         return 1;
@@ -900,7 +902,8 @@ CSaveResult CUserDBSet::SaveSetToFolder(const std::string& folder)
         MDN_LOG(kSrc, "Saved files do not read back, the saved set is kept", 1);
         return result;
     }
-    result.commit = swap.Commit();
+    // The hold lasts through the read-back: no save from elsewhere comes between.
+    result.commit = swap.Commit(CAtomicFolderWriter::EHold::keep);
     switch (result.commit.result) {
         case ECommit::unchanged:
             TakeEditedBack(edited);
@@ -928,7 +931,10 @@ CSaveResult CUserDBSet::SaveSetToFolder(const std::string& folder)
     if (!swap.GetLeftover().empty())
         MDN_LOG(kSrc, "The previous copy of the set could not be removed: " + swap.GetLeftover(), 1);
     CStringArray names;
-    if (!HoldsFiles(swap.GetTargetPath(), files) || ListFolder(swap.GetTargetPath(), names) != statusOK) {
+    const bool readBack =
+        HoldsFiles(swap.GetTargetPath(), files) && ListFolder(swap.GetTargetPath(), names) == statusOK;
+    swap.EndHold();
+    if (!readBack) {
         TakeEditedBack(edited);
         MDN_LOG(kSrc,
                 "Saved set could not be read back from " + swap.GetTargetPath() + ", the edited set is kept",

@@ -476,7 +476,7 @@ void CAtomicFolderWriter::ClearKeptFolders(CCommitOutcome& outcome)
     }
 }
 
-CCommitOutcome CAtomicFolderWriter::Commit()
+CCommitOutcome CAtomicFolderWriter::Commit(EHold hold)
 {
     m_strKeptPrevious.clear();
     CCommitOutcome outcome;
@@ -515,7 +515,9 @@ CCommitOutcome CAtomicFolderWriter::Commit()
             ReleaseTemporary(m_strStage);
         m_strStage.clear();
     }
-    Abandon();
+    DropStage();
+    if (hold == EHold::end)
+        EndHold();
     return outcome;
 }
 
@@ -578,8 +580,10 @@ bool CAtomicFolderWriter::CommitBySwap(bool& unsupported)
     }
     // The stage, the target after the exchange, is locked before it (I8).
     CFolderLock stageLock = m_lock.LockAlike(m_strStage);
-    if (!ExchangeFolders(m_strStage, m_strTarget)) {
-        const int error = errno;
+    // Where the stage cannot be held as the target is: file by file.
+    const bool held = stageLock.GetWhere() == m_lock.GetWhere();
+    if (!held || !ExchangeFolders(m_strStage, m_strTarget)) {
+        const int error = held ? errno : EINVAL;
         stageLock.Release();
         UnlinkCopies();
         // No exchange on this file system, or none across these folders.
@@ -933,10 +937,13 @@ void CAtomicFolderWriter::ClearMixedSet(const CPlacing& p)
 
 void CAtomicFolderWriter::EndHold() noexcept
 {
-    m_lock.Release();
+    if (m_bNoLockFileLeft)
+        m_lock.ReleaseRemovingFile();
+    else
+        m_lock.Release();
 }
 
-void CAtomicFolderWriter::Abandon() noexcept
+void CAtomicFolderWriter::DropStage() noexcept
 {
     if (!m_strStage.empty()) {
         MarkStage(m_strStage, false);
@@ -946,5 +953,10 @@ void CAtomicFolderWriter::Abandon() noexcept
         m_strStage.clear();
         m_linked.clear();
     }
+}
+
+void CAtomicFolderWriter::Abandon() noexcept
+{
+    DropStage();
     EndHold();
 }

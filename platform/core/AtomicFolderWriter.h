@@ -126,13 +126,18 @@
 //      place with the previous files kept.
 //   I7 A flush that orders two steps and fails is the failure of the step
 //      after it: the commit stops at its safe outcome.
-//   I8 One writer at a time: Begin locks T alone until Commit or Abandon
-//      ends; opens of T share the lock and wait for it (FolderLock.h). On
-//      local disks the lock is a flock of the folder itself, re-checked
-//      after an exchange (S is locked before it); on shares where a folder
-//      cannot be locked, an fcntl lock of T's lock file (kLockFileName, left
-//      in place; S gets its own before an exchange). Where no lock can be
-//      had at all the save goes on unlocked and nobody is refused.
+//   I8 One writer at a time, on every machine and account: Begin locks T
+//      alone until Commit ends (or the caller's EndHold, reading back) or
+//      Abandon; opens of T share the lock and wait for it (FolderLock.h).
+//      The lock is a record lock of T's lock file (kLockFileName: made
+//      with T's own permissions, left in place; on a disk for elsewhere
+//      removed as the hold ends), which shares carry to their server, with
+//      a flock of T beside it; both are re-checked at their path, and
+//      before an exchange S gets both (the lock file as a second link, or
+//      a copy alike, locked; else no exchange). A lock file that cannot be
+//      written, or a lock call failing otherwise, refuses the save
+//      (GetRefusal); only where the file system says it has no locks, or
+//      the medium is read-only, does the save go on unlocked.
 //   I9 T's other entries (files, folders, links) stay, with their owner,
 //      group and mode, and so does T's own; a swap's second links are
 //      flushed into S before the exchange.
@@ -173,20 +178,29 @@ public:
     // (stale temporaries, kept folders by I5) and makes the stage. False
     // when nothing can be written.
     bool Begin();
-    // After a Begin refused because another writer holds the target, or a
-    // Commit refused because an entry of the target is in the way of the
-    // set's files (a link under a set file's name, a folder under a new
-    // file's name): the message that says so, naming it (else empty).
+    // After a Begin refused because another writer or opens hold the
+    // target, or its lock cannot be had, or a Commit refused because an
+    // entry of the target is in the way of the set's files (a link under a
+    // set file's name, a folder under a new file's name): the message that
+    // says so, naming it (else empty).
     const std::string& GetRefusal() const { return m_strRefusal; }
     // Where the new files go until Commit. Its files are put in place
     // unflushed (FileOps.h: IsStage): Commit flushes them all.
     const std::string& GetStagePath() const { return m_strStage; }
     const std::string& GetTargetPath() const { return m_strTarget; }
     // Flushes the new files and puts them in place; the outcome says what
-    // came of it. Ends the writer's hold of the target.
-    CCommitOutcome Commit();
+    // came of it. Ends the writer's hold of the target, or with EHold::keep
+    // keeps it until EndHold (or Abandon, Begin, the writer's end): a caller
+    // that reads its files back does so before another writer can replace
+    // them.
+    enum class EHold { end, keep };
+    CCommitOutcome Commit(EHold hold = EHold::end);
     // Removes the stage and ends the hold; the target stays as it was.
     void Abandon() noexcept;
+    void EndHold() noexcept;
+    // The target is a disk written for elsewhere (an aircraft's): no lock
+    // file stays on it once the hold ends.
+    void SetNoLockFileLeft() { m_bNoLockFileLeft = true; }
     // After a Commit: a temporary holding a copy of the previous files that
     // could not be removed (empty when it was); Begin removes it later.
     const std::string& GetLeftover() const { return m_strLeftover; }
@@ -262,7 +276,7 @@ private:
     ECommit KeepNewSet(const CPlacing& p, const std::vector<std::string>& takenOut);
     bool RestorePrevious(const CPlacing& p) const;
     void ClearMixedSet(const CPlacing& p);
-    void EndHold() noexcept;
+    void DropStage() noexcept;
 
     std::string m_strTarget;
     std::string m_strStage;
@@ -275,6 +289,7 @@ private:
     std::string m_strNoSetKept;
     bool m_bInside = false;  // temporary folder inside the target
     bool m_bKeepsNoPrevious = false;
+    bool m_bNoLockFileLeft = false;
     CFolderLock m_lock;  // the target, locked
     // Second links in the stage to the target's other files, made for a swap.
     std::set<std::string> m_linked;

@@ -23,7 +23,9 @@
 // from, to), unlink of a data file (path), make of a folder (path) and sync
 // (a flush of a file or a folder: path). A non-zero errno fails the
 // operation with it. Returns the previous hook; an empty one removes it.
-// This is the one fault seam of the writers.
+// This is the seam of the writers' file operations; writes (File.h), reads
+// (FileReadFault.h), listings (FolderListing.h) and the folder lock
+// (FolderLock.h) have their own.
 enum class EFileOp { rename, exchange, remove, link, unlink, make, sync };
 using FileOpFaultHook = std::function<int(EFileOp op, const std::string& from, const std::string& to)>;
 FileOpFaultHook SetFileOpFault(FileOpFaultHook hook);

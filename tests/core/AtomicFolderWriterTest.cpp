@@ -1,6 +1,8 @@
 #include <atomic>
 #include <cerrno>
+#include <cstdlib>
 #include <filesystem>
+#include <grp.h>
 #include <gtest/gtest.h>
 #include <map>
 #include <memory>
@@ -34,11 +36,13 @@ bool IsNumbered(const std::string& name)
            std::isdigit(static_cast<unsigned char>(name.back()));
 }
 
+// A folder's entries but the lock's own file (the lock tests look at it).
 std::vector<std::string> Entries(const std::string& folder)
 {
     std::vector<std::string> names;
     for (const auto& entry : std::filesystem::directory_iterator(folder))
-        names.push_back(entry.path().filename().string());
+        if (entry.path().filename() != kLockFileName)
+            names.push_back(entry.path().filename().string());
     std::sort(names.begin(), names.end());
     return names;
 }
@@ -1333,30 +1337,45 @@ TEST(AtomicFolderWriter, OneWriterAtATime)
 }
 
 namespace {
-// Where the lock lives: on a local disk, and as on shares whose folders
-// cannot be locked (the errno of each lock call, 0: it goes ahead).
+// Where the lock lives: on a local disk, on shares whose clients keep a
+// folder's flock to themselves (it succeeds and excludes nobody), and where
+// folders cannot be locked (the errno of each lock call, 0: it goes ahead).
 struct LockMode {
     const char* name;
     int folder;     // flock of the folder
     int file;       // fcntl lock of the lock file
     int fileFlock;  // flock of the lock file
-    bool byFile;    // the lock lives in the lock file
+    CFolderLock::EWhere where;
+    int link = 0;  // second link of the lock file
 };
+constexpr auto kBoth = CFolderLock::EWhere::folderAndFile;
+constexpr auto kFile = CFolderLock::EWhere::file;
 const LockMode kLockModes[] = {
-    {"local disk", 0, 0, 0, false},
-    {"folder not lockable read-only", EBADF, 0, 0, true},
-    {"no locks for folders", ENOLCK, 0, 0, true},
-    {"folder locks not supported", EOPNOTSUPP, 0, 0, true},
-    {"lasting EINTR", EINTR, 0, 0, true},
-    {"no OFD locks", ENOSYS, EINVAL, 0, true},
+    {"local disk", 0, 0, 0, kBoth},
+    {"share: folder flock excludes nobody", kLockExcludesNobody, 0, 0, kBoth},
+    {"share without OFD locks", kLockExcludesNobody, EINVAL, 0, kBoth},
+    {"folder not lockable read-only", EBADF, 0, 0, kFile},
+    {"no locks for folders", ENOLCK, 0, 0, kFile},
+    {"folder locks not supported", EOPNOTSUPP, 0, 0, kFile},
+    {"lasting EINTR", EINTR, 0, 0, kFile},
+    {"no OFD locks", ENOSYS, EINVAL, 0, kFile},
+    {"no links of the lock file", 0, 0, 0, kBoth, EPERM},
 };
 
 FolderLockFaultHook LockModeFault(const LockMode& mode)
 {
     return [mode](ELockCall call, const std::string&) {
-        return call == ELockCall::flockFolder ? mode.folder
-               : call == ELockCall::fcntlFile ? mode.file
-                                              : mode.fileFlock;
+        switch (call) {
+            case ELockCall::flockFolder:
+                return mode.folder;
+            case ELockCall::fcntlFile:
+                return mode.file;
+            case ELockCall::flockFile:
+                return mode.fileFlock;
+            case ELockCall::linkFile:
+                return mode.link;
+        }
+        return 0;
     };
 }
 
@@ -1450,7 +1469,10 @@ TEST(AtomicFolderWriter, TwoWritersNeverMixWhereverTheLockLives)
                 CAtomicFolderWriter second(scene.target, IsNumbered);
                 second.SetSetKeys(keys);
                 const bool secondBegun = second.Begin();
-                ASSERT_FALSE(waits.texts.empty());
+                if (waits.texts.empty()) {
+                    waits.whenFirst();  // the first is not left waiting
+                    FAIL() << "I8: the second did not wait";
+                }
                 EXPECT_EQ(waits.texts.front(),
                           "Waiting for another save of\n" + scene.target + "\nto finish...");
                 EXPECT_EQ(waits.over, 1);
@@ -1461,7 +1483,7 @@ TEST(AtomicFolderWriter, TwoWritersNeverMixWhereverTheLockLives)
                 WriteSet(second.GetStagePath(), kSecond);
                 EXPECT_EQ(second.Commit().result, ECommit::committed);
                 EXPECT_EQ(SetFiles(scene.target), kSecond) << "I1";
-                EXPECT_EQ(HasLockFile(scene.target), mode.byFile);
+                EXPECT_TRUE(HasLockFile(scene.target));
                 if (thread.joinable())
                     thread.join();
                 SetFileOpFault(fileOpsBefore);
@@ -1495,13 +1517,13 @@ TEST(AtomicFolderWriter, LockHoldsThroughEveryStepOfTheCommit)
             EXPECT_EQ(refused, probes) << "I8";
             CFolderLock after;
             EXPECT_TRUE(after.Acquire(scene.target, ELockKind::exclusive, std::chrono::milliseconds(0)));
-            EXPECT_EQ(after.GetWhere(),
-                      mode.byFile ? CFolderLock::EWhere::file : CFolderLock::EWhere::folder);
+            EXPECT_EQ(after.GetWhere(), mode.where);
         }
 }
 
-// Opens share the lock and writers hold it alone, wherever it lives; an
-// open makes no lock file. A refusal names the folder.
+// Opens share the lock and writers hold it alone, wherever it lives; opens
+// make the lock file too, and it stays. A refusal names the folder and
+// says whether a writer holds it or opens read it.
 TEST(FolderLock, OpensShareWritersHoldAlone)
 {
     const auto none = std::chrono::milliseconds(0);
@@ -1512,42 +1534,69 @@ TEST(FolderLock, OpensShareWritersHoldAlone)
         LockScene lockScene(LockModeFault(mode), nullptr);
         CFolderLock open1, open2, writer;
         ASSERT_TRUE(open1.Acquire(folder, ELockKind::shared, none));
-        EXPECT_EQ(HasLockFile(folder), false);
+        EXPECT_EQ(open1.GetWhere(), mode.where);
+        EXPECT_TRUE(HasLockFile(folder));
         open1.Release();
-        // A writer makes the lock file where it locks by it; it stays.
         ASSERT_TRUE(writer.Acquire(folder, ELockKind::exclusive, none));
-        EXPECT_EQ(HasLockFile(folder), mode.byFile);
+        EXPECT_EQ(writer.GetWhere(), mode.where);
         EXPECT_FALSE(open1.Acquire(folder, ELockKind::shared, none));
         EXPECT_EQ(open1.GetRefusal(), "The folder " + folder +
                                           " is being written by another save or install. Try again when it "
                                           "has finished.");
         writer.Release();
-        EXPECT_EQ(HasLockFile(folder), mode.byFile);
+        EXPECT_TRUE(HasLockFile(folder));
         ASSERT_TRUE(open1.Acquire(folder, ELockKind::shared, none));
         EXPECT_EQ(open1.GetRefusal(), "");
         EXPECT_TRUE(open2.Acquire(folder, ELockKind::shared, none));
+        const std::string byOpens =
+            "The folder " + folder + " is being opened or read elsewhere. Try again when it has finished.";
         EXPECT_FALSE(writer.Acquire(folder, ELockKind::exclusive, none));
+        EXPECT_EQ(writer.GetRefusal(), byOpens);
         open1.Release();
         EXPECT_FALSE(writer.Acquire(folder, ELockKind::exclusive, none));
+        EXPECT_EQ(writer.GetRefusal(), byOpens);
         open2.Release();
         EXPECT_TRUE(writer.Acquire(folder, ELockKind::exclusive, none));
+        EXPECT_EQ(writer.GetRefusal(), "");
     }
 }
 
-// Where no lock can be had at all (every lock call fails, or stays
-// interrupted) saves go on, one after the other as the user made them,
-// and nobody is told of another writer.
+// Where the file system says it has no locks (every lock call fails so)
+// saves go on, one after the other as the user made them, and nobody is
+// told of another writer. A lock call that fails otherwise (interrupted
+// all the while, an I/O error) is a lock that cannot be had: the save is
+// refused at once, naming the folder, and the set stays as it was.
 TEST(AtomicFolderWriter, WhereNoLockCanBeHadSavesGoOn)
 {
     const Files kFirst = {{"HDRUSRDB.000", {41}}, {"WPT.001", {42}}};
     const Files kSecond = {{"HDRUSRDB.000", {51}}, {"AIRPORT.002", {52}}};
-    for (const int error : {ENOLCK, EINTR}) {
-        SCOPED_TRACE(error);
+    const struct {
+        int error;
+        bool goesOn;
+    } cases[] = {{ENOLCK, true}, {EOPNOTSUPP, true}, {ENOSYS, true},
+                 {EINTR, false}, {EIO, false},       {ESTALE, false}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.error);
         CommitScene scene(kCommitPaths[0]);
         scene.Prepare();
         RecordedWaits waits;
-        LockScene lockScene([error](ELockCall, const std::string&) { return error; }, &waits);
+        const int error = c.error;
+        LockScene lockScene(
+            [error](ELockCall call, const std::string&) { return call == ELockCall::linkFile ? 0 : error; },
+            &waits);
         CAtomicFolderWriter first(scene.target, IsNumbered), second(scene.target, IsNumbered);
+        if (!c.goesOn) {
+            EXPECT_FALSE(first.Begin());
+            EXPECT_EQ(first.GetRefusal(), "The folder " + scene.target +
+                                              " cannot be locked against other saves: its lock file " +
+                                              kLockFileName +
+                                              " cannot be made or locked. Check the folder's disk or network "
+                                              "connection, then try again.");
+            EXPECT_EQ(first.GetStagePath(), "");
+            EXPECT_EQ(waits.texts, std::vector<std::string>{});
+            EXPECT_EQ(SetFiles(scene.target), kOlder);
+            continue;
+        }
         ASSERT_TRUE(first.Begin());
         ASSERT_TRUE(second.Begin());
         EXPECT_EQ(first.GetRefusal(), "");
@@ -1563,6 +1612,396 @@ TEST(AtomicFolderWriter, WhereNoLockCanBeHadSavesGoOn)
         EXPECT_TRUE(lock.Acquire(scene.target, ELockKind::exclusive, std::chrono::milliseconds(0)));
         EXPECT_EQ(lock.GetWhere(), CFolderLock::EWhere::none);
     }
+}
+
+// The lock file gets its mode from the folder, whatever the umask: read
+// and write for group and others as far as they may write the folder (read
+// where they may only read it), and the folder's group. A writer widens a
+// narrower one of its own; an open leaves it as it is.
+TEST(FolderLock, LockFileTakesItsModeAndGroupFromTheFolder)
+{
+    const auto none = std::chrono::milliseconds(0);
+    const bool root = ::geteuid() == 0;
+    const gid_t group = 4242;
+    const struct {
+        mode_t folder, file;
+    } cases[] = {{0755, 0644}, {0775, 0664}, {0777, 0666}, {0770, 0660},
+                 {0750, 0640}, {0700, 0600}, {0711, 0600}, {0730, 0660}};
+    const mode_t umaskBefore = ::umask(077);
+    for (const auto& c : cases)
+        for (const ELockKind kind : {ELockKind::shared, ELockKind::exclusive}) {
+            SCOPED_TRACE(std::to_string(c.folder) + (kind == ELockKind::shared ? " open" : " writer"));
+            CTempDir dir;
+            const std::string folder = dir.File("set");
+            ASSERT_EQ(::mkdir(folder.c_str(), 0700), 0);
+            ASSERT_EQ(::chmod(folder.c_str(), c.folder), 0);
+            if (root) {
+                ASSERT_EQ(::chown(folder.c_str(), static_cast<uid_t>(-1), group), 0);
+            }
+            CFolderLock lock;
+            ASSERT_TRUE(lock.Acquire(folder, kind, none));
+            struct stat st;
+            ASSERT_EQ(::stat((folder + "/" + kLockFileName).c_str(), &st), 0);
+            EXPECT_EQ(st.st_mode & 07777, c.file);
+            if (root) {
+                EXPECT_EQ(st.st_gid, group);
+            }
+            // Made whole aside, then linked in: no temporary stays.
+            EXPECT_EQ(Entries(folder), std::vector<std::string>{});
+        }
+    CTempDir dir;
+    ASSERT_EQ(::chmod(dir.Path().c_str(), 0777), 0);
+    const std::string lockFile = dir.File(kLockFileName);
+    WriteAllBytes(lockFile, {});
+    ASSERT_EQ(::chmod(lockFile.c_str(), 0600), 0);
+    const auto modeNow = [&] {
+        struct stat st;
+        return ::stat(lockFile.c_str(), &st) == 0 ? st.st_mode & 07777 : 0;
+    };
+    CFolderLock lock;
+    ASSERT_TRUE(lock.Acquire(dir.Path(), ELockKind::shared, none));
+    EXPECT_EQ(modeNow(), 0600u);
+    ASSERT_TRUE(lock.Acquire(dir.Path(), ELockKind::exclusive, none));
+    EXPECT_EQ(modeNow(), 0666u);
+    ::umask(umaskBefore);
+}
+
+// A save by exchange keeps the lock file as it was: the same file, or
+// where the file system gives no second link, one of the same mode.
+TEST(FolderLock, ExchangeKeepsTheLockFileAsItWas)
+{
+    for (const int link : {0, EPERM}) {
+        SCOPED_TRACE(link);
+        CommitScene scene(kCommitPaths[0]);
+        scene.Prepare();
+        ASSERT_EQ(::chmod(scene.target.c_str(), 0777), 0);
+        ASSERT_EQ(scene.Commit(scene.Base()), "committed");
+        const std::string lockFile = scene.target + "/" + kLockFileName;
+        struct stat folderBefore, before, folderAfter, after;
+        ASSERT_EQ(::stat(scene.target.c_str(), &folderBefore), 0);
+        ASSERT_EQ(::stat(lockFile.c_str(), &before), 0);
+        EXPECT_EQ(before.st_mode & 07777, 0666u);
+        LockScene lockScene(
+            [link](ELockCall call, const std::string&) { return call == ELockCall::linkFile ? link : 0; },
+            nullptr);
+        ASSERT_EQ(scene.Commit(scene.Base()), "committed");
+        ASSERT_EQ(::stat(scene.target.c_str(), &folderAfter), 0);
+        ASSERT_EQ(::stat(lockFile.c_str(), &after), 0);
+        EXPECT_NE(folderAfter.st_ino, folderBefore.st_ino) << "not by exchange";
+        EXPECT_EQ(after.st_mode, before.st_mode);
+        EXPECT_EQ(after.st_ino == before.st_ino, link == 0);
+    }
+}
+
+// A writer held off by opens says that the folder is being opened or read
+// elsewhere, and goes on once they are done.
+TEST(FolderLock, WriterHeldOffByOpensSaysSo)
+{
+    CommitScene scene(kCommitPaths[0]);
+    scene.Prepare();
+    CFolderLock open;
+    ASSERT_TRUE(open.Acquire(scene.target, ELockKind::shared, std::chrono::milliseconds(0)));
+    RecordedWaits waits;
+    waits.whenFirst = [&] { open.Release(); };
+    LockScene lockScene({}, &waits);
+    CAtomicFolderWriter writer(scene.target, IsNumbered);
+    EXPECT_TRUE(writer.Begin());
+    ASSERT_FALSE(waits.texts.empty());
+    EXPECT_EQ(waits.texts.front(),
+              "Waiting while\n" + scene.target + "\nis being opened or read elsewhere...");
+    EXPECT_EQ(waits.over, 1);
+}
+
+// The writer can keep its hold past the commit, for reading back: nobody
+// else gets the folder until it ends it.
+TEST(AtomicFolderWriter, HoldKeptPastTheCommitUntilItEnds)
+{
+    const auto none = std::chrono::milliseconds(0);
+    for (const std::size_t path : {0u, 1u}) {
+        SCOPED_TRACE(kCommitPaths[path].name);
+        CommitScene scene(kCommitPaths[path]);
+        scene.Prepare();
+        ScopedFileOpFault fault(scene.Base());
+        CAtomicFolderWriter writer(scene.target, IsNumbered);
+        ASSERT_TRUE(writer.Begin());
+        WriteSet(writer.GetStagePath(), kNewer);
+        EXPECT_EQ(writer.Commit(CAtomicFolderWriter::EHold::keep).result, ECommit::committed);
+        for (const ELockKind kind : {ELockKind::shared, ELockKind::exclusive}) {
+            CFolderLock other;
+            EXPECT_FALSE(other.Acquire(scene.target, kind, none)) << "I8";
+        }
+        writer.EndHold();
+        CFolderLock other;
+        EXPECT_TRUE(other.Acquire(scene.target, ELockKind::exclusive, none));
+    }
+}
+
+namespace {
+// Starts work in a child process under another account (its uid, as its
+// only group too).
+pid_t StartAs(uid_t account, const std::function<int()>& work)
+{
+    const pid_t child = ::fork();
+    if (child == 0) {
+        if (::setgroups(0, nullptr) != 0 || ::setgid(account) != 0 || ::setuid(account) != 0)
+            ::_exit(100);
+        ::_exit(work());
+    }
+    return child;
+}
+
+// A child's exit code.
+int ExitCode(pid_t child)
+{
+    int status = 0;
+    return ::waitpid(child, &status, 0) == child && WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+// A set folder that every account may write, in a folder every account may
+// enter; the older set in it, made by this account.
+struct SharedScene : CommitScene {
+    SharedScene() : CommitScene(kCommitPaths[0])
+    {
+        Prepare();
+        EXPECT_EQ(::chmod(dir.Path().c_str(), 0777), 0);
+        EXPECT_EQ(::chmod(target.c_str(), 0777), 0);
+    }
+};
+
+// A text from a child process, whole.
+struct TextPipe : Pipe {
+    void Write(const std::string& text) const
+    {
+        EXPECT_EQ(::write(fds[1], text.data(), text.size()), static_cast<ssize_t>(text.size()));
+    }
+    std::string Read()
+    {
+        ::close(fds[1]);
+        fds[1] = -1;
+        std::string text;
+        char buffer[256];
+        for (ssize_t n; (n = ::read(fds[0], buffer, sizeof buffer)) > 0;)
+            text.append(buffer, static_cast<std::size_t>(n));
+        return text;
+    }
+};
+
+constexpr uid_t kFirstAccount = 65533, kSecondAccount = 65534;
+}  // namespace
+
+// Two accounts saving one folder at once never mix, on a local disk and as
+// on a share whose folder flock excludes nobody: the lock file the first
+// made is one the second may write, and the second's exchange keeps it.
+TEST(FolderLock, TwoAccountsSaveUnderOneLock)
+{
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "needs root to switch accounts";
+    const Files kFirst = {{"HDRUSRDB.000", {41}}, {"WPT.001", {42}}};
+    const Files kSecond = {{"HDRUSRDB.000", {51}}, {"AIRPORT.002", {52}}};
+    const auto keys = [](const std::string& name) { return name.find("HDR") != std::string::npos; };
+    for (const std::size_t m : {0u, 1u}) {
+        const LockMode& mode = kLockModes[m];
+        SCOPED_TRACE(mode.name);
+        SharedScene scene;
+        LockScene lockScene(LockModeFault(mode), nullptr);
+        Pipe begun, release, done;
+        const pid_t first = StartAs(kFirstAccount, [&] {
+            CAtomicFolderWriter writer(scene.target, IsNumbered);
+            writer.SetSetKeys(keys);
+            const bool begin = writer.Begin();
+            begun.Send();
+            if (!begin)
+                return 1;
+            WriteSet(writer.GetStagePath(), kFirst);
+            release.Receive();
+            const bool committed = writer.Commit().result == ECommit::committed;
+            done.Send();
+            return committed ? 0 : 2;
+        });
+        EXPECT_TRUE(begun.Receive());
+        struct stat made = {};
+        EXPECT_EQ(::stat((scene.target + "/" + kLockFileName).c_str(), &made), 0);
+        EXPECT_EQ(made.st_uid, kFirstAccount);
+        EXPECT_EQ(made.st_mode & 07777, 0666u);
+        // The second waits for the first, which commits meanwhile.
+        const pid_t second = StartAs(kSecondAccount, [&] {
+            RecordedWaits waits;
+            waits.whenFirst = [&] {
+                release.Send();
+                done.Receive();
+            };
+            SetLockWaitNotice(&waits);
+            CAtomicFolderWriter writer(scene.target, IsNumbered);
+            writer.SetSetKeys(keys);
+            const bool begin = writer.Begin();
+            if (waits.texts.empty()) {
+                release.Send();  // the first is not left waiting
+                return 11;
+            }
+            if (!begin)
+                return 10;
+            if (SetFiles(scene.target) != kFirst)
+                return 12;
+            WriteSet(writer.GetStagePath(), kSecond);
+            return writer.Commit().result == ECommit::committed ? 0 : 13;
+        });
+        EXPECT_EQ(ExitCode(second), 0) << "I8";
+        EXPECT_EQ(ExitCode(first), 0);
+        EXPECT_EQ(SetFiles(scene.target), kSecond) << "I1";
+        struct stat after;
+        ASSERT_EQ(::stat((scene.target + "/" + kLockFileName).c_str(), &after), 0);
+        EXPECT_EQ(after.st_ino, made.st_ino);
+        EXPECT_EQ(after.st_mode, made.st_mode);
+    }
+}
+
+// A lock file that is there but that another account may not open for
+// writing (one an older version made through the umask) is a lock that
+// cannot be had: that account's save is refused, naming the folder and
+// what to do, and the set stays; its opens share the file where they may
+// read it, and are refused where they may not.
+TEST(FolderLock, LockFileAnotherAccountMayNotWriteRefusesTheSave)
+{
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "needs root to switch accounts";
+    for (const mode_t mode : {0644, 0600}) {
+        SCOPED_TRACE(mode);
+        SharedScene scene;
+        const std::string lockFile = scene.target + "/" + kLockFileName;
+        WriteAllBytes(lockFile, {});
+        ASSERT_EQ(::chmod(lockFile.c_str(), mode), 0);
+        ASSERT_EQ(::chown(lockFile.c_str(), kFirstAccount, kFirstAccount), 0);
+        TextPipe saveRefusal, openRefusal;
+        EXPECT_EQ(ExitCode(StartAs(kSecondAccount,
+                                   [&] {
+                                       CAtomicFolderWriter writer(scene.target, IsNumbered);
+                                       const bool begun = writer.Begin();
+                                       saveRefusal.Write(writer.GetRefusal());
+                                       CFolderLock open;
+                                       const bool opened = open.Acquire(scene.target, ELockKind::shared,
+                                                                        std::chrono::milliseconds(0));
+                                       openRefusal.Write(open.GetRefusal());
+                                       return (begun ? 1 : 0) + (opened ? 2 : 0);
+                                   })),
+                  mode == 0644 ? 2 : 0);
+        EXPECT_EQ(saveRefusal.Read(),
+                  "The folder " + scene.target +
+                      " cannot be locked for this save: this account may not write its "
+                      "lock file .~lock.tmp. Let every account that saves there write the "
+                      "folder and that file (or remove the file while nobody uses the "
+                      "folder), then try again.");
+        EXPECT_EQ(openRefusal.Read(),
+                  mode == 0644 ? ""
+                               : "The folder " + scene.target +
+                                     " cannot be locked for reading: this account may not read its lock file "
+                                     ".~lock.tmp. Let every account that opens or saves there read and write "
+                                     "that file (or remove the file while nobody uses the folder), then try "
+                                     "again.");
+        EXPECT_EQ(SetFiles(scene.target), kOlder);
+        struct stat st;
+        ASSERT_EQ(::stat(lockFile.c_str(), &st), 0);
+        EXPECT_EQ(st.st_mode & 07777, mode);
+        EXPECT_EQ(st.st_uid, kFirstAccount);
+    }
+}
+
+namespace {
+// A folder mounted twice through bindfs, record locks of files passed to
+// the folder below and flocks of folders kept to each mount, as two
+// machines see a share.
+struct TwoMounts {
+    CTempDir dir;
+    std::string below = dir.File("below"), first = dir.File("first"), second = dir.File("second");
+    bool mounted = false;
+    TwoMounts()
+    {
+        if (::geteuid() != 0 || std::system("command -v bindfs >/dev/null 2>&1") != 0)
+            return;
+        for (const std::string& folder : {below, first, second})
+            std::filesystem::create_directories(folder);
+        mounted = Mount(first) && Mount(second);
+    }
+    ~TwoMounts()
+    {
+        for (const std::string& folder : {first, second})
+            if (std::system(("umount -l " + folder + " 2>/dev/null").c_str()) != 0) {
+                // Not mounted.
+            }
+    }
+    bool Mount(const std::string& at) const
+    {
+        return std::system(("bindfs --multithreaded --enable-lock-forwarding " + below + " " + at +
+                            " >/dev/null 2>&1")
+                               .c_str()) == 0;
+    }
+};
+}  // namespace
+
+// Two machines saving one folder of a share (bindfs twice) never mix: the
+// second waits for the first and goes on once its set is whole in place;
+// an open through one waits for a writer through the other, and a writer
+// for an open.
+TEST(FolderLock, TwoMachinesOfAShareSaveUnderOneLock)
+{
+    TwoMounts mounts;
+    if (!mounts.mounted)
+        GTEST_SKIP() << "bindfs cannot mount here";
+    const Files kFirst = {{"HDRUSRDB.000", {41}}, {"WPT.001", {42}}};
+    const Files kSecond = {{"HDRUSRDB.000", {51}}, {"AIRPORT.002", {52}}};
+    const auto keys = [](const std::string& name) { return name.find("HDR") != std::string::npos; };
+    const std::string below = mounts.below + "/company";
+    const std::string viaFirst = mounts.first + "/company", viaSecond = mounts.second + "/company";
+    std::filesystem::create_directories(below);
+    WriteSet(below, kOlder);
+    const auto none = std::chrono::milliseconds(0);
+    {
+        CFolderLock writer, open;
+        ASSERT_TRUE(writer.Acquire(viaFirst, ELockKind::exclusive, none));
+        EXPECT_FALSE(open.Acquire(viaSecond, ELockKind::shared, none));
+        writer.Release();
+        ASSERT_TRUE(open.Acquire(viaSecond, ELockKind::shared, none));
+        EXPECT_FALSE(writer.Acquire(viaFirst, ELockKind::exclusive, none));
+        EXPECT_EQ(
+            writer.GetRefusal(),
+            "The folder " + viaFirst + " is being opened or read elsewhere. Try again when it has finished.");
+    }
+    Pipe begun, release;
+    const pid_t first = ::fork();
+    if (first == 0) {
+        CAtomicFolderWriter writer(viaFirst, IsNumbered);
+        writer.SetSetKeys(keys);
+        const bool begin = writer.Begin();
+        begun.Send();
+        if (!begin)
+            ::_exit(1);
+        WriteSet(writer.GetStagePath(), kFirst);
+        release.Receive();
+        ::_exit(writer.Commit().result == ECommit::committed ? 0 : 2);
+    }
+    ASSERT_TRUE(begun.Receive());
+    RecordedWaits waits;
+    int firstResult = -1;
+    waits.whenFirst = [&] {
+        release.Send();
+        int status = 0;
+        EXPECT_EQ(::waitpid(first, &status, 0), first);
+        firstResult = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    };
+    LockScene lockScene({}, &waits);
+    CAtomicFolderWriter second(viaSecond, IsNumbered);
+    second.SetSetKeys(keys);
+    const bool secondBegun = second.Begin();
+    if (waits.texts.empty()) {
+        waits.whenFirst();  // the first is not left waiting
+        FAIL() << "I8: the second did not wait";
+    }
+    EXPECT_EQ(waits.texts.front(), "Waiting for another save of\n" + viaSecond + "\nto finish...");
+    EXPECT_EQ(firstResult, 0);
+    ASSERT_TRUE(secondBegun);
+    EXPECT_EQ(SetFiles(below), kFirst) << "I8";
+    WriteSet(second.GetStagePath(), kSecond);
+    EXPECT_EQ(second.Commit().result, ECommit::committed);
+    EXPECT_EQ(SetFiles(below), kSecond) << "I1";
 }
 
 // A set may carry several header names (a cycle from two disks): the

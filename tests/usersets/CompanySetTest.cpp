@@ -695,6 +695,34 @@ TEST_F(CompanySet, SaveReadsEachMemberFileBackThreeTimes)
     EXPECT_EQ(RecordCounts(*Open(folder)), RecordCounts(*set));
 }
 
+// A save reads its files back under the hold it saved them with: no save
+// from elsewhere comes between and turns a good save into one "not read
+// back".
+TEST_F(CompanySet, SaveReadsBackUnderItsOwnHold)
+{
+    UseSystemType(2);
+    auto set = MakeSet(2, std::string(kSixRoutes) + kPoints);
+    const std::string folder = m_dir.File("company");
+    ASSERT_TRUE(set->SaveSetToFolder(folder).Saved());
+    int probes = 0, refused = 0;
+    const FileReadFaultHook previous = SetFileReadFault([&](const std::string& path) {
+        if (path.starts_with(folder + "/")) {
+            CFolderLock other;
+            ++probes;
+            if (!other.Acquire(folder, ELockKind::exclusive, std::chrono::milliseconds(0)))
+                ++refused;
+        }
+        return false;
+    });
+    const CSaveResult result = set->SaveSetToFolder(folder);
+    SetFileReadFault(previous);
+    EXPECT_TRUE(result.readBack);
+    EXPECT_GT(probes, 0);
+    EXPECT_EQ(refused, probes);
+    CFolderLock after;
+    EXPECT_TRUE(after.Acquire(folder, ELockKind::exclusive, std::chrono::milliseconds(0)));
+}
+
 TEST_F(CompanySet, SaveWhoseReadBackFailsKeepsTheEditedSet)
 {
     UseSystemType(2);

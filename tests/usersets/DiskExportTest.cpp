@@ -22,6 +22,7 @@
 #include "foundation/FolderUtils.h"
 #include "platform/core/AtomicFileWriter.h"
 #include "platform/core/File.h"
+#include "platform/core/FolderLock.h"
 #include "support/FolderKill.h"
 #include "support/ScriptedMessageBox.h"
 
@@ -46,6 +47,12 @@ Disk DiskFiles(const std::string& folder)
             disk[name] = ReadAllBytes(entry.path().string());
     }
     return disk;
+}
+
+// Whether the writers' lock file stayed on a disk (it goes to the aircraft).
+bool HoldsLockFile(const std::string& folder)
+{
+    return std::filesystem::exists(folder + "/" + kLockFileName);
 }
 
 bool HoldsHeader(const Disk& disk)
@@ -103,6 +110,7 @@ protected:
         const Disk before = DiskFiles(folder);
         const auto run = [&] { return ClearExportFolder(folder, true) == 1 && write() == 0; };
         ASSERT_TRUE(run());
+        EXPECT_FALSE(HoldsLockFile(folder));
         const Disk after = DiskFiles(folder);
         ASSERT_TRUE(HoldsHeader(after));
         ASSERT_NE(after, before);
@@ -116,7 +124,11 @@ protected:
             EXPECT_EQ(KeptOnDisk(folder), std::vector<std::string>{});
         };
         StopAtEveryFolderStep([&] { Restore(folder, before); }, run, wholeOrHeaderless, wholeOrHeaderless,
-                              [&] { EXPECT_EQ(DiskFiles(folder), after); }, 4);
+                              [&] {
+                                  EXPECT_EQ(DiskFiles(folder), after);
+                                  EXPECT_FALSE(HoldsLockFile(folder));
+                              },
+                              4);
         Restore(folder, after);
     }
 
@@ -252,7 +264,10 @@ TEST_F(DiskExport, DiskHeldByAnotherWriterIsLeftAlone)
     EXPECT_NE(set.eExportToDisk(folder, 0, 1, 1, 1), 0);
     EXPECT_EQ(DiskFiles(folder), before);
     other.Abandon();
+    // The other writer's lock file goes with the export.
+    EXPECT_TRUE(HoldsLockFile(folder));
     ASSERT_EQ(set.eExportToDisk(folder, 0, 1, 1, 1), 0);
+    EXPECT_FALSE(HoldsLockFile(folder));
     const Disk after = DiskFiles(folder);
     EXPECT_EQ(after.size(), 3u);
     EXPECT_TRUE(after.count("HDRFPLAN.000") && after.count("FPLWPTS.001") && after.count("README.TXT"));

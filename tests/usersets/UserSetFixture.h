@@ -56,7 +56,8 @@ protected:
     const IAppState* m_prevState = nullptr;
 };
 
-// Every file of a folder, name and bytes, sorted by name.
+// Every file of a folder, name and bytes, sorted by name (the lock file of
+// the folder's writers left out, here and below).
 std::vector<std::pair<std::string, std::vector<unsigned char>>> FolderFiles(const std::string& folder);
 // The names of the entries of a folder (files and folders), sorted.
 std::vector<std::string> FolderEntries(const std::string& folder);
