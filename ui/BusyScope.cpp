@@ -5,11 +5,24 @@
 #include "ui/SmallSplash.h"
 
 CBusyScope::CBusyScope(const std::string& text, QWidget* main)
-    : m_splash(std::make_unique<CSmallSplash>(main)),
-      m_main(main),
-      m_strText(text),
-      m_previousNotice(SetLockWaitNotice(this))
+    : m_main(main), m_strText(text), m_previousNotice(SetLockWaitNotice(this))
 {
+    Show(text);
+}
+
+CBusyScope::CBusyScope(WhileWaiting, QWidget* main) : m_main(main), m_previousNotice(SetLockWaitNotice(this))
+{
+}
+
+CBusyScope::~CBusyScope()
+{
+    SetLockWaitNotice(m_previousNotice);
+    Hide();
+}
+
+void CBusyScope::Show(const std::string& text)
+{
+    m_splash = std::make_unique<CSmallSplash>(m_main);
     m_splash->SetText(text);
     QApplication::setOverrideCursor(Qt::WaitCursor);
     if (m_main) {
@@ -19,22 +32,30 @@ CBusyScope::CBusyScope(const std::string& text, QWidget* main)
     }
 }
 
-CBusyScope::~CBusyScope()
+void CBusyScope::Hide()
 {
-    SetLockWaitNotice(m_previousNotice);
+    if (!m_splash)
+        return;
     QApplication::restoreOverrideCursor();
     if (m_main)
         m_main->setEnabled(true);
     m_splash->DestroyWindow();
+    m_splash.reset();
 }
 
 void CBusyScope::Waiting(const std::string& text)
 {
     // Set each time: it also lets the windows repaint while the wait goes on.
-    m_splash->SetText(text);
+    if (m_splash)
+        m_splash->SetText(text);
+    else
+        Show(text);
 }
 
 void CBusyScope::WaitOver()
 {
-    m_splash->SetText(m_strText);
+    if (m_strText.empty())
+        Hide();
+    else if (m_splash)
+        m_splash->SetText(m_strText);
 }
