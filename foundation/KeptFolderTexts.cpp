@@ -53,7 +53,7 @@ std::string KeptPreviousNotice(const std::string& folder, EKeptBy by)
         notice += "\n" + path;
     // Nothing removes these where they cannot be renamed: naming them is true.
     for (const auto& hidden : unnamed)
-        notice += FailedBefore(by, " a hidden folder, which MDN could not give its visible name because " +
+        notice += FailedBefore(by, " a hidden folder, whose visible name MDN could not give back because " +
                                        WhyNotRenamed(hidden.error)) +
                   "\n" + hidden.path;
     return notice;

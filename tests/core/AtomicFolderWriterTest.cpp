@@ -1860,8 +1860,8 @@ TEST(AtomicFolderWriter, OpenOnAReadOnlyMediumNamesTheHiddenFolderAndWhy)
         EXPECT_EQ(unnamed[0].error, c.error);
         EXPECT_EQ(
             KeptPreviousNotice(target, EKeptBy::save),
-            std::string("\n\nThe previous files of a save that failed are kept in a hidden folder, which "
-                        "MDN could not give its visible name because ") +
+            std::string("\n\nThe previous files of a save that failed are kept in a hidden folder, whose "
+                        "visible name MDN could not give back because ") +
                 c.why + ":\n" + hidden);
         SetFileOpFault(before);
         EXPECT_EQ(Entries(target), std::vector<std::string>{".previous files.old"});
