@@ -9,6 +9,7 @@
 #include <set>
 
 #include "Artefacts.h"
+#include "BusyWindows.h"
 #include "DocsFixture.h"
 #include "ExpectLaidOut.h"
 #include "platform/core/AtomicFolderWriter.h"
@@ -228,9 +229,7 @@ TEST_F(DocsTest, PilotOpenShowsItsWaitForASave)
     std::set<std::string> shown;
     int tries = 0;
     const FolderLockFaultHook before = SetFolderLockFault([&](ELockCall, const std::string& path) {
-        for (QWidget* widget : QApplication::allWidgets())
-            if (auto* splash = qobject_cast<CSmallSplash*>(widget); splash && splash->isVisible())
-                shown.insert(splash->GetText());
+        NoteBusyWindows(shown);
         // The save ends after a few tries of the open.
         if (path == folder && ++tries == 4)
             other.Abandon();
@@ -249,9 +248,7 @@ TEST_F(DocsTest, PilotOpenShowsItsWaitForASave)
 
     shown.clear();
     const FolderLockFaultHook again = SetFolderLockFault([&](ELockCall, const std::string&) {
-        for (QWidget* widget : QApplication::allWidgets())
-            if (auto* splash = qobject_cast<CSmallSplash*>(widget); splash && splash->isVisible())
-                shown.insert(splash->GetText());
+        NoteBusyWindows(shown);
         return 0;
     });
     EXPECT_TRUE(m_commands.OpenPilotDatabase(folder));

@@ -12,6 +12,7 @@
 
 #include "AppFixture.h"
 #include "Artefacts.h"
+#include "BusyWindows.h"
 #include "DATABASE/NAVDB/JeppesenDBSet.h"
 #include "LayoutCheck.h"
 #include "app/MainFrame.h"
@@ -23,7 +24,6 @@
 #include "tools/navdbbuild/NavDbBuilder.h"
 #include "tools/navdbbuild/NavDbDescription.h"
 #include "ui/SelectFolder.h"
-#include "ui/SmallSplash.h"
 #include "ui/setup/SetupIntroPage.h"
 #include "ui/setup/SetupLoadJepPage.h"
 #include "ui/setup/SetupRAIMSelPage.h"
@@ -717,9 +717,7 @@ TEST_F(SetupWizardApp, UpdateShowsItsWaitForTheCycleFolder)
     std::set<std::string> shown;
     int tries = 0;
     const FolderLockFaultHook before = SetFolderLockFault([&](ELockCall, const std::string& path) {
-        for (QWidget* widget : QApplication::allWidgets())
-            if (auto* splash = qobject_cast<CSmallSplash*>(widget); splash && splash->isVisible())
-                shown.insert(splash->GetText());
+        NoteBusyWindows(shown);
         // The other install ends after a few tries of this one.
         if (path == other.GetTargetPath() && ++tries == 4)
             other.Abandon();
