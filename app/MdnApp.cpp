@@ -637,8 +637,8 @@ int CMdnApp::LoadJeppesen()
         // The header file and its group by the rule the load itself uses.
         std::string headerPath;
         const int group = CJeppesenDBSet::IdentifyNavDbFolder(folder, &headerPath);
+        // An update stopped part way names where the previous files are.
         if (headerPath.empty())
-            // An update stopped part way names where the previous files are.
             return fail(LoadString(IDS_DATABASE_MISSING) + KeptPreviousNotice(folder, EKeptBy::install),
                         4106);
         if (group == CJeppesenDBSet::kNoGroup)

@@ -23,13 +23,14 @@ CBusyScope::~CBusyScope()
 void CBusyScope::Show(const std::string& text)
 {
     m_splash = std::make_unique<CSmallSplash>(m_main);
-    m_splash->SetText(text);
     QApplication::setOverrideCursor(Qt::WaitCursor);
     if (m_main) {
         m_main->setEnabled(false);
         // The splash is a window of the main one: it would go grey with it.
         m_splash->setEnabled(true);
     }
+    // Its text shows once nothing else can be clicked.
+    m_splash->SetText(text);
 }
 
 void CBusyScope::Hide()

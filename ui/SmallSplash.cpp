@@ -34,15 +34,17 @@ QString CSmallSplash::ElideLine(const QString& line, const QFontMetrics& fm, int
     // stay as far as they fit.
     const QString ellipsis(QChar(0x2026));
     const qsizetype slash = line.lastIndexOf(QLatin1Char('/'));
-    if (slash > 0) {
-        const QString tail = line.mid(slash);
-        for (qsizetype keep = slash; keep >= 0; --keep) {
-            const QString shown = line.left(keep) + ellipsis + tail;
-            if (fm.horizontalAdvance(shown) <= width)
-                return shown;
-        }
+    const QString tail = line.mid(std::max<qsizetype>(slash, 0));
+    const auto shown = [&](qsizetype keep) { return line.left(keep) + ellipsis + tail; };
+    if (slash <= 0 || fm.horizontalAdvance(shown(0)) > width)
+        return fm.elidedText(line, Qt::ElideMiddle, width);
+    // The longest start that fits (the width grows with it).
+    qsizetype fits = 0, over = slash;
+    while (over - fits > 1) {
+        const qsizetype mid = (fits + over) / 2;
+        (fm.horizontalAdvance(shown(mid)) <= width ? fits : over) = mid;
     }
-    return fm.elidedText(line, Qt::ElideMiddle, width);
+    return shown(fits);
 }
 
 CSmallSplash::CSmallSplash(QWidget* parent) : CDialog(IDD, parent)
