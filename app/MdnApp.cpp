@@ -8,6 +8,7 @@
 #include <QPrinter>
 #include <QUrl>
 #include <algorithm>
+#include <optional>
 
 #include "DATABASE/FRAMEWORK/Pack.h"
 #include "DATABASE/NAVDB/JeppesenDBSet.h"
@@ -620,30 +621,28 @@ int CMdnApp::LoadJeppesen()
             return 0;
         }
         const std::string folder = cfg.GetNavDataPath();
-        // An install of the folder ends before it is read.
-        const CFolderReadLock hold(folder);
-        if (hold.Refused()) {
-            MdnMessageBox(hold.GetRefusal(), MB_OK, 4110);
+        // An install of the folder ends before it is read; the load's own
+        // hold ends before any message, so that no install waits on it.
+        std::optional<CFolderReadLock> hold(std::in_place, folder);
+        const auto fail = [&hold](const std::string& text, unsigned helpId) {
+            hold.reset();
+            MdnMessageBox(text, MB_OK, helpId);
             return 0;
-        }
+        };
+        if (hold->Refused())
+            return fail(hold->GetRefusal(), 4110);
         std::vector<std::string> names;
-        if (!ChangeDriveDir(folder) || !ListFiles(folder, "*.*", &names)) {
-            MdnMessageBox(IDS_INVALID_PATH, MB_OK, 4107);
-            return 0;
-        }
+        if (!ChangeDriveDir(folder) || !ListFiles(folder, "*.*", &names))
+            return fail(LoadString(IDS_INVALID_PATH), 4107);
         // The header file and its group by the rule the load itself uses.
         std::string headerPath;
         const int group = CJeppesenDBSet::IdentifyNavDbFolder(folder, &headerPath);
-        if (headerPath.empty()) {
-            // An update stopped part way names where the previous files are.
-            MdnMessageBox(LoadString(IDS_DATABASE_MISSING) + KeptPreviousNotice(folder, EKeptBy::install),
-                          MB_OK, 4106);
-            return 0;
-        }
-        if (group == CJeppesenDBSet::kNoGroup) {
-            MdnMessageBox(IDS_INCOMPATIBLE_NAVDB, MB_OK, 4108);
-            return 0;
-        }
+        // An update stopped part way names where the previous files are.
+        if (headerPath.empty())
+            return fail(LoadString(IDS_DATABASE_MISSING) + KeptPreviousNotice(folder, EKeptBy::install),
+                        4106);
+        if (group == CJeppesenDBSet::kNoGroup)
+            return fail(LoadString(IDS_INCOMPATIBLE_NAVDB), 4108);
         const int loadType = LoadSystemType(group, m_nSystemType);
         if (loadType < 0) {
             // Installed databases of another generation are of no use now.
@@ -661,6 +660,7 @@ int CMdnApp::LoadJeppesen()
             result = m_pJepDBSet->LoadDirectory(folder, ::SetFileProgress, ::SetTotalProgress, ::SetStatusStr,
                                                 &SplashCancelFlag(), false);
         }
+        hold.reset();
         if (result == CDatabaseSet::statusOK) {
             if (m_pMainFrame) {
                 m_pMainFrame->SetNavDbDate(true, m_pJepDBSet->GetExpirationDate());

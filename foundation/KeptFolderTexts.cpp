@@ -1,15 +1,30 @@
 #include "foundation/KeptFolderTexts.h"
 
+#include <cerrno>
+#include <string>
 #include <vector>
 
 #include "platform/core/AtomicFolderWriter.h"
 #include "platform/core/MessageBox.h"
 
 namespace {
-std::string FailedBefore(EKeptBy by)
+std::string FailedBefore(EKeptBy by, const std::string& where = "")
 {
     return std::string("\n\nThe previous files of ") + (by == EKeptBy::install ? "an install" : "a save") +
-           " that failed are kept in:";
+           " that failed are kept in" + where + ":";
+}
+
+std::string WhyNotRenamed(int error)
+{
+    switch (error) {
+        case EROFS:
+            return "the medium is read-only";
+        case EACCES:
+        case EPERM:
+            return "the folder may not be written";
+        default:
+            return "renaming failed (error " + std::to_string(error) + ")";
+    }
 }
 }  // namespace
 
@@ -31,12 +46,16 @@ std::string KeptAfterCommitNote(const std::string& target, const std::string& ke
 
 std::string KeptPreviousNotice(const std::string& folder, EKeptBy by)
 {
-    const std::vector<std::string> kept = CAtomicFolderWriter::FindKeptPrevious(folder);
-    if (kept.empty())
-        return {};
-    std::string notice = FailedBefore(by);
+    std::vector<CUnnamedKept> unnamed;
+    const std::vector<std::string> kept = CAtomicFolderWriter::FindKeptPrevious(folder, &unnamed);
+    std::string notice = kept.empty() ? std::string() : FailedBefore(by);
     for (const auto& path : kept)
         notice += "\n" + path;
+    // Nothing removes these where they cannot be renamed: naming them is true.
+    for (const auto& hidden : unnamed)
+        notice += FailedBefore(by, " a hidden folder, whose visible name MDN could not give back because " +
+                                       WhyNotRenamed(hidden.error)) +
+                  "\n" + hidden.path;
     return notice;
 }
 

@@ -18,7 +18,8 @@ std::string KeptFilesNotice(const CCommitOutcome& outcome, EKeptBy by);
 // kept the previous ones in kept (empty when kept is).
 std::string KeptAfterCommitNote(const std::string& target, const std::string& kept);
 // For the message that a folder holds no set: where failed saves (or
-// installs) into it kept their previous files ("" when nowhere).
+// installs) into it kept their previous files ("" when nowhere); a folder
+// that keeps its hidden name (a read-only medium) is named with the reason.
 std::string KeptPreviousNotice(const std::string& folder, EKeptBy by);
 // What a refusal adds to a failure message ("" when there is none).
 std::string RefusalNotice(const std::string& refusal);

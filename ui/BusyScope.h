@@ -16,6 +16,10 @@ class CBusyScope : private ILockWaitNotice {
 public:
     // main: the program's main window (may be null).
     CBusyScope(const std::string& text, QWidget* main);
+    // Busy only while a wait for another writer lasts, showing the wait's
+    // text; nothing shows when there is none.
+    struct WhileWaiting {};
+    CBusyScope(WhileWaiting, QWidget* main);
     ~CBusyScope();
     CBusyScope(const CBusyScope&) = delete;
     CBusyScope& operator=(const CBusyScope&) = delete;
@@ -23,9 +27,11 @@ public:
 private:
     void Waiting(const std::string& text) override;
     void WaitOver() override;
+    void Show(const std::string& text);
+    void Hide();
 
-    std::unique_ptr<CSmallSplash> m_splash;
+    std::unique_ptr<CSmallSplash> m_splash;  // null while not busy
     QWidget* m_main;
-    std::string m_strText;
+    std::string m_strText;  // empty: busy only while waiting
     ILockWaitNotice* m_previousNotice;
 };

@@ -1,7 +1,9 @@
 #include "ui/SmallSplash.h"
 
 #include <QGuiApplication>
+#include <QLabel>
 #include <QScreen>
+#include <algorithm>
 
 #include "platform/qt/MessagePump.h"
 
@@ -19,7 +21,31 @@ const CDialogTemplate kSmallSplashTemplate{
     },
 };
 const CDialogTemplateRegistration kRegistration(kSmallSplashTemplate);
+
+// Room a grown text keeps beside its widest line, so that it never wraps.
+constexpr int kSlack = 2;
 }  // namespace
+
+QString CSmallSplash::ElideLine(const QString& line, const QFontMetrics& fm, int width)
+{
+    if (fm.horizontalAdvance(line) <= width)
+        return line;
+    // A path loses the middle: its start and its last part (the set's name)
+    // stay as far as they fit.
+    const QString ellipsis(QChar(0x2026));
+    const qsizetype slash = line.lastIndexOf(QLatin1Char('/'));
+    const QString tail = line.mid(std::max<qsizetype>(slash, 0));
+    const auto shown = [&](qsizetype keep) { return line.left(keep) + ellipsis + tail; };
+    if (slash <= 0 || fm.horizontalAdvance(shown(0)) > width)
+        return fm.elidedText(line, Qt::ElideMiddle, width);
+    // The longest start that fits (the width grows with it).
+    qsizetype fits = 0, over = slash;
+    while (over - fits > 1) {
+        const qsizetype mid = (fits + over) / 2;
+        (fm.horizontalAdvance(shown(mid)) <= width ? fits : over) = mid;
+    }
+    return shown(fits);
+}
 
 CSmallSplash::CSmallSplash(QWidget* parent) : CDialog(IDD, parent)
 {
@@ -36,7 +62,12 @@ bool CSmallSplash::OnInitDialog()
     f.setBold(false);
     for (QWidget* w : findChildren<QWidget*>())
         w->setFont(f);
+    if (const QWidget* label = GetDlgItem(IDC_TEXT)) {
+        m_templateText = label->geometry();
+        m_templateSize = size();
+    }
     SetDlgItemText(IDC_TEXT, m_strText);
+    FitText();
     CenterWindow();
     return true;
 }
@@ -45,5 +76,40 @@ void CSmallSplash::SetText(const std::string& text)
 {
     m_strText = text;
     SetDlgItemText(IDC_TEXT, text);
+    if (FitText())
+        CenterWindow();
     PumpMessages();
+}
+
+bool CSmallSplash::FitText()
+{
+    auto* label = GetDlgItemAs<QLabel>(IDC_TEXT);
+    if (!label || m_templateText.isEmpty())
+        return false;
+    // Every line whole where it fits: the box grows up to half the screen's
+    // width, and as many lines high as the text has.
+    const QScreen* screen = parentWidget() ? parentWidget()->screen() : QGuiApplication::primaryScreen();
+    const int margins = m_templateSize.width() - m_templateText.width();
+    const int widest =
+        screen ? std::max(m_templateText.width(), screen->availableGeometry().width() / 2 - margins)
+               : m_templateText.width();
+    const QFontMetrics fm(label->font());
+    const QStringList lines = label->text().split(QLatin1Char('\n'));
+    int need = 0;
+    for (const QString& line : lines)
+        need = std::max(need, fm.horizontalAdvance(line) + kSlack);
+    const int width = std::clamp(need, m_templateText.width(), widest);
+    QStringList shown;
+    for (const QString& line : lines)
+        shown.append(ElideLine(line, fm, width - kSlack));
+    label->setText(shown.join(QLatin1Char('\n')));
+    const int height =
+        std::max(m_templateText.height(), static_cast<int>(lines.size()) * fm.lineSpacing() + fm.descent());
+    const QSize box(m_templateSize.width() + width - m_templateText.width(),
+                    m_templateSize.height() + height - m_templateText.height());
+    label->resize(width, height);
+    if (box == size())
+        return false;
+    setFixedSize(box);
+    return true;
 }

@@ -1,12 +1,17 @@
 #pragma once
 
+#include <QFontMetrics>
+#include <QRect>
+#include <QString>
 #include <string>
 
 #include "platform/qt/Dialog.h"
 
 // The modeless "One Moment Please.." box shown while a document loads,
 // saves or exports (dialog 148); visible from construction until its owner
-// deletes it.
+// deletes it. A text longer than the template's room (a wait naming a
+// folder) grows the box; a line too long even so loses the middle of its
+// path, never the set's name at its end.
 class CSmallSplash : public CDialog {
     Q_OBJECT
 public:
@@ -18,10 +23,17 @@ public:
 
     void SetText(const std::string& text);
     const std::string& GetText() const { return m_strText; }
+    // line as it fits width in fm: whole, else a path without its middle.
+    static QString ElideLine(const QString& line, const QFontMetrics& fm, int width);
 
 protected:
     bool OnInitDialog() override;
 
 private:
+    // Sizes the text and the box to the text's lines; true when the box changed.
+    bool FitText();
+
     std::string m_strText = "One Moment Please..";
+    QRect m_templateText;  // the text's rectangle and the box's size by the template
+    QSize m_templateSize;
 };

@@ -292,32 +292,58 @@ bool CAtomicFolderWriter::IsTemporaryName(const std::string& name)
     return ::IsTemporaryName(name);
 }
 
-std::vector<std::string> CAtomicFolderWriter::FindKeptPrevious(const std::string& target)
+namespace {
+// Gives each folder on its way out among kept its visible name, with its
+// number; one that holds more than files is left out, one that cannot be
+// renamed goes to unnamed (when given). One that went away meanwhile
+// (another open named it first) is left out too, and the result is false:
+// the caller lists again.
+bool NameOutgoingFolders(std::vector<std::pair<long, std::string>>& kept, const std::string& target,
+                         std::vector<CUnnamedKept>* unnamed)
 {
-    std::vector<std::pair<long, std::string>> kept = ListKeptFolders(StripSlash(target));
-    // A folder on its way out is named only by its visible name, which it
-    // gets first; one that holds more than files, or cannot be renamed, is
-    // left out.
+    bool whole = true;
     for (auto it = kept.begin(); it != kept.end();) {
-        const fs::path path(it->second);
-        std::vector<std::string> names;
-        if (!IsOutgoingName(path.filename().string())) {
+        if (!IsOutgoingName(fs::path(it->second).filename().string())) {
             ++it;
             continue;
         }
-        const std::string visible = HoldsOnlyFiles(it->second, names)
-                                        ? NameOutgoingFolder(it->second, StripSlash(target))
-                                        : std::string();
+        std::vector<std::string> names;
+        const bool onlyFiles = HoldsOnlyFiles(it->second, names);
+        const std::string visible = onlyFiles ? NameOutgoingFolder(it->second, target) : std::string();
+        const int error = errno;
         if (visible.empty()) {
+            struct stat st;
+            if (::lstat(it->second.c_str(), &st) != 0 && errno == ENOENT)
+                whole = false;
+            else if (onlyFiles && unnamed)
+                unnamed->push_back({it->second, error});
             it = kept.erase(it);
             continue;
         }
         const std::string name = fs::path(visible).filename().string();
         it->first = KeptNumber(name, kKeptName);
         if (it->first == 0)
-            it->first = KeptNumber(name, fs::path(StripSlash(target)).filename().string() + " " + kKeptName);
+            it->first = KeptNumber(name, fs::path(target).filename().string() + " " + kKeptName);
         it->second = visible;
         ++it;
+    }
+    return whole;
+}
+}  // namespace
+
+std::vector<std::string> CAtomicFolderWriter::FindKeptPrevious(const std::string& target,
+                                                               std::vector<CUnnamedKept>* unnamed)
+{
+    // Opens share the folder's lock: two may name one folder at once, and
+    // the one that loses lists again, finding the name the other gave.
+    constexpr int kRounds = 8;
+    std::vector<std::pair<long, std::string>> kept;
+    for (int round = 0; round < kRounds; ++round) {
+        if (unnamed)
+            unnamed->clear();
+        kept = ListKeptFolders(StripSlash(target));
+        if (NameOutgoingFolders(kept, StripSlash(target), unnamed))
+            break;
     }
     // The latest first: the highest number, then the path.
     std::sort(kept.begin(), kept.end(), [](const auto& a, const auto& b) {

@@ -88,7 +88,9 @@
 //                       (SettleKeptFolders) and an open (FindKeptPrevious)
 //                       give O its visible name back, its own where that is
 //                       free (NameOutgoingFolder), before they name it; no
-//                       message names an O
+//                       message names an O, but an open's where it cannot
+//                       be renamed (a read-only medium, where nothing
+//                       removes it): it says so
 //   4, 7 to gone        Begin (SettleKeptFolders: RemoveKept, I5)
 //   1, 2, 3, 6, 8, 9    Begin (RemoveStaleTemporaries)
 //
@@ -161,6 +163,13 @@ struct CCommitOutcome {
     bool InPlace() const { return result == ECommit::committed || result == ECommit::committedPreviousKept; }
 };
 
+// A folder of previous files on its way out (O) that could not get its
+// visible name back: where it is, and the rename's errno.
+struct CUnnamedKept {
+    std::string path;
+    int error = 0;
+};
+
 class CAtomicFolderWriter {
 public:
     // replaces(name) says whether an entry of the target folder belongs to
@@ -212,8 +221,11 @@ public:
     // latest (highest number) first. For a message naming them where the
     // target holds no set (an open that found none): a folder on its way
     // out (O) gets its visible name (K) first, and is left out where it
-    // cannot or where it holds more than files.
-    static std::vector<std::string> FindKeptPrevious(const std::string& target);
+    // cannot or where it holds more than files; one that holds only files
+    // but cannot be renamed (a read-only medium) goes to unnamed, when
+    // given. Safe with other opens of target at once.
+    static std::vector<std::string> FindKeptPrevious(const std::string& target,
+                                                     std::vector<CUnnamedKept>* unnamed = nullptr);
     // The entries without which the target does not open as a set (its
     // header files). Without it no entry counts as one.
     void SetSetKeys(std::function<bool(const std::string& name)> isKey) { m_isKey = std::move(isKey); }

@@ -2221,6 +2221,104 @@ TEST(AtomicFolderWriter, OpenNamesKeptFoldersByTheirVisibleNames)
     EXPECT_EQ(Entries(target), std::vector<std::string>{".previous files.old"});
 }
 
+// Two opens of one folder at once (they share its lock) both give a folder
+// on its way out its name; the one whose rename loses lists again and names
+// the folder that is there, not only an older one, nor none.
+TEST(AtomicFolderWriter, OpensAtOnceNameTheKeptFolderThatIsThere)
+{
+    CTempDir dir;
+    const std::string target = dir.File("company");
+    for (const char* folder : {"previous files", ".previous files, 2.old"}) {
+        std::filesystem::create_directories(target + "/" + folder);
+        WriteSet(target + "/" + folder, kOlder);
+    }
+    const std::vector<std::string> expected{target + "/previous files, 2", target + "/previous files"};
+    // The other open runs between this one's listing and its rename.
+    std::vector<std::string> other;
+    bool inOther = false;
+    const FileOpFaultHook before =
+        SetFileOpFault([&](EFileOp op, const std::string& from, const std::string&) {
+            if (op == EFileOp::rename && from == target + "/.previous files, 2.old" && !inOther &&
+                other.empty()) {
+                inOther = true;
+                other = CAtomicFolderWriter::FindKeptPrevious(target);
+                inOther = false;
+            }
+            return 0;
+        });
+    const std::vector<std::string> slowed = CAtomicFolderWriter::FindKeptPrevious(target);
+    SetFileOpFault(before);
+    EXPECT_EQ(other, expected);
+    EXPECT_EQ(slowed, expected);
+    EXPECT_EQ(Entries(target), (std::vector<std::string>{"previous files", "previous files, 2"}));
+
+    // Unforced: two opens in threads, round after round.
+    for (int round = 0; round < 40; ++round) {
+        CTempDir each;
+        const std::string folder = each.File("company");
+        std::filesystem::create_directories(folder + "/.previous files.old");
+        WriteSet(folder + "/.previous files.old", kOlder);
+        std::vector<std::string> first, second;
+        std::thread a([&] { first = CAtomicFolderWriter::FindKeptPrevious(folder); });
+        second = CAtomicFolderWriter::FindKeptPrevious(folder);
+        a.join();
+        const std::vector<std::string> named{folder + "/previous files"};
+        ASSERT_EQ(first, named) << "round " << round;
+        ASSERT_EQ(second, named) << "round " << round;
+        ASSERT_EQ(FilesUnder(folder + "/previous files"), kOlder);
+    }
+}
+
+// Where a folder on its way out cannot get its name back (a write-protected
+// stick, a read-only share), the open names it as it is and says why; it
+// stays as it is.
+TEST(AtomicFolderWriter, OpenOnAReadOnlyMediumNamesTheHiddenFolderAndWhy)
+{
+    const struct {
+        int error;
+        const char* why;
+    } cases[] = {
+        {EROFS, "the medium is read-only"},
+        {EACCES, "the folder may not be written"},
+        {EIO, "renaming failed (error 5)"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.why);
+        CTempDir dir;
+        const std::string target = dir.File("company");
+        const std::string hidden = target + "/.previous files.old";
+        std::filesystem::create_directories(hidden);
+        WriteSet(hidden, kOlder);
+        const FileOpFaultHook before =
+            SetFileOpFault([&](EFileOp op, const std::string&, const std::string&) {
+                return op == EFileOp::rename ? c.error : 0;
+            });
+        std::vector<CUnnamedKept> unnamed;
+        EXPECT_EQ(CAtomicFolderWriter::FindKeptPrevious(target, &unnamed), std::vector<std::string>{});
+        ASSERT_EQ(unnamed.size(), 1u);
+        EXPECT_EQ(unnamed[0].path, hidden);
+        EXPECT_EQ(unnamed[0].error, c.error);
+        EXPECT_EQ(
+            KeptPreviousNotice(target, EKeptBy::save),
+            std::string("\n\nThe previous files of a save that failed are kept in a hidden folder, whose "
+                        "visible name MDN could not give back because ") +
+                c.why + ":\n" + hidden);
+        SetFileOpFault(before);
+        EXPECT_EQ(Entries(target), std::vector<std::string>{".previous files.old"});
+        EXPECT_EQ(FilesUnder(hidden), kOlder);
+    }
+    // One that holds a folder of the user's is none of ours: not named.
+    CTempDir dir;
+    const std::string target = dir.File("company");
+    std::filesystem::create_directories(target + "/.previous files.old/mine");
+    std::vector<CUnnamedKept> unnamed;
+    const FileOpFaultHook before = SetFileOpFault(
+        [](EFileOp op, const std::string&, const std::string&) { return op == EFileOp::rename ? EROFS : 0; });
+    EXPECT_EQ(CAtomicFolderWriter::FindKeptPrevious(target, &unnamed), std::vector<std::string>{});
+    SetFileOpFault(before);
+    EXPECT_TRUE(unnamed.empty());
+}
+
 // A save into a folder holding no set (a killed commit left the previous
 // files kept, and no open came in between) names the kept folder in its
 // outcome as an open would, by its visible name; it then stays, also

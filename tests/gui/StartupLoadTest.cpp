@@ -17,6 +17,7 @@
 #include "app/Splash.h"
 #include "gps/Almanac.h"
 #include "gps/AlmanacBuilder.h"
+#include "platform/core/FolderLock.h"
 #include "settings/UserCfg.h"
 #include "ui/JepNavData.h"
 #include "ui/SplashDlg.h"
@@ -232,8 +233,16 @@ TEST_F(StartupLoadFixture, EachFailureGivesItsMessage)
         c.spoil(folder, files);
         PrepareSettings(0, folder);
         boxes.Clear();
+        // No install waits on the load while its message shows.
+        bool freeAtBox = false;
+        boxes.OnShow([&](const CScriptedMessageBox::Box&) {
+            CFolderLock writer;
+            freeAtBox = writer.Acquire(folder, ELockKind::exclusive, std::chrono::milliseconds(0));
+        });
         CTestMdnApp app;
         ASSERT_TRUE(app.InitInstance({}));
+        boxes.OnShow(nullptr);
+        EXPECT_TRUE(freeAtBox) << c.name;
         ASSERT_EQ(boxes.Boxes().size(), 1u) << c.name;
         EXPECT_EQ(boxes.Boxes()[0].text, c.message) << c.name;
         EXPECT_EQ(boxes.Boxes()[0].flags, unsigned{MB_OK}) << c.name;

@@ -1,12 +1,15 @@
 #include <QApplication>
 #include <QImage>
+#include <QLabel>
 #include <QMdiArea>
+#include <QScreen>
 #include <filesystem>
 #include <functional>
 #include <gtest/gtest.h>
 #include <set>
 
 #include "Artefacts.h"
+#include "BusyWindows.h"
 #include "DocsFixture.h"
 #include "ExpectLaidOut.h"
 #include "platform/core/AtomicFolderWriter.h"
@@ -203,6 +206,111 @@ TEST_F(DocsTest, SaveOfAFolderBeingWrittenNamesTheFolder)
     EXPECT_EQ(m_boxes.Boxes()[0].flags, static_cast<unsigned>(MB_OK | MB_ICONWARNING));
     EXPECT_EQ(m_boxes.Boxes()[0].helpId, 4100u);
     EXPECT_TRUE(doc->IsModified());
+}
+
+// A pilot open of a folder a save is writing shows the wait in the busy
+// window (the folder browser gone), then opens the saved set; an open that
+// need not wait shows no busy window for the lock.
+TEST_F(DocsTest, PilotOpenShowsItsWaitForASave)
+{
+    UseSystemType(3);
+    const std::string folder = m_dir.File("sets/crew");
+    m_commands.OnFileNewPilotDB();
+    CPilotDBDoc* made = GetPilotDocument();
+    ASSERT_NE(made, nullptr);
+    ChooseFolder(folder);
+    made->SaveDatabaseAs();
+    ASSERT_TRUE(Exists(folder + "/HDRUSRDB.000"));
+    made->CloseDocument();
+    Pump();
+    CAtomicFolderWriter other(folder, [](const std::string&) { return false; });
+    ASSERT_TRUE(other.Begin());
+    m_boxes.Clear();
+    std::set<std::string> shown;
+    int tries = 0;
+    const FolderLockFaultHook before = SetFolderLockFault([&](ELockCall, const std::string& path) {
+        NoteBusyWindows(shown);
+        // The save ends after a few tries of the open.
+        if (path == folder && ++tries == 4)
+            other.Abandon();
+        return 0;
+    });
+    ChooseFolder(folder);
+    m_commands.OnFileOpenPilotDB();
+    SetFolderLockFault(before);
+    EXPECT_EQ(shown, (std::set<std::string>{"Waiting for a save of\n" + folder + "\nto finish..."}));
+    ASSERT_NE(GetPilotDocument(), nullptr);
+    EXPECT_EQ(GetPilotDocument()->GetSet().GetPath(), folder);
+    EXPECT_TRUE(m_boxes.Boxes().empty());
+    EXPECT_TRUE(m_frame->isEnabled());
+    GetPilotDocument()->CloseDocument();
+    Pump();
+
+    shown.clear();
+    const FolderLockFaultHook again = SetFolderLockFault([&](ELockCall, const std::string&) {
+        NoteBusyWindows(shown);
+        return 0;
+    });
+    EXPECT_TRUE(m_commands.OpenPilotDatabase(folder));
+    SetFolderLockFault(again);
+    EXPECT_TRUE(shown.empty());
+}
+
+// The busy window shows what it waits for whole, the set's name included,
+// whatever the folder's length: a long path loses its middle, not its end.
+TEST_F(DocsTest, WaitingTextShowsWholeWhateverThePathsLength)
+{
+    const std::string home = "/home/dispatcher.operations";
+    const std::string longName(120, 'N');
+    const struct {
+        const char* name;
+        std::string folder;
+        std::string set;  // the last part, shown whole
+        int wholeFrom;    // the whole path shows on screens this wide
+    } cases[] = {
+        {"short", "/srv/FLEET", "FLEET", 0},
+        {"realistic", home + "/.local/share/MDN/Company Sets/FLEET 2026", "FLEET 2026", 1366},
+        {"long",
+         home + "/" + std::string(30, 'a') + "/" + std::string(40, 'b') + "/" + std::string(50, 'c') + "/" +
+             std::string(60, 'd') + "/Winter Schedule",
+         "Winter Schedule", 100000},
+        {"long set name", home + "/.local/share/MDN/" + longName, "", 100000},
+    };
+    int n = 0;
+    for (const auto& c : cases) {
+        for (const char* waitingFor : {"Waiting for another save of", "Waiting for a save of"}) {
+            SCOPED_TRACE(std::string(c.name) + ", " + waitingFor);
+            CSmallSplash splash(m_frame.get());
+            splash.SetText(std::string(waitingFor) + "\n" + c.folder + "\nto finish...");
+            Pump();
+            ExpectLaidOut(splash, c.name);
+            const auto* label = splash.GetDlgItemAs<QLabel>(CSmallSplash::IDC_TEXT);
+            ASSERT_NE(label, nullptr);
+            const QStringList lines = label->text().split(QLatin1Char('\n'));
+            ASSERT_EQ(lines.size(), 3);
+            EXPECT_EQ(lines[0].toStdString(), waitingFor);
+            EXPECT_EQ(lines[2].toStdString(), "to finish...");
+            const std::string path = lines[1].toStdString();
+            const QRect screen = splash.screen()->availableGeometry();
+            if (screen.width() >= c.wholeFrom) {
+                EXPECT_EQ(path, c.folder);
+            } else if (path != c.folder) {
+                // The middle gives way: the start and the set's name stay.
+                EXPECT_NE(lines[1].indexOf(QChar(0x2026)), -1) << path;
+                EXPECT_EQ(path.substr(0, 6), c.folder.substr(0, 6));
+                if (!c.set.empty()) {
+                    EXPECT_TRUE(path.ends_with("/" + c.set)) << path;
+                }
+            }
+            EXPECT_LE(splash.frameGeometry().width(), screen.width());
+            EXPECT_TRUE(screen.contains(splash.frameGeometry())) << c.name;
+            SaveArtefact(splash.grab().toImage(), "waiting_" + std::to_string(++n) + ".png");
+            // The text of a load fits the template's box as it is.
+            splash.SetText("One Moment Please..\nLoading Data");
+            ExpectLaidOut(splash, "loading");
+            splash.DestroyWindow();
+        }
+    }
 }
 
 TEST_F(DocsTest, NewPilotSaveAsCloseAndOpenAgain)
@@ -459,8 +567,16 @@ TEST_F(DocsTest, OpenRefusals)
     const std::string kept = "\n\nThe previous files of a save that failed are kept in:\n" + empty +
                              " previous files, 2\n" + empty + "/previous files";
     m_boxes.Clear();
+    // Neither open holds the folder while its refusal shows.
+    int freeAtBox = 0;
+    m_boxes.OnShow([&](const CScriptedMessageBox::Box&) {
+        CFolderLock writer;
+        freeAtBox += writer.Acquire(empty, ELockKind::exclusive, std::chrono::milliseconds(0)) ? 1 : 0;
+    });
     EXPECT_FALSE(m_commands.OpenCompanyDatabase(empty));
     EXPECT_FALSE(m_commands.OpenPilotDatabase(empty));
+    m_boxes.OnShow(nullptr);
+    EXPECT_EQ(freeAtBox, 2);
     ASSERT_EQ(m_boxes.Boxes().size(), 2u);
     EXPECT_EQ(m_boxes.Boxes()[0].text, "MDN was unable to find a Company Database" + kept);
     EXPECT_EQ(m_boxes.Boxes()[1].text, "MDN was unable to find a Pilot database." + kept);

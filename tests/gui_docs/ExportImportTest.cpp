@@ -459,7 +459,11 @@ TEST_F(ExportImport, NoteAfterACycleUpdateStandsBeforeTheFilledWindow)
         m_boxes.Clear();
         Shown atNote;
         int windowsAtNote = -1;
+        bool freeAtNote = false;
         m_boxes.OnShow([&](const CScriptedMessageBox::Box&) {
+            // The open holds the folder no longer: a save from elsewhere goes on.
+            CFolderLock writer;
+            freeAtNote = writer.Acquire(folder, ELockKind::exclusive, std::chrono::milliseconds(0));
             atNote = shown(c.company ? static_cast<CDocument*>(GetCompanyDocument()) : GetPilotDocument());
             windowsAtNote = 0;
             for (QMdiSubWindow* w : m_frame->MdiArea()->subWindowList())
@@ -483,6 +487,7 @@ TEST_F(ExportImport, NoteAfterACycleUpdateStandsBeforeTheFilledWindow)
         EXPECT_EQ(atNote.title, after.title);
         EXPECT_EQ(atNote.status, after.status);
         EXPECT_EQ(windowsAtNote, 1);
+        EXPECT_TRUE(freeAtNote);
         SaveArtefact(m_frame->grab().toImage(), "open_note_" + name + ".png");
         doc->SetModifiedFlag(false);
         static_cast<CDBDoc*>(doc)->CloseDocument();

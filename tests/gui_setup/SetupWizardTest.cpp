@@ -8,13 +8,17 @@
 #include <functional>
 #include <gtest/gtest.h>
 #include <map>
+#include <set>
 
 #include "AppFixture.h"
 #include "Artefacts.h"
+#include "BusyWindows.h"
 #include "DATABASE/NAVDB/JeppesenDBSet.h"
 #include "LayoutCheck.h"
 #include "app/MainFrame.h"
 #include "app/Resource.h"
+#include "platform/core/AtomicFolderWriter.h"
+#include "platform/core/FolderLock.h"
 #include "settings/SettingsFixture.h"
 #include "settings/UserCfg.h"
 #include "tools/navdbbuild/NavDbBuilder.h"
@@ -695,6 +699,47 @@ TEST_F(SetupWizardApp, FailedOrCancelledUpdateKeepsTheInstalledCycle)
     EXPECT_TRUE(again.m_bNavDbLoaded);
     EXPECT_EQ(again.GetMainFrame()->GetPaneText(ID_INDICATOR_CYCLE), "Cycle: 0301");
     Exit(again);
+}
+
+// An update whose cycle folder another install is writing shows the wait
+// over its progress window while it waits, then installs.
+TEST_F(SetupWizardApp, UpdateShowsItsWaitForTheCycleFolder)
+{
+    const std::string disk = dist.Disk("disk", 0x11, std::string(kAirports) + kNavaids);
+    const std::string newDisk =
+        dist.Disk("new", 0x11, std::string(kAirports) + kNavaids, "expires=2030-02-25 cycle=302");
+    CTestMdnApp app;
+    ASSERT_NO_FATAL_FAILURE(StartInstalling(app, disk));
+    const auto installed = SnapshotOf(Installed());
+    boxes.Clear();
+    CAtomicFolderWriter other(Installed(), [](const std::string&) { return false; });
+    ASSERT_TRUE(other.Begin());
+    std::set<std::string> shown;
+    int tries = 0;
+    const FolderLockFaultHook before = SetFolderLockFault([&](ELockCall, const std::string& path) {
+        NoteBusyWindows(shown);
+        // The other install ends after a few tries of this one.
+        if (path == other.GetTargetPath() && ++tries == 4)
+            other.Abandon();
+        return 0;
+    });
+    WhenWizardUp([&](CPropertySheet& sheet) {
+        auto& load = dynamic_cast<CSetupLoadJepPage&>(*sheet.GetActivePage());
+        load.SetDlgItemPath(CSetupLoadJepPage::IDC_SOURCE, newDisk);
+        sheet.PressButton(QWizard::FinishButton);
+        if (QApplication::activeModalWidget() == &sheet) {
+            ADD_FAILURE() << "the update failed";
+            sheet.PressButton(QWizard::CancelButton);
+        }
+    });
+    app.OnDatabaseUpdateJepp();
+    SetFolderLockFault(before);
+    EXPECT_EQ(shown, (std::set<std::string>{"Waiting for another save of\n" + other.GetTargetPath() +
+                                            "\nto finish..."}));
+    for (const auto& box : boxes.Boxes())
+        ADD_FAILURE() << box.text;
+    EXPECT_NE(SnapshotOf(Installed()), installed);
+    Exit(app);
 }
 
 // In the update wizard with a source typed, Enter on the focused Cancel

@@ -1,5 +1,7 @@
 #include "ui/docs/DBCommands.h"
 
+#include <optional>
+
 #include "DATABASE/SETS/CompanyDBSet.h"
 #include "DATABASE/SETS/CompanyOpen.h"
 #include "DATABASE/SETS/PilotDBSet.h"
@@ -260,29 +262,31 @@ bool CDBCommands::OpenPilotDatabase(const std::string& chosen)
     if (previous && !previous->SaveModified())
         return false;
     const std::string folder = FolderOfChosenPath(chosen);
-    // A save of the folder ends before it is read.
-    const CFolderReadLock hold(folder);
-    if (hold.Refused()) {
-        OpenRefused(hold.GetRefusal(), 0);
-        return false;
+    // A save of the folder ends before it is read, the wait shown; the
+    // open's own hold ends before any message, so that no save waits on it.
+    std::optional<CFolderReadLock> hold;
+    {
+        const CBusyScope waits(CBusyScope::WhileWaiting{}, CDBDoc::MainWindow());
+        hold.emplace(folder);
     }
+    const auto refuse = [&hold](const std::string& text, unsigned helpId) {
+        hold.reset();
+        OpenRefused(text, helpId);
+        return false;
+    };
+    if (hold->Refused())
+        return refuse(hold->GetRefusal(), 0);
     std::vector<std::string> names, actual;
-    if (!ListFiles(folder, "*.*", &names, &actual)) {
-        OpenRefused(LoadString(IDS_PATH_NOT_VALID), 4107);
-        return false;
-    }
+    if (!ListFiles(folder, "*.*", &names, &actual))
+        return refuse(LoadString(IDS_PATH_NOT_VALID), 4107);
     // The header the load takes.
     const std::size_t at = FindSetHeader(ESetFiles::pilot, names);
     const std::string header = at < names.size() ? JoinPath(folder, actual[at]) : std::string();
-    if (header.empty()) {
-        OpenRefused(LoadString(IDS_NO_PILOT_DATABASE) + KeptPreviousNotice(folder, EKeptBy::save), 4113);
-        return false;
-    }
+    if (header.empty())
+        return refuse(LoadString(IDS_NO_PILOT_DATABASE) + KeptPreviousNotice(folder, EKeptBy::save), 4113);
     const int fileType = GetPilotHeaderFileMode(header);
-    if (fileType == 4) {
-        OpenRefused(LoadString(IDS_INVALID_PILOT), 4115);
-        return false;
-    }
+    if (fileType == 4)
+        return refuse(LoadString(IDS_INVALID_PILOT), 4115);
     IDocHost* host = GetDocHost();
     // Its window shows once it holds the set, before any note about it.
     auto* doc = NewDocument<CPilotDBDoc>(host->GetPilotTemplate(), false);
@@ -295,9 +299,9 @@ bool CDBCommands::OpenPilotDatabase(const std::string& chosen)
         if (!doc->GetSet().GetFailedFile().empty())
             text += ": " + doc->GetSet().GetFailedFile();
         doc->CloseDocument();
-        OpenRefused(text, 4150);
-        return false;
+        return refuse(text, 4150);
     }
+    hold.reset();
     if (previous)
         previous->CloseDocument();
     const int systemType = SystemType();

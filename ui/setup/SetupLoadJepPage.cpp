@@ -14,6 +14,7 @@
 #include "platform/core/Paths.h"
 #include "platform/qt/QtText.h"
 #include "settings/UserCfg.h"
+#include "ui/BusyScope.h"
 #include "ui/InsertDiskDialog.h"
 #include "ui/SelectFolder.h"
 #include "ui/SplashDlg.h"
@@ -59,7 +60,8 @@ CSetupLoadJepPage::DiskPrompter& Prompter()
     return prompter;
 }
 
-// The copy's progress window: a splash of its own, and the disk prompts.
+// The copy's progress window: a splash of its own, the disk prompts, and
+// the busy window while the install waits for the destination's lock.
 class CSplashInstallUi : public INavInstallUi {
 public:
     explicit CSplashInstallUi(QWidget* parent) : m_splash(&m_nCancel, parent)
@@ -94,6 +96,8 @@ public:
 private:
     int m_nCancel = 0;
     CSplashDlg m_splash;
+    // A wait for another writer of the destination shows over the window.
+    CBusyScope m_waits{CBusyScope::WhileWaiting{}, &m_splash};
 };
 
 // The text of a stored database's group.
