@@ -351,6 +351,11 @@ void RemoveStaleTemporaries(const std::string& folder,
 void RemoveStaleTemporaries(const std::string& target)
 {
     const std::string path = StripSlash(target);
+    // A stage is a folder this process made empty and writes alone, under
+    // the target's lock: nothing of another writer's lies in it, and one
+    // scan for each of its files would list it again and again.
+    if (IsStage(FolderOfPath(path)))
+        return;
     const std::string name = path.substr(path.find_last_of('/') + 1);
     RemoveStaleTemporaries(
         FolderOfPath(path),

@@ -86,7 +86,8 @@ void ReleaseTemporary(const std::string& path);
 void RemoveStaleTemporaries(const std::string& folder,
                             const std::function<bool(const std::string& stem, bool isFolder)>& ours,
                             const std::function<bool(const std::string& name)>& holds);
-// The stale temporaries of one target file.
+// The stale temporaries of one target file; none in a stage (IsStage),
+// which its writer made empty and holds.
 void RemoveStaleTemporaries(const std::string& target);
 
 // A stage: a folder whose files are put in place without flushing them or
