@@ -58,8 +58,42 @@ std::uint64_t MixText(std::uint64_t hash, const std::string& text)
     return hash;
 }
 
-// Whether a route read from files saved from twin holds its elements (the
-// same kinds in the same order), so that the twin's check results fit it.
+// Whether two elements hold the same body as stored.
+bool SameBody(const CRouteElementBody& a, const CRouteElementBody& b)
+{
+    const std::type_info& kind = typeid(a);
+    if (kind != typeid(b))
+        return false;
+    if (kind == typeid(CRouteWaypointBody)) {
+        const auto wa = static_cast<const CRouteWaypointBody&>(a).GetStateWords();
+        const auto wb = static_cast<const CRouteWaypointBody&>(b).GetStateWords();
+        // All but the last word (the kept key).
+        return std::equal(wa.begin(), wa.end() - 1, wb.begin());
+    }
+    if (kind == typeid(CRouteAirwayBody)) {
+        const auto& x = static_cast<const CRouteAirwayBody&>(a);
+        const auto& y = static_cast<const CRouteAirwayBody&>(b);
+        return x.GetStoredAirway() == y.GetStoredAirway() && x.GetStoredExitFix() == y.GetStoredExitFix();
+    }
+    if (kind == typeid(CRouteSidStarBody)) {
+        const auto& x = static_cast<const CRouteSidStarBody&>(a);
+        const auto& y = static_cast<const CRouteSidStarBody&>(b);
+        return x.GetStoredName() == y.GetStoredName() && x.GetStoredRunway() == y.GetStoredRunway() &&
+               x.GetStoredTransition() == y.GetStoredTransition();
+    }
+    if (kind == typeid(CRouteApproachBody)) {
+        const auto& x = static_cast<const CRouteApproachBody&>(a);
+        const auto& y = static_cast<const CRouteApproachBody&>(b);
+        return x.GetStoredIdent() == y.GetStoredIdent() && x.GetStoredRunway() == y.GetStoredRunway() &&
+               x.GetStoredTransition() == y.GetStoredTransition();
+    }
+    // A gap: its stored bytes are not read by the check.
+    return true;
+}
+
+// Whether a route read from files saved from twin holds the twin's
+// elements as they are (a text the file cannot hold reads back otherwise),
+// so that the twin's check results are those of the route.
 bool SameElements(const CCompRouteDBRec& route, const CCompRouteDBRec& twin)
 {
     if (route.GetElementCount() != twin.GetElementCount())
@@ -68,8 +102,8 @@ bool SameElements(const CCompRouteDBRec& route, const CCompRouteDBRec& twin)
         const CRouteRefDBRec* a = route.GetElementAt(e);
         const CRouteRefDBRec* b = twin.GetElementAt(e);
         if (!a || !b || !a->GetBody() || !b->GetBody() || a->GetNavType() != b->GetNavType() ||
-            a->GetStoredElementType() != b->GetStoredElementType() ||
-            typeid(*a->GetBody()) != typeid(*b->GetBody()))
+            a->GetStoredElementType() != b->GetStoredElementType() || a->GetOverfly() != b->GetOverfly() ||
+            !SameBody(*a->GetBody(), *b->GetBody()))
             return false;
     }
     return true;
