@@ -1,14 +1,20 @@
 #include "DATABASE/ROUTES/CompRouteDB.h"
 
 #include <algorithm>
+#include <bit>
+#include <bitset>
+#include <cstring>
 #include <typeinfo>
 
 #include "DATABASE/COMMON/JepUpdateList.h"
 #include "DATABASE/FRAMEWORK/DatabaseSet.h"
 #include "DATABASE/ROUTES/CompRouteDBRec.h"
+#include "DATABASE/ROUTES/RouteAirwayBody.h"
+#include "DATABASE/ROUTES/RouteApproachBody.h"
 #include "DATABASE/ROUTES/RouteChains.h"
 #include "DATABASE/ROUTES/RouteRefDBRec.h"
 #include "DATABASE/ROUTES/RouteReferenceDB.h"
+#include "DATABASE/ROUTES/RouteSidStarBody.h"
 #include "DATABASE/ROUTES/RouteStorage.h"
 #include "DATABASE/ROUTES/RouteWaypointBody.h"
 #include "foundation/ErrLog.h"
@@ -25,6 +31,159 @@ constexpr int kHeaderLength = 16;
 // FMS bytes kept back from the route memory: system type 0, types 1 to 3.
 constexpr long long kReserveType0 = 240;
 constexpr long long kReserveTypes13 = 4004;
+
+// One word into a running hash (cheap: a route's state is taken at every
+// check); Finish spreads the bits at the end.
+std::uint64_t Mix(std::uint64_t hash, std::uint64_t word)
+{
+    // Bijective in both: a word that differs always changes the hash.
+    return std::rotl((hash ^ word) * 0x9E3779B97F4A7C15ull, 29);
+}
+
+std::uint64_t Finish(std::uint64_t hash)
+{
+    hash = (hash ^ (hash >> 30)) * 0xBF58476D1CE4E5B9ull;
+    hash = (hash ^ (hash >> 27)) * 0x94D049BB133111EBull;
+    return hash ^ (hash >> 31);
+}
+
+std::uint64_t MixText(std::uint64_t hash, const std::string& text)
+{
+    hash = Mix(hash, text.size());
+    for (std::size_t i = 0; i < text.size(); i += 8) {
+        std::uint64_t word = 0;
+        std::memcpy(&word, text.data() + i, std::min<std::size_t>(8, text.size() - i));
+        hash = Mix(hash, word);
+    }
+    return hash;
+}
+
+// Whether two elements hold the same body as stored.
+bool SameBody(const CRouteElementBody& a, const CRouteElementBody& b)
+{
+    const std::type_info& kind = typeid(a);
+    if (kind != typeid(b))
+        return false;
+    if (kind == typeid(CRouteWaypointBody)) {
+        const auto wa = static_cast<const CRouteWaypointBody&>(a).GetStateWords();
+        const auto wb = static_cast<const CRouteWaypointBody&>(b).GetStateWords();
+        // All but the last word (the kept key).
+        return std::equal(wa.begin(), wa.end() - 1, wb.begin());
+    }
+    if (kind == typeid(CRouteAirwayBody)) {
+        const auto& x = static_cast<const CRouteAirwayBody&>(a);
+        const auto& y = static_cast<const CRouteAirwayBody&>(b);
+        return x.GetStoredAirway() == y.GetStoredAirway() && x.GetStoredExitFix() == y.GetStoredExitFix();
+    }
+    if (kind == typeid(CRouteSidStarBody)) {
+        const auto& x = static_cast<const CRouteSidStarBody&>(a);
+        const auto& y = static_cast<const CRouteSidStarBody&>(b);
+        return x.GetStoredName() == y.GetStoredName() && x.GetStoredRunway() == y.GetStoredRunway() &&
+               x.GetStoredTransition() == y.GetStoredTransition();
+    }
+    if (kind == typeid(CRouteApproachBody)) {
+        const auto& x = static_cast<const CRouteApproachBody&>(a);
+        const auto& y = static_cast<const CRouteApproachBody&>(b);
+        return x.GetStoredIdent() == y.GetStoredIdent() && x.GetStoredRunway() == y.GetStoredRunway() &&
+               x.GetStoredTransition() == y.GetStoredTransition();
+    }
+    // A gap: its stored bytes are not read by the check.
+    return true;
+}
+
+// Whether a route read from files saved from twin holds the twin's
+// elements as they are (a text the file cannot hold reads back otherwise),
+// so that the twin's check results are those of the route.
+bool SameElements(const CCompRouteDBRec& route, const CCompRouteDBRec& twin)
+{
+    if (route.GetElementCount() != twin.GetElementCount())
+        return false;
+    for (int e = 0; e < route.GetElementCount(); ++e) {
+        const CRouteRefDBRec* a = route.GetElementAt(e);
+        const CRouteRefDBRec* b = twin.GetElementAt(e);
+        if (!a || !b || !a->GetBody() || !b->GetBody() || a->GetNavType() != b->GetNavType() ||
+            a->GetStoredElementType() != b->GetStoredElementType() || a->GetOverfly() != b->GetOverfly() ||
+            !SameBody(*a->GetBody(), *b->GetBody()))
+            return false;
+    }
+    return true;
+}
+
+// What a check leaves in a route read from files: the update statuses, the
+// moved distances and the points' kept keys, here taken from its twin.
+void TakeCheckResults(CCompRouteDBRec& route, const CCompRouteDBRec& twin)
+{
+    for (int e = 0; e < route.GetElementCount(); ++e) {
+        CRouteRefDBRec& to = *route.GetElementAt(e);
+        const CRouteRefDBRec& from = *twin.GetElementAt(e);
+        to.SetUpdateStatus(from.GetUpdateStatus());
+        to.SetMovedDistance(from.GetMovedDistance());
+        if (typeid(*from.GetBody()) == typeid(CRouteWaypointBody))
+            static_cast<CRouteWaypointBody*>(to.GetBody())
+                ->KeepKey(static_cast<const CRouteWaypointBody*>(from.GetBody())->GetCachedKey());
+    }
+}
+
+// An identifier as the searches may match it: trailing blanks removed,
+// letters in upper case.
+std::string MatchForm(std::string id)
+{
+    while (!id.empty() && id.back() == ' ')
+        id.pop_back();
+    for (char& c : id)
+        if (c >= 'a' && c <= 'z')
+            c = static_cast<char>(c - 'a' + 'A');
+    return id;
+}
+
+// Identifiers in their match form, sorted, with their first characters
+// (most identifiers are told apart by them).
+class CIdentMatch {
+public:
+    explicit CIdentMatch(std::vector<std::string> ids) : m_ids(std::move(ids))
+    {
+        for (std::string& id : m_ids)
+            id = MatchForm(std::move(id));
+        std::sort(m_ids.begin(), m_ids.end());
+        m_ids.erase(std::unique(m_ids.begin(), m_ids.end()), m_ids.end());
+        for (const std::string& id : m_ids)
+            m_firsts.set(id.empty() ? 0 : static_cast<unsigned char>(id[0]));
+        // A blank identifier's form is empty.
+        if (m_firsts.test(0))
+            m_firsts.set(' ');
+    }
+    bool Matches(const std::string& id) const
+    {
+        unsigned char first = id.empty() ? 0 : static_cast<unsigned char>(id[0]);
+        if (first >= 'a' && first <= 'z')
+            first = static_cast<unsigned char>(first - 'a' + 'A');
+        return m_firsts.test(first) && std::binary_search(m_ids.begin(), m_ids.end(), MatchForm(id));
+    }
+
+private:
+    std::vector<std::string> m_ids;
+    std::bitset<256> m_firsts;
+};
+
+// Whether a route's check may look up one of the identifiers: the
+// elements' identifiers (points by identifier and position, an airway
+// entered at its fix, a procedure's airport) and the airways' exit fixes.
+bool LooksUpAny(const CCompRouteDBRec& route, const CIdentMatch& changed)
+{
+    for (const auto& element : route.Elements()) {
+        const CRouteElementBody* body = element ? element->GetBody() : nullptr;
+        if (!body)
+            return true;
+        if (typeid(*body) == typeid(CRouteWaypointBody)) {
+            if (changed.Matches(static_cast<const CRouteWaypointBody*>(body)->GetIdent()))
+                return true;
+        } else if (changed.Matches(body->GetIdent()) ||
+                   (typeid(*body) == typeid(CRouteAirwayBody) && changed.Matches(body->GetExitFix()))) {
+            return true;
+        }
+    }
+    return false;
+}
 }  // namespace
 
 IMPLEMENT_DYNCREATE(CCompRouteDB, CBaseDatabase)
@@ -381,8 +540,83 @@ void CCompRouteDB::AddUpdateReportLines(CJepUpdateList& updateList)
             route->AddUpdateReportLines(GetDBType(), i, updateList);
 }
 
+std::uint64_t CCompRouteDB::CheckedState(const CCompRouteDBRec& route)
+{
+    std::uint64_t hash = Mix(0, static_cast<std::uint64_t>(route.GetElementCount()));
+    for (const auto& element : route.Elements()) {
+        const CRouteElementBody* body = element ? element->GetBody() : nullptr;
+        if (!body) {
+            hash = Mix(hash, ~std::uint64_t{0});
+            continue;
+        }
+        const double distance = element->GetMovedDistance();
+        std::uint64_t distanceBits = 0;
+        std::memcpy(&distanceBits, &distance, sizeof distanceBits);
+        const std::type_info& kind = typeid(*body);
+        // The body's kind as a number of its own (1 to 5).
+        const std::uint64_t code = kind == typeid(CRouteWaypointBody)   ? 1
+                                   : kind == typeid(CRouteAirwayBody)   ? 2
+                                   : kind == typeid(CRouteSidStarBody)  ? 3
+                                   : kind == typeid(CRouteApproachBody) ? 4
+                                                                        : 5;
+        hash = Mix(hash, std::uint64_t{static_cast<std::uint8_t>(element->GetStoredElementType())} |
+                             std::uint64_t{static_cast<std::uint8_t>(element->GetOverfly())} << 8 |
+                             std::uint64_t{element->GetNavType()} << 16 |
+                             std::uint64_t{static_cast<std::uint8_t>(element->GetUpdateStatus())} << 32 |
+                             code << 40);
+        hash = Mix(hash, distanceBits);
+        if (code == 1) {
+            for (const std::uint64_t word : static_cast<const CRouteWaypointBody&>(*body).GetStateWords())
+                hash = Mix(hash, word);
+        } else if (code == 2) {
+            const auto& airway = static_cast<const CRouteAirwayBody&>(*body);
+            hash = MixText(MixText(hash, airway.GetStoredAirway()), airway.GetStoredExitFix());
+        } else if (code == 3) {
+            const auto& procedure = static_cast<const CRouteSidStarBody&>(*body);
+            hash = MixText(MixText(MixText(hash, procedure.GetStoredName()), procedure.GetStoredRunway()),
+                           procedure.GetStoredTransition());
+        } else if (code == 4) {
+            const auto& approach = static_cast<const CRouteApproachBody&>(*body);
+            hash = MixText(MixText(MixText(hash, approach.GetStoredIdent()), approach.GetStoredRunway()),
+                           approach.GetStoredTransition());
+        }
+    }
+    return Finish(hash);
+}
+
 void CCompRouteDB::CheckAgainstNavDB()
 {
+    CheckRoutes(nullptr);
+}
+
+int CCompRouteDB::CheckAgainstNavDB(const CCompRouteDB& saved, const std::vector<std::uint64_t>& checked,
+                                    std::vector<std::string> changed)
+{
+    const CIdentMatch match(std::move(changed));
+    const int count = GetRecordCount();
+    std::vector<char> which(static_cast<std::size_t>(count), 1);
+    m_checkedStates.assign(static_cast<std::size_t>(count), 0);
+    MDN_ASSERT(kSrc, std::is_sorted(checked.begin(), checked.end()));
+    if (saved.GetRecordCount() == count)
+        for (int i = 0; i < count; ++i) {
+            CCompRouteDBRec* route = GetRoute(i);
+            const CCompRouteDBRec* twin = saved.GetRoute(i);
+            if (!route || !twin || LooksUpAny(*twin, match))
+                continue;
+            const std::uint64_t state = CheckedState(*twin);
+            if (!std::binary_search(checked.begin(), checked.end(), state) || !SameElements(*route, *twin))
+                continue;
+            TakeCheckResults(*route, *twin);
+            which[static_cast<std::size_t>(i)] = 0;
+            m_checkedStates[static_cast<std::size_t>(i)] = state;
+        }
+    CheckRoutes(&which);
+    return static_cast<int>(std::count(which.begin(), which.end(), 1));
+}
+
+void CCompRouteDB::CheckRoutes(const std::vector<char>* which)
+{
+    const auto checked = [which](int i) { return !which || (*which)[static_cast<std::size_t>(i)] != 0; };
     CDatabaseSet* set = GetDatabaseSet();
     // The waypoints that depend on nothing else first, all routes together
     // grouped by type and identifier, so that the searches walk each
@@ -397,12 +631,12 @@ void CCompRouteDB::CheckAgainstNavDB()
     std::vector<std::uint64_t> order;
     std::size_t elements = 0;
     for (int i = 0; i < GetRecordCount(); ++i)
-        if (const CCompRouteDBRec* route = GetRoute(i))
+        if (const CCompRouteDBRec* route = checked(i) ? GetRoute(i) : nullptr)
             elements += static_cast<std::size_t>(route->GetElementCount());
     items.reserve(elements);
     order.reserve(elements);
     for (int i = 0; i < GetRecordCount(); ++i) {
-        const CCompRouteDBRec* route = GetRoute(i);
+        const CCompRouteDBRec* route = checked(i) ? GetRoute(i) : nullptr;
         if (!route)
             continue;
         for (int e = 0; e < route->GetElementCount(); ++e) {
@@ -501,11 +735,17 @@ void CCompRouteDB::CheckAgainstNavDB()
         }
         items[order[k] & 0xFFFFFFFFu].element->CheckAgainstNavDB(set, NullRouteKey(), nullptr);
     }
+    m_checkedStates.resize(static_cast<std::size_t>(GetRecordCount()));
     for (int i = 0; i < GetRecordCount(); ++i) {
+        if (!checked(i))
+            continue;
         CCompRouteDBRec* route = GetRoute(i);
         MDN_ASSERT(kSrc, route != nullptr);
-        if (route)
-            route->CheckDependentElements(set);
+        if (!route)
+            continue;
+        route->CheckDependentElements(set);
+        // Taken while the route's elements are at hand.
+        m_checkedStates[static_cast<std::size_t>(i)] = CheckedState(*route);
     }
 }
 

@@ -3,6 +3,8 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "DATABASE/FRAMEWORK/BaseDatabase.h"
 #include "platform/core/StringArray.h"
@@ -50,7 +52,24 @@ public:
     virtual bool DistributeElements(CDatabaseSet* set);
     virtual void AddUpdateReportLines(CJepUpdateList& updateList);
     virtual std::unique_ptr<CCompRouteDBRec> CreateRecord();
+    // Checks every route and keeps the state each is left in (CheckedState).
     virtual void CheckAgainstNavDB();
+    // The check after a load of files saved from saved (the same routes in
+    // the same order, both of this set): a route whose twin in saved is in
+    // a state a check left (its CheckedState among the sorted checked) and
+    // whose check looks up none of the changed identifiers (whatever their
+    // case and trailing blanks) takes the twin's results over; the others
+    // are checked. The results are those of CheckAgainstNavDB. Answers how
+    // many routes were checked.
+    int CheckAgainstNavDB(const CCompRouteDB& saved, const std::vector<std::uint64_t>& checked,
+                          std::vector<std::string> changed);
+    // The CheckedState of every route as the last check left it, by index;
+    // none after.
+    std::vector<std::uint64_t> TakeCheckedStates() { return std::exchange(m_checkedStates, {}); }
+    // What a route's check reads of it and leaves in it (its elements as
+    // stored, their update statuses, moved distances and kept keys), as
+    // one number.
+    static std::uint64_t CheckedState(const CCompRouteDBRec& route);
 
     // Element budget from the FMS memory left for routes.
     void SetMemorySize(int bytes, int systemType);
@@ -82,6 +101,9 @@ protected:
     // Reads the routes after the headers (count checked against the file).
     void ReadRoutes(CArchive& ar);
     void WriteRoutes(CArchive& ar);
+    // The check of the routes whose flag is set (every route without
+    // flags); each route checked leaves its CheckedState.
+    void CheckRoutes(const std::vector<char>* which);
 
     int m_nMemorySize = 0;
     int m_nElementsInUse = 0;
@@ -89,4 +111,5 @@ protected:
     int m_nElementLimit;
     int m_nFullCapacity;
     int m_nFullElementLimit;
+    std::vector<std::uint64_t> m_checkedStates;
 };

@@ -70,6 +70,8 @@ public:
 
     // Elements.
     CRouteRefDBRec* GetElementAt(int index) const;
+    // The elements in order (walks over them all).
+    const std::vector<std::unique_ptr<CRouteRefDBRec>>& Elements() const { return m_elements; }
     int GetElementCount() const { return static_cast<int>(m_elements.size()); }
     // Room for count elements in all (a route read from its files knows how many it links).
     void ReserveElements(int count);

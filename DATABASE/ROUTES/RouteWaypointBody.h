@@ -1,9 +1,11 @@
 #pragma once
 
 #include <algorithm>
+#include <array>
 #include <cstdint>
 #include <cstring>
 #include <string>
+#include <type_traits>
 
 #include "DATABASE/COMMON/RouteElementBody.h"
 #include "foundation/DbLatLon.h"
@@ -55,6 +57,26 @@ public:
     void SetLon(const CDbLatLon& lon) { m_lon = lon; }
     const unsigned char* GetReserved() const { return m_reserved; }
     CVkrDatabaseKey GetCachedKey() const { return m_key.Get(); }
+    // The identifier, position, reserved bytes and kept key as held, in
+    // four words (for comparing states).
+    std::array<std::uint64_t, 4> GetStateWords() const
+    {
+        static_assert(sizeof(CPackedLatLon) == 3 && std::is_trivially_copyable_v<CPackedLatLon>);
+        unsigned char bytes[32] = {};
+        std::memcpy(bytes, m_ident, sizeof m_ident);
+        bytes[11] = m_nIdentLength;
+        std::memcpy(bytes + 12, &m_lat, 3);
+        std::memcpy(bytes + 15, &m_lon, 3);
+        std::memcpy(bytes + 18, m_reserved, sizeof m_reserved);
+        std::memcpy(bytes + 24, &m_key.record, 2);
+        bytes[26] = m_key.member;
+        bytes[27] = m_key.index;
+        bytes[28] = static_cast<unsigned char>(m_key.kind);
+        bytes[29] = static_cast<unsigned char>(m_key.flag);
+        std::array<std::uint64_t, 4> words{};
+        std::memcpy(words.data(), bytes, sizeof bytes);
+        return words;
+    }
     // Keeps the key a look-up of the point found, as the check keeps it.
     void KeepKey(const CVkrDatabaseKey& key) { m_key.Keep(key); }
 

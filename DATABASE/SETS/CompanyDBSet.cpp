@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cctype>
 #include <cstdio>
+#include <cstring>
 
 #include "DATABASE/COMMON/AirportDB.h"
 #include "DATABASE/COMMON/AirportRec.h"
@@ -412,8 +413,10 @@ int CCompanyDBSet::eLoadDatabaseFiles(CStringArray& names)
             RemoveAll();
             return statusDatabaseFailed;
         }
-        if (!m_bDeferChecks)
+        if (!m_bDeferChecks) {
             CompanyMembers::CheckRoutes(*routes);
+            m_nRoutesChecked = routes->GetRecordCount();
+        }
     }
     if (m_bDeferChecks)
         return statusOK;
@@ -421,7 +424,7 @@ int CCompanyDBSet::eLoadDatabaseFiles(CStringArray& names)
         CompanyMembers::CheckPointIdents(*airports);
     if (CBaseDatabase* waypoints = Member(typeWaypoint))
         CompanyMembers::CheckPointIdents(*waypoints);
-    m_checked = CurrentCheckedState();
+    RecordChecks();
     return statusOK;
 }
 
@@ -459,20 +462,130 @@ CCompanyDBSet::CCheckedState CCompanyDBSet::CurrentCheckedState() const
     return state;
 }
 
+bool CCompanyDBSet::IsSameCheckSetting(const CCheckedState& now) const
+{
+    return m_checked.valid && now.valid && now.nav == m_checked.nav && now.appNav == m_checked.appNav &&
+           now.navLoads == m_checked.navLoads && now.systemType == m_checked.systemType &&
+           now.appSystemType == m_checked.appSystemType;
+}
+
 bool CCompanyDBSet::IsAsChecked() const
 {
-    if (!m_checked.valid)
-        return false;
     const CCheckedState now = CurrentCheckedState();
-    return now.valid && now.nav == m_checked.nav && now.appNav == m_checked.appNav &&
-           now.navLoads == m_checked.navLoads && now.edits == m_checked.edits &&
-           now.systemType == m_checked.systemType && now.appSystemType == m_checked.appSystemType &&
+    return IsSameCheckSetting(now) && now.edits == m_checked.edits &&
            std::equal(std::begin(now.members), std::end(now.members), std::begin(m_checked.members)) &&
            std::equal(std::begin(now.versions), std::end(now.versions), std::begin(m_checked.versions));
 }
 
-void CCompanyDBSet::FinishDeferredChecks(std::vector<std::unique_ptr<CBaseDatabase>>& edited)
+bool CCompanyDBSet::MayKeepChecks() const
 {
+    return IsSameCheckSetting(CurrentCheckedState());
+}
+
+std::vector<std::uint16_t> CCompanyDBSet::MemberLayout() const
+{
+    std::vector<std::uint16_t> types;
+    for (const auto& m : m_members)
+        types.push_back(m ? m->GetDBType() : 0);
+    return types;
+}
+
+CCompanyDBSet::CPointsSeen CCompanyDBSet::SeePoints(const CBaseDatabase* db)
+{
+    CPointsSeen seen;
+    const int count = db ? db->GetRecordCount() : 0;
+    seen.points.reserve(static_cast<std::size_t>(count));
+    for (int i = 0; i < count; ++i) {
+        const CBaseDBRec* rec = db->GetRecordPtr(i);
+        if (!rec)
+            return {};
+        // The position as the record gives it (the searches' too).
+        CDbLatLon lat, lon;
+        rec->GetDbLat(lat);
+        rec->GetDbLon(lon);
+        const std::string id = rec->GetID();
+        CPointSeen point;
+        if (id.size() > sizeof point.ident || id.find('\0') != std::string::npos)
+            return {};
+        std::memcpy(point.ident, id.data(), id.size());
+        lat.GetBytes(point.lat);
+        lon.GetBytes(point.lon);
+        // The identifiers in byte order (as the searches take them).
+        if (!seen.points.empty() &&
+            std::memcmp(point.ident, seen.points.back().ident, sizeof point.ident) < 0)
+            return {};
+        seen.points.push_back(point);
+    }
+    seen.usable = true;
+    return seen;
+}
+
+bool CCompanyDBSet::AddChangedIdents(const CPointsSeen& before, const CPointsSeen& now,
+                                     std::vector<std::string>& changed)
+{
+    if (!before.usable || !now.usable)
+        return false;
+    const auto add = [&changed](const CPointSeen& point) {
+        const auto* id = reinterpret_cast<const char*>(point.ident);
+        changed.emplace_back(id, static_cast<std::size_t>(std::find(id, id + sizeof point.ident, '\0') - id));
+    };
+    const std::size_t count = std::max(before.points.size(), now.points.size());
+    for (std::size_t i = 0; i < count; ++i) {
+        const CPointSeen* a = i < before.points.size() ? &before.points[i] : nullptr;
+        const CPointSeen* b = i < now.points.size() ? &now.points[i] : nullptr;
+        if (a && b && *a == *b)
+            continue;
+        if (a)
+            add(*a);
+        if (b)
+            add(*b);
+    }
+    return true;
+}
+
+void CCompanyDBSet::RecordChecks()
+{
+    std::vector<std::uint16_t> layout = MemberLayout();
+    m_checked = CurrentCheckedState();
+    m_checked.layout = std::move(layout);
+    m_checked.airports = SeePoints(Member(typeAirport));
+    m_checked.waypoints = SeePoints(Member(typeWaypoint));
+    if (CBaseDatabase* routes = Member(typeRoute))
+        m_checked.routeStates = CompanyMembers::TakeCheckedRouteStates(*routes);
+}
+
+void CCompanyDBSet::FinishDeferredChecks(std::vector<std::unique_ptr<CBaseDatabase>>& edited, bool asChecked)
+{
+    const auto twinOf = [&edited](std::uint16_t type) {
+        return std::find_if(edited.begin(), edited.end(),
+                            [type](const auto& m) { return m && m->GetDBType() == type; });
+    };
+    if (!asChecked) {
+        // The route checks read the company points by identifier (and the
+        // keys found, by index): a route whose check looks up no point
+        // that changed keeps the results it had; the rest is checked.
+        std::vector<std::string> changed;
+        const bool known = m_checked.layout == MemberLayout() &&
+                           AddChangedIdents(m_checked.airports, SeePoints(Member(typeAirport)), changed) &&
+                           AddChangedIdents(m_checked.waypoints, SeePoints(Member(typeWaypoint)), changed);
+        m_nRoutesChecked = 0;
+        if (CBaseDatabase* routes = Member(typeRoute)) {
+            const auto twin = twinOf(typeRoute);
+            if (known && twin != edited.end()) {
+                m_nRoutesChecked = CompanyMembers::CheckRoutesAgainst(*routes, **twin, m_checked.routeStates,
+                                                                      std::move(changed));
+            } else {
+                CompanyMembers::CheckRoutes(*routes);
+                m_nRoutesChecked = routes->GetRecordCount();
+            }
+        }
+        if (CBaseDatabase* airports = Member(typeAirport))
+            CompanyMembers::CheckPointIdents(*airports);
+        if (CBaseDatabase* waypoints = Member(typeWaypoint))
+            CompanyMembers::CheckPointIdents(*waypoints);
+        RecordChecks();
+        return;
+    }
     // The edited member of a type takes the place of the member read when
     // it holds the same records: the files were written from it and its
     // checks stand. The elements stay those read, emptied into the routes
@@ -480,21 +593,28 @@ void CCompanyDBSet::FinishDeferredChecks(std::vector<std::unique_ptr<CBaseDataba
     const auto takeTwin = [&](std::uint16_t type) {
         const auto read = std::find_if(m_members.begin(), m_members.end(),
                                        [type](const auto& m) { return m && m->GetDBType() == type; });
-        const auto twin = std::find_if(edited.begin(), edited.end(),
-                                       [type](const auto& m) { return m && m->GetDBType() == type; });
+        const auto twin = twinOf(type);
         if (read == m_members.end() || twin == edited.end() ||
             (*read)->GetRecordCount() != (*twin)->GetRecordCount())
             return read != m_members.end() ? read->get() : nullptr;
         read->swap(*twin);
         return static_cast<CBaseDatabase*>(nullptr);
     };
-    if (CBaseDatabase* routes = takeTwin(typeRoute))
+    // The routes taken keep the states their check left.
+    std::vector<std::uint64_t> routeStates = std::move(m_checked.routeStates);
+    m_nRoutesChecked = 0;
+    CBaseDatabase* routes = takeTwin(typeRoute);
+    if (routes) {
         CompanyMembers::CheckRoutes(*routes);
+        m_nRoutesChecked = routes->GetRecordCount();
+    }
     if (CBaseDatabase* airports = takeTwin(typeAirport))
         CompanyMembers::CheckPointIdents(*airports);
     if (CBaseDatabase* waypoints = takeTwin(typeWaypoint))
         CompanyMembers::CheckPointIdents(*waypoints);
-    m_checked = CurrentCheckedState();
+    RecordChecks();
+    if (!routes)
+        m_checked.routeStates = std::move(routeStates);
 }
 
 // Saving.

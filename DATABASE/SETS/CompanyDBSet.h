@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "DATABASE/SETS/UserDBSet.h"
 
@@ -123,6 +124,9 @@ public:
     int GetRouteMemorySize() const;
     int GetStoredSetSize() const;
     int RelinkRoutesToAirport(const std::string& id, int recordIndex);
+    // How many routes the last load or save's read-back checked (the
+    // others kept the results of their last check).
+    int GetRoutesCheckedBySave() const { return m_nRoutesChecked; }
     bool FindRoutesUsingPoint(int index, const CBaseDBRec& record, CStringArray* names) const;
 
 protected:
@@ -130,7 +134,8 @@ protected:
     bool IsRecordCountKeptByLoad(std::uint16_t type) const override;
     std::string* HeaderTitle() override { return &m_strTitle; }
     bool IsAsChecked() const override;
-    void FinishDeferredChecks(std::vector<std::unique_ptr<CBaseDatabase>>& edited) override;
+    bool MayKeepChecks() const override;
+    void FinishDeferredChecks(std::vector<std::unique_ptr<CBaseDatabase>>& edited, bool asChecked) override;
 
 private:
     // A new empty member of a file order for a system type; null when its
@@ -138,6 +143,27 @@ private:
     std::unique_ptr<CBaseDatabase> NewMember(int fileIndex, int systemType) const;
     CBaseDatabase* Member(std::uint16_t type) const { return FirstOfType(type); }
     void InsertMember(std::size_t position, std::unique_ptr<CBaseDatabase> db, const std::string& fileName);
+
+    // What a route check may read of a company point: its identifier (up
+    // to five characters, zero padded) and stored position, by index.
+    struct CPointSeen {
+        unsigned char ident[5] = {};
+        unsigned char lat[3] = {};
+        unsigned char lon[3] = {};
+        bool operator==(const CPointSeen&) const = default;
+    };
+    // The points of a member as the route checks saw them; usable when
+    // they are sorted by identifier (the searches find an identifier by
+    // its records alone) and every identifier fits.
+    struct CPointsSeen {
+        bool usable = false;
+        std::vector<CPointSeen> points;
+    };
+    static CPointsSeen SeePoints(const CBaseDatabase* db);
+    // Appends the identifiers of the points whose identifier, position or
+    // index differ between before and now; false when either is not usable.
+    static bool AddChangedIdents(const CPointsSeen& before, const CPointsSeen& now,
+                                 std::vector<std::string>& changed);
 
     // What the route, airport and waypoint checks were made against, and
     // on which members.
@@ -151,13 +177,26 @@ private:
         int appSystemType = -1;
         const CBaseDatabase* members[3] = {};
         std::uint32_t versions[3] = {};
+        // Kept when a load drops the state (valid false) for a save's
+        // read-back: the member types in order, the company airports and
+        // waypoints, and the sorted states the routes were checked into.
+        std::vector<std::uint16_t> layout;
+        CPointsSeen airports;
+        CPointsSeen waypoints;
+        std::vector<std::uint64_t> routeStates;
     };
-    // The checked state as the set is now.
+    // The checked state as the set is now (members' contents aside).
     CCheckedState CurrentCheckedState() const;
+    // Whether what the checks read besides the members is as in m_checked.
+    bool IsSameCheckSetting(const CCheckedState& now) const;
+    std::vector<std::uint16_t> MemberLayout() const;
+    // Records the set as it is now as checked.
+    void RecordChecks();
 
     std::string m_strTitle;
     int m_nCompanyMode = 4;
     // Edits since the set was made (TouchModificationTime).
     std::uint64_t m_nEdits = 0;
     CCheckedState m_checked;
+    int m_nRoutesChecked = 0;
 };

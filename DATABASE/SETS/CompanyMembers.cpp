@@ -1,5 +1,7 @@
 #include "DATABASE/SETS/CompanyMembers.h"
 
+#include <algorithm>
+
 #include "DATABASE/COMMON/AirportDB.h"
 #include "DATABASE/FRAMEWORK/BaseDatabase.h"
 #include "DATABASE/FRAMEWORK/DatabaseSet.h"
@@ -76,6 +78,28 @@ void CheckRoutes(CBaseDatabase& routes)
         db->CheckAgainstNavDB();
 }
 
+int CheckRoutesAgainst(CBaseDatabase& routes, const CBaseDatabase& saved,
+                       const std::vector<std::uint64_t>& checked, std::vector<std::string> changed)
+{
+    CCompRouteDB* db = Routes(routes);
+    if (!db)
+        return 0;
+    if (const CCompRouteDB* twin = Routes(saved))
+        return db->CheckAgainstNavDB(*twin, checked, std::move(changed));
+    db->CheckAgainstNavDB();
+    return db->GetRecordCount();
+}
+
+std::vector<std::uint64_t> TakeCheckedRouteStates(CBaseDatabase& routes)
+{
+    CCompRouteDB* db = Routes(routes);
+    if (!db)
+        return {};
+    std::vector<std::uint64_t> states = db->TakeCheckedStates();
+    std::sort(states.begin(), states.end());
+    return states;
+}
+
 void AddRouteReportLines(CBaseDatabase& routes, CJepUpdateList& list)
 {
     if (CCompRouteDB* db = Routes(routes))
@@ -123,6 +147,15 @@ bool DistributeRoutes(CBaseDatabase&, CDatabaseSet&)
     return true;
 }
 void CheckRoutes(CBaseDatabase&) {}
+int CheckRoutesAgainst(CBaseDatabase&, const CBaseDatabase&, const std::vector<std::uint64_t>&,
+                       std::vector<std::string>)
+{
+    return 0;
+}
+std::vector<std::uint64_t> TakeCheckedRouteStates(CBaseDatabase&)
+{
+    return {};
+}
 void AddRouteReportLines(CBaseDatabase&, CJepUpdateList&) {}
 std::unique_ptr<CBaseDBRec> NewRouteRecord(CBaseDatabase&)
 {

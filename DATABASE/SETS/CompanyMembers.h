@@ -1,7 +1,9 @@
 #pragma once
 
+#include <cstdint>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "platform/core/StringArray.h"
 
@@ -29,6 +31,16 @@ int RoutesLeftOut(const CBaseDatabase& routes);
 bool DistributeRoutes(CBaseDatabase& routes, CDatabaseSet& set);
 // Marks what the loaded navigation database no longer supports.
 void CheckRoutes(CBaseDatabase& routes);
+// The check of routes read back from files saved from the routes of saved:
+// a route of saved as a check left it (its state among the sorted states
+// checked) whose check looks up none of the changed identifiers keeps its
+// results, the others are checked; how many were checked. Every route is
+// checked when saved holds no routes.
+int CheckRoutesAgainst(CBaseDatabase& routes, const CBaseDatabase& saved,
+                       const std::vector<std::uint64_t>& checked, std::vector<std::string> changed);
+// The states the routes' last check left them in, sorted, taken from the
+// routes (empty for another class).
+std::vector<std::uint64_t> TakeCheckedRouteStates(CBaseDatabase& routes);
 void CheckPointIdents(CBaseDatabase& points);
 // Appends the update items of routes and of points.
 void AddRouteReportLines(CBaseDatabase& routes, CJepUpdateList& list);

@@ -810,7 +810,7 @@ int CUserDBSet::SaveMemberFile(CBaseDatabase& db, const std::string& folder, int
     return db.SaveFile(folder, number);
 }
 
-void CUserDBSet::FinishDeferredChecks(std::vector<std::unique_ptr<CBaseDatabase>>&) {}
+void CUserDBSet::FinishDeferredChecks(std::vector<std::unique_ptr<CBaseDatabase>>&, bool) {}
 
 namespace {
 // A file's bytes as read whole.
@@ -879,6 +879,7 @@ CSaveResult CUserDBSet::SaveSetToFolder(const std::string& folder)
     }
     // Taken before the save drops its empty members.
     const bool asChecked = IsAsChecked();
+    const bool keepChecks = asChecked || MayKeepChecks();
     // The stage's files are flushed together when the stage is committed.
     if (SaveToPath(swap.GetStagePath()) != 0) {
         MDN_LOG(kSrc, "Save failed, the saved set is kept", 1);
@@ -892,8 +893,9 @@ CSaveResult CUserDBSet::SaveSetToFolder(const std::string& folder)
     m_nSystemType = edited.systemType;
     std::map<std::string, CReadBytes> files;
     // A set as its checks left it is read back without them: the checks
-    // would give the same results again.
-    m_bDeferChecks = asChecked;
+    // would give the same results again; of an edited set only what the
+    // edits may have changed is checked again.
+    m_bDeferChecks = keepChecks;
     const int loaded = eLoadFromPath(swap.GetStagePath());
     m_bDeferChecks = false;
     if (loaded != statusOK || !HoldsSameRecords(edited.members) ||
@@ -941,8 +943,8 @@ CSaveResult CUserDBSet::SaveSetToFolder(const std::string& folder)
                 1);
         return result;
     }
-    if (asChecked)
-        FinishDeferredChecks(edited.members);
+    if (keepChecks)
+        FinishDeferredChecks(edited.members, asChecked);
     // The edited members go first to last, as a load replaces them.
     while (!edited.members.empty())
         edited.members.erase(edited.members.begin());

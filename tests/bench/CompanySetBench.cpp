@@ -1,3 +1,4 @@
+#include <algorithm>
 #include <atomic>
 #include <benchmark/benchmark.h>
 #include <chrono>
@@ -51,6 +52,16 @@
 // company set's own part. Counters: open_ms (wall, first open),
 // open_cpu_ms, destroy_ms, save_ms (wall), save_x = save / open, heap_x the
 // heap (and large blocks) the open added per file byte, faults of the open.
+//
+// BM_SaveAfterMovedWaypoint is the same child with EDIT 1: between the open
+// and the save one company waypoint moves as the document moves it (the
+// record replaced, the edit told, the routes relinked to it). Counters:
+// save_x_median, save_x_min and save_x_max of the processes' save / open
+// (wall), save_cpu_x_* the same of the thread's CPU time, routes_checked by
+// the save's read-back.
+//
+// --write-folders NAV COMPANY writes the two folders, so that a profiler may
+// run the child alone: --fresh-open NAV COMPANY WARM EDIT.
 
 namespace {
 constexpr int kSystemType = 3;
@@ -223,9 +234,34 @@ double CpuMs()
     return static_cast<double>(t.tv_sec) * 1e3 + static_cast<double>(t.tv_nsec) / 1e6;
 }
 
+// Moves the first company waypoint by a hundredth of a degree north as the
+// document does; false when it cannot.
+bool MoveFirstWaypoint(CCompanyDBSet& set)
+{
+    CBaseDatabase* waypoints = nullptr;
+    CBaseDatabase* routes = nullptr;
+    std::unique_ptr<CBaseDBRec> copy;
+    if (!set.FindDatabase(CCompanyDBSet::typeWaypoint, waypoints) ||
+        !set.FindDatabase(CCompanyDBSet::typeRoute, routes) || !waypoints->GetRecordCopy(0, copy))
+        return false;
+    auto* point = dynamic_cast<CWaypointRec*>(copy.get());
+    if (!point)
+        return false;
+    CDbLatLon lat, lon;
+    point->GetDbLat(lat);
+    point->GetDbLon(lon);
+    point->SetPosition(CDbLatLon(lat.GetRadians() + 0.01 * kBenchDeg), lon);
+    if (!set.ReplaceRecord(CCompanyDBSet::typeWaypoint, 0, *point))
+        return false;
+    set.TouchModificationTime();
+    auto* db = dynamic_cast<CCompRouteDB*>(routes);
+    return db && db->RefreshWaypointElements(point->GetID(), 0) >= 0;
+}
+
 // The child's side: the navigation load, then the open, a save and the
-// destruction; the figures on one line of standard output.
-int FreshOpenChild(const std::string& navFolder, const std::string& folder, bool warm)
+// destruction; the figures on one line of standard output. With edit a
+// waypoint moves between the open and the save.
+int FreshOpenChild(const std::string& navFolder, const std::string& folder, bool warm, bool edit)
 {
     CJeppesenDBSet nav;
     int cancel = 0;
@@ -252,15 +288,17 @@ int FreshOpenChild(const std::string& navFolder, const std::string& folder, bool
     const double w1 = WallMs(), c1 = CpuMs();
     getrusage(RUSAGE_SELF, &after);
     const std::int64_t kept = LiveBytes() - base;
-    const double w2 = WallMs();
-    const bool saved = opened && set->SaveSetToFolder(folder).Saved();
-    const double w3 = WallMs();
+    const bool moved = !edit || (opened && MoveFirstWaypoint(*set));
+    const double w2 = WallMs(), c2 = CpuMs();
+    const bool saved = opened && moved && set->SaveSetToFolder(folder).Saved();
+    const double w3 = WallMs(), c3 = CpuMs();
+    const int checked = set->GetRoutesCheckedBySave();
     set.reset();
     const double w4 = WallMs();
     SetAppState(nullptr);
-    std::printf("%d %.4f %.4f %.4f %.4f %lld %lld %ld\n", saved ? 0 : 1, w1 - w0, c1 - c0, w3 - w2, w4 - w3,
-                static_cast<long long>(bytes), static_cast<long long>(kept),
-                after.ru_minflt - before.ru_minflt);
+    std::printf("%d %.4f %.4f %.4f %.4f %lld %lld %ld %d %.4f\n", saved ? 0 : 1, w1 - w0, c1 - c0, w3 - w2,
+                w4 - w3, static_cast<long long>(bytes), static_cast<long long>(kept),
+                after.ru_minflt - before.ru_minflt, checked, c3 - c2);
     return saved ? 0 : 1;
 }
 
@@ -269,15 +307,19 @@ struct FreshFigures {
     double openMs = 0, openCpuMs = 0, saveMs = 0, destroyMs = 0;
     long long bytes = 0, kept = 0;
     long faults = 0;
+    int routesChecked = 0;
+    double saveCpuMs = 0;
 };
 
-bool RunFreshChild(const std::string& navFolder, const std::string& folder, bool warm, FreshFigures& out)
+bool RunFreshChild(const std::string& navFolder, const std::string& folder, bool warm, bool edit,
+                   FreshFigures& out)
 {
     std::string text;
-    if (!RunThisProgram({"--fresh-open", navFolder, folder, warm ? "1" : "0"}, text))
+    if (!RunThisProgram({"--fresh-open", navFolder, folder, warm ? "1" : "0", edit ? "1" : "0"}, text))
         return false;
-    return std::sscanf(text.c_str(), "%d %lf %lf %lf %lf %lld %lld %ld", &out.status, &out.openMs,
-                       &out.openCpuMs, &out.saveMs, &out.destroyMs, &out.bytes, &out.kept, &out.faults) == 8;
+    return std::sscanf(text.c_str(), "%d %lf %lf %lf %lf %lld %lld %ld %d %lf", &out.status, &out.openMs,
+                       &out.openCpuMs, &out.saveMs, &out.destroyMs, &out.bytes, &out.kept, &out.faults,
+                       &out.routesChecked, &out.saveCpuMs) == 10;
 }
 
 void BM_FreshOpenCompanySet(benchmark::State& state)
@@ -290,7 +332,7 @@ void BM_FreshOpenCompanySet(benchmark::State& state)
     const bool warm = state.range(0) != 0;
     FreshFigures sum, one;
     for (auto _ : state) {
-        if (!RunFreshChild(f.navFolder, f.folder, warm, one)) {
+        if (!RunFreshChild(f.navFolder, f.folder, warm, false, one)) {
             state.SkipWithError("fresh open failed");
             return;
         }
@@ -313,12 +355,68 @@ void BM_FreshOpenCompanySet(benchmark::State& state)
     state.counters["faults"] = static_cast<double>(sum.faults) / n;
 }
 BENCHMARK(BM_FreshOpenCompanySet)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->Iterations(6);
+
+void BM_SaveAfterMovedWaypoint(benchmark::State& state)
+{
+    CFixture& f = Fixture();
+    if (!f.ok) {
+        state.SkipWithError(f.why.c_str());
+        return;
+    }
+    const bool warm = state.range(0) != 0;
+    std::vector<double> ratios, cpuRatios;
+    FreshFigures one;
+    double checked = 0;
+    for (auto _ : state) {
+        if (!RunFreshChild(f.navFolder, f.folder, warm, true, one) || one.openMs <= 0) {
+            state.SkipWithError("save after an edit failed");
+            return;
+        }
+        ratios.push_back(one.saveMs / one.openMs);
+        cpuRatios.push_back(one.openCpuMs > 0 ? one.saveCpuMs / one.openCpuMs : 0);
+        checked += one.routesChecked;
+    }
+    std::sort(ratios.begin(), ratios.end());
+    std::sort(cpuRatios.begin(), cpuRatios.end());
+    state.SetLabel(warm ? "after a first open" : "first open in the process");
+    state.counters["save_x_median"] = ratios[ratios.size() / 2];
+    state.counters["save_x_min"] = ratios.front();
+    state.counters["save_x_max"] = ratios.back();
+    state.counters["save_cpu_x_median"] = cpuRatios[cpuRatios.size() / 2];
+    state.counters["save_cpu_x_min"] = cpuRatios.front();
+    state.counters["save_cpu_x_max"] = cpuRatios.back();
+    state.counters["routes_checked"] = checked / static_cast<double>(ratios.size());
+}
+BENCHMARK(BM_SaveAfterMovedWaypoint)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->Iterations(21);
 }  // namespace
+
+// The fixture's navigation and company folders written where given, for a
+// profiler's run of --fresh-open.
+int WriteFolders(const std::string& navFolder, const std::string& folder)
+{
+    CLargeNavDbSpec spec;
+    spec.group = 3;
+    CJeppesenDBSet nav;
+    std::string error;
+    if (!LoadLargeNavSet(spec, navFolder, nav, error)) {
+        std::fprintf(stderr, "%s\n", error.c_str());
+        return 1;
+    }
+    CBenchAppState app(&nav, kSystemType);
+    SetAppState(&app);
+    const bool written = WriteBenchCompanySet(nav, kSystemType, folder, error);
+    SetAppState(nullptr);
+    if (!written)
+        std::fprintf(stderr, "%s\n", error.c_str());
+    return written ? 0 : 1;
+}
 
 int main(int argc, char** argv)
 {
-    if (argc == 5 && std::string(argv[1]) == "--fresh-open")
-        return FreshOpenChild(argv[2], argv[3], std::string(argv[4]) == "1");
+    if (argc == 4 && std::string(argv[1]) == "--write-folders")
+        return WriteFolders(argv[2], argv[3]);
+    if (argc == 6 && std::string(argv[1]) == "--fresh-open")
+        return FreshOpenChild(argv[2], argv[3], std::string(argv[4]) == "1", std::string(argv[5]) == "1");
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv))
         return 1;

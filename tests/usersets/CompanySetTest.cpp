@@ -640,6 +640,199 @@ TEST_F(CompanySet, SaveEndsWithTheChecksOfAFreshOpen)
     }
 }
 
+// The route check results of a set, an element a line: identifier,
+// update status, moved distance and the key its point was found by.
+std::vector<std::string> RouteResults(const CCompanyDBSet& set)
+{
+    std::vector<std::string> lines;
+    CBaseDatabase* db = nullptr;
+    const auto* routes =
+        set.FindDatabase(CCompanyDBSet::typeRoute, db) ? dynamic_cast<CCompRouteDB*>(db) : nullptr;
+    for (int r = 0; routes && r < routes->GetRecordCount(); ++r) {
+        const CCompRouteDBRec* route = routes->GetRoute(r);
+        for (int e = 0; e < route->GetElementCount(); ++e) {
+            const CRouteRefDBRec* element = route->GetElementAt(e);
+            char line[160];
+            std::snprintf(line, sizeof line, "%s.%d %s status %d moved %.3f", route->GetStoredName().c_str(),
+                          e, element->GetID().c_str(), element->GetUpdateStatus(),
+                          element->GetMovedDistance());
+            std::string text = line;
+            if (const auto* point = dynamic_cast<const CRouteWaypointBody*>(element->GetBody())) {
+                const CVkrDatabaseKey key = point->GetCachedKey();
+                text += " key " + std::to_string(key.m_nPart[0]) + "/" + std::to_string(key.m_nPart[1]) +
+                        "/" + std::to_string(key.m_nKind);
+            }
+            lines.push_back(text);
+        }
+    }
+    return lines;
+}
+
+// Adds a route of points named by identifier: the set's own points first,
+// then the navigation points.
+void AddRouteOf(CCompanyDBSet& set, const std::string& name, const std::vector<std::string>& idents)
+{
+    std::unique_ptr<CBaseDBRec> made;
+    set.CreateRouteRecord(made);
+    auto* route = dynamic_cast<CCompRouteDBRec*>(made.get());
+    ASSERT_NE(route, nullptr);
+    route->SetName(name);
+    for (const std::string& id : idents) {
+        CStringArray texts;
+        CKeyList keys;
+        set.ListMatchingKeys(id, 0x6000000 | 0x81F, texts, keys);
+        ASSERT_GT(keys.GetSize(), 0) << id;
+        ASSERT_GE(route->InsertElement(*keys[0], route->GetElementCount()), 0) << name << " " << id;
+    }
+    ASSERT_GE(set.AddRecord(CCompanyDBSet::typeRoute, *route), 0) << name;
+}
+
+// The index of a company waypoint by identifier, -1 when none.
+int WaypointIndex(CCompanyDBSet& set, const std::string& id)
+{
+    CBaseDatabase* db = nullptr;
+    if (!set.FindDatabase(CCompanyDBSet::typeWaypoint, db))
+        return -1;
+    for (int i = 0; i < db->GetRecordCount(); ++i)
+        if (db->GetRecordPtr(i)->GetID() == id)
+            return i;
+    return -1;
+}
+
+// A copy of a company waypoint, moved by degrees north and renamed when
+// newId is given, put in its place as the document edits a point.
+void EditWaypoint(CCompanyDBSet& set, const std::string& id, double north, const std::string& newId = "")
+{
+    const int index = WaypointIndex(set, id);
+    ASSERT_GE(index, 0) << id;
+    CBaseDatabase* db = nullptr;
+    ASSERT_TRUE(set.FindDatabase(CCompanyDBSet::typeWaypoint, db));
+    std::unique_ptr<CBaseDBRec> copy;
+    ASSERT_TRUE(db->GetRecordCopy(index, copy));
+    auto* point = dynamic_cast<CUserPointRec*>(copy.get());
+    ASSERT_NE(point, nullptr);
+    CDbLatLon lat, lon;
+    point->GetDbLat(lat);
+    point->GetDbLon(lon);
+    point->SetPosition(CDbLatLon(lat.GetRadians() + north * kDeg), lon);
+    if (!newId.empty())
+        point->SetIdent(newId);
+    ASSERT_TRUE(set.ReplaceRecord(CCompanyDBSet::typeWaypoint, index, *point)) << id;
+    set.TouchModificationTime();
+}
+
+// A save after an edit checks again only the routes whose checks may read
+// what the edit changed: they end as a fresh open of the saved folder
+// checks them, the others keep their results (the same as well).
+TEST_F(CompanySet, SaveAfterAnEditChecksTheRoutesOfTheChangedPoints)
+{
+    UseSystemType(2);
+    auto made = MakeSet(2,
+                        "airport KCOM 40.4 -73.5\n"
+                        "waypoint CWA 40.1 -72.9\nwaypoint CWB 40.2 -72.8\n"
+                        "waypoint CWC 40.3 -72.7\nwaypoint CWD 40.5 -72.6\n");
+    AddRouteOf(*made, "R1", {"KNAV", "CWA", "KBTH"});
+    AddRouteOf(*made, "R2", {"KBTH", "CWB", "KNAV"});
+    AddRouteOf(*made, "R3", {"KNAV", "NAVPT", "KBTH"});
+    AddRouteOf(*made, "R4", {"KNAV", "CWD", "KBTH"});
+    AddRouteOf(*made, "R5", {"KCOM", "CWA", "CWB", "KBTH"});
+    AddRouteOf(*made, "R6", {"KNAV", "ENRTE", "CWC", "KBTH"});
+    // R4 names a waypoint that is gone.
+    ASSERT_TRUE(made->DeleteRecord(CCompanyDBSet::typeWaypoint, WaypointIndex(*made, "CWD")));
+    const std::string base = m_dir.File("base");
+    ASSERT_TRUE(made->SaveSetToFolder(base).Saved());
+    made.reset();
+
+    const auto addWaypoint = [](const std::string& line) {
+        return [line](CCompanyDBSet& set) {
+            std::string error;
+            ASSERT_TRUE(BuildCompanySet(line, set, error)) << error;
+            set.TouchModificationTime();
+        };
+    };
+    const struct {
+        const char* edit;
+        std::function<void(CCompanyDBSet&)> change;
+        // Routes checked again, counted by hand.
+        int checked;
+    } cases[] = {
+        {"nothing, an edit told", [](CCompanyDBSet& set) { set.TouchModificationTime(); }, 0},
+        {"CWA moved", [](CCompanyDBSet& set) { EditWaypoint(set, "CWA", 0.05); }, 2},
+        {"CWA moved, its routes relinked",
+         [](CCompanyDBSet& set) {
+             EditWaypoint(set, "CWA", 0.05);
+             CBaseDatabase* db = nullptr;
+             ASSERT_TRUE(set.FindDatabase(CCompanyDBSet::typeRoute, db));
+             EXPECT_EQ(
+                 dynamic_cast<CCompRouteDB&>(*db).RefreshWaypointElements("CWA", WaypointIndex(set, "CWA")),
+                 2);
+         },
+         2},
+        // CWBX sorts where CWB was; CWZ after CWC, which moves every index.
+        {"CWB renamed in its place", [](CCompanyDBSet& set) { EditWaypoint(set, "CWB", 0, "CWBX"); }, 2},
+        {"CWA renamed past the others", [](CCompanyDBSet& set) { EditWaypoint(set, "CWA", 0, "CWZ"); }, 4},
+        {"CWB deleted",
+         [](CCompanyDBSet& set) {
+             ASSERT_TRUE(set.DeleteRecord(CCompanyDBSet::typeWaypoint, WaypointIndex(set, "CWB")));
+             set.TouchModificationTime();
+         },
+         3},
+        {"CWD added elsewhere than R4 has it", addWaypoint("waypoint CWD 40.6 -72.6"), 1},
+        // Made as if before the navigation data used the identifier.
+        {"a waypoint added with the identifier of R6's navigation point",
+         [this, addWaypoint](CCompanyDBSet& set) {
+             set.SetNavSet(nullptr);
+             addWaypoint("waypoint ENRTE 40.35 -73.35")(set);
+             set.SetNavSet(&m_nav);
+         },
+         1},
+        {"R3 replaced by a copy without its results",
+         [](CCompanyDBSet& set) {
+             CBaseDatabase* db = nullptr;
+             ASSERT_TRUE(set.FindDatabase(CCompanyDBSet::typeRoute, db));
+             auto& routes = dynamic_cast<CCompRouteDB&>(*db);
+             CCompRouteDBRec copy(*routes.GetRoute(2));
+             for (int e = 0; e < copy.GetElementCount(); ++e)
+                 copy.GetElementAt(e)->SetUpdateStatus(0);
+             ASSERT_TRUE(routes.ReplaceRecord(2, copy));
+         },
+         1},
+    };
+    int n = 0;
+    for (const auto& c : cases) {
+        const std::string folder = m_dir.File("edited" + std::to_string(n++));
+        std::filesystem::copy(base, folder);
+        auto set = Open(folder);
+        const std::vector<std::string> before = RouteResults(*set);
+        ASSERT_EQ(before.size(), 20u);
+        c.change(*set);
+        ASSERT_TRUE(set->SaveSetToFolder(folder).Saved()) << c.edit;
+        EXPECT_EQ(set->GetRoutesCheckedBySave(), c.checked) << c.edit;
+        EXPECT_EQ(RouteResults(*set), RouteResults(*Open(folder))) << c.edit;
+        EXPECT_EQ(UpdateLines(*set), UpdateLines(*Open(folder))) << c.edit;
+        // A second edit on the results the first save kept or checked.
+        EditWaypoint(*set, "CWC", -0.5);
+        ASSERT_TRUE(set->SaveSetToFolder(folder).Saved()) << c.edit;
+        EXPECT_EQ(RouteResults(*set), RouteResults(*Open(folder))) << c.edit;
+    }
+    // The moved waypoint's elements report the move (CWA of R1 and R5).
+    const std::string folder = m_dir.File("moved");
+    std::filesystem::copy(base, folder);
+    auto set = Open(folder);
+    EditWaypoint(*set, "CWA", 0.05);
+    ASSERT_TRUE(set->SaveSetToFolder(folder).Saved());
+    const std::vector<std::string> results = RouteResults(*set);
+    for (const std::string& line : results)
+        if (line.find(" CWA ") != std::string::npos) {
+            // 0.05 degrees of latitude: 5.55 km.
+            EXPECT_NE(line.find("status 1 moved 55"), std::string::npos) << line;
+        } else if (line.find(" CWD ") != std::string::npos) {
+            EXPECT_NE(line.find("status 3"), std::string::npos) << line;
+        } else {
+            EXPECT_NE(line.find("status 0"), std::string::npos) << line;
+        }
+}
+
 TEST(UserDBSetBase, NavigationHeaderNames)
 {
     CUserDBSet set;
