@@ -484,7 +484,10 @@ int CMdnApp::ReadSelectedAlmanac(const std::string& path)
     CAlmanac read;
     const std::uint32_t result = read.ReadFile(path);
     if ((result & 0xFFFF) != 0 || !read.IsLoaded()) {
-        MdnMessageBox(GetAlmanacReadFailureText(read, result), MB_OK);
+        std::string text = GetAlmanacReadFailureText(read, result);
+        if (m_pAlmanac->IsLoaded())
+            text += "\nThe almanac in use is kept.";
+        MdnMessageBox(text, MB_OK);
         return 0;
     }
     *m_pAlmanac = read;
@@ -577,7 +580,8 @@ void CMdnApp::StartupLoadAlmanac()
     if (GetSplash())
         GetSplash()->SetStatusText("Loading Almanac...");
     const std::uint32_t result = m_pAlmanac->ReadFile(m_pUserCfg->GetAlmanacFileName());
-    if ((result & 0xFFFF) != 0) {
+    // As a selection: a file without a healthy satellite loads nothing.
+    if ((result & 0xFFFF) != 0 || !m_pAlmanac->IsLoaded()) {
         m_bAlmanacLoaded = false;
         return;
     }
