@@ -1,6 +1,9 @@
 #pragma once
 
+#include <functional>
 #include <string>
+
+class CMDIFrameWnd;
 
 // Whether the desktop has a program set up for a MIME type, such as
 // "text/html" or "x-scheme-handler/mailto" for a link's scheme; asked from
@@ -9,6 +12,21 @@
 // (the desktop then tries itself). Waits for xdg-mime's answer, however
 // long a busy machine takes; a query hung for a minute counts as none.
 bool DesktopHasHandler(const std::string& mimeType);
+
+// The same question without waiting: starts xdg-mime and returns. The
+// answer is called later from the event loop, as a command posted to frame
+// when there is one (CMDIFrameWnd::PostCall), never inside this call. While
+// the question is open frame's status bar shows waiting and the cursor
+// shows the program busy; the window stays usable. A question asked again
+// with the same waiting text while it is open is not asked twice.
+void AskDesktopHandler(CMDIFrameWnd* frame, const std::string& mimeType, const std::string& waiting,
+                       std::function<void(bool)> answer);
+
+// Questions asked and not answered yet.
+int OpenDesktopQuestions();
+
+// How long a question may take before it counts as hung (tests shorten it).
+extern int g_desktopHungMs;
 
 // Whether a BROWSER value names a program that can run: one of its
 // ':'-separated commands whose program is an executable file, by absolute
@@ -19,3 +37,7 @@ bool BrowserCanRun(const std::string& browser);
 // Whether the desktop can open a link: a handler for its scheme, or for a
 // web address a browser named by the BROWSER variable that can run.
 bool DesktopCanOpenLink(const std::string& scheme);
+// The same without waiting, as AskDesktopHandler; a browser that can run
+// answers at once.
+void AskDesktopCanOpenLink(CMDIFrameWnd* frame, const std::string& scheme, const std::string& waiting,
+                           std::function<void(bool)> answer);

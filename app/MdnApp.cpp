@@ -102,6 +102,9 @@ constexpr long long kFarOff = 1 << 20;
 constexpr int kSetupCompleted = 9;
 // Where problem reports go.
 constexpr const char* kSupportAddress = "support@meridane.example";
+// The status bar while the desktop is asked for a program to open a link.
+constexpr const char* kAskingForBrowser = "Asking the desktop for a web browser...";
+constexpr const char* kAskingForMailer = "Asking the desktop for an email program...";
 
 // The system type a navigation set of group g is loaded with while system
 // type t is in force; -1 when the group does not suit the type.
@@ -505,12 +508,22 @@ void CMdnApp::OnDownloadAlmanac()
     const std::string site = m_pUserCfg->GetGpsSite();
     const QUrl url(QString::fromStdString(site));
     const bool web = url.isValid() && (url.scheme() == "http" || url.scheme() == "https");
-    // The desktop's launcher counts as success whether or not a browser
-    // opens: ask first, and name the address so that it can be typed in.
-    if (!web || !DesktopCanOpenLink(url.scheme().toStdString()) || !QDesktopServices::openUrl(url))
+    const auto unable = [site] {
         MdnMessageBox(site.empty() ? std::string("Unable to open GPS Download Site")
                                    : "Unable to open GPS Download Site\n" + site,
                       MB_OK);
+    };
+    if (!web) {
+        unable();
+        return;
+    }
+    // The desktop's launcher counts as success whether or not a browser
+    // opens: ask first, and name the address so that it can be typed in.
+    AskDesktopCanOpenLink(m_pMainFrame.get(), url.scheme().toStdString(), kAskingForBrowser,
+                          [url, unable](bool can) {
+                              if (!can || !QDesktopServices::openUrl(url))
+                                  unable();
+                          });
 }
 
 std::string CMdnApp::BuildProblemReportLink(int systemType, const CJeppesenDBSet* navSet)
@@ -548,11 +561,14 @@ void CMdnApp::OnPrintRoutesToFile(int kind)
 void CMdnApp::OnReportBug()
 {
     MdnMessageBox("Please be detailed. You may include suggestions and any other feedback.", MB_OK);
-    const std::string link = BuildProblemReportLink(m_pUserCfg->m_nProgramMode, pGetJep());
-    if (!DesktopCanOpenLink("mailto") ||
-        !QDesktopServices::openUrl(QUrl::fromEncoded(QByteArray::fromStdString(link), QUrl::StrictMode)))
-        MdnMessageBox(std::string("Unable to launch email program. Send report to ") + kSupportAddress,
-                      MB_OK);
+    const QUrl link = QUrl::fromEncoded(
+        QByteArray::fromStdString(BuildProblemReportLink(m_pUserCfg->m_nProgramMode, pGetJep())),
+        QUrl::StrictMode);
+    AskDesktopCanOpenLink(m_pMainFrame.get(), "mailto", kAskingForMailer, [link](bool can) {
+        if (!can || !QDesktopServices::openUrl(link))
+            MdnMessageBox(std::string("Unable to launch email program. Send report to ") + kSupportAddress,
+                          MB_OK);
+    });
 }
 
 int CMdnApp::ExitInstance()
