@@ -20,11 +20,6 @@ int g_desktopHungMs = 60000;
 
 namespace {
 
-QStringList QueryArguments(const std::string& mimeType)
-{
-    return {QStringLiteral("query"), QStringLiteral("default"), QString::fromStdString(mimeType)};
-}
-
 bool NamesHandler(QProcess& query)
 {
     return query.exitStatus() == QProcess::NormalExit && query.exitCode() == 0 &&
@@ -73,7 +68,8 @@ public:
         m_bEnded = true;
         if (frameGone)
             m_frame = nullptr;
-        QApplication::restoreOverrideCursor();
+        if (!QCoreApplication::closingDown())
+            QApplication::restoreOverrideCursor();
         g_waiting.erase(std::find(g_waiting.begin(), g_waiting.end(), m_strWaiting));
         if (m_frame && m_frame->GetMessageText() == m_strWaiting)
             m_frame->SetMessageText(g_waiting.empty() ? g_messageBefore : g_waiting.back());
@@ -87,22 +83,6 @@ private:
 };
 
 }  // namespace
-
-bool DesktopHasHandler(const std::string& mimeType)
-{
-    QProcess query;
-    query.start(QStringLiteral("xdg-mime"), QueryArguments(mimeType));
-    // Waited for to its end, however long a busy machine takes; only a
-    // query that hangs is given up (then the caller names the address).
-    if (!query.waitForStarted(-1))
-        return true;  // no way to ask: let the desktop try
-    if (!query.waitForFinished(g_desktopHungMs)) {
-        query.kill();
-        query.waitForFinished(-1);
-        return false;
-    }
-    return NamesHandler(query);
-}
 
 void AskDesktopHandler(CMDIFrameWnd* frame, const std::string& mimeType, const std::string& waiting,
                        std::function<void(bool)> answer)
@@ -142,11 +122,13 @@ void AskDesktopHandler(CMDIFrameWnd* frame, const std::string& mimeType, const s
         QObject::connect(frame, &QObject::destroyed, query, [query, open] {
             open->End(true);
             query->kill();
+            query->waitForFinished(1000);  // killed: at once
         });
     // Gone unanswered at the program's end: the cursor put back.
     QObject::connect(query, &QObject::destroyed, [open] { open->End(); });
     hung->start(g_desktopHungMs);
-    query->start(QStringLiteral("xdg-mime"), QueryArguments(mimeType));
+    query->start(QStringLiteral("xdg-mime"),
+                 {QStringLiteral("query"), QStringLiteral("default"), QString::fromStdString(mimeType)});
 }
 
 int OpenDesktopQuestions()
@@ -183,11 +165,6 @@ bool BrowserOpens(const std::string& scheme)
 }
 
 }  // namespace
-
-bool DesktopCanOpenLink(const std::string& scheme)
-{
-    return BrowserOpens(scheme) || DesktopHasHandler("x-scheme-handler/" + scheme);
-}
 
 void AskDesktopCanOpenLink(CMDIFrameWnd* frame, const std::string& scheme, const std::string& waiting,
                            std::function<void(bool)> answer)

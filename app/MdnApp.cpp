@@ -748,7 +748,8 @@ void CMdnApp::RegisterCommands()
 {
     CMainFrame* frame = m_pMainFrame.get();
     frame->SetCommandHandler(ID_APP_EXIT, [this] { OnExit(); });
-    frame->SetCommandHandler(ID_HELP_TOOLBAR, [this] { CMainFrame::StartHelpViewer(GetRootPath()); });
+    frame->SetCommandHandler(ID_HELP_TOOLBAR,
+                             [this] { CMainFrame::StartHelpViewer(GetRootPath(), m_pMainFrame.get()); });
     frame->SetCommandHandler(ID_FILE_PRINT_SETUP, [this] { OnFilePrintSetup(); });
     RegisterPrintCommands(*frame, [this] { return Printer(); });
     frame->SetCommandHandler(ID_DATABASE_NAV_INFO, [this] { OnDatabaseDisplayNavData(); });

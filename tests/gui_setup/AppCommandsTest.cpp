@@ -57,10 +57,12 @@ public:
             std::filesystem::create_directories(m_dir.File("applications"));
             std::ofstream(m_dir.File("applications/links.desktop"))
                 << "[Desktop Entry]\nType=Application\nName=Links\nExec=true %u\n"
-                   "MimeType=x-scheme-handler/http;x-scheme-handler/https;x-scheme-handler/mailto;\n";
+                   "MimeType=x-scheme-handler/http;x-scheme-handler/https;x-scheme-handler/mailto;text/"
+                   "html;\n";
             std::ofstream(m_dir.File("mimeapps.list"))
                 << "[Default Applications]\nx-scheme-handler/http=links.desktop\n"
-                   "x-scheme-handler/https=links.desktop\nx-scheme-handler/mailto=links.desktop\n";
+                   "x-scheme-handler/https=links.desktop\nx-scheme-handler/mailto=links.desktop\n"
+                   "text/html=links.desktop\n";
         }
         // No program can be asked: the desktop is left to try.
         if (kind == cannotAsk)
@@ -267,6 +269,37 @@ TEST(DesktopLinks, TheWindowIsNotHeldWhileTheDesktopAnswers)
     EXPECT_TRUE(asCommand);
     EXPECT_EQ(frame.GetMessageText(), "Saved to /data/Company");
     EXPECT_EQ(QApplication::overrideCursor(), nullptr);
+}
+
+// Help asks the desktop for a program for HTML files the same way: the
+// manual opens, or the message names it, once the desktop has answered.
+TEST(DesktopLinks, HelpOpensTheManualOnceTheDesktopAnswers)
+{
+    CTempDir root;
+    const std::string manual = root.File(CMainFrame::kManualName);
+    std::ofstream(manual) << "<p>";
+    CMainFrame frame;
+    ASSERT_TRUE(frame.Create());
+    for (const auto kind : {CTestDesktop::withHandler, CTestDesktop::withoutHandler}) {
+        const bool handler = kind == CTestDesktop::withHandler;
+        SCOPED_TRACE(handler ? "a handler" : "no handler");
+        CScopedUrlSink links;
+        CTestDesktop desktop(kind);
+        CScriptedMessageBox boxes;
+        EXPECT_TRUE(CMainFrame::StartHelpViewer(root.Path(), &frame));
+        EXPECT_TRUE(links.sink.urls.empty());
+        AwaitDesktop();
+        ASSERT_EQ(links.sink.urls.size(), handler ? 1u : 0u);
+        ASSERT_EQ(boxes.Boxes().size(), handler ? 0u : 1u);
+        if (handler) {
+            EXPECT_EQ(links.sink.urls[0].toLocalFile().toStdString(), manual);
+        } else {
+            EXPECT_EQ(boxes.Boxes()[0].text,
+                      "The user's manual could not be opened: no program to show HTML files is set up on "
+                      "this desktop.\nOpen the file yourself: " +
+                          manual);
+        }
+    }
 }
 
 // A question that never ends: given up as hung (after a minute; here
