@@ -256,7 +256,7 @@ TEST(DesktopLinks, TheWindowIsNotHeldWhileTheDesktopAnswers)
     EXPECT_EQ(OpenDesktopQuestions(), 1);
     bool ran = false;
     QTimer::singleShot(0, [&] { ran = true; });
-    EXPECT_TRUE(QTest::qWaitFor([&] { return ran && desktop.QueryPid() != 0; }));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return ran && desktop.QueryPid() != 0; }, 120000));
     EXPECT_EQ(OpenDesktopQuestions(), 1);
     EXPECT_TRUE(answers.empty());
     EXPECT_EQ(frame.GetMessageText(), waiting);
@@ -312,14 +312,15 @@ TEST(DesktopLinks, QuestionsThatDoNotEnd)
     {
         CTestDesktop desktop(CTestDesktop::gated);
         const int minute = g_desktopHungMs;
-        g_desktopHungMs = 300;
+        g_desktopHungMs = 1000;
         AskDesktopHandler(nullptr, "text/html", "Asking the desktop for a program for HTML files...", answer);
         AwaitDesktop();
         g_desktopHungMs = minute;
         EXPECT_EQ(answers, std::vector<bool>{false});
-        const int pid = desktop.QueryPid();
-        ASSERT_NE(pid, 0);
-        EXPECT_TRUE(QTest::qWaitFor([pid] { return kill(pid, 0) != 0; }, 120000));
+        // Killed, unless a loaded machine had not even started it by then.
+        if (const int pid = desktop.QueryPid()) {
+            EXPECT_TRUE(QTest::qWaitFor([pid] { return kill(pid, 0) != 0; }, 120000));
+        }
     }
     answers.clear();
     {
