@@ -345,18 +345,12 @@ std::string CMainFrame::FindManual(const std::string& rootFolder, const std::str
     return {};
 }
 
-std::function<bool()> CMainFrame::s_hasHtmlViewer = [] { return DesktopHasHandler("text/html"); };
+std::function<bool()> CMainFrame::s_hasHtmlViewer;
 
-bool CMainFrame::StartHelpViewer(const std::string& rootFolder)
+namespace {
+
+bool OpenManual(const std::string& manual, bool viewer)
 {
-    // The desktop's handler opens the file itself: no command line, no shell.
-    const std::string manual = FindManual(rootFolder);
-    if (manual.empty()) {
-        MdnMessageBox(std::string("The user's manual ") + kManualName + " could not be found.",
-                      MB_OK | MB_ICONWARNING);
-        return false;
-    }
-    const bool viewer = !s_hasHtmlViewer || s_hasHtmlViewer();
     if (viewer && QDesktopServices::openUrl(QUrl::fromLocalFile(QFile::decodeName(manual.c_str()))))
         return true;
     MdnMessageBox(
@@ -367,9 +361,27 @@ bool CMainFrame::StartHelpViewer(const std::string& rootFolder)
     return false;
 }
 
+}  // namespace
+
+bool CMainFrame::StartHelpViewer(const std::string& rootFolder, CMDIFrameWnd* frame)
+{
+    // The desktop's handler opens the file itself: no command line, no shell.
+    const std::string manual = FindManual(rootFolder);
+    if (manual.empty()) {
+        MdnMessageBox(std::string("The user's manual ") + kManualName + " could not be found.",
+                      MB_OK | MB_ICONWARNING);
+        return false;
+    }
+    if (s_hasHtmlViewer)
+        return OpenManual(manual, s_hasHtmlViewer());
+    AskDesktopHandler(frame, "text/html", "Asking the desktop for a program for HTML files...",
+                      [manual](bool viewer) { OpenManual(manual, viewer); });
+    return true;
+}
+
 void CMainFrame::OnHelp()
 {
-    StartHelpViewer(MdnRootPath());
+    StartHelpViewer(MdnRootPath(), this);
 }
 
 void CMainFrame::closeEvent(QCloseEvent* event)

@@ -35,10 +35,13 @@ public:
     static std::string ModelIndicatorTitle(int systemType, const std::string& text);
 
     // Opens the user's manual with the desktop's handler; when it cannot (no
-    // manual, no program for HTML files) a message box names the file.
-    static bool StartHelpViewer(const std::string& rootFolder);
-    // Whether the desktop has a program for HTML files (asks xdg-mime;
-    // true when that cannot be asked). Tests put their own answer.
+    // manual, no program for HTML files) a message box names the file. The
+    // desktop is asked for a program without holding the window
+    // (AskDesktopHandler, its status shown in frame's status bar): then the
+    // result is true and the manual opens, or the box comes, with the answer.
+    static bool StartHelpViewer(const std::string& rootFolder, CMDIFrameWnd* frame = nullptr);
+    // Tests put their own answer whether the desktop has a program for HTML
+    // files, given at once; empty: the desktop is asked.
     static std::function<bool()> s_hasHtmlViewer;
     // The manual's path: in the root folder, else beside the program, else
     // where an installed program keeps it (kInstalledManualFolder, relative

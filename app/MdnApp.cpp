@@ -103,6 +103,9 @@ constexpr long long kFarOff = 1 << 20;
 constexpr int kSetupCompleted = 9;
 // Where problem reports go.
 constexpr const char* kSupportAddress = "support@meridane.example";
+// The status bar while the desktop is asked for a program to open a link.
+constexpr const char* kAskingForBrowser = "Asking the desktop for a web browser...";
+constexpr const char* kAskingForMailer = "Asking the desktop for an email program...";
 
 // The system type a navigation set of group g is loaded with while system
 // type t is in force; -1 when the group does not suit the type.
@@ -485,7 +488,10 @@ int CMdnApp::ReadSelectedAlmanac(const std::string& path)
     CAlmanac read;
     const std::uint32_t result = read.ReadFile(path);
     if ((result & 0xFFFF) != 0 || !read.IsLoaded()) {
-        MdnMessageBox(GetAlmanacReadFailureText(read, result), MB_OK);
+        std::string text = GetAlmanacReadFailureText(read, result);
+        if (m_pAlmanac->IsLoaded())
+            text += "\nThe almanac in use is kept.";
+        MdnMessageBox(text, MB_OK);
         return 0;
     }
     *m_pAlmanac = read;
@@ -503,12 +509,22 @@ void CMdnApp::OnDownloadAlmanac()
     const std::string site = m_pUserCfg->GetGpsSite();
     const QUrl url(QString::fromStdString(site));
     const bool web = url.isValid() && (url.scheme() == "http" || url.scheme() == "https");
-    // The desktop's launcher counts as success whether or not a browser
-    // opens: ask first, and name the address so that it can be typed in.
-    if (!web || !DesktopCanOpenLink(url.scheme().toStdString()) || !QDesktopServices::openUrl(url))
+    const auto unable = [site] {
         MdnMessageBox(site.empty() ? std::string("Unable to open GPS Download Site")
                                    : "Unable to open GPS Download Site\n" + site,
                       MB_OK);
+    };
+    if (!web) {
+        unable();
+        return;
+    }
+    // The desktop's launcher counts as success whether or not a browser
+    // opens: ask first, and name the address so that it can be typed in.
+    AskDesktopCanOpenLink(m_pMainFrame.get(), url.scheme().toStdString(), kAskingForBrowser,
+                          [url, unable](bool can) {
+                              if (!can || !QDesktopServices::openUrl(url))
+                                  unable();
+                          });
 }
 
 std::string CMdnApp::BuildProblemReportLink(int systemType, const CJeppesenDBSet* navSet)
@@ -546,11 +562,14 @@ void CMdnApp::OnPrintRoutesToFile(int kind)
 void CMdnApp::OnReportBug()
 {
     MdnMessageBox("Please be detailed. You may include suggestions and any other feedback.", MB_OK);
-    const std::string link = BuildProblemReportLink(m_pUserCfg->m_nProgramMode, pGetJep());
-    if (!DesktopCanOpenLink("mailto") ||
-        !QDesktopServices::openUrl(QUrl::fromEncoded(QByteArray::fromStdString(link), QUrl::StrictMode)))
-        MdnMessageBox(std::string("Unable to launch email program. Send report to ") + kSupportAddress,
-                      MB_OK);
+    const QUrl link = QUrl::fromEncoded(
+        QByteArray::fromStdString(BuildProblemReportLink(m_pUserCfg->m_nProgramMode, pGetJep())),
+        QUrl::StrictMode);
+    AskDesktopCanOpenLink(m_pMainFrame.get(), "mailto", kAskingForMailer, [link](bool can) {
+        if (!can || !QDesktopServices::openUrl(link))
+            MdnMessageBox(std::string("Unable to launch email program. Send report to ") + kSupportAddress,
+                          MB_OK);
+    });
 }
 
 int CMdnApp::ExitInstance()
@@ -578,7 +597,8 @@ void CMdnApp::StartupLoadAlmanac()
     if (GetSplash())
         GetSplash()->SetStatusText("Loading Almanac...");
     const std::uint32_t result = m_pAlmanac->ReadFile(m_pUserCfg->GetAlmanacFileName());
-    if ((result & 0xFFFF) != 0) {
+    // As a selection: a file without a healthy satellite loads nothing.
+    if ((result & 0xFFFF) != 0 || !m_pAlmanac->IsLoaded()) {
         m_bAlmanacLoaded = false;
         return;
     }
@@ -728,7 +748,8 @@ void CMdnApp::RegisterCommands()
 {
     CMainFrame* frame = m_pMainFrame.get();
     frame->SetCommandHandler(ID_APP_EXIT, [this] { OnExit(); });
-    frame->SetCommandHandler(ID_HELP_TOOLBAR, [this] { CMainFrame::StartHelpViewer(GetRootPath()); });
+    frame->SetCommandHandler(ID_HELP_TOOLBAR,
+                             [this] { CMainFrame::StartHelpViewer(GetRootPath(), m_pMainFrame.get()); });
     frame->SetCommandHandler(ID_FILE_PRINT_SETUP, [this] { OnFilePrintSetup(); });
     RegisterPrintCommands(*frame, [this] { return Printer(); });
     frame->SetCommandHandler(ID_DATABASE_NAV_INFO, [this] { OnDatabaseDisplayNavData(); });

@@ -9,7 +9,6 @@
 #include "foundation/ErrLog.h"
 #include "foundation/GenStr.h"
 #include "platform/core/Clock.h"
-#include "platform/core/MessageBox.h"
 
 namespace {
 
@@ -121,8 +120,10 @@ struct RealField {
 };
 
 // Reads satellites from the first line on (steps after the first line).
+// noHeader: a line with "almanac" that is no header (neither a '*' nor a
+// frequency after a 'Q'); sawId: an "ID:" line was read after a header.
 void ParseYuma(CLineReader& in, AlmanacRecord* sats, std::int32_t& count, std::int32_t& status,
-               std::uint32_t& lastId)
+               std::uint32_t& lastId, bool& noHeader, bool& sawId)
 {
     static const RealField kFields[] = {
         {&AlmanacRecord::inclination, -1.1388, 1.1388, false, CAlmanac::kBadInclination},
@@ -147,13 +148,15 @@ void ParseYuma(CLineReader& in, AlmanacRecord* sats, std::int32_t& count, std::i
                 return;
         status = CAlmanac::kRead;
         AlmanacRecord& rec = count < CAlmanac::kMaxSatellites ? sats[count] : spare;
+        const bool stars = std::strchr(in.Line(), '*') != nullptr;
         if (const char* q = std::strchr(in.Line(), 'Q')) {
             if (!ReadUnsignedAfterQ(q + 1, rec.frequencyChannel)) {
+                noHeader = !stars;
                 status = CAlmanac::kBadFrequency;
                 return;
             }
-        } else if (!std::strchr(in.Line(), '*')) {
-            MdnMessageBox(kFormatError);
+        } else if (!stars) {
+            noHeader = true;
             status = CAlmanac::kBadFrequency;
             return;
         } else {
@@ -164,6 +167,7 @@ void ParseYuma(CLineReader& in, AlmanacRecord* sats, std::int32_t& count, std::i
             return;
         if (!in.Contains("ID:") && (!in.Next() || !in.Contains("ID:")))
             return;
+        sawId = true;
         const char* v = std::strchr(in.Line(), ':') + 1;
         if (!IsUnsignedNumber(v)) {
             status = CAlmanac::kBadId;
@@ -249,7 +253,7 @@ std::uint32_t CAlmanac::ReadFile(const std::string& path)
     m_nStatus = kNotLoaded;
     m_nCount = 0;
     m_nRolloverWeeks = 0;
-    m_bHeldNoAlmanac = false;
+    m_bFormatFailed = false;
     m_strFileName = path;
     std::uint32_t lastId = 0;
 
@@ -257,10 +261,12 @@ std::uint32_t CAlmanac::ReadFile(const std::string& path)
         CLineReader in(fp);
         if (!in.Next()) {
             m_nStatus = kReadFailure;
-            m_bHeldNoAlmanac = !std::ferror(fp);  // empty
+            m_bFormatFailed = !std::ferror(fp);  // empty
         } else {
-            ParseYuma(in, m_sats, m_nCount, m_nStatus, lastId);
-            m_bHeldNoAlmanac = m_nStatus == kNotLoaded && !std::ferror(fp);
+            bool noHeader = false, sawId = false;
+            ParseYuma(in, m_sats, m_nCount, m_nStatus, lastId, noHeader, sawId);
+            m_bFormatFailed =
+                !std::ferror(fp) && (m_nStatus == kNotLoaded || noHeader || (m_nStatus == kRead && !sawId));
         }
         std::fclose(fp);
     }
@@ -386,7 +392,7 @@ std::string GetAlmanacStatusText(std::int32_t status)
 
 std::string GetAlmanacReadFailureText(const CAlmanac& almanac, std::uint32_t result)
 {
-    if (almanac.HeldNoAlmanac())
+    if (almanac.FormatFailed())
         return kFormatError;
     const auto status = static_cast<std::int32_t>(result & 0xFFFF);
     if (status == CAlmanac::kRead)

@@ -43,9 +43,11 @@ public:
     std::uint32_t ReadFile(const std::string& path);
 
     bool IsLoaded() const { return m_nStatus == kRead && m_nCount > 0; }
-    // The last read opened its file and found no almanac in it: no line
-    // with "almanac", or nothing at all (status 1 or 2 with no read error).
-    bool HeldNoAlmanac() const { return m_bHeldNoAlmanac; }
+    // The last read opened its file and found it in no almanac's format:
+    // nothing at all, no line with "almanac", such a line that is no header
+    // (neither a '*' nor a frequency after a 'Q'), or headers without any
+    // "ID:" line (a web page saved as the almanac, say).
+    bool FormatFailed() const { return m_bFormatFailed; }
     std::int32_t GetStatus() const { return m_nStatus; }
     // Week of record 0 when loaded, else -1.
     std::int32_t GetWeek() const;
@@ -80,7 +82,7 @@ public:
 
 private:
     std::int32_t m_nStatus;
-    bool m_bHeldNoAlmanac = false;
+    bool m_bFormatFailed = false;
     std::string m_strFileName;
     std::int32_t m_nCount;
     std::int32_t m_nRolloverWeeks;
@@ -92,8 +94,9 @@ std::string GetAlmanacStatusText(std::int32_t status);
 
 // What to tell the user of a read (its ReadFile result) that loaded
 // nothing: the status text, followed by " in GPS PRN - %d" when the
-// result names a satellite; for a file that opened but held no almanac
-// "Error in format of Gps or Glonass Almanac" (the status text would say
-// it could not be opened), for one without a healthy satellite
-// "The almanac file holds no healthy satellite.".
+// result names a satellite; for a file in no almanac's format
+// (FormatFailed) "Error in format of Gps or Glonass Almanac" (the status
+// text would say it could not be opened, or name a Glonass frequency), for
+// one without a healthy satellite "The almanac file holds no healthy
+// satellite.". The reader itself shows nothing.
 std::string GetAlmanacReadFailureText(const CAlmanac& almanac, std::uint32_t result);

@@ -366,7 +366,7 @@ int CCompanyDBSet::eLoadDatabaseFiles(CStringArray& names)
         if (!loaded(index))
             continue;
         if (fileOf[index] >= 0) {
-            m_strFailedFile = names[static_cast<std::size_t>(fileOf[index])] + " and " + names[n];
+            m_strFailedFile = DiskNamePair(names[static_cast<std::size_t>(fileOf[index])], names[n]);
             MDN_LOG(kSrc, "Two files of one member: " + m_strFailedFile, 1);
             return statusConflict;
         }
@@ -383,7 +383,7 @@ int CCompanyDBSet::eLoadDatabaseFiles(CStringArray& names)
         auto db = NewMember(index, mode);
         const int status = db ? db->LoadFileSerialize(PathOf(name)) : CBaseDatabase::loadFailed;
         if (status != CBaseDatabase::loadOK) {
-            m_strFailedFile = name;
+            m_strFailedFile = DiskName(name);
             RemoveAll();
             return status == 1                  ? statusCancelled
                    : status == 2 || status == 3 ? statusCannotRead

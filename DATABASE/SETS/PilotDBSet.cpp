@@ -385,7 +385,7 @@ int CPilotDBSet::LoadFileList(CStringArray& names, int mode, bool fullTable)
             continue;
         int& seen = fileOf[static_cast<std::size_t>(index - 1)];
         if (seen >= 0) {
-            m_strFailedFile = names[static_cast<std::size_t>(seen)] + " and " + names[n];
+            m_strFailedFile = DiskNamePair(names[static_cast<std::size_t>(seen)], names[n]);
             MDN_LOG(kSrc, "Two files of one member: " + m_strFailedFile, 1);
             return statusConflict;
         }
@@ -406,7 +406,7 @@ int CPilotDBSet::LoadFileList(CStringArray& names, int mode, bool fullTable)
         auto db = NewMember(row, mode);
         if (db->LoadFileSerialize(PathOf(name)) != CBaseDatabase::loadOK) {
             MDN_LOG(kSrc, "Pilot member file failed: " + name, 1);
-            m_strFailedFile = name;
+            m_strFailedFile = DiskName(name);
             return statusDatabaseFailed;
         }
         db->SetDBType(kRows[row].type);

@@ -317,6 +317,9 @@ int CUserDBSet::ListFolder(const std::string& folder, CStringArray& names)
     for (const auto& name : names)
         bases.insert(SetFileBase(name));
     bool folders = false;
+    // Names that differ only in case keep the order of their names.
+    std::sort(entries.begin(), entries.end(),
+              [](const auto& a, const auto& b) { return a.path().filename() < b.path().filename(); });
     for (const auto& entry : entries) {
         const std::string real = entry.path().filename().string();
         const std::string upper = UpperAscii(real);
@@ -341,6 +344,20 @@ std::string CUserDBSet::PathOf(const std::string& name) const
 {
     const auto it = m_realPaths.find(name);
     return it != m_realPaths.end() ? it->second : JoinPath(m_strPath, name);
+}
+
+std::string CUserDBSet::DiskName(const std::string& name, std::size_t nth) const
+{
+    auto [it, end] = m_realPaths.equal_range(name);
+    for (; it != end; ++it, --nth)
+        if (nth == 0)
+            return std::filesystem::path(it->second).filename().string();
+    return name;
+}
+
+std::string CUserDBSet::DiskNamePair(const std::string& first, const std::string& second) const
+{
+    return DiskName(first) + " and " + DiskName(second, first == second ? 1 : 0);
 }
 
 // Key routing.

@@ -199,6 +199,12 @@ protected:
     int ListFolder(const std::string& folder, CStringArray& names);
     // The path of a listed name in the set's folder.
     std::string PathOf(const std::string& name) const;
+    // A listed name as the file is named on disk; nth picks among files
+    // whose names differ only in case (in the order of their names).
+    std::string DiskName(const std::string& name, std::size_t nth = 0) const;
+    // "A and B" of two listed names of one member, as on disk; one name
+    // listed twice names its two files.
+    std::string DiskNamePair(const std::string& first, const std::string& second) const;
     // What a load of the set replaces: the members and what the header and
     // the folder listing give. A save keeps the edited set here while it
     // reads its new files back into the set.
@@ -206,7 +212,7 @@ protected:
         std::vector<std::unique_ptr<CBaseDatabase>> members;
         int systemType = 4;
         std::string path, headerFile, creator, version, region1, region2, title;
-        std::map<std::string, std::string> realPaths;
+        std::multimap<std::string, std::string> realPaths;
         std::uint32_t byteSum = 0, crc = 0, headerLength = 0, contentMask = 0;
         std::uint16_t cycle = 0;
         std::uint8_t diskByte = 0, formatByte = 0;
@@ -288,7 +294,8 @@ private:
     // A disk of an export: eSaveToDisk (members saved) or eExportToDisk.
     int WriteDisk(const std::string& folder, int first, int last, int disk, int diskCount, bool exportOrder);
 
-    std::map<std::string, std::string> m_realPaths;
+    // Upper-cased name -> path; files whose names differ only in case share a name.
+    std::multimap<std::string, std::string> m_realPaths;
 };
 
 // Mode 0, 2 or 3 of a pilot header file (80 bytes, format byte 2, its

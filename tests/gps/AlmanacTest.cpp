@@ -161,11 +161,14 @@ TEST_F(AlmanacRead, FilesWithoutAlmanac)
 
 TEST_F(AlmanacRead, HeaderFormats)
 {
+    // A header without '*' or 'Q': status 3, told by the caller as a format
+    // error, never as a Glonass frequency; the reader shows nothing.
     std::string text = YumaText(GpsConstellation(1));
     text.replace(0, text.find('\n'), "Week 38 almanac for PRN-01");
     EXPECT_EQ(Read(text), 3u);
-    ASSERT_EQ(boxes.Boxes().size(), 1u);
-    EXPECT_EQ(boxes.Boxes()[0].text, "Error in format of Gps or Glonass Almanac");
+    EXPECT_TRUE(alm.FormatFailed());
+    EXPECT_EQ(GetAlmanacReadFailureText(alm, 3u), "Error in format of Gps or Glonass Almanac");
+    EXPECT_TRUE(boxes.Boxes().empty());
 
     text = YumaText(GpsConstellation(1));
     text.replace(0, text.find('\n'), "**** Week 38 almanac for slot 01 Q-7 ****");
@@ -174,6 +177,48 @@ TEST_F(AlmanacRead, HeaderFormats)
     EXPECT_EQ(alm.GetSatelliteRecord(0, r).frequencyChannel, 7);
     text.replace(0, text.find('\n'), "**** almanac Q x ****");
     EXPECT_EQ(Read(text), 3u);
+    EXPECT_FALSE(alm.FormatFailed());
+    EXPECT_EQ(GetAlmanacReadFailureText(alm, 3u),
+              "The file could not be opened.  It contains an invalid Glonass frequency.");
+}
+
+// Files that open but are no almanac (a web page saved in its place, text
+// with "almanac" in it) give the one format message; true almanac faults
+// keep their own texts.
+TEST_F(AlmanacRead, FilesInNoAlmanacFormat)
+{
+    const std::string format = "Error in format of Gps or Glonass Almanac";
+    std::vector<YumaSatellite> unhealthy = GpsConstellation(2);
+    unhealthy[0].health = unhealthy[1].health = 63;
+    const struct {
+        const char* what;
+        std::string text;
+        std::uint32_t result;
+        std::string message;
+    } cases[] = {
+        {"a web page",
+         "<!DOCTYPE html>\n<html><head><title>GPS almanac downloads</title></head>\n"
+         "<body><p>Current almanac: week 38</p></body></html>\n",
+         3u, format},
+        {"a page whose almanac line has a Q without a number", "Navigation Center\nGPS almanac FAQ\nID: 1\n",
+         3u, format},
+        {"starred almanac lines without any ID", "*** almanac archive ***\nweek 38\n\n*** almanac ***\n", 0u,
+         format},
+        {"no line with almanac", "Shopping list\nbread, milk\n", 1u, format},
+        {"satellites and a footer that is no header", YumaText(GpsConstellation(2)) + "end of almanac\n",
+         (2u << 16) + 3, format},
+        {"a header with a bad Glonass frequency", "**** almanac Q x ****\nID: 1\n", 3u,
+         "The file could not be opened.  It contains an invalid Glonass frequency."},
+        {"only unhealthy satellites", YumaText(unhealthy), 2u << 16,
+         "The almanac file holds no healthy satellite."},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        EXPECT_EQ(Read(c.text), c.result);
+        EXPECT_FALSE(alm.IsLoaded());
+        EXPECT_EQ(GetAlmanacReadFailureText(alm, c.result), c.message);
+    }
+    EXPECT_TRUE(boxes.Boxes().empty());
 }
 
 TEST_F(AlmanacRead, UnhealthySatelliteIsDropped)

@@ -292,18 +292,28 @@ TEST_F(AppFixture, AlmanacLoadsAtStartUpWhenTheSettingsAskForIt)
 {
     const std::string good = data.Path() + "/almanac good.alm";
     const std::string bad = data.Path() + "/almanac bad.alm";
+    // Read as a selection reads them: no healthy satellite, or a web page
+    // saved as the almanac, loads nothing.
+    const std::string unhealthy = data.Path() + "/almanac unhealthy.alm";
+    const std::string page = data.Path() + "/almanac page.txt";
     {
-        const std::string text = YumaText(GpsConstellation(31, 860 % 1024, 503808.0));
-        WriteAllBytes(good, std::vector<unsigned char>(text.begin(), text.end()));
-        const std::string junk = "******** Week 0 almanac for PRN-01 ********\nID: x\n";
-        WriteAllBytes(bad, std::vector<unsigned char>(junk.begin(), junk.end()));
+        const auto write = [](const std::string& path, const std::string& text) {
+            WriteAllBytes(path, std::vector<unsigned char>(text.begin(), text.end()));
+        };
+        write(good, YumaText(GpsConstellation(31, 860 % 1024, 503808.0)));
+        write(bad, "******** Week 0 almanac for PRN-01 ********\nID: x\n");
+        std::vector<YumaSatellite> sats = GpsConstellation(2);
+        sats[0].health = sats[1].health = 63;
+        write(unhealthy, YumaText(sats));
+        write(page, "GPS Almanacs\nNavigation Center - GPS almanac downloads\nDownload almanac\n");
     }
     struct Case {
         int load;
         std::string file;
         bool loaded;
     };
-    const Case cases[] = {{1, good, true}, {0, good, false}, {1, bad, false}};
+    const Case cases[] = {
+        {1, good, true}, {0, good, false}, {1, bad, false}, {1, unhealthy, false}, {1, page, false}};
     for (const Case& c : cases) {
         {
             auto s = Settings();

@@ -2,14 +2,17 @@
 #include <QDesktopServices>
 #include <QFileDialog>
 #include <QObject>
+#include <QTest>
 #include <QTimer>
 #include <QUrl>
 #include <filesystem>
 #include <fstream>
 #include <gtest/gtest.h>
+#include <signal.h>
 
 #include "../gps/AlmanacBuilder.h"
 #include "app/DesktopHandler.h"
+#include "app/MainFrame.h"
 #include "app/MdnApp.h"
 #include "gps/Almanac.h"
 #include "settings/UserCfg.h"
@@ -46,29 +49,45 @@ TEST(ProblemReport, LinkIsPercentEncoded)
 // BROWSER; with a handler, one program is set up for web and mail links.
 class CTestDesktop {
 public:
-    enum Kind { withHandler, withoutHandler, cannotAsk, slowWithoutHandler };
+    // gated: answers "none" once Answer() is called, never before.
+    enum Kind { withHandler, withoutHandler, cannotAsk, slowWithoutHandler, gated };
     explicit CTestDesktop(Kind kind)
     {
         if (kind == withHandler) {
             std::filesystem::create_directories(m_dir.File("applications"));
             std::ofstream(m_dir.File("applications/links.desktop"))
                 << "[Desktop Entry]\nType=Application\nName=Links\nExec=true %u\n"
-                   "MimeType=x-scheme-handler/http;x-scheme-handler/https;x-scheme-handler/mailto;\n";
+                   "MimeType=x-scheme-handler/http;x-scheme-handler/https;x-scheme-handler/mailto;text/"
+                   "html;\n";
             std::ofstream(m_dir.File("mimeapps.list"))
                 << "[Default Applications]\nx-scheme-handler/http=links.desktop\n"
-                   "x-scheme-handler/https=links.desktop\nx-scheme-handler/mailto=links.desktop\n";
+                   "x-scheme-handler/https=links.desktop\nx-scheme-handler/mailto=links.desktop\n"
+                   "text/html=links.desktop\n";
         }
         // No program can be asked: the desktop is left to try.
         if (kind == cannotAsk)
             m_path = std::make_unique<CScopedEnv>("PATH", m_dir.File("bin"));
         // One that answers "none" after longer than any wait of a few
         // seconds would allow.
-        if (kind == slowWithoutHandler) {
+        if (kind == slowWithoutHandler || kind == gated) {
             std::filesystem::create_directories(m_dir.File("bin"));
-            WriteProgram(m_dir.File("bin/xdg-mime"), "sleep 4\n");
+            WriteProgram(m_dir.File("bin/xdg-mime"), kind == gated ? "echo $$ > '" + m_dir.File("pid") +
+                                                                         "'\nwhile [ ! -e '" + GateFile() +
+                                                                         "' ]; do sleep 0.05; done\nexit 1\n"
+                                                                   : std::string("sleep 4\n"));
             const char* path = std::getenv("PATH");
             m_path = std::make_unique<CScopedEnv>("PATH", m_dir.File("bin") + ":" + (path ? path : ""));
         }
+    }
+
+    // A gated desktop's xdg-mime answers now.
+    void Answer() { std::ofstream(GateFile()) << ""; }
+    // Its process id once it has started (0 before).
+    int QueryPid() const
+    {
+        int pid = 0;
+        std::ifstream(m_dir.File("pid")) >> pid;
+        return pid;
     }
 
     // A shell script that can run.
@@ -79,6 +98,8 @@ public:
     }
 
 private:
+    std::string GateFile() const { return m_dir.File("answer"); }
+
     CTempDir m_dir;
     CScopedEnv m_config{"XDG_CONFIG_HOME", m_dir.Path()};
     CScopedEnv m_configDirs{"XDG_CONFIG_DIRS", m_dir.Path()};
@@ -111,6 +132,13 @@ private:
     static constexpr const char* kSchemes[] = {"http", "https", "file", "mailto"};
 };
 
+// Lets the open questions to the desktop end and their answers run.
+void AwaitDesktop()
+{
+    EXPECT_TRUE(QTest::qWaitFor([] { return OpenDesktopQuestions() == 0; }, 120000));
+    QCoreApplication::processEvents();
+}
+
 TEST(AlmanacDownload, OnlyWebAddressesAreOpened)
 {
     CScopedUrlSink links;
@@ -133,6 +161,7 @@ TEST(AlmanacDownload, OnlyWebAddressesAreOpened)
         links.sink.urls.clear();
         app.pGetUserCfg()->m_strGpsSite = c.site;
         app.OnDownloadAlmanac();
+        AwaitDesktop();
         EXPECT_EQ(links.sink.urls.size(), c.opened ? 1u : 0u);
         ASSERT_EQ(boxes.Boxes().size(), c.opened ? 0u : 1u);
         if (!c.opened) {
@@ -168,7 +197,9 @@ TEST(DesktopLinks, WithoutAHandlerTheMessageNamesTheAddress)
         CTestDesktop desktop(c.desktop);
         CScriptedMessageBox boxes;
         app.OnDownloadAlmanac();
+        AwaitDesktop();
         app.OnReportBug();
+        AwaitDesktop();
         std::vector<std::string> texts;
         for (const auto& box : boxes.Boxes())
             texts.push_back(box.text);
@@ -198,9 +229,114 @@ TEST(DesktopLinks, ASlowAnswerIsWaitedFor)
     CTestDesktop desktop(CTestDesktop::slowWithoutHandler);
     CScriptedMessageBox boxes;
     app.OnDownloadAlmanac();
+    AwaitDesktop();
     ASSERT_EQ(boxes.Boxes().size(), 1u);
     EXPECT_EQ(boxes.Boxes()[0].text, "Unable to open GPS Download Site\n" + site);
     EXPECT_TRUE(links.sink.urls.empty());
+}
+
+// Asking a slow desktop holds nothing: the window goes on taking events,
+// its status bar says what the program waits for and the cursor shows it
+// busy; the answer comes once, after, as a command of the window.
+TEST(DesktopLinks, TheWindowIsNotHeldWhileTheDesktopAnswers)
+{
+    CMainFrame frame;
+    ASSERT_TRUE(frame.Create());
+    frame.SetMessageText("Saved to /data/Company");
+    CTestDesktop desktop(CTestDesktop::gated);
+    const std::string waiting = "Asking the desktop for a web browser...";
+    std::vector<bool> answers;
+    bool asCommand = false;
+    const auto answer = [&](bool has) {
+        answers.push_back(has);
+        asCommand = frame.IsCommandRunning();
+    };
+    AskDesktopCanOpenLink(&frame, "https", waiting, answer);
+    AskDesktopCanOpenLink(&frame, "https", waiting, answer);  // chosen again meanwhile
+    EXPECT_EQ(OpenDesktopQuestions(), 1);
+    bool ran = false;
+    QTimer::singleShot(0, [&] { ran = true; });
+    EXPECT_TRUE(QTest::qWaitFor([&] { return ran && desktop.QueryPid() != 0; }, 120000));
+    EXPECT_EQ(OpenDesktopQuestions(), 1);
+    EXPECT_TRUE(answers.empty());
+    EXPECT_EQ(frame.GetMessageText(), waiting);
+    ASSERT_NE(QApplication::overrideCursor(), nullptr);
+    EXPECT_EQ(QApplication::overrideCursor()->shape(), Qt::BusyCursor);
+
+    desktop.Answer();
+    AwaitDesktop();
+    EXPECT_EQ(answers, std::vector<bool>{false});
+    EXPECT_TRUE(asCommand);
+    EXPECT_EQ(frame.GetMessageText(), "Saved to /data/Company");
+    EXPECT_EQ(QApplication::overrideCursor(), nullptr);
+}
+
+// Help asks the desktop for a program for HTML files the same way: the
+// manual opens, or the message names it, once the desktop has answered.
+TEST(DesktopLinks, HelpOpensTheManualOnceTheDesktopAnswers)
+{
+    CTempDir root;
+    const std::string manual = root.File(CMainFrame::kManualName);
+    std::ofstream(manual) << "<p>";
+    CMainFrame frame;
+    ASSERT_TRUE(frame.Create());
+    for (const auto kind : {CTestDesktop::withHandler, CTestDesktop::withoutHandler}) {
+        const bool handler = kind == CTestDesktop::withHandler;
+        SCOPED_TRACE(handler ? "a handler" : "no handler");
+        CScopedUrlSink links;
+        CTestDesktop desktop(kind);
+        CScriptedMessageBox boxes;
+        EXPECT_TRUE(CMainFrame::StartHelpViewer(root.Path(), &frame));
+        EXPECT_TRUE(links.sink.urls.empty());
+        AwaitDesktop();
+        ASSERT_EQ(links.sink.urls.size(), handler ? 1u : 0u);
+        ASSERT_EQ(boxes.Boxes().size(), handler ? 0u : 1u);
+        if (handler) {
+            EXPECT_EQ(links.sink.urls[0].toLocalFile().toStdString(), manual);
+        } else {
+            EXPECT_EQ(boxes.Boxes()[0].text,
+                      "The user's manual could not be opened: no program to show HTML files is set up on "
+                      "this desktop.\nOpen the file yourself: " +
+                          manual);
+        }
+    }
+}
+
+// A question that never ends: given up as hung (after a minute; here
+// sooner) with "no handler", its process ended; one whose window closes
+// first ends with it, unanswered.
+TEST(DesktopLinks, QuestionsThatDoNotEnd)
+{
+    std::vector<bool> answers;
+    const auto answer = [&](bool has) { answers.push_back(has); };
+    {
+        CTestDesktop desktop(CTestDesktop::gated);
+        const int minute = g_desktopHungMs;
+        g_desktopHungMs = 1000;
+        AskDesktopHandler(nullptr, "text/html", "Asking the desktop for a program for HTML files...", answer);
+        AwaitDesktop();
+        g_desktopHungMs = minute;
+        EXPECT_EQ(answers, std::vector<bool>{false});
+        // Killed, unless a loaded machine had not even started it by then.
+        if (const int pid = desktop.QueryPid()) {
+            EXPECT_TRUE(QTest::qWaitFor([pid] { return kill(pid, 0) != 0; }, 120000));
+        }
+    }
+    answers.clear();
+    {
+        CTestDesktop desktop(CTestDesktop::gated);
+        auto frame = std::make_unique<CMainFrame>();
+        ASSERT_TRUE(frame->Create());
+        AskDesktopCanOpenLink(frame.get(), "mailto", "Asking the desktop for an email program...", answer);
+        EXPECT_TRUE(QTest::qWaitFor([&] { return desktop.QueryPid() != 0; }, 120000));
+        const int pid = desktop.QueryPid();
+        frame.reset();
+        EXPECT_EQ(OpenDesktopQuestions(), 0);
+        EXPECT_EQ(QApplication::overrideCursor(), nullptr);
+        QCoreApplication::processEvents();
+        EXPECT_TRUE(answers.empty());
+        EXPECT_TRUE(QTest::qWaitFor([pid] { return kill(pid, 0) != 0; }, 120000));
+    }
 }
 
 // BROWSER counts as a way to open web links only when a program it names
@@ -253,6 +389,7 @@ TEST(DesktopLinks, ABrowserCountsOnlyWhenItCanRun)
         CScopedEnv named("BROWSER", c.browser);
         CScriptedMessageBox boxes;
         app.OnDownloadAlmanac();
+        AwaitDesktop();
         EXPECT_EQ(links.sink.urls.size(), c.runs ? 1u : 0u);
         ASSERT_EQ(boxes.Boxes().size(), c.runs ? 0u : 1u);
         if (!c.runs) {
@@ -260,6 +397,13 @@ TEST(DesktopLinks, ABrowserCountsOnlyWhenItCanRun)
         }
     }
 }
+
+// The almanac download page as a browser saves it as text.
+const char* const kWebPage =
+    "GPS Almanacs\n"
+    "Navigation Center - GPS almanac downloads\n"
+    "The current almanac is week 391 (YUMA and SEM formats).\n"
+    "Download almanac\n";
 
 // A file that does not load is named for what it is, and the almanac
 // loaded before stays, with its date, its file name and the exclusions.
@@ -288,6 +432,8 @@ TEST(AlmanacSelection, AFileThatDoesNotLoadKeepsTheAlmanac)
         {"a bad entry", YumaText(badId), true,
          "The file could not be opened.  It contains an invalid ID entry. in GPS PRN - 2"},
         {"no healthy satellite", YumaText(unhealthy), true, "The almanac file holds no healthy satellite."},
+        // The download site's page saved as the almanac.
+        {"a web page", kWebPage, true, "Error in format of Gps or Glonass Almanac"},
     };
     CMdnApp app;
     ASSERT_EQ(app.ReadSelectedAlmanac(good), 1);
@@ -301,7 +447,7 @@ TEST(AlmanacSelection, AFileThatDoesNotLoadKeepsTheAlmanac)
         CScriptedMessageBox boxes;
         EXPECT_EQ(app.ReadSelectedAlmanac(file), 0);
         ASSERT_EQ(boxes.Boxes().size(), 1u);
-        EXPECT_EQ(boxes.Boxes()[0].text, c.message);
+        EXPECT_EQ(boxes.Boxes()[0].text, c.message + "\nThe almanac in use is kept.");
         CAlmanac* almanac = nullptr;
         EXPECT_TRUE(app.bGetAlmanac(almanac));
         ASSERT_EQ(almanac, app.pGetAlmanac());
@@ -310,6 +456,17 @@ TEST(AlmanacSelection, AFileThatDoesNotLoadKeepsTheAlmanac)
         EXPECT_EQ(almanac->GetFileName(), good);
         EXPECT_EQ(app.pGetUserCfg()->GetAlmanacFileName(), good);
         EXPECT_EQ(app.pGetUserCfg()->m_SatBlackball.GetMask(), 0xFFFFFFFFu);
+    }
+    // With none in use, nothing is said to be kept.
+    {
+        CMdnApp fresh;
+        const std::string file = dir.File("page.txt");
+        std::ofstream(file) << kWebPage;
+        CScriptedMessageBox boxes;
+        EXPECT_EQ(fresh.ReadSelectedAlmanac(file), 0);
+        ASSERT_EQ(boxes.Boxes().size(), 1u);
+        EXPECT_EQ(boxes.Boxes()[0].text, "Error in format of Gps or Glonass Almanac");
+        EXPECT_FALSE(fresh.pGetAlmanac()->IsLoaded());
     }
     // A new almanac that reads takes the place of the old, in the same object.
     CAlmanac* before = app.pGetAlmanac();

@@ -1,4 +1,5 @@
 #include <algorithm>
+#include <cctype>
 #include <cerrno>
 #include <cfloat>
 #include <cstdio>
@@ -360,7 +361,8 @@ TEST_F(CompanySet, BadMemberFilesGiveTheirStatusesAndLeaveNoMembers)
         const char* what;
         std::vector<std::pair<std::string, Bytes>> extra;
         int status;
-        const char* failed = "";  // the file(s) named
+        const char* failed = "";  // the file(s) named, as on disk
+        bool lower = false;       // the set's files in lower case (as copied from some disks)
     } cases[] = {
         {"a file that is no member", {{"OLDWPT.DAT", Bytes(3, 1)}}, 0},
         {"stray files named like members",
@@ -374,11 +376,27 @@ TEST_F(CompanySet, BadMemberFilesGiveTheirStatusesAndLeaveNoMembers)
         {"checksum", {{"AIRPORT.001", flipped}}, 10, "AIRPORT.001"},
         {"truncated", {{"AIRPORT.001", Bytes(airport.begin(), airport.begin() + 20)}}, 6, "AIRPORT.001"},
         {"empty", {{"AIRPORT.001", Bytes()}}, 6, "AIRPORT.001"},
+        {"a set in lower case", {}, 0, "", true},
+        {"two airport files in lower case",
+         {{"airport.323", airport}},
+         8,
+         "airport.001 and airport.323",
+         true},
+        {"one of them in upper case", {{"AIRPORT.323", airport}}, 8, "airport.001 and AIRPORT.323", true},
+        {"names differing only in case", {{"AIRPORT.001", airport}}, 8, "AIRPORT.001 and airport.001", true},
+        {"checksum in lower case", {{"airport.001", flipped}}, 10, "airport.001", true},
     };
     int n = 0;
     for (const auto& c : cases) {
         const std::string folder = m_dir.File("bad" + std::to_string(n++));
         std::filesystem::copy(good, folder);
+        if (c.lower)
+            for (const auto& entry : std::filesystem::directory_iterator(good)) {
+                std::string name = entry.path().filename().string();
+                for (char& ch : name)
+                    ch = static_cast<char>(std::tolower(static_cast<unsigned char>(ch)));
+                std::filesystem::rename(folder + "/" + entry.path().filename().string(), folder + "/" + name);
+            }
         for (const auto& [name, bytes] : c.extra)
             WriteAllBytes(folder + "/" + name, bytes);
         int status = -1;
@@ -387,6 +405,8 @@ TEST_F(CompanySet, BadMemberFilesGiveTheirStatusesAndLeaveNoMembers)
         EXPECT_EQ(reread->GetFailedFile(), c.failed) << c.what;
         if (status != 0) {
             EXPECT_EQ(reread->GetDatabaseCount(), 0) << c.what;
+        } else {
+            EXPECT_EQ(RecordCounts(*reread), RecordCounts(*set)) << c.what;
         }
     }
     CCompanyDBSet texts;

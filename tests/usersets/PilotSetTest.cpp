@@ -495,6 +495,9 @@ TEST_F(PilotSet, LoadCasesAndStatuses)
          0},
         // Two files of one member: which holds the set is a guess; both are named.
         {"two waypoint files", {{"WPT.009", wpt}}, {}, 8, "WPT.001 and WPT.009"},
+        // Named as on disk, also two whose names differ only in case.
+        {"a waypoint file in lower case", {{"wpt.009", wpt}}, {}, 8, "WPT.001 and wpt.009"},
+        {"waypoint files differing in case", {{"wpt.001", wpt}}, {}, 8, "WPT.001 and wpt.001"},
         {"checksum", {{"WPT.001", flipped}}, {}, 10, "WPT.001"},
         {"truncated", {{"WPT.001", Bytes(wpt.begin(), wpt.begin() + 20)}}, {}, 10, "WPT.001"},
         {"navigation header only", {{"HDR_EU.000", Bytes(60, 0)}}, {"HDRUSRDB.000"}, 5},
