@@ -6,6 +6,7 @@
 #include <QLoggingCategory>
 #include <QPrintDialog>
 #include <QPrinter>
+#include <QThread>
 #include <QUrl>
 #include <algorithm>
 #include <optional>
@@ -17,6 +18,7 @@
 #include "app/DesktopHandler.h"
 #include "app/MainFrame.h"
 #include "app/PrintCommands.h"
+#include "app/QuietEnd.h"
 #include "app/Resource.h"
 #include "app/Splash.h"
 #include "foundation/CommandLineInt.h"
@@ -34,6 +36,7 @@
 #include "platform/core/StringTable.h"
 #include "platform/core/Version.h"
 #include "platform/qt/Document.h"
+#include "platform/qt/MessagePump.h"
 #include "platform/qt/MultiDocTemplate.h"
 #include "platform/qt/QtText.h"
 #include "platform/qt/WindowPlacement.h"
@@ -837,7 +840,8 @@ void CMdnApp::OnExit()
         if (!docTemplate)
             continue;
         for (CDocument* document : docTemplate->GetDocuments()) {
-            if (!document->SaveModified()) {
+            // Ending on a signal asks nothing: what is unsaved stays unsaved.
+            if (!IsEndingOnSignal() && !document->SaveModified()) {
                 m_bExiting = false;
                 return;
             }
@@ -876,6 +880,34 @@ void CMdnApp::RequestExit()
     }
     MDN_LOG(kSrc, "Exit requested while a command runs or a dialog is open: after it", 2);
     m_pMainFrame->PostCommand(ID_APP_EXIT);
+}
+
+void CMdnApp::EndOnSignal()
+{
+    if (m_pQuietEnd)
+        return;
+    MDN_LOG(kSrc, "End signal: every window closes, nothing is asked", 2);
+    m_pQuietEnd = std::make_unique<CQuietEnd>([this] { return TryQuietExit(); });
+}
+
+bool CMdnApp::TryQuietExit()
+{
+    if (m_bExiting)
+        return true;
+    // A start-up or a load notes the exit and ends with it.
+    if (m_bCloseRequested)
+        return false;
+    if (m_bStarting || m_bNavLoading) {
+        OnExit();
+        return false;
+    }
+    // The exit never runs under a command, a dialog's loop or long work:
+    // they hold what it closes.
+    if ((m_pMainFrame && m_pMainFrame->IsCommandRunning()) || IsPumpingMessages() ||
+        QThread::currentThread()->loopLevel() > 1)
+        return false;
+    OnExit();
+    return m_bExiting;
 }
 
 void CMdnApp::CloseAllDocuments()

@@ -17,6 +17,7 @@ class CGpsRoute;
 class IGpsPredictionHost;
 class CJeppesenDBSet;
 class CMainFrame;
+class CQuietEnd;
 class CMultiDocTemplate;
 class CSettingsStore;
 class CUserCfg;
@@ -62,6 +63,12 @@ public:
     // open, once it has ended (it may hold the documents the exit closes, or
     // be a load whose result it stores); else at once.
     void RequestExit();
+    // The end asked for by a signal (a desktop's logout, a kill): nothing
+    // is asked, every window closes as its Cancel would, then the program
+    // ends as E&xit ends once no command, dialog or long work runs, with
+    // unsaved changes left unsaved and the settings kept.
+    void EndOnSignal();
+    bool IsEndingOnSignal() const { return m_pQuietEnd != nullptr; }
     bool IsExiting() const { return m_bExiting; }
     // A navigation database load is under way.
     bool IsLoadingNavDb() const { return m_bNavLoading; }
@@ -191,6 +198,8 @@ private:
     void RunSetupWizardHook();
     void CloseAllDocuments();
     void OnDatabaseDisplayNavData();
+    // One step of EndOnSignal once no window is left; true once the exit is under way.
+    bool TryQuietExit();
 
     std::unique_ptr<CAlmanac> m_pAlmanac;
     std::unique_ptr<IGpsPredictionHost> m_pGpsHost;
@@ -205,6 +214,7 @@ private:
     IDocHost* m_pPrevDocHost = nullptr;
     std::unique_ptr<QPrinter> m_pPrinter;
     std::unique_ptr<CFlightStringService> m_pFlightString;
+    std::unique_ptr<CQuietEnd> m_pQuietEnd;  // from EndOnSignal on
     std::string m_strRootPath;
     bool m_bSettingsLoaded = false;
     bool m_bStarting = false;        // InitInstance runs

@@ -16,8 +16,9 @@ int main(int argc, char** argv)
     std::setlocale(LC_NUMERIC, "C");
     CQtMessageBox messageBoxes;
     CMdnApp app;
-    // A request to end from outside ends as E&xit does (settings kept).
-    CTermSignal term([&app] { app.RequestExit(); });
+    // A request to end from outside ends as E&xit does (settings kept),
+    // whatever window is open, without asking.
+    CTermSignal term([&app] { app.EndOnSignal(); });
 
     // The parameters Qt has not taken for itself.
     std::vector<std::string> args;

@@ -5,6 +5,7 @@
 #include "DATABASE/NAVDB/JeppesenDBSet.h"
 #include "foundation/ErrLog.h"
 #include "platform/core/AppState.h"
+#include "platform/qt/KeyboardFocus.h"
 
 namespace {
 constexpr const char* kSrc = "JEPNAVDL";
@@ -82,7 +83,7 @@ bool CJepNavData::OnInitDialog()
     SetDlgItemText(IDC_AREAS, m_strAreas);
     SetDlgItemText(IDC_BLANK, m_strBlank);
     if (QWidget* ok = GetDlgItem(IDOK))
-        ok->setFocus();
+        SetKeyboardFocus(ok);
     return true;
 }
 

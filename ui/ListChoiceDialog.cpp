@@ -3,6 +3,7 @@
 #include <QHeaderView>
 #include <QTreeWidget>
 
+#include "platform/qt/KeyboardFocus.h"
 #include "platform/qt/QtText.h"
 #include "ui/ListColumns.h"
 
@@ -62,7 +63,7 @@ bool CListChoiceDialog::OnInitDialog()
     FitColumnsToContent(list);
     if (list->topLevelItemCount() > 0)
         list->setCurrentItem(list->topLevelItem(0));
-    list->setFocus();
+    SetKeyboardFocus(list);
     return true;
 }
 

@@ -18,11 +18,13 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QScreen>
+#include <QShowEvent>
 #include <QTreeWidget>
 #include <algorithm>
 
 #include "platform/core/MessageBox.h"
 #include "platform/qt/Images.h"
+#include "platform/qt/KeyboardFocus.h"
 #include "platform/qt/QtText.h"
 
 namespace {
@@ -51,6 +53,28 @@ bool IsStatic(ControlKind kind)
 {
     return kind == ControlKind::LText || kind == ControlKind::CText || kind == ControlKind::RText;
 }
+
+// Enter in the edit field of an editable combo box: a name completed as it
+// was typed is taken as shown and Enter goes on to the dialog; Qt's inline
+// completion would otherwise keep that Enter for itself.
+class CComboEnter : public QObject {
+public:
+    using QObject::QObject;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (event->type() != QEvent::KeyPress)
+            return false;
+        const auto* key = static_cast<QKeyEvent*>(event);
+        // The box hands its keys to its edit field directly, past any filter there.
+        auto* combo = qobject_cast<QComboBox*>(watched);
+        QLineEdit* edit = combo ? combo->lineEdit() : qobject_cast<QLineEdit*>(watched);
+        if (edit && (key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter) && edit->hasSelectedText())
+            edit->setCursorPosition(static_cast<int>(edit->text().size()));
+        return false;
+    }
+};
 
 constexpr const char* kRawText = "mdnRawText";
 constexpr const char* kDlgId = "mdnDlgId";
@@ -208,8 +232,12 @@ QWidget* CDialog::MakeControl(const CControlTemplate& t)
         case ControlKind::ComboBox: {
             auto* combo = new QComboBox(this);
             combo->setEditable((t.style & CtlEditable) != 0);
-            if (combo->isEditable())
+            if (combo->isEditable()) {
                 combo->setInsertPolicy(QComboBox::NoInsert);
+                auto* enter = new CComboEnter(combo);
+                combo->installEventFilter(enter);
+                combo->lineEdit()->installEventFilter(enter);
+            }
             return combo;
         }
         case ControlKind::ListView: {
@@ -497,6 +525,16 @@ void CDialog::closeEvent(QCloseEvent* event)
         return;
     }
     QDialog::closeEvent(event);
+}
+
+void CDialog::showEvent(QShowEvent* event)
+{
+    if (isWindow())
+        ShowFocusFrame(this);
+    QDialog::showEvent(event);
+    // A modal dialog takes the keyboard from the window it opened over.
+    if (isWindow() && isModal() && !event->spontaneous())
+        activateWindow();
 }
 
 namespace {

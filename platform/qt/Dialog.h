@@ -99,6 +99,10 @@ protected:
     void reject() override;
     void closeEvent(QCloseEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
+    // A dialog window frames its focused control from the start: the user
+    // sees what Enter acts on (platform/qt/KeyboardFocus.h); a modal one
+    // takes the keyboard.
+    void showEvent(QShowEvent* event) override;
 
 private:
     struct Control {

@@ -4,6 +4,7 @@
 #include <QDialog>
 #include <QGuiApplication>
 #include <QLabel>
+#include <QMessageBox>
 #include <QScreen>
 #include <QTimer>
 #include <climits>
@@ -541,6 +542,53 @@ TEST_F(AppFixture, CloseDuringADialogExitsWhenTheDialogEnds)
         QCoreApplication::instance()->removeNativeEventFilter(&filter);
         app.ExitInstance();
     }
+}
+
+// The end signal, whatever window is open: a message box over the dialog of
+// a running command. The box answers as its Cancel, the dialog closes, a
+// question asked on the way is answered unseen, and the program ends without
+// asking about the changed documents (they stay unsaved).
+TEST_F(AppFixture, TheEndSignalEndsWhateverWindowIsOpenAskingNothing)
+{
+    {
+        auto s = Settings();
+        SetupCompleted(*s);
+    }
+    CTestMdnApp app;
+    ASSERT_TRUE(app.InitInstance({}));
+    CMainFrame* frame = app.GetMainFrame();
+    std::vector<std::string> log;
+    app.m_pCompanyTemplate = TestTemplate(IDR_COMPDBTYPE, &log);
+    CDocument* company = app.m_pCompanyTemplate->OpenDocumentFile(frame, "");
+    ASSERT_NE(company, nullptr);
+    company->SetModifiedFlag();
+    QMessageBox::StandardButton boxAnswer = QMessageBox::NoButton;
+    int askedLater = 0;
+    bool exitingUnder = true;
+    QTimer::singleShot(0, [&] {
+        ASSERT_NE(QApplication::activeModalWidget(), nullptr);
+        QMessageBox box(QMessageBox::Question, "Route", "Replace the route?",
+                        QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel, frame);
+        QTimer::singleShot(0, [&app] { app.EndOnSignal(); });
+        box.exec();
+        boxAnswer = box.standardButton(box.clickedButton());
+        askedLater = MdnMessageBox("Keep the changes?", MB_YESNO | MB_ICONQUESTION);
+        exitingUnder = app.IsExiting();
+    });
+    EXPECT_TRUE(frame->ExecuteCommand(ID_APP_ABOUT));
+    EXPECT_EQ(boxAnswer, QMessageBox::Cancel);
+    EXPECT_EQ(askedLater, IDNO);
+    EXPECT_FALSE(exitingUnder);
+    QDeadlineTimer guard(30000);
+    while (!app.IsExiting() && !guard.hasExpired())
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
+    Pump();
+    EXPECT_TRUE(app.IsExiting());
+    EXPECT_FALSE(frame->isVisible());
+    EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
+    EXPECT_EQ(log, std::vector<std::string>({"close Doc41"}));
+    EXPECT_TRUE(boxes.Boxes().empty());
+    app.ExitInstance();
 }
 
 TEST_F(AppFixture, ASettingsFileThatCannotBeReadIsToldOnceAndLeftAsItIs)

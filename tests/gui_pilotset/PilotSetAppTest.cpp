@@ -1,8 +1,10 @@
+#include <QAbstractButton>
 #include <QApplication>
 #include <QCoreApplication>
 #include <QDBusConnection>
 #include <QDeadlineTimer>
 #include <QTimer>
+#include <algorithm>
 #include <filesystem>
 #include <gtest/gtest.h>
 #include <memory>
@@ -18,10 +20,13 @@
 #include "foundation/DbLatLon.h"
 #include "settings/UserCfg.h"
 #include "support/PrivateBus.h"
+#include "support/TempDir.h"
 #include "support/TestEnv.h"
 #include "ui/FlightStringService.h"
 #include "ui/docs/DBCommands.h"
 #include "ui/docs/PilotDBDoc.h"
+#include "ui/docs/PilotDbView.h"
+#include "ui/routes/RouteViewPage.h"
 
 // The program with its pilot database: reopened at start as the settings
 // ask, and the flight-plan string method on the session bus building into it.
@@ -277,6 +282,51 @@ TEST_F(PilotSetAppOnBus, TheMethodIsOfferedAgainWhenTheSessionBusComesBack)
     EXPECT_EQ(doc->GetRouteCount(), 2);
     doc->SetModifiedFlag(false);
     Exit(app);
+}
+
+// The end signal while Route Edit is open over a changed pilot database:
+// the editor closes, nothing is asked, the program ends, and the set on
+// disk is the one saved before.
+TEST_F(PilotSetApp, TheEndSignalEndsWithRouteEditOpen)
+{
+    PrepareSettings(1, 1);
+    std::vector<std::pair<std::string, std::string>> before;
+    for (const auto& entry : std::filesystem::directory_iterator(pilotFolder))
+        before.emplace_back(entry.path().filename().string(), ReadAllText(entry.path().string()));
+    CTestMdnApp app;
+    ASSERT_TRUE(app.InitInstance({}));
+    CPilotDBDoc* doc = GetPilotDocument();
+    ASSERT_NE(doc, nullptr);
+    doc->SetModifiedFlag(true);
+    auto* view = dynamic_cast<CPilotDbView*>(doc->GetFirstView());
+    ASSERT_NE(view, nullptr);
+    auto* routes = dynamic_cast<CRouteViewPage*>(view->GetPage(0));
+    ASSERT_NE(routes, nullptr);
+    auto* newRoute = routes->GetDlgItemAs<QAbstractButton>(CRouteViewPage::IDC_NEW);
+    ASSERT_NE(newRoute, nullptr);
+    QString editor;
+    QTimer::singleShot(0, [&] {
+        if (QWidget* modal = QApplication::activeModalWidget())
+            editor = QString::fromLatin1(modal->metaObject()->className());
+        app.EndOnSignal();
+    });
+    newRoute->click();
+    EXPECT_EQ(editor, "CPilotRouteDlg");
+    QDeadlineTimer guard(30000);
+    while (!app.IsExiting() && !guard.hasExpired())
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
+    Pump();
+    EXPECT_TRUE(app.IsExiting());
+    EXPECT_FALSE(app.GetMainFrame()->isVisible());
+    EXPECT_EQ(GetPilotDocument(), nullptr);
+    EXPECT_TRUE(boxes.Boxes().empty());
+    app.ExitInstance();
+    std::vector<std::pair<std::string, std::string>> after;
+    for (const auto& entry : std::filesystem::directory_iterator(pilotFolder))
+        after.emplace_back(entry.path().filename().string(), ReadAllText(entry.path().string()));
+    std::sort(before.begin(), before.end());
+    std::sort(after.begin(), after.end());
+    EXPECT_EQ(after, before);
 }
 
 TEST_F(PilotSetApp, NoSessionBusNoMethod)

@@ -1,4 +1,6 @@
 #include <QComboBox>
+#include <QLineEdit>
+#include <QTest>
 #include <QTreeWidget>
 #include <gtest/gtest.h>
 
@@ -171,6 +173,22 @@ TEST_F(ApproachEditor, AcceptanceAsksForWhatIsMissing)
     }
     ASSERT_EQ(appr.approachTransitions.size(), 1u);
     EXPECT_EQ(dlg.Combo(P::IDC_TRANSITION)->currentText(), "NORTH");
+
+    // Typed into the box, "NO" completes to NORTH; one Enter takes it and
+    // moves on, as Enter in the other fields does.
+    dlg.SetCurSel(P::IDC_TRANSITION, 0);
+    dlg.show();
+    dlg.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&dlg));
+    QComboBox* transition = dlg.Combo(P::IDC_TRANSITION);
+    transition->setFocus(Qt::TabFocusReason);
+    transition->lineEdit()->selectAll();
+    QTest::keyClicks(dlg.focusWidget(), "NO");
+    EXPECT_EQ(transition->lineEdit()->selectedText(), "RTH");
+    QTest::keyClick(dlg.focusWidget(), Qt::Key_Return);
+    EXPECT_FALSE(transition->hasFocus());
+    EXPECT_EQ(transition->currentText(), "NORTH");
+    EXPECT_EQ(appr.approachTransitions.size(), 1u);
 }
 
 // Tier B: the EOA follows the runway, a stepdown is entered with its own

@@ -3,12 +3,14 @@
 #include <QComboBox>
 #include <QKeyEvent>
 #include <QLabel>
+#include <QTest>
 #include <gtest/gtest.h>
 
 #include "../gui/Artefacts.h"
 #include "DATABASE/PROCEDURES/LegTypeTable.h"
 #include "DriveDialog.h"
 #include "ExpectLaidOut.h"
+#include "FocusFrame.h"
 #include "ScriptedDoc.h"
 #include "support/ScriptedMessageBox.h"
 #include "ui/procedures/LegInputDlg.h"
@@ -260,6 +262,41 @@ TEST_F(LegInput, EnterMovesOnAndTheOkButtonCloses)
     cancelled->GetDlgItem(D::IDC_COURSE)->setFocus(Qt::TabFocusReason);
     press(cancelled->GetDlgItem(D::IDC_COURSE), Qt::Key_Escape);
     EXPECT_EQ(cancelled->result(), IDCANCEL);
+}
+
+// Where the dialog and Enter put the focus, it is framed as after Tab: the
+// first field, the field Enter moves on to, and the OK button Enter reaches
+// last, which it presses.
+TEST_F(LegInput, EnterShowsTheControlItMovesTo)
+{
+    auto dlg = Open(NewLeg(L::VA));
+    dlg->show();
+    dlg->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(dlg.get()));
+    EXPECT_TRUE(ShowsFocusFrame(dlg->focusWidget()));
+    QWidget* heading = dlg->GetDlgItem(D::IDC_COURSE);
+    QWidget* ok = dlg->GetDlgItem(D::IDC_OK);
+    heading->setFocus(Qt::TabFocusReason);
+    Type(*dlg, D::IDC_COURSE, "90");
+    QTest::keyClick(heading, Qt::Key_Return);
+    EXPECT_EQ(dlg->focusWidget(), dlg->GetDlgItem(D::IDC_ALT1));
+    Type(*dlg, D::IDC_ALT1, "3000");
+    std::vector<std::string> path;
+    for (int enters = 0; enters < 12 && dlg->isVisible(); ++enters) {
+        QWidget* focus = dlg->focusWidget();
+        ASSERT_NE(focus, nullptr);
+        path.push_back(focus->metaObject()->className());
+        EXPECT_TRUE(ShowsFocusFrame(focus)) << "after " << enters << " Enters";
+        if (focus == ok) {
+            SaveArtefact(dlg->grab().toImage(), "leg_input_VA_ok_focused.png");
+            QTest::keyClick(focus, Qt::Key_Return);
+            break;
+        }
+        QTest::keyClick(focus, Qt::Key_Return);
+    }
+    EXPECT_FALSE(dlg->isVisible()) << ::testing::PrintToString(path);
+    EXPECT_EQ(dlg->result(), IDOK);
+    EXPECT_EQ(dlg->Leg().altitude1, 3000);
 }
 
 TEST_F(LegInput, FixLookupNearestFirst)

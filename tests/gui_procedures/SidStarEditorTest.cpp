@@ -1,6 +1,8 @@
 #include <QApplication>
 #include <QComboBox>
 #include <QKeyEvent>
+#include <QLineEdit>
+#include <QTest>
 #include <QTreeWidget>
 #include <gtest/gtest.h>
 
@@ -12,6 +14,7 @@
 #include "DriveDialog.h"
 #include "EditorScript.h"
 #include "ExpectLaidOut.h"
+#include "FocusFrame.h"
 #include "PilotProcBuilder.h"
 #include "support/ScriptedMessageBox.h"
 #include "ui/controls/ListCtrlEx.h"
@@ -205,6 +208,57 @@ TEST_F(SidStarEditor, StarOrderChecksAndDone)
     ExpectLaidOut(dlg, "star_editor.png");
     Click(dlg, E::IDC_DONE);
     EXPECT_EQ(dlg.result(), IDOK);
+}
+
+// The keyboard through the editor: each control Enter (or Tab from the leg
+// list) moves to is framed, the runway list, the leg list and Insert too;
+// Enter in the Enroute box takes the name completed as typed and moves on
+// at once, as Enter in the other fields does.
+TEST_F(SidStarEditor, EnterMovesOnFramedAndTheEnrouteBoxLetsItGo)
+{
+    CPilotSidStarData sid;
+    CPilotDefSidDlg dlg(0, &sid);
+    dlg.m_pDoc = &doc;
+    ASSERT_TRUE(dlg.Create());
+    dlg.show();
+    dlg.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&dlg));
+    EXPECT_EQ(dlg.focusWidget(), dlg.GetDlgItem(E::IDC_AIRPORT));
+    EXPECT_TRUE(ShowsFocusFrame(dlg.focusWidget()));
+    TypeAndLeave(dlg, E::IDC_AIRPORT, "KSEA");
+    TypeAndLeave(dlg, E::IDC_IDENT, "SUMMA1");
+    dlg.Combo(E::IDC_ENROUTE)->setEditText("NORTH");
+    Leave(dlg, E::IDC_ENROUTE);
+    ASSERT_EQ(sid.enrouteTransitions.size(), 1u);
+    dlg.SetCurSel(E::IDC_ENROUTE, 0);
+
+    QWidget* ident = dlg.GetDlgItem(E::IDC_IDENT);
+    ident->setFocus(Qt::TabFocusReason);
+    QTest::keyClick(ident, Qt::Key_Return);
+    EXPECT_EQ(dlg.focusWidget(), dlg.GetDlgItem(E::IDC_RUNWAY));
+    EXPECT_TRUE(ShowsFocusFrame(dlg.GetDlgItem(E::IDC_RUNWAY)));
+    QTest::keyClick(dlg.focusWidget(), Qt::Key_Return);
+    QComboBox* enroute = dlg.Combo(E::IDC_ENROUTE);
+    ASSERT_TRUE(enroute->hasFocus());
+
+    // "NO" completes to NORTH as typed; one Enter takes it and moves on.
+    enroute->lineEdit()->selectAll();
+    QTest::keyClicks(dlg.focusWidget(), "NO");
+    EXPECT_EQ(enroute->currentText(), "NORTH");
+    EXPECT_EQ(enroute->lineEdit()->selectedText(), "RTH");
+    QTest::keyClick(dlg.focusWidget(), Qt::Key_Return);
+    EXPECT_FALSE(enroute->hasFocus());
+    EXPECT_EQ(enroute->currentIndex(), 1);
+    ASSERT_EQ(sid.enrouteTransitions.size(), 1u);
+    EXPECT_EQ(sid.enrouteTransitions[0]->ident, "NORTH");
+
+    QTreeWidget* list = dlg.List();
+    EXPECT_EQ(dlg.focusWidget(), list);
+    EXPECT_TRUE(ShowsFocusFrame(list));
+    QTest::keyClick(list, Qt::Key_Tab);
+    EXPECT_EQ(dlg.focusWidget(), dlg.GetDlgItem(E::IDC_INSERT));
+    EXPECT_TRUE(ShowsFocusFrame(dlg.GetDlgItem(E::IDC_INSERT)));
+    SaveArtefact(dlg.grab().toImage(), "sid_editor_insert_focused.png");
 }
 
 TEST_F(SidStarEditor, EmptyProcedureStaysOpen)

@@ -20,6 +20,7 @@
 #include "DATABASE/ROUTES/RouteRowTable.h"
 #include "DATABASE/ROUTES/RouteStorage.h"
 #include "ExpectLaidOut.h"
+#include "FocusFrame.h"
 #include "ImageButtons.h"
 #include "NavDbBuilder.h"
 #include "RouteDbBuilder.h"
@@ -461,6 +462,66 @@ TEST_F(RouteEditor, PickListSaysARefusedPointAndChangesNothing)
     EXPECT_EQ(route->GetElementCount(), 98);
     ASSERT_EQ(boxes.Boxes().size(), 1u);
     EXPECT_EQ(boxes.Boxes()[0].text, "This route has reached the maximum number of legs");
+}
+
+// A listing opens with its first row chosen and the list framed: Enter
+// right after choosing a kind inserts that row (an airway through its
+// properties, which open framed on Exit At). With the choice taken away,
+// OK says so and the list stays.
+TEST_F(RouteEditor, PickListChoosesItsFirstRowAndEnterInsertsIt)
+{
+    CScriptedMessageBox boxes;
+    CRouteFileSet resolver(&m_nav, false, 2);
+    std::string error;
+    auto route = BuildRoute("AWY", "KJFK DQO", resolver, error);
+    ASSERT_NE(route, nullptr) << error;
+    ASSERT_EQ(route->GetElementCount(), 2);
+    CJepListDlg list;
+    list.SetRoute(route.get(), 2);
+    list.SetDatabaseSet(&m_nav);
+    std::string framedExit = "not opened";
+    WhenModal<CJepListDlg>([&](CJepListDlg& d) {
+        d.activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(&d));
+        auto* tree = d.GetDlgItemAs<QTreeWidget>(CJepListDlg::IDC_LIST);
+        // The VORs listed at once: the nearest chosen.
+        ASSERT_GE(d.GetRowCount(), 1);
+        EXPECT_TRUE(tree->topLevelItem(0)->isSelected());
+        EXPECT_TRUE(ShowsFocusFrame(tree));
+        tree->clearSelection();
+        Click(d, IDOK);
+        ASSERT_EQ(boxes.Boxes().size(), 1u);
+        EXPECT_EQ(boxes.Boxes()[0].text,
+                  "No element is selected in the list.\nSelect one, or choose Cancel.");
+        EXPECT_TRUE(d.isVisible());
+
+        Click(d, CJepListDlg::IDC_AIRWAYS);
+        ASSERT_EQ(d.GetRowCount(), 1);
+        EXPECT_TRUE(tree->topLevelItem(0)->isSelected());
+        EXPECT_EQ(d.GetDlgItemText(CJepListDlg::IDC_INFO).empty(), false);
+        EXPECT_TRUE(ShowsFocusFrame(tree));
+        SaveArtefact(d.grab().toImage(), "routes_pick_list_first_row.png");
+        WhenModal<CRteAwyPropDlg>([&framedExit](CRteAwyPropDlg& awy) {
+            EXPECT_TRUE(QTest::qWaitFor([&awy] { return QApplication::activeWindow() == &awy; }));
+            QWidget* exit = awy.GetDlgItem(CRteAwyPropDlg::IDC_EXIT);
+            const ::testing::AssertionResult framed = ShowsFocusFrame(exit);
+            framedExit = framed ? "framed" : framed.message();
+            SaveArtefact(awy.grab().toImage(), "routes_airway_properties_focus.png");
+            QTest::keyClick(exit, Qt::Key_X);
+            QTest::keyClick(exit, Qt::Key_Return);
+            if (awy.isVisible())
+                Click(awy, IDCANCEL);  // a failure ends the modal run all the same
+        });
+        QTest::keyClick(tree, Qt::Key_Return);
+        if (d.isVisible())
+            Click(d, IDCANCEL);
+    });
+    EXPECT_EQ(list.DoModal(), IDOK);
+    EXPECT_EQ(framedExit, "framed");
+    EXPECT_EQ(boxes.Boxes().size(), 1u);
+    ASSERT_EQ(route->GetElementCount(), 3);
+    ASSERT_NE(route->GetElementAt(2)->GetBody(), nullptr);
+    EXPECT_EQ(route->GetElementAt(2)->GetBody()->GetExitFix().substr(0, 3), "XYZ");
 }
 
 TEST_F(RouteEditor, AirwayPickListFollowsTheListSortMode)

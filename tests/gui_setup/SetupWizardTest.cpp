@@ -530,7 +530,7 @@ TEST_F(SetupWizardApp, EnterPressesTheFocusedButton)
 }
 
 // A close of the main window during the first-start wizard (its close
-// button, or the end signal) waits for the wizard and its load: the
+// button, or another request to exit) waits for the wizard and its load: the
 // completion is stored, then the program ends.
 TEST_F(SetupWizardApp, CloseDuringTheFirstStartWizardWaitsForItsLoad)
 {
@@ -540,7 +540,7 @@ TEST_F(SetupWizardApp, CloseDuringTheFirstStartWizardWaitsForItsLoad)
         std::function<void(CMdnApp&)> close;
     } cases[] = {
         {"close button", [](CMdnApp& app) { app.GetMainFrame()->close(); }},
-        {"end signal", [](CMdnApp& app) { app.RequestExit(); }},
+        {"exit request", [](CMdnApp& app) { app.RequestExit(); }},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);

@@ -7,6 +7,7 @@
 #include <QWidget>
 
 #include "foundation/ErrLog.h"
+#include "platform/qt/KeyboardFocus.h"
 #include "platform/qt/QtText.h"
 
 int VirtualKeyOf(const QKeyEvent* event)
@@ -57,7 +58,7 @@ void FocusNext(QWidget* w)
     for (QWidget* next = w->nextInFocusChain(); next && next != w; next = next->nextInFocusChain()) {
         if (next->window() == window && next->isEnabled() && next->isVisible() &&
             (next->focusPolicy() & Qt::TabFocus)) {
-            next->setFocus(Qt::TabFocusReason);
+            SetKeyboardFocus(next);
             return;
         }
     }

@@ -6,6 +6,7 @@
 
 #include "foundation/ErrLog.h"
 #include "platform/core/MessageBox.h"
+#include "platform/qt/KeyboardFocus.h"
 #include "platform/qt/QtText.h"
 #include "ui/controls/DialogMessage.h"
 
@@ -80,7 +81,7 @@ bool CDoubleFilterEdit::CheckEntry()
     if (!isModified() && anyNumber.IsComplete(typed, value))
         return true;
     MdnMessageBox(m_range.RangeText(), MB_OK | MB_ICONWARNING);
-    setFocus(Qt::OtherFocusReason);
+    SetKeyboardFocus(this);
     selectAll();
     return false;
 }

@@ -4,6 +4,7 @@
 #include <QKeyEvent>
 
 #include "platform/core/MessageBox.h"
+#include "platform/qt/KeyboardFocus.h"
 #include "platform/qt/QtText.h"
 #include "ui/controls/DialogMessage.h"
 
@@ -135,6 +136,6 @@ bool CLatLonEdit::CheckEntry()
     if (!isEnabled() || m_text.IsInRange())
         return true;
     MdnMessageBox(m_text.RangeText(), MB_OK | MB_ICONWARNING);
-    setFocus(Qt::OtherFocusReason);
+    SetKeyboardFocus(this);
     return false;
 }

@@ -4,6 +4,7 @@
 #include <QPainter>
 #include <QStyledItemDelegate>
 
+#include "platform/qt/KeyboardFocus.h"
 #include "ui/controls/ListBoxPlus.h"
 
 namespace {
@@ -61,6 +62,7 @@ void CListCtrlEx::keyPressEvent(QKeyEvent* event)
 {
     switch (event->key()) {
         case Qt::Key_Tab:
+            ShowFocusFrame(this);
             focusNextChild();
             event->accept();
             return;

@@ -3,6 +3,7 @@
 #include <QHeaderView>
 #include <QTreeWidget>
 
+#include "platform/qt/KeyboardFocus.h"
 #include "platform/qt/QtText.h"
 
 namespace {
@@ -96,7 +97,7 @@ void CListResultDlg::Fill()
         list->setEnabled(false);
     } else {
         list->setEnabled(true);
-        list->setFocus();
+        SetKeyboardFocus(list);
     }
 }
 

@@ -23,6 +23,7 @@
 #include "gps/GpsRoute.h"
 #include "platform/core/MessageBox.h"
 #include "platform/qt/Document.h"
+#include "platform/qt/KeyboardFocus.h"
 #include "platform/qt/MDIChildWnd.h"
 #include "platform/qt/QtText.h"
 #include "settings/UserCfg.h"
@@ -370,7 +371,7 @@ bool CGpsDefView::OnRnpLeave()
         MdnMessageBox(kRnpRangeText, MB_OK | MB_ICONERROR);
         box->lineEdit()->selectAll();
         box->lineEdit()->setModified(true);
-        box->setFocus();
+        SetKeyboardFocus(box);
         return false;
     }
     SetDlgItemText(IDC_SPACING, SpacingLabel(2.0 * rnp));
@@ -484,7 +485,7 @@ void CGpsDefView::OnLegOptions()
         list->setCurrentItem(item);
         list->scrollToItem(item);
     }
-    list->setFocus();
+    SetKeyboardFocus(list);
 }
 
 void CGpsDefView::OnReport()

@@ -8,6 +8,7 @@
 #include "gps/GpsPredictionInput.h"
 #include "platform/core/MessageBox.h"
 #include "platform/qt/DialogUnits.h"
+#include "platform/qt/KeyboardFocus.h"
 #include "platform/qt/MDIFrameWnd.h"
 #include "platform/qt/MultiDocTemplate.h"
 #include "settings/UserCfg.h"
@@ -108,6 +109,9 @@ CGpsDefView* CreateNewGpsDefVw(CMultiDocTemplate* defTemplate, CMDIFrameWnd* fra
         child->showNormal();
         // The whole form in the desktop's font, wholly inside the work area.
         child->FitView();
+        // A file dialog or question may just have closed over the main
+        // window: the window manager gives it the keyboard back, on the form.
+        TakeKeyboard(frame, FocusWithin(view));
     }
     return view;
 }

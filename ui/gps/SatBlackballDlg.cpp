@@ -5,6 +5,7 @@
 
 #include "foundation/GenStr.h"
 #include "gps/Almanac.h"
+#include "platform/qt/KeyboardFocus.h"
 #include "platform/qt/QtText.h"
 #include "settings/UserCfg.h"
 #include "ui/controls/CheckedListBox.h"
@@ -93,7 +94,7 @@ bool CSatBlackballDlg::OnCommand(int id, int code)
         m_set.SetAll(0);
         ShowSet();
         if (QListWidget* list = List())
-            list->setFocus();
+            SetKeyboardFocus(list);
         return true;
     }
     if (id == IDC_HELP)

@@ -4,6 +4,7 @@
 #include <cstdlib>
 
 #include "platform/core/MessageBox.h"
+#include "platform/qt/KeyboardFocus.h"
 
 namespace {
 
@@ -56,7 +57,7 @@ void CWptOptionDlg::OnOK()
     if (!ok) {
         MdnMessageBox("Please enter an integer between 100 and 999.", MB_OK | MB_ICONWARNING);
         if (QWidget* edit = GetDlgItem(IDC_SPEED))
-            edit->setFocus();
+            SetKeyboardFocus(edit);
         return;
     }
     if (auto* check = GetDlgItemAs<QCheckBox>(IDC_OCEANIC))

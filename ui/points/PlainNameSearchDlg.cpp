@@ -12,6 +12,7 @@
 #include "foundation/ErrLog.h"
 #include "platform/core/AppState.h"
 #include "platform/core/MessageBox.h"
+#include "platform/qt/KeyboardFocus.h"
 #include "platform/qt/QtText.h"
 #include "ui/controls/DialogMessage.h"
 #include "ui/controls/SearchStringEdit.h"
@@ -84,7 +85,7 @@ bool CPlainNameSearchDlg::OnInitDialog()
     }
     SetSearchDefault(true);
     if (m_pSearchEdit)
-        m_pSearchEdit->setFocus();
+        SetKeyboardFocus(m_pSearchEdit);
     return true;
 }
 

@@ -18,6 +18,7 @@
 #include "platform/core/AppState.h"
 #include "platform/core/MessageBox.h"
 #include "platform/core/StringTable.h"
+#include "platform/qt/KeyboardFocus.h"
 #include "ui/controls/ButtonPlus.h"
 #include "ui/controls/DataFilterEdit.h"
 #include "ui/controls/DoubleFilterEdit.h"
@@ -346,7 +347,7 @@ void CWaypointDlg::FocusControl(int id, bool select)
     QWidget* w = GetDlgItem(id);
     if (!w)
         return;
-    w->setFocus(Qt::OtherFocusReason);
+    SetKeyboardFocus(w);
     if (select)
         if (auto* edit = qobject_cast<QLineEdit*>(w))
             edit->selectAll();

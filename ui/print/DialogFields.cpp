@@ -10,6 +10,7 @@
 #include "flightplan/PlanDetails.h"
 #include "platform/core/MessageBox.h"
 #include "platform/qt/Dialog.h"
+#include "platform/qt/KeyboardFocus.h"
 #include "platform/qt/QtText.h"
 
 namespace {
@@ -92,7 +93,7 @@ bool CheckNumberBox(CDialog& dlg, const CNumberBox& box)
     if (fault.empty())
         return true;
     MdnMessageBox(fault, MB_OK | MB_ICONWARNING);
-    edit->setFocus(Qt::OtherFocusReason);
+    SetKeyboardFocus(edit);
     edit->selectAll();
     return false;
 }

@@ -6,6 +6,7 @@
 #include <cstdlib>
 
 #include "platform/core/MessageBox.h"
+#include "platform/qt/KeyboardFocus.h"
 #include "settings/UserCfg.h"
 #include "ui/print/DialogFields.h"
 
@@ -134,6 +135,7 @@ bool CFlightOptionsDlg::eventFilter(QObject* watched, QEvent* event)
             const int key = static_cast<QKeyEvent*>(event)->key();
             if (key == Qt::Key_Return || key == Qt::Key_Enter) {
                 // Enter goes on to the next field.
+                ShowFocusFrame(this);
                 focusNextChild();
                 return true;
             }
@@ -162,7 +164,7 @@ void CFlightOptionsDlg::OnOK()
             continue;
         MdnMessageBox(r.message, MB_OK | MB_ICONWARNING, 0, "Options Warning");
         if (QWidget* edit = GetDlgItem(r.id))
-            edit->setFocus();
+            SetKeyboardFocus(edit);
         return;
     }
     m_cfg.m_nFuelRate = m_nFuelFlow;

@@ -6,6 +6,7 @@
 #include <QTreeWidget>
 #include <QValidator>
 
+#include "platform/qt/KeyboardFocus.h"
 #include "platform/qt/QtText.h"
 #include "ui/controls/ListCtrlEx.h"
 
@@ -105,7 +106,7 @@ bool CProcDialog::IsItemVisible(int id) const
 void CProcDialog::FocusItem(int id)
 {
     if (QWidget* w = GetDlgItem(id))
-        w->setFocus(Qt::OtherFocusReason);
+        SetKeyboardFocus(w);
 }
 
 void CProcDialog::SelectAllText(int id)
@@ -145,6 +146,7 @@ void CProcDialog::WatchFocus(std::initializer_list<int> ids)
 
 void CProcDialog::OnOK()
 {
+    ShowFocusFrame(this);
     focusNextChild();
 }
 

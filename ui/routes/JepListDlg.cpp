@@ -4,6 +4,7 @@
 #include <QHeaderView>
 #include <QPushButton>
 #include <QTreeWidget>
+#include <algorithm>
 #include <cfloat>
 
 #include "DATABASE/FRAMEWORK/BaseDBRec.h"
@@ -18,6 +19,7 @@
 #include "foundation/GenStr.h"
 #include "platform/core/AppState.h"
 #include "platform/core/StringTable.h"
+#include "platform/qt/KeyboardFocus.h"
 #include "platform/qt/QtText.h"
 #include "settings/UserCfg.h"
 #include "ui/routes/RteAwyPropDlg.h"
@@ -83,6 +85,7 @@ const CStringTableBlock kStrings{
 constexpr std::uint32_t kAirwayMask = 0x100;
 constexpr double kMetresPerNm = 1852.0;
 constexpr double kFarNm = 1000.0;
+const char kNothingChosen[] = "No element is selected in the list.\nSelect one, or choose Cancel.";
 }  // namespace
 
 CJepListDlg::CJepListDlg(QWidget* parent) : CDialog(IDD, parent) {}
@@ -234,7 +237,7 @@ void CJepListDlg::ListKind(std::uint32_t kind)
     SetDlgItemText(IDC_COUNT, FormatString("%9d ", rows) + LoadString(label) +
                                   (rows == kMaxItems ? " Listed" : " Found"));
     QApplication::restoreOverrideCursor();
-    list->setFocus();
+    SetKeyboardFocus(list);
 }
 
 void CJepListDlg::SetSortById(bool byId)
@@ -253,7 +256,9 @@ int CJepListDlg::ItemOfRow(int row) const
 void CJepListDlg::FillList()
 {
     auto* list = GetDlgItemAs<QTreeWidget>(IDC_LIST);
-    const QSignalBlocker block(list);
+    // The item chosen stays chosen when the order changes; else the first row.
+    const int chosen = ItemOfRow(SelectedRow());
+    QSignalBlocker block(list);
     list->clear();
     m_rowItems.clear();
     const int items = static_cast<int>(m_first.size());
@@ -276,8 +281,24 @@ void CJepListDlg::FillList()
             m_descriptions.push_back(rec ? rec->GetInfo(*m_keys[k]) : std::string());
         }
     list->setEnabled(items > 0);
+    if (list->topLevelItemCount() > 0) {
+        const auto at = std::find(m_rowItems.begin(), m_rowItems.end(), chosen);
+        const int row = at == m_rowItems.end() ? 0 : static_cast<int>(at - m_rowItems.begin());
+        list->setCurrentItem(list->topLevelItem(row));
+        list->scrollToItem(list->topLevelItem(row));
+    }
+    block.unblock();
+    OnCommand(IDC_LIST, LBN_SELCHANGE);
     if (items > 0)
-        list->setFocus();
+        SetKeyboardFocus(list);
+}
+
+int CJepListDlg::SelectedRow() const
+{
+    const auto* list = GetDlgItemAs<QTreeWidget>(IDC_LIST);
+    return list && list->currentItem() && list->currentItem()->isSelected()
+               ? list->indexOfTopLevelItem(list->currentItem())
+               : -1;
 }
 
 bool CJepListDlg::OnCommand(int id, int code)
@@ -322,11 +343,12 @@ int CJepListDlg::RunAirwayProperties(const CVkrDatabaseKey& key, int budget)
 
 void CJepListDlg::OnOK()
 {
-    const auto* list = GetDlgItemAs<QTreeWidget>(IDC_LIST);
-    const int row = list && list->currentItem() && list->currentItem()->isSelected()
-                        ? list->indexOfTopLevelItem(list->currentItem())
-                        : -1;
-    const int item = ItemOfRow(row);
+    const int item = ItemOfRow(SelectedRow());
+    if (item < 0 && GetRowCount() > 0) {
+        // Rows listed, none chosen: said, and the dialog stays.
+        MdnMessageBox(kNothingChosen, MB_OK | MB_ICONINFORMATION);
+        return;
+    }
     if (item < 0 || !m_pRoute || item >= m_keys.GetSize()) {
         CDialog::OnOK();
         return;

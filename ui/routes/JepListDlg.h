@@ -57,6 +57,8 @@ public:
     // The item a list row shows.
     int ItemOfRow(int row) const;
     int GetRowCount() const { return static_cast<int>(m_rowItems.size()); }
+    // The row selected in the list; -1 when none is.
+    int SelectedRow() const;
 
 protected:
     bool OnInitDialog() override;

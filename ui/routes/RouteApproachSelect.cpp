@@ -8,6 +8,7 @@
 #include "DATABASE/FRAMEWORK/DatabaseSet.h"
 #include "DATABASE/ROUTES/RouteEditRules.h"
 #include "platform/core/AppState.h"
+#include "platform/qt/KeyboardFocus.h"
 #include "platform/qt/QtText.h"
 
 namespace {
@@ -138,7 +139,7 @@ void CRouteApproachSelect::FillRows()
         }
     list->setEnabled(n > 0);
     if (n > 0)
-        list->setFocus();
+        SetKeyboardFocus(list);
 }
 
 bool CRouteApproachSelect::OnCommand(int id, int code)

@@ -25,6 +25,7 @@
 #include "platform/core/AppState.h"
 #include "platform/core/StringTable.h"
 #include "platform/qt/Images.h"
+#include "platform/qt/KeyboardFocus.h"
 #include "platform/qt/QtText.h"
 #include "settings/UserCfg.h"
 #include "ui/ListChoiceDialog.h"
@@ -311,7 +312,7 @@ void CRouteDlg::SelectRow(int row)
     if (!m_pList || row < 0 || row >= m_pList->GetItemCount())
         return;
     m_pList->SelectRow(row);
-    m_pList->setFocus();
+    SetKeyboardFocus(m_pList);
     SetDlgItemText(IDC_INFO, m_pList->GetRowInfoText(row));
 }
 
@@ -419,7 +420,7 @@ void CRouteDlg::InsertTypedIdent()
     if (mask == 0) {
         MdnMessageBox("Waypoint can not be inserted at this point.", MB_ICONERROR);
         if (m_pIdent)
-            m_pIdent->setFocus();
+            SetKeyboardFocus(m_pIdent);
         return;
     }
     CDatabaseSet* set = GetDatabaseSet();
@@ -471,7 +472,7 @@ void CRouteDlg::InsertTypedIdent()
             m_pIdent->clear();
     }
     if (m_pIdent)
-        m_pIdent->setFocus();
+        SetKeyboardFocus(m_pIdent);
 }
 
 std::uint32_t CRouteDlg::UserPointBits(std::uint32_t) const
@@ -686,7 +687,7 @@ void CRouteDlg::OnListClick(int row)
             if (CRouteElListRec* rec = m_legList.GetAtOrNull(legRow))
                 rec->ToggleExpanded();
         }
-        m_pList->setFocus();
+        SetKeyboardFocus(m_pList);
     }
     if (index < m_pRoute->GetElementCount())
         UpdateOverflyButton(index);
@@ -839,7 +840,7 @@ void CRouteDlg::RunPickList()
             SelectRow(listRow + m_pList->GetItemCount() - rowsBefore);
     }
     if (m_pIdent)
-        m_pIdent->setFocus();
+        SetKeyboardFocus(m_pIdent);
 }
 
 unsigned CRouteDlg::CheckListInsertion()
@@ -873,7 +874,7 @@ void CRouteDlg::OnMessage(int id)
         }
         case kMsgNameEnter:
             if (m_pIdent)
-                m_pIdent->setFocus();
+                SetKeyboardFocus(m_pIdent);
             break;
         case kMsgDelete:
             OnDelete();
@@ -883,7 +884,7 @@ void CRouteDlg::OnMessage(int id)
             break;
         case kMsgClearIdent:
             if (m_pIdent) {
-                m_pIdent->setFocus();
+                SetKeyboardFocus(m_pIdent);
                 m_pIdent->clear();
             }
             break;

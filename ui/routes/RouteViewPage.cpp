@@ -27,6 +27,7 @@
 #include "platform/core/StringTable.h"
 #include "platform/qt/Document.h"
 #include "platform/qt/Images.h"
+#include "platform/qt/KeyboardFocus.h"
 #include "platform/qt/QtText.h"
 #include "settings/UserCfg.h"
 #include "ui/ListColumns.h"
@@ -239,7 +240,7 @@ void CRouteViewPage::SelectRoute(int row)
     list->setCurrentItem(list->topLevelItem(row));
     list->topLevelItem(row)->setSelected(true);
     list->scrollToItem(list->topLevelItem(row));
-    list->setFocus();
+    SetKeyboardFocus(list);
     UpdateRouteButtons();
 }
 

@@ -6,6 +6,7 @@
 #include "DATABASE/ROUTES/RouteRefDBRec.h"
 #include "DATABASE/ROUTES/RouteStorage.h"
 #include "platform/core/AppState.h"
+#include "platform/qt/KeyboardFocus.h"
 #include "platform/qt/QtText.h"
 #include "ui/controls/SelectOnTypeCombo.h"
 
@@ -80,7 +81,7 @@ bool CRteAwyPropDlg::OnInitDialog()
     entryCombo->setCurrentIndex(m_fixes.Find(entry));
     exitCombo->setCurrentIndex(m_fixes.Find(exit));
     if (!entry.empty() && entry == exit)
-        exitCombo->setFocus();
+        SetKeyboardFocus(exitCombo);
     entryCombo->setEnabled(m_bEntryEditable);
     return false;
 }

@@ -12,6 +12,7 @@
 #include "DATABASE/COMMON/RouteElList.h"
 #include "platform/qt/Dialog.h"
 #include "platform/qt/Images.h"
+#include "platform/qt/KeyboardFocus.h"
 #include "platform/qt/QtText.h"
 
 namespace {
@@ -326,6 +327,7 @@ void CRteListCtrl::keyPressEvent(QKeyEvent* event)
 {
     switch (event->key()) {
         case Qt::Key_Tab:
+            ShowFocusFrame(this);
             focusNextChild();
             return;
         case Qt::Key_Return:
@@ -347,7 +349,7 @@ void CRteListCtrl::keyPressEvent(QKeyEvent* event)
         if (auto* dlg = qobject_cast<CDialog*>(parentWidget()))
             if (auto* edit = dlg->GetDlgItemAs<QLineEdit>(kIdentEditId)) {
                 edit->setText(text);
-                edit->setFocus();
+                SetKeyboardFocus(edit);
                 edit->setCursorPosition(1);
                 return;
             }

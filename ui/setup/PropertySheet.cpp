@@ -8,6 +8,7 @@
 #include <QVBoxLayout>
 #include <QWizardPage>
 
+#include "platform/qt/KeyboardFocus.h"
 #include "platform/qt/QtText.h"
 
 CPropertyPage::CPropertyPage(unsigned templateId, QWidget* parent) : CDialog(templateId, parent) {}
@@ -173,7 +174,7 @@ void CPropertySheet::FocusIntoPage(CPropertyPage& page)
                 break;
             }
     if (to)
-        to->setFocus(Qt::TabFocusReason);
+        SetKeyboardFocus(to);
 }
 
 void CPropertySheet::done(int result)

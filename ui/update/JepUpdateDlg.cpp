@@ -24,6 +24,7 @@
 #include "foundation/ErrLog.h"
 #include "platform/core/StringTable.h"
 #include "platform/qt/Images.h"
+#include "platform/qt/KeyboardFocus.h"
 #include "platform/qt/QtText.h"
 #include "ui/ListColumns.h"
 #include "ui/controls/ButtonPlus.h"
@@ -314,7 +315,7 @@ void CJepUpdateDlg::SelectAgain(int mark)
         m_pList->scrollToItem(m_pList->topLevelItem(std::min(mark + 10, rows - 1)));
         m_pList->scrollToItem(item);
     }
-    m_pList->setFocus();
+    SetKeyboardFocus(m_pList);
     UpdateButtons();
 }
 

@@ -9,6 +9,7 @@
 
 #include "foundation/ErrLog.h"
 #include "platform/qt/Images.h"
+#include "platform/qt/KeyboardFocus.h"
 #include "platform/qt/QtText.h"
 
 namespace {
@@ -350,7 +351,7 @@ void CIndexTabControl::keyPressEvent(QKeyEvent* event)
 {
     if (event->key() == Qt::Key_Left || event->key() == Qt::Key_Right) {
         if (SelectNextTab(event->key() == Qt::Key_Right))
-            setFocus();
+            SetKeyboardFocus(this);
         return;
     }
     QWidget::keyPressEvent(event);

@@ -10,6 +10,7 @@
 #include <stdexcept>
 
 #include "foundation/ErrLog.h"
+#include "platform/qt/KeyboardFocus.h"
 #include "platform/qt/MDIChildWnd.h"
 #include "ui/views/TabViewPage.h"
 
@@ -106,7 +107,7 @@ bool CTabbedView::CreateView()
         child->FitView();
 
     m_tabCtrl.SelectTab(m_nActivePage);
-    page->setFocus();
+    SetKeyboardFocus(page);
     return true;
 }
 
@@ -134,9 +135,9 @@ bool CTabbedView::ActivatePage(int index)
     page->setEnabled(true);
     const std::vector<QWidget*> stops = TabStops(page);
     if (!stops.empty())
-        stops.front()->setFocus(Qt::OtherFocusReason);
+        SetKeyboardFocus(stops.front());
     else
-        page->setFocus(Qt::OtherFocusReason);
+        SetKeyboardFocus(page);
     update();
     return true;
 }
@@ -306,7 +307,7 @@ bool CTabbedView::PreTranslateKey(QWidget* target, QKeyEvent* key)
         const int before = m_tabCtrl.GetCurSel();
         m_tabCtrl.SelectNextTab(!shift);
         if (m_tabCtrl.GetCurSel() != before)
-            m_tabCtrl.setFocus(Qt::TabFocusReason);
+            SetKeyboardFocus(&m_tabCtrl);
         return true;
     }
     CTabViewPage* page = GetActivePage();
@@ -323,14 +324,14 @@ bool CTabbedView::PreTranslateKey(QWidget* target, QKeyEvent* key)
             from = from->parentWidget();
         if (!stops.empty() && from != stops.back())
             return false;
-        setFocus(Qt::TabFocusReason);
+        SetKeyboardFocus(this);
         return true;
     }
     // Shift+Tab from the tab strip goes back into the page, to its last tab stop.
     if (target != &m_tabCtrl || stops.empty())
         return false;
     QWidget* last = stops.back();
-    last->setFocus(Qt::BacktabFocusReason);
+    SetKeyboardFocus(last, Qt::BacktabFocusReason);
     if (auto* edit = qobject_cast<QLineEdit*>(last))
         edit->selectAll();
     return true;

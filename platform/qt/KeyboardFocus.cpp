@@ -1,0 +1,49 @@
+#include "platform/qt/KeyboardFocus.h"
+
+#include <QWidget>
+
+void ShowFocusFrame(QWidget* window)
+{
+    if (!window)
+        return;
+    QWidget* top = window->window();
+    if (top->testAttribute(Qt::WA_KeyboardFocusChange))
+        return;
+    top->setAttribute(Qt::WA_KeyboardFocusChange);
+    if (QWidget* focus = top->focusWidget())
+        focus->update();
+}
+
+void SetKeyboardFocus(QWidget* control, Qt::FocusReason reason)
+{
+    if (!control)
+        return;
+    ShowFocusFrame(control);
+    control->setFocus(reason);
+    // Already focused, it is drawn again with its frame.
+    control->update();
+}
+
+void TakeKeyboard(QWidget* window, QWidget* control)
+{
+    if (!window)
+        return;
+    QWidget* top = window->window();
+    top->raise();
+    top->activateWindow();
+    if (control)
+        SetKeyboardFocus(control);
+}
+
+QWidget* FocusWithin(QWidget* within)
+{
+    if (!within)
+        return nullptr;
+    if (QWidget* focus = within->focusWidget(); focus && within->isAncestorOf(focus))
+        return focus;
+    for (QWidget* w = within->nextInFocusChain(); w && w != within; w = w->nextInFocusChain())
+        if (within->isAncestorOf(w) && (w->focusPolicy() & Qt::TabFocus) && w->isEnabled() &&
+            w->isVisibleTo(within))
+            return w;
+    return nullptr;
+}
