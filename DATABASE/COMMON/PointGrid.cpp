@@ -6,7 +6,6 @@
 #include <climits>
 #include <cmath>
 #include <cstdlib>
-#include <memory>
 #include <new>
 #include <numbers>
 #include <queue>
@@ -121,18 +120,14 @@ bool InCells(std::int32_t lat)
     return static_cast<std::uint32_t>(lat + kQuarterValue) <= static_cast<std::uint32_t>(2 * kQuarterValue);
 }
 
-// The 1-degree row and column of stored values (the latitude within a
-// quarter turn), found exactly in integers: a record on a cell's edge may
-// go to either side.
-std::uint32_t RowOfValue(std::int64_t lat)
+// The 1-degree cell of stored values (the latitude within a quarter turn),
+// found exactly in integers: a record on a cell's edge may go to either side.
+std::uint32_t CellOfValues(std::int64_t lat, std::int64_t lon)
 {
-    return static_cast<std::uint32_t>(
-        std::min<std::int64_t>(((lat + kQuarterValue) * kRows) >> 23, kRows - 1));
-}
-std::uint32_t ColOfValue(std::int64_t lon)
-{
+    const auto row = std::min<std::int64_t>(((lat + kQuarterValue) * kRows) >> 23, kRows - 1);
     // A 24-bit longitude lies below the last column's end.
-    return static_cast<std::uint32_t>(((lon + kHalfValue) * kCols) >> 24);
+    const auto col = ((lon + kHalfValue) * kCols) >> 24;
+    return static_cast<std::uint32_t>(row * kCols + col);
 }
 
 // A stored value in radians, as the record gives it.
@@ -208,16 +203,6 @@ bool RecordDistance(const CBaseDatabase& db, int i, double lat, double lon, Poin
     return !std::isnan(distance);
 }
 
-// The bits set in a word, without a library call where the processor's
-// own count is not among the instructions built for.
-std::size_t BitsSet(std::uint64_t x)
-{
-    x -= (x >> 1) & 0x5555555555555555u;
-    x = (x & 0x3333333333333333u) + ((x >> 2) & 0x3333333333333333u);
-    x = (x + (x >> 4)) & 0x0F0F0F0F0F0F0F0Fu;
-    return static_cast<std::size_t>((x * 0x0101010101010101u) >> 56);
-}
-
 constexpr std::uint16_t kNoCell = 0xFFFF;
 constexpr std::size_t kCells = static_cast<std::size_t>(kRows) * kCols;
 static_assert(kCells < kNoCell);
@@ -230,26 +215,10 @@ std::vector<std::uint16_t>& CellScratch(std::size_t count)
     return cells;
 }
 
-// The 1-degree rows and columns of records being built, as
-// row << kColBits | column, by record index (reused; each one written).
-constexpr int kColBits = 9;
-constexpr std::uint32_t kColMask = (1u << kColBits) - 1;
-static_assert(kCols <= (1 << kColBits));
-std::uint32_t* RowColScratch(std::size_t count)
-{
-    thread_local std::unique_ptr<std::uint32_t[]> rowCol;
-    thread_local std::size_t capacity = 0;
-    if (count > capacity) {
-        rowCol.reset(new std::uint32_t[count]);
-        capacity = count;
-    }
-    return rowCol.get();
-}
-
 // Records per cell and the cells in use as bits, zero between builds.
 // From calloc: pages a build never reaches are never touched.
 struct CellCounts {
-    std::uint32_t* counts = static_cast<std::uint32_t*>(std::calloc(kNoCell + 1, sizeof(std::uint32_t)));
+    std::uint32_t* counts = static_cast<std::uint32_t*>(std::calloc(kCells, sizeof(std::uint32_t)));
     std::uint64_t* used = static_cast<std::uint64_t*>(std::calloc((kCells + 63) / 64, sizeof(std::uint64_t)));
     CellCounts()
     {
@@ -482,16 +451,15 @@ bool CPointGrid::IsCurrent(const CBaseDatabase& db) const
     return m_bBuilt && m_nVersion == db.GetRecordsVersion() && m_nCount == db.GetRecordCount();
 }
 
-// Calls f(i, row, col) for every record: its 1-degree row and column, or
-// kRows and 0 beyond the poles.
+// Calls f(i, cell) for every record: its 1-degree cell, or kNoCell.
 template <class F>
 void ForEachCell(const CBaseDatabase& db, F&& f)
 {
     db.StoredRecords().ForEachPosition([&f](std::size_t i, CStoredPosition p) {
         if (InCells(p.lat)) [[likely]]
-            f(i, RowOfValue(p.lat), ColOfValue(p.lon));
+            f(i, CellOfValues(p.lat, p.lon));
         else
-            f(i, std::uint32_t{kRows}, std::uint32_t{0});
+            f(i, std::uint32_t{kNoCell});
     });
 }
 
@@ -506,26 +474,22 @@ void CPointGrid::Build(const CBaseDatabase& db)
     CellCounts& scratch = CountScratch();
     std::uint32_t* const counts = scratch.counts;
     std::uint64_t* const used = scratch.used;
-    // The cells in use marked, then counted a word at a time: a test of
-    // each mark would wait on the word's last store. Rows and columns kept
-    // apart too, so that a coarse side needs no division.
-    std::size_t strays = 0;
-    std::uint32_t* const rowCol = RowColScratch(count);
-    ForEachCell(db, [&](std::size_t i, std::uint32_t row, std::uint32_t col) {
-        rowCol[i] = row << kColBits | col;
-        if (row == kRows) [[unlikely]] {
-            cellOf[i] = kNoCell;
-            ++strays;
-            return;
-        }
-        const std::uint32_t cell = row * kCols + col;
-        cellOf[i] = static_cast<std::uint16_t>(cell);
-        used[cell / 64] |= std::uint64_t{1} << (cell % 64);
-    });
+    // Marks a cell in use and counts the cells marked, without a branch.
     std::size_t cellsUsed = 0;
-    for (std::size_t w = 0; w < (kCells + 63) / 64; ++w)
-        if (used[w] != 0)
-            cellsUsed += BitsSet(used[w]);
+    const auto mark = [used, &cellsUsed](std::uint32_t cell) {
+        std::uint64_t& word = used[cell / 64];
+        const std::uint64_t bit = std::uint64_t{1} << (cell % 64);
+        cellsUsed += (word & bit) == 0;
+        word |= bit;
+    };
+    std::size_t strays = 0;
+    ForEachCell(db, [&](std::size_t i, std::uint32_t cell) {
+        cellOf[i] = static_cast<std::uint16_t>(cell);
+        if (cell == kNoCell) [[unlikely]]
+            ++strays;
+        else
+            mark(cell);
+    });
     m_nDeg = CellSide(count - strays, cellsUsed);
     m_nRows = kRows / m_nDeg;
     m_nCols = kCols / m_nDeg;
@@ -535,22 +499,19 @@ void CPointGrid::Build(const CBaseDatabase& db)
                 ++counts[cell];
     } else {
         // The cells of k degrees from the rows and columns of 1 degree (k
-        // divides 180 and 360); strays keep kNoCell (their row is kRows).
-        std::array<std::uint16_t, kRows + 1> rowStart{};
-        std::array<std::uint16_t, 1 << kColBits> colOf{};
+        // divides 180 and 360).
+        std::array<std::uint16_t, kRows> rowStart{};
+        std::array<std::uint16_t, kCols> colOf{};
         for (int r = 0; r < kRows; ++r)
             rowStart[static_cast<std::size_t>(r)] = static_cast<std::uint16_t>(r / m_nDeg * m_nCols);
-        rowStart[kRows] = kNoCell;
         for (int c = 0; c < kCols; ++c)
             colOf[static_cast<std::size_t>(c)] = static_cast<std::uint16_t>(c / m_nDeg);
-        // The strays' count goes to the slot kNoCell, unused.
-        for (std::size_t i = 0; i < count; ++i) {
-            const std::uint32_t rc = rowCol[i];
-            const auto cell = static_cast<std::uint16_t>(rowStart[rc >> kColBits] + colOf[rc & kColMask]);
-            cellOf[i] = cell;
+        for (std::uint16_t& cell : cellOf) {
+            if (cell == kNoCell)
+                continue;
+            cell = static_cast<std::uint16_t>(rowStart[cell / kCols] + colOf[cell % kCols]);
             ++counts[cell];
         }
-        counts[kNoCell] = 0;
         // The cells in use from their counts, a word of bits at a time: no
         // mark for each record, whose store would wait on the count's.
         const auto cells = static_cast<std::size_t>(m_nRows * m_nCols);
@@ -561,7 +522,7 @@ void CPointGrid::Build(const CBaseDatabase& db)
             for (std::size_t b = 0, first = w * 64; b < 64 && first + b < cells; ++b)
                 bits |= std::uint64_t{counts[first + b] != 0} << b;
             used[w] = bits;
-            cellsUsed += BitsSet(bits);
+            cellsUsed += static_cast<std::size_t>(std::popcount(bits));
         }
         std::fill_n(used + words, (kCells + 63) / 64 - words, 0);
     }
