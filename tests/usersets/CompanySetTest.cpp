@@ -806,7 +806,7 @@ TEST_F(CompanySet, SaveAfterAnEditChecksTheRoutesOfTheChangedPoints)
         ASSERT_EQ(before.size(), 20u);
         c.change(*set);
         ASSERT_TRUE(set->SaveSetToFolder(folder).Saved()) << c.edit;
-        EXPECT_EQ(set->GetRoutesCheckedBySave(), c.checked) << c.edit;
+        EXPECT_EQ(set->GetRoutesChecked(), c.checked) << c.edit;
         EXPECT_EQ(RouteResults(*set), RouteResults(*Open(folder))) << c.edit;
         EXPECT_EQ(UpdateLines(*set), UpdateLines(*Open(folder))) << c.edit;
         // A second edit on the results the first save kept or checked.
