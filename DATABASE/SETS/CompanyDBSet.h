@@ -126,7 +126,7 @@ public:
     int RelinkRoutesToAirport(const std::string& id, int recordIndex);
     // How many routes the last load or save's read-back checked (the
     // others kept the results of their last check).
-    int GetRoutesCheckedBySave() const { return m_nRoutesChecked; }
+    int GetRoutesChecked() const { return m_nRoutesChecked; }
     bool FindRoutesUsingPoint(int index, const CBaseDBRec& record, CStringArray* names) const;
 
 protected:
@@ -185,7 +185,7 @@ private:
         CPointsSeen waypoints;
         std::vector<std::uint64_t> routeStates;
     };
-    // The checked state as the set is now (members' contents aside).
+    // The checked state as the set is now, without what RecordChecks adds.
     CCheckedState CurrentCheckedState() const;
     // Whether what the checks read besides the members is as in m_checked.
     bool IsSameCheckSetting(const CCheckedState& now) const;

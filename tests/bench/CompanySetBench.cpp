@@ -292,7 +292,7 @@ int FreshOpenChild(const std::string& navFolder, const std::string& folder, bool
     const double w2 = WallMs(), c2 = CpuMs();
     const bool saved = opened && moved && set->SaveSetToFolder(folder).Saved();
     const double w3 = WallMs(), c3 = CpuMs();
-    const int checked = set->GetRoutesCheckedBySave();
+    const int checked = set->GetRoutesChecked();
     set.reset();
     const double w4 = WallMs();
     SetAppState(nullptr);

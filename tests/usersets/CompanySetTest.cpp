@@ -806,6 +806,17 @@ TEST_F(CompanySet, SaveAfterAnEditChecksTheRoutesOfTheChangedPoints)
              set.SetNavSet(&m_nav);
          },
          1},
+        {"R3 deleted",
+         [](CCompanyDBSet& set) {
+             ASSERT_TRUE(set.DeleteRecord(CCompanyDBSet::typeRoute, 2));
+             set.TouchModificationTime();
+         },
+         0},
+        {"a route added",
+         [](CCompanyDBSet& set) {
+             AddRouteOf(set, "R7", {"KBTH", "CWC", "CWA", "KNAV"});
+         },
+         1},
         {"R3 replaced by a copy without its results",
          [](CCompanyDBSet& set) {
              CBaseDatabase* db = nullptr;
@@ -823,11 +834,10 @@ TEST_F(CompanySet, SaveAfterAnEditChecksTheRoutesOfTheChangedPoints)
         const std::string folder = m_dir.File("edited" + std::to_string(n++));
         std::filesystem::copy(base, folder);
         auto set = Open(folder);
-        const std::vector<std::string> before = RouteResults(*set);
-        ASSERT_EQ(before.size(), 20u);
+        ASSERT_EQ(RouteResults(*set).size(), 20u);
         c.change(*set);
         ASSERT_TRUE(set->SaveSetToFolder(folder).Saved()) << c.edit;
-        EXPECT_EQ(set->GetRoutesCheckedBySave(), c.checked) << c.edit;
+        EXPECT_EQ(set->GetRoutesChecked(), c.checked) << c.edit;
         EXPECT_EQ(RouteResults(*set), RouteResults(*Open(folder))) << c.edit;
         EXPECT_EQ(UpdateLines(*set), UpdateLines(*Open(folder))) << c.edit;
         // A second edit on the results the first save kept or checked.
