@@ -117,7 +117,9 @@
 //      message named stays unless it repeats the set in place. Messages
 //      name only K: a save into T without a set names the latest K in its
 //      outcome (noSetBefore), as an open would; a success whose O cannot
-//      get its name back names none (O is a leftover Begin removes).
+//      get its name back names none (O is a leftover Begin removes). Only
+//      an open of T without a set, where an O cannot be renamed (a
+//      read-only medium, where nothing removes it), names that O.
 //   I6 Commit says the new set is in place exactly when every new file is
 //      in T; "previous files kept, no set in place" exactly when T holds no
 //      header and the named K the previous set. Past the commit point (a
