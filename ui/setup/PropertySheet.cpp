@@ -48,7 +48,7 @@ bool CPropertyPage::OnWizardFinish()
 
 CPropertySheet::CPropertySheet(const std::string& title, QWidget* parent) : QWizard(parent)
 {
-    setWindowTitle(FromCp1252(title));
+    setWindowTitle(FromUtf8(title));
     setWizardStyle(QWizard::ClassicStyle);
     setOption(QWizard::NoBackButtonOnStartPage, false);
     setOption(QWizard::HaveFinishButtonOnEarlyPages, true);
@@ -103,7 +103,7 @@ void CPropertySheet::SetWizardButtons(unsigned flags)
 
 void CPropertySheet::SetTitle(const std::string& title)
 {
-    setWindowTitle(FromCp1252(title));
+    setWindowTitle(FromUtf8(title));
 }
 
 int CPropertySheet::DoModal()
