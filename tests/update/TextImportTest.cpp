@@ -466,7 +466,7 @@ TEST(WaypointLine, ReasonsQuoteAShortPiece)
          "longitude has text after the number: \xE2\x82\xAC\xC5\x93\xE2\x80\x9C\xC5\xB8"},
         {"A,1,2\xD0\x9F\xD1\x83\xD0\xBB\xD0\xBA\xD0\xBE\xD0\xB2\xD0\xBE",
          "longitude has text after the number: \xD0\x9F\xD1\x83\xD0\xBB\xD0\xBA\xD0\xBE\xD0\xB2\xD0\xBE"},
-        {"A,1,2\xC5\x81\xC3\xB3d\xC5\xBA", "longitude has text after the number: \xC5\x81\xC3\xB3d\xC5\xBA"},
+        {"A,1,2\xC5\x81\xC3\xB3\x64\xC5\xBA", "longitude has text after the number: \xC5\x81\xC3\xB3\x64\xC5\xBA"},
         {"A,1,2" + Repeated("\xD0\x96", 24),
          "longitude has text after the number: " + Repeated("\xD0\x96", 24)},
         {"A,1,2" + Repeated("\xD0\x96", 25),
