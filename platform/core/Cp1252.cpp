@@ -76,6 +76,19 @@ std::size_t NextChar(std::string_view text, std::size_t pos, char32_t& codePoint
     return 1;
 }
 
+namespace {
+// Calls f with each character (NextChar) of the text.
+template <typename F>
+void ForEachChar(std::string_view text, F f)
+{
+    for (std::size_t pos = 0; pos < text.size();) {
+        char32_t u = 0;
+        pos += NextChar(text, pos, u);
+        f(u);
+    }
+}
+}  // namespace
+
 void AppendUtf8(std::string& out, char32_t u)
 {
     if (u < 0x80) {
@@ -108,12 +121,10 @@ std::string Utf8ToCp1252(std::string_view text)
 {
     std::string out;
     out.reserve(text.size());
-    for (std::size_t pos = 0; pos < text.size();) {
-        char32_t u = 0;
-        pos += NextChar(text, pos, u);
+    ForEachChar(text, [&out](char32_t u) {
         char byte = '?';
         out.push_back(CodePointToCp1252(u, byte) ? byte : '?');
-    }
+    });
     return out;
 }
 
@@ -148,10 +159,7 @@ std::string ValidUtf8(std::string_view text)
 std::size_t CharCount(std::string_view text)
 {
     std::size_t count = 0;
-    for (std::size_t pos = 0; pos < text.size(); ++count) {
-        char32_t u = 0;
-        pos += NextChar(text, pos, u);
-    }
+    ForEachChar(text, [&count](char32_t) { ++count; });
     return count;
 }
 
@@ -187,15 +195,13 @@ std::u16string Utf8ToUtf16(std::string_view text)
 {
     std::u16string out;
     out.reserve(text.size());
-    for (std::size_t pos = 0; pos < text.size();) {
-        char32_t u = 0;
-        pos += NextChar(text, pos, u);
+    ForEachChar(text, [&out](char32_t u) {
         if (u >= 0x10000) {
             out.push_back(static_cast<char16_t>(0xD800 + ((u - 0x10000) >> 10)));
             out.push_back(static_cast<char16_t>(0xDC00 + ((u - 0x10000) & 0x3FF)));
         } else {
             out.push_back(static_cast<char16_t>(u));
         }
-    }
+    });
     return out;
 }
