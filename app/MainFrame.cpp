@@ -324,7 +324,7 @@ std::string CMainFrame::ModelIndicatorTitle(int systemType, const std::string& t
 
 void CMainFrame::SetModelIndicator(int systemType, const std::string& text)
 {
-    setWindowTitle(FromCp1252(ModelIndicatorTitle(systemType, text)));
+    setWindowTitle(FromUtf8(ModelIndicatorTitle(systemType, text)));
 }
 
 std::string CMainFrame::FindManual(const std::string& rootFolder)

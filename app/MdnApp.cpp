@@ -175,7 +175,7 @@ CMdnApp::CMdnApp()
     m_pPrevAppState = SetAppState(this);
     m_pPrevDocHost = SetDocHost(this);
     // The application's name, which message boxes carry as their caption.
-    QCoreApplication::setApplicationName(FromCp1252(LoadString(IDS_APP_NAME)));
+    QCoreApplication::setApplicationName(FromUtf8(LoadString(IDS_APP_NAME)));
     m_bClockOk = GetCurrentTimeChecked(m_timeNow);
 }
 
@@ -541,7 +541,7 @@ std::string CMdnApp::BuildProblemReportLink(int systemType, const CJeppesenDBSet
             navSet->GetHeaderFileTitle() + " " + navSet->GetRegionName1() + navSet->GetRegionName2() + " ";
     body += "\nSteps to replicate error:";
     const auto encoded = [](const std::string& text) {
-        return QUrl::toPercentEncoding(FromCp1252(text)).toStdString();
+        return QUrl::toPercentEncoding(FromUtf8(text)).toStdString();
     };
     return std::string("mailto:") + kSupportAddress +
            "?subject=" + encoded(std::string("MDN ") + kProgramVersion + " BUG Report") +

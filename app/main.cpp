@@ -24,6 +24,6 @@ int main(int argc, char** argv)
     std::vector<std::string> args;
     const QStringList list = QApplication::arguments();
     for (qsizetype i = 1; i < list.size(); ++i)
-        args.push_back(ToCp1252(list[i]));
+        args.push_back(ToUtf8(list[i]));
     return app.Run(args);
 }

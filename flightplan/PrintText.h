@@ -18,7 +18,8 @@ int PilotLogStop(std::size_t k);
 
 // A leg line in fixed columns: leading tabs become two blanks each, every
 // further tab pads to the next column stop, the line is padded to 73
-// characters and the latitude and longitude follow, two blanks before each.
+// characters (not bytes: the texts are UTF-8) and the latitude and
+// longitude follow, two blanks before each.
 std::string FormatPilotLogLine(const std::string& line, const std::string& latText,
                                const std::string& lonText);
 
@@ -37,7 +38,8 @@ void PilotLogPageLines(int page, int lineCount, int& first, int& end);
 std::vector<std::string> WrapFaaText(const std::string& text, const std::string& prefix, int width,
                                      const IPrintMetrics& metrics, const CPrintFont& font);
 
-// Breaks an ICAO form text into at most five lines by character positions:
+// Breaks an ICAO form text (UTF-8) into at most five lines by character
+// positions, given back as byte ranges:
 // a text of at most firstMax characters is one line; otherwise the first
 // break is the highest blank from firstMax down to firstMax - 15, or
 // firstMax - 16; each of three continuation lines ends at the highest blank

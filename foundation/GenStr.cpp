@@ -87,7 +87,17 @@ std::string UpperAscii(std::string text)
 
 std::string UpperText(std::string text)
 {
-    for (char& c : text)
-        c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        const auto c = static_cast<unsigned char>(text[i]);
+        if (c < 0x80) {
+            text[i] = static_cast<char>(std::toupper(c));
+        } else if (c == 0xC3 && i + 1 < text.size()) {
+            // U+00E0-U+00FE but U+00F7 (the division sign): 0x20 below.
+            const auto next = static_cast<unsigned char>(text[i + 1]);
+            if (next >= 0xA0 && next <= 0xBE && next != 0xB7)
+                text[i + 1] = static_cast<char>(next - 0x20);
+            ++i;
+        }
+    }
     return text;
 }

@@ -4,8 +4,9 @@
 #include <cstddef>
 #include <string>
 
-// The system's texts are code page 1252.
-constexpr char kDegreeSign = '\xB0';
+// The program's texts are UTF-8 (platform/core/Cp1252.h converts the FMS
+// files' code page 1252 fields).
+inline constexpr char kDegreeSign[] = "\xC2\xB0";
 
 // Numbers in the system's files, settings and texts always use '.' as the
 // decimal mark, whatever the user's locale: the formatting below and
@@ -20,7 +21,9 @@ void FormatBytes(char* buffer, std::size_t size, const char* format, ...)
 // The text with the letters a to z upper-cased, every other byte as it was.
 std::string UpperAscii(std::string text);
 
-// The text upper-cased byte by byte by std::toupper (the C library's locale).
+// The text with its ASCII letters upper-cased by std::toupper (the C
+// library's locale) and the Latin-1 small letters a-grave to thorn as
+// capitals; other characters as they were (the text is UTF-8).
 std::string UpperText(std::string text);
 
 // Formats into a growable string (never cut).

@@ -13,6 +13,8 @@
 
 namespace {
 constexpr const char* kSrc = "LATEDIT";
+// The degree sign's one position in the mask (shown as kDegreeSign).
+constexpr char kDegreeCell = '\x01';
 
 int Digit(char c)
 {
@@ -71,12 +73,21 @@ void CLatLonText::Format()
     char buf[40];
     const int width = 3 + m_nPrecision;
     if (m_bLatitude)
-        FormatBytes(buf, sizeof buf, "%c  %02d%c %0*.*f%c", m_cHemisphere, degrees, kDegreeSign, width,
+        FormatBytes(buf, sizeof buf, "%c  %02d%c %0*.*f%c", m_cHemisphere, degrees, kDegreeCell, width,
                     m_nPrecision, minutes, '\'');
     else
-        FormatBytes(buf, sizeof buf, "%c %03d%c %0*.*f%c", m_cHemisphere, degrees, kDegreeSign, width,
+        FormatBytes(buf, sizeof buf, "%c %03d%c %0*.*f%c", m_cHemisphere, degrees, kDegreeCell, width,
                     m_nPrecision, minutes, '\'');
     m_strText = buf;
+}
+
+std::string CLatLonText::GetText() const
+{
+    std::string text = m_strText;
+    const std::size_t cell = text.find(kDegreeCell);
+    if (cell != std::string::npos)
+        text.replace(cell, 1, kDegreeSign);
+    return text;
 }
 
 bool CLatLonText::IsEditable(int p) const
@@ -224,8 +235,8 @@ CLatLonText::Typed CLatLonText::TypeChar(char c, int& selStart, int& selEnd)
 
 std::string CLatLonText::RangeText() const
 {
-    return m_bLatitude ? "Enter a latitude from 0\xB0 to 90\xB0 N or S, minutes below 60."
-                       : "Enter a longitude from 0\xB0 to 180\xB0 E or W, minutes below 60.";
+    return m_bLatitude ? "Enter a latitude from 0\u00B0 to 90\u00B0 N or S, minutes below 60."
+                       : "Enter a longitude from 0\u00B0 to 180\u00B0 E or W, minutes below 60.";
 }
 
 bool CLatLonText::IsInRange() const
@@ -252,7 +263,7 @@ double CLatLonText::Parse() const
     if (At(3) != ' ')
         degrees += Digit(At(3)) * 10;
     MDN_ASSERT(kSrc, degrees >= 0 && degrees <= 199);
-    MDN_ASSERT(kSrc, At(5) == kDegreeSign && At(6) == ' ');
+    MDN_ASSERT(kSrc, At(5) == kDegreeCell && At(6) == ' ');
     double minutes = Digit(At(8));
     if (At(7) != ' ')
         minutes += Digit(At(7)) * 10;

@@ -5,7 +5,7 @@
 #include "foundation/Pi.h"
 
 // The fixed mask of a latitude or longitude typed in degrees and decimal
-// minutes ("N  45\xB0 30.000'", "W 114\xB0 35.49'"): the value, its text,
+// minutes ("N  45° 30.000'", "W 114° 35.49'"): the value, its text,
 // and the in-place editing rules of the entry control. The user overwrites
 // characters and can never change the layout. No window: the control
 // (ui/controls/LatLonEdit) shows the text and forwards keys and characters.
@@ -26,7 +26,8 @@ public:
     double GetLatitude() const;
     double GetLongitude() const;
 
-    const std::string& GetText() const { return m_strText; }
+    // The text shown (UTF-8); the positions below count its characters.
+    std::string GetText() const;
 
     // Editable positions: the nearest at or after p, at or before p; -1 when none.
     int ForwardEditable(int p) const;
@@ -61,5 +62,5 @@ private:
     int m_nDegrees = 0;
     double m_dMinutes = 0.0;
     int m_nPrecision = 2;
-    std::string m_strText;
+    std::string m_strText;  // one byte a position, kDegreeCell for the degree sign
 };

@@ -40,7 +40,7 @@ std::string CLatOrLon::DisplayString(bool longitude) const
         min -= 60.0;
         ++deg;
     }
-    return FormatString(longitude ? "%c %03d%c %05.3f%c" : "%c  %02d%c %05.3f%c", Letter(), deg, kDegreeSign,
+    return FormatString(longitude ? "%c %03d%s %05.3f%c" : "%c  %02d%s %05.3f%c", Letter(), deg, kDegreeSign,
                         min, '\'');
 }
 

@@ -138,7 +138,7 @@ short CFlightStringService::Build(const QString& text)
     if (static_cast<std::size_t>(text.size()) > 2 * CFPlanString::kMaxLength)
         return CFPlanString::errorTooLong;
     CFPlanString plan;
-    return static_cast<short>(plan.Build(ToCp1252(text), *target));
+    return static_cast<short>(plan.Build(ToUtf8(text), *target));
 }
 
 void CFlightStringService::CheckWaiting()

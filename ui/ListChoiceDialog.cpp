@@ -44,7 +44,7 @@ bool CListChoiceDialog::OnInitDialog()
 {
     CDialog::OnInitDialog();
     if (!m_strCaption.empty())
-        setWindowTitle(FromCp1252(m_strCaption));
+        setWindowTitle(FromUtf8(m_strCaption));
     auto* list = GetDlgItemAs<QTreeWidget>(IDC_LIST);
     if (!list)
         return true;
@@ -53,7 +53,7 @@ bool CListChoiceDialog::OnInitDialog()
     list->setColumnWidth(0, Units().ToPixelsX(kStop1));
     list->setColumnWidth(1, Units().ToPixelsX(kStop2 - kStop1));
     for (const std::string& row : m_rows) {
-        QStringList cells = FromCp1252(row).split(QLatin1Char('\t'));
+        QStringList cells = FromUtf8(row).split(QLatin1Char('\t'));
         while (cells.size() > 3) {
             cells[2] += QLatin1Char(' ') + cells[3];
             cells.removeAt(3);

@@ -191,7 +191,7 @@ std::string CAirportRec::GetMagVarText() const
     if (m_fMagVar > 6.28)
         return "- ---.-";
     const double deg = m_fMagVar * kDegPerRad;
-    return FormatString("%c %5.1f%c", deg >= 0 ? 'E' : 'W', std::fabs(deg), kDegreeSign);
+    return FormatString("%c %5.1f%s", deg >= 0 ? 'E' : 'W', std::fabs(deg), kDegreeSign);
 }
 
 std::string CAirportRec::GetInfo(const CVkrDatabaseKey& key) const

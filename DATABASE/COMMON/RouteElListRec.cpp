@@ -135,7 +135,7 @@ std::string CRouteElListRec::GetCourseDistanceText(const CLatOrLon& prevLat, con
                                                    double course, double distance) const
 {
     const CLegListSettings& settings = LegListSettings();
-    char letter = 'T';
+    const char* letter = "T";
     double variation = 0;
     if (settings.m_bMagnetic && GetMagneticVariationLatLon(prevLat, prevLon, variation)) {
         course -= variation;
@@ -151,7 +151,7 @@ std::string CRouteElListRec::GetCourseDistanceText(const CLatOrLon& prevLat, con
 
     std::string text;
     if (m_bShowCourse)
-        text = FormatString("%05.2f%c", degrees, letter);
+        text = FormatString("%05.2f%s", degrees, letter);
     if (m_bShowDistance)
         text += FormatString("\t%7.2f", shown) + (nm ? " nm" : " km");
     else

@@ -11,6 +11,7 @@
 #include "foundation/ErrLog.h"
 #include "foundation/GenStr.h"
 #include "foundation/Pi.h"
+#include "platform/core/Cp1252.h"
 #include "platform/core/Exceptions.h"
 #include "platform/core/MessageBox.h"
 
@@ -139,8 +140,9 @@ void CopyToFixedField(std::string_view text, char* buffer, int length)
     MDN_ASSERT(kSrc, length > 0 && buffer != nullptr);
     if (length <= 0 || !buffer)
         return;
-    const std::size_t n = std::min<std::size_t>(text.size(), static_cast<std::size_t>(length));
-    std::memcpy(buffer, text.data(), n);
+    const std::string bytes = Utf8ToCp1252(LeftChars(text, static_cast<std::size_t>(length)));
+    const std::size_t n = std::min<std::size_t>(bytes.size(), static_cast<std::size_t>(length));
+    std::memcpy(buffer, bytes.data(), n);
     std::memset(buffer + n, ' ', static_cast<std::size_t>(length) - n);
 }
 
@@ -151,7 +153,8 @@ void BytesToString(const unsigned char* bytes, int length, std::string& text)
         text.clear();
         return;
     }
-    text.assign(reinterpret_cast<const char*>(bytes), static_cast<std::size_t>(length));
+    text = Cp1252ToUtf8(
+        std::string_view(reinterpret_cast<const char*>(bytes), static_cast<std::size_t>(length)));
 }
 
 void TrimTrailingSpaces(std::string& text)
@@ -183,7 +186,7 @@ std::string SemicircleToHeadingText(std::int16_t word)
     double deg = SemicircleToRadians(word) * kDegPerRad;
     if (deg < 0)
         deg += 360.0;
-    return FormatString("%05.1f%c", deg, kDegreeSign);
+    return FormatString("%05.1f%s", deg, kDegreeSign);
 }
 
 void Pack10BitAngle(double radians, unsigned char* buffer)

@@ -32,7 +32,8 @@ inline std::uint32_t SixBitIdentKey(const unsigned char* in)
 void PackSixBit6To5(const char* chars, unsigned char* out);
 void UnpackSixBit5To6(const unsigned char* in, char* chars);
 
-// Blank-padded fixed fields.
+// Blank-padded fixed text fields: the file holds code page 1252, a field of
+// length bytes that many characters; the texts are UTF-8.
 void CopyToFixedField(std::string_view text, char* buffer, int length);
 void BytesToString(const unsigned char* bytes, int length, std::string& text);
 void TrimTrailingSpaces(std::string& text);

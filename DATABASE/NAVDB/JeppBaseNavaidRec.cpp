@@ -20,5 +20,5 @@ std::string CJeppBaseNavaidRec::PlainNameText(const CVkrDatabaseKey& key) const
 
 std::string CJeppBaseNavaidRec::DeclinationText(double radians)
 {
-    return FormatString("%c%6.1f%c", radians >= 0 ? 'E' : 'W', std::fabs(radians) * kDegPerRad, kDegreeSign);
+    return FormatString("%c%6.1f%s", radians >= 0 ? 'E' : 'W', std::fabs(radians) * kDegPerRad, kDegreeSign);
 }

@@ -36,8 +36,8 @@ std::string CJeppIlsRec::GetInfo(const CVkrDatabaseKey&) const
     std::string text = "ILS Localizer " + GetID();
     text += m_point.PositionText("   ");
     text += FormatString("\nFreq: %7.2f Mhz", GetFrequencyMHz());
-    text += FormatString(" %.2f%c", m_dCourse, kDegreeSign);
-    text += FormatString("\nGS Angle: %.2f%c, Decl: %.2f%c", m_dGlideSlope, kDegreeSign,
+    text += FormatString(" %.2f%s", m_dCourse, kDegreeSign);
+    text += FormatString("\nGS Angle: %.2f%s, Decl: %.2f%s", m_dGlideSlope, kDegreeSign,
                          m_dDeclination * kDegPerRad, kDegreeSign);
     return text;
 }

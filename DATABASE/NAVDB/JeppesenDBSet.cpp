@@ -305,7 +305,9 @@ int CJeppesenDBSet::WriteHeaderFile()
 
 void CJeppesenDBSet::SetGroup2Tail(const std::string& bytes)
 {
-    CopyToFixedField(bytes, m_group2Tail.data(), static_cast<int>(m_group2Tail.size()));
+    const std::size_t n = std::min(bytes.size(), m_group2Tail.size());
+    std::memcpy(m_group2Tail.data(), bytes.data(), n);
+    std::fill(m_group2Tail.begin() + static_cast<std::ptrdiff_t>(n), m_group2Tail.end(), ' ');
 }
 
 // Header facts.

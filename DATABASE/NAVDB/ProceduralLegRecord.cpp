@@ -415,8 +415,10 @@ CVkrDatabaseKey CProceduralLegRecord::GetArcCenterKey() const
 std::string CProceduralLegRecord::GetCourseText() const
 {
     std::string text = SemicircleToHeadingText(static_cast<std::int16_t>(m_nValue1));
-    if ((m_nLegType & 0x40) && !text.empty())
-        text.back() = 'T';
+    // A true course ends in 'T' in place of the degree sign.
+    const std::string degree = kDegreeSign;
+    if ((m_nLegType & 0x40) && text.ends_with(degree))
+        text.replace(text.size() - degree.size(), degree.size(), "T");
     return text;
 }
 

@@ -15,7 +15,7 @@ const CStringTableBlock kStrings{
     {3423, "Reference points are too close together"},
     {3424, "Radials are equal"},
     {3425, "Radials are opposite"},
-    {3426, "Radial #2 must be between %05.1f%c and %05.1f%c"},
+    {3426, "Radial #2 must be between %05.1f%s and %05.1f%s"},
 };
 
 constexpr double kTwoPi = 2.0 * kPi;
@@ -180,7 +180,7 @@ CWaypointPlacement::Check CWaypointPlacement::CheckRadialIntersection()
     }
     char buf[96];
     const CClassicNumbers classic;
-    std::snprintf(buf, sizeof buf, Text(3426).c_str(), lowDeg, '\xB0', highDeg, '\xB0');
+    std::snprintf(buf, sizeof buf, Text(3426).c_str(), lowDeg, kDegreeSign, highDeg, kDegreeSign);
     check.stringId = 3426;
     check.status = buf;
     return check;

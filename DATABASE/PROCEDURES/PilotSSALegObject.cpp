@@ -65,9 +65,9 @@ std::string Printf(const char* format, double value, const char* tail = nullptr,
     char buf[96];
     const CClassicNumbers classic;
     if (tail)
-        std::snprintf(buf, sizeof buf, format, value, '\xB0', value2, tail);
+        std::snprintf(buf, sizeof buf, format, value, kDegreeSign, value2, tail);
     else
-        std::snprintf(buf, sizeof buf, format, value, '\xB0');
+        std::snprintf(buf, sizeof buf, format, value, kDegreeSign);
     return buf;
 }
 }  // namespace
@@ -77,9 +77,9 @@ std::string FormatLegCourseText(const CPilotSSALegObject& leg)
     using L = CPilotSSALegObject;
     const auto arc = [&](double value) -> std::string {
         if (leg.turnDirection == 8)
-            return Printf("Arc %.2f%c Left", value);
+            return Printf("Arc %.2f%s Left", value);
         if (leg.turnDirection == 16)
-            return Printf("Arc %.2f%c Right", value);
+            return Printf("Arc %.2f%s Right", value);
         return {};
     };
     switch (leg.legType) {
@@ -97,21 +97,21 @@ std::string FormatLegCourseText(const CPilotSSALegObject& leg)
         case L::FD:
         case L::FM:
         case L::PI:
-            return Printf("Crs %.2f%c", Degrees(leg.course));
+            return Printf("Crs %.2f%s", Degrees(leg.course));
         case L::HA:
         case L::HF:
         case L::HM: {
             const char* unit = leg.holdLengthUnit == L::kHoldMinutes ? "min"
                                : leg.holdLengthUnit == 0             ? "nm"
                                                                      : "";
-            return Printf("Crs %.2f%c %.1f %s", Degrees(leg.course), unit, leg.holdLength);
+            return Printf("Crs %.2f%s %.1f %s", Degrees(leg.course), unit, leg.holdLength);
         }
         case L::VA:
         case L::VD:
         case L::VI:
         case L::VM:
         case L::VR:
-            return Printf("Hdg %.2f%c", Degrees(leg.course));
+            return Printf("Hdg %.2f%s", Degrees(leg.course));
         default:
             return {};
     }

@@ -25,6 +25,7 @@
 #include "platform/core/Archive.h"
 #include "platform/core/AtomicFileWriter.h"
 #include "platform/core/AtomicFolderWriter.h"
+#include "platform/core/Cp1252.h"
 #include "platform/core/File.h"
 #include "platform/core/FolderListing.h"
 #include "platform/core/MemFile.h"
@@ -39,11 +40,12 @@ constexpr std::size_t kLongHeader = 104;
 constexpr std::uint64_t kMaxHeaderFile = 4096;
 constexpr std::uint32_t kSecondsPerDay = 86400;
 
-// A text field as stored: its bytes up to the first zero, at most the width.
+// A text field as stored: its characters up to the first zero, at most the
+// width.
 std::string FieldText(const unsigned char* bytes, std::size_t width)
 {
     const auto* text = reinterpret_cast<const char*>(bytes);
-    return std::string(text, strnlen(text, width));
+    return Cp1252ToUtf8(std::string_view(text, strnlen(text, width)));
 }
 
 void PutText(const std::string& text, unsigned char* field, int width)

@@ -131,21 +131,20 @@ bool IsIdentChar(char c)
     return c >= ' ' && c <= '_';
 }
 
-// Text of a file quoted in a reason, in the core's code page: at most
-// kQuoted characters shown, then "..."; control characters and bytes that
-// are no UTF-8 as escapes (\r, \x00), UTF-8 characters the code page has
-// not as \u20BD or \U0001F600, so a reason stays one short line whatever
-// the file holds and shows what the file says.
+// Text of a file quoted in a reason: at most kQuoted characters shown, then
+// "..."; UTF-8 characters as themselves, control characters and bytes that
+// are no UTF-8 as escapes (\r, \x00, \u0085), so a reason stays one short
+// line whatever the file holds and shows what the file says.
 constexpr std::size_t kQuoted = 24;
 
 std::string Quoted(const std::string& text)
 {
     std::string shown;
+    std::size_t count = 0;  // characters shown
     for (std::size_t pos = 0; pos < text.size();) {
         const auto c = static_cast<unsigned char>(text[pos]);
         char32_t codePoint = 0;
         const std::size_t utf8 = DecodeUtf8(text, pos, codePoint);
-        char byte = 0;
         std::string piece;
         if (c == '\r')
             piece = "\\r";
@@ -157,17 +156,18 @@ std::string Quoted(const std::string& text)
             piece = "\\\\";
         else if (c >= 0x20 && c < 0x7F)
             piece.assign(1, static_cast<char>(c));
-        else if (utf8 > 0 && CodePointToCp1252(codePoint, byte))
-            piece.assign(1, byte);
+        else if (utf8 > 0 && codePoint <= 0x9F)
+            piece = FormatString("\\u%04X", static_cast<unsigned>(codePoint));
         else if (utf8 > 0)
-            piece =
-                FormatString(codePoint > 0xFFFF ? "\\U%08X" : "\\u%04X", static_cast<unsigned>(codePoint));
+            piece = text.substr(pos, utf8);
         else
             piece = FormatString("\\x%02X", c);
-        // Shown characters count: each piece is one, or an escape.
-        if (shown.size() + piece.size() > kQuoted)
+        // Shown characters count: a character is one, an escape its length.
+        const std::size_t pieceChars = utf8 > 0 && codePoint > 0x9F ? 1 : piece.size();
+        if (count + pieceChars > kQuoted)
             return shown + "...";
         shown += piece;
+        count += pieceChars;
         pos += utf8 > 0 ? utf8 : 1;
     }
     return shown;

@@ -68,8 +68,8 @@ struct CWaypointImportResult {
 // -180..180 inclusive), a carriage return inside the line (a file of CR
 // line ends); why (when given) then says which ("longitude is followed by a
 // hemisphere letter: W; give west as a negative number"), quoting at most
-// 24 characters of the file's text in code page 1252, control characters
-// and what the page cannot show as escapes.
+// 24 characters of the file's text as they are (any script), control
+// characters and bytes that are no UTF-8 as escapes.
 // The summary ("%d waypoints added.", "1 waypoint added.", ...) ends with
 // the lines that were no waypoint, a line each:
 // "\n2 lines skipped:\nline 2: name too long\nline 5: latitude out of

@@ -32,11 +32,8 @@ std::uint64_t ReadLength(CArchive& ar, bool& utf16)
     return d;
 }
 
-}  // namespace
-
-void WriteArchiveString(CArchive& ar, const std::string& text)
+void WriteLength(CArchive& ar, std::uint64_t n)
 {
-    const std::uint64_t n = text.size();
     if (n < 0xFF) {
         ar << static_cast<std::uint8_t>(n);
     } else if (n < 0xFFFE) {
@@ -45,7 +42,23 @@ void WriteArchiveString(CArchive& ar, const std::string& text)
         ar << static_cast<std::uint8_t>(0xFF) << static_cast<std::uint16_t>(0xFFFF)
            << static_cast<std::uint32_t>(n);
     }
-    ar.Write(text.data(), text.size());
+}
+
+}  // namespace
+
+void WriteArchiveString(CArchive& ar, const std::string& text)
+{
+    if (FitsCp1252(text)) {
+        const std::string bytes = Utf8ToCp1252(text);
+        WriteLength(ar, bytes.size());
+        ar.Write(bytes.data(), bytes.size());
+        return;
+    }
+    const std::u16string wide = Utf8ToUtf16(text);
+    ar << static_cast<std::uint8_t>(0xFF) << static_cast<std::uint16_t>(0xFFFE);
+    WriteLength(ar, wide.size());
+    for (const char16_t u : wide)
+        ar << static_cast<std::uint16_t>(u);
 }
 
 std::string ReadArchiveString(CArchive& ar, std::uint64_t maxBytes)
@@ -58,9 +71,10 @@ std::string ReadArchiveString(CArchive& ar, std::uint64_t maxBytes)
     std::vector<unsigned char> scratch;
     const unsigned char* p = ar.ReadBlock(static_cast<std::size_t>(bytes), scratch);
     if (!utf16)
-        return std::string(reinterpret_cast<const char*>(p), static_cast<std::size_t>(bytes));
+        return Cp1252ToUtf8(
+            std::string_view(reinterpret_cast<const char*>(p), static_cast<std::size_t>(bytes)));
     std::u16string wide(static_cast<std::size_t>(length), u'\0');
     for (std::size_t i = 0; i < wide.size(); ++i)
         wide[i] = static_cast<char16_t>(p[2 * i] | (p[2 * i + 1] << 8));
-    return Utf16ToCp1252(wide);
+    return Utf16ToUtf8(wide);
 }

@@ -15,24 +15,9 @@ char16_t Cp1252ToUnicode(unsigned char c)
     return static_cast<char16_t>(c);
 }
 
-char UnicodeToCp1252(char16_t u)
-{
-    char byte = '?';
-    return CodePointToCp1252(u, byte) ? byte : '?';
-}
-
-std::string Utf16ToCp1252(const std::u16string& text)
-{
-    std::string out;
-    out.reserve(text.size());
-    for (const char16_t u : text)
-        out.push_back(UnicodeToCp1252(u));
-    return out;
-}
-
 bool CodePointToCp1252(char32_t u, char& byte)
 {
-    if (u < 0x80 || (u >= 0xA0 && u <= 0xFF)) {
+    if (u < 0x80 || (u >= 0xA0 && u <= 0xFF) || (u >= 0x80 && u <= 0x9F && kHigh[u - 0x80] == 0)) {
         byte = static_cast<char>(u);
         return true;
     }
@@ -45,7 +30,7 @@ bool CodePointToCp1252(char32_t u, char& byte)
     return false;
 }
 
-std::size_t DecodeUtf8(const std::string& text, std::size_t pos, char32_t& codePoint)
+std::size_t DecodeUtf8(std::string_view text, std::size_t pos, char32_t& codePoint)
 {
     const auto byte = [&text](std::size_t at) {
         return at < text.size() ? static_cast<unsigned char>(text[at]) : 0u;
@@ -80,4 +65,143 @@ std::size_t DecodeUtf8(const std::string& text, std::size_t pos, char32_t& codeP
     }
     codePoint = value;
     return length;
+}
+
+std::size_t NextChar(std::string_view text, std::size_t pos, char32_t& codePoint)
+{
+    const std::size_t length = DecodeUtf8(text, pos, codePoint);
+    if (length > 0)
+        return length;
+    codePoint = Cp1252ToUnicode(static_cast<unsigned char>(text[pos]));
+    return 1;
+}
+
+namespace {
+// Calls f with each character (NextChar) of the text.
+template <typename F>
+void ForEachChar(std::string_view text, F f)
+{
+    for (std::size_t pos = 0; pos < text.size();) {
+        char32_t u = 0;
+        pos += NextChar(text, pos, u);
+        f(u);
+    }
+}
+}  // namespace
+
+void AppendUtf8(std::string& out, char32_t u)
+{
+    if (u < 0x80) {
+        out.push_back(static_cast<char>(u));
+    } else if (u < 0x800) {
+        out.push_back(static_cast<char>(0xC0 | (u >> 6)));
+        out.push_back(static_cast<char>(0x80 | (u & 0x3F)));
+    } else if (u < 0x10000) {
+        out.push_back(static_cast<char>(0xE0 | (u >> 12)));
+        out.push_back(static_cast<char>(0x80 | ((u >> 6) & 0x3F)));
+        out.push_back(static_cast<char>(0x80 | (u & 0x3F)));
+    } else {
+        out.push_back(static_cast<char>(0xF0 | (u >> 18)));
+        out.push_back(static_cast<char>(0x80 | ((u >> 12) & 0x3F)));
+        out.push_back(static_cast<char>(0x80 | ((u >> 6) & 0x3F)));
+        out.push_back(static_cast<char>(0x80 | (u & 0x3F)));
+    }
+}
+
+std::string Cp1252ToUtf8(std::string_view bytes)
+{
+    std::string out;
+    out.reserve(bytes.size());
+    for (const char c : bytes)
+        AppendUtf8(out, Cp1252ToUnicode(static_cast<unsigned char>(c)));
+    return out;
+}
+
+std::string Utf8ToCp1252(std::string_view text)
+{
+    std::string out;
+    out.reserve(text.size());
+    ForEachChar(text, [&out](char32_t u) {
+        char byte = '?';
+        out.push_back(CodePointToCp1252(u, byte) ? byte : '?');
+    });
+    return out;
+}
+
+bool FitsCp1252(std::string_view text)
+{
+    for (std::size_t pos = 0; pos < text.size();) {
+        char32_t u = 0;
+        pos += NextChar(text, pos, u);
+        char byte = 0;
+        if (!CodePointToCp1252(u, byte))
+            return false;
+    }
+    return true;
+}
+
+std::string ValidUtf8(std::string_view text)
+{
+    std::string out;
+    out.reserve(text.size());
+    for (std::size_t pos = 0; pos < text.size();) {
+        char32_t u = 0;
+        const std::size_t length = NextChar(text, pos, u);
+        if (length > 1 || static_cast<unsigned char>(text[pos]) < 0x80)
+            out.append(text.substr(pos, length));
+        else
+            AppendUtf8(out, u);
+        pos += length;
+    }
+    return out;
+}
+
+std::size_t CharCount(std::string_view text)
+{
+    std::size_t count = 0;
+    ForEachChar(text, [&count](char32_t) { ++count; });
+    return count;
+}
+
+std::string LeftChars(std::string_view text, std::size_t count)
+{
+    std::size_t pos = 0;
+    for (std::size_t n = 0; n < count && pos < text.size(); ++n) {
+        char32_t u = 0;
+        pos += NextChar(text, pos, u);
+    }
+    return std::string(text.substr(0, pos));
+}
+
+std::string Utf16ToUtf8(const std::u16string& text)
+{
+    std::string out;
+    out.reserve(text.size());
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        char32_t u = text[i];
+        if (u >= 0xD800 && u <= 0xDBFF && i + 1 < text.size() && text[i + 1] >= 0xDC00 &&
+            text[i + 1] <= 0xDFFF) {
+            u = 0x10000 + ((u - 0xD800) << 10) + (text[i + 1] - 0xDC00);
+            ++i;
+        } else if (u >= 0xD800 && u <= 0xDFFF) {
+            u = 0xFFFD;
+        }
+        AppendUtf8(out, u);
+    }
+    return out;
+}
+
+std::u16string Utf8ToUtf16(std::string_view text)
+{
+    std::u16string out;
+    out.reserve(text.size());
+    ForEachChar(text, [&out](char32_t u) {
+        if (u >= 0x10000) {
+            out.push_back(static_cast<char16_t>(0xD800 + ((u - 0x10000) >> 10)));
+            out.push_back(static_cast<char16_t>(0xDC00 + ((u - 0x10000) & 0x3FF)));
+        } else {
+            out.push_back(static_cast<char16_t>(u));
+        }
+    });
+    return out;
 }

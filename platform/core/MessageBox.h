@@ -4,7 +4,7 @@
 
 // Message boxes as core code asks for them. The GUI installs a handler that
 // shows a real box; tests install one that records boxes and answers from a
-// script. Texts are 8-bit (code page 1252), as everywhere in the core.
+// script. Texts are UTF-8, as everywhere in the program.
 
 // Buttons (low nibble) and icons, as the original flags.
 enum : unsigned {

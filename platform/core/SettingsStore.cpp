@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include "platform/core/AtomicFileWriter.h"
+#include "platform/core/Cp1252.h"
 #include "platform/core/Paths.h"
 
 namespace {
@@ -475,7 +476,8 @@ std::string CSettingsStore::GetProfileString(const std::string& section, const s
         return strDefault;
     if (v->kind == Value::kInt)
         return std::to_string(static_cast<std::int32_t>(v->n));
-    return v->text;
+    // Texts written when the program's texts were code page 1252 read as UTF-8.
+    return ValidUtf8(v->text);
 }
 
 bool CSettingsStore::GetProfileBinary(const std::string& section, const std::string& entry,

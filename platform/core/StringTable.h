@@ -3,7 +3,7 @@
 #include <initializer_list>
 #include <string>
 
-// The program's string table: texts (code page 1252) by number. Each module
+// The program's string table: texts (UTF-8) by number. Each module
 // registers the texts it uses with a static CStringTableBlock next to its
 // code; the first text registered for a number is kept.
 struct StringTableEntry {

@@ -33,7 +33,7 @@ namespace {
 // ending just before a tab stop would otherwise run into the next column.
 QString StaticText(const std::string& text, bool noPrefix)
 {
-    QString s = FromCp1252(text);
+    QString s = FromUtf8(text);
     s.replace(QLatin1Char('\t'), QStringLiteral(" \t"));
     if (noPrefix)
         return s;
@@ -118,7 +118,7 @@ bool CDialog::Build()
         setWindowFlags(flags);
         setFixedSize(m_units->ToPixelsX(t.cx), m_units->ToPixelsY(t.cy));
     }
-    setWindowTitle(FromCp1252(t.caption ? t.caption : ""));
+    setWindowTitle(FromUtf8(t.caption ? t.caption : ""));
     if (t.style & DlgDisabled)
         setEnabled(false);
 
@@ -158,7 +158,7 @@ QWidget* CDialog::MakeControl(const CControlTemplate& t)
         case ControlKind::CText:
         case ControlKind::RText: {
             auto* label = new QLabel(StaticText(text, (t.style & CtlNoPrefix) != 0), this);
-            label->setProperty(kRawText, FromCp1252(text));
+            label->setProperty(kRawText, FromUtf8(text));
             label->setTextFormat(Qt::PlainText);  // data texts are never markup
             const Qt::Alignment h = t.kind == ControlKind::CText   ? Qt::AlignHCenter
                                     : t.kind == ControlKind::RText ? Qt::AlignRight
@@ -170,10 +170,10 @@ QWidget* CDialog::MakeControl(const CControlTemplate& t)
             return label;
         }
         case ControlKind::GroupBox:
-            return new QGroupBox(FromCp1252(text), this);
+            return new QGroupBox(FromUtf8(text), this);
         case ControlKind::PushButton:
         case ControlKind::DefPushButton: {
-            auto* button = new QPushButton(FromCp1252(text), this);
+            auto* button = new QPushButton(FromUtf8(text), this);
             // The focus does not make a button the default: Enter presses
             // the focused button (keyPressEvent), elsewhere the template's
             // default, never one the focus passed over.
@@ -183,11 +183,11 @@ QWidget* CDialog::MakeControl(const CControlTemplate& t)
         }
         case ControlKind::Edit:
             if (t.style & CtlMultiline) {
-                auto* edit = new QPlainTextEdit(FromCp1252(text), this);
+                auto* edit = new QPlainTextEdit(FromUtf8(text), this);
                 edit->setReadOnly((t.style & CtlReadOnly) != 0);
                 return edit;
             } else {
-                auto* edit = new QLineEdit(FromCp1252(text), this);
+                auto* edit = new QLineEdit(FromUtf8(text), this);
                 edit->setReadOnly((t.style & CtlReadOnly) != 0);
                 return edit;
             }
@@ -210,9 +210,9 @@ QWidget* CDialog::MakeControl(const CControlTemplate& t)
             return picture;
         }
         case ControlKind::CheckBox:
-            return new QCheckBox(FromCp1252(text), this);
+            return new QCheckBox(FromUtf8(text), this);
         case ControlKind::RadioButton: {
-            auto* radio = new QRadioButton(FromCp1252(text), this);
+            auto* radio = new QRadioButton(FromUtf8(text), this);
             // Radio buttons exclude each other within a group, from a
             // CtlGroup button (or the first) to the next one.
             if ((t.style & CtlGroup) || !m_radioGroup) {
@@ -323,7 +323,7 @@ void CDialog::SetDlgItemText(int id, const std::string& text)
     Control* c = FindControl(id);
     if (!c)
         return;
-    const QString q = FromCp1252(text);
+    const QString q = FromUtf8(text);
     if (auto* label = qobject_cast<QLabel*>(c->widget)) {
         label->setProperty(kRawText, q);
         label->setText(IsStatic(c->kind) ? StaticText(text, (c->style & CtlNoPrefix) != 0) : q);
@@ -365,7 +365,7 @@ std::string CDialog::GetDlgItemText(int id) const
         q = combo->currentText();
     else
         q = c->widget->windowTitle();
-    return ToCp1252(q);
+    return ToUtf8(q);
 }
 
 void CDialog::SetDlgItemPath(int id, const std::string& path)

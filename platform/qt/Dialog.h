@@ -55,7 +55,7 @@ public:
     {
         return qobject_cast<T*>(GetDlgItem(id));
     }
-    // Texts of static texts, buttons, group boxes and edits (code page 1252).
+    // Texts of static texts, buttons, group boxes and edits (UTF-8).
     void SetDlgItemText(int id, const std::string& text);
     std::string GetDlgItemText(int id) const;
     // Check boxes and radio buttons: 1 checked, 0 not.

@@ -4,7 +4,7 @@
 
 // A dialog as its resource template describes it: caption, style, font and
 // controls with their ids and positions in dialog units. Templates are plain
-// data; CDialog builds the window from one. Texts are code page 1252.
+// data; CDialog builds the window from one. Texts are UTF-8.
 
 enum class ControlKind {
     LText,          // static text, left aligned

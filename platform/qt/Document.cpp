@@ -25,7 +25,7 @@ void CDocument::SetTitle(const std::string& title)
 {
     m_strTitle = title;
     if (m_pFrame)
-        m_pFrame->setWindowTitle(FromCp1252(title));
+        m_pFrame->setWindowTitle(FromUtf8(title));
 }
 
 void CDocument::SetPathName(const std::string& path)

@@ -92,7 +92,7 @@ QAction* CMDIFrameWnd::Command(unsigned id)
     CommandEntry& entry = m_commands[id];
     if (!entry.action) {
         entry.action = new QAction(this);
-        const QString prompt = FromCp1252(LoadString(id));
+        const QString prompt = FromUtf8(LoadString(id));
         const qsizetype nl = prompt.indexOf(QLatin1Char('\n'));
         entry.action->setStatusTip(nl < 0 ? prompt : prompt.left(nl));
         if (nl >= 0)
@@ -229,7 +229,7 @@ void CMDIFrameWnd::UpdateCommandUI()
             entry.action->setChecked(ui.GetCheck() != 0);
         }
         if (ui.HasText())
-            entry.action->setText(FromCp1252(ui.GetText()));
+            entry.action->setText(FromUtf8(ui.GetText()));
     }
 }
 
@@ -268,7 +268,7 @@ void CMDIFrameWnd::ShowMenu(unsigned id)
     if (built == m_builtMenus.end()) {
         std::vector<QMenu*> popups;
         for (const CMenuItemTemplate& popup : it->second.popups) {
-            auto* menu = new QMenu(FromCp1252(popup.text ? popup.text : ""), this);
+            auto* menu = new QMenu(FromUtf8(popup.text ? popup.text : ""), this);
             connect(menu, &QMenu::aboutToShow, this, &CMDIFrameWnd::UpdateCommandUI);
             FillMenu(menu, popup.items);
             popups.push_back(menu);
@@ -286,12 +286,12 @@ void CMDIFrameWnd::FillMenu(QMenu* menu, const std::vector<CMenuItemTemplate>& i
         if (!item.text) {
             menu->addSeparator();
         } else if (!item.items.empty()) {
-            QMenu* sub = menu->addMenu(FromCp1252(item.text));
+            QMenu* sub = menu->addMenu(FromUtf8(item.text));
             connect(sub, &QMenu::aboutToShow, this, &CMDIFrameWnd::UpdateCommandUI);
             FillMenu(sub, item.items);
         } else {
             QAction* action = Command(item.id);
-            action->setText(FromCp1252(item.text));
+            action->setText(FromUtf8(item.text));
             menu->addAction(action);
         }
     }
@@ -362,11 +362,11 @@ void CMDIFrameWnd::SetIndicators(const std::vector<std::pair<unsigned, std::stri
     QStatusBar* bar = statusBar();
     if (!m_messagePane) {
         const std::string idle = LoadString(AFX_IDS_IDLEMESSAGE);
-        m_messagePane = new QLabel(FromCp1252(idle.empty() ? "Ready" : idle), bar);
+        m_messagePane = new QLabel(FromUtf8(idle.empty() ? "Ready" : idle), bar);
         bar->addWidget(m_messagePane, 1);
     }
     for (const auto& [id, text] : panes) {
-        auto* pane = new QLabel(FromCp1252(text), bar);
+        auto* pane = new QLabel(FromUtf8(text), bar);
         pane->setFrameStyle(QFrame::Panel | QFrame::Sunken);
         pane->setObjectName(QStringLiteral("pane%1").arg(id));
         bar->addPermanentWidget(pane);
@@ -378,12 +378,12 @@ void CMDIFrameWnd::SetMessageText(const std::string& text)
 {
     if (!m_messagePane)
         SetIndicators({});
-    m_messagePane->setText(FromCp1252(text));
+    m_messagePane->setText(FromUtf8(text));
 }
 
 std::string CMDIFrameWnd::GetMessageText() const
 {
-    return m_messagePane ? ToCp1252(m_messagePane->text()) : std::string();
+    return m_messagePane ? ToUtf8(m_messagePane->text()) : std::string();
 }
 
 void ShowStatusMessage(const std::string& text)
@@ -404,13 +404,13 @@ QLabel* CMDIFrameWnd::Pane(unsigned id) const
 void CMDIFrameWnd::SetPaneText(unsigned id, const std::string& text)
 {
     if (QLabel* pane = Pane(id))
-        pane->setText(FromCp1252(text));
+        pane->setText(FromUtf8(text));
 }
 
 std::string CMDIFrameWnd::GetPaneText(unsigned id) const
 {
     const QLabel* pane = Pane(id);
-    return pane ? ToCp1252(pane->text()) : std::string();
+    return pane ? ToUtf8(pane->text()) : std::string();
 }
 
 void CMDIFrameWnd::EnablePane(unsigned id, bool enable)

@@ -48,7 +48,7 @@ class CCmdUI {
 public:
     void Enable(bool enable = true) { m_bEnabled = enable; }
     void SetCheck(int check = 1) { m_nCheck = check; }
-    // The command's menu text (code page 1252) in place of the menu's own.
+    // The command's menu text in place of the menu's own.
     void SetText(const std::string& text)
     {
         m_strText = text;

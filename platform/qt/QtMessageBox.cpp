@@ -61,8 +61,8 @@ std::unique_ptr<QMessageBox> CQtMessageBox::Build(const std::string& text, const
                                                   unsigned flags, QWidget* parent)
 {
     auto box = std::make_unique<QMessageBox>(parent);
-    box->setWindowTitle(caption.empty() ? QApplication::applicationDisplayName() : FromCp1252(caption));
-    box->setText(FromCp1252(text));
+    box->setWindowTitle(caption.empty() ? QApplication::applicationDisplayName() : FromUtf8(caption));
+    box->setText(FromUtf8(text));
     box->setTextFormat(Qt::PlainText);
     box->setIcon(IconOf(flags));
     const std::vector<ButtonAnswer> buttons = Buttons(flags);

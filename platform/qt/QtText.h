@@ -3,6 +3,17 @@
 #include <QString>
 #include <string>
 
-// The core keeps 8-bit code page 1252 texts; Qt wants Unicode.
-QString FromCp1252(const std::string& text);
-std::string ToCp1252(const QString& text);
+// The program's texts are UTF-8 std::strings; Qt wants QString. A byte that
+// starts no UTF-8 character is shown as its code page 1252 character.
+QString FromUtf8(const std::string& text);
+std::string ToUtf8(const QString& text);
+
+// The former spellings, from when the program's texts were code page 1252.
+inline QString FromCp1252(const std::string& text)
+{
+    return FromUtf8(text);
+}
+inline std::string ToCp1252(const QString& text)
+{
+    return ToUtf8(text);
+}

@@ -81,15 +81,15 @@ TEST(DbLatLon, WordAndNullBuffer)
 
 TEST(LatLonText, DisplayAndCompactForms)
 {
-    EXPECT_EQ(CLat(0.7).GetString(), "N  40\xB0 6.423'");
-    EXPECT_EQ(CLon(-1.3).GetString(), "W 074\xB0 29.071'");
+    EXPECT_EQ(CLat(0.7).GetString(), "N  40\xC2\xB0 6.423'");
+    EXPECT_EQ(CLon(-1.3).GetString(), "W 074\xC2\xB0 29.071'");
     EXPECT_EQ(CLat(0.7).GetCompactString(), "N400625");
     EXPECT_EQ(CLon(-1.3).GetCompactString(), "W0742904");
-    EXPECT_EQ(CLat((40 + 59.9996 / 60) * kRadiansADegree).GetString(), "N  41\xB0 0.000'");
-    EXPECT_EQ(CLat((40 + 59.9994 / 60) * kRadiansADegree).GetString(), "N  40\xB0 59.999'");
+    EXPECT_EQ(CLat((40 + 59.9996 / 60) * kRadiansADegree).GetString(), "N  41\xC2\xB0 0.000'");
+    EXPECT_EQ(CLat((40 + 59.9994 / 60) * kRadiansADegree).GetString(), "N  40\xC2\xB0 59.999'");
     EXPECT_EQ(CLat((40 + 59 / 60.0 + 59.9 / 3600) * kRadiansADegree).GetCompactString(), "N405959");
-    EXPECT_EQ(CLat(0.0).GetString(), "N  00\xB0 0.000'");
-    EXPECT_EQ(CLat(-0.0).GetString(), "N  00\xB0 0.000'");
+    EXPECT_EQ(CLat(0.0).GetString(), "N  00\xC2\xB0 0.000'");
+    EXPECT_EQ(CLat(-0.0).GetString(), "N  00\xC2\xB0 0.000'");
 }
 
 TEST(LatLonText, DegMinAndAssignment)
@@ -178,12 +178,12 @@ TEST(LatLonText, TypedMinutesShowAsTyped)
     const Case cases[] = {
         // 47.25 / 180 x 2^23 = 2202009.6 -> 2202010 = 0x21999A, which is
         // 47 deg 15.000515' (rounded to three decimals 15.001).
-        {true, 47.25, {0x21, 0x99, 0x9A}, "N  47\xB0 15.000'"},
+        {true, 47.25, {0x21, 0x99, 0x9A}, "N  47\xC2\xB0 15.000'"},
         // 8 deg 18.5' -> 387195.6 -> 387196 = 0x05E87C, 18.499489'.
-        {true, 8 + 18.5 / 60, {0x05, 0xE8, 0x7C}, "N  08\xB0 18.500'"},
+        {true, 8 + 18.5 / 60, {0x05, 0xE8, 0x7C}, "N  08\xC2\xB0 18.500'"},
         // -121.25 / 180 x 2^23 = -5650659.6 -> -5650660 = 0xA9C71C, 15.000572'.
-        {false, -121.25, {0xA9, 0xC7, 0x1C}, "W 121\xB0 15.000'"},
-        {false, 180.0, {0x80, 0x00, 0x00}, "W 180\xB0 0.000'"},
+        {false, -121.25, {0xA9, 0xC7, 0x1C}, "W 121\xC2\xB0 15.000'"},
+        {false, 180.0, {0x80, 0x00, 0x00}, "W 180\xC2\xB0 0.000'"},
     };
     for (const Case& c : cases) {
         const CDbLatLon stored(c.degrees * kRadiansADegree);
@@ -194,7 +194,7 @@ TEST(LatLonText, TypedMinutesShowAsTyped)
     }
     // The next unit up, 2202011 = 47 deg 15.001802': no shorter text reads
     // back to it, so it shows 15.002.
-    EXPECT_EQ(CLat(FromBytes(0x21, 0x99, 0x9B).GetRadians()).GetString(), "N  47\xB0 15.002'");
+    EXPECT_EQ(CLat(FromBytes(0x21, 0x99, 0x9B).GetRadians()).GetString(), "N  47\xC2\xB0 15.002'");
     // A computed value (not a stored one) keeps the plain rounding.
-    EXPECT_EQ(CLat((47 + 15.0005 / 60) * kRadiansADegree).GetString(), "N  47\xB0 15.001'");
+    EXPECT_EQ(CLat((47 + 15.0005 / 60) * kRadiansADegree).GetString(), "N  47\xC2\xB0 15.001'");
 }

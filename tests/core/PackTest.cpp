@@ -142,9 +142,9 @@ TEST(AngleWord, RoundTripAndRange)
 
 TEST(AngleWord, HeadingText)
 {
-    EXPECT_EQ(SemicircleToHeadingText(16384), "090.0\xB0");
-    EXPECT_EQ(SemicircleToHeadingText(0), "000.0\xB0");
-    EXPECT_EQ(SemicircleToHeadingText(-16384), "270.0\xB0");
+    EXPECT_EQ(SemicircleToHeadingText(16384), "090.0\xC2\xB0");
+    EXPECT_EQ(SemicircleToHeadingText(0), "000.0\xC2\xB0");
+    EXPECT_EQ(SemicircleToHeadingText(-16384), "270.0\xC2\xB0");
 }
 
 TEST(TenBitAngle, Layout)

@@ -9,7 +9,7 @@
 #include "support/ScriptedMessageBox.h"
 
 namespace {
-const CStringTableBlock kFirst{{64001, "The selected path is not valid"}, {64002, "Degree \xB0"}};
+const CStringTableBlock kFirst{{64001, "The selected path is not valid"}, {64002, "Degree \xC2\xB0"}};
 const CStringTableBlock kSecond{{64001, "a second text for the same number"}};
 
 class CRecordingProgress : public IProgressHandler {
@@ -35,7 +35,7 @@ public:
 TEST(StringTable, MessageBoxByNumberShowsTheFirstRegisteredText)
 {
     EXPECT_EQ(LoadString(64001), "The selected path is not valid");
-    EXPECT_EQ(LoadString(64002), "Degree \xB0");
+    EXPECT_EQ(LoadString(64002), "Degree \xC2\xB0");
     EXPECT_FALSE(HasString(64003));
     EXPECT_EQ(LoadString(64003), "");
     CScriptedMessageBox boxes;

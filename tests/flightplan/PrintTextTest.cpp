@@ -17,9 +17,9 @@ TEST(PilotLogText, TabsPadToTheColumnStops)
         // A leading tab becomes two blanks; the next tab pads to column 27.
         {"\tABC\tX", "", "", "  ABC" + std::string(22, ' ') + "X" + std::string(45, ' ') + "    "},
         // Tabs 0 to 2 go to 27, 36 and 47.
-        {id20 + "\t090T\t 10.00 nm\tR", "N  40\xB0 15.500'", "W 075\xB0 30.250'",
+        {id20 + "\t090T\t 10.00 nm\tR", "N  40\xC2\xB0 15.500'", "W 075\xC2\xB0 30.250'",
          id20 + std::string(7, ' ') + "090T" + std::string(5, ' ') + " 10.00 nm" + std::string(2, ' ') + "R" +
-             std::string(25, ' ') + "  N  40\xB0 15.500'  W 075\xB0 30.250'"},
+             std::string(25, ' ') + "  N  40\xC2\xB0 15.500'  W 075\xC2\xB0 30.250'"},
         // A field longer than its column is not cut: the next follows at once.
         {std::string(30, 'I') + "\tC", "", "", std::string(30, 'I') + "C" + std::string(42, ' ') + "    "},
     };

@@ -43,9 +43,9 @@ TEST(CommaLocale, TextsAndAlmanacKeepTheDecimalPoint)
     stream << 1.5;
     ASSERT_EQ(stream.str(), "1,5");
 
-    EXPECT_EQ(CLat((45 + 6.423 / 60) * kDeg).GetString(), "N  45\xB0 6.423'");
-    EXPECT_EQ(CLon(-(7 + 30.5 / 60) * kDeg).GetString(), "W 007\xB0 30.500'");
-    EXPECT_EQ(SemicircleToHeadingText(16384), "090.0\xB0");
+    EXPECT_EQ(CLat((45 + 6.423 / 60) * kDeg).GetString(), "N  45\xC2\xB0 6.423'");
+    EXPECT_EQ(CLon(-(7 + 30.5 / 60) * kDeg).GetString(), "W 007\xC2\xB0 30.500'");
+    EXPECT_EQ(SemicircleToHeadingText(16384), "090.0\xC2\xB0");
     EXPECT_EQ(FormatString("%6.2fnm", 12.345), " 12.35nm");
     char buf[16];
     FormatBytes(buf, sizeof buf, "%.3f", 0.5);

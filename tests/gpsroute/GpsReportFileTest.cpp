@@ -217,7 +217,7 @@ TEST(GpsReport, TextLengthPrefixes)
     }
 }
 
-TEST(GpsReport, Utf16TextIsConvertedOnRead)
+TEST(GpsReport, Utf16TextIsReadAsUtf8)
 {
     std::vector<unsigned char> f = HandMadeFile(0, {});
     // Replace the route name "RTE1" (at 28) by FF FE FF, length 3, "Zü€".
@@ -229,7 +229,7 @@ TEST(GpsReport, Utf16TextIsConvertedOnRead)
     CGpsRptData r;
     std::string error;
     ASSERT_TRUE(r.ReadFile(dir.File("w.gps"), error)) << error;
-    EXPECT_EQ(r.m_strRouteName, "Z\xFC\x80");
+    EXPECT_EQ(r.m_strRouteName, "Z\xC3\xBC\xE2\x82\xAC");
     EXPECT_EQ(r.m_strAlmanacFile, "current.alm");
 }
 

@@ -1,4 +1,5 @@
 #include <QApplication>
+#include <QDir>
 #include <QFileDialog>
 #include <QFontMetrics>
 #include <QKeyEvent>
@@ -9,9 +10,12 @@
 #include <QTimer>
 #include <algorithm>
 #include <filesystem>
+#include <fstream>
 #include <gtest/gtest.h>
 #include <vector>
 
+#include "gps/GpsRptData.h"
+#include "platform/core/MessageBox.h"
 #include "platform/qt/Dialog.h"
 #include "platform/qt/DialogUnits.h"
 #include "platform/qt/QtMessageBox.h"
@@ -22,7 +26,7 @@
 namespace {
 const CDialogTemplate kTestTemplate{
     9001,
-    "Test \xB0 Dialog",
+    "Test \xC2\xB0 Dialog",
     DlgCaption | DlgSysMenu | DlgModalFrame,
     "MS Sans Serif",
     8,
@@ -144,11 +148,11 @@ TEST(Dialog, TextsAreCodePage1252AndStaticsHideMnemonics)
     EXPECT_EQ(dlg.GetDlgItemAs<QLabel>(100)->text(), "Name");
     EXPECT_EQ(dlg.GetDlgItemText(100), "&Name");
     EXPECT_EQ(dlg.GetDlgItemAs<QLabel>(101)->text(), "a&b");
-    dlg.SetDlgItemText(100, "12\xB0 N");
+    dlg.SetDlgItemText(100, "12\xC2\xB0 N");
     EXPECT_EQ(dlg.GetDlgItemAs<QLabel>(100)->text(), QString::fromUtf8("12\u00B0 N"));
-    EXPECT_EQ(dlg.GetDlgItemText(100), "12\xB0 N");
-    dlg.SetDlgItemText(102, "x\xB0");
-    EXPECT_EQ(dlg.GetDlgItemText(102), "x\xB0");
+    EXPECT_EQ(dlg.GetDlgItemText(100), "12\xC2\xB0 N");
+    dlg.SetDlgItemText(102, "x\xC2\xB0");
+    EXPECT_EQ(dlg.GetDlgItemText(102), "x\xC2\xB0");
     EXPECT_EQ(dlg.GetDlgItemText(103), "&Apply");
     dlg.SetDlgItemPath(102, "/tmp/a b/\xC3\xA9");
     EXPECT_EQ(dlg.GetDlgItemPath(102), "/tmp/a b/\xC3\xA9");
@@ -236,7 +240,7 @@ TEST(QtMessageBox, FlagsGiveButtonsIconAndDefault)
         {MB_RETRYCANCEL, QMessageBox::Retry | QMessageBox::Cancel, QMessageBox::Retry, QMessageBox::NoIcon},
     };
     for (const Case& c : cases) {
-        const auto box = CQtMessageBox::Build("text \xB0", "", c.flags, nullptr);
+        const auto box = CQtMessageBox::Build("text \xC2\xB0", "", c.flags, nullptr);
         EXPECT_EQ(box->standardButtons(), c.buttons) << c.flags;
         EXPECT_EQ(box->defaultButton(), box->button(c.def)) << c.flags;
         EXPECT_EQ(box->icon(), c.icon) << c.flags;
@@ -261,6 +265,47 @@ TEST(QtMessageBox, ClickedButtonGivesItsAnswer)
     const auto box = CQtMessageBox::Build("x", "", MB_ABORTRETRYIGNORE, nullptr);
     EXPECT_EQ(CQtMessageBox::Answer(*box, box->button(QMessageBox::Ignore)), IDIGNORE);
     EXPECT_EQ(CQtMessageBox::Answer(*box, nullptr), IDCANCEL);
+}
+
+// A failure naming a file in a folder of Latin, Polish and Cyrillic letters
+// shows the folder in the box as the file system lists it.
+TEST(QtMessageBox, PathsShowAsTheFileSystemNamesThem)
+{
+    CTempDir dir;
+    const std::filesystem::path folder = std::filesystem::path(dir.Path()) /
+                                         "Fl\xC3\xBCge-\xC3\xA9t\xC3\xA9-\xC5\x81\xC3\xB3\x64\xC5\xBA-"
+                                         "\xD0\x9F\xD1\x83\xD0\xBB\xD0\xBA\xD0\xBE\xD0\xB2\xD0\xBE";
+    ASSERT_TRUE(std::filesystem::create_directory(folder));
+    // The name as Qt lists the folder, what a file manager shows.
+    const QStringList listed =
+        QDir(QString::fromStdString(dir.Path())).entryList(QDir::Dirs | QDir::NoDotAndDotDot);
+    ASSERT_EQ(listed.size(), 1);
+    EXPECT_EQ(
+        listed[0],
+        QStringLiteral(
+            u"Fl\u00FCge-\u00E9t\u00E9-\u0141\u00F3d\u017A-\u041F\u0443\u043B\u043A\u043E\u0432\u043E"));
+    // The path as the file system gives it, through a reader's failure.
+    std::string path;
+    for (const auto& entry : std::filesystem::directory_iterator(folder.parent_path()))
+        path = entry.path().string() + "/route.gps";
+    std::ofstream(path) << "no prediction";
+    CGpsRptData report;
+    std::string error;
+    ASSERT_FALSE(report.ReadFile(path, error));
+
+    CQtMessageBox qtBoxes;
+    QString shown;
+    QTimer::singleShot(0, [&] {
+        auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+        ASSERT_NE(box, nullptr);
+        shown = box->text();
+        box->button(QMessageBox::Ok)->click();
+    });
+    EXPECT_EQ(MdnMessageBox(error, MB_OK | MB_ICONWARNING), IDOK);
+    EXPECT_TRUE(shown.contains(QDir(QString::fromStdString(dir.Path())).filePath(listed[0]) +
+                               QStringLiteral("/route.gps")))
+        << shown.toStdString();
+    EXPECT_TRUE(shown.startsWith(QStringLiteral("The file "))) << shown.toStdString();
 }
 
 TEST(QtMessageBox, InstallsItselfAsTheSeam)

@@ -73,9 +73,9 @@ TEST_F(SplashFixture, CallbacksDriveTheSplashWhileItExists)
     EXPECT_EQ(Splash().GetFilePosition(), 370);
     EXPECT_EQ(Splash().GetTotalPosition(), 500);
     SetStatusStr("Loading VHF navaids", 0);
-    SetStatusStr("Checking \xB0", 1);
+    SetStatusStr("Checking \xC2\xB0", 1);
     EXPECT_EQ(Splash().GetDlgItemText(CSplashDlg::IDC_STATUS), "Loading VHF navaids");
-    EXPECT_EQ(Splash().GetDlgItemText(CSplashDlg::IDC_STATUS2), "Checking \xB0");
+    EXPECT_EQ(Splash().GetDlgItemText(CSplashDlg::IDC_STATUS2), "Checking \xC2\xB0");
 
     DestroySplash();
     EXPECT_EQ(GetSplash(), nullptr);

@@ -443,12 +443,12 @@ TEST_F(PointDialogsTest, OutOfRangePositionStaysAsTypedAndOkRefusesIt)
         const char* message;
     };
     const Case cases[] = {
-        {CWaypointDlg::IDC_LAT, 3, "95", "N  95\xB0 00.000'",
-         "Enter a latitude from 0\xB0 to 90\xB0 N or S, minutes below 60."},
-        {CWaypointDlg::IDC_LAT, 7, "75", "N  45\xB0 75.000'",
-         "Enter a latitude from 0\xB0 to 90\xB0 N or S, minutes below 60."},
-        {CWaypointDlg::IDC_LON, 2, "181", "W 181\xB0 00.000'",
-         "Enter a longitude from 0\xB0 to 180\xB0 E or W, minutes below 60."},
+        {CWaypointDlg::IDC_LAT, 3, "95", "N  95\xC2\xB0 00.000'",
+         "Enter a latitude from 0\xC2\xB0 to 90\xC2\xB0 N or S, minutes below 60."},
+        {CWaypointDlg::IDC_LAT, 7, "75", "N  45\xC2\xB0 75.000'",
+         "Enter a latitude from 0\xC2\xB0 to 90\xC2\xB0 N or S, minutes below 60."},
+        {CWaypointDlg::IDC_LON, 2, "181", "W 181\xC2\xB0 00.000'",
+         "Enter a longitude from 0\xC2\xB0 to 180\xC2\xB0 E or W, minutes below 60."},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.typed);
@@ -460,13 +460,13 @@ TEST_F(PointDialogsTest, OutOfRangePositionStaysAsTypedAndOkRefusesIt)
         ASSERT_NE(edit, nullptr);
         edit->setCursorPosition(c.caret);
         TypeText(edit, c.typed);
-        EXPECT_EQ(ToCp1252(edit->text()), c.shown);
+        EXPECT_EQ(ToUtf8(edit->text()), c.shown);
         dlg.GetDlgItem(IDOK)->setEnabled(true);
         m_boxes.Clear();
         Click(dlg, IDOK);
         ASSERT_EQ(m_boxes.Boxes().size(), 1u);
         EXPECT_EQ(m_boxes.Boxes()[0].text, c.message);
         EXPECT_EQ(dlg.result(), 0);
-        EXPECT_EQ(ToCp1252(edit->text()), c.shown);
+        EXPECT_EQ(ToUtf8(edit->text()), c.shown);
     }
 }

@@ -78,7 +78,7 @@ protected:
         PageState s;
         auto* list = page.GetDlgItemAs<QListWidget>(info.list);
         for (int i = 0; list && i < list->count(); ++i)
-            s.ids.push_back(ToCp1252(list->item(i)->text()));
+            s.ids.push_back(ToUtf8(list->item(i)->text()));
         s.count = page.GetDlgItemText(info.count);
         s.description = page.GetDlgItemText(info.description);
         s.selection = page.GetSelectedIndex();
@@ -516,7 +516,7 @@ TEST_F(PilotPages, WaypointTextImport)
                              "UTF01,47.500,-120.5\xC3\xA9t\xC3\xA9\n");
     Click(*page, CPointViewPage::InfoOf(EPointKind::waypoint).importButton);
     ASSERT_EQ(BoxTexts().size(), 1u);
-    EXPECT_EQ(FromCp1252(BoxTexts()[0]),
+    EXPECT_EQ(FromUtf8(BoxTexts()[0]),
               QString::fromUtf8("3 waypoints added.\n1 line skipped:\nline 4: longitude has text after the "
                                 "number: \xC3\xA9t\xC3\xA9"));
     EXPECT_EQ(State(*page).ids, (Texts{"CMT05", "CMT06", "CMT07", "EAST4", "SIB01", "SIB02"}));

@@ -214,7 +214,7 @@ TEST_F(PrintOutput, TextsArePaintedWhereTheLayoutPutsThem)
     CFlightPlanInfo rec;
     rec.m_strRouteName = "NYC LA";
     for (int i = 0; i < 30; ++i)
-        rec.m_astrLegLines.push_back("W" + std::to_string(100 + i) + "      090\xB0   10.00 nm");
+        rec.m_astrLegLines.push_back("W" + std::to_string(100 + i) + "      090\xC2\xB0   10.00 nm");
     QPainter painter(&image);
     const CPageGeometry g = PageGeometryOf(painter);
     EXPECT_EQ(g.dpiX, 150);

@@ -14,7 +14,7 @@
 inline void Type(CProcDialog& dlg, int id, const std::string& text)
 {
     QLineEdit* edit = dlg.Edit(id);
-    edit->setText(FromCp1252(text));
+    edit->setText(FromUtf8(text));
     edit->setModified(true);
 }
 

@@ -117,7 +117,7 @@ inline std::vector<std::string> Column(QTreeWidget* list, int column)
 {
     std::vector<std::string> texts;
     for (int i = 0; i < list->topLevelItemCount(); ++i)
-        texts.push_back(ToCp1252(list->topLevelItem(i)->text(column)));
+        texts.push_back(ToUtf8(list->topLevelItem(i)->text(column)));
     return texts;
 }
 }  // namespace editortest

@@ -387,12 +387,12 @@ std::unique_ptr<Opened> OpenIcaoForm(int)
 
 // ---- the table ---------------------------------------------------------
 
-const Typing kLatAbove{"95", 3, nullptr, -1, "N  95\xB0 00.000'"};
-const Typing kLatBelow{"S", 0, "95", 3, "S  95\xB0 00.000'"};
-const Typing kLatValid{"47", 3, nullptr, -1, "N  47\xB0 00.000'"};
-const Typing kLonAbove{"181", 2, nullptr, -1, "W 181\xB0 00.000'"};
-const Typing kLonBelow{"E", 0, "181", 2, "E 181\xB0 00.000'"};
-const Typing kLonValid{"121", 2, nullptr, -1, "W 121\xB0 00.000'"};
+const Typing kLatAbove{"95", 3, nullptr, -1, "N  95\xC2\xB0 00.000'"};
+const Typing kLatBelow{"S", 0, "95", 3, "S  95\xC2\xB0 00.000'"};
+const Typing kLatValid{"47", 3, nullptr, -1, "N  47\xC2\xB0 00.000'"};
+const Typing kLonAbove{"181", 2, nullptr, -1, "W 181\xC2\xB0 00.000'"};
+const Typing kLonBelow{"E", 0, "181", 2, "E 181\xC2\xB0 00.000'"};
+const Typing kLonValid{"121", 2, nullptr, -1, "W 121\xC2\xB0 00.000'"};
 
 // kNone in "below": no value below the range can be typed (the field takes
 // no minus sign; the test checks that it is refused). kNone in "too long":
@@ -405,8 +405,9 @@ const Row kRows[] = {
     // airport
     {"airport", CAirportDlg::IDC_ELEVATION, -1500, 14882, "-1500", "14882", Plain("45354"), Plain("-1501"),
      Plain("148820"), Plain("14882"), 14882},
-    {"airport", W::IDC_LAT, -90, 90, "0\xB0", "90\xB0", kLatAbove, kLatBelow, kNone, kLatValid, 47},
-    {"airport", W::IDC_LON, -180, 180, "0\xB0", "180\xB0", kLonAbove, kLonBelow, kNone, kLonValid, -121},
+    {"airport", W::IDC_LAT, -90, 90, "0\xC2\xB0", "90\xC2\xB0", kLatAbove, kLatBelow, kNone, kLatValid, 47},
+    {"airport", W::IDC_LON, -180, 180, "0\xC2\xB0", "180\xC2\xB0", kLonAbove, kLonBelow, kNone, kLonValid,
+     -121},
     {"airport", W::IDC_RADIAL1, 0, 360, "0", "360", Plain("400"), kNone, Plain("360.0001"), Plain("90.5"),
      90.5},
     {"airport", W::IDC_RADIAL2, 0, 360, "0", "360", Plain("400"), kNone, Plain("360.0001"), Plain("10.5"),
@@ -426,20 +427,23 @@ const Row kRows[] = {
      11901},
     {"runway", R::IDC_ELEVATION, -1500, 64034, "-1500", "64034", Plain("64035"), Plain("-1501"),
      Plain("640345"), Plain("430"), 430},
-    {"runway", W::IDC_LAT, -90, 90, "0\xB0", "90\xB0", kLatAbove, kLatBelow, kNone, kLatValid, 47},
-    {"runway", W::IDC_LON, -180, 180, "0\xB0", "180\xB0", kLonAbove, kLonBelow, kNone, kLonValid, -121},
+    {"runway", W::IDC_LAT, -90, 90, "0\xC2\xB0", "90\xC2\xB0", kLatAbove, kLatBelow, kNone, kLatValid, 47},
+    {"runway", W::IDC_LON, -180, 180, "0\xC2\xB0", "180\xC2\xB0", kLonAbove, kLonBelow, kNone, kLonValid,
+     -121},
     // waypoint and alignment point: the same dialog
-    {"waypoint", W::IDC_LAT, -90, 90, "0\xB0", "90\xB0", kLatAbove, kLatBelow, kNone, kLatValid, 47},
-    {"waypoint", W::IDC_LON, -180, 180, "0\xB0", "180\xB0", kLonAbove, kLonBelow, kNone, kLonValid, -121},
+    {"waypoint", W::IDC_LAT, -90, 90, "0\xC2\xB0", "90\xC2\xB0", kLatAbove, kLatBelow, kNone, kLatValid, 47},
+    {"waypoint", W::IDC_LON, -180, 180, "0\xC2\xB0", "180\xC2\xB0", kLonAbove, kLonBelow, kNone, kLonValid,
+     -121},
     {"waypoint", W::IDC_RADIAL1, 0, 360, "0", "360", Plain("400"), kNone, Plain("360.0001"), Plain("90.5"),
      90.5},
     {"waypoint", W::IDC_RADIAL2, 0, 360, "0", "360", Plain("400"), kNone, Plain("360.0001"), Plain("10.5"),
      10.5},
     {"waypoint", W::IDC_DISTANCE, 0, 200, "0", "200", Plain("200.1"), kNone, Plain("200.0001"), Plain("10.5"),
      10.5},
-    {"alignment point", W::IDC_LAT, -90, 90, "0\xB0", "90\xB0", kLatAbove, kLatBelow, kNone, kLatValid, 47},
-    {"alignment point", W::IDC_LON, -180, 180, "0\xB0", "180\xB0", kLonAbove, kLonBelow, kNone, kLonValid,
-     -121},
+    {"alignment point", W::IDC_LAT, -90, 90, "0\xC2\xB0", "90\xC2\xB0", kLatAbove, kLatBelow, kNone,
+     kLatValid, 47},
+    {"alignment point", W::IDC_LON, -180, 180, "0\xC2\xB0", "180\xC2\xB0", kLonAbove, kLonBelow, kNone,
+     kLonValid, -121},
     {"alignment point", W::IDC_RADIAL1, 0, 360, "0", "360", Plain("400"), kNone, Plain("360.0001"),
      Plain("90.5"), 90.5},
     {"alignment point", W::IDC_RADIAL2, 0, 360, "0", "360", Plain("400"), kNone, Plain("360.0001"),
@@ -539,10 +543,10 @@ void TypeInto(QLineEdit* edit, const Typing& t)
     } else {
         edit->setCursorPosition(t.caret);
     }
-    TypeText(edit, FromCp1252(t.keys));
+    TypeText(edit, FromUtf8(t.keys));
     if (t.keys2) {
         edit->setCursorPosition(t.caret2);
-        TypeText(edit, FromCp1252(t.keys2));
+        TypeText(edit, FromUtf8(t.keys2));
     }
 }
 
@@ -656,8 +660,8 @@ TEST_F(EntryFields, EveryNumberFieldKeepsWhatIsTypedAndOkRefusesItOutsideItsRang
             SCOPED_TRACE(typing->keys);
             TypeInto(edit, *typing);
             const std::string shown = typing->shown ? typing->shown : typing->keys;
-            EXPECT_EQ(ToCp1252(edit->text()), shown);
-            if (ToCp1252(edit->text()) != shown)
+            EXPECT_EQ(ToUtf8(edit->text()), shown);
+            if (ToUtf8(edit->text()) != shown)
                 continue;
             m_boxes.Clear();
             o->BeforeOk();
@@ -669,7 +673,7 @@ TEST_F(EntryFields, EveryNumberFieldKeepsWhatIsTypedAndOkRefusesItOutsideItsRang
             EXPECT_NE(message.find(r.minText), std::string::npos) << message;
             EXPECT_NE(message.find(r.maxText), std::string::npos) << message;
             EXPECT_EQ(dlg.result(), 0);
-            EXPECT_EQ(ToCp1252(edit->text()), shown);
+            EXPECT_EQ(ToUtf8(edit->text()), shown);
             if (!o->StoresAtOkOnly()) {
                 const std::optional<double> after = o->Stored(r.id);
                 EXPECT_EQ(after.has_value(), before.has_value());
@@ -693,7 +697,7 @@ TEST_F(EntryFields, EveryNumberFieldKeepsWhatIsTypedAndOkRefusesItOutsideItsRang
         if (o->OkCloses()) {
             EXPECT_EQ(dlg.result(), IDOK);
         }
-        EXPECT_EQ(ToCp1252(edit->text()), shown);
+        EXPECT_EQ(ToUtf8(edit->text()), shown);
         if (const std::optional<double> stored = o->Stored(r.id)) {
             EXPECT_NEAR(*stored, r.validValue, kTolerance);
         }

@@ -103,7 +103,7 @@ TEST_F(LegInput, CeilingAndFloor)
 TEST_F(LegInput, CoursesDistancesAndOk)
 {
     auto cf = Open(NewLeg(L::CF));
-    EXPECT_EQ(cf->GetDlgItemText(D::IDC_COURSE_UNIT), "\xB0");
+    EXPECT_EQ(cf->GetDlgItemText(D::IDC_COURSE_UNIT), "\xC2\xB0");
     TypeAndLeave(*cf, D::IDC_COURSE, "0");
     EXPECT_EQ(cf->GetDlgItemText(D::IDC_COURSE), "360.00");
     EXPECT_NEAR(cf->Leg().course, 6.2831853, 1e-6);

@@ -184,13 +184,13 @@ TEST_F(LegListEditor, PathFromThePredecessor)
         double magVar;
         const char* boundaryPath;  // the first leg of the second segment
     } cases[] = {
-        {L::TF, L::TF, false, 0.0, "180.00\xB0   59.71 nm"},
-        {L::TF, L::TF, true, 0.0, "180.00\xB0   59.71 nm"},
+        {L::TF, L::TF, false, 0.0, "180.00\xC2\xB0   59.71 nm"},
+        {L::TF, L::TF, true, 0.0, "180.00\xC2\xB0   59.71 nm"},
         {L::TF, L::IF, false, 0.0, ""},
-        {L::TF, L::IF, true, 0.0, "180.00\xB0   59.71 nm"},
-        {L::IF, L::TF, false, 0.0, "180.00\xB0   59.71 nm"},
+        {L::TF, L::IF, true, 0.0, "180.00\xC2\xB0   59.71 nm"},
+        {L::IF, L::TF, false, 0.0, "180.00\xC2\xB0   59.71 nm"},
         {L::IF, L::TF, true, 0.0, ""},
-        {L::TF, L::TF, false, 10.0, "170.00\xB0   59.71 nm"},
+        {L::TF, L::TF, false, 10.0, "170.00\xC2\xB0   59.71 nm"},
     };
     for (const auto& c : cases) {
         for (CPilotLegList& s : segs)
@@ -202,7 +202,7 @@ TEST_F(LegListEditor, PathFromThePredecessor)
         const std::vector<std::string> path = Column(dlg.List(), 2);
         EXPECT_EQ(path[0], "");  // the first leg has none
         // Within a segment the leg above, whatever the types.
-        EXPECT_EQ(path[1], c.magVar != 0.0 ? "350.00\xB0   59.71 nm" : "0.00\xB0   59.71 nm");
+        EXPECT_EQ(path[1], c.magVar != 0.0 ? "350.00\xC2\xB0   59.71 nm" : "0.00\xC2\xB0   59.71 nm");
         EXPECT_EQ(path[3], c.boundaryPath)
             << c.lastOfFirst << " " << c.firstOfSecond << " " << c.noPathFromIf;
     }

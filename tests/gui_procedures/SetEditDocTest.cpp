@@ -26,7 +26,7 @@ TEST(PilotSetEditDoc, NearbyChoiceIsTheListDialogOfFiveKinds)
     const ModalRunner previous = SetModalRunner([&](CDialog& dlg) {
         EXPECT_TRUE(dlg.Create());
         EXPECT_NE(dynamic_cast<CListResultDlg*>(&dlg), nullptr);
-        seen.caption = ToCp1252(dlg.windowTitle());
+        seen.caption = ToUtf8(dlg.windowTitle());
         seen.kindsEnabled.clear();
         for (int id : {CListResultDlg::IDC_AIRPORTS, CListResultDlg::IDC_NDBS, CListResultDlg::IDC_INTERSECT,
                        CListResultDlg::IDC_VORPLT, CListResultDlg::IDC_RUNWAYS})

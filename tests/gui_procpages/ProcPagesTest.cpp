@@ -105,14 +105,14 @@ std::vector<std::string> Texts(const QListWidget* list)
 {
     std::vector<std::string> texts;
     for (int i = 0; list && i < list->count(); ++i)
-        texts.push_back(ToCp1252(list->item(i)->text()));
+        texts.push_back(ToUtf8(list->item(i)->text()));
     return texts;
 }
 
 std::string Selected(const QListWidget* list)
 {
     const QListWidgetItem* item = list ? list->currentItem() : nullptr;
-    return item && item->isSelected() ? ToCp1252(item->text()) : std::string("<none>");
+    return item && item->isSelected() ? ToUtf8(item->text()) : std::string("<none>");
 }
 
 class ProcPagesTest : public DocsTest {

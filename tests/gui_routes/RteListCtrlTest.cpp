@@ -77,7 +77,7 @@ TEST(RteListCtrl, ShowsTheRowTableAndOpensOnClick)
     // The view shows what the GUI-free table holds.
     for (int r = 0; r < ctrl.GetItemCount(); ++r)
         for (int c = 0; c < CRouteRowEntry::kColumns; ++c)
-            EXPECT_EQ(ToCp1252(ctrl.model()->index(r, c).data().toString()), ctrl.GetItemText(r, c));
+            EXPECT_EQ(ToUtf8(ctrl.model()->index(r, c).data().toString()), ctrl.GetItemText(r, c));
     EXPECT_EQ(ItemDataColour(ctrl.GetItemData(2)), 255);
     // Columns show their widest text and header whole, never narrower than given.
     const int given[] = {105, 45, 60, 60, 40, 48};

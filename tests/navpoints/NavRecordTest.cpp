@@ -14,7 +14,7 @@
 
 namespace {
 constexpr double kDeg = 0.017453292519943295;
-const std::string kDegSign(1, kDegreeSign);
+const std::string kDegSign(kDegreeSign);
 
 // A set that names every record.
 class CNamingSet : public CDatabaseSet {
@@ -244,10 +244,11 @@ TEST(IlsRecord, FieldExamples)
         const char* infoAngles;
     };
     const Case cases[] = {
-        {0, 0, 0, 0.0, 0.0, "E   0.0", "GS Angle: 0.00\xB0, Decl: 0.00\xB0"},
-        {2048, 307, 0x3FF, 180.0, 307 * 9.99 / 1024, "W   0.2", "GS Angle: 3.00\xB0, Decl: -0.18\xB0"},
+        {0, 0, 0, 0.0, 0.0, "E   0.0", "GS Angle: 0.00\xC2\xB0, Decl: 0.00\xC2\xB0"},
+        {2048, 307, 0x3FF, 180.0, 307 * 9.99 / 1024, "W   0.2",
+         "GS Angle: 3.00\xC2\xB0, Decl: -0.18\xC2\xB0"},
         {4095, 1023, 0x1FF, 4095 * 360.0 / 4096, 1023 * 9.99 / 1024, "E  89.8",
-         "GS Angle: 9.98\xB0, Decl: 89.82\xB0"},
+         "GS Angle: 9.98\xC2\xB0, Decl: 89.82\xC2\xB0"},
     };
     for (const Case& c : cases) {
         const CJeppIlsRec rec = IlsFromFields(c.course, c.glideSlope, c.declination);
@@ -260,8 +261,9 @@ TEST(IlsRecord, FieldExamples)
     EXPECT_DOUBLE_EQ(IlsFromFields(0, 0, 0x3FF).m_dDeclination, -kPi / 1024);
 
     const CJeppIlsRec rec = IlsFromFields(2048, 307, 0x3FF);
-    EXPECT_EQ(rec.GetInfo(), "ILS Localizer IDEN" + Position(rec.m_point, "   ") +
-                                 "\nFreq:  109.00 Mhz 180.00\xB0\nGS Angle: 3.00\xB0, Decl: -0.18\xB0");
+    EXPECT_EQ(rec.GetInfo(),
+              "ILS Localizer IDEN" + Position(rec.m_point, "   ") +
+                  "\nFreq:  109.00 Mhz 180.00\xC2\xB0\nGS Angle: 3.00\xC2\xB0, Decl: -0.18\xC2\xB0");
     EXPECT_EQ(rec.GetTypeFlags(), 0x20);
     EXPECT_EQ(rec.GetTypeText(), "ILS");
     EXPECT_EQ(rec.GetFrequencyText(), " 109.00");

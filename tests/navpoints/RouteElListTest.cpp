@@ -105,7 +105,7 @@ TEST_F(LegList, CourseDistanceText)
     ASSERT_TRUE(GetMagneticVariationLatLon(lat, lon, variation));
     const std::string text = row->GetCourseDistanceText(lat, lon, 1.0, 1000);
     char expected[32];
-    std::snprintf(expected, sizeof expected, "%05.2f%c", (1.0 - variation) * 57.29577951, kDegreeSign);
+    std::snprintf(expected, sizeof expected, "%05.2f%s", (1.0 - variation) * 57.29577951, kDegreeSign);
     EXPECT_EQ(text.substr(0, text.find('\t')), expected);
 
     LegListSettings().m_bMagnetic = 0;

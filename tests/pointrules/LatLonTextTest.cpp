@@ -3,6 +3,7 @@
 
 #include "foundation/DbLatLon.h"
 #include "foundation/LatLonText.h"
+#include "platform/core/Cp1252.h"
 #include "support/TestEnv.h"
 
 namespace {
@@ -21,6 +22,12 @@ std::string TypeAt(CLatLonText& t, int caret, const std::string& chars,
     }
     return t.GetText();
 }
+
+// The character shown at a position of the mask (the text is UTF-8).
+char16_t Cell(const CLatLonText& t, int pos)
+{
+    return Utf8ToUtf16(t.GetText()).at(static_cast<std::size_t>(pos));
+}
 }  // namespace
 
 TEST(LatLonText, FormatsAndReadsBackWithTheCarryOfRoundedMinutes)
@@ -35,12 +42,13 @@ TEST(LatLonText, FormatsAndReadsBackWithTheCarryOfRoundedMinutes)
         double readBack;
     };
     const Case cases[] = {
-        {true, kExactPi / 4, 2, "N  45\xB0 00.00'", 45 * kRad},
-        {false, -2.0, 2, "W 114\xB0 35.49'", -(114 + 35.49 / 60) * kRad},
-        {false, 10.99999 * kExactPi / 180, 2, "E 011\xB0 00.00'", 11 * kRad},
-        {true, 10.99999 * kExactPi / 180, 2, "N  11\xB0 00.00'", 11 * kRad},
-        {true, -(33 + 52.5 / 60) * kExactPi / 180, 3, "S  33\xB0 52.500'", -(33 + 52.5 / 60) * kRad},
-        {false, (151 + 12.3456 / 60) * kExactPi / 180, 4, "E 151\xB0 12.3456'", (151 + 12.3456 / 60) * kRad},
+        {true, kExactPi / 4, 2, "N  45\xC2\xB0 00.00'", 45 * kRad},
+        {false, -2.0, 2, "W 114\xC2\xB0 35.49'", -(114 + 35.49 / 60) * kRad},
+        {false, 10.99999 * kExactPi / 180, 2, "E 011\xC2\xB0 00.00'", 11 * kRad},
+        {true, 10.99999 * kExactPi / 180, 2, "N  11\xC2\xB0 00.00'", 11 * kRad},
+        {true, -(33 + 52.5 / 60) * kExactPi / 180, 3, "S  33\xC2\xB0 52.500'", -(33 + 52.5 / 60) * kRad},
+        {false, (151 + 12.3456 / 60) * kExactPi / 180, 4, "E 151\xC2\xB0 12.3456'",
+         (151 + 12.3456 / 60) * kRad},
     };
     for (const Case& c : cases) {
         CLatLonText t;
@@ -50,7 +58,7 @@ TEST(LatLonText, FormatsAndReadsBackWithTheCarryOfRoundedMinutes)
         else
             t.SetLongitude(c.radians);
         EXPECT_EQ(t.GetText(), c.text);
-        EXPECT_EQ(t.GetText().size(), static_cast<std::size_t>(11 + c.precision));
+        EXPECT_EQ(Utf8ToUtf16(t.GetText()).size(), static_cast<std::size_t>(11 + c.precision));
         const double back = c.latitude ? t.GetLatitude() : t.GetLongitude();
         EXPECT_NEAR(back, c.readBack, 1e-12) << c.text;
         // The other mode reads 0.
@@ -62,14 +70,14 @@ TEST(LatLonText, PrecisionChangesOnlyToTwoThreeOrFour)
 {
     CLatLonText t;
     t.SetLatitude((12 + 34.567 / 60) * kExactPi / 180);
-    EXPECT_EQ(t.GetText(), "N  12\xB0 34.57'");
+    EXPECT_EQ(t.GetText(), "N  12\xC2\xB0 34.57'");
     EXPECT_TRUE(t.SetPrecision(3));
-    EXPECT_EQ(t.GetText(), "N  12\xB0 34.567'");
+    EXPECT_EQ(t.GetText(), "N  12\xC2\xB0 34.567'");
     EXPECT_NEAR(t.GetLatitude(), (12 + 34.567 / 60) * kRad, 1e-12);
     EXPECT_FALSE(t.SetPrecision(5));
     EXPECT_FALSE(t.SetPrecision(3));
     EXPECT_EQ(t.GetPrecision(), 3);
-    EXPECT_EQ(t.GetText(), "N  12\xB0 34.567'");
+    EXPECT_EQ(t.GetText(), "N  12\xC2\xB0 34.567'");
 }
 
 TEST(LatLonText, TypingFollowsThePositionRules)
@@ -81,33 +89,33 @@ TEST(LatLonText, TypingFollowsThePositionRules)
         CLatLonText t;
         t.SetLatitude((45 + 30.0 / 60) * kExactPi / 180);
         EXPECT_TRUE(t.IsInRange());
-        EXPECT_EQ(TypeAt(t, 3, "95", &r), "N  95\xB0 30.00'");
+        EXPECT_EQ(TypeAt(t, 3, "95", &r), "N  95\xC2\xB0 30.00'");
         EXPECT_EQ(r[0], CLatLonText::Typed::Accepted);
         EXPECT_EQ(r[1], CLatLonText::Typed::Accepted);
         EXPECT_FALSE(t.IsInRange());
-        EXPECT_EQ(TypeAt(t, 3, "90", nullptr), "N  90\xB0 30.00'");
+        EXPECT_EQ(TypeAt(t, 3, "90", nullptr), "N  90\xC2\xB0 30.00'");
         EXPECT_FALSE(t.IsInRange());  // 90 30 is past the pole
-        EXPECT_EQ(TypeAt(t, 7, "00", nullptr), "N  90\xB0 00.00'");
+        EXPECT_EQ(TypeAt(t, 7, "00", nullptr), "N  90\xC2\xB0 00.00'");
         EXPECT_TRUE(t.IsInRange());
-        EXPECT_EQ(TypeAt(t, 0, "S", nullptr), "S  90\xB0 00.00'");
+        EXPECT_EQ(TypeAt(t, 0, "S", nullptr), "S  90\xC2\xB0 00.00'");
         EXPECT_TRUE(t.IsInRange());
     }
     {
         // Longitude: hundreds take 0, 1 or a blank; 195 and 180 00.01 are out of range.
         CLatLonText t;
         t.SetLongitude((95 + 30.0 / 60) * kExactPi / 180);
-        EXPECT_EQ(TypeAt(t, 2, "1", nullptr), "E 195\xB0 30.00'");
+        EXPECT_EQ(TypeAt(t, 2, "1", nullptr), "E 195\xC2\xB0 30.00'");
         EXPECT_FALSE(t.IsInRange());
         r.clear();
-        EXPECT_EQ(TypeAt(t, 2, "2", &r), "E 195\xB0 30.00'");
+        EXPECT_EQ(TypeAt(t, 2, "2", &r), "E 195\xC2\xB0 30.00'");
         EXPECT_EQ(r[0], CLatLonText::Typed::Refused);
-        EXPECT_EQ(TypeAt(t, 3, "80", nullptr), "E 180\xB0 30.00'");
+        EXPECT_EQ(TypeAt(t, 3, "80", nullptr), "E 180\xC2\xB0 30.00'");
         EXPECT_FALSE(t.IsInRange());
-        EXPECT_EQ(TypeAt(t, 7, "0001", nullptr), "E 180\xB0 00.01'");
+        EXPECT_EQ(TypeAt(t, 7, "0001", nullptr), "E 180\xC2\xB0 00.01'");
         EXPECT_FALSE(t.IsInRange());
-        EXPECT_EQ(TypeAt(t, 0, "W", nullptr), "W 180\xB0 00.01'");
+        EXPECT_EQ(TypeAt(t, 0, "W", nullptr), "W 180\xC2\xB0 00.01'");
         EXPECT_FALSE(t.IsInRange());
-        EXPECT_EQ(TypeAt(t, 11, "0", nullptr), "W 180\xB0 00.00'");
+        EXPECT_EQ(TypeAt(t, 11, "0", nullptr), "W 180\xC2\xB0 00.00'");
         EXPECT_TRUE(t.IsInRange());
     }
     {
@@ -120,7 +128,7 @@ TEST(LatLonText, TypingFollowsThePositionRules)
         EXPECT_EQ(r[0], CLatLonText::Typed::Accepted);
         EXPECT_FALSE(t.IsInRange());
         TypeAt(t, 7, " ", &r);
-        EXPECT_EQ(t.GetText()[7], ' ');
+        EXPECT_EQ(Cell(t, 7), u' ');
         EXPECT_TRUE(t.IsInRange());
         EXPECT_EQ(TypeAt(t, 0, "s", nullptr)[0], 'S');
         EXPECT_LT(t.GetLatitude(), 0.0);
@@ -132,7 +140,7 @@ TEST(LatLonText, TypingFollowsThePositionRules)
         t.SetLatitude(0.0);
         int s = 5, e = 5;
         EXPECT_EQ(t.TypeChar('4', s, e), CLatLonText::Typed::Accepted);
-        EXPECT_EQ(t.GetText(), "N  00\xB0 40.00'");
+        EXPECT_EQ(t.GetText(), "N  00\xC2\xB0 40.00'");
         EXPECT_EQ(s, 8);
         s = e = 12;
         EXPECT_EQ(t.TypeChar('1', s, e), CLatLonText::Typed::Ignored);
@@ -143,11 +151,11 @@ TEST(LatLonText, KeysMoveAndResetOnlyEditablePositions)
 {
     CLatLonText t;
     t.SetLatitude((45 + 30.25 / 60) * kExactPi / 180);
-    ASSERT_EQ(t.GetText(), "N  45\xB0 30.25'");
+    ASSERT_EQ(t.GetText(), "N  45\xC2\xB0 30.25'");
     // Backspace just after the degree sign resets the units of degrees.
     int s = 6, e = 6;
     t.KeyDown(CLatLonText::Key::Backspace, s, e);
-    EXPECT_EQ(t.GetText(), "N  40\xB0 30.25'");
+    EXPECT_EQ(t.GetText(), "N  40\xC2\xB0 30.25'");
     EXPECT_EQ(s, 4);
     // End goes before the last decimal; Right from there does nothing.
     t.KeyDown(CLatLonText::Key::End, s, e);
@@ -161,21 +169,21 @@ TEST(LatLonText, KeysMoveAndResetOnlyEditablePositions)
     t.KeyDown(CLatLonText::Key::Home, s, e);
     EXPECT_EQ(s, 0);
     t.KeyDown(CLatLonText::Key::Backspace, s, e);
-    EXPECT_EQ(t.GetText(), "N  40\xB0 30.25'");
+    EXPECT_EQ(t.GetText(), "N  40\xC2\xB0 30.25'");
     // Delete over a selection resets the editable positions inside it, the
     // hemisphere to its blank N.
     s = 0;
     e = 9;
     t.SetLatitude(-0.5);
     t.KeyDown(CLatLonText::Key::Delete, s, e);
-    EXPECT_EQ(t.GetText().substr(0, 9), std::string("N  00\xB0 00"));
+    EXPECT_EQ(t.GetText().substr(0, 10), std::string("N  00\xC2\xB0 00"));
     // Backspace at the end of the text resets the last decimal.
     CLatLonText u;
     u.SetLongitude(0.5);
     s = e = 13;
     u.KeyDown(CLatLonText::Key::Backspace, s, e);
     EXPECT_EQ(s, 11);
-    EXPECT_EQ(u.GetText()[11], '0');
+    EXPECT_EQ(Cell(u, 11), u'0');
 }
 
 TEST(LatLonText, StoredPositionShowsAsTyped)
@@ -187,7 +195,7 @@ TEST(LatLonText, StoredPositionShowsAsTyped)
     const double stored = CDbLatLon(typed).GetRadians();
     EXPECT_NEAR((stored / kRad - 47) * 60, 15.000515, 1e-6);
     for (const auto& [precision, text] :
-         {std::pair{3, "N  47\xB0 15.000'"}, std::pair{4, "N  47\xB0 15.0000'"}}) {
+         {std::pair{3, "N  47\xC2\xB0 15.000'"}, std::pair{4, "N  47\xC2\xB0 15.0000'"}}) {
         CLatLonText t;
         t.SetPrecision(precision);
         t.SetLatitude(stored);
@@ -198,5 +206,5 @@ TEST(LatLonText, StoredPositionShowsAsTyped)
     CLatLonText lon;
     lon.SetPrecision(3);
     lon.SetLongitude(CDbLatLon(-121.25 * kRad).GetRadians());
-    EXPECT_EQ(lon.GetText(), "W 121\xB0 15.000'");
+    EXPECT_EQ(lon.GetText(), "W 121\xC2\xB0 15.000'");
 }

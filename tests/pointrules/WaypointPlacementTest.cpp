@@ -131,7 +131,7 @@ TEST(WaypointPlacement, SectorEndsAreNarrowedToTheReachOfBothReferences)
     EXPECT_NEAR(check.sectorLow, 270.0, 1e-9);
     EXPECT_GT(check.sectorHigh, 0.0);
     EXPECT_LT(check.sectorHigh, 45.0);
-    const std::string expected = FormatString("Radial #2 must be between %05.1f\xB0 and %05.1f\xB0",
+    const std::string expected = FormatString("Radial #2 must be between %05.1f\xC2\xB0 and %05.1f\xC2\xB0",
                                               check.sectorLow, check.sectorHigh);
     EXPECT_EQ(check.status, expected);
     // The upper end is the last tenth whose intersection is within 200 nm of both.

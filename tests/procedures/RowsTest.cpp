@@ -34,25 +34,25 @@ const LegRow kLegs[] = {
     {"IF fix=TER:ALPHA", "@ALPHA", true},
     {"TF fix=TER:BRAVO turn=R", "-->@BRAVO", true},
     {"DF fix=ENR:ZULU", "DIRECT @ZULU", true},
-    {"CF crs=163 fix=TER:ALPHA", "CRS 163.0\xB0 @ALPHA", true},
-    {"AF v1=120 rad=90 fix=NAV:SEA", "(R-090.0\xB0)", false},
-    {"CA crs=163 alt2=2000", "CRS 163.0\xB0 (2000ft)", false},
-    {"CD crs=163 dist=5 fix=NAV:SEA", "CRS 163.0\xB0 (D-5.0)", true},
-    {"CI crs=90", "CRS 090.0\xB0 (INTCPT)", false},
-    {"CR crs=90 rad=180 fix=NAV:SEA", "CRS 090.0\xB0 (R-180.0\xB0)", false},
-    {"FA crs=90 alt2=3000 fix=TER:ALPHA", "CRS 090.0\xB0 (3000ft)", false},
-    {"FC crs=90 dist=12.5 fix=TER:ALPHA", "CRS 090.0\xB0 (+12.5)", false},
-    {"FD crs=90 dist=10 fix=NAV:SEA", "CRS 090.0\xB0 (D-10.0)", true},
-    {"FM crs=90 fix=TER:ALPHA", "HDG 090.0\xB0 (VECTOR)", false},
-    {"HA crs=90 alt2=4000 fix=TER:ALPHA hold=4", "HDG 090.0\xB0 (4000ft)", false},
+    {"CF crs=163 fix=TER:ALPHA", "CRS 163.0\xC2\xB0 @ALPHA", true},
+    {"AF v1=120 rad=90 fix=NAV:SEA", "(R-090.0\xC2\xB0)", false},
+    {"CA crs=163 alt2=2000", "CRS 163.0\xC2\xB0 (2000ft)", false},
+    {"CD crs=163 dist=5 fix=NAV:SEA", "CRS 163.0\xC2\xB0 (D-5.0)", true},
+    {"CI crs=90", "CRS 090.0\xC2\xB0 (INTCPT)", false},
+    {"CR crs=90 rad=180 fix=NAV:SEA", "CRS 090.0\xC2\xB0 (R-180.0\xC2\xB0)", false},
+    {"FA crs=90 alt2=3000 fix=TER:ALPHA", "CRS 090.0\xC2\xB0 (3000ft)", false},
+    {"FC crs=90 dist=12.5 fix=TER:ALPHA", "CRS 090.0\xC2\xB0 (+12.5)", false},
+    {"FD crs=90 dist=10 fix=NAV:SEA", "CRS 090.0\xC2\xB0 (D-10.0)", true},
+    {"FM crs=90 fix=TER:ALPHA", "HDG 090.0\xC2\xB0 (VECTOR)", false},
+    {"HA crs=90 alt2=4000 fix=TER:ALPHA hold=4", "HDG 090.0\xC2\xB0 (4000ft)", false},
     {"HF crs=90 fix=TER:ALPHA hold=1min", "@ALPHA", true},
-    {"HM crs=90 fix=TER:ALPHA hold=4", "HLD 090.0\xB0 (HOLD)", false},
-    {"PI crs=90 dist=10 fix=NDB:BF turn=L", "<--CRS 090.0\xB0 (PR-TRN) LEFT", false},
-    {"VA crs=90 alt2=2000", "HDG 090.0\xB0 (2000ft)", false},
-    {"VD crs=90 dist=5 fix=NAV:SEA", "HDG 090.0\xB0 (D-5.0)", false},
-    {"VI crs=90", "HDG 090.0\xB0 (INTCPT)", false},
-    {"VM crs=90", "HDG 090.0\xB0 (VECTOR)", false},
-    {"VR crs=90 rad=180 fix=NAV:SEA", "HDG 090.0\xB0 (R-180.0\xB0)", false},
+    {"HM crs=90 fix=TER:ALPHA hold=4", "HLD 090.0\xC2\xB0 (HOLD)", false},
+    {"PI crs=90 dist=10 fix=NDB:BF turn=L", "<--CRS 090.0\xC2\xB0 (PR-TRN) LEFT", false},
+    {"VA crs=90 alt2=2000", "HDG 090.0\xC2\xB0 (2000ft)", false},
+    {"VD crs=90 dist=5 fix=NAV:SEA", "HDG 090.0\xC2\xB0 (D-5.0)", false},
+    {"VI crs=90", "HDG 090.0\xC2\xB0 (INTCPT)", false},
+    {"VM crs=90", "HDG 090.0\xC2\xB0 (VECTOR)", false},
+    {"VR crs=90 rad=180 fix=NAV:SEA", "HDG 090.0\xC2\xB0 (R-180.0\xC2\xB0)", false},
     {"RF fix=TER:BRAVO center=TER:ALPHA alt=1:3000 rnp=0.3 speed=210", "BRAVO", false},
     {"T17 fix=TER:ALPHA", "", false},
     {"CONT0 fix=NAV:SEA", nullptr, false},
@@ -153,7 +153,7 @@ TEST(ProcRows, EveryLegTypeThroughTheBuilder)
                     return list.GetAt(i)->GetInfoText();
             return std::string();
         };
-        EXPECT_TRUE(infoOf("HDG 090.0\xB0 (D-5.0)").ends_with("SEA"));
+        EXPECT_TRUE(infoOf("HDG 090.0\xC2\xB0 (D-5.0)").ends_with("SEA"));
         EXPECT_TRUE(infoOf("BRAVO").ends_with("\nCenter Fix: ALPHA"));
         EXPECT_EQ(list.GetAt(1)->GetIdent(), "ALPHA");
         EXPECT_EQ(list.GetAt(3)->GetIdent(), "DIRECT ZULU");
@@ -205,12 +205,12 @@ TEST(ProcRows, TransitionsMissedApproachAndHolds)
                                              "ZULU",
                                              "ALPHA",
                                              "ALPHA",
-                                             "CRS 163.0\xB0 BRAVO",
+                                             "CRS 163.0\xC2\xB0 BRAVO",
                                              runway,
                                              "Missed Approach",
-                                             "CRS 163.0\xB0 (2000ft)"};
+                                             "CRS 163.0\xC2\xB0 (2000ft)"};
         if (show)
-            expected.push_back("HLD 163.0\xB0 (HOLD)");
+            expected.push_back("HLD 163.0\xC2\xB0 (HOLD)");
         EXPECT_EQ(idents, expected);
         EXPECT_EQ(levels[1], 1);
         EXPECT_EQ(levels[2], 2);

@@ -168,10 +168,10 @@ TEST(LegTypeTable, PathTexts)
         double hold;
         const char* text;
     } cases[] = {
-        {L::CF, 90.0 * rad, 0, 0, 0.0, "Crs 90.00\xB0"},
-        {L::VA, 270.0 * rad, 0, 0, 0.0, "Hdg 270.00\xB0"},
-        {L::HF, 180.0 * rad, 16, 32, 1.5, "Crs 180.00\xB0 1.5 min"},
-        {L::HM, 180.0 * rad, 16, 0, 4.0, "Crs 180.00\xB0 4.0 nm"},
+        {L::CF, 90.0 * rad, 0, 0, 0.0, "Crs 90.00\xC2\xB0"},
+        {L::VA, 270.0 * rad, 0, 0, 0.0, "Hdg 270.00\xC2\xB0"},
+        {L::HF, 180.0 * rad, 16, 32, 1.5, "Crs 180.00\xC2\xB0 1.5 min"},
+        {L::HM, 180.0 * rad, 16, 0, 4.0, "Crs 180.00\xC2\xB0 4.0 nm"},
         {L::TF, 0.0, 0, 0, 0.0, ""},
     };
     for (const Case& c : cases) {
@@ -187,9 +187,9 @@ TEST(LegTypeTable, PathTexts)
     rf.legType = L::RF;
     rf.radial = 5.25;
     rf.turnDirection = 8;
-    EXPECT_EQ(FormatLegCourseText(rf), "Arc 5.25\xB0 Left");
+    EXPECT_EQ(FormatLegCourseText(rf), "Arc 5.25\xC2\xB0 Left");
     rf.turnDirection = 16;
-    EXPECT_EQ(FormatLegCourseText(rf), "Arc 5.25\xB0 Right");
+    EXPECT_EQ(FormatLegCourseText(rf), "Arc 5.25\xC2\xB0 Right");
 }
 
 TEST(LegTypeTable, LegInputFields)

@@ -92,20 +92,20 @@ TEST(AirportRec, Texts)
     CAirportRec rec = MakeAirport("KDEN", 39.8617, -104.6731, 5434, 8.1);
     EXPECT_EQ(rec.GetID(), "KDEN");
     EXPECT_EQ(rec.GetElevationText(), "5434ft.");
-    EXPECT_EQ(rec.GetMagVarText(), "E   8.1\xB0");
+    EXPECT_EQ(rec.GetMagVarText(), "E   8.1\xC2\xB0");
     rec.SetMagVar(-0.1f);
-    EXPECT_EQ(rec.GetMagVarText(), "W   5.7\xB0");
+    EXPECT_EQ(rec.GetMagVarText(), "W   5.7\xC2\xB0");
     rec.SetMagVar(7.0f);
     EXPECT_EQ(rec.GetMagVarText(), "- ---.-");
     rec.SetMagVar(0.0f);
-    EXPECT_EQ(rec.GetMagVarText(), "E   0.0\xB0");
+    EXPECT_EQ(rec.GetMagVarText(), "E   0.0\xC2\xB0");
 
     const std::string position = "\nLat: " + rec.GetLat().GetString() + "\nLon: " + rec.GetLon().GetString();
-    const std::string tail = position + "\nElev: 5434ft.\nMag Var: E   0.0\xB0";
+    const std::string tail = position + "\nElev: 5434ft.\nMag Var: E   0.0\xC2\xB0";
     EXPECT_EQ(rec.GetInfo(), "Airport: KDEN" + tail);
     // A user airport given a key: the separator with an empty plain name.
     EXPECT_EQ(rec.GetInfo(CVkrDatabaseKey(0, 0, -1, -1, -1, 1)), "Airport: KDEN  --  " + tail);
-    EXPECT_EQ(rec.GetDescription(), "Airport: KDEN" + position + "\nElev: 5434ft.  Mag Var: E   0.0\xB0");
+    EXPECT_EQ(rec.GetDescription(), "Airport: KDEN" + position + "\nElev: 5434ft.  Mag Var: E   0.0\xC2\xB0");
 
     CAirportRec empty;
     EXPECT_EQ(empty.GetID(), "");

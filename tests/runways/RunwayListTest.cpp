@@ -208,10 +208,10 @@ TEST(RunwayDescriptor, Texts)
     rwy.SetHeadingPresent(true);
     rwy.SetHeadingWord(16384);
     rwy.SetLength(9000);
-    EXPECT_EQ(rwy.GetHeadingText(), "090.0\xB0");
+    EXPECT_EQ(rwy.GetHeadingText(), "090.0\xC2\xB0");
     EXPECT_EQ(rwy.GetLengthText(), "9000 ft");
     rwy.SetHeadingWord(-16384);
-    EXPECT_EQ(rwy.GetHeadingText(), "270.0\xB0");
+    EXPECT_EQ(rwy.GetHeadingText(), "270.0\xC2\xB0");
 
     CRunwayDescriptor none;
     EXPECT_EQ(none.GetID(), "RW00");

@@ -435,10 +435,10 @@ TEST(WaypointLine, HemisphereLettersOfTheFieldAreRefused)
     }
 }
 
-// A reason quotes a short piece of what follows a number in code page
-// 1252, at most 24 characters shown; control characters, bytes that are no
-// UTF-8 and characters the page has not as escapes; a carriage return
-// inside a line (a file of CR line ends) is named.
+// A reason quotes a short piece of what follows a number as the file has
+// it, whatever its script, at most 24 characters shown; control characters
+// and bytes that are no UTF-8 as escapes; a carriage return inside a line
+// (a file of CR line ends) is named.
 TEST(WaypointLine, ReasonsQuoteAShortPiece)
 {
     const std::string severalLines = "; the line seems to hold several lines (CR without LF)";
@@ -457,26 +457,32 @@ TEST(WaypointLine, ReasonsQuoteAShortPiece)
          "longitude has text after the number: \\x00\\x00\\x00\\x00\\x00\\x00..."},
         {"A,1x\x01\x1F\x7F,2", "latitude has text after the number: x\\x01\\x1F\\x7F"},
         {"A,1,2\\r", "longitude has text after the number: \\\\r"},
-        // UTF-8 as the code page's characters: a degree sign, "\xE9t\xE9", euros.
-        {"A,1,2\xC2\xB0", "longitude has text after the number: \xB0"},
-        {"UTF01,47.500,-120.5\xC3\xA9t\xC3\xA9", "longitude has text after the number: \xE9t\xE9"},
+        // UTF-8 characters as themselves, counted as characters: a degree
+        // sign, "été", euros, Cyrillic ("Пулково"),
+        // Polish, Japanese, an emoji.
+        {"A,1,2\xC2\xB0", "longitude has text after the number: \xC2\xB0"},
+        {"UTF01,47.500,-120.5\xC3\xA9t\xC3\xA9", "longitude has text after the number: \xC3\xA9t\xC3\xA9"},
         {"A,1,2\xE2\x82\xAC\xC5\x93\xE2\x80\x9C\xC5\xB8",
-         "longitude has text after the number: \x80\x9C\x93\x9F"},
-        {"A,1,2" + Repeated("\xE2\x82\xAC", 9),
-         "longitude has text after the number: " + std::string(9, '\x80')},
-        {"A,1,2" + Repeated("\xC3\xA9", 24),
-         "longitude has text after the number: " + std::string(24, '\xE9')},
-        {"A,1,2" + Repeated("\xC3\xA9", 25),
-         "longitude has text after the number: " + std::string(24, '\xE9') + "..."},
-        // Characters the page has not, and C1 controls.
-        {"A,1,2\xE6\x97\xA5\xE6\x9C\xAC", "longitude has text after the number: \\u65E5\\u672C"},
-        {"A,1,2\xF0\x9F\x98\x80!", "longitude has text after the number: \\U0001F600!"},
+         "longitude has text after the number: \xE2\x82\xAC\xC5\x93\xE2\x80\x9C\xC5\xB8"},
+        {"A,1,2\xD0\x9F\xD1\x83\xD0\xBB\xD0\xBA\xD0\xBE\xD0\xB2\xD0\xBE",
+         "longitude has text after the number: \xD0\x9F\xD1\x83\xD0\xBB\xD0\xBA\xD0\xBE\xD0\xB2\xD0\xBE"},
+        {"A,1,2\xC5\x81\xC3\xB3\x64\xC5\xBA",
+         "longitude has text after the number: \xC5\x81\xC3\xB3\x64\xC5\xBA"},
+        {"A,1,2" + Repeated("\xD0\x96", 24),
+         "longitude has text after the number: " + Repeated("\xD0\x96", 24)},
+        {"A,1,2" + Repeated("\xD0\x96", 25),
+         "longitude has text after the number: " + Repeated("\xD0\x96", 24) + "..."},
+        {"A,1,2" + Repeated("\xE2\x82\xAC", 30),
+         "longitude has text after the number: " + Repeated("\xE2\x82\xAC", 24) + "..."},
+        {"A,1,2\xE6\x97\xA5\xE6\x9C\xAC", "longitude has text after the number: \xE6\x97\xA5\xE6\x9C\xAC"},
+        {"A,1,2\xF0\x9F\x98\x80!", "longitude has text after the number: \xF0\x9F\x98\x80!"},
+        // C1 controls as escapes, each counted by its length.
         {"A,1,2\xC2\x85\xC2\x81", "longitude has text after the number: \\u0085\\u0081"},
-        {"A,1,2" + Repeated("\xE6\x97\xA5", 5),
-         "longitude has text after the number: " + Repeated("\\u65E5", 4) + "..."},
+        {"A,1,2" + Repeated("\xC2\x85", 5),
+         "longitude has text after the number: " + Repeated("\\u0085", 4) + "..."},
         // Bytes that are no UTF-8 stay escapes.
         {"A,1,2\xE9t\xC2", "longitude has text after the number: \\xE9t\\xC2"},
-        {"A,1,2\xE2\x82\xAC\xE2\x82", "longitude has text after the number: \x80\\xE2\\x82"},
+        {"A,1,2\xE2\x82\xAC\xE2\x82", "longitude has text after the number: \xE2\x82\xAC\\xE2\\x82"},
         {"A,1,2\xC0\xAF\xED\xA0\x80", "longitude has text after the number: \\xC0\\xAF\\xED\\xA0\\x80"},
         // The line ends of a file of CR line ends.
         {"W1,1,2\rW2,3,4\rW3,5,6", "longitude has text after the number: \\rW2" + severalLines},

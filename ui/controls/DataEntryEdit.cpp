@@ -15,7 +15,7 @@ CDataEntryEdit::~CDataEntryEdit() = default;
 
 bool CDataEntryEdit::SetText(const std::string& text)
 {
-    setText(FromCp1252(text));
+    setText(FromUtf8(text));
     return true;
 }
 

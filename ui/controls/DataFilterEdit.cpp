@@ -12,7 +12,7 @@ public:
     {
         if (m_edit->m_bUpperCase)
             input = input.toUpper();
-        return m_edit->m_filter.PassesAll(ToCp1252(input)) ? Acceptable : Invalid;
+        return m_edit->m_filter.PassesAll(ToUtf8(input)) ? Acceptable : Invalid;
     }
 
 private:

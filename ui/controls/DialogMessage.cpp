@@ -91,7 +91,7 @@ void ShowEntryRefusal(QWidget* control, const std::string& text)
 {
     if (!control)
         return;
-    const QString shown = FromCp1252(text);
+    const QString shown = FromUtf8(text);
     control->setProperty("mdnRefusal", shown);
     QToolTip::showText(control->mapToGlobal(QPoint(0, control->height())), shown, control);
 }

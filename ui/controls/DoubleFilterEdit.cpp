@@ -25,7 +25,7 @@ public:
         if (m_edit->m_range.m_dMin >= 0)
             typable.m_dMin = 0;
         double value = 0.0;
-        if (typable.Accepts(ToCp1252(input), value))
+        if (typable.Accepts(ToUtf8(input), value))
             return Acceptable;
         m_edit->m_bRefused = true;
         return Invalid;
@@ -42,7 +42,7 @@ CDoubleFilterEdit::CDoubleFilterEdit()
     // The value is read again from the text after every change, whatever made it.
     connect(this, &QLineEdit::textChanged, this, [this](const QString& text) {
         double value = m_dValue;
-        if (m_range.Accepts(ToCp1252(text), value))
+        if (m_range.Accepts(ToUtf8(text), value))
             m_dValue = value;
     });
 }
@@ -71,7 +71,7 @@ void CDoubleFilterEdit::keyPressEvent(QKeyEvent* event)
 bool CDoubleFilterEdit::CheckEntry()
 {
     double value = 0.0;
-    const std::string typed = ToCp1252(text());
+    const std::string typed = ToUtf8(text());
     if (!isEnabled() || m_range.IsComplete(typed, value))
         return true;
     // A number the dialog showed itself (a distance computed from the

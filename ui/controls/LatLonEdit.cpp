@@ -22,7 +22,7 @@ CLatLonEdit::~CLatLonEdit() = default;
 
 void CLatLonEdit::Show(int selStart, int selEnd)
 {
-    const QString text = FromCp1252(m_text.GetText());
+    const QString text = FromUtf8(m_text.GetText());
     if (this->text() != text)
         setText(text);
     if (selEnd > selStart)

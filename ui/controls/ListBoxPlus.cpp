@@ -17,13 +17,13 @@ CListBoxPlus::~CListBoxPlus() = default;
 int CListBoxPlus::AddString(const std::string& text)
 {
     const int before = count();
-    addItem(FromCp1252(text));
+    addItem(FromUtf8(text));
     const bool added = count() == before + 1;
     MDN_ASSERT(kSrc, added);
     if (!added)
         return -1;
     // A sorted list puts the item in its place.
-    const QList<QListWidgetItem*> found = findItems(FromCp1252(text), Qt::MatchExactly);
+    const QList<QListWidgetItem*> found = findItems(FromUtf8(text), Qt::MatchExactly);
     return found.isEmpty() ? before : row(found.back());
 }
 

@@ -58,7 +58,7 @@ CListResultDlg::~CListResultDlg() = default;
 bool CListResultDlg::OnInitDialog()
 {
     CDialog::OnInitDialog();
-    setWindowTitle(FromCp1252(m_strTitle));
+    setWindowTitle(FromUtf8(m_strTitle));
     m_nSelection = -1;
     for (int k = 0; k < 5; ++k) {
         const bool has = m_bSeveral && m_kindIds[k] && !m_kindIds[k]->empty();
@@ -88,12 +88,12 @@ void CListResultDlg::Fill()
     const bool withDistances = !runways && m_pDistances && m_pDistances->size() == n;
     for (std::size_t i = 0; i < n; ++i) {
         auto* row = new QTreeWidgetItem(list);
-        row->setText(0, FromCp1252((*m_pIds)[i]));
+        row->setText(0, FromUtf8((*m_pIds)[i]));
         if (withDistances)
-            row->setText(1, FromCp1252((*m_pDistances)[i]));
+            row->setText(1, FromUtf8((*m_pDistances)[i]));
     }
     if (n == 0) {
-        new QTreeWidgetItem(list, QStringList{FromCp1252(kNoneFound)});
+        new QTreeWidgetItem(list, QStringList{FromUtf8(kNoneFound)});
         list->setEnabled(false);
     } else {
         list->setEnabled(true);

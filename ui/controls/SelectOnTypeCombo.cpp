@@ -15,7 +15,7 @@ int CSelectOnTypeCombo::FindPrefix(const std::string& prefix) const
     const int n = count();
     for (int k = 1; k <= n; ++k) {
         const int i = k % n;  // item 0 last
-        const std::string text = ToCp1252(itemText(i));
+        const std::string text = ToUtf8(itemText(i));
         if (text.size() < prefix.size())
             continue;
         bool match = true;
@@ -57,7 +57,7 @@ void CSelectOnTypeCombo::keyPressEvent(QKeyEvent* event)
                            std::all_of(typed.begin(), typed.end(), [](QChar q) { return q.isPrint(); }) &&
                            !(event->modifiers() & (Qt::ControlModifier | Qt::AltModifier));
     if (character) {
-        const std::string text = ToCp1252(typed);
+        const std::string text = ToUtf8(typed);
         const unsigned char c =
             text.size() == 1 ? static_cast<unsigned char>(std::toupper(static_cast<unsigned char>(text[0])))
                              : 0;

@@ -230,7 +230,7 @@ void CGpsDefView::FillView()
         } else {
             m_strRnpText = FormatString("%.2f", m_dRouteSpacing / 2.0);
             rnp->setCurrentIndex(-1);
-            rnp->setEditText(FromCp1252(m_strRnpText));
+            rnp->setEditText(FromUtf8(m_strRnpText));
         }
     }
     SetDlgItemText(IDC_SPACING, SpacingLabel(m_dRouteSpacing));
@@ -273,9 +273,9 @@ void CGpsDefView::FillList()
         const std::string ident = w.GetIdent();
         if (!lastRow || ident != lastIdent) {
             auto* row = new QTreeWidgetItem(list);
-            row->setText(0, FromCp1252(ident));
-            row->setText(1, FromCp1252(LatText(w.m_lat.GetRadians())));
-            row->setText(2, FromCp1252(LonText(w.m_lon.GetRadians())));
+            row->setText(0, FromUtf8(ident));
+            row->setText(1, FromUtf8(LatText(w.m_lat.GetRadians())));
+            row->setText(2, FromUtf8(LonText(w.m_lon.GetRadians())));
             row->setText(3, QString::number(static_cast<std::uint32_t>(w.m_nGroundSpeed)));
             row->setText(4, w.m_bOceanic ? QStringLiteral("Yes") : QStringLiteral("No"));
             row->setTextAlignment(1, Qt::AlignRight | Qt::AlignVCenter);
@@ -348,7 +348,7 @@ bool CGpsDefView::RnpInRange(double& rnp) const
     CDoubleFilter range;
     range.m_dMin = 0.01;
     range.m_dMax = 99.99;
-    return box && range.IsComplete(ToCp1252(box->currentText()), rnp);
+    return box && range.IsComplete(ToUtf8(box->currentText()), rnp);
 }
 
 void CGpsDefView::OnRnpEdited(const QString&)

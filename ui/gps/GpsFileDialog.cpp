@@ -17,7 +17,7 @@ GpsFileDialogFn& Installed()
 // "A (*.a)|*.a|B|*.b||" as Qt's ";;"-separated filters.
 QString QtFilter(const std::string& filter)
 {
-    QStringList parts = FromCp1252(filter).split(QLatin1Char('|'));
+    QStringList parts = FromUtf8(filter).split(QLatin1Char('|'));
     QStringList out;
     for (int i = 0; i + 1 < parts.size(); i += 2) {
         if (parts[i].isEmpty())

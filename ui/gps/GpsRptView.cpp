@@ -70,21 +70,21 @@ void DrawText(QPainter& dc, std::vector<CGpsRptView::CDrawnText>& drawn, int x, 
 int DrawLabelled(QPainter& dc, std::vector<CGpsRptView::CDrawnText>& drawn, unsigned labelId,
                  const std::string& value, int x, int v, int& y, int lineHeight)
 {
-    const QStringList parts = FromCp1252(LoadString(labelId)).split(QLatin1Char('\n'));
+    const QStringList parts = FromUtf8(LoadString(labelId)).split(QLatin1Char('\n'));
     for (int i = 0; i + 1 < parts.size(); ++i) {
         DrawText(dc, drawn, x, y, parts[i]);
         y += lineHeight;
     }
     const int last = y;
     DrawText(dc, drawn, x, y, parts.isEmpty() ? QString() : parts.back());
-    DrawText(dc, drawn, v, y, FromCp1252(value));
+    DrawText(dc, drawn, v, y, FromUtf8(value));
     y += lineHeight;
     return last;
 }
 
 QString PrintLine(const std::string& line)
 {
-    QString text = FromCp1252(line);
+    QString text = FromUtf8(line);
     text.replace(QLatin1Char('\t'), QStringLiteral("   "));
     return text;
 }
@@ -174,7 +174,7 @@ void CGpsRptView::TakeLines()
     const int stops[3] = {static_cast<int>(50 * unit), static_cast<int>(110 * unit),
                           static_cast<int>(180 * unit)};
     auto add = [&](const std::string& line) {
-        const QStringList cols = FromCp1252(line).split(QLatin1Char('\t'));
+        const QStringList cols = FromUtf8(line).split(QLatin1Char('\t'));
         QString text;
         for (int c = 0; c < cols.size(); ++c) {
             if (c > 0) {
@@ -186,7 +186,7 @@ void CGpsRptView::TakeLines()
             text += cols[c];
         }
         auto* item = new QListWidgetItem(text, m_pList);
-        item->setData(Qt::UserRole, FromCp1252(line));
+        item->setData(Qt::UserRole, FromUtf8(line));
     };
     add(m_lines[0]);
     for (std::size_t i = 1; i < m_lines.size();) {
@@ -232,7 +232,7 @@ int CGpsRptView::ValueColumn(const QFontMetrics& fm) const
     for (const unsigned id :
          {IDS_CREATED, IDS_ROUTE, IDS_ALMANAC, IDS_SPACING, IDS_EXCLUDED, IDS_RECEIVER, IDS_DEPARTURE,
           IDS_NAVIGATION, IDS_DETECTION, IDS_EXCLUSION, IDS_HIL, IDS_SA, IDS_CLEARED})
-        for (const QString& part : FromCp1252(LoadString(id)).split(QLatin1Char('\n')))
+        for (const QString& part : FromUtf8(LoadString(id)).split(QLatin1Char('\n')))
             widest = std::max(widest, fm.horizontalAdvance(part));
     return 10 + std::max(33 * fm.averageCharWidth(), widest + 2 * fm.horizontalAdvance(QLatin1Char(' ')));
 }
@@ -244,7 +244,7 @@ QSize CGpsRptView::NeededSize() const
     for (const std::string* value : {&m_strCreated, &m_strRouteName, &m_strAlmanac, &m_strSpacing,
                                      &m_strExcluded, &m_strReceiver, &m_strDeparture, &m_strNavigation,
                                      &m_strDetection, &m_strExclusion, &m_strHil, &m_strSa, &m_strCleared})
-        widest = std::max(widest, fm.horizontalAdvance(FromCp1252(*value)));
+        widest = std::max(widest, fm.horizontalAdvance(FromUtf8(*value)));
     widest = std::max(widest, fm.horizontalAdvance(QString::fromLatin1(kUnable)));
     int listWidth = 0;
     if (m_pList) {
@@ -315,12 +315,12 @@ void CGpsRptView::OnDraw(QPainter& dc, const QSize& client)
     if (saLines) {
         y += L;
         const int line = DrawLabelled(dc, m_drawn, IDS_SA, std::string(), x, v, y, L);
-        DrawText(dc, m_drawn, v, line, FromCp1252(m_strSa));
+        DrawText(dc, m_drawn, v, line, FromUtf8(m_strSa));
     }
     y += L;
     const int line = DrawLabelled(dc, m_drawn, IDS_CLEARED, std::string(), x, v, y, L);
     dc.setPen(QColor(255, 0, 0));
-    DrawText(dc, m_drawn, v, line, FromCp1252(cleared));
+    DrawText(dc, m_drawn, v, line, FromUtf8(cleared));
 
     const int w = client.width(), ch = client.height();
     dc.setPen(Qt::white);
@@ -382,8 +382,8 @@ void CGpsRptView::OnPrint(QPainter* dc, CPrintInfo* info)
     }
     dc->setFont(small);
     const int y0 = L15 + ty(720);
-    dc->drawText(QPoint(left, y0 + fm.ascent()), FromCp1252(LoadString(IDS_ROUTE) + " " + m_strRouteName));
-    const QString created = FromCp1252(LoadString(IDS_CREATED) + " " + m_strCreated);
+    dc->drawText(QPoint(left, y0 + fm.ascent()), FromUtf8(LoadString(IDS_ROUTE) + " " + m_strRouteName));
+    const QString created = FromUtf8(LoadString(IDS_CREATED) + " " + m_strCreated);
     dc->drawText(QPoint(right - fm.horizontalAdvance(created), y0 + fm.ascent()), created);
     dc->drawLine(left, y0, right, y0);
     dc->drawLine(left, y0 + L10 + 1, right, y0 + L10 + 1);

@@ -60,7 +60,7 @@ bool CSatBlackballDlg::OnInitDialog()
         if (!m_pAlmanac || !m_pAlmanac->HasPrn(id))
             continue;
         m_rowIds[m_nRows++] = id;
-        list->addItem(FromCp1252(FormatString("GPS PRN - %2d", id)));
+        list->addItem(FromUtf8(FormatString("GPS PRN - %2d", id)));
     }
     ShowSet();
     return true;

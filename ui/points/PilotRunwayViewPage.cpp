@@ -49,7 +49,7 @@ void Fill(QListWidget* list, const CStringArray& texts)
     const QSignalBlocker block(list);
     list->clear();
     for (const std::string& t : texts)
-        list->addItem(FromCp1252(TrimRight(t)));
+        list->addItem(FromUtf8(TrimRight(t)));
 }
 
 void Select(QListWidget* list, int row)
@@ -218,15 +218,15 @@ void CPilotRunwayViewPage::OnNewRunway()
     QListWidget* airports = List(IDC_AIRPORTS);
     if (!airport || !airports)
         return;
-    const QString ident = FromCp1252(TrimRight(airport->GetID()));
+    const QString ident = FromUtf8(TrimRight(airport->GetID()));
     const QList<QListWidgetItem*> found = airports->findItems(ident, Qt::MatchExactly);
     SelectLastRunwayOf(found.isEmpty() ? -1 : airports->row(found.front()));
 }
 
 bool CPilotRunwayViewPage::RefuseInUse()
 {
-    const std::string airport = ToCp1252(List(IDC_AIRPORTS)->currentItem()->text());
-    const std::string runway = ToCp1252(List(IDC_RUNWAYS)->currentItem()->text());
+    const std::string airport = ToUtf8(List(IDC_AIRPORTS)->currentItem()->text());
+    const std::string runway = ToUtf8(List(IDC_RUNWAYS)->currentItem()->text());
     if (!Document()->GetPilotSet().IsRunwayInUse(CPilotDBSet::typeRunway, airport, runway))
         return false;
     MdnMessageBox("This runway is in use.", MB_OK | MB_ICONWARNING, 4198);
@@ -257,7 +257,7 @@ void CPilotRunwayViewPage::OnDeleteRunway()
     int entry = -1, runway = -1;
     if (!Selection(entry, runway) || RefuseInUse())
         return;
-    const std::string designator = ToCp1252(List(IDC_RUNWAYS)->currentItem()->text());
+    const std::string designator = ToUtf8(List(IDC_RUNWAYS)->currentItem()->text());
     if (MdnMessageBox("Are you sure you want to delete runway " + designator + "?", MB_YESNO) == IDYES)
         Document()->DeleteRunwayEntry(entry, runway);
     RefreshAirports();

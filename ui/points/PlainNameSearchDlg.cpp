@@ -132,7 +132,7 @@ void CPlainNameSearchDlg::Search()
         m_keys.Add(key);
         m_descriptions.push_back(rec ? rec->GetInfo(key) : std::string());
         if (m_pList)
-            m_pList->addItem(FromCp1252(id + " \t" + names[i]));
+            m_pList->addItem(FromUtf8(id + " \t" + names[i]));
     }
     char count[32];
     std::snprintf(count, sizeof count, "%9d ", static_cast<int>(m_names.size()));

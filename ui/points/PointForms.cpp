@@ -46,11 +46,11 @@ public:
 protected:
     bool OnInitDialog() override
     {
-        setWindowTitle(FromCp1252(m_title));
+        setWindowTitle(FromUtf8(m_title));
         auto* list = new QListWidget();
         if (SubclassDlgItem(1048, list)) {
             for (const std::string& n : m_names)
-                list->addItem(FromCp1252(n));
+                list->addItem(FromUtf8(n));
             connect(list, &QListWidget::currentRowChanged, this, [this](int row) {
                 SetDlgItemText(1062, row >= 0 && row < static_cast<int>(m_details.size()) ? m_details[row]
                                                                                           : std::string());
@@ -86,7 +86,7 @@ private:
         QSize described;
         for (const std::string& d : m_details)
             described = described.expandedTo(
-                texts.boundingRect(QRect(0, 0, 100000, 100000), Qt::TextExpandTabs, FromCp1252(d)).size());
+                texts.boundingRect(QRect(0, 0, 100000, 100000), Qt::TextExpandTabs, FromUtf8(d)).size());
         const auto* label = qobject_cast<QLabel*>(info);
         const QSize frame = label ? info->size() - label->contentsRect().size() : QSize();
         described += frame + QSize(4, 2);

@@ -185,7 +185,7 @@ void CPointViewPage::RefreshList()
         const QSignalBlocker block(list);
         list->clear();
         for (const std::string& id : ids)
-            list->addItem(FromCp1252(id));
+            list->addItem(FromUtf8(id));
     }
     SetDlgItemText(m_info.count, CountLine(static_cast<int>(ids.size())));
     SelectIndex(selection);
@@ -221,7 +221,7 @@ bool CPointViewPage::SelectIdent(const std::string& ident)
     QListWidget* list = List();
     if (!list)
         return false;
-    const QString wanted = FromCp1252(Trimmed(ident)).trimmed();
+    const QString wanted = FromUtf8(Trimmed(ident)).trimmed();
     for (int i = 0; i < list->count(); ++i)
         if (list->item(i)->text().trimmed().compare(wanted, Qt::CaseInsensitive) == 0) {
             SelectIndex(i);
@@ -363,7 +363,7 @@ void CPointViewPage::OnDeletePoint()
         return;
     const int index = GetSelectedIndex();
     if (index >= 0) {
-        const std::string ident = ToCp1252(list->item(index)->text());
+        const std::string ident = ToUtf8(list->item(index)->text());
         CBaseDBRec* raw = nullptr;
         const int got = doc->GetPoint(m_info.kind, index, &raw);
         std::unique_ptr<CBaseDBRec> rec(raw);
@@ -524,7 +524,7 @@ void CPointViewPage::DrawTabbed(QPainter* dc, int x, int y, int left, const std:
     std::size_t start = 0;
     for (;;) {
         const std::size_t tab = text.find('\t', start);
-        const QString part = FromCp1252(text.substr(start, tab == std::string::npos ? tab : tab - start));
+        const QString part = FromUtf8(text.substr(start, tab == std::string::npos ? tab : tab - start));
         dc->drawText(x, y + fm.ascent(), part);
         if (tab == std::string::npos)
             return;

@@ -46,7 +46,7 @@ CDialogTemplate MakeRunwayTemplate()
     c.push_back({ControlKind::Edit, CWaypointDlg::IDC_LON, "", 50, 69, 72, 12, CtlNumber});
     c.push_back({ControlKind::LText, R::IDC_HEADING_LABEL, "Heading:", 10, 84, 38, 8});
     c.push_back({ControlKind::Edit, R::IDC_HEADING, "", 50, 82, 30, 12, CtlNumber});
-    c.push_back({ControlKind::LText, R::IDC_DEGREE, "\xB0", 82, 84, 6, 8});
+    c.push_back({ControlKind::LText, R::IDC_DEGREE, kDegreeSign, 82, 84, 6, 8});
     c.push_back({ControlKind::LText, R::IDC_LENGTH_LABEL, "Length:", 96, 84, 28, 8});
     c.push_back({ControlKind::Edit, R::IDC_LENGTH, "", 124, 82, 30, 12, CtlNumber});
     c.push_back({ControlKind::LText, -1, "ft", 156, 84, 10, 8});

@@ -89,7 +89,7 @@ bool CheckNumberBox(CDialog& dlg, const CNumberBox& box)
     QLineEdit* edit = LineEditOf(dlg, box.id);
     if (!edit || (!edit->isModified() && !box.checkShown))
         return true;
-    const std::string fault = FormNumberFault(ToCp1252(edit->text()), box.largest, box.field);
+    const std::string fault = FormNumberFault(ToUtf8(edit->text()), box.largest, box.field);
     if (fault.empty())
         return true;
     MdnMessageBox(fault, MB_OK | MB_ICONWARNING);
@@ -109,7 +109,7 @@ void AddComboStrings(CDialog& dlg, int id, const std::vector<std::string>& texts
     if (auto* combo = dlg.GetDlgItemAs<QComboBox>(id)) {
         const QSignalBlocker block(combo);
         for (const std::string& t : texts)
-            combo->addItem(FromCp1252(t));
+            combo->addItem(FromUtf8(t));
         combo->setCurrentIndex(-1);
     }
 }
@@ -147,7 +147,7 @@ bool SelectComboText(CDialog& dlg, int id, const std::string& text)
     auto* combo = dlg.GetDlgItemAs<QComboBox>(id);
     if (!combo)
         return false;
-    const int index = combo->findText(FromCp1252(text), Qt::MatchExactly);
+    const int index = combo->findText(FromUtf8(text), Qt::MatchExactly);
     if (index < 0)
         return false;
     const QSignalBlocker block(combo);

@@ -10,6 +10,7 @@
 #include "foundation/ErrLog.h"
 #include "foundation/GenStr.h"
 #include "platform/core/MessageBox.h"
+#include "platform/qt/QtText.h"
 #include "settings/FlightPlanInfo.h"
 #include "ui/print/DialogFields.h"
 
@@ -188,7 +189,7 @@ void ShowListValue(CDialog& dlg, int id, const std::string& value)
         dlg.SetDlgItemText(id, value);
         return;
     }
-    const QString text = QString::fromLatin1(UpperText(value).c_str());
+    const QString text = FromUtf8(UpperText(value));
     int found = combo->findText(text, Qt::MatchFixedString);
     for (int i = 0; found < 0 && i < combo->count(); ++i)
         if (combo->itemText(i).startsWith(text.left(1) + QStringLiteral(" - ")) && text.size() == 1)

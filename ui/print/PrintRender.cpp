@@ -43,7 +43,7 @@ QFont PrintQFont(const CPrintFont& font, QPaintDevice* device)
 
 int CQtPrintMetrics::TextWidth(const CPrintFont& font, const std::string& text) const
 {
-    return QFontMetrics(PrintQFont(font, m_pDevice), m_pDevice).horizontalAdvance(FromCp1252(text));
+    return QFontMetrics(PrintQFont(font, m_pDevice), m_pDevice).horizontalAdvance(FromUtf8(text));
 }
 
 int CQtPrintMetrics::LineHeight(const CPrintFont& font) const
@@ -86,7 +86,7 @@ void PaintPrintPage(QPainter& painter, const CPrintPage& page)
                 painter.setFont(font);
                 painter.setPen(Qt::black);
                 const QFontMetrics m(font, device);
-                const QString text = FromCp1252(op.text);
+                const QString text = FromUtf8(op.text);
                 if (!op.transparent)
                     painter.fillRect(QRect(op.x, op.y, m.horizontalAdvance(text), m.height()), Qt::white);
                 painter.drawText(op.x, op.y + m.ascent(), text);

@@ -235,7 +235,7 @@ void CLegInputDlg::ShowFields()
     show({IDC_COURSE_LABEL, IDC_COURSE, IDC_COURSE_UNIT}, f.courseLabel != nullptr);
     if (f.courseLabel)
         SetDlgItemText(IDC_COURSE_LABEL, f.courseLabel);
-    SetDlgItemText(IDC_COURSE_UNIT, m_bMagnetic ? std::string(1, kDegreeSign) : "T");
+    SetDlgItemText(IDC_COURSE_UNIT, m_bMagnetic ? std::string(kDegreeSign) : "T");
     show({IDC_RADIAL_LABEL, IDC_RADIAL}, f.radialLabel != nullptr);
     if (f.radialLabel)
         SetDlgItemText(IDC_RADIAL_LABEL, f.radialLabel);
@@ -326,7 +326,7 @@ void CLegInputDlg::OnConstraintChange()
     if (ApproachTierB()) {
         kind = position == 0 ? (m_nAtOnly ? 1 : 3) : 0;
     } else if (position >= 0) {
-        const std::string text = ToCp1252(Combo(IDC_ALT_CONSTRAINT)->itemText(position));
+        const std::string text = ToUtf8(Combo(IDC_ALT_CONSTRAINT)->itemText(position));
         kind = text == "At" ? 1 : text == "At/Above" ? 3 : text == "At/Below" ? 5 : text == "Between" ? 6 : 0;
     }
     m_leg.altConstraint = static_cast<std::uint8_t>(kind);

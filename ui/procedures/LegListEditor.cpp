@@ -130,7 +130,7 @@ std::string CLegListEditor::PathText(const L& leg, const L* predecessor) const
         deg += 360.0;
     if (distance == 0.0)
         deg = 0.0;
-    return FormatString("%.2f%c   %.2f nm", deg, kDegreeSign, distance / 1852.0);
+    return FormatString("%.2f%s   %.2f nm", deg, kDegreeSign, distance / 1852.0);
 }
 
 CLegListEditor::SColumns CLegListEditor::Columns(int segment, const L& leg, const L* predecessor) const
@@ -170,7 +170,7 @@ void CLegListEditor::Refresh()
         if (part.segment < 0) {
             QStringList cols;
             for (const std::string& text : part.texts)
-                cols << FromCp1252(text);
+                cols << FromUtf8(text);
             addRow(cols, part.itemData, {-1, part.itemData, false});
             continue;
         }
@@ -187,9 +187,9 @@ void CLegListEditor::Refresh()
                 predecessor = nullptr;
             const SColumns c = Columns(part.segment, leg, predecessor);
             QStringList cols;
-            cols << part.marker << FromCp1252(c.type) << FromCp1252(c.path) << FromCp1252(c.ident)
-                 << FromCp1252(c.lat) << FromCp1252(c.lon) << FromCp1252(AltConstraintText(leg.altConstraint))
-                 << FromCp1252(LegAltitudeText(leg));
+            cols << part.marker << FromUtf8(c.type) << FromUtf8(c.path) << FromUtf8(c.ident)
+                 << FromUtf8(c.lat) << FromUtf8(c.lon) << FromUtf8(AltConstraintText(leg.altConstraint))
+                 << FromUtf8(LegAltitudeText(leg));
             addRow(cols, static_cast<int>(i), {part.segment, static_cast<int>(i), false});
         }
     }

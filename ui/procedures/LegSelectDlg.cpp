@@ -93,7 +93,7 @@ bool CLegSelectDlg::OnInitDialog()
         icon.addPixmap(DisabledImage(picture), QIcon::Disabled);
         button->setIcon(icon);
         button->setIconSize(picture.size());
-        button->setToolTip(FromCp1252(info.labelText));
+        button->setToolTip(FromUtf8(info.labelText));
         const bool offered = m_offered[static_cast<std::size_t>(code)] != 0;
         EnableItem(info.buttonId, offered);
         EnableItem(info.labelId, offered);

@@ -162,7 +162,7 @@ bool CPilotDefApprDlg::OnInitDialog()
         SetCurSel(IDC_EOA_CONSTRAINT, 0);
     }
     SetDlgItemText(IDC_COURSE_LABEL, "InBnd Course");
-    SetDlgItemText(IDC_COURSE_UNIT, m_bMagnetic ? std::string(1, kDegreeSign) : "T");
+    SetDlgItemText(IDC_COURSE_UNIT, m_bMagnetic ? std::string(kDegreeSign) : "T");
     if (TierB()) {
         EnableItem(IDC_EOA, false);
         EnableItem(IDC_EOA_LIST, false);
@@ -227,7 +227,7 @@ bool CPilotDefApprDlg::OnInitDialog()
             FocusItem(IDC_FACILITY);
         const QSignalBlocker block(Combo(IDC_TRANSITION));
         for (const auto& t : m_pData->approachTransitions)
-            Combo(IDC_TRANSITION)->addItem(FromCp1252(t->ident));
+            Combo(IDC_TRANSITION)->addItem(FromUtf8(t->ident));
         SetCurSel(IDC_TRANSITION, 0);
         if (!m_pData->fafAltitudeEntered && !m_rules->fpaEntered)
             m_pData->fafAltitudeEntered = 1;
@@ -292,7 +292,7 @@ void CPilotDefApprDlg::ShowPreviousLegToEoa()
         return;
     }
     if (m_bMagnetic)
-        SetDlgItemText(IDC_COURSE_UNIT, magKnown ? std::string(1, kDegreeSign) : "T");
+        SetDlgItemText(IDC_COURSE_UNIT, magKnown ? std::string(kDegreeSign) : "T");
     SetDlgItemText(IDC_COURSE_LABEL, "InBnd Course");
     SetDlgItemText(IDC_COURSE, FormatString("%.1f", course));
     SetDlgItemText(IDC_DISTANCE, FormatString("%.1f", distance));
@@ -367,7 +367,7 @@ void CPilotDefApprDlg::RefillApproachTypes(bool afterRunway)
         const QSignalBlocker block(combo);
         combo->clear();
         for (const std::string& name : list.names)
-            combo->addItem(FromCp1252(name));
+            combo->addItem(FromUtf8(name));
         combo->setCurrentIndex(list.selection);
     }
     if (afterRunway && list.selection < 0) {
@@ -428,7 +428,7 @@ bool CPilotDefApprDlg::AcceptRunway(const std::string& name)
         ShowFpa(m_rules->ComputeFpa());
         RefreshLegList();
         ShowEoaAltitude();
-        m_pData->approachType = ApproachTypeCodeForName(ToCp1252(Combo(IDC_TYPE)->currentText()));
+        m_pData->approachType = ApproachTypeCodeForName(ToUtf8(Combo(IDC_TYPE)->currentText()));
         UpdateFacilityFields();
         SetDlgItemText(IDC_FACILITY, "");
         FocusItem(IDC_TYPE);
@@ -491,7 +491,7 @@ void CPilotDefApprDlg::OnTypeChange()
     }
     EnableApproachFields(false);
     SetDlgItemText(IDC_FACILITY, "");
-    m_pData->approachType = ApproachTypeCodeForName(ToCp1252(Combo(IDC_TYPE)->currentText()));
+    m_pData->approachType = ApproachTypeCodeForName(ToUtf8(Combo(IDC_TYPE)->currentText()));
     UpdateFacilityFields();
     if (m_pData->approachType == 2 || m_pData->approachType == 10)
         EnableApproachFields(true);
@@ -766,7 +766,7 @@ void CPilotDefApprDlg::OnInboundEntry(int id)
     const auto r =
         m_rules->ApplyInboundCourseDistance(StrToDouble(course.c_str()), StrToDouble(distance.c_str()));
     if (m_bMagnetic)
-        SetDlgItemText(IDC_COURSE_UNIT, r.magVarKnown ? std::string(1, kDegreeSign) : "T");
+        SetDlgItemText(IDC_COURSE_UNIT, r.magVarKnown ? std::string(kDegreeSign) : "T");
     SetDlgItemText(IDC_COURSE_LABEL, "InBnd Course");
     if (!r.fafText.empty())
         SetDlgItemText(IDC_FAF, r.fafText);
@@ -845,7 +845,7 @@ void CPilotDefApprDlg::OnAltitudeEntry(bool faf)
 void CPilotDefApprDlg::OnTransitionEntry()
 {
     QComboBox* combo = Combo(IDC_TRANSITION);
-    const std::string text = UpperText(ToCp1252(combo->currentText()));
+    const std::string text = UpperText(ToUtf8(combo->currentText()));
     const int before = combo->currentIndex();
     if (text.empty() || text == "N/A") {
         SetCurSel(IDC_TRANSITION, 0);
@@ -862,7 +862,7 @@ void CPilotDefApprDlg::OnTransitionEntry()
         m_pData->approachTransitions.push_back(std::make_unique<CPilotSSATrans>());
         m_pData->approachTransitions.back()->ident = text;
         const QSignalBlocker block(combo);
-        combo->addItem(FromCp1252(text));
+        combo->addItem(FromUtf8(text));
         combo->setCurrentIndex(combo->count() - 1);
     }
     if (combo->currentIndex() != before || found < 0)
@@ -900,7 +900,7 @@ std::vector<CLegListEditor::SPart> CPilotDefApprDlg::LegListParts() const
 {
     const int typeIndex = GetCurSel(IDC_TYPE);
     const std::string typeName =
-        typeIndex >= 0 ? ToCp1252(Combo(IDC_TYPE)->itemText(typeIndex)) : std::string(kApproachTypeNames[0]);
+        typeIndex >= 0 ? ToUtf8(Combo(IDC_TYPE)->itemText(typeIndex)) : std::string(kApproachTypeNames[0]);
     std::vector<CLegListEditor::SPart> parts(5);
     parts[0].segment = segTransition;
     parts[0].marker = "T";
@@ -1139,7 +1139,7 @@ void CPilotDefApprDlg::InsertLeg()
             const std::string ident = newTrans->ident;
             m_pData->approachTransitions.push_back(std::move(newTrans));
             const QSignalBlocker block(Combo(IDC_TRANSITION));
-            Combo(IDC_TRANSITION)->addItem(FromCp1252(ident));
+            Combo(IDC_TRANSITION)->addItem(FromUtf8(ident));
             SetCurSel(IDC_TRANSITION, Combo(IDC_TRANSITION)->count() - 1);
         }
     }
@@ -1240,7 +1240,7 @@ bool CPilotDefApprDlg::eventFilter(QObject* watched, QEvent* event)
     if (event->type() == QEvent::FocusIn && watched == GetDlgItem(IDC_TYPE) &&
         !m_pData->airportKey.IsNull(0) && !GetDlgItemText(IDC_RUNWAY).empty()) {
         RefillApproachTypes(false);
-        m_pData->approachType = ApproachTypeCodeForName(ToCp1252(Combo(IDC_TYPE)->currentText()));
+        m_pData->approachType = ApproachTypeCodeForName(ToUtf8(Combo(IDC_TYPE)->currentText()));
         if (m_pData->approachType == 2 || m_pData->approachType == 10)
             EnableApproachFields(true);
         RefreshLegList();

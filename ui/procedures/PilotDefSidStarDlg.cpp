@@ -89,7 +89,7 @@ CPilotDefSidStarDlg::CPilotDefSidStarDlg(int mode, CPilotSidStarData* procedure,
 
 bool CPilotDefSidStarDlg::OnInitDialog()
 {
-    setWindowTitle(FromCp1252(Caption()));
+    setWindowTitle(FromUtf8(Caption()));
     FilterEdit(IDC_AIRPORT, kLettersDigits, 5);
     FilterEdit(IDC_IDENT, kLettersDigits, 6);
     FilterEdit(IDC_ENROUTE, kLettersDigits, 5);
@@ -111,7 +111,7 @@ bool CPilotDefSidStarDlg::OnInitDialog()
         {
             const QSignalBlocker block(Combo(IDC_ENROUTE));
             for (const auto& t : m_pData->enrouteTransitions)
-                Combo(IDC_ENROUTE)->addItem(FromCp1252(t->ident));
+                Combo(IDC_ENROUTE)->addItem(FromUtf8(t->ident));
             SetCurSel(IDC_ENROUTE, 0);
         }
         EnableItem(IDC_AIRPORT, false);
@@ -136,7 +136,7 @@ CPilotSSATrans* CPilotDefSidStarDlg::RunwayTransition() const
     const int sel = GetCurSel(IDC_RUNWAY);
     if (sel <= 0)
         return nullptr;
-    const std::string name = ToCp1252(Combo(IDC_RUNWAY)->itemText(sel));
+    const std::string name = ToUtf8(Combo(IDC_RUNWAY)->itemText(sel));
     for (const auto& t : m_pData->runwayTransitions)
         if (t->ident == name)
             return t.get();
@@ -184,7 +184,7 @@ void CPilotDefSidStarDlg::FillRunways()
         SPointList runways;
         BuildRunwayList(*m_pDoc->GetSet(), m_pDoc->Points().GetIdent(m_pData->airportKey), runways);
         for (const std::string& name : runways.names)
-            combo->addItem(FromCp1252(name));
+            combo->addItem(FromUtf8(name));
     }
     combo->setCurrentIndex(0);
 }
@@ -286,7 +286,7 @@ CPilotSSATrans* CPilotDefSidStarDlg::AddEnrouteTransition(const std::string& nam
     m_pData->enrouteTransitions.push_back(std::make_unique<CPilotSSATrans>());
     m_pData->enrouteTransitions.back()->ident = name;
     const QSignalBlocker block(Combo(IDC_ENROUTE));
-    Combo(IDC_ENROUTE)->addItem(FromCp1252(name));
+    Combo(IDC_ENROUTE)->addItem(FromUtf8(name));
     SetCurSel(IDC_ENROUTE, Combo(IDC_ENROUTE)->count() - 1);
     return m_pData->enrouteTransitions.back().get();
 }
@@ -294,7 +294,7 @@ CPilotSSATrans* CPilotDefSidStarDlg::AddEnrouteTransition(const std::string& nam
 void CPilotDefSidStarDlg::OnEnrouteEntry()
 {
     QComboBox* combo = Combo(IDC_ENROUTE);
-    const std::string text = UpperText(ToCp1252(combo->currentText()));
+    const std::string text = UpperText(ToUtf8(combo->currentText()));
     const int before = combo->currentIndex();
     if (text.empty()) {
         SetCurSel(IDC_ENROUTE, 0);
@@ -383,7 +383,7 @@ void CPilotDefSidStarDlg::InsertLeg()
     CPilotLegList* list = SegmentList(target);
     if (target == Seg::runway && !list) {
         m_pData->runwayTransitions.push_back(std::make_unique<CPilotSSATrans>());
-        m_pData->runwayTransitions.back()->ident = ToCp1252(Combo(IDC_RUNWAY)->currentText());
+        m_pData->runwayTransitions.back()->ident = ToUtf8(Combo(IDC_RUNWAY)->currentText());
         list = &m_pData->runwayTransitions.back()->legs;
     } else if (target == Seg::enroute && !list) {
         bool intoExisting = false, discard = false;

@@ -66,7 +66,7 @@ void Refill(QListWidget* list, const CStringArray& texts, int select)
     const QSignalBlocker block(list);
     list->clear();
     for (const std::string& text : texts)
-        list->addItem(FromCp1252(text));
+        list->addItem(FromUtf8(text));
     if (select >= 0 && select < list->count())
         list->setCurrentRow(select);
 }
@@ -238,7 +238,7 @@ void CPilotProcViewPage::OnNew()
         return;
     RefreshAirports();
     if (QListWidget* airports = AirportList()) {
-        const auto hits = airports->findItems(FromCp1252(airportIdent), Qt::MatchExactly);
+        const auto hits = airports->findItems(FromUtf8(airportIdent), Qt::MatchExactly);
         if (!hits.isEmpty())
             SelectAirport(airports->row(hits.front()));
     }
@@ -273,7 +273,7 @@ void CPilotProcViewPage::OnDelete()
     const int b = Selection(procedures);
     if (!doc || a < 0 || b < 0)
         return;
-    const std::string name = ToCp1252(procedures->item(b)->text());
+    const std::string name = ToUtf8(procedures->item(b)->text());
     if (MdnMessageBox(std::string(m_ids.deletePrefix) + name + "?", MB_OKCANCEL) != IDOK)
         return;
     Delete(*doc, a, b);

@@ -129,7 +129,7 @@ bool CJepListDlg::OnInitDialog()
         title += prev + " To ";
     else if (const CRouteRefDBRec* at = m_pRoute->GetElementAt(m_nIndex))
         title += "Waypoints To " + TrimRightCopy(at->GetID());
-    setWindowTitle(FromCp1252(title));
+    setWindowTitle(FromUtf8(title));
     if (m_nIndex == 0)
         m_nAllowed &= ~kAirwayMask;
     if (m_pUserCfg)
@@ -272,7 +272,7 @@ void CJepListDlg::FillList()
             continue;
         m_rowItems.push_back(item);
         list->addTopLevelItem(new QTreeWidgetItem(
-            {FromCp1252(m_first[i]), i < m_second.size() ? FromCp1252(m_second[i]) : QString()}));
+            {FromUtf8(m_first[i]), i < m_second.size() ? FromUtf8(m_second[i]) : QString()}));
     }
     if (m_descriptions.empty() && m_pSet)
         for (int k = 0; k < m_keys.GetSize(); ++k) {

@@ -107,7 +107,7 @@ void CRouteApproachSelect::FillRows()
         const std::size_t i = static_cast<std::size_t>(p);
         QStringList cells;
         const std::string& type = m_columns[kType][i];
-        cells << FromCp1252(type);
+        cells << FromUtf8(type);
         if (m_bLongForm) {
             if (has(kMarks) && type == "ILS") {
                 std::string kept;
@@ -117,10 +117,10 @@ void CRouteApproachSelect::FillRows()
                 m_columns[kMarks][i] = kept;
             }
             for (Column c : {kRunway, kMarks, kGps, kAdv, kMi})
-                cells << (has(c) ? FromCp1252(m_columns[c][i]) : QString());
+                cells << (has(c) ? FromUtf8(m_columns[c][i]) : QString());
         } else {
-            cells << (has(kRunway) ? FromCp1252(m_columns[kRunway][i]) : QString());
-            QString marks = has(kMarks) ? FromCp1252(m_columns[kMarks][i]) : QString();
+            cells << (has(kRunway) ? FromUtf8(m_columns[kRunway][i]) : QString());
+            QString marks = has(kMarks) ? FromUtf8(m_columns[kMarks][i]) : QString();
             if (marks == QLatin1String("APR") || marks == QLatin1String("REQ"))
                 marks = QStringLiteral("G");
             if (type == "GPS" || type == "ILS") {

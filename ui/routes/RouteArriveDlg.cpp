@@ -206,7 +206,7 @@ void CRouteArriveDlg::FillApproachCombo()
         if (IsUserKey(key))
             text += " %";
         m_approachNames.push_back(text);
-        combo->addItem(FromCp1252(text));
+        combo->addItem(FromUtf8(text));
     }
     if (m_approachKeys.GetSize() == 0)
         return;

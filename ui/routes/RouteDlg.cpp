@@ -241,7 +241,7 @@ bool CRouteDlg::OnInitDialog()
     setMaximumSize(QWIDGETSIZE_MAX, QWIDGETSIZE_MAX);
 
     if (m_pRoute && m_pName) {
-        m_pName->setText(FromCp1252(m_pRoute->GetName(0)));
+        m_pName->setText(FromUtf8(m_pRoute->GetName(0)));
         m_pName->selectAll();
     }
     ReloadList();

@@ -46,7 +46,7 @@ int FillPointCombo(QComboBox* combo, const CCompRouteDBRec& route, std::vector<i
         if (i == index && id == TrimRightCopy(ident))
             match = static_cast<int>(map.size());
         map.push_back(i);
-        combo->addItem(FromCp1252(id));
+        combo->addItem(FromUtf8(id));
     }
     if (map.empty())
         return -1;
@@ -82,7 +82,7 @@ bool FillRunwayCombo(QComboBox* combo, CDatabaseSet* set, const std::string& air
         if (!list)
             continue;
         for (int r = 0; r < list->GetRunwayCount(); ++r)
-            runways << FromCp1252(TrimRightCopy(list->GetProcID(r)));
+            runways << FromUtf8(TrimRightCopy(list->GetProcID(r)));
     }
     if (runways.isEmpty())
         return false;
@@ -91,7 +91,7 @@ bool FillRunwayCombo(QComboBox* combo, CDatabaseSet* set, const std::string& air
     combo->addItems(runways);
     combo->addItem(QString::fromLatin1(kNone));
     combo->setEnabled(true);
-    combo->setCurrentIndex(static_cast<int>(runways.indexOf(FromCp1252(current))));
+    combo->setCurrentIndex(static_cast<int>(runways.indexOf(FromUtf8(current))));
     return true;
 }
 
@@ -156,7 +156,7 @@ int FillProcedureCombo(QComboBox* combo, const CStringArray& names, const CKeyLi
         }
         if (static_cast<int>(i) < keys.GetSize() && IsUserKey(*keys[static_cast<int>(i)]))
             name += " %";
-        combo->addItem(FromCp1252(name));
+        combo->addItem(FromUtf8(name));
     }
     combo->addItem(QString::fromLatin1(kNone));
     combo->setEnabled(true);
@@ -188,7 +188,7 @@ bool FillTransitionCombo(QComboBox* combo, const CVkrDatabaseKey& procKey, bool 
         const std::string name = TrimRightCopy(names[i]);
         if (!current.empty() && name == TrimRightCopy(current))
             selected = static_cast<int>(i);
-        combo->addItem(FromCp1252(name));
+        combo->addItem(FromUtf8(name));
     }
     combo->addItem(QString::fromLatin1(kNone));
     combo->setEnabled(true);
@@ -200,7 +200,7 @@ std::string SelectedText(const QComboBox* combo)
 {
     if (!combo || combo->currentIndex() < 0)
         return std::string();
-    const std::string text = ToCp1252(combo->currentText());
+    const std::string text = ToUtf8(combo->currentText());
     return text == kNone ? std::string() : text;
 }
 }  // namespace RouteProcCombos

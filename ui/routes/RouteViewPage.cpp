@@ -180,7 +180,7 @@ void CRouteViewPage::FillRouteList(const std::vector<int>& order)
     list->clear();
     for (int i : order) {
         const std::size_t k = static_cast<std::size_t>(i);
-        const auto at = [k](const CStringArray& a) { return k < a.size() ? FromCp1252(a[k]) : QString(); };
+        const auto at = [k](const CStringArray& a) { return k < a.size() ? FromUtf8(a[k]) : QString(); };
         list->addTopLevelItem(new QTreeWidgetItem({at(m_ids), at(m_origins), at(m_destinations)}));
     }
     FitColumnsToContent(list);
@@ -495,7 +495,7 @@ bool CRouteViewPage::PrintRouteList(QPainter& dc, int width, int height, const s
     const int rowsPerPage = std::max(2, (height - 40) / step - 1);
     const int flags = Qt::AlignVCenter | Qt::TextWordWrap | Qt::TextExpandTabs | Qt::TextDontClip;
     QRect cell(40, 40, cx, cy + 40);
-    const auto draw = [&](const std::string& text) { dc.drawText(cell, flags, FromCp1252(text)); };
+    const auto draw = [&](const std::string& text) { dc.drawText(cell, flags, FromUtf8(text)); };
     const std::vector<int> rows = GetSelectedRows();
     if (rows.empty()) {
         dc.drawText(QRect(0, 0, width - 40, height - 40), flags, QStringLiteral("No routes selected."));

@@ -64,7 +64,7 @@ bool CRteAwyPropDlg::OnInitDialog()
     for (QComboBox* combo : {entryCombo, exitCombo}) {
         const QSignalBlocker block(combo);
         for (const std::string& name : m_fixes.m_names)
-            combo->addItem(FromCp1252(name));
+            combo->addItem(FromUtf8(name));
         combo->setCurrentIndex(-1);
     }
     const CRouteRefDBRec* airway = m_pRoute ? m_pRoute->GetElementAt(m_nIndex) : nullptr;
@@ -95,9 +95,9 @@ void CRteAwyPropDlg::OnOK()
     const auto* entryCombo = GetDlgItemAs<QComboBox>(IDC_ENTRY);
     const auto* exitCombo = GetDlgItemAs<QComboBox>(IDC_EXIT);
     const std::string entry =
-        entryCombo->currentIndex() >= 0 ? ToCp1252(entryCombo->currentText()) : std::string();
+        entryCombo->currentIndex() >= 0 ? ToUtf8(entryCombo->currentText()) : std::string();
     const std::string exit =
-        exitCombo->currentIndex() >= 0 ? ToCp1252(exitCombo->currentText()) : std::string();
+        exitCombo->currentIndex() >= 0 ? ToUtf8(exitCombo->currentText()) : std::string();
     int index = m_nIndex;
     if (const unsigned refusal = ApplyAirwayEdit(GetAppState().GetNavDatabaseSet(), *m_pRoute, index, m_fixes,
                                                  entry, exit, m_nLegBudget)) {

@@ -112,8 +112,8 @@ public:
                                   : ItemDataColour(data) == 255 ? QColor(255, 0, 0)
                                                                 : pal.text().color();
         const QFontMetrics fm(option.font);
-        const auto extent = [&fm](const std::string& s) { return fm.horizontalAdvance(FromCp1252(s)); };
-        const std::string text = ToCp1252(index.data().toString());
+        const auto extent = [&fm](const std::string& s) { return fm.horizontalAdvance(FromUtf8(s)); };
+        const std::string text = ToUtf8(index.data().toString());
         const int middle = r.top() + r.height() / 2;
 
         int textLeft = r.left() + 2;
@@ -149,7 +149,7 @@ public:
         const std::string shown = EllipsizeText(extent, text, index.column() == 0 ? width : r.width() - 2);
         p->setPen(textColour);
         const QRect textRect(textLeft, r.top(), std::max(0, r.right() - textLeft), r.height());
-        p->drawText(textRect, Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine, FromCp1252(shown));
+        p->drawText(textRect, Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine, FromUtf8(shown));
         if (index.column() == 0 && (data & kRowOverfly)) {
             const int after = textLeft + extent(shown) + 2;
             if (after + kCellW <= r.right()) {
@@ -185,7 +185,7 @@ QVariant CRteListModel::data(const QModelIndex& index, int role) const
     if (!index.isValid())
         return QVariant();
     if (role == Qt::DisplayRole)
-        return FromCp1252(m_table.GetRowText(index.row(), index.column()));
+        return FromUtf8(m_table.GetRowText(index.row(), index.column()));
     if (role == Qt::UserRole)
         return static_cast<uint>(m_table.GetItemData(index.row()));
     return QVariant();

@@ -136,7 +136,7 @@ bool CPreferencesDlg::OnInitDialog()
     m_receiverCodes.clear();
     int selected = -1;
     for (const auto& [name, code] : ReceiversOf(cfg.m_nProgramMode)) {
-        combo->addItem(FromCp1252(name));
+        combo->addItem(FromUtf8(name));
         if (code == cfg.GetGpsType() && selected < 0)
             selected = static_cast<int>(m_receiverCodes.size());
         m_receiverCodes.push_back(code);

@@ -49,7 +49,7 @@ bool CPropertyPage::OnWizardFinish()
 
 CPropertySheet::CPropertySheet(const std::string& title, QWidget* parent) : QWizard(parent)
 {
-    setWindowTitle(FromCp1252(title));
+    setWindowTitle(FromUtf8(title));
     setWizardStyle(QWizard::ClassicStyle);
     setOption(QWizard::NoBackButtonOnStartPage, false);
     setOption(QWizard::HaveFinishButtonOnEarlyPages, true);
@@ -104,7 +104,7 @@ void CPropertySheet::SetWizardButtons(unsigned flags)
 
 void CPropertySheet::SetTitle(const std::string& title)
 {
-    setWindowTitle(FromCp1252(title));
+    setWindowTitle(FromUtf8(title));
 }
 
 int CPropertySheet::DoModal()

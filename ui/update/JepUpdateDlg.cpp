@@ -122,7 +122,7 @@ void FillRows(QTreeWidget* list, const std::vector<ReportRow>& rows)
     for (const ReportRow& row : rows) {
         auto* item = new QTreeWidgetItem();
         for (std::size_t c = 0; c < row.size() && c < 4; ++c)
-            item->setText(static_cast<int>(c), FromCp1252(row[c]));
+            item->setText(static_cast<int>(c), FromUtf8(row[c]));
         items.append(item);
     }
     list->addTopLevelItems(items);

@@ -122,7 +122,7 @@ int CIndexTabControl::GetFullWidth() const
     const QFontMetrics fm(m_lightFont);
     int width = kGapX;
     for (const CTabItem& tab : m_tabs)
-        width += fm.horizontalAdvance(FromCp1252(tab.strCaption)) + 2 * kMarginX + kGapX;
+        width += fm.horizontalAdvance(FromUtf8(tab.strCaption)) + 2 * kMarginX + kGapX;
     return width;
 }
 
@@ -146,7 +146,7 @@ void CIndexTabControl::Layout(int first)
     for (int i = 0; i < count; ++i) {
         CTabItem& tab = m_tabs[static_cast<size_t>(i)];
         if (tab.nTextWidth == -1)
-            tab.nTextWidth = fm.horizontalAdvance(FromCp1252(tab.strCaption)) + 2 * kMarginX;
+            tab.nTextWidth = fm.horizontalAdvance(FromUtf8(tab.strCaption)) + 2 * kMarginX;
         if (i < first) {
             tab.rect = QRect();
             continue;
@@ -297,7 +297,7 @@ void CIndexTabControl::DrawTab(QPainter& p, const CTabItem& tab, const QRect& r,
     const QRect textRect(l, t, cut ? tab.nTextWidth : rt - l, b - t);
     p.save();
     p.setClipRect(r);
-    p.drawText(textRect, Qt::AlignCenter | Qt::TextSingleLine, FromCp1252(tab.strCaption));
+    p.drawText(textRect, Qt::AlignCenter | Qt::TextSingleLine, FromUtf8(tab.strCaption));
     p.restore();
 }
 

@@ -5,7 +5,7 @@
 
 // One tab of the index tab strip.
 struct CTabItem {
-    std::string strCaption;  // code page 1252
-    QRect rect;              // client coordinates; null = hidden
-    int nTextWidth = -1;     // caption width plus margins; -1 = not measured yet
+    std::string strCaption;
+    QRect rect;           // client coordinates; null = hidden
+    int nTextWidth = -1;  // caption width plus margins; -1 = not measured yet
 };

@@ -5,6 +5,7 @@
 #include <QPushButton>
 
 #include "foundation/ErrLog.h"
+#include "platform/core/Cp1252.h"
 #include "platform/core/StringTable.h"
 #include "platform/qt/QtText.h"
 #include "ui/views/TabbedView.h"
@@ -109,7 +110,8 @@ void CTabViewPage::keyPressEvent(QKeyEvent* event)
         default:
             break;
     }
-    const std::string text = ToCp1252(event->text());
+    // The character as the one byte of the page's character codes.
+    const std::string text = Utf8ToCp1252(ToUtf8(event->text()));
     if (!text.empty() && !(event->modifiers() & (Qt::ControlModifier | Qt::AltModifier))) {
         OnPageChar(static_cast<unsigned char>(text[0]), repeat, 0);
         event->accept();
