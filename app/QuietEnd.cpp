@@ -21,7 +21,8 @@ CQuietEnd::CQuietEnd(std::function<bool()> tryExit)
     m_timer.setInterval(kStepMs);
     connect(&m_timer, &QTimer::timeout, this, [this] { Step(); });
     m_timer.start();
-    QMetaObject::invokeMethod(this, [this] { Step(); }, Qt::QueuedConnection);
+    QMetaObject::invokeMethod(
+        this, [this] { Step(); }, Qt::QueuedConnection);
 }
 
 CQuietEnd::~CQuietEnd()

@@ -20,8 +20,8 @@ inline ::testing::AssertionResult ShowsFocusFrame(QWidget* control)
         return ::testing::AssertionFailure() << name.toStdString() << " has no focus";
     QWidget* window = control->window();
     if (!window->testAttribute(Qt::WA_KeyboardFocusChange))
-        return ::testing::AssertionFailure() << "the window of " << name.toStdString()
-                                             << " shows no keyboard focus";
+        return ::testing::AssertionFailure()
+               << "the window of " << name.toStdString() << " shows no keyboard focus";
     if (qobject_cast<QLineEdit*>(control))
         return ::testing::AssertionSuccess();
     const QImage shown = control->grab().toImage();

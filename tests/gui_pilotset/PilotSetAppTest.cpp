@@ -3,6 +3,7 @@
 #include <QCoreApplication>
 #include <QDBusConnection>
 #include <QDeadlineTimer>
+#include <QEventLoop>
 #include <QTimer>
 #include <algorithm>
 #include <filesystem>
@@ -305,16 +306,29 @@ TEST_F(PilotSetApp, TheEndSignalEndsWithRouteEditOpen)
     auto* newRoute = routes->GetDlgItemAs<QAbstractButton>(CRouteViewPage::IDC_NEW);
     ASSERT_NE(newRoute, nullptr);
     QString editor;
+    bool clickEnded = false;
+    // From an event loop as the program's own: the button's handler runs
+    // in it, the editor's loop inside that.
+    QEventLoop loop;
     QTimer::singleShot(0, [&] {
-        if (QWidget* modal = QApplication::activeModalWidget())
-            editor = QString::fromLatin1(modal->metaObject()->className());
-        app.EndOnSignal();
+        QTimer::singleShot(0, [&] {
+            if (QWidget* modal = QApplication::activeModalWidget())
+                editor = QString::fromLatin1(modal->metaObject()->className());
+            app.EndOnSignal();
+        });
+        newRoute->click();
+        clickEnded = true;
     });
-    newRoute->click();
-    EXPECT_EQ(editor, "CPilotRouteDlg");
+    QTimer poll;
     QDeadlineTimer guard(30000);
-    while (!app.IsExiting() && !guard.hasExpired())
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
+    QObject::connect(&poll, &QTimer::timeout, &loop, [&] {
+        if ((app.IsExiting() && clickEnded) || guard.hasExpired())
+            loop.quit();
+    });
+    poll.start(20);
+    loop.exec();
+    EXPECT_TRUE(clickEnded);
+    EXPECT_EQ(editor, "CPilotRouteDlg");
     Pump();
     EXPECT_TRUE(app.IsExiting());
     EXPECT_FALSE(app.GetMainFrame()->isVisible());
