@@ -11,6 +11,7 @@
 #include "NavDbRecords.h"
 #include "NavDbSamples.h"
 #include "NavFolder.h"
+#include "platform/core/FolderLock.h"
 #include "support/TestEnv.h"
 
 namespace {
@@ -203,8 +204,10 @@ std::map<std::uint16_t, std::vector<unsigned char>> FilesByType(const std::strin
 {
     std::map<std::uint16_t, std::vector<unsigned char>> files;
     for (const auto& entry : std::filesystem::directory_iterator(folder)) {
-        std::vector<unsigned char> bytes = ReadAllBytes(entry.path().string());
         const std::string name = entry.path().filename().string();
+        if (name == kLockFileName)  // the writers' lock
+            continue;
+        std::vector<unsigned char> bytes = ReadAllBytes(entry.path().string());
         std::uint16_t type = 0xFFFF;
         if (name.find("HDR") == std::string::npos) {
             const std::size_t h = GetBE16(bytes.data() + (group == 3 ? 4 : 2));

@@ -11,6 +11,7 @@
 #include "platform/core/AtomicFileWriter.h"
 #include "platform/core/AtomicFolderWriter.h"
 #include "platform/core/File.h"
+#include "platform/core/FolderLock.h"
 
 // Rewriting a navigation set: the whole folder or nothing, and the
 // temporaries of killed saves neither fail a load nor pile up.
@@ -22,8 +23,9 @@ Files FolderFiles(const std::string& folder)
 {
     Files files;
     for (const auto& entry : fs::directory_iterator(folder))
-        files[entry.path().filename().string()] =
-            entry.is_directory() ? std::vector<unsigned char>() : ReadAllBytes(entry.path().string());
+        if (entry.path().filename() != kLockFileName)  // the writers' lock
+            files[entry.path().filename().string()] =
+                entry.is_directory() ? std::vector<unsigned char>() : ReadAllBytes(entry.path().string());
     return files;
 }
 
@@ -129,8 +131,11 @@ TEST_F(NavSave, TemporariesOfKilledSavesAreIgnoredThenRemoved)
     EXPECT_EQ(names.size(), group2.Files().size());
 
     ASSERT_EQ(set.SaveToPath(group2.Path()), 0);
+    // Only the writers' lock file stays.
     for (const auto& entry : fs::directory_iterator(group2.Path()))
-        EXPECT_FALSE(IsTemporaryName(entry.path().filename().string())) << entry.path();
+        EXPECT_TRUE(entry.path().filename() == kLockFileName ||
+                    !IsTemporaryName(entry.path().filename().string()))
+            << entry.path();
     EXPECT_EQ(CLoadLog().Load(set, group2.Path()), 0);
 }
 

@@ -19,6 +19,7 @@
 #include "platform/core/AtomicFileWriter.h"
 #include "platform/core/AtomicFolderWriter.h"
 #include "platform/core/FileOps.h"
+#include "platform/core/FolderLock.h"
 #include "support/FolderKill.h"
 #include "support/ScriptedMessageBox.h"
 #include "support/TempDir.h"
@@ -75,7 +76,8 @@ Snapshot SnapshotOf(const std::string& folder)
 {
     Snapshot out;
     for (const auto& entry : fs::directory_iterator(folder))
-        out[entry.path().filename().string()] = ReadAllBytes(entry.path().string());
+        if (entry.path().filename() != kLockFileName)  // the writers' lock
+            out[entry.path().filename().string()] = ReadAllBytes(entry.path().string());
     return out;
 }
 

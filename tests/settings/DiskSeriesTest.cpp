@@ -11,6 +11,7 @@
 #include "foundation/FolderUtils.h"
 #include "platform/core/AtomicFolderWriter.h"
 #include "platform/core/FileOps.h"
+#include "platform/core/FolderLock.h"
 #include "support/TempDir.h"
 
 // The disk-series importer's own rules, with a small kind of series: a
@@ -124,7 +125,8 @@ Files FilesOf(const std::string& folder)
 {
     Files out;
     for (const auto& entry : fs::directory_iterator(folder))
-        out[entry.path().filename().string()] = ReadAllBytes(entry.path().string());
+        if (entry.path().filename() != kLockFileName)  // the writers' lock
+            out[entry.path().filename().string()] = ReadAllBytes(entry.path().string());
     return out;
 }
 
