@@ -493,12 +493,13 @@ std::string CommitInAnEndedProcess(const std::string& target, const FileOpFaultH
     return std::string(kept.begin(), kept.end());
 }
 
-// The files under a folder, by their paths below it.
+// The files under a folder, by their paths below it; the writers' lock
+// files aside.
 std::map<std::string, Bytes> FilesUnder(const std::string& folder)
 {
     std::map<std::string, Bytes> files;
     for (const auto& entry : std::filesystem::recursive_directory_iterator(folder))
-        if (entry.is_regular_file())
+        if (entry.is_regular_file() && entry.path().filename() != kLockFileName)
             files[std::filesystem::relative(entry.path(), folder).string()] =
                 ReadAllBytes(entry.path().string());
     return files;

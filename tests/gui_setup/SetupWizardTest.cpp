@@ -718,8 +718,10 @@ TEST_F(SetupWizardApp, UpdateShowsItsWaitForTheCycleFolder)
     int tries = 0;
     const FolderLockFaultHook before = SetFolderLockFault([&](ELockCall, const std::string& path) {
         NoteBusyWindows(shown);
-        // The other install ends after a few tries of this one.
-        if (path == other.GetTargetPath() && ++tries == 4)
+        // The other install ends after a few tries of this one. While it is
+        // held, each try asks twice: to lock, then whether only opens hold it;
+        // the other ends as the fourth try asks to lock.
+        if (path == other.GetTargetPath() && ++tries == 7)
             other.Abandon();
         return 0;
     });
