@@ -140,9 +140,13 @@ void CopyToFixedField(std::string_view text, char* buffer, int length)
     MDN_ASSERT(kSrc, length > 0 && buffer != nullptr);
     if (length <= 0 || !buffer)
         return;
-    const std::string bytes = Utf8ToCp1252(LeftChars(text, static_cast<std::size_t>(length)));
-    const std::size_t n = std::min<std::size_t>(bytes.size(), static_cast<std::size_t>(length));
-    std::memcpy(buffer, bytes.data(), n);
+    // Plain ASCII, as most fields are, goes in as it is.
+    const bool ascii = IsAscii(text);
+    const std::string bytes =
+        ascii ? std::string() : Utf8ToCp1252(LeftChars(text, static_cast<std::size_t>(length)));
+    const std::string_view field = ascii ? text : std::string_view(bytes);
+    const std::size_t n = std::min<std::size_t>(field.size(), static_cast<std::size_t>(length));
+    std::memcpy(buffer, field.data(), n);
     std::memset(buffer + n, ' ', static_cast<std::size_t>(length) - n);
 }
 
@@ -153,8 +157,12 @@ void BytesToString(const unsigned char* bytes, int length, std::string& text)
         text.clear();
         return;
     }
-    text = Cp1252ToUtf8(
-        std::string_view(reinterpret_cast<const char*>(bytes), static_cast<std::size_t>(length)));
+    const std::string_view field(reinterpret_cast<const char*>(bytes), static_cast<std::size_t>(length));
+    // Plain ASCII, as most fields are, reuses the text's room.
+    if (IsAscii(field))
+        text.assign(field);
+    else
+        text = Cp1252ToUtf8(field);
 }
 
 void TrimTrailingSpaces(std::string& text)

@@ -24,6 +24,8 @@ std::size_t DecodeUtf8(std::string_view text, std::size_t pos, char32_t& codePoi
 std::size_t NextChar(std::string_view text, std::size_t pos, char32_t& codePoint);
 void AppendUtf8(std::string& out, char32_t codePoint);
 
+// Whether the text is plain ASCII, alike in both encodings.
+bool IsAscii(std::string_view text);
 // File text (code page 1252) as UTF-8, byte by byte.
 std::string Cp1252ToUtf8(std::string_view bytes);
 // UTF-8 as file text: '?' for a character the page has not. A byte that
