@@ -2561,6 +2561,17 @@ std::string EndedProcess()
     return std::to_string(child);
 }
 
+// The newer set committed into target, a company set's way.
+bool CommitNewerSet(const std::string& target)
+{
+    CAtomicFolderWriter writer(target, IsNumbered);
+    writer.SetSetKeys([](const std::string& name) { return name.find("HDR") != std::string::npos; });
+    if (!writer.Begin())
+        return false;
+    WriteSet(writer.GetStagePath(), kNewer);
+    return writer.Commit().InPlace();
+}
+
 // A target holding the older set, the user's notes and what a dead writer
 // left that holds the user's files: a stage inside and a kept copy, each
 // with a photo, a folder, a link and an empty folder.
@@ -2586,15 +2597,7 @@ struct DeadWriterScene {
             WriteAllBytes(folder + "/HDRUSRDB.000", Bytes{1});
         }
     }
-    bool Commit()
-    {
-        CAtomicFolderWriter writer(target, IsNumbered);
-        writer.SetSetKeys([](const std::string& name) { return name.find("HDR") != std::string::npos; });
-        if (!writer.Begin())
-            return false;
-        WriteSet(writer.GetStagePath(), kNewer);
-        return writer.Commit().InPlace();
-    }
+    bool Commit() { return CommitNewerSet(target); }
     // The dead writer's folders hold the user's files they held (a removal
     // killed part way may take the set's file); the target one set whole
     // or no header.
@@ -2779,16 +2782,7 @@ TEST(AtomicFolderWriter, SaveKeepsTheOwnerGroupAndModeOfTheFolderAndItsFiles)
         EXPECT_TRUE(now == kOlder || now == kNewer || !HasHeader(now)) << ::testing::PrintToString(now);
     };
     StopAtEveryFolderStep(
-        prepare,
-        [&] {
-            CAtomicFolderWriter writer(target, IsNumbered);
-            writer.SetSetKeys([](const std::string& name) { return name.find("HDR") != std::string::npos; });
-            if (!writer.Begin())
-                return false;
-            WriteSet(writer.GetStagePath(), kNewer);
-            return writer.Commit().InPlace();
-        },
-        expectOwners, expectOwners, expectOwners, 3);
+        prepare, [&] { return CommitNewerSet(target); }, expectOwners, expectOwners, expectOwners, 3);
 }
 
 // A folder that travels keeps no previous files of a failed write: once
