@@ -286,14 +286,20 @@ int CDialog::IsDlgButtonChecked(int id) const
 
 void CDialog::ApplyTabOrder()
 {
-    QWidget* prev = nullptr;
+    // The first tab stop right after the dialog itself, where Tab and the
+    // first focus (FocusWithin) start: a control put in later (SubclassDlgItem)
+    // joins the chain at its end, behind the controls it should lead. Qt
+    // orders only widgets that take the focus, the dialog for this moment too.
+    const Qt::FocusPolicy own = focusPolicy();
+    setFocusPolicy(Qt::TabFocus);
+    QWidget* prev = this;
     for (const Control& c : m_controls) {
         if (c.widget->focusPolicy() == Qt::NoFocus)
             continue;
-        if (prev)
-            QWidget::setTabOrder(prev, c.widget);
+        QWidget::setTabOrder(prev, c.widget);
         prev = c.widget;
     }
+    setFocusPolicy(own);
 }
 
 CDialog::Control* CDialog::FindControl(int id)

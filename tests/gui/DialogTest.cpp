@@ -1,10 +1,13 @@
 #include <QApplication>
+#include <QComboBox>
+#include <QDateEdit>
 #include <QDir>
 #include <QFileDialog>
 #include <QFontMetrics>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
+#include <QListWidget>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QTimer>
@@ -18,6 +21,7 @@
 #include "platform/core/MessageBox.h"
 #include "platform/qt/Dialog.h"
 #include "platform/qt/DialogUnits.h"
+#include "platform/qt/KeyboardFocus.h"
 #include "platform/qt/QtMessageBox.h"
 #include "support/TempDir.h"
 #include "ui/GradProgressCtrl.h"
@@ -208,6 +212,64 @@ TEST(Dialog, SubclassReplacesAControlInPlace)
     EXPECT_EQ(bar->geometry(), place);
     EXPECT_EQ(dlg.findChildren<QProgressBar*>().size(), 1);
     EXPECT_FALSE(dlg.SubclassDlgItem(555, new CGradProgressCtrl));
+}
+
+// Controls put in after the build keep the template's tab order, and the
+// dialog's chain starts at its first control, in a window of its own or as a
+// page among other controls.
+TEST(Dialog, SubclassedControlsKeepTheTabOrder)
+{
+    static const CDialogTemplate page{
+        9003,
+        "",
+        DlgChild,
+        "MS Sans Serif",
+        8,
+        200,
+        80,
+        {
+            {ControlKind::LText, 201, "", 4, 4, 100, 40},
+            {ControlKind::PushButton, 202, "Off", 4, 50, 40, 14, CtlDisabled},
+            {ControlKind::LText, 203, "", 110, 4, 60, 12},
+            {ControlKind::LText, 204, "", 110, 20, 60, 12},
+            {ControlKind::DefPushButton, 205, "Run", 110, 50, 40, 14},
+            {ControlKind::PushButton, 206, "&Close", 154, 50, 40, 14},
+        },
+    };
+    static const CDialogTemplateRegistration registration(page);
+    // The date field takes the focus through its edit field (a focus proxy).
+    const auto subclass = [](CDialog& dlg, int id) {
+        if (id == 201)
+            return dlg.SubclassDlgItem(id, new QListWidget);
+        if (id == 203)
+            return dlg.SubclassDlgItem(id, new QDateEdit);
+        auto* combo = new QComboBox;
+        combo->setEditable(true);
+        return dlg.SubclassDlgItem(id, combo);
+    };
+    const struct {
+        const char* name;
+        bool child;
+        std::vector<int> subclassed;
+    } cases[] = {{"window", false, {201, 203, 204}},
+                 {"page", true, {201, 203, 204}},
+                 {"page, the first control last", true, {203, 204, 201}}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        QWidget host;
+        auto* before = new QPushButton(QStringLiteral("before"), &host);
+        CDialog dlg(9003U, c.child ? &host : nullptr);
+        ASSERT_TRUE(dlg.Create());
+        new QPushButton(QStringLiteral("after"), &host);
+        for (const int id : c.subclassed)
+            ASSERT_TRUE(subclass(dlg, id));
+        std::vector<int> order;
+        for (QWidget* w = dlg.nextInFocusChain(); w != &dlg && w != before; w = w->nextInFocusChain())
+            if (dlg.isAncestorOf(w) && w->property("mdnDlgId").isValid())
+                order.push_back(w->property("mdnDlgId").toInt());
+        EXPECT_EQ(order, (std::vector<int>{201, 202, 203, 204, 205, 206}));
+        EXPECT_EQ(FocusWithin(&dlg), dlg.GetDlgItem(201));
+    }
 }
 
 TEST(Dialog, WithoutTemplateNothingIsBuilt)

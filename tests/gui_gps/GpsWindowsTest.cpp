@@ -5,10 +5,12 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QFocusEvent>
+#include <QKeyEvent>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QMdiArea>
 #include <QMdiSubWindow>
+#include <QPointer>
 #include <QPrinter>
 #include <QScrollBar>
 #include <QTimeEdit>
@@ -385,6 +387,55 @@ TEST_F(GpsWindows, DefinitionRefusalsAndAlmanacQuestions)
     boxes.Answer(IDCANCEL);
     view->OnReport();
     EXPECT_EQ(host.report, nullptr);
+}
+
+// Enter runs Report, the window's default button, wherever the form's focus
+// is: as the window opens, on a clicked row and in each departure field.
+TEST_F(GpsWindows, EnterRunsTheReport)
+{
+    enum Where { AsOpened, Row, Date, Time, Rnp };
+    const struct {
+        const char* name;
+        Where where;
+    } cases[] = {{"as opened", AsOpened}, {"a row", Row}, {"date", Date}, {"time", Time}, {"RNP", Rnp}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        QPointer<CGpsDefView> view = OpenDefinition();
+        ASSERT_NE(view, nullptr);
+        QPointer<QWidget> window = CMDIChildWnd::OfView(view);
+        ASSERT_NE(window, nullptr);
+        QApplication::processEvents();
+        // The form opens on its first control, the waypoint list.
+        QWidget* target = view->focusWidget();
+        EXPECT_EQ(target, view->List());
+        if (c.where == Row) {
+            view->List()->topLevelItem(1)->setSelected(true);
+            target = view->List();
+        } else if (c.where == Date) {
+            target = view->DatePicker();
+        } else if (c.where == Time) {
+            target = view->TimePicker();
+        } else if (c.where == Rnp) {
+            target = view->RnpBox()->lineEdit();
+        }
+        ASSERT_NE(target, nullptr);
+        EXPECT_TRUE(view->isAncestorOf(target));
+        target->setFocus();
+        host.report = nullptr;
+        boxes.Clear();
+        QKeyEvent enter(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier, QStringLiteral("\r"));
+        QApplication::sendEvent(target, &enter);
+        QApplication::processEvents();
+        EXPECT_TRUE(boxes.Boxes().empty()) << boxes.Boxes().front().text;
+        EXPECT_NE(host.report, nullptr);
+        EXPECT_EQ(defTemplate->GetDocumentCount(), 1);
+        ASSERT_TRUE(view && window);
+        EXPECT_TRUE(view->isVisible());
+        EXPECT_TRUE(window->isVisible());
+        defTemplate->CloseAllDocuments();
+        reportTemplate->CloseAllDocuments();
+        QApplication::processEvents();
+    }
 }
 
 // The departure fields are UTC whatever the machine's zone, also for an hour
