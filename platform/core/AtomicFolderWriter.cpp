@@ -402,7 +402,9 @@ bool CAtomicFolderWriter::Begin()
     RemoveStaleTemporaries(
         m_strTarget,
         [this](const std::string& owner, bool isFolder) {
-            return isFolder ? owner == "save" || owner == kKeptName : IsSetFile(owner);
+            // Files: copies of set files, and a lock file a killed writer
+            // made but never linked into place.
+            return isFolder ? owner == "save" || owner == kKeptName : IsSetFile(owner) || owner == "lock";
         },
         [this](const std::string& name) { return IsSetFile(name); });
     SettleKeptFolders();

@@ -2561,6 +2561,24 @@ std::string EndedProcess()
     return std::to_string(child);
 }
 
+// A lock file a killed writer made under its temporary name and never
+// linked into place goes with the next Begin; a live writer's stays.
+TEST(AtomicFolderWriter, BeginRemovesALockFileNeverLinked)
+{
+    CTempDir dir;
+    const std::string target = dir.File("company");
+    std::filesystem::create_directory(target);
+    const std::string dead = target + "/.~lock-" + EndedProcess() + "-1.tmp";
+    const std::string live = target + "/.~lock-" + std::to_string(::getppid()) + "-999.tmp";
+    WriteAllBytes(dead, Bytes{});
+    WriteAllBytes(live, Bytes{});
+    CAtomicFolderWriter writer(target, IsNumbered);
+    ASSERT_TRUE(writer.Begin());
+    writer.Abandon();
+    EXPECT_FALSE(std::filesystem::exists(dead));
+    EXPECT_TRUE(std::filesystem::exists(live));
+}
+
 // The newer set committed into target, a company set's way.
 bool CommitNewerSet(const std::string& target)
 {
