@@ -5,10 +5,14 @@
 #include <bit>
 #include <climits>
 #include <cmath>
-#include <cstdlib>
-#include <new>
+#include <cstring>
 #include <numbers>
 #include <queue>
+#include <vector>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 #include "DATABASE/FRAMEWORK/BaseDatabase.h"
 #include "foundation/DbLatLon.h"
@@ -203,62 +207,27 @@ bool RecordDistance(const CBaseDatabase& db, int i, double lat, double lon, Poin
     return !std::isnan(distance);
 }
 
-constexpr std::uint16_t kNoCell = 0xFFFF;
 constexpr std::size_t kCells = static_cast<std::size_t>(kRows) * kCols;
-static_assert(kCells < kNoCell);
-
-// The cells of records being built, by record index (reused).
-std::vector<std::uint16_t>& CellScratch(std::size_t count)
-{
-    thread_local std::vector<std::uint16_t> cells;
-    cells.resize(count);
-    return cells;
-}
-
-// Records per cell and the cells in use as bits, zero between builds.
-// From calloc: pages a build never reaches are never touched.
-struct CellCounts {
-    std::uint32_t* counts = static_cast<std::uint32_t*>(std::calloc(kCells, sizeof(std::uint32_t)));
-    std::uint64_t* used = static_cast<std::uint64_t*>(std::calloc((kCells + 63) / 64, sizeof(std::uint64_t)));
-    CellCounts()
-    {
-        if (!counts || !used)
-            throw std::bad_alloc();
-    }
-    ~CellCounts()
-    {
-        std::free(counts);
-        std::free(used);
-    }
-    CellCounts(const CellCounts&) = delete;
-    CellCounts& operator=(const CellCounts&) = delete;
-};
-
-CellCounts& CountScratch()
-{
-    thread_local CellCounts scratch;
-    return scratch;
-}
+constexpr std::size_t kCellWords = (kCells + 63) / 64;
+// The row of a record beyond the poles.
+constexpr std::uint8_t kNoRow = kRows;
 
 // The sides (degrees) a grid may take, finest first: divisors of 180.
 constexpr int kSides[] = {1, 2, 3, 4, 5, 6, 9, 10, 12, 15, 18, 20, 30};
 // The records a cell in use should hold on average.
 constexpr double kPerCell = 4.0;
 
-// The side of the cells for count records found in used 1-degree cells.
-// The records are taken as spread at random over some area at a density
-// of lambda a cell: count / used is then m(lambda) = lambda / (1 -
-// exp(-lambda)), which grows with lambda from 1 at 0, and cells of k
-// degrees in use hold m(lambda k^2) records on average. The side is the
-// finest k where that reaches kPerCell, that is where lambda k^2 reaches
-// the density d of m(d) = kPerCell, that is where count / used reaches
-// m(d / k^2).
-int CellSide(std::size_t count, std::size_t used)
+// The side of the cells for records found ratio to a used 1-degree cell,
+// in a sample of one record in every scale (1: all of them). The records
+// are taken as spread at random over some area at a density of lambda a
+// cell: a sample's ratio is then m(lambda / scale), m(x) = x / (1 -
+// exp(-x)), which grows with x from 1 at 0, and cells of k degrees in use
+// hold m(lambda k^2) records on average. The side is the finest k where
+// that reaches kPerCell, that is where lambda k^2 reaches the density d of
+// m(d) = kPerCell, that is where the ratio reaches m(d / (k^2 scale)).
+int CellSide(double ratio, double scale)
 {
-    const double ratio = used == 0 ? kPerCell : static_cast<double>(count) / static_cast<double>(used);
-    if (ratio >= kPerCell)
-        return 1;
-    const auto mean = [](double lambda) { return lambda < 1e-9 ? 1.0 : lambda / -std::expm1(-lambda); };
+    const auto mean = [](double x) { return x < 1e-9 ? 1.0 : x / -std::expm1(-x); };
     static const double density = [&] {
         // m(d) lies between d and d + 1.
         double lo = kPerCell - 1, hi = kPerCell;
@@ -269,10 +238,21 @@ int CellSide(std::size_t count, std::size_t used)
         return hi;
     }();
     for (const int k : kSides)
-        if (ratio >= mean(density / (k * k)))
+        if (ratio >= mean(density / (k * k * scale)))
             return k;
     return kSides[std::size(kSides) - 1];
 }
+
+#if !defined(__SSE2__)
+// Where in a word of 8 row bytes the byte row stands: the high bit of each
+// such byte (no carry crosses a byte).
+std::uint64_t BytesEqual(std::uint64_t word, std::uint8_t row)
+{
+    constexpr std::uint64_t kLow7 = 0x7F7F7F7F7F7F7F7FULL;
+    const std::uint64_t x = word ^ (0x0101010101010101ULL * row);
+    return ~(((x & kLow7) + kLow7) | x | kLow7);
+}
+#endif
 }  // namespace
 
 CPointGrid& CPointGrid::operator=(CPointGrid&& other) noexcept
@@ -287,10 +267,15 @@ CPointGrid& CPointGrid::operator=(CPointGrid&& other) noexcept
     m_nRows = other.m_nRows;
     m_nCols = other.m_nCols;
     m_block = std::move(other.m_block);
-    m_rowCells = std::exchange(other.m_rowCells, {});
-    m_cells = std::exchange(other.m_cells, {});
     m_index = std::exchange(other.m_index, {});
     m_stray = std::exchange(other.m_stray, {});
+    m_rowOf = std::exchange(other.m_rowOf, {});
+    m_indexUsed = std::exchange(other.m_indexUsed, 0);
+    m_cells = std::move(other.m_cells);
+    other.m_cells.clear();
+    m_rowStart = other.m_rowStart;
+    m_rowCellCount = other.m_rowCellCount;
+    m_rowRecords = other.m_rowRecords;
     m_blocks = other.m_blocks;
     m_bBlocks = other.m_bBlocks;
     return *this;
@@ -392,6 +377,10 @@ double CPointGrid::NearestBound(const CBaseDatabase& db, double lat, double lon)
             if (!nearer)
                 break;
         }
+        // Rows not yet sorted mark whole bands: the extent, where a search
+        // before the build found it, may bound further.
+        if (ExtentIsCurrent(db) && !m_extent.stray)
+            least = std::max(least, ExtentBound(sinPsi, cosPsi, lon));
         return least;
     }
     if (!ExtentIsCurrent(db)) {
@@ -414,6 +403,11 @@ double CPointGrid::NearestBound(const CBaseDatabase& db, double lat, double lon)
     }
     if (m_extent.stray)
         return 0;
+    return ExtentBound(sinPsi, cosPsi, lon);
+}
+
+double CPointGrid::ExtentBound(double sinPsi, double cosPsi, double lon) const
+{
     if (m_extent.latMin > m_extent.latMax)
         return HUGE_VAL;  // no record with a position
     // The longitude gap to the span [lonMin, lonMax] (0 inside it).
@@ -428,17 +422,24 @@ double CPointGrid::NearestBound(const CBaseDatabase& db, double lat, double lon)
 void CPointGrid::MarkBlocks()
 {
     // The blocks each cell in use overlaps (its own block when the side
-    // divides kBlockDeg); once for the cells of a row in one block.
+    // divides kBlockDeg); once for the cells of a row in one block. A row
+    // with records not yet sorted into cells marks all of its bands.
+    constexpr std::uint64_t kAll = (std::uint64_t{1} << (kCols / kBlockDeg)) - 1;
     const auto deg = static_cast<std::size_t>(m_nDeg);
     m_blocks.fill(0);
     for (std::size_t row = 0; row < static_cast<std::size_t>(m_nRows); ++row) {
-        const std::span<const Cell> cells = RowCells(static_cast<int>(row));
+        if (m_rowRecords[row] == 0)
+            continue;
         const std::size_t band0 = row * deg / kBlockDeg, band1 = (row * deg + deg - 1) / kBlockDeg;
-        std::uint64_t bits = 0;
-        for (std::size_t c = 0; c + 1 < cells.size(); ++c) {
-            const std::size_t first = cells[c].col * deg / kBlockDeg;
-            const std::size_t last = (cells[c].col * deg + deg - 1) / kBlockDeg;
-            bits |= ((std::uint64_t{2} << (last - first)) - 1) << first;
+        std::uint64_t bits = kAll;
+        if (RowSorted(static_cast<int>(row))) {
+            const std::span<const Cell> cells = RowCells(static_cast<int>(row));
+            bits = 0;
+            for (std::size_t c = 0; c + 1 < cells.size(); ++c) {
+                const std::size_t first = cells[c].col * deg / kBlockDeg;
+                const std::size_t last = (cells[c].col * deg + deg - 1) / kBlockDeg;
+                bits |= ((std::uint64_t{2} << (last - first)) - 1) << first;
+            }
         }
         for (std::size_t band = band0; band <= band1; ++band)
             m_blocks[band] |= bits;
@@ -451,158 +452,149 @@ bool CPointGrid::IsCurrent(const CBaseDatabase& db) const
     return m_bBuilt && m_nVersion == db.GetRecordsVersion() && m_nCount == db.GetRecordCount();
 }
 
-// Calls f(i, cell) for every record: its 1-degree cell, or kNoCell.
-template <class F>
-void ForEachCell(const CBaseDatabase& db, F&& f)
+int CPointGrid::ChooseSide(const CStoredRecords& records, std::size_t count)
 {
-    db.StoredRecords().ForEachPosition([&f](std::size_t i, CStoredPosition p) {
-        if (InCells(p.lat)) [[likely]]
-            f(i, CellOfValues(p.lat, p.lon));
-        else
-            f(i, std::uint32_t{kNoCell});
-    });
+    // Every record's 1-degree cell for few records, else every step-th's.
+    const std::size_t step = std::max<std::size_t>(1, count / kSideSamples);
+    std::array<std::uint64_t, kCellWords> used{};
+    const std::size_t sampled = (count + step - 1) / step;
+    std::size_t inCells = 0, cellsUsed = 0;
+    records.ForEachPosition(
+        [&](std::size_t, CStoredPosition p) {
+            if (!InCells(p.lat))
+                return;
+            ++inCells;
+            const std::uint32_t cell = CellOfValues(p.lat, p.lon);
+            std::uint64_t& word = used[cell / 64];
+            const std::uint64_t bit = std::uint64_t{1} << (cell % 64);
+            cellsUsed += (word & bit) == 0;
+            word |= bit;
+        },
+        step);
+    const double ratio =
+        cellsUsed == 0 ? kPerCell : static_cast<double>(inCells) / static_cast<double>(cellsUsed);
+    return CellSide(ratio, step == 1 ? 1.0 : static_cast<double>(count) / static_cast<double>(sampled));
 }
 
 void CPointGrid::Build(const CBaseDatabase& db)
 {
+    static_assert(kMaxRows == kRows);
     m_bBuilt = false;
+    const CStoredRecords records = db.StoredRecords();
     const auto count = static_cast<std::size_t>(std::max(db.GetRecordCount(), 0));
-    std::vector<std::uint16_t>& cellOf = CellScratch(count);
-    // The records into 1-degree cells, whose number in use chooses the
-    // side, then into cells of that side: the cell of every record, the
-    // records per cell (zero between builds) and the cells in use as bits.
-    CellCounts& scratch = CountScratch();
-    std::uint32_t* const counts = scratch.counts;
-    std::uint64_t* const used = scratch.used;
-    // Marks a cell in use and counts the cells marked, without a branch.
-    std::size_t cellsUsed = 0;
-    const auto mark = [used, &cellsUsed](std::uint32_t cell) {
-        std::uint64_t& word = used[cell / 64];
-        const std::uint64_t bit = std::uint64_t{1} << (cell % 64);
-        cellsUsed += (word & bit) == 0;
-        word |= bit;
-    };
-    std::size_t strays = 0;
-    ForEachCell(db, [&](std::size_t i, std::uint32_t cell) {
-        cellOf[i] = static_cast<std::uint16_t>(cell);
-        if (cell == kNoCell) [[unlikely]]
-            ++strays;
-        else
-            mark(cell);
-    });
-    m_nDeg = CellSide(count - strays, cellsUsed);
+    m_nDeg = ChooseSide(records, count);
     m_nRows = kRows / m_nDeg;
     m_nCols = kCols / m_nDeg;
-    if (m_nDeg == 1) {
-        for (const std::uint16_t cell : cellOf)
-            if (cell != kNoCell)
-                ++counts[cell];
-    } else {
-        // The cells of k degrees from the rows and columns of 1 degree (k
-        // divides 180 and 360).
-        std::array<std::uint16_t, kRows> rowStart{};
-        std::array<std::uint16_t, kCols> colOf{};
-        for (int r = 0; r < kRows; ++r)
-            rowStart[static_cast<std::size_t>(r)] = static_cast<std::uint16_t>(r / m_nDeg * m_nCols);
-        for (int c = 0; c < kCols; ++c)
-            colOf[static_cast<std::size_t>(c)] = static_cast<std::uint16_t>(c / m_nDeg);
-        for (std::uint16_t& cell : cellOf) {
-            if (cell == kNoCell)
-                continue;
-            cell = static_cast<std::uint16_t>(rowStart[cell / kCols] + colOf[cell % kCols]);
-            ++counts[cell];
-        }
-        // The cells in use from their counts, a word of bits at a time: no
-        // mark for each record, whose store would wait on the count's.
-        const auto cells = static_cast<std::size_t>(m_nRows * m_nCols);
-        const std::size_t words = (cells + 63) / 64;
-        cellsUsed = 0;
-        for (std::size_t w = 0; w < words; ++w) {
-            std::uint64_t bits = 0;
-            for (std::size_t b = 0, first = w * 64; b < 64 && first + b < cells; ++b)
-                bits |= std::uint64_t{counts[first + b] != 0} << b;
-            used[w] = bits;
-            cellsUsed += static_cast<std::size_t>(std::popcount(bits));
-        }
-        std::fill_n(used + words, (kCells + 63) / 64 - words, 0);
-    }
-    Lay(db, cellOf, strays, cellsUsed);
-}
-
-void CPointGrid::Lay(const CBaseDatabase& db, const std::vector<std::uint16_t>& cellOf, std::size_t strays,
-                     std::size_t cellsUsed)
-{
-    CellCounts& scratch = CountScratch();
-    std::uint32_t* const counts = scratch.counts;
-    std::uint64_t* const used = scratch.used;
-    const auto rows = static_cast<std::size_t>(m_nRows), cols = static_cast<std::size_t>(m_nCols);
-    const std::size_t words = (rows * cols + 63) / 64;
-
-    // One block: row starts, cells (each row with an end entry), records.
-    const std::size_t cellCount = cellsUsed + rows;
-    const std::size_t bytes =
-        (rows + 1) * sizeof(std::uint32_t) + cellCount * sizeof(Cell) + cellOf.size() * sizeof(std::uint16_t);
+    // One block: the records' indexes (filled as rows are sorted, strays
+    // at the end), then each record's row.
     m_block.reset();
-    try {
+    m_cells.clear();
+    {
         // Small grids share pages with the large ones.
         const BulkMemory::CSmallInRegions small;
-        m_block = MakeBulkBytes(bytes);
-    } catch (...) {
-        // The counts back to zero for the next build.
-        std::fill_n(counts, rows * cols, 0);
-        std::fill_n(used, words, 0);
-        throw;
+        m_block = MakeBulkBytes(std::max<std::size_t>(count * 3, 1));
     }
-    BulkMemory::Prefault(m_block.get(), bytes);
-    unsigned char* p = m_block.get();
-    m_rowCells = {reinterpret_cast<std::uint32_t*>(p), rows + 1};
-    p += m_rowCells.size_bytes();
-    m_cells = {reinterpret_cast<Cell*>(p), cellCount};
-    p += m_cells.size_bytes();
-    m_index = {reinterpret_cast<std::uint16_t*>(p), cellOf.size() - strays};
-    m_stray = {m_index.data() + m_index.size(), strays};
-
-    std::uint16_t at = 0;
-    std::size_t cell = 0;
-    std::size_t row = 0;
-    m_rowCells[0] = 0;
-    const auto closeRow = [&] {
-        m_cells[cell++] = {0, at};
-        m_rowCells[++row] = static_cast<std::uint32_t>(cell);
-    };
-    // A cell in use: its entry, and its count turned into where it starts.
-    const auto take = [&](std::size_t c) {
-        while (row < c / cols)
-            closeRow();
-        m_cells[cell++] = {static_cast<std::uint16_t>(c % cols), at};
-        const std::uint32_t n = counts[c];
-        counts[c] = at;
-        at = static_cast<std::uint16_t>(at + n);
-    };
-    for (std::size_t w = 0; w < words; ++w) {
-        for (std::uint64_t bits = used[w]; bits != 0; bits &= bits - 1)
-            take(w * 64 + static_cast<std::size_t>(std::countr_zero(bits)));
-        used[w] = 0;
-    }
-    while (row < rows)
-        closeRow();
-    std::size_t stray = 0;
-    for (std::size_t i = 0; i < cellOf.size(); ++i) {
-        if (const std::uint16_t c = cellOf[i]; c != kNoCell)
-            m_index[counts[c]++] = static_cast<std::uint16_t>(i);
-        else
-            m_stray[stray++] = static_cast<std::uint16_t>(i);
-    }
-    // Back to zero for the next build.
-    for (std::size_t r = 0; r < rows; ++r) {
-        const std::span<const Cell> rowCells = RowCells(static_cast<int>(r));
-        for (std::size_t c = 0; c + 1 < rowCells.size(); ++c)
-            counts[r * cols + rowCells[c].col] = 0;
-    }
+    auto* const index = reinterpret_cast<std::uint16_t*>(m_block.get());
+    std::uint8_t* const rowOf = m_block.get() + count * 2;
+    BulkMemory::Prefault(rowOf, count);
+    // The row of every record, in one pass over the latitudes (kNoRow for
+    // those beyond the poles).
+    std::array<std::uint16_t, kRows + 1> perRow{};
+    const auto rows = static_cast<std::uint32_t>(m_nRows);
+    records.ForEachPosition([&](std::size_t i, CStoredPosition p) {
+        const auto above = static_cast<std::uint32_t>(p.lat + kQuarterValue);
+        // Exactly as the 1-degree row divided by the side.
+        const std::uint32_t row = above <= static_cast<std::uint32_t>(2 * kQuarterValue)
+                                      ? std::min((above * rows) >> 23, rows - 1)
+                                      : kNoRow;
+        rowOf[i] = static_cast<std::uint8_t>(row);
+        ++perRow[row];
+    });
+    const std::size_t strays = perRow[kNoRow];
+    m_index = {index, count - strays};
+    m_stray = {index + m_index.size(), strays};
+    m_rowOf = {rowOf, count};
+    if (strays > 0)
+        FindRow(kNoRow, strays, m_stray.data());
+    m_indexUsed = 0;
+    std::copy_n(perRow.begin(), kRows, m_rowRecords.begin());
+    m_rowCellCount.fill(0);
     m_nCount = db.GetRecordCount();
     m_nVersion = db.GetRecordsVersion();
     m_bBlocks = false;
     m_bBuilt = true;
+}
+
+void CPointGrid::FindRow(std::uint8_t row, std::size_t want, std::uint16_t* out) const
+{
+    const std::uint8_t* const rowOf = m_rowOf.data();
+    const std::size_t count = m_rowOf.size();
+    std::size_t i = 0;
+    // The bits of a step's bytes that hold row, lowest first.
+    const auto take = [&](std::uint64_t at, int shift) {
+        for (; at != 0; at &= at - 1) {
+            *out++ = static_cast<std::uint16_t>(i + static_cast<std::size_t>(std::countr_zero(at) >> shift));
+            --want;
+        }
+    };
+#if defined(__SSE2__)
+    // Sixteen rows a step, until the row's records are all found.
+    const __m128i pattern = _mm_set1_epi8(static_cast<char>(row));
+    for (; want > 0 && i + 16 <= count; i += 16) {
+        const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(rowOf + i));
+        take(static_cast<std::uint32_t>(_mm_movemask_epi8(_mm_cmpeq_epi8(bytes, pattern))), 0);
+    }
+#else
+    for (; want > 0 && i + 8 <= count; i += 8) {
+        std::uint64_t word = 0;
+        std::memcpy(&word, rowOf + i, sizeof word);
+        if constexpr (std::endian::native == std::endian::big)
+            word = __builtin_bswap64(word);
+        take(BytesEqual(word, row), 3);
+    }
+#endif
+    for (; want > 0 && i < count; ++i)
+        if (rowOf[i] == row) {
+            *out++ = static_cast<std::uint16_t>(i);
+            --want;
+        }
+}
+
+void CPointGrid::SortRow(const CBaseDatabase& db, int row)
+{
+    if (RowSorted(row))
+        return;
+    const auto r = static_cast<std::size_t>(row);
+    // The row's records, then their columns.
+    const std::size_t n = m_rowRecords[r];
+    std::vector<std::uint16_t> found(2 * n);
+    const std::span<std::uint16_t> records(found.data(), n), colOf(found.data() + n, n);
+    FindRow(static_cast<std::uint8_t>(row), n, records.data());
+    // By counting over the row's columns, ascending in each.
+    std::array<std::uint16_t, kCols> counts{};
+    const CStoredRecords stored = db.StoredRecords();
+    const auto cols = static_cast<std::int64_t>(m_nCols);
+    for (std::size_t k = 0; k < n; ++k) {
+        const CStoredPosition p = stored.Position(records[k]);
+        colOf[k] = static_cast<std::uint16_t>(((p.lon + kHalfValue) * cols) >> 24);
+        ++counts[colOf[k]];
+    }
+    m_rowStart[r] = static_cast<std::uint32_t>(m_cells.size());
+    auto at = static_cast<std::uint16_t>(m_indexUsed);
+    for (std::size_t c = 0; c < static_cast<std::size_t>(m_nCols); ++c) {
+        if (counts[c] == 0)
+            continue;
+        m_cells.push_back({static_cast<std::uint16_t>(c), at});
+        const std::uint16_t inCell = counts[c];
+        counts[c] = at;
+        at = static_cast<std::uint16_t>(at + inCell);
+    }
+    m_cells.push_back({0, at});
+    for (std::size_t k = 0; k < n; ++k)
+        m_index[counts[colOf[k]]++] = records[k];
+    m_indexUsed += n;
+    m_rowCellCount[r] = static_cast<std::uint16_t>(m_cells.size() - m_rowStart[r]);
+    m_bBlocks = false;
 }
 
 double CPointGrid::Search(const CBaseDatabase& db, double lat, double lon, int n, double limit,
@@ -643,7 +635,7 @@ double CPointGrid::Search(const CBaseDatabase& db, double lat, double lon, int n
         return ChordBound(psi < lo ? lo - psi : psi > hi ? psi - hi : 0.0);
     };
     const auto cellAt = [&](int row, int cell) -> const Cell& {
-        return m_cells[m_rowCells[std::size_t(row)] + std::size_t(cell)];
+        return m_cells[m_rowStart[std::size_t(row)] + std::size_t(cell)];
     };
     const auto cellBound = [&](int row, int cell) {
         return SpanBound(sinPsi, cosPsi, edge(row), edge(row + 1), ColGap(lon, cellAt(row, cell).col));
@@ -653,9 +645,7 @@ double CPointGrid::Search(const CBaseDatabase& db, double lat, double lon, int n
     const auto eastOffset = [&](int row, int cell) { return (cellAt(row, cell).col - col0 + cols) % cols; };
     const auto westOffset = [&](int row, int cell) { return (col0 - cellAt(row, cell).col + cols) % cols; };
     // Cells of a row in use: the end entry excluded.
-    const auto cellsIn = [&](int row) {
-        return static_cast<int>(m_rowCells[std::size_t(row) + 1] - m_rowCells[std::size_t(row)]) - 1;
-    };
+    const auto cellsIn = [&](int row) { return static_cast<int>(m_rowCellCount[std::size_t(row)]) - 1; };
 
     std::priority_queue<Step, std::vector<Step>, std::greater<>> queue;
     // Queues the cell a cursor stands on, when it is still on its side.
@@ -668,6 +658,7 @@ double CPointGrid::Search(const CBaseDatabase& db, double lat, double lon, int n
         queue.push({cellBound(row, cell), row, kind, cell, steps});
     };
     const auto openRow = [&](int row) {
+        SortRow(db, row);
         const std::span<const Cell> cells = RowCells(row);
         const int end = static_cast<int>(cells.size()) - 1;
         int east = 0;
@@ -694,7 +685,7 @@ double CPointGrid::Search(const CBaseDatabase& db, double lat, double lon, int n
             }
             continue;
         }
-        const Cell* cells = m_cells.data() + m_rowCells[std::size_t(step.row)];
+        const Cell* cells = m_cells.data() + m_rowStart[std::size_t(step.row)];
         const auto c = static_cast<std::size_t>(step.dir);
         for (std::uint32_t k = cells[c].first; k < cells[c + 1].first; ++k) {
             const int i = m_index[k];

@@ -13,22 +13,24 @@
 #include "platform/core/BulkMemory.h"
 
 class CBaseDatabase;
+class CStoredRecords;
 
 // An index of a point database's records by cells of latitude and
 // longitude, for the nearest lists, built at the first search and again
 // after the records change (CBaseDatabase::GetRecordsVersion). It holds
-// record indexes only; positions are read from the database. The build
-// sorts the records into their cells by counting, in one pass over the
-// positions (CBaseDatabase::StoredRecords: read in place from the stored
-// bytes where the database keeps them, so that no record or position is
-// made to sort them into cells) and one over their cells.
+// record indexes only; positions are read from the database
+// (CBaseDatabase::StoredRecords: read in place from the stored bytes where
+// the database keeps them, so that no record is made to index them).
 //
 // Cells are k degrees on a side, k a divisor of 180, chosen at each build
 // so that the cells in use hold several records each on average: 1 degree
 // for records close together, coarser for few records spread wide (the
-// number of 1-degree cells in use tells which). The edges of every grid
-// lie on 1-degree edges. The grid keeps 2 bytes a record and 4 a cell in
-// use, in one block.
+// number of 1-degree cells that every record, or for many records a sample
+// of them, falls in tells which). The edges of every grid lie on 1-degree
+// edges. The build notes only each record's row of cells, in one pass over
+// the latitudes; a row's records are sorted into its cells when a search
+// first reaches the row, so that a search pays for the rows it visits. The
+// grid keeps 3 bytes a record and 4 a cell in use.
 //
 // The search visits cells nearest first by a lower bound of the distance to
 // anything in them: the chord through the ellipsoid is never longer than the
@@ -81,10 +83,11 @@ public:
                      PointFilterFn consider, std::vector<double>& out);
 
     // A lower bound of the distance from the point to every record with a
-    // position: from the blocks of kBlockDeg degrees that hold records when
-    // the grid is built (a bound a block's size below the cells', found in
-    // a few steps), else from the records' extent, found in one pass over
-    // their positions. 0 when the point or a record lies outside the grid.
+    // position: once the grid is built, from the blocks of kBlockDeg
+    // degrees that hold records (whole bands of latitude for rows not yet
+    // sorted into cells), and the records' extent where it is known; before,
+    // from the extent, found in one pass over their positions. 0 when the
+    // point or a record lies outside the grid.
     double NearestBound(const CBaseDatabase& db, double lat, double lon);
 
     // Databases of this many records first try their bound from kSamples
@@ -98,24 +101,31 @@ public:
     int CellDegrees() const { return m_bBuilt ? m_nDeg : 0; }
 
 private:
+    // The rows of 1-degree cells; a grid of k-degree cells has kMaxRows / k.
+    static constexpr int kMaxRows = 180;
+    // Records sampled for the side of the cells.
+    static constexpr std::size_t kSideSamples = 1024;
+
     struct Cell {
         std::uint16_t col;
         std::uint16_t first;  // into m_index; the next cell's first ends it
     };
-    // Positions come from CBaseDatabase::GetRecordPosition, so that a
-    // database that keeps its records' bytes makes no record for them.
+    // Positions come from CBaseDatabase::StoredRecords, so that a database
+    // that keeps its records' bytes makes no record for them.
     void Build(const CBaseDatabase& db);
-    // Lays out the cells in use (marked as bits) and sorts the records into
-    // them by counting, all rows at once, from the cell of each record
-    // (kNoCell: none, strays of them) and the records each cell holds.
-    void Lay(const CBaseDatabase& db, const std::vector<std::uint16_t>& cellOf, std::size_t strays,
-             std::size_t cellsUsed);
-    // The cells of a row by column, with an end entry.
+    // The side of the cells for the records (degrees).
+    static int ChooseSide(const CStoredRecords& records, std::size_t count);
+    // Sorts a row's records into its cells, at the row's first search.
+    void SortRow(const CBaseDatabase& db, int row);
+    // The want records of a row (kMaxRows: beyond the poles), ascending, to out.
+    void FindRow(std::uint8_t row, std::size_t want, std::uint16_t* out) const;
+    // The cells of a sorted row by column, with an end entry.
     std::span<const Cell> RowCells(int row) const
     {
-        const std::uint32_t at = m_rowCells[static_cast<std::size_t>(row)];
-        return {m_cells.data() + at, m_rowCells[static_cast<std::size_t>(row) + 1] - at};
+        const auto r = static_cast<std::size_t>(row);
+        return {m_cells.data() + m_rowStart[r], m_rowCellCount[r]};
     }
+    bool RowSorted(int row) const { return m_rowCellCount[static_cast<std::size_t>(row)] != 0; }
     int RowOfLat(double lat) const;
     int ColOfLon(double lon) const;
     // The longitude gap between lon and a column's span, 0 to pi.
@@ -136,8 +146,7 @@ private:
                   PointFilterFn consider, std::vector<std::pair<int, double>>& strays,
                   std::vector<Near>& near, std::priority_queue<double>& upper);
 
-    // The extent of the records' positions (radians), for NearestBound
-    // before the grid is built.
+    // The extent of the records' positions (radians), for NearestBound.
     struct Extent {
         bool known = false;
         std::uint32_t version = 0;
@@ -147,6 +156,8 @@ private:
     };
     void FindExtent(const CBaseDatabase& db);
     bool ExtentIsCurrent(const CBaseDatabase& db) const;
+    // The bound the extent gives (HUGE_VAL: no record with a position).
+    double ExtentBound(double sinPsi, double cosPsi, double lon) const;
 
     Extent m_extent;
     bool m_bBuilt = false;
@@ -157,16 +168,22 @@ private:
     // The parts below in one block (few pages touched, present in one step
     // where the block is large; large ones share huge pages).
     CBulkBytes m_block;
-    std::span<std::uint32_t> m_rowCells;  // rows + 1 entries into m_cells: where each row's cells start
-    std::span<Cell> m_cells;              // the cells in use, row after row, each row with an end entry
-    std::span<std::uint16_t> m_index;     // record indexes by row, then column, ascending in each
-    std::span<std::uint16_t> m_stray;     // records without a cell (latitude beyond the poles, NaN)
+    std::span<std::uint16_t> m_index;  // the sorted rows' records, row by row, by column, ascending in each
+    std::span<std::uint16_t> m_stray;  // records without a cell (latitude beyond the poles, NaN)
+    std::span<std::uint8_t> m_rowOf;   // each record's row (kNoRow for a stray)
+    std::size_t m_indexUsed = 0;       // the entries of m_index the sorted rows fill
+    // The sorted rows' cells in use, each row's with an end entry, in the
+    // order the rows were sorted.
+    std::vector<Cell> m_cells;
+    std::array<std::uint32_t, kMaxRows> m_rowStart{};      // where a sorted row's cells start
+    std::array<std::uint16_t, kMaxRows> m_rowCellCount{};  // its cells with the end entry; 0 unsorted
+    std::array<std::uint16_t, kMaxRows> m_rowRecords{};    // the records of each row
     // The blocks of kBlockDeg degrees the cells in use overlap, bits per
     // band of latitude (bit c: longitudes from c * kBlockDeg - 180), for
-    // NearestBound (marked at its first call after a build): a few rows to
-    // walk wherever the point lies.
+    // NearestBound (marked at its first call after a build or a row's sort):
+    // a few rows to walk wherever the point lies.
     static constexpr int kBlockDeg = 10;
     std::array<std::uint64_t, 180 / kBlockDeg> m_blocks{};
-    bool m_bBlocks = false;  // m_blocks marked since the build
+    bool m_bBlocks = false;  // m_blocks marked since the build or the last sort
     void MarkBlocks();
 };

@@ -130,8 +130,11 @@ private:
         // of a record (every layout in use), else three bytes each.
         const std::size_t stride = m_length * step;
         if (m_window != kNoWindow) {
+            // The layout in locals: f's stores cannot change it.
+            const std::size_t window = m_window;
+            const unsigned latShift = m_latShift, lonShift = m_lonShift;
             for (std::size_t i = 0; i < count; i += step, rec += stride)
-                f(i, WindowPosition(rec));
+                f(i, WindowPosition(rec + window, latShift, lonShift));
         } else {
             for (std::size_t i = 0; i < count; i += step, rec += stride)
                 f(i, BytePosition(rec));
@@ -141,17 +144,19 @@ private:
     const unsigned char* Record(std::size_t i) const { return m_bytes + i * m_length; }
     CStoredPosition PositionAt(const unsigned char* rec) const
     {
-        return m_window != kNoWindow ? WindowPosition(rec) : BytePosition(rec);
+        return m_window != kNoWindow ? WindowPosition(rec + m_window, m_latShift, m_lonShift)
+                                     : BytePosition(rec);
     }
-    CStoredPosition WindowPosition(const unsigned char* rec) const
+    // Both fields from the 8 bytes at window, each latShift and lonShift bits from its start.
+    static CStoredPosition WindowPosition(const unsigned char* window, unsigned latShift, unsigned lonShift)
     {
         std::uint64_t v = 0;
-        std::memcpy(&v, rec + m_window, sizeof v);
+        std::memcpy(&v, window, sizeof v);
         if constexpr (std::endian::native == std::endian::little)
             v = __builtin_bswap64(v);
         // Each field shifted to the top, then its sign carried down.
-        return {static_cast<std::int32_t>(static_cast<std::int64_t>(v << m_latShift) >> 40),
-                static_cast<std::int32_t>(static_cast<std::int64_t>(v << m_lonShift) >> 40)};
+        return {static_cast<std::int32_t>(static_cast<std::int64_t>(v << latShift) >> 40),
+                static_cast<std::int32_t>(static_cast<std::int64_t>(v << lonShift) >> 40)};
     }
     CStoredPosition BytePosition(const unsigned char* rec) const
     {

@@ -793,3 +793,63 @@ TEST(NearestCoarse, BoundAndGridAsFromTheWholeExtent)
     }
     EXPECT_GE(members, 3);
 }
+
+// The bound of a built grid holds while its rows are sorted into cells one
+// search at a time: never beyond the nearest record (a brute-force scan), and
+// above zero for a regional member far from the point, before and after.
+TEST(NearestCoarse, BoundHoldsAsRowsAreSorted)
+{
+    CTempDir dir;
+    std::string error;
+    std::string text = DescribeSparse() + "region PAC\n";
+    for (int i = 0; i < 3000; ++i)
+        text += Line("enroute", 90000 + i, 20 + (i % 50) * 0.1, -100 + (i / 50) * 0.1);
+    CJeppesenDBSet set;
+    ASSERT_TRUE(LoadDescribedNavDb(text, dir.Path(), set, error)) << error;
+    std::mt19937 rng(23);
+    std::uniform_real_distribution<double> lat(-90.0, 90.0), lon(-180.0, 180.0);
+    int far = 0;
+    for (int m = 0; m < set.GetDatabaseCount(); ++m) {
+        const CBaseDatabase* db = set.GetDatabaseAt(m);
+        if (db->GetRecordCount() < CPointGrid::kMinRecords)
+            continue;
+        const auto nearest = [db](double la, double lo) {
+            double least = HUGE_VAL;
+            for (int i = 0; i < db->GetRecordCount(); ++i) {
+                double recLat = 0, recLon = 0, course = 0, distance = 0;
+                if (db->GetRecordPosition(i, recLat, recLon)) {
+                    GetCourseDistance(la, lo, recLat, recLon, course, distance);
+                    least = std::min(least, distance);
+                }
+            }
+            return least;
+        };
+        CPointGrid grid;
+        std::vector<std::pair<int, double>> out;
+        for (int k = 0; k < 40; ++k) {
+            const double la = lat(rng) * kDeg, lo = lon(rng) * kDeg;
+            SCOPED_TRACE(testing::Message() << "member " << m << " search " << k);
+            // Every other place is searched too, sorting its rows.
+            if (k % 2 == 0) {
+                ASSERT_TRUE(grid.Candidates(*db, la, lo, 5, DBL_MAX, nullptr, out));
+            }
+            EXPECT_LE(grid.NearestBound(*db, la, lo), nearest(la, lo) + 1.0);
+        }
+        // The regional member: far from it, the bound stays far once the
+        // grid knows the extent (a bound asked before the build finds it)
+        // or has sorted the rows it would otherwise take as full.
+        if (db->GetRecordCount() == 3000) {
+            ++far;
+            const double la = 22 * kDeg, lo = 100 * kDeg;
+            CPointGrid known, sorted;
+            EXPECT_GT(known.NearestBound(*db, la, lo), 5e6);
+            ASSERT_TRUE(known.Candidates(*db, 22.5 * kDeg, -97 * kDeg, 5, DBL_MAX, nullptr, out));
+            ASSERT_TRUE(sorted.Candidates(*db, 22.5 * kDeg, -97 * kDeg, 3000, DBL_MAX, nullptr, out));
+            for (CPointGrid* g : {&known, &sorted}) {
+                EXPECT_GT(g->NearestBound(*db, la, lo), 5e6);
+                EXPECT_LE(g->NearestBound(*db, la, lo), nearest(la, lo) + 1.0);
+            }
+        }
+    }
+    EXPECT_EQ(far, 1);
+}
