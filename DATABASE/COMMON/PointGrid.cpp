@@ -224,8 +224,10 @@ constexpr double kPerCell = 4.0;
 // exp(-x)), which grows with x from 1 at 0, and cells of k degrees in use
 // hold m(lambda k^2) records on average. The side is the finest k where
 // that reaches kPerCell, that is where lambda k^2 reaches the density d of
-// m(d) = kPerCell, that is where the ratio reaches m(d / (k^2 scale)).
-int CellSide(double ratio, double scale)
+// m(d) = kPerCell, that is where the ratio reaches m(d / (k^2 scale)). A
+// sample's few repeated cells make lambda uncertain: it is taken as no
+// less than least, the density of the records spread over every cell.
+int CellSide(double ratio, double scale, double least)
 {
     const auto mean = [](double x) { return x < 1e-9 ? 1.0 : x / -std::expm1(-x); };
     static const double density = [&] {
@@ -238,7 +240,7 @@ int CellSide(double ratio, double scale)
         return hi;
     }();
     for (const int k : kSides)
-        if (ratio >= mean(density / (k * k * scale)))
+        if (least * k * k >= density || ratio >= mean(density / (k * k * scale)))
             return k;
     return kSides[std::size(kSides) - 1];
 }
@@ -455,7 +457,7 @@ bool CPointGrid::IsCurrent(const CBaseDatabase& db) const
 int CPointGrid::ChooseSide(const CStoredRecords& records, std::size_t count)
 {
     // Every record's 1-degree cell for few records, else every step-th's.
-    const std::size_t step = std::max<std::size_t>(1, count / kSideSamples);
+    const std::size_t step = std::max<std::size_t>(1, (count + kSideSamples - 1) / kSideSamples);
     std::array<std::uint64_t, kCellWords> used{};
     const std::size_t sampled = (count + step - 1) / step;
     std::size_t inCells = 0, cellsUsed = 0;
@@ -473,7 +475,10 @@ int CPointGrid::ChooseSide(const CStoredRecords& records, std::size_t count)
         step);
     const double ratio =
         cellsUsed == 0 ? kPerCell : static_cast<double>(inCells) / static_cast<double>(cellsUsed);
-    return CellSide(ratio, step == 1 ? 1.0 : static_cast<double>(count) / static_cast<double>(sampled));
+    if (step == 1)
+        return CellSide(ratio, 1.0, 0.0);
+    return CellSide(ratio, static_cast<double>(count) / static_cast<double>(sampled),
+                    static_cast<double>(count) / static_cast<double>(kCells));
 }
 
 void CPointGrid::Build(const CBaseDatabase& db)
@@ -496,7 +501,7 @@ void CPointGrid::Build(const CBaseDatabase& db)
     }
     auto* const index = reinterpret_cast<std::uint16_t*>(m_block.get());
     std::uint8_t* const rowOf = m_block.get() + count * 2;
-    BulkMemory::Prefault(rowOf, count);
+    BulkMemory::Prefault(m_block.get(), count * 3);
     // The row of every record, in one pass over the latitudes (kNoRow for
     // those beyond the poles).
     std::array<std::uint16_t, kRows + 1> perRow{};
@@ -538,12 +543,17 @@ void CPointGrid::FindRow(std::uint8_t row, std::size_t want, std::uint16_t* out)
         }
     };
 #if defined(__SSE2__)
-    // Sixteen rows a step, until the row's records are all found.
+    // Sixty-four rows a step, until the row's records are all found.
     const __m128i pattern = _mm_set1_epi8(static_cast<char>(row));
-    for (; want > 0 && i + 16 <= count; i += 16) {
-        const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(rowOf + i));
-        take(static_cast<std::uint32_t>(_mm_movemask_epi8(_mm_cmpeq_epi8(bytes, pattern))), 0);
-    }
+    const auto match = [&](std::size_t at) {
+        const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(rowOf + at));
+        return static_cast<std::uint64_t>(
+            static_cast<std::uint32_t>(_mm_movemask_epi8(_mm_cmpeq_epi8(bytes, pattern))));
+    };
+    for (; want > 0 && i + 64 <= count; i += 64)
+        take(match(i) | match(i + 16) << 16 | match(i + 32) << 32 | match(i + 48) << 48, 0);
+    for (; want > 0 && i + 16 <= count; i += 16)
+        take(match(i), 0);
 #else
     for (; want > 0 && i + 8 <= count; i += 8) {
         std::uint64_t word = 0;
@@ -567,7 +577,9 @@ void CPointGrid::SortRow(const CBaseDatabase& db, int row)
     const auto r = static_cast<std::size_t>(row);
     // The row's records, then their columns.
     const std::size_t n = m_rowRecords[r];
-    std::vector<std::uint16_t> found(2 * n);
+    thread_local std::vector<std::uint16_t> scratch;
+    std::vector<std::uint16_t>& found = scratch;
+    found.resize(std::max(found.size(), 2 * n));
     const std::span<std::uint16_t> records(found.data(), n), colOf(found.data() + n, n);
     FindRow(static_cast<std::uint8_t>(row), n, records.data());
     // By counting over the row's columns, ascending in each.
@@ -580,6 +592,10 @@ void CPointGrid::SortRow(const CBaseDatabase& db, int row)
         ++counts[colOf[k]];
     }
     m_rowStart[r] = static_cast<std::uint32_t>(m_cells.size());
+    // Room for the row's cells at most: one allocation, growing by half at least.
+    const std::size_t room = m_cells.size() + std::min<std::size_t>(n, static_cast<std::size_t>(m_nCols)) + 1;
+    if (room > m_cells.capacity())
+        m_cells.reserve(std::max(room, m_cells.capacity() * 3 / 2));
     auto at = static_cast<std::uint16_t>(m_indexUsed);
     for (std::size_t c = 0; c < static_cast<std::size_t>(m_nCols); ++c) {
         if (counts[c] == 0)

@@ -104,7 +104,7 @@ private:
     // The rows of 1-degree cells; a grid of k-degree cells has kMaxRows / k.
     static constexpr int kMaxRows = 180;
     // Records sampled for the side of the cells.
-    static constexpr std::size_t kSideSamples = 1024;
+    static constexpr std::size_t kSideSamples = 512;
 
     struct Cell {
         std::uint16_t col;
