@@ -245,16 +245,6 @@ int CellSide(double ratio, double scale, double least)
     return kSides[std::size(kSides) - 1];
 }
 
-#if !defined(__SSE2__)
-// Where in a word of 8 row bytes the byte row stands: the high bit of each
-// such byte (no carry crosses a byte).
-std::uint64_t BytesEqual(std::uint64_t word, std::uint8_t row)
-{
-    constexpr std::uint64_t kLow7 = 0x7F7F7F7F7F7F7F7FULL;
-    const std::uint64_t x = word ^ (0x0101010101010101ULL * row);
-    return ~(((x & kLow7) + kLow7) | x | kLow7);
-}
-#endif
 }  // namespace
 
 CPointGrid& CPointGrid::operator=(CPointGrid&& other) noexcept
@@ -487,11 +477,8 @@ void CPointGrid::Build(const CBaseDatabase& db)
     m_bBuilt = false;
     const CStoredRecords records = db.StoredRecords();
     const auto count = static_cast<std::size_t>(std::max(db.GetRecordCount(), 0));
-    m_nDeg = ChooseSide(records, count);
-    m_nRows = kRows / m_nDeg;
-    m_nCols = kCols / m_nDeg;
     // One block: the records' indexes (filled as rows are sorted, strays
-    // at the end), then each record's row.
+    // at the end), then each record's 1-degree row.
     m_block.reset();
     m_cells.clear();
     {
@@ -502,27 +489,32 @@ void CPointGrid::Build(const CBaseDatabase& db)
     auto* const index = reinterpret_cast<std::uint16_t*>(m_block.get());
     std::uint8_t* const rowOf = m_block.get() + count * 2;
     BulkMemory::Prefault(m_block.get(), count * 3);
-    // The row of every record, in one pass over the latitudes (kNoRow for
-    // those beyond the poles).
+    // The 1-degree row of every record, in one pass over the latitudes
+    // (kNoRow for those beyond the poles); a row of k degrees holds k of
+    // them. The side is chosen after it, from records it brought near.
     std::array<std::uint16_t, kRows + 1> perRow{};
-    const auto rows = static_cast<std::uint32_t>(m_nRows);
     records.ForEachPosition([&](std::size_t i, CStoredPosition p) {
         const auto above = static_cast<std::uint32_t>(p.lat + kQuarterValue);
-        // Exactly as the 1-degree row divided by the side.
         const std::uint32_t row = above <= static_cast<std::uint32_t>(2 * kQuarterValue)
-                                      ? std::min((above * rows) >> 23, rows - 1)
+                                      ? std::min<std::uint32_t>((above * kRows) >> 23, kRows - 1)
                                       : kNoRow;
         rowOf[i] = static_cast<std::uint8_t>(row);
         ++perRow[row];
     });
+    m_nDeg = ChooseSide(records, count);
+    m_nRows = kRows / m_nDeg;
+    m_nCols = kCols / m_nDeg;
     const std::size_t strays = perRow[kNoRow];
     m_index = {index, count - strays};
     m_stray = {index + m_index.size(), strays};
     m_rowOf = {rowOf, count};
     if (strays > 0)
-        FindRow(kNoRow, strays, m_stray.data());
+        FindRows(kNoRow, 1, strays, m_stray.data());
     m_indexUsed = 0;
-    std::copy_n(perRow.begin(), kRows, m_rowRecords.begin());
+    m_rowRecords.fill(0);
+    for (std::size_t r = 0; r < kRows; ++r)
+        m_rowRecords[r / static_cast<std::size_t>(m_nDeg)] =
+            static_cast<std::uint16_t>(m_rowRecords[r / static_cast<std::size_t>(m_nDeg)] + perRow[r]);
     m_rowCellCount.fill(0);
     m_nCount = db.GetRecordCount();
     m_nVersion = db.GetRecordsVersion();
@@ -530,41 +522,34 @@ void CPointGrid::Build(const CBaseDatabase& db)
     m_bBuilt = true;
 }
 
-void CPointGrid::FindRow(std::uint8_t row, std::size_t want, std::uint16_t* out) const
+void CPointGrid::FindRows(std::uint8_t first, std::uint8_t rows, std::size_t want, std::uint16_t* out) const
 {
     const std::uint8_t* const rowOf = m_rowOf.data();
     const std::size_t count = m_rowOf.size();
     std::size_t i = 0;
-    // The bits of a step's bytes that hold row, lowest first.
-    const auto take = [&](std::uint64_t at, int shift) {
+#if defined(__SSE2__)
+    // Sixty-four records a step, until the rows' records are all found: a
+    // row byte less first (wrapping) below rows is one of them.
+    const __m128i from = _mm_set1_epi8(static_cast<char>(first));
+    const __m128i last = _mm_set1_epi8(static_cast<char>(rows - 1));
+    const auto match = [&](std::size_t at) {
+        const __m128i off = _mm_sub_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(rowOf + at)), from);
+        return static_cast<std::uint64_t>(
+            static_cast<std::uint32_t>(_mm_movemask_epi8(_mm_cmpeq_epi8(_mm_min_epu8(off, last), off))));
+    };
+    const auto take = [&](std::uint64_t at) {
         for (; at != 0; at &= at - 1) {
-            *out++ = static_cast<std::uint16_t>(i + static_cast<std::size_t>(std::countr_zero(at) >> shift));
+            *out++ = static_cast<std::uint16_t>(i + static_cast<std::size_t>(std::countr_zero(at)));
             --want;
         }
     };
-#if defined(__SSE2__)
-    // Sixty-four rows a step, until the row's records are all found.
-    const __m128i pattern = _mm_set1_epi8(static_cast<char>(row));
-    const auto match = [&](std::size_t at) {
-        const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(rowOf + at));
-        return static_cast<std::uint64_t>(
-            static_cast<std::uint32_t>(_mm_movemask_epi8(_mm_cmpeq_epi8(bytes, pattern))));
-    };
     for (; want > 0 && i + 64 <= count; i += 64)
-        take(match(i) | match(i + 16) << 16 | match(i + 32) << 32 | match(i + 48) << 48, 0);
+        take(match(i) | match(i + 16) << 16 | match(i + 32) << 32 | match(i + 48) << 48);
     for (; want > 0 && i + 16 <= count; i += 16)
-        take(match(i), 0);
-#else
-    for (; want > 0 && i + 8 <= count; i += 8) {
-        std::uint64_t word = 0;
-        std::memcpy(&word, rowOf + i, sizeof word);
-        if constexpr (std::endian::native == std::endian::big)
-            word = __builtin_bswap64(word);
-        take(BytesEqual(word, row), 3);
-    }
+        take(match(i));
 #endif
     for (; want > 0 && i < count; ++i)
-        if (rowOf[i] == row) {
+        if (static_cast<std::uint8_t>(rowOf[i] - first) < rows) {
             *out++ = static_cast<std::uint16_t>(i);
             --want;
         }
@@ -581,7 +566,7 @@ void CPointGrid::SortRow(const CBaseDatabase& db, int row)
     std::vector<std::uint16_t>& found = scratch;
     found.resize(std::max(found.size(), 2 * n));
     const std::span<std::uint16_t> records(found.data(), n), colOf(found.data() + n, n);
-    FindRow(static_cast<std::uint8_t>(row), n, records.data());
+    FindRows(static_cast<std::uint8_t>(row * m_nDeg), static_cast<std::uint8_t>(m_nDeg), n, records.data());
     // By counting over the row's columns, ascending in each.
     std::array<std::uint16_t, kCols> counts{};
     const CStoredRecords stored = db.StoredRecords();

@@ -27,10 +27,12 @@ class CStoredRecords;
 // for records close together, coarser for few records spread wide (the
 // number of 1-degree cells that every record, or for many records a sample
 // of them, falls in tells which). The edges of every grid lie on 1-degree
-// edges. The build notes only each record's row of cells, in one pass over
-// the latitudes; a row's records are sorted into its cells when a search
-// first reaches the row, so that a search pays for the rows it visits. The
-// grid keeps 3 bytes a record and 4 a cell in use.
+// edges. The build notes only each record's 1-degree row, in one pass over
+// the latitudes (it waits on memory: the side is chosen after it, from
+// records it brought near); a row of cells gathers its records and sorts
+// them into its cells when a search first reaches it, so that a search
+// pays for the rows it visits. The grid keeps 3 bytes a record and 4 a
+// cell in use.
 //
 // The search visits cells nearest first by a lower bound of the distance to
 // anything in them: the chord through the ellipsoid is never longer than the
@@ -117,8 +119,9 @@ private:
     static int ChooseSide(const CStoredRecords& records, std::size_t count);
     // Sorts a row's records into its cells, at the row's first search.
     void SortRow(const CBaseDatabase& db, int row);
-    // The want records of a row (kMaxRows: beyond the poles), ascending, to out.
-    void FindRow(std::uint8_t row, std::size_t want, std::uint16_t* out) const;
+    // The want records of 1-degree rows first to first + rows - 1 (kMaxRows:
+    // beyond the poles), ascending, to out.
+    void FindRows(std::uint8_t first, std::uint8_t rows, std::size_t want, std::uint16_t* out) const;
     // The cells of a sorted row by column, with an end entry.
     std::span<const Cell> RowCells(int row) const
     {
@@ -170,7 +173,7 @@ private:
     CBulkBytes m_block;
     std::span<std::uint16_t> m_index;  // the sorted rows' records, row by row, by column, ascending in each
     std::span<std::uint16_t> m_stray;  // records without a cell (latitude beyond the poles, NaN)
-    std::span<std::uint8_t> m_rowOf;   // each record's row (kNoRow for a stray)
+    std::span<std::uint8_t> m_rowOf;   // each record's 1-degree row (kMaxRows for a stray)
     std::size_t m_indexUsed = 0;       // the entries of m_index the sorted rows fill
     // The sorted rows' cells in use, each row's with an end entry, in the
     // order the rows were sorted.

@@ -301,6 +301,28 @@ TEST_F(NearestGrid, ChangedRecordsAreFound)
     Compare(-33, 151, 0x8, Empty(5));
 }
 
+// Records whose latitude lies beyond a pole (a stored value past a quarter
+// turn) have no cell: every list takes them as the scan does, and the rows
+// of the others are found around them.
+TEST_F(NearestGrid, RecordsBeyondThePolesAsTheScan)
+{
+    CBaseDatabase* db = nullptr;
+    ASSERT_TRUE(s_set->FindDatabase(0xA4, db));
+    std::vector<std::unique_ptr<CBaseDBRec>> old(3);
+    const double beyond[] = {95, -120, 179};
+    for (int i = 0; i < 3; ++i) {
+        ASSERT_TRUE(db->GetRecordCopy(i, old[static_cast<std::size_t>(i)]));
+        CJeppEnrouteRec rec = dynamic_cast<const CJeppEnrouteRec&>(*old[static_cast<std::size_t>(i)]);
+        rec.m_point.m_lat = CDbLatLon(beyond[i] * kDeg);
+        ASSERT_TRUE(db->ReplaceRecord(i, rec));
+    }
+    for (const auto& [lat, lon] : {std::pair{89.5, 10.0}, {-89.9, -170.0}, {0.0, 0.0}, {48.0, 11.0}})
+        Compare(lat, lon, 0x8, Empty(7));
+    for (int i = 0; i < 3; ++i)
+        ASSERT_TRUE(db->ReplaceRecord(i, *old[static_cast<std::size_t>(i)]));
+    Compare(-33, 151, 0x8, Empty(5));
+}
+
 TEST(IdentKey, OrdersAsTheText)
 {
     const char* const ids[] = {"",   "A", "A B", "A0",    "AB", "ABC", "ABCDE",
