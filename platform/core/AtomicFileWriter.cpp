@@ -96,8 +96,14 @@ bool CAtomicFileWriter::Commit()
         Abandon();
         return false;
     }
-    // A file of a stage whose flushes are deferred is flushed at the stage's commit.
-    const bool synced = IsStage(FolderOfPath(m_strTarget)) || SyncOpenFile(m_fd, m_strTemp);
+    // A file of a stage whose flushes are deferred is flushed at the stage's
+    // commit; its writing to the disk starts now, beside the files after it.
+    const bool stage = IsStage(FolderOfPath(m_strTarget));
+#ifdef SYNC_FILE_RANGE_WRITE
+    if (stage)
+        ::sync_file_range(m_fd, 0, 0, SYNC_FILE_RANGE_WRITE);
+#endif
+    const bool synced = stage || SyncOpenFile(m_fd, m_strTemp);
     const bool closed = ::close(m_fd) == 0;
     m_fd = -1;
     const std::string temp = std::move(m_strTemp);

@@ -696,7 +696,8 @@ void CAtomicFolderWriter::RemoveSuperseded(const std::string& old)
     // stays is a temporary that a later Begin removes. It holds plain files
     // only (ListLinkedAlong): anything else stays with it.
     if (!SyncToDisk(fs::path(m_strTarget).parent_path().string()) ||
-        !RemoveOwnFolder(old, [](const std::string&) { return true; }))
+        !RemoveOwnFolder(
+            old, [](const std::string&) { return true; }, true))
         m_strLeftover = old;
 }
 

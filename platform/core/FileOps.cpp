@@ -13,6 +13,7 @@
 #include <set>
 #include <strings.h>
 #include <sys/stat.h>
+#include <thread>
 #include <unistd.h>
 #include <utility>
 #include <vector>
@@ -186,7 +187,27 @@ bool IsOwnFileName(const std::string& name, const std::function<bool(const std::
     return IsTemporaryName(file) || ours(file);
 }
 
-bool RemoveOwnFolder(const std::string& path, const std::function<bool(const std::string& name)>& ours)
+namespace {
+// Closes the descriptors on a thread of its own: the last close of an
+// unlinked file frees its room. Here when no thread can be had.
+void CloseApart(std::vector<int> fds)
+{
+    if (fds.empty())
+        return;
+    try {
+        std::thread([fds] {
+            for (const int fd : fds)
+                ::close(fd);
+        }).detach();
+    } catch (...) {
+        for (const int fd : fds)
+            ::close(fd);
+    }
+}
+}  // namespace
+
+bool RemoveOwnFolder(const std::string& path, const std::function<bool(const std::string& name)>& ours,
+                     bool freeLater)
 {
     if (InjectedFault(EFileOp::remove, path))
         return false;
@@ -204,10 +225,27 @@ bool RemoveOwnFolder(const std::string& path, const std::function<bool(const std
         }
         files.push_back(entry.path().string());
     }
-    for (const auto& file : files)
-        if (::unlink(file.c_str()) != 0 && errno != ENOENT)
-            return false;
-    return ::rmdir(path.c_str()) == 0;
+    // With freeLater, each file is held open while its name goes.
+    std::vector<int> held;
+    bool removed = true;
+    for (const auto& file : files) {
+        const int fd = freeLater ? ::open(file.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK) : -1;
+        if (::unlink(file.c_str()) != 0 && errno != ENOENT) {
+            const int error = errno;
+            if (fd >= 0)
+                ::close(fd);
+            errno = error;
+            removed = false;
+            break;
+        }
+        if (fd >= 0)
+            held.push_back(fd);
+    }
+    removed = removed && ::rmdir(path.c_str()) == 0;
+    const int error = errno;
+    CloseApart(std::move(held));
+    errno = error;
+    return removed;
 }
 
 bool RemoveTree(const std::string& path)

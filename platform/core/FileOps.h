@@ -53,8 +53,12 @@ bool IsOwnFileName(const std::string& name, const std::function<bool(const std::
 // Removes a folder a writer made, known file by known file: only when it
 // holds nothing but plain files that are its own (IsOwnFileName; no
 // folders, no links). False, with what it holds left, otherwise (errno
-// ENOTEMPTY when it held anything else).
-bool RemoveOwnFolder(const std::string& path, const std::function<bool(const std::string& name)>& ours);
+// ENOTEMPTY when it held anything else). With freeLater, the files' room
+// is given back on a thread of its own once their names are gone (where a
+// file system frees blocks slowly, as with online discard, the caller does
+// not wait on it; a process that ends first gives it back as it ends).
+bool RemoveOwnFolder(const std::string& path, const std::function<bool(const std::string& name)>& ours,
+                     bool freeLater = false);
 // Flushes a file or a folder to disk; false when it cannot be opened or synced.
 bool SyncToDisk(const std::string& path);
 // Flushes an open file (path names it for the hook).

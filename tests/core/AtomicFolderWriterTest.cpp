@@ -2845,3 +2845,62 @@ TEST(AtomicFolderWriter, TravellingFolderKeepsNoPreviousFilesOfItsOwn)
         }
     }
 }
+
+namespace {
+// This process's descriptors of files under folder whose names are gone.
+int HeldRemovedFilesOf(const std::string& folder)
+{
+    int held = 0;
+    std::error_code ec;
+    for (const auto& fd : std::filesystem::directory_iterator("/proc/self/fd", ec)) {
+        std::error_code linkError;
+        const std::string to = std::filesystem::read_symlink(fd.path(), linkError).string();
+        held += !linkError && to.starts_with(folder + "/") && to.ends_with(" (deleted)");
+    }
+    return held;
+}
+
+// Waits up to five seconds for the room of folder's removed files to be given back.
+int HeldAfterAWhile(const std::string& folder)
+{
+    int held = HeldRemovedFilesOf(folder);
+    for (int k = 0; k < 500 && held > 0; ++k) {
+        ::usleep(10000);
+        held = HeldRemovedFilesOf(folder);
+    }
+    return held;
+}
+}  // namespace
+
+// A folder removed with its room given back apart is gone, every name of it,
+// when the call returns; its files are then let go of before long. A
+// refused folder stays whole, and nothing of it is held.
+TEST(AtomicFolderWriter, RemovedFolderGivesItsRoomBackApart)
+{
+    CTempDir dir;
+    const auto all = [](const std::string&) { return true; };
+    const std::string old = dir.File("old");
+    ASSERT_TRUE(std::filesystem::create_directory(old));
+    WriteSet(
+        old,
+        {{"HDRUSRDB.000", {1}}, {"WPT.001", std::vector<unsigned char>(1 << 20, 7)}, {"._WPT.001", {2}}});
+    ASSERT_TRUE(RemoveOwnFolder(old, all, true));
+    EXPECT_FALSE(std::filesystem::exists(old));
+    EXPECT_EQ(HeldAfterAWhile(old), 0);
+
+    const std::string mixed = dir.File("mixed");
+    ASSERT_TRUE(std::filesystem::create_directories(mixed + "/inner"));
+    WriteSet(mixed, {{"WPT.001", {3}}});
+    errno = 0;
+    EXPECT_FALSE(RemoveOwnFolder(mixed, all, true));
+    EXPECT_EQ(errno, ENOTEMPTY);
+    EXPECT_EQ(Entries(mixed), (std::vector<std::string>{"WPT.001", "inner"}));
+    EXPECT_EQ(HeldRemovedFilesOf(mixed), 0);
+
+    // A commit by exchange leaves no old set beside the target.
+    CommitScene scene(kCommitPaths[0]);
+    scene.Prepare();
+    ASSERT_EQ(scene.Commit(FileOpFaultHook()), "committed");
+    EXPECT_EQ(scene.Temporaries(), std::vector<std::string>{});
+    EXPECT_EQ(HeldAfterAWhile(std::filesystem::path(scene.target).parent_path().string()), 0);
+}
