@@ -632,6 +632,15 @@ std::string DescribeSparse()
     return text;
 }
 
+// The sparse members and a dense regional one of 3000 waypoints.
+std::string DescribeSparseAndRegional()
+{
+    std::string text = DescribeSparse() + "region PAC\n";
+    for (int i = 0; i < 3000; ++i)
+        text += Line("enroute", 90000 + i, 20 + (i % 50) * 0.1, -100 + (i / 50) * 0.1);
+    return text;
+}
+
 TEST(NearestCoarse, SameListsAsTheScan)
 {
     CTempDir dir;
@@ -782,11 +791,8 @@ TEST(NearestCoarse, BoundAndGridAsFromTheWholeExtent)
 {
     CTempDir dir;
     std::string error;
-    std::string text = DescribeSparse() + "region PAC\n";
-    for (int i = 0; i < 3000; ++i)
-        text += Line("enroute", 90000 + i, 20 + (i % 50) * 0.1, -100 + (i / 50) * 0.1);
     CJeppesenDBSet set;
-    ASSERT_TRUE(LoadDescribedNavDb(text, dir.Path(), set, error)) << error;
+    ASSERT_TRUE(LoadDescribedNavDb(DescribeSparseAndRegional(), dir.Path(), set, error)) << error;
     std::vector<std::pair<double, double>> places = {{0, 0},    {45, 10},     {22.5, -97.5}, {20.05, -99.95},
                                                      {89.9, 0}, {-89.9, 170}, {0, 179.99},   {10, -180}};
     std::mt19937 rng(17);
@@ -823,11 +829,8 @@ TEST(NearestCoarse, BoundHoldsAsRowsAreSorted)
 {
     CTempDir dir;
     std::string error;
-    std::string text = DescribeSparse() + "region PAC\n";
-    for (int i = 0; i < 3000; ++i)
-        text += Line("enroute", 90000 + i, 20 + (i % 50) * 0.1, -100 + (i / 50) * 0.1);
     CJeppesenDBSet set;
-    ASSERT_TRUE(LoadDescribedNavDb(text, dir.Path(), set, error)) << error;
+    ASSERT_TRUE(LoadDescribedNavDb(DescribeSparseAndRegional(), dir.Path(), set, error)) << error;
     std::mt19937 rng(23);
     std::uniform_real_distribution<double> lat(-90.0, 90.0), lon(-180.0, 180.0);
     int far = 0;
