@@ -188,22 +188,60 @@ bool IsOwnFileName(const std::string& name, const std::function<bool(const std::
 }
 
 namespace {
-// Closes the descriptors on a thread of its own: the last close of an
-// unlinked file frees its room. Here when no thread can be had.
-void CloseApart(std::vector<int> fds)
-{
-    if (fds.empty())
-        return;
-    try {
-        std::thread([fds] {
-            for (const int fd : fds)
-                ::close(fd);
-        }).detach();
-    } catch (...) {
-        for (const int fd : fds)
-            ::close(fd);
+// One thread of the process that closes the descriptors sent to it through
+// a pipe, one after another: the last close of an unlinked file frees its
+// room. Once started it does nothing but read and close, so that it holds
+// no lock a forked child could need. A child of a fork, or a process where
+// it could not start, closes them itself.
+class CCloser {
+public:
+    static CCloser& Get()
+    {
+        static CCloser closer;
+        return closer;
     }
-}
+    void Close(const std::vector<int>& fds)
+    {
+        for (const int fd : fds)
+            if (m_owner != ::getpid() ||
+                ::write(m_pipe[1], &fd, sizeof fd) != static_cast<ssize_t>(sizeof fd))
+                ::close(fd);
+    }
+
+private:
+    CCloser()
+    {
+        if (::pipe2(m_pipe, O_CLOEXEC) != 0)
+            return;
+        std::atomic<bool> started{false};
+        try {
+            std::thread([this, &started] {
+                started.store(true);
+                Run();
+            }).detach();
+        } catch (...) {
+            return;
+        }
+        // Its start is over (what it makes for itself is made) before any fork.
+        while (!started.load())
+            std::this_thread::yield();
+        m_owner = ::getpid();
+    }
+    void Run() const
+    {
+        for (;;) {
+            int fd = -1;
+            const ssize_t n = ::read(m_pipe[0], &fd, sizeof fd);
+            if (n == static_cast<ssize_t>(sizeof fd))
+                ::close(fd);
+            else if (n >= 0 || errno != EINTR)
+                return;
+        }
+    }
+
+    int m_pipe[2] = {-1, -1};
+    pid_t m_owner = -1;
+};
 }  // namespace
 
 bool RemoveOwnFolder(const std::string& path, const std::function<bool(const std::string& name)>& ours,
@@ -243,7 +281,7 @@ bool RemoveOwnFolder(const std::string& path, const std::function<bool(const std
     }
     removed = removed && ::rmdir(path.c_str()) == 0;
     const int error = errno;
-    CloseApart(std::move(held));
+    CCloser::Get().Close(held);
     errno = error;
     return removed;
 }
