@@ -5,7 +5,6 @@
 #include <bit>
 #include <climits>
 #include <cmath>
-#include <cstring>
 #include <numbers>
 #include <queue>
 #include <vector>
