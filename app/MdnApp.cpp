@@ -515,7 +515,7 @@ void CMdnApp::OnDownloadAlmanac()
     const auto unable = [site] {
         MdnMessageBox(site.empty() ? std::string("Unable to open GPS Download Site")
                                    : "Unable to open GPS Download Site\n" + site,
-                      MB_OK);
+                      MB_OK | MB_ICONWARNING);
     };
     if (!web) {
         unable();
@@ -571,7 +571,7 @@ void CMdnApp::OnReportBug()
     AskDesktopCanOpenLink(m_pMainFrame.get(), "mailto", kAskingForMailer, [link](bool can) {
         if (!can || !QDesktopServices::openUrl(link))
             MdnMessageBox(std::string("Unable to launch email program. Send report to ") + kSupportAddress,
-                          MB_OK);
+                          MB_OK | MB_ICONWARNING);
     });
 }
 
@@ -599,10 +599,15 @@ void CMdnApp::StartupLoadAlmanac()
     MDN_LOG(kSrc, "StartupLoadAlmanac", 2);
     if (GetSplash())
         GetSplash()->SetStatusText("Loading Almanac...");
-    const std::uint32_t result = m_pAlmanac->ReadFile(m_pUserCfg->GetAlmanacFileName());
-    // As a selection: a file without a healthy satellite loads nothing.
+    const std::string file = m_pUserCfg->GetAlmanacFileName();
+    const std::uint32_t result = m_pAlmanac->ReadFile(file);
+    // As a selection: a file without a healthy satellite loads nothing. A
+    // file chosen once that holds none now is said, as a selection says it;
+    // other faults of the file stay unsaid at start-up.
     if ((result & 0xFFFF) != 0 || !m_pAlmanac->IsLoaded()) {
         m_bAlmanacLoaded = false;
+        if ((result & 0xFFFF) == CAlmanac::kRead && !m_pAlmanac->FormatFailed())
+            MdnMessageBox(GetAlmanacReadFailureText(*m_pAlmanac, result) + "\n" + file, MB_OK);
         return;
     }
     const CTime reference = m_pAlmanac->GetReferenceTime(m_timeNow);

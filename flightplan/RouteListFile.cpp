@@ -10,16 +10,20 @@
 #include "DATABASE/ROUTES/CompRouteDBRec.h"
 #include "DATABASE/ROUTES/RouteRefDBRec.h"
 #include "platform/core/AtomicFileWriter.h"
+#include "platform/core/Cp1252.h"
 
 namespace {
 constexpr std::size_t kColumn = 9;
 const std::string kDashes(41, '-');
 
-std::string Column(std::string text)
+// The text as the route files hold it (code page 1252: a byte a
+// character), padded to the column.
+std::string Column(const std::string& text)
 {
-    if (text.size() < kColumn)
-        text.resize(kColumn, ' ');
-    return text;
+    std::string bytes = Utf8ToCp1252(text);
+    if (bytes.size() < kColumn)
+        bytes.resize(kColumn, ' ');
+    return bytes;
 }
 
 std::string TrimRight(std::string text)

@@ -206,6 +206,7 @@ CCommitOutcome CSeriesImport::Run(const std::string& destination)
     // whole series is in and found whole. A disk is known by its header,
     // not by its folder: one drive can serve every disk.
     CAtomicFolderWriter stage(destination, IsSetFileName);
+    stage.SetUse(m_kind.GetFolderUse());
     stage.SetSetKeys(
         [kind = m_kind.GetSetFiles()](const std::string& name) { return IsSetHeaderName(kind, name); });
     if (!stage.Begin()) {

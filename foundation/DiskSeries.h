@@ -69,6 +69,9 @@ public:
     virtual bool Prepare() { return true; }
     // The stage is made: where it is and the folder it will replace.
     virtual void Staging(const std::string& /*stage*/, const std::string& /*target*/) {}
+    // What the series is read for (an import, an install): a wait for the
+    // destination's lock says so.
+    virtual EFolderUse GetFolderUse() const { return EFolderUse::import; }
     // Which files make the set and which is its header: the destination's
     // files that the import replaces, its header taken out first.
     virtual ESetFiles GetSetFiles() const = 0;

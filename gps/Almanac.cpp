@@ -120,8 +120,8 @@ struct RealField {
 };
 
 // Reads satellites from the first line on (steps after the first line).
-// noHeader: a line with "almanac" that is no header (neither a '*' nor a
-// frequency after a 'Q'); sawId: an "ID:" line was read after a header.
+// noHeader: a line with "almanac" that is no header (a 'Q' without a
+// frequency after it, or neither a 'Q' nor a '*'); sawId: an "ID:" line was read after a header.
 void ParseYuma(CLineReader& in, AlmanacRecord* sats, std::int32_t& count, std::int32_t& status,
                std::uint32_t& lastId, bool& noHeader, bool& sawId)
 {
@@ -151,7 +151,8 @@ void ParseYuma(CLineReader& in, AlmanacRecord* sats, std::int32_t& count, std::i
         const bool stars = std::strchr(in.Line(), '*') != nullptr;
         if (const char* q = std::strchr(in.Line(), 'Q')) {
             if (!ReadUnsignedAfterQ(q + 1, rec.frequencyChannel)) {
-                noHeader = !stars;
+                // A 'Q' of a word ("QZSS"), starred or not: no Glonass header.
+                noHeader = true;
                 status = CAlmanac::kBadFrequency;
                 return;
             }

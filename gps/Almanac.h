@@ -45,8 +45,9 @@ public:
     bool IsLoaded() const { return m_nStatus == kRead && m_nCount > 0; }
     // The last read opened its file and found it in no almanac's format:
     // nothing at all, no line with "almanac", such a line that is no header
-    // (neither a '*' nor a frequency after a 'Q'), or headers without any
-    // "ID:" line (a web page saved as the almanac, say).
+    // (a 'Q' without a frequency after it, starred or not, or neither a 'Q'
+    // nor a '*'), or headers without any "ID:" line (a web page saved as the
+    // almanac, say).
     bool FormatFailed() const { return m_bFormatFailed; }
     std::int32_t GetStatus() const { return m_nStatus; }
     // Week of record 0 when loaded, else -1.

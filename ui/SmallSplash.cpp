@@ -5,6 +5,7 @@
 #include <QScreen>
 #include <algorithm>
 
+#include "platform/qt/ElidePath.h"
 #include "platform/qt/MessagePump.h"
 
 namespace {
@@ -25,27 +26,6 @@ const CDialogTemplateRegistration kRegistration(kSmallSplashTemplate);
 // Room a grown text keeps beside its widest line, so that it never wraps.
 constexpr int kSlack = 2;
 }  // namespace
-
-QString CSmallSplash::ElideLine(const QString& line, const QFontMetrics& fm, int width)
-{
-    if (fm.horizontalAdvance(line) <= width)
-        return line;
-    // A path loses the middle: its start and its last part (the set's name)
-    // stay as far as they fit.
-    const QString ellipsis(QChar(0x2026));
-    const qsizetype slash = line.lastIndexOf(QLatin1Char('/'));
-    const QString tail = line.mid(std::max<qsizetype>(slash, 0));
-    const auto shown = [&](qsizetype keep) { return line.left(keep) + ellipsis + tail; };
-    if (slash <= 0 || fm.horizontalAdvance(shown(0)) > width)
-        return fm.elidedText(line, Qt::ElideMiddle, width);
-    // The longest start that fits (the width grows with it).
-    qsizetype fits = 0, over = slash;
-    while (over - fits > 1) {
-        const qsizetype mid = (fits + over) / 2;
-        (fm.horizontalAdvance(shown(mid)) <= width ? fits : over) = mid;
-    }
-    return shown(fits);
-}
 
 CSmallSplash::CSmallSplash(QWidget* parent) : CDialog(IDD, parent)
 {
@@ -101,7 +81,7 @@ bool CSmallSplash::FitText()
     const int width = std::clamp(need, m_templateText.width(), widest);
     QStringList shown;
     for (const QString& line : lines)
-        shown.append(ElideLine(line, fm, width - kSlack));
+        shown.append(ElidePath(line, fm, width - kSlack));
     label->setText(shown.join(QLatin1Char('\n')));
     const int height =
         std::max(m_templateText.height(), static_cast<int>(lines.size()) * fm.lineSpacing() + fm.descent());

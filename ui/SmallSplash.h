@@ -1,6 +1,5 @@
 #pragma once
 
-#include <QFontMetrics>
 #include <QRect>
 #include <QString>
 #include <string>
@@ -23,8 +22,6 @@ public:
 
     void SetText(const std::string& text);
     const std::string& GetText() const { return m_strText; }
-    // line as it fits width in fm: whole, else a path without its middle.
-    static QString ElideLine(const QString& line, const QFontMetrics& fm, int width);
 
 protected:
     bool OnInitDialog() override;

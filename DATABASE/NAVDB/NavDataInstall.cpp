@@ -333,6 +333,7 @@ public:
         m_ui.SetStatus("Preparing to Copy...");
         return true;
     }
+    EFolderUse GetFolderUse() const override { return EFolderUse::install; }
     ESetFiles GetSetFiles() const override { return ESetFiles::navigation; }
     bool IsSetFile(const std::string& upperName) override { return IsSetFileName(upperName); }
     bool FilesOf(int series, int k, const CSeriesDisk& disk, std::vector<CStagedFile>& files) override

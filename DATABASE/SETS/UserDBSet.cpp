@@ -659,6 +659,7 @@ int CUserDBSet::WriteDisk(const std::string& folder, int first, int last, int di
     writer.SetKeepsNoPrevious(true);
     // Nothing but the set (and what the user put there) goes to the aircraft.
     writer.SetNoLockFileLeft();
+    writer.SetUse(EFolderUse::exportDisk);
     if (!writer.Begin()) {
         MDN_LOG(kSrc, writer.GetRefusal().empty() ? "Unable to write to " + folder : writer.GetRefusal(), 1);
         return 1;

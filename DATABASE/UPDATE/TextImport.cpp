@@ -132,10 +132,19 @@ bool IsIdentChar(char c)
 }
 
 // Text of a file quoted in a reason: at most kQuoted characters shown, then
-// "..."; UTF-8 characters as themselves, control characters and bytes that
-// are no UTF-8 as escapes (\r, \x00, \u0085), so a reason stays one short
-// line whatever the file holds and shows what the file says.
+// "..."; UTF-8 characters as themselves, control characters, the line and
+// paragraph separators, the bidirectional controls and bytes that are no
+// UTF-8 as escapes (\r, \x00, \u0085, \u2028, \u202E), so a reason stays
+// one short line in its own order whatever the file holds and shows what
+// the file says.
 constexpr std::size_t kQuoted = 24;
+
+// Characters that would break the line or turn the text around where shown.
+bool EscapedInQuote(char32_t codePoint)
+{
+    return codePoint <= 0x9F || codePoint == 0x2028 || codePoint == 0x2029 ||
+           (codePoint >= 0x202A && codePoint <= 0x202E) || (codePoint >= 0x2066 && codePoint <= 0x2069);
+}
 
 std::string Quoted(const std::string& text)
 {
@@ -156,14 +165,14 @@ std::string Quoted(const std::string& text)
             piece = "\\\\";
         else if (c >= 0x20 && c < 0x7F)
             piece.assign(1, static_cast<char>(c));
-        else if (utf8 > 0 && codePoint <= 0x9F)
+        else if (utf8 > 0 && EscapedInQuote(codePoint))
             piece = FormatString("\\u%04X", static_cast<unsigned>(codePoint));
         else if (utf8 > 0)
             piece = text.substr(pos, utf8);
         else
             piece = FormatString("\\x%02X", c);
         // Shown characters count: a character is one, an escape its length.
-        const std::size_t pieceChars = utf8 > 0 && codePoint > 0x9F ? 1 : piece.size();
+        const std::size_t pieceChars = utf8 > 0 && !EscapedInQuote(codePoint) ? 1 : piece.size();
         if (count + pieceChars > kQuoted)
             return shown + "...";
         shown += piece;

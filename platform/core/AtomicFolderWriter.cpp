@@ -382,7 +382,7 @@ bool CAtomicFolderWriter::Begin()
         return false;
     if (!fs::is_directory(target, ec))
         return false;
-    if (!m_lock.Acquire(m_strTarget, ELockKind::exclusive, CFolderLock::kWriterWait)) {
+    if (!m_lock.Acquire(m_strTarget, ELockKind::exclusive, CFolderLock::kWriterWait, m_use)) {
         m_strRefusal = m_lock.GetRefusal();
         return false;
     }

@@ -212,6 +212,9 @@ public:
     // The target is a disk written for elsewhere (an aircraft's): no lock
     // file stays on it once the hold ends.
     void SetNoLockFileLeft() { m_bNoLockFileLeft = true; }
+    // What the writing is for, as a wait for the lock tells it (a save's
+    // unless set).
+    void SetUse(EFolderUse use) { m_use = use; }
     // After a Commit: a temporary holding a copy of the previous files that
     // could not be removed (empty when it was); Begin removes it later.
     const std::string& GetLeftover() const { return m_strLeftover; }
@@ -304,6 +307,7 @@ private:
     bool m_bInside = false;  // temporary folder inside the target
     bool m_bKeepsNoPrevious = false;
     bool m_bNoLockFileLeft = false;
+    EFolderUse m_use = EFolderUse::save;
     CFolderLock m_lock;  // the target, locked
     // Second links in the stage to the target's other files, made for a swap.
     std::set<std::string> m_linked;

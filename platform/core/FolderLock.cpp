@@ -252,14 +252,30 @@ std::string FailedRefusal(const std::string& folder)
            " cannot be made or locked. Check the folder's disk or network connection, then try again.";
 }
 
-std::string WaitText(const std::string& folder, ELockKind kind, bool byOpens)
+std::string WaitText(const std::string& folder, EFolderUse use, bool byOpens)
 {
-    // The folder on a line of its own: a path wraps badly.
-    if (byOpens)
-        return "Waiting while\n" + folder + "\nis being opened or read elsewhere...";
-    return std::string(kind == ELockKind::exclusive ? "Waiting for another save of\n"
-                                                    : "Waiting for a save of\n") +
-           folder + "\nto finish...";
+    // Worded for what waits, whoever holds the folder; the folder on a line
+    // of its own: a path wraps badly.
+    const char* waiting = "Waiting to save";
+    switch (use) {
+        case EFolderUse::save:
+            break;
+        case EFolderUse::install:
+            waiting = "Waiting to install into";
+            break;
+        case EFolderUse::import:
+            waiting = "Waiting to import into";
+            break;
+        case EFolderUse::exportDisk:
+            waiting = "Waiting to export to";
+            break;
+        case EFolderUse::open:
+            waiting = "Waiting to open";
+            break;
+    }
+    return std::string(waiting) + "\n" + folder +
+           (byOpens ? "\nwhile it is being opened or read elsewhere..."
+                    : "\nwhile it is being written elsewhere...");
 }
 }  // namespace
 
@@ -363,7 +379,8 @@ CFolderLock::ETry CFolderLock::TryOnce(const std::string& folder, ELockKind kind
     return ETry::refused;
 }
 
-bool CFolderLock::Acquire(const std::string& folder, ELockKind kind, std::chrono::milliseconds wait)
+bool CFolderLock::Acquire(const std::string& folder, ELockKind kind, std::chrono::milliseconds wait,
+                          EFolderUse use)
 {
     Release();
     m_strRefusal.clear();
@@ -380,7 +397,7 @@ bool CFolderLock::Acquire(const std::string& folder, ELockKind kind, std::chrono
                 m_strRefusal = BusyRefusal(folder, m_bHeldByOpens);
             return result == ETry::held;
         }
-        Notice().Waiting(WaitText(folder, kind, m_bHeldByOpens));
+        Notice().Waiting(WaitText(folder, use, m_bHeldByOpens));
         waited = true;
         std::this_thread::sleep_for(std::chrono::milliseconds(50));
     }

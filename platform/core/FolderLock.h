@@ -47,6 +47,8 @@
 extern const char* const kLockFileName;
 
 enum class ELockKind { exclusive, shared };
+// What a lock is taken for: a wait for it says so.
+enum class EFolderUse { save, install, import, exportDisk, open };
 
 // The lock calls, each asked of the fault hook first: a flock of the folder,
 // an fcntl (OFD) lock of the lock file, a flock of the lock file, the second
@@ -88,11 +90,18 @@ public:
     CFolderLock(const CFolderLock&) = delete;
     CFolderLock& operator=(const CFolderLock&) = delete;
 
-    // Locks folder, waiting up to wait while another holds it. False when
+    // Locks folder for use, waiting up to wait while another holds it (the
+    // wait told as use's: "Waiting to install into ..."). False when
     // another held it all that time, or when the lock cannot be had
     // (GetRefusal says which); true also where the file system has no locks
-    // (GetWhere none).
-    bool Acquire(const std::string& folder, ELockKind kind, std::chrono::milliseconds wait);
+    // (GetWhere none). Without a use: a save's when exclusive, else an
+    // open's.
+    bool Acquire(const std::string& folder, ELockKind kind, std::chrono::milliseconds wait, EFolderUse use);
+    bool Acquire(const std::string& folder, ELockKind kind, std::chrono::milliseconds wait)
+    {
+        return Acquire(folder, kind, wait,
+                       kind == ELockKind::exclusive ? EFolderUse::save : EFolderUse::open);
+    }
     // A writer's lock of the folder an exchange is about to put at this
     // lock's path (a folder nobody else knows yet): its flock, and this
     // lock file as its own (a second link; where none can be made, a new

@@ -15,6 +15,7 @@
 #include "platform/core/StringTable.h"
 #include "platform/qt/Images.h"
 #include "platform/qt/MDIChildWnd.h"
+#include "platform/qt/MessagePane.h"
 #include "platform/qt/QtText.h"
 
 namespace {
@@ -362,7 +363,7 @@ void CMDIFrameWnd::SetIndicators(const std::vector<std::pair<unsigned, std::stri
     QStatusBar* bar = statusBar();
     if (!m_messagePane) {
         const std::string idle = LoadString(AFX_IDS_IDLEMESSAGE);
-        m_messagePane = new QLabel(FromUtf8(idle.empty() ? "Ready" : idle), bar);
+        m_messagePane = new CMessagePane(FromUtf8(idle.empty() ? "Ready" : idle), bar);
         bar->addWidget(m_messagePane, 1);
     }
     for (const auto& [id, text] : panes) {
@@ -378,12 +379,12 @@ void CMDIFrameWnd::SetMessageText(const std::string& text)
 {
     if (!m_messagePane)
         SetIndicators({});
-    m_messagePane->setText(FromUtf8(text));
+    m_messagePane->SetWholeText(FromUtf8(text));
 }
 
 std::string CMDIFrameWnd::GetMessageText() const
 {
-    return m_messagePane ? ToUtf8(m_messagePane->text()) : std::string();
+    return m_messagePane ? ToUtf8(m_messagePane->GetWholeText()) : std::string();
 }
 
 void ShowStatusMessage(const std::string& text)

@@ -14,6 +14,7 @@ class QMenu;
 class QMdiArea;
 class QMdiSubWindow;
 class QToolBar;
+class CMessagePane;
 
 // Standard commands the frame handles itself.
 enum : unsigned {
@@ -136,7 +137,8 @@ public:
     // A disabled pane keeps its text, greyed.
     void EnablePane(unsigned id, bool enable);
     // The text of the message pane (made on first use): what a command
-    // did, until the next one says something.
+    // did, until the next one says something. Held whole; shown with a
+    // path's middle left out where the pane is too narrow.
     void SetMessageText(const std::string& text);
     std::string GetMessageText() const;
 
@@ -160,7 +162,7 @@ private:
 
     QMdiArea* m_mdiArea;
     QToolBar* m_toolBar = nullptr;
-    QLabel* m_messagePane = nullptr;
+    CMessagePane* m_messagePane = nullptr;
     std::map<unsigned, CommandEntry> m_commands;
     std::map<unsigned, CMenuTemplate> m_menus;
     // The popups made for each menu id, in menu bar order.

@@ -1475,7 +1475,7 @@ TEST(AtomicFolderWriter, TwoWritersNeverMixWhereverTheLockLives)
                     FAIL() << "I8: the second did not wait";
                 }
                 EXPECT_EQ(waits.texts.front(),
-                          "Waiting for another save of\n" + scene.target + "\nto finish...");
+                          "Waiting to save\n" + scene.target + "\nwhile it is being written elsewhere...");
                 EXPECT_EQ(waits.over, 1);
                 EXPECT_EQ(firstResult, 0);
                 EXPECT_TRUE(secondBegun) << "I8";
@@ -1709,8 +1709,50 @@ TEST(FolderLock, WriterHeldOffByOpensSaysSo)
     EXPECT_TRUE(writer.Begin());
     ASSERT_FALSE(waits.texts.empty());
     EXPECT_EQ(waits.texts.front(),
-              "Waiting while\n" + scene.target + "\nis being opened or read elsewhere...");
+              "Waiting to save\n" + scene.target + "\nwhile it is being opened or read elsewhere...");
     EXPECT_EQ(waits.over, 1);
+}
+
+// A wait says what waits, whoever holds the folder: a save, an install, an
+// import, an export or an open.
+TEST(FolderLock, EveryWaitIsWordedForWhatWaits)
+{
+    CommitScene scene(kCommitPaths[0]);
+    scene.Prepare();
+    const std::string written = "\nwhile it is being written elsewhere...";
+    const std::string opened = "\nwhile it is being opened or read elsewhere...";
+    const struct {
+        EFolderUse use;
+        ELockKind held;  // by the other
+        std::string text;
+    } cases[] = {
+        {EFolderUse::save, ELockKind::exclusive, "Waiting to save\n" + scene.target + written},
+        {EFolderUse::install, ELockKind::exclusive, "Waiting to install into\n" + scene.target + written},
+        {EFolderUse::install, ELockKind::shared, "Waiting to install into\n" + scene.target + opened},
+        {EFolderUse::import, ELockKind::exclusive, "Waiting to import into\n" + scene.target + written},
+        {EFolderUse::exportDisk, ELockKind::shared, "Waiting to export to\n" + scene.target + opened},
+        {EFolderUse::open, ELockKind::exclusive, "Waiting to open\n" + scene.target + written},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.text);
+        CFolderLock other;
+        ASSERT_TRUE(other.Acquire(scene.target, c.held, std::chrono::milliseconds(0)));
+        RecordedWaits waits;
+        waits.whenFirst = [&] { other.Release(); };
+        LockScene lockScene({}, &waits);
+        if (c.use == EFolderUse::open) {
+            const CFolderReadLock hold(scene.target);
+            EXPECT_FALSE(hold.Refused());
+        } else {
+            CAtomicFolderWriter writer(scene.target, IsNumbered);
+            writer.SetUse(c.use);
+            EXPECT_TRUE(writer.Begin());
+            writer.Abandon();
+        }
+        ASSERT_FALSE(waits.texts.empty());
+        EXPECT_EQ(waits.texts.front(), c.text);
+        EXPECT_EQ(waits.over, 1);
+    }
 }
 
 // The writer can keep its hold past the commit, for reading back: nobody
@@ -1996,7 +2038,8 @@ TEST(FolderLock, TwoMachinesOfAShareSaveUnderOneLock)
         waits.whenFirst();  // the first is not left waiting
         FAIL() << "I8: the second did not wait";
     }
-    EXPECT_EQ(waits.texts.front(), "Waiting for another save of\n" + viaSecond + "\nto finish...");
+    EXPECT_EQ(waits.texts.front(),
+              "Waiting to save\n" + viaSecond + "\nwhile it is being written elsewhere...");
     EXPECT_EQ(firstResult, 0);
     ASSERT_TRUE(secondBegun);
     EXPECT_EQ(SetFiles(below), kFirst) << "I8";

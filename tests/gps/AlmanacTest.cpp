@@ -156,6 +156,8 @@ TEST_F(AlmanacRead, FilesWithoutAlmanac)
     EXPECT_EQ(Read("no header here\nID: 1\n"), 1u);
     EXPECT_FALSE(alm.IsLoaded());
     EXPECT_EQ(GetAlmanacStatusText(0), "The almanac file was successfully read.");
+    EXPECT_EQ(GetAlmanacStatusText(3),
+              "The file could not be opened.  It contains an invalid Glonass frequency.");
     EXPECT_EQ(GetAlmanacStatusText(17), "The file could not be opened.  It contains an out of range value");
 }
 
@@ -175,11 +177,17 @@ TEST_F(AlmanacRead, HeaderFormats)
     EXPECT_EQ(Read(text), (1u << 16) + 0);
     AlmanacRecord r;
     EXPECT_EQ(alm.GetSatelliteRecord(0, r).frequencyChannel, 7);
-    text.replace(0, text.find('\n'), "**** almanac Q x ****");
-    EXPECT_EQ(Read(text), 3u);
-    EXPECT_FALSE(alm.FormatFailed());
-    EXPECT_EQ(GetAlmanacReadFailureText(alm, 3u),
-              "The file could not be opened.  It contains an invalid Glonass frequency.");
+    // A 'Q' without a number is no Glonass header, starred or not: the
+    // format error, never a Glonass frequency of a file that has none.
+    for (const char* header : {"**** almanac Q x ****", "******** Week 150 almanac for PRN-01 QZSS ********",
+                               "Week 150 almanac for PRN-01 QZSS"}) {
+        SCOPED_TRACE(header);
+        text.replace(0, text.find('\n'), header);
+        EXPECT_EQ(Read(text), 3u);
+        EXPECT_TRUE(alm.FormatFailed());
+        EXPECT_EQ(GetAlmanacReadFailureText(alm, 3u), "Error in format of Gps or Glonass Almanac");
+    }
+    EXPECT_TRUE(boxes.Boxes().empty());
 }
 
 // Files that open but are no almanac (a web page saved in its place, text
@@ -207,8 +215,7 @@ TEST_F(AlmanacRead, FilesInNoAlmanacFormat)
         {"no line with almanac", "Shopping list\nbread, milk\n", 1u, format},
         {"satellites and a footer that is no header", YumaText(GpsConstellation(2)) + "end of almanac\n",
          (2u << 16) + 3, format},
-        {"a header with a bad Glonass frequency", "**** almanac Q x ****\nID: 1\n", 3u,
-         "The file could not be opened.  It contains an invalid Glonass frequency."},
+        {"a starred header with a Q and no number", "**** almanac Q x ****\nID: 1\n", 3u, format},
         {"only unhealthy satellites", YumaText(unhealthy), 2u << 16,
          "The almanac file holds no healthy satellite."},
     };

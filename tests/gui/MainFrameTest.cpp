@@ -7,6 +7,7 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QPointer>
+#include <QStatusBar>
 #include <QToolBar>
 #include <QUrl>
 #include <algorithm>
@@ -27,6 +28,7 @@
 #include "app/Resource.h"
 #include "platform/core/Clock.h"
 #include "platform/core/Paths.h"
+#include "platform/qt/MessagePane.h"
 #include "support/ScriptedMessageBox.h"
 #include "support/TempDir.h"
 #include "support/TestEnv.h"
@@ -197,6 +199,50 @@ TEST_F(MainFrameFixture, PanesStartGreyedWithTheirInitialTexts)
     EXPECT_EQ(frame.GetPaneText(ID_INDICATOR_CYCLE), "CYCLE: 0000");
     for (const unsigned id : {ID_INDICATOR_GPS, ID_INDICATOR_NAVDB, ID_INDICATOR_CYCLE})
         EXPECT_FALSE(frame.Pane(id)->isEnabled()) << id;
+}
+
+// A message naming a long path loses the path's middle where the pane is
+// too narrow, never the set's name at its end, and stays clear of the
+// panes beside it; the text asked for stays whole.
+TEST_F(MainFrameFixture, LongMessageLosesThePathsMiddleNotTheSetsName)
+{
+    // As narrow as a window beside another on a 1366 screen.
+    frame.resize(680, 500);
+    frame.show();
+    const std::string folder =
+        "/home/Fl\xC3\xBCge-\xC3\xA9t\xC3\xA9 \xC5\x81\xC3\xB3\x64\xC5\xBA/.local/share/MDN/"
+        "Company Sets/Department-of-Flight-Planning-South/Long Haul Winter 2026";
+    const struct {
+        std::string message;
+        bool whole;
+    } cases[] = {
+        {"Saved to /srv/FLEET", true},
+        {"Saved to " + folder + "/" + std::string(80, 'x') + "/Long Haul Winter 2026", false},
+        {"Saved to " + folder, false},
+    };
+    auto* pane = frame.statusBar()->findChild<CMessagePane*>();
+    ASSERT_NE(pane, nullptr);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.message);
+        frame.SetMessageText(c.message);
+        QCoreApplication::processEvents();
+        EXPECT_EQ(frame.GetMessageText(), c.message);
+        const QString shown = pane->text();
+        EXPECT_LE(pane->fontMetrics().horizontalAdvance(shown), pane->contentsRect().width());
+        const QRect at(pane->mapTo(&frame, QPoint(0, 0)), pane->size());
+        for (const unsigned id : {ID_INDICATOR_GPS, ID_INDICATOR_NAVDB, ID_INDICATOR_CYCLE}) {
+            const QRect other(frame.Pane(id)->mapTo(&frame, QPoint(0, 0)), frame.Pane(id)->size());
+            EXPECT_FALSE(at.intersects(other)) << id;
+        }
+        if (c.whole) {
+            EXPECT_EQ(shown.toStdString(), c.message);
+            continue;
+        }
+        EXPECT_NE(shown.indexOf(QChar(0x2026)), -1) << shown.toStdString();
+        EXPECT_TRUE(shown.startsWith(QStringLiteral("Saved to /"))) << shown.toStdString();
+        EXPECT_TRUE(shown.endsWith(QStringLiteral("/Long Haul Winter 2026"))) << shown.toStdString();
+    }
+    SaveArtefact(frame.statusBar()->grab().toImage(), "status-bar-long-path.png");
 }
 
 TEST_F(MainFrameFixture, NavDatabasePaneTellsExpiry)

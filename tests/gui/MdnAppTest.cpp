@@ -308,13 +308,21 @@ TEST_F(AppFixture, AlmanacLoadsAtStartUpWhenTheSettingsAskForIt)
         write(unhealthy, YumaText(sats));
         write(page, "GPS Almanacs\nNavigation Center - GPS almanac downloads\nDownload almanac\n");
     }
+    // A file that once loaded and holds no healthy satellite now is said,
+    // once, naming the file; other faults of the file are not.
     struct Case {
         int load;
         std::string file;
         bool loaded;
+        std::vector<std::string> told;
     };
     const Case cases[] = {
-        {1, good, true}, {0, good, false}, {1, bad, false}, {1, unhealthy, false}, {1, page, false}};
+        {1, good, true, {}},
+        {0, good, false, {}},
+        {1, bad, false, {}},
+        {1, unhealthy, false, {"The almanac file holds no healthy satellite.\n" + unhealthy}},
+        {0, unhealthy, false, {}},
+        {1, page, false, {}}};
     for (const Case& c : cases) {
         {
             auto s = Settings();
@@ -329,7 +337,10 @@ TEST_F(AppFixture, AlmanacLoadsAtStartUpWhenTheSettingsAskForIt)
         CAlmanac* almanac = nullptr;
         EXPECT_EQ(app.bGetAlmanac(almanac), c.loaded ? 1 : 0);
         EXPECT_EQ(almanac, c.loaded ? app.pGetAlmanac() : nullptr);
-        EXPECT_TRUE(boxes.Boxes().empty());  // a bad almanac is not reported at start-up
+        std::vector<std::string> told;
+        for (const auto& box : boxes.Boxes())
+            told.push_back(box.text);
+        EXPECT_EQ(told, c.told);
         CMainFrame* frame = app.GetMainFrame();
         EXPECT_EQ(frame->GetGpsPaneFlag(), c.loaded);
         if (c.loaded) {

@@ -196,8 +196,9 @@ TEST_F(DocsTest, SaveOfAFolderBeingWrittenNamesTheFolder)
     doc->SaveDatabase();
     SetFolderLockFault(before);
     other.Abandon();
-    EXPECT_EQ(shown, (std::set<std::string>{"One Moment Please..\nSaving Data",
-                                            "Waiting for another save of\n" + folder + "\nto finish..."}));
+    EXPECT_EQ(shown, (std::set<std::string>{
+                         "One Moment Please..\nSaving Data",
+                         "Waiting to save\n" + folder + "\nwhile it is being written elsewhere..."}));
     EXPECT_TRUE(enabled);
     ASSERT_EQ(m_boxes.Boxes().size(), 1u);
     EXPECT_EQ(m_boxes.Boxes()[0].text, "Unable To Save\n\nThe folder " + folder +
@@ -238,7 +239,8 @@ TEST_F(DocsTest, PilotOpenShowsItsWaitForASave)
     ChooseFolder(folder);
     m_commands.OnFileOpenPilotDB();
     SetFolderLockFault(before);
-    EXPECT_EQ(shown, (std::set<std::string>{"Waiting for a save of\n" + folder + "\nto finish..."}));
+    EXPECT_EQ(shown, (std::set<std::string>{"Waiting to open\n" + folder +
+                                            "\nwhile it is being written elsewhere..."}));
     ASSERT_NE(GetPilotDocument(), nullptr);
     EXPECT_EQ(GetPilotDocument()->GetSet().GetPath(), folder);
     EXPECT_TRUE(m_boxes.Boxes().empty());
@@ -278,10 +280,11 @@ TEST_F(DocsTest, WaitingTextShowsWholeWhateverThePathsLength)
     };
     int n = 0;
     for (const auto& c : cases) {
-        for (const char* waitingFor : {"Waiting for another save of", "Waiting for a save of"}) {
+        for (const char* waitingFor : {"Waiting to install into", "Waiting to open"}) {
             SCOPED_TRACE(std::string(c.name) + ", " + waitingFor);
             CSmallSplash splash(m_frame.get());
-            splash.SetText(std::string(waitingFor) + "\n" + c.folder + "\nto finish...");
+            splash.SetText(std::string(waitingFor) + "\n" + c.folder +
+                           "\nwhile it is being written elsewhere...");
             Pump();
             ExpectLaidOut(splash, c.name);
             const auto* label = splash.GetDlgItemAs<QLabel>(CSmallSplash::IDC_TEXT);
@@ -289,7 +292,7 @@ TEST_F(DocsTest, WaitingTextShowsWholeWhateverThePathsLength)
             const QStringList lines = label->text().split(QLatin1Char('\n'));
             ASSERT_EQ(lines.size(), 3);
             EXPECT_EQ(lines[0].toStdString(), waitingFor);
-            EXPECT_EQ(lines[2].toStdString(), "to finish...");
+            EXPECT_EQ(lines[2].toStdString(), "while it is being written elsewhere...");
             const std::string path = lines[1].toStdString();
             const QRect screen = splash.screen()->availableGeometry();
             if (screen.width() >= c.wholeFrom) {

@@ -488,7 +488,10 @@ TEST_F(RouteEditor, PickListChoosesItsFirstRowAndEnterInsertsIt)
         ASSERT_GE(d.GetRowCount(), 1);
         EXPECT_TRUE(tree->topLevelItem(0)->isSelected());
         EXPECT_TRUE(ShowsFocusFrame(tree));
+        EXPECT_FALSE(d.GetDlgItemText(CJepListDlg::IDC_INFO).empty());
+        // Nothing chosen: the element chosen before is no longer described.
         tree->clearSelection();
+        EXPECT_EQ(d.GetDlgItemText(CJepListDlg::IDC_INFO), "");
         Click(d, IDOK);
         ASSERT_EQ(boxes.Boxes().size(), 1u);
         EXPECT_EQ(boxes.Boxes()[0].text,

@@ -200,15 +200,18 @@ TEST(DesktopLinks, WithoutAHandlerTheMessageNamesTheAddress)
         AwaitDesktop();
         app.OnReportBug();
         AwaitDesktop();
-        std::vector<std::string> texts;
+        // The answers that nothing opened warn, as the manual's does.
+        std::vector<std::pair<std::string, unsigned>> texts;
         for (const auto& box : boxes.Boxes())
-            texts.push_back(box.text);
-        std::vector<std::string> expected;
+            texts.emplace_back(box.text, box.flags);
+        std::vector<std::pair<std::string, unsigned>> expected;
         if (!c.opened)
-            expected.push_back("Unable to open GPS Download Site\n" + site);
-        expected.push_back("Please be detailed. You may include suggestions and any other feedback.");
+            expected.emplace_back("Unable to open GPS Download Site\n" + site,
+                                  unsigned{MB_OK | MB_ICONWARNING});
+        expected.emplace_back("Please be detailed. You may include suggestions and any other feedback.",
+                              unsigned{MB_OK});
         if (!c.opened)
-            expected.push_back(mailFailure);
+            expected.emplace_back(mailFailure, unsigned{MB_OK | MB_ICONWARNING});
         EXPECT_EQ(texts, expected);
         ASSERT_EQ(links.sink.urls.size(), c.opened ? 2u : 0u);
         if (c.opened) {

@@ -736,8 +736,9 @@ TEST_F(SetupWizardApp, UpdateShowsItsWaitForTheCycleFolder)
     });
     app.OnDatabaseUpdateJepp();
     SetFolderLockFault(before);
-    EXPECT_EQ(shown, (std::set<std::string>{"Waiting for another save of\n" + other.GetTargetPath() +
-                                            "\nto finish..."}));
+    // Worded for the install that waits, whoever holds the folder.
+    EXPECT_EQ(shown, (std::set<std::string>{"Waiting to install into\n" + other.GetTargetPath() +
+                                            "\nwhile it is being written elsewhere..."}));
     for (const auto& box : boxes.Boxes())
         ADD_FAILURE() << box.text;
     EXPECT_NE(SnapshotOf(Installed()), installed);

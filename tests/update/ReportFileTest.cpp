@@ -78,12 +78,15 @@ TEST(UpdateReportFile, NamesDatesAndWrite)
     CScopedClock scoped(clock);
     CTempDir dir;
     CScriptedMessageBox boxes;
-    const std::vector<ReportRow> rows = {{"R", "Waypoint", "A", "s"}};
+    // Names of sets made elsewhere ("R\u00FC\u20AC", "M\u00DCN") as UTF-8,
+    // which a Linux editor shows.
+    const std::vector<ReportRow> rows = {{"R\xC3\xBC\xE2\x82\xAC", "Waypoint", "M\xC3\x9CN", "s"}};
     const std::string path = WriteUpdateReport(rows, EReportKind::update, dir.Path());
     EXPECT_EQ(path, dir.File("MDN_Nav_Data_Update_Report030526.txt"));
     const auto bytes = ReadAllBytes(path);
     const std::string text(bytes.begin(), bytes.end());
-    EXPECT_NE(text.find("     1. WAYPOINT A s\n"), std::string::npos);
+    EXPECT_NE(text.find("     1. WAYPOINT M\xC3\x9CN s\n           R\xC3\xBC\xE2\x82\xAC: Waypoint\n"),
+              std::string::npos);
     // The same day again replaces the file.
     EXPECT_EQ(WriteUpdateReport({}, EReportKind::update, dir.Path()), path);
     EXPECT_EQ(ReadAllBytes(path).size(),

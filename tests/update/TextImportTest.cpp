@@ -480,6 +480,20 @@ TEST(WaypointLine, ReasonsQuoteAShortPiece)
         {"A,1,2\xC2\x85\xC2\x81", "longitude has text after the number: \\u0085\\u0081"},
         {"A,1,2" + Repeated("\xC2\x85", 5),
          "longitude has text after the number: " + Repeated("\\u0085", 4) + "..."},
+        // Line and paragraph separators and the bidirectional controls as
+        // escapes, so that no box breaks or turns the reason; their
+        // neighbours U+2027, U+202F, U+2065 and U+2070 as themselves.
+        {"A,1,2x\xE2\x80\xA8y\xE2\x80\xA9z", "longitude has text after the number: x\\u2028y\\u2029z"},
+        {"A,1,2\xE2\x80\xAA\xE2\x80\xAB\xE2\x80\xAC\xE2\x80\xAD",
+         "longitude has text after the number: \\u202A\\u202B\\u202C\\u202D"},
+        {"A,1,2\xE2\x80\xAE"
+         "zyx\xE2\x81\xA6\xE2\x81\xA7",
+         "longitude has text after the number: \\u202Ezyx\\u2066\\u2067"},
+        {"A,1,2\xE2\x81\xA8\xE2\x81\xA9!", "longitude has text after the number: \\u2068\\u2069!"},
+        {"A,1,2\xE2\x80\xA7\xE2\x80\xAF\xE2\x81\xA5\xE2\x81\xB0",
+         "longitude has text after the number: \xE2\x80\xA7\xE2\x80\xAF\xE2\x81\xA5\xE2\x81\xB0"},
+        {"A,1,2" + Repeated("\xE2\x80\xAE", 5),
+         "longitude has text after the number: " + Repeated("\\u202E", 4) + "..."},
         // Bytes that are no UTF-8 stay escapes.
         {"A,1,2\xE9t\xC2", "longitude has text after the number: \\xE9t\\xC2"},
         {"A,1,2\xE2\x82\xAC\xE2\x82", "longitude has text after the number: \xE2\x82\xAC\\xE2\\x82"},

@@ -1188,7 +1188,7 @@ TEST_F(CompanySet, OpenDuringAFileByFileSaveWaitsAndOpensTheSavedSet)
     EXPECT_EQ(open.error, "");
     EXPECT_EQ(RecordCounts(opened), (std::vector<int>{0, 2, 3}));
     ASSERT_FALSE(waits.texts.empty());
-    EXPECT_EQ(waits.texts.front(), "Waiting for a save of\n" + folder + "\nto finish...");
+    EXPECT_EQ(waits.texts.front(), "Waiting to open\n" + folder + "\nwhile it is being written elsewhere...");
 }
 
 TEST_F(CompanySet, PreviousCopyLeftBehindIsLogged)

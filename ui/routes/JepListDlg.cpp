@@ -318,9 +318,8 @@ bool CJepListDlg::OnCommand(int id, int code)
             return true;
     }
     if (id == IDC_LIST && code == LBN_SELCHANGE) {
-        const auto* list = GetDlgItemAs<QTreeWidget>(IDC_LIST);
-        const int row = list && list->currentItem() ? list->indexOfTopLevelItem(list->currentItem()) : 0;
-        const int item = ItemOfRow(row);
+        // Nothing chosen: nothing described.
+        const int item = ItemOfRow(SelectedRow());
         SetDlgItemText(IDC_INFO, item >= 0 && item < static_cast<int>(m_descriptions.size())
                                      ? m_descriptions[static_cast<std::size_t>(item)]
                                      : std::string());

@@ -1,0 +1,9 @@
+#pragma once
+
+#include <QFontMetrics>
+#include <QString>
+
+// A line of text as it fits width in fm: whole where it fits, else a path
+// in it loses its middle, its start and its last part (a set's name) kept
+// as far as they fit; a line without a path loses its middle.
+QString ElidePath(const QString& line, const QFontMetrics& fm, int width);
