@@ -156,6 +156,9 @@ enum class ECommit {
 struct CCommitOutcome {
     ECommit result = ECommit::unchanged;
     std::string kept;  // the folder of previous files, when they stay kept
+    // kept is on its way out (O): the errno of the rename that could not
+    // give it its visible name back (a medium turned read-only). 0 else.
+    int keptUnnamed = 0;
     // The target held no set when the commit began: kept holds the
     // previous files a killed commit kept there (an open names it too).
     bool noSetBefore = false;
@@ -233,9 +236,11 @@ public:
     void SetSetKeys(std::function<bool(const std::string& name)> isKey) { m_isKey = std::move(isKey); }
 
     // For a folder that travels (an export disk): once the new set is in
-    // place, Commit removes the folders of previous files that hold only
-    // the program's own files (those of failed writes), so that none stays
-    // named by no message; a folder holding anything else stays kept.
+    // place, Commit removes the folders of previous files that its failed
+    // commits kept (marked so) and that hold only the program's own files,
+    // so that none stays named by no message; a folder holding anything
+    // else, or kept by a commit of another writer (a set saved there),
+    // stays kept.
     void SetKeepsNoPrevious(bool on) { m_bKeepsNoPrevious = on; }
 
     // Whether a name is one of the temporaries this writer makes (listings
@@ -271,6 +276,9 @@ private:
     // A link under a set file's name, or a folder under the name of a file
     // of the stage: the refusal naming it (empty when none is in the way).
     std::string FindInTheWay() const;
+    // Gives each new file of the stage the access of the file it replaces,
+    // else of a file made in the target (FileOps.h: GiveFolderAccess).
+    bool GiveStagedFilesAccess() const;
     // After the exchange: the superseded set (S) goes.
     void RemoveSuperseded(const std::string& old);
     // One file at a time, the transitions of the table in order.
@@ -288,6 +296,8 @@ private:
     // False when a new header stays in; forward then says what came of it.
     bool TakeNewHeadersOut(CPlacing& p, ECommit& forward);
     ECommit KeepNewSet(const CPlacing& p, const std::vector<std::string>& takenOut);
+    // The kept folder a failure names: K, or O where it kept that name.
+    void NameKeptAfterFailure(const CPlacing& p);
     bool RestorePrevious(const CPlacing& p) const;
     void ClearMixedSet(const CPlacing& p);
     void DropStage() noexcept;
@@ -298,6 +308,7 @@ private:
     std::function<bool(const std::string&)> m_isKey;
     std::string m_strLeftover;
     std::string m_strKeptPrevious;
+    int m_nKeptUnnamed = 0;  // m_strKeptPrevious is an O: why it is
     std::string m_strRefusal;
     // The kept folder named first when Begin found no set in the target.
     std::string m_strNoSetKept;

@@ -677,6 +677,7 @@ struct CommitScene {
     // kept previous files of a failed commit, or "committed" (what it kept
     // in keptByCommit).
     std::string keptByCommit;
+    std::string notice;  // what a failure message adds
     ECommit outcome = ECommit::unchanged;
     std::string Commit(const FileOpFaultHook& hook)
     {
@@ -692,9 +693,16 @@ struct CommitScene {
             outcome = committed.result;
             result = committed.InPlace() ? "committed" : committed.kept;
             keptByCommit = committed.kept;
+            notice = KeptFilesNotice(committed, EKeptBy::save);
             EXPECT_EQ(committed.kept, writer.GetKeptPrevious());
-            EXPECT_FALSE(std::filesystem::path(committed.kept).filename().string().starts_with("."))
-                << "I5: the outcome names a hidden folder " << committed.kept;
+            // A hidden folder only where its name could not be given back,
+            // and then with why; what is named is there as it is named.
+            EXPECT_EQ(std::filesystem::path(committed.kept).filename().string().starts_with("."),
+                      committed.keptUnnamed != 0)
+                << "I5: " << committed.kept;
+            if (!committed.kept.empty()) {
+                EXPECT_TRUE(std::filesystem::is_directory(committed.kept)) << "I5: " << committed.kept;
+            }
         }
         if (hook)
             SetFileOpFault(before);
@@ -724,7 +732,12 @@ struct CommitScene {
                     << "I3 " << folder;
             EXPECT_EQ(FilesUnder(kept.front()), kOlder) << "I3 " << kept.front();
             if (keptReported != "-") {
-                EXPECT_EQ(keptReported, kept.front()) << "I6";
+                // A hidden one named by the failure has its visible name now.
+                const std::string name = std::filesystem::path(keptReported).filename().string();
+                EXPECT_EQ(
+                    name.starts_with(".") ? target + "/" + name.substr(1, name.size() - 5) : keptReported,
+                    kept.front())
+                    << "I6";
             }
         }
         for (const auto& folder : kept)
@@ -848,31 +861,49 @@ TEST(AtomicFolderWriter, KilledCommitLeavesOneWholeSetOrNoHeader)
 // later operation fails; a removal stops part way), of the commit or of
 // the clean-up after it: the same holds, a failure is never reported with
 // the newer set in place nor a success without it, the kept folder is the
-// one the commit reports, and a later save keeps it and the user's files.
+// one the commit reports, there as it is reported (one that could not get
+// its visible name back by its hidden name, and why), and a later save
+// keeps it and the user's files.
 TEST(AtomicFolderWriter, LastingFaultLeavesOneWholeSetOrNoHeaderAndNamesTheKeptFiles)
 {
     for (const auto& path : kCommitPaths) {
         SCOPED_TRACE(path.name);
         CommitScene scene(path);
         std::string result;
-        const int failures = FailAtEveryFolderStep([&] { scene.Prepare(); },
-                                                   [&] {
-                                                       result = scene.Commit({});
-                                                       return result == "committed";
-                                                   },
-                                                   [&] {
-                                                       scene.Expect(result);
-                                                       if (!HasHeader(SetFiles(scene.target))) {
-                                                           EXPECT_FALSE(result.empty()) << "I6";
-                                                       }
-                                                       scene.ExpectLaterSave({result});
-                                                   },
-                                                   scene.Base(),
-                                                   [&] {
-                                                       scene.ExpectCommitted();
-                                                       scene.ExpectLaterSave({scene.keptByCommit});
-                                                   });
+        int hiddenNamed = 0;
+        const int failures = FailAtEveryFolderStep(
+            [&] { scene.Prepare(); },
+            [&] {
+                result = scene.Commit({});
+                return result == "committed";
+            },
+            [&] {
+                if (std::filesystem::path(result).filename().string().starts_with(".")) {
+                    ++hiddenNamed;
+                    EXPECT_EQ(scene.notice,
+                              "\n\nThe previous files could not be put "
+                              "back in place. They are kept in a hidden "
+                              "folder, whose visible name MDN could not "
+                              "give back because the medium is "
+                              "read-only:\n" +
+                                  result);
+                }
+                scene.Expect(result);
+                if (!HasHeader(SetFiles(scene.target))) {
+                    EXPECT_FALSE(result.empty()) << "I6";
+                }
+                scene.ExpectLaterSave({result});
+            },
+            scene.Base(),
+            [&] {
+                scene.ExpectCommitted();
+                scene.ExpectLaterSave({scene.keptByCommit});
+            });
         EXPECT_GE(failures, 3);
+        // File by file, a fault from the kept folder's renaming on.
+        if (path.exchange != 0 || path.inside) {
+            EXPECT_GT(hiddenNamed, 0);
+        }
     }
 }
 
@@ -924,10 +955,11 @@ TEST(AtomicFolderWriter, FileByFileCommitRemovesTheHeaderFirstAndPutsItLast)
 namespace {
 // A commit without an exchange of folders whose files fail to move in from
 // the first one on.
-std::string FailedCommit(const std::string& target)
+std::string FailedCommit(const std::string& target, bool travelling = false)
 {
     CAtomicFolderWriter writer(target, IsNumbered);
     writer.SetSetKeys([](const std::string& name) { return name.find("HDR") != std::string::npos; });
+    writer.SetKeepsNoPrevious(travelling);
     EXPECT_TRUE(writer.Begin());
     for (const auto& [name, bytes] : kNewer)
         WriteAllBytes(writer.GetStagePath() + "/" + name, bytes);
@@ -2803,45 +2835,63 @@ TEST(AtomicFolderWriter, SaveKeepsTheOwnerGroupAndModeOfTheFolderAndItsFiles)
         prepare, [&] { return CommitNewerSet(target); }, expectOwners, expectOwners, expectOwners, 3);
 }
 
-// A folder that travels keeps no previous files of a failed write: once
-// the new set is in, the kept folders of the program's own go (companions
-// a Mac left in them too); one holding the user's files stays, named.
+// A folder that travels keeps no previous files of its own failed writes:
+// once the new set is in, the kept folders they made go (companions a Mac
+// left in them too); one holding the user's files stays, named, and so
+// does one that a failed save of a set living there kept and named.
 TEST(AtomicFolderWriter, TravellingFolderKeepsNoPreviousFilesOfItsOwn)
 {
-    CTempDir dir;
-    const std::string target = dir.File("disk");
-    // A failed write left no header and the previous set kept.
-    std::filesystem::create_directories(target + "/previous files");
-    WriteSet(target + "/previous files", kOlder);
-    WriteAllBytes(target + "/previous files/._HDRUSRDB.000", Bytes{9});
-    WriteAllBytes(target + "/NOTES.TXT", kNotes);
-    Files photoKept = kEarlierKept;
-    photoKept["photo.jpg"] = kUserFile;
-    for (const bool userFile : {false, true}) {
-        SCOPED_TRACE(userFile ? "a kept folder holding a photo" : "only the program's own");
-        if (userFile) {
-            std::filesystem::create_directories(target + "/previous files, 2");
-            WriteSet(target + "/previous files, 2", photoKept);
-            std::filesystem::remove(target + "/HDRUSRDB.000");
-        }
+    const auto keys = [](const std::string& name) { return name.find("HDR") != std::string::npos; };
+    const auto travellingCommit = [&](const std::string& target) {
         CAtomicFolderWriter writer(target, IsNumbered);
-        writer.SetSetKeys([](const std::string& name) { return name.find("HDR") != std::string::npos; });
+        writer.SetSetKeys(keys);
         writer.SetKeepsNoPrevious(true);
-        ASSERT_TRUE(writer.Begin());
+        EXPECT_TRUE(writer.Begin());
         WriteSet(writer.GetStagePath(), kNewer);
-        const CCommitOutcome outcome = writer.Commit();
+        return writer.Commit();
+    };
+    Files photoKept = kOlder;
+    photoKept["photo.jpg"] = kUserFile;
+    const struct {
+        const char* name;
+        bool byTravelling;  // kept by a failed write of the travelling folder
+        bool photo;         // the user put a file into it
+    } cases[] = {
+        {"a failed write's, only the program's own", true, false},
+        {"a failed write's, holding a photo", true, true},
+        {"a failed save's of a set kept there", false, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        CTempDir dir;
+        const std::string target = dir.File("disk");
+        std::filesystem::create_directories(target);
+        WriteSet(target, kOlder);
+        WriteAllBytes(target + "/NOTES.TXT", kNotes);
+        // The failed write or save left no header and the previous set kept.
+        const std::string kept = FailedCommit(target, c.byTravelling);
+        ASSERT_EQ(kept, target + "/previous files");
+        ASSERT_FALSE(HasHeader(SetFiles(target)));
+        WriteAllBytes(kept + "/._HDRUSRDB.000", Bytes{9});
+        if (c.photo)
+            WriteAllBytes(kept + "/photo.jpg", kUserFile);
+        const CCommitOutcome outcome = travellingCommit(target);
         EXPECT_EQ(SetFiles(target), kNewer);
-        EXPECT_FALSE(std::filesystem::exists(target + "/previous files"));
         EXPECT_EQ(ReadAllBytes(target + "/NOTES.TXT"), kNotes);
-        if (userFile) {
-            EXPECT_EQ(outcome.result, ECommit::committedPreviousKept);
-            EXPECT_EQ(outcome.kept, target + "/previous files, 2");
-            EXPECT_EQ(FilesUnder(target + "/previous files, 2"), photoKept);
-        } else {
+        if (c.byTravelling && !c.photo) {
             EXPECT_EQ(outcome.result, ECommit::committed);
             EXPECT_EQ(outcome.kept, "");
             EXPECT_EQ(Entries(target), (std::vector<std::string>{"AIRPORT.001", "CROUTE.002", "HDRUSRDB.000",
                                                                  "NOTES.TXT", "WPT.003"}));
+        } else {
+            EXPECT_EQ(outcome.result, ECommit::committedPreviousKept);
+            EXPECT_EQ(outcome.kept, kept);
+            std::map<std::string, Bytes> held = FilesUnder(kept);
+            std::erase_if(held, [](const auto& f) { return f.first.starts_with("."); });
+            EXPECT_EQ(held, c.photo ? photoKept : kOlder);
+            // And the next write, with the set in place, leaves it too.
+            EXPECT_EQ(travellingCommit(target).result, ECommit::committed);
+            EXPECT_TRUE(std::filesystem::is_directory(kept));
         }
     }
 }
