@@ -16,10 +16,13 @@
 // cannot (a mount point, another file system, no exchange of folders) or
 // where the target holds folders or links of its own, which never leave
 // it (a dead writer's temporary folder among them), or where the stage
-// cannot have the target's owner, group and mode, nor a copy of one of its
-// files its original's (a saver of another account), Commit puts the files
-// in place one at a time, the previous files kept whole in a folder of the
-// target until the new headers are in. A set's files are plain files of
+// cannot have the target's owner, group and mode, its access lists and
+// other extended attributes, nor a copy of one of its files its original's
+// (a saver of another account), Commit puts the files in place one at a
+// time, the previous files kept whole in a folder of the target until the
+// new headers are in. Either way each new file has the access of the file
+// it replaces, or of a file made in the target itself (its setgid group,
+// its default access list), never narrowed by the saver's umask. A set's files are plain files of
 // the target: a link under a set file's name, or a folder under the name
 // of a new file, stops Commit before anything changes, the refusal naming
 // it.
@@ -118,8 +121,9 @@
 //      name only K: a save into T without a set names the latest K in its
 //      outcome (noSetBefore), as an open would; a success whose O cannot
 //      get its name back names none (O is a leftover Begin removes). Only
-//      an open of T without a set, where an O cannot be renamed (a
-//      read-only medium, where nothing removes it), names that O.
+//      where an O cannot be renamed (a read-only medium) is that O named,
+//      with why: by an open of T without a set, and by a failure that kept
+//      the previous files in it (keptUnnamed).
 //   I6 Commit says the new set is in place exactly when every new file is
 //      in T; "previous files kept, no set in place" exactly when T holds no
 //      header and the named K the previous set. Past the commit point (a
@@ -143,8 +147,9 @@
 //      (GetRefusal); only where the file system says it has no locks, or
 //      the medium is read-only, does the save go on unlocked.
 //   I9 T's other entries (files, folders, links) stay, with their owner,
-//      group and mode, and so does T's own; a swap's second links are
-//      flushed into S before the exchange.
+//      group and mode, and so does T's own, with its access lists and
+//      extended attributes; a swap's second links are flushed into S
+//      before the exchange.
 
 // What a commit came to.
 enum class ECommit {

@@ -2842,6 +2842,25 @@ TEST(AtomicFolderWriter, FolderKeepsItsAccessWhenAttributesCannotBeCopied)
         const Files now = SetFiles(target);
         EXPECT_TRUE(now == kOlder || now == kNewer || !HasHeader(now)) << ::testing::PrintToString(now);
     };
+    // A folder without lists whose parent got a default list after it was
+    // made: the stage inherits lists that the exchange does not give it.
+    {
+        CTempDir other;
+        const std::string bare = other.File("company");
+        std::filesystem::create_directories(bare);
+        WriteSet(bare, kOlder);
+        ASSERT_EQ(::setxattr(other.Path().c_str(), "system.posix_acl_default", list.data(), list.size(), 0),
+                  0);
+        struct stat bareBefore, bareAfter;
+        ASSERT_EQ(::stat(bare.c_str(), &bareBefore), 0);
+        EXPECT_TRUE(CommitNewerSet(bare));
+        ASSERT_EQ(::stat(bare.c_str(), &bareAfter), 0);
+        EXPECT_NE(bareAfter.st_ino, bareBefore.st_ino) << "by exchange";
+        EXPECT_EQ(
+            Attribute(bare, "system.posix_acl_access") + "|" + Attribute(bare, "system.posix_acl_default"),
+            "-|-");
+        EXPECT_EQ(bareAfter.st_mode, bareBefore.st_mode);
+    }
     struct stat folderBefore;
     ASSERT_EQ(::stat(target.c_str(), &folderBefore), 0);
     // The folder's attributes cannot be given to the stage: file by file.
