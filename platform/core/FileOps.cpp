@@ -268,6 +268,10 @@ bool GiveAccess(int fd, const struct stat& st, const std::string& like, const st
     } else if (errno != ENODATA && !CannotBeGiven(errno)) {
         return false;
     }
+    // No list, as a file made in the folder has none (a stage's parent may
+    // have given one).
+    if (::fremovexattr(fd, kAccessList) != 0 && errno != ENODATA && !CannotBeGiven(errno))
+        return false;
     return ::fchmod(fd, FileModeIn(folderSt.st_mode)) == 0 || CannotBeGiven(errno);
 }
 }  // namespace

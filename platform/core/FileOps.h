@@ -39,9 +39,9 @@ bool ExchangeFolders(const std::string& a, const std::string& b);
 // A second link to a file (a copy where links are not to be had).
 bool LinkOrCopy(const std::string& from, const std::string& to);
 // Copies a regular file's bytes into a new file to (none there before),
-// unflushed, with its original's group, mode and access list where the
-// file system and the account let it have them (no owner, no times). A
-// failed copy leaves no file at to.
+// unflushed, with its original's owner, group, mode and access list where
+// the file system and the account let it have them (no times). A failed
+// copy leaves no file at to.
 bool CopyFileData(const std::string& from, const std::string& to);
 // Removes a file (a link itself, never a folder); a read-only file is made
 // writable and removed once more. True when it is gone, also when it was

@@ -2843,12 +2843,15 @@ TEST(AtomicFolderWriter, FolderKeepsItsAccessWhenAttributesCannotBeCopied)
         EXPECT_TRUE(now == kOlder || now == kNewer || !HasHeader(now)) << ::testing::PrintToString(now);
     };
     // A folder without lists whose parent got a default list after it was
-    // made: the stage inherits lists that the exchange does not give it.
+    // made: the stage and its files inherit lists that neither the folder
+    // nor a file made in it has, and the save gives them none.
     {
         CTempDir other;
         const std::string bare = other.File("company");
         std::filesystem::create_directories(bare);
-        WriteSet(bare, kOlder);
+        ASSERT_EQ(::chmod(bare.c_str(), 0755), 0);
+        WriteSet(bare, {{"HDRUSRDB.000", {1}}});
+        ASSERT_EQ(::chmod((bare + "/HDRUSRDB.000").c_str(), 0640), 0);
         ASSERT_EQ(::setxattr(other.Path().c_str(), "system.posix_acl_default", list.data(), list.size(), 0),
                   0);
         struct stat bareBefore, bareAfter;
@@ -2860,6 +2863,12 @@ TEST(AtomicFolderWriter, FolderKeepsItsAccessWhenAttributesCannotBeCopied)
             Attribute(bare, "system.posix_acl_access") + "|" + Attribute(bare, "system.posix_acl_default"),
             "-|-");
         EXPECT_EQ(bareAfter.st_mode, bareBefore.st_mode);
+        for (const auto& [name, bytes] : kNewer) {
+            struct stat st;
+            ASSERT_EQ(::stat((bare + "/" + name).c_str(), &st), 0);
+            EXPECT_EQ(Attribute(bare + "/" + name, "system.posix_acl_access"), "-") << name;
+            EXPECT_EQ(st.st_mode & 07777, name == "HDRUSRDB.000" ? 0640u : 0644u) << name;
+        }
     }
     struct stat folderBefore;
     ASSERT_EQ(::stat(target.c_str(), &folderBefore), 0);
