@@ -34,6 +34,11 @@ std::string KeptFilesNotice(const CCommitOutcome& outcome, EKeptBy by)
         return RefusalNotice(outcome.refusal);
     if (outcome.noSetBefore)
         return FailedBefore(by) + "\n" + outcome.kept;
+    if (outcome.keptUnnamed)
+        return "\n\nThe previous files could not be put back in place. They are kept in a hidden folder, "
+               "whose "
+               "visible name MDN could not give back because " +
+               WhyNotRenamed(outcome.keptUnnamed) + ":\n" + outcome.kept;
     return "\n\nThe previous files could not be put back in place. They are kept in:\n" + outcome.kept;
 }
 

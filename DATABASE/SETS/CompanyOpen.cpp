@@ -82,6 +82,12 @@ CCompanyOpenResult OpenCompanyFolder(CCompanyDBSet& set, const std::string& fold
     for (const auto& entry : entries)
         if (UpperAscii(entry.path().filename().string()) == header)
             headerPath = entry.path().string();
+    // A header this account may not read is no invalid one.
+    result.error = UnreadableHeaderText(headerPath);
+    if (!result.error.empty()) {
+        result.errorHelpId = 4150;
+        return result;
+    }
     result.fileType = CCompanyDBSet::GetUserDBFileType(headerPath);
     if (result.fileType >= 1 && result.fileType <= 3 && systemType == 0) {
         result.error = "Company database is not compatible with this Nav database";

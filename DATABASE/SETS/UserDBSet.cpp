@@ -2,8 +2,10 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <fcntl.h>
 #include <filesystem>
 #include <limits>
 #include <memory>
@@ -1034,6 +1036,20 @@ bool CUserDBSet::HoldsSameRecords(const std::vector<std::unique_ptr<CBaseDatabas
             return false;
     }
     return true;
+}
+
+std::string UnreadableHeaderText(const std::string& path)
+{
+    const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (fd >= 0) {
+        ::close(fd);
+        return {};
+    }
+    if (errno != EACCES && errno != EPERM)
+        return {};
+    return "The header file " + path +
+           " cannot be read by this account. Let every account that opens the set read its files, then try "
+           "again.";
 }
 
 int GetPilotHeaderFileMode(const std::string& path)

@@ -301,3 +301,7 @@ private:
 // Mode 0, 2 or 3 of a pilot header file (80 bytes, format byte 2, its
 // length field equal to the file's length), 4 when it is none.
 int GetPilotHeaderFileMode(const std::string& path);
+// For an open whose header file this account may not read (its open
+// refused: EACCES, EPERM): the message naming the file, which says
+// nothing of what it holds; empty where it opens or fails otherwise.
+std::string UnreadableHeaderText(const std::string& path);

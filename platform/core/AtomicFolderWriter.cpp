@@ -20,6 +20,9 @@ namespace fs = std::filesystem;
 
 namespace {
 constexpr const char* kKeptName = "previous files";
+// In a kept folder that a commit of a travelling folder made: the next
+// such commit removes it (SetKeepsNoPrevious), and only it.
+constexpr const char* kKeptByTravellingMark = ".~travelling.tmp";
 
 // The names of a folder's regular files (a listing error gives false);
 // with onlyFiles also false when the folder holds anything else (a folder,
@@ -266,6 +269,7 @@ struct CAtomicFolderWriter::CPlacing {
     std::vector<std::string> headers;  // the new headers, in order
     std::vector<std::string> removed, placed;
     bool membersPlaced = false;  // every new member in
+    int unnamed = 0;             // why O could not get K's name back
 };
 
 CAtomicFolderWriter::CAtomicFolderWriter(std::string targetFolder,
@@ -494,7 +498,12 @@ void CAtomicFolderWriter::ClearKeptFolders(CCommitOutcome& outcome)
     std::vector<std::pair<long, std::string>> keptFolders;
     AddKeptFolders(entries, kKeptName, keptFolders);
     for (const auto& [number, folder] : keptFolders) {
+        // Only one a commit of a travelling folder kept: another commit's
+        // (a save of a set that lives there) stays, as its message said.
         std::vector<std::string> names;
+        struct stat st;
+        if (::lstat((folder + "/" + kKeptByTravellingMark).c_str(), &st) != 0 || !S_ISREG(st.st_mode))
+            continue;
         if (HoldsOnlyOwnFiles(folder, names) && RemoveKept(folder).empty() && folder == outcome.kept) {
             outcome.kept.clear();
             outcome.noSetBefore = false;
@@ -507,12 +516,15 @@ void CAtomicFolderWriter::ClearKeptFolders(CCommitOutcome& outcome)
 CCommitOutcome CAtomicFolderWriter::Commit(EHold hold)
 {
     m_strKeptPrevious.clear();
+    m_nKeptUnnamed = 0;
     CCommitOutcome outcome;
     if (m_strStage.empty()) {
         EndHold();
         return outcome;
     }
-    if (!SyncFolderFiles(m_strStage)) {
+    // Each new file has the access a file made in the target has (or the
+    // one it replaces has) before it is flushed.
+    if (!GiveStagedFilesAccess() || !SyncFolderFiles(m_strStage)) {
         Abandon();
         return NameNoSetKept(outcome);
     }
@@ -534,6 +546,7 @@ CCommitOutcome CAtomicFolderWriter::Commit(EHold hold)
     else if (swapUnsupported)
         outcome.result = CommitFileByFile();
     outcome.kept = m_strKeptPrevious;
+    outcome.keptUnnamed = m_nKeptUnnamed;
     NameNoSetKept(outcome);
     if (m_bKeepsNoPrevious && outcome.InPlace())
         ClearKeptFolders(outcome);
@@ -578,6 +591,23 @@ std::string CAtomicFolderWriter::FindInTheWay() const
     return {};
 }
 
+bool CAtomicFolderWriter::GiveStagedFilesAccess() const
+{
+    std::vector<std::string> staged;
+    if (!ListRegularFiles(m_strStage, staged))
+        return false;
+    for (const auto& name : staged) {
+        if (IsTemporaryName(name))
+            continue;
+        const std::string replaced = m_strTarget + "/" + name;
+        struct stat st;
+        const bool replaces = ::lstat(replaced.c_str(), &st) == 0 && S_ISREG(st.st_mode);
+        if (!GiveFolderAccess(m_strStage + "/" + name, m_strTarget, replaces ? replaced : std::string()))
+            return false;
+    }
+    return true;
+}
+
 CCommitOutcome CAtomicFolderWriter::NameNoSetKept(CCommitOutcome& outcome)
 {
     // The target held no set: the previous files a killed commit kept
@@ -598,10 +628,11 @@ bool CAtomicFolderWriter::CommitBySwap(bool& unsupported)
         return false;
     // What the target keeps goes along as second links (or copies); the
     // originals stay in the target until the swap. Where the stage cannot
-    // have the target's owner, group and mode, nor a copy its original's,
-    // the exchange would hand them to this writer: file by file instead.
+    // have the target's owner, group and mode, its access lists and other
+    // extended attributes, nor a copy its original's, the exchange would
+    // hand them to this writer or drop them: file by file instead.
     const bool along = LinkAlong(toLink, unsupported);
-    if (!along || !TakeOwnerOf(m_strTarget, m_strStage)) {
+    if (!along || !TakeOwnerOf(m_strTarget, m_strStage) || !CopyFolderAccess(m_strTarget, m_strStage)) {
         unsupported = unsupported || along;
         UnlinkCopies();
         return false;
@@ -748,6 +779,8 @@ bool CAtomicFolderWriter::KeepPrevious(CPlacing& p) const
     bool whole = true;
     for (const auto& name : p.replaced)
         whole = whole && LinkOrCopy(m_strTarget + "/" + name, temporary + "/" + name);
+    if (whole && m_bKeepsNoPrevious)
+        whole = MakeEmptyFile(temporary + "/" + kKeptByTravellingMark);
     if (whole)
         whole = SyncFolderFiles(temporary);
     if (whole)
@@ -841,8 +874,12 @@ ECommit CAtomicFolderWriter::FinishFileByFile(const CPlacing& p)
 ECommit CAtomicFolderWriter::PutPreviousBack(CPlacing& p)
 {
     // The kept folder gets its lasting name back (Begin would give it).
-    if (!p.kept.empty() && p.kept != p.keptName && RenamePath(p.kept, p.keptName))
-        p.kept = p.keptName;
+    if (!p.kept.empty() && p.kept != p.keptName) {
+        if (RenamePath(p.kept, p.keptName))
+            p.kept = p.keptName;
+        else
+            p.unnamed = errno;
+    }
     ECommit forward = ECommit::unchanged;
     if (!TakeNewHeadersOut(p, forward))
         return forward;
@@ -868,7 +905,7 @@ ECommit CAtomicFolderWriter::PutPreviousBack(CPlacing& p)
     if (p.kept.empty())
         return ECommit::unchanged;
     ClearMixedSet(p);
-    m_strKeptPrevious = p.keptName;
+    NameKeptAfterFailure(p);
     return ECommit::previousKeptNoSet;
 }
 
@@ -903,9 +940,7 @@ ECommit CAtomicFolderWriter::KeepNewSet(const CPlacing& p, const std::vector<std
         if (whole && (!in.count(header) || std::count(takenOut.begin(), takenOut.end(), header)))
             whole = MoveFileInto(fs::path(m_strStage) / header, m_strTarget);
     if (!whole) {
-        // Named by the visible name, which Begin or an open gives it back
-        // before anything else names it.
-        m_strKeptPrevious = p.keptName;
+        NameKeptAfterFailure(p);
         return p.kept.empty() ? ECommit::unchanged : ECommit::previousKeptNoSet;
     }
     // Flushed where it can be: with the header in to stay, the new set is
@@ -921,6 +956,15 @@ ECommit CAtomicFolderWriter::KeepNewSet(const CPlacing& p, const std::vector<std
     }
     m_strKeptPrevious = p.kept;
     return ECommit::committedPreviousKept;
+}
+
+void CAtomicFolderWriter::NameKeptAfterFailure(const CPlacing& p)
+{
+    // What is there as the message is given: K, or O where its visible
+    // name could not be given back (a later Begin or open gives it, and
+    // names K then).
+    m_strKeptPrevious = p.kept;
+    m_nKeptUnnamed = p.kept != p.keptName ? (p.unnamed ? p.unnamed : EIO) : 0;
 }
 
 bool CAtomicFolderWriter::RestorePrevious(const CPlacing& p) const

@@ -16,10 +16,13 @@
 // cannot (a mount point, another file system, no exchange of folders) or
 // where the target holds folders or links of its own, which never leave
 // it (a dead writer's temporary folder among them), or where the stage
-// cannot have the target's owner, group and mode, nor a copy of one of its
-// files its original's (a saver of another account), Commit puts the files
-// in place one at a time, the previous files kept whole in a folder of the
-// target until the new headers are in. A set's files are plain files of
+// cannot have the target's owner, group and mode, its access lists and
+// other extended attributes, nor a copy of one of its files its original's
+// (a saver of another account), Commit puts the files in place one at a
+// time, the previous files kept whole in a folder of the target until the
+// new headers are in. Either way each new file has the access of the file
+// it replaces, or of a file made in the target itself (its setgid group,
+// its default access list), never narrowed by the saver's umask. A set's files are plain files of
 // the target: a link under a set file's name, or a folder under the name
 // of a new file, stops Commit before anything changes, the refusal naming
 // it.
@@ -118,8 +121,9 @@
 //      name only K: a save into T without a set names the latest K in its
 //      outcome (noSetBefore), as an open would; a success whose O cannot
 //      get its name back names none (O is a leftover Begin removes). Only
-//      an open of T without a set, where an O cannot be renamed (a
-//      read-only medium, where nothing removes it), names that O.
+//      where an O cannot be renamed (a read-only medium) is that O named,
+//      with why: by an open of T without a set, and by a failure that kept
+//      the previous files in it (keptUnnamed).
 //   I6 Commit says the new set is in place exactly when every new file is
 //      in T; "previous files kept, no set in place" exactly when T holds no
 //      header and the named K the previous set. Past the commit point (a
@@ -143,8 +147,9 @@
 //      (GetRefusal); only where the file system says it has no locks, or
 //      the medium is read-only, does the save go on unlocked.
 //   I9 T's other entries (files, folders, links) stay, with their owner,
-//      group and mode, and so does T's own; a swap's second links are
-//      flushed into S before the exchange.
+//      group and mode, and so does T's own, with its access lists and
+//      extended attributes; a swap's second links are flushed into S
+//      before the exchange.
 
 // What a commit came to.
 enum class ECommit {
@@ -156,6 +161,9 @@ enum class ECommit {
 struct CCommitOutcome {
     ECommit result = ECommit::unchanged;
     std::string kept;  // the folder of previous files, when they stay kept
+    // kept is on its way out (O): the errno of the rename that could not
+    // give it its visible name back (a medium turned read-only). 0 else.
+    int keptUnnamed = 0;
     // The target held no set when the commit began: kept holds the
     // previous files a killed commit kept there (an open names it too).
     bool noSetBefore = false;
@@ -236,9 +244,11 @@ public:
     void SetSetKeys(std::function<bool(const std::string& name)> isKey) { m_isKey = std::move(isKey); }
 
     // For a folder that travels (an export disk): once the new set is in
-    // place, Commit removes the folders of previous files that hold only
-    // the program's own files (those of failed writes), so that none stays
-    // named by no message; a folder holding anything else stays kept.
+    // place, Commit removes the folders of previous files that its failed
+    // commits kept (marked so) and that hold only the program's own files,
+    // so that none stays named by no message; a folder holding anything
+    // else, or kept by a commit of another writer (a set saved there),
+    // stays kept.
     void SetKeepsNoPrevious(bool on) { m_bKeepsNoPrevious = on; }
 
     // Whether a name is one of the temporaries this writer makes (listings
@@ -274,6 +284,9 @@ private:
     // A link under a set file's name, or a folder under the name of a file
     // of the stage: the refusal naming it (empty when none is in the way).
     std::string FindInTheWay() const;
+    // Gives each new file of the stage the access of the file it replaces,
+    // else of a file made in the target (FileOps.h: GiveFolderAccess).
+    bool GiveStagedFilesAccess() const;
     // After the exchange: the superseded set (S) goes.
     void RemoveSuperseded(const std::string& old);
     // One file at a time, the transitions of the table in order.
@@ -291,6 +304,8 @@ private:
     // False when a new header stays in; forward then says what came of it.
     bool TakeNewHeadersOut(CPlacing& p, ECommit& forward);
     ECommit KeepNewSet(const CPlacing& p, const std::vector<std::string>& takenOut);
+    // The kept folder a failure names: K, or O where it kept that name.
+    void NameKeptAfterFailure(const CPlacing& p);
     bool RestorePrevious(const CPlacing& p) const;
     void ClearMixedSet(const CPlacing& p);
     void DropStage() noexcept;
@@ -301,6 +316,7 @@ private:
     std::function<bool(const std::string&)> m_isKey;
     std::string m_strLeftover;
     std::string m_strKeptPrevious;
+    int m_nKeptUnnamed = 0;  // m_strKeptPrevious is an O: why it is
     std::string m_strRefusal;
     // The kept folder named first when Begin found no set in the target.
     std::string m_strNoSetKept;

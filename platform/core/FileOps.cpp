@@ -13,6 +13,7 @@
 #include <set>
 #include <strings.h>
 #include <sys/stat.h>
+#include <sys/xattr.h>
 #include <thread>
 #include <unistd.h>
 #include <utility>
@@ -107,10 +108,227 @@ bool ExchangeFolders(const std::string& a, const std::string& b)
     return ::renameat2(AT_FDCWD, a.c_str(), AT_FDCWD, b.c_str(), RENAME_EXCHANGE) == 0;
 }
 
+namespace {
+constexpr const char* kAccessList = "system.posix_acl_access";
+constexpr const char* kDefaultList = "system.posix_acl_default";
+
+// Whether an errno says the file system or the account cannot give that
+// part of a file's access at all (it then stays as it is).
+bool CannotBeGiven(int error)
+{
+    return error == EPERM || error == EOPNOTSUPP || error == ENOTSUP || error == ENOSYS;
+}
+
+// Whether an extended attribute is part of a file's access that a copy
+// takes along.
+bool IsAccessAttribute(const std::string& name)
+{
+    return name == kAccessList || name == kDefaultList || name.starts_with("user.") ||
+           name.starts_with("trusted.") || name.starts_with("security.");
+}
+
+// The names of the attributes of a path (a link not followed) or of an
+// open file (fd >= 0); a file system without them has none.
+bool ListAttributes(const std::string& path, int fd, std::vector<std::string>& names)
+{
+    for (int attempt = 0; attempt < 4; ++attempt) {
+        const ssize_t size = fd >= 0 ? ::flistxattr(fd, nullptr, 0) : ::llistxattr(path.c_str(), nullptr, 0);
+        if (size < 0)
+            return errno == EOPNOTSUPP || errno == ENOTSUP;
+        std::string list(static_cast<std::size_t>(size), '\0');
+        const ssize_t got = fd >= 0 ? ::flistxattr(fd, list.data(), list.size())
+                                    : ::llistxattr(path.c_str(), list.data(), list.size());
+        if (got < 0 && errno == ERANGE)
+            continue;
+        if (got < 0)
+            return false;
+        list.resize(static_cast<std::size_t>(got));
+        for (std::size_t at = 0; at < list.size();) {
+            const std::size_t end = list.find('\0', at);
+            names.push_back(list.substr(at, end - at));
+            at = end == std::string::npos ? list.size() : end + 1;
+        }
+        return true;
+    }
+    errno = ERANGE;
+    return false;
+}
+
+// One attribute's value of a path (a link not followed); false with errno
+// ENODATA where it has none.
+bool ReadAttribute(const std::string& path, const std::string& name, std::string& value)
+{
+    for (int attempt = 0; attempt < 4; ++attempt) {
+        const ssize_t size = ::lgetxattr(path.c_str(), name.c_str(), nullptr, 0);
+        if (size < 0)
+            return false;
+        value.assign(static_cast<std::size_t>(size), '\0');
+        const ssize_t got = ::lgetxattr(path.c_str(), name.c_str(), value.data(), value.size());
+        if (got >= 0) {
+            value.resize(static_cast<std::size_t>(got));
+            return true;
+        }
+        if (errno != ERANGE)
+            return false;
+    }
+    errno = ERANGE;
+    return false;
+}
+
+// Gives the open file to the attributes of from that take says are to go
+// along, and removes its own ones of those from has not.
+bool CopyAttributes(const std::string& from, int to, const std::function<bool(const std::string&)>& take)
+{
+    std::vector<std::string> names, own;
+    if (!ListAttributes(from, -1, names) || !ListAttributes({}, to, own))
+        return false;
+    for (const auto& name : own)
+        if (take(name) && std::find(names.begin(), names.end(), name) == names.end() &&
+            ::fremovexattr(to, name.c_str()) != 0 && errno != ENODATA)
+            return false;
+    for (const auto& name : names) {
+        if (!take(name))
+            continue;
+        std::string value;
+        if (!ReadAttribute(from, name, value)) {
+            if (errno == ENODATA)
+                continue;  // gone meanwhile
+            return false;
+        }
+        if (::fsetxattr(to, name.c_str(), value.data(), value.size(), 0) != 0)
+            return false;
+    }
+    return true;
+}
+
+// The access list a file made with mode 0666 gets from a folder's default
+// list (the bytes of both as the kernel gives them: a version, then
+// entries of tag, permissions and id): the owner's, the others' and the
+// group class's (the mask, else the owning group's) permissions narrowed
+// to the mode's. Empty when the list is none the kernel gives.
+std::string ListMadeFrom(std::string list)
+{
+    constexpr std::size_t kHead = 4, kEntry = 8;
+    constexpr unsigned kUserObj = 0x01, kGroupObj = 0x04, kMask = 0x10, kOther = 0x20;
+    const auto u16 = [&list](std::size_t at) {
+        return static_cast<unsigned>(static_cast<unsigned char>(list[at])) |
+               static_cast<unsigned>(static_cast<unsigned char>(list[at + 1])) << 8;
+    };
+    if (list.size() < kHead || (list.size() - kHead) % kEntry != 0 || u16(0) != 2)
+        return {};
+    bool hasMask = false;
+    for (std::size_t at = kHead; at < list.size(); at += kEntry)
+        hasMask = hasMask || u16(at) == kMask;
+    for (std::size_t at = kHead; at < list.size(); at += kEntry) {
+        const unsigned tag = u16(at);
+        if (tag == kUserObj || tag == kOther || tag == (hasMask ? kMask : kGroupObj))
+            list[at + 2] = static_cast<char>(u16(at + 2) & 06);
+    }
+    return list;
+}
+
+// Gives the open file uid and gid where they differ (-1 leaves one); where
+// the owner cannot be given, the group alone.
+bool GiveOwner(int fd, const struct stat& st, uid_t uid, gid_t gid)
+{
+    const bool otherUser = uid != static_cast<uid_t>(-1) && uid != st.st_uid;
+    const bool otherGroup = gid != static_cast<gid_t>(-1) && gid != st.st_gid;
+    if (!otherUser && !otherGroup)
+        return true;
+    if (otherUser && ::fchown(fd, uid, gid) == 0)
+        return true;
+    if (!otherGroup || ::fchown(fd, static_cast<uid_t>(-1), gid) == 0)
+        return true;
+    return CannotBeGiven(errno);
+}
+
+// Gives the open file (st its state) the access of like (its state
+// likeSt), or, like empty, of a file made in folder (folderSt).
+bool GiveAccess(int fd, const struct stat& st, const std::string& like, const struct stat& likeSt,
+                const std::string& folder, const struct stat& folderSt)
+{
+    if (!like.empty()) {
+        if (!GiveOwner(fd, st, likeSt.st_uid, likeSt.st_gid))
+            return false;
+        if (!CopyAttributes(like, fd, [](const std::string& name) { return name == kAccessList; }) &&
+            !CannotBeGiven(errno))
+            return false;
+        return ::fchmod(fd, likeSt.st_mode & 0777) == 0 || CannotBeGiven(errno);
+    }
+    if (!GiveOwner(fd, st, static_cast<uid_t>(-1),
+                   (folderSt.st_mode & S_ISGID) ? folderSt.st_gid : static_cast<gid_t>(-1)))
+        return false;
+    std::string defaults;
+    if (ReadAttribute(folder, kDefaultList, defaults)) {
+        const std::string list = ListMadeFrom(defaults);
+        if (!list.empty() && ::fsetxattr(fd, kAccessList, list.data(), list.size(), 0) == 0)
+            return true;
+        if (!list.empty() && !CannotBeGiven(errno))
+            return false;
+    } else if (errno != ENODATA && !CannotBeGiven(errno)) {
+        return false;
+    }
+    // No list, as a file made in the folder has none (a stage's parent may
+    // have given one).
+    if (::fremovexattr(fd, kAccessList) != 0 && errno != ENODATA && !CannotBeGiven(errno))
+        return false;
+    return ::fchmod(fd, FileModeIn(folderSt.st_mode)) == 0 || CannotBeGiven(errno);
+}
+}  // namespace
+
+mode_t FileModeIn(mode_t folderMode)
+{
+    mode_t mode = S_IRUSR | S_IWUSR;
+    mode |= (folderMode & S_IWGRP) ? S_IRGRP | S_IWGRP : folderMode & S_IRGRP;
+    mode |= (folderMode & S_IWOTH) ? S_IROTH | S_IWOTH : folderMode & S_IROTH;
+    return mode;
+}
+
+bool CopyFolderAccess(const std::string& from, const std::string& to)
+{
+    if (InjectedFault(EFileOp::access, to))
+        return false;
+    const int fd = ::open(to.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    if (fd < 0)
+        return false;
+    const bool copied = CopyAttributes(from, fd, IsAccessAttribute);
+    const int error = errno;
+    ::close(fd);
+    errno = error;
+    return copied;
+}
+
+bool GiveFolderAccess(const std::string& path, const std::string& folder, const std::string& like)
+{
+    if (InjectedFault(EFileOp::access, path))
+        return false;
+    struct stat folderSt = {}, likeSt = {};
+    if (::stat(folder.c_str(), &folderSt) != 0 || (!like.empty() && ::lstat(like.c_str(), &likeSt) != 0))
+        return false;
+    if (!like.empty() && !S_ISREG(likeSt.st_mode)) {
+        errno = EINVAL;
+        return false;
+    }
+    const int fd = ::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0)
+        return false;
+    struct stat st;
+    int error = 0;
+    if (::fstat(fd, &st) != 0)
+        error = errno;
+    else if (!S_ISREG(st.st_mode))
+        error = EINVAL;
+    else if (!GiveAccess(fd, st, like, likeSt, folder, folderSt))
+        error = errno;
+    ::close(fd);
+    errno = error;
+    return error == 0;
+}
+
 bool CopyFileData(const std::string& from, const std::string& to)
 {
-    // Bytes only: no mode, owner or times are set on the copy, so that a
-    // file system refusing them (FAT through FUSE: fchmod fails) copies.
+    // The bytes, then the access where it can be had: a file system
+    // refusing it (FAT through FUSE: fchmod fails) copies all the same.
     const int in = ::open(from.c_str(), O_RDONLY | O_CLOEXEC);
     if (in < 0)
         return false;
@@ -147,6 +365,10 @@ bool CopyFileData(const std::string& from, const std::string& to)
         }
     }
     int error = ok ? 0 : errno;
+    struct stat made;
+    if (ok && ::fstat(out, &made) == 0 && !GiveAccess(out, made, from, st, {}, st)) {
+        // Kept as made: the bytes are what the copy is for.
+    }
     if (::close(out) != 0 && ok) {
         ok = false;
         error = errno;
@@ -323,6 +545,14 @@ bool SyncFolderFiles(const std::string& folder)
         if (entry.is_regular_file(ec))
             ok = ok && SyncToDisk(entry.path().string());
     return ok && SyncToDisk(folder);
+}
+
+bool MakeEmptyFile(const std::string& path)
+{
+    if (InjectedFault(EFileOp::make, path))
+        return false;
+    const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+    return fd >= 0 && ::close(fd) == 0;
 }
 
 std::string TemporaryIn(const std::string& folder, const std::string& stem)

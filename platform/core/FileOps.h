@@ -2,6 +2,7 @@
 
 #include <functional>
 #include <string>
+#include <sys/types.h>
 
 // The file operations of the writers (CAtomicFileWriter, CAtomicFolderWriter)
 // and the one protocol of their temporaries.
@@ -20,13 +21,14 @@
 // Every operation below asks the hook first when one is installed: rename
 // (from, to), exchange of two folders (a, b), remove of a temporary or a
 // kept folder with what it holds (path), link (a second link or a copy:
-// from, to), unlink of a data file (path), make of a folder (path) and sync
-// (a flush of a file or a folder: path). A non-zero errno fails the
+// from, to), unlink of a data file (path), make of a folder (path), sync
+// (a flush of a file or a folder: path) and access (giving a file or a
+// folder its group, mode, access lists or extended attributes: path). A non-zero errno fails the
 // operation with it. Returns the previous hook; an empty one removes it.
 // This is the seam of the writers' file operations; writes (File.h), reads
 // (FileReadFault.h), listings (FolderListing.h) and the folder lock
 // (FolderLock.h) have their own.
-enum class EFileOp { rename, exchange, remove, link, unlink, make, sync };
+enum class EFileOp { rename, exchange, remove, link, unlink, make, sync, access };
 using FileOpFaultHook = std::function<int(EFileOp op, const std::string& from, const std::string& to)>;
 FileOpFaultHook SetFileOpFault(FileOpFaultHook hook);
 
@@ -37,8 +39,9 @@ bool ExchangeFolders(const std::string& a, const std::string& b);
 // A second link to a file (a copy where links are not to be had).
 bool LinkOrCopy(const std::string& from, const std::string& to);
 // Copies a regular file's bytes into a new file to (none there before),
-// unflushed; sets no mode, owner or times beyond the creation mode. A
-// failed copy leaves no file at to.
+// unflushed, with its original's owner, group, mode and access list where
+// the file system and the account let it have them (no times). A failed
+// copy leaves no file at to.
 bool CopyFileData(const std::string& from, const std::string& to);
 // Removes a file (a link itself, never a folder); a read-only file is made
 // writable and removed once more. True when it is gone, also when it was
@@ -59,6 +62,27 @@ bool IsOwnFileName(const std::string& name, const std::function<bool(const std::
 // not wait on it; a process that ends first gives it back as it ends).
 bool RemoveOwnFolder(const std::string& path, const std::function<bool(const std::string& name)>& ours,
                      bool freeLater = false);
+// Access. A file made for a folder, whatever the umask, gets this mode
+// where no default access list decides it: read and write for its owner,
+// and for group and others as the folder lets them write (read where it
+// lets them read).
+mode_t FileModeIn(mode_t folderMode);
+// Gives the folder to what the folder from has of its access beyond owner,
+// group and mode: its access lists (system.posix_acl_access,
+// system.posix_acl_default) and its other extended attributes (user.,
+// trusted., security.: those this process may read); those of to that
+// from has not go. A file system without them has none. False with errno
+// where one cannot be given or taken.
+bool CopyFolderAccess(const std::string& from, const std::string& to);
+// Gives a file on its way into folder the access the file it replaces has
+// (like, a plain file there; empty for none): its owner where this process
+// may give it, its group, mode and access list. Without one, what a file
+// made in folder itself gets: the folder's group where the folder is
+// setgid, the access list and mode its default access list gives, else
+// the mode FileModeIn gives. A part the file system or the account cannot
+// give (EPERM, EOPNOTSUPP) stays as it was; false with errno where another
+// error stops it. A link at path is left alone (false, ELOOP).
+bool GiveFolderAccess(const std::string& path, const std::string& folder, const std::string& like);
 // Flushes a file or a folder to disk; false when it cannot be opened or synced.
 bool SyncToDisk(const std::string& path);
 // Flushes an open file (path names it for the hook).
@@ -67,6 +91,9 @@ bool SyncOpenFile(int fd, const std::string& path);
 // folder cannot be listed or a flush fails.
 bool SyncFolderFiles(const std::string& folder);
 
+// Makes an empty file at path (none there before; made as a folder is,
+// for the hook).
+bool MakeEmptyFile(const std::string& path);
 // A new temporary name "<folder>/.~<stem>-<pid>-<n>.tmp" (not created).
 std::string TemporaryIn(const std::string& folder, const std::string& stem);
 // The folder of a path: "." for a bare name, "/" for a name in the root.

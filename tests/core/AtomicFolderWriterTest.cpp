@@ -1,6 +1,7 @@
 #include <atomic>
 #include <cerrno>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <grp.h>
 #include <gtest/gtest.h>
@@ -11,6 +12,7 @@
 #include <sys/stat.h>
 #include <sys/syscall.h>
 #include <sys/wait.h>
+#include <sys/xattr.h>
 #include <thread>
 #include <unistd.h>
 #include <vector>
@@ -677,6 +679,7 @@ struct CommitScene {
     // kept previous files of a failed commit, or "committed" (what it kept
     // in keptByCommit).
     std::string keptByCommit;
+    std::string notice;  // what a failure message adds
     ECommit outcome = ECommit::unchanged;
     std::string Commit(const FileOpFaultHook& hook)
     {
@@ -692,9 +695,16 @@ struct CommitScene {
             outcome = committed.result;
             result = committed.InPlace() ? "committed" : committed.kept;
             keptByCommit = committed.kept;
+            notice = KeptFilesNotice(committed, EKeptBy::save);
             EXPECT_EQ(committed.kept, writer.GetKeptPrevious());
-            EXPECT_FALSE(std::filesystem::path(committed.kept).filename().string().starts_with("."))
-                << "I5: the outcome names a hidden folder " << committed.kept;
+            // A hidden folder only where its name could not be given back,
+            // and then with why; what is named is there as it is named.
+            EXPECT_EQ(std::filesystem::path(committed.kept).filename().string().starts_with("."),
+                      committed.keptUnnamed != 0)
+                << "I5: " << committed.kept;
+            if (!committed.kept.empty()) {
+                EXPECT_TRUE(std::filesystem::is_directory(committed.kept)) << "I5: " << committed.kept;
+            }
         }
         if (hook)
             SetFileOpFault(before);
@@ -724,7 +734,12 @@ struct CommitScene {
                     << "I3 " << folder;
             EXPECT_EQ(FilesUnder(kept.front()), kOlder) << "I3 " << kept.front();
             if (keptReported != "-") {
-                EXPECT_EQ(keptReported, kept.front()) << "I6";
+                // A hidden one named by the failure has its visible name now.
+                const std::string name = std::filesystem::path(keptReported).filename().string();
+                EXPECT_EQ(
+                    name.starts_with(".") ? target + "/" + name.substr(1, name.size() - 5) : keptReported,
+                    kept.front())
+                    << "I6";
             }
         }
         for (const auto& folder : kept)
@@ -848,31 +863,49 @@ TEST(AtomicFolderWriter, KilledCommitLeavesOneWholeSetOrNoHeader)
 // later operation fails; a removal stops part way), of the commit or of
 // the clean-up after it: the same holds, a failure is never reported with
 // the newer set in place nor a success without it, the kept folder is the
-// one the commit reports, and a later save keeps it and the user's files.
+// one the commit reports, there as it is reported (one that could not get
+// its visible name back by its hidden name, and why), and a later save
+// keeps it and the user's files.
 TEST(AtomicFolderWriter, LastingFaultLeavesOneWholeSetOrNoHeaderAndNamesTheKeptFiles)
 {
     for (const auto& path : kCommitPaths) {
         SCOPED_TRACE(path.name);
         CommitScene scene(path);
         std::string result;
-        const int failures = FailAtEveryFolderStep([&] { scene.Prepare(); },
-                                                   [&] {
-                                                       result = scene.Commit({});
-                                                       return result == "committed";
-                                                   },
-                                                   [&] {
-                                                       scene.Expect(result);
-                                                       if (!HasHeader(SetFiles(scene.target))) {
-                                                           EXPECT_FALSE(result.empty()) << "I6";
-                                                       }
-                                                       scene.ExpectLaterSave({result});
-                                                   },
-                                                   scene.Base(),
-                                                   [&] {
-                                                       scene.ExpectCommitted();
-                                                       scene.ExpectLaterSave({scene.keptByCommit});
-                                                   });
+        int hiddenNamed = 0;
+        const int failures = FailAtEveryFolderStep(
+            [&] { scene.Prepare(); },
+            [&] {
+                result = scene.Commit({});
+                return result == "committed";
+            },
+            [&] {
+                if (std::filesystem::path(result).filename().string().starts_with(".")) {
+                    ++hiddenNamed;
+                    EXPECT_EQ(scene.notice,
+                              "\n\nThe previous files could not be put "
+                              "back in place. They are kept in a hidden "
+                              "folder, whose visible name MDN could not "
+                              "give back because the medium is "
+                              "read-only:\n" +
+                                  result);
+                }
+                scene.Expect(result);
+                if (!HasHeader(SetFiles(scene.target))) {
+                    EXPECT_FALSE(result.empty()) << "I6";
+                }
+                scene.ExpectLaterSave({result});
+            },
+            scene.Base(),
+            [&] {
+                scene.ExpectCommitted();
+                scene.ExpectLaterSave({scene.keptByCommit});
+            });
         EXPECT_GE(failures, 3);
+        // File by file, a fault from the kept folder's renaming on.
+        if (path.exchange != 0 || path.inside) {
+            EXPECT_GT(hiddenNamed, 0);
+        }
     }
 }
 
@@ -924,10 +957,11 @@ TEST(AtomicFolderWriter, FileByFileCommitRemovesTheHeaderFirstAndPutsItLast)
 namespace {
 // A commit without an exchange of folders whose files fail to move in from
 // the first one on.
-std::string FailedCommit(const std::string& target)
+std::string FailedCommit(const std::string& target, bool travelling = false)
 {
     CAtomicFolderWriter writer(target, IsNumbered);
     writer.SetSetKeys([](const std::string& name) { return name.find("HDR") != std::string::npos; });
+    writer.SetKeepsNoPrevious(travelling);
     EXPECT_TRUE(writer.Begin());
     for (const auto& [name, bytes] : kNewer)
         WriteAllBytes(writer.GetStagePath() + "/" + name, bytes);
@@ -1781,12 +1815,12 @@ TEST(AtomicFolderWriter, HoldKeptPastTheCommitUntilItEnds)
 
 namespace {
 // Starts work in a child process under another account (its uid, as its
-// only group too).
-pid_t StartAs(uid_t account, const std::function<int()>& work)
+// own group too; a member of group where one is given).
+pid_t StartAs(uid_t account, const std::function<int()>& work, gid_t group = 0)
 {
     const pid_t child = ::fork();
     if (child == 0) {
-        if (::setgroups(0, nullptr) != 0 || ::setgid(account) != 0 || ::setuid(account) != 0)
+        if (::setgroups(group ? 1 : 0, &group) != 0 || ::setgid(account) != 0 || ::setuid(account) != 0)
             ::_exit(100);
         ::_exit(work());
     }
@@ -1946,6 +1980,187 @@ TEST(FolderLock, LockFileAnotherAccountMayNotWriteRefusesTheSave)
         EXPECT_EQ(st.st_mode & 07777, mode);
         EXPECT_EQ(st.st_uid, kFirstAccount);
     }
+}
+
+namespace {
+// A POSIX access list as the kernel stores it (system.posix_acl_access,
+// system.posix_acl_default): version 2, then tag, permissions and id of
+// each entry, little-endian, in the kernel's order.
+std::string AccessList(std::initializer_list<std::tuple<unsigned, unsigned, unsigned>> entries)
+{
+    std::string bytes = {2, 0, 0, 0};
+    for (const auto& [tag, perm, id] : entries)
+        for (const unsigned value : {tag, tag >> 8, perm, perm >> 8, id, id >> 8, id >> 16, id >> 24})
+            bytes.push_back(static_cast<char>(value & 0xFF));
+    return bytes;
+}
+constexpr unsigned kUserObj = 0x01, kUser = 0x02, kGroupObj = 0x04, kMask = 0x10, kOther = 0x20,
+                   kNoId = 0xFFFFFFFF;
+
+// An extended attribute's value ("-" when there is none).
+std::string Attribute(const std::string& path, const char* name)
+{
+    char value[512];
+    const ssize_t size = ::lgetxattr(path.c_str(), name, value, sizeof value);
+    return size < 0 ? "-" : std::string(value, static_cast<std::size_t>(size));
+}
+
+// What each set file of a folder gives: owner, group, mode and access list.
+std::map<std::string, std::string> AccessOfSetFiles(const std::string& folder)
+{
+    std::map<std::string, std::string> access;
+    for (const auto& [name, bytes] : SetFiles(folder)) {
+        struct stat st = {};
+        ::lstat((folder + "/" + name).c_str(), &st);
+        access[name] = std::to_string(st.st_uid) + ":" + std::to_string(st.st_gid) + " " +
+                       std::to_string(st.st_mode & 07777) + " " +
+                       Attribute(folder + "/" + name, "system.posix_acl_access");
+    }
+    return access;
+}
+
+constexpr gid_t kSharedGroup = 65530;
+
+// How a colleague's folder is shared: a setgid folder of a group both
+// accounts are members of, or an access list naming the colleague (the
+// folder's group leaves them out).
+struct SharedFolder {
+    const char* name;
+    mode_t mode;
+    bool accessList;
+};
+const SharedFolder kSharedFolders[] = {
+    {"setgid group folder 2770", 02770, false},
+    {"setgid group folder 2775", 02775, false},
+    {"folder shared by its access list", 0700, true},
+};
+}  // namespace
+
+// Saves by two accounts and root under umasks 022 and 077, by exchange and
+// file by file, into a folder they share by its setgid group or by its
+// access list: after each, the folder keeps its access lists and extended
+// attributes, each account can read every set file and save again, a new
+// file has the access a file made in the folder gets (the folder's group,
+// the mode the folder's mode or default list gives, never the umask's),
+// and a file that replaces one has that one's.
+TEST(AtomicFolderWriter, EverySaveLeavesTheSetToWhoeverCouldUseIt)
+{
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "needs root to switch accounts";
+    const auto keys = [](const std::string& name) { return name.find("HDR") != std::string::npos; };
+    // Both accounts named, as a folder shared by its list names everyone.
+    const std::string folderList = AccessList({{kUserObj, 7, kNoId},
+                                               {kUser, 7, kFirstAccount},
+                                               {kUser, 7, kSecondAccount},
+                                               {kGroupObj, 0, kNoId},
+                                               {kMask, 7, kNoId},
+                                               {kOther, 0, kNoId}});
+    // A file made in that folder with mode 0666: the owner's, the mask's
+    // and the others' entries narrowed to rw.
+    const std::string fileList = AccessList({{kUserObj, 6, kNoId},
+                                             {kUser, 7, kFirstAccount},
+                                             {kUser, 7, kSecondAccount},
+                                             {kGroupObj, 0, kNoId},
+                                             {kMask, 6, kNoId},
+                                             {kOther, 0, kNoId}});
+    for (const SharedFolder& shared : kSharedFolders)
+        for (const mode_t mask : {022, 077})
+            for (const int exchange : {0, EINVAL}) {
+                SCOPED_TRACE(std::string(shared.name) + ", umask 0" + std::to_string(mask == 022 ? 22 : 77) +
+                             (exchange ? ", no exchange" : ""));
+                CTempDir dir;
+                ASSERT_EQ(::chmod(dir.Path().c_str(), 0777), 0);
+                const std::string target = dir.File("company");
+                std::filesystem::create_directories(target);
+                ASSERT_EQ(
+                    ::chown(target.c_str(), kFirstAccount, shared.accessList ? kFirstAccount : kSharedGroup),
+                    0);
+                ASSERT_EQ(::chmod(target.c_str(), shared.mode), 0);
+                if (shared.accessList) {
+                    for (const char* name : {"system.posix_acl_access", "system.posix_acl_default"})
+                        if (::setxattr(target.c_str(), name, folderList.data(), folderList.size(), 0) != 0)
+                            GTEST_SKIP() << "no access lists here: " << std::strerror(errno);
+                }
+                const bool userAttributes = ::setxattr(target.c_str(), "user.mdn.note", "kept", 4, 0) == 0;
+                const auto attributes = [&] {
+                    return Attribute(target, "system.posix_acl_access") + "|" +
+                           Attribute(target, "system.posix_acl_default") + "|" +
+                           Attribute(target, "user.mdn.note");
+                };
+                const std::string folderBefore = attributes();
+                // The first save makes every file; the later ones replace them.
+                const struct {
+                    uid_t account;
+                    Files files;
+                } saves[] = {
+                    {kFirstAccount, kOlder}, {kSecondAccount, kNewer}, {0, kOlder}, {kFirstAccount, kNewer}};
+                std::map<std::string, std::string> previous;
+                for (const auto& save : saves) {
+                    SCOPED_TRACE("saved by " + std::to_string(save.account));
+                    const auto work = [&] {
+                        ::umask(mask);
+                        SetFileOpFault([exchange](EFileOp op, const std::string&, const std::string&) {
+                            return op == EFileOp::exchange ? exchange : 0;
+                        });
+                        CAtomicFolderWriter writer(target, IsNumbered);
+                        writer.SetSetKeys(keys);
+                        if (!writer.Begin())
+                            return 1;
+                        WriteSet(writer.GetStagePath(), save.files);
+                        return writer.Commit().result == ECommit::committed ? 0 : 2;
+                    };
+                    const pid_t saver = save.account ? StartAs(save.account, work, kSharedGroup) : ::fork();
+                    if (saver == 0)
+                        ::_exit(work());
+                    ASSERT_EQ(ExitCode(saver), 0);
+                    ASSERT_EQ(SetFiles(target), save.files);
+                    EXPECT_EQ(attributes(), folderBefore) << "the folder's access";
+                    if (userAttributes) {
+                        EXPECT_EQ(Attribute(target, "user.mdn.note"), "kept");
+                    }
+                    // What a file the saver makes in the folder gets: the
+                    // setgid folder's group, else the saver's own.
+                    const std::string saverId = std::to_string(save.account);
+                    const std::string madeInFolder =
+                        shared.accessList
+                            ? saverId + ":" + saverId + " " + std::to_string(0660) + " " + fileList
+                            : saverId + ":" + std::to_string(kSharedGroup) + " " +
+                                  std::to_string(shared.mode == 02770 ? 0660 : 0664) + " -";
+                    const std::map<std::string, std::string> access = AccessOfSetFiles(target);
+                    for (const auto& [name, given] : access) {
+                        if (!previous.count(name)) {
+                            EXPECT_EQ(given, madeInFolder) << name;
+                        } else if (save.account == 0) {
+                            // Root gives the replaced file's owner too.
+                            EXPECT_EQ(given, previous[name]) << name;
+                        } else {
+                            // Its mode and list; the group where the saver is a member of it.
+                            EXPECT_EQ(given.substr(given.find(' ')),
+                                      previous[name].substr(previous[name].find(' ')))
+                                << name;
+                            if (!shared.accessList) {
+                                EXPECT_EQ(given.substr(0, given.find(' ')),
+                                          saverId + ":" + std::to_string(kSharedGroup))
+                                    << name;
+                            }
+                        }
+                    }
+                    previous = access;
+                    // Both accounts read every set file.
+                    for (const uid_t reader : {kFirstAccount, kSecondAccount}) {
+                        const pid_t child = StartAs(
+                            reader,
+                            [&] {
+                                for (const auto& [name, bytes] : save.files)
+                                    if (ReadAllBytes(target + "/" + name) != bytes)
+                                        return 1;
+                                return 0;
+                            },
+                            kSharedGroup);
+                        EXPECT_EQ(ExitCode(child), 0) << "read by " << reader;
+                    }
+                }
+            }
 }
 
 namespace {
@@ -2633,6 +2848,107 @@ bool CommitNewerSet(const std::string& target)
     return writer.Commit().InPlace();
 }
 
+// Where the exchange cannot give the stage what the folder has of its
+// access (copying an attribute fails), the commit goes file by file and the
+// folder keeps its own; a failure giving a new file its access stops the
+// commit before anything changes. Killed at every step, or failing from any
+// step on, the folder keeps its access lists and attributes.
+TEST(AtomicFolderWriter, FolderKeepsItsAccessWhenAttributesCannotBeCopied)
+{
+    CTempDir dir;
+    const std::string target = dir.File("company");
+    const std::string list = AccessList({{kUserObj, 7, kNoId},
+                                         {kUser, 7, kSecondAccount},
+                                         {kGroupObj, 5, kNoId},
+                                         {kMask, 7, kNoId},
+                                         {kOther, 5, kNoId}});
+    const auto prepare = [&] {
+        std::filesystem::remove_all(target);
+        std::filesystem::create_directories(target);
+        WriteSet(target, kOlder);
+        WriteAllBytes(target + "/NOTES.TXT", kNotes);
+        ::setxattr(target.c_str(), "system.posix_acl_access", list.data(), list.size(), 0);
+        ::setxattr(target.c_str(), "system.posix_acl_default", list.data(), list.size(), 0);
+        ::setxattr(target.c_str(), "user.mdn.note", "kept", 4, 0);
+    };
+    prepare();
+    const std::string before = Attribute(target, "system.posix_acl_access") + "|" +
+                               Attribute(target, "system.posix_acl_default") + "|" +
+                               Attribute(target, "user.mdn.note");
+    if (before.starts_with("-|-|-"))
+        GTEST_SKIP() << "no extended attributes here";
+    const auto expectKept = [&] {
+        EXPECT_EQ(Attribute(target, "system.posix_acl_access") + "|" +
+                      Attribute(target, "system.posix_acl_default") + "|" +
+                      Attribute(target, "user.mdn.note"),
+                  before);
+        const Files now = SetFiles(target);
+        EXPECT_TRUE(now == kOlder || now == kNewer || !HasHeader(now)) << ::testing::PrintToString(now);
+    };
+    // A folder without lists whose parent got a default list after it was
+    // made: the stage and its files inherit lists that neither the folder
+    // nor a file made in it has, and the save gives them none.
+    {
+        CTempDir other;
+        const std::string bare = other.File("company");
+        std::filesystem::create_directories(bare);
+        ASSERT_EQ(::chmod(bare.c_str(), 0755), 0);
+        WriteSet(bare, {{"HDRUSRDB.000", {1}}});
+        ASSERT_EQ(::chmod((bare + "/HDRUSRDB.000").c_str(), 0640), 0);
+        ASSERT_EQ(::setxattr(other.Path().c_str(), "system.posix_acl_default", list.data(), list.size(), 0),
+                  0);
+        struct stat bareBefore, bareAfter;
+        ASSERT_EQ(::stat(bare.c_str(), &bareBefore), 0);
+        EXPECT_TRUE(CommitNewerSet(bare));
+        ASSERT_EQ(::stat(bare.c_str(), &bareAfter), 0);
+        EXPECT_NE(bareAfter.st_ino, bareBefore.st_ino) << "by exchange";
+        EXPECT_EQ(
+            Attribute(bare, "system.posix_acl_access") + "|" + Attribute(bare, "system.posix_acl_default"),
+            "-|-");
+        EXPECT_EQ(bareAfter.st_mode, bareBefore.st_mode);
+        for (const auto& [name, bytes] : kNewer) {
+            struct stat st;
+            ASSERT_EQ(::stat((bare + "/" + name).c_str(), &st), 0);
+            EXPECT_EQ(Attribute(bare + "/" + name, "system.posix_acl_access"), "-") << name;
+            EXPECT_EQ(st.st_mode & 07777, name == "HDRUSRDB.000" ? 0640u : 0644u) << name;
+        }
+    }
+    struct stat folderBefore;
+    ASSERT_EQ(::stat(target.c_str(), &folderBefore), 0);
+    // The folder's attributes cannot be given to the stage: file by file.
+    int stageCopies = 0;
+    {
+        ScopedFileOpFault fault([&](EFileOp op, const std::string& from, const std::string&) {
+            if (op == EFileOp::exchange)
+                ADD_FAILURE() << "exchanged";
+            // The stage itself, beside the target.
+            if (op != EFileOp::access || std::filesystem::path(from).parent_path() != dir.Path())
+                return 0;
+            ++stageCopies;
+            return EPERM;
+        });
+        EXPECT_TRUE(CommitNewerSet(target));
+    }
+    EXPECT_EQ(stageCopies, 1);
+    struct stat folderAfter;
+    ASSERT_EQ(::stat(target.c_str(), &folderAfter), 0);
+    EXPECT_EQ(folderAfter.st_ino, folderBefore.st_ino) << "file by file";
+    EXPECT_EQ(SetFiles(target), kNewer);
+    expectKept();
+    // A new file's access cannot be given: nothing changes.
+    prepare();
+    {
+        ScopedFileOpFault fault([&](EFileOp op, const std::string& from, const std::string&) {
+            return op == EFileOp::access && from.ends_with("/WPT.003") ? EIO : 0;
+        });
+        EXPECT_FALSE(CommitNewerSet(target));
+    }
+    EXPECT_EQ(SetFiles(target), kOlder);
+    expectKept();
+    StopAtEveryFolderStep(
+        prepare, [&] { return CommitNewerSet(target); }, expectKept, expectKept, expectKept, 3);
+}
+
 // A target holding the older set, the user's notes and what a dead writer
 // left that holds the user's files: a stage inside and a kept copy, each
 // with a photo, a folder, a link and an empty folder.
@@ -2846,45 +3162,63 @@ TEST(AtomicFolderWriter, SaveKeepsTheOwnerGroupAndModeOfTheFolderAndItsFiles)
         prepare, [&] { return CommitNewerSet(target); }, expectOwners, expectOwners, expectOwners, 3);
 }
 
-// A folder that travels keeps no previous files of a failed write: once
-// the new set is in, the kept folders of the program's own go (companions
-// a Mac left in them too); one holding the user's files stays, named.
+// A folder that travels keeps no previous files of its own failed writes:
+// once the new set is in, the kept folders they made go (companions a Mac
+// left in them too); one holding the user's files stays, named, and so
+// does one that a failed save of a set living there kept and named.
 TEST(AtomicFolderWriter, TravellingFolderKeepsNoPreviousFilesOfItsOwn)
 {
-    CTempDir dir;
-    const std::string target = dir.File("disk");
-    // A failed write left no header and the previous set kept.
-    std::filesystem::create_directories(target + "/previous files");
-    WriteSet(target + "/previous files", kOlder);
-    WriteAllBytes(target + "/previous files/._HDRUSRDB.000", Bytes{9});
-    WriteAllBytes(target + "/NOTES.TXT", kNotes);
-    Files photoKept = kEarlierKept;
-    photoKept["photo.jpg"] = kUserFile;
-    for (const bool userFile : {false, true}) {
-        SCOPED_TRACE(userFile ? "a kept folder holding a photo" : "only the program's own");
-        if (userFile) {
-            std::filesystem::create_directories(target + "/previous files, 2");
-            WriteSet(target + "/previous files, 2", photoKept);
-            std::filesystem::remove(target + "/HDRUSRDB.000");
-        }
+    const auto keys = [](const std::string& name) { return name.find("HDR") != std::string::npos; };
+    const auto travellingCommit = [&](const std::string& target) {
         CAtomicFolderWriter writer(target, IsNumbered);
-        writer.SetSetKeys([](const std::string& name) { return name.find("HDR") != std::string::npos; });
+        writer.SetSetKeys(keys);
         writer.SetKeepsNoPrevious(true);
-        ASSERT_TRUE(writer.Begin());
+        EXPECT_TRUE(writer.Begin());
         WriteSet(writer.GetStagePath(), kNewer);
-        const CCommitOutcome outcome = writer.Commit();
+        return writer.Commit();
+    };
+    Files photoKept = kOlder;
+    photoKept["photo.jpg"] = kUserFile;
+    const struct {
+        const char* name;
+        bool byTravelling;  // kept by a failed write of the travelling folder
+        bool photo;         // the user put a file into it
+    } cases[] = {
+        {"a failed write's, only the program's own", true, false},
+        {"a failed write's, holding a photo", true, true},
+        {"a failed save's of a set kept there", false, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        CTempDir dir;
+        const std::string target = dir.File("disk");
+        std::filesystem::create_directories(target);
+        WriteSet(target, kOlder);
+        WriteAllBytes(target + "/NOTES.TXT", kNotes);
+        // The failed write or save left no header and the previous set kept.
+        const std::string kept = FailedCommit(target, c.byTravelling);
+        ASSERT_EQ(kept, target + "/previous files");
+        ASSERT_FALSE(HasHeader(SetFiles(target)));
+        WriteAllBytes(kept + "/._HDRUSRDB.000", Bytes{9});
+        if (c.photo)
+            WriteAllBytes(kept + "/photo.jpg", kUserFile);
+        const CCommitOutcome outcome = travellingCommit(target);
         EXPECT_EQ(SetFiles(target), kNewer);
-        EXPECT_FALSE(std::filesystem::exists(target + "/previous files"));
         EXPECT_EQ(ReadAllBytes(target + "/NOTES.TXT"), kNotes);
-        if (userFile) {
-            EXPECT_EQ(outcome.result, ECommit::committedPreviousKept);
-            EXPECT_EQ(outcome.kept, target + "/previous files, 2");
-            EXPECT_EQ(FilesUnder(target + "/previous files, 2"), photoKept);
-        } else {
+        if (c.byTravelling && !c.photo) {
             EXPECT_EQ(outcome.result, ECommit::committed);
             EXPECT_EQ(outcome.kept, "");
             EXPECT_EQ(Entries(target), (std::vector<std::string>{"AIRPORT.001", "CROUTE.002", "HDRUSRDB.000",
                                                                  "NOTES.TXT", "WPT.003"}));
+        } else {
+            EXPECT_EQ(outcome.result, ECommit::committedPreviousKept);
+            EXPECT_EQ(outcome.kept, kept);
+            std::map<std::string, Bytes> held = FilesUnder(kept);
+            std::erase_if(held, [](const auto& f) { return f.first.starts_with("."); });
+            EXPECT_EQ(held, c.photo ? photoKept : kOlder);
+            // And the next write, with the set in place, leaves it too.
+            EXPECT_EQ(travellingCommit(target).result, ECommit::committed);
+            EXPECT_TRUE(std::filesystem::is_directory(kept));
         }
     }
 }

@@ -1025,13 +1025,11 @@ TEST_F(NavInstallTest, InterruptedUpdateLeavesOneCycleOrNamesTheKeptFiles)
         }
         if (HoldsHeader(now))
             return;
+        const std::vector<std::string> onDisk = KeptOnDisk(m_dest);
         const std::vector<std::string> kept = CAtomicFolderWriter::FindKeptPrevious(m_dest);
         ASSERT_FALSE(kept.empty());
         if (message != "-") {
-            EXPECT_NE(
-                message.find(KeptFilesNotice({ECommit::previousKeptNoSet, kept.front()}, EKeptBy::install)),
-                std::string::npos)
-                << message;
+            EXPECT_TRUE(NamesKeptFolderThere(message, onDisk, kept.front(), EKeptBy::install)) << message;
         }
     };
     StopAtEveryFolderStep(

@@ -184,3 +184,17 @@ void ExpectKeptNamedAfterCommit(const CScriptedMessageBox& boxes, const std::str
         EXPECT_EQ(notes, 1) << ::testing::PrintToString(kept);
     }
 }
+
+bool NamesKeptFolderThere(const std::string& message, const std::vector<std::string>& onDisk,
+                          const std::string& keptNow, EKeptBy by)
+{
+    const auto there = [&onDisk](const std::string& path) {
+        return std::find(onDisk.begin(), onDisk.end(), path) != onDisk.end();
+    };
+    const std::filesystem::path now(keptNow);
+    const std::string hidden = now.parent_path().string() + "/." + now.filename().string() + ".old";
+    CCommitOutcome visible{ECommit::previousKeptNoSet, keptNow};
+    CCommitOutcome unnamed{ECommit::previousKeptNoSet, hidden, EROFS};
+    return (there(keptNow) && message.find(KeptFilesNotice(visible, by)) != std::string::npos) ||
+           (there(hidden) && message.find(KeptFilesNotice(unnamed, by)) != std::string::npos);
+}

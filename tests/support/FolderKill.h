@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "foundation/KeptFolderTexts.h"
 #include "platform/core/AtomicFolderWriter.h"
 #include "platform/core/FileOps.h"
 #include "support/ScriptedMessageBox.h"
@@ -57,3 +58,11 @@ std::vector<std::string> KeptOnDisk(const std::string& target);
 // previous files kept there is named by one box, the note that names the
 // latest such folder; no box speaks of previous files otherwise.
 void ExpectKeptNamedAfterCommit(const CScriptedMessageBox& boxes, const std::string& target);
+
+// After a failed commit that kept the previous files: whether its message
+// names the folder they were in as the message was given, onDisk being
+// KeptOnDisk then (a hidden one, on its way out, named with why: the
+// medium is read-only) and keptNow the one FindKeptPrevious lists first
+// since (the same, by its visible name).
+bool NamesKeptFolderThere(const std::string& message, const std::vector<std::string>& onDisk,
+                          const std::string& keptNow, EKeptBy by);

@@ -5,8 +5,10 @@
 #include <cstdio>
 #include <filesystem>
 #include <functional>
+#include <grp.h>
 #include <gtest/gtest.h>
 #include <string>
+#include <sys/wait.h>
 #include <thread>
 #include <unistd.h>
 #include <vector>
@@ -1524,6 +1526,54 @@ TEST_F(CompanySet, ListingErrorFailsTheOpen)
     }
     CCompanyDBSet set;
     EXPECT_TRUE(OpenCompanyFolder(set, folder, 2).opened);
+}
+
+// A header this account may not read: the open says so, naming the file,
+// rather than that the header is invalid; once it may, the set opens.
+TEST_F(CompanySet, HeaderThisAccountMayNotReadIsNamedSo)
+{
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "needs root to switch accounts";
+    UseSystemType(2);
+    const std::string folder = m_dir.File("set");
+    ASSERT_TRUE(MakeSet(2, kPoints)->SaveSetToFolder(folder).Saved());
+    std::string header;
+    for (const auto& entry : std::filesystem::directory_iterator(folder))
+        if (entry.path().filename().string().find("HDR") != std::string::npos)
+            header = entry.path().string();
+    ASSERT_FALSE(header.empty());
+    ASSERT_EQ(::chmod(m_dir.Path().c_str(), 0755), 0);
+    ASSERT_EQ(::chmod(folder.c_str(), 0755), 0);
+    const uid_t other = 65534;
+    for (const mode_t mode : {0600, 0644}) {
+        ASSERT_EQ(::chmod(header.c_str(), mode), 0);
+        int fds[2];
+        ASSERT_EQ(::pipe(fds), 0);
+        const pid_t child = ::fork();
+        if (child == 0) {
+            ::close(fds[0]);
+            if (::setgroups(0, nullptr) != 0 || ::setgid(other) != 0 || ::setuid(other) != 0)
+                ::_exit(100);
+            CCompanyDBSet set;
+            const CCompanyOpenResult result = OpenCompanyFolder(set, folder, 2);
+            const std::string text = result.opened ? "opened" : result.error;
+            ::_exit(::write(fds[1], text.data(), text.size()) == static_cast<ssize_t>(text.size()) ? 0 : 101);
+        }
+        ::close(fds[1]);
+        std::string text;
+        char buffer[512];
+        for (ssize_t n; (n = ::read(fds[0], buffer, sizeof buffer)) > 0;)
+            text.append(buffer, static_cast<std::size_t>(n));
+        ::close(fds[0]);
+        int status = 0;
+        ASSERT_EQ(::waitpid(child, &status, 0), child);
+        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+        EXPECT_EQ(text, mode == 0644
+                            ? "opened"
+                            : "The header file " + header +
+                                  " cannot be read by this account. Let every account that opens the "
+                                  "set read its files, then try again.");
+    }
 }
 
 namespace {

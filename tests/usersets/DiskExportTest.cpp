@@ -22,6 +22,7 @@
 #include "foundation/FolderUtils.h"
 #include "platform/core/AtomicFileWriter.h"
 #include "platform/core/File.h"
+#include "platform/core/FileOps.h"
 #include "platform/core/FolderLock.h"
 #include "support/FolderKill.h"
 #include "support/ScriptedMessageBox.h"
@@ -180,6 +181,54 @@ TEST_F(DiskExport, CompanyDisksAreWholeOrHeaderless)
         ExpectWholeOrHeaderless(folder,
                                 [&] { return set->eSaveToDisk(folder, disk.First(), disk.Last(), n, 2); });
         EXPECT_EQ(ReadAllBytes(folder + "/HDRUSRDB.000")[10], 0x10 * n + 2);
+    }
+}
+
+// A company set kept on the disk: a save of it that fails keeps its
+// previous files and names them; a later export onto that disk keeps that
+// folder, named by the export's outcome, and so does the one after it.
+TEST_F(DiskExport, PreviousFilesASaveKeptOnTheDiskStay)
+{
+    UseSystemType(3);
+    const auto makeSet = [&](const std::string& description) {
+        auto set = std::make_unique<CCompanyDBSet>();
+        set->SetSystemType(3);
+        EXPECT_EQ(set->eCreateNew(m_dir.File("unused")), 0);
+        std::string error;
+        EXPECT_TRUE(BuildCompanySet(description, *set, error)) << error;
+        return set;
+    };
+    auto set = makeSet("title OLD\nairport KOLD 40.0 -73.0\nwaypoint OLDWP 41.0 -72.0\n");
+    const std::string folder = m_dir.File("stick");
+    ASSERT_TRUE(set->SaveSetToFolder(folder).Saved());
+    const Disk saved = DiskFiles(folder);
+    // The next save fails once its members move in, the medium failing from then on.
+    auto edited = makeSet("title NEW\nairport KAAA 40.5 -73.25\nwaypoint ALPHA 40.0 -72.0\n");
+    bool failing = false;
+    const FileOpFaultHook before =
+        SetFileOpFault([&](EFileOp op, const std::string& from, const std::string& to) {
+            if (op == EFileOp::exchange)
+                return EINVAL;
+            // A file of the stage moving in.
+            failing =
+                failing || (op == EFileOp::rename && std::filesystem::path(to).parent_path() == folder &&
+                            IsTemporaryName(std::filesystem::path(from).parent_path().filename().string()));
+            return failing ? EIO : 0;
+        });
+    const CSaveResult failed = edited->SaveSetToFolder(folder);
+    SetFileOpFault(before);
+    const std::string kept = folder + "/previous files";
+    ASSERT_FALSE(failed.Saved());
+    ASSERT_EQ(failed.commit.kept, kept);
+    ASSERT_EQ(DiskFiles(kept), saved);
+    // Exports onto the stick, twice.
+    PrepareCompanyExport(*edited);
+    for (int round = 1; round <= 2; ++round) {
+        SCOPED_TRACE(round);
+        EXPECT_EQ(edited->eSaveToDisk(folder, 0, edited->GetDatabaseCount() - 1, 1, 1), 0);
+        EXPECT_TRUE(HoldsHeader(DiskFiles(folder)));
+        ASSERT_TRUE(std::filesystem::is_directory(kept));
+        EXPECT_EQ(DiskFiles(kept), saved);
     }
 }
 

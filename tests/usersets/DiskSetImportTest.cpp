@@ -592,14 +592,12 @@ TEST_F(DiskSetImport, InterruptedCommitLeavesOneSetOrNamesTheKeptFiles)
         }
         if (header)
             return;
+        const std::vector<std::string> onDisk = KeptOnDisk(m_dest);
         const std::vector<std::string> kept = CAtomicFolderWriter::FindKeptPrevious(m_dest);
         ASSERT_FALSE(kept.empty());
         EXPECT_NE(KeptPreviousNotice(m_dest, EKeptBy::save).find("\n" + kept.front()), std::string::npos);
         if (message != "-") {
-            EXPECT_NE(
-                message.find(KeptFilesNotice({ECommit::previousKeptNoSet, kept.front()}, EKeptBy::save)),
-                std::string::npos)
-                << message;
+            EXPECT_TRUE(NamesKeptFolderThere(message, onDisk, kept.front(), EKeptBy::save)) << message;
         }
     };
     StopAtEveryFolderStep(

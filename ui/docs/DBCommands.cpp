@@ -284,6 +284,9 @@ bool CDBCommands::OpenPilotDatabase(const std::string& chosen)
     const std::string header = at < names.size() ? JoinPath(folder, actual[at]) : std::string();
     if (header.empty())
         return refuse(LoadString(IDS_NO_PILOT_DATABASE) + KeptPreviousNotice(folder, EKeptBy::save), 4113);
+    // A header this account may not read is no invalid one.
+    if (const std::string unreadable = UnreadableHeaderText(header); !unreadable.empty())
+        return refuse(unreadable, 4150);
     const int fileType = GetPilotHeaderFileMode(header);
     if (fileType == 4)
         return refuse(LoadString(IDS_INVALID_PILOT), 4115);
