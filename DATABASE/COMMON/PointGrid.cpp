@@ -9,10 +9,6 @@
 #include <queue>
 #include <vector>
 
-#if defined(__SSE2__)
-#include <emmintrin.h>
-#endif
-
 #include "DATABASE/FRAMEWORK/BaseDatabase.h"
 #include "foundation/DbLatLon.h"
 #include "foundation/Geodesy.h"
@@ -270,13 +266,12 @@ private:
     // Positions come from CBaseDatabase::StoredRecords, so that a database
     // that keeps its records' bytes makes no record for them.
     void Build(const CBaseDatabase& db);
+    // Lays the records out by 1-degree row in m_index, strays last.
+    void Bucket(const std::array<std::uint16_t, kRows + 1>& perRow);
     // The side of the cells (degrees) for records in the 1-degree cells noted.
     static int ChooseSide(std::span<const std::uint16_t> cellOf);
     // Sorts a row's records into its cells, at the row's first search.
     void SortRow(int row);
-    // The want records of 1-degree rows first to first + rows - 1 (kRows:
-    // beyond the poles), ascending, to out.
-    void FindRows(int first, int rows, std::size_t want, std::uint16_t* out) const;
     // The cells of a sorted row by column, with an end entry.
     std::span<const Cell> RowCells(int row) const
     {
@@ -326,24 +321,27 @@ private:
     // The parts below in one block (few pages touched, present in one step
     // where the block is large; large ones share huge pages).
     CBulkBytes m_block;
-    std::span<std::uint16_t> m_index;   // the sorted rows' records, row by row, by column, ascending in each
-    std::span<std::uint16_t> m_stray;   // records without a cell (latitude beyond the poles, NaN)
+    // The records by 1-degree row, ascending in each; a sorted row's by column.
+    std::span<std::uint16_t> m_index;
+    std::span<std::uint16_t> m_stray;   // the end of m_index: records without a cell (beyond the poles, NaN)
     std::span<std::uint16_t> m_cellOf;  // each record's 1-degree cell (kNoCell for a stray)
-    std::size_t m_indexUsed = 0;        // the entries of m_index the sorted rows fill
+    // Where each 1-degree row's records start in m_index; strays, then the end.
+    std::array<std::uint16_t, kRows + 2> m_rowFirst{};
     // The sorted rows' cells in use, each row's with an end entry, in the
     // order the rows were sorted.
     std::vector<Cell> m_cells;
     std::array<std::uint32_t, kRows> m_rowStart{};      // where a sorted row's cells start
     std::array<std::uint16_t, kRows> m_rowCellCount{};  // its cells with the end entry; 0 unsorted
-    std::array<std::uint16_t, kRows> m_rowRecords{};    // the records of each row
-    // The blocks of kBlockDeg degrees the cells in use overlap, bits per
-    // band of latitude (bit c: longitudes from c * kBlockDeg - 180), for
-    // NearestBound (marked at its first call after a build or a row's sort):
-    // a few rows to walk wherever the point lies.
+    // The blocks of kBlockDeg degrees that the cells in use of each row
+    // overlap (bit c: longitudes from c * kBlockDeg - 180; all of them for
+    // a row with records not yet sorted into cells), and of each band of
+    // latitude, for NearestBound: a few rows to walk wherever the point lies.
     static constexpr int kBlockDeg = 10;
+    static constexpr std::uint64_t kAllBlocks = (std::uint64_t{1} << (kCols / kBlockDeg)) - 1;
+    std::array<std::uint64_t, kRows> m_rowBlocks{};
     std::array<std::uint64_t, kRows / kBlockDeg> m_blocks{};
-    bool m_bBlocks = false;  // m_blocks marked since the build or the last sort
-    void MarkBlocks();
+    // Marks the bands that rows first to last overlap, from the rows' blocks.
+    void MarkBands(int first, int last);
 };
 
 void CPointGrid::CTablesDelete::operator()(CTables* tables) const noexcept
@@ -455,12 +453,9 @@ double CPointGrid::CTables::NearestBound(const CBaseDatabase& db, double lat, do
     if (IsCurrent(db)) {
         if (!m_stray.empty())
             return 0;
-        if (!m_bBlocks)
-            MarkBlocks();
         // Bands of blocks nearest first; in a band the block of least
         // longitude gap is the first one east or west of the point's.
         constexpr int kBands = kRows / kBlockDeg, kBlockCols = kCols / kBlockDeg;
-        constexpr std::uint64_t kAll = (std::uint64_t{1} << kBlockCols) - 1;
         const int band0 = RowOf(lat) / kBlockDeg;
         const int col0 = ColOf(lon) / kBlockDeg;
         const auto gap = [lon](int col) {
@@ -485,7 +480,7 @@ double CPointGrid::CTables::NearestBound(const CBaseDatabase& db, double lat, do
                 if (bits == 0)
                     continue;
                 // The bits turned so that the point's block is bit 0.
-                const std::uint64_t turned = ((bits >> col0) | (bits << (kBlockCols - col0))) & kAll;
+                const std::uint64_t turned = ((bits >> col0) | (bits << (kBlockCols - col0))) & kAllBlocks;
                 const int east = (col0 + std::countr_zero(turned)) % kBlockCols;
                 const int west = (col0 + 63 - std::countl_zero(turned)) % kBlockCols;
                 for (const int col : {east, west})
@@ -536,32 +531,16 @@ double CPointGrid::CTables::ExtentBound(double sinPsi, double cosPsi, double lon
     return SpanBound(sinPsi, cosPsi, Psi(Geocentric(m_extent.latMin)), Psi(Geocentric(m_extent.latMax)), gap);
 }
 
-void CPointGrid::CTables::MarkBlocks()
+void CPointGrid::CTables::MarkBands(int first, int last)
 {
-    // The blocks each cell in use overlaps (its own block when the side
-    // divides kBlockDeg); once for the cells of a row in one block. A row
-    // with records not yet sorted into cells marks all of its bands.
-    constexpr std::uint64_t kAll = (std::uint64_t{1} << (kCols / kBlockDeg)) - 1;
-    const auto deg = static_cast<std::size_t>(m_nDeg);
-    m_blocks.fill(0);
-    for (std::size_t row = 0; row < static_cast<std::size_t>(m_nRows); ++row) {
-        if (m_rowRecords[row] == 0)
-            continue;
-        const std::size_t band0 = row * deg / kBlockDeg, band1 = (row * deg + deg - 1) / kBlockDeg;
-        std::uint64_t bits = kAll;
-        if (RowSorted(static_cast<int>(row))) {
-            const std::span<const Cell> cells = RowCells(static_cast<int>(row));
-            bits = 0;
-            for (std::size_t c = 0; c + 1 < cells.size(); ++c) {
-                const std::size_t first = cells[c].col * deg / kBlockDeg;
-                const std::size_t last = (cells[c].col * deg + deg - 1) / kBlockDeg;
-                bits |= ((std::uint64_t{2} << (last - first)) - 1) << first;
-            }
-        }
-        for (std::size_t band = band0; band <= band1; ++band)
-            m_blocks[band] |= bits;
+    const int band0 = first * m_nDeg / kBlockDeg, band1 = (last * m_nDeg + m_nDeg - 1) / kBlockDeg;
+    for (int band = band0; band <= band1; ++band) {
+        std::uint64_t bits = 0;
+        const int row1 = std::min((band * kBlockDeg + kBlockDeg - 1) / m_nDeg, m_nRows - 1);
+        for (int row = band * kBlockDeg / m_nDeg; row <= row1; ++row)
+            bits |= m_rowBlocks[static_cast<std::size_t>(row)];
+        m_blocks[static_cast<std::size_t>(band)] = bits;
     }
-    m_bBlocks = true;
 }
 
 bool CPointGrid::CTables::IsCurrent(const CBaseDatabase& db) const
@@ -600,8 +579,7 @@ void CPointGrid::CTables::Build(const CBaseDatabase& db)
     m_bBuilt = false;
     const CStoredRecords records = db.StoredRecords();
     const auto count = static_cast<std::size_t>(std::max(db.GetRecordCount(), 0));
-    // One block: the records' indexes (filled as rows are sorted, strays
-    // at the end), then each record's 1-degree cell.
+    // One block: the records' indexes by row, then each record's 1-degree cell.
     m_block.reset();
     m_cells.clear();
     {
@@ -630,62 +608,34 @@ void CPointGrid::CTables::Build(const CBaseDatabase& db)
     m_nDeg = ChooseSide(m_cellOf);
     m_nRows = kRows / m_nDeg;
     m_nCols = kCols / m_nDeg;
-    const std::size_t strays = perRow[kRows];
-    m_index = {index, count - strays};
-    m_stray = {index + m_index.size(), strays};
-    if (strays > 0)
-        FindRows(kRows, 1, strays, m_stray.data());
-    m_indexUsed = 0;
-    m_rowRecords.fill(0);
-    for (std::size_t r = 0; r < kRows; ++r)
-        m_rowRecords[r / static_cast<std::size_t>(m_nDeg)] =
-            static_cast<std::uint16_t>(m_rowRecords[r / static_cast<std::size_t>(m_nDeg)] + perRow[r]);
+    const auto deg = static_cast<std::size_t>(m_nDeg);
+    m_index = {index, count};
+    Bucket(perRow);
+    m_stray = m_index.subspan(m_rowFirst[kRows]);
     m_rowCellCount.fill(0);
+    for (std::size_t r = 0; r < static_cast<std::size_t>(m_nRows); ++r)
+        m_rowBlocks[r] = m_rowFirst[(r + 1) * deg] != m_rowFirst[r * deg] ? kAllBlocks : 0;
+    MarkBands(0, m_nRows - 1);
     m_nCount = db.GetRecordCount();
     m_nVersion = db.GetRecordsVersion();
-    m_bBlocks = false;
     m_bBuilt = true;
 }
 
-void CPointGrid::CTables::FindRows(int first, int rows, std::size_t want, std::uint16_t* out) const
+void CPointGrid::CTables::Bucket(const std::array<std::uint16_t, kRows + 1>& perRow)
 {
+    static_assert(kMaxRecords <= UINT16_MAX);
+    std::array<std::uint16_t, kRows + 1> next{};
+    std::uint16_t at = 0;
+    for (std::size_t r = 0; r <= kRows; ++r) {
+        m_rowFirst[r] = next[r] = at;
+        at = static_cast<std::uint16_t>(at + perRow[r]);
+    }
+    m_rowFirst[kRows + 1] = at;
+    // kNoCell lies in row kRows.
     const std::uint16_t* const cellOf = m_cellOf.data();
-    const std::size_t count = m_cellOf.size();
-    // A cell less the rows' first (wrapping) below span is one of theirs.
-    const auto from = static_cast<std::uint16_t>(first * kCols);
-    const auto span = static_cast<std::uint16_t>(rows * kCols);
-    std::size_t i = 0;
-#if defined(__SSE2__)
-    // Sixty-four records a step, until the rows' records are all found.
-    const __m128i base = _mm_set1_epi16(static_cast<short>(from));
-    const __m128i last = _mm_set1_epi16(static_cast<short>(span - 1));
-    const __m128i zero = _mm_setzero_si128();
-    const auto in = [&](std::size_t at) {
-        const __m128i off =
-            _mm_sub_epi16(_mm_loadu_si128(reinterpret_cast<const __m128i*>(cellOf + at)), base);
-        return _mm_cmpeq_epi16(_mm_subs_epu16(off, last), zero);
-    };
-    // Sixteen records, a bit each.
-    const auto match = [&](std::size_t at) {
-        return static_cast<std::uint64_t>(
-            static_cast<std::uint32_t>(_mm_movemask_epi8(_mm_packs_epi16(in(at), in(at + 8)))));
-    };
-    const auto take = [&](std::uint64_t at) {
-        for (; at != 0; at &= at - 1) {
-            *out++ = static_cast<std::uint16_t>(i + static_cast<std::size_t>(std::countr_zero(at)));
-            --want;
-        }
-    };
-    for (; want > 0 && i + 64 <= count; i += 64)
-        take(match(i) | match(i + 16) << 16 | match(i + 32) << 32 | match(i + 48) << 48);
-    for (; want > 0 && i + 16 <= count; i += 16)
-        take(match(i));
-#endif
-    for (; want > 0 && i < count; ++i)
-        if (static_cast<std::uint16_t>(cellOf[i] - from) < span) {
-            *out++ = static_cast<std::uint16_t>(i);
-            --want;
-        }
+    std::uint16_t* const index = m_index.data();
+    for (std::size_t i = 0; i < m_cellOf.size(); ++i)
+        index[next[cellOf[i] / kCols]++] = static_cast<std::uint16_t>(i);
 }
 
 void CPointGrid::CTables::SortRow(int row)
@@ -693,20 +643,20 @@ void CPointGrid::CTables::SortRow(int row)
     if (RowSorted(row))
         return;
     const auto r = static_cast<std::size_t>(row);
-    // The row's records, then their columns.
-    const std::size_t n = m_rowRecords[r];
+    const auto deg = static_cast<std::size_t>(m_nDeg);
+    // The row's records, bucketed at the build, then their columns.
+    const std::size_t from = m_rowFirst[r * deg], n = m_rowFirst[(r + 1) * deg] - from;
     thread_local std::vector<std::uint16_t> scratch;
     std::vector<std::uint16_t>& found = scratch;
     found.resize(std::max(found.size(), 2 * n));
     const std::span<std::uint16_t> records(found.data(), n), colOf(found.data() + n, n);
-    FindRows(row * m_nDeg, m_nDeg, n, records.data());
-    // By counting over the row's columns, ascending in each; the columns
-    // from the cells noted at the build.
+    std::copy_n(m_index.data() + from, n, records.data());
+    // By counting over the row's columns, in the order bucketed in each;
+    // the columns from the cells noted at the build.
     std::array<std::uint16_t, kCols> counts{};
-    const auto deg = static_cast<unsigned>(m_nDeg);
     for (std::size_t k = 0; k < n; ++k) {
         const unsigned col = m_cellOf[records[k]] % static_cast<unsigned>(kCols);
-        colOf[k] = static_cast<std::uint16_t>(deg == 1 ? col : col / deg);
+        colOf[k] = static_cast<std::uint16_t>(deg == 1 ? col : col / static_cast<unsigned>(deg));
         ++counts[colOf[k]];
     }
     m_rowStart[r] = static_cast<std::uint32_t>(m_cells.size());
@@ -714,10 +664,14 @@ void CPointGrid::CTables::SortRow(int row)
     const std::size_t room = m_cells.size() + std::min<std::size_t>(n, static_cast<std::size_t>(m_nCols)) + 1;
     if (room > m_cells.capacity())
         m_cells.reserve(std::max(room, m_cells.capacity() * 3 / 2));
-    auto at = static_cast<std::uint16_t>(m_indexUsed);
+    auto at = static_cast<std::uint16_t>(from);
+    // The blocks each cell in use overlaps (its own when the side divides kBlockDeg).
+    std::uint64_t blocks = 0;
     for (std::size_t c = 0; c < static_cast<std::size_t>(m_nCols); ++c) {
         if (counts[c] == 0)
             continue;
+        const std::size_t first = c * deg / kBlockDeg, last = (c * deg + deg - 1) / kBlockDeg;
+        blocks |= ((std::uint64_t{2} << (last - first)) - 1) << first;
         m_cells.push_back({static_cast<std::uint16_t>(c), at});
         const std::uint16_t inCell = counts[c];
         counts[c] = at;
@@ -726,9 +680,9 @@ void CPointGrid::CTables::SortRow(int row)
     m_cells.push_back({0, at});
     for (std::size_t k = 0; k < n; ++k)
         m_index[counts[colOf[k]]++] = records[k];
-    m_indexUsed += n;
     m_rowCellCount[r] = static_cast<std::uint16_t>(m_cells.size() - m_rowStart[r]);
-    m_bBlocks = false;
+    m_rowBlocks[r] = blocks;
+    MarkBands(row, row);
 }
 
 double CPointGrid::CTables::Search(const CBaseDatabase& db, double lat, double lon, int n, double limit,
