@@ -208,8 +208,8 @@ bool RecordDistance(const CBaseDatabase& db, int i, double lat, double lon, Poin
 
 constexpr std::size_t kCells = static_cast<std::size_t>(kRows) * kCols;
 constexpr std::size_t kCellWords = (kCells + 63) / 64;
-// The cell noted for a record beyond the poles: the first of a row past the last.
-constexpr std::uint16_t kNoCell = kRows * kCols;
+// The row of a record beyond the poles.
+constexpr std::uint8_t kNoRow = kRows;
 // Records sampled for the side of the cells.
 constexpr std::size_t kSideSamples = 512;
 
@@ -267,9 +267,10 @@ private:
     // that keeps its records' bytes makes no record for them.
     void Build(const CBaseDatabase& db);
     // Lays the records out by 1-degree row in m_index, strays last.
-    void Bucket(const std::array<std::uint16_t, kRows + 1>& perRow);
-    // The side of the cells (degrees) for records in the 1-degree cells noted.
-    static int ChooseSide(std::span<const std::uint16_t> cellOf);
+    void Bucket(std::span<const std::uint8_t> rowOf, const std::array<std::uint16_t, kRows + 1>& perRow);
+    // The side of the cells (degrees) for records in the 1-degree rows and
+    // columns noted.
+    static int ChooseSide(std::span<const std::uint8_t> rowOf, std::span<const std::uint16_t> colOf);
     // Sorts a row's records into its cells, at the row's first search.
     void SortRow(int row);
     // The cells of a sorted row by column, with an end entry.
@@ -323,8 +324,8 @@ private:
     CBulkBytes m_block;
     // The records by 1-degree row, ascending in each; a sorted row's by column.
     std::span<std::uint16_t> m_index;
-    std::span<std::uint16_t> m_stray;   // the end of m_index: records without a cell (beyond the poles, NaN)
-    std::span<std::uint16_t> m_cellOf;  // each record's 1-degree cell (kNoCell for a stray)
+    std::span<std::uint16_t> m_stray;  // the end of m_index: records without a cell (beyond the poles, NaN)
+    std::span<std::uint16_t> m_colOf;  // each record's 1-degree column
     // Where each 1-degree row's records start in m_index; strays, then the end.
     std::array<std::uint16_t, kRows + 2> m_rowFirst{};
     // The sorted rows' cells in use, each row's with an end entry, in the
@@ -548,18 +549,18 @@ bool CPointGrid::CTables::IsCurrent(const CBaseDatabase& db) const
     return m_bBuilt && m_nVersion == db.GetRecordsVersion() && m_nCount == db.GetRecordCount();
 }
 
-int CPointGrid::CTables::ChooseSide(std::span<const std::uint16_t> cellOf)
+int CPointGrid::CTables::ChooseSide(std::span<const std::uint8_t> rowOf, std::span<const std::uint16_t> colOf)
 {
     // Every record's 1-degree cell for few records, else every step-th's.
-    const std::size_t count = cellOf.size();
+    const std::size_t count = rowOf.size();
     const std::size_t step = std::max<std::size_t>(1, (count + kSideSamples - 1) / kSideSamples);
     std::array<std::uint64_t, kCellWords> used{};
     const std::size_t sampled = (count + step - 1) / step;
     std::size_t inCells = 0, cellsUsed = 0;
     for (std::size_t i = 0; i < count; i += step) {
-        const std::uint16_t cell = cellOf[i];
-        if (cell == kNoCell)
+        if (rowOf[i] == kNoRow)
             continue;
+        const std::size_t cell = rowOf[i] * std::size_t{kCols} + colOf[i];
         ++inCells;
         std::uint64_t& word = used[cell / 64];
         const std::uint64_t bit = std::uint64_t{1} << (cell % 64);
@@ -588,29 +589,28 @@ void CPointGrid::CTables::Build(const CBaseDatabase& db)
         m_block = MakeBulkBytes(std::max<std::size_t>(count * 4, 1));
     }
     auto* const index = reinterpret_cast<std::uint16_t*>(m_block.get());
-    std::uint16_t* const cellOf = index + count;
+    std::uint16_t* const colOf = index + count;
     BulkMemory::Prefault(m_block.get(), count * 4);
-    // The 1-degree cell of every record, in one pass over the positions
-    // (kNoCell, of row kRows, for those beyond the poles); a row of k
-    // degrees holds k rows of them. The side is chosen after it.
+    // The 1-degree row and column of every record, in one pass over the
+    // positions (kNoRow for those beyond the poles); a row of k degrees
+    // holds k rows of them. The side is chosen after it.
+    thread_local std::vector<std::uint8_t> rows;
+    rows.resize(std::max(rows.size(), count));
+    std::uint8_t* const rowOf = rows.data();
     std::array<std::uint16_t, kRows + 1> perRow{};
     records.ForEachPosition([&](std::size_t i, CStoredPosition p) {
-        if (!InCells(p.lat)) [[unlikely]] {
-            cellOf[i] = kNoCell;
-            ++perRow[kRows];
-            return;
-        }
-        const std::uint32_t row = RowOfValue(p.lat);
-        cellOf[i] = static_cast<std::uint16_t>(row * kCols + ColOfValue(p.lon));
+        const std::uint32_t row = InCells(p.lat) ? RowOfValue(p.lat) : kNoRow;
+        rowOf[i] = static_cast<std::uint8_t>(row);
+        colOf[i] = static_cast<std::uint16_t>(ColOfValue(p.lon));
         ++perRow[row];
     });
-    m_cellOf = {cellOf, count};
-    m_nDeg = ChooseSide(m_cellOf);
+    m_colOf = {colOf, count};
+    m_nDeg = ChooseSide({rowOf, count}, m_colOf);
     m_nRows = kRows / m_nDeg;
     m_nCols = kCols / m_nDeg;
     const auto deg = static_cast<std::size_t>(m_nDeg);
     m_index = {index, count};
-    Bucket(perRow);
+    Bucket({rowOf, count}, perRow);
     m_stray = m_index.subspan(m_rowFirst[kRows]);
     m_rowCellCount.fill(0);
     for (std::size_t r = 0; r < static_cast<std::size_t>(m_nRows); ++r)
@@ -621,7 +621,8 @@ void CPointGrid::CTables::Build(const CBaseDatabase& db)
     m_bBuilt = true;
 }
 
-void CPointGrid::CTables::Bucket(const std::array<std::uint16_t, kRows + 1>& perRow)
+void CPointGrid::CTables::Bucket(std::span<const std::uint8_t> rowOf,
+                                 const std::array<std::uint16_t, kRows + 1>& perRow)
 {
     static_assert(kMaxRecords <= UINT16_MAX);
     std::array<std::uint16_t, kRows + 1> next{};
@@ -631,11 +632,9 @@ void CPointGrid::CTables::Bucket(const std::array<std::uint16_t, kRows + 1>& per
         at = static_cast<std::uint16_t>(at + perRow[r]);
     }
     m_rowFirst[kRows + 1] = at;
-    // kNoCell lies in row kRows.
-    const std::uint16_t* const cellOf = m_cellOf.data();
     std::uint16_t* const index = m_index.data();
-    for (std::size_t i = 0; i < m_cellOf.size(); ++i)
-        index[next[cellOf[i] / kCols]++] = static_cast<std::uint16_t>(i);
+    for (std::size_t i = 0; i < rowOf.size(); ++i)
+        index[next[rowOf[i]]++] = static_cast<std::uint16_t>(i);
 }
 
 void CPointGrid::CTables::SortRow(int row)
@@ -655,7 +654,7 @@ void CPointGrid::CTables::SortRow(int row)
     // the columns from the cells noted at the build.
     std::array<std::uint16_t, kCols> counts{};
     for (std::size_t k = 0; k < n; ++k) {
-        const unsigned col = m_cellOf[records[k]] % static_cast<unsigned>(kCols);
+        const unsigned col = m_colOf[records[k]];
         colOf[k] = static_cast<std::uint16_t>(deg == 1 ? col : col / static_cast<unsigned>(deg));
         ++counts[colOf[k]];
     }
