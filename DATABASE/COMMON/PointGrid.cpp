@@ -651,7 +651,7 @@ void CPointGrid::CTables::SortRow(int row)
     const std::span<std::uint16_t> records(found.data(), n), colOf(found.data() + n, n);
     std::copy_n(m_index.data() + from, n, records.data());
     // By counting over the row's columns, in the order bucketed in each;
-    // the columns from the cells noted at the build.
+    // the columns noted at the build.
     std::array<std::uint16_t, kCols> counts{};
     for (std::size_t k = 0; k < n; ++k) {
         const unsigned col = m_colOf[records[k]];
