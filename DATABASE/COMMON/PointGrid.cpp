@@ -9,10 +9,6 @@
 #include <queue>
 #include <vector>
 
-#if defined(__SSE2__)
-#include <emmintrin.h>
-#endif
-
 #include "DATABASE/FRAMEWORK/BaseDatabase.h"
 #include "foundation/DbLatLon.h"
 #include "foundation/Geodesy.h"
@@ -123,14 +119,18 @@ bool InCells(std::int32_t lat)
     return static_cast<std::uint32_t>(lat + kQuarterValue) <= static_cast<std::uint32_t>(2 * kQuarterValue);
 }
 
-// The 1-degree cell of stored values (the latitude within a quarter turn),
-// found exactly in integers: a record on a cell's edge may go to either side.
-std::uint32_t CellOfValues(std::int64_t lat, std::int64_t lon)
+// The 1-degree row of a stored latitude within a quarter turn and the
+// column of a stored longitude, found exactly in integers: a record on a
+// cell's edge may go to either side.
+std::uint32_t RowOfValue(std::int32_t lat)
 {
-    const auto row = std::min<std::int64_t>(((lat + kQuarterValue) * kRows) >> 23, kRows - 1);
+    return std::min<std::uint32_t>((static_cast<std::uint32_t>(lat + kQuarterValue) * kRows) >> 23,
+                                   kRows - 1);
+}
+std::uint32_t ColOfValue(std::int32_t lon)
+{
     // A 24-bit longitude lies below the last column's end.
-    const auto col = ((lon + kHalfValue) * kCols) >> 24;
-    return static_cast<std::uint32_t>(row * kCols + col);
+    return static_cast<std::uint32_t>(((lon + kHalfValue) * kCols) >> 24);
 }
 
 // A stored value in radians, as the record gives it.
@@ -210,6 +210,8 @@ constexpr std::size_t kCells = static_cast<std::size_t>(kRows) * kCols;
 constexpr std::size_t kCellWords = (kCells + 63) / 64;
 // The row of a record beyond the poles.
 constexpr std::uint8_t kNoRow = kRows;
+// Records sampled for the side of the cells.
+constexpr std::size_t kSideSamples = 512;
 
 // The sides (degrees) a grid may take, finest first: divisors of 180.
 constexpr int kSides[] = {1, 2, 3, 4, 5, 6, 9, 10, 12, 15, 18, 20, 30};
@@ -246,50 +248,175 @@ int CellSide(double ratio, double scale, double least)
 
 }  // namespace
 
-CPointGrid& CPointGrid::operator=(CPointGrid&& other) noexcept
+class CPointGrid::CTables {
+public:
+    bool Candidates(const CBaseDatabase& db, double lat, double lon, int n, double limit,
+                    PointFilterFn consider, std::vector<std::pair<int, double>>& out);
+    void UpperBounds(const CBaseDatabase& db, double lat, double lon, int n, double limit,
+                     PointFilterFn consider, std::vector<double>& out);
+    double NearestBound(const CBaseDatabase& db, double lat, double lon);
+    bool IsCurrent(const CBaseDatabase& db) const;
+    int CellDegrees() const { return m_bBuilt ? m_nDeg : 0; }
+
+private:
+    struct Cell {
+        std::uint16_t col;
+        std::uint16_t first;  // into m_index; the next cell's first ends it
+    };
+    // Positions come from CBaseDatabase::StoredRecords, so that a database
+    // that keeps its records' bytes makes no record for them.
+    void Build(const CBaseDatabase& db);
+    // Lays the records out by 1-degree row in m_index, strays last.
+    void Bucket(std::span<const std::uint8_t> rowOf, const std::array<std::uint16_t, kRows + 1>& perRow);
+    // The side of the cells (degrees) for records in the 1-degree rows and
+    // columns noted.
+    static int ChooseSide(std::span<const std::uint8_t> rowOf, std::span<const std::uint16_t> colOf);
+    // Sorts a row's records into its cells, at the row's first search.
+    void SortRow(int row);
+    // The cells of a sorted row by column, with an end entry.
+    std::span<const Cell> RowCells(int row) const
+    {
+        const auto r = static_cast<std::size_t>(row);
+        return {m_cells.data() + m_rowStart[r], m_rowCellCount[r]};
+    }
+    bool RowSorted(int row) const { return m_rowCellCount[static_cast<std::size_t>(row)] != 0; }
+    int RowOfLat(double lat) const;
+    int ColOfLon(double lon) const;
+    // The longitude gap between lon and a column's span, 0 to pi.
+    double ColGap(double lon, int col) const;
+
+    // A record that may reach the list: the lower bound of its distance.
+    struct Near {
+        double lower;
+        int index;
+        double lat, lon;
+    };
+    // The cells nearest first, up to where none can hold a record of the
+    // list: the records outside the cells with their distances (strays),
+    // those within with the lower bound (near), the n smallest upper bounds
+    // (upper, largest on top). Returns the bound no record of the list
+    // passes: limit, or the n-th upper bound when below it.
+    double Search(const CBaseDatabase& db, double lat, double lon, int n, double limit,
+                  PointFilterFn consider, std::vector<std::pair<int, double>>& strays,
+                  std::vector<Near>& near, std::priority_queue<double>& upper);
+
+    // The extent of the records' positions (radians), for NearestBound.
+    struct Extent {
+        bool known = false;
+        std::uint32_t version = 0;
+        int count = 0;
+        bool stray = false;  // a record outside the grid
+        double latMin = 0, latMax = 0, lonMin = 0, lonMax = 0;
+    };
+    void FindExtent(const CBaseDatabase& db);
+    bool ExtentIsCurrent(const CBaseDatabase& db) const;
+    // The bound the extent gives (HUGE_VAL: no record with a position).
+    double ExtentBound(double sinPsi, double cosPsi, double lon) const;
+
+    Extent m_extent;
+    bool m_bBuilt = false;
+    std::uint32_t m_nVersion = 0;
+    int m_nCount = 0;
+    int m_nDeg = 1;  // the cells' side in degrees
+    int m_nRows = 0, m_nCols = 0;
+    // The parts below in one block (few pages touched, present in one step
+    // where the block is large; large ones share huge pages).
+    CBulkBytes m_block;
+    // The records by 1-degree row, ascending in each; a sorted row's by column.
+    std::span<std::uint16_t> m_index;
+    std::span<std::uint16_t> m_stray;  // the end of m_index: records without a cell (beyond the poles, NaN)
+    std::span<std::uint16_t> m_colOf;  // each record's 1-degree column
+    // Where each 1-degree row's records start in m_index; strays, then the end.
+    std::array<std::uint16_t, kRows + 2> m_rowFirst{};
+    // The sorted rows' cells in use, each row's with an end entry, in the
+    // order the rows were sorted.
+    std::vector<Cell> m_cells;
+    std::array<std::uint32_t, kRows> m_rowStart{};      // where a sorted row's cells start
+    std::array<std::uint16_t, kRows> m_rowCellCount{};  // its cells with the end entry; 0 unsorted
+    // The blocks of kBlockDeg degrees that the cells in use of each row
+    // overlap (bit c: longitudes from c * kBlockDeg - 180; all of them for
+    // a row with records not yet sorted into cells), and of each band of
+    // latitude, for NearestBound: a few rows to walk wherever the point lies.
+    static constexpr int kBlockDeg = 10;
+    static constexpr std::uint64_t kAllBlocks = (std::uint64_t{1} << (kCols / kBlockDeg)) - 1;
+    std::array<std::uint64_t, kRows> m_rowBlocks{};
+    std::array<std::uint64_t, kRows / kBlockDeg> m_blocks{};
+    // Marks the bands that rows first to last overlap, from the rows' blocks.
+    void MarkBands(int first, int last);
+};
+
+void CPointGrid::CTablesDelete::operator()(CTables* tables) const noexcept
 {
-    if (this == &other)
-        return *this;
-    m_extent = other.m_extent;
-    m_bBuilt = std::exchange(other.m_bBuilt, false);
-    m_nVersion = other.m_nVersion;
-    m_nCount = other.m_nCount;
-    m_nDeg = other.m_nDeg;
-    m_nRows = other.m_nRows;
-    m_nCols = other.m_nCols;
-    m_block = std::move(other.m_block);
-    m_index = std::exchange(other.m_index, {});
-    m_stray = std::exchange(other.m_stray, {});
-    m_rowOf = std::exchange(other.m_rowOf, {});
-    m_indexUsed = std::exchange(other.m_indexUsed, 0);
-    m_cells = std::move(other.m_cells);
-    other.m_cells.clear();
-    m_rowStart = other.m_rowStart;
-    m_rowCellCount = other.m_rowCellCount;
-    m_rowRecords = other.m_rowRecords;
-    m_blocks = other.m_blocks;
-    m_bBlocks = other.m_bBlocks;
-    return *this;
+    delete tables;
 }
 
-int CPointGrid::RowOfLat(double lat) const
+CPointGrid::CTables& CPointGrid::Tables()
+{
+    if (!m_tables)
+        m_tables.reset(new CTables);
+    return *m_tables;
+}
+
+namespace {
+// Whether a grid answers for the point and the list (else the caller scans).
+bool Searchable(const CBaseDatabase& db, double lat, double lon, int n)
+{
+    return std::fabs(lat) <= kHalfPi && std::isfinite(lon) && n > 0 &&
+           db.GetRecordCount() <= CPointGrid::kMaxRecords;
+}
+}  // namespace
+
+bool CPointGrid::Candidates(const CBaseDatabase& db, double lat, double lon, int n, double limit,
+                            PointFilterFn consider, std::vector<std::pair<int, double>>& out)
+{
+    out.clear();
+    return Searchable(db, lat, lon, n) && Tables().Candidates(db, lat, lon, n, limit, consider, out);
+}
+
+bool CPointGrid::UpperBounds(const CBaseDatabase& db, double lat, double lon, int n, double limit,
+                             PointFilterFn consider, std::vector<double>& out)
+{
+    if (!Searchable(db, lat, lon, n))
+        return false;
+    Tables().UpperBounds(db, lat, lon, n, limit, consider, out);
+    return true;
+}
+
+double CPointGrid::NearestBound(const CBaseDatabase& db, double lat, double lon)
+{
+    if (!(std::fabs(lat) <= kHalfPi) || !std::isfinite(lon))
+        return 0;
+    return Tables().NearestBound(db, lat, lon);
+}
+
+bool CPointGrid::IsCurrent(const CBaseDatabase& db) const
+{
+    return m_tables && m_tables->IsCurrent(db);
+}
+
+int CPointGrid::CellDegrees() const
+{
+    return m_tables ? m_tables->CellDegrees() : 0;
+}
+
+int CPointGrid::CTables::RowOfLat(double lat) const
 {
     return RowOf(lat) / m_nDeg;
 }
 
-int CPointGrid::ColOfLon(double lon) const
+int CPointGrid::CTables::ColOfLon(double lon) const
 {
     return ColOf(lon) / m_nDeg;
 }
 
-double CPointGrid::ColGap(double lon, int col) const
+double CPointGrid::CTables::ColGap(double lon, int col) const
 {
     const double half = 0.5 * m_nDeg * kDeg;
     const double centre = (col * m_nDeg - 180) * kDeg + half;
     return std::max(0.0, std::fabs(std::remainder(lon - centre, 2 * kPi)) - half);
 }
 
-void CPointGrid::FindExtent(const CBaseDatabase& db)
+void CPointGrid::CTables::FindExtent(const CBaseDatabase& db)
 {
     Extent e;
     e.known = true;
@@ -314,27 +441,22 @@ void CPointGrid::FindExtent(const CBaseDatabase& db)
     m_extent = e;
 }
 
-bool CPointGrid::ExtentIsCurrent(const CBaseDatabase& db) const
+bool CPointGrid::CTables::ExtentIsCurrent(const CBaseDatabase& db) const
 {
     return m_extent.known && m_extent.version == db.GetRecordsVersion() &&
            m_extent.count == db.GetRecordCount();
 }
 
-double CPointGrid::NearestBound(const CBaseDatabase& db, double lat, double lon)
+double CPointGrid::CTables::NearestBound(const CBaseDatabase& db, double lat, double lon)
 {
-    if (!(std::fabs(lat) <= kHalfPi) || !std::isfinite(lon))
-        return 0;
     const double psi = Geocentric(lat);
     const double sinPsi = std::sin(psi), cosPsi = std::cos(psi);
     if (IsCurrent(db)) {
         if (!m_stray.empty())
             return 0;
-        if (!m_bBlocks)
-            MarkBlocks();
         // Bands of blocks nearest first; in a band the block of least
         // longitude gap is the first one east or west of the point's.
         constexpr int kBands = kRows / kBlockDeg, kBlockCols = kCols / kBlockDeg;
-        constexpr std::uint64_t kAll = (std::uint64_t{1} << kBlockCols) - 1;
         const int band0 = RowOf(lat) / kBlockDeg;
         const int col0 = ColOf(lon) / kBlockDeg;
         const auto gap = [lon](int col) {
@@ -359,7 +481,7 @@ double CPointGrid::NearestBound(const CBaseDatabase& db, double lat, double lon)
                 if (bits == 0)
                     continue;
                 // The bits turned so that the point's block is bit 0.
-                const std::uint64_t turned = ((bits >> col0) | (bits << (kBlockCols - col0))) & kAll;
+                const std::uint64_t turned = ((bits >> col0) | (bits << (kBlockCols - col0))) & kAllBlocks;
                 const int east = (col0 + std::countr_zero(turned)) % kBlockCols;
                 const int west = (col0 + 63 - std::countl_zero(turned)) % kBlockCols;
                 for (const int col : {east, west})
@@ -397,7 +519,7 @@ double CPointGrid::NearestBound(const CBaseDatabase& db, double lat, double lon)
     return ExtentBound(sinPsi, cosPsi, lon);
 }
 
-double CPointGrid::ExtentBound(double sinPsi, double cosPsi, double lon) const
+double CPointGrid::CTables::ExtentBound(double sinPsi, double cosPsi, double lon) const
 {
     if (m_extent.latMin > m_extent.latMax)
         return HUGE_VAL;  // no record with a position
@@ -410,58 +532,41 @@ double CPointGrid::ExtentBound(double sinPsi, double cosPsi, double lon) const
     return SpanBound(sinPsi, cosPsi, Psi(Geocentric(m_extent.latMin)), Psi(Geocentric(m_extent.latMax)), gap);
 }
 
-void CPointGrid::MarkBlocks()
+void CPointGrid::CTables::MarkBands(int first, int last)
 {
-    // The blocks each cell in use overlaps (its own block when the side
-    // divides kBlockDeg); once for the cells of a row in one block. A row
-    // with records not yet sorted into cells marks all of its bands.
-    constexpr std::uint64_t kAll = (std::uint64_t{1} << (kCols / kBlockDeg)) - 1;
-    const auto deg = static_cast<std::size_t>(m_nDeg);
-    m_blocks.fill(0);
-    for (std::size_t row = 0; row < static_cast<std::size_t>(m_nRows); ++row) {
-        if (m_rowRecords[row] == 0)
-            continue;
-        const std::size_t band0 = row * deg / kBlockDeg, band1 = (row * deg + deg - 1) / kBlockDeg;
-        std::uint64_t bits = kAll;
-        if (RowSorted(static_cast<int>(row))) {
-            const std::span<const Cell> cells = RowCells(static_cast<int>(row));
-            bits = 0;
-            for (std::size_t c = 0; c + 1 < cells.size(); ++c) {
-                const std::size_t first = cells[c].col * deg / kBlockDeg;
-                const std::size_t last = (cells[c].col * deg + deg - 1) / kBlockDeg;
-                bits |= ((std::uint64_t{2} << (last - first)) - 1) << first;
-            }
-        }
-        for (std::size_t band = band0; band <= band1; ++band)
-            m_blocks[band] |= bits;
+    const int band0 = first * m_nDeg / kBlockDeg, band1 = (last * m_nDeg + m_nDeg - 1) / kBlockDeg;
+    for (int band = band0; band <= band1; ++band) {
+        std::uint64_t bits = 0;
+        const int row1 = std::min((band * kBlockDeg + kBlockDeg - 1) / m_nDeg, m_nRows - 1);
+        for (int row = band * kBlockDeg / m_nDeg; row <= row1; ++row)
+            bits |= m_rowBlocks[static_cast<std::size_t>(row)];
+        m_blocks[static_cast<std::size_t>(band)] = bits;
     }
-    m_bBlocks = true;
 }
 
-bool CPointGrid::IsCurrent(const CBaseDatabase& db) const
+bool CPointGrid::CTables::IsCurrent(const CBaseDatabase& db) const
 {
     return m_bBuilt && m_nVersion == db.GetRecordsVersion() && m_nCount == db.GetRecordCount();
 }
 
-int CPointGrid::ChooseSide(const CStoredRecords& records, std::size_t count)
+int CPointGrid::CTables::ChooseSide(std::span<const std::uint8_t> rowOf, std::span<const std::uint16_t> colOf)
 {
     // Every record's 1-degree cell for few records, else every step-th's.
+    const std::size_t count = rowOf.size();
     const std::size_t step = std::max<std::size_t>(1, (count + kSideSamples - 1) / kSideSamples);
     std::array<std::uint64_t, kCellWords> used{};
     const std::size_t sampled = (count + step - 1) / step;
     std::size_t inCells = 0, cellsUsed = 0;
-    records.ForEachPosition(
-        [&](std::size_t, CStoredPosition p) {
-            if (!InCells(p.lat))
-                return;
-            ++inCells;
-            const std::uint32_t cell = CellOfValues(p.lat, p.lon);
-            std::uint64_t& word = used[cell / 64];
-            const std::uint64_t bit = std::uint64_t{1} << (cell % 64);
-            cellsUsed += (word & bit) == 0;
-            word |= bit;
-        },
-        step);
+    for (std::size_t i = 0; i < count; i += step) {
+        if (rowOf[i] == kNoRow)
+            continue;
+        const std::size_t cell = rowOf[i] * std::size_t{kCols} + colOf[i];
+        ++inCells;
+        std::uint64_t& word = used[cell / 64];
+        const std::uint64_t bit = std::uint64_t{1} << (cell % 64);
+        cellsUsed += (word & bit) == 0;
+        word |= bit;
+    }
     const double ratio =
         cellsUsed == 0 ? kPerCell : static_cast<double>(inCells) / static_cast<double>(cellsUsed);
     if (step == 1)
@@ -470,109 +575,87 @@ int CPointGrid::ChooseSide(const CStoredRecords& records, std::size_t count)
                     static_cast<double>(count) / static_cast<double>(kCells));
 }
 
-void CPointGrid::Build(const CBaseDatabase& db)
+void CPointGrid::CTables::Build(const CBaseDatabase& db)
 {
-    static_assert(kMaxRows == kRows);
     m_bBuilt = false;
     const CStoredRecords records = db.StoredRecords();
     const auto count = static_cast<std::size_t>(std::max(db.GetRecordCount(), 0));
-    // One block: the records' indexes (filled as rows are sorted, strays
-    // at the end), then each record's 1-degree row.
+    // One block: the records' indexes by row, then each record's 1-degree cell.
     m_block.reset();
     m_cells.clear();
     {
         // Small grids share pages with the large ones.
         const BulkMemory::CSmallInRegions small;
-        m_block = MakeBulkBytes(std::max<std::size_t>(count * 3, 1));
+        m_block = MakeBulkBytes(std::max<std::size_t>(count * 4, 1));
     }
     auto* const index = reinterpret_cast<std::uint16_t*>(m_block.get());
-    std::uint8_t* const rowOf = m_block.get() + count * 2;
-    BulkMemory::Prefault(m_block.get(), count * 3);
-    // The 1-degree row of every record, in one pass over the latitudes
-    // (kNoRow for those beyond the poles); a row of k degrees holds k of
-    // them. The side is chosen after it, from records it brought near.
+    std::uint16_t* const colOf = index + count;
+    BulkMemory::Prefault(m_block.get(), count * 4);
+    // The 1-degree row and column of every record, in one pass over the
+    // positions (kNoRow for those beyond the poles); a row of k degrees
+    // holds k rows of them. The side is chosen after it.
+    thread_local std::vector<std::uint8_t> rows;
+    rows.resize(std::max(rows.size(), count));
+    std::uint8_t* const rowOf = rows.data();
     std::array<std::uint16_t, kRows + 1> perRow{};
     records.ForEachPosition([&](std::size_t i, CStoredPosition p) {
-        const auto above = static_cast<std::uint32_t>(p.lat + kQuarterValue);
-        const std::uint32_t row = above <= static_cast<std::uint32_t>(2 * kQuarterValue)
-                                      ? std::min<std::uint32_t>((above * kRows) >> 23, kRows - 1)
-                                      : kNoRow;
+        const std::uint32_t row = InCells(p.lat) ? RowOfValue(p.lat) : kNoRow;
         rowOf[i] = static_cast<std::uint8_t>(row);
+        colOf[i] = static_cast<std::uint16_t>(ColOfValue(p.lon));
         ++perRow[row];
     });
-    m_nDeg = ChooseSide(records, count);
+    m_colOf = {colOf, count};
+    m_nDeg = ChooseSide({rowOf, count}, m_colOf);
     m_nRows = kRows / m_nDeg;
     m_nCols = kCols / m_nDeg;
-    const std::size_t strays = perRow[kNoRow];
-    m_index = {index, count - strays};
-    m_stray = {index + m_index.size(), strays};
-    m_rowOf = {rowOf, count};
-    if (strays > 0)
-        FindRows(kNoRow, 1, strays, m_stray.data());
-    m_indexUsed = 0;
-    m_rowRecords.fill(0);
-    for (std::size_t r = 0; r < kRows; ++r)
-        m_rowRecords[r / static_cast<std::size_t>(m_nDeg)] =
-            static_cast<std::uint16_t>(m_rowRecords[r / static_cast<std::size_t>(m_nDeg)] + perRow[r]);
+    const auto deg = static_cast<std::size_t>(m_nDeg);
+    m_index = {index, count};
+    Bucket({rowOf, count}, perRow);
+    m_stray = m_index.subspan(m_rowFirst[kRows]);
     m_rowCellCount.fill(0);
+    for (std::size_t r = 0; r < static_cast<std::size_t>(m_nRows); ++r)
+        m_rowBlocks[r] = m_rowFirst[(r + 1) * deg] != m_rowFirst[r * deg] ? kAllBlocks : 0;
+    MarkBands(0, m_nRows - 1);
     m_nCount = db.GetRecordCount();
     m_nVersion = db.GetRecordsVersion();
-    m_bBlocks = false;
     m_bBuilt = true;
 }
 
-void CPointGrid::FindRows(std::uint8_t first, std::uint8_t rows, std::size_t want, std::uint16_t* out) const
+void CPointGrid::CTables::Bucket(std::span<const std::uint8_t> rowOf,
+                                 const std::array<std::uint16_t, kRows + 1>& perRow)
 {
-    const std::uint8_t* const rowOf = m_rowOf.data();
-    const std::size_t count = m_rowOf.size();
-    std::size_t i = 0;
-#if defined(__SSE2__)
-    // Sixty-four records a step, until the rows' records are all found: a
-    // row byte less first (wrapping) below rows is one of them.
-    const __m128i from = _mm_set1_epi8(static_cast<char>(first));
-    const __m128i last = _mm_set1_epi8(static_cast<char>(rows - 1));
-    const auto match = [&](std::size_t at) {
-        const __m128i off = _mm_sub_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(rowOf + at)), from);
-        return static_cast<std::uint64_t>(
-            static_cast<std::uint32_t>(_mm_movemask_epi8(_mm_cmpeq_epi8(_mm_min_epu8(off, last), off))));
-    };
-    const auto take = [&](std::uint64_t at) {
-        for (; at != 0; at &= at - 1) {
-            *out++ = static_cast<std::uint16_t>(i + static_cast<std::size_t>(std::countr_zero(at)));
-            --want;
-        }
-    };
-    for (; want > 0 && i + 64 <= count; i += 64)
-        take(match(i) | match(i + 16) << 16 | match(i + 32) << 32 | match(i + 48) << 48);
-    for (; want > 0 && i + 16 <= count; i += 16)
-        take(match(i));
-#endif
-    for (; want > 0 && i < count; ++i)
-        if (static_cast<std::uint8_t>(rowOf[i] - first) < rows) {
-            *out++ = static_cast<std::uint16_t>(i);
-            --want;
-        }
+    static_assert(kMaxRecords <= UINT16_MAX);
+    std::array<std::uint16_t, kRows + 1> next{};
+    std::uint16_t at = 0;
+    for (std::size_t r = 0; r <= kRows; ++r) {
+        m_rowFirst[r] = next[r] = at;
+        at = static_cast<std::uint16_t>(at + perRow[r]);
+    }
+    m_rowFirst[kRows + 1] = at;
+    std::uint16_t* const index = m_index.data();
+    for (std::size_t i = 0; i < rowOf.size(); ++i)
+        index[next[rowOf[i]]++] = static_cast<std::uint16_t>(i);
 }
 
-void CPointGrid::SortRow(const CBaseDatabase& db, int row)
+void CPointGrid::CTables::SortRow(int row)
 {
     if (RowSorted(row))
         return;
     const auto r = static_cast<std::size_t>(row);
-    // The row's records, then their columns.
-    const std::size_t n = m_rowRecords[r];
+    const auto deg = static_cast<std::size_t>(m_nDeg);
+    // The row's records, bucketed at the build, then their columns.
+    const std::size_t from = m_rowFirst[r * deg], n = m_rowFirst[(r + 1) * deg] - from;
     thread_local std::vector<std::uint16_t> scratch;
     std::vector<std::uint16_t>& found = scratch;
     found.resize(std::max(found.size(), 2 * n));
     const std::span<std::uint16_t> records(found.data(), n), colOf(found.data() + n, n);
-    FindRows(static_cast<std::uint8_t>(row * m_nDeg), static_cast<std::uint8_t>(m_nDeg), n, records.data());
-    // By counting over the row's columns, ascending in each.
+    std::copy_n(m_index.data() + from, n, records.data());
+    // By counting over the row's columns, in the order bucketed in each;
+    // the columns noted at the build.
     std::array<std::uint16_t, kCols> counts{};
-    const CStoredRecords stored = db.StoredRecords();
-    const auto cols = static_cast<std::int64_t>(m_nCols);
     for (std::size_t k = 0; k < n; ++k) {
-        const CStoredPosition p = stored.Position(records[k]);
-        colOf[k] = static_cast<std::uint16_t>(((p.lon + kHalfValue) * cols) >> 24);
+        const unsigned col = m_colOf[records[k]];
+        colOf[k] = static_cast<std::uint16_t>(deg == 1 ? col : col / static_cast<unsigned>(deg));
         ++counts[colOf[k]];
     }
     m_rowStart[r] = static_cast<std::uint32_t>(m_cells.size());
@@ -580,10 +663,14 @@ void CPointGrid::SortRow(const CBaseDatabase& db, int row)
     const std::size_t room = m_cells.size() + std::min<std::size_t>(n, static_cast<std::size_t>(m_nCols)) + 1;
     if (room > m_cells.capacity())
         m_cells.reserve(std::max(room, m_cells.capacity() * 3 / 2));
-    auto at = static_cast<std::uint16_t>(m_indexUsed);
+    auto at = static_cast<std::uint16_t>(from);
+    // The blocks each cell in use overlaps (its own when the side divides kBlockDeg).
+    std::uint64_t blocks = 0;
     for (std::size_t c = 0; c < static_cast<std::size_t>(m_nCols); ++c) {
         if (counts[c] == 0)
             continue;
+        const std::size_t first = c * deg / kBlockDeg, last = (c * deg + deg - 1) / kBlockDeg;
+        blocks |= ((std::uint64_t{2} << (last - first)) - 1) << first;
         m_cells.push_back({static_cast<std::uint16_t>(c), at});
         const std::uint16_t inCell = counts[c];
         counts[c] = at;
@@ -592,14 +679,14 @@ void CPointGrid::SortRow(const CBaseDatabase& db, int row)
     m_cells.push_back({0, at});
     for (std::size_t k = 0; k < n; ++k)
         m_index[counts[colOf[k]]++] = records[k];
-    m_indexUsed += n;
     m_rowCellCount[r] = static_cast<std::uint16_t>(m_cells.size() - m_rowStart[r]);
-    m_bBlocks = false;
+    m_rowBlocks[r] = blocks;
+    MarkBands(row, row);
 }
 
-double CPointGrid::Search(const CBaseDatabase& db, double lat, double lon, int n, double limit,
-                          PointFilterFn consider, std::vector<std::pair<int, double>>& strays,
-                          std::vector<Near>& near, std::priority_queue<double>& upper)
+double CPointGrid::CTables::Search(const CBaseDatabase& db, double lat, double lon, int n, double limit,
+                                   PointFilterFn consider, std::vector<std::pair<int, double>>& strays,
+                                   std::vector<Near>& near, std::priority_queue<double>& upper)
 {
     const auto threshold = [&] {
         return upper.size() == static_cast<std::size_t>(n) ? std::min(limit, upper.top()) : limit;
@@ -658,7 +745,7 @@ double CPointGrid::Search(const CBaseDatabase& db, double lat, double lon, int n
         queue.push({cellBound(row, cell), row, kind, cell, steps});
     };
     const auto openRow = [&](int row) {
-        SortRow(db, row);
+        SortRow(row);
         const std::span<const Cell> cells = RowCells(row);
         const int end = static_cast<int>(cells.size()) - 1;
         int east = 0;
@@ -708,11 +795,9 @@ double CPointGrid::Search(const CBaseDatabase& db, double lat, double lon, int n
     return threshold();
 }
 
-bool CPointGrid::UpperBounds(const CBaseDatabase& db, double lat, double lon, int n, double limit,
-                             PointFilterFn consider, std::vector<double>& out)
+void CPointGrid::CTables::UpperBounds(const CBaseDatabase& db, double lat, double lon, int n, double limit,
+                                      PointFilterFn consider, std::vector<double>& out)
 {
-    if (!(std::fabs(lat) <= kHalfPi) || !std::isfinite(lon) || n <= 0 || db.GetRecordCount() > kMaxRecords)
-        return false;
     if (!IsCurrent(db))
         Build(db);
     std::vector<std::pair<int, double>> strays;
@@ -722,15 +807,11 @@ bool CPointGrid::UpperBounds(const CBaseDatabase& db, double lat, double lon, in
     for (; !upper.empty(); upper.pop())
         if (upper.top() <= limit)
             out.push_back(upper.top());
-    return true;
 }
 
-bool CPointGrid::Candidates(const CBaseDatabase& db, double lat, double lon, int n, double limit,
-                            PointFilterFn consider, std::vector<std::pair<int, double>>& out)
+bool CPointGrid::CTables::Candidates(const CBaseDatabase& db, double lat, double lon, int n, double limit,
+                                     PointFilterFn consider, std::vector<std::pair<int, double>>& out)
 {
-    out.clear();
-    if (!(std::fabs(lat) <= kHalfPi) || !std::isfinite(lon) || n <= 0 || db.GetRecordCount() > kMaxRecords)
-        return false;
     if (!IsCurrent(db))
         Build(db);
     std::vector<Near> near;

@@ -107,6 +107,15 @@ public:
                 f(i, RecordPosition(i));
             return;
         }
+        if (m_window != kNoWindow) {
+            // The layout in locals over a whole pass: f's stores cannot change it.
+            const std::size_t window = m_window, stride = m_length * step;
+            const unsigned latShift = m_latShift, lonShift = m_lonShift;
+            const unsigned char* rec = m_bytes;
+            for (std::size_t i = 0; i < m_count; i += step, rec += stride)
+                f(i, WindowPosition(rec + window, latShift, lonShift));
+            return;
+        }
         WalkPositions(m_bytes, m_count, step, f);
     }
     // f(k, position) for the count records of this length and layout
@@ -130,11 +139,10 @@ private:
         // of a record (every layout in use), else three bytes each.
         const std::size_t stride = m_length * step;
         if (m_window != kNoWindow) {
-            // The layout in locals: f's stores cannot change it.
-            const std::size_t window = m_window;
-            const unsigned latShift = m_latShift, lonShift = m_lonShift;
+            // The layout read in the loop: in runs of a few records (a
+            // runway list) locals cost more than they save.
             for (std::size_t i = 0; i < count; i += step, rec += stride)
-                f(i, WindowPosition(rec + window, latShift, lonShift));
+                f(i, WindowPosition(rec + m_window, m_latShift, m_lonShift));
         } else {
             for (std::size_t i = 0; i < count; i += step, rec += stride)
                 f(i, BytePosition(rec));

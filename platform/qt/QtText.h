@@ -7,13 +7,3 @@
 // starts no UTF-8 character is shown as its code page 1252 character.
 QString FromUtf8(const std::string& text);
 std::string ToUtf8(const QString& text);
-
-// The former spellings, from when the program's texts were code page 1252.
-inline QString FromCp1252(const std::string& text)
-{
-    return FromUtf8(text);
-}
-inline std::string ToCp1252(const QString& text)
-{
-    return ToUtf8(text);
-}

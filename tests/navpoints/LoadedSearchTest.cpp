@@ -538,6 +538,15 @@ TEST_F(NearestGrid, PointLookupsOnStoredBytesAsOnRecords)
     EXPECT_EQ(found * 2, static_cast<int>(places.size()));
 }
 
+// Every point member holds a grid from its load on: one pointer, its
+// tables made at the member's first nearest list or bound.
+TEST(NearestGridSize, NothingMadeUntilAsked)
+{
+    static_assert(sizeof(CPointGrid) == sizeof(void*));
+    CPointGrid grid;
+    EXPECT_EQ(grid.CellDegrees(), 0);
+}
+
 TEST_F(NearestGrid, GridCopiesAndMovesAnswerAsTheOriginal)
 {
     CBaseDatabase* db = nullptr;

@@ -1,8 +1,13 @@
+#include <algorithm>
 #include <cfloat>
+#include <cmath>
 #include <cstdint>
 #include <gtest/gtest.h>
 #include <memory>
+#include <numbers>
+#include <random>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "DATABASE/COMMON/AirportRec.h"
@@ -19,6 +24,7 @@
 #include "DATABASE/NAVDB/JeppesenDBSet.h"
 #include "DATABASE/NAVDB/RunwayDescriptor.h"
 #include "NavDbBuilder.h"
+#include "foundation/Geodesy.h"
 #include "support/TempDir.h"
 
 // The view of a member's stored records reads identifiers and positions
@@ -227,6 +233,80 @@ TEST(StoredRecords, PositionFirstLayoutIsReadInPlace)
     ASSERT_FALSE(near.empty());
     EXPECT_EQ(near.front().first, 0);
     EXPECT_LT(near.front().second, 1.0);
+    EXPECT_EQ(db.GetRecordState(), CRecordStore::State::kPacked);
+}
+
+namespace {
+// A member of stored positions only (latitude at 0, longitude at 3); no
+// record is ever made.
+class CStoredValuesDB : public CBaseDatabase {
+public:
+    static constexpr CStoredRecords::Layout kLayout{CStoredRecords::Layout::kNone, 0, 3};
+    explicit CStoredValuesDB(const std::vector<std::pair<std::int32_t, std::int32_t>>& values)
+    {
+        auto kept = std::shared_ptr<unsigned char[]>(new unsigned char[6 * values.size()]);
+        for (std::size_t i = 0; i < values.size(); ++i) {
+            PutValue(kept.get() + 6 * i, values[i].first);
+            PutValue(kept.get() + 6 * i + 3, values[i].second);
+        }
+        Store().Pack(std::shared_ptr<const unsigned char>(kept, kept.get()), values.size(), 6,
+                     &CPositionFirstDB::NeverMade, this, &kLayout);
+    }
+};
+}  // namespace
+
+// Records whose stored latitude lies beyond a quarter turn have no cell:
+// the grid keeps them beside its rows, whichever index they hold, and its
+// lists take them as a scan of every record does, while the rows around
+// the points are sorted one search at a time. Its bound is 0 with them.
+TEST(StoredRecords, GridListsRecordsBeyondThePolesAsTheScan)
+{
+    std::mt19937 rng(31);
+    std::uniform_int_distribution<std::int32_t> dense(0x1C0000, 0x240000), near(-0x40000, 0x40000),
+        anyLat(-0x400000, 0x400000), anyLon(-0x800000, 0x7FFFFF);
+    std::vector<std::pair<std::int32_t, std::int32_t>> values;
+    for (int i = 0; i < 600; ++i)
+        values.emplace_back(i % 4 ? dense(rng) : anyLat(rng), i % 4 ? near(rng) : anyLon(rng));
+    // 101.25 N, 112.5 S, the greatest and least values: first, amid the others, last.
+    const std::pair<std::int32_t, std::int32_t> beyond[] = {
+        {0x480000, 0x100000}, {-0x500000, 0}, {0x7FFFFF, -0x7FFFFF}, {-0x800000, 0x7FFFFF}};
+    values.insert(values.begin(), beyond[0]);
+    values.insert(values.begin() + 300, beyond[1]);
+    values.insert(values.begin() + 301, beyond[2]);
+    values.push_back(beyond[3]);
+    const CStoredValuesDB db(values);
+
+    const auto scan = [&db](double lat, double lon, std::size_t n) {
+        std::vector<std::pair<double, int>> all;
+        for (int i = 0; i < db.GetRecordCount(); ++i) {
+            double recLat = 0, recLon = 0, course = 0, distance = 0;
+            EXPECT_TRUE(db.GetRecordPosition(i, recLat, recLon)) << i;
+            GetCourseDistance(lat, lon, recLat, recLon, course, distance);
+            if (!std::isnan(distance))
+                all.emplace_back(distance, i);
+        }
+        std::sort(all.begin(), all.end());
+        all.resize(std::min(n, all.size()));
+        return all;
+    };
+    CPointGrid grid;
+    const double deg = std::numbers::pi / 180;
+    const double places[][2] = {{45, 0},   {44.2, 1.5}, {89.9, 10}, {-89.9, 179.9},
+                                {0, -180}, {50.5, -1},  {-30, 60}};
+    for (const auto& place : places)
+        for (const std::size_t n : {1u, 5u, 40u}) {
+            SCOPED_TRACE(testing::Message() << place[0] << " " << place[1] << " n " << n);
+            const double lat = place[0] * deg, lon = place[1] * deg;
+            std::vector<std::pair<int, double>> out;
+            ASSERT_TRUE(grid.Candidates(db, lat, lon, static_cast<int>(n), DBL_MAX, nullptr, out));
+            std::vector<std::pair<double, int>> listed;
+            for (const auto& [i, distance] : out)
+                listed.emplace_back(distance, i);
+            std::sort(listed.begin(), listed.end());
+            listed.resize(std::min(n, listed.size()));
+            EXPECT_EQ(listed, scan(lat, lon, n));
+            EXPECT_EQ(grid.NearestBound(db, lat, lon), 0.0);
+        }
     EXPECT_EQ(db.GetRecordState(), CRecordStore::State::kPacked);
 }
 
