@@ -178,8 +178,11 @@ void LetTheFolderInto(int fd, const struct stat& folderStat)
     const unsigned others = LockFilePerms(folderStat.st_mode & 07);
     const unsigned owner = LockFilePerms((folderStat.st_mode >> 6) & 07);
     const unsigned group = LockFilePerms((folderStat.st_mode >> 3) & 07);
-    const bool ownerLeftOut = st.st_uid != folderStat.st_uid && (owner & ~others) != 0;
-    const bool groupLeftOut = st.st_gid != folderStat.st_gid && (group & ~others) != 0;
+    // The folder's owner counts as of the folder's group; root needs no entry.
+    const bool sameGroup = st.st_gid == folderStat.st_gid;
+    const bool ownerLeftOut = st.st_uid != folderStat.st_uid && folderStat.st_uid != 0 &&
+                              (owner & ~others & ~(sameGroup ? group : 0)) != 0;
+    const bool groupLeftOut = !sameGroup && (group & ~others) != 0;
     if (!ownerLeftOut && !groupLeftOut)
         return;
     AclEntries entries = ReadAcl(fd);
@@ -274,7 +277,7 @@ int MakeLockFile(const std::string& folder, const struct stat& folderStat)
         if (error == EEXIST)
             return -1;
     }
-    fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_EXCL | kOpenFlags, 0600);
+    fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_EXCL | kOpenFlags, LockFileMode(folderStat.st_mode));
     if (fd >= 0)
         FitMadeLockFile(fd, folderStat);
     return fd;
