@@ -82,12 +82,19 @@ bool MayNot(int error)
     return error == EACCES || error == EPERM;
 }
 
-// Whether fd is still what path names.
-bool StillAt(int fd, const std::string& path)
+// Whether fd is still what path names: through a link where followed (a
+// folder may be named through one), else itself (a lock file).
+bool StillAt(int fd, const std::string& path, bool followed = true)
 {
     struct stat held, now;
-    return ::fstat(fd, &held) == 0 && ::lstat(path.c_str(), &now) == 0 && held.st_dev == now.st_dev &&
-           held.st_ino == now.st_ino;
+    const int looked = followed ? ::stat(path.c_str(), &now) : ::lstat(path.c_str(), &now);
+    return ::fstat(fd, &held) == 0 && looked == 0 && held.st_dev == now.st_dev && held.st_ino == now.st_ino;
+}
+
+// Whether fd is still the lock file at path.
+bool FileStillAt(int fd, const std::string& path)
+{
+    return StillAt(fd, path, false);
 }
 
 void CloseFd(int& fd) noexcept
@@ -403,7 +410,7 @@ CFileTry LockFile(const std::string& folder, const struct stat& folderStat, ELoc
         return file;
     const std::string path = LockFilePath(folder);
     const int error = LockFd(file.fd, path, kind);
-    if (error == 0 && StillAt(file.fd, path))
+    if (error == 0 && FileStillAt(file.fd, path))
         return file;
     // A lock file replaced meanwhile is tried again.
     file.result = error == 0 ? EFileLock::busy : JudgeLockError(error);
@@ -517,7 +524,7 @@ void CFolderLock::Release() noexcept
     if (m_bMadeFile && m_kind == ELockKind::shared && m_file.use_count() == 1)
         try {
             const std::string path = LockFilePath(m_strFolder);
-            if (LockFd(FileFd(), path, ELockKind::exclusive) == 0 && StillAt(FileFd(), path))
+            if (LockFd(FileFd(), path, ELockKind::exclusive) == 0 && FileStillAt(FileFd(), path))
                 ::unlink(path.c_str());
         } catch (...) {
             // No room for the path: the file stays.
@@ -534,7 +541,7 @@ void CFolderLock::ReleaseRemovingFile() noexcept
     // tries again.
     try {
         const std::string path = LockFilePath(m_strFolder);
-        if (FileFd() >= 0 && StillAt(FileFd(), path))
+        if (FileFd() >= 0 && FileStillAt(FileFd(), path))
             ::unlink(path.c_str());
     } catch (...) {
         // No room for the path: the file stays.
@@ -646,7 +653,7 @@ CFolderLock CFolderLock::LockAlike(const std::string& folder) const
         const std::string path = LockFilePath(folder);
         const std::string held = LockFilePath(m_strFolder);
         if (LockCall(ELockCall::linkFile, path, [&] { return ::link(held.c_str(), path.c_str()); }) == 0 &&
-            StillAt(FileFd(), path)) {
+            FileStillAt(FileFd(), path)) {
             lock.m_file = m_file;
         } else {
             // A file system without links: a new lock file alike, locked.

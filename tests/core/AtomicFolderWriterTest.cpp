@@ -1969,6 +1969,12 @@ TEST(FolderLock, OnlyAPlainFileOfTheFolderIsItsLockFile)
         ASSERT_TRUE(writer.Begin());
         EXPECT_EQ(writer.GetRefusal(), "");
         writer.Abandon();
+        // A folder named through a link is the folder itself.
+        const std::string linked = scene.dir.File("linked");
+        ASSERT_EQ(::symlink(scene.target.c_str(), linked.c_str()), 0);
+        EXPECT_TRUE(open.Acquire(linked, ELockKind::shared, CFolderLock::kOpenWait));
+        EXPECT_EQ(open.GetRefusal(), "");
+        EXPECT_EQ(waits.texts, std::vector<std::string>{});
     }
 }
 
