@@ -136,10 +136,12 @@ unsigned LockFilePerms(unsigned folder)
 using AclEntries = std::vector<posix_acl_xattr_entry>;
 constexpr const char* kAclName = "system.posix_acl_access";
 
-AclEntries ReadAcl(int fd)
+// The access list of the file fd, or where fd is -1, of what path names.
+AclEntries ReadAcl(int fd, const std::string& path = {})
 {
     std::vector<char> bytes(4096);
-    const ssize_t size = ::fgetxattr(fd, kAclName, bytes.data(), bytes.size());
+    const ssize_t size = fd >= 0 ? ::fgetxattr(fd, kAclName, bytes.data(), bytes.size())
+                                 : ::getxattr(path.c_str(), kAclName, bytes.data(), bytes.size());
     AclEntries entries;
     const auto header = static_cast<ssize_t>(sizeof(posix_acl_xattr_header));
     if (size <= header)
@@ -161,50 +163,23 @@ void WriteAcl(int fd, const AclEntries& entries)
 }
 
 // Adds an entry for an account or group (tag ACL_USER, ACL_GROUP) to the
-// list, or widens the one there.
-void AddAclEntry(AclEntries& entries, std::uint16_t tag, std::uint32_t id, unsigned perms)
+// list, or widens the one there; false when it gave nothing new.
+bool AddAclEntry(AclEntries& entries, std::uint16_t tag, std::uint32_t id, unsigned perms)
 {
     for (auto& entry : entries)
         if (entry.e_tag == tag && entry.e_id == id) {
+            const auto before = entry.e_perm;
             entry.e_perm = static_cast<std::uint16_t>(entry.e_perm | perms);
-            return;
+            return entry.e_perm != before;
         }
     entries.push_back({tag, static_cast<std::uint16_t>(perms), id});
+    return true;
 }
 
-// Lets the folder's owner and group use a lock file that another account
-// made (its owner theirs, its group, where the folder's could not be given,
-// their own): entries of its access list for them, beside those it got from
-// the folder's default list. Where the file system has no lists, the mode
-// stays all there is.
-void LetTheFolderInto(int fd, const struct stat& folderStat)
+// The lock file's list once entries were added: the mask lets every one
+// through, in the order the kernel takes them.
+void SettleAcl(AclEntries& entries)
 {
-    struct stat st;
-    if (::fstat(fd, &st) != 0)
-        return;
-    const unsigned others = LockFilePerms(folderStat.st_mode & 07);
-    const unsigned owner = LockFilePerms((folderStat.st_mode >> 6) & 07);
-    const unsigned group = LockFilePerms((folderStat.st_mode >> 3) & 07);
-    // The folder's owner counts as of the folder's group; root needs no entry.
-    const bool sameGroup = st.st_gid == folderStat.st_gid;
-    const bool ownerLeftOut = st.st_uid != folderStat.st_uid && folderStat.st_uid != 0 &&
-                              (owner & ~others & ~(sameGroup ? group : 0)) != 0;
-    const bool groupLeftOut = !sameGroup && (group & ~others) != 0;
-    if (!ownerLeftOut && !groupLeftOut)
-        return;
-    AclEntries entries = ReadAcl(fd);
-    if (entries.empty()) {
-        // The list the mode stands for.
-        entries.push_back({ACL_USER_OBJ, static_cast<std::uint16_t>((st.st_mode >> 6) & 07), 0});
-        entries.push_back({ACL_GROUP_OBJ, static_cast<std::uint16_t>((st.st_mode >> 3) & 07), 0});
-        entries.push_back({ACL_OTHER, static_cast<std::uint16_t>(st.st_mode & 07), 0});
-    }
-    if (ownerLeftOut)
-        AddAclEntry(entries, ACL_USER, folderStat.st_uid, owner);
-    if (groupLeftOut)
-        AddAclEntry(entries, ACL_GROUP, folderStat.st_gid, group);
-    // The mask lets every named entry through; the list in the order the
-    // kernel takes it.
     unsigned mask = 0;
     for (const auto& entry : entries)
         if (entry.e_tag == ACL_USER || entry.e_tag == ACL_GROUP || entry.e_tag == ACL_GROUP_OBJ)
@@ -219,6 +194,56 @@ void LetTheFolderInto(int fd, const struct stat& folderStat)
     for (auto& entry : entries)
         if (entry.e_tag != ACL_USER && entry.e_tag != ACL_GROUP)
             entry.e_id = static_cast<std::uint32_t>(ACL_UNDEFINED_ID);
+}
+
+// Lets every account and group the folder lets write use a lock file this
+// process made (read only those that may only read the folder): the
+// folder's owner and group where the file's owner and group are others
+// (its group where the folder's could not be given), and those its access
+// list names, by entries beside what the kernel gave it from the folder's
+// default list. Where the file system has no lists, the mode stays all
+// there is.
+void LetTheFolderInto(int fd, const std::string& folder, const struct stat& folderStat)
+{
+    struct stat st;
+    if (::fstat(fd, &st) != 0)
+        return;
+    // Under an access list the mode's group bits are its mask.
+    const AclEntries folderAcl = ReadAcl(-1, folder);
+    unsigned folderMask = 07, groupBits = (folderStat.st_mode >> 3) & 07;
+    for (const auto& entry : folderAcl) {
+        if (entry.e_tag == ACL_MASK)
+            folderMask = entry.e_perm;
+        if (entry.e_tag == ACL_GROUP_OBJ)
+            groupBits = entry.e_perm;
+    }
+    const unsigned others = LockFilePerms(folderStat.st_mode & 07);
+    const unsigned owner = LockFilePerms((folderStat.st_mode >> 6) & 07);
+    const unsigned group = LockFilePerms(groupBits & folderMask);
+    AclEntries entries = ReadAcl(fd);
+    if (entries.empty()) {
+        // The list the mode stands for.
+        entries.push_back({ACL_USER_OBJ, static_cast<std::uint16_t>((st.st_mode >> 6) & 07), 0});
+        entries.push_back({ACL_GROUP_OBJ, static_cast<std::uint16_t>((st.st_mode >> 3) & 07), 0});
+        entries.push_back({ACL_OTHER, static_cast<std::uint16_t>(st.st_mode & 07), 0});
+    }
+    // The folder's owner counts as of the folder's group; root needs no entry.
+    const bool sameGroup = st.st_gid == folderStat.st_gid;
+    bool added = false;
+    if (st.st_uid != folderStat.st_uid && folderStat.st_uid != 0 &&
+        (owner & ~others & ~(sameGroup ? group : 0)) != 0)
+        added = AddAclEntry(entries, ACL_USER, folderStat.st_uid, owner) || added;
+    if (!sameGroup && (group & ~others) != 0)
+        added = AddAclEntry(entries, ACL_GROUP, folderStat.st_gid, group) || added;
+    for (const auto& entry : folderAcl) {
+        const unsigned perms = LockFilePerms(entry.e_perm & folderMask);
+        const bool named = entry.e_tag == ACL_GROUP || (entry.e_tag == ACL_USER && entry.e_id != st.st_uid);
+        if (named && (perms & ~others) != 0)
+            added = AddAclEntry(entries, entry.e_tag, entry.e_id, perms) || added;
+    }
+    if (!added)
+        return;
+    SettleAcl(entries);
     WriteAcl(fd, entries);
 }
 
@@ -243,7 +268,7 @@ void TakeAccessOf(int fd, int held, const struct stat& like)
 // the folder's default list keeps its entries, the mode setting its mask),
 // and entries for the folder's owner and group where they would be left
 // out. Never applied to a file found: its name may point anywhere.
-void FitMadeLockFile(int fd, const struct stat& folderStat)
+void FitMadeLockFile(int fd, const std::string& folder, const struct stat& folderStat)
 {
     struct stat st;
     if (::fstat(fd, &st) != 0)
@@ -255,7 +280,7 @@ void FitMadeLockFile(int fd, const struct stat& folderStat)
     if ((st.st_mode & 07777) != mode && ::fchmod(fd, mode) != 0) {
         // A file system without modes.
     }
-    LetTheFolderInto(fd, folderStat);
+    LetTheFolderInto(fd, folder, folderStat);
 }
 
 // The flags every open of a lock file takes: never through a link, never
@@ -273,7 +298,7 @@ int MakeLockFile(const std::string& folder, const struct stat& folderStat)
     const std::string temporary = TemporaryIn(folder, "lock");
     int fd = ::open(temporary.c_str(), O_RDWR | O_CREAT | O_EXCL | kOpenFlags, 0600);
     if (fd >= 0) {
-        FitMadeLockFile(fd, folderStat);
+        FitMadeLockFile(fd, folder, folderStat);
         const int error =
             LockCall(ELockCall::linkFile, path, [&] { return ::link(temporary.c_str(), path.c_str()); });
         ::unlink(temporary.c_str());
@@ -286,7 +311,7 @@ int MakeLockFile(const std::string& folder, const struct stat& folderStat)
     }
     fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_EXCL | kOpenFlags, LockFileMode(folderStat.st_mode));
     if (fd >= 0)
-        FitMadeLockFile(fd, folderStat);
+        FitMadeLockFile(fd, folder, folderStat);
     return fd;
 }
 

@@ -2021,46 +2021,48 @@ TEST(FolderLock, AnOpenRemovesTheLockFileItMadeWhereNobodyElseHoldsIt)
     }
 }
 
-// In a folder shared by its access list (a colleague named in it and in
-// its default list, the owner not), the lock file whoever makes it first
-// lets the other in, under umask 022 and 077 alike: the colleague's and
-// the owner's saves each go on after the other's.
+// In a folder shared by its access list (a colleague named in it, and in
+// its default list or not; the owner not), the lock file whoever makes it
+// first lets the other in, under umask 022 and 077 alike: the colleague's
+// and the owner's saves each go on after the other's.
 TEST(FolderLock, LockFileOfAFolderSharedByItsAccessListLetsEveryWriterIn)
 {
     if (::geteuid() != 0 || std::system("command -v setfacl >/dev/null 2>&1") != 0)
         GTEST_SKIP() << "needs root and setfacl";
     for (const mode_t mask : {022, 077})
-        for (const bool colleagueFirst : {true, false}) {
-            SCOPED_TRACE(std::to_string(mask) +
-                         (colleagueFirst ? ", the colleague first" : ", the owner first"));
-            CTempDir dir;
-            ASSERT_EQ(::chmod(dir.Path().c_str(), 0755), 0);
-            const std::string folder = dir.File("company");
-            ASSERT_EQ(::mkdir(folder.c_str(), 0770), 0);
-            ASSERT_EQ(::chown(folder.c_str(), kFirstAccount, kFirstAccount), 0);
-            const std::string colleague = std::to_string(kSecondAccount);
-            if (std::system(("setfacl -m u:" + colleague + ":rwx,d:u:" + colleague + ":rwx " + folder +
-                             " 2>/dev/null")
-                                .c_str()) != 0)
-                GTEST_SKIP() << "no access lists here";
-            const auto lockAs = [&](uid_t account) {
-                return ExitCode(StartAs(account, [&] {
-                    ::umask(mask);
-                    CAtomicFolderWriter writer(folder, IsNumbered);
-                    const bool begun = writer.Begin();
-                    writer.Abandon();
-                    return begun ? 0 : 1;
-                }));
-            };
-            const uid_t first = colleagueFirst ? kSecondAccount : kFirstAccount;
-            const uid_t second = colleagueFirst ? kFirstAccount : kSecondAccount;
-            EXPECT_EQ(lockAs(first), 0);
-            struct stat st;
-            ASSERT_EQ(::stat((folder + "/" + kLockFileName).c_str(), &st), 0);
-            EXPECT_EQ(st.st_uid, first);
-            EXPECT_EQ(lockAs(second), 0);
-            EXPECT_EQ(lockAs(first), 0);
-        }
+        for (const bool colleagueFirst : {true, false})
+            for (const bool defaultList : {true, false}) {
+                SCOPED_TRACE(std::to_string(mask) +
+                             (colleagueFirst ? ", the colleague first" : ", the owner first") +
+                             (defaultList ? ", default list" : ", no default list"));
+                CTempDir dir;
+                ASSERT_EQ(::chmod(dir.Path().c_str(), 0755), 0);
+                const std::string folder = dir.File("company");
+                ASSERT_EQ(::mkdir(folder.c_str(), 0770), 0);
+                ASSERT_EQ(::chown(folder.c_str(), kFirstAccount, kFirstAccount), 0);
+                const std::string colleague = std::to_string(kSecondAccount);
+                const std::string entries =
+                    "u:" + colleague + ":rwx" + (defaultList ? ",d:u:" + colleague + ":rwx" : std::string());
+                if (std::system(("setfacl -m " + entries + " " + folder + " 2>/dev/null").c_str()) != 0)
+                    GTEST_SKIP() << "no access lists here";
+                const auto lockAs = [&](uid_t account) {
+                    return ExitCode(StartAs(account, [&] {
+                        ::umask(mask);
+                        CAtomicFolderWriter writer(folder, IsNumbered);
+                        const bool begun = writer.Begin();
+                        writer.Abandon();
+                        return begun ? 0 : 1;
+                    }));
+                };
+                const uid_t first = colleagueFirst ? kSecondAccount : kFirstAccount;
+                const uid_t second = colleagueFirst ? kFirstAccount : kSecondAccount;
+                EXPECT_EQ(lockAs(first), 0);
+                struct stat st;
+                ASSERT_EQ(::stat((folder + "/" + kLockFileName).c_str(), &st), 0);
+                EXPECT_EQ(st.st_uid, first);
+                EXPECT_EQ(lockAs(second), 0);
+                EXPECT_EQ(lockAs(first), 0);
+            }
 }
 
 namespace {
