@@ -196,51 +196,69 @@ void SettleAcl(AclEntries& entries)
             entry.e_id = static_cast<std::uint32_t>(ACL_UNDEFINED_ID);
 }
 
-// Lets every account and group the folder lets write use a lock file this
-// process made (read only those that may only read the folder): the
-// folder's owner and group where the file's owner and group are others
-// (its group where the folder's could not be given), and those its access
-// list names, by entries beside what the kernel gave it from the folder's
-// default list. Where the file system has no lists, the mode stays all
-// there is.
+// The entries (ACL_USER, ACL_GROUP) that let every account and group the
+// folder lets write use a lock file made by another account (of status
+// st): the folder's owner and group where the file's owner and group are
+// others (its group where the folder's could not be given), and those the
+// folder's access list names; read only for those that may only read it.
+AclEntries EntriesForTheFolder(const std::string& folder, const struct stat& folderStat,
+                               const struct stat& st)
+{
+    // Under an access list the mode's group bits are its mask.
+    const AclEntries folderAcl = ReadAcl(-1, folder);
+    unsigned folderMask = 07, groupBits = (folderStat.st_mode >> 3) & 07;
+    for (const auto& entry : folderAcl) {
+        folderMask = entry.e_tag == ACL_MASK ? entry.e_perm : folderMask;
+        groupBits = entry.e_tag == ACL_GROUP_OBJ ? entry.e_perm : groupBits;
+    }
+    const unsigned others = LockFilePerms(folderStat.st_mode & 07);
+    const unsigned owner = LockFilePerms((folderStat.st_mode >> 6) & 07);
+    const unsigned group = LockFilePerms(groupBits & folderMask);
+    AclEntries wanted;
+    // The folder's owner counts as of the folder's group; root needs no entry.
+    const bool sameGroup = st.st_gid == folderStat.st_gid;
+    if (st.st_uid != folderStat.st_uid && folderStat.st_uid != 0 &&
+        (owner & ~others & ~(sameGroup ? group : 0)) != 0)
+        wanted.push_back({ACL_USER, static_cast<std::uint16_t>(owner), folderStat.st_uid});
+    if (!sameGroup && (group & ~others) != 0)
+        wanted.push_back({ACL_GROUP, static_cast<std::uint16_t>(group), folderStat.st_gid});
+    for (const auto& entry : folderAcl) {
+        const unsigned perms = LockFilePerms(entry.e_perm & folderMask);
+        const bool named = entry.e_tag == ACL_GROUP || (entry.e_tag == ACL_USER && entry.e_id != st.st_uid);
+        if (named && (perms & ~others) != 0)
+            wanted.push_back({entry.e_tag, static_cast<std::uint16_t>(perms), entry.e_id});
+    }
+    return wanted;
+}
+
+// The access list a file has, or where it has none, the one its mode
+// stands for.
+AclEntries AclOf(int fd, mode_t mode)
+{
+    AclEntries entries = ReadAcl(fd);
+    if (entries.empty()) {
+        entries.push_back({ACL_USER_OBJ, static_cast<std::uint16_t>((mode >> 6) & 07), 0});
+        entries.push_back({ACL_GROUP_OBJ, static_cast<std::uint16_t>((mode >> 3) & 07), 0});
+        entries.push_back({ACL_OTHER, static_cast<std::uint16_t>(mode & 07), 0});
+    }
+    return entries;
+}
+
+// Adds the entries for the folder's accounts to a lock file this process
+// made, beside what the kernel gave it from the folder's default list.
+// Where the file system has no lists, the mode stays all there is.
 void LetTheFolderInto(int fd, const std::string& folder, const struct stat& folderStat)
 {
     struct stat st;
     if (::fstat(fd, &st) != 0)
         return;
-    // Under an access list the mode's group bits are its mask.
-    const AclEntries folderAcl = ReadAcl(-1, folder);
-    unsigned folderMask = 07, groupBits = (folderStat.st_mode >> 3) & 07;
-    for (const auto& entry : folderAcl) {
-        if (entry.e_tag == ACL_MASK)
-            folderMask = entry.e_perm;
-        if (entry.e_tag == ACL_GROUP_OBJ)
-            groupBits = entry.e_perm;
-    }
-    const unsigned others = LockFilePerms(folderStat.st_mode & 07);
-    const unsigned owner = LockFilePerms((folderStat.st_mode >> 6) & 07);
-    const unsigned group = LockFilePerms(groupBits & folderMask);
-    AclEntries entries = ReadAcl(fd);
-    if (entries.empty()) {
-        // The list the mode stands for.
-        entries.push_back({ACL_USER_OBJ, static_cast<std::uint16_t>((st.st_mode >> 6) & 07), 0});
-        entries.push_back({ACL_GROUP_OBJ, static_cast<std::uint16_t>((st.st_mode >> 3) & 07), 0});
-        entries.push_back({ACL_OTHER, static_cast<std::uint16_t>(st.st_mode & 07), 0});
-    }
-    // The folder's owner counts as of the folder's group; root needs no entry.
-    const bool sameGroup = st.st_gid == folderStat.st_gid;
+    const AclEntries wanted = EntriesForTheFolder(folder, folderStat, st);
+    if (wanted.empty())
+        return;
+    AclEntries entries = AclOf(fd, st.st_mode);
     bool added = false;
-    if (st.st_uid != folderStat.st_uid && folderStat.st_uid != 0 &&
-        (owner & ~others & ~(sameGroup ? group : 0)) != 0)
-        added = AddAclEntry(entries, ACL_USER, folderStat.st_uid, owner) || added;
-    if (!sameGroup && (group & ~others) != 0)
-        added = AddAclEntry(entries, ACL_GROUP, folderStat.st_gid, group) || added;
-    for (const auto& entry : folderAcl) {
-        const unsigned perms = LockFilePerms(entry.e_perm & folderMask);
-        const bool named = entry.e_tag == ACL_GROUP || (entry.e_tag == ACL_USER && entry.e_id != st.st_uid);
-        if (named && (perms & ~others) != 0)
-            added = AddAclEntry(entries, entry.e_tag, entry.e_id, perms) || added;
-    }
+    for (const auto& entry : wanted)
+        added = AddAclEntry(entries, entry.e_tag, entry.e_id, entry.e_perm) || added;
     if (!added)
         return;
     SettleAcl(entries);
@@ -670,32 +688,36 @@ CFolderLock CFolderLock::LockAlike(const std::string& folder) const
             CloseFd(fd);
         lock.m_folderFd = fd;
     }
-    if (m_file) {
-        // This lock file, a second link in the folder: whoever waits for it
-        // finds it there after the exchange, mode and all. Both locks hold
-        // through the one descriptor, closed once neither holds: a share
-        // that keeps record locks per process ends them at any close.
-        const std::string path = LockFilePath(folder);
-        const std::string held = LockFilePath(m_strFolder);
-        if (LockCall(ELockCall::linkFile, path, [&] { return ::link(held.c_str(), path.c_str()); }) == 0 &&
-            FileStillAt(FileFd(), path)) {
-            lock.m_file = m_file;
-        } else {
-            // A file system without links: a new lock file alike, locked.
-            struct stat st;
-            int fd = ::fstat(FileFd(), &st) == 0
-                         ? ::open(path.c_str(), O_RDWR | O_CREAT | O_EXCL | kOpenFlags, st.st_mode & 0666)
-                         : -1;
-            if (fd >= 0)
-                TakeAccessOf(fd, FileFd(), st);
-            if (fd >= 0 && LockFd(fd, path, ELockKind::exclusive) != 0)
-                CloseFd(fd);
-            if (fd >= 0)
-                lock.m_file = std::make_shared<CFileFd>(fd);
-        }
-    }
+    if (m_file)
+        lock.m_file = FileAlike(folder);
     lock.m_where = WhereHeld(lock.m_folderFd, lock.FileFd());
     return lock;
+}
+
+std::shared_ptr<CFolderLock::CFileFd> CFolderLock::FileAlike(const std::string& folder) const
+{
+    // This lock file, a second link in the folder: whoever waits for it
+    // finds it there after the exchange, mode and all. Both locks hold
+    // through the one descriptor, closed once neither holds: a share that
+    // keeps record locks per process ends them at any close.
+    const std::string path = LockFilePath(folder);
+    const std::string held = LockFilePath(m_strFolder);
+    if (LockCall(ELockCall::linkFile, path, [&] { return ::link(held.c_str(), path.c_str()); }) == 0 &&
+        FileStillAt(FileFd(), path))
+        return m_file;
+    // A file system without links: a new lock file alike, locked.
+    struct stat st;
+    if (::fstat(FileFd(), &st) != 0)
+        return nullptr;
+    int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_EXCL | kOpenFlags, st.st_mode & 0666);
+    if (fd < 0)
+        return nullptr;
+    TakeAccessOf(fd, FileFd(), st);
+    if (LockFd(fd, path, ELockKind::exclusive) != 0) {
+        CloseFd(fd);
+        return nullptr;
+    }
+    return std::make_shared<CFileFd>(fd);
 }
 
 CFolderReadLock::CFolderReadLock(const std::string& folder)

@@ -138,6 +138,8 @@ private:
     // stage: closed once no lock holds through it, for a share that keeps
     // record locks per process ends them at any close of the file.
     struct CFileFd;
+    // LockAlike's lock file in folder: this one, or one made alike.
+    std::shared_ptr<CFileFd> FileAlike(const std::string& folder) const;
     std::shared_ptr<CFileFd> m_file;
     int m_folderFd = -1;
     EWhere m_where = EWhere::none;
