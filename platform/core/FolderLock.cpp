@@ -702,8 +702,13 @@ std::shared_ptr<CFolderLock::CFileFd> CFolderLock::FileAlike(const std::string& 
     // keeps record locks per process ends them at any close.
     const std::string path = LockFilePath(folder);
     const std::string held = LockFilePath(m_strFolder);
-    if (LockCall(ELockCall::linkFile, path, [&] { return ::link(held.c_str(), path.c_str()); }) == 0 &&
-        FileStillAt(FileFd(), path))
+    const auto link = [&] { return ::link(held.c_str(), path.c_str()); };
+    int error = LockCall(ELockCall::linkFile, path, link);
+    // One that a check of the staged files left there (nobody else knows
+    // the folder) makes way.
+    if (error == EEXIST && ::unlink(path.c_str()) == 0)
+        error = LockCall(ELockCall::linkFile, path, link);
+    if (error == 0 && FileStillAt(FileFd(), path))
         return m_file;
     // A file system without links: a new lock file alike, locked.
     struct stat st;

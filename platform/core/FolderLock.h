@@ -115,8 +115,9 @@ public:
     // A writer's lock of the folder an exchange is about to put at this
     // lock's path (a folder nobody else knows yet): its flock, and this
     // lock file as its own (a second link, held through this lock's own
-    // descriptor, which stays open while either holds; where none can be
-    // made, a new one with this one's mode, group and access, locked).
+    // descriptor, which stays open while either holds, in place of any
+    // lock file already there; where none can be made, a new one with this
+    // one's mode, group and access, locked).
     CFolderLock LockAlike(const std::string& folder) const;
     void Release() noexcept;
     // A writer's last step on a disk written for elsewhere: removes the

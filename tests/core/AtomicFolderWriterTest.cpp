@@ -1700,6 +1700,24 @@ TEST(FolderLock, ExchangeKeepsTheLockFileAsItWas)
         EXPECT_EQ(after.st_mode, before.st_mode);
         EXPECT_EQ(after.st_ino == before.st_ino, link == 0);
     }
+    // A lock file that a check of the staged set left in the stage makes
+    // way: the commit still goes by exchange, the folder's own taken along.
+    CommitScene scene(kCommitPaths[0]);
+    scene.Prepare();
+    ASSERT_EQ(scene.Commit(scene.Base()), "committed");
+    const std::string lockFile = scene.target + "/" + kLockFileName;
+    struct stat folderBefore, before, folderAfter, after;
+    ASSERT_EQ(::stat(scene.target.c_str(), &folderBefore), 0);
+    ASSERT_EQ(::stat(lockFile.c_str(), &before), 0);
+    CAtomicFolderWriter writer(scene.target, IsNumbered);
+    ASSERT_TRUE(writer.Begin());
+    WriteSet(writer.GetStagePath(), kNewer);
+    WriteAllBytes(writer.GetStagePath() + "/" + kLockFileName, {});
+    EXPECT_EQ(writer.Commit().result, ECommit::committed);
+    ASSERT_EQ(::stat(scene.target.c_str(), &folderAfter), 0);
+    ASSERT_EQ(::stat(lockFile.c_str(), &after), 0);
+    EXPECT_NE(folderAfter.st_ino, folderBefore.st_ino) << "not by exchange";
+    EXPECT_EQ(after.st_ino, before.st_ino);
 }
 
 // A writer held off by opens says that the folder is being opened or read
