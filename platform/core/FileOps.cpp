@@ -10,6 +10,7 @@
 #include <fcntl.h>
 #include <filesystem>
 #include <mutex>
+#include <pthread.h>
 #include <set>
 #include <strings.h>
 #include <sys/stat.h>
@@ -414,7 +415,11 @@ namespace {
 // a pipe, one after another: the last close of an unlinked file frees its
 // room. Once started it does nothing but read and close, so that it holds
 // no lock a forked child could need. A child of a fork, or a process where
-// it could not start, closes them itself.
+// it could not start, closes them itself. It ends with the process: at
+// exit the pipe's end is closed, the thread closes what is left in it and
+// is joined, so nothing of it stays for a memory checker to find. The
+// object itself is never destroyed; a removal after the exit's stop closes
+// its files itself.
 class CCloser {
 public:
     static CCloser& Get()
@@ -425,7 +430,7 @@ public:
     void Close(const std::vector<int>& fds)
     {
         for (const int fd : fds)
-            if (m_owner != ::getpid() ||
+            if (m_owner.load() != ::getpid() ||
                 ::write(m_pipe[1], &fd, sizeof fd) != static_cast<ssize_t>(sizeof fd))
                 ::close(fd);
     }
@@ -435,34 +440,45 @@ private:
     {
         if (::pipe2(m_pipe, O_CLOEXEC) != 0)
             return;
-        std::atomic<bool> started{false};
-        try {
-            std::thread([this, &started] {
-                started.store(true);
-                Run();
-            }).detach();
-        } catch (...) {
+        if (::pthread_create(&m_thread, nullptr, &CCloser::Run, this) != 0) {
+            ::close(m_pipe[0]);
+            ::close(m_pipe[1]);
             return;
         }
         // Its start is over (what it makes for itself is made) before any fork.
-        while (!started.load())
+        while (!m_started.load())
             std::this_thread::yield();
-        m_owner = ::getpid();
+        m_owner.store(::getpid());
+        std::atexit(&CCloser::Stop);
     }
-    void Run() const
+    static void* Run(void* self)
     {
+        auto& closer = *static_cast<CCloser*>(self);
+        closer.m_started.store(true);
         for (;;) {
             int fd = -1;
-            const ssize_t n = ::read(m_pipe[0], &fd, sizeof fd);
+            const ssize_t n = ::read(closer.m_pipe[0], &fd, sizeof fd);
             if (n == static_cast<ssize_t>(sizeof fd))
                 ::close(fd);
             else if (n >= 0 || errno != EINTR)
-                return;
+                return nullptr;
         }
+    }
+    static void Stop()
+    {
+        CCloser& closer = Get();
+        // A forked child has no such thread: it is its parent's.
+        if (closer.m_owner.exchange(-1) != ::getpid())
+            return;
+        ::close(closer.m_pipe[1]);
+        ::pthread_join(closer.m_thread, nullptr);
+        ::close(closer.m_pipe[0]);
     }
 
     int m_pipe[2] = {-1, -1};
-    pid_t m_owner = -1;
+    pthread_t m_thread = {};
+    std::atomic<bool> m_started{false};
+    std::atomic<pid_t> m_owner{-1};
 };
 }  // namespace
 

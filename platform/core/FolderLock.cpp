@@ -1,12 +1,19 @@
 #include "platform/core/FolderLock.h"
 
+#include <algorithm>
 #include <cerrno>
+#include <cstdint>
+#include <cstring>
 #include <fcntl.h>
+#include <linux/posix_acl.h>
+#include <linux/posix_acl_xattr.h>
 #include <sys/file.h>
 #include <sys/stat.h>
+#include <sys/xattr.h>
 #include <thread>
 #include <unistd.h>
 #include <utility>
+#include <vector>
 
 #include "platform/core/FileOps.h"
 #include "platform/core/Progress.h"
@@ -75,12 +82,19 @@ bool MayNot(int error)
     return error == EACCES || error == EPERM;
 }
 
-// Whether fd is still what path names.
-bool StillAt(int fd, const std::string& path)
+// Whether fd is still what path names: through a link where followed (a
+// folder may be named through one), else itself (a lock file).
+bool StillAt(int fd, const std::string& path, bool followed = true)
 {
     struct stat held, now;
-    return ::fstat(fd, &held) == 0 && ::stat(path.c_str(), &now) == 0 && held.st_dev == now.st_dev &&
-           held.st_ino == now.st_ino;
+    const int looked = followed ? ::stat(path.c_str(), &now) : ::lstat(path.c_str(), &now);
+    return ::fstat(fd, &held) == 0 && looked == 0 && held.st_dev == now.st_dev && held.st_ino == now.st_ino;
+}
+
+// Whether fd is still the lock file at path.
+bool FileStillAt(int fd, const std::string& path)
+{
+    return StillAt(fd, path, false);
 }
 
 void CloseFd(int& fd) noexcept
@@ -111,34 +125,198 @@ mode_t LockFileMode(mode_t folder)
     return mode;
 }
 
-// Gives a lock file this process made the group and mode it should have
-// (the umask narrowed the mode it was made with); where it cannot, it
-// stays as made.
-void FitLockFile(int fd, gid_t group, mode_t mode)
+// The lock file's permissions (ACL bits, rwx = 4 2 1) for whoever has
+// folder bits (the same scale) on the folder.
+unsigned LockFilePerms(unsigned folder)
+{
+    return (folder & 2) ? 6 : folder & 4;
+}
+
+// A file's access list as stored (an empty list: the file has none).
+using AclEntries = std::vector<posix_acl_xattr_entry>;
+constexpr const char* kAclName = "system.posix_acl_access";
+
+// The access list of the file fd, or where fd is -1, of what path names.
+AclEntries ReadAcl(int fd, const std::string& path = {})
+{
+    std::vector<char> bytes(4096);
+    const ssize_t size = fd >= 0 ? ::fgetxattr(fd, kAclName, bytes.data(), bytes.size())
+                                 : ::getxattr(path.c_str(), kAclName, bytes.data(), bytes.size());
+    AclEntries entries;
+    const auto header = static_cast<ssize_t>(sizeof(posix_acl_xattr_header));
+    if (size <= header)
+        return entries;
+    entries.resize(static_cast<std::size_t>(size - header) / sizeof(posix_acl_xattr_entry));
+    std::memcpy(entries.data(), bytes.data() + header, entries.size() * sizeof(posix_acl_xattr_entry));
+    return entries;
+}
+
+void WriteAcl(int fd, const AclEntries& entries)
+{
+    std::vector<char> bytes(sizeof(posix_acl_xattr_header) + entries.size() * sizeof(posix_acl_xattr_entry));
+    const posix_acl_xattr_header header = {POSIX_ACL_XATTR_VERSION};
+    std::memcpy(bytes.data(), &header, sizeof header);
+    std::memcpy(bytes.data() + sizeof header, entries.data(), entries.size() * sizeof(posix_acl_xattr_entry));
+    if (::fsetxattr(fd, kAclName, bytes.data(), bytes.size(), 0) != 0) {
+        // A file system without access lists: the mode is all it has.
+    }
+}
+
+// Adds an entry for an account or group (tag ACL_USER, ACL_GROUP) to the
+// list, or widens the one there; false when it gave nothing new.
+bool AddAclEntry(AclEntries& entries, std::uint16_t tag, std::uint32_t id, unsigned perms)
+{
+    for (auto& entry : entries)
+        if (entry.e_tag == tag && entry.e_id == id) {
+            const auto before = entry.e_perm;
+            entry.e_perm = static_cast<std::uint16_t>(entry.e_perm | perms);
+            return entry.e_perm != before;
+        }
+    entries.push_back({tag, static_cast<std::uint16_t>(perms), id});
+    return true;
+}
+
+// The lock file's list once entries were added: the mask lets every one
+// through, in the order the kernel takes them.
+void SettleAcl(AclEntries& entries)
+{
+    unsigned mask = 0;
+    for (const auto& entry : entries)
+        if (entry.e_tag == ACL_USER || entry.e_tag == ACL_GROUP || entry.e_tag == ACL_GROUP_OBJ)
+            mask |= entry.e_perm;
+    entries.erase(
+        std::remove_if(entries.begin(), entries.end(), [](const auto& e) { return e.e_tag == ACL_MASK; }),
+        entries.end());
+    entries.push_back({ACL_MASK, static_cast<std::uint16_t>(mask), 0});
+    std::sort(entries.begin(), entries.end(), [](const auto& a, const auto& b) {
+        return a.e_tag != b.e_tag ? a.e_tag < b.e_tag : a.e_id < b.e_id;
+    });
+    for (auto& entry : entries)
+        if (entry.e_tag != ACL_USER && entry.e_tag != ACL_GROUP)
+            entry.e_id = static_cast<std::uint32_t>(ACL_UNDEFINED_ID);
+}
+
+// The entries (ACL_USER, ACL_GROUP) that let every account and group the
+// folder lets write use a lock file made by another account (of status
+// st): the folder's owner and group where the file's owner and group are
+// others (its group where the folder's could not be given), and those the
+// folder's access list names; read only for those that may only read it.
+AclEntries EntriesForTheFolder(const std::string& folder, const struct stat& folderStat,
+                               const struct stat& st)
+{
+    // Under an access list the mode's group bits are its mask.
+    const AclEntries folderAcl = ReadAcl(-1, folder);
+    unsigned folderMask = 07, groupBits = (folderStat.st_mode >> 3) & 07;
+    for (const auto& entry : folderAcl) {
+        folderMask = entry.e_tag == ACL_MASK ? entry.e_perm : folderMask;
+        groupBits = entry.e_tag == ACL_GROUP_OBJ ? entry.e_perm : groupBits;
+    }
+    const unsigned others = LockFilePerms(folderStat.st_mode & 07);
+    const unsigned owner = LockFilePerms((folderStat.st_mode >> 6) & 07);
+    const unsigned group = LockFilePerms(groupBits & folderMask);
+    AclEntries wanted;
+    // The folder's owner counts as of the folder's group; root needs no entry.
+    const bool sameGroup = st.st_gid == folderStat.st_gid;
+    if (st.st_uid != folderStat.st_uid && folderStat.st_uid != 0 &&
+        (owner & ~others & ~(sameGroup ? group : 0)) != 0)
+        wanted.push_back({ACL_USER, static_cast<std::uint16_t>(owner), folderStat.st_uid});
+    if (!sameGroup && (group & ~others) != 0)
+        wanted.push_back({ACL_GROUP, static_cast<std::uint16_t>(group), folderStat.st_gid});
+    for (const auto& entry : folderAcl) {
+        const unsigned perms = LockFilePerms(entry.e_perm & folderMask);
+        const bool named = entry.e_tag == ACL_GROUP || (entry.e_tag == ACL_USER && entry.e_id != st.st_uid);
+        if (named && (perms & ~others) != 0)
+            wanted.push_back({entry.e_tag, static_cast<std::uint16_t>(perms), entry.e_id});
+    }
+    return wanted;
+}
+
+// The access list a file has, or where it has none, the one its mode
+// stands for.
+AclEntries AclOf(int fd, mode_t mode)
+{
+    AclEntries entries = ReadAcl(fd);
+    if (entries.empty()) {
+        entries.push_back({ACL_USER_OBJ, static_cast<std::uint16_t>((mode >> 6) & 07), 0});
+        entries.push_back({ACL_GROUP_OBJ, static_cast<std::uint16_t>((mode >> 3) & 07), 0});
+        entries.push_back({ACL_OTHER, static_cast<std::uint16_t>(mode & 07), 0});
+    }
+    return entries;
+}
+
+// Adds the entries for the folder's accounts to a lock file this process
+// made, beside what the kernel gave it from the folder's default list.
+// Where the file system has no lists, the mode stays all there is.
+void LetTheFolderInto(int fd, const std::string& folder, const struct stat& folderStat)
 {
     struct stat st;
     if (::fstat(fd, &st) != 0)
         return;
-    if (st.st_gid != group && ::fchown(fd, static_cast<uid_t>(-1), group) != 0) {
-        // Not of the folder's group: the mode still gives it to others.
+    const AclEntries wanted = EntriesForTheFolder(folder, folderStat, st);
+    if (wanted.empty())
+        return;
+    AclEntries entries = AclOf(fd, st.st_mode);
+    bool added = false;
+    for (const auto& entry : wanted)
+        added = AddAclEntry(entries, entry.e_tag, entry.e_id, entry.e_perm) || added;
+    if (!added)
+        return;
+    SettleAcl(entries);
+    WriteAcl(fd, entries);
+}
+
+// Gives a lock file made alike the group, mode and access list of the one
+// it stands in for (held, of status like).
+void TakeAccessOf(int fd, int held, const struct stat& like)
+{
+    if (::fchown(fd, static_cast<uid_t>(-1), like.st_gid) != 0) {
+        // Not of its group: the access list below may let it in.
     }
+    if (::fchmod(fd, like.st_mode & 07777) != 0) {
+        // A file system without modes.
+    }
+    const AclEntries entries = ReadAcl(held);
+    if (!entries.empty())
+        WriteAcl(fd, entries);
+}
+
+// Gives a lock file this process has just made the group, mode and access
+// it should have: the folder's group, the mode from the folder's (the umask
+// narrowed the one it was made with; an access list the kernel gave it from
+// the folder's default list keeps its entries, the mode setting its mask),
+// and entries for the folder's owner and group where they would be left
+// out. Never applied to a file found: its name may point anywhere.
+void FitMadeLockFile(int fd, const std::string& folder, const struct stat& folderStat)
+{
+    struct stat st;
+    if (::fstat(fd, &st) != 0)
+        return;
+    if (st.st_gid != folderStat.st_gid && ::fchown(fd, static_cast<uid_t>(-1), folderStat.st_gid) != 0) {
+        // Not of the folder's group: the access list below lets it in.
+    }
+    const mode_t mode = LockFileMode(folderStat.st_mode);
     if ((st.st_mode & 07777) != mode && ::fchmod(fd, mode) != 0) {
         // A file system without modes.
     }
+    LetTheFolderInto(fd, folder, folderStat);
 }
 
-// Makes the missing lock file of a folder: whole (group and mode) under a
-// temporary name, then linked into place, so that nobody opens it before
-// it has its mode; made in place where the file system has no links. -1
-// with errno when it cannot be made (EEXIST: another made it meanwhile).
+// The flags every open of a lock file takes: never through a link, never
+// waiting on a pipe, never a terminal of the process.
+constexpr int kOpenFlags = O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC;
+
+// Makes the missing lock file of a folder: whole (group, mode and access)
+// under a temporary name, then linked into place, so that nobody opens it
+// before it has them; made in place where the file system has no links.
+// -1 with errno when it cannot be made (EEXIST: something took the name
+// meanwhile).
 int MakeLockFile(const std::string& folder, const struct stat& folderStat)
 {
     const std::string path = LockFilePath(folder);
-    const mode_t mode = LockFileMode(folderStat.st_mode);
     const std::string temporary = TemporaryIn(folder, "lock");
-    int fd = ::open(temporary.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+    int fd = ::open(temporary.c_str(), O_RDWR | O_CREAT | O_EXCL | kOpenFlags, 0600);
     if (fd >= 0) {
-        FitLockFile(fd, folderStat.st_gid, mode);
+        FitMadeLockFile(fd, folder, folderStat);
         const int error =
             LockCall(ELockCall::linkFile, path, [&] { return ::link(temporary.c_str(), path.c_str()); });
         ::unlink(temporary.c_str());
@@ -149,79 +327,140 @@ int MakeLockFile(const std::string& folder, const struct stat& folderStat)
         if (error == EEXIST)
             return -1;
     }
-    fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, mode);
+    fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_EXCL | kOpenFlags, LockFileMode(folderStat.st_mode));
     if (fd >= 0)
-        FitLockFile(fd, folderStat.st_gid, mode);
+        FitMadeLockFile(fd, folder, folderStat);
     return fd;
 }
 
-enum class EFileLock { held, busy, none, mayNot, failed };
+// What one try of a folder's lock file came to.
+enum class EFileLock { held, busy, none, mayNot, failed, inTheWay };
+struct CFileTry {
+    EFileLock result = EFileLock::failed;
+    int fd = -1;
+    bool made = false;               // this try made the lock file
+    bool byOpens = false;            // a writer found it shared by opens only
+    bool missing = false;            // nothing under its name
+    const char* inTheWay = nullptr;  // what is under its name, when no plain file
+};
 
-// Tries one lock of fd: the OFD lock, the file's flock where the kernel
-// has none. 0 or the errno.
+// What a name that is no plain file is, for a message.
+const char* ShapeOf(mode_t mode)
+{
+    if (S_ISLNK(mode))
+        return "a link";
+    if (S_ISDIR(mode))
+        return "a folder";
+    if (S_ISFIFO(mode))
+        return "a pipe";
+    if (S_ISSOCK(mode))
+        return "a socket";
+    if (S_ISCHR(mode) || S_ISBLK(mode))
+        return "a device";
+    return "no plain file";
+}
+
+// Tries one lock of fd: the OFD lock, the file's flock only where the
+// kernel has no OFD locks (EINVAL: no such command). 0 or the errno.
 int LockFd(int fd, const std::string& path, ELockKind kind)
 {
     struct flock range = {};
     range.l_type = kind == ELockKind::exclusive ? F_WRLCK : F_RDLCK;
     range.l_whence = SEEK_SET;
     const int error = LockCall(ELockCall::fcntlFile, path, [&] { return ::fcntl(fd, F_OFD_SETLK, &range); });
-    if (error == 0 || IsBusy(error))
+    if (error != EINVAL)
         return error;
     return LockCall(ELockCall::flockFile, path, [&] { return ::flock(fd, FlockOf(kind)); });
 }
 
-// Locks the lock file of folder, making it where it is missing; fd out.
-// byOpens: a writer found it shared by opens only.
-EFileLock LockFile(const std::string& folder, const struct stat& folderStat, ELockKind kind, int& fd,
-                   bool& byOpens)
+// Why the lock file could not be opened, or made (made: EEXIST, something
+// took its name meanwhile, is tried again).
+EFileLock JudgeOpenError(int error, ELockKind kind, bool made)
 {
-    const std::string path = LockFilePath(folder);
-    fd = ::open(path.c_str(), O_RDWR | O_CLOEXEC);
-    if (fd < 0 && errno == ENOENT) {
-        fd = MakeLockFile(folder, folderStat);
-        if (fd < 0) {
-            const int error = errno;
-            // An open that may not make it reads a folder it may not write.
-            if (error == EEXIST)
-                return EFileLock::busy;
-            if (kind == ELockKind::shared || error == EROFS || error == EINVAL || error == ENAMETOOLONG)
-                return EFileLock::none;
-            return MayNot(error) ? EFileLock::mayNot : EFileLock::failed;
-        }
-    }
-    // An open shares the file where it may only read it.
-    if (fd < 0 && kind == ELockKind::shared && (MayNot(errno) || errno == EROFS))
-        fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0) {
-        const int error = errno;
-        if (error == ENOENT)
-            return EFileLock::busy;  // removed meanwhile: tried again
-        if (error == EROFS)
-            return EFileLock::none;
-        return MayNot(error) ? EFileLock::mayNot : EFileLock::failed;
-    }
-    const int error = LockFd(fd, path, kind);
-    if (error == 0 && !StillAt(fd, path)) {
-        // A lock file replaced meanwhile is tried again.
-        CloseFd(fd);
-        return EFileLock::busy;
-    }
-    if (error == 0) {
-        // A writer widens a narrower lock file of its own.
-        struct stat st;
-        const mode_t mode = LockFileMode(folderStat.st_mode);
-        if (kind == ELockKind::exclusive && ::fstat(fd, &st) == 0 && st.st_uid == ::geteuid() &&
-            (st.st_mode & mode) != mode && ::fchmod(fd, (st.st_mode & 07777) | mode) != 0) {
-            // A file system without modes.
-        }
-        return EFileLock::held;
-    }
-    if (IsBusy(error))
-        byOpens = kind == ELockKind::exclusive && LockFd(fd, path, ELockKind::shared) == 0;
-    CloseFd(fd);
+    if (error == ENOENT || (made && error == EEXIST))
+        return EFileLock::busy;  // removed or made meanwhile: tried again
+    // An open that may not make it reads a folder it may not write.
+    if (error == EROFS || (made && (kind == ELockKind::shared || error == EINVAL || error == ENAMETOOLONG)))
+        return EFileLock::none;
+    return MayNot(error) ? EFileLock::mayNot : EFileLock::failed;
+}
+
+// Why the lock of the lock file failed.
+EFileLock JudgeLockError(int error)
+{
     if (IsBusy(error))
         return EFileLock::busy;
     return HasNoLocks(error) ? EFileLock::none : EFileLock::failed;
+}
+
+// Opens the lock file found at path as a plain file of the folder (for an
+// open, for reading where it may not write it). A link (dangling too), a
+// folder, a pipe or a device under its name is in the way: never opened
+// through, never waited for.
+CFileTry OpenFoundLockFile(const std::string& path, ELockKind kind)
+{
+    CFileTry found;
+    struct stat named;
+    if (::lstat(path.c_str(), &named) != 0) {
+        found.missing = errno == ENOENT;
+        found.result = JudgeOpenError(errno, kind, false);
+        return found;
+    }
+    if (!S_ISREG(named.st_mode)) {
+        found.result = EFileLock::inTheWay;
+        found.inTheWay = ShapeOf(named.st_mode);
+        return found;
+    }
+    found.fd = ::open(path.c_str(), O_RDWR | kOpenFlags);
+    // An open shares the file where it may only read it.
+    if (found.fd < 0 && kind == ELockKind::shared && (MayNot(errno) || errno == EROFS))
+        found.fd = ::open(path.c_str(), O_RDONLY | kOpenFlags);
+    const int error = errno;
+    struct stat opened;
+    if (found.fd >= 0 && ::fstat(found.fd, &opened) == 0 && S_ISREG(opened.st_mode)) {
+        found.result = EFileLock::held;
+        return found;
+    }
+    if (found.fd >= 0 || error == ELOOP || error == EISDIR) {
+        // Replaced since it was looked at: looked at again.
+        CloseFd(found.fd);
+        found.result = EFileLock::busy;
+        return found;
+    }
+    found.result = JudgeOpenError(error, kind, false);
+    return found;
+}
+
+// The lock file of folder, opened where it is a plain file, made where it
+// is missing.
+CFileTry OpenLockFile(const std::string& folder, const struct stat& folderStat, ELockKind kind)
+{
+    const std::string path = LockFilePath(folder);
+    CFileTry opened = OpenFoundLockFile(path, kind);
+    if (!opened.missing)
+        return opened;
+    opened.fd = MakeLockFile(folder, folderStat);
+    opened.made = opened.fd >= 0;
+    opened.result = opened.made ? EFileLock::held : JudgeOpenError(errno, kind, true);
+    return opened;
+}
+
+// Locks the lock file of folder, making it where it is missing.
+CFileTry LockFile(const std::string& folder, const struct stat& folderStat, ELockKind kind)
+{
+    CFileTry file = OpenLockFile(folder, folderStat, kind);
+    if (file.result != EFileLock::held)
+        return file;
+    const std::string path = LockFilePath(folder);
+    const int error = LockFd(file.fd, path, kind);
+    if (error == 0 && FileStillAt(file.fd, path))
+        return file;
+    // A lock file replaced meanwhile is tried again.
+    file.result = error == 0 ? EFileLock::busy : JudgeLockError(error);
+    if (file.result == EFileLock::busy && error != 0)
+        file.byOpens = kind == ELockKind::exclusive && LockFd(file.fd, path, ELockKind::shared) == 0;
+    CloseFd(file.fd);
+    return file;
 }
 
 // The refusals, each naming the folder.
@@ -250,6 +489,15 @@ std::string FailedRefusal(const std::string& folder)
 {
     return "The folder " + folder + " cannot be locked against other saves: its lock file " + kLockFileName +
            " cannot be made or locked. Check the folder's disk or network connection, then try again.";
+}
+
+std::string InTheWayRefusal(const std::string& folder, ELockKind kind, const char* what)
+{
+    return "The folder " + folder +
+           (kind == ELockKind::exclusive ? " cannot be locked for this save"
+                                         : " cannot be locked for reading") +
+           ": its lock file " + kLockFileName + " is " + what +
+           ", not a plain file. Move it out of the folder or remove it, then try again.";
 }
 
 std::string WaitText(const std::string& folder, EFolderUse use, bool byOpens)
@@ -289,23 +537,32 @@ ILockWaitNotice* SetLockWaitNotice(ILockWaitNotice* notice)
     return std::exchange(WaitNotice(), notice);
 }
 
+// A descriptor of a lock file, closed once no lock holds through it.
+struct CFolderLock::CFileFd {
+    int fd;
+    explicit CFileFd(int held) : fd(held) {}
+    ~CFileFd() { CloseFd(fd); }
+    CFileFd(const CFileFd&) = delete;
+    CFileFd& operator=(const CFileFd&) = delete;
+};
+
 CFolderLock::CFolderLock(CFolderLock&& other) noexcept
-    : m_folderFd(std::exchange(other.m_folderFd, -1)),
-      m_fileFd(std::exchange(other.m_fileFd, -1)),
-      m_where(std::exchange(other.m_where, EWhere::none)),
-      m_strFolder(std::move(other.m_strFolder)),
-      m_strRefusal(std::move(other.m_strRefusal)),
-      m_bHeldByOpens(other.m_bHeldByOpens)
 {
+    *this = std::move(other);
 }
 
 CFolderLock& CFolderLock::operator=(CFolderLock&& other) noexcept
 {
     if (this != &other) {
+        // The other's hold first: where it holds through this one's lock
+        // file (a stage's lock after the exchange), it stays open.
+        std::shared_ptr<CFileFd> file = std::move(other.m_file);
         Release();
+        m_file = std::move(file);
         m_folderFd = std::exchange(other.m_folderFd, -1);
-        m_fileFd = std::exchange(other.m_fileFd, -1);
         m_where = std::exchange(other.m_where, EWhere::none);
+        m_kind = other.m_kind;
+        m_bMadeFile = std::exchange(other.m_bMadeFile, false);
         m_strFolder = std::move(other.m_strFolder);
         m_strRefusal = std::move(other.m_strRefusal);
         m_bHeldByOpens = other.m_bHeldByOpens;
@@ -313,9 +570,26 @@ CFolderLock& CFolderLock::operator=(CFolderLock&& other) noexcept
     return *this;
 }
 
+int CFolderLock::FileFd() const
+{
+    return m_file ? m_file->fd : -1;
+}
+
 void CFolderLock::Release() noexcept
 {
-    CloseFd(m_fileFd);
+    // An open's lock file that it made goes again where nobody else holds
+    // it: whoever opened it meanwhile finds it gone once locked, and tries
+    // again.
+    if (m_bMadeFile && m_kind == ELockKind::shared && m_file.use_count() == 1)
+        try {
+            const std::string path = LockFilePath(m_strFolder);
+            if (LockFd(FileFd(), path, ELockKind::exclusive) == 0 && FileStillAt(FileFd(), path))
+                ::unlink(path.c_str());
+        } catch (...) {
+            // No room for the path: the file stays.
+        }
+    m_file.reset();
+    m_bMadeFile = false;
     CloseFd(m_folderFd);
     m_where = EWhere::none;
 }
@@ -324,8 +598,13 @@ void CFolderLock::ReleaseRemovingFile() noexcept
 {
     // Whoever waits for this file finds it gone once it has the lock, and
     // tries again.
-    if (m_fileFd >= 0 && StillAt(m_fileFd, LockFilePath(m_strFolder)))
-        ::unlink(LockFilePath(m_strFolder).c_str());
+    try {
+        const std::string path = LockFilePath(m_strFolder);
+        if (FileFd() >= 0 && FileStillAt(FileFd(), path))
+            ::unlink(path.c_str());
+    } catch (...) {
+        // No room for the path: the file stays.
+    }
     Release();
 }
 
@@ -356,14 +635,16 @@ CFolderLock::ETry CFolderLock::TryOnce(const std::string& folder, ELockKind kind
     // A folder that cannot be flocked is locked by its lock file alone.
     if (error != 0)
         CloseFd(folderFd);
-    int fileFd = -1;
-    switch (LockFile(folder, folderStat, kind, fileFd, m_bHeldByOpens)) {
+    const CFileTry file = LockFile(folder, folderStat, kind);
+    m_bHeldByOpens = m_bHeldByOpens || file.byOpens;
+    switch (file.result) {
         case EFileLock::held:
         case EFileLock::none:
             m_folderFd = folderFd;
-            m_fileFd = fileFd;
-            m_where = fileFd >= 0 ? (folderFd >= 0 ? EWhere::folderAndFile : EWhere::file)
-                                  : (folderFd >= 0 ? EWhere::folder : EWhere::none);
+            m_file = file.fd >= 0 ? std::make_shared<CFileFd>(file.fd) : nullptr;
+            m_kind = kind;
+            m_bMadeFile = file.made && file.fd >= 0;
+            m_where = WhereHeld(m_folderFd, file.fd);
             return ETry::held;
         case EFileLock::busy:
             CloseFd(folderFd);
@@ -374,9 +655,19 @@ CFolderLock::ETry CFolderLock::TryOnce(const std::string& folder, ELockKind kind
         case EFileLock::failed:
             m_strRefusal = FailedRefusal(folder);
             break;
+        case EFileLock::inTheWay:
+            m_strRefusal = InTheWayRefusal(folder, kind, file.inTheWay);
+            break;
     }
     CloseFd(folderFd);
     return ETry::refused;
+}
+
+CFolderLock::EWhere CFolderLock::WhereHeld(int folderFd, int fileFd)
+{
+    if (fileFd >= 0)
+        return folderFd >= 0 ? EWhere::folderAndFile : EWhere::file;
+    return folderFd >= 0 ? EWhere::folder : EWhere::none;
 }
 
 bool CFolderLock::Acquire(const std::string& folder, ELockKind kind, std::chrono::milliseconds wait,
@@ -384,6 +675,7 @@ bool CFolderLock::Acquire(const std::string& folder, ELockKind kind, std::chrono
 {
     Release();
     m_strRefusal.clear();
+    m_strFolder = folder;
     const auto until = std::chrono::steady_clock::now() + wait;
     bool waited = false;
     for (;;) {
@@ -391,8 +683,6 @@ bool CFolderLock::Acquire(const std::string& folder, ELockKind kind, std::chrono
         if (result != ETry::busy || std::chrono::steady_clock::now() >= until) {
             if (waited)
                 Notice().WaitOver();
-            if (result == ETry::held)
-                m_strFolder = folder;
             if (result == ETry::busy)
                 m_strRefusal = BusyRefusal(folder, m_bHeldByOpens);
             return result == ETry::held;
@@ -407,6 +697,7 @@ CFolderLock CFolderLock::LockAlike(const std::string& folder) const
 {
     CFolderLock lock;
     lock.m_strFolder = m_strFolder;
+    lock.m_kind = ELockKind::exclusive;
     if (m_folderFd >= 0) {
         int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
         if (fd >= 0 && LockCall(ELockCall::flockFolder, folder,
@@ -414,30 +705,41 @@ CFolderLock CFolderLock::LockAlike(const std::string& folder) const
             CloseFd(fd);
         lock.m_folderFd = fd;
     }
-    if (m_fileFd >= 0) {
-        // This lock file, a second link in the folder: whoever waits for it
-        // finds it there after the exchange, mode and all.
-        const std::string path = LockFilePath(folder);
-        const std::string held = LockFilePath(m_strFolder);
-        if (LockCall(ELockCall::linkFile, path, [&] { return ::link(held.c_str(), path.c_str()); }) == 0 &&
-            StillAt(m_fileFd, path)) {
-            lock.m_fileFd = ::fcntl(m_fileFd, F_DUPFD_CLOEXEC, 0);
-        } else {
-            // A file system without links: a new lock file alike, locked.
-            struct stat st;
-            int fd = ::fstat(m_fileFd, &st) == 0
-                         ? ::open(path.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, st.st_mode & 0666)
-                         : -1;
-            if (fd >= 0)
-                FitLockFile(fd, st.st_gid, st.st_mode & 07777);
-            if (fd >= 0 && LockFd(fd, path, ELockKind::exclusive) != 0)
-                CloseFd(fd);
-            lock.m_fileFd = fd;
-        }
-    }
-    lock.m_where = lock.m_fileFd >= 0 ? (lock.m_folderFd >= 0 ? EWhere::folderAndFile : EWhere::file)
-                                      : (lock.m_folderFd >= 0 ? EWhere::folder : EWhere::none);
+    if (m_file)
+        lock.m_file = FileAlike(folder);
+    lock.m_where = WhereHeld(lock.m_folderFd, lock.FileFd());
     return lock;
+}
+
+std::shared_ptr<CFolderLock::CFileFd> CFolderLock::FileAlike(const std::string& folder) const
+{
+    // This lock file, a second link in the folder: whoever waits for it
+    // finds it there after the exchange, mode and all. Both locks hold
+    // through the one descriptor, closed once neither holds: a share that
+    // keeps record locks per process ends them at any close.
+    const std::string path = LockFilePath(folder);
+    const std::string held = LockFilePath(m_strFolder);
+    const auto link = [&] { return ::link(held.c_str(), path.c_str()); };
+    int error = LockCall(ELockCall::linkFile, path, link);
+    // One that a check of the staged files left there (nobody else knows
+    // the folder) makes way.
+    if (error == EEXIST && ::unlink(path.c_str()) == 0)
+        error = LockCall(ELockCall::linkFile, path, link);
+    if (error == 0 && FileStillAt(FileFd(), path))
+        return m_file;
+    // A file system without links: a new lock file alike, locked.
+    struct stat st;
+    if (::fstat(FileFd(), &st) != 0)
+        return nullptr;
+    int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_EXCL | kOpenFlags, st.st_mode & 0666);
+    if (fd < 0)
+        return nullptr;
+    TakeAccessOf(fd, FileFd(), st);
+    if (LockFd(fd, path, ELockKind::exclusive) != 0) {
+        CloseFd(fd);
+        return nullptr;
+    }
+    return std::make_shared<CFileFd>(fd);
 }
 
 CFolderReadLock::CFolderReadLock(const std::string& folder)

@@ -2,6 +2,7 @@
 
 #include <chrono>
 #include <functional>
+#include <memory>
 #include <string>
 
 // The lock of a set folder: writers hold it alone, opens share it.
@@ -15,29 +16,46 @@
 // clients keep a folder's flock to themselves) and never stands in for
 // the lock file where that can be had.
 //
-// The lock file. Whoever locks makes it where it is missing (an open too,
-// where it may write the folder). Its mode comes from the folder's, never
-// from the umask: read and write for its owner, and for the folder's group
-// and others as far as they may write the folder (read only where they may
-// only read it); its group is the folder's. A writer that owns a narrower
-// one widens it. It stays in place, never removed while others may wait
-// for it (a disk written for elsewhere: ReleaseRemovingFile); a save by
-// exchange takes it along (LockAlike), so no exchange narrows it.
+// The lock file. A plain file of the folder, never a door out of it: it
+// is opened without following links, and a link (dangling or not), a
+// folder, a pipe or a device under its name is a lock that cannot be had.
+// Whoever locks makes it where it is missing (an open too, where it may
+// write the folder). It is made whole under a temporary name, then linked
+// into place: its group the folder's (where the account may give it), its
+// mode from the folder's, never from the umask (read and write for its
+// owner, and for the folder's group and others as far as they may write
+// the folder, read only where they may only read it), an access list from
+// the folder's default list as the kernel gives it, and entries for the
+// folder's owner and group where the mode and group leave them out. Only a
+// file this program has just made is given a mode; one found stays as it
+// is. A writer's lock file stays in place (a disk written for elsewhere:
+// ReleaseRemovingFile); an open's that made it removes it as it ends,
+// where it can then lock it alone (nobody else holds the folder). Whoever
+// locks a lock file checks that it is still at its name, and tries again
+// where it is not, so a removal never lets two in. A save by exchange
+// takes it along (LockAlike), so no exchange narrows it.
+//
+// A lock lasts until Release: no descriptor of the lock file is closed
+// before, on any path (a stage's lock holds through the same descriptor),
+// for where a share keeps record locks per process, any close ends them.
 //
 // Which case is which:
 //   - Another holds the lock (the lock call answers EWOULDBLOCK, EAGAIN or
 //     EACCES): wait, then refuse; the refusal says whether a writer holds
 //     the folder or opens read it.
 //   - A lock that cannot be had: the lock file is there but cannot be
-//     opened for writing (for an open: for reading), a writer cannot make
-//     it, or a lock call fails otherwise (EIO, ESTALE, EBADF, EINTR that
-//     lasts). Refused at once, the message naming the folder and what to
-//     do; nobody goes on unlocked.
-//   - A file system that has no locks and says so: both lock calls of the
-//     file answer ENOLCK, EOPNOTSUPP, ENOSYS or EINVAL, or the lock file's
-//     name cannot be made there (EINVAL, ENAMETOOLONG), or the medium is
-//     read-only (EROFS: nothing is written there). The holder goes on with
-//     the folder's flock where it has it, else unlocked (GetWhere none).
+//     opened for writing (for an open: for reading), something other than
+//     a plain file is under its name, a writer cannot make it, or the lock
+//     call fails otherwise (EIO, ESTALE, EBADF, EINTR that lasts). Refused
+//     at once, the message naming the folder, what is in the way and what
+//     to do; nobody goes on unlocked.
+//   - A file system that has no locks and says so: the OFD lock call
+//     answers ENOLCK, EOPNOTSUPP or ENOSYS; or the kernel has no OFD locks
+//     (EINVAL) and the stand-in, a flock of the lock file, answers ENOLCK,
+//     EOPNOTSUPP, ENOSYS or EINVAL; or the lock file's name cannot be made
+//     there (EINVAL, ENAMETOOLONG); or the medium is read-only (EROFS:
+//     nothing is written there). The holder goes on with the folder's
+//     flock where it has it, else unlocked (GetWhere none).
 //   - An open that may not make the missing lock file (a folder it may
 //     only read) goes on with the folder's flock.
 //
@@ -51,8 +69,9 @@ enum class ELockKind { exclusive, shared };
 enum class EFolderUse { save, install, import, exportDisk, open };
 
 // The lock calls, each asked of the fault hook first: a flock of the folder,
-// an fcntl (OFD) lock of the lock file, a flock of the lock file, the second
-// link of the lock file that LockAlike makes.
+// an fcntl (OFD) lock of the lock file, a flock of the lock file (asked only
+// where the OFD call answers EINVAL), the link of the lock file into place
+// (its making and LockAlike's second link).
 enum class ELockCall { flockFolder, fcntlFile, flockFile, linkFile };
 // A non-zero errno fails the call with it (EWOULDBLOCK: another holds the
 // lock); kLockExcludesNobody lets it succeed without locking anything, as
@@ -104,8 +123,10 @@ public:
     }
     // A writer's lock of the folder an exchange is about to put at this
     // lock's path (a folder nobody else knows yet): its flock, and this
-    // lock file as its own (a second link; where none can be made, a new
-    // one with this one's mode and group, locked).
+    // lock file as its own (a second link, held through this lock's own
+    // descriptor, which stays open while either holds, in place of any
+    // lock file already there; where none can be made, a new one with this
+    // one's mode, group and access, locked).
     CFolderLock LockAlike(const std::string& folder) const;
     void Release() noexcept;
     // A writer's last step on a disk written for elsewhere: removes the
@@ -120,11 +141,21 @@ public:
 private:
     enum class ETry { held, busy, refused };
     ETry TryOnce(const std::string& folder, ELockKind kind);
+    static EWhere WhereHeld(int folderFd, int fileFd);
+    int FileFd() const;
 
+    // A descriptor of the lock file, shared with the lock LockAlike gives a
+    // stage: closed once no lock holds through it, for a share that keeps
+    // record locks per process ends them at any close of the file.
+    struct CFileFd;
+    // LockAlike's lock file in folder: this one, or one made alike.
+    std::shared_ptr<CFileFd> FileAlike(const std::string& folder) const;
+    std::shared_ptr<CFileFd> m_file;
     int m_folderFd = -1;
-    int m_fileFd = -1;
     EWhere m_where = EWhere::none;
-    std::string m_strFolder;  // the folder held, at its path
+    ELockKind m_kind = ELockKind::exclusive;
+    bool m_bMadeFile = false;  // this lock made the lock file
+    std::string m_strFolder;   // the folder held, at its path
     std::string m_strRefusal;
     bool m_bHeldByOpens = false;  // the last try found only opens holding it
 };

@@ -1605,19 +1605,27 @@ TEST(AtomicFolderWriter, WhereNoLockCanBeHadSavesGoOn)
 {
     const Files kFirst = {{"HDRUSRDB.000", {41}}, {"WPT.001", {42}}};
     const Files kSecond = {{"HDRUSRDB.000", {51}}, {"AIRPORT.002", {52}}};
+    // The errno of the OFD lock call (and the folder's flock), and of the
+    // lock file's flock, the stand-in only where the kernel has no OFD locks.
     const struct {
         int error;
+        int flock;
         bool goesOn;
-    } cases[] = {{ENOLCK, true}, {EOPNOTSUPP, true}, {ENOSYS, true},
-                 {EINTR, false}, {EIO, false},       {ESTALE, false}};
+    } cases[] = {{ENOLCK, ENOLCK, true}, {EOPNOTSUPP, EOPNOTSUPP, true},
+                 {ENOSYS, ENOSYS, true}, {EINTR, EINTR, false},
+                 {EIO, EIO, false},      {ESTALE, ESTALE, false},
+                 {EIO, ENOLCK, false},   {ESTALE, ENOLCK, false},
+                 {EINTR, ENOLCK, false}, {EBADF, EOPNOTSUPP, false},
+                 {EINVAL, ENOLCK, true}, {EINVAL, EIO, false}};
     for (const auto& c : cases) {
-        SCOPED_TRACE(c.error);
+        SCOPED_TRACE(std::to_string(c.error) + ", flock " + std::to_string(c.flock));
         CommitScene scene(kCommitPaths[0]);
         scene.Prepare();
         RecordedWaits waits;
-        const int error = c.error;
         LockScene lockScene(
-            [error](ELockCall call, const std::string&) { return call == ELockCall::linkFile ? 0 : error; },
+            [c](ELockCall call, const std::string&) {
+                return call == ELockCall::linkFile ? 0 : call == ELockCall::flockFile ? c.flock : c.error;
+            },
             &waits);
         CAtomicFolderWriter first(scene.target, IsNumbered), second(scene.target, IsNumbered);
         if (!c.goesOn) {
@@ -1651,8 +1659,8 @@ TEST(AtomicFolderWriter, WhereNoLockCanBeHadSavesGoOn)
 
 // The lock file gets its mode from the folder, whatever the umask: read
 // and write for group and others as far as they may write the folder (read
-// where they may only read it), and the folder's group. A writer widens a
-// narrower one of its own; an open leaves it as it is.
+// where they may only read it), and the folder's group. One found stays as
+// it is, whoever locks it.
 TEST(FolderLock, LockFileTakesItsModeAndGroupFromTheFolder)
 {
     const auto none = std::chrono::milliseconds(0);
@@ -1697,7 +1705,7 @@ TEST(FolderLock, LockFileTakesItsModeAndGroupFromTheFolder)
     ASSERT_TRUE(lock.Acquire(dir.Path(), ELockKind::shared, none));
     EXPECT_EQ(modeNow(), 0600u);
     ASSERT_TRUE(lock.Acquire(dir.Path(), ELockKind::exclusive, none));
-    EXPECT_EQ(modeNow(), 0666u);
+    EXPECT_EQ(modeNow(), 0600u) << "a file found is never re-moded";
     ::umask(umaskBefore);
 }
 
@@ -1726,6 +1734,24 @@ TEST(FolderLock, ExchangeKeepsTheLockFileAsItWas)
         EXPECT_EQ(after.st_mode, before.st_mode);
         EXPECT_EQ(after.st_ino == before.st_ino, link == 0);
     }
+    // A lock file that a check of the staged set left in the stage makes
+    // way: the commit still goes by exchange, the folder's own taken along.
+    CommitScene scene(kCommitPaths[0]);
+    scene.Prepare();
+    ASSERT_EQ(scene.Commit(scene.Base()), "committed");
+    const std::string lockFile = scene.target + "/" + kLockFileName;
+    struct stat folderBefore, before, folderAfter, after;
+    ASSERT_EQ(::stat(scene.target.c_str(), &folderBefore), 0);
+    ASSERT_EQ(::stat(lockFile.c_str(), &before), 0);
+    CAtomicFolderWriter writer(scene.target, IsNumbered);
+    ASSERT_TRUE(writer.Begin());
+    WriteSet(writer.GetStagePath(), kNewer);
+    WriteAllBytes(writer.GetStagePath() + "/" + kLockFileName, {});
+    EXPECT_EQ(writer.Commit().result, ECommit::committed);
+    ASSERT_EQ(::stat(scene.target.c_str(), &folderAfter), 0);
+    ASSERT_EQ(::stat(lockFile.c_str(), &after), 0);
+    EXPECT_NE(folderAfter.st_ino, folderBefore.st_ino) << "not by exchange";
+    EXPECT_EQ(after.st_ino, before.st_ino);
 }
 
 // A writer held off by opens says that the folder is being opened or read
@@ -1980,6 +2006,157 @@ TEST(FolderLock, LockFileAnotherAccountMayNotWriteRefusesTheSave)
         EXPECT_EQ(st.st_mode & 07777, mode);
         EXPECT_EQ(st.st_uid, kFirstAccount);
     }
+}
+
+// Under the lock file's name only a plain file of the folder is a lock
+// file: a link (to another account's private file, or dangling), a folder
+// or a pipe is never opened through, re-moded or waited for. The save and
+// the open are refused at once, the message naming what is there and what
+// to do, and the set and the file a link points to stay as they were;
+// once it is gone the save goes on.
+TEST(FolderLock, OnlyAPlainFileOfTheFolderIsItsLockFile)
+{
+    const struct {
+        const char* name;
+        const char* what;
+        std::function<int(const std::string& at, const std::string& privateFile)> make;
+    } shapes[] = {
+        {"link", "a link",
+         [](const std::string& at, const std::string& p) { return ::symlink(p.c_str(), at.c_str()); }},
+        {"dangling link", "a link",
+         [](const std::string& at, const std::string& p) {
+             return ::symlink((p + ".gone").c_str(), at.c_str());
+         }},
+        {"folder", "a folder",
+         [](const std::string& at, const std::string&) { return ::mkdir(at.c_str(), 0777); }},
+        {"pipe", "a pipe",
+         [](const std::string& at, const std::string&) { return ::mkfifo(at.c_str(), 0666); }},
+    };
+    for (const auto& shape : shapes) {
+        SCOPED_TRACE(shape.name);
+        CommitScene scene(kCommitPaths[0]);
+        scene.Prepare();
+        ASSERT_EQ(::chmod(scene.target.c_str(), 0777), 0);
+        const std::string privateFile = scene.dir.File("private");
+        WriteAllBytes(privateFile, {1, 2, 3});
+        ASSERT_EQ(::chmod(privateFile.c_str(), 0600), 0);
+        const std::string lockFile = scene.target + "/" + kLockFileName;
+        ASSERT_EQ(shape.make(lockFile, privateFile), 0);
+        RecordedWaits waits;
+        LockScene lockScene({}, &waits);
+        CAtomicFolderWriter writer(scene.target, IsNumbered);
+        EXPECT_FALSE(writer.Begin());
+        const std::string end = std::string(": its lock file .~lock.tmp is ") + shape.what +
+                                ", not a plain file. Move it out of the folder or remove it, then try again.";
+        EXPECT_EQ(writer.GetRefusal(),
+                  "The folder " + scene.target + " cannot be locked for this save" + end);
+        CFolderLock open;
+        EXPECT_FALSE(open.Acquire(scene.target, ELockKind::shared, CFolderLock::kOpenWait));
+        EXPECT_EQ(open.GetRefusal(), "The folder " + scene.target + " cannot be locked for reading" + end);
+        EXPECT_EQ(waits.texts, std::vector<std::string>{}) << "refused at once";
+        EXPECT_EQ(SetFiles(scene.target), kOlder);
+        struct stat st;
+        ASSERT_EQ(::stat(privateFile.c_str(), &st), 0);
+        EXPECT_EQ(st.st_mode & 07777, 0600u);
+        EXPECT_EQ(ReadAllBytes(privateFile), (Bytes{1, 2, 3}));
+        std::filesystem::remove(lockFile);
+        ASSERT_TRUE(writer.Begin());
+        EXPECT_EQ(writer.GetRefusal(), "");
+        writer.Abandon();
+        // A folder named through a link is the folder itself.
+        const std::string linked = scene.dir.File("linked");
+        ASSERT_EQ(::symlink(scene.target.c_str(), linked.c_str()), 0);
+        EXPECT_TRUE(open.Acquire(linked, ELockKind::shared, CFolderLock::kOpenWait));
+        EXPECT_EQ(open.GetRefusal(), "");
+        EXPECT_EQ(waits.texts, std::vector<std::string>{});
+    }
+}
+
+// An open leaves no lock file where it made one and nobody else holds the
+// folder (a disk written for the aircraft stays without one): one that
+// another open shares stays, and so does one an open found. A writer
+// waiting on the file meanwhile gets the folder once it is gone, through a
+// lock file of its own.
+TEST(FolderLock, AnOpenRemovesTheLockFileItMadeWhereNobodyElseHoldsIt)
+{
+    const auto none = std::chrono::milliseconds(0);
+    for (const LockMode& mode : kLockModes) {
+        SCOPED_TRACE(mode.name);
+        CTempDir dir;
+        const std::string folder = dir.Path();
+        RecordedWaits waits;
+        LockScene lockScene(LockModeFault(mode), &waits);
+        CFolderLock open, other, writer;
+        ASSERT_TRUE(open.Acquire(folder, ELockKind::shared, none));
+        EXPECT_TRUE(HasLockFile(folder));
+        open.Release();
+        EXPECT_FALSE(HasLockFile(folder));
+        // Shared: it stays while the other holds it, and the other found it.
+        ASSERT_TRUE(open.Acquire(folder, ELockKind::shared, none));
+        ASSERT_TRUE(other.Acquire(folder, ELockKind::shared, none));
+        open.Release();
+        EXPECT_TRUE(HasLockFile(folder));
+        other.Release();
+        EXPECT_TRUE(HasLockFile(folder));
+        std::filesystem::remove(folder + "/" + kLockFileName);
+        // A writer waits for the open that made it.
+        ASSERT_TRUE(open.Acquire(folder, ELockKind::shared, none));
+        waits.whenFirst = [&] { open.Release(); };
+        ASSERT_TRUE(writer.Acquire(folder, ELockKind::exclusive, CFolderLock::kWriterWait));
+        EXPECT_FALSE(waits.texts.empty());
+        EXPECT_EQ(writer.GetWhere(), mode.where);
+        EXPECT_TRUE(HasLockFile(folder));
+        EXPECT_FALSE(other.Acquire(folder, ELockKind::shared, none));
+        writer.Release();
+        EXPECT_TRUE(HasLockFile(folder)) << "a writer's stays";
+        ASSERT_TRUE(open.Acquire(folder, ELockKind::shared, none));
+        open.Release();
+        EXPECT_TRUE(HasLockFile(folder)) << "one found stays";
+    }
+}
+
+// In a folder shared by its access list (a colleague named in it, and in
+// its default list or not; the owner not), the lock file whoever makes it
+// first lets the other in, under umask 022 and 077 alike: the colleague's
+// and the owner's saves each go on after the other's.
+TEST(FolderLock, LockFileOfAFolderSharedByItsAccessListLetsEveryWriterIn)
+{
+    if (::geteuid() != 0 || std::system("command -v setfacl >/dev/null 2>&1") != 0)
+        GTEST_SKIP() << "needs root and setfacl";
+    for (const mode_t mask : {022, 077})
+        for (const bool colleagueFirst : {true, false})
+            for (const bool defaultList : {true, false}) {
+                SCOPED_TRACE(std::to_string(mask) +
+                             (colleagueFirst ? ", the colleague first" : ", the owner first") +
+                             (defaultList ? ", default list" : ", no default list"));
+                CTempDir dir;
+                ASSERT_EQ(::chmod(dir.Path().c_str(), 0755), 0);
+                const std::string folder = dir.File("company");
+                ASSERT_EQ(::mkdir(folder.c_str(), 0770), 0);
+                ASSERT_EQ(::chown(folder.c_str(), kFirstAccount, kFirstAccount), 0);
+                const std::string colleague = std::to_string(kSecondAccount);
+                const std::string entries =
+                    "u:" + colleague + ":rwx" + (defaultList ? ",d:u:" + colleague + ":rwx" : std::string());
+                if (std::system(("setfacl -m " + entries + " " + folder + " 2>/dev/null").c_str()) != 0)
+                    GTEST_SKIP() << "no access lists here";
+                const auto lockAs = [&](uid_t account) {
+                    return ExitCode(StartAs(account, [&] {
+                        ::umask(mask);
+                        CAtomicFolderWriter writer(folder, IsNumbered);
+                        const bool begun = writer.Begin();
+                        writer.Abandon();
+                        return begun ? 0 : 1;
+                    }));
+                };
+                const uid_t first = colleagueFirst ? kSecondAccount : kFirstAccount;
+                const uid_t second = colleagueFirst ? kFirstAccount : kSecondAccount;
+                EXPECT_EQ(lockAs(first), 0);
+                struct stat st;
+                ASSERT_EQ(::stat((folder + "/" + kLockFileName).c_str(), &st), 0);
+                EXPECT_EQ(st.st_uid, first);
+                EXPECT_EQ(lockAs(second), 0);
+                EXPECT_EQ(lockAs(first), 0);
+            }
 }
 
 namespace {
@@ -2261,6 +2438,49 @@ TEST(FolderLock, TwoMachinesOfAShareSaveUnderOneLock)
     WriteSet(second.GetStagePath(), kSecond);
     EXPECT_EQ(second.Commit().result, ECommit::committed);
     EXPECT_EQ(SetFiles(below), kSecond) << "I1";
+}
+
+// Where the share keeps record locks per process (bindfs forwarding them,
+// mounted twice as two machines) and the exchange is refused, a writer
+// through the other mount tries the lock at every step of the commit, file
+// by file, and never gets it: no descriptor of the lock file is closed
+// while the hold lasts.
+TEST(FolderLock, AShareNeverLetsAnotherWriterInDuringACommit)
+{
+    TwoMounts mounts;
+    if (!mounts.mounted)
+        GTEST_SKIP() << "bindfs cannot mount here";
+    const std::string below = mounts.below + "/company";
+    const std::string viaFirst = mounts.first + "/company", viaSecond = mounts.second + "/company";
+    std::filesystem::create_directories(below);
+    WriteSet(below, kOlder);
+    int probes = 0, had = 0, exchanges = 0;
+    ScopedFileOpFault fault([&](EFileOp op, const std::string&, const std::string&) {
+        for (const ELockKind kind : {ELockKind::shared, ELockKind::exclusive}) {
+            CFolderLock other;
+            ++probes;
+            if (other.Acquire(viaSecond, kind, std::chrono::milliseconds(0)))
+                ++had;
+        }
+        exchanges += op == EFileOp::exchange;
+        return op == EFileOp::exchange ? EINVAL : 0;
+    });
+    CAtomicFolderWriter writer(viaFirst, IsNumbered);
+    ASSERT_TRUE(writer.Begin());
+    WriteSet(writer.GetStagePath(), kNewer);
+    EXPECT_EQ(writer.Commit(CAtomicFolderWriter::EHold::keep).result, ECommit::committed);
+    EXPECT_EQ(exchanges, 1) << "the exchange tried";
+    EXPECT_GT(probes, 8);
+    for (const ELockKind kind : {ELockKind::shared, ELockKind::exclusive}) {
+        CFolderLock other;
+        ++probes;
+        had += other.Acquire(viaSecond, kind, std::chrono::milliseconds(0));
+    }
+    EXPECT_EQ(had, 0) << "I8, " << probes << " tries";
+    writer.EndHold();
+    CFolderLock after;
+    EXPECT_TRUE(after.Acquire(viaSecond, ELockKind::exclusive, std::chrono::milliseconds(0)));
+    EXPECT_EQ(SetFiles(below), kNewer);
 }
 
 // A set may carry several header names (a cycle from two disks): the

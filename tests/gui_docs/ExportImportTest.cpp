@@ -22,6 +22,8 @@
 #include "RouteDbBuilder.h"
 #include "RouteFileSet.h"
 #include "foundation/DbLatLon.h"
+#include "platform/core/FileOps.h"
+#include "platform/core/FolderLock.h"
 #include "platform/qt/QtMessageBox.h"
 #include "ui/DiskNotEmptyDialog.h"
 #include "ui/FileCopyDlg.h"
@@ -492,6 +494,56 @@ TEST_F(ExportImport, NoteAfterACycleUpdateStandsBeforeTheFilledWindow)
         doc->SetModifiedFlag(false);
         static_cast<CDBDoc*>(doc)->CloseDocument();
         Pump();
+    }
+}
+
+// The aircraft's disk stays as written: an Open Company of an export disk,
+// or an Open Pilot of disk 1 of a pilot export, leaves no lock file on it.
+// The import of either, whose staged set the open checks, commits by
+// exchange where the file system allows.
+TEST_F(ExportImport, AnOpenedDiskKeepsNoLockFileAndTheImportCommitsByExchange)
+{
+    for (const bool company : {true, false}) {
+        SCOPED_TRACE(company ? "company" : "pilot");
+        UseSystemType(company ? 2 : 3);
+        CDBDoc* doc = company ? static_cast<CDBDoc*>(NewCompanySet()) : NewPilotSet(60);
+        ASSERT_NE(doc, nullptr);
+        if (!company)
+            CDBDoc::SetExportDiskBytes(1);  // a disk for every member
+        const int disks = Export(*doc);
+        CDBDoc::SetExportDiskBytes(0);
+        ASSERT_GE(disks, 1);
+        doc->CloseDocument();
+        Pump();
+        const std::string disk = Disk(1);
+        const std::string lockFile = disk + "/" + kLockFileName;
+        ASSERT_FALSE(std::filesystem::exists(lockFile));
+        m_boxes.Clear();
+        ASSERT_TRUE(company ? m_commands.OpenCompanyDatabase(disk) : m_commands.OpenPilotDatabase(disk));
+        EXPECT_FALSE(std::filesystem::exists(lockFile));
+        CDBDoc* opened = company ? static_cast<CDBDoc*>(GetCompanyDocument()) : GetPilotDocument();
+        ASSERT_NE(opened, nullptr);
+        opened->CloseDocument();
+        Pump();
+
+        int exchanges = 0;
+        const FileOpFaultHook before =
+            SetFileOpFault([&](EFileOp op, const std::string&, const std::string&) {
+                exchanges += op == EFileOp::exchange;
+                return 0;
+            });
+        m_boxes.Clear();
+        Import(company, disks);
+        SetFileOpFault(before);
+        EXPECT_TRUE(Shown("Import Completed Successfully"));
+        EXPECT_EQ(exchanges, 1);
+        EXPECT_FALSE(std::filesystem::exists(lockFile));
+        CDBDoc* imported = company ? static_cast<CDBDoc*>(GetCompanyDocument()) : GetPilotDocument();
+        ASSERT_NE(imported, nullptr);
+        imported->CloseDocument();
+        Pump();
+        for (int k = 1; k <= disks; ++k)
+            std::filesystem::remove_all(Disk(k));
     }
 }
 
