@@ -114,17 +114,6 @@ std::string LockFilePath(const std::string& folder)
     return folder + "/" + kLockFileName;
 }
 
-// The lock file's mode in a folder of mode folder: read and write for its
-// owner, and for group and others as the folder lets them write (read
-// where it lets them read).
-mode_t LockFileMode(mode_t folder)
-{
-    mode_t mode = S_IRUSR | S_IWUSR;
-    mode |= (folder & S_IWGRP) ? S_IRGRP | S_IWGRP : folder & S_IRGRP;
-    mode |= (folder & S_IWOTH) ? S_IROTH | S_IWOTH : folder & S_IROTH;
-    return mode;
-}
-
 // The lock file's permissions (ACL bits, rwx = 4 2 1) for whoever has
 // folder bits (the same scale) on the folder.
 unsigned LockFilePerms(unsigned folder)
@@ -294,7 +283,7 @@ void FitMadeLockFile(int fd, const std::string& folder, const struct stat& folde
     if (st.st_gid != folderStat.st_gid && ::fchown(fd, static_cast<uid_t>(-1), folderStat.st_gid) != 0) {
         // Not of the folder's group: the access list below lets it in.
     }
-    const mode_t mode = LockFileMode(folderStat.st_mode);
+    const mode_t mode = FileModeIn(folderStat.st_mode);
     if ((st.st_mode & 07777) != mode && ::fchmod(fd, mode) != 0) {
         // A file system without modes.
     }
@@ -327,7 +316,7 @@ int MakeLockFile(const std::string& folder, const struct stat& folderStat)
         if (error == EEXIST)
             return -1;
     }
-    fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_EXCL | kOpenFlags, LockFileMode(folderStat.st_mode));
+    fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_EXCL | kOpenFlags, FileModeIn(folderStat.st_mode));
     if (fd >= 0)
         FitMadeLockFile(fd, folder, folderStat);
     return fd;
