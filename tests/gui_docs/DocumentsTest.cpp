@@ -615,3 +615,55 @@ TEST_F(DocsTest, OpenConvertsAnOlderCompanySetAndAsksToSaveIt)
 }
 
 }  // namespace
+
+namespace {
+// After a save, the window that was active stays in front, also when the
+// window system activates the main window again once the busy window has
+// gone: the next Save goes to the same document.
+TEST_F(DocsTest, SaveKeepsTheActiveWindowInFront)
+{
+    UseSystemType(3);
+    m_frame->show();
+    m_frame->activateWindow();
+    Pump();
+    m_commands.OnFileNewCompanyDB();
+    m_commands.OnFileNewPilotDB();
+    Pump();
+    CCompanyDBDoc* company = GetCompanyDocument();
+    CPilotDBDoc* pilot = GetPilotDocument();
+    ASSERT_TRUE(company && pilot);
+    QMdiArea* area = m_frame->MdiArea();
+    const auto reactivate = [&] {
+        // As the window manager hands the keyboard back to the main window.
+        QApplication::setActiveWindow(nullptr);
+        Pump();
+        m_frame->activateWindow();
+        Pump();
+    };
+    const struct {
+        const char* name;
+        CDBDoc* doc;
+        std::string folder;
+    } cases[] = {{"pilot, first save", pilot, m_dir.File("sets/P1")},
+                 {"pilot, saved again", pilot, ""},
+                 {"company, first save", company, m_dir.File("sets/C1")},
+                 {"company, saved again", company, ""}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        area->setActiveSubWindow(c.doc->GetFrame());
+        Pump();
+        ASSERT_EQ(ActiveDocument(*m_frame), c.doc);
+        ASSERT_NE(QApplication::focusWidget(), nullptr);
+        if (!c.folder.empty())
+            ChooseFolder(c.folder);
+        c.doc->SetModifiedFlag(true);
+        c.doc->SaveDatabase();
+        EXPECT_FALSE(c.doc->IsModified());
+        EXPECT_TRUE(m_boxes.Boxes().empty()) << m_boxes.Boxes().front().text;
+        reactivate();
+        EXPECT_EQ(ActiveDocument(*m_frame), c.doc);
+        EXPECT_EQ(area->subWindowList(QMdiArea::StackingOrder).last(), c.doc->GetFrame());
+        EXPECT_TRUE(c.doc->GetFrame()->isAncestorOf(QApplication::focusWidget()));
+    }
+}
+}  // namespace
