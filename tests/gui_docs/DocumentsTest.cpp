@@ -542,10 +542,14 @@ TEST_F(DocsTest, OpenRefusals)
         std::string company, pilot;
         unsigned helpId;
     };
-    for (const Case& c : {Case{m_dir.File("missing"), "The selected path is not valid",
-                               "The selected path is not valid", 4107},
-                          Case{empty, "MDN was unable to find a Company Database",
-                               "MDN was unable to find a Pilot database.", 4113}}) {
+    // A name typed in the chooser opened inside the set: the path tried and what to do.
+    const std::string typed = m_dir.File("sets/FLEET/FLEET");
+    const std::string notValid = "The selected path is not valid\n\nNo folder can be read at " + typed +
+                                 ".\n\nChoose the set's own folder, or one of its files. A name typed in the "
+                                 "chooser is looked for inside the folder the chooser shows.";
+    for (const Case& c :
+         {Case{typed, notValid, notValid, 4107}, Case{empty, "MDN was unable to find a Company Database",
+                                                      "MDN was unable to find a Pilot database.", 4113}}) {
         m_boxes.Clear();
         EXPECT_FALSE(m_commands.OpenCompanyDatabase(c.folder));
         EXPECT_FALSE(m_commands.OpenPilotDatabase(c.folder));
@@ -617,6 +621,44 @@ TEST_F(DocsTest, OpenConvertsAnOlderCompanySetAndAsksToSaveIt)
 }  // namespace
 
 namespace {
+TEST_F(DocsTest, OpenOfTwoFilesOfOneMemberSaysWhatToDo)
+{
+    UseSystemType(3);
+    const struct {
+        const char* kind;
+        const char* member;
+        const char* copy;
+    } cases[] = {{"company", "CROUTE.001", "croute.009"}, {"pilot", "WPT.001", "wpt.009"}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.kind);
+        const bool company = std::string(c.kind) == "company";
+        const std::string folder = m_dir.File(std::string("sets/") + c.kind);
+        if (company)
+            m_commands.OnFileNewCompanyDB();
+        else
+            m_commands.OnFileNewPilotDB();
+        CDBDoc* doc = company ? static_cast<CDBDoc*>(GetCompanyDocument()) : GetPilotDocument();
+        ASSERT_NE(doc, nullptr);
+        ChooseFolder(folder);
+        doc->SaveDatabaseAs();
+        doc->CloseDocument();
+        Pump();
+        // Two files of one member: the open stops before it reads either.
+        for (const char* name : {c.member, c.copy})
+            if (!Exists(folder + "/" + name))
+                WriteAllBytes(folder + "/" + name, {1, 2, 3});
+        m_boxes.Clear();
+        EXPECT_FALSE(company ? m_commands.OpenCompanyDatabase(folder) : m_commands.OpenPilotDatabase(folder));
+        ASSERT_EQ(m_boxes.Boxes().size(), 1u);
+        EXPECT_EQ(m_boxes.Boxes()[0].text,
+                  "Unable to load - File Conflict: " + std::string(c.member) + " and " + c.copy +
+                      "\n\nOne of the two files must be removed or renamed before the "
+                      "set can be opened.");
+        EXPECT_EQ(m_boxes.Boxes()[0].flags, static_cast<unsigned>(MB_OK | MB_ICONERROR));
+        EXPECT_EQ(m_boxes.Boxes()[0].helpId, 4150u);
+    }
+}
+
 // After a save, the window that was active stays in front, also when the
 // window system activates the main window again once the busy window has
 // gone: the next Save goes to the same document.

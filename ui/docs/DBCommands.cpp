@@ -278,7 +278,7 @@ bool CDBCommands::OpenPilotDatabase(const std::string& chosen)
         return refuse(hold->GetRefusal(), 0);
     std::vector<std::string> names, actual;
     if (!ListFiles(folder, "*.*", &names, &actual))
-        return refuse(LoadString(IDS_PATH_NOT_VALID), 4107);
+        return refuse(PathNotValidText(folder), 4107);
     // The header the load takes.
     const std::size_t at = FindSetHeader(ESetFiles::pilot, names);
     const std::string header = at < names.size() ? JoinPath(folder, actual[at]) : std::string();
@@ -295,9 +295,7 @@ bool CDBCommands::OpenPilotDatabase(const std::string& chosen)
     doc->GetSet().SetSystemType(fileType);
     const int status = doc->LoadDatabase(folder);
     if (status != 0) {
-        std::string text = doc->GetSet().GetLoadStatusText(status);
-        if (!doc->GetSet().GetFailedFile().empty())
-            text += ": " + doc->GetSet().GetFailedFile();
+        const std::string text = doc->GetSet().GetLoadFailureText(status);
         doc->CloseDocument();
         return refuse(text, 4150);
     }
