@@ -63,6 +63,7 @@ DocsTest::DocsTest()
     m_prevHost = SetDocHost(this);
     m_prevChooser = CSelectFolder::SetChooser([this](const CSelectFolder& browser, std::string& folder) {
         m_browserTitles.push_back(browser.GetTitle());
+        m_browserStarts.push_back(browser.GetStartFolder());
         if (m_choices.empty())
             return false;
         folder = m_choices.front();

@@ -78,6 +78,7 @@ protected:
     // Folders on media that are not removable (an export refuses them).
     std::vector<std::string> m_fixedDrives;
     std::vector<std::string> m_browserTitles;
+    std::vector<std::string> m_browserStarts;  // where each browser started
     IDocHost* m_prevHost = nullptr;
     CSelectFolder::Chooser m_prevChooser;
 };

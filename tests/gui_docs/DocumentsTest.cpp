@@ -659,6 +659,57 @@ TEST_F(DocsTest, OpenOfTwoFilesOfOneMemberSaysWhatToDo)
     }
 }
 
+// A new set's Save As starts beside the last set, in the folder holding it,
+// never inside it nor inside a folder whose open failed; the first set's
+// folder, not made yet or empty, is offered itself.
+TEST_F(DocsTest, NewSetIsOfferedAPlaceBesideTheLastSet)
+{
+    UseSystemType(3);
+    const std::string sets = m_dir.File("sets");
+    const std::string first = sets + "/PILOTX";
+    const auto saveNewPilot = [&](const std::string& folder) {
+        m_commands.OnFileNewPilotDB();
+        CPilotDBDoc* doc = GetPilotDocument();
+        ASSERT_NE(doc, nullptr);
+        ChooseFolder(folder);
+        doc->SaveDatabase();
+        ASSERT_TRUE(Exists(folder + "/HDRUSRDB.000"));
+        doc->CloseDocument();
+        Pump();
+    };
+    // The first set: the configured folder, not made yet; then empty.
+    m_cfg.SetPilotDBPath(first);
+    saveNewPilot(first);
+    EXPECT_EQ(m_browserStarts.back(), first);
+    std::filesystem::create_directories(m_dir.File("empty"));
+    m_cfg.SetPilotDBPath(m_dir.File("empty"));
+    saveNewPilot(sets + "/PILOTE");
+    EXPECT_EQ(m_browserStarts.back(), m_dir.File("empty"));
+
+    // Later sets: beside the last one saved, or opened.
+    m_cfg.SetPilotDBPath(first + "/");
+    saveNewPilot(sets + "/PILOTY");
+    EXPECT_EQ(m_browserStarts.back(), sets);
+    ASSERT_TRUE(m_commands.OpenPilotDatabase(first));
+    GetPilotDocument()->CloseDocument();
+    Pump();
+    saveNewPilot(sets + "/PILOTZ");
+    EXPECT_EQ(m_browserStarts.back(), sets);
+
+    // A folder whose open failed is not taken for the last set.
+    const std::string stick = m_dir.File("media/STICK");
+    std::filesystem::create_directories(stick);
+    WriteAllBytes(stick + "/NOTES.TXT", {1});
+    ChooseFolder(stick);
+    m_boxes.Clear();
+    m_commands.OnFileOpenPilotDB();
+    EXPECT_EQ(m_boxes.Boxes().size(), 1u);
+    EXPECT_EQ(GetPilotDocument(), nullptr);
+    EXPECT_EQ(m_cfg.GetPilotDBPath(), sets + "/PILOTZ");
+    saveNewPilot(sets + "/PILOTW");
+    EXPECT_EQ(m_browserStarts.back(), sets);
+}
+
 // After a save, the window that was active stays in front, also when the
 // window system activates the main window again once the busy window has
 // gone: the next Save goes to the same document.

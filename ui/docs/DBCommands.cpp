@@ -186,10 +186,9 @@ void CDBCommands::OnFileOpenCompDB()
     CSelectFolder browser(Cfg() ? Cfg()->GetCompanyDBPath() : std::string(), "Open Company Database", false);
     if (!browser.DoModal(CDBDoc::MainWindow()))
         return;
-    const std::string folder = FolderOfChosenPath(browser.GetFolder());
-    OpenCompanyDatabase(folder);
-    if (Cfg())
-        Cfg()->SetCompanyDBPath(folder);
+    // Recorded as the last set by the open only when it opened: a new set
+    // is offered a place beside it (CDBDoc::SaveSetAs).
+    OpenCompanyDatabase(FolderOfChosenPath(browser.GetFolder()));
 }
 
 void CDBCommands::OnFileOpenPilotDB()
@@ -198,10 +197,7 @@ void CDBCommands::OnFileOpenPilotDB()
     CSelectFolder browser(Cfg() ? Cfg()->GetPilotDBPath() : std::string(), "Open Pilot Database", false);
     if (!browser.DoModal(CDBDoc::MainWindow()))
         return;
-    const std::string folder = FolderOfChosenPath(browser.GetFolder());
-    OpenPilotDatabase(folder);
-    if (Cfg())
-        Cfg()->SetPilotDBPath(folder);
+    OpenPilotDatabase(FolderOfChosenPath(browser.GetFolder()));
 }
 
 bool CDBCommands::OpenCompanyDatabase(const std::string& chosen)

@@ -1,6 +1,7 @@
 #include "ui/docs/DBDoc.h"
 
 #include <algorithm>
+#include <filesystem>
 #include <numeric>
 
 #include "DATABASE/COMMON/AirportRec.h"
@@ -469,13 +470,29 @@ bool CDBDoc::AskSaveFolder(const std::string& startFolder, const std::string& ti
     }
 }
 
+namespace {
+// Where a new set's Save As starts: in the folder that holds the last set,
+// beside it, so that a name typed there makes no set inside a set. The
+// last set's folder itself only while it is still empty or not made (the
+// first set's place).
+std::string BesideLastSet(const std::string& lastSet)
+{
+    const std::filesystem::path last(StripSlash(lastSet));
+    std::error_code ec;
+    if (!std::filesystem::exists(last, ec) ||
+        (std::filesystem::is_directory(last, ec) && std::filesystem::is_empty(last, ec) && !ec))
+        return lastSet;
+    return last.has_parent_path() ? last.parent_path().string() : lastSet;
+}
+}  // namespace
+
 bool CDBDoc::SaveSetAs(const std::string& configuredFolder, const std::string& title, std::string& folder)
 {
     if (!m_pDatabaseSet)
         return false;
     std::string start = m_pDatabaseSet->GetPath();
     if (start.size() < 3 && !configuredFolder.empty())
-        start = configuredFolder;
+        start = BesideLastSet(configuredFolder);
     if (!AskSaveFolder(start, title, folder))
         return false;
     // Files in place but not read back: the folder is the set's from now
@@ -557,7 +574,7 @@ bool CDBDoc::PrepareExportDisk(std::string& folder, int disk, int diskCount, boo
         if (!CInsertDiskDialog::AskForDisk(
                 MainWindow(), FormatString("Insert Disk %d of %d", disk, diskCount), drive, exportFolder))
             return false;
-        if (!drive.empty() && AcceptExportDrive(drive, systemType)) {
+        if (AcceptExportDrive(drive, systemType)) {
             folder = drive;
             break;
         }
