@@ -4,6 +4,7 @@
 
 #include "DATABASE/SETS/ExportDisks.h"
 #include "ui/docs/CompanyDBDoc.h"
+#include "ui/docs/PilotDBDoc.h"
 
 CModalScript::CModalScript()
 {
@@ -103,10 +104,12 @@ CCompanyDBDoc* DocsTest::SavedCompanyDocument(const std::string& folder)
 {
     UseSystemType(2);
     m_commands.OnFileNewCompanyDB();
-    CCompanyDBDoc* doc = GetCompanyDocument();
-    if (doc) {
-        ChooseFolder(folder);
-        doc->SaveDatabase();
-    }
-    return doc;
+    return SavedIn(GetCompanyDocument(), folder);
+}
+
+CPilotDBDoc* DocsTest::SavedPilotDocument(const std::string& folder)
+{
+    UseSystemType(3);
+    m_commands.OnFileNewPilotDB();
+    return SavedIn(GetPilotDocument(), folder);
 }

@@ -213,13 +213,9 @@ TEST_F(DocsTest, SaveOfAFolderBeingWrittenNamesTheFolder)
 // need not wait shows no busy window for the lock.
 TEST_F(DocsTest, PilotOpenShowsItsWaitForASave)
 {
-    UseSystemType(3);
     const std::string folder = m_dir.File("sets/crew");
-    m_commands.OnFileNewPilotDB();
-    CPilotDBDoc* made = GetPilotDocument();
+    CPilotDBDoc* made = SavedPilotDocument(folder);
     ASSERT_NE(made, nullptr);
-    ChooseFolder(folder);
-    made->SaveDatabaseAs();
     ASSERT_TRUE(Exists(folder + "/HDRUSRDB.000"));
     made->CloseDocument();
     Pump();
@@ -623,24 +619,17 @@ TEST_F(DocsTest, OpenConvertsAnOlderCompanySetAndAsksToSaveIt)
 namespace {
 TEST_F(DocsTest, OpenOfTwoFilesOfOneMemberSaysWhatToDo)
 {
-    UseSystemType(3);
     const struct {
-        const char* kind;
+        bool company;
         const char* member;
         const char* copy;
-    } cases[] = {{"company", "CROUTE.001", "croute.009"}, {"pilot", "WPT.001", "wpt.009"}};
+    } cases[] = {{true, "CROUTE.001", "croute.009"}, {false, "WPT.001", "wpt.009"}};
     for (const auto& c : cases) {
-        SCOPED_TRACE(c.kind);
-        const bool company = std::string(c.kind) == "company";
-        const std::string folder = m_dir.File(std::string("sets/") + c.kind);
-        if (company)
-            m_commands.OnFileNewCompanyDB();
-        else
-            m_commands.OnFileNewPilotDB();
-        CDBDoc* doc = company ? static_cast<CDBDoc*>(GetCompanyDocument()) : GetPilotDocument();
+        SCOPED_TRACE(c.company ? "company" : "pilot");
+        const std::string folder = m_dir.File(c.company ? "sets/company" : "sets/pilot");
+        CDBDoc* doc =
+            c.company ? static_cast<CDBDoc*>(SavedCompanyDocument(folder)) : SavedPilotDocument(folder);
         ASSERT_NE(doc, nullptr);
-        ChooseFolder(folder);
-        doc->SaveDatabaseAs();
         doc->CloseDocument();
         Pump();
         // Two files of one member: the open stops before it reads either.
@@ -648,7 +637,8 @@ TEST_F(DocsTest, OpenOfTwoFilesOfOneMemberSaysWhatToDo)
             if (!Exists(folder + "/" + name))
                 WriteAllBytes(folder + "/" + name, {1, 2, 3});
         m_boxes.Clear();
-        EXPECT_FALSE(company ? m_commands.OpenCompanyDatabase(folder) : m_commands.OpenPilotDatabase(folder));
+        EXPECT_FALSE(c.company ? m_commands.OpenCompanyDatabase(folder)
+                               : m_commands.OpenPilotDatabase(folder));
         ASSERT_EQ(m_boxes.Boxes().size(), 1u);
         EXPECT_EQ(m_boxes.Boxes()[0].text,
                   "Unable to load - File Conflict: " + std::string(c.member) + " and " + c.copy +
@@ -668,11 +658,8 @@ TEST_F(DocsTest, NewSetIsOfferedAPlaceBesideTheLastSet)
     const std::string sets = m_dir.File("sets");
     const std::string first = sets + "/PILOTX";
     const auto saveNewPilot = [&](const std::string& folder) {
-        m_commands.OnFileNewPilotDB();
-        CPilotDBDoc* doc = GetPilotDocument();
+        CPilotDBDoc* doc = SavedPilotDocument(folder);
         ASSERT_NE(doc, nullptr);
-        ChooseFolder(folder);
-        doc->SaveDatabase();
         ASSERT_TRUE(Exists(folder + "/HDRUSRDB.000"));
         doc->CloseDocument();
         Pump();
