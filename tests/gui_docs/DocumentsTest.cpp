@@ -650,8 +650,9 @@ TEST_F(DocsTest, OpenOfTwoFilesOfOneMemberSaysWhatToDo)
 }
 
 // A new set's Save As starts beside the last set, in the folder holding it,
-// never inside it nor inside a folder whose open failed; the first set's
-// folder, not made yet or empty, is offered itself.
+// never inside it nor inside a folder whose open failed, and asks for a
+// name when that folder itself is chosen; the first set's folder, not made
+// yet or empty, is offered itself.
 TEST_F(DocsTest, NewSetIsOfferedAPlaceBesideTheLastSet)
 {
     UseSystemType(3);
@@ -682,6 +683,16 @@ TEST_F(DocsTest, NewSetIsOfferedAPlaceBesideTheLastSet)
     Pump();
     saveNewPilot(sets + "/PILOTZ");
     EXPECT_EQ(m_browserStarts.back(), sets);
+    // Chosen as offered, without a name: the name is asked for.
+    m_boxes.Clear();
+    ChooseFolder(sets + "/");
+    saveNewPilot(sets + "/PILOTV");
+    ASSERT_EQ(m_boxes.Boxes().size(), 1u);
+    EXPECT_EQ(m_boxes.Boxes()[0].text,
+              "Type a name for the new database: its folder is made in the folder shown, beside the other "
+              "databases.");
+    EXPECT_EQ(m_browserStarts.size(), 6u);
+    EXPECT_FALSE(Exists(sets + "/HDRUSRDB.000"));
 
     // A folder whose open failed is not taken for the last set.
     const std::string stick = m_dir.File("media/STICK");
@@ -692,7 +703,7 @@ TEST_F(DocsTest, NewSetIsOfferedAPlaceBesideTheLastSet)
     m_commands.OnFileOpenPilotDB();
     EXPECT_EQ(m_boxes.Boxes().size(), 1u);
     EXPECT_EQ(GetPilotDocument(), nullptr);
-    EXPECT_EQ(m_cfg.GetPilotDBPath(), sets + "/PILOTZ");
+    EXPECT_EQ(m_cfg.GetPilotDBPath(), sets + "/PILOTV");
     saveNewPilot(sets + "/PILOTW");
     EXPECT_EQ(m_browserStarts.back(), sets);
 }

@@ -451,13 +451,25 @@ void CDBDoc::ShowUpdateReport()
     UpdateAllViews();
 }
 
-bool CDBDoc::AskSaveFolder(const std::string& startFolder, const std::string& title, std::string& folder)
+bool CDBDoc::AskSaveFolder(const std::string& startFolder, const std::string& title, std::string& folder,
+                           const std::string& holdingSets)
 {
     CSelectFolder browser(startFolder, title, true);
+    const auto same = [](const std::string& a, const std::string& b) {
+        return std::filesystem::path(StripSlash(a)).lexically_normal() ==
+               std::filesystem::path(StripSlash(b)).lexically_normal();
+    };
     for (;;) {
         if (!browser.DoModal(MainWindow()))
             return false;
         folder = FolderOfChosenPath(browser.GetFolder());
+        if (!holdingSets.empty() && same(folder, holdingSets)) {
+            MdnMessageBox(
+                "Type a name for the new database: its folder is made in the folder shown, beside the "
+                "other databases.",
+                MB_OK);
+            continue;
+        }
         std::vector<std::string> names;
         if (ListFiles(folder, "*.*", &names) && !names.empty() &&
             MdnMessageBox("Files exist at save location. Do you want to overwrite?", MB_YESNO) != IDYES)
@@ -491,9 +503,13 @@ bool CDBDoc::SaveSetAs(const std::string& configuredFolder, const std::string& t
     if (!m_pDatabaseSet)
         return false;
     std::string start = m_pDatabaseSet->GetPath();
-    if (start.size() < 3 && !configuredFolder.empty())
+    std::string holdingSets;
+    if (start.size() < 3 && !configuredFolder.empty()) {
         start = BesideLastSet(configuredFolder);
-    if (!AskSaveFolder(start, title, folder))
+        if (start != configuredFolder)
+            holdingSets = start;
+    }
+    if (!AskSaveFolder(start, title, folder, holdingSets))
         return false;
     // Files in place but not read back: the folder is the set's from now
     // on, and the edits stay unsaved until a save reads back.
