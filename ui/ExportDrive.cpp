@@ -24,7 +24,7 @@ bool AskExportDrive(QWidget* parent, const std::string& startFolder, int systemT
         keepOpen = dlg.m_bKeepOpen;
         exportFolder = dlg.m_bExportFolder;
         folder = dlg.GetDriveText();
-        if (folder.empty() || !AcceptExportDrive(folder, systemType))
+        if (!AcceptExportDrive(folder, systemType))
             continue;
         return true;
     }

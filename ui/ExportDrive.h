@@ -10,8 +10,9 @@ class QWidget;
 // export.
 
 // The "Insert Disk" dialog with its options shown, from the start folder,
-// until a usable drive is chosen: an empty text asks again, and so does a
-// folder AcceptExportDrive refuses. False on Cancel; exportFolder and keepOpen come from the boxes.
+// until a usable drive is chosen: a folder AcceptExportDrive refuses asks
+// again (an empty text the dialog itself refuses). False on Cancel; exportFolder and keepOpen come from the
+// boxes.
 bool AskExportDrive(QWidget* parent, const std::string& startFolder, int systemType, std::string& folder,
                     bool& exportFolder, bool& keepOpen);
 

@@ -1,5 +1,7 @@
 #include "ui/InsertDiskDialog.h"
 
+#include "platform/core/MessageBox.h"
+#include "platform/qt/KeyboardFocus.h"
 #include "ui/SelectFolder.h"
 
 namespace {
@@ -58,6 +60,12 @@ void CInsertDiskDialog::OnOK()
     const std::string drive = GetDlgItemPath(IDC_DRIVE);
     if (drive.size() > kMaxDriveText)
         return;
+    // Nothing to write to or read from: the window stays, the field to fill in.
+    if (drive.empty()) {
+        MdnMessageBox("A drive or folder is needed. Type its path, or choose it with Browse...", MB_OK);
+        SetKeyboardFocus(GetDlgItem(IDC_DRIVE));
+        return;
+    }
     m_strDrive = drive;
     m_bExportFolder = IsDlgButtonChecked(IDC_EXPORT_FOLDER) != 0;
     m_bKeepOpen = IsDlgButtonChecked(IDC_KEEP_OPEN) != 0;

@@ -5,7 +5,8 @@
 #include "platform/qt/Dialog.h"
 
 // Asks for the "drive" of an export or import (dialog 144 "Insert Disk"):
-// a folder the user types or picks, on a mounted stick or card. With the
+// a folder the user types or picks, on a mounted stick or card; OK with an
+// empty field says that one is needed and keeps the window. With the
 // options shown, also whether to export for use in VRNL (into the folder
 // "KRVC") and whether to keep the dialog for another export.
 class CInsertDiskDialog : public CDialog {

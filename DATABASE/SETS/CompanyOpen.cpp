@@ -30,6 +30,13 @@ const char* ConversionNotice(int target, int systemType)
 }
 }  // namespace
 
+std::string PathNotValidText(const std::string& folder)
+{
+    return "The selected path is not valid\n\nNo folder can be read at " + folder +
+           ".\n\nChoose the set's own folder, or one of its files. A name typed in the chooser is looked "
+           "for inside the folder the chooser shows.";
+}
+
 int CompanyModeOfSystemType(int systemType)
 {
     if (systemType >= 0 && systemType <= 2)
@@ -57,7 +64,7 @@ CCompanyOpenResult OpenCompanyFolder(CCompanyDBSet& set, const std::string& fold
     // An empty folder is a folder without a header.
     const int listed = CDatabaseSet::FindFiles(names, result.folder, "*.*");
     if (listed != CDatabaseSet::statusOK && listed != CDatabaseSet::statusNoFiles) {
-        result.error = "The selected path is not valid";
+        result.error = PathNotValidText(result.folder);
         result.errorHelpId = 4107;
         return result;
     }
@@ -99,9 +106,7 @@ CCompanyOpenResult OpenCompanyFolder(CCompanyDBSet& set, const std::string& fold
     set.SetSystemType(result.fileType);
     const int status = set.eLoadFromPath(result.folder);
     if (status != CDatabaseSet::statusOK) {
-        result.error = set.GetLoadStatusText(status);
-        if (!set.GetFailedFile().empty())
-            result.error += ": " + set.GetFailedFile();
+        result.error = set.GetLoadFailureText(status);
         result.errorHelpId = 4150;
         return result;
     }

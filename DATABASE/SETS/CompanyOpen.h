@@ -25,6 +25,10 @@ struct CCompanyOpenResult {
     int routesLeftOut = 0;
 };
 
+// The refusal of an open (company or pilot) whose folder cannot be read:
+// the words for it, the path tried and what to do.
+std::string PathNotValidText(const std::string& folder);
+
 // The company mode a system type in force writes sets in: 0, 1, 2, or 3
 // for 3 and 4; 4 for any other value.
 int CompanyModeOfSystemType(int systemType);

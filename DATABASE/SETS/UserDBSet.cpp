@@ -714,6 +714,16 @@ int CUserDBSet::eExportToDisk(const std::string& folder, int first, int last, in
     return WriteDisk(folder, first, last, disk, diskCount, true);
 }
 
+std::string CUserDBSet::GetLoadFailureText(int status) const
+{
+    std::string text = GetLoadStatusText(status);
+    if (!m_strFailedFile.empty())
+        text += ": " + m_strFailedFile;
+    if (status == statusConflict && !m_strFailedFile.empty())
+        text += "\n\nOne of the two files must be removed or renamed before the set can be opened.";
+    return text;
+}
+
 int CUserDBSet::eCreateNew(const std::string&)
 {
     MDN_LOG(kSrc, "eCreateNew ", 1);

@@ -148,6 +148,9 @@ public:
     CSaveResult SaveSetToFolder(const std::string& folder);
     // After a load that failed on a member file: its name (else empty).
     const std::string& GetFailedFile() const { return m_strFailedFile; }
+    // Why the load failed, as the open says it: the status's text, the
+    // file named, and with two files of one member what to do.
+    std::string GetLoadFailureText(int status) const;
 
     // The navigation set the set answers through (not owned).
     CDatabaseSet* GetNavSet() const override;

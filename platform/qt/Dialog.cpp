@@ -535,8 +535,13 @@ void CDialog::closeEvent(QCloseEvent* event)
 
 void CDialog::showEvent(QShowEvent* event)
 {
-    if (isWindow())
+    if (isWindow()) {
+        // Opening on a radio group, the focus goes to its checked button.
+        if (QWidget* first = FocusWithin(this); first && first != focusWidget())
+            if (QWidget* to = GroupFocus(first); to != first)
+                to->setFocus(Qt::TabFocusReason);
         ShowFocusFrame(this);
+    }
     QDialog::showEvent(event);
     // A modal dialog takes the keyboard from the window it opened over.
     if (isWindow() && isModal() && !event->spontaneous())

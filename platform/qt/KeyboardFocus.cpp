@@ -1,5 +1,8 @@
 #include "platform/qt/KeyboardFocus.h"
 
+#include <QAbstractButton>
+#include <QButtonGroup>
+#include <QRadioButton>
 #include <QWidget>
 
 void ShowFocusFrame(QWidget* window)
@@ -46,4 +49,15 @@ QWidget* FocusWithin(QWidget* within)
             w->isVisibleTo(within))
             return w;
     return nullptr;
+}
+
+QWidget* GroupFocus(QWidget* control)
+{
+    auto* radio = qobject_cast<QRadioButton*>(control);
+    if (!radio || radio->isChecked() || !radio->group())
+        return control;
+    QAbstractButton* checked = radio->group()->checkedButton();
+    if (!checked || !checked->isEnabled() || !checked->isVisibleTo(radio->window()))
+        return control;
+    return checked;
 }

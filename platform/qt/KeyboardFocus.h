@@ -23,3 +23,7 @@ void TakeKeyboard(QWidget* window, QWidget* control = nullptr);
 // The control of within that has the focus, else its first that Tab reaches;
 // null when none.
 QWidget* FocusWithin(QWidget* within);
+// Where a focus meant for control goes: a radio button of a group stands for
+// the group's checked button (Space and Enter then keep the choice shown),
+// when that one can take it; any other control for itself.
+QWidget* GroupFocus(QWidget* control);

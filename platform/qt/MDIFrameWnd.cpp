@@ -28,6 +28,10 @@ CMDIFrameWnd::CMDIFrameWnd(QWidget* parent) : QMainWindow(parent), m_mdiArea(new
 {
     setCentralWidget(m_mdiArea);
     connect(m_mdiArea, &QMdiArea::subWindowActivated, this, &CMDIFrameWnd::OnChildActivated);
+    connect(qApp, &QApplication::focusChanged, this, [this](QWidget*, QWidget* now) {
+        if (now && now != this && isAncestorOf(now))
+            m_lastFocus = now;
+    });
 
     SetCommandHandler(ID_WINDOW_CASCADE, [this] { Cascade(); });
     SetCommandHandler(ID_WINDOW_TILE_HORZ, [this] { m_mdiArea->tileSubWindows(); });
@@ -316,6 +320,30 @@ void CMDIFrameWnd::SetChildTemplateId(QMdiSubWindow* child, unsigned templateId)
 unsigned CMDIFrameWnd::GetChildTemplateId(const QMdiSubWindow* child)
 {
     return child ? child->property(kTemplateId).toUInt() : 0;
+}
+
+void CMDIFrameWnd::changeEvent(QEvent* event)
+{
+    QMainWindow::changeEvent(event);
+    if (event->type() == QEvent::EnabledChange && isEnabled())
+        FocusAgain();
+}
+
+void CMDIFrameWnd::FocusAgain()
+{
+    if (QWidget* now = focusWidget(); now && now != this)
+        return;
+    // The control that had the focus, if it is still in the document window
+    // in front; else that window itself.
+    QMdiSubWindow* active = m_mdiArea->activeSubWindow();
+    QWidget* target = m_lastFocus;
+    if (target && (!target->isVisible() || !target->isEnabled() || (active && !active->isAncestorOf(target))))
+        target = nullptr;
+    if (!target)
+        target = active;
+    // In a window that is not active, the focus it takes once it is.
+    if (target)
+        target->setFocus(Qt::OtherFocusReason);
 }
 
 void CMDIFrameWnd::OnChildActivated(QMdiSubWindow* child)

@@ -2,6 +2,7 @@
 
 #include <QKeySequence>
 #include <QMainWindow>
+#include <QPointer>
 #include <deque>
 #include <functional>
 #include <map>
@@ -142,6 +143,11 @@ public:
     void SetMessageText(const std::string& text);
     std::string GetMessageText() const;
 
+protected:
+    // Enabled again (after a load, save or export), the frame gives the
+    // focus back (FocusAgain).
+    void changeEvent(QEvent* event) override;
+
 private:
     struct CommandEntry {
         QAction* action = nullptr;
@@ -158,6 +164,12 @@ private:
     void RetireMenus(std::vector<QMenu*> menus);
     void CommandEnded();
     void OnChildActivated(QMdiSubWindow* child);
+    // A disabled frame loses its focus; without it, the window system's
+    // next activation of the frame would focus the first control of the
+    // focus chain and bring that control's document window to the front.
+    // The focus goes back to the control that had it, in the document
+    // window in front.
+    void FocusAgain();
     CCmdUI Evaluate(unsigned id, const CommandEntry& entry) const;
 
     QMdiArea* m_mdiArea;
@@ -173,6 +185,7 @@ private:
     std::map<unsigned, QLabel*> m_panes;
     unsigned m_defaultMenu = 0;
     unsigned m_shownMenu = 0;
+    QPointer<QWidget> m_lastFocus;  // the frame's control that last had the focus
 };
 
 // Shows a text in the message pane of the application's main frame (the

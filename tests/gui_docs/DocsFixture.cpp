@@ -4,6 +4,7 @@
 
 #include "DATABASE/SETS/ExportDisks.h"
 #include "ui/docs/CompanyDBDoc.h"
+#include "ui/docs/PilotDBDoc.h"
 
 CModalScript::CModalScript()
 {
@@ -63,6 +64,7 @@ DocsTest::DocsTest()
     m_prevHost = SetDocHost(this);
     m_prevChooser = CSelectFolder::SetChooser([this](const CSelectFolder& browser, std::string& folder) {
         m_browserTitles.push_back(browser.GetTitle());
+        m_browserStarts.push_back(browser.GetStartFolder());
         if (m_choices.empty())
             return false;
         folder = m_choices.front();
@@ -102,10 +104,12 @@ CCompanyDBDoc* DocsTest::SavedCompanyDocument(const std::string& folder)
 {
     UseSystemType(2);
     m_commands.OnFileNewCompanyDB();
-    CCompanyDBDoc* doc = GetCompanyDocument();
-    if (doc) {
-        ChooseFolder(folder);
-        doc->SaveDatabase();
-    }
-    return doc;
+    return SavedIn(GetCompanyDocument(), folder);
+}
+
+CPilotDBDoc* DocsTest::SavedPilotDocument(const std::string& folder)
+{
+    UseSystemType(3);
+    m_commands.OnFileNewPilotDB();
+    return SavedIn(GetPilotDocument(), folder);
 }

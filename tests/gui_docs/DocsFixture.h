@@ -66,6 +66,18 @@ protected:
     // A new company document of system type 2 saved in folder; null when
     // none opened.
     CCompanyDBDoc* SavedCompanyDocument(const std::string& folder);
+    // The same for a new pilot document of system type 3.
+    CPilotDBDoc* SavedPilotDocument(const std::string& folder);
+    // A new document saved in folder (its first save, through Save As).
+    template <class Doc>
+    Doc* SavedIn(Doc* doc, const std::string& folder)
+    {
+        if (doc) {
+            ChooseFolder(folder);
+            doc->SaveDatabase();
+        }
+        return doc;
+    }
 
     CScopedEnv m_dataHome{"XDG_DATA_HOME", m_dir.File("data")};
     CScriptedMessageBox m_boxes;
@@ -78,6 +90,7 @@ protected:
     // Folders on media that are not removable (an export refuses them).
     std::vector<std::string> m_fixedDrives;
     std::vector<std::string> m_browserTitles;
+    std::vector<std::string> m_browserStarts;  // where each browser started
     IDocHost* m_prevHost = nullptr;
     CSelectFolder::Chooser m_prevChooser;
 };

@@ -214,13 +214,9 @@ TEST_F(DocsTest, SaveOfAFolderBeingWrittenNamesTheFolder)
 // need not wait shows no busy window for the lock.
 TEST_F(DocsTest, PilotOpenShowsItsWaitForASave)
 {
-    UseSystemType(3);
     const std::string folder = m_dir.File("sets/crew");
-    m_commands.OnFileNewPilotDB();
-    CPilotDBDoc* made = GetPilotDocument();
+    CPilotDBDoc* made = SavedPilotDocument(folder);
     ASSERT_NE(made, nullptr);
-    ChooseFolder(folder);
-    made->SaveDatabaseAs();
     ASSERT_TRUE(Exists(folder + "/HDRUSRDB.000"));
     made->CloseDocument();
     Pump();
@@ -545,10 +541,14 @@ TEST_F(DocsTest, OpenRefusals)
         std::string company, pilot;
         unsigned helpId;
     };
-    for (const Case& c : {Case{m_dir.File("missing"), "The selected path is not valid",
-                               "The selected path is not valid", 4107},
-                          Case{empty, "MDN was unable to find a Company Database",
-                               "MDN was unable to find a Pilot database.", 4113}}) {
+    // A name typed in the chooser opened inside the set: the path tried and what to do.
+    const std::string typed = m_dir.File("sets/FLEET/FLEET");
+    const std::string notValid = "The selected path is not valid\n\nNo folder can be read at " + typed +
+                                 ".\n\nChoose the set's own folder, or one of its files. A name typed in the "
+                                 "chooser is looked for inside the folder the chooser shows.";
+    for (const Case& c :
+         {Case{typed, notValid, notValid, 4107}, Case{empty, "MDN was unable to find a Company Database",
+                                                      "MDN was unable to find a Pilot database.", 4113}}) {
         m_boxes.Clear();
         EXPECT_FALSE(m_commands.OpenCompanyDatabase(c.folder));
         EXPECT_FALSE(m_commands.OpenPilotDatabase(c.folder));
@@ -617,4 +617,147 @@ TEST_F(DocsTest, OpenConvertsAnOlderCompanySetAndAsksToSaveIt)
     EXPECT_EQ(CCompanyDBSet::GetUserDBFileType(newer + "/HDRUSRDB.000"), 2);
 }
 
+}  // namespace
+
+namespace {
+TEST_F(DocsTest, OpenOfTwoFilesOfOneMemberSaysWhatToDo)
+{
+    const struct {
+        bool company;
+        const char* member;
+        const char* copy;
+    } cases[] = {{true, "CROUTE.001", "croute.009"}, {false, "WPT.001", "wpt.009"}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.company ? "company" : "pilot");
+        const std::string folder = m_dir.File(c.company ? "sets/company" : "sets/pilot");
+        CDBDoc* doc =
+            c.company ? static_cast<CDBDoc*>(SavedCompanyDocument(folder)) : SavedPilotDocument(folder);
+        ASSERT_NE(doc, nullptr);
+        doc->CloseDocument();
+        Pump();
+        // Two files of one member: the open stops before it reads either.
+        for (const char* name : {c.member, c.copy})
+            if (!Exists(folder + "/" + name))
+                WriteAllBytes(folder + "/" + name, {1, 2, 3});
+        m_boxes.Clear();
+        EXPECT_FALSE(c.company ? m_commands.OpenCompanyDatabase(folder)
+                               : m_commands.OpenPilotDatabase(folder));
+        ASSERT_EQ(m_boxes.Boxes().size(), 1u);
+        EXPECT_EQ(m_boxes.Boxes()[0].text,
+                  "Unable to load - File Conflict: " + std::string(c.member) + " and " + c.copy +
+                      "\n\nOne of the two files must be removed or renamed before the "
+                      "set can be opened.");
+        EXPECT_EQ(m_boxes.Boxes()[0].flags, static_cast<unsigned>(MB_OK | MB_ICONERROR));
+        EXPECT_EQ(m_boxes.Boxes()[0].helpId, 4150u);
+    }
+}
+
+// A new set's Save As starts beside the last set, in the folder holding it,
+// never inside it nor inside a folder whose open failed, and asks for a
+// name when that folder itself is chosen; the first set's folder, not made
+// yet or empty, is offered itself.
+TEST_F(DocsTest, NewSetIsOfferedAPlaceBesideTheLastSet)
+{
+    UseSystemType(3);
+    const std::string sets = m_dir.File("sets");
+    const std::string first = sets + "/PILOTX";
+    const auto saveNewPilot = [&](const std::string& folder) {
+        CPilotDBDoc* doc = SavedPilotDocument(folder);
+        ASSERT_NE(doc, nullptr);
+        ASSERT_TRUE(Exists(folder + "/HDRUSRDB.000"));
+        doc->CloseDocument();
+        Pump();
+    };
+    // The first set: the configured folder, not made yet; then empty.
+    m_cfg.SetPilotDBPath(first);
+    saveNewPilot(first);
+    EXPECT_EQ(m_browserStarts.back(), first);
+    std::filesystem::create_directories(m_dir.File("empty"));
+    m_cfg.SetPilotDBPath(m_dir.File("empty"));
+    saveNewPilot(sets + "/PILOTE");
+    EXPECT_EQ(m_browserStarts.back(), m_dir.File("empty"));
+
+    // Later sets: beside the last one saved, or opened.
+    m_cfg.SetPilotDBPath(first + "/");
+    saveNewPilot(sets + "/PILOTY");
+    EXPECT_EQ(m_browserStarts.back(), sets);
+    ASSERT_TRUE(m_commands.OpenPilotDatabase(first));
+    GetPilotDocument()->CloseDocument();
+    Pump();
+    saveNewPilot(sets + "/PILOTZ");
+    EXPECT_EQ(m_browserStarts.back(), sets);
+    // Chosen as offered, without a name: the name is asked for.
+    m_boxes.Clear();
+    ChooseFolder(sets + "/");
+    saveNewPilot(sets + "/PILOTV");
+    ASSERT_EQ(m_boxes.Boxes().size(), 1u);
+    EXPECT_EQ(m_boxes.Boxes()[0].text,
+              "Type a name for the new database: its folder is made in the folder shown, beside the other "
+              "databases.");
+    EXPECT_EQ(m_browserStarts.size(), 6u);
+    EXPECT_FALSE(Exists(sets + "/HDRUSRDB.000"));
+
+    // A folder whose open failed is not taken for the last set.
+    const std::string stick = m_dir.File("media/STICK");
+    std::filesystem::create_directories(stick);
+    WriteAllBytes(stick + "/NOTES.TXT", {1});
+    ChooseFolder(stick);
+    m_boxes.Clear();
+    m_commands.OnFileOpenPilotDB();
+    EXPECT_EQ(m_boxes.Boxes().size(), 1u);
+    EXPECT_EQ(GetPilotDocument(), nullptr);
+    EXPECT_EQ(m_cfg.GetPilotDBPath(), sets + "/PILOTV");
+    saveNewPilot(sets + "/PILOTW");
+    EXPECT_EQ(m_browserStarts.back(), sets);
+}
+
+// After a save, the window that was active stays in front, also when the
+// window system activates the main window again once the busy window has
+// gone: the next Save goes to the same document.
+TEST_F(DocsTest, SaveKeepsTheActiveWindowInFront)
+{
+    UseSystemType(3);
+    m_frame->show();
+    m_frame->activateWindow();
+    Pump();
+    m_commands.OnFileNewCompanyDB();
+    m_commands.OnFileNewPilotDB();
+    Pump();
+    CCompanyDBDoc* company = GetCompanyDocument();
+    CPilotDBDoc* pilot = GetPilotDocument();
+    ASSERT_TRUE(company && pilot);
+    QMdiArea* area = m_frame->MdiArea();
+    const auto reactivate = [&] {
+        // As the window manager hands the keyboard back to the main window.
+        QApplication::setActiveWindow(nullptr);
+        Pump();
+        m_frame->activateWindow();
+        Pump();
+    };
+    const struct {
+        const char* name;
+        CDBDoc* doc;
+        std::string folder;
+    } cases[] = {{"pilot, first save", pilot, m_dir.File("sets/P1")},
+                 {"pilot, saved again", pilot, ""},
+                 {"company, first save", company, m_dir.File("sets/C1")},
+                 {"company, saved again", company, ""}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        area->setActiveSubWindow(c.doc->GetFrame());
+        Pump();
+        ASSERT_EQ(ActiveDocument(*m_frame), c.doc);
+        ASSERT_NE(QApplication::focusWidget(), nullptr);
+        if (!c.folder.empty())
+            ChooseFolder(c.folder);
+        c.doc->SetModifiedFlag(true);
+        c.doc->SaveDatabase();
+        EXPECT_FALSE(c.doc->IsModified());
+        EXPECT_TRUE(m_boxes.Boxes().empty()) << m_boxes.Boxes().front().text;
+        reactivate();
+        EXPECT_EQ(ActiveDocument(*m_frame), c.doc);
+        EXPECT_EQ(area->subWindowList(QMdiArea::StackingOrder).last(), c.doc->GetFrame());
+        EXPECT_TRUE(c.doc->GetFrame()->isAncestorOf(QApplication::focusWidget()));
+    }
+}
 }  // namespace

@@ -1,3 +1,4 @@
+#include <QKeyEvent>
 #include <QLabel>
 #include <QMdiArea>
 #include <QMdiSubWindow>
@@ -709,6 +710,43 @@ TEST_F(ExportImport, ExportTargetsRemovableMediaFromTheLastTarget)
     });
     doc->ExportDatabase();
     EXPECT_EQ(offered, std::vector<std::string>{stick});
+}
+
+// OK, or Enter, with the drive field empty (as on a first start) says that
+// a drive or folder is needed and keeps the window, the field to fill in.
+TEST_F(ExportImport, EmptyDriveFieldSaysADriveIsNeededAndKeepsTheWindow)
+{
+    UseSystemType(3);
+    CPilotDBDoc* doc = NewPilotSet(3);
+    ASSERT_NE(doc, nullptr);
+    m_cfg.m_strRootPath = m_dir.File("data/meridane/");
+    m_cfg.m_strExportPath = m_cfg.m_strRootPath;
+    const std::string stick = m_dir.File("stick");
+    std::filesystem::create_directories(stick);
+    const std::string needed = "A drive or folder is needed. Type its path, or choose it with Browse...";
+    CModalScript script;
+    script.Add([&](CDialog& dlg) {
+        QWidget* field = dlg.GetDlgItem(CInsertDiskDialog::IDC_DRIVE);
+        EXPECT_EQ(dlg.GetDlgItemPath(CInsertDiskDialog::IDC_DRIVE), "");
+        QKeyEvent enter(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier);
+        QApplication::sendEvent(field, &enter);
+        dlg.GetDlgItem(CInsertDiskDialog::IDC_EXPORT_FOLDER)->setFocus();
+        dlg.GetDlgItemAs<QPushButton>(IDOK)->click();
+        EXPECT_EQ(m_boxes.Boxes().size(), 2u);
+        EXPECT_TRUE(dlg.isVisible());
+        EXPECT_EQ(dlg.focusWidget(), field);
+        CModalScript::SetTextAndOk(CInsertDiskDialog::IDC_DRIVE, stick)(dlg);
+    });
+    m_boxes.Clear();
+    doc->ExportDatabase();
+    EXPECT_TRUE(script.Done());
+    EXPECT_EQ(script.Seen(), std::vector<unsigned>{CInsertDiskDialog::IDD});
+    ASSERT_EQ(m_boxes.Boxes().size(), 2u);
+    for (const auto& box : m_boxes.Boxes()) {
+        EXPECT_EQ(box.text, needed);
+        EXPECT_EQ(box.flags, static_cast<unsigned>(MB_OK));
+    }
+    EXPECT_TRUE(std::filesystem::exists(stick + "/HDRUSRDB.000"));
 }
 
 // Every member the disks announce has to arrive as a readable file: one

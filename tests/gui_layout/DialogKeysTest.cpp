@@ -4,19 +4,24 @@
 // the dialog's OK command), Enter in a multi-line edit is a new line,
 // Escape cancels. The same for each control of the program's own in the
 // dialogs that put it in place of a template's control.
+#include <QAbstractButton>
 #include <QApplication>
+#include <QButtonGroup>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QRadioButton>
 #include <QTest>
 #include <algorithm>
 #include <functional>
 #include <gtest/gtest.h>
 #include <memory>
 
+#include "FocusFrame.h"
 #include "LayoutCheck.h"
 #include "platform/qt/Dialog.h"
 #include "platform/qt/DialogTemplate.h"
+#include "platform/qt/KeyboardFocus.h"
 #include "ui/controls/ButtonPlus.h"
 #include "ui/controls/CheckedListBox.h"
 #include "ui/controls/DataFilterEdit.h"
@@ -194,6 +199,39 @@ TEST_P(TemplateKeys, EnterPressesTheFocusedButtonElseTheDefault)
         EXPECT_EQ(dlg->pressed, std::vector<int>{IDCANCEL});
         ExpectEndOf(*dlg, IDCANCEL);
     }
+}
+
+// A dialog that opens on a radio group has the focus, framed, on the group's
+// checked button, whichever it is: Space keeps that choice, Enter presses
+// the default button.
+TEST_P(TemplateKeys, OpenedOnARadioGroupTheCheckedButtonHasTheFocus)
+{
+    const CDialogTemplate* t = FindDialogTemplate(GetParam());
+    ASSERT_NE(t, nullptr);
+    auto dlg = std::make_unique<CKeyProbe>(*t);
+    ASSERT_TRUE(dlg->Create());
+    dlg->setEnabled(true);
+    auto* first = qobject_cast<QRadioButton*>(FocusWithin(dlg.get()));
+    if (!first || !first->group())
+        return;
+    QAbstractButton* checked = nullptr;
+    for (QAbstractButton* b : first->group()->buttons())
+        if (b != first && b->isEnabled() && b->isVisibleTo(dlg.get()))
+            checked = b;
+    if (!checked)
+        return;
+    checked->setChecked(true);
+    dlg->show();
+    dlg->activateWindow();
+    QApplication::processEvents();
+    EXPECT_EQ(dlg->focusWidget(), checked);
+    EXPECT_TRUE(ShowsFocusFrame(checked));
+    QTest::keyClick(checked, Qt::Key_Space);
+    EXPECT_TRUE(checked->isChecked());
+    EXPECT_FALSE(first->isChecked());
+    dlg->pressed.clear();
+    QTest::keyClick(checked, Qt::Key_Return);
+    EXPECT_EQ(dlg->pressed, DefaultPress(*t));
 }
 
 // Each control of the program's own, in a dialog that puts it in place of a

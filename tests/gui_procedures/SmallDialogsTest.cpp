@@ -1,14 +1,18 @@
 #include <QAbstractButton>
+#include <QApplication>
 #include <QKeyEvent>
+#include <QTest>
 #include <gtest/gtest.h>
 
 #include "../gui/Artefacts.h"
 #include "DriveDialog.h"
 #include "ExpectLaidOut.h"
+#include "FocusFrame.h"
 #include "support/ScriptedMessageBox.h"
 #include "ui/procedures/ApproachSegmentSelectDlg.h"
 #include "ui/procedures/DuplicateSegmentIDOptionDlg.h"
 #include "ui/procedures/PilotApproachLegSDDlg.h"
+#include "ui/procedures/PilotSidStarSegmentSelectDlg.h"
 
 TEST(ApproachSegmentSelectDlg, AsksUntilAnIdentifierIsGiven)
 {
@@ -130,4 +134,27 @@ TEST(DuplicateSegmentIDOptionDlg, Options)
         EXPECT_EQ(dlg.GetOption(), 1);
         EXPECT_EQ(dlg.GetNewTransitionID(), "WEST2");
     }
+}
+
+// After a leg is entered in a SID or STAR: the focus frame is on the checked
+// segment, Common; Space keeps it, Enter puts the leg there.
+TEST(PilotSidStarSegmentSelectDlg, OpensFramingTheCheckedSegment)
+{
+    using S = CPilotSidStarSegmentSelectDlg;
+    CScriptedMessageBox boxes;
+    S dlg(true, true, false, "");
+    ASSERT_TRUE(dlg.Create());
+    dlg.show();
+    dlg.activateWindow();
+    QApplication::processEvents();
+    QWidget* common = dlg.GetDlgItem(S::IDC_COMMON);
+    EXPECT_EQ(dlg.IsDlgButtonChecked(S::IDC_COMMON), 1);
+    EXPECT_EQ(dlg.focusWidget(), common);
+    EXPECT_TRUE(ShowsFocusFrame(common));
+    QTest::keyClick(common, Qt::Key_Space);
+    EXPECT_EQ(dlg.IsDlgButtonChecked(S::IDC_COMMON), 1);
+    QTest::keyClick(common, Qt::Key_Return);
+    EXPECT_EQ(dlg.result(), IDOK);
+    EXPECT_EQ(dlg.GetSegment(), S::segCommon);
+    EXPECT_TRUE(boxes.Boxes().empty());
 }

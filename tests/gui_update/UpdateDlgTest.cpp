@@ -1,5 +1,6 @@
 #include <QApplication>
 #include <QHeaderView>
+#include <QKeyEvent>
 #include <QPushButton>
 #include <QTreeWidget>
 #include <deque>
@@ -10,6 +11,7 @@
 #include "CompanySetBuilder.h"
 #include "DATABASE/FRAMEWORK/BaseDatabase.h"
 #include "ExpectLaidOut.h"
+#include "FocusFrame.h"
 #include "ImageButtons.h"
 #include "UpdateWalkFixture.h"
 #include "support/TestEnv.h"
@@ -302,6 +304,50 @@ TEST_F(UpdateDlgTest, ProcedureEditorOpensOnTheRowsProcedureAndStoresIt)
     ASSERT_TRUE(set->FindDatabase(234, sids));
     EXPECT_EQ(sids->GetRecordCount(), 1);
     EXPECT_TRUE(BoxTexts().empty());
+}
+
+// The report and its repaired list open on "&Done", framed: Enter closes
+// them and writes no report file; Tab goes on to the list, where Enter
+// leaves the report open (nothing is selected for Edit).
+TEST_F(UpdateDlgTest, OpensOnDoneWhereEnterClosesTheReport)
+{
+    auto set = MakeAndReopen();
+    const auto enter = [](QWidget* target) {
+        QKeyEvent key(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier);
+        QApplication::sendEvent(target, &key);
+    };
+    const auto opened = [](CDialog& d) {
+        d.activateWindow();
+        ProcessEvents();
+        EXPECT_EQ(d.focusWidget(), d.GetDlgItem(IDOK));
+        EXPECT_TRUE(ShowsFocusFrame(d.GetDlgItem(IDOK)));
+    };
+    m_steps.push_back([&](CDialog& d) -> int {
+        opened(d);
+        enter(d.focusWidget());
+        EXPECT_FALSE(d.isVisible());
+        return d.result();
+    });
+    for (const bool tab : {false, true}) {
+        SCOPED_TRACE(tab ? "Tab, then Enter" : "Enter");
+        D dlg(set.get());
+        dlg.SetReportFolder(m_dir.Path());
+        ASSERT_TRUE(dlg.Create());
+        EXPECT_TRUE(m_steps.empty());
+        dlg.show();
+        opened(dlg);
+        if (!tab)
+            SaveArtefact(dlg.grab().toImage(), "update_report_opened.png");
+        if (tab) {
+            QKeyEvent key(QEvent::KeyPress, Qt::Key_Tab, Qt::NoModifier);
+            QApplication::sendEvent(dlg.focusWidget(), &key);
+            EXPECT_EQ(dlg.focusWidget(), dlg.List());
+        }
+        enter(dlg.focusWidget());
+        EXPECT_EQ(dlg.isVisible(), tab);
+        EXPECT_EQ(dlg.result(), tab ? 0 : IDOK);
+    }
+    EXPECT_TRUE(m_opened.empty());
 }
 
 TEST_F(UpdateDlgTest, NothingToReportEndsAtOnceWithoutShowing)

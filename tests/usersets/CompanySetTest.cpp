@@ -47,6 +47,14 @@ namespace {
 using Bytes = std::vector<unsigned char>;
 constexpr double kDeg = 0.017453292519943295;
 
+// The open's refusal of a folder it cannot read: the path tried and what to do.
+std::string NotValid(const std::string& path)
+{
+    return "The selected path is not valid\n\nNo folder can be read at " + path +
+           ".\n\nChoose the set's own folder, or one of its files. A name typed in the chooser is looked for "
+           "inside the folder the chooser shows.";
+}
+
 const char* const kAirports = R"(
 title ACME AIR
 airport KAAA 40.5 -73.25
@@ -405,6 +413,17 @@ TEST_F(CompanySet, BadMemberFilesGiveTheirStatusesAndLeaveNoMembers)
         auto reread = Open(folder, &status);
         EXPECT_EQ(status, c.status) << c.what;
         EXPECT_EQ(reread->GetFailedFile(), c.failed) << c.what;
+        // As the open says it: two files of one member say what to do.
+        if (status == 8) {
+            EXPECT_EQ(reread->GetLoadFailureText(status),
+                      "Unable to load - File Conflict: " + std::string(c.failed) +
+                          "\n\nOne of the two files must be removed or renamed before the set can be opened.")
+                << c.what;
+        } else if (status == 10) {
+            EXPECT_EQ(reread->GetLoadFailureText(status),
+                      "Unable to load - Database Failed: " + std::string(c.failed))
+                << c.what;
+        }
         if (status != 0) {
             EXPECT_EQ(reread->GetDatabaseCount(), 0) << c.what;
         } else {
@@ -1479,9 +1498,9 @@ TEST_F(CompanySet, OpeningAFolderChecksConvertsAndTells)
     std::filesystem::create_directories(m_dir.File("nothing"));
     const struct {
         std::string folder;
-        const char* error;
+        std::string error;
     } refusals[] = {
-        {m_dir.File("absent"), "The selected path is not valid"},
+        {m_dir.File("absent"), NotValid(m_dir.File("absent"))},
         {m_dir.File("nothing"), "MDN was unable to find a Company Database"},
         {m_dir.File("nav2"), "Unable to load - Invalid Header File"},
     };
@@ -1511,9 +1530,9 @@ TEST_F(CompanySet, ListingErrorFailsTheOpen)
     ASSERT_TRUE(MakeSet(2, kPoints)->SaveSetToFolder(folder).Saved());
     struct Case {
         int failing;
-        const char* error;
+        std::string error;
     };
-    for (const Case& c : {Case{1, "The selected path is not valid"}, Case{2, "Unable to read file"},
+    for (const Case& c : {Case{1, NotValid(folder)}, Case{2, "Unable to read file"},
                           Case{3, "Unable to read file"}, Case{4, "Unable to read file"}}) {
         int calls = 0;
         SetFolderListingFault([&](const std::string&) { return ++calls == c.failing; });

@@ -186,10 +186,9 @@ void CDBCommands::OnFileOpenCompDB()
     CSelectFolder browser(Cfg() ? Cfg()->GetCompanyDBPath() : std::string(), "Open Company Database", false);
     if (!browser.DoModal(CDBDoc::MainWindow()))
         return;
-    const std::string folder = FolderOfChosenPath(browser.GetFolder());
-    OpenCompanyDatabase(folder);
-    if (Cfg())
-        Cfg()->SetCompanyDBPath(folder);
+    // Recorded as the last set by the open only when it opened: a new set
+    // is offered a place beside it (CDBDoc::SaveSetAs).
+    OpenCompanyDatabase(FolderOfChosenPath(browser.GetFolder()));
 }
 
 void CDBCommands::OnFileOpenPilotDB()
@@ -198,10 +197,7 @@ void CDBCommands::OnFileOpenPilotDB()
     CSelectFolder browser(Cfg() ? Cfg()->GetPilotDBPath() : std::string(), "Open Pilot Database", false);
     if (!browser.DoModal(CDBDoc::MainWindow()))
         return;
-    const std::string folder = FolderOfChosenPath(browser.GetFolder());
-    OpenPilotDatabase(folder);
-    if (Cfg())
-        Cfg()->SetPilotDBPath(folder);
+    OpenPilotDatabase(FolderOfChosenPath(browser.GetFolder()));
 }
 
 bool CDBCommands::OpenCompanyDatabase(const std::string& chosen)
@@ -278,7 +274,7 @@ bool CDBCommands::OpenPilotDatabase(const std::string& chosen)
         return refuse(hold->GetRefusal(), 0);
     std::vector<std::string> names, actual;
     if (!ListFiles(folder, "*.*", &names, &actual))
-        return refuse(LoadString(IDS_PATH_NOT_VALID), 4107);
+        return refuse(PathNotValidText(folder), 4107);
     // The header the load takes.
     const std::size_t at = FindSetHeader(ESetFiles::pilot, names);
     const std::string header = at < names.size() ? JoinPath(folder, actual[at]) : std::string();
@@ -298,9 +294,7 @@ bool CDBCommands::OpenPilotDatabase(const std::string& chosen)
     doc->GetSet().SetSystemType(fileType);
     const int status = doc->LoadDatabase(folder);
     if (status != 0) {
-        std::string text = doc->GetSet().GetLoadStatusText(status);
-        if (!doc->GetSet().GetFailedFile().empty())
-            text += ": " + doc->GetSet().GetFailedFile();
+        const std::string text = doc->GetSet().GetLoadFailureText(status);
         doc->CloseDocument();
         return refuse(text, 4150);
     }

@@ -1,6 +1,7 @@
 #include "ui/docs/DBDoc.h"
 
 #include <algorithm>
+#include <filesystem>
 #include <numeric>
 
 #include "DATABASE/COMMON/AirportRec.h"
@@ -450,13 +451,25 @@ void CDBDoc::ShowUpdateReport()
     UpdateAllViews();
 }
 
-bool CDBDoc::AskSaveFolder(const std::string& startFolder, const std::string& title, std::string& folder)
+bool CDBDoc::AskSaveFolder(const std::string& startFolder, const std::string& title, std::string& folder,
+                           const std::string& holdingSets)
 {
     CSelectFolder browser(startFolder, title, true);
+    const auto same = [](const std::string& a, const std::string& b) {
+        return std::filesystem::path(StripSlash(a)).lexically_normal() ==
+               std::filesystem::path(StripSlash(b)).lexically_normal();
+    };
     for (;;) {
         if (!browser.DoModal(MainWindow()))
             return false;
         folder = FolderOfChosenPath(browser.GetFolder());
+        if (!holdingSets.empty() && same(folder, holdingSets)) {
+            MdnMessageBox(
+                "Type a name for the new database: its folder is made in the folder shown, beside the "
+                "other databases.",
+                MB_OK);
+            continue;
+        }
         std::vector<std::string> names;
         if (ListFiles(folder, "*.*", &names) && !names.empty() &&
             MdnMessageBox("Files exist at save location. Do you want to overwrite?", MB_YESNO) != IDYES)
@@ -469,14 +482,34 @@ bool CDBDoc::AskSaveFolder(const std::string& startFolder, const std::string& ti
     }
 }
 
+namespace {
+// Where a new set's Save As starts: in the folder that holds the last set,
+// beside it, so that a name typed there makes no set inside a set. The
+// last set's folder itself only while it is still empty or not made (the
+// first set's place).
+std::string BesideLastSet(const std::string& lastSet)
+{
+    const std::filesystem::path last(StripSlash(lastSet));
+    std::error_code ec;
+    if (!std::filesystem::exists(last, ec) ||
+        (std::filesystem::is_directory(last, ec) && std::filesystem::is_empty(last, ec) && !ec))
+        return lastSet;
+    return last.has_parent_path() ? last.parent_path().string() : lastSet;
+}
+}  // namespace
+
 bool CDBDoc::SaveSetAs(const std::string& configuredFolder, const std::string& title, std::string& folder)
 {
     if (!m_pDatabaseSet)
         return false;
     std::string start = m_pDatabaseSet->GetPath();
-    if (start.size() < 3 && !configuredFolder.empty())
-        start = configuredFolder;
-    if (!AskSaveFolder(start, title, folder))
+    std::string holdingSets;
+    if (start.size() < 3 && !configuredFolder.empty()) {
+        start = BesideLastSet(configuredFolder);
+        if (start != configuredFolder)
+            holdingSets = start;
+    }
+    if (!AskSaveFolder(start, title, folder, holdingSets))
         return false;
     // Files in place but not read back: the folder is the set's from now
     // on, and the edits stay unsaved until a save reads back.
@@ -557,7 +590,7 @@ bool CDBDoc::PrepareExportDisk(std::string& folder, int disk, int diskCount, boo
         if (!CInsertDiskDialog::AskForDisk(
                 MainWindow(), FormatString("Insert Disk %d of %d", disk, diskCount), drive, exportFolder))
             return false;
-        if (!drive.empty() && AcceptExportDrive(drive, systemType)) {
+        if (AcceptExportDrive(drive, systemType)) {
             folder = drive;
             break;
         }

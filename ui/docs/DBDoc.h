@@ -151,12 +151,14 @@ protected:
 
     // The Save As folder loop shared by both documents: the browser from the
     // start folder until a folder is chosen that may be written (overwrite
-    // question, folder made). False on Cancel.
-    bool AskSaveFolder(const std::string& startFolder, const std::string& title, std::string& folder);
+    // question, folder made); holdingSets itself, a folder offered for its
+    // sets, asks for a name. False on Cancel.
+    bool AskSaveFolder(const std::string& startFolder, const std::string& title, std::string& folder,
+                       const std::string& holdingSets = std::string());
     // Save As of both documents: the folder asked for from the set's own
-    // (else the configured one), the set written there and read back (a
-    // failure said), the set's folder from now on. False when cancelled or
-    // not written.
+    // (a new set's: beside the configured last set), the set written there
+    // and read back (a failure said), the set's folder from now on. False
+    // when cancelled or not written.
     bool SaveSetAs(const std::string& configuredFolder, const std::string& title, std::string& folder);
     // Writes the set into a folder and reads it back (CUserDBSet::SaveSetToFolder).
     virtual CSaveResult SaveToFolder(const std::string& folder) = 0;

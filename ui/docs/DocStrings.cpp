@@ -15,7 +15,6 @@ const CStringTableBlock kStrings{
     {IDS_NOT_HIGH_DENSITY, "Not a high density disk. Please insert a formatted 1.44MB disk and try again"},
     {IDS_UNABLE_TO_EXPORT, "Unable to Export. Check to see if disk is write-protected."},
     {IDS_DATABASE_MISSING_SOURCE, "The selected database is missing. Check source."},
-    {IDS_PATH_NOT_VALID, "The selected path is not valid"},
     {IDS_SELECT_NAV_FIRST, "You Must First select a set of Nav Database"},
     {IDS_UNABLE_TO_LOAD_COMPANY, "Unable to load the selected company database set"},
     {IDS_NO_COMPANY_DATABASE, "MDN was unable to find a Company Database"},

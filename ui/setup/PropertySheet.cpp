@@ -1,10 +1,8 @@
 #include "ui/setup/PropertySheet.h"
 
 #include <QAbstractButton>
-#include <QButtonGroup>
 #include <QKeyEvent>
 #include <QPushButton>
-#include <QRadioButton>
 #include <QVBoxLayout>
 #include <QWizardPage>
 
@@ -164,9 +162,8 @@ void CPropertySheet::FocusIntoPage(CPropertyPage& page)
     for (QWidget* w = page.nextInFocusChain(); w && w != &page && !to; w = w->nextInFocusChain())
         if (usable(w))
             to = w;
-    if (auto* radio = qobject_cast<QRadioButton*>(to);
-        radio && !radio->isChecked() && radio->group() && usable(radio->group()->checkedButton()))
-        to = radio->group()->checkedButton();
+    if (QWidget* checked = GroupFocus(to); usable(checked))
+        to = checked;
     if (!to)
         for (const WizardButton which : {NextButton, FinishButton})
             if (QAbstractButton* b = button(which); b && !b->isHidden() && b->isEnabled()) {

@@ -84,10 +84,13 @@ public:
 };
 
 // The report list: four left-aligned columns, full rows, the print button's
-// picture and tooltip.
+// picture and tooltip; the focus on "&Done".
 QTreeWidget* SetUpReportControls(CDialog& dlg)
 {
     CButtonPlus::Subclass(dlg, D::IDC_PRINT, kBitmapPrint, "Print");
+    // Opened, Enter closes the report ("&Done"); Tab goes on to the list.
+    if (QWidget* done = dlg.GetDlgItem(IDOK))
+        SetKeyboardFocus(done);
     // The header text may run up to the item count (the desktop's font is
     // wider than the template's).
     QWidget* header = dlg.GetDlgItem(D::IDC_HEADER);
