@@ -21,6 +21,8 @@ public:
     int InsertInElList(CDatabaseSet* set, int overfly, std::uint16_t navType, const CVkrDatabaseKey& entryKey,
                        CRouteElList& list, int row) override;
     int GetNumLegs(CDatabaseSet*, const CVkrDatabaseKey&, std::uint16_t) override { return 1; }
+    // No check of its own (the base's: status 0), which reads and leaves
+    // nothing (the base's CheckUse).
     const unsigned char* GetBytes() const { return m_bytes; }
 
 private:
