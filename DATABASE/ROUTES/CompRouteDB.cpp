@@ -4,7 +4,6 @@
 #include <bit>
 #include <bitset>
 #include <cstring>
-#include <initializer_list>
 #include <string_view>
 #include <typeinfo>
 
@@ -46,38 +45,38 @@ std::uint64_t Finish(std::uint64_t hash)
     return hash ^ (hash >> 31);
 }
 
-std::uint64_t MixText(std::uint64_t hash, const std::string& text)
+// A view into a running hash, with its length: eight bytes to a word, the
+// last one to eight whole in one word. Most views are that short (MixView).
+std::uint64_t MixLongView(std::uint64_t hash, std::string_view view)
 {
-    hash = Mix(hash, text.size());
-    for (std::size_t i = 0; i < text.size(); i += 8) {
+    std::size_t done = 0;
+    for (; view.size() - done > 8; done += 8) {
         std::uint64_t word = 0;
-        std::memcpy(&word, text.data() + i, std::min<std::size_t>(8, text.size() - i));
+        std::memcpy(&word, view.data() + done, 8);
         hash = Mix(hash, word);
     }
-    return hash;
+    std::uint64_t last = 0;
+    std::memcpy(&last, view.data() + done, view.size() - done);
+    return Mix(hash + view.size(), last);
 }
 
-// Views into a running hash, each with its length, packed into words (a
-// view too long for the words is mixed as a text of its own).
-std::uint64_t MixViews(std::uint64_t hash, std::initializer_list<std::string_view> views)
+inline std::uint64_t MixView(std::uint64_t hash, std::string_view view)
 {
-    unsigned char bytes[64] = {};
-    std::size_t used = 0;
-    for (const std::string_view view : views) {
-        if (used + 1 + view.size() > sizeof bytes) {
-            hash = MixText(hash, std::string(view));
-            continue;
-        }
-        bytes[used++] = static_cast<unsigned char>(view.size());
-        std::memcpy(bytes + used, view.data(), view.size());
-        used += view.size();
+    const std::size_t size = view.size();
+    const auto byte = [&view](std::size_t i) { return std::uint64_t{static_cast<unsigned char>(view[i])}; };
+    std::uint64_t last = 0;
+    if (size > 8) {
+        return MixLongView(hash, view);
+    } else if (size >= 4) {
+        // Two loads that may overlap.
+        std::uint32_t head = 0, tail = 0;
+        std::memcpy(&head, view.data(), 4);
+        std::memcpy(&tail, view.data() + size - 4, 4);
+        last = head | std::uint64_t{tail} << 32;
+    } else if (size > 0) {
+        last = byte(0) | byte(size / 2) << 8 | byte(size - 1) << 16;
     }
-    for (std::size_t i = 0; i < used; i += 8) {
-        std::uint64_t word = 0;
-        std::memcpy(&word, bytes + i, std::min<std::size_t>(8, used - i));
-        hash = Mix(hash, word);
-    }
-    return hash;
+    return Mix(hash + size, last);
 }
 
 // Whether the checks of two elements read the same of them: the element's
@@ -555,7 +554,8 @@ std::uint64_t CCompRouteDB::CheckedState(const CCompRouteDBRec& route)
         // The body's kind (its class, one object for the process).
         hash = Mix(hash, reinterpret_cast<std::uintptr_t>(body->GetRuntimeClass()));
         const CRouteElementBody::CCheckUse use = body->CheckUse();
-        hash = MixViews(hash, {use.reads[0], use.reads[1], use.reads[2], use.leaves});
+        hash = MixView(MixView(MixView(hash, use.reads[0]), use.reads[1]), use.reads[2]);
+        hash = MixView(hash, use.leaves);
     }
     return Finish(hash);
 }

@@ -38,12 +38,14 @@ public:
     CLon GetLon() const override { return CLon(m_lon.GetRadians()); }
     int CheckAgainstNavDB(std::uint16_t navType, CDatabaseSet* set, const CVkrDatabaseKey& entryKey,
                           const CRouteRefDBRec* reference, double& distance) override;
-    // The check looks the identifier up near the position; it leaves the
-    // key found (a key kept before ends the check).
+    // The check looks the identifier up near the position (latitude and
+    // longitude, side by side); it leaves the key found (a key kept before
+    // ends the check).
     CCheckUse CheckUse() const override
     {
         const std::string_view ident(m_ident, m_nIdentLength);
-        return {{ident, BytesOf(m_lat), BytesOf(m_lon)}, {ident}, 1, BytesOf(m_key)};
+        const std::string_view position(reinterpret_cast<const char*>(&m_lat), sizeof m_lat + sizeof m_lon);
+        return {{ident, position}, {ident}, 1, BytesOf(m_key)};
     }
     void TakeCheckResults(const CRouteElementBody& from) override
     {
@@ -136,7 +138,7 @@ private:
     char m_ident[kMaxIdentLength] = {};
     std::uint8_t m_nIdentLength = 0;
     CPackedLatLon m_lat;
-    CPackedLatLon m_lon;
+    CPackedLatLon m_lon;  // follows m_lat: CheckUse views the two as one
     unsigned char m_reserved[6] = {};
     CKeyImage m_key;  // all parts none: not resolved
 };
