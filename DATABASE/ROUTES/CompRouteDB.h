@@ -39,8 +39,9 @@ class CJepUpdateList;
 // CheckedState) and reads back as it was; a route changed since its
 // check, or read back otherwise, is checked. Every route is checked (a
 // full check) when the points are not sorted by identifier, one has an
-// identifier over five characters, the member layout differs, the route
-// counts differ, or the changed identifiers reach every route.
+// identifier over five characters, the member layout differs, the saved
+// set holds no routes or another count of them, or the changed
+// identifiers reach every route.
 class CCompRouteDB : public CBaseDatabase {
     DECLARE_DYNCREATE(CCompRouteDB)
 public:
