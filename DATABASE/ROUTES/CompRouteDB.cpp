@@ -45,8 +45,8 @@ std::uint64_t Finish(std::uint64_t hash)
     return hash ^ (hash >> 31);
 }
 
-// A view into a running hash, with its length: eight bytes to a word, the
-// last one to eight whole in one word. Most views are that short (MixView).
+// MixView of a view longer than a word: eight bytes to a word, then the
+// rest in one.
 std::uint64_t MixLongView(std::uint64_t hash, std::string_view view)
 {
     std::size_t done = 0;
@@ -60,6 +60,8 @@ std::uint64_t MixLongView(std::uint64_t hash, std::string_view view)
     return Mix(hash + view.size(), last);
 }
 
+// A view into a running hash with its length; one of up to eight bytes
+// (most are) goes in as one word.
 inline std::uint64_t MixView(std::uint64_t hash, std::string_view view)
 {
     const std::size_t size = view.size();

@@ -125,7 +125,8 @@ protected:
     // flags); each route checked leaves its CheckedState.
     void CheckRoutes(const std::vector<char>* which);
     // The deferred check's first part: routes that keep their twin's
-    // results take them, their flags cleared; false when none can.
+    // results take them, their flags cleared; false, nothing taken, when
+    // the changed identifiers reach every route.
     bool TakeTwinResults(const CCompRouteDB& saved, const std::vector<std::uint64_t>& checked,
                          std::vector<std::string> changed, std::vector<char>& which);
     // The waypoints of the flagged routes whose checks depend on nothing
