@@ -62,7 +62,7 @@ std::uint64_t MixLongView(std::uint64_t hash, std::string_view view)
 
 // A view into a running hash with its length; one of up to eight bytes
 // (most are) goes in as one word.
-inline std::uint64_t MixView(std::uint64_t hash, std::string_view view)
+[[gnu::always_inline]] inline std::uint64_t MixView(std::uint64_t hash, std::string_view view)
 {
     const std::size_t size = view.size();
     const auto byte = [&view](std::size_t i) { return std::uint64_t{static_cast<unsigned char>(view[i])}; };
@@ -81,30 +81,53 @@ inline std::uint64_t MixView(std::uint64_t hash, std::string_view view)
     return Mix(hash + size, last);
 }
 
-// Whether the checks of two elements read the same of them: the element's
-// fields and what the body declares (CRouteElementBody::CheckUse).
-bool SameCheckInput(const CRouteRefDBRec& a, const CRouteRefDBRec& b)
+// What a route's check reads of an element and leaves in it, into a
+// running hash (CCompRouteDB::CheckedState); use: its body's CheckUse.
+// Inlined: a state is taken of every route at every check.
+[[gnu::always_inline]] inline std::uint64_t MixElement(std::uint64_t hash, const CRouteRefDBRec& element,
+                                                       const CRouteElementBody& body,
+                                                       const CRouteElementBody::CCheckUse& use)
 {
-    const CRouteElementBody* x = a.GetBody();
-    const CRouteElementBody* y = b.GetBody();
-    return x && y && a.GetNavType() == b.GetNavType() &&
-           a.GetStoredElementType() == b.GetStoredElementType() && a.GetOverfly() == b.GetOverfly() &&
-           x->GetRuntimeClass() == y->GetRuntimeClass() && x->CheckUse().reads == y->CheckUse().reads;
+    const double distance = element.GetMovedDistance();
+    std::uint64_t distanceBits = 0;
+    std::memcpy(&distanceBits, &distance, sizeof distanceBits);
+    hash = Mix(hash, std::uint64_t{static_cast<std::uint8_t>(element.GetStoredElementType())} |
+                         std::uint64_t{static_cast<std::uint8_t>(element.GetOverfly())} << 8 |
+                         std::uint64_t{element.GetNavType()} << 16 |
+                         std::uint64_t{static_cast<std::uint8_t>(element.GetUpdateStatus())} << 32);
+    hash = Mix(hash, distanceBits);
+    // The body's kind (its class, one object for the process).
+    hash = Mix(hash, reinterpret_cast<std::uintptr_t>(body.GetRuntimeClass()));
+    hash = MixView(MixView(MixView(hash, use.reads[0]), use.reads[1]), use.reads[2]);
+    return MixView(hash, use.leaves);
 }
 
 // Whether a route read from files saved from twin holds the twin's
-// elements as its check reads them (a text the file cannot hold reads back
-// otherwise), so that the twin's check results are those of the route.
-bool SameElements(const CCompRouteDBRec& route, const CCompRouteDBRec& twin)
+// elements as their checks read them (the elements' fields and what the
+// bodies declare; a text the file cannot hold reads back otherwise), so
+// that the twin's check results are those of the route; then state is the
+// twin's CheckedState (one walk for both).
+bool SameElements(const CCompRouteDBRec& route, const CCompRouteDBRec& twin, std::uint64_t& state)
 {
-    if (route.GetElementCount() != twin.GetElementCount())
+    const int count = route.GetElementCount();
+    if (count != twin.GetElementCount())
         return false;
-    for (int e = 0; e < route.GetElementCount(); ++e) {
+    std::uint64_t hash = Mix(0, static_cast<std::uint64_t>(count));
+    for (int e = 0; e < count; ++e) {
         const CRouteRefDBRec* a = route.GetElementAt(e);
         const CRouteRefDBRec* b = twin.GetElementAt(e);
-        if (!a || !b || !SameCheckInput(*a, *b))
+        const CRouteElementBody* x = a ? a->GetBody() : nullptr;
+        const CRouteElementBody* y = b ? b->GetBody() : nullptr;
+        if (!x || !y || a->GetNavType() != b->GetNavType() ||
+            a->GetStoredElementType() != b->GetStoredElementType() || a->GetOverfly() != b->GetOverfly() ||
+            x->GetRuntimeClass() != y->GetRuntimeClass())
             return false;
+        const CRouteElementBody::CCheckUse use = y->CheckUse();
+        if (x->CheckUse().reads != use.reads)
+            return false;
+        hash = MixElement(hash, *b, *y, use);
     }
+    state = Finish(hash);
     return true;
 }
 
@@ -541,23 +564,7 @@ std::uint64_t CCompRouteDB::CheckedState(const CCompRouteDBRec& route)
     std::uint64_t hash = Mix(0, static_cast<std::uint64_t>(route.GetElementCount()));
     for (const auto& element : route.Elements()) {
         const CRouteElementBody* body = element ? element->GetBody() : nullptr;
-        if (!body) {
-            hash = Mix(hash, ~std::uint64_t{0});
-            continue;
-        }
-        const double distance = element->GetMovedDistance();
-        std::uint64_t distanceBits = 0;
-        std::memcpy(&distanceBits, &distance, sizeof distanceBits);
-        hash = Mix(hash, std::uint64_t{static_cast<std::uint8_t>(element->GetStoredElementType())} |
-                             std::uint64_t{static_cast<std::uint8_t>(element->GetOverfly())} << 8 |
-                             std::uint64_t{element->GetNavType()} << 16 |
-                             std::uint64_t{static_cast<std::uint8_t>(element->GetUpdateStatus())} << 32);
-        hash = Mix(hash, distanceBits);
-        // The body's kind (its class, one object for the process).
-        hash = Mix(hash, reinterpret_cast<std::uintptr_t>(body->GetRuntimeClass()));
-        const CRouteElementBody::CCheckUse use = body->CheckUse();
-        hash = MixView(MixView(MixView(hash, use.reads[0]), use.reads[1]), use.reads[2]);
-        hash = MixView(hash, use.leaves);
+        hash = body ? MixElement(hash, *element, *body, body->CheckUse()) : Mix(hash, ~std::uint64_t{0});
     }
     return Finish(hash);
 }
@@ -598,9 +605,9 @@ bool CCompRouteDB::TakeTwinResults(const CCompRouteDB& saved, const std::vector<
     for (const int i : unreached) {
         CCompRouteDBRec* route = GetRoute(i);
         const CCompRouteDBRec& twin = *saved.GetRoute(i);
-        const std::uint64_t state = CheckedState(twin);
-        if (!route || !std::binary_search(checked.begin(), checked.end(), state) ||
-            !SameElements(*route, twin))
+        std::uint64_t state = 0;
+        if (!route || !SameElements(*route, twin, state) ||
+            !std::binary_search(checked.begin(), checked.end(), state))
             continue;
         TakeCheckResults(*route, twin);
         which[static_cast<std::size_t>(i)] = 0;
