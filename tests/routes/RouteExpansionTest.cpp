@@ -1,9 +1,12 @@
+#include <cctype>
 #include <cmath>
 #include <cstring>
 #include <gtest/gtest.h>
 #include <map>
 #include <memory>
+#include <set>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "DATABASE/COMMON/JepUpdateList.h"
@@ -339,18 +342,64 @@ TEST_F(RouteExpansion, CheckAgainstChangedNavigationData)
     EXPECT_EQ(pointsCopy.GetElementAt(1)->GetUpdateStatus(), 0);
 }
 
-// Each body kind declares beside its check what the check reads and
-// leaves (CheckUse), and the deferred check of the company routes trusts
+// A route file set that notes the identifiers its look-ups are asked,
+// as a company point search would match them (trailing blanks removed,
+// upper case).
+class CNotingSet : public CRouteFileSet {
+public:
+    using CRouteFileSet::CRouteFileSet;
+    CVkrDatabaseKey FindKey(const std::string& id, const CDbLatLon& lat, const CDbLatLon& lon,
+                            std::uint32_t mask, std::uint16_t type) const override
+    {
+        Note(id);
+        return CRouteFileSet::FindKey(id, lat, lon, mask, type);
+    }
+    void ListMatchingKeysByDistance(const std::string& id, std::uint32_t mask, const CLatOrLon& lat,
+                                    const CLatOrLon& lon, CStringArray& texts, CKeyList& keys) const override
+    {
+        Note(id);
+        CRouteFileSet::ListMatchingKeysByDistance(id, mask, lat, lon, texts, keys);
+    }
+    void ListMatchingKeys(const std::string& id, std::uint32_t mask, CStringArray& texts,
+                          CKeyList& keys) const override
+    {
+        Note(id);
+        CRouteFileSet::ListMatchingKeys(id, mask, texts, keys);
+    }
+    void ListMatchingKeysInDatabase(const std::string& id, const CVkrDatabaseKey& key, CStringArray& texts,
+                                    CKeyList& keys) const override
+    {
+        Note(id);
+        CRouteFileSet::ListMatchingKeysInDatabase(id, key, texts, keys);
+    }
+    static std::string MatchForm(std::string_view id)
+    {
+        std::string form(id.substr(0, id.find_last_not_of(' ') + 1));
+        for (char& c : form)
+            c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+        return form;
+    }
+    mutable std::set<std::string> asked;
+
+private:
+    void Note(const std::string& id) const { asked.insert(MatchForm(id)); }
+};
+
+// Each body kind declares beside its check what the check reads, looks up
+// and leaves (CheckUse), and the deferred check of the company routes trusts
 // it: a twin's results stand for a route whose declared reads are the
-// same. So a stored byte (or the entry fix) changed outside the declared
-// reads must leave every result of the route's check as it was, on both
-// cycles; a read added to a check without its declaration fails here.
+// same and that looks up none of the changed identifiers. So a stored
+// byte (or the entry fix) changed outside the declared reads must leave
+// every result of the route's check as it was, on both cycles, and every
+// identifier the check asks a set for must be one its bodies declare; a
+// read or look-up added to a check without its declaration fails here.
 TEST_F(RouteExpansion, ChecksReadOnlyWhatTheirBodiesDeclare)
 {
     std::string error;
     CJeppesenDBSet next;
     ASSERT_TRUE(MakeNavSet(NextCycle().c_str(), 2, dir.File("next"), next, error)) << error;
-    CRouteFileSet nextSet(&next, false, 2);
+    CNotingSet thisSet(&nav, false, 2);
+    CNotingSet nextSet(&next, false, 2);
     const std::unique_ptr<CCompRouteDBRec> checkedRoutes[] = {
         Route("KAAA SID:DEP1/27/BRAVO BRAVO J1.FOXTR J2.GOLF STAR:ARR1/27/GOLF APPR:" + approach +
               "/GOLF KBBB"),
@@ -384,10 +433,24 @@ TEST_F(RouteExpansion, ChecksReadOnlyWhatTheirBodiesDeclare)
         return copy;
     };
     // Each cycle: the set the routes are checked in and its navigation set.
-    const std::pair<CDatabaseSet*, CDatabaseSet*> cycles[] = {{routes.get(), &nav}, {&nextSet, &next}};
+    const std::pair<CNotingSet*, CDatabaseSet*> cycles[] = {{&thisSet, &nav}, {&nextSet, &next}};
     std::map<std::string, int> compared;
     for (const auto& route : checkedRoutes) {
         ASSERT_NE(route, nullptr);
+        std::set<std::string> declared;
+        for (int e = 0; e < route->GetElementCount(); ++e) {
+            const CRouteElementBody::CCheckUse use = route->GetElementAt(e)->GetBody()->CheckUse();
+            for (int i = 0; i < use.lookUps; ++i)
+                declared.insert(CNotingSet::MatchForm(use.looksUp[static_cast<std::size_t>(i)]));
+        }
+        for (const auto& [set, navSet] : cycles) {
+            CTestAppState cycleApp(navSet);
+            set->asked.clear();
+            CCompRouteDBRec copy(*route);
+            copy.CheckAgainstNavDB(set);
+            for (const std::string& id : set->asked)
+                EXPECT_EQ(declared.count(id), 1u) << id << " looked up, not declared";
+        }
         for (int e = 0; e < route->GetElementCount(); ++e) {
             const CRouteElementBody& body = *route->GetElementAt(e)->GetBody();
             const std::string kind = body.GetRuntimeClass()->m_lpszClassName;
