@@ -81,6 +81,8 @@ int CRouteElementBody::CheckAgainstNavDB(std::uint16_t, CDatabaseSet*, const CVk
     return 0;
 }
 
+void CRouteElementBody::TakeCheckResults(const CRouteElementBody&) {}
+
 void CRouteElementBody::UpdateData(int, std::uint16_t&, CDatabaseSet*) {}
 
 int CRouteElementBody::GetNumLegs(CDatabaseSet*, const CVkrDatabaseKey&, std::uint16_t)

@@ -1,8 +1,10 @@
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <string_view>
 
 #include "DATABASE/FRAMEWORK/VkrDatabaseKey.h"
 #include "foundation/LatOrLon.h"
@@ -58,6 +60,25 @@ public:
     // distance receives a moved point's distance in metres.
     virtual int CheckAgainstNavDB(std::uint16_t navType, CDatabaseSet* set, const CVkrDatabaseKey& entryKey,
                                   const CRouteRefDBRec* reference, double& distance);
+    // What CheckAgainstNavDB reads of the body and leaves in it; each kind
+    // declares it beside its check. The deferred route check compares,
+    // hashes and matches these and nothing else of a body (CompRouteDB.h).
+    struct CCheckUse {
+        // The fields the check reads, as held.
+        std::array<std::string_view, 3> reads{};
+        // The first lookUps of these: the identifiers the check may look
+        // up (whatever their case and trailing blanks).
+        std::array<std::string_view, 2> looksUp{};
+        int lookUps = 0;
+        // What the check leaves in the body besides the element's status
+        // and moved distance (TakeCheckResults copies it).
+        std::string_view leaves;
+    };
+    // The base reads and leaves nothing.
+    virtual CCheckUse CheckUse() const { return {}; }
+    // Takes over what the check of from left; from is of the same kind and
+    // its CheckUse reads the same.
+    virtual void TakeCheckResults(const CRouteElementBody& from);
     virtual void UpdateData(int mode, std::uint16_t& navType, CDatabaseSet* set);
     // Flight-plan points the element produces.
     virtual int GetNumLegs(CDatabaseSet* set, const CVkrDatabaseKey& entryKey, std::uint16_t navType);
@@ -77,6 +98,13 @@ public:
     void SetLinkState(int state) { m_nLinkState = static_cast<std::uint8_t>(state); }
 
 protected:
+    // The bytes of a field as a view (CCheckUse).
+    template <class Field>
+    static std::string_view BytesOf(const Field& field)
+    {
+        return {reinterpret_cast<const char*>(&field), sizeof field};
+    }
+
     // A byte each: a kind's fields follow without padding.
     std::uint8_t m_bExpanded = 0;
     std::uint8_t m_nLinkState = linkOK;

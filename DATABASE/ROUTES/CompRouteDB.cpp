@@ -4,17 +4,15 @@
 #include <bit>
 #include <bitset>
 #include <cstring>
+#include <string_view>
 #include <typeinfo>
 
 #include "DATABASE/COMMON/JepUpdateList.h"
 #include "DATABASE/FRAMEWORK/DatabaseSet.h"
 #include "DATABASE/ROUTES/CompRouteDBRec.h"
-#include "DATABASE/ROUTES/RouteAirwayBody.h"
-#include "DATABASE/ROUTES/RouteApproachBody.h"
 #include "DATABASE/ROUTES/RouteChains.h"
 #include "DATABASE/ROUTES/RouteRefDBRec.h"
 #include "DATABASE/ROUTES/RouteReferenceDB.h"
-#include "DATABASE/ROUTES/RouteSidStarBody.h"
 #include "DATABASE/ROUTES/RouteStorage.h"
 #include "DATABASE/ROUTES/RouteWaypointBody.h"
 #include "foundation/ErrLog.h"
@@ -47,70 +45,95 @@ std::uint64_t Finish(std::uint64_t hash)
     return hash ^ (hash >> 31);
 }
 
-std::uint64_t MixText(std::uint64_t hash, const std::string& text)
+// MixView of a view longer than a word: eight bytes to a word, then the
+// rest in one.
+std::uint64_t MixLongView(std::uint64_t hash, std::string_view view)
 {
-    hash = Mix(hash, text.size());
-    for (std::size_t i = 0; i < text.size(); i += 8) {
+    std::size_t done = 0;
+    for (; view.size() - done > 8; done += 8) {
         std::uint64_t word = 0;
-        std::memcpy(&word, text.data() + i, std::min<std::size_t>(8, text.size() - i));
+        std::memcpy(&word, view.data() + done, 8);
         hash = Mix(hash, word);
     }
-    return hash;
+    std::uint64_t last = 0;
+    std::memcpy(&last, view.data() + done, view.size() - done);
+    return Mix(hash + view.size(), last);
 }
 
-// Whether two elements hold the same body as stored.
-bool SameBody(const CRouteElementBody& a, const CRouteElementBody& b)
+// A view into a running hash with its length; one of up to eight bytes
+// (most are) goes in as one word.
+[[gnu::always_inline]] inline std::uint64_t MixView(std::uint64_t hash, std::string_view view)
 {
-    const std::type_info& kind = typeid(a);
-    if (kind != typeid(b))
-        return false;
-    if (kind == typeid(CRouteWaypointBody)) {
-        const auto wa = static_cast<const CRouteWaypointBody&>(a).GetStateWords();
-        const auto wb = static_cast<const CRouteWaypointBody&>(b).GetStateWords();
-        // All but the last word (the kept key).
-        return std::equal(wa.begin(), wa.end() - 1, wb.begin());
+    const std::size_t size = view.size();
+    const auto byte = [&view](std::size_t i) { return std::uint64_t{static_cast<unsigned char>(view[i])}; };
+    std::uint64_t last = 0;
+    if (size > 8) {
+        return MixLongView(hash, view);
+    } else if (size >= 4) {
+        // Two loads that may overlap.
+        std::uint32_t head = 0, tail = 0;
+        std::memcpy(&head, view.data(), 4);
+        std::memcpy(&tail, view.data() + size - 4, 4);
+        last = head | std::uint64_t{tail} << 32;
+    } else if (size > 0) {
+        last = byte(0) | byte(size / 2) << 8 | byte(size - 1) << 16;
     }
-    if (kind == typeid(CRouteAirwayBody)) {
-        const auto& x = static_cast<const CRouteAirwayBody&>(a);
-        const auto& y = static_cast<const CRouteAirwayBody&>(b);
-        return x.GetStoredAirway() == y.GetStoredAirway() && x.GetStoredExitFix() == y.GetStoredExitFix();
-    }
-    if (kind == typeid(CRouteSidStarBody)) {
-        const auto& x = static_cast<const CRouteSidStarBody&>(a);
-        const auto& y = static_cast<const CRouteSidStarBody&>(b);
-        return x.GetStoredName() == y.GetStoredName() && x.GetStoredRunway() == y.GetStoredRunway() &&
-               x.GetStoredTransition() == y.GetStoredTransition();
-    }
-    if (kind == typeid(CRouteApproachBody)) {
-        const auto& x = static_cast<const CRouteApproachBody&>(a);
-        const auto& y = static_cast<const CRouteApproachBody&>(b);
-        return x.GetStoredIdent() == y.GetStoredIdent() && x.GetStoredRunway() == y.GetStoredRunway() &&
-               x.GetStoredTransition() == y.GetStoredTransition();
-    }
-    // A gap: its stored bytes are not read by the check.
-    return true;
+    return Mix(hash + size, last);
+}
+
+// What a route's check reads of an element and leaves in it, into a
+// running hash (CCompRouteDB::CheckedState); use: its body's CheckUse.
+// Inlined: a state is taken of every route at every check.
+[[gnu::always_inline]] inline std::uint64_t MixElement(std::uint64_t hash, const CRouteRefDBRec& element,
+                                                       const CRouteElementBody& body,
+                                                       const CRouteElementBody::CCheckUse& use)
+{
+    const double distance = element.GetMovedDistance();
+    std::uint64_t distanceBits = 0;
+    std::memcpy(&distanceBits, &distance, sizeof distanceBits);
+    hash = Mix(hash, std::uint64_t{static_cast<std::uint8_t>(element.GetStoredElementType())} |
+                         std::uint64_t{static_cast<std::uint8_t>(element.GetOverfly())} << 8 |
+                         std::uint64_t{element.GetNavType()} << 16 |
+                         std::uint64_t{static_cast<std::uint8_t>(element.GetUpdateStatus())} << 32);
+    hash = Mix(hash, distanceBits);
+    // The body's kind (its class, one object for the process).
+    hash = Mix(hash, reinterpret_cast<std::uintptr_t>(body.GetRuntimeClass()));
+    hash = MixView(MixView(MixView(hash, use.reads[0]), use.reads[1]), use.reads[2]);
+    return MixView(hash, use.leaves);
 }
 
 // Whether a route read from files saved from twin holds the twin's
-// elements as they are (a text the file cannot hold reads back otherwise),
-// so that the twin's check results are those of the route.
-bool SameElements(const CCompRouteDBRec& route, const CCompRouteDBRec& twin)
+// elements as their checks read them (the elements' fields and what the
+// bodies declare; a text the file cannot hold reads back otherwise), so
+// that the twin's check results are those of the route; then state is the
+// twin's CheckedState (one walk for both).
+bool SameElements(const CCompRouteDBRec& route, const CCompRouteDBRec& twin, std::uint64_t& state)
 {
-    if (route.GetElementCount() != twin.GetElementCount())
+    const int count = route.GetElementCount();
+    if (count != twin.GetElementCount())
         return false;
-    for (int e = 0; e < route.GetElementCount(); ++e) {
+    std::uint64_t hash = Mix(0, static_cast<std::uint64_t>(count));
+    for (int e = 0; e < count; ++e) {
         const CRouteRefDBRec* a = route.GetElementAt(e);
         const CRouteRefDBRec* b = twin.GetElementAt(e);
-        if (!a || !b || !a->GetBody() || !b->GetBody() || a->GetNavType() != b->GetNavType() ||
+        const CRouteElementBody* x = a ? a->GetBody() : nullptr;
+        const CRouteElementBody* y = b ? b->GetBody() : nullptr;
+        if (!x || !y || a->GetNavType() != b->GetNavType() ||
             a->GetStoredElementType() != b->GetStoredElementType() || a->GetOverfly() != b->GetOverfly() ||
-            !SameBody(*a->GetBody(), *b->GetBody()))
+            x->GetRuntimeClass() != y->GetRuntimeClass())
             return false;
+        const CRouteElementBody::CCheckUse use = y->CheckUse();
+        if (x->CheckUse().reads != use.reads)
+            return false;
+        hash = MixElement(hash, *b, *y, use);
     }
+    state = Finish(hash);
     return true;
 }
 
 // What a check leaves in a route read from files: the update statuses, the
-// moved distances and the points' kept keys, here taken from its twin.
+// moved distances and what the bodies' checks leave, here taken from its
+// twin.
 void TakeCheckResults(CCompRouteDBRec& route, const CCompRouteDBRec& twin)
 {
     for (int e = 0; e < route.GetElementCount(); ++e) {
@@ -118,9 +141,7 @@ void TakeCheckResults(CCompRouteDBRec& route, const CCompRouteDBRec& twin)
         const CRouteRefDBRec& from = *twin.GetElementAt(e);
         to.SetUpdateStatus(from.GetUpdateStatus());
         to.SetMovedDistance(from.GetMovedDistance());
-        if (typeid(*from.GetBody()) == typeid(CRouteWaypointBody))
-            static_cast<CRouteWaypointBody*>(to.GetBody())
-                ->KeepKey(static_cast<const CRouteWaypointBody*>(from.GetBody())->GetCachedKey());
+        to.GetBody()->TakeCheckResults(*from.GetBody());
     }
 }
 
@@ -152,12 +173,13 @@ public:
         if (m_firsts.test(0))
             m_firsts.set(' ');
     }
-    bool Matches(const std::string& id) const
+    bool Matches(std::string_view id) const
     {
         unsigned char first = id.empty() ? 0 : static_cast<unsigned char>(id[0]);
         if (first >= 'a' && first <= 'z')
             first = static_cast<unsigned char>(first - 'a' + 'A');
-        return m_firsts.test(first) && std::binary_search(m_ids.begin(), m_ids.end(), MatchForm(id));
+        return m_firsts.test(first) &&
+               std::binary_search(m_ids.begin(), m_ids.end(), MatchForm(std::string(id)));
     }
 
 private:
@@ -165,22 +187,19 @@ private:
     std::bitset<256> m_firsts;
 };
 
-// Whether a route's check may look up one of the identifiers: the
-// elements' identifiers (points by identifier and position, an airway
-// entered at its fix, a procedure's airport) and the airways' exit fixes.
+// Whether a route's check may look up one of the identifiers: those its
+// bodies declare (points by identifier and position, an airway and its
+// fixes, a procedure at an airport that is an element of the route).
 bool LooksUpAny(const CCompRouteDBRec& route, const CIdentMatch& changed)
 {
     for (const auto& element : route.Elements()) {
         const CRouteElementBody* body = element ? element->GetBody() : nullptr;
         if (!body)
             return true;
-        if (typeid(*body) == typeid(CRouteWaypointBody)) {
-            if (changed.Matches(static_cast<const CRouteWaypointBody*>(body)->GetIdent()))
+        const CRouteElementBody::CCheckUse use = body->CheckUse();
+        for (int i = 0; i < use.lookUps; ++i)
+            if (changed.Matches(use.looksUp[static_cast<std::size_t>(i)]))
                 return true;
-        } else if (changed.Matches(body->GetIdent()) ||
-                   (typeid(*body) == typeid(CRouteAirwayBody) && changed.Matches(body->GetExitFix()))) {
-            return true;
-        }
     }
     return false;
 }
@@ -545,41 +564,7 @@ std::uint64_t CCompRouteDB::CheckedState(const CCompRouteDBRec& route)
     std::uint64_t hash = Mix(0, static_cast<std::uint64_t>(route.GetElementCount()));
     for (const auto& element : route.Elements()) {
         const CRouteElementBody* body = element ? element->GetBody() : nullptr;
-        if (!body) {
-            hash = Mix(hash, ~std::uint64_t{0});
-            continue;
-        }
-        const double distance = element->GetMovedDistance();
-        std::uint64_t distanceBits = 0;
-        std::memcpy(&distanceBits, &distance, sizeof distanceBits);
-        const std::type_info& kind = typeid(*body);
-        // The body's kind as a number of its own (1 to 5).
-        const std::uint64_t code = kind == typeid(CRouteWaypointBody)   ? 1
-                                   : kind == typeid(CRouteAirwayBody)   ? 2
-                                   : kind == typeid(CRouteSidStarBody)  ? 3
-                                   : kind == typeid(CRouteApproachBody) ? 4
-                                                                        : 5;
-        hash = Mix(hash, std::uint64_t{static_cast<std::uint8_t>(element->GetStoredElementType())} |
-                             std::uint64_t{static_cast<std::uint8_t>(element->GetOverfly())} << 8 |
-                             std::uint64_t{element->GetNavType()} << 16 |
-                             std::uint64_t{static_cast<std::uint8_t>(element->GetUpdateStatus())} << 32 |
-                             code << 40);
-        hash = Mix(hash, distanceBits);
-        if (code == 1) {
-            for (const std::uint64_t word : static_cast<const CRouteWaypointBody&>(*body).GetStateWords())
-                hash = Mix(hash, word);
-        } else if (code == 2) {
-            const auto& airway = static_cast<const CRouteAirwayBody&>(*body);
-            hash = MixText(MixText(hash, airway.GetStoredAirway()), airway.GetStoredExitFix());
-        } else if (code == 3) {
-            const auto& procedure = static_cast<const CRouteSidStarBody&>(*body);
-            hash = MixText(MixText(MixText(hash, procedure.GetStoredName()), procedure.GetStoredRunway()),
-                           procedure.GetStoredTransition());
-        } else if (code == 4) {
-            const auto& approach = static_cast<const CRouteApproachBody&>(*body);
-            hash = MixText(MixText(MixText(hash, approach.GetStoredIdent()), approach.GetStoredRunway()),
-                           approach.GetStoredTransition());
-        }
+        hash = body ? MixElement(hash, *element, *body, body->CheckUse()) : Mix(hash, ~std::uint64_t{0});
     }
     return Finish(hash);
 }
@@ -592,54 +577,159 @@ void CCompRouteDB::CheckAgainstNavDB()
 int CCompRouteDB::CheckAgainstNavDB(const CCompRouteDB& saved, const std::vector<std::uint64_t>& checked,
                                     std::vector<std::string> changed)
 {
-    const CIdentMatch match(std::move(changed));
     const int count = GetRecordCount();
     std::vector<char> which(static_cast<std::size_t>(count), 1);
-    m_checkedStates.assign(static_cast<std::size_t>(count), 0);
-    MDN_ASSERT(kSrc, std::is_sorted(checked.begin(), checked.end()));
-    if (saved.GetRecordCount() == count)
-        for (int i = 0; i < count; ++i) {
-            CCompRouteDBRec* route = GetRoute(i);
-            const CCompRouteDBRec* twin = saved.GetRoute(i);
-            if (!route || !twin || LooksUpAny(*twin, match))
-                continue;
-            const std::uint64_t state = CheckedState(*twin);
-            if (!std::binary_search(checked.begin(), checked.end(), state) || !SameElements(*route, *twin))
-                continue;
-            TakeCheckResults(*route, *twin);
-            which[static_cast<std::size_t>(i)] = 0;
-            m_checkedStates[static_cast<std::size_t>(i)] = state;
-        }
+    if (saved.GetRecordCount() != count || !TakeTwinResults(saved, checked, std::move(changed), which)) {
+        CheckRoutes(nullptr);
+        return count;
+    }
     CheckRoutes(&which);
     return static_cast<int>(std::count(which.begin(), which.end(), 1));
 }
 
+bool CCompRouteDB::TakeTwinResults(const CCompRouteDB& saved, const std::vector<std::uint64_t>& checked,
+                                   std::vector<std::string> changed, std::vector<char>& which)
+{
+    MDN_ASSERT(kSrc, std::is_sorted(checked.begin(), checked.end()));
+    const CIdentMatch match(std::move(changed));
+    const int count = GetRecordCount();
+    // The twins whose checks look up none of the changed identifiers;
+    // none: the full check straight away.
+    std::vector<int> unreached;
+    for (int i = 0; i < count; ++i)
+        if (const CCompRouteDBRec* twin = saved.GetRoute(i); twin && !LooksUpAny(*twin, match))
+            unreached.push_back(i);
+    if (unreached.empty())
+        return false;
+    m_checkedStates.assign(static_cast<std::size_t>(count), 0);
+    for (const int i : unreached) {
+        CCompRouteDBRec* route = GetRoute(i);
+        const CCompRouteDBRec& twin = *saved.GetRoute(i);
+        std::uint64_t state = 0;
+        if (!route || !SameElements(*route, twin, state) ||
+            !std::binary_search(checked.begin(), checked.end(), state))
+            continue;
+        TakeCheckResults(*route, twin);
+        which[static_cast<std::size_t>(i)] = 0;
+        m_checkedStates[static_cast<std::size_t>(i)] = state;
+    }
+    return true;
+}
+
 void CCompRouteDB::CheckRoutes(const std::vector<char>* which)
 {
+    // The waypoints that depend on nothing else first, all routes together,
+    // then the rest of every route in its order. The results are those of
+    // route by route.
+    CheckIndependentTogether(which);
+    CheckDependent(which);
+}
+
+namespace {
+// An element checked with the others of its group, and its body.
+struct CItem {
+    CRouteRefDBRec* element;
+    CRouteElementBody* body;
+};
+
+// Sorts items' order words on their high half (a radix sort, a byte a pass).
+void SortByGroup(std::vector<std::uint64_t>& order, std::vector<std::uint64_t>& scratch)
+{
+    scratch.resize(order.size());
+    for (int shift = 32; shift < 64; shift += 8) {
+        std::size_t counts[257] = {};
+        for (const std::uint64_t v : order)
+            ++counts[((v >> shift) & 0xFF) + 1];
+        for (std::size_t b = 1; b < 257; ++b)
+            counts[b] += counts[b - 1];
+        for (const std::uint64_t v : order)
+            scratch[counts[(v >> shift) & 0xFF]++] = v;
+        order.swap(scratch);
+    }
+}
+
+// The waypoints' key look-ups of the items, asked of the set together in
+// the order of asks (type, key and item in 16, 30 and 18 bits).
+class CWaypointAsks final : public IKeyAsks {
+public:
+    CWaypointAsks(const std::vector<CItem>& items, const std::vector<std::uint64_t>& asks, std::size_t count)
+        : m_items(items), m_asks(asks), m_nCount(count)
+    {
+    }
+    std::size_t Count() const override { return m_nCount; }
+    std::uint16_t Type(std::size_t ask) const override
+    {
+        return static_cast<std::uint16_t>(m_asks[ask] >> 48);
+    }
+    std::uint32_t IdentKey(std::size_t ask) const override
+    {
+        return static_cast<std::uint32_t>(m_asks[ask] >> 18) & 0x3FFFFFFFu;
+    }
+    // Asked in order: the bodies, spread over the heap, are fetched ahead.
+    void Position(std::size_t ask, CDbLatLon& lat, CDbLatLon& lon) const override
+    {
+        constexpr std::size_t kAhead = 8;
+        if (ask + kAhead < m_nCount)
+            __builtin_prefetch(Body(ask + kAhead));
+        Body(ask)->GetLat(lat);
+        Body(ask)->GetLon(lon);
+    }
+    void Found(std::size_t ask, const CVkrDatabaseKey& key) override { Body(ask)->KeepKey(key); }
+
+private:
+    CRouteWaypointBody* Body(std::size_t ask) const
+    {
+        return static_cast<CRouteWaypointBody*>(m_items[m_asks[ask] & 0x3FFFFu].body);
+    }
+    const std::vector<CItem>& m_items;
+    const std::vector<std::uint64_t>& m_asks;
+    std::size_t m_nCount;
+};
+
+// The waypoints' keys looked up together, by type and identifier key, in
+// the buffer given: a key found is kept as the check keeps it (the check
+// then finds it kept); the others the check looks up itself.
+void FindWaypointKeysTogether(CDatabaseSet& set, const std::vector<CItem>& items,
+                              std::vector<std::uint64_t>& asks)
+{
+    if (items.size() > (std::size_t{1} << 18))
+        return;
+    asks.resize(items.size());
+    std::size_t asked = 0;
+    for (std::size_t i = 0; i < items.size(); ++i) {
+        const CRouteElementBody* body = items[i].body;
+        const std::uint16_t navType = items[i].element->GetNavType();
+        std::uint32_t key = 0;
+        if (!body || typeid(*body) != typeid(CRouteWaypointBody) || navType == 0 ||
+            (navType & kNavAreaMask) == kPilotArea ||
+            !static_cast<const CRouteWaypointBody*>(body)->GetCachedKey().IsNull(0) ||
+            !CBaseDatabase::IdentKey(static_cast<const CRouteWaypointBody*>(body)->GetIdent(), key))
+            continue;
+        asks[asked++] = std::uint64_t{navType} << 48 | std::uint64_t{key} << 18 | i;
+    }
+    std::sort(asks.begin(), asks.begin() + static_cast<std::ptrdiff_t>(asked));
+    CWaypointAsks waypoints(items, asks, asked);
+    set.FindKeysTogether(waypoints);
+}
+}  // namespace
+
+void CCompRouteDB::CheckIndependentTogether(const std::vector<char>* which)
+{
     const auto checked = [which](int i) { return !which || (*which)[static_cast<std::size_t>(i)] != 0; };
-    CDatabaseSet* set = GetDatabaseSet();
-    // The waypoints that depend on nothing else first, all routes together
-    // grouped by type and identifier, so that the searches walk each
-    // navigation member forward instead of jumping about it; then the rest
-    // of every route in its order. The results are those of route by route.
-    struct CItem {
-        CRouteRefDBRec* element;
-        CRouteElementBody* body;
-    };
-    std::vector<CItem> items;
-    // Per item: type and first three identifier characters (high half), item index (low half).
-    std::vector<std::uint64_t> order;
     std::size_t elements = 0;
     for (int i = 0; i < GetRecordCount(); ++i)
         if (const CCompRouteDBRec* route = checked(i) ? GetRoute(i) : nullptr)
             elements += static_cast<std::size_t>(route->GetElementCount());
+    std::vector<CItem> items;
+    // Per item: type and first three identifier characters (high half),
+    // item index (low half); sorted on the high half, so that the searches
+    // walk each navigation member forward instead of jumping about it.
+    std::vector<std::uint64_t> order;
     items.reserve(elements);
     order.reserve(elements);
     for (int i = 0; i < GetRecordCount(); ++i) {
         const CCompRouteDBRec* route = checked(i) ? GetRoute(i) : nullptr;
-        if (!route)
-            continue;
-        for (int e = 0; e < route->GetElementCount(); ++e) {
+        for (int e = 0; route && e < route->GetElementCount(); ++e) {
             if (!route->IsIndependentCheck(e))
                 continue;
             CRouteRefDBRec* element = route->GetElementAt(e);
@@ -651,75 +741,11 @@ void CCompRouteDB::CheckRoutes(const std::vector<char>* which)
             items.push_back({element, element->GetBody()});
         }
     }
-    // Radix sort on the group, a byte a pass.
-    std::vector<std::uint64_t> sorted(order.size());
-    for (int shift = 32; shift < 64; shift += 8) {
-        std::size_t counts[257] = {};
-        for (const std::uint64_t v : order)
-            ++counts[((v >> shift) & 0xFF) + 1];
-        for (std::size_t b = 1; b < 257; ++b)
-            counts[b] += counts[b - 1];
-        for (const std::uint64_t v : order)
-            sorted[counts[(v >> shift) & 0xFF]++] = v;
-        order.swap(sorted);
-    }
-    // The waypoints' keys looked up together first, by type and identifier
-    // key in the sort's buffer (type, key and item in 16, 30 and 18 bits): a
-    // key found is kept as the check keeps it (the check then finds it
-    // kept); the others the check looks up itself.
-    if (set && items.size() <= (std::size_t{1} << 18)) {
-        std::size_t asked = 0;
-        for (std::size_t i = 0; i < items.size(); ++i) {
-            CRouteElementBody* body = items[i].body;
-            const std::uint16_t navType = items[i].element->GetNavType();
-            std::uint32_t key = 0;
-            if (!body || typeid(*body) != typeid(CRouteWaypointBody) || navType == 0 ||
-                (navType & kNavAreaMask) == kPilotArea ||
-                !static_cast<const CRouteWaypointBody*>(body)->GetCachedKey().IsNull(0) ||
-                !IdentKey(static_cast<const CRouteWaypointBody*>(body)->GetIdent(), key))
-                continue;
-            sorted[asked++] = std::uint64_t{navType} << 48 | std::uint64_t{key} << 18 | i;
-        }
-        std::sort(sorted.begin(), sorted.begin() + static_cast<std::ptrdiff_t>(asked));
-        class CWaypointAsks final : public IKeyAsks {
-        public:
-            CWaypointAsks(const std::vector<CItem>& items, const std::vector<std::uint64_t>& asks,
-                          std::size_t count)
-                : m_items(items), m_asks(asks), m_nCount(count)
-            {
-            }
-            std::size_t Count() const override { return m_nCount; }
-            std::uint16_t Type(std::size_t ask) const override
-            {
-                return static_cast<std::uint16_t>(m_asks[ask] >> 48);
-            }
-            std::uint32_t IdentKey(std::size_t ask) const override
-            {
-                return static_cast<std::uint32_t>(m_asks[ask] >> 18) & 0x3FFFFFFFu;
-            }
-            // Asked in order: the bodies, spread over the heap, are fetched ahead.
-            void Position(std::size_t ask, CDbLatLon& lat, CDbLatLon& lon) const override
-            {
-                constexpr std::size_t kAhead = 8;
-                if (ask + kAhead < m_nCount)
-                    __builtin_prefetch(Body(ask + kAhead));
-                Body(ask)->GetLat(lat);
-                Body(ask)->GetLon(lon);
-            }
-            void Found(std::size_t ask, const CVkrDatabaseKey& key) override { Body(ask)->KeepKey(key); }
-
-        private:
-            CRouteWaypointBody* Body(std::size_t ask) const
-            {
-                return static_cast<CRouteWaypointBody*>(m_items[m_asks[ask] & 0x3FFFFu].body);
-            }
-            const std::vector<CItem>& m_items;
-            const std::vector<std::uint64_t>& m_asks;
-            std::size_t m_nCount;
-        };
-        CWaypointAsks asks(items, sorted, asked);
-        set->FindKeysTogether(asks);
-    }
+    std::vector<std::uint64_t> scratch;
+    SortByGroup(order, scratch);
+    CDatabaseSet* set = GetDatabaseSet();
+    if (set)
+        FindWaypointKeysTogether(*set, items, scratch);
     // The elements, spread over the heap, are fetched ahead of their turn.
     constexpr std::size_t kAhead = 12;
     for (std::size_t k = 0; k < order.size(); ++k) {
@@ -735,9 +761,14 @@ void CCompRouteDB::CheckRoutes(const std::vector<char>* which)
         }
         items[order[k] & 0xFFFFFFFFu].element->CheckAgainstNavDB(set, NullRouteKey(), nullptr);
     }
+}
+
+void CCompRouteDB::CheckDependent(const std::vector<char>* which)
+{
+    CDatabaseSet* set = GetDatabaseSet();
     m_checkedStates.resize(static_cast<std::size_t>(GetRecordCount()));
     for (int i = 0; i < GetRecordCount(); ++i) {
-        if (!checked(i))
+        if (which && (*which)[static_cast<std::size_t>(i)] == 0)
             continue;
         CCompRouteDBRec* route = GetRoute(i);
         MDN_ASSERT(kSrc, route != nullptr);

@@ -17,6 +17,31 @@ class CJepUpdateList;
 // (types 497-500), moved into the routes after a load (LinkElements) and
 // back before a save (DistributeElements). Keeps the element budget that
 // the FMS memory allows.
+//
+// A route's check result is a function of:
+// - the navigation set and the system types (the set's and the
+//   application's), and for elements of the pilot area the pilot set open;
+// - the company points' identifiers, positions and indexes (a key found
+//   names a point by index);
+// - the route's own elements: each one's type, overfly flag, navigation
+//   type and what its body's check reads (CRouteElementBody::CheckUse,
+//   declared by each kind beside its check); an airway's entry and a
+//   procedure's airport are elements beside it;
+// - what its last check left: update statuses, moved distances, what the
+//   bodies' checks leave (kept keys).
+// The deferred check: a company set's save whose navigation set, system
+// types and pilot set are as at the last check
+// (CCompanyDBSet::MayKeepChecks; else the read-back checks all as a load
+// does) reads its files back unchecked, finds the points whose
+// identifier, position or index changed, and checks only the routes whose
+// check may look one of them up (CheckAgainstNavDB with saved). A route
+// keeps its twin's results when the twin is in a state a check left (its
+// CheckedState) and reads back as it was; a route changed since its
+// check, or read back otherwise, is checked. Every route is checked (a
+// full check) when the points are not sorted by identifier, one has an
+// identifier over five characters, the member layout differs, the saved
+// set holds no routes or another count of them, or the changed
+// identifiers reach every route.
 class CCompRouteDB : public CBaseDatabase {
     DECLARE_DYNCREATE(CCompRouteDB)
 public:
@@ -54,21 +79,16 @@ public:
     virtual std::unique_ptr<CCompRouteDBRec> CreateRecord();
     // Checks every route and keeps the state each is left in (CheckedState).
     virtual void CheckAgainstNavDB();
-    // The check after a load of files saved from saved (the same routes in
-    // the same order, both of this set): a route whose twin in saved is in
-    // a state a check left (its CheckedState among the sorted checked) and
-    // whose check looks up none of the changed identifiers (whatever their
-    // case and trailing blanks) takes the twin's results over; the others
-    // are checked. The results are those of CheckAgainstNavDB. Answers how
-    // many routes were checked.
+    // The deferred check (the head above) after a load of files saved from
+    // saved: checked holds the sorted CheckedStates of the last check,
+    // changed the changed points' identifiers. The results are those of
+    // CheckAgainstNavDB. Answers how many routes were checked.
     int CheckAgainstNavDB(const CCompRouteDB& saved, const std::vector<std::uint64_t>& checked,
                           std::vector<std::string> changed);
     // The CheckedState of every route as the last check left it, by index;
     // none after.
     std::vector<std::uint64_t> TakeCheckedStates() { return std::exchange(m_checkedStates, {}); }
-    // What a route's check reads of it and leaves in it (its elements as
-    // stored, their update statuses, moved distances and kept keys), as
-    // one number.
+    // What a route's check reads of it and leaves in it, as one number.
     static std::uint64_t CheckedState(const CCompRouteDBRec& route);
 
     // Element budget from the FMS memory left for routes.
@@ -104,6 +124,16 @@ protected:
     // The check of the routes whose flag is set (every route without
     // flags); each route checked leaves its CheckedState.
     void CheckRoutes(const std::vector<char>* which);
+    // The deferred check's first part: routes that keep their twin's
+    // results take them, their flags cleared; false, nothing taken, when
+    // the changed identifiers reach every route.
+    bool TakeTwinResults(const CCompRouteDB& saved, const std::vector<std::uint64_t>& checked,
+                         std::vector<std::string> changed, std::vector<char>& which);
+    // The waypoints of the flagged routes whose checks depend on nothing
+    // else, checked together (grouped by type and identifier).
+    void CheckIndependentTogether(const std::vector<char>* which);
+    // The rest of every flagged route, in its order, and its CheckedState.
+    void CheckDependent(const std::vector<char>* which);
 
     int m_nMemorySize = 0;
     int m_nElementsInUse = 0;

@@ -27,6 +27,12 @@ public:
     std::string GetIdent() const override;
     int CheckAgainstNavDB(std::uint16_t navType, CDatabaseSet* set, const CVkrDatabaseKey& entryKey,
                           const CRouteRefDBRec* reference, double& distance) override;
+    // The check looks the airway up at the entry (the element before) and
+    // finds the entry and the exit fix on it; it leaves nothing here.
+    CCheckUse CheckUse() const override
+    {
+        return {{m_strAirway, m_strExitFix}, {m_strAirway, m_strExitFix}, 2, {}};
+    }
     void UpdateData(int mode, std::uint16_t& navType, CDatabaseSet* set) override;
     int GetNumLegs(CDatabaseSet* set, const CVkrDatabaseKey& entryKey, std::uint16_t navType) override;
     CVkrDatabaseKey GetEntryKey(CDatabaseSet* set, const CVkrDatabaseKey& entryKey,

@@ -27,6 +27,10 @@ public:
     std::string GetIdent() const override;
     int CheckAgainstNavDB(std::uint16_t navType, CDatabaseSet* set, const CVkrDatabaseKey& entryKey,
                           const CRouteRefDBRec* reference, double& distance) override;
+    // The check looks the approach up at its airport (the element it
+    // refers to) and clears a transition the approach lacks; the runway is
+    // not read.
+    CCheckUse CheckUse() const override { return {{m_strIdent, m_strTransition}, {m_strIdent}, 1, {}}; }
     void UpdateData(int mode, std::uint16_t& navType, CDatabaseSet* set) override;
     int GetNumLegs(CDatabaseSet* set, const CVkrDatabaseKey& entryKey, std::uint16_t navType) override;
     CVkrDatabaseKey GetEntryKey(CDatabaseSet* set, const CVkrDatabaseKey& entryKey,

@@ -3,7 +3,8 @@
 #include "DATABASE/COMMON/RouteElementBody.h"
 
 // Body of a GAP element (and of an element whose type byte is unknown): 16
-// bytes kept as they were read.
+// bytes kept as they were read. Its check is the base's (status 0), which
+// reads and leaves nothing (the base's CheckUse).
 class CRouteGapBody : public CRouteElementBody {
     DECLARE_DYNCREATE(CRouteGapBody)
 public:

@@ -27,6 +27,10 @@ public:
     std::string GetIdent() const override;
     int CheckAgainstNavDB(std::uint16_t navType, CDatabaseSet* set, const CVkrDatabaseKey& entryKey,
                           const CRouteRefDBRec* reference, double& distance) override;
+    // The check looks the procedure up at its airport (the element it
+    // refers to) and clears an enroute transition the procedure lacks; the
+    // runway is not read.
+    CCheckUse CheckUse() const override { return {{m_strName, m_strTransition}, {m_strName}, 1, {}}; }
     void UpdateData(int mode, std::uint16_t& navType, CDatabaseSet* set) override;
     int GetNumLegs(CDatabaseSet* set, const CVkrDatabaseKey& entryKey, std::uint16_t navType) override;
     CVkrDatabaseKey GetEntryKey(CDatabaseSet* set, const CVkrDatabaseKey& entryKey,

@@ -1,7 +1,6 @@
 #pragma once
 
 #include <algorithm>
-#include <array>
 #include <cstdint>
 #include <cstring>
 #include <string>
@@ -39,6 +38,19 @@ public:
     CLon GetLon() const override { return CLon(m_lon.GetRadians()); }
     int CheckAgainstNavDB(std::uint16_t navType, CDatabaseSet* set, const CVkrDatabaseKey& entryKey,
                           const CRouteRefDBRec* reference, double& distance) override;
+    // The check looks the identifier up near the position (latitude and
+    // longitude, side by side); it leaves the key found (a key kept before
+    // ends the check).
+    CCheckUse CheckUse() const override
+    {
+        const std::string_view ident(m_ident, m_nIdentLength);
+        const std::string_view position(reinterpret_cast<const char*>(&m_lat), sizeof m_lat + sizeof m_lon);
+        return {{ident, position}, {ident}, 1, BytesOf(m_key)};
+    }
+    void TakeCheckResults(const CRouteElementBody& from) override
+    {
+        m_key = static_cast<const CRouteWaypointBody&>(from).m_key;
+    }
     void UpdateData(int mode, std::uint16_t& navType, CDatabaseSet* set) override;
     int GetNumLegs(CDatabaseSet*, const CVkrDatabaseKey&, std::uint16_t) override { return 1; }
     CVkrDatabaseKey GetEntryKey(CDatabaseSet* set, const CVkrDatabaseKey& entryKey,
@@ -57,26 +69,6 @@ public:
     void SetLon(const CDbLatLon& lon) { m_lon = lon; }
     const unsigned char* GetReserved() const { return m_reserved; }
     CVkrDatabaseKey GetCachedKey() const { return m_key.Get(); }
-    // The identifier, position, reserved bytes and kept key as held, in
-    // four words (for comparing states).
-    std::array<std::uint64_t, 4> GetStateWords() const
-    {
-        static_assert(sizeof(CPackedLatLon) == 3 && std::is_trivially_copyable_v<CPackedLatLon>);
-        unsigned char bytes[32] = {};
-        std::memcpy(bytes, m_ident, sizeof m_ident);
-        bytes[11] = m_nIdentLength;
-        std::memcpy(bytes + 12, &m_lat, 3);
-        std::memcpy(bytes + 15, &m_lon, 3);
-        std::memcpy(bytes + 18, m_reserved, sizeof m_reserved);
-        std::memcpy(bytes + 24, &m_key.record, 2);
-        bytes[26] = m_key.member;
-        bytes[27] = m_key.index;
-        bytes[28] = static_cast<unsigned char>(m_key.kind);
-        bytes[29] = static_cast<unsigned char>(m_key.flag);
-        std::array<std::uint64_t, 4> words{};
-        std::memcpy(words.data(), bytes, sizeof bytes);
-        return words;
-    }
     // Keeps the key a look-up of the point found, as the check keeps it.
     void KeepKey(const CVkrDatabaseKey& key) { m_key.Keep(key); }
 
@@ -137,12 +129,16 @@ private:
         }
     };
 
+    // Viewed whole by CheckUse: no padding.
+    static_assert(sizeof(CKeyImage) == 6 && std::is_trivially_copyable_v<CKeyImage>);
+    static_assert(sizeof(CPackedLatLon) == 3 && std::is_trivially_copyable_v<CPackedLatLon>);
+
     // The identifier, position and key in place (a body is 40 bytes and
     // lives inside its element; a route set holds tens of thousands).
     char m_ident[kMaxIdentLength] = {};
     std::uint8_t m_nIdentLength = 0;
     CPackedLatLon m_lat;
-    CPackedLatLon m_lon;
+    CPackedLatLon m_lon;  // follows m_lat: CheckUse views the two as one
     unsigned char m_reserved[6] = {};
     CKeyImage m_key;  // all parts none: not resolved
 };

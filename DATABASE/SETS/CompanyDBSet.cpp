@@ -543,15 +543,20 @@ bool CCompanyDBSet::AddChangedIdents(const CPointsSeen& before, const CPointsSee
     return true;
 }
 
-void CCompanyDBSet::RecordChecks()
+void CCompanyDBSet::RecordChecks(CPointsSeen airports, CPointsSeen waypoints)
 {
     std::vector<std::uint16_t> layout = MemberLayout();
     m_checked = CurrentCheckedState();
     m_checked.layout = std::move(layout);
-    m_checked.airports = SeePoints(Member(typeAirport));
-    m_checked.waypoints = SeePoints(Member(typeWaypoint));
+    m_checked.airports = std::move(airports);
+    m_checked.waypoints = std::move(waypoints);
     if (CBaseDatabase* routes = Member(typeRoute))
         m_checked.routeStates = CompanyMembers::TakeCheckedRouteStates(*routes);
+}
+
+void CCompanyDBSet::RecordChecks()
+{
+    RecordChecks(SeePoints(Member(typeAirport)), SeePoints(Member(typeWaypoint)));
 }
 
 void CCompanyDBSet::FinishDeferredChecks(std::vector<std::unique_ptr<CBaseDatabase>>& edited, bool asChecked)
@@ -561,13 +566,14 @@ void CCompanyDBSet::FinishDeferredChecks(std::vector<std::unique_ptr<CBaseDataba
                             [type](const auto& m) { return m && m->GetDBType() == type; });
     };
     if (!asChecked) {
-        // The route checks read the company points by identifier (and the
-        // keys found, by index): a route whose check looks up no point
-        // that changed keeps the results it had; the rest is checked.
+        // The deferred route check (CompRouteDB.h) on the identifiers of the
+        // points that changed; the points' own checks read no other point.
         std::vector<std::string> changed;
+        CPointsSeen airportsSeen = SeePoints(Member(typeAirport));
+        CPointsSeen waypointsSeen = SeePoints(Member(typeWaypoint));
         const bool known = m_checked.layout == MemberLayout() &&
-                           AddChangedIdents(m_checked.airports, SeePoints(Member(typeAirport)), changed) &&
-                           AddChangedIdents(m_checked.waypoints, SeePoints(Member(typeWaypoint)), changed);
+                           AddChangedIdents(m_checked.airports, airportsSeen, changed) &&
+                           AddChangedIdents(m_checked.waypoints, waypointsSeen, changed);
         m_nRoutesChecked = 0;
         if (CBaseDatabase* routes = Member(typeRoute)) {
             const auto twin = twinOf(typeRoute);
@@ -583,7 +589,7 @@ void CCompanyDBSet::FinishDeferredChecks(std::vector<std::unique_ptr<CBaseDataba
             CompanyMembers::CheckPointIdents(*airports);
         if (CBaseDatabase* waypoints = Member(typeWaypoint))
             CompanyMembers::CheckPointIdents(*waypoints);
-        RecordChecks();
+        RecordChecks(std::move(airportsSeen), std::move(waypointsSeen));
         return;
     }
     // The edited member of a type takes the place of the member read when

@@ -125,7 +125,7 @@ public:
     int GetStoredSetSize() const;
     int RelinkRoutesToAirport(const std::string& id, int recordIndex);
     // How many routes the last load or save's read-back checked (the
-    // others kept the results of their last check).
+    // others kept the results of their last check: CompRouteDB.h).
     int GetRoutesChecked() const { return m_nRoutesChecked; }
     bool FindRoutesUsingPoint(int index, const CBaseDBRec& record, CStringArray* names) const;
 
@@ -144,8 +144,9 @@ private:
     CBaseDatabase* Member(std::uint16_t type) const { return FirstOfType(type); }
     void InsertMember(std::size_t position, std::unique_ptr<CBaseDatabase> db, const std::string& fileName);
 
-    // What a route check may read of a company point: its identifier (up
-    // to five characters, zero padded) and stored position, by index.
+    // A company point as the route checks read it (CompRouteDB.h): its
+    // identifier (up to five characters, zero padded) and stored position,
+    // by index.
     struct CPointSeen {
         unsigned char ident[5] = {};
         unsigned char lat[3] = {};
@@ -153,8 +154,7 @@ private:
         bool operator==(const CPointSeen&) const = default;
     };
     // The points of a member as the route checks saw them; usable when
-    // they are sorted by identifier (the searches find an identifier by
-    // its records alone) and every identifier fits.
+    // they are sorted by identifier and every identifier fits.
     struct CPointsSeen {
         bool usable = false;
         std::vector<CPointSeen> points;
@@ -166,7 +166,7 @@ private:
                                  std::vector<std::string>& changed);
 
     // What the route, airport and waypoint checks were made against, and
-    // on which members.
+    // on which members (CompRouteDB.h says what a route's check reads).
     struct CCheckedState {
         bool valid = false;
         const void* nav = nullptr;
@@ -190,7 +190,9 @@ private:
     // Whether what the checks read besides the members is as in m_checked.
     bool IsSameCheckSetting(const CCheckedState& now) const;
     std::vector<std::uint16_t> MemberLayout() const;
-    // Records the set as it is now as checked.
+    // Records the set as it is now as checked; the points as seen now when
+    // given.
+    void RecordChecks(CPointsSeen airports, CPointsSeen waypoints);
     void RecordChecks();
 
     std::string m_strTitle;

@@ -31,11 +31,9 @@ int RoutesLeftOut(const CBaseDatabase& routes);
 bool DistributeRoutes(CBaseDatabase& routes, CDatabaseSet& set);
 // Marks what the loaded navigation database no longer supports.
 void CheckRoutes(CBaseDatabase& routes);
-// The check of routes read back from files saved from the routes of saved:
-// a route of saved as a check left it (its state among the sorted states
-// checked) whose check looks up none of the changed identifiers keeps its
-// results, the others are checked; how many were checked. Every route is
-// checked when saved holds no routes.
+// The deferred check of routes read back from files saved from the routes
+// of saved (CompRouteDB.h); how many were checked. Every route is checked
+// when saved holds no routes or another count of them.
 int CheckRoutesAgainst(CBaseDatabase& routes, const CBaseDatabase& saved,
                        const std::vector<std::uint64_t>& checked, std::vector<std::string> changed);
 // The states the routes' last check left them in, sorted, taken from the

@@ -926,7 +926,7 @@ CSaveResult CUserDBSet::SaveSetToFolder(const std::string& folder)
     std::map<std::string, CReadBytes> files;
     // A set as its checks left it is read back without them: the checks
     // would give the same results again; of an edited set only what the
-    // edits may have changed is checked again.
+    // edits may have changed is checked again (FinishDeferredChecks).
     m_bDeferChecks = keepChecks;
     const int loaded = eLoadFromPath(swap.GetStagePath());
     m_bDeferChecks = false;

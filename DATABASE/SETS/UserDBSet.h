@@ -253,16 +253,14 @@ protected:
     // a save's read-back then leaves the checks to FinishDeferredChecks.
     // The base: never.
     virtual bool IsAsChecked() const { return false; }
-    // Whether what the checks read besides the members (the navigation
-    // data, the system type) is as at the last checks, so that a save's
-    // read-back may leave the checks to FinishDeferredChecks, which then
-    // checks again only what the edits may have changed. The base: never.
+    // Whether what the checks read besides the members is as at the last
+    // checks, so that a save's read-back may leave the checks to
+    // FinishDeferredChecks (a company set's: CompRouteDB.h). The base: never.
     virtual bool MayKeepChecks() const { return false; }
     // After a read-back that left its checks (m_bDeferChecks): with
     // asChecked (IsAsChecked before the save) each member that IsAsChecked
     // vouched for takes the place of its twin as read, the others are
-    // checked; else what the edits may have changed is checked. edited: the
-    // members the save wrote.
+    // checked; else the deferred check. edited: the members the save wrote.
     virtual void FinishDeferredChecks(std::vector<std::unique_ptr<CBaseDatabase>>& edited, bool asChecked);
     // The system type members are given for a value of the set's.
     static int MemberSystemType(int type);

@@ -17,10 +17,11 @@
 #include "support/TestEnv.h"
 
 // Writes the benchmarks' company set over a navigation set into folder:
-// 5,000 waypoints and 2,000 routes of 57,999 elements together. False with
-// the reason.
+// 5,000 waypoints and 2,000 routes of 57,999 elements together. With
+// namedByAll, the middle element of every route is the first company
+// waypoint, C0000, in place of a navigation point. False with the reason.
 inline bool WriteBenchCompanySet(CJeppesenDBSet& nav, int systemType, const std::string& folder,
-                                 std::string& why)
+                                 std::string& why, bool namedByAll = false)
 {
     CCompanyDBSet set;
     set.SetSystemType(systemType);
@@ -56,6 +57,27 @@ inline bool WriteBenchCompanySet(CJeppesenDBSet& nav, int systemType, const std:
             why = "route refused: " + std::to_string(r);
             return false;
         }
+    if (namedByAll) {
+        CStringArray texts;
+        CKeyList keys;
+        CBaseDatabase* db = nullptr;
+        set.ListMatchingKeys("C0000", 0x6000000, texts, keys);
+        auto* companyRoutes =
+            set.FindDatabase(CCompanyDBSet::typeRoute, db) ? dynamic_cast<CCompRouteDB*>(db) : nullptr;
+        if (keys.GetSize() == 0 || !companyRoutes) {
+            why = "no waypoint C0000 or no routes";
+            return false;
+        }
+        for (int i = 0; i < companyRoutes->GetRecordCount(); ++i) {
+            CCompRouteDBRec* route = companyRoutes->GetRoute(i);
+            const int middle = route->GetElementCount() / 2;
+            route->DeleteElement(middle);
+            if (route->InsertElement(*keys[0], middle) != middle) {
+                why = "C0000 not put into route " + std::to_string(i);
+                return false;
+            }
+        }
+    }
     std::filesystem::create_directories(folder);
     CCapturedErrLog log(1);
     if (!set.SaveSetToFolder(folder).Saved()) {

@@ -54,14 +54,16 @@
 // heap (and large blocks) the open added per file byte, faults of the open.
 //
 // BM_SaveAfterMovedWaypoint is the same child with EDIT 1: between the open
-// and the save one company waypoint moves as the document moves it (the
-// record replaced, the edit told, the routes relinked to it). Counters:
-// save_x_median, save_x_min and save_x_max of the processes' save / open
-// (wall), save_cpu_x_* the same of the thread's CPU time, routes_checked by
-// the save's read-back.
+// and the save one company waypoint, C0000, moves as the document moves it
+// (the record replaced, the edit told, the routes relinked to it); no
+// route names it. Counters: save_x_median, save_x_min and save_x_max of
+// the processes' save / open (wall), save_cpu_x_* the same of the thread's
+// CPU time, routes_checked by the save's read-back.
+// BM_SaveAfterMovedNamedWaypoint is the same on a second company folder
+// whose routes all name C0000 (their middle element).
 //
-// --write-folders NAV COMPANY writes the two folders, so that a profiler may
-// run the child alone: --fresh-open NAV COMPANY WARM EDIT.
+// --write-folders NAV COMPANY [NAMED] writes the folders, so that a profiler
+// may run the child alone: --fresh-open NAV COMPANY WARM EDIT.
 
 namespace {
 constexpr int kSystemType = 3;
@@ -72,6 +74,8 @@ struct CFixture {
     std::unique_ptr<CBenchAppState> app;
     std::string navFolder;
     std::string folder;
+    // The set whose routes all name the waypoint the edit moves.
+    std::string namedFolder;
     std::int64_t bytes = 0;
     bool ok = false;
     std::string why = "no company set";
@@ -90,7 +94,9 @@ struct CFixture {
         SetAppState(app.get());
 
         folder = dir.File("company");
-        if (!WriteBenchCompanySet(nav, kSystemType, folder, why))
+        namedFolder = dir.File("named");
+        if (!WriteBenchCompanySet(nav, kSystemType, folder, why) ||
+            !WriteBenchCompanySet(nav, kSystemType, namedFolder, why, true))
             return;
         CStringArray names;
         CDatabaseSet::FindFiles(names, folder, "*.*");
@@ -356,7 +362,8 @@ void BM_FreshOpenCompanySet(benchmark::State& state)
 }
 BENCHMARK(BM_FreshOpenCompanySet)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->Iterations(6);
 
-void BM_SaveAfterMovedWaypoint(benchmark::State& state)
+// The fresh child with its edit on the folder given, the figures as counters.
+void SaveAfterMoved(benchmark::State& state, const std::string& folder)
 {
     CFixture& f = Fixture();
     if (!f.ok) {
@@ -368,7 +375,7 @@ void BM_SaveAfterMovedWaypoint(benchmark::State& state)
     FreshFigures one;
     double checked = 0;
     for (auto _ : state) {
-        if (!RunFreshChild(f.navFolder, f.folder, warm, true, one) || one.openMs <= 0) {
+        if (!RunFreshChild(f.navFolder, folder, warm, true, one) || one.openMs <= 0) {
             state.SkipWithError("save after an edit failed");
             return;
         }
@@ -387,12 +394,24 @@ void BM_SaveAfterMovedWaypoint(benchmark::State& state)
     state.counters["save_cpu_x_max"] = cpuRatios.back();
     state.counters["routes_checked"] = checked / static_cast<double>(ratios.size());
 }
+
+void BM_SaveAfterMovedWaypoint(benchmark::State& state)
+{
+    SaveAfterMoved(state, Fixture().folder);
+}
 BENCHMARK(BM_SaveAfterMovedWaypoint)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->Iterations(21);
+
+void BM_SaveAfterMovedNamedWaypoint(benchmark::State& state)
+{
+    SaveAfterMoved(state, Fixture().namedFolder);
+}
+BENCHMARK(BM_SaveAfterMovedNamedWaypoint)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->Iterations(21);
 }  // namespace
 
-// The fixture's navigation and company folders written where given, for a
-// profiler's run of --fresh-open.
-int WriteFolders(const std::string& navFolder, const std::string& folder)
+// The fixture's navigation and company folders written where given (the
+// set whose routes name C0000 when named is not empty), for a profiler's
+// run of --fresh-open.
+int WriteFolders(const std::string& navFolder, const std::string& folder, const std::string& named)
 {
     CLargeNavDbSpec spec;
     spec.group = 3;
@@ -404,7 +423,8 @@ int WriteFolders(const std::string& navFolder, const std::string& folder)
     }
     CBenchAppState app(&nav, kSystemType);
     SetAppState(&app);
-    const bool written = WriteBenchCompanySet(nav, kSystemType, folder, error);
+    const bool written = WriteBenchCompanySet(nav, kSystemType, folder, error) &&
+                         (named.empty() || WriteBenchCompanySet(nav, kSystemType, named, error, true));
     SetAppState(nullptr);
     if (!written)
         std::fprintf(stderr, "%s\n", error.c_str());
@@ -413,8 +433,8 @@ int WriteFolders(const std::string& navFolder, const std::string& folder)
 
 int main(int argc, char** argv)
 {
-    if (argc == 4 && std::string(argv[1]) == "--write-folders")
-        return WriteFolders(argv[2], argv[3]);
+    if ((argc == 4 || argc == 5) && std::string(argv[1]) == "--write-folders")
+        return WriteFolders(argv[2], argv[3], argc == 5 ? argv[4] : "");
     if (argc == 6 && std::string(argv[1]) == "--fresh-open")
         return FreshOpenChild(argv[2], argv[3], std::string(argv[4]) == "1", std::string(argv[5]) == "1");
     benchmark::Initialize(&argc, argv);

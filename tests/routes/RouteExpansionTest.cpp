@@ -1,7 +1,12 @@
+#include <cctype>
 #include <cmath>
+#include <cstring>
 #include <gtest/gtest.h>
+#include <map>
 #include <memory>
+#include <set>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "DATABASE/COMMON/JepUpdateList.h"
@@ -16,6 +21,7 @@
 #include "RouteFileSet.h"
 #include "RouteTestUtil.h"
 #include "foundation/Geodesy.h"
+#include "runways/ArchiveBytes.h"
 #include "support/TestEnv.h"
 
 // Routes expanded into leg lists and checked against navigation data, on
@@ -68,6 +74,28 @@ leg CA crs=270 alt2=2000
 airway J1 class=high fixes=BRAVO,CHARL,DELTA,ECHO,FOXTR
 airway J2 class=high fixes=FOXTR,GOLF
 )";
+
+// The next cycle of kNav: LONE moved 0.5 nm north, DELTA 0.5 degrees (30
+// nm), ECHO gone, the SID without its BRAVO transition, J1 gone; empty
+// when kNav lacks one of the lines.
+std::string NextCycle()
+{
+    std::string text = kNav;
+    const std::pair<const char*, const char*> changes[] = {
+        {"enroute LONE 41.0 -95.0", "enroute LONE 41.00833 -95.0"},
+        {"enroute DELTA 40.3 -96.0", "enroute DELTA 40.8 -96.0"},
+        {"enroute ECHO 40.3 -95.0\n", ""},
+        {"seg 0x60 name=BRAVO\nleg TF fix=ENR:BRAVO\n", ""},
+        {"airway J1 class=high fixes=BRAVO,CHARL,DELTA,ECHO,FOXTR\n", ""},
+    };
+    for (const auto& [from, to] : changes) {
+        const std::size_t at = text.find(from);
+        if (at == std::string::npos)
+            return {};
+        text.replace(at, std::strlen(from), to);
+    }
+    return text;
+}
 
 struct Row {
     int level;
@@ -254,19 +282,8 @@ TEST_F(RouteExpansion, CheckAgainstChangedNavigationData)
     auto points = BuildRoute("PTS", "KAAA LONE DELTA ECHO KBBB", *routes, error);
     ASSERT_NE(points, nullptr) << error;
 
-    // The next cycle: LONE moved 0.5 nm north, DELTA 0.5 degrees (30 nm),
-    // ECHO gone, the SID without its BRAVO transition, J1 gone.
-    std::string text = kNav;
-    const auto replace = [&text](const std::string& from, const std::string& to) {
-        const std::size_t at = text.find(from);
-        ASSERT_NE(at, std::string::npos) << from;
-        text.replace(at, from.size(), to);
-    };
-    replace("enroute LONE 41.0 -95.0", "enroute LONE 41.00833 -95.0");
-    replace("enroute DELTA 40.3 -96.0", "enroute DELTA 40.8 -96.0");
-    replace("enroute ECHO 40.3 -95.0\n", "");
-    replace("seg 0x60 name=BRAVO\nleg TF fix=ENR:BRAVO\n", "");
-    replace("airway J1 class=high fixes=BRAVO,CHARL,DELTA,ECHO,FOXTR\n", "");
+    const std::string text = NextCycle();
+    ASSERT_FALSE(text.empty());
     CJeppesenDBSet next;
     ASSERT_TRUE(MakeNavSet(text.c_str(), 2, dir.File("next"), next, error)) << error;
     CTestAppState nextApp(&next);
@@ -323,6 +340,162 @@ TEST_F(RouteExpansion, CheckAgainstChangedNavigationData)
     EXPECT_EQ(pointsCopy.GetElementAt(3)->GetUpdateStatus(), 3);
     pointsCopy.CheckAgainstNavDB(&nextSet);
     EXPECT_EQ(pointsCopy.GetElementAt(1)->GetUpdateStatus(), 0);
+}
+
+// A route file set that notes the identifiers its look-ups are asked,
+// as a company point search would match them (trailing blanks removed,
+// upper case).
+class CNotingSet : public CRouteFileSet {
+public:
+    using CRouteFileSet::CRouteFileSet;
+    CVkrDatabaseKey FindKey(const std::string& id, const CDbLatLon& lat, const CDbLatLon& lon,
+                            std::uint32_t mask, std::uint16_t type) const override
+    {
+        Note(id);
+        return CRouteFileSet::FindKey(id, lat, lon, mask, type);
+    }
+    void ListMatchingKeysByDistance(const std::string& id, std::uint32_t mask, const CLatOrLon& lat,
+                                    const CLatOrLon& lon, CStringArray& texts, CKeyList& keys) const override
+    {
+        Note(id);
+        CRouteFileSet::ListMatchingKeysByDistance(id, mask, lat, lon, texts, keys);
+    }
+    void ListMatchingKeys(const std::string& id, std::uint32_t mask, CStringArray& texts,
+                          CKeyList& keys) const override
+    {
+        Note(id);
+        CRouteFileSet::ListMatchingKeys(id, mask, texts, keys);
+    }
+    void ListMatchingKeysInDatabase(const std::string& id, const CVkrDatabaseKey& key, CStringArray& texts,
+                                    CKeyList& keys) const override
+    {
+        Note(id);
+        CRouteFileSet::ListMatchingKeysInDatabase(id, key, texts, keys);
+    }
+    static std::string MatchForm(std::string_view id)
+    {
+        std::string form(id.substr(0, id.find_last_not_of(' ') + 1));
+        for (char& c : form)
+            c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+        return form;
+    }
+    mutable std::set<std::string> asked;
+
+private:
+    void Note(const std::string& id) const { asked.insert(MatchForm(id)); }
+};
+
+// Each body kind declares beside its check what the check reads, looks up
+// and leaves (CheckUse), and the deferred check of the company routes trusts
+// it: a twin's results stand for a route whose declared reads are the
+// same and that looks up none of the changed identifiers. So a stored
+// byte (or the entry fix) changed outside the declared reads must leave
+// every result of the route's check as it was, on both cycles, and every
+// identifier the check asks a set for must be one its bodies declare; a
+// read or look-up added to a check without its declaration fails here.
+TEST_F(RouteExpansion, ChecksReadOnlyWhatTheirBodiesDeclare)
+{
+    std::string error;
+    CJeppesenDBSet next;
+    ASSERT_TRUE(MakeNavSet(NextCycle().c_str(), 2, dir.File("next"), next, error)) << error;
+    CNotingSet thisSet(&nav, false, 2);
+    CNotingSet nextSet(&next, false, 2);
+    const std::unique_ptr<CCompRouteDBRec> checkedRoutes[] = {
+        Route("KAAA SID:DEP1/27/BRAVO BRAVO J1.FOXTR J2.GOLF STAR:ARR1/27/GOLF APPR:" + approach +
+              "/GOLF KBBB"),
+        Route("KAAA LONE GAP DELTA *ECHO KBBB"),
+    };
+    // Status, moved distance, what the body reads and leaves, per element.
+    const auto results = [](const CCompRouteDBRec& route, CDatabaseSet* set) {
+        CCompRouteDBRec copy(route);
+        copy.CheckAgainstNavDB(set);
+        std::vector<std::string> lines;
+        for (int e = 0; e < copy.GetElementCount(); ++e) {
+            const CRouteRefDBRec& element = *copy.GetElementAt(e);
+            const CRouteElementBody::CCheckUse use = element.GetBody()->CheckUse();
+            lines.push_back(std::to_string(element.GetUpdateStatus()) + " " +
+                            std::to_string(element.GetMovedDistance()) + " [" + std::string(use.reads[0]) +
+                            "|" + std::string(use.reads[1]) + "|" + std::string(use.reads[2]) + "] [" +
+                            std::string(use.leaves) + "]");
+        }
+        return lines;
+    };
+    // A body of the same kind read from bytes.
+    const auto read = [this](const CRouteElementBody& kind, const Bytes& bytes) {
+        std::unique_ptr<CRouteElementBody> body(
+            static_cast<CRouteElementBody*>(kind.GetRuntimeClass()->CreateObject()));
+        LoadBytes(dir, bytes, [&](CArchive& ar) { body->Serialize(ar); });
+        return body;
+    };
+    const auto withBody = [](const CCompRouteDBRec& route, int e, std::unique_ptr<CRouteElementBody> body) {
+        auto copy = std::make_unique<CCompRouteDBRec>(route);
+        copy->GetElementAt(e)->SetBody(std::move(body));
+        return copy;
+    };
+    // Each cycle: the set the routes are checked in and its navigation set.
+    const std::pair<CNotingSet*, CDatabaseSet*> cycles[] = {{&thisSet, &nav}, {&nextSet, &next}};
+    std::map<std::string, int> compared;
+    for (const auto& route : checkedRoutes) {
+        ASSERT_NE(route, nullptr);
+        std::set<std::string> declared;
+        for (int e = 0; e < route->GetElementCount(); ++e) {
+            const CRouteElementBody::CCheckUse use = route->GetElementAt(e)->GetBody()->CheckUse();
+            for (int i = 0; i < use.lookUps; ++i)
+                declared.insert(CNotingSet::MatchForm(use.looksUp[static_cast<std::size_t>(i)]));
+        }
+        for (const auto& [set, navSet] : cycles) {
+            CTestAppState cycleApp(navSet);
+            set->asked.clear();
+            CCompRouteDBRec copy(*route);
+            copy.CheckAgainstNavDB(set);
+            for (const std::string& id : set->asked)
+                EXPECT_EQ(declared.count(id), 1u) << id << " looked up, not declared";
+        }
+        for (int e = 0; e < route->GetElementCount(); ++e) {
+            const CRouteElementBody& body = *route->GetElementAt(e)->GetBody();
+            const std::string kind = body.GetRuntimeClass()->m_lpszClassName;
+            const Bytes stored =
+                StoreBytes(dir, [&](CArchive& ar) { const_cast<CRouteElementBody&>(body).Serialize(ar); });
+            ASSERT_EQ(stored.size(), 16u) << kind;
+            const auto asRead = withBody(*route, e, read(body, stored));
+            // The mutations: each byte changed in four ways, the entry fix.
+            std::vector<std::unique_ptr<CCompRouteDBRec>> changed;
+            for (std::size_t i = 0; i < stored.size(); ++i)
+                for (const int value : {stored[i] ^ 0x01, stored[i] ^ 0x40, 0x20, 0x00}) {
+                    Bytes bytes = stored;
+                    bytes[i] = static_cast<unsigned char>(value);
+                    if (bytes != stored)
+                        changed.push_back(withBody(*route, e, read(body, bytes)));
+                }
+            auto entry = read(body, stored);
+            entry->SetEntryFix("XYZ");
+            changed.push_back(withBody(*route, e, std::move(entry)));
+            for (const auto& other : changed) {
+                if (other->GetElementAt(e)->GetBody()->CheckUse().reads !=
+                    asRead->GetElementAt(e)->GetBody()->CheckUse().reads)
+                    continue;
+                ++compared[kind];
+                for (const auto& [set, navSet] : cycles) {
+                    CTestAppState cycleApp(navSet);
+                    EXPECT_EQ(results(*other, set), results(*asRead, set)) << kind << " element " << e;
+                }
+            }
+            // What a check left, taken over by a body read again, is what it declares.
+            for (const auto& [set, navSet] : cycles) {
+                CTestAppState cycleApp(navSet);
+                CCompRouteDBRec checked(*asRead);
+                checked.CheckAgainstNavDB(set);
+                const auto taker = read(body, stored);
+                taker->TakeCheckResults(*checked.GetElementAt(e)->GetBody());
+                EXPECT_EQ(taker->CheckUse().leaves, checked.GetElementAt(e)->GetBody()->CheckUse().leaves)
+                    << kind;
+            }
+        }
+    }
+    // Every kind had bytes outside its reads (reserved bytes, a runway, a gap's).
+    for (const char* kind : {"CRouteWaypointBody", "CRouteAirwayBody", "CRouteSidStarBody",
+                             "CRouteApproachBody", "CRouteGapBody"})
+        EXPECT_GT(compared[kind], 0) << kind;
 }
 
 TEST_F(RouteExpansion, RoutesSaveReloadAndExpandTheSame)

@@ -7,6 +7,7 @@
 #include <functional>
 #include <grp.h>
 #include <gtest/gtest.h>
+#include <random>
 #include <string>
 #include <sys/wait.h>
 #include <thread>
@@ -882,6 +883,118 @@ TEST_F(CompanySet, SaveAfterAnEditChecksTheRoutesOfTheChangedPoints)
         } else {
             EXPECT_NE(line.find("status 0"), std::string::npos) << line;
         }
+}
+
+// Saves after random edits (company waypoints moved, renamed, deleted and
+// added, some with navigation identifiers; routes added, deleted or
+// replaced by copies without results) end as a fresh open of the saved
+// folder checks them, element by element, whichever routes they checked.
+TEST_F(CompanySet, SavesAfterRandomEditsEndAsAFreshOpen)
+{
+    UseSystemType(2);
+    auto made = MakeSet(2,
+                        "airport KCOM 40.4 -73.5\n"
+                        "waypoint CWA 40.1 -72.9\nwaypoint CWB 40.2 -72.8\nwaypoint CWC 40.3 -72.7\n");
+    AddRouteOf(*made, "R1", {"KNAV", "CWA", "KBTH"});
+    AddRouteOf(*made, "R2", {"KBTH", "CWB", "NAVPT", "KNAV"});
+    AddRouteOf(*made, "R3", {"KCOM", "CWA", "CWC", "ENRTE", "KBTH"});
+    const std::string folder = m_dir.File("random");
+    ASSERT_TRUE(made->SaveSetToFolder(folder).Saved());
+    made.reset();
+    auto set = Open(folder);
+    std::mt19937 random(82);
+    const auto pick = [&random](std::size_t count) {
+        return std::uniform_int_distribution<std::size_t>(0, count - 1)(random);
+    };
+    const std::vector<std::string> names = {"CWA", "CWB", "CWC", "CWD", "CWE", "ENRTE", "NDBX"};
+    int checkedSome = 0, keptSome = 0;
+    for (int step = 0; step < 40; ++step) {
+        CBaseDatabase* waypoints = nullptr;
+        CBaseDatabase* db = nullptr;
+        ASSERT_TRUE(set->FindDatabase(CCompanyDBSet::typeWaypoint, waypoints));
+        ASSERT_TRUE(set->FindDatabase(CCompanyDBSet::typeRoute, db));
+        auto& routes = dynamic_cast<CCompRouteDB&>(*db);
+        std::vector<std::string> present, absent;
+        for (const std::string& name : names)
+            (WaypointIndex(*set, name) >= 0 ? present : absent).push_back(name);
+        const std::string some = present.empty() ? "" : present[pick(present.size())];
+        const std::string other = absent.empty() ? "" : absent[pick(absent.size())];
+        std::string edit;
+        switch (pick(6)) {
+            case 0:
+                if (some.empty())
+                    break;
+                edit = some + " moved";
+                // A waypoint with a navigation identifier moves as one made before it.
+                set->SetNavSet(nullptr);
+                EditWaypoint(*set, some, (static_cast<double>(pick(5)) - 2.0) * 0.05);
+                set->SetNavSet(&m_nav);
+                break;
+            case 1:
+                if (some.empty() || other.empty())
+                    break;
+                edit = some + " renamed " + other;
+                // Made as if before the navigation data used the identifier.
+                set->SetNavSet(nullptr);
+                EditWaypoint(*set, some, 0, other);
+                set->SetNavSet(&m_nav);
+                break;
+            case 2:
+                if (some.empty())
+                    break;
+                edit = some + " deleted";
+                ASSERT_TRUE(set->DeleteRecord(CCompanyDBSet::typeWaypoint, WaypointIndex(*set, some)));
+                set->TouchModificationTime();
+                break;
+            case 3: {
+                if (other.empty())
+                    break;
+                edit = other + " added";
+                std::string error;
+                set->SetNavSet(nullptr);
+                ASSERT_TRUE(BuildCompanySet("waypoint " + other + " 40." + std::to_string(pick(9) + 1) +
+                                                " -72." + std::to_string(pick(9) + 1),
+                                            *set, error))
+                    << error;
+                set->SetNavSet(&m_nav);
+                set->TouchModificationTime();
+                break;
+            }
+            case 4: {
+                edit = "a route added";
+                std::vector<std::string> idents = {"KNAV"};
+                for (std::size_t n = pick(3) + 1; n > 0; --n)
+                    idents.push_back(present.empty() ? "NAVPT" : present[pick(present.size())]);
+                idents.push_back("KBTH");
+                AddRouteOf(*set, "N" + std::to_string(step), idents);
+                break;
+            }
+            default: {
+                const int r = static_cast<int>(pick(static_cast<std::size_t>(routes.GetRecordCount())));
+                if (routes.GetRecordCount() > 1 && pick(2) == 0) {
+                    edit = "a route deleted";
+                    ASSERT_TRUE(set->DeleteRecord(CCompanyDBSet::typeRoute, r));
+                    set->TouchModificationTime();
+                } else {
+                    edit = "a route replaced by a copy without results";
+                    CCompRouteDBRec copy(*routes.GetRoute(r));
+                    for (int e = 0; e < copy.GetElementCount(); ++e)
+                        copy.GetElementAt(e)->SetUpdateStatus(0);
+                    ASSERT_TRUE(routes.ReplaceRecord(r, copy));
+                    set->TouchModificationTime();
+                }
+            }
+        }
+        const int count = routes.GetRecordCount();
+        ASSERT_TRUE(set->SaveSetToFolder(folder).Saved()) << step << " " << edit;
+        checkedSome += set->GetRoutesChecked() > 0 ? 1 : 0;
+        keptSome += set->GetRoutesChecked() < count ? 1 : 0;
+        EXPECT_EQ(RouteResults(*set), RouteResults(*Open(folder))) << step << " " << edit;
+        EXPECT_EQ(UpdateLines(*set), UpdateLines(*Open(folder))) << step << " " << edit;
+    }
+    // Both ways were taken.
+    EXPECT_GT(checkedSome, 0);
+    EXPECT_GT(keptSome, 0);
 }
 
 TEST(UserDBSetBase, NavigationHeaderNames)
