@@ -101,6 +101,20 @@ protected:
         return folder;
     }
 
+    // A system type 3 company set of description, made for export when
+    // forExport.
+    std::unique_ptr<CCompanyDBSet> MakeCompanySet(const std::string& description, bool forExport)
+    {
+        auto set = std::make_unique<CCompanyDBSet>();
+        set->SetSystemType(3);
+        EXPECT_EQ(set->eCreateNew(m_dir.File("unused")), 0);
+        std::string error;
+        EXPECT_TRUE(BuildCompanySet(description, *set, error)) << error;
+        if (forExport)
+            PrepareCompanyExport(*set);
+        return set;
+    }
+
     // Writes a disk over an old one as the export does (the disk cleared,
     // then the set's disk written), killed before every folder step in
     // turn and failing from every step on, each way the disk's set is
@@ -152,15 +166,7 @@ protected:
 TEST_F(DiskExport, CompanyDisksAreWholeOrHeaderless)
 {
     UseSystemType(3);
-    const auto makeSet = [&](const std::string& description) {
-        auto set = std::make_unique<CCompanyDBSet>();
-        set->SetSystemType(3);
-        EXPECT_EQ(set->eCreateNew(m_dir.File("unused")), 0);
-        std::string error;
-        EXPECT_TRUE(BuildCompanySet(description, *set, error)) << error;
-        PrepareCompanyExport(*set);
-        return set;
-    };
+    const auto makeSet = [&](const std::string& description) { return MakeCompanySet(description, true); };
     auto old =
         makeSet("title OLD\nairport KOLD 40.0 -73.0\nairport KOLE 40.5 -73.5\nwaypoint OLDWP 41.0 -72.0\n");
     auto set = makeSet(
@@ -190,14 +196,7 @@ TEST_F(DiskExport, CompanyDisksAreWholeOrHeaderless)
 TEST_F(DiskExport, PreviousFilesASaveKeptOnTheDiskStay)
 {
     UseSystemType(3);
-    const auto makeSet = [&](const std::string& description) {
-        auto set = std::make_unique<CCompanyDBSet>();
-        set->SetSystemType(3);
-        EXPECT_EQ(set->eCreateNew(m_dir.File("unused")), 0);
-        std::string error;
-        EXPECT_TRUE(BuildCompanySet(description, *set, error)) << error;
-        return set;
-    };
+    const auto makeSet = [&](const std::string& description) { return MakeCompanySet(description, false); };
     auto set = makeSet("title OLD\nairport KOLD 40.0 -73.0\nwaypoint OLDWP 41.0 -72.0\n");
     const std::string folder = m_dir.File("stick");
     ASSERT_TRUE(set->SaveSetToFolder(folder).Saved());
