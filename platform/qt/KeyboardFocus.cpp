@@ -57,7 +57,10 @@ QWidget* GroupFocus(QWidget* control)
     if (!radio || radio->isChecked() || !radio->group())
         return control;
     QAbstractButton* checked = radio->group()->checkedButton();
-    if (!checked || !checked->isEnabled() || !checked->isVisibleTo(radio->window()))
+    // Seen from the group's own form: a wizard's page is still hidden when
+    // the focus goes into it.
+    QWidget* form = radio->parentWidget() ? radio->parentWidget() : radio->window();
+    if (!checked || !checked->isEnabled() || !checked->isVisibleTo(form))
         return control;
     return checked;
 }

@@ -529,6 +529,34 @@ TEST_F(SetupWizardApp, EnterPressesTheFocusedButton)
     CSelectFolder::SetChooser(prev);
 }
 
+// The first-start wizard opens framing the checked system type, where
+// Space keeps the choice and the arrow keys move it.
+TEST_F(SetupWizardApp, OpensFramingTheCheckedSystemType)
+{
+    std::string focus = "the wizard did not come up", checked;
+    bool framed = false;
+    const auto name = [](const QWidget* w) {
+        return w ? w->property("text").toString().toStdString() : "nothing";
+    };
+    WhenWizardUp([&](CPropertySheet& sheet) {
+        for (const int id :
+             {CSetupIntroPage::IDC_TYPE0, CSetupIntroPage::IDC_TYPE1, CSetupIntroPage::IDC_TYPE2,
+              CSetupIntroPage::IDC_TYPE3, CSetupIntroPage::IDC_TYPE4})
+            if (auto* radio = sheet.GetActivePage()->GetDlgItemAs<QRadioButton>(id); radio->isChecked())
+                checked = name(radio);
+        focus = name(QApplication::focusWidget());
+        framed = sheet.testAttribute(Qt::WA_KeyboardFocusChange);
+        sheet.PressButton(QWizard::CancelButton);
+    });
+    CTestMdnApp app;
+    app.m_bRunWizard = true;
+    app.InitInstance({});
+    EXPECT_NE(checked, "");
+    EXPECT_EQ(focus, checked);
+    EXPECT_TRUE(framed);
+    Exit(app);
+}
+
 // A close of the main window during the first-start wizard (its close
 // button, or another request to exit) waits for the wizard and its load: the
 // completion is stored, then the program ends.

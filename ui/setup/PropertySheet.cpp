@@ -154,11 +154,10 @@ void CPropertySheet::FocusIntoPage(CPropertyPage& page)
         return w && page.isAncestorOf(w) && w->isEnabled() && w->isVisibleTo(&page) &&
                (w->focusPolicy() & Qt::TabFocus);
     };
-    if (usable(focusWidget()))
-        return;
-    // The page's first control that takes the focus (of a radio group the
-    // checked button); none: Next, or else Finish.
-    QWidget* to = nullptr;
+    // The control of the page that has the focus, else its first control
+    // that takes it (of a radio group the checked button); none: Next, or
+    // else Finish.
+    QWidget* to = usable(focusWidget()) ? focusWidget() : nullptr;
     for (QWidget* w = page.nextInFocusChain(); w && w != &page && !to; w = w->nextInFocusChain())
         if (usable(w))
             to = w;
@@ -192,6 +191,8 @@ void CPropertySheet::keyPressEvent(QKeyEvent* event)
 void CPropertySheet::showEvent(QShowEvent* event)
 {
     QWizard::showEvent(event);
+    // A dialog window frames its focus from the start.
+    ShowFocusFrame(this);
     // Room for the largest page and the buttons.
     resize(size().expandedTo(sizeHint()));
 }
