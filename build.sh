@@ -16,6 +16,8 @@ PACKAGES=(build-essential cmake ninja-build ccache pkg-config qt6-base-dev libgt
 PACKAGES+=(clang-format-14)
 # Two mounts of one folder (bindfs, FUSE) stand for two machines of a share in the lock's tests.
 PACKAGES+=(bindfs fuse3)
+# Folders shared through an access list, in the folder writer's and the lock's tests.
+PACKAGES+=(acl)
 
 install_missing() {
   local missing=()
