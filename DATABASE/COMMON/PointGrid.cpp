@@ -580,7 +580,7 @@ void CPointGrid::CTables::Build(const CBaseDatabase& db)
     m_bBuilt = false;
     const CStoredRecords records = db.StoredRecords();
     const auto count = static_cast<std::size_t>(std::max(db.GetRecordCount(), 0));
-    // One block: the records' indexes by row, then each record's 1-degree cell.
+    // One block: the records' indexes by row, then each record's 1-degree column.
     m_block.reset();
     m_cells.clear();
     {

@@ -593,27 +593,25 @@ bool CCompRouteDB::TakeTwinResults(const CCompRouteDB& saved, const std::vector<
     MDN_ASSERT(kSrc, std::is_sorted(checked.begin(), checked.end()));
     const CIdentMatch match(std::move(changed));
     const int count = GetRecordCount();
-    // The twins whose checks look up none of the changed identifiers;
-    // none: the full check straight away.
-    std::vector<int> unreached;
-    for (int i = 0; i < count; ++i)
-        if (const CCompRouteDBRec* twin = saved.GetRoute(i); twin && !LooksUpAny(*twin, match))
-            unreached.push_back(i);
-    if (unreached.empty())
-        return false;
     m_checkedStates.assign(static_cast<std::size_t>(count), 0);
-    for (const int i : unreached) {
+    // Only twins whose checks look up none of the changed identifiers are
+    // hashed and compared; none: the full check straight away.
+    bool unreached = false;
+    for (int i = 0; i < count; ++i) {
+        const CCompRouteDBRec* twin = saved.GetRoute(i);
+        if (!twin || LooksUpAny(*twin, match))
+            continue;
+        unreached = true;
         CCompRouteDBRec* route = GetRoute(i);
-        const CCompRouteDBRec& twin = *saved.GetRoute(i);
         std::uint64_t state = 0;
-        if (!route || !SameElements(*route, twin, state) ||
+        if (!route || !SameElements(*route, *twin, state) ||
             !std::binary_search(checked.begin(), checked.end(), state))
             continue;
-        TakeCheckResults(*route, twin);
+        TakeCheckResults(*route, *twin);
         which[static_cast<std::size_t>(i)] = 0;
         m_checkedStates[static_cast<std::size_t>(i)] = state;
     }
-    return true;
+    return unreached;
 }
 
 void CCompRouteDB::CheckRoutes(const std::vector<char>* which)
