@@ -398,8 +398,17 @@ bool RemoveDataFile(const std::string& path)
     struct stat st;
     if (::lstat(path.c_str(), &st) != 0 || S_ISDIR(st.st_mode))
         return false;
-    if (!S_ISLNK(st.st_mode))
-        ::chmod(path.c_str(), (st.st_mode & 07777) | S_IWUSR);
+    // Made writable through a descriptor of the file itself: a link put in
+    // its place meanwhile is never followed.
+    const int fd =
+        S_ISLNK(st.st_mode) ? -1 : ::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+    if (fd >= 0) {
+        if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) &&
+            ::fchmod(fd, (st.st_mode & 07777) | S_IWUSR) != 0) {
+            // Removed all the same where the directory lets it.
+        }
+        ::close(fd);
+    }
     return ::unlink(path.c_str()) == 0 || errno == ENOENT;
 }
 

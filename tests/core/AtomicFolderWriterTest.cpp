@@ -3382,6 +3382,34 @@ TEST(AtomicFolderWriter, SaveKeepsTheOwnerGroupAndModeOfTheFolderAndItsFiles)
         prepare, [&] { return CommitNewerSet(target); }, expectOwners, expectOwners, expectOwners, 3);
 }
 
+// A stage swapped for a link to another folder before it takes the
+// target's owner and mode (someone who may write beside the target) is
+// never re-moded through the link: the folder it points to keeps its
+// mode.
+TEST(AtomicFolderWriter, StageReplacedByALinkIsNeverReModed)
+{
+    CommitScene scene(kCommitPaths[0]);
+    scene.Prepare();
+    ASSERT_EQ(::chmod(scene.target.c_str(), 0777), 0);
+    const std::string elsewhere = scene.dir.File("private");
+    std::filesystem::create_directories(elsewhere);
+    ASSERT_EQ(::chmod(elsewhere.c_str(), 0700), 0);
+    bool swapped = false;
+    const FileOpFaultHook base = scene.Base();
+    scene.Commit([&](EFileOp op, const std::string& from, const std::string& to) {
+        if (op == EFileOp::link && !swapped && to.ends_with("/NOTES.TXT")) {
+            const std::string stage = std::filesystem::path(to).parent_path().string();
+            swapped = ::rename(stage.c_str(), (stage + ".moved").c_str()) == 0 &&
+                      ::symlink(elsewhere.c_str(), stage.c_str()) == 0;
+        }
+        return base(op, from, to);
+    });
+    ASSERT_TRUE(swapped);
+    struct stat st;
+    ASSERT_EQ(::stat(elsewhere.c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 07777, 0700u);
+}
+
 // A folder that travels keeps no previous files of its own failed writes:
 // once the new set is in, the kept folders they made go (companions a Mac
 // left in them too); one holding the user's files stays, named, and so
