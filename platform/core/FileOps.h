@@ -1,8 +1,10 @@
 #pragma once
 
 #include <functional>
+#include <linux/posix_acl_xattr.h>
 #include <string>
 #include <sys/types.h>
+#include <vector>
 
 // The file operations of the writers (CAtomicFileWriter, CAtomicFolderWriter)
 // and the one protocol of their temporaries.
@@ -67,6 +69,14 @@ bool RemoveOwnFolder(const std::string& path, const std::function<bool(const std
 // and for group and others as the folder lets them write (read where it
 // lets them read).
 mode_t FileModeIn(mode_t folderMode);
+// A file's access list (system.posix_acl_access) as the kernel stores its
+// entries: tag (ACL_USER_OBJ ...), permissions (rwx = 4 2 1) and id.
+using AclEntries = std::vector<posix_acl_xattr_entry>;
+// The access list of the open file fd; empty where it has none (or the
+// file system has no lists, or it cannot be read).
+AclEntries ReadAccessList(int fd);
+// Gives the open file fd the access list; false with errno where it cannot.
+bool WriteAccessList(int fd, const AclEntries& entries);
 // Gives the folder to what the folder from has of its access beyond owner,
 // group and mode: its access lists (system.posix_acl_access,
 // system.posix_acl_default) and its other extended attributes (user.,
