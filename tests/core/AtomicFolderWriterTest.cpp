@@ -2115,6 +2115,50 @@ TEST(FolderLock, AnOpenRemovesTheLockFileItMadeWhereNobodyElseHoldsIt)
     }
 }
 
+// A writer that opened the lock file an open made, and locks it just as
+// the open ends and removes it, locks a file no longer at its name: it
+// tries again, holds the folder through a lock file of its own, and keeps
+// every other writer and open out, wherever the lock lives.
+TEST(FolderLock, AWriterLockingARemovedLockFileTriesAgain)
+{
+    const auto none = std::chrono::milliseconds(0);
+    for (const LockMode& mode : kLockModes) {
+        SCOPED_TRACE(mode.name);
+        CTempDir dir;
+        const std::string folder = dir.Path();
+        CFolderLock open, writer, other;
+        bool armed = false, inTheWindow = false;
+        RecordedWaits waits;
+        waits.whenFirst = [&] {
+            armed = false;
+            open.Release();
+        };
+        const FolderLockFaultHook base = LockModeFault(mode);
+        LockScene lockScene(
+            [&](ELockCall call, const std::string& path) {
+                // The writer has the open's lock file open: the open ends.
+                if (call == ELockCall::fcntlFile && std::exchange(armed, false)) {
+                    inTheWindow = true;
+                    open.Release();
+                }
+                return base(call, path);
+            },
+            &waits);
+        ASSERT_TRUE(open.Acquire(folder, ELockKind::shared, none));
+        armed = true;
+        ASSERT_TRUE(writer.Acquire(folder, ELockKind::exclusive, CFolderLock::kWriterWait));
+        armed = false;
+        // Where the folder's flock keeps the writer out, it waits instead.
+        EXPECT_NE(inTheWindow, mode.folder == 0) << "the writer met the open's flock";
+        EXPECT_EQ(writer.GetWhere(), mode.where);
+        EXPECT_TRUE(HasLockFile(folder));
+        EXPECT_FALSE(other.Acquire(folder, ELockKind::exclusive, none));
+        EXPECT_FALSE(other.Acquire(folder, ELockKind::shared, none));
+        writer.Release();
+        EXPECT_TRUE(other.Acquire(folder, ELockKind::exclusive, none));
+    }
+}
+
 // In a folder shared by its access list (a colleague named in it, and in
 // its default list or not; the owner not), the lock file whoever makes it
 // first lets the other in, under umask 022 and 077 alike: the colleague's
