@@ -1893,8 +1893,9 @@ constexpr uid_t kFirstAccount = 65533, kSecondAccount = 65534;
 }  // namespace
 
 // Two accounts saving one folder at once never mix, on a local disk and as
-// on a share whose folder flock excludes nobody: the lock file the first
-// made is one the second may write, and the second's exchange keeps it.
+// on a share whose folder flock excludes nobody, by exchange and file by
+// file: the lock file the first made is one the second may write, and the
+// second's commit keeps it.
 TEST(FolderLock, TwoAccountsSaveUnderOneLock)
 {
     if (::geteuid() != 0)
@@ -1902,60 +1903,64 @@ TEST(FolderLock, TwoAccountsSaveUnderOneLock)
     const Files kFirst = {{"HDRUSRDB.000", {41}}, {"WPT.001", {42}}};
     const Files kSecond = {{"HDRUSRDB.000", {51}}, {"AIRPORT.002", {52}}};
     const auto keys = [](const std::string& name) { return name.find("HDR") != std::string::npos; };
-    for (const std::size_t m : {0u, 1u}) {
-        const LockMode& mode = kLockModes[m];
-        SCOPED_TRACE(mode.name);
-        SharedScene scene;
-        LockScene lockScene(LockModeFault(mode), nullptr);
-        Pipe begun, release, done;
-        const pid_t first = StartAs(kFirstAccount, [&] {
-            CAtomicFolderWriter writer(scene.target, IsNumbered);
-            writer.SetSetKeys(keys);
-            const bool begin = writer.Begin();
-            begun.Send();
-            if (!begin)
-                return 1;
-            WriteSet(writer.GetStagePath(), kFirst);
-            release.Receive();
-            const bool committed = writer.Commit().result == ECommit::committed;
-            done.Send();
-            return committed ? 0 : 2;
-        });
-        EXPECT_TRUE(begun.Receive());
-        struct stat made = {};
-        EXPECT_EQ(::stat((scene.target + "/" + kLockFileName).c_str(), &made), 0);
-        EXPECT_EQ(made.st_uid, kFirstAccount);
-        EXPECT_EQ(made.st_mode & 07777, 0666u);
-        // The second waits for the first, which commits meanwhile.
-        const pid_t second = StartAs(kSecondAccount, [&] {
-            RecordedWaits waits;
-            waits.whenFirst = [&] {
-                release.Send();
-                done.Receive();
-            };
-            SetLockWaitNotice(&waits);
-            CAtomicFolderWriter writer(scene.target, IsNumbered);
-            writer.SetSetKeys(keys);
-            const bool begin = writer.Begin();
-            if (waits.texts.empty()) {
-                release.Send();  // the first is not left waiting
-                return 11;
-            }
-            if (!begin)
-                return 10;
-            if (SetFiles(scene.target) != kFirst)
-                return 12;
-            WriteSet(writer.GetStagePath(), kSecond);
-            return writer.Commit().result == ECommit::committed ? 0 : 13;
-        });
-        EXPECT_EQ(ExitCode(second), 0) << "I8";
-        EXPECT_EQ(ExitCode(first), 0);
-        EXPECT_EQ(SetFiles(scene.target), kSecond) << "I1";
-        struct stat after;
-        ASSERT_EQ(::stat((scene.target + "/" + kLockFileName).c_str(), &after), 0);
-        EXPECT_EQ(after.st_ino, made.st_ino);
-        EXPECT_EQ(after.st_mode, made.st_mode);
-    }
+    for (const std::size_t m : {0u, 1u})
+        for (const std::size_t p : {0u, 1u}) {
+            const LockMode& mode = kLockModes[m];
+            const FolderReplacePath& path = kFolderReplacePaths[p];
+            SCOPED_TRACE(std::string(mode.name) + ", " + path.name);
+            SharedScene scene;
+            const FileOpFaultHook fileOpsBefore = SetFileOpFault(ExchangeFault(path));
+            LockScene lockScene(LockModeFault(mode), nullptr);
+            Pipe begun, release, done;
+            const pid_t first = StartAs(kFirstAccount, [&] {
+                CAtomicFolderWriter writer(scene.target, IsNumbered);
+                writer.SetSetKeys(keys);
+                const bool begin = writer.Begin();
+                begun.Send();
+                if (!begin)
+                    return 1;
+                WriteSet(writer.GetStagePath(), kFirst);
+                release.Receive();
+                const bool committed = writer.Commit().result == ECommit::committed;
+                done.Send();
+                return committed ? 0 : 2;
+            });
+            EXPECT_TRUE(begun.Receive());
+            struct stat made = {};
+            EXPECT_EQ(::stat((scene.target + "/" + kLockFileName).c_str(), &made), 0);
+            EXPECT_EQ(made.st_uid, kFirstAccount);
+            EXPECT_EQ(made.st_mode & 07777, 0666u);
+            // The second waits for the first, which commits meanwhile.
+            const pid_t second = StartAs(kSecondAccount, [&] {
+                RecordedWaits waits;
+                waits.whenFirst = [&] {
+                    release.Send();
+                    done.Receive();
+                };
+                SetLockWaitNotice(&waits);
+                CAtomicFolderWriter writer(scene.target, IsNumbered);
+                writer.SetSetKeys(keys);
+                const bool begin = writer.Begin();
+                if (waits.texts.empty()) {
+                    release.Send();  // the first is not left waiting
+                    return 11;
+                }
+                if (!begin)
+                    return 10;
+                if (SetFiles(scene.target) != kFirst)
+                    return 12;
+                WriteSet(writer.GetStagePath(), kSecond);
+                return writer.Commit().result == ECommit::committed ? 0 : 13;
+            });
+            EXPECT_EQ(ExitCode(second), 0) << "I8";
+            EXPECT_EQ(ExitCode(first), 0);
+            EXPECT_EQ(SetFiles(scene.target), kSecond) << "I1";
+            struct stat after;
+            ASSERT_EQ(::stat((scene.target + "/" + kLockFileName).c_str(), &after), 0);
+            EXPECT_EQ(after.st_ino, made.st_ino);
+            EXPECT_EQ(after.st_mode, made.st_mode);
+            SetFileOpFault(fileOpsBefore);
+        }
 }
 
 // A lock file that is there but that another account may not open for
