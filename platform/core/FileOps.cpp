@@ -346,11 +346,20 @@ bool GiveFolderAccess(const std::string& path, const std::string& folder, const 
         errno = EINVAL;
         return false;
     }
-    const int fd = ::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
-    if (fd < 0)
+    // Neither the file nor the stage it is in is followed where a link
+    // took its place.
+    const int stage = ::open(FolderOfPath(path).c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    if (stage < 0)
         return false;
+    const std::string name = path.substr(path.rfind('/') + 1);
+    const int fd = ::openat(stage, name.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+    int error = fd < 0 ? errno : 0;
+    ::close(stage);
+    if (fd < 0) {
+        errno = error;
+        return false;
+    }
     struct stat st;
-    int error = 0;
     if (::fstat(fd, &st) != 0)
         error = errno;
     else if (!S_ISREG(st.st_mode))

@@ -91,7 +91,8 @@ bool CopyFolderAccess(const std::string& from, const std::string& to);
 // setgid, the access list and mode its default access list gives, else
 // the mode FileModeIn gives. A part the file system or the account cannot
 // give (EPERM, EOPNOTSUPP) stays as it was; false with errno where another
-// error stops it. A link at path is left alone (false, ELOOP).
+// error stops it. A link at path, or in place of its folder (the stage),
+// is left alone (false, ELOOP).
 bool GiveFolderAccess(const std::string& path, const std::string& folder, const std::string& like);
 // Flushes a file or a folder to disk; false when it cannot be opened or synced.
 bool SyncToDisk(const std::string& path);

@@ -3431,32 +3431,51 @@ TEST(AtomicFolderWriter, SaveKeepsTheOwnerGroupAndModeOfTheFolderAndItsFiles)
         prepare, [&] { return CommitNewerSet(target); }, expectOwners, expectOwners, expectOwners, 3);
 }
 
-// A stage swapped for a link to another folder before it takes the
-// target's owner and mode (someone who may write beside the target) is
-// never re-moded through the link: the folder it points to keeps its
-// mode.
+// A stage swapped for a link to another folder (by someone who may write
+// beside the target) as its files are given their access, or before it
+// takes the target's owner and mode, is never re-moded through the link:
+// the folder it points to and a file there named as a set file keep
+// their modes.
 TEST(AtomicFolderWriter, StageReplacedByALinkIsNeverReModed)
 {
-    CommitScene scene(kCommitPaths[0]);
-    scene.Prepare();
-    ASSERT_EQ(::chmod(scene.target.c_str(), 0777), 0);
-    const std::string elsewhere = scene.dir.File("private");
-    std::filesystem::create_directories(elsewhere);
-    ASSERT_EQ(::chmod(elsewhere.c_str(), 0700), 0);
-    bool swapped = false;
-    const FileOpFaultHook base = scene.Base();
-    scene.Commit([&](EFileOp op, const std::string& from, const std::string& to) {
-        if (op == EFileOp::link && !swapped && to.ends_with("/NOTES.TXT")) {
-            const std::string stage = std::filesystem::path(to).parent_path().string();
-            swapped = ::rename(stage.c_str(), (stage + ".moved").c_str()) == 0 &&
-                      ::symlink(elsewhere.c_str(), stage.c_str()) == 0;
+    const struct {
+        const char* name;
+        EFileOp op;
+        const char* file;  // the stage is swapped as this file is worked on
+    } cases[] = {{"giving the files access", EFileOp::access, "/HDRUSRDB.000"},
+                 {"taking the target's owner", EFileOp::link, "/NOTES.TXT"}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        CommitScene scene(kCommitPaths[0]);
+        scene.Prepare();
+        ASSERT_EQ(::chmod(scene.target.c_str(), 0777), 0);
+        ASSERT_EQ(::chmod((scene.target + "/HDRUSRDB.000").c_str(), 0666), 0);
+        const std::string elsewhere = scene.dir.File("private");
+        std::filesystem::create_directories(elsewhere);
+        ASSERT_EQ(::chmod(elsewhere.c_str(), 0700), 0);
+        WriteAllBytes(elsewhere + "/HDRUSRDB.000", {9});
+        ASSERT_EQ(::chmod((elsewhere + "/HDRUSRDB.000").c_str(), 0600), 0);
+        bool swapped = false;
+        const FileOpFaultHook base = scene.Base();
+        scene.Commit([&](EFileOp op, const std::string& from, const std::string& to) {
+            const std::string& file = op == EFileOp::link ? to : from;
+            if (op == c.op && !swapped && file.ends_with(c.file)) {
+                const std::string stage = std::filesystem::path(file).parent_path().string();
+                swapped = ::rename(stage.c_str(), (stage + ".moved").c_str()) == 0 &&
+                          ::symlink(elsewhere.c_str(), stage.c_str()) == 0;
+            }
+            return base(op, from, to);
+        });
+        ASSERT_TRUE(swapped);
+        struct stat st;
+        ASSERT_EQ(::stat(elsewhere.c_str(), &st), 0);
+        EXPECT_EQ(st.st_mode & 07777, 0700u);
+        // Where the commit went on file by file, the file may have been
+        // moved through the link: the one moved, never re-moded.
+        if (::stat((elsewhere + "/HDRUSRDB.000").c_str(), &st) == 0 || c.op == EFileOp::access) {
+            EXPECT_EQ(st.st_mode & 07777, 0600u);
         }
-        return base(op, from, to);
-    });
-    ASSERT_TRUE(swapped);
-    struct stat st;
-    ASSERT_EQ(::stat(elsewhere.c_str(), &st), 0);
-    EXPECT_EQ(st.st_mode & 07777, 0700u);
+    }
 }
 
 // A folder that travels keeps no previous files of its own failed writes:
