@@ -219,14 +219,15 @@ bool RestoreFile(const std::string& kept, const std::string& target, const std::
 
 // Gives to the owner, group and mode of from where they differ; false
 // (errno EPERM) where they cannot be had. Through a descriptor of to
-// itself (a folder or file this writer staged): a link put in its place is
-// never followed.
-bool TakeOwnerOf(const std::string& from, const std::string& to)
+// itself (the stage, or with inStage a file in it): a link put in its
+// place (or in the stage's) is never followed.
+bool TakeOwnerOf(const std::string& from, const std::string& to, bool inStage = false)
 {
     struct stat a, b;
     if (::stat(from.c_str(), &a) != 0)
         return false;
-    const int fd = ::open(to.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+    constexpr int kFlags = O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC;
+    const int fd = inStage ? OpenStagedFile(to, kFlags) : ::open(to.c_str(), kFlags);
     if (fd < 0)
         return false;
     bool given = ::fstat(fd, &b) == 0;
@@ -711,7 +712,7 @@ bool CAtomicFolderWriter::LinkAlong(const std::vector<std::string>& toLink, bool
             return false;
         if (a.st_ino == b.st_ino && a.st_dev == b.st_dev)
             continue;
-        if (!TakeOwnerOf(original, second)) {
+        if (!TakeOwnerOf(original, second, true)) {
             unsupported = true;
             return false;
         }

@@ -335,6 +335,19 @@ bool CopyFolderAccess(const std::string& from, const std::string& to)
     return copied;
 }
 
+int OpenStagedFile(const std::string& path, int flags)
+{
+    const int stage = ::open(FolderOfPath(path).c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    if (stage < 0)
+        return -1;
+    const std::string name = path.substr(path.rfind('/') + 1);
+    const int fd = ::openat(stage, name.c_str(), flags | O_NOFOLLOW);
+    const int error = errno;
+    ::close(stage);
+    errno = error;
+    return fd;
+}
+
 bool GiveFolderAccess(const std::string& path, const std::string& folder, const std::string& like)
 {
     if (InjectedFault(EFileOp::access, path))
@@ -346,19 +359,10 @@ bool GiveFolderAccess(const std::string& path, const std::string& folder, const 
         errno = EINVAL;
         return false;
     }
-    // Neither the file nor the stage it is in is followed where a link
-    // took its place.
-    const int stage = ::open(FolderOfPath(path).c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
-    if (stage < 0)
+    const int fd = OpenStagedFile(path, O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0)
         return false;
-    const std::string name = path.substr(path.rfind('/') + 1);
-    const int fd = ::openat(stage, name.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
-    int error = fd < 0 ? errno : 0;
-    ::close(stage);
-    if (fd < 0) {
-        errno = error;
-        return false;
-    }
+    int error = 0;
     struct stat st;
     if (::fstat(fd, &st) != 0)
         error = errno;

@@ -84,6 +84,10 @@ bool WriteAccessList(int fd, const AclEntries& entries);
 // from has not go. A file system without them has none. False with errno
 // where one cannot be given or taken.
 bool CopyFolderAccess(const std::string& from, const std::string& to);
+// Opens a file of a stage this process made (flags, O_NOFOLLOW added):
+// neither the file nor the stage is followed where a link took its place.
+// -1 with errno where it cannot be opened.
+int OpenStagedFile(const std::string& path, int flags);
 // Gives a file on its way into folder the access the file it replaces has
 // (like, a plain file there; empty for none): its owner where this process
 // may give it, its group, mode and access list. Without one, what a file
