@@ -4,6 +4,7 @@
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
+#include <fcntl.h>
 #include <filesystem>
 #include <fstream>
 #include <set>
@@ -217,17 +218,26 @@ bool RestoreFile(const std::string& kept, const std::string& target, const std::
 }
 
 // Gives to the owner, group and mode of from where they differ; false
-// (errno EPERM) where they cannot be had.
-bool TakeOwnerOf(const std::string& from, const std::string& to)
+// (errno EPERM) where they cannot be had. Through a descriptor of to
+// itself (the stage, or with inStage a file in it): a link put in its
+// place (or in the stage's) is never followed.
+bool TakeOwnerOf(const std::string& from, const std::string& to, bool inStage = false)
 {
     struct stat a, b;
-    if (::stat(from.c_str(), &a) != 0 || ::stat(to.c_str(), &b) != 0)
+    if (::stat(from.c_str(), &a) != 0)
         return false;
-    if ((a.st_uid != b.st_uid || a.st_gid != b.st_gid) && ::chown(to.c_str(), a.st_uid, a.st_gid) != 0)
-        ::chown(to.c_str(), static_cast<uid_t>(-1), a.st_gid);
-    if ((a.st_mode & 07777) != (b.st_mode & 07777))
-        ::chmod(to.c_str(), a.st_mode & 07777);
-    if (::stat(to.c_str(), &b) != 0)
+    constexpr int kFlags = O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC;
+    const int fd = inStage ? OpenStagedFile(to, kFlags) : ::open(to.c_str(), kFlags);
+    if (fd < 0)
+        return false;
+    bool given = ::fstat(fd, &b) == 0;
+    if (given && (a.st_uid != b.st_uid || a.st_gid != b.st_gid) && ::fchown(fd, a.st_uid, a.st_gid) != 0)
+        ::fchown(fd, static_cast<uid_t>(-1), a.st_gid);
+    if (given && (a.st_mode & 07777) != (b.st_mode & 07777))
+        ::fchmod(fd, a.st_mode & 07777);
+    given = given && ::fstat(fd, &b) == 0;
+    ::close(fd);
+    if (!given)
         return false;
     if (a.st_uid == b.st_uid && a.st_gid == b.st_gid && (a.st_mode & 07777) == (b.st_mode & 07777))
         return true;
@@ -702,7 +712,7 @@ bool CAtomicFolderWriter::LinkAlong(const std::vector<std::string>& toLink, bool
             return false;
         if (a.st_ino == b.st_ino && a.st_dev == b.st_dev)
             continue;
-        if (!TakeOwnerOf(original, second)) {
+        if (!TakeOwnerOf(original, second, true)) {
             unsupported = true;
             return false;
         }

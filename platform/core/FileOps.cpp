@@ -7,8 +7,10 @@
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <fcntl.h>
 #include <filesystem>
+#include <linux/posix_acl.h>
 #include <mutex>
 #include <pthread.h>
 #include <set>
@@ -155,16 +157,20 @@ bool ListAttributes(const std::string& path, int fd, std::vector<std::string>& n
     return false;
 }
 
-// One attribute's value of a path (a link not followed); false with errno
-// ENODATA where it has none.
-bool ReadAttribute(const std::string& path, const std::string& name, std::string& value)
+// One attribute's value of a path (a link not followed) or of an open
+// file (fd >= 0); false with errno ENODATA where it has none.
+bool ReadAttribute(const std::string& path, int fd, const std::string& name, std::string& value)
 {
+    const auto get = [&](void* into, std::size_t size) {
+        return fd >= 0 ? ::fgetxattr(fd, name.c_str(), into, size)
+                       : ::lgetxattr(path.c_str(), name.c_str(), into, size);
+    };
     for (int attempt = 0; attempt < 4; ++attempt) {
-        const ssize_t size = ::lgetxattr(path.c_str(), name.c_str(), nullptr, 0);
+        const ssize_t size = get(nullptr, 0);
         if (size < 0)
             return false;
         value.assign(static_cast<std::size_t>(size), '\0');
-        const ssize_t got = ::lgetxattr(path.c_str(), name.c_str(), value.data(), value.size());
+        const ssize_t got = get(value.data(), value.size());
         if (got >= 0) {
             value.resize(static_cast<std::size_t>(got));
             return true;
@@ -174,6 +180,34 @@ bool ReadAttribute(const std::string& path, const std::string& name, std::string
     }
     errno = ERANGE;
     return false;
+}
+
+// An access list's entries from its bytes as the kernel gives them (a
+// version, then entries of tag, permissions and id); none where the bytes
+// are no list the kernel gives.
+AclEntries ParseAccessList(const std::string& bytes)
+{
+    constexpr std::size_t kHead = sizeof(posix_acl_xattr_header), kEntry = sizeof(posix_acl_xattr_entry);
+    AclEntries entries;
+    posix_acl_xattr_header head = {};
+    if (bytes.size() < kHead || (bytes.size() - kHead) % kEntry != 0)
+        return entries;
+    std::memcpy(&head, bytes.data(), kHead);
+    if (head.a_version != POSIX_ACL_XATTR_VERSION)
+        return entries;
+    entries.resize((bytes.size() - kHead) / kEntry);
+    std::memcpy(entries.data(), bytes.data() + kHead, entries.size() * kEntry);
+    return entries;
+}
+
+// An access list's bytes as the kernel takes them.
+std::string AccessListBytes(const AclEntries& entries)
+{
+    const posix_acl_xattr_header head = {POSIX_ACL_XATTR_VERSION};
+    std::string bytes(sizeof head + entries.size() * sizeof(posix_acl_xattr_entry), '\0');
+    std::memcpy(bytes.data(), &head, sizeof head);
+    std::memcpy(bytes.data() + sizeof head, entries.data(), entries.size() * sizeof(posix_acl_xattr_entry));
+    return bytes;
 }
 
 // Gives the open file to the attributes of from that take says are to go
@@ -191,7 +225,7 @@ bool CopyAttributes(const std::string& from, int to, const std::function<bool(co
         if (!take(name))
             continue;
         std::string value;
-        if (!ReadAttribute(from, name, value)) {
+        if (!ReadAttribute(from, -1, name, value)) {
             if (errno == ENODATA)
                 continue;  // gone meanwhile
             return false;
@@ -203,29 +237,19 @@ bool CopyAttributes(const std::string& from, int to, const std::function<bool(co
 }
 
 // The access list a file made with mode 0666 gets from a folder's default
-// list (the bytes of both as the kernel gives them: a version, then
-// entries of tag, permissions and id): the owner's, the others' and the
-// group class's (the mask, else the owning group's) permissions narrowed
-// to the mode's. Empty when the list is none the kernel gives.
-std::string ListMadeFrom(std::string list)
+// list: the owner's, the others' and the group class's (the mask, else
+// the owning group's) permissions narrowed to the mode's. Empty when the
+// list is none the kernel gives.
+std::string ListMadeFrom(const std::string& defaults)
 {
-    constexpr std::size_t kHead = 4, kEntry = 8;
-    constexpr unsigned kUserObj = 0x01, kGroupObj = 0x04, kMask = 0x10, kOther = 0x20;
-    const auto u16 = [&list](std::size_t at) {
-        return static_cast<unsigned>(static_cast<unsigned char>(list[at])) |
-               static_cast<unsigned>(static_cast<unsigned char>(list[at + 1])) << 8;
-    };
-    if (list.size() < kHead || (list.size() - kHead) % kEntry != 0 || u16(0) != 2)
-        return {};
-    bool hasMask = false;
-    for (std::size_t at = kHead; at < list.size(); at += kEntry)
-        hasMask = hasMask || u16(at) == kMask;
-    for (std::size_t at = kHead; at < list.size(); at += kEntry) {
-        const unsigned tag = u16(at);
-        if (tag == kUserObj || tag == kOther || tag == (hasMask ? kMask : kGroupObj))
-            list[at + 2] = static_cast<char>(u16(at + 2) & 06);
-    }
-    return list;
+    AclEntries entries = ParseAccessList(defaults);
+    const bool hasMask = std::any_of(entries.begin(), entries.end(),
+                                     [](const auto& entry) { return entry.e_tag == ACL_MASK; });
+    for (auto& entry : entries)
+        if (entry.e_tag == ACL_USER_OBJ || entry.e_tag == ACL_OTHER ||
+            entry.e_tag == (hasMask ? ACL_MASK : ACL_GROUP_OBJ))
+            entry.e_perm = static_cast<std::uint16_t>(entry.e_perm & 06);
+    return entries.empty() ? std::string() : AccessListBytes(entries);
 }
 
 // Gives the open file uid and gid where they differ (-1 leaves one); where
@@ -260,7 +284,7 @@ bool GiveAccess(int fd, const struct stat& st, const std::string& like, const st
                    (folderSt.st_mode & S_ISGID) ? folderSt.st_gid : static_cast<gid_t>(-1)))
         return false;
     std::string defaults;
-    if (ReadAttribute(folder, kDefaultList, defaults)) {
+    if (ReadAttribute(folder, -1, kDefaultList, defaults)) {
         const std::string list = ListMadeFrom(defaults);
         if (!list.empty() && ::fsetxattr(fd, kAccessList, list.data(), list.size(), 0) == 0)
             return true;
@@ -285,6 +309,18 @@ mode_t FileModeIn(mode_t folderMode)
     return mode;
 }
 
+AclEntries ReadAccessList(int fd)
+{
+    std::string bytes;
+    return ReadAttribute({}, fd, kAccessList, bytes) ? ParseAccessList(bytes) : AclEntries();
+}
+
+bool WriteAccessList(int fd, const AclEntries& entries)
+{
+    const std::string bytes = AccessListBytes(entries);
+    return ::fsetxattr(fd, kAccessList, bytes.data(), bytes.size(), 0) == 0;
+}
+
 bool CopyFolderAccess(const std::string& from, const std::string& to)
 {
     if (InjectedFault(EFileOp::access, to))
@@ -299,6 +335,19 @@ bool CopyFolderAccess(const std::string& from, const std::string& to)
     return copied;
 }
 
+int OpenStagedFile(const std::string& path, int flags)
+{
+    const int stage = ::open(FolderOfPath(path).c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    if (stage < 0)
+        return -1;
+    const std::string name = path.substr(path.rfind('/') + 1);
+    const int fd = ::openat(stage, name.c_str(), flags | O_NOFOLLOW);
+    const int error = errno;
+    ::close(stage);
+    errno = error;
+    return fd;
+}
+
 bool GiveFolderAccess(const std::string& path, const std::string& folder, const std::string& like)
 {
     if (InjectedFault(EFileOp::access, path))
@@ -310,11 +359,11 @@ bool GiveFolderAccess(const std::string& path, const std::string& folder, const 
         errno = EINVAL;
         return false;
     }
-    const int fd = ::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+    const int fd = OpenStagedFile(path, O_RDONLY | O_NONBLOCK | O_CLOEXEC);
     if (fd < 0)
         return false;
-    struct stat st;
     int error = 0;
+    struct stat st;
     if (::fstat(fd, &st) != 0)
         error = errno;
     else if (!S_ISREG(st.st_mode))
@@ -398,8 +447,17 @@ bool RemoveDataFile(const std::string& path)
     struct stat st;
     if (::lstat(path.c_str(), &st) != 0 || S_ISDIR(st.st_mode))
         return false;
-    if (!S_ISLNK(st.st_mode))
-        ::chmod(path.c_str(), (st.st_mode & 07777) | S_IWUSR);
+    // Made writable through a descriptor of the file itself: a link put in
+    // its place meanwhile is never followed.
+    const int fd =
+        S_ISLNK(st.st_mode) ? -1 : ::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+    if (fd >= 0) {
+        if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) &&
+            ::fchmod(fd, (st.st_mode & 07777) | S_IWUSR) != 0) {
+            // Removed all the same where the directory lets it.
+        }
+        ::close(fd);
+    }
     return ::unlink(path.c_str()) == 0 || errno == ENOENT;
 }
 

@@ -1,8 +1,10 @@
 #pragma once
 
 #include <functional>
+#include <linux/posix_acl_xattr.h>
 #include <string>
 #include <sys/types.h>
+#include <vector>
 
 // The file operations of the writers (CAtomicFileWriter, CAtomicFolderWriter)
 // and the one protocol of their temporaries.
@@ -67,6 +69,14 @@ bool RemoveOwnFolder(const std::string& path, const std::function<bool(const std
 // and for group and others as the folder lets them write (read where it
 // lets them read).
 mode_t FileModeIn(mode_t folderMode);
+// A file's access list (system.posix_acl_access) as the kernel stores its
+// entries: tag (ACL_USER_OBJ ...), permissions (rwx = 4 2 1) and id.
+using AclEntries = std::vector<posix_acl_xattr_entry>;
+// The access list of the open file fd; empty where it has none (or the
+// file system has no lists, or it cannot be read).
+AclEntries ReadAccessList(int fd);
+// Gives the open file fd the access list; false with errno where it cannot.
+bool WriteAccessList(int fd, const AclEntries& entries);
 // Gives the folder to what the folder from has of its access beyond owner,
 // group and mode: its access lists (system.posix_acl_access,
 // system.posix_acl_default) and its other extended attributes (user.,
@@ -74,6 +84,10 @@ mode_t FileModeIn(mode_t folderMode);
 // from has not go. A file system without them has none. False with errno
 // where one cannot be given or taken.
 bool CopyFolderAccess(const std::string& from, const std::string& to);
+// Opens a file of a stage this process made (flags, O_NOFOLLOW added):
+// neither the file nor the stage is followed where a link took its place.
+// -1 with errno where it cannot be opened.
+int OpenStagedFile(const std::string& path, int flags);
 // Gives a file on its way into folder the access the file it replaces has
 // (like, a plain file there; empty for none): its owner where this process
 // may give it, its group, mode and access list. Without one, what a file
@@ -81,7 +95,8 @@ bool CopyFolderAccess(const std::string& from, const std::string& to);
 // setgid, the access list and mode its default access list gives, else
 // the mode FileModeIn gives. A part the file system or the account cannot
 // give (EPERM, EOPNOTSUPP) stays as it was; false with errno where another
-// error stops it. A link at path is left alone (false, ELOOP).
+// error stops it. A link at path, or in place of its folder (the stage),
+// is left alone (false, ELOOP).
 bool GiveFolderAccess(const std::string& path, const std::string& folder, const std::string& like);
 // Flushes a file or a folder to disk; false when it cannot be opened or synced.
 bool SyncToDisk(const std::string& path);

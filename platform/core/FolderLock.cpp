@@ -3,13 +3,10 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstdint>
-#include <cstring>
 #include <fcntl.h>
 #include <linux/posix_acl.h>
-#include <linux/posix_acl_xattr.h>
 #include <sys/file.h>
 #include <sys/stat.h>
-#include <sys/xattr.h>
 #include <thread>
 #include <unistd.h>
 #include <utility>
@@ -121,34 +118,25 @@ unsigned LockFilePerms(unsigned folder)
     return (folder & 2) ? 6 : folder & 4;
 }
 
-// A file's access list as stored (an empty list: the file has none).
-using AclEntries = std::vector<posix_acl_xattr_entry>;
-constexpr const char* kAclName = "system.posix_acl_access";
-
-// The access list of the file fd, or where fd is -1, of what path names.
-AclEntries ReadAcl(int fd, const std::string& path = {})
-{
-    std::vector<char> bytes(4096);
-    const ssize_t size = fd >= 0 ? ::fgetxattr(fd, kAclName, bytes.data(), bytes.size())
-                                 : ::getxattr(path.c_str(), kAclName, bytes.data(), bytes.size());
-    AclEntries entries;
-    const auto header = static_cast<ssize_t>(sizeof(posix_acl_xattr_header));
-    if (size <= header)
-        return entries;
-    entries.resize(static_cast<std::size_t>(size - header) / sizeof(posix_acl_xattr_entry));
-    std::memcpy(entries.data(), bytes.data() + header, entries.size() * sizeof(posix_acl_xattr_entry));
-    return entries;
-}
-
+// Gives a lock file the access list; where the file system has none, the
+// mode is all it has.
 void WriteAcl(int fd, const AclEntries& entries)
 {
-    std::vector<char> bytes(sizeof(posix_acl_xattr_header) + entries.size() * sizeof(posix_acl_xattr_entry));
-    const posix_acl_xattr_header header = {POSIX_ACL_XATTR_VERSION};
-    std::memcpy(bytes.data(), &header, sizeof header);
-    std::memcpy(bytes.data() + sizeof header, entries.data(), entries.size() * sizeof(posix_acl_xattr_entry));
-    if (::fsetxattr(fd, kAclName, bytes.data(), bytes.size(), 0) != 0) {
-        // A file system without access lists: the mode is all it has.
+    if (!WriteAccessList(fd, entries)) {
+        // A file system without access lists.
     }
+}
+
+// The access list of a folder (named through a link or not); empty where
+// it has none or cannot be opened.
+AclEntries FolderAcl(const std::string& folder)
+{
+    const int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0)
+        return {};
+    AclEntries entries = ReadAccessList(fd);
+    ::close(fd);
+    return entries;
 }
 
 // Adds an entry for an account or group (tag ACL_USER, ACL_GROUP) to the
@@ -194,7 +182,7 @@ AclEntries EntriesForTheFolder(const std::string& folder, const struct stat& fol
                                const struct stat& st)
 {
     // Under an access list the mode's group bits are its mask.
-    const AclEntries folderAcl = ReadAcl(-1, folder);
+    const AclEntries folderAcl = FolderAcl(folder);
     unsigned folderMask = 07, groupBits = (folderStat.st_mode >> 3) & 07;
     for (const auto& entry : folderAcl) {
         folderMask = entry.e_tag == ACL_MASK ? entry.e_perm : folderMask;
@@ -224,7 +212,7 @@ AclEntries EntriesForTheFolder(const std::string& folder, const struct stat& fol
 // stands for.
 AclEntries AclOf(int fd, mode_t mode)
 {
-    AclEntries entries = ReadAcl(fd);
+    AclEntries entries = ReadAccessList(fd);
     if (entries.empty()) {
         entries.push_back({ACL_USER_OBJ, static_cast<std::uint16_t>((mode >> 6) & 07), 0});
         entries.push_back({ACL_GROUP_OBJ, static_cast<std::uint16_t>((mode >> 3) & 07), 0});
@@ -264,7 +252,7 @@ void TakeAccessOf(int fd, int held, const struct stat& like)
     if (::fchmod(fd, like.st_mode & 07777) != 0) {
         // A file system without modes.
     }
-    const AclEntries entries = ReadAcl(held);
+    const AclEntries entries = ReadAccessList(held);
     if (!entries.empty())
         WriteAcl(fd, entries);
 }

@@ -1893,8 +1893,9 @@ constexpr uid_t kFirstAccount = 65533, kSecondAccount = 65534;
 }  // namespace
 
 // Two accounts saving one folder at once never mix, on a local disk and as
-// on a share whose folder flock excludes nobody: the lock file the first
-// made is one the second may write, and the second's exchange keeps it.
+// on a share whose folder flock excludes nobody, by exchange and file by
+// file: the lock file the first made is one the second may write, and the
+// second's commit keeps it.
 TEST(FolderLock, TwoAccountsSaveUnderOneLock)
 {
     if (::geteuid() != 0)
@@ -1902,60 +1903,64 @@ TEST(FolderLock, TwoAccountsSaveUnderOneLock)
     const Files kFirst = {{"HDRUSRDB.000", {41}}, {"WPT.001", {42}}};
     const Files kSecond = {{"HDRUSRDB.000", {51}}, {"AIRPORT.002", {52}}};
     const auto keys = [](const std::string& name) { return name.find("HDR") != std::string::npos; };
-    for (const std::size_t m : {0u, 1u}) {
-        const LockMode& mode = kLockModes[m];
-        SCOPED_TRACE(mode.name);
-        SharedScene scene;
-        LockScene lockScene(LockModeFault(mode), nullptr);
-        Pipe begun, release, done;
-        const pid_t first = StartAs(kFirstAccount, [&] {
-            CAtomicFolderWriter writer(scene.target, IsNumbered);
-            writer.SetSetKeys(keys);
-            const bool begin = writer.Begin();
-            begun.Send();
-            if (!begin)
-                return 1;
-            WriteSet(writer.GetStagePath(), kFirst);
-            release.Receive();
-            const bool committed = writer.Commit().result == ECommit::committed;
-            done.Send();
-            return committed ? 0 : 2;
-        });
-        EXPECT_TRUE(begun.Receive());
-        struct stat made = {};
-        EXPECT_EQ(::stat((scene.target + "/" + kLockFileName).c_str(), &made), 0);
-        EXPECT_EQ(made.st_uid, kFirstAccount);
-        EXPECT_EQ(made.st_mode & 07777, 0666u);
-        // The second waits for the first, which commits meanwhile.
-        const pid_t second = StartAs(kSecondAccount, [&] {
-            RecordedWaits waits;
-            waits.whenFirst = [&] {
-                release.Send();
-                done.Receive();
-            };
-            SetLockWaitNotice(&waits);
-            CAtomicFolderWriter writer(scene.target, IsNumbered);
-            writer.SetSetKeys(keys);
-            const bool begin = writer.Begin();
-            if (waits.texts.empty()) {
-                release.Send();  // the first is not left waiting
-                return 11;
-            }
-            if (!begin)
-                return 10;
-            if (SetFiles(scene.target) != kFirst)
-                return 12;
-            WriteSet(writer.GetStagePath(), kSecond);
-            return writer.Commit().result == ECommit::committed ? 0 : 13;
-        });
-        EXPECT_EQ(ExitCode(second), 0) << "I8";
-        EXPECT_EQ(ExitCode(first), 0);
-        EXPECT_EQ(SetFiles(scene.target), kSecond) << "I1";
-        struct stat after;
-        ASSERT_EQ(::stat((scene.target + "/" + kLockFileName).c_str(), &after), 0);
-        EXPECT_EQ(after.st_ino, made.st_ino);
-        EXPECT_EQ(after.st_mode, made.st_mode);
-    }
+    for (const std::size_t m : {0u, 1u})
+        for (const std::size_t p : {0u, 1u}) {
+            const LockMode& mode = kLockModes[m];
+            const FolderReplacePath& path = kFolderReplacePaths[p];
+            SCOPED_TRACE(std::string(mode.name) + ", " + path.name);
+            SharedScene scene;
+            const FileOpFaultHook fileOpsBefore = SetFileOpFault(ExchangeFault(path));
+            LockScene lockScene(LockModeFault(mode), nullptr);
+            Pipe begun, release, done;
+            const pid_t first = StartAs(kFirstAccount, [&] {
+                CAtomicFolderWriter writer(scene.target, IsNumbered);
+                writer.SetSetKeys(keys);
+                const bool begin = writer.Begin();
+                begun.Send();
+                if (!begin)
+                    return 1;
+                WriteSet(writer.GetStagePath(), kFirst);
+                release.Receive();
+                const bool committed = writer.Commit().result == ECommit::committed;
+                done.Send();
+                return committed ? 0 : 2;
+            });
+            EXPECT_TRUE(begun.Receive());
+            struct stat made = {};
+            EXPECT_EQ(::stat((scene.target + "/" + kLockFileName).c_str(), &made), 0);
+            EXPECT_EQ(made.st_uid, kFirstAccount);
+            EXPECT_EQ(made.st_mode & 07777, 0666u);
+            // The second waits for the first, which commits meanwhile.
+            const pid_t second = StartAs(kSecondAccount, [&] {
+                RecordedWaits waits;
+                waits.whenFirst = [&] {
+                    release.Send();
+                    done.Receive();
+                };
+                SetLockWaitNotice(&waits);
+                CAtomicFolderWriter writer(scene.target, IsNumbered);
+                writer.SetSetKeys(keys);
+                const bool begin = writer.Begin();
+                if (waits.texts.empty()) {
+                    release.Send();  // the first is not left waiting
+                    return 11;
+                }
+                if (!begin)
+                    return 10;
+                if (SetFiles(scene.target) != kFirst)
+                    return 12;
+                WriteSet(writer.GetStagePath(), kSecond);
+                return writer.Commit().result == ECommit::committed ? 0 : 13;
+            });
+            EXPECT_EQ(ExitCode(second), 0) << "I8";
+            EXPECT_EQ(ExitCode(first), 0);
+            EXPECT_EQ(SetFiles(scene.target), kSecond) << "I1";
+            struct stat after;
+            ASSERT_EQ(::stat((scene.target + "/" + kLockFileName).c_str(), &after), 0);
+            EXPECT_EQ(after.st_ino, made.st_ino);
+            EXPECT_EQ(after.st_mode, made.st_mode);
+            SetFileOpFault(fileOpsBefore);
+        }
 }
 
 // A lock file that is there but that another account may not open for
@@ -2112,6 +2117,50 @@ TEST(FolderLock, AnOpenRemovesTheLockFileItMadeWhereNobodyElseHoldsIt)
         ASSERT_TRUE(open.Acquire(folder, ELockKind::shared, none));
         open.Release();
         EXPECT_TRUE(HasLockFile(folder)) << "one found stays";
+    }
+}
+
+// A writer that opened the lock file an open made, and locks it just as
+// the open ends and removes it, locks a file no longer at its name: it
+// tries again, holds the folder through a lock file of its own, and keeps
+// every other writer and open out, wherever the lock lives.
+TEST(FolderLock, AWriterLockingARemovedLockFileTriesAgain)
+{
+    const auto none = std::chrono::milliseconds(0);
+    for (const LockMode& mode : kLockModes) {
+        SCOPED_TRACE(mode.name);
+        CTempDir dir;
+        const std::string folder = dir.Path();
+        CFolderLock open, writer, other;
+        bool armed = false, inTheWindow = false;
+        RecordedWaits waits;
+        waits.whenFirst = [&] {
+            armed = false;
+            open.Release();
+        };
+        const FolderLockFaultHook base = LockModeFault(mode);
+        LockScene lockScene(
+            [&](ELockCall call, const std::string& path) {
+                // The writer has the open's lock file open: the open ends.
+                if (call == ELockCall::fcntlFile && std::exchange(armed, false)) {
+                    inTheWindow = true;
+                    open.Release();
+                }
+                return base(call, path);
+            },
+            &waits);
+        ASSERT_TRUE(open.Acquire(folder, ELockKind::shared, none));
+        armed = true;
+        ASSERT_TRUE(writer.Acquire(folder, ELockKind::exclusive, CFolderLock::kWriterWait));
+        armed = false;
+        // Where the folder's flock keeps the writer out, it waits instead.
+        EXPECT_NE(inTheWindow, mode.folder == 0) << "the writer met the open's flock";
+        EXPECT_EQ(writer.GetWhere(), mode.where);
+        EXPECT_TRUE(HasLockFile(folder));
+        EXPECT_FALSE(other.Acquire(folder, ELockKind::exclusive, none));
+        EXPECT_FALSE(other.Acquire(folder, ELockKind::shared, none));
+        writer.Release();
+        EXPECT_TRUE(other.Acquire(folder, ELockKind::exclusive, none));
     }
 }
 
@@ -3380,6 +3429,53 @@ TEST(AtomicFolderWriter, SaveKeepsTheOwnerGroupAndModeOfTheFolderAndItsFiles)
     };
     StopAtEveryFolderStep(
         prepare, [&] { return CommitNewerSet(target); }, expectOwners, expectOwners, expectOwners, 3);
+}
+
+// A stage swapped for a link to another folder (by someone who may write
+// beside the target) as its files are given their access, or before it
+// takes the target's owner and mode, is never re-moded through the link:
+// the folder it points to and a file there named as a set file keep
+// their modes.
+TEST(AtomicFolderWriter, StageReplacedByALinkIsNeverReModed)
+{
+    const struct {
+        const char* name;
+        EFileOp op;
+        const char* file;  // the stage is swapped as this file is worked on
+    } cases[] = {{"giving the files access", EFileOp::access, "/HDRUSRDB.000"},
+                 {"taking the target's owner", EFileOp::link, "/NOTES.TXT"}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        CommitScene scene(kCommitPaths[0]);
+        scene.Prepare();
+        ASSERT_EQ(::chmod(scene.target.c_str(), 0777), 0);
+        ASSERT_EQ(::chmod((scene.target + "/HDRUSRDB.000").c_str(), 0666), 0);
+        const std::string elsewhere = scene.dir.File("private");
+        std::filesystem::create_directories(elsewhere);
+        ASSERT_EQ(::chmod(elsewhere.c_str(), 0700), 0);
+        WriteAllBytes(elsewhere + "/HDRUSRDB.000", {9});
+        ASSERT_EQ(::chmod((elsewhere + "/HDRUSRDB.000").c_str(), 0600), 0);
+        bool swapped = false;
+        const FileOpFaultHook base = scene.Base();
+        scene.Commit([&](EFileOp op, const std::string& from, const std::string& to) {
+            const std::string& file = op == EFileOp::link ? to : from;
+            if (op == c.op && !swapped && file.ends_with(c.file)) {
+                const std::string stage = std::filesystem::path(file).parent_path().string();
+                swapped = ::rename(stage.c_str(), (stage + ".moved").c_str()) == 0 &&
+                          ::symlink(elsewhere.c_str(), stage.c_str()) == 0;
+            }
+            return base(op, from, to);
+        });
+        ASSERT_TRUE(swapped);
+        struct stat st;
+        ASSERT_EQ(::stat(elsewhere.c_str(), &st), 0);
+        EXPECT_EQ(st.st_mode & 07777, 0700u);
+        // Where the commit went on file by file, the file may have been
+        // moved through the link: the one moved, never re-moded.
+        if (::stat((elsewhere + "/HDRUSRDB.000").c_str(), &st) == 0 || c.op == EFileOp::access) {
+            EXPECT_EQ(st.st_mode & 07777, 0600u);
+        }
+    }
 }
 
 // A folder that travels keeps no previous files of its own failed writes:

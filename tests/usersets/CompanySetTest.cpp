@@ -4,6 +4,7 @@
 #include <cfloat>
 #include <cstdio>
 #include <filesystem>
+#include <fstream>
 #include <functional>
 #include <grp.h>
 #include <gtest/gtest.h>
@@ -1706,6 +1707,29 @@ TEST_F(CompanySet, HeaderThisAccountMayNotReadIsNamedSo)
                                   " cannot be read by this account. Let every account that opens the "
                                   "set read its files, then try again.");
     }
+}
+
+// The lock file and the mark of a travelling folder's kept files are
+// hidden temporaries in whatever case a medium gives their names back: the
+// loader's listing skips them, and the set opens and saves beside them.
+TEST_F(CompanySet, LockFileAndKeptMarkInAnyCaseAreNoFilesOfTheSet)
+{
+    UseSystemType(2);
+    const std::string folder = m_dir.File("set");
+    ASSERT_TRUE(MakeSet(2, kPoints)->SaveSetToFolder(folder).Saved());
+    CStringArray before;
+    ASSERT_EQ(CDatabaseSet::FindFiles(before, folder, "*.*"), CDatabaseSet::statusOK);
+    const std::vector<std::string> hidden = {".~LOCK.TMP", ".~Lock.Tmp", ".~travelling.tmp",
+                                             ".~TRAVELLING.TMP"};
+    for (const std::string& name : hidden)
+        std::ofstream(folder + "/" + name) << "x";
+    CStringArray names;
+    ASSERT_EQ(CDatabaseSet::FindFiles(names, folder, "*.*"), CDatabaseSet::statusOK);
+    EXPECT_EQ(names, before);
+    CCompanyDBSet set;
+    const CCompanyOpenResult opened = OpenCompanyFolder(set, folder, 2);
+    EXPECT_TRUE(opened.opened) << opened.error;
+    EXPECT_TRUE(set.SaveSetToFolder(folder).Saved());
 }
 
 namespace {
