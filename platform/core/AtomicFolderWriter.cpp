@@ -431,8 +431,35 @@ bool CAtomicFolderWriter::Begin()
         EndHold();
         return false;
     }
+    struct stat st;
+    if (::lstat(m_strStage.c_str(), &st) != 0) {
+        Abandon();
+        return false;
+    }
+    m_stageDev = st.st_dev;
+    m_stageIno = st.st_ino;
     MarkStage(m_strStage, true);
     return true;
+}
+
+bool CAtomicFolderWriter::StageIsOwn() const
+{
+    struct stat st;
+    return ::lstat(m_strStage.c_str(), &st) == 0 && S_ISDIR(st.st_mode) && st.st_dev == m_stageDev &&
+           st.st_ino == m_stageIno;
+}
+
+CCommitOutcome CAtomicFolderWriter::RefuseReplacedStage(CCommitOutcome& outcome)
+{
+    // Nothing is read, moved or removed through the name: what stands there
+    // is not ours.
+    outcome.refusal = m_strRefusal = "The save's temporary folder " + m_strStage +
+                                     " was replaced by something else while the save ran, so the set was"
+                                     " not changed. Try again.";
+    m_strStage.clear();
+    m_linked.clear();
+    Abandon();
+    return NameNoSetKept(outcome);
 }
 
 void CAtomicFolderWriter::SettleKeptFolders()
@@ -538,6 +565,8 @@ CCommitOutcome CAtomicFolderWriter::Commit(EHold hold)
         Abandon();
         return NameNoSetKept(outcome);
     }
+    if (!StageIsOwn())
+        return RefuseReplacedStage(outcome);
     // A set's files are files of the target: whatever else stands under
     // their names stops the commit before anything changes.
     m_strRefusal = FindInTheWay();
@@ -553,6 +582,8 @@ CCommitOutcome CAtomicFolderWriter::Commit(EHold hold)
     bool swapUnsupported = m_bInside;
     if (!m_bInside && CommitBySwap(swapUnsupported))
         outcome.result = ECommit::committed;
+    else if (swapUnsupported && !StageIsOwn())
+        return RefuseReplacedStage(outcome);
     else if (swapUnsupported)
         outcome.result = CommitFileByFile();
     outcome.kept = m_strKeptPrevious;
@@ -647,10 +678,19 @@ bool CAtomicFolderWriter::CommitBySwap(bool& unsupported)
         UnlinkCopies();
         return false;
     }
+    // A stage replaced meanwhile is left as it stands: Commit refuses.
+    if (!StageIsOwn()) {
+        unsupported = true;
+        return false;
+    }
     // The stage, the target after the exchange, is locked before it (I8).
     CFolderLock stageLock = m_lock.LockAlike(m_strStage);
     // Where the stage cannot be held as the target is: file by file.
     const bool held = stageLock.GetWhere() == m_lock.GetWhere();
+    if (held && !StageIsOwn()) {
+        unsupported = true;
+        return false;
+    }
     if (!held || !ExchangeFolders(m_strStage, m_strTarget)) {
         const int error = held ? errno : EINVAL;
         stageLock.Release();

@@ -3,6 +3,7 @@
 #include <functional>
 #include <set>
 #include <string>
+#include <sys/types.h>
 #include <vector>
 
 #include "platform/core/FolderLock.h"
@@ -25,7 +26,9 @@
 // its default access list), never narrowed by the saver's umask. A set's files are plain files of
 // the target: a link under a set file's name, or a folder under the name
 // of a new file, stops Commit before anything changes, the refusal naming
-// it.
+// it; so does a stage that is no longer the folder Begin made (a link or
+// another folder put under its name), nothing read, moved or removed
+// through it.
 //
 // The target is resolved once, when the writer is made: a symbolic link
 // (or a path below one) is written where it points, and the link stays.
@@ -309,9 +312,15 @@ private:
     bool RestorePrevious(const CPlacing& p) const;
     void ClearMixedSet(const CPlacing& p);
     void DropStage() noexcept;
+    // The stage is still the folder Begin made: no link or other folder a
+    // colleague put under its name.
+    bool StageIsOwn() const;
+    CCommitOutcome RefuseReplacedStage(CCommitOutcome& outcome);
 
     std::string m_strTarget;
     std::string m_strStage;
+    dev_t m_stageDev = 0;
+    ino_t m_stageIno = 0;
     std::function<bool(const std::string&)> m_replaces;
     std::function<bool(const std::string&)> m_isKey;
     std::string m_strLeftover;

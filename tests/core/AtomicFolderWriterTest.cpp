@@ -3467,14 +3467,15 @@ TEST(AtomicFolderWriter, StageReplacedByALinkIsNeverReModed)
             return base(op, from, to);
         });
         ASSERT_TRUE(swapped);
+        // Nothing is taken through the name: the previous set stays whole.
+        EXPECT_EQ(scene.outcome, ECommit::unchanged);
+        EXPECT_EQ(SetFiles(scene.target), kOlder);
+        EXPECT_EQ(ReadAllBytes(elsewhere + "/HDRUSRDB.000"), Bytes{9});
         struct stat st;
         ASSERT_EQ(::stat(elsewhere.c_str(), &st), 0);
         EXPECT_EQ(st.st_mode & 07777, 0700u);
-        // Where the commit went on file by file, the file may have been
-        // moved through the link: the one moved, never re-moded.
-        if (::stat((elsewhere + "/HDRUSRDB.000").c_str(), &st) == 0 || c.op == EFileOp::access) {
-            EXPECT_EQ(st.st_mode & 07777, 0600u);
-        }
+        ASSERT_EQ(::stat((elsewhere + "/HDRUSRDB.000").c_str(), &st), 0);
+        EXPECT_EQ(st.st_mode & 07777, 0600u);
     }
 }
 
