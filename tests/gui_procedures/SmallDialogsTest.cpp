@@ -158,3 +158,35 @@ TEST(PilotSidStarSegmentSelectDlg, OpensFramingTheCheckedSegment)
     EXPECT_EQ(dlg.GetSegment(), S::segCommon);
     EXPECT_TRUE(boxes.Boxes().empty());
 }
+
+// Tab goes round and enters the segments on the checked one, also after
+// typing a transition name checked "Enroute Transition": the framed button
+// is the choice Enter commits.
+TEST(PilotSidStarSegmentSelectDlg, TabEntersTheSegmentsOnTheCheckedOne)
+{
+    using S = CPilotSidStarSegmentSelectDlg;
+    CScriptedMessageBox boxes;
+    S dlg(false, true, true, "");
+    ASSERT_TRUE(dlg.Create());
+    dlg.show();
+    dlg.activateWindow();
+    QApplication::processEvents();
+    ASSERT_EQ(dlg.focusWidget(), dlg.GetDlgItem(S::IDC_COMMON));
+    QWidget* enroute = dlg.GetDlgItem(S::IDC_ENROUTE);
+    const auto tabTo = [&](QWidget* to) {
+        for (int tabs = 0; tabs < 8 && dlg.focusWidget() != to; ++tabs)
+            QTest::keyClick(dlg.focusWidget(), Qt::Key_Tab);
+        return dlg.focusWidget() == to;
+    };
+    ASSERT_TRUE(tabTo(dlg.GetDlgItem(S::IDC_NAME)));
+    EXPECT_EQ(dlg.IsDlgButtonChecked(S::IDC_ENROUTE), 1);
+    QTest::keyClicks(dlg.GetDlgItem(S::IDC_NAME), "WEST");
+    ASSERT_TRUE(tabTo(dlg.GetDlgItem(IDCANCEL)));
+    QTest::keyClick(dlg.focusWidget(), Qt::Key_Tab);
+    EXPECT_EQ(dlg.focusWidget(), enroute);
+    EXPECT_TRUE(ShowsFocusFrame(enroute));
+    QTest::keyClick(enroute, Qt::Key_Return);
+    EXPECT_EQ(dlg.result(), IDOK);
+    EXPECT_EQ(dlg.GetSegment(), S::segEnroute);
+    EXPECT_TRUE(boxes.Boxes().empty());
+}
