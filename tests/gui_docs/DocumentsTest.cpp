@@ -716,16 +716,9 @@ TEST_F(DocsTest, NewSetIsOfferedAPlaceBesideTheLastSet)
 // gone: the next Save goes to the same document.
 TEST_F(DocsTest, SaveKeepsTheActiveWindowInFront)
 {
-    UseSystemType(3);
-    m_frame->show();
-    m_frame->activateWindow();
-    Pump();
-    m_commands.OnFileNewCompanyDB();
-    m_commands.OnFileNewPilotDB();
-    Pump();
+    ASSERT_TRUE(ShowNewCompanyAndPilot());
     CCompanyDBDoc* company = GetCompanyDocument();
     CPilotDBDoc* pilot = GetPilotDocument();
-    ASSERT_TRUE(company && pilot);
     QMdiArea* area = m_frame->MdiArea();
     const auto reactivate = [&] {
         // As the window manager hands the keyboard back to the main window.
@@ -768,16 +761,9 @@ namespace {
 // was there: the next command goes to the window the user worked in.
 TEST_F(DocsTest, FailedOpenKeepsTheActiveWindowInFront)
 {
-    UseSystemType(3);
-    m_frame->show();
-    m_frame->activateWindow();
-    Pump();
-    m_commands.OnFileNewCompanyDB();
-    m_commands.OnFileNewPilotDB();
-    Pump();
+    ASSERT_TRUE(ShowNewCompanyAndPilot());
     CCompanyDBDoc* company = GetCompanyDocument();
     CPilotDBDoc* pilot = GetPilotDocument();
-    ASSERT_TRUE(company && pilot);
     QMdiArea* area = m_frame->MdiArea();
     const std::string typed = m_dir.File("sets/FLEET/FLEET");
     for (const bool openCompany : {true, false}) {
