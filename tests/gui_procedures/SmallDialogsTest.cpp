@@ -136,6 +136,19 @@ TEST(DuplicateSegmentIDOptionDlg, Options)
     }
 }
 
+namespace {
+// The dialog made and shown as the active window, as a modal one opens.
+bool OpenedInFront(CDialog& dlg)
+{
+    if (!dlg.Create())
+        return false;
+    dlg.show();
+    dlg.activateWindow();
+    QApplication::processEvents();
+    return true;
+}
+}  // namespace
+
 // After a leg is entered in a SID or STAR: the focus frame is on the checked
 // segment, Common; Space keeps it, Enter puts the leg there.
 TEST(PilotSidStarSegmentSelectDlg, OpensFramingTheCheckedSegment)
@@ -143,10 +156,7 @@ TEST(PilotSidStarSegmentSelectDlg, OpensFramingTheCheckedSegment)
     using S = CPilotSidStarSegmentSelectDlg;
     CScriptedMessageBox boxes;
     S dlg(true, true, false, "");
-    ASSERT_TRUE(dlg.Create());
-    dlg.show();
-    dlg.activateWindow();
-    QApplication::processEvents();
+    ASSERT_TRUE(OpenedInFront(dlg));
     QWidget* common = dlg.GetDlgItem(S::IDC_COMMON);
     EXPECT_EQ(dlg.IsDlgButtonChecked(S::IDC_COMMON), 1);
     EXPECT_EQ(dlg.focusWidget(), common);
@@ -167,10 +177,7 @@ TEST(PilotSidStarSegmentSelectDlg, TabEntersTheSegmentsOnTheCheckedOne)
     using S = CPilotSidStarSegmentSelectDlg;
     CScriptedMessageBox boxes;
     S dlg(false, true, true, "");
-    ASSERT_TRUE(dlg.Create());
-    dlg.show();
-    dlg.activateWindow();
-    QApplication::processEvents();
+    ASSERT_TRUE(OpenedInFront(dlg));
     ASSERT_EQ(dlg.focusWidget(), dlg.GetDlgItem(S::IDC_COMMON));
     QWidget* enroute = dlg.GetDlgItem(S::IDC_ENROUTE);
     const auto tabTo = [&](QWidget* to) {
