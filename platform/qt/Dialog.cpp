@@ -218,6 +218,7 @@ QWidget* CDialog::MakeControl(const CControlTemplate& t)
             if ((t.style & CtlGroup) || !m_radioGroup) {
                 m_radioGroup = new QButtonGroup(this);
                 m_radioGroup->setExclusive(true);
+                TabStopOnChecked(m_radioGroup);
             }
             m_radioGroup->addButton(radio);
             return radio;

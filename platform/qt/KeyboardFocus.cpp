@@ -4,6 +4,7 @@
 #include <QButtonGroup>
 #include <QRadioButton>
 #include <QWidget>
+#include <algorithm>
 
 void ShowFocusFrame(QWidget* window)
 {
@@ -63,4 +64,20 @@ QWidget* GroupFocus(QWidget* control)
     if (!checked || !checked->isEnabled() || !checked->isVisibleTo(form))
         return control;
     return checked;
+}
+
+void TabStopOnChecked(QButtonGroup* group)
+{
+    QObject::connect(group, &QButtonGroup::buttonToggled, group, [group](QAbstractButton* on, bool checked) {
+        // Until a button of the group had the focus each one is a tab stop
+        // (the first focus of a dialog goes by the template's order).
+        const QList<QAbstractButton*> buttons = group->buttons();
+        if (!checked || std::all_of(buttons.begin(), buttons.end(),
+                                    [](QAbstractButton* b) { return b->focusPolicy() & Qt::TabFocus; }))
+            return;
+        for (QAbstractButton* b : buttons) {
+            const int policy = b == on ? b->focusPolicy() | Qt::TabFocus : b->focusPolicy() & ~Qt::TabFocus;
+            b->setFocusPolicy(static_cast<Qt::FocusPolicy>(policy));
+        }
+    });
 }

@@ -2,6 +2,7 @@
 
 #include <QtCore/qnamespace.h>
 
+class QButtonGroup;
 class QWidget;
 
 // Focus the user sees. Qt's styles frame the focused control (a button, a
@@ -27,3 +28,7 @@ QWidget* FocusWithin(QWidget* within);
 // the group's checked button (Space and Enter then keep the choice shown),
 // when that one can take it; any other control for itself.
 QWidget* GroupFocus(QWidget* control);
+// Tab enters the group on its checked button, also one the program checked
+// after the group had the focus (Qt keeps the tab stop on the button that
+// last had the focus).
+void TabStopOnChecked(QButtonGroup* group);

@@ -72,7 +72,6 @@ void CMultiDocTemplate::MakeFrame(CMDIFrameWnd* frame, CDocument& document, bool
     child->SetDocument(&document);
     document.m_pFrame = child;
     CMDIFrameWnd::SetChildTemplateId(child, m_nResourceId);
-    frame->MdiArea()->addSubWindow(child);
     document.SetTitle(document.GetTitle());  // the window's title
     if (visible)
         ShowFrame(frame, document);
@@ -83,6 +82,10 @@ void CMultiDocTemplate::ShowFrame(CMDIFrameWnd* frame, CDocument& document)
     CMDIChildWnd* child = document.GetFrame();
     if (!frame || !child)
         return;
+    // A window made hidden joins the work area only now: until then it is
+    // no candidate when the area activates a window again.
+    if (!child->mdiArea())
+        frame->MdiArea()->addSubWindow(child);
     child->show();
     // Wholly inside the main window's work area, as large as its view asks.
     child->FitView();

@@ -46,7 +46,9 @@ public:
     // A new document (empty path) or one read from the path, with its
     // window in the frame (no window without a frame). Null when the
     // document refused to be made or read. A window made hidden is shown
-    // with ShowFrame once the document holds what it is to show.
+    // with ShowFrame once the document holds what it is to show; until then
+    // it is outside the frame's work area, so that its close leaves the
+    // window order of the others as it was.
     CDocument* OpenDocumentFile(CMDIFrameWnd* frame, const std::string& path, bool visible = true);
     // Shows the document's window, fitted into the frame's work area, and
     // makes it the active one.

@@ -107,6 +107,18 @@ CCompanyDBDoc* DocsTest::SavedCompanyDocument(const std::string& folder)
     return SavedIn(GetCompanyDocument(), folder);
 }
 
+bool DocsTest::ShowNewCompanyAndPilot()
+{
+    UseSystemType(3);
+    m_frame->show();
+    m_frame->activateWindow();
+    Pump();
+    m_commands.OnFileNewCompanyDB();
+    m_commands.OnFileNewPilotDB();
+    Pump();
+    return GetCompanyDocument() && GetPilotDocument();
+}
+
 CPilotDBDoc* DocsTest::SavedPilotDocument(const std::string& folder)
 {
     UseSystemType(3);

@@ -68,6 +68,9 @@ protected:
     CCompanyDBDoc* SavedCompanyDocument(const std::string& folder);
     // The same for a new pilot document of system type 3.
     CPilotDBDoc* SavedPilotDocument(const std::string& folder);
+    // The frame shown and active, with a new company and a new pilot
+    // document in it (system type 3); false when either did not open.
+    bool ShowNewCompanyAndPilot();
     // A new document saved in folder (its first save, through Save As).
     template <class Doc>
     Doc* SavedIn(Doc* doc, const std::string& folder)

@@ -716,16 +716,9 @@ TEST_F(DocsTest, NewSetIsOfferedAPlaceBesideTheLastSet)
 // gone: the next Save goes to the same document.
 TEST_F(DocsTest, SaveKeepsTheActiveWindowInFront)
 {
-    UseSystemType(3);
-    m_frame->show();
-    m_frame->activateWindow();
-    Pump();
-    m_commands.OnFileNewCompanyDB();
-    m_commands.OnFileNewPilotDB();
-    Pump();
+    ASSERT_TRUE(ShowNewCompanyAndPilot());
     CCompanyDBDoc* company = GetCompanyDocument();
     CPilotDBDoc* pilot = GetPilotDocument();
-    ASSERT_TRUE(company && pilot);
     QMdiArea* area = m_frame->MdiArea();
     const auto reactivate = [&] {
         // As the window manager hands the keyboard back to the main window.
@@ -758,6 +751,45 @@ TEST_F(DocsTest, SaveKeepsTheActiveWindowInFront)
         EXPECT_EQ(ActiveDocument(*m_frame), c.doc);
         EXPECT_EQ(area->subWindowList(QMdiArea::StackingOrder).last(), c.doc->GetFrame());
         EXPECT_TRUE(c.doc->GetFrame()->isAncestorOf(QApplication::focusWidget()));
+    }
+}
+}  // namespace
+
+namespace {
+// An open that fails leaves the window that was active in front, also when
+// the busy window took the keyboard while the document made for the set
+// was there: the next command goes to the window the user worked in.
+TEST_F(DocsTest, FailedOpenKeepsTheActiveWindowInFront)
+{
+    ASSERT_TRUE(ShowNewCompanyAndPilot());
+    CCompanyDBDoc* company = GetCompanyDocument();
+    CPilotDBDoc* pilot = GetPilotDocument();
+    QMdiArea* area = m_frame->MdiArea();
+    const std::string typed = m_dir.File("sets/FLEET/FLEET");
+    for (const bool openCompany : {true, false}) {
+        for (CDBDoc* active : {static_cast<CDBDoc*>(pilot), static_cast<CDBDoc*>(company)}) {
+            SCOPED_TRACE(std::string(active == pilot ? "pilot" : "company") + " active, open " +
+                         (openCompany ? "company" : "pilot"));
+            area->setActiveSubWindow(active->GetFrame());
+            Pump();
+            ASSERT_EQ(ActiveDocument(*m_frame), active);
+            // The busy window, or the box, has the keyboard while the open
+            // ends; the window system hands it back afterwards.
+            QApplication::setActiveWindow(nullptr);
+            Pump();
+            m_boxes.Clear();
+            EXPECT_FALSE(openCompany ? m_commands.OpenCompanyDatabase(typed)
+                                     : m_commands.OpenPilotDatabase(typed));
+            EXPECT_EQ(m_boxes.Boxes().size(), 1u);
+            // The made document's window is gone before the frame is active again.
+            QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+            Pump();
+            m_frame->activateWindow();
+            Pump();
+            EXPECT_EQ(ActiveDocument(*m_frame), active);
+            EXPECT_EQ(area->subWindowList().size(), 2);
+            EXPECT_EQ(area->subWindowList(QMdiArea::StackingOrder).last(), active->GetFrame());
+        }
     }
 }
 }  // namespace

@@ -136,6 +136,19 @@ TEST(DuplicateSegmentIDOptionDlg, Options)
     }
 }
 
+namespace {
+// The dialog made and shown as the active window, as a modal one opens.
+bool OpenedInFront(CDialog& dlg)
+{
+    if (!dlg.Create())
+        return false;
+    dlg.show();
+    dlg.activateWindow();
+    QApplication::processEvents();
+    return true;
+}
+}  // namespace
+
 // After a leg is entered in a SID or STAR: the focus frame is on the checked
 // segment, Common; Space keeps it, Enter puts the leg there.
 TEST(PilotSidStarSegmentSelectDlg, OpensFramingTheCheckedSegment)
@@ -143,10 +156,7 @@ TEST(PilotSidStarSegmentSelectDlg, OpensFramingTheCheckedSegment)
     using S = CPilotSidStarSegmentSelectDlg;
     CScriptedMessageBox boxes;
     S dlg(true, true, false, "");
-    ASSERT_TRUE(dlg.Create());
-    dlg.show();
-    dlg.activateWindow();
-    QApplication::processEvents();
+    ASSERT_TRUE(OpenedInFront(dlg));
     QWidget* common = dlg.GetDlgItem(S::IDC_COMMON);
     EXPECT_EQ(dlg.IsDlgButtonChecked(S::IDC_COMMON), 1);
     EXPECT_EQ(dlg.focusWidget(), common);
@@ -156,5 +166,34 @@ TEST(PilotSidStarSegmentSelectDlg, OpensFramingTheCheckedSegment)
     QTest::keyClick(common, Qt::Key_Return);
     EXPECT_EQ(dlg.result(), IDOK);
     EXPECT_EQ(dlg.GetSegment(), S::segCommon);
+    EXPECT_TRUE(boxes.Boxes().empty());
+}
+
+// Tab goes round and enters the segments on the checked one, also after
+// typing a transition name checked "Enroute Transition": the framed button
+// is the choice Enter commits.
+TEST(PilotSidStarSegmentSelectDlg, TabEntersTheSegmentsOnTheCheckedOne)
+{
+    using S = CPilotSidStarSegmentSelectDlg;
+    CScriptedMessageBox boxes;
+    S dlg(false, true, true, "");
+    ASSERT_TRUE(OpenedInFront(dlg));
+    ASSERT_EQ(dlg.focusWidget(), dlg.GetDlgItem(S::IDC_COMMON));
+    QWidget* enroute = dlg.GetDlgItem(S::IDC_ENROUTE);
+    const auto tabTo = [&](QWidget* to) {
+        for (int tabs = 0; tabs < 8 && dlg.focusWidget() != to; ++tabs)
+            QTest::keyClick(dlg.focusWidget(), Qt::Key_Tab);
+        return dlg.focusWidget() == to;
+    };
+    ASSERT_TRUE(tabTo(dlg.GetDlgItem(S::IDC_NAME)));
+    EXPECT_EQ(dlg.IsDlgButtonChecked(S::IDC_ENROUTE), 1);
+    QTest::keyClicks(dlg.GetDlgItem(S::IDC_NAME), "WEST");
+    ASSERT_TRUE(tabTo(dlg.GetDlgItem(IDCANCEL)));
+    QTest::keyClick(dlg.focusWidget(), Qt::Key_Tab);
+    EXPECT_EQ(dlg.focusWidget(), enroute);
+    EXPECT_TRUE(ShowsFocusFrame(enroute));
+    QTest::keyClick(enroute, Qt::Key_Return);
+    EXPECT_EQ(dlg.result(), IDOK);
+    EXPECT_EQ(dlg.GetSegment(), S::segEnroute);
     EXPECT_TRUE(boxes.Boxes().empty());
 }
