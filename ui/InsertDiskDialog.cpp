@@ -62,7 +62,8 @@ void CInsertDiskDialog::OnOK()
         return;
     // Nothing to write to or read from: the window stays, the field to fill in.
     if (drive.empty()) {
-        MdnMessageBox("A drive or folder is needed. Type its path, or choose it with Browse...", MB_OK);
+        MdnMessageBox("A drive or folder is needed. Type its path, or choose it with Browse...",
+                      MB_OK | MB_ICONINFORMATION);
         SetKeyboardFocus(GetDlgItem(IDC_DRIVE));
         return;
     }

@@ -694,6 +694,7 @@ TEST_F(DocsTest, NewSetIsOfferedAPlaceBesideTheLastSet)
     EXPECT_EQ(m_boxes.Boxes()[0].text,
               "Type a name for the new database: its folder is made in the folder shown, beside the other "
               "databases.");
+    EXPECT_EQ(m_boxes.Boxes()[0].flags, static_cast<unsigned>(MB_OK | MB_ICONINFORMATION));
     EXPECT_EQ(m_browserStarts.size(), 6u);
     EXPECT_FALSE(Exists(sets + "/HDRUSRDB.000"));
 

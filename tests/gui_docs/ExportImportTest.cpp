@@ -744,7 +744,7 @@ TEST_F(ExportImport, EmptyDriveFieldSaysADriveIsNeededAndKeepsTheWindow)
     ASSERT_EQ(m_boxes.Boxes().size(), 2u);
     for (const auto& box : m_boxes.Boxes()) {
         EXPECT_EQ(box.text, needed);
-        EXPECT_EQ(box.flags, static_cast<unsigned>(MB_OK));
+        EXPECT_EQ(box.flags, static_cast<unsigned>(MB_OK | MB_ICONINFORMATION));
     }
     EXPECT_TRUE(std::filesystem::exists(stick + "/HDRUSRDB.000"));
 }

@@ -467,7 +467,7 @@ bool CDBDoc::AskSaveFolder(const std::string& startFolder, const std::string& ti
             MdnMessageBox(
                 "Type a name for the new database: its folder is made in the folder shown, beside the "
                 "other databases.",
-                MB_OK);
+                MB_OK | MB_ICONINFORMATION);
             continue;
         }
         std::vector<std::string> names;
