@@ -31,6 +31,7 @@
 #include "ui/InsertDiskDialog.h"
 #include "ui/docs/CompanyDBDoc.h"
 #include "ui/docs/PilotDBDoc.h"
+#include "ui/views/TabbedView.h"
 
 // Export of a set over several "disks" (folders) and its import back
 // through the staging folder.
@@ -887,3 +888,51 @@ TEST_F(ExportImport, DiskOfAnotherExportInTheSameSecondIsRefused)
 }
 
 }  // namespace
+
+// An export leaves the set as it was, cancelled at the first Insert Disk or
+// written: the pages of its empty members keep their counts and maxima, and
+// an unchanged set stays unchanged (Close asks nothing).
+TEST_F(ExportImport, ExportLeavesTheSetAndItsPagesAsTheyWere)
+{
+    // Every page's count line, each page shown once.
+    const auto pageLines = [](CDBDoc& doc) {
+        std::vector<std::string> lines;
+        CTabbedView* view = doc.GetFirstView();
+        for (int page = 0; view && page < view->GetPageCount(); ++page)
+            view->ActivatePage(page);
+        for (QLabel* label : doc.GetFrame()->findChildren<QLabel*>())
+            if (label->text().contains(QStringLiteral("Max")))
+                lines.push_back(label->text().toStdString());
+        std::sort(lines.begin(), lines.end());
+        return lines;
+    };
+    for (const bool cancelled : {true, false}) {
+        SCOPED_TRACE(cancelled ? "cancelled" : "written");
+        UseSystemType(3);
+        CPilotDBDoc* doc = NewPilotSet(3);
+        ASSERT_NE(doc, nullptr);
+        ChooseFolder(m_dir.File(cancelled ? "crew1" : "crew2"));
+        doc->SaveDatabaseAs();
+        ASSERT_FALSE(doc->IsModified());
+        doc->UpdateAllViews();
+        const std::vector<std::string> before = pageLines(*doc);
+        ASSERT_GE(before.size(), 4u);
+        const int members = doc->GetSet().GetDatabaseCount();
+        if (cancelled) {
+            CModalScript script;
+            script.Add(CModalScript::Cancel());
+            doc->ExportDatabase();
+            EXPECT_TRUE(script.Done());
+        } else {
+            EXPECT_EQ(Export(*doc), 1);
+        }
+        EXPECT_EQ(pageLines(*doc), before);
+        EXPECT_EQ(doc->GetSet().GetDatabaseCount(), members);
+        EXPECT_FALSE(doc->IsModified());
+        m_boxes.Clear();
+        doc->GetFrame()->close();
+        Pump();
+        EXPECT_EQ(GetPilotDocument(), nullptr);
+        EXPECT_TRUE(m_boxes.Boxes().empty());
+    }
+}
