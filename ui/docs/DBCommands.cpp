@@ -271,7 +271,7 @@ bool CDBCommands::OpenPilotDatabase(const std::string& chosen)
         return false;
     };
     if (hold->Refused())
-        return refuse(hold->GetRefusal(), 0);
+        return refuse(std::string(hold->GetRefusal()), 0);  // a copy: refuse ends the hold
     std::vector<std::string> names, actual;
     if (!ListFiles(folder, "*.*", &names, &actual))
         return refuse(PathNotValidText(folder), 4107);
