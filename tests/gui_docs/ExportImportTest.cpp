@@ -9,9 +9,11 @@
 #include <filesystem>
 #include <gtest/gtest.h>
 #include <map>
+#include <set>
 #include <sys/stat.h>
 
 #include "Artefacts.h"
+#include "BusyWindows.h"
 #include "CompanySetBuilder.h"
 #include "DATABASE/COMMON/AirportRec.h"
 #include "DATABASE/POINTS/AlignmentRec.h"
@@ -23,6 +25,7 @@
 #include "RouteDbBuilder.h"
 #include "RouteFileSet.h"
 #include "foundation/DbLatLon.h"
+#include "platform/core/AtomicFolderWriter.h"
 #include "platform/core/FileOps.h"
 #include "platform/core/FolderLock.h"
 #include "platform/qt/QtMessageBox.h"
@@ -934,5 +937,47 @@ TEST_F(ExportImport, ExportLeavesTheSetAndItsPagesAsTheyWere)
         Pump();
         EXPECT_EQ(GetPilotDocument(), nullptr);
         EXPECT_TRUE(m_boxes.Boxes().empty());
+    }
+}
+
+// An import into a folder that another save is writing shows its wait in
+// the busy window, as a save's wait shows, then imports once the folder is
+// free; an import that need not wait shows no busy window for the lock.
+TEST_F(ExportImport, ImportShowsItsWaitForTheFolder)
+{
+    UseSystemType(3);
+    CPilotDBDoc* doc = NewPilotSet(3);
+    ASSERT_NE(doc, nullptr);
+    ASSERT_EQ(Export(*doc), 1);
+    doc->CloseDocument();
+    Pump();
+    StagePreviousImport();
+    for (const bool held : {true, false}) {
+        SCOPED_TRACE(held ? "held by a save" : "free");
+        CAtomicFolderWriter other(Staging(), [](const std::string&) { return false; });
+        if (held) {
+            ASSERT_TRUE(other.Begin());
+        }
+        std::set<std::string> shown;
+        int tries = 0;
+        const FolderLockFaultHook before = SetFolderLockFault([&](ELockCall, const std::string& path) {
+            NoteBusyWindows(shown);
+            // The save ends after a few tries of the import (before a
+            // try, not between it and its look at who holds the folder).
+            if (held && path == Staging() && ++tries == 5)
+                other.Abandon();
+            return 0;
+        });
+        m_boxes.Clear();
+        Import(false, 1);
+        SetFolderLockFault(before);
+        EXPECT_EQ(shown, held ? std::set<std::string>{"Waiting to import into\n" + Staging() +
+                                                      "\nwhile it is being written elsewhere..."}
+                              : std::set<std::string>{});
+        EXPECT_TRUE(Shown("Import Completed Successfully"));
+        ASSERT_NE(GetPilotDocument(), nullptr);
+        GetPilotDocument()->SetModifiedFlag(false);
+        GetPilotDocument()->CloseDocument();
+        Pump();
     }
 }

@@ -403,7 +403,13 @@ void CDBCommands::ImportData(bool company)
     if (source.empty() || !MakeDirectoryPath(dest))
         return;
     CImportPrompts prompts(cfg);
-    if (!ImportUserDiskSet(company, SystemType(), source, dest, prompts))
+    bool imported = false;
+    {
+        // A wait for a save of the destination shows, as a save's wait does.
+        const CBusyScope waits(CBusyScope::WhileWaiting{}, CDBDoc::MainWindow());
+        imported = ImportUserDiskSet(company, SystemType(), source, dest, prompts);
+    }
+    if (!imported)
         return;
     MdnMessageBox(IDS_IMPORT_COMPLETED, MB_OK | MB_ICONINFORMATION, 4186);
     m_bImportOpen = true;
