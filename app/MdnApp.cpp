@@ -444,8 +444,11 @@ void CMdnApp::OnDatabaseUpdateJepp()
     // The load page reads the settings again from the store: what this run
     // changed (the folders last used, the options) is written first.
     cfg.LoadSave(1);
-    if (m_pMainFrame)
+    if (m_pMainFrame) {
+        // What the last command did is past: the pane says what this one does, or nothing.
+        m_pMainFrame->SetMessageText("");
         m_pMainFrame->setEnabled(false);
+    }
     if (RunUpdateWizard(&cfg, m_astrNavFolders, m_pMainFrame.get()) == ID_WIZFINISH) {
         CreateSplash();
         if (GetSplash()) {
@@ -458,6 +461,8 @@ void CMdnApp::OnDatabaseUpdateJepp()
         StartupLoadJeppesen();
         cfg.m_bLoadNav = loadNav;
         DestroySplash();
+        if (m_pMainFrame && m_bNavDbLoaded)
+            m_pMainFrame->SetMessageText("Nav Database loaded from " + cfg.GetNavDataPath());
     }
     if (m_pMainFrame) {
         m_pMainFrame->setEnabled(true);
