@@ -612,7 +612,11 @@ void CMdnApp::StartupLoadAlmanac()
     if ((result & 0xFFFF) != 0 || !m_pAlmanac->IsLoaded()) {
         m_bAlmanacLoaded = false;
         if ((result & 0xFFFF) == CAlmanac::kRead && !m_pAlmanac->FormatFailed())
-            MdnMessageBox(GetAlmanacReadFailureText(*m_pAlmanac, result) + "\n" + file, MB_OK);
+            MdnMessageBox(
+                GetAlmanacReadFailureText(*m_pAlmanac, result) + "\n" + file +
+                    "\n\nChoose another almanac with Select GPS Almanac... in the Satellites menu, or "
+                    "turn off \"Load Almanac Data at Startup\" in Preferences under the Options menu.",
+                MB_OK | MB_ICONWARNING);
         return;
     }
     const CTime reference = m_pAlmanac->GetReferenceTime(m_timeNow);
