@@ -462,7 +462,8 @@ void CMdnApp::OnDatabaseUpdateJepp()
         cfg.m_bLoadNav = loadNav;
         DestroySplash();
         if (m_pMainFrame && m_bNavDbLoaded)
-            m_pMainFrame->SetMessageText("Nav Database loaded from " + cfg.GetNavDataPath());
+            m_pMainFrame->SetMessageText("Nav Database cycle " +
+                                         m_pJepDBSet->GetHeaderFileTitle().substr(0, 4) + " loaded");
     }
     if (m_pMainFrame) {
         m_pMainFrame->setEnabled(true);

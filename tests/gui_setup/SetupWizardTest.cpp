@@ -769,7 +769,7 @@ TEST_F(SetupWizardApp, UpdateShowsItsWaitForTheCycleFolder)
     app.OnDatabaseUpdateJepp();
     SetFolderLockFault(before);
     // The pane says what the update did, not what a command before did.
-    EXPECT_EQ(app.GetMainFrame()->GetMessageText(), "Nav Database loaded from " + Installed());
+    EXPECT_EQ(app.GetMainFrame()->GetMessageText(), "Nav Database cycle 0302 loaded");
     // Worded for the install that waits, whoever holds the folder.
     EXPECT_EQ(shown, (std::set<std::string>{"Waiting to install into\n" + other.GetTargetPath() +
                                             "\nwhile it is being written elsewhere..."}));
