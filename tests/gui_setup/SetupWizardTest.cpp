@@ -768,8 +768,10 @@ TEST_F(SetupWizardApp, UpdateShowsItsWaitForTheCycleFolder)
     app.GetMainFrame()->SetMessageText("Saved to /srv/sets/COMPB");
     app.OnDatabaseUpdateJepp();
     SetFolderLockFault(before);
-    // The pane says what the update did, not what a command before did.
-    EXPECT_EQ(app.GetMainFrame()->GetMessageText(), "Nav Database cycle 0302 loaded");
+    // The pane says what the update did (the cycle its pane shows), not what a command before did.
+    const std::string cycle = app.GetMainFrame()->GetPaneText(ID_INDICATOR_CYCLE);
+    ASSERT_EQ(cycle.substr(0, 7), "Cycle: ");
+    EXPECT_EQ(app.GetMainFrame()->GetMessageText(), "Nav Database cycle " + cycle.substr(7) + " loaded");
     // Worded for the install that waits, whoever holds the folder.
     EXPECT_EQ(shown, (std::set<std::string>{"Waiting to install into\n" + other.GetTargetPath() +
                                             "\nwhile it is being written elsewhere..."}));
