@@ -444,8 +444,11 @@ void CMdnApp::OnDatabaseUpdateJepp()
     // The load page reads the settings again from the store: what this run
     // changed (the folders last used, the options) is written first.
     cfg.LoadSave(1);
-    if (m_pMainFrame)
+    if (m_pMainFrame) {
+        // What the last command did is past: the pane says what this one does, or nothing.
+        m_pMainFrame->SetMessageText("");
         m_pMainFrame->setEnabled(false);
+    }
     if (RunUpdateWizard(&cfg, m_astrNavFolders, m_pMainFrame.get()) == ID_WIZFINISH) {
         CreateSplash();
         if (GetSplash()) {
@@ -458,6 +461,9 @@ void CMdnApp::OnDatabaseUpdateJepp()
         StartupLoadJeppesen();
         cfg.m_bLoadNav = loadNav;
         DestroySplash();
+        if (m_pMainFrame && m_bNavDbLoaded)
+            m_pMainFrame->SetMessageText("Nav Database cycle " +
+                                         m_pJepDBSet->GetHeaderFileTitle().substr(0, 4) + " loaded");
     }
     if (m_pMainFrame) {
         m_pMainFrame->setEnabled(true);
@@ -607,7 +613,11 @@ void CMdnApp::StartupLoadAlmanac()
     if ((result & 0xFFFF) != 0 || !m_pAlmanac->IsLoaded()) {
         m_bAlmanacLoaded = false;
         if ((result & 0xFFFF) == CAlmanac::kRead && !m_pAlmanac->FormatFailed())
-            MdnMessageBox(GetAlmanacReadFailureText(*m_pAlmanac, result) + "\n" + file, MB_OK);
+            MdnMessageBox(
+                GetAlmanacReadFailureText(*m_pAlmanac, result) + "\n" + file +
+                    "\n\nChoose another almanac with Select GPS Almanac... in the Satellites menu, or "
+                    "turn off \"Load Almanac Data at Startup\" in Preferences under the Options menu.",
+                MB_OK | MB_ICONWARNING);
         return;
     }
     const CTime reference = m_pAlmanac->GetReferenceTime(m_timeNow);

@@ -28,10 +28,14 @@ const char* ConversionNotice(int target, int systemType)
             return "";
     }
 }
+
 }  // namespace
 
 std::string PathNotValidText(const std::string& folder)
 {
+    // A private folder of another account is no invalid path.
+    if (std::string denied = FolderNotReadableText(folder); !denied.empty())
+        return denied;
     return "The selected path is not valid\n\nNo folder can be read at " + folder +
            ".\n\nChoose the set's own folder, or one of its files. A name typed in the chooser is looked "
            "for inside the folder the chooser shows.";

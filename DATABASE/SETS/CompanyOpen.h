@@ -26,7 +26,8 @@ struct CCompanyOpenResult {
 };
 
 // The refusal of an open (company or pilot) whose folder cannot be read:
-// the words for it, the path tried and what to do.
+// the words for it, the path tried and what to do. Where the folder is
+// there and this account may not read it, it says so.
 std::string PathNotValidText(const std::string& folder);
 
 // The company mode a system type in force writes sets in: 0, 1, 2, or 3

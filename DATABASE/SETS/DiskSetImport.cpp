@@ -281,7 +281,8 @@ public:
     const std::vector<std::string>& Ignored() const { return m_ignored; }
     void StageFailed(const std::string& refusal) override
     {
-        MdnMessageBox(LoadString(IDS_UNABLE_TO_CLEAR) + RefusalNotice(refusal), MB_OK, 4154);
+        // Refused as a save is, with its icon.
+        MdnMessageBox(LoadString(IDS_UNABLE_TO_CLEAR) + RefusalNotice(refusal), MB_OK | MB_ICONWARNING, 4154);
     }
     void CommitFailed(const CCommitOutcome& outcome) override
     {

@@ -503,12 +503,19 @@ void CPilotDBSet::GetJepUpdateList(CJepUpdateList& list)
 
 void CPilotDBSet::SetDbTypes(int first, int last)
 {
+    DropEmptyMembers(first, last, nullptr);
+}
+
+void CPilotDBSet::DropEmptyMembers(int first, int last, std::vector<std::unique_ptr<CBaseDatabase>>* kept)
+{
     m_nContentMask = 0;
     const auto count = [this] { return static_cast<int>(m_members.size()); };
     if (last < 0 || last > count())
         last = count();
     first = std::max(first, 0);
     const auto drop = [&](int index) {
+        if (kept)
+            kept->push_back(std::move(m_members[static_cast<std::size_t>(index)]));
         m_members.erase(m_members.begin() + index);
         --last;
     };
@@ -602,8 +609,12 @@ bool CPilotDBSet::PrepareMembers()
 
 bool CPilotDBSet::PrepareExport()
 {
+    EndExport();
     const bool prepared = PrepareMembers();
-    SetDbTypes(-1, -1);
+    m_maskBeforeExport = m_nContentMask;
+    for (const auto& member : m_members)
+        m_orderBeforeExport.push_back(member.get());
+    DropEmptyMembers(-1, -1, &m_droppedByExport);
     const int routes = IndexOfType(typeRoute);
     const int elements = IndexOfType(typeRouteRef);
     if (routes >= 0 && elements >= 0 && elements != routes + 1) {
@@ -613,6 +624,30 @@ bool CPilotDBSet::PrepareExport()
         m_members.insert(m_members.begin() + at, std::move(moved));
     }
     return prepared;
+}
+
+void CPilotDBSet::EndExport()
+{
+    if (m_orderBeforeExport.empty())
+        return;
+    std::vector<std::unique_ptr<CBaseDatabase>> left = std::move(m_members);
+    for (auto& member : m_droppedByExport)
+        left.push_back(std::move(member));
+    m_droppedByExport.clear();
+    m_members.clear();
+    for (const CBaseDatabase* was : m_orderBeforeExport) {
+        const auto it =
+            std::find_if(left.begin(), left.end(), [was](const auto& m) { return m.get() == was; });
+        if (it != left.end()) {
+            m_members.push_back(std::move(*it));
+            left.erase(it);
+        }
+    }
+    // A member the export added stays, after the others.
+    for (auto& member : left)
+        m_members.push_back(std::move(member));
+    m_orderBeforeExport.clear();
+    m_nContentMask = m_maskBeforeExport;
 }
 
 int CPilotDBSet::eSaveDatabaseFiles(const std::string& folder)

@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "DATABASE/SETS/UserDBSet.h"
 
@@ -78,8 +79,12 @@ public:
     // The members in the shape an export writes them, before the export is
     // split into disks: elements and reference images stored, members
     // without records dropped, the route reference database right after
-    // the routes. False when the images do not fit their files.
+    // the routes. False when the images do not fit their files. The set
+    // keeps that shape until EndExport.
     bool PrepareExport();
+    // After an export, written or not: the members PrepareExport dropped or
+    // moved back in their places, the content mask as it was.
+    void EndExport();
 
     // Makes the set an empty set of the mode set before (SetSystemType).
     virtual int CreateEmptySet(const std::string& folder, int mode);
@@ -197,5 +202,14 @@ private:
     bool LinkMembers(bool withRefs);
     // Rebuilds the route elements and the point reference images before a write.
     bool PrepareMembers();
+    // SetDbTypes's drop of the members without records (and their
+    // references), each dropped member moved to kept where given.
+    void DropEmptyMembers(int first, int last, std::vector<std::unique_ptr<CBaseDatabase>>* kept);
     int WriteFilesInOrder(const std::string& folder, const std::uint16_t* order, int first, int last);
+
+    // Kept by PrepareExport for EndExport: the members' order before the
+    // export, the members it dropped, the content mask.
+    std::vector<const CBaseDatabase*> m_orderBeforeExport;
+    std::vector<std::unique_ptr<CBaseDatabase>> m_droppedByExport;
+    std::uint32_t m_maskBeforeExport = 0;
 };

@@ -1,6 +1,10 @@
 #include "platform/core/FolderListing.h"
 
 #include <cerrno>
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 #include <utility>
 
 namespace {
@@ -31,4 +35,31 @@ bool ListFolderEntries(const std::string& folder, std::vector<std::filesystem::d
         }
     }
     return !ec;
+}
+
+std::string FolderNotReadableText(const std::string& folder)
+{
+    struct stat st {};
+    if (::stat(folder.c_str(), &st) != 0) {
+        if (errno != EACCES)
+            return {};
+        return folder +
+               " cannot be reached by this account: a folder on its way may not be entered. Let every "
+               "account that opens the set enter the folders on its way and read the set's folder, then try "
+               "again.";
+    }
+    if (!S_ISDIR(st.st_mode))
+        return {};
+    bool denied = false;
+    if (DIR* dir = ::opendir(folder.c_str())) {
+        ::closedir(dir);
+        denied = ::faccessat(AT_FDCWD, folder.c_str(), R_OK | X_OK, AT_EACCESS) != 0 && errno == EACCES;
+    } else {
+        denied = errno == EACCES || errno == EPERM;
+    }
+    if (!denied)
+        return {};
+    return "The folder " + folder +
+           " cannot be read by this account. Let every account that opens the set read the folder and its "
+           "files, then try again.";
 }

@@ -12,6 +12,12 @@
 bool ListFolderEntries(const std::string& folder, std::vector<std::filesystem::directory_entry>& entries,
                        std::error_code& ec);
 
+// For a folder that is there and that this account may not list or whose
+// files it may not reach, or a path behind a folder it may not enter
+// (EACCES, EPERM): the words for it, the path and what to do; empty where
+// the folder can be read or fails otherwise.
+std::string FolderNotReadableText(const std::string& folder);
+
 // Test seam: while set, a listing of a folder for which the hook answers
 // true fails with EIO after its first entry, as a read error of the
 // folder would. An empty function removes it.

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "platform/core/FileOps.h"
+#include "platform/core/FolderListing.h"
 #include "platform/core/Progress.h"
 
 const char* const kLockFileName = ".~lock.tmp";
@@ -627,7 +628,10 @@ CFolderLock::ETry CFolderLock::TryOnce(const std::string& folder, ELockKind kind
             CloseFd(folderFd);
             return ETry::busy;
         case EFileLock::mayNot:
-            m_strRefusal = MayNotRefusal(folder, kind);
+            // A reader kept out of the folder itself is told so, not about the lock file.
+            m_strRefusal = kind == ELockKind::shared ? FolderNotReadableText(folder) : std::string();
+            if (m_strRefusal.empty())
+                m_strRefusal = MayNotRefusal(folder, kind);
             break;
         case EFileLock::failed:
             m_strRefusal = FailedRefusal(folder);

@@ -320,7 +320,12 @@ TEST_F(AppFixture, AlmanacLoadsAtStartUpWhenTheSettingsAskForIt)
         {1, good, true, {}},
         {0, good, false, {}},
         {1, bad, false, {}},
-        {1, unhealthy, false, {"The almanac file holds no healthy satellite.\n" + unhealthy}},
+        {1,
+         unhealthy,
+         false,
+         {"The almanac file holds no healthy satellite.\n" + unhealthy +
+          "\n\nChoose another almanac with Select GPS Almanac... in the Satellites menu, or turn off \"Load "
+          "Almanac Data at Startup\" in Preferences under the Options menu."}},
         {0, unhealthy, false, {}},
         {1, page, false, {}}};
     for (const Case& c : cases) {
@@ -338,8 +343,10 @@ TEST_F(AppFixture, AlmanacLoadsAtStartUpWhenTheSettingsAskForIt)
         EXPECT_EQ(app.bGetAlmanac(almanac), c.loaded ? 1 : 0);
         EXPECT_EQ(almanac, c.loaded ? app.pGetAlmanac() : nullptr);
         std::vector<std::string> told;
-        for (const auto& box : boxes.Boxes())
+        for (const auto& box : boxes.Boxes()) {
             told.push_back(box.text);
+            EXPECT_EQ(box.flags, static_cast<unsigned>(MB_OK | MB_ICONWARNING));
+        }
         EXPECT_EQ(told, c.told);
         CMainFrame* frame = app.GetMainFrame();
         EXPECT_EQ(frame->GetGpsPaneFlag(), c.loaded);

@@ -7,6 +7,9 @@
 #include <functional>
 #include <gtest/gtest.h>
 #include <set>
+#include <sys/stat.h>
+#include <sys/syscall.h>
+#include <unistd.h>
 
 #include "Artefacts.h"
 #include "BusyWindows.h"
@@ -583,6 +586,93 @@ TEST_F(DocsTest, OpenRefusals)
     ASSERT_EQ(m_boxes.Boxes().size(), 2u);
     EXPECT_EQ(m_boxes.Boxes()[0].text, "MDN was unable to find a Company Database" + kept);
     EXPECT_EQ(m_boxes.Boxes()[1].text, "MDN was unable to find a Pilot database." + kept);
+}
+
+// This thread as another account while it lasts, the other threads left as
+// they are: root's bypass of the permission checks ends for the opens it
+// runs. The raw calls, for the C library's would change every thread.
+class CThreadAccount {
+public:
+    explicit CThreadAccount(uid_t account)
+        : m_ok(::syscall(SYS_setresgid, -1, account, -1) == 0 &&
+               ::syscall(SYS_setresuid, -1, account, -1) == 0)
+    {
+    }
+    ~CThreadAccount()
+    {
+        ::syscall(SYS_setresuid, -1, 0, -1);
+        ::syscall(SYS_setresgid, -1, 0, -1);
+    }
+    CThreadAccount(const CThreadAccount&) = delete;
+    CThreadAccount& operator=(const CThreadAccount&) = delete;
+    bool Ok() const { return m_ok; }
+
+private:
+    bool m_ok;
+};
+
+// A set folder this account may not read is no invalid path: both opens
+// say that this account may not read it (or reach it) and what to do; one
+// it may read opens.
+TEST_F(DocsTest, OpenOfAFolderThisAccountMayNotReadSaysSo)
+{
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "needs root to act as another account";
+    // The set is root's; the opens run as another account.
+    const uid_t other = 65534;
+    const std::string fleet = m_dir.File("sets/FLEETU");
+    ASSERT_NE(SavedCompanyDocument(fleet), nullptr);
+    GetCompanyDocument()->CloseDocument();
+    Pump();
+    ASSERT_EQ(::chmod(m_dir.Path().c_str(), 0755), 0);
+    ASSERT_EQ(::chmod(m_dir.File("sets").c_str(), 0755), 0);
+    const std::string unread = "The folder " + fleet +
+                               " cannot be read by this account. Let every account that opens the set read "
+                               "the folder and its files, then try again.";
+    const std::string inside = fleet + "/CREW";
+    const std::string unreached =
+        inside +
+        " cannot be reached by this account: a folder on its way may not be entered. "
+        "Let every account that opens the set enter the folders on its way and read "
+        "the set's folder, then try again.";
+    struct Case {
+        const char* name;
+        mode_t mode;
+        std::string chosen, text;
+    };
+    const Case cases[] = {
+        {"private", 0700, fleet, unread},   {"enter only", 0711, fleet, unread},
+        {"list only", 0704, fleet, unread}, {"behind a private folder", 0700, inside, unreached},
+        {"shared", 0755, fleet, ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_EQ(::chmod(fleet.c_str(), c.mode), 0);
+        m_boxes.Clear();
+        bool company = false, pilot = false;
+        {
+            const CThreadAccount account(other);
+            ASSERT_TRUE(account.Ok());
+            company = m_commands.OpenCompanyDatabase(c.chosen);
+            pilot = m_commands.OpenPilotDatabase(c.chosen);
+        }
+        if (c.text.empty()) {
+            EXPECT_TRUE(company);
+            ASSERT_NE(GetCompanyDocument(), nullptr);
+            GetCompanyDocument()->CloseDocument();
+            Pump();
+            continue;
+        }
+        EXPECT_FALSE(company);
+        EXPECT_FALSE(pilot);
+        ASSERT_EQ(m_boxes.Boxes().size(), 2u);
+        for (const auto& box : m_boxes.Boxes()) {
+            EXPECT_EQ(box.text, c.text);
+            EXPECT_EQ(box.flags, MB_OK | MB_ICONERROR);
+        }
+        EXPECT_EQ(GetCompanyDocument(), nullptr);
+        EXPECT_EQ(GetPilotDocument(), nullptr);
+    }
 }
 
 TEST_F(DocsTest, OpenConvertsAnOlderCompanySetAndAsksToSaveIt)

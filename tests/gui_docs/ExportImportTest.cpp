@@ -9,9 +9,11 @@
 #include <filesystem>
 #include <gtest/gtest.h>
 #include <map>
+#include <set>
 #include <sys/stat.h>
 
 #include "Artefacts.h"
+#include "BusyWindows.h"
 #include "CompanySetBuilder.h"
 #include "DATABASE/COMMON/AirportRec.h"
 #include "DATABASE/POINTS/AlignmentRec.h"
@@ -23,6 +25,7 @@
 #include "RouteDbBuilder.h"
 #include "RouteFileSet.h"
 #include "foundation/DbLatLon.h"
+#include "platform/core/AtomicFolderWriter.h"
 #include "platform/core/FileOps.h"
 #include "platform/core/FolderLock.h"
 #include "platform/qt/QtMessageBox.h"
@@ -31,6 +34,7 @@
 #include "ui/InsertDiskDialog.h"
 #include "ui/docs/CompanyDBDoc.h"
 #include "ui/docs/PilotDBDoc.h"
+#include "ui/views/TabbedView.h"
 
 // Export of a set over several "disks" (folders) and its import back
 // through the staging folder.
@@ -887,3 +891,93 @@ TEST_F(ExportImport, DiskOfAnotherExportInTheSameSecondIsRefused)
 }
 
 }  // namespace
+
+// An export leaves the set as it was, cancelled at the first Insert Disk or
+// written: the pages of its empty members keep their counts and maxima, and
+// an unchanged set stays unchanged (Close asks nothing).
+TEST_F(ExportImport, ExportLeavesTheSetAndItsPagesAsTheyWere)
+{
+    // Every page's count line, each page shown once.
+    const auto pageLines = [](CDBDoc& doc) {
+        std::vector<std::string> lines;
+        CTabbedView* view = doc.GetFirstView();
+        for (int page = 0; view && page < view->GetPageCount(); ++page)
+            view->ActivatePage(page);
+        for (QLabel* label : doc.GetFrame()->findChildren<QLabel*>())
+            if (label->text().contains(QStringLiteral("Max")))
+                lines.push_back(label->text().toStdString());
+        std::sort(lines.begin(), lines.end());
+        return lines;
+    };
+    for (const bool cancelled : {true, false}) {
+        SCOPED_TRACE(cancelled ? "cancelled" : "written");
+        UseSystemType(3);
+        CPilotDBDoc* doc = NewPilotSet(3);
+        ASSERT_NE(doc, nullptr);
+        ChooseFolder(m_dir.File(cancelled ? "crew1" : "crew2"));
+        doc->SaveDatabaseAs();
+        ASSERT_FALSE(doc->IsModified());
+        doc->UpdateAllViews();
+        const std::vector<std::string> before = pageLines(*doc);
+        ASSERT_GE(before.size(), 4u);
+        const int members = doc->GetSet().GetDatabaseCount();
+        if (cancelled) {
+            CModalScript script;
+            script.Add(CModalScript::Cancel());
+            doc->ExportDatabase();
+            EXPECT_TRUE(script.Done());
+        } else {
+            EXPECT_EQ(Export(*doc), 1);
+        }
+        EXPECT_EQ(pageLines(*doc), before);
+        EXPECT_EQ(doc->GetSet().GetDatabaseCount(), members);
+        EXPECT_FALSE(doc->IsModified());
+        m_boxes.Clear();
+        doc->GetFrame()->close();
+        Pump();
+        EXPECT_EQ(GetPilotDocument(), nullptr);
+        EXPECT_TRUE(m_boxes.Boxes().empty());
+    }
+}
+
+// An import into a folder that another save is writing shows its wait in
+// the busy window, as a save's wait shows, then imports once the folder is
+// free; an import that need not wait shows no busy window for the lock.
+TEST_F(ExportImport, ImportShowsItsWaitForTheFolder)
+{
+    UseSystemType(3);
+    CPilotDBDoc* doc = NewPilotSet(3);
+    ASSERT_NE(doc, nullptr);
+    ASSERT_EQ(Export(*doc), 1);
+    doc->CloseDocument();
+    Pump();
+    StagePreviousImport();
+    for (const bool held : {true, false}) {
+        SCOPED_TRACE(held ? "held by a save" : "free");
+        CAtomicFolderWriter other(Staging(), [](const std::string&) { return false; });
+        if (held) {
+            ASSERT_TRUE(other.Begin());
+        }
+        std::set<std::string> shown;
+        int tries = 0;
+        const FolderLockFaultHook before = SetFolderLockFault([&](ELockCall, const std::string& path) {
+            NoteBusyWindows(shown);
+            // The save ends after a few tries of the import (before a
+            // try, not between it and its look at who holds the folder).
+            if (held && path == Staging() && ++tries == 5)
+                other.Abandon();
+            return 0;
+        });
+        m_boxes.Clear();
+        Import(false, 1);
+        SetFolderLockFault(before);
+        EXPECT_EQ(shown, held ? std::set<std::string>{"Waiting to import into\n" + Staging() +
+                                                      "\nwhile it is being written elsewhere..."}
+                              : std::set<std::string>{});
+        EXPECT_TRUE(Shown("Import Completed Successfully"));
+        ASSERT_NE(GetPilotDocument(), nullptr);
+        GetPilotDocument()->SetModifiedFlag(false);
+        GetPilotDocument()->CloseDocument();
+        Pump();
+    }
+}

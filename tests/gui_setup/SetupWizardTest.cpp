@@ -712,7 +712,10 @@ TEST_F(SetupWizardApp, FailedOrCancelledUpdateKeepsTheInstalledCycle)
             EXPECT_EQ(QApplication::activeModalWidget(), &sheet);
             sheet.PressButton(QWizard::CancelButton);
         });
+        // The pane no longer says what a command before did.
+        app.GetMainFrame()->SetMessageText("Saved to /srv/sets/COMPB");
         app.OnDatabaseUpdateJepp();
+        EXPECT_EQ(app.GetMainFrame()->GetMessageText(), "");
         std::vector<std::string> texts;
         for (const auto& box : boxes.Boxes())
             texts.push_back(box.text);
@@ -762,8 +765,13 @@ TEST_F(SetupWizardApp, UpdateShowsItsWaitForTheCycleFolder)
             sheet.PressButton(QWizard::CancelButton);
         }
     });
+    app.GetMainFrame()->SetMessageText("Saved to /srv/sets/COMPB");
     app.OnDatabaseUpdateJepp();
     SetFolderLockFault(before);
+    // The pane says what the update did (the cycle its pane shows), not what a command before did.
+    const std::string cycle = app.GetMainFrame()->GetPaneText(ID_INDICATOR_CYCLE);
+    ASSERT_EQ(cycle.substr(0, 7), "Cycle: ");
+    EXPECT_EQ(app.GetMainFrame()->GetMessageText(), "Nav Database cycle " + cycle.substr(7) + " loaded");
     // Worded for the install that waits, whoever holds the folder.
     EXPECT_EQ(shown, (std::set<std::string>{"Waiting to install into\n" + other.GetTargetPath() +
                                             "\nwhile it is being written elsewhere..."}));

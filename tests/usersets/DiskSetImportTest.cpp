@@ -251,6 +251,7 @@ TEST_F(DiskSetImport, ImportIntoAFolderBeingWrittenNamesIt)
     EXPECT_EQ(m_boxes.Boxes()[0].text, "Unable to clear destination directory\n\nThe folder " + m_dest +
                                            " is being written by another save or install. Try again when it "
                                            "has finished.");
+    EXPECT_EQ(m_boxes.Boxes()[0].flags, static_cast<unsigned>(MB_OK | MB_ICONWARNING));
     EXPECT_EQ(m_boxes.Boxes()[0].helpId, 4154u);
     EXPECT_TRUE(FolderFiles(m_dest).empty());
     m_boxes.Clear();

@@ -271,7 +271,7 @@ bool CDBCommands::OpenPilotDatabase(const std::string& chosen)
         return false;
     };
     if (hold->Refused())
-        return refuse(hold->GetRefusal(), 0);
+        return refuse(std::string(hold->GetRefusal()), 0);  // a copy: refuse ends the hold
     std::vector<std::string> names, actual;
     if (!ListFiles(folder, "*.*", &names, &actual))
         return refuse(PathNotValidText(folder), 4107);
@@ -403,7 +403,13 @@ void CDBCommands::ImportData(bool company)
     if (source.empty() || !MakeDirectoryPath(dest))
         return;
     CImportPrompts prompts(cfg);
-    if (!ImportUserDiskSet(company, SystemType(), source, dest, prompts))
+    bool imported = false;
+    {
+        // A wait for a save of the destination shows, as a save's wait does.
+        const CBusyScope waits(CBusyScope::WhileWaiting{}, CDBDoc::MainWindow());
+        imported = ImportUserDiskSet(company, SystemType(), source, dest, prompts);
+    }
+    if (!imported)
         return;
     MdnMessageBox(IDS_IMPORT_COMPLETED, MB_OK | MB_ICONINFORMATION, 4186);
     m_bImportOpen = true;

@@ -136,6 +136,8 @@ void CPilotDBDoc::ExportDatabase()
     // the routes.
     m_set.PrepareExport();
     RunExport();
+    // Written or not, the set and its pages stay as they were.
+    m_set.EndExport();
     UpdateAllViews();
 }
 
