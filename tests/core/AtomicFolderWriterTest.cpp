@@ -1409,6 +1409,8 @@ FolderLockFaultHook LockModeFault(const LockMode& mode)
                 return mode.fileFlock;
             case ELockCall::linkFile:
                 return mode.link;
+            case ELockCall::fileSystem:
+                return 0;
         }
         return 0;
     };
@@ -2530,6 +2532,98 @@ TEST(FolderLock, AShareNeverLetsAnotherWriterInDuringACommit)
     CFolderLock after;
     EXPECT_TRUE(after.Acquire(viaSecond, ELockKind::exclusive, std::chrono::milliseconds(0)));
     EXPECT_EQ(SetFiles(below), kNewer);
+}
+
+// On a share (bindfs twice, as two machines) whoever ends, an open that
+// made the lock file or an export's writer, leaves it in place: a writer
+// or an open through the second mount that opened it before, and locks it
+// after a writer through the first took the folder, meets that writer's
+// lock. Never two hold the folder.
+TEST(FolderLock, AShareKeepsTheLockFileSoNeverTwoHoldTheFolder)
+{
+    TwoMounts mounts;
+    if (!mounts.mounted)
+        GTEST_SKIP() << "bindfs cannot mount here";
+    const auto none = std::chrono::milliseconds(0);
+    int round = 0;
+    for (const bool exportDisk : {false, true})
+        for (const ELockKind latecomerKind : {ELockKind::exclusive, ELockKind::shared}) {
+            SCOPED_TRACE(std::string(exportDisk ? "an export's writer" : "an open") + " ends, " +
+                         (latecomerKind == ELockKind::exclusive ? "a writer" : "an open") + " comes late");
+            const std::string name = "/folder" + std::to_string(++round);
+            const std::string below = mounts.below + name;
+            const std::string viaFirst = mounts.first + name, viaSecond = mounts.second + name;
+            std::filesystem::create_directories(below);
+            WriteSet(below, kOlder);
+            CFolderLock open, taker, latecomer;
+            CAtomicFolderWriter exporter(viaFirst, IsNumbered);
+            exporter.SetNoLockFileLeft();
+            if (exportDisk) {
+                ASSERT_TRUE(exporter.Begin());
+                WriteSet(exporter.GetStagePath(), kNewer);
+            } else {
+                ASSERT_TRUE(open.Acquire(viaFirst, ELockKind::shared, none));
+            }
+            ASSERT_TRUE(HasLockFile(below));
+            bool armed = true, takerHeld = false;
+            LockScene lockScene(
+                [&](ELockCall call, const std::string& path) {
+                    // The latecomer has the lock file open: the first ends,
+                    // and a writer through its mount takes the folder.
+                    if (call == ELockCall::fcntlFile && path.starts_with(viaSecond) &&
+                        std::exchange(armed, false)) {
+                        if (exportDisk)
+                            EXPECT_EQ(exporter.Commit().result, ECommit::committed);
+                        else
+                            open.Release();
+                        takerHeld = taker.Acquire(viaFirst, ELockKind::exclusive, none);
+                    }
+                    return 0;
+                },
+                nullptr);
+            const bool latecomerHeld = latecomer.Acquire(viaSecond, latecomerKind, none);
+            EXPECT_FALSE(armed) << "the latecomer locked no file";
+            EXPECT_TRUE(takerHeld);
+            EXPECT_FALSE(takerHeld && latecomerHeld) << "I8: two hold the folder";
+            EXPECT_TRUE(HasLockFile(below));
+            taker.Release();
+            latecomer.Release();
+            EXPECT_TRUE(HasLockFile(below)) << "kept on a share";
+        }
+}
+
+// A lock file is removed only where its file system is known to be local:
+// where the look at it fails, or finds a share's, neither an open that made
+// it nor an export's writer removes it; elsewhere neither leaves one.
+TEST(FolderLock, ALockFileIsRemovedOnlyOnALocalFileSystem)
+{
+    for (const bool share : {false, true})
+        for (const bool exportDisk : {false, true}) {
+            SCOPED_TRACE(std::string(share ? "a share, " : "local, ") +
+                         (exportDisk ? "an export" : "an open"));
+            CTempDir dir;
+            const std::string folder = dir.File("disk");
+            std::filesystem::create_directories(folder);
+            WriteSet(folder, kOlder);
+            LockScene lockScene(
+                [&](ELockCall call, const std::string&) {
+                    return call == ELockCall::fileSystem && share ? EIO : 0;
+                },
+                nullptr);
+            if (exportDisk) {
+                CAtomicFolderWriter writer(folder, IsNumbered);
+                writer.SetNoLockFileLeft();
+                ASSERT_TRUE(writer.Begin());
+                WriteSet(writer.GetStagePath(), kNewer);
+                EXPECT_EQ(writer.Commit().result, ECommit::committed);
+                EXPECT_EQ(SetFiles(folder), kNewer);
+            } else {
+                CFolderLock open;
+                ASSERT_TRUE(open.Acquire(folder, ELockKind::shared, std::chrono::milliseconds(0)));
+                ASSERT_TRUE(HasLockFile(folder));
+            }
+            EXPECT_EQ(HasLockFile(folder), share);
+        }
 }
 
 // A set may carry several header names (a cycle from two disks): the
