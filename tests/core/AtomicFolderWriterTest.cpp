@@ -2,9 +2,11 @@
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
+#include <fcntl.h>
 #include <filesystem>
 #include <grp.h>
 #include <gtest/gtest.h>
+#include <iterator>
 #include <map>
 #include <memory>
 #include <set>
@@ -3659,6 +3661,96 @@ int HeldAfterAWhile(const std::string& folder)
     return held;
 }
 }  // namespace
+
+namespace {
+// The threads of this process.
+int Threads()
+{
+    std::error_code ec;
+    const auto tasks = std::filesystem::directory_iterator("/proc/self/task", ec);
+    return static_cast<int>(std::distance(std::filesystem::begin(tasks), std::filesystem::end(tasks)));
+}
+
+// The descriptors of this process that are pipes.
+std::set<int> PipeFds()
+{
+    std::set<int> pipes;
+    std::error_code ec;
+    for (const auto& fd : std::filesystem::directory_iterator("/proc/self/fd", ec)) {
+        std::error_code linkError;
+        if (std::filesystem::read_symlink(fd.path(), linkError).string().starts_with("pipe:"))
+            pipes.insert(std::stoi(fd.path().filename().string()));
+    }
+    return pipes;
+}
+}  // namespace
+
+// The file layer's closing thread starts only when a removal hands it a
+// file. A child forked without exec holds no end of its pipe, so the
+// parent's exit, which ends the thread, never waits for the child: the
+// child outlives it. (A process of its own: the thread is the process's.)
+TEST(ClosingThread, StartsWithAFileAndNeverKeepsAnExitWaitingForAChild)
+{
+    if (Threads() != 1)
+        GTEST_SKIP() << "another thread runs in this process; run the case alone (as ctest does)";
+    CTempDir dir;
+    const auto all = [](const std::string&) { return true; };
+    Pipe report;  // the grandchild's: whether it holds the pipe, then that it outlived its parent
+    const pid_t parent = ::fork();
+    ASSERT_GE(parent, 0);
+    if (parent == 0) {
+        ::close(report.fds[0]);
+        const auto folderWith = [&](const std::string& name, bool file) {
+            const std::string folder = dir.File(name);
+            std::filesystem::create_directory(folder);
+            if (file)
+                WriteAllBytes(folder + "/WPT.001", {1});
+            return folder;
+        };
+        // Nothing handed over: no thread.
+        if (!RemoveOwnFolder(folderWith("kept", true), all) ||
+            !RemoveOwnFolder(folderWith("empty", false), all, true) || Threads() != 1)
+            ::_exit(10);
+        const std::set<int> before = PipeFds();
+        if (!RemoveOwnFolder(folderWith("freed", true), all, true) || Threads() != 2)
+            ::_exit(11);
+        std::set<int> closer;
+        for (const int fd : PipeFds())
+            if (!before.contains(fd))
+                closer.insert(fd);
+        if (closer.size() != 2)
+            ::_exit(12);
+        int alive[2];
+        if (::pipe(alive) != 0)
+            ::_exit(13);
+        const pid_t child = ::fork();
+        if (child == 0) {
+            ::close(alive[1]);
+            bool holds = false;
+            for (const int fd : closer)
+                holds = holds || ::fcntl(fd, F_GETFD) != -1;
+            const char held = holds ? 'h' : 'n';
+            if (::write(report.fds[1], &held, 1) != 1 || holds)
+                ::exit(1);
+            // Its parent's exit ends; then this child ends too.
+            char c = 0;
+            if (::read(alive[0], &c, 1) == 0 && ::write(report.fds[1], "o", 1) == 1)
+                ::exit(0);
+            ::exit(1);
+        }
+        ::exit(child > 0 ? 0 : 14);
+    }
+    ::close(report.fds[1]);
+    report.fds[1] = -1;
+    char held = 0, outlived = 0;
+    EXPECT_EQ(::read(report.fds[0], &held, 1), 1);
+    EXPECT_EQ(held, 'n') << "the child holds the closing thread's pipe";
+    int status = -1;
+    ASSERT_EQ(::waitpid(parent, &status, 0), parent);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "status " << status;
+    EXPECT_EQ(::read(report.fds[0], &outlived, 1), held == 'n' ? 1 : 0);
+    EXPECT_EQ(outlived, held == 'n' ? 'o' : 0) << "the parent's exit waited for its child";
+}
 
 // A folder removed with its room given back apart is gone, every name of it,
 // when the call returns; its files are then let go of before long. A
