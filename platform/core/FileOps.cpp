@@ -206,7 +206,10 @@ std::string AccessListBytes(const AclEntries& entries)
     const posix_acl_xattr_header head = {POSIX_ACL_XATTR_VERSION};
     std::string bytes(sizeof head + entries.size() * sizeof(posix_acl_xattr_entry), '\0');
     std::memcpy(bytes.data(), &head, sizeof head);
-    std::memcpy(bytes.data() + sizeof head, entries.data(), entries.size() * sizeof(posix_acl_xattr_entry));
+    // An empty list's data() may be null, which memcpy may not be given.
+    if (!entries.empty())
+        std::memcpy(bytes.data() + sizeof head, entries.data(),
+                    entries.size() * sizeof(posix_acl_xattr_entry));
     return bytes;
 }
 

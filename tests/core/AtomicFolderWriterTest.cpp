@@ -2536,6 +2536,35 @@ TEST(FolderLock, AShareNeverLetsAnotherWriterInDuringACommit)
     EXPECT_EQ(SetFiles(below), kNewer);
 }
 
+// An access list written is the file's own, as the kernel stores it; an
+// empty one removes the file's list.
+TEST(FileOps, AnAccessListWrittenIsTheFilesAndAnEmptyOneRemovesIt)
+{
+    CTempDir dir;
+    const std::string file = dir.File("HDRUSRDB.000");
+    WriteAllBytes(file, {1});
+    const int fd = ::open(file.c_str(), O_RDWR | O_CLOEXEC);
+    ASSERT_GE(fd, 0);
+    const auto entry = [](unsigned tag, unsigned perm, unsigned id) {
+        return posix_acl_xattr_entry{static_cast<std::uint16_t>(tag), static_cast<std::uint16_t>(perm), id};
+    };
+    if (!WriteAccessList(fd, {entry(kUserObj, 6, kNoId), entry(kUser, 6, 4321), entry(kGroupObj, 4, kNoId),
+                              entry(kMask, 6, kNoId), entry(kOther, 0, kNoId)})) {
+        ::close(fd);
+        GTEST_SKIP() << "no access lists here";
+    }
+    EXPECT_EQ(Attribute(file, "system.posix_acl_access"), AccessList({{kUserObj, 6, kNoId},
+                                                                      {kUser, 6, 4321},
+                                                                      {kGroupObj, 4, kNoId},
+                                                                      {kMask, 6, kNoId},
+                                                                      {kOther, 0, kNoId}}));
+    EXPECT_EQ(ReadAccessList(fd).size(), 5u);
+    EXPECT_TRUE(WriteAccessList(fd, {}));
+    EXPECT_EQ(Attribute(file, "system.posix_acl_access"), "-");
+    EXPECT_TRUE(ReadAccessList(fd).empty());
+    ::close(fd);
+}
+
 // On a share (bindfs twice, as two machines) whoever ends, an open that
 // made the lock file or an export's writer, leaves it in place: a writer
 // or an open through the second mount that opened it before, and locks it
