@@ -26,13 +26,15 @@ class CJepUpdateList;
 // - the route's own elements: each one's type, overfly flag, navigation
 //   type and what its body's check reads (CRouteElementBody::CheckUse,
 //   declared by each kind beside its check); an airway's entry and a
-//   procedure's airport are elements beside it;
+//   procedure's airport are elements beside it (an airway entered where
+//   the airway before it ends reads that one's fixes, its entry fix too,
+//   which the airway before declares);
 // - what its last check left: update statuses, moved distances, what the
 //   bodies' checks leave (kept keys).
-// The deferred check: a company set's save whose navigation set, system
-// types and pilot set are as at the last check
-// (CCompanyDBSet::MayKeepChecks; else the read-back checks all as a load
-// does) reads its files back unchecked, finds the points whose
+// The deferred check: a company set's save with no pilot set open, now
+// and at the last check, whose navigation set and system types are as at
+// the last check (CCompanyDBSet::MayKeepChecks; else the read-back checks
+// all as a load does) reads its files back unchecked, finds the points whose
 // identifier, position or index changed, and checks only the routes whose
 // check may look one of them up (CheckAgainstNavDB with saved). A route
 // keeps its twin's results when the twin is in a state a check left (its

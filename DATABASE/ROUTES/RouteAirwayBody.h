@@ -28,10 +28,12 @@ public:
     int CheckAgainstNavDB(std::uint16_t navType, CDatabaseSet* set, const CVkrDatabaseKey& entryKey,
                           const CRouteRefDBRec* reference, double& distance) override;
     // The check looks the airway up at the entry (the element before) and
-    // finds the entry and the exit fix on it; it leaves nothing here.
+    // finds the entry and the exit fix on it; it leaves nothing here. The
+    // check of an airway after this one enters where this one ends, found
+    // by this one's airway, entry and exit fix: the entry fix is read too.
     CCheckUse CheckUse() const override
     {
-        return {{m_strAirway, m_strExitFix}, {m_strAirway, m_strExitFix}, 2, {}};
+        return {{m_strAirway, m_strExitFix, m_strEntryFix}, {m_strAirway, m_strExitFix}, 2, {}};
     }
     void UpdateData(int mode, std::uint16_t& navType, CDatabaseSet* set) override;
     int GetNumLegs(CDatabaseSet* set, const CVkrDatabaseKey& entryKey, std::uint16_t navType) override;

@@ -141,9 +141,9 @@
 //      alone until Commit ends (or the caller's EndHold, reading back) or
 //      Abandon; opens of T share the lock and wait for it (FolderLock.h).
 //      The lock is a record lock of T's lock file (kLockFileName: made
-//      with T's own permissions, left in place; on a disk for elsewhere
-//      removed as the hold ends), which shares carry to their server, with
-//      a flock of T beside it; both are re-checked at their path, and
+//      with T's own permissions, left in place; on a local disk for
+//      elsewhere removed as the hold ends), which shares carry to their
+//      server, with a flock of T beside it; both are re-checked at their path, and
 //      before an exchange S gets both (the lock file as a second link, or
 //      a copy alike, locked; else no exchange). A lock file that cannot be
 //      written, or a lock call failing otherwise, refuses the save
@@ -221,7 +221,8 @@ public:
     void Abandon() noexcept;
     void EndHold() noexcept;
     // The target is a disk written for elsewhere (an aircraft's): no lock
-    // file stays on it once the hold ends.
+    // file stays on it once the hold ends, where its file system is local
+    // (on a share it stays: FolderLock.h).
     void SetNoLockFileLeft() { m_bNoLockFileLeft = true; }
     // What the writing is for, as a wait for the lock tells it (a save's
     // unless set).

@@ -206,7 +206,10 @@ std::string AccessListBytes(const AclEntries& entries)
     const posix_acl_xattr_header head = {POSIX_ACL_XATTR_VERSION};
     std::string bytes(sizeof head + entries.size() * sizeof(posix_acl_xattr_entry), '\0');
     std::memcpy(bytes.data(), &head, sizeof head);
-    std::memcpy(bytes.data() + sizeof head, entries.data(), entries.size() * sizeof(posix_acl_xattr_entry));
+    // An empty list's data() may be null, which memcpy may not be given.
+    if (!entries.empty())
+        std::memcpy(bytes.data() + sizeof head, entries.data(),
+                    entries.size() * sizeof(posix_acl_xattr_entry));
     return bytes;
 }
 
@@ -471,13 +474,15 @@ bool IsOwnFileName(const std::string& name, const std::function<bool(const std::
 namespace {
 // One thread of the process that closes the descriptors sent to it through
 // a pipe, one after another: the last close of an unlinked file frees its
-// room. Once started it does nothing but read and close, so that it holds
-// no lock a forked child could need. A child of a fork, or a process where
-// it could not start, closes them itself. It ends with the process: at
-// exit the pipe's end is closed, the thread closes what is left in it and
-// is joined, so nothing of it stays for a memory checker to find. The
-// object itself is never destroyed; a removal after the exit's stop closes
-// its files itself.
+// room. Started by the first file handed to it; once started it does
+// nothing but read and close, so that it holds no lock a forked child could
+// need. A child of a fork closes its copies of the pipe's ends as it starts
+// (else the thread's read, and so the parent's exit, would wait for the
+// child's end) and, like a process where the thread could not start, closes
+// its files itself. It ends with the process: at exit the pipe's end is
+// closed, the thread closes what is left in it and is joined, so nothing
+// of it stays for a memory checker to find. The object itself is never
+// destroyed; a removal after the exit's stop closes its files itself.
 class CCloser {
 public:
     static CCloser& Get()
@@ -496,11 +501,13 @@ public:
 private:
     CCloser()
     {
+        // Before the pipe is made: no child of a fork holds it.
+        s_self = this;
+        ::pthread_atfork(nullptr, nullptr, &CCloser::ClosePipe);
         if (::pipe2(m_pipe, O_CLOEXEC) != 0)
             return;
         if (::pthread_create(&m_thread, nullptr, &CCloser::Run, this) != 0) {
-            ::close(m_pipe[0]);
-            ::close(m_pipe[1]);
+            ClosePipe();
             return;
         }
         // Its start is over (what it makes for itself is made) before any fork.
@@ -508,6 +515,14 @@ private:
             std::this_thread::yield();
         m_owner.store(::getpid());
         std::atexit(&CCloser::Stop);
+    }
+    // In a forked child (the pipe is its parent's thread's), and where the
+    // thread could not start: closes the pipe's ends.
+    static void ClosePipe()
+    {
+        for (int& fd : s_self->m_pipe)
+            if (fd >= 0)
+                ::close(std::exchange(fd, -1));
     }
     static void* Run(void* self)
     {
@@ -533,6 +548,7 @@ private:
         ::close(closer.m_pipe[0]);
     }
 
+    static inline CCloser* s_self = nullptr;  // once made
     int m_pipe[2] = {-1, -1};
     pthread_t m_thread = {};
     std::atomic<bool> m_started{false};
@@ -577,7 +593,8 @@ bool RemoveOwnFolder(const std::string& path, const std::function<bool(const std
     }
     removed = removed && ::rmdir(path.c_str()) == 0;
     const int error = errno;
-    CCloser::Get().Close(held);
+    if (!held.empty())
+        CCloser::Get().Close(held);
     errno = error;
     return removed;
 }

@@ -75,7 +75,8 @@ using AclEntries = std::vector<posix_acl_xattr_entry>;
 // The access list of the open file fd; empty where it has none (or the
 // file system has no lists, or it cannot be read).
 AclEntries ReadAccessList(int fd);
-// Gives the open file fd the access list; false with errno where it cannot.
+// Gives the open file fd the access list (an empty one removes its list);
+// false with errno where it cannot.
 bool WriteAccessList(int fd, const AclEntries& entries);
 // Gives the folder to what the folder from has of its access beyond owner,
 // group and mode: its access lists (system.posix_acl_access,

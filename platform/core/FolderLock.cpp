@@ -4,9 +4,11 @@
 #include <cerrno>
 #include <cstdint>
 #include <fcntl.h>
+#include <iterator>
 #include <linux/posix_acl.h>
 #include <sys/file.h>
 #include <sys/stat.h>
+#include <sys/vfs.h>
 #include <thread>
 #include <unistd.h>
 #include <utility>
@@ -93,6 +95,44 @@ bool StillAt(int fd, const std::string& path, bool followed = true)
 bool FileStillAt(int fd, const std::string& path)
 {
     return StillAt(fd, path, false);
+}
+
+// File systems of this machine's kernel alone, where a name looked at
+// shows a removal at once (statfs f_type).
+constexpr std::uint32_t kLocalFileSystems[] = {
+    0xEF53,      // ext2, ext3, ext4
+    0x58465342,  // xfs
+    0x9123683E,  // btrfs
+    0x01021994,  // tmpfs
+    0x858458F6,  // ramfs
+    0x4D44,      // vfat, msdos
+    0x2011BAB0,  // exfat
+    0x5346544E,  // ntfs
+    0x7366746E,  // ntfs3
+    0xF2F52010,  // f2fs
+    0x4244,      // hfs
+    0x482B,      // hfsplus
+    0x3153464A,  // jfs
+    0x52654973,  // reiserfs
+    0x3434,      // nilfs
+    0x15013346,  // udf
+    0xCA451A4E,  // bcachefs
+    0x2FC12FC1,  // zfs
+    0x794C7630,  // overlayfs
+};
+
+// Whether removing the lock file fd (at path) is seen at once by whoever
+// looks at its name: only where its file system is known to be local.
+bool RemovalSeenAtOnce(int fd, const std::string& path)
+{
+    if (LockFault() && LockFault()(ELockCall::fileSystem, path) != 0)
+        return false;
+    struct statfs fs;
+    if (::fstatfs(fd, &fs) != 0)
+        return false;
+    const auto type = static_cast<std::uint32_t>(fs.f_type);
+    return std::find(std::begin(kLocalFileSystems), std::end(kLocalFileSystems), type) !=
+           std::end(kLocalFileSystems);
 }
 
 void CloseFd(int& fd) noexcept
@@ -556,12 +596,13 @@ int CFolderLock::FileFd() const
 void CFolderLock::Release() noexcept
 {
     // An open's lock file that it made goes again where nobody else holds
-    // it: whoever opened it meanwhile finds it gone once locked, and tries
-    // again.
+    // it and the file system is local: whoever opened it meanwhile finds it
+    // gone once locked, and tries again.
     if (m_bMadeFile && m_kind == ELockKind::shared && m_file.use_count() == 1)
         try {
             const std::string path = LockFilePath(m_strFolder);
-            if (LockFd(FileFd(), path, ELockKind::exclusive) == 0 && FileStillAt(FileFd(), path))
+            if (LockFd(FileFd(), path, ELockKind::exclusive) == 0 && FileStillAt(FileFd(), path) &&
+                RemovalSeenAtOnce(FileFd(), path))
                 ::unlink(path.c_str());
         } catch (...) {
             // No room for the path: the file stays.
@@ -575,10 +616,10 @@ void CFolderLock::Release() noexcept
 void CFolderLock::ReleaseRemovingFile() noexcept
 {
     // Whoever waits for this file finds it gone once it has the lock, and
-    // tries again.
+    // tries again; on a share it stays.
     try {
         const std::string path = LockFilePath(m_strFolder);
-        if (FileFd() >= 0 && FileStillAt(FileFd(), path))
+        if (FileFd() >= 0 && FileStillAt(FileFd(), path) && RemovalSeenAtOnce(FileFd(), path))
             ::unlink(path.c_str());
     } catch (...) {
         // No room for the path: the file stays.

@@ -28,12 +28,19 @@
 // the folder's default list as the kernel gives it, and entries for the
 // folder's owner and group where the mode and group leave them out. Only a
 // file this program has just made is given a mode; one found stays as it
-// is. A writer's lock file stays in place (a disk written for elsewhere:
-// ReleaseRemovingFile); an open's that made it removes it as it ends,
-// where it can then lock it alone (nobody else holds the folder). Whoever
-// locks a lock file checks that it is still at its name, and tries again
-// where it is not, so a removal never lets two in. A save by exchange
-// takes it along (LockAlike), so no exchange narrows it.
+// is. A writer's lock file stays in place; an open's that made it removes
+// it as it ends, where it can then lock it alone (nobody else holds the
+// folder), and so does the writer of a disk written for elsewhere
+// (ReleaseRemovingFile). Whoever locks a lock file checks that it is still
+// at its name, and tries again where it is not. That check sees the truth
+// only on a file system of this machine's own kernel (a disk, a stick, a
+// memory file system): a share's client (NFS, SMB, FUSE, 9p, AFS, Ceph, a
+// cluster file system) keeps a name's identity cached for a while, so a
+// writer there that opened a removed lock file would find it still at its
+// name once locked, beside one holding the file made anew. So a lock file
+// is removed only on a file system known to be local (statfs's type); on
+// any other it stays, as on a share. A save by exchange takes it along
+// (LockAlike), so no exchange narrows it.
 //
 // A lock lasts until Release: no descriptor of the lock file is closed
 // before, on any path (a stage's lock holds through the same descriptor),
@@ -71,8 +78,10 @@ enum class EFolderUse { save, install, import, exportDisk, open };
 // The lock calls, each asked of the fault hook first: a flock of the folder,
 // an fcntl (OFD) lock of the lock file, a flock of the lock file (asked only
 // where the OFD call answers EINVAL), the link of the lock file into place
-// (its making and LockAlike's second link).
-enum class ELockCall { flockFolder, fcntlFile, flockFile, linkFile };
+// (its making and LockAlike's second link), and the look at the lock file's
+// file system before it is removed (any non-zero answer: a share's, where
+// the file stays).
+enum class ELockCall { flockFolder, fcntlFile, flockFile, linkFile, fileSystem };
 // A non-zero errno fails the call with it (EWOULDBLOCK: another holds the
 // lock); kLockExcludesNobody lets it succeed without locking anything, as
 // a folder's flock on a share. Returns the previous hook; an empty one
@@ -130,7 +139,7 @@ public:
     CFolderLock LockAlike(const std::string& folder) const;
     void Release() noexcept;
     // A writer's last step on a disk written for elsewhere: removes the
-    // lock file it holds, then releases.
+    // lock file it holds where the file system is local, then releases.
     void ReleaseRemovingFile() noexcept;
 
     EWhere GetWhere() const { return m_where; }

@@ -2,9 +2,11 @@
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
+#include <fcntl.h>
 #include <filesystem>
 #include <grp.h>
 #include <gtest/gtest.h>
+#include <iterator>
 #include <map>
 #include <memory>
 #include <set>
@@ -1409,6 +1411,8 @@ FolderLockFaultHook LockModeFault(const LockMode& mode)
                 return mode.fileFlock;
             case ELockCall::linkFile:
                 return mode.link;
+            case ELockCall::fileSystem:
+                return 0;
         }
         return 0;
     };
@@ -2532,6 +2536,127 @@ TEST(FolderLock, AShareNeverLetsAnotherWriterInDuringACommit)
     EXPECT_EQ(SetFiles(below), kNewer);
 }
 
+// An access list written is the file's own, as the kernel stores it; an
+// empty one removes the file's list.
+TEST(FileOps, AnAccessListWrittenIsTheFilesAndAnEmptyOneRemovesIt)
+{
+    CTempDir dir;
+    const std::string file = dir.File("HDRUSRDB.000");
+    WriteAllBytes(file, {1});
+    const int fd = ::open(file.c_str(), O_RDWR | O_CLOEXEC);
+    ASSERT_GE(fd, 0);
+    const auto entry = [](unsigned tag, unsigned perm, unsigned id) {
+        return posix_acl_xattr_entry{static_cast<std::uint16_t>(tag), static_cast<std::uint16_t>(perm), id};
+    };
+    if (!WriteAccessList(fd, {entry(kUserObj, 6, kNoId), entry(kUser, 6, 4321), entry(kGroupObj, 4, kNoId),
+                              entry(kMask, 6, kNoId), entry(kOther, 0, kNoId)})) {
+        ::close(fd);
+        GTEST_SKIP() << "no access lists here";
+    }
+    EXPECT_EQ(Attribute(file, "system.posix_acl_access"), AccessList({{kUserObj, 6, kNoId},
+                                                                      {kUser, 6, 4321},
+                                                                      {kGroupObj, 4, kNoId},
+                                                                      {kMask, 6, kNoId},
+                                                                      {kOther, 0, kNoId}}));
+    EXPECT_EQ(ReadAccessList(fd).size(), 5u);
+    EXPECT_TRUE(WriteAccessList(fd, {}));
+    EXPECT_EQ(Attribute(file, "system.posix_acl_access"), "-");
+    EXPECT_TRUE(ReadAccessList(fd).empty());
+    ::close(fd);
+}
+
+// On a share (bindfs twice, as two machines) whoever ends, an open that
+// made the lock file or an export's writer, leaves it in place: a writer
+// or an open through the second mount that opened it before, and locks it
+// after a writer through the first took the folder, meets that writer's
+// lock. Never two hold the folder.
+TEST(FolderLock, AShareKeepsTheLockFileSoNeverTwoHoldTheFolder)
+{
+    TwoMounts mounts;
+    if (!mounts.mounted)
+        GTEST_SKIP() << "bindfs cannot mount here";
+    const auto none = std::chrono::milliseconds(0);
+    int round = 0;
+    for (const bool exportDisk : {false, true})
+        for (const ELockKind latecomerKind : {ELockKind::exclusive, ELockKind::shared}) {
+            SCOPED_TRACE(std::string(exportDisk ? "an export's writer" : "an open") + " ends, " +
+                         (latecomerKind == ELockKind::exclusive ? "a writer" : "an open") + " comes late");
+            const std::string name = "/folder" + std::to_string(++round);
+            const std::string below = mounts.below + name;
+            const std::string viaFirst = mounts.first + name, viaSecond = mounts.second + name;
+            std::filesystem::create_directories(below);
+            WriteSet(below, kOlder);
+            CFolderLock open, taker, latecomer;
+            CAtomicFolderWriter exporter(viaFirst, IsNumbered);
+            exporter.SetNoLockFileLeft();
+            if (exportDisk) {
+                ASSERT_TRUE(exporter.Begin());
+                WriteSet(exporter.GetStagePath(), kNewer);
+            } else {
+                ASSERT_TRUE(open.Acquire(viaFirst, ELockKind::shared, none));
+            }
+            ASSERT_TRUE(HasLockFile(below));
+            bool armed = true, takerHeld = false;
+            LockScene lockScene(
+                [&](ELockCall call, const std::string& path) {
+                    // The latecomer has the lock file open: the first ends,
+                    // and a writer through its mount takes the folder.
+                    if (call == ELockCall::fcntlFile && path.starts_with(viaSecond) &&
+                        std::exchange(armed, false)) {
+                        if (exportDisk)
+                            EXPECT_EQ(exporter.Commit().result, ECommit::committed);
+                        else
+                            open.Release();
+                        takerHeld = taker.Acquire(viaFirst, ELockKind::exclusive, none);
+                    }
+                    return 0;
+                },
+                nullptr);
+            const bool latecomerHeld = latecomer.Acquire(viaSecond, latecomerKind, none);
+            EXPECT_FALSE(armed) << "the latecomer locked no file";
+            EXPECT_TRUE(takerHeld);
+            EXPECT_FALSE(takerHeld && latecomerHeld) << "I8: two hold the folder";
+            EXPECT_TRUE(HasLockFile(below));
+            taker.Release();
+            latecomer.Release();
+            EXPECT_TRUE(HasLockFile(below)) << "kept on a share";
+        }
+}
+
+// A lock file is removed only where its file system is known to be local:
+// where the look at it fails, or finds a share's, neither an open that made
+// it nor an export's writer removes it; elsewhere neither leaves one.
+TEST(FolderLock, ALockFileIsRemovedOnlyOnALocalFileSystem)
+{
+    for (const bool share : {false, true})
+        for (const bool exportDisk : {false, true}) {
+            SCOPED_TRACE(std::string(share ? "a share, " : "local, ") +
+                         (exportDisk ? "an export" : "an open"));
+            CTempDir dir;
+            const std::string folder = dir.File("disk");
+            std::filesystem::create_directories(folder);
+            WriteSet(folder, kOlder);
+            LockScene lockScene(
+                [&](ELockCall call, const std::string&) {
+                    return call == ELockCall::fileSystem && share ? EIO : 0;
+                },
+                nullptr);
+            if (exportDisk) {
+                CAtomicFolderWriter writer(folder, IsNumbered);
+                writer.SetNoLockFileLeft();
+                ASSERT_TRUE(writer.Begin());
+                WriteSet(writer.GetStagePath(), kNewer);
+                EXPECT_EQ(writer.Commit().result, ECommit::committed);
+                EXPECT_EQ(SetFiles(folder), kNewer);
+            } else {
+                CFolderLock open;
+                ASSERT_TRUE(open.Acquire(folder, ELockKind::shared, std::chrono::milliseconds(0)));
+                ASSERT_TRUE(HasLockFile(folder));
+            }
+            EXPECT_EQ(HasLockFile(folder), share);
+        }
+}
+
 // A set may carry several header names (a cycle from two disks): the
 // commit says the new set is in place exactly when every new file is in
 // the target, whichever two operations fail once each (I6).
@@ -3565,6 +3690,96 @@ int HeldAfterAWhile(const std::string& folder)
     return held;
 }
 }  // namespace
+
+namespace {
+// The threads of this process.
+int Threads()
+{
+    std::error_code ec;
+    const auto tasks = std::filesystem::directory_iterator("/proc/self/task", ec);
+    return static_cast<int>(std::distance(std::filesystem::begin(tasks), std::filesystem::end(tasks)));
+}
+
+// The descriptors of this process that are pipes.
+std::set<int> PipeFds()
+{
+    std::set<int> pipes;
+    std::error_code ec;
+    for (const auto& fd : std::filesystem::directory_iterator("/proc/self/fd", ec)) {
+        std::error_code linkError;
+        if (std::filesystem::read_symlink(fd.path(), linkError).string().starts_with("pipe:"))
+            pipes.insert(std::stoi(fd.path().filename().string()));
+    }
+    return pipes;
+}
+}  // namespace
+
+// The file layer's closing thread starts only when a removal hands it a
+// file. A child forked without exec holds no end of its pipe, so the
+// parent's exit, which ends the thread, never waits for the child: the
+// child outlives it. (A process of its own: the thread is the process's.)
+TEST(ClosingThread, StartsWithAFileAndNeverKeepsAnExitWaitingForAChild)
+{
+    if (Threads() != 1)
+        GTEST_SKIP() << "another thread runs in this process; run the case alone (as ctest does)";
+    CTempDir dir;
+    const auto all = [](const std::string&) { return true; };
+    Pipe report;  // the grandchild's: whether it holds the pipe, then that it outlived its parent
+    const pid_t parent = ::fork();
+    ASSERT_GE(parent, 0);
+    if (parent == 0) {
+        ::close(report.fds[0]);
+        const auto folderWith = [&](const std::string& name, bool file) {
+            const std::string folder = dir.File(name);
+            std::filesystem::create_directory(folder);
+            if (file)
+                WriteAllBytes(folder + "/WPT.001", {1});
+            return folder;
+        };
+        // Nothing handed over: no thread.
+        if (!RemoveOwnFolder(folderWith("kept", true), all) ||
+            !RemoveOwnFolder(folderWith("empty", false), all, true) || Threads() != 1)
+            ::_exit(10);
+        const std::set<int> before = PipeFds();
+        if (!RemoveOwnFolder(folderWith("freed", true), all, true) || Threads() != 2)
+            ::_exit(11);
+        std::set<int> closer;
+        for (const int fd : PipeFds())
+            if (!before.contains(fd))
+                closer.insert(fd);
+        if (closer.size() != 2)
+            ::_exit(12);
+        int alive[2];
+        if (::pipe(alive) != 0)
+            ::_exit(13);
+        const pid_t child = ::fork();
+        if (child == 0) {
+            ::close(alive[1]);
+            bool holds = false;
+            for (const int fd : closer)
+                holds = holds || ::fcntl(fd, F_GETFD) != -1;
+            const char held = holds ? 'h' : 'n';
+            if (::write(report.fds[1], &held, 1) != 1 || holds)
+                ::exit(1);
+            // Its parent's exit ends; then this child ends too.
+            char c = 0;
+            if (::read(alive[0], &c, 1) == 0 && ::write(report.fds[1], "o", 1) == 1)
+                ::exit(0);
+            ::exit(1);
+        }
+        ::exit(child > 0 ? 0 : 14);
+    }
+    ::close(report.fds[1]);
+    report.fds[1] = -1;
+    char held = 0, outlived = 0;
+    EXPECT_EQ(::read(report.fds[0], &held, 1), 1);
+    EXPECT_EQ(held, 'n') << "the child holds the closing thread's pipe";
+    int status = -1;
+    ASSERT_EQ(::waitpid(parent, &status, 0), parent);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "status " << status;
+    EXPECT_EQ(::read(report.fds[0], &outlived, 1), held == 'n' ? 1 : 0);
+    EXPECT_EQ(outlived, held == 'n' ? 'o' : 0) << "the parent's exit waited for its child";
+}
 
 // A folder removed with its room given back apart is gone, every name of it,
 // when the call returns; its files are then let go of before long. A

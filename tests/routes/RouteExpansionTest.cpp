@@ -405,13 +405,13 @@ TEST_F(RouteExpansion, ChecksReadOnlyWhatTheirBodiesDeclare)
               "/GOLF KBBB"),
         Route("KAAA LONE GAP DELTA *ECHO KBBB"),
     };
-    // Status, moved distance, what the body reads and leaves, per element.
-    const auto results = [](const CCompRouteDBRec& route, CDatabaseSet* set) {
-        CCompRouteDBRec copy(route);
-        copy.CheckAgainstNavDB(set);
+    // Status, moved distance, what the body reads and leaves, per element,
+    // of the route checked in place (a copy drops the airways' entry fixes).
+    const auto results = [](CCompRouteDBRec& route, CDatabaseSet* set) {
+        route.CheckAgainstNavDB(set);
         std::vector<std::string> lines;
-        for (int e = 0; e < copy.GetElementCount(); ++e) {
-            const CRouteRefDBRec& element = *copy.GetElementAt(e);
+        for (int e = 0; e < route.GetElementCount(); ++e) {
+            const CRouteRefDBRec& element = *route.GetElementAt(e);
             const CRouteElementBody::CCheckUse use = element.GetBody()->CheckUse();
             lines.push_back(std::to_string(element.GetUpdateStatus()) + " " +
                             std::to_string(element.GetMovedDistance()) + " [" + std::string(use.reads[0]) +
@@ -427,9 +427,16 @@ TEST_F(RouteExpansion, ChecksReadOnlyWhatTheirBodiesDeclare)
         LoadBytes(dir, bytes, [&](CArchive& ar) { body->Serialize(ar); });
         return body;
     };
-    const auto withBody = [](const CCompRouteDBRec& route, int e, std::unique_ptr<CRouteElementBody> body) {
+    // The route with element e's body read from bytes, every airway's entry
+    // fix as in the route (a copy drops them) but where entryFix gives e's.
+    const auto withBody = [&read](const CCompRouteDBRec& route, int e, const Bytes& bytes,
+                                  const char* entryFix = nullptr) {
         auto copy = std::make_unique<CCompRouteDBRec>(route);
-        copy->GetElementAt(e)->SetBody(std::move(body));
+        const CRouteElementBody& kind = *route.GetElementAt(e)->GetBody();
+        copy->GetElementAt(e)->SetBody(read(kind, bytes));
+        for (int i = 0; i < route.GetElementCount(); ++i)
+            copy->GetElementAt(i)->GetBody()->SetEntryFix(
+                i == e && entryFix ? entryFix : route.GetElementAt(i)->GetBody()->GetEntryFix());
         return copy;
     };
     // Each cycle: the set the routes are checked in and its navigation set.
@@ -457,37 +464,39 @@ TEST_F(RouteExpansion, ChecksReadOnlyWhatTheirBodiesDeclare)
             const Bytes stored =
                 StoreBytes(dir, [&](CArchive& ar) { const_cast<CRouteElementBody&>(body).Serialize(ar); });
             ASSERT_EQ(stored.size(), 16u) << kind;
-            const auto asRead = withBody(*route, e, read(body, stored));
+            const auto asRead = withBody(*route, e, stored);
             // The mutations: each byte changed in four ways, the entry fix.
-            std::vector<std::unique_ptr<CCompRouteDBRec>> changed;
+            std::vector<std::pair<Bytes, const char*>> changed;
             for (std::size_t i = 0; i < stored.size(); ++i)
                 for (const int value : {stored[i] ^ 0x01, stored[i] ^ 0x40, 0x20, 0x00}) {
                     Bytes bytes = stored;
                     bytes[i] = static_cast<unsigned char>(value);
                     if (bytes != stored)
-                        changed.push_back(withBody(*route, e, read(body, bytes)));
+                        changed.emplace_back(bytes, nullptr);
                 }
-            auto entry = read(body, stored);
-            entry->SetEntryFix("XYZ");
-            changed.push_back(withBody(*route, e, std::move(entry)));
-            for (const auto& other : changed) {
+            changed.emplace_back(stored, "XYZ");
+            for (const auto& [bytes, entryFix] : changed) {
+                const auto other = withBody(*route, e, bytes, entryFix);
                 if (other->GetElementAt(e)->GetBody()->CheckUse().reads !=
                     asRead->GetElementAt(e)->GetBody()->CheckUse().reads)
                     continue;
                 ++compared[kind];
+                // Each check of a route of its own, as the last check left none.
                 for (const auto& [set, navSet] : cycles) {
                     CTestAppState cycleApp(navSet);
-                    EXPECT_EQ(results(*other, set), results(*asRead, set)) << kind << " element " << e;
+                    EXPECT_EQ(results(*withBody(*route, e, bytes, entryFix), set),
+                              results(*withBody(*route, e, stored), set))
+                        << kind << " element " << e << (entryFix ? ", entry fix changed" : "");
                 }
             }
             // What a check left, taken over by a body read again, is what it declares.
             for (const auto& [set, navSet] : cycles) {
                 CTestAppState cycleApp(navSet);
-                CCompRouteDBRec checked(*asRead);
-                checked.CheckAgainstNavDB(set);
+                const auto checked = withBody(*route, e, stored);
+                checked->CheckAgainstNavDB(set);
                 const auto taker = read(body, stored);
-                taker->TakeCheckResults(*checked.GetElementAt(e)->GetBody());
-                EXPECT_EQ(taker->CheckUse().leaves, checked.GetElementAt(e)->GetBody()->CheckUse().leaves)
+                taker->TakeCheckResults(*checked->GetElementAt(e)->GetBody());
+                EXPECT_EQ(taker->CheckUse().leaves, checked->GetElementAt(e)->GetBody()->CheckUse().leaves)
                     << kind;
             }
         }
