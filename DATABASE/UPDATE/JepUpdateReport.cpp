@@ -123,11 +123,7 @@ void CJepUpdateReport::Refresh()
 void CJepUpdateReport::SortList(int column)
 {
     // Keys are computed once; the items are sorted through their indexes.
-    const int count = GetCount();
-    std::vector<std::unique_ptr<CJepUpdateListRec>> items;
-    items.reserve(static_cast<std::size_t>(count));
-    while (m_pList->GetCount() > 0)
-        items.push_back(m_pList->RemoveAt(0));
+    std::vector<std::unique_ptr<CJepUpdateListRec>> items = m_pList->TakeAll();
     std::vector<int> order(items.size());
     for (std::size_t i = 0; i < order.size(); ++i)
         order[i] = static_cast<int>(i);
