@@ -62,9 +62,11 @@ std::vector<int> MoveToEndOrder(const std::vector<int>& ranks);
 // The report's sort, whose outcome on equal keys the report relies on: from
 // the start, while the key of entry n is above the key of entry n + 1, entry
 // n goes to the end of the list and n steps back by one (not below 0); then
-// n steps forward. Keys compare as byte strings, ascending. Not stable.
-// Each key is read once; the entries are ranked by key and the moves are
-// made on the ranks (MoveToEndOrder), each in constant time.
+// n steps forward. Keys compare as byte strings, ascending. Not stable: a
+// run of equal keys that goes to the end comes back reversed. The steps
+// can number count x (count - 1) / 2; they are not taken one by one: each
+// key is read once, the entries are ranked by key and MoveToEndOrder moves
+// whole runs and groups of equal rank at a time.
 template <class T, class KeyFn>
 void MoveToEndSort(std::vector<T>& entries, KeyFn key)
 {
