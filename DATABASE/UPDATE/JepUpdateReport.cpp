@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <set>
 #include <tuple>
+#include <unordered_set>
 #include <utility>
 
 #include "DATABASE/COMMON/JepUpdateList.h"
@@ -91,6 +92,7 @@ int CJepUpdateReport::Open(std::vector<std::string>& repaired)
 int CJepUpdateReport::AutoRepair(std::vector<std::string>& repaired)
 {
     int repairs = 0;
+    std::unordered_set<std::string> listed(repaired.begin(), repaired.end());
     for (int pass = 0; pass < 2; ++pass) {
         if (pass == 1)
             Refresh();
@@ -103,7 +105,7 @@ int CJepUpdateReport::AutoRepair(std::vector<std::string>& repaired)
                 continue;
             ++repairs;
             Changed();
-            if (std::find(repaired.begin(), repaired.end(), copy.text) == repaired.end())
+            if (listed.insert(copy.text).second)
                 repaired.push_back(copy.text);
         }
         // A list without items ends the walk at once.
