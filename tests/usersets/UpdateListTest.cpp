@@ -191,11 +191,23 @@ TEST(UpdateList, MoveToEndSortMatchesTheStepwiseSortOnEqualKeys)
         int count, keys;
         const char* shape;
     } cases[] = {
-        {1, 12, 3, "random"},      {2, 40, 4, "random"},  {3, 200, 6, "random"},
-        {4, 300, 30, "random"},    {5, 500, 2, "random"}, {6, 64, 64, "random"},
-        {7, 150, 150, "unique"},   {8, 90, 1, "random"},  {9, 250, 12, "lowTies"},
-        {10, 250, 12, "highTies"}, {11, 300, 20, "runs"}, {12, 300, 8, "reversedRuns"},
-        {13, 400, 40, "runs"},     {14, 2, 2, "random"},  {15, 3, 2, "random"},
+        {1, 12, 3, "random"},
+        {2, 40, 4, "random"},
+        {3, 200, 6, "random"},
+        {4, 300, 30, "random"},
+        {5, 500, 2, "random"},
+        {6, 64, 64, "random"},
+        {7, 150, 150, "unique"},
+        {8, 90, 1, "random"},
+        {9, 250, 12, "lowTies"},
+        {10, 250, 12, "highTies"},
+        {11, 300, 20, "runs"},
+        {12, 300, 8, "reversedRuns"},
+        {13, 400, 40, "runs"},
+        {14, 2, 2, "random"},
+        {15, 3, 2, "random"},
+        // A report's walk: route by route, two lines a route in turn.
+        {16, 600, 2, "routes"},
     };
     for (const auto& c : cases) {
         std::mt19937 random(c.seed);
@@ -211,6 +223,8 @@ TEST(UpdateList, MoveToEndSortMatchesTheStepwiseSortOnEqualKeys)
                 key = -1000 - i;  // ties only among the highest keys
             else if (shape == "runs")
                 key = (i / 17 + key % 3) % c.keys;
+            else if (shape == "routes")
+                key = 2 * (i / 24) + i % 2;
             else if (shape == "reversedRuns")
                 key = c.keys - 1 - (i / 23) % c.keys + static_cast<int>(random() % 2);
             char text[32];
@@ -230,6 +244,20 @@ TEST(UpdateList, MoveToEndSortMatchesTheStepwiseSortOnEqualKeys)
             list.AddItem(text, 215, 0, 0, 1);
         list.Sort([&key](const CJepUpdateListRec& rec) { return key(rec.text); });
         EXPECT_EQ(Texts(list), expected) << "seed " << c.seed;
+    }
+
+    // Short lists of few keys, every shape they come in.
+    for (unsigned seed = 100; seed < 600; ++seed) {
+        std::mt19937 random(seed);
+        std::vector<std::string> entries(random() % 24);
+        const auto keys = static_cast<unsigned>(1 + random() % 6);
+        for (std::size_t i = 0; i < entries.size(); ++i)
+            entries[i] = std::to_string(random() % keys) + "|" + std::to_string(i);
+        const auto key = [](const std::string& s) { return s.substr(0, s.find('|')); };
+        std::vector<std::string> expected = entries;
+        ReferenceMoveToEndSort(expected, key);
+        MoveToEndSort(entries, key);
+        EXPECT_EQ(entries, expected) << "seed " << seed;
     }
 }
 
