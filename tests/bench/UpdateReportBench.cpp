@@ -1,6 +1,7 @@
 #include <algorithm>
 #include <benchmark/benchmark.h>
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <memory>
 #include <string>
@@ -31,7 +32,7 @@
 // (report_ms: the list, the automatic repairs and the sorts, as the
 // report's dialog does before it shows). Counters: the medians over the
 // processes, report_x = report / open (wall) and its CPU twin, the items
-// repaired, the items left and the routes.
+// repaired, the items left, the routes and load1, the load average.
 //
 // --write-folders OLDNAV NEWNAV COMPANY N writes the folders for a
 // profiler's run of --fresh-report NEWNAV COMPANY.
@@ -188,6 +189,10 @@ void BM_FreshUpdateReport(benchmark::State& state)
     state.counters["repaired"] = repairedItems;
     state.counters["left"] = left;
     state.counters["routes"] = routes;
+    // The machine's load over the last minute, as the figures were taken.
+    double load = 0;
+    if (getloadavg(&load, 1) == 1)
+        state.counters["load1"] = load;
 }
 BENCHMARK(BM_FreshUpdateReport)->Arg(200)->Arg(400)->Arg(580)->Unit(benchmark::kMillisecond)->Iterations(5);
 }  // namespace
