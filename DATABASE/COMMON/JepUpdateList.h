@@ -1,8 +1,10 @@
 #pragma once
 
+#include <algorithm>
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <type_traits>
 #include <vector>
 
 #include "DATABASE/COMMON/JepUpdateListRec.h"
@@ -39,6 +41,8 @@ public:
     std::unique_ptr<CJepUpdateListRec> RemoveAt(int index);
     int GetCount() const { return static_cast<int>(m_items.size()); }
     void RemoveAll();
+    // Takes every item out of the list, in order; the list is left empty.
+    std::vector<std::unique_ptr<CJepUpdateListRec>> TakeAll();
 
     // The move-to-end sort by key(item) (see MoveToEndSort).
     template <class KeyFn>
@@ -50,25 +54,46 @@ private:
     std::vector<std::unique_ptr<CJepUpdateListRec>> m_items;
 };
 
+// The order the report's sort leaves entries of these ranks in (see
+// MoveToEndSort): the entries' indexes, first to last. Equal ranks are equal
+// keys.
+std::vector<int> MoveToEndOrder(const std::vector<int>& ranks);
+
 // The report's sort, whose outcome on equal keys the report relies on: from
 // the start, while the key of entry n is above the key of entry n + 1, entry
 // n goes to the end of the list and n steps back by one (not below 0); then
-// n steps forward. Keys compare as byte strings, ascending. Not stable;
-// at most count x (count - 1) / 2 moves.
+// n steps forward. Keys compare as byte strings, ascending. Not stable: a
+// run of equal keys that goes to the end comes back reversed. The steps
+// can number count x (count - 1) / 2; they are not taken one by one: each
+// key is read once, the entries are ranked by key and MoveToEndOrder moves
+// whole runs and groups of equal rank at a time.
 template <class T, class KeyFn>
 void MoveToEndSort(std::vector<T>& entries, KeyFn key)
 {
-    std::size_t n = 0;
-    while (entries.size() >= 2 && n < entries.size() - 1) {
-        while (key(entries[n]) > key(entries[n + 1])) {
-            T moved = std::move(entries[n]);
-            entries.erase(entries.begin() + static_cast<std::ptrdiff_t>(n));
-            entries.push_back(std::move(moved));
-            if (n > 0)
-                --n;
-        }
-        ++n;
+    if (entries.size() < 2)
+        return;
+    using Key = std::decay_t<decltype(key(entries.front()))>;
+    std::vector<Key> keys;
+    keys.reserve(entries.size());
+    for (const T& entry : entries)
+        keys.push_back(key(entry));
+    std::vector<int> byKey(entries.size());
+    for (std::size_t i = 0; i < byKey.size(); ++i)
+        byKey[i] = static_cast<int>(i);
+    const auto keyOf = [&keys](int i) -> const Key& { return keys[static_cast<std::size_t>(i)]; };
+    std::sort(byKey.begin(), byKey.end(), [&keyOf](int a, int b) { return keyOf(a) < keyOf(b); });
+    std::vector<int> ranks(entries.size());
+    int rank = 0;
+    for (std::size_t i = 0; i < byKey.size(); ++i) {
+        if (i > 0 && keyOf(byKey[i - 1]) < keyOf(byKey[i]))
+            ++rank;
+        ranks[static_cast<std::size_t>(byKey[i])] = rank;
     }
+    std::vector<T> sorted;
+    sorted.reserve(entries.size());
+    for (const int i : MoveToEndOrder(ranks))
+        sorted.push_back(std::move(entries[static_cast<std::size_t>(i)]));
+    entries = std::move(sorted);
 }
 
 template <class KeyFn>

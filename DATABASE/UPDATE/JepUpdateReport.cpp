@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <set>
 #include <tuple>
+#include <unordered_set>
 #include <utility>
 
 #include "DATABASE/COMMON/JepUpdateList.h"
@@ -91,6 +92,7 @@ int CJepUpdateReport::Open(std::vector<std::string>& repaired)
 int CJepUpdateReport::AutoRepair(std::vector<std::string>& repaired)
 {
     int repairs = 0;
+    std::unordered_set<std::string> listed(repaired.begin(), repaired.end());
     for (int pass = 0; pass < 2; ++pass) {
         if (pass == 1)
             Refresh();
@@ -103,7 +105,7 @@ int CJepUpdateReport::AutoRepair(std::vector<std::string>& repaired)
                 continue;
             ++repairs;
             Changed();
-            if (std::find(repaired.begin(), repaired.end(), copy.text) == repaired.end())
+            if (listed.insert(copy.text).second)
                 repaired.push_back(copy.text);
         }
         // A list without items ends the walk at once.
@@ -123,11 +125,7 @@ void CJepUpdateReport::Refresh()
 void CJepUpdateReport::SortList(int column)
 {
     // Keys are computed once; the items are sorted through their indexes.
-    const int count = GetCount();
-    std::vector<std::unique_ptr<CJepUpdateListRec>> items;
-    items.reserve(static_cast<std::size_t>(count));
-    while (m_pList->GetCount() > 0)
-        items.push_back(m_pList->RemoveAt(0));
+    std::vector<std::unique_ptr<CJepUpdateListRec>> items = m_pList->TakeAll();
     std::vector<int> order(items.size());
     for (std::size_t i = 0; i < order.size(); ++i)
         order[i] = static_cast<int>(i);

@@ -2,6 +2,8 @@
 
 // Runs this benchmark program again in a new process, as a user meets it.
 
+#include <chrono>
+#include <ctime>
 #include <spawn.h>
 #include <string>
 #include <sys/wait.h>
@@ -49,4 +51,18 @@ inline bool RunThisProgram(std::vector<std::string> args, std::string& output,
     int wstatus = 0;
     return spawned == 0 && waitpid(pid, &wstatus, 0) == pid && WIFEXITED(wstatus) &&
            WEXITSTATUS(wstatus) == 0;
+}
+
+// Clocks for a child's figures: wall time and this thread's CPU time, in ms.
+inline double ChildWallMs()
+{
+    return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now().time_since_epoch())
+        .count();
+}
+
+inline double ChildCpuMs()
+{
+    timespec t{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    return static_cast<double>(t.tv_sec) * 1e3 + static_cast<double>(t.tv_nsec) / 1e6;
 }

@@ -15,6 +15,7 @@
 #include "ImageButtons.h"
 #include "UpdateWalkFixture.h"
 #include "support/TestEnv.h"
+#include "ui/SmallSplash.h"
 #include "ui/points/PointForms.h"
 #include "ui/procedures/PilotDefSidStarDlg.h"
 #include "ui/procedures/ProcDialog.h"
@@ -348,6 +349,37 @@ TEST_F(UpdateDlgTest, OpensOnDoneWhereEnterClosesTheReport)
         EXPECT_EQ(dlg.result(), tab ? 0 : IDOK);
     }
     EXPECT_TRUE(m_opened.empty());
+}
+
+// The check and the automatic repairs run before the report shows: the
+// busy window says so over the main window meanwhile, and is gone after.
+TEST_F(UpdateDlgTest, OpenShowsTheBusyWindowWhileItChecksAndRepairs)
+{
+    auto set = MakeAndReopen();
+    QWidget main;
+    main.show();
+    const auto splash = []() -> CSmallSplash* {
+        for (QWidget* w : QApplication::topLevelWidgets())
+            if (auto* s = dynamic_cast<CSmallSplash*>(w); s && s->isVisible())
+                return s;
+        return nullptr;
+    };
+    int changes = 0;
+    D dlg(set.get(), &main);
+    dlg.SetChangedHandler([&] {
+        ++changes;
+        const CSmallSplash* shown = splash();
+        ASSERT_NE(shown, nullptr);
+        EXPECT_EQ(shown->GetText(), "One Moment Please..\nChecking Data");
+        EXPECT_FALSE(main.isEnabled());
+    });
+    m_steps.push_back([](CDialog&) { return IDOK; });  // the repaired list
+    dlg.SetReportFolder(m_dir.Path());
+    ASSERT_TRUE(dlg.Create());
+    EXPECT_GT(changes, 0);
+    EXPECT_EQ(splash(), nullptr);
+    EXPECT_TRUE(main.isEnabled());
+    EXPECT_TRUE(m_steps.empty());
 }
 
 TEST_F(UpdateDlgTest, NothingToReportEndsAtOnceWithoutShowing)

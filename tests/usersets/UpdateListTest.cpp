@@ -1,6 +1,8 @@
 #include <algorithm>
+#include <cstdio>
 #include <gtest/gtest.h>
 #include <memory>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -158,6 +160,105 @@ TEST(UpdateList, MoveToEndSort)
         reversed.push_back(i);
     MoveToEndSort(reversed, [](int v) { return v; });
     EXPECT_TRUE(std::is_sorted(reversed.begin(), reversed.end()));
+}
+
+// The sort as first written, one erase and push_back a move: the reference
+// the ranked walk must match entry for entry.
+template <class T, class KeyFn>
+void ReferenceMoveToEndSort(std::vector<T>& entries, KeyFn key)
+{
+    std::size_t n = 0;
+    while (entries.size() >= 2 && n < entries.size() - 1) {
+        while (key(entries[n]) > key(entries[n + 1])) {
+            T moved = std::move(entries[n]);
+            entries.erase(entries.begin() + static_cast<std::ptrdiff_t>(n));
+            entries.push_back(std::move(moved));
+            if (n > 0)
+                --n;
+        }
+        ++n;
+    }
+}
+
+// Random lists, many keys equal, every entry told apart by its place: the
+// order of equal keys is the reference's. The shapes cover ties only among
+// low keys, only among high keys, none, all one key, and near-sorted and
+// reversed runs (the report's lists sort lists sorted by another column).
+TEST(UpdateList, MoveToEndSortMatchesTheStepwiseSortOnEqualKeys)
+{
+    const struct {
+        unsigned seed;
+        int count, keys;
+        const char* shape;
+    } cases[] = {
+        {1, 12, 3, "random"},
+        {2, 40, 4, "random"},
+        {3, 200, 6, "random"},
+        {4, 300, 30, "random"},
+        {5, 500, 2, "random"},
+        {6, 64, 64, "random"},
+        {7, 150, 150, "unique"},
+        {8, 90, 1, "random"},
+        {9, 250, 12, "lowTies"},
+        {10, 250, 12, "highTies"},
+        {11, 300, 20, "runs"},
+        {12, 300, 8, "reversedRuns"},
+        {13, 400, 40, "runs"},
+        {14, 2, 2, "random"},
+        {15, 3, 2, "random"},
+        // A report's walk: route by route, two lines a route in turn.
+        {16, 600, 2, "routes"},
+    };
+    for (const auto& c : cases) {
+        std::mt19937 random(c.seed);
+        std::vector<std::string> entries;
+        for (int i = 0; i < c.count; ++i) {
+            int key = static_cast<int>(random() % static_cast<unsigned>(c.keys));
+            const std::string shape = c.shape;
+            if (shape == "unique")
+                key = i;
+            else if (shape == "lowTies" && key > 2)
+                key = 1000 + i;  // ties only among keys 0 to 2
+            else if (shape == "highTies" && key < c.keys - 3)
+                key = -1000 - i;  // ties only among the highest keys
+            else if (shape == "runs")
+                key = (i / 17 + key % 3) % c.keys;
+            else if (shape == "routes")
+                key = 2 * (i / 24) + i % 2;
+            else if (shape == "reversedRuns")
+                key = c.keys - 1 - (i / 23) % c.keys + static_cast<int>(random() % 2);
+            char text[32];
+            std::snprintf(text, sizeof text, "%+06d|%04d", key, i);
+            entries.push_back(text);
+        }
+        const auto key = [](const std::string& s) { return s.substr(0, s.find('|')); };
+        std::vector<std::string> expected = entries;
+        ReferenceMoveToEndSort(expected, key);
+        std::vector<std::string> sorted = entries;
+        MoveToEndSort(sorted, key);
+        EXPECT_EQ(sorted, expected) << "seed " << c.seed << ", " << c.shape;
+
+        // The list's own sort moves its items, each once.
+        CJepUpdateList list;
+        for (const std::string& text : entries)
+            list.AddItem(text, 215, 0, 0, 1);
+        list.Sort([&key](const CJepUpdateListRec& rec) { return key(rec.text); });
+        EXPECT_EQ(Texts(list), expected) << "seed " << c.seed;
+    }
+
+    // Short lists of few keys, every shape they come in.
+    for (unsigned seed = 100; seed < 600; ++seed) {
+        std::mt19937 random(seed);
+        std::vector<std::string> entries(random() % 24);
+        const auto keys = static_cast<unsigned>(1 + random() % 6);
+        for (std::size_t i = 0; i < entries.size(); ++i)
+            entries[i] = std::to_string(random() % keys) + "|" + std::to_string(i);
+        const auto key = [](const std::string& s) { return s.substr(0, s.find('|')); };
+        std::vector<std::string> expected = entries;
+        ReferenceMoveToEndSort(expected, key);
+        MoveToEndSort(entries, key);
+        EXPECT_EQ(entries, expected) << "seed " << seed;
+    }
 }
 
 TEST(UpdateReportLines, LayoutsOfEveryKind)

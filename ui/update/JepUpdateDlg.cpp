@@ -26,6 +26,7 @@
 #include "platform/qt/Images.h"
 #include "platform/qt/KeyboardFocus.h"
 #include "platform/qt/QtText.h"
+#include "ui/BusyScope.h"
 #include "ui/ListColumns.h"
 #include "ui/controls/ButtonPlus.h"
 #include "ui/points/PointForms.h"
@@ -193,7 +194,9 @@ bool CJepUpdateDlg::OnInitDialog()
     std::vector<std::string> repaired;
     int left = 0;
     {
-        const CWaitCursor wait;
+        // A large set's check and repairs take a while before the report
+        // shows: the busy window says so over the main window.
+        const CBusyScope busy("One Moment Please..\nChecking Data", parentWidget());
         left = m_report.Open(repaired);
     }
     if (!repaired.empty()) {
