@@ -64,11 +64,12 @@ int TakeRope(CRopes& ropes, const CGroups& groups, int rope)
 
 // Puts front's groups before back's of the same rank, each group's rope
 // joined; the smaller map goes into the larger. The result in back.
-void JoinGroups(CRopes& ropes, CGroups& front, CGroups& back)
+void JoinGroups(CRopes& ropes, CGroups& front, CGroups& back, std::size_t& moved)
 {
     const bool intoBack = back.ropes.size() >= front.ropes.size();
     CGroups& host = intoBack ? back : front;
     CGroups& guest = intoBack ? front : back;
+    moved += guest.ropes.size();
     for (auto& [rank, rope] : guest.ropes) {
         int piece = TakeRope(ropes, guest, rope);
         if (host.reversed)
@@ -87,7 +88,7 @@ void JoinGroups(CRopes& ropes, CGroups& front, CGroups& back)
 
 // Takes the groups above rank out of groups; the fewer of the two sides
 // are moved.
-CGroups TakeAbove(std::map<int, int>& groups, int rank)
+CGroups TakeAbove(std::map<int, int>& groups, int rank, std::size_t& moved)
 {
     const auto cut = groups.upper_bound(rank);
     auto low = groups.begin();
@@ -98,12 +99,12 @@ CGroups TakeAbove(std::map<int, int>& groups, int rank)
     }
     CGroups taken;
     if (high == groups.end()) {
-        for (auto it = cut; it != groups.end();)
+        for (auto it = cut; it != groups.end(); ++moved)
             taken.ropes.insert(taken.ropes.end(), groups.extract(it++));
         return taken;
     }
     std::map<int, int> below;
-    for (auto it = groups.begin(); it != cut;)
+    for (auto it = groups.begin(); it != cut; ++moved)
         below.insert(below.end(), groups.extract(it++));
     taken.ropes.swap(groups);
     groups.swap(below);
@@ -182,6 +183,32 @@ std::vector<std::unique_ptr<CJepUpdateListRec>> CJepUpdateList::TakeAll()
     return std::exchange(m_items, {});
 }
 
+namespace {
+
+// The sort's own steps, each move in constant time: the entries before n
+// a stack, those from n on a queue. Up to count x (count - 1) / 2 moves.
+std::vector<int> StepwiseOrder(const std::vector<int>& ranks)
+{
+    const auto rank = [&ranks](int i) { return ranks[static_cast<std::size_t>(i)]; };
+    std::deque<int> queue;
+    for (std::size_t i = 0; i < ranks.size(); ++i)
+        queue.push_back(static_cast<int>(i));
+    std::vector<int> stack;
+    stack.reserve(ranks.size());
+    while (!queue.empty()) {
+        const int next = queue.front();
+        queue.pop_front();
+        while (!stack.empty() && rank(stack.back()) > rank(next)) {
+            queue.push_back(stack.back());
+            stack.pop_back();
+        }
+        stack.push_back(next);
+    }
+    return stack;
+}
+
+}  // namespace
+
 std::vector<int> MoveToEndOrder(const std::vector<int>& ranks)
 {
     // The list as the sort walks it: the entries before n, each not above
@@ -199,7 +226,9 @@ std::vector<int> MoveToEndOrder(const std::vector<int>& ranks)
     //   side nearest the end first. Two such runs in turn at the end of the
     //   queue, the first not below the second, are one.
     // Each entry moves as part of a group, the fewer groups of two sides
-    // moved each time.
+    // moved each time. Lists whose runs keep coming back (a zigzag of
+    // rising and falling keys) cost more so than step by step: past a
+    // budget of group moves the steps are taken instead, from the start.
     struct Run {
         bool rising = false;
         int first = 0, last = 0;  // a rising run: the entries
@@ -209,14 +238,17 @@ std::vector<int> MoveToEndOrder(const std::vector<int>& ranks)
     const auto rank = [&ranks](int i) { return ranks[static_cast<std::size_t>(i)]; };
     CRopes ropes;
     std::deque<Run> queue;
-    const auto queueFalling = [&ropes, &queue](CGroups groups) {
+    // Groups moved so far: past the budget the steps are cheaper.
+    std::size_t moved = 0;
+    const std::size_t budget = 64 * ranks.size() + 1024;
+    const auto queueFalling = [&ropes, &queue, &moved](CGroups groups) {
         if (groups.ropes.empty())
             return;
         if (!queue.empty() && !queue.back().rising &&
             queue.back().groups.ropes.begin()->first >= groups.ropes.rbegin()->first) {
             // Walked in turn: the earlier run's entries of a rank first.
             CGroups& last = queue.back().groups;
-            JoinGroups(ropes, groups, last);
+            JoinGroups(ropes, groups, last, moved);
             return;
         }
         Run run;
@@ -253,10 +285,12 @@ std::vector<int> MoveToEndOrder(const std::vector<int>& ranks)
         top = ropes.Join(top, rope);
     };
     while (!queue.empty()) {
+        if (++moved > budget)
+            return StepwiseOrder(ranks);
         Run run = std::move(queue.front());
         queue.pop_front();
         if (run.rising) {
-            queueFalling(TakeAbove(stack, rank(run.first)));
+            queueFalling(TakeAbove(stack, rank(run.first), moved));
             for (int e = run.first; e < run.last; ++e)
                 push(rank(e), ropes.Leaf(e));
             continue;
@@ -265,11 +299,11 @@ std::vector<int> MoveToEndOrder(const std::vector<int>& ranks)
         const int low = lowest->first;
         const int rope = TakeRope(ropes, run.groups, lowest->second);
         run.groups.ropes.erase(lowest);
-        CGroups above = TakeAbove(stack, low);
+        CGroups above = TakeAbove(stack, low, moved);
         ropes.Reverse(rope);
         push(low, rope);
         run.groups.reversed = !run.groups.reversed;
-        JoinGroups(ropes, above, run.groups);
+        JoinGroups(ropes, above, run.groups, moved);
         queueFalling(std::move(run.groups));
     }
     std::vector<int> order;

@@ -66,7 +66,9 @@ std::vector<int> MoveToEndOrder(const std::vector<int>& ranks);
 // run of equal keys that goes to the end comes back reversed. The steps
 // can number count x (count - 1) / 2; they are not taken one by one: each
 // key is read once, the entries are ranked by key and MoveToEndOrder moves
-// whole runs and groups of equal rank at a time.
+// whole runs and groups of equal rank at a time (on a list where that costs
+// more than the steps, a zigzag of keys, it takes the steps, each move in
+// constant time).
 template <class T, class KeyFn>
 void MoveToEndSort(std::vector<T>& entries, KeyFn key)
 {

@@ -182,8 +182,9 @@ void ReferenceMoveToEndSort(std::vector<T>& entries, KeyFn key)
 
 // Random lists, many keys equal, every entry told apart by its place: the
 // order of equal keys is the reference's. The shapes cover ties only among
-// low keys, only among high keys, none, all one key, and near-sorted and
-// reversed runs (the report's lists sort lists sorted by another column).
+// low keys, only among high keys, none, all one key, near-sorted and
+// reversed runs (the report's lists sort lists sorted by another column),
+// and a zigzag that the ranked walk hands to the steps.
 TEST(UpdateList, MoveToEndSortMatchesTheStepwiseSortOnEqualKeys)
 {
     const struct {
@@ -208,6 +209,8 @@ TEST(UpdateList, MoveToEndSortMatchesTheStepwiseSortOnEqualKeys)
         {15, 3, 2, "random"},
         // A report's walk: route by route, two lines a route in turn.
         {16, 600, 2, "routes"},
+        // Rising and falling keys in turn, in threes: past the walk's budget.
+        {17, 400, 1, "zigzag"},
     };
     for (const auto& c : cases) {
         std::mt19937 random(c.seed);
@@ -223,6 +226,8 @@ TEST(UpdateList, MoveToEndSortMatchesTheStepwiseSortOnEqualKeys)
                 key = -1000 - i;  // ties only among the highest keys
             else if (shape == "runs")
                 key = (i / 17 + key % 3) % c.keys;
+            else if (shape == "zigzag")
+                key = (i % 2 != 0 ? i : c.count - i) / 3;
             else if (shape == "routes")
                 key = 2 * (i / 24) + i % 2;
             else if (shape == "reversedRuns")
