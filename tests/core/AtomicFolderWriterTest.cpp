@@ -42,6 +42,15 @@ bool IsNumbered(const std::string& name)
            std::isdigit(static_cast<unsigned char>(name.back()));
 }
 
+// Whether this process's saves may go by exchange at all: an account
+// without CAP_SYS_ADMIN cannot see a folder's trusted. attributes, and
+// saves file by file.
+bool SavesByExchange()
+{
+    CTempDir dir;
+    return ExchangeKeepsAllOf(dir.Path());
+}
+
 // A folder's entries but the lock's own file (the lock tests look at it).
 std::vector<std::string> Entries(const std::string& folder)
 {
@@ -1147,6 +1156,8 @@ bool FailFlushOnce(FaultState& s, bool ready, EFileOp op, const std::string& fro
 // stays until a later commit.
 TEST(AtomicFolderWriter, FailedOrderingFlushStopsTheCommitAtItsSafeOutcome)
 {
+    if (!SavesByExchange())
+        GTEST_SKIP() << "saves here go file by file";
     const struct {
         const char* name;
         std::size_t path;  // of kCommitPaths
@@ -1241,6 +1252,8 @@ TEST(AtomicFolderWriter, FailedOrderingFlushStopsTheCommitAtItsSafeOutcome)
 // the user's own files.
 TEST(AtomicFolderWriter, SwapFlushesTheLinksBeforeTheExchange)
 {
+    if (!SavesByExchange())
+        GTEST_SKIP() << "saves here go file by file";
     CommitScene scene(kCommitPaths[0]);
     scene.Prepare();
     std::vector<std::string> events;
@@ -1728,6 +1741,8 @@ TEST(FolderLock, LockFileTakesItsModeAndGroupFromTheFolder)
 // where the file system gives no second link, one of the same mode.
 TEST(FolderLock, ExchangeKeepsTheLockFileAsItWas)
 {
+    if (!SavesByExchange())
+        GTEST_SKIP() << "saves here go file by file";
     for (const int link : {0, EPERM}) {
         SCOPED_TRACE(link);
         CommitScene scene(kCommitPaths[0]);
@@ -3437,7 +3452,9 @@ TEST(AtomicFolderWriter, FolderKeepsItsAccessWhenAttributesCannotBeCopied)
         ASSERT_EQ(::stat(bare.c_str(), &bareBefore), 0);
         EXPECT_TRUE(CommitNewerSet(bare));
         ASSERT_EQ(::stat(bare.c_str(), &bareAfter), 0);
-        EXPECT_NE(bareAfter.st_ino, bareBefore.st_ino) << "by exchange";
+        if (SavesByExchange()) {
+            EXPECT_NE(bareAfter.st_ino, bareBefore.st_ino) << "by exchange";
+        }
         EXPECT_EQ(
             Attribute(bare, "system.posix_acl_access") + "|" + Attribute(bare, "system.posix_acl_default"),
             "-|-");
@@ -3466,7 +3483,7 @@ TEST(AtomicFolderWriter, FolderKeepsItsAccessWhenAttributesCannotBeCopied)
         });
         EXPECT_TRUE(CommitNewerSet(target));
     }
-    EXPECT_EQ(stageCopies, 1);
+    EXPECT_EQ(stageCopies, SavesByExchange() ? 1 : 0);
     struct stat folderAfter;
     ASSERT_EQ(::stat(target.c_str(), &folderAfter), 0);
     EXPECT_EQ(folderAfter.st_ino, folderBefore.st_ino) << "file by file";
@@ -3714,6 +3731,9 @@ TEST(AtomicFolderWriter, StageReplacedByALinkIsNeverReModed)
                  {"taking the target's owner", EFileOp::link, "/NOTES.TXT"}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
+        // Only an exchange takes the target's owner.
+        if (c.op == EFileOp::link && !SavesByExchange())
+            continue;
         CommitScene scene(kCommitPaths[0]);
         scene.Prepare();
         ASSERT_EQ(::chmod(scene.target.c_str(), 0777), 0);
