@@ -2292,6 +2292,47 @@ const SharedFolder kSharedFolders[] = {
 };
 }  // namespace
 
+// A setgid group folder shared with a colleague by its access list, whose
+// default list gives the group read only: whoever makes the lock file
+// first (the owner, the colleague or a member of the group), every one of
+// them locks after, under umask 022 and 077.
+TEST(FolderLock, ALockFileLetsInEveryWriterWhateverTheDefaultListGives)
+{
+    if (::geteuid() != 0 || std::system("command -v setfacl >/dev/null 2>&1") != 0)
+        GTEST_SKIP() << "needs root and setfacl";
+    const uid_t accounts[] = {kFirstAccount, kSecondAccount, kThirdAccount};
+    for (const mode_t mask : {022, 077})
+        for (const uid_t first : accounts) {
+            SCOPED_TRACE(std::to_string(mask) + ", made by " + std::to_string(first));
+            CTempDir dir;
+            ASSERT_EQ(::chmod(dir.Path().c_str(), 0755), 0);
+            const std::string folder = dir.File("company");
+            ASSERT_EQ(::mkdir(folder.c_str(), 0700), 0);
+            ASSERT_EQ(::chown(folder.c_str(), kFirstAccount, kSharedGroup), 0);
+            ASSERT_EQ(::chmod(folder.c_str(), 02770), 0);
+            const std::string colleague = std::to_string(kSecondAccount);
+            if (std::system(("setfacl -m u:" + colleague + ":rwx,d:u:" + colleague + ":rwx,d:g::r-x " +
+                             folder + " 2>/dev/null")
+                                .c_str()) != 0)
+                GTEST_SKIP() << "no access lists here";
+            const auto lockAs = [&](uid_t account) {
+                // The colleague is of no group of the folder's.
+                return ExitCode(StartAs(
+                    account,
+                    [&] {
+                        ::umask(mask);
+                        CFolderLock lock;
+                        return lock.Acquire(folder, ELockKind::exclusive, std::chrono::milliseconds(0)) ? 0
+                                                                                                        : 1;
+                    },
+                    account == kSecondAccount ? 0 : kSharedGroup));
+            };
+            EXPECT_EQ(lockAs(first), 0);
+            for (const uid_t account : accounts)
+                EXPECT_EQ(lockAs(account), 0) << account;
+        }
+}
+
 // Saves by two accounts and root under umasks 022 and 077, by exchange and
 // file by file, into a folder they share by its setgid group or by its
 // access list: after each, the folder keeps its access lists and extended
