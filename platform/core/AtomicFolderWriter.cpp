@@ -217,32 +217,22 @@ bool RestoreFile(const std::string& kept, const std::string& target, const std::
     return false;
 }
 
-// Gives to the owner, group and mode of from where they differ; false
-// (errno EPERM) where they cannot be had. Through a descriptor of to
-// itself (the stage, or with inStage a file in it): a link put in its
-// place (or in the stage's) is never followed.
-bool TakeOwnerOf(const std::string& from, const std::string& to, bool inStage = false)
+// Gives to the owner, group and mode (a file its access list) of from,
+// exactly (GiveAccessOf); false (errno EPERM) where they cannot be had.
+// Through a descriptor of to itself (the stage, or with inStage a file in
+// it): a link put in its place (or in the stage's) is never followed.
+bool TakeExactAccess(const std::string& from, const std::string& to, bool inStage = false)
 {
-    struct stat a, b;
-    if (::stat(from.c_str(), &a) != 0)
-        return false;
     constexpr int kFlags = O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC;
     const int fd = inStage ? OpenStagedFile(to, kFlags) : ::open(to.c_str(), kFlags);
-    if (fd < 0)
-        return false;
-    bool given = ::fstat(fd, &b) == 0;
-    if (given && (a.st_uid != b.st_uid || a.st_gid != b.st_gid) && ::fchown(fd, a.st_uid, a.st_gid) != 0)
-        ::fchown(fd, static_cast<uid_t>(-1), a.st_gid);
-    if (given && (a.st_mode & 07777) != (b.st_mode & 07777))
-        ::fchmod(fd, a.st_mode & 07777);
-    given = given && ::fstat(fd, &b) == 0;
-    ::close(fd);
-    if (!given)
-        return false;
-    if (a.st_uid == b.st_uid && a.st_gid == b.st_gid && (a.st_mode & 07777) == (b.st_mode & 07777))
-        return true;
-    errno = EPERM;
-    return false;
+    const int like = fd < 0 ? -1 : OpenForAccess(from);
+    const bool given = like >= 0 && GiveAccessOf(fd, like, EAccessFit::exact);
+    const int error = errno;
+    for (const int open : {fd, like})
+        if (open >= 0)
+            ::close(open);
+    errno = error;
+    return given;
 }
 
 bool SameSize(const std::string& a, const std::string& b)
@@ -628,6 +618,11 @@ std::string CAtomicFolderWriter::FindInTheWay() const
         if (entry.is_directory(typeError) && !entry.is_symlink(typeError) && incoming.count(LowerAscii(name)))
             return "The folder " + path + " is in the way of the set's file " + name +
                    ". Move or rename that folder, then try again.";
+        // Every set file there is kept whole, then replaced or removed.
+        if (const std::string why = IsSetFile(name) ? WhyNotReplaceable(path) : std::string(); !why.empty())
+            return "The set file " + path + " " + why +
+                   ". Ask its owner or the folder's administrator to let this account read and replace "
+                   "it, then try again.";
     }
     return {};
 }
@@ -637,13 +632,20 @@ bool CAtomicFolderWriter::GiveStagedFilesAccess() const
     std::vector<std::string> staged;
     if (!ListRegularFiles(m_strStage, staged))
         return false;
+    // A new file of a set takes its header's access.
+    std::vector<std::string> listed;
+    std::string header;
+    if (m_isKey && ListRegularFiles(m_strTarget, listed))
+        for (const auto& name : listed)
+            if (header.empty() && IsSetFile(name) && IsKey(name))
+                header = m_strTarget + "/" + name;
     for (const auto& name : staged) {
         if (IsTemporaryName(name))
             continue;
         const std::string replaced = m_strTarget + "/" + name;
         struct stat st;
         const bool replaces = ::lstat(replaced.c_str(), &st) == 0 && S_ISREG(st.st_mode);
-        if (!GiveFolderAccess(m_strStage + "/" + name, m_strTarget, replaces ? replaced : std::string()))
+        if (!GiveFolderAccess(m_strStage + "/" + name, m_strTarget, replaces ? replaced : header))
             return false;
     }
     return true;
@@ -664,6 +666,12 @@ CCommitOutcome CAtomicFolderWriter::NameNoSetKept(CCommitOutcome& outcome)
 
 bool CAtomicFolderWriter::CommitBySwap(bool& unsupported)
 {
+    // What an exchange would drop or leave behind (attributes this process
+    // cannot see, unchangeable files) stays where file by file leaves it.
+    if (!ExchangeKeepsAllOf(m_strTarget)) {
+        unsupported = true;
+        return false;
+    }
     std::vector<std::string> toLink;
     if (!ListLinkedAlong(toLink, unsupported))
         return false;
@@ -673,7 +681,7 @@ bool CAtomicFolderWriter::CommitBySwap(bool& unsupported)
     // extended attributes, nor a copy its original's, the exchange would
     // hand them to this writer or drop them: file by file instead.
     const bool along = LinkAlong(toLink, unsupported);
-    if (!along || !TakeOwnerOf(m_strTarget, m_strStage) || !CopyFolderAccess(m_strTarget, m_strStage)) {
+    if (!along || !TakeExactAccess(m_strTarget, m_strStage) || !CopyFolderAccess(m_strTarget, m_strStage)) {
         unsupported = unsupported || along;
         UnlinkCopies();
         return false;
@@ -752,7 +760,7 @@ bool CAtomicFolderWriter::LinkAlong(const std::vector<std::string>& toLink, bool
             return false;
         if (a.st_ino == b.st_ino && a.st_dev == b.st_dev)
             continue;
-        if (!TakeOwnerOf(original, second, true)) {
+        if (!TakeExactAccess(original, second, true)) {
             unsupported = true;
             return false;
         }

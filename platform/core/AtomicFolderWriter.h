@@ -21,14 +21,16 @@
 // other extended attributes, nor a copy of one of its files its original's
 // (a saver of another account), Commit puts the files in place one at a
 // time, the previous files kept whole in a folder of the target until the
-// new headers are in. Either way each new file has the access of the file
-// it replaces, or of a file made in the target itself (its setgid group,
-// its default access list), never narrowed by the saver's umask. A set's files are plain files of
-// the target: a link under a set file's name, or a folder under the name
-// of a new file, stops Commit before anything changes, the refusal naming
-// it; so does a stage that is no longer the folder Begin made (a link or
-// another folder put under its name), nothing read, moved or removed
-// through it.
+// new headers are in; so it does where an exchange would lose what this
+// process cannot see or move (ExchangeKeepsAllOf, FileOps.h). Either way
+// each new file has the access of the file it replaces, else of the set's
+// header, else of a file made in the target itself (FileOps.h, "Access").
+// A set's files are plain files of the target: a link under a set file's
+// name, a folder under the name of a new file, or a set file this process
+// cannot read or that is marked immutable, stops Commit before anything
+// changes, the refusal naming it; so does a stage that is no longer the
+// folder Begin made (a link or another folder put under its name), nothing
+// read, moved or removed through it.
 //
 // The target is resolved once, when the writer is made: a symbolic link
 // (or a path below one) is written where it points, and the link stays.
@@ -285,11 +287,13 @@ private:
     // copy cannot have its original's owner and mode.
     bool LinkAlong(const std::vector<std::string>& toLink, bool& unsupported);
     void UnlinkCopies();
-    // A link under a set file's name, or a folder under the name of a file
-    // of the stage: the refusal naming it (empty when none is in the way).
+    // A link under a set file's name, a folder under the name of a file of
+    // the stage, or a set file that cannot be replaced (WhyNotReplaceable):
+    // the refusal naming it (empty when none is in the way).
     std::string FindInTheWay() const;
     // Gives each new file of the stage the access of the file it replaces,
-    // else of a file made in the target (FileOps.h: GiveFolderAccess).
+    // else of the target's header, else of a file made in the target
+    // (FileOps.h: GiveFolderAccess).
     bool GiveStagedFilesAccess() const;
     // After the exchange: the superseded set (S) goes.
     void RemoveSuperseded(const std::string& old);

@@ -64,11 +64,6 @@ bool IsOwnFileName(const std::string& name, const std::function<bool(const std::
 // not wait on it; a process that ends first gives it back as it ends).
 bool RemoveOwnFolder(const std::string& path, const std::function<bool(const std::string& name)>& ours,
                      bool freeLater = false);
-// Access. A file made for a folder, whatever the umask, gets this mode
-// where no default access list decides it: read and write for its owner,
-// and for group and others as the folder lets them write (read where it
-// lets them read).
-mode_t FileModeIn(mode_t folderMode);
 // A file's access list (system.posix_acl_access) as the kernel stores its
 // entries: tag (ACL_USER_OBJ ...), permissions (rwx = 4 2 1) and id.
 using AclEntries = std::vector<posix_acl_xattr_entry>;
@@ -85,19 +80,67 @@ bool WriteAccessList(int fd, const AclEntries& entries);
 // from has not go. A file system without them has none. False with errno
 // where one cannot be given or taken.
 bool CopyFolderAccess(const std::string& from, const std::string& to);
+// Whether an exchange of folder for a stage can keep everything folder
+// has: false where this process cannot see all its attributes (trusted.
+// ones need CAP_SYS_ADMIN, which a save by an ordinary account lacks, and
+// a file system with attributes may hold them) or a file of it is marked
+// immutable or append-only (an exchange would take the mark off the set
+// folder and leave the file behind). Such a folder is saved file by file.
+bool ExchangeKeepsAllOf(const std::string& folder);
+// Why a plain file at path cannot be replaced by a save, for a message
+// after its name ("belongs to B and cannot be read by this account", "is
+// marked immutable..."); empty where nothing stops it.
+std::string WhyNotReplaceable(const std::string& path);
 // Opens a file of a stage this process made (flags, O_NOFOLLOW added):
 // neither the file nor the stage is followed where a link took its place.
 // -1 with errno where it cannot be opened.
 int OpenStagedFile(const std::string& path, int flags);
-// Gives a file on its way into folder the access the file it replaces has
-// (like, a plain file there; empty for none): its owner where this process
-// may give it, its group, mode and access list. Without one, what a file
-// made in folder itself gets: the folder's group where the folder is
-// setgid, the access list and mode its default access list gives, else
-// the mode FileModeIn gives. A part the file system or the account cannot
-// give (EPERM, EOPNOTSUPP) stays as it was; false with errno where another
-// error stops it. A link at path, or in place of its folder (the stage),
-// is left alone (false, ELOOP).
+// Access. One rule gives every file the writers put in a set folder its
+// access, taken from the set it belongs to, as a database's journal takes
+// its database's: a file that replaces one takes that one's, a new file of
+// a set its header's, a stage the folder's (GiveAccessOf); a new file where
+// no set is, what the kernel gives a file made there (GiveMadeAccess); the
+// folder's lock file, which holds nothing, read and write for every
+// account that may write the folder (GiveLockFileAccess). Nobody may write
+// a file that they could not write or replace before.
+//
+// exact: the owner, group and mode must be had (else false, EPERM), as an
+// exchange needs them. letIn: where this process cannot give the owner or
+// the group, the accounts that like let in by them are named in the file's
+// access list, each with what like gave it under its mask, and the group
+// the file has instead gets what it had there (as others, or as named).
+enum class EAccessFit { exact, letIn };
+// Gives the open plain file or folder fd the access of like (open; O_PATH
+// will do): its owner and group where this process may give them, its mode
+// (a folder's setgid and sticky bits too) and, for a plain
+// file, its access list (a folder's lists go with CopyFolderAccess). A part
+// the file system or the account cannot give stays as it was; false with
+// errno where another error stops it. path, where given, names fd for the
+// fault hook (EFileOp::access).
+bool GiveAccessOf(int fd, int like, EAccessFit fit, const std::string& path = {});
+// Gives the open plain file fd what a file made in the folder folderFd
+// gets: the folder's group where the folder is setgid, the list its
+// default list gives; without one, read and write for its owner, write for
+// whoever may replace it there (the folder's group where the file has it,
+// others as the folder lets them write; nobody in a sticky folder), read
+// where the folder lets them read (a group the folder does not know counts
+// as others), never the umask's. Else as GiveAccessOf.
+bool GiveMadeAccess(int fd, int folderFd, const std::string& path = {});
+// Gives a lock file (open, plain) of the folder folderFd the access of one:
+// the folder's group where the account may give it; read and write for
+// every account and group that may write the folder (its owner, its group,
+// others, those its access list names), read for those that may only read
+// it; nothing given where it has that already. Where the file system has
+// no lists, the mode alone. False with errno where it cannot be given.
+bool GiveLockFileAccess(int fd, int folderFd);
+// Opens a file (or folder) to take its access from, only to name it
+// (O_PATH), never through a link: nothing is read, so no read permission is
+// needed, and no open of it reaches a share's server.
+int OpenForAccess(const std::string& path);
+// Gives a file of a stage (path) the access of like (a plain file: the one
+// it replaces, or the set's header; empty for none) or, without one, GiveMadeAccess's of the
+// folder, with GiveAccessOf's letIn. A link at path, or in place of its
+// folder (the stage), is left alone (false, ELOOP).
 bool GiveFolderAccess(const std::string& path, const std::string& folder, const std::string& like);
 // Flushes a file or a folder to disk; false when it cannot be opened or synced.
 bool SyncToDisk(const std::string& path);

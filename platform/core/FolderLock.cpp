@@ -152,171 +152,34 @@ std::string LockFilePath(const std::string& folder)
     return folder + "/" + kLockFileName;
 }
 
-// The lock file's permissions (ACL bits, rwx = 4 2 1) for whoever has
-// folder bits (the same scale) on the folder.
-unsigned LockFilePerms(unsigned folder)
+// Gives the lock file of folder (fd, this process's) the access every
+// account that may write the folder needs (GiveLockFileAccess), through the
+// fault hook; false with errno where it cannot be given.
+bool FitLockFile(int fd, const std::string& folder)
 {
-    return (folder & 2) ? 6 : folder & 4;
+    const int folderFd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_NONBLOCK | O_CLOEXEC);
+    if (folderFd < 0)
+        return false;
+    const int error = LockCall(ELockCall::fitFile, LockFilePath(folder),
+                               [&] { return GiveLockFileAccess(fd, folderFd) ? 0 : -1; });
+    ::close(folderFd);
+    errno = error;
+    return error == 0;
 }
 
-// Gives a lock file the access list; where the file system has none, the
-// mode is all it has.
-void WriteAcl(int fd, const AclEntries& entries)
-{
-    if (!WriteAccessList(fd, entries)) {
-        // A file system without access lists.
-    }
-}
-
-// The access list of a folder (named through a link or not); empty where
-// it has none or cannot be opened.
-AclEntries FolderAcl(const std::string& folder)
-{
-    const int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_NONBLOCK | O_CLOEXEC);
-    if (fd < 0)
-        return {};
-    AclEntries entries = ReadAccessList(fd);
-    ::close(fd);
-    return entries;
-}
-
-// Adds an entry for an account or group (tag ACL_USER, ACL_GROUP) to the
-// list, or widens the one there; false when it gave nothing new.
-bool AddAclEntry(AclEntries& entries, std::uint16_t tag, std::uint32_t id, unsigned perms)
-{
-    for (auto& entry : entries)
-        if (entry.e_tag == tag && entry.e_id == id) {
-            const auto before = entry.e_perm;
-            entry.e_perm = static_cast<std::uint16_t>(entry.e_perm | perms);
-            return entry.e_perm != before;
-        }
-    entries.push_back({tag, static_cast<std::uint16_t>(perms), id});
-    return true;
-}
-
-// The lock file's list once entries were added: the mask lets every one
-// through, in the order the kernel takes them.
-void SettleAcl(AclEntries& entries)
-{
-    unsigned mask = 0;
-    for (const auto& entry : entries)
-        if (entry.e_tag == ACL_USER || entry.e_tag == ACL_GROUP || entry.e_tag == ACL_GROUP_OBJ)
-            mask |= entry.e_perm;
-    entries.erase(
-        std::remove_if(entries.begin(), entries.end(), [](const auto& e) { return e.e_tag == ACL_MASK; }),
-        entries.end());
-    entries.push_back({ACL_MASK, static_cast<std::uint16_t>(mask), 0});
-    std::sort(entries.begin(), entries.end(), [](const auto& a, const auto& b) {
-        return a.e_tag != b.e_tag ? a.e_tag < b.e_tag : a.e_id < b.e_id;
-    });
-    for (auto& entry : entries)
-        if (entry.e_tag != ACL_USER && entry.e_tag != ACL_GROUP)
-            entry.e_id = static_cast<std::uint32_t>(ACL_UNDEFINED_ID);
-}
-
-// The entries (ACL_USER, ACL_GROUP) that let every account and group the
-// folder lets write use a lock file made by another account (of status
-// st): the folder's owner and group where the file's owner and group are
-// others (its group where the folder's could not be given), and those the
-// folder's access list names; read only for those that may only read it.
-AclEntries EntriesForTheFolder(const std::string& folder, const struct stat& folderStat,
-                               const struct stat& st)
-{
-    // Under an access list the mode's group bits are its mask.
-    const AclEntries folderAcl = FolderAcl(folder);
-    unsigned folderMask = 07, groupBits = (folderStat.st_mode >> 3) & 07;
-    for (const auto& entry : folderAcl) {
-        folderMask = entry.e_tag == ACL_MASK ? entry.e_perm : folderMask;
-        groupBits = entry.e_tag == ACL_GROUP_OBJ ? entry.e_perm : groupBits;
-    }
-    const unsigned others = LockFilePerms(folderStat.st_mode & 07);
-    const unsigned owner = LockFilePerms((folderStat.st_mode >> 6) & 07);
-    const unsigned group = LockFilePerms(groupBits & folderMask);
-    AclEntries wanted;
-    // The folder's owner counts as of the folder's group; root needs no entry.
-    const bool sameGroup = st.st_gid == folderStat.st_gid;
-    if (st.st_uid != folderStat.st_uid && folderStat.st_uid != 0 &&
-        (owner & ~others & ~(sameGroup ? group : 0)) != 0)
-        wanted.push_back({ACL_USER, static_cast<std::uint16_t>(owner), folderStat.st_uid});
-    if (!sameGroup && (group & ~others) != 0)
-        wanted.push_back({ACL_GROUP, static_cast<std::uint16_t>(group), folderStat.st_gid});
-    for (const auto& entry : folderAcl) {
-        const unsigned perms = LockFilePerms(entry.e_perm & folderMask);
-        const bool named = entry.e_tag == ACL_GROUP || (entry.e_tag == ACL_USER && entry.e_id != st.st_uid);
-        if (named && (perms & ~others) != 0)
-            wanted.push_back({entry.e_tag, static_cast<std::uint16_t>(perms), entry.e_id});
-    }
-    return wanted;
-}
-
-// The access list a file has, or where it has none, the one its mode
-// stands for.
-AclEntries AclOf(int fd, mode_t mode)
-{
-    AclEntries entries = ReadAccessList(fd);
-    if (entries.empty()) {
-        entries.push_back({ACL_USER_OBJ, static_cast<std::uint16_t>((mode >> 6) & 07), 0});
-        entries.push_back({ACL_GROUP_OBJ, static_cast<std::uint16_t>((mode >> 3) & 07), 0});
-        entries.push_back({ACL_OTHER, static_cast<std::uint16_t>(mode & 07), 0});
-    }
-    return entries;
-}
-
-// Adds the entries for the folder's accounts to a lock file this process
-// made, beside what the kernel gave it from the folder's default list.
-// Where the file system has no lists, the mode stays all there is.
-void LetTheFolderInto(int fd, const std::string& folder, const struct stat& folderStat)
+// A lock file found and held by a writer is given that access where it is
+// the writer's own (or the writer is root): a plain file of a single link,
+// so that nothing but the lock file changes. A lock file this account may
+// not fit stays as it is.
+void WidenHeldLockFile(int fd, const std::string& folder)
 {
     struct stat st;
-    if (::fstat(fd, &st) != 0)
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || st.st_nlink != 1 ||
+        (st.st_uid != ::geteuid() && ::geteuid() != 0))
         return;
-    const AclEntries wanted = EntriesForTheFolder(folder, folderStat, st);
-    if (wanted.empty())
-        return;
-    AclEntries entries = AclOf(fd, st.st_mode);
-    bool added = false;
-    for (const auto& entry : wanted)
-        added = AddAclEntry(entries, entry.e_tag, entry.e_id, entry.e_perm) || added;
-    if (!added)
-        return;
-    SettleAcl(entries);
-    WriteAcl(fd, entries);
-}
-
-// Gives a lock file made alike the group, mode and access list of the one
-// it stands in for (held, of status like).
-void TakeAccessOf(int fd, int held, const struct stat& like)
-{
-    if (::fchown(fd, static_cast<uid_t>(-1), like.st_gid) != 0) {
-        // Not of its group: the access list below may let it in.
+    if (!FitLockFile(fd, folder)) {
+        // Held all the same: those it shuts out are refused, as before.
     }
-    if (::fchmod(fd, like.st_mode & 07777) != 0) {
-        // A file system without modes.
-    }
-    const AclEntries entries = ReadAccessList(held);
-    if (!entries.empty())
-        WriteAcl(fd, entries);
-}
-
-// Gives a lock file this process has just made the group, mode and access
-// it should have: the folder's group, the mode from the folder's (the umask
-// narrowed the one it was made with; an access list the kernel gave it from
-// the folder's default list keeps its entries, the mode setting its mask),
-// and entries for the folder's owner and group where they would be left
-// out. Never applied to a file found: its name may point anywhere.
-void FitMadeLockFile(int fd, const std::string& folder, const struct stat& folderStat)
-{
-    struct stat st;
-    if (::fstat(fd, &st) != 0)
-        return;
-    if (st.st_gid != folderStat.st_gid && ::fchown(fd, static_cast<uid_t>(-1), folderStat.st_gid) != 0) {
-        // Not of the folder's group: the access list below lets it in.
-    }
-    const mode_t mode = FileModeIn(folderStat.st_mode);
-    if ((st.st_mode & 07777) != mode && ::fchmod(fd, mode) != 0) {
-        // A file system without modes.
-    }
-    LetTheFolderInto(fd, folder, folderStat);
 }
 
 // The flags every open of a lock file takes: never through a link, never
@@ -328,26 +191,32 @@ constexpr int kOpenFlags = O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC;
 // before it has them; made in place where the file system has no links.
 // -1 with errno when it cannot be made (EEXIST: something took the name
 // meanwhile).
-int MakeLockFile(const std::string& folder, const struct stat& folderStat)
+int MakeLockFile(const std::string& folder)
 {
     const std::string path = LockFilePath(folder);
     const std::string temporary = TemporaryIn(folder, "lock");
     int fd = ::open(temporary.c_str(), O_RDWR | O_CREAT | O_EXCL | kOpenFlags, 0600);
     if (fd >= 0) {
-        FitMadeLockFile(fd, folder, folderStat);
-        const int error =
-            LockCall(ELockCall::linkFile, path, [&] { return ::link(temporary.c_str(), path.c_str()); });
+        const bool fitted = FitLockFile(fd, folder);
+        const int error = !fitted ? errno : LockCall(ELockCall::linkFile, path, [&] {
+            return ::link(temporary.c_str(), path.c_str());
+        });
         ::unlink(temporary.c_str());
         if (error == 0)
             return fd;
         CloseFd(fd);
         errno = error;
-        if (error == EEXIST)
+        if (!fitted || error == EEXIST)
             return -1;
     }
-    fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_EXCL | kOpenFlags, FileModeIn(folderStat.st_mode));
-    if (fd >= 0)
-        FitMadeLockFile(fd, folder, folderStat);
+    // In place, never left there without its access.
+    fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_EXCL | kOpenFlags, 0600);
+    if (fd >= 0 && !FitLockFile(fd, folder)) {
+        const int error = errno;
+        ::unlink(path.c_str());
+        CloseFd(fd);
+        errno = error;
+    }
     return fd;
 }
 
@@ -451,28 +320,31 @@ CFileTry OpenFoundLockFile(const std::string& path, ELockKind kind)
 
 // The lock file of folder, opened where it is a plain file, made where it
 // is missing.
-CFileTry OpenLockFile(const std::string& folder, const struct stat& folderStat, ELockKind kind)
+CFileTry OpenLockFile(const std::string& folder, ELockKind kind)
 {
     const std::string path = LockFilePath(folder);
     CFileTry opened = OpenFoundLockFile(path, kind);
     if (!opened.missing)
         return opened;
-    opened.fd = MakeLockFile(folder, folderStat);
+    opened.fd = MakeLockFile(folder);
     opened.made = opened.fd >= 0;
     opened.result = opened.made ? EFileLock::held : JudgeOpenError(errno, kind, true);
     return opened;
 }
 
 // Locks the lock file of folder, making it where it is missing.
-CFileTry LockFile(const std::string& folder, const struct stat& folderStat, ELockKind kind)
+CFileTry LockFile(const std::string& folder, ELockKind kind)
 {
-    CFileTry file = OpenLockFile(folder, folderStat, kind);
+    CFileTry file = OpenLockFile(folder, kind);
     if (file.result != EFileLock::held)
         return file;
     const std::string path = LockFilePath(folder);
     const int error = LockFd(file.fd, path, kind);
-    if (error == 0 && FileStillAt(file.fd, path))
+    if (error == 0 && FileStillAt(file.fd, path)) {
+        if (kind == ELockKind::exclusive && !file.made)
+            WidenHeldLockFile(file.fd, folder);
         return file;
+    }
     // A lock file replaced meanwhile is tried again.
     file.result = error == 0 ? EFileLock::busy : JudgeLockError(error);
     if (file.result == EFileLock::busy && error != 0)
@@ -654,7 +526,7 @@ CFolderLock::ETry CFolderLock::TryOnce(const std::string& folder, ELockKind kind
     // A folder that cannot be flocked is locked by its lock file alone.
     if (error != 0)
         CloseFd(folderFd);
-    const CFileTry file = LockFile(folder, folderStat, kind);
+    const CFileTry file = LockFile(folder, kind);
     m_bHeldByOpens = m_bHeldByOpens || file.byOpens;
     switch (file.result) {
         case EFileLock::held:
@@ -756,8 +628,8 @@ std::shared_ptr<CFolderLock::CFileFd> CFolderLock::FileAlike(const std::string& 
     int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_EXCL | kOpenFlags, st.st_mode & 0666);
     if (fd < 0)
         return nullptr;
-    TakeAccessOf(fd, FileFd(), st);
-    if (LockFd(fd, path, ELockKind::exclusive) != 0) {
+    if (!GiveAccessOf(fd, FileFd(), EAccessFit::letIn) || LockFd(fd, path, ELockKind::exclusive) != 0) {
+        ::unlink(path.c_str());
         CloseFd(fd);
         return nullptr;
     }

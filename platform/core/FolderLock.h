@@ -20,17 +20,19 @@
 // is opened without following links, and a link (dangling or not), a
 // folder, a pipe or a device under its name is a lock that cannot be had.
 // Whoever locks makes it where it is missing (an open too, where it may
-// write the folder). It is made whole under a temporary name, then linked
-// into place: its group the folder's (where the account may give it), its
-// mode from the folder's, never from the umask (read and write for its
-// owner, and for the folder's group and others as far as they may write
-// the folder, read only where they may only read it), an access list from
-// the folder's default list as the kernel gives it, and entries for the
-// folder's owner and group where the mode and group leave them out. Only a
-// file this program has just made is given a mode; one found stays as it
-// is. A writer's lock file stays in place; an open's that made it removes
-// it as it ends, where it can then lock it alone (nobody else holds the
-// folder), and so does the writer of a disk written for elsewhere
+// write the folder). It holds nothing, so every account that may write the
+// folder may read and write it (GiveLockFileAccess, FileOps.h: the
+// folder's group where the account may give it; read and write for its
+// owner, group, others and named entries as far as they may write the
+// folder, read where they may only read it; never the umask's). It is made
+// whole under a temporary name and linked into place only once it has
+// that access (where it cannot be given, the lock cannot be had and no
+// file stays). A writer that holds a lock file of its own (root: any), a
+// plain file of a single link, gives it that access through its
+// descriptor; one of another account's, or an open's, stays as it is. A
+// writer's lock file stays in place; an open's that made it removes it as
+// it ends, where it can then lock it alone (nobody else holds the folder),
+// and so does the writer of a disk written for elsewhere
 // (ReleaseRemovingFile). Whoever locks a lock file checks that it is still
 // at its name, and tries again where it is not. That check sees the truth
 // only on a file system of this machine's own kernel (a disk, a stick, a
@@ -78,10 +80,11 @@ enum class EFolderUse { save, install, import, exportDisk, open };
 // The lock calls, each asked of the fault hook first: a flock of the folder,
 // an fcntl (OFD) lock of the lock file, a flock of the lock file (asked only
 // where the OFD call answers EINVAL), the link of the lock file into place
-// (its making and LockAlike's second link), and the look at the lock file's
-// file system before it is removed (any non-zero answer: a share's, where
-// the file stays).
-enum class ELockCall { flockFolder, fcntlFile, flockFile, linkFile, fileSystem };
+// (its making and LockAlike's second link), the giving of its access (one
+// this process made, or its own it holds: GiveLockFileAccess, FileOps.h),
+// and the look at the lock file's file system before it is removed (any
+// non-zero answer: a share's, where the file stays).
+enum class ELockCall { flockFolder, fcntlFile, flockFile, linkFile, fitFile, fileSystem };
 // A non-zero errno fails the call with it (EWOULDBLOCK: another holds the
 // lock); kLockExcludesNobody lets it succeed without locking anything, as
 // a folder's flock on a share. Returns the previous hook; an empty one

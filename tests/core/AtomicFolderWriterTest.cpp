@@ -7,10 +7,13 @@
 #include <grp.h>
 #include <gtest/gtest.h>
 #include <iterator>
+#include <linux/fs.h>
 #include <map>
 #include <memory>
+#include <pwd.h>
 #include <set>
 #include <string>
+#include <sys/ioctl.h>
 #include <sys/stat.h>
 #include <sys/syscall.h>
 #include <sys/wait.h>
@@ -38,6 +41,15 @@ bool IsNumbered(const std::string& name)
 {
     return name.size() > 4 && name[name.size() - 4] == '.' && !name.starts_with("._") &&
            std::isdigit(static_cast<unsigned char>(name.back()));
+}
+
+// Whether this process's saves may go by exchange at all: an account
+// without CAP_SYS_ADMIN cannot see a folder's trusted. attributes, and
+// saves file by file.
+bool SavesByExchange()
+{
+    CTempDir dir;
+    return ExchangeKeepsAllOf(dir.Path());
 }
 
 // A folder's entries but the lock's own file (the lock tests look at it).
@@ -1145,6 +1157,8 @@ bool FailFlushOnce(FaultState& s, bool ready, EFileOp op, const std::string& fro
 // stays until a later commit.
 TEST(AtomicFolderWriter, FailedOrderingFlushStopsTheCommitAtItsSafeOutcome)
 {
+    if (!SavesByExchange())
+        GTEST_SKIP() << "saves here go file by file";
     const struct {
         const char* name;
         std::size_t path;  // of kCommitPaths
@@ -1239,6 +1253,8 @@ TEST(AtomicFolderWriter, FailedOrderingFlushStopsTheCommitAtItsSafeOutcome)
 // the user's own files.
 TEST(AtomicFolderWriter, SwapFlushesTheLinksBeforeTheExchange)
 {
+    if (!SavesByExchange())
+        GTEST_SKIP() << "saves here go file by file";
     CommitScene scene(kCommitPaths[0]);
     scene.Prepare();
     std::vector<std::string> events;
@@ -1412,6 +1428,7 @@ FolderLockFaultHook LockModeFault(const LockMode& mode)
             case ELockCall::linkFile:
                 return mode.link;
             case ELockCall::fileSystem:
+            case ELockCall::fitFile:
                 return 0;
         }
         return 0;
@@ -1628,7 +1645,9 @@ TEST(AtomicFolderWriter, WhereNoLockCanBeHadSavesGoOn)
         RecordedWaits waits;
         LockScene lockScene(
             [c](ELockCall call, const std::string&) {
-                return call == ELockCall::linkFile ? 0 : call == ELockCall::flockFile ? c.flock : c.error;
+                if (call == ELockCall::linkFile || call == ELockCall::fitFile)
+                    return 0;
+                return call == ELockCall::flockFile ? c.flock : c.error;
             },
             &waits);
         CAtomicFolderWriter first(scene.target, IsNumbered), second(scene.target, IsNumbered);
@@ -1663,8 +1682,9 @@ TEST(AtomicFolderWriter, WhereNoLockCanBeHadSavesGoOn)
 
 // The lock file gets its mode from the folder, whatever the umask: read
 // and write for group and others as far as they may write the folder (read
-// where they may only read it), and the folder's group. One found stays as
-// it is, whoever locks it.
+// where they may only read it; a sticky folder's too), and the folder's
+// group. One found stays as it is for an open; a writer fits its own (root
+// any), but never one with a second link.
 TEST(FolderLock, LockFileTakesItsModeAndGroupFromTheFolder)
 {
     const auto none = std::chrono::milliseconds(0);
@@ -1672,8 +1692,8 @@ TEST(FolderLock, LockFileTakesItsModeAndGroupFromTheFolder)
     const gid_t group = 4242;
     const struct {
         mode_t folder, file;
-    } cases[] = {{0755, 0644}, {0775, 0664}, {0777, 0666}, {0770, 0660},
-                 {0750, 0640}, {0700, 0600}, {0711, 0600}, {0730, 0660}};
+    } cases[] = {{0755, 0644}, {0775, 0664}, {0777, 0666}, {0770, 0660},  {0750, 0640},
+                 {0700, 0600}, {0711, 0600}, {0730, 0660}, {01777, 0666}, {03770, 0660}};
     const mode_t umaskBefore = ::umask(077);
     for (const auto& c : cases)
         for (const ELockKind kind : {ELockKind::shared, ELockKind::exclusive}) {
@@ -1707,9 +1727,15 @@ TEST(FolderLock, LockFileTakesItsModeAndGroupFromTheFolder)
     };
     CFolderLock lock;
     ASSERT_TRUE(lock.Acquire(dir.Path(), ELockKind::shared, none));
-    EXPECT_EQ(modeNow(), 0600u);
+    EXPECT_EQ(modeNow(), 0600u) << "an open leaves it";
     ASSERT_TRUE(lock.Acquire(dir.Path(), ELockKind::exclusive, none));
-    EXPECT_EQ(modeNow(), 0600u) << "a file found is never re-moded";
+    EXPECT_EQ(modeNow(), 0666u) << "a writer fits its own";
+    // One with a second link is no lock file of the folder alone: it stays.
+    lock.Release();
+    ASSERT_EQ(::chmod(lockFile.c_str(), 0600), 0);
+    ASSERT_EQ(::link(lockFile.c_str(), dir.File("elsewhere").c_str()), 0);
+    ASSERT_TRUE(lock.Acquire(dir.Path(), ELockKind::exclusive, none));
+    EXPECT_EQ(modeNow(), 0600u);
     ::umask(umaskBefore);
 }
 
@@ -1717,6 +1743,8 @@ TEST(FolderLock, LockFileTakesItsModeAndGroupFromTheFolder)
 // where the file system gives no second link, one of the same mode.
 TEST(FolderLock, ExchangeKeepsTheLockFileAsItWas)
 {
+    if (!SavesByExchange())
+        GTEST_SKIP() << "saves here go file by file";
     for (const int link : {0, EPERM}) {
         SCOPED_TRACE(link);
         CommitScene scene(kCommitPaths[0]);
@@ -1893,7 +1921,7 @@ struct TextPipe : Pipe {
     }
 };
 
-constexpr uid_t kFirstAccount = 65533, kSecondAccount = 65534;
+constexpr uid_t kFirstAccount = 65533, kSecondAccount = 65534, kThirdAccount = 65531;
 }  // namespace
 
 // Two accounts saving one folder at once never mix, on a local disk and as
@@ -2266,6 +2294,47 @@ const SharedFolder kSharedFolders[] = {
 };
 }  // namespace
 
+// A setgid group folder shared with a colleague by its access list, whose
+// default list gives the group read only: whoever makes the lock file
+// first (the owner, the colleague or a member of the group), every one of
+// them locks after, under umask 022 and 077.
+TEST(FolderLock, ALockFileLetsInEveryWriterWhateverTheDefaultListGives)
+{
+    if (::geteuid() != 0 || std::system("command -v setfacl >/dev/null 2>&1") != 0)
+        GTEST_SKIP() << "needs root and setfacl";
+    const uid_t accounts[] = {kFirstAccount, kSecondAccount, kThirdAccount};
+    for (const mode_t mask : {022, 077})
+        for (const uid_t first : accounts) {
+            SCOPED_TRACE(std::to_string(mask) + ", made by " + std::to_string(first));
+            CTempDir dir;
+            ASSERT_EQ(::chmod(dir.Path().c_str(), 0755), 0);
+            const std::string folder = dir.File("company");
+            ASSERT_EQ(::mkdir(folder.c_str(), 0700), 0);
+            ASSERT_EQ(::chown(folder.c_str(), kFirstAccount, kSharedGroup), 0);
+            ASSERT_EQ(::chmod(folder.c_str(), 02770), 0);
+            const std::string colleague = std::to_string(kSecondAccount);
+            if (std::system(("setfacl -m u:" + colleague + ":rwx,d:u:" + colleague + ":rwx,d:g::r-x " +
+                             folder + " 2>/dev/null")
+                                .c_str()) != 0)
+                GTEST_SKIP() << "no access lists here";
+            const auto lockAs = [&](uid_t account) {
+                // The colleague is of no group of the folder's.
+                return ExitCode(StartAs(
+                    account,
+                    [&] {
+                        ::umask(mask);
+                        CFolderLock lock;
+                        return lock.Acquire(folder, ELockKind::exclusive, std::chrono::milliseconds(0)) ? 0
+                                                                                                        : 1;
+                    },
+                    account == kSecondAccount ? 0 : kSharedGroup));
+            };
+            EXPECT_EQ(lockAs(first), 0);
+            for (const uid_t account : accounts)
+                EXPECT_EQ(lockAs(account), 0) << account;
+        }
+}
+
 // Saves by two accounts and root under umasks 022 and 077, by exchange and
 // file by file, into a folder they share by its setgid group or by its
 // access list: after each, the folder keeps its access lists and extended
@@ -2357,17 +2426,23 @@ TEST(AtomicFolderWriter, EverySaveLeavesTheSetToWhoeverCouldUseIt)
                             : saverId + ":" + std::to_string(kSharedGroup) + " " +
                                   std::to_string(shared.mode == 02770 ? 0660 : 0664) + " -";
                     const std::map<std::string, std::string> access = AccessOfSetFiles(target);
+                    const auto modeOf = [](const std::string& given) {
+                        const std::size_t at = given.find(' ') + 1;
+                        return given.substr(at, given.find(' ', at) - at);
+                    };
                     for (const auto& [name, given] : access) {
-                        if (!previous.count(name)) {
+                        // A new file of a set takes its header's.
+                        const std::string like = previous.count(name) ? name : "HDRUSRDB.000";
+                        if (previous.empty()) {
                             EXPECT_EQ(given, madeInFolder) << name;
                         } else if (save.account == 0) {
-                            // Root gives the replaced file's owner too.
-                            EXPECT_EQ(given, previous[name]) << name;
+                            // Root gives the owner too.
+                            EXPECT_EQ(given, previous[like]) << name;
                         } else {
-                            // Its mode and list; the group where the saver is a member of it.
-                            EXPECT_EQ(given.substr(given.find(' ')),
-                                      previous[name].substr(previous[name].find(' ')))
-                                << name;
+                            // Its mode; the group where the saver is a member
+                            // of it. An owner or a group the saver cannot give
+                            // is named in the list (the accounts read below).
+                            EXPECT_EQ(modeOf(given), modeOf(previous[like])) << name;
                             if (!shared.accessList) {
                                 EXPECT_EQ(given.substr(0, given.find(' ')),
                                           saverId + ":" + std::to_string(kSharedGroup))
@@ -2376,21 +2451,267 @@ TEST(AtomicFolderWriter, EverySaveLeavesTheSetToWhoeverCouldUseIt)
                         }
                     }
                     previous = access;
-                    // Both accounts read every set file.
-                    for (const uid_t reader : {kFirstAccount, kSecondAccount}) {
+                    // Both accounts read every set file; an account of none of
+                    // the folder's groups, named nowhere, writes none and reads
+                    // them only where the folder lets others read.
+                    for (const uid_t reader : {kFirstAccount, kSecondAccount, kThirdAccount}) {
                         const pid_t child = StartAs(
                             reader,
                             [&] {
-                                for (const auto& [name, bytes] : save.files)
-                                    if (ReadAllBytes(target + "/" + name) != bytes)
+                                for (const auto& [name, bytes] : save.files) {
+                                    const std::string path = target + "/" + name;
+                                    const bool othersRead = (shared.mode & S_IROTH) != 0;
+                                    if (reader == kThirdAccount &&
+                                        (::access(path.c_str(), W_OK) == 0 ||
+                                         (::access(path.c_str(), R_OK) == 0) != othersRead))
                                         return 1;
+                                    if (reader == kThirdAccount)
+                                        continue;
+                                    if (ReadAllBytes(path) != bytes)
+                                        return 1;
+                                }
                                 return 0;
                             },
-                            kSharedGroup);
+                            reader == kThirdAccount ? 0 : kSharedGroup);
                         EXPECT_EQ(ExitCode(child), 0) << "read by " << reader;
                     }
                 }
             }
+}
+
+namespace {
+// A save of files into target by an account (0: root; a member of group
+// where one is given) under umask mask, by exchange where exchange is 0:
+// 0 committed, 1 not begun, 2 not committed; the refusal, if any, told.
+int SaveAs(uid_t account, gid_t group, const std::string& target, const Files& files, mode_t mask,
+           int exchange = 0, TextPipe* refusal = nullptr)
+{
+    const auto work = [&] {
+        ::umask(mask);
+        SetFileOpFault([exchange](EFileOp op, const std::string&, const std::string&) {
+            return op == EFileOp::exchange ? exchange : 0;
+        });
+        CAtomicFolderWriter writer(target, IsNumbered);
+        writer.SetSetKeys([](const std::string& name) { return name.find("HDR") != std::string::npos; });
+        if (!writer.Begin()) {
+            if (refusal)
+                refusal->Write(writer.GetRefusal());
+            return 1;
+        }
+        WriteSet(writer.GetStagePath(), files);
+        const CCommitOutcome outcome = writer.Commit();
+        if (refusal)
+            refusal->Write(outcome.refusal);
+        return outcome.result == ECommit::committed ? 0 : 2;
+    };
+    if (account != 0)
+        return ExitCode(StartAs(account, work, group));
+    const pid_t child = ::fork();
+    if (child == 0)
+        ::_exit(work());
+    return ExitCode(child);
+}
+
+// Whether an account (a member of group where one is given) may read (or
+// write: R_OK, W_OK) a file.
+bool MayAs(uid_t account, gid_t group, const std::string& path, int mode)
+{
+    return ExitCode(StartAs(
+               account, [&] { return ::access(path.c_str(), mode) == 0 ? 0 : 1; }, group)) == 0;
+}
+
+// Whether an account reads every file of a set as it is.
+bool ReadsAs(uid_t account, gid_t group, const std::string& folder, const Files& files)
+{
+    return ExitCode(StartAs(
+               account,
+               [&] {
+                   for (const auto& [name, bytes] : files)
+                       if (ReadAllBytes(folder + "/" + name) != bytes)
+                           return 1;
+                   return 0;
+               },
+               group)) == 0;
+}
+}  // namespace
+
+// A folder its owner shares by its access list with one colleague alone
+// (named, with a default entry; no setgid group): after the colleague's
+// save, by exchange or file by file, under umask 022 or 077, the owner
+// still reads every set file and saves, and the colleague after it.
+TEST(AtomicFolderWriter, AFolderSharedWithOneColleagueStaysTheOwnersToo)
+{
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "needs root to switch accounts";
+    const std::string list = AccessList({{kUserObj, 7, kNoId},
+                                         {kUser, 7, kSecondAccount},
+                                         {kGroupObj, 0, kNoId},
+                                         {kMask, 7, kNoId},
+                                         {kOther, 0, kNoId}});
+    for (const mode_t mask : {022, 077})
+        for (const int exchange : {0, EINVAL}) {
+            SCOPED_TRACE(std::to_string(mask) + (exchange ? ", no exchange" : ""));
+            CTempDir dir;
+            ASSERT_EQ(::chmod(dir.Path().c_str(), 0755), 0);
+            const std::string target = dir.File("company");
+            ASSERT_EQ(::mkdir(target.c_str(), 0700), 0);
+            ASSERT_EQ(::chown(target.c_str(), kFirstAccount, kFirstAccount), 0);
+            for (const char* name : {"system.posix_acl_access", "system.posix_acl_default"})
+                if (::setxattr(target.c_str(), name, list.data(), list.size(), 0) != 0)
+                    GTEST_SKIP() << "no access lists here";
+            ASSERT_EQ(SaveAs(kFirstAccount, 0, target, kOlder, mask, exchange), 0);
+            ASSERT_EQ(SaveAs(kSecondAccount, 0, target, kNewer, mask, exchange), 0);
+            EXPECT_TRUE(ReadsAs(kFirstAccount, 0, target, kNewer));
+            EXPECT_EQ(SaveAs(kFirstAccount, 0, target, kOlder, mask, exchange), 0);
+            EXPECT_EQ(SetFiles(target), kOlder);
+            EXPECT_TRUE(ReadsAs(kSecondAccount, 0, target, kOlder));
+            EXPECT_EQ(SaveAs(kSecondAccount, 0, target, kNewer, mask, exchange), 0);
+            EXPECT_TRUE(ReadsAs(kFirstAccount, 0, target, kNewer));
+            EXPECT_FALSE(MayAs(kThirdAccount, 0, target + "/HDRUSRDB.000", R_OK));
+        }
+}
+
+// A new set file gets write only for whoever may replace it in the folder:
+// never for the saver's own group where it is not the folder's (others may
+// share it), nor for a sticky folder's group or others, under umask 022 or
+// 077 alike. The lock file, which holds nothing, is read and written by
+// everyone who may write the folder.
+TEST(AtomicFolderWriter, NewFilesAreWrittenOnlyByWhoeverMayReplaceThem)
+{
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "needs root to switch accounts";
+    const struct {
+        const char* name;
+        mode_t mode;
+        gid_t group;
+        mode_t file;
+        uid_t mayNot;  // writes no set file (a member of mayNotGroup)
+        gid_t mayNotGroup;
+        uid_t locks;  // may write the folder, so its lock file (of locksGroup)
+        gid_t locksGroup;
+    } cases[] = {
+        {"group folder 0775, not setgid", 0775, kSharedGroup, 0644, kThirdAccount, kFirstAccount,
+         kSecondAccount, kSharedGroup},
+        {"sticky group folder 3770", 03770, kSharedGroup, 0640, kSecondAccount, kSharedGroup, kSecondAccount,
+         kSharedGroup},
+        {"sticky folder 1777", 01777, 0, 0644, kSecondAccount, 0, kSecondAccount, 0},
+    };
+    for (const auto& c : cases)
+        for (const mode_t mask : {022, 077}) {
+            SCOPED_TRACE(std::string(c.name) + ", umask " + std::to_string(mask));
+            CTempDir dir;
+            ASSERT_EQ(::chmod(dir.Path().c_str(), 0755), 0);
+            const std::string target = dir.File("company");
+            ASSERT_EQ(::mkdir(target.c_str(), 0700), 0);
+            ASSERT_EQ(::chown(target.c_str(), 0, c.group), 0);
+            ASSERT_EQ(::chmod(target.c_str(), c.mode), 0);
+            ASSERT_EQ(SaveAs(kFirstAccount, kSharedGroup, target, kOlder, mask), 0);
+            for (const auto& [name, bytes] : kOlder) {
+                const std::string path = target + "/" + name;
+                struct stat st;
+                ASSERT_EQ(::stat(path.c_str(), &st), 0);
+                EXPECT_EQ(st.st_mode & 07777, c.file) << name;
+                EXPECT_FALSE(MayAs(c.mayNot, c.mayNotGroup, path, W_OK)) << name;
+            }
+            EXPECT_TRUE(MayAs(c.locks, c.locksGroup, target + "/" + kLockFileName, R_OK | W_OK));
+        }
+}
+
+// A set kept in a private folder that its owner shares later (its group,
+// 2775, the set files 0664) with the lock file it had, 0600: a colleague's
+// save is refused until the owner's next save, which widens its own lock
+// file; from then on both save.
+TEST(FolderLock, APrivateFolderSharedLaterIsSavedByColleaguesOnceItsOwnerSaved)
+{
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "needs root to switch accounts";
+    CTempDir dir;
+    ASSERT_EQ(::chmod(dir.Path().c_str(), 0755), 0);
+    const std::string target = dir.File("company");
+    const std::string lockFile = target + "/" + kLockFileName;
+    ASSERT_EQ(::mkdir(target.c_str(), 0700), 0);
+    ASSERT_EQ(::chown(target.c_str(), kFirstAccount, kFirstAccount), 0);
+    ASSERT_EQ(SaveAs(kFirstAccount, 0, target, kOlder, 077), 0);
+    struct stat st;
+    ASSERT_EQ(::stat(lockFile.c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 07777, 0600u);
+    for (const auto& entry : std::filesystem::directory_iterator(target)) {
+        const std::string path = entry.path().string();
+        ASSERT_EQ(::chown(path.c_str(), kFirstAccount, kSharedGroup), 0);
+        if (path != lockFile) {
+            ASSERT_EQ(::chmod(path.c_str(), 0664), 0);
+        }
+    }
+    ASSERT_EQ(::chown(target.c_str(), kFirstAccount, kSharedGroup), 0);
+    ASSERT_EQ(::chmod(target.c_str(), 02775), 0);
+    EXPECT_EQ(SaveAs(kSecondAccount, kSharedGroup, target, kNewer, 022), 1);
+    EXPECT_EQ(SaveAs(kFirstAccount, kSharedGroup, target, kOlder, 077), 0);
+    ASSERT_EQ(::stat(lockFile.c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 07777, 0664u);
+    EXPECT_EQ(SaveAs(kSecondAccount, kSharedGroup, target, kNewer, 022), 0);
+    EXPECT_EQ(SetFiles(target), kNewer);
+    EXPECT_TRUE(ReadsAs(kFirstAccount, kSharedGroup, target, kNewer));
+    EXPECT_EQ(SaveAs(kFirstAccount, kSharedGroup, target, kOlder, 077), 0);
+}
+
+// A new lock file that cannot be given its access (an I/O error) is never
+// put in place, made aside or in place alike (a file system without
+// links): the lock cannot be had, and the folder holds nothing of it; the
+// next try makes it whole.
+TEST(FolderLock, ALockFileWithoutItsAccessIsNeverPutInPlace)
+{
+    const mode_t umaskBefore = ::umask(077);
+    for (const int link : {0, EPERM}) {
+        SCOPED_TRACE(link);
+        CTempDir dir;
+        ASSERT_EQ(::chmod(dir.Path().c_str(), 0777), 0);
+        {
+            LockScene lockScene(
+                [link](ELockCall call, const std::string&) {
+                    return call == ELockCall::fitFile ? EIO : call == ELockCall::linkFile ? link : 0;
+                },
+                nullptr);
+            CFolderLock lock;
+            EXPECT_FALSE(lock.Acquire(dir.Path(), ELockKind::exclusive, std::chrono::milliseconds(0)));
+            EXPECT_EQ(lock.GetRefusal(), "The folder " + dir.Path() +
+                                             " cannot be locked against other saves: its lock file " +
+                                             kLockFileName +
+                                             " cannot be made or locked. Check the folder's disk or network "
+                                             "connection, then try again.");
+        }
+        EXPECT_TRUE(std::filesystem::is_empty(dir.Path()));
+        CFolderLock lock;
+        ASSERT_TRUE(lock.Acquire(dir.Path(), ELockKind::exclusive, std::chrono::milliseconds(0)));
+        struct stat st;
+        ASSERT_EQ(::stat(dir.File(kLockFileName).c_str(), &st), 0);
+        EXPECT_EQ(st.st_mode & 07777, 0666u);
+    }
+    ::umask(umaskBefore);
+}
+
+// A set file another account left unreadable to the saver (0600) stops the
+// save before anything changes, by exchange or file by file, the refusal
+// naming the file, its owner and why.
+TEST(AtomicFolderWriter, ASetFileThisAccountCannotReadIsNamed)
+{
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "needs root to switch accounts";
+    const struct passwd* entry = ::getpwuid(kSecondAccount);
+    const std::string owner = entry ? entry->pw_name : std::to_string(kSecondAccount);
+    for (const int exchange : {0, EINVAL}) {
+        SCOPED_TRACE(exchange);
+        SharedScene scene;
+        const std::string header = scene.target + "/HDRUSRDB.000";
+        ASSERT_EQ(::chown(header.c_str(), kSecondAccount, kSecondAccount), 0);
+        ASSERT_EQ(::chmod(header.c_str(), 0600), 0);
+        TextPipe refusal;
+        EXPECT_EQ(SaveAs(kFirstAccount, 0, scene.target, kNewer, 022, exchange, &refusal), 2);
+        EXPECT_EQ(refusal.Read(),
+                  "The set file " + header + " belongs to " + owner +
+                      " and cannot be read by this account. Ask its owner or the folder's "
+                      "administrator to let this account read and replace it, then try again.");
+        EXPECT_EQ(SetFiles(scene.target), kOlder);
+    }
 }
 
 namespace {
@@ -3295,7 +3616,9 @@ TEST(AtomicFolderWriter, FolderKeepsItsAccessWhenAttributesCannotBeCopied)
         ASSERT_EQ(::stat(bare.c_str(), &bareBefore), 0);
         EXPECT_TRUE(CommitNewerSet(bare));
         ASSERT_EQ(::stat(bare.c_str(), &bareAfter), 0);
-        EXPECT_NE(bareAfter.st_ino, bareBefore.st_ino) << "by exchange";
+        if (SavesByExchange()) {
+            EXPECT_NE(bareAfter.st_ino, bareBefore.st_ino) << "by exchange";
+        }
         EXPECT_EQ(
             Attribute(bare, "system.posix_acl_access") + "|" + Attribute(bare, "system.posix_acl_default"),
             "-|-");
@@ -3304,7 +3627,8 @@ TEST(AtomicFolderWriter, FolderKeepsItsAccessWhenAttributesCannotBeCopied)
             struct stat st;
             ASSERT_EQ(::stat((bare + "/" + name).c_str(), &st), 0);
             EXPECT_EQ(Attribute(bare + "/" + name, "system.posix_acl_access"), "-") << name;
-            EXPECT_EQ(st.st_mode & 07777, name == "HDRUSRDB.000" ? 0640u : 0644u) << name;
+            // The new members take the header's.
+            EXPECT_EQ(st.st_mode & 07777, 0640u) << name;
         }
     }
     struct stat folderBefore;
@@ -3323,7 +3647,7 @@ TEST(AtomicFolderWriter, FolderKeepsItsAccessWhenAttributesCannotBeCopied)
         });
         EXPECT_TRUE(CommitNewerSet(target));
     }
-    EXPECT_EQ(stageCopies, 1);
+    EXPECT_EQ(stageCopies, SavesByExchange() ? 1 : 0);
     struct stat folderAfter;
     ASSERT_EQ(::stat(target.c_str(), &folderAfter), 0);
     EXPECT_EQ(folderAfter.st_ino, folderBefore.st_ino) << "file by file";
@@ -3571,6 +3895,9 @@ TEST(AtomicFolderWriter, StageReplacedByALinkIsNeverReModed)
                  {"taking the target's owner", EFileOp::link, "/NOTES.TXT"}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
+        // Only an exchange takes the target's owner.
+        if (c.op == EFileOp::link && !SavesByExchange())
+            continue;
         CommitScene scene(kCommitPaths[0]);
         scene.Prepare();
         ASSERT_EQ(::chmod(scene.target.c_str(), 0777), 0);
@@ -3812,4 +4139,65 @@ TEST(AtomicFolderWriter, RemovedFolderGivesItsRoomBackApart)
     ASSERT_EQ(scene.Commit(FileOpFaultHook()), "committed");
     EXPECT_EQ(scene.Temporaries(), std::vector<std::string>{});
     EXPECT_EQ(HeldAfterAWhile(std::filesystem::path(scene.target).parent_path().string()), 0);
+}
+
+namespace {
+// Sets a file's inode flags (FS_IMMUTABLE_FL ...); false where the file
+// system has none.
+bool SetInodeFlags(const std::string& path, int flags)
+{
+    const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    const bool set = fd >= 0 && ::ioctl(fd, FS_IOC_SETFLAGS, &flags) == 0;
+    if (fd >= 0)
+        ::close(fd);
+    return set;
+}
+}  // namespace
+
+// What an exchange would lose goes file by file instead: the folder's
+// trusted. attributes, which an ordinary account cannot see, stay through
+// its save; an immutable file of the user's stays where it is, and no
+// hidden folder is left with it. A set file marked immutable or
+// append-only, which no save can replace, is named before anything
+// changes.
+TEST(AtomicFolderWriter, WhatAnExchangeCannotKeepStaysWhereItIs)
+{
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "needs root to switch accounts";
+    {
+        SharedScene scene;
+        if (::setxattr(scene.target.c_str(), "trusted.mdn.note", "kept", 4, 0) != 0)
+            GTEST_SKIP() << "no trusted attributes here";
+        EXPECT_EQ(SaveAs(kSecondAccount, 0, scene.target, kNewer, 022), 0);
+        EXPECT_EQ(SetFiles(scene.target), kNewer);
+        EXPECT_EQ(Attribute(scene.target, "trusted.mdn.note"), "kept");
+    }
+    for (const int flag : {FS_IMMUTABLE_FL, FS_APPEND_FL}) {
+        SCOPED_TRACE(flag);
+        CommitScene scene(kCommitPaths[0]);
+        scene.Prepare();
+        const std::string notes = scene.target + "/NOTES.TXT";
+        if (!SetInodeFlags(notes, flag))
+            GTEST_SKIP() << "no immutable files here";
+        EXPECT_TRUE(CommitNewerSet(scene.target));
+        SetInodeFlags(notes, 0);
+        EXPECT_EQ(SetFiles(scene.target), kNewer);
+        EXPECT_EQ(ReadAllBytes(notes), kNotes);
+        EXPECT_EQ(Entries(scene.dir.Path()), std::vector<std::string>{"company"});
+        EXPECT_EQ(Entries(scene.target), (std::vector<std::string>{"AIRPORT.001", "CROUTE.002",
+                                                                   "HDRUSRDB.000", "NOTES.TXT", "WPT.003"}));
+        const std::string header = scene.target + "/HDRUSRDB.000";
+        ASSERT_TRUE(SetInodeFlags(header, flag));
+        CAtomicFolderWriter writer(scene.target, IsNumbered);
+        ASSERT_TRUE(writer.Begin());
+        WriteSet(writer.GetStagePath(), kOlder);
+        const CCommitOutcome outcome = writer.Commit();
+        SetInodeFlags(header, 0);
+        EXPECT_EQ(outcome.result, ECommit::unchanged);
+        EXPECT_EQ(outcome.refusal, "The set file " + header +
+                                       " is marked immutable or append-only, which even its owner cannot "
+                                       "replace. Ask its owner or the folder's administrator to let this "
+                                       "account read and replace it, then try again.");
+        EXPECT_EQ(SetFiles(scene.target), kNewer);
+    }
 }
