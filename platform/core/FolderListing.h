@@ -16,3 +16,6 @@ bool ListFolderEntries(const std::string& folder, std::vector<std::filesystem::d
 // true fails with EIO after its first entry, as a read error of the
 // folder would. An empty function removes it.
 void SetFolderListingFault(std::function<bool(const std::string& folder)> fault);
+// Whether the listing seam fails a listing of folder (for listings made
+// otherwise, through a held descriptor).
+bool IsFolderListingFaulted(const std::string& folder);
