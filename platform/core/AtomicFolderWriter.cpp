@@ -458,12 +458,15 @@ bool CAtomicFolderWriter::Begin()
 
 int CAtomicFolderWriter::CheckStage() const
 {
+    // An error of the check itself (EIO, ...) is told as it is.
+    struct stat held, at;
     if (!m_stage.IsHeld())
         return ESTALE;
-    struct stat st;
-    if (::fstatat(AT_FDCWD, m_strStage.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0)
+    if (::fstat(m_stage.Fd(), &held) != 0)
+        return errno;
+    if (::fstatat(AT_FDCWD, m_strStage.c_str(), &at, AT_SYMLINK_NOFOLLOW) != 0)
         return errno == ENOENT || errno == ENOTDIR ? ESTALE : errno;
-    return m_stage.IsAt(m_strStage) ? 0 : ESTALE;
+    return S_ISDIR(at.st_mode) && at.st_dev == held.st_dev && at.st_ino == held.st_ino ? 0 : ESTALE;
 }
 
 std::string CAtomicFolderWriter::TemporaryFolderWords() const

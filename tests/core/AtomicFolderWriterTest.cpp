@@ -3677,6 +3677,42 @@ TEST(WriterFolderSwaps, SwappedFoldersAreNoDoorsOut)
     }
 }
 
+// A refusal over a changed temporary folder speaks of the operation that
+// met it, and names the folder.
+TEST(WriterFolderSwaps, RefusalSpeaksOfItsOperation)
+{
+    const struct {
+        EFolderUse use;
+        const char* words;
+    } cases[] = {{EFolderUse::save, "The save's temporary folder "},
+                 {EFolderUse::install, "The installation's temporary folder "},
+                 {EFolderUse::import, "The import's temporary folder "},
+                 {EFolderUse::exportDisk, "The export's temporary folder "}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.words);
+        CTempDir dir;
+        const std::string target = dir.File("company");
+        std::filesystem::create_directories(target);
+        WriteSet(target, kOlder);
+        CAtomicFolderWriter writer(target, IsNumbered);
+        writer.SetSetKeys([](const std::string& name) { return name.find("HDR") != std::string::npos; });
+        writer.SetUse(c.use);
+        ASSERT_TRUE(writer.Begin());
+        const std::string stage = writer.GetStageName();
+        WriteSet(writer.GetStagePath(), kNewer);
+        ASSERT_EQ(::rename(stage.c_str(), (stage + ".aside").c_str()), 0);
+        std::filesystem::create_directories(stage);
+        const CCommitOutcome outcome = writer.Commit();
+        EXPECT_EQ(outcome.result, ECommit::unchanged);
+        EXPECT_EQ(outcome.refusal.rfind(std::string(c.words) + stage + " was changed by someone else", 0), 0u)
+            << outcome.refusal;
+        EXPECT_EQ(SetFiles(target), kOlder);
+        // The folder put there stays; the stage's files went through its descriptor.
+        EXPECT_TRUE(std::filesystem::is_directory(stage));
+        EXPECT_TRUE(std::filesystem::is_empty(stage + ".aside"));
+    }
+}
+
 // A folder that travels keeps no previous files of its own failed writes:
 // once the new set is in, the kept folders they made go (companions a Mac
 // left in them too); one holding the user's files stays, named, and so
