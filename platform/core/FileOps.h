@@ -102,8 +102,9 @@ bool LinkOrCopy(const std::string& from, const std::string& to);
 // the file system and the account let it have them (no times). A failed
 // copy leaves no file at to.
 bool CopyFileData(const std::string& from, const std::string& to);
-// Removes a file (a link itself, never a folder); a read-only file is made
-// writable and removed once more. True when it is gone, also when it was
+// Removes a file (a link itself, never a folder); a read-only file with no
+// other link is made writable and removed once more (a file with another
+// link, someone else's too, is never re-moded). True when it is gone, also when it was
 // not there; false with errno set otherwise.
 bool RemoveDataFile(const std::string& path);
 // Removes a folder with everything in it (one the writer itself filled),
@@ -146,10 +147,12 @@ bool WriteAccessList(int fd, const AclEntries& entries);
 // system.posix_acl_default) and its other extended attributes (user.,
 // trusted., security.: those this process may read); those of to that
 // from has not go. A file system without them has none. False with errno
-// where one cannot be given or taken.
+// where one cannot be given or taken. A held to goes through its
+// descriptor, else to is opened without following a link.
 bool CopyFolderAccess(const std::string& from, const std::string& to);
 // Opens a file of a stage this process made (flags, O_NOFOLLOW added):
-// neither the file nor the stage is followed where a link took its place.
+// neither the file nor the stage is followed where a link took its place;
+// a held stage (or a file of one) through its descriptor.
 // -1 with errno where it cannot be opened.
 int OpenStagedFile(const std::string& path, int flags);
 // Gives a file on its way into folder the access the file it replaces has
