@@ -629,7 +629,7 @@ CCommitOutcome CAtomicFolderWriter::Commit(EHold hold)
         outcome.result = ECommit::committed;
     else if (m_bStageChanged)
         return RefuseReplacedStage(outcome);
-    else if (swapUnsupported && (stageError = CheckStage()) != 0)
+    else if ((stageError = CheckStage()) != 0)
         return RefuseReplacedStage(outcome, stageError);
     else if (swapUnsupported)
         outcome.result = CommitFileByFile();

@@ -3684,12 +3684,14 @@ TEST(WriterFolderSwaps, RefusalSpeaksOfItsOperation)
     const struct {
         EFolderUse use;
         const char* words;
-    } cases[] = {{EFolderUse::save, "The save's temporary folder "},
-                 {EFolderUse::install, "The installation's temporary folder "},
-                 {EFolderUse::import, "The import's temporary folder "},
-                 {EFolderUse::exportDisk, "The export's temporary folder "}};
+        bool nothingInItsPlace;  // the stage renamed away, its name left free
+    } cases[] = {{EFolderUse::save, "The save's temporary folder ", false},
+                 {EFolderUse::install, "The installation's temporary folder ", false},
+                 {EFolderUse::import, "The import's temporary folder ", false},
+                 {EFolderUse::exportDisk, "The export's temporary folder ", false},
+                 {EFolderUse::save, "The save's temporary folder ", true}};
     for (const auto& c : cases) {
-        SCOPED_TRACE(c.words);
+        SCOPED_TRACE(std::string(c.words) + (c.nothingInItsPlace ? ", nothing in its place" : ""));
         CTempDir dir;
         const std::string target = dir.File("company");
         std::filesystem::create_directories(target);
@@ -3701,14 +3703,15 @@ TEST(WriterFolderSwaps, RefusalSpeaksOfItsOperation)
         const std::string stage = writer.GetStageName();
         WriteSet(writer.GetStagePath(), kNewer);
         ASSERT_EQ(::rename(stage.c_str(), (stage + ".aside").c_str()), 0);
-        std::filesystem::create_directories(stage);
+        if (!c.nothingInItsPlace)
+            std::filesystem::create_directories(stage);
         const CCommitOutcome outcome = writer.Commit();
         EXPECT_EQ(outcome.result, ECommit::unchanged);
         EXPECT_EQ(outcome.refusal.rfind(std::string(c.words) + stage + " was changed by someone else", 0), 0u)
             << outcome.refusal;
         EXPECT_EQ(SetFiles(target), kOlder);
         // The folder put there stays; the stage's files went through its descriptor.
-        EXPECT_TRUE(std::filesystem::is_directory(stage));
+        EXPECT_EQ(std::filesystem::is_directory(stage), !c.nothingInItsPlace);
         EXPECT_TRUE(std::filesystem::is_empty(stage + ".aside"));
     }
 }
