@@ -3716,6 +3716,27 @@ TEST(WriterFolderSwaps, RefusalSpeaksOfItsOperation)
     }
 }
 
+// The stage's files are reached through the writer's descriptor, and a
+// message naming one of them by that path names the set's folder instead.
+TEST(WriterFolderSwaps, MessagesNameTheSetsFolder)
+{
+    CTempDir dir;
+    const std::string target = dir.File("company");
+    CAtomicFolderWriter writer(target, IsNumbered);
+    ASSERT_TRUE(writer.Begin());
+    const std::string at = writer.GetStagePath();
+    ASSERT_TRUE(at.starts_with("/proc/self/fd/")) << at;
+    WriteAllBytes(at + "/HDRUSRDB.000", Bytes{9});
+    EXPECT_EQ(ReadAllBytes(writer.GetStageName() + "/HDRUSRDB.000"), Bytes{9});
+    EXPECT_EQ(ShownPaths("Cannot read " + at + "/HDRUSRDB.000; " + at + "."),
+              "Cannot read " + target + "/HDRUSRDB.000; " + target + ".");
+    // Another descriptor's path whose number begins alike is left as it is.
+    EXPECT_EQ(ShownPaths(at + "7/X"), at + "7/X");
+    writer.Abandon();
+    EXPECT_EQ(ShownPaths(at + "/X"), at + "/X");
+    EXPECT_EQ(Entries(dir.Path()), std::vector<std::string>{"company"});
+}
+
 // A folder that travels keeps no previous files of its own failed writes:
 // once the new set is in, the kept folders they made go (companions a Mac
 // left in them too); one holding the user's files stays, named, and so
