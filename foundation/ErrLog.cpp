@@ -2,6 +2,7 @@
 
 #include <cstring>
 
+#include "platform/core/FileOps.h"
 #include "platform/core/MessageBox.h"
 #include "platform/core/Paths.h"
 #include "platform/core/Time.h"
@@ -73,7 +74,8 @@ void CErrLog::Log(const char* sourceFile, int line, const char* message, int lev
         return;
     const std::string stamp = CTime::GetCurrentTime().Format("%H:%M:%S");
     const std::string name = FormatSourceName(sourceFile);
-    std::fprintf(m_pFile, "%s [%04d]%s, %s\n", stamp.c_str(), line, name.c_str(), message);
+    std::fprintf(m_pFile, "%s [%04d]%s, %s\n", stamp.c_str(), line, name.c_str(),
+                 ShownPaths(message).c_str());
     std::fflush(m_pFile);
 }
 

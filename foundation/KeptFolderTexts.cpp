@@ -69,6 +69,12 @@ std::string RefusalNotice(const std::string& refusal)
     return refusal.empty() ? std::string() : "\n\n" + refusal;
 }
 
+std::string ExportFailedText(const std::string& refusal)
+{
+    return refusal.empty() ? "Unable to Export. Check to see if disk is write-protected."
+                           : "Unable to Export." + RefusalNotice(refusal);
+}
+
 void ShowKeptAfterCommit(const std::string& target, const CCommitOutcome& outcome)
 {
     // The saves' help on kept previous files.

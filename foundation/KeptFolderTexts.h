@@ -23,6 +23,9 @@ std::string KeptAfterCommitNote(const std::string& target, const std::string& ke
 std::string KeptPreviousNotice(const std::string& folder, EKeptBy by);
 // What a refusal adds to a failure message ("" when there is none).
 std::string RefusalNotice(const std::string& refusal);
+// An export's failure: why, where a refusal says it (another writer, opens,
+// the lock, an entry in the way), else the disk's likely cause.
+std::string ExportFailedText(const std::string& refusal);
 
 // After a commit into target that put the new files in place but kept the
 // previous ones: shows KeptAfterCommitNote (said, not failed). Nothing for

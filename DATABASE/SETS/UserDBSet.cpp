@@ -642,6 +642,7 @@ int CUserDBSet::SaveToPath(const std::string& path)
 int CUserDBSet::WriteDisk(const std::string& folder, int first, int last, int disk, int diskCount,
                           bool exportOrder)
 {
+    m_strDiskRefusal.clear();
     const int newDiskByte = ExportDiskByte(disk, diskCount);
     if (newDiskByte < 0)
         return statusDatabaseFailed;
@@ -663,6 +664,7 @@ int CUserDBSet::WriteDisk(const std::string& folder, int first, int last, int di
     writer.SetNoLockFileLeft();
     writer.SetUse(EFolderUse::exportDisk);
     if (!writer.Begin()) {
+        m_strDiskRefusal = writer.GetRefusal();
         MDN_LOG(kSrc, writer.GetRefusal().empty() ? "Unable to write to " + folder : writer.GetRefusal(), 1);
         return 1;
     }
@@ -696,6 +698,7 @@ int CUserDBSet::WriteDisk(const std::string& folder, int first, int last, int di
         case ECommit::previousKeptNoSet:
             break;
     }
+    m_strDiskRefusal = outcome.refusal;
     MDN_LOG(kSrc,
             "Unable to put the disk's files in place in " + folder +
                 (outcome.kept.empty() ? std::string() : "; the previous files are kept in " + outcome.kept) +

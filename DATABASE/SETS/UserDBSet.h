@@ -106,6 +106,11 @@ public:
     // holds either the whole new set or no header file at all.
     virtual int eSaveToDisk(const std::string& folder, int first, int last, int disk, int diskCount);
     virtual int eExportToDisk(const std::string& folder, int first, int last, int disk, int diskCount);
+    // Why the last disk write did not go ahead where it was refused (another
+    // writer or opens held the folder, its lock could not be had, an entry
+    // was in the way, its temporary folder was changed): the refusal's
+    // message; else empty.
+    const std::string& GetDiskRefusal() const { return m_strDiskRefusal; }
     virtual int eCreateNew(const std::string& folder);
     virtual bool IsSameNavRegion() const;
     virtual bool IsSameNavCycle() const;
@@ -287,6 +292,8 @@ protected:
     CJeppesenDBSet* m_pJep = nullptr;
     // The member file a failed load stopped at.
     std::string m_strFailedFile;
+    // GetDiskRefusal.
+    std::string m_strDiskRefusal;
     // Set while a save reads its files back into a set that IsAsChecked or
     // MayKeepChecks.
     bool m_bDeferChecks = false;

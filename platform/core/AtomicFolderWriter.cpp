@@ -27,17 +27,15 @@ constexpr const char* kKeptByTravellingMark = ".~travelling.tmp";
 
 // The names of a folder's regular files (a listing error gives false);
 // with onlyFiles also false when the folder holds anything else (a folder,
-// a link).
+// a link). A held folder is listed through its descriptor.
 bool ListRegularFiles(const std::string& folder, std::vector<std::string>& names, bool onlyFiles = false)
 {
-    std::error_code ec;
-    std::vector<fs::directory_entry> entries;
-    if (!ListFolderEntries(folder, entries, ec))
+    std::vector<CFolderEntry> entries;
+    if (!ListEntries(folder, entries))
         return false;
     for (const auto& entry : entries) {
-        std::error_code typeError;
-        if (entry.is_regular_file(typeError) && !entry.is_symlink(typeError))
-            names.push_back(entry.path().filename().string());
+        if (entry.type == S_IFREG)
+            names.push_back(entry.name);
         else if (onlyFiles)
             return false;
     }
@@ -175,6 +173,11 @@ bool HoldsOnlyFiles(const std::string& folder, std::vector<std::string>& names)
 std::string RemoveKeptFolder(const std::string& kept, const std::string& target,
                              const std::function<bool(const std::string&)>& ours)
 {
+    // Held before it loses its name (a link there is never followed): the
+    // rename is checked, and the removal goes through the descriptor.
+    CHeldFolder held;
+    if (HeldFolderFd(kept) < 0 && !held.Hold(kept))
+        return kept;
     const std::string temporary = TemporaryIn(target, kKeptName);
     if (!RenamePath(kept, temporary))
         return kept;
@@ -261,6 +264,7 @@ bool SameBytes(const std::string& a, const std::string& b)
 
 // The files a failed file-by-file commit has to undo.
 struct CAtomicFolderWriter::CPlacing {
+    CHeldFolder held;      // the kept folder, from its making on
     std::string kept;      // K, O, or empty when the target held no set
     std::string keptName;  // K's path (kept's lasting name)
     std::set<std::string> replaced;
@@ -412,42 +416,80 @@ bool CAtomicFolderWriter::Begin()
         },
         [this](const std::string& name) { return IsSetFile(name); });
     SettleKeptFolders();
+    m_nChangesAtBegin = HeldFolderChanges();
+    m_bStageChanged = false;
+    // The stage is held from its making on: every step in it goes through
+    // its descriptor, whatever stands under its name.
     int error = 0;
-    m_strStage = MakeTemporaryFolder(parent, stem, error);
-    m_bInside = m_strStage.empty();
+    m_strStage = MakeTemporaryFolder(parent, stem, error, &m_stage);
+    m_bInside = m_strStage.empty() && error != ESTALE;
     if (m_bInside)
-        m_strStage = MakeTemporaryFolder(m_strTarget, "save", error);
+        m_strStage = MakeTemporaryFolder(m_strTarget, "save", error, &m_stage);
     if (m_strStage.empty()) {
+        if (error == ESTALE)
+            m_strRefusal = ChangedRefusal("made in " + (m_bInside ? m_strTarget : parent));
         EndHold();
         return false;
     }
-    struct stat st;
-    if (::lstat(m_strStage.c_str(), &st) != 0) {
+    m_strStageAt = m_stage.Anchored();
+    if (m_strStageAt.empty()) {
+        // Never through the name instead: where /proc is missing, no save.
+        m_strRefusal = TemporaryFolderWords() + " " + m_strStage +
+                       " cannot be held by this process (/proc is not mounted), so nothing was changed.";
         Abandon();
         return false;
     }
-    m_stageDev = st.st_dev;
-    m_stageIno = st.st_ino;
     MarkStage(m_strStage, true);
+    MarkStage(m_strStageAt, true);
+    // Messages about its files name the set's folder.
+    ShowAnchoredAs(m_strStageAt, m_strTarget);
     return true;
 }
 
-bool CAtomicFolderWriter::StageIsOwn() const
+int CAtomicFolderWriter::CheckStage() const
 {
-    struct stat st;
-    return ::lstat(m_strStage.c_str(), &st) == 0 && S_ISDIR(st.st_mode) && st.st_dev == m_stageDev &&
-           st.st_ino == m_stageIno;
+    // An error of the check itself (EIO, ...) is told as it is.
+    struct stat held, at;
+    if (!m_stage.IsHeld())
+        return ESTALE;
+    if (::fstat(m_stage.Fd(), &held) != 0)
+        return errno;
+    if (::fstatat(AT_FDCWD, m_strStage.c_str(), &at, AT_SYMLINK_NOFOLLOW) != 0)
+        return errno == ENOENT || errno == ENOTDIR ? ESTALE : errno;
+    return S_ISDIR(at.st_mode) && at.st_dev == held.st_dev && at.st_ino == held.st_ino ? 0 : ESTALE;
 }
 
-CCommitOutcome CAtomicFolderWriter::RefuseReplacedStage(CCommitOutcome& outcome)
+std::string CAtomicFolderWriter::TemporaryFolderWords() const
+{
+    switch (m_use) {
+        case EFolderUse::install:
+            return "The installation's temporary folder";
+        case EFolderUse::import:
+            return "The import's temporary folder";
+        case EFolderUse::exportDisk:
+            return "The export's temporary folder";
+        case EFolderUse::save:
+        case EFolderUse::open:
+            break;
+    }
+    return "The save's temporary folder";
+}
+
+std::string CAtomicFolderWriter::ChangedRefusal(const std::string& folder) const
+{
+    return TemporaryFolderWords() + " " + folder +
+           " was changed by someone else (renamed, or replaced by a link or another folder) while it was in"
+           " use, so nothing was taken through it and the set was not changed. Try again.";
+}
+
+CCommitOutcome CAtomicFolderWriter::RefuseReplacedStage(CCommitOutcome& outcome, int error)
 {
     // Nothing is read, moved or removed through the name: what stands there
-    // is not ours.
-    outcome.refusal = m_strRefusal = "The save's temporary folder " + m_strStage +
-                                     " was replaced by something else while the save ran, so the set was"
-                                     " not changed. Try again.";
-    m_strStage.clear();
-    m_linked.clear();
+    // is not ours. What the stage holds goes through its descriptor.
+    outcome.refusal = m_strRefusal = error == ESTALE ? ChangedRefusal(m_strStage)
+                                                     : TemporaryFolderWords() + " " + m_strStage +
+                                                           " could not be checked (" + std::strerror(error) +
+                                                           "), so the set was not changed. Try again.";
     Abandon();
     return NameNoSetKept(outcome);
 }
@@ -549,14 +591,16 @@ CCommitOutcome CAtomicFolderWriter::Commit(EHold hold)
         EndHold();
         return outcome;
     }
+    // The stage is checked before anything is done by its name; what is
+    // done in it goes through its descriptor.
+    if (const int error = CheckStage())
+        return RefuseReplacedStage(outcome, error);
     // Each new file has the access a file made in the target has (or the
     // one it replaces has) before it is flushed.
     if (!GiveStagedFilesAccess() || !SyncFolderFiles(m_strStage)) {
         Abandon();
         return NameNoSetKept(outcome);
     }
-    if (!StageIsOwn())
-        return RefuseReplacedStage(outcome);
     // A set's files are files of the target: whatever else stands under
     // their names stops the commit before anything changes.
     m_strRefusal = FindInTheWay();
@@ -570,22 +614,30 @@ CCommitOutcome CAtomicFolderWriter::Commit(EHold hold)
     // exchange of folders) or where the target holds entries that are no
     // plain files of its own (they never leave it).
     bool swapUnsupported = m_bInside;
+    int stageError = 0;
     if (!m_bInside && CommitBySwap(swapUnsupported))
         outcome.result = ECommit::committed;
-    else if (swapUnsupported && !StageIsOwn())
+    else if (m_bStageChanged)
         return RefuseReplacedStage(outcome);
+    else if ((stageError = CheckStage()) != 0)
+        return RefuseReplacedStage(outcome, stageError);
     else if (swapUnsupported)
         outcome.result = CommitFileByFile();
+    // A folder of the commit's own (a kept copy, one on its way out) found
+    // changed by someone else: the refusal says so.
+    if (!outcome.InPlace() && outcome.refusal.empty() && HeldFolderChanges() != m_nChangesAtBegin)
+        outcome.refusal = m_strRefusal = ChangedRefusal("in " + m_strTarget);
     outcome.kept = m_strKeptPrevious;
     outcome.keptUnnamed = m_nKeptUnnamed;
     NameNoSetKept(outcome);
     if (m_bKeepsNoPrevious && outcome.InPlace())
         ClearKeptFolders(outcome);
     if (outcome.InPlace() && !m_strStage.empty()) {
-        MarkStage(m_strStage, false);
-        if (RemoveTree(m_strStage))
-            ReleaseTemporary(m_strStage);
-        m_strStage.clear();
+        const bool removed = RemoveTree(m_strStage);
+        const std::string stage = m_strStage;
+        ForgetStage();
+        if (!removed)
+            HoldTemporary(stage);
     }
     DropStage();
     if (hold == EHold::end)
@@ -681,38 +733,49 @@ bool CAtomicFolderWriter::CommitBySwap(bool& unsupported)
     // extended attributes, nor a copy its original's, the exchange would
     // hand them to this writer or drop them: file by file instead.
     const bool along = LinkAlong(toLink, unsupported);
-    if (!along || !TakeExactAccess(m_strTarget, m_strStage) || !CopyFolderAccess(m_strTarget, m_strStage)) {
+    if (!along || !TakeExactAccess(m_strTarget, m_strStage, true) ||
+        !CopyFolderAccess(m_strTarget, m_strStage)) {
         unsupported = unsupported || along;
         UnlinkCopies();
         return false;
     }
     // A stage replaced meanwhile is left as it stands: Commit refuses.
-    if (!StageIsOwn()) {
+    if (CheckStage() != 0) {
         unsupported = true;
         return false;
     }
-    // The stage, the target after the exchange, is locked before it (I8).
-    CFolderLock stageLock = m_lock.LockAlike(m_strStage);
+    // The stage, the target after the exchange, is locked before it (I8),
+    // through its descriptor.
+    CFolderLock stageLock = m_lock.LockAlike(m_strStageAt);
     // Where the stage cannot be held as the target is: file by file.
     const bool held = stageLock.GetWhere() == m_lock.GetWhere();
-    if (held && !StageIsOwn()) {
+    if (held && CheckStage() != 0) {
         unsupported = true;
+        return false;
+    }
+    // The exchange goes by the two names; the previous set is held first,
+    // so that it is removed through its descriptor. Where the stage is not
+    // what stands at the target's name afterwards (another folder was put
+    // under the stage's name), the exchange is undone (ESTALE).
+    CHeldFolder previous;
+    if (held && !previous.Hold(m_strTarget)) {
+        stageLock.Release();
+        UnlinkCopies();
         return false;
     }
     if (!held || !ExchangeFolders(m_strStage, m_strTarget)) {
         const int error = held ? errno : EINVAL;
+        previous.Release();
         stageLock.Release();
         UnlinkCopies();
+        m_bStageChanged = error == ESTALE;
         // No exchange on this file system, or none across these folders.
         unsupported = error == EINVAL || error == ENOSYS || error == EBUSY || error == EXDEV;
         return false;
     }
     m_lock = std::move(stageLock);
     const std::string old = m_strStage;
-    MarkStage(old, false);
-    ReleaseTemporary(old);
-    m_strStage.clear();
-    m_linked.clear();
+    ForgetStage();
     RemoveSuperseded(old);
     return true;
 }
@@ -735,8 +798,8 @@ bool CAtomicFolderWriter::ListLinkedAlong(std::vector<std::string>& toLink, bool
         }
         // A temporary file is a writer's, the lock file among them: it goes
         // with the old set.
-        if (IsTemporaryName(name) || m_replaces(name) ||
-            fs::exists(fs::symlink_status(fs::path(m_strStage) / name, typeError)))
+        struct stat st;
+        if (IsTemporaryName(name) || m_replaces(name) || StatNoFollow(m_strStage + "/" + name, &st) == 0)
             continue;
         toLink.push_back(name);
     }
@@ -756,7 +819,7 @@ bool CAtomicFolderWriter::LinkAlong(const std::vector<std::string>& toLink, bool
         const std::string original = m_strTarget + "/" + name;
         const std::string second = m_strStage + "/" + name;
         struct stat a, b;
-        if (::stat(original.c_str(), &a) != 0 || ::stat(second.c_str(), &b) != 0)
+        if (::stat(original.c_str(), &a) != 0 || StatNoFollow(second, &b) != 0)
             return false;
         if (a.st_ino == b.st_ino && a.st_dev == b.st_dev)
             continue;
@@ -784,6 +847,8 @@ void CAtomicFolderWriter::RemoveSuperseded(const std::string& old)
     // The old set is removed only once the exchange is flushed (I7); what
     // stays is a temporary that a later Begin removes. It holds plain files
     // only (ListLinkedAlong): anything else stays with it.
+    // It is held (CommitBySwap): removed through its descriptor, its name
+    // only while it still stands for it.
     if (!SyncToDisk(fs::path(m_strTarget).parent_path().string()) ||
         !RemoveOwnFolder(
             old, [](const std::string&) { return true; }, true))
@@ -830,8 +895,10 @@ bool CAtomicFolderWriter::KeepPrevious(CPlacing& p) const
                                                   [this](const auto& n) { return IsKey(n); });
     if (p.replaced.empty() || !holdsSet)
         return true;
+    // Held from its making on: the copies go in through its descriptor, and
+    // its renames are checked.
     int error = 0;
-    const std::string temporary = MakeTemporaryFolder(m_strTarget, kKeptName, error);
+    const std::string temporary = MakeTemporaryFolder(m_strTarget, kKeptName, error, &p.held);
     if (temporary.empty())
         return false;
     bool whole = true;
@@ -976,9 +1043,9 @@ bool CAtomicFolderWriter::TakeNewHeadersOut(CPlacing& p, ECommit& forward)
         if (!IsKey(name))
             continue;
         const std::string path = m_strTarget + "/" + name;
-        std::error_code ec;
-        const fs::path back = fs::path(m_strStage) / name;
-        if (fs::exists(back, ec) ? RemoveDataFile(path) : RenamePath(path, back.string())) {
+        const std::string back = m_strStage + "/" + name;
+        struct stat st;
+        if (StatNoFollow(back, &st) == 0 ? RemoveDataFile(path) : RenamePath(path, back)) {
             takenOut.push_back(name);
             continue;
         }
@@ -1076,14 +1143,27 @@ void CAtomicFolderWriter::EndHold() noexcept
 
 void CAtomicFolderWriter::DropStage() noexcept
 {
+    // Emptied through its descriptor; its name goes only where it still
+    // stands for it.
+    if (!m_strStage.empty())
+        RemoveHeldTree(m_strStage);
+    ForgetStage();
+}
+
+void CAtomicFolderWriter::ForgetStage() noexcept
+{
     if (!m_strStage.empty()) {
         MarkStage(m_strStage, false);
-        std::error_code ec;
-        fs::remove_all(m_strStage, ec);
         ReleaseTemporary(m_strStage);
-        m_strStage.clear();
-        m_linked.clear();
     }
+    if (!m_strStageAt.empty()) {
+        MarkStage(m_strStageAt, false);
+        ShowAnchoredAs(m_strStageAt, {});
+    }
+    m_stage.Release();
+    m_strStage.clear();
+    m_strStageAt.clear();
+    m_linked.clear();
 }
 
 void CAtomicFolderWriter::Abandon() noexcept

@@ -1,11 +1,13 @@
 #pragma once
 
+#include <cerrno>
 #include <functional>
 #include <set>
 #include <string>
 #include <sys/types.h>
 #include <vector>
 
+#include "platform/core/FileOps.h"
 #include "platform/core/FolderLock.h"
 
 // Replaces the data files of a folder (a database set) so that a failed or
@@ -34,6 +36,17 @@
 //
 // The target is resolved once, when the writer is made: a symbolic link
 // (or a path below one) is written where it points, and the link stays.
+//
+// Every folder the writer makes (S, the X of a kept copy, K and O, the X a
+// kept folder is removed through) is held by its descriptor from its
+// making on (FileOps.h: CHeldFolder): its files are written, read back,
+// given their access, linked, moved, flushed and removed through it, never
+// through its name, which anyone who may write beside it can change; the
+// callers write and read S's files through GetStagePath, a path through
+// that descriptor. Its renames and the exchange go by names and are checked
+// afterwards: where the folder held is not what then stands at the new
+// name, the step is undone and the commit refuses, saying that its
+// temporary folder was changed by someone else (I10).
 //
 // Names: T the target, S the stage, X a temporary (".~STEM-PID-N.tmp",
 // FileOps.h), K a kept folder in T, named exactly "previous files" or
@@ -155,6 +168,12 @@
 //      group and mode, and so does T's own, with its access lists and
 //      extended attributes; a swap's second links are flushed into S
 //      before the exchange.
+//   I10 Nothing outside T and the writer's own folders changes: a link or
+//      another folder put under the name of S, X, K or O at any instant is
+//      never followed, written, re-moded, emptied or removed (but for its
+//      name, where it is an empty folder); the commit ends with the new
+//      set in place, or refuses naming the changed folder. S is checked
+//      before anything is done by its name (its files' access included).
 
 // What a commit came to.
 enum class ECommit {
@@ -208,9 +227,15 @@ public:
     // set file's name, a folder under a new file's name): the message that
     // says so, naming it (else empty).
     const std::string& GetRefusal() const { return m_strRefusal; }
-    // Where the new files go until Commit. Its files are put in place
+    // Where the new files go until Commit: a path through the writer's
+    // descriptor of the stage (FileOps.h: CHeldFolder::Anchored), so that
+    // whatever someone puts under the stage's name meanwhile, the files are
+    // written and read back in the stage Begin made. For this process's
+    // own use only, never for a message. Its files are put in place
     // unflushed (FileOps.h: IsStage): Commit flushes them all.
-    const std::string& GetStagePath() const { return m_strStage; }
+    const std::string& GetStagePath() const { return m_strStageAt; }
+    // The stage's name beside (or in) the target.
+    const std::string& GetStageName() const { return m_strStage; }
     const std::string& GetTargetPath() const { return m_strTarget; }
     // Flushes the new files and puts them in place; the outcome says what
     // came of it. Ends the writer's hold of the target, or with EHold::keep
@@ -317,15 +342,26 @@ private:
     bool RestorePrevious(const CPlacing& p) const;
     void ClearMixedSet(const CPlacing& p);
     void DropStage() noexcept;
-    // The stage is still the folder Begin made: no link or other folder a
-    // colleague put under its name.
-    bool StageIsOwn() const;
-    CCommitOutcome RefuseReplacedStage(CCommitOutcome& outcome);
+    // The stage's name, its descriptor and its marks go (what it holds stays).
+    void ForgetStage() noexcept;
+    // 0 where the stage's name still stands for the folder Begin made (no
+    // link or other folder a colleague put there); ESTALE where it does
+    // not; the errno of a check that failed otherwise.
+    int CheckStage() const;
+    // Refuses the commit: the stage's name stood for something else
+    // (ESTALE), or could not be checked (error).
+    CCommitOutcome RefuseReplacedStage(CCommitOutcome& outcome, int error = ESTALE);
+    // "The save's temporary folder", in the words of the writing's use.
+    std::string TemporaryFolderWords() const;
+    // The refusal where one of the writer's folders was changed by someone else.
+    std::string ChangedRefusal(const std::string& folder) const;
 
     std::string m_strTarget;
     std::string m_strStage;
-    dev_t m_stageDev = 0;
-    ino_t m_stageIno = 0;
+    std::string m_strStageAt;  // through m_stage's descriptor
+    CHeldFolder m_stage;
+    unsigned m_nChangesAtBegin = 0;  // HeldFolderChanges when Begin ran
+    bool m_bStageChanged = false;    // a checked step of the stage found another folder
     std::function<bool(const std::string&)> m_replaces;
     std::function<bool(const std::string&)> m_isKey;
     std::string m_strLeftover;

@@ -6,6 +6,7 @@
 #include <unistd.h>
 #include <utility>
 
+#include "platform/core/FileOps.h"
 #include "platform/core/FileReadFault.h"
 
 CFileException::Cause CFile::CauseFromErrno(int err)
@@ -72,6 +73,15 @@ bool CFile::Open(const std::string& path, unsigned flags, CFileException::Cause*
                 *cause = CFileException::invalidFile;
             return false;
         }
+    } else if (create && !keep && IsTemporaryName(path.substr(path.find_last_of('/') + 1))) {
+        // A writer's temporary is a new file: nothing under its name (a link
+        // someone put there) is followed or truncated.
+        const int fd = ::open(
+            path.c_str(),
+            O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC | ((flags & modeReadWrite) ? O_RDWR : O_WRONLY), 0666);
+        fp = fd < 0 ? nullptr : ::fdopen(fd, mode);
+        if (fd >= 0 && !fp)
+            ::close(fd);
     } else {
         fp = std::fopen(path.c_str(), mode);
     }

@@ -9,10 +9,13 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <dirent.h>
 #include <fcntl.h>
 #include <filesystem>
 #include <linux/capability.h>
+#include <linux/magic.h>
 #include <linux/posix_acl.h>
+#include <map>
 #include <mutex>
 #include <pthread.h>
 #include <pwd.h>
@@ -20,6 +23,7 @@
 #include <strings.h>
 #include <sys/stat.h>
 #include <sys/syscall.h>
+#include <sys/vfs.h>
 #include <sys/xattr.h>
 #include <thread>
 #include <unistd.h>
@@ -101,18 +105,298 @@ FileOpFaultHook SetFileOpFault(FileOpFaultHook hook)
     return std::exchange(FileOpFault(), std::move(hook));
 }
 
+namespace {
+// The held folders of the process by their held names and anchored paths.
+std::map<std::string, CHeldFolder*>& HeldFolders()
+{
+    static std::map<std::string, CHeldFolder*> held;
+    return held;
+}
+std::atomic<unsigned> s_heldChanges{0};
+
+std::string AnchoredPathOf(int fd)
+{
+    return "/proc/self/fd/" + std::to_string(fd);
+}
+
+bool SameFile(const struct stat& a, const struct stat& b)
+{
+    return a.st_dev == b.st_dev && a.st_ino == b.st_ino;
+}
+
+// Whether what stands at (dir, name), a link not followed, is the folder fd.
+bool FolderAt(int fd, int dir, const std::string& name)
+{
+    struct stat held, at;
+    return ::fstat(fd, &held) == 0 && ::fstatat(dir, name.c_str(), &at, AT_SYMLINK_NOFOLLOW) == 0 &&
+           S_ISDIR(at.st_mode) && SameFile(held, at);
+}
+
+// A path as a folder descriptor and a name: through the held folder where
+// its folder is one, else the path itself.
+struct CAt {
+    int dir = AT_FDCWD;
+    std::string name;
+    bool held = false;
+};
+CAt At(const std::string& path)
+{
+    const int fd = HeldFolderFd(FolderOfPath(path));
+    if (fd >= 0)
+        return {fd, path.substr(path.find_last_of('/') + 1), true};
+    return {AT_FDCWD, path, false};
+}
+
+// After a rename or an exchange by names that moved a held folder from
+// one name to another: moves its name along, true where the folder now
+// stands there; else false (the caller undoes the step).
+bool MovedAlong(const std::string& from, const std::string& to)
+{
+    const CAt at = At(to);
+    const std::lock_guard<std::mutex> lock(s_mutex);
+    auto& held = HeldFolders();
+    const auto it = held.find(Normal(from));
+    if (it == held.end())
+        return true;
+    CHeldFolder* folder = it->second;
+    if (!FolderAt(folder->Fd(), at.dir, at.name))
+        return false;
+    held.erase(it);
+    held[Normal(to)] = folder;
+    return true;
+}
+
+// The file systems that show every file with one owner, whoever made it.
+bool KeepsOwners(int fd)
+{
+    struct statfs fs;
+    if (::fstatfs(fd, &fs) != 0)
+        return true;
+    switch (static_cast<unsigned long>(fs.f_type)) {
+        case MSDOS_SUPER_MAGIC:
+        case 0x2011BAB0UL:  // exFAT
+        case 0x5346544EUL:  // NTFS
+        case 0x7366746EUL:  // ntfs3
+        case 0xFF534D42UL:  // CIFS
+        case 0xFE534D42UL:  // SMB2
+        case SMB_SUPER_MAGIC:
+            return false;
+        default:
+            return true;
+    }
+}
+}  // namespace
+
+bool CHeldFolder::Hold(const std::string& path)
+{
+    Release();
+    const int fd = ::open(path.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    if (fd < 0)
+        return false;
+    m_fd = fd;
+    const std::lock_guard<std::mutex> lock(s_mutex);
+    HeldFolders()[Normal(path)] = this;
+    HeldFolders()[AnchoredPathOf(m_fd)] = this;
+    return true;
+}
+
+void CHeldFolder::Release() noexcept
+{
+    if (m_fd < 0)
+        return;
+    {
+        const std::lock_guard<std::mutex> lock(s_mutex);
+        auto& held = HeldFolders();
+        for (auto it = held.begin(); it != held.end();)
+            it = it->second == this ? held.erase(it) : std::next(it);
+    }
+    ::close(m_fd);
+    m_fd = -1;
+}
+
+std::string CHeldFolder::Anchored() const
+{
+    if (m_fd < 0)
+        return {};
+    const std::string path = AnchoredPathOf(m_fd);
+    struct stat held, at;
+    if (::fstat(m_fd, &held) != 0 || ::stat(path.c_str(), &at) != 0 || !SameFile(held, at))
+        return {};
+    return path;
+}
+
+bool CHeldFolder::IsAt(const std::string& path) const
+{
+    const CAt at = At(path);
+    return m_fd >= 0 && FolderAt(m_fd, at.dir, at.name);
+}
+
+namespace {
+std::map<std::string, std::string>& ShownAs()
+{
+    static std::map<std::string, std::string> shown;
+    return shown;
+}
+}  // namespace
+
+void ShowAnchoredAs(const std::string& anchored, const std::string& shown)
+{
+    const std::lock_guard<std::mutex> lock(s_mutex);
+    if (shown.empty())
+        ShownAs().erase(anchored);
+    else
+        ShownAs()[anchored] = shown;
+}
+
+std::string ShownPaths(std::string text)
+{
+    const std::lock_guard<std::mutex> lock(s_mutex);
+    for (const auto& [anchored, shown] : ShownAs())
+        for (std::size_t at = text.find(anchored); at != std::string::npos; at = text.find(anchored, at)) {
+            // "/proc/self/fd/1" is no part of "/proc/self/fd/12".
+            const std::size_t end = at + anchored.size();
+            if (end < text.size() && std::isdigit(static_cast<unsigned char>(text[end]))) {
+                at = end;
+                continue;
+            }
+            text.replace(at, anchored.size(), shown);
+            at += shown.size();
+        }
+    return text;
+}
+
+unsigned HeldFolderChanges()
+{
+    return s_heldChanges.load();
+}
+
+int HeldFolderFd(const std::string& path)
+{
+    if (path.empty())
+        return -1;
+    const std::string normal = Normal(path);
+    const std::lock_guard<std::mutex> lock(s_mutex);
+    const auto& held = HeldFolders();
+    const auto it = held.find(normal);
+    return it == held.end() ? -1 : it->second->Fd();
+}
+
+int StatNoFollow(const std::string& path, struct stat* st)
+{
+    const CAt at = At(path);
+    return ::fstatat(at.dir, at.name.c_str(), st, AT_SYMLINK_NOFOLLOW);
+}
+
+namespace {
+// The entries of the folder open as folderFd (folder names it for the
+// seam, which a writer's removal of its own folders passes by).
+bool ListFolderFd(int folderFd, const std::string& folder, std::vector<CFolderEntry>& entries,
+                  bool seam = true)
+{
+    entries.clear();
+    const int fd = ::fcntl(folderFd, F_DUPFD_CLOEXEC, 0);
+    if (fd < 0)
+        return false;
+    DIR* dir = ::fdopendir(fd);
+    if (!dir) {
+        const int error = errno;
+        ::close(fd);
+        errno = error;
+        return false;
+    }
+    // A duplicate shares the held descriptor's place in the listing.
+    ::rewinddir(dir);
+    const bool faulty = seam && IsFolderListingFaulted(folder);
+    bool ok = true;
+    for (;;) {
+        errno = 0;
+        const dirent* entry = ::readdir(dir);
+        if (!entry) {
+            ok = errno == 0;
+            break;
+        }
+        const std::string name = entry->d_name;
+        if (name == "." || name == "..")
+            continue;
+        struct stat st;
+        mode_t type = DTTOIF(entry->d_type);
+        if (entry->d_type == DT_UNKNOWN)
+            type = ::fstatat(::dirfd(dir), name.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0 ? st.st_mode & S_IFMT
+                                                                                        : 0;
+        entries.push_back({name, type});
+        if (faulty) {
+            errno = EIO;
+            ok = false;
+            break;
+        }
+    }
+    const int error = errno;
+    ::closedir(dir);
+    errno = error;
+    return ok;
+}
+}  // namespace
+
+bool ListEntries(const std::string& folder, std::vector<CFolderEntry>& entries)
+{
+    entries.clear();
+    const int held = HeldFolderFd(folder);
+    if (held >= 0)
+        return ListFolderFd(held, folder, entries);
+    const int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0)
+        return false;
+    const bool listed = ListFolderFd(fd, folder, entries);
+    const int error = errno;
+    ::close(fd);
+    errno = error;
+    return listed;
+}
+
 bool RenamePath(const std::string& from, const std::string& to)
 {
     if (InjectedFault(EFileOp::rename, from, to))
         return false;
-    return ::rename(from.c_str(), to.c_str()) == 0;
+    const CAt a = At(from), b = At(to);
+    if (::renameat(a.dir, a.name.c_str(), b.dir, b.name.c_str()) != 0)
+        return false;
+    if (MovedAlong(from, to))
+        return true;
+    // Something else stood under the held folder's name: it goes back.
+    ::renameat(b.dir, b.name.c_str(), a.dir, a.name.c_str());
+    s_heldChanges.fetch_add(1);
+    errno = ESTALE;
+    return false;
 }
 
 bool ExchangeFolders(const std::string& a, const std::string& b)
 {
     if (InjectedFault(EFileOp::exchange, a, b))
         return false;
-    return ::renameat2(AT_FDCWD, a.c_str(), AT_FDCWD, b.c_str(), RENAME_EXCHANGE) == 0;
+    const CAt x = At(a), y = At(b);
+    if (::renameat2(x.dir, x.name.c_str(), y.dir, y.name.c_str(), RENAME_EXCHANGE) != 0)
+        return false;
+    // Each held folder now stands at the other's name, else it goes back.
+    const int heldA = HeldFolderFd(a), heldB = HeldFolderFd(b);
+    const bool aMoved = heldA < 0 || FolderAt(heldA, y.dir, y.name);
+    const bool bMoved = heldB < 0 || FolderAt(heldB, x.dir, x.name);
+    if (aMoved && bMoved) {
+        const std::lock_guard<std::mutex> lock(s_mutex);
+        auto& held = HeldFolders();
+        CHeldFolder* folderA = heldA >= 0 ? held[Normal(a)] : nullptr;
+        CHeldFolder* folderB = heldB >= 0 ? held[Normal(b)] : nullptr;
+        held.erase(Normal(a));
+        held.erase(Normal(b));
+        if (folderA)
+            held[Normal(b)] = folderA;
+        if (folderB)
+            held[Normal(a)] = folderB;
+        return true;
+    }
+    ::renameat2(x.dir, x.name.c_str(), y.dir, y.name.c_str(), RENAME_EXCHANGE);
+    s_heldChanges.fetch_add(1);
+    errno = ESTALE;
+    return false;
 }
 
 namespace {
@@ -486,7 +770,9 @@ bool CopyFolderAccess(const std::string& from, const std::string& to)
 {
     if (InjectedFault(EFileOp::access, to))
         return false;
-    const int fd = ::open(to.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    const int held = HeldFolderFd(to);
+    const int fd = held >= 0 ? ::fcntl(held, F_DUPFD_CLOEXEC, 0)
+                             : ::open(to.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
     if (fd < 0)
         return false;
     const bool copied = CopyAttributes(from, fd, IsAccessAttribute);
@@ -498,6 +784,13 @@ bool CopyFolderAccess(const std::string& from, const std::string& to)
 
 int OpenStagedFile(const std::string& path, int flags)
 {
+    // A held stage (or a file of one) through its descriptor.
+    const int held = HeldFolderFd(path);
+    if (held >= 0)
+        return ::fcntl(held, F_DUPFD_CLOEXEC, 0);
+    const CAt at = At(path);
+    if (at.held)
+        return ::openat(at.dir, at.name.c_str(), flags | O_NOFOLLOW);
     const int stage = ::open(FolderOfPath(path).c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
     if (stage < 0)
         return -1;
@@ -669,7 +962,9 @@ bool CopyFileData(const std::string& from, const std::string& to)
 {
     // The bytes, then the access where it can be had: a file system
     // refusing it (FAT through FUSE: fchmod fails) copies all the same.
-    const int in = ::open(from.c_str(), O_RDONLY | O_CLOEXEC);
+    const CAt source = At(from), copy = At(to);
+    const int in = ::openat(source.dir, source.name.c_str(),
+                            O_RDONLY | O_CLOEXEC | O_NONBLOCK | (source.held ? O_NOFOLLOW : 0));
     if (in < 0)
         return false;
     struct stat st;
@@ -679,7 +974,8 @@ bool CopyFileData(const std::string& from, const std::string& to)
         errno = statError;
         return false;
     }
-    const int out = ::open(to.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, st.st_mode & 0777);
+    const int out = ::openat(copy.dir, copy.name.c_str(),
+                             O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, st.st_mode & 0777);
     if (out < 0) {
         const int error = errno;
         ::close(in);
@@ -714,7 +1010,7 @@ bool CopyFileData(const std::string& from, const std::string& to)
     }
     ::close(in);
     if (!ok) {
-        ::unlink(to.c_str());
+        ::unlinkat(copy.dir, copy.name.c_str(), 0);
         errno = error ? error : EIO;
     }
     return ok;
@@ -724,30 +1020,34 @@ bool LinkOrCopy(const std::string& from, const std::string& to)
 {
     if (InjectedFault(EFileOp::link, from, to))
         return false;
-    return ::link(from.c_str(), to.c_str()) == 0 || CopyFileData(from, to);
+    const CAt a = At(from), b = At(to);
+    return ::linkat(a.dir, a.name.c_str(), b.dir, b.name.c_str(), 0) == 0 || CopyFileData(from, to);
 }
 
 bool RemoveDataFile(const std::string& path)
 {
     if (InjectedFault(EFileOp::unlink, path))
         return false;
-    if (::unlink(path.c_str()) == 0 || errno == ENOENT)
+    const CAt at = At(path);
+    if (::unlinkat(at.dir, at.name.c_str(), 0) == 0 || errno == ENOENT)
         return true;
     struct stat st;
-    if (::lstat(path.c_str(), &st) != 0 || S_ISDIR(st.st_mode))
+    if (::fstatat(at.dir, at.name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0 || S_ISDIR(st.st_mode))
         return false;
     // Made writable through a descriptor of the file itself: a link put in
-    // its place meanwhile is never followed.
-    const int fd =
-        S_ISLNK(st.st_mode) ? -1 : ::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+    // its place meanwhile is never followed, and a file with another link
+    // (someone else's too) is never re-moded.
+    const int fd = S_ISLNK(st.st_mode)
+                       ? -1
+                       : ::openat(at.dir, at.name.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
     if (fd >= 0) {
-        if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) &&
+        if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_nlink == 1 &&
             ::fchmod(fd, (st.st_mode & 07777) | S_IWUSR) != 0) {
             // Removed all the same where the directory lets it.
         }
         ::close(fd);
     }
-    return ::unlink(path.c_str()) == 0 || errno == ENOENT;
+    return ::unlinkat(at.dir, at.name.c_str(), 0) == 0 || errno == ENOENT;
 }
 
 bool IsOwnFileName(const std::string& name, const std::function<bool(const std::string& name)>& ours)
@@ -842,42 +1142,95 @@ private:
 };
 }  // namespace
 
+namespace {
+// The folder at path, held: the held one where it is, else opened without
+// following a link (own). -1 with errno where it cannot be.
+int HeldOrOpened(const std::string& path, CHeldFolder& own)
+{
+    const int held = HeldFolderFd(path);
+    if (held >= 0)
+        return held;
+    return own.Hold(path) ? own.Fd() : -1;
+}
+
+// Removes the held folder's name where it still stands for it; an empty
+// folder of someone else's put there meanwhile would be removed too, which
+// harms nothing.
+bool RemoveHeldName(int fd, const std::string& path)
+{
+    const CAt at = At(path);
+    if (!FolderAt(fd, at.dir, at.name)) {
+        s_heldChanges.fetch_add(1);
+        errno = ESTALE;
+        return false;
+    }
+    return ::unlinkat(at.dir, at.name.c_str(), AT_REMOVEDIR) == 0;
+}
+
+// Empties a held folder (path names it for the seams): its files, and its
+// folders, each held as it is opened.
+bool RemoveHeldContents(int fd, const std::string& path)
+{
+    std::vector<CFolderEntry> entries;
+    if (!ListFolderFd(fd, path, entries, false))
+        return false;
+    bool removed = true;
+    for (const auto& entry : entries) {
+        if (entry.type != S_IFDIR) {
+            removed = (::unlinkat(fd, entry.name.c_str(), 0) == 0 || errno == ENOENT) && removed;
+            continue;
+        }
+        const int inner = ::openat(fd, entry.name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+        removed = inner >= 0 && RemoveHeldContents(inner, path + "/" + entry.name) &&
+                  ::unlinkat(fd, entry.name.c_str(), AT_REMOVEDIR) == 0 && removed;
+        if (inner >= 0)
+            ::close(inner);
+    }
+    return removed;
+}
+}  // namespace
+
 bool RemoveOwnFolder(const std::string& path, const std::function<bool(const std::string& name)>& ours,
                      bool freeLater)
 {
     if (InjectedFault(EFileOp::remove, path))
         return false;
-    std::error_code ec;
-    std::vector<fs::directory_entry> entries;
-    if (!ListFolderEntries(path, entries, ec))
+    CHeldFolder own;
+    const int fd = HeldOrOpened(path, own);
+    if (fd < 0)
         return false;
-    std::vector<std::string> files;
-    for (const auto& entry : entries) {
-        const std::string name = entry.path().filename().string();
-        std::error_code typeError;
-        if (!entry.is_regular_file(typeError) || entry.is_symlink(typeError) || !IsOwnFileName(name, ours)) {
+    std::vector<CFolderEntry> entries;
+    if (!ListFolderFd(fd, path, entries))
+        return false;
+    for (const auto& entry : entries)
+        if (entry.type != S_IFREG || !IsOwnFileName(entry.name, ours)) {
             errno = ENOTEMPTY;
             return false;
         }
-        files.push_back(entry.path().string());
-    }
     // With freeLater, each file is held open while its name goes.
     std::vector<int> held;
     bool removed = true;
-    for (const auto& file : files) {
-        const int fd = freeLater ? ::open(file.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK) : -1;
-        if (::unlink(file.c_str()) != 0 && errno != ENOENT) {
+    for (const auto& entry : entries) {
+        int file = freeLater ? ::openat(fd, entry.name.c_str(),
+                                        O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY)
+                             : -1;
+        struct stat st;
+        if (file >= 0 && (::fstat(file, &st) != 0 || !S_ISREG(st.st_mode))) {
+            ::close(file);
+            file = -1;
+        }
+        if (::unlinkat(fd, entry.name.c_str(), 0) != 0 && errno != ENOENT) {
             const int error = errno;
-            if (fd >= 0)
-                ::close(fd);
+            if (file >= 0)
+                ::close(file);
             errno = error;
             removed = false;
             break;
         }
-        if (fd >= 0)
-            held.push_back(fd);
+        if (file >= 0)
+            held.push_back(file);
     }
-    removed = removed && ::rmdir(path.c_str()) == 0;
+    removed = removed && RemoveHeldName(fd, path);
     const int error = errno;
     if (!held.empty())
         CCloser::Get().Close(held);
@@ -889,16 +1242,27 @@ bool RemoveTree(const std::string& path)
 {
     if (InjectedFault(EFileOp::remove, path))
         return false;
-    std::error_code ec;
-    fs::remove_all(path, ec);
-    return !ec;
+    return RemoveHeldTree(path);
+}
+
+bool RemoveHeldTree(const std::string& path) noexcept
+{
+    CHeldFolder own;
+    const int fd = HeldOrOpened(path, own);
+    if (fd < 0)
+        return errno == ENOENT;
+    return RemoveHeldContents(fd, path) && RemoveHeldName(fd, path);
 }
 
 bool SyncToDisk(const std::string& path)
 {
     if (InjectedFault(EFileOp::sync, path))
         return false;
-    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    const int held = HeldFolderFd(path);
+    const CAt at = At(path);
+    const int fd = held >= 0 ? ::fcntl(held, F_DUPFD_CLOEXEC, 0)
+                             : ::openat(at.dir, at.name.c_str(),
+                                        O_RDONLY | O_CLOEXEC | (at.held ? O_NOFOLLOW | O_NONBLOCK : 0));
     if (fd < 0)
         return false;
     const bool synced = ::fsync(fd) == 0;
@@ -915,12 +1279,11 @@ bool SyncOpenFile(int fd, const std::string& path)
 
 bool SyncFolderFiles(const std::string& folder)
 {
-    std::error_code ec;
-    std::vector<fs::directory_entry> entries;
-    bool ok = ListFolderEntries(folder, entries, ec);
+    std::vector<CFolderEntry> entries;
+    bool ok = ListEntries(folder, entries);
     for (const auto& entry : entries)
-        if (entry.is_regular_file(ec))
-            ok = ok && SyncToDisk(entry.path().string());
+        if (entry.type == S_IFREG)
+            ok = ok && SyncToDisk(folder + "/" + entry.name);
     return ok && SyncToDisk(folder);
 }
 
@@ -928,7 +1291,9 @@ bool MakeEmptyFile(const std::string& path)
 {
     if (InjectedFault(EFileOp::make, path))
         return false;
-    const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+    const CAt at = At(path);
+    const int fd =
+        ::openat(at.dir, at.name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
     return fd >= 0 && ::close(fd) == 0;
 }
 
@@ -981,11 +1346,27 @@ long TemporaryOwner(const std::string& name, std::string& stem)
     return std::strtol(rest.c_str() + pid + 1, nullptr, 10);
 }
 
-std::string MakeTemporaryFolder(const std::string& folder, const std::string& stem, int& error)
+std::string MakeTemporaryFolder(const std::string& folder, const std::string& stem, int& error,
+                                CHeldFolder* held)
 {
     for (int attempt = 0; attempt < 100; ++attempt) {
         const std::string candidate = TemporaryIn(folder, stem);
         if (InjectedFault(EFileOp::make, candidate) == 0 && ::mkdir(candidate.c_str(), 0700) == 0) {
+            // Held at once, and found to be the folder made: this account's
+            // and empty (another folder put under its name at that instant
+            // is left alone).
+            if (held) {
+                struct stat st;
+                std::vector<CFolderEntry> entries;
+                if (!held->Hold(candidate) || ::fstat(held->Fd(), &st) != 0 ||
+                    (st.st_uid != ::geteuid() && KeepsOwners(held->Fd())) ||
+                    !ListEntries(candidate, entries) || !entries.empty()) {
+                    held->Release();
+                    s_heldChanges.fetch_add(1);
+                    error = ESTALE;
+                    return {};
+                }
+            }
             HoldTemporary(candidate);
             return candidate;
         }

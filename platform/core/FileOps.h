@@ -3,6 +3,7 @@
 #include <functional>
 #include <linux/posix_acl_xattr.h>
 #include <string>
+#include <sys/stat.h>
 #include <sys/types.h>
 #include <vector>
 
@@ -34,6 +35,62 @@ enum class EFileOp { rename, exchange, remove, link, unlink, make, sync, access 
 using FileOpFaultHook = std::function<int(EFileOp op, const std::string& from, const std::string& to)>;
 FileOpFaultHook SetFileOpFault(FileOpFaultHook hook);
 
+// Held folders. A folder a writer made (its stage, a kept copy, a folder
+// on its way out) is opened as it is made, without following a link in
+// its place (O_DIRECTORY|O_NOFOLLOW), and held by its descriptor for its
+// life. Every operation below on a path whose folder is a held folder
+// (the exact held path) goes through that descriptor (openat, linkat,
+// renameat, unlinkat, fstatat without following), never through the name,
+// which someone who may write beside it can change at any instant; a held
+// folder itself is flushed, listed, given access and removed through it.
+// A rename or an exchange of a held folder itself goes by its names, and
+// is checked: where the folder held does not stand at its new name
+// afterwards, the step is undone and fails with errno ESTALE (and
+// HeldFolderChanges counts it).
+class CHeldFolder {
+public:
+    CHeldFolder() = default;
+    ~CHeldFolder() { Release(); }
+    CHeldFolder(const CHeldFolder&) = delete;
+    CHeldFolder& operator=(const CHeldFolder&) = delete;
+    // Opens the folder at path (no link followed) and holds it; false with
+    // errno where it cannot.
+    bool Hold(const std::string& path);
+    void Release() noexcept;
+    bool IsHeld() const { return m_fd >= 0; }
+    int Fd() const { return m_fd; }
+    // A path that reaches the folder through the descriptor, whatever its
+    // name meanwhile ("/proc/self/fd/N"); empty where /proc cannot reach it.
+    std::string Anchored() const;
+    // Whether what stands at path (a link not followed) is this folder.
+    bool IsAt(const std::string& path) const;
+
+private:
+    int m_fd = -1;
+};
+// The entries of a folder with their types (S_IFREG, S_IFDIR, S_IFLNK,
+// ...: a link's own), read through its descriptor where it is held; false
+// where it cannot be read to the end (the listing seam of FolderListing.h
+// applies to folder).
+struct CFolderEntry {
+    std::string name;
+    mode_t type = 0;
+};
+bool ListEntries(const std::string& folder, std::vector<CFolderEntry>& entries);
+// Messages name a held folder's anchored path as the folder it stands for
+// (a stage as its set's folder): ShownPaths puts shown in place of each
+// anchored path held so. An empty shown ends it.
+void ShowAnchoredAs(const std::string& anchored, const std::string& shown);
+std::string ShownPaths(std::string text);
+// How many checks of a held folder found something else under its name.
+unsigned HeldFolderChanges();
+// The descriptor of the held folder at path (its held name or anchored
+// path), or -1.
+int HeldFolderFd(const std::string& path);
+// The state of a path without following a link, through a held folder
+// where its folder is one; -1 with errno.
+int StatNoFollow(const std::string& path, struct stat* st);
+
 bool RenamePath(const std::string& from, const std::string& to);
 // Exchanges two folders in one step (renameat2); errno EINVAL, ENOSYS,
 // EBUSY or EXDEV where that cannot be done there.
@@ -45,12 +102,18 @@ bool LinkOrCopy(const std::string& from, const std::string& to);
 // the file system and the account let it have them (no times). A failed
 // copy leaves no file at to.
 bool CopyFileData(const std::string& from, const std::string& to);
-// Removes a file (a link itself, never a folder); a read-only file is made
-// writable and removed once more. True when it is gone, also when it was
+// Removes a file (a link itself, never a folder); a read-only file with no
+// other link is made writable and removed once more (a file with another
+// link, someone else's too, is never re-moded). True when it is gone, also when it was
 // not there; false with errno set otherwise.
 bool RemoveDataFile(const std::string& path);
-// Removes a folder with everything in it (one the writer itself filled).
+// Removes a folder with everything in it (one the writer itself filled),
+// held as it goes: a link under its name or any of its folders' names is
+// never followed, and the folder's name is removed only while it still
+// stands for the folder emptied.
 bool RemoveTree(const std::string& path);
+// RemoveTree without the seam: a writer's clean-up of its own folder.
+bool RemoveHeldTree(const std::string& path) noexcept;
 // Whether a file of a folder a writer made is the writer's own: a
 // temporary, a name ours takes, or a Mac's companion of either ("._NAME",
 // which a Mac leaves beside every file of a folder it touched).
@@ -58,7 +121,9 @@ bool IsOwnFileName(const std::string& name, const std::function<bool(const std::
 // Removes a folder a writer made, known file by known file: only when it
 // holds nothing but plain files that are its own (IsOwnFileName; no
 // folders, no links). False, with what it holds left, otherwise (errno
-// ENOTEMPTY when it held anything else). With freeLater, the files' room
+// ENOTEMPTY when it held anything else). The folder is held as it is
+// opened (a link at path is never followed), its files are removed
+// through it, and its name only while it still stands for it. With freeLater, the files' room
 // is given back on a thread of its own once their names are gone (where a
 // file system frees blocks slowly, as with online discard, the caller does
 // not wait on it; a process that ends first gives it back as it ends).
@@ -78,7 +143,8 @@ bool WriteAccessList(int fd, const AclEntries& entries);
 // system.posix_acl_default) and its other extended attributes (user.,
 // trusted., security.: those this process may read); those of to that
 // from has not go. A file system without them has none. False with errno
-// where one cannot be given or taken.
+// where one cannot be given or taken. A held to goes through its
+// descriptor, else to is opened without following a link.
 bool CopyFolderAccess(const std::string& from, const std::string& to);
 // Whether an exchange of folder for a stage can keep everything folder
 // has: false where this process cannot see all its attributes (trusted.
@@ -92,7 +158,8 @@ bool ExchangeKeepsAllOf(const std::string& folder);
 // marked immutable..."); empty where nothing stops it.
 std::string WhyNotReplaceable(const std::string& path);
 // Opens a file of a stage this process made (flags, O_NOFOLLOW added):
-// neither the file nor the stage is followed where a link took its place.
+// neither the file nor the stage is followed where a link took its place;
+// a held stage (or a file of one) through its descriptor.
 // -1 with errno where it cannot be opened.
 int OpenStagedFile(const std::string& path, int flags);
 // Access. One rule gives every file the writers put in a set folder its
@@ -164,8 +231,11 @@ bool IsTemporaryName(const std::string& name);
 // The process that made a temporary (stem out); 0 when the name is none.
 long TemporaryOwner(const std::string& name, std::string& stem);
 // A fresh temporary folder in folder, held; empty (error out) when none
-// can be made.
-std::string MakeTemporaryFolder(const std::string& folder, const std::string& stem, int& error);
+// can be made. With held, it is opened as it is made (CHeldFolder) and
+// found to be the one made: this account's (where the file system keeps
+// owners) and empty; else error is ESTALE and nothing is written in it.
+std::string MakeTemporaryFolder(const std::string& folder, const std::string& stem, int& error,
+                                CHeldFolder* held = nullptr);
 // A temporary of this process in use (held) is never stale; released, it is.
 void HoldTemporary(const std::string& path);
 void ReleaseTemporary(const std::string& path);

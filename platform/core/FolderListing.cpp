@@ -20,6 +20,11 @@ void SetFolderListingFault(std::function<bool(const std::string& folder)> fault)
     ListingFault() = std::move(fault);
 }
 
+bool IsFolderListingFaulted(const std::string& folder)
+{
+    return ListingFault() && ListingFault()(folder);
+}
+
 bool ListFolderEntries(const std::string& folder, std::vector<std::filesystem::directory_entry>& entries,
                        std::error_code& ec)
 {

@@ -22,3 +22,6 @@ std::string FolderNotReadableText(const std::string& folder);
 // true fails with EIO after its first entry, as a read error of the
 // folder would. An empty function removes it.
 void SetFolderListingFault(std::function<bool(const std::string& folder)> fault);
+// Whether the listing seam fails a listing of folder (for listings made
+// otherwise, through a held descriptor).
+bool IsFolderListingFaulted(const std::string& folder);

@@ -2,6 +2,7 @@
 
 #include <cstdio>
 
+#include "platform/core/FileOps.h"
 #include "platform/core/StringTable.h"
 
 namespace {
@@ -46,7 +47,8 @@ IMessageBoxHandler* SetMessageBoxHandler(IMessageBoxHandler* handler)
 int MdnMessageBox(const std::string& text, unsigned flags, unsigned helpId, const std::string& caption)
 {
     IMessageBoxHandler* h = s_handler ? s_handler : &s_default;
-    return h->Show(text, caption, flags, helpId);
+    // A writer's held folder is named as the folder it stands for.
+    return h->Show(ShownPaths(text), caption, flags, helpId);
 }
 
 int MdnMessageBox(unsigned stringId, unsigned flags, unsigned helpId)

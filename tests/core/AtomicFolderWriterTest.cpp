@@ -79,7 +79,7 @@ TEST(AtomicFolderWriter, CommitReplacesTheSetAndKeepsEverythingElse)
     ASSERT_TRUE(writer.Begin());
     EXPECT_EQ(writer.GetTargetPath(), target);
     EXPECT_TRUE(
-        CAtomicFolderWriter::IsTemporaryName(std::filesystem::path(writer.GetStagePath()).filename()));
+        CAtomicFolderWriter::IsTemporaryName(std::filesystem::path(writer.GetStageName()).filename()));
     WriteAllBytes(writer.GetStagePath() + "/HDRUSRDB.000", Bytes{9});
     WriteAllBytes(writer.GetStagePath() + "/AIRPORT.001", Bytes{8});
     // Nothing changes before the commit.
@@ -162,7 +162,7 @@ TEST(AtomicFolderWriter, ListingErrorFailsTheCommit)
         ASSERT_TRUE(writer.Begin());
         WriteAllBytes(writer.GetStagePath() + "/HDRUSRDB.000", Bytes{9});
         WriteAllBytes(writer.GetStagePath() + "/WPT.001", Bytes{8});
-        const std::string failing = stage ? writer.GetStagePath() : target;
+        const std::string failing = stage ? writer.GetStageName() : target;
         SetFolderListingFault([&](const std::string& folder) {
             return std::filesystem::path(folder).lexically_normal() ==
                    std::filesystem::path(failing).lexically_normal();
@@ -320,7 +320,7 @@ TEST(AtomicFolderWriter, FileByFileCommitPutsThePreviousSetBackWhenARenameFails)
     int failures = 0;
     for (int failAt = 1;; ++failAt) {
         SwapCase c;
-        const std::string stage = c.writer.GetStagePath();
+        const std::string stage = c.writer.GetStageName();
         int moves = 0;
         bool committed = false;
         {
@@ -368,7 +368,7 @@ TEST(AtomicFolderWriter, PreviousFilesThatCannotBePutBackAreKept)
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         SwapCase s;
-        const std::string stage = s.writer.GetStagePath();
+        const std::string stage = s.writer.GetStageName();
         int moves = 0;
         {
             ScopedFileOpFault fault([&](EFileOp op, const std::string& from, const std::string& to) {
@@ -702,7 +702,7 @@ struct CommitScene {
         const FileOpFaultHook before = hook ? SetFileOpFault(hook) : FileOpFaultHook();
         std::string result = "begin failed";
         if (writer.Begin()) {
-            EXPECT_EQ(writer.GetStagePath().rfind(target + "/", 0) == 0, path.inside);
+            EXPECT_EQ(writer.GetStageName().rfind(target + "/", 0) == 0, path.inside);
             for (const auto& [name, bytes] : kNewer)
                 WriteAllBytes(writer.GetStagePath() + "/" + name, bytes);
             const CCommitOutcome committed = writer.Commit();
@@ -984,7 +984,7 @@ std::string FailedCommit(const std::string& target, bool travelling = false)
         SetFileOpFault([&](EFileOp op, const std::string& from, const std::string&) {
             if (op == EFileOp::exchange)
                 return EINVAL;
-            failing = failing || (op == EFileOp::rename && from.rfind(writer.GetStagePath(), 0) == 0);
+            failing = failing || (op == EFileOp::rename && from.rfind(writer.GetStageName(), 0) == 0);
             return failing ? EIO : 0;
         });
     EXPECT_FALSE(writer.Commit().InPlace());
@@ -3133,7 +3133,7 @@ struct NoSetScene {
             SetFileOpFault([&](EFileOp op, const std::string& from, const std::string&) {
                 if (op == EFileOp::exchange)
                     return EINVAL;
-                return fail && op == EFileOp::rename && from.starts_with(writer.GetStagePath()) ? EIO : 0;
+                return fail && op == EFileOp::rename && from.starts_with(writer.GetStageName()) ? EIO : 0;
             });
         const CCommitOutcome outcome = writer.Commit();
         SetFileOpFault(before);
@@ -3929,6 +3929,264 @@ TEST(AtomicFolderWriter, StageReplacedByALinkIsNeverReModed)
         ASSERT_EQ(::stat((elsewhere + "/HDRUSRDB.000").c_str(), &st), 0);
         EXPECT_EQ(st.st_mode & 07777, 0600u);
     }
+}
+
+namespace {
+// What a colleague who may write beside the writer's folders can reach:
+// a private folder of the saver's and a third account's file.
+struct Outside {
+    struct Entry {
+        Bytes bytes;
+        mode_t mode;
+        uid_t uid;
+        gid_t gid;
+        nlink_t links;
+        bool operator==(const Entry&) const = default;
+    };
+    std::map<std::string, Entry> files;
+    mode_t privateMode = 0;
+    std::set<std::string> planted;  // the colleague's folder, wherever it went
+
+    bool operator==(const Outside&) const = default;
+};
+// A commit whose folders a colleague swaps, once, at one step: at the
+// step-th file operation that names one of them (0: right after Begin), the
+// folder under that name goes aside and a link to the private folder, or
+// the colleague's folder of hard links to the third file, takes its name.
+struct SwapScene {
+    CTempDir dir;
+    std::string target = dir.File("company");
+    std::string privateFolder = dir.File("private");
+    std::string third = dir.File("third");
+    std::string planted = dir.File("planted");
+    ino_t plantedIno = 0;
+
+    void Prepare(uid_t saver, uid_t colleague)
+    {
+        std::filesystem::create_directories(target);
+        for (const auto& [name, bytes] : kOlder)
+            WriteAllBytes(target + "/" + name, bytes);
+        std::filesystem::create_directories(privateFolder);
+        for (const char* name : {"HDRUSRDB.000", "AIRPORT.001"}) {
+            WriteAllBytes(privateFolder + "/" + name, Bytes{9});
+            EXPECT_EQ(::chmod((privateFolder + "/" + name).c_str(), 0600), 0);
+            EXPECT_EQ(::chown((privateFolder + "/" + name).c_str(), saver, saver), 0);
+        }
+        EXPECT_EQ(::chmod(privateFolder.c_str(), 0700), 0);
+        EXPECT_EQ(::chown(privateFolder.c_str(), saver, saver), 0);
+        WriteAllBytes(third, Bytes{8});
+        EXPECT_EQ(::chown(third.c_str(), colleague + 1, colleague + 1), 0);
+        EXPECT_EQ(::chmod(third.c_str(), 0640), 0);
+        std::filesystem::create_directories(planted);
+        for (const char* name : {"HDRUSRDB.000", "AIRPORT.001", "WPT.003"})
+            EXPECT_EQ(::link(third.c_str(), (planted + "/" + name).c_str()), 0);
+        EXPECT_EQ(::chown(planted.c_str(), colleague, colleague), 0);
+        EXPECT_EQ(::chmod(planted.c_str(), 0777), 0);
+        struct stat st;
+        EXPECT_EQ(::stat(planted.c_str(), &st), 0);
+        plantedIno = st.st_ino;
+        for (const std::string& folder : {dir.Path(), target})
+            EXPECT_EQ(::chmod(folder.c_str(), 0777), 0);
+    }
+
+    Outside Look() const
+    {
+        Outside seen;
+        const auto add = [&](const std::string& path) {
+            struct stat st;
+            if (::lstat(path.c_str(), &st) == 0)
+                seen.files[path] = {ReadAllBytes(path), st.st_mode & 07777, st.st_uid, st.st_gid,
+                                    st.st_nlink};
+        };
+        for (const auto& entry : std::filesystem::directory_iterator(privateFolder))
+            add(entry.path().string());
+        add(third);
+        struct stat st;
+        if (::stat(privateFolder.c_str(), &st) == 0)
+            seen.privateMode = st.st_mode & 07777;
+        for (const auto& entry : std::filesystem::recursive_directory_iterator(dir.Path()))
+            if (!entry.is_symlink() && entry.is_directory() && ::lstat(entry.path().c_str(), &st) == 0 &&
+                st.st_ino == plantedIno)
+                for (const auto& inner : std::filesystem::directory_iterator(entry.path()))
+                    seen.planted.insert(inner.path().filename().string());
+        return seen;
+    }
+
+    // The folder a path names of the class swapped (the stage, or a kept
+    // folder: in the making, named, on its way out or to its removal).
+    static bool OfClass(const std::string& name, bool stage)
+    {
+        return stage ? name.starts_with(".~company-") || name.starts_with(".~save-")
+                     : name.starts_with(".~previous files-") || name == "previous files" ||
+                           name == ".previous files.old";
+    }
+    std::string FolderIn(const std::string& path, bool stage) const
+    {
+        if (!path.starts_with(dir.Path() + "/"))
+            return {};
+        std::string folder = dir.Path();
+        for (const auto& part : std::filesystem::path(path.substr(dir.Path().size() + 1))) {
+            folder += "/" + part.string();
+            if (OfClass(part.string(), stage))
+                return folder;
+        }
+        return {};
+    }
+    bool Swap(const std::string& folder, bool toLink) const
+    {
+        struct stat st;
+        if (::lstat(folder.c_str(), &st) != 0 || !S_ISDIR(st.st_mode) ||
+            ::rename(folder.c_str(), (folder + ".aside").c_str()) != 0)
+            return false;
+        return toLink ? ::symlink(privateFolder.c_str(), folder.c_str()) == 0
+                      : ::rename(planted.c_str(), folder.c_str()) == 0;
+    }
+
+    // 0 in place; 1 refused, saying a folder of the writer's was changed;
+    // 2 otherwise; 3 no Begin; 10 more where no swap came.
+    int Run(const CommitPath& path, bool stage, bool toLink, int step)
+    {
+        int seen = 0;
+        bool swapped = false;
+        const auto swapAt = [&](const std::string& folder) {
+            struct stat st;
+            if (!folder.empty() && !swapped && ::lstat(folder.c_str(), &st) == 0 && S_ISDIR(st.st_mode) &&
+                ++seen == step)
+                swapped = Swap(folder, toLink);
+        };
+        ScopedFileOpFault fault([&](EFileOp op, const std::string& from, const std::string& to) {
+            swapAt(FolderIn(from, stage));
+            if (!swapped && FolderIn(from, stage).empty())
+                swapAt(FolderIn(to, stage));
+            if (op == EFileOp::exchange)
+                return path.exchange;
+            if (op == EFileOp::make && path.inside && !from.starts_with(target + "/"))
+                return EACCES;
+            if (op == EFileOp::rename && path.copies && from.find("/.~company-") != std::string::npos &&
+                to.starts_with(target + "/"))
+                return EXDEV;
+            return 0;
+        });
+        CAtomicFolderWriter writer(target, IsNumbered);
+        writer.SetSetKeys([](const std::string& name) { return name.find("HDR") != std::string::npos; });
+        if (!writer.Begin())
+            return 3;
+        if (step == 0 && stage)
+            swapped = Swap(writer.GetStageName(), toLink);
+        WriteSet(writer.GetStagePath(), kNewer);
+        const CCommitOutcome outcome = writer.Commit();
+        const int more = swapped ? 0 : 10;
+        if (outcome.InPlace())
+            return (SetFiles(target) == kNewer ? 0 : 2) + more;
+        const bool named = outcome.refusal.find("was changed by someone else") != std::string::npos;
+        return (named && (SetFiles(target) == kOlder || !outcome.kept.empty()) ? 1 : 2) + more;
+    }
+};
+}  // namespace
+
+// Whatever a colleague who may write beside the set folder or in it puts
+// under the name of one of the writer's own folders, at any step of any
+// way of committing (a link to the saver's private folder, a folder of
+// hard links to a third account's file), the save changes nothing outside
+// the set folder and its own temporaries: it ends with the new set in
+// place, or refuses saying that its temporary folder was changed. As root,
+// and as an ordinary account saving into a folder others may write.
+TEST(WriterFolderSwaps, SwappedFoldersAreNoDoorsOut)
+{
+    const CommitPath* paths[] = {&kCommitPaths[0], &kCommitPaths[1], &kCommitPaths[3], &kCommitPaths[6]};
+    const bool root = ::geteuid() == 0;
+    for (const bool asRoot : {true, false}) {
+        if (!asRoot && !root)
+            continue;
+        const uid_t saver = asRoot ? ::geteuid() : kFirstAccount;
+        for (const CommitPath* path : paths)
+            for (const bool stage : {true, false})
+                for (const bool toLink : {true, false}) {
+                    // An exchange keeps no previous files.
+                    if (!stage && path->exchange == 0 && !path->inside)
+                        continue;
+                    SCOPED_TRACE(std::string(asRoot ? "as root, " : "as an account, ") + path->name +
+                                 (stage ? ", the stage" : ", a kept folder") +
+                                 (toLink ? " swapped for a link" : " swapped for a colleague's folder"));
+                    for (int step = stage ? 0 : 1; step < 80; ++step) {
+                        SCOPED_TRACE(step);
+                        SwapScene scene;
+                        scene.Prepare(saver, kSecondAccount);
+                        const Outside before = scene.Look();
+                        const int result =
+                            asRoot ? scene.Run(*path, stage, toLink, step) : ExitCode(StartAs(saver, [&] {
+                                return scene.Run(*path, stage, toLink, step);
+                            }));
+                        if (result >= 10) {
+                            EXPECT_LT(result, 12);
+                            EXPECT_GT(step, 1) << "no step names the folder";
+                            break;
+                        }
+                        EXPECT_LE(result, 1);
+                        EXPECT_EQ(scene.Look(), before);
+                    }
+                }
+    }
+}
+
+// A refusal over a changed temporary folder speaks of the operation that
+// met it, and names the folder.
+TEST(WriterFolderSwaps, RefusalSpeaksOfItsOperation)
+{
+    const struct {
+        EFolderUse use;
+        const char* words;
+        bool nothingInItsPlace;  // the stage renamed away, its name left free
+    } cases[] = {{EFolderUse::save, "The save's temporary folder ", false},
+                 {EFolderUse::install, "The installation's temporary folder ", false},
+                 {EFolderUse::import, "The import's temporary folder ", false},
+                 {EFolderUse::exportDisk, "The export's temporary folder ", false},
+                 {EFolderUse::save, "The save's temporary folder ", true}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.words) + (c.nothingInItsPlace ? ", nothing in its place" : ""));
+        CTempDir dir;
+        const std::string target = dir.File("company");
+        std::filesystem::create_directories(target);
+        WriteSet(target, kOlder);
+        CAtomicFolderWriter writer(target, IsNumbered);
+        writer.SetSetKeys([](const std::string& name) { return name.find("HDR") != std::string::npos; });
+        writer.SetUse(c.use);
+        ASSERT_TRUE(writer.Begin());
+        const std::string stage = writer.GetStageName();
+        WriteSet(writer.GetStagePath(), kNewer);
+        ASSERT_EQ(::rename(stage.c_str(), (stage + ".aside").c_str()), 0);
+        if (!c.nothingInItsPlace)
+            std::filesystem::create_directories(stage);
+        const CCommitOutcome outcome = writer.Commit();
+        EXPECT_EQ(outcome.result, ECommit::unchanged);
+        EXPECT_EQ(outcome.refusal.rfind(std::string(c.words) + stage + " was changed by someone else", 0), 0u)
+            << outcome.refusal;
+        EXPECT_EQ(SetFiles(target), kOlder);
+        // The folder put there stays; the stage's files went through its descriptor.
+        EXPECT_EQ(std::filesystem::is_directory(stage), !c.nothingInItsPlace);
+        EXPECT_TRUE(std::filesystem::is_empty(stage + ".aside"));
+    }
+}
+
+// The stage's files are reached through the writer's descriptor, and a
+// message naming one of them by that path names the set's folder instead.
+TEST(WriterFolderSwaps, MessagesNameTheSetsFolder)
+{
+    CTempDir dir;
+    const std::string target = dir.File("company");
+    CAtomicFolderWriter writer(target, IsNumbered);
+    ASSERT_TRUE(writer.Begin());
+    const std::string at = writer.GetStagePath();
+    ASSERT_TRUE(at.starts_with("/proc/self/fd/")) << at;
+    WriteAllBytes(at + "/HDRUSRDB.000", Bytes{9});
+    EXPECT_EQ(ReadAllBytes(writer.GetStageName() + "/HDRUSRDB.000"), Bytes{9});
+    EXPECT_EQ(ShownPaths("Cannot read " + at + "/HDRUSRDB.000; " + at + "."),
+              "Cannot read " + target + "/HDRUSRDB.000; " + target + ".");
+    // Another descriptor's path whose number begins alike is left as it is.
+    EXPECT_EQ(ShownPaths(at + "7/X"), at + "7/X");
+    writer.Abandon();
+    EXPECT_EQ(ShownPaths(at + "/X"), at + "/X");
+    EXPECT_EQ(Entries(dir.Path()), std::vector<std::string>{"company"});
 }
 
 // A folder that travels keeps no previous files of its own failed writes:

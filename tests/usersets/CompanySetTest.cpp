@@ -436,6 +436,61 @@ TEST_F(CompanySet, BadMemberFilesGiveTheirStatusesAndLeaveNoMembers)
     EXPECT_EQ(texts.GetLoadStatusText(8), "Unable to load - File Conflict");
 }
 
+// A colleague who swaps the save's temporary folder for a link to another
+// set of the saver's as any of the files is written, by exchange and file
+// by file: the other set stays as it was, the set folder keeps its set,
+// and the save says that its temporary folder was changed, naming no path
+// that only this process could use.
+TEST_F(CompanySet, SwappedStageNeverTakesTheSaveElsewhere)
+{
+    UseSystemType(2);
+    for (const bool fileByFile : {false, true}) {
+        SCOPED_TRACE(fileByFile ? "file by file" : "by exchange");
+        for (int swapAt = 1;; ++swapAt) {
+            SCOPED_TRACE(swapAt);
+            CTempDir dir;
+            auto set = MakeSet(2, kAirports);
+            const std::string folder = dir.File("company");
+            const std::string other = dir.File("private");
+            ASSERT_TRUE(set->SaveSetToFolder(folder).Saved());
+            ASSERT_TRUE(set->SaveSetToFolder(other).Saved());
+            if (fileByFile)
+                std::filesystem::create_directories(folder + "/sub");
+            const auto before = FolderFiles(folder);
+            const auto otherBefore = FolderFiles(other);
+            std::string error;
+            ASSERT_TRUE(BuildCompanySet("airport KDDD 38.5 -75.0", *set, error)) << error;
+            // The stage beside the set folder, swapped as its swapAt-th write goes.
+            int writes = 0;
+            bool swapped = false;
+            const FileWriteFaultHook previous = SetFileWriteFault([&](const std::string&) {
+                if (++writes != swapAt)
+                    return false;
+                for (const auto& entry : std::filesystem::directory_iterator(dir.Path())) {
+                    const std::string stage = entry.path().string();
+                    if (!swapped && entry.path().filename().string().starts_with(".~company-"))
+                        swapped = ::rename(stage.c_str(), (stage + ".aside").c_str()) == 0 &&
+                                  ::symlink(other.c_str(), stage.c_str()) == 0;
+                }
+                return false;
+            });
+            const CSaveResult result = set->SaveSetToFolder(folder);
+            SetFileWriteFault(previous);
+            if (!swapped) {
+                // Every file the save writes was a step.
+                EXPECT_GT(swapAt, 2);
+                break;
+            }
+            EXPECT_FALSE(result.Saved());
+            EXPECT_NE(result.refusal.find("was changed by someone else"), std::string::npos)
+                << result.refusal;
+            EXPECT_EQ(result.refusal.find("/proc/"), std::string::npos) << result.refusal;
+            EXPECT_EQ(FolderFiles(other), otherBefore);
+            EXPECT_EQ(FolderFiles(folder), before);
+        }
+    }
+}
+
 TEST_F(CompanySet, FailedSaveLeavesThePreviousSetIntact)
 {
     UseSystemType(2);

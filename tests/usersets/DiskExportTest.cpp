@@ -20,6 +20,7 @@
 #include "UserSetFixture.h"
 #include "foundation/DbLatLon.h"
 #include "foundation/FolderUtils.h"
+#include "foundation/KeptFolderTexts.h"
 #include "platform/core/AtomicFileWriter.h"
 #include "platform/core/File.h"
 #include "platform/core/FileOps.h"
@@ -311,10 +312,16 @@ TEST_F(DiskExport, DiskHeldByAnotherWriterIsLeftAlone)
     ASSERT_TRUE(other.Begin());
     EXPECT_NE(set.eExportToDisk(folder, 0, 1, 1, 1), 0);
     EXPECT_EQ(DiskFiles(folder), before);
+    // The refusal reaches the message, in place of the disk's likely cause.
+    EXPECT_NE(set.GetDiskRefusal().find(folder), std::string::npos) << set.GetDiskRefusal();
+    const std::string shown = ExportFailedText(set.GetDiskRefusal());
+    EXPECT_TRUE(shown.starts_with("Unable to Export.\n\n")) << shown;
+    EXPECT_EQ(shown.find("write-protected"), std::string::npos) << shown;
     other.Abandon();
     // The other writer's lock file goes with the export.
     EXPECT_TRUE(HoldsLockFile(folder));
     ASSERT_EQ(set.eExportToDisk(folder, 0, 1, 1, 1), 0);
+    EXPECT_EQ(set.GetDiskRefusal(), "");
     EXPECT_FALSE(HoldsLockFile(folder));
     const Disk after = DiskFiles(folder);
     EXPECT_EQ(after.size(), 3u);

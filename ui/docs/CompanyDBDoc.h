@@ -74,6 +74,7 @@ public:
 
 protected:
     int WriteDisk(const std::string& folder, int first, int last, int disk, int diskCount) override;
+    std::string GetDiskRefusal() const override { return m_set.GetDiskRefusal(); }
     bool DropsEmptyMembersOnExport() const override { return true; }
 
 private:

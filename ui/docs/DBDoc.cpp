@@ -609,7 +609,7 @@ int CDBDoc::ExportDisk(std::string& folder, int first, int last, int disk, int d
     }
     if (status == 0)
         return 1;
-    MdnMessageBox(IDS_UNABLE_TO_EXPORT, MB_OK | MB_ICONWARNING, 4105);
+    MdnMessageBox(ExportFailedText(GetDiskRefusal()), MB_OK | MB_ICONWARNING, 4105);
     return 0;
 }
 

@@ -146,6 +146,8 @@ protected:
     // The set's disk write: company members holding records, or the whole
     // pilot set; status 0 written.
     virtual int WriteDisk(const std::string& folder, int first, int last, int disk, int diskCount) = 0;
+    // Why the last WriteDisk was refused (CUserDBSet::GetDiskRefusal).
+    virtual std::string GetDiskRefusal() const { return {}; }
     // Members without records stay off the disks (company).
     virtual bool DropsEmptyMembersOnExport() const { return false; }
 

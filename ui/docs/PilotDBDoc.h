@@ -86,6 +86,7 @@ public:
 
 protected:
     int WriteDisk(const std::string& folder, int first, int last, int disk, int diskCount) override;
+    std::string GetDiskRefusal() const override { return m_set.GetDiskRefusal(); }
 
 private:
     template <class Fn>

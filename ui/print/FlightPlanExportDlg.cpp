@@ -4,6 +4,7 @@
 
 #include "DATABASE/SETS/ExportDisks.h"
 #include "flightplan/FlightPlanExport.h"
+#include "foundation/KeptFolderTexts.h"
 #include "platform/core/AppState.h"
 #include "platform/core/MessageBox.h"
 #include "platform/qt/MDIFrameWnd.h"
@@ -36,8 +37,7 @@ bool ExportFlightPlan(const CCompRouteDBRec& route, CUserCfg& cfg, QWidget* pare
         status = fpl.Write(ExportTargetFolder(folder, exportFolder));
     }
     if (status != CFlightPlanExport::statusOK) {
-        MdnMessageBox("Unable to Export. Check to see if disk is write-protected.", MB_OK | MB_ICONWARNING,
-                      4105);
+        MdnMessageBox(ExportFailedText(fpl.GetSet().GetDiskRefusal()), MB_OK | MB_ICONWARNING, 4105);
         return false;
     }
     cfg.m_strExportPath = folder;
