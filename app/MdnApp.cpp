@@ -662,7 +662,8 @@ int CMdnApp::LoadJeppesen()
         // An install of the folder ends before it is read; the load's own
         // hold ends before any message, so that no install waits on it.
         std::optional<CFolderReadLock> hold(std::in_place, folder);
-        const auto fail = [&hold](const std::string& text, unsigned helpId) {
+        // The text is copied: it may be the hold's own, ended here.
+        const auto fail = [&hold](std::string text, unsigned helpId) {
             hold.reset();
             MdnMessageBox(text, MB_OK, helpId);
             return 0;

@@ -1,6 +1,7 @@
 #include "platform/core/FolderLock.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <cstdint>
 #include <fcntl.h>
@@ -636,7 +637,16 @@ std::shared_ptr<CFolderLock::CFileFd> CFolderLock::FileAlike(const std::string& 
     return std::make_shared<CFileFd>(fd);
 }
 
+namespace {
+std::atomic<std::chrono::milliseconds::rep> g_readWait{CFolderLock::kOpenWait.count()};
+}  // namespace
+
 CFolderReadLock::CFolderReadLock(const std::string& folder)
 {
-    m_lock.Acquire(folder, ELockKind::shared, CFolderLock::kOpenWait);
+    m_lock.Acquire(folder, ELockKind::shared, std::chrono::milliseconds(g_readWait.load()));
+}
+
+std::chrono::milliseconds CFolderReadLock::SetWait(std::chrono::milliseconds wait)
+{
+    return std::chrono::milliseconds(g_readWait.exchange(wait.count()));
 }

@@ -179,6 +179,8 @@ private:
 class CFolderReadLock {
 public:
     explicit CFolderReadLock(const std::string& folder);
+    // Tests shorten the wait; returns the previous one.
+    static std::chrono::milliseconds SetWait(std::chrono::milliseconds wait);
     bool Refused() const { return !m_lock.GetRefusal().empty(); }
     const std::string& GetRefusal() const { return m_lock.GetRefusal(); }
 

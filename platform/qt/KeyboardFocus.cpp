@@ -1,8 +1,11 @@
 #include "platform/qt/KeyboardFocus.h"
 
 #include <QAbstractButton>
+#include <QApplication>
 #include <QButtonGroup>
+#include <QPointer>
 #include <QRadioButton>
+#include <QTimer>
 #include <QWidget>
 #include <algorithm>
 
@@ -37,6 +40,22 @@ void TakeKeyboard(QWidget* window, QWidget* control)
     top->activateWindow();
     if (control)
         SetKeyboardFocus(control);
+}
+
+void TakeKeyboardBack(QWidget* window, QWidget* control)
+{
+    if (!window)
+        return;
+    QWidget* top = window->window();
+    if (control)
+        SetKeyboardFocus(control);
+    QPointer<QWidget> focus = control ? control : FocusWithin(top);
+    QTimer::singleShot(0, top, [top, focus] {
+        QWidget* modal = QApplication::activeModalWidget();
+        if (!top->isVisible() || (modal && modal != top))
+            return;
+        TakeKeyboard(top, focus);
+    });
 }
 
 QWidget* FocusWithin(QWidget* within)

@@ -21,6 +21,11 @@ void SetKeyboardFocus(QWidget* control, Qt::FocusReason reason = Qt::TabFocusRea
 // Given while the window is not active (a dialog just closed over it), the
 // focus is where the keyboard goes once it is.
 void TakeKeyboard(QWidget* window, QWidget* control = nullptr);
+// After a dialog over window closed: the focus on control (else where it
+// was) at once, and window activated again once the dialog is gone (queued:
+// a window manager may still name the closed dialog active), unless another
+// modal window stands by then.
+void TakeKeyboardBack(QWidget* window, QWidget* control = nullptr);
 // The control of within that has the focus, else its first that Tab reaches;
 // null when none.
 QWidget* FocusWithin(QWidget* within);

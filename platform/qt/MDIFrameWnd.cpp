@@ -34,7 +34,7 @@ CMDIFrameWnd::CMDIFrameWnd(QWidget* parent) : QMainWindow(parent), m_mdiArea(new
     });
 
     SetCommandHandler(ID_WINDOW_CASCADE, [this] { Cascade(); });
-    SetCommandHandler(ID_WINDOW_TILE_HORZ, [this] { m_mdiArea->tileSubWindows(); });
+    SetCommandHandler(ID_WINDOW_TILE_HORZ, [this] { Tile(); });
     SetCommandHandler(ID_WINDOW_ARRANGE, [this] { ArrangeIcons(); });
     SetCommandHandler(ID_VIEW_TOOLBAR, [this] {
         if (m_toolBar)
@@ -59,6 +59,35 @@ void CMDIFrameWnd::Cascade()
         if (!child->isVisible() || child->isMinimized() || child->isMaximized())
             continue;
         child->resize(child->size().boundedTo(QSize(room.width() - child->x(), room.height() - child->y())));
+        CMDIChildWnd::KeepInArea(child);
+    }
+}
+
+void CMDIFrameWnd::Tile()
+{
+    m_mdiArea->tileSubWindows();
+    const QSize room = m_mdiArea->viewport()->size();
+    if (room.isEmpty())
+        return;
+    // A tile grows by the share of its place in the area: a tile at the
+    // left edge grows right, one at the right edge left, one in the middle
+    // both ways; the same down and up.
+    const auto grown = [](int at, int size, int want, int span) {
+        const int extra = want - size;
+        return extra <= 0
+                   ? at
+                   : at - static_cast<int>(static_cast<long long>(extra) * (2 * at + size) / (2 * span));
+    };
+    for (QMdiSubWindow* child : m_mdiArea->subWindowList()) {
+        if (!child->isVisible() || child->isMinimized() || child->isMaximized())
+            continue;
+        const QRect tile = child->geometry();
+        const QSize want = tile.size().expandedTo(child->sizeHint()).boundedTo(room);
+        if (want == tile.size())
+            continue;
+        child->setGeometry(grown(tile.x(), tile.width(), want.width(), room.width()),
+                           grown(tile.y(), tile.height(), want.height(), room.height()), want.width(),
+                           want.height());
         CMDIChildWnd::KeepInArea(child);
     }
 }

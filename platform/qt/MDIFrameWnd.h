@@ -109,6 +109,11 @@ public:
     // Cascade: the windows overlapping from the top left, each at its view's
     // size as far as the work area allows.
     void Cascade();
+    // Tile: side by side in a grid; a window whose tile is smaller than its
+    // view grows to the view's size (as far as the work area allows) from
+    // its tile towards the area's middle, over its neighbours, so that its
+    // controls are in sight without scrolling.
+    void Tile();
     // Arrange Icons: the minimised windows in rows along the bottom edge.
     void ArrangeIcons();
 

@@ -1,6 +1,7 @@
 #include <QApplication>
 #include <QComboBox>
 #include <QDateEdit>
+#include <QDialogButtonBox>
 #include <QDir>
 #include <QFileDialog>
 #include <QFontMetrics>
@@ -17,6 +18,7 @@
 #include <gtest/gtest.h>
 #include <vector>
 
+#include "Artefacts.h"
 #include "gps/GpsRptData.h"
 #include "platform/core/MessageBox.h"
 #include "platform/qt/Dialog.h"
@@ -381,35 +383,62 @@ TEST(QtMessageBox, InstallsItselfAsTheSeam)
     EXPECT_EQ(SetMessageBoxHandler(before), before);
 }
 
-// The save browser makes the folder the user confirms, typed or pre-filled.
+// The save browser makes the folder the user confirms, typed or pre-filled,
+// with its Choose button as with Enter. "Look in" shows the folder it
+// starts in with its last part whole, however long the path.
 TEST(SelectFolderTest, SaveBrowserCreatesTheConfirmedFolder)
 {
     CTempDir dir;
+    const std::string deep = dir.File(std::string(40, 'a') + "/" + std::string(50, 'b') + "/" +
+                                      std::string(60, 'c') + "/Meridane");
+    std::filesystem::create_directories(deep);
     const struct {
         const char* name;
         std::string start;  // the folder offered
         QString typed;      // typed over the offer; empty: the offer kept
         std::string made;
+        std::string lookIn;  // the folder shown
     } cases[] = {
-        {"pre-filled", dir.File("data/Company"), QString(), dir.File("data/Company")},
-        {"typed", dir.Path(), QStringLiteral("New/Pilot"), dir.File("New/Pilot")},
+        {"pre-filled", dir.File("data/Company"), QString(), dir.File("data/Company"), dir.Path()},
+        {"typed", dir.Path(), QStringLiteral("New/Pilot"), dir.File("New/Pilot"), dir.Path()},
+        {"typed in a long path", deep, QStringLiteral("Fleet"), deep + "/Fleet", deep},
     };
+    int n = 0;
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         CSelectFolder browser(c.start, "Save Company Data As", true);
-        bool seen = false;
+        bool enabled = false;
+        QString shown;
         QTimer::singleShot(0, [&] {
             auto* dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
             ASSERT_NE(dialog, nullptr);
-            seen = true;
+            auto* edit = dialog->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
+            auto* buttons = dialog->findChild<QDialogButtonBox*>(QStringLiteral("buttonBox"));
+            auto* lookIn = dialog->findChild<QComboBox*>(QStringLiteral("lookInCombo"));
+            ASSERT_TRUE(edit && buttons && lookIn);
             if (!c.typed.isEmpty())
-                dialog->selectFile(c.typed);
-            QMetaObject::invokeMethod(dialog, "accept", Qt::QueuedConnection);
+                edit->setText(c.typed);
+            QApplication::processEvents();
+            QPushButton* choose = buttons->button(QDialogButtonBox::Open);
+            ASSERT_NE(choose, nullptr);
+            enabled = choose->isEnabled();
+            SaveArtefact(dialog->grab().toImage(), "save_browser_" + std::to_string(++n) + ".png");
+            shown = lookIn->property("shownText").toString();
+            choose->click();
+            if (dialog->isVisible())
+                dialog->reject();
         });
         ASSERT_TRUE(browser.DoModal(nullptr));
-        EXPECT_TRUE(seen);
+        EXPECT_TRUE(enabled);
         EXPECT_TRUE(std::filesystem::is_directory(c.made));
         EXPECT_EQ(std::filesystem::path(browser.GetFolder()), std::filesystem::path(c.made));
+        // Whole, or cut in the middle: its start and its last part kept.
+        const QString folder = QFile::decodeName(c.lookIn.c_str());
+        const QString last = folder.mid(folder.lastIndexOf(QLatin1Char('/')));
+        const qsizetype cut = shown.indexOf(QChar(0x2026));
+        EXPECT_TRUE(shown == folder ||
+                    (cut > 0 && folder.startsWith(shown.left(cut)) && shown.endsWith(last)))
+            << shown.toStdString();
     }
 }
 

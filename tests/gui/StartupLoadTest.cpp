@@ -255,6 +255,28 @@ TEST_F(StartupLoadFixture, EachFailureGivesItsMessage)
         EXPECT_EQ(app.pGetUserCfg()->m_anMru[0], 0) << c.name;
         Exit(app);
     }
+
+    // An install that holds the folder past the load's wait: the folder
+    // named and who holds it.
+    const std::string folder = data.Path() + "/nav held/";
+    BuildNavFolder(Description(0), folder, nullptr);
+    PrepareSettings(0, folder);
+    CFolderLock install;
+    ASSERT_TRUE(
+        install.Acquire(folder, ELockKind::exclusive, std::chrono::milliseconds(0), EFolderUse::install));
+    const auto wait = CFolderReadLock::SetWait(std::chrono::milliseconds(200));
+    boxes.Clear();
+    CTestMdnApp app;
+    ASSERT_TRUE(app.InitInstance({}));
+    CFolderReadLock::SetWait(wait);
+    ASSERT_EQ(boxes.Boxes().size(), 1u);
+    EXPECT_EQ(boxes.Boxes()[0].text,
+              "The folder " + folder +
+                  " is being written by another save or install. Try again when it has "
+                  "finished.");
+    EXPECT_EQ(boxes.Boxes()[0].helpId, 4110u);
+    EXPECT_FALSE(app.m_bNavDbLoaded);
+    Exit(app);
 }
 
 TEST_F(StartupLoadFixture, LoadNavOffAndBadSystemTypeLoadNothing)

@@ -9,12 +9,14 @@
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QPainter>
+#include <QPushButton>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QTimeEdit>
 #include <cmath>
 #include <filesystem>
 #include <gtest/gtest.h>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -38,16 +40,18 @@
 #include "tools/routebuild/RouteFileSet.h"
 #include "ui/docs/CompDbView.h"
 #include "ui/docs/CompanyDBDoc.h"
+#include "ui/docs/PilotDbView.h"
 #include "ui/gps/GpsDefView.h"
 #include "ui/gps/GpsRptView.h"
 #include "ui/routes/RouteViewPage.h"
+#include "ui/views/TabViewPage.h"
 
 namespace {
 
 constexpr double kDeg = M_PI / 180.0;
 
-// The main window's size: as large as at 1280x800, and the default on a
-// 1366x768 screen.
+// The main window's size: as large as at 1280x800, the default on a
+// 1366x768 screen, and that screen whole.
 class WorkArea : public AppFixture, public ::testing::WithParamInterface<QSize> {
 protected:
     void SetUp() override
@@ -145,6 +149,46 @@ protected:
         scroller->verticalScrollBar()->setValue(0);
     }
 
+    // Without scrolling, the window shows its page's tab, its buttons and
+    // (the report) its verdict.
+    static void ExpectControlsInSight(QMdiSubWindow& child, const char* when)
+    {
+        const std::string name = std::string(when) + ": " + child.windowTitle().toStdString();
+        QWidget* view = static_cast<CMDIChildWnd&>(child).GetView();
+        auto* scroller = qobject_cast<QScrollArea*>(child.widget());
+        ASSERT_TRUE(view && scroller) << name;
+        scroller->horizontalScrollBar()->setValue(0);
+        scroller->verticalScrollBar()->setValue(0);
+        const QRect shown = scroller->viewport()->rect();
+        const auto expectShown = [&](const QWidget* in, const QRect& box, const QString& what) {
+            const QRect at(in->mapTo(scroller->viewport(), box.topLeft()), box.size());
+            EXPECT_TRUE(shown.contains(at))
+                << name << ": " << what.toStdString() << " at " << at.x() << "," << at.y() << " "
+                << at.width() << "x" << at.height() << " in " << shown.width() << "x" << shown.height();
+        };
+        QWidget* controls = view;
+        if (auto* tabbed = qobject_cast<CTabbedView*>(view)) {
+            CIndexTabControl& tabs = tabbed->GetTabControl();
+            const int current = tabs.GetCurSel();
+            EXPECT_TRUE(tabs.IsTabVisible(current, true)) << name;
+            expectShown(&tabs, tabs.GetTab(current).rect,
+                        QString::fromStdString(tabs.GetTab(current).strCaption));
+            controls = tabbed->GetActivePage();
+            ASSERT_NE(controls, nullptr) << name;
+        }
+        if (auto* report = qobject_cast<CGpsRptView*>(view)) {
+            QImage image(view->size(), QImage::Format_RGB32);
+            QPainter dc(&image);
+            report->OnDraw(dc, view->size());
+            for (const CGpsRptView::CDrawnText& text : report->DrawnTexts())
+                if (text.text == QStringLiteral("Oceanic/Remote Operation:"))
+                    expectShown(view, text.box, text.text);
+        }
+        for (QAbstractButton* button : controls->findChildren<QAbstractButton*>())
+            if (qobject_cast<QPushButton*>(button) && button->isVisibleTo(controls))
+                expectShown(button, button->rect(), button->text());
+    }
+
     // The application, its main window at the size under test.
     void Start(CTestMdnApp& app)
     {
@@ -176,7 +220,8 @@ protected:
 
 }  // namespace
 
-INSTANTIATE_TEST_SUITE_P(MainWindow, WorkArea, ::testing::Values(QSize(1280, 800), QSize(1092, 614)),
+INSTANTIATE_TEST_SUITE_P(MainWindow, WorkArea,
+                         ::testing::Values(QSize(1280, 800), QSize(1092, 614), QSize(1366, 768)),
                          [](const ::testing::TestParamInfo<QSize>& size) {
                              return std::to_string(size.param.width()) + "x" +
                                     std::to_string(size.param.height());
@@ -240,16 +285,31 @@ TEST_P(WorkArea, DocumentWindowsFitTheDefaultMainWindowThroughCascadeAndTile)
     }
     SaveArtefact(frame.grab().toImage(), "work-area-cascade-" + size + ".png");
 
-    // Tile: side by side, each scrolling over a view larger than its tile.
+    // Tile: side by side; a window whose tile is smaller than its view
+    // grows over its neighbours to show its view whole, as far as the area
+    // allows, its page's tab and its buttons in sight.
+    auto* pilot = frame.findChild<CPilotDbView*>();
+    ASSERT_NE(pilot, nullptr);
+    ASSERT_TRUE(pilot->GetTabControl().SelectTab(pilot->GetPageCount() - 1));
+    area.tileSubWindows();
+    std::map<QMdiSubWindow*, QRect> tiles;
+    for (QMdiSubWindow* child : area.subWindowList())
+        tiles[child] = child->geometry();
     ASSERT_TRUE(frame.ExecuteCommand(ID_WINDOW_TILE_HORZ));
     QApplication::processEvents();
     ExpectInside(area, "tile");
-    const QList<QMdiSubWindow*> tiles = area.subWindowList();
-    for (QMdiSubWindow* child : tiles) {
+    const QSize room = area.viewport()->size();
+    for (QMdiSubWindow* child : area.subWindowList()) {
+        const std::string name = child->windowTitle().toStdString();
+        const QRect tile = tiles[child];
+        const QSize need = child->sizeHint();
+        if (tile.width() >= need.width() && tile.height() >= need.height())
+            EXPECT_EQ(child->geometry(), tile) << name;
+        else
+            EXPECT_EQ(child->size(), tile.size().expandedTo(need).boundedTo(room)) << name;
         ExpectViewReachable(*child, "tile");
+        ExpectControlsInSight(*child, "tile");
         ExpectContentInSight(*child, "tile");
-        for (QMdiSubWindow* other : tiles)
-            EXPECT_TRUE(child == other || !child->geometry().intersects(other->geometry()));
     }
     SaveArtefact(frame.grab().toImage(), "work-area-tile-" + size + ".png");
 

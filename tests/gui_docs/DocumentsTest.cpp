@@ -257,6 +257,45 @@ TEST_F(DocsTest, PilotOpenShowsItsWaitForASave)
     EXPECT_TRUE(shown.empty());
 }
 
+// A save that holds a set's folder past an open's wait: both opens say who
+// holds it, in the same box, and open nothing.
+TEST_F(DocsTest, OpenPastItsWaitForASaveSaysWhoHoldsTheFolder)
+{
+    const std::string company = m_dir.File("sets/FLEET");
+    const std::string pilot = m_dir.File("sets/crew");
+    CCompanyDBDoc* saved = SavedCompanyDocument(company);
+    ASSERT_NE(saved, nullptr);
+    saved->CloseDocument();
+    CPilotDBDoc* savedPilot = SavedPilotDocument(pilot);
+    ASSERT_NE(savedPilot, nullptr);
+    savedPilot->CloseDocument();
+    Pump();
+    const auto wait = CFolderReadLock::SetWait(std::chrono::milliseconds(200));
+    m_boxes.Clear();
+    for (const std::string& folder : {company, pilot}) {
+        CAtomicFolderWriter other(folder, [](const std::string&) { return false; });
+        ASSERT_TRUE(other.Begin());
+        if (folder == company)
+            EXPECT_FALSE(m_commands.OpenCompanyDatabase(folder));
+        else
+            EXPECT_FALSE(m_commands.OpenPilotDatabase(folder));
+        other.Abandon();
+    }
+    CFolderReadLock::SetWait(wait);
+    EXPECT_EQ(GetCompanyDocument(), nullptr);
+    EXPECT_EQ(GetPilotDocument(), nullptr);
+    ASSERT_EQ(m_boxes.Boxes().size(), 2u);
+    for (const std::size_t i : {0u, 1u}) {
+        const auto& box = m_boxes.Boxes()[i];
+        const std::string& folder = i == 0 ? company : pilot;
+        EXPECT_EQ(box.text, "The folder " + folder +
+                                " is being written by another save or install. Try again when it has "
+                                "finished.");
+        EXPECT_EQ(box.flags, static_cast<unsigned>(MB_OK | MB_ICONERROR));
+        EXPECT_EQ(box.helpId, 0u);
+    }
+}
+
 // The busy window shows what it waits for whole, the set's name included,
 // whatever the folder's length: a long path loses its middle, not its end.
 TEST_F(DocsTest, WaitingTextShowsWholeWhateverThePathsLength)

@@ -527,6 +527,60 @@ TEST_F(RouteEditor, PickListChoosesItsFirstRowAndEnterInsertsIt)
     EXPECT_EQ(route->GetElementAt(2)->GetBody()->GetExitFix().substr(0, 3), "XYZ");
 }
 
+// An airway inserted from the list (List..., Airways, Enter, the exit fix,
+// Enter): the editor is the active window again, the identifier entry
+// taking what is typed next, also where the window manager left another
+// window active as the dialogs closed.
+TEST_F(RouteEditor, EditorHasTheKeyboardAfterAnAirwayFromTheList)
+{
+    auto route = NewRoute();
+    CUserCfg cfg;
+    CCompanyRouteDlg dlg;
+    dlg.SetDatabaseSet(m_company.get());
+    dlg.SetRoute(route.get());
+    dlg.SetUserCfg(&cfg);
+    ASSERT_TRUE(dlg.Create());
+    dlg.show();
+    dlg.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&dlg));
+    for (const char* ident : {"KJFK", "DQO", "KLAX"})
+        InsertIdent(dlg, ident);
+    ASSERT_EQ(route->GetElementCount(), 3);
+    dlg.SelectRow(RowOf(*dlg.GetListCtrl(), "KLAX"));
+    // Stands for the window the window manager activates as the dialogs go.
+    QWidget elsewhere;
+    elsewhere.resize(100, 100);
+    elsewhere.show();
+    bool airway = false;
+    WhenModal<CJepListDlg>([&](CJepListDlg& list) {
+        ASSERT_TRUE(QTest::qWaitForWindowActive(&list));
+        QObject::connect(&list, &QDialog::finished, &elsewhere, [&elsewhere] { elsewhere.activateWindow(); });
+        Click(list, CJepListDlg::IDC_AIRWAYS);
+        EXPECT_EQ(list.GetRowCount(), 1);
+        WhenModal<CRteAwyPropDlg>([&](CRteAwyPropDlg& awy) {
+            airway = true;
+            QWidget* exit = awy.GetDlgItem(CRteAwyPropDlg::IDC_EXIT);
+            QTest::keyClick(exit, Qt::Key_X);
+            QTest::keyClick(exit, Qt::Key_Return);
+            if (awy.isVisible())
+                Click(awy, IDCANCEL);
+        });
+        QTest::keyClick(list.GetDlgItem(CJepListDlg::IDC_LIST), Qt::Key_Return);
+        if (list.isVisible())
+            Click(list, IDCANCEL);
+    });
+    Click(dlg, CRouteDlg::IDC_LIST_BTN);
+    EXPECT_TRUE(airway);
+    EXPECT_EQ(route->GetElementCount(), 4);
+    QWidget* ident = dlg.GetDlgItem(CRouteDlg::IDC_IDENT);
+    EXPECT_TRUE(QTest::qWaitFor([&dlg] { return QApplication::activeWindow() == &dlg; }))
+        << (QApplication::activeWindow() ? QApplication::activeWindow()->metaObject()->className() : "none");
+    EXPECT_EQ(QApplication::focusWidget(), ident);
+    QTest::keyClicks(QApplication::focusWidget(), "KPDX");
+    EXPECT_EQ(dlg.GetDlgItemText(CRouteDlg::IDC_IDENT), "KPDX");
+    Click(dlg, IDCANCEL);
+}
+
 TEST_F(RouteEditor, AirwayPickListFollowsTheListSortMode)
 {
     CRouteFileSet resolver(&m_nav, false, 2);

@@ -265,7 +265,8 @@ bool CDBCommands::OpenPilotDatabase(const std::string& chosen)
         const CBusyScope waits(CBusyScope::WhileWaiting{}, CDBDoc::MainWindow());
         hold.emplace(folder);
     }
-    const auto refuse = [&hold](const std::string& text, unsigned helpId) {
+    // The text is copied: it may be the hold's own, ended here.
+    const auto refuse = [&hold](std::string text, unsigned helpId) {
         hold.reset();
         OpenRefused(text, helpId);
         return false;

@@ -367,6 +367,7 @@ void CJepListDlg::OnOK()
             return;
         }
         m_pRoute->DeleteElement(m_nIndex);
+        TakeKeyboardBack(this, GetDlgItem(IDC_LIST));
         return;
     }
     if (m_pRoute->InsertElement(key, m_nIndex) < 0) {

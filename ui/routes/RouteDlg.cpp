@@ -368,7 +368,9 @@ void CRouteDlg::OnDepart()
     CRouteDepartDlg dlg(this);
     dlg.SetRoute(m_pRoute);
     dlg.SetUserSet(GetDatabaseSet());
-    if (dlg.DoModal() != IDOK)
+    const int answer = dlg.DoModal();
+    TakeKeyboardBack(this);
+    if (answer != IDOK)
         return;
     m_bModified = 1;
     Recount();
@@ -382,7 +384,9 @@ void CRouteDlg::OnArrive()
     CRouteArriveDlg dlg(this);
     dlg.SetRoute(m_pRoute);
     dlg.SetUserSet(GetDatabaseSet());
-    if (dlg.DoModal() != IDOK)
+    const int answer = dlg.DoModal();
+    TakeKeyboardBack(this);
+    if (answer != IDOK)
         return;
     m_bModified = 1;
     Recount();
@@ -471,8 +475,7 @@ void CRouteDlg::InsertTypedIdent()
         if (m_pIdent)
             m_pIdent->clear();
     }
-    if (m_pIdent)
-        SetKeyboardFocus(m_pIdent);
+    TakeKeyboardBack(this, m_pIdent);
 }
 
 std::uint32_t CRouteDlg::UserPointBits(std::uint32_t) const
@@ -804,7 +807,9 @@ bool CRouteDlg::EditElement(int index)
             dlg.SetEntryEditable(true);
             dlg.SetLegBudget(CCompRouteDBRec::kMaxPoints + 1 -
                              (m_pRoute->GetTotalWaypointCount() - m_pRoute->GetElementPointCount(index)));
-            if (dlg.DoModal() != IDOK)
+            const int answer = dlg.DoModal();
+            TakeKeyboardBack(this);
+            if (answer != IDOK)
                 return false;
             Recount();
             if (CRouteRefDBRec* now = m_pRoute->GetElementAt(dlg.GetAirwayIndex()))
@@ -839,8 +844,7 @@ void CRouteDlg::RunPickList()
         if (listRow + 1 < m_pList->GetItemCount())
             SelectRow(listRow + m_pList->GetItemCount() - rowsBefore);
     }
-    if (m_pIdent)
-        SetKeyboardFocus(m_pIdent);
+    TakeKeyboardBack(this, m_pIdent);
 }
 
 unsigned CRouteDlg::CheckListInsertion()
