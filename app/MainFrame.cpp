@@ -63,7 +63,7 @@ const CStringTableBlock kStrings{
     {ID_VIEW_TOOLBAR, "Show or hide the toolbar\n Toggle ToolBar"},
     {ID_VIEW_STATUS_BAR, "Show or hide the status bar\n Toggle StatusBar"},
     {ID_WINDOW_CASCADE, "Arrange windows so they overlap\n Cascade Windows"},
-    {ID_WINDOW_TILE_HORZ, "Arrange windows as non-overlapping tiles\n Tile Windows"},
+    {ID_WINDOW_TILE_HORZ, "Arrange windows as tiles, each with room for its controls\n Tile Windows"},
     {ID_WINDOW_ARRANGE, "Arrange icons at the bottom of the window\n Arrange Icons"},
     {ID_HELP_MANUAL, "Open the user's manual\n Help"},
     {ID_HELP_TOOLBAR, "Open the user's manual\n Help"},
