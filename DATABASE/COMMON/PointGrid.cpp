@@ -119,13 +119,17 @@ bool InCells(std::int32_t lat)
     return static_cast<std::uint32_t>(lat + kQuarterValue) <= static_cast<std::uint32_t>(2 * kQuarterValue);
 }
 
-// The 1-degree row of a stored latitude within a quarter turn and the
-// column of a stored longitude, found exactly in integers: a record on a
-// cell's edge may go to either side.
+// What the build notes of a record: its 1-degree row; kRows at the north
+// pole itself (bucketed at the end of the last row), kNoRow beyond the poles.
+constexpr std::uint8_t kNoRow = kRows + 1;
+
+// The 1-degree row of a stored latitude (or kRows, kNoRow) and the column
+// of a stored longitude, found exactly in integers: a record on a cell's
+// edge may go to either side.
 std::uint32_t RowOfValue(std::int32_t lat)
 {
-    return std::min<std::uint32_t>((static_cast<std::uint32_t>(lat + kQuarterValue) * kRows) >> 23,
-                                   kRows - 1);
+    const auto above = static_cast<std::uint32_t>(lat + kQuarterValue);
+    return above <= static_cast<std::uint32_t>(2 * kQuarterValue) ? (above * kRows) >> 23 : kNoRow;
 }
 std::uint32_t ColOfValue(std::int32_t lon)
 {
@@ -208,8 +212,6 @@ bool RecordDistance(const CBaseDatabase& db, int i, double lat, double lon, Poin
 
 constexpr std::size_t kCells = static_cast<std::size_t>(kRows) * kCols;
 constexpr std::size_t kCellWords = (kCells + 63) / 64;
-// The row of a record beyond the poles.
-constexpr std::uint8_t kNoRow = kRows;
 // Records sampled for the side of the cells.
 constexpr std::size_t kSideSamples = 512;
 
@@ -267,12 +269,12 @@ private:
     // that keeps its records' bytes makes no record for them.
     void Build(const CBaseDatabase& db);
     // Lays the records out by 1-degree row in m_index, strays last.
-    void Bucket(std::span<const std::uint8_t> rowOf, const std::array<std::uint16_t, kRows + 1>& perRow);
-    // The side of the cells (degrees) for records in the 1-degree rows and
-    // columns noted.
-    static int ChooseSide(std::span<const std::uint8_t> rowOf, std::span<const std::uint16_t> colOf);
-    // Sorts a row's records into its cells, at the row's first search.
-    void SortRow(int row);
+    void Bucket(std::span<const std::uint8_t> rowOf, const std::array<std::uint16_t, kNoRow + 1>& perRow);
+    // The side of the cells (degrees) for the records.
+    static int ChooseSide(const CStoredRecords& records);
+    // Sorts a row's records into its cells, at the row's first search, by
+    // the columns of their positions.
+    void SortRow(const CStoredRecords& records, int row);
     // The cells of a sorted row by column, with an end entry.
     std::span<const Cell> RowCells(int row) const
     {
@@ -322,10 +324,10 @@ private:
     // The parts below in one block (few pages touched, present in one step
     // where the block is large; large ones share huge pages).
     CBulkBytes m_block;
-    // The records by 1-degree row, ascending in each; a sorted row's by column.
+    // The records by 1-degree row, ascending in each (the north pole's after
+    // the last row's); a sorted row's by column.
     std::span<std::uint16_t> m_index;
     std::span<std::uint16_t> m_stray;  // the end of m_index: records without a cell (beyond the poles, NaN)
-    std::span<std::uint16_t> m_colOf;  // each record's 1-degree column
     // Where each 1-degree row's records start in m_index; strays, then the end.
     std::array<std::uint16_t, kRows + 2> m_rowFirst{};
     // The sorted rows' cells in use, each row's with an end entry, in the
@@ -549,24 +551,27 @@ bool CPointGrid::CTables::IsCurrent(const CBaseDatabase& db) const
     return m_bBuilt && m_nVersion == db.GetRecordsVersion() && m_nCount == db.GetRecordCount();
 }
 
-int CPointGrid::CTables::ChooseSide(std::span<const std::uint8_t> rowOf, std::span<const std::uint16_t> colOf)
+int CPointGrid::CTables::ChooseSide(const CStoredRecords& records)
 {
     // Every record's 1-degree cell for few records, else every step-th's.
-    const std::size_t count = rowOf.size();
+    const std::size_t count = records.Size();
     const std::size_t step = std::max<std::size_t>(1, (count + kSideSamples - 1) / kSideSamples);
     std::array<std::uint64_t, kCellWords> used{};
     const std::size_t sampled = (count + step - 1) / step;
     std::size_t inCells = 0, cellsUsed = 0;
-    for (std::size_t i = 0; i < count; i += step) {
-        if (rowOf[i] == kNoRow)
-            continue;
-        const std::size_t cell = rowOf[i] * std::size_t{kCols} + colOf[i];
-        ++inCells;
-        std::uint64_t& word = used[cell / 64];
-        const std::uint64_t bit = std::uint64_t{1} << (cell % 64);
-        cellsUsed += (word & bit) == 0;
-        word |= bit;
-    }
+    records.ForEachPosition(
+        [&](std::size_t, CStoredPosition p) {
+            const std::uint32_t row = RowOfValue(p.lat);
+            if (row == kNoRow)
+                return;
+            ++inCells;
+            const std::uint32_t cell = std::min<std::uint32_t>(row, kRows - 1) * kCols + ColOfValue(p.lon);
+            std::uint64_t& word = used[cell / 64];
+            const std::uint64_t bit = std::uint64_t{1} << (cell % 64);
+            cellsUsed += (word & bit) == 0;
+            word |= bit;
+        },
+        step);
     const double ratio =
         cellsUsed == 0 ? kPerCell : static_cast<double>(inCells) / static_cast<double>(cellsUsed);
     if (step == 1)
@@ -580,37 +585,31 @@ void CPointGrid::CTables::Build(const CBaseDatabase& db)
     m_bBuilt = false;
     const CStoredRecords records = db.StoredRecords();
     const auto count = static_cast<std::size_t>(std::max(db.GetRecordCount(), 0));
-    // One block: the records' indexes by row, then each record's 1-degree column.
+    // One block: the records' indexes by row.
     m_block.reset();
     m_cells.clear();
     {
         // Small grids share pages with the large ones.
         const BulkMemory::CSmallInRegions small;
-        m_block = MakeBulkBytes(std::max<std::size_t>(count * 4, 1));
+        m_block = MakeBulkBytes(std::max<std::size_t>(count * 2, 1));
     }
-    auto* const index = reinterpret_cast<std::uint16_t*>(m_block.get());
-    std::uint16_t* const colOf = index + count;
-    BulkMemory::Prefault(m_block.get(), count * 4);
-    // The 1-degree row and column of every record, in one pass over the
-    // positions (kNoRow for those beyond the poles); a row of k degrees
-    // holds k rows of them. The side is chosen after it.
-    thread_local std::vector<std::uint8_t> rows;
-    rows.resize(std::max(rows.size(), count));
-    std::uint8_t* const rowOf = rows.data();
-    std::array<std::uint16_t, kRows + 1> perRow{};
-    records.ForEachPosition([&](std::size_t i, CStoredPosition p) {
-        const std::uint32_t row = InCells(p.lat) ? RowOfValue(p.lat) : kNoRow;
-        rowOf[i] = static_cast<std::uint8_t>(row);
-        colOf[i] = static_cast<std::uint16_t>(ColOfValue(p.lon));
+    BulkMemory::Prefault(m_block.get(), count * 2);
+    // The 1-degree row of every record, in one pass over the latitudes,
+    // kept only to bucket; a row of k degrees holds k rows of them. The
+    // side is chosen after it.
+    const auto rowOf = std::make_unique_for_overwrite<std::uint8_t[]>(std::max<std::size_t>(count, 1));
+    std::array<std::uint16_t, kNoRow + 1> perRow{};
+    records.ForEachPosition([&, rows = rowOf.get()](std::size_t i, CStoredPosition p) {
+        const std::uint32_t row = RowOfValue(p.lat);
+        rows[i] = static_cast<std::uint8_t>(row);
         ++perRow[row];
     });
-    m_colOf = {colOf, count};
-    m_nDeg = ChooseSide({rowOf, count}, m_colOf);
+    m_nDeg = ChooseSide(records);
     m_nRows = kRows / m_nDeg;
     m_nCols = kCols / m_nDeg;
     const auto deg = static_cast<std::size_t>(m_nDeg);
-    m_index = {index, count};
-    Bucket({rowOf, count}, perRow);
+    m_index = {reinterpret_cast<std::uint16_t*>(m_block.get()), count};
+    Bucket({rowOf.get(), count}, perRow);
     m_stray = m_index.subspan(m_rowFirst[kRows]);
     m_rowCellCount.fill(0);
     for (std::size_t r = 0; r < static_cast<std::size_t>(m_nRows); ++r)
@@ -622,22 +621,35 @@ void CPointGrid::CTables::Build(const CBaseDatabase& db)
 }
 
 void CPointGrid::CTables::Bucket(std::span<const std::uint8_t> rowOf,
-                                 const std::array<std::uint16_t, kRows + 1>& perRow)
+                                 const std::array<std::uint16_t, kNoRow + 1>& perRow)
 {
     static_assert(kMaxRecords <= UINT16_MAX);
-    std::array<std::uint16_t, kRows + 1> next{};
+    std::array<std::uint16_t, kNoRow + 1> next{};
     std::uint16_t at = 0;
-    for (std::size_t r = 0; r <= kRows; ++r) {
-        m_rowFirst[r] = next[r] = at;
+    for (std::size_t r = 0; r <= kNoRow; ++r) {
+        next[r] = at;
         at = static_cast<std::uint16_t>(at + perRow[r]);
     }
+    std::copy_n(next.begin(), kRows, m_rowFirst.begin());
+    // The records at the north pole end the last row.
+    m_rowFirst[kRows] = next[kNoRow];
     m_rowFirst[kRows + 1] = at;
     std::uint16_t* const index = m_index.data();
-    for (std::size_t i = 0; i < rowOf.size(); ++i)
-        index[next[rowOf[i]]++] = static_cast<std::uint16_t>(i);
+    const std::size_t count = rowOf.size();
+    const auto put = [&](std::size_t i) { index[next[rowOf[i]]++] = static_cast<std::uint16_t>(i); };
+    std::size_t i = 0;
+    // Four records a step: the loop's own work is a good part of the bucketing.
+    for (; i + 4 <= count; i += 4) {
+        put(i);
+        put(i + 1);
+        put(i + 2);
+        put(i + 3);
+    }
+    for (; i < count; ++i)
+        put(i);
 }
 
-void CPointGrid::CTables::SortRow(int row)
+void CPointGrid::CTables::SortRow(const CStoredRecords& stored, int row)
 {
     if (RowSorted(row))
         return;
@@ -650,14 +662,13 @@ void CPointGrid::CTables::SortRow(int row)
     found.resize(std::max(found.size(), 2 * n));
     const std::span<std::uint16_t> records(found.data(), n), colOf(found.data() + n, n);
     std::copy_n(m_index.data() + from, n, records.data());
-    // By counting over the row's columns, in the order bucketed in each;
-    // the columns noted at the build.
+    // By counting over the row's columns, in the order bucketed in each.
     std::array<std::uint16_t, kCols> counts{};
-    for (std::size_t k = 0; k < n; ++k) {
-        const unsigned col = m_colOf[records[k]];
-        colOf[k] = static_cast<std::uint16_t>(deg == 1 ? col : col / static_cast<unsigned>(deg));
+    const auto cols = static_cast<std::int64_t>(m_nCols);
+    stored.ForEachPositionOf(records, [&](std::size_t k, CStoredPosition p) {
+        colOf[k] = static_cast<std::uint16_t>(((p.lon + kHalfValue) * cols) >> 24);
         ++counts[colOf[k]];
-    }
+    });
     m_rowStart[r] = static_cast<std::uint32_t>(m_cells.size());
     // Room for the row's cells at most: one allocation, growing by half at least.
     const std::size_t room = m_cells.size() + std::min<std::size_t>(n, static_cast<std::size_t>(m_nCols)) + 1;
@@ -744,8 +755,10 @@ double CPointGrid::CTables::Search(const CBaseDatabase& db, double lat, double l
             return;
         queue.push({cellBound(row, cell), row, kind, cell, steps});
     };
+    // A grid that is current indexes every record: each one has a position.
+    const CStoredRecords stored = db.StoredRecords();
     const auto openRow = [&](int row) {
-        SortRow(row);
+        SortRow(stored, row);
         const std::span<const Cell> cells = RowCells(row);
         const int end = static_cast<int>(cells.size()) - 1;
         int east = 0;
@@ -758,8 +771,6 @@ double CPointGrid::CTables::Search(const CBaseDatabase& db, double lat, double l
     // Cells nearest first, each record with its bounds, until no cell left
     // can hold a record of the list.
     queue.push({rowBound(row0), row0, kindRow, 0, 0});
-    // A grid that is current indexes every record: each one has a position.
-    const CStoredRecords stored = db.StoredRecords();
     while (!queue.empty() && queue.top().bound <= threshold() + kSlack) {
         const Step step = queue.top();
         queue.pop();

@@ -20,14 +20,14 @@ class CBaseDatabase;
 // for records close together, coarser for few records spread wide (the
 // number of 1-degree cells that every record, or for many records a sample
 // of them, falls in tells which). The edges of every grid lie on 1-degree
-// edges. The build notes each record's 1-degree row and column in one pass
-// over the positions (it waits on memory; the side is chosen after it,
-// from the cells noted) and lays the records out by row; a row sorts its
-// records into its cells when a search first reaches it, by the columns
-// noted (no position read again), so that a search pays for the rows it
-// visits. The grid keeps 4 bytes a record and 4 a cell in use, made at its
-// first search or bound: a member whose nearest lists are never asked
-// holds a null pointer.
+// edges. The build notes each record's 1-degree row in one pass over the
+// latitudes (it waits on memory; the side is chosen after it, from a
+// sample of the records it brought near) and lays the records out by row,
+// the rows noted then dropped; a row sorts its records into its cells by
+// their longitudes when a search first reaches it, so that a search pays
+// for the rows it visits. The grid keeps 2 bytes a record and 4 a cell in
+// use, made at its first search or bound: a member whose nearest lists are
+// never asked holds a null pointer.
 //
 // The search visits cells nearest first by a lower bound of the distance to
 // anything in them: the chord through the ellipsoid is never longer than the

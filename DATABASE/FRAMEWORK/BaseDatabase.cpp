@@ -59,7 +59,8 @@ std::string BaseName(const std::string& path)
 // checksums are computed on these bytes, and the file is written in one go.
 class CStoreBuffer : public CFile {
 public:
-    // Room for the bytes expected (more are taken as they come).
+    // Room for the bytes expected (more are taken as they come), from
+    // BulkMemory: a member's file is written whole into it.
     explicit CStoreBuffer(std::size_t expected) { Reserve(expected); }
     bool IsOpen() const override { return true; }
     void Close() override {}
@@ -105,14 +106,14 @@ private:
     {
         if (capacity <= m_capacity)
             return;
-        auto bigger = std::make_unique_for_overwrite<unsigned char[]>(capacity);
+        CBulkBytes bigger = MakeBulkBytes(capacity);
         if (m_size > 0)
             std::memcpy(bigger.get(), m_bytes.get(), m_size);
         m_bytes = std::move(bigger);
         m_capacity = capacity;
     }
 
-    std::unique_ptr<unsigned char[]> m_bytes;
+    CBulkBytes m_bytes;
     std::size_t m_capacity = 0;
     std::size_t m_size = 0;
     std::size_t m_pos = 0;

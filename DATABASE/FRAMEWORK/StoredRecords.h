@@ -4,6 +4,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
+#include <span>
 #include <string_view>
 
 #include "DATABASE/FRAMEWORK/Pack.h"
@@ -112,11 +113,29 @@ public:
             const std::size_t window = m_window, stride = m_length * step;
             const unsigned latShift = m_latShift, lonShift = m_lonShift;
             const unsigned char* rec = m_bytes;
+            // Unrolled: the loop's own steps are a good part of a pass.
+#pragma GCC unroll 4
             for (std::size_t i = 0; i < m_count; i += step, rec += stride)
                 f(i, WindowPosition(rec + window, latShift, lonShift));
             return;
         }
         WalkPositions(m_bytes, m_count, step, f);
+    }
+    // f(k, position of record indexes[k]) for each k in order, the layout
+    // read once (a pass over a list of records).
+    template <class F>
+    void ForEachPositionOf(std::span<const std::uint16_t> indexes, F&& f) const
+    {
+        if (m_bytes && m_window != kNoWindow) {
+            const unsigned char* const window = m_bytes + m_window;
+            const std::size_t length = m_length;
+            const unsigned latShift = m_latShift, lonShift = m_lonShift;
+            for (std::size_t k = 0; k < indexes.size(); ++k)
+                f(k, WindowPosition(window + indexes[k] * length, latShift, lonShift));
+            return;
+        }
+        for (std::size_t k = 0; k < indexes.size(); ++k)
+            f(k, Position(indexes[k]));
     }
     // f(k, position) for the count records of this length and layout
     // stored one after another from run, elsewhere in the bytes this view
@@ -149,7 +168,10 @@ private:
         }
     }
 
-    const unsigned char* Record(std::size_t i) const { return m_bytes + i * m_length; }
+    const unsigned char* Record(std::size_t i) const
+    {
+        return m_bytes + i * m_length;
+    }
     CStoredPosition PositionAt(const unsigned char* rec) const
     {
         return m_window != kNoWindow ? WindowPosition(rec + m_window, m_latShift, m_lonShift)

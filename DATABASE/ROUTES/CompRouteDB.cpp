@@ -18,6 +18,7 @@
 #include "foundation/ErrLog.h"
 #include "platform/core/AppState.h"
 #include "platform/core/Archive.h"
+#include "platform/core/BulkMemory.h"
 #include "platform/core/Exceptions.h"
 #include "platform/core/File.h"
 #include "platform/core/MessageBox.h"
@@ -509,6 +510,16 @@ bool CCompRouteDB::DistributeElements(CDatabaseSet* set)
             return false;
         files[i]->FreeAllElements();
     }
+    // Each file's room at once: the elements fill the files in order.
+    int left = 0;
+    for (const CBaseDBRec* rec : Records())
+        if (const auto* route = dynamic_cast<const CCompRouteDBRec*>(rec))
+            left += route->GetElementCount();
+    for (CRouteReferenceDB* f : files) {
+        const int room = std::min(left, f->GetMaxRecords());
+        f->ReserveElements(room);
+        left -= room;
+    }
     int file = 0;
     int next = 1;
     const auto& records = Records();
@@ -629,9 +640,15 @@ struct CItem {
     CRouteRefDBRec* element;
     CRouteElementBody* body;
 };
+// The check's lists, an entry an element (about 2 MB for a full set),
+// filled at once and dropped after: from BulkMemory. From the heap their
+// pages were faulted in anew at each check, more often in a save's (the
+// edited set still held), which made a save's check slower than an open's.
+using CItems = std::vector<CItem, TBulkAllocator<CItem>>;
+using CWords = std::vector<std::uint64_t, TBulkAllocator<std::uint64_t>>;
 
 // Sorts items' order words on their high half (a radix sort, a byte a pass).
-void SortByGroup(std::vector<std::uint64_t>& order, std::vector<std::uint64_t>& scratch)
+void SortByGroup(CWords& order, CWords& scratch)
 {
     scratch.resize(order.size());
     for (int shift = 32; shift < 64; shift += 8) {
@@ -650,7 +667,7 @@ void SortByGroup(std::vector<std::uint64_t>& order, std::vector<std::uint64_t>& 
 // the order of asks (type, key and item in 16, 30 and 18 bits).
 class CWaypointAsks final : public IKeyAsks {
 public:
-    CWaypointAsks(const std::vector<CItem>& items, const std::vector<std::uint64_t>& asks, std::size_t count)
+    CWaypointAsks(const CItems& items, const CWords& asks, std::size_t count)
         : m_items(items), m_asks(asks), m_nCount(count)
     {
     }
@@ -679,16 +696,15 @@ private:
     {
         return static_cast<CRouteWaypointBody*>(m_items[m_asks[ask] & 0x3FFFFu].body);
     }
-    const std::vector<CItem>& m_items;
-    const std::vector<std::uint64_t>& m_asks;
+    const CItems& m_items;
+    const CWords& m_asks;
     std::size_t m_nCount;
 };
 
 // The waypoints' keys looked up together, by type and identifier key, in
 // the buffer given: a key found is kept as the check keeps it (the check
 // then finds it kept); the others the check looks up itself.
-void FindWaypointKeysTogether(CDatabaseSet& set, const std::vector<CItem>& items,
-                              std::vector<std::uint64_t>& asks)
+void FindWaypointKeysTogether(CDatabaseSet& set, const CItems& items, CWords& asks)
 {
     if (items.size() > (std::size_t{1} << 18))
         return;
@@ -718,11 +734,11 @@ void CCompRouteDB::CheckIndependentTogether(const std::vector<char>* which)
     for (int i = 0; i < GetRecordCount(); ++i)
         if (const CCompRouteDBRec* route = checked(i) ? GetRoute(i) : nullptr)
             elements += static_cast<std::size_t>(route->GetElementCount());
-    std::vector<CItem> items;
+    CItems items;
     // Per item: type and first three identifier characters (high half),
     // item index (low half); sorted on the high half, so that the searches
     // walk each navigation member forward instead of jumping about it.
-    std::vector<std::uint64_t> order;
+    CWords order;
     items.reserve(elements);
     order.reserve(elements);
     for (int i = 0; i < GetRecordCount(); ++i) {
@@ -739,7 +755,7 @@ void CCompRouteDB::CheckIndependentTogether(const std::vector<char>* which)
             items.push_back({element, element->GetBody()});
         }
     }
-    std::vector<std::uint64_t> scratch;
+    CWords scratch;
     SortByGroup(order, scratch);
     CDatabaseSet* set = GetDatabaseSet();
     if (set)

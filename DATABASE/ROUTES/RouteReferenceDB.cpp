@@ -1,5 +1,6 @@
 #include "DATABASE/ROUTES/RouteReferenceDB.h"
 
+#include <algorithm>
 #include <memory>
 #include <utility>
 
@@ -42,7 +43,7 @@ CRouteReferenceDB::~CRouteReferenceDB()
 
 void CRouteReferenceDB::DropElements()
 {
-    std::vector<CElement> elements = std::move(m_elements);
+    CElements elements = std::move(m_elements);
     m_elements.clear();
     for (const CElement& element : elements)
         if (element.owned)
@@ -203,6 +204,11 @@ int CRouteReferenceDB::AddRecord(CRouteRefDBRec* element)
     m_elements.push_back({element, false});
     NoteRecordsChanged();
     return GetRecordCount() - 1;
+}
+
+void CRouteReferenceDB::ReserveElements(int count)
+{
+    m_elements.reserve(m_elements.size() + static_cast<std::size_t>(std::max(count, 0)));
 }
 
 CRouteRefDBRec* CRouteReferenceDB::GetElementAt(int recordNumber) const

@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "DATABASE/FRAMEWORK/BaseDatabase.h"
+#include "platform/core/BulkMemory.h"
 
 class CRouteRefDBFreeRec;
 class CRouteRefDBRec;
@@ -36,6 +37,8 @@ public:
     virtual void FreeAllElements();
     // Appends an element the caller keeps owning; its record number.
     virtual int AddRecord(CRouteRefDBRec* element);
+    // Room for count more elements (a save lists a file's elements at once).
+    void ReserveElements(int count);
 
     // Hands a loaded element over to its route: the element at record
     // number, or null when there is none or it was taken already.
@@ -65,8 +68,10 @@ private:
     int AppendOwned(std::unique_ptr<CRouteRefDBRec> element);
     // Deletes the elements owned and forgets every one.
     void DropElements();
-    // Record n at n - 1; rec null once a route took it.
-    std::vector<CElement> m_elements;
+    // Record n at n - 1; rec null once a route took it. Listed at once, by
+    // a load or a save: from BulkMemory.
+    using CElements = std::vector<CElement, TBulkAllocator<CElement>>;
+    CElements m_elements;
 };
 
 // The company's element files CRTEREF1 to CRTEREF4 (types 497-500): as

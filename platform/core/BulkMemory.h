@@ -43,3 +43,22 @@ inline CBulkBytes MakeBulkBytes(std::size_t bytes)
 {
     return CBulkBytes(static_cast<unsigned char*>(BulkMemory::Allocate(bytes)), CBulkDelete{bytes});
 }
+
+// An allocator from BulkMemory, for a std::vector filled at once and
+// dropped soon: a large one takes a fault a huge page, not one a page.
+template <class T>
+struct TBulkAllocator {
+    using value_type = T;
+    TBulkAllocator() = default;
+    template <class U>
+    explicit TBulkAllocator(const TBulkAllocator<U>&) noexcept
+    {
+    }
+    T* allocate(std::size_t n) { return static_cast<T*>(BulkMemory::Allocate(n * sizeof(T))); }
+    void deallocate(T* p, std::size_t n) noexcept { BulkMemory::Free(p, n * sizeof(T)); }
+    template <class U>
+    bool operator==(const TBulkAllocator<U>&) const noexcept
+    {
+        return true;
+    }
+};

@@ -257,3 +257,30 @@ TEST(BulkMemory, SmallBlocksInRegionsWithinAScope)
     BulkMemory::Free(outside.p, outside.bytes);
     EXPECT_EQ(BulkMemory::BytesInUse(), inUse);
 }
+
+// A vector on the bulk allocator takes its room from the regions as it
+// grows, keeps its elements through every move, and gives each block back
+// with the size it took (a free of another size is refused).
+TEST(BulkMemory, VectorsOnTheAllocatorGiveEveryBlockBack)
+{
+    const std::size_t inUse = BulkMemory::BytesInUse();
+    {
+        std::vector<std::uint64_t, TBulkAllocator<std::uint64_t>> words;
+        for (std::uint64_t i = 0; i < 100000; ++i)
+            words.push_back(i * 7);
+        EXPECT_GE(BulkMemory::BytesInUse(), inUse + words.capacity() * sizeof(std::uint64_t));
+        for (std::uint64_t i = 0; i < words.size(); i += 997)
+            ASSERT_EQ(words[i], i * 7);
+        struct Pair {
+            void* a;
+            bool b;
+        };
+        std::vector<Pair, TBulkAllocator<Pair>> pairs;
+        pairs.reserve(3000);
+        pairs.resize(3000, Pair{&words, true});
+        words.clear();
+        words.shrink_to_fit();
+        EXPECT_EQ(pairs.back().a, &words);
+    }
+    EXPECT_EQ(BulkMemory::BytesInUse(), inUse);
+}

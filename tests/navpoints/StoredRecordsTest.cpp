@@ -91,6 +91,23 @@ std::unique_ptr<CBaseDBRec> Runway(const unsigned char* b)
     return rec;
 }
 
+// A walk over a list of records (out of order, one twice) gives each
+// listed record's position, as Position does.
+void ExpectListedAsPositions(const CStoredRecords& view)
+{
+    ASSERT_GE(view.Size(), 1u);
+    const auto last = static_cast<std::uint16_t>(view.Size() - 1);
+    const std::uint16_t listed[] = {last, 0, last, static_cast<std::uint16_t>(last / 2)};
+    std::vector<CStoredPosition> walked;
+    view.ForEachPositionOf(listed, [&](std::size_t k, CStoredPosition p) {
+        EXPECT_EQ(k, walked.size());
+        walked.push_back(p);
+    });
+    ASSERT_EQ(walked.size(), std::size(listed));
+    for (std::size_t k = 0; k < std::size(listed); ++k)
+        EXPECT_EQ(walked[k], view.Position(listed[k])) << k;
+}
+
 struct LayoutCase {
     const char* what;
     const CStoredRecords::Layout* layout;
@@ -157,6 +174,7 @@ TEST(StoredRecords, EveryLayoutInUseReadsAsTheDecodedRecords)
                 EXPECT_FALSE(view.IdentKey(i, key));
             }
         }
+        ExpectListedAsPositions(view);
         // Every second record.
         std::vector<std::size_t> stepped;
         view.ForEachPosition([&](std::size_t i, CStoredPosition) { stepped.push_back(i); }, 2);
@@ -186,6 +204,7 @@ TEST(StoredRecords, AnyLayoutWithinTheRecord)
             ++n;
         });
         EXPECT_EQ(n, std::size(kPlaces));
+        ExpectListedAsPositions(view);
     }
     // A layout the records cannot hold is not read from the bytes.
     const CStoredRecords::Layout past{0, 4, 8};
@@ -342,6 +361,7 @@ TEST(StoredRecords, LoadedMembersAsTheirRecords)
         const CStoredRecords before = db->StoredRecords();
         std::vector<CStoredPosition> stored;
         before.ForEachPosition([&stored](std::size_t, CStoredPosition p) { stored.push_back(p); });
+        ExpectListedAsPositions(before);
         // Making a record leaves the bytes the records' form.
         ASSERT_NE(db->GetRecordPtr(0), nullptr);
         EXPECT_TRUE(db->StoredRecords().Stored());
