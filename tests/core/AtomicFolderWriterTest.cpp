@@ -4093,11 +4093,10 @@ struct SwapScene {
 // and as an ordinary account saving into a folder others may write.
 TEST(WriterFolderSwaps, SwappedFoldersAreNoDoorsOut)
 {
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "needs root to give the colleague and the third account their files";
     const CommitPath* paths[] = {&kCommitPaths[0], &kCommitPaths[1], &kCommitPaths[3], &kCommitPaths[6]};
-    const bool root = ::geteuid() == 0;
     for (const bool asRoot : {true, false}) {
-        if (!asRoot && !root)
-            continue;
         const uid_t saver = asRoot ? ::geteuid() : kFirstAccount;
         for (const CommitPath* path : paths)
             for (const bool stage : {true, false})
