@@ -531,6 +531,8 @@ TEST_F(ExportImport, AnOpenedDiskKeepsNoLockFileAndTheImportCommitsByExchange)
         opened->CloseDocument();
         Pump();
 
+        // An account that cannot see every attribute of the folder imports file by file.
+        const int byExchange = ExchangeKeepsAllOf(disk) ? 1 : 0;
         int exchanges = 0;
         const FileOpFaultHook before =
             SetFileOpFault([&](EFileOp op, const std::string&, const std::string&) {
@@ -541,7 +543,7 @@ TEST_F(ExportImport, AnOpenedDiskKeepsNoLockFileAndTheImportCommitsByExchange)
         Import(company, disks);
         SetFileOpFault(before);
         EXPECT_TRUE(Shown("Import Completed Successfully"));
-        EXPECT_EQ(exchanges, 1);
+        EXPECT_EQ(exchanges, byExchange);
         EXPECT_FALSE(std::filesystem::exists(lockFile));
         CDBDoc* imported = company ? static_cast<CDBDoc*>(GetCompanyDocument()) : GetPilotDocument();
         ASSERT_NE(imported, nullptr);

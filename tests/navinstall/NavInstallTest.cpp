@@ -1052,6 +1052,8 @@ TEST_F(NavInstallTest, InterruptedUpdateLeavesOneCycleOrNamesTheKeptFiles)
 // destination's other files are linked into it.
 TEST_F(NavInstallTest, UpdateFlushesEachStagedFileOnce)
 {
+    if (!ExchangeKeepsAllOf(m_dir.Path()))
+        GTEST_SKIP() << "installs here go file by file";
     InstallOldCycle();
     m_ui.answers.push_back(m_disk2);
     std::map<std::string, int> flushes;  // path -> count

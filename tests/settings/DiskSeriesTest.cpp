@@ -285,6 +285,8 @@ TEST_F(DiskSeries, RepeatedMembersOfTheSameBytesAreTakenOnce)
 // A commit that fails leaves the destination as it was.
 TEST_F(DiskSeries, FailedCommitChangesNothing)
 {
+    if (!ExchangeKeepsAllOf(m_dest))
+        GTEST_SKIP() << "commits here go file by file";
     const Files before = FilesOf(m_dest);
     const FileOpFaultHook previous = SetFileOpFault(
         [](EFileOp op, const std::string&, const std::string&) { return op == EFileOp::exchange ? EIO : 0; });

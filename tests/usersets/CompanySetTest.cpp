@@ -1389,6 +1389,9 @@ TEST_F(CompanySet, PreviousCopyLeftBehindIsLogged)
     const std::string folder = sets + "/company";
     std::filesystem::create_directories(folder);
     ASSERT_TRUE(set->SaveSetToFolder(folder).Saved());
+    // The previous copy is the one an exchange leaves beside the set.
+    if (!ExchangeKeepsAllOf(folder))
+        GTEST_SKIP() << "saves here go file by file";
     CCapturedErrLog log;
     const FileOpFaultHook previous = SetFileOpFault(
         [](EFileOp op, const std::string&, const std::string&) { return op == EFileOp::remove ? EIO : 0; });
