@@ -73,6 +73,18 @@ protected:
         return std::unique_ptr<CCompRouteDBRec>(route);
     }
 
+    // The editor of route made, shown and the active window.
+    void ShowActiveEditor(CCompanyRouteDlg& dlg, CCompRouteDBRec* route, CUserCfg& cfg)
+    {
+        dlg.SetDatabaseSet(m_company.get());
+        dlg.SetRoute(route);
+        dlg.SetUserCfg(&cfg);
+        ASSERT_TRUE(dlg.Create());
+        dlg.show();
+        dlg.activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(&dlg));
+    }
+
     void InsertIdent(CCompanyRouteDlg& dlg, const char* ident, int choice = 0)
     {
         dlg.GetDlgItemAs<QLineEdit>(CRouteDlg::IDC_IDENT)->setText(QString::fromLatin1(ident));
@@ -407,13 +419,7 @@ TEST_F(RouteEditor, EnterPressesTheFocusedButton)
             auto route = NewRoute();
             CUserCfg cfg;
             CCompanyRouteDlg dlg;
-            dlg.SetDatabaseSet(m_company.get());
-            dlg.SetRoute(route.get());
-            dlg.SetUserCfg(&cfg);
-            ASSERT_TRUE(dlg.Create());
-            dlg.show();
-            dlg.activateWindow();
-            ASSERT_TRUE(QTest::qWaitForWindowActive(&dlg));
+            ASSERT_NO_FATAL_FAILURE(ShowActiveEditor(dlg, route.get(), cfg));
             dlg.GetDlgItem(CRouteDlg::IDC_IDENT)->setFocus(Qt::TabFocusReason);
             ASSERT_FALSE(dlg.GetDlgItemAs<QPushButton>(IDOK)->isDefault());
             int options = 0;
@@ -536,13 +542,7 @@ TEST_F(RouteEditor, EditorHasTheKeyboardAfterAnAirwayFromTheList)
     auto route = NewRoute();
     CUserCfg cfg;
     CCompanyRouteDlg dlg;
-    dlg.SetDatabaseSet(m_company.get());
-    dlg.SetRoute(route.get());
-    dlg.SetUserCfg(&cfg);
-    ASSERT_TRUE(dlg.Create());
-    dlg.show();
-    dlg.activateWindow();
-    ASSERT_TRUE(QTest::qWaitForWindowActive(&dlg));
+    ASSERT_NO_FATAL_FAILURE(ShowActiveEditor(dlg, route.get(), cfg));
     for (const char* ident : {"KJFK", "DQO", "KLAX"})
         InsertIdent(dlg, ident);
     ASSERT_EQ(route->GetElementCount(), 3);
