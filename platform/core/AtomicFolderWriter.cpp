@@ -486,8 +486,10 @@ CCommitOutcome CAtomicFolderWriter::RefuseReplacedStage(CCommitOutcome& outcome,
 {
     // Nothing is read, moved or removed through the name: what stands there
     // is not ours. What the stage holds goes through its descriptor.
-    outcome.refusal = m_strRefusal = error == ESTALE ? ChangedRefusal(m_strStage)
-                                                     : TemporaryFolderWords() + " " + m_strStage +
+    // Named by the folder it stood in: no message names a hidden folder.
+    const std::string where = "in " + FolderOfPath(m_strStage);
+    outcome.refusal = m_strRefusal = error == ESTALE ? ChangedRefusal(where)
+                                                     : TemporaryFolderWords() + " " + where +
                                                            " could not be checked (" + std::strerror(error) +
                                                            "), so the set was not changed. Try again.";
     Abandon();

@@ -4129,7 +4129,7 @@ TEST(WriterFolderSwaps, SwappedFoldersAreNoDoorsOut)
 }
 
 // A refusal over a changed temporary folder speaks of the operation that
-// met it, and names the folder.
+// met it, and names the folder it stood in, never the hidden one.
 TEST(WriterFolderSwaps, RefusalSpeaksOfItsOperation)
 {
     const struct {
@@ -4158,8 +4158,11 @@ TEST(WriterFolderSwaps, RefusalSpeaksOfItsOperation)
             std::filesystem::create_directories(stage);
         const CCommitOutcome outcome = writer.Commit();
         EXPECT_EQ(outcome.result, ECommit::unchanged);
-        EXPECT_EQ(outcome.refusal.rfind(std::string(c.words) + stage + " was changed by someone else", 0), 0u)
+        EXPECT_EQ(outcome.refusal.rfind(
+                      std::string(c.words) + "in " + FolderOfPath(stage) + " was changed by someone else", 0),
+                  0u)
             << outcome.refusal;
+        EXPECT_EQ(outcome.refusal.find("/.~"), std::string::npos) << outcome.refusal;
         EXPECT_EQ(SetFiles(target), kOlder);
         // The folder put there stays; the stage's files went through its descriptor.
         EXPECT_EQ(std::filesystem::is_directory(stage), !c.nothingInItsPlace);
