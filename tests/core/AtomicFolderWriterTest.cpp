@@ -2715,24 +2715,28 @@ TEST(AtomicFolderWriter, ASetFileThisAccountCannotReadIsNamed)
 }
 
 namespace {
-// A folder mounted twice through bindfs, record locks of files passed to
-// the folder below and flocks of folders kept to each mount, as two
-// machines see a share.
-struct TwoMounts {
+// A folder mounted twice (or three times) through bindfs, record locks of
+// files passed to the folder below and flocks of folders kept to each
+// mount, as machines see a share. Each mount's bindfs holds the record
+// locks of everyone through it as its own, and a close through it that
+// bindfs is told of late ends them all: one that ends through a mount and
+// one that then locks are kept to different mounts.
+struct ShareMounts {
     CTempDir dir;
-    std::string below = dir.File("below"), first = dir.File("first"), second = dir.File("second");
+    std::string below = dir.File("below"), first = dir.File("first"), second = dir.File("second"),
+                third = dir.File("third");
     bool mounted = false;
-    TwoMounts()
+    explicit ShareMounts(bool withThird = false)
     {
         if (::geteuid() != 0 || std::system("command -v bindfs >/dev/null 2>&1") != 0)
             return;
-        for (const std::string& folder : {below, first, second})
+        for (const std::string& folder : {below, first, second, third})
             std::filesystem::create_directories(folder);
-        mounted = Mount(first) && Mount(second);
+        mounted = Mount(first) && Mount(second) && (!withThird || Mount(third));
     }
-    ~TwoMounts()
+    ~ShareMounts()
     {
-        for (const std::string& folder : {first, second})
+        for (const std::string& folder : {first, second, third})
             if (std::system(("umount -l " + folder + " 2>/dev/null").c_str()) != 0) {
                 // Not mounted.
             }
@@ -2746,13 +2750,13 @@ struct TwoMounts {
 };
 }  // namespace
 
-// Two machines saving one folder of a share (bindfs twice) never mix: the
+// Two machines saving one folder of a share (bindfs mounts) never mix: the
 // second waits for the first and goes on once its set is whole in place;
 // an open through one waits for a writer through the other, and a writer
 // for an open.
 TEST(FolderLock, TwoMachinesOfAShareSaveUnderOneLock)
 {
-    TwoMounts mounts;
+    ShareMounts mounts(true);
     if (!mounts.mounted)
         GTEST_SKIP() << "bindfs cannot mount here";
     const Files kFirst = {{"HDRUSRDB.000", {41}}, {"WPT.001", {42}}};
@@ -2764,9 +2768,9 @@ TEST(FolderLock, TwoMachinesOfAShareSaveUnderOneLock)
     WriteSet(below, kOlder);
     const auto none = std::chrono::milliseconds(0);
     {
-        CFolderLock writer, open;
+        CFolderLock writer, open, refused;
         ASSERT_TRUE(writer.Acquire(viaFirst, ELockKind::exclusive, none));
-        EXPECT_FALSE(open.Acquire(viaSecond, ELockKind::shared, none));
+        EXPECT_FALSE(refused.Acquire(mounts.third + "/company", ELockKind::shared, none));
         writer.Release();
         ASSERT_TRUE(open.Acquire(viaSecond, ELockKind::shared, none));
         EXPECT_FALSE(writer.Acquire(viaFirst, ELockKind::exclusive, none));
@@ -2821,7 +2825,7 @@ TEST(FolderLock, TwoMachinesOfAShareSaveUnderOneLock)
 // while the hold lasts.
 TEST(FolderLock, AShareNeverLetsAnotherWriterInDuringACommit)
 {
-    TwoMounts mounts;
+    ShareMounts mounts;
     if (!mounts.mounted)
         GTEST_SKIP() << "bindfs cannot mount here";
     const std::string below = mounts.below + "/company";
@@ -2886,14 +2890,14 @@ TEST(FileOps, AnAccessListWrittenIsTheFilesAndAnEmptyOneRemovesIt)
     ::close(fd);
 }
 
-// On a share (bindfs twice, as two machines) whoever ends, an open that
-// made the lock file or an export's writer, leaves it in place: a writer
-// or an open through the second mount that opened it before, and locks it
-// after a writer through the first took the folder, meets that writer's
-// lock. Never two hold the folder.
+// On a share (bindfs, a mount a machine) whoever ends, an open that made
+// the lock file or an export's writer, leaves it in place: a writer or an
+// open through the second mount that opened it before, and locks it after
+// a writer through a third took the folder, meets that writer's lock.
+// Never two hold the folder.
 TEST(FolderLock, AShareKeepsTheLockFileSoNeverTwoHoldTheFolder)
 {
-    TwoMounts mounts;
+    ShareMounts mounts(true);
     if (!mounts.mounted)
         GTEST_SKIP() << "bindfs cannot mount here";
     const auto none = std::chrono::milliseconds(0);
@@ -2905,6 +2909,7 @@ TEST(FolderLock, AShareKeepsTheLockFileSoNeverTwoHoldTheFolder)
             const std::string name = "/folder" + std::to_string(++round);
             const std::string below = mounts.below + name;
             const std::string viaFirst = mounts.first + name, viaSecond = mounts.second + name;
+            const std::string viaThird = mounts.third + name;
             std::filesystem::create_directories(below);
             WriteSet(below, kOlder);
             CFolderLock open, taker, latecomer;
@@ -2921,14 +2926,14 @@ TEST(FolderLock, AShareKeepsTheLockFileSoNeverTwoHoldTheFolder)
             LockScene lockScene(
                 [&](ELockCall call, const std::string& path) {
                     // The latecomer has the lock file open: the first ends,
-                    // and a writer through its mount takes the folder.
+                    // and a writer through a third mount takes the folder.
                     if (call == ELockCall::fcntlFile && path.starts_with(viaSecond) &&
                         std::exchange(armed, false)) {
                         if (exportDisk)
                             EXPECT_EQ(exporter.Commit().result, ECommit::committed);
                         else
                             open.Release();
-                        takerHeld = taker.Acquire(viaFirst, ELockKind::exclusive, none);
+                        takerHeld = taker.Acquire(viaThird, ELockKind::exclusive, none);
                     }
                     return 0;
                 },
