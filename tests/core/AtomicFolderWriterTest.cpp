@@ -1,5 +1,7 @@
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
+#include <chrono>
 #include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
@@ -10,9 +12,11 @@
 #include <linux/fs.h>
 #include <map>
 #include <memory>
+#include <poll.h>
 #include <pwd.h>
 #include <set>
 #include <string>
+#include <sys/inotify.h>
 #include <sys/ioctl.h>
 #include <sys/stat.h>
 #include <sys/syscall.h>
@@ -4047,8 +4051,9 @@ struct SwapScene {
                       : ::rename(planted.c_str(), folder.c_str()) == 0;
     }
 
-    // 0 in place; 1 refused, saying a folder of the writer's was changed;
-    // 2 otherwise; 3 no Begin; 10 more where no swap came.
+    // 0 in place; 1 refused (at Begin or Commit), saying a folder of the
+    // writer's was changed; 2 otherwise; 3 no Begin for another reason;
+    // 10 more where no swap came from here.
     int Run(const CommitPath& path, bool stage, bool toLink, int step)
     {
         int seen = 0;
@@ -4075,7 +4080,9 @@ struct SwapScene {
         CAtomicFolderWriter writer(target, IsNumbered);
         writer.SetSetKeys([](const std::string& name) { return name.find("HDR") != std::string::npos; });
         if (!writer.Begin())
-            return 3;
+            return writer.GetRefusal().find("was changed by someone else") != std::string::npos
+                       ? 1 + (swapped ? 0 : 10)
+                       : 3;
         if (step == 0 && stage)
             swapped = Swap(writer.GetStageName(), toLink);
         WriteSet(writer.GetStagePath(), kNewer);
@@ -4131,6 +4138,86 @@ TEST(WriterFolderSwaps, SwappedFoldersAreNoDoorsOut)
                     }
                 }
     }
+}
+
+namespace {
+// A colleague's own process (no help from the writer) that watches the
+// folder beside the set and the set folder, and swaps each of the writer's
+// folders for the link or the colleague's folder as its name appears
+// (made or renamed to), each name once, until told to stop; it says so on
+// readyFd once it watches. Exits with the number of swaps made.
+int WatchAndSwap(const SwapScene& scene, bool toLink, int readyFd, int stopFd)
+{
+    const int fd = ::inotify_init1(IN_CLOEXEC);
+    const int beside = ::inotify_add_watch(fd, scene.dir.Path().c_str(), IN_CREATE | IN_MOVED_TO);
+    const int inSet = ::inotify_add_watch(fd, scene.target.c_str(), IN_CREATE | IN_MOVED_TO);
+    if (fd < 0 || beside < 0 || inSet < 0 || ::write(readyFd, "x", 1) != 1)
+        return 101;
+    std::set<std::string> swapped;
+    int made = 0;
+    pollfd waits[2] = {{fd, POLLIN, 0}, {stopFd, POLLIN, 0}};
+    alignas(inotify_event) char buffer[16384];
+    for (;;) {
+        if (::poll(waits, 2, -1) < 0 && errno != EINTR)
+            return 102;
+        if (waits[1].revents != 0)
+            break;
+        const ssize_t size = ::read(fd, buffer, sizeof buffer);
+        for (ssize_t at = 0; at < size;) {
+            const auto* event = reinterpret_cast<const inotify_event*>(buffer + at);
+            at += static_cast<ssize_t>(sizeof(inotify_event) + event->len);
+            const std::string name = event->len != 0 ? event->name : "";
+            if ((event->mask & IN_ISDIR) == 0 || name.ends_with(".aside") ||
+                !(SwapScene::OfClass(name, true) || SwapScene::OfClass(name, false)))
+                continue;
+            const std::string folder = (event->wd == beside ? scene.dir.Path() : scene.target) + "/" + name;
+            if (swapped.insert(folder).second && scene.Swap(folder, toLink))
+                ++made;
+        }
+    }
+    return std::min(made, 100);
+}
+}  // namespace
+
+// The same, with the swaps made as a colleague would make them: by another
+// account's process watching the folders (inotify), at whatever instant it
+// sees each name. Every save ends with the new set in place or refuses
+// saying so, and nothing outside the set folder changes.
+TEST(WriterFolderSwaps, AColleaguesWatcherFindsNoDoorOut)
+{
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "needs root to give the colleague and the third account their files";
+    const CommitPath* paths[] = {&kCommitPaths[0], &kCommitPaths[1], &kCommitPaths[3], &kCommitPaths[6]};
+    int swaps = 0;
+    for (const bool asRoot : {true, false}) {
+        const uid_t saver = asRoot ? ::geteuid() : kFirstAccount;
+        for (const CommitPath* path : paths)
+            for (const bool toLink : {true, false})
+                for (int round = 0; round < 4; ++round) {
+                    SCOPED_TRACE(std::string(asRoot ? "as root, " : "as an account, ") + path->name +
+                                 (toLink ? ", links" : ", a colleague's folder") + ", round " +
+                                 std::to_string(round));
+                    SwapScene scene;
+                    scene.Prepare(saver, kSecondAccount);
+                    const Outside before = scene.Look();
+                    Pipe ready, stop;
+                    const pid_t watcher = StartAs(kSecondAccount, [&] {
+                        return WatchAndSwap(scene, toLink, ready.fds[1], stop.fds[0]);
+                    });
+                    ASSERT_TRUE(ready.Receive()) << "the watcher could not watch";
+                    const int result =
+                        asRoot ? scene.Run(*path, true, toLink, -1)
+                               : ExitCode(StartAs(saver, [&] { return scene.Run(*path, true, toLink, -1); }));
+                    stop.Send();
+                    const int made = ExitCode(watcher);
+                    ASSERT_GE(made, 0);
+                    ASSERT_LE(made, 100);
+                    swaps += made;
+                    EXPECT_LE(result % 10, 1);
+                    EXPECT_EQ(scene.Look(), before);
+                }
+    }
+    EXPECT_GT(swaps, 0) << "the watcher never swapped a folder";
 }
 
 // A refusal over a changed temporary folder speaks of the operation that
