@@ -53,7 +53,7 @@ inline bool RunThisProgram(std::vector<std::string> args, std::string& output,
            WEXITSTATUS(wstatus) == 0;
 }
 
-// Clocks for a child's figures: wall time and this thread's CPU time, in ms.
+// Clocks for the figures: wall time and this thread's CPU time, in ms.
 inline double ChildWallMs()
 {
     return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now().time_since_epoch())

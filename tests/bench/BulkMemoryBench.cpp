@@ -46,12 +46,6 @@ struct Folder {
     }
 };
 
-double WallMs()
-{
-    return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now().time_since_epoch())
-        .count();
-}
-
 // The child's side: one fill and free of the folder's blocks.
 int Child(int mode, const std::string& folder)
 {
@@ -68,14 +62,14 @@ int Child(int mode, const std::string& folder)
     std::size_t bytes = 0;
     rusage before{}, after{};
     getrusage(RUSAGE_SELF, &before);
-    const double t0 = WallMs();
+    const double t0 = ChildWallMs();
     for (const std::size_t n : sizes) {
         void* p = bulk ? BulkMemory::Allocate(n) : ::operator new(n);
         std::memset(p, 0x5A, n);
         blocks.push_back(p);
         bytes += n;
     }
-    const double t1 = WallMs();
+    const double t1 = ChildWallMs();
     getrusage(RUSAGE_SELF, &after);
     for (std::size_t i = 0; i < blocks.size(); ++i) {
         if (bulk)
@@ -83,7 +77,7 @@ int Child(int mode, const std::string& folder)
         else
             ::operator delete(blocks[i]);
     }
-    const double t2 = WallMs();
+    const double t2 = ChildWallMs();
     std::printf("%ld %.4f %.4f %zu %zu\n", after.ru_minflt - before.ru_minflt, t1 - t0, t2 - t1, bytes,
                 blocks.size());
     return 0;

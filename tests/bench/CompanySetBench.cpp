@@ -227,19 +227,6 @@ void BM_PlainReadCompanySet(benchmark::State& state)
 }
 BENCHMARK(BM_PlainReadCompanySet)->Unit(benchmark::kMillisecond);
 
-double WallMs()
-{
-    return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now().time_since_epoch())
-        .count();
-}
-
-double CpuMs()
-{
-    timespec t{};
-    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
-    return static_cast<double>(t.tv_sec) * 1e3 + static_cast<double>(t.tv_nsec) / 1e6;
-}
-
 // Moves the first company waypoint by a hundredth of a degree north as the
 // document does; false when it cannot.
 bool MoveFirstWaypoint(CCompanyDBSet& set)
@@ -287,20 +274,20 @@ int FreshOpenChild(const std::string& navFolder, const std::string& folder, bool
     rusage before{}, after{};
     getrusage(RUSAGE_SELF, &before);
     const std::int64_t base = LiveBytes();
-    const double w0 = WallMs(), c0 = CpuMs();
+    const double w0 = ChildWallMs(), c0 = ChildCpuMs();
     auto set = std::make_unique<CCompanyDBSet>();
     set->SetNavSet(&nav);
     const bool opened = OpenCompanyFolder(*set, folder, kSystemType).opened;
-    const double w1 = WallMs(), c1 = CpuMs();
+    const double w1 = ChildWallMs(), c1 = ChildCpuMs();
     getrusage(RUSAGE_SELF, &after);
     const std::int64_t kept = LiveBytes() - base;
     const bool moved = !edit || (opened && MoveFirstWaypoint(*set));
-    const double w2 = WallMs(), c2 = CpuMs();
+    const double w2 = ChildWallMs(), c2 = ChildCpuMs();
     const bool saved = opened && moved && set->SaveSetToFolder(folder).Saved();
-    const double w3 = WallMs(), c3 = CpuMs();
+    const double w3 = ChildWallMs(), c3 = ChildCpuMs();
     const int checked = set->GetRoutesChecked();
     set.reset();
-    const double w4 = WallMs();
+    const double w4 = ChildWallMs();
     SetAppState(nullptr);
     std::printf("%d %.4f %.4f %.4f %.4f %lld %lld %ld %d %.4f\n", saved ? 0 : 1, w1 - w0, c1 - c0, w3 - w2,
                 w4 - w3, static_cast<long long>(bytes), static_cast<long long>(kept),

@@ -155,14 +155,6 @@ double Ms(std::chrono::steady_clock::duration d)
     return std::chrono::duration<double, std::milli>(d).count();
 }
 
-// Processor time of this thread, milliseconds.
-double CpuMs()
-{
-    timespec t{};
-    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
-    return static_cast<double>(t.tv_sec) * 1e3 + static_cast<double>(t.tv_nsec) / 1e6;
-}
-
 // Each iteration: warm read, load, destroy.
 void BM_LoadDirectory(benchmark::State& state)
 {
@@ -176,9 +168,9 @@ void BM_LoadDirectory(benchmark::State& state)
     int members = 0;
     for (auto _ : state) {
         const auto t0 = Clock::now();
-        const double c0 = CpuMs();
+        const double c0 = ChildCpuMs();
         warm.ReadAll();
-        const double c1 = CpuMs();
+        const double c1 = ChildCpuMs();
         const auto t1 = Clock::now();
         rusage before{}, after{};
         getrusage(RUSAGE_SELF, &before);
@@ -186,17 +178,17 @@ void BM_LoadDirectory(benchmark::State& state)
         auto set = std::make_unique<CJeppesenDBSet>();
         int cancel = 0;
         const auto t2 = Clock::now();
-        const double c2 = CpuMs();
+        const double c2 = ChildCpuMs();
         if (set->LoadDirectory(f.dir.Path(), nullptr, nullptr, nullptr, &cancel, false) != 0)
             state.SkipWithError("load failed");
-        const double c3 = CpuMs();
+        const double c3 = ChildCpuMs();
         const auto t3 = Clock::now();
         getrusage(RUSAGE_SELF, &after);
         live = LiveBytes() - base;
         members = set->GetDatabaseCount();
-        const double c4 = CpuMs();
+        const double c4 = ChildCpuMs();
         set.reset();
-        const double c5 = CpuMs();
+        const double c5 = ChildCpuMs();
         readMs += c1 - c0;
         loadMs += c3 - c2;
         destroyMs += c5 - c4;
@@ -239,7 +231,7 @@ void ListNearest99(const CJeppesenDBSet& set, const CBenchPlace& at)
 // that keeps the bytes can take. Processor time of the thread, ms.
 double FreshCopyMs(const std::vector<std::string>& paths, std::int64_t bytes)
 {
-    const double t0 = CpuMs();
+    const double t0 = ChildCpuMs();
     const auto size = static_cast<std::size_t>(std::max<std::int64_t>(bytes, 1));
     void* map = mmap(nullptr, size, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
     if (map == MAP_FAILED)
@@ -256,7 +248,7 @@ double FreshCopyMs(const std::vector<std::string>& paths, std::int64_t bytes)
     }
     benchmark::DoNotOptimize(to[0]);
     munmap(map, size);
-    return CpuMs() - t0;
+    return ChildCpuMs() - t0;
 }
 
 // The child's side: the warm read, one load, the first uses when asked,
@@ -281,29 +273,29 @@ int FreshLoadChild(const std::string& folder, bool use, bool thpOff, const Fresh
     rusage before{}, after{};
     getrusage(RUSAGE_SELF, &before);
     const std::int64_t base = LiveBytes();
-    const double c0 = CpuMs();
+    const double c0 = ChildCpuMs();
     auto set = std::make_unique<CJeppesenDBSet>();
     int cancel = 0;
     const int status = set->LoadDirectory(folder, nullptr, nullptr, nullptr, &cancel, false);
-    const double c1 = CpuMs();
+    const double c1 = ChildCpuMs();
     const std::int64_t loadLive = LiveBytes() - base;
     double uses[4] = {0, 0, 0, 0};
     double freshMean = 0, freshMax = 0;
     std::int64_t keptLive = loadLive;
     if (use && status == 0) {
         CRandomPlaces places(3, 179.0);
-        double t = CpuMs();
+        double t = ChildCpuMs();
         ListNearest99(*set, places.Next());
-        uses[0] = CpuMs() - t;
-        t = CpuMs();
+        uses[0] = ChildCpuMs() - t;
+        t = ChildCpuMs();
         {
             CStringArray texts;
             CKeyList keys;
             set->ListMatchingKeys(q.ident, kPointMask, texts, keys);
             benchmark::DoNotOptimize(keys.GetSize());
         }
-        uses[1] = CpuMs() - t;
-        t = CpuMs();
+        uses[1] = ChildCpuMs() - t;
+        t = ChildCpuMs();
         {
             CStringArray texts;
             CKeyList keys;
@@ -314,29 +306,29 @@ int FreshLoadChild(const std::string& folder, bool use, bool thpOff, const Fresh
                     runways = list->GetRunwayCount();
             benchmark::DoNotOptimize(runways);
         }
-        uses[2] = CpuMs() - t;
-        t = CpuMs();
+        uses[2] = ChildCpuMs() - t;
+        t = ChildCpuMs();
         {
             CStringArray texts;
             CKeyList keys;
             set->ListMatchingKeys(q.name, kPlainNameMask, texts, keys);
             benchmark::DoNotOptimize(keys.GetSize());
         }
-        uses[3] = CpuMs() - t;
+        uses[3] = ChildCpuMs() - t;
         keptLive = LiveBytes() - base;
         CRandomPlaces fresh(77, 179.0);
         const int kFresh = std::getenv("MDN_NO_FRESH") ? 0 : 50;
         for (int i = 0; i < kFresh; ++i) {
-            t = CpuMs();
+            t = ChildCpuMs();
             ListNearest99(*set, fresh.Next());
-            const double ms = CpuMs() - t;
+            const double ms = ChildCpuMs() - t;
             freshMean += ms / std::max(kFresh, 1);
             freshMax = std::max(freshMax, ms);
         }
     }
-    const double c2 = CpuMs();
+    const double c2 = ChildCpuMs();
     set.reset();
-    const double c3 = CpuMs();
+    const double c3 = ChildCpuMs();
     getrusage(RUSAGE_SELF, &after);
     std::printf("%d %.4f %.4f %.4f %.4f %.4f %.4f %.4f %.4f %.4f %lld %lld %lld %ld %.4f\n", status, readMs,
                 c1 - c0, c3 - c2, uses[0], uses[1], uses[2], uses[3], freshMean, freshMax,
@@ -455,9 +447,9 @@ PlaceTimes TimeNearestPlaces(const CJeppesenDBSet& set, unsigned seed, int place
     PlaceTimes out;
     for (int i = 0; i < places; ++i) {
         const CBenchPlace p = at.Next();
-        const double t = CpuMs();
+        const double t = ChildCpuMs();
         ListNearest99(set, p);
-        const double ms = CpuMs() - t;
+        const double ms = ChildCpuMs() - t;
         times.push_back(ms);
         if (ms > out.max) {
             out.max = ms;
@@ -546,9 +538,9 @@ int FirstNearestChild(const std::string& folder, int place)
     if (set->LoadDirectory(folder, nullptr, nullptr, nullptr, &cancel, false) != 0)
         return 1;
     const unsigned long long inverses = InverseCount();
-    const double t = CpuMs();
+    const double t = ChildCpuMs();
     ListNearest99(*set, at);
-    const double ms = CpuMs() - t;
+    const double ms = ChildCpuMs() - t;
     std::printf("%.4f %llu %.4f %.4f\n", ms, InverseCount() - inverses, at.lat.GetRadians() / kBenchDeg,
                 at.lon.GetRadians() / kBenchDeg);
     set.reset();
