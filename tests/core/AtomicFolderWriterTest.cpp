@@ -27,6 +27,7 @@
 #include <vector>
 
 #include "foundation/KeptFolderTexts.h"
+#include "platform/core/AccessRules.h"
 #include "platform/core/AtomicFileWriter.h"
 #include "platform/core/AtomicFolderWriter.h"
 #include "platform/core/File.h"
