@@ -5,7 +5,9 @@
 #include <cstdint>
 #include <cstring>
 #include <fcntl.h>
+#include <grp.h>
 #include <linux/posix_acl.h>
+#include <pwd.h>
 #include <sys/stat.h>
 #include <sys/xattr.h>
 #include <unistd.h>
@@ -219,19 +221,97 @@ CFolderClasses ClassesOf(int folderFd, const struct stat& folder)
     return classes;
 }
 
-// The mode a file of group gets in a folder (read and write for its owner)
-// where no list decides it: write only for whoever may replace it there
-// (the folder's group where the file has it and others, as far as the
-// folder lets them write, never in a sticky folder), read where the folder
-// lets them read. A group the folder does not know counts as others.
-mode_t ModeMadeIn(const CFolderClasses& classes, const struct stat& folder, gid_t group)
+// The groups the system lists for an account (its own among them); none
+// for an account it does not know.
+std::vector<gid_t> GroupsOf(uid_t uid)
 {
-    const bool sticky = (folder.st_mode & S_ISVTX) != 0;
-    const auto bits = [sticky](unsigned perms) -> mode_t {
-        return (perms & 02) && !sticky ? 06 : perms & 04;
-    };
-    return S_IRUSR | S_IWUSR | bits(group == folder.st_gid ? classes.group : classes.others) << 3 |
-           bits(classes.others);
+    struct passwd entry, *found = nullptr;
+    std::vector<char> buffer(16384);
+    if (::getpwuid_r(uid, &entry, buffer.data(), buffer.size(), &found) != 0 || !found)
+        return {};
+    int count = 64;
+    std::vector<gid_t> groups(static_cast<std::size_t>(count));
+    if (::getgrouplist(found->pw_name, found->pw_gid, groups.data(), &count) < 0) {
+        groups.resize(static_cast<std::size_t>(count));
+        if (::getgrouplist(found->pw_name, found->pw_gid, groups.data(), &count) < 0)
+            return {found->pw_gid};
+    }
+    groups.resize(static_cast<std::size_t>(count));
+    return groups;
+}
+
+// The folder's entry for a group (its owning group's or a named one's);
+// -1 where it has none for it.
+int GroupEntryOf(const CFolderClasses& classes, const struct stat& folder, gid_t group)
+{
+    return group == folder.st_gid ? static_cast<int>(classes.group)
+                                  : PermsOf(classes.named, ACL_GROUP, group);
+}
+
+// What the folder lets an account (or, with tag ACL_GROUP, the members of
+// a group) do there (rwx), as the kernel decides it: the owner's, the
+// account's named entry, the entries of its groups, else the others'.
+unsigned FolderLets(const CFolderClasses& classes, const struct stat& folder, std::uint16_t tag,
+                    std::uint32_t id)
+{
+    if (tag == ACL_GROUP) {
+        const int entry = GroupEntryOf(classes, folder, id);
+        return entry >= 0 ? static_cast<unsigned>(entry) : classes.others;
+    }
+    if (id == folder.st_uid)
+        return classes.owner;
+    if (const int named = PermsOf(classes.named, ACL_USER, id); named >= 0)
+        return static_cast<unsigned>(named);
+    bool matched = false;
+    unsigned perms = 0;
+    for (const gid_t group : GroupsOf(id))
+        if (const int entry = GroupEntryOf(classes, folder, group); entry >= 0) {
+            matched = true;
+            perms |= static_cast<unsigned>(entry);
+        }
+    return matched ? perms : classes.others;
+}
+
+// A list's named entries narrowed to what the folder lets each use the
+// set for: read where the folder lets it in, write where it may write
+// there. An account or group the folder lets do nothing is named no more.
+void FitToFolder(AclEntries& list, const CFolderClasses& classes, const struct stat& folder)
+{
+    AclEntries fitted;
+    for (auto entry : list) {
+        if (IsNamed(entry)) {
+            const unsigned lets = FolderLets(classes, folder, entry.e_tag, entry.e_id);
+            if (lets == 0)
+                continue;
+            entry.e_perm =
+                static_cast<std::uint16_t>(entry.e_perm & (((lets & 05) ? 05u : 0u) | (lets & 02)));
+        }
+        fitted.push_back(entry);
+    }
+    list = std::move(fitted);
+    Settle(list);
+}
+
+// The list of a file of a folder that gives whoever the folder lets in
+// perms(what the folder gives them): its owner read and write; the
+// folder's owner, its group, others and those its list names as perms
+// says; the folder's group named where the file has another, which then
+// gets the others'. Root needs no entry.
+AclEntries ListForFolder(const CFolderClasses& classes, const struct stat& folder, const struct stat& st,
+                         unsigned (*perms)(unsigned))
+{
+    const bool folderGroup = st.st_gid == folder.st_gid;
+    const unsigned group = perms(classes.group), others = perms(classes.others);
+    AclEntries list = ListOfMode(S_IRUSR | S_IWUSR | (folderGroup ? group : others) << 3 | others);
+    for (const auto& entry : classes.named)
+        if (entry.e_tag != ACL_USER || entry.e_id != st.st_uid)
+            Name(list, entry.e_tag, entry.e_id, perms(entry.e_perm));
+    if (st.st_uid != folder.st_uid && folder.st_uid != 0)
+        Name(list, ACL_USER, folder.st_uid, perms(classes.owner));
+    if (!folderGroup)
+        Name(list, ACL_GROUP, folder.st_gid, group);
+    Settle(list);
+    return list;
 }
 
 // An open file's owner and group where they differ from uid and gid (-1
@@ -283,34 +363,48 @@ bool GiveFolderMode(int fd, const struct stat& st, const struct stat& likeSt)
 // or group than like's: the accounts like let in by its owner and group,
 // named with what they had under its mask, the new mask letting them
 // through and nobody more; the group the file has instead gets what it had
-// as others (or as named).
+// as named, else the others' within what every named group gets (a member
+// of it and of a group like kept out gains nothing).
 AclEntries LetIn(AclEntries list, const struct stat& st, const struct stat& likeSt)
 {
     list = Effective(list);
     const unsigned ownerPerms = static_cast<unsigned>(std::max(PermsOf(list, ACL_USER_OBJ), 0));
     const unsigned groupPerms = static_cast<unsigned>(std::max(PermsOf(list, ACL_GROUP_OBJ), 0));
-    const int othersPerms = std::max(PermsOf(list, ACL_OTHER), 0);
+    const unsigned othersPerms = static_cast<unsigned>(std::max(PermsOf(list, ACL_OTHER), 0));
     if (st.st_uid != likeSt.st_uid && likeSt.st_uid != 0)
         Name(list, ACL_USER, likeSt.st_uid, ownerPerms);
     if (st.st_gid != likeSt.st_gid) {
         Name(list, ACL_GROUP, likeSt.st_gid, groupPerms);
         const int asNamed = PermsOf(list, ACL_GROUP, st.st_gid);
+        unsigned everyGroup = 07;
+        for (const auto& entry : list)
+            if (entry.e_tag == ACL_GROUP)
+                everyGroup &= entry.e_perm;
+        const unsigned own = asNamed >= 0 ? static_cast<unsigned>(asNamed) : othersPerms & everyGroup;
         for (auto& entry : list)
             if (entry.e_tag == ACL_GROUP_OBJ)
-                entry.e_perm = static_cast<std::uint16_t>(asNamed >= 0 ? asNamed : othersPerms);
+                entry.e_perm = static_cast<std::uint16_t>(own);
     }
     Settle(list);
     return list;
 }
 
-// A plain file's list from like's.
-bool GiveFileList(int fd, int like, EAccessFit fit, const struct stat& st, const struct stat& likeSt)
+// A plain file's list from like's; with folderFd, its named entries fitted
+// to that folder.
+bool GiveFileList(int fd, int like, EAccessFit fit, const struct stat& st, const struct stat& likeSt,
+                  int folderFd = -1)
 {
     AclEntries list = ReadAccessList(like);
     if (list.empty())
         list = ListOfMode(likeSt.st_mode);
     if (fit == EAccessFit::letIn && (st.st_uid != likeSt.st_uid || st.st_gid != likeSt.st_gid))
         list = LetIn(std::move(list), st, likeSt);
+    struct stat folder;
+    if (folderFd >= 0) {
+        if (::fstat(folderFd, &folder) != 0)
+            return false;
+        FitToFolder(list, ClassesOf(folderFd, folder), folder);
+    }
     return GiveList(fd, list);
 }
 
@@ -341,6 +435,18 @@ bool GiveAccessOf(int fd, int like, EAccessFit fit, const std::string& path)
     return given && (fit == EAccessFit::letIn || HasExactly(fd, likeSt));
 }
 
+bool GiveSetFileAccess(int fd, int like, int folderFd)
+{
+    struct stat st, likeSt;
+    if (::fstat(fd, &st) != 0 || ::fstat(like, &likeSt) != 0 || !AreAlike(st, likeSt) ||
+        !GiveOwner(fd, st, likeSt.st_uid, likeSt.st_gid))
+        return false;
+    if (S_ISREG(st.st_mode))
+        return GiveFileList(fd, like, EAccessFit::letIn, st, likeSt, folderFd);
+    errno = EINVAL;
+    return false;
+}
+
 bool GiveMadeAccess(int fd, int folderFd, const std::string& path)
 {
     if (!path.empty() && FileOpFaultOf(EFileOp::access, path))
@@ -348,8 +454,9 @@ bool GiveMadeAccess(int fd, int folderFd, const std::string& path)
     struct stat st, folder;
     if (::fstat(fd, &st) != 0 || ::fstat(folderFd, &folder) != 0)
         return false;
-    if (!GiveOwner(fd, st, static_cast<uid_t>(-1),
-                   (folder.st_mode & S_ISGID) ? folder.st_gid : static_cast<gid_t>(-1)))
+    // The folder's group where this account may give it, as a setgid
+    // folder gives it.
+    if (!GiveOwner(fd, st, static_cast<uid_t>(-1), folder.st_gid))
         return false;
     std::string defaults;
     if (ReadAttribute({}, folderFd, kDefaultList, defaults)) {
@@ -361,12 +468,13 @@ bool GiveMadeAccess(int fd, int folderFd, const std::string& path)
     } else if (errno != ENODATA && !CannotBeGiven(errno)) {
         return false;
     }
-    // No list, as a file made in the folder has none (a stage's parent may
-    // have given one).
-    if (::fremovexattr(fd, kAccessList) != 0 && errno != ENODATA && !CannotBeGiven(errno))
-        return false;
-    return ::fchmod(fd, ModeMadeIn(ClassesOf(folderFd, folder), folder, st.st_gid)) == 0 ||
-           CannotBeGiven(errno);
+    // Read for whoever may enter or list the folder (as a file made there
+    // under umask 022 at least), write for whoever may write there, in no
+    // sticky folder (rwx = 4 2 1).
+    const auto madePerms =
+        (folder.st_mode & S_ISVTX) != 0 ? +[](unsigned perms) -> unsigned { return (perms & 05) ? 04 : 0; }
+    : +[](unsigned perms) -> unsigned { return ((perms & 05) ? 04 : 0) | (perms & 02); };
+    return GiveList(fd, ListForFolder(ClassesOf(folderFd, folder), folder, st, madePerms));
 }
 
 bool GiveLockFileAccess(int fd, int folderFd)
@@ -378,24 +486,13 @@ bool GiveLockFileAccess(int fd, int folderFd)
         errno = EINVAL;
         return false;
     }
-    const CFolderClasses classes = ClassesOf(folderFd, folder);
     // Read and write for whoever may write the folder, read for whoever
     // may only read it (rwx = 4 2 1).
-    const auto lockPerms = [](unsigned perms) -> unsigned { return (perms & 02) ? 06 : perms & 04; };
+    const auto lockPerms = +[](unsigned perms) -> unsigned { return (perms & 02) ? 06 : perms & 04; };
     if (!GiveOwner(fd, st, static_cast<uid_t>(-1), folder.st_gid))
         return false;
-    const bool folderGroup = st.st_gid == folder.st_gid;
-    const unsigned group = lockPerms(classes.group), others = lockPerms(classes.others);
-    AclEntries list = ListOfMode(S_IRUSR | S_IWUSR | (folderGroup ? group : others) << 3 | others);
-    for (const auto& entry : classes.named)
-        if (entry.e_tag != ACL_USER || entry.e_id != st.st_uid)
-            Name(list, entry.e_tag, entry.e_id, lockPerms(entry.e_perm));
-    // Root needs no entry.
-    if (st.st_uid != folder.st_uid && folder.st_uid != 0)
-        Name(list, ACL_USER, folder.st_uid, lockPerms(classes.owner));
-    if (!folderGroup)
-        Name(list, ACL_GROUP, folder.st_gid, group);
-    Settle(list);
+    const CFolderClasses classes = ClassesOf(folderFd, folder);
+    const AclEntries list = ListForFolder(classes, folder, st, lockPerms);
     AclEntries now = ReadAccessList(fd);
     if (now.empty())
         now = ListOfMode(st.st_mode);
@@ -408,8 +505,9 @@ bool GiveLockFileAccess(int fd, int folderFd)
         return false;
     // Where the file system took no list, the mode lets the folder's group
     // in as far as the file's group may.
-    if (folderGroup || !ReadAccessList(fd).empty())
+    if (st.st_gid == folder.st_gid || !ReadAccessList(fd).empty())
         return true;
+    const unsigned group = lockPerms(classes.group), others = lockPerms(classes.others);
     return ::fchmod(fd, S_IRUSR | S_IWUSR | (group | others) << 3 | others) == 0 || CannotBeGiven(errno);
 }
 

@@ -23,18 +23,21 @@ bool ReadAttribute(const std::string& path, int fd, const std::string& name, std
 
 // Access. One rule gives every file the writers put in a set folder its
 // access, taken from the set it belongs to, as a database's journal takes
-// its database's: a file that replaces one takes that one's, a new file of
-// a set its header's, a stage the folder's (GiveAccessOf); a new file where
-// no set is, what the kernel gives a file made there (GiveMadeAccess); the
-// folder's lock file, which holds nothing, read and write for every
-// account that may write the folder (GiveLockFileAccess). Nobody may write
-// a file that they could not write or replace before.
+// its database's: a file that replaces one of the set takes that one's, a
+// new file of a set its header's, a stage the folder's (GiveAccessOf,
+// GiveSetFileAccess); a new file where no set is, what the folder lets
+// every account do there (GiveMadeAccess); the folder's lock file, which
+// holds nothing, read and write for every account that may write the
+// folder (GiveLockFileAccess). Nobody may write a file that they could
+// not write or replace before, nor read one they could not read.
 //
 // exact: the owner, group and mode must be had (else false, EPERM), as an
 // exchange needs them. letIn: where this process cannot give the owner or
 // the group, the accounts that like let in by them are named in the file's
 // access list, each with what like gave it under its mask, and the group
-// the file has instead gets what it had there (as others, or as named).
+// the file has instead gets what it had there (as named; else as others,
+// within what every named group has, so that a member of it and of a group
+// like kept out gains nothing).
 enum class EAccessFit { exact, letIn };
 // Gives the open plain file or folder fd the access of like (open; O_PATH
 // will do): its owner and group where this process may give them, its mode
@@ -44,13 +47,20 @@ enum class EAccessFit { exact, letIn };
 // errno where another error stops it. path, where given, names fd for the
 // fault hook (EFileOp::access).
 bool GiveAccessOf(int fd, int like, EAccessFit fit, const std::string& path = {});
-// Gives the open plain file fd what a file made in the folder folderFd
-// gets: the folder's group where the folder is setgid, the list its
-// default list gives; without one, read and write for its owner, write for
-// whoever may replace it there (the folder's group where the file has it,
-// others as the folder lets them write; nobody in a sticky folder), read
-// where the folder lets them read (a group the folder does not know counts
-// as others), never the umask's. Else as GiveAccessOf.
+// GiveAccessOf's letIn for the open plain file fd of the folder folderFd,
+// every account or group its list names narrowed to what the folder lets
+// it do (read where it may enter or list the folder, write where it may
+// write there) and named no more where the folder lets it do nothing: a
+// name lasts only while its account could use the set through the folder.
+bool GiveSetFileAccess(int fd, int like, int folderFd);
+// Gives the open plain file fd what the folder folderFd lets in: the
+// folder's group where this account may give it (a member, or root; a
+// setgid folder gives it anyway), the list its default list gives; without
+// one, read and write for its owner and, for the folder's owner, its
+// group, others and those its list names (within its mask), read where the
+// folder lets them enter or list it (never less than a file made there
+// under umask 022 lets read) and write where they may write there (in no
+// sticky folder); the umask's never.
 bool GiveMadeAccess(int fd, int folderFd, const std::string& path = {});
 // Gives a lock file (open, plain) of the folder folderFd the access of one:
 // the folder's group where the account may give it; read and write for

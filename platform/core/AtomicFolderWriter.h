@@ -316,10 +316,12 @@ private:
     // the stage, or a set file that cannot be replaced (WhyNotReplaceable):
     // the refusal naming it (empty when none is in the way).
     std::string FindInTheWay() const;
-    // Gives each new file of the stage the access of the file it replaces,
+    // Gives each new file of the stage the access of the file it replaces
+    // where that is the set's (its owner the header's or this account),
     // else of the target's header, else of a file made in the target
-    // (FileOps.h: GiveFolderAccess).
-    bool GiveStagedFilesAccess() const;
+    // (FileOps.h: GiveFolderAccess). The refusal naming the file that could
+    // not be given it, and why (empty when each was).
+    std::string GiveStagedFilesAccess() const;
     // After the exchange: the superseded set (S) goes.
     void RemoveSuperseded(const std::string& old);
     // One file at a time, the transitions of the table in order.

@@ -576,7 +576,7 @@ bool GiveFolderAccess(const std::string& path, const std::string& folder, const 
         error = errno;
     else if (!error && !S_ISREG(st.st_mode))
         error = EINVAL;
-    if (!error && !(likeFd >= 0 ? GiveAccessOf(fd, likeFd, EAccessFit::letIn) : GiveMadeAccess(fd, folderFd)))
+    if (!error && !(likeFd >= 0 ? GiveSetFileAccess(fd, likeFd, folderFd) : GiveMadeAccess(fd, folderFd)))
         error = errno;
     for (const int open : {fd, folderFd, likeFd})
         if (open >= 0)

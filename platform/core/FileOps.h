@@ -157,7 +157,7 @@ std::string WhyNotReplaceable(const std::string& path);
 int OpenStagedFile(const std::string& path, int flags);
 // Gives a file of a stage (path) the access of like (a plain file: the one
 // it replaces, or the set's header; empty for none) or, without one, GiveMadeAccess's of the
-// folder, with GiveAccessOf's letIn (AccessRules.h). A link at path, or in place of its
+// folder, with GiveSetFileAccess's fit (AccessRules.h). A link at path, or in place of its
 // folder (the stage), is left alone (false, ELOOP).
 bool GiveFolderAccess(const std::string& path, const std::string& folder, const std::string& like);
 // Flushes a file or a folder to disk; false when it cannot be opened or synced.
