@@ -25,8 +25,8 @@
 // time, the previous files kept whole in a folder of the target until the
 // new headers are in; so it does where an exchange would lose what this
 // process cannot see or move (ExchangeKeepsAllOf, FileOps.h). Either way
-// each new file has the access of the file it replaces, else of the set's
-// header, else of a file made in the target itself (FileOps.h, "Access").
+// each new file has the access of the set's file it replaces, else of the
+// set's header, else what the target lets in (AccessRules.h, "Access").
 // A set's files are plain files of the target: a link under a set file's
 // name, a folder under the name of a new file, or a set file this process
 // cannot read or that is marked immutable, stops Commit before anything
