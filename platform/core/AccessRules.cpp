@@ -359,6 +359,19 @@ bool GiveFolderMode(int fd, const struct stat& st, const struct stat& likeSt)
     return (st.st_mode & 07777) == mode || ::fchmod(fd, mode) == 0 || CannotBeGiven(errno);
 }
 
+// What a list gives a file's owning group group where it is not like's:
+// its named entry's, else the others' within what every named group has.
+unsigned OwnGroupPerms(const AclEntries& list, gid_t group, unsigned others)
+{
+    if (const int asNamed = PermsOf(list, ACL_GROUP, group); asNamed >= 0)
+        return static_cast<unsigned>(asNamed);
+    unsigned everyGroup = 07;
+    for (const auto& entry : list)
+        if (entry.e_tag == ACL_GROUP)
+            everyGroup &= entry.e_perm;
+    return others & everyGroup;
+}
+
 // like's list (its mode's where it has none) for a file of another owner
 // or group than like's: the accounts like let in by its owner and group,
 // named with what they had under its mask, the new mask letting them
@@ -375,12 +388,7 @@ AclEntries LetIn(AclEntries list, const struct stat& st, const struct stat& like
         Name(list, ACL_USER, likeSt.st_uid, ownerPerms);
     if (st.st_gid != likeSt.st_gid) {
         Name(list, ACL_GROUP, likeSt.st_gid, groupPerms);
-        const int asNamed = PermsOf(list, ACL_GROUP, st.st_gid);
-        unsigned everyGroup = 07;
-        for (const auto& entry : list)
-            if (entry.e_tag == ACL_GROUP)
-                everyGroup &= entry.e_perm;
-        const unsigned own = asNamed >= 0 ? static_cast<unsigned>(asNamed) : othersPerms & everyGroup;
+        const unsigned own = OwnGroupPerms(list, st.st_gid, othersPerms);
         for (auto& entry : list)
             if (entry.e_tag == ACL_GROUP_OBJ)
                 entry.e_perm = static_cast<std::uint16_t>(own);
@@ -435,6 +443,34 @@ bool GiveAccessOf(int fd, int like, EAccessFit fit, const std::string& path)
     return given && (fit == EAccessFit::letIn || HasExactly(fd, likeSt));
 }
 
+namespace {
+// Gives the open file the list the folder's default list gives a file
+// made there; listed false where it has none (or the file system takes
+// none).
+bool GiveDefaultList(int fd, int folderFd, bool& listed)
+{
+    std::string defaults;
+    if (!ReadAttribute({}, folderFd, kDefaultList, defaults))
+        return errno == ENODATA || CannotBeGiven(errno);
+    const std::string list = ListMadeFrom(defaults);
+    listed = !list.empty() && ::fsetxattr(fd, kAccessList, list.data(), list.size(), 0) == 0;
+    return listed || list.empty() || CannotBeGiven(errno);
+}
+
+// What a file made where no list decides gives each class of the folder
+// (rwx = 4 2 1): read where it may enter or list the folder (as a file made
+// there under umask 022 at least), write where it may write there, never
+// in a sticky folder.
+unsigned ReadMadeIn(unsigned perms)
+{
+    return (perms & 05) ? 04 : 0;
+}
+unsigned ReadWriteMadeIn(unsigned perms)
+{
+    return ReadMadeIn(perms) | (perms & 02);
+}
+}  // namespace
+
 bool GiveSetFileAccess(int fd, int like, int folderFd)
 {
     struct stat st, likeSt;
@@ -458,23 +494,13 @@ bool GiveMadeAccess(int fd, int folderFd, const std::string& path)
     // folder gives it.
     if (!GiveOwner(fd, st, static_cast<uid_t>(-1), folder.st_gid))
         return false;
-    std::string defaults;
-    if (ReadAttribute({}, folderFd, kDefaultList, defaults)) {
-        const std::string list = ListMadeFrom(defaults);
-        if (!list.empty() && ::fsetxattr(fd, kAccessList, list.data(), list.size(), 0) == 0)
-            return true;
-        if (!list.empty() && !CannotBeGiven(errno))
-            return false;
-    } else if (errno != ENODATA && !CannotBeGiven(errno)) {
+    bool listed = false;
+    if (!GiveDefaultList(fd, folderFd, listed))
         return false;
-    }
-    // Read for whoever may enter or list the folder (as a file made there
-    // under umask 022 at least), write for whoever may write there, in no
-    // sticky folder (rwx = 4 2 1).
-    const auto madePerms =
-        (folder.st_mode & S_ISVTX) != 0 ? +[](unsigned perms) -> unsigned { return (perms & 05) ? 04 : 0; }
-    : +[](unsigned perms) -> unsigned { return ((perms & 05) ? 04 : 0) | (perms & 02); };
-    return GiveList(fd, ListForFolder(ClassesOf(folderFd, folder), folder, st, madePerms));
+    if (listed)
+        return true;
+    return GiveList(fd, ListForFolder(ClassesOf(folderFd, folder), folder, st,
+                                      (folder.st_mode & S_ISVTX) ? ReadMadeIn : ReadWriteMadeIn));
 }
 
 bool GiveLockFileAccess(int fd, int folderFd)
