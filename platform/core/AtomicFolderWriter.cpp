@@ -710,8 +710,10 @@ std::string CAtomicFolderWriter::GiveStagedFilesAccess() const
                               (st.st_uid == ::geteuid() || (hasHeader && st.st_uid == headerSt.st_uid));
         const std::string& like = replaces ? replaced : header;
         if (!GiveFolderAccess(m_strStage + "/" + name, m_strTarget, like))
-            return refusal("The new " + replaced + " could not be given the access of " +
-                               (like.empty() ? "a file made in its folder" : like),
+            return refusal("The new " + replaced + " could not be given " +
+                               (replaces       ? std::string("the access of the file it replaces")
+                                : like.empty() ? std::string("the access the folder gives a new file")
+                                               : "the access of the set's header " + like),
                            errno);
     }
     return {};
