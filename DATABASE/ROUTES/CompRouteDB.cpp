@@ -134,10 +134,12 @@ bool SameElements(const CCompRouteDBRec& route, const CCompRouteDBRec& twin, std
 
 // What a check leaves in a route read from files: the update statuses, the
 // moved distances and what the bodies' checks leave, here taken from its
-// twin.
-void TakeCheckResults(CCompRouteDBRec& route, const CCompRouteDBRec& twin)
+// twin, but for the elements flagged in skip (one flag per element).
+void TakeCheckResults(CCompRouteDBRec& route, const CCompRouteDBRec& twin, const std::vector<char>* skip)
 {
     for (int e = 0; e < route.GetElementCount(); ++e) {
+        if (skip && (*skip)[static_cast<std::size_t>(e)])
+            continue;
         CRouteRefDBRec& to = *route.GetElementAt(e);
         const CRouteRefDBRec& from = *twin.GetElementAt(e);
         to.SetUpdateStatus(from.GetUpdateStatus());
@@ -188,21 +190,43 @@ private:
     std::bitset<256> m_firsts;
 };
 
-// Whether a route's check may look up one of the identifiers: those its
-// bodies declare (points by identifier and position, an airway and its
-// fixes, a procedure at an airport that is an element of the route).
-bool LooksUpAny(const CCompRouteDBRec& route, const CIdentMatch& changed)
+// Flags the elements of a route whose checks may look up one of the
+// identifiers (those their bodies declare: points by identifier and
+// position, an airway and its fixes), an element without a body, and the
+// elements whose input (CheckInput) is flagged: a procedure at an airport
+// or an airway entered at a point looked up. Answers how many.
+int FlagRechecks(const CCompRouteDBRec& route, const CIdentMatch& changed, std::vector<char>& flags)
 {
-    for (const auto& element : route.Elements()) {
+    const int count = route.GetElementCount();
+    flags.assign(static_cast<std::size_t>(count), 0);
+    int flagged = 0;
+    for (int e = 0; e < count; ++e) {
+        const CRouteRefDBRec* element = route.GetElementAt(e);
         const CRouteElementBody* body = element ? element->GetBody() : nullptr;
-        if (!body)
-            return true;
-        const CRouteElementBody::CCheckUse use = body->CheckUse();
-        for (int i = 0; i < use.lookUps; ++i)
-            if (changed.Matches(use.looksUp[static_cast<std::size_t>(i)]))
-                return true;
+        bool reached = !body;
+        if (body) {
+            const CRouteElementBody::CCheckUse use = body->CheckUse();
+            for (int i = 0; i < use.lookUps && !reached; ++i)
+                reached = changed.Matches(use.looksUp[static_cast<std::size_t>(i)]);
+        }
+        if (reached) {
+            flags[static_cast<std::size_t>(e)] = 1;
+            ++flagged;
+        }
     }
-    return false;
+    // An input may follow its element (a STAR's airport): until none is added.
+    for (bool added = flagged > 0 && flagged < count; added;) {
+        added = false;
+        for (int e = 0; e < count; ++e) {
+            const int input = route.CheckInput(e);
+            if (!flags[static_cast<std::size_t>(e)] && input >= 0 && flags[static_cast<std::size_t>(input)]) {
+                flags[static_cast<std::size_t>(e)] = 1;
+                ++flagged;
+                added = true;
+            }
+        }
+    }
+    return flagged;
 }
 }  // namespace
 
@@ -589,28 +613,34 @@ int CCompRouteDB::CheckAgainstNavDB(const CCompRouteDB& saved, const std::vector
                                     std::vector<std::string> changed)
 {
     const int count = GetRecordCount();
-    std::vector<char> which(static_cast<std::size_t>(count), 1);
+    CSelection which;
+    which.routes.assign(static_cast<std::size_t>(count), CSelection::all);
+    which.elements.resize(static_cast<std::size_t>(count));
     if (saved.GetRecordCount() != count || !TakeTwinResults(saved, checked, std::move(changed), which)) {
         CheckRoutes(nullptr);
         return count;
     }
     CheckRoutes(&which);
-    return static_cast<int>(std::count(which.begin(), which.end(), 1));
+    return count - static_cast<int>(std::count(which.routes.begin(), which.routes.end(), CSelection::none));
 }
 
 bool CCompRouteDB::TakeTwinResults(const CCompRouteDB& saved, const std::vector<std::uint64_t>& checked,
-                                   std::vector<std::string> changed, std::vector<char>& which)
+                                   std::vector<std::string> changed, CSelection& which)
 {
     MDN_ASSERT(kSrc, std::is_sorted(checked.begin(), checked.end()));
     const CIdentMatch match(std::move(changed));
     const int count = GetRecordCount();
     m_checkedStates.assign(static_cast<std::size_t>(count), 0);
-    // Only twins whose checks look up none of the changed identifiers are
-    // hashed and compared; none: the full check straight away.
+    // Only twins with elements whose checks look up none of the changed
+    // identifiers are hashed and compared; none: the full check straight away.
     bool unreached = false;
+    std::vector<char> rechecks;
     for (int i = 0; i < count; ++i) {
         const CCompRouteDBRec* twin = saved.GetRoute(i);
-        if (!twin || LooksUpAny(*twin, match))
+        if (!twin)
+            continue;
+        const int flagged = FlagRechecks(*twin, match, rechecks);
+        if (flagged == twin->GetElementCount())
             continue;
         unreached = true;
         CCompRouteDBRec* route = GetRoute(i);
@@ -618,14 +648,21 @@ bool CCompRouteDB::TakeTwinResults(const CCompRouteDB& saved, const std::vector<
         if (!route || !SameElements(*route, *twin, state) ||
             !std::binary_search(checked.begin(), checked.end(), state))
             continue;
-        TakeCheckResults(*route, *twin);
-        which[static_cast<std::size_t>(i)] = 0;
-        m_checkedStates[static_cast<std::size_t>(i)] = state;
+        const auto r = static_cast<std::size_t>(i);
+        if (flagged == 0) {
+            TakeCheckResults(*route, *twin, nullptr);
+            which.routes[r] = CSelection::none;
+            m_checkedStates[r] = state;
+        } else {
+            TakeCheckResults(*route, *twin, &rechecks);
+            which.routes[r] = CSelection::some;
+            which.elements[r] = rechecks;
+        }
     }
     return unreached;
 }
 
-void CCompRouteDB::CheckRoutes(const std::vector<char>* which)
+void CCompRouteDB::CheckRoutes(const CSelection* which)
 {
     // The waypoints that depend on nothing else first, all routes together,
     // then the rest of every route in its order. The results are those of
@@ -727,9 +764,16 @@ void FindWaypointKeysTogether(CDatabaseSet& set, const CItems& items, CWords& as
 }
 }  // namespace
 
-void CCompRouteDB::CheckIndependentTogether(const std::vector<char>* which)
+void CCompRouteDB::CheckIndependentTogether(const CSelection* which)
 {
-    const auto checked = [which](int i) { return !which || (*which)[static_cast<std::size_t>(i)] != 0; };
+    const auto checked = [which](int i) {
+        return !which || which->routes[static_cast<std::size_t>(i)] != CSelection::none;
+    };
+    // The element flags of a route checked in part; null: all its elements.
+    const auto only = [which](int i) {
+        const auto r = static_cast<std::size_t>(i);
+        return which && which->routes[r] == CSelection::some ? which->elements[r].data() : nullptr;
+    };
     std::size_t elements = 0;
     for (int i = 0; i < GetRecordCount(); ++i)
         if (const CCompRouteDBRec* route = checked(i) ? GetRoute(i) : nullptr)
@@ -743,8 +787,9 @@ void CCompRouteDB::CheckIndependentTogether(const std::vector<char>* which)
     order.reserve(elements);
     for (int i = 0; i < GetRecordCount(); ++i) {
         const CCompRouteDBRec* route = checked(i) ? GetRoute(i) : nullptr;
+        const char* flags = only(i);
         for (int e = 0; route && e < route->GetElementCount(); ++e) {
-            if (!route->IsIndependentCheck(e))
+            if (!route->IsIndependentCheck(e) || (flags && !flags[e]))
                 continue;
             CRouteRefDBRec* element = route->GetElementAt(e);
             std::uint32_t group = element->GetNavType() & 0xFFu;
@@ -777,18 +822,20 @@ void CCompRouteDB::CheckIndependentTogether(const std::vector<char>* which)
     }
 }
 
-void CCompRouteDB::CheckDependent(const std::vector<char>* which)
+void CCompRouteDB::CheckDependent(const CSelection* which)
 {
     CDatabaseSet* set = GetDatabaseSet();
     m_checkedStates.resize(static_cast<std::size_t>(GetRecordCount()));
     for (int i = 0; i < GetRecordCount(); ++i) {
-        if (which && (*which)[static_cast<std::size_t>(i)] == 0)
+        const auto r = static_cast<std::size_t>(i);
+        if (which && which->routes[r] == CSelection::none)
             continue;
         CCompRouteDBRec* route = GetRoute(i);
         MDN_ASSERT(kSrc, route != nullptr);
         if (!route)
             continue;
-        route->CheckDependentElements(set);
+        route->CheckDependentElements(
+            set, which && which->routes[r] == CSelection::some ? which->elements[r].data() : nullptr);
         // Taken while the route's elements are at hand.
         m_checkedStates[static_cast<std::size_t>(i)] = CheckedState(*route);
     }
