@@ -103,17 +103,53 @@ std::uint64_t MixLongView(std::uint64_t hash, std::string_view view)
     return MixView(hash, use.leaves);
 }
 
+// What a route's check reads of an element and leaves in it, as one
+// word (ElementWords); a missing body has its own.
+std::uint64_t ElementWord(const CRouteRefDBRec* element)
+{
+    const CRouteElementBody* body = element ? element->GetBody() : nullptr;
+    return body ? MixElement(0, *element, *body, body->CheckUse()) : ~std::uint64_t{0};
+}
+
+// A route's CheckedState from its elements' words.
+std::uint64_t RouteState(const std::vector<std::uint64_t>& words)
+{
+    std::uint64_t hash = Mix(0, static_cast<std::uint64_t>(words.size()));
+    for (const std::uint64_t word : words)
+        hash = Mix(hash, word);
+    return Finish(hash);
+}
+
+// An element's check stamp: its word and, where its check reads another
+// element (CheckInput), where that one stands and its word.
+std::uint64_t CheckStamp(const CCompRouteDBRec& route, const std::vector<std::uint64_t>& words, int e)
+{
+    const int input = route.CheckInput(e);
+    const std::uint64_t hash = Mix(words[static_cast<std::size_t>(e)], static_cast<std::uint64_t>(input - e));
+    return Finish(input >= 0 ? Mix(hash, words[static_cast<std::size_t>(input)]) : hash);
+}
+
+// The words of a route's elements into words; its CheckedState.
+std::uint64_t ElementWords(const CCompRouteDBRec& route, std::vector<std::uint64_t>& words)
+{
+    words.clear();
+    for (const auto& element : route.Elements())
+        words.push_back(ElementWord(element.get()));
+    return RouteState(words);
+}
+
 // Whether a route read from files saved from twin holds the twin's
 // elements as their checks read them (the elements' fields and what the
 // bodies declare; a text the file cannot hold reads back otherwise), so
-// that the twin's check results are those of the route; then state is the
-// twin's CheckedState (one walk for both).
-bool SameElements(const CCompRouteDBRec& route, const CCompRouteDBRec& twin, std::uint64_t& state)
+// that the twin's check results are those of the route; then words are
+// the twin's elements' and state its CheckedState (one walk for all).
+bool SameElements(const CCompRouteDBRec& route, const CCompRouteDBRec& twin,
+                  std::vector<std::uint64_t>& words, std::uint64_t& state)
 {
     const int count = route.GetElementCount();
     if (count != twin.GetElementCount())
         return false;
-    std::uint64_t hash = Mix(0, static_cast<std::uint64_t>(count));
+    words.clear();
     for (int e = 0; e < count; ++e) {
         const CRouteRefDBRec* a = route.GetElementAt(e);
         const CRouteRefDBRec* b = twin.GetElementAt(e);
@@ -126,9 +162,9 @@ bool SameElements(const CCompRouteDBRec& route, const CCompRouteDBRec& twin, std
         const CRouteElementBody::CCheckUse use = y->CheckUse();
         if (x->CheckUse().reads != use.reads)
             return false;
-        hash = MixElement(hash, *b, *y, use);
+        words.push_back(MixElement(0, *b, *y, use));
     }
-    state = Finish(hash);
+    state = RouteState(words);
     return true;
 }
 
@@ -190,6 +226,26 @@ private:
     std::bitset<256> m_firsts;
 };
 
+// Flags the elements of a route whose checks read a flagged one
+// (CheckInput); answers how many are flagged, flagged before.
+int FlagReaders(const CCompRouteDBRec& route, std::vector<char>& flags, int flagged)
+{
+    const int count = route.GetElementCount();
+    // An input may follow its element (a STAR's airport): until none is added.
+    for (bool added = flagged > 0 && flagged < count; added;) {
+        added = false;
+        for (int e = 0; e < count; ++e) {
+            const int input = route.CheckInput(e);
+            if (!flags[static_cast<std::size_t>(e)] && input >= 0 && flags[static_cast<std::size_t>(input)]) {
+                flags[static_cast<std::size_t>(e)] = 1;
+                ++flagged;
+                added = true;
+            }
+        }
+    }
+    return flagged;
+}
+
 // Flags the elements of a route whose checks may look up one of the
 // identifiers (those their bodies declare: points by identifier and
 // position, an airway and its fixes), an element without a body, and the
@@ -214,19 +270,7 @@ int FlagRechecks(const CCompRouteDBRec& route, const CIdentMatch& changed, std::
             ++flagged;
         }
     }
-    // An input may follow its element (a STAR's airport): until none is added.
-    for (bool added = flagged > 0 && flagged < count; added;) {
-        added = false;
-        for (int e = 0; e < count; ++e) {
-            const int input = route.CheckInput(e);
-            if (!flags[static_cast<std::size_t>(e)] && input >= 0 && flags[static_cast<std::size_t>(input)]) {
-                flags[static_cast<std::size_t>(e)] = 1;
-                ++flagged;
-                added = true;
-            }
-        }
-    }
-    return flagged;
+    return FlagReaders(route, flags, flagged);
 }
 }  // namespace
 
@@ -596,12 +640,8 @@ void CCompRouteDB::AddUpdateReportLines(CJepUpdateList& updateList)
 
 std::uint64_t CCompRouteDB::CheckedState(const CCompRouteDBRec& route)
 {
-    std::uint64_t hash = Mix(0, static_cast<std::uint64_t>(route.GetElementCount()));
-    for (const auto& element : route.Elements()) {
-        const CRouteElementBody* body = element ? element->GetBody() : nullptr;
-        hash = body ? MixElement(hash, *element, *body, body->CheckUse()) : Mix(hash, ~std::uint64_t{0});
-    }
-    return Finish(hash);
+    std::vector<std::uint64_t> words;
+    return ElementWords(route, words);
 }
 
 void CCompRouteDB::CheckAgainstNavDB()
@@ -635,22 +675,40 @@ bool CCompRouteDB::TakeTwinResults(const CCompRouteDB& saved, const std::vector<
     // identifiers are hashed and compared; none: the full check straight away.
     bool unreached = false;
     std::vector<char> rechecks;
+    std::vector<std::uint64_t> words;
     for (int i = 0; i < count; ++i) {
         const CCompRouteDBRec* twin = saved.GetRoute(i);
         if (!twin)
             continue;
-        const int flagged = FlagRechecks(*twin, match, rechecks);
-        if (flagged == twin->GetElementCount())
+        const int elements = twin->GetElementCount();
+        int flagged = FlagRechecks(*twin, match, rechecks);
+        if (flagged == elements)
             continue;
         unreached = true;
         CCompRouteDBRec* route = GetRoute(i);
         std::uint64_t state = 0;
-        if (!route || !SameElements(*route, *twin, state) ||
-            !std::binary_search(checked.begin(), checked.end(), state))
+        if (!route || !SameElements(*route, *twin, words, state))
             continue;
+        if (!std::binary_search(checked.begin(), checked.end(), state)) {
+            // Changed since its check (a point relinked): the elements whose
+            // stamps differ now are checked too, and those reading them.
+            const std::vector<std::uint64_t>& stamps = twin->CheckStamps();
+            if (stamps.size() != static_cast<std::size_t>(elements))
+                continue;
+            for (int e = 0; e < elements; ++e)
+                if (!rechecks[static_cast<std::size_t>(e)] &&
+                    CheckStamp(*twin, words, e) != stamps[static_cast<std::size_t>(e)]) {
+                    rechecks[static_cast<std::size_t>(e)] = 1;
+                    ++flagged;
+                }
+            flagged = FlagReaders(*twin, rechecks, flagged);
+            if (flagged == elements)
+                continue;
+        }
         const auto r = static_cast<std::size_t>(i);
         if (flagged == 0) {
             TakeCheckResults(*route, *twin, nullptr);
+            route->CheckStamps() = twin->CheckStamps();
             which.routes[r] = CSelection::none;
             m_checkedStates[r] = state;
         } else {
@@ -825,6 +883,7 @@ void CCompRouteDB::CheckIndependentTogether(const CSelection* which)
 void CCompRouteDB::CheckDependent(const CSelection* which)
 {
     CDatabaseSet* set = GetDatabaseSet();
+    std::vector<std::uint64_t> words;
     m_checkedStates.resize(static_cast<std::size_t>(GetRecordCount()));
     for (int i = 0; i < GetRecordCount(); ++i) {
         const auto r = static_cast<std::size_t>(i);
@@ -837,7 +896,11 @@ void CCompRouteDB::CheckDependent(const CSelection* which)
         route->CheckDependentElements(
             set, which && which->routes[r] == CSelection::some ? which->elements[r].data() : nullptr);
         // Taken while the route's elements are at hand.
-        m_checkedStates[static_cast<std::size_t>(i)] = CheckedState(*route);
+        m_checkedStates[r] = ElementWords(*route, words);
+        std::vector<std::uint64_t>& stamps = route->CheckStamps();
+        stamps.resize(words.size());
+        for (std::size_t e = 0; e < words.size(); ++e)
+            stamps[e] = CheckStamp(*route, words, static_cast<int>(e));
     }
 }
 

@@ -38,15 +38,17 @@ class CJepUpdateList;
 // all as a load does) reads its files back unchecked, finds the points whose
 // identifier, position or index changed, and checks only the elements whose
 // check may look one of them up (CheckAgainstNavDB with saved). A route
-// keeps its twin's results when the twin is in a state a check left (its
-// CheckedState) and reads back as it was; then the elements that look up
-// a changed identifier, and those whose input (CheckInput) is one of them
-// or is itself checked again, are checked, the others take their twin's
-// results. A route changed since its check, or read back otherwise, is
-// checked whole. Every route is checked (a full check) when the points are
-// not sorted by identifier, one has an identifier over five characters,
-// the member layout differs, the saved set holds no routes or another
-// count of them, or the changed identifiers reach every element.
+// read back as its twin was keeps the twin's results but for the elements
+// that look up a changed identifier, those changed since the twin's check
+// (when the twin is not in a state a check left, its CheckedState: each
+// element's check stamp, what the check read of it and of its input and
+// what it left, differs) and those whose input (CheckInput) is checked
+// again: these are checked. A route without stamps (a copy) changed since
+// its check, or read back otherwise, is checked whole. Every route is
+// checked (a full check) when the points are not sorted by identifier, one
+// has an identifier over five characters, the member layout differs, the
+// saved set holds no routes or another count of them, or the changed
+// identifiers reach every element.
 class CCompRouteDB : public CBaseDatabase {
     DECLARE_DYNCREATE(CCompRouteDB)
 public:

@@ -70,6 +70,10 @@ public:
     // The other element whose fields the check of an element reads (a
     // procedure's airport, the element an airway is entered from); -1 none.
     int CheckInput(int index) const;
+    // Per element, what its check read and left, as the last check of the
+    // route's database left it (CCompRouteDB); empty when none (a copy).
+    std::vector<std::uint64_t>& CheckStamps() { return m_checkStamps; }
+    const std::vector<std::uint64_t>& CheckStamps() const { return m_checkStamps; }
     virtual std::uint32_t GetAllowedTypes(int index) const;
 
     // Elements.
@@ -144,4 +148,5 @@ protected:
     std::uint8_t m_nStoredCount = 0;
     std::vector<std::unique_ptr<CRouteRefDBRec>> m_elements;
     int m_bLinked = 0;
+    std::vector<std::uint64_t> m_checkStamps;
 };

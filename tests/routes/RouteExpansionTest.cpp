@@ -18,6 +18,7 @@
 #include "DATABASE/ROUTES/RouteRefDBRec.h"
 #include "DATABASE/ROUTES/RouteSidStarBody.h"
 #include "DATABASE/ROUTES/RouteStorage.h"
+#include "DATABASE/ROUTES/RouteWaypointBody.h"
 #include "RouteDbBuilder.h"
 #include "RouteFileSet.h"
 #include "RouteTestUtil.h"
@@ -536,8 +537,9 @@ std::vector<std::string> CheckResults(const CCompRouteDB& db)
 // find otherwise, told that identifier. The elements that look it up, and
 // those whose checks read one of them (a procedure at its airport, an
 // airway entered from a point or where an airway before it ends), are
-// checked again, the others take their twin's results: every element ends
-// as a fresh full check of the files leaves it.
+// checked again, and so are the elements edited since the check; the
+// others take their twin's results: every element ends as a fresh full
+// check of the files leaves it.
 TEST_F(RouteExpansion, ChecksAfterASaveEndAsAFullCheck)
 {
     const std::string full =
@@ -549,8 +551,14 @@ TEST_F(RouteExpansion, ChecksAfterASaveEndAsAFullCheck)
         std::vector<std::pair<const char*, const char*>> changes;
         // Routes checked in whole or in part, counted by hand.
         int routesChecked;
+        // The point whose elements move after the check, before the save
+        // (as a point's edit relinks them).
+        const char* edited = nullptr;
     } cases[] = {
         {"ZULU", {}, 0},
+        {"ZULU", {}, 1, "LONE"},
+        {"BRAVO", {{"enroute BRAVO 40.3 -98.0", "enroute BRAVO 40.8 -98.0"}}, 1, "BRAVO"},
+        {"KBBB", {{"airport KBBB 40.0 -90.0", "airport KBBB 40.6 -90.0"}}, 3, "DELTA"},
         // An airport: the origin, then the SID at it; the destination, then
         // the STAR and the approach before it.
         {"KAAA", {{"airport KAAA 40.0 -100.0", "airport KAAA 40.5 -100.0"}}, 3},
@@ -566,7 +574,7 @@ TEST_F(RouteExpansion, ChecksAfterASaveEndAsAFullCheck)
     };
     int n = 0;
     for (const auto& c : cases) {
-        SCOPED_TRACE(c.ident);
+        SCOPED_TRACE(std::string(c.ident) + (c.edited ? std::string(", ") + c.edited + " edited" : ""));
         std::string text = kNav;
         for (const auto& [from, to] : c.changes) {
             const std::size_t at = text.find(from);
@@ -589,6 +597,16 @@ TEST_F(RouteExpansion, ChecksAfterASaveEndAsAFullCheck)
         std::vector<std::uint64_t> checked = twin.Routes().TakeCheckedStates();
         std::sort(checked.begin(), checked.end());
         const std::vector<std::string> before = CheckResults(twin.Routes());
+        for (int r = 0; c.edited && r < twin.Routes().GetRecordCount(); ++r)
+            for (int e = 0; e < twin.Routes().GetRoute(r)->GetElementCount(); ++e) {
+                const CRouteRefDBRec& element = *twin.Routes().GetRoute(r)->GetElementAt(e);
+                auto* point = dynamic_cast<CRouteWaypointBody*>(element.GetBody());
+                if (element.GetID() != c.edited || !point)
+                    continue;
+                CDbLatLon lat;
+                point->GetLat(lat);
+                point->SetLat(CDbLatLon(lat.GetRadians() + 0.1 * kDeg));
+            }
         ASSERT_TRUE(twin.Save(folder, error)) << error;
 
         CTestAppState nextApp(&next);
@@ -601,7 +619,7 @@ TEST_F(RouteExpansion, ChecksAfterASaveEndAsAFullCheck)
         const std::vector<std::string> after = CheckResults(fresh.Routes());
         EXPECT_EQ(CheckResults(readBack.Routes()), after);
         // The second set changes results (the twin's would not do).
-        if (!c.changes.empty()) {
+        if (!c.changes.empty() || c.edited) {
             EXPECT_NE(after, before);
         }
     }
