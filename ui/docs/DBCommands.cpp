@@ -403,6 +403,8 @@ void CDBCommands::ImportData(bool company)
     const std::string dest = copy.m_strDestFolder;
     if (source.empty() || !MakeDirectoryPath(dest))
         return;
+    // What the last command did is past: the pane says what this one did.
+    ShowStatusMessage("");
     CImportPrompts prompts(cfg);
     bool imported = false;
     {
@@ -412,6 +414,7 @@ void CDBCommands::ImportData(bool company)
     }
     if (!imported)
         return;
+    ShowStatusMessage(LoadString(IDS_IMPORT_COMPLETED));
     MdnMessageBox(IDS_IMPORT_COMPLETED, MB_OK | MB_ICONINFORMATION, 4186);
     m_bImportOpen = true;
     if (company)
