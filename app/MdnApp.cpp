@@ -210,6 +210,10 @@ std::string CMdnApp::GetRootPath() const
 int CMdnApp::Run(const std::vector<std::string>& args)
 {
     int rc = 0;
+    // The program ends through E&xit (OnExit) only: Qt closes a dialog when
+    // it ends and quits after the last window that counts for it, so a box
+    // answered while no other window counted would end the program.
+    QApplication::setQuitOnLastWindowClosed(false);
     // The loop runs only while the main frame is up: a frame closed during
     // start-up would leave the program running without a window.
     if (InitInstance(args) && m_pMainFrame && m_pMainFrame->isVisible() && !m_bExiting)
