@@ -363,9 +363,10 @@ TEST_F(UpdateDlgTest, EnterClosesBothListsMadeUnderTheBusyWindow)
     main.resize(640, 480);
     main.show();
     std::set<std::string> busy;
-    const auto enterAtOnce = [](CDialog& d) {
+    const auto enterAtOnce = [](CDialog& d, const std::string& shot) {
         d.activateWindow();
         ProcessEvents();
+        SaveArtefact(d.grab().toImage(), shot);
         EXPECT_EQ(d.focusWidget(), d.GetDlgItem(IDOK));
         EXPECT_TRUE(ShowsFocusFrame(d.GetDlgItem(IDOK)));
         QKeyEvent key(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier);
@@ -376,7 +377,7 @@ TEST_F(UpdateDlgTest, EnterClosesBothListsMadeUnderTheBusyWindow)
     m_steps.push_back([&](CDialog& d) {
         SCOPED_TRACE("the repaired list");
         EXPECT_EQ(d.windowTitle().toStdString(), CRepairedList::kCaption);
-        return enterAtOnce(d);
+        return enterAtOnce(d, "repaired_list_after_busy.png");
     });
     D dlg(set.get(), &main);
     dlg.SetChangedHandler([&] { NoteBusyWindows(busy); });
@@ -387,7 +388,7 @@ TEST_F(UpdateDlgTest, EnterClosesBothListsMadeUnderTheBusyWindow)
     dlg.show();
     {
         SCOPED_TRACE("the report");
-        EXPECT_EQ(enterAtOnce(dlg), IDOK);
+        EXPECT_EQ(enterAtOnce(dlg, "update_report_after_busy.png"), IDOK);
     }
     EXPECT_TRUE(m_opened.empty());
     EXPECT_TRUE(dlg.GetLastReportPath().empty());
