@@ -706,9 +706,14 @@ TEST_F(DocsTest, OpenRefusals)
     const std::string notValid = "The selected path is not valid\n\nNo folder can be read at " + typed +
                                  ".\n\nChoose the set's own folder, or one of its files. A name typed in the "
                                  "chooser is looked for inside the folder the chooser shows.";
-    for (const Case& c :
-         {Case{typed, notValid, notValid, 4107}, Case{empty, "MDN was unable to find a Company Database",
-                                                      "MDN was unable to find a Pilot database.", 4113}}) {
+    // A folder without a set: the folder looked in and what to do.
+    const auto noSet = [&empty](const std::string& refusal, const std::string& kind) {
+        return refusal + "\n\nNo " + kind + " database is in " + empty +
+               ". Choose the set's own folder, or one of its files.";
+    };
+    const std::string noCompany = noSet("MDN was unable to find a Company Database", "company");
+    const std::string noPilot = noSet("MDN was unable to find a Pilot database.", "pilot");
+    for (const Case& c : {Case{typed, notValid, notValid, 4107}, Case{empty, noCompany, noPilot, 4113}}) {
         m_boxes.Clear();
         EXPECT_FALSE(m_commands.OpenCompanyDatabase(c.folder));
         EXPECT_FALSE(m_commands.OpenPilotDatabase(c.folder));
@@ -741,8 +746,8 @@ TEST_F(DocsTest, OpenRefusals)
     m_boxes.OnShow(nullptr);
     EXPECT_EQ(freeAtBox, 2);
     ASSERT_EQ(m_boxes.Boxes().size(), 2u);
-    EXPECT_EQ(m_boxes.Boxes()[0].text, "MDN was unable to find a Company Database" + kept);
-    EXPECT_EQ(m_boxes.Boxes()[1].text, "MDN was unable to find a Pilot database." + kept);
+    EXPECT_EQ(m_boxes.Boxes()[0].text, noCompany + kept);
+    EXPECT_EQ(m_boxes.Boxes()[1].text, noPilot + kept);
 }
 
 // This thread as another account while it lasts, the other threads left as
