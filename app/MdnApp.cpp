@@ -9,6 +9,7 @@
 #include <QThread>
 #include <QUrl>
 #include <algorithm>
+#include <filesystem>
 #include <optional>
 
 #include "DATABASE/FRAMEWORK/Pack.h"
@@ -209,6 +210,10 @@ std::string CMdnApp::GetRootPath() const
 int CMdnApp::Run(const std::vector<std::string>& args)
 {
     int rc = 0;
+    // The program ends through E&xit (OnExit) only: Qt closes a dialog when
+    // it ends and quits after the last window that counts for it, so a box
+    // answered while no other window counted would end the program.
+    QApplication::setQuitOnLastWindowClosed(false);
     // The loop runs only while the main frame is up: a frame closed during
     // start-up would leave the program running without a window.
     if (InitInstance(args) && m_pMainFrame && m_pMainFrame->isVisible() && !m_bExiting)
@@ -481,9 +486,23 @@ void CMdnApp::OnOptionsPreferences()
 int CMdnApp::SelectAlmanac()
 {
     MDN_LOG(kSrc, "SelectAlmanac", 2);
-    const std::string current = m_pUserCfg->GetAlmanacFileName();
+    // The almanac in use, else its folder; else (and on a first start) the
+    // almanacs' folder Gps/ under the root folder, made when missing: the
+    // dialog would start in whatever folder it showed last.
+    namespace fs = std::filesystem;
+    std::string start = m_pUserCfg->GetAlmanacFileName();
+    std::error_code ec;
+    if (!fs::is_regular_file(start, ec)) {
+        const fs::path folder = fs::path(start).parent_path();
+        if (start.empty() || start[0] != '/' || !fs::is_directory(folder, ec)) {
+            start = m_pUserCfg->GetRootPath() + "Gps";
+            fs::create_directories(start, ec);
+        } else {
+            start = folder.string();
+        }
+    }
     const QString chosen = QFileDialog::getOpenFileName(m_pMainFrame.get(), "Select GPS Almanac",
-                                                        QFile::decodeName(current.c_str()),
+                                                        QFile::decodeName(start.c_str()),
                                                         "Almanac Files (*.alm *.txt);;All Files (*)");
     if (chosen.isEmpty())
         return 0;

@@ -1,7 +1,10 @@
 #include "ui/SelectFolder.h"
 
+#include <QAbstractItemView>
 #include <QComboBox>
+#include <QCompleter>
 #include <QDialogButtonBox>
+#include <QDir>
 #include <QEvent>
 #include <QFile>
 #include <QFileDialog>
@@ -33,6 +36,13 @@ public:
     // Once the dialog's widgets exist (its options set).
     void Watch()
     {
+        // The dialog selects the rows that match a name while it is typed
+        // ("." the folder shown, ".." its parent), and a selection made while
+        // the name field has no focus (the completer's popup open) writes
+        // those rows' names over what is being typed. The name typed is
+        // what Choose takes.
+        if (auto* edit = findChild<QLineEdit*>(QStringLiteral("fileNameEdit")))
+            disconnect(edit, SIGNAL(textChanged(QString)), this, SLOT(_q_autoCompleteFileName(QString)));
         if (auto* box = findChild<QDialogButtonBox*>(QStringLiteral("buttonBox")))
             m_pChoose = box->button(QDialogButtonBox::Open);
         if (m_pChoose && m_bAllowCreate) {
@@ -53,12 +63,30 @@ public:
             resize(std::min(width() + missing, screen->availableGeometry().width() * 9 / 10), height());
     }
 
+    // What the user chose: the name typed, else the dialog's own choice.
+    QString Chosen() const
+    {
+        if (!m_typed.isEmpty())
+            return m_typed;
+        const QStringList files = selectedFiles();
+        return files.isEmpty() ? QString() : files.front();
+    }
+
 protected:
     void accept() override
     {
-        const QStringList files = selectedFiles();
-        if (!files.isEmpty()) {
-            const std::filesystem::path path(QFile::encodeName(files.front()).toStdString());
+        // A name typed is taken as shown, inside the folder "Look in" shows
+        // ("..", "~" and whole paths as such): neither the completer's popup
+        // nor the rows the dialog selected while it was typed choose another.
+        m_typed.clear();
+        if (auto* edit = findChild<QLineEdit*>(QStringLiteral("fileNameEdit"))) {
+            if (QCompleter* completer = edit->completer(); completer && completer->popup())
+                completer->popup()->hide();
+            m_typed = TypedPath(edit->text());
+        }
+        const QString chosen = Chosen();
+        if (!chosen.isEmpty()) {
+            const std::filesystem::path path(QFile::encodeName(chosen).toStdString());
             std::error_code ec;
             if (path.is_absolute() && !std::filesystem::exists(path, ec)) {
                 if (!m_bAllowCreate) {
@@ -68,7 +96,16 @@ protected:
                 // A folder that cannot be made gets the dialog's own message.
                 std::filesystem::create_directories(path, ec);
             }
+            // A folder typed (or one made) ends the dialog as it stands; an
+            // open takes a file typed for its folder.
+            const bool taken = std::filesystem::is_directory(path, ec) ||
+                               (!m_bAllowCreate && std::filesystem::exists(path, ec));
+            if (!m_typed.isEmpty() && taken) {
+                QDialog::accept();
+                return;
+            }
         }
+        m_typed.clear();
         QFileDialog::accept();
     }
 
@@ -84,6 +121,18 @@ protected:
     }
 
 private:
+    // The whole, clean path of a name typed; empty when none was.
+    QString TypedPath(const QString& text) const
+    {
+        // ".." alone goes up a folder, as the dialog has it.
+        if (text.trimmed().isEmpty() || text == QLatin1String(".."))
+            return QString();
+        QString path = text;
+        if (path == QLatin1String("~") || path.startsWith(QLatin1String("~/")))
+            path = QDir::homePath() + path.mid(1);
+        return QDir::cleanPath(QDir(directory().absolutePath()).absoluteFilePath(path));
+    }
+
     // The dialog greys Choose for a folder that does not exist: a save
     // makes it.
     void EnableForNewName()
@@ -122,6 +171,7 @@ private:
     }
 
     bool m_bAllowCreate;
+    QString m_typed;  // the path of the name typed at the last Choose
     QPushButton* m_pChoose = nullptr;
     QComboBox* m_pLookIn = nullptr;
 };
@@ -192,11 +242,14 @@ bool CSelectFolder::DoModal(QWidget* owner)
     if (m_bAllowCreate)
         dialog.setObjectName(QStringLiteral("SaveFolderBrowser"));
     dialog.Watch();
-    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
+    if (dialog.exec() != QDialog::Accepted)
         return false;
-    chosen = QFile::encodeName(dialog.selectedFiles().front()).toStdString();
+    chosen = QFile::encodeName(dialog.Chosen()).toStdString();
     if (chosen.empty())
         return false;
-    m_strFolder = chosen;
+    // Whole and clean: messages name the folder looked in.
+    m_strFolder = std::filesystem::path(chosen).lexically_normal().string();
+    if (m_strFolder.size() > 1 && m_strFolder.back() == '/')
+        m_strFolder.pop_back();
     return true;
 }

@@ -41,6 +41,12 @@ std::string PathNotValidText(const std::string& folder)
            "for inside the folder the chooser shows.";
 }
 
+std::string NoSetInFolderText(const std::string& refusal, const std::string& kind, const std::string& folder)
+{
+    return refusal + "\n\nNo " + kind + " database is in " + folder +
+           ". Choose the set's own folder, or one of its files." + KeptPreviousNotice(folder, EKeptBy::save);
+}
+
 int CompanyModeOfSystemType(int systemType)
 {
     if (systemType >= 0 && systemType <= 2)
@@ -77,7 +83,7 @@ CCompanyOpenResult OpenCompanyFolder(CCompanyDBSet& set, const std::string& fold
     const std::string header = at < names.size() ? names[at] : std::string();
     if (header.empty()) {
         result.error =
-            "MDN was unable to find a Company Database" + KeptPreviousNotice(result.folder, EKeptBy::save);
+            NoSetInFolderText("MDN was unable to find a Company Database", "company", result.folder);
         result.errorHelpId = 4113;
         return result;
     }

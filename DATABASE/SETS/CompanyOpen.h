@@ -29,6 +29,10 @@ struct CCompanyOpenResult {
 // the words for it, the path tried and what to do. Where the folder is
 // there and this account may not read it, it says so.
 std::string PathNotValidText(const std::string& folder);
+// An open's refusal of a folder that holds no set of the kind: refusal
+// (the kind's own words), the folder looked in, what to do, and where a
+// failed save kept the previous files.
+std::string NoSetInFolderText(const std::string& refusal, const std::string& kind, const std::string& folder);
 
 // The company mode a system type in force writes sets in: 0, 1, 2, or 3
 // for 3 and 4; 4 for any other value.

@@ -42,16 +42,49 @@ bool ListFolderEntries(const std::string& folder, std::vector<std::filesystem::d
     return !ec;
 }
 
+namespace {
+// The path as a reader takes it: absolute, without "." and ".." steps or a
+// closing slash.
+std::filesystem::path CleanPath(const std::string& folder)
+{
+    std::error_code ec;
+    std::filesystem::path path(folder);
+    if (path.is_relative())
+        path = std::filesystem::absolute(path, ec);
+    path = path.lexically_normal();
+    if (!path.has_filename() && path.has_relative_path())
+        path = path.parent_path();
+    return path;
+}
+
+// The last folder on the way to path that this account reaches, where the
+// way is refused (EACCES); empty when it is not refused.
+std::string FolderNotEntered(const std::filesystem::path& path)
+{
+    std::filesystem::path reached;
+    for (const std::filesystem::path& part : path) {
+        std::filesystem::path next = reached / part;
+        struct stat st {};
+        if (::stat(next.c_str(), &st) != 0)
+            return errno == EACCES ? reached.string() : std::string();
+        reached = std::move(next);
+    }
+    return {};
+}
+}  // namespace
+
 std::string FolderNotReadableText(const std::string& folder)
 {
     struct stat st {};
     if (::stat(folder.c_str(), &st) != 0) {
         if (errno != EACCES)
             return {};
-        return folder +
-               " cannot be reached by this account: a folder on its way may not be entered. Let every "
-               "account that opens the set enter the folders on its way and read the set's folder, then try "
-               "again.";
+        const std::filesystem::path clean = CleanPath(folder);
+        const std::string closed = FolderNotEntered(clean);
+        return clean.string() + " cannot be reached by this account: " +
+               (closed.empty() ? std::string("a folder on its way") : "the folder " + closed) +
+               " may not be entered. Let every account that opens the set enter the folders on its way and "
+               "read the set's folder, then try again.";
     }
     if (!S_ISDIR(st.st_mode))
         return {};

@@ -14,7 +14,8 @@ bool ListFolderEntries(const std::string& folder, std::vector<std::filesystem::d
 
 // For a folder that is there and that this account may not list or whose
 // files it may not reach, or a path behind a folder it may not enter
-// (EACCES, EPERM): the words for it, the path and what to do; empty where
+// (EACCES, EPERM): the words for it, the path (without "." and ".."
+// steps), the folder that may not be entered and what to do; empty where
 // the folder can be read or fails otherwise.
 std::string FolderNotReadableText(const std::string& folder);
 

@@ -1,6 +1,7 @@
 #include "platform/qt/QtMessageBox.h"
 
 #include <QApplication>
+#include <QPointer>
 #include <QPushButton>
 #include <vector>
 
@@ -106,7 +107,14 @@ int CQtMessageBox::Answer(const QMessageBox& box, const QAbstractButton* clicked
 int CQtMessageBox::Show(const std::string& text, const std::string& caption, unsigned flags, unsigned)
 {
     std::unique_ptr<QMessageBox> box = Build(text, caption, flags, QApplication::activeWindow());
+    const QPointer<QMessageBox> alive(box.get());
     box->exec();
+    if (!alive) {
+        // The window it stood over went while it showed, and took the box
+        // with it: nothing of it is touched again.
+        (void)box.release();
+        return DefaultMessageBoxAnswer(flags);
+    }
     const int answer = Answer(*box, box->clickedButton());
     // A box closed without a button (no Cancel on it) answers its default.
     return box->clickedButton() ? answer : DefaultMessageBoxAnswer(flags);

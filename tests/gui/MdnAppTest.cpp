@@ -2,6 +2,7 @@
 #include <QApplication>
 #include <QDeadlineTimer>
 #include <QDialog>
+#include <QFileDialog>
 #include <QGuiApplication>
 #include <QLabel>
 #include <QMessageBox>
@@ -363,6 +364,68 @@ TEST_F(AppFixture, AlmanacLoadsAtStartUpWhenTheSettingsAskForIt)
         Pump();
         app.ExitInstance();
     }
+}
+
+// Select GPS Almanac starts where the manual says the almanacs live: Gps/
+// under the root folder, made on a first start, whatever folder a file
+// dialog showed before; with an almanac in use, at that almanac.
+TEST_F(AppFixture, SelectAlmanacStartsInTheAlmanacsFolder)
+{
+    {
+        auto s = Settings();
+        SetupCompleted(*s);
+    }
+    CTestMdnApp app;
+    ASSERT_TRUE(app.InitInstance({}));
+    const std::string elsewhere = data.Path() + "/Pilot sets/FLEETP";
+    const std::string mine = data.Path() + "/Almanacs \xC3\xA9t\xC3\xA9";
+    std::filesystem::create_directories(elsewhere);
+    std::filesystem::create_directories(mine);
+    WriteAllBytes(mine + "/week 860.alm", std::vector<unsigned char>{'x'});
+    const struct {
+        const char* name;
+        std::string almanac;  // the setting; empty: as on a first start
+        std::string folder;   // where the dialog starts
+        QString selected;     // the file it starts on; empty: none
+    } cases[] = {
+        {"first start", "", root + "Gps", QString()},
+        {"almanac in use", mine + "/week 860.alm", mine, QStringLiteral("week 860.alm")},
+        {"almanac gone", data.Path() + "/gone/week 1.alm", root + "Gps", QString()},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::filesystem::remove_all(root + "Gps");
+        if (!c.almanac.empty())
+            app.pGetUserCfg()->m_strAlmanacFileName = c.almanac;
+        // A file dialog of this run showed another folder last.
+        {
+            QTimer::singleShot(0, [] {
+                if (auto* dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget()))
+                    static_cast<QDialog*>(dialog)->accept();
+            });
+            QFileDialog::getExistingDirectory(nullptr, QString(), QFile::decodeName(elsewhere.c_str()),
+                                              QFileDialog::DontUseNativeDialog);
+        }
+        std::string shown;
+        QStringList files;
+        QTimer::singleShot(0, [&] {
+            auto* dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
+            ASSERT_NE(dialog, nullptr);
+            shown = QFile::encodeName(dialog->directory().absolutePath()).toStdString();
+            files = dialog->selectedFiles();
+            dialog->reject();
+        });
+        EXPECT_EQ(app.SelectAlmanac(), 0);
+        EXPECT_EQ(shown, c.folder);
+        EXPECT_TRUE(std::filesystem::is_directory(c.folder));
+        if (!c.selected.isEmpty()) {
+            ASSERT_EQ(files.size(), 1);
+            EXPECT_TRUE(files.front().endsWith(QLatin1Char('/') + c.selected)) << files.front().toStdString();
+        }
+    }
+    app.OnExit();
+    Pump();
+    app.ExitInstance();
 }
 
 TEST_F(AppFixture, CommandsFollowTheSettings)

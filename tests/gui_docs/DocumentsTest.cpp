@@ -1,8 +1,14 @@
+#include <QAbstractItemView>
 #include <QApplication>
+#include <QCompleter>
+#include <QFileDialog>
 #include <QImage>
 #include <QLabel>
+#include <QLineEdit>
 #include <QMdiArea>
 #include <QScreen>
+#include <QTest>
+#include <QTimer>
 #include <filesystem>
 #include <functional>
 #include <gtest/gtest.h>
@@ -19,6 +25,7 @@
 #include "platform/core/FileOps.h"
 #include "platform/core/FileReadFault.h"
 #include "platform/core/FolderLock.h"
+#include "ui/SelectFolder.h"
 #include "ui/SmallSplash.h"
 #include "ui/docs/CompDbView.h"
 #include "ui/docs/CompanyDBDoc.h"
@@ -46,6 +53,64 @@ bool Exists(const std::string& path)
 {
     return std::filesystem::exists(path);
 }
+
+// How a name is typed in the folder chooser.
+enum class EPopup { closed, open, rowChosen };
+
+// Once the real folder chooser shows: types name key by key over its name
+// field, opens the completer's popup (and picks its first row) as asked,
+// and presses Enter where the keyboard then is.
+void TypeInChooser(const QString& name, EPopup popup)
+{
+    QTimer::singleShot(0, [name, popup] {
+        auto* dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
+        auto* edit = dialog ? dialog->findChild<QLineEdit*>(QStringLiteral("fileNameEdit")) : nullptr;
+        if (!edit) {
+            ADD_FAILURE() << "no folder chooser";
+            if (dialog)
+                dialog->reject();
+            return;
+        }
+        // Typed over the name the chooser shows.
+        edit->setFocus();
+        edit->selectAll();
+        QTest::keyClicks(edit, name);
+        QWidget* keys = edit;
+        if (popup != EPopup::closed) {
+            // The dialog's file model reads the folders in the background.
+            QCompleter* completer = edit->completer();
+            for (int i = 0; completer && !completer->popup()->isVisible() && i < 250; ++i) {
+                completer->complete();
+                QTest::qWait(20);
+            }
+            if (!completer || !completer->popup()->isVisible()) {
+                ADD_FAILURE() << "the completer's popup did not open";
+                dialog->reject();
+                return;
+            }
+            keys = completer->popup();
+            if (popup == EPopup::rowChosen)
+                QTest::keyClick(keys, Qt::Key_Down);
+        }
+        QTest::keyClick(keys, Qt::Key_Return);
+        if (dialog->isVisible()) {
+            ADD_FAILURE() << "Enter left the chooser open";
+            dialog->reject();
+        }
+    });
+}
+
+// The real folder chooser while it lasts, not the test's.
+class CRealChooser {
+public:
+    CRealChooser() : m_prev(CSelectFolder::SetChooser(nullptr)) {}
+    ~CRealChooser() { CSelectFolder::SetChooser(m_prev); }
+    CRealChooser(const CRealChooser&) = delete;
+    CRealChooser& operator=(const CRealChooser&) = delete;
+
+private:
+    CSelectFolder::Chooser m_prev;
+};
 
 TEST_F(DocsTest, NewCompanySaveAsCloseAndOpenAgain)
 {
@@ -572,6 +637,59 @@ TEST_F(DocsTest, NewCommandsKeepTheOpenDocumentWhenItsQuestionIsCancelled)
     EXPECT_NE(GetCompanyDocument(), nullptr);
 }
 
+// Open Company: a name typed in the chooser, relative to the folder it
+// shows or whole, with or without the completer's popup, opens the set it
+// names; a name of no set is refused naming the folder looked in, cleaned.
+TEST_F(DocsTest, ANameTypedInTheChooserOpensTheSetItNames)
+{
+    const std::string fleet = m_dir.File("sets/FLEETA");
+    const std::string other = m_dir.File("sets/COMPB");
+    for (const std::string& folder : {fleet, other}) {
+        ASSERT_NE(SavedCompanyDocument(folder), nullptr);
+        GetCompanyDocument()->CloseDocument();
+        Pump();
+    }
+    m_frame->show();
+    const CRealChooser chooser;
+    const std::string missing = m_dir.File("sets/FLEETX");
+    const struct {
+        const char* name;
+        QString typed;
+        EPopup popup;
+        std::string opened;  // empty: refused
+    } cases[] = {
+        {"relative, the popup open", QStringLiteral("../FLEETA"), EPopup::open, fleet},
+        {"relative, the popup's row chosen", QStringLiteral("../FLEE"), EPopup::rowChosen, fleet},
+        {"relative", QStringLiteral("../FLEETA"), EPopup::closed, fleet},
+        {"whole", QFile::decodeName(fleet.c_str()), EPopup::closed, fleet},
+        {"no set there", QStringLiteral("../FLEETX"), EPopup::closed, ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        // The chooser shows the last set's folder.
+        m_cfg.SetCompanyDBPath(other);
+        m_boxes.Clear();
+        TypeInChooser(c.typed, c.popup);
+        m_commands.OnFileOpenCompDB();
+        Pump();
+        if (c.opened.empty()) {
+            EXPECT_EQ(GetCompanyDocument(), nullptr);
+            ASSERT_EQ(m_boxes.Boxes().size(), 1u);
+            EXPECT_EQ(
+                m_boxes.Boxes()[0].text,
+                "The selected path is not valid\n\nNo folder can be read at " + missing +
+                    ".\n\nChoose the set's own folder, or one of its files. A name typed in the chooser "
+                    "is looked for inside the folder the chooser shows.");
+            continue;
+        }
+        EXPECT_TRUE(m_boxes.Boxes().empty());
+        ASSERT_NE(GetCompanyDocument(), nullptr);
+        EXPECT_EQ(m_cfg.GetCompanyDBPath(), c.opened);
+        GetCompanyDocument()->CloseDocument();
+        Pump();
+    }
+}
+
 TEST_F(DocsTest, OpenRefusals)
 {
     UseSystemType(0);
@@ -588,9 +706,14 @@ TEST_F(DocsTest, OpenRefusals)
     const std::string notValid = "The selected path is not valid\n\nNo folder can be read at " + typed +
                                  ".\n\nChoose the set's own folder, or one of its files. A name typed in the "
                                  "chooser is looked for inside the folder the chooser shows.";
-    for (const Case& c :
-         {Case{typed, notValid, notValid, 4107}, Case{empty, "MDN was unable to find a Company Database",
-                                                      "MDN was unable to find a Pilot database.", 4113}}) {
+    // A folder without a set: the folder looked in and what to do.
+    const auto noSet = [&empty](const std::string& refusal, const std::string& kind) {
+        return refusal + "\n\nNo " + kind + " database is in " + empty +
+               ". Choose the set's own folder, or one of its files.";
+    };
+    const std::string noCompany = noSet("MDN was unable to find a Company Database", "company");
+    const std::string noPilot = noSet("MDN was unable to find a Pilot database.", "pilot");
+    for (const Case& c : {Case{typed, notValid, notValid, 4107}, Case{empty, noCompany, noPilot, 4113}}) {
         m_boxes.Clear();
         EXPECT_FALSE(m_commands.OpenCompanyDatabase(c.folder));
         EXPECT_FALSE(m_commands.OpenPilotDatabase(c.folder));
@@ -623,8 +746,8 @@ TEST_F(DocsTest, OpenRefusals)
     m_boxes.OnShow(nullptr);
     EXPECT_EQ(freeAtBox, 2);
     ASSERT_EQ(m_boxes.Boxes().size(), 2u);
-    EXPECT_EQ(m_boxes.Boxes()[0].text, "MDN was unable to find a Company Database" + kept);
-    EXPECT_EQ(m_boxes.Boxes()[1].text, "MDN was unable to find a Pilot database." + kept);
+    EXPECT_EQ(m_boxes.Boxes()[0].text, noCompany + kept);
+    EXPECT_EQ(m_boxes.Boxes()[1].text, noPilot + kept);
 }
 
 // This thread as another account while it lasts, the other threads left as
@@ -669,19 +792,24 @@ TEST_F(DocsTest, OpenOfAFolderThisAccountMayNotReadSaysSo)
                                " cannot be read by this account. Let every account that opens the set read "
                                "the folder and its files, then try again.";
     const std::string inside = fleet + "/CREW";
+    // The path cleaned, and the folder in the way named.
     const std::string unreached =
-        inside +
-        " cannot be reached by this account: a folder on its way may not be entered. "
-        "Let every account that opens the set enter the folders on its way and read "
+        inside + " cannot be reached by this account: the folder " + fleet +
+        " may not be entered. Let every account that opens the set enter the folders on its way and read "
         "the set's folder, then try again.";
+    std::filesystem::create_directories(m_dir.File("sets/OTHER"));
     struct Case {
         const char* name;
         mode_t mode;
         std::string chosen, text;
     };
     const Case cases[] = {
-        {"private", 0700, fleet, unread},   {"enter only", 0711, fleet, unread},
-        {"list only", 0704, fleet, unread}, {"behind a private folder", 0700, inside, unreached},
+        {"private", 0700, fleet, unread},
+        {"enter only", 0711, fleet, unread},
+        {"list only", 0704, fleet, unread},
+        {"behind a private folder", 0700, inside, unreached},
+        {"behind a private folder, by way of another", 0700, m_dir.File("sets/OTHER/../FLEETU/./CREW/"),
+         unreached},
         {"shared", 0755, fleet, ""},
     };
     for (const Case& c : cases) {
@@ -712,6 +840,22 @@ TEST_F(DocsTest, OpenOfAFolderThisAccountMayNotReadSaysSo)
         EXPECT_EQ(GetCompanyDocument(), nullptr);
         EXPECT_EQ(GetPilotDocument(), nullptr);
     }
+
+    // Typed in the chooser, relative to the folder it shows.
+    ASSERT_EQ(::chmod(fleet.c_str(), 0700), 0);
+    m_cfg.SetCompanyDBPath(m_dir.File("sets/OTHER"));
+    m_boxes.Clear();
+    {
+        const CRealChooser chooser;
+        const CThreadAccount account(other);
+        ASSERT_TRUE(account.Ok());
+        TypeInChooser(QStringLiteral("../FLEETU/CREW"), EPopup::closed);
+        m_commands.OnFileOpenCompDB();
+    }
+    ASSERT_EQ(::chmod(fleet.c_str(), 0755), 0);
+    ASSERT_EQ(m_boxes.Boxes().size(), 1u);
+    EXPECT_EQ(m_boxes.Boxes()[0].text, unreached);
+    EXPECT_EQ(GetCompanyDocument(), nullptr);
 }
 
 TEST_F(DocsTest, OpenConvertsAnOlderCompanySetAndAsksToSaveIt)

@@ -388,6 +388,8 @@ TEST_F(ExportImport, FailedImportStagesNothing)
          {CModalScript::SetTextAndOk(CInsertDiskDialog::IDC_DRIVE, unreadable)},
          "Unable To Copy File: "},
     };
+    ASSERT_EQ(m_frame->GetMessageText(),
+              "Exported on " + std::to_string(disks) + " disks, the last to " + Disk(disks));
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         CModalScript script;
@@ -400,6 +402,8 @@ TEST_F(ExportImport, FailedImportStagesNothing)
         EXPECT_TRUE(std::any_of(m_boxes.Boxes().begin(), m_boxes.Boxes().end(),
                                 [&](const auto& box) { return box.text.rfind(c.message, 0) == 0; }));
         EXPECT_FALSE(Shown("Import Completed Successfully"));
+        // The export's words are past.
+        EXPECT_EQ(m_frame->GetMessageText(), "");
         EXPECT_EQ(GetPilotDocument(), nullptr);
         ExpectPreviousImportKept();
     }
@@ -977,6 +981,8 @@ TEST_F(ExportImport, ImportShowsItsWaitForTheFolder)
                                                       "\nwhile it is being written elsewhere..."}
                               : std::set<std::string>{});
         EXPECT_TRUE(Shown("Import Completed Successfully"));
+        // The status bar says what was done last, not the export.
+        EXPECT_EQ(m_frame->GetMessageText(), "Import Completed Successfully");
         ASSERT_NE(GetPilotDocument(), nullptr);
         GetPilotDocument()->SetModifiedFlag(false);
         GetPilotDocument()->CloseDocument();

@@ -6,8 +6,10 @@
 #include <deque>
 #include <functional>
 #include <gtest/gtest.h>
+#include <set>
 
 #include "Artefacts.h"
+#include "BusyWindows.h"
 #include "CompanySetBuilder.h"
 #include "DATABASE/FRAMEWORK/BaseDatabase.h"
 #include "ExpectLaidOut.h"
@@ -349,6 +351,47 @@ TEST_F(UpdateDlgTest, OpensOnDoneWhereEnterClosesTheReport)
         EXPECT_EQ(dlg.result(), tab ? 0 : IDOK);
     }
     EXPECT_TRUE(m_opened.empty());
+}
+
+// Made under the busy window over the main window, the repaired list and
+// then the report still open on "&Done", framed: Enter right after each
+// opens closes it and writes no report file.
+TEST_F(UpdateDlgTest, EnterClosesBothListsMadeUnderTheBusyWindow)
+{
+    auto set = MakeAndReopen();
+    QWidget main;
+    main.resize(640, 480);
+    main.show();
+    std::set<std::string> busy;
+    const auto enterAtOnce = [](CDialog& d, const std::string& shot) {
+        d.activateWindow();
+        ProcessEvents();
+        SaveArtefact(d.grab().toImage(), shot);
+        EXPECT_EQ(d.focusWidget(), d.GetDlgItem(IDOK));
+        EXPECT_TRUE(ShowsFocusFrame(d.GetDlgItem(IDOK)));
+        QKeyEvent key(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier);
+        QApplication::sendEvent(d.focusWidget() ? d.focusWidget() : &d, &key);
+        EXPECT_FALSE(d.isVisible());
+        return d.result();
+    };
+    m_steps.push_back([&](CDialog& d) {
+        SCOPED_TRACE("the repaired list");
+        EXPECT_EQ(d.windowTitle().toStdString(), CRepairedList::kCaption);
+        return enterAtOnce(d, "repaired_list_after_busy.png");
+    });
+    D dlg(set.get(), &main);
+    dlg.SetChangedHandler([&] { NoteBusyWindows(busy); });
+    dlg.SetReportFolder(m_dir.Path());
+    ASSERT_TRUE(dlg.Create());
+    EXPECT_TRUE(m_steps.empty());
+    EXPECT_EQ(busy, std::set<std::string>{"One Moment Please..\nChecking Data"});
+    dlg.show();
+    {
+        SCOPED_TRACE("the report");
+        EXPECT_EQ(enterAtOnce(dlg, "update_report_after_busy.png"), IDOK);
+    }
+    EXPECT_TRUE(m_opened.empty());
+    EXPECT_TRUE(dlg.GetLastReportPath().empty());
 }
 
 // The check and the automatic repairs run before the report shows: the

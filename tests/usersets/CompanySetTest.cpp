@@ -57,6 +57,14 @@ std::string NotValid(const std::string& path)
            "inside the folder the chooser shows.";
 }
 
+// The open's refusal of a folder without a company set: the folder looked in
+// and what to do.
+std::string NoSet(const std::string& folder)
+{
+    return "MDN was unable to find a Company Database\n\nNo company database is in " + folder +
+           ". Choose the set's own folder, or one of its files.";
+}
+
 const char* const kAirports = R"(
 title ACME AIR
 airport KAAA 40.5 -73.25
@@ -1480,10 +1488,8 @@ TEST_F(CompanySet, FolderOfAFailedRollbackDoesNotOpen)
         const CCompanyOpenResult open = OpenCompanyFolder(opened, folder, 2);
         EXPECT_FALSE(open.opened);
         // The refusal says where the previous files are.
-        EXPECT_EQ(open.error,
-                  "MDN was unable to find a Company Database\n\nThe previous files of a save that "
-                  "failed are kept in:\n" +
-                      folder + "/previous files");
+        EXPECT_EQ(open.error, NoSet(folder) + "\n\nThe previous files of a save that failed are kept in:\n" +
+                                  folder + "/previous files");
     }
 }
 
@@ -1541,10 +1547,9 @@ TEST_F(CompanySet, KilledSaveOpensAsOneSetOrNamesThePreviousFiles)
         const std::vector<std::string> named = CAtomicFolderWriter::FindKeptPrevious(folder);
         EXPECT_FALSE(named.empty()) << open.error;
         if (!named.empty()) {
-            EXPECT_EQ(open.error,
-                      "MDN was unable to find a Company Database\n\nThe previous files of a "
-                      "save that failed are kept in:\n" +
-                          named.front());
+            EXPECT_EQ(open.error, NoSet(folder) +
+                                      "\n\nThe previous files of a save that failed are kept in:\n" +
+                                      named.front());
         }
         return std::string("none");
     };
@@ -1673,7 +1678,7 @@ TEST_F(CompanySet, OpeningAFolderChecksConvertsAndTells)
         std::string error;
     } refusals[] = {
         {m_dir.File("absent"), NotValid(m_dir.File("absent"))},
-        {m_dir.File("nothing"), "MDN was unable to find a Company Database"},
+        {m_dir.File("nothing"), NoSet(m_dir.File("nothing"))},
         {m_dir.File("nav2"), "Unable to load - Invalid Header File"},
     };
     for (const auto& r : refusals) {
@@ -1682,8 +1687,7 @@ TEST_F(CompanySet, OpeningAFolderChecksConvertsAndTells)
     }
     WriteAllBytes(m_dir.File("nothing/NOTES.TXT"), Bytes{1});
     CCompanyDBSet noHeader;
-    EXPECT_EQ(OpenCompanyFolder(noHeader, m_dir.File("nothing"), 2).error,
-              "MDN was unable to find a Company Database");
+    EXPECT_EQ(OpenCompanyFolder(noHeader, m_dir.File("nothing"), 2).error, NoSet(m_dir.File("nothing")));
 
     // Navigation data newer than the set's.
     m_nav.m_timeExpiration = m_nav.m_timeExpiration + 86400;

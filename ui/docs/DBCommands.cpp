@@ -8,7 +8,6 @@
 #include "foundation/ErrLog.h"
 #include "foundation/FolderUtils.h"
 #include "foundation/GenStr.h"
-#include "foundation/KeptFolderTexts.h"
 #include "foundation/SetFiles.h"
 #include "platform/core/File.h"
 #include "platform/core/FolderLock.h"
@@ -280,7 +279,7 @@ bool CDBCommands::OpenPilotDatabase(const std::string& chosen)
     const std::size_t at = FindSetHeader(ESetFiles::pilot, names);
     const std::string header = at < names.size() ? JoinPath(folder, actual[at]) : std::string();
     if (header.empty())
-        return refuse(LoadString(IDS_NO_PILOT_DATABASE) + KeptPreviousNotice(folder, EKeptBy::save), 4113);
+        return refuse(NoSetInFolderText(LoadString(IDS_NO_PILOT_DATABASE), "pilot", folder), 4113);
     // A header this account may not read is no invalid one.
     if (const std::string unreadable = UnreadableHeaderText(header); !unreadable.empty())
         return refuse(unreadable, 4150);
@@ -403,6 +402,8 @@ void CDBCommands::ImportData(bool company)
     const std::string dest = copy.m_strDestFolder;
     if (source.empty() || !MakeDirectoryPath(dest))
         return;
+    // What the last command did is past: the pane says what this one did.
+    ShowStatusMessage("");
     CImportPrompts prompts(cfg);
     bool imported = false;
     {
@@ -412,6 +413,7 @@ void CDBCommands::ImportData(bool company)
     }
     if (!imported)
         return;
+    ShowStatusMessage(LoadString(IDS_IMPORT_COMPLETED));
     MdnMessageBox(IDS_IMPORT_COMPLETED, MB_OK | MB_ICONINFORMATION, 4186);
     m_bImportOpen = true;
     if (company)

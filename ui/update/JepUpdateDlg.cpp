@@ -84,14 +84,21 @@ public:
     CWaitCursor& operator=(const CWaitCursor&) = delete;
 };
 
+// Opened, Enter closes the report ("&Done", framed); Tab goes on to the
+// list. Given last: a window shown while the report was made (the busy
+// window over the disabled main window, the repaired list) takes the focus
+// from a control of a window it disables.
+void FocusDone(CDialog& dlg)
+{
+    if (QWidget* done = dlg.GetDlgItem(IDOK))
+        SetKeyboardFocus(done);
+}
+
 // The report list: four left-aligned columns, full rows, the print button's
-// picture and tooltip; the focus on "&Done".
+// picture and tooltip.
 QTreeWidget* SetUpReportControls(CDialog& dlg)
 {
     CButtonPlus::Subclass(dlg, D::IDC_PRINT, kBitmapPrint, "Print");
-    // Opened, Enter closes the report ("&Done"); Tab goes on to the list.
-    if (QWidget* done = dlg.GetDlgItem(IDOK))
-        SetKeyboardFocus(done);
     // The header text may run up to the item count (the desktop's font is
     // wider than the template's).
     QWidget* header = dlg.GetDlgItem(D::IDC_HEADER);
@@ -210,6 +217,7 @@ bool CJepUpdateDlg::OnInitDialog()
     CenterWindow();
     FillList();
     UpdateButtons();
+    FocusDone(*this);
     return true;
 }
 
@@ -553,6 +561,7 @@ bool CRepairedListDlg::OnInitDialog()
     SetDlgItemText(D::IDC_HEADER, CRepairedList::kHeaderText);
     FillRows(m_pList, m_model.GetRows());
     SetDlgItemText(D::IDC_COUNT, m_model.GetCountText());
+    FocusDone(*this);
     return true;
 }
 
