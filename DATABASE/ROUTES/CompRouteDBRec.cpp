@@ -693,11 +693,16 @@ void CCompRouteDBRec::CheckDependentElements(CDatabaseSet* set)
     CheckElements(set, true);
 }
 
-void CCompRouteDBRec::CheckElements(CDatabaseSet* set, bool skipIndependent)
+void CCompRouteDBRec::CheckAfterChangeOf(CDatabaseSet* set, int changed)
+{
+    CheckElements(set, true, changed);
+}
+
+void CCompRouteDBRec::CheckElements(CDatabaseSet* set, bool skipIndependent, int changed)
 {
     const int count = GetElementCount();
     for (int i = 0; i < count; ++i) {
-        if (skipIndependent && IsIndependentCheck(i))
+        if (skipIndependent && i != changed && IsIndependentCheck(i))
             continue;
         CRouteRefDBRec* element = GetElementAt(i);
         const CRouteRefDBRec* reference = nullptr;

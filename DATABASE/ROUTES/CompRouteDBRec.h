@@ -66,6 +66,11 @@ public:
     bool IsIndependentCheck(int index) const;
     // CheckAgainstNavDB of the elements that are not independent, in order.
     void CheckDependentElements(CDatabaseSet* set);
+    // The check of a route whose elements were checked before and of which
+    // only element changed since: that element and the elements that are
+    // not independent (those that read it among them), in order. The
+    // others would answer as before.
+    void CheckAfterChangeOf(CDatabaseSet* set, int changed);
     virtual std::uint32_t GetAllowedTypes(int index) const;
 
     // Elements.
@@ -129,7 +134,7 @@ protected:
     int RelinkElements(std::uint16_t code, const std::string& ident, int recordIndex);
     std::uint32_t GetBaseAllowedTypes(int index) const;
     // The checks of the elements in order, the independent ones left out on request.
-    void CheckElements(CDatabaseSet* set, bool skipIndependent);
+    void CheckElements(CDatabaseSet* set, bool skipIndependent, int changed = -1);
 
     std::string m_strIdent;
     std::uint16_t m_nFirstType = 0xFFFF;

@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <set>
 #include <tuple>
-#include <unordered_set>
 #include <utility>
 
 #include "DATABASE/COMMON/JepUpdateList.h"
@@ -92,21 +91,30 @@ int CJepUpdateReport::Open(std::vector<std::string>& repaired)
 int CJepUpdateReport::AutoRepair(std::vector<std::string>& repaired)
 {
     int repairs = 0;
-    std::unordered_set<std::string> listed(repaired.begin(), repaired.end());
     for (int pass = 0; pass < 2; ++pass) {
         if (pass == 1)
             Refresh();
+        // Routes are repaired on one copy each, stored when the walk ends.
+        CRouteRepairs routes(m_set);
         for (int i = 0; i < GetCount(); ++i) {
             const CJepUpdateListRec* item = m_pList->GetAt(i);
             if (!item || !IsAutoRepaired(item->status))
                 continue;
+            // Every item taken in hand is listed, as often as it is met.
+            repaired.push_back(item->text);
             const CJepUpdateListRec copy = *item;
+            if (IsRouteRepair(copy)) {
+                routes.Repair(copy);
+                continue;
+            }
             if (!RepairUpdateItem(m_set, copy))
                 continue;
             ++repairs;
             Changed();
-            if (listed.insert(copy.text).second)
-                repaired.push_back(copy.text);
+        }
+        for (int stored = routes.Store(); stored > 0; --stored) {
+            ++repairs;
+            Changed();
         }
         // A list without items ends the walk at once.
         if (GetCount() == 0)
@@ -132,7 +140,7 @@ void CJepUpdateReport::SortList(int column)
     std::vector<std::string> keys(items.size());
     for (const int k : SortPasses(column)) {
         for (std::size_t i = 0; i < items.size(); ++i)
-            keys[i] = SortKey(items[i]->text, k);
+            keys[i] = ReportSortKey(SortKey(items[i]->text, k));
         MoveToEndSort(order,
                       [&keys](int i) -> const std::string& { return keys[static_cast<std::size_t>(i)]; });
     }
