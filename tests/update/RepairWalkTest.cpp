@@ -1,0 +1,169 @@
+#include <gtest/gtest.h>
+#include <memory>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "DATABASE/COMMON/JepUpdateList.h"
+#include "DATABASE/ROUTES/CompRouteDBRec.h"
+#include "DATABASE/ROUTES/RouteRefDBRec.h"
+#include "DATABASE/SETS/PilotDBSet.h"
+#include "DATABASE/UPDATE/AutoRepair.h"
+#include "DATABASE/UPDATE/JepUpdateReport.h"
+#include "DATABASE/UPDATE/TextImport.h"
+#include "UpdateFixture.h"
+#include "foundation/DbLatLon.h"
+#include "foundation/GenStr.h"
+
+namespace {
+
+// Routes through points that moved a little (MOVED, DDD: 0.5 nm), far
+// (FAR), changed area (AREA) or type (TYPE) or vanished (GONE), and along
+// airways whose fixes moved.
+constexpr const char* kOld = R"(
+region USA
+vor MOVED 40.0 -73.0 freq=113.3
+vor DDD 41.0 -72.0 freq=114.0
+enroute FFF 41.5 -71.0
+enroute GGG 42.5 -70.5
+vor FAR 41.0 -73.0 freq=113.0
+vor GONE 42.0 -73.0 freq=112.0
+vor AREA 43.0 -73.0 freq=114.5
+vor TYPE 44.0 -73.0 freq=115.0
+vor KEEP 45.0 -73.0 freq=116.0
+airport KAAA 39.0 -74.0
+airport KBBB 46.0 -70.0
+airway CC class=high fixes=MOVED,DDD,FFF
+airway J2 class=high fixes=DDD,GGG
+)";
+
+constexpr const char* kNew = R"(
+region USA
+vor MOVED 40.0083333 -73.0 freq=113.3
+vor DDD 41.0083333 -72.0 freq=114.0
+enroute FFF 41.5 -71.0
+enroute GGG 42.5 -70.5
+vor FAR 41.5 -73.0 freq=113.0
+ndb TYPE 44.0 -73.0 freq=315
+vor KEEP 45.0 -73.0 freq=116.0
+airport KAAA 39.0 -74.0
+airport KBBB 46.0 -70.0
+airway CC class=high fixes=MOVED,DDD,FFF
+airway J2 class=high fixes=DDD,GGG
+region CAN
+vor AREA 43.0 -73.0 freq=114.5
+)";
+
+class RepairWalk : public UpdateTest {
+protected:
+    CSizedNavSet m_old;
+
+    void SetUp() override
+    {
+        LoadNav(m_old, kOld, "navold");
+        LoadNav(m_nav, kNew, "navnew");
+        m_state.m_pNav = &m_old;
+        auto made = std::make_unique<CPilotDBSet>();
+        made->SetNavSet(&m_old);
+        made->SetSystemType(3);
+        made->SetSetKind(3);
+        ASSERT_EQ(made->CreateEmptySet(m_dir.File("unused"), 3), 0);
+        // Several repairs a route, a point named three times, airways
+        // entered at and leaving by moved fixes, a route with nothing to do.
+        std::istringstream routes(std::string(80, '-') + "\n" +
+                                  "N R1 P Q KAAA MOVED CC FFF KEEP MOVED AREA TYPE MOVED KBBB\n"
+                                  "N R2 P Q KAAA AREA TYPE FAR GONE MOVED KBBB\n"
+                                  "N R3 P Q KAAA KEEP KBBB\n"
+                                  "N R4 P Q KAAA MOVED CC DDD J2 GGG DDD MOVED KBBB\n"
+                                  "N R5 P Q KAAA DDD TYPE AREA DDD MOVED KBBB\n");
+        ASSERT_EQ(ImportRoutes(routes, *made).added, 5);
+        m_folder = m_dir.File("pilot");
+        ASSERT_TRUE(made->SaveSetToFolder(m_folder).Saved());
+        m_state.m_pNav = &m_nav;
+    }
+
+    std::unique_ptr<CPilotDBSet> Reopen()
+    {
+        auto set = std::make_unique<CPilotDBSet>();
+        set->SetNavSet(&m_nav);
+        set->SetSystemType(3);
+        EXPECT_EQ(set->eLoadFromPath(m_folder), 0);
+        return set;
+    }
+
+    // Every element of every route: identifier, type, navigation type,
+    // status, moved distance and position.
+    static std::vector<std::string> RouteState(const CUserDBSet& set)
+    {
+        std::vector<std::string> out;
+        CBaseDatabase* db = nullptr;
+        if (!set.FindDatabase(244, db) || !db)
+            return out;
+        for (int r = 0; r < db->GetRecordCount(); ++r) {
+            std::unique_ptr<CBaseDBRec> copy;
+            EXPECT_TRUE(set.GetRecordCopy(244, r, copy));
+            const auto* route = dynamic_cast<const CCompRouteDBRec*>(copy.get());
+            if (!route)
+                continue;
+            for (const auto& e : route->Elements())
+                out.push_back(FormatString("%d %s t%d n%d s%d d%.3f %.7f %.7f", r, e->GetID().c_str(),
+                                           e->GetElementType(), e->GetNavType(), e->GetUpdateStatus(),
+                                           e->GetMovedDistance(), e->GetLat().GetRadians(),
+                                           e->GetLon().GetRadians()));
+        }
+        return out;
+    }
+
+    static std::vector<std::string> Texts(const CJepUpdateList& list)
+    {
+        std::vector<std::string> texts;
+        for (int i = 0; i < list.GetCount(); ++i)
+            texts.push_back(list.GetText(i));
+        return texts;
+    }
+
+    std::string m_folder;
+};
+
+// The report's walk as the repairs one by one give it: each item of status
+// 1, 6 or 7 listed, then repaired on a fresh copy of its record checked
+// whole and stored; after the list's end a new list walked once more.
+TEST_F(RepairWalk, RoutesEndAsTheRepairsOneByOneLeaveThem)
+{
+    auto expectedSet = Reopen();
+    CJepUpdateReport reference(*expectedSet);
+    reference.Refresh();
+    ASSERT_GT(reference.GetCount(), 0);
+    std::vector<std::string> expectedListed;
+    int expectedRepairs = 0;
+    for (int pass = 0; pass < 2; ++pass) {
+        if (pass == 1)
+            reference.Refresh();
+        for (int i = 0; i < reference.GetCount(); ++i) {
+            const CJepUpdateListRec item = *reference.GetList().GetAt(i);
+            if (item.status != 1 && item.status != 6 && item.status != 7)
+                continue;
+            expectedListed.push_back(item.text);
+            expectedRepairs += RepairUpdateItem(*expectedSet, item) ? 1 : 0;
+        }
+    }
+    reference.Refresh();
+
+    auto set = Reopen();
+    const std::vector<std::string> before = RouteState(*set);
+    CJepUpdateReport report(*set);
+    std::vector<std::string> listed;
+    int changes = 0;
+    report.SetChangedHandler([&changes] { ++changes; });
+    EXPECT_EQ(report.Open(listed), reference.GetCount());
+    EXPECT_EQ(listed, expectedListed);
+    EXPECT_EQ(changes, expectedRepairs);
+    EXPECT_EQ(Texts(report.GetList()), Texts(reference.GetList()));
+    const std::vector<std::string> after = RouteState(*set);
+    EXPECT_EQ(after, RouteState(*expectedSet));
+    // The walk did repair routes, several elements of one among them.
+    EXPECT_NE(after, before);
+    EXPECT_GE(expectedRepairs, 8);
+}
+
+}  // namespace
