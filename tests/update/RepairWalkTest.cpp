@@ -10,6 +10,7 @@
 #include "DATABASE/SETS/PilotDBSet.h"
 #include "DATABASE/UPDATE/AutoRepair.h"
 #include "DATABASE/UPDATE/JepUpdateReport.h"
+#include "DATABASE/UPDATE/RepairedList.h"
 #include "DATABASE/UPDATE/TextImport.h"
 #include "UpdateFixture.h"
 #include "foundation/DbLatLon.h"
@@ -62,21 +63,20 @@ protected:
     {
         LoadNav(m_old, kOld, "navold");
         LoadNav(m_nav, kNew, "navnew");
+    }
+
+    // A pilot set of these routes (route import lines) made against the
+    // old cycle and saved; Reopen opens it against the new one.
+    void MakeSet(const std::string& lines, int routes)
+    {
         m_state.m_pNav = &m_old;
         auto made = std::make_unique<CPilotDBSet>();
         made->SetNavSet(&m_old);
         made->SetSystemType(3);
         made->SetSetKind(3);
         ASSERT_EQ(made->CreateEmptySet(m_dir.File("unused"), 3), 0);
-        // Several repairs a route, a point named three times, airways
-        // entered at and leaving by moved fixes, a route with nothing to do.
-        std::istringstream routes(std::string(80, '-') + "\n" +
-                                  "N R1 P Q KAAA MOVED CC FFF KEEP MOVED AREA TYPE MOVED KBBB\n"
-                                  "N R2 P Q KAAA AREA TYPE FAR GONE MOVED KBBB\n"
-                                  "N R3 P Q KAAA KEEP KBBB\n"
-                                  "N R4 P Q KAAA MOVED CC DDD J2 GGG DDD MOVED KBBB\n"
-                                  "N R5 P Q KAAA DDD TYPE AREA DDD MOVED KBBB\n");
-        ASSERT_EQ(ImportRoutes(routes, *made).added, 5);
+        std::istringstream in(std::string(80, '-') + "\n" + lines);
+        ASSERT_EQ(ImportRoutes(in, *made).added, routes);
         m_folder = m_dir.File("pilot");
         ASSERT_TRUE(made->SaveSetToFolder(m_folder).Saved());
         m_state.m_pNav = &m_nav;
@@ -130,6 +130,15 @@ protected:
 // whole and stored; after the list's end a new list walked once more.
 TEST_F(RepairWalk, RoutesEndAsTheRepairsOneByOneLeaveThem)
 {
+    // Several repairs a route, a point named three times, airways entered
+    // at and leaving by moved fixes, a route with nothing to do.
+    MakeSet(
+        "N R1 P Q KAAA MOVED CC FFF KEEP MOVED AREA TYPE MOVED KBBB\n"
+        "N R2 P Q KAAA AREA TYPE FAR GONE MOVED KBBB\n"
+        "N R3 P Q KAAA KEEP KBBB\n"
+        "N R4 P Q KAAA MOVED CC DDD J2 GGG DDD MOVED KBBB\n"
+        "N R5 P Q KAAA DDD TYPE AREA DDD MOVED KBBB\n",
+        5);
     auto expectedSet = Reopen();
     CJepUpdateReport reference(*expectedSet);
     reference.Refresh();
@@ -164,6 +173,48 @@ TEST_F(RepairWalk, RoutesEndAsTheRepairsOneByOneLeaveThem)
     // The walk did repair routes, several elements of one among them.
     EXPECT_NE(after, before);
     EXPECT_GE(expectedRepairs, 8);
+}
+
+// Route names with characters of 0x80-0x9F sort by their code page 1252
+// bytes: Z (5A) before Š (8A) before Ä (C4); in UTF-8 Ä (C3 84) would come
+// before Š (C5 A0). Each route names MOVED (repaired) and FAR (left).
+// Worked by hand: the whole-line pass gives Z-FAR, Z-MOVED, Š-FAR,
+// Š-MOVED, Ä-FAR, Ä-MOVED; the status pass ("has been moved 0.500 nm"
+// before "... more than") Z-MOVED, Š-MOVED, Ä-MOVED, Z-FAR, Š-FAR, Ä-FAR;
+// the ID pass Z-FAR, Š-FAR, Ä-FAR, Ä-MOVED, Š-MOVED, Z-MOVED. The walk
+// meets the MOVED lines in that order; the repaired list's sort keeps
+// equal IDs as they came.
+TEST_F(RepairWalk, NamesWithCodePageCharactersSortByThePageBytes)
+{
+    MakeSet(
+        "N ZC1 P Q KAAA MOVED FAR KBBB\n"
+        "N \xC5\xA0"
+        "A1 P Q KAAA MOVED FAR KBBB\n"
+        "N \xC3\x84"
+        "B1 P Q KAAA MOVED FAR KBBB\n",
+        3);
+    auto set = Reopen();
+    CJepUpdateReport report(*set);
+    std::vector<std::string> listed;
+    ASSERT_EQ(report.Open(listed), 3);
+    const auto column0 = [](const std::vector<ReportRow>& rows) {
+        std::vector<std::string> out;
+        for (const ReportRow& row : rows)
+            out.push_back(row.at(0) + " " + row.at(2));
+        return out;
+    };
+    EXPECT_EQ(column0(report.GetRows()), (std::vector<std::string>{"KAAA-KBBB (ZC1) FAR",
+                                                                   "KAAA-KBBB (\xC5\xA0"
+                                                                   "A1) FAR",
+                                                                   "KAAA-KBBB (\xC3\x84"
+                                                                   "B1) FAR"}));
+    CRepairedList list(&listed);
+    list.Open();
+    EXPECT_EQ(column0(list.GetRows()), (std::vector<std::string>{"KAAA-KBBB (\xC3\x84"
+                                                                 "B1) MOVED",
+                                                                 "KAAA-KBBB (\xC5\xA0"
+                                                                 "A1) MOVED",
+                                                                 "KAAA-KBBB (ZC1) MOVED"}));
 }
 
 }  // namespace
