@@ -186,49 +186,81 @@ std::vector<std::unique_ptr<CJepUpdateListRec>> CJepUpdateList::TakeAll()
 namespace {
 
 // The sort's own steps, each move in constant time: the entries before n
-// a stack, those from n on a queue. Up to count x (count - 1) / 2 moves.
-std::vector<int> StepwiseOrder(const std::vector<int>& ranks)
-{
-    const auto rank = [&ranks](int i) { return ranks[static_cast<std::size_t>(i)]; };
-    std::deque<int> queue;
-    for (std::size_t i = 0; i < ranks.size(); ++i)
-        queue.push_back(static_cast<int>(i));
-    std::vector<int> stack;
-    stack.reserve(ranks.size());
-    while (!queue.empty()) {
-        const int next = queue.front();
-        queue.pop_front();
-        while (!stack.empty() && rank(stack.back()) > rank(next)) {
-            queue.push_back(stack.back());
-            stack.pop_back();
-        }
-        stack.push_back(next);
+// a stack, those from n on a queue. count + moves operations, the moves up
+// to count x (count - 1) / 2. Takes its steps in portions.
+class CSteps {
+public:
+    explicit CSteps(const std::vector<int>& ranks) : m_ranks(ranks)
+    {
+        for (std::size_t i = 0; i < ranks.size(); ++i)
+            m_queue.push_back(static_cast<int>(i));
+        m_stack.reserve(ranks.size());
     }
-    return stack;
-}
+    // Goes on for up to budget operations; true when the list is sorted.
+    bool Run(std::size_t budget)
+    {
+        const auto rank = [this](int i) { return m_ranks[static_cast<std::size_t>(i)]; };
+        while (!m_queue.empty()) {
+            if (budget-- == 0)
+                return false;
+            const int next = m_queue.front();
+            if (!m_stack.empty() && rank(m_stack.back()) > rank(next)) {
+                m_queue.push_back(m_stack.back());
+                m_stack.pop_back();
+                continue;
+            }
+            m_queue.pop_front();
+            m_stack.push_back(next);
+        }
+        return true;
+    }
+    const std::vector<int>& Order() const { return m_stack; }
 
-}  // namespace
+private:
+    const std::vector<int>& m_ranks;
+    std::deque<int> m_queue;
+    std::vector<int> m_stack;
+};
 
-std::vector<int> MoveToEndOrder(const std::vector<int>& ranks)
+// The walk: true and order filled, or false once it has spent budget (in
+// runs and groups moved).
+bool WalkOrder(const std::vector<int>& ranks, std::size_t budget, std::vector<int>& order)
 {
-    // The list as the sort walks it: the entries before n, each not above
-    // the next (a stack, grouped by rank), and those from n on (a queue,
-    // moved entries joining at its end). Entry n + 1 sends every entry
-    // before it of a higher rank to the end, the nearest first, as the
-    // sort's steps back do one by one. The queue is kept in runs:
-    // - a run that does not fall, as the list gave it: its first entry sends
-    //   the higher entries to the end, the others stay;
-    // - a run that does not rise, grouped by rank, a group's rope holding
-    //   its entries last first. Walked through, it leaves its lowest group on
-    //   the stack (in the run's order) and sends the rest, with the stack's
-    //   entries above that group, to the end as one such run: from the top
-    //   rank down, each rank's run entries then its stack entries, each
-    //   side nearest the end first. Two such runs in turn at the end of the
-    //   queue, the first not below the second, are one.
-    // Each entry moves as part of a group, the fewer groups of two sides
-    // moved each time. Lists whose runs keep coming back (a zigzag of
-    // rising and falling keys) cost more so than step by step: past a
-    // budget of group moves the steps are taken instead, from the start.
+    // Invariant, at the top of every round: the stack and the queue read
+    // in turn are the list as the steps leave it when n reaches the entry
+    // at the queue's front (n steps back only over entries of a higher
+    // key, which the step sends to the end):
+    // - the stack: the entries before n, not falling, grouped by rank, each
+    //   group's rope in list order;
+    // - the queue: the entries from n on, in runs. A rising run is entries
+    //   first..last as the list gave them. A falling run is groups of equal
+    //   rank, read from the top rank down, each group's rope in list order
+    //   (reversed when the run's reversed flag is set).
+    // A round takes the front run and does what the steps do to its
+    // entries:
+    // - rising: its first entry sends the stack's entries above it to the
+    //   end, the nearest first: as one falling run (from the top rank down,
+    //   each rank nearest first, i.e. its rope reversed); then every entry
+    //   of the run goes on the stack, none sending any other away;
+    // - falling: the entries of its lowest group meet the stack in turn;
+    //   the first sends the stack's entries above it to the end, each
+    //   further one the run's entries before it of a higher rank, which
+    //   went to the end in between. So the lowest group goes on the stack
+    //   and the run's other groups, joined with the stack's groups above
+    //   it, go to the end as one falling run read backwards (reversed flag
+    //   turned).
+    // A falling run that joins the queue behind a falling run whose lowest
+    // rank is not below its highest is met right after it, as a run of
+    // their groups joined rank by rank: the two merge.
+    // Cost: a round takes one run, made of the list's runs or of entries
+    // the steps send to the end, and moves groups, the fewer of two sides,
+    // each group holding an entry the steps send to the end in that round;
+    // a move is O(log count) (maps; ropes join and turn in constant time).
+    // So the walk costs O((count + the steps' moves) log count), and far
+    // less where the steps move whole falling runs over and over: their
+    // groups go as one. Where short runs keep coming back without merging
+    // (rising and falling keys in turn with equal keys among them) it
+    // grows like the steps, with count squared.
     struct Run {
         bool rising = false;
         int first = 0, last = 0;  // a rising run: the entries
@@ -238,9 +270,8 @@ std::vector<int> MoveToEndOrder(const std::vector<int>& ranks)
     const auto rank = [&ranks](int i) { return ranks[static_cast<std::size_t>(i)]; };
     CRopes ropes;
     std::deque<Run> queue;
-    // Groups moved so far: past the budget the steps are cheaper.
+    // Runs and groups moved so far.
     std::size_t moved = 0;
-    const std::size_t budget = 64 * ranks.size() + 1024;
     const auto queueFalling = [&ropes, &queue, &moved](CGroups groups) {
         if (groups.ropes.empty())
             return;
@@ -286,7 +317,7 @@ std::vector<int> MoveToEndOrder(const std::vector<int>& ranks)
     };
     while (!queue.empty()) {
         if (++moved > budget)
-            return StepwiseOrder(ranks);
+            return false;
         Run run = std::move(queue.front());
         queue.pop_front();
         if (run.rising) {
@@ -306,9 +337,67 @@ std::vector<int> MoveToEndOrder(const std::vector<int>& ranks)
         JoinGroups(ropes, above, run.groups, moved);
         queueFalling(std::move(run.groups));
     }
-    std::vector<int> order;
+    order.clear();
     order.reserve(ranks.size());
     for (const auto& [r, rope] : stack)
         ropes.AppendTo(order, rope);
+    return true;
+}
+
+// The order of the entries of ranks (0 up, dense): the walk or the steps,
+// whichever finishes first. Both go in portions that double, a step
+// counted as a sixteenth of a walk's unit (as they measure), so the sort
+// costs about three times the cheaper of the two.
+std::vector<int> TiedOrder(const std::vector<int>& ranks)
+{
+    constexpr std::size_t kStepsPerUnit = 16;
+    CSteps steps(ranks);
+    std::vector<int> order;
+    for (std::size_t budget = ranks.size() + 1024;; budget *= 2) {
+        if (WalkOrder(ranks, budget, order))
+            return order;
+        if (steps.Run(budget * kStepsPerUnit))
+            return steps.Order();
+    }
+}
+
+}  // namespace
+
+std::vector<int> MoveToEndOrder(const std::vector<int>& ranks)
+{
+    // Ranks up to top: the entries of one rank keep their order in the
+    // list because only a lower rank moves them, and the steps on the
+    // entries of ranks up to r move those among themselves exactly as on
+    // the whole list. So the entries above the highest rank two share
+    // (each alone at its rank) come last, by rank, and the steps need only
+    // the rest.
+    std::vector<int> count;
+    for (const int r : ranks) {
+        if (static_cast<std::size_t>(r) >= count.size())
+            count.resize(static_cast<std::size_t>(r) + 1, 0);
+        ++count[static_cast<std::size_t>(r)];
+    }
+    int top = static_cast<int>(count.size()) - 1;
+    while (top >= 0 && count[static_cast<std::size_t>(top)] < 2)
+        --top;
+    std::vector<int> order;
+    order.reserve(ranks.size());
+    if (top >= 0) {
+        std::vector<int> kept, keptRanks;
+        for (std::size_t i = 0; i < ranks.size(); ++i)
+            if (ranks[i] <= top) {
+                kept.push_back(static_cast<int>(i));
+                keptRanks.push_back(ranks[i]);
+            }
+        for (const int i : TiedOrder(keptRanks))
+            order.push_back(kept[static_cast<std::size_t>(i)]);
+    }
+    std::vector<int> alone(count.size(), -1);
+    for (std::size_t i = 0; i < ranks.size(); ++i)
+        if (ranks[i] > top)
+            alone[static_cast<std::size_t>(ranks[i])] = static_cast<int>(i);
+    for (const int i : alone)
+        if (i >= 0)
+            order.push_back(i);
     return order;
 }
