@@ -135,7 +135,7 @@ TEST_F(UpdateDlgTest, PilotSetRepairsEditsDeletesAndSaves)
                   "During the database update the following changes were detected and repaired.");
         for (const int id : {D::IDC_EDIT, D::IDC_REPAIR, D::IDC_DELETE})
             EXPECT_FALSE(list->GetDlgItem(id)->isVisible()) << id;
-        EXPECT_EQ(list->List()->topLevelItemCount(), 9);
+        EXPECT_EQ(list->List()->topLevelItemCount(), 11);
         EXPECT_EQ(list->List()->topLevelItem(0)->text(2).toStdString(), "AREA");
         Shot(*list, "repaired_list.png");
         ExpectImageButtons(*list, {{D::IDC_PRINT, "Print"}});
@@ -324,14 +324,16 @@ TEST_F(UpdateDlgTest, OpensOnDoneWhereEnterClosesTheReport)
         EXPECT_EQ(d.focusWidget(), d.GetDlgItem(IDOK));
         EXPECT_TRUE(ShowsFocusFrame(d.GetDlgItem(IDOK)));
     };
-    m_steps.push_back([&](CDialog& d) -> int {
-        opened(d);
-        enter(d.focusWidget());
-        EXPECT_FALSE(d.isVisible());
-        return d.result();
-    });
+    // Each report's walk meets NEWID, which stays of status 1: the
+    // repaired list opens every time.
     for (const bool tab : {false, true}) {
         SCOPED_TRACE(tab ? "Tab, then Enter" : "Enter");
+        m_steps.push_back([&](CDialog& d) -> int {
+            opened(d);
+            enter(d.focusWidget());
+            EXPECT_FALSE(d.isVisible());
+            return d.result();
+        });
         D dlg(set.get());
         dlg.SetReportFolder(m_dir.Path());
         ASSERT_TRUE(dlg.Create());

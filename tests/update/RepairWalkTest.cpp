@@ -1,3 +1,4 @@
+#include <filesystem>
 #include <gtest/gtest.h>
 #include <memory>
 #include <sstream>
@@ -15,6 +16,7 @@
 #include "UpdateFixture.h"
 #include "foundation/DbLatLon.h"
 #include "foundation/GenStr.h"
+#include "support/TempDir.h"
 
 namespace {
 
@@ -153,7 +155,10 @@ TEST_F(RepairWalk, RoutesEndAsTheRepairsOneByOneLeaveThem)
             if (item.status != 1 && item.status != 6 && item.status != 7)
                 continue;
             expectedListed.push_back(item.text);
-            expectedRepairs += RepairUpdateItem(*expectedSet, item) ? 1 : 0;
+            if (RepairUpdateItem(*expectedSet, item)) {
+                ++expectedRepairs;
+                expectedSet->TouchModificationTime();
+            }
         }
     }
     reference.Refresh();
@@ -173,6 +178,21 @@ TEST_F(RepairWalk, RoutesEndAsTheRepairsOneByOneLeaveThem)
     // The walk did repair routes, several elements of one among them.
     EXPECT_NE(after, before);
     EXPECT_GE(expectedRepairs, 8);
+
+    // Saved (under one name: the header holds it), both sets are the same
+    // files.
+    const std::string savedExpected = m_dir.File("expected/saved"), saved = m_dir.File("walked/saved");
+    std::filesystem::create_directories(m_dir.File("expected"));
+    std::filesystem::create_directories(m_dir.File("walked"));
+    ASSERT_TRUE(expectedSet->SaveSetToFolder(savedExpected).Saved());
+    ASSERT_TRUE(set->SaveSetToFolder(saved).Saved());
+    int files = 0;
+    for (const auto& entry : std::filesystem::directory_iterator(savedExpected)) {
+        const std::string name = entry.path().filename().string();
+        EXPECT_EQ(ReadAllBytes(saved + "/" + name), ReadAllBytes(entry.path().string())) << name;
+        ++files;
+    }
+    EXPECT_GT(files, 0);
 }
 
 // Route names with characters of 0x80-0x9F sort by their code page 1252
