@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <deque>
 #include <map>
+#include <optional>
 #include <utility>
 
 #include "foundation/ErrLog.h"
@@ -351,13 +352,15 @@ bool WalkOrder(const std::vector<int>& ranks, std::size_t budget, std::vector<in
 std::vector<int> TiedOrder(const std::vector<int>& ranks)
 {
     constexpr std::size_t kStepsPerUnit = 16;
-    CSteps steps(ranks);
+    std::optional<CSteps> steps;
     std::vector<int> order;
     for (std::size_t budget = ranks.size() + 1024;; budget *= 2) {
         if (WalkOrder(ranks, budget, order))
             return order;
-        if (steps.Run(budget * kStepsPerUnit))
-            return steps.Order();
+        if (!steps)
+            steps.emplace(ranks);
+        if (steps->Run(budget * kStepsPerUnit))
+            return steps->Order();
     }
 }
 

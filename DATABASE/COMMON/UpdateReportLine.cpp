@@ -133,7 +133,7 @@ std::vector<std::string> SplitReportColumns(const std::string& line)
     return columns;
 }
 
-std::string ReportSortKey(const std::string& text)
+std::string ReportSortKey(std::string_view text)
 {
-    return IsAscii(text) ? text : Utf8ToCp1252(text);
+    return IsAscii(text) ? std::string(text) : Utf8ToCp1252(text);
 }

@@ -735,6 +735,7 @@ void CCompRouteDBRec::CheckElements(CDatabaseSet* set, bool skipIndependent, int
 
 void CCompRouteDBRec::AddUpdateReportLines(int dbType, int routeIndex, CJepUpdateList& updateList)
 {
+    std::string description;  // the same for every item of the route
     for (int i = 0; i < GetElementCount(); ++i) {
         std::unique_ptr<CJepUpdateListRec> item = GetElementAt(i)->AddUpdateReportLine();
         if (!item)
@@ -742,9 +743,10 @@ void CCompRouteDBRec::AddUpdateReportLines(int dbType, int routeIndex, CJepUpdat
         item->dbType = static_cast<std::int16_t>(dbType);
         item->recIndex = static_cast<std::int16_t>(routeIndex);
         item->subIndex = static_cast<std::int16_t>(i);
-        item->text = RouteReportLine(
-            RouteReportDescription(m_elements.front()->GetID(), m_elements.back()->GetID(), GetName(0)),
-            item->text);
+        if (description.empty())
+            description =
+                RouteReportDescription(m_elements.front()->GetID(), m_elements.back()->GetID(), GetName(0));
+        item->text = RouteReportLine(description, item->text);
         updateList.AddRec(std::move(item));
     }
 }
