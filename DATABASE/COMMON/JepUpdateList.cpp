@@ -223,140 +223,161 @@ private:
     std::vector<int> m_stack;
 };
 
-// The walk: true and order filled, or false once it has spent budget (in
-// runs and groups moved).
-bool WalkOrder(const std::vector<int>& ranks, std::size_t budget, std::vector<int>& order)
-{
-    // Invariant, at the top of every round: the stack and the queue read
-    // in turn are the list as the steps leave it when n reaches the entry
-    // at the queue's front (n steps back only over entries of a higher
-    // key, which the step sends to the end):
-    // - the stack: the entries before n, not falling, grouped by rank, each
-    //   group's rope in list order;
-    // - the queue: the entries from n on, in runs. A rising run is entries
-    //   first..last as the list gave them. A falling run is groups of equal
-    //   rank, read from the top rank down, each group's rope in list order
-    //   (reversed when the run's reversed flag is set).
-    // A round takes the front run and does what the steps do to its
-    // entries:
-    // - rising: its first entry sends the stack's entries above it to the
-    //   end, the nearest first: as one falling run (from the top rank down,
-    //   each rank nearest first, i.e. its rope reversed); then every entry
-    //   of the run goes on the stack, none sending any other away;
-    // - falling: the entries of its lowest group meet the stack in turn;
-    //   the first sends the stack's entries above it to the end, each
-    //   further one the run's entries before it of a higher rank, which
-    //   went to the end in between. So the lowest group goes on the stack
-    //   and the run's other groups, joined with the stack's groups above
-    //   it, go to the end as one falling run read backwards (reversed flag
-    //   turned).
-    // A falling run that joins the queue behind a falling run whose lowest
-    // rank is not below its highest is met right after it, as a run of
-    // their groups joined rank by rank: the two merge.
-    // Cost: a round takes one run, made of the list's runs or of entries
-    // the steps send to the end, and moves groups, the fewer of two sides,
-    // each group holding an entry the steps send to the end in that round;
-    // a move is O(log count) (maps; ropes join and turn in constant time).
-    // So the walk costs O((count + the steps' moves) log count), and far
-    // less where the steps move whole falling runs over and over: their
-    // groups go as one. Where short runs keep coming back without merging
-    // (rising and falling keys in turn with equal keys among them) it
-    // grows like the steps, with count squared.
+// The walk, in portions.
+// Invariant, at the top of every round: the stack and the queue read
+// in turn are the list as the steps leave it when n reaches the entry
+// at the queue's front (n steps back only over entries of a higher
+// key, which the step sends to the end):
+// - the stack: the entries before n, not falling, grouped by rank, each
+//   group's rope in list order;
+// - the queue: the entries from n on, in runs. A rising run is entries
+//   first..last as the list gave them. A falling run is groups of equal
+//   rank, read from the top rank down, each group's rope in list order
+//   (reversed when the run's reversed flag is set).
+// A round takes the front run and does what the steps do to its
+// entries:
+// - rising: its first entry sends the stack's entries above it to the
+//   end, the nearest first: as one falling run (from the top rank down,
+//   each rank nearest first, i.e. its rope reversed); then every entry
+//   of the run goes on the stack, none sending any other away;
+// - falling: the entries of its lowest group meet the stack in turn;
+//   the first sends the stack's entries above it to the end, each
+//   further one the run's entries before it of a higher rank, which
+//   went to the end in between. So the lowest group goes on the stack
+//   and the run's other groups, joined with the stack's groups above
+//   it, go to the end as one falling run read backwards (reversed flag
+//   turned).
+// A falling run that joins the queue behind a falling run whose lowest
+// rank is not below its highest is met right after it, as a run of
+// their groups joined rank by rank: the two merge.
+// Cost: a round takes one run, made of the list's runs or of entries
+// the steps send to the end, and moves groups, the fewer of two sides,
+// each group holding an entry the steps send to the end in that round;
+// a move is O(log count) (maps; ropes join and turn in constant time).
+// So the walk costs O((count + the steps' moves) log count), and far
+// less where the steps move whole falling runs over and over: their
+// groups go as one. Where short runs keep coming back without merging
+// (rising and falling keys in turn with equal keys among them) it
+// grows like the steps, with count squared.
+class CWalk {
     struct Run {
         bool rising = false;
         int first = 0, last = 0;  // a rising run: the entries
         CGroups groups;           // else
     };
-    const int count = static_cast<int>(ranks.size());
-    const auto rank = [&ranks](int i) { return ranks[static_cast<std::size_t>(i)]; };
-    CRopes ropes;
-    std::deque<Run> queue;
-    // Runs and groups moved so far.
-    std::size_t moved = 0;
-    const auto queueFalling = [&ropes, &queue, &moved](CGroups groups) {
+
+public:
+    explicit CWalk(const std::vector<int>& ranks) : m_ranks(ranks)
+    {
+        const int count = static_cast<int>(ranks.size());
+        for (int i = 0; i < count;) {
+            int j = i + 1;
+            while (j < count && Rank(j) >= Rank(j - 1))
+                ++j;
+            if (j - i >= 2) {
+                Run run;
+                run.rising = true;
+                run.first = i;
+                run.last = j;
+                m_queue.push_back(std::move(run));
+                i = j;
+                continue;
+            }
+            j = i + 1;
+            while (j < count && Rank(j) <= Rank(j - 1))
+                ++j;
+            CGroups groups;
+            for (int e = i; e < j; ++e) {
+                int& rope = groups.ropes.try_emplace(Rank(e), -1).first->second;
+                rope = m_ropes.Join(m_ropes.Leaf(e), rope);
+            }
+            QueueFalling(std::move(groups));
+            i = j;
+        }
+    }
+
+    // Goes on for about budget more units (runs and groups moved); true
+    // when the walk is through.
+    bool Go(std::size_t budget)
+    {
+        const std::size_t limit = m_moved + budget;
+        while (!m_queue.empty()) {
+            if (m_moved++ >= limit)
+                return false;
+            auto run = std::move(m_queue.front());
+            m_queue.pop_front();
+            if (run.rising) {
+                QueueFalling(TakeAbove(m_stack, Rank(run.first), m_moved));
+                for (int e = run.first; e < run.last; ++e)
+                    Push(Rank(e), m_ropes.Leaf(e));
+                continue;
+            }
+            const auto lowest = run.groups.ropes.begin();
+            const int low = lowest->first;
+            const int rope = TakeRope(m_ropes, run.groups, lowest->second);
+            run.groups.ropes.erase(lowest);
+            CGroups above = TakeAbove(m_stack, low, m_moved);
+            m_ropes.Reverse(rope);
+            Push(low, rope);
+            run.groups.reversed = !run.groups.reversed;
+            JoinGroups(m_ropes, above, run.groups, m_moved);
+            QueueFalling(std::move(run.groups));
+        }
+        return true;
+    }
+
+    std::vector<int> Order() const
+    {
+        std::vector<int> order;
+        order.reserve(m_ranks.size());
+        for (const auto& [r, rope] : m_stack)
+            m_ropes.AppendTo(order, rope);
+        return order;
+    }
+
+private:
+    int Rank(int i) const { return m_ranks[static_cast<std::size_t>(i)]; }
+
+    void QueueFalling(CGroups groups)
+    {
         if (groups.ropes.empty())
             return;
-        if (!queue.empty() && !queue.back().rising &&
-            queue.back().groups.ropes.begin()->first >= groups.ropes.rbegin()->first) {
+        if (!m_queue.empty() && !m_queue.back().rising &&
+            m_queue.back().groups.ropes.begin()->first >= groups.ropes.rbegin()->first) {
             // Walked in turn: the earlier run's entries of a rank first.
-            CGroups& last = queue.back().groups;
-            JoinGroups(ropes, groups, last, moved);
+            JoinGroups(m_ropes, groups, m_queue.back().groups, m_moved);
             return;
         }
         Run run;
         run.groups = std::move(groups);
-        queue.push_back(std::move(run));
-    };
-    for (int i = 0; i < count;) {
-        int j = i + 1;
-        while (j < count && rank(j) >= rank(j - 1))
-            ++j;
-        if (j - i >= 2) {
-            Run run;
-            run.rising = true;
-            run.first = i;
-            run.last = j;
-            queue.push_back(std::move(run));
-            i = j;
-            continue;
-        }
-        j = i + 1;
-        while (j < count && rank(j) <= rank(j - 1))
-            ++j;
-        CGroups groups;
-        for (int e = i; e < j; ++e) {
-            int& rope = groups.ropes.try_emplace(rank(e), -1).first->second;
-            rope = ropes.Join(ropes.Leaf(e), rope);
-        }
-        queueFalling(std::move(groups));
-        i = j;
+        m_queue.push_back(std::move(run));
     }
-    std::map<int, int> stack;
-    const auto push = [&ropes, &stack](int r, int rope) {
-        int& top = stack.try_emplace(r, -1).first->second;
-        top = ropes.Join(top, rope);
-    };
-    while (!queue.empty()) {
-        if (++moved > budget)
-            return false;
-        Run run = std::move(queue.front());
-        queue.pop_front();
-        if (run.rising) {
-            queueFalling(TakeAbove(stack, rank(run.first), moved));
-            for (int e = run.first; e < run.last; ++e)
-                push(rank(e), ropes.Leaf(e));
-            continue;
-        }
-        const auto lowest = run.groups.ropes.begin();
-        const int low = lowest->first;
-        const int rope = TakeRope(ropes, run.groups, lowest->second);
-        run.groups.ropes.erase(lowest);
-        CGroups above = TakeAbove(stack, low, moved);
-        ropes.Reverse(rope);
-        push(low, rope);
-        run.groups.reversed = !run.groups.reversed;
-        JoinGroups(ropes, above, run.groups, moved);
-        queueFalling(std::move(run.groups));
+
+    void Push(int r, int rope)
+    {
+        int& top = m_stack.try_emplace(r, -1).first->second;
+        top = m_ropes.Join(top, rope);
     }
-    order.clear();
-    order.reserve(ranks.size());
-    for (const auto& [r, rope] : stack)
-        ropes.AppendTo(order, rope);
-    return true;
-}
+
+    const std::vector<int>& m_ranks;
+    CRopes m_ropes;
+    std::deque<Run> m_queue;
+    std::map<int, int> m_stack;
+    std::size_t m_moved = 0;  // runs and groups moved so far
+};
 
 // The order of the entries of ranks (0 up, dense): the walk or the steps,
-// whichever finishes first. Both go in portions that double, a step
-// counted as a sixteenth of a walk's unit (as they measure), so the sort
-// costs about three times the cheaper of the two.
+// whichever finishes first. Both go on in turn by portions that double, a
+// step counted as a sixteenth of a walk's unit (as they measure), so the
+// sort costs at most about three times the cheaper of the two.
 std::vector<int> TiedOrder(const std::vector<int>& ranks)
 {
     constexpr std::size_t kStepsPerUnit = 16;
+    CWalk walk(ranks);
     std::optional<CSteps> steps;
-    std::vector<int> order;
     for (std::size_t budget = ranks.size() + 1024;; budget *= 2) {
-        if (WalkOrder(ranks, budget, order))
-            return order;
+        if (walk.Go(budget))
+            return walk.Order();
         if (!steps)
             steps.emplace(ranks);
         if (steps->Run(budget * kStepsPerUnit))
