@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <deque>
 #include <map>
-#include <optional>
 #include <utility>
 
 #include "foundation/ErrLog.h"
@@ -186,16 +185,21 @@ std::vector<std::unique_ptr<CJepUpdateListRec>> CJepUpdateList::TakeAll()
 
 namespace {
 
+// The list as the steps leave it when n reaches an entry: the entries
+// before it (not falling) and those from it on.
+struct CStepState {
+    std::vector<int> before;
+    std::deque<int> from;
+};
+
 // The sort's own steps, each move in constant time: the entries before n
 // a stack, those from n on a queue. count + moves operations, the moves up
 // to count x (count - 1) / 2. Takes its steps in portions.
 class CSteps {
 public:
-    explicit CSteps(const std::vector<int>& ranks) : m_ranks(ranks)
+    CSteps(const std::vector<int>& ranks, CStepState state)
+        : m_ranks(ranks), m_queue(std::move(state.from)), m_stack(std::move(state.before))
     {
-        for (std::size_t i = 0; i < ranks.size(); ++i)
-            m_queue.push_back(static_cast<int>(i));
-        m_stack.reserve(ranks.size());
     }
     // Goes on for up to budget operations; true when the list is sorted.
     bool Run(std::size_t budget)
@@ -216,6 +220,7 @@ public:
         return true;
     }
     const std::vector<int>& Order() const { return m_stack; }
+    CStepState Take() { return {std::move(m_stack), std::move(m_queue)}; }
 
 private:
     const std::vector<int>& m_ranks;
@@ -231,9 +236,10 @@ private:
 // - the stack: the entries before n, not falling, grouped by rank, each
 //   group's rope in list order;
 // - the queue: the entries from n on, in runs. A rising run is entries
-//   first..last as the list gave them. A falling run is groups of equal
-//   rank, read from the top rank down, each group's rope in list order
-//   (reversed when the run's reversed flag is set).
+//   first..last as they stood when the walk began. A falling run is
+//   groups of equal rank, from the top rank down, each group's rope
+//   holding its entries last first (each rope read backwards when the
+//   run's reversed flag is set).
 // A round takes the front run and does what the steps do to its
 // entries:
 // - rising: its first entry sends the stack's entries above it to the
@@ -267,12 +273,16 @@ class CWalk {
     };
 
 public:
-    explicit CWalk(const std::vector<int>& ranks) : m_ranks(ranks)
+    CWalk(const std::vector<int>& ranks, CStepState state)
+        : m_ranks(ranks), m_seq(state.from.begin(), state.from.end())
     {
-        const int count = static_cast<int>(ranks.size());
+        for (const int e : state.before)
+            Push(Rank(e), m_ropes.Leaf(e));
+        const int count = static_cast<int>(m_seq.size());
+        const auto rank = [this](int i) { return Rank(m_seq[static_cast<std::size_t>(i)]); };
         for (int i = 0; i < count;) {
             int j = i + 1;
-            while (j < count && Rank(j) >= Rank(j - 1))
+            while (j < count && rank(j) >= rank(j - 1))
                 ++j;
             if (j - i >= 2) {
                 Run run;
@@ -284,12 +294,13 @@ public:
                 continue;
             }
             j = i + 1;
-            while (j < count && Rank(j) <= Rank(j - 1))
+            while (j < count && rank(j) <= rank(j - 1))
                 ++j;
             CGroups groups;
             for (int e = i; e < j; ++e) {
-                int& rope = groups.ropes.try_emplace(Rank(e), -1).first->second;
-                rope = m_ropes.Join(m_ropes.Leaf(e), rope);
+                const int entry = m_seq[static_cast<std::size_t>(e)];
+                int& rope = groups.ropes.try_emplace(Rank(entry), -1).first->second;
+                rope = m_ropes.Join(m_ropes.Leaf(entry), rope);
             }
             QueueFalling(std::move(groups));
             i = j;
@@ -307,9 +318,9 @@ public:
             auto run = std::move(m_queue.front());
             m_queue.pop_front();
             if (run.rising) {
-                QueueFalling(TakeAbove(m_stack, Rank(run.first), m_moved));
+                QueueFalling(TakeAbove(m_stack, Rank(Seq(run.first)), m_moved));
                 for (int e = run.first; e < run.last; ++e)
-                    Push(Rank(e), m_ropes.Leaf(e));
+                    Push(Rank(Seq(e)), m_ropes.Leaf(Seq(e)));
                 continue;
             }
             const auto lowest = run.groups.ropes.begin();
@@ -335,8 +346,31 @@ public:
         return order;
     }
 
+    // The list as it stands, for the steps (the walk is spent).
+    CStepState Take()
+    {
+        CStepState state;
+        state.before = Order();
+        std::vector<int> from;
+        for (Run& run : m_queue) {
+            if (run.rising) {
+                for (int e = run.first; e < run.last; ++e)
+                    from.push_back(Seq(e));
+                continue;
+            }
+            for (auto it = run.groups.ropes.rbegin(); it != run.groups.ropes.rend(); ++it) {
+                const int rope = TakeRope(m_ropes, run.groups, it->second);
+                m_ropes.Reverse(rope);  // held last first
+                m_ropes.AppendTo(from, rope);
+            }
+        }
+        state.from.assign(from.begin(), from.end());
+        return state;
+    }
+
 private:
     int Rank(int i) const { return m_ranks[static_cast<std::size_t>(i)]; }
+    int Seq(int i) const { return m_seq[static_cast<std::size_t>(i)]; }
 
     void QueueFalling(CGroups groups)
     {
@@ -360,28 +394,33 @@ private:
     }
 
     const std::vector<int>& m_ranks;
+    std::vector<int> m_seq;  // the entries from n on as the walk began: rising runs index it
     CRopes m_ropes;
     std::deque<Run> m_queue;
     std::map<int, int> m_stack;
     std::size_t m_moved = 0;  // runs and groups moved so far
 };
 
-// The order of the entries of ranks (0 up, dense): the walk or the steps,
-// whichever finishes first. Both go on in turn by portions that double, a
-// step counted as a sixteenth of a walk's unit (as they measure), so the
-// sort costs at most about three times the cheaper of the two.
+// The order of the entries of ranks (0 up, dense). The walk and the steps
+// take turns on the list as it stands, in portions that double, until one
+// of them is through; a turn gives the steps 64 steps for each unit it
+// gives the walk (a unit costs some 16 steps). Each stretch of the list is
+// mostly done by the one that does it cheaply, the other adding at most
+// a few times as much in between; each turn adds O(count log count).
 std::vector<int> TiedOrder(const std::vector<int>& ranks)
 {
-    constexpr std::size_t kStepsPerUnit = 16;
-    CWalk walk(ranks);
-    std::optional<CSteps> steps;
+    constexpr std::size_t kStepsPerUnit = 64;
+    CStepState state;
+    for (std::size_t i = 0; i < ranks.size(); ++i)
+        state.from.push_back(static_cast<int>(i));
     for (std::size_t budget = ranks.size() + 1024;; budget *= 2) {
+        CWalk walk(ranks, std::move(state));
         if (walk.Go(budget))
             return walk.Order();
-        if (!steps)
-            steps.emplace(ranks);
-        if (steps->Run(budget * kStepsPerUnit))
-            return steps->Order();
+        CSteps steps(ranks, walk.Take());
+        if (steps.Run(budget * kStepsPerUnit))
+            return steps.Order();
+        state = steps.Take();
     }
 }
 

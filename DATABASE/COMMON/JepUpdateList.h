@@ -67,14 +67,15 @@ std::vector<int> MoveToEndOrder(const std::vector<int>& ranks);
 // The steps can number count x (count - 1) / 2; they are not taken one by
 // one: each key is read once and the entries ranked by key. Entries above
 // the highest key two entries share go last in key order (nothing they do
-// moves a lower key). For the rest MoveToEndOrder runs, in portions that
-// double, a walk that moves whole runs and groups of equal rank
-// (O((count + moves) log count), near count log count on most lists) and
-// the steps themselves (count + moves, each in constant time), and takes
-// whichever finishes first: about three times the cheaper. Lists of rising
-// and falling keys in turn with equal keys among them cost both about
-// count^2 / 6 steps (20,000 entries in threes: 67 M steps, the sort some
-// 0.6 s).
+// moves a lower key). For the rest MoveToEndOrder lets two ways take turns
+// on the list as it stands, each for a portion that doubles, until one is
+// through: a walk that moves whole runs and groups of equal rank
+// (O((count + moves) log count), near count log count on most lists), and
+// the steps themselves (count + moves, each in constant time). Each
+// stretch of the list is mostly done by the one that does it cheaply.
+// Lists of rising and falling keys in turn with equal keys among them cost
+// both about count^2 / 6 steps and take the steps: 20,000 such entries,
+// 67 M steps, some 0.3 s.
 template <class T, class KeyFn>
 void MoveToEndSort(std::vector<T>& entries, KeyFn key)
 {
