@@ -75,7 +75,7 @@ std::vector<int> MoveToEndOrder(const std::vector<int>& ranks);
 // stretch of the list is mostly done by the one that does it cheaply.
 // Lists of rising and falling keys in turn with equal keys among them cost
 // both about count^2 / 6 steps and take the steps: 20,000 such entries,
-// 67 M steps, some 0.3 s.
+// 67 M steps, some 0.4 s.
 template <class T, class KeyFn>
 void MoveToEndSort(std::vector<T>& entries, KeyFn key)
 {
