@@ -63,12 +63,19 @@ std::vector<int> MoveToEndOrder(const std::vector<int>& ranks);
 // the start, while the key of entry n is above the key of entry n + 1, entry
 // n goes to the end of the list and n steps back by one (not below 0); then
 // n steps forward. Keys compare as byte strings, ascending. Not stable: a
-// run of equal keys that goes to the end comes back reversed. The steps
-// can number count x (count - 1) / 2; they are not taken one by one: each
-// key is read once, the entries are ranked by key and MoveToEndOrder moves
-// whole runs and groups of equal rank at a time (on a list where that costs
-// more than the steps, a zigzag of keys, it takes the steps, each move in
-// constant time).
+// run of equal keys that goes to the end comes back reversed.
+// The steps can number count x (count - 1) / 2; they are not taken one by
+// one: each key is read once and the entries ranked by key. Entries above
+// the highest key two entries share go last in key order (nothing they do
+// moves a lower key). For the rest MoveToEndOrder lets two ways take turns
+// on the list as it stands, each for a portion that doubles, until one is
+// through: a walk that moves whole runs and groups of equal rank
+// (O((count + moves) log count), near count log count on most lists), and
+// the steps themselves (count + moves, each in constant time). Each
+// stretch of the list is mostly done by the one that does it cheaply.
+// Lists of rising and falling keys in turn with equal keys among them cost
+// both about count^2 / 6 steps and take the steps: 20,000 such entries,
+// 67 M steps, some 0.4 s.
 template <class T, class KeyFn>
 void MoveToEndSort(std::vector<T>& entries, KeyFn key)
 {

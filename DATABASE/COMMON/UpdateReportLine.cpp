@@ -2,6 +2,8 @@
 
 #include <cstddef>
 
+#include "platform/core/Cp1252.h"
+
 namespace {
 constexpr std::size_t kElementColumnWidth = 25;
 
@@ -129,4 +131,9 @@ std::vector<std::string> SplitReportColumns(const std::string& line)
         begin = next + 1;
     }
     return columns;
+}
+
+std::string ReportSortKey(std::string_view text)
+{
+    return IsAscii(text) ? std::string(text) : Utf8ToCp1252(text);
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <string>
+#include <string_view>
 #include <vector>
 
 // The report lines of the update items: columns separated by TABs, the
@@ -43,6 +44,11 @@ std::string ProcLegReportLine(EUpdateProcKind kind, const std::string& airportId
 // The prefixes those two lines use after the airport (and procedure) part.
 const char* ProcAirportLabel(EUpdateProcKind kind);
 const char* ProcLegLabel(EUpdateProcKind kind);
+
+// What a sort key of the report compares: the text's code page 1252
+// bytes (the page of the FMS files' fields, whose characters 0x80-0x9F
+// fall elsewhere in UTF-8); '?' for a character the page has not.
+std::string ReportSortKey(std::string_view text);
 
 // The columns the report shows: the text before the first TAB with trailing
 // white space removed, then each further TAB-separated piece trimmed on both

@@ -693,6 +693,16 @@ void CCompRouteDBRec::CheckDependentElements(CDatabaseSet* set, const char* only
     CheckElements(set, true, only);
 }
 
+void CCompRouteDBRec::CheckAfterChangeOf(CDatabaseSet* set, int changed)
+{
+    // No check changes an element's type or navigation type: the flags
+    // may be taken before.
+    std::vector<char> flags(static_cast<std::size_t>(GetElementCount()));
+    for (int i = 0; i < GetElementCount(); ++i)
+        flags[static_cast<std::size_t>(i)] = i == changed || !IsIndependentCheck(i);
+    CheckElements(set, false, flags.data());
+}
+
 int CCompRouteDBRec::CheckInput(int index) const
 {
     const int count = GetElementCount();
@@ -745,6 +755,7 @@ void CCompRouteDBRec::CheckElements(CDatabaseSet* set, bool skipIndependent, con
 
 void CCompRouteDBRec::AddUpdateReportLines(int dbType, int routeIndex, CJepUpdateList& updateList)
 {
+    std::string description;  // the same for every item of the route
     for (int i = 0; i < GetElementCount(); ++i) {
         std::unique_ptr<CJepUpdateListRec> item = GetElementAt(i)->AddUpdateReportLine();
         if (!item)
@@ -752,9 +763,10 @@ void CCompRouteDBRec::AddUpdateReportLines(int dbType, int routeIndex, CJepUpdat
         item->dbType = static_cast<std::int16_t>(dbType);
         item->recIndex = static_cast<std::int16_t>(routeIndex);
         item->subIndex = static_cast<std::int16_t>(i);
-        item->text = RouteReportLine(
-            RouteReportDescription(m_elements.front()->GetID(), m_elements.back()->GetID(), GetName(0)),
-            item->text);
+        if (description.empty())
+            description =
+                RouteReportDescription(m_elements.front()->GetID(), m_elements.back()->GetID(), GetName(0));
+        item->text = RouteReportLine(description, item->text);
         updateList.AddRec(std::move(item));
     }
 }

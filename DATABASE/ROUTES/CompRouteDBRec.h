@@ -74,6 +74,11 @@ public:
     // route's database left it (CCompRouteDB); empty when none (a copy).
     std::vector<std::uint64_t>& CheckStamps() { return m_checkStamps; }
     const std::vector<std::uint64_t>& CheckStamps() const { return m_checkStamps; }
+    // The check of a route whose elements were checked before and of which
+    // only element changed since: that element and the elements that are
+    // not independent (those that read it among them), in order. The
+    // others would answer as before.
+    void CheckAfterChangeOf(CDatabaseSet* set, int changed);
     virtual std::uint32_t GetAllowedTypes(int index) const;
 
     // Elements.

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <memory>
+#include <utility>
 
 #include "DATABASE/COMMON/JepUpdateListRec.h"
 #include "DATABASE/COMMON/UserPointRec.h"
@@ -280,6 +281,43 @@ bool RepairPilotPoint(CUserDBSet& set, std::uint16_t type, int recIndex)
     return set.ReplaceRecord(type, recIndex, *point);
 }
 
+namespace {
+// The route element repair on a copy of the route: an airway's entry fix
+// from the element before it, the element updated automatically, then
+// the route's check (all of it, or only what the update may have changed
+// when the copy was checked before). False without the element.
+bool RepairElementOf(CCompRouteDBRec& route, int elementIndex, CDatabaseSet* nav, bool checkedBefore)
+{
+    CRouteRefDBRec* element = route.GetElementAt(elementIndex);
+    if (!element)
+        return false;
+    if (element->GetStoredElementType() == kElemAirway && elementIndex > 0 && element->GetBody()) {
+        CRouteRefDBRec* before = route.GetElementAt(elementIndex - 1);
+        std::string entry = before->GetID();
+        if (before->GetStoredElementType() == kElemAirway) {
+            entry.clear();
+            const CVkrDatabaseKey beforeEntry = route.GetProcedureReferenceKey(nav, elementIndex - 1);
+            const CVkrDatabaseKey exit = nav ? before->GetExitKey(nav, beforeEntry) : NullRouteKey();
+            if (const CBaseDBRec* fix = nav && !exit.IsNull(0) ? nav->GetRecord(exit) : nullptr)
+                entry = fix->GetID();
+        }
+        element->GetBody()->SetEntryFix(entry);
+    }
+    element->ApplyUpdate(0, nav);
+    if (checkedBefore)
+        route.CheckAfterChangeOf(nav, elementIndex);
+    else
+        route.CheckAgainstNavDB(nav);
+    return true;
+}
+
+bool IsElementRepaired(const CCompRouteDBRec& route, int elementIndex)
+{
+    const CRouteRefDBRec* after = route.GetElementAt(elementIndex);
+    return after && after->GetUpdateStatus() == 0;
+}
+}  // namespace
+
 bool RepairRouteElement(CUserDBSet& set, std::uint16_t type, int recIndex, int elementIndex)
 {
     std::unique_ptr<CBaseDBRec> copy;
@@ -288,28 +326,69 @@ bool RepairRouteElement(CUserDBSet& set, std::uint16_t type, int recIndex, int e
         return false;
     }
     auto* route = dynamic_cast<CCompRouteDBRec*>(copy.get());
-    CRouteRefDBRec* element = route ? route->GetElementAt(elementIndex) : nullptr;
-    if (!element)
+    if (!route || !RepairElementOf(*route, elementIndex, NavSetOf(&set), false))
         return false;
-    CDatabaseSet* nav = NavSetOf(&set);
-    if (element->GetStoredElementType() == kElemAirway && elementIndex > 0 && element->GetBody()) {
-        CRouteRefDBRec* before = route->GetElementAt(elementIndex - 1);
-        std::string entry = before->GetID();
-        if (before->GetStoredElementType() == kElemAirway) {
-            entry.clear();
-            const CVkrDatabaseKey beforeEntry = route->GetProcedureReferenceKey(nav, elementIndex - 1);
-            const CVkrDatabaseKey exit = nav ? before->GetExitKey(nav, beforeEntry) : NullRouteKey();
-            if (const CBaseDBRec* fix = nav && !exit.IsNull(0) ? nav->GetRecord(exit) : nullptr)
-                entry = fix->GetID();
-        }
-        element->GetBody()->SetEntryFix(entry);
-    }
-    element->ApplyUpdate(0, nav);
-    route->CheckAgainstNavDB(nav);
     if (!set.ReplaceRecord(type, recIndex, *route))
         return false;
-    const CRouteRefDBRec* after = route->GetElementAt(elementIndex);
-    return after && after->GetUpdateStatus() == 0;
+    return IsElementRepaired(*route, elementIndex);
+}
+
+bool IsRouteRepair(const CJepUpdateListRec& item)
+{
+    switch (item.dbType) {
+        case kCompanyAirport:
+        case kCompanyWaypoint:
+        case kPilotAirport:
+        case kPilotWaypoint:
+        case kPilotAlignment:
+        case kPilotSid:
+        case kPilotStar:
+        case kPilotApproach:
+        case kPilotRunway:
+        case kApproachRef:
+        case kSidRef:
+        case kStarRef:
+        case kRunwayRef:
+            return false;
+        default:
+            return item.dbType >= 0;
+    }
+}
+
+CRouteRepairs::CRouteRepairs(CUserDBSet& set) : m_set(set) {}
+
+CRouteRepairs::~CRouteRepairs() = default;
+
+void CRouteRepairs::Repair(const CJepUpdateListRec& item)
+{
+    const auto type = static_cast<std::uint16_t>(item.dbType);
+    auto at = m_routes.find({type, item.recIndex});
+    if (at == m_routes.end()) {
+        std::unique_ptr<CBaseDBRec> copy;
+        if (!m_set.GetRecordCopy(type, item.recIndex, copy) || !copy) {
+            MDN_LOG(kSrc, "Can't get DB record!", 1);
+            return;
+        }
+        at = m_routes.emplace(std::make_pair(type, static_cast<int>(item.recIndex)), Route{}).first;
+        at->second.copy = std::move(copy);
+    }
+    Route& route = at->second;
+    auto* rec = dynamic_cast<CCompRouteDBRec*>(route.copy.get());
+    if (!rec || !RepairElementOf(*rec, item.subIndex, NavSetOf(&m_set), route.checked))
+        return;
+    route.checked = true;
+    if (IsElementRepaired(*rec, item.subIndex))
+        ++route.repaired;
+}
+
+int CRouteRepairs::Store()
+{
+    int repaired = 0;
+    for (auto& [where, route] : m_routes)
+        if (route.checked && m_set.ReplaceRecord(where.first, where.second, *route.copy))
+            repaired += route.repaired;
+    m_routes.clear();
+    return repaired;
 }
 
 bool RepairUpdateItem(CUserDBSet& set, const CJepUpdateListRec& item)

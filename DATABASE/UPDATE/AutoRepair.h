@@ -1,7 +1,10 @@
 #pragma once
 
 #include <cstdint>
+#include <map>
+#include <memory>
 #include <string>
+#include <utility>
 
 class CBaseDBRec;
 class CDatabaseSet;
@@ -50,6 +53,39 @@ bool RepairPilotPoint(CUserDBSet& set, std::uint16_t type, int recIndex);
 // element before it, the element updated automatically, the route checked
 // again and stored in place.
 bool RepairRouteElement(CUserDBSet& set, std::uint16_t type, int recIndex, int elementIndex);
+
+// Whether the item's repair is the route element repair.
+bool IsRouteRepair(const CJepUpdateListRec& item);
+
+// The route element repairs of one walk over the report's items, each
+// route copied once: every repair of a route works on its copy, the first
+// followed by the route's whole check, each later one by the check of what
+// it changed (CCompRouteDBRec::CheckAfterChangeOf), and Store puts each
+// repaired copy in place of its route. The routes end as the repairs one
+// by one, each on a fresh copy checked whole and stored, leave them: no
+// other repair reads a route.
+class CRouteRepairs {
+public:
+    explicit CRouteRepairs(CUserDBSet& set);
+    ~CRouteRepairs();
+    CRouteRepairs(const CRouteRepairs&) = delete;
+    CRouteRepairs& operator=(const CRouteRepairs&) = delete;
+
+    // The repair of item's element on its route's copy.
+    void Repair(const CJepUpdateListRec& item);
+    // Stores the repaired routes; the number of repairs that left their
+    // element without a status in the routes stored.
+    int Store();
+
+private:
+    struct Route {
+        std::unique_ptr<CBaseDBRec> copy;
+        bool checked = false;  // an element repaired and the copy checked
+        int repaired = 0;
+    };
+    CUserDBSet& m_set;
+    std::map<std::pair<std::uint16_t, int>, Route> m_routes;
+};
 
 // Edit mode of a user point (pilot 241, 242, 226; company 215, 178): stores
 // edited in place of record recIndex and re-points everything that used

@@ -1,9 +1,10 @@
 #include "DATABASE/UPDATE/JepUpdateReport.h"
 
 #include <algorithm>
+#include <deque>
 #include <set>
+#include <string_view>
 #include <tuple>
-#include <unordered_set>
 #include <utility>
 
 #include "DATABASE/COMMON/JepUpdateList.h"
@@ -14,6 +15,7 @@
 #include "DATABASE/SETS/UserDBSet.h"
 #include "DATABASE/UPDATE/AutoRepair.h"
 #include "foundation/GenStr.h"
+#include "platform/core/Cp1252.h"
 #include "platform/core/Exceptions.h"
 
 namespace {
@@ -22,30 +24,44 @@ bool IsAutoRepaired(int status)
     return status == 1 || status == 6 || status == 7;
 }
 
+bool IsBlank(char c)
+{
+    return c == ' ' || (c >= '\t' && c <= '\r');
+}
+
+std::string_view TrimBoth(std::string_view text)
+{
+    while (!text.empty() && IsBlank(text.back()))
+        text.remove_suffix(1);
+    while (!text.empty() && IsBlank(text.front()))
+        text.remove_prefix(1);
+    return text;
+}
+
 // The sort keys of a line: K0 the line; K1 between the first and second
 // TAB; K2 between the last two TABs (before the only one); K3 after the
 // last. K1 to K3 trimmed, empty without a TAB.
-std::string SortKey(const std::string& line, int k)
+std::string_view SortKey(std::string_view line, int k)
 {
     if (k == 0)
         return line;
     const std::size_t first = line.find('\t');
-    if (first == std::string::npos)
+    if (first == std::string_view::npos)
         return {};
     const std::size_t last = line.rfind('\t');
     switch (k) {
         case 1: {
             const std::size_t second = line.find('\t', first + 1);
-            return second == std::string::npos ? std::string()
-                                               : TrimBothCopy(line.substr(first + 1, second - first - 1));
+            return second == std::string_view::npos ? std::string_view()
+                                                    : TrimBoth(line.substr(first + 1, second - first - 1));
         }
         case 2: {
-            const std::size_t before = last == 0 ? std::string::npos : line.rfind('\t', last - 1);
-            const std::size_t start = before == std::string::npos ? 0 : before + 1;
-            return TrimBothCopy(line.substr(start, last - start));
+            const std::size_t before = last == 0 ? std::string_view::npos : line.rfind('\t', last - 1);
+            const std::size_t start = before == std::string_view::npos ? 0 : before + 1;
+            return TrimBoth(line.substr(start, last - start));
         }
         default:
-            return TrimBothCopy(line.substr(last + 1));
+            return TrimBoth(line.substr(last + 1));
     }
 }
 
@@ -92,21 +108,29 @@ int CJepUpdateReport::Open(std::vector<std::string>& repaired)
 int CJepUpdateReport::AutoRepair(std::vector<std::string>& repaired)
 {
     int repairs = 0;
-    std::unordered_set<std::string> listed(repaired.begin(), repaired.end());
     for (int pass = 0; pass < 2; ++pass) {
         if (pass == 1)
             Refresh();
+        // Routes are repaired on one copy each, stored when the walk ends.
+        CRouteRepairs routes(m_set);
         for (int i = 0; i < GetCount(); ++i) {
             const CJepUpdateListRec* item = m_pList->GetAt(i);
             if (!item || !IsAutoRepaired(item->status))
                 continue;
-            const CJepUpdateListRec copy = *item;
-            if (!RepairUpdateItem(m_set, copy))
+            // Every item taken in hand is listed, as often as it is met.
+            repaired.push_back(item->text);
+            if (IsRouteRepair(*item)) {
+                routes.Repair(*item);
+                continue;
+            }
+            if (!RepairUpdateItem(m_set, *item))
                 continue;
             ++repairs;
             Changed();
-            if (listed.insert(copy.text).second)
-                repaired.push_back(copy.text);
+        }
+        for (int stored = routes.Store(); stored > 0; --stored) {
+            ++repairs;
+            Changed();
         }
         // A list without items ends the walk at once.
         if (GetCount() == 0)
@@ -124,17 +148,23 @@ void CJepUpdateReport::Refresh()
 
 void CJepUpdateReport::SortList(int column)
 {
-    // Keys are computed once; the items are sorted through their indexes.
+    // Keys are taken once a pass, in place where the line is ASCII; the
+    // items are sorted through their indexes.
     std::vector<std::unique_ptr<CJepUpdateListRec>> items = m_pList->TakeAll();
     std::vector<int> order(items.size());
     for (std::size_t i = 0; i < order.size(); ++i)
         order[i] = static_cast<int>(i);
-    std::vector<std::string> keys(items.size());
+    std::vector<std::string_view> keys(items.size());
+    std::deque<std::string> converted;
     for (const int k : SortPasses(column)) {
-        for (std::size_t i = 0; i < items.size(); ++i)
+        converted.clear();
+        for (std::size_t i = 0; i < items.size(); ++i) {
             keys[i] = SortKey(items[i]->text, k);
-        MoveToEndSort(order,
-                      [&keys](int i) -> const std::string& { return keys[static_cast<std::size_t>(i)]; });
+            if (!IsAscii(keys[i]))
+                keys[i] = converted.emplace_back(ReportSortKey(keys[i]));
+        }
+        MoveToEndSort(
+            order, [&keys](int i) -> const std::string_view& { return keys[static_cast<std::size_t>(i)]; });
     }
     for (const int i : order)
         m_pList->AddRec(std::move(items[static_cast<std::size_t>(i)]));

@@ -53,8 +53,11 @@ public:
     // Returns the number of items left; 0 means the report ends as done.
     int Open(std::vector<std::string>& repaired);
     // Walks the items, repairs each of status 1, 6 or 7, refreshes once and
-    // walks the new list again. repaired receives the text of every item
-    // whose repair succeeded, once each. Returns the number of repairs.
+    // walks the new list again. repaired receives the text of every such
+    // item as the walks meet it, before its repair and whether or not that
+    // succeeds: an item met in both walks, or a text several items share
+    // (a route naming a moved point twice), is there as often. Returns the
+    // number of repairs that succeeded.
     int AutoRepair(std::vector<std::string>& repaired);
     // A new list from the set, sorted by the sort column.
     void Refresh();

@@ -26,7 +26,7 @@ std::string CRepairedList::IdKey(const std::string& line)
 void CRepairedList::Open()
 {
     if (m_pTexts)
-        MoveToEndSort(*m_pTexts, [](const std::string& text) { return IdKey(text); });
+        MoveToEndSort(*m_pTexts, [](const std::string& text) { return ReportSortKey(IdKey(text)); });
 }
 
 int CRepairedList::GetCount() const

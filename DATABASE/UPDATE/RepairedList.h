@@ -9,8 +9,9 @@
 // repaired-list dialog shows it (the dialog in ui/update draws it on the
 // update report's template with Edit, Repair and Delete hidden).
 //
-// The texts are the report lines of the repaired items (one each); the
-// list is sorted by ID on Open, shown as rows of four columns, and printed
+// The texts are the report lines of the items the automatic repair took
+// in hand, one for every time it met one (see CJepUpdateReport::AutoRepair);
+// the list is sorted by ID (code page 1252 bytes) on Open, shown as rows of four columns, and printed
 // to the repaired report file.
 class CRepairedList {
 public:

@@ -60,13 +60,14 @@ TEST_F(UpdateWalk, ChecksThenRepairsExactlyStatusesOneSixAndSeven)
     EXPECT_EQ(Items(report.GetList()),
               (ItemList{{"FAR", 2}, {"GONE", 3}, {"GONE", 3}, {"NEWID", 1}, {"WFAR", 2}, {"WGONE", 5}}));
     EXPECT_EQ(report.GetCountText(), "6 Items found");
-    // Repaired: nine items, once each, successful ones only.
+    // Listed: every item of status 1, 6 or 7 each walk meets, before its
+    // repair: the nine repaired in the first walk, and NEWID in both.
     std::vector<std::string> ids;
     for (const auto& text : repaired)
         ids.push_back(SplitReportColumns(text).at(2));
     std::sort(ids.begin(), ids.end());
-    EXPECT_EQ(ids, (std::vector<std::string>{"AREA", "AREA", "MOVED", "MOVED", "TYPE", "TYPE", "WAREA",
-                                             "WMOVE", "WTYPE"}));
+    EXPECT_EQ(ids, (std::vector<std::string>{"AREA", "AREA", "MOVED", "MOVED", "NEWID", "NEWID", "TYPE",
+                                             "TYPE", "WAREA", "WMOVE", "WTYPE"}));
     EXPECT_EQ(changes, 9);
 
     // The references now name the new points.
@@ -112,10 +113,10 @@ TEST_F(UpdateWalk, ChecksThenRepairsExactlyStatusesOneSixAndSeven)
     }
     EXPECT_EQ(seen, 1);
 
-    // The repaired list and its report file (six IDs, six entries).
+    // The repaired list and its report file (seven IDs, seven entries).
     CRepairedList list(&repaired);
     list.Open();
-    EXPECT_EQ(list.GetCountText(), "9 Items repaired");
+    EXPECT_EQ(list.GetCountText(), "11 Items repaired");
     EXPECT_EQ(list.GetRow(0)[2], "AREA");
     const std::string path = list.Print(m_dir.Path());
     ASSERT_FALSE(path.empty());
@@ -123,8 +124,8 @@ TEST_F(UpdateWalk, ChecksThenRepairsExactlyStatusesOneSixAndSeven)
     const std::string text(bytes.begin(), bytes.end());
     EXPECT_NE(text.find("The following user data items have been repaired:\n"), std::string::npos);
     EXPECT_NE(text.find("Current Nav Database Expires: April 16, 2026\n"), std::string::npos);
-    EXPECT_NE(text.find("     6. "), std::string::npos);
-    EXPECT_EQ(text.find("     7. "), std::string::npos);
+    EXPECT_NE(text.find("     7. "), std::string::npos);
+    EXPECT_EQ(text.find("     8. "), std::string::npos);
 
     // The update report of what is left: five IDs, five entries.
     const std::string left = report.Print(m_dir.Path());

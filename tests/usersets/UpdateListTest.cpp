@@ -1,6 +1,8 @@
 #include <algorithm>
 #include <cstdio>
 #include <gtest/gtest.h>
+#include <iterator>
+#include <list>
 #include <memory>
 #include <random>
 #include <string>
@@ -184,7 +186,7 @@ void ReferenceMoveToEndSort(std::vector<T>& entries, KeyFn key)
 // order of equal keys is the reference's. The shapes cover ties only among
 // low keys, only among high keys, none, all one key, near-sorted and
 // reversed runs (the report's lists sort lists sorted by another column),
-// and a zigzag that the ranked walk hands to the steps.
+// and a zigzag.
 TEST(UpdateList, MoveToEndSortMatchesTheStepwiseSortOnEqualKeys)
 {
     const struct {
@@ -209,7 +211,7 @@ TEST(UpdateList, MoveToEndSortMatchesTheStepwiseSortOnEqualKeys)
         {15, 3, 2, "random"},
         // A report's walk: route by route, two lines a route in turn.
         {16, 600, 2, "routes"},
-        // Rising and falling keys in turn, in threes: past the walk's budget.
+        // Rising and falling keys in turn, in threes.
         {17, 400, 1, "zigzag"},
     };
     for (const auto& c : cases) {
@@ -263,6 +265,117 @@ TEST(UpdateList, MoveToEndSortMatchesTheStepwiseSortOnEqualKeys)
         ReferenceMoveToEndSort(expected, key);
         MoveToEndSort(entries, key);
         EXPECT_EQ(entries, expected) << "seed " << seed;
+    }
+}
+
+// The steps word for word on a linked list, each move a splice: n an
+// iterator, "step back" its predecessor. Fast enough for long lists.
+std::vector<int> LiteralSteps(const std::vector<int>& keys)
+{
+    std::list<int> entries;
+    for (std::size_t i = 0; i < keys.size(); ++i)
+        entries.push_back(static_cast<int>(i));
+    const auto key = [&keys](int i) { return keys[static_cast<std::size_t>(i)]; };
+    if (entries.size() >= 2) {
+        auto n = entries.begin();
+        while (std::next(n) != entries.end()) {
+            while (key(*n) > key(*std::next(n))) {
+                const auto moved = n;
+                const bool first = n == entries.begin();
+                n = first ? std::next(n) : std::prev(n);
+                entries.splice(entries.end(), entries, moved);
+            }
+            ++n;
+        }
+    }
+    return {entries.begin(), entries.end()};
+}
+
+std::vector<int> SortedIndexes(const std::vector<int>& keys)
+{
+    std::vector<int> indexes(keys.size());
+    for (std::size_t i = 0; i < indexes.size(); ++i)
+        indexes[i] = static_cast<int>(i);
+    MoveToEndSort(indexes, [&keys](int i) { return keys[static_cast<std::size_t>(i)]; });
+    return indexes;
+}
+
+// Keys of rising and falling values in turn; with step 3 each value
+// twice on each side, so ties both ways.
+void AppendZigzag(std::vector<int>& keys, int count, int step, int base)
+{
+    for (int i = 0; i < count; ++i)
+        keys.push_back(base + (i % 2 != 0 ? i : count - i) / step);
+}
+
+void AppendFalling(std::vector<int>& keys, int count, int top)
+{
+    for (int i = 0; i < count; ++i)
+        keys.push_back(top - i);
+}
+
+// The shapes that cost the walk most, and those where the steps cost
+// count^2: the order is the steps' whichever finishes first.
+TEST(UpdateList, MoveToEndSortOnZigzagsAndFallingRunsIsTheSteps)
+{
+    const struct {
+        const char* name;
+        int zigzag, step, falling, top;
+    } cases[] = {
+        {"zigzag in threes", 3000, 3, 0, 0},
+        {"zigzag in ones", 2500, 1, 0, 0},
+        {"zigzag, then a falling run through its keys", 600, 3, 2500, 2000},
+        {"zigzag, then a falling run above it", 600, 3, 2500, 5000},
+        {"zigzag, then a falling run below it", 900, 3, 2000, 0},
+        {"falling run with ties, then a zigzag", 0, 3, 2000, 700},
+    };
+    for (const auto& c : cases) {
+        std::vector<int> keys;
+        if (std::string(c.name).rfind("falling run with", 0) == 0) {
+            AppendFalling(keys, c.falling, c.top);
+            AppendFalling(keys, c.falling / 2, c.top);
+            AppendZigzag(keys, 1200, c.step, 0);
+        } else {
+            AppendZigzag(keys, c.zigzag, c.step, 0);
+            AppendFalling(keys, c.falling, c.top);
+        }
+        EXPECT_EQ(SortedIndexes(keys), LiteralSteps(keys)) << c.name;
+    }
+}
+
+// Lists pieced together from runs of every shape (rising, falling,
+// zigzag, one key, random few keys), short and long, against the steps.
+TEST(UpdateList, MoveToEndSortOnPiecedListsIsTheSteps)
+{
+    for (unsigned seed = 1; seed <= 1500; ++seed) {
+        std::mt19937 random(seed);
+        const int pieces = 1 + static_cast<int>(random() % 6);
+        const int range = 2 + static_cast<int>(random() % 60);
+        std::vector<int> keys;
+        for (int p = 0; p < pieces; ++p) {
+            const int length = 1 + static_cast<int>(random() % (seed % 10 == 0 ? 400 : 40));
+            const int base = static_cast<int>(random() % static_cast<unsigned>(range));
+            switch (random() % 5) {
+                case 0:
+                    for (int i = 0; i < length; ++i)
+                        keys.push_back(base + i / (1 + static_cast<int>(seed % 3)));
+                    break;
+                case 1:
+                    AppendFalling(keys, length, base + length / 2);
+                    break;
+                case 2:
+                    AppendZigzag(keys, length, 1 + static_cast<int>(seed % 4), base);
+                    break;
+                case 3:
+                    keys.insert(keys.end(), static_cast<std::size_t>(length), base);
+                    break;
+                default:
+                    for (int i = 0; i < length; ++i)
+                        keys.push_back(base + static_cast<int>(random() % 4));
+                    break;
+            }
+        }
+        ASSERT_EQ(SortedIndexes(keys), LiteralSteps(keys)) << "seed " << seed;
     }
 }
 
