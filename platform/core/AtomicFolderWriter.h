@@ -4,7 +4,9 @@
 #include <functional>
 #include <set>
 #include <string>
+#include <sys/stat.h>
 #include <sys/types.h>
+#include <utility>
 #include <vector>
 
 #include "platform/core/FileOps.h"
@@ -305,12 +307,24 @@ private:
     CCommitOutcome NameNoSetKept(CCommitOutcome& outcome);
     // unsupported: the folders cannot be swapped where they are.
     bool CommitBySwap(bool& unsupported);
-    // The target's files that go along into the stage; unsupported where it
-    // holds anything but plain files.
-    bool ListLinkedAlong(std::vector<std::string>& toLink, bool& unsupported) const;
+    // The target's files that go along into the stage, as listed (each
+    // checked to be the one linked); unsupported where it holds anything
+    // but plain files.
+    using CListed = std::vector<std::pair<std::string, struct stat>>;
+    bool ListLinkedAlong(CListed& toLink, bool& unsupported) const;
     // Links (or copies) them into the stage, flushed; unsupported where a
     // copy cannot have its original's owner and mode.
-    bool LinkAlong(const std::vector<std::string>& toLink, bool& unsupported);
+    bool LinkAlong(const CListed& toLink, bool& unsupported);
+    // After the exchange: the stage holds the set folder, the target the
+    // superseded set; the writer goes on with the set folder.
+    void TakeExchanged(bool checked);
+    // The exchange found changed and could not be undone: the stage stays
+    // as it stands, the outcome says where the new set is.
+    CCommitOutcome RefuseNotUndone(CCommitOutcome& outcome);
+    // The refusal where the set folder itself was moved or replaced.
+    std::string MovedRefusal() const;
+    // The refusal where a file of the target was replaced after it was listed.
+    std::string ReplacedFileRefusal(const std::string& name) const;
     void UnlinkCopies();
     // A link under a set file's name, a folder under the name of a file of
     // the stage, or a set file that cannot be replaced (WhyNotReplaceable):
@@ -321,7 +335,7 @@ private:
     // (FileOps.h: GiveFolderAccess).
     bool GiveStagedFilesAccess() const;
     // After the exchange: the superseded set (S) goes.
-    void RemoveSuperseded(const std::string& old);
+    void RemoveSuperseded();
     // One file at a time, the transitions of the table in order.
     ECommit CommitFileByFile();
     struct CPlacing;
@@ -357,11 +371,22 @@ private:
     std::string ChangedRefusal(const std::string& folder) const;
 
     std::string m_strTarget;
+    // The set folder, held from Begin to the end of the hold (no link
+    // followed; the one the user gave was followed as the writer was
+    // made): every step in it goes through m_target.In; what takes a path
+    // takes m_strTargetAt, a path through the descriptor.
+    CHeldFolder m_target;
+    std::string m_strTargetAt;
     std::string m_strStage;
     std::string m_strStageAt;  // through m_stage's descriptor
     CHeldFolder m_stage;
     unsigned m_nChangesAtBegin = 0;  // HeldFolderChanges when Begin ran
     bool m_bStageChanged = false;    // a checked step of the stage found another folder
+    bool m_bTargetMoved = false;     // the set folder did not stand at its name for the exchange
+    bool m_bNotUndone = false;       // an exchange found changed could not be undone
+    int m_nExchangeError = 0;        // an exchange refused otherwise than for want of one
+    unsigned m_nCheckFailuresAtBegin = 0;
+    mutable std::string m_strReplacedFile;  // a file found replaced after it was listed
     std::function<bool(const std::string&)> m_replaces;
     std::function<bool(const std::string&)> m_isKey;
     std::string m_strLeftover;
