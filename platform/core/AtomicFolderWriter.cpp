@@ -521,7 +521,9 @@ bool CAtomicFolderWriter::Begin()
 int CAtomicFolderWriter::CheckStage() const
 {
     // An error of the check itself (EIO, ...), lasting, is told as it is.
-    return m_stage.CheckAtPath();
+    // A stage inside the target is looked for in the folder held.
+    return m_bInside && m_target.IsHeld() ? m_stage.CheckAt(m_target.In(NameOf(m_strStage)))
+                                          : m_stage.CheckAtPath();
 }
 
 std::string CAtomicFolderWriter::TemporaryFolderWords() const

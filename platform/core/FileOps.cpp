@@ -283,7 +283,12 @@ std::string CHeldFolder::Anchored() const
 
 int CHeldFolder::CheckAtPath() const
 {
-    return m_fd < 0 ? ESTALE : CheckHeld(m_fd, PlaceOf(m_path));
+    return CheckAt(PlaceOf(m_path));
+}
+
+int CHeldFolder::CheckAt(const CPlace& place) const
+{
+    return m_fd < 0 ? ESTALE : CheckHeld(m_fd, place);
 }
 
 namespace {

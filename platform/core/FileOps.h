@@ -90,6 +90,8 @@ public:
     // ESTALE where something else or nothing does, else the errno of a
     // look that kept failing.
     int CheckAtPath() const;
+    // The same of what stands at place.
+    int CheckAt(const CPlace& place) const;
     // Each takes the other's folder, path and listing.
     void SwapWith(CHeldFolder& other) noexcept;
 
