@@ -518,12 +518,16 @@ bool CAtomicFolderWriter::Begin()
     return true;
 }
 
+CPlace CAtomicFolderWriter::StagePlace() const
+{
+    return m_bInside && m_target.IsHeld() ? m_target.In(NameOf(m_strStage)) : PlaceOf(m_strStage);
+}
+
 int CAtomicFolderWriter::CheckStage() const
 {
     // An error of the check itself (EIO, ...), lasting, is told as it is.
     // A stage inside the target is looked for in the folder held.
-    return m_bInside && m_target.IsHeld() ? m_stage.CheckAt(m_target.In(NameOf(m_strStage)))
-                                          : m_stage.CheckAtPath();
+    return m_stage.CheckAt(StagePlace());
 }
 
 std::string CAtomicFolderWriter::TemporaryFolderWords() const
@@ -698,7 +702,7 @@ CCommitOutcome CAtomicFolderWriter::Commit(EHold hold)
     }
     // Each new file has the access a file made in the target has (or the
     // one it replaces has) before it is flushed.
-    if (!GiveStagedFilesAccess() || !SyncFolderFiles(m_strStage)) {
+    if (!GiveStagedFilesAccess() || !SyncFolderFiles(m_stage)) {
         Abandon();
         return NameNoSetKept(outcome);
     }
@@ -758,7 +762,7 @@ CCommitOutcome CAtomicFolderWriter::Commit(EHold hold)
     if (m_bKeepsNoPrevious && outcome.InPlace())
         ClearKeptFolders(outcome);
     if (outcome.InPlace() && !m_strStage.empty()) {
-        const bool removed = RemoveTree(m_strStage);
+        const bool removed = RemoveTree(m_stage, StagePlace());
         const std::string stage = m_strStage;
         ForgetStage();
         if (!removed)
@@ -810,7 +814,7 @@ std::string CAtomicFolderWriter::FindInTheWay() const
 bool CAtomicFolderWriter::GiveStagedFilesAccess() const
 {
     std::vector<std::string> staged;
-    if (!ListRegularFiles(m_strStage, staged))
+    if (!ListRegularFiles(m_stage, staged))
         return false;
     // A new file of a set takes its header's access.
     // The target's files are named through its descriptor.
@@ -1102,12 +1106,12 @@ bool CAtomicFolderWriter::KeepPrevious(CPlacing& p) const
     if (whole && m_bKeepsNoPrevious)
         whole = MakeEmptyFile(p.held.In(kKeptByTravellingMark));
     if (whole)
-        whole = SyncFolderFiles(temporary);
+        whole = SyncFolderFiles(p.held);
     if (whole)
         p.kept = NameKeptFolder(temporary, m_strTarget, &m_target);
     ReleaseTemporary(temporary);
     if (p.kept.empty()) {
-        RemoveTree(temporary);
+        RemoveTree(p.held, m_target.In(NameOf(temporary)));
         return false;
     }
     p.keptName = p.kept;
@@ -1343,7 +1347,7 @@ void CAtomicFolderWriter::DropStage() noexcept
     // Emptied through its descriptor; its name goes only where it still
     // stands for it.
     if (!m_strStage.empty())
-        RemoveHeldTree(m_strStage);
+        RemoveHeldTree(m_stage, StagePlace());
     ForgetStage();
 }
 

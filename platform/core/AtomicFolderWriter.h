@@ -391,6 +391,8 @@ private:
     // link or other folder a colleague put there); ESTALE where it does
     // not; the errno of a check that failed otherwise.
     int CheckStage() const;
+    // The stage's name: in the folder held where it is inside it.
+    CPlace StagePlace() const;
     // Refuses the commit: the stage's name stood for something else
     // (ESTALE), or could not be checked (error).
     CCommitOutcome RefuseReplacedStage(CCommitOutcome& outcome, int error = ESTALE);

@@ -1263,9 +1263,8 @@ int HeldOrOpened(const std::string& path, CHeldFolder& own)
 // Removes the held folder's name where it still stands for it; an empty
 // folder of someone else's put there meanwhile would be removed too, which
 // harms nothing. A look that keeps failing leaves the name (its errno).
-bool RemoveHeldName(int fd, const std::string& path)
+bool RemoveHeldName(int fd, const CPlace& at)
 {
-    const CPlace at = PlaceOf(path);
     if (const int error = CheckHeld(fd, at)) {
         if (error == ESTALE)
             s_heldChanges.fetch_add(1);
@@ -1333,7 +1332,7 @@ bool RemoveOwnFolderFd(int fd, const std::string& path,
         if (file >= 0)
             held.push_back(file);
     }
-    removed = removed && RemoveHeldName(fd, path);
+    removed = removed && RemoveHeldName(fd, PlaceOf(path));
     const int error = errno;
     if (!held.empty())
         CCloser::Get().Close(held);
@@ -1377,7 +1376,23 @@ bool RemoveHeldTree(const std::string& path) noexcept
     const int fd = HeldOrOpened(path, own);
     if (fd < 0)
         return errno == ENOENT;
-    return RemoveHeldContents(fd, path) && RemoveHeldName(fd, path);
+    return RemoveHeldContents(fd, path) && RemoveHeldName(fd, PlaceOf(path));
+}
+
+bool RemoveTree(const CHeldFolder& folder, const CPlace& at)
+{
+    if (InjectedFault(EFileOp::remove, folder.Path()))
+        return false;
+    return RemoveHeldTree(folder, at);
+}
+
+bool RemoveHeldTree(const CHeldFolder& folder, const CPlace& at) noexcept
+{
+    if (!folder.IsHeld()) {
+        errno = EBADF;
+        return false;
+    }
+    return RemoveHeldContents(folder.Fd(), folder.Path()) && RemoveHeldName(folder.Fd(), at);
 }
 
 bool SyncToDisk(const CPlace& at)
@@ -1422,6 +1437,16 @@ bool SyncFolderFiles(const std::string& folder)
         if (entry.type == S_IFREG)
             ok = ok && SyncToDisk(folder + "/" + entry.name);
     return ok && SyncToDisk(folder);
+}
+
+bool SyncFolderFiles(const CHeldFolder& folder)
+{
+    std::vector<CFolderEntry> entries;
+    bool ok = ListEntries(folder, entries);
+    for (const auto& entry : entries)
+        if (entry.type == S_IFREG)
+            ok = ok && SyncToDisk(folder.In(entry.name));
+    return ok && SyncHeld(folder);
 }
 
 bool MakeEmptyFile(const CPlace& at)

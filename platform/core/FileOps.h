@@ -185,6 +185,10 @@ inline bool RemoveDataFile(const std::string& path)
 bool RemoveTree(const std::string& path);
 // RemoveTree without the seam: a writer's clean-up of its own folder.
 bool RemoveHeldTree(const std::string& path) noexcept;
+// The same of a held folder, through its descriptor; its name (at) goes
+// only while it still stands for it.
+bool RemoveTree(const CHeldFolder& folder, const CPlace& at);
+bool RemoveHeldTree(const CHeldFolder& folder, const CPlace& at) noexcept;
 // Whether a file of a folder a writer made is the writer's own: a
 // temporary, a name ours takes, or a Mac's companion of either ("._NAME",
 // which a Mac leaves beside every file of a folder it touched).
@@ -296,6 +300,7 @@ bool SyncOpenFile(int fd, const std::string& path);
 // Flushes every file of a folder and the folder itself; false when the
 // folder cannot be listed or a flush fails.
 bool SyncFolderFiles(const std::string& folder);
+bool SyncFolderFiles(const CHeldFolder& folder);
 
 // Makes an empty file (none there before; made as a folder is, for the
 // hook).
