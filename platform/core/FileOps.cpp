@@ -492,7 +492,8 @@ EExchange ExchangeFolders(CHeldFolder& a, CHeldFolder& b)
         return EExchange::doneUnchecked;
     }
     s_heldChanges.fetch_add(1);
-    if (::renameat2(x.dir, x.name.c_str(), y.dir, y.name.c_str(), RENAME_EXCHANGE) != 0)
+    if (InjectedFault(EFileOp::exchange, b.Path(), a.Path()) ||
+        ::renameat2(x.dir, x.name.c_str(), y.dir, y.name.c_str(), RENAME_EXCHANGE) != 0)
         return EExchange::notUndone;
     errno = ESTALE;
     return EExchange::undone;

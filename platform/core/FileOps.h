@@ -23,7 +23,7 @@
 // temporaries out.
 
 // Every operation below asks the hook first when one is installed: rename
-// (from, to), exchange of two folders (a, b), remove of a temporary or a
+// (from, to), exchange of two folders (a, b; an exchange back: b, a), remove of a temporary or a
 // kept folder with what it holds (path), link (a second link or a copy:
 // from, to), unlink of a data file (path), make of a folder (path), sync
 // (a flush of a file or a folder: path), access (giving a file or a

@@ -383,3 +383,41 @@ TEST(SetFolderHeld, AnExchangeRefusedGoesFileByFileOrSaysWhy)
         EXPECT_EQ(outcome.refusal, said);
     }
 }
+
+// The new set's folder moved away from the set's name just after the
+// exchange put it there, and the exchange back failing: neither folder is
+// emptied (the new set whole where it went, the old set whole under the
+// stage's name), and the save says the set folder was moved.
+TEST(SetFolderHeld, AnExchangeThatCannotBeUndoneEmptiesNothing)
+{
+    Scene scene;
+    scene.Prepare(0);
+    bool exchanged = false, swapped = false;
+    int looks = 0;  // at the set's name, from the exchange on: before it, then after it
+    std::string stage;
+    const ScopedFault hook([&](EFileOp op, const std::string& from, const std::string& to) {
+        if (op == EFileOp::exchange && !exchanged) {
+            exchanged = true;
+            stage = from;
+            return 0;
+        }
+        if (op == EFileOp::check && exchanged && from == scene.target && ++looks == 2)
+            swapped = scene.SwapSetFolder();
+        return op == EFileOp::exchange && from == scene.target && to == stage ? EIO : 0;
+    });
+    CAtomicFolderWriter writer(scene.target, IsNumbered);
+    writer.SetSetKeys(IsHeader);
+    ASSERT_TRUE(writer.Begin());
+    WriteSet(writer.GetStagePath(), kNewer);
+    const CCommitOutcome outcome = writer.Commit();
+    if (!exchanged)
+        GTEST_SKIP() << "this account saves file by file";
+    ASSERT_TRUE(swapped);
+    EXPECT_EQ(outcome.result, ECommit::unchanged);
+    EXPECT_TRUE(
+        outcome.refusal.starts_with("The folder " + scene.target + " was moved or replaced by someone else"))
+        << outcome.refusal;
+    EXPECT_EQ(SetFiles(scene.aside), kNewer);
+    EXPECT_EQ(SetFiles(stage), kOlder);
+    EXPECT_EQ(ReadAllBytes(stage + "/NOTES.TXT"), kNotes);
+}
