@@ -103,17 +103,53 @@ std::uint64_t MixLongView(std::uint64_t hash, std::string_view view)
     return MixView(hash, use.leaves);
 }
 
+// What a route's check reads of an element and leaves in it, as one
+// word (ElementWords); a missing body has its own.
+std::uint64_t ElementWord(const CRouteRefDBRec* element)
+{
+    const CRouteElementBody* body = element ? element->GetBody() : nullptr;
+    return body ? MixElement(0, *element, *body, body->CheckUse()) : ~std::uint64_t{0};
+}
+
+// A route's CheckedState from its elements' words.
+std::uint64_t RouteState(const std::vector<std::uint64_t>& words)
+{
+    std::uint64_t hash = Mix(0, static_cast<std::uint64_t>(words.size()));
+    for (const std::uint64_t word : words)
+        hash = Mix(hash, word);
+    return Finish(hash);
+}
+
+// An element's check stamp: its word and, where its check reads another
+// element (CheckInput), where that one stands and its word.
+std::uint64_t CheckStamp(const CCompRouteDBRec& route, const std::vector<std::uint64_t>& words, int e)
+{
+    const int input = route.CheckInput(e);
+    const std::uint64_t hash = Mix(words[static_cast<std::size_t>(e)], static_cast<std::uint64_t>(input - e));
+    return Finish(input >= 0 ? Mix(hash, words[static_cast<std::size_t>(input)]) : hash);
+}
+
+// The words of a route's elements into words; its CheckedState.
+std::uint64_t ElementWords(const CCompRouteDBRec& route, std::vector<std::uint64_t>& words)
+{
+    words.clear();
+    for (const auto& element : route.Elements())
+        words.push_back(ElementWord(element.get()));
+    return RouteState(words);
+}
+
 // Whether a route read from files saved from twin holds the twin's
 // elements as their checks read them (the elements' fields and what the
 // bodies declare; a text the file cannot hold reads back otherwise), so
-// that the twin's check results are those of the route; then state is the
-// twin's CheckedState (one walk for both).
-bool SameElements(const CCompRouteDBRec& route, const CCompRouteDBRec& twin, std::uint64_t& state)
+// that the twin's check results are those of the route; then words are
+// the twin's elements' and state its CheckedState (one walk for all).
+bool SameElements(const CCompRouteDBRec& route, const CCompRouteDBRec& twin,
+                  std::vector<std::uint64_t>& words, std::uint64_t& state)
 {
     const int count = route.GetElementCount();
     if (count != twin.GetElementCount())
         return false;
-    std::uint64_t hash = Mix(0, static_cast<std::uint64_t>(count));
+    words.clear();
     for (int e = 0; e < count; ++e) {
         const CRouteRefDBRec* a = route.GetElementAt(e);
         const CRouteRefDBRec* b = twin.GetElementAt(e);
@@ -126,18 +162,20 @@ bool SameElements(const CCompRouteDBRec& route, const CCompRouteDBRec& twin, std
         const CRouteElementBody::CCheckUse use = y->CheckUse();
         if (x->CheckUse().reads != use.reads)
             return false;
-        hash = MixElement(hash, *b, *y, use);
+        words.push_back(MixElement(0, *b, *y, use));
     }
-    state = Finish(hash);
+    state = RouteState(words);
     return true;
 }
 
 // What a check leaves in a route read from files: the update statuses, the
 // moved distances and what the bodies' checks leave, here taken from its
-// twin.
-void TakeCheckResults(CCompRouteDBRec& route, const CCompRouteDBRec& twin)
+// twin, but for the elements flagged in skip (one flag per element).
+void TakeCheckResults(CCompRouteDBRec& route, const CCompRouteDBRec& twin, const std::vector<char>* skip)
 {
     for (int e = 0; e < route.GetElementCount(); ++e) {
+        if (skip && (*skip)[static_cast<std::size_t>(e)])
+            continue;
         CRouteRefDBRec& to = *route.GetElementAt(e);
         const CRouteRefDBRec& from = *twin.GetElementAt(e);
         to.SetUpdateStatus(from.GetUpdateStatus());
@@ -188,21 +226,51 @@ private:
     std::bitset<256> m_firsts;
 };
 
-// Whether a route's check may look up one of the identifiers: those its
-// bodies declare (points by identifier and position, an airway and its
-// fixes, a procedure at an airport that is an element of the route).
-bool LooksUpAny(const CCompRouteDBRec& route, const CIdentMatch& changed)
+// Flags the elements of a route whose checks read a flagged one
+// (CheckInput); answers how many are flagged, flagged before.
+int FlagReaders(const CCompRouteDBRec& route, std::vector<char>& flags, int flagged)
 {
-    for (const auto& element : route.Elements()) {
-        const CRouteElementBody* body = element ? element->GetBody() : nullptr;
-        if (!body)
-            return true;
-        const CRouteElementBody::CCheckUse use = body->CheckUse();
-        for (int i = 0; i < use.lookUps; ++i)
-            if (changed.Matches(use.looksUp[static_cast<std::size_t>(i)]))
-                return true;
+    const int count = route.GetElementCount();
+    // An input may follow its element (a STAR's airport): until none is added.
+    for (bool added = flagged > 0 && flagged < count; added;) {
+        added = false;
+        for (int e = 0; e < count; ++e) {
+            const int input = route.CheckInput(e);
+            if (!flags[static_cast<std::size_t>(e)] && input >= 0 && flags[static_cast<std::size_t>(input)]) {
+                flags[static_cast<std::size_t>(e)] = 1;
+                ++flagged;
+                added = true;
+            }
+        }
     }
-    return false;
+    return flagged;
+}
+
+// Flags the elements of a route whose checks may look up one of the
+// identifiers (those their bodies declare: points by identifier and
+// position, an airway and its fixes), an element without a body, and the
+// elements whose input (CheckInput) is flagged: a procedure at an airport
+// or an airway entered at a point looked up. Answers how many.
+int FlagRechecks(const CCompRouteDBRec& route, const CIdentMatch& changed, std::vector<char>& flags)
+{
+    const int count = route.GetElementCount();
+    flags.assign(static_cast<std::size_t>(count), 0);
+    int flagged = 0;
+    for (int e = 0; e < count; ++e) {
+        const CRouteRefDBRec* element = route.GetElementAt(e);
+        const CRouteElementBody* body = element ? element->GetBody() : nullptr;
+        bool reached = !body;
+        if (body) {
+            const CRouteElementBody::CCheckUse use = body->CheckUse();
+            for (int i = 0; i < use.lookUps && !reached; ++i)
+                reached = changed.Matches(use.looksUp[static_cast<std::size_t>(i)]);
+        }
+        if (reached) {
+            flags[static_cast<std::size_t>(e)] = 1;
+            ++flagged;
+        }
+    }
+    return FlagReaders(route, flags, flagged);
 }
 }  // namespace
 
@@ -572,12 +640,8 @@ void CCompRouteDB::AddUpdateReportLines(CJepUpdateList& updateList)
 
 std::uint64_t CCompRouteDB::CheckedState(const CCompRouteDBRec& route)
 {
-    std::uint64_t hash = Mix(0, static_cast<std::uint64_t>(route.GetElementCount()));
-    for (const auto& element : route.Elements()) {
-        const CRouteElementBody* body = element ? element->GetBody() : nullptr;
-        hash = body ? MixElement(hash, *element, *body, body->CheckUse()) : Mix(hash, ~std::uint64_t{0});
-    }
-    return Finish(hash);
+    std::vector<std::uint64_t> words;
+    return ElementWords(route, words);
 }
 
 void CCompRouteDB::CheckAgainstNavDB()
@@ -589,43 +653,74 @@ int CCompRouteDB::CheckAgainstNavDB(const CCompRouteDB& saved, const std::vector
                                     std::vector<std::string> changed)
 {
     const int count = GetRecordCount();
-    std::vector<char> which(static_cast<std::size_t>(count), 1);
+    CSelection which;
+    which.routes.assign(static_cast<std::size_t>(count), CSelection::all);
+    which.elements.resize(static_cast<std::size_t>(count));
     if (saved.GetRecordCount() != count || !TakeTwinResults(saved, checked, std::move(changed), which)) {
         CheckRoutes(nullptr);
         return count;
     }
     CheckRoutes(&which);
-    return static_cast<int>(std::count(which.begin(), which.end(), 1));
+    return count - static_cast<int>(std::count(which.routes.begin(), which.routes.end(), CSelection::none));
 }
 
 bool CCompRouteDB::TakeTwinResults(const CCompRouteDB& saved, const std::vector<std::uint64_t>& checked,
-                                   std::vector<std::string> changed, std::vector<char>& which)
+                                   std::vector<std::string> changed, CSelection& which)
 {
     MDN_ASSERT(kSrc, std::is_sorted(checked.begin(), checked.end()));
     const CIdentMatch match(std::move(changed));
     const int count = GetRecordCount();
     m_checkedStates.assign(static_cast<std::size_t>(count), 0);
-    // Only twins whose checks look up none of the changed identifiers are
-    // hashed and compared; none: the full check straight away.
+    // Only twins with elements whose checks look up none of the changed
+    // identifiers are hashed and compared; none: the full check straight away.
     bool unreached = false;
+    std::vector<char> rechecks;
+    std::vector<std::uint64_t> words;
     for (int i = 0; i < count; ++i) {
         const CCompRouteDBRec* twin = saved.GetRoute(i);
-        if (!twin || LooksUpAny(*twin, match))
+        if (!twin)
+            continue;
+        const int elements = twin->GetElementCount();
+        int flagged = FlagRechecks(*twin, match, rechecks);
+        if (flagged == elements)
             continue;
         unreached = true;
         CCompRouteDBRec* route = GetRoute(i);
         std::uint64_t state = 0;
-        if (!route || !SameElements(*route, *twin, state) ||
-            !std::binary_search(checked.begin(), checked.end(), state))
+        if (!route || !SameElements(*route, *twin, words, state))
             continue;
-        TakeCheckResults(*route, *twin);
-        which[static_cast<std::size_t>(i)] = 0;
-        m_checkedStates[static_cast<std::size_t>(i)] = state;
+        if (!std::binary_search(checked.begin(), checked.end(), state)) {
+            // Changed since its check (a point relinked): the elements whose
+            // stamps differ now are checked too, and those reading them.
+            const std::vector<std::uint64_t>& stamps = twin->CheckStamps();
+            if (stamps.size() != static_cast<std::size_t>(elements))
+                continue;
+            for (int e = 0; e < elements; ++e)
+                if (!rechecks[static_cast<std::size_t>(e)] &&
+                    CheckStamp(*twin, words, e) != stamps[static_cast<std::size_t>(e)]) {
+                    rechecks[static_cast<std::size_t>(e)] = 1;
+                    ++flagged;
+                }
+            flagged = FlagReaders(*twin, rechecks, flagged);
+            if (flagged == elements)
+                continue;
+        }
+        const auto r = static_cast<std::size_t>(i);
+        if (flagged == 0) {
+            TakeCheckResults(*route, *twin, nullptr);
+            route->CheckStamps() = twin->CheckStamps();
+            which.routes[r] = CSelection::none;
+            m_checkedStates[r] = state;
+        } else {
+            TakeCheckResults(*route, *twin, &rechecks);
+            which.routes[r] = CSelection::some;
+            which.elements[r] = rechecks;
+        }
     }
     return unreached;
 }
 
-void CCompRouteDB::CheckRoutes(const std::vector<char>* which)
+void CCompRouteDB::CheckRoutes(const CSelection* which)
 {
     // The waypoints that depend on nothing else first, all routes together,
     // then the rest of every route in its order. The results are those of
@@ -727,9 +822,16 @@ void FindWaypointKeysTogether(CDatabaseSet& set, const CItems& items, CWords& as
 }
 }  // namespace
 
-void CCompRouteDB::CheckIndependentTogether(const std::vector<char>* which)
+void CCompRouteDB::CheckIndependentTogether(const CSelection* which)
 {
-    const auto checked = [which](int i) { return !which || (*which)[static_cast<std::size_t>(i)] != 0; };
+    const auto checked = [which](int i) {
+        return !which || which->routes[static_cast<std::size_t>(i)] != CSelection::none;
+    };
+    // The element flags of a route checked in part; null: all its elements.
+    const auto only = [which](int i) {
+        const auto r = static_cast<std::size_t>(i);
+        return which && which->routes[r] == CSelection::some ? which->elements[r].data() : nullptr;
+    };
     std::size_t elements = 0;
     for (int i = 0; i < GetRecordCount(); ++i)
         if (const CCompRouteDBRec* route = checked(i) ? GetRoute(i) : nullptr)
@@ -743,8 +845,9 @@ void CCompRouteDB::CheckIndependentTogether(const std::vector<char>* which)
     order.reserve(elements);
     for (int i = 0; i < GetRecordCount(); ++i) {
         const CCompRouteDBRec* route = checked(i) ? GetRoute(i) : nullptr;
+        const char* flags = only(i);
         for (int e = 0; route && e < route->GetElementCount(); ++e) {
-            if (!route->IsIndependentCheck(e))
+            if (!route->IsIndependentCheck(e) || (flags && !flags[e]))
                 continue;
             CRouteRefDBRec* element = route->GetElementAt(e);
             std::uint32_t group = element->GetNavType() & 0xFFu;
@@ -777,20 +880,27 @@ void CCompRouteDB::CheckIndependentTogether(const std::vector<char>* which)
     }
 }
 
-void CCompRouteDB::CheckDependent(const std::vector<char>* which)
+void CCompRouteDB::CheckDependent(const CSelection* which)
 {
     CDatabaseSet* set = GetDatabaseSet();
+    std::vector<std::uint64_t> words;
     m_checkedStates.resize(static_cast<std::size_t>(GetRecordCount()));
     for (int i = 0; i < GetRecordCount(); ++i) {
-        if (which && (*which)[static_cast<std::size_t>(i)] == 0)
+        const auto r = static_cast<std::size_t>(i);
+        if (which && which->routes[r] == CSelection::none)
             continue;
         CCompRouteDBRec* route = GetRoute(i);
         MDN_ASSERT(kSrc, route != nullptr);
         if (!route)
             continue;
-        route->CheckDependentElements(set);
+        route->CheckDependentElements(
+            set, which && which->routes[r] == CSelection::some ? which->elements[r].data() : nullptr);
         // Taken while the route's elements are at hand.
-        m_checkedStates[static_cast<std::size_t>(i)] = CheckedState(*route);
+        m_checkedStates[r] = ElementWords(*route, words);
+        std::vector<std::uint64_t>& stamps = route->CheckStamps();
+        stamps.resize(words.size());
+        for (std::size_t e = 0; e < words.size(); ++e)
+            stamps[e] = CheckStamp(*route, words, static_cast<int>(e));
     }
 }
 

@@ -18,32 +18,37 @@ class CJepUpdateList;
 // back before a save (DistributeElements). Keeps the element budget that
 // the FMS memory allows.
 //
-// A route's check result is a function of:
+// An element's check result is a function of:
 // - the navigation set and the system types (the set's and the
 //   application's), and for elements of the pilot area the pilot set open;
 // - the company points' identifiers, positions and indexes (a key found
 //   names a point by index);
-// - the route's own elements: each one's type, overfly flag, navigation
-//   type and what its body's check reads (CRouteElementBody::CheckUse,
-//   declared by each kind beside its check); an airway's entry and a
-//   procedure's airport are elements beside it (an airway entered where
-//   the airway before it ends reads that one's fixes, its entry fix too,
-//   which the airway before declares);
-// - what its last check left: update statuses, moved distances, what the
-//   bodies' checks leave (kept keys).
+// - the element's type, overfly flag, navigation type and what its body's
+//   check reads (CRouteElementBody::CheckUse, declared by each kind beside
+//   its check), and the same of the one other element the check reads
+//   (CCompRouteDBRec::CheckInput: a procedure's airport, the element an
+//   airway is entered from; an airway entered where the airway before it
+//   ends reads that one's fixes, its entry fix too, which the airway
+//   before declares); the route's elements' types and order;
+// - what its last check left: update status, moved distance, what the
+//   body's check leaves (a kept key).
 // The deferred check: a company set's save with no pilot set open, now
 // and at the last check, whose navigation set and system types are as at
 // the last check (CCompanyDBSet::MayKeepChecks; else the read-back checks
 // all as a load does) reads its files back unchecked, finds the points whose
-// identifier, position or index changed, and checks only the routes whose
+// identifier, position or index changed, and checks only the elements whose
 // check may look one of them up (CheckAgainstNavDB with saved). A route
-// keeps its twin's results when the twin is in a state a check left (its
-// CheckedState) and reads back as it was; a route changed since its
-// check, or read back otherwise, is checked. Every route is checked (a
-// full check) when the points are not sorted by identifier, one has an
-// identifier over five characters, the member layout differs, the saved
-// set holds no routes or another count of them, or the changed
-// identifiers reach every route.
+// read back as its twin was keeps the twin's results but for the elements
+// that look up a changed identifier, those changed since the twin's check
+// (when the twin is not in a state a check left, its CheckedState: each
+// element's check stamp, what the check read of it and of its input and
+// what it left, differs) and those whose input (CheckInput) is checked
+// again: these are checked. A route without stamps (a copy) changed since
+// its check, or read back otherwise, is checked whole. Every route is
+// checked (a full check) when the points are not sorted by identifier, one
+// has an identifier over five characters, the member layout differs, the
+// saved set holds no routes or another count of them, or the changed
+// identifiers reach every element.
 class CCompRouteDB : public CBaseDatabase {
     DECLARE_DYNCREATE(CCompRouteDB)
 public:
@@ -84,7 +89,8 @@ public:
     // The deferred check (the head above) after a load of files saved from
     // saved: checked holds the sorted CheckedStates of the last check,
     // changed the changed points' identifiers. The results are those of
-    // CheckAgainstNavDB. Answers how many routes were checked.
+    // CheckAgainstNavDB. Answers how many routes were checked, in whole or
+    // in part.
     int CheckAgainstNavDB(const CCompRouteDB& saved, const std::vector<std::uint64_t>& checked,
                           std::vector<std::string> changed);
     // The CheckedState of every route as the last check left it, by index;
@@ -123,19 +129,29 @@ protected:
     // Reads the routes after the headers (count checked against the file).
     void ReadRoutes(CArchive& ar);
     void WriteRoutes(CArchive& ar);
-    // The check of the routes whose flag is set (every route without
-    // flags); each route checked leaves its CheckedState.
-    void CheckRoutes(const std::vector<char>* which);
-    // The deferred check's first part: routes that keep their twin's
-    // results take them, their flags cleared; false, nothing taken, when
-    // the changed identifiers reach every route.
+    // The routes and elements a check takes.
+    struct CSelection {
+        enum : char { none = 0, all = 1, some = 2 };
+        // Per route: none, all its elements or some.
+        std::vector<char> routes;
+        // Per route of some: a flag per element, set for those checked.
+        std::vector<std::vector<char>> elements;
+    };
+    // The check of the selected routes and elements (every one without a
+    // selection); each route checked, in whole or in part, leaves its
+    // CheckedState.
+    void CheckRoutes(const CSelection* which);
+    // The deferred check's first part: routes and elements that keep their
+    // twin's results take them and are taken out of which; false, nothing
+    // taken, when the changed identifiers reach every element.
     bool TakeTwinResults(const CCompRouteDB& saved, const std::vector<std::uint64_t>& checked,
-                         std::vector<std::string> changed, std::vector<char>& which);
-    // The waypoints of the flagged routes whose checks depend on nothing
-    // else, checked together (grouped by type and identifier).
-    void CheckIndependentTogether(const std::vector<char>* which);
-    // The rest of every flagged route, in its order, and its CheckedState.
-    void CheckDependent(const std::vector<char>* which);
+                         std::vector<std::string> changed, CSelection& which);
+    // The waypoints selected whose checks depend on nothing else, checked
+    // together (grouped by type and identifier).
+    void CheckIndependentTogether(const CSelection* which);
+    // The rest of what is selected of every route, in its order, and the
+    // route's CheckedState.
+    void CheckDependent(const CSelection* which);
 
     int m_nMemorySize = 0;
     int m_nElementsInUse = 0;

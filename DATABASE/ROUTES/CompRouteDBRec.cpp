@@ -685,40 +685,55 @@ bool CCompRouteDBRec::IsIndependentCheck(int index) const
 
 void CCompRouteDBRec::CheckAgainstNavDB(CDatabaseSet* set)
 {
-    CheckElements(set, false);
+    CheckElements(set, false, nullptr);
 }
 
-void CCompRouteDBRec::CheckDependentElements(CDatabaseSet* set)
+void CCompRouteDBRec::CheckDependentElements(CDatabaseSet* set, const char* only)
 {
-    CheckElements(set, true);
+    CheckElements(set, true, only);
 }
 
-void CCompRouteDBRec::CheckElements(CDatabaseSet* set, bool skipIndependent)
+int CCompRouteDBRec::CheckInput(int index) const
+{
+    const int count = GetElementCount();
+    switch (index >= 0 && index < count ? RuleType(index) : kElemNone) {
+        // An airway's entry key is found from the element before it too.
+        case kElemSid:
+        case kElemAirway:
+            return index > 0 ? index - 1 : -1;
+        case kElemStar:
+            for (int j = index + 1; j <= index + 3 && j < count; ++j)
+                if (RuleType(j) == kElemDest)
+                    return j;
+            return -1;
+        case kElemApproach:
+            return index + 1 < count ? index + 1 : -1;
+        default:
+            return -1;
+    }
+}
+
+void CCompRouteDBRec::CheckElements(CDatabaseSet* set, bool skipIndependent, const char* only)
 {
     const int count = GetElementCount();
     for (int i = 0; i < count; ++i) {
-        if (skipIndependent && IsIndependentCheck(i))
+        if ((skipIndependent && IsIndependentCheck(i)) || (only && !only[i]))
             continue;
         CRouteRefDBRec* element = GetElementAt(i);
-        const CRouteRefDBRec* reference = nullptr;
+        const int input = CheckInput(i);
+        const CRouteRefDBRec* reference = input >= 0 ? GetElementAt(input) : nullptr;
         CVkrDatabaseKey key = NullRouteKey();
         switch (RuleType(i)) {
             case kElemSid:
-                reference = i > 0 ? GetElementAt(i - 1) : nullptr;
                 MDN_ASSERT(kSrc, reference && reference->GetElementType() == kElemOrigin);
                 break;
             case kElemAirway:
-                reference = i > 0 ? GetElementAt(i - 1) : nullptr;
                 key = GetProcedureReferenceKey(set, i);
                 break;
             case kElemStar:
-                for (int j = i + 1; j <= i + 3 && j < count && !reference; ++j)
-                    if (RuleType(j) == kElemDest)
-                        reference = GetElementAt(j);
                 MDN_ASSERT(kSrc, reference != nullptr);
                 break;
             case kElemApproach:
-                reference = i + 1 < count ? GetElementAt(i + 1) : nullptr;
                 MDN_ASSERT(kSrc, reference && reference->GetElementType() == kElemDest);
                 break;
             default:

@@ -64,8 +64,16 @@ public:
     // does theirs depend on it having run (a waypoint of a known type):
     // such checks may run in any order.
     bool IsIndependentCheck(int index) const;
-    // CheckAgainstNavDB of the elements that are not independent, in order.
-    void CheckDependentElements(CDatabaseSet* set);
+    // CheckAgainstNavDB of the elements that are not independent, in order;
+    // with only, of those whose flag is set (one per element).
+    void CheckDependentElements(CDatabaseSet* set, const char* only = nullptr);
+    // The other element whose fields the check of an element reads (a
+    // procedure's airport, the element an airway is entered from); -1 none.
+    int CheckInput(int index) const;
+    // Per element, what its check read and left, as the last check of the
+    // route's database left it (CCompRouteDB); empty when none (a copy).
+    std::vector<std::uint64_t>& CheckStamps() { return m_checkStamps; }
+    const std::vector<std::uint64_t>& CheckStamps() const { return m_checkStamps; }
     virtual std::uint32_t GetAllowedTypes(int index) const;
 
     // Elements.
@@ -128,8 +136,9 @@ protected:
     void EraseAt(int index);
     int RelinkElements(std::uint16_t code, const std::string& ident, int recordIndex);
     std::uint32_t GetBaseAllowedTypes(int index) const;
-    // The checks of the elements in order, the independent ones left out on request.
-    void CheckElements(CDatabaseSet* set, bool skipIndependent);
+    // The checks of the elements in order, the independent ones left out on
+    // request, with only those flagged.
+    void CheckElements(CDatabaseSet* set, bool skipIndependent, const char* only);
 
     std::string m_strIdent;
     std::uint16_t m_nFirstType = 0xFFFF;
@@ -139,4 +148,5 @@ protected:
     std::uint8_t m_nStoredCount = 0;
     std::vector<std::unique_ptr<CRouteRefDBRec>> m_elements;
     int m_bLinked = 0;
+    std::vector<std::uint64_t> m_checkStamps;
 };

@@ -14,6 +14,7 @@
 #include <utility>
 #include <vector>
 
+#include "platform/core/AccessRules.h"
 #include "platform/core/FileOps.h"
 #include "platform/core/FolderListing.h"
 #include "platform/core/Paths.h"
@@ -700,16 +701,14 @@ CCommitOutcome CAtomicFolderWriter::Commit(EHold hold)
         m_strTargetAt = m_target.Anchored();
         ShowAnchoredAs(m_strTargetAt, m_strTarget);
     }
+    // A set's files are files of the target: whatever else stands under
+    // their names stops the commit before anything changes, given or not.
+    m_strRefusal = FindInTheWay();
     // Each new file has the access a file made in the target has (or the
     // one it replaces has) before it is flushed.
-    if (!GiveStagedFilesAccess() || !SyncFolderFiles(m_stage)) {
-        Abandon();
-        return NameNoSetKept(outcome);
-    }
-    // A set's files are files of the target: whatever else stands under
-    // their names stops the commit before anything changes.
-    m_strRefusal = FindInTheWay();
-    if (!m_strRefusal.empty()) {
+    if (m_strRefusal.empty())
+        m_strRefusal = GiveStagedFilesAccess();
+    if (!m_strRefusal.empty() || !SyncFolderFiles(m_stage)) {
         outcome.refusal = m_strRefusal;
         Abandon();
         return NameNoSetKept(outcome);
@@ -811,11 +810,16 @@ std::string CAtomicFolderWriter::FindInTheWay() const
     return {};
 }
 
-bool CAtomicFolderWriter::GiveStagedFilesAccess() const
+std::string CAtomicFolderWriter::GiveStagedFilesAccess() const
 {
+    const auto refusal = [this](const std::string& what, int error) {
+        return what + " (" + std::strerror(error) + "), so the set in " + m_strTarget +
+               " was not changed. Check that this account may set the owner, group and access of files "
+               "there (the folder's administrator can say), then try again.";
+    };
     std::vector<std::string> staged;
     if (!ListRegularFiles(m_stage, staged))
-        return false;
+        return refusal("The new files could not be listed to give them their access", errno);
     // A new file of a set takes its header's access.
     // The target's files are named through its descriptor.
     std::vector<std::string> listed;
@@ -824,16 +828,26 @@ bool CAtomicFolderWriter::GiveStagedFilesAccess() const
         for (const auto& name : listed)
             if (header.empty() && IsSetFile(name) && IsKey(name))
                 header = m_strTargetAt + "/" + name;
+    struct stat headerSt;
+    const bool hasHeader = !header.empty() && ::lstat(header.c_str(), &headerSt) == 0;
     for (const auto& name : staged) {
         if (IsTemporaryName(name))
             continue;
+        // A file under a set file's name gives its access only where it is
+        // the set's: someone else's planted there decides nothing.
+        const std::string replaced = m_strTarget + "/" + name;
         struct stat st;
-        const bool replaces = StatNoFollow(m_target.In(name), &st) == 0 && S_ISREG(st.st_mode);
-        if (!GiveFolderAccess(m_strStage + "/" + name, m_strTargetAt,
-                              replaces ? m_strTargetAt + "/" + name : header))
-            return false;
+        const bool replaces = StatNoFollow(m_target.In(name), &st) == 0 && S_ISREG(st.st_mode) &&
+                              (st.st_uid == ::geteuid() || (hasHeader && st.st_uid == headerSt.st_uid));
+        const std::string like = replaces ? m_strTargetAt + "/" + name : header;
+        if (!GiveFolderAccess(m_strStage + "/" + name, m_strTargetAt, like))
+            return refusal("The new " + replaced + " could not be given " +
+                               (replaces       ? std::string("the access of the file it replaces")
+                                : like.empty() ? std::string("the access the folder gives a new file")
+                                               : "the access of the set's header " + ShownPaths(like)),
+                           errno);
     }
-    return true;
+    return {};
 }
 
 CCommitOutcome CAtomicFolderWriter::NameNoSetKept(CCommitOutcome& outcome)

@@ -27,8 +27,8 @@
 // time, the previous files kept whole in a folder of the target until the
 // new headers are in; so it does where an exchange would lose what this
 // process cannot see or move (ExchangeKeepsAllOf, FileOps.h). Either way
-// each new file has the access of the file it replaces, else of the set's
-// header, else of a file made in the target itself (FileOps.h, "Access").
+// each new file has the access of the set's file it replaces, else of the
+// set's header, else what the target lets in (AccessRules.h, "Access").
 // A set's files are plain files of the target: a link under a set file's
 // name, a folder under the name of a new file, or a set file this process
 // cannot read or that is marked immutable, stops Commit before anything
@@ -359,10 +359,12 @@ private:
     // the stage, or a set file that cannot be replaced (WhyNotReplaceable):
     // the refusal naming it (empty when none is in the way).
     std::string FindInTheWay() const;
-    // Gives each new file of the stage the access of the file it replaces,
+    // Gives each new file of the stage the access of the file it replaces
+    // where that is the set's (its owner the header's or this account),
     // else of the target's header, else of a file made in the target
-    // (FileOps.h: GiveFolderAccess).
-    bool GiveStagedFilesAccess() const;
+    // (FileOps.h: GiveFolderAccess). The refusal naming the file that could
+    // not be given it, and why (empty when each was).
+    std::string GiveStagedFilesAccess() const;
     // After the exchange: the superseded set (S) goes.
     void RemoveSuperseded();
     // One file at a time, the transitions of the table in order.

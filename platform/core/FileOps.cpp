@@ -30,6 +30,7 @@
 #include <utility>
 #include <vector>
 
+#include "platform/core/AccessRules.h"
 #include "platform/core/FolderListing.h"
 #include "platform/core/Paths.h"
 
@@ -42,14 +43,9 @@ FileOpFaultHook& FileOpFault()
     return hook;
 }
 
-// The errno the test hook fails an operation with (set in errno); 0 when it
-// goes ahead.
 int InjectedFault(EFileOp op, const std::string& from, const std::string& to = {})
 {
-    const int error = FileOpFault() ? FileOpFault()(op, from, to) : 0;
-    if (error)
-        errno = error;
-    return error;
+    return FileOpFaultOf(op, from, to);
 }
 
 std::atomic<unsigned> s_counter{0};
@@ -99,6 +95,14 @@ bool IsStale(const std::string& path, long pid)
     return ::kill(static_cast<pid_t>(pid), 0) != 0 && errno == ESRCH;
 }
 }  // namespace
+
+int FileOpFaultOf(EFileOp op, const std::string& from, const std::string& to)
+{
+    const int error = FileOpFault() ? FileOpFault()(op, from, to) : 0;
+    if (error)
+        errno = error;
+    return error;
+}
 
 FileOpFaultHook SetFileOpFault(FileOpFaultHook hook)
 {
@@ -500,23 +504,13 @@ EExchange ExchangeFolders(CHeldFolder& a, CHeldFolder& b)
 }
 
 namespace {
-constexpr std::uint32_t kNoId = static_cast<std::uint32_t>(ACL_UNDEFINED_ID);
-constexpr const char* kAccessList = "system.posix_acl_access";
-constexpr const char* kDefaultList = "system.posix_acl_default";
-
-// Whether an errno says the file system or the account cannot give that
-// part of a file's access at all (it then stays as it is).
-bool CannotBeGiven(int error)
-{
-    return error == EPERM || error == EOPNOTSUPP || error == ENOTSUP || error == ENOSYS;
-}
 
 // Whether an extended attribute is part of a file's access that a copy
 // takes along.
 bool IsAccessAttribute(const std::string& name)
 {
-    return name == kAccessList || name == kDefaultList || name.starts_with("user.") ||
-           name.starts_with("trusted.") || name.starts_with("security.");
+    return name == "system.posix_acl_access" || name == "system.posix_acl_default" ||
+           name.starts_with("user.") || name.starts_with("trusted.") || name.starts_with("security.");
 }
 
 // The names of the attributes of a path (a link not followed) or of an
@@ -546,67 +540,6 @@ bool ListAttributes(const std::string& path, int fd, std::vector<std::string>& n
     return false;
 }
 
-// One attribute's value of a path (a link not followed) or of an open
-// file (fd >= 0); false with errno ENODATA where it has none.
-bool ReadAttribute(const std::string& path, int fd, const std::string& name, std::string& value)
-{
-    // A descriptor opened only to name a file (O_PATH) is read through
-    // its entry in /proc.
-    const std::string byFd = fd >= 0 ? "/proc/self/fd/" + std::to_string(fd) : std::string();
-    const auto get = [&](void* into, std::size_t size) {
-        if (fd < 0)
-            return ::lgetxattr(path.c_str(), name.c_str(), into, size);
-        const ssize_t got = ::fgetxattr(fd, name.c_str(), into, size);
-        return got < 0 && errno == EBADF ? ::getxattr(byFd.c_str(), name.c_str(), into, size) : got;
-    };
-    for (int attempt = 0; attempt < 4; ++attempt) {
-        const ssize_t size = get(nullptr, 0);
-        if (size < 0)
-            return false;
-        value.assign(static_cast<std::size_t>(size), '\0');
-        const ssize_t got = get(value.data(), value.size());
-        if (got >= 0) {
-            value.resize(static_cast<std::size_t>(got));
-            return true;
-        }
-        if (errno != ERANGE)
-            return false;
-    }
-    errno = ERANGE;
-    return false;
-}
-
-// An access list's entries from its bytes as the kernel gives them (a
-// version, then entries of tag, permissions and id); none where the bytes
-// are no list the kernel gives.
-AclEntries ParseAccessList(const std::string& bytes)
-{
-    constexpr std::size_t kHead = sizeof(posix_acl_xattr_header), kEntry = sizeof(posix_acl_xattr_entry);
-    AclEntries entries;
-    posix_acl_xattr_header head = {};
-    if (bytes.size() < kHead || (bytes.size() - kHead) % kEntry != 0)
-        return entries;
-    std::memcpy(&head, bytes.data(), kHead);
-    if (head.a_version != POSIX_ACL_XATTR_VERSION)
-        return entries;
-    entries.resize((bytes.size() - kHead) / kEntry);
-    std::memcpy(entries.data(), bytes.data() + kHead, entries.size() * kEntry);
-    return entries;
-}
-
-// An access list's bytes as the kernel takes them.
-std::string AccessListBytes(const AclEntries& entries)
-{
-    const posix_acl_xattr_header head = {POSIX_ACL_XATTR_VERSION};
-    std::string bytes(sizeof head + entries.size() * sizeof(posix_acl_xattr_entry), '\0');
-    std::memcpy(bytes.data(), &head, sizeof head);
-    // An empty list's data() may be null, which memcpy may not be given.
-    if (!entries.empty())
-        std::memcpy(bytes.data() + sizeof head, entries.data(),
-                    entries.size() * sizeof(posix_acl_xattr_entry));
-    return bytes;
-}
-
 // Gives the open file to the attributes of from that take says are to go
 // along, and removes its own ones of those from has not.
 bool CopyAttributes(const std::string& from, int to, const std::function<bool(const std::string&)>& take)
@@ -632,179 +565,7 @@ bool CopyAttributes(const std::string& from, int to, const std::function<bool(co
     }
     return true;
 }
-
-// The access list a file made with mode 0666 gets from a folder's default
-// list: the owner's, the others' and the group class's (the mask, else
-// the owning group's) permissions narrowed to the mode's. Empty when the
-// list is none the kernel gives.
-std::string ListMadeFrom(const std::string& defaults)
-{
-    AclEntries entries = ParseAccessList(defaults);
-    const bool hasMask = std::any_of(entries.begin(), entries.end(),
-                                     [](const auto& entry) { return entry.e_tag == ACL_MASK; });
-    for (auto& entry : entries)
-        if (entry.e_tag == ACL_USER_OBJ || entry.e_tag == ACL_OTHER ||
-            entry.e_tag == (hasMask ? ACL_MASK : ACL_GROUP_OBJ))
-            entry.e_perm = static_cast<std::uint16_t>(entry.e_perm & 06);
-    return entries.empty() ? std::string() : AccessListBytes(entries);
-}
-
-// The permissions (rwx = 4 2 1) of a list's entry of tag (and id, for a
-// named one); -1 where it has none.
-int PermsOf(const AclEntries& entries, std::uint16_t tag, std::uint32_t id = kNoId)
-{
-    for (const auto& entry : entries)
-        if (entry.e_tag == tag && ((tag != ACL_USER && tag != ACL_GROUP) || entry.e_id == id))
-            return entry.e_perm;
-    return -1;
-}
-
-// The list a mode stands for where a file has none.
-AclEntries ListOfMode(mode_t mode)
-{
-    const auto entry = [](std::uint16_t tag, mode_t perms) {
-        return posix_acl_xattr_entry{tag, static_cast<std::uint16_t>(perms & 07), kNoId};
-    };
-    return {entry(ACL_USER_OBJ, mode >> 6), entry(ACL_GROUP_OBJ, mode >> 3), entry(ACL_OTHER, mode)};
-}
-
-bool IsNamed(const posix_acl_xattr_entry& entry)
-{
-    return entry.e_tag == ACL_USER || entry.e_tag == ACL_GROUP;
-}
-
-// Names an account or group (tag ACL_USER, ACL_GROUP) in the list, or
-// widens the entry there.
-void Name(AclEntries& entries, std::uint16_t tag, std::uint32_t id, unsigned perms)
-{
-    for (auto& entry : entries)
-        if (entry.e_tag == tag && entry.e_id == id) {
-            entry.e_perm = static_cast<std::uint16_t>(entry.e_perm | perms);
-            return;
-        }
-    entries.push_back({tag, static_cast<std::uint16_t>(perms), id});
-}
-
-// A list in the kernel's order, its mask letting every entry of the group
-// class through (none where nothing is named).
-void Settle(AclEntries& entries)
-{
-    std::erase_if(entries, [](const auto& entry) { return entry.e_tag == ACL_MASK; });
-    unsigned mask = 0;
-    bool named = false;
-    for (auto& entry : entries) {
-        named = named || IsNamed(entry);
-        if (IsNamed(entry) || entry.e_tag == ACL_GROUP_OBJ)
-            mask |= entry.e_perm;
-        if (!IsNamed(entry))
-            entry.e_id = kNoId;
-    }
-    if (named)
-        entries.push_back({ACL_MASK, static_cast<std::uint16_t>(mask), kNoId});
-    std::sort(entries.begin(), entries.end(), [](const auto& a, const auto& b) {
-        return a.e_tag != b.e_tag ? a.e_tag < b.e_tag : a.e_id < b.e_id;
-    });
-}
-
-// Gives the open plain file the list (in the kernel's order): as a list
-// where it names anyone, else as its mode alone. Where the file system has
-// no lists, the mode without the named entries (its group bits what the
-// owning group had, never the mask's) is all it gets.
-bool GiveList(int fd, const AclEntries& entries)
-{
-    const bool named = std::any_of(entries.begin(), entries.end(), IsNamed);
-    const auto perms = [&](std::uint16_t tag) {
-        return static_cast<mode_t>(std::max(PermsOf(entries, tag), 0));
-    };
-    if (named) {
-        const std::string bytes = AccessListBytes(entries);
-        if (::fsetxattr(fd, kAccessList, bytes.data(), bytes.size(), 0) == 0)
-            return true;
-        if (!CannotBeGiven(errno))
-            return false;
-    } else if (::fremovexattr(fd, kAccessList) != 0 && errno != ENODATA && !CannotBeGiven(errno)) {
-        return false;
-    }
-    const mode_t group = perms(ACL_GROUP_OBJ) & (PermsOf(entries, ACL_MASK) >= 0 ? perms(ACL_MASK) : 07);
-    return ::fchmod(fd, perms(ACL_USER_OBJ) << 6 | group << 3 | perms(ACL_OTHER)) == 0 ||
-           CannotBeGiven(errno);
-}
-
-// A list as it stands for the access it gives (its mask applied to the
-// group class), named entries included.
-AclEntries Effective(AclEntries entries)
-{
-    const int mask = PermsOf(entries, ACL_MASK);
-    for (auto& entry : entries)
-        if (mask >= 0 && (IsNamed(entry) || entry.e_tag == ACL_GROUP_OBJ))
-            entry.e_perm = static_cast<std::uint16_t>(entry.e_perm & mask);
-    return entries;
-}
-
-// What a folder lets its owner, its owning group and others do (rwx), its
-// access list's mask applied; its named entries in named.
-struct CFolderClasses {
-    unsigned owner = 0, group = 0, others = 0;
-    AclEntries named;
-};
-CFolderClasses ClassesOf(int folderFd, const struct stat& folder)
-{
-    CFolderClasses classes;
-    classes.owner = (folder.st_mode >> 6) & 07;
-    classes.group = (folder.st_mode >> 3) & 07;
-    classes.others = folder.st_mode & 07;
-    const AclEntries list = Effective(ReadAccessList(folderFd));
-    for (const auto& entry : list) {
-        if (entry.e_tag == ACL_GROUP_OBJ)
-            classes.group = entry.e_perm;
-        if (IsNamed(entry))
-            classes.named.push_back(entry);
-    }
-    return classes;
-}
-
-// The mode a file of group gets in a folder (read and write for its owner)
-// where no list decides it: write only for whoever may replace it there
-// (the folder's group where the file has it and others, as far as the
-// folder lets them write, never in a sticky folder), read where the folder
-// lets them read. A group the folder does not know counts as others.
-mode_t ModeMadeIn(const CFolderClasses& classes, const struct stat& folder, gid_t group)
-{
-    const bool sticky = (folder.st_mode & S_ISVTX) != 0;
-    const auto bits = [sticky](unsigned perms) -> mode_t {
-        return (perms & 02) && !sticky ? 06 : perms & 04;
-    };
-    return S_IRUSR | S_IWUSR | bits(group == folder.st_gid ? classes.group : classes.others) << 3 |
-           bits(classes.others);
-}
-
-// An open file's owner and group where they differ from uid and gid (-1
-// leaves one); where the owner cannot be given, the group alone. A part the
-// account may not give stays.
-bool GiveOwner(int fd, struct stat& st, uid_t uid, gid_t gid)
-{
-    const bool otherUser = uid != static_cast<uid_t>(-1) && uid != st.st_uid;
-    const bool otherGroup = gid != static_cast<gid_t>(-1) && gid != st.st_gid;
-    if (!otherUser && !otherGroup)
-        return true;
-    const bool given = (otherUser && ::fchown(fd, uid, gid) == 0) || !otherGroup ||
-                       ::fchown(fd, static_cast<uid_t>(-1), gid) == 0 || CannotBeGiven(errno);
-    return given && ::fstat(fd, &st) == 0;
-}
-
 }  // namespace
-
-AclEntries ReadAccessList(int fd)
-{
-    std::string bytes;
-    return ReadAttribute({}, fd, kAccessList, bytes) ? ParseAccessList(bytes) : AclEntries();
-}
-
-bool WriteAccessList(int fd, const AclEntries& entries)
-{
-    const std::string bytes = AccessListBytes(entries);
-    return ::fsetxattr(fd, kAccessList, bytes.data(), bytes.size(), 0) == 0;
-}
 
 namespace {
 // Whether this process may list and read every attribute of a file
@@ -902,140 +663,6 @@ int OpenStagedFile(const std::string& path, int flags)
     return fd;
 }
 
-bool GiveAccessOf(int fd, int like, EAccessFit fit, const std::string& path)
-{
-    if (!path.empty() && InjectedFault(EFileOp::access, path))
-        return false;
-    struct stat st, likeSt;
-    if (::fstat(fd, &st) != 0 || ::fstat(like, &likeSt) != 0)
-        return false;
-    const bool folder = S_ISDIR(st.st_mode);
-    if ((st.st_mode & S_IFMT) != (likeSt.st_mode & S_IFMT) || !(folder || S_ISREG(st.st_mode))) {
-        errno = EINVAL;
-        return false;
-    }
-    if (!GiveOwner(fd, st, likeSt.st_uid, likeSt.st_gid))
-        return false;
-    bool given = true;
-    if (folder) {
-        // Its lists go with its other attributes (CopyFolderAccess).
-        const mode_t mode = likeSt.st_mode & 07777;
-        given = (st.st_mode & 07777) == mode || ::fchmod(fd, mode) == 0 || CannotBeGiven(errno);
-    } else {
-        AclEntries list = ReadAccessList(like);
-        if (list.empty())
-            list = ListOfMode(likeSt.st_mode);
-        if (fit == EAccessFit::letIn && (st.st_uid != likeSt.st_uid || st.st_gid != likeSt.st_gid)) {
-            // The accounts like let in by its owner and group, named: the
-            // entries as they stood under its mask, the new mask letting
-            // them through and nobody more; the group this file has instead
-            // gets what it had as others (or as named).
-            list = Effective(list);
-            const unsigned ownerPerms = static_cast<unsigned>(std::max(PermsOf(list, ACL_USER_OBJ), 0));
-            const unsigned groupPerms = static_cast<unsigned>(std::max(PermsOf(list, ACL_GROUP_OBJ), 0));
-            const int othersPerms = std::max(PermsOf(list, ACL_OTHER), 0);
-            if (st.st_uid != likeSt.st_uid && likeSt.st_uid != 0)
-                Name(list, ACL_USER, likeSt.st_uid, ownerPerms);
-            if (st.st_gid != likeSt.st_gid) {
-                Name(list, ACL_GROUP, likeSt.st_gid, groupPerms);
-                const int asNamed = PermsOf(list, ACL_GROUP, st.st_gid);
-                for (auto& entry : list)
-                    if (entry.e_tag == ACL_GROUP_OBJ)
-                        entry.e_perm = static_cast<std::uint16_t>(asNamed >= 0 ? asNamed : othersPerms);
-            }
-            Settle(list);
-        }
-        given = GiveList(fd, list);
-    }
-    if (!given || fit == EAccessFit::letIn)
-        return given;
-    if (::fstat(fd, &st) != 0)
-        return false;
-    if (st.st_uid == likeSt.st_uid && st.st_gid == likeSt.st_gid &&
-        (st.st_mode & 07777) == (likeSt.st_mode & (folder ? 07777 : 0777)))
-        return true;
-    errno = EPERM;
-    return false;
-}
-
-bool GiveMadeAccess(int fd, int folderFd, const std::string& path)
-{
-    if (!path.empty() && InjectedFault(EFileOp::access, path))
-        return false;
-    struct stat st, folder;
-    if (::fstat(fd, &st) != 0 || ::fstat(folderFd, &folder) != 0)
-        return false;
-    if (!GiveOwner(fd, st, static_cast<uid_t>(-1),
-                   (folder.st_mode & S_ISGID) ? folder.st_gid : static_cast<gid_t>(-1)))
-        return false;
-    std::string defaults;
-    if (ReadAttribute({}, folderFd, kDefaultList, defaults)) {
-        const std::string list = ListMadeFrom(defaults);
-        if (!list.empty() && ::fsetxattr(fd, kAccessList, list.data(), list.size(), 0) == 0)
-            return true;
-        if (!list.empty() && !CannotBeGiven(errno))
-            return false;
-    } else if (errno != ENODATA && !CannotBeGiven(errno)) {
-        return false;
-    }
-    // No list, as a file made in the folder has none (a stage's parent may
-    // have given one).
-    if (::fremovexattr(fd, kAccessList) != 0 && errno != ENODATA && !CannotBeGiven(errno))
-        return false;
-    return ::fchmod(fd, ModeMadeIn(ClassesOf(folderFd, folder), folder, st.st_gid)) == 0 ||
-           CannotBeGiven(errno);
-}
-
-bool GiveLockFileAccess(int fd, int folderFd)
-{
-    struct stat st, folder;
-    if (::fstat(fd, &st) != 0 || ::fstat(folderFd, &folder) != 0)
-        return false;
-    if (!S_ISREG(st.st_mode)) {
-        errno = EINVAL;
-        return false;
-    }
-    const CFolderClasses classes = ClassesOf(folderFd, folder);
-    // Read and write for whoever may write the folder, read for whoever
-    // may only read it (rwx = 4 2 1).
-    const auto lockPerms = [](unsigned perms) -> unsigned { return (perms & 02) ? 06 : perms & 04; };
-    if (!GiveOwner(fd, st, static_cast<uid_t>(-1), folder.st_gid))
-        return false;
-    const bool folderGroup = st.st_gid == folder.st_gid;
-    const unsigned group = lockPerms(classes.group), others = lockPerms(classes.others);
-    AclEntries list = ListOfMode(S_IRUSR | S_IWUSR | (folderGroup ? group : others) << 3 | others);
-    for (const auto& entry : classes.named)
-        if (entry.e_tag != ACL_USER || entry.e_id != st.st_uid)
-            Name(list, entry.e_tag, entry.e_id, lockPerms(entry.e_perm));
-    // Root needs no entry.
-    if (st.st_uid != folder.st_uid && folder.st_uid != 0)
-        Name(list, ACL_USER, folder.st_uid, lockPerms(classes.owner));
-    if (!folderGroup)
-        Name(list, ACL_GROUP, folder.st_gid, group);
-    Settle(list);
-    AclEntries now = ReadAccessList(fd);
-    if (now.empty())
-        now = ListOfMode(st.st_mode);
-    const auto same = [](const auto& a, const auto& b) {
-        return a.e_tag == b.e_tag && a.e_perm == b.e_perm && a.e_id == b.e_id;
-    };
-    if (std::equal(list.begin(), list.end(), now.begin(), now.end(), same))
-        return true;
-    if (!GiveList(fd, list))
-        return false;
-    // Where the file system took no list, the mode lets the folder's group
-    // in as far as the file's group may.
-    if (folderGroup || !ReadAccessList(fd).empty())
-        return true;
-    return ::fchmod(fd, S_IRUSR | S_IWUSR | (group | others) << 3 | others) == 0 || CannotBeGiven(errno);
-}
-
-int OpenForAccess(const std::string& path)
-{
-    // Only named: no open of the file itself, which a share would see.
-    return ::open(path.c_str(), O_PATH | O_NOFOLLOW | O_CLOEXEC);
-}
-
 bool GiveFolderAccess(const std::string& path, const std::string& folder, const std::string& like)
 {
     if (InjectedFault(EFileOp::access, path))
@@ -1049,7 +676,7 @@ bool GiveFolderAccess(const std::string& path, const std::string& folder, const 
         error = errno;
     else if (!error && !S_ISREG(st.st_mode))
         error = EINVAL;
-    if (!error && !(likeFd >= 0 ? GiveAccessOf(fd, likeFd, EAccessFit::letIn) : GiveMadeAccess(fd, folderFd)))
+    if (!error && !(likeFd >= 0 ? GiveSetFileAccess(fd, likeFd, folderFd) : GiveMadeAccess(fd, folderFd)))
         error = errno;
     for (const int open : {fd, folderFd, likeFd})
         if (open >= 0)

@@ -2,7 +2,6 @@
 
 #include <fcntl.h>
 #include <functional>
-#include <linux/posix_acl_xattr.h>
 #include <string>
 #include <sys/stat.h>
 #include <sys/types.h>
@@ -36,6 +35,9 @@
 enum class EFileOp { rename, exchange, remove, link, unlink, make, sync, access, check };
 using FileOpFaultHook = std::function<int(EFileOp op, const std::string& from, const std::string& to)>;
 FileOpFaultHook SetFileOpFault(FileOpFaultHook hook);
+// Asks the hook about an operation: the errno it fails it with (also set
+// in errno), 0 where it goes ahead or no hook is installed.
+int FileOpFaultOf(EFileOp op, const std::string& from, const std::string& to = {});
 
 // A name as a step reaches it: in a held folder through its descriptor
 // (CHeldFolder::In), else by its path (PlaceOf). path names it for the
@@ -207,15 +209,6 @@ bool RemoveOwnFolder(const std::string& path, const std::function<bool(const std
 // The same of a folder held (its name: Path).
 bool RemoveOwnFolder(const CHeldFolder& folder, const std::function<bool(const std::string& name)>& ours,
                      bool freeLater = false);
-// A file's access list (system.posix_acl_access) as the kernel stores its
-// entries: tag (ACL_USER_OBJ ...), permissions (rwx = 4 2 1) and id.
-using AclEntries = std::vector<posix_acl_xattr_entry>;
-// The access list of the open file fd; empty where it has none (or the
-// file system has no lists, or it cannot be read).
-AclEntries ReadAccessList(int fd);
-// Gives the open file fd the access list (an empty one removes its list);
-// false with errno where it cannot.
-bool WriteAccessList(int fd, const AclEntries& entries);
 // Gives the folder to what the folder from has of its access beyond owner,
 // group and mode: its access lists (system.posix_acl_access,
 // system.posix_acl_default) and its other extended attributes (user.,
@@ -240,51 +233,9 @@ std::string WhyNotReplaceable(const std::string& path);
 // a held stage (or a file of one) through its descriptor.
 // -1 with errno where it cannot be opened.
 int OpenStagedFile(const std::string& path, int flags);
-// Access. One rule gives every file the writers put in a set folder its
-// access, taken from the set it belongs to, as a database's journal takes
-// its database's: a file that replaces one takes that one's, a new file of
-// a set its header's, a stage the folder's (GiveAccessOf); a new file where
-// no set is, what the kernel gives a file made there (GiveMadeAccess); the
-// folder's lock file, which holds nothing, read and write for every
-// account that may write the folder (GiveLockFileAccess). Nobody may write
-// a file that they could not write or replace before.
-//
-// exact: the owner, group and mode must be had (else false, EPERM), as an
-// exchange needs them. letIn: where this process cannot give the owner or
-// the group, the accounts that like let in by them are named in the file's
-// access list, each with what like gave it under its mask, and the group
-// the file has instead gets what it had there (as others, or as named).
-enum class EAccessFit { exact, letIn };
-// Gives the open plain file or folder fd the access of like (open; O_PATH
-// will do): its owner and group where this process may give them, its mode
-// (a folder's setgid and sticky bits too) and, for a plain
-// file, its access list (a folder's lists go with CopyFolderAccess). A part
-// the file system or the account cannot give stays as it was; false with
-// errno where another error stops it. path, where given, names fd for the
-// fault hook (EFileOp::access).
-bool GiveAccessOf(int fd, int like, EAccessFit fit, const std::string& path = {});
-// Gives the open plain file fd what a file made in the folder folderFd
-// gets: the folder's group where the folder is setgid, the list its
-// default list gives; without one, read and write for its owner, write for
-// whoever may replace it there (the folder's group where the file has it,
-// others as the folder lets them write; nobody in a sticky folder), read
-// where the folder lets them read (a group the folder does not know counts
-// as others), never the umask's. Else as GiveAccessOf.
-bool GiveMadeAccess(int fd, int folderFd, const std::string& path = {});
-// Gives a lock file (open, plain) of the folder folderFd the access of one:
-// the folder's group where the account may give it; read and write for
-// every account and group that may write the folder (its owner, its group,
-// others, those its access list names), read for those that may only read
-// it; nothing given where it has that already. Where the file system has
-// no lists, the mode alone. False with errno where it cannot be given.
-bool GiveLockFileAccess(int fd, int folderFd);
-// Opens a file (or folder) to take its access from, only to name it
-// (O_PATH), never through a link: nothing is read, so no read permission is
-// needed, and no open of it reaches a share's server.
-int OpenForAccess(const std::string& path);
 // Gives a file of a stage (path) the access of like (a plain file: the one
 // it replaces, or the set's header; empty for none) or, without one, GiveMadeAccess's of the
-// folder, with GiveAccessOf's letIn. A link at path, or in place of its
+// folder, with GiveSetFileAccess's fit (AccessRules.h). A link at path, or in place of its
 // folder (the stage), is left alone (false, ELOOP).
 bool GiveFolderAccess(const std::string& path, const std::string& folder, const std::string& like);
 // Flushes a file or a folder to disk; false when it cannot be opened or synced.

@@ -15,6 +15,7 @@
 #include <utility>
 #include <vector>
 
+#include "platform/core/AccessRules.h"
 #include "platform/core/FileOps.h"
 #include "platform/core/FolderListing.h"
 #include "platform/core/Progress.h"

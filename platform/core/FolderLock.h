@@ -21,7 +21,7 @@
 // folder, a pipe or a device under its name is a lock that cannot be had.
 // Whoever locks makes it where it is missing (an open too, where it may
 // write the folder). It holds nothing, so every account that may write the
-// folder may read and write it (GiveLockFileAccess, FileOps.h: the
+// folder may read and write it (GiveLockFileAccess, AccessRules.h: the
 // folder's group where the account may give it; read and write for its
 // owner, group, others and named entries as far as they may write the
 // folder, read where they may only read it; never the umask's). It is made
@@ -81,7 +81,7 @@ enum class EFolderUse { save, install, import, exportDisk, open };
 // an fcntl (OFD) lock of the lock file, a flock of the lock file (asked only
 // where the OFD call answers EINVAL), the link of the lock file into place
 // (its making and LockAlike's second link), the giving of its access (one
-// this process made, or its own it holds: GiveLockFileAccess, FileOps.h),
+// this process made, or its own it holds: GiveLockFileAccess, AccessRules.h),
 // and the look at the lock file's file system before it is removed (any
 // non-zero answer: a share's, where the file stays).
 enum class ELockCall { flockFolder, fcntlFile, flockFile, linkFile, fitFile, fileSystem };

@@ -27,6 +27,7 @@
 #include <vector>
 
 #include "foundation/KeptFolderTexts.h"
+#include "platform/core/AccessRules.h"
 #include "platform/core/AtomicFileWriter.h"
 #include "platform/core/AtomicFolderWriter.h"
 #include "platform/core/File.h"
@@ -2594,7 +2595,8 @@ TEST(AtomicFolderWriter, NewFilesAreWrittenOnlyByWhoeverMayReplaceThem)
         uid_t locks;  // may write the folder, so its lock file (of locksGroup)
         gid_t locksGroup;
     } cases[] = {
-        {"group folder 0775, not setgid", 0775, kSharedGroup, 0644, kThirdAccount, kFirstAccount,
+        // The folder's group, of which the saver is a member, writes.
+        {"group folder 0775, not setgid", 0775, kSharedGroup, 0664, kThirdAccount, kFirstAccount,
          kSecondAccount, kSharedGroup},
         {"sticky group folder 3770", 03770, kSharedGroup, 0640, kSecondAccount, kSharedGroup, kSecondAccount,
          kSharedGroup},

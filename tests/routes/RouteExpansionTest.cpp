@@ -1,3 +1,4 @@
+#include <algorithm>
 #include <cctype>
 #include <cmath>
 #include <cstring>
@@ -17,6 +18,7 @@
 #include "DATABASE/ROUTES/RouteRefDBRec.h"
 #include "DATABASE/ROUTES/RouteSidStarBody.h"
 #include "DATABASE/ROUTES/RouteStorage.h"
+#include "DATABASE/ROUTES/RouteWaypointBody.h"
 #include "RouteDbBuilder.h"
 #include "RouteFileSet.h"
 #include "RouteTestUtil.h"
@@ -505,6 +507,122 @@ TEST_F(RouteExpansion, ChecksReadOnlyWhatTheirBodiesDeclare)
     for (const char* kind : {"CRouteWaypointBody", "CRouteAirwayBody", "CRouteSidStarBody",
                              "CRouteApproachBody", "CRouteGapBody"})
         EXPECT_GT(compared[kind], 0) << kind;
+}
+
+namespace {
+// Each element's status, moved distance and what its body reads and
+// leaves, route by route.
+std::vector<std::string> CheckResults(const CCompRouteDB& db)
+{
+    std::vector<std::string> lines;
+    for (int r = 0; r < db.GetRecordCount(); ++r)
+        for (int e = 0; e < db.GetRoute(r)->GetElementCount(); ++e) {
+            const CRouteRefDBRec& element = *db.GetRoute(r)->GetElementAt(e);
+            const CRouteElementBody::CCheckUse use = element.GetBody()->CheckUse();
+            std::string leaves;
+            for (const char c : use.leaves)
+                leaves += std::to_string(static_cast<unsigned char>(c)) + ",";
+            lines.push_back(std::to_string(r) + "." + std::to_string(e) + " " + element.GetID() + " status " +
+                            std::to_string(element.GetUpdateStatus()) + " moved " +
+                            std::to_string(element.GetMovedDistance()) + " [" + std::string(use.reads[0]) +
+                            "|" + std::string(use.reads[1]) + "|" + std::string(use.reads[2]) + "] [" +
+                            leaves + "]");
+        }
+    return lines;
+}
+}  // namespace
+
+// The deferred check after a save: routes checked on one navigation set,
+// saved, read back and checked on a set where one identifier's look-ups
+// find otherwise, told that identifier. The elements that look it up, and
+// those whose checks read one of them (a procedure at its airport, an
+// airway entered from a point or where an airway before it ends), are
+// checked again, and so are the elements edited since the check; the
+// others take their twin's results: every element ends as a fresh full
+// check of the files leaves it.
+TEST_F(RouteExpansion, ChecksAfterASaveEndAsAFullCheck)
+{
+    const std::string full =
+        "KAAA SID:DEP1/27/BRAVO BRAVO J1.FOXTR J2.GOLF STAR:ARR1/27/GOLF APPR:" + approach + "/GOLF KBBB";
+    const std::string tokens[] = {full, "KAAA LONE GAP DELTA *ECHO KBBB", "KAAA CHARL DELTA KBBB"};
+    const struct {
+        const char* ident;
+        // The lines of kNav changed for the second set (none: the same set).
+        std::vector<std::pair<const char*, const char*>> changes;
+        // Routes checked in whole or in part, counted by hand.
+        int routesChecked;
+        // The point whose elements move after the check, before the save
+        // (as a point's edit relinks them).
+        const char* edited = nullptr;
+    } cases[] = {
+        {"ZULU", {}, 0},
+        {"ZULU", {}, 1, "LONE"},
+        {"BRAVO", {{"enroute BRAVO 40.3 -98.0", "enroute BRAVO 40.8 -98.0"}}, 1, "BRAVO"},
+        {"KBBB", {{"airport KBBB 40.0 -90.0", "airport KBBB 40.6 -90.0"}}, 3, "DELTA"},
+        // An airport: the origin, then the SID at it; the destination, then
+        // the STAR and the approach before it.
+        {"KAAA", {{"airport KAAA 40.0 -100.0", "airport KAAA 40.5 -100.0"}}, 3},
+        {"KBBB", {{"airport KBBB 40.0 -90.0", "airport KBBB 40.6 -90.0"}}, 3},
+        // The point J1 is entered from.
+        {"BRAVO", {{"enroute BRAVO 40.3 -98.0", "enroute BRAVO 40.8 -98.0"}}, 1},
+        // J1's exit fix, where J2 is entered, renamed on both airways: J1
+        // loses its exit, J2 its entry.
+        {"FOXTR",
+         {{"enroute FOXTR", "enroute FOXTQ"}, {"ECHO,FOXTR", "ECHO,FOXTQ"}, {"fixes=FOXTR", "fixes=FOXTQ"}},
+         1},
+        {"lone", {{"enroute LONE 41.0 -95.0", "enroute LONE 41.00833 -95.0"}}, 1},
+    };
+    int n = 0;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.ident) + (c.edited ? std::string(", ") + c.edited + " edited" : ""));
+        std::string text = kNav;
+        for (const auto& [from, to] : c.changes) {
+            const std::size_t at = text.find(from);
+            ASSERT_NE(at, std::string::npos) << from;
+            text.replace(at, std::strlen(from), to);
+        }
+        std::string error;
+        CJeppesenDBSet next;
+        ASSERT_TRUE(MakeNavSet(text.c_str(), 2, dir.File("moved" + std::to_string(n)), next, error)) << error;
+        const std::string folder = dir.File("saved" + std::to_string(n++));
+        // Read from files (as an open reads them), checked on the first
+        // set, then saved.
+        CRouteFileSet made(&nav, false, 2);
+        for (const std::string& route : tokens)
+            ASSERT_GE(made.Routes().AddRecord(*Route(route)), 0) << route;
+        ASSERT_TRUE(made.Save(folder + "made", error)) << error;
+        CRouteFileSet twin(&nav, false, 2);
+        ASSERT_EQ(twin.Load(folder + "made"), 0);
+        twin.Routes().CheckAgainstNavDB();
+        std::vector<std::uint64_t> checked = twin.Routes().TakeCheckedStates();
+        std::sort(checked.begin(), checked.end());
+        const std::vector<std::string> before = CheckResults(twin.Routes());
+        for (int r = 0; c.edited && r < twin.Routes().GetRecordCount(); ++r)
+            for (int e = 0; e < twin.Routes().GetRoute(r)->GetElementCount(); ++e) {
+                const CRouteRefDBRec& element = *twin.Routes().GetRoute(r)->GetElementAt(e);
+                auto* point = dynamic_cast<CRouteWaypointBody*>(element.GetBody());
+                if (element.GetID() != c.edited || !point)
+                    continue;
+                CDbLatLon lat;
+                point->GetLat(lat);
+                point->SetLat(CDbLatLon(lat.GetRadians() + 0.1 * kDeg));
+            }
+        ASSERT_TRUE(twin.Save(folder, error)) << error;
+
+        CTestAppState nextApp(&next);
+        CRouteFileSet fresh(&next, false, 2);
+        CRouteFileSet readBack(&next, false, 2);
+        ASSERT_EQ(fresh.Load(folder), 0);
+        ASSERT_EQ(readBack.Load(folder), 0);
+        fresh.Routes().CheckAgainstNavDB();
+        EXPECT_EQ(readBack.Routes().CheckAgainstNavDB(twin.Routes(), checked, {c.ident}), c.routesChecked);
+        const std::vector<std::string> after = CheckResults(fresh.Routes());
+        EXPECT_EQ(CheckResults(readBack.Routes()), after);
+        // The second set changes results (the twin's would not do).
+        if (!c.changes.empty() || c.edited) {
+            EXPECT_NE(after, before);
+        }
+    }
 }
 
 TEST_F(RouteExpansion, RoutesSaveReloadAndExpandTheSame)

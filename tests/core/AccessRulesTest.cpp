@@ -1,0 +1,408 @@
+#include <cctype>
+#include <cerrno>
+#include <cstring>
+#include <fcntl.h>
+#include <functional>
+#include <grp.h>
+#include <gtest/gtest.h>
+#include <map>
+#include <pwd.h>
+#include <string>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <sys/xattr.h>
+#include <unistd.h>
+#include <vector>
+
+#include "platform/core/AccessRules.h"
+#include "platform/core/AtomicFolderWriter.h"
+#include "platform/core/FileOps.h"
+#include "support/TempDir.h"
+
+namespace {
+using Bytes = std::vector<unsigned char>;
+using Files = std::map<std::string, Bytes>;
+const Files kFirstSet = {{"HDRUSRDB.000", {1}}, {"M1.001", {2}}};
+const Files kSecondSet = {{"HDRUSRDB.000", {3}}, {"M1.001", {4}}};
+
+// Accounts and groups of no one on this machine (an account the system
+// lists would bring its own groups).
+constexpr uid_t kOwner = 65533, kColleague = 65534, kOutsider = 65531;
+constexpr gid_t kTeam = 65530;
+
+bool IsNumbered(const std::string& name)
+{
+    return name.size() > 4 && name[name.size() - 4] == '.' &&
+           std::isdigit(static_cast<unsigned char>(name.back()));
+}
+
+// Runs work in a child under account with groups (the first its own;
+// none: the account's uid as its group); its result, -1 where it did not end.
+int RunAs(uid_t account, const std::vector<gid_t>& groups, const std::function<int()>& work)
+{
+    const pid_t child = ::fork();
+    if (child == 0) {
+        const gid_t own = groups.empty() ? account : groups.front();
+        if (::setgroups(groups.size(), groups.data()) != 0 || ::setresgid(own, own, own) != 0 ||
+            (account != 0 && ::setresuid(account, account, account) != 0))
+            ::_exit(100);
+        ::_exit(work());
+    }
+    int status = 0;
+    return ::waitpid(child, &status, 0) == child && WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+// Whether an account of groups may open path for mode (O_RDONLY, O_WRONLY).
+bool Opens(uid_t account, const std::vector<gid_t>& groups, const std::string& path, int mode)
+{
+    return RunAs(account, groups, [&] {
+               const int fd = ::open(path.c_str(), mode | O_NONBLOCK);
+               return fd >= 0 && ::close(fd) == 0 ? 0 : 1;
+           }) == 0;
+}
+
+// A save of files into target by account (0: root) of groups under umask
+// mask, by exchange unless exchange is an errno the hook fails it with;
+// 0 when committed, its refusal in refusal (where given).
+int SaveAs(uid_t account, const std::vector<gid_t>& groups, const std::string& target, const Files& files,
+           mode_t mask = 022, int exchange = 0, std::string* refusal = nullptr,
+           const FileOpFaultHook& fault = {})
+{
+    int fds[2];
+    if (::pipe(fds) != 0)
+        return -1;
+    const int result = RunAs(account, groups, [&] {
+        ::close(fds[0]);
+        ::umask(mask);
+        SetFileOpFault([&](EFileOp op, const std::string& from, const std::string& to) {
+            if (fault && fault(op, from, to))
+                return fault(op, from, to);
+            return op == EFileOp::exchange ? exchange : 0;
+        });
+        CAtomicFolderWriter writer(target, IsNumbered);
+        writer.SetSetKeys([](const std::string& name) { return name.starts_with("HDR"); });
+        if (!writer.Begin())
+            return 1;
+        for (const auto& [name, bytes] : files)
+            WriteAllBytes(writer.GetStagePath() + "/" + name, bytes);
+        const CCommitOutcome outcome = writer.Commit();
+        const bool told = ::write(fds[1], outcome.refusal.data(), outcome.refusal.size()) ==
+                          static_cast<ssize_t>(outcome.refusal.size());
+        return outcome.result == ECommit::committed && told ? 0 : 2;
+    });
+    ::close(fds[1]);
+    std::string text;
+    char buffer[512];
+    for (ssize_t n; (n = ::read(fds[0], buffer, sizeof buffer)) > 0;)
+        text.append(buffer, static_cast<std::size_t>(n));
+    ::close(fds[0]);
+    if (refusal)
+        *refusal = text;
+    return result;
+}
+
+// Whether an account reads every file of a set as it is.
+bool ReadsSet(uid_t account, const std::vector<gid_t>& groups, const std::string& folder, const Files& files)
+{
+    return RunAs(account, groups, [&] {
+               for (const auto& [name, bytes] : files)
+                   if (ReadAllBytes(folder + "/" + name) != bytes)
+                       return 1;
+               return 0;
+           }) == 0;
+}
+
+// A plain file at path with bytes, owner, group and mode.
+void PlantFile(const std::string& path, uid_t owner, gid_t group, mode_t mode)
+{
+    WriteAllBytes(path, {9});
+    ASSERT_EQ(::chown(path.c_str(), owner, group), 0);
+    ASSERT_EQ(::chmod(path.c_str(), mode), 0);
+}
+
+// A folder for a set in a folder every account may enter.
+std::string MakeSetFolder(const CTempDir& dir, uid_t owner, gid_t group, mode_t mode)
+{
+    EXPECT_EQ(::chmod(dir.Path().c_str(), 0755), 0);
+    const std::string folder = dir.File("company");
+    EXPECT_EQ(::mkdir(folder.c_str(), 0700), 0);
+    EXPECT_EQ(::chown(folder.c_str(), owner, group), 0);
+    EXPECT_EQ(::chmod(folder.c_str(), mode), 0);
+    return folder;
+}
+
+// The permissions a file's access list gives the named account or group
+// (tag ACL_USER, ACL_GROUP); -1 where it names none.
+int NamedPerms(const std::string& path, std::uint16_t tag, std::uint32_t id)
+{
+    const int fd = ::open(path.c_str(), O_RDONLY | O_NOFOLLOW);
+    const AclEntries list = fd >= 0 ? ReadAccessList(fd) : AclEntries();
+    if (fd >= 0)
+        ::close(fd);
+    for (const auto& entry : list)
+        if (entry.e_tag == tag && entry.e_id == id)
+            return entry.e_perm;
+    return -1;
+}
+
+// An access list of entries (tag, perms, id) as the kernel takes it.
+std::string ListBytes(const std::vector<posix_acl_xattr_entry>& entries)
+{
+    const posix_acl_xattr_header head = {POSIX_ACL_XATTR_VERSION};
+    std::string bytes(reinterpret_cast<const char*>(&head), sizeof head);
+    bytes.append(reinterpret_cast<const char*>(entries.data()), entries.size() * sizeof entries.front());
+    return bytes;
+}
+constexpr std::uint16_t kUserObj = 0x01, kUser = 0x02, kGroupObj = 0x04, kGroup = 0x08, kMask = 0x10,
+                        kOther = 0x20;
+constexpr std::uint32_t kNoId = 0xFFFFFFFF;
+
+bool SetList(const std::string& path, const char* name, const std::vector<posix_acl_xattr_entry>& entries)
+{
+    const std::string bytes = ListBytes(entries);
+    return ::setxattr(path.c_str(), name, bytes.data(), bytes.size(), 0) == 0;
+}
+
+bool Unknown(uid_t account)
+{
+    return ::getpwuid(account) == nullptr;
+}
+}  // namespace
+
+// A colleague who may write the folder but not read the set (0600, the
+// owner's) renames a file of its own, 0640 of a group the saver shares,
+// onto a member's name: the owner's save and root's, by exchange and file
+// by file, give the new member the header's access, never the planted
+// file's: the colleague neither owns, is named in nor reads it.
+TEST(AccessRules, APlantedMemberDecidesNothing)
+{
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "needs root to switch accounts";
+    for (const uid_t saver : {kOwner, uid_t{0}})
+        for (const int exchange : {0, EINVAL}) {
+            SCOPED_TRACE("saved by " + std::to_string(saver) + (exchange ? ", file by file" : ""));
+            CTempDir dir;
+            const std::string target = MakeSetFolder(dir, kOwner, kTeam, 0770);
+            for (const auto& [name, bytes] : kFirstSet)
+                PlantFile(target + "/" + name, kOwner, kOwner, 0600);
+            const std::string member = target + "/M1.001";
+            PlantFile(member, kColleague, kTeam, 0640);
+            ASSERT_EQ(SaveAs(saver, {kOwner, kTeam}, target, kSecondSet, 022, exchange), 0);
+            struct stat st;
+            ASSERT_EQ(::stat(member.c_str(), &st), 0);
+            EXPECT_EQ(st.st_uid, kOwner);
+            EXPECT_EQ(st.st_gid, kOwner);
+            EXPECT_EQ(st.st_mode & 07777, 0600u);
+            EXPECT_EQ(NamedPerms(member, kUser, kColleague), -1);
+            EXPECT_EQ(NamedPerms(member, kGroup, kTeam), -1);
+            EXPECT_FALSE(Opens(kColleague, {kColleague, kTeam}, member, O_RDONLY));
+            EXPECT_TRUE(ReadsSet(kOwner, {kOwner}, target, kSecondSet));
+        }
+}
+
+// The first set saved in a group folder without the setgid bit, by its
+// owner (a member of the group) under umask 022, 077 and 002: a member of
+// the group reads it and writes it where the folder lets the group write;
+// others read it where they may enter the folder (as a file made there
+// under umask 022 lets them) and write none. The files have the folder's
+// group.
+TEST(AccessRules, TheFirstSetInAGroupFolderLetsTheGroupIn)
+{
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "needs root to switch accounts";
+    const struct {
+        mode_t folder;
+        bool memberWrites, outsiderReads;
+    } cases[] = {{0770, true, false}, {0750, false, false}, {0711, false, true}};
+    for (const auto& c : cases)
+        for (const mode_t mask : {022, 077, 002}) {
+            SCOPED_TRACE("folder 0" + std::to_string(c.folder >> 6) + std::to_string((c.folder >> 3) & 7) +
+                         std::to_string(c.folder & 7) + ", umask " + std::to_string(mask));
+            CTempDir dir;
+            const std::string target = MakeSetFolder(dir, kOwner, kTeam, c.folder);
+            ASSERT_EQ(SaveAs(kOwner, {kOwner, kTeam}, target, kFirstSet, mask), 0);
+            for (const auto& [name, bytes] : kFirstSet) {
+                const std::string path = target + "/" + name;
+                struct stat st;
+                ASSERT_EQ(::stat(path.c_str(), &st), 0);
+                EXPECT_EQ(st.st_gid, kTeam) << name;
+                EXPECT_TRUE(Opens(kColleague, {kColleague, kTeam}, path, O_RDONLY)) << name;
+                EXPECT_EQ(Opens(kColleague, {kColleague, kTeam}, path, O_WRONLY), c.memberWrites) << name;
+                EXPECT_EQ(Opens(kOutsider, {kOutsider}, path, O_RDONLY), c.outsiderReads) << name;
+                EXPECT_FALSE(Opens(kOutsider, {kOutsider}, path, O_WRONLY)) << name;
+            }
+            if (c.memberWrites) {
+                EXPECT_EQ(SaveAs(kColleague, {kColleague, kTeam}, target, kSecondSet, mask), 0);
+                EXPECT_TRUE(ReadsSet(kOwner, {kOwner, kTeam}, target, kSecondSet));
+            }
+        }
+}
+
+// A folder shared by a named entry alone (no default list): the first set
+// its owner saves there lets the colleague it names open and save it, and
+// the owner open the colleague's save; an account it does not name reads
+// nothing.
+TEST(AccessRules, TheFirstSetInAFolderSharedByANamedEntryLetsItIn)
+{
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "needs root to switch accounts";
+    for (const mode_t mask : {022, 077}) {
+        SCOPED_TRACE("umask " + std::to_string(mask));
+        CTempDir dir;
+        const std::string target = MakeSetFolder(dir, kOwner, kOwner, 0700);
+        if (!SetList(target, "system.posix_acl_access",
+                     {{kUserObj, 7, kNoId},
+                      {kUser, 7, kColleague},
+                      {kGroupObj, 0, kNoId},
+                      {kMask, 7, kNoId},
+                      {kOther, 0, kNoId}}))
+            GTEST_SKIP() << "no access lists here";
+        ASSERT_EQ(SaveAs(kOwner, {}, target, kFirstSet, mask), 0);
+        EXPECT_TRUE(ReadsSet(kColleague, {}, target, kFirstSet));
+        EXPECT_FALSE(Opens(kOutsider, {kOwner}, target + "/HDRUSRDB.000", O_RDONLY));
+        ASSERT_EQ(SaveAs(kColleague, {}, target, kSecondSet, mask), 0);
+        EXPECT_TRUE(ReadsSet(kOwner, {}, target, kSecondSet));
+        EXPECT_TRUE(ReadsSet(kColleague, {}, target, kSecondSet));
+    }
+}
+
+// A file of owner kOwner, group 2000 and each mode, replaced by an account
+// of group 2001 that cannot give 2000: whatever each account of 2000,
+// 2001, both or neither could do with the old file, it can with the new
+// one, and no more. Written out: nobody in both groups reads where the old
+// file kept group 2000 out of reading, or writes where out of writing.
+TEST(AccessRules, AReplacedFileLetsInNobodyItsGroupsKeptOut)
+{
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "needs root to switch accounts";
+    constexpr gid_t kOld = 2000, kNew = 2001;
+    const struct {
+        mode_t mode;
+        bool bothRead, bothWrite;  // an account of both groups, after
+    } cases[] = {{0604, false, false}, {0646, true, false}, {0660, true, true},
+                 {0664, true, true},   {0640, true, false}, {0606, false, false}};
+    const std::vector<std::vector<gid_t>> probes = {{kOld}, {kNew}, {kOld, kNew}, {kNew, kOld}, {kOutsider}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE("mode 0" + std::to_string(c.mode >> 6) + std::to_string((c.mode >> 3) & 7) +
+                     std::to_string(c.mode & 7));
+        CTempDir dir;
+        ASSERT_EQ(::chmod(dir.Path().c_str(), 0777), 0);
+        const std::string old = dir.File("old"), made = dir.File("new");
+        PlantFile(old, kOwner, kOld, c.mode);
+        ASSERT_EQ(RunAs(kColleague, {kNew},
+                        [&] {
+                            const int fd = ::open(made.c_str(), O_RDWR | O_CREAT | O_EXCL, 0600);
+                            const int like = OpenForAccess(old);
+                            return fd >= 0 && like >= 0 && GiveAccessOf(fd, like, EAccessFit::letIn) ? 0 : 1;
+                        }),
+                  0);
+        struct stat st;
+        ASSERT_EQ(::stat(made.c_str(), &st), 0);
+        ASSERT_EQ(st.st_gid, kNew);
+        for (const auto& groups : probes)
+            for (const int mode : {O_RDONLY, O_WRONLY}) {
+                const bool before = Opens(kOutsider, groups, old, mode);
+                const bool after = Opens(kOutsider, groups, made, mode);
+                EXPECT_TRUE(before || !after) << "gained " << (mode == O_RDONLY ? "read" : "write") << " as "
+                                              << groups.front() << (groups.size() > 1 ? " and more" : "");
+            }
+        EXPECT_EQ(Opens(kOutsider, {kOld, kNew}, made, O_RDONLY), c.bothRead);
+        EXPECT_EQ(Opens(kOutsider, {kOld, kNew}, made, O_WRONLY), c.bothWrite);
+        // The old file's owner keeps what it had.
+        EXPECT_TRUE(Opens(kOwner, {kOwner}, made, O_RDWR));
+    }
+}
+
+// A set file's list names an account and a group (read and write) the
+// folder lets in as it does (root's save gives the file its owner): each
+// name stays with what the folder lets it do there, and goes where the
+// folder lets it do nothing.
+TEST(AccessRules, ANameLastsOnlyWhileTheFolderLetsItIn)
+{
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "needs root to give files owners";
+    constexpr uid_t kNamed = 4321;
+    constexpr gid_t kNamedGroup = 4400;
+    if (!Unknown(kNamed) || ::getgrgid(kNamedGroup) != nullptr)
+        GTEST_SKIP() << "account 4321 or group 4400 is known here";
+    const struct {
+        const char* name;
+        mode_t folder;
+        bool namesBoth;   // the folder's list names both with rwx
+        int user, group;  // what the new file's list gives them (-1: not named)
+    } cases[] = {
+        {"group folder 0770", 0770, false, -1, -1},
+        {"group folder 0775", 0775, false, 4, 4},
+        {"folder naming both", 0770, true, 6, 6},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        CTempDir dir;
+        const std::string folder = MakeSetFolder(dir, kOwner, kTeam, c.folder);
+        const std::string like = folder + "/M1.001", made = folder + "/.~M1.001-1-1.tmp";
+        PlantFile(like, kOwner, kTeam, 0660);
+        if (!SetList(like, "system.posix_acl_access",
+                     {{kUserObj, 6, kNoId},
+                      {kUser, 6, kNamed},
+                      {kGroupObj, 6, kNoId},
+                      {kGroup, 6, kNamedGroup},
+                      {kMask, 6, kNoId},
+                      {kOther, 0, kNoId}}))
+            GTEST_SKIP() << "no access lists here";
+        if (c.namesBoth) {
+            ASSERT_TRUE(SetList(folder, "system.posix_acl_access",
+                                {{kUserObj, 7, kNoId},
+                                 {kUser, 7, kNamed},
+                                 {kGroupObj, 7, kNoId},
+                                 {kGroup, 7, kNamedGroup},
+                                 {kMask, 7, kNoId},
+                                 {kOther, 0, kNoId}}));
+        }
+        const int fd = ::open(made.c_str(), O_RDWR | O_CREAT | O_EXCL, 0600);
+        const int likeFd = OpenForAccess(like);
+        const int folderFd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY);
+        ASSERT_TRUE(fd >= 0 && likeFd >= 0 && folderFd >= 0);
+        EXPECT_TRUE(GiveSetFileAccess(fd, likeFd, folderFd));
+        for (const int open : {fd, likeFd, folderFd})
+            ::close(open);
+        EXPECT_EQ(NamedPerms(made, kUser, kNamed), c.user);
+        EXPECT_EQ(NamedPerms(made, kGroup, kNamedGroup), c.group);
+        struct stat st;
+        ASSERT_EQ(::stat(made.c_str(), &st), 0);
+        EXPECT_EQ(st.st_uid, kOwner);
+        EXPECT_EQ(st.st_gid, kTeam);
+        EXPECT_EQ(st.st_mode & 0777, 0660u);
+    }
+}
+
+// A save whose access step fails: the refusal names the file and why, and
+// the set stays. Where a set file in the way cannot be read by the saver
+// as well, the check that names it comes first.
+TEST(AccessRules, AFailedAccessStepIsNamedAfterTheChecks)
+{
+    const FileOpFaultHook failAccess = [](EFileOp op, const std::string& path, const std::string&) {
+        return op == EFileOp::access && path.ends_with("/M1.001") ? EIO : 0;
+    };
+    {
+        CTempDir dir;
+        const std::string target = dir.File("company");
+        ASSERT_EQ(::mkdir(target.c_str(), 0700), 0);
+        ASSERT_EQ(SaveAs(0, {}, target, kFirstSet), 0);
+        std::string refusal;
+        EXPECT_EQ(SaveAs(0, {}, target, kSecondSet, 022, 0, &refusal, failAccess), 2);
+        EXPECT_NE(refusal.find(target + "/M1.001"), std::string::npos) << refusal;
+        EXPECT_NE(refusal.find(std::strerror(EIO)), std::string::npos) << refusal;
+        EXPECT_EQ(ReadAllBytes(target + "/M1.001"), kFirstSet.at("M1.001"));
+    }
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "needs root to switch accounts";
+    CTempDir dir;
+    const std::string target = MakeSetFolder(dir, kOwner, kOwner, 0777);
+    for (const auto& [name, bytes] : kFirstSet)
+        PlantFile(target + "/" + name, kOwner, kOwner, 0644);
+    PlantFile(target + "/CROUTE.002", kColleague, kColleague, 0600);
+    std::string refusal;
+    EXPECT_EQ(SaveAs(kOwner, {}, target, kSecondSet, 022, 0, &refusal, failAccess), 2);
+    EXPECT_NE(refusal.find(target + "/CROUTE.002 belongs to"), std::string::npos) << refusal;
+    EXPECT_NE(refusal.find("cannot be read by this account"), std::string::npos) << refusal;
+}
