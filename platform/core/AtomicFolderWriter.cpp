@@ -7,6 +7,7 @@
 #include <fcntl.h>
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <set>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -43,6 +44,17 @@ bool ListRegularFiles(const std::string& folder, std::vector<std::string>& names
     return true;
 }
 
+bool ListRegularFiles(const CHeldFolder& folder, std::vector<std::string>& names)
+{
+    std::vector<CFolderEntry> entries;
+    if (!ListEntries(folder, entries))
+        return false;
+    for (const auto& entry : entries)
+        if (entry.type == S_IFREG)
+            names.push_back(entry.name);
+    return true;
+}
+
 // O's name for a kept folder's name, and back ("" when name is none).
 std::string OutgoingName(const std::string& keptName)
 {
@@ -68,6 +80,10 @@ std::string LowerAscii(std::string text)
 std::string PathIn(const std::string& path, const std::string& name)
 {
     return fs::path(path).parent_path().string() + "/" + name;
+}
+std::string NameOf(const std::string& path)
+{
+    return path.substr(path.find_last_of('/') + 1);
 }
 
 // The number of a kept folder's name: 1 for prefix itself, N for
@@ -128,20 +144,37 @@ std::vector<std::pair<long, std::string>> ListKeptFolders(const std::string& tar
 // Gives a whole folder of previous files of target its lasting name, the
 // number above every kept folder's: "previous files", "previous files, 2",
 // ...; empty when it cannot be renamed.
-std::string NameKeptFolder(const std::string& folder, const std::string& target)
+// With held, the target is the set folder a writer holds: the kept folders
+// in it are found, and renamed, through its descriptor.
+std::string NameKeptFolder(const std::string& folder, const std::string& target,
+                           const CHeldFolder* held = nullptr)
 {
+    const auto in = [&](const std::string& name) {
+        return held ? held->In(name) : PlaceOf(target + "/" + name);
+    };
     long highest = 0;
-    for (const auto& [number, path] : ListKeptFolders(target))
+    std::vector<std::pair<long, std::string>> kept = ListKeptFolders(target);
+    if (held) {
+        std::erase_if(kept, [&](const auto& k) { return FolderOfPath(k.second) == target; });
+        std::vector<CFolderEntry> entries;
+        ListEntries(*held, entries);
+        for (const auto& entry : entries) {
+            const long number =
+                KeptNumber(IsOutgoingName(entry.name) ? KeptNameOf(entry.name) : entry.name, kKeptName);
+            if (entry.type == S_IFDIR && number > 0)
+                kept.emplace_back(number, target + "/" + entry.name);
+        }
+    }
+    for (const auto& [number, path] : kept)
         if (path != folder)
             highest = std::max(highest, number);
-    const std::string base = target + "/" + kKeptName;
     for (long n = highest + 1; n <= highest + 100; ++n) {
-        const std::string name = n == 1 ? base : base + ", " + std::to_string(n);
+        const std::string name = n == 1 ? std::string(kKeptName) : kKeptName + (", " + std::to_string(n));
         struct stat st;
-        if (::lstat(name.c_str(), &st) == 0)
+        if (StatNoFollow(in(name), &st) == 0)
             continue;
-        if (RenamePath(folder, name))
-            return name;
+        if (RenamePath(in(NameOf(folder)), in(name)))
+            return target + "/" + name;
         if (errno != EEXIST && errno != ENOTEMPTY)
             return {};
     }
@@ -171,37 +204,36 @@ bool HoldsOnlyFiles(const std::string& folder, std::vector<std::string>& names)
 // temporary, which a later Begin removes when the removal stops part way),
 // flushed, so that it is never seen partial (I2). Empty when it is gone,
 // else where it, or what is left of it, stays.
-std::string RemoveKeptFolder(const std::string& kept, const std::string& target,
+std::string RemoveKeptFolder(const std::string& kept, const CHeldFolder& target,
                              const std::function<bool(const std::string&)>& ours)
 {
     // Held before it loses its name (a link there is never followed): the
     // rename is checked, and the removal goes through the descriptor.
     CHeldFolder held;
-    if (HeldFolderFd(kept) < 0 && !held.Hold(kept))
+    if (HeldFolderFd(kept) < 0 && !held.Hold(target.In(NameOf(kept))))
         return kept;
-    const std::string temporary = TemporaryIn(target, kKeptName);
-    if (!RenamePath(kept, temporary))
+    const std::string temporary = TemporaryIn(target.Path(), kKeptName);
+    if (!RenamePath(target.In(NameOf(kept)), target.In(NameOf(temporary))))
         return kept;
     // The removal waits for the name's flush (I7).
-    if (!SyncToDisk(target))
+    if (!SyncHeld(target))
         return temporary;
     return RemoveOwnFolder(temporary, ours) ? std::string() : temporary;
 }
 
 // Moves a file into a folder under the same name; across file systems by a
 // copy to a temporary beside the target, flushed and renamed.
-bool MoveFileInto(const fs::path& file, const std::string& folder)
+bool MoveFileInto(const CHeldFolder& from, const std::string& name, const CHeldFolder& folder)
 {
-    const std::string target = folder + "/" + file.filename().string();
-    if (RenamePath(file.string(), target))
+    if (RenamePath(from.In(name), folder.In(name)))
         return true;
     if (errno != EXDEV)
         return false;
-    const std::string temp = TemporaryIn(folder, file.filename().string());
-    if (!CopyFileData(file.string(), temp))
+    const CPlace temp = folder.In(NameOf(TemporaryIn(folder.Path(), name)));
+    if (!CopyFileData(from.In(name), temp))
         return false;
-    if (!SyncToDisk(temp) || !RenamePath(temp, target)) {
-        ::unlink(temp.c_str());
+    if (!SyncToDisk(temp) || !RenamePath(temp, folder.In(name))) {
+        ::unlinkat(temp.dir, temp.name.c_str(), 0);
         return false;
     }
     return true;
@@ -209,15 +241,14 @@ bool MoveFileInto(const fs::path& file, const std::string& folder)
 
 // Puts a file of the kept folder back into the target, the kept copy
 // staying where it is (a second link, or a copy, renamed into place).
-bool RestoreFile(const std::string& kept, const std::string& target, const std::string& name)
+bool RestoreFile(const CHeldFolder& kept, const CHeldFolder& target, const std::string& name)
 {
-    const std::string temp = TemporaryIn(target, name);
-    if (!LinkOrCopy(kept + "/" + name, temp))
+    const CPlace temp = target.In(NameOf(TemporaryIn(target.Path(), name)));
+    if (!LinkOrCopy(kept.In(name), temp))
         return false;
-    if (RenamePath(temp, target + "/" + name))
+    if (RenamePath(temp, target.In(name)))
         return true;
-    std::error_code ec;
-    fs::remove(temp, ec);
+    ::unlinkat(temp.dir, temp.name.c_str(), 0);
     return false;
 }
 
@@ -229,6 +260,7 @@ bool TakeExactAccess(const std::string& from, const std::string& to, bool inStag
 {
     constexpr int kFlags = O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC;
     const int fd = inStage ? OpenStagedFile(to, kFlags) : ::open(to.c_str(), kFlags);
+    // from: a path through a held folder's descriptor (the target's).
     const int like = fd < 0 ? -1 : OpenForAccess(from);
     const bool given = like >= 0 && GiveAccessOf(fd, like, EAccessFit::exact);
     const int error = errno;
@@ -242,7 +274,7 @@ bool TakeExactAccess(const std::string& from, const std::string& to, bool inStag
 bool SameSize(const std::string& a, const std::string& b)
 {
     struct stat sa, sb;
-    return ::stat(a.c_str(), &sa) == 0 && ::stat(b.c_str(), &sb) == 0 && sa.st_size == sb.st_size;
+    return ::lstat(a.c_str(), &sa) == 0 && ::lstat(b.c_str(), &sb) == 0 && sa.st_size == sb.st_size;
 }
 
 bool SameBytes(const std::string& a, const std::string& b)
@@ -269,9 +301,10 @@ struct CAtomicFolderWriter::CPlacing {
     std::string kept;      // K, O, or empty when the target held no set
     std::string keptName;  // K's path (kept's lasting name)
     std::set<std::string> replaced;
-    std::set<std::string> incoming;    // the stage's files
-    std::vector<std::string> members;  // the new members, in order
-    std::vector<std::string> headers;  // the new headers, in order
+    std::map<std::string, struct stat> listed;  // each replaced file as listed
+    std::set<std::string> incoming;             // the stage's files
+    std::vector<std::string> members;           // the new members, in order
+    std::vector<std::string> headers;           // the new headers, in order
     std::vector<std::string> removed, placed;
     bool membersPlaced = false;  // every new member in
     int unnamed = 0;             // why O could not get K's name back
@@ -373,7 +406,7 @@ bool CAtomicFolderWriter::IsSetFile(const std::string& name) const
 std::string CAtomicFolderWriter::RemoveKept(const std::string& folder,
                                             const std::set<std::string>& kept) const
 {
-    return RemoveKeptFolder(folder, m_strTarget,
+    return RemoveKeptFolder(folder, m_target,
                             [&](const std::string& name) { return kept.count(name) || IsSetFile(name); });
 }
 
@@ -391,10 +424,42 @@ bool CAtomicFolderWriter::Begin()
         return false;
     if (!fs::is_directory(target, ec))
         return false;
-    if (!m_lock.Acquire(m_strTarget, ELockKind::exclusive, CFolderLock::kWriterWait, m_use)) {
-        m_strRefusal = m_lock.GetRefusal();
+    // Locked, then held from here on, never followed again: what a
+    // colleague renames or links at its name meanwhile is not written. The
+    // lock is the held folder's: one taken by the name on another folder
+    // put there meanwhile holds nothing of this one (another writer's
+    // exchange moves the folder locked before it ends: tried again).
+    constexpr int kTries = 3;
+    for (int attempt = 0; attempt < kTries && !m_target.IsHeld(); ++attempt) {
+        if (!m_lock.Acquire(m_strTarget, ELockKind::exclusive, CFolderLock::kWriterWait, m_use)) {
+            m_strRefusal = m_lock.GetRefusal();
+            EndHold();
+            return false;
+        }
+        if (!m_target.HoldUnlisted({AT_FDCWD, m_strTarget, m_strTarget, false})) {
+            if (errno != ELOOP && errno != ENOTDIR && errno != ENOENT) {
+                EndHold();
+                return false;
+            }
+        } else if (!m_lock.IsOf(m_target.Fd())) {
+            m_target.Release();
+        }
+        if (!m_target.IsHeld())
+            m_lock.Release();
+    }
+    if (!m_target.IsHeld()) {
+        m_strRefusal = MovedRefusal();
+        EndHold();
         return false;
     }
+    m_strTargetAt = m_target.Anchored();
+    if (m_strTargetAt.empty()) {
+        m_strRefusal = "The folder " + m_strTarget +
+                       " cannot be held by this process (/proc is not mounted), so nothing was changed.";
+        EndHold();
+        return false;
+    }
+    ShowAnchoredAs(m_strTargetAt, m_strTarget);
     const std::string parent = target.parent_path().string();
     const std::string stem = target.filename().string();
     // Stages beside the target: the set's files, and second links of the
@@ -403,13 +468,12 @@ bool CAtomicFolderWriter::Begin()
         parent, [&stem](const std::string& owner, bool) { return owner == stem; },
         [this](const std::string& name) {
             struct stat st;
-            return IsSetFile(name) ||
-                   (::lstat((m_strTarget + "/" + name).c_str(), &st) == 0 && S_ISREG(st.st_mode));
+            return IsSetFile(name) || (StatNoFollow(m_target.In(name), &st) == 0 && S_ISREG(st.st_mode));
         });
     // Stages and kept folders (whole or part removed), and the copies of
-    // set files on their way into the target.
+    // set files on their way into the target: in the folder held.
     RemoveStaleTemporaries(
-        m_strTarget,
+        m_strTargetAt,
         [this](const std::string& owner, bool isFolder) {
             // Files: copies of set files, and a lock file a killed writer
             // made but never linked into place.
@@ -418,17 +482,25 @@ bool CAtomicFolderWriter::Begin()
         [this](const std::string& name) { return IsSetFile(name); });
     SettleKeptFolders();
     m_nChangesAtBegin = HeldFolderChanges();
-    m_bStageChanged = false;
+    m_nCheckFailuresAtBegin = HeldFolderCheckFailures();
+    m_bStageChanged = m_bTargetMoved = m_bNotUndone = false;
+    m_nExchangeError = 0;
+    m_strReplacedFile.clear();
     // The stage is held from its making on: every step in it goes through
     // its descriptor, whatever stands under its name.
     int error = 0;
     m_strStage = MakeTemporaryFolder(parent, stem, error, &m_stage);
     m_bInside = m_strStage.empty() && error != ESTALE;
     if (m_bInside)
-        m_strStage = MakeTemporaryFolder(m_strTarget, "save", error, &m_stage);
+        m_strStage = MakeTemporaryFolder(m_target, "save", error, m_stage);
     if (m_strStage.empty()) {
+        const std::string where = m_bInside ? m_strTarget : parent;
         if (error == ESTALE)
-            m_strRefusal = ChangedRefusal("made in " + (m_bInside ? m_strTarget : parent));
+            m_strRefusal = ChangedRefusal("made in " + where);
+        else if (error != 0 && error != EACCES && error != EPERM && error != EROFS)
+            m_strRefusal = TemporaryFolderWords() + " could not be made in " + where + " (" +
+                           std::strerror(error) +
+                           "), so nothing was changed. Check the disk, then try again.";
         EndHold();
         return false;
     }
@@ -447,17 +519,16 @@ bool CAtomicFolderWriter::Begin()
     return true;
 }
 
+CPlace CAtomicFolderWriter::StagePlace() const
+{
+    return m_bInside && m_target.IsHeld() ? m_target.In(NameOf(m_strStage)) : PlaceOf(m_strStage);
+}
+
 int CAtomicFolderWriter::CheckStage() const
 {
-    // An error of the check itself (EIO, ...) is told as it is.
-    struct stat held, at;
-    if (!m_stage.IsHeld())
-        return ESTALE;
-    if (::fstat(m_stage.Fd(), &held) != 0)
-        return errno;
-    if (::fstatat(AT_FDCWD, m_strStage.c_str(), &at, AT_SYMLINK_NOFOLLOW) != 0)
-        return errno == ENOENT || errno == ENOTDIR ? ESTALE : errno;
-    return S_ISDIR(at.st_mode) && at.st_dev == held.st_dev && at.st_ino == held.st_ino ? 0 : ESTALE;
+    // An error of the check itself (EIO, ...), lasting, is told as it is.
+    // A stage inside the target is looked for in the folder held.
+    return m_stage.CheckAt(StagePlace());
 }
 
 std::string CAtomicFolderWriter::TemporaryFolderWords() const
@@ -474,6 +545,21 @@ std::string CAtomicFolderWriter::TemporaryFolderWords() const
             break;
     }
     return "The save's temporary folder";
+}
+
+std::string CAtomicFolderWriter::MovedRefusal() const
+{
+    return "The folder " + m_strTarget +
+           " was moved or replaced by someone else (renamed, or a link or another folder put under its name)"
+           " while the save was in progress, so nothing was written through its name and the set there was"
+           " not changed. Check the folder, then try again.";
+}
+
+std::string CAtomicFolderWriter::ReplacedFileRefusal(const std::string& name) const
+{
+    return "The file " + m_strTarget + "/" + name +
+           " was replaced by someone else (by a link or another file) while the save was in progress, so "
+           "nothing was changed. Check the file, then try again.";
 }
 
 std::string CAtomicFolderWriter::ChangedRefusal(const std::string& folder) const
@@ -501,16 +587,18 @@ void CAtomicFolderWriter::SettleKeptFolders()
 {
     // One listing of the target gives both its set files and its kept
     // folders (those beside it are left alone here).
-    std::error_code ec;
-    std::vector<fs::directory_entry> entries;
-    if (!ListFolderEntries(m_strTarget, entries, ec))
+    std::vector<CFolderEntry> entries;
+    if (!ListEntries(m_target, entries))
         return;
     std::set<std::string> setFiles;
+    std::vector<std::pair<long, std::string>> keptFolders;
     for (const auto& entry : entries) {
-        const std::string name = entry.path().filename().string();
-        std::error_code typeError;
-        if (entry.is_regular_file(typeError) && !entry.is_symlink(typeError) && IsSetFile(name))
-            setFiles.insert(name);
+        if (entry.type == S_IFREG && IsSetFile(entry.name))
+            setFiles.insert(entry.name);
+        const long number =
+            KeptNumber(IsOutgoingName(entry.name) ? KeptNameOf(entry.name) : entry.name, kKeptName);
+        if (entry.type == S_IFDIR && number > 0)
+            keptFolders.emplace_back(number, entry.name);
     }
     const bool holdsSet = m_isKey ? std::any_of(setFiles.begin(), setFiles.end(),
                                                 [this](const std::string& name) { return IsKey(name); })
@@ -519,15 +607,14 @@ void CAtomicFolderWriter::SettleKeptFolders()
         // Beside no set a kept folder holds the previous files of a killed
         // commit: it keeps (or gets back) its visible name, and this
         // commit's outcome names the latest, as an open would.
-        const std::vector<std::string> kept = FindKeptPrevious(m_strTarget);
+        // Looked for through the descriptor, named by the set folder's name.
+        const std::vector<std::string> kept = FindKeptPrevious(m_strTargetAt);
         if (!kept.empty())
-            m_strNoSetKept = kept.front();
+            m_strNoSetKept = ShownPaths(kept.front());
         return;
     }
-    std::vector<std::pair<long, std::string>> keptFolders;
-    AddKeptFolders(entries, kKeptName, keptFolders);
     for (const auto& kept : keptFolders) {
-        const std::string& folder = kept.second;
+        const std::string folder = m_strTargetAt + "/" + kept.second;
         // Only what a commit made: the set's files, temporaries and their
         // companions, nothing else.
         std::vector<std::string> names;
@@ -539,13 +626,12 @@ void CAtomicFolderWriter::SettleKeptFolders()
         // first: a kept folder of another set seldom needs a byte read).
         const auto each = [&](bool (*same)(const std::string&, const std::string&)) {
             return std::all_of(names.begin(), names.end(), [&](const std::string& name) {
-                return same(folder + "/" + name, m_strTarget + "/" + name);
+                return same(folder + "/" + name, m_strTargetAt + "/" + name);
             });
         };
-        if (IsOutgoingName(fs::path(folder).filename().string()) ||
-            (std::set<std::string>(names.begin(), names.end()) == setFiles && each(SameSize) &&
-             each(SameBytes)))
-            RemoveKept(folder);
+        if (IsOutgoingName(kept.second) || (std::set<std::string>(names.begin(), names.end()) == setFiles &&
+                                            each(SameSize) && each(SameBytes)))
+            RemoveKept(m_strTarget + "/" + kept.second);
     }
 }
 
@@ -563,20 +649,22 @@ bool CAtomicFolderWriter::HoldsOnlyOwnFiles(const std::string& folder,
 
 void CAtomicFolderWriter::ClearKeptFolders(CCommitOutcome& outcome)
 {
-    std::error_code ec;
-    std::vector<fs::directory_entry> entries;
-    if (!ListFolderEntries(m_strTarget, entries, ec))
+    std::vector<CFolderEntry> entries;
+    if (!ListEntries(m_target, entries))
         return;
-    std::vector<std::pair<long, std::string>> keptFolders;
-    AddKeptFolders(entries, kKeptName, keptFolders);
-    for (const auto& [number, folder] : keptFolders) {
+    for (const auto& entry : entries) {
+        if (entry.type != S_IFDIR ||
+            KeptNumber(IsOutgoingName(entry.name) ? KeptNameOf(entry.name) : entry.name, kKeptName) == 0)
+            continue;
         // Only one a commit of a travelling folder kept: another commit's
         // (a save of a set that lives there) stays, as its message said.
+        const std::string folder = m_strTarget + "/" + entry.name;
+        const std::string at = m_strTargetAt + "/" + entry.name;
         std::vector<std::string> names;
         struct stat st;
-        if (::lstat((folder + "/" + kKeptByTravellingMark).c_str(), &st) != 0 || !S_ISREG(st.st_mode))
+        if (::lstat((at + "/" + kKeptByTravellingMark).c_str(), &st) != 0 || !S_ISREG(st.st_mode))
             continue;
-        if (HoldsOnlyOwnFiles(folder, names) && RemoveKept(folder).empty() && folder == outcome.kept) {
+        if (HoldsOnlyOwnFiles(at, names) && RemoveKept(folder).empty() && folder == outcome.kept) {
             outcome.kept.clear();
             outcome.noSetBefore = false;
             outcome.result = ECommit::committed;
@@ -598,6 +686,21 @@ CCommitOutcome CAtomicFolderWriter::Commit(EHold hold)
     // done in it goes through its descriptor.
     if (const int error = CheckStage())
         return RefuseReplacedStage(outcome, error);
+    // Where the file system has no locks, another writer's exchange may have
+    // put its set folder at the name: this commit goes there (never
+    // through a link).
+    if (m_lock.GetWhere() == CFolderLock::EWhere::none && m_target.CheckAtPath() == ESTALE) {
+        CHeldFolder now;
+        if (!now.HoldUnlisted({AT_FDCWD, m_strTarget, m_strTarget, false}) || now.Anchored().empty()) {
+            outcome.refusal = m_strRefusal = MovedRefusal();
+            Abandon();
+            return NameNoSetKept(outcome);
+        }
+        ShowAnchoredAs(m_strTargetAt, {});
+        m_target.SwapWith(now);
+        m_strTargetAt = m_target.Anchored();
+        ShowAnchoredAs(m_strTargetAt, m_strTarget);
+    }
     // A set's files are files of the target: whatever else stands under
     // their names stops the commit before anything changes, given or not.
     m_strRefusal = FindInTheWay();
@@ -605,7 +708,7 @@ CCommitOutcome CAtomicFolderWriter::Commit(EHold hold)
     // one it replaces has) before it is flushed.
     if (m_strRefusal.empty())
         m_strRefusal = GiveStagedFilesAccess();
-    if (!m_strRefusal.empty() || !SyncFolderFiles(m_strStage)) {
+    if (!m_strRefusal.empty() || !SyncFolderFiles(m_stage)) {
         outcome.refusal = m_strRefusal;
         Abandon();
         return NameNoSetKept(outcome);
@@ -618,23 +721,47 @@ CCommitOutcome CAtomicFolderWriter::Commit(EHold hold)
     int stageError = 0;
     if (!m_bInside && CommitBySwap(swapUnsupported))
         outcome.result = ECommit::committed;
-    else if (m_bStageChanged)
+    else if (m_bNotUndone)
+        return RefuseNotUndone(outcome);
+    else if (m_bTargetMoved) {
+        outcome.refusal = m_strRefusal = MovedRefusal();
+        Abandon();
+        return NameNoSetKept(outcome);
+    } else if (m_bStageChanged)
         return RefuseReplacedStage(outcome);
     else if ((stageError = CheckStage()) != 0)
         return RefuseReplacedStage(outcome, stageError);
-    else if (swapUnsupported)
+    else if (m_nExchangeError != 0) {
+        outcome.refusal = m_strRefusal = "The new set could not be put in place of " + m_strTarget + " (" +
+                                         std::strerror(m_nExchangeError) +
+                                         "), so the set was not changed. Check the disk, then try again.";
+        Abandon();
+        return NameNoSetKept(outcome);
+    } else if (swapUnsupported)
         outcome.result = CommitFileByFile();
+    // A set file replaced after it was checked: named.
+    if (!outcome.InPlace() && outcome.refusal.empty() && !m_strReplacedFile.empty())
+        outcome.refusal = m_strRefusal = ReplacedFileRefusal(m_strReplacedFile);
     // A folder of the commit's own (a kept copy, one on its way out) found
     // changed by someone else: the refusal says so.
     if (!outcome.InPlace() && outcome.refusal.empty() && HeldFolderChanges() != m_nChangesAtBegin)
         outcome.refusal = m_strRefusal = ChangedRefusal("in " + m_strTarget);
+    // One that could not be looked at: no proof of a change, the error said.
+    int checkError = 0;
+    if (!outcome.InPlace() && outcome.refusal.empty() &&
+        HeldFolderCheckFailures(&checkError) != m_nCheckFailuresAtBegin)
+        outcome.refusal = m_strRefusal =
+            "A folder of the save in " + m_strTarget + " could not be checked (" + std::strerror(checkError) +
+            "), so the save stopped" +
+            (outcome.result == ECommit::unchanged ? " and the set was not changed" : "") +
+            ". Check the disk, then try again.";
     outcome.kept = m_strKeptPrevious;
     outcome.keptUnnamed = m_nKeptUnnamed;
     NameNoSetKept(outcome);
     if (m_bKeepsNoPrevious && outcome.InPlace())
         ClearKeptFolders(outcome);
     if (outcome.InPlace() && !m_strStage.empty()) {
-        const bool removed = RemoveTree(m_strStage);
+        const bool removed = RemoveTree(m_stage, StagePlace());
         const std::string stage = m_strStage;
         ForgetStage();
         if (!removed)
@@ -648,31 +775,34 @@ CCommitOutcome CAtomicFolderWriter::Commit(EHold hold)
 
 std::string CAtomicFolderWriter::FindInTheWay() const
 {
-    std::error_code ec;
-    std::vector<fs::directory_entry> entries;
+    std::vector<CFolderEntry> entries;
     std::vector<std::string> staged;
-    if (!ListFolderEntries(m_strTarget, entries, ec) || !ListRegularFiles(m_strStage, staged))
+    if (!ListEntries(m_target, entries) || !ListRegularFiles(m_stage, staged))
         return {};
     std::set<std::string> incoming;
     for (const auto& name : staged)
         incoming.insert(LowerAscii(name));
     for (const auto& entry : entries) {
-        const std::string name = entry.path().filename().string();
+        const std::string& name = entry.name;
         if (IsTemporaryName(name))
             continue;
-        std::error_code typeError;
-        const std::string path = entry.path().string();
+        const std::string path = m_strTarget + "/" + name;
         // A link would be replaced, or kept beside the new set, without
         // what it points to: neither a copy of the set nor put back.
-        if (entry.is_symlink(typeError) && IsSetFile(name))
+        if (entry.type == S_IFLNK && IsSetFile(name)) {
+            char to[4096];
+            const ssize_t size = ::readlinkat(m_target.Fd(), name.c_str(), to, sizeof to - 1);
             return "The set file " + path + " is a link to " +
-                   fs::read_symlink(entry.path(), typeError).string() +
+                   std::string(to, static_cast<std::size_t>(std::max<ssize_t>(size, 0))) +
                    ". Put the file itself in its place, then try again.";
-        if (entry.is_directory(typeError) && !entry.is_symlink(typeError) && incoming.count(LowerAscii(name)))
+        }
+        if (entry.type == S_IFDIR && incoming.count(LowerAscii(name)))
             return "The folder " + path + " is in the way of the set's file " + name +
                    ". Move or rename that folder, then try again.";
         // Every set file there is kept whole, then replaced or removed.
-        if (const std::string why = IsSetFile(name) ? WhyNotReplaceable(path) : std::string(); !why.empty())
+        if (const std::string why =
+                IsSetFile(name) ? WhyNotReplaceable(m_strTargetAt + "/" + name) : std::string();
+            !why.empty())
             return "The set file " + path + " " + why +
                    ". Ask its owner or the folder's administrator to let this account read and replace "
                    "it, then try again.";
@@ -688,15 +818,16 @@ std::string CAtomicFolderWriter::GiveStagedFilesAccess() const
                "there (the folder's administrator can say), then try again.";
     };
     std::vector<std::string> staged;
-    if (!ListRegularFiles(m_strStage, staged))
+    if (!ListRegularFiles(m_stage, staged))
         return refusal("The new files could not be listed to give them their access", errno);
     // A new file of a set takes its header's access.
+    // The target's files are named through its descriptor.
     std::vector<std::string> listed;
     std::string header;
-    if (m_isKey && ListRegularFiles(m_strTarget, listed))
+    if (m_isKey && ListRegularFiles(m_target, listed))
         for (const auto& name : listed)
             if (header.empty() && IsSetFile(name) && IsKey(name))
-                header = m_strTarget + "/" + name;
+                header = m_strTargetAt + "/" + name;
     struct stat headerSt;
     const bool hasHeader = !header.empty() && ::lstat(header.c_str(), &headerSt) == 0;
     for (const auto& name : staged) {
@@ -706,14 +837,14 @@ std::string CAtomicFolderWriter::GiveStagedFilesAccess() const
         // the set's: someone else's planted there decides nothing.
         const std::string replaced = m_strTarget + "/" + name;
         struct stat st;
-        const bool replaces = ::lstat(replaced.c_str(), &st) == 0 && S_ISREG(st.st_mode) &&
+        const bool replaces = StatNoFollow(m_target.In(name), &st) == 0 && S_ISREG(st.st_mode) &&
                               (st.st_uid == ::geteuid() || (hasHeader && st.st_uid == headerSt.st_uid));
-        const std::string& like = replaces ? replaced : header;
-        if (!GiveFolderAccess(m_strStage + "/" + name, m_strTarget, like))
+        const std::string like = replaces ? m_strTargetAt + "/" + name : header;
+        if (!GiveFolderAccess(m_strStage + "/" + name, m_strTargetAt, like))
             return refusal("The new " + replaced + " could not be given " +
                                (replaces       ? std::string("the access of the file it replaces")
                                 : like.empty() ? std::string("the access the folder gives a new file")
-                                               : "the access of the set's header " + like),
+                                               : "the access of the set's header " + ShownPaths(like)),
                            errno);
     }
     return {};
@@ -736,11 +867,14 @@ bool CAtomicFolderWriter::CommitBySwap(bool& unsupported)
 {
     // What an exchange would drop or leave behind (attributes this process
     // cannot see, unchangeable files) stays where file by file leaves it.
-    if (!ExchangeKeepsAllOf(m_strTarget)) {
+    // The target is looked at through its descriptor ("/.": the folder
+    // itself, never a link).
+    const std::string held = m_strTargetAt + "/.";
+    if (!ExchangeKeepsAllOf(held)) {
         unsupported = true;
         return false;
     }
-    std::vector<std::string> toLink;
+    CListed toLink;
     if (!ListLinkedAlong(toLink, unsupported))
         return false;
     // What the target keeps goes along as second links (or copies); the
@@ -749,9 +883,8 @@ bool CAtomicFolderWriter::CommitBySwap(bool& unsupported)
     // extended attributes, nor a copy its original's, the exchange would
     // hand them to this writer or drop them: file by file instead.
     const bool along = LinkAlong(toLink, unsupported);
-    if (!along || !TakeExactAccess(m_strTarget, m_strStage, true) ||
-        !CopyFolderAccess(m_strTarget, m_strStage)) {
-        unsupported = unsupported || along;
+    if (!along || !TakeExactAccess(held, m_strStage, true) || !CopyFolderAccess(held, m_strStage)) {
+        unsupported = unsupported || (along && m_strReplacedFile.empty());
         UnlinkCopies();
         return false;
     }
@@ -764,48 +897,94 @@ bool CAtomicFolderWriter::CommitBySwap(bool& unsupported)
     // through its descriptor.
     CFolderLock stageLock = m_lock.LockAlike(m_strStageAt);
     // Where the stage cannot be held as the target is: file by file.
-    const bool held = stageLock.GetWhere() == m_lock.GetWhere();
-    if (held && CheckStage() != 0) {
+    if (stageLock.GetWhere() != m_lock.GetWhere() || CheckStage() != 0) {
         unsupported = true;
-        return false;
-    }
-    // The exchange goes by the two names; the previous set is held first,
-    // so that it is removed through its descriptor. Where the stage is not
-    // what stands at the target's name afterwards (another folder was put
-    // under the stage's name), the exchange is undone (ESTALE).
-    CHeldFolder previous;
-    if (held && !previous.Hold(m_strTarget)) {
         stageLock.Release();
         UnlinkCopies();
         return false;
     }
-    if (!held || !ExchangeFolders(m_strStage, m_strTarget)) {
-        const int error = held ? errno : EINVAL;
-        previous.Release();
-        stageLock.Release();
-        UnlinkCopies();
-        m_bStageChanged = error == ESTALE;
-        // No exchange on this file system, or none across these folders.
-        unsupported = error == EINVAL || error == ENOSYS || error == EBUSY || error == EXDEV;
+    // The exchange goes by the two names, each checked to stand for the
+    // folder held before and after: where one does not, nothing is done,
+    // or the exchange is undone.
+    const EExchange exchanged = ExchangeFolders(m_stage, m_target);
+    const int error = errno;
+    if (exchanged == EExchange::done || exchanged == EExchange::doneUnchecked) {
+        m_lock = std::move(stageLock);
+        TakeExchanged(exchanged == EExchange::done);
+        return true;
+    }
+    stageLock.Release();
+    if (exchanged == EExchange::notUndone) {
+        // Neither folder is where it should be for sure: the stage, which
+        // may stand at the set's name, is never emptied.
+        m_bNotUndone = true;
         return false;
     }
-    m_lock = std::move(stageLock);
-    const std::string old = m_strStage;
-    ForgetStage();
-    RemoveSuperseded(old);
-    return true;
+    UnlinkCopies();
+    if (error == ESTALE) {
+        // Which of the two did not stand at its name.
+        m_bTargetMoved = m_target.CheckAtPath() != 0;
+        m_bStageChanged = !m_bTargetMoved;
+        return false;
+    }
+    // No exchange on this file system, or none across these folders (a
+    // FUSE file system that renames instead refuses with ENOTEMPTY).
+    unsupported =
+        error == EINVAL || error == ENOSYS || error == EBUSY || error == EXDEV || error == ENOTEMPTY;
+    if (!unsupported)
+        m_nExchangeError = error;
+    return false;
 }
 
-bool CAtomicFolderWriter::ListLinkedAlong(std::vector<std::string>& toLink, bool& unsupported) const
+void CAtomicFolderWriter::TakeExchanged(bool checked)
 {
-    std::vector<fs::directory_entry> entries;
-    std::error_code ec;
-    if (!ListFolderEntries(m_strTarget, entries, ec))
+    // The stage is the set folder now, held and locked; the folder held as
+    // the target holds the superseded set, under the stage's name.
+    m_target.SwapWith(m_stage);
+    const std::string previousAt = m_strTargetAt;
+    ShowAnchoredAs(previousAt, {});
+    m_strTargetAt = m_strStageAt;
+    if (checked)
+        RemoveSuperseded();
+    else
+        m_strLeftover = m_stage.Path();  // a later Begin removes it
+    ForgetStage();
+    ShowAnchoredAs(m_strTargetAt, m_strTarget);
+}
+
+CCommitOutcome CAtomicFolderWriter::RefuseNotUndone(CCommitOutcome& outcome)
+{
+    // The exchange back failed: the stage, which may stand at the set's
+    // name holding the new set, is never emptied, and the outcome says
+    // where it stands.
+    struct stat at, stage;
+    const bool newSetAtName = ::fstatat(AT_FDCWD, m_strTarget.c_str(), &at, AT_SYMLINK_NOFOLLOW) == 0 &&
+                              ::fstat(m_stage.Fd(), &stage) == 0 && at.st_dev == stage.st_dev &&
+                              at.st_ino == stage.st_ino;
+    ForgetStage();
+    if (newSetAtName) {
+        outcome.result = ECommit::committed;
+        outcome.refusal = m_strRefusal =
+            "The folder " + m_strTarget +
+            " was moved or replaced by someone else while the save was in progress, and undoing the save "
+            "failed: the new set now stands at " +
+            m_strTarget +
+            ", and the folder that held the previous set is wherever that change put it. Check both.";
+    } else {
+        outcome.refusal = m_strRefusal = MovedRefusal();
+    }
+    EndHold();
+    return NameNoSetKept(outcome);
+}
+
+bool CAtomicFolderWriter::ListLinkedAlong(CListed& toLink, bool& unsupported) const
+{
+    std::vector<CFolderEntry> entries;
+    if (!ListEntries(m_target, entries))
         return false;
     for (const auto& entry : entries) {
-        const std::string name = entry.path().filename().string();
-        std::error_code typeError;
-        if (!entry.is_regular_file(typeError) || entry.is_symlink(typeError)) {
+        const std::string& name = entry.name;
+        if (entry.type != S_IFREG) {
             // A folder (a user's, even one named like a set file or a
             // temporary, previous files kept by a failed save) or a link:
             // it stays where it is, and so would not with the old set.
@@ -815,60 +994,65 @@ bool CAtomicFolderWriter::ListLinkedAlong(std::vector<std::string>& toLink, bool
         // A temporary file is a writer's, the lock file among them: it goes
         // with the old set.
         struct stat st;
-        if (IsTemporaryName(name) || m_replaces(name) || StatNoFollow(m_strStage + "/" + name, &st) == 0)
+        if (IsTemporaryName(name) || m_replaces(name) || StatNoFollow(m_stage.In(name), &st) == 0)
             continue;
-        toLink.push_back(name);
+        if (StatNoFollow(m_target.In(name), &st) != 0 || !S_ISREG(st.st_mode)) {
+            unsupported = true;
+            return false;
+        }
+        toLink.emplace_back(name, st);
     }
     return true;
 }
 
-bool CAtomicFolderWriter::LinkAlong(const std::vector<std::string>& toLink, bool& unsupported)
+bool CAtomicFolderWriter::LinkAlong(const CListed& toLink, bool& unsupported)
 {
-    for (const auto& name : toLink) {
-        if (!LinkOrCopy(m_strTarget + "/" + name, m_strStage + "/" + name))
+    for (const auto& [name, listed] : toLink) {
+        if (!LinkOrCopy(m_target.In(name), m_stage.In(name), &listed)) {
+            if (errno == ESTALE || errno == ELOOP)
+                m_strReplacedFile = name;
             return false;
+        }
         m_linked.insert(name);
     }
     // The links are flushed into the stage before the exchange, and so are
     // the files of copies (I9), each with its original's owner and mode.
-    for (const auto& name : toLink) {
-        const std::string original = m_strTarget + "/" + name;
-        const std::string second = m_strStage + "/" + name;
-        struct stat a, b;
-        if (::stat(original.c_str(), &a) != 0 || StatNoFollow(second, &b) != 0)
+    for (const auto& [name, listed] : toLink) {
+        struct stat b;
+        if (StatNoFollow(m_stage.In(name), &b) != 0)
             return false;
-        if (a.st_ino == b.st_ino && a.st_dev == b.st_dev)
+        if (listed.st_ino == b.st_ino && listed.st_dev == b.st_dev)
             continue;
-        if (!TakeExactAccess(original, second, true)) {
+        if (!TakeExactAccess(m_strTargetAt + "/" + name, m_strStage + "/" + name, true)) {
             unsupported = true;
             return false;
         }
-        if (!SyncToDisk(second))
+        if (!SyncToDisk(m_stage.In(name)))
             return false;
     }
-    return toLink.empty() || SyncToDisk(m_strStage);
+    return toLink.empty() || SyncHeld(m_stage);
 }
 
 void CAtomicFolderWriter::UnlinkCopies()
 {
     std::set<std::string> left;
     for (const auto& name : m_linked)
-        if (!RemoveDataFile(m_strStage + "/" + name))
+        if (!RemoveDataFile(m_stage.In(name)))
             left.insert(name);
     m_linked.swap(left);
 }
 
-void CAtomicFolderWriter::RemoveSuperseded(const std::string& old)
+void CAtomicFolderWriter::RemoveSuperseded()
 {
     // The old set is removed only once the exchange is flushed (I7); what
     // stays is a temporary that a later Begin removes. It holds plain files
     // only (ListLinkedAlong): anything else stays with it.
-    // It is held (CommitBySwap): removed through its descriptor, its name
-    // only while it still stands for it.
+    // It is held: removed through its descriptor, its name only while it
+    // still stands for it.
     if (!SyncToDisk(fs::path(m_strTarget).parent_path().string()) ||
         !RemoveOwnFolder(
-            old, [](const std::string&) { return true; }, true))
-        m_strLeftover = old;
+            m_stage, [](const std::string&) { return true; }, true))
+        m_strLeftover = m_stage.Path();
 }
 
 ECommit CAtomicFolderWriter::CommitFileByFile()
@@ -885,7 +1069,7 @@ bool CAtomicFolderWriter::ListPlacing(CPlacing& p) const
 {
     std::vector<std::string> staged;
     std::vector<std::string> listed;
-    if (!ListRegularFiles(m_strStage, staged) || !ListRegularFiles(m_strTarget, listed))
+    if (!ListRegularFiles(m_stage, staged) || !ListRegularFiles(m_target, listed))
         return false;
     // The new members in name order, then the new headers. The stage's
     // lock file (a swap tried first) stays in the stage.
@@ -895,9 +1079,18 @@ bool CAtomicFolderWriter::ListPlacing(CPlacing& p) const
     std::sort(p.members.begin(), p.members.end());
     std::sort(p.headers.begin(), p.headers.end());
     p.incoming.insert(staged.begin(), staged.end());
-    for (const auto& name : listed)
-        if (!IsTemporaryName(name) && m_replaces(name))
-            p.replaced.insert(name);
+    // Each as it is now: what is kept must be this file.
+    for (const auto& name : listed) {
+        struct stat st;
+        if (IsTemporaryName(name) || !m_replaces(name))
+            continue;
+        if (StatNoFollow(m_target.In(name), &st) != 0 || !S_ISREG(st.st_mode)) {
+            m_strReplacedFile = name;
+            return false;
+        }
+        p.replaced.insert(name);
+        p.listed[name] = st;
+    }
     return true;
 }
 
@@ -914,21 +1107,25 @@ bool CAtomicFolderWriter::KeepPrevious(CPlacing& p) const
     // Held from its making on: the copies go in through its descriptor, and
     // its renames are checked.
     int error = 0;
-    const std::string temporary = MakeTemporaryFolder(m_strTarget, kKeptName, error, &p.held);
+    const std::string temporary = MakeTemporaryFolder(m_target, kKeptName, error, p.held);
     if (temporary.empty())
         return false;
+    // Each file kept is the one listed, never a link put in its place.
     bool whole = true;
-    for (const auto& name : p.replaced)
-        whole = whole && LinkOrCopy(m_strTarget + "/" + name, temporary + "/" + name);
+    for (const auto& name : p.replaced) {
+        whole = whole && LinkOrCopy(m_target.In(name), p.held.In(name), &p.listed.at(name));
+        if (!whole && (errno == ESTALE || errno == ELOOP) && m_strReplacedFile.empty())
+            m_strReplacedFile = name;
+    }
     if (whole && m_bKeepsNoPrevious)
-        whole = MakeEmptyFile(temporary + "/" + kKeptByTravellingMark);
+        whole = MakeEmptyFile(p.held.In(kKeptByTravellingMark));
     if (whole)
-        whole = SyncFolderFiles(temporary);
+        whole = SyncFolderFiles(p.held);
     if (whole)
-        p.kept = NameKeptFolder(temporary, m_strTarget);
+        p.kept = NameKeptFolder(temporary, m_strTarget, &m_target);
     ReleaseTemporary(temporary);
     if (p.kept.empty()) {
-        RemoveTree(temporary);
+        RemoveTree(p.held, m_target.In(NameOf(temporary)));
         return false;
     }
     p.keptName = p.kept;
@@ -941,17 +1138,17 @@ bool CAtomicFolderWriter::TakeOutPrevious(CPlacing& p) const
     // the members the new set does not bring. Killed at any point, the
     // folder holds the previous set, the new one, or no header (I1). Each
     // flush orders the step after it (I7).
-    bool ok = SyncToDisk(m_strTarget);
+    bool ok = SyncHeld(m_target);
     const auto removeReplaced = [&](const auto& which) {
         for (const auto& name : p.replaced)
             if (ok && which(name)) {
-                ok = RemoveDataFile(m_strTarget + "/" + name);
+                ok = RemoveDataFile(m_target.In(name));
                 if (ok)
                     p.removed.push_back(name);
             }
     };
     removeReplaced([this](const std::string& name) { return IsKey(name); });
-    ok = ok && SyncToDisk(m_strTarget);
+    ok = ok && SyncHeld(m_target);
     removeReplaced([&](const std::string& name) { return !IsKey(name) && !p.incoming.count(name); });
     return ok;
 }
@@ -961,12 +1158,12 @@ bool CAtomicFolderWriter::PlaceMembers(CPlacing& p) const
     // Across file systems each goes through a copy beside it (6).
     bool ok = true;
     for (const auto& name : p.members) {
-        ok = MoveFileInto(fs::path(m_strStage) / name, m_strTarget);
+        ok = MoveFileInto(m_stage, name, m_target);
         if (!ok)
             return false;
         p.placed.push_back(name);
     }
-    p.membersPlaced = SyncToDisk(m_strTarget);
+    p.membersPlaced = SyncHeld(m_target);
     return p.membersPlaced;
 }
 
@@ -976,11 +1173,11 @@ bool CAtomicFolderWriter::SendKeptOut(CPlacing& p) const
     // under its lasting name where it cannot, it is named as kept.
     if (p.kept.empty())
         return true;
-    const std::string outgoing = PathIn(p.kept, OutgoingName(fs::path(p.kept).filename().string()));
-    if (!RenamePath(p.kept, outgoing))
+    const std::string outgoing = PathIn(p.kept, OutgoingName(NameOf(p.kept)));
+    if (!RenamePath(m_target.In(NameOf(p.kept)), m_target.In(NameOf(outgoing))))
         return true;
     p.kept = outgoing;
-    return SyncToDisk(m_strTarget);
+    return SyncHeld(m_target);
 }
 
 bool CAtomicFolderWriter::PlaceHeaders(CPlacing& p) const
@@ -990,13 +1187,12 @@ bool CAtomicFolderWriter::PlaceHeaders(CPlacing& p) const
     // out again.
     bool headerIn = false;
     for (const auto& name : p.headers) {
-        const fs::path from = fs::path(m_strStage) / name;
-        if (!MoveFileInto(from, m_strTarget) && !(headerIn && MoveFileInto(from, m_strTarget)))
+        if (!MoveFileInto(m_stage, name, m_target) && !(headerIn && MoveFileInto(m_stage, name, m_target)))
             return false;
         p.placed.push_back(name);
         headerIn = true;
     }
-    return SyncToDisk(m_strTarget);
+    return SyncHeld(m_target);
 }
 
 ECommit CAtomicFolderWriter::FinishFileByFile(const CPlacing& p)
@@ -1016,7 +1212,7 @@ ECommit CAtomicFolderWriter::PutPreviousBack(CPlacing& p)
 {
     // The kept folder gets its lasting name back (Begin would give it).
     if (!p.kept.empty() && p.kept != p.keptName) {
-        if (RenamePath(p.kept, p.keptName))
+        if (RenamePath(m_target.In(NameOf(p.kept)), m_target.In(NameOf(p.keptName))))
             p.kept = p.keptName;
         else
             p.unnamed = errno;
@@ -1031,7 +1227,7 @@ ECommit CAtomicFolderWriter::PutPreviousBack(CPlacing& p)
         return ECommit::unchanged;
     }
     // The headers' removal is flushed before anything goes back (I7).
-    const bool flushed = SyncToDisk(m_strTarget);
+    const bool flushed = SyncHeld(m_target);
     // Without a kept folder the target held no set: nothing goes back (the
     // new members go where it held no set files).
     if (p.kept.empty() && !p.replaced.empty())
@@ -1039,7 +1235,7 @@ ECommit CAtomicFolderWriter::PutPreviousBack(CPlacing& p)
     if (flushed && RestorePrevious(p)) {
         // The kept folder goes once the previous headers are flushed; else
         // it repeats the set in place, and a later Begin removes it (I5).
-        if (!p.kept.empty() && SyncToDisk(m_strTarget))
+        if (!p.kept.empty() && SyncHeld(m_target))
             m_strLeftover = RemoveKept(p.kept, p.replaced);
         return ECommit::unchanged;
     }
@@ -1058,10 +1254,9 @@ bool CAtomicFolderWriter::TakeNewHeadersOut(CPlacing& p, ECommit& forward)
     for (const auto& name : p.placed) {
         if (!IsKey(name))
             continue;
-        const std::string path = m_strTarget + "/" + name;
-        const std::string back = m_strStage + "/" + name;
         struct stat st;
-        if (StatNoFollow(back, &st) == 0 ? RemoveDataFile(path) : RenamePath(path, back)) {
+        if (StatNoFollow(m_stage.In(name), &st) == 0 ? RemoveDataFile(m_target.In(name))
+                                                     : RenamePath(m_target.In(name), m_stage.In(name))) {
             takenOut.push_back(name);
             continue;
         }
@@ -1079,7 +1274,7 @@ ECommit CAtomicFolderWriter::KeepNewSet(const CPlacing& p, const std::vector<std
     const std::set<std::string> in(p.placed.begin(), p.placed.end());
     for (const auto& header : p.headers)
         if (whole && (!in.count(header) || std::count(takenOut.begin(), takenOut.end(), header)))
-            whole = MoveFileInto(fs::path(m_strStage) / header, m_strTarget);
+            whole = MoveFileInto(m_stage, header, m_target);
     if (!whole) {
         NameKeptAfterFailure(p);
         return p.kept.empty() ? ECommit::unchanged : ECommit::previousKeptNoSet;
@@ -1088,7 +1283,7 @@ ECommit CAtomicFolderWriter::KeepNewSet(const CPlacing& p, const std::vector<std
     // in place either way, the previous files kept. Kept on its way out (it
     // could not get its name back), they are named by no message: a later
     // Begin removes them beside the new set (I5).
-    SyncToDisk(m_strTarget);
+    SyncHeld(m_target);
     if (p.kept.empty())
         return ECommit::committed;
     if (p.kept != p.keptName) {
@@ -1117,17 +1312,17 @@ bool CAtomicFolderWriter::RestorePrevious(const CPlacing& p) const
     bool restored = true;
     for (auto it = p.placed.rbegin(); it != p.placed.rend(); ++it)
         if (!IsKey(*it))
-            restored = (p.replaced.count(*it) ? RestoreFile(p.kept, m_strTarget, *it)
-                                              : RemoveDataFile(m_strTarget + "/" + *it)) &&
+            restored = (p.replaced.count(*it) ? RestoreFile(p.held, m_target, *it)
+                                              : RemoveDataFile(m_target.In(*it))) &&
                        restored;
     for (const auto& name : p.removed)
         if (!IsKey(name))
-            restored = RestoreFile(p.kept, m_strTarget, name) && restored;
-    if (!restored || !SyncToDisk(m_strTarget))
+            restored = RestoreFile(p.held, m_target, name) && restored;
+    if (!restored || !SyncHeld(m_target))
         return false;
     for (const auto& name : p.removed)
         if (IsKey(name))
-            restored = RestoreFile(p.kept, m_strTarget, name) && restored;
+            restored = RestoreFile(p.held, m_target, name) && restored;
     return restored;
 }
 
@@ -1140,13 +1335,13 @@ void CAtomicFolderWriter::ClearMixedSet(const CPlacing& p)
     mixed.insert(p.placed.begin(), p.placed.end());
     for (const auto& name : mixed)
         if (IsKey(name))
-            RemoveDataFile(m_strTarget + "/" + name);
-    if (!SyncToDisk(m_strTarget))
+            RemoveDataFile(m_target.In(name));
+    if (!SyncHeld(m_target))
         return;
     for (const auto& name : mixed)
         if (!IsKey(name))
-            RemoveDataFile(m_strTarget + "/" + name);
-    SyncToDisk(m_strTarget);
+            RemoveDataFile(m_target.In(name));
+    SyncHeld(m_target);
 }
 
 void CAtomicFolderWriter::EndHold() noexcept
@@ -1155,6 +1350,10 @@ void CAtomicFolderWriter::EndHold() noexcept
         m_lock.ReleaseRemovingFile();
     else
         m_lock.Release();
+    if (!m_strTargetAt.empty())
+        ShowAnchoredAs(m_strTargetAt, {});
+    m_strTargetAt.clear();
+    m_target.Release();
 }
 
 void CAtomicFolderWriter::DropStage() noexcept
@@ -1162,7 +1361,7 @@ void CAtomicFolderWriter::DropStage() noexcept
     // Emptied through its descriptor; its name goes only where it still
     // stands for it.
     if (!m_strStage.empty())
-        RemoveHeldTree(m_strStage);
+        RemoveHeldTree(m_stage, StagePlace());
     ForgetStage();
 }
 

@@ -4,7 +4,9 @@
 #include <functional>
 #include <set>
 #include <string>
+#include <sys/stat.h>
 #include <sys/types.h>
+#include <utility>
 #include <vector>
 
 #include "platform/core/FileOps.h"
@@ -36,6 +38,19 @@
 //
 // The target is resolved once, when the writer is made: a symbolic link
 // (or a path below one) is written where it points, and the link stays.
+// Begin locks it and holds it by its descriptor (no link followed any
+// more), the lock found to be the folder held's; until the hold ends
+// every step in it (listing, keeping, unlinking, moving files in and out,
+// headers, restoring, flushes, the lock file's second link) goes through
+// that descriptor, never through its name, which anyone who may write its
+// parent can change. Only the exchange uses T's name in its parent: T and
+// S are checked to stand at their names before, and S at T's name after;
+// where T does not, nothing is exchanged (or the exchange is undone) and
+// the commit refuses, saying the set folder was moved or replaced. A
+// file-by-file commit whose T was renamed meanwhile ends in the folder it
+// locked, wherever that now stands. Where the file system has no locks,
+// Commit goes on with the folder another writer's exchange put at T's
+// name (never a link).
 //
 // Every folder the writer makes (S, the X of a kept copy, K and O, the X a
 // kept folder is removed through) is held by its descriptor from its
@@ -46,7 +61,12 @@
 // that descriptor. Its renames and the exchange go by names and are checked
 // afterwards: where the folder held is not what then stands at the new
 // name, the step is undone and the commit refuses, saying that its
-// temporary folder was changed by someone else (I10).
+// temporary folder was changed by someone else (I10). A look that fails
+// (EIO, ...) is tried again, and one that keeps failing is no proof of a
+// change: the step fails, and the refusal says the error. Every file
+// linked or copied out of T (a kept copy, a second link for the exchange)
+// is opened without following a link and must be the file listed, else
+// the commit refuses naming it before anything changes.
 //
 // Names: T the target, S the stage, X a temporary (".~STEM-PID-N.tmp",
 // FileOps.h), K a kept folder in T, named exactly "previous files" or
@@ -86,10 +106,19 @@
 //   9 old set after an          CommitBySwap        new set; S holds   removes S (stale); -
 //     exchange = the commit                         the old one
 //     point
+//  10 exchange found changed    CommitBySwap        the new set (S)    removes S (stale)
+//     that could not be         (RefuseNotUndone)   or what was put    where it stands
+//     undone                                        at T's name;       beside; -
+//                                                   S is left as is
 //
 // The transitions, each one function's:
 //   (none) to 1 or 2    Begin
-//   1 to 9              CommitBySwap (the exchange; S then goes: RemoveSuperseded)
+//   1 to 9              CommitBySwap (the exchange; S then goes: RemoveSuperseded,
+//                       through its descriptor; kept where the look after the
+//                       exchange kept failing)
+//   1 to 1              CommitBySwap, T or S not at its name before the
+//                       exchange, or S not at T's after it (undone)
+//   1 to 10             CommitBySwap, the undo failing: S is never emptied
 //   T to 3 to 4         KeepPrevious (NameKeptFolder gives K its name)
 //   4 to 5              TakeOutPrevious (old headers out, then old members)
 //   5 to 5 (6)          PlaceMembers (MoveFileInto)
@@ -169,11 +198,13 @@
 //      extended attributes; a swap's second links are flushed into S
 //      before the exchange.
 //   I10 Nothing outside T and the writer's own folders changes: a link or
-//      another folder put under the name of S, X, K or O at any instant is
-//      never followed, written, re-moded, emptied or removed (but for its
-//      name, where it is an empty folder); the commit ends with the new
-//      set in place, or refuses naming the changed folder. S is checked
-//      before anything is done by its name (its files' access included).
+//      another folder put under the name of T, S, X, K or O at any instant
+//      is never followed, written, re-moded, emptied or removed (but for
+//      its name, where it is an empty folder), nor is a link put under the
+//      name of a file of T; the commit ends with the new set in place (in
+//      the folder locked), or refuses naming the changed folder or file.
+//      S is checked before anything is done by its name (its files'
+//      access included). An error of a check is told as that error.
 
 // What a commit came to.
 enum class ECommit {
@@ -305,12 +336,24 @@ private:
     CCommitOutcome NameNoSetKept(CCommitOutcome& outcome);
     // unsupported: the folders cannot be swapped where they are.
     bool CommitBySwap(bool& unsupported);
-    // The target's files that go along into the stage; unsupported where it
-    // holds anything but plain files.
-    bool ListLinkedAlong(std::vector<std::string>& toLink, bool& unsupported) const;
+    // The target's files that go along into the stage, as listed (each
+    // checked to be the one linked); unsupported where it holds anything
+    // but plain files.
+    using CListed = std::vector<std::pair<std::string, struct stat>>;
+    bool ListLinkedAlong(CListed& toLink, bool& unsupported) const;
     // Links (or copies) them into the stage, flushed; unsupported where a
     // copy cannot have its original's owner and mode.
-    bool LinkAlong(const std::vector<std::string>& toLink, bool& unsupported);
+    bool LinkAlong(const CListed& toLink, bool& unsupported);
+    // After the exchange: the stage holds the set folder, the target the
+    // superseded set; the writer goes on with the set folder.
+    void TakeExchanged(bool checked);
+    // The exchange found changed and could not be undone: the stage stays
+    // as it stands, the outcome says where the new set is.
+    CCommitOutcome RefuseNotUndone(CCommitOutcome& outcome);
+    // The refusal where the set folder itself was moved or replaced.
+    std::string MovedRefusal() const;
+    // The refusal where a file of the target was replaced after it was listed.
+    std::string ReplacedFileRefusal(const std::string& name) const;
     void UnlinkCopies();
     // A link under a set file's name, a folder under the name of a file of
     // the stage, or a set file that cannot be replaced (WhyNotReplaceable):
@@ -323,7 +366,7 @@ private:
     // not be given it, and why (empty when each was).
     std::string GiveStagedFilesAccess() const;
     // After the exchange: the superseded set (S) goes.
-    void RemoveSuperseded(const std::string& old);
+    void RemoveSuperseded();
     // One file at a time, the transitions of the table in order.
     ECommit CommitFileByFile();
     struct CPlacing;
@@ -350,6 +393,8 @@ private:
     // link or other folder a colleague put there); ESTALE where it does
     // not; the errno of a check that failed otherwise.
     int CheckStage() const;
+    // The stage's name: in the folder held where it is inside it.
+    CPlace StagePlace() const;
     // Refuses the commit: the stage's name stood for something else
     // (ESTALE), or could not be checked (error).
     CCommitOutcome RefuseReplacedStage(CCommitOutcome& outcome, int error = ESTALE);
@@ -359,11 +404,22 @@ private:
     std::string ChangedRefusal(const std::string& folder) const;
 
     std::string m_strTarget;
+    // The set folder, held from Begin to the end of the hold (no link
+    // followed; the one the user gave was followed as the writer was
+    // made): every step in it goes through m_target.In; what takes a path
+    // takes m_strTargetAt, a path through the descriptor.
+    CHeldFolder m_target;
+    std::string m_strTargetAt;
     std::string m_strStage;
     std::string m_strStageAt;  // through m_stage's descriptor
     CHeldFolder m_stage;
     unsigned m_nChangesAtBegin = 0;  // HeldFolderChanges when Begin ran
     bool m_bStageChanged = false;    // a checked step of the stage found another folder
+    bool m_bTargetMoved = false;     // the set folder did not stand at its name for the exchange
+    bool m_bNotUndone = false;       // an exchange found changed could not be undone
+    int m_nExchangeError = 0;        // an exchange refused otherwise than for want of one
+    unsigned m_nCheckFailuresAtBegin = 0;
+    mutable std::string m_strReplacedFile;  // a file found replaced after it was listed
     std::function<bool(const std::string&)> m_replaces;
     std::function<bool(const std::string&)> m_isKey;
     std::string m_strLeftover;

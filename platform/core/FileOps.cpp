@@ -91,7 +91,7 @@ bool IsStale(const std::string& path, long pid)
     if (pid <= 0)
         return false;
     if (pid == static_cast<long>(::getpid()))
-        return !Marked(Held(), path);
+        return !Marked(Held(), path) && !Marked(Held(), ShownPaths(path));
     return ::kill(static_cast<pid_t>(pid), 0) != 0 && errno == ESRCH;
 }
 }  // namespace
@@ -117,6 +117,8 @@ std::map<std::string, CHeldFolder*>& HeldFolders()
     return held;
 }
 std::atomic<unsigned> s_heldChanges{0};
+std::atomic<unsigned> s_checkFailures{0};
+std::atomic<int> s_lastCheckError{0};
 
 std::string AnchoredPathOf(int fd)
 {
@@ -128,46 +130,65 @@ bool SameFile(const struct stat& a, const struct stat& b)
     return a.st_dev == b.st_dev && a.st_ino == b.st_ino;
 }
 
-// Whether what stands at (dir, name), a link not followed, is the folder fd.
-bool FolderAt(int fd, int dir, const std::string& name)
+// Whether what stands at place, a link not followed, is the folder fd: 0,
+// ESTALE where something else or nothing stands there, else the errno of
+// a look that failed each time it was tried (no proof of a change).
+int CheckHeld(int fd, const CPlace& place)
 {
-    struct stat held, at;
-    return ::fstat(fd, &held) == 0 && ::fstatat(dir, name.c_str(), &at, AT_SYMLINK_NOFOLLOW) == 0 &&
-           S_ISDIR(at.st_mode) && SameFile(held, at);
+    constexpr int kLooks = 3;
+    int error = EIO;
+    for (int look = 0; look < kLooks; ++look) {
+        struct stat held, at;
+        error = InjectedFault(EFileOp::check, place.path);
+        if (!error && ::fstat(fd, &held) != 0)
+            error = errno;
+        if (!error && ::fstatat(place.dir, place.name.c_str(), &at, AT_SYMLINK_NOFOLLOW) != 0)
+            error = errno == ENOENT || errno == ENOTDIR ? ESTALE : errno;
+        if (!error)
+            return S_ISDIR(at.st_mode) && SameFile(held, at) ? 0 : ESTALE;
+        if (error == ESTALE)
+            return error;
+    }
+    s_lastCheckError.store(error);
+    s_checkFailures.fetch_add(1);
+    return error;
 }
+}  // namespace
 
-// A path as a folder descriptor and a name: through the held folder where
-// its folder is one, else the path itself.
-struct CAt {
-    int dir = AT_FDCWD;
-    std::string name;
-    bool held = false;
-};
-CAt At(const std::string& path)
+CPlace PlaceOf(const std::string& path)
 {
     const int fd = HeldFolderFd(FolderOfPath(path));
     if (fd >= 0)
-        return {fd, path.substr(path.find_last_of('/') + 1), true};
-    return {AT_FDCWD, path, false};
+        return {fd, path.substr(path.find_last_of('/') + 1), path, true};
+    return {AT_FDCWD, path, path, false};
 }
 
-// After a rename or an exchange by names that moved a held folder from
-// one name to another: moves its name along, true where the folder now
-// stands there; else false (the caller undoes the step).
-bool MovedAlong(const std::string& from, const std::string& to)
+// What of a held folder the file layer changes as it moves it.
+struct CHeldFolderAccess {
+    static void SetPath(CHeldFolder& folder, const std::string& path) { folder.m_path = path; }
+};
+
+namespace {
+// After a rename by names that moved a listed held folder from one name to
+// another: moves its name along; 0 where the folder now stands there, else
+// what CheckHeld found (the caller undoes the step).
+int MovedAlong(const std::string& from, const CPlace& to)
 {
-    const CAt at = At(to);
+    CHeldFolder* folder = nullptr;
+    {
+        const std::lock_guard<std::mutex> lock(s_mutex);
+        const auto it = HeldFolders().find(Normal(from));
+        if (it == HeldFolders().end())
+            return 0;
+        folder = it->second;
+    }
+    if (const int error = CheckHeld(folder->Fd(), to))
+        return error;
     const std::lock_guard<std::mutex> lock(s_mutex);
-    auto& held = HeldFolders();
-    const auto it = held.find(Normal(from));
-    if (it == held.end())
-        return true;
-    CHeldFolder* folder = it->second;
-    if (!FolderAt(folder->Fd(), at.dir, at.name))
-        return false;
-    held.erase(it);
-    held[Normal(to)] = folder;
-    return true;
+    HeldFolders().erase(Normal(from));
+    HeldFolders()[Normal(to.path)] = folder;
+    CHeldFolderAccess::SetPath(*folder, to.path);
+    return 0;
 }
 
 // The file systems that show every file with one owner, whoever made it.
@@ -191,17 +212,52 @@ bool KeepsOwners(int fd)
 }
 }  // namespace
 
+namespace {
+// Lists a held folder under its path and its anchored path.
+void ListHeld(CHeldFolder& folder)
+{
+    const std::lock_guard<std::mutex> lock(s_mutex);
+    HeldFolders()[Normal(folder.Path())] = &folder;
+    HeldFolders()[AnchoredPathOf(folder.Fd())] = &folder;
+}
+}  // namespace
+
 bool CHeldFolder::Hold(const std::string& path)
 {
+    return Hold(CPlace{AT_FDCWD, path, path, false});
+}
+
+bool CHeldFolder::Hold(const CPlace& place)
+{
+    if (!HoldUnlisted(place))
+        return false;
+    ListHeld(*this);
+    return true;
+}
+
+void CHeldFolder::SwapWith(CHeldFolder& other) noexcept
+{
+    const std::lock_guard<std::mutex> lock(s_mutex);
+    for (auto& [path, folder] : HeldFolders())
+        folder = folder == this ? &other : folder == &other ? this : folder;
+    std::swap(m_fd, other.m_fd);
+    std::swap(m_path, other.m_path);
+}
+
+bool CHeldFolder::HoldUnlisted(const CPlace& place)
+{
     Release();
-    const int fd = ::open(path.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    const int fd = ::openat(place.dir, place.name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
     if (fd < 0)
         return false;
     m_fd = fd;
-    const std::lock_guard<std::mutex> lock(s_mutex);
-    HeldFolders()[Normal(path)] = this;
-    HeldFolders()[AnchoredPathOf(m_fd)] = this;
+    m_path = place.path;
     return true;
+}
+
+CPlace CHeldFolder::In(const std::string& name) const
+{
+    return {m_fd, name, m_path + "/" + name, true};
 }
 
 void CHeldFolder::Release() noexcept
@@ -229,10 +285,14 @@ std::string CHeldFolder::Anchored() const
     return path;
 }
 
-bool CHeldFolder::IsAt(const std::string& path) const
+int CHeldFolder::CheckAtPath() const
 {
-    const CAt at = At(path);
-    return m_fd >= 0 && FolderAt(m_fd, at.dir, at.name);
+    return CheckAt(PlaceOf(m_path));
+}
+
+int CHeldFolder::CheckAt(const CPlace& place) const
+{
+    return m_fd < 0 ? ESTALE : CheckHeld(m_fd, place);
 }
 
 namespace {
@@ -274,6 +334,13 @@ unsigned HeldFolderChanges()
     return s_heldChanges.load();
 }
 
+unsigned HeldFolderCheckFailures(int* error)
+{
+    if (error)
+        *error = s_lastCheckError.load();
+    return s_checkFailures.load();
+}
+
 int HeldFolderFd(const std::string& path)
 {
     if (path.empty())
@@ -285,10 +352,9 @@ int HeldFolderFd(const std::string& path)
     return it == held.end() ? -1 : it->second->Fd();
 }
 
-int StatNoFollow(const std::string& path, struct stat* st)
+int StatNoFollow(const CPlace& place, struct stat* st)
 {
-    const CAt at = At(path);
-    return ::fstatat(at.dir, at.name.c_str(), st, AT_SYMLINK_NOFOLLOW);
+    return ::fstatat(place.dir, place.name.c_str(), st, AT_SYMLINK_NOFOLLOW);
 }
 
 namespace {
@@ -357,50 +423,84 @@ bool ListEntries(const std::string& folder, std::vector<CFolderEntry>& entries)
     return listed;
 }
 
-bool RenamePath(const std::string& from, const std::string& to)
+bool ListEntries(const CHeldFolder& folder, std::vector<CFolderEntry>& entries)
 {
-    if (InjectedFault(EFileOp::rename, from, to))
+    entries.clear();
+    if (!folder.IsHeld()) {
+        errno = EBADF;
         return false;
-    const CAt a = At(from), b = At(to);
-    if (::renameat(a.dir, a.name.c_str(), b.dir, b.name.c_str()) != 0)
+    }
+    return ListFolderFd(folder.Fd(), folder.Path(), entries);
+}
+
+bool RenamePath(const CPlace& from, const CPlace& to)
+{
+    if (InjectedFault(EFileOp::rename, from.path, to.path))
         return false;
-    if (MovedAlong(from, to))
+    if (::renameat(from.dir, from.name.c_str(), to.dir, to.name.c_str()) != 0)
+        return false;
+    const int error = MovedAlong(from.path, to);
+    if (error == 0)
         return true;
-    // Something else stood under the held folder's name: it goes back.
-    ::renameat(b.dir, b.name.c_str(), a.dir, a.name.c_str());
-    s_heldChanges.fetch_add(1);
-    errno = ESTALE;
+    // Something else stood under the held folder's name, or it could not be
+    // looked at: it goes back.
+    ::renameat(to.dir, to.name.c_str(), from.dir, from.name.c_str());
+    if (error == ESTALE)
+        s_heldChanges.fetch_add(1);
+    errno = error;
     return false;
 }
 
-bool ExchangeFolders(const std::string& a, const std::string& b)
+EExchange ExchangeFolders(CHeldFolder& a, CHeldFolder& b)
 {
-    if (InjectedFault(EFileOp::exchange, a, b))
-        return false;
-    const CAt x = At(a), y = At(b);
+    if (InjectedFault(EFileOp::exchange, a.Path(), b.Path()))
+        return EExchange::notDone;
+    const CPlace x = PlaceOf(a.Path()), y = PlaceOf(b.Path());
+    // Each at its own name first: a folder put there is never exchanged.
+    int error = CheckHeld(a.Fd(), x);
+    if (error == 0)
+        error = CheckHeld(b.Fd(), y);
+    if (error != 0) {
+        if (error == ESTALE)
+            s_heldChanges.fetch_add(1);
+        errno = error;
+        return EExchange::notDone;
+    }
     if (::renameat2(x.dir, x.name.c_str(), y.dir, y.name.c_str(), RENAME_EXCHANGE) != 0)
-        return false;
-    // Each held folder now stands at the other's name, else it goes back.
-    const int heldA = HeldFolderFd(a), heldB = HeldFolderFd(b);
-    const bool aMoved = heldA < 0 || FolderAt(heldA, y.dir, y.name);
-    const bool bMoved = heldB < 0 || FolderAt(heldB, x.dir, x.name);
-    if (aMoved && bMoved) {
+        return EExchange::notDone;
+    const int aMoved = CheckHeld(a.Fd(), y);
+    const auto follow = [&] {
         const std::lock_guard<std::mutex> lock(s_mutex);
         auto& held = HeldFolders();
-        CHeldFolder* folderA = heldA >= 0 ? held[Normal(a)] : nullptr;
-        CHeldFolder* folderB = heldB >= 0 ? held[Normal(b)] : nullptr;
-        held.erase(Normal(a));
-        held.erase(Normal(b));
-        if (folderA)
-            held[Normal(b)] = folderA;
-        if (folderB)
-            held[Normal(a)] = folderB;
-        return true;
+        const std::string pathA = a.Path(), pathB = b.Path();
+        const bool listedA = held.erase(Normal(pathA)) != 0, listedB = held.erase(Normal(pathB)) != 0;
+        if (listedA)
+            held[Normal(pathB)] = &a;
+        if (listedB)
+            held[Normal(pathA)] = &b;
+        CHeldFolderAccess::SetPath(a, pathB);
+        CHeldFolderAccess::SetPath(b, pathA);
+    };
+    // a at b's name is what the exchange is for: b, moved on from a's name
+    // meanwhile, is no reason to undo it (b's name is looked at again as
+    // it is removed).
+    if (aMoved == 0) {
+        follow();
+        return EExchange::done;
     }
-    ::renameat2(x.dir, x.name.c_str(), y.dir, y.name.c_str(), RENAME_EXCHANGE);
+    if (aMoved != ESTALE) {
+        // Exchanged, but not to be seen: no proof of a change, and an
+        // exchange back would be as unsure.
+        follow();
+        errno = aMoved;
+        return EExchange::doneUnchecked;
+    }
     s_heldChanges.fetch_add(1);
+    if (InjectedFault(EFileOp::exchange, b.Path(), a.Path()) ||
+        ::renameat2(x.dir, x.name.c_str(), y.dir, y.name.c_str(), RENAME_EXCHANGE) != 0)
+        return EExchange::notUndone;
     errno = ESTALE;
-    return false;
+    return EExchange::undone;
 }
 
 namespace {
@@ -549,7 +649,7 @@ int OpenStagedFile(const std::string& path, int flags)
     const int held = HeldFolderFd(path);
     if (held >= 0)
         return ::fcntl(held, F_DUPFD_CLOEXEC, 0);
-    const CAt at = At(path);
+    const CPlace at = PlaceOf(path);
     if (at.held)
         return ::openat(at.dir, at.name.c_str(), flags | O_NOFOLLOW);
     const int stage = ::open(FolderOfPath(path).c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
@@ -585,17 +685,18 @@ bool GiveFolderAccess(const std::string& path, const std::string& folder, const 
     return error == 0;
 }
 
-bool CopyFileData(const std::string& from, const std::string& to)
+bool CopyFileData(const CPlace& source, const CPlace& copy, const struct stat* expected)
 {
     // The bytes, then the access where it can be had: a file system
     // refusing it (FAT through FUSE: fchmod fails) copies all the same.
-    const CAt source = At(from), copy = At(to);
-    const int in = ::openat(source.dir, source.name.c_str(),
-                            O_RDONLY | O_CLOEXEC | O_NONBLOCK | (source.held ? O_NOFOLLOW : 0));
+    // The source is never a link followed, and is the file expected.
+    const int in = ::openat(source.dir, source.name.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOFOLLOW);
     if (in < 0)
         return false;
     struct stat st;
-    const int statError = ::fstat(in, &st) != 0 ? errno : S_ISREG(st.st_mode) ? 0 : EINVAL;
+    int statError = ::fstat(in, &st) != 0 ? errno : S_ISREG(st.st_mode) ? 0 : EINVAL;
+    if (!statError && expected && !SameFile(st, *expected))
+        statError = ESTALE;
     if (statError) {
         ::close(in);
         errno = statError;
@@ -643,19 +744,26 @@ bool CopyFileData(const std::string& from, const std::string& to)
     return ok;
 }
 
-bool LinkOrCopy(const std::string& from, const std::string& to)
+bool LinkOrCopy(const CPlace& from, const CPlace& to, const struct stat* expected)
 {
-    if (InjectedFault(EFileOp::link, from, to))
+    if (InjectedFault(EFileOp::link, from.path, to.path))
         return false;
-    const CAt a = At(from), b = At(to);
-    return ::linkat(a.dir, a.name.c_str(), b.dir, b.name.c_str(), 0) == 0 || CopyFileData(from, to);
+    if (::linkat(from.dir, from.name.c_str(), to.dir, to.name.c_str(), 0) != 0)
+        return CopyFileData(from, to, expected);
+    // linkat links a link itself: what it linked is looked at.
+    struct stat st = {};
+    const int looked = ::fstatat(to.dir, to.name.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0 ? 0 : errno;
+    if (looked == 0 && S_ISREG(st.st_mode) && (!expected || SameFile(st, *expected)))
+        return true;
+    ::unlinkat(to.dir, to.name.c_str(), 0);
+    errno = looked ? looked : ESTALE;
+    return false;
 }
 
-bool RemoveDataFile(const std::string& path)
+bool RemoveDataFile(const CPlace& at)
 {
-    if (InjectedFault(EFileOp::unlink, path))
+    if (InjectedFault(EFileOp::unlink, at.path))
         return false;
-    const CAt at = At(path);
     if (::unlinkat(at.dir, at.name.c_str(), 0) == 0 || errno == ENOENT)
         return true;
     struct stat st;
@@ -770,8 +878,8 @@ private:
 }  // namespace
 
 namespace {
-// The folder at path, held: the held one where it is, else opened without
-// following a link (own). -1 with errno where it cannot be.
+// The folder at path, held: the listed held one where it is, else opened
+// without following a link (own). -1 with errno where it cannot be.
 int HeldOrOpened(const std::string& path, CHeldFolder& own)
 {
     const int held = HeldFolderFd(path);
@@ -782,13 +890,13 @@ int HeldOrOpened(const std::string& path, CHeldFolder& own)
 
 // Removes the held folder's name where it still stands for it; an empty
 // folder of someone else's put there meanwhile would be removed too, which
-// harms nothing.
-bool RemoveHeldName(int fd, const std::string& path)
+// harms nothing. A look that keeps failing leaves the name (its errno).
+bool RemoveHeldName(int fd, const CPlace& at)
 {
-    const CAt at = At(path);
-    if (!FolderAt(fd, at.dir, at.name)) {
-        s_heldChanges.fetch_add(1);
-        errno = ESTALE;
+    if (const int error = CheckHeld(fd, at)) {
+        if (error == ESTALE)
+            s_heldChanges.fetch_add(1);
+        errno = error;
         return false;
     }
     return ::unlinkat(at.dir, at.name.c_str(), AT_REMOVEDIR) == 0;
@@ -817,15 +925,10 @@ bool RemoveHeldContents(int fd, const std::string& path)
 }
 }  // namespace
 
-bool RemoveOwnFolder(const std::string& path, const std::function<bool(const std::string& name)>& ours,
-                     bool freeLater)
+namespace {
+bool RemoveOwnFolderFd(int fd, const std::string& path,
+                       const std::function<bool(const std::string& name)>& ours, bool freeLater)
 {
-    if (InjectedFault(EFileOp::remove, path))
-        return false;
-    CHeldFolder own;
-    const int fd = HeldOrOpened(path, own);
-    if (fd < 0)
-        return false;
     std::vector<CFolderEntry> entries;
     if (!ListFolderFd(fd, path, entries))
         return false;
@@ -857,12 +960,35 @@ bool RemoveOwnFolder(const std::string& path, const std::function<bool(const std
         if (file >= 0)
             held.push_back(file);
     }
-    removed = removed && RemoveHeldName(fd, path);
+    removed = removed && RemoveHeldName(fd, PlaceOf(path));
     const int error = errno;
     if (!held.empty())
         CCloser::Get().Close(held);
     errno = error;
     return removed;
+}
+}  // namespace
+
+bool RemoveOwnFolder(const std::string& path, const std::function<bool(const std::string& name)>& ours,
+                     bool freeLater)
+{
+    if (InjectedFault(EFileOp::remove, path))
+        return false;
+    CHeldFolder own;
+    const int fd = HeldOrOpened(path, own);
+    return fd >= 0 && RemoveOwnFolderFd(fd, path, ours, freeLater);
+}
+
+bool RemoveOwnFolder(const CHeldFolder& folder, const std::function<bool(const std::string& name)>& ours,
+                     bool freeLater)
+{
+    if (InjectedFault(EFileOp::remove, folder.Path()))
+        return false;
+    if (!folder.IsHeld()) {
+        errno = EBADF;
+        return false;
+    }
+    return RemoveOwnFolderFd(folder.Fd(), folder.Path(), ours, freeLater);
 }
 
 bool RemoveTree(const std::string& path)
@@ -878,15 +1004,31 @@ bool RemoveHeldTree(const std::string& path) noexcept
     const int fd = HeldOrOpened(path, own);
     if (fd < 0)
         return errno == ENOENT;
-    return RemoveHeldContents(fd, path) && RemoveHeldName(fd, path);
+    return RemoveHeldContents(fd, path) && RemoveHeldName(fd, PlaceOf(path));
 }
 
-bool SyncToDisk(const std::string& path)
+bool RemoveTree(const CHeldFolder& folder, const CPlace& at)
 {
+    if (InjectedFault(EFileOp::remove, folder.Path()))
+        return false;
+    return RemoveHeldTree(folder, at);
+}
+
+bool RemoveHeldTree(const CHeldFolder& folder, const CPlace& at) noexcept
+{
+    if (!folder.IsHeld()) {
+        errno = EBADF;
+        return false;
+    }
+    return RemoveHeldContents(folder.Fd(), folder.Path()) && RemoveHeldName(folder.Fd(), at);
+}
+
+bool SyncToDisk(const CPlace& at)
+{
+    const std::string& path = at.path;
     if (InjectedFault(EFileOp::sync, path))
         return false;
     const int held = HeldFolderFd(path);
-    const CAt at = At(path);
     const int fd = held >= 0 ? ::fcntl(held, F_DUPFD_CLOEXEC, 0)
                              : ::openat(at.dir, at.name.c_str(),
                                         O_RDONLY | O_CLOEXEC | (at.held ? O_NOFOLLOW | O_NONBLOCK : 0));
@@ -895,6 +1037,17 @@ bool SyncToDisk(const std::string& path)
     const bool synced = ::fsync(fd) == 0;
     ::close(fd);
     return synced;
+}
+
+bool SyncHeld(const CHeldFolder& folder)
+{
+    if (InjectedFault(EFileOp::sync, folder.Path()))
+        return false;
+    if (!folder.IsHeld()) {
+        errno = EBADF;
+        return false;
+    }
+    return ::fsync(folder.Fd()) == 0;
 }
 
 bool SyncOpenFile(int fd, const std::string& path)
@@ -914,11 +1067,20 @@ bool SyncFolderFiles(const std::string& folder)
     return ok && SyncToDisk(folder);
 }
 
-bool MakeEmptyFile(const std::string& path)
+bool SyncFolderFiles(const CHeldFolder& folder)
 {
-    if (InjectedFault(EFileOp::make, path))
+    std::vector<CFolderEntry> entries;
+    bool ok = ListEntries(folder, entries);
+    for (const auto& entry : entries)
+        if (entry.type == S_IFREG)
+            ok = ok && SyncToDisk(folder.In(entry.name));
+    return ok && SyncHeld(folder);
+}
+
+bool MakeEmptyFile(const CPlace& at)
+{
+    if (InjectedFault(EFileOp::make, at.path))
         return false;
-    const CAt at = At(path);
     const int fd =
         ::openat(at.dir, at.name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
     return fd >= 0 && ::close(fd) == 0;
@@ -973,26 +1135,50 @@ long TemporaryOwner(const std::string& name, std::string& stem)
     return std::strtol(rest.c_str() + pid + 1, nullptr, 10);
 }
 
-std::string MakeTemporaryFolder(const std::string& folder, const std::string& stem, int& error,
-                                CHeldFolder* held)
+namespace {
+// Holds the folder just made at place and finds it the one made: this
+// account's (where the file system keeps owners) and empty. 0; ESTALE
+// where another folder (or a link) took its name at that instant, left
+// alone; else the errno of a look that failed, the folder made removed
+// where it is still there empty.
+int HoldMade(const CPlace& place, CHeldFolder& held)
+{
+    int error = held.HoldUnlisted(place) ? 0 : errno;
+    if (error == ELOOP || error == ENOTDIR || error == ENOENT)
+        error = ESTALE;
+    struct stat st;
+    if (!error && ::fstat(held.Fd(), &st) != 0)
+        error = errno;
+    if (!error && st.st_uid != ::geteuid() && KeepsOwners(held.Fd()))
+        error = ESTALE;
+    std::vector<CFolderEntry> entries;
+    if (!error && !ListFolderFd(held.Fd(), place.path, entries, false))
+        error = errno;
+    if (!error && !entries.empty())
+        error = ESTALE;
+    if (error == ESTALE)
+        s_heldChanges.fetch_add(1);
+    else if (error != 0 && (!held.IsHeld() || CheckHeld(held.Fd(), place) == 0))
+        ::unlinkat(place.dir, place.name.c_str(), AT_REMOVEDIR);
+    if (error != 0)
+        held.Release();
+    return error;
+}
+
+std::string MakeTemporaryFolderAt(int dir, const std::string& folder, const std::string& stem, int& error,
+                                  CHeldFolder* held)
 {
     for (int attempt = 0; attempt < 100; ++attempt) {
         const std::string candidate = TemporaryIn(folder, stem);
-        if (InjectedFault(EFileOp::make, candidate) == 0 && ::mkdir(candidate.c_str(), 0700) == 0) {
-            // Held at once, and found to be the folder made: this account's
-            // and empty (another folder put under its name at that instant
-            // is left alone).
+        const std::string name = candidate.substr(candidate.find_last_of('/') + 1);
+        const CPlace place = {dir, dir == AT_FDCWD ? candidate : name, candidate, dir != AT_FDCWD};
+        if (InjectedFault(EFileOp::make, candidate) == 0 &&
+            ::mkdirat(place.dir, place.name.c_str(), 0700) == 0) {
             if (held) {
-                struct stat st;
-                std::vector<CFolderEntry> entries;
-                if (!held->Hold(candidate) || ::fstat(held->Fd(), &st) != 0 ||
-                    (st.st_uid != ::geteuid() && KeepsOwners(held->Fd())) ||
-                    !ListEntries(candidate, entries) || !entries.empty()) {
-                    held->Release();
-                    s_heldChanges.fetch_add(1);
-                    error = ESTALE;
+                if ((error = HoldMade(place, *held)) != 0)
                     return {};
-                }
+                // Listed: a path in it (its anchored path too) goes through it.
+                ListHeld(*held);
             }
             HoldTemporary(candidate);
             return candidate;
@@ -1002,6 +1188,19 @@ std::string MakeTemporaryFolder(const std::string& folder, const std::string& st
             return {};
     }
     return {};
+}
+}  // namespace
+
+std::string MakeTemporaryFolder(const std::string& folder, const std::string& stem, int& error,
+                                CHeldFolder* held)
+{
+    return MakeTemporaryFolderAt(AT_FDCWD, folder, stem, error, held);
+}
+
+std::string MakeTemporaryFolder(const CHeldFolder& folder, const std::string& stem, int& error,
+                                CHeldFolder& held)
+{
+    return MakeTemporaryFolderAt(folder.Fd(), folder.Path(), stem, error, &held);
 }
 
 void HoldTemporary(const std::string& path)

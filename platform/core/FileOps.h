@@ -1,5 +1,6 @@
 #pragma once
 
+#include <fcntl.h>
 #include <functional>
 #include <string>
 #include <sys/stat.h>
@@ -21,54 +22,85 @@
 // temporaries out.
 
 // Every operation below asks the hook first when one is installed: rename
-// (from, to), exchange of two folders (a, b), remove of a temporary or a
+// (from, to), exchange of two folders (a, b; an exchange back: b, a), remove of a temporary or a
 // kept folder with what it holds (path), link (a second link or a copy:
 // from, to), unlink of a data file (path), make of a folder (path), sync
-// (a flush of a file or a folder: path) and access (giving a file or a
-// folder its group, mode, access lists or extended attributes: path). A non-zero errno fails the
-// operation with it. Returns the previous hook; an empty one removes it.
+// (a flush of a file or a folder: path), access (giving a file or a
+// folder its group, mode, access lists or extended attributes: path) and
+// check (a look at whether a held folder stands at a name: that name). A
+// non-zero errno fails the operation with it. Returns the previous hook; an empty one removes it.
 // This is the seam of the writers' file operations; writes (File.h), reads
 // (FileReadFault.h), listings (FolderListing.h) and the folder lock
 // (FolderLock.h) have their own.
-enum class EFileOp { rename, exchange, remove, link, unlink, make, sync, access };
+enum class EFileOp { rename, exchange, remove, link, unlink, make, sync, access, check };
 using FileOpFaultHook = std::function<int(EFileOp op, const std::string& from, const std::string& to)>;
 FileOpFaultHook SetFileOpFault(FileOpFaultHook hook);
 // Asks the hook about an operation: the errno it fails it with (also set
 // in errno), 0 where it goes ahead or no hook is installed.
 int FileOpFaultOf(EFileOp op, const std::string& from, const std::string& to = {});
 
+// A name as a step reaches it: in a held folder through its descriptor
+// (CHeldFolder::In), else by its path (PlaceOf). path names it for the
+// seam and for messages.
+struct CPlace {
+    int dir = AT_FDCWD;
+    std::string name;
+    std::string path;
+    bool held = false;  // dir is a held folder's descriptor
+};
+
 // Held folders. A folder a writer made (its stage, a kept copy, a folder
 // on its way out) is opened as it is made, without following a link in
 // its place (O_DIRECTORY|O_NOFOLLOW), and held by its descriptor for its
-// life. Every operation below on a path whose folder is a held folder
-// (the exact held path) goes through that descriptor (openat, linkat,
-// renameat, unlinkat, fstatat without following), never through the name,
-// which someone who may write beside it can change at any instant; a held
-// folder itself is flushed, listed, given access and removed through it.
-// A rename or an exchange of a held folder itself goes by its names, and
-// is checked: where the folder held does not stand at its new name
-// afterwards, the step is undone and fails with errno ESTALE (and
-// HeldFolderChanges counts it).
+// life; so is the set folder a folder writer writes, from its Begin on.
+// The steps on a name in a held folder take it from In, through the
+// descriptor (openat, linkat, renameat, unlinkat, fstatat without
+// following), never through the folder's name, which someone who may write
+// beside it can change at any instant. A folder held by Hold(path) is also
+// listed under its path and anchored path: a path in it (PlaceOf) goes
+// through the descriptor as well, for the callers that write a stage's
+// files by its anchored path. A rename or an exchange of a held folder
+// itself goes by its names, and is checked: where the folder held does not
+// stand at its new name afterwards, the step is undone and fails with
+// errno ESTALE (and HeldFolderChanges counts it). A look that fails (EIO,
+// ...) is tried again; one that keeps failing is no proof of a change:
+// the step fails with its errno.
 class CHeldFolder {
 public:
     CHeldFolder() = default;
     ~CHeldFolder() { Release(); }
     CHeldFolder(const CHeldFolder&) = delete;
     CHeldFolder& operator=(const CHeldFolder&) = delete;
-    // Opens the folder at path (no link followed) and holds it; false with
-    // errno where it cannot.
+    // Opens the folder at path (no link followed) and holds it, listed;
+    // false with errno where it cannot.
     bool Hold(const std::string& path);
+    bool Hold(const CPlace& place);
+    // Holds the folder at place (no link followed), not listed: only In
+    // reaches into it.
+    bool HoldUnlisted(const CPlace& place);
     void Release() noexcept;
     bool IsHeld() const { return m_fd >= 0; }
     int Fd() const { return m_fd; }
+    // The name it was held at, or moved to by a checked rename or exchange.
+    const std::string& Path() const { return m_path; }
+    // A name in the folder, reached through the descriptor.
+    CPlace In(const std::string& name) const;
     // A path that reaches the folder through the descriptor, whatever its
     // name meanwhile ("/proc/self/fd/N"); empty where /proc cannot reach it.
     std::string Anchored() const;
-    // Whether what stands at path (a link not followed) is this folder.
-    bool IsAt(const std::string& path) const;
+    // 0 where what stands at its path (a link not followed) is this folder,
+    // ESTALE where something else or nothing does, else the errno of a
+    // look that kept failing.
+    int CheckAtPath() const;
+    // The same of what stands at place.
+    int CheckAt(const CPlace& place) const;
+    // Each takes the other's folder, path and listing.
+    void SwapWith(CHeldFolder& other) noexcept;
 
 private:
+    friend struct CHeldFolderAccess;
     int m_fd = -1;
+    std::string m_path;
 };
 // The entries of a folder with their types (S_IFREG, S_IFDIR, S_IFLNK,
 // ...: a link's own), read through its descriptor where it is held; false
@@ -79,6 +111,7 @@ struct CFolderEntry {
     mode_t type = 0;
 };
 bool ListEntries(const std::string& folder, std::vector<CFolderEntry>& entries);
+bool ListEntries(const CHeldFolder& folder, std::vector<CFolderEntry>& entries);
 // Messages name a held folder's anchored path as the folder it stands for
 // (a stage as its set's folder): ShownPaths puts shown in place of each
 // anchored path held so. An empty shown ends it.
@@ -86,29 +119,67 @@ void ShowAnchoredAs(const std::string& anchored, const std::string& shown);
 std::string ShownPaths(std::string text);
 // How many checks of a held folder found something else under its name.
 unsigned HeldFolderChanges();
-// The descriptor of the held folder at path (its held name or anchored
-// path), or -1.
+// How many checks of a held folder could not look (the errno of the last
+// in error).
+unsigned HeldFolderCheckFailures(int* error = nullptr);
+// The descriptor of the listed held folder at path (its held name or
+// anchored path), or -1.
 int HeldFolderFd(const std::string& path);
-// The state of a path without following a link, through a held folder
-// where its folder is one; -1 with errno.
-int StatNoFollow(const std::string& path, struct stat* st);
+// A path as a step reaches it: through the listed held folder that is
+// its folder, else by the path itself.
+CPlace PlaceOf(const std::string& path);
+// The state of a name without following a link; -1 with errno.
+int StatNoFollow(const CPlace& place, struct stat* st);
+inline int StatNoFollow(const std::string& path, struct stat* st)
+{
+    return StatNoFollow(PlaceOf(path), st);
+}
 
-bool RenamePath(const std::string& from, const std::string& to);
-// Exchanges two folders in one step (renameat2); errno EINVAL, ENOSYS,
-// EBUSY or EXDEV where that cannot be done there.
-bool ExchangeFolders(const std::string& a, const std::string& b);
-// A second link to a file (a copy where links are not to be had).
-bool LinkOrCopy(const std::string& from, const std::string& to);
+bool RenamePath(const CPlace& from, const CPlace& to);
+inline bool RenamePath(const std::string& from, const std::string& to)
+{
+    return RenamePath(PlaceOf(from), PlaceOf(to));
+}
+// Exchanges two held folders by their names (Path) in one step
+// (renameat2), each checked to stand at its name before, and a at b's
+// name after; their paths follow.
+enum class EExchange {
+    done,
+    notDone,       // errno: EINVAL, ENOSYS, EBUSY or EXDEV where that cannot be done there;
+                   // ESTALE where one did not stand at its name before
+    undone,        // a did not stand at b's name after: exchanged back (ESTALE)
+    notUndone,     // so, and the exchange back failed (errno): either may stand anywhere
+    doneUnchecked  // done, but the look after kept failing (errno)
+};
+EExchange ExchangeFolders(CHeldFolder& a, CHeldFolder& b);
+// A second link to a file (a copy where links are not to be had), neither
+// name followed where it is a link. With expected, the file linked or
+// copied must be that one (device and inode), else nothing stays at to
+// and errno is ESTALE.
+bool LinkOrCopy(const CPlace& from, const CPlace& to, const struct stat* expected = nullptr);
+inline bool LinkOrCopy(const std::string& from, const std::string& to)
+{
+    return LinkOrCopy(PlaceOf(from), PlaceOf(to));
+}
 // Copies a regular file's bytes into a new file to (none there before),
 // unflushed, with its original's owner, group, mode and access list where
-// the file system and the account let it have them (no times). A failed
-// copy leaves no file at to.
-bool CopyFileData(const std::string& from, const std::string& to);
+// the file system and the account let it have them (no times). from is
+// opened without following a link (ELOOP), and with expected must be that
+// file (ESTALE). A failed copy leaves no file at to.
+bool CopyFileData(const CPlace& from, const CPlace& to, const struct stat* expected = nullptr);
+inline bool CopyFileData(const std::string& from, const std::string& to)
+{
+    return CopyFileData(PlaceOf(from), PlaceOf(to));
+}
 // Removes a file (a link itself, never a folder); a read-only file with no
 // other link is made writable and removed once more (a file with another
 // link, someone else's too, is never re-moded). True when it is gone, also when it was
 // not there; false with errno set otherwise.
-bool RemoveDataFile(const std::string& path);
+bool RemoveDataFile(const CPlace& place);
+inline bool RemoveDataFile(const std::string& path)
+{
+    return RemoveDataFile(PlaceOf(path));
+}
 // Removes a folder with everything in it (one the writer itself filled),
 // held as it goes: a link under its name or any of its folders' names is
 // never followed, and the folder's name is removed only while it still
@@ -116,6 +187,10 @@ bool RemoveDataFile(const std::string& path);
 bool RemoveTree(const std::string& path);
 // RemoveTree without the seam: a writer's clean-up of its own folder.
 bool RemoveHeldTree(const std::string& path) noexcept;
+// The same of a held folder, through its descriptor; its name (at) goes
+// only while it still stands for it.
+bool RemoveTree(const CHeldFolder& folder, const CPlace& at);
+bool RemoveHeldTree(const CHeldFolder& folder, const CPlace& at) noexcept;
 // Whether a file of a folder a writer made is the writer's own: a
 // temporary, a name ours takes, or a Mac's companion of either ("._NAME",
 // which a Mac leaves beside every file of a folder it touched).
@@ -130,6 +205,9 @@ bool IsOwnFileName(const std::string& name, const std::function<bool(const std::
 // file system frees blocks slowly, as with online discard, the caller does
 // not wait on it; a process that ends first gives it back as it ends).
 bool RemoveOwnFolder(const std::string& path, const std::function<bool(const std::string& name)>& ours,
+                     bool freeLater = false);
+// The same of a folder held (its name: Path).
+bool RemoveOwnFolder(const CHeldFolder& folder, const std::function<bool(const std::string& name)>& ours,
                      bool freeLater = false);
 // Gives the folder to what the folder from has of its access beyond owner,
 // group and mode: its access lists (system.posix_acl_access,
@@ -161,16 +239,23 @@ int OpenStagedFile(const std::string& path, int flags);
 // folder (the stage), is left alone (false, ELOOP).
 bool GiveFolderAccess(const std::string& path, const std::string& folder, const std::string& like);
 // Flushes a file or a folder to disk; false when it cannot be opened or synced.
-bool SyncToDisk(const std::string& path);
+bool SyncToDisk(const CPlace& place);
+inline bool SyncToDisk(const std::string& path)
+{
+    return SyncToDisk(PlaceOf(path));
+}
+// Flushes a held folder through its descriptor.
+bool SyncHeld(const CHeldFolder& folder);
 // Flushes an open file (path names it for the hook).
 bool SyncOpenFile(int fd, const std::string& path);
 // Flushes every file of a folder and the folder itself; false when the
 // folder cannot be listed or a flush fails.
 bool SyncFolderFiles(const std::string& folder);
+bool SyncFolderFiles(const CHeldFolder& folder);
 
-// Makes an empty file at path (none there before; made as a folder is,
-// for the hook).
-bool MakeEmptyFile(const std::string& path);
+// Makes an empty file (none there before; made as a folder is, for the
+// hook).
+bool MakeEmptyFile(const CPlace& place);
 // A new temporary name "<folder>/.~<stem>-<pid>-<n>.tmp" (not created).
 std::string TemporaryIn(const std::string& folder, const std::string& stem);
 // The folder of a path: "." for a bare name, "/" for a name in the root.
@@ -184,9 +269,14 @@ long TemporaryOwner(const std::string& name, std::string& stem);
 // A fresh temporary folder in folder, held; empty (error out) when none
 // can be made. With held, it is opened as it is made (CHeldFolder) and
 // found to be the one made: this account's (where the file system keeps
-// owners) and empty; else error is ESTALE and nothing is written in it.
+// owners) and empty; else error is ESTALE and nothing is written in it
+// (an error of that look itself is error, the folder removed where it
+// stands empty).
 std::string MakeTemporaryFolder(const std::string& folder, const std::string& stem, int& error,
                                 CHeldFolder* held = nullptr);
+// The same in a held folder, made through its descriptor.
+std::string MakeTemporaryFolder(const CHeldFolder& folder, const std::string& stem, int& error,
+                                CHeldFolder& held);
 // A temporary of this process in use (held) is never stale; released, it is.
 void HoldTemporary(const std::string& path);
 void ReleaseTemporary(const std::string& path);

@@ -607,15 +607,31 @@ CFolderLock CFolderLock::LockAlike(const std::string& folder) const
     return lock;
 }
 
+bool CFolderLock::IsOf(int folderFd) const
+{
+    struct stat folder, flocked, file, named;
+    if (::fstat(folderFd, &folder) != 0)
+        return false;
+    if (m_folderFd >= 0 && (::fstat(m_folderFd, &flocked) != 0 || flocked.st_dev != folder.st_dev ||
+                            flocked.st_ino != folder.st_ino))
+        return false;
+    return FileFd() < 0 || (::fstat(FileFd(), &file) == 0 &&
+                            ::fstatat(folderFd, kLockFileName, &named, AT_SYMLINK_NOFOLLOW) == 0 &&
+                            file.st_dev == named.st_dev && file.st_ino == named.st_ino);
+}
+
 std::shared_ptr<CFolderLock::CFileFd> CFolderLock::FileAlike(const std::string& folder) const
 {
     // This lock file, a second link in the folder: whoever waits for it
     // finds it there after the exchange, mode and all. Both locks hold
     // through the one descriptor, closed once neither holds: a share that
     // keeps record locks per process ends them at any close.
+    // Linked from the file held, never by its name in the folder.
     const std::string path = LockFilePath(folder);
-    const std::string held = LockFilePath(m_strFolder);
-    const auto link = [&] { return ::link(held.c_str(), path.c_str()); };
+    const std::string held = "/proc/self/fd/" + std::to_string(FileFd());
+    const auto link = [&] {
+        return ::linkat(AT_FDCWD, held.c_str(), AT_FDCWD, path.c_str(), AT_SYMLINK_FOLLOW);
+    };
     int error = LockCall(ELockCall::linkFile, path, link);
     // One that a check of the staged files left there (nobody else knows
     // the folder) makes way.

@@ -146,6 +146,9 @@ public:
     void ReleaseRemovingFile() noexcept;
 
     EWhere GetWhere() const { return m_where; }
+    // Whether the lock holds the folder open as folderFd: the folder it
+    // flocked is that one, and its lock file the one at its name there.
+    bool IsOf(int folderFd) const;
     // After an Acquire that failed: the message naming the folder (else
     // empty).
     const std::string& GetRefusal() const { return m_strRefusal; }

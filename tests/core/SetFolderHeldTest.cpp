@@ -1,0 +1,423 @@
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+#include <filesystem>
+#include <functional>
+#include <grp.h>
+#include <gtest/gtest.h>
+#include <map>
+#include <string>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+#include <vector>
+
+#include "platform/core/AtomicFolderWriter.h"
+#include "platform/core/File.h"
+#include "platform/core/FileOps.h"
+#include "support/TempDir.h"
+
+// The set folder a save writes is the one it held and locked at Begin:
+// whatever a colleague renames or links at its name, or over one of its
+// files, meanwhile, nothing outside it is written, and what the save says
+// is true; a look that fails is told as the error it is.
+
+namespace {
+
+using Bytes = std::vector<unsigned char>;
+using Files = std::map<std::string, Bytes>;
+
+const Files kOlder = {{"AIRPORT.001", {2}}, {"HDRUSRDB.000", {1}}, {"WPT.003", {4}}, {"ZREF.004", {5}}};
+const Files kNewer = {{"AIRPORT.001", {12}}, {"HDRUSRDB.000", {11}}, {"WPT.003", {14}}};
+const Bytes kNotes{6};
+constexpr uid_t kSaver = 65533, kColleague = 65534;
+
+bool IsNumbered(const std::string& name)
+{
+    return name.size() > 4 && name[name.size() - 4] == '.' && !name.starts_with("._") &&
+           std::isdigit(static_cast<unsigned char>(name.back()));
+}
+
+bool IsHeader(const std::string& name)
+{
+    return name.find("HDR") != std::string::npos;
+}
+
+void WriteSet(const std::string& folder, const Files& files)
+{
+    for (const auto& [name, bytes] : files)
+        WriteAllBytes(folder + "/" + name, bytes);
+}
+
+// The plain set files of a folder (links, folders and temporaries left out).
+Files SetFiles(const std::string& folder)
+{
+    Files files;
+    std::error_code ec;
+    for (const auto& entry : std::filesystem::directory_iterator(folder, ec)) {
+        const std::string name = entry.path().filename().string();
+        if (entry.is_regular_file() && !entry.is_symlink() && IsNumbered(name) &&
+            !CAtomicFolderWriter::IsTemporaryName(name))
+            files[name] = ReadAllBytes(entry.path().string());
+    }
+    return files;
+}
+
+// Every plain file under a folder with its bytes (no link followed).
+Files FilesUnder(const std::string& folder)
+{
+    Files files;
+    for (const auto& entry : std::filesystem::recursive_directory_iterator(folder))
+        if (entry.is_regular_file() && !entry.is_symlink())
+            files[entry.path().string()] = ReadAllBytes(entry.path().string());
+    return files;
+}
+
+pid_t StartAs(uid_t account, const std::function<int()>& work)
+{
+    const pid_t child = ::fork();
+    if (child == 0) {
+        if (::setgroups(0, nullptr) != 0 || ::setgid(account) != 0 || ::setuid(account) != 0)
+            ::_exit(100);
+        ::_exit(work());
+    }
+    return child;
+}
+
+int ExitCode(pid_t child)
+{
+    int status = 0;
+    return ::waitpid(child, &status, 0) == child && WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+// Runs work as root, or as the saver's account in a child.
+int RunAs(bool asRoot, const std::function<int()>& work)
+{
+    return asRoot ? work() : ExitCode(StartAs(kSaver, work));
+}
+
+struct ScopedFault {
+    FileOpFaultHook previous;
+    explicit ScopedFault(FileOpFaultHook hook) : previous(SetFileOpFault(std::move(hook))) {}
+    ~ScopedFault() { SetFileOpFault(previous); }
+};
+
+// How a commit goes: by exchange, file by file (no exchange there), file by
+// file with the stage inside the set folder (the parent refuses it), or
+// with the files copied in (another file system).
+struct CommitWay {
+    const char* name;
+    int exchange;
+    bool inside;
+    bool copies;
+};
+const CommitWay kWays[] = {
+    {"by exchange", 0, false, false},
+    {"file by file", EINVAL, false, false},
+    {"stage inside", 0, true, false},
+    {"file by file, copies", EXDEV, false, true},
+};
+
+// The seam's answers that make a commit go its way.
+int WayAnswer(const CommitWay& way, const std::string& target, EFileOp op, const std::string& from,
+              const std::string& to)
+{
+    if (op == EFileOp::exchange)
+        return way.exchange;
+    if (op == EFileOp::make && way.inside && !from.starts_with(target + "/"))
+        return EACCES;
+    if (op == EFileOp::rename && way.copies && from.find("/.~company-") != std::string::npos &&
+        to.starts_with(target + "/"))
+        return EXDEV;
+    return 0;
+}
+
+// A set folder every account may write, in a folder every account may
+// write, beside the saver's private folder holding another set.
+struct Scene {
+    CTempDir dir;
+    std::string target = dir.File("company");
+    std::string aside = target + ".aside";
+    std::string privateFolder = dir.File("private");
+
+    void Prepare(uid_t saver)
+    {
+        std::filesystem::create_directories(target);
+        WriteSet(target, kOlder);
+        WriteAllBytes(target + "/NOTES.TXT", kNotes);
+        std::filesystem::create_directories(privateFolder);
+        WriteSet(privateFolder, {{"HDRUSRDB.000", {9}}, {"WPT.003", {9}}});
+        for (const auto& entry : std::filesystem::directory_iterator(privateFolder)) {
+            EXPECT_EQ(::chown(entry.path().c_str(), saver, saver), 0);
+            EXPECT_EQ(::chmod(entry.path().c_str(), 0600), 0);
+        }
+        EXPECT_EQ(::chown(privateFolder.c_str(), saver, saver), 0);
+        EXPECT_EQ(::chmod(privateFolder.c_str(), 0700), 0);
+        for (const std::string& folder : {dir.Path(), target})
+            EXPECT_EQ(::chmod(folder.c_str(), 0777), 0);
+        for (const auto& entry : std::filesystem::directory_iterator(target))
+            EXPECT_EQ(::chmod(entry.path().c_str(), 0666), 0);
+    }
+    // The set folder goes aside; a link to the private folder takes its name.
+    bool SwapSetFolder() const
+    {
+        return ::rename(target.c_str(), aside.c_str()) == 0 &&
+               ::symlink(privateFolder.c_str(), target.c_str()) == 0;
+    }
+};
+
+// What a save came to, as the table checks it.
+enum ESeen {
+    inPlace = 0,  // the folder locked holds the new set
+    refused = 1,  // refused saying the set folder was moved, the folder locked holds the old set
+    other = 2,
+    noSwap = 10,  // added where no swap came (the steps are over)
+};
+}  // namespace
+
+// The set folder renamed aside and a link to the saver's private folder put
+// at its name, before each file operation of each way of committing, by
+// root and by an ordinary account: the private folder never changes, and
+// the save either ends with the new set in the folder it locked or refuses
+// saying that folder was moved or replaced, the old set untouched.
+TEST(SetFolderHeld, SetFolderSwappedForALinkIsNeverWrittenThrough)
+{
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "needs root to give the saver its private folder";
+    for (const bool asRoot : {true, false})
+        for (const auto& way : kWays) {
+            SCOPED_TRACE(std::string(asRoot ? "root, " : "an account, ") + way.name);
+            int swaps = 0;
+            for (int step = 1; step < 120; ++step) {
+                SCOPED_TRACE(step);
+                Scene scene;
+                scene.Prepare(asRoot ? 0 : kSaver);
+                const Files privateBefore = FilesUnder(scene.privateFolder);
+                const int seen = RunAs(asRoot, [&] {
+                    int count = 0;
+                    bool swapped = false;
+                    const ScopedFault fault([&](EFileOp op, const std::string& from, const std::string& to) {
+                        const auto names = [&](const std::string& path) {
+                            return path == scene.target || path.starts_with(scene.target + "/");
+                        };
+                        if (!swapped && (names(from) || names(to)) && ++count == step)
+                            swapped = scene.SwapSetFolder();
+                        return WayAnswer(way, scene.target, op, from, to);
+                    });
+                    CAtomicFolderWriter writer(scene.target, IsNumbered);
+                    writer.SetSetKeys(IsHeader);
+                    if (!writer.Begin())
+                        return static_cast<int>(other);
+                    WriteSet(writer.GetStagePath(), kNewer);
+                    const CCommitOutcome outcome = writer.Commit();
+                    const int more = swapped ? 0 : noSwap;
+                    const std::string held = swapped ? scene.aside : scene.target;
+                    if (outcome.InPlace())
+                        return (SetFiles(held) == kNewer ? inPlace : other) + more;
+                    // The old set whole in the folder locked, wherever the
+                    // swap (and an exchange undone) left it.
+                    const bool said = outcome.refusal.find("by someone else") != std::string::npos;
+                    const bool whole =
+                        SetFiles(held) == kOlder ||
+                        (std::filesystem::is_directory(std::filesystem::symlink_status(scene.target)) &&
+                         SetFiles(scene.target) == kOlder);
+                    return (said && whole ? refused : other) + more;
+                });
+                EXPECT_EQ(FilesUnder(scene.privateFolder), privateBefore);
+                if (seen >= noSwap) {
+                    EXPECT_LE(seen, noSwap + refused);
+                    break;
+                }
+                ++swaps;
+                EXPECT_LE(seen, refused);
+            }
+            EXPECT_GT(swaps, 2) << "few steps name the set folder";
+        }
+}
+
+// A link to the saver's private file renamed over a file of the set folder
+// just after it was listed (before its second link or copy is made): the
+// save refuses naming that file before anything changes, and nothing of the
+// private file is read into the set folder or its kept copies.
+TEST(SetFolderHeld, ALinkRenamedOverAListedFileIsNeverCopied)
+{
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "needs root to give the saver its private folder";
+    const struct {
+        const char* way;
+        int exchange;
+        const char* name;  // the file replaced: a set file kept, or one that goes along
+    } cases[] = {{"file by file", EINVAL, "WPT.003"}, {"by exchange", 0, "NOTES.TXT"}};
+    for (const bool asRoot : {true, false})
+        for (const auto& c : cases) {
+            // An account without CAP_SYS_ADMIN saves file by file.
+            if (!asRoot && c.exchange == 0)
+                continue;
+            SCOPED_TRACE(std::string(asRoot ? "root, " : "an account, ") + c.way);
+            Scene scene;
+            scene.Prepare(asRoot ? 0 : kSaver);
+            const std::string secret = scene.privateFolder + "/WPT.003";
+            const std::string file = scene.target + "/" + c.name;
+            const std::string link = scene.dir.File("link");
+            ASSERT_EQ(::symlink(secret.c_str(), link.c_str()), 0);
+            ASSERT_EQ(::lchown(link.c_str(), kColleague, kColleague), 0);
+            const int seen = RunAs(asRoot, [&] {
+                bool renamed = false;
+                const ScopedFault fault([&](EFileOp op, const std::string& from, const std::string&) {
+                    if (op == EFileOp::link && from == file && !renamed)
+                        renamed = ::rename(link.c_str(), file.c_str()) == 0;
+                    return op == EFileOp::exchange ? c.exchange : 0;
+                });
+                CAtomicFolderWriter writer(scene.target, IsNumbered);
+                writer.SetSetKeys(IsHeader);
+                if (!writer.Begin())
+                    return 3;
+                WriteSet(writer.GetStagePath(), kNewer);
+                const CCommitOutcome outcome = writer.Commit();
+                if (!renamed)
+                    return 4;
+                if (outcome.result != ECommit::unchanged)
+                    return 2;
+                return outcome.refusal.starts_with("The file " + file + " was replaced by someone else") ? 0
+                                                                                                         : 1;
+            });
+            EXPECT_EQ(seen, 0);
+            // The set folder holds the old set and the link, nothing of the
+            // private file's bytes.
+            Files expected = kOlder;
+            if (std::string(c.name) != "NOTES.TXT")
+                expected.erase(c.name);
+            EXPECT_EQ(SetFiles(scene.target), expected);
+            for (const auto& [path, bytes] : FilesUnder(scene.target))
+                EXPECT_NE(bytes, Bytes{9}) << path;
+            struct stat st;
+            EXPECT_EQ(::lstat(file.c_str(), &st), 0);
+            EXPECT_TRUE(S_ISLNK(st.st_mode));
+            EXPECT_EQ(ReadAllBytes(secret), Bytes{9});
+        }
+}
+
+// An I/O error at a look that checks a held folder (the stage, a kept
+// folder, the set folder), once, twice running, or lasting, at each such
+// look of each way of committing: no error is told as someone else's
+// change, the set is never lost (the folder holds the old set or the new
+// one whole, or no header beside the kept old set), and a save that did
+// not put the new set in place says why.
+TEST(SetFolderHeld, AnErrorAtACheckIsNoSwapAndLosesNothing)
+{
+    const struct {
+        const char* name;
+        int length;  // looks failing from the step on; 0: all that follow
+    } faults[] = {{"once", 1}, {"twice running", 2}, {"lasting", 0}};
+    for (const auto& way : kWays)
+        for (const auto& fault : faults) {
+            SCOPED_TRACE(std::string(way.name) + ", " + fault.name);
+            int reached = 0;
+            for (int step = 1; step < 60; ++step) {
+                SCOPED_TRACE(step);
+                Scene scene;
+                scene.Prepare(0);
+                int count = 0;
+                const ScopedFault hook([&](EFileOp op, const std::string& from, const std::string& to) {
+                    if (op == EFileOp::check && ++count >= step &&
+                        (fault.length == 0 || count < step + fault.length))
+                        return EIO;
+                    return WayAnswer(way, scene.target, op, from, to);
+                });
+                CAtomicFolderWriter writer(scene.target, IsNumbered);
+                writer.SetSetKeys(IsHeader);
+                ASSERT_TRUE(writer.Begin());
+                WriteSet(writer.GetStagePath(), kNewer);
+                const CCommitOutcome outcome = writer.Commit();
+                if (count < step)
+                    break;
+                ++reached;
+                EXPECT_EQ(outcome.refusal.find("someone else"), std::string::npos) << outcome.refusal;
+                const Files now = SetFiles(scene.target);
+                if (outcome.InPlace()) {
+                    EXPECT_EQ(now, kNewer);
+                } else {
+                    EXPECT_FALSE(outcome.refusal.empty());
+                    EXPECT_EQ(outcome.kept.empty() ? now : SetFiles(outcome.kept), kOlder);
+                }
+                EXPECT_EQ(ReadAllBytes(scene.target + "/NOTES.TXT"), kNotes);
+            }
+            EXPECT_GT(reached, 0) << "no look at a held folder";
+        }
+}
+
+// An exchange the file system answers with an error: where it cannot
+// exchange there (ENOTEMPTY: a plain rename in its place) the save goes
+// file by file; otherwise it says the error, the set unchanged.
+TEST(SetFolderHeld, AnExchangeRefusedGoesFileByFileOrSaysWhy)
+{
+    const struct {
+        int error;
+        bool inPlace;
+    } cases[] = {{ENOTEMPTY, true}, {EINVAL, true}, {EIO, false}, {EACCES, false}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::strerror(c.error));
+        Scene scene;
+        scene.Prepare(0);
+        bool asked = false;
+        const ScopedFault hook([&](EFileOp op, const std::string&, const std::string&) {
+            if (op != EFileOp::exchange)
+                return 0;
+            asked = true;
+            return c.error;
+        });
+        CAtomicFolderWriter writer(scene.target, IsNumbered);
+        writer.SetSetKeys(IsHeader);
+        ASSERT_TRUE(writer.Begin());
+        WriteSet(writer.GetStagePath(), kNewer);
+        const CCommitOutcome outcome = writer.Commit();
+        if (!asked)
+            GTEST_SKIP() << "this account saves file by file";
+        EXPECT_EQ(outcome.InPlace(), c.inPlace);
+        EXPECT_EQ(SetFiles(scene.target), c.inPlace ? kNewer : kOlder);
+        const std::string said = c.inPlace
+                                     ? std::string()
+                                     : "The new set could not be put in place of " + scene.target + " (" +
+                                           std::strerror(c.error) +
+                                           "), so the set was not changed. Check the disk, then try again.";
+        EXPECT_EQ(outcome.refusal, said);
+    }
+}
+
+// The new set's folder moved away from the set's name just after the
+// exchange put it there, and the exchange back failing: neither folder is
+// emptied (the new set whole where it went, the old set whole under the
+// stage's name), and the save says the set folder was moved.
+TEST(SetFolderHeld, AnExchangeThatCannotBeUndoneEmptiesNothing)
+{
+    Scene scene;
+    scene.Prepare(0);
+    bool exchanged = false, swapped = false;
+    int looks = 0;  // at the set's name, from the exchange on: before it, then after it
+    std::string stage;
+    const ScopedFault hook([&](EFileOp op, const std::string& from, const std::string& to) {
+        if (op == EFileOp::exchange && !exchanged) {
+            exchanged = true;
+            stage = from;
+            return 0;
+        }
+        if (op == EFileOp::check && exchanged && from == scene.target && ++looks == 2)
+            swapped = scene.SwapSetFolder();
+        return op == EFileOp::exchange && from == scene.target && to == stage ? EIO : 0;
+    });
+    CAtomicFolderWriter writer(scene.target, IsNumbered);
+    writer.SetSetKeys(IsHeader);
+    ASSERT_TRUE(writer.Begin());
+    WriteSet(writer.GetStagePath(), kNewer);
+    const CCommitOutcome outcome = writer.Commit();
+    if (!exchanged)
+        GTEST_SKIP() << "this account saves file by file";
+    ASSERT_TRUE(swapped);
+    EXPECT_EQ(outcome.result, ECommit::unchanged);
+    EXPECT_TRUE(
+        outcome.refusal.starts_with("The folder " + scene.target + " was moved or replaced by someone else"))
+        << outcome.refusal;
+    EXPECT_EQ(SetFiles(scene.aside), kNewer);
+    EXPECT_EQ(SetFiles(stage), kOlder);
+    EXPECT_EQ(ReadAllBytes(stage + "/NOTES.TXT"), kNotes);
+}
