@@ -178,6 +178,9 @@ std::string RemoveKeptFolder(const std::string& kept, const std::string& target,
     CHeldFolder held;
     if (HeldFolderFd(kept) < 0 && !held.Hold(kept))
         return kept;
+    // Marked as the writer's before it goes: what a stop part way leaves
+    // under the temporary name is removed as a leftover.
+    SetOwnMark(kept, true);
     const std::string temporary = TemporaryIn(target, kKeptName);
     if (!RenamePath(kept, temporary))
         return kept;
@@ -394,6 +397,8 @@ bool CAtomicFolderWriter::Begin()
         m_strRefusal = m_lock.GetRefusal();
         return false;
     }
+    // A mark a stopped exchange left in the set folder itself goes.
+    SetOwnMark(m_strTarget, false);
     const std::string parent = target.parent_path().string();
     const std::string stem = target.filename().string();
     // Stages beside the target: the set's files, and second links of the
@@ -527,10 +532,13 @@ void CAtomicFolderWriter::SettleKeptFolders()
     AddKeptFolders(entries, kKeptName, keptFolders);
     for (const auto& kept : keptFolders) {
         const std::string& folder = kept.second;
-        // Only what a commit made: the set's files, temporaries and their
-        // companions, nothing else.
+        // Only what a commit made and no message named: the writer's mark,
+        // the set's files, temporaries and their companions, nothing else.
+        // Held from here on: whatever is put under its name meanwhile, the
+        // folder looked at is the one removed.
+        CHeldFolder held;
         std::vector<std::string> names;
-        if (!HoldsOnlyOwnFiles(folder, names))
+        if (!held.Hold(folder) || !CarriesOwnMark(held.Fd()) || !HoldsOnlyOwnFiles(folder, names))
             continue;
         // On its way out beside a set: done with once the commit put its
         // headers in, a copy of the set in place before. Else removed only
@@ -715,6 +723,10 @@ CCommitOutcome CAtomicFolderWriter::NameNoSetKept(CCommitOutcome& outcome)
         outcome.result = outcome.InPlace() ? ECommit::committedPreviousKept : ECommit::previousKeptNoSet;
     }
     m_strNoSetKept.clear();
+    // A kept folder a message names is the user's from now on: no longer
+    // a leftover of the writer's.
+    if (!outcome.kept.empty())
+        SetOwnMark(outcome.kept, false);
     return outcome;
 }
 
@@ -759,14 +771,20 @@ bool CAtomicFolderWriter::CommitBySwap(bool& unsupported)
     // so that it is removed through its descriptor. Where the stage is not
     // what stands at the target's name afterwards (another folder was put
     // under the stage's name), the exchange is undone (ESTALE).
+    // The old set, the stage after the exchange, carries the writer's mark
+    // (a later Begin removes what a stop leaves of it); the stage's goes
+    // once it is the set folder.
     CHeldFolder previous;
-    if (held && !previous.Hold(m_strTarget)) {
+    if (held && (!previous.Hold(m_strTarget) || !PutOwnMark(previous.Fd()))) {
+        SetOwnMark(m_strTarget, false);
         stageLock.Release();
         UnlinkCopies();
         return false;
     }
     if (!held || !ExchangeFolders(m_strStage, m_strTarget)) {
         const int error = held ? errno : EINVAL;
+        if (held)
+            ::unlinkat(previous.Fd(), kOwnFolderMark, 0);
         previous.Release();
         stageLock.Release();
         UnlinkCopies();
@@ -776,6 +794,7 @@ bool CAtomicFolderWriter::CommitBySwap(bool& unsupported)
         return false;
     }
     m_lock = std::move(stageLock);
+    ::unlinkat(m_stage.Fd(), kOwnFolderMark, 0);
     const std::string old = m_strStage;
     ForgetStage();
     RemoveSuperseded(old);

@@ -165,26 +165,6 @@ bool MovedAlong(const std::string& from, const std::string& to)
     held[Normal(to)] = folder;
     return true;
 }
-
-// The file systems that show every file with one owner, whoever made it.
-bool KeepsOwners(int fd)
-{
-    struct statfs fs;
-    if (::fstatfs(fd, &fs) != 0)
-        return true;
-    switch (static_cast<unsigned long>(fs.f_type)) {
-        case MSDOS_SUPER_MAGIC:
-        case 0x2011BAB0UL:  // exFAT
-        case 0x5346544EUL:  // NTFS
-        case 0x7366746EUL:  // ntfs3
-        case 0xFF534D42UL:  // CIFS
-        case 0xFE534D42UL:  // SMB2
-        case SMB_SUPER_MAGIC:
-            return false;
-        default:
-            return true;
-    }
-}
 }  // namespace
 
 bool CHeldFolder::Hold(const std::string& path)
@@ -1142,6 +1122,18 @@ private:
 };
 }  // namespace
 
+const char* const kOwnFolderMark = ".~made by this program.tmp";
+
+namespace {
+// The mark last: a removal stopped part way leaves a folder that is still
+// known as the writer's.
+void MarkLast(std::vector<CFolderEntry>& entries)
+{
+    std::stable_partition(entries.begin(), entries.end(),
+                          [](const CFolderEntry& entry) { return entry.name != kOwnFolderMark; });
+}
+}  // namespace
+
 namespace {
 // The folder at path, held: the held one where it is, else opened without
 // following a link (own). -1 with errno where it cannot be.
@@ -1174,6 +1166,7 @@ bool RemoveHeldContents(int fd, const std::string& path)
     std::vector<CFolderEntry> entries;
     if (!ListFolderFd(fd, path, entries, false))
         return false;
+    MarkLast(entries);
     bool removed = true;
     for (const auto& entry : entries) {
         if (entry.type != S_IFDIR) {
@@ -1189,6 +1182,33 @@ bool RemoveHeldContents(int fd, const std::string& path)
     return removed;
 }
 }  // namespace
+
+bool PutOwnMark(int folderFd)
+{
+    const int fd =
+        ::openat(folderFd, kOwnFolderMark, O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+    if (fd >= 0)
+        return ::close(fd) == 0;
+    return errno == EEXIST && CarriesOwnMark(folderFd);
+}
+
+bool CarriesOwnMark(int folderFd)
+{
+    struct stat mark;
+    return ::fstatat(folderFd, kOwnFolderMark, &mark, AT_SYMLINK_NOFOLLOW) == 0 && S_ISREG(mark.st_mode) &&
+           mark.st_nlink == 1;
+}
+
+bool SetOwnMark(const std::string& folder, bool on)
+{
+    CHeldFolder own;
+    const int fd = HeldOrOpened(folder, own);
+    if (fd < 0)
+        return false;
+    if (on)
+        return PutOwnMark(fd);
+    return ::unlinkat(fd, kOwnFolderMark, 0) == 0 || errno == ENOENT;
+}
 
 bool RemoveOwnFolder(const std::string& path, const std::function<bool(const std::string& name)>& ours,
                      bool freeLater)
@@ -1207,6 +1227,7 @@ bool RemoveOwnFolder(const std::string& path, const std::function<bool(const std
             errno = ENOTEMPTY;
             return false;
         }
+    MarkLast(entries);
     // With freeLater, each file is held open while its name goes.
     std::vector<int> held;
     bool removed = true;
@@ -1352,18 +1373,25 @@ std::string MakeTemporaryFolder(const std::string& folder, const std::string& st
     for (int attempt = 0; attempt < 100; ++attempt) {
         const std::string candidate = TemporaryIn(folder, stem);
         if (InjectedFault(EFileOp::make, candidate) == 0 && ::mkdir(candidate.c_str(), 0700) == 0) {
-            // Held at once, and found to be the folder made: this account's
-            // and empty (another folder put under its name at that instant
-            // is left alone).
+            // Held at once, and found to be the folder made by what it is:
+            // empty, and still the folder at its name (another folder put
+            // there at that instant is left alone). Not by its owner: a
+            // file system may show any owner it likes (FAT through FUSE, a
+            // share without id mapping). It gets the writer's mark
+            // through its descriptor.
             if (held) {
-                struct stat st;
                 std::vector<CFolderEntry> entries;
-                if (!held->Hold(candidate) || ::fstat(held->Fd(), &st) != 0 ||
-                    (st.st_uid != ::geteuid() && KeepsOwners(held->Fd())) ||
-                    !ListEntries(candidate, entries) || !entries.empty()) {
+                if (!held->Hold(candidate) || !ListEntries(candidate, entries) || !entries.empty() ||
+                    !held->IsAt(candidate)) {
                     held->Release();
                     s_heldChanges.fetch_add(1);
                     error = ESTALE;
+                    return {};
+                }
+                if (!PutOwnMark(held->Fd())) {
+                    error = errno;
+                    RemoveHeldName(held->Fd(), candidate);
+                    held->Release();
                     return {};
                 }
             }
@@ -1405,9 +1433,12 @@ void RemoveStaleTemporaries(const std::string& folder,
             continue;
         if (!ours(stem, isFolder))
             continue;
-        if (isFolder)
+        // A folder only where it carries the writer's mark: a name alone
+        // is anyone's to give.
+        CHeldFolder held;
+        if (isFolder && held.Hold(entry.path().string()) && CarriesOwnMark(held.Fd()))
             RemoveOwnFolder(entry.path().string(), holds);
-        else
+        else if (!isFolder)
             fs::remove(entry.path(), typeError);
     }
 }
