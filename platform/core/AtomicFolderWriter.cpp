@@ -2,11 +2,13 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
 #include <filesystem>
 #include <fstream>
+#include <pwd.h>
 #include <set>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -241,6 +243,26 @@ bool TakeExactAccess(const std::string& from, const std::string& to, bool inStag
     return given;
 }
 
+// An account's name for a message, else its number.
+std::string AccountName(uid_t uid)
+{
+    struct passwd entry, *found = nullptr;
+    char buffer[4096];
+    if (::getpwuid_r(uid, &entry, buffer, sizeof buffer, &found) == 0 && found)
+        return found->pw_name;
+    return std::to_string(uid);
+}
+
+// Whether a folder (its own entry) is marked immutable or append-only:
+// nothing in it can be replaced or removed.
+bool IsMarkedUnchangeable(const std::string& path)
+{
+    struct statx st = {};
+    constexpr std::uint64_t kMarks = STATX_ATTR_IMMUTABLE | STATX_ATTR_APPEND;
+    return ::statx(AT_FDCWD, path.c_str(), AT_SYMLINK_NOFOLLOW, STATX_TYPE, &st) == 0 &&
+           (st.stx_attributes & st.stx_attributes_mask & kMarks) != 0;
+}
+
 bool SameSize(const std::string& a, const std::string& b)
 {
     struct stat sa, sb;
@@ -389,9 +411,20 @@ bool CAtomicFolderWriter::Begin()
         return false;
     std::error_code ec;
     const fs::path target(m_strTarget);
-    if (!fs::exists(target, ec) && !fs::create_directory(target, ec))
+    if (!fs::exists(target, ec) && !fs::create_directory(target, ec)) {
+        if (ec == std::errc::permission_denied)
+            m_strRefusal =
+                "The folder " + m_strTarget +
+                " cannot be reached by this account: a folder on its way does not let it in, so "
+                "nothing was changed. Ask that folder's owner or administrator to let this account "
+                "in, then try again.";
         return false;
+    }
     if (!fs::is_directory(target, ec))
+        return false;
+    // What would stop every step is told before anything is made.
+    m_strRefusal = WhyFolderRefuses();
+    if (!m_strRefusal.empty())
         return false;
     if (!m_lock.Acquire(m_strTarget, ELockKind::exclusive, CFolderLock::kWriterWait, m_use)) {
         m_strRefusal = m_lock.GetRefusal();
@@ -425,8 +458,11 @@ bool CAtomicFolderWriter::Begin()
     m_bStageChanged = false;
     // The stage is held from its making on: every step in it goes through
     // its descriptor, whatever stands under its name.
+    // A parent marked immutable or append-only takes no stage beside (one
+    // made in an append-only folder could never go again).
     int error = 0;
-    m_strStage = MakeTemporaryFolder(parent, stem, error, &m_stage);
+    if (!IsMarkedUnchangeable(parent))
+        m_strStage = MakeTemporaryFolder(parent, stem, error, &m_stage);
     m_bInside = m_strStage.empty() && error != ESTALE;
     if (m_bInside)
         m_strStage = MakeTemporaryFolder(m_strTarget, "save", error, &m_stage);
@@ -439,8 +475,10 @@ bool CAtomicFolderWriter::Begin()
     m_strStageAt = m_stage.Anchored();
     if (m_strStageAt.empty()) {
         // Never through the name instead: where /proc is missing, no save.
-        m_strRefusal = TemporaryFolderWords() + " " + m_strStage +
-                       " cannot be held by this process (/proc is not mounted), so nothing was changed.";
+        // Named by the set's folder: no message names a hidden folder.
+        m_strRefusal = TemporaryFolderWords() + " in " + m_strTarget +
+                       " cannot be held by this process (/proc is not mounted), so nothing was changed. "
+                       "Mount /proc, then try again.";
         Abandon();
         return false;
     }
@@ -462,6 +500,23 @@ int CAtomicFolderWriter::CheckStage() const
     if (::fstatat(AT_FDCWD, m_strStage.c_str(), &at, AT_SYMLINK_NOFOLLOW) != 0)
         return errno == ENOENT || errno == ENOTDIR ? ESTALE : errno;
     return S_ISDIR(at.st_mode) && at.st_dev == held.st_dev && at.st_ino == held.st_ino ? 0 : ESTALE;
+}
+
+std::string CAtomicFolderWriter::WhyFolderRefuses() const
+{
+    struct stat st;
+    if (::stat(m_strTarget.c_str(), &st) != 0)
+        return {};
+    if (::faccessat(AT_FDCWD, m_strTarget.c_str(), R_OK | W_OK | X_OK, AT_EACCESS) != 0 && errno == EACCES)
+        return "The folder " + m_strTarget + " belongs to " + AccountName(st.st_uid) +
+               " and does not let this account list, enter and write it, so nothing was changed. Ask its "
+               "owner or administrator to let this account write the folder, then try again.";
+    if (IsMarkedUnchangeable(m_strTarget))
+        return "The folder " + m_strTarget +
+               " is marked immutable or append-only, so nothing in it can be replaced, not even by its "
+               "owner; "
+               "nothing was changed. Ask its administrator to remove the mark, then try again.";
+    return {};
 }
 
 std::string CAtomicFolderWriter::TemporaryFolderWords() const
@@ -665,6 +720,8 @@ std::string CAtomicFolderWriter::FindInTheWay() const
     std::set<std::string> incoming;
     for (const auto& name : staged)
         incoming.insert(LowerAscii(name));
+    struct stat folder;
+    const bool sticky = ::stat(m_strTarget.c_str(), &folder) == 0 && (folder.st_mode & S_ISVTX) != 0;
     for (const auto& entry : entries) {
         const std::string name = entry.path().filename().string();
         if (IsTemporaryName(name))
@@ -685,6 +742,18 @@ std::string CAtomicFolderWriter::FindInTheWay() const
             return "The set file " + path + " " + why +
                    ". Ask its owner or the folder's administrator to let this account read and replace "
                    "it, then try again.";
+        // In a sticky folder each account's files are replaced by their
+        // owner alone: another account's stops the save, root's too.
+        struct stat st;
+        if (sticky && IsSetFile(name) && ::lstat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode) &&
+            st.st_uid != ::geteuid()) {
+            const std::string owner = AccountName(st.st_uid);
+            return "The set file " + path + " belongs to " + owner + ", and in the folder " + m_strTarget +
+                   " (sticky: each account replaces only its own files) no other account replaces it. Ask " +
+                   owner +
+                   " to save the set, or the folder's administrator to give the file to this account, "
+                   "then try again.";
+        }
     }
     return {};
 }
