@@ -1302,8 +1302,9 @@ bool SyncFolderFiles(const std::string& folder)
 {
     std::vector<CFolderEntry> entries;
     bool ok = ListEntries(folder, entries);
+    // The writer's mark holds nothing: the folder's flush keeps its name.
     for (const auto& entry : entries)
-        if (entry.type == S_IFREG)
+        if (entry.type == S_IFREG && entry.name != kOwnFolderMark)
             ok = ok && SyncToDisk(folder + "/" + entry.name);
     return ok && SyncToDisk(folder);
 }
