@@ -415,7 +415,7 @@ bool CAtomicFolderWriter::Begin()
         if (ec == std::errc::permission_denied)
             m_strRefusal =
                 "The folder " + m_strTarget +
-                " cannot be reached by this account: a folder on its way does not let it in, so "
+                " cannot be reached by this account: a folder on the way to it does not let it in, so "
                 "nothing was changed. Ask that folder's owner or administrator to let this account "
                 "in, then try again.";
         return false;
@@ -845,6 +845,8 @@ bool CAtomicFolderWriter::CommitBySwap(bool& unsupported)
     // once it is the set folder.
     CHeldFolder previous;
     if (held && (!previous.Hold(m_strTarget) || !PutOwnMark(previous.Fd()))) {
+        // Unmarked, the old set could outlive a stop: file by file instead.
+        unsupported = previous.IsHeld();
         SetOwnMark(m_strTarget, false);
         stageLock.Release();
         UnlinkCopies();

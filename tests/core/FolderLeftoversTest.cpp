@@ -480,7 +480,7 @@ TEST(AtomicFolderWriter, SavesThatCannotGoOnSayWhyAndLeaveNothing)
 {
     if (!Root())
         GTEST_SKIP() << "needs root to switch accounts";
-    enum class EScene { sticky, immutable, appendOnly, closed };
+    enum class EScene { sticky, immutable, appendOnly, closed, closedParent };
     const struct {
         const char* name;
         EScene scene;
@@ -523,6 +523,11 @@ TEST(AtomicFolderWriter, SavesThatCannotGoOnSayWhyAndLeaveNothing)
          "The folder %T belongs to 65533 and does not let this account list, enter and write it, so nothing "
          "was changed. Ask its owner or administrator to let this account write the folder, then try again.",
          true},
+        {"in a 0700 folder of another account", EScene::closedParent, 0777, kColleague,
+         "The folder %T cannot be reached by this account: a folder on the way to it does not let it in, so "
+         "nothing was changed. Ask that folder's owner or administrator to let this account in, then try "
+         "again.",
+         true},
     };
     for (const auto& c : cases)
         for (const int exchange : {0, EINVAL}) {
@@ -538,6 +543,10 @@ TEST(AtomicFolderWriter, SavesThatCannotGoOnSayWhyAndLeaveNothing)
             }
             ASSERT_EQ(::chown(target.c_str(), kOwner, kTeam), 0);
             ASSERT_EQ(::chmod(target.c_str(), c.mode), 0);
+            if (c.scene == EScene::closedParent) {
+                ASSERT_EQ(::chown(dir.Path().c_str(), kOwner, kOwner), 0);
+                ASSERT_EQ(::chmod(dir.Path().c_str(), 0700), 0);
+            }
             const bool marked = c.scene == EScene::immutable || c.scene == EScene::appendOnly;
             if (marked && !Chattr(c.scene == EScene::immutable ? "+i" : "+a", target)) {
                 std::cout << "[ SKIPPED  ] " << c.name << ": no such marks here\n";
