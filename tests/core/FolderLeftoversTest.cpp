@@ -383,10 +383,14 @@ struct FuseMount {
     FuseMount() { ::chmod(dir.Path().c_str(), 0755); }
     ~FuseMount()
     {
-        if (mounted)
+        if (mounted && !Run("umount " + at))
             Run("umount -l " + at);
-        if (!loop.empty())
-            Run("losetup -d " + loop);
+        // The driver lets go of the device as it ends.
+        for (int tries = 0; !loop.empty() && tries < 50; ++tries) {
+            if (Run("losetup -d " + loop) && !Run("losetup " + loop))
+                break;
+            ::usleep(100000);
+        }
     }
     // bindfs showing every file as owner's, as a share without id mapping
     // (whose server, not the shown owner, decides who may write).
