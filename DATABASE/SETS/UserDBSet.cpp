@@ -878,9 +878,10 @@ bool ReadFolderFiles(const std::string& folder, std::map<std::string, CReadBytes
     CMemFile file;
     for (const auto& entry : entries) {
         std::error_code fec;
-        if (entry.is_directory(fec))
-            continue;
         const std::string name = entry.path().filename().string();
+        // The writer's temporaries (its mark among them) are no set file.
+        if (entry.is_directory(fec) || IsTemporaryName(name))
+            continue;
         if (!ReadWholeFile(file, JoinPath(folder, name)))
             return false;
         files[name] = {file.ShareData(), file.GetSize()};

@@ -2,12 +2,14 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
 #include <filesystem>
 #include <fstream>
 #include <map>
+#include <pwd.h>
 #include <set>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -212,6 +214,9 @@ std::string RemoveKeptFolder(const std::string& kept, const CHeldFolder& target,
     CHeldFolder held;
     if (HeldFolderFd(kept) < 0 && !held.Hold(target.In(NameOf(kept))))
         return kept;
+    // Marked as the writer's before it goes: what a stop part way leaves
+    // under the temporary name is removed as a leftover.
+    PutOwnMark(HeldFolderFd(kept) >= 0 ? HeldFolderFd(kept) : held.Fd());
     const std::string temporary = TemporaryIn(target.Path(), kKeptName);
     if (!RenamePath(target.In(NameOf(kept)), target.In(NameOf(temporary))))
         return kept;
@@ -269,6 +274,26 @@ bool TakeExactAccess(const std::string& from, const std::string& to, bool inStag
             ::close(open);
     errno = error;
     return given;
+}
+
+// An account's name for a message, else its number.
+std::string AccountName(uid_t uid)
+{
+    struct passwd entry, *found = nullptr;
+    char buffer[4096];
+    if (::getpwuid_r(uid, &entry, buffer, sizeof buffer, &found) == 0 && found)
+        return found->pw_name;
+    return std::to_string(uid);
+}
+
+// Whether a folder (its own entry) is marked immutable or append-only:
+// nothing in it can be replaced or removed.
+bool IsMarkedUnchangeable(const std::string& path)
+{
+    struct statx st = {};
+    constexpr std::uint64_t kMarks = STATX_ATTR_IMMUTABLE | STATX_ATTR_APPEND;
+    return ::statx(AT_FDCWD, path.c_str(), AT_SYMLINK_NOFOLLOW, STATX_TYPE, &st) == 0 &&
+           (st.stx_attributes & st.stx_attributes_mask & kMarks) != 0;
 }
 
 bool SameSize(const std::string& a, const std::string& b)
@@ -420,9 +445,20 @@ bool CAtomicFolderWriter::Begin()
         return false;
     std::error_code ec;
     const fs::path target(m_strTarget);
-    if (!fs::exists(target, ec) && !fs::create_directory(target, ec))
+    if (!fs::exists(target, ec) && !fs::create_directory(target, ec)) {
+        if (ec == std::errc::permission_denied)
+            m_strRefusal =
+                "The folder " + m_strTarget +
+                " cannot be reached by this account: a folder on the way to it does not let it in, so "
+                "nothing was changed. Ask that folder's owner or administrator to let this account "
+                "in, then try again.";
         return false;
+    }
     if (!fs::is_directory(target, ec))
+        return false;
+    // What would stop every step is told before anything is made.
+    m_strRefusal = WhyFolderRefuses();
+    if (!m_strRefusal.empty())
         return false;
     // Locked, then held from here on, never followed again: what a
     // colleague renames or links at its name meanwhile is not written. The
@@ -460,6 +496,8 @@ bool CAtomicFolderWriter::Begin()
         return false;
     }
     ShowAnchoredAs(m_strTargetAt, m_strTarget);
+    // A mark a stopped exchange left in the set folder itself goes.
+    ::unlinkat(m_target.Fd(), kOwnFolderMark, 0);
     const std::string parent = target.parent_path().string();
     const std::string stem = target.filename().string();
     // Stages beside the target: the set's files, and second links of the
@@ -488,8 +526,11 @@ bool CAtomicFolderWriter::Begin()
     m_strReplacedFile.clear();
     // The stage is held from its making on: every step in it goes through
     // its descriptor, whatever stands under its name.
+    // A parent marked immutable or append-only takes no stage beside (one
+    // made in an append-only folder could never go again).
     int error = 0;
-    m_strStage = MakeTemporaryFolder(parent, stem, error, &m_stage);
+    if (!IsMarkedUnchangeable(parent))
+        m_strStage = MakeTemporaryFolder(parent, stem, error, &m_stage);
     m_bInside = m_strStage.empty() && error != ESTALE;
     if (m_bInside)
         m_strStage = MakeTemporaryFolder(m_target, "save", error, m_stage);
@@ -507,8 +548,10 @@ bool CAtomicFolderWriter::Begin()
     m_strStageAt = m_stage.Anchored();
     if (m_strStageAt.empty()) {
         // Never through the name instead: where /proc is missing, no save.
-        m_strRefusal = TemporaryFolderWords() + " " + m_strStage +
-                       " cannot be held by this process (/proc is not mounted), so nothing was changed.";
+        // Named by the set's folder: no message names a hidden folder.
+        m_strRefusal = TemporaryFolderWords() + " in " + m_strTarget +
+                       " cannot be held by this process (/proc is not mounted), so nothing was changed. "
+                       "Mount /proc, then try again.";
         Abandon();
         return false;
     }
@@ -529,6 +572,23 @@ int CAtomicFolderWriter::CheckStage() const
     // An error of the check itself (EIO, ...), lasting, is told as it is.
     // A stage inside the target is looked for in the folder held.
     return m_stage.CheckAt(StagePlace());
+}
+
+std::string CAtomicFolderWriter::WhyFolderRefuses() const
+{
+    struct stat st;
+    if (::stat(m_strTarget.c_str(), &st) != 0)
+        return {};
+    if (::faccessat(AT_FDCWD, m_strTarget.c_str(), R_OK | W_OK | X_OK, AT_EACCESS) != 0 && errno == EACCES)
+        return "The folder " + m_strTarget + " belongs to " + AccountName(st.st_uid) +
+               " and does not let this account list, enter and write it, so nothing was changed. Ask its "
+               "owner or administrator to let this account write the folder, then try again.";
+    if (IsMarkedUnchangeable(m_strTarget))
+        return "The folder " + m_strTarget +
+               " is marked immutable or append-only, so nothing in it can be replaced, not even by its "
+               "owner; "
+               "nothing was changed. Ask its administrator to remove the mark, then try again.";
+    return {};
 }
 
 std::string CAtomicFolderWriter::TemporaryFolderWords() const
@@ -615,10 +675,11 @@ void CAtomicFolderWriter::SettleKeptFolders()
     }
     for (const auto& kept : keptFolders) {
         const std::string folder = m_strTargetAt + "/" + kept.second;
-        // Only what a commit made: the set's files, temporaries and their
-        // companions, nothing else.
+        // Only what a commit made and no message named: the writer's mark,
+        // the set's files, temporaries and their companions, nothing else.
+        CHeldFolder held;
         std::vector<std::string> names;
-        if (!HoldsOnlyOwnFiles(folder, names))
+        if (!held.Hold(folder) || !CarriesOwnMark(held.Fd()) || !HoldsOnlyOwnFiles(folder, names))
             continue;
         // On its way out beside a set: done with once the commit put its
         // headers in, a copy of the set in place before. Else removed only
@@ -782,6 +843,8 @@ std::string CAtomicFolderWriter::FindInTheWay() const
     std::set<std::string> incoming;
     for (const auto& name : staged)
         incoming.insert(LowerAscii(name));
+    struct stat folder;
+    const bool sticky = ::stat(m_strTarget.c_str(), &folder) == 0 && (folder.st_mode & S_ISVTX) != 0;
     for (const auto& entry : entries) {
         const std::string& name = entry.name;
         if (IsTemporaryName(name))
@@ -806,6 +869,18 @@ std::string CAtomicFolderWriter::FindInTheWay() const
             return "The set file " + path + " " + why +
                    ". Ask its owner or the folder's administrator to let this account read and replace "
                    "it, then try again.";
+        // In a sticky folder each account's files are replaced by their
+        // owner alone: another account's stops the save, root's too.
+        struct stat st;
+        if (sticky && IsSetFile(name) && ::lstat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode) &&
+            st.st_uid != ::geteuid()) {
+            const std::string owner = AccountName(st.st_uid);
+            return "The set file " + path + " belongs to " + owner + ", and in the folder " + m_strTarget +
+                   " (sticky: each account replaces only its own files) no other account replaces it. Ask " +
+                   owner +
+                   " to save the set, or the folder's administrator to give the file to this account, "
+                   "then try again.";
+        }
     }
     return {};
 }
@@ -860,6 +935,10 @@ CCommitOutcome CAtomicFolderWriter::NameNoSetKept(CCommitOutcome& outcome)
         outcome.result = outcome.InPlace() ? ECommit::committedPreviousKept : ECommit::previousKeptNoSet;
     }
     m_strNoSetKept.clear();
+    // A kept folder a message names is the user's from now on: no longer
+    // a leftover of the writer's.
+    if (!outcome.kept.empty())
+        SetOwnMark(outcome.kept, false);
     return outcome;
 }
 
@@ -903,6 +982,16 @@ bool CAtomicFolderWriter::CommitBySwap(bool& unsupported)
         UnlinkCopies();
         return false;
     }
+    // The old set, the stage after the exchange, carries the writer's mark
+    // (a later Begin removes what a stop leaves of it); the stage's goes
+    // once it is the set folder.
+    if (!PutOwnMark(m_target.Fd())) {
+        // Unmarked, the old set could outlive a stop: file by file instead.
+        unsupported = true;
+        stageLock.Release();
+        UnlinkCopies();
+        return false;
+    }
     // The exchange goes by the two names, each checked to stand for the
     // folder held before and after: where one does not, nothing is done,
     // or the exchange is undone.
@@ -920,6 +1009,7 @@ bool CAtomicFolderWriter::CommitBySwap(bool& unsupported)
         m_bNotUndone = true;
         return false;
     }
+    ::unlinkat(m_target.Fd(), kOwnFolderMark, 0);
     UnlinkCopies();
     if (error == ESTALE) {
         // Which of the two did not stand at its name.
@@ -941,6 +1031,7 @@ void CAtomicFolderWriter::TakeExchanged(bool checked)
     // The stage is the set folder now, held and locked; the folder held as
     // the target holds the superseded set, under the stage's name.
     m_target.SwapWith(m_stage);
+    ::unlinkat(m_target.Fd(), kOwnFolderMark, 0);
     const std::string previousAt = m_strTargetAt;
     ShowAnchoredAs(previousAt, {});
     m_strTargetAt = m_strStageAt;

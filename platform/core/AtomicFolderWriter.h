@@ -31,8 +31,9 @@
 // set's header, else what the target lets in (AccessRules.h, "Access").
 // A set's files are plain files of the target: a link under a set file's
 // name, a folder under the name of a new file, or a set file this process
-// cannot read or that is marked immutable, stops Commit before anything
-// changes, the refusal naming it; so does a stage that is no longer the
+// cannot read or that is marked immutable (in a sticky folder: of another
+// account than the saver's), stops Commit before anything changes, the
+// refusal naming it; so does a stage that is no longer the
 // folder Begin made (a link or another folder put under its name), nothing
 // read, moved or removed through it.
 //
@@ -74,11 +75,14 @@
 // way out (K's name hidden: ".previous files.old", ".previous files,
 // 2.old"). A set's headers are the names SetSetKeys takes; T holds a set
 // when it holds one of them. Begin removes a K, an O or a stale X only when
-// it holds nothing but plain files of the set's names and temporaries (a
-// stage beside T also files that T holds: second links), and a Mac's
-// companions of them ("._NAME"); a folder holding anything else, or named
+// it carries the writer's mark (kOwnFolderMark, FileOps.h: every folder the
+// writer makes gets it as it is made, the old set of an exchange before
+// the exchange; a K loses it once a message names it) and holds nothing
+// but plain files of the set's names and temporaries (a stage beside T
+// also files that T holds: second links), and a Mac's companions of them
+// ("._NAME"); a folder holding anything else, without the mark, or named
 // only like one of them, stays, and it removes them file by file, never a
-// tree. So does the removal of S after an exchange.
+// tree, the mark last. So does the removal of S after an exchange.
 //
 // The states a killed or failed commit can leave, and the function that
 // makes each:
@@ -164,7 +168,7 @@
 //   I5 A kept folder beside a set is a K that a commit outcome named, one
 //      that repeats that set byte for byte, or O; Begin removes the latter
 //      two, so no kept folder stays that no message named, and a K a
-//      message named stays unless it repeats the set in place. Messages
+//      message named stays (it no longer carries the writer's mark). Messages
 //      name only K: a save into T without a set names the latest K in its
 //      outcome (noSetBefore), as an open would; a success whose O cannot
 //      get its name back names none (O is a leftover Begin removes). Only
@@ -253,7 +257,9 @@ public:
     // when nothing can be written.
     bool Begin();
     // After a Begin refused because another writer or opens hold the
-    // target, or its lock cannot be had, or a Commit refused because an
+    // target, or its lock cannot be had, or the target is one this account
+    // may not list, enter and write, or is marked immutable or append-only,
+    // or cannot be reached, or a Commit refused because an
     // entry of the target is in the way of the set's files (a link under a
     // set file's name, a folder under a new file's name): the message that
     // says so, naming it (else empty).
@@ -398,6 +404,9 @@ private:
     // Refuses the commit: the stage's name stood for something else
     // (ESTALE), or could not be checked (error).
     CCommitOutcome RefuseReplacedStage(CCommitOutcome& outcome, int error = ESTALE);
+    // Why no save can go on in the target (an account kept out of it, a
+    // folder marked immutable or append-only); empty where nothing stops it.
+    std::string WhyFolderRefuses() const;
     // "The save's temporary folder", in the words of the writing's use.
     std::string TemporaryFolderWords() const;
     // The refusal where one of the writer's folders was changed by someone else.

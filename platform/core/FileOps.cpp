@@ -190,26 +190,6 @@ int MovedAlong(const std::string& from, const CPlace& to)
     CHeldFolderAccess::SetPath(*folder, to.path);
     return 0;
 }
-
-// The file systems that show every file with one owner, whoever made it.
-bool KeepsOwners(int fd)
-{
-    struct statfs fs;
-    if (::fstatfs(fd, &fs) != 0)
-        return true;
-    switch (static_cast<unsigned long>(fs.f_type)) {
-        case MSDOS_SUPER_MAGIC:
-        case 0x2011BAB0UL:  // exFAT
-        case 0x5346544EUL:  // NTFS
-        case 0x7366746EUL:  // ntfs3
-        case 0xFF534D42UL:  // CIFS
-        case 0xFE534D42UL:  // SMB2
-        case SMB_SUPER_MAGIC:
-            return false;
-        default:
-            return true;
-    }
-}
 }  // namespace
 
 namespace {
@@ -877,6 +857,18 @@ private:
 };
 }  // namespace
 
+const char* const kOwnFolderMark = ".~made by this program.tmp";
+
+namespace {
+// The mark last: a removal stopped part way leaves a folder that is still
+// known as the writer's.
+void MarkLast(std::vector<CFolderEntry>& entries)
+{
+    std::stable_partition(entries.begin(), entries.end(),
+                          [](const CFolderEntry& entry) { return entry.name != kOwnFolderMark; });
+}
+}  // namespace
+
 namespace {
 // The folder at path, held: the listed held one where it is, else opened
 // without following a link (own). -1 with errno where it cannot be.
@@ -909,6 +901,7 @@ bool RemoveHeldContents(int fd, const std::string& path)
     std::vector<CFolderEntry> entries;
     if (!ListFolderFd(fd, path, entries, false))
         return false;
+    MarkLast(entries);
     bool removed = true;
     for (const auto& entry : entries) {
         if (entry.type != S_IFDIR) {
@@ -925,6 +918,33 @@ bool RemoveHeldContents(int fd, const std::string& path)
 }
 }  // namespace
 
+bool PutOwnMark(int folderFd)
+{
+    const int fd =
+        ::openat(folderFd, kOwnFolderMark, O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+    if (fd >= 0)
+        return ::close(fd) == 0;
+    return errno == EEXIST && CarriesOwnMark(folderFd);
+}
+
+bool CarriesOwnMark(int folderFd)
+{
+    struct stat mark;
+    return ::fstatat(folderFd, kOwnFolderMark, &mark, AT_SYMLINK_NOFOLLOW) == 0 && S_ISREG(mark.st_mode) &&
+           mark.st_nlink == 1;
+}
+
+bool SetOwnMark(const std::string& folder, bool on)
+{
+    CHeldFolder own;
+    const int fd = HeldOrOpened(folder, own);
+    if (fd < 0)
+        return false;
+    if (on)
+        return PutOwnMark(fd);
+    return ::unlinkat(fd, kOwnFolderMark, 0) == 0 || errno == ENOENT;
+}
+
 namespace {
 bool RemoveOwnFolderFd(int fd, const std::string& path,
                        const std::function<bool(const std::string& name)>& ours, bool freeLater)
@@ -937,6 +957,7 @@ bool RemoveOwnFolderFd(int fd, const std::string& path,
             errno = ENOTEMPTY;
             return false;
         }
+    MarkLast(entries);
     // With freeLater, each file is held open while its name goes.
     std::vector<int> held;
     bool removed = true;
@@ -1061,8 +1082,9 @@ bool SyncFolderFiles(const std::string& folder)
 {
     std::vector<CFolderEntry> entries;
     bool ok = ListEntries(folder, entries);
+    // The writer's mark holds nothing: the folder's flush keeps its name.
     for (const auto& entry : entries)
-        if (entry.type == S_IFREG)
+        if (entry.type == S_IFREG && entry.name != kOwnFolderMark)
             ok = ok && SyncToDisk(folder + "/" + entry.name);
     return ok && SyncToDisk(folder);
 }
@@ -1146,16 +1168,16 @@ int HoldMade(const CPlace& place, CHeldFolder& held)
     int error = held.HoldUnlisted(place) ? 0 : errno;
     if (error == ELOOP || error == ENOTDIR || error == ENOENT)
         error = ESTALE;
-    struct stat st;
-    if (!error && ::fstat(held.Fd(), &st) != 0)
-        error = errno;
-    if (!error && st.st_uid != ::geteuid() && KeepsOwners(held.Fd()))
-        error = ESTALE;
+    // Found to be the folder made by what it is: empty, and still the
+    // folder at its name. Not by its owner: a file system may show any
+    // owner it likes (FAT through FUSE, a share without id mapping).
     std::vector<CFolderEntry> entries;
     if (!error && !ListFolderFd(held.Fd(), place.path, entries, false))
         error = errno;
     if (!error && !entries.empty())
         error = ESTALE;
+    if (!error)
+        error = CheckHeld(held.Fd(), place);
     if (error == ESTALE)
         s_heldChanges.fetch_add(1);
     else if (error != 0 && (!held.IsHeld() || CheckHeld(held.Fd(), place) == 0))
@@ -1177,6 +1199,13 @@ std::string MakeTemporaryFolderAt(int dir, const std::string& folder, const std:
             if (held) {
                 if ((error = HoldMade(place, *held)) != 0)
                     return {};
+                // The writer's mark, through its descriptor.
+                if (!PutOwnMark(held->Fd())) {
+                    error = errno;
+                    RemoveHeldName(held->Fd(), place);
+                    held->Release();
+                    return {};
+                }
                 // Listed: a path in it (its anchored path too) goes through it.
                 ListHeld(*held);
             }
@@ -1231,9 +1260,12 @@ void RemoveStaleTemporaries(const std::string& folder,
             continue;
         if (!ours(stem, isFolder))
             continue;
-        if (isFolder)
+        // A folder only where it carries the writer's mark: a name alone
+        // is anyone's to give.
+        CHeldFolder held;
+        if (isFolder && held.Hold(entry.path().string()) && CarriesOwnMark(held.Fd()))
             RemoveOwnFolder(entry.path().string(), holds);
-        else
+        else if (!isFolder)
             fs::remove(entry.path(), typeError);
     }
 }

@@ -268,10 +268,25 @@ bool IsTemporaryName(const std::string& name);
 long TemporaryOwner(const std::string& name, std::string& stem);
 // A fresh temporary folder in folder, held; empty (error out) when none
 // can be made. With held, it is opened as it is made (CHeldFolder) and
-// found to be the one made: this account's (where the file system keeps
-// owners) and empty; else error is ESTALE and nothing is written in it
-// (an error of that look itself is error, the folder removed where it
-// stands empty).
+// found to be the one made by what it is, not by the owner a file system
+// shows: empty, and the folder at its name; else error is ESTALE and
+// nothing is written in it. The folder made and held gets the writer's
+// mark (kOwnFolderMark).
+//
+// The writer's mark. A found folder is the writer's own only where it
+// carries the mark the writer put in it through its descriptor as it made
+// it: a plain file named kOwnFolderMark, of one link (a name alone is anyone's to give: a colleague who may
+// rename but not empty a folder could give someone's private folder a temporary's name). Stale temporaries
+// and leftover kept folders are removed only where they carry it; a removal takes the mark last.
+extern const char* const kOwnFolderMark;
+// Whether the folder fd carries the writer's mark.
+bool CarriesOwnMark(int folderFd);
+// Puts the mark in the folder fd (one there already will do); false with
+// errno.
+bool PutOwnMark(int folderFd);
+// Puts the mark in the folder at path (on) or takes it out, through its
+// descriptor where it is held, else opened without following a link.
+bool SetOwnMark(const std::string& folder, bool on);
 std::string MakeTemporaryFolder(const std::string& folder, const std::string& stem, int& error,
                                 CHeldFolder* held = nullptr);
 // The same in a held folder, made through its descriptor.
@@ -281,9 +296,10 @@ std::string MakeTemporaryFolder(const CHeldFolder& folder, const std::string& st
 void HoldTemporary(const std::string& path);
 void ReleaseTemporary(const std::string& path);
 // Removes the stale temporaries of folder that ours(stem, isFolder) takes
-// for a writer's: plain files, and folders holding nothing but plain files
-// that holds takes by name or that are temporaries (RemoveOwnFolder; a
-// folder holding anything else stays).
+// for a writer's: plain files, and folders that carry the writer's mark
+// and hold nothing but plain files that holds takes by name or that are
+// temporaries (RemoveOwnFolder; a folder holding anything else, or
+// without the mark, stays).
 void RemoveStaleTemporaries(const std::string& folder,
                             const std::function<bool(const std::string& stem, bool isFolder)>& ours,
                             const std::function<bool(const std::string& name)>& holds);

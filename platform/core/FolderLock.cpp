@@ -4,11 +4,15 @@
 #include <atomic>
 #include <cerrno>
 #include <cstdint>
+#include <cstdlib>
 #include <fcntl.h>
+#include <fstream>
 #include <iterator>
 #include <linux/posix_acl.h>
+#include <sstream>
 #include <sys/file.h>
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <sys/vfs.h>
 #include <thread>
 #include <unistd.h>
@@ -123,16 +127,43 @@ constexpr std::uint32_t kLocalFileSystems[] = {
     0x794C7630,  // overlayfs
 };
 
+constexpr std::uint32_t kFuse = 0x65735546;
+
+// The kind of the mount of fd's file system as the mount table tells it
+// ("fuseblk", "fuse.sshfs"): statfs gives every FUSE file system one type.
+std::string MountKindOf(int fd)
+{
+    struct stat st;
+    if (::fstat(fd, &st) != 0)
+        return {};
+    std::ifstream table("/proc/self/mountinfo");
+    std::string line;
+    while (std::getline(table, line)) {
+        const std::string kind = MountKindIn(line, st.st_dev);
+        if (!kind.empty())
+            return kind;
+    }
+    return {};
+}
+
 // Whether removing the lock file fd (at path) is seen at once by whoever
-// looks at its name: only where its file system is known to be local.
+// looks at its name: only where its file system is known to be local. A
+// FUSE file system is local only on a block device of this machine
+// (fuseblk: a stick through ntfs-3g, exfat-fuse); one over a network
+// (sshfs and the like) or of an unknown kind keeps its lock file.
 bool RemovalSeenAtOnce(int fd, const std::string& path)
 {
-    if (LockFault() && LockFault()(ELockCall::fileSystem, path) != 0)
+    const int told = LockFault() ? LockFault()(ELockCall::fileSystem, path) : 0;
+    if (told == kLockOnLocalFuse)
+        return true;
+    if (told != 0)
         return false;
     struct statfs fs;
     if (::fstatfs(fd, &fs) != 0)
         return false;
     const auto type = static_cast<std::uint32_t>(fs.f_type);
+    if (type == kFuse)
+        return MountKindOf(fd) == "fuseblk";
     return std::find(std::begin(kLocalFileSystems), std::end(kLocalFileSystems), type) !=
            std::end(kLocalFileSystems);
 }
@@ -154,6 +185,15 @@ std::string LockFilePath(const std::string& folder)
     return folder + "/" + kLockFileName;
 }
 
+// Whether a folder is marked immutable or append-only (its own entry).
+bool IsMarkedUnchangeable(const std::string& folder)
+{
+    struct statx st = {};
+    constexpr std::uint64_t kMarks = STATX_ATTR_IMMUTABLE | STATX_ATTR_APPEND;
+    return ::statx(AT_FDCWD, folder.c_str(), AT_SYMLINK_NOFOLLOW, STATX_TYPE, &st) == 0 &&
+           (st.stx_attributes & st.stx_attributes_mask & kMarks) != 0;
+}
+
 // Gives the lock file of folder (fd, this process's) the access every
 // account that may write the folder needs (GiveLockFileAccess), through the
 // fault hook; false with errno where it cannot be given.
@@ -169,15 +209,16 @@ bool FitLockFile(int fd, const std::string& folder)
     return error == 0;
 }
 
-// A lock file found and held by a writer is given that access where it is
-// the writer's own (or the writer is root): a plain file of a single link,
-// so that nothing but the lock file changes. A lock file this account may
-// not fit stays as it is.
+// A lock file found and held by a writer is given that access only where
+// it can be nothing but a lock file of this account's: a plain file of a
+// single link, empty, and this account's own (root's too: root changes no
+// owner, group or mode of a file it did not make). Any other file under
+// its name stays as it is.
 void WidenHeldLockFile(int fd, const std::string& folder)
 {
     struct stat st;
-    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || st.st_nlink != 1 ||
-        (st.st_uid != ::geteuid() && ::geteuid() != 0))
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || st.st_nlink != 1 || st.st_size != 0 ||
+        st.st_uid != ::geteuid())
         return;
     if (!FitLockFile(fd, folder)) {
         // Held all the same: those it shuts out are refused, as before.
@@ -195,6 +236,11 @@ constexpr int kOpenFlags = O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC;
 // meanwhile).
 int MakeLockFile(const std::string& folder)
 {
+    // Nothing made in a folder that could never remove it again.
+    if (IsMarkedUnchangeable(folder)) {
+        errno = EPERM;
+        return -1;
+    }
     const std::string path = LockFilePath(folder);
     const std::string temporary = TemporaryIn(folder, "lock");
     int fd = ::open(temporary.c_str(), O_RDWR | O_CREAT | O_EXCL | kOpenFlags, 0600);
@@ -366,6 +412,10 @@ std::string BusyRefusal(const std::string& folder, bool byOpens)
 
 std::string MayNotRefusal(const std::string& folder, ELockKind kind)
 {
+    if (IsMarkedUnchangeable(folder))
+        return "The folder " + folder + " is marked immutable or append-only, so its lock file " +
+               kLockFileName +
+               " cannot be made there. Ask its administrator to remove the mark, then try again.";
     if (kind == ELockKind::exclusive)
         return "The folder " + folder +
                " cannot be locked for this save: this account may not write its lock file " + kLockFileName +
@@ -418,6 +468,34 @@ std::string WaitText(const std::string& folder, EFolderUse use, bool byOpens)
                     : "\nwhile it is being written elsewhere...");
 }
 }  // namespace
+
+std::string MountKindIn(const std::string& line, dev_t device)
+{
+    // "36 35 98:0 /root /mnt rw,noatime master:1 - fuseblk /dev/sdb1 rw": the
+    // third field the device, the first after " - " the kind.
+    std::istringstream fields(line);
+    std::string id, parent, numbers;
+    if (!(fields >> id >> parent >> numbers))
+        return {};
+    const std::size_t colon = numbers.find(':');
+    if (colon == std::string::npos)
+        return {};
+    char* end = nullptr;
+    const unsigned long major = std::strtoul(numbers.c_str(), &end, 10);
+    if (end != numbers.c_str() + colon)
+        return {};
+    const char* minorText = numbers.c_str() + colon + 1;
+    const unsigned long minor = std::strtoul(minorText, &end, 10);
+    if (end == minorText || *end != '\0' || major != major(device) || minor != minor(device))
+        return {};
+    const std::size_t dash = line.find(" - ");
+    if (dash == std::string::npos)
+        return {};
+    std::istringstream rest(line.substr(dash + 3));
+    std::string kind;
+    rest >> kind;
+    return kind;
+}
 
 FolderLockFaultHook SetFolderLockFault(FolderLockFaultHook hook)
 {

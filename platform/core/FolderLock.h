@@ -4,6 +4,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <sys/types.h>
 
 // The lock of a set folder: writers hold it alone, opens share it.
 //
@@ -27,9 +28,10 @@
 // folder, read where they may only read it; never the umask's). It is made
 // whole under a temporary name and linked into place only once it has
 // that access (where it cannot be given, the lock cannot be had and no
-// file stays). A writer that holds a lock file of its own (root: any), a
-// plain file of a single link, gives it that access through its
-// descriptor; one of another account's, or an open's, stays as it is. A
+// file stays). A writer that holds a lock file of its own (root's too), a
+// plain empty file of a single link, gives it that access through its
+// descriptor; any other (another account's, one that holds bytes, a
+// second link), or an open's, stays as it is. A
 // writer's lock file stays in place; an open's that made it removes it as
 // it ends, where it can then lock it alone (nobody else holds the folder),
 // and so does the writer of a disk written for elsewhere
@@ -40,8 +42,10 @@
 // cluster file system) keeps a name's identity cached for a while, so a
 // writer there that opened a removed lock file would find it still at its
 // name once locked, beside one holding the file made anew. So a lock file
-// is removed only on a file system known to be local (statfs's type); on
-// any other it stays, as on a share. A save by exchange takes it along
+// is removed only on a file system known to be local (statfs's type; for
+// FUSE, whose file systems statfs cannot tell apart, the mount table's
+// kind: only "fuseblk", a FUSE driver of a block device of this machine,
+// is local); on any other it stays, as on a share. A save by exchange takes it along
 // (LockAlike), so no exchange narrows it.
 //
 // A lock lasts until Release: no descriptor of the lock file is closed
@@ -83,7 +87,8 @@ enum class EFolderUse { save, install, import, exportDisk, open };
 // (its making and LockAlike's second link), the giving of its access (one
 // this process made, or its own it holds: GiveLockFileAccess, AccessRules.h),
 // and the look at the lock file's file system before it is removed (any
-// non-zero answer: a share's, where the file stays).
+// non-zero answer: a share's, where the file stays; kLockOnLocalFuse: a
+// FUSE file system of a local block device, where it goes).
 enum class ELockCall { flockFolder, fcntlFile, flockFile, linkFile, fitFile, fileSystem };
 // A non-zero errno fails the call with it (EWOULDBLOCK: another holds the
 // lock); kLockExcludesNobody lets it succeed without locking anything, as
@@ -92,6 +97,12 @@ enum class ELockCall { flockFolder, fcntlFile, flockFile, linkFile, fitFile, fil
 using FolderLockFaultHook = std::function<int(ELockCall call, const std::string& path)>;
 FolderLockFaultHook SetFolderLockFault(FolderLockFaultHook hook);
 inline constexpr int kLockExcludesNobody = -1;
+inline constexpr int kLockOnLocalFuse = -2;
+
+// The kind of file system a line of /proc/self/mountinfo gives the mount
+// of device ("fuseblk", "fuse.sshfs", "ext4"); empty where the line is of
+// another device, or no such line.
+std::string MountKindIn(const std::string& line, dev_t device);
 
 // Told while a lock waits for another holder. The GUI shows the text; tests
 // record it. Without a notice installed the text goes to the progress

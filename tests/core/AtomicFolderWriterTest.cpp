@@ -62,7 +62,7 @@ std::vector<std::string> Entries(const std::string& folder)
 {
     std::vector<std::string> names;
     for (const auto& entry : std::filesystem::directory_iterator(folder))
-        if (entry.path().filename() != kLockFileName)
+        if (entry.path().filename() != kLockFileName && entry.path().filename() != kOwnFolderMark)
             names.push_back(entry.path().filename().string());
     std::sort(names.begin(), names.end());
     return names;
@@ -237,6 +237,7 @@ TEST(AtomicFolderWriter, TemporariesOfKilledSavesAreRemoved)
         if (e.folder) {
             std::filesystem::create_directories(e.path);
             WriteAllBytes(e.path + "/HDRUSRDB.000", Bytes{5});
+            WriteAllBytes(e.path + "/" + kOwnFolderMark, {});
         } else {
             WriteAllBytes(e.path, Bytes{5});
         }
@@ -520,7 +521,8 @@ std::map<std::string, Bytes> FilesUnder(const std::string& folder)
 {
     std::map<std::string, Bytes> files;
     for (const auto& entry : std::filesystem::recursive_directory_iterator(folder))
-        if (entry.is_regular_file() && entry.path().filename() != kLockFileName)
+        if (entry.is_regular_file() && entry.path().filename() != kLockFileName &&
+            entry.path().filename() != kOwnFolderMark)
             files[std::filesystem::relative(entry.path(), folder).string()] =
                 ReadAllBytes(entry.path().string());
     return files;
@@ -1688,8 +1690,8 @@ TEST(AtomicFolderWriter, WhereNoLockCanBeHadSavesGoOn)
 // The lock file gets its mode from the folder, whatever the umask: read
 // and write for group and others as far as they may write the folder (read
 // where they may only read it; a sticky folder's too), and the folder's
-// group. One found stays as it is for an open; a writer fits its own (root
-// any), but never one with a second link.
+// group. One found stays as it is for an open; a writer fits its own, but
+// never one with a second link.
 TEST(FolderLock, LockFileTakesItsModeAndGroupFromTheFolder)
 {
     const auto none = std::chrono::milliseconds(0);
@@ -3102,6 +3104,7 @@ TEST(AtomicFolderWriter, KeptFolderNoMessageNamedIsRemovedByTheNextCommit)
         std::filesystem::create_directories(target + "/" + c.keptName);
         WriteSet(target, c.inTarget);
         WriteSet(target + "/" + c.keptName, c.kept);
+        WriteAllBytes(target + "/" + c.keptName + "/" + kOwnFolderMark, {});
         const std::vector<std::string> listed = KeptOnDisk(target);
         EXPECT_EQ(listed, std::vector<std::string>{target + "/" + c.keptName}) << "I3";
         CAtomicFolderWriter writer(target, IsNumbered);
@@ -3360,9 +3363,9 @@ TEST(AtomicFolderWriter, SuccessUnderALastingFaultNamesNoHiddenFolder)
 }
 
 // Begin removes only what a commit made: a kept folder or temporary of an
-// exact name holding nothing but the set's files and temporaries (a stage
-// beside also files the set folder holds). Anything else stays, whatever
-// its name, with all it holds.
+// exact name, carrying the writer's mark and holding nothing but the set's
+// files and temporaries (a stage beside also files the set folder holds).
+// Anything else stays, whatever its name, with all it holds.
 TEST(AtomicFolderWriter, BeginRemovesOnlyWhatACommitMade)
 {
     // A process that has ended: its temporaries are stale.
@@ -3425,6 +3428,7 @@ TEST(AtomicFolderWriter, BeginRemovesOnlyWhatACommitMade)
         const std::string folder = std::filesystem::path(target + "/" + c.folder).lexically_normal().string();
         std::filesystem::create_directories(folder);
         WriteSet(folder, c.files);
+        WriteAllBytes(folder + "/" + kOwnFolderMark, {});
         Files all = c.files;
         if (!c.subfolder.empty()) {
             std::filesystem::create_directories(folder + "/" + c.subfolder);

@@ -104,7 +104,8 @@ public:
     {
         completed = Files();
         for (const auto& entry : fs::directory_iterator(stage))
-            completed[entry.path().filename().string()] = ReadAllBytes(entry.path().string());
+            if (entry.path().filename() != kOwnFolderMark)
+                completed[entry.path().filename().string()] = ReadAllBytes(entry.path().string());
         if (!whole)
             said.push_back("not whole");
         return whole;

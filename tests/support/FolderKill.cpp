@@ -10,14 +10,15 @@
 #include "foundation/KeptFolderTexts.h"
 
 namespace {
-// A removal of a folder stopped part way: one of its files is gone.
+// A removal of a folder stopped part way: one of its files is gone (the
+// writer's mark goes last, so never the mark).
 void RemovePartly(EFileOp op, const std::string& path)
 {
     std::error_code ec;
     if (op != EFileOp::remove || !std::filesystem::is_directory(path, ec))
         return;
     for (const auto& entry : std::filesystem::recursive_directory_iterator(path, ec))
-        if (entry.is_regular_file(ec)) {
+        if (entry.is_regular_file(ec) && entry.path().filename() != kOwnFolderMark) {
             std::filesystem::remove(entry.path(), ec);
             return;
         }

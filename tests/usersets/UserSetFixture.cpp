@@ -5,6 +5,7 @@
 #include <filesystem>
 
 #include "NavDbBuilder.h"
+#include "platform/core/FileOps.h"
 #include "platform/core/FolderLock.h"
 
 bool CUserSetAppState::GetNavExpirationDate(CTime& date) const
@@ -38,7 +39,8 @@ std::vector<std::pair<std::string, std::vector<unsigned char>>> FolderFiles(cons
 {
     std::vector<std::pair<std::string, std::vector<unsigned char>>> files;
     for (const auto& entry : std::filesystem::directory_iterator(folder))
-        if (entry.is_regular_file() && entry.path().filename() != kLockFileName)
+        if (entry.is_regular_file() && entry.path().filename() != kLockFileName &&
+            entry.path().filename() != kOwnFolderMark)
             files.emplace_back(entry.path().filename().string(), ReadAllBytes(entry.path().string()));
     std::sort(files.begin(), files.end());
     return files;
@@ -48,7 +50,7 @@ std::vector<std::string> FolderEntries(const std::string& folder)
 {
     std::vector<std::string> names;
     for (const auto& entry : std::filesystem::directory_iterator(folder))
-        if (entry.path().filename() != kLockFileName)
+        if (entry.path().filename() != kLockFileName && entry.path().filename() != kOwnFolderMark)
             names.push_back(entry.path().filename().string());
     std::sort(names.begin(), names.end());
     return names;
