@@ -491,7 +491,8 @@ bool CAtomicFolderWriter::Begin()
     m_strTargetAt = m_target.Anchored();
     if (m_strTargetAt.empty()) {
         m_strRefusal = "The folder " + m_strTarget +
-                       " cannot be held by this process (/proc is not mounted), so nothing was changed.";
+                       " cannot be held by this process (/proc is not mounted), so nothing was changed. "
+                       "Mount /proc, then try again.";
         EndHold();
         return false;
     }

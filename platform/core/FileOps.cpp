@@ -927,6 +927,14 @@ bool PutOwnMark(int folderFd)
     return errno == EEXIST && CarriesOwnMark(folderFd);
 }
 
+namespace {
+bool IsEmptyFolder(int folderFd)
+{
+    std::vector<CFolderEntry> entries;
+    return ListFolderFd(folderFd, {}, entries, false) && entries.empty();
+}
+}  // namespace
+
 bool CarriesOwnMark(int folderFd)
 {
     struct stat mark;
@@ -1093,8 +1101,9 @@ bool SyncFolderFiles(const CHeldFolder& folder)
 {
     std::vector<CFolderEntry> entries;
     bool ok = ListEntries(folder, entries);
+    // The writer's mark holds nothing: the folder's flush keeps its name.
     for (const auto& entry : entries)
-        if (entry.type == S_IFREG)
+        if (entry.type == S_IFREG && entry.name != kOwnFolderMark)
             ok = ok && SyncToDisk(folder.In(entry.name));
     return ok && SyncHeld(folder);
 }
@@ -1176,8 +1185,18 @@ int HoldMade(const CPlace& place, CHeldFolder& held)
         error = errno;
     if (!error && !entries.empty())
         error = ESTALE;
-    if (!error)
-        error = CheckHeld(held.Fd(), place);
+    // Still the folder at its name (another folder put there at that
+    // instant is left alone): a plain look, no step of its own.
+    struct stat st, at;
+    if (!error && ::fstat(held.Fd(), &st) != 0)
+        error = errno;
+    if (!error &&
+        (::fstatat(place.dir, place.name.c_str(), &at, AT_SYMLINK_NOFOLLOW) != 0 || !SameFile(st, at)))
+        error = ESTALE;
+    // The writer's mark, through its descriptor, before any other step: a
+    // stop from here on leaves a folder known as the writer's.
+    if (!error && !PutOwnMark(held.Fd()))
+        error = errno;
     if (error == ESTALE)
         s_heldChanges.fetch_add(1);
     else if (error != 0 && (!held.IsHeld() || CheckHeld(held.Fd(), place) == 0))
@@ -1199,13 +1218,6 @@ std::string MakeTemporaryFolderAt(int dir, const std::string& folder, const std:
             if (held) {
                 if ((error = HoldMade(place, *held)) != 0)
                     return {};
-                // The writer's mark, through its descriptor.
-                if (!PutOwnMark(held->Fd())) {
-                    error = errno;
-                    RemoveHeldName(held->Fd(), place);
-                    held->Release();
-                    return {};
-                }
                 // Listed: a path in it (its anchored path too) goes through it.
                 ListHeld(*held);
             }
@@ -1260,10 +1272,12 @@ void RemoveStaleTemporaries(const std::string& folder,
             continue;
         if (!ours(stem, isFolder))
             continue;
-        // A folder only where it carries the writer's mark: a name alone
-        // is anyone's to give.
+        // A folder only where it carries the writer's mark (a name alone
+        // is anyone's to give), or where it is empty: a removal stopped
+        // after its mark went, and an empty folder harms nobody by going.
         CHeldFolder held;
-        if (isFolder && held.Hold(entry.path().string()) && CarriesOwnMark(held.Fd()))
+        if (isFolder && held.Hold(entry.path().string()) &&
+            (CarriesOwnMark(held.Fd()) || IsEmptyFolder(held.Fd())))
             RemoveOwnFolder(entry.path().string(), holds);
         else if (!isFolder)
             fs::remove(entry.path(), typeError);

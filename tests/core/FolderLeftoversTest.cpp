@@ -636,8 +636,7 @@ TEST(AtomicFolderWriter, WithoutProcTheRefusalNamesTheSetFolder)
         if (code == 3)
             GTEST_SKIP() << "cannot hide /proc here";
         EXPECT_EQ(code, 1);
-        EXPECT_EQ(said, std::string(use == EFolderUse::save ? "The save's" : "The installation's") +
-                            " temporary folder in " + target +
+        EXPECT_EQ(said, "The folder " + target +
                             " cannot be held by this process (/proc is not mounted), so nothing was changed. "
                             "Mount /proc, then try again.");
         EXPECT_EQ(Names(dir.Path()), std::vector<std::string>{"company"});
