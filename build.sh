@@ -18,6 +18,8 @@ PACKAGES+=(clang-format-14)
 PACKAGES+=(bindfs fuse3)
 # Folders shared through an access list, in the folder writer's and the lock's tests.
 PACKAGES+=(acl)
+# The linker the build takes where it is installed: faster than the default.
+PACKAGES+=(lld)
 
 install_missing() {
   local missing=()
@@ -44,8 +46,10 @@ if ! [[ $jobs =~ ^[1-9][0-9]*$ ]]; then
   echo "MDN_JOBS must be a number of cores, not '$jobs'" >&2
   exit 2
 fi
-# Let ccache share results between clones of the project.
-export CCACHE_BASEDIR="$PWD" CCACHE_NOHASHDIR=true
+# Let ccache share results between clones of the project; on a miss it reads
+# the headers from the compiler's dependency file instead of running the
+# preprocessor once more.
+export CCACHE_BASEDIR="$PWD" CCACHE_NOHASHDIR=true CCACHE_DEPEND=1
 
 # The options of the normal build in "build": the same for run and test, so
 # that either reuses what the other built.
