@@ -34,6 +34,7 @@
 #include "platform/core/FileOps.h"
 #include "platform/core/FolderListing.h"
 #include "platform/core/FolderLock.h"
+#include "support/ChildProcess.h"
 #include "support/FolderKill.h"
 #include "support/TempDir.h"
 
@@ -1283,22 +1284,6 @@ TEST(AtomicFolderWriter, SwapFlushesTheLinksBeforeTheExchange)
 }
 
 namespace {
-// A pipe between a test and a child it forks.
-struct Pipe {
-    int fds[2] = {-1, -1};
-    Pipe() { EXPECT_EQ(::pipe(fds), 0); }
-    ~Pipe()
-    {
-        ::close(fds[0]);
-        ::close(fds[1]);
-    }
-    void Send() const { EXPECT_EQ(::write(fds[1], "x", 1), 1); }
-    bool Receive() const
-    {
-        char c = 0;
-        return ::read(fds[0], &c, 1) == 1;
-    }
-};
 
 void WriteSet(const std::string& folder, const Files& files)
 {
@@ -1351,7 +1336,7 @@ TEST(AtomicFolderWriter, OneWriterAtATime)
         SCOPED_TRACE(c.name);
         CommitScene scene(kCommitPaths[c.path]);
         scene.Prepare();
-        Pipe begun, release;
+        CChildPipe begun, release;
         const pid_t child = ::fork();
         if (child == 0) {
             SetFileOpFault(scene.Base());
@@ -1496,7 +1481,7 @@ TEST(AtomicFolderWriter, TwoWritersNeverMixWhereverTheLockLives)
                 const FileOpFaultHook fileOpsBefore = SetFileOpFault(scene.Base());
                 RecordedWaits waits;
                 LockScene lockScene(LockModeFault(mode), &waits);
-                Pipe begun, release;
+                CChildPipe begun, release;
                 const auto first = [&] {
                     CAtomicFolderWriter writer(scene.target, IsNumbered);
                     writer.SetSetKeys(keys);
@@ -1879,25 +1864,6 @@ TEST(AtomicFolderWriter, HoldKeptPastTheCommitUntilItEnds)
 }
 
 namespace {
-// Starts work in a child process under another account (its uid, as its
-// own group too; a member of group where one is given).
-pid_t StartAs(uid_t account, const std::function<int()>& work, gid_t group = 0)
-{
-    const pid_t child = ::fork();
-    if (child == 0) {
-        if (::setgroups(group ? 1 : 0, &group) != 0 || ::setgid(account) != 0 || ::setuid(account) != 0)
-            ::_exit(100);
-        ::_exit(work());
-    }
-    return child;
-}
-
-// A child's exit code.
-int ExitCode(pid_t child)
-{
-    int status = 0;
-    return ::waitpid(child, &status, 0) == child && WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-}
 
 // A set folder that every account may write, in a folder every account may
 // enter; the older set in it, made by this account.
@@ -1907,24 +1873,6 @@ struct SharedScene : CommitScene {
         Prepare();
         EXPECT_EQ(::chmod(dir.Path().c_str(), 0777), 0);
         EXPECT_EQ(::chmod(target.c_str(), 0777), 0);
-    }
-};
-
-// A text from a child process, whole.
-struct TextPipe : Pipe {
-    void Write(const std::string& text) const
-    {
-        EXPECT_EQ(::write(fds[1], text.data(), text.size()), static_cast<ssize_t>(text.size()));
-    }
-    std::string Read()
-    {
-        ::close(fds[1]);
-        fds[1] = -1;
-        std::string text;
-        char buffer[256];
-        for (ssize_t n; (n = ::read(fds[0], buffer, sizeof buffer)) > 0;)
-            text.append(buffer, static_cast<std::size_t>(n));
-        return text;
     }
 };
 
@@ -1950,7 +1898,7 @@ TEST(FolderLock, TwoAccountsSaveUnderOneLock)
             SharedScene scene;
             const FileOpFaultHook fileOpsBefore = SetFileOpFault(ExchangeFault(path));
             LockScene lockScene(LockModeFault(mode), nullptr);
-            Pipe begun, release, done;
+            CChildPipe begun, release, done;
             const pid_t first = StartAs(kFirstAccount, [&] {
                 CAtomicFolderWriter writer(scene.target, IsNumbered);
                 writer.SetSetKeys(keys);
@@ -2018,7 +1966,7 @@ TEST(FolderLock, LockFileAnotherAccountMayNotWriteRefusesTheSave)
         WriteAllBytes(lockFile, {});
         ASSERT_EQ(::chmod(lockFile.c_str(), mode), 0);
         ASSERT_EQ(::chown(lockFile.c_str(), kFirstAccount, kFirstAccount), 0);
-        TextPipe saveRefusal, openRefusal;
+        CChildPipe saveRefusal, openRefusal;
         EXPECT_EQ(ExitCode(StartAs(kSecondAccount,
                                    [&] {
                                        CAtomicFolderWriter writer(scene.target, IsNumbered);
@@ -2491,7 +2439,7 @@ namespace {
 // where one is given) under umask mask, by exchange where exchange is 0:
 // 0 committed, 1 not begun, 2 not committed; the refusal, if any, told.
 int SaveAs(uid_t account, gid_t group, const std::string& target, const Files& files, mode_t mask,
-           int exchange = 0, TextPipe* refusal = nullptr)
+           int exchange = 0, CChildPipe* refusal = nullptr)
 {
     const auto work = [&] {
         ::umask(mask);
@@ -2712,7 +2660,7 @@ TEST(AtomicFolderWriter, ASetFileThisAccountCannotReadIsNamed)
         const std::string header = scene.target + "/HDRUSRDB.000";
         ASSERT_EQ(::chown(header.c_str(), kSecondAccount, kSecondAccount), 0);
         ASSERT_EQ(::chmod(header.c_str(), 0600), 0);
-        TextPipe refusal;
+        CChildPipe refusal;
         EXPECT_EQ(SaveAs(kFirstAccount, 0, scene.target, kNewer, 022, exchange, &refusal), 2);
         EXPECT_EQ(refusal.Read(),
                   "The set file " + header + " belongs to " + owner +
@@ -2786,7 +2734,7 @@ TEST(FolderLock, TwoMachinesOfAShareSaveUnderOneLock)
             writer.GetRefusal(),
             "The folder " + viaFirst + " is being opened or read elsewhere. Try again when it has finished.");
     }
-    Pipe begun, release;
+    CChildPipe begun, release;
     const pid_t first = ::fork();
     if (first == 0) {
         CAtomicFolderWriter writer(viaFirst, IsNumbered);
@@ -4206,7 +4154,7 @@ TEST(WriterFolderSwaps, AColleaguesWatcherFindsNoDoorOut)
                     SwapScene scene;
                     scene.Prepare(saver, kSecondAccount);
                     const Outside before = scene.Look();
-                    Pipe ready, stop;
+                    CChildPipe ready, stop;
                     const pid_t watcher = StartAs(kSecondAccount, [&] {
                         return WatchAndSwap(scene, toLink, ready.fds[1], stop.fds[0]);
                     });
@@ -4409,7 +4357,7 @@ TEST(ClosingThread, StartsWithAFileAndNeverKeepsAnExitWaitingForAChild)
         GTEST_SKIP() << "another thread runs in this process; run the case alone (as ctest does)";
     CTempDir dir;
     const auto all = [](const std::string&) { return true; };
-    Pipe report;  // the grandchild's: whether it holds the pipe, then that it outlived its parent
+    CChildPipe report;  // the grandchild's: whether it holds the pipe, then that it outlived its parent
     const pid_t parent = ::fork();
     ASSERT_GE(parent, 0);
     if (parent == 0) {

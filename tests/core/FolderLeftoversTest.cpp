@@ -21,6 +21,7 @@
 #include "platform/core/AtomicFolderWriter.h"
 #include "platform/core/FileOps.h"
 #include "platform/core/FolderLock.h"
+#include "support/ChildProcess.h"
 #include "support/TempDir.h"
 
 // What a save finds in the set folder and beside it: a lock file it fits
@@ -88,43 +89,8 @@ mode_t ModeOf(const std::string& path)
 // given; its exit code.
 int RunAs(uid_t account, const std::function<int()>& work, gid_t group = 0)
 {
-    const pid_t child = ::fork();
-    if (child == 0) {
-        if (account != 0 &&
-            (::setgroups(group ? 1 : 0, &group) != 0 || ::setresgid(account, account, account) != 0 ||
-             ::setresuid(account, account, account) != 0))
-            ::_exit(100);
-        ::_exit(work());
-    }
-    int status = 0;
-    return ::waitpid(child, &status, 0) == child && WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    return ExitCode(StartAs(account, work, group));
 }
-
-// A text a child gives back.
-struct Returned {
-    int fds[2] = {-1, -1};
-    Returned() { EXPECT_EQ(::pipe(fds), 0); }
-    ~Returned()
-    {
-        for (const int fd : fds)
-            if (fd >= 0)
-                ::close(fd);
-    }
-    void Give(const std::string& text) const
-    {
-        EXPECT_EQ(::write(fds[1], text.data(), text.size()), static_cast<ssize_t>(text.size()));
-    }
-    std::string Take()
-    {
-        ::close(fds[1]);
-        fds[1] = -1;
-        std::string text;
-        char buffer[512];
-        for (ssize_t n; (n = ::read(fds[0], buffer, sizeof buffer)) > 0;)
-            text.append(buffer, static_cast<std::size_t>(n));
-        return text;
-    }
-};
 
 enum class ESave { committed, refused, notCommitted };
 
@@ -133,7 +99,7 @@ enum class ESave { committed, refused, notCommitted };
 ESave SaveAs(uid_t account, const std::string& target, const Files& files, std::string* refusal = nullptr,
              int exchange = 0, bool exportDisk = false, gid_t group = 0)
 {
-    Returned text;
+    CChildPipe text;
     const int code = RunAs(
         account,
         [&] {
@@ -147,17 +113,17 @@ ESave SaveAs(uid_t account, const std::string& target, const Files& files, std::
                 writer.SetNoLockFileLeft();
             }
             if (!writer.Begin()) {
-                text.Give(writer.GetRefusal());
+                text.Write(writer.GetRefusal());
                 return 1;
             }
             for (const auto& [name, bytes] : files)
                 WriteAllBytes(writer.GetStagePath() + "/" + name, bytes);
             const CCommitOutcome outcome = writer.Commit();
-            text.Give(outcome.refusal);
+            text.Write(outcome.refusal);
             return outcome.result == ECommit::committed ? 0 : 2;
         },
         group);
-    const std::string said = text.Take();
+    const std::string said = text.Read();
     if (refusal)
         *refusal = said;
     return code == 0 ? ESave::committed : code == 1 ? ESave::refused : ESave::notCommitted;
@@ -221,14 +187,14 @@ TEST(FolderLock, AFoundLockFileIsFittedOnlyWhereItIsEmptyOfOneLinkAndTheWritersO
         if (c.secondLink) {
             ASSERT_EQ(::link(lockFile.c_str(), dir.File("elsewhere").c_str()), 0);
         }
-        Returned refusal;
+        CChildPipe refusal;
         const int code = RunAs(c.saver, [&] {
             CFolderLock lock;
             const bool held = lock.Acquire(dir.Path(), ELockKind::exclusive, std::chrono::milliseconds(0));
-            refusal.Give(lock.GetRefusal());
+            refusal.Write(lock.GetRefusal());
             return held ? 0 : 1;
         });
-        const std::string said = refusal.Take();
+        const std::string said = refusal.Read();
         EXPECT_EQ(code, c.held ? 0 : 1);
         EXPECT_EQ(ModeOf(lockFile), c.after);
         EXPECT_EQ(ReadAllBytes(lockFile), c.bytes);
@@ -618,7 +584,7 @@ TEST(AtomicFolderWriter, WithoutProcTheRefusalNamesTheSetFolder)
     WriteSet(target, kSaved);
     for (const EFolderUse use : {EFolderUse::save, EFolderUse::install}) {
         SCOPED_TRACE(use == EFolderUse::save ? "save" : "install");
-        Returned refusal;
+        CChildPipe refusal;
         const int code = RunAs(0, [&] {
             // /proc hidden in a mount namespace of the child's own.
             if (::unshare(CLONE_NEWNS) != 0 ||
@@ -629,10 +595,10 @@ TEST(AtomicFolderWriter, WithoutProcTheRefusalNamesTheSetFolder)
             writer.SetSetKeys(IsHeader);
             writer.SetUse(use);
             const bool begun = writer.Begin();
-            refusal.Give(writer.GetRefusal());
+            refusal.Write(writer.GetRefusal());
             return begun ? 0 : 1;
         });
-        const std::string said = refusal.Take();
+        const std::string said = refusal.Read();
         if (code == 3)
             GTEST_SKIP() << "cannot hide /proc here";
         EXPECT_EQ(code, 1);

@@ -15,6 +15,7 @@
 #include "platform/core/AtomicFolderWriter.h"
 #include "platform/core/File.h"
 #include "platform/core/FileOps.h"
+#include "support/ChildProcess.h"
 #include "support/TempDir.h"
 
 // The set folder a save writes is the one it held and locked at Begin:
@@ -71,23 +72,6 @@ Files FilesUnder(const std::string& folder)
         if (entry.is_regular_file() && !entry.is_symlink())
             files[entry.path().string()] = ReadAllBytes(entry.path().string());
     return files;
-}
-
-pid_t StartAs(uid_t account, const std::function<int()>& work)
-{
-    const pid_t child = ::fork();
-    if (child == 0) {
-        if (::setgroups(0, nullptr) != 0 || ::setgid(account) != 0 || ::setuid(account) != 0)
-            ::_exit(100);
-        ::_exit(work());
-    }
-    return child;
-}
-
-int ExitCode(pid_t child)
-{
-    int status = 0;
-    return ::waitpid(child, &status, 0) == child && WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }
 
 // Runs work as root, or as the saver's account in a child.
