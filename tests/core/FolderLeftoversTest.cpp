@@ -451,6 +451,13 @@ TEST(AtomicFolderWriter, SavesThatCannotGoOnSayWhyAndLeaveNothing)
     if (!Root())
         GTEST_SKIP() << "needs root to switch accounts";
     enum class EScene { sticky, immutable, appendOnly, closed, closedParent };
+    const std::string kSticky =
+        "The set file %T/HDRUSRDB.000 belongs to 65533, and in the folder %T (sticky: each account replaces "
+        "only its own files) no other account replaces it. Ask 65533 to save the set, or the folder's "
+        "administrator to give the file to this account, then try again.";
+    const std::string kMarked =
+        "The folder %T is marked immutable or append-only, so nothing in it can be replaced, not even by its "
+        "owner; nothing was changed. Ask its administrator to remove the mark, then try again.";
     const struct {
         const char* name;
         EScene scene;
@@ -459,36 +466,12 @@ TEST(AtomicFolderWriter, SavesThatCannotGoOnSayWhyAndLeaveNothing)
         std::string said;  // %T stands for the set folder
         bool atBegin;
     } cases[] = {
-        {"sticky group folder 3770", EScene::sticky, 03770, kColleague,
-         "The set file %T/HDRUSRDB.000 belongs to 65533, and in the folder %T (sticky: each account replaces "
-         "only its own files) no other account replaces it. Ask 65533 to save the set, or the folder's "
-         "administrator to give the file to this account, then try again.",
-         false},
-        {"sticky folder 1777", EScene::sticky, 01777, kColleague,
-         "The set file %T/HDRUSRDB.000 belongs to 65533, and in the folder %T (sticky: each account replaces "
-         "only its own files) no other account replaces it. Ask 65533 to save the set, or the folder's "
-         "administrator to give the file to this account, then try again.",
-         false},
-        {"sticky folder 1777, root", EScene::sticky, 01777, 0,
-         "The set file %T/HDRUSRDB.000 belongs to 65533, and in the folder %T (sticky: each account replaces "
-         "only its own files) no other account replaces it. Ask 65533 to save the set, or the folder's "
-         "administrator to give the file to this account, then try again.",
-         false},
-        {"immutable", EScene::immutable, 0777, kOwner,
-         "The folder %T is marked immutable or append-only, so nothing in it can be replaced, not even by "
-         "its "
-         "owner; nothing was changed. Ask its administrator to remove the mark, then try again.",
-         true},
-        {"append-only", EScene::appendOnly, 0777, kOwner,
-         "The folder %T is marked immutable or append-only, so nothing in it can be replaced, not even by "
-         "its "
-         "owner; nothing was changed. Ask its administrator to remove the mark, then try again.",
-         true},
-        {"append-only, root", EScene::appendOnly, 0777, 0,
-         "The folder %T is marked immutable or append-only, so nothing in it can be replaced, not even by "
-         "its "
-         "owner; nothing was changed. Ask its administrator to remove the mark, then try again.",
-         true},
+        {"sticky group folder 3770", EScene::sticky, 03770, kColleague, kSticky, false},
+        {"sticky folder 1777", EScene::sticky, 01777, kColleague, kSticky, false},
+        {"sticky folder 1777, root", EScene::sticky, 01777, 0, kSticky, false},
+        {"immutable", EScene::immutable, 0777, kOwner, kMarked, true},
+        {"append-only", EScene::appendOnly, 0777, kOwner, kMarked, true},
+        {"append-only, root", EScene::appendOnly, 0777, 0, kMarked, true},
         {"0700 of another account", EScene::closed, 0700, kColleague,
          "The folder %T belongs to 65533 and does not let this account list, enter and write it, so nothing "
          "was changed. Ask its owner or administrator to let this account write the folder, then try again.",
