@@ -16,6 +16,8 @@ PACKAGES=(build-essential cmake ninja-build ccache pkg-config qt6-base-dev libgt
 PACKAGES+=(clang-format-14)
 # Two mounts of one folder (bindfs, FUSE) stand for two machines of a share in the lock's tests.
 PACKAGES+=(bindfs fuse3)
+# A FAT image through FUSE shows every file under one owner, in the writer's tests.
+PACKAGES+=(fusefat dosfstools)
 # Folders shared through an access list, in the folder writer's and the lock's tests.
 PACKAGES+=(acl)
 # The linker the build takes where it is installed: faster than the default.
