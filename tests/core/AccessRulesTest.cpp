@@ -17,6 +17,7 @@
 #include "platform/core/AccessRules.h"
 #include "platform/core/AtomicFolderWriter.h"
 #include "platform/core/FileOps.h"
+#include "support/ChildProcess.h"
 #include "support/TempDir.h"
 
 namespace {
@@ -68,11 +69,9 @@ int SaveAs(uid_t account, const std::vector<gid_t>& groups, const std::string& t
            mode_t mask = 022, int exchange = 0, std::string* refusal = nullptr,
            const FileOpFaultHook& fault = {})
 {
-    int fds[2];
-    if (::pipe(fds) != 0)
-        return -1;
+    CChildPipe pipe;
     const int result = RunAs(account, groups, [&] {
-        ::close(fds[0]);
+        ::close(pipe.fds[0]);
         ::umask(mask);
         SetFileOpFault([&](EFileOp op, const std::string& from, const std::string& to) {
             if (fault && fault(op, from, to))
@@ -86,16 +85,11 @@ int SaveAs(uid_t account, const std::vector<gid_t>& groups, const std::string& t
         for (const auto& [name, bytes] : files)
             WriteAllBytes(writer.GetStagePath() + "/" + name, bytes);
         const CCommitOutcome outcome = writer.Commit();
-        const bool told = ::write(fds[1], outcome.refusal.data(), outcome.refusal.size()) ==
+        const bool told = ::write(pipe.fds[1], outcome.refusal.data(), outcome.refusal.size()) ==
                           static_cast<ssize_t>(outcome.refusal.size());
         return outcome.result == ECommit::committed && told ? 0 : 2;
     });
-    ::close(fds[1]);
-    std::string text;
-    char buffer[512];
-    for (ssize_t n; (n = ::read(fds[0], buffer, sizeof buffer)) > 0;)
-        text.append(buffer, static_cast<std::size_t>(n));
-    ::close(fds[0]);
+    const std::string text = pipe.Read();
     if (refusal)
         *refusal = text;
     return result;
