@@ -33,7 +33,9 @@ bool PlaceTemporary(const std::string& temp, const std::string& target, bool syn
         ::unlink(temp.c_str());
         return false;
     }
-    if (!deferred)
+    if (deferred)
+        NoteStagedFile(target);
+    else
         SyncToDisk(folder);
     return true;
 }

@@ -748,6 +748,14 @@ CCommitOutcome CAtomicFolderWriter::Commit(EHold hold)
     // done in it goes through its descriptor.
     if (const int error = CheckStage())
         return RefuseReplacedStage(outcome, error);
+    // What is listed is what goes: a stage that lists fewer files than were
+    // written into it goes nowhere.
+    m_strRefusal = FindUnlistedStaged();
+    if (!m_strRefusal.empty()) {
+        outcome.refusal = m_strRefusal;
+        Abandon();
+        return NameNoSetKept(outcome);
+    }
     // Where the file system has no locks, another writer's exchange may have
     // put its set folder at the name: this commit goes there (never
     // through a link).
@@ -833,6 +841,32 @@ CCommitOutcome CAtomicFolderWriter::Commit(EHold hold)
     if (hold == EHold::end)
         EndHold();
     return outcome;
+}
+
+std::string CAtomicFolderWriter::FindUnlistedStaged() const
+{
+    std::set<std::string> written = StagedFileNames(m_strStage);
+    written.merge(StagedFileNames(m_strStageAt));
+    std::vector<std::string> listed;
+    if (written.empty() || !ListRegularFiles(m_stage, listed))
+        return {};
+    const std::set<std::string> shown(listed.begin(), listed.end());
+    std::size_t found = 0, missing = 0;
+    for (const auto& name : written) {
+        // One removed again by its writer is no file of the set.
+        struct stat st;
+        if (shown.count(name))
+            ++found;
+        else if (StatNoFollow(m_stage.In(name), &st) == 0)
+            ++missing;
+    }
+    if (missing == 0)
+        return {};
+    return TemporaryFolderWords() + " in " + m_strTarget + " lists " + std::to_string(found) + " of the " +
+           std::to_string(found + missing) +
+           " files written into it (the file system shows an old listing of the folder, as a share that "
+           "caches its listings can), so the set was not changed. Turn off the share's caching of folder "
+           "listings, or choose a folder on another disk, then try again.";
 }
 
 std::string CAtomicFolderWriter::FindInTheWay() const

@@ -361,6 +361,10 @@ private:
     // The refusal where a file of the target was replaced after it was listed.
     std::string ReplacedFileRefusal(const std::string& name) const;
     void UnlinkCopies();
+    // A file written into the stage that its listing leaves out (a share
+    // showing an old listing): the refusal naming the set's folder (empty
+    // when every one is listed).
+    std::string FindUnlistedStaged() const;
     // A link under a set file's name, a folder under the name of a file of
     // the stage, or a set file that cannot be replaced (WhyNotReplaceable):
     // the refusal naming it (empty when none is in the way).

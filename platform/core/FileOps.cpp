@@ -63,6 +63,12 @@ std::set<std::string>& Stages()
     static std::set<std::string> stages;
     return stages;
 }
+// The files put into each stage, by the stage's path.
+std::map<std::string, std::set<std::string>>& StagedNames()
+{
+    static std::map<std::string, std::set<std::string>> names;
+    return names;
+}
 
 std::string Normal(const std::string& path)
 {
@@ -133,13 +139,14 @@ bool SameFile(const struct stat& a, const struct stat& b)
 // Whether what stands at place, a link not followed, is the folder fd: 0,
 // ESTALE where something else or nothing stands there, else the errno of
 // a look that failed each time it was tried (no proof of a change).
-int CheckHeld(int fd, const CPlace& place)
+// Without seam, plain looks that no fault hook sees.
+int CheckHeld(int fd, const CPlace& place, bool seam = true)
 {
     constexpr int kLooks = 3;
     int error = EIO;
     for (int look = 0; look < kLooks; ++look) {
         struct stat held, at;
-        error = InjectedFault(EFileOp::check, place.path);
+        error = seam ? InjectedFault(EFileOp::check, place.path) : 0;
         if (!error && ::fstat(fd, &held) != 0)
             error = errno;
         if (!error && ::fstatat(place.dir, place.name.c_str(), &at, AT_SYMLINK_NOFOLLOW) != 0)
@@ -153,6 +160,7 @@ int CheckHeld(int fd, const CPlace& place)
     s_checkFailures.fetch_add(1);
     return error;
 }
+
 }  // namespace
 
 CPlace PlaceOf(const std::string& path)
@@ -344,7 +352,10 @@ bool ListFolderFd(int folderFd, const std::string& folder, std::vector<CFolderEn
                   bool seam = true)
 {
     entries.clear();
-    const int fd = ::fcntl(folderFd, F_DUPFD_CLOEXEC, 0);
+    // A fresh open of the folder itself, never a rewound duplicate: a share
+    // that caches a handle's listing (sshfs) lists for it what it listed
+    // first.
+    const int fd = ::openat(folderFd, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (fd < 0)
         return false;
     DIR* dir = ::fdopendir(fd);
@@ -354,8 +365,6 @@ bool ListFolderFd(int folderFd, const std::string& folder, std::vector<CFolderEn
         errno = error;
         return false;
     }
-    // A duplicate shares the held descriptor's place in the listing.
-    ::rewinddir(dir);
     const bool faulty = seam && IsFolderListingFaulted(folder);
     bool ok = true;
     for (;;) {
@@ -904,6 +913,10 @@ bool RemoveHeldContents(int fd, const std::string& path)
     MarkLast(entries);
     bool removed = true;
     for (const auto& entry : entries) {
+        // A removal that failed part way keeps the mark: the folder stays
+        // known as the writer's, and a later save finishes it.
+        if (entry.name == kOwnFolderMark && !removed)
+            break;
         if (entry.type != S_IFDIR) {
             removed = (::unlinkat(fd, entry.name.c_str(), 0) == 0 || errno == ENOENT) && removed;
             continue;
@@ -922,9 +935,16 @@ bool PutOwnMark(int folderFd)
 {
     const int fd =
         ::openat(folderFd, kOwnFolderMark, O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
-    if (fd >= 0)
-        return ::close(fd) == 0;
-    return errno == EEXIST && CarriesOwnMark(folderFd);
+    if (fd < 0)
+        return errno == EEXIST && CarriesOwnMark(folderFd);
+    // Root's mark is the folder's owner's (the old set of an exchange keeps
+    // its owner): a mark counts only where it and its folder are one's.
+    struct stat folder;
+    if (::geteuid() == 0 && ::fstat(folderFd, &folder) == 0 && folder.st_uid != 0 &&
+        ::fchown(fd, folder.st_uid, static_cast<gid_t>(-1)) != 0) {
+        // A file system that keeps no owners shows one for both.
+    }
+    return ::close(fd) == 0;
 }
 
 namespace {
@@ -937,9 +957,13 @@ bool IsEmptyFolder(int folderFd)
 
 bool CarriesOwnMark(int folderFd)
 {
-    struct stat mark;
+    // Anyone who may add a file to a folder may add one of this name: it
+    // counts only where it and its folder both are this account's (root's
+    // save: the folder's owner's).
+    struct stat mark, folder;
     return ::fstatat(folderFd, kOwnFolderMark, &mark, AT_SYMLINK_NOFOLLOW) == 0 && S_ISREG(mark.st_mode) &&
-           mark.st_nlink == 1;
+           mark.st_nlink == 1 && ::fstat(folderFd, &folder) == 0 && mark.st_uid == folder.st_uid &&
+           (::geteuid() == 0 || folder.st_uid == ::geteuid());
 }
 
 bool SetOwnMark(const std::string& folder, bool on)
@@ -1186,13 +1210,11 @@ int HoldMade(const CPlace& place, CHeldFolder& held)
     if (!error && !entries.empty())
         error = ESTALE;
     // Still the folder at its name (another folder put there at that
-    // instant is left alone): a plain look, no step of its own.
-    struct stat st, at;
-    if (!error && ::fstat(held.Fd(), &st) != 0)
-        error = errno;
-    if (!error &&
-        (::fstatat(place.dir, place.name.c_str(), &at, AT_SYMLINK_NOFOLLOW) != 0 || !SameFile(st, at)))
-        error = ESTALE;
+    // instant is left alone): a plain look, no step of its own, tried
+    // again where it fails as CheckHeld's are; one that keeps failing is
+    // told as its error, never as someone else's change.
+    if (!error)
+        error = CheckHeld(held.Fd(), place, false);
     // The writer's mark, through its descriptor, before any other step: a
     // stop from here on leaves a folder known as the writer's.
     if (!error && !PutOwnMark(held.Fd()))
@@ -1302,6 +1324,29 @@ void RemoveStaleTemporaries(const std::string& target)
 void MarkStage(const std::string& folder, bool stage)
 {
     Mark(Stages(), folder, stage);
+    const std::string normal = Normal(folder);
+    const std::lock_guard<std::mutex> lock(s_mutex);
+    if (stage)
+        StagedNames()[normal].clear();
+    else
+        StagedNames().erase(normal);
+}
+
+void NoteStagedFile(const std::string& path)
+{
+    const std::string normal = Normal(path);
+    const std::lock_guard<std::mutex> lock(s_mutex);
+    const auto it = StagedNames().find(FolderOfPath(normal));
+    if (it != StagedNames().end())
+        it->second.insert(normal.substr(normal.find_last_of('/') + 1));
+}
+
+std::set<std::string> StagedFileNames(const std::string& folder)
+{
+    const std::string normal = Normal(folder);
+    const std::lock_guard<std::mutex> lock(s_mutex);
+    const auto it = StagedNames().find(normal);
+    return it == StagedNames().end() ? std::set<std::string>() : it->second;
 }
 
 bool IsStage(const std::string& folder)

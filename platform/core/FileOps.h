@@ -2,6 +2,7 @@
 
 #include <fcntl.h>
 #include <functional>
+#include <set>
 #include <string>
 #include <sys/stat.h>
 #include <sys/types.h>
@@ -276,8 +277,11 @@ long TemporaryOwner(const std::string& name, std::string& stem);
 // The writer's mark. A found folder is the writer's own only where it
 // carries the mark the writer put in it through its descriptor as it made
 // it: a plain file named kOwnFolderMark, of one link (a name alone is anyone's to give: a colleague who may
-// rename but not empty a folder could give someone's private folder a temporary's name). Stale temporaries
-// and leftover kept folders are removed only where they carry it; a removal takes the mark last.
+// rename but not empty a folder could give someone's private folder a temporary's name), the mark and
+// its folder both this account's (root's: the folder's owner's; root's mark is given to that owner), for
+// a colleague who may add files to a folder may add one of that name. Stale temporaries and leftover
+// kept folders are removed only where they carry it; a removal takes the mark last, and keeps it where
+// a file of the folder could not be removed.
 extern const char* const kOwnFolderMark;
 // Whether the folder fd carries the writer's mark.
 bool CarriesOwnMark(int folderFd);
@@ -313,3 +317,9 @@ void RemoveStaleTemporaries(const std::string& target);
 // marks its stage so from Begin to the end of Commit or Abandon.
 void MarkStage(const std::string& folder, bool stage);
 bool IsStage(const std::string& folder);
+// A file put in place in a stage (path: in a folder MarkStage marked)
+// is noted, so that the stage's commit can tell a listing that leaves it
+// out (a share showing an old listing) from a file that is not there.
+void NoteStagedFile(const std::string& path);
+// The names noted in a stage since it was marked.
+std::set<std::string> StagedFileNames(const std::string& folder);

@@ -253,8 +253,11 @@ TEST(AtomicFolderWriter, LeftoversWithoutTheWritersMarkStay)
                     ASSERT_EQ(::chmod(entry.path().c_str(), 0600), 0);
                 }
                 ASSERT_EQ(::chown(folder.c_str(), kOwner, kOwner), 0);
+                // The set's files the saver's; the folder, and its mark, its owner's.
                 for (const auto& entry : std::filesystem::directory_iterator(target))
-                    ASSERT_EQ(::chown(entry.path().c_str(), saver, saver), 0);
+                    if (entry.path() != folder) {
+                        ASSERT_EQ(::chown(entry.path().c_str(), saver, saver), 0);
+                    }
                 std::string refusal;
                 EXPECT_EQ(SaveAs(saver, target, kNew, &refusal, EINVAL), ESave::committed) << refusal;
                 EXPECT_EQ(FilesIn(target), kNew);
@@ -266,6 +269,66 @@ TEST(AtomicFolderWriter, LeftoversWithoutTheWritersMarkStay)
                     EXPECT_EQ(ModeOf(folder), 0700u);
                 }
             }
+}
+
+// The mark counts only where it and its folder are the saver's (root's
+// save: the folder's owner's). A colleague who may add files to the owner's
+// sticky drop folder, but not empty it, adds a mark of its own and renames
+// the folder to a leftover's name: the next save, the owner's or root's,
+// leaves the folder and every file in it.
+TEST(AtomicFolderWriter, AMarkAColleaguePlantedInADropFolderCountsForNothing)
+{
+    if (!Root())
+        GTEST_SKIP() << "needs root to switch accounts";
+    const std::string dead = EndedProcess();
+    const std::string names[] = {
+        ".previous files.old",
+        ".~save-" + dead + "-1.tmp",
+        ".~previous files-" + dead + "-2.tmp",
+        "../.~company-" + dead + "-3.tmp",
+    };
+    Files drop;
+    for (int n = 1; n <= 8; ++n)
+        drop["WPT.00" + std::to_string(n)] = {static_cast<unsigned char>(n)};
+    for (const std::string& name : names)
+        for (const uid_t saver : {kOwner, uid_t{0}}) {
+            SCOPED_TRACE(name + (saver ? ", saved by the owner" : ", saved by root"));
+            CTempDir dir;
+            ASSERT_EQ(::chmod(dir.Path().c_str(), 0777), 0);
+            const std::string target = dir.File("company");
+            ASSERT_EQ(::mkdir(target.c_str(), 0777), 0);
+            ASSERT_EQ(::chmod(target.c_str(), 0777), 0);
+            WriteSet(target, kSaved);
+            for (const auto& entry : std::filesystem::directory_iterator(target))
+                ASSERT_EQ(::chown(entry.path().c_str(), saver, saver), 0);
+            const std::string folder = std::filesystem::path(target + "/" + name).lexically_normal().string();
+            const std::string planted = dir.File("drop");
+            ASSERT_EQ(::mkdir(planted.c_str(), 0777), 0);
+            WriteSet(planted, drop);
+            for (const auto& entry : std::filesystem::directory_iterator(planted))
+                ASSERT_EQ(::chown(entry.path().c_str(), kOwner, kOwner), 0);
+            ASSERT_EQ(::chown(planted.c_str(), kOwner, kOwner), 0);
+            ASSERT_EQ(::chmod(planted.c_str(), 01777), 0);
+            // The colleague's own doing: its mark, and the rename.
+            ASSERT_EQ(RunAs(kColleague,
+                            [&] {
+                                const int fd = ::open((planted + "/" + kOwnFolderMark).c_str(),
+                                                      O_WRONLY | O_CREAT | O_EXCL, 0600);
+                                return fd >= 0 && ::close(fd) == 0 &&
+                                               ::rename(planted.c_str(), folder.c_str()) == 0
+                                           ? 0
+                                           : 1;
+                            }),
+                      0);
+            std::string refusal;
+            EXPECT_EQ(SaveAs(saver, target, kNew, &refusal, EINVAL), ESave::committed) << refusal;
+            EXPECT_EQ(FilesIn(target), kNew);
+            ASSERT_TRUE(std::filesystem::exists(folder));
+            Files left = drop;
+            left[kOwnFolderMark] = {};
+            EXPECT_EQ(FilesIn(folder), left);
+            EXPECT_EQ(ModeOf(folder), 01777u);
+        }
 }
 
 // A kept folder that a failed save's message named is the user's: renamed
