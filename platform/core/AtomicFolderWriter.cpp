@@ -46,14 +46,17 @@ bool ListRegularFiles(const std::string& folder, std::vector<std::string>& names
     return true;
 }
 
-bool ListRegularFiles(const CHeldFolder& folder, std::vector<std::string>& names)
+bool ListRegularFiles(const CHeldFolder& folder, std::vector<std::string>& names, bool onlyFiles = false)
 {
     std::vector<CFolderEntry> entries;
     if (!ListEntries(folder, entries))
         return false;
-    for (const auto& entry : entries)
+    for (const auto& entry : entries) {
         if (entry.type == S_IFREG)
             names.push_back(entry.name);
+        else if (onlyFiles)
+            return false;
+    }
     return true;
 }
 
@@ -200,30 +203,33 @@ bool HoldsOnlyFiles(const std::string& folder, std::vector<std::string>& names)
 {
     return ListRegularFiles(folder, names, true);
 }
+bool HoldsOnlyFiles(const CHeldFolder& folder, std::vector<std::string>& names)
+{
+    return ListRegularFiles(folder, names, true);
+}
 
 // Removes a folder of previous files of target, which holds nothing but
 // files ours takes (by name) and temporaries: it loses its name first (a
 // temporary, which a later Begin removes when the removal stops part way),
-// flushed, so that it is never seen partial (I2). Empty when it is gone,
-// else where it, or what is left of it, stays.
-std::string RemoveKeptFolder(const std::string& kept, const CHeldFolder& target,
-                             const std::function<bool(const std::string&)>& ours)
+// flushed, so that it is never seen partial (I2). kept is the folder held
+// that was checked, standing at name in target; the rename and the
+// removal go through it. With mark, it is marked as the writer's first
+// (one a message named lost its mark). Empty when it is gone, else where
+// it, or what is left of it, stays.
+std::string RemoveKeptFolder(const CHeldFolder& kept, const std::string& name, const CHeldFolder& target,
+                             const std::function<bool(const std::string&)>& ours, bool mark = false)
 {
-    // Held before it loses its name (a link there is never followed): the
-    // rename is checked, and the removal goes through the descriptor.
-    CHeldFolder held;
-    if (HeldFolderFd(kept) < 0 && !held.Hold(target.In(NameOf(kept))))
-        return kept;
-    // Marked as the writer's before it goes: what a stop part way leaves
-    // under the temporary name is removed as a leftover.
-    PutOwnMark(HeldFolderFd(kept) >= 0 ? HeldFolderFd(kept) : held.Fd());
+    // What a stop part way leaves under the temporary name is removed as a
+    // leftover only where it carries the mark.
+    if (mark)
+        PutOwnMark(kept.Fd());
     const std::string temporary = TemporaryIn(target.Path(), kKeptName);
-    if (!RenamePath(target.In(NameOf(kept)), target.In(NameOf(temporary))))
-        return kept;
+    if (!RenameHeldFolder(kept, target.In(name), target.In(NameOf(temporary))))
+        return target.Path() + "/" + name;
     // The removal waits for the name's flush (I7).
     if (!SyncHeld(target))
         return temporary;
-    return RemoveOwnFolder(temporary, ours) ? std::string() : temporary;
+    return RemoveOwnFolder(kept, target.In(NameOf(temporary)), ours) ? std::string() : temporary;
 }
 
 // Moves a file into a folder under the same name; across file systems by a
@@ -296,26 +302,50 @@ bool IsMarkedUnchangeable(const std::string& path)
            (st.stx_attributes & st.stx_attributes_mask & kMarks) != 0;
 }
 
-bool SameSize(const std::string& a, const std::string& b)
+bool SameSize(const CPlace& a, const CPlace& b)
 {
     struct stat sa, sb;
-    return ::lstat(a.c_str(), &sa) == 0 && ::lstat(b.c_str(), &sb) == 0 && sa.st_size == sb.st_size;
+    return StatNoFollow(a, &sa) == 0 && StatNoFollow(b, &sb) == 0 && S_ISREG(sa.st_mode) &&
+           S_ISREG(sb.st_mode) && sa.st_size == sb.st_size;
 }
 
-bool SameBytes(const std::string& a, const std::string& b)
+// Reads up to size bytes; the count read, -1 on an error.
+ssize_t ReadFull(int fd, char* buffer, std::size_t size)
 {
-    std::ifstream fa(a, std::ios::binary), fb(b, std::ios::binary);
-    if (!fa || !fb)
-        return false;
-    char ba[65536], bb[65536];
-    for (;;) {
-        fa.read(ba, sizeof ba);
-        fb.read(bb, sizeof bb);
-        if (fa.gcount() != fb.gcount() || std::memcmp(ba, bb, static_cast<std::size_t>(fa.gcount())) != 0)
-            return false;
-        if (!fa || !fb)
-            return !fa && !fb && !fa.bad() && !fb.bad();
+    std::size_t done = 0;
+    while (done < size) {
+        const ssize_t got = ::read(fd, buffer + done, size - done);
+        if (got < 0 && errno == EINTR)
+            continue;
+        if (got < 0)
+            return -1;
+        if (got == 0)
+            break;
+        done += static_cast<std::size_t>(got);
     }
+    return static_cast<ssize_t>(done);
+}
+
+// Whether two plain files hold the same bytes, each opened once without
+// following a link.
+bool SameBytes(const CPlace& a, const CPlace& b)
+{
+    constexpr int kFlags = O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC;
+    const int fa = ::openat(a.dir, a.name.c_str(), kFlags), fb = ::openat(b.dir, b.name.c_str(), kFlags);
+    struct stat sa, sb;
+    bool same = fa >= 0 && fb >= 0 && ::fstat(fa, &sa) == 0 && ::fstat(fb, &sb) == 0 && S_ISREG(sa.st_mode) &&
+                S_ISREG(sb.st_mode);
+    char ba[65536], bb[65536];
+    while (same) {
+        const ssize_t ga = ReadFull(fa, ba, sizeof ba), gb = ReadFull(fb, bb, sizeof bb);
+        same = ga >= 0 && ga == gb && std::memcmp(ba, bb, static_cast<std::size_t>(ga)) == 0;
+        if (ga == 0)
+            break;
+    }
+    for (const int fd : {fa, fb})
+        if (fd >= 0)
+            ::close(fd);
+    return same;
 }
 
 }  // namespace
@@ -428,11 +458,12 @@ bool CAtomicFolderWriter::IsSetFile(const std::string& name) const
     return !IsTemporaryName(name) && !name.starts_with("._") && (m_replaces(name) || IsKey(name));
 }
 
-std::string CAtomicFolderWriter::RemoveKept(const std::string& folder,
-                                            const std::set<std::string>& kept) const
+std::string CAtomicFolderWriter::RemoveKept(const CHeldFolder& folder, const std::string& name,
+                                            const std::set<std::string>& kept, bool mark) const
 {
-    return RemoveKeptFolder(folder, m_target,
-                            [&](const std::string& name) { return kept.count(name) || IsSetFile(name); });
+    return RemoveKeptFolder(
+        folder, name, m_target, [&](const std::string& file) { return kept.count(file) || IsSetFile(file); },
+        mark);
 }
 
 bool CAtomicFolderWriter::Begin()
@@ -675,29 +706,31 @@ void CAtomicFolderWriter::SettleKeptFolders()
         return;
     }
     for (const auto& kept : keptFolders) {
-        const std::string folder = m_strTargetAt + "/" + kept.second;
         // Only what a commit made and no message named: the writer's mark,
         // the set's files, temporaries and their companions, nothing else.
+        // Opened once in the folder held (no link followed): what is
+        // checked is what is removed.
         CHeldFolder held;
         std::vector<std::string> names;
-        if (!held.Hold(folder) || !CarriesOwnMark(held.Fd()) || !HoldsOnlyOwnFiles(folder, names))
+        if (!held.HoldUnlisted(m_target.In(kept.second)) || !CarriesOwnMark(held.Fd()) ||
+            !HoldsOnlyOwnFiles(held, names))
             continue;
         // On its way out beside a set: done with once the commit put its
         // headers in, a copy of the set in place before. Else removed only
         // when it repeats the set in place byte for byte (the sizes of all
         // first: a kept folder of another set seldom needs a byte read).
-        const auto each = [&](bool (*same)(const std::string&, const std::string&)) {
+        const auto each = [&](bool (*same)(const CPlace&, const CPlace&)) {
             return std::all_of(names.begin(), names.end(), [&](const std::string& name) {
-                return same(folder + "/" + name, m_strTargetAt + "/" + name);
+                return same(held.In(name), m_target.In(name));
             });
         };
         if (IsOutgoingName(kept.second) || (std::set<std::string>(names.begin(), names.end()) == setFiles &&
                                             each(SameSize) && each(SameBytes)))
-            RemoveKept(m_strTarget + "/" + kept.second);
+            RemoveKept(held, kept.second);
     }
 }
 
-bool CAtomicFolderWriter::HoldsOnlyOwnFiles(const std::string& folder,
+bool CAtomicFolderWriter::HoldsOnlyOwnFiles(const CHeldFolder& folder,
                                             std::vector<std::string>& setFiles) const
 {
     const auto setFile = [this](const std::string& name) { return IsSetFile(name); };
@@ -720,13 +753,18 @@ void CAtomicFolderWriter::ClearKeptFolders(CCommitOutcome& outcome)
             continue;
         // Only one a commit of a travelling folder kept: another commit's
         // (a save of a set that lives there) stays, as its message said.
+        // Its mark counts as the writer's own does: it and the folder this
+        // account's (root's: the folder's owner's).
         const std::string folder = m_strTarget + "/" + entry.name;
-        const std::string at = m_strTargetAt + "/" + entry.name;
+        CHeldFolder held;
         std::vector<std::string> names;
-        struct stat st;
-        if (::lstat((at + "/" + kKeptByTravellingMark).c_str(), &st) != 0 || !S_ISREG(st.st_mode))
+        struct stat st, own;
+        if (!held.HoldUnlisted(m_target.In(entry.name)) || ::fstat(held.Fd(), &own) != 0 ||
+            StatNoFollow(held.In(kKeptByTravellingMark), &st) != 0 || !S_ISREG(st.st_mode) ||
+            st.st_uid != own.st_uid || (::geteuid() != 0 && own.st_uid != ::geteuid()))
             continue;
-        if (HoldsOnlyOwnFiles(at, names) && RemoveKept(folder).empty() && folder == outcome.kept) {
+        if (HoldsOnlyOwnFiles(held, names) && RemoveKept(held, entry.name, {}, true).empty() &&
+            folder == outcome.kept) {
             outcome.kept.clear();
             outcome.noSetBefore = false;
             outcome.result = ECommit::committed;
@@ -879,7 +917,7 @@ std::string CAtomicFolderWriter::FindInTheWay() const
     for (const auto& name : staged)
         incoming.insert(LowerAscii(name));
     struct stat folder;
-    const bool sticky = ::stat(m_strTarget.c_str(), &folder) == 0 && (folder.st_mode & S_ISVTX) != 0;
+    const bool sticky = ::fstat(m_target.Fd(), &folder) == 0 && (folder.st_mode & S_ISVTX) != 0;
     for (const auto& entry : entries) {
         const std::string& name = entry.name;
         if (IsTemporaryName(name))
@@ -907,7 +945,7 @@ std::string CAtomicFolderWriter::FindInTheWay() const
         // In a sticky folder each account's files are replaced by their
         // owner alone: another account's stops the save, root's too.
         struct stat st;
-        if (sticky && IsSetFile(name) && ::lstat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode) &&
+        if (sticky && IsSetFile(name) && StatNoFollow(m_target.In(name), &st) == 0 && S_ISREG(st.st_mode) &&
             st.st_uid != ::geteuid()) {
             const std::string owner = AccountName(st.st_uid);
             return "The set file " + path + " belongs to " + owner + ", and in the folder " + m_strTarget +
@@ -930,34 +968,51 @@ std::string CAtomicFolderWriter::GiveStagedFilesAccess() const
     std::vector<std::string> staged;
     if (!ListRegularFiles(m_stage, staged))
         return refusal("The new files could not be listed to give them their access", errno);
-    // A new file of a set takes its header's access.
-    // The target's files are named through its descriptor.
+    // A new file of a set takes its header's access. Each file whose
+    // access is given is opened once in the folder held (no link
+    // followed): the file checked is the one whose access is taken.
+    constexpr int kNamed = O_PATH | O_NOFOLLOW | O_CLOEXEC;
     std::vector<std::string> listed;
     std::string header;
     if (m_isKey && ListRegularFiles(m_target, listed))
         for (const auto& name : listed)
             if (header.empty() && IsSetFile(name) && IsKey(name))
-                header = m_strTargetAt + "/" + name;
+                header = name;
     struct stat headerSt;
-    const bool hasHeader = !header.empty() && ::lstat(header.c_str(), &headerSt) == 0;
+    int headerFd = header.empty() ? -1 : ::openat(m_target.Fd(), header.c_str(), kNamed);
+    if (headerFd >= 0 && (::fstat(headerFd, &headerSt) != 0 || !S_ISREG(headerSt.st_mode))) {
+        ::close(headerFd);
+        headerFd = -1;
+    }
+    std::string refused;
     for (const auto& name : staged) {
         if (IsTemporaryName(name))
             continue;
         // A file under a set file's name gives its access only where it is
         // the set's: someone else's planted there decides nothing.
         const std::string replaced = m_strTarget + "/" + name;
+        const int replacedFd = ::openat(m_target.Fd(), name.c_str(), kNamed);
         struct stat st;
-        const bool replaces = StatNoFollow(m_target.In(name), &st) == 0 && S_ISREG(st.st_mode) &&
-                              (st.st_uid == ::geteuid() || (hasHeader && st.st_uid == headerSt.st_uid));
-        const std::string like = replaces ? m_strTargetAt + "/" + name : header;
-        if (!GiveFolderAccess(m_strStage + "/" + name, m_strTargetAt, like))
-            return refusal("The new " + replaced + " could not be given " +
-                               (replaces       ? std::string("the access of the file it replaces")
-                                : like.empty() ? std::string("the access the folder gives a new file")
-                                               : "the access of the set's header " + ShownPaths(like)),
-                           errno);
+        const bool replaces = replacedFd >= 0 && ::fstat(replacedFd, &st) == 0 && S_ISREG(st.st_mode) &&
+                              (st.st_uid == ::geteuid() || (headerFd >= 0 && st.st_uid == headerSt.st_uid));
+        const int like = replaces ? replacedFd : headerFd;
+        const bool given = GiveFolderAccess(m_stage.In(name), m_target.Fd(), like);
+        const int error = errno;
+        if (replacedFd >= 0)
+            ::close(replacedFd);
+        if (!given) {
+            refused =
+                refusal("The new " + replaced + " could not be given " +
+                            (replaces   ? std::string("the access of the file it replaces")
+                             : like < 0 ? std::string("the access the folder gives a new file")
+                                        : "the access of the set's header " + m_strTarget + "/" + header),
+                        error);
+            break;
+        }
     }
-    return {};
+    if (headerFd >= 0)
+        ::close(headerFd);
+    return refused;
 }
 
 CCommitOutcome CAtomicFolderWriter::NameNoSetKept(CCommitOutcome& outcome)
@@ -1330,7 +1385,7 @@ ECommit CAtomicFolderWriter::FinishFileByFile(const CPlacing& p)
         return ECommit::committedPreviousKept;
     }
     // On its way out (8); what a fault leaves of it a later Begin removes (I5).
-    m_strLeftover = RemoveKept(p.kept, p.replaced);
+    m_strLeftover = RemoveKept(p.held, NameOf(p.kept), p.replaced);
     return ECommit::committed;
 }
 
@@ -1349,7 +1404,7 @@ ECommit CAtomicFolderWriter::PutPreviousBack(CPlacing& p)
     // Nothing of the target changed: it holds the previous set as it was.
     if (p.removed.empty() && p.placed.empty()) {
         if (!p.kept.empty())
-            m_strLeftover = RemoveKept(p.kept, p.replaced);
+            m_strLeftover = RemoveKept(p.held, NameOf(p.kept), p.replaced);
         return ECommit::unchanged;
     }
     // The headers' removal is flushed before anything goes back (I7).
@@ -1362,7 +1417,7 @@ ECommit CAtomicFolderWriter::PutPreviousBack(CPlacing& p)
         // The kept folder goes once the previous headers are flushed; else
         // it repeats the set in place, and a later Begin removes it (I5).
         if (!p.kept.empty() && SyncHeld(m_target))
-            m_strLeftover = RemoveKept(p.kept, p.replaced);
+            m_strLeftover = RemoveKept(p.held, NameOf(p.kept), p.replaced);
         return ECommit::unchanged;
     }
     if (p.kept.empty())

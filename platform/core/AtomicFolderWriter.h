@@ -327,14 +327,16 @@ private:
     bool IsKey(const std::string& name) const { return m_isKey && m_isKey(name); }
     // A name of the set's files (no temporary).
     bool IsSetFile(const std::string& name) const;
-    // Removes a kept folder of the target holding the set's files (and the
-    // files kept names); empty when it is gone, else what stays.
-    std::string RemoveKept(const std::string& folder, const std::set<std::string>& kept = {}) const;
+    // Removes a kept folder of the target (held, at name) holding the set's
+    // files (and the files kept names), marked first with mark; empty when
+    // it is gone, else what stays.
+    std::string RemoveKept(const CHeldFolder& folder, const std::string& name,
+                           const std::set<std::string>& kept = {}, bool mark = false) const;
     // Begin's part of I5.
     void SettleKeptFolders();
     // Whether a kept folder holds only the set's files (and temporaries,
     // and their companions); names the set's files.
-    bool HoldsOnlyOwnFiles(const std::string& folder, std::vector<std::string>& setFiles) const;
+    bool HoldsOnlyOwnFiles(const CHeldFolder& folder, std::vector<std::string>& setFiles) const;
     // After a commit put the new set in place: removes the kept folders
     // of the program's own (SetKeepsNoPrevious).
     void ClearKeptFolders(CCommitOutcome& outcome);

@@ -440,6 +440,28 @@ bool RenamePath(const CPlace& from, const CPlace& to)
     return false;
 }
 
+bool RenameHeldFolder(const CHeldFolder& folder, const CPlace& from, const CPlace& to)
+{
+    if (InjectedFault(EFileOp::rename, from.path, to.path))
+        return false;
+    if (!folder.IsHeld()) {
+        errno = EBADF;
+        return false;
+    }
+    if (::renameat(from.dir, from.name.c_str(), to.dir, to.name.c_str()) != 0)
+        return false;
+    // A listed folder's names follow it.
+    const int error =
+        HeldFolderFd(from.path) == folder.Fd() ? MovedAlong(from.path, to) : CheckHeld(folder.Fd(), to);
+    if (error == 0)
+        return true;
+    ::renameat(to.dir, to.name.c_str(), from.dir, from.name.c_str());
+    if (error == ESTALE)
+        s_heldChanges.fetch_add(1);
+    errno = error;
+    return false;
+}
+
 EExchange ExchangeFolders(CHeldFolder& a, CHeldFolder& b)
 {
     if (InjectedFault(EFileOp::exchange, a.Path(), b.Path()))
@@ -652,14 +674,12 @@ int OpenStagedFile(const std::string& path, int flags)
     return fd;
 }
 
-bool GiveFolderAccess(const std::string& path, const std::string& folder, const std::string& like)
+bool GiveFolderAccess(const CPlace& file, int folderFd, int likeFd)
 {
-    if (InjectedFault(EFileOp::access, path))
+    if (InjectedFault(EFileOp::access, file.path))
         return false;
-    const int fd = OpenStagedFile(path, O_RDONLY | O_NONBLOCK | O_CLOEXEC);
-    const int folderFd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    const int likeFd = like.empty() ? -1 : OpenForAccess(like);
-    int error = fd < 0 || folderFd < 0 || (!like.empty() && likeFd < 0) ? errno : 0;
+    const int fd = ::openat(file.dir, file.name.c_str(), O_RDONLY | O_NONBLOCK | O_NOFOLLOW | O_CLOEXEC);
+    int error = fd < 0 ? errno : 0;
     struct stat st;
     if (!error && ::fstat(fd, &st) != 0)
         error = errno;
@@ -667,9 +687,8 @@ bool GiveFolderAccess(const std::string& path, const std::string& folder, const 
         error = EINVAL;
     if (!error && !(likeFd >= 0 ? GiveSetFileAccess(fd, likeFd, folderFd) : GiveMadeAccess(fd, folderFd)))
         error = errno;
-    for (const int open : {fd, folderFd, likeFd})
-        if (open >= 0)
-            ::close(open);
+    if (fd >= 0)
+        ::close(fd);
     errno = error;
     return error == 0;
 }
@@ -978,7 +997,7 @@ bool SetOwnMark(const std::string& folder, bool on)
 }
 
 namespace {
-bool RemoveOwnFolderFd(int fd, const std::string& path,
+bool RemoveOwnFolderFd(int fd, const std::string& path, const CPlace& at,
                        const std::function<bool(const std::string& name)>& ours, bool freeLater)
 {
     std::vector<CFolderEntry> entries;
@@ -1013,7 +1032,7 @@ bool RemoveOwnFolderFd(int fd, const std::string& path,
         if (file >= 0)
             held.push_back(file);
     }
-    removed = removed && RemoveHeldName(fd, PlaceOf(path));
+    removed = removed && RemoveHeldName(fd, at);
     const int error = errno;
     if (!held.empty())
         CCloser::Get().Close(held);
@@ -1029,19 +1048,25 @@ bool RemoveOwnFolder(const std::string& path, const std::function<bool(const std
         return false;
     CHeldFolder own;
     const int fd = HeldOrOpened(path, own);
-    return fd >= 0 && RemoveOwnFolderFd(fd, path, ours, freeLater);
+    return fd >= 0 && RemoveOwnFolderFd(fd, path, PlaceOf(path), ours, freeLater);
 }
 
 bool RemoveOwnFolder(const CHeldFolder& folder, const std::function<bool(const std::string& name)>& ours,
                      bool freeLater)
 {
-    if (InjectedFault(EFileOp::remove, folder.Path()))
+    return RemoveOwnFolder(folder, PlaceOf(folder.Path()), ours, freeLater);
+}
+
+bool RemoveOwnFolder(const CHeldFolder& folder, const CPlace& at,
+                     const std::function<bool(const std::string& name)>& ours, bool freeLater)
+{
+    if (InjectedFault(EFileOp::remove, at.path))
         return false;
     if (!folder.IsHeld()) {
         errno = EBADF;
         return false;
     }
-    return RemoveOwnFolderFd(folder.Fd(), folder.Path(), ours, freeLater);
+    return RemoveOwnFolderFd(folder.Fd(), at.path, at, ours, freeLater);
 }
 
 bool RemoveTree(const std::string& path)

@@ -141,6 +141,11 @@ inline bool RenamePath(const std::string& from, const std::string& to)
 {
     return RenamePath(PlaceOf(from), PlaceOf(to));
 }
+// Renames the held folder standing at from (each place in a folder held,
+// or a path), checked: where the folder held does not stand at to
+// afterwards, the rename is undone and fails with ESTALE (counted by
+// HeldFolderChanges); a look that keeps failing fails with its errno.
+bool RenameHeldFolder(const CHeldFolder& folder, const CPlace& from, const CPlace& to);
 // Exchanges two held folders by their names (Path) in one step
 // (renameat2), each checked to stand at its name before, and a at b's
 // name after; their paths follow.
@@ -210,6 +215,9 @@ bool RemoveOwnFolder(const std::string& path, const std::function<bool(const std
 // The same of a folder held (its name: Path).
 bool RemoveOwnFolder(const CHeldFolder& folder, const std::function<bool(const std::string& name)>& ours,
                      bool freeLater = false);
+// The same of a folder held, its name at (a place in a folder held).
+bool RemoveOwnFolder(const CHeldFolder& folder, const CPlace& at,
+                     const std::function<bool(const std::string& name)>& ours, bool freeLater = false);
 // Gives the folder to what the folder from has of its access beyond owner,
 // group and mode: its access lists (system.posix_acl_access,
 // system.posix_acl_default) and its other extended attributes (user.,
@@ -234,11 +242,12 @@ std::string WhyNotReplaceable(const std::string& path);
 // a held stage (or a file of one) through its descriptor.
 // -1 with errno where it cannot be opened.
 int OpenStagedFile(const std::string& path, int flags);
-// Gives a file of a stage (path) the access of like (a plain file: the one
-// it replaces, or the set's header; empty for none) or, without one, GiveMadeAccess's of the
-// folder, with GiveSetFileAccess's fit (AccessRules.h). A link at path, or in place of its
-// folder (the stage), is left alone (false, ELOOP).
-bool GiveFolderAccess(const std::string& path, const std::string& folder, const std::string& like);
+// Gives a file of a stage (in a held folder) the access of like (open, a
+// plain file: the one it replaces, or the set's header; -1 for none) or,
+// without one, GiveMadeAccess's of the folder folderFd, with
+// GiveSetFileAccess's fit (AccessRules.h): the file a caller checked is the
+// one whose access is taken. A link at file is left alone (false, ELOOP).
+bool GiveFolderAccess(const CPlace& file, int folderFd, int likeFd);
 // Flushes a file or a folder to disk; false when it cannot be opened or synced.
 bool SyncToDisk(const CPlace& place);
 inline bool SyncToDisk(const std::string& path)

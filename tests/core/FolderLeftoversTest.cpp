@@ -13,6 +13,7 @@
 #include <string>
 #include <sys/mount.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
 #include <sys/sysmacros.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -20,6 +21,7 @@
 
 #include "platform/core/AtomicFolderWriter.h"
 #include "platform/core/FileOps.h"
+#include "platform/core/FolderListing.h"
 #include "platform/core/FolderLock.h"
 #include "support/ChildProcess.h"
 #include "support/TempDir.h"
@@ -329,6 +331,92 @@ TEST(AtomicFolderWriter, AMarkAColleaguePlantedInADropFolderCountsForNothing)
             EXPECT_EQ(FilesIn(folder), left);
             EXPECT_EQ(ModeOf(folder), 01777u);
         }
+}
+
+namespace {
+// What a colleague's own process does to two names of a folder at once.
+bool Exchange(const std::string& a, const std::string& b)
+{
+    return ::syscall(SYS_renameat2, AT_FDCWD, a.c_str(), AT_FDCWD, b.c_str(), RENAME_EXCHANGE) == 0;
+}
+}  // namespace
+
+// What a save checks is what it acts on. A kept folder on its way out,
+// found marked and holding only the set's files, exchanged with someone's
+// private folder while it is looked through: the private folder stays
+// whole and unmarked. A set file whose access a new file takes, exchanged
+// with a colleague's file once it was checked: the new file has the set
+// file's access, not the colleague's.
+TEST(AtomicFolderWriter, WhatASaveCheckedIsWhatItActsOn)
+{
+    {
+        SCOPED_TRACE("a kept folder exchanged while it is looked through");
+        CTempDir dir;
+        const std::string target = dir.File("company");
+        ASSERT_EQ(::mkdir(target.c_str(), 0755), 0);
+        WriteSet(target, kSaved);
+        const std::string outgoing = target + "/.previous files.old", victim = target + "/private";
+        ASSERT_EQ(::mkdir(outgoing.c_str(), 0700), 0);
+        WriteSet(outgoing, kSaved);
+        WriteAllBytes(outgoing + "/" + kOwnFolderMark, {});
+        ASSERT_EQ(::mkdir(victim.c_str(), 0700), 0);
+        WriteSet(victim, kPrivate);
+        bool exchanged = false;
+        SetFolderListingFault([&](const std::string& folder) {
+            if (!exchanged && folder.ends_with("/.previous files.old"))
+                exchanged = Exchange(outgoing, victim);
+            return false;
+        });
+        CAtomicFolderWriter writer(target, IsSetName);
+        writer.SetSetKeys(IsHeader);
+        const bool begun = writer.Begin();
+        SetFolderListingFault({});
+        writer.Abandon();
+        EXPECT_TRUE(begun);
+        ASSERT_TRUE(exchanged);
+        // The private folder, wherever the exchange put it, holds its files.
+        const std::string holding =
+            std::filesystem::exists(victim + "/" + kOwnFolderMark) ? outgoing : victim;
+        ASSERT_TRUE(std::filesystem::exists(holding));
+        EXPECT_EQ(FilesIn(holding), kPrivate);
+        EXPECT_EQ(FilesIn(target), kSaved);
+    }
+    if (!Root())
+        return;
+    for (const int exchange : {0, EINVAL}) {
+        SCOPED_TRACE(std::string("a set file exchanged once checked") + (exchange ? ", file by file" : ""));
+        CTempDir dir;
+        const std::string target = dir.File("company");
+        ASSERT_EQ(::mkdir(target.c_str(), 0777), 0);
+        ASSERT_EQ(::chmod(target.c_str(), 0777), 0);
+        WriteSet(target, kSaved);
+        ASSERT_EQ(::chmod((target + "/WPT.001").c_str(), 0600), 0);
+        const std::string planted = target + "/NOTES.TXT";
+        WriteAllBytes(planted, {7});
+        ASSERT_EQ(::chown(planted.c_str(), kColleague, kColleague), 0);
+        ASSERT_EQ(::chmod(planted.c_str(), 0644), 0);
+        bool exchanged = false;
+        const FileOpFaultHook before =
+            SetFileOpFault([&](EFileOp op, const std::string& path, const std::string&) {
+                if (op == EFileOp::exchange)
+                    return exchange;
+                if (op == EFileOp::access && !exchanged && path.ends_with("/WPT.001"))
+                    exchanged = Exchange(target + "/WPT.001", planted);
+                return 0;
+            });
+        CAtomicFolderWriter writer(target, IsSetName);
+        writer.SetSetKeys(IsHeader);
+        ASSERT_TRUE(writer.Begin());
+        WriteSet(writer.GetStagePath(), kNew);
+        const CCommitOutcome outcome = writer.Commit();
+        SetFileOpFault(before);
+        ASSERT_TRUE(exchanged);
+        EXPECT_TRUE(outcome.InPlace()) << outcome.refusal;
+        struct stat st;
+        ASSERT_EQ(::stat((target + "/WPT.001").c_str(), &st), 0);
+        EXPECT_EQ(st.st_uid, 0u);
+        EXPECT_EQ(st.st_mode & 07777, 0600u);
+    }
 }
 
 // A kept folder that a failed save's message named is the user's: renamed
