@@ -168,6 +168,25 @@ bool RemovalSeenAtOnce(int fd, const std::string& path)
            std::end(kLocalFileSystems);
 }
 
+// Whether the lock file fd still stands in the folder locked: looked at
+// through the folder's descriptor (folderFd), else by its path; and its
+// removal the same way.
+bool LockFileStillIn(int folderFd, int fd, const std::string& path)
+{
+    if (folderFd < 0)
+        return FileStillAt(fd, path);
+    struct stat held, named;
+    return ::fstat(fd, &held) == 0 && ::fstatat(folderFd, kLockFileName, &named, AT_SYMLINK_NOFOLLOW) == 0 &&
+           held.st_dev == named.st_dev && held.st_ino == named.st_ino;
+}
+void UnlinkLockFile(int folderFd, const std::string& path)
+{
+    if (folderFd < 0)
+        ::unlink(path.c_str());
+    else
+        ::unlinkat(folderFd, kLockFileName, 0);
+}
+
 void CloseFd(int& fd) noexcept
 {
     if (fd >= 0)
@@ -553,9 +572,9 @@ void CFolderLock::Release() noexcept
     if (m_bMadeFile && m_kind == ELockKind::shared && m_file.use_count() == 1)
         try {
             const std::string path = LockFilePath(m_strFolder);
-            if (LockFd(FileFd(), path, ELockKind::exclusive) == 0 && FileStillAt(FileFd(), path) &&
-                RemovalSeenAtOnce(FileFd(), path))
-                ::unlink(path.c_str());
+            if (LockFd(FileFd(), path, ELockKind::exclusive) == 0 &&
+                LockFileStillIn(m_folderFd, FileFd(), path) && RemovalSeenAtOnce(FileFd(), path))
+                UnlinkLockFile(m_folderFd, path);
         } catch (...) {
             // No room for the path: the file stays.
         }
@@ -571,8 +590,8 @@ void CFolderLock::ReleaseRemovingFile() noexcept
     // tries again; on a share it stays.
     try {
         const std::string path = LockFilePath(m_strFolder);
-        if (FileFd() >= 0 && FileStillAt(FileFd(), path) && RemovalSeenAtOnce(FileFd(), path))
-            ::unlink(path.c_str());
+        if (FileFd() >= 0 && LockFileStillIn(m_folderFd, FileFd(), path) && RemovalSeenAtOnce(FileFd(), path))
+            UnlinkLockFile(m_folderFd, path);
     } catch (...) {
         // No room for the path: the file stays.
     }

@@ -419,6 +419,46 @@ TEST(AtomicFolderWriter, WhatASaveCheckedIsWhatItActsOn)
     }
 }
 
+// The lock file an open or an export made goes from the folder it locked,
+// never from whatever stands at that folder's name as it goes: a folder a
+// colleague put there, with a file of its own under the lock file's name,
+// keeps that file.
+TEST(FolderLock, TheLockFileGoesOnlyFromTheFolderLocked)
+{
+    for (const bool exportDisk : {false, true}) {
+        SCOPED_TRACE(exportDisk ? "an export" : "an open");
+        CTempDir dir;
+        const std::string folder = dir.File("disk"), moved = dir.File("disk.moved");
+        ASSERT_EQ(::mkdir(folder.c_str(), 0755), 0);
+        WriteSet(folder, kSaved);
+        bool put = false;
+        const FolderLockFaultHook before = SetFolderLockFault([&](ELockCall call, const std::string&) {
+            if (call == ELockCall::fileSystem && !put) {
+                put = ::rename(folder.c_str(), moved.c_str()) == 0 && ::mkdir(folder.c_str(), 0755) == 0;
+                WriteAllBytes(folder + "/" + kLockFileName, {'m', 'i', 'n', 'e'});
+            }
+            return 0;
+        });
+        if (exportDisk) {
+            CAtomicFolderWriter writer(folder, IsSetName);
+            writer.SetSetKeys(IsHeader);
+            writer.SetUse(EFolderUse::exportDisk);
+            writer.SetNoLockFileLeft();
+            ASSERT_TRUE(writer.Begin());
+            WriteSet(writer.GetStagePath(), kNew);
+            EXPECT_TRUE(writer.Commit().InPlace());
+        } else {
+            CFolderLock lock;
+            ASSERT_TRUE(lock.Acquire(folder, ELockKind::shared, std::chrono::milliseconds(0)));
+            lock.Release();
+        }
+        SetFolderLockFault(before);
+        ASSERT_TRUE(put);
+        EXPECT_EQ(ReadAllBytes(folder + "/" + kLockFileName), (Bytes{'m', 'i', 'n', 'e'}));
+        EXPECT_FALSE(std::filesystem::exists(moved + "/" + kLockFileName));
+    }
+}
+
 // A kept folder that a failed save's message named is the user's: renamed
 // to a leftover's name by a colleague, the next save leaves it whole.
 TEST(AtomicFolderWriter, AKeptFolderAMessageNamedIsNeverTakenForALeftover)
