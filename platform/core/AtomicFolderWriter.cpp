@@ -32,20 +32,6 @@ constexpr const char* kKeptByTravellingMark = ".~travelling.tmp";
 // The names of a folder's regular files (a listing error gives false);
 // with onlyFiles also false when the folder holds anything else (a folder,
 // a link). A held folder is listed through its descriptor.
-bool ListRegularFiles(const std::string& folder, std::vector<std::string>& names, bool onlyFiles = false)
-{
-    std::vector<CFolderEntry> entries;
-    if (!ListEntries(folder, entries))
-        return false;
-    for (const auto& entry : entries) {
-        if (entry.type == S_IFREG)
-            names.push_back(entry.name);
-        else if (onlyFiles)
-            return false;
-    }
-    return true;
-}
-
 bool ListRegularFiles(const CHeldFolder& folder, std::vector<std::string>& names, bool onlyFiles = false)
 {
     std::vector<CFolderEntry> entries;
@@ -150,9 +136,10 @@ std::vector<std::pair<long, std::string>> ListKeptFolders(const std::string& tar
 // number above every kept folder's: "previous files", "previous files, 2",
 // ...; empty when it cannot be renamed.
 // With held, the target is the set folder a writer holds: the kept folders
-// in it are found, and renamed, through its descriptor.
+// in it are found, and renamed, through its descriptor. With moving, the
+// folder is the one held so, and its rename is checked.
 std::string NameKeptFolder(const std::string& folder, const std::string& target,
-                           const CHeldFolder* held = nullptr)
+                           const CHeldFolder* held = nullptr, const CHeldFolder* moving = nullptr)
 {
     const auto in = [&](const std::string& name) {
         return held ? held->In(name) : PlaceOf(target + "/" + name);
@@ -178,7 +165,8 @@ std::string NameKeptFolder(const std::string& folder, const std::string& target,
         struct stat st;
         if (StatNoFollow(in(name), &st) == 0)
             continue;
-        if (RenamePath(in(NameOf(folder)), in(name)))
+        if (moving ? RenameHeldFolder(*moving, in(NameOf(folder)), in(name))
+                   : RenamePath(in(NameOf(folder)), in(name)))
             return target + "/" + name;
         if (errno != EEXIST && errno != ENOTEMPTY)
             return {};
@@ -186,23 +174,22 @@ std::string NameKeptFolder(const std::string& folder, const std::string& target,
     return {};
 }
 
-// Gives a kept folder on its way out (O) its visible name back: the one it
-// had where that is free, else a new number. Empty when it cannot.
-std::string NameOutgoingFolder(const std::string& outgoing, const std::string& target)
+// Gives a kept folder on its way out (O), held as checked, its visible
+// name back: the one it had where that is free, else a new number; each
+// rename checked to move the folder held. Empty when it cannot.
+std::string NameOutgoingFolder(const CHeldFolder& held, const std::string& outgoing,
+                               const std::string& target)
 {
     const std::string visible = PathIn(outgoing, KeptNameOf(fs::path(outgoing).filename().string()));
     struct stat st;
-    if (::lstat(visible.c_str(), &st) != 0 && errno == ENOENT && RenamePath(outgoing, visible))
+    if (::lstat(visible.c_str(), &st) != 0 && errno == ENOENT &&
+        RenameHeldFolder(held, PlaceOf(outgoing), PlaceOf(visible)))
         return visible;
-    return NameKeptFolder(outgoing, target);
+    return NameKeptFolder(outgoing, target, nullptr, &held);
 }
 
 // Whether a folder holds nothing but plain files (no folders, no links);
 // their names out.
-bool HoldsOnlyFiles(const std::string& folder, std::vector<std::string>& names)
-{
-    return ListRegularFiles(folder, names, true);
-}
 bool HoldsOnlyFiles(const CHeldFolder& folder, std::vector<std::string>& names)
 {
     return ListRegularFiles(folder, names, true);
@@ -404,9 +391,14 @@ bool NameOutgoingFolders(std::vector<std::pair<long, std::string>>& kept, const 
             ++it;
             continue;
         }
+        // Only a folder the writer made (its mark, this account's) that
+        // holds nothing but files, opened once (no link followed): what
+        // is checked is what is renamed.
         std::vector<std::string> names;
-        const bool onlyFiles = HoldsOnlyFiles(it->second, names);
-        const std::string visible = onlyFiles ? NameOutgoingFolder(it->second, target) : std::string();
+        CHeldFolder held;
+        const bool onlyFiles = held.HoldUnlisted(PlaceOf(it->second)) && CarriesOwnMark(held.Fd()) &&
+                               HoldsOnlyFiles(held, names);
+        const std::string visible = onlyFiles ? NameOutgoingFolder(held, it->second, target) : std::string();
         const int error = errno;
         if (visible.empty()) {
             struct stat st;
@@ -1026,8 +1018,10 @@ CCommitOutcome CAtomicFolderWriter::NameNoSetKept(CCommitOutcome& outcome)
     }
     m_strNoSetKept.clear();
     // A kept folder a message names is the user's from now on: no longer
-    // a leftover of the writer's.
-    if (!outcome.kept.empty())
+    // a leftover of the writer's. One still on its way out (it could not
+    // get its visible name back) keeps the mark: the next open or save
+    // gives it that name, and names it, only where it carries the mark.
+    if (!outcome.kept.empty() && outcome.keptUnnamed == 0)
         SetOwnMark(outcome.kept, false);
     return outcome;
 }

@@ -3082,6 +3082,9 @@ struct NoSetScene {
         std::filesystem::create_directories(target + "/" + keptName);
         WriteSet(target, {{"WPT.003", {14}}});
         WriteSet(target + "/" + keptName, kept);
+        // One on its way out, as a killed commit leaves it: the writer's.
+        if (keptName.starts_with("."))
+            WriteAllBytes(target + "/" + keptName + "/" + kOwnFolderMark, {});
     }
     // Stages the newer set and commits it; fail: every move into the
     // target fails (no exchange of folders).
@@ -3139,6 +3142,9 @@ TEST(AtomicFolderWriter, OpenNamesKeptFoldersByTheirVisibleNames)
         for (const auto& folder : c.folders) {
             std::filesystem::create_directories(target + "/" + folder);
             WriteSet(target + "/" + folder, kOlder);
+            // One on its way out, as a commit leaves it: the writer's.
+            if (folder.starts_with("."))
+                WriteAllBytes(target + "/" + folder + "/" + kOwnFolderMark, {});
         }
         std::vector<std::string> expected;
         for (const auto& name : c.listed)
@@ -3168,6 +3174,7 @@ TEST(AtomicFolderWriter, OpensAtOnceNameTheKeptFolderThatIsThere)
         std::filesystem::create_directories(target + "/" + folder);
         WriteSet(target + "/" + folder, kOlder);
     }
+    WriteAllBytes(target + "/.previous files, 2.old/" + kOwnFolderMark, {});
     const std::vector<std::string> expected{target + "/previous files, 2", target + "/previous files"};
     // The other open runs between this one's listing and its rename.
     std::vector<std::string> other;
@@ -3194,6 +3201,7 @@ TEST(AtomicFolderWriter, OpensAtOnceNameTheKeptFolderThatIsThere)
         const std::string folder = each.File("company");
         std::filesystem::create_directories(folder + "/.previous files.old");
         WriteSet(folder + "/.previous files.old", kOlder);
+        WriteAllBytes(folder + "/.previous files.old/" + kOwnFolderMark, {});
         std::vector<std::string> first, second;
         std::thread a([&] { first = CAtomicFolderWriter::FindKeptPrevious(folder); });
         second = CAtomicFolderWriter::FindKeptPrevious(folder);
@@ -3225,6 +3233,7 @@ TEST(AtomicFolderWriter, OpenOnAReadOnlyMediumNamesTheHiddenFolderAndWhy)
         const std::string hidden = target + "/.previous files.old";
         std::filesystem::create_directories(hidden);
         WriteSet(hidden, kOlder);
+        WriteAllBytes(hidden + "/" + kOwnFolderMark, {});  // the writer's, as a commit leaves it
         const FileOpFaultHook before =
             SetFileOpFault([&](EFileOp op, const std::string&, const std::string&) {
                 return op == EFileOp::rename ? c.error : 0;

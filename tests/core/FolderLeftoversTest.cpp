@@ -419,6 +419,36 @@ TEST(AtomicFolderWriter, WhatASaveCheckedIsWhatItActsOn)
     }
 }
 
+// Beside no set, a folder on its way out gets its visible name back and is
+// named as the previous files only where the writer made it (its mark):
+// a colleague's unmarked folder of that name stays as it is, unnamed, at a
+// save (root's too) and an open.
+TEST(AtomicFolderWriter, AnUnmarkedFolderOnItsWayOutIsNeverNamedAsKept)
+{
+    if (!Root())
+        GTEST_SKIP() << "needs root to switch accounts";
+    for (const uid_t saver : {kOwner, uid_t{0}}) {
+        SCOPED_TRACE(saver ? "saved by the folder's owner" : "saved by root");
+        CTempDir dir;
+        ASSERT_EQ(::chmod(dir.Path().c_str(), 0777), 0);
+        const std::string target = dir.File("company");
+        ASSERT_EQ(::mkdir(target.c_str(), 0777), 0);
+        ASSERT_EQ(::chmod(target.c_str(), 0777), 0);
+        const std::string outgoing = target + "/.previous files.old";
+        ASSERT_EQ(::mkdir(outgoing.c_str(), 0700), 0);
+        WriteSet(outgoing, kPrivate);
+        for (const auto& entry : std::filesystem::directory_iterator(outgoing))
+            ASSERT_EQ(::chown(entry.path().c_str(), kColleague, kColleague), 0);
+        ASSERT_EQ(::chown(outgoing.c_str(), kColleague, kColleague), 0);
+        EXPECT_TRUE(CAtomicFolderWriter::FindKeptPrevious(target).empty());
+        std::string refusal;
+        EXPECT_EQ(SaveAs(saver, target, kNew, &refusal), ESave::committed) << refusal;
+        EXPECT_EQ(FilesIn(target), kNew);
+        EXPECT_EQ(FilesIn(outgoing), kPrivate);
+        EXPECT_FALSE(std::filesystem::exists(target + "/previous files"));
+    }
+}
+
 // The lock file an open or an export made goes from the folder it locked,
 // never from whatever stands at that folder's name as it goes: a folder a
 // colleague put there, with a file of its own under the lock file's name,
