@@ -215,7 +215,12 @@ CCommitOutcome CSeriesImport::Run(const std::string& destination)
     }
     m_stage = stage.GetStagePath();
     m_kind.Staging(m_stage, stage.GetTargetPath());
-    if (!StageSeries())
+    const bool staged = StageSeries();
+    // The stage's path reaches it through the writer's descriptor, whose
+    // number another file may take once the writer lets go: not kept.
+    m_stage.clear();
+    m_kind.Staging({}, stage.GetTargetPath());
+    if (!staged)
         return {};
     CCommitOutcome outcome = stage.Commit();
     if (!outcome.InPlace())

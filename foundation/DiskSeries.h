@@ -67,7 +67,9 @@ public:
     // After the first disk is taken, before the stage is made; false ends
     // the import (after its message).
     virtual bool Prepare() { return true; }
-    // The stage is made: where it is and the folder it will replace.
+    // The stage is made: where it is and the folder it will replace; once
+    // every disk is staged, again with no stage (its path is the writer's
+    // while it holds it, and is not to be kept).
     virtual void Staging(const std::string& /*stage*/, const std::string& /*target*/) {}
     // What the series is read for (an import, an install): a wait for the
     // destination's lock says so.

@@ -246,11 +246,7 @@ public:
             m_ui.SourceRead(disk.folder);
     }
     EDiskCheck CheckDisk(int, int k, CSeriesDisk& disk) override;
-    void Staging(const std::string& stage, const std::string& target) override
-    {
-        m_stage = stage;
-        m_target = target;
-    }
+    void Staging(const std::string&, const std::string& target) override { m_target = target; }
     ESetFiles GetSetFiles() const override { return KindOf(m_company); }
     // The set's files: its header and the members the header and the mode give.
     bool IsSetFile(const std::string& upperName) override
@@ -311,7 +307,7 @@ private:
     IDiskImportUi& m_ui;
     CDiskHeader m_first;
     int m_count = 1;
-    std::string m_stage, m_target;
+    std::string m_target;
     // Every member the set may have, in file order.
     std::vector<std::string> m_order;
     // Member base name -> the disk it first came from and its staged name.
