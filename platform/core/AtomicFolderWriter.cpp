@@ -139,7 +139,7 @@ std::vector<std::pair<long, std::string>> ListKeptFolders(const std::string& tar
 // in it are found, and renamed, through its descriptor. With moving, the
 // folder is the one held so, and its rename is checked.
 std::string NameKeptFolder(const std::string& folder, const std::string& target,
-                           const CHeldFolder* held = nullptr, const CHeldFolder* moving = nullptr)
+                           const CHeldFolder* held = nullptr, CHeldFolder* moving = nullptr)
 {
     const auto in = [&](const std::string& name) {
         return held ? held->In(name) : PlaceOf(target + "/" + name);
@@ -177,8 +177,7 @@ std::string NameKeptFolder(const std::string& folder, const std::string& target,
 // Gives a kept folder on its way out (O), held as checked, its visible
 // name back: the one it had where that is free, else a new number; each
 // rename checked to move the folder held. Empty when it cannot.
-std::string NameOutgoingFolder(const CHeldFolder& held, const std::string& outgoing,
-                               const std::string& target)
+std::string NameOutgoingFolder(CHeldFolder& held, const std::string& outgoing, const std::string& target)
 {
     const std::string visible = PathIn(outgoing, KeptNameOf(fs::path(outgoing).filename().string()));
     struct stat st;
@@ -203,7 +202,7 @@ bool HoldsOnlyFiles(const CHeldFolder& folder, std::vector<std::string>& names)
 // removal go through it. With mark, it is marked as the writer's first
 // (one a message named lost its mark). Empty when it is gone, else where
 // it, or what is left of it, stays.
-std::string RemoveKeptFolder(const CHeldFolder& kept, const std::string& name, const CHeldFolder& target,
+std::string RemoveKeptFolder(CHeldFolder& kept, const std::string& name, const CHeldFolder& target,
                              const std::function<bool(const std::string&)>& ours, bool mark = false)
 {
     // What a stop part way leaves under the temporary name is removed as a
@@ -252,14 +251,11 @@ bool RestoreFile(const CHeldFolder& kept, const CHeldFolder& target, const std::
 
 // Gives to the owner, group and mode (a file its access list) of from,
 // exactly (GiveAccessOf); false (errno EPERM) where they cannot be had.
-// Through a descriptor of to itself (the stage, or with inStage a file in
-// it): a link put in its place (or in the stage's) is never followed.
-bool TakeExactAccess(const std::string& from, const std::string& to, bool inStage = false)
+// Each a name in a held folder, opened once without following a link.
+bool TakeExactAccess(const CPlace& from, const CPlace& to)
 {
-    constexpr int kFlags = O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC;
-    const int fd = inStage ? OpenStagedFile(to, kFlags) : ::open(to.c_str(), kFlags);
-    // from: a path through a held folder's descriptor (the target's).
-    const int like = fd < 0 ? -1 : OpenForAccess(from);
+    const int fd = ::openat(to.dir, to.name.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+    const int like = fd < 0 ? -1 : ::openat(from.dir, from.name.c_str(), O_PATH | O_NOFOLLOW | O_CLOEXEC);
     const bool given = like >= 0 && GiveAccessOf(fd, like, EAccessFit::exact);
     const int error = errno;
     for (const int open : {fd, like})
@@ -450,7 +446,7 @@ bool CAtomicFolderWriter::IsSetFile(const std::string& name) const
     return !IsTemporaryName(name) && !name.starts_with("._") && (m_replaces(name) || IsKey(name));
 }
 
-std::string CAtomicFolderWriter::RemoveKept(const CHeldFolder& folder, const std::string& name,
+std::string CAtomicFolderWriter::RemoveKept(CHeldFolder& folder, const std::string& name,
                                             const std::set<std::string>& kept, bool mark) const
 {
     return RemoveKeptFolder(
@@ -1021,8 +1017,12 @@ CCommitOutcome CAtomicFolderWriter::NameNoSetKept(CCommitOutcome& outcome)
     // a leftover of the writer's. One still on its way out (it could not
     // get its visible name back) keeps the mark: the next open or save
     // gives it that name, and names it, only where it carries the mark.
+    // In the set folder held, through its descriptor.
     if (!outcome.kept.empty() && outcome.keptUnnamed == 0)
-        SetOwnMark(outcome.kept, false);
+        SetOwnMark(m_target.IsHeld() && FolderOfPath(outcome.kept) == m_strTarget
+                       ? m_target.In(NameOf(outcome.kept))
+                       : PlaceOf(outcome.kept),
+                   false);
     return outcome;
 }
 
@@ -1046,7 +1046,8 @@ bool CAtomicFolderWriter::CommitBySwap(bool& unsupported)
     // extended attributes, nor a copy its original's, the exchange would
     // hand them to this writer or drop them: file by file instead.
     const bool along = LinkAlong(toLink, unsupported);
-    if (!along || !TakeExactAccess(held, m_strStage, true) || !CopyFolderAccess(held, m_strStage)) {
+    if (!along || !GiveAccessOf(m_stage.Fd(), m_target.Fd(), EAccessFit::exact) ||
+        !CopyFolderAccess(held, m_stage)) {
         unsupported = unsupported || (along && m_strReplacedFile.empty());
         UnlinkCopies();
         return false;
@@ -1198,7 +1199,7 @@ bool CAtomicFolderWriter::LinkAlong(const CListed& toLink, bool& unsupported)
             return false;
         if (listed.st_ino == b.st_ino && listed.st_dev == b.st_dev)
             continue;
-        if (!TakeExactAccess(m_strTargetAt + "/" + name, m_strStage + "/" + name, true)) {
+        if (!TakeExactAccess(m_target.In(name), m_stage.In(name))) {
             unsupported = true;
             return false;
         }
@@ -1297,7 +1298,7 @@ bool CAtomicFolderWriter::KeepPrevious(CPlacing& p) const
     if (whole)
         whole = SyncFolderFiles(p.held);
     if (whole)
-        p.kept = NameKeptFolder(temporary, m_strTarget, &m_target);
+        p.kept = NameKeptFolder(temporary, m_strTarget, &m_target, &p.held);
     ReleaseTemporary(temporary);
     if (p.kept.empty()) {
         RemoveTree(p.held, m_target.In(NameOf(temporary)));
@@ -1349,7 +1350,7 @@ bool CAtomicFolderWriter::SendKeptOut(CPlacing& p) const
     if (p.kept.empty())
         return true;
     const std::string outgoing = PathIn(p.kept, OutgoingName(NameOf(p.kept)));
-    if (!RenamePath(m_target.In(NameOf(p.kept)), m_target.In(NameOf(outgoing))))
+    if (!RenameHeldFolder(p.held, m_target.In(NameOf(p.kept)), m_target.In(NameOf(outgoing))))
         return true;
     p.kept = outgoing;
     return SyncHeld(m_target);
@@ -1370,7 +1371,7 @@ bool CAtomicFolderWriter::PlaceHeaders(CPlacing& p) const
     return SyncHeld(m_target);
 }
 
-ECommit CAtomicFolderWriter::FinishFileByFile(const CPlacing& p)
+ECommit CAtomicFolderWriter::FinishFileByFile(CPlacing& p)
 {
     if (p.kept.empty())
         return ECommit::committed;
@@ -1387,7 +1388,7 @@ ECommit CAtomicFolderWriter::PutPreviousBack(CPlacing& p)
 {
     // The kept folder gets its lasting name back (Begin would give it).
     if (!p.kept.empty() && p.kept != p.keptName) {
-        if (RenamePath(m_target.In(NameOf(p.kept)), m_target.In(NameOf(p.keptName))))
+        if (RenameHeldFolder(p.held, m_target.In(NameOf(p.kept)), m_target.In(NameOf(p.keptName))))
             p.kept = p.keptName;
         else
             p.unnamed = errno;

@@ -330,7 +330,7 @@ private:
     // Removes a kept folder of the target (held, at name) holding the set's
     // files (and the files kept names), marked first with mark; empty when
     // it is gone, else what stays.
-    std::string RemoveKept(const CHeldFolder& folder, const std::string& name,
+    std::string RemoveKept(CHeldFolder& folder, const std::string& name,
                            const std::set<std::string>& kept = {}, bool mark = false) const;
     // Begin's part of I5.
     void SettleKeptFolders();
@@ -388,7 +388,7 @@ private:
     bool PlaceMembers(CPlacing& p) const;
     bool SendKeptOut(CPlacing& p) const;
     bool PlaceHeaders(CPlacing& p) const;
-    ECommit FinishFileByFile(const CPlacing& p);
+    ECommit FinishFileByFile(CPlacing& p);
     // After a failed step of CommitFileByFile.
     ECommit PutPreviousBack(CPlacing& p);
     // False when a new header stays in; forward then says what came of it.

@@ -116,12 +116,6 @@ FileOpFaultHook SetFileOpFault(FileOpFaultHook hook)
 }
 
 namespace {
-// The held folders of the process by their held names and anchored paths.
-std::map<std::string, CHeldFolder*>& HeldFolders()
-{
-    static std::map<std::string, CHeldFolder*> held;
-    return held;
-}
 std::atomic<unsigned> s_heldChanges{0};
 std::atomic<unsigned> s_checkFailures{0};
 std::atomic<int> s_lastCheckError{0};
@@ -165,10 +159,11 @@ int CheckHeld(int fd, const CPlace& place, bool seam = true)
 
 CPlace PlaceOf(const std::string& path)
 {
-    const int fd = HeldFolderFd(FolderOfPath(path));
-    if (fd >= 0)
-        return {fd, path.substr(path.find_last_of('/') + 1), path, true};
-    return {AT_FDCWD, path, path, false};
+    // A name in a held folder's anchored path is reached through its
+    // descriptor.
+    constexpr std::size_t kAnchor = sizeof "/proc/self/fd/" - 1;
+    const bool held = path.starts_with("/proc/self/fd/") && path.find('/', kAnchor) != std::string::npos;
+    return {AT_FDCWD, path, path, held};
 }
 
 // What of a held folder the file layer changes as it moves it.
@@ -176,58 +171,18 @@ struct CHeldFolderAccess {
     static void SetPath(CHeldFolder& folder, const std::string& path) { folder.m_path = path; }
 };
 
-namespace {
-// After a rename by names that moved a listed held folder from one name to
-// another: moves its name along; 0 where the folder now stands there, else
-// what CheckHeld found (the caller undoes the step).
-int MovedAlong(const std::string& from, const CPlace& to)
-{
-    CHeldFolder* folder = nullptr;
-    {
-        const std::lock_guard<std::mutex> lock(s_mutex);
-        const auto it = HeldFolders().find(Normal(from));
-        if (it == HeldFolders().end())
-            return 0;
-        folder = it->second;
-    }
-    if (const int error = CheckHeld(folder->Fd(), to))
-        return error;
-    const std::lock_guard<std::mutex> lock(s_mutex);
-    HeldFolders().erase(Normal(from));
-    HeldFolders()[Normal(to.path)] = folder;
-    CHeldFolderAccess::SetPath(*folder, to.path);
-    return 0;
-}
-}  // namespace
-
-namespace {
-// Lists a held folder under its path and its anchored path.
-void ListHeld(CHeldFolder& folder)
-{
-    const std::lock_guard<std::mutex> lock(s_mutex);
-    HeldFolders()[Normal(folder.Path())] = &folder;
-    HeldFolders()[AnchoredPathOf(folder.Fd())] = &folder;
-}
-}  // namespace
-
 bool CHeldFolder::Hold(const std::string& path)
 {
-    return Hold(CPlace{AT_FDCWD, path, path, false});
+    return HoldUnlisted(CPlace{AT_FDCWD, path, path, false});
 }
 
 bool CHeldFolder::Hold(const CPlace& place)
 {
-    if (!HoldUnlisted(place))
-        return false;
-    ListHeld(*this);
-    return true;
+    return HoldUnlisted(place);
 }
 
 void CHeldFolder::SwapWith(CHeldFolder& other) noexcept
 {
-    const std::lock_guard<std::mutex> lock(s_mutex);
-    for (auto& [path, folder] : HeldFolders())
-        folder = folder == this ? &other : folder == &other ? this : folder;
     std::swap(m_fd, other.m_fd);
     std::swap(m_path, other.m_path);
 }
@@ -252,12 +207,6 @@ void CHeldFolder::Release() noexcept
 {
     if (m_fd < 0)
         return;
-    {
-        const std::lock_guard<std::mutex> lock(s_mutex);
-        auto& held = HeldFolders();
-        for (auto it = held.begin(); it != held.end();)
-            it = it->second == this ? held.erase(it) : std::next(it);
-    }
     ::close(m_fd);
     m_fd = -1;
 }
@@ -329,17 +278,6 @@ unsigned HeldFolderCheckFailures(int* error)
     return s_checkFailures.load();
 }
 
-int HeldFolderFd(const std::string& path)
-{
-    if (path.empty())
-        return -1;
-    const std::string normal = Normal(path);
-    const std::lock_guard<std::mutex> lock(s_mutex);
-    const auto& held = HeldFolders();
-    const auto it = held.find(normal);
-    return it == held.end() ? -1 : it->second->Fd();
-}
-
 int StatNoFollow(const CPlace& place, struct stat* st)
 {
     return ::fstatat(place.dir, place.name.c_str(), st, AT_SYMLINK_NOFOLLOW);
@@ -399,9 +337,6 @@ bool ListFolderFd(int folderFd, const std::string& folder, std::vector<CFolderEn
 bool ListEntries(const std::string& folder, std::vector<CFolderEntry>& entries)
 {
     entries.clear();
-    const int held = HeldFolderFd(folder);
-    if (held >= 0)
-        return ListFolderFd(held, folder, entries);
     const int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (fd < 0)
         return false;
@@ -426,21 +361,10 @@ bool RenamePath(const CPlace& from, const CPlace& to)
 {
     if (InjectedFault(EFileOp::rename, from.path, to.path))
         return false;
-    if (::renameat(from.dir, from.name.c_str(), to.dir, to.name.c_str()) != 0)
-        return false;
-    const int error = MovedAlong(from.path, to);
-    if (error == 0)
-        return true;
-    // Something else stood under the held folder's name, or it could not be
-    // looked at: it goes back.
-    ::renameat(to.dir, to.name.c_str(), from.dir, from.name.c_str());
-    if (error == ESTALE)
-        s_heldChanges.fetch_add(1);
-    errno = error;
-    return false;
+    return ::renameat(from.dir, from.name.c_str(), to.dir, to.name.c_str()) == 0;
 }
 
-bool RenameHeldFolder(const CHeldFolder& folder, const CPlace& from, const CPlace& to)
+bool RenameHeldFolder(CHeldFolder& folder, const CPlace& from, const CPlace& to)
 {
     if (InjectedFault(EFileOp::rename, from.path, to.path))
         return false;
@@ -450,11 +374,13 @@ bool RenameHeldFolder(const CHeldFolder& folder, const CPlace& from, const CPlac
     }
     if (::renameat(from.dir, from.name.c_str(), to.dir, to.name.c_str()) != 0)
         return false;
-    // A listed folder's names follow it.
-    const int error =
-        HeldFolderFd(from.path) == folder.Fd() ? MovedAlong(from.path, to) : CheckHeld(folder.Fd(), to);
-    if (error == 0)
+    // Something else stood under the held folder's name, or it could not be
+    // looked at: it goes back.
+    const int error = CheckHeld(folder.Fd(), to);
+    if (error == 0) {
+        CHeldFolderAccess::SetPath(folder, to.path);
         return true;
+    }
     ::renameat(to.dir, to.name.c_str(), from.dir, from.name.c_str());
     if (error == ESTALE)
         s_heldChanges.fetch_add(1);
@@ -481,14 +407,7 @@ EExchange ExchangeFolders(CHeldFolder& a, CHeldFolder& b)
         return EExchange::notDone;
     const int aMoved = CheckHeld(a.Fd(), y);
     const auto follow = [&] {
-        const std::lock_guard<std::mutex> lock(s_mutex);
-        auto& held = HeldFolders();
         const std::string pathA = a.Path(), pathB = b.Path();
-        const bool listedA = held.erase(Normal(pathA)) != 0, listedB = held.erase(Normal(pathB)) != 0;
-        if (listedA)
-            held[Normal(pathB)] = &a;
-        if (listedB)
-            held[Normal(pathA)] = &b;
         CHeldFolderAccess::SetPath(a, pathB);
         CHeldFolderAccess::SetPath(b, pathA);
     };
@@ -638,40 +557,15 @@ std::string WhyNotReplaceable(const std::string& path)
     return {};
 }
 
-bool CopyFolderAccess(const std::string& from, const std::string& to)
+bool CopyFolderAccess(const std::string& from, const CHeldFolder& to)
 {
-    if (InjectedFault(EFileOp::access, to))
+    if (InjectedFault(EFileOp::access, to.Path()))
         return false;
-    const int held = HeldFolderFd(to);
-    const int fd = held >= 0 ? ::fcntl(held, F_DUPFD_CLOEXEC, 0)
-                             : ::open(to.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
-    if (fd < 0)
+    if (!to.IsHeld()) {
+        errno = EBADF;
         return false;
-    const bool copied = CopyAttributes(from, fd, IsAccessAttribute);
-    const int error = errno;
-    ::close(fd);
-    errno = error;
-    return copied;
-}
-
-int OpenStagedFile(const std::string& path, int flags)
-{
-    // A held stage (or a file of one) through its descriptor.
-    const int held = HeldFolderFd(path);
-    if (held >= 0)
-        return ::fcntl(held, F_DUPFD_CLOEXEC, 0);
-    const CPlace at = PlaceOf(path);
-    if (at.held)
-        return ::openat(at.dir, at.name.c_str(), flags | O_NOFOLLOW);
-    const int stage = ::open(FolderOfPath(path).c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
-    if (stage < 0)
-        return -1;
-    const std::string name = path.substr(path.rfind('/') + 1);
-    const int fd = ::openat(stage, name.c_str(), flags | O_NOFOLLOW);
-    const int error = errno;
-    ::close(stage);
-    errno = error;
-    return fd;
+    }
+    return CopyAttributes(from, to.Fd(), IsAccessAttribute);
 }
 
 bool GiveFolderAccess(const CPlace& file, int folderFd, int likeFd)
@@ -898,13 +792,10 @@ void MarkLast(std::vector<CFolderEntry>& entries)
 }  // namespace
 
 namespace {
-// The folder at path, held: the listed held one where it is, else opened
-// without following a link (own). -1 with errno where it cannot be.
+// The folder at path, held as own: opened without following a link. -1
+// with errno where it cannot be.
 int HeldOrOpened(const std::string& path, CHeldFolder& own)
 {
-    const int held = HeldFolderFd(path);
-    if (held >= 0)
-        return held;
     return own.Hold(path) ? own.Fd() : -1;
 }
 
@@ -985,12 +876,12 @@ bool CarriesOwnMark(int folderFd)
            (::geteuid() == 0 || folder.st_uid == ::geteuid());
 }
 
-bool SetOwnMark(const std::string& folder, bool on)
+bool SetOwnMark(const CPlace& folder, bool on)
 {
     CHeldFolder own;
-    const int fd = HeldOrOpened(folder, own);
-    if (fd < 0)
+    if (!own.Hold(folder))
         return false;
+    const int fd = own.Fd();
     if (on)
         return PutOwnMark(fd);
     return ::unlinkat(fd, kOwnFolderMark, 0) == 0 || errno == ENOENT;
@@ -1106,10 +997,8 @@ bool SyncToDisk(const CPlace& at)
     const std::string& path = at.path;
     if (InjectedFault(EFileOp::sync, path))
         return false;
-    const int held = HeldFolderFd(path);
-    const int fd = held >= 0 ? ::fcntl(held, F_DUPFD_CLOEXEC, 0)
-                             : ::openat(at.dir, at.name.c_str(),
-                                        O_RDONLY | O_CLOEXEC | (at.held ? O_NOFOLLOW | O_NONBLOCK : 0));
+    const int fd =
+        ::openat(at.dir, at.name.c_str(), O_RDONLY | O_CLOEXEC | (at.held ? O_NOFOLLOW | O_NONBLOCK : 0));
     if (fd < 0)
         return false;
     const bool synced = ::fsync(fd) == 0;
@@ -1262,12 +1151,8 @@ std::string MakeTemporaryFolderAt(int dir, const std::string& folder, const std:
         const CPlace place = {dir, dir == AT_FDCWD ? candidate : name, candidate, dir != AT_FDCWD};
         if (InjectedFault(EFileOp::make, candidate) == 0 &&
             ::mkdirat(place.dir, place.name.c_str(), 0700) == 0) {
-            if (held) {
-                if ((error = HoldMade(place, *held)) != 0)
-                    return {};
-                // Listed: a path in it (its anchored path too) goes through it.
-                ListHeld(*held);
-            }
+            if (held && (error = HoldMade(place, *held)) != 0)
+                return {};
             HoldTemporary(candidate);
             return candidate;
         }
@@ -1325,7 +1210,7 @@ void RemoveStaleTemporaries(const std::string& folder,
         CHeldFolder held;
         if (isFolder && held.Hold(entry.path().string()) &&
             (CarriesOwnMark(held.Fd()) || IsEmptyFolder(held.Fd())))
-            RemoveOwnFolder(entry.path().string(), holds);
+            RemoveOwnFolder(held, PlaceOf(entry.path().string()), holds);
         else if (!isFolder)
             fs::remove(entry.path(), typeError);
     }

@@ -57,10 +57,11 @@ struct CPlace {
 // The steps on a name in a held folder take it from In, through the
 // descriptor (openat, linkat, renameat, unlinkat, fstatat without
 // following), never through the folder's name, which someone who may write
-// beside it can change at any instant. A folder held by Hold(path) is also
-// listed under its path and anchored path: a path in it (PlaceOf) goes
-// through the descriptor as well, for the callers that write a stage's
-// files by its anchored path. A rename or an exchange of a held folder
+// beside it can change at any instant. No folder is looked up by how its
+// path is spelled: each call names the held folder it works in (In, or
+// the held folder itself); callers that write a stage's files by path
+// take its anchored path, which the kernel resolves through the
+// descriptor. A rename (RenameHeldFolder) or an exchange of a held folder
 // itself goes by its names, and is checked: where the folder held does not
 // stand at its new name afterwards, the step is undone and fails with
 // errno ESTALE (and HeldFolderChanges counts it). A look that fails (EIO,
@@ -72,12 +73,10 @@ public:
     ~CHeldFolder() { Release(); }
     CHeldFolder(const CHeldFolder&) = delete;
     CHeldFolder& operator=(const CHeldFolder&) = delete;
-    // Opens the folder at path (no link followed) and holds it, listed;
-    // false with errno where it cannot.
+    // Opens the folder at path (or place; no link followed) and holds it;
+    // false with errno where it cannot. The three are one.
     bool Hold(const std::string& path);
     bool Hold(const CPlace& place);
-    // Holds the folder at place (no link followed), not listed: only In
-    // reaches into it.
     bool HoldUnlisted(const CPlace& place);
     void Release() noexcept;
     bool IsHeld() const { return m_fd >= 0; }
@@ -95,7 +94,7 @@ public:
     int CheckAtPath() const;
     // The same of what stands at place.
     int CheckAt(const CPlace& place) const;
-    // Each takes the other's folder, path and listing.
+    // Each takes the other's folder and path.
     void SwapWith(CHeldFolder& other) noexcept;
 
 private:
@@ -123,11 +122,8 @@ unsigned HeldFolderChanges();
 // How many checks of a held folder could not look (the errno of the last
 // in error).
 unsigned HeldFolderCheckFailures(int* error = nullptr);
-// The descriptor of the listed held folder at path (its held name or
-// anchored path), or -1.
-int HeldFolderFd(const std::string& path);
-// A path as a step reaches it: through the listed held folder that is
-// its folder, else by the path itself.
+// A path as a step reaches it: by the path itself (a name in a held
+// folder's anchored path through that folder's descriptor).
 CPlace PlaceOf(const std::string& path);
 // The state of a name without following a link; -1 with errno.
 int StatNoFollow(const CPlace& place, struct stat* st);
@@ -144,8 +140,9 @@ inline bool RenamePath(const std::string& from, const std::string& to)
 // Renames the held folder standing at from (each place in a folder held,
 // or a path), checked: where the folder held does not stand at to
 // afterwards, the rename is undone and fails with ESTALE (counted by
-// HeldFolderChanges); a look that keeps failing fails with its errno.
-bool RenameHeldFolder(const CHeldFolder& folder, const CPlace& from, const CPlace& to);
+// HeldFolderChanges); a look that keeps failing fails with its errno. Its
+// Path follows.
+bool RenameHeldFolder(CHeldFolder& folder, const CPlace& from, const CPlace& to);
 // Exchanges two held folders by their names (Path) in one step
 // (renameat2), each checked to stand at its name before, and a at b's
 // name after; their paths follow.
@@ -225,7 +222,7 @@ bool RemoveOwnFolder(const CHeldFolder& folder, const CPlace& at,
 // from has not go. A file system without them has none. False with errno
 // where one cannot be given or taken. A held to goes through its
 // descriptor, else to is opened without following a link.
-bool CopyFolderAccess(const std::string& from, const std::string& to);
+bool CopyFolderAccess(const std::string& from, const CHeldFolder& to);
 // Whether an exchange of folder for a stage can keep everything folder
 // has: false where this process cannot see all its attributes (trusted.
 // ones need CAP_SYS_ADMIN, which a save by an ordinary account lacks, and
@@ -237,11 +234,6 @@ bool ExchangeKeepsAllOf(const std::string& folder);
 // after its name ("belongs to B and cannot be read by this account", "is
 // marked immutable..."); empty where nothing stops it.
 std::string WhyNotReplaceable(const std::string& path);
-// Opens a file of a stage this process made (flags, O_NOFOLLOW added):
-// neither the file nor the stage is followed where a link took its place;
-// a held stage (or a file of one) through its descriptor.
-// -1 with errno where it cannot be opened.
-int OpenStagedFile(const std::string& path, int flags);
 // Gives a file of a stage (in a held folder) the access of like (open, a
 // plain file: the one it replaces, or the set's header; -1 for none) or,
 // without one, GiveMadeAccess's of the folder folderFd, with
@@ -297,9 +289,9 @@ bool CarriesOwnMark(int folderFd);
 // Puts the mark in the folder fd (one there already will do); false with
 // errno.
 bool PutOwnMark(int folderFd);
-// Puts the mark in the folder at path (on) or takes it out, through its
-// descriptor where it is held, else opened without following a link.
-bool SetOwnMark(const std::string& folder, bool on);
+// Puts the mark in the folder at place (on) or takes it out, the folder
+// opened there without following a link.
+bool SetOwnMark(const CPlace& folder, bool on);
 std::string MakeTemporaryFolder(const std::string& folder, const std::string& stem, int& error,
                                 CHeldFolder* held = nullptr);
 // The same in a held folder, made through its descriptor.
