@@ -35,7 +35,9 @@
 // account than the saver's), stops Commit before anything changes, the
 // refusal naming it; so does a stage that is no longer the
 // folder Begin made (a link or another folder put under its name), nothing
-// read, moved or removed through it.
+// read, moved or removed through it, and one that lists fewer of the files
+// written into it than are there (a share showing an old listing). Every
+// held folder is listed from a fresh open of it.
 //
 // The target is resolved once, when the writer is made: a symbolic link
 // (or a path below one) is written where it points, and the link stays.
@@ -77,12 +79,16 @@
 // when it holds one of them. Begin removes a K, an O or a stale X only when
 // it carries the writer's mark (kOwnFolderMark, FileOps.h: every folder the
 // writer makes gets it as it is made, the old set of an exchange before
-// the exchange; a K loses it once a message names it) and holds nothing
+// the exchange; a K loses it once a message names it, an O a message
+// names keeps it; it counts only where it and its folder are the saver's,
+// root's save the folder's owner's), opened once in T and checked,
+// renamed and removed through that descriptor, and holds nothing
 // but plain files of the set's names and temporaries (a stage beside T
 // also files that T holds: second links), and a Mac's companions of them
 // ("._NAME"); a folder holding anything else, without the mark, or named
 // only like one of them, stays, and it removes them file by file, never a
-// tree, the mark last. So does the removal of S after an exchange.
+// tree, the mark last (kept where a file could not be removed). So does
+// the removal of S after an exchange.
 //
 // The states a killed or failed commit can leave, and the function that
 // makes each:

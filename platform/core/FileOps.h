@@ -103,9 +103,10 @@ private:
     std::string m_path;
 };
 // The entries of a folder with their types (S_IFREG, S_IFDIR, S_IFLNK,
-// ...: a link's own), read through its descriptor where it is held; false
-// where it cannot be read to the end (the listing seam of FolderListing.h
-// applies to folder).
+// ...: a link's own), a held folder's from a fresh open of it through its
+// descriptor (a share that caches a handle's listing, as sshfs does, lists
+// for a rewound one what it listed first); false where it cannot be read
+// to the end (the listing seam of FolderListing.h applies to folder).
 struct CFolderEntry {
     std::string name;
     mode_t type = 0;
