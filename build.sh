@@ -20,6 +20,8 @@ PACKAGES+=(bindfs fuse3)
 PACKAGES+=(fusefat dosfstools)
 # Folders shared through an access list, in the folder writer's and the lock's tests.
 PACKAGES+=(acl)
+# A share that caches its listings (sshfs from an sshd on the loopback), in the writer's tests.
+PACKAGES+=(sshfs openssh-server)
 # The linker the build takes where it is installed: faster than the default.
 PACKAGES+=(lld)
 

@@ -658,6 +658,13 @@ bool LinkOrCopy(const CPlace& from, const CPlace& to, const struct stat* expecte
     if (looked == 0 && S_ISREG(st.st_mode) && (!expected || SameFile(st, *expected)))
         return true;
     ::unlinkat(to.dir, to.name.c_str(), 0);
+    // A file system that numbers each name on its own (sshfs): where the
+    // name still shows the file expected, it is copied, from a descriptor
+    // found to be that file.
+    struct stat now;
+    if (looked == 0 && S_ISREG(st.st_mode) && expected &&
+        ::fstatat(from.dir, from.name.c_str(), &now, AT_SYMLINK_NOFOLLOW) == 0 && SameFile(now, *expected))
+        return CopyFileData(from, to, expected);
     errno = looked ? looked : ESTALE;
     return false;
 }

@@ -1,10 +1,12 @@
 #include <algorithm>
 #include <cerrno>
+#include <cstdlib>
 #include <cstring>
 #include <dirent.h>
 #include <dlfcn.h>
 #include <fcntl.h>
 #include <filesystem>
+#include <fstream>
 #include <gtest/gtest.h>
 #include <linux/kcmp.h>
 #include <map>
@@ -326,6 +328,60 @@ bool Root()
     return ::geteuid() == 0;
 }
 
+bool Run(const std::string& command)
+{
+    return std::system((command + " >/dev/null 2>&1").c_str()) == 0;
+}
+
+// A folder of this machine through sshfs (its defaults), from an sshd the
+// test starts on the loopback: below is the server's folder, at the mount.
+struct SshfsMount {
+    CTempDir dir;
+    std::string below = dir.File("below"), at = dir.File("at");
+    bool mounted = false;
+    bool serving = false;
+    SshfsMount()
+    {
+        ::chmod(dir.Path().c_str(), 0755);
+        if (!Root() || !Run("command -v sshfs") || !Run("test -x /usr/sbin/sshd") ||
+            ::access("/dev/fuse", R_OK | W_OK) != 0)
+            return;
+        std::filesystem::create_directories(below);
+        std::filesystem::create_directories(at);
+        std::filesystem::create_directories("/run/sshd");
+        ::chmod(below.c_str(), 0777);
+        const std::string d = dir.Path();
+        if (!Run("ssh-keygen -q -t ed25519 -N '' -f " + d + "/host") ||
+            !Run("ssh-keygen -q -t ed25519 -N '' -f " + d + "/user") ||
+            !Run("cp " + d + "/user.pub " + d + "/authorized"))
+            return;
+        // A port of its own: the test's process number, above the
+        // well-known ones.
+        const int port = 20000 + static_cast<int>(::getpid() % 20000);
+        std::ofstream(d + "/sshd_config") << "ListenAddress 127.0.0.1\nPort " << port << "\nHostKey " << d
+                                          << "/host\nPidFile " << d << "/sshd.pid\nAuthorizedKeysFile " << d
+                                          << "/authorized\nPermitRootLogin yes\nPasswordAuthentication no\n"
+                                             "KbdInteractiveAuthentication no\nUsePAM no\nStrictModes no\n"
+                                             "Subsystem sftp internal-sftp\n";
+        serving = Run("/usr/sbin/sshd -f " + d + "/sshd_config -E " + d + "/sshd.log");
+        for (int tries = 0; serving && !mounted && tries < 20; ++tries) {
+            mounted = Run("sshfs -o IdentityFile=" + d +
+                          "/user,StrictHostKeyChecking=no,UserKnownHostsFile=/dev/null,BatchMode=yes,"
+                          "allow_other,port=" +
+                          std::to_string(port) + " root@127.0.0.1:" + below + " " + at);
+            if (!mounted)
+                ::usleep(100000);
+        }
+    }
+    ~SshfsMount()
+    {
+        if (mounted && !Run("fusermount3 -u " + at))
+            Run("umount -l " + at);
+        if (serving)
+            Run("kill $(cat " + dir.Path() + "/sshd.pid)");
+    }
+};
+
 }  // namespace
 
 // Where each open of a folder lists what its first reading listed (as
@@ -484,4 +540,49 @@ TEST(CachedListings, AStageRemovalThatFailsPartWayKeepsItsMark)
     ASSERT_TRUE(Save(target, kNew, EUse::save, true).InPlace());
     EXPECT_FALSE(std::filesystem::exists(stage));
     EXPECT_EQ(Names(dir.Path()), std::vector<std::string>{"company"});
+}
+
+// Through sshfs itself (an sshd of this machine on the loopback, sshfs's
+// defaults), saves and exports by root and by an ordinary account land in
+// the folder chosen: the server's folder holds the new set, nothing else.
+TEST(CachedListings, SavesAndExportsThroughSshfsLandInTheFolderChosen)
+{
+    SshfsMount mount;
+    if (!mount.mounted)
+        GTEST_SKIP() << "no sshfs from a local sshd here (needs root, sshfs, openssh-server)";
+    const struct {
+        const char* name;
+        EUse use;
+        bool overASet;
+    } cases[] = {
+        {"save into an empty folder", EUse::save, false},
+        {"save over a set", EUse::save, true},
+        {"export into an empty disk", EUse::exportDisk, false},
+        {"export over a disk's set", EUse::exportDisk, true},
+    };
+    int n = 0;
+    for (const uid_t saver : {uid_t{0}, kOwner})
+        for (const auto& c : cases) {
+            SCOPED_TRACE(std::string(c.name) + (saver ? ", an account" : ", root"));
+            const std::string name = "company" + std::to_string(n++);
+            const std::string below = mount.below + "/" + name, target = mount.at + "/" + name;
+            ASSERT_EQ(::mkdir(below.c_str(), 0777), 0);
+            ASSERT_EQ(::chmod(below.c_str(), 0777), 0);
+            if (c.overASet) {
+                ASSERT_TRUE(WriteSet(below, kSaved));
+            }
+            CChildPipe said;
+            const int code = ExitCode(StartAs(saver, [&] {
+                std::string refusal;
+                const CCommitOutcome outcome = Save(target, kNew, c.use, true, &refusal);
+                said.Write(refusal);
+                return outcome.result == ECommit::committed ? 0 : 1;
+            }));
+            EXPECT_EQ(code, 0) << said.Read();
+            EXPECT_EQ(FilesIn(below), kNew);
+            EXPECT_EQ(Names(below), (std::vector<std::string>{"CROUTE.002", "HDRUSRDB.000", "WPT.001"}));
+        }
+    EXPECT_EQ(Names(mount.below).size(), 8u);
+    for (const auto& name : Names(mount.below))
+        EXPECT_TRUE(name.starts_with("company")) << name;
 }
