@@ -42,6 +42,7 @@
 #include "platform/core/FolderLock.h"
 #include "platform/core/Progress.h"
 #include "support/FolderKill.h"
+#include "support/SshfsMount.h"
 
 // The company set: members, creation, load, save, and the safe save.
 namespace {
@@ -1557,6 +1558,31 @@ TEST_F(CompanySet, KilledSaveOpensAsOneSetOrNamesThePreviousFiles)
         prepare, [&] { return saved->SaveSetToFolder(folder).Saved(); }, [&] { opensAs(); },
         [&] { EXPECT_NE(opensAs(), "saved"); }, [&] { EXPECT_EQ(opensAs(), "saved"); }, 4);
     EXPECT_GT(headerless, 0);
+}
+
+// Through sshfs (a share that lists a directory handle's first listing
+// again), a set saved into an empty folder, and another over it, lands in
+// the folder chosen and opens as saved.
+TEST_F(CompanySet, SavesThroughSshfsLandAndOpen)
+{
+    SshfsMount mount;
+    if (!mount.mounted)
+        GTEST_SKIP() << "no sshfs from a local sshd here (needs root, sshfs, openssh-server)";
+    UseSystemType(2);
+    const std::string below = mount.below + "/company", target = mount.at + "/company";
+    ASSERT_EQ(::mkdir(below.c_str(), 0777), 0);
+    int n = 0;
+    for (const char* description : {kAirports, kPoints}) {
+        SCOPED_TRACE(n);
+        auto set = MakeSet(2, description);
+        const std::string local = m_dir.File("local" + std::to_string(n++));
+        std::filesystem::create_directories(local);
+        ASSERT_TRUE(set->SaveSetToFolder(local).Saved());
+        const CSaveResult saved = set->SaveSetToFolder(target);
+        EXPECT_TRUE(saved.Saved()) << saved.refusal;
+        EXPECT_EQ(RecordCounts(*Open(target)), RecordCounts(*Open(local)));
+        EXPECT_EQ(FolderFiles(below), FolderFiles(local));
+    }
 }
 
 // A member file in whose place stands a folder cannot be read: the open

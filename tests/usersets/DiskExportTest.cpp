@@ -27,6 +27,7 @@
 #include "platform/core/FolderLock.h"
 #include "support/FolderKill.h"
 #include "support/ScriptedMessageBox.h"
+#include "support/SshfsMount.h"
 
 // The disks of an export, interrupted at every step that changes them (a
 // kill, or a fault that lasts: a full or pulled disk), whichever way the
@@ -188,6 +189,31 @@ TEST_F(DiskExport, CompanyDisksAreWholeOrHeaderless)
         ExpectWholeOrHeaderless(folder,
                                 [&] { return set->eSaveToDisk(folder, disk.First(), disk.Last(), n, 2); });
         EXPECT_EQ(ReadAllBytes(folder + "/HDRUSRDB.000")[10], 0x10 * n + 2);
+    }
+}
+
+// Through sshfs (a share that lists a directory handle's first listing
+// again), an export onto an empty disk folder, and another over it, lands
+// in the folder chosen.
+TEST_F(DiskExport, ExportsThroughSshfsLand)
+{
+    SshfsMount mount;
+    if (!mount.mounted)
+        GTEST_SKIP() << "no sshfs from a local sshd here (needs root, sshfs, openssh-server)";
+    UseSystemType(3);
+    const std::string below = mount.below + "/disk", folder = mount.at + "/disk";
+    ASSERT_EQ(::mkdir(below.c_str(), 0777), 0);
+    int n = 0;
+    for (const char* description : {"title OLD\nairport KOLD 40.0 -73.0\nwaypoint OLDWP 41.0 -72.0\n",
+                                    "title NEW\nairport KAAA 40.5 -73.25\nwaypoint ALPHA 40.0 -72.0\n"}) {
+        SCOPED_TRACE(n);
+        auto set = MakeCompanySet(description, true);
+        const std::string local = m_dir.File("local" + std::to_string(n++));
+        std::filesystem::create_directories(local);
+        ASSERT_EQ(set->eSaveToDisk(local, 0, set->GetDatabaseCount() - 1, 1, 1), 0);
+        EXPECT_EQ(set->eSaveToDisk(folder, 0, set->GetDatabaseCount() - 1, 1, 1), 0);
+        EXPECT_TRUE(HoldsHeader(DiskFiles(below)));
+        EXPECT_EQ(DiskFiles(below), DiskFiles(local));
     }
 }
 
