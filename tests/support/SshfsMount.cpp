@@ -37,9 +37,10 @@ SshfsMount::SshfsMount()
                                          "Subsystem sftp internal-sftp\n";
     serving = Run("/usr/sbin/sshd -f " + d + "/sshd_config -E " + d + "/sshd.log");
     for (int tries = 0; serving && !mounted && tries < 20; ++tries) {
-        mounted = Run("sshfs -o IdentityFile=" + d +
-                      "/user,StrictHostKeyChecking=no,UserKnownHostsFile=/dev/null,BatchMode=yes,allow_other,port=" +
-                      std::to_string(port) + " root@127.0.0.1:" + below + " " + at);
+        mounted = Run(
+            "sshfs -o IdentityFile=" + d +
+            "/user,StrictHostKeyChecking=no,UserKnownHostsFile=/dev/null,BatchMode=yes,allow_other,port=" +
+            std::to_string(port) + " root@127.0.0.1:" + below + " " + at);
         if (!mounted)
             ::usleep(100000);
     }

@@ -28,6 +28,7 @@
 #include "platform/core/AtomicFolderWriter.h"
 #include "support/FolderKill.h"
 #include "support/ScriptedMessageBox.h"
+#include "support/SshfsMount.h"
 
 // The import of a disk series, without windows: the prompts are answered
 // from a list of folders.
@@ -234,6 +235,27 @@ TEST_F(DiskSetImport, SeriesBecomesTheSingleMediumSet)
                                                         "Please Insert Standard Disk 3 of 3 in drive:"}));
     EXPECT_EQ(FolderFiles(m_dest), FolderFiles(single));
     EXPECT_TRUE(m_boxes.Boxes().empty());
+}
+
+// Through sshfs (a share that lists a directory handle's first listing
+// again), the series imports into the folder chosen, as into a local one,
+// and again over the set it put there.
+TEST_F(DiskSetImport, ImportThroughSshfsLands)
+{
+    SshfsMount mount;
+    if (!mount.mounted)
+        GTEST_SKIP() << "no sshfs from a local sshd here (needs root, sshfs, openssh-server)";
+    Export("disk");
+    const std::string single = m_dir.File("single");
+    std::filesystem::create_directories(single);
+    ASSERT_EQ(m_set.eExportToDisk(single, 0, 5, 1, 1), 0);
+    m_dest = mount.at + "/dest";
+    ASSERT_EQ(::mkdir((mount.below + "/dest").c_str(), 0777), 0);
+    for (int round = 0; round < 2; ++round) {
+        SCOPED_TRACE(round);
+        ASSERT_TRUE(Import(m_dir.File("disk1"), {m_dir.File("disk2"), m_dir.File("disk3")})) << Said();
+        EXPECT_EQ(FolderFiles(mount.below + "/dest"), FolderFiles(single));
+    }
 }
 
 // An import into a folder that another save is writing is refused with
