@@ -1046,8 +1046,11 @@ bool CAtomicFolderWriter::CommitBySwap(bool& unsupported)
     // extended attributes, nor a copy its original's, the exchange would
     // hand them to this writer or drop them: file by file instead.
     const bool along = LinkAlong(toLink, unsupported);
-    if (!along || !GiveAccessOf(m_stage.Fd(), m_target.Fd(), EAccessFit::exact) ||
-        !CopyFolderAccess(held, m_stage)) {
+    const bool given = along && GiveAccessOf(m_stage.Fd(), m_target.Fd(), EAccessFit::exact);
+    // The stage's mark is its owner's still: what a stop leaves goes.
+    if (along)
+        FitOwnMark(m_stage.Fd());
+    if (!given || !CopyFolderAccess(held, m_stage)) {
         unsupported = unsupported || (along && m_strReplacedFile.empty());
         UnlinkCopies();
         return false;

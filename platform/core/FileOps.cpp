@@ -872,6 +872,18 @@ bool IsEmptyFolder(int folderFd)
 }
 }  // namespace
 
+void FitOwnMark(int folderFd)
+{
+    struct stat folder, mark;
+    if (::geteuid() == 0 && ::fstat(folderFd, &folder) == 0 &&
+        ::fstatat(folderFd, kOwnFolderMark, &mark, AT_SYMLINK_NOFOLLOW) == 0 && S_ISREG(mark.st_mode) &&
+        mark.st_uid != folder.st_uid &&
+        ::fchownat(folderFd, kOwnFolderMark, folder.st_uid, static_cast<gid_t>(-1), AT_SYMLINK_NOFOLLOW) !=
+            0) {
+        // Left as it is: the folder stays a leftover nobody removes.
+    }
+}
+
 bool CarriesOwnMark(int folderFd)
 {
     // Anyone who may add a file to a folder may add one of this name: it

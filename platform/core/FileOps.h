@@ -287,6 +287,8 @@ long TemporaryOwner(const std::string& name, std::string& stem);
 extern const char* const kOwnFolderMark;
 // Whether the folder fd carries the writer's mark.
 bool CarriesOwnMark(int folderFd);
+// After root gave its folder fd another owner: the mark follows.
+void FitOwnMark(int folderFd);
 // Puts the mark in the folder fd (one there already will do); false with
 // errno.
 bool PutOwnMark(int folderFd);

@@ -136,6 +136,14 @@ bool Root()
     return ::geteuid() == 0;
 }
 
+// Whether this process's saves may go by exchange at all (an account
+// without CAP_SYS_ADMIN saves file by file).
+bool SavesByExchange()
+{
+    CTempDir dir;
+    return ExchangeKeepsAllOf(dir.Path());
+}
+
 // A process that has ended: its temporaries are stale.
 std::string EndedProcess()
 {
@@ -416,6 +424,48 @@ TEST(AtomicFolderWriter, WhatASaveCheckedIsWhatItActsOn)
         ASSERT_EQ(::stat((target + "/WPT.001").c_str(), &st), 0);
         EXPECT_EQ(st.st_uid, 0u);
         EXPECT_EQ(st.st_mode & 07777, 0600u);
+    }
+}
+
+// Root's stage, given the set folder's owner before the exchange, keeps
+// its mark that owner's: stopped at the exchange, what it leaves goes with
+// the next save, root's or the owner's.
+TEST(AtomicFolderWriter, RootsStageGivenTheFoldersOwnerStaysTheWritersLeftover)
+{
+    if (!Root() || !SavesByExchange())
+        GTEST_SKIP() << "needs root, and saves by exchange here";
+    for (const uid_t next : {uid_t{0}, kOwner}) {
+        SCOPED_TRACE(next ? "the owner's next save" : "root's next save");
+        CTempDir dir;
+        ASSERT_EQ(::chmod(dir.Path().c_str(), 0777), 0);
+        const std::string target = dir.File("company");
+        ASSERT_EQ(::mkdir(target.c_str(), 0755), 0);
+        WriteSet(target, kSaved);
+        for (const auto& entry : std::filesystem::directory_iterator(target))
+            ASSERT_EQ(::chown(entry.path().c_str(), kOwner, kOwner), 0);
+        ASSERT_EQ(::chown(target.c_str(), kOwner, kOwner), 0);
+        // Stopped as the exchange would begin.
+        EXPECT_EQ(RunAs(0,
+                        [&] {
+                            SetFileOpFault([](EFileOp op, const std::string&, const std::string&) {
+                                if (op == EFileOp::exchange)
+                                    ::_exit(7);
+                                return 0;
+                            });
+                            CAtomicFolderWriter writer(target, IsSetName);
+                            writer.SetSetKeys(IsHeader);
+                            if (!writer.Begin())
+                                return 1;
+                            WriteSet(writer.GetStagePath(), kNew);
+                            writer.Commit();
+                            return 2;
+                        }),
+                  7);
+        ASSERT_EQ(Names(dir.Path()).size(), 2u);
+        std::string refusal;
+        EXPECT_EQ(SaveAs(next, target, kNew, &refusal), ESave::committed) << refusal;
+        EXPECT_EQ(FilesIn(target), kNew);
+        EXPECT_EQ(Names(dir.Path()), std::vector<std::string>{"company"});
     }
 }
 
