@@ -774,14 +774,6 @@ CCommitOutcome CAtomicFolderWriter::Commit(EHold hold)
     // done in it goes through its descriptor.
     if (const int error = CheckStage())
         return RefuseReplacedStage(outcome, error);
-    // What is listed is what goes: a stage that lists fewer files than were
-    // written into it goes nowhere.
-    m_strRefusal = FindUnlistedStaged();
-    if (!m_strRefusal.empty()) {
-        outcome.refusal = m_strRefusal;
-        Abandon();
-        return NameNoSetKept(outcome);
-    }
     // Where the file system has no locks, another writer's exchange may have
     // put its set folder at the name: this commit goes there (never
     // through a link).
@@ -800,6 +792,10 @@ CCommitOutcome CAtomicFolderWriter::Commit(EHold hold)
     // A set's files are files of the target: whatever else stands under
     // their names stops the commit before anything changes, given or not.
     m_strRefusal = FindInTheWay();
+    // What is listed is what goes: a stage that lists fewer files than were
+    // written into it goes nowhere.
+    if (m_strRefusal.empty())
+        m_strRefusal = FindUnlistedStaged();
     // Each new file has the access a file made in the target has (or the
     // one it replaces has) before it is flushed.
     if (m_strRefusal.empty())
