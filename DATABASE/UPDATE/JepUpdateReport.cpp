@@ -97,7 +97,9 @@ void CJepUpdateReport::Changed()
 int CJepUpdateReport::Open(std::vector<std::string>& repaired)
 {
     m_nSortColumn = 2;
-    Refresh();
+    // The first walk meets the items as the set filled the list; the
+    // refresh after its last item sorts.
+    Fill();
     if (GetCount() == 0)
         return 0;
     AutoRepair(repaired);
@@ -139,10 +141,15 @@ int CJepUpdateReport::AutoRepair(std::vector<std::string>& repaired)
     return repairs;
 }
 
-void CJepUpdateReport::Refresh()
+void CJepUpdateReport::Fill()
 {
     m_pList = std::make_unique<CJepUpdateList>();
     m_set.GetJepUpdateList(*m_pList);
+}
+
+void CJepUpdateReport::Refresh()
+{
+    Fill();
     SortList(m_nSortColumn);
 }
 

@@ -129,7 +129,8 @@ protected:
 
 // The report's walk as the repairs one by one give it: each item of status
 // 1, 6 or 7 listed, then repaired on a fresh copy of its record checked
-// whole and stored; after the list's end a new list walked once more.
+// whole and stored, first over the list as the set filled it; after its
+// end a new (sorted) list walked once more.
 TEST_F(RepairWalk, RoutesEndAsTheRepairsOneByOneLeaveThem)
 {
     // Several repairs a route, a point named three times, airways entered
@@ -143,7 +144,7 @@ TEST_F(RepairWalk, RoutesEndAsTheRepairsOneByOneLeaveThem)
         5);
     auto expectedSet = Reopen();
     CJepUpdateReport reference(*expectedSet);
-    reference.Refresh();
+    reference.Fill();
     ASSERT_GT(reference.GetCount(), 0);
     std::vector<std::string> expectedListed;
     int expectedRepairs = 0;
@@ -198,12 +199,11 @@ TEST_F(RepairWalk, RoutesEndAsTheRepairsOneByOneLeaveThem)
 // Route names with characters of 0x80-0x9F sort by their code page 1252
 // bytes: Z (5A) before Š (8A) before Ä (C4); in UTF-8 Ä (C3 84) would come
 // before Š (C5 A0). Each route names MOVED (repaired) and FAR (left).
-// Worked by hand: the whole-line pass gives Z-FAR, Z-MOVED, Š-FAR,
-// Š-MOVED, Ä-FAR, Ä-MOVED; the status pass ("has been moved 0.500 nm"
-// before "... more than") Z-MOVED, Š-MOVED, Ä-MOVED, Z-FAR, Š-FAR, Ä-FAR;
-// the ID pass Z-FAR, Š-FAR, Ä-FAR, Ä-MOVED, Š-MOVED, Z-MOVED. The walk
-// meets the MOVED lines in that order; the repaired list's sort keeps
-// equal IDs as they came.
+// The report's rows after the walks, worked by hand: the whole-line pass
+// gives Z-FAR, Š-FAR, Ä-FAR; the status and ID passes keep them. The first
+// walk meets the MOVED lines as the set filled the list, route by route:
+// Z, Š, Ä; the repaired list's sort keeps equal IDs as they came (a walk
+// over the sorted list would have met them Ä, Š, Z).
 TEST_F(RepairWalk, NamesWithCodePageCharactersSortByThePageBytes)
 {
     MakeSet(
@@ -230,11 +230,11 @@ TEST_F(RepairWalk, NamesWithCodePageCharactersSortByThePageBytes)
                                                                    "B1) FAR"}));
     CRepairedList list(&listed);
     list.Open();
-    EXPECT_EQ(column0(list.GetRows()), (std::vector<std::string>{"KAAA-KBBB (\xC3\x84"
-                                                                 "B1) MOVED",
+    EXPECT_EQ(column0(list.GetRows()), (std::vector<std::string>{"KAAA-KBBB (ZC1) MOVED",
                                                                  "KAAA-KBBB (\xC5\xA0"
                                                                  "A1) MOVED",
-                                                                 "KAAA-KBBB (ZC1) MOVED"}));
+                                                                 "KAAA-KBBB (\xC3\x84"
+                                                                 "B1) MOVED"}));
 }
 
 }  // namespace
