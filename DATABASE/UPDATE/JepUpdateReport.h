@@ -110,5 +110,10 @@ private:
     CUserDBSet& m_set;
     std::unique_ptr<CJepUpdateList> m_pList;
     int m_nSortColumn = 2;
+    // The column the list was last sorted by (-1 none since its fill) and
+    // its items' ranks in each pass of that sort, in the list's order: a
+    // sort by the same column again reads no key.
+    int m_nSortedBy = -1;
+    std::vector<std::vector<int>> m_sortRanks;
     std::function<void()> m_onChanged;
 };

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "DATABASE/COMMON/JepUpdateList.h"
+#include "DATABASE/COMMON/UpdateReportLine.h"
 #include "DATABASE/ROUTES/CompRouteDBRec.h"
 #include "DATABASE/ROUTES/RouteRefDBRec.h"
 #include "DATABASE/SETS/PilotDBSet.h"
@@ -235,6 +236,59 @@ TEST_F(RepairWalk, NamesWithCodePageCharactersSortByThePageBytes)
                                                                  "A1) MOVED",
                                                                  "KAAA-KBBB (\xC3\x84"
                                                                  "B1) MOVED"}));
+}
+
+// Opening sorts the refreshed list by column 2 once more, on the ranks its
+// first sort took: the items stand as the passes by their keys (the whole
+// line, the status, the ID, each by the steps) leave them, equal lines too
+// (a route naming FAR twice gives two; the second sort moves such items).
+TEST_F(RepairWalk, OpeningSortsTheRefreshedListAgainAsItsKeysDo)
+{
+    MakeSet(
+        "N R1 P Q KAAA FAR MOVED FAR GONE KBBB\n"
+        "N R2 P Q KAAA GONE FAR MOVED FAR GONE KBBB\n"
+        "N R3 P Q KAAA FAR KEEP GONE FAR KBBB\n",
+        3);
+    auto set = Reopen();
+    CJepUpdateReport report(*set);
+    std::vector<std::string> listed;
+    ASSERT_EQ(report.Open(listed), 10);
+    // The second walk changed nothing: a refresh gives the list the
+    // opening's refresh sorted.
+    CJepUpdateReport again(*set);
+    again.Refresh();
+    ASSERT_EQ(Texts(again.GetList()), Texts(report.GetList()));
+
+    const auto items = [](const CJepUpdateList& list) {
+        std::vector<std::string> out;
+        for (int i = 0; i < list.GetCount(); ++i)
+            out.push_back(list.GetText(i) +
+                          FormatString("|%d|%d", list.GetAt(i)->recIndex, list.GetAt(i)->subIndex));
+        return out;
+    };
+    // The keys of a line (ASCII here): 0 the line, 3 the status, 2 the ID.
+    const auto key = [](const std::string& item, int k) {
+        const std::string line = item.substr(0, item.find('|'));
+        return k == 0 ? line : SplitReportColumns(line).at(k == 3 ? 3 : 2);
+    };
+    std::vector<std::string> expected = items(again.GetList());
+    for (const int k : {0, 3, 2}) {
+        // The steps: while entry n is above entry n + 1, it goes to the end
+        // and n steps back.
+        std::size_t n = 0;
+        while (n + 1 < expected.size()) {
+            while (key(expected[n], k) > key(expected[n + 1], k)) {
+                std::string moved = expected[n];
+                expected.erase(expected.begin() + static_cast<std::ptrdiff_t>(n));
+                expected.push_back(moved);
+                if (n > 0)
+                    --n;
+            }
+            ++n;
+        }
+    }
+    EXPECT_EQ(items(report.GetList()), expected);
+    EXPECT_NE(items(again.GetList()), expected);
 }
 
 }  // namespace
