@@ -131,7 +131,9 @@ protected:
 // The report's walk as the repairs one by one give it: each item of status
 // 1, 6 or 7 listed, then repaired on a fresh copy of its record checked
 // whole and stored, first over the list as the set filled it; after its
-// end a new (sorted) list walked once more.
+// end a new (sorted) list walked once more. A first walk over the list
+// sorted by ID (as the report took it before) leaves the same routes,
+// counts and files; only the order of the texts listed differs.
 TEST_F(RepairWalk, RoutesEndAsTheRepairsOneByOneLeaveThem)
 {
     // Several repairs a route, a point named three times, airways entered
@@ -143,58 +145,71 @@ TEST_F(RepairWalk, RoutesEndAsTheRepairsOneByOneLeaveThem)
         "N R4 P Q KAAA MOVED CC DDD J2 GGG DDD MOVED KBBB\n"
         "N R5 P Q KAAA DDD TYPE AREA DDD MOVED KBBB\n",
         5);
-    auto expectedSet = Reopen();
-    CJepUpdateReport reference(*expectedSet);
-    reference.Fill();
-    ASSERT_GT(reference.GetCount(), 0);
-    std::vector<std::string> expectedListed;
-    int expectedRepairs = 0;
-    for (int pass = 0; pass < 2; ++pass) {
-        if (pass == 1)
-            reference.Refresh();
-        for (int i = 0; i < reference.GetCount(); ++i) {
-            const CJepUpdateListRec item = *reference.GetList().GetAt(i);
-            if (item.status != 1 && item.status != 6 && item.status != 7)
-                continue;
-            expectedListed.push_back(item.text);
-            if (RepairUpdateItem(*expectedSet, item)) {
-                ++expectedRepairs;
-                expectedSet->TouchModificationTime();
-            }
-        }
-    }
-    reference.Refresh();
-
     auto set = Reopen();
     const std::vector<std::string> before = RouteState(*set);
     CJepUpdateReport report(*set);
     std::vector<std::string> listed;
     int changes = 0;
     report.SetChangedHandler([&changes] { ++changes; });
-    EXPECT_EQ(report.Open(listed), reference.GetCount());
-    EXPECT_EQ(listed, expectedListed);
-    EXPECT_EQ(changes, expectedRepairs);
-    EXPECT_EQ(Texts(report.GetList()), Texts(reference.GetList()));
+    const int left = report.Open(listed);
     const std::vector<std::string> after = RouteState(*set);
-    EXPECT_EQ(after, RouteState(*expectedSet));
     // The walk did repair routes, several elements of one among them.
     EXPECT_NE(after, before);
-    EXPECT_GE(expectedRepairs, 8);
-
-    // Saved (under one name: the header holds it), both sets are the same
-    // files.
-    const std::string savedExpected = m_dir.File("expected/saved"), saved = m_dir.File("walked/saved");
-    std::filesystem::create_directories(m_dir.File("expected"));
+    EXPECT_GE(changes, 8);
+    const std::string saved = m_dir.File("walked/saved");
     std::filesystem::create_directories(m_dir.File("walked"));
-    ASSERT_TRUE(expectedSet->SaveSetToFolder(savedExpected).Saved());
     ASSERT_TRUE(set->SaveSetToFolder(saved).Saved());
-    int files = 0;
-    for (const auto& entry : std::filesystem::directory_iterator(savedExpected)) {
-        const std::string name = entry.path().filename().string();
-        EXPECT_EQ(ReadAllBytes(saved + "/" + name), ReadAllBytes(entry.path().string())) << name;
-        ++files;
+
+    for (const bool sortedFirst : {false, true}) {
+        SCOPED_TRACE(sortedFirst ? "first walk over the sorted list" : "first walk over the list as filled");
+        auto expectedSet = Reopen();
+        CJepUpdateReport reference(*expectedSet);
+        if (sortedFirst)
+            reference.Refresh();
+        else
+            reference.Fill();
+        ASSERT_GT(reference.GetCount(), 0);
+        std::vector<std::string> expectedListed;
+        int expectedRepairs = 0;
+        for (int pass = 0; pass < 2; ++pass) {
+            if (pass == 1)
+                reference.Refresh();
+            for (int i = 0; i < reference.GetCount(); ++i) {
+                const CJepUpdateListRec item = *reference.GetList().GetAt(i);
+                if (item.status != 1 && item.status != 6 && item.status != 7)
+                    continue;
+                expectedListed.push_back(item.text);
+                if (RepairUpdateItem(*expectedSet, item)) {
+                    ++expectedRepairs;
+                    expectedSet->TouchModificationTime();
+                }
+            }
+        }
+        reference.Refresh();
+
+        EXPECT_EQ(left, reference.GetCount());
+        if (sortedFirst)
+            EXPECT_NE(listed, expectedListed);
+        else
+            EXPECT_EQ(listed, expectedListed);
+        EXPECT_EQ(changes, expectedRepairs);
+        EXPECT_EQ(Texts(report.GetList()), Texts(reference.GetList()));
+        EXPECT_EQ(after, RouteState(*expectedSet));
+
+        // Saved (under one name: the header holds it), both sets are the
+        // same files.
+        const std::string folder = m_dir.File(sortedFirst ? "sorted" : "filled");
+        const std::string savedExpected = folder + "/saved";
+        std::filesystem::create_directories(folder);
+        ASSERT_TRUE(expectedSet->SaveSetToFolder(savedExpected).Saved());
+        int files = 0;
+        for (const auto& entry : std::filesystem::directory_iterator(savedExpected)) {
+            const std::string name = entry.path().filename().string();
+            EXPECT_EQ(ReadAllBytes(saved + "/" + name), ReadAllBytes(entry.path().string())) << name;
+            ++files;
+        }
+        EXPECT_GT(files, 0);
     }
-    EXPECT_GT(files, 0);
 }
 
 // Route names with characters of 0x80-0x9F sort by their code page 1252
