@@ -4,6 +4,7 @@
 
 #include "DATABASE/SETS/CompanyDBSet.h"
 #include "foundation/ErrLog.h"
+#include "foundation/FolderUtils.h"
 #include "foundation/GenStr.h"
 #include "foundation/KeptFolderTexts.h"
 #include "foundation/SetFiles.h"
@@ -58,11 +59,19 @@ CCompanyOpenResult OpenCompanyFolder(CCompanyDBSet& set, const std::string& fold
 {
     MDN_LOG(kSrc, "Opening company database", 2);
     CCompanyOpenResult result;
+    // The set keeps a whole path: its saves write where it names.
+    const std::string whole = folder.empty() ? folder : WholePath(folder);
+    if (!folder.empty() && whole.empty()) {
+        result.folder = folder;
+        result.error = RelativeFolderRefusal(folder);
+        result.errorHelpId = 4107;
+        return result;
+    }
     // A chosen file stands for its folder; a dot in a folder's name is no file.
     std::error_code ec;
-    result.folder = std::filesystem::is_regular_file(folder, ec)
-                        ? std::filesystem::path(folder).parent_path().string()
-                        : folder;
+    result.folder = std::filesystem::is_regular_file(whole, ec)
+                        ? std::filesystem::path(whole).parent_path().string()
+                        : whole;
 
     // A save of the folder ends before it is read.
     const CFolderReadLock hold(result.folder);
