@@ -20,6 +20,7 @@
 #include "DATABASE/SETS/CompanyMembers.h"
 #include "DATABASE/SETS/ExportDisks.h"
 #include "foundation/ErrLog.h"
+#include "foundation/FolderUtils.h"
 #include "foundation/GenStr.h"
 #include "foundation/KeptFolderTexts.h"
 #include "foundation/SetFiles.h"
@@ -901,9 +902,16 @@ bool HoldsFiles(const std::string& folder, const std::map<std::string, CReadByte
 }
 }  // namespace
 
-CSaveResult CUserDBSet::SaveSetToFolder(const std::string& folder)
+CSaveResult CUserDBSet::SaveSetToFolder(const std::string& named)
 {
     CSaveResult result;
+    // The writer takes whole paths only.
+    const std::string folder = IsRelativePath(named) ? WholePath(named) : named;
+    if (folder.empty() && !named.empty()) {
+        result.refusal = RelativeFolderRefusal(named);
+        MDN_LOG(kSrc, result.refusal, 1);
+        return result;
+    }
     // The writer saves where a link points; the link stays.
     CAtomicFolderWriter swap(folder, IsSetFileName);
     swap.SetSetKeys([kind = GetSetFiles()](const std::string& name) { return IsSetHeaderName(kind, name); });

@@ -447,11 +447,7 @@ bool CAtomicFolderWriter::Begin()
     const fs::path target(m_strTarget);
     if (!fs::exists(target, ec) && !fs::create_directory(target, ec)) {
         if (ec == std::errc::permission_denied)
-            m_strRefusal =
-                "The folder " + m_strTarget +
-                " cannot be reached by this account: a folder on the way to it does not let it in, so "
-                "nothing was changed. Ask that folder's owner or administrator to let this account "
-                "in, then try again.";
+            m_strRefusal = FolderNotReachedText(m_strTarget, EFolderReach::save);
         return false;
     }
     if (!fs::is_directory(target, ec))

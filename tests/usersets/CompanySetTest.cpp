@@ -1697,6 +1697,38 @@ TEST_F(CompanySet, OpeningAFolderChecksConvertsAndTells)
     EXPECT_EQ(result.dateNoticeHelpId, 4149u);
 }
 
+// A set opened by a relative path (from the current folder; "." and ".."
+// steps, a closing slash, a file of it) keeps its whole path, cleaned, and
+// saves there; so do a load and a save by a relative path.
+TEST_F(CompanySet, RelativeFolderIsMadeWholeAtTheOpen)
+{
+    const std::string folder = m_dir.File("rel/FLEET");
+    SaveAirportsIn(folder);
+    const std::string relative =
+        std::filesystem::path(folder).lexically_relative(std::filesystem::current_path()).string();
+    ASSERT_FALSE(relative.empty());
+    ASSERT_NE(relative.front(), '/');
+    for (const std::string& chosen :
+         {relative, "./" + relative + "/../FLEET/", relative + "//.", relative + "/HDRUSRDB.000"}) {
+        SCOPED_TRACE(chosen);
+        CCompanyDBSet set;
+        const CCompanyOpenResult result = OpenCompanyFolder(set, chosen, 2);
+        ASSERT_TRUE(result.opened) << result.error;
+        EXPECT_EQ(result.folder, folder);
+        EXPECT_EQ(set.GetPath(), folder);
+        const CSaveResult saved = set.SaveSetToFolder(set.GetPath());
+        EXPECT_TRUE(saved.Saved()) << saved.refusal;
+    }
+    CCompanyDBSet loaded;
+    loaded.SetSystemType(2);
+    EXPECT_EQ(loaded.eLoadFromPath(relative), 0);
+    EXPECT_EQ(loaded.GetPath(), folder);
+    auto made = MakeSet(2, kAirports);
+    const CSaveResult saved = made->SaveSetToFolder(relative + "/");
+    EXPECT_TRUE(saved.Saved()) << saved.refusal;
+    EXPECT_EQ(made->GetPath(), folder);
+}
+
 // A folder whose reading fails at any of the open's listings: the open
 // fails with a message, nothing thrown; the next open succeeds.
 TEST_F(CompanySet, ListingErrorFailsTheOpen)
