@@ -60,7 +60,8 @@ const std::set<std::string> kStillByName = {
     "faccessat2(\"<set>\")",  // WhyFolderRefuses
     "statx(\"<set>\")",       // IsMarkedUnchangeable
     // CFolderLock::TryOnce; FitLockFile; CHeldFolder::HoldUnlisted (Begin);
-    // ListFolderEntries (the read-back's listing).
+    // ListFolderEntries from ExchangeKeepsAllOf, ListKeptFolders and the
+    // read-back (ReadFolderFiles, CUserDBSet::ListFolder).
     "openat(\"<set>\")",
     // The lock file: CFolderLock::TryOnce, StillAt; a new one made whole
     // under a temporary name and linked in (TryOnce); removed as an
@@ -71,8 +72,9 @@ const std::set<std::string> kStillByName = {
     "link(\"<set>/.~<temp>\", \"<set>/.~lock.tmp\")",
     "unlink(\"<set>/.~<temp>\")",
     "unlink(\"<set>/.~lock.tmp\")",
-    // The folder the stage stands in: ListFolderEntries
-    // (RemoveStaleTemporaries), SyncToDisk; IsMarkedUnchangeable.
+    // The folder the stage stands in: ListFolderEntries from
+    // RemoveStaleTemporaries and ListKeptFolders; SyncToDisk in
+    // RemoveSuperseded; IsMarkedUnchangeable.
     "openat(\"<tmp>\")",
     "statx(\"<tmp>\")",
     // The stage (and the set folder's temporaries file by file):
