@@ -22,6 +22,8 @@ PACKAGES+=(fusefat dosfstools)
 PACKAGES+=(acl)
 # The linker the build takes where it is installed: faster than the default.
 PACKAGES+=(lld)
+# The writer's name trace test attaches strace to itself to see every call that takes a name.
+PACKAGES+=(strace)
 
 install_missing() {
   local missing=()
