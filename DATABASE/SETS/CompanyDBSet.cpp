@@ -326,6 +326,7 @@ int CCompanyDBSet::eLoadFromPath(const std::string& path)
 {
     CStringArray names;
     m_strFailedFile.clear();
+    m_openedFolder = CFolderIdentity::Take(path);
     const int listed = ListFolder(path, names);
     m_strPath = path;
     if (listed != statusOK)

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "platform/core/FileOps.h"
+#include "platform/core/FolderIdentity.h"
 #include "platform/core/FolderLock.h"
 
 // Replaces the data files of a folder (a database set) so that a failed or
@@ -274,6 +275,16 @@ public:
     // The stage's name beside (or in) the target.
     const std::string& GetStageName() const { return m_strStage; }
     const std::string& GetTargetPath() const { return m_strTarget; }
+    // The set folder as the user opened it, or as the last save of it left
+    // it (GetSetFolder): Begin writes there only where the path given still
+    // leads where it led and the folder at it is that one (FolderIdentity.h),
+    // else refuses saying it was moved or replaced since. Without it (or for
+    // another path) the folder is the one the path leads to as the writer
+    // is made, a link there followed then and never after.
+    void SetOpenedAs(const CFolderIdentity& opened);
+    // After a Commit that put the new set in place: the set folder now (an
+    // exchange makes a new one), for the next save's SetOpenedAs.
+    const CFolderIdentity& GetSetFolder() const { return m_setFolder; }
     // Flushes the new files and puts them in place; the outcome says what
     // came of it. Ends the writer's hold of the target, or with EHold::keep
     // keeps it until EndHold (or Abandon, Begin, the writer's end): a caller
@@ -358,6 +369,13 @@ private:
     CCommitOutcome RefuseNotUndone(CCommitOutcome& outcome);
     // The refusal where the set folder itself was moved or replaced.
     std::string MovedRefusal() const;
+    // The refusal where it was so since it was opened (SetOpenedAs).
+    std::string MovedSinceOpenedRefusal() const;
+    // Begin's hold of the set folder at its name, no link followed, found
+    // to be the one opened (or chosen); then its lock, through the
+    // descriptor held. False with the refusal set.
+    bool HoldTarget();
+    bool HoldAndLockTarget();
     // The refusal where a file of the target was replaced after it was listed.
     std::string ReplacedFileRefusal(const std::string& name) const;
     void UnlinkCopies();
@@ -413,6 +431,11 @@ private:
     std::string ChangedRefusal(const std::string& folder) const;
 
     std::string m_strTarget;
+    // The path as given, as the writer was made; and as opened, where kept.
+    CFolderIdentity m_chosen;
+    CFolderIdentity m_opened;
+    bool m_bOpened = false;
+    CFolderIdentity m_setFolder;
     // The set folder, held from Begin to the end of the hold (no link
     // followed; the one the user gave was followed as the writer was
     // made): every step in it goes through m_target.In; what takes a path

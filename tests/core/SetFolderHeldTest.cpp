@@ -199,12 +199,23 @@ TEST(SetFolderHeld, SetFolderSwappedForALinkIsNeverWrittenThrough)
                     if (outcome.InPlace())
                         return (SetFiles(held) == kNewer ? inPlace : other) + more;
                     // The old set whole in the folder locked, wherever the
-                    // swap (and an exchange undone) left it.
+                    // swap (and an exchange undone) left it: where the
+                    // colleague's link took the set's name, under the
+                    // stage's name, which the refusal names.
                     const bool said = outcome.refusal.find("by someone else") != std::string::npos;
+                    const std::string leftIn = "the previous set now stands in ";
+                    const std::size_t left = outcome.refusal.find(leftIn);
+                    const std::string stage =
+                        left == std::string::npos
+                            ? std::string()
+                            : outcome.refusal.substr(
+                                  left + leftIn.size(),
+                                  outcome.refusal.find(", and the new set") - left - leftIn.size());
                     const bool whole =
                         SetFiles(held) == kOlder ||
                         (std::filesystem::is_directory(std::filesystem::symlink_status(scene.target)) &&
-                         SetFiles(scene.target) == kOlder);
+                         SetFiles(scene.target) == kOlder) ||
+                        (!stage.empty() && SetFiles(stage) == kOlder);
                     return (said && whole ? refused : other) + more;
                 });
                 EXPECT_EQ(FilesUnder(scene.privateFolder), privateBefore);

@@ -1522,6 +1522,8 @@ TEST_F(CompanySet, KilledSaveOpensAsOneSetOrNamesThePreviousFiles)
     const auto prepare = [&] {
         std::filesystem::remove_all(m_dir.File("sets"));
         std::filesystem::create_directories(folder);
+        // A folder made anew each time: chosen for the save (Save As).
+        previous->ChooseFolder(folder);
         ASSERT_TRUE(previous->SaveSetToFolder(folder).Saved());
         previousFiles = FolderFiles(folder);
         WriteAllBytes(folder + "/NOTES.TXT", Bytes{'n'});
@@ -1554,8 +1556,13 @@ TEST_F(CompanySet, KilledSaveOpensAsOneSetOrNamesThePreviousFiles)
         return std::string("none");
     };
     StopAtEveryFolderStep(
-        prepare, [&] { return saved->SaveSetToFolder(folder).Saved(); }, [&] { opensAs(); },
-        [&] { EXPECT_NE(opensAs(), "saved"); }, [&] { EXPECT_EQ(opensAs(), "saved"); }, 4);
+        prepare,
+        [&] {
+            saved->ChooseFolder(folder);
+            return saved->SaveSetToFolder(folder).Saved();
+        },
+        [&] { opensAs(); }, [&] { EXPECT_NE(opensAs(), "saved"); }, [&] { EXPECT_EQ(opensAs(), "saved"); },
+        4);
     EXPECT_GT(headerless, 0);
 }
 
