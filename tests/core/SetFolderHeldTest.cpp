@@ -648,18 +648,28 @@ TEST(SetFolderHeld, ThePrivateFolderRenamedToTheSetsNameIsNeverTaken)
 }
 
 // The new set's folder moved away from the set's name just after the
-// exchange put it there: the undo moves the old set's folder back only to
-// a free name. With nothing there it is back, the save refused; with a
-// colleague's folder there (the saver's private one), that stays where it
-// is, and the old set stays whole under the stage's name, unmarked (no
-// later save takes it for a leftover), the refusal naming it.
+// exchange put it there: the undo moves the old set's folder back only
+// from the stage's name, and only to a free name. With nothing there it is
+// back, the save refused. With a colleague's folder (the saver's private
+// one) at the set's name, that stays where it is, and the old set stays
+// whole under the stage's name, unmarked (no later save takes it for a
+// leftover), the refusal naming it. With the old set moved on and the
+// colleague's folder at the stage's name, nothing is moved.
 TEST(SetFolderHeld, TheUndoMovesBackOnlyTheFolderItHolds)
 {
-    for (const bool colleague : {false, true}) {
-        SCOPED_TRACE(colleague ? "a colleague's folder at the set's name" : "nothing at the set's name");
+    enum EPut { nothing, atTheSetsName, atTheStagesName };
+    const struct {
+        const char* name;
+        EPut put;
+    } cases[] = {{"nothing at the set's name", nothing},
+                 {"a colleague's folder at the set's name", atTheSetsName},
+                 {"a colleague's folder at the stage's name", atTheStagesName}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
         Scene scene;
         scene.Prepare(kSaver);
         const Files privateBefore = FilesUnder(scene.privateFolder);
+        const std::string olderAside = scene.dir.File("older");
         bool exchanged = false, moved = false;
         int looks = 0;
         std::string stage;
@@ -668,9 +678,14 @@ TEST(SetFolderHeld, TheUndoMovesBackOnlyTheFolderItHolds)
                 exchanged = true;
                 stage = from;
             }
-            if (op == EFileOp::check && exchanged && from == scene.target && ++looks == 2)
-                moved = ::rename(scene.target.c_str(), scene.aside.c_str()) == 0 &&
-                        (!colleague || ::rename(scene.privateFolder.c_str(), scene.target.c_str()) == 0);
+            if (op != EFileOp::check || !exchanged || from != scene.target || ++looks != 2)
+                return 0;
+            moved = ::rename(scene.target.c_str(), scene.aside.c_str()) == 0;
+            if (c.put == atTheSetsName)
+                moved = moved && ::rename(scene.privateFolder.c_str(), scene.target.c_str()) == 0;
+            if (c.put == atTheStagesName)
+                moved = moved && ::rename(stage.c_str(), olderAside.c_str()) == 0 &&
+                        ::rename(scene.privateFolder.c_str(), stage.c_str()) == 0;
             return 0;
         });
         const CSaved saved = SaveOpened(scene.target, nullptr);
@@ -678,23 +693,34 @@ TEST(SetFolderHeld, TheUndoMovesBackOnlyTheFolderItHolds)
             GTEST_SKIP() << "this account saves file by file";
         ASSERT_TRUE(moved);
         EXPECT_EQ(saved.outcome.result, ECommit::unchanged);
-        if (!colleague) {
-            EXPECT_TRUE(saved.refusal.starts_with("The save's temporary folder in " + scene.dir.Path() +
-                                                  " was changed by someone else"))
-                << saved.refusal;
-            EXPECT_EQ(SetFiles(scene.target), kOlder);
-            EXPECT_EQ(ReadAllBytes(scene.target + "/NOTES.TXT"), kNotes);
-            continue;
+        EXPECT_EQ(SetFiles(scene.aside), c.put == nothing ? Files{} : kNewer);
+        switch (c.put) {
+            case nothing:
+                EXPECT_TRUE(saved.refusal.starts_with("The save's temporary folder in " + scene.dir.Path() +
+                                                      " was changed by someone else"))
+                    << saved.refusal;
+                EXPECT_EQ(SetFiles(scene.target), kOlder);
+                EXPECT_EQ(ReadAllBytes(scene.target + "/NOTES.TXT"), kNotes);
+                continue;
+            case atTheSetsName:
+                EXPECT_EQ(
+                    saved.refusal,
+                    "The folder " + scene.target +
+                        " was moved or replaced by someone else while the save was in progress, and undoing "
+                        "the save failed: the previous set now stands in " +
+                        stage + ", and the new set wherever that change put it. Check both.");
+                EXPECT_EQ(SetFiles(stage), kOlder);
+                EXPECT_EQ(ReadAllBytes(stage + "/NOTES.TXT"), kNotes);
+                EXPECT_FALSE(std::filesystem::exists(stage + "/" + kOwnFolderMark));
+                ASSERT_EQ(::rename(scene.target.c_str(), scene.privateFolder.c_str()), 0);
+                break;
+            case atTheStagesName:
+                EXPECT_EQ(saved.refusal, MovedWhileSaving(scene.target));
+                EXPECT_FALSE(std::filesystem::exists(std::filesystem::symlink_status(scene.target)));
+                EXPECT_EQ(SetFiles(olderAside), kOlder);
+                ASSERT_EQ(::rename(stage.c_str(), scene.privateFolder.c_str()), 0);
+                break;
         }
-        EXPECT_EQ(saved.refusal, "The folder " + scene.target +
-                                     " was moved or replaced by someone else while the save was in progress, "
-                                     "and undoing the save failed: the previous set now stands in " +
-                                     stage + ", and the new set wherever that change put it. Check both.");
-        EXPECT_EQ(SetFiles(stage), kOlder);
-        EXPECT_EQ(ReadAllBytes(stage + "/NOTES.TXT"), kNotes);
-        EXPECT_FALSE(std::filesystem::exists(stage + "/" + kOwnFolderMark));
-        EXPECT_EQ(SetFiles(scene.aside), kNewer);
-        ASSERT_EQ(::rename(scene.target.c_str(), scene.privateFolder.c_str()), 0);
         EXPECT_EQ(FilesUnder(scene.privateFolder), privateBefore);
     }
 }
