@@ -653,8 +653,9 @@ TEST(SetFolderHeld, ThePrivateFolderRenamedToTheSetsNameIsNeverTaken)
 // back, the save refused. With a colleague's folder (the saver's private
 // one) at the set's name, that stays where it is, and the old set stays
 // whole under the stage's name, unmarked (no later save takes it for a
-// leftover), the refusal naming it. With the old set moved on and the
-// colleague's folder at the stage's name, nothing is moved.
+// leftover), the refusal naming it. With the old set moved on, the
+// colleague's folder at the stage's name and a link at the set's, nothing
+// is moved.
 TEST(SetFolderHeld, TheUndoMovesBackOnlyTheFolderItHolds)
 {
     enum EPut { nothing, atTheSetsName, atTheStagesName };
@@ -685,7 +686,8 @@ TEST(SetFolderHeld, TheUndoMovesBackOnlyTheFolderItHolds)
                 moved = moved && ::rename(scene.privateFolder.c_str(), scene.target.c_str()) == 0;
             if (c.put == atTheStagesName)
                 moved = moved && ::rename(stage.c_str(), olderAside.c_str()) == 0 &&
-                        ::rename(scene.privateFolder.c_str(), stage.c_str()) == 0;
+                        ::rename(scene.privateFolder.c_str(), stage.c_str()) == 0 &&
+                        ::symlink(olderAside.c_str(), scene.target.c_str()) == 0;
             return 0;
         });
         const CSaved saved = SaveOpened(scene.target, nullptr);
@@ -716,7 +718,7 @@ TEST(SetFolderHeld, TheUndoMovesBackOnlyTheFolderItHolds)
                 break;
             case atTheStagesName:
                 EXPECT_EQ(saved.refusal, MovedWhileSaving(scene.target));
-                EXPECT_FALSE(std::filesystem::exists(std::filesystem::symlink_status(scene.target)));
+                EXPECT_TRUE(std::filesystem::is_symlink(std::filesystem::symlink_status(scene.target)));
                 EXPECT_EQ(SetFiles(olderAside), kOlder);
                 ASSERT_EQ(::rename(stage.c_str(), scene.privateFolder.c_str()), 0);
                 break;
