@@ -726,3 +726,30 @@ TEST(SetFolderHeld, TheUndoMovesBackOnlyTheFolderItHolds)
         EXPECT_EQ(FilesUnder(scene.privateFolder), privateBefore);
     }
 }
+
+// A writer's lock goes through the folder it holds: its lock file is made
+// there, found the held folder's; once the folder no longer stands at its
+// name (a link to the private folder put there), nothing is locked or made
+// anywhere and the holder is told to look again.
+TEST(SetFolderHeld, TheLockIsTakenThroughTheFolderHeld)
+{
+    Scene scene;
+    scene.Prepare(0);
+    const Files privateBefore = FilesUnder(scene.privateFolder);
+    CHeldFolder held;
+    ASSERT_TRUE(held.HoldUnlisted({AT_FDCWD, scene.target, scene.target, false}));
+    const auto none = std::chrono::milliseconds(0);
+    CFolderLock lock;
+    ASSERT_TRUE(lock.Acquire(held.Fd(), scene.target, ELockKind::exclusive, none, EFolderUse::save));
+    EXPECT_FALSE(lock.Moved());
+    EXPECT_TRUE(lock.IsOf(held.Fd()));
+    EXPECT_TRUE(std::filesystem::is_regular_file(scene.target + "/" + kLockFileName));
+    lock.Release();
+    ASSERT_EQ(::unlink((scene.target + "/" + kLockFileName).c_str()), 0);
+    ASSERT_TRUE(scene.SwapSetFolder());
+    EXPECT_FALSE(lock.Acquire(held.Fd(), scene.target, ELockKind::exclusive, none, EFolderUse::save));
+    EXPECT_TRUE(lock.Moved());
+    EXPECT_EQ(lock.GetRefusal(), "");
+    EXPECT_EQ(FilesUnder(scene.privateFolder), privateBefore);
+    EXPECT_FALSE(std::filesystem::exists(scene.aside + "/" + kLockFileName));
+}
