@@ -20,7 +20,9 @@ struct CSaveResult {
     // The folder writer's outcome; unchanged when the save stopped before
     // the commit.
     CCommitOutcome commit;
-    // Another writer held the folder: the message naming it (else empty).
+    // Why the save did not go on (another writer held the folder, it was
+    // replaced since it was opened, ...): the message naming it; in place,
+    // what the user must still look at (an undo that failed). Else empty.
     std::string refusal;
     // The files in place were read back into the set.
     bool readBack = false;
