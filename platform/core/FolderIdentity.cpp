@@ -1,8 +1,10 @@
 #include "platform/core/FolderIdentity.h"
 
+#include <cstdint>
 #include <fcntl.h>
 #include <filesystem>
 #include <sys/stat.h>
+#include <sys/vfs.h>
 #include <system_error>
 #include <unistd.h>
 
@@ -10,6 +12,22 @@
 #include "platform/core/Paths.h"
 
 namespace fs = std::filesystem;
+
+namespace {
+// Whether the file system of fd numbers its files as it reads them in
+// (statfs f_type: FAT, exFAT, FUSE), not as they are stored.
+bool MakesUpInodes(int fd)
+{
+    constexpr std::uint32_t kMadeUp[] = {0x4D44, 0x2011BAB0, 0x65735546};
+    struct statfs fs;
+    if (::fstatfs(fd, &fs) != 0)
+        return false;
+    for (const std::uint32_t type : kMadeUp)
+        if (static_cast<std::uint32_t>(fs.f_type) == type)
+            return true;
+    return false;
+}
+}  // namespace
 
 CFolderIdentity CFolderIdentity::Take(const std::string& path)
 {
@@ -51,6 +69,7 @@ void CFolderIdentity::TakeFolder(int fd)
     m_device = st.st_dev;
     m_inode = st.st_ino;
     m_owner = st.st_uid;
+    m_bMadeUpInodes = MakesUpInodes(fd);
     struct stat lock;
     if (::fstatat(fd, kLockFileName, &lock, AT_SYMLINK_NOFOLLOW) == 0 && S_ISREG(lock.st_mode)) {
         m_bLockFile = true;
@@ -70,6 +89,8 @@ bool CFolderIdentity::IsFolder(int fd) const
     if (!m_bKnown || ::fstat(fd, &st) != 0)
         return false;
     if (st.st_dev == m_device && st.st_ino == m_inode)
+        return true;
+    if (st.st_uid == m_owner && m_bMadeUpInodes && MakesUpInodes(fd))
         return true;
     struct stat lock;
     return m_bLockFile && st.st_uid == m_owner &&

@@ -18,7 +18,10 @@
 // itself) can link the lock file into a folder of its own and rename that
 // into the set's name; and where the lock file was not known (none stood
 // there when it was taken, or the file system gives no second links) a new
-// folder is never taken, another writer's exchange included.
+// folder is never taken, another writer's exchange included. Where the
+// file system makes its inode numbers up as it reads a file in (FAT,
+// exFAT, FUSE: a number can change once the kernel let the folder go),
+// the same owner is all that is asked.
 class CFolderIdentity {
 public:
     // The folder at path as it stands now: where the path leads (every link
@@ -56,6 +59,7 @@ private:
     ino_t m_inode = 0;
     uid_t m_owner = 0;
     bool m_bLockFile = false;
+    bool m_bMadeUpInodes = false;
     dev_t m_lockDevice = 0;
     ino_t m_lockInode = 0;
 };
