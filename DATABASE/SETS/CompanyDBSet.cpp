@@ -331,6 +331,7 @@ int CCompanyDBSet::eLoadFromPath(const std::string& named)
     const std::string path = IsRelativePath(named) ? WholePath(named) : named;
     if (path.empty() && !named.empty())
         return statusInvalidPath;
+    m_openedFolder = CFolderIdentity::Take(path);
     const int listed = ListFolder(path, names);
     m_strPath = path;
     if (listed != statusOK)

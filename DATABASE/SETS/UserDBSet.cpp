@@ -11,6 +11,7 @@
 #include <memory>
 #include <set>
 #include <unistd.h>
+#include <utility>
 
 #include "DATABASE/COMMON/JepUpdateList.h"
 #include "DATABASE/FRAMEWORK/Checksum.h"
@@ -912,8 +913,12 @@ CSaveResult CUserDBSet::SaveSetToFolder(const std::string& named)
         MDN_LOG(kSrc, result.refusal, 1);
         return result;
     }
-    // The writer saves where a link points; the link stays.
+    // The writer saves where a link points; the link stays. The folder
+    // chosen for this save (Save As), else the one opened or last saved to,
+    // is held to what it was then.
     CAtomicFolderWriter swap(folder, IsSetFileName);
+    const CFolderIdentity chosen = std::exchange(m_chosenFolder, CFolderIdentity());
+    swap.SetOpenedAs(chosen.GetPath() == StripSlash(folder) ? chosen : m_openedFolder);
     swap.SetSetKeys([kind = GetSetFiles()](const std::string& name) { return IsSetHeaderName(kind, name); });
     if (!swap.Begin()) {
         result.refusal = swap.GetRefusal();
@@ -974,6 +979,12 @@ CSaveResult CUserDBSet::SaveSetToFolder(const std::string& named)
         case ECommit::committed:
             break;
     }
+    // In place, with what the user must look at (an undo that failed).
+    result.refusal = result.commit.refusal;
+    if (!result.refusal.empty())
+        MDN_LOG(kSrc, "Saved files are in place" + RefusalNotice(result.refusal), 1);
+    if (swap.GetSetFolder().IsKnown())
+        edited.openedFolder = swap.GetSetFolder();
     if (!swap.GetLeftover().empty())
         MDN_LOG(kSrc, "The previous copy of the set could not be removed: " + swap.GetLeftover(), 1);
     CStringArray names;
@@ -993,6 +1004,7 @@ CSaveResult CUserDBSet::SaveSetToFolder(const std::string& named)
     while (!edited.members.empty())
         edited.members.erase(edited.members.begin());
     m_strPath = StripSlash(folder);
+    m_openedFolder = edited.openedFolder;
     result.readBack = true;
     return result;
 }
@@ -1004,6 +1016,7 @@ void CUserDBSet::PutEditedAside(CEditedState& edited)
     edited.path = m_strPath;
     edited.headerFile = m_strHeaderFile;
     edited.realPaths = m_realPaths;
+    edited.openedFolder = m_openedFolder;
     edited.byteSum = m_nByteSum;
     edited.crc = m_nCRC;
     edited.cycle = m_nCycle;
@@ -1030,6 +1043,7 @@ void CUserDBSet::TakeEditedBack(CEditedState& edited)
     m_strPath = edited.path;
     m_strHeaderFile = edited.headerFile;
     m_realPaths = edited.realPaths;
+    m_openedFolder = edited.openedFolder;
     m_nByteSum = edited.byteSum;
     m_nCRC = edited.crc;
     m_nCycle = edited.cycle;

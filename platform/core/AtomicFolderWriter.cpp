@@ -340,13 +340,20 @@ CAtomicFolderWriter::CAtomicFolderWriter(std::string targetFolder,
     : m_strTarget(StripSlash(std::move(targetFolder))), m_replaces(std::move(replaces))
 {
     // A target that is a symbolic link (or lies below one) is written where
-    // the link points; the link stays.
+    // the link points as the writer is made; the link stays.
     if (!m_strTarget.empty() && m_strTarget.front() == '/') {
-        std::error_code ec;
-        const fs::path resolved = fs::weakly_canonical(m_strTarget, ec);
-        if (!ec && !resolved.empty())
-            m_strTarget = StripSlash(resolved.string());
+        m_chosen = CFolderIdentity::Take(m_strTarget);
+        m_strTarget = m_chosen.GetResolved();
     }
+}
+
+void CAtomicFolderWriter::SetOpenedAs(const CFolderIdentity& opened)
+{
+    // Another path is a folder chosen now.
+    if (!opened.IsKnown() || opened.GetPath() != m_chosen.GetPath())
+        return;
+    m_opened = opened;
+    m_bOpened = true;
 }
 
 CAtomicFolderWriter::~CAtomicFolderWriter()
@@ -441,46 +448,40 @@ bool CAtomicFolderWriter::Begin()
     m_strLeftover.clear();
     m_strRefusal.clear();
     m_strNoSetKept.clear();
+    m_setFolder = {};
     if (m_strTarget.empty() || m_strTarget.front() != '/' || m_strTarget == "/")
         return false;
+    // A link at the set's name is followed only where it stood there,
+    // leading to the same folder, when the set was opened.
+    if (m_bOpened && !m_opened.LeadsAsBefore(m_chosen)) {
+        m_strRefusal = MovedSinceOpenedRefusal();
+        return false;
+    }
     std::error_code ec;
     const fs::path target(m_strTarget);
-    if (!fs::exists(target, ec) && !fs::create_directory(target, ec)) {
-        if (ec == std::errc::permission_denied)
-            m_strRefusal = FolderNotReachedText(m_strTarget, EFolderReach::save);
-        return false;
-    }
-    if (!fs::is_directory(target, ec))
-        return false;
-    // What would stop every step is told before anything is made.
-    m_strRefusal = WhyFolderRefuses();
-    if (!m_strRefusal.empty())
-        return false;
-    // Locked, then held from here on, never followed again: what a
-    // colleague renames or links at its name meanwhile is not written. The
-    // lock is the held folder's: one taken by the name on another folder
-    // put there meanwhile holds nothing of this one (another writer's
-    // exchange moves the folder locked before it ends: tried again).
-    constexpr int kTries = 3;
-    for (int attempt = 0; attempt < kTries && !m_target.IsHeld(); ++attempt) {
-        if (!m_lock.Acquire(m_strTarget, ELockKind::exclusive, CFolderLock::kWriterWait, m_use)) {
-            m_strRefusal = m_lock.GetRefusal();
-            EndHold();
+    struct stat named;
+    if (::lstat(m_strTarget.c_str(), &named) != 0) {
+        const bool missing = errno == ENOENT;
+        int error = errno;
+        // The folder opened is not made anew.
+        if (missing && m_bOpened) {
+            m_strRefusal = MovedSinceOpenedRefusal();
             return false;
         }
-        if (!m_target.HoldUnlisted({AT_FDCWD, m_strTarget, m_strTarget, false})) {
-            if (errno != ELOOP && errno != ENOTDIR && errno != ENOENT) {
-                EndHold();
-                return false;
-            }
-        } else if (!m_lock.IsOf(m_target.Fd())) {
-            m_target.Release();
+        if (missing && !fs::create_directory(target, ec))
+            error = ec.value();
+        if (!missing || ec) {
+            if (error == EACCES)
+                m_strRefusal = FolderNotReachedText(m_strTarget, EFolderReach::save);
+            return false;
         }
-        if (!m_target.IsHeld())
-            m_lock.Release();
+    } else if (S_ISLNK(named.st_mode)) {
+        m_strRefusal = m_bOpened ? MovedSinceOpenedRefusal() : MovedRefusal();
+        return false;
+    } else if (!S_ISDIR(named.st_mode)) {
+        return false;
     }
-    if (!m_target.IsHeld()) {
-        m_strRefusal = MovedRefusal();
+    if (!HoldAndLockTarget()) {
         EndHold();
         return false;
     }
@@ -571,6 +572,62 @@ int CAtomicFolderWriter::CheckStage() const
     return m_stage.CheckAt(StagePlace());
 }
 
+bool CAtomicFolderWriter::HoldTarget()
+{
+    // Held from here on, never followed again: what a colleague renames or
+    // links at its name meanwhile is not written.
+    const std::string moved = m_bOpened ? MovedSinceOpenedRefusal() : MovedRefusal();
+    if (!m_target.HoldUnlisted({AT_FDCWD, m_strTarget, m_strTarget, false})) {
+        // A folder this account may not list is told so.
+        m_strRefusal = errno == ELOOP || errno == ENOTDIR || errno == ENOENT ? moved : WhyFolderRefuses();
+        return false;
+    }
+    // The folder opened, or another writer's exchange of it; a folder
+    // chosen now, of the owner it had then.
+    if (m_bOpened ? !m_opened.IsFolder(m_target.Fd()) : !m_chosen.IsOwnedAlike(m_target.Fd())) {
+        m_strRefusal = moved;
+        return false;
+    }
+    return true;
+}
+
+bool CAtomicFolderWriter::HoldAndLockTarget()
+{
+    if (!HoldTarget())
+        return false;
+    // What would stop every step is told before anything is made.
+    m_strRefusal = WhyFolderRefuses();
+    if (!m_strRefusal.empty())
+        return false;
+    // The lock is the held folder's, taken through its descriptor. Another
+    // writer's exchange moves the folder held before it ends: the one it
+    // put at the name is the set folder where it carries the lock file of
+    // the one held (or, chosen now, where it has the owner it had then).
+    constexpr int kTries = 3;
+    for (int attempt = 0; attempt < kTries; ++attempt) {
+        const CFolderIdentity held = m_chosen.Now(m_target.Fd());
+        if (m_lock.Acquire(m_target.Fd(), m_strTarget, ELockKind::exclusive, CFolderLock::kWriterWait,
+                           m_use)) {
+            if (m_lock.IsOf(m_target.Fd()))
+                return true;
+            m_lock.Release();
+            continue;
+        }
+        if (!m_lock.Moved()) {
+            m_strRefusal = m_lock.GetRefusal();
+            return false;
+        }
+        if (!m_target.HoldUnlisted({AT_FDCWD, m_strTarget, m_strTarget, false}))
+            break;
+        if (m_bOpened && !held.IsFolder(m_target.Fd()) && !m_opened.IsFolder(m_target.Fd()))
+            break;
+        if (!m_bOpened && !m_chosen.IsOwnedAlike(m_target.Fd()))
+            break;
+    }
+    m_strRefusal = m_bOpened ? MovedSinceOpenedRefusal() : MovedRefusal();
+    return false;
+}
+
 std::string CAtomicFolderWriter::WhyFolderRefuses() const
 {
     struct stat st;
@@ -610,6 +667,14 @@ std::string CAtomicFolderWriter::MovedRefusal() const
            " was moved or replaced by someone else (renamed, or a link or another folder put under its name)"
            " while the save was in progress, so nothing was written through its name and the set there was"
            " not changed. Check the folder, then try again.";
+}
+
+std::string CAtomicFolderWriter::MovedSinceOpenedRefusal() const
+{
+    return "The folder " + m_opened.GetPath() +
+           " was moved or replaced by someone else since the set was opened or last saved there (renamed, or "
+           "a link or another folder put under its name), so nothing was written or locked there and the "
+           "set was not saved. Check the folder, then open the set again or save it with Save As.";
 }
 
 std::string CAtomicFolderWriter::ReplacedFileRefusal(const std::string& name) const
@@ -746,10 +811,15 @@ CCommitOutcome CAtomicFolderWriter::Commit(EHold hold)
         return RefuseReplacedStage(outcome, error);
     // Where the file system has no locks, another writer's exchange may have
     // put its set folder at the name: this commit goes there (never
-    // through a link).
+    // through a link), only where the folder held is gone as after such an
+    // exchange, never where it lives on under another name, and only to a
+    // folder of its owner.
     if (m_lock.GetWhere() == CFolderLock::EWhere::none && m_target.CheckAtPath() == ESTALE) {
         CHeldFolder now;
-        if (!now.HoldUnlisted({AT_FDCWD, m_strTarget, m_strTarget, false}) || now.Anchored().empty()) {
+        struct stat held, found;
+        if (::fstat(m_target.Fd(), &held) != 0 || held.st_nlink != 0 ||
+            !now.HoldUnlisted({AT_FDCWD, m_strTarget, m_strTarget, false}) ||
+            ::fstat(now.Fd(), &found) != 0 || found.st_uid != held.st_uid || now.Anchored().empty()) {
             outcome.refusal = m_strRefusal = MovedRefusal();
             Abandon();
             return NameNoSetKept(outcome);
@@ -826,6 +896,9 @@ CCommitOutcome CAtomicFolderWriter::Commit(EHold hold)
             HoldTemporary(stage);
     }
     DropStage();
+    // What the next save of this set checks its folder against.
+    if (outcome.InPlace() && m_target.IsHeld())
+        m_setFolder = (m_bOpened ? m_opened : m_chosen).Now(m_target.Fd());
     if (hold == EHold::end)
         EndHold();
     return outcome;
@@ -1049,8 +1122,20 @@ CCommitOutcome CAtomicFolderWriter::RefuseNotUndone(CCommitOutcome& outcome)
     const bool newSetAtName = ::fstatat(AT_FDCWD, m_strTarget.c_str(), &at, AT_SYMLINK_NOFOLLOW) == 0 &&
                               ::fstat(m_stage.Fd(), &stage) == 0 && at.st_dev == stage.st_dev &&
                               at.st_ino == stage.st_ino;
+    // The previous set where the exchange put it, under the stage's name:
+    // it stays, no longer marked as the writer's leftover.
+    const std::string stageName = m_strStage;
+    const bool previousAtStage = !newSetAtName && m_target.CheckAt(PlaceOf(stageName)) == 0;
+    if (previousAtStage)
+        ::unlinkat(m_target.Fd(), kOwnFolderMark, 0);
     ForgetStage();
-    if (newSetAtName) {
+    if (previousAtStage) {
+        outcome.refusal = m_strRefusal =
+            "The folder " + m_strTarget +
+            " was moved or replaced by someone else while the save was in progress, and undoing the save "
+            "failed: the previous set now stands in " +
+            stageName + ", and the new set wherever that change put it. Check both.";
+    } else if (newSetAtName) {
         outcome.result = ECommit::committed;
         outcome.refusal = m_strRefusal =
             "The folder " + m_strTarget +

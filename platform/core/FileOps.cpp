@@ -476,8 +476,12 @@ EExchange ExchangeFolders(CHeldFolder& a, CHeldFolder& b)
         return EExchange::doneUnchecked;
     }
     s_heldChanges.fetch_add(1);
-    if (InjectedFault(EFileOp::exchange, b.Path(), a.Path()) ||
-        ::renameat2(x.dir, x.name.c_str(), y.dir, y.name.c_str(), RENAME_EXCHANGE) != 0)
+    // Undone only by moving b, held, back from a's name where it stands
+    // there, to its own name where nothing took it: whatever someone put
+    // at b's name stays where it is, and b is checked there afterwards.
+    if (InjectedFault(EFileOp::exchange, b.Path(), a.Path()) || CheckHeld(b.Fd(), x) != 0 ||
+        ::renameat2(x.dir, x.name.c_str(), y.dir, y.name.c_str(), RENAME_NOREPLACE) != 0 ||
+        CheckHeld(b.Fd(), y) != 0)
         return EExchange::notUndone;
     errno = ESTALE;
     return EExchange::undone;

@@ -147,8 +147,8 @@ enum class EExchange {
     done,
     notDone,       // errno: EINVAL, ENOSYS, EBUSY or EXDEV where that cannot be done there;
                    // ESTALE where one did not stand at its name before
-    undone,        // a did not stand at b's name after: exchanged back (ESTALE)
-    notUndone,     // so, and the exchange back failed (errno): either may stand anywhere
+    undone,        // a did not stand at b's name after: b moved back to its name (ESTALE)
+    notUndone,     // so, and b could not be: b may stand at a's name, a anywhere
     doneUnchecked  // done, but the look after kept failing (errno)
 };
 EExchange ExchangeFolders(CHeldFolder& a, CHeldFolder& b);

@@ -9,6 +9,8 @@
 #include <QScreen>
 #include <QTest>
 #include <QTimer>
+#include <cerrno>
+#include <cstdio>
 #include <filesystem>
 #include <functional>
 #include <gtest/gtest.h>
@@ -1204,3 +1206,77 @@ TEST_F(DocsTest, FailedOpenKeepsTheActiveWindowInFront)
     }
 }
 }  // namespace
+
+// The set folder a document saved to (its Save As) is the one its next
+// save goes to: with a link to another folder put at its name meanwhile,
+// the save refuses saying so, nothing is made where the link points, and
+// the document stays modified.
+TEST_F(DocsTest, SaveAfterALinkWasPutAtTheSetsNameSaysTheFolderWasReplaced)
+{
+    const std::string folder = m_dir.File("sets/FLEET"), elsewhere = m_dir.File("private");
+    CCompanyDBDoc* doc = SavedCompanyDocument(folder);
+    ASSERT_NE(doc, nullptr);
+    ASSERT_FALSE(doc->IsModified());
+    std::filesystem::create_directories(elsewhere);
+    ASSERT_EQ(::rename(folder.c_str(), (folder + ".aside").c_str()), 0);
+    ASSERT_EQ(::symlink(elsewhere.c_str(), folder.c_str()), 0);
+    m_boxes.Clear();
+    doc->SetModifiedFlag(true);
+    doc->SaveDatabase();
+    ASSERT_EQ(m_boxes.Boxes().size(), 1u);
+    EXPECT_EQ(
+        m_boxes.Boxes()[0].text,
+        "Unable To Save\n\nThe folder " + folder +
+            " was moved or replaced by someone else since the set was opened or last saved there (renamed, "
+            "or a link or another folder put under its name), so nothing was written or locked there and "
+            "the set was not saved. Check the folder, then open the set again or save it with Save As.");
+    EXPECT_TRUE(doc->IsModified());
+    EXPECT_TRUE(std::filesystem::is_empty(elsewhere));
+}
+
+// A save whose exchange was found changed and whose undo failed, the new
+// set at the folder's name all the same: the document is saved, and the
+// box says so and what the undo left where the user must look.
+TEST_F(DocsTest, SaveWhoseUndoFailedSaysSavedAndWhatItLeft)
+{
+    const std::string folder = m_dir.File("sets/FLEET"), aside = folder + ".aside";
+    CCompanyDBDoc* doc = SavedCompanyDocument(folder);
+    ASSERT_NE(doc, nullptr);
+    m_boxes.Clear();
+    doc->SetModifiedFlag(true);
+    bool exchanged = false;
+    int looks = 0;
+    std::string stage;
+    const FileOpFaultHook previous =
+        SetFileOpFault([&](EFileOp op, const std::string& from, const std::string& to) {
+            if (op == EFileOp::exchange && !exchanged) {
+                exchanged = true;
+                stage = from;
+                return 0;
+            }
+            // The new set's folder moved away as the exchange is checked,
+            // and back as its undo fails.
+            if (op == EFileOp::check && exchanged && from == folder && ++looks == 2) {
+                EXPECT_EQ(::rename(folder.c_str(), aside.c_str()), 0);
+            }
+            if (op == EFileOp::exchange && from == folder && to == stage) {
+                EXPECT_EQ(::rename(aside.c_str(), folder.c_str()), 0);
+                return EIO;
+            }
+            return 0;
+        });
+    doc->SaveDatabase();
+    SetFileOpFault(previous);
+    if (!exchanged)
+        GTEST_SKIP() << "saves here go file by file";
+    ASSERT_EQ(m_boxes.Boxes().size(), 1u);
+    EXPECT_EQ(
+        m_boxes.Boxes()[0].text,
+        "The database was saved to " + folder + ".\n\nThe folder " + folder +
+            " was moved or replaced by someone else while the save was in progress, and undoing the save "
+            "failed: the new set now stands at " +
+            folder +
+            ", and the folder that held the previous set is wherever that change put it. Check both.");
+    EXPECT_EQ(m_boxes.Boxes()[0].flags, static_cast<unsigned>(MB_OK | MB_ICONWARNING));
+    EXPECT_FALSE(doc->IsModified());
+}

@@ -1522,6 +1522,8 @@ TEST_F(CompanySet, KilledSaveOpensAsOneSetOrNamesThePreviousFiles)
     const auto prepare = [&] {
         std::filesystem::remove_all(m_dir.File("sets"));
         std::filesystem::create_directories(folder);
+        // A folder made anew each time: chosen for the save (Save As).
+        previous->ChooseFolder(folder);
         ASSERT_TRUE(previous->SaveSetToFolder(folder).Saved());
         previousFiles = FolderFiles(folder);
         WriteAllBytes(folder + "/NOTES.TXT", Bytes{'n'});
@@ -1554,8 +1556,13 @@ TEST_F(CompanySet, KilledSaveOpensAsOneSetOrNamesThePreviousFiles)
         return std::string("none");
     };
     StopAtEveryFolderStep(
-        prepare, [&] { return saved->SaveSetToFolder(folder).Saved(); }, [&] { opensAs(); },
-        [&] { EXPECT_NE(opensAs(), "saved"); }, [&] { EXPECT_EQ(opensAs(), "saved"); }, 4);
+        prepare,
+        [&] {
+            saved->ChooseFolder(folder);
+            return saved->SaveSetToFolder(folder).Saved();
+        },
+        [&] { opensAs(); }, [&] { EXPECT_NE(opensAs(), "saved"); }, [&] { EXPECT_EQ(opensAs(), "saved"); },
+        4);
     EXPECT_GT(headerless, 0);
 }
 
@@ -2032,4 +2039,93 @@ TEST_F(CompanySet, RouteCheckAtOpenEndsAsEachRouteCheckedAlone)
     EXPECT_NE(r1->GetElementAt(1)->GetUpdateStatus(), 0);
     EXPECT_NE(r1->GetElementAt(2)->GetUpdateStatus(), 0);
     EXPECT_EQ(r1->GetElementAt(3)->GetUpdateStatus(), 0);
+}
+
+// A link to a private folder put at the set folder's name after the set was
+// opened, or after its last save: the save refuses, saying the folder was
+// moved or replaced since, and nothing is written, locked or made in the
+// private folder. Chosen again (Save As), the link is followed.
+TEST_F(CompanySet, ALinkPutAtTheSetsNameSinceTheOpenOrTheLastSaveIsRefused)
+{
+    const std::string folder = m_dir.File("company"), aside = folder + ".aside";
+    const std::string privateFolder = m_dir.File("private");
+    SaveAirportsIn(folder);
+    for (const bool sinceOpen : {true, false}) {
+        SCOPED_TRACE(sinceOpen ? "since the open" : "since the last save");
+        std::filesystem::create_directories(privateFolder);
+        WriteAllBytes(privateFolder + "/NOTES.TXT", Bytes{'p'});
+        auto set = Open(folder);
+        if (!sinceOpen) {
+            ASSERT_TRUE(set->SaveSetToFolder(folder).Saved());
+        }
+        ASSERT_EQ(::rename(folder.c_str(), aside.c_str()), 0);
+        ASSERT_EQ(::symlink(privateFolder.c_str(), folder.c_str()), 0);
+        const CSaveResult result = set->SaveSetToFolder(folder);
+        EXPECT_EQ(result.commit.result, ECommit::unchanged);
+        EXPECT_EQ(
+            result.refusal,
+            "The folder " + folder +
+                " was moved or replaced by someone else since the set was opened or last saved there "
+                "(renamed, or a link or another folder put under its name), so nothing was written or "
+                "locked there and the set was not saved. Check the folder, then open the set again or save "
+                "it with Save As.");
+        EXPECT_EQ(std::distance(std::filesystem::directory_iterator(privateFolder),
+                                std::filesystem::directory_iterator()),
+                  1);
+        EXPECT_EQ(RecordCounts(*Open(aside)), RecordCounts(*set));
+        set->ChooseFolder(folder);
+        EXPECT_TRUE(set->SaveSetToFolder(folder).Saved());
+        EXPECT_EQ(RecordCounts(*Open(privateFolder)), RecordCounts(*set));
+        EXPECT_EQ(ReadAllBytes(privateFolder + "/NOTES.TXT"), Bytes{'p'});
+        ASSERT_EQ(::unlink(folder.c_str()), 0);
+        ASSERT_EQ(::rename(aside.c_str(), folder.c_str()), 0);
+        std::filesystem::remove_all(privateFolder);
+    }
+}
+
+// A save whose exchange was found changed (the new set's folder moved away
+// as it was checked) and whose undo failed, the new set standing at the
+// folder's name all the same: saved, and the result says what the undo
+// left where the user must look.
+TEST_F(CompanySet, ASaveWhoseUndoFailedIsSavedAndSaysWhatItLeft)
+{
+    const std::string folder = m_dir.File("company"), aside = folder + ".aside";
+    SaveAirportsIn(folder);
+    auto set = Open(folder);
+    bool exchanged = false, moved = false;
+    int looks = 0;  // at the set's name, from the exchange on: before it, then after it
+    std::string stage;
+    const FileOpFaultHook previous =
+        SetFileOpFault([&](EFileOp op, const std::string& from, const std::string& to) {
+            if (op == EFileOp::exchange && !exchanged) {
+                exchanged = true;
+                stage = from;
+                return 0;
+            }
+            if (op == EFileOp::check && exchanged && from == folder && ++looks == 2)
+                moved = ::rename(folder.c_str(), aside.c_str()) == 0;
+            // Back at the name as the undo fails.
+            if (op == EFileOp::exchange && from == folder && to == stage) {
+                EXPECT_EQ(::rename(aside.c_str(), folder.c_str()), 0);
+                return EIO;
+            }
+            return 0;
+        });
+    const CSaveResult result = set->SaveSetToFolder(folder);
+    SetFileOpFault(previous);
+    if (!exchanged)
+        GTEST_SKIP() << "saves here go file by file";
+    ASSERT_TRUE(moved);
+    EXPECT_TRUE(result.Saved());
+    EXPECT_EQ(result.commit.result, ECommit::committed);
+    EXPECT_EQ(result.refusal,
+              "The folder " + folder +
+                  " was moved or replaced by someone else while the save was in progress, and "
+                  "undoing the save failed: the new set now stands at " +
+                  folder +
+                  ", and the folder that held the previous set is wherever that change put it. "
+                  "Check both.");
+    EXPECT_EQ(result.commit.refusal, result.refusal);
+    // The set folder is the one the save left: the next save goes there.
+    EXPECT_TRUE(set->SaveSetToFolder(folder).Saved());
 }

@@ -1,8 +1,10 @@
 #include <algorithm>
+#include <cstdio>
 #include <filesystem>
 #include <gtest/gtest.h>
 #include <map>
 #include <string>
+#include <unistd.h>
 #include <vector>
 
 #include "CompanySetBuilder.h"
@@ -1163,4 +1165,30 @@ TEST_F(PilotSet, ModeOneWithProceduresConvertsToModeThreeAndBack)
     auto again = Open(back, nullptr, 1);
     EXPECT_EQ(counts(*again), converted);
     EXPECT_EQ(legs(*again), 5u);
+}
+
+// A link to another folder put at the set folder's name after the set was
+// opened: the save refuses, saying the folder was moved or replaced since,
+// and nothing is written or made in the folder the link points to.
+TEST_F(PilotSet, ALinkPutAtTheSetsNameSinceTheOpenIsRefused)
+{
+    UseSystemType(3);
+    auto set = MakeSet(3);
+    AddPoints(*set);
+    const std::string folder = m_dir.File("pilot"), elsewhere = m_dir.File("private");
+    ASSERT_TRUE(set->SaveSetToFolder(folder).Saved());
+    std::filesystem::create_directories(elsewhere);
+    auto opened = Open(folder);
+    ASSERT_EQ(::rename(folder.c_str(), (folder + ".aside").c_str()), 0);
+    ASSERT_EQ(::symlink(elsewhere.c_str(), folder.c_str()), 0);
+    const CSaveResult result = opened->SaveSetToFolder(folder);
+    EXPECT_FALSE(result.Saved());
+    EXPECT_EQ(
+        result.refusal,
+        "The folder " + folder +
+            " was moved or replaced by someone else since the set was opened or last saved there (renamed, "
+            "or a link or another folder put under its name), so nothing was written or locked there and "
+            "the set was not saved. Check the folder, then open the set again or save it with Save As.");
+    EXPECT_TRUE(std::filesystem::is_empty(elsewhere));
+    EXPECT_EQ(opened->GetPath(), folder);
 }
