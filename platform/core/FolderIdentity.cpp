@@ -36,13 +36,16 @@ CFolderIdentity CFolderIdentity::Take(const std::string& path)
     id.m_strResolved = id.m_strPath;
     if (id.m_strPath.empty() || id.m_strPath.front() != '/')
         return id;
+    // A folder this process holds (a stage read back) is taken through its
+    // descriptor, never resolved by the names it stands under.
+    const bool held = id.m_strPath.rfind("/proc/self/fd/", 0) == 0;
     // A link (or a path below one) leads where it points.
     std::error_code ec;
-    const fs::path resolved = fs::weakly_canonical(id.m_strPath, ec);
+    const fs::path resolved = held ? fs::path() : fs::weakly_canonical(id.m_strPath, ec);
     if (!ec && !resolved.empty())
         id.m_strResolved = StripSlash(resolved.string());
     id.m_bThroughLink = id.m_strResolved != StripSlash(fs::path(id.m_strPath).lexically_normal().string());
-    const int fd = ::open(id.m_strResolved.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    const int fd = ::open(id.m_strResolved.c_str(), O_RDONLY | O_DIRECTORY | (held ? 0 : O_NOFOLLOW) | O_CLOEXEC);
     if (fd >= 0) {
         id.TakeFolder(fd);
         ::close(fd);

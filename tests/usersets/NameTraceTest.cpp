@@ -63,15 +63,6 @@ const std::set<std::string> kStillByName = {
     // ListFolderEntries from ExchangeKeepsAllOf, ListKeptFolders and the
     // read-back (ReadFolderFiles, CUserDBSet::ListFolder).
     "openat(\"<set>\")",
-    // The lock file: CFolderLock::TryOnce, StillAt; a new one made whole
-    // under a temporary name and linked in (TryOnce); removed as an
-    // export's hold ends (CFolderLock::ReleaseRemovingFile).
-    "newfstatat(\"<set>/.~lock.tmp\")",
-    "openat(\"<set>/.~lock.tmp\")",
-    "openat(\"<set>/.~<temp>\")",
-    "link(\"<set>/.~<temp>\", \"<set>/.~lock.tmp\")",
-    "unlink(\"<set>/.~<temp>\")",
-    "unlink(\"<set>/.~lock.tmp\")",
     // The folder the stage stands in: ListFolderEntries from
     // RemoveStaleTemporaries and ListKeptFolders; SyncToDisk in
     // RemoveSuperseded; IsMarkedUnchangeable.
