@@ -45,7 +45,8 @@ CFolderIdentity CFolderIdentity::Take(const std::string& path)
     if (!ec && !resolved.empty())
         id.m_strResolved = StripSlash(resolved.string());
     id.m_bThroughLink = id.m_strResolved != StripSlash(fs::path(id.m_strPath).lexically_normal().string());
-    const int fd = ::open(id.m_strResolved.c_str(), O_RDONLY | O_DIRECTORY | (held ? 0 : O_NOFOLLOW) | O_CLOEXEC);
+    const int fd =
+        ::open(id.m_strResolved.c_str(), O_RDONLY | O_DIRECTORY | (held ? 0 : O_NOFOLLOW) | O_CLOEXEC);
     if (fd >= 0) {
         id.TakeFolder(fd);
         ::close(fd);
