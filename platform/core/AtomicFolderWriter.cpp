@@ -286,16 +286,6 @@ std::string AccountName(uid_t uid)
     return std::to_string(uid);
 }
 
-// Whether a folder (its own entry) is marked immutable or append-only:
-// nothing in it can be replaced or removed.
-bool IsMarkedUnchangeable(const std::string& path)
-{
-    struct statx st = {};
-    constexpr std::uint64_t kMarks = STATX_ATTR_IMMUTABLE | STATX_ATTR_APPEND;
-    return ::statx(AT_FDCWD, path.c_str(), AT_SYMLINK_NOFOLLOW, STATX_TYPE, &st) == 0 &&
-           (st.stx_attributes & st.stx_attributes_mask & kMarks) != 0;
-}
-
 bool SameSize(const std::string& a, const std::string& b)
 {
     struct stat sa, sb;

@@ -559,17 +559,17 @@ bool SeesEveryAttribute()
     return (data[CAP_SYS_ADMIN / 32].effective & (1u << (CAP_SYS_ADMIN % 32))) != 0;
 }
 
-// Whether a file is marked immutable or append-only: asked of its entry,
-// never opened (a close of any file of a share may end this process's
-// record locks there).
-bool IsUnchangeable(const std::string& path)
+}  // namespace
+
+bool IsMarkedUnchangeable(const std::string& path)
 {
+    // Asked of its entry, never opened: a close of any file of a share may
+    // end this process's record locks there.
     struct statx st = {};
     constexpr std::uint64_t kMarks = STATX_ATTR_IMMUTABLE | STATX_ATTR_APPEND;
     return ::statx(AT_FDCWD, path.c_str(), AT_SYMLINK_NOFOLLOW, STATX_TYPE, &st) == 0 &&
            (st.stx_attributes & st.stx_attributes_mask & kMarks) != 0;
 }
-}  // namespace
 
 bool ExchangeKeepsAllOf(const std::string& folder)
 {
@@ -585,7 +585,7 @@ bool ExchangeKeepsAllOf(const std::string& folder)
     return std::none_of(entries.begin(), entries.end(), [](const fs::directory_entry& entry) {
         std::error_code typeError;
         return !IsTemporaryName(entry.path().filename().string()) && entry.is_regular_file(typeError) &&
-               !entry.is_symlink(typeError) && IsUnchangeable(entry.path().string());
+               !entry.is_symlink(typeError) && IsMarkedUnchangeable(entry.path().string());
     });
 }
 
@@ -602,7 +602,7 @@ std::string WhyNotReplaceable(const std::string& path)
             owner = found->pw_name;
         return "belongs to " + owner + " and cannot be read by this account";
     }
-    if (IsUnchangeable(path))
+    if (IsMarkedUnchangeable(path))
         return "is marked immutable or append-only, which even its owner cannot replace";
     return {};
 }

@@ -224,6 +224,10 @@ bool CopyFolderAccess(const std::string& from, const std::string& to);
 // immutable or append-only (an exchange would take the mark off the set
 // folder and leave the file behind). Such a folder is saved file by file.
 bool ExchangeKeepsAllOf(const std::string& folder);
+// Whether a file or folder (its own entry, a link not followed) is marked
+// immutable or append-only: it cannot be replaced or removed, nor a folder
+// so marked emptied, not even by its owner or root.
+bool IsMarkedUnchangeable(const std::string& path);
 // Why a plain file at path cannot be replaced by a save, for a message
 // after its name ("belongs to B and cannot be read by this account", "is
 // marked immutable..."); empty where nothing stops it.

@@ -185,15 +185,6 @@ std::string LockFilePath(const std::string& folder)
     return folder + "/" + kLockFileName;
 }
 
-// Whether a folder is marked immutable or append-only (its own entry).
-bool IsMarkedUnchangeable(const std::string& folder)
-{
-    struct statx st = {};
-    constexpr std::uint64_t kMarks = STATX_ATTR_IMMUTABLE | STATX_ATTR_APPEND;
-    return ::statx(AT_FDCWD, folder.c_str(), AT_SYMLINK_NOFOLLOW, STATX_TYPE, &st) == 0 &&
-           (st.stx_attributes & st.stx_attributes_mask & kMarks) != 0;
-}
-
 // Gives the lock file of folder (fd, this process's) the access every
 // account that may write the folder needs (GiveLockFileAccess), through the
 // fault hook; false with errno where it cannot be given.
