@@ -1,13 +1,17 @@
+#include <algorithm>
 #include <cctype>
 #include <cerrno>
+#include <cstdio>
 #include <cstring>
 #include <fcntl.h>
+#include <filesystem>
 #include <functional>
 #include <grp.h>
 #include <gtest/gtest.h>
 #include <map>
 #include <pwd.h>
 #include <string>
+#include <sys/mount.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <sys/xattr.h>
@@ -399,4 +403,234 @@ TEST(AccessRules, AFailedAccessStepIsNamedAfterTheChecks)
     EXPECT_EQ(SaveAs(kOwner, {}, target, kSecondSet, 022, 0, &refusal, failAccess), 2);
     EXPECT_NE(refusal.find(target + "/CROUTE.002 belongs to"), std::string::npos) << refusal;
     EXPECT_NE(refusal.find("cannot be read by this account"), std::string::npos) << refusal;
+}
+
+namespace {
+// An access list written as getfacl shows it ("u::rw- u:1003:r-x g::r--
+// m::r-x o::---") as entries, and back.
+std::vector<posix_acl_xattr_entry> ParseList(const std::string& text)
+{
+    std::vector<posix_acl_xattr_entry> entries;
+    std::size_t at = 0;
+    while (at < text.size()) {
+        const std::size_t end = std::min(text.find(' ', at), text.size());
+        const std::string item = text.substr(at, end - at);
+        at = end + 1;
+        const std::size_t colon = item.find(':', 2);
+        const std::string id = item.substr(2, colon - 2), perms = item.substr(colon + 1);
+        const std::uint16_t tag = item[0] == 'u'   ? (id.empty() ? kUserObj : kUser)
+                                  : item[0] == 'g' ? (id.empty() ? kGroupObj : kGroup)
+                                  : item[0] == 'm' ? kMask
+                                                   : kOther;
+        const auto bit = [&](int i, char c, int value) {
+            return perms[static_cast<std::size_t>(i)] == c ? value : 0;
+        };
+        entries.push_back({tag, static_cast<std::uint16_t>(bit(0, 'r', 4) | bit(1, 'w', 2) | bit(2, 'x', 1)),
+                           id.empty() ? kNoId : static_cast<std::uint32_t>(std::stoul(id))});
+    }
+    return entries;
+}
+
+// A file's owner, group, mode and access list: "0:2000 0442 [u::r-- ...]"
+// (no list: the mode alone).
+std::string AccessText(const std::string& path)
+{
+    struct stat st;
+    if (::lstat(path.c_str(), &st) != 0)
+        return "missing";
+    char mode[8];
+    std::snprintf(mode, sizeof mode, "%04o", static_cast<unsigned>(st.st_mode & 07777));
+    std::string text = std::to_string(st.st_uid) + ":" + std::to_string(st.st_gid) + " " + mode;
+    const int fd = ::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK);
+    const AclEntries list = fd >= 0 ? ReadAccessList(fd) : AclEntries();
+    if (fd >= 0)
+        ::close(fd);
+    if (list.empty())
+        return text;
+    text += " [";
+    for (const auto& entry : list) {
+        const char tag = entry.e_tag == kUserObj || entry.e_tag == kUser     ? 'u'
+                         : entry.e_tag == kGroupObj || entry.e_tag == kGroup ? 'g'
+                         : entry.e_tag == kMask                              ? 'm'
+                                                                             : 'o';
+        const bool named = entry.e_tag == kUser || entry.e_tag == kGroup;
+        text += std::string(text.back() == '[' ? "" : " ") + tag + ":" +
+                (named ? std::to_string(entry.e_id) : "") + ":" + ((entry.e_perm & 4) ? "r" : "-") +
+                ((entry.e_perm & 2) ? "w" : "-") + ((entry.e_perm & 1) ? "x" : "-");
+    }
+    return text + "]";
+}
+
+// A folder (or file) given an owner, a group and an access list (its mode
+// follows the list); false where the file system takes no list.
+bool GiveListed(const std::string& path, uid_t owner, gid_t group, const std::string& list)
+{
+    return ::chown(path.c_str(), owner, group) == 0 &&
+           SetList(path, "system.posix_acl_access", ParseList(list));
+}
+
+// A file system of its own in a folder (root only), unmounted as it goes.
+struct CMounted {
+    CTempDir dir;
+    std::string at = dir.File("mounted");
+    bool mounted = false;
+    explicit CMounted(const char* type)
+    {
+        ::chmod(dir.Path().c_str(), 0755);
+        mounted = ::mkdir(at.c_str(), 0755) == 0 && ::mount("none", at.c_str(), type, 0, nullptr) == 0;
+    }
+    ~CMounted()
+    {
+        if (mounted && ::umount(at.c_str()) != 0)
+            ::umount2(at.c_str(), MNT_DETACH);
+    }
+};
+}  // namespace
+
+// A file replaced (a set file, saved by root or by its owner) or made
+// where no set is, its list taken through its mask before it is fitted to
+// the folder: nobody gains. Each expected list is worked out by hand.
+TEST(AccessRules, AListIsTakenThroughItsMaskBeforeItIsFitted)
+{
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "needs root to give files owners";
+    for (const uid_t id : {uid_t{1003}, kOwner})
+        if (!Unknown(id))
+            GTEST_SKIP() << "account " << id << " is known here";
+    for (const gid_t id : {gid_t{2000}, gid_t{2001}, gid_t{2002}, kTeam})
+        if (::getgrgid(id) != nullptr)
+            GTEST_SKIP() << "group " << id << " is known here";
+    const std::vector<gid_t> ownerGroups = {kOwner, kTeam};
+    const struct {
+        const char* name;
+        uid_t folderOwner;
+        gid_t folderGroup;
+        const char* folderList;
+        const char* like;  // the replaced file's list (kOwner:kTeam, or root:2000); none: a new file
+        uid_t saver;
+        const char* expected;
+    } cases[] = {
+        {"group held to read by the mask, saved by the owner", kOwner, kTeam, "u::rwx g::r-x o::---",
+         "u::rw- g::rwx m::r-- o::---", kOwner, "65533:65530 0640"},
+        {"group held to read by the mask, saved by root", kOwner, kTeam, "u::rwx g::r-x o::---",
+         "u::rw- g::rwx m::r-- o::---", 0, "65533:65530 0640"},
+        {"named entries and the owning group held by the mask", 0, 2000, "u::rwx g::rwx o::rwx",
+         "u::r-- u:1003:r-x g::rwx g:2000:rwx g:2002:rw- m::r-- o::-w-", 0,
+         "0:2000 0442 [u::r-- u:1003:r-- g::r-- g:2000:r-- g:2002:r-- m::r-- o::-w-]"},
+        {"an account masked to nothing", 0, 2000, "u::rwx g::rwx o::rwx",
+         "u::rw- u:1003:rwx g::r-- m::--- o::---", 0, "0:2000 0600 [u::rw- u:1003:--- g::--- m::--- o::---]"},
+        {"a group denied where others read and write", kOwner, kTeam, "u::rwx g::rwx o::---",
+         "u::rw- g::r-- g:2001:--- m::r-- o::rw-", 0,
+         "65533:65530 0646 [u::rw- g::r-- g:2001:--- m::r-- o::rw-]"},
+        {"a new file where the folder's list names its owner", kOwner, kTeam,
+         "u::r-x u:65533:-w- g::rwx m::rwx o::---", nullptr, 0,
+         "0:65530 0660 [u::rw- u:65533:r-- g::rw- m::rw- o::---]"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        CTempDir dir;
+        const std::string folder = MakeSetFolder(dir, c.folderOwner, c.folderGroup, 0700);
+        const std::string like = folder + "/M1.001", made = folder + "/.~M1.001-1-1.tmp";
+        if (!GiveListed(folder, c.folderOwner, c.folderGroup, c.folderList))
+            GTEST_SKIP() << "no access lists here";
+        if (c.like) {
+            PlantFile(like, c.folderOwner, c.folderGroup, 0600);
+            ASSERT_TRUE(GiveListed(like, c.folderOwner, c.folderGroup, c.like));
+        }
+        ASSERT_EQ(
+            RunAs(c.saver, c.saver ? ownerGroups : std::vector<gid_t>{},
+                  [&] {
+                      const int fd = ::open(made.c_str(), O_RDWR | O_CREAT | O_EXCL, 0600);
+                      const int likeFd = c.like ? OpenForAccess(like) : -1;
+                      const int folderFd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY);
+                      if (fd < 0 || folderFd < 0 || (c.like && likeFd < 0))
+                          return 1;
+                      return (c.like ? GiveSetFileAccess(fd, likeFd, folderFd) : GiveMadeAccess(fd, folderFd))
+                                 ? 0
+                                 : 2;
+                  }),
+            0);
+        EXPECT_EQ(AccessText(made), c.expected);
+    }
+}
+
+// A folder its owner shares with a colleague the usual way (an entry of
+// the colleague's in its access list and its default list): the first set
+// the colleague or root saves there, under umask 022 or 077, lets the
+// owner open and save it, and the colleague the owner's save after.
+TEST(AccessRules, TheFirstSetInAFolderSharedByADefaultListLetsItsOwnerIn)
+{
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "needs root to switch accounts";
+    for (const uid_t first : {kColleague, uid_t{0}})
+        for (const mode_t mask : {022, 077}) {
+            SCOPED_TRACE("saved first by " + std::to_string(first) + ", umask " + std::to_string(mask));
+            CTempDir dir;
+            const std::string target = MakeSetFolder(dir, kOwner, kOwner, 0700);
+            const std::string shared = "u::rwx u:65534:rwx g::--- m::rwx o::---";
+            if (!GiveListed(target, kOwner, kOwner, shared) ||
+                !SetList(target, "system.posix_acl_default", ParseList(shared)))
+                GTEST_SKIP() << "no access lists here";
+            ASSERT_EQ(SaveAs(first, {}, target, kFirstSet, mask), 0);
+            EXPECT_EQ(AccessText(target + "/HDRUSRDB.000"),
+                      std::to_string(first) + ":" + std::to_string(first ? kColleague : kOwner) +
+                          " 0660 [u::rw- u:65533:rw- u:65534:rw- g::--- m::rw- o::---]");
+            EXPECT_TRUE(ReadsSet(kOwner, {}, target, kFirstSet));
+            ASSERT_EQ(SaveAs(kOwner, {}, target, kSecondSet, mask), 0);
+            EXPECT_TRUE(ReadsSet(kColleague, {}, target, kSecondSet));
+            EXPECT_FALSE(Opens(kOutsider, {kOutsider}, target + "/HDRUSRDB.000", O_RDONLY));
+        }
+}
+
+// Where the file system takes no access list (ramfs), the first set
+// gives at least the read a file made there under umask 022 gives: the
+// folder's owner reads root's set, the folder's group the set of an owner
+// outside it; nobody gains write.
+TEST(AccessRules, WithoutAccessListsTheFirstSetKeepsItsReaders)
+{
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "needs root to mount and switch accounts";
+    CMounted ramfs("ramfs");
+    if (!ramfs.mounted)
+        GTEST_SKIP() << "ramfs cannot be mounted here";
+    const struct {
+        const char* name;
+        mode_t folder;
+        uid_t saver;
+        std::vector<gid_t> saverGroups;
+        uid_t reader;
+        std::vector<gid_t> readerGroups;
+        const char* expected;
+    } cases[] = {
+        {"root's set in the owner's 0700 folder", 0700, 0, {}, kOwner, {kOwner}, "0:65530 0644"},
+        {"an owner outside its folder's group, 0750",
+         0750,
+         kOwner,
+         {kOwner},
+         kColleague,
+         {kColleague, kTeam},
+         "65533:65533 0644"},
+        {"an owner outside its folder's group, 0770",
+         0770,
+         kOwner,
+         {kOwner},
+         kColleague,
+         {kColleague, kTeam},
+         "65533:65533 0644"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string target = ramfs.at + "/company";
+        std::filesystem::remove_all(target);
+        ASSERT_EQ(::mkdir(target.c_str(), c.folder), 0);
+        ASSERT_EQ(::chown(target.c_str(), kOwner, kTeam), 0);
+        ASSERT_EQ(::chmod(target.c_str(), c.folder), 0);
+        ASSERT_EQ(SaveAs(c.saver, c.saverGroups, target, kFirstSet, 077), 0);
+        for (const auto& [name, bytes] : kFirstSet) {
+            EXPECT_EQ(AccessText(target + "/" + name), c.expected) << name;
+            EXPECT_FALSE(Opens(c.reader, c.readerGroups, target + "/" + name, O_WRONLY)) << name;
+        }
+        EXPECT_TRUE(ReadsSet(c.reader, c.readerGroups, target, kFirstSet));
+        EXPECT_FALSE(Opens(kOutsider, {kOutsider}, target + "/HDRUSRDB.000", O_RDONLY));
+    }
 }
