@@ -637,6 +637,14 @@ bool GiveLockFileAccess(int fd, int folderFd)
     return GiveFolderList(fd, list, folder.st_gid);
 }
 
+int DefaultOwnerPerms(const std::string& folder)
+{
+    std::string defaults;
+    if (!ReadAttribute(folder, -1, kDefaultList, defaults))
+        return -1;
+    return PermsOf(ParseAccessList(defaults), ACL_USER_OBJ);
+}
+
 int OpenForAccess(const std::string& path)
 {
     // Only named: no open of the file itself, which a share would see.

@@ -69,6 +69,9 @@ bool GiveMadeAccess(int fd, int folderFd, const std::string& path = {});
 // it; nothing given where it has that already. Where the file system has
 // no lists, the mode alone. False with errno where it cannot be given.
 bool GiveLockFileAccess(int fd, int folderFd);
+// What the default list of a folder (a link not followed) gives the owner
+// of a file or folder made there (rwx = 4 2 1); -1 where it has none.
+int DefaultOwnerPerms(const std::string& folder);
 // Opens a file (or folder) to take its access from, only to name it
 // (O_PATH), never through a link: nothing is read, so no read permission is
 // needed, and no open of it reaches a share's server.

@@ -286,6 +286,17 @@ std::string AccountName(uid_t uid)
     return std::to_string(uid);
 }
 
+// Why the new set could not go into target: in the failure's words where
+// they say it, else what failed (a sentence without its end) and the error.
+std::string NotPlacedRefusal(const std::string& target, const std::string& what, int error)
+{
+    const std::string words = FailureText(target, error, "the set there was not changed");
+    if (!words.empty())
+        return words;
+    return what + " (" + std::strerror(error) +
+           "), so the set there was not changed. Check the disk, then try again.";
+}
+
 bool SameSize(const std::string& a, const std::string& b)
 {
     struct stat sa, sb;
@@ -323,6 +334,8 @@ struct CAtomicFolderWriter::CPlacing {
     std::vector<std::string> removed, placed;
     bool membersPlaced = false;  // every new member in
     int unnamed = 0;             // why O could not get K's name back
+    std::string failed;          // the new file that could not be put in, and why
+    int failedError = 0;
 };
 
 CAtomicFolderWriter::CAtomicFolderWriter(std::string targetFolder,
@@ -436,7 +449,8 @@ bool CAtomicFolderWriter::Begin()
     std::error_code ec;
     const fs::path target(m_strTarget);
     if (!fs::exists(target, ec) && !fs::create_directory(target, ec)) {
-        if (ec == std::errc::permission_denied)
+        m_strRefusal = FailureText(m_strTarget, ec.value(), "nothing was changed");
+        if (m_strRefusal.empty() && ec == std::errc::permission_denied)
             m_strRefusal =
                 "The folder " + m_strTarget +
                 " cannot be reached by this account: a folder on the way to it does not let it in, so "
@@ -444,8 +458,10 @@ bool CAtomicFolderWriter::Begin()
                 "in, then try again.";
         return false;
     }
-    if (!fs::is_directory(target, ec))
+    if (!fs::is_directory(target, ec)) {
+        m_strRefusal = FailureText(m_strTarget, ec ? ec.value() : ENOTDIR, "nothing was changed");
         return false;
+    }
     // What would stop every step is told before anything is made.
     m_strRefusal = WhyFolderRefuses();
     if (!m_strRefusal.empty())
@@ -529,7 +545,10 @@ bool CAtomicFolderWriter::Begin()
         const std::string where = m_bInside ? m_strTarget : parent;
         if (error == ESTALE)
             m_strRefusal = ChangedRefusal("made in " + where);
-        else if (error != 0 && error != EACCES && error != EPERM && error != EROFS)
+        else if (error != 0)
+            m_strRefusal = FailureText(where, error, "nothing was changed");
+        if (m_strRefusal.empty() && error != 0 && error != ESTALE && error != EACCES && error != EPERM &&
+            error != EROFS)
             m_strRefusal = TemporaryFolderWords() + " could not be made in " + where + " (" +
                            std::strerror(error) +
                            "), so nothing was changed. Check the disk, then try again.";
@@ -570,10 +589,23 @@ std::string CAtomicFolderWriter::WhyFolderRefuses() const
     struct stat st;
     if (::stat(m_strTarget.c_str(), &st) != 0)
         return {};
-    if (::faccessat(AT_FDCWD, m_strTarget.c_str(), R_OK | W_OK | X_OK, AT_EACCESS) != 0 && errno == EACCES)
+    const int denied =
+        ::faccessat(AT_FDCWD, m_strTarget.c_str(), R_OK | W_OK | X_OK, AT_EACCESS) == 0 ? 0 : errno;
+    if (denied == EROFS)
+        return FailureText(m_strTarget, EROFS, "nothing was changed");
+    if (denied == EACCES)
         return "The folder " + m_strTarget + " belongs to " + AccountName(st.st_uid) +
                " and does not let this account list, enter and write it, so nothing was changed. Ask its "
                "owner or administrator to let this account write the folder, then try again.";
+    // The stage made there would shut its maker out (root aside).
+    if (const int perms = DefaultOwnerPerms(m_strTarget);
+        ::geteuid() != 0 && perms >= 0 && (perms & 07) != 07)
+        return "The folder " + m_strTarget +
+               " gives the owner of each file and folder made in it only u::" + ((perms & 04) ? "r" : "-") +
+               ((perms & 02) ? "w" : "-") + ((perms & 01) ? "x" : "-") +
+               " (its default access list), so this account could not write the set's files there, and "
+               "nothing was changed. Ask the folder's owner or administrator to give the owner u::rwx in "
+               "that list, then try again.";
     if (IsMarkedUnchangeable(m_strTarget))
         return "The folder " + m_strTarget +
                " is marked immutable or append-only, so nothing in it can be replaced, not even by its "
@@ -760,7 +792,10 @@ CCommitOutcome CAtomicFolderWriter::Commit(EHold hold)
     // one it replaces has) before it is flushed.
     if (m_strRefusal.empty())
         m_strRefusal = GiveStagedFilesAccess();
-    if (!m_strRefusal.empty() || !SyncFolderFiles(m_stage)) {
+    if (m_strRefusal.empty() && !SyncFolderFiles(m_stage))
+        m_strRefusal = NotPlacedRefusal(
+            m_strTarget, "The new files could not be written to the disk of " + m_strTarget, errno);
+    if (!m_strRefusal.empty()) {
         outcome.refusal = m_strRefusal;
         Abandon();
         return NameNoSetKept(outcome);
@@ -807,6 +842,9 @@ CCommitOutcome CAtomicFolderWriter::Commit(EHold hold)
             "), so the save stopped" +
             (outcome.result == ECommit::unchanged ? " and the set was not changed" : "") +
             ". Check the disk, then try again.";
+    // Else a step that failed, as it failed.
+    if (!outcome.InPlace() && outcome.refusal.empty())
+        outcome.refusal = m_strRefusal;
     outcome.kept = m_strKeptPrevious;
     outcome.keptUnnamed = m_nKeptUnnamed;
     NameNoSetKept(outcome);
@@ -1142,8 +1180,22 @@ ECommit CAtomicFolderWriter::CommitFileByFile()
     CPlacing p;
     if (!ListPlacing(p) || !KeepPrevious(p))
         return ECommit::unchanged;
-    if (!TakeOutPrevious(p) || !PlaceMembers(p) || !SendKeptOut(p) || !PlaceHeaders(p))
-        return PutPreviousBack(p);
+    if (!TakeOutPrevious(p) || !PlaceMembers(p) || !SendKeptOut(p) || !PlaceHeaders(p)) {
+        const ECommit result = PutPreviousBack(p);
+        // The set as it was: the refusal says which file did not go in, and why.
+        if (result == ECommit::unchanged && p.failedError != 0) {
+            struct stat st;
+            const std::string path = m_strTarget + "/" + p.failed;
+            m_strRefusal =
+                StatNoFollow(m_target.In(p.failed), &st) == 0 && S_ISDIR(st.st_mode)
+                    ? "The folder " + path + " was put under the name of the set's file " + p.failed +
+                          " while the save was in progress, so the set was not changed. Move or rename that "
+                          "folder, then try again."
+                    : NotPlacedRefusal(m_strTarget, "The new file " + path + " could not be put in place",
+                                       p.failedError);
+        }
+        return result;
+    }
     return FinishFileByFile(p);
 }
 
@@ -1241,8 +1293,11 @@ bool CAtomicFolderWriter::PlaceMembers(CPlacing& p) const
     bool ok = true;
     for (const auto& name : p.members) {
         ok = MoveFileInto(m_stage, name, m_target);
-        if (!ok)
+        if (!ok) {
+            p.failed = name;
+            p.failedError = errno;
             return false;
+        }
         p.placed.push_back(name);
     }
     p.membersPlaced = SyncHeld(m_target);
@@ -1269,8 +1324,11 @@ bool CAtomicFolderWriter::PlaceHeaders(CPlacing& p) const
     // out again.
     bool headerIn = false;
     for (const auto& name : p.headers) {
-        if (!MoveFileInto(m_stage, name, m_target) && !(headerIn && MoveFileInto(m_stage, name, m_target)))
+        if (!MoveFileInto(m_stage, name, m_target) && !(headerIn && MoveFileInto(m_stage, name, m_target))) {
+            p.failed = name;
+            p.failedError = errno;
             return false;
+        }
         p.placed.push_back(name);
         headerIn = true;
     }

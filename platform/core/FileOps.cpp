@@ -561,14 +561,59 @@ bool SeesEveryAttribute()
 
 }  // namespace
 
-bool IsMarkedUnchangeable(const std::string& path)
+namespace {
+// The immutable and append-only marks of a file or folder (its own entry).
+// Asked of its entry, never opened: a close of any file of a share may end
+// this process's record locks there.
+std::uint64_t UnchangeableMarks(const std::string& path)
 {
-    // Asked of its entry, never opened: a close of any file of a share may
-    // end this process's record locks there.
     struct statx st = {};
     constexpr std::uint64_t kMarks = STATX_ATTR_IMMUTABLE | STATX_ATTR_APPEND;
-    return ::statx(AT_FDCWD, path.c_str(), AT_SYMLINK_NOFOLLOW, STATX_TYPE, &st) == 0 &&
-           (st.stx_attributes & st.stx_attributes_mask & kMarks) != 0;
+    if (::statx(AT_FDCWD, path.c_str(), AT_SYMLINK_NOFOLLOW, STATX_TYPE, &st) != 0)
+        return 0;
+    return st.stx_attributes & st.stx_attributes_mask & kMarks;
+}
+}  // namespace
+
+bool IsMarkedUnchangeable(const std::string& path)
+{
+    return UnchangeableMarks(path) != 0;
+}
+
+std::string FailureText(const std::string& path, int error, const std::string& consequence)
+{
+    std::string why, todo;
+    const auto kind = [](const std::string& at) {
+        struct stat st;
+        return ::lstat(at.c_str(), &st) == 0 && S_ISDIR(st.st_mode) ? "The folder " : "The file ";
+    };
+    if (error == ENOSPC || error == EDQUOT) {
+        why = "The disk holding " + path + " is full";
+        todo = "Make room on that disk, then try again.";
+    } else if (error == EROFS) {
+        why = kind(path) + path + " is on a read-only file system";
+        todo = "Choose a folder on another disk, or have that one mounted for writing, then try again.";
+    } else if (error == ENOTDIR) {
+        // The first part of the path that stands but is no folder.
+        std::string file = path;
+        for (std::string at = path; at.size() > 1; at = FolderOfPath(at)) {
+            struct stat st;
+            if (::lstat(at.c_str(), &st) == 0 && !S_ISDIR(st.st_mode))
+                file = at;
+        }
+        why = file + " is a file, not a folder";
+        todo = "Move or rename that file, or choose another folder, then try again.";
+    } else if (error == EPERM || error == EACCES) {
+        // The entry itself, else the folder it is (or would be) made in.
+        for (const std::string& at : {path, FolderOfPath(path)})
+            if (const std::uint64_t marks = UnchangeableMarks(at); marks != 0 && why.empty())
+                why = kind(at) + at + " is marked " +
+                      ((marks & STATX_ATTR_IMMUTABLE) ? "immutable" : "append-only");
+        todo = "Ask its administrator to remove the mark, then try again.";
+    }
+    if (why.empty())
+        return {};
+    return why + ", so " + consequence + ". " + todo;
 }
 
 bool ExchangeKeepsAllOf(const std::string& folder)

@@ -2,6 +2,7 @@
 #include <cctype>
 #include <cerrno>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
 #include <filesystem>
@@ -68,7 +69,8 @@ bool Opens(uid_t account, const std::vector<gid_t>& groups, const std::string& p
 
 // A save of files into target by account (0: root) of groups under umask
 // mask, by exchange unless exchange is an errno the hook fails it with;
-// 0 when committed, its refusal in refusal (where given).
+// 0 when committed, 1 when Begin refused, its refusal (Begin's or
+// Commit's) in refusal (where given).
 int SaveAs(uid_t account, const std::vector<gid_t>& groups, const std::string& target, const Files& files,
            mode_t mask = 022, int exchange = 0, std::string* refusal = nullptr,
            const FileOpFaultHook& fault = {})
@@ -84,8 +86,10 @@ int SaveAs(uid_t account, const std::vector<gid_t>& groups, const std::string& t
         });
         CAtomicFolderWriter writer(target, IsNumbered);
         writer.SetSetKeys([](const std::string& name) { return name.starts_with("HDR"); });
-        if (!writer.Begin())
-            return 1;
+        if (!writer.Begin()) {
+            const std::string& why = writer.GetRefusal();
+            return ::write(pipe.fds[1], why.data(), why.size()) == static_cast<ssize_t>(why.size()) ? 1 : 3;
+        }
         for (const auto& [name, bytes] : files)
             WriteAllBytes(writer.GetStagePath() + "/" + name, bytes);
         const CCommitOutcome outcome = writer.Commit();
@@ -633,4 +637,151 @@ TEST(AccessRules, WithoutAccessListsTheFirstSetKeepsItsReaders)
         EXPECT_TRUE(ReadsSet(c.reader, c.readerGroups, target, kFirstSet));
         EXPECT_FALSE(Opens(kOutsider, {kOutsider}, target + "/HDRUSRDB.000", O_RDONLY));
     }
+}
+
+namespace {
+// Whether a file or folder could be marked immutable (on) or unmarked.
+bool MarkImmutable(const std::string& path, bool on)
+{
+    return std::system(((on ? "chattr +i '" : "chattr -i '") + path + "' 2>/dev/null").c_str()) == 0;
+}
+}  // namespace
+
+// Every save that fails says which file or folder stopped it and why, in
+// words a user knows, and what to do; the set stays as it was.
+TEST(SaveFailureTexts, EveryFailureNamesTheFolderAndWhy)
+{
+    const std::string kAfter = " then try again.";
+    const struct {
+        const char* name;
+        int exchange;
+        // The fault at the save's file operations, target given.
+        std::function<int(const std::string& target, EFileOp op, const std::string& from,
+                          const std::string& to)>
+            fault;
+        std::string (*expected)(const std::string& target);
+    } cases[] = {
+        {"the disk fills as the new files are flushed", 0,
+         [](const std::string&, EFileOp op, const std::string&, const std::string&) {
+             return op == EFileOp::sync ? ENOSPC : 0;
+         },
+         [](const std::string& target) {
+             return "The disk holding " + target +
+                    " is full, so the set there was not changed. Make room on that disk, then try again.";
+         }},
+        {"the account's quota ends as a file goes in, file by file", EINVAL,
+         [](const std::string& target, EFileOp op, const std::string&, const std::string& to) {
+             return op == EFileOp::rename && to == target + "/M1.001" ? EDQUOT : 0;
+         },
+         [](const std::string& target) {
+             return "The disk holding " + target +
+                    " is full, so the set there was not changed. Make room on that disk, then try again.";
+         }},
+        {"a colleague's folder under a new file's name after the check", EINVAL,
+         [](const std::string& target, EFileOp op, const std::string&, const std::string& to) {
+             if (op == EFileOp::rename && to == target + "/M2.002")
+                 ::mkdir(to.c_str(), 0755);
+             return 0;
+         },
+         [](const std::string& target) {
+             return "The folder " + target +
+                    "/M2.002 was put under the name of the set's file M2.002 while the save was in progress, "
+                    "so "
+                    "the set was not changed. Move or rename that folder, then try again.";
+         }},
+        {"an I/O error as a file goes in", EINVAL,
+         [](const std::string& target, EFileOp op, const std::string&, const std::string& to) {
+             return op == EFileOp::rename && to == target + "/M1.001" ? EIO : 0;
+         },
+         [](const std::string& target) {
+             return "The new file " + target +
+                    "/M1.001 could not be put in place (Input/output error), so the set there was not "
+                    "changed. "
+                    "Check the disk, then try again.";
+         }},
+    };
+    const Files kThird = {{"HDRUSRDB.000", {5}}, {"M1.001", {6}}, {"M2.002", {7}}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        CTempDir dir;
+        const std::string target = dir.File("company");
+        ASSERT_EQ(::mkdir(target.c_str(), 0700), 0);
+        ASSERT_EQ(SaveAs(0, {}, target, kFirstSet), 0);
+        std::string refusal;
+        EXPECT_EQ(SaveAs(0, {}, target, kThird, 022, c.exchange, &refusal,
+                         [&](EFileOp op, const std::string& from, const std::string& to) {
+                             return c.fault(target, op, from, to);
+                         }),
+                  2);
+        EXPECT_EQ(refusal, c.expected(target));
+        for (const auto& [name, bytes] : kFirstSet)
+            EXPECT_EQ(ReadAllBytes(target + "/" + name), bytes) << name;
+    }
+}
+
+// Begin's refusals of a folder no save can write: each names it, says why
+// and what to do, and nothing is made there (no lock file either).
+TEST(SaveFailureTexts, BeginNamesTheFolderNoSaveCanWrite)
+{
+    {
+        CTempDir dir;
+        const std::string file = dir.File("company");
+        WriteAllBytes(file, {1});
+        for (const std::string& target : {file, file + "/sets"}) {
+            std::string refusal;
+            EXPECT_EQ(SaveAs(0, {}, target, kFirstSet, 022, 0, &refusal), 1);
+            EXPECT_EQ(refusal,
+                      file +
+                          " is a file, not a folder, so nothing was changed. Move or rename that file, "
+                          "or choose another folder, then try again.");
+        }
+    }
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "needs root to mount, mark and switch accounts";
+    {
+        CTempDir dir;
+        const std::string parent = dir.File("sets"), target = parent + "/company";
+        ASSERT_EQ(::mkdir(parent.c_str(), 0755), 0);
+        if (MarkImmutable(parent, true)) {
+            std::string refusal;
+            EXPECT_EQ(SaveAs(0, {}, target, kFirstSet, 022, 0, &refusal), 1);
+            EXPECT_TRUE(MarkImmutable(parent, false));
+            EXPECT_EQ(refusal,
+                      "The folder " + parent +
+                          " is marked immutable, so nothing was changed. Ask its administrator to remove "
+                          "the mark, then try again.");
+            EXPECT_FALSE(std::filesystem::exists(target));
+        }
+    }
+    {
+        CMounted tmpfs("tmpfs");
+        if (tmpfs.mounted) {
+            const std::string target = tmpfs.at + "/company";
+            ASSERT_EQ(::mkdir(target.c_str(), 0700), 0);
+            ASSERT_EQ(SaveAs(0, {}, target, kFirstSet), 0);
+            ASSERT_EQ(::mount(nullptr, tmpfs.at.c_str(), nullptr, MS_REMOUNT | MS_RDONLY, nullptr), 0);
+            std::string refusal;
+            EXPECT_EQ(SaveAs(0, {}, target, kSecondSet, 022, 0, &refusal), 1);
+            EXPECT_EQ(refusal,
+                      "The folder " + target +
+                          " is on a read-only file system, so nothing was changed. Choose a folder on "
+                          "another disk, or have that one mounted for writing, then try again.");
+            EXPECT_TRUE(ReadsSet(0, {}, target, kFirstSet));
+        }
+    }
+    // A default list that gives a new file's owner read only: the owner's
+    // save is refused before it locks.
+    CTempDir dir;
+    const std::string target = MakeSetFolder(dir, kOwner, kOwner, 0700);
+    if (!SetList(target, "system.posix_acl_default", ParseList("u::r-- g::--- o::---")))
+        GTEST_SKIP() << "no access lists here";
+    std::string refusal;
+    EXPECT_EQ(SaveAs(kOwner, {}, target, kFirstSet, 022, 0, &refusal), 1);
+    EXPECT_EQ(refusal,
+              "The folder " + target +
+                  " gives the owner of each file and folder made in it only u::r-- (its default access "
+                  "list), so this account could not write the set's files there, and nothing was changed. "
+                  "Ask the folder's owner or administrator to give the owner u::rwx in that list, then try "
+                  "again.");
+    EXPECT_TRUE(std::filesystem::is_empty(target));
 }
