@@ -675,6 +675,7 @@ int CUserDBSet::WriteDisk(const std::string& folder, int first, int last, int di
     if (!exportOrder)
         SetDbTypes(first, last);
     m_bStampWritten = true;
+    ClearFileFailure();
     // The header says what the set is before its members are written.
     int result = eSaveHeaderFile(stage);
     if (result == 0) {
@@ -684,8 +685,12 @@ int CUserDBSet::WriteDisk(const std::string& folder, int first, int last, int di
     }
     m_nDiskByte = diskByte;
     m_nContentMask = mask;
-    if (result != 0)
+    if (result != 0) {
+        // A full disk is said as such.
+        m_strDiskRefusal =
+            FailureText(writer.GetTargetPath(), LastFileFailure().error, "the disk was not changed");
         return result;
+    }
     const CCommitOutcome outcome = writer.Commit();
     switch (outcome.result) {
         case ECommit::committed:
