@@ -335,7 +335,7 @@ struct CAtomicFolderWriter::CPlacing {
     bool membersPlaced = false;  // every new member in
     int unnamed = 0;             // why O could not get K's name back
     std::string failed;          // the new file that could not be put in, and why
-    int failedError = 0;
+    int failedError = 0;         // (no name: the kept folder could not be made)
 };
 
 CAtomicFolderWriter::CAtomicFolderWriter(std::string targetFolder,
@@ -1178,8 +1178,12 @@ void CAtomicFolderWriter::RemoveSuperseded()
 ECommit CAtomicFolderWriter::CommitFileByFile()
 {
     CPlacing p;
-    if (!ListPlacing(p) || !KeepPrevious(p))
+    if (!ListPlacing(p) || !KeepPrevious(p)) {
+        if (p.failedError != 0 && p.failedError != ESTALE)
+            m_strRefusal = NotPlacedRefusal(
+                m_strTarget, "The previous files in " + m_strTarget + " could not be kept", p.failedError);
         return ECommit::unchanged;
+    }
     if (!TakeOutPrevious(p) || !PlaceMembers(p) || !SendKeptOut(p) || !PlaceHeaders(p)) {
         const ECommit result = PutPreviousBack(p);
         // The set as it was: the refusal says which file did not go in, and why.
@@ -1242,8 +1246,10 @@ bool CAtomicFolderWriter::KeepPrevious(CPlacing& p) const
     // its renames are checked.
     int error = 0;
     const std::string temporary = MakeTemporaryFolder(m_target, kKeptName, error, p.held);
-    if (temporary.empty())
+    if (temporary.empty()) {
+        p.failedError = error;
         return false;
+    }
     // Each file kept is the one listed, never a link put in its place.
     bool whole = true;
     for (const auto& name : p.replaced) {

@@ -689,6 +689,14 @@ TEST(SaveFailureTexts, EveryFailureNamesTheFolderAndWhy)
                     "so "
                     "the set was not changed. Move or rename that folder, then try again.";
          }},
+        {"the disk fills as the previous files are to be kept", EINVAL,
+         [](const std::string& target, EFileOp op, const std::string& from, const std::string&) {
+             return op == EFileOp::make && from.starts_with(target + "/.~previous files-") ? ENOSPC : 0;
+         },
+         [](const std::string& target) {
+             return "The disk holding " + target +
+                    " is full, so the set there was not changed. Make room on that disk, then try again.";
+         }},
         {"an I/O error as a file goes in", EINVAL,
          [](const std::string& target, EFileOp op, const std::string&, const std::string& to) {
              return op == EFileOp::rename && to == target + "/M1.001" ? EIO : 0;
