@@ -558,32 +558,58 @@ TEST(AccessRules, AListIsTakenThroughItsMaskBeforeItIsFitted)
     }
 }
 
-// A folder its owner shares with a colleague the usual way (an entry of
-// the colleague's in its access list and its default list): the first set
-// the colleague or root saves there, under umask 022 or 077, lets the
-// owner open and save it, and the colleague the owner's save after.
-TEST(AccessRules, TheFirstSetInAFolderSharedByADefaultListLetsItsOwnerIn)
+// A folder its owner shares the usual way (an entry of a colleague's in
+// its access list and its default list; a second colleague named in the
+// access list alone): the first set the colleague or root saves there,
+// under umask 022 or 077, lets the owner and every account the folder lets
+// write open and save it in turn; an account named nowhere reads nothing.
+TEST(AccessRules, TheFirstSetInAFolderSharedByADefaultListLetsItsWritersIn)
 {
     if (::geteuid() != 0)
         GTEST_SKIP() << "needs root to switch accounts";
-    for (const uid_t first : {kColleague, uid_t{0}})
-        for (const mode_t mask : {022, 077}) {
-            SCOPED_TRACE("saved first by " + std::to_string(first) + ", umask " + std::to_string(mask));
-            CTempDir dir;
-            const std::string target = MakeSetFolder(dir, kOwner, kOwner, 0700);
-            const std::string shared = "u::rwx u:65534:rwx g::--- m::rwx o::---";
-            if (!GiveListed(target, kOwner, kOwner, shared) ||
-                !SetList(target, "system.posix_acl_default", ParseList(shared)))
-                GTEST_SKIP() << "no access lists here";
-            ASSERT_EQ(SaveAs(first, {}, target, kFirstSet, mask), 0);
-            EXPECT_EQ(AccessText(target + "/HDRUSRDB.000"),
-                      std::to_string(first) + ":" + std::to_string(first ? kColleague : kOwner) +
-                          " 0660 [u::rw- u:65533:rw- u:65534:rw- g::--- m::rw- o::---]");
-            EXPECT_TRUE(ReadsSet(kOwner, {}, target, kFirstSet));
-            ASSERT_EQ(SaveAs(kOwner, {}, target, kSecondSet, mask), 0);
-            EXPECT_TRUE(ReadsSet(kColleague, {}, target, kSecondSet));
-            EXPECT_FALSE(Opens(kOutsider, {kOutsider}, target + "/HDRUSRDB.000", O_RDONLY));
-        }
+    constexpr uid_t kStranger = 65532;
+    if (!Unknown(kStranger) || !Unknown(kOutsider))
+        GTEST_SKIP() << "account 65531 or 65532 is known here";
+    const std::string kDefault = "u::rwx u:65534:rwx g::--- m::rwx o::---";
+    const struct {
+        const char* name;
+        std::string access;
+        const char* list;  // the first set's header's
+        std::vector<uid_t> writers;
+    } cases[] = {
+        {"one colleague in both lists",
+         kDefault,
+         "[u::rw- u:65533:rw- u:65534:rw- g::--- m::rw- o::---]",
+         {kOwner, kColleague}},
+        {"a second colleague in the access list alone",
+         "u::rwx u:65531:rwx u:65534:rwx g::--- m::rwx o::---",
+         "[u::rw- u:65531:r-- u:65533:rw- u:65534:rw- g::--- m::rw- o::---]",
+         {kOwner, kOutsider, kColleague}},
+    };
+    for (const auto& c : cases)
+        for (const uid_t first : {kColleague, uid_t{0}})
+            for (const mode_t mask : {022, 077}) {
+                SCOPED_TRACE(std::string(c.name) + ", saved first by " + std::to_string(first) + ", umask " +
+                             std::to_string(mask));
+                CTempDir dir;
+                const std::string target = MakeSetFolder(dir, kOwner, kOwner, 0700);
+                if (!GiveListed(target, kOwner, kOwner, c.access) ||
+                    !SetList(target, "system.posix_acl_default", ParseList(kDefault)))
+                    GTEST_SKIP() << "no access lists here";
+                ASSERT_EQ(SaveAs(first, {}, target, kFirstSet, mask), 0);
+                EXPECT_EQ(AccessText(target + "/HDRUSRDB.000"),
+                          std::to_string(first) + ":" + std::to_string(first ? kColleague : kOwner) +
+                              " 0660 " + c.list);
+                const Files* saved = &kFirstSet;
+                for (const uid_t writer : c.writers) {
+                    SCOPED_TRACE("then " + std::to_string(writer));
+                    EXPECT_TRUE(ReadsSet(writer, {}, target, *saved));
+                    saved = saved == &kFirstSet ? &kSecondSet : &kFirstSet;
+                    ASSERT_EQ(SaveAs(writer, {}, target, *saved, mask), 0);
+                }
+                EXPECT_TRUE(ReadsSet(c.writers.front(), {}, target, *saved));
+                EXPECT_FALSE(Opens(kStranger, {kStranger}, target + "/HDRUSRDB.000", O_RDONLY));
+            }
 }
 
 // Where the file system takes no access list (ramfs), the first set
@@ -702,10 +728,8 @@ TEST(SaveFailureTexts, EveryFailureNamesTheFolderAndWhy)
              return op == EFileOp::rename && to == target + "/M1.001" ? EIO : 0;
          },
          [](const std::string& target) {
-             return "The new file " + target +
-                    "/M1.001 could not be put in place (Input/output error), so the set there was not "
-                    "changed. "
-                    "Check the disk, then try again.";
+             return "The new file " + target + "/M1.001 could not be put in place (" + std::strerror(EIO) +
+                    "), so the set there was not changed. Check the disk, then try again.";
          }},
     };
     const Files kThird = {{"HDRUSRDB.000", {5}}, {"M1.001", {6}}, {"M2.002", {7}}};
