@@ -157,6 +157,11 @@ void Settle(AclEntries& entries)
         if (!IsNamed(entry))
             entry.e_id = kNoId;
     }
+    // The kernel reads no list whose mask is empty, and gives the accounts
+    // it names the others' permissions: a mask that lets nothing more
+    // through (every entry of the group class has none) keeps them denied.
+    if (named && mask == 0 && PermsOf(entries, ACL_OTHER) > 0)
+        mask = 01;
     if (named)
         entries.push_back({ACL_MASK, static_cast<std::uint16_t>(mask), kNoId});
     std::sort(entries.begin(), entries.end(), [](const auto& a, const auto& b) {

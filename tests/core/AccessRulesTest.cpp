@@ -817,3 +817,75 @@ TEST(SaveFailureTexts, BeginNamesTheFolderNoSaveCanWrite)
                   "again.");
     EXPECT_TRUE(std::filesystem::is_empty(target));
 }
+
+// Lists of every shape (drawn from a fixed sequence), replaced by root and
+// by an account that can give neither the owner nor the group, in folders
+// that let every probe in, narrow some of them, or deny a named group: no
+// account but the saver, in any mix of the groups, reads or writes the new
+// file where it could not read or write the old one.
+TEST(AccessRules, NobodyGainsWhateverTheList)
+{
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "needs root to give files owners and switch accounts";
+    for (const uid_t id : {uid_t{1003}, uid_t{1004}, uid_t{1005}, uid_t{1006}})
+        if (!Unknown(id))
+            GTEST_SKIP() << "account " << id << " is known here";
+    const char* const folders[] = {"u::rwx g::rwx o::rwx", "u::rwx g::rwx g:2001:r-x m::rwx o::rwx",
+                                   "u::rwx u:1003:r-x g::rwx g:2002:--x m::rwx o::r-x"};
+    const struct {
+        uid_t account;
+        std::vector<gid_t> groups;
+    } probes[] = {{1005, {1005}},       {1003, {1003}},       {1003, {2001}}, {1004, {2000}},
+                  {1004, {2001}},       {1004, {2002}},       {1004, {2003}}, {1004, {2000, 2002}},
+                  {1004, {2001, 2002}}, {1004, {2000, 2003}}, {1004, {1004}}};
+    std::uint32_t state = 93;
+    const auto draw = [&state] {
+        state = state * 1103515245u + 12345u;
+        return (state >> 16) & 0x7FFFu;
+    };
+    const auto perms = [](unsigned bits) {
+        return std::string((bits & 4) ? "r" : "-") + ((bits & 2) ? "w" : "-") + ((bits & 1) ? "x" : "-");
+    };
+    for (int n = 0; n < 24; ++n) {
+        std::string list = "u::" + perms(draw());
+        bool named = false;
+        for (const char* entry : {"u:1003:", "g::", "g:2000:", "g:2001:", "g:2002:"})
+            if (entry[2] == ':' || (draw() & 1)) {
+                named = named || entry[2] != ':';
+                list += std::string(" ") + entry + perms(draw());
+            }
+        if (named)
+            list += " m::" + perms(draw());
+        list += " o::" + perms(draw());
+        for (const char* folderList : folders)
+            for (const uid_t saver : {uid_t{0}, uid_t{1006}}) {
+                SCOPED_TRACE(list + " in a folder " + folderList + ", saved by " + std::to_string(saver));
+                CTempDir dir;
+                const std::string folder = MakeSetFolder(dir, 0, 2000, 0777);
+                const std::string like = folder + "/M1.001", made = folder + "/.~M1.001-1-1.tmp";
+                if (!GiveListed(folder, 0, 2000, folderList))
+                    GTEST_SKIP() << "no access lists here";
+                PlantFile(like, 1005, 2000, 0600);
+                ASSERT_TRUE(GiveListed(like, 1005, 2000, list));
+                PlantFile(made, saver, saver ? 2003 : 0, 0600);
+                ASSERT_EQ(RunAs(saver, saver ? std::vector<gid_t>{2003} : std::vector<gid_t>{},
+                                [&] {
+                                    const int fd = ::open(made.c_str(), O_RDWR);
+                                    const int likeFd = OpenForAccess(like);
+                                    const int folderFd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY);
+                                    return fd >= 0 && likeFd >= 0 && folderFd >= 0 &&
+                                                   GiveSetFileAccess(fd, likeFd, folderFd)
+                                               ? 0
+                                               : 1;
+                                }),
+                          0);
+                for (const auto& probe : probes)
+                    for (const int mode : {O_RDONLY, O_WRONLY})
+                        EXPECT_TRUE(Opens(probe.account, probe.groups, like, mode) ||
+                                    !Opens(probe.account, probe.groups, made, mode))
+                            << probe.account << " of " << probe.groups.front()
+                            << (probe.groups.size() > 1 ? " and more" : "") << " gained "
+                            << (mode == O_RDONLY ? "read" : "write") << ": " << AccessText(made);
+            }
+    }
+}
