@@ -6,6 +6,7 @@
 #include <cstring>
 #include <fcntl.h>
 #include <grp.h>
+#include <initializer_list>
 #include <linux/posix_acl.h>
 #include <pwd.h>
 #include <sys/stat.h>
@@ -210,14 +211,24 @@ struct CFolderClasses {
     unsigned owner = 0, group = 0, others = 0;
     AclEntries named;
 };
+// A folder's entry as what it lets do there: write only with enter (one
+// entry must give both, as the kernel asks of one entry), read and enter
+// as they are.
+unsigned Usable(unsigned perms)
+{
+    return (perms & 03) == 03 ? perms : perms & 05;
+}
+
 CFolderClasses ClassesOf(int folderFd, const struct stat& folder)
 {
     CFolderClasses classes;
-    classes.owner = (folder.st_mode >> 6) & 07;
-    classes.group = (folder.st_mode >> 3) & 07;
-    classes.others = folder.st_mode & 07;
-    const AclEntries list = Effective(ReadAccessList(folderFd));
-    for (const auto& entry : list) {
+    classes.owner = Usable((folder.st_mode >> 6) & 07);
+    classes.group = Usable((folder.st_mode >> 3) & 07);
+    classes.others = Usable(folder.st_mode & 07);
+    // The kernel reads no list whose mask (the mode's group bits) is empty.
+    const AclEntries list = (folder.st_mode & S_IRWXG) ? Effective(ReadAccessList(folderFd)) : AclEntries();
+    for (auto entry : list) {
+        entry.e_perm = static_cast<std::uint16_t>(Usable(entry.e_perm));
         if (entry.e_tag == ACL_GROUP_OBJ)
             classes.group = entry.e_perm;
         if (IsNamed(entry))
@@ -503,19 +514,24 @@ unsigned ReadWriteMadeIn(unsigned perms)
     return ReadMadeIn(perms) | (perms & 02);
 }
 
-// Widens a list (its mask applied) so that it lets an account (ACL_USER)
-// or a group's members (ACL_GROUP) do at least perms; false where it did.
+// Widens a list (its mask applied) so that its own entry lets an account
+// (ACL_USER) or a group's members (ACL_GROUP) do at least perms: never the
+// others' or another group's, which an account of more groups may not
+// reach. False where it needed nothing.
 bool LetAtLeast(AclEntries& list, const struct stat& st, std::uint16_t tag, std::uint32_t id, unsigned perms)
 {
-    if ((perms & ~ListLets(list, st, tag, id)) == 0)
+    const std::uint16_t ownTag = tag == ACL_USER ? (id == st.st_uid ? ACL_USER_OBJ : ACL_USER)
+                                                 : (id == st.st_gid ? ACL_GROUP_OBJ : ACL_GROUP);
+    const int own = PermsOf(list, ownTag, id);
+    if (own >= 0 && (static_cast<unsigned>(own) & perms) == perms)
         return false;
-    if (tag == ACL_GROUP && id == st.st_gid) {
-        for (auto& entry : list)
-            if (entry.e_tag == ACL_GROUP_OBJ)
-                entry.e_perm = static_cast<std::uint16_t>(entry.e_perm | perms);
+    if (ownTag == ACL_USER || ownTag == ACL_GROUP) {
+        Name(list, tag, id, perms);
         return true;
     }
-    Name(list, tag, id, perms);
+    for (auto& entry : list)
+        if (entry.e_tag == ownTag)
+            entry.e_perm = static_cast<std::uint16_t>(entry.e_perm | perms);
     return true;
 }
 
@@ -541,11 +557,22 @@ bool DefaultListFor(int folderFd, const CFolderClasses& classes, const struct st
     if (folder.st_uid != st.st_uid && folder.st_uid != 0)
         wider = LetAtLeast(widened, st, ACL_USER, folder.st_uid,
                            (sticky ? ReadMadeIn : ReadWriteMadeIn)(classes.owner));
-    if (classes.group & 02)
-        wider = LetAtLeast(widened, st, ACL_GROUP, folder.st_gid, 04) || wider;
-    for (const auto& entry : classes.named)
-        if ((entry.e_perm & 02) && (entry.e_tag != ACL_USER || entry.e_id != folder.st_uid))
-            wider = LetAtLeast(widened, st, entry.e_tag, entry.e_id, 04) || wider;
+    // Whoever the folder lets write, named by either list or of either
+    // group, and others: read.
+    std::vector<std::pair<std::uint16_t, std::uint32_t>> writers = {{ACL_GROUP, folder.st_gid},
+                                                                    {ACL_GROUP, st.st_gid}};
+    for (const AclEntries* named : std::initializer_list<const AclEntries*>{&classes.named, &list})
+        for (const auto& entry : *named)
+            if (IsNamed(entry) && (entry.e_tag != ACL_USER || entry.e_id != folder.st_uid))
+                writers.emplace_back(entry.e_tag, entry.e_id);
+    for (const auto& [tag, id] : writers)
+        if (FolderLets(classes, folder, tag, id) & 02)
+            wider = LetAtLeast(widened, st, tag, id, 04) || wider;
+    for (auto& entry : widened)
+        if (entry.e_tag == ACL_OTHER && (classes.others & 02) && !(entry.e_perm & 04)) {
+            entry.e_perm = static_cast<std::uint16_t>(entry.e_perm | 04);
+            wider = true;
+        }
     if (wider) {
         Settle(widened);
         list = std::move(widened);

@@ -889,3 +889,89 @@ TEST(AccessRules, NobodyGainsWhateverTheList)
             }
     }
 }
+
+// Folders of every shape (lists drawn from a fixed sequence, some sticky,
+// some with a default list): the file root or the folder's owner makes
+// there where no set is lets every account the folder lets write read it
+// (so each can open and save the set), and write it only where the folder
+// lets that account write (no default list deciding). The accounts named
+// are of the groups the system lists for them (none); an account of no
+// list probes the groups in every mix.
+TEST(AccessRules, AFirstSetLetsInEveryWriterAndNobodyMore)
+{
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "needs root to give files owners and switch accounts";
+    for (const uid_t id : {uid_t{1003}, uid_t{1004}, uid_t{1005}})
+        if (!Unknown(id))
+            GTEST_SKIP() << "account " << id << " is known here";
+    const struct {
+        uid_t account;
+        std::vector<gid_t> groups;
+    } probes[] = {{1005, {1005}}, {1003, {1003}}, {1004, {2000}},       {1004, {2001}},
+                  {1004, {2002}}, {1004, {1004}}, {1004, {2000, 2002}}, {1004, {2001, 2002}}};
+    std::uint32_t state = 89;
+    const auto draw = [&state] {
+        state = state * 1103515245u + 12345u;
+        return (state >> 16) & 0x7FFFu;
+    };
+    const auto perms = [](unsigned bits) {
+        return std::string((bits & 4) ? "r" : "-") + ((bits & 2) ? "w" : "-") + ((bits & 1) ? "x" : "-");
+    };
+    const auto drawList = [&] {
+        std::string list = "u::" + perms(draw() | 7);
+        bool named = false;
+        for (const char* entry : {"u:1003:", "g::", "g:2001:", "g:2002:"})
+            if (entry[2] == ':' || (draw() & 1)) {
+                named = named || entry[2] != ':';
+                list += std::string(" ") + entry + perms(draw());
+            }
+        if (named)
+            list += " m::" + perms(draw() | 1);
+        return list + " o::" + perms(draw());
+    };
+    for (int n = 0; n < 24; ++n) {
+        const std::string access = drawList();
+        const std::string defaults = (draw() % 3) == 0 ? drawList() : std::string();
+        const bool sticky = (draw() % 4) == 0;
+        for (const uid_t saver : {uid_t{0}, uid_t{1005}}) {
+            SCOPED_TRACE(access + (defaults.empty() ? "" : ", default " + defaults) +
+                         (sticky ? ", sticky" : "") + ", saved by " + std::to_string(saver));
+            CTempDir dir;
+            const std::string folder = MakeSetFolder(dir, 1005, 2000, 0777);
+            if (!GiveListed(folder, 1005, 2000, access) ||
+                (!defaults.empty() && !SetList(folder, "system.posix_acl_default", ParseList(defaults))))
+                GTEST_SKIP() << "no access lists here";
+            struct stat st;
+            ASSERT_EQ(::stat(folder.c_str(), &st), 0);
+            if (sticky) {
+                ASSERT_EQ(::chmod(folder.c_str(), (st.st_mode & 07777) | S_ISVTX), 0);
+            }
+            const std::string made = folder + "/HDRUSRDB.000";
+            ASSERT_EQ(RunAs(saver, saver ? std::vector<gid_t>{1005} : std::vector<gid_t>{},
+                            [&] {
+                                const int fd = ::open(made.c_str(), O_RDWR | O_CREAT | O_EXCL, 0600);
+                                const int folderFd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY);
+                                return fd >= 0 && folderFd >= 0 && GiveMadeAccess(fd, folderFd) ? 0 : 1;
+                            }),
+                      0);
+            for (const auto& probe : probes) {
+                if (probe.account == saver)
+                    continue;
+                const bool writes = RunAs(probe.account, probe.groups, [&] {
+                                        return ::access(folder.c_str(), W_OK | X_OK) == 0 ? 0 : 1;
+                                    }) == 0;
+                const std::string who = std::to_string(probe.account) + " of " +
+                                        std::to_string(probe.groups.front()) +
+                                        (probe.groups.size() > 1 ? " and more" : "");
+                if (writes || probe.account == 1005) {
+                    EXPECT_TRUE(Opens(probe.account, probe.groups, made, O_RDONLY))
+                        << who << " cannot read: " << AccessText(made);
+                }
+                if (defaults.empty() && (!writes || sticky)) {
+                    EXPECT_FALSE(Opens(probe.account, probe.groups, made, O_WRONLY))
+                        << who << " writes: " << AccessText(made);
+                }
+            }
+        }
+    }
+}
