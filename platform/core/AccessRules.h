@@ -29,7 +29,11 @@ bool ReadAttribute(const std::string& path, int fd, const std::string& name, std
 // every account do there (GiveMadeAccess); the folder's lock file, which
 // holds nothing, read and write for every account that may write the
 // folder (GiveLockFileAccess). Nobody may write a file that they could
-// not write or replace before, nor read one they could not read.
+// not write or replace before, nor read one they could not read. As the
+// kernel decides: a folder lets an account write only where one of its
+// entries gives both write and enter, and a list whose mask is empty is
+// not read at all (the writers make none that names anyone while others
+// have some access: its accounts would get the others').
 //
 // exact: the owner, group and mode must be had (else false, EPERM), as an
 // exchange needs them. letIn: where this process cannot give the owner or
@@ -58,8 +62,9 @@ bool GiveSetFileAccess(int fd, int like, int folderFd);
 // Gives the open plain file fd what the folder folderFd lets in: the
 // folder's group where this account may give it (a member, or root; a
 // setgid folder gives it anyway), the list its default list gives (the
-// folder's owner given what it gets without one, and read to each account
-// and group the folder lets write, where that list leaves them out);
+// folder's owner given what it gets without one, and read through its own
+// entry to each account and group the folder lets write, others too, where
+// that list leaves them out);
 // without one, read and write for its owner and, for the folder's owner,
 // its group, others and those its list names (within its mask), read where
 // the folder lets them enter or list it (never less than a file made there
