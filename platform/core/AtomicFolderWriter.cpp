@@ -456,6 +456,9 @@ bool CAtomicFolderWriter::Begin()
                 " cannot be reached by this account: a folder on the way to it does not let it in, so "
                 "nothing was changed. Ask that folder's owner or administrator to let this account "
                 "in, then try again.";
+        else if (m_strRefusal.empty() && ec)
+            m_strRefusal = "The folder " + m_strTarget + " could not be made (" + ec.message() +
+                           "), so nothing was changed. Check its name and its disk, then try again.";
         return false;
     }
     if (!fs::is_directory(target, ec)) {
@@ -547,8 +550,7 @@ bool CAtomicFolderWriter::Begin()
             m_strRefusal = ChangedRefusal("made in " + where);
         else if (error != 0)
             m_strRefusal = FailureText(where, error, "nothing was changed");
-        if (m_strRefusal.empty() && error != 0 && error != ESTALE && error != EACCES && error != EPERM &&
-            error != EROFS)
+        if (m_strRefusal.empty() && error != 0 && error != ESTALE)
             m_strRefusal = TemporaryFolderWords() + " could not be made in " + where + " (" +
                            std::strerror(error) +
                            "), so nothing was changed. Check the disk, then try again.";

@@ -767,6 +767,11 @@ TEST(SaveFailureTexts, BeginNamesTheFolderNoSaveCanWrite)
                           " is a file, not a folder, so nothing was changed. Move or rename that file, "
                           "or choose another folder, then try again.");
         }
+        const std::string target = dir.File(std::string(300, 'c'));
+        std::string refusal;
+        EXPECT_EQ(SaveAs(0, {}, target, kFirstSet, 022, 0, &refusal), 1);
+        EXPECT_EQ(refusal, "The folder " + target + " could not be made (" + std::strerror(ENAMETOOLONG) +
+                               "), so nothing was changed. Check its name and its disk, then try again.");
     }
     if (::geteuid() != 0)
         GTEST_SKIP() << "needs root to mount, mark and switch accounts";
