@@ -670,6 +670,30 @@ TEST_F(PilotSet, SaveWhoseReadBackFailsKeepsTheEditedSet)
     EXPECT_EQ(counts(*Open(folder)), edited);
 }
 
+// New files that do not read back before they are put in place: the save
+// says so, naming the set's folder, and the set there stays.
+TEST_F(PilotSet, AStageThatDoesNotReadBackIsSaid)
+{
+    UseSystemType(3);
+    auto set = MakeSet(3);
+    AddPoints(*set);
+    const std::string folder = m_dir.File("pilot");
+    ASSERT_TRUE(set->SaveSetToFolder(folder).Saved());
+    const auto before = FolderFiles(folder);
+    AddPoint(*set, 'W', "PWPT3", 41.5, -73.75);
+    // The stage is read through the writer's descriptor.
+    const FileReadFaultHook previous =
+        SetFileReadFault([](const std::string& path) { return path.starts_with("/proc/self/fd/"); });
+    const CSaveResult result = set->SaveSetToFolder(folder);
+    SetFileReadFault(previous);
+    EXPECT_EQ(result.commit.result, ECommit::unchanged);
+    EXPECT_EQ(result.refusal,
+              "The new set written for " + folder +
+                  " could not be read back before it was put in place, so the set there was not "
+                  "changed. Check the disk, then try again.");
+    EXPECT_EQ(FolderFiles(folder), before);
+}
+
 TEST_F(PilotSet, PointsWhoseReferenceFileIsMissingAreReported)
 {
     UseSystemType(3);
