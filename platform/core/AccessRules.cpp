@@ -537,10 +537,10 @@ bool LetAtLeast(AclEntries& list, const struct stat& st, std::uint16_t tag, std:
 
 // The list the folder's default list gives a file made there (mode 0666),
 // widened where it would shut out the folder's owner (who gets what
-// ListForFolder gives it) or an account or group the folder lets write
-// (read, so that each can open and save the set). Empty where the folder
-// has none (or the file system takes none); false with errno where it
-// cannot be read.
+// ListForFolder gives it) or an account or group the folder lets write,
+// others among them (read, so that each can open and save the set).
+// Empty where the folder has none (or the file system takes none); false
+// with errno where it cannot be read.
 bool DefaultListFor(int folderFd, const CFolderClasses& classes, const struct stat& folder,
                     const struct stat& st, AclEntries& list)
 {
