@@ -677,6 +677,7 @@ int CUserDBSet::WriteDisk(const std::string& folder, int first, int last, int di
     if (!exportOrder)
         SetDbTypes(first, last);
     m_bStampWritten = true;
+    ClearFileFailure();
     // The header says what the set is before its members are written.
     int result = eSaveHeaderFile(stage);
     if (result == 0) {
@@ -686,8 +687,12 @@ int CUserDBSet::WriteDisk(const std::string& folder, int first, int last, int di
     }
     m_nDiskByte = diskByte;
     m_nContentMask = mask;
-    if (result != 0)
+    if (result != 0) {
+        // A full disk is said as such.
+        m_strDiskRefusal =
+            FailureText(writer.GetTargetPath(), LastFileFailure().error, "the disk was not changed");
         return result;
+    }
     const CCommitOutcome outcome = writer.Commit();
     switch (outcome.result) {
         case ECommit::committed:
@@ -903,6 +908,20 @@ bool HoldsFiles(const std::string& folder, const std::map<std::string, CReadByte
 }
 }  // namespace
 
+namespace {
+// Why the new set could not be written into the stage for target: the
+// last file error's words where it has some (a full disk).
+std::string NotWrittenRefusal(const std::string& target, int error)
+{
+    const std::string words = FailureText(target, error, "the set there was not changed");
+    if (!words.empty())
+        return words;
+    return "The new set could not be written for " + target +
+           (error ? " (" + std::string(std::strerror(error)) + ")" : "") +
+           ", so the set there was not changed. Check the disk, then try again.";
+}
+}  // namespace
+
 CSaveResult CUserDBSet::SaveSetToFolder(const std::string& named)
 {
     CSaveResult result;
@@ -930,8 +949,10 @@ CSaveResult CUserDBSet::SaveSetToFolder(const std::string& named)
     const bool asChecked = IsAsChecked();
     const bool keepChecks = asChecked || MayKeepChecks();
     // The stage's files are flushed together when the stage is committed.
+    ClearFileFailure();
     if (SaveToPath(swap.GetStagePath()) != 0) {
-        MDN_LOG(kSrc, "Save failed, the saved set is kept", 1);
+        result.refusal = NotWrittenRefusal(swap.GetTargetPath(), LastFileFailure().error);
+        MDN_LOG(kSrc, "Save failed, the saved set is kept" + RefusalNotice(result.refusal), 1);
         return result;
     }
     // The new files are read back once, into the set itself, in the mode
@@ -950,6 +971,9 @@ CSaveResult CUserDBSet::SaveSetToFolder(const std::string& named)
     if (loaded != statusOK || !HoldsSameRecords(edited.members) ||
         !ReadFolderFiles(swap.GetStagePath(), files)) {
         TakeEditedBack(edited);
+        result.refusal = "The new set written for " + swap.GetTargetPath() +
+                         " could not be read back before it was put in place, so the set there was not "
+                         "changed. Check the disk, then try again.";
         MDN_LOG(kSrc, "Saved files do not read back, the saved set is kept", 1);
         return result;
     }

@@ -286,14 +286,15 @@ std::string AccountName(uid_t uid)
     return std::to_string(uid);
 }
 
-// Whether a folder (its own entry) is marked immutable or append-only:
-// nothing in it can be replaced or removed.
-bool IsMarkedUnchangeable(const std::string& path)
+// Why the new set could not go into target: in the failure's words where
+// they say it, else what failed (a sentence without its end) and the error.
+std::string NotPlacedRefusal(const std::string& target, const std::string& what, int error)
 {
-    struct statx st = {};
-    constexpr std::uint64_t kMarks = STATX_ATTR_IMMUTABLE | STATX_ATTR_APPEND;
-    return ::statx(AT_FDCWD, path.c_str(), AT_SYMLINK_NOFOLLOW, STATX_TYPE, &st) == 0 &&
-           (st.stx_attributes & st.stx_attributes_mask & kMarks) != 0;
+    const std::string words = FailureText(target, error, "the set there was not changed");
+    if (!words.empty())
+        return words;
+    return what + " (" + std::strerror(error) +
+           "), so the set there was not changed. Check the disk, then try again.";
 }
 
 bool SameSize(const std::string& a, const std::string& b)
@@ -333,6 +334,8 @@ struct CAtomicFolderWriter::CPlacing {
     std::vector<std::string> removed, placed;
     bool membersPlaced = false;  // every new member in
     int unnamed = 0;             // why O could not get K's name back
+    std::string failed;          // the new file that could not be put in, and why
+    int failedError = 0;         // (no name: the kept folder could not be made)
 };
 
 CAtomicFolderWriter::CAtomicFolderWriter(std::string targetFolder,
@@ -471,14 +474,19 @@ bool CAtomicFolderWriter::Begin()
         if (missing && !fs::create_directory(target, ec))
             error = ec.value();
         if (!missing || ec) {
-            if (error == EACCES)
+            m_strRefusal = FailureText(m_strTarget, error, "nothing was changed");
+            if (m_strRefusal.empty() && error == EACCES)
                 m_strRefusal = FolderNotReachedText(m_strTarget, EFolderReach::save);
+            else if (m_strRefusal.empty() && error)
+                m_strRefusal = "The folder " + m_strTarget + " could not be made (" + std::strerror(error) +
+                               "), so nothing was changed. Check its name and its disk, then try again.";
             return false;
         }
     } else if (S_ISLNK(named.st_mode)) {
         m_strRefusal = m_bOpened ? MovedSinceOpenedRefusal() : MovedRefusal();
         return false;
     } else if (!S_ISDIR(named.st_mode)) {
+        m_strRefusal = FailureText(m_strTarget, ENOTDIR, "nothing was changed");
         return false;
     }
     if (!HoldAndLockTarget()) {
@@ -536,7 +544,9 @@ bool CAtomicFolderWriter::Begin()
         const std::string where = m_bInside ? m_strTarget : parent;
         if (error == ESTALE)
             m_strRefusal = ChangedRefusal("made in " + where);
-        else if (error != 0 && error != EACCES && error != EPERM && error != EROFS)
+        else if (error != 0)
+            m_strRefusal = FailureText(where, error, "nothing was changed");
+        if (m_strRefusal.empty() && error != 0 && error != ESTALE)
             m_strRefusal = TemporaryFolderWords() + " could not be made in " + where + " (" +
                            std::strerror(error) +
                            "), so nothing was changed. Check the disk, then try again.";
@@ -633,10 +643,23 @@ std::string CAtomicFolderWriter::WhyFolderRefuses() const
     struct stat st;
     if (::stat(m_strTarget.c_str(), &st) != 0)
         return {};
-    if (::faccessat(AT_FDCWD, m_strTarget.c_str(), R_OK | W_OK | X_OK, AT_EACCESS) != 0 && errno == EACCES)
+    const int denied =
+        ::faccessat(AT_FDCWD, m_strTarget.c_str(), R_OK | W_OK | X_OK, AT_EACCESS) == 0 ? 0 : errno;
+    if (denied == EROFS)
+        return FailureText(m_strTarget, EROFS, "nothing was changed");
+    if (denied == EACCES)
         return "The folder " + m_strTarget + " belongs to " + AccountName(st.st_uid) +
                " and does not let this account list, enter and write it, so nothing was changed. Ask its "
                "owner or administrator to let this account write the folder, then try again.";
+    // The stage made there would shut its maker out (root aside).
+    if (const int perms = DefaultOwnerPerms(m_strTarget);
+        ::geteuid() != 0 && perms >= 0 && (perms & 07) != 07)
+        return "The folder " + m_strTarget +
+               " gives the owner of each file and folder made in it only u::" + ((perms & 04) ? "r" : "-") +
+               ((perms & 02) ? "w" : "-") + ((perms & 01) ? "x" : "-") +
+               " (its default access list), so this account could not write the set's files there, and "
+               "nothing was changed. Ask the folder's owner or administrator to give the owner u::rwx in "
+               "that list, then try again.";
     if (IsMarkedUnchangeable(m_strTarget))
         return "The folder " + m_strTarget +
                " is marked immutable or append-only, so nothing in it can be replaced, not even by its "
@@ -836,7 +859,10 @@ CCommitOutcome CAtomicFolderWriter::Commit(EHold hold)
     // one it replaces has) before it is flushed.
     if (m_strRefusal.empty())
         m_strRefusal = GiveStagedFilesAccess();
-    if (!m_strRefusal.empty() || !SyncFolderFiles(m_stage)) {
+    if (m_strRefusal.empty() && !SyncFolderFiles(m_stage))
+        m_strRefusal = NotPlacedRefusal(
+            m_strTarget, "The new files could not be written to the disk of " + m_strTarget, errno);
+    if (!m_strRefusal.empty()) {
         outcome.refusal = m_strRefusal;
         Abandon();
         return NameNoSetKept(outcome);
@@ -883,6 +909,9 @@ CCommitOutcome CAtomicFolderWriter::Commit(EHold hold)
             "), so the save stopped" +
             (outcome.result == ECommit::unchanged ? " and the set was not changed" : "") +
             ". Check the disk, then try again.";
+    // Else a step that failed, as it failed.
+    if (!outcome.InPlace() && outcome.refusal.empty())
+        outcome.refusal = m_strRefusal;
     outcome.kept = m_strKeptPrevious;
     outcome.keptUnnamed = m_nKeptUnnamed;
     NameNoSetKept(outcome);
@@ -1231,10 +1260,28 @@ void CAtomicFolderWriter::RemoveSuperseded()
 ECommit CAtomicFolderWriter::CommitFileByFile()
 {
     CPlacing p;
-    if (!ListPlacing(p) || !KeepPrevious(p))
+    if (!ListPlacing(p) || !KeepPrevious(p)) {
+        if (p.failedError != 0 && p.failedError != ESTALE)
+            m_strRefusal = NotPlacedRefusal(
+                m_strTarget, "The previous files in " + m_strTarget + " could not be kept", p.failedError);
         return ECommit::unchanged;
-    if (!TakeOutPrevious(p) || !PlaceMembers(p) || !SendKeptOut(p) || !PlaceHeaders(p))
-        return PutPreviousBack(p);
+    }
+    if (!TakeOutPrevious(p) || !PlaceMembers(p) || !SendKeptOut(p) || !PlaceHeaders(p)) {
+        const ECommit result = PutPreviousBack(p);
+        // The set as it was: the refusal says which file did not go in, and why.
+        if (result == ECommit::unchanged && p.failedError != 0) {
+            struct stat st;
+            const std::string path = m_strTarget + "/" + p.failed;
+            m_strRefusal =
+                StatNoFollow(m_target.In(p.failed), &st) == 0 && S_ISDIR(st.st_mode)
+                    ? "The folder " + path + " was put under the name of the set's file " + p.failed +
+                          " while the save was in progress, so the set was not changed. Move or rename that "
+                          "folder, then try again."
+                    : NotPlacedRefusal(m_strTarget, "The new file " + path + " could not be put in place",
+                                       p.failedError);
+        }
+        return result;
+    }
     return FinishFileByFile(p);
 }
 
@@ -1281,8 +1328,10 @@ bool CAtomicFolderWriter::KeepPrevious(CPlacing& p) const
     // its renames are checked.
     int error = 0;
     const std::string temporary = MakeTemporaryFolder(m_target, kKeptName, error, p.held);
-    if (temporary.empty())
+    if (temporary.empty()) {
+        p.failedError = error;
         return false;
+    }
     // Each file kept is the one listed, never a link put in its place.
     bool whole = true;
     for (const auto& name : p.replaced) {
@@ -1332,8 +1381,11 @@ bool CAtomicFolderWriter::PlaceMembers(CPlacing& p) const
     bool ok = true;
     for (const auto& name : p.members) {
         ok = MoveFileInto(m_stage, name, m_target);
-        if (!ok)
+        if (!ok) {
+            p.failed = name;
+            p.failedError = errno;
             return false;
+        }
         p.placed.push_back(name);
     }
     p.membersPlaced = SyncHeld(m_target);
@@ -1360,8 +1412,11 @@ bool CAtomicFolderWriter::PlaceHeaders(CPlacing& p) const
     // out again.
     bool headerIn = false;
     for (const auto& name : p.headers) {
-        if (!MoveFileInto(m_stage, name, m_target) && !(headerIn && MoveFileInto(m_stage, name, m_target)))
+        if (!MoveFileInto(m_stage, name, m_target) && !(headerIn && MoveFileInto(m_stage, name, m_target))) {
+            p.failed = name;
+            p.failedError = errno;
             return false;
+        }
         p.placed.push_back(name);
         headerIn = true;
     }

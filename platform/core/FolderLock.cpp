@@ -187,15 +187,6 @@ std::string LockFilePath(const std::string& folder)
     return folder + "/" + kLockFileName;
 }
 
-// Whether the folder open as dirFd is marked immutable or append-only.
-bool IsMarkedUnchangeable(int dirFd)
-{
-    struct statx st = {};
-    constexpr std::uint64_t kMarks = STATX_ATTR_IMMUTABLE | STATX_ATTR_APPEND;
-    return ::statx(dirFd, "", AT_EMPTY_PATH, STATX_TYPE, &st) == 0 &&
-           (st.stx_attributes & st.stx_attributes_mask & kMarks) != 0;
-}
-
 // Gives the lock file of the folder open as dirFd (fd, this process's;
 // folder names it) the access every account that may write the folder
 // needs (GiveLockFileAccess), through the fault hook; false with errno

@@ -24,6 +24,7 @@
 #include "DocsFixture.h"
 #include "ExpectLaidOut.h"
 #include "platform/core/AtomicFolderWriter.h"
+#include "platform/core/File.h"
 #include "platform/core/FileOps.h"
 #include "platform/core/FileReadFault.h"
 #include "platform/core/FolderLock.h"
@@ -175,6 +176,27 @@ TEST_F(DocsTest, SaveWhoseFilesCannotBeReadBackSaysSoAndStaysModified)
     doc->SaveDatabase();
     EXPECT_EQ(m_boxes.Boxes().size(), 1u);
     EXPECT_FALSE(doc->IsModified());
+}
+
+// A save that cannot write its set for a full disk says so after "Unable
+// To Save", naming the set's folder; the document stays modified.
+TEST_F(DocsTest, UnableToSaveSaysWhy)
+{
+    const std::string folder = m_dir.File("sets/FLEET");
+    CCompanyDBDoc* doc = SavedCompanyDocument(folder);
+    ASSERT_NE(doc, nullptr);
+    m_boxes.Clear();
+    doc->SetModifiedFlag(true);
+    const FileWriteFaultHook previous = SetFileWriteFault([](const std::string&) { return true; });
+    doc->SaveDatabase();
+    SetFileWriteFault(previous);
+    ASSERT_EQ(m_boxes.Boxes().size(), 1u);
+    EXPECT_EQ(m_boxes.Boxes()[0].text,
+              "Unable To Save\n\nThe disk holding " + folder +
+                  " is full, so the set there was not changed. Make room on that disk, "
+                  "then try again.");
+    EXPECT_EQ(m_boxes.Boxes()[0].flags, static_cast<unsigned>(MB_OK | MB_ICONWARNING));
+    EXPECT_TRUE(doc->IsModified());
 }
 
 // A save whose files are in place when a fault comes is saved, and names
