@@ -58,6 +58,7 @@ const std::set<std::string> kStillByName = {
     "readlink(\"<tmp>\")",    // the same
     "readlink(\"<set>\")",    // the same
     "faccessat2(\"<set>\")",  // WhyFolderRefuses
+    "lgetxattr(\"<set>\")",   // DefaultOwnerPerms, from WhyFolderRefuses
     "statx(\"<set>\")",       // IsMarkedUnchangeable
     // CFolderLock::TryOnce; FitLockFile; CHeldFolder::HoldUnlisted (Begin);
     // ListFolderEntries from ExchangeKeepsAllOf, ListKeptFolders and the
