@@ -625,6 +625,96 @@ TEST_F(RouteExpansion, ChecksAfterASaveEndAsAFullCheck)
     }
 }
 
+// The deferred check after elements were replaced in place since the
+// check (as a point's edit relinks them): a replaced element that differs
+// is checked again, and so are those reading it; the route's others keep
+// their twin's results. A route also changed otherwise since its check
+// (no replacement tells that) is checked whole. Either way every element
+// ends as a fresh full check leaves it.
+TEST_F(RouteExpansion, ChecksAfterReplacementsEndAsAFullCheck)
+{
+    const std::string tokens[] = {
+        "KAAA SID:DEP1/27/BRAVO BRAVO J1.FOXTR J2.GOLF STAR:ARR1/27/GOLF APPR:" + approach + "/GOLF KBBB",
+        "KAAA LONE GAP DELTA *ECHO KBBB"};
+    const struct {
+        const char* edit;
+        // The route, its element replaced and the enroute point replacing it.
+        int route, element;
+        const char* by;
+        // An element of the route moved in place, not replaced (-1: none).
+        int moved;
+        // Identifiers the deferred check looks up, and some it must not.
+        std::set<std::string> asked, notAsked;
+    } cases[] = {
+        {"DELTA replaced by CHARL", 1, 3, "CHARL", -1, {"CHARL"}, {"KAAA", "LONE", "ECHO", "KBBB"}},
+        // The destination replaced by an airport element that is none: the
+        // STAR before it loses its airport, the approach reads the new one.
+        {"KBBB replaced by KAAA", 0, 7, "KAAA", -1, {"KAAA"}, {"DEP1", "BRAVO", "J1", "J2"}},
+        {"KBBB replaced by KBBB", 0, 7, "KBBB", -1, {"KBBB"}, {"DEP1", "BRAVO", "J1", "J2"}},
+        {"DELTA replaced by CHARL, LONE moved in place",
+         1,
+         3,
+         "CHARL",
+         1,
+         {"KAAA", "LONE", "CHARL", "ECHO"},
+         {}},
+        {"LONE moved in place, then DELTA replaced by CHARL", 1, 3, "CHARL", 1, {"KAAA", "LONE", "ECHO"}, {}},
+    };
+    int n = 0;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.edit);
+        std::string error;
+        const std::string folder = dir.File("replaced" + std::to_string(n++));
+        CRouteFileSet made(&nav, false, 2);
+        for (const std::string& route : tokens)
+            ASSERT_GE(made.Routes().AddRecord(*Route(route)), 0) << route;
+        ASSERT_TRUE(made.Save(folder + "made", error)) << error;
+        CRouteFileSet twin(&nav, false, 2);
+        ASSERT_EQ(twin.Load(folder + "made"), 0);
+        twin.Routes().CheckAgainstNavDB();
+        std::vector<std::uint64_t> checked = twin.Routes().TakeCheckedStates();
+        std::sort(checked.begin(), checked.end());
+        CCompRouteDBRec& route = *twin.Routes().GetRoute(c.route);
+        const auto moveInPlace = [&route, &c] {
+            auto* point = dynamic_cast<CRouteWaypointBody*>(route.GetElementAt(c.moved)->GetBody());
+            ASSERT_NE(point, nullptr);
+            CDbLatLon lat;
+            point->GetLat(lat);
+            point->SetLat(CDbLatLon(lat.GetRadians() + 0.1 * kDeg));
+        };
+        const bool movedFirst = std::string(c.edit).rfind("LONE", 0) == 0;
+        if (c.moved >= 0 && movedFirst)
+            moveInPlace();
+        const std::uint16_t type = route.GetElementAt(c.element)->GetNavType();
+        CStringArray texts;
+        CKeyList keys;
+        nav.ListMatchingKeys(c.by, 0xFFFFFFFFu, texts, keys);
+        const CVkrDatabaseKey* key = nullptr;
+        for (int k = 0; k < keys.GetSize(); ++k)
+            if (nav.GetKeyType(*keys[k]) == type)
+                key = keys[k];
+        ASSERT_NE(key, nullptr) << c.by;
+        ASSERT_EQ(route.ReplaceElement(c.element, *key), c.element);
+        ASSERT_EQ(route.GetElementAt(c.element)->GetID(), c.by);
+        ASSERT_EQ(route.GetElementAt(c.element)->GetNavType(), type);
+        if (c.moved >= 0 && !movedFirst)
+            moveInPlace();
+        ASSERT_TRUE(twin.Save(folder, error)) << error;
+
+        CRouteFileSet fresh(&nav, false, 2);
+        CNotingSet readBack(&nav, false, 2);
+        ASSERT_EQ(fresh.Load(folder), 0);
+        ASSERT_EQ(readBack.Load(folder), 0);
+        fresh.Routes().CheckAgainstNavDB();
+        EXPECT_EQ(readBack.Routes().CheckAgainstNavDB(twin.Routes(), checked, {}), 1);
+        EXPECT_EQ(CheckResults(readBack.Routes()), CheckResults(fresh.Routes()));
+        for (const std::string& id : c.asked)
+            EXPECT_EQ(readBack.asked.count(id), 1u) << id << " not looked up";
+        for (const std::string& id : c.notAsked)
+            EXPECT_EQ(readBack.asked.count(id), 0u) << id << " looked up";
+    }
+}
+
 TEST_F(RouteExpansion, RoutesSaveReloadAndExpandTheSame)
 {
     std::string error;
