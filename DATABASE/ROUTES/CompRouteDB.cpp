@@ -126,11 +126,12 @@ std::uint64_t RouteState(const std::vector<std::uint64_t>& words)
 // twin, but for the elements flagged in skip (one flag per element).
 void TakeCheckResults(CCompRouteDBRec& route, const CCompRouteDBRec& twin, const std::vector<char>* skip)
 {
-    for (int e = 0; e < route.GetElementCount(); ++e) {
-        if (skip && (*skip)[static_cast<std::size_t>(e)])
+    const auto& elements = twin.Elements();
+    for (std::size_t e = 0; e < elements.size(); ++e) {
+        if (skip && (*skip)[e])
             continue;
-        CRouteRefDBRec& to = *route.GetElementAt(e);
-        const CRouteRefDBRec& from = *twin.GetElementAt(e);
+        CRouteRefDBRec& to = *route.Elements()[e];
+        const CRouteRefDBRec& from = *elements[e];
         to.SetUpdateStatus(from.GetUpdateStatus());
         to.SetMovedDistance(from.GetMovedDistance());
         to.GetBody()->TakeCheckResults(*from.GetBody());
