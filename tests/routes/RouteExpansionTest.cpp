@@ -2,6 +2,7 @@
 #include <cctype>
 #include <cmath>
 #include <cstring>
+#include <filesystem>
 #include <gtest/gtest.h>
 #include <map>
 #include <memory>
@@ -24,6 +25,7 @@
 #include "RouteTestUtil.h"
 #include "foundation/Geodesy.h"
 #include "runways/ArchiveBytes.h"
+#include "support/CountingHeap.h"
 #include "support/TestEnv.h"
 
 // Routes expanded into leg lists and checked against navigation data, on
@@ -713,6 +715,30 @@ TEST_F(RouteExpansion, ChecksAfterReplacementsEndAsAFullCheck)
         for (const std::string& id : c.notAsked)
             EXPECT_EQ(readBack.asked.count(id), 0u) << id << " looked up";
     }
+}
+
+// The heap a route set at the route budget keeps after its load and check
+// stays within four times its files' bytes (3.78 times as measured): the
+// check keeps nothing per route or element for later saves (a word an
+// element kept in each route took it to 4.14).
+TEST_F(RouteExpansion, CheckedRoutesKeepWithinFourTimesTheirFiles)
+{
+    std::string error;
+    CRouteFileSet built(&nav, false, 2);
+    ASSERT_TRUE(BuildManyRoutes(built, CCompRouteDB::kCapacity, CCompRouteDB::kElementLimit, 5, error))
+        << error;
+    const std::string folder = dir.File("budget");
+    ASSERT_TRUE(built.Save(folder, error)) << error;
+    std::uintmax_t bytes = 0;
+    for (const std::string& name : built.FileNames())
+        bytes += std::filesystem::file_size(folder + "/" + name);
+    const std::int64_t before = LiveBytes();
+    auto loaded = std::make_unique<CRouteFileSet>(&nav, false, 2);
+    ASSERT_EQ(loaded->Load(folder), 0);
+    ASSERT_EQ(loaded->Routes().GetElementsInUse(), CCompRouteDB::kElementLimit);
+    loaded->Routes().CheckAgainstNavDB();
+    const std::int64_t kept = LiveBytes() - before;
+    EXPECT_LT(static_cast<double>(kept), 4.0 * static_cast<double>(bytes));
 }
 
 TEST_F(RouteExpansion, RoutesSaveReloadAndExpandTheSame)
