@@ -1,6 +1,7 @@
 #include "DATABASE/ROUTES/CompRouteDB.h"
 
 #include <algorithm>
+#include <array>
 #include <bit>
 #include <bitset>
 #include <cstring>
@@ -827,6 +828,57 @@ private:
     std::size_t m_nCount;
 };
 
+// An element as it was before its independent check, for the next one to
+// take its results when its check would read and find the same: the same
+// kind, fields and reads (CRouteElementBody::CCheckUse, which the check
+// leaves as they are), the same kept results before.
+class CCheckedBefore {
+public:
+    // Whether element's check would give what the last one noted gave.
+    bool SameAs(const CRouteRefDBRec& element, const CRouteElementBody& body) const
+    {
+        if (!m_element || element.GetNavType() != m_element->GetNavType() ||
+            element.GetStoredElementType() != m_element->GetStoredElementType() ||
+            element.GetOverfly() != m_element->GetOverfly() || body.GetRuntimeClass() != m_kind ||
+            DistanceBits(element) != m_distance)
+            return false;
+        const CRouteElementBody::CCheckUse use = body.CheckUse();
+        return use.reads == m_reads && use.leaves == std::string_view(m_leaves, m_leavesSize);
+    }
+    // Notes element before its check (nothing when what it leaves is too
+    // long to keep).
+    void Note(const CRouteRefDBRec& element, const CRouteElementBody& body)
+    {
+        m_element = nullptr;
+        const CRouteElementBody::CCheckUse use = body.CheckUse();
+        if (use.leaves.size() > sizeof m_leaves)
+            return;
+        m_element = &element;
+        m_kind = body.GetRuntimeClass();
+        m_distance = DistanceBits(element);
+        m_reads = use.reads;
+        m_leavesSize = use.leaves.size();
+        std::memcpy(m_leaves, use.leaves.data(), m_leavesSize);
+    }
+    // The noted element, checked since.
+    const CRouteRefDBRec* Checked() const { return m_element; }
+
+private:
+    static std::uint64_t DistanceBits(const CRouteRefDBRec& element)
+    {
+        const double distance = element.GetMovedDistance();
+        std::uint64_t bits = 0;
+        std::memcpy(&bits, &distance, sizeof bits);
+        return bits;
+    }
+    const CRouteRefDBRec* m_element = nullptr;
+    const void* m_kind = nullptr;
+    std::uint64_t m_distance = 0;
+    std::array<std::string_view, 3> m_reads{};
+    char m_leaves[16] = {};
+    std::size_t m_leavesSize = 0;
+};
+
 // The waypoints' keys looked up together, by type and identifier key, in
 // the buffer given: a key found is kept as the check keeps it (the check
 // then finds it kept); the others the check looks up itself.
@@ -896,6 +948,7 @@ void CCompRouteDB::CheckIndependentTogether(const CSelection* which)
         FindWaypointKeysTogether(*set, items, scratch);
     // The elements, spread over the heap, are fetched ahead of their turn.
     constexpr std::size_t kAhead = 12;
+    CCheckedBefore before;
     for (std::size_t k = 0; k < order.size(); ++k) {
         StepFileProgress(k, order.size(), 4096);
         if (k + kAhead < order.size()) {
@@ -907,7 +960,20 @@ void CCompRouteDB::CheckIndependentTogether(const CSelection* which)
             __builtin_prefetch(body);
             __builtin_prefetch(body + 64);
         }
-        items[order[k] & 0xFFFFFFFFu].element->CheckAgainstNavDB(set, NullRouteKey(), nullptr);
+        const CItem& item = items[order[k] & 0xFFFFFFFFu];
+        // In a save's check of the elements a change may reach, most name a
+        // changed point, each as the one before it (the items go by type and
+        // identifier): those take its results.
+        if (which && before.SameAs(*item.element, *item.body)) {
+            const CRouteRefDBRec& done = *before.Checked();
+            item.element->SetUpdateStatus(done.GetUpdateStatus());
+            item.element->SetMovedDistance(done.GetMovedDistance());
+            item.body->TakeCheckResults(*done.GetBody());
+            continue;
+        }
+        if (which)
+            before.Note(*item.element, *item.body);
+        item.element->CheckAgainstNavDB(set, NullRouteKey(), nullptr);
     }
 }
 
