@@ -874,6 +874,19 @@ TEST_F(CompanySet, SaveAfterAnEditChecksTheRoutesOfTheChangedPoints)
                  2);
          },
          2},
+        // R5's CWB element also changed in place (no relink tells that).
+        {"CWA moved, its routes relinked, an element of R5 changed in place",
+         [](CCompanyDBSet& set) {
+             EditWaypoint(set, "CWA", 0.05);
+             CBaseDatabase* db = nullptr;
+             ASSERT_TRUE(set.FindDatabase(CCompanyDBSet::typeRoute, db));
+             auto& routes = dynamic_cast<CCompRouteDB&>(*db);
+             EXPECT_EQ(routes.RefreshWaypointElements("CWA", WaypointIndex(set, "CWA")), 2);
+             CRouteRefDBRec& cwb = *routes.GetRoute(4)->GetElementAt(2);
+             ASSERT_EQ(cwb.GetID(), "CWB");
+             cwb.SetUpdateStatus(3);
+         },
+         2},
         // CWBX sorts where CWB was; CWZ after CWC, which moves every index.
         {"CWB renamed in its place", [](CCompanyDBSet& set) { EditWaypoint(set, "CWB", 0, "CWBX"); }, 2},
         {"CWA renamed past the others", [](CCompanyDBSet& set) { EditWaypoint(set, "CWA", 0, "CWZ"); }, 4},
@@ -953,6 +966,8 @@ TEST_F(CompanySet, SaveAfterAnEditChecksTheRoutesOfTheChangedPoints)
 // added, some with navigation identifiers; routes added, deleted or
 // replaced by copies without results) end as a fresh open of the saved
 // folder checks them, element by element, whichever routes they checked.
+// Half the moves and renames relink the routes' elements to the waypoint,
+// as the document and the repairs do (elements replaced in place).
 TEST_F(CompanySet, SavesAfterRandomEditsEndAsAFreshOpen)
 {
     UseSystemType(2);
@@ -969,6 +984,16 @@ TEST_F(CompanySet, SavesAfterRandomEditsEndAsAFreshOpen)
     std::mt19937 random(82);
     const auto pick = [&random](std::size_t count) {
         return std::uniform_int_distribution<std::size_t>(0, count - 1)(random);
+    };
+    // Apart, so that the edits stay those of the seed.
+    std::mt19937 relinking(83);
+    int relinked = 0;
+    const auto relink = [&](const std::string& id, const std::string& to) {
+        if (relinking() % 2 == 0)
+            return;
+        CBaseDatabase* db = nullptr;
+        ASSERT_TRUE(set->FindDatabase(CCompanyDBSet::typeRoute, db));
+        relinked += dynamic_cast<CCompRouteDB&>(*db).RefreshWaypointElements(id, WaypointIndex(*set, to));
     };
     const std::vector<std::string> names = {"CWA", "CWB", "CWC", "CWD", "CWE", "ENRTE", "NDBX"};
     int checkedSome = 0, keptSome = 0;
@@ -993,6 +1018,7 @@ TEST_F(CompanySet, SavesAfterRandomEditsEndAsAFreshOpen)
                 set->SetNavSet(nullptr);
                 EditWaypoint(*set, some, (static_cast<double>(pick(5)) - 2.0) * 0.05);
                 set->SetNavSet(&m_nav);
+                relink(some, some);
                 break;
             case 1:
                 if (some.empty() || other.empty())
@@ -1002,6 +1028,7 @@ TEST_F(CompanySet, SavesAfterRandomEditsEndAsAFreshOpen)
                 set->SetNavSet(nullptr);
                 EditWaypoint(*set, some, 0, other);
                 set->SetNavSet(&m_nav);
+                relink(some, other);
                 break;
             case 2:
                 if (some.empty())
@@ -1056,9 +1083,10 @@ TEST_F(CompanySet, SavesAfterRandomEditsEndAsAFreshOpen)
         EXPECT_EQ(RouteResults(*set), RouteResults(*Open(folder))) << step << " " << edit;
         EXPECT_EQ(UpdateLines(*set), UpdateLines(*Open(folder))) << step << " " << edit;
     }
-    // Both ways were taken.
+    // Both ways were taken, and elements were relinked.
     EXPECT_GT(checkedSome, 0);
     EXPECT_GT(keptSome, 0);
+    EXPECT_GT(relinked, 0);
 }
 
 TEST(UserDBSetBase, NavigationHeaderNames)
