@@ -24,6 +24,8 @@ PACKAGES+=(acl)
 PACKAGES+=(sshfs openssh-server)
 # The linker the build takes where it is installed: faster than the default.
 PACKAGES+=(lld)
+# The writer's name trace test attaches strace to itself to see every call that takes a name.
+PACKAGES+=(strace)
 
 install_missing() {
   local missing=()

@@ -284,6 +284,40 @@ std::string FolderOfChosenPath(const std::string& text)
     return folder.empty() ? text : folder;
 }
 
+std::string WholePath(const std::string& path)
+{
+    std::error_code ec;
+    fs::path whole(path);
+    if (whole.is_relative()) {
+        whole = fs::absolute(whole, ec);
+        if (ec || whole.is_relative())
+            return {};
+    }
+    fs::path clean = whole.lexically_normal();
+    if (!clean.has_filename() && clean.has_relative_path())
+        clean = clean.parent_path();
+    struct stat a {
+    }, b{};
+    const bool cleanStats = ::stat(clean.c_str(), &b) == 0;
+    const bool wholeStats = ::stat(whole.c_str(), &a) == 0;
+    // Neither there: the cleaned path names what the path would.
+    if (cleanStats == wholeStats && (!cleanStats || (a.st_dev == b.st_dev && a.st_ino == b.st_ino)))
+        return clean.string();
+    return whole.string();
+}
+
+bool IsRelativePath(const std::string& path)
+{
+    return !path.empty() && path.front() != '/';
+}
+
+std::string RelativeFolderRefusal(const std::string& folder)
+{
+    return "The folder " + folder +
+           " is named from the current folder, which cannot be read. Choose the set's folder by its whole "
+           "path, then try again.";
+}
+
 bool GetDiskSpace(const std::string& folder, std::uint64_t* capacity, std::uint64_t* freeBytes)
 {
     if (!capacity || !freeBytes || folder.empty() || folder[0] != '/')

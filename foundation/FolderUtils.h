@@ -49,6 +49,17 @@ int ClearExportFolder(const std::string& folder, bool bDontShowDiskNotEmpty = fa
 // existing regular file the text names, otherwise the text itself.
 std::string FolderOfChosenPath(const std::string& text);
 
+// A path made whole: a relative one taken from the current folder, then
+// cleaned of "." and ".." steps and of doubled and closing '/'s where the
+// path so cleaned names the same file (a ".." after a link may not).
+// Empty where the current folder cannot be read.
+std::string WholePath(const std::string& path);
+// Whether a path is relative: not empty and not starting at '/'.
+bool IsRelativePath(const std::string& path);
+// The refusal of a folder named from the current folder, which cannot be
+// read: the folder and what to do.
+std::string RelativeFolderRefusal(const std::string& folder);
+
 // Whether a file name matches a pattern as ListFiles matches it.
 bool MatchFilePattern(const std::string& name, const std::string& pattern);
 

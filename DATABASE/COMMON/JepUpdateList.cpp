@@ -428,6 +428,19 @@ std::vector<int> TiedOrder(const std::vector<int>& ranks)
 
 std::vector<int> MoveToEndOrder(const std::vector<int>& ranks)
 {
+    // Only the ranks' order counts: ranks outside 0 to count - 1 (below 0,
+    // or far apart) are replaced by their places among the ranks first.
+    if (const auto [low, high] = std::minmax_element(ranks.begin(), ranks.end());
+        low != ranks.end() && (*low < 0 || static_cast<std::size_t>(*high) >= ranks.size())) {
+        std::vector<int> values = ranks;
+        std::sort(values.begin(), values.end());
+        values.erase(std::unique(values.begin(), values.end()), values.end());
+        std::vector<int> dense(ranks.size());
+        for (std::size_t i = 0; i < ranks.size(); ++i)
+            dense[i] =
+                static_cast<int>(std::lower_bound(values.begin(), values.end(), ranks[i]) - values.begin());
+        return MoveToEndOrder(dense);
+    }
     // Ranks up to top: the entries of one rank keep their order in the
     // list because only a lower rank moves them, and the steps on the
     // entries of ranks up to r move those among themselves exactly as on

@@ -56,7 +56,8 @@ private:
 
 // The order the report's sort leaves entries of these ranks in (see
 // MoveToEndSort): the entries' indexes, first to last. Equal ranks are equal
-// keys.
+// keys, a lower rank a lower key; any int is a rank (the report passes
+// dense ranks from 0, which need no renumbering).
 std::vector<int> MoveToEndOrder(const std::vector<int>& ranks);
 
 // The report's sort, whose outcome on equal keys the report relies on: from

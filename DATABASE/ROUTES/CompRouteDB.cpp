@@ -1,6 +1,7 @@
 #include "DATABASE/ROUTES/CompRouteDB.h"
 
 #include <algorithm>
+#include <array>
 #include <bit>
 #include <bitset>
 #include <cstring>
@@ -104,8 +105,9 @@ std::uint64_t MixLongView(std::uint64_t hash, std::string_view view)
 }
 
 // What a route's check reads of an element and leaves in it, as one
-// word (ElementWords); a missing body has its own.
-std::uint64_t ElementWord(const CRouteRefDBRec* element)
+// word (CCompRouteDB::ElementState); a missing body has its own. Inlined
+// as MixElement is.
+[[gnu::always_inline]] inline std::uint64_t ElementWord(const CRouteRefDBRec* element)
 {
     const CRouteElementBody* body = element ? element->GetBody() : nullptr;
     return body ? MixElement(0, *element, *body, body->CheckUse()) : ~std::uint64_t{0};
@@ -120,64 +122,17 @@ std::uint64_t RouteState(const std::vector<std::uint64_t>& words)
     return Finish(hash);
 }
 
-// An element's check stamp: its word and, where its check reads another
-// element (CheckInput), where that one stands and its word.
-std::uint64_t CheckStamp(const CCompRouteDBRec& route, const std::vector<std::uint64_t>& words, int e)
-{
-    const int input = route.CheckInput(e);
-    const std::uint64_t hash = Mix(words[static_cast<std::size_t>(e)], static_cast<std::uint64_t>(input - e));
-    return Finish(input >= 0 ? Mix(hash, words[static_cast<std::size_t>(input)]) : hash);
-}
-
-// The words of a route's elements into words; its CheckedState.
-std::uint64_t ElementWords(const CCompRouteDBRec& route, std::vector<std::uint64_t>& words)
-{
-    words.clear();
-    for (const auto& element : route.Elements())
-        words.push_back(ElementWord(element.get()));
-    return RouteState(words);
-}
-
-// Whether a route read from files saved from twin holds the twin's
-// elements as their checks read them (the elements' fields and what the
-// bodies declare; a text the file cannot hold reads back otherwise), so
-// that the twin's check results are those of the route; then words are
-// the twin's elements' and state its CheckedState (one walk for all).
-bool SameElements(const CCompRouteDBRec& route, const CCompRouteDBRec& twin,
-                  std::vector<std::uint64_t>& words, std::uint64_t& state)
-{
-    const int count = route.GetElementCount();
-    if (count != twin.GetElementCount())
-        return false;
-    words.clear();
-    for (int e = 0; e < count; ++e) {
-        const CRouteRefDBRec* a = route.GetElementAt(e);
-        const CRouteRefDBRec* b = twin.GetElementAt(e);
-        const CRouteElementBody* x = a ? a->GetBody() : nullptr;
-        const CRouteElementBody* y = b ? b->GetBody() : nullptr;
-        if (!x || !y || a->GetNavType() != b->GetNavType() ||
-            a->GetStoredElementType() != b->GetStoredElementType() || a->GetOverfly() != b->GetOverfly() ||
-            x->GetRuntimeClass() != y->GetRuntimeClass())
-            return false;
-        const CRouteElementBody::CCheckUse use = y->CheckUse();
-        if (x->CheckUse().reads != use.reads)
-            return false;
-        words.push_back(MixElement(0, *b, *y, use));
-    }
-    state = RouteState(words);
-    return true;
-}
-
 // What a check leaves in a route read from files: the update statuses, the
 // moved distances and what the bodies' checks leave, here taken from its
 // twin, but for the elements flagged in skip (one flag per element).
 void TakeCheckResults(CCompRouteDBRec& route, const CCompRouteDBRec& twin, const std::vector<char>* skip)
 {
-    for (int e = 0; e < route.GetElementCount(); ++e) {
-        if (skip && (*skip)[static_cast<std::size_t>(e)])
+    const auto& elements = twin.Elements();
+    for (std::size_t e = 0; e < elements.size(); ++e) {
+        if (skip && (*skip)[e])
             continue;
-        CRouteRefDBRec& to = *route.GetElementAt(e);
-        const CRouteRefDBRec& from = *twin.GetElementAt(e);
+        CRouteRefDBRec& to = *route.Elements()[e];
+        const CRouteRefDBRec& from = *elements[e];
         to.SetUpdateStatus(from.GetUpdateStatus());
         to.SetMovedDistance(from.GetMovedDistance());
         to.GetBody()->TakeCheckResults(*from.GetBody());
@@ -217,8 +172,21 @@ public:
         unsigned char first = id.empty() ? 0 : static_cast<unsigned char>(id[0]);
         if (first >= 'a' && first <= 'z')
             first = static_cast<unsigned char>(first - 'a' + 'A');
-        return m_firsts.test(first) &&
-               std::binary_search(m_ids.begin(), m_ids.end(), MatchForm(std::string(id)));
+        if (!m_firsts.test(first))
+            return false;
+        // The match form in place (identifiers are short).
+        char form[16];
+        if (id.size() > sizeof form)
+            return std::binary_search(m_ids.begin(), m_ids.end(), MatchForm(std::string(id)));
+        std::size_t size = id.size();
+        while (size > 0 && id[size - 1] == ' ')
+            --size;
+        for (std::size_t i = 0; i < size; ++i) {
+            const char c = id[i];
+            form[i] = c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c;
+        }
+        return std::binary_search(m_ids.begin(), m_ids.end(), std::string_view(form, size),
+                                  [](std::string_view a, std::string_view b) { return a < b; });
     }
 
 private:
@@ -226,51 +194,114 @@ private:
     std::bitset<256> m_firsts;
 };
 
-// Flags the elements of a route whose checks read a flagged one
-// (CheckInput); answers how many are flagged, flagged before.
-int FlagReaders(const CCompRouteDBRec& route, std::vector<char>& flags, int flagged)
+// A twin's route as one walk over it and its route read back finds it:
+// whether the route holds the twin's elements as their checks read them
+// (the elements' fields and what the bodies declare; a text the file
+// cannot hold reads back otherwise), so that the twin's check results are
+// those of the route; then the twin's elements' words. The elements whose
+// checks may look up one of the changed identifiers (those their bodies
+// declare: points by identifier and position, an airway and its fixes) or
+// that have no body are flagged, and listed.
+bool WalkTwin(const CCompRouteDBRec* route, const CCompRouteDBRec& twin, const CIdentMatch& changed,
+              std::vector<std::uint64_t>& words, std::vector<char>& flags, std::vector<int>& flagged)
 {
-    const int count = route.GetElementCount();
-    // An input may follow its element (a STAR's airport): until none is added.
-    for (bool added = flagged > 0 && flagged < count; added;) {
-        added = false;
-        for (int e = 0; e < count; ++e) {
-            const int input = route.CheckInput(e);
-            if (!flags[static_cast<std::size_t>(e)] && input >= 0 && flags[static_cast<std::size_t>(input)]) {
-                flags[static_cast<std::size_t>(e)] = 1;
-                ++flagged;
-                added = true;
-            }
+    const auto& elements = twin.Elements();
+    const std::size_t count = elements.size();
+    bool same = route && route->Elements().size() == count;
+    words.clear();
+    words.reserve(count);
+    flags.assign(count, 0);
+    flagged.clear();
+    for (std::size_t e = 0; e < count; ++e) {
+        const CRouteRefDBRec* b = elements[e].get();
+        const CRouteElementBody* y = b ? b->GetBody() : nullptr;
+        if (!y) {
+            flags[e] = 1;
+            flagged.push_back(static_cast<int>(e));
+            same = false;
+            continue;
         }
+        const CRouteElementBody::CCheckUse use = y->CheckUse();
+        for (int i = 0; i < use.lookUps; ++i)
+            if (changed.Matches(use.looksUp[static_cast<std::size_t>(i)])) {
+                flags[e] = 1;
+                flagged.push_back(static_cast<int>(e));
+                break;
+            }
+        if (!same)
+            continue;
+        const CRouteRefDBRec* a = route->Elements()[e].get();
+        const CRouteElementBody* x = a ? a->GetBody() : nullptr;
+        same = x && a->GetNavType() == b->GetNavType() &&
+               a->GetStoredElementType() == b->GetStoredElementType() && a->GetOverfly() == b->GetOverfly() &&
+               x->GetRuntimeClass() == y->GetRuntimeClass() && x->CheckUse().reads == use.reads;
+        if (same)
+            words.push_back(MixElement(0, *b, *y, use));
     }
-    return flagged;
+    return same;
 }
 
-// Flags the elements of a route whose checks may look up one of the
-// identifiers (those their bodies declare: points by identifier and
-// position, an airway and its fixes), an element without a body, and the
-// elements whose input (CheckInput) is flagged: a procedure at an airport
-// or an airway entered at a point looked up. Answers how many.
-int FlagRechecks(const CCompRouteDBRec& route, const CIdentMatch& changed, std::vector<char>& flags)
+// Flags the elements of a route whose checks read a listed one
+// (CheckInput), and those reading these, and lists them; only the
+// neighbours of an element can read it. Answers how many are flagged.
+int FlagReaders(const CCompRouteDBRec& route, std::vector<char>& flags, std::vector<int>& listed)
 {
     const int count = route.GetElementCount();
-    flags.assign(static_cast<std::size_t>(count), 0);
-    int flagged = 0;
-    for (int e = 0; e < count; ++e) {
-        const CRouteRefDBRec* element = route.GetElementAt(e);
-        const CRouteElementBody* body = element ? element->GetBody() : nullptr;
-        bool reached = !body;
-        if (body) {
-            const CRouteElementBody::CCheckUse use = body->CheckUse();
-            for (int i = 0; i < use.lookUps && !reached; ++i)
-                reached = changed.Matches(use.looksUp[static_cast<std::size_t>(i)]);
-        }
-        if (reached) {
-            flags[static_cast<std::size_t>(e)] = 1;
-            ++flagged;
-        }
+    for (std::size_t next = 0; next < listed.size() && listed.size() < static_cast<std::size_t>(count);
+         ++next) {
+        const int input = listed[next];
+        const int last = std::min(count - 1, input + CCompRouteDBRec::kInputBefore);
+        for (int e = std::max(0, input - CCompRouteDBRec::kInputAfter); e <= last; ++e)
+            if (!flags[static_cast<std::size_t>(e)] && route.CheckInput(e) == input) {
+                flags[static_cast<std::size_t>(e)] = 1;
+                listed.push_back(e);
+            }
     }
-    return FlagReaders(route, flags, flagged);
+    return static_cast<int>(listed.size());
+}
+
+// Flags and lists the elements of a twin that changed since its check,
+// where its replacements since tell it (CompRouteDB.h): the replaced
+// elements whose word differs now, and where one's type differs, the
+// elements whose input its type may have chosen. words: the twin's. False
+// when the twin as it was is in no state a check left (checked: the
+// states, sorted).
+bool FlagReplaced(const CCompRouteDBRec& twin, const std::vector<std::uint64_t>& words,
+                  const std::vector<std::uint64_t>& checked, std::vector<char>& flags,
+                  std::vector<int>& listed)
+{
+    const std::vector<CCompRouteDBRec::CReplaced>* replaced = twin.GetReplacedSinceCheck();
+    if (!replaced)
+        return false;
+    const int count = twin.GetElementCount();
+    std::uint64_t hash = Mix(0, static_cast<std::uint64_t>(count));
+    for (int e = 0; e < count; ++e) {
+        std::uint64_t word = words[static_cast<std::size_t>(e)];
+        for (const CCompRouteDBRec::CReplaced& r : *replaced)
+            if (r.index == e)
+                word = r.state;
+        hash = Mix(hash, word);
+    }
+    if (!std::binary_search(checked.begin(), checked.end(), Finish(hash)))
+        return false;
+    const auto flag = [&flags, &listed](int e) {
+        if (!flags[static_cast<std::size_t>(e)]) {
+            flags[static_cast<std::size_t>(e)] = 1;
+            listed.push_back(e);
+        }
+    };
+    for (const CCompRouteDBRec::CReplaced& r : *replaced) {
+        if (r.index < 0 || r.index >= count || words[static_cast<std::size_t>(r.index)] == r.state)
+            continue;
+        flag(r.index);
+        if (twin.GetElementAt(r.index)->GetElementType() == r.type)
+            continue;
+        const int last = std::min(count - 1, r.index + CCompRouteDBRec::kInputBefore);
+        for (int e = std::max(0, r.index - CCompRouteDBRec::kInputAfter); e <= last; ++e)
+            if (twin.InputChosenByTypeOf(e, r.index))
+                flag(e);
+    }
+    return true;
 }
 }  // namespace
 
@@ -640,8 +671,16 @@ void CCompRouteDB::AddUpdateReportLines(CJepUpdateList& updateList)
 
 std::uint64_t CCompRouteDB::CheckedState(const CCompRouteDBRec& route)
 {
-    std::vector<std::uint64_t> words;
-    return ElementWords(route, words);
+    // RouteState of the elements' words, without keeping them.
+    std::uint64_t hash = Mix(0, static_cast<std::uint64_t>(route.GetElementCount()));
+    for (const auto& element : route.Elements())
+        hash = Mix(hash, ElementWord(element.get()));
+    return Finish(hash);
+}
+
+std::uint64_t CCompRouteDB::ElementState(const CRouteRefDBRec* element)
+{
+    return ElementWord(element);
 }
 
 void CCompRouteDB::CheckAgainstNavDB()
@@ -656,6 +695,7 @@ int CCompRouteDB::CheckAgainstNavDB(const CCompRouteDB& saved, const std::vector
     CSelection which;
     which.routes.assign(static_cast<std::size_t>(count), CSelection::all);
     which.elements.resize(static_cast<std::size_t>(count));
+    which.words.resize(static_cast<std::size_t>(count));
     if (saved.GetRecordCount() != count || !TakeTwinResults(saved, checked, std::move(changed), which)) {
         CheckRoutes(nullptr);
         return count;
@@ -675,46 +715,38 @@ bool CCompRouteDB::TakeTwinResults(const CCompRouteDB& saved, const std::vector<
     // identifiers are hashed and compared; none: the full check straight away.
     bool unreached = false;
     std::vector<char> rechecks;
+    std::vector<int> listed;
     std::vector<std::uint64_t> words;
     for (int i = 0; i < count; ++i) {
         const CCompRouteDBRec* twin = saved.GetRoute(i);
         if (!twin)
             continue;
         const int elements = twin->GetElementCount();
-        int flagged = FlagRechecks(*twin, match, rechecks);
-        if (flagged == elements)
+        CCompRouteDBRec* route = GetRoute(i);
+        const bool same = WalkTwin(route, *twin, match, words, rechecks, listed);
+        if (FlagReaders(*twin, rechecks, listed) == elements)
             continue;
         unreached = true;
-        CCompRouteDBRec* route = GetRoute(i);
-        std::uint64_t state = 0;
-        if (!route || !SameElements(*route, *twin, words, state))
+        if (!same)
             continue;
+        const std::uint64_t state = RouteState(words);
         if (!std::binary_search(checked.begin(), checked.end(), state)) {
-            // Changed since its check (a point relinked): the elements whose
-            // stamps differ now are checked too, and those reading them.
-            const std::vector<std::uint64_t>& stamps = twin->CheckStamps();
-            if (stamps.size() != static_cast<std::size_t>(elements))
-                continue;
-            for (int e = 0; e < elements; ++e)
-                if (!rechecks[static_cast<std::size_t>(e)] &&
-                    CheckStamp(*twin, words, e) != stamps[static_cast<std::size_t>(e)]) {
-                    rechecks[static_cast<std::size_t>(e)] = 1;
-                    ++flagged;
-                }
-            flagged = FlagReaders(*twin, rechecks, flagged);
-            if (flagged == elements)
+            // Changed since its check (a point relinked): the elements
+            // replaced since are checked too, and those reading them.
+            if (!FlagReplaced(*twin, words, checked, rechecks, listed) ||
+                FlagReaders(*twin, rechecks, listed) == elements)
                 continue;
         }
         const auto r = static_cast<std::size_t>(i);
-        if (flagged == 0) {
+        if (listed.empty()) {
             TakeCheckResults(*route, *twin, nullptr);
-            route->CheckStamps() = twin->CheckStamps();
             which.routes[r] = CSelection::none;
             m_checkedStates[r] = state;
         } else {
             TakeCheckResults(*route, *twin, &rechecks);
             which.routes[r] = CSelection::some;
             which.elements[r] = rechecks;
+            which.words[r] = std::move(words);
         }
     }
     return unreached;
@@ -796,6 +828,57 @@ private:
     std::size_t m_nCount;
 };
 
+// An element as it was before its independent check, for the next one to
+// take its results when its check would read and find the same: the same
+// kind, fields and reads (CRouteElementBody::CCheckUse, which the check
+// leaves as they are), the same kept results before.
+class CCheckedBefore {
+public:
+    // Whether element's check would give what the last one noted gave.
+    bool SameAs(const CRouteRefDBRec& element, const CRouteElementBody& body) const
+    {
+        if (!m_element || element.GetNavType() != m_element->GetNavType() ||
+            element.GetStoredElementType() != m_element->GetStoredElementType() ||
+            element.GetOverfly() != m_element->GetOverfly() || body.GetRuntimeClass() != m_kind ||
+            DistanceBits(element) != m_distance)
+            return false;
+        const CRouteElementBody::CCheckUse use = body.CheckUse();
+        return use.reads == m_reads && use.leaves == std::string_view(m_leaves, m_leavesSize);
+    }
+    // Notes element before its check (nothing when what it leaves is too
+    // long to keep).
+    void Note(const CRouteRefDBRec& element, const CRouteElementBody& body)
+    {
+        m_element = nullptr;
+        const CRouteElementBody::CCheckUse use = body.CheckUse();
+        if (use.leaves.size() > sizeof m_leaves)
+            return;
+        m_element = &element;
+        m_kind = body.GetRuntimeClass();
+        m_distance = DistanceBits(element);
+        m_reads = use.reads;
+        m_leavesSize = use.leaves.size();
+        std::memcpy(m_leaves, use.leaves.data(), m_leavesSize);
+    }
+    // The noted element, checked since.
+    const CRouteRefDBRec* Checked() const { return m_element; }
+
+private:
+    static std::uint64_t DistanceBits(const CRouteRefDBRec& element)
+    {
+        const double distance = element.GetMovedDistance();
+        std::uint64_t bits = 0;
+        std::memcpy(&bits, &distance, sizeof bits);
+        return bits;
+    }
+    const CRouteRefDBRec* m_element = nullptr;
+    const void* m_kind = nullptr;
+    std::uint64_t m_distance = 0;
+    std::array<std::string_view, 3> m_reads{};
+    char m_leaves[16] = {};
+    std::size_t m_leavesSize = 0;
+};
+
 // The waypoints' keys looked up together, by type and identifier key, in
 // the buffer given: a key found is kept as the check keeps it (the check
 // then finds it kept); the others the check looks up itself.
@@ -847,7 +930,7 @@ void CCompRouteDB::CheckIndependentTogether(const CSelection* which)
         const CCompRouteDBRec* route = checked(i) ? GetRoute(i) : nullptr;
         const char* flags = only(i);
         for (int e = 0; route && e < route->GetElementCount(); ++e) {
-            if (!route->IsIndependentCheck(e) || (flags && !flags[e]))
+            if ((flags && !flags[e]) || !route->IsIndependentCheck(e))
                 continue;
             CRouteRefDBRec* element = route->GetElementAt(e);
             std::uint32_t group = element->GetNavType() & 0xFFu;
@@ -865,6 +948,7 @@ void CCompRouteDB::CheckIndependentTogether(const CSelection* which)
         FindWaypointKeysTogether(*set, items, scratch);
     // The elements, spread over the heap, are fetched ahead of their turn.
     constexpr std::size_t kAhead = 12;
+    CCheckedBefore before;
     for (std::size_t k = 0; k < order.size(); ++k) {
         StepFileProgress(k, order.size(), 4096);
         if (k + kAhead < order.size()) {
@@ -876,7 +960,20 @@ void CCompRouteDB::CheckIndependentTogether(const CSelection* which)
             __builtin_prefetch(body);
             __builtin_prefetch(body + 64);
         }
-        items[order[k] & 0xFFFFFFFFu].element->CheckAgainstNavDB(set, NullRouteKey(), nullptr);
+        const CItem& item = items[order[k] & 0xFFFFFFFFu];
+        // In a save's check of the elements a change may reach, most name a
+        // changed point, each as the one before it (the items go by type and
+        // identifier): those take its results.
+        if (which && before.SameAs(*item.element, *item.body)) {
+            const CRouteRefDBRec& done = *before.Checked();
+            item.element->SetUpdateStatus(done.GetUpdateStatus());
+            item.element->SetMovedDistance(done.GetMovedDistance());
+            item.body->TakeCheckResults(*done.GetBody());
+            continue;
+        }
+        if (which)
+            before.Note(*item.element, *item.body);
+        item.element->CheckAgainstNavDB(set, NullRouteKey(), nullptr);
     }
 }
 
@@ -893,14 +990,20 @@ void CCompRouteDB::CheckDependent(const CSelection* which)
         MDN_ASSERT(kSrc, route != nullptr);
         if (!route)
             continue;
-        route->CheckDependentElements(
-            set, which && which->routes[r] == CSelection::some ? which->elements[r].data() : nullptr);
-        // Taken while the route's elements are at hand.
-        m_checkedStates[r] = ElementWords(*route, words);
-        std::vector<std::uint64_t>& stamps = route->CheckStamps();
-        stamps.resize(words.size());
-        for (std::size_t e = 0; e < words.size(); ++e)
-            stamps[e] = CheckStamp(*route, words, static_cast<int>(e));
+        const bool some = which && which->routes[r] == CSelection::some;
+        route->CheckDependentElements(set, some ? which->elements[r].data() : nullptr);
+        // Taken while the route's elements are at hand; of a route checked
+        // in part, the words of the elements checked made again.
+        if (some && which->words[r].size() == static_cast<std::size_t>(route->GetElementCount())) {
+            words.assign(which->words[r].begin(), which->words[r].end());
+            for (std::size_t e = 0; e < words.size(); ++e)
+                if (which->elements[r][e])
+                    words[e] = ElementWord(route->Elements()[e].get());
+            m_checkedStates[r] = RouteState(words);
+        } else {
+            m_checkedStates[r] = CheckedState(*route);
+        }
+        route->ForgetReplaced();
     }
 }
 

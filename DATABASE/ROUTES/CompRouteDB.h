@@ -11,6 +11,7 @@
 
 class CCompRouteDBRec;
 class CJepUpdateList;
+class CRouteRefDBRec;
 
 // The company route database (file CROUTE, type 496): up to 2000 routes;
 // their elements are chained in the four reference files CRTEREF1-4
@@ -40,15 +41,18 @@ class CJepUpdateList;
 // check may look one of them up (CheckAgainstNavDB with saved). A route
 // read back as its twin was keeps the twin's results but for the elements
 // that look up a changed identifier, those changed since the twin's check
-// (when the twin is not in a state a check left, its CheckedState: each
-// element's check stamp, what the check read of it and of its input and
-// what it left, differs) and those whose input (CheckInput) is checked
-// again: these are checked. A route without stamps (a copy) changed since
-// its check, or read back otherwise, is checked whole. Every route is
-// checked (a full check) when the points are not sorted by identifier, one
-// has an identifier over five characters, the member layout differs, the
-// saved set holds no routes or another count of them, or the changed
-// identifiers reach every element.
+// and those whose input (CheckInput) is checked again: these are checked.
+// A twin not in a state a check left (its CheckedState) tells what changed
+// only by the elements it replaced in place since (a point's edit relinks
+// them; CCompRouteDBRec::GetReplacedSinceCheck): where the twin with those
+// as they were is in a state a check left, the replaced elements that
+// differ now are checked, and those whose input they may have chosen where
+// their type changed. Nothing is kept for the routes no edit touched. A
+// twin changed otherwise (a copy), or a route read back otherwise, is
+// checked whole. Every route is checked (a full check) when the points
+// are not sorted by identifier, one has an identifier over five
+// characters, the member layout differs, the saved set holds no routes or
+// another count of them, or the changed identifiers reach every element.
 class CCompRouteDB : public CBaseDatabase {
     DECLARE_DYNCREATE(CCompRouteDB)
 public:
@@ -98,6 +102,9 @@ public:
     std::vector<std::uint64_t> TakeCheckedStates() { return std::exchange(m_checkedStates, {}); }
     // What a route's check reads of it and leaves in it, as one number.
     static std::uint64_t CheckedState(const CCompRouteDBRec& route);
+    // The same of one element; a route's CheckedState is made of its
+    // elements' (element may be null).
+    static std::uint64_t ElementState(const CRouteRefDBRec* element);
 
     // Element budget from the FMS memory left for routes.
     void SetMemorySize(int bytes, int systemType);
@@ -136,6 +143,9 @@ protected:
         std::vector<char> routes;
         // Per route of some: a flag per element, set for those checked.
         std::vector<std::vector<char>> elements;
+        // Per route of some: its elements' ElementStates as taken (the
+        // check makes those of the elements checked again).
+        std::vector<std::vector<std::uint64_t>> words;
     };
     // The check of the selected routes and elements (every one without a
     // selection); each route checked, in whole or in part, leaves its

@@ -9,6 +9,7 @@
 #include "DATABASE/FRAMEWORK/DatabaseSet.h"
 #include "DATABASE/FRAMEWORK/Pack.h"
 #include "DATABASE/FRAMEWORK/Port.h"
+#include "DATABASE/ROUTES/CompRouteDB.h"
 #include "DATABASE/ROUTES/RouteRefDBRec.h"
 #include "DATABASE/ROUTES/RouteStorage.h"
 #include "foundation/DbLatLon.h"
@@ -324,12 +325,24 @@ int CCompRouteDBRec::ReplaceElement(int index, const CVkrDatabaseKey& key)
 {
     if (index < 0 || index >= GetElementCount())
         return -1;
+    NoteReplaced(index);
     std::unique_ptr<CRouteRefDBRec> old = std::move(m_elements[static_cast<std::size_t>(index)]);
     m_elements.erase(m_elements.begin() + index);
     const int result = InsertElement(key, index);
     if (result < 0)  // refused: the element stays
         InsertAt(index, std::move(old));
     return result;
+}
+
+void CCompRouteDBRec::NoteReplaced(int index)
+{
+    if (!m_pReplaced)
+        m_pReplaced = std::make_unique<std::vector<CReplaced>>();
+    for (const CReplaced& replaced : *m_pReplaced)
+        if (replaced.index == index)
+            return;
+    const CRouteRefDBRec* element = GetElementAt(index);
+    m_pReplaced->push_back({index, element->GetElementType(), CCompRouteDB::ElementState(element)});
 }
 
 int CCompRouteDBRec::GetDeleteCascade(int index) const
@@ -723,11 +736,17 @@ int CCompRouteDBRec::CheckInput(int index) const
     }
 }
 
+bool CCompRouteDBRec::InputChosenByTypeOf(int index, int other) const
+{
+    return index >= 0 && index < GetElementCount() && RuleType(index) == kElemStar && other > index &&
+           other <= index + kInputAfter;
+}
+
 void CCompRouteDBRec::CheckElements(CDatabaseSet* set, bool skipIndependent, const char* only)
 {
     const int count = GetElementCount();
     for (int i = 0; i < count; ++i) {
-        if ((skipIndependent && IsIndependentCheck(i)) || (only && !only[i]))
+        if ((only && !only[i]) || (skipIndependent && IsIndependentCheck(i)))
             continue;
         CRouteRefDBRec* element = GetElementAt(i);
         const int input = CheckInput(i);

@@ -70,10 +70,25 @@ public:
     // The other element whose fields the check of an element reads (a
     // procedure's airport, the element an airway is entered from); -1 none.
     int CheckInput(int index) const;
-    // Per element, what its check read and left, as the last check of the
-    // route's database left it (CCompRouteDB); empty when none (a copy).
-    std::vector<std::uint64_t>& CheckStamps() { return m_checkStamps; }
-    const std::vector<std::uint64_t>& CheckStamps() const { return m_checkStamps; }
+    // CheckInput(index), and the elements whose types choose it, lie
+    // within index - kInputBefore and index + kInputAfter.
+    static constexpr int kInputBefore = 1;
+    static constexpr int kInputAfter = 3;
+    // Whether the type of element other takes part in choosing
+    // CheckInput(index) (a STAR's airport is the first destination after it).
+    bool InputChosenByTypeOf(int index, int other) const;
+    // The elements replaced in place (ReplaceElement) since the route's
+    // last check, each with its type (GetElementType) and
+    // CCompRouteDB::ElementState before its first replacement; null when
+    // none (and in a copy).
+    struct CReplaced {
+        int index;
+        int type;
+        std::uint64_t state;
+    };
+    const std::vector<CReplaced>* GetReplacedSinceCheck() const { return m_pReplaced.get(); }
+    // Called by a check of the route: none replaced since.
+    void ForgetReplaced() { m_pReplaced.reset(); }
     // The check of a route whose elements were checked before and of which
     // only element changed since: that element and the elements that are
     // not independent (those that read it among them), in order. The
@@ -140,6 +155,8 @@ protected:
     void InsertAt(int index, std::unique_ptr<CRouteRefDBRec> element);
     void EraseAt(int index);
     int RelinkElements(std::uint16_t code, const std::string& ident, int recordIndex);
+    // Keeps an element as it is before its first replacement since the check.
+    void NoteReplaced(int index);
     std::uint32_t GetBaseAllowedTypes(int index) const;
     // The checks of the elements in order, the independent ones left out on
     // request, with only those flagged.
@@ -153,5 +170,7 @@ protected:
     std::uint8_t m_nStoredCount = 0;
     std::vector<std::unique_ptr<CRouteRefDBRec>> m_elements;
     int m_bLinked = 0;
-    std::vector<std::uint64_t> m_checkStamps;
+    // Made at the first replacement after a check: a route's record stays
+    // in its heap block's size.
+    std::unique_ptr<std::vector<CReplaced>> m_pReplaced;
 };

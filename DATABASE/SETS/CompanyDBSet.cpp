@@ -13,6 +13,7 @@
 #include "DATABASE/NAVDB/NavLoadCount.h"
 #include "DATABASE/SETS/CompanyMembers.h"
 #include "foundation/ErrLog.h"
+#include "foundation/FolderUtils.h"
 #include "foundation/SetFiles.h"
 #include "platform/core/AppState.h"
 #include "platform/core/File.h"
@@ -322,10 +323,15 @@ void CCompanyDBSet::SetMemberFileName(int index, int number)
 
 // Loading.
 
-int CCompanyDBSet::eLoadFromPath(const std::string& path)
+int CCompanyDBSet::eLoadFromPath(const std::string& named)
 {
     CStringArray names;
     m_strFailedFile.clear();
+    // The set keeps a whole path: its saves write where it names.
+    const std::string path = IsRelativePath(named) ? WholePath(named) : named;
+    if (path.empty() && !named.empty())
+        return statusInvalidPath;
+    m_openedFolder = CFolderIdentity::Take(path);
     const int listed = ListFolder(path, names);
     m_strPath = path;
     if (listed != statusOK)

@@ -4,6 +4,7 @@
 
 #include "DATABASE/SETS/CompanyDBSet.h"
 #include "foundation/ErrLog.h"
+#include "foundation/FolderUtils.h"
 #include "foundation/GenStr.h"
 #include "foundation/KeptFolderTexts.h"
 #include "foundation/SetFiles.h"
@@ -47,6 +48,26 @@ std::string NoSetInFolderText(const std::string& refusal, const std::string& kin
            ". Choose the set's own folder, or one of its files." + KeptPreviousNotice(folder, EKeptBy::save);
 }
 
+std::string OtherKindInFolderText(const std::string& refusal, bool company, const std::string& folder)
+{
+    const char* const kind = company ? "company" : "pilot";
+    const char* const other = company ? "pilot" : "company";
+    return refusal + "\n\nThe folder " + folder + " holds a " + other + " database, not a " + kind +
+           " database. Open it with Open " + (company ? "Pilot" : "Company") + " Database, or choose a " +
+           kind + " set's own folder, or one of its files.";
+}
+
+std::string ChosenPathRefusal(const std::string& chosen)
+{
+    const std::string whole = chosen.empty() ? chosen : WholePath(chosen);
+    const std::string folder = FolderOfChosenPath(whole.empty() ? chosen : whole);
+    CStringArray names;
+    const int listed = CDatabaseSet::FindFiles(names, folder, "*.*");
+    return listed == CDatabaseSet::statusOK || listed == CDatabaseSet::statusNoFiles
+               ? std::string()
+               : PathNotValidText(folder);
+}
+
 int CompanyModeOfSystemType(int systemType)
 {
     if (systemType >= 0 && systemType <= 2)
@@ -58,11 +79,19 @@ CCompanyOpenResult OpenCompanyFolder(CCompanyDBSet& set, const std::string& fold
 {
     MDN_LOG(kSrc, "Opening company database", 2);
     CCompanyOpenResult result;
+    // The set keeps a whole path: its saves write where it names.
+    const std::string whole = folder.empty() ? folder : WholePath(folder);
+    if (!folder.empty() && whole.empty()) {
+        result.folder = folder;
+        result.error = RelativeFolderRefusal(folder);
+        result.errorHelpId = 4107;
+        return result;
+    }
     // A chosen file stands for its folder; a dot in a folder's name is no file.
     std::error_code ec;
-    result.folder = std::filesystem::is_regular_file(folder, ec)
-                        ? std::filesystem::path(folder).parent_path().string()
-                        : folder;
+    result.folder = std::filesystem::is_regular_file(whole, ec)
+                        ? std::filesystem::path(whole).parent_path().string()
+                        : whole;
 
     // A save of the folder ends before it is read.
     const CFolderReadLock hold(result.folder);
@@ -106,6 +135,12 @@ CCompanyOpenResult OpenCompanyFolder(CCompanyDBSet& set, const std::string& fold
         return result;
     }
     result.fileType = CCompanyDBSet::GetUserDBFileType(headerPath);
+    if (result.fileType == 4 && GetPilotHeaderFileMode(headerPath) != 4) {
+        result.error = OtherKindInFolderText(set.GetLoadStatusText(CDatabaseSet::statusInvalidHeaderFile),
+                                             true, result.folder);
+        result.errorHelpId = 4150;
+        return result;
+    }
     if (result.fileType >= 1 && result.fileType <= 3 && systemType == 0) {
         result.error = "Company database is not compatible with this Nav database";
         result.errorHelpId = 4150;

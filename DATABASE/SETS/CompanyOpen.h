@@ -33,6 +33,14 @@ std::string PathNotValidText(const std::string& folder);
 // (the kind's own words), the folder looked in, what to do, and where a
 // failed save kept the previous files.
 std::string NoSetInFolderText(const std::string& refusal, const std::string& kind, const std::string& folder);
+// An open's refusal of a folder that holds a set of the other kind:
+// refusal (the kind's own words), the folder, what it holds and what to
+// do. company: the kind asked for.
+std::string OtherKindInFolderText(const std::string& refusal, bool company, const std::string& folder);
+// Told before an open set is asked about or closed: the refusal of an open
+// of a chosen path (a file's path names its folder) that is no folder to
+// read (PathNotValidText); empty where the folder can be listed.
+std::string ChosenPathRefusal(const std::string& chosen);
 
 // The company mode a system type in force writes sets in: 0, 1, 2, or 3
 // for 3 and 4; 4 for any other value.

@@ -19,6 +19,7 @@
 #include "platform/core/AtomicFolderWriter.h"
 #include "platform/core/Exceptions.h"
 #include "platform/core/File.h"
+#include "platform/core/FolderLock.h"
 #include "platform/core/MessageBox.h"
 #include "platform/core/Paths.h"
 #include "platform/core/StringTable.h"
@@ -617,4 +618,29 @@ bool ImportUserDiskSet(bool company, int systemType, const std::string& source,
                       MB_OK | MB_ICONINFORMATION);
     }
     return true;
+}
+
+bool UserDiskImportCanStart(bool company, int systemType, const std::string& source,
+                            const std::string& destination, IDiskImportUi& ui)
+{
+    if (source.empty())
+        return false;
+    {
+        // Shared: only another writer keeps it out.
+        CFolderLock probe;
+        if (!probe.Acquire(destination, ELockKind::shared, std::chrono::milliseconds(0),
+                           EFolderUse::import)) {
+            MdnMessageBox(LoadString(IDS_UNABLE_TO_CLEAR) + RefusalNotice(probe.GetRefusal()),
+                          MB_OK | MB_ICONWARNING, 4154);
+            return false;
+        }
+    }
+    CUserSetKind kind(company, systemType, ui);
+    CSeriesDisk disk;
+    disk.folder = WithSlash(source);
+    if (!ListFiles(disk.folder, "*.*", &disk.upper, &disk.names, &disk.others)) {
+        kind.Unreadable(0, 1, disk.folder);
+        return false;
+    }
+    return kind.CheckDisk(0, 1, disk) == EDiskCheck::accepted;
 }

@@ -58,3 +58,11 @@ bool IsMemberOfSet(bool company, std::uint32_t contentMask, int mode, const std:
 // files that are no member of the set are left out and named.
 bool ImportUserDiskSet(bool company, int systemType, const std::string& source,
                        const std::string& destination, IDiskImportUi& ui);
+
+// What stops such an import that can be known before it starts, told
+// before an open set of the kind is asked about or closed: the destination
+// held by another writer (looked at without waiting), a first disk that
+// cannot be read or is not the first disk of a set of the kind (checked as
+// the import checks it). Shows the message; false then.
+bool UserDiskImportCanStart(bool company, int systemType, const std::string& source,
+                            const std::string& destination, IDiskImportUi& ui);

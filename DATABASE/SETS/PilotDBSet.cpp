@@ -311,6 +311,7 @@ int CPilotDBSet::eLoadFromPath(const std::string& path)
 {
     CStringArray names;
     m_strFailedFile.clear();
+    m_openedFolder = CFolderIdentity::Take(path);
     ListFolder(path, names);
     m_strPath = path;
     const int header = eLoadHeaderFile(names);

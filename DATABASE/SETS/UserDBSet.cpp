@@ -11,6 +11,7 @@
 #include <memory>
 #include <set>
 #include <unistd.h>
+#include <utility>
 
 #include "DATABASE/COMMON/JepUpdateList.h"
 #include "DATABASE/FRAMEWORK/Checksum.h"
@@ -20,6 +21,7 @@
 #include "DATABASE/SETS/CompanyMembers.h"
 #include "DATABASE/SETS/ExportDisks.h"
 #include "foundation/ErrLog.h"
+#include "foundation/FolderUtils.h"
 #include "foundation/GenStr.h"
 #include "foundation/KeptFolderTexts.h"
 #include "foundation/SetFiles.h"
@@ -675,6 +677,7 @@ int CUserDBSet::WriteDisk(const std::string& folder, int first, int last, int di
     if (!exportOrder)
         SetDbTypes(first, last);
     m_bStampWritten = true;
+    ClearFileFailure();
     // The header says what the set is before its members are written.
     int result = eSaveHeaderFile(stage);
     if (result == 0) {
@@ -684,8 +687,12 @@ int CUserDBSet::WriteDisk(const std::string& folder, int first, int last, int di
     }
     m_nDiskByte = diskByte;
     m_nContentMask = mask;
-    if (result != 0)
+    if (result != 0) {
+        // A full disk is said as such.
+        m_strDiskRefusal =
+            FailureText(writer.GetTargetPath(), LastFileFailure().error, "the disk was not changed");
         return result;
+    }
     const CCommitOutcome outcome = writer.Commit();
     switch (outcome.result) {
         case ECommit::committed:
@@ -901,11 +908,36 @@ bool HoldsFiles(const std::string& folder, const std::map<std::string, CReadByte
 }
 }  // namespace
 
-CSaveResult CUserDBSet::SaveSetToFolder(const std::string& folder)
+namespace {
+// Why the new set could not be written into the stage for target: the
+// last file error's words where it has some (a full disk).
+std::string NotWrittenRefusal(const std::string& target, int error)
+{
+    const std::string words = FailureText(target, error, "the set there was not changed");
+    if (!words.empty())
+        return words;
+    return "The new set could not be written for " + target +
+           (error ? " (" + std::string(std::strerror(error)) + ")" : "") +
+           ", so the set there was not changed. Check the disk, then try again.";
+}
+}  // namespace
+
+CSaveResult CUserDBSet::SaveSetToFolder(const std::string& named)
 {
     CSaveResult result;
-    // The writer saves where a link points; the link stays.
+    // The writer takes whole paths only.
+    const std::string folder = IsRelativePath(named) ? WholePath(named) : named;
+    if (folder.empty() && !named.empty()) {
+        result.refusal = RelativeFolderRefusal(named);
+        MDN_LOG(kSrc, result.refusal, 1);
+        return result;
+    }
+    // The writer saves where a link points; the link stays. The folder
+    // chosen for this save (Save As), else the one opened or last saved to,
+    // is held to what it was then.
     CAtomicFolderWriter swap(folder, IsSetFileName);
+    const CFolderIdentity chosen = std::exchange(m_chosenFolder, CFolderIdentity());
+    swap.SetOpenedAs(chosen.GetPath() == StripSlash(folder) ? chosen : m_openedFolder);
     swap.SetSetKeys([kind = GetSetFiles()](const std::string& name) { return IsSetHeaderName(kind, name); });
     if (!swap.Begin()) {
         result.refusal = swap.GetRefusal();
@@ -917,8 +949,10 @@ CSaveResult CUserDBSet::SaveSetToFolder(const std::string& folder)
     const bool asChecked = IsAsChecked();
     const bool keepChecks = asChecked || MayKeepChecks();
     // The stage's files are flushed together when the stage is committed.
+    ClearFileFailure();
     if (SaveToPath(swap.GetStagePath()) != 0) {
-        MDN_LOG(kSrc, "Save failed, the saved set is kept", 1);
+        result.refusal = NotWrittenRefusal(swap.GetTargetPath(), LastFileFailure().error);
+        MDN_LOG(kSrc, "Save failed, the saved set is kept" + RefusalNotice(result.refusal), 1);
         return result;
     }
     // The new files are read back once, into the set itself, in the mode
@@ -937,6 +971,9 @@ CSaveResult CUserDBSet::SaveSetToFolder(const std::string& folder)
     if (loaded != statusOK || !HoldsSameRecords(edited.members) ||
         !ReadFolderFiles(swap.GetStagePath(), files)) {
         TakeEditedBack(edited);
+        result.refusal = "The new set written for " + swap.GetTargetPath() +
+                         " could not be read back before it was put in place, so the set there was not "
+                         "changed. Check the disk, then try again.";
         MDN_LOG(kSrc, "Saved files do not read back, the saved set is kept", 1);
         return result;
     }
@@ -966,6 +1003,12 @@ CSaveResult CUserDBSet::SaveSetToFolder(const std::string& folder)
         case ECommit::committed:
             break;
     }
+    // In place, with what the user must look at (an undo that failed).
+    result.refusal = result.commit.refusal;
+    if (!result.refusal.empty())
+        MDN_LOG(kSrc, "Saved files are in place" + RefusalNotice(result.refusal), 1);
+    if (swap.GetSetFolder().IsKnown())
+        edited.openedFolder = swap.GetSetFolder();
     if (!swap.GetLeftover().empty())
         MDN_LOG(kSrc, "The previous copy of the set could not be removed: " + swap.GetLeftover(), 1);
     CStringArray names;
@@ -985,6 +1028,7 @@ CSaveResult CUserDBSet::SaveSetToFolder(const std::string& folder)
     while (!edited.members.empty())
         edited.members.erase(edited.members.begin());
     m_strPath = StripSlash(folder);
+    m_openedFolder = edited.openedFolder;
     result.readBack = true;
     return result;
 }
@@ -996,6 +1040,7 @@ void CUserDBSet::PutEditedAside(CEditedState& edited)
     edited.path = m_strPath;
     edited.headerFile = m_strHeaderFile;
     edited.realPaths = m_realPaths;
+    edited.openedFolder = m_openedFolder;
     edited.byteSum = m_nByteSum;
     edited.crc = m_nCRC;
     edited.cycle = m_nCycle;
@@ -1022,6 +1067,7 @@ void CUserDBSet::TakeEditedBack(CEditedState& edited)
     m_strPath = edited.path;
     m_strHeaderFile = edited.headerFile;
     m_realPaths = edited.realPaths;
+    m_openedFolder = edited.openedFolder;
     m_nByteSum = edited.byteSum;
     m_nCRC = edited.crc;
     m_nCycle = edited.cycle;

@@ -20,7 +20,9 @@ struct CSaveResult {
     // The folder writer's outcome; unchanged when the save stopped before
     // the commit.
     CCommitOutcome commit;
-    // Another writer held the folder: the message naming it (else empty).
+    // Why the save did not go on (another writer held the folder, it was
+    // replaced since it was opened, ...): the message naming it; in place,
+    // what the user must still look at (an undo that failed). Else empty.
     std::string refusal;
     // The files in place were read back into the set.
     bool readBack = false;
@@ -150,7 +152,17 @@ public:
     // previous files could not all be put back, without a set and the
     // previous files kept whole (commit.kept). Files in place after a fault
     // may keep the previous files too (committedPreviousKept).
+    // Saved into the folder the set was opened from (or last saved to), it
+    // goes only where that folder still is what it was then
+    // (CAtomicFolderWriter::SetOpenedAs); else it refuses, saying so.
+    // Committed with something the user must look at (an undo that
+    // failed), the result's refusal says what.
     CSaveResult SaveSetToFolder(const std::string& folder);
+    // The folder a Save As chose, as it is now: the next save into it goes
+    // there only where it still is that folder.
+    void ChooseFolder(const std::string& folder) { m_chosenFolder = CFolderIdentity::Take(folder); }
+    // The folder the set was opened from or last saved to, as it was then.
+    const CFolderIdentity& GetOpenedFolder() const { return m_openedFolder; }
     // After a load that failed on a member file: its name (else empty).
     const std::string& GetFailedFile() const { return m_strFailedFile; }
     // Why the load failed, as the open says it: the status's text, the
@@ -221,6 +233,7 @@ protected:
         int systemType = 4;
         std::string path, headerFile, creator, version, region1, region2, title;
         std::multimap<std::string, std::string> realPaths;
+        CFolderIdentity openedFolder;
         std::uint32_t byteSum = 0, crc = 0, headerLength = 0, contentMask = 0;
         std::uint16_t cycle = 0;
         std::uint8_t diskByte = 0, formatByte = 0;
@@ -297,6 +310,10 @@ protected:
     // Set while a save reads its files back into a set that IsAsChecked or
     // MayKeepChecks.
     bool m_bDeferChecks = false;
+    // GetOpenedFolder: taken as a load starts, and from each save's writer.
+    CFolderIdentity m_openedFolder;
+    // ChooseFolder's, for the next save alone.
+    CFolderIdentity m_chosenFolder;
 
 private:
     // A disk of an export: eSaveToDisk (members saved) or eExportToDisk.

@@ -62,8 +62,12 @@ bool IsRouteRepair(const CJepUpdateListRec& item);
 // followed by the route's whole check, each later one by the check of what
 // it changed (CCompRouteDBRec::CheckAfterChangeOf), and Store puts each
 // repaired copy in place of its route. The routes end as the repairs one
-// by one, each on a fresh copy checked whole and stored, leave them: no
-// other repair reads a route.
+// by one, each on a fresh copy checked whole and stored, leave them. That
+// needs that no other repair of the walk changes what a route's check
+// reads, and none does: the check reads the route's own elements and the
+// navigation set (NavSetOf), which no repair writes; a route's repairs
+// store only that route, and the pilot point and procedure reference
+// repairs only their own records of the user set.
 class CRouteRepairs {
 public:
     explicit CRouteRepairs(CUserDBSet& set);

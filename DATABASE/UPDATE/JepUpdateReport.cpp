@@ -65,6 +65,32 @@ std::string_view SortKey(std::string_view line, int k)
     }
 }
 
+// The ranks of the items' keys k: equal keys one rank, a lower key a lower
+// rank, dense from 0. Keys are taken in place where the line is ASCII.
+std::vector<int> KeyRanks(const std::vector<std::unique_ptr<CJepUpdateListRec>>& items, int k)
+{
+    std::vector<std::string_view> keys(items.size());
+    std::deque<std::string> converted;
+    for (std::size_t i = 0; i < items.size(); ++i) {
+        keys[i] = SortKey(items[i]->text, k);
+        if (!IsAscii(keys[i]))
+            keys[i] = converted.emplace_back(ReportSortKey(keys[i]));
+    }
+    std::vector<int> byKey(items.size());
+    for (std::size_t i = 0; i < byKey.size(); ++i)
+        byKey[i] = static_cast<int>(i);
+    const auto key = [&keys](int i) { return keys[static_cast<std::size_t>(i)]; };
+    std::sort(byKey.begin(), byKey.end(), [&key](int a, int b) { return key(a) < key(b); });
+    std::vector<int> ranks(items.size());
+    int rank = 0;
+    for (std::size_t i = 0; i < byKey.size(); ++i) {
+        if (i > 0 && key(byKey[i - 1]) < key(byKey[i]))
+            ++rank;
+        ranks[static_cast<std::size_t>(byKey[i])] = rank;
+    }
+    return ranks;
+}
+
 // The passes of a column's sort.
 std::vector<int> SortPasses(int column)
 {
@@ -97,7 +123,9 @@ void CJepUpdateReport::Changed()
 int CJepUpdateReport::Open(std::vector<std::string>& repaired)
 {
     m_nSortColumn = 2;
-    Refresh();
+    // The first walk meets the items as the set filled the list; the
+    // refresh after its last item sorts.
+    Fill();
     if (GetCount() == 0)
         return 0;
     AutoRepair(repaired);
@@ -139,33 +167,56 @@ int CJepUpdateReport::AutoRepair(std::vector<std::string>& repaired)
     return repairs;
 }
 
-void CJepUpdateReport::Refresh()
+void CJepUpdateReport::Fill()
 {
     m_pList = std::make_unique<CJepUpdateList>();
+    m_nSortedBy = -1;
+    m_sortRanks.clear();
     m_set.GetJepUpdateList(*m_pList);
+}
+
+void CJepUpdateReport::Refresh()
+{
+    Fill();
     SortList(m_nSortColumn);
 }
 
 void CJepUpdateReport::SortList(int column)
 {
-    // Keys are taken once a pass, in place where the line is ASCII; the
-    // items are sorted through their indexes.
+    // Each pass is the move-to-end sort by one key (MoveToEndSort), taken
+    // on the ranks of the keys: an item's rank is its key's place among
+    // all the keys, whatever their order, so the ranks of a list this
+    // column sorted serve when it is sorted by it again (opening sorts the
+    // refreshed list once more, as Print does).
     std::vector<std::unique_ptr<CJepUpdateListRec>> items = m_pList->TakeAll();
+    const std::vector<int> passes = SortPasses(column);
+    if (m_nSortedBy != column || m_sortRanks.size() != passes.size()) {
+        m_sortRanks.clear();
+        for (const int k : passes)
+            m_sortRanks.push_back(KeyRanks(items, k));
+    }
     std::vector<int> order(items.size());
     for (std::size_t i = 0; i < order.size(); ++i)
         order[i] = static_cast<int>(i);
-    std::vector<std::string_view> keys(items.size());
-    std::deque<std::string> converted;
-    for (const int k : SortPasses(column)) {
-        converted.clear();
-        for (std::size_t i = 0; i < items.size(); ++i) {
-            keys[i] = SortKey(items[i]->text, k);
-            if (!IsAscii(keys[i]))
-                keys[i] = converted.emplace_back(ReportSortKey(keys[i]));
-        }
-        MoveToEndSort(
-            order, [&keys](int i) -> const std::string_view& { return keys[static_cast<std::size_t>(i)]; });
+    std::vector<int> ranks(items.size());
+    for (const std::vector<int>& pass : m_sortRanks) {
+        for (std::size_t i = 0; i < order.size(); ++i)
+            ranks[i] = pass[static_cast<std::size_t>(order[i])];
+        // Keys that never fall move nothing.
+        if (std::is_sorted(ranks.begin(), ranks.end()))
+            continue;
+        std::vector<int> moved;
+        moved.reserve(order.size());
+        for (const int i : MoveToEndOrder(ranks))
+            moved.push_back(order[static_cast<std::size_t>(i)]);
+        order = std::move(moved);
     }
+    for (std::vector<int>& pass : m_sortRanks) {
+        for (std::size_t i = 0; i < order.size(); ++i)
+            ranks[i] = pass[static_cast<std::size_t>(order[i])];
+        pass.swap(ranks);
+    }
+    m_nSortedBy = column;
     for (const int i : order)
         m_pList->AddRec(std::move(items[static_cast<std::size_t>(i)]));
 }

@@ -48,17 +48,22 @@ public:
     // Called after every change the report makes to the set.
     void SetChangedHandler(std::function<void()> handler) { m_onChanged = std::move(handler); }
 
-    // Opening: fills the list; when it holds items, repairs statuses 1, 6
-    // and 7 automatically (AutoRepair) and sorts by the sort column (2).
-    // Returns the number of items left; 0 means the report ends as done.
+    // Opening: fills the list (Fill, unsorted); when it holds items,
+    // repairs statuses 1, 6 and 7 automatically (AutoRepair, whose first
+    // walk meets them as the set filled the list) and sorts by the sort
+    // column (2). Returns the number of items left; 0 means the report
+    // ends as done.
     int Open(std::vector<std::string>& repaired);
-    // Walks the items, repairs each of status 1, 6 or 7, refreshes once and
-    // walks the new list again. repaired receives the text of every such
+    // Walks the items in the list's order, repairs each of status 1, 6 or
+    // 7, refreshes once and walks the new (sorted) list again. repaired
+    // receives the text of every such
     // item as the walks meet it, before its repair and whether or not that
     // succeeds: an item met in both walks, or a text several items share
     // (a route naming a moved point twice), is there as often. Returns the
     // number of repairs that succeeded.
     int AutoRepair(std::vector<std::string>& repaired);
+    // A new list from the set, in the order the set fills it.
+    void Fill();
     // A new list from the set, sorted by the sort column.
     void Refresh();
 
@@ -105,5 +110,10 @@ private:
     CUserDBSet& m_set;
     std::unique_ptr<CJepUpdateList> m_pList;
     int m_nSortColumn = 2;
+    // The column the list was last sorted by (-1 none since its fill) and
+    // its items' ranks in each pass of that sort, in the list's order: a
+    // sort by the same column again reads no key.
+    int m_nSortedBy = -1;
+    std::vector<std::vector<int>> m_sortRanks;
     std::function<void()> m_onChanged;
 };

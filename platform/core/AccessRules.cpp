@@ -6,6 +6,7 @@
 #include <cstring>
 #include <fcntl.h>
 #include <grp.h>
+#include <initializer_list>
 #include <linux/posix_acl.h>
 #include <pwd.h>
 #include <sys/stat.h>
@@ -157,6 +158,11 @@ void Settle(AclEntries& entries)
         if (!IsNamed(entry))
             entry.e_id = kNoId;
     }
+    // The kernel reads no list whose mask is empty, and gives the accounts
+    // it names the others' permissions: a mask that lets nothing more
+    // through (every entry of the group class has none) keeps them denied.
+    if (named && mask == 0 && PermsOf(entries, ACL_OTHER) > 0)
+        mask = 01;
     if (named)
         entries.push_back({ACL_MASK, static_cast<std::uint16_t>(mask), kNoId});
     std::sort(entries.begin(), entries.end(), [](const auto& a, const auto& b) {
@@ -205,14 +211,24 @@ struct CFolderClasses {
     unsigned owner = 0, group = 0, others = 0;
     AclEntries named;
 };
+// A folder's entry as what it lets do there: write only with enter (one
+// entry must give both, as the kernel asks of one entry), read and enter
+// as they are.
+unsigned Usable(unsigned perms)
+{
+    return (perms & 03) == 03 ? perms : perms & 05;
+}
+
 CFolderClasses ClassesOf(int folderFd, const struct stat& folder)
 {
     CFolderClasses classes;
-    classes.owner = (folder.st_mode >> 6) & 07;
-    classes.group = (folder.st_mode >> 3) & 07;
-    classes.others = folder.st_mode & 07;
-    const AclEntries list = Effective(ReadAccessList(folderFd));
-    for (const auto& entry : list) {
+    classes.owner = Usable((folder.st_mode >> 6) & 07);
+    classes.group = Usable((folder.st_mode >> 3) & 07);
+    classes.others = Usable(folder.st_mode & 07);
+    // The kernel reads no list whose mask (the mode's group bits) is empty.
+    const AclEntries list = (folder.st_mode & S_IRWXG) ? Effective(ReadAccessList(folderFd)) : AclEntries();
+    for (auto entry : list) {
+        entry.e_perm = static_cast<std::uint16_t>(Usable(entry.e_perm));
         if (entry.e_tag == ACL_GROUP_OBJ)
             classes.group = entry.e_perm;
         if (IsNamed(entry))
@@ -272,19 +288,58 @@ unsigned FolderLets(const CFolderClasses& classes, const struct stat& folder, st
     return matched ? perms : classes.others;
 }
 
+// What a file's list (its mask applied: Effective) lets an account (tag
+// ACL_USER) or the members of a group (ACL_GROUP) do, as the kernel
+// decides it; with ownEntry false, as it would without their own named
+// entry. st: the file's owner and group.
+unsigned ListLets(const AclEntries& list, const struct stat& st, std::uint16_t tag, std::uint32_t id,
+                  bool ownEntry = true)
+{
+    const auto perms = [&](std::uint16_t of, std::uint32_t named = kNoId) {
+        return PermsOf(list, of, named);
+    };
+    const unsigned others = static_cast<unsigned>(std::max(perms(ACL_OTHER), 0));
+    if (tag == ACL_GROUP) {
+        const int own = ownEntry ? perms(ACL_GROUP, id) : -1;
+        const int owning = id == st.st_gid ? perms(ACL_GROUP_OBJ) : -1;
+        if (own < 0 && owning < 0)
+            return others;
+        return static_cast<unsigned>(std::max(own, 0) | std::max(owning, 0));
+    }
+    if (id == st.st_uid)
+        return static_cast<unsigned>(std::max(perms(ACL_USER_OBJ), 0));
+    if (const int named = ownEntry ? perms(ACL_USER, id) : -1; named >= 0)
+        return static_cast<unsigned>(named);
+    bool matched = false;
+    unsigned granted = 0;
+    for (const gid_t group : GroupsOf(id))
+        if (const int entry = group == st.st_gid ? perms(ACL_GROUP_OBJ) : perms(ACL_GROUP, group);
+            entry >= 0) {
+            matched = true;
+            granted |= static_cast<unsigned>(entry);
+        }
+    return matched ? granted : others;
+}
+
 // A list's named entries narrowed to what the folder lets each use the
 // set for: read where the folder lets it in, write where it may write
-// there. An account or group the folder lets do nothing is named no more.
-void FitToFolder(AclEntries& list, const CFolderClasses& classes, const struct stat& folder)
+// there. The list is taken through its mask first, so that the mask made
+// anew lets nobody more in. An account or group the folder lets do
+// nothing is named no more where that gives it nothing (an entry that
+// holds it below the others' or its groups' stays, narrowed). st: the
+// file's owner and group.
+void FitToFolder(AclEntries& list, const CFolderClasses& classes, const struct stat& folder,
+                 const struct stat& st)
 {
+    list = Effective(std::move(list));
     AclEntries fitted;
     for (auto entry : list) {
         if (IsNamed(entry)) {
             const unsigned lets = FolderLets(classes, folder, entry.e_tag, entry.e_id);
-            if (lets == 0)
-                continue;
             entry.e_perm =
                 static_cast<std::uint16_t>(entry.e_perm & (((lets & 05) ? 05u : 0u) | (lets & 02)));
+            if (lets == 0 && ListLets(list, st, entry.e_tag, entry.e_id, false) == 0)
+                continue;
         }
         fitted.push_back(entry);
     }
@@ -303,8 +358,10 @@ AclEntries ListForFolder(const CFolderClasses& classes, const struct stat& folde
     const bool folderGroup = st.st_gid == folder.st_gid;
     const unsigned group = perms(classes.group), others = perms(classes.others);
     AclEntries list = ListOfMode(S_IRUSR | S_IWUSR | (folderGroup ? group : others) << 3 | others);
+    // The file's owner and the folder's own take their owner entries' (a
+    // named entry of either decides nothing for it).
     for (const auto& entry : classes.named)
-        if (entry.e_tag != ACL_USER || entry.e_id != st.st_uid)
+        if (entry.e_tag != ACL_USER || (entry.e_id != st.st_uid && entry.e_id != folder.st_uid))
             Name(list, entry.e_tag, entry.e_id, perms(entry.e_perm));
     if (st.st_uid != folder.st_uid && folder.st_uid != 0)
         Name(list, ACL_USER, folder.st_uid, perms(classes.owner));
@@ -411,7 +468,7 @@ bool GiveFileList(int fd, int like, EAccessFit fit, const struct stat& st, const
     if (folderFd >= 0) {
         if (::fstat(folderFd, &folder) != 0)
             return false;
-        FitToFolder(list, ClassesOf(folderFd, folder), folder);
+        FitToFolder(list, ClassesOf(folderFd, folder), folder, st);
     }
     return GiveList(fd, list);
 }
@@ -444,19 +501,6 @@ bool GiveAccessOf(int fd, int like, EAccessFit fit, const std::string& path)
 }
 
 namespace {
-// Gives the open file the list the folder's default list gives a file
-// made there; listed false where it has none (or the file system takes
-// none).
-bool GiveDefaultList(int fd, int folderFd, bool& listed)
-{
-    std::string defaults;
-    if (!ReadAttribute({}, folderFd, kDefaultList, defaults))
-        return errno == ENODATA || CannotBeGiven(errno);
-    const std::string list = ListMadeFrom(defaults);
-    listed = !list.empty() && ::fsetxattr(fd, kAccessList, list.data(), list.size(), 0) == 0;
-    return listed || list.empty() || CannotBeGiven(errno);
-}
-
 // What a file made where no list decides gives each class of the folder
 // (rwx = 4 2 1): read where it may enter or list the folder (as a file made
 // there under umask 022 at least), write where it may write there, never
@@ -468,6 +512,96 @@ unsigned ReadMadeIn(unsigned perms)
 unsigned ReadWriteMadeIn(unsigned perms)
 {
     return ReadMadeIn(perms) | (perms & 02);
+}
+
+// Widens a list (its mask applied) so that its own entry lets an account
+// (ACL_USER) or a group's members (ACL_GROUP) do at least perms: never the
+// others' or another group's, which an account of more groups may not
+// reach. False where it needed nothing.
+bool LetAtLeast(AclEntries& list, const struct stat& st, std::uint16_t tag, std::uint32_t id, unsigned perms)
+{
+    const std::uint16_t ownTag = tag == ACL_USER ? (id == st.st_uid ? ACL_USER_OBJ : ACL_USER)
+                                                 : (id == st.st_gid ? ACL_GROUP_OBJ : ACL_GROUP);
+    const int own = PermsOf(list, ownTag, id);
+    if (own >= 0 && (static_cast<unsigned>(own) & perms) == perms)
+        return false;
+    if (ownTag == ACL_USER || ownTag == ACL_GROUP) {
+        Name(list, tag, id, perms);
+        return true;
+    }
+    for (auto& entry : list)
+        if (entry.e_tag == ownTag)
+            entry.e_perm = static_cast<std::uint16_t>(entry.e_perm | perms);
+    return true;
+}
+
+// The list the folder's default list gives a file made there (mode 0666),
+// widened where it would shut out the folder's owner (who gets what
+// ListForFolder gives it) or an account or group the folder lets write,
+// others among them (read, so that each can open and save the set).
+// Empty where the folder has none (or the file system takes none); false
+// with errno where it cannot be read.
+bool DefaultListFor(int folderFd, const CFolderClasses& classes, const struct stat& folder,
+                    const struct stat& st, AclEntries& list)
+{
+    std::string defaults;
+    if (!ReadAttribute({}, folderFd, kDefaultList, defaults))
+        return errno == ENODATA || CannotBeGiven(errno);
+    list = ParseAccessList(ListMadeFrom(defaults));
+    if (list.empty())
+        return true;
+    // The kernel's list where nobody needs more.
+    AclEntries widened = Effective(list);
+    const bool sticky = (folder.st_mode & S_ISVTX) != 0;
+    bool wider = false;
+    if (folder.st_uid != st.st_uid && folder.st_uid != 0)
+        wider = LetAtLeast(widened, st, ACL_USER, folder.st_uid,
+                           (sticky ? ReadMadeIn : ReadWriteMadeIn)(classes.owner));
+    // Whoever the folder lets write, named by either list or of either
+    // group, and others: read.
+    std::vector<std::pair<std::uint16_t, std::uint32_t>> writers = {{ACL_GROUP, folder.st_gid},
+                                                                    {ACL_GROUP, st.st_gid}};
+    for (const AclEntries* named : std::initializer_list<const AclEntries*>{&classes.named, &list})
+        for (const auto& entry : *named)
+            if (IsNamed(entry) && (entry.e_tag != ACL_USER || entry.e_id != folder.st_uid))
+                writers.emplace_back(entry.e_tag, entry.e_id);
+    for (const auto& [tag, id] : writers)
+        if (FolderLets(classes, folder, tag, id) & 02)
+            wider = LetAtLeast(widened, st, tag, id, 04) || wider;
+    for (auto& entry : widened)
+        if (entry.e_tag == ACL_OTHER && (classes.others & 02) && !(entry.e_perm & 04)) {
+            entry.e_perm = static_cast<std::uint16_t>(entry.e_perm | 04);
+            wider = true;
+        }
+    if (wider) {
+        Settle(widened);
+        list = std::move(widened);
+    }
+    return true;
+}
+
+// Gives the open plain file a list made from its folder (ListForFolder's).
+// Where the file system takes no list, the mode alone, and what its named
+// entries stood for goes where their accounts then fall: their read to
+// the group and others classes, as a file made there under umask 022 lets
+// read; with carried, the permissions of that group's entry to the group
+// class (the lock file's writers).
+bool GiveFolderList(int fd, const AclEntries& list, gid_t carried = static_cast<gid_t>(-1))
+{
+    if (!GiveList(fd, list))
+        return false;
+    struct stat st;
+    if (std::none_of(list.begin(), list.end(), IsNamed) || !ReadAccessList(fd).empty())
+        return true;
+    if (::fstat(fd, &st) != 0)
+        return false;
+    mode_t mode = st.st_mode & 0777;
+    for (const auto& entry : list)
+        if (IsNamed(entry) && (entry.e_perm & 04))
+            mode |= S_IRGRP | S_IROTH;
+    if (const int perms = PermsOf(list, ACL_GROUP, carried); carried != static_cast<gid_t>(-1) && perms >= 0)
+        mode |= static_cast<mode_t>(perms) << 3;
+    return mode == (st.st_mode & 0777) || ::fchmod(fd, mode) == 0 || CannotBeGiven(errno);
 }
 }  // namespace
 
@@ -494,13 +628,16 @@ bool GiveMadeAccess(int fd, int folderFd, const std::string& path)
     // folder gives it.
     if (!GiveOwner(fd, st, static_cast<uid_t>(-1), folder.st_gid))
         return false;
-    bool listed = false;
-    if (!GiveDefaultList(fd, folderFd, listed))
+    const CFolderClasses classes = ClassesOf(folderFd, folder);
+    AclEntries defaults;
+    if (!DefaultListFor(folderFd, classes, folder, st, defaults))
         return false;
-    if (listed)
+    if (!defaults.empty() && WriteAccessList(fd, defaults))
         return true;
-    return GiveList(fd, ListForFolder(ClassesOf(folderFd, folder), folder, st,
-                                      (folder.st_mode & S_ISVTX) ? ReadMadeIn : ReadWriteMadeIn));
+    if (!defaults.empty() && !CannotBeGiven(errno))
+        return false;
+    return GiveFolderList(
+        fd, ListForFolder(classes, folder, st, (folder.st_mode & S_ISVTX) ? ReadMadeIn : ReadWriteMadeIn));
 }
 
 bool GiveLockFileAccess(int fd, int folderFd)
@@ -527,14 +664,17 @@ bool GiveLockFileAccess(int fd, int folderFd)
     };
     if (std::equal(list.begin(), list.end(), now.begin(), now.end(), same))
         return true;
-    if (!GiveList(fd, list))
-        return false;
-    // Where the file system took no list, the mode lets the folder's group
-    // in as far as the file's group may.
-    if (st.st_gid == folder.st_gid || !ReadAccessList(fd).empty())
-        return true;
-    const unsigned group = lockPerms(classes.group), others = lockPerms(classes.others);
-    return ::fchmod(fd, S_IRUSR | S_IWUSR | (group | others) << 3 | others) == 0 || CannotBeGiven(errno);
+    // Where the file system takes no list, the file's group gets what the
+    // folder's group may do with it.
+    return GiveFolderList(fd, list, folder.st_gid);
+}
+
+int DefaultOwnerPerms(const std::string& folder)
+{
+    std::string defaults;
+    if (!ReadAttribute(folder, -1, kDefaultList, defaults))
+        return -1;
+    return PermsOf(ParseAccessList(defaults), ACL_USER_OBJ);
 }
 
 int OpenForAccess(const std::string& path)

@@ -29,7 +29,11 @@ bool ReadAttribute(const std::string& path, int fd, const std::string& name, std
 // every account do there (GiveMadeAccess); the folder's lock file, which
 // holds nothing, read and write for every account that may write the
 // folder (GiveLockFileAccess). Nobody may write a file that they could
-// not write or replace before, nor read one they could not read.
+// not write or replace before, nor read one they could not read. As the
+// kernel decides: a folder lets an account write only where one of its
+// entries gives both write and enter, and a list whose mask is empty is
+// not read at all (the writers make none that names anyone while others
+// have some access: its accounts would get the others').
 //
 // exact: the owner, group and mode must be had (else false, EPERM), as an
 // exchange needs them. letIn: where this process cannot give the owner or
@@ -48,27 +52,38 @@ enum class EAccessFit { exact, letIn };
 // fault hook (EFileOp::access).
 bool GiveAccessOf(int fd, int like, EAccessFit fit, const std::string& path = {});
 // GiveAccessOf's letIn for the open plain file fd of the folder folderFd,
-// every account or group its list names narrowed to what the folder lets
-// it do (read where it may enter or list the folder, write where it may
-// write there) and named no more where the folder lets it do nothing: a
-// name lasts only while its account could use the set through the folder.
+// its list taken through its mask, then every account or group it names
+// narrowed to what the folder lets it do (read where it may enter or list
+// the folder, write where it may write there) and named no more where the
+// folder lets it do nothing and it would fall to nothing without its
+// entry: a name lasts only while its account could use the set through
+// the folder, and an entry that denies stays. Nobody gains.
 bool GiveSetFileAccess(int fd, int like, int folderFd);
 // Gives the open plain file fd what the folder folderFd lets in: the
 // folder's group where this account may give it (a member, or root; a
-// setgid folder gives it anyway), the list its default list gives; without
-// one, read and write for its owner and, for the folder's owner, its
-// group, others and those its list names (within its mask), read where the
-// folder lets them enter or list it (never less than a file made there
+// setgid folder gives it anyway), the list its default list gives (the
+// folder's owner given what it gets without one, and read through its own
+// entry to each account and group the folder lets write, others too, where
+// that list leaves them out);
+// without one, read and write for its owner and, for the folder's owner,
+// its group, others and those its list names (within its mask), read where
+// the folder lets them enter or list it (never less than a file made there
 // under umask 022 lets read) and write where they may write there (in no
-// sticky folder); the umask's never.
+// sticky folder); the umask's never. Where the file system takes no list,
+// the read its named entries had goes to the group and others classes.
 bool GiveMadeAccess(int fd, int folderFd, const std::string& path = {});
 // Gives a lock file (open, plain) of the folder folderFd the access of one:
 // the folder's group where the account may give it; read and write for
 // every account and group that may write the folder (its owner, its group,
 // others, those its access list names), read for those that may only read
 // it; nothing given where it has that already. Where the file system has
-// no lists, the mode alone. False with errno where it cannot be given.
+// no lists, the mode alone, the file's group given what the folder's group
+// may do and the named entries' read going to the group and others
+// classes. False with errno where it cannot be given.
 bool GiveLockFileAccess(int fd, int folderFd);
+// What the default list of a folder (a link not followed) gives the owner
+// of a file or folder made there (rwx = 4 2 1); -1 where it has none.
+int DefaultOwnerPerms(const std::string& folder);
 // Opens a file (or folder) to take its access from, only to name it
 // (O_PATH), never through a link: nothing is read, so no read permission is
 // needed, and no open of it reaches a share's server.

@@ -275,14 +275,15 @@ std::string AccountName(uid_t uid)
     return std::to_string(uid);
 }
 
-// Whether a folder (its own entry) is marked immutable or append-only:
-// nothing in it can be replaced or removed.
-bool IsMarkedUnchangeable(const std::string& path)
+// Why the new set could not go into target: in the failure's words where
+// they say it, else what failed (a sentence without its end) and the error.
+std::string NotPlacedRefusal(const std::string& target, const std::string& what, int error)
 {
-    struct statx st = {};
-    constexpr std::uint64_t kMarks = STATX_ATTR_IMMUTABLE | STATX_ATTR_APPEND;
-    return ::statx(AT_FDCWD, path.c_str(), AT_SYMLINK_NOFOLLOW, STATX_TYPE, &st) == 0 &&
-           (st.stx_attributes & st.stx_attributes_mask & kMarks) != 0;
+    const std::string words = FailureText(target, error, "the set there was not changed");
+    if (!words.empty())
+        return words;
+    return what + " (" + std::strerror(error) +
+           "), so the set there was not changed. Check the disk, then try again.";
 }
 
 bool SameSize(const CPlace& a, const CPlace& b)
@@ -346,6 +347,8 @@ struct CAtomicFolderWriter::CPlacing {
     std::vector<std::string> removed, placed;
     bool membersPlaced = false;  // every new member in
     int unnamed = 0;             // why O could not get K's name back
+    std::string failed;          // the new file that could not be put in, and why
+    int failedError = 0;         // (no name: the kept folder could not be made)
 };
 
 CAtomicFolderWriter::CAtomicFolderWriter(std::string targetFolder,
@@ -353,13 +356,20 @@ CAtomicFolderWriter::CAtomicFolderWriter(std::string targetFolder,
     : m_strTarget(StripSlash(std::move(targetFolder))), m_replaces(std::move(replaces))
 {
     // A target that is a symbolic link (or lies below one) is written where
-    // the link points; the link stays.
+    // the link points as the writer is made; the link stays.
     if (!m_strTarget.empty() && m_strTarget.front() == '/') {
-        std::error_code ec;
-        const fs::path resolved = fs::weakly_canonical(m_strTarget, ec);
-        if (!ec && !resolved.empty())
-            m_strTarget = StripSlash(resolved.string());
+        m_chosen = CFolderIdentity::Take(m_strTarget);
+        m_strTarget = m_chosen.GetResolved();
     }
+}
+
+void CAtomicFolderWriter::SetOpenedAs(const CFolderIdentity& opened)
+{
+    // Another path is a folder chosen now.
+    if (!opened.IsKnown() || opened.GetPath() != m_chosen.GetPath())
+        return;
+    m_opened = opened;
+    m_bOpened = true;
 }
 
 CAtomicFolderWriter::~CAtomicFolderWriter()
@@ -460,50 +470,45 @@ bool CAtomicFolderWriter::Begin()
     m_strLeftover.clear();
     m_strRefusal.clear();
     m_strNoSetKept.clear();
+    m_setFolder = {};
     if (m_strTarget.empty() || m_strTarget.front() != '/' || m_strTarget == "/")
         return false;
+    // A link at the set's name is followed only where it stood there,
+    // leading to the same folder, when the set was opened.
+    if (m_bOpened && !m_opened.LeadsAsBefore(m_chosen)) {
+        m_strRefusal = MovedSinceOpenedRefusal();
+        return false;
+    }
     std::error_code ec;
     const fs::path target(m_strTarget);
-    if (!fs::exists(target, ec) && !fs::create_directory(target, ec)) {
-        if (ec == std::errc::permission_denied)
-            m_strRefusal =
-                "The folder " + m_strTarget +
-                " cannot be reached by this account: a folder on the way to it does not let it in, so "
-                "nothing was changed. Ask that folder's owner or administrator to let this account "
-                "in, then try again.";
-        return false;
-    }
-    if (!fs::is_directory(target, ec))
-        return false;
-    // What would stop every step is told before anything is made.
-    m_strRefusal = WhyFolderRefuses();
-    if (!m_strRefusal.empty())
-        return false;
-    // Locked, then held from here on, never followed again: what a
-    // colleague renames or links at its name meanwhile is not written. The
-    // lock is the held folder's: one taken by the name on another folder
-    // put there meanwhile holds nothing of this one (another writer's
-    // exchange moves the folder locked before it ends: tried again).
-    constexpr int kTries = 3;
-    for (int attempt = 0; attempt < kTries && !m_target.IsHeld(); ++attempt) {
-        if (!m_lock.Acquire(m_strTarget, ELockKind::exclusive, CFolderLock::kWriterWait, m_use)) {
-            m_strRefusal = m_lock.GetRefusal();
-            EndHold();
+    struct stat named;
+    if (::lstat(m_strTarget.c_str(), &named) != 0) {
+        const bool missing = errno == ENOENT;
+        int error = errno;
+        // The folder opened is not made anew.
+        if (missing && m_bOpened) {
+            m_strRefusal = MovedSinceOpenedRefusal();
             return false;
         }
-        if (!m_target.HoldUnlisted({AT_FDCWD, m_strTarget, m_strTarget, false})) {
-            if (errno != ELOOP && errno != ENOTDIR && errno != ENOENT) {
-                EndHold();
-                return false;
-            }
-        } else if (!m_lock.IsOf(m_target.Fd())) {
-            m_target.Release();
+        if (missing && !fs::create_directory(target, ec))
+            error = ec.value();
+        if (!missing || ec) {
+            m_strRefusal = FailureText(m_strTarget, error, "nothing was changed");
+            if (m_strRefusal.empty() && error == EACCES)
+                m_strRefusal = FolderNotReachedText(m_strTarget, EFolderReach::save);
+            else if (m_strRefusal.empty() && error)
+                m_strRefusal = "The folder " + m_strTarget + " could not be made (" + std::strerror(error) +
+                               "), so nothing was changed. Check its name and its disk, then try again.";
+            return false;
         }
-        if (!m_target.IsHeld())
-            m_lock.Release();
+    } else if (S_ISLNK(named.st_mode)) {
+        m_strRefusal = m_bOpened ? MovedSinceOpenedRefusal() : MovedRefusal();
+        return false;
+    } else if (!S_ISDIR(named.st_mode)) {
+        m_strRefusal = FailureText(m_strTarget, ENOTDIR, "nothing was changed");
+        return false;
     }
-    if (!m_target.IsHeld()) {
-        m_strRefusal = MovedRefusal();
+    if (!HoldAndLockTarget()) {
         EndHold();
         return false;
     }
@@ -558,7 +563,9 @@ bool CAtomicFolderWriter::Begin()
         const std::string where = m_bInside ? m_strTarget : parent;
         if (error == ESTALE)
             m_strRefusal = ChangedRefusal("made in " + where);
-        else if (error != 0 && error != EACCES && error != EPERM && error != EROFS)
+        else if (error != 0)
+            m_strRefusal = FailureText(where, error, "nothing was changed");
+        if (m_strRefusal.empty() && error != 0 && error != ESTALE)
             m_strRefusal = TemporaryFolderWords() + " could not be made in " + where + " (" +
                            std::strerror(error) +
                            "), so nothing was changed. Check the disk, then try again.";
@@ -594,15 +601,84 @@ int CAtomicFolderWriter::CheckStage() const
     return m_stage.CheckAt(StagePlace());
 }
 
+bool CAtomicFolderWriter::HoldTarget()
+{
+    // Held from here on, never followed again: what a colleague renames or
+    // links at its name meanwhile is not written.
+    const std::string moved = m_bOpened ? MovedSinceOpenedRefusal() : MovedRefusal();
+    if (!m_target.HoldUnlisted({AT_FDCWD, m_strTarget, m_strTarget, false})) {
+        // A folder this account may not list is told so.
+        m_strRefusal = errno == ELOOP || errno == ENOTDIR || errno == ENOENT ? moved : WhyFolderRefuses();
+        return false;
+    }
+    // The folder opened, or another writer's exchange of it; a folder
+    // chosen now, of the owner it had then.
+    if (m_bOpened ? !m_opened.IsFolder(m_target.Fd()) : !m_chosen.IsOwnedAlike(m_target.Fd())) {
+        m_strRefusal = moved;
+        return false;
+    }
+    return true;
+}
+
+bool CAtomicFolderWriter::HoldAndLockTarget()
+{
+    if (!HoldTarget())
+        return false;
+    // What would stop every step is told before anything is made.
+    m_strRefusal = WhyFolderRefuses();
+    if (!m_strRefusal.empty())
+        return false;
+    // The lock is the held folder's, taken through its descriptor. Another
+    // writer's exchange moves the folder held before it ends: the one it
+    // put at the name is the set folder where it carries the lock file of
+    // the one held (or, chosen now, where it has the owner it had then).
+    constexpr int kTries = 3;
+    for (int attempt = 0; attempt < kTries; ++attempt) {
+        const CFolderIdentity held = m_chosen.Now(m_target.Fd());
+        if (m_lock.Acquire(m_target.Fd(), m_strTarget, ELockKind::exclusive, CFolderLock::kWriterWait,
+                           m_use)) {
+            if (m_lock.IsOf(m_target.Fd()))
+                return true;
+            m_lock.Release();
+            continue;
+        }
+        if (!m_lock.Moved()) {
+            m_strRefusal = m_lock.GetRefusal();
+            return false;
+        }
+        if (!m_target.HoldUnlisted({AT_FDCWD, m_strTarget, m_strTarget, false}))
+            break;
+        if (m_bOpened && !held.IsFolder(m_target.Fd()) && !m_opened.IsFolder(m_target.Fd()))
+            break;
+        if (!m_bOpened && !m_chosen.IsOwnedAlike(m_target.Fd()))
+            break;
+    }
+    m_strRefusal = m_bOpened ? MovedSinceOpenedRefusal() : MovedRefusal();
+    return false;
+}
+
 std::string CAtomicFolderWriter::WhyFolderRefuses() const
 {
     struct stat st;
     if (::stat(m_strTarget.c_str(), &st) != 0)
         return {};
-    if (::faccessat(AT_FDCWD, m_strTarget.c_str(), R_OK | W_OK | X_OK, AT_EACCESS) != 0 && errno == EACCES)
+    const int denied =
+        ::faccessat(AT_FDCWD, m_strTarget.c_str(), R_OK | W_OK | X_OK, AT_EACCESS) == 0 ? 0 : errno;
+    if (denied == EROFS)
+        return FailureText(m_strTarget, EROFS, "nothing was changed");
+    if (denied == EACCES)
         return "The folder " + m_strTarget + " belongs to " + AccountName(st.st_uid) +
                " and does not let this account list, enter and write it, so nothing was changed. Ask its "
                "owner or administrator to let this account write the folder, then try again.";
+    // The stage made there would shut its maker out (root aside).
+    if (const int perms = DefaultOwnerPerms(m_strTarget);
+        ::geteuid() != 0 && perms >= 0 && (perms & 07) != 07)
+        return "The folder " + m_strTarget +
+               " gives the owner of each file and folder made in it only u::" + ((perms & 04) ? "r" : "-") +
+               ((perms & 02) ? "w" : "-") + ((perms & 01) ? "x" : "-") +
+               " (its default access list), so this account could not write the set's files there, and "
+               "nothing was changed. Ask the folder's owner or administrator to give the owner u::rwx in "
+               "that list, then try again.";
     if (IsMarkedUnchangeable(m_strTarget))
         return "The folder " + m_strTarget +
                " is marked immutable or append-only, so nothing in it can be replaced, not even by its "
@@ -633,6 +709,14 @@ std::string CAtomicFolderWriter::MovedRefusal() const
            " was moved or replaced by someone else (renamed, or a link or another folder put under its name)"
            " while the save was in progress, so nothing was written through its name and the set there was"
            " not changed. Check the folder, then try again.";
+}
+
+std::string CAtomicFolderWriter::MovedSinceOpenedRefusal() const
+{
+    return "The folder " + m_opened.GetPath() +
+           " was moved or replaced by someone else since the set was opened or last saved there (renamed, or "
+           "a link or another folder put under its name), so nothing was written or locked there and the "
+           "set was not saved. Check the folder, then open the set again or save it with Save As.";
 }
 
 std::string CAtomicFolderWriter::ReplacedFileRefusal(const std::string& name) const
@@ -776,10 +860,15 @@ CCommitOutcome CAtomicFolderWriter::Commit(EHold hold)
         return RefuseReplacedStage(outcome, error);
     // Where the file system has no locks, another writer's exchange may have
     // put its set folder at the name: this commit goes there (never
-    // through a link).
+    // through a link), only where the folder held is gone as after such an
+    // exchange, never where it lives on under another name, and only to a
+    // folder of its owner.
     if (m_lock.GetWhere() == CFolderLock::EWhere::none && m_target.CheckAtPath() == ESTALE) {
         CHeldFolder now;
-        if (!now.HoldUnlisted({AT_FDCWD, m_strTarget, m_strTarget, false}) || now.Anchored().empty()) {
+        struct stat held, found;
+        if (::fstat(m_target.Fd(), &held) != 0 || held.st_nlink != 0 ||
+            !now.HoldUnlisted({AT_FDCWD, m_strTarget, m_strTarget, false}) ||
+            ::fstat(now.Fd(), &found) != 0 || found.st_uid != held.st_uid || now.Anchored().empty()) {
             outcome.refusal = m_strRefusal = MovedRefusal();
             Abandon();
             return NameNoSetKept(outcome);
@@ -800,7 +889,10 @@ CCommitOutcome CAtomicFolderWriter::Commit(EHold hold)
     // one it replaces has) before it is flushed.
     if (m_strRefusal.empty())
         m_strRefusal = GiveStagedFilesAccess();
-    if (!m_strRefusal.empty() || !SyncFolderFiles(m_stage)) {
+    if (m_strRefusal.empty() && !SyncFolderFiles(m_stage))
+        m_strRefusal = NotPlacedRefusal(
+            m_strTarget, "The new files could not be written to the disk of " + m_strTarget, errno);
+    if (!m_strRefusal.empty()) {
         outcome.refusal = m_strRefusal;
         Abandon();
         return NameNoSetKept(outcome);
@@ -847,6 +939,9 @@ CCommitOutcome CAtomicFolderWriter::Commit(EHold hold)
             "), so the save stopped" +
             (outcome.result == ECommit::unchanged ? " and the set was not changed" : "") +
             ". Check the disk, then try again.";
+    // Else a step that failed, as it failed.
+    if (!outcome.InPlace() && outcome.refusal.empty())
+        outcome.refusal = m_strRefusal;
     outcome.kept = m_strKeptPrevious;
     outcome.keptUnnamed = m_nKeptUnnamed;
     NameNoSetKept(outcome);
@@ -860,6 +955,9 @@ CCommitOutcome CAtomicFolderWriter::Commit(EHold hold)
             HoldTemporary(stage);
     }
     DropStage();
+    // What the next save of this set checks its folder against.
+    if (outcome.InPlace() && m_target.IsHeld())
+        m_setFolder = (m_bOpened ? m_opened : m_chosen).Now(m_target.Fd());
     if (hold == EHold::end)
         EndHold();
     return outcome;
@@ -1136,8 +1234,20 @@ CCommitOutcome CAtomicFolderWriter::RefuseNotUndone(CCommitOutcome& outcome)
     const bool newSetAtName = ::fstatat(AT_FDCWD, m_strTarget.c_str(), &at, AT_SYMLINK_NOFOLLOW) == 0 &&
                               ::fstat(m_stage.Fd(), &stage) == 0 && at.st_dev == stage.st_dev &&
                               at.st_ino == stage.st_ino;
+    // The previous set where the exchange put it, under the stage's name:
+    // it stays, no longer marked as the writer's leftover.
+    const std::string stageName = m_strStage;
+    const bool previousAtStage = !newSetAtName && m_target.CheckAt(PlaceOf(stageName)) == 0;
+    if (previousAtStage)
+        ::unlinkat(m_target.Fd(), kOwnFolderMark, 0);
     ForgetStage();
-    if (newSetAtName) {
+    if (previousAtStage) {
+        outcome.refusal = m_strRefusal =
+            "The folder " + m_strTarget +
+            " was moved or replaced by someone else while the save was in progress, and undoing the save "
+            "failed: the previous set now stands in " +
+            stageName + ", and the new set wherever that change put it. Check both.";
+    } else if (newSetAtName) {
         outcome.result = ECommit::committed;
         outcome.refusal = m_strRefusal =
             "The folder " + m_strTarget +
@@ -1233,10 +1343,28 @@ void CAtomicFolderWriter::RemoveSuperseded()
 ECommit CAtomicFolderWriter::CommitFileByFile()
 {
     CPlacing p;
-    if (!ListPlacing(p) || !KeepPrevious(p))
+    if (!ListPlacing(p) || !KeepPrevious(p)) {
+        if (p.failedError != 0 && p.failedError != ESTALE)
+            m_strRefusal = NotPlacedRefusal(
+                m_strTarget, "The previous files in " + m_strTarget + " could not be kept", p.failedError);
         return ECommit::unchanged;
-    if (!TakeOutPrevious(p) || !PlaceMembers(p) || !SendKeptOut(p) || !PlaceHeaders(p))
-        return PutPreviousBack(p);
+    }
+    if (!TakeOutPrevious(p) || !PlaceMembers(p) || !SendKeptOut(p) || !PlaceHeaders(p)) {
+        const ECommit result = PutPreviousBack(p);
+        // The set as it was: the refusal says which file did not go in, and why.
+        if (result == ECommit::unchanged && p.failedError != 0) {
+            struct stat st;
+            const std::string path = m_strTarget + "/" + p.failed;
+            m_strRefusal =
+                StatNoFollow(m_target.In(p.failed), &st) == 0 && S_ISDIR(st.st_mode)
+                    ? "The folder " + path + " was put under the name of the set's file " + p.failed +
+                          " while the save was in progress, so the set was not changed. Move or rename that "
+                          "folder, then try again."
+                    : NotPlacedRefusal(m_strTarget, "The new file " + path + " could not be put in place",
+                                       p.failedError);
+        }
+        return result;
+    }
     return FinishFileByFile(p);
 }
 
@@ -1283,8 +1411,10 @@ bool CAtomicFolderWriter::KeepPrevious(CPlacing& p) const
     // its renames are checked.
     int error = 0;
     const std::string temporary = MakeTemporaryFolder(m_target, kKeptName, error, p.held);
-    if (temporary.empty())
+    if (temporary.empty()) {
+        p.failedError = error;
         return false;
+    }
     // Each file kept is the one listed, never a link put in its place.
     bool whole = true;
     for (const auto& name : p.replaced) {
@@ -1334,8 +1464,11 @@ bool CAtomicFolderWriter::PlaceMembers(CPlacing& p) const
     bool ok = true;
     for (const auto& name : p.members) {
         ok = MoveFileInto(m_stage, name, m_target);
-        if (!ok)
+        if (!ok) {
+            p.failed = name;
+            p.failedError = errno;
             return false;
+        }
         p.placed.push_back(name);
     }
     p.membersPlaced = SyncHeld(m_target);
@@ -1362,8 +1495,11 @@ bool CAtomicFolderWriter::PlaceHeaders(CPlacing& p) const
     // out again.
     bool headerIn = false;
     for (const auto& name : p.headers) {
-        if (!MoveFileInto(m_stage, name, m_target) && !(headerIn && MoveFileInto(m_stage, name, m_target)))
+        if (!MoveFileInto(m_stage, name, m_target) && !(headerIn && MoveFileInto(m_stage, name, m_target))) {
+            p.failed = name;
+            p.failedError = errno;
             return false;
+        }
         p.placed.push_back(name);
         headerIn = true;
     }

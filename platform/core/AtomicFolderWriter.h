@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "platform/core/FileOps.h"
+#include "platform/core/FolderIdentity.h"
 #include "platform/core/FolderLock.h"
 
 // Replaces the data files of a folder (a database set) so that a failed or
@@ -41,8 +42,12 @@
 //
 // The target is resolved once, when the writer is made: a symbolic link
 // (or a path below one) is written where it points, and the link stays.
-// Begin locks it and holds it by its descriptor (no link followed any
-// more), the lock found to be the folder held's; until the hold ends
+// A set's save gives the folder as the set was opened or last saved
+// (SetOpenedAs, FolderIdentity.h): where the path now leads elsewhere, or
+// to another folder than that one (or another writer's exchange of it),
+// Begin refuses, nothing written or locked. Begin holds T by its
+// descriptor (no link followed any more) and locks it through that
+// descriptor, never by a second lookup of its name; until the hold ends
 // every step in it (listing, keeping, unlinking, moving files in and out,
 // headers, restoring, flushes, the lock file's second link) goes through
 // that descriptor, never through its name, which anyone who may write its
@@ -53,7 +58,8 @@
 // file-by-file commit whose T was renamed meanwhile ends in the folder it
 // locked, wherever that now stands. Where the file system has no locks,
 // Commit goes on with the folder another writer's exchange put at T's
-// name (never a link).
+// name (never a link) only where the folder held is gone (no link left)
+// and that one has its owner; one renamed away lives on: refused.
 //
 // Every folder the writer makes (S, the X of a kept copy, K and O, the X a
 // kept folder is removed through) is held by its descriptor from its
@@ -118,8 +124,10 @@
 //     point
 //  10 exchange found changed    CommitBySwap        the new set (S)    removes S (stale)
 //     that could not be         (RefuseNotUndone)   or what was put    where it stands
-//     undone                                        at T's name;       beside; -
-//                                                   S is left as is
+//     undone                                        at T's name;       beside; the old
+//                                                   S is left as is;   set under S's
+//                                                   the old set under  name stays
+//                                                   S's name unmarked  (unmarked); -
 //
 // The transitions, each one function's:
 //   (none) to 1 or 2    Begin
@@ -127,8 +135,12 @@
 //                       through its descriptor; kept where the look after the
 //                       exchange kept failing)
 //   1 to 1              CommitBySwap, T or S not at its name before the
-//                       exchange, or S not at T's after it (undone)
-//   1 to 10             CommitBySwap, the undo failing: S is never emptied
+//                       exchange, or S not at T's after it (undone: T,
+//                       held, moved back where it stands at S's name and
+//                       nothing took T's name; checked after)
+//   1 to 10             CommitBySwap, the undo failing or not to be done
+//                       (something at T's name stays there): S is never
+//                       emptied; the refusal names where the old set is
 //   T to 3 to 4         KeepPrevious (NameKeptFolder gives K its name)
 //   4 to 5              TakeOutPrevious (old headers out, then old members)
 //   5 to 5 (6)          PlaceMembers (MoveFileInto)
@@ -197,7 +209,9 @@
 //      The lock is a record lock of T's lock file (kLockFileName: made
 //      with T's own permissions, left in place; on a local disk for
 //      elsewhere removed as the hold ends), which shares carry to their
-//      server, with a flock of T beside it; both are re-checked at their path, and
+//      server, with a flock of T beside it; both are taken through T's
+//      descriptor (T opened anew, the lock file opened and made in it),
+//      the lock file re-checked at its name there, and
 //      before an exchange S gets both (the lock file as a second link, or
 //      a copy alike, locked; else no exchange). A lock file that cannot be
 //      written, or a lock call failing otherwise, refuses the save
@@ -280,6 +294,16 @@ public:
     // The stage's name beside (or in) the target.
     const std::string& GetStageName() const { return m_strStage; }
     const std::string& GetTargetPath() const { return m_strTarget; }
+    // The set folder as the user opened it, or as the last save of it left
+    // it (GetSetFolder): Begin writes there only where the path given still
+    // leads where it led and the folder at it is that one (FolderIdentity.h),
+    // else refuses saying it was moved or replaced since. Without it (or for
+    // another path) the folder is the one the path leads to as the writer
+    // is made, a link there followed then and never after.
+    void SetOpenedAs(const CFolderIdentity& opened);
+    // After a Commit that put the new set in place: the set folder now (an
+    // exchange makes a new one), for the next save's SetOpenedAs.
+    const CFolderIdentity& GetSetFolder() const { return m_setFolder; }
     // Flushes the new files and puts them in place; the outcome says what
     // came of it. Ends the writer's hold of the target, or with EHold::keep
     // keeps it until EndHold (or Abandon, Begin, the writer's end): a caller
@@ -366,6 +390,13 @@ private:
     CCommitOutcome RefuseNotUndone(CCommitOutcome& outcome);
     // The refusal where the set folder itself was moved or replaced.
     std::string MovedRefusal() const;
+    // The refusal where it was so since it was opened (SetOpenedAs).
+    std::string MovedSinceOpenedRefusal() const;
+    // Begin's hold of the set folder at its name, no link followed, found
+    // to be the one opened (or chosen); then its lock, through the
+    // descriptor held. False with the refusal set.
+    bool HoldTarget();
+    bool HoldAndLockTarget();
     // The refusal where a file of the target was replaced after it was listed.
     std::string ReplacedFileRefusal(const std::string& name) const;
     void UnlinkCopies();
@@ -425,6 +456,11 @@ private:
     std::string ChangedRefusal(const std::string& folder) const;
 
     std::string m_strTarget;
+    // The path as given, as the writer was made; and as opened, where kept.
+    CFolderIdentity m_chosen;
+    CFolderIdentity m_opened;
+    bool m_bOpened = false;
+    CFolderIdentity m_setFolder;
     // The set folder, held from Begin to the end of the hold (no link
     // followed; the one the user gave was followed as the writer was
     // made): every step in it goes through m_target.In; what takes a path

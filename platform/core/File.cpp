@@ -88,13 +88,35 @@ bool CFile::Open(const std::string& path, unsigned flags, CFileException::Cause*
     if (!fp && create && keep && errno == ENOENT)
         fp = std::fopen(path.c_str(), (flags & modeReadWrite) ? "w+b" : "wb");
     if (!fp) {
+        const int error = errno;
+        if (create)
+            NoteFileFailure(path, error);
         if (cause)
-            *cause = CauseFromErrno(errno);
+            *cause = CauseFromErrno(error);
         return false;
     }
     m_fp = fp;
     m_strPath = path;
     return true;
+}
+
+namespace {
+thread_local CFileFailure t_lastFailure;
+}  // namespace
+
+void NoteFileFailure(const std::string& path, int error)
+{
+    t_lastFailure = {path, error};
+}
+
+CFileFailure LastFileFailure()
+{
+    return t_lastFailure;
+}
+
+void ClearFileFailure()
+{
+    t_lastFailure = {};
 }
 
 void CFile::Close()
@@ -103,8 +125,11 @@ void CFile::Close()
         return;
     std::FILE* fp = m_fp;
     m_fp = nullptr;
-    if (std::fclose(fp) != 0)
-        throw CFileException(CauseFromErrno(errno), m_strPath);
+    if (std::fclose(fp) != 0) {
+        const int error = errno;
+        NoteFileFailure(m_strPath, error);
+        throw CFileException(CauseFromErrno(error), m_strPath);
+    }
 }
 
 void CFile::Abort() noexcept
@@ -171,10 +196,15 @@ void CFile::Write(const void* buffer, std::size_t count)
         Fail(CFileException::generic);
     if (count == 0)
         return;
-    if (WriteFault() && WriteFault()(m_strPath))
+    if (WriteFault() && WriteFault()(m_strPath)) {
+        NoteFileFailure(m_strPath, ENOSPC);
         Fail(CFileException::diskFull);
-    if (std::fwrite(buffer, 1, count, m_fp) != count)
-        Fail(CauseFromErrno(errno));
+    }
+    if (std::fwrite(buffer, 1, count, m_fp) != count) {
+        const int error = errno;
+        NoteFileFailure(m_strPath, error);
+        Fail(CauseFromErrno(error));
+    }
 }
 
 std::uint64_t CFile::Seek(std::int64_t offset, SeekPosition from)
@@ -209,6 +239,9 @@ std::uint64_t CFile::GetLength() const
 
 void CFile::Flush()
 {
-    if (m_fp && std::fflush(m_fp) != 0)
-        Fail(CauseFromErrno(errno));
+    if (m_fp && std::fflush(m_fp) != 0) {
+        const int error = errno;
+        NoteFileFailure(m_strPath, error);
+        Fail(CauseFromErrno(error));
+    }
 }

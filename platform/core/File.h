@@ -53,6 +53,19 @@ private:
     std::FILE* m_fp = nullptr;
 };
 
+// The last failure of a CFile made, written, flushed or closed on this
+// thread: the file and the errno (ENOSPC where the write seam failed it),
+// for a message saying why a save was not written. Cleared by
+// ClearFileFailure; error 0 where none came since.
+struct CFileFailure {
+    std::string path;
+    int error = 0;
+};
+CFileFailure LastFileFailure();
+void ClearFileFailure();
+// Notes a failure of a file written otherwise (an open, a flush).
+void NoteFileFailure(const std::string& path, int error);
+
 // Test seam for failing writes: when a hook is installed, every CFile::Write
 // asks it first, and true fails that write as on a full disk. Returns the
 // previous hook; an empty one removes it.

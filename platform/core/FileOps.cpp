@@ -426,8 +426,12 @@ EExchange ExchangeFolders(CHeldFolder& a, CHeldFolder& b)
         return EExchange::doneUnchecked;
     }
     s_heldChanges.fetch_add(1);
-    if (InjectedFault(EFileOp::exchange, b.Path(), a.Path()) ||
-        ::renameat2(x.dir, x.name.c_str(), y.dir, y.name.c_str(), RENAME_EXCHANGE) != 0)
+    // Undone only by moving b, held, back from a's name where it stands
+    // there, to its own name where nothing took it: whatever someone put
+    // at b's name stays where it is, and b is checked there afterwards.
+    if (InjectedFault(EFileOp::exchange, b.Path(), a.Path()) || CheckHeld(b.Fd(), x) != 0 ||
+        ::renameat2(x.dir, x.name.c_str(), y.dir, y.name.c_str(), RENAME_NOREPLACE) != 0 ||
+        CheckHeld(b.Fd(), y) != 0)
         return EExchange::notUndone;
     errno = ESTALE;
     return EExchange::undone;
@@ -509,17 +513,72 @@ bool SeesEveryAttribute()
     return (data[CAP_SYS_ADMIN / 32].effective & (1u << (CAP_SYS_ADMIN % 32))) != 0;
 }
 
-// Whether a file is marked immutable or append-only: asked of its entry,
-// never opened (a close of any file of a share may end this process's
-// record locks there).
-bool IsUnchangeable(const std::string& path)
+}  // namespace
+
+namespace {
+// The immutable and append-only marks of a file or folder (its own entry).
+// Asked of its entry, never opened: a close of any file of a share may end
+// this process's record locks there.
+std::uint64_t UnchangeableMarks(int dirFd, const std::string& name)
 {
     struct statx st = {};
     constexpr std::uint64_t kMarks = STATX_ATTR_IMMUTABLE | STATX_ATTR_APPEND;
-    return ::statx(AT_FDCWD, path.c_str(), AT_SYMLINK_NOFOLLOW, STATX_TYPE, &st) == 0 &&
-           (st.stx_attributes & st.stx_attributes_mask & kMarks) != 0;
+    const int flags = name.empty() ? AT_EMPTY_PATH : AT_SYMLINK_NOFOLLOW;
+    if (::statx(dirFd, name.c_str(), flags, STATX_TYPE, &st) != 0)
+        return 0;
+    return st.stx_attributes & st.stx_attributes_mask & kMarks;
+}
+std::uint64_t UnchangeableMarks(const std::string& path)
+{
+    return UnchangeableMarks(AT_FDCWD, path);
 }
 }  // namespace
+
+bool IsMarkedUnchangeable(const std::string& path)
+{
+    return UnchangeableMarks(path) != 0;
+}
+
+bool IsMarkedUnchangeable(int fd)
+{
+    return UnchangeableMarks(fd, "") != 0;
+}
+
+std::string FailureText(const std::string& path, int error, const std::string& consequence)
+{
+    std::string why, todo;
+    const auto kind = [](const std::string& at) {
+        struct stat st;
+        return ::lstat(at.c_str(), &st) == 0 && S_ISDIR(st.st_mode) ? "The folder " : "The file ";
+    };
+    if (error == ENOSPC || error == EDQUOT) {
+        why = "The disk holding " + path + " is full";
+        todo = "Make room on that disk, then try again.";
+    } else if (error == EROFS) {
+        why = kind(path) + path + " is on a read-only file system";
+        todo = "Choose a folder on another disk, or have that one mounted for writing, then try again.";
+    } else if (error == ENOTDIR) {
+        // The first part of the path that stands but is no folder.
+        std::string file = path;
+        for (std::string at = path; at.size() > 1; at = FolderOfPath(at)) {
+            struct stat st;
+            if (::lstat(at.c_str(), &st) == 0 && !S_ISDIR(st.st_mode))
+                file = at;
+        }
+        why = file + " is a file, not a folder";
+        todo = "Move or rename that file, or choose another folder, then try again.";
+    } else if (error == EPERM || error == EACCES) {
+        // The entry itself, else the folder it is (or would be) made in.
+        for (const std::string& at : {path, FolderOfPath(path)})
+            if (const std::uint64_t marks = UnchangeableMarks(at); marks != 0 && why.empty())
+                why = kind(at) + at + " is marked " +
+                      ((marks & STATX_ATTR_IMMUTABLE) ? "immutable" : "append-only");
+        todo = "Ask its administrator to remove the mark, then try again.";
+    }
+    if (why.empty())
+        return {};
+    return why + ", so " + consequence + ". " + todo;
+}
 
 bool ExchangeKeepsAllOf(const std::string& folder)
 {
@@ -535,7 +594,7 @@ bool ExchangeKeepsAllOf(const std::string& folder)
     return std::none_of(entries.begin(), entries.end(), [](const fs::directory_entry& entry) {
         std::error_code typeError;
         return !IsTemporaryName(entry.path().filename().string()) && entry.is_regular_file(typeError) &&
-               !entry.is_symlink(typeError) && IsUnchangeable(entry.path().string());
+               !entry.is_symlink(typeError) && IsMarkedUnchangeable(entry.path().string());
     });
 }
 
@@ -552,7 +611,7 @@ std::string WhyNotReplaceable(const std::string& path)
             owner = found->pw_name;
         return "belongs to " + owner + " and cannot be read by this account";
     }
-    if (IsUnchangeable(path))
+    if (IsMarkedUnchangeable(path))
         return "is marked immutable or append-only, which even its owner cannot replace";
     return {};
 }

@@ -151,8 +151,8 @@ enum class EExchange {
     done,
     notDone,       // errno: EINVAL, ENOSYS, EBUSY or EXDEV where that cannot be done there;
                    // ESTALE where one did not stand at its name before
-    undone,        // a did not stand at b's name after: exchanged back (ESTALE)
-    notUndone,     // so, and the exchange back failed (errno): either may stand anywhere
+    undone,        // a did not stand at b's name after: b moved back to its name (ESTALE)
+    notUndone,     // so, and b could not be: b may stand at a's name, a anywhere
     doneUnchecked  // done, but the look after kept failing (errno)
 };
 EExchange ExchangeFolders(CHeldFolder& a, CHeldFolder& b);
@@ -231,6 +231,20 @@ bool CopyFolderAccess(const std::string& from, const CHeldFolder& to);
 // immutable or append-only (an exchange would take the mark off the set
 // folder and leave the file behind). Such a folder is saved file by file.
 bool ExchangeKeepsAllOf(const std::string& folder);
+// Whether a file or folder (its own entry, a link not followed) is marked
+// immutable or append-only: it cannot be replaced or removed, nor a folder
+// so marked emptied, not even by its owner or root.
+bool IsMarkedUnchangeable(const std::string& path);
+// The same of the file or folder open as fd.
+bool IsMarkedUnchangeable(int fd);
+// Why a step on path failed with error, in words a user knows, what came
+// of it (consequence: "nothing was changed") and what to do: "The disk
+// holding PATH is full" (ENOSPC, EDQUOT), "The folder PATH is on a
+// read-only file system" (EROFS), "PATH is a file, not a folder" (ENOTDIR:
+// the part of it that is), "The folder PATH is marked immutable" (EPERM or
+// EACCES where path, or the folder it is in, carries the mark). Empty for
+// any other error: the caller says it in its own words.
+std::string FailureText(const std::string& path, int error, const std::string& consequence);
 // Why a plain file at path cannot be replaced by a save, for a message
 // after its name ("belongs to B and cannot be read by this account", "is
 // marked immutable..."); empty where nothing stops it.

@@ -73,19 +73,35 @@ std::string FolderNotEntered(const std::filesystem::path& path)
 }
 }  // namespace
 
+std::string FolderNotReachedText(const std::string& path, EFolderReach reach)
+{
+    const std::filesystem::path clean = CleanPath(path);
+    const std::string closed = FolderNotEntered(clean);
+    struct stat st {};
+    // Every folder on the way entered, and the path not there: a save that
+    // may not make it.
+    if (closed.empty() && reach == EFolderReach::save && ::stat(clean.c_str(), &st) != 0 && errno == ENOENT)
+        return clean.string() + " cannot be made by this account: the folder " +
+               clean.parent_path().string() +
+               " may not be written, so nothing was changed. Ask that folder's owner or administrator to let "
+               "this account write it, then try again.";
+    const std::string text = clean.string() + " cannot be reached by this account: " +
+                             (closed.empty() ? std::string("a folder on its way") : "the folder " + closed) +
+                             " may not be entered";
+    if (reach == EFolderReach::save)
+        return text +
+               ", so nothing was changed. Ask that folder's owner or administrator to let this account in, "
+               "then try again.";
+    return text +
+           ". Let every account that opens the set enter the folders on its way and read the set's folder, "
+           "then try again.";
+}
+
 std::string FolderNotReadableText(const std::string& folder)
 {
     struct stat st {};
-    if (::stat(folder.c_str(), &st) != 0) {
-        if (errno != EACCES)
-            return {};
-        const std::filesystem::path clean = CleanPath(folder);
-        const std::string closed = FolderNotEntered(clean);
-        return clean.string() + " cannot be reached by this account: " +
-               (closed.empty() ? std::string("a folder on its way") : "the folder " + closed) +
-               " may not be entered. Let every account that opens the set enter the folders on its way and "
-               "read the set's folder, then try again.";
-    }
+    if (::stat(folder.c_str(), &st) != 0)
+        return errno == EACCES ? FolderNotReachedText(folder, EFolderReach::open) : std::string();
     if (!S_ISDIR(st.st_mode))
         return {};
     bool denied = false;

@@ -19,6 +19,14 @@ bool ListFolderEntries(const std::string& folder, std::vector<std::filesystem::d
 // the folder can be read or fails otherwise.
 std::string FolderNotReadableText(const std::string& folder);
 
+// What reaches a folder: an open reads it, a save writes it.
+enum class EFolderReach { open, save };
+// For a path this account may not reach because a folder on its way may
+// not be entered: the words for it, the path (without "." and ".." steps),
+// the folder that may not be entered (the last one reached) and what to
+// do. The one text of the opens and the saves.
+std::string FolderNotReachedText(const std::string& path, EFolderReach reach);
+
 // Test seam: while set, a listing of a folder for which the hook answers
 // true fails with EIO after its first entry, as a read error of the
 // folder would. An empty function removes it.

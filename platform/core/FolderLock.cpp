@@ -97,10 +97,12 @@ bool StillAt(int fd, const std::string& path, bool followed = true)
     return ::fstat(fd, &held) == 0 && looked == 0 && held.st_dev == now.st_dev && held.st_ino == now.st_ino;
 }
 
-// Whether fd is still the lock file at path.
-bool FileStillAt(int fd, const std::string& path)
+// Whether fd is still the lock file of the folder open as dirFd.
+bool FileStillAt(int fd, int dirFd)
 {
-    return StillAt(fd, path, false);
+    struct stat held, now;
+    return ::fstat(fd, &held) == 0 && ::fstatat(dirFd, kLockFileName, &now, AT_SYMLINK_NOFOLLOW) == 0 &&
+           held.st_dev == now.st_dev && held.st_ino == now.st_ino;
 }
 
 // File systems of this machine's kernel alone, where a name looked at
@@ -168,25 +170,6 @@ bool RemovalSeenAtOnce(int fd, const std::string& path)
            std::end(kLocalFileSystems);
 }
 
-// Whether the lock file fd still stands in the folder locked: looked at
-// through the folder's descriptor (folderFd), else by its path; and its
-// removal the same way.
-bool LockFileStillIn(int folderFd, int fd, const std::string& path)
-{
-    if (folderFd < 0)
-        return FileStillAt(fd, path);
-    struct stat held, named;
-    return ::fstat(fd, &held) == 0 && ::fstatat(folderFd, kLockFileName, &named, AT_SYMLINK_NOFOLLOW) == 0 &&
-           held.st_dev == named.st_dev && held.st_ino == named.st_ino;
-}
-void UnlinkLockFile(int folderFd, const std::string& path)
-{
-    if (folderFd < 0)
-        ::unlink(path.c_str());
-    else
-        ::unlinkat(folderFd, kLockFileName, 0);
-}
-
 void CloseFd(int& fd) noexcept
 {
     if (fd >= 0)
@@ -204,26 +187,14 @@ std::string LockFilePath(const std::string& folder)
     return folder + "/" + kLockFileName;
 }
 
-// Whether a folder is marked immutable or append-only (its own entry).
-bool IsMarkedUnchangeable(const std::string& folder)
+// Gives the lock file of the folder open as dirFd (fd, this process's;
+// folder names it) the access every account that may write the folder
+// needs (GiveLockFileAccess), through the fault hook; false with errno
+// where it cannot be given.
+bool FitLockFile(int fd, int dirFd, const std::string& folder)
 {
-    struct statx st = {};
-    constexpr std::uint64_t kMarks = STATX_ATTR_IMMUTABLE | STATX_ATTR_APPEND;
-    return ::statx(AT_FDCWD, folder.c_str(), AT_SYMLINK_NOFOLLOW, STATX_TYPE, &st) == 0 &&
-           (st.stx_attributes & st.stx_attributes_mask & kMarks) != 0;
-}
-
-// Gives the lock file of folder (fd, this process's) the access every
-// account that may write the folder needs (GiveLockFileAccess), through the
-// fault hook; false with errno where it cannot be given.
-bool FitLockFile(int fd, const std::string& folder)
-{
-    const int folderFd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_NONBLOCK | O_CLOEXEC);
-    if (folderFd < 0)
-        return false;
     const int error = LockCall(ELockCall::fitFile, LockFilePath(folder),
-                               [&] { return GiveLockFileAccess(fd, folderFd) ? 0 : -1; });
-    ::close(folderFd);
+                               [&] { return GiveLockFileAccess(fd, dirFd) ? 0 : -1; });
     errno = error;
     return error == 0;
 }
@@ -233,13 +204,13 @@ bool FitLockFile(int fd, const std::string& folder)
 // single link, empty, and this account's own (root's too: root changes no
 // owner, group or mode of a file it did not make). Any other file under
 // its name stays as it is.
-void WidenHeldLockFile(int fd, const std::string& folder)
+void WidenHeldLockFile(int fd, int dirFd, const std::string& folder)
 {
     struct stat st;
     if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || st.st_nlink != 1 || st.st_size != 0 ||
         st.st_uid != ::geteuid())
         return;
-    if (!FitLockFile(fd, folder)) {
+    if (!FitLockFile(fd, dirFd, folder)) {
         // Held all the same: those it shuts out are refused, as before.
     }
 }
@@ -253,22 +224,23 @@ constexpr int kOpenFlags = O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC;
 // before it has them; made in place where the file system has no links.
 // -1 with errno when it cannot be made (EEXIST: something took the name
 // meanwhile).
-int MakeLockFile(const std::string& folder)
+int MakeLockFile(int dirFd, const std::string& folder)
 {
     // Nothing made in a folder that could never remove it again.
-    if (IsMarkedUnchangeable(folder)) {
+    if (IsMarkedUnchangeable(dirFd)) {
         errno = EPERM;
         return -1;
     }
     const std::string path = LockFilePath(folder);
-    const std::string temporary = TemporaryIn(folder, "lock");
-    int fd = ::open(temporary.c_str(), O_RDWR | O_CREAT | O_EXCL | kOpenFlags, 0600);
+    const std::string temporaryPath = TemporaryIn(folder, "lock");
+    const std::string temporary = temporaryPath.substr(temporaryPath.find_last_of('/') + 1);
+    int fd = ::openat(dirFd, temporary.c_str(), O_RDWR | O_CREAT | O_EXCL | kOpenFlags, 0600);
     if (fd >= 0) {
-        const bool fitted = FitLockFile(fd, folder);
+        const bool fitted = FitLockFile(fd, dirFd, folder);
         const int error = !fitted ? errno : LockCall(ELockCall::linkFile, path, [&] {
-            return ::link(temporary.c_str(), path.c_str());
+            return ::linkat(dirFd, temporary.c_str(), dirFd, kLockFileName, 0);
         });
-        ::unlink(temporary.c_str());
+        ::unlinkat(dirFd, temporary.c_str(), 0);
         if (error == 0)
             return fd;
         CloseFd(fd);
@@ -277,10 +249,10 @@ int MakeLockFile(const std::string& folder)
             return -1;
     }
     // In place, never left there without its access.
-    fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_EXCL | kOpenFlags, 0600);
-    if (fd >= 0 && !FitLockFile(fd, folder)) {
+    fd = ::openat(dirFd, kLockFileName, O_RDWR | O_CREAT | O_EXCL | kOpenFlags, 0600);
+    if (fd >= 0 && !FitLockFile(fd, dirFd, folder)) {
         const int error = errno;
-        ::unlink(path.c_str());
+        ::unlinkat(dirFd, kLockFileName, 0);
         CloseFd(fd);
         errno = error;
     }
@@ -351,11 +323,11 @@ EFileLock JudgeLockError(int error)
 // open, for reading where it may not write it). A link (dangling too), a
 // folder, a pipe or a device under its name is in the way: never opened
 // through, never waited for.
-CFileTry OpenFoundLockFile(const std::string& path, ELockKind kind)
+CFileTry OpenFoundLockFile(int dirFd, ELockKind kind)
 {
     CFileTry found;
     struct stat named;
-    if (::lstat(path.c_str(), &named) != 0) {
+    if (::fstatat(dirFd, kLockFileName, &named, AT_SYMLINK_NOFOLLOW) != 0) {
         found.missing = errno == ENOENT;
         found.result = JudgeOpenError(errno, kind, false);
         return found;
@@ -365,10 +337,10 @@ CFileTry OpenFoundLockFile(const std::string& path, ELockKind kind)
         found.inTheWay = ShapeOf(named.st_mode);
         return found;
     }
-    found.fd = ::open(path.c_str(), O_RDWR | kOpenFlags);
+    found.fd = ::openat(dirFd, kLockFileName, O_RDWR | kOpenFlags);
     // An open shares the file where it may only read it.
     if (found.fd < 0 && kind == ELockKind::shared && (MayNot(errno) || errno == EROFS))
-        found.fd = ::open(path.c_str(), O_RDONLY | kOpenFlags);
+        found.fd = ::openat(dirFd, kLockFileName, O_RDONLY | kOpenFlags);
     const int error = errno;
     struct stat opened;
     if (found.fd >= 0 && ::fstat(found.fd, &opened) == 0 && S_ISREG(opened.st_mode)) {
@@ -385,31 +357,31 @@ CFileTry OpenFoundLockFile(const std::string& path, ELockKind kind)
     return found;
 }
 
-// The lock file of folder, opened where it is a plain file, made where it
-// is missing.
-CFileTry OpenLockFile(const std::string& folder, ELockKind kind)
+// The lock file of the folder open as dirFd (folder names it), opened
+// where it is a plain file, made where it is missing.
+CFileTry OpenLockFile(int dirFd, const std::string& folder, ELockKind kind)
 {
-    const std::string path = LockFilePath(folder);
-    CFileTry opened = OpenFoundLockFile(path, kind);
+    CFileTry opened = OpenFoundLockFile(dirFd, kind);
     if (!opened.missing)
         return opened;
-    opened.fd = MakeLockFile(folder);
+    opened.fd = MakeLockFile(dirFd, folder);
     opened.made = opened.fd >= 0;
     opened.result = opened.made ? EFileLock::held : JudgeOpenError(errno, kind, true);
     return opened;
 }
 
-// Locks the lock file of folder, making it where it is missing.
-CFileTry LockFile(const std::string& folder, ELockKind kind)
+// Locks the lock file of the folder open as dirFd, making it where it is
+// missing.
+CFileTry LockFile(int dirFd, const std::string& folder, ELockKind kind)
 {
-    CFileTry file = OpenLockFile(folder, kind);
+    CFileTry file = OpenLockFile(dirFd, folder, kind);
     if (file.result != EFileLock::held)
         return file;
     const std::string path = LockFilePath(folder);
     const int error = LockFd(file.fd, path, kind);
-    if (error == 0 && FileStillAt(file.fd, path)) {
+    if (error == 0 && FileStillAt(file.fd, dirFd)) {
         if (kind == ELockKind::exclusive && !file.made)
-            WidenHeldLockFile(file.fd, folder);
+            WidenHeldLockFile(file.fd, dirFd, folder);
         return file;
     }
     // A lock file replaced meanwhile is tried again.
@@ -429,9 +401,9 @@ std::string BusyRefusal(const std::string& folder, bool byOpens)
            " Try again when it has finished.";
 }
 
-std::string MayNotRefusal(const std::string& folder, ELockKind kind)
+std::string MayNotRefusal(int dirFd, const std::string& folder, ELockKind kind)
 {
-    if (IsMarkedUnchangeable(folder))
+    if (IsMarkedUnchangeable(dirFd))
         return "The folder " + folder + " is marked immutable or append-only, so its lock file " +
                kLockFileName +
                " cannot be made there. Ask its administrator to remove the mark, then try again.";
@@ -549,6 +521,8 @@ CFolderLock& CFolderLock::operator=(CFolderLock&& other) noexcept
         Release();
         m_file = std::move(file);
         m_folderFd = std::exchange(other.m_folderFd, -1);
+        m_dirFd = std::exchange(other.m_dirFd, -1);
+        m_bMoved = other.m_bMoved;
         m_where = std::exchange(other.m_where, EWhere::none);
         m_kind = other.m_kind;
         m_bMadeFile = std::exchange(other.m_bMadeFile, false);
@@ -572,15 +546,17 @@ void CFolderLock::Release() noexcept
     if (m_bMadeFile && m_kind == ELockKind::shared && m_file.use_count() == 1)
         try {
             const std::string path = LockFilePath(m_strFolder);
-            if (LockFd(FileFd(), path, ELockKind::exclusive) == 0 &&
-                LockFileStillIn(m_folderFd, FileFd(), path) && RemovalSeenAtOnce(FileFd(), path))
-                UnlinkLockFile(m_folderFd, path);
+            if (m_dirFd >= 0 && LockFd(FileFd(), path, ELockKind::exclusive) == 0 &&
+                FileStillAt(FileFd(), m_dirFd) && RemovalSeenAtOnce(FileFd(), path))
+                ::unlinkat(m_dirFd, kLockFileName, 0);
         } catch (...) {
             // No room for the path: the file stays.
         }
     m_file.reset();
     m_bMadeFile = false;
-    CloseFd(m_folderFd);
+    // The folder flocked is the one its lock file is in.
+    m_folderFd = -1;
+    CloseFd(m_dirFd);
     m_where = EWhere::none;
 }
 
@@ -590,23 +566,34 @@ void CFolderLock::ReleaseRemovingFile() noexcept
     // tries again; on a share it stays.
     try {
         const std::string path = LockFilePath(m_strFolder);
-        if (FileFd() >= 0 && LockFileStillIn(m_folderFd, FileFd(), path) && RemovalSeenAtOnce(FileFd(), path))
-            UnlinkLockFile(m_folderFd, path);
+        if (FileFd() >= 0 && m_dirFd >= 0 && FileStillAt(FileFd(), m_dirFd) &&
+            RemovalSeenAtOnce(FileFd(), path))
+            ::unlinkat(m_dirFd, kLockFileName, 0);
     } catch (...) {
         // No room for the path: the file stays.
     }
     Release();
 }
 
-CFolderLock::ETry CFolderLock::TryOnce(const std::string& folder, ELockKind kind)
+CFolderLock::ETry CFolderLock::TryOnce(int heldFd, const std::string& folder, ELockKind kind)
 {
     m_bHeldByOpens = false;
-    int folderFd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    // The folder is opened once (a held one anew through its descriptor,
+    // for a lock of its own), and everything of the lock goes through that.
+    int folderFd = heldFd >= 0 ? ::openat(heldFd, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC)
+                               : ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     struct stat folderStat;
     if (folderFd < 0 || ::fstat(folderFd, &folderStat) != 0) {
-        // No folder to lock: whoever goes on finds none.
+        // No folder to lock: whoever goes on finds none; a held one is
+        // gone from its name.
         CloseFd(folderFd);
-        return ETry::held;
+        return heldFd >= 0 ? ETry::moved : ETry::held;
+    }
+    // A held folder that no longer stands at its name (another writer's
+    // exchange moved it): its holder looks at the name again.
+    if (heldFd >= 0 && !StillAt(folderFd, folder, false)) {
+        CloseFd(folderFd);
+        return ETry::moved;
     }
     const int error =
         LockCall(ELockCall::flockFolder, folder, [&] { return ::flock(folderFd, FlockOf(kind)); });
@@ -618,19 +605,18 @@ CFolderLock::ETry CFolderLock::TryOnce(const std::string& folder, ELockKind kind
         return ETry::busy;
     }
     // The lock of a folder that an exchange moved away does not count.
-    if (error == 0 && !StillAt(folderFd, folder)) {
+    if (error == 0 && !StillAt(folderFd, folder, heldFd < 0)) {
         CloseFd(folderFd);
-        return ETry::busy;
+        return heldFd >= 0 ? ETry::moved : ETry::busy;
     }
     // A folder that cannot be flocked is locked by its lock file alone.
-    if (error != 0)
-        CloseFd(folderFd);
-    const CFileTry file = LockFile(folder, kind);
+    const CFileTry file = LockFile(folderFd, folder, kind);
     m_bHeldByOpens = m_bHeldByOpens || file.byOpens;
     switch (file.result) {
         case EFileLock::held:
         case EFileLock::none:
-            m_folderFd = folderFd;
+            m_dirFd = folderFd;
+            m_folderFd = error == 0 ? folderFd : -1;
             m_file = file.fd >= 0 ? std::make_shared<CFileFd>(file.fd) : nullptr;
             m_kind = kind;
             m_bMadeFile = file.made && file.fd >= 0;
@@ -643,7 +629,7 @@ CFolderLock::ETry CFolderLock::TryOnce(const std::string& folder, ELockKind kind
             // A reader kept out of the folder itself is told so, not about the lock file.
             m_strRefusal = kind == ELockKind::shared ? FolderNotReadableText(folder) : std::string();
             if (m_strRefusal.empty())
-                m_strRefusal = MayNotRefusal(folder, kind);
+                m_strRefusal = MayNotRefusal(folderFd, folder, kind);
             break;
         case EFileLock::failed:
             m_strRefusal = FailedRefusal(folder);
@@ -666,13 +652,27 @@ CFolderLock::EWhere CFolderLock::WhereHeld(int folderFd, int fileFd)
 bool CFolderLock::Acquire(const std::string& folder, ELockKind kind, std::chrono::milliseconds wait,
                           EFolderUse use)
 {
+    return AcquireOf(-1, folder, kind, wait, use);
+}
+
+bool CFolderLock::Acquire(int folderFd, const std::string& folder, ELockKind kind,
+                          std::chrono::milliseconds wait, EFolderUse use)
+{
+    return AcquireOf(folderFd, folder, kind, wait, use);
+}
+
+bool CFolderLock::AcquireOf(int heldFd, const std::string& folder, ELockKind kind,
+                            std::chrono::milliseconds wait, EFolderUse use)
+{
     Release();
     m_strRefusal.clear();
     m_strFolder = folder;
+    m_bMoved = false;
     const auto until = std::chrono::steady_clock::now() + wait;
     bool waited = false;
     for (;;) {
-        const ETry result = TryOnce(folder, kind);
+        const ETry result = TryOnce(heldFd, folder, kind);
+        m_bMoved = result == ETry::moved;
         if (result != ETry::busy || std::chrono::steady_clock::now() >= until) {
             if (waited)
                 Notice().WaitOver();
@@ -691,15 +691,14 @@ CFolderLock CFolderLock::LockAlike(const std::string& folder) const
     CFolderLock lock;
     lock.m_strFolder = m_strFolder;
     lock.m_kind = ELockKind::exclusive;
-    if (m_folderFd >= 0) {
-        int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-        if (fd >= 0 && LockCall(ELockCall::flockFolder, folder,
-                                [&] { return ::flock(fd, FlockOf(ELockKind::exclusive)); }) != 0)
-            CloseFd(fd);
-        lock.m_folderFd = fd;
-    }
+    // folder: a path through the stage's descriptor.
+    lock.m_dirFd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (m_folderFd >= 0 && lock.m_dirFd >= 0 &&
+        LockCall(ELockCall::flockFolder, folder,
+                 [&] { return ::flock(lock.m_dirFd, FlockOf(ELockKind::exclusive)); }) == 0)
+        lock.m_folderFd = lock.m_dirFd;
     if (m_file)
-        lock.m_file = FileAlike(folder);
+        lock.m_file = FileAlike(folder, lock.m_dirFd);
     lock.m_where = WhereHeld(lock.m_folderFd, lock.FileFd());
     return lock;
 }
@@ -717,7 +716,7 @@ bool CFolderLock::IsOf(int folderFd) const
                             file.st_dev == named.st_dev && file.st_ino == named.st_ino);
 }
 
-std::shared_ptr<CFolderLock::CFileFd> CFolderLock::FileAlike(const std::string& folder) const
+std::shared_ptr<CFolderLock::CFileFd> CFolderLock::FileAlike(const std::string& folder, int dirFd) const
 {
     // This lock file, a second link in the folder: whoever waits for it
     // finds it there after the exchange, mode and all. Both locks hold
@@ -734,7 +733,7 @@ std::shared_ptr<CFolderLock::CFileFd> CFolderLock::FileAlike(const std::string& 
     // the folder) makes way.
     if (error == EEXIST && ::unlink(path.c_str()) == 0)
         error = LockCall(ELockCall::linkFile, path, link);
-    if (error == 0 && FileStillAt(FileFd(), path))
+    if (error == 0 && dirFd >= 0 && FileStillAt(FileFd(), dirFd))
         return m_file;
     // A file system without links: a new lock file alike, locked.
     struct stat st;

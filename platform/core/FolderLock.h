@@ -144,6 +144,14 @@ public:
         return Acquire(folder, kind, wait,
                        kind == ELockKind::exclusive ? EFolderUse::save : EFolderUse::open);
     }
+    // The same of the folder a writer holds open as folderFd (folder its
+    // name, a link not followed): opened anew through that descriptor, its
+    // lock file locked (and made) in it, never by a lookup of the name.
+    // False with Moved() where the folder no longer stands at its name
+    // (another writer's exchange moved it): its holder looks again.
+    bool Acquire(int folderFd, const std::string& folder, ELockKind kind, std::chrono::milliseconds wait,
+                 EFolderUse use);
+    bool Moved() const { return m_bMoved; }
     // A writer's lock of the folder an exchange is about to put at this
     // lock's path (a folder nobody else knows yet): its flock, and this
     // lock file as its own (a second link, held through this lock's own
@@ -165,8 +173,11 @@ public:
     const std::string& GetRefusal() const { return m_strRefusal; }
 
 private:
-    enum class ETry { held, busy, refused };
-    ETry TryOnce(const std::string& folder, ELockKind kind);
+    enum class ETry { held, busy, refused, moved };
+    // heldFd: the folder held, or -1 to open it by its name (a link followed).
+    bool AcquireOf(int heldFd, const std::string& folder, ELockKind kind, std::chrono::milliseconds wait,
+                   EFolderUse use);
+    ETry TryOnce(int heldFd, const std::string& folder, ELockKind kind);
     static EWhere WhereHeld(int folderFd, int fileFd);
     int FileFd() const;
 
@@ -175,9 +186,11 @@ private:
     // record locks per process ends them at any close of the file.
     struct CFileFd;
     // LockAlike's lock file in folder: this one, or one made alike.
-    std::shared_ptr<CFileFd> FileAlike(const std::string& folder) const;
+    std::shared_ptr<CFileFd> FileAlike(const std::string& folder, int dirFd) const;
     std::shared_ptr<CFileFd> m_file;
-    int m_folderFd = -1;
+    int m_folderFd = -1;  // the folder flocked (m_dirFd), or -1
+    int m_dirFd = -1;     // the folder its lock file is in, opened once
+    bool m_bMoved = false;
     EWhere m_where = EWhere::none;
     ELockKind m_kind = ELockKind::exclusive;
     bool m_bMadeFile = false;  // this lock made the lock file

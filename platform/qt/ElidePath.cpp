@@ -26,9 +26,16 @@ bool SplitsFlag(const QString& line, qsizetype at)
     return before % 2 == 1;
 }
 
+// An emoji modifier (a skin tone): it belongs to the emoji before it.
+bool IsEmojiModifier(char32_t c)
+{
+    return c >= 0x1F3FB && c <= 0x1F3FF;
+}
+
 // Whether at falls inside a character whatever the finder says: between
 // the halves of a surrogate pair (the finder splits them after some
-// scripts), before a mark or a joiner, or between a flag's letters.
+// scripts), before a mark, a joiner or an emoji modifier, or between a
+// flag's letters.
 bool InsideCharacter(const QString& line, qsizetype at)
 {
     if (at <= 0 || at >= line.size())
@@ -46,7 +53,7 @@ bool InsideCharacter(const QString& line, qsizetype at)
         default:
             break;
     }
-    return c == 0x200D || line.at(at - 1).unicode() == 0x200D || SplitsFlag(line, at);
+    return c == 0x200D || IsEmojiModifier(c) || line.at(at - 1).unicode() == 0x200D || SplitsFlag(line, at);
 }
 
 // The places up to end where a start of line may stop: after whole

@@ -7,5 +7,5 @@
 // in it loses its middle, its start and its last part (a set's name) kept
 // as far as they fit; a line without a path loses its middle. Cuts fall
 // between characters as a reader sees them: never inside an accented
-// letter, a conjunct, an emoji or a flag.
+// letter, a conjunct, an emoji (its skin tone with it) or a flag.
 QString ElidePath(const QString& line, const QFontMetrics& fm, int width);

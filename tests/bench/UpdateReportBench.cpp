@@ -4,6 +4,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <memory>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -25,7 +26,10 @@
 // The update report of a company set opened against the next cycle, in
 // which two points every route names moved (0.5 nm and 30 nm): 3 + N routes
 // of 98 elements (580: 56,934 elements, inside the route budget), each
-// naming the two points 16 times. BM_FreshUpdateReport runs each figure in
+// naming the two points 16 times. BM_FreshUpdateReportGenerated does the
+// same on 3 + 580 routes drawn from a seeded generator: each element one
+// of the two points (1 in 10 each) or another, in no pattern (10,451
+// items: 5,208 repaired, 5,243 left). Each runs each figure in
 // a fresh process, as a user meets it: the program starts itself again with
 // --fresh-report NAV COMPANY, which loads the new navigation folder (not
 // timed), opens the set (open_ms), then opens its update report
@@ -34,8 +38,8 @@
 // processes, report_x = report / open (wall) and its CPU twin, the items
 // repaired, the items left, the routes and load1, the load average.
 //
-// --write-folders OLDNAV NEWNAV COMPANY N writes the folders for a
-// profiler's run of --fresh-report NEWNAV COMPANY.
+// --write-folders OLDNAV NEWNAV COMPANY N [generated] writes the folders
+// for a profiler's run of --fresh-report NEWNAV COMPANY.
 
 namespace {
 constexpr int kSystemType = 3;
@@ -76,8 +80,33 @@ std::string RouteLine(int r)
     return line + " KBBB\n";
 }
 
+// A route of the generated set: KAAA, 96 elements, KBBB; each element MOVA
+// or MOVB (1 in 10 each) or one of the points, never the one before.
+std::string GeneratedRouteLine(std::mt19937& random, int r)
+{
+    std::string line = "route R" + std::to_string(r) + ": KAAA", before;
+    for (int e = 0; e < 96; ++e) {
+        std::string id;
+        do {
+            const auto draw = random() % 20;
+            if (draw < 2)
+                id = "MOVA";
+            else if (draw < 4)
+                id = "MOVB";
+            else {
+                char point[8];
+                std::snprintf(point, sizeof point, "P%03d", static_cast<int>(random() % kPoints));
+                id = point;
+            }
+        } while (id == before);
+        line += " " + id;
+        before = id;
+    }
+    return line + " KBBB\n";
+}
+
 bool WriteFolders(const std::string& oldNav, const std::string& newNav, const std::string& folder, int routes,
-                  std::string& why)
+                  bool generated, std::string& why)
 {
     CJeppesenDBSet old, next;
     CBenchAppState app(&old, kSystemType);
@@ -93,8 +122,9 @@ bool WriteFolders(const std::string& oldNav, const std::string& newNav, const st
     bool ok = set.eCreateNew(folder + ".unused") == 0;
     CRouteFileSet built(&old, false, kSystemType);
     std::string text;
+    std::mt19937 random(94);
     for (int r = 0; r < 3 + routes; ++r)
-        text += RouteLine(r);
+        text += generated ? GeneratedRouteLine(random, r) : RouteLine(r);
     ok = ok && BuildRoutes(text, built, why);
     for (int i = 0; ok && i < built.Routes().GetRecordCount(); ++i)
         ok = set.AddRecord(CCompanyDBSet::typeRoute, *built.Routes().GetRoute(i)) >= 0;
@@ -142,11 +172,11 @@ struct CFixture {
     CTempDir dir;
     std::string newNav, folder, why;
     bool ok = false;
-    explicit CFixture(int routes)
+    CFixture(int routes, bool generated)
     {
         newNav = dir.File("navnew");
         folder = dir.File("company");
-        ok = WriteFolders(dir.File("navold"), newNav, folder, routes, why);
+        ok = WriteFolders(dir.File("navold"), newNav, folder, routes, generated, why);
     }
 };
 
@@ -156,9 +186,9 @@ double Median(std::vector<double> v)
     return v.empty() ? 0 : v[v.size() / 2];
 }
 
-void BM_FreshUpdateReport(benchmark::State& state)
+void FreshUpdateReport(benchmark::State& state, bool generated)
 {
-    const CFixture f(static_cast<int>(state.range(0)));
+    const CFixture f(static_cast<int>(state.range(0)), generated);
     if (!f.ok) {
         state.SkipWithError(f.why.c_str());
         return;
@@ -194,14 +224,25 @@ void BM_FreshUpdateReport(benchmark::State& state)
     if (getloadavg(&load, 1) == 1)
         state.counters["load1"] = load;
 }
+void BM_FreshUpdateReport(benchmark::State& state)
+{
+    FreshUpdateReport(state, false);
+}
 BENCHMARK(BM_FreshUpdateReport)->Arg(200)->Arg(400)->Arg(580)->Unit(benchmark::kMillisecond)->Iterations(5);
+
+void BM_FreshUpdateReportGenerated(benchmark::State& state)
+{
+    FreshUpdateReport(state, true);
+}
+BENCHMARK(BM_FreshUpdateReportGenerated)->Arg(580)->Unit(benchmark::kMillisecond)->Iterations(5);
 }  // namespace
 
 int main(int argc, char** argv)
 {
-    if (argc == 6 && std::string(argv[1]) == "--write-folders") {
+    if ((argc == 6 || (argc == 7 && std::string(argv[6]) == "generated")) &&
+        std::string(argv[1]) == "--write-folders") {
         std::string why;
-        if (!WriteFolders(argv[2], argv[3], argv[4], std::stoi(argv[5]), why)) {
+        if (!WriteFolders(argv[2], argv[3], argv[4], std::stoi(argv[5]), argc == 7, why)) {
             std::fprintf(stderr, "%s\n", why.c_str());
             return 1;
         }

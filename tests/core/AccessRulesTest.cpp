@@ -1,13 +1,18 @@
+#include <algorithm>
 #include <cctype>
 #include <cerrno>
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
+#include <filesystem>
 #include <functional>
 #include <grp.h>
 #include <gtest/gtest.h>
 #include <map>
 #include <pwd.h>
 #include <string>
+#include <sys/mount.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <sys/xattr.h>
@@ -64,7 +69,8 @@ bool Opens(uid_t account, const std::vector<gid_t>& groups, const std::string& p
 
 // A save of files into target by account (0: root) of groups under umask
 // mask, by exchange unless exchange is an errno the hook fails it with;
-// 0 when committed, its refusal in refusal (where given).
+// 0 when committed, 1 when Begin refused, its refusal (Begin's or
+// Commit's) in refusal (where given).
 int SaveAs(uid_t account, const std::vector<gid_t>& groups, const std::string& target, const Files& files,
            mode_t mask = 022, int exchange = 0, std::string* refusal = nullptr,
            const FileOpFaultHook& fault = {})
@@ -80,8 +86,10 @@ int SaveAs(uid_t account, const std::vector<gid_t>& groups, const std::string& t
         });
         CAtomicFolderWriter writer(target, IsNumbered);
         writer.SetSetKeys([](const std::string& name) { return name.starts_with("HDR"); });
-        if (!writer.Begin())
-            return 1;
+        if (!writer.Begin()) {
+            const std::string& why = writer.GetRefusal();
+            return ::write(pipe.fds[1], why.data(), why.size()) == static_cast<ssize_t>(why.size()) ? 1 : 3;
+        }
         for (const auto& [name, bytes] : files)
             WriteAllBytes(writer.GetStagePath() + "/" + name, bytes);
         const CCommitOutcome outcome = writer.Commit();
@@ -399,4 +407,576 @@ TEST(AccessRules, AFailedAccessStepIsNamedAfterTheChecks)
     EXPECT_EQ(SaveAs(kOwner, {}, target, kSecondSet, 022, 0, &refusal, failAccess), 2);
     EXPECT_NE(refusal.find(target + "/CROUTE.002 belongs to"), std::string::npos) << refusal;
     EXPECT_NE(refusal.find("cannot be read by this account"), std::string::npos) << refusal;
+}
+
+namespace {
+// An access list written as getfacl shows it ("u::rw- u:1003:r-x g::r--
+// m::r-x o::---") as entries, and back.
+std::vector<posix_acl_xattr_entry> ParseList(const std::string& text)
+{
+    std::vector<posix_acl_xattr_entry> entries;
+    std::size_t at = 0;
+    while (at < text.size()) {
+        const std::size_t end = std::min(text.find(' ', at), text.size());
+        const std::string item = text.substr(at, end - at);
+        at = end + 1;
+        const std::size_t colon = item.find(':', 2);
+        const std::string id = item.substr(2, colon - 2), perms = item.substr(colon + 1);
+        const std::uint16_t tag = item[0] == 'u'   ? (id.empty() ? kUserObj : kUser)
+                                  : item[0] == 'g' ? (id.empty() ? kGroupObj : kGroup)
+                                  : item[0] == 'm' ? kMask
+                                                   : kOther;
+        const auto bit = [&](int i, char c, int value) {
+            return perms[static_cast<std::size_t>(i)] == c ? value : 0;
+        };
+        entries.push_back({tag, static_cast<std::uint16_t>(bit(0, 'r', 4) | bit(1, 'w', 2) | bit(2, 'x', 1)),
+                           id.empty() ? kNoId : static_cast<std::uint32_t>(std::stoul(id))});
+    }
+    return entries;
+}
+
+// A file's owner, group, mode and access list: "0:2000 0442 [u::r-- ...]"
+// (no list: the mode alone).
+std::string AccessText(const std::string& path)
+{
+    struct stat st;
+    if (::lstat(path.c_str(), &st) != 0)
+        return "missing";
+    char mode[8];
+    std::snprintf(mode, sizeof mode, "%04o", static_cast<unsigned>(st.st_mode & 07777));
+    std::string text = std::to_string(st.st_uid) + ":" + std::to_string(st.st_gid) + " " + mode;
+    const int fd = ::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK);
+    const AclEntries list = fd >= 0 ? ReadAccessList(fd) : AclEntries();
+    if (fd >= 0)
+        ::close(fd);
+    if (list.empty())
+        return text;
+    text += " [";
+    for (const auto& entry : list) {
+        const char tag = entry.e_tag == kUserObj || entry.e_tag == kUser     ? 'u'
+                         : entry.e_tag == kGroupObj || entry.e_tag == kGroup ? 'g'
+                         : entry.e_tag == kMask                              ? 'm'
+                                                                             : 'o';
+        const bool named = entry.e_tag == kUser || entry.e_tag == kGroup;
+        text += std::string(text.back() == '[' ? "" : " ") + tag + ":" +
+                (named ? std::to_string(entry.e_id) : "") + ":" + ((entry.e_perm & 4) ? "r" : "-") +
+                ((entry.e_perm & 2) ? "w" : "-") + ((entry.e_perm & 1) ? "x" : "-");
+    }
+    return text + "]";
+}
+
+// A folder (or file) given an owner, a group and an access list (its mode
+// follows the list); false where the file system takes no list.
+bool GiveListed(const std::string& path, uid_t owner, gid_t group, const std::string& list)
+{
+    return ::chown(path.c_str(), owner, group) == 0 &&
+           SetList(path, "system.posix_acl_access", ParseList(list));
+}
+
+// A file system of its own in a folder (root only), unmounted as it goes.
+struct CMounted {
+    CTempDir dir;
+    std::string at = dir.File("mounted");
+    bool mounted = false;
+    explicit CMounted(const char* type)
+    {
+        ::chmod(dir.Path().c_str(), 0755);
+        mounted = ::mkdir(at.c_str(), 0755) == 0 && ::mount("none", at.c_str(), type, 0, nullptr) == 0;
+    }
+    ~CMounted()
+    {
+        if (mounted && ::umount(at.c_str()) != 0)
+            ::umount2(at.c_str(), MNT_DETACH);
+    }
+};
+}  // namespace
+
+// A file replaced (a set file, saved by root or by its owner) or made
+// where no set is, its list taken through its mask before it is fitted to
+// the folder: nobody gains. Each expected list is worked out by hand.
+TEST(AccessRules, AListIsTakenThroughItsMaskBeforeItIsFitted)
+{
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "needs root to give files owners";
+    for (const uid_t id : {uid_t{1003}, kOwner})
+        if (!Unknown(id))
+            GTEST_SKIP() << "account " << id << " is known here";
+    for (const gid_t id : {gid_t{2000}, gid_t{2001}, gid_t{2002}, kTeam})
+        if (::getgrgid(id) != nullptr)
+            GTEST_SKIP() << "group " << id << " is known here";
+    const std::vector<gid_t> ownerGroups = {kOwner, kTeam};
+    const struct {
+        const char* name;
+        uid_t folderOwner;
+        gid_t folderGroup;
+        const char* folderList;
+        const char* like;  // the replaced file's list (kOwner:kTeam, or root:2000); none: a new file
+        uid_t saver;
+        const char* expected;
+    } cases[] = {
+        {"group held to read by the mask, saved by the owner", kOwner, kTeam, "u::rwx g::r-x o::---",
+         "u::rw- g::rwx m::r-- o::---", kOwner, "65533:65530 0640"},
+        {"group held to read by the mask, saved by root", kOwner, kTeam, "u::rwx g::r-x o::---",
+         "u::rw- g::rwx m::r-- o::---", 0, "65533:65530 0640"},
+        {"named entries and the owning group held by the mask", 0, 2000, "u::rwx g::rwx o::rwx",
+         "u::r-- u:1003:r-x g::rwx g:2000:rwx g:2002:rw- m::r-- o::-w-", 0,
+         "0:2000 0442 [u::r-- u:1003:r-- g::r-- g:2000:r-- g:2002:r-- m::r-- o::-w-]"},
+        {"an account masked to nothing", 0, 2000, "u::rwx g::rwx o::rwx",
+         "u::rw- u:1003:rwx g::r-- m::--- o::---", 0, "0:2000 0600 [u::rw- u:1003:--- g::--- m::--- o::---]"},
+        {"a group denied where others read and write", kOwner, kTeam, "u::rwx g::rwx o::---",
+         "u::rw- g::r-- g:2001:--- m::r-- o::rw-", 0,
+         "65533:65530 0646 [u::rw- g::r-- g:2001:--- m::r-- o::rw-]"},
+        {"a new file where the folder's list names its owner", kOwner, kTeam,
+         "u::r-x u:65533:-w- g::rwx m::rwx o::---", nullptr, 0,
+         "0:65530 0660 [u::rw- u:65533:r-- g::rw- m::rw- o::---]"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        CTempDir dir;
+        const std::string folder = MakeSetFolder(dir, c.folderOwner, c.folderGroup, 0700);
+        const std::string like = folder + "/M1.001", made = folder + "/.~M1.001-1-1.tmp";
+        if (!GiveListed(folder, c.folderOwner, c.folderGroup, c.folderList))
+            GTEST_SKIP() << "no access lists here";
+        if (c.like) {
+            PlantFile(like, c.folderOwner, c.folderGroup, 0600);
+            ASSERT_TRUE(GiveListed(like, c.folderOwner, c.folderGroup, c.like));
+        }
+        ASSERT_EQ(
+            RunAs(c.saver, c.saver ? ownerGroups : std::vector<gid_t>{},
+                  [&] {
+                      const int fd = ::open(made.c_str(), O_RDWR | O_CREAT | O_EXCL, 0600);
+                      const int likeFd = c.like ? OpenForAccess(like) : -1;
+                      const int folderFd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY);
+                      if (fd < 0 || folderFd < 0 || (c.like && likeFd < 0))
+                          return 1;
+                      return (c.like ? GiveSetFileAccess(fd, likeFd, folderFd) : GiveMadeAccess(fd, folderFd))
+                                 ? 0
+                                 : 2;
+                  }),
+            0);
+        EXPECT_EQ(AccessText(made), c.expected);
+    }
+}
+
+// A folder its owner shares the usual way (an entry of a colleague's in
+// its access list and its default list; a second colleague named in the
+// access list alone): the first set the colleague or root saves there,
+// under umask 022 or 077, lets the owner and every account the folder lets
+// write open and save it in turn; an account named nowhere reads nothing.
+TEST(AccessRules, TheFirstSetInAFolderSharedByADefaultListLetsItsWritersIn)
+{
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "needs root to switch accounts";
+    constexpr uid_t kStranger = 65532;
+    if (!Unknown(kStranger) || !Unknown(kOutsider))
+        GTEST_SKIP() << "account 65531 or 65532 is known here";
+    const std::string kDefault = "u::rwx u:65534:rwx g::--- m::rwx o::---";
+    const struct {
+        const char* name;
+        std::string access;
+        const char* list;  // the first set's header's
+        std::vector<uid_t> writers;
+    } cases[] = {
+        {"one colleague in both lists",
+         kDefault,
+         "[u::rw- u:65533:rw- u:65534:rw- g::--- m::rw- o::---]",
+         {kOwner, kColleague}},
+        {"a second colleague in the access list alone",
+         "u::rwx u:65531:rwx u:65534:rwx g::--- m::rwx o::---",
+         "[u::rw- u:65531:r-- u:65533:rw- u:65534:rw- g::--- m::rw- o::---]",
+         {kOwner, kOutsider, kColleague}},
+    };
+    for (const auto& c : cases)
+        for (const uid_t first : {kColleague, uid_t{0}})
+            for (const mode_t mask : {022, 077}) {
+                SCOPED_TRACE(std::string(c.name) + ", saved first by " + std::to_string(first) + ", umask " +
+                             std::to_string(mask));
+                CTempDir dir;
+                const std::string target = MakeSetFolder(dir, kOwner, kOwner, 0700);
+                if (!GiveListed(target, kOwner, kOwner, c.access) ||
+                    !SetList(target, "system.posix_acl_default", ParseList(kDefault)))
+                    GTEST_SKIP() << "no access lists here";
+                ASSERT_EQ(SaveAs(first, {}, target, kFirstSet, mask), 0);
+                EXPECT_EQ(AccessText(target + "/HDRUSRDB.000"),
+                          std::to_string(first) + ":" + std::to_string(first ? kColleague : kOwner) +
+                              " 0660 " + c.list);
+                const Files* saved = &kFirstSet;
+                for (const uid_t writer : c.writers) {
+                    SCOPED_TRACE("then " + std::to_string(writer));
+                    EXPECT_TRUE(ReadsSet(writer, {}, target, *saved));
+                    saved = saved == &kFirstSet ? &kSecondSet : &kFirstSet;
+                    ASSERT_EQ(SaveAs(writer, {}, target, *saved, mask), 0);
+                }
+                EXPECT_TRUE(ReadsSet(c.writers.front(), {}, target, *saved));
+                EXPECT_FALSE(Opens(kStranger, {kStranger}, target + "/HDRUSRDB.000", O_RDONLY));
+            }
+}
+
+// Where the file system takes no access list (ramfs), the first set
+// gives at least the read a file made there under umask 022 gives: the
+// folder's owner reads root's set, the folder's group the set of an owner
+// outside it; nobody gains write.
+TEST(AccessRules, WithoutAccessListsTheFirstSetKeepsItsReaders)
+{
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "needs root to mount and switch accounts";
+    CMounted ramfs("ramfs");
+    if (!ramfs.mounted)
+        GTEST_SKIP() << "ramfs cannot be mounted here";
+    const struct {
+        const char* name;
+        mode_t folder;
+        uid_t saver;
+        std::vector<gid_t> saverGroups;
+        uid_t reader;
+        std::vector<gid_t> readerGroups;
+        const char* expected;
+    } cases[] = {
+        {"root's set in the owner's 0700 folder", 0700, 0, {}, kOwner, {kOwner}, "0:65530 0644"},
+        {"an owner outside its folder's group, 0750",
+         0750,
+         kOwner,
+         {kOwner},
+         kColleague,
+         {kColleague, kTeam},
+         "65533:65533 0644"},
+        {"an owner outside its folder's group, 0770",
+         0770,
+         kOwner,
+         {kOwner},
+         kColleague,
+         {kColleague, kTeam},
+         "65533:65533 0644"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string target = ramfs.at + "/company";
+        std::filesystem::remove_all(target);
+        ASSERT_EQ(::mkdir(target.c_str(), c.folder), 0);
+        ASSERT_EQ(::chown(target.c_str(), kOwner, kTeam), 0);
+        ASSERT_EQ(::chmod(target.c_str(), c.folder), 0);
+        ASSERT_EQ(SaveAs(c.saver, c.saverGroups, target, kFirstSet, 077), 0);
+        for (const auto& [name, bytes] : kFirstSet) {
+            EXPECT_EQ(AccessText(target + "/" + name), c.expected) << name;
+            EXPECT_FALSE(Opens(c.reader, c.readerGroups, target + "/" + name, O_WRONLY)) << name;
+        }
+        EXPECT_TRUE(ReadsSet(c.reader, c.readerGroups, target, kFirstSet));
+        EXPECT_FALSE(Opens(kOutsider, {kOutsider}, target + "/HDRUSRDB.000", O_RDONLY));
+    }
+}
+
+namespace {
+// Whether a file or folder could be marked immutable (on) or unmarked.
+bool MarkImmutable(const std::string& path, bool on)
+{
+    return std::system(((on ? "chattr +i '" : "chattr -i '") + path + "' 2>/dev/null").c_str()) == 0;
+}
+}  // namespace
+
+// Every save that fails says which file or folder stopped it and why, in
+// words a user knows, and what to do; the set stays as it was.
+TEST(SaveFailureTexts, EveryFailureNamesTheFolderAndWhy)
+{
+    const std::string kAfter = " then try again.";
+    const struct {
+        const char* name;
+        int exchange;
+        // The fault at the save's file operations, target given.
+        std::function<int(const std::string& target, EFileOp op, const std::string& from,
+                          const std::string& to)>
+            fault;
+        std::string (*expected)(const std::string& target);
+    } cases[] = {
+        {"the disk fills as the new files are flushed", 0,
+         [](const std::string&, EFileOp op, const std::string&, const std::string&) {
+             return op == EFileOp::sync ? ENOSPC : 0;
+         },
+         [](const std::string& target) {
+             return "The disk holding " + target +
+                    " is full, so the set there was not changed. Make room on that disk, then try again.";
+         }},
+        {"the account's quota ends as a file goes in, file by file", EINVAL,
+         [](const std::string& target, EFileOp op, const std::string&, const std::string& to) {
+             return op == EFileOp::rename && to == target + "/M1.001" ? EDQUOT : 0;
+         },
+         [](const std::string& target) {
+             return "The disk holding " + target +
+                    " is full, so the set there was not changed. Make room on that disk, then try again.";
+         }},
+        {"a colleague's folder under a new file's name after the check", EINVAL,
+         [](const std::string& target, EFileOp op, const std::string&, const std::string& to) {
+             if (op == EFileOp::rename && to == target + "/M2.002")
+                 ::mkdir(to.c_str(), 0755);
+             return 0;
+         },
+         [](const std::string& target) {
+             return "The folder " + target +
+                    "/M2.002 was put under the name of the set's file M2.002 while the save was in progress, "
+                    "so "
+                    "the set was not changed. Move or rename that folder, then try again.";
+         }},
+        {"the disk fills as the previous files are to be kept", EINVAL,
+         [](const std::string& target, EFileOp op, const std::string& from, const std::string&) {
+             return op == EFileOp::make && from.starts_with(target + "/.~previous files-") ? ENOSPC : 0;
+         },
+         [](const std::string& target) {
+             return "The disk holding " + target +
+                    " is full, so the set there was not changed. Make room on that disk, then try again.";
+         }},
+        {"an I/O error as a file goes in", EINVAL,
+         [](const std::string& target, EFileOp op, const std::string&, const std::string& to) {
+             return op == EFileOp::rename && to == target + "/M1.001" ? EIO : 0;
+         },
+         [](const std::string& target) {
+             return "The new file " + target + "/M1.001 could not be put in place (" + std::strerror(EIO) +
+                    "), so the set there was not changed. Check the disk, then try again.";
+         }},
+    };
+    const Files kThird = {{"HDRUSRDB.000", {5}}, {"M1.001", {6}}, {"M2.002", {7}}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        CTempDir dir;
+        const std::string target = dir.File("company");
+        ASSERT_EQ(::mkdir(target.c_str(), 0700), 0);
+        ASSERT_EQ(SaveAs(0, {}, target, kFirstSet), 0);
+        std::string refusal;
+        EXPECT_EQ(SaveAs(0, {}, target, kThird, 022, c.exchange, &refusal,
+                         [&](EFileOp op, const std::string& from, const std::string& to) {
+                             return c.fault(target, op, from, to);
+                         }),
+                  2);
+        EXPECT_EQ(refusal, c.expected(target));
+        for (const auto& [name, bytes] : kFirstSet)
+            EXPECT_EQ(ReadAllBytes(target + "/" + name), bytes) << name;
+    }
+}
+
+// Begin's refusals of a folder no save can write: each names it, says why
+// and what to do, and nothing is made there (no lock file either).
+TEST(SaveFailureTexts, BeginNamesTheFolderNoSaveCanWrite)
+{
+    {
+        CTempDir dir;
+        const std::string file = dir.File("company");
+        WriteAllBytes(file, {1});
+        for (const std::string& target : {file, file + "/sets"}) {
+            std::string refusal;
+            EXPECT_EQ(SaveAs(0, {}, target, kFirstSet, 022, 0, &refusal), 1);
+            EXPECT_EQ(refusal,
+                      file +
+                          " is a file, not a folder, so nothing was changed. Move or rename that file, "
+                          "or choose another folder, then try again.");
+        }
+        const std::string target = dir.File(std::string(300, 'c'));
+        std::string refusal;
+        EXPECT_EQ(SaveAs(0, {}, target, kFirstSet, 022, 0, &refusal), 1);
+        EXPECT_EQ(refusal, "The folder " + target + " could not be made (" + std::strerror(ENAMETOOLONG) +
+                               "), so nothing was changed. Check its name and its disk, then try again.");
+    }
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "needs root to mount, mark and switch accounts";
+    {
+        CTempDir dir;
+        const std::string parent = dir.File("sets"), target = parent + "/company";
+        ASSERT_EQ(::mkdir(parent.c_str(), 0755), 0);
+        if (MarkImmutable(parent, true)) {
+            std::string refusal;
+            EXPECT_EQ(SaveAs(0, {}, target, kFirstSet, 022, 0, &refusal), 1);
+            EXPECT_TRUE(MarkImmutable(parent, false));
+            EXPECT_EQ(refusal,
+                      "The folder " + parent +
+                          " is marked immutable, so nothing was changed. Ask its administrator to remove "
+                          "the mark, then try again.");
+            EXPECT_FALSE(std::filesystem::exists(target));
+        }
+    }
+    {
+        CMounted tmpfs("tmpfs");
+        if (tmpfs.mounted) {
+            const std::string target = tmpfs.at + "/company";
+            ASSERT_EQ(::mkdir(target.c_str(), 0700), 0);
+            ASSERT_EQ(SaveAs(0, {}, target, kFirstSet), 0);
+            ASSERT_EQ(::mount(nullptr, tmpfs.at.c_str(), nullptr, MS_REMOUNT | MS_RDONLY, nullptr), 0);
+            std::string refusal;
+            EXPECT_EQ(SaveAs(0, {}, target, kSecondSet, 022, 0, &refusal), 1);
+            EXPECT_EQ(refusal,
+                      "The folder " + target +
+                          " is on a read-only file system, so nothing was changed. Choose a folder on "
+                          "another disk, or have that one mounted for writing, then try again.");
+            EXPECT_TRUE(ReadsSet(0, {}, target, kFirstSet));
+        }
+    }
+    // A default list that gives a new file's owner read only: the owner's
+    // save is refused before it locks.
+    CTempDir dir;
+    const std::string target = MakeSetFolder(dir, kOwner, kOwner, 0700);
+    if (!SetList(target, "system.posix_acl_default", ParseList("u::r-- g::--- o::---")))
+        GTEST_SKIP() << "no access lists here";
+    std::string refusal;
+    EXPECT_EQ(SaveAs(kOwner, {}, target, kFirstSet, 022, 0, &refusal), 1);
+    EXPECT_EQ(refusal,
+              "The folder " + target +
+                  " gives the owner of each file and folder made in it only u::r-- (its default access "
+                  "list), so this account could not write the set's files there, and nothing was changed. "
+                  "Ask the folder's owner or administrator to give the owner u::rwx in that list, then try "
+                  "again.");
+    EXPECT_TRUE(std::filesystem::is_empty(target));
+}
+
+// Lists of every shape (drawn from a fixed sequence), replaced by root and
+// by an account that can give neither the owner nor the group, in folders
+// that let every probe in, narrow some of them, or deny a named group: no
+// account but the saver, in any mix of the groups, reads or writes the new
+// file where it could not read or write the old one.
+TEST(AccessRules, NobodyGainsWhateverTheList)
+{
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "needs root to give files owners and switch accounts";
+    for (const uid_t id : {uid_t{1003}, uid_t{1004}, uid_t{1005}, uid_t{1006}})
+        if (!Unknown(id))
+            GTEST_SKIP() << "account " << id << " is known here";
+    const char* const folders[] = {"u::rwx g::rwx o::rwx", "u::rwx g::rwx g:2001:r-x m::rwx o::rwx",
+                                   "u::rwx u:1003:r-x g::rwx g:2002:--x m::rwx o::r-x"};
+    const struct {
+        uid_t account;
+        std::vector<gid_t> groups;
+    } probes[] = {{1005, {1005}},       {1003, {1003}},       {1003, {2001}}, {1004, {2000}},
+                  {1004, {2001}},       {1004, {2002}},       {1004, {2003}}, {1004, {2000, 2002}},
+                  {1004, {2001, 2002}}, {1004, {2000, 2003}}, {1004, {1004}}};
+    std::uint32_t state = 93;
+    const auto draw = [&state] {
+        state = state * 1103515245u + 12345u;
+        return (state >> 16) & 0x7FFFu;
+    };
+    const auto perms = [](unsigned bits) {
+        return std::string((bits & 4) ? "r" : "-") + ((bits & 2) ? "w" : "-") + ((bits & 1) ? "x" : "-");
+    };
+    for (int n = 0; n < 24; ++n) {
+        std::string list = "u::" + perms(draw());
+        bool named = false;
+        for (const char* entry : {"u:1003:", "g::", "g:2000:", "g:2001:", "g:2002:"})
+            if (entry[2] == ':' || (draw() & 1)) {
+                named = named || entry[2] != ':';
+                list += std::string(" ") + entry + perms(draw());
+            }
+        if (named)
+            list += " m::" + perms(draw());
+        list += " o::" + perms(draw());
+        for (const char* folderList : folders)
+            for (const uid_t saver : {uid_t{0}, uid_t{1006}}) {
+                SCOPED_TRACE(list + " in a folder " + folderList + ", saved by " + std::to_string(saver));
+                CTempDir dir;
+                const std::string folder = MakeSetFolder(dir, 0, 2000, 0777);
+                const std::string like = folder + "/M1.001", made = folder + "/.~M1.001-1-1.tmp";
+                if (!GiveListed(folder, 0, 2000, folderList))
+                    GTEST_SKIP() << "no access lists here";
+                PlantFile(like, 1005, 2000, 0600);
+                ASSERT_TRUE(GiveListed(like, 1005, 2000, list));
+                PlantFile(made, saver, saver ? 2003 : 0, 0600);
+                ASSERT_EQ(RunAs(saver, saver ? std::vector<gid_t>{2003} : std::vector<gid_t>{},
+                                [&] {
+                                    const int fd = ::open(made.c_str(), O_RDWR);
+                                    const int likeFd = OpenForAccess(like);
+                                    const int folderFd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY);
+                                    return fd >= 0 && likeFd >= 0 && folderFd >= 0 &&
+                                                   GiveSetFileAccess(fd, likeFd, folderFd)
+                                               ? 0
+                                               : 1;
+                                }),
+                          0);
+                for (const auto& probe : probes)
+                    for (const int mode : {O_RDONLY, O_WRONLY})
+                        EXPECT_TRUE(Opens(probe.account, probe.groups, like, mode) ||
+                                    !Opens(probe.account, probe.groups, made, mode))
+                            << probe.account << " of " << probe.groups.front()
+                            << (probe.groups.size() > 1 ? " and more" : "") << " gained "
+                            << (mode == O_RDONLY ? "read" : "write") << ": " << AccessText(made);
+            }
+    }
+}
+
+// Folders of every shape (lists drawn from a fixed sequence, some sticky,
+// some with a default list): the file root or the folder's owner makes
+// there where no set is lets every account the folder lets write read it
+// (so each can open and save the set), and write it only where the folder
+// lets that account write (no default list deciding). The accounts named
+// are of the groups the system lists for them (none); an account of no
+// list probes the groups in every mix.
+TEST(AccessRules, AFirstSetLetsInEveryWriterAndNobodyMore)
+{
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "needs root to give files owners and switch accounts";
+    for (const uid_t id : {uid_t{1003}, uid_t{1004}, uid_t{1005}})
+        if (!Unknown(id))
+            GTEST_SKIP() << "account " << id << " is known here";
+    const struct {
+        uid_t account;
+        std::vector<gid_t> groups;
+    } probes[] = {{1005, {1005}}, {1003, {1003}}, {1004, {2000}},       {1004, {2001}},
+                  {1004, {2002}}, {1004, {1004}}, {1004, {2000, 2002}}, {1004, {2001, 2002}}};
+    std::uint32_t state = 89;
+    const auto draw = [&state] {
+        state = state * 1103515245u + 12345u;
+        return (state >> 16) & 0x7FFFu;
+    };
+    const auto perms = [](unsigned bits) {
+        return std::string((bits & 4) ? "r" : "-") + ((bits & 2) ? "w" : "-") + ((bits & 1) ? "x" : "-");
+    };
+    const auto drawList = [&] {
+        std::string list = "u::" + perms(draw() | 7);
+        bool named = false;
+        for (const char* entry : {"u:1003:", "g::", "g:2001:", "g:2002:"})
+            if (entry[2] == ':' || (draw() & 1)) {
+                named = named || entry[2] != ':';
+                list += std::string(" ") + entry + perms(draw());
+            }
+        if (named)
+            list += " m::" + perms(draw() | 1);
+        return list + " o::" + perms(draw());
+    };
+    for (int n = 0; n < 24; ++n) {
+        const std::string access = drawList();
+        const std::string defaults = (draw() % 3) == 0 ? drawList() : std::string();
+        const bool sticky = (draw() % 4) == 0;
+        for (const uid_t saver : {uid_t{0}, uid_t{1005}}) {
+            SCOPED_TRACE(access + (defaults.empty() ? "" : ", default " + defaults) +
+                         (sticky ? ", sticky" : "") + ", saved by " + std::to_string(saver));
+            CTempDir dir;
+            const std::string folder = MakeSetFolder(dir, 1005, 2000, 0777);
+            if (!GiveListed(folder, 1005, 2000, access) ||
+                (!defaults.empty() && !SetList(folder, "system.posix_acl_default", ParseList(defaults))))
+                GTEST_SKIP() << "no access lists here";
+            struct stat st;
+            ASSERT_EQ(::stat(folder.c_str(), &st), 0);
+            if (sticky) {
+                ASSERT_EQ(::chmod(folder.c_str(), (st.st_mode & 07777) | S_ISVTX), 0);
+            }
+            const std::string made = folder + "/HDRUSRDB.000";
+            ASSERT_EQ(RunAs(saver, saver ? std::vector<gid_t>{1005} : std::vector<gid_t>{},
+                            [&] {
+                                const int fd = ::open(made.c_str(), O_RDWR | O_CREAT | O_EXCL, 0600);
+                                const int folderFd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY);
+                                return fd >= 0 && folderFd >= 0 && GiveMadeAccess(fd, folderFd) ? 0 : 1;
+                            }),
+                      0);
+            for (const auto& probe : probes) {
+                if (probe.account == saver)
+                    continue;
+                const bool writes = RunAs(probe.account, probe.groups, [&] {
+                                        return ::access(folder.c_str(), W_OK | X_OK) == 0 ? 0 : 1;
+                                    }) == 0;
+                const std::string who = std::to_string(probe.account) + " of " +
+                                        std::to_string(probe.groups.front()) +
+                                        (probe.groups.size() > 1 ? " and more" : "");
+                if (writes || probe.account == 1005) {
+                    EXPECT_TRUE(Opens(probe.account, probe.groups, made, O_RDONLY))
+                        << who << " cannot read: " << AccessText(made);
+                }
+                if (defaults.empty() && (!writes || sticky)) {
+                    EXPECT_FALSE(Opens(probe.account, probe.groups, made, O_WRONLY))
+                        << who << " writes: " << AccessText(made);
+                }
+            }
+        }
+    }
 }

@@ -747,10 +747,10 @@ TEST(AtomicFolderWriter, SavesThatCannotGoOnSayWhyAndLeaveNothing)
          "The folder %T belongs to 65533 and does not let this account list, enter and write it, so nothing "
          "was changed. Ask its owner or administrator to let this account write the folder, then try again.",
          true},
+        // As the opens say it: the folder in the way named (%D, the one that holds %T).
         {"in a 0700 folder of another account", EScene::closedParent, 0777, kColleague,
-         "The folder %T cannot be reached by this account: a folder on the way to it does not let it in, so "
-         "nothing was changed. Ask that folder's owner or administrator to let this account in, then try "
-         "again.",
+         "%T cannot be reached by this account: the folder %D may not be entered, so nothing was changed. "
+         "Ask that folder's owner or administrator to let this account in, then try again.",
          true},
     };
     for (const auto& c : cases)
@@ -785,11 +785,34 @@ TEST(AtomicFolderWriter, SavesThatCannotGoOnSayWhyAndLeaveNothing)
             std::string expected = c.said;
             for (std::size_t at; (at = expected.find("%T")) != std::string::npos;)
                 expected.replace(at, 2, target);
+            for (std::size_t at; (at = expected.find("%D")) != std::string::npos;)
+                expected.replace(at, 2, dir.Path());
             EXPECT_EQ(said, expected);
             EXPECT_EQ(FilesIn(target), kSaved);
             EXPECT_EQ(Names(target), (std::vector<std::string>{"HDRUSRDB.000", "WPT.001"}));
             EXPECT_EQ(Names(dir.Path()), std::vector<std::string>{"company"});
         }
+}
+
+// A save into a folder not yet made, whose folder this account may enter
+// but not write: the refusal names that folder, and nothing is made.
+TEST(AtomicFolderWriter, SaveThatMayNotMakeItsFolderNamesTheFolderInTheWay)
+{
+    if (!Root())
+        GTEST_SKIP() << "needs root to switch accounts";
+    CTempDir dir;
+    ASSERT_EQ(::chmod(dir.Path().c_str(), 0755), 0);
+    const std::string sets = dir.File("sets");
+    ASSERT_EQ(::mkdir(sets.c_str(), 0755), 0);
+    ASSERT_EQ(::chown(sets.c_str(), kOwner, kOwner), 0);
+    const std::string target = sets + "/company";
+    std::string said;
+    EXPECT_EQ(SaveAs(kColleague, target, kNew, &said), ESave::refused);
+    EXPECT_EQ(said,
+              target + " cannot be made by this account: the folder " + sets +
+                  " may not be written, so nothing was changed. Ask that folder's owner or administrator "
+                  "to let this account write it, then try again.");
+    EXPECT_EQ(Names(sets), std::vector<std::string>{});
 }
 
 // An open of a folder marked append-only leaves nothing there: no lock file

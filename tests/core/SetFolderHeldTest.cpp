@@ -1,11 +1,14 @@
 #include <algorithm>
 #include <cerrno>
+#include <chrono>
+#include <cstdio>
 #include <cstring>
 #include <filesystem>
 #include <functional>
 #include <grp.h>
 #include <gtest/gtest.h>
 #include <map>
+#include <optional>
 #include <string>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -15,6 +18,8 @@
 #include "platform/core/AtomicFolderWriter.h"
 #include "platform/core/File.h"
 #include "platform/core/FileOps.h"
+#include "platform/core/FolderIdentity.h"
+#include "platform/core/FolderLock.h"
 #include "support/ChildProcess.h"
 #include "support/TempDir.h"
 
@@ -199,12 +204,23 @@ TEST(SetFolderHeld, SetFolderSwappedForALinkIsNeverWrittenThrough)
                     if (outcome.InPlace())
                         return (SetFiles(held) == kNewer ? inPlace : other) + more;
                     // The old set whole in the folder locked, wherever the
-                    // swap (and an exchange undone) left it.
+                    // swap (and an exchange undone) left it: where the
+                    // colleague's link took the set's name, under the
+                    // stage's name, which the refusal names.
                     const bool said = outcome.refusal.find("by someone else") != std::string::npos;
+                    const std::string leftIn = "the previous set now stands in ";
+                    const std::size_t left = outcome.refusal.find(leftIn);
+                    const std::string stage =
+                        left == std::string::npos
+                            ? std::string()
+                            : outcome.refusal.substr(
+                                  left + leftIn.size(),
+                                  outcome.refusal.find(", and the new set") - left - leftIn.size());
                     const bool whole =
                         SetFiles(held) == kOlder ||
                         (std::filesystem::is_directory(std::filesystem::symlink_status(scene.target)) &&
-                         SetFiles(scene.target) == kOlder);
+                         SetFiles(scene.target) == kOlder) ||
+                        (!stage.empty() && SetFiles(stage) == kOlder);
                     return (said && whole ? refused : other) + more;
                 });
                 EXPECT_EQ(FilesUnder(scene.privateFolder), privateBefore);
@@ -404,4 +420,336 @@ TEST(SetFolderHeld, AnExchangeThatCannotBeUndoneEmptiesNothing)
     EXPECT_EQ(SetFiles(scene.aside), kNewer);
     EXPECT_EQ(SetFiles(stage), kOlder);
     EXPECT_EQ(ReadAllBytes(stage + "/NOTES.TXT"), kNotes);
+}
+
+namespace {
+// The refusals where the set folder was moved or replaced.
+std::string MovedSinceOpened(const std::string& folder)
+{
+    return "The folder " + folder +
+           " was moved or replaced by someone else since the set was opened or last saved there (renamed, or "
+           "a link or another folder put under its name), so nothing was written or locked there and the set "
+           "was not saved. Check the folder, then open the set again or save it with Save As.";
+}
+std::string MovedWhileSaving(const std::string& folder)
+{
+    return "The folder " + folder +
+           " was moved or replaced by someone else (renamed, or a link or another folder put under its name)"
+           " while the save was in progress, so nothing was written through its name and the set there was"
+           " not changed. Check the folder, then try again.";
+}
+
+// A save of kNewer into the folder opened as opened (none: chosen as the
+// writer is made); the set folder after it where it went in place.
+struct CSaved {
+    bool begun = false;
+    CCommitOutcome outcome;
+    std::string refusal;
+    CFolderIdentity folder;
+};
+CSaved SaveOpened(const std::string& target, const CFolderIdentity* opened,
+                  const std::function<void()>& beforeCommit = {})
+{
+    CSaved saved;
+    CAtomicFolderWriter writer(target, IsNumbered);
+    writer.SetSetKeys(IsHeader);
+    if (opened)
+        writer.SetOpenedAs(*opened);
+    saved.begun = writer.Begin();
+    saved.refusal = writer.GetRefusal();
+    if (!saved.begun)
+        return saved;
+    WriteSet(writer.GetStagePath(), kNewer);
+    if (beforeCommit)
+        beforeCommit();
+    saved.outcome = writer.Commit();
+    saved.refusal = saved.outcome.refusal;
+    saved.folder = writer.GetSetFolder();
+    return saved;
+}
+
+// Makes the set folder's lock file, as every save there leaves it.
+void LeaveLockFile(const std::string& target)
+{
+    CFolderLock lock;
+    EXPECT_TRUE(lock.Acquire(target, ELockKind::exclusive, std::chrono::milliseconds(0)));
+}
+
+// Where no lock can be had: every lock call answers ENOLCK.
+struct ScopedNoLocks {
+    FolderLockFaultHook previous;
+    ScopedNoLocks()
+        : previous(SetFolderLockFault([](ELockCall call, const std::string&) {
+              return call == ELockCall::flockFolder || call == ELockCall::fcntlFile ||
+                             call == ELockCall::flockFile
+                         ? ENOLCK
+                         : 0;
+          }))
+    {
+    }
+    ~ScopedNoLocks() { SetFolderLockFault(previous); }
+};
+}  // namespace
+
+// A link to the saver's private folder put at the set's name after the set
+// was opened, after a save of it (by exchange: a new folder), or after the
+// writer was made, by root and by an ordinary account: the save refuses
+// saying the folder was moved or replaced, and nothing is written, locked
+// or made anywhere (no lock file in the private folder).
+TEST(SetFolderHeld, ALinkPutAtTheSetsNameIsNeverFollowed)
+{
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "needs root to give the saver its private folder";
+    enum EWhen { sinceOpened, sinceLastSave, sinceWriterMade };
+    const struct {
+        const char* name;
+        EWhen when;
+    } cases[] = {{"since the open", sinceOpened},
+                 {"since the last save", sinceLastSave},
+                 {"since the writer was made", sinceWriterMade}};
+    for (const bool asRoot : {true, false})
+        for (const auto& c : cases) {
+            SCOPED_TRACE(std::string(asRoot ? "root, " : "an account, ") + c.name);
+            Scene scene;
+            scene.Prepare(asRoot ? 0 : kSaver);
+            const Files privateBefore = FilesUnder(scene.privateFolder);
+            const std::string expected =
+                c.when == sinceWriterMade ? MovedWhileSaving(scene.target) : MovedSinceOpened(scene.target);
+            const int seen = RunAs(asRoot, [&] {
+                CFolderIdentity opened = CFolderIdentity::Take(scene.target);
+                if (c.when == sinceLastSave) {
+                    const CSaved first = SaveOpened(scene.target, &opened);
+                    if (!first.outcome.InPlace())
+                        return 3;
+                    opened = first.folder;
+                }
+                if (c.when != sinceWriterMade && !scene.SwapSetFolder())
+                    return 4;
+                CAtomicFolderWriter writer(scene.target, IsNumbered);
+                writer.SetSetKeys(IsHeader);
+                if (c.when == sinceWriterMade) {
+                    if (!scene.SwapSetFolder())
+                        return 4;
+                } else {
+                    writer.SetOpenedAs(opened);
+                }
+                if (writer.Begin())
+                    return 1;
+                if (writer.GetRefusal() != expected) {
+                    std::fprintf(stderr, "%s\n", writer.GetRefusal().c_str());
+                    return 2;
+                }
+                return 0;
+            });
+            EXPECT_EQ(seen, 0);
+            EXPECT_EQ(FilesUnder(scene.privateFolder), privateBefore);
+            EXPECT_EQ(SetFiles(scene.aside), c.when == sinceLastSave ? kNewer : kOlder);
+        }
+}
+
+// The set folder opened is saved wherever what the user gave leads to it:
+// through the link the set was opened through, and after another
+// writer's exchange (a new folder carrying the lock file along).
+TEST(SetFolderHeld, TheFolderOpenedIsSavedThroughItsLinkAndAfterAnExchange)
+{
+    Scene scene;
+    scene.Prepare(0);
+    LeaveLockFile(scene.target);
+    const std::string link = scene.dir.File("link");
+    ASSERT_EQ(::symlink(scene.target.c_str(), link.c_str()), 0);
+    const CFolderIdentity throughLink = CFolderIdentity::Take(link);
+    EXPECT_TRUE(throughLink.ThroughLink());
+    EXPECT_EQ(throughLink.GetResolved(), scene.target);
+    const CSaved saved = SaveOpened(link, &throughLink);
+    EXPECT_EQ(saved.refusal, "");
+    EXPECT_TRUE(saved.outcome.InPlace());
+    EXPECT_EQ(SetFiles(scene.target), kNewer);
+    struct stat st;
+    ASSERT_EQ(::lstat(link.c_str(), &st), 0);
+    EXPECT_TRUE(S_ISLNK(st.st_mode));
+
+    const CFolderIdentity opened = CFolderIdentity::Take(scene.target);
+    WriteSet(scene.target, kOlder);
+    ASSERT_EQ(::stat(scene.target.c_str(), &st), 0);
+    const ino_t before = st.st_ino;
+    // Another writer's save of the folder, chosen as its writer was made.
+    ASSERT_TRUE(SaveOpened(scene.target, nullptr).outcome.InPlace());
+    ASSERT_EQ(::stat(scene.target.c_str(), &st), 0);
+    if (st.st_ino == before)
+        GTEST_SKIP() << "saves here go file by file";
+    WriteSet(scene.target, kOlder);
+    const CSaved after = SaveOpened(scene.target, &opened);
+    EXPECT_EQ(after.refusal, "");
+    EXPECT_TRUE(after.outcome.InPlace());
+    EXPECT_EQ(SetFiles(scene.target), kNewer);
+}
+
+// The saver's private folder (of the set folder's owner) renamed to the
+// set's name, with and without locks (the lock layer answering ENOLCK), by
+// root and by the saver: after the open, or between Begin and Commit. The
+// private folder is never written; the save refuses saying the set folder
+// was moved or replaced, or (with a lock, file by file) ends in the folder
+// it locked.
+TEST(SetFolderHeld, ThePrivateFolderRenamedToTheSetsNameIsNeverTaken)
+{
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "needs root to give the saver its private folder";
+    const struct {
+        const char* name;
+        bool locks;
+        bool sinceOpened;  // else between Begin and Commit
+    } cases[] = {{"locks, since the open", true, true},
+                 {"locks, before the commit", true, false},
+                 {"no locks, since the open", false, true},
+                 {"no locks, before the commit", false, false}};
+    for (const bool asRoot : {true, false})
+        for (const auto& c : cases) {
+            SCOPED_TRACE(std::string(asRoot ? "root, " : "an account, ") + c.name);
+            Scene scene;
+            scene.Prepare(kSaver);
+            ASSERT_EQ(::chown(scene.target.c_str(), kSaver, kSaver), 0);
+            LeaveLockFile(scene.target);
+            const Files privateBefore = FilesUnder(scene.privateFolder);
+            const auto swap = [&] {
+                return ::rename(scene.target.c_str(), scene.aside.c_str()) == 0 &&
+                       ::rename(scene.privateFolder.c_str(), scene.target.c_str()) == 0;
+            };
+            // 0 refused, 1 in place in the folder locked, else what went wrong.
+            const int seen = RunAs(asRoot, [&] {
+                std::optional<ScopedNoLocks> noLocks;
+                if (!c.locks)
+                    noLocks.emplace();
+                const CFolderIdentity opened = CFolderIdentity::Take(scene.target);
+                if (c.sinceOpened && !swap())
+                    return 4;
+                bool swapped = c.sinceOpened;
+                const CSaved saved = SaveOpened(scene.target, &opened, [&] { swapped = swap(); });
+                if (!swapped)
+                    return 4;
+                if (saved.outcome.InPlace())
+                    return 1;
+                const std::string expected =
+                    c.sinceOpened ? MovedSinceOpened(scene.target) : MovedWhileSaving(scene.target);
+                if (saved.refusal != expected) {
+                    std::fprintf(stderr, "%s\n", saved.refusal.c_str());
+                    return 2;
+                }
+                return 0;
+            });
+            const bool fileByFileLocked = c.locks && !c.sinceOpened && seen == 1;
+            EXPECT_TRUE(seen == 0 || fileByFileLocked) << seen;
+            EXPECT_EQ(SetFiles(scene.aside), fileByFileLocked ? kNewer : kOlder);
+            ASSERT_EQ(::rename(scene.target.c_str(), scene.privateFolder.c_str()), 0);
+            EXPECT_EQ(FilesUnder(scene.privateFolder), privateBefore);
+            struct stat st;
+            ASSERT_EQ(::stat(scene.privateFolder.c_str(), &st), 0);
+            EXPECT_EQ(st.st_mode & 07777, 0700u);
+        }
+}
+
+// The new set's folder moved away from the set's name just after the
+// exchange put it there: the undo moves the old set's folder back only
+// from the stage's name, and only to a free name. With nothing there it is
+// back, the save refused. With a colleague's folder (the saver's private
+// one) at the set's name, that stays where it is, and the old set stays
+// whole under the stage's name, unmarked (no later save takes it for a
+// leftover), the refusal naming it. With the old set moved on, the
+// colleague's folder at the stage's name and a link at the set's, nothing
+// is moved.
+TEST(SetFolderHeld, TheUndoMovesBackOnlyTheFolderItHolds)
+{
+    enum EPut { nothing, atTheSetsName, atTheStagesName };
+    const struct {
+        const char* name;
+        EPut put;
+    } cases[] = {{"nothing at the set's name", nothing},
+                 {"a colleague's folder at the set's name", atTheSetsName},
+                 {"a colleague's folder at the stage's name", atTheStagesName}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        Scene scene;
+        scene.Prepare(kSaver);
+        const Files privateBefore = FilesUnder(scene.privateFolder);
+        const std::string olderAside = scene.dir.File("older");
+        bool exchanged = false, moved = false;
+        int looks = 0;
+        std::string stage;
+        const ScopedFault hook([&](EFileOp op, const std::string& from, const std::string&) {
+            if (op == EFileOp::exchange && !exchanged) {
+                exchanged = true;
+                stage = from;
+            }
+            if (op != EFileOp::check || !exchanged || from != scene.target || ++looks != 2)
+                return 0;
+            moved = ::rename(scene.target.c_str(), scene.aside.c_str()) == 0;
+            if (c.put == atTheSetsName)
+                moved = moved && ::rename(scene.privateFolder.c_str(), scene.target.c_str()) == 0;
+            if (c.put == atTheStagesName)
+                moved = moved && ::rename(stage.c_str(), olderAside.c_str()) == 0 &&
+                        ::rename(scene.privateFolder.c_str(), stage.c_str()) == 0 &&
+                        ::symlink(olderAside.c_str(), scene.target.c_str()) == 0;
+            return 0;
+        });
+        const CSaved saved = SaveOpened(scene.target, nullptr);
+        if (!exchanged)
+            GTEST_SKIP() << "this account saves file by file";
+        ASSERT_TRUE(moved);
+        EXPECT_EQ(saved.outcome.result, ECommit::unchanged);
+        EXPECT_EQ(SetFiles(scene.aside), c.put == nothing ? Files{} : kNewer);
+        switch (c.put) {
+            case nothing:
+                EXPECT_TRUE(saved.refusal.starts_with("The save's temporary folder in " + scene.dir.Path() +
+                                                      " was changed by someone else"))
+                    << saved.refusal;
+                EXPECT_EQ(SetFiles(scene.target), kOlder);
+                EXPECT_EQ(ReadAllBytes(scene.target + "/NOTES.TXT"), kNotes);
+                continue;
+            case atTheSetsName:
+                EXPECT_EQ(
+                    saved.refusal,
+                    "The folder " + scene.target +
+                        " was moved or replaced by someone else while the save was in progress, and undoing "
+                        "the save failed: the previous set now stands in " +
+                        stage + ", and the new set wherever that change put it. Check both.");
+                EXPECT_EQ(SetFiles(stage), kOlder);
+                EXPECT_EQ(ReadAllBytes(stage + "/NOTES.TXT"), kNotes);
+                EXPECT_FALSE(std::filesystem::exists(stage + "/" + kOwnFolderMark));
+                ASSERT_EQ(::rename(scene.target.c_str(), scene.privateFolder.c_str()), 0);
+                break;
+            case atTheStagesName:
+                EXPECT_EQ(saved.refusal, MovedWhileSaving(scene.target));
+                EXPECT_TRUE(std::filesystem::is_symlink(std::filesystem::symlink_status(scene.target)));
+                EXPECT_EQ(SetFiles(olderAside), kOlder);
+                ASSERT_EQ(::rename(stage.c_str(), scene.privateFolder.c_str()), 0);
+                break;
+        }
+        EXPECT_EQ(FilesUnder(scene.privateFolder), privateBefore);
+    }
+}
+
+// A writer's lock goes through the folder it holds: its lock file is made
+// there, found the held folder's; once the folder no longer stands at its
+// name (a link to the private folder put there), nothing is locked or made
+// anywhere and the holder is told to look again.
+TEST(SetFolderHeld, TheLockIsTakenThroughTheFolderHeld)
+{
+    Scene scene;
+    scene.Prepare(0);
+    const Files privateBefore = FilesUnder(scene.privateFolder);
+    CHeldFolder held;
+    ASSERT_TRUE(held.HoldUnlisted({AT_FDCWD, scene.target, scene.target, false}));
+    const auto none = std::chrono::milliseconds(0);
+    CFolderLock lock;
+    ASSERT_TRUE(lock.Acquire(held.Fd(), scene.target, ELockKind::exclusive, none, EFolderUse::save));
+    EXPECT_FALSE(lock.Moved());
+    EXPECT_TRUE(lock.IsOf(held.Fd()));
+    EXPECT_TRUE(std::filesystem::is_regular_file(scene.target + "/" + kLockFileName));
+    lock.Release();
+    ASSERT_EQ(::unlink((scene.target + "/" + kLockFileName).c_str()), 0);
+    ASSERT_TRUE(scene.SwapSetFolder());
+    EXPECT_FALSE(lock.Acquire(held.Fd(), scene.target, ELockKind::exclusive, none, EFolderUse::save));
+    EXPECT_TRUE(lock.Moved());
+    EXPECT_EQ(lock.GetRefusal(), "");
+    EXPECT_EQ(FilesUnder(scene.privateFolder), privateBefore);
+    EXPECT_FALSE(std::filesystem::exists(scene.aside + "/" + kLockFileName));
 }

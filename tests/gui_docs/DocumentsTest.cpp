@@ -9,6 +9,8 @@
 #include <QScreen>
 #include <QTest>
 #include <QTimer>
+#include <cerrno>
+#include <cstdio>
 #include <filesystem>
 #include <functional>
 #include <gtest/gtest.h>
@@ -22,6 +24,7 @@
 #include "DocsFixture.h"
 #include "ExpectLaidOut.h"
 #include "platform/core/AtomicFolderWriter.h"
+#include "platform/core/File.h"
 #include "platform/core/FileOps.h"
 #include "platform/core/FileReadFault.h"
 #include "platform/core/FolderLock.h"
@@ -173,6 +176,27 @@ TEST_F(DocsTest, SaveWhoseFilesCannotBeReadBackSaysSoAndStaysModified)
     doc->SaveDatabase();
     EXPECT_EQ(m_boxes.Boxes().size(), 1u);
     EXPECT_FALSE(doc->IsModified());
+}
+
+// A save that cannot write its set for a full disk says so after "Unable
+// To Save", naming the set's folder; the document stays modified.
+TEST_F(DocsTest, UnableToSaveSaysWhy)
+{
+    const std::string folder = m_dir.File("sets/FLEET");
+    CCompanyDBDoc* doc = SavedCompanyDocument(folder);
+    ASSERT_NE(doc, nullptr);
+    m_boxes.Clear();
+    doc->SetModifiedFlag(true);
+    const FileWriteFaultHook previous = SetFileWriteFault([](const std::string&) { return true; });
+    doc->SaveDatabase();
+    SetFileWriteFault(previous);
+    ASSERT_EQ(m_boxes.Boxes().size(), 1u);
+    EXPECT_EQ(m_boxes.Boxes()[0].text,
+              "Unable To Save\n\nThe disk holding " + folder +
+                  " is full, so the set there was not changed. Make room on that disk, "
+                  "then try again.");
+    EXPECT_EQ(m_boxes.Boxes()[0].flags, static_cast<unsigned>(MB_OK | MB_ICONWARNING));
+    EXPECT_TRUE(doc->IsModified());
 }
 
 // A save whose files are in place when a fault comes is saved, and names
@@ -750,6 +774,110 @@ TEST_F(DocsTest, OpenRefusals)
     EXPECT_EQ(m_boxes.Boxes()[1].text, noPilot + kept);
 }
 
+// A folder that holds a set of the other kind: each open keeps its own
+// first line and names the folder, what it holds and what to do; chosen by
+// its header's path too.
+TEST_F(DocsTest, OpenOfASetOfTheOtherKindNamesWhatTheFolderHolds)
+{
+    const std::string company = m_dir.File("sets/FLEETC");
+    const std::string pilot = m_dir.File("sets/CREWP");
+    ASSERT_NE(SavedCompanyDocument(company), nullptr);
+    GetCompanyDocument()->CloseDocument();
+    ASSERT_NE(SavedPilotDocument(pilot), nullptr);
+    GetPilotDocument()->CloseDocument();
+    Pump();
+    const std::string pilotOfCompany =
+        "This is not a valid Pilot Database\n\nThe folder " + company +
+        " holds a company database, not a pilot database. Open it with Open Company Database, or choose a "
+        "pilot set's own folder, or one of its files.";
+    const std::string companyOfPilot =
+        "Unable to load - Invalid Header File\n\nThe folder " + pilot +
+        " holds a pilot database, not a company database. Open it with Open Pilot Database, or choose a "
+        "company set's own folder, or one of its files.";
+    const struct {
+        const char* name;
+        bool openCompany;
+        std::string chosen, text;
+        unsigned helpId;
+    } cases[] = {
+        {"Open Pilot of a company set", false, company, pilotOfCompany, 4115},
+        {"Open Pilot of a company set's header", false, company + "/HDRUSRDB.000", pilotOfCompany, 4115},
+        {"Open Company of a pilot set", true, pilot, companyOfPilot, 4150},
+        {"Open Company of a pilot set's header", true, pilot + "/HDRUSRDB.000", companyOfPilot, 4150},
+    };
+    for (const int systemType : {2, 3}) {
+        UseSystemType(systemType);
+        for (const auto& c : cases) {
+            SCOPED_TRACE(std::string(c.name) + ", system type " + std::to_string(systemType));
+            m_boxes.Clear();
+            ChooseFolder(c.chosen);
+            if (c.openCompany)
+                m_commands.OnFileOpenCompDB();
+            else
+                m_commands.OnFileOpenPilotDB();
+            ASSERT_EQ(m_boxes.Boxes().size(), 1u);
+            EXPECT_EQ(m_boxes.Boxes()[0].text, c.text);
+            EXPECT_EQ(m_boxes.Boxes()[0].flags, MB_OK | MB_ICONERROR);
+            EXPECT_EQ(m_boxes.Boxes()[0].helpId, c.helpId);
+            EXPECT_EQ(GetCompanyDocument(), nullptr);
+            EXPECT_EQ(GetPilotDocument(), nullptr);
+        }
+    }
+}
+
+// A name that names no folder is told before the open set is asked about:
+// nothing is saved, the set stays open and modified; a name of a set still
+// asks first.
+TEST_F(DocsTest, ANameThatIsNotValidIsToldBeforeTheSaveQuestion)
+{
+    const std::string fleet = m_dir.File("sets/FLEETA");
+    const std::string crew = m_dir.File("sets/CREWA");
+    const std::string missing = m_dir.File("sets/FLEETA/FLEETX");
+    const std::string notValid = "The selected path is not valid\n\nNo folder can be read at " + missing +
+                                 ".\n\nChoose the set's own folder, or one of its files. A name typed in the "
+                                 "chooser is looked for inside the folder the chooser shows.";
+    const std::string question = "Would you like to save your changes?";
+    for (const bool company : {true, false}) {
+        SCOPED_TRACE(company ? "company" : "pilot");
+        CDBDoc* doc = company ? static_cast<CDBDoc*>(SavedCompanyDocument(fleet))
+                              : static_cast<CDBDoc*>(SavedPilotDocument(crew));
+        ASSERT_NE(doc, nullptr);
+        const std::string folder = company ? fleet : crew;
+        const auto saved = FolderFiles(folder);
+        const auto open = [&](const std::string& chosen) {
+            ChooseFolder(chosen);
+            if (company)
+                m_commands.OnFileOpenCompDB();
+            else
+                m_commands.OnFileOpenPilotDB();
+        };
+        doc->SetModifiedFlag(true);
+        m_boxes.Clear();
+        // Yes would save, were it asked.
+        m_boxes.Answer(IDYES);
+        open(missing);
+        ASSERT_EQ(m_boxes.Boxes().size(), 1u);
+        EXPECT_EQ(m_boxes.Boxes()[0].text, notValid);
+        EXPECT_EQ(m_boxes.Boxes()[0].flags, MB_OK | MB_ICONERROR);
+        EXPECT_EQ(m_boxes.Boxes()[0].helpId, 4107u);
+        EXPECT_EQ(company ? static_cast<CDBDoc*>(GetCompanyDocument()) : GetPilotDocument(), doc);
+        EXPECT_TRUE(doc->IsModified());
+        EXPECT_EQ(FolderFiles(folder), saved);
+
+        // The set's own folder: asked first; Cancel keeps the open set.
+        m_boxes.Clear();
+        m_boxes.Answer(IDCANCEL);
+        open(folder);
+        ASSERT_EQ(m_boxes.Boxes().size(), 1u);
+        EXPECT_EQ(m_boxes.Boxes()[0].text, question);
+        EXPECT_EQ(company ? static_cast<CDBDoc*>(GetCompanyDocument()) : GetPilotDocument(), doc);
+        EXPECT_TRUE(doc->IsModified());
+        doc->SetModifiedFlag(false);
+        doc->CloseDocument();
+        Pump();
+    }
+}
+
 // This thread as another account while it lasts, the other threads left as
 // they are: root's bypass of the permission checks ends for the opens it
 // runs. The raw calls, for the C library's would change every thread.
@@ -856,6 +984,39 @@ TEST_F(DocsTest, OpenOfAFolderThisAccountMayNotReadSaysSo)
     ASSERT_EQ(m_boxes.Boxes().size(), 1u);
     EXPECT_EQ(m_boxes.Boxes()[0].text, unreached);
     EXPECT_EQ(GetCompanyDocument(), nullptr);
+}
+
+// A save behind a folder this account may not enter names that folder as
+// the opens do; the set stays modified.
+TEST_F(DocsTest, SaveBehindAFolderThisAccountMayNotEnterNamesIt)
+{
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "needs root to act as another account";
+    const uid_t other = 65534;
+    const std::string priv = m_dir.File("sets/PRIV");
+    const std::string fleet = priv + "/FLEETP";
+    CCompanyDBDoc* doc = SavedCompanyDocument(fleet);
+    ASSERT_NE(doc, nullptr);
+    ASSERT_EQ(::chmod(m_dir.Path().c_str(), 0755), 0);
+    ASSERT_EQ(::chmod(m_dir.File("sets").c_str(), 0755), 0);
+    ASSERT_EQ(::chmod(priv.c_str(), 0700), 0);
+    const auto saved = FolderFiles(fleet);
+    doc->SetModifiedFlag(true);
+    m_boxes.Clear();
+    {
+        const CThreadAccount account(other);
+        ASSERT_TRUE(account.Ok());
+        doc->SaveDatabase();
+    }
+    ASSERT_EQ(::chmod(priv.c_str(), 0755), 0);
+    ASSERT_EQ(m_boxes.Boxes().size(), 1u);
+    EXPECT_EQ(m_boxes.Boxes()[0].text,
+              "Unable To Save\n\n" + fleet + " cannot be reached by this account: the folder " + priv +
+                  " may not be entered, so nothing was changed. Ask that folder's owner or administrator to "
+                  "let this account in, then try again.");
+    EXPECT_EQ(m_boxes.Boxes()[0].flags, static_cast<unsigned>(MB_OK | MB_ICONWARNING));
+    EXPECT_TRUE(doc->IsModified());
+    EXPECT_EQ(FolderFiles(fleet), saved);
 }
 
 TEST_F(DocsTest, OpenConvertsAnOlderCompanySetAndAsksToSaveIt)
@@ -1067,3 +1228,77 @@ TEST_F(DocsTest, FailedOpenKeepsTheActiveWindowInFront)
     }
 }
 }  // namespace
+
+// The set folder a document saved to (its Save As) is the one its next
+// save goes to: with a link to another folder put at its name meanwhile,
+// the save refuses saying so, nothing is made where the link points, and
+// the document stays modified.
+TEST_F(DocsTest, SaveAfterALinkWasPutAtTheSetsNameSaysTheFolderWasReplaced)
+{
+    const std::string folder = m_dir.File("sets/FLEET"), elsewhere = m_dir.File("private");
+    CCompanyDBDoc* doc = SavedCompanyDocument(folder);
+    ASSERT_NE(doc, nullptr);
+    ASSERT_FALSE(doc->IsModified());
+    std::filesystem::create_directories(elsewhere);
+    ASSERT_EQ(::rename(folder.c_str(), (folder + ".aside").c_str()), 0);
+    ASSERT_EQ(::symlink(elsewhere.c_str(), folder.c_str()), 0);
+    m_boxes.Clear();
+    doc->SetModifiedFlag(true);
+    doc->SaveDatabase();
+    ASSERT_EQ(m_boxes.Boxes().size(), 1u);
+    EXPECT_EQ(
+        m_boxes.Boxes()[0].text,
+        "Unable To Save\n\nThe folder " + folder +
+            " was moved or replaced by someone else since the set was opened or last saved there (renamed, "
+            "or a link or another folder put under its name), so nothing was written or locked there and "
+            "the set was not saved. Check the folder, then open the set again or save it with Save As.");
+    EXPECT_TRUE(doc->IsModified());
+    EXPECT_TRUE(std::filesystem::is_empty(elsewhere));
+}
+
+// A save whose exchange was found changed and whose undo failed, the new
+// set at the folder's name all the same: the document is saved, and the
+// box says so and what the undo left where the user must look.
+TEST_F(DocsTest, SaveWhoseUndoFailedSaysSavedAndWhatItLeft)
+{
+    const std::string folder = m_dir.File("sets/FLEET"), aside = folder + ".aside";
+    CCompanyDBDoc* doc = SavedCompanyDocument(folder);
+    ASSERT_NE(doc, nullptr);
+    m_boxes.Clear();
+    doc->SetModifiedFlag(true);
+    bool exchanged = false;
+    int looks = 0;
+    std::string stage;
+    const FileOpFaultHook previous =
+        SetFileOpFault([&](EFileOp op, const std::string& from, const std::string& to) {
+            if (op == EFileOp::exchange && !exchanged) {
+                exchanged = true;
+                stage = from;
+                return 0;
+            }
+            // The new set's folder moved away as the exchange is checked,
+            // and back as its undo fails.
+            if (op == EFileOp::check && exchanged && from == folder && ++looks == 2) {
+                EXPECT_EQ(::rename(folder.c_str(), aside.c_str()), 0);
+            }
+            if (op == EFileOp::exchange && from == folder && to == stage) {
+                EXPECT_EQ(::rename(aside.c_str(), folder.c_str()), 0);
+                return EIO;
+            }
+            return 0;
+        });
+    doc->SaveDatabase();
+    SetFileOpFault(previous);
+    if (!exchanged)
+        GTEST_SKIP() << "saves here go file by file";
+    ASSERT_EQ(m_boxes.Boxes().size(), 1u);
+    EXPECT_EQ(
+        m_boxes.Boxes()[0].text,
+        "The database was saved to " + folder + ".\n\nThe folder " + folder +
+            " was moved or replaced by someone else while the save was in progress, and undoing the save "
+            "failed: the new set now stands at " +
+            folder +
+            ", and the folder that held the previous set is wherever that change put it. Check both.");
+    EXPECT_EQ(m_boxes.Boxes()[0].flags, static_cast<unsigned>(MB_OK | MB_ICONWARNING));
+    EXPECT_FALSE(doc->IsModified());
+}

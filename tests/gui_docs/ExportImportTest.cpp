@@ -946,6 +946,85 @@ TEST_F(ExportImport, ExportLeavesTheSetAndItsPagesAsTheyWere)
     }
 }
 
+// Import with a modified set open: what stops the import and can be known
+// before (the destination held by another writer, a disk of no set of the
+// kind) is told before the save question, and the set stays open; an
+// import that can start asks, closes the set and imports.
+TEST_F(ExportImport, ImportWithAnOpenSetTellsWhatStopsItBeforeAsking)
+{
+    UseSystemType(3);
+    CCompanyDBDoc* company = NewCompanySet();
+    ASSERT_NE(company, nullptr);
+    ASSERT_EQ(Export(*company, "company"), 1);
+    CPilotDBDoc* pilot = NewPilotSet(3);
+    ASSERT_NE(pilot, nullptr);
+    StagePreviousImport();
+    const std::string blank = m_dir.File("blank");
+    std::filesystem::create_directories(blank);
+    const std::string held = "Unable to clear destination directory\n\nThe folder " + Staging() +
+                             " is being written by another save or install. Try again when it has finished.";
+    const std::string question = "Would you like to save your changes?";
+    const struct {
+        const char* name;
+        bool company;
+        std::string source;
+        bool holdDestination;
+        std::vector<std::string> texts;  // empty: imported
+    } cases[] = {
+        {"Import Company into a folder being written", true, m_dir.File("company1"), true, {held}},
+        // As the import's check of a disk says it.
+        {"Import Company of an empty disk",
+         true,
+         blank,
+         false,
+         {"The selected database is missing. Check source.", "Error Reading Header File"}},
+        {"Import Pilot of a company disk",
+         false,
+         m_dir.File("company1"),
+         false,
+         {"Not A Pilot Database disk\nThis is a Company Database disk: import it with Import Company "
+          "Database."}},
+        {"Import Company", true, m_dir.File("company1"), false, {}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        CDBDoc* open = c.company ? static_cast<CDBDoc*>(GetCompanyDocument()) : GetPilotDocument();
+        ASSERT_NE(open, nullptr);
+        open->SetModifiedFlag(true);
+        CAtomicFolderWriter other(Staging(), [](const std::string&) { return false; });
+        if (c.holdDestination) {
+            ASSERT_TRUE(other.Begin());
+        }
+        CModalScript script;
+        script.Add(CModalScript::SetTextAndOk(CFileCopyDlg::IDC_SOURCE, c.source));
+        m_boxes.Clear();
+        // No, were it asked: the set would close unsaved.
+        m_boxes.Answer(IDNO);
+        if (c.company)
+            m_commands.OnDatabaseImportCompany();
+        else
+            m_commands.OnDatabaseImportPilotData();
+        other.Abandon();
+        EXPECT_TRUE(script.Done());
+        ASSERT_FALSE(m_boxes.Boxes().empty());
+        if (!c.texts.empty()) {
+            std::vector<std::string> texts;
+            for (const auto& box : m_boxes.Boxes())
+                texts.push_back(box.text);
+            EXPECT_EQ(texts, c.texts);
+            EXPECT_EQ(c.company ? static_cast<CDBDoc*>(GetCompanyDocument()) : GetPilotDocument(), open);
+            EXPECT_TRUE(open->IsModified());
+            ExpectPreviousImportKept();
+            continue;
+        }
+        EXPECT_EQ(m_boxes.Boxes()[0].text, question);
+        EXPECT_TRUE(Shown("Import Completed Successfully"));
+        // The set imported in place of the one closed unsaved.
+        ASSERT_NE(GetCompanyDocument(), nullptr);
+        EXPECT_TRUE(GetCompanyDocument()->m_bImported);
+    }
+}
+
 // An import into a folder that another save is writing shows its wait in
 // the busy window, as a save's wait shows, then imports once the folder is
 // free; an import that need not wait shows no busy window for the lock.

@@ -349,7 +349,7 @@ TEST_F(MenuCommands, DocumentsAndNavigationReloadFromTheMenus)
                  },
                  [&] {
                      EXPECT_NE(GetPilotDocument(), nullptr);
-                     // Import closes the company database before it asks for the source.
+                     // Import asks for the source before it closes the company database.
                      onModal = [](QWidget& modal) {
                          auto* dialog = qobject_cast<QDialog*>(&modal);
                          ASSERT_NE(dialog, nullptr);
@@ -358,12 +358,18 @@ TEST_F(MenuCommands, DocumentsAndNavigationReloadFromTheMenus)
                      Choose(frame, "&File", "&Import Company Database...");
                  },
                  [&] {
-                     EXPECT_EQ(Company(app), nullptr);
+                     // Cancelled at its source, it leaves both sets open.
+                     EXPECT_NE(Company(app), nullptr);
                      EXPECT_NE(GetPilotDocument(), nullptr);
                      Choose(frame, "&File", "&Close");
                  },
                  [&] {
                      EXPECT_EQ(GetPilotDocument(), nullptr);
+                     EXPECT_NE(Company(app), nullptr);
+                     Choose(frame, "&File", "&Close");
+                 },
+                 [&] {
+                     EXPECT_EQ(Company(app), nullptr);
                      EXPECT_TRUE(frame.MdiArea()->subWindowList().isEmpty());
                      Choose(frame, "&File", "E&xit", true);
                  },

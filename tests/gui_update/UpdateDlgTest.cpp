@@ -474,6 +474,27 @@ protected:
         m_boxes.Clear();
         return set;
     }
+
+    // A company set of these lines (BuildCompanySet) made against the old
+    // database, saved and opened against the new one.
+    std::unique_ptr<CCompanyDBSet> BuildAndReopen(const std::string& lines)
+    {
+        m_state.m_pNav = &m_old;
+        CCompanyDBSet made;
+        made.SetNavSet(&m_old);
+        made.SetSystemType(3);
+        EXPECT_EQ(made.eCreateNew(m_dir.File("built-unused")), 0);
+        std::string error;
+        EXPECT_TRUE(BuildCompanySet(lines, made, error)) << error;
+        const std::string folder = m_dir.File("built");
+        EXPECT_TRUE(made.SaveSetToFolder(folder).Saved());
+        m_state.m_pNav = &m_nav;
+        auto set = std::make_unique<CCompanyDBSet>();
+        set->SetNavSet(&m_nav);
+        set->SetSystemType(3);
+        EXPECT_EQ(set->eLoadFromPath(folder), 0);
+        return set;
+    }
 };
 
 TEST_F(CompanyUpdateDlgTest, CompanyWaypointEditedAndRouteDeleted)
@@ -559,6 +580,46 @@ TEST_F(CompanyUpdateDlgTest, CompanyWaypointEditedAndRouteDeleted)
     CJepUpdateList left;
     again.GetJepUpdateList(left);
     EXPECT_EQ(left.GetCount(), 0);
+}
+
+// The item counts read whole with four digits (a set at the route budget
+// repairs 9,328 items and leaves as many): 21 routes of 98 elements, each
+// naming MOVED (repaired) and FAR (left) 48 times.
+TEST_F(CompanyUpdateDlgTest, FourDigitCountsReadWhole)
+{
+    std::string lines;
+    for (int r = 0; r < 21; ++r) {
+        lines += "route R" + std::to_string(r) + ": KAAA";
+        for (int e = 0; e < 48; ++e)
+            lines += " MOVED FAR";
+        lines += " KBBB\n";
+    }
+    auto set = BuildAndReopen(lines);
+    D dlg(set.get());
+    dlg.SetReportFolder(m_dir.Path());
+    m_steps.push_back([](CDialog& d) -> int {
+        EXPECT_EQ(d.GetDlgItemText(D::IDC_COUNT), "1008 Items repaired");
+        Shot(d, "repaired_list_1008.png");
+        return IDOK;
+    });
+    ASSERT_TRUE(dlg.Create());
+    EXPECT_TRUE(m_steps.empty());
+    dlg.show();
+    EXPECT_EQ(dlg.GetDlgItemText(D::IDC_COUNT), "1008 Items found");
+    Shot(dlg, "update_report_1008.png");
+}
+
+// Five digits, more than a list holds within the route budget: the
+// repaired list of 10,000 texts.
+TEST_F(UpdateDlgTest, FiveDigitRepairedCountReadsWhole)
+{
+    std::vector<std::string> texts(10000,
+                                   "KAAA-KBBB (R1)\tWaypoint     \tMOVED      \thas been moved 0.500 nm");
+    CRepairedListDlg list(&texts);
+    ASSERT_TRUE(list.Create());
+    list.show();
+    EXPECT_EQ(list.GetDlgItemText(D::IDC_COUNT), "10000 Items repaired");
+    Shot(list, "repaired_list_10000.png");
 }
 
 }  // namespace

@@ -2,6 +2,7 @@
 #include <cctype>
 #include <cmath>
 #include <cstring>
+#include <filesystem>
 #include <gtest/gtest.h>
 #include <map>
 #include <memory>
@@ -24,6 +25,7 @@
 #include "RouteTestUtil.h"
 #include "foundation/Geodesy.h"
 #include "runways/ArchiveBytes.h"
+#include "support/CountingHeap.h"
 #include "support/TestEnv.h"
 
 // Routes expanded into leg lists and checked against navigation data, on
@@ -623,6 +625,120 @@ TEST_F(RouteExpansion, ChecksAfterASaveEndAsAFullCheck)
             EXPECT_NE(after, before);
         }
     }
+}
+
+// The deferred check after elements were replaced in place since the
+// check (as a point's edit relinks them): a replaced element that differs
+// is checked again, and so are those reading it; the route's others keep
+// their twin's results. A route also changed otherwise since its check
+// (no replacement tells that) is checked whole. Either way every element
+// ends as a fresh full check leaves it.
+TEST_F(RouteExpansion, ChecksAfterReplacementsEndAsAFullCheck)
+{
+    const std::string tokens[] = {
+        "KAAA SID:DEP1/27/BRAVO BRAVO J1.FOXTR J2.GOLF STAR:ARR1/27/GOLF APPR:" + approach + "/GOLF KBBB",
+        "KAAA LONE GAP DELTA *ECHO KBBB"};
+    const struct {
+        const char* edit;
+        // The route, its element replaced and the enroute point replacing it.
+        int route, element;
+        const char* by;
+        // An element of the route moved in place, not replaced (-1: none).
+        int moved;
+        // Identifiers the deferred check looks up, and some it must not.
+        std::set<std::string> asked, notAsked;
+    } cases[] = {
+        {"DELTA replaced by CHARL", 1, 3, "CHARL", -1, {"CHARL"}, {"KAAA", "LONE", "ECHO", "KBBB"}},
+        // The destination replaced by an airport element that is none: the
+        // STAR before it loses its airport, the approach reads the new one.
+        {"KBBB replaced by KAAA", 0, 7, "KAAA", -1, {"KAAA"}, {"DEP1", "BRAVO", "J1", "J2"}},
+        {"KBBB replaced by KBBB", 0, 7, "KBBB", -1, {"KBBB"}, {"DEP1", "BRAVO", "J1", "J2"}},
+        {"DELTA replaced by CHARL, LONE moved in place",
+         1,
+         3,
+         "CHARL",
+         1,
+         {"KAAA", "LONE", "CHARL", "ECHO"},
+         {}},
+        {"LONE moved in place, then DELTA replaced by CHARL", 1, 3, "CHARL", 1, {"KAAA", "LONE", "ECHO"}, {}},
+    };
+    int n = 0;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.edit);
+        std::string error;
+        const std::string folder = dir.File("replaced" + std::to_string(n++));
+        CRouteFileSet made(&nav, false, 2);
+        for (const std::string& route : tokens)
+            ASSERT_GE(made.Routes().AddRecord(*Route(route)), 0) << route;
+        ASSERT_TRUE(made.Save(folder + "made", error)) << error;
+        CRouteFileSet twin(&nav, false, 2);
+        ASSERT_EQ(twin.Load(folder + "made"), 0);
+        twin.Routes().CheckAgainstNavDB();
+        std::vector<std::uint64_t> checked = twin.Routes().TakeCheckedStates();
+        std::sort(checked.begin(), checked.end());
+        CCompRouteDBRec& route = *twin.Routes().GetRoute(c.route);
+        const auto moveInPlace = [&route, &c] {
+            auto* point = dynamic_cast<CRouteWaypointBody*>(route.GetElementAt(c.moved)->GetBody());
+            ASSERT_NE(point, nullptr);
+            CDbLatLon lat;
+            point->GetLat(lat);
+            point->SetLat(CDbLatLon(lat.GetRadians() + 0.1 * kDeg));
+        };
+        const bool movedFirst = std::string(c.edit).rfind("LONE", 0) == 0;
+        if (c.moved >= 0 && movedFirst)
+            moveInPlace();
+        const std::uint16_t type = route.GetElementAt(c.element)->GetNavType();
+        CStringArray texts;
+        CKeyList keys;
+        nav.ListMatchingKeys(c.by, 0xFFFFFFFFu, texts, keys);
+        const CVkrDatabaseKey* key = nullptr;
+        for (int k = 0; k < keys.GetSize(); ++k)
+            if (nav.GetKeyType(*keys[k]) == type)
+                key = keys[k];
+        ASSERT_NE(key, nullptr) << c.by;
+        ASSERT_EQ(route.ReplaceElement(c.element, *key), c.element);
+        ASSERT_EQ(route.GetElementAt(c.element)->GetID(), c.by);
+        ASSERT_EQ(route.GetElementAt(c.element)->GetNavType(), type);
+        if (c.moved >= 0 && !movedFirst)
+            moveInPlace();
+        ASSERT_TRUE(twin.Save(folder, error)) << error;
+
+        CRouteFileSet fresh(&nav, false, 2);
+        CNotingSet readBack(&nav, false, 2);
+        ASSERT_EQ(fresh.Load(folder), 0);
+        ASSERT_EQ(readBack.Load(folder), 0);
+        fresh.Routes().CheckAgainstNavDB();
+        EXPECT_EQ(readBack.Routes().CheckAgainstNavDB(twin.Routes(), checked, {}), 1);
+        EXPECT_EQ(CheckResults(readBack.Routes()), CheckResults(fresh.Routes()));
+        for (const std::string& id : c.asked)
+            EXPECT_EQ(readBack.asked.count(id), 1u) << id << " not looked up";
+        for (const std::string& id : c.notAsked)
+            EXPECT_EQ(readBack.asked.count(id), 0u) << id << " looked up";
+    }
+}
+
+// The heap a route set at the route budget keeps after its load and check
+// stays within four times its files' bytes (3.78 times as measured): the
+// check keeps nothing per route or element for later saves (a word an
+// element kept in each route took it to 4.14).
+TEST_F(RouteExpansion, CheckedRoutesKeepWithinFourTimesTheirFiles)
+{
+    std::string error;
+    CRouteFileSet built(&nav, false, 2);
+    ASSERT_TRUE(BuildManyRoutes(built, CCompRouteDB::kCapacity, CCompRouteDB::kElementLimit, 5, error))
+        << error;
+    const std::string folder = dir.File("budget");
+    ASSERT_TRUE(built.Save(folder, error)) << error;
+    std::uintmax_t bytes = 0;
+    for (const std::string& name : built.FileNames())
+        bytes += std::filesystem::file_size(folder + "/" + name);
+    const std::int64_t before = LiveBytes();
+    auto loaded = std::make_unique<CRouteFileSet>(&nav, false, 2);
+    ASSERT_EQ(loaded->Load(folder), 0);
+    ASSERT_EQ(loaded->Routes().GetElementsInUse(), CCompRouteDB::kElementLimit);
+    loaded->Routes().CheckAgainstNavDB();
+    const std::int64_t kept = LiveBytes() - before;
+    EXPECT_LT(static_cast<double>(kept), 4.0 * static_cast<double>(bytes));
 }
 
 TEST_F(RouteExpansion, RoutesSaveReloadAndExpandTheSame)

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 #include <set>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include "foundation/FolderUtils.h"
@@ -308,6 +309,48 @@ TEST_F(FolderUtils, FolderOfChosenPath)
     EXPECT_EQ(FolderOfChosenPath(header), dir.File("My.Data/Pilot"));
     EXPECT_EQ(FolderOfChosenPath(dir.File("My.Data/none.000")), dir.File("My.Data/none.000"));
     EXPECT_EQ(FolderOfChosenPath(""), "");
+}
+
+// A path made whole: from the current folder, cleaned where the cleaned
+// path names what the path names; a ".." after a link or a missing folder
+// stays, as the kernel takes it. Without a current folder a relative path
+// cannot be made whole.
+TEST_F(FolderUtils, WholePath)
+{
+    fs::create_directories(dir.File("a/b/c"));
+    fs::create_directories(dir.File("a/b/x"));
+    fs::create_directory_symlink(dir.File("a/b/c"), dir.File("link"));
+    const std::string relative = fs::path(dir.File("a/b")).lexically_relative(cwd).string();
+    ASSERT_FALSE(fs::path(relative).is_absolute());
+    const struct {
+        std::string path, whole;
+    } cases[] = {
+        {relative, dir.File("a/b")},
+        {"./" + relative + "/c/../x/", dir.File("a/b/x")},
+        {dir.File("a//b/./c/"), dir.File("a/b/c")},
+        {dir.File("link/../x"), dir.File("link/../x")},
+        {dir.File("a/b/missing/../c"), dir.File("a/b/missing/../c")},
+        {dir.File("gone/../none"), dir.File("none")},
+        {"/", "/"},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(WholePath(c.path), c.whole) << c.path;
+    EXPECT_TRUE(IsRelativePath(relative));
+    EXPECT_FALSE(IsRelativePath(dir.Path()));
+    EXPECT_FALSE(IsRelativePath(""));
+
+    const std::string gone = dir.File("gone");
+    fs::create_directories(gone);
+    const pid_t child = ::fork();
+    if (child == 0) {
+        const bool ok = ::chdir(gone.c_str()) == 0 && ::rmdir(gone.c_str()) == 0 &&
+                        WholePath("FLEET").empty() && WholePath("/sets/./FLEET") == "/sets/FLEET";
+        ::_exit(ok ? 0 : 1);
+    }
+    ASSERT_GT(child, 0);
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
 }
 
 // Which files make a set and which are its header names, for each kind of

@@ -875,6 +875,19 @@ TEST_F(CompanySet, SaveAfterAnEditChecksTheRoutesOfTheChangedPoints)
                  2);
          },
          2},
+        // R5's CWB element also changed in place (no relink tells that).
+        {"CWA moved, its routes relinked, an element of R5 changed in place",
+         [](CCompanyDBSet& set) {
+             EditWaypoint(set, "CWA", 0.05);
+             CBaseDatabase* db = nullptr;
+             ASSERT_TRUE(set.FindDatabase(CCompanyDBSet::typeRoute, db));
+             auto& routes = dynamic_cast<CCompRouteDB&>(*db);
+             EXPECT_EQ(routes.RefreshWaypointElements("CWA", WaypointIndex(set, "CWA")), 2);
+             CRouteRefDBRec& cwb = *routes.GetRoute(4)->GetElementAt(2);
+             ASSERT_EQ(cwb.GetID(), "CWB");
+             cwb.SetUpdateStatus(3);
+         },
+         2},
         // CWBX sorts where CWB was; CWZ after CWC, which moves every index.
         {"CWB renamed in its place", [](CCompanyDBSet& set) { EditWaypoint(set, "CWB", 0, "CWBX"); }, 2},
         {"CWA renamed past the others", [](CCompanyDBSet& set) { EditWaypoint(set, "CWA", 0, "CWZ"); }, 4},
@@ -954,6 +967,8 @@ TEST_F(CompanySet, SaveAfterAnEditChecksTheRoutesOfTheChangedPoints)
 // added, some with navigation identifiers; routes added, deleted or
 // replaced by copies without results) end as a fresh open of the saved
 // folder checks them, element by element, whichever routes they checked.
+// Half the moves and renames relink the routes' elements to the waypoint,
+// as the document and the repairs do (elements replaced in place).
 TEST_F(CompanySet, SavesAfterRandomEditsEndAsAFreshOpen)
 {
     UseSystemType(2);
@@ -970,6 +985,16 @@ TEST_F(CompanySet, SavesAfterRandomEditsEndAsAFreshOpen)
     std::mt19937 random(82);
     const auto pick = [&random](std::size_t count) {
         return std::uniform_int_distribution<std::size_t>(0, count - 1)(random);
+    };
+    // Apart, so that the edits stay those of the seed.
+    std::mt19937 relinking(83);
+    int relinked = 0;
+    const auto relink = [&](const std::string& id, const std::string& to) {
+        if (relinking() % 2 == 0)
+            return;
+        CBaseDatabase* db = nullptr;
+        ASSERT_TRUE(set->FindDatabase(CCompanyDBSet::typeRoute, db));
+        relinked += dynamic_cast<CCompRouteDB&>(*db).RefreshWaypointElements(id, WaypointIndex(*set, to));
     };
     const std::vector<std::string> names = {"CWA", "CWB", "CWC", "CWD", "CWE", "ENRTE", "NDBX"};
     int checkedSome = 0, keptSome = 0;
@@ -994,6 +1019,7 @@ TEST_F(CompanySet, SavesAfterRandomEditsEndAsAFreshOpen)
                 set->SetNavSet(nullptr);
                 EditWaypoint(*set, some, (static_cast<double>(pick(5)) - 2.0) * 0.05);
                 set->SetNavSet(&m_nav);
+                relink(some, some);
                 break;
             case 1:
                 if (some.empty() || other.empty())
@@ -1003,6 +1029,7 @@ TEST_F(CompanySet, SavesAfterRandomEditsEndAsAFreshOpen)
                 set->SetNavSet(nullptr);
                 EditWaypoint(*set, some, 0, other);
                 set->SetNavSet(&m_nav);
+                relink(some, other);
                 break;
             case 2:
                 if (some.empty())
@@ -1057,9 +1084,10 @@ TEST_F(CompanySet, SavesAfterRandomEditsEndAsAFreshOpen)
         EXPECT_EQ(RouteResults(*set), RouteResults(*Open(folder))) << step << " " << edit;
         EXPECT_EQ(UpdateLines(*set), UpdateLines(*Open(folder))) << step << " " << edit;
     }
-    // Both ways were taken.
+    // Both ways were taken, and elements were relinked.
     EXPECT_GT(checkedSome, 0);
     EXPECT_GT(keptSome, 0);
+    EXPECT_GT(relinked, 0);
 }
 
 TEST(UserDBSetBase, NavigationHeaderNames)
@@ -1523,6 +1551,8 @@ TEST_F(CompanySet, KilledSaveOpensAsOneSetOrNamesThePreviousFiles)
     const auto prepare = [&] {
         std::filesystem::remove_all(m_dir.File("sets"));
         std::filesystem::create_directories(folder);
+        // A folder made anew each time: chosen for the save (Save As).
+        previous->ChooseFolder(folder);
         ASSERT_TRUE(previous->SaveSetToFolder(folder).Saved());
         previousFiles = FolderFiles(folder);
         WriteAllBytes(folder + "/NOTES.TXT", Bytes{'n'});
@@ -1555,8 +1585,13 @@ TEST_F(CompanySet, KilledSaveOpensAsOneSetOrNamesThePreviousFiles)
         return std::string("none");
     };
     StopAtEveryFolderStep(
-        prepare, [&] { return saved->SaveSetToFolder(folder).Saved(); }, [&] { opensAs(); },
-        [&] { EXPECT_NE(opensAs(), "saved"); }, [&] { EXPECT_EQ(opensAs(), "saved"); }, 4);
+        prepare,
+        [&] {
+            saved->ChooseFolder(folder);
+            return saved->SaveSetToFolder(folder).Saved();
+        },
+        [&] { opensAs(); }, [&] { EXPECT_NE(opensAs(), "saved"); }, [&] { EXPECT_EQ(opensAs(), "saved"); },
+        4);
     EXPECT_GT(headerless, 0);
 }
 
@@ -1721,6 +1756,38 @@ TEST_F(CompanySet, OpeningAFolderChecksConvertsAndTells)
     const CCompanyOpenResult result = OpenCompanyFolder(older, folders[2], 2);
     EXPECT_EQ(result.dateNotice, "The selected database was created with older Nav Database");
     EXPECT_EQ(result.dateNoticeHelpId, 4149u);
+}
+
+// A set opened by a relative path (from the current folder; "." and ".."
+// steps, a closing slash, a file of it) keeps its whole path, cleaned, and
+// saves there; so do a load and a save by a relative path.
+TEST_F(CompanySet, RelativeFolderIsMadeWholeAtTheOpen)
+{
+    const std::string folder = m_dir.File("rel/FLEET");
+    SaveAirportsIn(folder);
+    const std::string relative =
+        std::filesystem::path(folder).lexically_relative(std::filesystem::current_path()).string();
+    ASSERT_FALSE(relative.empty());
+    ASSERT_NE(relative.front(), '/');
+    for (const std::string& chosen :
+         {relative, "./" + relative + "/../FLEET/", relative + "//.", relative + "/HDRUSRDB.000"}) {
+        SCOPED_TRACE(chosen);
+        CCompanyDBSet set;
+        const CCompanyOpenResult result = OpenCompanyFolder(set, chosen, 2);
+        ASSERT_TRUE(result.opened) << result.error;
+        EXPECT_EQ(result.folder, folder);
+        EXPECT_EQ(set.GetPath(), folder);
+        const CSaveResult saved = set.SaveSetToFolder(set.GetPath());
+        EXPECT_TRUE(saved.Saved()) << saved.refusal;
+    }
+    CCompanyDBSet loaded;
+    loaded.SetSystemType(2);
+    EXPECT_EQ(loaded.eLoadFromPath(relative), 0);
+    EXPECT_EQ(loaded.GetPath(), folder);
+    auto made = MakeSet(2, kAirports);
+    const CSaveResult saved = made->SaveSetToFolder(relative + "/");
+    EXPECT_TRUE(saved.Saved()) << saved.refusal;
+    EXPECT_EQ(made->GetPath(), folder);
 }
 
 // A folder whose reading fails at any of the open's listings: the open
@@ -2026,4 +2093,93 @@ TEST_F(CompanySet, RouteCheckAtOpenEndsAsEachRouteCheckedAlone)
     EXPECT_NE(r1->GetElementAt(1)->GetUpdateStatus(), 0);
     EXPECT_NE(r1->GetElementAt(2)->GetUpdateStatus(), 0);
     EXPECT_EQ(r1->GetElementAt(3)->GetUpdateStatus(), 0);
+}
+
+// A link to a private folder put at the set folder's name after the set was
+// opened, or after its last save: the save refuses, saying the folder was
+// moved or replaced since, and nothing is written, locked or made in the
+// private folder. Chosen again (Save As), the link is followed.
+TEST_F(CompanySet, ALinkPutAtTheSetsNameSinceTheOpenOrTheLastSaveIsRefused)
+{
+    const std::string folder = m_dir.File("company"), aside = folder + ".aside";
+    const std::string privateFolder = m_dir.File("private");
+    SaveAirportsIn(folder);
+    for (const bool sinceOpen : {true, false}) {
+        SCOPED_TRACE(sinceOpen ? "since the open" : "since the last save");
+        std::filesystem::create_directories(privateFolder);
+        WriteAllBytes(privateFolder + "/NOTES.TXT", Bytes{'p'});
+        auto set = Open(folder);
+        if (!sinceOpen) {
+            ASSERT_TRUE(set->SaveSetToFolder(folder).Saved());
+        }
+        ASSERT_EQ(::rename(folder.c_str(), aside.c_str()), 0);
+        ASSERT_EQ(::symlink(privateFolder.c_str(), folder.c_str()), 0);
+        const CSaveResult result = set->SaveSetToFolder(folder);
+        EXPECT_EQ(result.commit.result, ECommit::unchanged);
+        EXPECT_EQ(
+            result.refusal,
+            "The folder " + folder +
+                " was moved or replaced by someone else since the set was opened or last saved there "
+                "(renamed, or a link or another folder put under its name), so nothing was written or "
+                "locked there and the set was not saved. Check the folder, then open the set again or save "
+                "it with Save As.");
+        EXPECT_EQ(std::distance(std::filesystem::directory_iterator(privateFolder),
+                                std::filesystem::directory_iterator()),
+                  1);
+        EXPECT_EQ(RecordCounts(*Open(aside)), RecordCounts(*set));
+        set->ChooseFolder(folder);
+        EXPECT_TRUE(set->SaveSetToFolder(folder).Saved());
+        EXPECT_EQ(RecordCounts(*Open(privateFolder)), RecordCounts(*set));
+        EXPECT_EQ(ReadAllBytes(privateFolder + "/NOTES.TXT"), Bytes{'p'});
+        ASSERT_EQ(::unlink(folder.c_str()), 0);
+        ASSERT_EQ(::rename(aside.c_str(), folder.c_str()), 0);
+        std::filesystem::remove_all(privateFolder);
+    }
+}
+
+// A save whose exchange was found changed (the new set's folder moved away
+// as it was checked) and whose undo failed, the new set standing at the
+// folder's name all the same: saved, and the result says what the undo
+// left where the user must look.
+TEST_F(CompanySet, ASaveWhoseUndoFailedIsSavedAndSaysWhatItLeft)
+{
+    const std::string folder = m_dir.File("company"), aside = folder + ".aside";
+    SaveAirportsIn(folder);
+    auto set = Open(folder);
+    bool exchanged = false, moved = false;
+    int looks = 0;  // at the set's name, from the exchange on: before it, then after it
+    std::string stage;
+    const FileOpFaultHook previous =
+        SetFileOpFault([&](EFileOp op, const std::string& from, const std::string& to) {
+            if (op == EFileOp::exchange && !exchanged) {
+                exchanged = true;
+                stage = from;
+                return 0;
+            }
+            if (op == EFileOp::check && exchanged && from == folder && ++looks == 2)
+                moved = ::rename(folder.c_str(), aside.c_str()) == 0;
+            // Back at the name as the undo fails.
+            if (op == EFileOp::exchange && from == folder && to == stage) {
+                EXPECT_EQ(::rename(aside.c_str(), folder.c_str()), 0);
+                return EIO;
+            }
+            return 0;
+        });
+    const CSaveResult result = set->SaveSetToFolder(folder);
+    SetFileOpFault(previous);
+    if (!exchanged)
+        GTEST_SKIP() << "saves here go file by file";
+    ASSERT_TRUE(moved);
+    EXPECT_TRUE(result.Saved());
+    EXPECT_EQ(result.commit.result, ECommit::committed);
+    EXPECT_EQ(result.refusal,
+              "The folder " + folder +
+                  " was moved or replaced by someone else while the save was in progress, and "
+                  "undoing the save failed: the new set now stands at " +
+                  folder +
+                  ", and the folder that held the previous set is wherever that change put it. "
+                  "Check both.");
+    EXPECT_EQ(result.commit.refusal, result.refusal);
+    // The set folder is the one the save left: the next save goes there.
+    EXPECT_TRUE(set->SaveSetToFolder(folder).Saved());
 }

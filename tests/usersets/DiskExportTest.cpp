@@ -353,3 +353,26 @@ TEST_F(DiskExport, DiskHeldByAnotherWriterIsLeftAlone)
     EXPECT_EQ(after.size(), 3u);
     EXPECT_TRUE(after.count("HDRFPLAN.000") && after.count("FPLWPTS.001") && after.count("README.TXT"));
 }
+
+// An export whose disk fills as its files are written says so, naming the
+// disk's folder, and leaves the disk as it was.
+TEST_F(DiskExport, AFullDiskIsSaidAsSuch)
+{
+    UseSystemType(3);
+    const CStringArray lines{"ABC  ,N401530,W0753015,,,,,,,\r\n"};
+    CFlightPlanDBSet set;
+    set.SetLineList(&lines);
+    const std::string folder = m_dir.File("disk");
+    std::filesystem::create_directories(folder);
+    const Disk before = {{"README.TXT", {1, 2, 3}}};
+    Restore(folder, before);
+    const FileWriteFaultHook previous = SetFileWriteFault([](const std::string&) { return true; });
+    const int result = set.eExportToDisk(folder, 0, 1, 1, 1);
+    SetFileWriteFault(previous);
+    EXPECT_NE(result, 0);
+    EXPECT_EQ(DiskFiles(folder), before);
+    EXPECT_EQ(set.GetDiskRefusal(),
+              "The disk holding " + folder +
+                  " is full, so the disk was not changed. Make room on that disk, then try "
+                  "again.");
+}

@@ -149,6 +149,8 @@ TEST_F(LowerCaseSet, SavedFileByFileOpensAsOneSetOrKeepsThePrevious)
         const auto prepare = [&] {
             std::filesystem::remove_all(m_dir.File("sets"));
             std::filesystem::create_directories(folder);
+            // A folder made anew each time: chosen for the save (Save As).
+            previous->ChooseFolder(folder);
             ASSERT_TRUE(previous->SaveSetToFolder(folder).Saved());
             LowerCaseNames(folder);
             previousFiles = SetFiles(folder);
@@ -205,6 +207,7 @@ TEST_F(LowerCaseSet, SavedFileByFileOpensAsOneSetOrKeepsThePrevious)
                     }
                     return base(op, from, to);
                 });
+            saved->ChooseFolder(folder);
             const CSaveResult result = saved->SaveSetToFolder(folder);
             SetFileOpFault(previousHook);
             EXPECT_TRUE(failed);
@@ -215,7 +218,11 @@ TEST_F(LowerCaseSet, SavedFileByFileOpensAsOneSetOrKeepsThePrevious)
         // Killed before every step.
         int headerless = 0;
         EXPECT_GE(KillAtEveryFolderStep(
-                      prepare, [&] { saved->SaveSetToFolder(folder); },
+                      prepare,
+                      [&] {
+                          saved->ChooseFolder(folder);
+                          saved->SaveSetToFolder(folder);
+                      },
                       [&](int) {
                           if (opensAs() == "none")
                               ++headerless;

@@ -1,8 +1,11 @@
 #include <algorithm>
+#include <cstdio>
 #include <filesystem>
 #include <gtest/gtest.h>
 #include <map>
 #include <string>
+#include <sys/mount.h>
+#include <unistd.h>
 #include <vector>
 
 #include "CompanySetBuilder.h"
@@ -570,6 +573,11 @@ TEST_F(PilotSet, FailedSaveLeavesThePreviousSetIntact)
         }
         ++failures;
         EXPECT_EQ(result.commit.result, ECommit::unchanged) << failAt;
+        EXPECT_EQ(result.refusal,
+                  "The disk holding " + folder +
+                      " is full, so the set there was not changed. Make room on that disk, then "
+                      "try again.")
+            << failAt;
         EXPECT_EQ(FolderFiles(folder), before) << failAt;
         EXPECT_EQ(FolderEntries(m_dir.Path()), parentBefore) << failAt;
         CBaseDatabase* waypoints = nullptr;
@@ -582,6 +590,51 @@ TEST_F(PilotSet, FailedSaveLeavesThePreviousSetIntact)
     ASSERT_TRUE(reread->FindDatabase(CPilotDBSet::typeWaypoint, waypoints));
     EXPECT_EQ(waypoints->GetRecordCount(), 3);
     EXPECT_EQ(FileNames(folder).back(), "WPTREF.002");
+}
+
+// A save onto a disk that is full (a small tmpfs, filled) says so, naming
+// the set's folder; the previous set stays and opens.
+TEST_F(PilotSet, ASaveOntoAFullDiskSaysSo)
+{
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "needs root to mount";
+    const std::string disk = m_dir.File("disk");
+    std::filesystem::create_directories(disk);
+    if (::mount("none", disk.c_str(), "tmpfs", 0, "size=256k") != 0)
+        GTEST_SKIP() << "tmpfs cannot be mounted here";
+    UseSystemType(3);
+    auto set = MakeSet(3);
+    AddPoints(*set);
+    const std::string folder = disk + "/pilot";
+    const bool first = set->SaveSetToFolder(folder).Saved();
+    // The rest of the disk taken by a file of its own.
+    {
+        std::FILE* filler = std::fopen((disk + "/filler").c_str(), "wb");
+        const std::vector<char> block(4096, 'x');
+        while (filler && std::fwrite(block.data(), 1, block.size(), filler) == block.size() &&
+               std::fflush(filler) == 0) {
+        }
+        if (filler)
+            std::fclose(filler);
+    }
+    const auto before = FolderFiles(folder);
+    AddPoint(*set, 'W', "PWPT3", 41.5, -73.75);
+    const CSaveResult result = set->SaveSetToFolder(folder);
+    const auto after = FolderFiles(folder);
+    auto reread = first ? Open(folder) : nullptr;
+    if (::umount(disk.c_str()) != 0)
+        ::umount2(disk.c_str(), MNT_DETACH);
+    ASSERT_TRUE(first);
+    EXPECT_FALSE(result.Saved());
+    EXPECT_EQ(result.refusal,
+              "The disk holding " + folder +
+                  " is full, so the set there was not changed. Make room on that disk, then try "
+                  "again.");
+    EXPECT_EQ(after, before);
+    ASSERT_NE(reread, nullptr);
+    CBaseDatabase* waypoints = nullptr;
+    ASSERT_TRUE(reread->FindDatabase(CPilotDBSet::typeWaypoint, waypoints));
+    EXPECT_EQ(waypoints->GetRecordCount(), 2);
 }
 
 TEST_F(PilotSet, SaveWhoseReadBackFailsKeepsTheEditedSet)
@@ -615,6 +668,30 @@ TEST_F(PilotSet, SaveWhoseReadBackFailsKeepsTheEditedSet)
     EXPECT_EQ(counts(*Open(folder)), edited);
     ASSERT_TRUE(set->SaveSetToFolder(folder).Saved());
     EXPECT_EQ(counts(*Open(folder)), edited);
+}
+
+// New files that do not read back before they are put in place: the save
+// says so, naming the set's folder, and the set there stays.
+TEST_F(PilotSet, AStageThatDoesNotReadBackIsSaid)
+{
+    UseSystemType(3);
+    auto set = MakeSet(3);
+    AddPoints(*set);
+    const std::string folder = m_dir.File("pilot");
+    ASSERT_TRUE(set->SaveSetToFolder(folder).Saved());
+    const auto before = FolderFiles(folder);
+    AddPoint(*set, 'W', "PWPT3", 41.5, -73.75);
+    // The stage is read through the writer's descriptor.
+    const FileReadFaultHook previous =
+        SetFileReadFault([](const std::string& path) { return path.starts_with("/proc/self/fd/"); });
+    const CSaveResult result = set->SaveSetToFolder(folder);
+    SetFileReadFault(previous);
+    EXPECT_EQ(result.commit.result, ECommit::unchanged);
+    EXPECT_EQ(result.refusal,
+              "The new set written for " + folder +
+                  " could not be read back before it was put in place, so the set there was not "
+                  "changed. Check the disk, then try again.");
+    EXPECT_EQ(FolderFiles(folder), before);
 }
 
 TEST_F(PilotSet, PointsWhoseReferenceFileIsMissingAreReported)
@@ -1163,4 +1240,30 @@ TEST_F(PilotSet, ModeOneWithProceduresConvertsToModeThreeAndBack)
     auto again = Open(back, nullptr, 1);
     EXPECT_EQ(counts(*again), converted);
     EXPECT_EQ(legs(*again), 5u);
+}
+
+// A link to another folder put at the set folder's name after the set was
+// opened: the save refuses, saying the folder was moved or replaced since,
+// and nothing is written or made in the folder the link points to.
+TEST_F(PilotSet, ALinkPutAtTheSetsNameSinceTheOpenIsRefused)
+{
+    UseSystemType(3);
+    auto set = MakeSet(3);
+    AddPoints(*set);
+    const std::string folder = m_dir.File("pilot"), elsewhere = m_dir.File("private");
+    ASSERT_TRUE(set->SaveSetToFolder(folder).Saved());
+    std::filesystem::create_directories(elsewhere);
+    auto opened = Open(folder);
+    ASSERT_EQ(::rename(folder.c_str(), (folder + ".aside").c_str()), 0);
+    ASSERT_EQ(::symlink(elsewhere.c_str(), folder.c_str()), 0);
+    const CSaveResult result = opened->SaveSetToFolder(folder);
+    EXPECT_FALSE(result.Saved());
+    EXPECT_EQ(
+        result.refusal,
+        "The folder " + folder +
+            " was moved or replaced by someone else since the set was opened or last saved there (renamed, "
+            "or a link or another folder put under its name), so nothing was written or locked there and "
+            "the set was not saved. Check the folder, then open the set again or save it with Save As.");
+    EXPECT_TRUE(std::filesystem::is_empty(elsewhere));
+    EXPECT_EQ(opened->GetPath(), folder);
 }

@@ -2,6 +2,7 @@
 #include <cstdio>
 #include <gtest/gtest.h>
 #include <iterator>
+#include <limits>
 #include <list>
 #include <memory>
 #include <random>
@@ -376,6 +377,41 @@ TEST(UpdateList, MoveToEndSortOnPiecedListsIsTheSteps)
             }
         }
         ASSERT_EQ(SortedIndexes(keys), LiteralSteps(keys)) << "seed " << seed;
+    }
+}
+
+// Any int is a rank: below 0, far apart, the ends of int. The report
+// passes dense ranks from 0; others order as the steps order them (before,
+// a rank below 0 wrote before the heap block of the rank counts).
+TEST(UpdateList, MoveToEndOrderTakesAnyRank)
+{
+    constexpr int kMin = std::numeric_limits<int>::min(), kMax = std::numeric_limits<int>::max();
+    // Worked by hand with the steps.
+    const struct {
+        std::vector<int> ranks, order;
+    } cases[] = {
+        {{}, {}},
+        {{-1}, {0}},
+        {{0, -1}, {1, 0}},
+        // The run of -5s goes to the end and comes back reversed.
+        {{-5, -5, -7}, {2, 1, 0}},
+        {{kMax, kMin, 0, kMax}, {1, 2, 3, 0}},
+        {{1000000, 7, 1000000, -3}, {3, 1, 2, 0}},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(MoveToEndOrder(c.ranks), c.order);
+        EXPECT_EQ(LiteralSteps(c.ranks), c.order);
+    }
+    // Random lists of a few ranks spread over all of int, ties among them.
+    for (unsigned seed = 1; seed <= 300; ++seed) {
+        std::mt19937 random(seed);
+        std::vector<int> values(1 + random() % 8);
+        for (int& v : values)
+            v = static_cast<int>(random());  // any bits: half of them below 0
+        std::vector<int> ranks(random() % 200);
+        for (int& r : ranks)
+            r = values[random() % values.size()];
+        ASSERT_EQ(MoveToEndOrder(ranks), LiteralSteps(ranks)) << "seed " << seed;
     }
 }
 

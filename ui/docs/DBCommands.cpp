@@ -63,6 +63,16 @@ void OpenRefused(const std::string& text, unsigned helpId)
     MdnMessageBox(text, MB_OK | MB_ICONERROR, helpId);
 }
 
+// A chosen path that is no folder to read is told before an open set is
+// asked about or closed: nothing is saved for an open that cannot be.
+bool PathFoundBeforeAsking(const std::string& chosen)
+{
+    const std::string refusal = ChosenPathRefusal(chosen);
+    if (!refusal.empty())
+        OpenRefused(refusal, 4107);
+    return refusal.empty();
+}
+
 template <class Doc>
 Doc* FirstDocument(CMultiDocTemplate* docTemplate)
 {
@@ -204,6 +214,8 @@ bool CDBCommands::OpenCompanyDatabase(const std::string& chosen)
     if (!RequireNav())
         return false;
     CCompanyDBDoc* previous = GetCompanyDocument();
+    if (previous && !PathFoundBeforeAsking(chosen))
+        return false;
     if (previous && !previous->SaveModified())
         return false;
     IDocHost* host = GetDocHost();
@@ -254,6 +266,8 @@ bool CDBCommands::OpenPilotDatabase(const std::string& chosen)
     if (!RequireNav())
         return false;
     CPilotDBDoc* previous = GetPilotDocument();
+    if (previous && !PathFoundBeforeAsking(chosen))
+        return false;
     if (previous && !previous->SaveModified())
         return false;
     const std::string folder = FolderOfChosenPath(chosen);
@@ -284,6 +298,8 @@ bool CDBCommands::OpenPilotDatabase(const std::string& chosen)
     if (const std::string unreadable = UnreadableHeaderText(header); !unreadable.empty())
         return refuse(unreadable, 4150);
     const int fileType = GetPilotHeaderFileMode(header);
+    if (fileType == 4 && CCompanyDBSet::GetUserDBFileType(header) != 4)
+        return refuse(OtherKindInFolderText(LoadString(IDS_INVALID_PILOT), false, folder), 4115);
     if (fileType == 4)
         return refuse(LoadString(IDS_INVALID_PILOT), 4115);
     IDocHost* host = GetDocHost();
@@ -340,15 +356,13 @@ bool CDBCommands::OpenPilotDatabase(const std::string& chosen)
 void CDBCommands::OnDatabaseImportCompany()
 {
     MDN_LOG(kSrc, "OnDatabaseImportCompany", 2);
-    if (CloseCurrentCompany())
-        ImportCompanyData();
+    ImportData(true, true);
 }
 
 void CDBCommands::OnDatabaseImportPilotData()
 {
     MDN_LOG(kSrc, "OnDatabaseImportPilotData", 2);
-    if (CloseCurrentPilot())
-        ImportFmsPilotData();
+    ImportData(false, true);
 }
 
 void CDBCommands::ImportCompanyData()
@@ -383,17 +397,11 @@ private:
 };
 }  // namespace
 
-void CDBCommands::ImportData(bool company)
+void CDBCommands::ImportData(bool company, bool closeOpen)
 {
     if (!RequireNav())
         return;
     CUserCfg* cfg = Cfg();
-    const std::string remembered = cfg ? (company ? cfg->GetCompanyDBPath() : cfg->GetPilotDBPath()) : "";
-    const auto restore = [&] {
-        if (cfg)
-            company ? cfg->SetCompanyDBPath(remembered) : cfg->SetPilotDBPath(remembered);
-    };
-
     CFileCopyDlg copy(CDBDoc::MainWindow());
     copy.m_strSourceFolder = cfg ? cfg->GetExportPath() : std::string();
     if (copy.DoModal() != IDOK)
@@ -402,9 +410,24 @@ void CDBCommands::ImportData(bool company)
     const std::string dest = copy.m_strDestFolder;
     if (source.empty() || !MakeDirectoryPath(dest))
         return;
+    CImportPrompts prompts(cfg);
+    if (closeOpen) {
+        CDBDoc* open = company ? static_cast<CDBDoc*>(GetCompanyDocument()) : GetPilotDocument();
+        // What would stop the import is told before the open set is asked
+        // about or closed.
+        if (open && !UserDiskImportCanStart(company, SystemType(), source, dest, prompts))
+            return;
+        if (!CloseAsking(open))
+            return;
+    }
+    // The last set's folder, as a save on closing left it.
+    const std::string remembered = cfg ? (company ? cfg->GetCompanyDBPath() : cfg->GetPilotDBPath()) : "";
+    const auto restore = [&] {
+        if (cfg)
+            company ? cfg->SetCompanyDBPath(remembered) : cfg->SetPilotDBPath(remembered);
+    };
     // What the last command did is past: the pane says what this one did.
     ShowStatusMessage("");
-    CImportPrompts prompts(cfg);
     bool imported = false;
     {
         // A wait for a save of the destination shows, as a save's wait does.

@@ -51,5 +51,7 @@ public:
     bool m_bImportOpen = false;
 
 private:
-    void ImportData(bool company);
+    // closeOpen: the open set of the kind is closed (after its save
+    // question) once the import is known to be able to start.
+    void ImportData(bool company, bool closeOpen = false);
 };

@@ -511,6 +511,8 @@ bool CDBDoc::SaveSetAs(const std::string& configuredFolder, const std::string& t
     }
     if (!AskSaveFolder(start, title, folder, holdingSets))
         return false;
+    // The save goes only into the folder chosen here.
+    m_pDatabaseSet->ChooseFolder(folder);
     // Files in place but not read back: the folder is the set's from now
     // on, and the edits stay unsaved until a save reads back.
     const CSaveResult saved = SaveToFolder(folder);
@@ -528,7 +530,8 @@ bool CDBDoc::SaveSetAs(const std::string& configuredFolder, const std::string& t
 void CDBDoc::ShowNotSaved(const CSaveResult& saved)
 {
     if (saved.commit.InPlace()) {
-        MdnMessageBox(IDS_SAVED_NOT_READ_BACK, MB_OK | MB_ICONWARNING, 4100);
+        MdnMessageBox(LoadString(IDS_SAVED_NOT_READ_BACK) + RefusalNotice(saved.commit.refusal),
+                      MB_OK | MB_ICONWARNING, 4100);
         return;
     }
     if (!saved.refusal.empty()) {
@@ -548,6 +551,10 @@ void CDBDoc::ShowSaved(const CSaveResult& saved, const std::string& folder) cons
 {
     if (saved.Saved())
         ShowStatusMessage("Saved to " + folder);
+    // Saved, with what an undo that failed left where the user must look.
+    if (saved.Saved() && !saved.commit.refusal.empty())
+        MdnMessageBox("The database was saved to " + folder + "." + RefusalNotice(saved.commit.refusal),
+                      MB_OK | MB_ICONWARNING, 4100);
     ShowKeptAfterCommit(folder, saved.commit);
 }
 

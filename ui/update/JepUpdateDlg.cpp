@@ -4,6 +4,7 @@
 #include <QDesktopServices>
 #include <QFile>
 #include <QHeaderView>
+#include <QLabel>
 #include <QPushButton>
 #include <QTimer>
 #include <QTreeWidget>
@@ -121,6 +122,30 @@ QTreeWidget* SetUpReportControls(CDialog& dlg)
     list->setSelectionMode(QAbstractItemView::ExtendedSelection);
     list->setAllColumnsShowFocus(true);
     return list;
+}
+
+// The item count, right-aligned where the template puts it. A count of
+// four or five digits in the desktop's font needs more than the template's
+// width: the label grows to the right up to the window's margin (the
+// header's on the left), then to the left, and the header text ends where
+// it begins.
+void ShowCount(CDialog& dlg, const std::string& text)
+{
+    dlg.SetDlgItemText(D::IDC_COUNT, text);
+    auto* count = qobject_cast<QLabel*>(dlg.GetDlgItem(D::IDC_COUNT));
+    QWidget* header = dlg.GetDlgItem(D::IDC_HEADER);
+    if (!count || !header)
+        return;
+    const QRect line = count->fontMetrics().boundingRect(QRect(0, 0, QWIDGETSIZE_MAX, count->height()),
+                                                         Qt::TextSingleLine, count->text());
+    const int need = line.width() + count->width() - count->contentsRect().width();
+    if (need <= count->width())
+        return;
+    const int right = std::max(count->x() + count->width(), dlg.width() - header->x());
+    const int left = std::min(count->x(), right - need);
+    count->setGeometry(left, count->y(), right - left, count->height());
+    if (header->x() + header->width() > left)
+        header->resize(std::max(0, left - header->x()), header->height());
 }
 
 void FillRows(QTreeWidget* list, const std::vector<ReportRow>& rows)
@@ -260,7 +285,7 @@ void CJepUpdateDlg::Refresh()
 void CJepUpdateDlg::FillList()
 {
     FillRows(m_pList, m_report.GetRows());
-    SetDlgItemText(IDC_COUNT, m_report.GetCountText());
+    ShowCount(*this, m_report.GetCountText());
 }
 
 std::vector<int> CJepUpdateDlg::GetSelectedRows() const
@@ -560,7 +585,7 @@ bool CRepairedListDlg::OnInitDialog()
     m_pList = SetUpReportControls(*this);
     SetDlgItemText(D::IDC_HEADER, CRepairedList::kHeaderText);
     FillRows(m_pList, m_model.GetRows());
-    SetDlgItemText(D::IDC_COUNT, m_model.GetCountText());
+    ShowCount(*this, m_model.GetCountText());
     FocusDone(*this);
     return true;
 }
