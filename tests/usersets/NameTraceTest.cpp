@@ -69,15 +69,13 @@ const std::set<std::string> kStillByName = {
     // RemoveSuperseded; IsMarkedUnchangeable.
     "openat(\"<tmp>\")",
     "statx(\"<tmp>\")",
-    // The stage (and the set folder's temporaries file by file):
-    // MakeTemporaryFolderAt; CHeldFolder::HoldUnlisted; CheckHeld after
-    // its making and renames; RemoveHeldName.
+    // The stage beside the set folder: MakeTemporaryFolderAt;
+    // CHeldFolder::HoldUnlisted; CheckHeld after its making and renames;
+    // RemoveHeldName.
     "mkdirat(\"<tmp>/.~<temp>\")",
     "openat(\"<tmp>/.~<temp>\")",
     "newfstatat(\"<tmp>/.~<temp>\")",
     "unlinkat(\"<tmp>/.~<temp>\")",
-    "newfstatat(\"<set>/.~<temp>\")",
-    "unlinkat(\"<set>/.~<temp>\")",
     // The saved set read back: CMemFile::OpenFile.
     "newfstatat(\"<set>/<set file>\")",
     "openat(\"<set>/<set file>\")",
