@@ -276,21 +276,13 @@ bool WriteSet(const std::string& folder, const Files& files)
 // The plain files of a folder, the lock file left out (listed uncached).
 Files FilesIn(const std::string& folder)
 {
-    Files files;
-    for (const auto& entry : std::filesystem::directory_iterator(folder))
-        if (entry.is_regular_file() && !entry.is_symlink() && entry.path().filename() != kLockFileName)
-            files[entry.path().filename().string()] = ReadAllBytes(entry.path().string());
-    return files;
+    return PlainFilesIn(folder, kLockFileName);
 }
 
+// Every name in a folder, the lock file left out.
 std::vector<std::string> Names(const std::string& folder)
 {
-    std::vector<std::string> names;
-    for (const auto& entry : std::filesystem::directory_iterator(folder))
-        if (entry.path().filename() != kLockFileName)
-            names.push_back(entry.path().filename().string());
-    std::sort(names.begin(), names.end());
-    return names;
+    return NamesIn(folder, kLockFileName);
 }
 
 enum class EUse { save, exportDisk };

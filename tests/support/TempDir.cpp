@@ -1,5 +1,6 @@
 #include "support/TempDir.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -36,4 +37,24 @@ std::string ReadAllText(const std::string& path)
 {
     std::ifstream in(path, std::ios::binary);
     return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+std::map<std::string, std::vector<unsigned char>> PlainFilesIn(const std::string& folder,
+                                                               const std::string& except)
+{
+    std::map<std::string, std::vector<unsigned char>> files;
+    for (const auto& entry : std::filesystem::directory_iterator(folder))
+        if (entry.is_regular_file() && !entry.is_symlink() && entry.path().filename() != except)
+            files[entry.path().filename().string()] = ReadAllBytes(entry.path().string());
+    return files;
+}
+
+std::vector<std::string> NamesIn(const std::string& folder, const std::string& except)
+{
+    std::vector<std::string> names;
+    for (const auto& entry : std::filesystem::directory_iterator(folder))
+        if (entry.path().filename() != except)
+            names.push_back(entry.path().filename().string());
+    std::sort(names.begin(), names.end());
+    return names;
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <map>
 #include <string>
 #include <vector>
 
@@ -23,3 +24,9 @@ private:
 std::vector<unsigned char> ReadAllBytes(const std::string& path);
 void WriteAllBytes(const std::string& path, const std::vector<unsigned char>& bytes);
 std::string ReadAllText(const std::string& path);
+
+// The plain files of a folder (links and folders left out) with their
+// bytes, and every name in it, sorted; the entry named except left out.
+std::map<std::string, std::vector<unsigned char>> PlainFilesIn(const std::string& folder,
+                                                               const std::string& except);
+std::vector<std::string> NamesIn(const std::string& folder, const std::string& except);
