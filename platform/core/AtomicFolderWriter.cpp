@@ -525,10 +525,11 @@ bool CAtomicFolderWriter::Begin()
     ::unlinkat(m_target.Fd(), kOwnFolderMark, 0);
     const std::string parent = target.parent_path().string();
     const std::string stem = target.filename().string();
+    HoldParent();
     // Stages beside the target: the set's files, and second links of the
     // target's other files (after an exchange, their originals).
     RemoveStaleTemporaries(
-        parent, [&stem](const std::string& owner, bool) { return owner == stem; },
+        m_parent, [&stem](const std::string& owner, bool) { return owner == stem; },
         [this](const std::string& name) {
             struct stat st;
             return IsSetFile(name) || (StatNoFollow(m_target.In(name), &st) == 0 && S_ISREG(st.st_mode));
@@ -554,8 +555,8 @@ bool CAtomicFolderWriter::Begin()
     // A parent marked immutable or append-only takes no stage beside (one
     // made in an append-only folder could never go again).
     int error = 0;
-    if (!IsMarkedUnchangeable(parent))
-        m_strStage = MakeTemporaryFolder(parent, stem, error, &m_stage);
+    if (m_parent.IsHeld() && !IsMarkedUnchangeable(m_parent.Fd()))
+        m_strStage = MakeTemporaryFolder(m_parent, stem, error, m_stage);
     m_bInside = m_strStage.empty() && error != ESTALE;
     if (m_bInside)
         m_strStage = MakeTemporaryFolder(m_target, "save", error, m_stage);
@@ -591,7 +592,25 @@ bool CAtomicFolderWriter::Begin()
 
 CPlace CAtomicFolderWriter::StagePlace() const
 {
-    return m_bInside && m_target.IsHeld() ? m_target.In(NameOf(m_strStage)) : PlaceOf(m_strStage);
+    if (m_bInside)
+        return m_target.IsHeld() ? m_target.In(NameOf(m_strStage)) : PlaceOf(m_strStage);
+    return m_parent.IsHeld() ? m_parent.In(NameOf(m_strStage)) : PlaceOf(m_strStage);
+}
+
+CPlace CAtomicFolderWriter::TargetPlace() const
+{
+    return m_parent.IsHeld() ? m_parent.In(NameOf(m_strTarget)) : PlaceOf(m_strTarget);
+}
+
+void CAtomicFolderWriter::HoldParent()
+{
+    // Opened as the set folder was: the user's path as it was resolved
+    // when the writer was made, its last part no link.
+    const std::string parent = fs::path(m_strTarget).parent_path().string();
+    // Only where the set folder held stands in it: one moved since it was
+    // held takes its stage inside, and the commit ends in it.
+    if (m_parent.HoldUnlisted({AT_FDCWD, parent, parent, false}) && m_target.CheckAt(TargetPlace()) != 0)
+        m_parent.Release();
 }
 
 int CAtomicFolderWriter::CheckStage() const
@@ -1177,7 +1196,7 @@ bool CAtomicFolderWriter::CommitBySwap(bool& unsupported)
     // The exchange goes by the two names, each checked to stand for the
     // folder held before and after: where one does not, nothing is done,
     // or the exchange is undone.
-    const EExchange exchanged = ExchangeFolders(m_stage, m_target);
+    const EExchange exchanged = ExchangeFolders(m_stage, StagePlace(), m_target, TargetPlace());
     const int error = errno;
     if (exchanged == EExchange::done || exchanged == EExchange::doneUnchecked) {
         m_lock = std::move(stageLock);
@@ -1195,7 +1214,7 @@ bool CAtomicFolderWriter::CommitBySwap(bool& unsupported)
     UnlinkCopies();
     if (error == ESTALE) {
         // Which of the two did not stand at its name.
-        m_bTargetMoved = m_target.CheckAtPath() != 0;
+        m_bTargetMoved = m_target.CheckAt(TargetPlace()) != 0;
         m_bStageChanged = !m_bTargetMoved;
         return false;
     }
@@ -1231,13 +1250,14 @@ CCommitOutcome CAtomicFolderWriter::RefuseNotUndone(CCommitOutcome& outcome)
     // name holding the new set, is never emptied, and the outcome says
     // where it stands.
     struct stat at, stage;
-    const bool newSetAtName = ::fstatat(AT_FDCWD, m_strTarget.c_str(), &at, AT_SYMLINK_NOFOLLOW) == 0 &&
+    const CPlace targetAt = TargetPlace();
+    const bool newSetAtName = ::fstatat(targetAt.dir, targetAt.name.c_str(), &at, AT_SYMLINK_NOFOLLOW) == 0 &&
                               ::fstat(m_stage.Fd(), &stage) == 0 && at.st_dev == stage.st_dev &&
                               at.st_ino == stage.st_ino;
     // The previous set where the exchange put it, under the stage's name:
     // it stays, no longer marked as the writer's leftover.
     const std::string stageName = m_strStage;
-    const bool previousAtStage = !newSetAtName && m_target.CheckAt(PlaceOf(stageName)) == 0;
+    const bool previousAtStage = !newSetAtName && m_target.CheckAt(StagePlace()) == 0;
     if (previousAtStage)
         ::unlinkat(m_target.Fd(), kOwnFolderMark, 0);
     ForgetStage();
@@ -1334,9 +1354,8 @@ void CAtomicFolderWriter::RemoveSuperseded()
     // only (ListLinkedAlong): anything else stays with it.
     // It is held: removed through its descriptor, its name only while it
     // still stands for it.
-    if (!SyncToDisk(fs::path(m_strTarget).parent_path().string()) ||
-        !RemoveOwnFolder(
-            m_stage, [](const std::string&) { return true; }, true))
+    if (!SyncHeld(m_parent) || !RemoveOwnFolder(
+                                   m_stage, StagePlace(), [](const std::string&) { return true; }, true))
         m_strLeftover = m_stage.Path();
 }
 
@@ -1665,6 +1684,9 @@ void CAtomicFolderWriter::EndHold() noexcept
         ShowAnchoredAs(m_strTargetAt, {});
     m_strTargetAt.clear();
     m_target.Release();
+    // A stage beside is still reached through it until it goes.
+    if (m_strStage.empty())
+        m_parent.Release();
 }
 
 void CAtomicFolderWriter::DropStage() noexcept
@@ -1690,6 +1712,8 @@ void CAtomicFolderWriter::ForgetStage() noexcept
     m_strStage.clear();
     m_strStageAt.clear();
     m_linked.clear();
+    if (!m_target.IsHeld())
+        m_parent.Release();
 }
 
 void CAtomicFolderWriter::Abandon() noexcept
