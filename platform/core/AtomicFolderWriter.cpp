@@ -136,27 +136,34 @@ std::vector<std::pair<long, std::string>> ListKeptFolders(const std::string& tar
 // number above every kept folder's: "previous files", "previous files, 2",
 // ...; empty when it cannot be renamed.
 // With held, the target is the set folder a writer holds: the kept folders
-// in it are found, and renamed, through its descriptor. With moving, the
-// folder is the one held so, and its rename is checked.
+// in it are found, and renamed, through its descriptor, and those beside it
+// through parent's (where held). With moving, the folder is the one held
+// so, and its rename is checked.
 std::string NameKeptFolder(const std::string& folder, const std::string& target,
-                           const CHeldFolder* held = nullptr, CHeldFolder* moving = nullptr)
+                           const CHeldFolder* held = nullptr, CHeldFolder* moving = nullptr,
+                           const CHeldFolder* parent = nullptr)
 {
     const auto in = [&](const std::string& name) {
         return held ? held->In(name) : PlaceOf(target + "/" + name);
     };
     long highest = 0;
-    std::vector<std::pair<long, std::string>> kept = ListKeptFolders(target);
-    if (held) {
-        std::erase_if(kept, [&](const auto& k) { return FolderOfPath(k.second) == target; });
+    std::vector<std::pair<long, std::string>> kept;
+    if (!held)
+        kept = ListKeptFolders(target);
+    const auto look = [&](const CHeldFolder& listed, const std::string& path, const std::string& prefix) {
         std::vector<CFolderEntry> entries;
-        ListEntries(*held, entries);
+        ListEntries(listed, entries);
         for (const auto& entry : entries) {
             const long number =
-                KeptNumber(IsOutgoingName(entry.name) ? KeptNameOf(entry.name) : entry.name, kKeptName);
+                KeptNumber(IsOutgoingName(entry.name) ? KeptNameOf(entry.name) : entry.name, prefix);
             if (entry.type == S_IFDIR && number > 0)
-                kept.emplace_back(number, target + "/" + entry.name);
+                kept.emplace_back(number, path + "/" + entry.name);
         }
-    }
+    };
+    if (held)
+        look(*held, target, kKeptName);
+    if (held && parent && parent->IsHeld())
+        look(*parent, parent->Path(), NameOf(target) + " " + kKeptName);
     for (const auto& [number, path] : kept)
         if (path != folder)
             highest = std::max(highest, number);
@@ -1446,7 +1453,7 @@ bool CAtomicFolderWriter::KeepPrevious(CPlacing& p) const
     if (whole)
         whole = SyncFolderFiles(p.held);
     if (whole)
-        p.kept = NameKeptFolder(temporary, m_strTarget, &m_target, &p.held);
+        p.kept = NameKeptFolder(temporary, m_strTarget, &m_target, &p.held, &m_parent);
     ReleaseTemporary(temporary);
     if (p.kept.empty()) {
         RemoveTree(p.held, m_target.In(NameOf(temporary)));

@@ -65,8 +65,7 @@ const std::set<std::string> kStillByName = {
     // read-back (ReadFolderFiles, CUserDBSet::ListFolder).
     "openat(\"<set>\")",
     // The folder the set folder stands in: its hold in Begin
-    // (CAtomicFolderWriter::HoldParent); ListFolderEntries from
-    // ListKeptFolders.
+    // (CAtomicFolderWriter::HoldParent).
     "openat(\"<tmp>\")",
     // The saved set read back: CMemFile::OpenFile.
     "newfstatat(\"<set>/<set file>\")",
