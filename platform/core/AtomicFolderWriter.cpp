@@ -478,6 +478,19 @@ bool CAtomicFolderWriter::Begin()
     m_strRefusal.clear();
     m_strNoSetKept.clear();
     m_setFolder = {};
+    if (!TargetMayBeSaved())
+        return false;
+    if (!HoldLockedTarget()) {
+        EndHold();
+        return false;
+    }
+    HoldParent();
+    SweepLeftovers();
+    return MakeStage();
+}
+
+bool CAtomicFolderWriter::TargetMayBeSaved()
+{
     if (m_strTarget.empty() || m_strTarget.front() != '/' || m_strTarget == "/")
         return false;
     // A link at the set's name is followed only where it stood there,
@@ -486,53 +499,55 @@ bool CAtomicFolderWriter::Begin()
         m_strRefusal = MovedSinceOpenedRefusal();
         return false;
     }
-    std::error_code ec;
-    const fs::path target(m_strTarget);
     struct stat named;
-    if (::lstat(m_strTarget.c_str(), &named) != 0) {
-        const bool missing = errno == ENOENT;
-        int error = errno;
-        // The folder opened is not made anew.
-        if (missing && m_bOpened) {
-            m_strRefusal = MovedSinceOpenedRefusal();
-            return false;
-        }
-        if (missing && !fs::create_directory(target, ec))
-            error = ec.value();
-        if (!missing || ec) {
-            m_strRefusal = FailureText(m_strTarget, error, "nothing was changed");
-            if (m_strRefusal.empty() && error == EACCES)
-                m_strRefusal = FolderNotReachedText(m_strTarget, EFolderReach::save);
-            else if (m_strRefusal.empty() && error)
-                m_strRefusal = "The folder " + m_strTarget + " could not be made (" + std::strerror(error) +
-                               "), so nothing was changed. Check its name and its disk, then try again.";
-            return false;
-        }
-    } else if (S_ISLNK(named.st_mode)) {
-        m_strRefusal = m_bOpened ? MovedSinceOpenedRefusal() : MovedRefusal();
-        return false;
-    } else if (!S_ISDIR(named.st_mode)) {
-        m_strRefusal = FailureText(m_strTarget, ENOTDIR, "nothing was changed");
+    if (::lstat(m_strTarget.c_str(), &named) == 0) {
+        if (S_ISLNK(named.st_mode))
+            m_strRefusal = m_bOpened ? MovedSinceOpenedRefusal() : MovedRefusal();
+        else if (!S_ISDIR(named.st_mode))
+            m_strRefusal = FailureText(m_strTarget, ENOTDIR, "nothing was changed");
+        return S_ISDIR(named.st_mode);
+    }
+    const bool missing = errno == ENOENT;
+    int error = errno;
+    // The folder opened is not made anew.
+    if (missing && m_bOpened) {
+        m_strRefusal = MovedSinceOpenedRefusal();
         return false;
     }
-    if (!HoldAndLockTarget()) {
-        EndHold();
+    std::error_code ec;
+    if (missing && !fs::create_directory(fs::path(m_strTarget), ec))
+        error = ec.value();
+    if (missing && !ec)
+        return true;
+    m_strRefusal = FailureText(m_strTarget, error, "nothing was changed");
+    if (m_strRefusal.empty() && error == EACCES)
+        m_strRefusal = FolderNotReachedText(m_strTarget, EFolderReach::save);
+    else if (m_strRefusal.empty() && error)
+        m_strRefusal = "The folder " + m_strTarget + " could not be made (" + std::strerror(error) +
+                       "), so nothing was changed. Check its name and its disk, then try again.";
+    return false;
+}
+
+bool CAtomicFolderWriter::HoldLockedTarget()
+{
+    if (!HoldAndLockTarget())
         return false;
-    }
     m_strTargetAt = m_target.Anchored();
     if (m_strTargetAt.empty()) {
         m_strRefusal = "The folder " + m_strTarget +
                        " cannot be held by this process (/proc is not mounted), so nothing was changed. "
                        "Mount /proc, then try again.";
-        EndHold();
         return false;
     }
     ShowAnchoredAs(m_strTargetAt, m_strTarget);
     // A mark a stopped exchange left in the set folder itself goes.
     ::unlinkat(m_target.Fd(), kOwnFolderMark, 0);
-    const std::string parent = target.parent_path().string();
-    const std::string stem = target.filename().string();
-    HoldParent();
+    return true;
+}
+
+void CAtomicFolderWriter::SweepLeftovers()
+{
+    const std::string stem = NameOf(m_strTarget);
     // Stages beside the target: the set's files, and second links of the
     // target's other files (after an exchange, their originals).
     RemoveStaleTemporaries(
@@ -552,6 +567,11 @@ bool CAtomicFolderWriter::Begin()
         },
         [this](const std::string& name) { return IsSetFile(name); });
     SettleKeptFolders();
+}
+
+bool CAtomicFolderWriter::MakeStage()
+{
+    // What a commit finds changed is counted from here.
     m_nChangesAtBegin = HeldFolderChanges();
     m_nCheckFailuresAtBegin = HeldFolderCheckFailures();
     m_bStageChanged = m_bTargetMoved = m_bNotUndone = false;
@@ -563,12 +583,12 @@ bool CAtomicFolderWriter::Begin()
     // made in an append-only folder could never go again).
     int error = 0;
     if (m_parent.IsHeld() && !IsMarkedUnchangeable(m_parent.Fd()))
-        m_strStage = MakeTemporaryFolder(m_parent, stem, error, m_stage);
+        m_strStage = MakeTemporaryFolder(m_parent, NameOf(m_strTarget), error, m_stage);
     m_bInside = m_strStage.empty() && error != ESTALE;
     if (m_bInside)
         m_strStage = MakeTemporaryFolder(m_target, "save", error, m_stage);
     if (m_strStage.empty()) {
-        const std::string where = m_bInside ? m_strTarget : parent;
+        const std::string where = m_bInside ? m_strTarget : fs::path(m_strTarget).parent_path().string();
         if (error == ESTALE)
             m_strRefusal = ChangedRefusal("made in " + where);
         else if (error != 0)

@@ -396,6 +396,19 @@ private:
     std::string MovedRefusal() const;
     // The refusal where it was so since it was opened (SetOpenedAs).
     std::string MovedSinceOpenedRefusal() const;
+    // Begin's steps, in order. What is refused before anything changes
+    // (a path that is no folder, one moved since it was opened); a missing
+    // one is made. False with the refusal set.
+    bool TargetMayBeSaved();
+    // The set folder held and locked (HoldAndLockTarget), and its anchored
+    // path. False with the refusal set.
+    bool HoldLockedTarget();
+    // What killed saves left: stale stages beside and inside, copies, and
+    // kept folders by I5 (SettleKeptFolders); only the writer's marked own.
+    void SweepLeftovers();
+    // The stage, held from its making on; false with the refusal set and
+    // the hold ended.
+    bool MakeStage();
     // Begin's hold of the set folder at its name, no link followed, found
     // to be the one opened (or chosen); then its lock, through the
     // descriptor held. False with the refusal set.
