@@ -789,3 +789,37 @@ TEST(SetFolderHeld, TheFolderAboveSwappedForALinkIsNeverWrittenThrough)
                     << entry.path();
     }
 }
+
+// A folder above that the saver may write and enter but not list cannot be
+// held: the stage goes inside the set folder, and the save goes on.
+TEST(SetFolderHeld, AFolderAboveThatCannotBeListedTakesNoStage)
+{
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "needs root to save as another account";
+    CTempDir dir;
+    const std::string team = dir.File("team"), target = team + "/company";
+    std::filesystem::create_directories(target);
+    WriteSet(target, kOlder);
+    for (const auto& entry : std::filesystem::directory_iterator(target))
+        ASSERT_EQ(::chown(entry.path().c_str(), kSaver, kSaver), 0);
+    ASSERT_EQ(::chown(target.c_str(), kSaver, kSaver), 0);
+    ASSERT_EQ(::chmod(dir.Path().c_str(), 0755), 0);
+    ASSERT_EQ(::chmod(team.c_str(), 0333), 0);
+    const int seen = RunAs(false, [&] {
+        CAtomicFolderWriter writer(target, IsNumbered);
+        writer.SetSetKeys(IsHeader);
+        if (!writer.Begin())
+            return 1;
+        if (writer.GetStagePath().empty() || !writer.GetStageName().starts_with(target + "/"))
+            return 2;
+        WriteSet(writer.GetStagePath(), kNewer);
+        return writer.Commit().InPlace() ? 0 : 3;
+    });
+    EXPECT_EQ(seen, 0);
+    EXPECT_EQ(SetFiles(target), kNewer);
+    for (const std::string& folder : {team, target})
+        for (const auto& entry : std::filesystem::directory_iterator(folder))
+            EXPECT_TRUE(entry.path().filename() == kLockFileName ||
+                        !CAtomicFolderWriter::IsTemporaryName(entry.path().filename().string()))
+                << entry.path();
+}
