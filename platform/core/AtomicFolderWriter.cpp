@@ -136,27 +136,34 @@ std::vector<std::pair<long, std::string>> ListKeptFolders(const std::string& tar
 // number above every kept folder's: "previous files", "previous files, 2",
 // ...; empty when it cannot be renamed.
 // With held, the target is the set folder a writer holds: the kept folders
-// in it are found, and renamed, through its descriptor. With moving, the
-// folder is the one held so, and its rename is checked.
+// in it are found, and renamed, through its descriptor, and those beside it
+// through parent's (where held). With moving, the folder is the one held
+// so, and its rename is checked.
 std::string NameKeptFolder(const std::string& folder, const std::string& target,
-                           const CHeldFolder* held = nullptr, CHeldFolder* moving = nullptr)
+                           const CHeldFolder* held = nullptr, CHeldFolder* moving = nullptr,
+                           const CHeldFolder* parent = nullptr)
 {
     const auto in = [&](const std::string& name) {
         return held ? held->In(name) : PlaceOf(target + "/" + name);
     };
     long highest = 0;
-    std::vector<std::pair<long, std::string>> kept = ListKeptFolders(target);
-    if (held) {
-        std::erase_if(kept, [&](const auto& k) { return FolderOfPath(k.second) == target; });
+    std::vector<std::pair<long, std::string>> kept;
+    if (!held)
+        kept = ListKeptFolders(target);
+    const auto look = [&](const CHeldFolder& listed, const std::string& path, const std::string& prefix) {
         std::vector<CFolderEntry> entries;
-        ListEntries(*held, entries);
+        ListEntries(listed, entries);
         for (const auto& entry : entries) {
             const long number =
-                KeptNumber(IsOutgoingName(entry.name) ? KeptNameOf(entry.name) : entry.name, kKeptName);
+                KeptNumber(IsOutgoingName(entry.name) ? KeptNameOf(entry.name) : entry.name, prefix);
             if (entry.type == S_IFDIR && number > 0)
-                kept.emplace_back(number, target + "/" + entry.name);
+                kept.emplace_back(number, path + "/" + entry.name);
         }
-    }
+    };
+    if (held)
+        look(*held, target, kKeptName);
+    if (held && parent && parent->IsHeld())
+        look(*parent, parent->Path(), NameOf(target) + " " + kKeptName);
     for (const auto& [number, path] : kept)
         if (path != folder)
             highest = std::max(highest, number);
@@ -471,6 +478,19 @@ bool CAtomicFolderWriter::Begin()
     m_strRefusal.clear();
     m_strNoSetKept.clear();
     m_setFolder = {};
+    if (!TargetMayBeSaved())
+        return false;
+    if (!HoldLockedTarget()) {
+        EndHold();
+        return false;
+    }
+    HoldParent();
+    SweepLeftovers();
+    return MakeStage();
+}
+
+bool CAtomicFolderWriter::TargetMayBeSaved()
+{
     if (m_strTarget.empty() || m_strTarget.front() != '/' || m_strTarget == "/")
         return false;
     // A link at the set's name is followed only where it stood there,
@@ -479,56 +499,59 @@ bool CAtomicFolderWriter::Begin()
         m_strRefusal = MovedSinceOpenedRefusal();
         return false;
     }
-    std::error_code ec;
-    const fs::path target(m_strTarget);
     struct stat named;
-    if (::lstat(m_strTarget.c_str(), &named) != 0) {
-        const bool missing = errno == ENOENT;
-        int error = errno;
-        // The folder opened is not made anew.
-        if (missing && m_bOpened) {
-            m_strRefusal = MovedSinceOpenedRefusal();
-            return false;
-        }
-        if (missing && !fs::create_directory(target, ec))
-            error = ec.value();
-        if (!missing || ec) {
-            m_strRefusal = FailureText(m_strTarget, error, "nothing was changed");
-            if (m_strRefusal.empty() && error == EACCES)
-                m_strRefusal = FolderNotReachedText(m_strTarget, EFolderReach::save);
-            else if (m_strRefusal.empty() && error)
-                m_strRefusal = "The folder " + m_strTarget + " could not be made (" + std::strerror(error) +
-                               "), so nothing was changed. Check its name and its disk, then try again.";
-            return false;
-        }
-    } else if (S_ISLNK(named.st_mode)) {
-        m_strRefusal = m_bOpened ? MovedSinceOpenedRefusal() : MovedRefusal();
-        return false;
-    } else if (!S_ISDIR(named.st_mode)) {
-        m_strRefusal = FailureText(m_strTarget, ENOTDIR, "nothing was changed");
+    if (::lstat(m_strTarget.c_str(), &named) == 0) {
+        if (S_ISLNK(named.st_mode))
+            m_strRefusal = m_bOpened ? MovedSinceOpenedRefusal() : MovedRefusal();
+        else if (!S_ISDIR(named.st_mode))
+            m_strRefusal = FailureText(m_strTarget, ENOTDIR, "nothing was changed");
+        return S_ISDIR(named.st_mode);
+    }
+    const bool missing = errno == ENOENT;
+    int error = errno;
+    // The folder opened is not made anew.
+    if (missing && m_bOpened) {
+        m_strRefusal = MovedSinceOpenedRefusal();
         return false;
     }
-    if (!HoldAndLockTarget()) {
-        EndHold();
+    std::error_code ec;
+    if (missing && !fs::create_directory(fs::path(m_strTarget), ec))
+        error = ec.value();
+    if (missing && !ec)
+        return true;
+    m_strRefusal = FailureText(m_strTarget, error, "nothing was changed");
+    if (m_strRefusal.empty() && error == EACCES)
+        m_strRefusal = FolderNotReachedText(m_strTarget, EFolderReach::save);
+    else if (m_strRefusal.empty() && error)
+        m_strRefusal = "The folder " + m_strTarget + " could not be made (" + std::strerror(error) +
+                       "), so nothing was changed. Check its name and its disk, then try again.";
+    return false;
+}
+
+bool CAtomicFolderWriter::HoldLockedTarget()
+{
+    if (!HoldAndLockTarget())
         return false;
-    }
     m_strTargetAt = m_target.Anchored();
     if (m_strTargetAt.empty()) {
         m_strRefusal = "The folder " + m_strTarget +
                        " cannot be held by this process (/proc is not mounted), so nothing was changed. "
                        "Mount /proc, then try again.";
-        EndHold();
         return false;
     }
     ShowAnchoredAs(m_strTargetAt, m_strTarget);
     // A mark a stopped exchange left in the set folder itself goes.
     ::unlinkat(m_target.Fd(), kOwnFolderMark, 0);
-    const std::string parent = target.parent_path().string();
-    const std::string stem = target.filename().string();
+    return true;
+}
+
+void CAtomicFolderWriter::SweepLeftovers()
+{
+    const std::string stem = NameOf(m_strTarget);
     // Stages beside the target: the set's files, and second links of the
     // target's other files (after an exchange, their originals).
     RemoveStaleTemporaries(
-        parent, [&stem](const std::string& owner, bool) { return owner == stem; },
+        m_parent, [&stem](const std::string& owner, bool) { return owner == stem; },
         [this](const std::string& name) {
             struct stat st;
             return IsSetFile(name) || (StatNoFollow(m_target.In(name), &st) == 0 && S_ISREG(st.st_mode));
@@ -544,6 +567,11 @@ bool CAtomicFolderWriter::Begin()
         },
         [this](const std::string& name) { return IsSetFile(name); });
     SettleKeptFolders();
+}
+
+bool CAtomicFolderWriter::MakeStage()
+{
+    // What a commit finds changed is counted from here.
     m_nChangesAtBegin = HeldFolderChanges();
     m_nCheckFailuresAtBegin = HeldFolderCheckFailures();
     m_bStageChanged = m_bTargetMoved = m_bNotUndone = false;
@@ -554,13 +582,13 @@ bool CAtomicFolderWriter::Begin()
     // A parent marked immutable or append-only takes no stage beside (one
     // made in an append-only folder could never go again).
     int error = 0;
-    if (!IsMarkedUnchangeable(parent))
-        m_strStage = MakeTemporaryFolder(parent, stem, error, &m_stage);
+    if (m_parent.IsHeld() && !IsMarkedUnchangeable(m_parent.Fd()))
+        m_strStage = MakeTemporaryFolder(m_parent, NameOf(m_strTarget), error, m_stage);
     m_bInside = m_strStage.empty() && error != ESTALE;
     if (m_bInside)
         m_strStage = MakeTemporaryFolder(m_target, "save", error, m_stage);
     if (m_strStage.empty()) {
-        const std::string where = m_bInside ? m_strTarget : parent;
+        const std::string where = m_bInside ? m_strTarget : fs::path(m_strTarget).parent_path().string();
         if (error == ESTALE)
             m_strRefusal = ChangedRefusal("made in " + where);
         else if (error != 0)
@@ -591,7 +619,25 @@ bool CAtomicFolderWriter::Begin()
 
 CPlace CAtomicFolderWriter::StagePlace() const
 {
-    return m_bInside && m_target.IsHeld() ? m_target.In(NameOf(m_strStage)) : PlaceOf(m_strStage);
+    if (m_bInside)
+        return m_target.IsHeld() ? m_target.In(NameOf(m_strStage)) : PlaceOf(m_strStage);
+    return m_parent.IsHeld() ? m_parent.In(NameOf(m_strStage)) : PlaceOf(m_strStage);
+}
+
+CPlace CAtomicFolderWriter::TargetPlace() const
+{
+    return m_parent.IsHeld() ? m_parent.In(NameOf(m_strTarget)) : PlaceOf(m_strTarget);
+}
+
+void CAtomicFolderWriter::HoldParent()
+{
+    // Opened as the set folder was: the user's path as it was resolved
+    // when the writer was made, its last part no link.
+    const std::string parent = fs::path(m_strTarget).parent_path().string();
+    // Only where the set folder held stands in it: one moved since it was
+    // held takes its stage inside, and the commit ends in it.
+    if (m_parent.HoldUnlisted({AT_FDCWD, parent, parent, false}) && m_target.CheckAt(TargetPlace()) != 0)
+        m_parent.Release();
 }
 
 int CAtomicFolderWriter::CheckStage() const
@@ -1177,7 +1223,7 @@ bool CAtomicFolderWriter::CommitBySwap(bool& unsupported)
     // The exchange goes by the two names, each checked to stand for the
     // folder held before and after: where one does not, nothing is done,
     // or the exchange is undone.
-    const EExchange exchanged = ExchangeFolders(m_stage, m_target);
+    const EExchange exchanged = ExchangeFolders(m_stage, StagePlace(), m_target, TargetPlace());
     const int error = errno;
     if (exchanged == EExchange::done || exchanged == EExchange::doneUnchecked) {
         m_lock = std::move(stageLock);
@@ -1195,7 +1241,7 @@ bool CAtomicFolderWriter::CommitBySwap(bool& unsupported)
     UnlinkCopies();
     if (error == ESTALE) {
         // Which of the two did not stand at its name.
-        m_bTargetMoved = m_target.CheckAtPath() != 0;
+        m_bTargetMoved = m_target.CheckAt(TargetPlace()) != 0;
         m_bStageChanged = !m_bTargetMoved;
         return false;
     }
@@ -1231,13 +1277,14 @@ CCommitOutcome CAtomicFolderWriter::RefuseNotUndone(CCommitOutcome& outcome)
     // name holding the new set, is never emptied, and the outcome says
     // where it stands.
     struct stat at, stage;
-    const bool newSetAtName = ::fstatat(AT_FDCWD, m_strTarget.c_str(), &at, AT_SYMLINK_NOFOLLOW) == 0 &&
+    const CPlace targetAt = TargetPlace();
+    const bool newSetAtName = ::fstatat(targetAt.dir, targetAt.name.c_str(), &at, AT_SYMLINK_NOFOLLOW) == 0 &&
                               ::fstat(m_stage.Fd(), &stage) == 0 && at.st_dev == stage.st_dev &&
                               at.st_ino == stage.st_ino;
     // The previous set where the exchange put it, under the stage's name:
     // it stays, no longer marked as the writer's leftover.
     const std::string stageName = m_strStage;
-    const bool previousAtStage = !newSetAtName && m_target.CheckAt(PlaceOf(stageName)) == 0;
+    const bool previousAtStage = !newSetAtName && m_target.CheckAt(StagePlace()) == 0;
     if (previousAtStage)
         ::unlinkat(m_target.Fd(), kOwnFolderMark, 0);
     ForgetStage();
@@ -1334,9 +1381,8 @@ void CAtomicFolderWriter::RemoveSuperseded()
     // only (ListLinkedAlong): anything else stays with it.
     // It is held: removed through its descriptor, its name only while it
     // still stands for it.
-    if (!SyncToDisk(fs::path(m_strTarget).parent_path().string()) ||
-        !RemoveOwnFolder(
-            m_stage, [](const std::string&) { return true; }, true))
+    if (!SyncHeld(m_parent) || !RemoveOwnFolder(
+                                   m_stage, StagePlace(), [](const std::string&) { return true; }, true))
         m_strLeftover = m_stage.Path();
 }
 
@@ -1427,7 +1473,7 @@ bool CAtomicFolderWriter::KeepPrevious(CPlacing& p) const
     if (whole)
         whole = SyncFolderFiles(p.held);
     if (whole)
-        p.kept = NameKeptFolder(temporary, m_strTarget, &m_target, &p.held);
+        p.kept = NameKeptFolder(temporary, m_strTarget, &m_target, &p.held, &m_parent);
     ReleaseTemporary(temporary);
     if (p.kept.empty()) {
         RemoveTree(p.held, m_target.In(NameOf(temporary)));
@@ -1665,6 +1711,9 @@ void CAtomicFolderWriter::EndHold() noexcept
         ShowAnchoredAs(m_strTargetAt, {});
     m_strTargetAt.clear();
     m_target.Release();
+    // A stage beside is still reached through it until it goes.
+    if (m_strStage.empty())
+        m_parent.Release();
 }
 
 void CAtomicFolderWriter::DropStage() noexcept
@@ -1690,6 +1739,8 @@ void CAtomicFolderWriter::ForgetStage() noexcept
     m_strStage.clear();
     m_strStageAt.clear();
     m_linked.clear();
+    if (!m_target.IsHeld())
+        m_parent.Release();
 }
 
 void CAtomicFolderWriter::Abandon() noexcept

@@ -51,7 +51,11 @@
 // every step in it (listing, keeping, unlinking, moving files in and out,
 // headers, restoring, flushes, the lock file's second link) goes through
 // that descriptor, never through its name, which anyone who may write its
-// parent can change. Only the exchange uses T's name in its parent: T and
+// parent can change. The parent is held from Begin too (opened as T is;
+// not where it cannot be read, or T held stands elsewhere: S goes inside
+// T): S beside T is made, swept, checked and removed as one entry of it.
+// Only the exchange uses T's name in its parent (both names entries of
+// the parent held): T and
 // S are checked to stand at their names before, and S at T's name after;
 // where T does not, nothing is exchanged (or the exchange is undone) and
 // the commit refuses, saying the set folder was moved or replaced. A
@@ -392,6 +396,19 @@ private:
     std::string MovedRefusal() const;
     // The refusal where it was so since it was opened (SetOpenedAs).
     std::string MovedSinceOpenedRefusal() const;
+    // Begin's steps, in order. What is refused before anything changes
+    // (a path that is no folder, one moved since it was opened); a missing
+    // one is made. False with the refusal set.
+    bool TargetMayBeSaved();
+    // The set folder held and locked (HoldAndLockTarget), and its anchored
+    // path. False with the refusal set.
+    bool HoldLockedTarget();
+    // What killed saves left: stale stages beside and inside, copies, and
+    // kept folders by I5 (SettleKeptFolders); only the writer's marked own.
+    void SweepLeftovers();
+    // The stage, held from its making on; false with the refusal set and
+    // the hold ended.
+    bool MakeStage();
     // Begin's hold of the set folder at its name, no link followed, found
     // to be the one opened (or chosen); then its lock, through the
     // descriptor held. False with the refusal set.
@@ -442,8 +459,14 @@ private:
     // link or other folder a colleague put there); ESTALE where it does
     // not; the errno of a check that failed otherwise.
     int CheckStage() const;
-    // The stage's name: in the folder held where it is inside it.
+    // The stage's name: in the folder held where it is inside it, else in
+    // the parent held.
     CPlace StagePlace() const;
+    // The set folder's name in the parent held (by its path where unheld).
+    CPlace TargetPlace() const;
+    // Holds the folder the set folder stands in, where it can be read and
+    // the set folder held stands at its name there.
+    void HoldParent();
     // Refuses the commit: the stage's name stood for something else
     // (ESTALE), or could not be checked (error).
     CCommitOutcome RefuseReplacedStage(CCommitOutcome& outcome, int error = ESTALE);
@@ -467,6 +490,11 @@ private:
     // takes m_strTargetAt, a path through the descriptor.
     CHeldFolder m_target;
     std::string m_strTargetAt;
+    // The folder the set folder stands in, held from Begin as the set
+    // folder is (unheld where it cannot be read: the stage goes inside).
+    // The stage beside, its sweep, the exchange and the flush after it go
+    // through it.
+    CHeldFolder m_parent;
     std::string m_strStage;
     std::string m_strStageAt;  // through m_stage's descriptor
     CHeldFolder m_stage;

@@ -390,9 +390,13 @@ bool RenameHeldFolder(CHeldFolder& folder, const CPlace& from, const CPlace& to)
 
 EExchange ExchangeFolders(CHeldFolder& a, CHeldFolder& b)
 {
-    if (InjectedFault(EFileOp::exchange, a.Path(), b.Path()))
+    return ExchangeFolders(a, PlaceOf(a.Path()), b, PlaceOf(b.Path()));
+}
+
+EExchange ExchangeFolders(CHeldFolder& a, const CPlace& x, CHeldFolder& b, const CPlace& y)
+{
+    if (InjectedFault(EFileOp::exchange, x.path, y.path))
         return EExchange::notDone;
-    const CPlace x = PlaceOf(a.Path()), y = PlaceOf(b.Path());
     // Each at its own name first: a folder put there is never exchanged.
     int error = CheckHeld(a.Fd(), x);
     if (error == 0)
@@ -407,9 +411,8 @@ EExchange ExchangeFolders(CHeldFolder& a, CHeldFolder& b)
         return EExchange::notDone;
     const int aMoved = CheckHeld(a.Fd(), y);
     const auto follow = [&] {
-        const std::string pathA = a.Path(), pathB = b.Path();
-        CHeldFolderAccess::SetPath(a, pathB);
-        CHeldFolderAccess::SetPath(b, pathA);
+        CHeldFolderAccess::SetPath(a, y.path);
+        CHeldFolderAccess::SetPath(b, x.path);
     };
     // a at b's name is what the exchange is for: b, moved on from a's name
     // meanwhile, is no reason to undo it (b's name is looked at again as
@@ -429,7 +432,7 @@ EExchange ExchangeFolders(CHeldFolder& a, CHeldFolder& b)
     // Undone only by moving b, held, back from a's name where it stands
     // there, to its own name where nothing took it: whatever someone put
     // at b's name stays where it is, and b is checked there afterwards.
-    if (InjectedFault(EFileOp::exchange, b.Path(), a.Path()) || CheckHeld(b.Fd(), x) != 0 ||
+    if (InjectedFault(EFileOp::exchange, y.path, x.path) || CheckHeld(b.Fd(), x) != 0 ||
         ::renameat2(x.dir, x.name.c_str(), y.dir, y.name.c_str(), RENAME_NOREPLACE) != 0 ||
         CheckHeld(b.Fd(), y) != 0)
         return EExchange::notUndone;
@@ -1291,6 +1294,28 @@ void RemoveStaleTemporaries(const std::string& folder,
             RemoveOwnFolder(held, PlaceOf(entry.path().string()), holds);
         else if (!isFolder)
             fs::remove(entry.path(), typeError);
+    }
+}
+
+void RemoveStaleTemporaries(const CHeldFolder& folder,
+                            const std::function<bool(const std::string& stem, bool isFolder)>& ours,
+                            const std::function<bool(const std::string& name)>& holds)
+{
+    std::vector<CFolderEntry> entries;
+    ListEntries(folder, entries);  // what could be read; the rest waits for the next save
+    for (const auto& entry : entries) {
+        std::string stem;
+        const long pid = TemporaryOwner(entry.name, stem);
+        const CPlace at = folder.In(entry.name);
+        const bool isFolder = entry.type == S_IFDIR;
+        if (!IsStale(at.path, pid) || (!isFolder && entry.type != S_IFREG) || !ours(stem, isFolder))
+            continue;
+        // As above: a folder only where it carries the mark or is empty.
+        CHeldFolder held;
+        if (isFolder && held.HoldUnlisted(at) && (CarriesOwnMark(held.Fd()) || IsEmptyFolder(held.Fd())))
+            RemoveOwnFolder(held, at, holds);
+        else if (!isFolder)
+            ::unlinkat(folder.Fd(), entry.name.c_str(), 0);
     }
 }
 

@@ -156,6 +156,8 @@ enum class EExchange {
     doneUnchecked  // done, but the look after kept failing (errno)
 };
 EExchange ExchangeFolders(CHeldFolder& a, CHeldFolder& b);
+// The same where a stands at x and b at y (each a name in a held folder).
+EExchange ExchangeFolders(CHeldFolder& a, const CPlace& x, CHeldFolder& b, const CPlace& y);
 // A second link to a file (a copy where links are not to be had), neither
 // name followed where it is a link. With expected, the file linked or
 // copied must be that one (device and inode), else nothing stays at to
@@ -323,6 +325,11 @@ void ReleaseTemporary(const std::string& path);
 // temporaries (RemoveOwnFolder; a folder holding anything else, or
 // without the mark, stays).
 void RemoveStaleTemporaries(const std::string& folder,
+                            const std::function<bool(const std::string& stem, bool isFolder)>& ours,
+                            const std::function<bool(const std::string& name)>& holds);
+// The same in a held folder: listed, and each removed, through its
+// descriptor.
+void RemoveStaleTemporaries(const CHeldFolder& folder,
                             const std::function<bool(const std::string& stem, bool isFolder)>& ours,
                             const std::function<bool(const std::string& name)>& holds);
 // The stale temporaries of one target file; none in a stage (IsStage),

@@ -753,3 +753,73 @@ TEST(SetFolderHeld, TheLockIsTakenThroughTheFolderHeld)
     EXPECT_EQ(FilesUnder(scene.privateFolder), privateBefore);
     EXPECT_FALSE(std::filesystem::exists(scene.aside + "/" + kLockFileName));
 }
+
+// The folder the set folder stands in renamed aside between Begin and
+// Commit, and a link to another folder holding a set of the same name put
+// at its path: the stage beside, the exchange and the stage's removal go
+// through the folder held, so the save ends in the set folder it locked
+// and the other folder is neither written nor left a temporary.
+TEST(SetFolderHeld, TheFolderAboveSwappedForALinkIsNeverWrittenThrough)
+{
+    for (const int exchange : {0, EINVAL}) {
+        SCOPED_TRACE(exchange == 0 ? "by exchange" : "file by file");
+        CTempDir dir;
+        const std::string team = dir.File("team"), moved = dir.File("team.moved"), other = dir.File("other");
+        for (const std::string& folder : {team + "/company", other + "/company"})
+            std::filesystem::create_directories(folder);
+        WriteSet(team + "/company", kOlder);
+        WriteSet(other + "/company", {{"HDRUSRDB.000", {9}}, {"WPT.003", {9}}});
+        const Files otherBefore = FilesUnder(other);
+        const ScopedFault fault([&](EFileOp op, const std::string&, const std::string&) {
+            return op == EFileOp::exchange ? exchange : 0;
+        });
+        CAtomicFolderWriter writer(team + "/company", IsNumbered);
+        writer.SetSetKeys(IsHeader);
+        ASSERT_TRUE(writer.Begin()) << writer.GetRefusal();
+        WriteSet(writer.GetStagePath(), kNewer);
+        ASSERT_EQ(::rename(team.c_str(), moved.c_str()), 0);
+        ASSERT_EQ(::symlink(other.c_str(), team.c_str()), 0);
+        const CCommitOutcome outcome = writer.Commit();
+        EXPECT_TRUE(outcome.InPlace()) << outcome.refusal;
+        EXPECT_EQ(SetFiles(moved + "/company"), kNewer);
+        EXPECT_EQ(FilesUnder(other), otherBefore);
+        for (const std::string& folder : {moved, other})
+            for (const auto& entry : std::filesystem::directory_iterator(folder))
+                EXPECT_FALSE(CAtomicFolderWriter::IsTemporaryName(entry.path().filename().string()))
+                    << entry.path();
+    }
+}
+
+// A folder above that the saver may write and enter but not list cannot be
+// held: the stage goes inside the set folder, and the save goes on.
+TEST(SetFolderHeld, AFolderAboveThatCannotBeListedTakesNoStage)
+{
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "needs root to save as another account";
+    CTempDir dir;
+    const std::string team = dir.File("team"), target = team + "/company";
+    std::filesystem::create_directories(target);
+    WriteSet(target, kOlder);
+    for (const auto& entry : std::filesystem::directory_iterator(target))
+        ASSERT_EQ(::chown(entry.path().c_str(), kSaver, kSaver), 0);
+    ASSERT_EQ(::chown(target.c_str(), kSaver, kSaver), 0);
+    ASSERT_EQ(::chmod(dir.Path().c_str(), 0755), 0);
+    ASSERT_EQ(::chmod(team.c_str(), 0333), 0);
+    const int seen = RunAs(false, [&] {
+        CAtomicFolderWriter writer(target, IsNumbered);
+        writer.SetSetKeys(IsHeader);
+        if (!writer.Begin())
+            return 1;
+        if (writer.GetStagePath().empty() || !writer.GetStageName().starts_with(target + "/"))
+            return 2;
+        WriteSet(writer.GetStagePath(), kNewer);
+        return writer.Commit().InPlace() ? 0 : 3;
+    });
+    EXPECT_EQ(seen, 0);
+    EXPECT_EQ(SetFiles(target), kNewer);
+    for (const std::string& folder : {team, target})
+        for (const auto& entry : std::filesystem::directory_iterator(folder))
+            EXPECT_TRUE(entry.path().filename() == kLockFileName ||
+                        !CAtomicFolderWriter::IsTemporaryName(entry.path().filename().string()))
+                << entry.path();
+}

@@ -64,18 +64,9 @@ const std::set<std::string> kStillByName = {
     // ListFolderEntries from ExchangeKeepsAllOf, ListKeptFolders and the
     // read-back (ReadFolderFiles, CUserDBSet::ListFolder).
     "openat(\"<set>\")",
-    // The folder the stage stands in: ListFolderEntries from
-    // RemoveStaleTemporaries and ListKeptFolders; SyncToDisk in
-    // RemoveSuperseded; IsMarkedUnchangeable.
+    // The folder the set folder stands in: its hold in Begin
+    // (CAtomicFolderWriter::HoldParent).
     "openat(\"<tmp>\")",
-    "statx(\"<tmp>\")",
-    // The stage beside the set folder: MakeTemporaryFolderAt;
-    // CHeldFolder::HoldUnlisted; CheckHeld after its making and renames;
-    // RemoveHeldName.
-    "mkdirat(\"<tmp>/.~<temp>\")",
-    "openat(\"<tmp>/.~<temp>\")",
-    "newfstatat(\"<tmp>/.~<temp>\")",
-    "unlinkat(\"<tmp>/.~<temp>\")",
     // The saved set read back: CMemFile::OpenFile.
     "newfstatat(\"<set>/<set file>\")",
     "openat(\"<set>/<set file>\")",
