@@ -904,96 +904,129 @@ CCommitOutcome CAtomicFolderWriter::Commit(EHold hold)
     // done in it goes through its descriptor.
     if (const int error = CheckStage())
         return RefuseReplacedStage(outcome, error);
-    // Where the file system has no locks, another writer's exchange may have
-    // put its set folder at the name: this commit goes there (never
-    // through a link), only where the folder held is gone as after such an
-    // exchange, never where it lives on under another name, and only to a
-    // folder of its owner.
-    if (m_lock.GetWhere() == CFolderLock::EWhere::none && m_target.CheckAtPath() == ESTALE) {
-        CHeldFolder now;
-        struct stat held, found;
-        if (::fstat(m_target.Fd(), &held) != 0 || held.st_nlink != 0 ||
-            !now.HoldUnlisted({AT_FDCWD, m_strTarget, m_strTarget, false}) ||
-            ::fstat(now.Fd(), &found) != 0 || found.st_uid != held.st_uid || now.Anchored().empty()) {
-            outcome.refusal = m_strRefusal = MovedRefusal();
-            Abandon();
-            return NameNoSetKept(outcome);
-        }
-        ShowAnchoredAs(m_strTargetAt, {});
-        m_target.SwapWith(now);
-        m_strTargetAt = m_target.Anchored();
-        ShowAnchoredAs(m_strTargetAt, m_strTarget);
-    }
-    // A set's files are files of the target: whatever else stands under
-    // their names stops the commit before anything changes, given or not.
-    m_strRefusal = FindInTheWay();
-    // What is listed is what goes: a stage that lists fewer files than were
-    // written into it goes nowhere.
-    if (m_strRefusal.empty())
-        m_strRefusal = FindUnlistedStaged();
-    // Each new file has the access a file made in the target has (or the
-    // one it replaces has) before it is flushed.
-    if (m_strRefusal.empty())
-        m_strRefusal = GiveStagedFilesAccess();
-    if (m_strRefusal.empty() && !SyncFolderFiles(m_stage))
-        m_strRefusal = NotPlacedRefusal(
-            m_strTarget, "The new files could not be written to the disk of " + m_strTarget, errno);
-    if (!m_strRefusal.empty()) {
-        outcome.refusal = m_strRefusal;
-        Abandon();
-        return NameNoSetKept(outcome);
-    }
+    if (const auto refused = FollowExchangedTarget(outcome))
+        return *refused;
+    m_strRefusal = WhyStageMayNotGo();
+    if (!m_strRefusal.empty())
+        return RefuseCommit(outcome, m_strRefusal);
     // One file at a time where the folders cannot be swapped (the target
     // is a mount point, lies on another file system or on one without an
     // exchange of folders) or where the target holds entries that are no
     // plain files of its own (they never leave it).
     bool swapUnsupported = m_bInside;
-    int stageError = 0;
     if (!m_bInside && CommitBySwap(swapUnsupported))
         outcome.result = ECommit::committed;
-    else if (m_bNotUndone)
-        return RefuseNotUndone(outcome);
-    else if (m_bTargetMoved) {
-        outcome.refusal = m_strRefusal = MovedRefusal();
-        Abandon();
-        return NameNoSetKept(outcome);
-    } else if (m_bStageChanged)
-        return RefuseReplacedStage(outcome);
-    else if ((stageError = CheckStage()) != 0)
-        return RefuseReplacedStage(outcome, stageError);
-    else if (m_nExchangeError != 0) {
-        outcome.refusal = m_strRefusal = "The new set could not be put in place of " + m_strTarget + " (" +
-                                         std::strerror(m_nExchangeError) +
-                                         "), so the set was not changed. Check the disk, then try again.";
-        Abandon();
-        return NameNoSetKept(outcome);
-    } else if (swapUnsupported)
+    else if (const auto refused = RefuseUnswapped(outcome))
+        return *refused;
+    else if (swapUnsupported)
         outcome.result = CommitFileByFile();
+    NameWhyNotInPlace(outcome);
+    outcome.kept = m_strKeptPrevious;
+    outcome.keptUnnamed = m_nKeptUnnamed;
+    NameNoSetKept(outcome);
+    if (m_bKeepsNoPrevious && outcome.InPlace())
+        ClearKeptFolders(outcome);
+    LetStageGo(outcome.InPlace());
+    // What the next save of this set checks its folder against.
+    if (outcome.InPlace() && m_target.IsHeld())
+        m_setFolder = (m_bOpened ? m_opened : m_chosen).Now(m_target.Fd());
+    if (hold == EHold::end)
+        EndHold();
+    return outcome;
+}
+
+std::optional<CCommitOutcome> CAtomicFolderWriter::FollowExchangedTarget(CCommitOutcome& outcome)
+{
+    // Where the file system has no locks, another writer's exchange may have
+    // put its set folder at the name: this commit goes there (never
+    // through a link), only where the folder held is gone as after such an
+    // exchange, never where it lives on under another name, and only to a
+    // folder of its owner.
+    if (m_lock.GetWhere() != CFolderLock::EWhere::none || m_target.CheckAtPath() != ESTALE)
+        return std::nullopt;
+    CHeldFolder now;
+    struct stat held, found;
+    if (::fstat(m_target.Fd(), &held) != 0 || held.st_nlink != 0 ||
+        !now.HoldUnlisted({AT_FDCWD, m_strTarget, m_strTarget, false}) || ::fstat(now.Fd(), &found) != 0 ||
+        found.st_uid != held.st_uid || now.Anchored().empty())
+        return RefuseCommit(outcome, MovedRefusal());
+    ShowAnchoredAs(m_strTargetAt, {});
+    m_target.SwapWith(now);
+    m_strTargetAt = m_target.Anchored();
+    ShowAnchoredAs(m_strTargetAt, m_strTarget);
+    return std::nullopt;
+}
+
+std::string CAtomicFolderWriter::WhyStageMayNotGo() const
+{
+    // A set's files are files of the target: whatever else stands under
+    // their names stops the commit before anything changes, given or not.
+    std::string refusal = FindInTheWay();
+    // What is listed is what goes: a stage that lists fewer files than were
+    // written into it goes nowhere.
+    if (refusal.empty())
+        refusal = FindUnlistedStaged();
+    // Each new file has the access a file made in the target has (or the
+    // one it replaces has) before it is flushed.
+    if (refusal.empty())
+        refusal = GiveStagedFilesAccess();
+    if (refusal.empty() && !SyncFolderFiles(m_stage))
+        refusal = NotPlacedRefusal(m_strTarget,
+                                   "The new files could not be written to the disk of " + m_strTarget, errno);
+    return refusal;
+}
+
+CCommitOutcome CAtomicFolderWriter::RefuseCommit(CCommitOutcome& outcome, std::string refusal)
+{
+    outcome.refusal = m_strRefusal = std::move(refusal);
+    Abandon();
+    return NameNoSetKept(outcome);
+}
+
+std::optional<CCommitOutcome> CAtomicFolderWriter::RefuseUnswapped(CCommitOutcome& outcome)
+{
+    if (m_bNotUndone)
+        return RefuseNotUndone(outcome);
+    if (m_bTargetMoved)
+        return RefuseCommit(outcome, MovedRefusal());
+    if (m_bStageChanged)
+        return RefuseReplacedStage(outcome);
+    if (const int stageError = CheckStage())
+        return RefuseReplacedStage(outcome, stageError);
+    if (m_nExchangeError != 0)
+        return RefuseCommit(outcome, "The new set could not be put in place of " + m_strTarget + " (" +
+                                         std::strerror(m_nExchangeError) +
+                                         "), so the set was not changed. Check the disk, then try again.");
+    return std::nullopt;
+}
+
+void CAtomicFolderWriter::NameWhyNotInPlace(CCommitOutcome& outcome)
+{
+    if (outcome.InPlace())
+        return;
     // A set file replaced after it was checked: named.
-    if (!outcome.InPlace() && outcome.refusal.empty() && !m_strReplacedFile.empty())
+    if (outcome.refusal.empty() && !m_strReplacedFile.empty())
         outcome.refusal = m_strRefusal = ReplacedFileRefusal(m_strReplacedFile);
     // A folder of the commit's own (a kept copy, one on its way out) found
     // changed by someone else: the refusal says so.
-    if (!outcome.InPlace() && outcome.refusal.empty() && HeldFolderChanges() != m_nChangesAtBegin)
+    if (outcome.refusal.empty() && HeldFolderChanges() != m_nChangesAtBegin)
         outcome.refusal = m_strRefusal = ChangedRefusal("in " + m_strTarget);
     // One that could not be looked at: no proof of a change, the error said.
     int checkError = 0;
-    if (!outcome.InPlace() && outcome.refusal.empty() &&
-        HeldFolderCheckFailures(&checkError) != m_nCheckFailuresAtBegin)
+    if (outcome.refusal.empty() && HeldFolderCheckFailures(&checkError) != m_nCheckFailuresAtBegin)
         outcome.refusal = m_strRefusal =
             "A folder of the save in " + m_strTarget + " could not be checked (" + std::strerror(checkError) +
             "), so the save stopped" +
             (outcome.result == ECommit::unchanged ? " and the set was not changed" : "") +
             ". Check the disk, then try again.";
     // Else a step that failed, as it failed.
-    if (!outcome.InPlace() && outcome.refusal.empty())
+    if (outcome.refusal.empty())
         outcome.refusal = m_strRefusal;
-    outcome.kept = m_strKeptPrevious;
-    outcome.keptUnnamed = m_nKeptUnnamed;
-    NameNoSetKept(outcome);
-    if (m_bKeepsNoPrevious && outcome.InPlace())
-        ClearKeptFolders(outcome);
-    if (outcome.InPlace() && !m_strStage.empty()) {
+}
+
+void CAtomicFolderWriter::LetStageGo(bool inPlace)
+{
+    if (inPlace && !m_strStage.empty()) {
         const bool removed = RemoveTree(m_stage, StagePlace());
         const std::string stage = m_strStage;
         ForgetStage();
@@ -1001,12 +1034,6 @@ CCommitOutcome CAtomicFolderWriter::Commit(EHold hold)
             HoldTemporary(stage);
     }
     DropStage();
-    // What the next save of this set checks its folder against.
-    if (outcome.InPlace() && m_target.IsHeld())
-        m_setFolder = (m_bOpened ? m_opened : m_chosen).Now(m_target.Fd());
-    if (hold == EHold::end)
-        EndHold();
-    return outcome;
 }
 
 std::string CAtomicFolderWriter::FindUnlistedStaged() const

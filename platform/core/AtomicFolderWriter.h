@@ -2,6 +2,7 @@
 
 #include <cerrno>
 #include <functional>
+#include <optional>
 #include <set>
 #include <string>
 #include <sys/stat.h>
@@ -409,6 +410,22 @@ private:
     // The stage, held from its making on; false with the refusal set and
     // the hold ended.
     bool MakeStage();
+    // Commit's steps, in order. Where another writer's exchange put its set
+    // folder at the name (no locks): the writer goes on with it; the refusal
+    // where the folder held was moved or replaced otherwise.
+    std::optional<CCommitOutcome> FollowExchangedTarget(CCommitOutcome& outcome);
+    // What stops the stage before anything changes (a file in the way, one
+    // left out of its listing, access, flushing): the refusal, else empty.
+    std::string WhyStageMayNotGo() const;
+    // Where no exchange put the set in place: the refusal of what it found
+    // (or left), none where the set goes file by file.
+    std::optional<CCommitOutcome> RefuseUnswapped(CCommitOutcome& outcome);
+    // A commit that did not put the set in place: its refusal.
+    void NameWhyNotInPlace(CCommitOutcome& outcome);
+    // The stage goes: emptied and removed where the set is in place.
+    void LetStageGo(bool inPlace);
+    // Refuses the commit with refusal, the stage abandoned.
+    CCommitOutcome RefuseCommit(CCommitOutcome& outcome, std::string refusal);
     // Begin's hold of the set folder at its name, no link followed, found
     // to be the one opened (or chosen); then its lock, through the
     // descriptor held. False with the refusal set.
