@@ -152,6 +152,23 @@ protected:
                 c = '_';
     }
 
+    // The routes of tokens saved to path and read back into twin, checked
+    // on nav; checked: the states that check left, sorted.
+    template <std::size_t N>
+    void SaveCheckedTwin(const std::string (&tokens)[N], const std::string& path, CRouteFileSet& twin,
+                         std::vector<std::uint64_t>& checked)
+    {
+        std::string error;
+        CRouteFileSet made(&nav, false, 2);
+        for (const std::string& route : tokens)
+            ASSERT_GE(made.Routes().AddRecord(*Route(route)), 0) << route;
+        ASSERT_TRUE(made.Save(path, error)) << error;
+        ASSERT_EQ(twin.Load(path), 0);
+        twin.Routes().CheckAgainstNavDB();
+        checked = twin.Routes().TakeCheckedStates();
+        std::sort(checked.begin(), checked.end());
+    }
+
     std::unique_ptr<CCompRouteDBRec> Route(const std::string& tokens)
     {
         std::string error;
@@ -589,15 +606,9 @@ TEST_F(RouteExpansion, ChecksAfterASaveEndAsAFullCheck)
         const std::string folder = dir.File("saved" + std::to_string(n++));
         // Read from files (as an open reads them), checked on the first
         // set, then saved.
-        CRouteFileSet made(&nav, false, 2);
-        for (const std::string& route : tokens)
-            ASSERT_GE(made.Routes().AddRecord(*Route(route)), 0) << route;
-        ASSERT_TRUE(made.Save(folder + "made", error)) << error;
         CRouteFileSet twin(&nav, false, 2);
-        ASSERT_EQ(twin.Load(folder + "made"), 0);
-        twin.Routes().CheckAgainstNavDB();
-        std::vector<std::uint64_t> checked = twin.Routes().TakeCheckedStates();
-        std::sort(checked.begin(), checked.end());
+        std::vector<std::uint64_t> checked;
+        ASSERT_NO_FATAL_FAILURE(SaveCheckedTwin(tokens, folder + "made", twin, checked));
         const std::vector<std::string> before = CheckResults(twin.Routes());
         for (int r = 0; c.edited && r < twin.Routes().GetRecordCount(); ++r)
             for (int e = 0; e < twin.Routes().GetRoute(r)->GetElementCount(); ++e) {
@@ -667,15 +678,9 @@ TEST_F(RouteExpansion, ChecksAfterReplacementsEndAsAFullCheck)
         SCOPED_TRACE(c.edit);
         std::string error;
         const std::string folder = dir.File("replaced" + std::to_string(n++));
-        CRouteFileSet made(&nav, false, 2);
-        for (const std::string& route : tokens)
-            ASSERT_GE(made.Routes().AddRecord(*Route(route)), 0) << route;
-        ASSERT_TRUE(made.Save(folder + "made", error)) << error;
         CRouteFileSet twin(&nav, false, 2);
-        ASSERT_EQ(twin.Load(folder + "made"), 0);
-        twin.Routes().CheckAgainstNavDB();
-        std::vector<std::uint64_t> checked = twin.Routes().TakeCheckedStates();
-        std::sort(checked.begin(), checked.end());
+        std::vector<std::uint64_t> checked;
+        ASSERT_NO_FATAL_FAILURE(SaveCheckedTwin(tokens, folder + "made", twin, checked));
         CCompRouteDBRec& route = *twin.Routes().GetRoute(c.route);
         const auto moveInPlace = [&route, &c] {
             auto* point = dynamic_cast<CRouteWaypointBody*>(route.GetElementAt(c.moved)->GetBody());
