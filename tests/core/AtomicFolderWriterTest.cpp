@@ -1017,6 +1017,12 @@ TEST(AtomicFolderWriter, KeptFolderListedFirstHoldsTheLatestWholeSet)
         {"two failures in a row", {}, 2, "previous files"},
         {"only a later number left", {"previous files, 2"}, 1, "previous files, 3"},
         {"a gap in the numbers", {"previous files", "previous files, 3"}, 2, "previous files, 4"},
+        // Older versions kept them beside the set folder.
+        {"kept beside it by an older version", {"../company previous files, 4"}, 1, "previous files, 5"},
+        {"beside it and in it",
+         {"previous files, 6", "../company previous files, 2"},
+         1,
+         "previous files, 7"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
