@@ -498,7 +498,7 @@ EDiskCheck CNavDistributionKind::CheckDisk(int series, int k, CSeriesDisk& disk)
     // refused disk ends the install.
     const EDiskCheck refuse = series == 1 && k > 1 ? EDiskCheck::askAgain : EDiskCheck::refused;
     CNavDiskHeader header;
-    if (!CheckNavDiskHeader(disk.folder, disk.names, m_systemType, header))
+    if (!CheckNavDiskHeader(disk.at, disk.names, m_systemType, header))
         return refuse;
     if (k == 1) {
         if (series == 0) {
