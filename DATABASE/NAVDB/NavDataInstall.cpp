@@ -558,6 +558,9 @@ bool CopyNavDatabase(const std::string& sourceFolder, const std::string& destina
     ui.SetStatus("Getting Filename List...");
     CNavDistributionKind kind(WithSlash(destinationFolder), systemType, ui);
     const CCommitOutcome outcome = ImportDiskSeries(WithSlash(sourceFolder), destinationFolder, ui, kind);
+    // Installed, with what the commit left where the user must look.
+    ShowRefusalAfterCommit("The navigation database was installed in " + StripSlash(destinationFolder) + ".",
+                           outcome);
     ShowKeptAfterCommit(StripSlash(destinationFolder), outcome);
     return outcome.InPlace();
 }

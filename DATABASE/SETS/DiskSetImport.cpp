@@ -622,6 +622,8 @@ bool ImportUserDiskSet(bool company, int systemType, const std::string& source,
     const CCommitOutcome outcome = ImportDiskSeries(source, destination, ui, kind);
     if (!outcome.InPlace())
         return false;
+    // Imported, with what the commit left where the user must look.
+    ShowRefusalAfterCommit("The database was imported to " + StripSlash(destination) + ".", outcome, 4186);
     ShowKeptAfterCommit(StripSlash(destination), outcome);
     if (!kind.Ignored().empty()) {
         std::string list;

@@ -235,6 +235,29 @@ TEST_F(NavInstallTest, DiskIsReadInTheFolderItWasOpenedAs)
     EXPECT_EQ(SnapshotOf(m_dest), expected);
 }
 
+// An install whose exchange was found changed and whose undo failed, the
+// new cycle in the destination all the same: installed, and a box says so
+// and what the undo left where the user must look.
+TEST_F(NavInstallTest, InstallWhoseUndoFailedSaysInstalledAndWhatItLeft)
+{
+    InstallOldCycle();
+    bool exchanged = false;
+    const FileOpFaultHook previous = SetFileOpFault(UndoFailsAt(m_dest, exchanged));
+    m_ui.answers.push_back(m_disk2);
+    const bool installed = Copy();
+    SetFileOpFault(previous);
+    if (!exchanged)
+        GTEST_SKIP() << "installs here go file by file";
+    EXPECT_TRUE(installed);
+    EXPECT_EQ(SnapshotOf(m_dest).at("HDR0301.000"), ReadAllBytes(m_disk2 + "/HDR0301.000"));
+    ASSERT_EQ(m_boxes.Boxes().size(), 1u);
+    const std::string said =
+        "The navigation database was installed in " + m_dest + ".\n\nThe folder " + m_dest;
+    EXPECT_EQ(m_boxes.Boxes()[0].text.substr(0, said.size()), said);
+    EXPECT_NE(m_boxes.Boxes()[0].text.find("the new set now stands at " + m_dest), std::string::npos);
+    EXPECT_EQ(m_boxes.Boxes()[0].flags, static_cast<unsigned>(MB_OK | MB_ICONWARNING));
+}
+
 // Every way a copy can fail leaves the installed cycle byte for byte.
 TEST_F(NavInstallTest, FailedOrCancelledUpdateKeepsInstalledCycle)
 {

@@ -695,6 +695,49 @@ TEST_F(DiskSetImport, InterruptedCommitLeavesOneSetOrNamesTheKeptFiles)
         3);
 }
 
+// An import whose exchange was found changed and whose undo failed, the
+// new set in the destination all the same: imported, company and pilot,
+// and a box says so and what the undo left where the user must look.
+TEST_F(DiskSetImport, ImportWhoseUndoFailedSaysImportedAndWhatItLeft)
+{
+    CCompanyDBSet company;
+    ASSERT_NO_FATAL_FAILURE(MakeCompanyExport(company));
+    const std::string companyDisk = m_dir.File("company-disk");
+    std::filesystem::create_directories(companyDisk);
+    ASSERT_EQ(company.eSaveToDisk(companyDisk, 0, company.GetDatabaseCount() - 1, 1, 1), 0);
+    Export("disk");
+    const struct {
+        const char* name;
+        bool company;
+        std::string disk;
+        std::deque<std::string> next;
+    } cases[] = {{"company", true, companyDisk, {}},
+                 {"pilot", false, m_dir.File("disk1"), {m_dir.File("disk2"), m_dir.File("disk3")}}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        // The set it gives where nothing is in the way.
+        const std::string expected = m_dir.File(std::string(c.name) + "-expected");
+        m_ui.m_folders = c.next;
+        ASSERT_TRUE(ImportUserDiskSet(c.company, 3, c.disk, expected, m_ui)) << Said();
+        PutInstalledSet();
+        m_boxes.Clear();
+        bool exchanged = false;
+        const FileOpFaultHook previous = SetFileOpFault(UndoFailsAt(m_dest, exchanged));
+        m_ui.m_folders = c.next;
+        const bool imported = ImportUserDiskSet(c.company, 3, c.disk, m_dest, m_ui);
+        SetFileOpFault(previous);
+        if (!exchanged)
+            GTEST_SKIP() << "imports here go file by file";
+        EXPECT_TRUE(imported);
+        EXPECT_EQ(FolderFiles(m_dest), FolderFiles(expected));
+        ASSERT_EQ(m_boxes.Boxes().size(), 1u) << Said();
+        const std::string said = "The database was imported to " + m_dest + ".\n\nThe folder " + m_dest;
+        EXPECT_EQ(m_boxes.Boxes()[0].text.substr(0, said.size()), said);
+        EXPECT_NE(m_boxes.Boxes()[0].text.find("the new set now stands at " + m_dest), std::string::npos);
+        EXPECT_EQ(m_boxes.Boxes()[0].flags, static_cast<unsigned>(MB_OK | MB_ICONWARNING));
+    }
+}
+
 // A disk whose file names are in lower case (a stick that shows short
 // names in lower case) imports as it opens in a set folder, company and
 // pilot, one disk or a series.
