@@ -300,6 +300,11 @@ TEST_F(DiskSetImport, ImportThroughSshfsLands)
         ASSERT_TRUE(Import(m_dir.File("disk1"), {m_dir.File("disk2"), m_dir.File("disk3")})) << Said();
         EXPECT_EQ(FolderFiles(mount.below + "/dest"), FolderFiles(single));
     }
+    // The disks on the share too, each listed through the folder held.
+    for (const char* k : {"1", "2", "3"})
+        std::filesystem::copy(m_dir.File(std::string("disk") + k), mount.below + "/disk" + k);
+    ASSERT_TRUE(Import(mount.at + "/disk1", {mount.at + "/disk2", mount.at + "/disk3"})) << Said();
+    EXPECT_EQ(FolderFiles(mount.below + "/dest"), FolderFiles(single));
 }
 
 // An import into a folder that another save is writing is refused with
