@@ -12,15 +12,37 @@
 #include "platform/core/AtomicFolderWriter.h"
 #include "platform/core/Paths.h"
 
-bool StageDiskFile(const std::string& from, const std::string& to, std::uint64_t limit, std::string& why)
+namespace {
+// A descriptor closed with its holder.
+class CFd {
+public:
+    explicit CFd(int fd) : m_fd(fd) {}
+    ~CFd()
+    {
+        if (m_fd >= 0)
+            ::close(m_fd);
+    }
+    CFd(const CFd&) = delete;
+    CFd& operator=(const CFd&) = delete;
+    int Get() const { return m_fd; }
+
+private:
+    int m_fd;
+};
+
+// A disk's file, one entry of its folder held: never through a link, and
+// non-blocking, so that a named pipe cannot hang a check.
+int OpenDiskFile(const std::string& path)
 {
-    // Non-blocking, so that a named pipe cannot hang the check.
+    return ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOFOLLOW);
+}
+
+// StageDiskFile of the file open as fd (from names it).
+bool StageOpenFile(int fd, const std::string& from, const std::string& to, std::uint64_t limit,
+                   std::string& why)
+{
     struct stat st;
-    const int fd = ::open(from.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
-    const bool regular = fd >= 0 && ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode);
-    if (fd >= 0)
-        ::close(fd);
-    if (!regular) {
+    if (fd < 0 || ::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
         why = "not a readable file";
         return false;
     }
@@ -30,12 +52,47 @@ bool StageDiskFile(const std::string& from, const std::string& to, std::uint64_t
         return false;
     }
     struct stat copied;
-    if (!CopyDataFile(from, to) || ::stat(to.c_str(), &copied) != 0 ||
+    if (::lseek(fd, 0, SEEK_SET) != 0 || !CopyOpenFile(fd, from, to) || ::stat(to.c_str(), &copied) != 0 ||
         static_cast<std::uint64_t>(copied.st_size) != size) {
         why = "cannot be copied to " + to;
         return false;
     }
     return true;
+}
+}  // namespace
+
+bool StageDiskFile(const std::string& from, const std::string& to, std::uint64_t limit, std::string& why)
+{
+    const CFd fd(OpenDiskFile(from));
+    return StageOpenFile(fd.Get(), from, to, limit, why);
+}
+
+bool ReadDisk(const std::string& folder, CSeriesDisk& disk)
+{
+    disk = CSeriesDisk();
+    disk.folder = WithSlash(folder);
+    if (folder.empty() || folder[0] != '/')
+        return false;
+    const std::string path = StripSlash(folder);
+    auto held = std::make_unique<CHeldFolder>();
+    // Held without following a link where the path allows; a link given
+    // as the disk's path is followed here, once.
+    if (!held->Hold(path)) {
+        const CFd named(::open(path.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC));
+        if (named.Get() < 0 || !held->Hold(CPlace{named.Get(), ".", path, false}))
+            return false;
+    }
+    const std::string anchored = held->Anchored();
+    if (!anchored.empty())
+        ShowAnchoredAs(anchored, path);
+    disk.held = std::shared_ptr<const CHeldFolder>(held.release(), [anchored](const CHeldFolder* done) {
+        if (!anchored.empty())
+            ShowAnchoredAs(anchored, {});
+        delete done;
+    });
+    // Without /proc the files are read by their names.
+    disk.at = anchored.empty() ? disk.folder : WithSlash(anchored);
+    return ListHeldFiles(*disk.held, "*.*", &disk.upper, &disk.names, &disk.others) != 0;
 }
 
 namespace {
@@ -43,9 +100,8 @@ namespace {
 // before anything is copied; empty when it passes. The file header gives
 // its own length (at byte 4 in the CRC layout, else at byte 2); the
 // database header after it the length of the rest (at its byte 4).
-std::string MemberLengthProblem(const std::string& path, bool crcLayout)
+std::string MemberLengthProblem(int fd, bool crcLayout)
 {
-    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
     if (fd < 0)
         return "not a readable file";
     struct stat st;
@@ -55,7 +111,6 @@ std::string MemberLengthProblem(const std::string& path, bool crcLayout)
     bool read = regular && ::pread(fd, head, 2, static_cast<off_t>(at)) == 2;
     const std::uint64_t headerBytes = read ? (std::uint64_t{head[0]} << 8) | head[1] : 0;
     read = read && ::pread(fd, head, 8, static_cast<off_t>(headerBytes)) == 8;
-    ::close(fd);
     if (!regular)
         return "not a readable file";
     const auto length = static_cast<std::uint64_t>(st.st_size);
@@ -67,26 +122,21 @@ std::string MemberLengthProblem(const std::string& path, bool crcLayout)
     return {};
 }
 
-// Whether a disk's file holds the bytes of a file already staged; a file
-// that is no regular file never does.
-bool IsSameFile(const std::string& from, const std::string& staged)
+// Whether a disk's file (open as fd) holds the bytes of a file already
+// staged; a file that is no regular file never does.
+bool IsSameFile(int fd, const std::string& staged)
 {
     struct stat st, copied;
-    const int fd = ::open(from.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
-    const int sd = ::open(staged.c_str(), O_RDONLY | O_CLOEXEC);
-    bool same = fd >= 0 && sd >= 0 && ::fstat(fd, &st) == 0 && ::fstat(sd, &copied) == 0 &&
+    const CFd sd(::open(staged.c_str(), O_RDONLY | O_CLOEXEC));
+    bool same = fd >= 0 && sd.Get() >= 0 && ::fstat(fd, &st) == 0 && ::fstat(sd.Get(), &copied) == 0 &&
                 S_ISREG(st.st_mode) && st.st_size == copied.st_size;
     std::vector<char> a(1 << 16), b(1 << 16);
     for (off_t at = 0; same && at < st.st_size;) {
         const ssize_t n = ::pread(fd, a.data(), a.size(), at);
-        same = n > 0 && ::pread(sd, b.data(), static_cast<std::size_t>(n), at) == n &&
+        same = n > 0 && ::pread(sd.Get(), b.data(), static_cast<std::size_t>(n), at) == n &&
                std::equal(a.begin(), a.begin() + n, b.begin());
         at += n;
     }
-    if (fd >= 0)
-        ::close(fd);
-    if (sd >= 0)
-        ::close(sd);
     return same;
 }
 
@@ -103,9 +153,9 @@ private:
     // Reads the disk in the current folder as disk k.
     EDiskCheck Read(int series, int k)
     {
+        // The disk before lets go first.
         m_disk = CSeriesDisk();
-        m_disk.folder = WithSlash(m_folder);
-        if (!ListFiles(m_disk.folder, "*.*", &m_disk.upper, &m_disk.names, &m_disk.others))
+        if (!ReadDisk(m_folder, m_disk))
             return m_kind.Unreadable(series, k, m_disk.folder);
         m_kind.Listed(series, k, m_disk);
         return m_kind.CheckDisk(series, k, m_disk);
@@ -163,7 +213,9 @@ bool CSeriesImport::StageDisk(int series, int k, int count)
         if (m_kind.IsCancelled())
             return false;
         m_kind.FileStarting(file);
+        // Messages name the file in the folder chosen; it is read, once, in the folder held.
         const std::string from = m_disk.folder + file.name;
+        const CFd source(OpenDiskFile(m_disk.at + file.name));
         const std::string to = JoinPath(m_stage, file.stagedName);
         std::string why;
         if (file.member) {
@@ -174,18 +226,18 @@ bool CSeriesImport::StageDisk(int series, int k, int count)
             // file as the one staged, byte for byte.
             if (!fresh) {
                 const CGivenBy& given = at->second;
-                if (IsSameFile(from, JoinPath(m_stage, given.stagedName))) {
+                if (IsSameFile(source.Get(), JoinPath(m_stage, given.stagedName))) {
                     m_kind.FileStaged(series, k, m_disk);
                     continue;
                 }
                 why = file.stagedName + " came on " + m_kind.DiskText(given.series, given.k, given.count) +
                       " already, with other bytes";
             } else {
-                why = MemberLengthProblem(from, file.crcLayout);
+                why = MemberLengthProblem(source.Get(), file.crcLayout);
             }
         }
         if (why.empty())
-            StageDiskFile(from, to, file.limit, why);
+            StageOpenFile(source.Get(), from, to, file.limit, why);
         if (why.empty())
             why = m_kind.CheckStaged(file, to);
         if (!why.empty()) {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -19,21 +20,35 @@ public:
     virtual bool PromptForDisk(const std::string& prompt, std::string& folder) = 0;
 };
 
-// Copies a file of a disk to the staging path "to". Refused before any
-// byte is copied: what is no regular file (a pipe is never waited on), or
-// holds more than limit bytes; after the copy, a copy of another size.
-// False with the reason ("not a readable file", ...).
+// Copies a file of a disk to the staging path "to". from is one entry of
+// the disk's folder held (CSeriesDisk::at and its name), opened once and
+// copied from that open; a link there is not followed. Refused before any
+// byte is copied: what is no regular file (a pipe is never waited on, a
+// link never followed), or holds more than limit bytes; after the copy, a
+// copy of another size. False with the reason ("not a readable file", ...).
 bool StageDiskFile(const std::string& from, const std::string& to, std::uint64_t limit, std::string& why);
 
 // One disk as the importer reads it.
 struct CSeriesDisk {
-    std::string folder;               // ends in '/'
+    std::string folder;               // as chosen (messages and settings name it), ends in '/'
+    std::string at;                   // where its files are read: the folder held (held), ends in '/'
     std::vector<std::string> upper;   // its regular files, upper-cased, sorted
     std::vector<std::string> names;   // the same as on disk
-    std::vector<std::string> others;  // entries that are no regular file (as on disk)
+    std::vector<std::string> others;  // entries that are no regular file (as on disk; links too)
     int number = 1;                   // this disk's number in its series, from 1
     int count = 1;                    // the disks of the series, as this disk's header gives
+    // The disk's folder, opened once; at reaches it through this
+    // descriptor ("/proc/self/fd/N/", which messages show as folder) while
+    // a copy of the disk holds it.
+    std::shared_ptr<const CHeldFolder> held;
 };
+
+// Reads the disk in folder (absolute): opens the folder once (a link given
+// as its path is followed at that open, and only there), holds it and
+// lists it through that descriptor into disk; its files are then read as
+// entries of the folder held (at). False, with disk.folder set, where the
+// folder cannot be opened, entered or listed.
+bool ReadDisk(const std::string& folder, CSeriesDisk& disk);
 
 // A file of a disk to be staged, and its name in the stage.
 struct CStagedFile {

@@ -14,6 +14,7 @@
 #include "foundation/GenStr.h"
 #include "foundation/SetFiles.h"
 #include "platform/core/AtomicFileWriter.h"
+#include "platform/core/FileOps.h"
 #include "platform/core/MessageBox.h"
 
 namespace fs = std::filesystem;
@@ -97,9 +98,15 @@ int CopyDataFile(const std::string& source, const std::string& target)
         MDN_LOG(kSrc, "CopyDataFile: cannot open " + source, 1);
         return 0;
     }
+    const int copied = CopyOpenFile(in, source, target);
+    ::close(in);
+    return copied;
+}
+
+int CopyOpenFile(int in, const std::string& source, const std::string& target)
+{
     struct stat st;
     if (::fstat(in, &st) != 0 || !S_ISREG(st.st_mode)) {
-        ::close(in);
         MDN_LOG(kSrc, "CopyDataFile: not a file " + source, 1);
         return 0;
     }
@@ -116,7 +123,6 @@ int CopyDataFile(const std::string& source, const std::string& target)
         }
         ok = out.Write(buffer.data(), static_cast<std::size_t>(n));
     }
-    ::close(in);
     ok = ok && out.Commit();
     if (!ok)
         MDN_LOG(kSrc, "CopyDataFile: failed " + source + " -> " + target, 1);
@@ -144,16 +150,46 @@ int MakeDirectoryPath(const std::string& path)
     return ChangeDriveDir(path);
 }
 
-int ListFiles(const std::string& folder, const std::string& pattern, std::vector<std::string>* out,
-              std::vector<std::string>* actualNames, std::vector<std::string>* others)
+namespace {
+// The listed names of a folder's regular files, sorted as ListFiles gives them.
+void SortListed(const std::vector<std::string>& names, std::vector<std::string>* out,
+                std::vector<std::string>* actualNames, std::vector<std::string>* others)
 {
-    if (!out)
-        return 0;
+    std::vector<std::string> upper(names.size());
+    std::transform(names.begin(), names.end(), upper.begin(),
+                   [](const std::string& s) { return ::UpperAscii(s); });
+    std::vector<std::size_t> order(names.size());
+    std::iota(order.begin(), order.end(), std::size_t{0});
+    std::sort(order.begin(), order.end(), [&](std::size_t a, std::size_t b) {
+        return upper[a] != upper[b] ? upper[a] < upper[b] : names[a] < names[b];
+    });
+    out->reserve(order.size());
+    for (const std::size_t i : order) {
+        out->push_back(upper[i]);
+        if (actualNames)
+            actualNames->push_back(names[i]);
+    }
+    if (others)
+        std::sort(others->begin(), others->end());
+}
+
+void ClearListed(std::vector<std::string>* out, std::vector<std::string>* actualNames,
+                 std::vector<std::string>* others)
+{
     out->clear();
     if (actualNames)
         actualNames->clear();
     if (others)
         others->clear();
+}
+}  // namespace
+
+int ListFiles(const std::string& folder, const std::string& pattern, std::vector<std::string>* out,
+              std::vector<std::string>* actualNames, std::vector<std::string>* others)
+{
+    if (!out)
+        return 0;
+    ClearListed(out, actualNames, others);
     if (!ChangeDriveDir(folder))
         return 0;
 
@@ -176,23 +212,32 @@ int ListFiles(const std::string& folder, const std::string& pattern, std::vector
         MDN_LOG(kSrc, "ListFiles: cannot read " + folder, 1);
         return 0;
     }
+    SortListed(names, out, actualNames, others);
+    return 1;
+}
 
-    std::vector<std::string> upper(names.size());
-    std::transform(names.begin(), names.end(), upper.begin(),
-                   [](const std::string& s) { return UpperAscii(s); });
-    std::vector<std::size_t> order(names.size());
-    std::iota(order.begin(), order.end(), std::size_t{0});
-    std::sort(order.begin(), order.end(), [&](std::size_t a, std::size_t b) {
-        return upper[a] != upper[b] ? upper[a] < upper[b] : names[a] < names[b];
-    });
-    out->reserve(order.size());
-    for (const std::size_t i : order) {
-        out->push_back(upper[i]);
-        if (actualNames)
-            actualNames->push_back(names[i]);
+int ListHeldFiles(const CHeldFolder& folder, const std::string& pattern, std::vector<std::string>* out,
+                  std::vector<std::string>* actualNames, std::vector<std::string>* others)
+{
+    if (!out)
+        return 0;
+    ClearListed(out, actualNames, others);
+    std::vector<CFolderEntry> entries;
+    if (!ListEntries(folder, entries)) {
+        MDN_LOG(kSrc, "ListFiles: cannot read " + folder.Path(), 1);
+        return 0;
     }
-    if (others)
-        std::sort(others->begin(), others->end());
+    std::vector<std::string> names;
+    for (CFolderEntry& entry : entries) {
+        if (IsTemporaryName(entry.name) || !MatchFilePattern(entry.name, pattern))
+            continue;
+        // A link is never followed: like a folder, a pipe or a device, no file of the folder.
+        if (entry.type == S_IFREG)
+            names.push_back(std::move(entry.name));
+        else if (others)
+            others->push_back(std::move(entry.name));
+    }
+    SortListed(names, out, actualNames, others);
     return 1;
 }
 

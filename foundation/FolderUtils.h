@@ -4,6 +4,8 @@
 #include <string>
 #include <vector>
 
+class CHeldFolder;
+
 // File and folder work of saving, exporting, importing and installing
 // database sets. Paths are absolute; nothing here changes the process's
 // current directory, and no path reaches a shell.
@@ -12,6 +14,9 @@
 // beside the target that replaces it only when complete, so a failed copy
 // leaves an existing target as it was and no partial file behind.
 int CopyDataFile(const std::string& source, const std::string& target);
+// The same of the regular file open as in (read from its offset to its
+// end); source names it in the error log.
+int CopyOpenFile(int in, const std::string& source, const std::string& target);
 
 // 1 when the path names a folder that can be entered, else 0 (an empty or
 // relative path included).
@@ -32,6 +37,11 @@ int MakeDirectoryPath(const std::string& path);
 // out is null or the folder cannot be read.
 int ListFiles(const std::string& folder, const std::string& pattern, std::vector<std::string>* out,
               std::vector<std::string>* actualNames = nullptr, std::vector<std::string>* others = nullptr);
+// The same of a folder held, listed through its descriptor (a fresh open of
+// it); a link is no regular file here, but one of others, never followed.
+int ListHeldFiles(const CHeldFolder& folder, const std::string& pattern, std::vector<std::string>* out,
+                  std::vector<std::string>* actualNames = nullptr,
+                  std::vector<std::string>* others = nullptr);
 
 // Clears a folder of the files of database sets (numbered files, NAME.NNN:
 // IsSetFileName) before a set is written to it. When it also holds files

@@ -81,3 +81,9 @@ void ShowKeptAfterCommit(const std::string& target, const CCommitOutcome& outcom
     if (outcome.result == ECommit::committedPreviousKept && !outcome.kept.empty())
         MdnMessageBox(KeptAfterCommitNote(target, outcome.kept), MB_OK | MB_ICONINFORMATION, 4100);
 }
+
+void ShowRefusalAfterCommit(const std::string& done, const CCommitOutcome& outcome, unsigned helpId)
+{
+    if (outcome.InPlace() && !outcome.refusal.empty())
+        MdnMessageBox(done + RefusalNotice(outcome.refusal), MB_OK | MB_ICONWARNING, helpId);
+}

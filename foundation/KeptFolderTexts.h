@@ -31,3 +31,8 @@ std::string ExportFailedText(const std::string& refusal);
 // previous ones: shows KeptAfterCommitNote (said, not failed). Nothing for
 // any other outcome.
 void ShowKeptAfterCommit(const std::string& target, const CCommitOutcome& outcome);
+// After a commit that put the new files in place but whose refusal says
+// what it left where the user must look (an undo that failed): shows done
+// (what was done and where, "The database was imported to ...") with it,
+// as a warning. Nothing for any other outcome.
+void ShowRefusalAfterCommit(const std::string& done, const CCommitOutcome& outcome, unsigned helpId = 0);

@@ -498,7 +498,7 @@ EDiskCheck CNavDistributionKind::CheckDisk(int series, int k, CSeriesDisk& disk)
     // refused disk ends the install.
     const EDiskCheck refuse = series == 1 && k > 1 ? EDiskCheck::askAgain : EDiskCheck::refused;
     CNavDiskHeader header;
-    if (!CheckNavDiskHeader(disk.folder, disk.names, m_systemType, header))
+    if (!CheckNavDiskHeader(disk.at, disk.names, m_systemType, header))
         return refuse;
     if (k == 1) {
         if (series == 0) {
@@ -558,6 +558,9 @@ bool CopyNavDatabase(const std::string& sourceFolder, const std::string& destina
     ui.SetStatus("Getting Filename List...");
     CNavDistributionKind kind(WithSlash(destinationFolder), systemType, ui);
     const CCommitOutcome outcome = ImportDiskSeries(WithSlash(sourceFolder), destinationFolder, ui, kind);
+    // Installed, with what the commit left where the user must look.
+    ShowRefusalAfterCommit("The navigation database was installed in " + StripSlash(destinationFolder) + ".",
+                           outcome);
     ShowKeptAfterCommit(StripSlash(destinationFolder), outcome);
     return outcome.InPlace();
 }

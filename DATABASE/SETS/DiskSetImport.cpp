@@ -111,10 +111,10 @@ std::string FindHeader(const std::string& folder, const std::vector<std::string>
 bool HoldsCompanyDatabase(const CSeriesDisk& disk)
 {
     const std::string pilot = HeaderAmong(disk.upper, disk.names, false);
-    if (!pilot.empty() && GetPilotHeaderFileMode(JoinPath(disk.folder, pilot)) != 4)
+    if (!pilot.empty() && GetPilotHeaderFileMode(JoinPath(disk.at, pilot)) != 4)
         return false;
     const std::string company = HeaderAmong(disk.upper, disk.names, true);
-    return !company.empty() && CCompanyDBSet::GetUserDBFileType(JoinPath(disk.folder, company)) != 4;
+    return !company.empty() && CCompanyDBSet::GetUserDBFileType(JoinPath(disk.at, company)) != 4;
 }
 
 bool ReadSmallFile(const std::string& path, std::uint64_t limit, std::vector<unsigned char>& bytes)
@@ -222,6 +222,47 @@ std::vector<std::string> FileOrderOf(bool company, std::uint32_t contentMask, in
     return bases;
 }
 
+// The checks of CheckCompanyDiskHeader and CheckPilotDiskHeader of the
+// header file named header (as on disk; empty when none) in folder.
+bool CheckCompanyHeader(const std::string& folder, const std::string& header, int systemType,
+                        CDiskHeader& out)
+{
+    MDN_LOG(kSrc, "Checking Company data header..", 2);
+    if (header.empty()) {
+        MdnMessageBox(IDS_DATABASE_MISSING_SOURCE, MB_OK, 4106);
+        return false;
+    }
+    const int fileType = CCompanyDBSet::GetUserDBFileType(JoinPath(folder, header));
+    const int highest = systemType >= 3 ? 3 : systemType;
+    if (fileType > highest) {
+        const unsigned text = systemType <= 1   ? IDS_INCOMPATIBLE_01
+                              : systemType == 2 ? IDS_INCOMPATIBLE_2
+                                                : IDS_INCOMPATIBLE_34;
+        MdnMessageBox(text, MB_OK | MB_ICONERROR, 4124);
+        return false;
+    }
+    if (!ReadDiskHeader<CCompanyDBSet>(folder, header, fileType, out)) {
+        MdnMessageBox(IDS_UNREADABLE_HEADER, MB_OK, 4125);
+        return false;
+    }
+    return true;
+}
+
+bool CheckPilotHeader(const std::string& folder, const std::string& header, CDiskHeader& out)
+{
+    MDN_LOG(kSrc, "Checking Pilot data header..", 2);
+    if (header.empty()) {
+        MdnMessageBox(IDS_DATABASE_MISSING_SOURCE, MB_OK, 4106);
+        return false;
+    }
+    const int mode = GetPilotHeaderFileMode(JoinPath(folder, header));
+    if (mode == 4 || !ReadDiskHeader<CPilotDBSet>(folder, header, mode, out)) {
+        MdnMessageBox(IDS_UNREADABLE_HEADER, MB_OK, 4125);
+        return false;
+    }
+    return true;
+}
+
 // What a user set's disk series has of its own: its header checks, its
 // members, its texts.
 class CUserSetKind : public IDiskSeriesKind {
@@ -294,10 +335,12 @@ private:
         return IsSetMemberName(KindOf(m_company), upperName) &&
                IsMemberOfSet(m_company, m_first.contentMask, m_first.mode, SetFileBase(upperName));
     }
+    // Read in the disk's folder held, the header as its listing names it.
     bool CheckHeader(const CSeriesDisk& disk, CDiskHeader& header)
     {
-        return m_company ? CheckCompanyDiskHeader(disk.folder, disk.upper, m_systemType, header)
-                         : CheckPilotDiskHeader(disk.folder, disk.upper, header);
+        const std::string name = HeaderAmong(disk.upper, disk.names, m_company);
+        return m_company ? CheckCompanyHeader(disk.at, name, m_systemType, header)
+                         : CheckPilotHeader(disk.at, name, header);
     }
     bool CheckAnnounced();
     bool NumberInFileOrder(const std::string& stage);
@@ -528,42 +571,12 @@ bool CUserSetKind::Complete(const std::string& stage)
 bool CheckCompanyDiskHeader(const std::string& folder, const std::vector<std::string>& names, int systemType,
                             CDiskHeader& out)
 {
-    MDN_LOG(kSrc, "Checking Company data header..", 2);
-    const std::string header = FindHeader(folder, names, true);
-    if (header.empty()) {
-        MdnMessageBox(IDS_DATABASE_MISSING_SOURCE, MB_OK, 4106);
-        return false;
-    }
-    const int fileType = CCompanyDBSet::GetUserDBFileType(JoinPath(folder, header));
-    const int highest = systemType >= 3 ? 3 : systemType;
-    if (fileType > highest) {
-        const unsigned text = systemType <= 1   ? IDS_INCOMPATIBLE_01
-                              : systemType == 2 ? IDS_INCOMPATIBLE_2
-                                                : IDS_INCOMPATIBLE_34;
-        MdnMessageBox(text, MB_OK | MB_ICONERROR, 4124);
-        return false;
-    }
-    if (!ReadDiskHeader<CCompanyDBSet>(folder, header, fileType, out)) {
-        MdnMessageBox(IDS_UNREADABLE_HEADER, MB_OK, 4125);
-        return false;
-    }
-    return true;
+    return CheckCompanyHeader(folder, FindHeader(folder, names, true), systemType, out);
 }
 
 bool CheckPilotDiskHeader(const std::string& folder, const std::vector<std::string>& names, CDiskHeader& out)
 {
-    MDN_LOG(kSrc, "Checking Pilot data header..", 2);
-    const std::string header = FindHeader(folder, names, false);
-    if (header.empty()) {
-        MdnMessageBox(IDS_DATABASE_MISSING_SOURCE, MB_OK, 4106);
-        return false;
-    }
-    const int mode = GetPilotHeaderFileMode(JoinPath(folder, header));
-    if (mode == 4 || !ReadDiskHeader<CPilotDBSet>(folder, header, mode, out)) {
-        MdnMessageBox(IDS_UNREADABLE_HEADER, MB_OK, 4125);
-        return false;
-    }
-    return true;
+    return CheckPilotHeader(folder, FindHeader(folder, names, false), out);
 }
 
 bool IsSameDiskSeries(const CDiskHeader& first, const CDiskHeader& disk)
@@ -609,6 +622,8 @@ bool ImportUserDiskSet(bool company, int systemType, const std::string& source,
     const CCommitOutcome outcome = ImportDiskSeries(source, destination, ui, kind);
     if (!outcome.InPlace())
         return false;
+    // Imported, with what the commit left where the user must look.
+    ShowRefusalAfterCommit("The database was imported to " + StripSlash(destination) + ".", outcome, 4186);
     ShowKeptAfterCommit(StripSlash(destination), outcome);
     if (!kind.Ignored().empty()) {
         std::string list;
@@ -637,8 +652,7 @@ bool UserDiskImportCanStart(bool company, int systemType, const std::string& sou
     }
     CUserSetKind kind(company, systemType, ui);
     CSeriesDisk disk;
-    disk.folder = WithSlash(source);
-    if (!ListFiles(disk.folder, "*.*", &disk.upper, &disk.names, &disk.others)) {
+    if (!ReadDisk(source, disk)) {
         kind.Unreadable(0, 1, disk.folder);
         return false;
     }

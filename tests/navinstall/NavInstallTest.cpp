@@ -38,8 +38,11 @@ public:
     void SetStatus(const std::string& text) override
     {
         statuses.push_back(text);
-        if (text.rfind("Copying File: ", 0) == 0)
-            ++filesCopied;
+        if (text.rfind("Copying File: ", 0) != 0)
+            return;
+        ++filesCopied;
+        if (onCopying)
+            onCopying(filesCopied);
     }
     void SetStatus3(const std::string& text) override { status3 = text; }
     void ShowDiskProgress(unsigned total) override { diskTotal = total; }
@@ -66,6 +69,7 @@ public:
     std::deque<std::optional<std::string>> answers;
     int cancelAfterFiles = -1;
     int filesCopied = 0;
+    std::function<void(int file)> onCopying;  // as each file's copy starts, from 1
     unsigned diskTotal = 0;
     int diskDone = 0;
 };
@@ -203,6 +207,55 @@ TEST_F(NavInstallTest, UpdateReplacesNumberedFilesAndKeepsOthers)
     EXPECT_EQ(installed.at("NOTES.TXT"), (std::vector<unsigned char>{'n', 'o', 't', 'e'}));
     EXPECT_EQ(installed.at("magvardb.fsc"), (std::vector<unsigned char>{1, 2, 3}));
     EXPECT_EQ(installed.at("HDR0301.000"), ReadAllBytes(m_disk2 + "/HDR0301.000"));
+}
+
+// A disk is read in the folder opened when it was taken: a disk renamed
+// away while its files are copied, another disk of the same names put
+// under its name, still gives its own files; a later disk given as a link
+// to its folder is read there.
+TEST_F(NavInstallTest, DiskIsReadInTheFolderItWasOpenedAs)
+{
+    const std::string other = MakeDisk(m_dir.Path(), "other", Header(0x12), kDisk2Records);
+    const std::string link = m_dir.Path() + "/link2";
+    fs::create_directory_symlink(m_disk2, link);
+    Snapshot expected = SnapshotOf(m_disk1);
+    for (const auto& [name, bytes] : SnapshotOf(m_disk2))
+        expected[name] = bytes;
+    ASSERT_NE(SnapshotOf(other), SnapshotOf(m_disk1));
+    m_ui.onCopying = [&](int file) {
+        if (file == 2) {
+            fs::rename(m_disk1, m_disk1 + ".aside");
+            fs::rename(other, m_disk1);
+        }
+    };
+    m_ui.answers.push_back(link);
+    ASSERT_TRUE(Copy());
+    EXPECT_TRUE(m_boxes.Boxes().empty());
+    EXPECT_TRUE(fs::exists(m_disk1 + ".aside"));
+    EXPECT_EQ(SnapshotOf(m_dest), expected);
+}
+
+// An install whose exchange was found changed and whose undo failed, the
+// new cycle in the destination all the same: installed, and a box says so
+// and what the undo left where the user must look.
+TEST_F(NavInstallTest, InstallWhoseUndoFailedSaysInstalledAndWhatItLeft)
+{
+    InstallOldCycle();
+    bool exchanged = false;
+    const FileOpFaultHook previous = SetFileOpFault(UndoFailsAt(m_dest, exchanged));
+    m_ui.answers.push_back(m_disk2);
+    const bool installed = Copy();
+    SetFileOpFault(previous);
+    if (!exchanged)
+        GTEST_SKIP() << "installs here go file by file";
+    EXPECT_TRUE(installed);
+    EXPECT_EQ(SnapshotOf(m_dest).at("HDR0301.000"), ReadAllBytes(m_disk2 + "/HDR0301.000"));
+    ASSERT_EQ(m_boxes.Boxes().size(), 1u);
+    const std::string said =
+        "The navigation database was installed in " + m_dest + ".\n\nThe folder " + m_dest;
+    EXPECT_EQ(m_boxes.Boxes()[0].text.substr(0, said.size()), said);
+    EXPECT_NE(m_boxes.Boxes()[0].text.find("the new set now stands at " + m_dest), std::string::npos);
+    EXPECT_EQ(m_boxes.Boxes()[0].flags, static_cast<unsigned>(MB_OK | MB_ICONWARNING));
 }
 
 // Every way a copy can fail leaves the installed cycle byte for byte.

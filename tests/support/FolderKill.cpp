@@ -2,8 +2,10 @@
 
 #include <algorithm>
 #include <csignal>
+#include <cstdio>
 #include <filesystem>
 #include <gtest/gtest.h>
+#include <memory>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -71,6 +73,28 @@ FileOpFaultHook ExchangeFault(const FolderReplacePath& path)
 {
     return [exchange = path.exchange](EFileOp op, const std::string&, const std::string&) {
         return op == EFileOp::exchange ? exchange : 0;
+    };
+}
+
+FileOpFaultHook UndoFailsAt(const std::string& folder, bool& exchanged)
+{
+    exchanged = false;
+    auto stage = std::make_shared<std::string>();
+    auto looks = std::make_shared<int>(0);  // at folder's name from the exchange on: before it, after it
+    return [folder, &exchanged, stage, looks](EFileOp op, const std::string& from, const std::string& to) {
+        if (op == EFileOp::exchange && !exchanged) {
+            exchanged = true;
+            *stage = from;
+            return 0;
+        }
+        if (op == EFileOp::check && exchanged && from == folder && ++*looks == 2) {
+            EXPECT_EQ(::rename(folder.c_str(), (folder + ".aside").c_str()), 0);
+        }
+        if (op == EFileOp::exchange && from == folder && to == *stage) {
+            EXPECT_EQ(::rename((folder + ".aside").c_str(), folder.c_str()), 0);
+            return EIO;
+        }
+        return 0;
     };
 }
 

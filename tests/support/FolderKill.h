@@ -32,6 +32,12 @@ inline constexpr FolderReplacePath kFolderReplacePaths[] = {
 // Answers the exchange of folders with path.exchange; the rest go ahead.
 FileOpFaultHook ExchangeFault(const FolderReplacePath& path);
 
+// A commit into folder whose exchange is found changed and whose undo
+// fails, the new set at folder's name all the same: folder is moved aside
+// as the exchange is checked after it, and back as the exchange back fails
+// (EIO). exchanged tells whether the commit exchanged at all.
+FileOpFaultHook UndoFailsAt(const std::string& folder, bool& exchanged);
+
 // Runs work with its k-th folder operation and every later one failing
 // (EROFS; a removal of a folder stops part way), for k = 1, 2, ... until
 // the run ends before its k-th operation: prepare() sets the scene before

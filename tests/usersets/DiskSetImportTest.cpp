@@ -48,10 +48,15 @@ public:
         m_folders.pop_front();
         return true;
     }
-    void SourceRead(const std::string&) override {}
+    void SourceRead(const std::string& folder) override
+    {
+        if (m_onRead)
+            m_onRead(folder);
+    }
 
     std::deque<std::string> m_folders;
     std::vector<std::string> m_prompts;
+    std::function<void(const std::string&)> m_onRead;  // after a disk's listing and each file staged
 };
 
 class DiskSetImport : public UserSetTest {
@@ -237,6 +242,45 @@ TEST_F(DiskSetImport, SeriesBecomesTheSingleMediumSet)
     EXPECT_TRUE(m_boxes.Boxes().empty());
 }
 
+// A disk is read in the folder opened when it was taken: one given as a
+// link to its folder imports as the folder itself; one renamed away while
+// it is read, another export's disk put at its name, still gives its own
+// files.
+TEST_F(DiskSetImport, DiskIsReadInTheFolderItWasOpenedAs)
+{
+    Export("disk");
+    const std::string single = m_dir.File("single");
+    std::filesystem::create_directories(single);
+    ASSERT_EQ(m_set.eExportToDisk(single, 0, 5, 1, 1), 0);
+    Add<CWaypointRec>(CPilotDBSet::typeWaypoint, "PW9", 38.5, -73);
+    Export("other");
+    const std::string d1 = m_dir.File("disk1"), link = m_dir.File("link1");
+    std::filesystem::create_symlink(d1, link);
+    const struct {
+        const char* name;
+        std::string first;
+        bool swap;
+    } cases[] = {{"disk 1 given as a link", link, false}, {"disk 1 swapped while read", d1, true}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::filesystem::remove_all(m_dest);
+        int reads = 0;
+        m_ui.m_onRead = [&](const std::string&) {
+            // The disk listed and its first file staged.
+            if (c.swap && ++reads == 2) {
+                std::filesystem::rename(d1, d1 + ".aside");
+                std::filesystem::rename(m_dir.File("other1"), d1);
+            }
+        };
+        m_boxes.Clear();
+        EXPECT_TRUE(Import(c.first, {m_dir.File("disk2"), m_dir.File("disk3")})) << Said();
+        m_ui.m_onRead = nullptr;
+        EXPECT_EQ(FolderFiles(m_dest), FolderFiles(single));
+        EXPECT_TRUE(m_boxes.Boxes().empty()) << Said();
+        EXPECT_EQ(std::filesystem::exists(d1 + ".aside"), c.swap);
+    }
+}
+
 // Through sshfs (a share that lists a directory handle's first listing
 // again), the series imports into the folder chosen, as into a local one,
 // and again over the set it put there.
@@ -256,6 +300,11 @@ TEST_F(DiskSetImport, ImportThroughSshfsLands)
         ASSERT_TRUE(Import(m_dir.File("disk1"), {m_dir.File("disk2"), m_dir.File("disk3")})) << Said();
         EXPECT_EQ(FolderFiles(mount.below + "/dest"), FolderFiles(single));
     }
+    // The disks on the share too, each listed through the folder held.
+    for (const char* k : {"1", "2", "3"})
+        std::filesystem::copy(m_dir.File(std::string("disk") + k), mount.below + "/disk" + k);
+    ASSERT_TRUE(Import(mount.at + "/disk1", {mount.at + "/disk2", mount.at + "/disk3"})) << Said();
+    EXPECT_EQ(FolderFiles(mount.below + "/dest"), FolderFiles(single));
 }
 
 // An import into a folder that another save is writing is refused with
@@ -310,6 +359,15 @@ TEST_F(DiskSetImport, IncompleteOrForeignSeriesChangesNothing)
              const std::string m = Member(d2);
              std::filesystem::remove(m);
              ASSERT_EQ(::mkfifo(m.c_str(), 0600), 0);
+         },
+         {d2, d3},
+         "Unable To Copy File: " + Member(d2),
+         "Disk 2 of 3: not a readable file"},
+        {"a member is a link to a file of its bytes",
+         [&] {
+             const std::string m = Member(d2);
+             std::filesystem::rename(m, m_dir.File("elsewhere"));
+             std::filesystem::create_symlink(m_dir.File("elsewhere"), m);
          },
          {d2, d3},
          "Unable To Copy File: " + Member(d2),
@@ -640,6 +698,49 @@ TEST_F(DiskSetImport, InterruptedCommitLeavesOneSetOrNamesTheKeptFiles)
             ExpectKeptNamedAfterCommit(m_boxes, m_dest);
         },
         3);
+}
+
+// An import whose exchange was found changed and whose undo failed, the
+// new set in the destination all the same: imported, company and pilot,
+// and a box says so and what the undo left where the user must look.
+TEST_F(DiskSetImport, ImportWhoseUndoFailedSaysImportedAndWhatItLeft)
+{
+    CCompanyDBSet company;
+    ASSERT_NO_FATAL_FAILURE(MakeCompanyExport(company));
+    const std::string companyDisk = m_dir.File("company-disk");
+    std::filesystem::create_directories(companyDisk);
+    ASSERT_EQ(company.eSaveToDisk(companyDisk, 0, company.GetDatabaseCount() - 1, 1, 1), 0);
+    Export("disk");
+    const struct {
+        const char* name;
+        bool company;
+        std::string disk;
+        std::deque<std::string> next;
+    } cases[] = {{"company", true, companyDisk, {}},
+                 {"pilot", false, m_dir.File("disk1"), {m_dir.File("disk2"), m_dir.File("disk3")}}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        // The set it gives where nothing is in the way.
+        const std::string expected = m_dir.File(std::string(c.name) + "-expected");
+        m_ui.m_folders = c.next;
+        ASSERT_TRUE(ImportUserDiskSet(c.company, 3, c.disk, expected, m_ui)) << Said();
+        PutInstalledSet();
+        m_boxes.Clear();
+        bool exchanged = false;
+        const FileOpFaultHook previous = SetFileOpFault(UndoFailsAt(m_dest, exchanged));
+        m_ui.m_folders = c.next;
+        const bool imported = ImportUserDiskSet(c.company, 3, c.disk, m_dest, m_ui);
+        SetFileOpFault(previous);
+        if (!exchanged)
+            GTEST_SKIP() << "imports here go file by file";
+        EXPECT_TRUE(imported);
+        EXPECT_EQ(FolderFiles(m_dest), FolderFiles(expected));
+        ASSERT_EQ(m_boxes.Boxes().size(), 1u) << Said();
+        const std::string said = "The database was imported to " + m_dest + ".\n\nThe folder " + m_dest;
+        EXPECT_EQ(m_boxes.Boxes()[0].text.substr(0, said.size()), said);
+        EXPECT_NE(m_boxes.Boxes()[0].text.find("the new set now stands at " + m_dest), std::string::npos);
+        EXPECT_EQ(m_boxes.Boxes()[0].flags, static_cast<unsigned>(MB_OK | MB_ICONWARNING));
+    }
 }
 
 // A disk whose file names are in lower case (a stick that shows short

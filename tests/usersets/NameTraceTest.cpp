@@ -70,14 +70,9 @@ const std::set<std::string> kStillByName = {
     // The saved set read back: CMemFile::OpenFile.
     "newfstatat(\"<set>/<set file>\")",
     "openat(\"<set>/<set file>\")",
-    // The disks read by the import and the install: ImportDiskSeries,
-    // StageDiskFile, CopyDataFile, CFile::Open; ChangeDriveDir and
-    // ListFiles at a later disk of the install.
-    "openat(\"<disk>/<set file>\")",
-    "newfstatat(\"<disk>/<set file>\")",
-    "openat(\"<disk>/\")",
-    "newfstatat(\"<disk>/\")",
-    "access(\"<disk>/\")",
+    // A later disk of the install, opened once as chosen (ReadDisk); its
+    // files are read through that descriptor.
+    "openat(\"<disk>\")",
 };
 
 // A traced system call.
