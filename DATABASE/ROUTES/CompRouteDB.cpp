@@ -83,11 +83,44 @@ std::uint64_t MixLongView(std::uint64_t hash, std::string_view view)
     return Mix(hash + size, last);
 }
 
+// A body's CheckUse; a waypoint's (most elements are) without a call.
+[[gnu::always_inline]] inline CRouteElementBody::CCheckUse UseOf(const CRouteElementBody& body,
+                                                                 const CRuntimeClass* kind)
+{
+    if (kind == RUNTIME_CLASS(CRouteWaypointBody))
+        return static_cast<const CRouteWaypointBody&>(body).CRouteWaypointBody::CheckUse();
+    return body.CheckUse();
+}
+
+// Whether two views hold the same bytes; those of up to eight bytes (most
+// are) compared in place, without a call.
+[[gnu::always_inline]] inline bool SameView(std::string_view a, std::string_view b)
+{
+    const std::size_t size = a.size();
+    if (size != b.size())
+        return false;
+    if (size > 8)
+        return std::memcmp(a.data(), b.data(), size) == 0;
+    if (size >= 4) {
+        // Two loads each that may overlap.
+        std::uint32_t a0 = 0, a1 = 0, b0 = 0, b1 = 0;
+        std::memcpy(&a0, a.data(), 4);
+        std::memcpy(&a1, a.data() + size - 4, 4);
+        std::memcpy(&b0, b.data(), 4);
+        std::memcpy(&b1, b.data() + size - 4, 4);
+        return ((a0 ^ b0) | (a1 ^ b1)) == 0;
+    }
+    for (std::size_t i = 0; i < size; ++i)
+        if (a[i] != b[i])
+            return false;
+    return true;
+}
+
 // What a route's check reads of an element and leaves in it, into a
 // running hash (CCompRouteDB::CheckedState); use: its body's CheckUse.
 // Inlined: a state is taken of every route at every check.
 [[gnu::always_inline]] inline std::uint64_t MixElement(std::uint64_t hash, const CRouteRefDBRec& element,
-                                                       const CRouteElementBody& body,
+                                                       const CRuntimeClass* kind,
                                                        const CRouteElementBody::CCheckUse& use)
 {
     const double distance = element.GetMovedDistance();
@@ -99,7 +132,7 @@ std::uint64_t MixLongView(std::uint64_t hash, std::string_view view)
                          std::uint64_t{static_cast<std::uint8_t>(element.GetUpdateStatus())} << 32);
     hash = Mix(hash, distanceBits);
     // The body's kind (its class, one object for the process).
-    hash = Mix(hash, reinterpret_cast<std::uintptr_t>(body.GetRuntimeClass()));
+    hash = Mix(hash, reinterpret_cast<std::uintptr_t>(kind));
     hash = MixView(MixView(MixView(hash, use.reads[0]), use.reads[1]), use.reads[2]);
     return MixView(hash, use.leaves);
 }
@@ -110,7 +143,7 @@ std::uint64_t MixLongView(std::uint64_t hash, std::string_view view)
 [[gnu::always_inline]] inline std::uint64_t ElementWord(const CRouteRefDBRec* element)
 {
     const CRouteElementBody* body = element ? element->GetBody() : nullptr;
-    return body ? MixElement(0, *element, *body, body->CheckUse()) : ~std::uint64_t{0};
+    return body ? MixElement(0, *element, body->GetRuntimeClass(), body->CheckUse()) : ~std::uint64_t{0};
 }
 
 // A route's CheckedState from its elements' words.
@@ -221,7 +254,8 @@ bool WalkTwin(const CCompRouteDBRec* route, const CCompRouteDBRec& twin, const C
             same = false;
             continue;
         }
-        const CRouteElementBody::CCheckUse use = y->CheckUse();
+        const CRuntimeClass* kind = y->GetRuntimeClass();
+        const CRouteElementBody::CCheckUse use = UseOf(*y, kind);
         for (int i = 0; i < use.lookUps; ++i)
             if (changed.Matches(use.looksUp[static_cast<std::size_t>(i)])) {
                 flags[e] = 1;
@@ -234,9 +268,14 @@ bool WalkTwin(const CCompRouteDBRec* route, const CCompRouteDBRec& twin, const C
         const CRouteElementBody* x = a ? a->GetBody() : nullptr;
         same = x && a->GetNavType() == b->GetNavType() &&
                a->GetStoredElementType() == b->GetStoredElementType() && a->GetOverfly() == b->GetOverfly() &&
-               x->GetRuntimeClass() == y->GetRuntimeClass() && x->CheckUse().reads == use.reads;
+               x->GetRuntimeClass() == kind;
+        if (same) {
+            const CRouteElementBody::CCheckUse read = UseOf(*x, kind);
+            same = SameView(read.reads[0], use.reads[0]) && SameView(read.reads[1], use.reads[1]) &&
+                   SameView(read.reads[2], use.reads[2]);
+        }
         if (same)
-            words.push_back(MixElement(0, *b, *y, use));
+            words.push_back(MixElement(0, *b, kind, use));
     }
     return same;
 }
