@@ -282,11 +282,13 @@ bool WalkTwin(const CCompRouteDBRec* route, const CCompRouteDBRec& twin, const C
 
 // Flags the elements of a route whose checks read a listed one
 // (CheckInput), and those reading these, and lists them; only the
-// neighbours of an element can read it. Answers how many are flagged.
-int FlagReaders(const CCompRouteDBRec& route, std::vector<char>& flags, std::vector<int>& listed)
+// neighbours of an element can read it. Those listed before from have
+// had their readers flagged. Answers how many are flagged.
+int FlagReaders(const CCompRouteDBRec& route, std::vector<char>& flags, std::vector<int>& listed,
+                std::size_t from = 0)
 {
     const int count = route.GetElementCount();
-    for (std::size_t next = 0; next < listed.size() && listed.size() < static_cast<std::size_t>(count);
+    for (std::size_t next = from; next < listed.size() && listed.size() < static_cast<std::size_t>(count);
          ++next) {
         const int input = listed[next];
         const int last = std::min(count - 1, input + CCompRouteDBRec::kInputBefore);
@@ -772,8 +774,9 @@ bool CCompRouteDB::TakeTwinResults(const CCompRouteDB& saved, const std::vector<
         if (!std::binary_search(checked.begin(), checked.end(), state)) {
             // Changed since its check (a point relinked): the elements
             // replaced since are checked too, and those reading them.
+            const std::size_t read = listed.size();
             if (!FlagReplaced(*twin, words, checked, rechecks, listed) ||
-                FlagReaders(*twin, rechecks, listed) == elements)
+                FlagReaders(*twin, rechecks, listed, read) == elements)
                 continue;
         }
         const auto r = static_cast<std::size_t>(i);
