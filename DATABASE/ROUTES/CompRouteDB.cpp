@@ -735,8 +735,7 @@ int CCompRouteDB::CheckAgainstNavDB(const CCompRouteDB& saved, const std::vector
     const int count = GetRecordCount();
     CSelection which;
     which.routes.assign(static_cast<std::size_t>(count), CSelection::all);
-    which.elements.resize(static_cast<std::size_t>(count));
-    which.words.resize(static_cast<std::size_t>(count));
+    which.starts.assign(static_cast<std::size_t>(count), 0);
     if (saved.GetRecordCount() != count || !TakeTwinResults(saved, checked, std::move(changed), which)) {
         CheckRoutes(nullptr);
         return count;
@@ -787,8 +786,13 @@ bool CCompRouteDB::TakeTwinResults(const CCompRouteDB& saved, const std::vector<
         } else {
             TakeCheckResults(*route, *twin, &rechecks);
             which.routes[r] = CSelection::some;
-            which.elements[r] = rechecks;
-            which.words[r] = std::move(words);
+            which.starts[r] = which.words.size();
+            if (which.words.empty())
+                which.words.reserve(static_cast<std::size_t>(GetElementsInUse()));
+            if (which.elements.empty())
+                which.elements.reserve(static_cast<std::size_t>(GetElementsInUse()));
+            which.elements.insert(which.elements.end(), rechecks.begin(), rechecks.end());
+            which.words.insert(which.words.end(), words.begin(), words.end());
         }
     }
     return unreached;
@@ -955,7 +959,8 @@ void CCompRouteDB::CheckIndependentTogether(const CSelection* which)
     // The element flags of a route checked in part; null: all its elements.
     const auto only = [which](int i) {
         const auto r = static_cast<std::size_t>(i);
-        return which && which->routes[r] == CSelection::some ? which->elements[r].data() : nullptr;
+        return which && which->routes[r] == CSelection::some ? which->elements.data() + which->starts[r]
+                                                             : nullptr;
     };
     std::size_t elements = 0;
     for (int i = 0; i < GetRecordCount(); ++i)
@@ -1033,13 +1038,16 @@ void CCompRouteDB::CheckDependent(const CSelection* which)
         if (!route)
             continue;
         const bool some = which && which->routes[r] == CSelection::some;
-        route->CheckDependentElements(set, some ? which->elements[r].data() : nullptr);
+        const char* flags = some ? which->elements.data() + which->starts[r] : nullptr;
+        route->CheckDependentElements(set, flags);
         // Taken while the route's elements are at hand; of a route checked
-        // in part, the words of the elements checked made again.
-        if (some && which->words[r].size() == static_cast<std::size_t>(route->GetElementCount())) {
-            words.assign(which->words[r].begin(), which->words[r].end());
+        // in part (its entries as many as its elements), the words of the
+        // elements checked made again.
+        if (some) {
+            const std::uint64_t* taken = which->words.data() + which->starts[r];
+            words.assign(taken, taken + route->GetElementCount());
             for (std::size_t e = 0; e < words.size(); ++e)
-                if (which->elements[r][e])
+                if (flags[e])
                     words[e] = ElementWord(route->Elements()[e].get());
             m_checkedStates[r] = RouteState(words);
         } else {
