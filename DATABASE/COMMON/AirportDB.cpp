@@ -125,3 +125,8 @@ void CAirportDB::CheckIdentsAgainstNavDB()
 {
     CheckIdents(m_nKind == kindCompany ? kCompanyIdentMask : kNavPointMask);
 }
+
+void CAirportDB::CheckIdentsKnowing(std::vector<char>& inNav)
+{
+    CheckIdents(m_nKind == kindCompany ? kCompanyIdentMask : kNavPointMask, &inNav);
+}

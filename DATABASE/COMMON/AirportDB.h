@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "DATABASE/COMMON/AirportRec.h"
 #include "DATABASE/COMMON/SortedPointDB.h"
@@ -34,6 +35,9 @@ public:
     // The identifier test: status 4 for every airport whose identifier the
     // navigation set uses (mask 0x480081F, which there means 0x81F).
     virtual void CheckIdentsAgainstNavDB();
+    // The same told and telling what is known of the identifiers
+    // (CSortedPointDB::CheckIdents).
+    void CheckIdentsKnowing(std::vector<char>& inNav);
 
     // A new empty record of this database's record length, owned by the caller.
     void CreateRecord(std::unique_ptr<CAirportRec>& out);

@@ -233,30 +233,55 @@ void CSortedPointDB::GetRouteDisplayRec(CRouteElListRec& row, const CVkrDatabase
 
 // --- check against a navigation database -----------------------------------
 
-void CSortedPointDB::CheckIdents(std::uint32_t mask)
+void CSortedPointDB::CheckIdents(std::uint32_t mask, std::vector<char>* inNav)
 {
     const CDatabaseSet* nav = NavSetOf(m_pDBSet);
     MDN_ASSERT(kSrc, nav != nullptr);
-    if (!nav)
+    const std::size_t count = static_cast<std::size_t>(GetRecordCount());
+    const bool told = inNav && inNav->size() == count;
+    if (!nav || count == 0) {
+        if (inNav)
+            inNav->clear();
         return;
+    }
     // All identifiers asked together: a member answers them in one walk.
     // A record whose reference data are lost is not asked (marked 2, as
-    // found already); one found is marked 1.
-    const std::size_t count = static_cast<std::size_t>(GetRecordCount());
-    if (count == 0)
-        return;
+    // found already); one found is marked 1, one known marked as told.
     std::vector<char> found(count, 0);
+    std::vector<std::size_t> asked;
     for (std::size_t i = 0; i < count; ++i) {
         StepFileProgress(i, count, 1024);
         if (GetPointPtr(static_cast<int>(i))->GetUpdateStatus() == statusReferenceLost)
             found[i] = 2;
+        else if (told && (*inNav)[i] != 0)
+            found[i] = (*inNav)[i];
+        else if (told)
+            asked.push_back(i);
     }
-    nav->FindMatchingIdents(
-        CIdentAsks(count, [this](std::size_t i) { return GetPointPtr(static_cast<int>(i))->GetID(); }), mask,
-        found);
+    if (!told) {
+        nav->FindMatchingIdents(
+            CIdentAsks(count, [this](std::size_t i) { return GetPointPtr(static_cast<int>(i))->GetID(); }),
+            mask, found);
+    } else if (!asked.empty()) {
+        // Only the identifiers not known.
+        std::vector<char> some(asked.size(), 0);
+        nav->FindMatchingIdents(CIdentAsks(asked.size(),
+                                           [this, &asked](std::size_t k) {
+                                               return GetPointPtr(static_cast<int>(asked[k]))->GetID();
+                                           }),
+                                mask, some);
+        for (std::size_t k = 0; k < asked.size(); ++k)
+            found[asked[k]] = some[k];
+    }
     for (std::size_t i = 0; i < count; ++i)
         if (found[i] == 1)
             GetPointPtr(static_cast<int>(i))->SetUpdateStatus(statusIdentInNavDB);
+    if (!inNav)
+        return;
+    for (char& f : found)
+        if (f == 3)
+            f = 0;
+    *inNav = std::move(found);
 }
 
 void CSortedPointDB::CheckReferences(bool nearestStep)

@@ -100,7 +100,11 @@ protected:
 
     // The identifier test of the check: status 4 for every record whose
     // identifier the navigation set of the owning set lists under the mask.
-    void CheckIdents(std::uint32_t mask);
+    // With inNav, one entry a record (else empty) tells what is known of
+    // the identifiers already (1 listed, 3 not, 0 unknown: only these are
+    // asked), and is left one entry a record: 1 listed, 0 not, 2 not asked
+    // (reference data lost); empty without a navigation set or records.
+    void CheckIdents(std::uint32_t mask, std::vector<char>* inNav = nullptr);
     // The reference check of every record with references (one, or two
     // where the second is checked unless the first ends with status 5);
     // pilot waypoints also take the nearest-point step.

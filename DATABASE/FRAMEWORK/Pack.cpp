@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cctype>
 #include <cmath>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -76,9 +77,20 @@ int PackSixBitString(std::string_view text, unsigned char* buffer, int length)
     if (length <= 0 || !buffer)
         return 1;
     MDN_ASSERT(kSrc, length >= 4);
-    std::memset(buffer, 0, static_cast<std::size_t>(length));
     const std::size_t n =
         std::min<std::size_t>(text.size(), static_cast<std::size_t>(SixBitFieldChars(length)));
+    if (length <= 8) {
+        // Whole field in one accumulator, first byte in the top bits (a
+        // save packs an identifier an element).
+        std::uint64_t acc = 0;
+        int shift = 8 * length - StartBit(length) - 6;
+        for (std::size_t i = 0; i < n; ++i, shift -= 6)
+            acc |= std::uint64_t{SixBit(text[i])} << shift;
+        for (int i = length - 1; i >= 0; --i, acc >>= 8)
+            buffer[i] = static_cast<unsigned char>(acc);
+        return 1;
+    }
+    std::memset(buffer, 0, static_cast<std::size_t>(length));
     int bit = StartBit(length);
     for (std::size_t i = 0; i < n; ++i, bit += 6)
         PutBits6(buffer, bit, SixBit(text[i]));

@@ -120,3 +120,8 @@ void CWaypointDB::CheckIdentsAgainstNavDB()
 {
     CheckIdents(kNavPointMask);
 }
+
+void CWaypointDB::CheckIdentsKnowing(std::vector<char>& inNav)
+{
+    CheckIdents(kNavPointMask, &inNav);
+}

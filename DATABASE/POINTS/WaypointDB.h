@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <vector>
 
 #include "DATABASE/COMMON/SortedPointDB.h"
 #include "DATABASE/POINTS/WaypointRec.h"
@@ -39,6 +40,9 @@ public:
     // The identifier test: status 4 for every waypoint whose identifier the
     // navigation set uses (mask 0x81F).
     virtual void CheckIdentsAgainstNavDB();
+    // The same told and telling what is known of the identifiers
+    // (CSortedPointDB::CheckIdents).
+    void CheckIdentsKnowing(std::vector<char>& inNav);
 
     // A new empty record of this database's record length, owned by the caller.
     void CreateRecord(std::unique_ptr<CWaypointRec>& out);

@@ -83,11 +83,44 @@ std::uint64_t MixLongView(std::uint64_t hash, std::string_view view)
     return Mix(hash + size, last);
 }
 
+// A body's CheckUse; a waypoint's (most elements are) without a call.
+[[gnu::always_inline]] inline CRouteElementBody::CCheckUse UseOf(const CRouteElementBody& body,
+                                                                 const CRuntimeClass* kind)
+{
+    if (kind == RUNTIME_CLASS(CRouteWaypointBody))
+        return static_cast<const CRouteWaypointBody&>(body).CRouteWaypointBody::CheckUse();
+    return body.CheckUse();
+}
+
+// Whether two views hold the same bytes; those of up to eight bytes (most
+// are) compared in place, without a call.
+[[gnu::always_inline]] inline bool SameView(std::string_view a, std::string_view b)
+{
+    const std::size_t size = a.size();
+    if (size != b.size())
+        return false;
+    if (size > 8)
+        return std::memcmp(a.data(), b.data(), size) == 0;
+    if (size >= 4) {
+        // Two loads each that may overlap.
+        std::uint32_t a0 = 0, a1 = 0, b0 = 0, b1 = 0;
+        std::memcpy(&a0, a.data(), 4);
+        std::memcpy(&a1, a.data() + size - 4, 4);
+        std::memcpy(&b0, b.data(), 4);
+        std::memcpy(&b1, b.data() + size - 4, 4);
+        return ((a0 ^ b0) | (a1 ^ b1)) == 0;
+    }
+    for (std::size_t i = 0; i < size; ++i)
+        if (a[i] != b[i])
+            return false;
+    return true;
+}
+
 // What a route's check reads of an element and leaves in it, into a
 // running hash (CCompRouteDB::CheckedState); use: its body's CheckUse.
 // Inlined: a state is taken of every route at every check.
 [[gnu::always_inline]] inline std::uint64_t MixElement(std::uint64_t hash, const CRouteRefDBRec& element,
-                                                       const CRouteElementBody& body,
+                                                       const CRuntimeClass* kind,
                                                        const CRouteElementBody::CCheckUse& use)
 {
     const double distance = element.GetMovedDistance();
@@ -99,7 +132,7 @@ std::uint64_t MixLongView(std::uint64_t hash, std::string_view view)
                          std::uint64_t{static_cast<std::uint8_t>(element.GetUpdateStatus())} << 32);
     hash = Mix(hash, distanceBits);
     // The body's kind (its class, one object for the process).
-    hash = Mix(hash, reinterpret_cast<std::uintptr_t>(body.GetRuntimeClass()));
+    hash = Mix(hash, reinterpret_cast<std::uintptr_t>(kind));
     hash = MixView(MixView(MixView(hash, use.reads[0]), use.reads[1]), use.reads[2]);
     return MixView(hash, use.leaves);
 }
@@ -110,7 +143,7 @@ std::uint64_t MixLongView(std::uint64_t hash, std::string_view view)
 [[gnu::always_inline]] inline std::uint64_t ElementWord(const CRouteRefDBRec* element)
 {
     const CRouteElementBody* body = element ? element->GetBody() : nullptr;
-    return body ? MixElement(0, *element, *body, body->CheckUse()) : ~std::uint64_t{0};
+    return body ? MixElement(0, *element, body->GetRuntimeClass(), body->CheckUse()) : ~std::uint64_t{0};
 }
 
 // A route's CheckedState from its elements' words.
@@ -221,7 +254,8 @@ bool WalkTwin(const CCompRouteDBRec* route, const CCompRouteDBRec& twin, const C
             same = false;
             continue;
         }
-        const CRouteElementBody::CCheckUse use = y->CheckUse();
+        const CRuntimeClass* kind = y->GetRuntimeClass();
+        const CRouteElementBody::CCheckUse use = UseOf(*y, kind);
         for (int i = 0; i < use.lookUps; ++i)
             if (changed.Matches(use.looksUp[static_cast<std::size_t>(i)])) {
                 flags[e] = 1;
@@ -234,20 +268,27 @@ bool WalkTwin(const CCompRouteDBRec* route, const CCompRouteDBRec& twin, const C
         const CRouteElementBody* x = a ? a->GetBody() : nullptr;
         same = x && a->GetNavType() == b->GetNavType() &&
                a->GetStoredElementType() == b->GetStoredElementType() && a->GetOverfly() == b->GetOverfly() &&
-               x->GetRuntimeClass() == y->GetRuntimeClass() && x->CheckUse().reads == use.reads;
+               x->GetRuntimeClass() == kind;
+        if (same) {
+            const CRouteElementBody::CCheckUse read = UseOf(*x, kind);
+            same = SameView(read.reads[0], use.reads[0]) && SameView(read.reads[1], use.reads[1]) &&
+                   SameView(read.reads[2], use.reads[2]);
+        }
         if (same)
-            words.push_back(MixElement(0, *b, *y, use));
+            words.push_back(MixElement(0, *b, kind, use));
     }
     return same;
 }
 
 // Flags the elements of a route whose checks read a listed one
 // (CheckInput), and those reading these, and lists them; only the
-// neighbours of an element can read it. Answers how many are flagged.
-int FlagReaders(const CCompRouteDBRec& route, std::vector<char>& flags, std::vector<int>& listed)
+// neighbours of an element can read it. Those listed before from have
+// had their readers flagged. Answers how many are flagged.
+int FlagReaders(const CCompRouteDBRec& route, std::vector<char>& flags, std::vector<int>& listed,
+                std::size_t from = 0)
 {
     const int count = route.GetElementCount();
-    for (std::size_t next = 0; next < listed.size() && listed.size() < static_cast<std::size_t>(count);
+    for (std::size_t next = from; next < listed.size() && listed.size() < static_cast<std::size_t>(count);
          ++next) {
         const int input = listed[next];
         const int last = std::min(count - 1, input + CCompRouteDBRec::kInputBefore);
@@ -694,8 +735,7 @@ int CCompRouteDB::CheckAgainstNavDB(const CCompRouteDB& saved, const std::vector
     const int count = GetRecordCount();
     CSelection which;
     which.routes.assign(static_cast<std::size_t>(count), CSelection::all);
-    which.elements.resize(static_cast<std::size_t>(count));
-    which.words.resize(static_cast<std::size_t>(count));
+    which.starts.assign(static_cast<std::size_t>(count), 0);
     if (saved.GetRecordCount() != count || !TakeTwinResults(saved, checked, std::move(changed), which)) {
         CheckRoutes(nullptr);
         return count;
@@ -733,8 +773,9 @@ bool CCompRouteDB::TakeTwinResults(const CCompRouteDB& saved, const std::vector<
         if (!std::binary_search(checked.begin(), checked.end(), state)) {
             // Changed since its check (a point relinked): the elements
             // replaced since are checked too, and those reading them.
+            const std::size_t read = listed.size();
             if (!FlagReplaced(*twin, words, checked, rechecks, listed) ||
-                FlagReaders(*twin, rechecks, listed) == elements)
+                FlagReaders(*twin, rechecks, listed, read) == elements)
                 continue;
         }
         const auto r = static_cast<std::size_t>(i);
@@ -745,8 +786,13 @@ bool CCompRouteDB::TakeTwinResults(const CCompRouteDB& saved, const std::vector<
         } else {
             TakeCheckResults(*route, *twin, &rechecks);
             which.routes[r] = CSelection::some;
-            which.elements[r] = rechecks;
-            which.words[r] = std::move(words);
+            which.starts[r] = which.words.size();
+            if (which.words.empty())
+                which.words.reserve(static_cast<std::size_t>(GetElementsInUse()));
+            if (which.elements.empty())
+                which.elements.reserve(static_cast<std::size_t>(GetElementsInUse()));
+            which.elements.insert(which.elements.end(), rechecks.begin(), rechecks.end());
+            which.words.insert(which.words.end(), words.begin(), words.end());
         }
     }
     return unreached;
@@ -913,7 +959,8 @@ void CCompRouteDB::CheckIndependentTogether(const CSelection* which)
     // The element flags of a route checked in part; null: all its elements.
     const auto only = [which](int i) {
         const auto r = static_cast<std::size_t>(i);
-        return which && which->routes[r] == CSelection::some ? which->elements[r].data() : nullptr;
+        return which && which->routes[r] == CSelection::some ? which->elements.data() + which->starts[r]
+                                                             : nullptr;
     };
     std::size_t elements = 0;
     for (int i = 0; i < GetRecordCount(); ++i)
@@ -991,13 +1038,16 @@ void CCompRouteDB::CheckDependent(const CSelection* which)
         if (!route)
             continue;
         const bool some = which && which->routes[r] == CSelection::some;
-        route->CheckDependentElements(set, some ? which->elements[r].data() : nullptr);
+        const char* flags = some ? which->elements.data() + which->starts[r] : nullptr;
+        route->CheckDependentElements(set, flags);
         // Taken while the route's elements are at hand; of a route checked
-        // in part, the words of the elements checked made again.
-        if (some && which->words[r].size() == static_cast<std::size_t>(route->GetElementCount())) {
-            words.assign(which->words[r].begin(), which->words[r].end());
+        // in part (its entries as many as its elements), the words of the
+        // elements checked made again.
+        if (some) {
+            const std::uint64_t* taken = which->words.data() + which->starts[r];
+            words.assign(taken, taken + route->GetElementCount());
             for (std::size_t e = 0; e < words.size(); ++e)
-                if (which->elements[r][e])
+                if (flags[e])
                     words[e] = ElementWord(route->Elements()[e].get());
             m_checkedStates[r] = RouteState(words);
         } else {

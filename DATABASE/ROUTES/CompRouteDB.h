@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "DATABASE/FRAMEWORK/BaseDatabase.h"
+#include "platform/core/BulkMemory.h"
 #include "platform/core/StringArray.h"
 
 class CCompRouteDBRec;
@@ -141,11 +142,16 @@ protected:
         enum : char { none = 0, all = 1, some = 2 };
         // Per route: none, all its elements or some.
         std::vector<char> routes;
-        // Per route of some: a flag per element, set for those checked.
-        std::vector<std::vector<char>> elements;
-        // Per route of some: its elements' ElementStates as taken (the
-        // check makes those of the elements checked again).
-        std::vector<std::vector<std::uint64_t>> words;
+        // Per route of some: where its entries start in the lists below,
+        // an entry an element.
+        std::vector<std::size_t> starts;
+        // The routes of some one after another: a flag per element, set for
+        // those checked, and the elements' ElementStates as taken (the
+        // check makes those of the elements checked again). From
+        // BulkMemory: after a point every route names moved, an entry for
+        // every element, filled at once and dropped after the check.
+        std::vector<char, TBulkAllocator<char>> elements;
+        std::vector<std::uint64_t, TBulkAllocator<std::uint64_t>> words;
     };
     // The check of the selected routes and elements (every one without a
     // selection); each route checked, in whole or in part, leaves its

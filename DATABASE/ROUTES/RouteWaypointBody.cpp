@@ -1,6 +1,7 @@
 #include "DATABASE/ROUTES/RouteWaypointBody.h"
 
 #include <cstring>
+#include <string_view>
 
 #include "DATABASE/COMMON/RouteElList.h"
 #include "DATABASE/COMMON/UserPointRec.h"
@@ -35,7 +36,7 @@ void CRouteWaypointBody::Serialize(CArchive& ar)
 {
     unsigned char b[kStoredLength] = {};
     if (ar.IsStoring()) {
-        PackSixBitString(GetIdent(), b, 4);
+        PackSixBitString(std::string_view(m_ident, m_nIdentLength), b, 4);
         m_lat.GetBytes(b + 4);
         m_lon.GetBytes(b + 7);
         std::memcpy(b + 10, m_reserved, sizeof m_reserved);

@@ -426,11 +426,12 @@ int CCompanyDBSet::eLoadDatabaseFiles(CStringArray& names)
     }
     if (m_bDeferChecks)
         return statusOK;
+    std::vector<char> airportsInNav, waypointsInNav;
     if (CBaseDatabase* airports = Member(typeAirport))
-        CompanyMembers::CheckPointIdents(*airports);
+        CompanyMembers::CheckPointIdents(*airports, &airportsInNav);
     if (CBaseDatabase* waypoints = Member(typeWaypoint))
-        CompanyMembers::CheckPointIdents(*waypoints);
-    RecordChecks();
+        CompanyMembers::CheckPointIdents(*waypoints, &waypointsInNav);
+    RecordChecks(std::move(airportsInNav), std::move(waypointsInNav));
     return statusOK;
 }
 
@@ -549,6 +550,25 @@ bool CCompanyDBSet::AddChangedIdents(const CPointsSeen& before, const CPointsSee
     return true;
 }
 
+std::vector<char> CCompanyDBSet::KnownInNav(const CPointsSeen& before, const CPointsSeen& now)
+{
+    std::vector<char> known;
+    if (!before.usable || !now.usable || before.inNav.size() != before.points.size())
+        return known;
+    // Both sorted by identifier: one walk.
+    known.reserve(now.points.size());
+    std::size_t b = 0;
+    for (const CPointSeen& point : now.points) {
+        int order = 1;
+        while (b < before.points.size() &&
+               (order = std::memcmp(before.points[b].ident, point.ident, sizeof point.ident)) < 0)
+            ++b;
+        const char found = order == 0 ? before.inNav[b] : 2;
+        known.push_back(found == 1 ? 1 : found == 0 ? 3 : 0);
+    }
+    return known;
+}
+
 void CCompanyDBSet::RecordChecks(CPointsSeen airports, CPointsSeen waypoints)
 {
     std::vector<std::uint16_t> layout = MemberLayout();
@@ -560,9 +580,13 @@ void CCompanyDBSet::RecordChecks(CPointsSeen airports, CPointsSeen waypoints)
         m_checked.routeStates = CompanyMembers::TakeCheckedRouteStates(*routes);
 }
 
-void CCompanyDBSet::RecordChecks()
+void CCompanyDBSet::RecordChecks(std::vector<char> airportsInNav, std::vector<char> waypointsInNav)
 {
-    RecordChecks(SeePoints(Member(typeAirport)), SeePoints(Member(typeWaypoint)));
+    CPointsSeen airports = SeePoints(Member(typeAirport));
+    CPointsSeen waypoints = SeePoints(Member(typeWaypoint));
+    airports.inNav = std::move(airportsInNav);
+    waypoints.inNav = std::move(waypointsInNav);
+    RecordChecks(std::move(airports), std::move(waypoints));
 }
 
 void CCompanyDBSet::FinishDeferredChecks(std::vector<std::unique_ptr<CBaseDatabase>>& edited, bool asChecked)
@@ -591,10 +615,14 @@ void CCompanyDBSet::FinishDeferredChecks(std::vector<std::unique_ptr<CBaseDataba
                 m_nRoutesChecked = routes->GetRecordCount();
             }
         }
+        // An identifier's test reads only it: those tested at the last
+        // check are not asked again.
+        airportsSeen.inNav = KnownInNav(m_checked.airports, airportsSeen);
+        waypointsSeen.inNav = KnownInNav(m_checked.waypoints, waypointsSeen);
         if (CBaseDatabase* airports = Member(typeAirport))
-            CompanyMembers::CheckPointIdents(*airports);
+            CompanyMembers::CheckPointIdents(*airports, &airportsSeen.inNav);
         if (CBaseDatabase* waypoints = Member(typeWaypoint))
-            CompanyMembers::CheckPointIdents(*waypoints);
+            CompanyMembers::CheckPointIdents(*waypoints, &waypointsSeen.inNav);
         RecordChecks(std::move(airportsSeen), std::move(waypointsSeen));
         return;
     }
@@ -620,11 +648,14 @@ void CCompanyDBSet::FinishDeferredChecks(std::vector<std::unique_ptr<CBaseDataba
         CompanyMembers::CheckRoutes(*routes);
         m_nRoutesChecked = routes->GetRecordCount();
     }
+    // The points taken keep what their identifier checks found.
+    std::vector<char> airportsInNav = m_checked.airports.inNav;
+    std::vector<char> waypointsInNav = m_checked.waypoints.inNav;
     if (CBaseDatabase* airports = takeTwin(typeAirport))
-        CompanyMembers::CheckPointIdents(*airports);
+        CompanyMembers::CheckPointIdents(*airports, &airportsInNav);
     if (CBaseDatabase* waypoints = takeTwin(typeWaypoint))
-        CompanyMembers::CheckPointIdents(*waypoints);
-    RecordChecks();
+        CompanyMembers::CheckPointIdents(*waypoints, &waypointsInNav);
+    RecordChecks(std::move(airportsInNav), std::move(waypointsInNav));
     if (!routes)
         m_checked.routeStates = std::move(routeStates);
 }

@@ -154,16 +154,23 @@ private:
         bool operator==(const CPointSeen&) const = default;
     };
     // The points of a member as the route checks saw them; usable when
-    // they are sorted by identifier and every identifier fits.
+    // they are sorted by identifier and every identifier fits. inNav: what
+    // their identifier check found of each (CSortedPointDB::CheckIdents),
+    // empty when not known.
     struct CPointsSeen {
         bool usable = false;
         std::vector<CPointSeen> points;
+        std::vector<char> inNav;
     };
     static CPointsSeen SeePoints(const CBaseDatabase* db);
     // Appends the identifiers of the points whose identifier, position or
     // index differ between before and now; false when either is not usable.
     static bool AddChangedIdents(const CPointsSeen& before, const CPointsSeen& now,
                                  std::vector<std::string>& changed);
+    // What the identifier check of before found of the identifiers of the
+    // points now, one entry a point now as CSortedPointDB::CheckIdents is
+    // told it; empty when nothing is known.
+    static std::vector<char> KnownInNav(const CPointsSeen& before, const CPointsSeen& now);
 
     // What the route, airport and waypoint checks were made against, and
     // on which members (CompRouteDB.h says what a route's check reads).
@@ -191,9 +198,9 @@ private:
     bool IsSameCheckSetting(const CCheckedState& now) const;
     std::vector<std::uint16_t> MemberLayout() const;
     // Records the set as it is now as checked; the points as seen now when
-    // given.
+    // given, else with what their identifier checks found (inNav).
     void RecordChecks(CPointsSeen airports, CPointsSeen waypoints);
-    void RecordChecks();
+    void RecordChecks(std::vector<char> airportsInNav, std::vector<char> waypointsInNav);
 
     std::string m_strTitle;
     int m_nCompanyMode = 4;

@@ -172,12 +172,21 @@ bool FindRoutesUsingIdent(const CBaseDatabase&, const std::string&, CStringArray
 #endif
 
 #ifdef MDN_HAVE_WAYPOINTS
-void CheckPointIdents(CBaseDatabase& points)
+void CheckPointIdents(CBaseDatabase& points, std::vector<char>* inNav)
 {
-    if (auto* waypoints = dynamic_cast<CWaypointDB*>(&points))
-        waypoints->CheckIdentsAgainstNavDB();
-    else if (auto* airports = dynamic_cast<CAirportDB*>(&points))
-        airports->CheckIdentsAgainstNavDB();
+    if (auto* waypoints = dynamic_cast<CWaypointDB*>(&points)) {
+        if (inNav)
+            waypoints->CheckIdentsKnowing(*inNav);
+        else
+            waypoints->CheckIdentsAgainstNavDB();
+    } else if (auto* airports = dynamic_cast<CAirportDB*>(&points)) {
+        if (inNav)
+            airports->CheckIdentsKnowing(*inNav);
+        else
+            airports->CheckIdentsAgainstNavDB();
+    } else if (inNav) {
+        inNav->clear();
+    }
 }
 
 void AddPointReportLines(CBaseDatabase& points, CJepUpdateList& list)
@@ -198,7 +207,11 @@ std::unique_ptr<CBaseDBRec> NewWaypointRecord(CBaseDatabase& waypoints)
     return std::unique_ptr<CBaseDBRec>(rec.release());
 }
 #else
-void CheckPointIdents(CBaseDatabase&) {}
+void CheckPointIdents(CBaseDatabase&, std::vector<char>* inNav)
+{
+    if (inNav)
+        inNav->clear();
+}
 void AddPointReportLines(CBaseDatabase&, CJepUpdateList&) {}
 std::unique_ptr<CBaseDBRec> NewWaypointRecord(CBaseDatabase&)
 {

@@ -39,7 +39,9 @@ int CheckRoutesAgainst(CBaseDatabase& routes, const CBaseDatabase& saved,
 // The states the routes' last check left them in, sorted, taken from the
 // routes (empty for another class).
 std::vector<std::uint64_t> TakeCheckedRouteStates(CBaseDatabase& routes);
-void CheckPointIdents(CBaseDatabase& points);
+// The identifier test of company airports or waypoints; with inNav told
+// and telling what is known of their identifiers (CSortedPointDB::CheckIdents).
+void CheckPointIdents(CBaseDatabase& points, std::vector<char>* inNav = nullptr);
 // Appends the update items of routes and of points.
 void AddRouteReportLines(CBaseDatabase& routes, CJepUpdateList& list);
 void AddPointReportLines(CBaseDatabase& points, CJepUpdateList& list);

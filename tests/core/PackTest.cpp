@@ -30,6 +30,9 @@ TEST(SixBit, PackedFieldsOfEveryLength)
         {"AB", 4, {0x21, 0x88, 0x00, 0x00}},
         {"ABCDEFGH", 6, {0x86, 0x28, 0xE4, 0x96, 0x69, 0xE8}},
         {"", 5, {0, 0, 0, 0, 0}},
+        // Ten characters fill 60 of 64 bits; nine bytes hold 12.
+        {"ZULU1 KBTH", 8, {0xEB, 0x5B, 0x35, 0x44, 0x0A, 0xE2, 0xD2, 0x80}},
+        {"ZULU1 KBTH", 9, {0xEB, 0x5B, 0x35, 0x44, 0x0A, 0xE2, 0xD2, 0x80, 0x00}},
     };
     for (const Case& c : cases)
         EXPECT_EQ(Packed(c.text, c.length), c.bytes) << c.text << " in " << c.length;
