@@ -3,12 +3,10 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
-#include <fcntl.h>
 #include <filesystem>
 #include <functional>
 #include <limits>
 #include <memory>
-#include <unistd.h>
 #include <utility>
 #include <vector>
 
@@ -309,25 +307,6 @@ std::string CBaseDatabase::MemberFilePath(const std::string& folder, const std::
     return JoinPath(folder, MemberFileName(fileName, extension));
 }
 
-namespace {
-// A file of a stage is flushed at the stage's commit; its writing to the
-// disk starts now, beside what the save does until then.
-void StartWriteback(const std::string& path)
-{
-#ifdef SYNC_FILE_RANGE_WRITE
-    if (!IsStage(FolderOfPath(path)))
-        return;
-    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
-    if (fd < 0)
-        return;
-    ::sync_file_range(fd, 0, 0, SYNC_FILE_RANGE_WRITE);
-    ::close(fd);
-#else
-    (void)path;
-#endif
-}
-}  // namespace
-
 int CBaseDatabase::SaveFile(const std::string& folder, int extension)
 {
     const std::string path = MemberFilePath(folder, m_strFileName, extension);
@@ -356,8 +335,11 @@ int CBaseDatabase::SaveFile(const std::string& folder, int extension)
         WriteChecksums(buffer);
         file.Write(buffer.GetData(), buffer.GetSize());
         file.Flush();
+        // A stage's files are flushed at its commit: their writing starts
+        // now, beside what the save does until then.
+        if (IsStage(FolderOfPath(temp)))
+            file.StartWriteback();
         file.Close();
-        StartWriteback(temp);
     } catch (const CFileException&) {
         file.Abort();
         std::remove(temp.c_str());

@@ -237,6 +237,14 @@ std::uint64_t CFile::GetLength() const
     return static_cast<std::uint64_t>(len);
 }
 
+void CFile::StartWriteback()
+{
+#ifdef SYNC_FILE_RANGE_WRITE
+    if (m_fp)
+        ::sync_file_range(::fileno(m_fp), 0, 0, SYNC_FILE_RANGE_WRITE);
+#endif
+}
+
 void CFile::Flush()
 {
     if (m_fp && std::fflush(m_fp) != 0) {

@@ -42,6 +42,8 @@ public:
     virtual std::uint64_t GetPosition() const;
     virtual std::uint64_t GetLength() const;
     virtual void Flush();
+    // Starts writing what was flushed to the disk, without waiting for it.
+    void StartWriteback();
     const std::string& GetFilePath() const { return m_strPath; }
 
 protected:
