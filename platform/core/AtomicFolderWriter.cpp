@@ -653,8 +653,16 @@ bool CAtomicFolderWriter::HoldTarget()
     // links at its name meanwhile is not written.
     const std::string moved = m_bOpened ? MovedSinceOpenedRefusal() : MovedRefusal();
     if (!m_target.HoldUnlisted({AT_FDCWD, m_strTarget, m_strTarget, false})) {
-        // A folder this account may not list is told so.
-        m_strRefusal = errno == ELOOP || errno == ENOTDIR || errno == ENOENT ? moved : WhyFolderRefuses();
+        if (errno == ELOOP || errno == ENOTDIR || errno == ENOENT) {
+            m_strRefusal = moved;
+            return false;
+        }
+        // A folder this account may not list is told so, looked at through
+        // one open that only names it.
+        const int named = ::open(m_strTarget.c_str(), O_PATH | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+        m_strRefusal = named >= 0 ? WhyFolderRefuses(named) : std::string();
+        if (named >= 0)
+            ::close(named);
         return false;
     }
     // The folder opened, or another writer's exchange of it; a folder
@@ -671,7 +679,7 @@ bool CAtomicFolderWriter::HoldAndLockTarget()
     if (!HoldTarget())
         return false;
     // What would stop every step is told before anything is made.
-    m_strRefusal = WhyFolderRefuses();
+    m_strRefusal = WhyFolderRefuses(m_target.Fd());
     if (!m_strRefusal.empty())
         return false;
     // The lock is the held folder's, taken through its descriptor. Another
@@ -703,13 +711,14 @@ bool CAtomicFolderWriter::HoldAndLockTarget()
     return false;
 }
 
-std::string CAtomicFolderWriter::WhyFolderRefuses() const
+std::string CAtomicFolderWriter::WhyFolderRefuses(int fd) const
 {
+    // Every look goes through the one descriptor: what is told is of the
+    // folder held.
     struct stat st;
-    if (::stat(m_strTarget.c_str(), &st) != 0)
+    if (::fstat(fd, &st) != 0)
         return {};
-    const int denied =
-        ::faccessat(AT_FDCWD, m_strTarget.c_str(), R_OK | W_OK | X_OK, AT_EACCESS) == 0 ? 0 : errno;
+    const int denied = ::faccessat(fd, "", R_OK | W_OK | X_OK, AT_EACCESS | AT_EMPTY_PATH) == 0 ? 0 : errno;
     if (denied == EROFS)
         return FailureText(m_strTarget, EROFS, "nothing was changed");
     if (denied == EACCES)
@@ -717,15 +726,14 @@ std::string CAtomicFolderWriter::WhyFolderRefuses() const
                " and does not let this account list, enter and write it, so nothing was changed. Ask its "
                "owner or administrator to let this account write the folder, then try again.";
     // The stage made there would shut its maker out (root aside).
-    if (const int perms = DefaultOwnerPerms(m_strTarget);
-        ::geteuid() != 0 && perms >= 0 && (perms & 07) != 07)
+    if (const int perms = DefaultOwnerPerms(fd); ::geteuid() != 0 && perms >= 0 && (perms & 07) != 07)
         return "The folder " + m_strTarget +
                " gives the owner of each file and folder made in it only u::" + ((perms & 04) ? "r" : "-") +
                ((perms & 02) ? "w" : "-") + ((perms & 01) ? "x" : "-") +
                " (its default access list), so this account could not write the set's files there, and "
                "nothing was changed. Ask the folder's owner or administrator to give the owner u::rwx in "
                "that list, then try again.";
-    if (IsMarkedUnchangeable(m_strTarget))
+    if (IsMarkedUnchangeable(fd))
         return "The folder " + m_strTarget +
                " is marked immutable or append-only, so nothing in it can be replaced, not even by its "
                "owner; "

@@ -487,9 +487,10 @@ private:
     // Refuses the commit: the stage's name stood for something else
     // (ESTALE), or could not be checked (error).
     CCommitOutcome RefuseReplacedStage(CCommitOutcome& outcome, int error = ESTALE);
-    // Why no save can go on in the target (an account kept out of it, a
-    // folder marked immutable or append-only); empty where nothing stops it.
-    std::string WhyFolderRefuses() const;
+    // Why no save can go on in the target open as fd (O_PATH will do: an
+    // account kept out of it, a folder marked immutable or append-only);
+    // empty where nothing stops it.
+    std::string WhyFolderRefuses(int fd) const;
     // "The save's temporary folder", in the words of the writing's use.
     std::string TemporaryFolderWords() const;
     // The refusal where one of the writer's folders was changed by someone else.

@@ -51,15 +51,12 @@ namespace {
 // which).
 const std::set<std::string> kStillByName = {
     // The set folder. weakly_canonical in CAtomicFolderWriter's
-    // constructor; status in Begin; WhyFolderRefuses; StillAt (the lock);
-    // FindInTheWay; CDatabaseSet::FindFiles (the read-back).
+    // constructor; status in Begin; StillAt (the lock); FindInTheWay;
+    // CDatabaseSet::FindFiles (the read-back).
     "newfstatat(\"<set>\")",
     "readlink(\"<above>\")",  // weakly_canonical in CAtomicFolderWriter's constructor
     "readlink(\"<tmp>\")",    // the same
     "readlink(\"<set>\")",    // the same
-    "faccessat2(\"<set>\")",  // WhyFolderRefuses
-    "lgetxattr(\"<set>\")",   // DefaultOwnerPerms, from WhyFolderRefuses
-    "statx(\"<set>\")",       // IsMarkedUnchangeable
     // CFolderLock::TryOnce; FitLockFile; CHeldFolder::HoldUnlisted (Begin);
     // ListFolderEntries from ExchangeKeepsAllOf, ListKeptFolders and the
     // read-back (ReadFolderFiles, CUserDBSet::ListFolder).
