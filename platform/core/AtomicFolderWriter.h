@@ -299,6 +299,11 @@ public:
     // The stage's name beside (or in) the target.
     const std::string& GetStageName() const { return m_strStage; }
     const std::string& GetTargetPath() const { return m_strTarget; }
+    // From Begin to the end of the hold: a path through the descriptor of
+    // the set folder held (after a Commit that kept the hold, the one it put
+    // in place), for reading it back whatever stands at its name meanwhile.
+    // Empty where none is held. For this process's own use only.
+    const std::string& GetHeldTargetPath() const { return m_strTargetAt; }
     // The set folder as the user opened it, or as the last save of it left
     // it (GetSetFolder): Begin writes there only where the path given still
     // leads where it led and the folder at it is that one (FolderIdentity.h),

@@ -51,22 +51,17 @@ namespace {
 // which).
 const std::set<std::string> kStillByName = {
     // The set folder. weakly_canonical in CAtomicFolderWriter's
-    // constructor; status in Begin; StillAt (the lock); FindInTheWay;
-    // CDatabaseSet::FindFiles (the read-back).
+    // constructor; status in Begin; StillAt (the lock); FindInTheWay.
     "newfstatat(\"<set>\")",
     "readlink(\"<above>\")",  // weakly_canonical in CAtomicFolderWriter's constructor
     "readlink(\"<tmp>\")",    // the same
     "readlink(\"<set>\")",    // the same
     // CFolderLock::TryOnce; FitLockFile; CHeldFolder::HoldUnlisted (Begin);
-    // ListFolderEntries from ExchangeKeepsAllOf, ListKeptFolders and the
-    // read-back (ReadFolderFiles, CUserDBSet::ListFolder).
+    // ListFolderEntries from ExchangeKeepsAllOf and ListKeptFolders.
     "openat(\"<set>\")",
     // The folder the set folder stands in: its hold in Begin
     // (CAtomicFolderWriter::HoldParent).
     "openat(\"<tmp>\")",
-    // The saved set read back: CMemFile::OpenFile.
-    "newfstatat(\"<set>/<set file>\")",
-    "openat(\"<set>/<set file>\")",
     // The disks read by the import and the install: ImportDiskSeries,
     // StageDiskFile, CopyDataFile, CFile::Open; ChangeDriveDir and
     // ListFiles at a later disk of the install.
