@@ -478,13 +478,14 @@ bool CAtomicFolderWriter::Begin()
     m_strRefusal.clear();
     m_strNoSetKept.clear();
     m_setFolder = {};
-    if (!TargetMayBeSaved())
-        return false;
-    if (!HoldLockedTarget()) {
+    if (!TargetMayBeSaved() || !HoldLockedTarget()) {
         EndHold();
         return false;
     }
-    HoldParent();
+    // One moved since it was held takes its stage inside, and the commit
+    // ends in it.
+    if (m_parent.IsHeld() && m_target.CheckAt(TargetPlace()) != 0)
+        m_parent.Release();
     SweepLeftovers();
     return MakeStage();
 }
@@ -499,8 +500,12 @@ bool CAtomicFolderWriter::TargetMayBeSaved()
         m_strRefusal = MovedSinceOpenedRefusal();
         return false;
     }
+    // The folder it stands in is opened once; the set folder is looked at,
+    // made and held as one entry of it.
+    HoldParent();
+    const CPlace at = TargetPlace();
     struct stat named;
-    if (::lstat(m_strTarget.c_str(), &named) == 0) {
+    if (::fstatat(at.dir, at.name.c_str(), &named, AT_SYMLINK_NOFOLLOW) == 0) {
         if (S_ISLNK(named.st_mode))
             m_strRefusal = m_bOpened ? MovedSinceOpenedRefusal() : MovedRefusal();
         else if (!S_ISDIR(named.st_mode))
@@ -514,11 +519,10 @@ bool CAtomicFolderWriter::TargetMayBeSaved()
         m_strRefusal = MovedSinceOpenedRefusal();
         return false;
     }
-    std::error_code ec;
-    if (missing && !fs::create_directory(fs::path(m_strTarget), ec))
-        error = ec.value();
-    if (missing && !ec)
+    if (missing && ::mkdirat(at.dir, at.name.c_str(), 0777) == 0)
         return true;
+    if (missing)
+        error = errno;
     m_strRefusal = FailureText(m_strTarget, error, "nothing was changed");
     if (m_strRefusal.empty() && error == EACCES)
         m_strRefusal = FolderNotReachedText(m_strTarget, EFolderReach::save);
@@ -631,13 +635,10 @@ CPlace CAtomicFolderWriter::TargetPlace() const
 
 void CAtomicFolderWriter::HoldParent()
 {
-    // Opened as the set folder was: the user's path as it was resolved
-    // when the writer was made, its last part no link.
+    // The user's path as it was resolved when the writer was made, its
+    // last part no link.
     const std::string parent = fs::path(m_strTarget).parent_path().string();
-    // Only where the set folder held stands in it: one moved since it was
-    // held takes its stage inside, and the commit ends in it.
-    if (m_parent.HoldUnlisted({AT_FDCWD, parent, parent, false}) && m_target.CheckAt(TargetPlace()) != 0)
-        m_parent.Release();
+    m_parent.HoldUnlisted({AT_FDCWD, parent, parent, false});
 }
 
 int CAtomicFolderWriter::CheckStage() const
@@ -652,14 +653,15 @@ bool CAtomicFolderWriter::HoldTarget()
     // Held from here on, never followed again: what a colleague renames or
     // links at its name meanwhile is not written.
     const std::string moved = m_bOpened ? MovedSinceOpenedRefusal() : MovedRefusal();
-    if (!m_target.HoldUnlisted({AT_FDCWD, m_strTarget, m_strTarget, false})) {
+    const CPlace at = TargetPlace();
+    if (!m_target.HoldUnlisted(at)) {
         if (errno == ELOOP || errno == ENOTDIR || errno == ENOENT) {
             m_strRefusal = moved;
             return false;
         }
         // A folder this account may not list is told so, looked at through
         // one open that only names it.
-        const int named = ::open(m_strTarget.c_str(), O_PATH | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+        const int named = ::openat(at.dir, at.name.c_str(), O_PATH | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
         m_strRefusal = named >= 0 ? WhyFolderRefuses(named) : std::string();
         if (named >= 0)
             ::close(named);
@@ -689,8 +691,8 @@ bool CAtomicFolderWriter::HoldAndLockTarget()
     constexpr int kTries = 3;
     for (int attempt = 0; attempt < kTries; ++attempt) {
         const CFolderIdentity held = m_chosen.Now(m_target.Fd());
-        if (m_lock.Acquire(m_target.Fd(), m_strTarget, ELockKind::exclusive, CFolderLock::kWriterWait,
-                           m_use)) {
+        if (m_lock.Acquire(m_target.Fd(), m_parent.IsHeld() ? m_parent.Fd() : -1, m_strTarget,
+                           ELockKind::exclusive, CFolderLock::kWriterWait, m_use)) {
             if (m_lock.IsOf(m_target.Fd()))
                 return true;
             m_lock.Release();
@@ -700,7 +702,7 @@ bool CAtomicFolderWriter::HoldAndLockTarget()
             m_strRefusal = m_lock.GetRefusal();
             return false;
         }
-        if (!m_target.HoldUnlisted({AT_FDCWD, m_strTarget, m_strTarget, false}))
+        if (!m_target.HoldUnlisted(TargetPlace()))
             break;
         if (m_bOpened && !held.IsFolder(m_target.Fd()) && !m_opened.IsFolder(m_target.Fd()))
             break;
@@ -950,13 +952,12 @@ std::optional<CCommitOutcome> CAtomicFolderWriter::FollowExchangedTarget(CCommit
     // through a link), only where the folder held is gone as after such an
     // exchange, never where it lives on under another name, and only to a
     // folder of its owner.
-    if (m_lock.GetWhere() != CFolderLock::EWhere::none || m_target.CheckAtPath() != ESTALE)
+    if (m_lock.GetWhere() != CFolderLock::EWhere::none || m_target.CheckAt(TargetPlace()) != ESTALE)
         return std::nullopt;
     CHeldFolder now;
     struct stat held, found;
-    if (::fstat(m_target.Fd(), &held) != 0 || held.st_nlink != 0 ||
-        !now.HoldUnlisted({AT_FDCWD, m_strTarget, m_strTarget, false}) || ::fstat(now.Fd(), &found) != 0 ||
-        found.st_uid != held.st_uid || now.Anchored().empty())
+    if (::fstat(m_target.Fd(), &held) != 0 || held.st_nlink != 0 || !now.HoldUnlisted(TargetPlace()) ||
+        ::fstat(now.Fd(), &found) != 0 || found.st_uid != held.st_uid || now.Anchored().empty())
         return RefuseCommit(outcome, MovedRefusal());
     ShowAnchoredAs(m_strTargetAt, {});
     m_target.SwapWith(now);

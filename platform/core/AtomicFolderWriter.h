@@ -52,9 +52,11 @@
 // every step in it (listing, keeping, unlinking, moving files in and out,
 // headers, restoring, flushes, the lock file's second link) goes through
 // that descriptor, never through its name, which anyone who may write its
-// parent can change. The parent is held from Begin too (opened as T is;
-// not where it cannot be read, or T held stands elsewhere: S goes inside
-// T): S beside T is made, swept, checked and removed as one entry of it.
+// parent can change. The parent is held from Begin's start (opened once by
+// its path; T is then looked at, made, held and checked at its name as one
+// entry of it; let go where it cannot be read, or T held stands elsewhere:
+// S goes inside T): S beside T is made, swept, checked and removed as one
+// entry of it.
 // Only the exchange uses T's name in its parent (both names entries of
 // the parent held): T and
 // S are checked to stand at their names before, and S at T's name after;
@@ -486,8 +488,8 @@ private:
     CPlace StagePlace() const;
     // The set folder's name in the parent held (by its path where unheld).
     CPlace TargetPlace() const;
-    // Holds the folder the set folder stands in, where it can be read and
-    // the set folder held stands at its name there.
+    // Holds the folder the set folder stands in, where it can be read (Begin
+    // lets it go where the set folder held does not stand at its name there).
     void HoldParent();
     // Refuses the commit: the stage's name stood for something else
     // (ESTALE), or could not be checked (error).

@@ -50,17 +50,15 @@ namespace {
 // follow it. Take a line off once no call is made so (the test says
 // which).
 const std::set<std::string> kStillByName = {
-    // The set folder. weakly_canonical in CAtomicFolderWriter's
-    // constructor; status in Begin; StillAt (the lock); FindInTheWay.
+    // The set folder resolved and taken as the writer is made:
+    // weakly_canonical and the open in CFolderIdentity::Take.
     "newfstatat(\"<set>\")",
-    "readlink(\"<above>\")",  // weakly_canonical in CAtomicFolderWriter's constructor
-    "readlink(\"<tmp>\")",    // the same
-    "readlink(\"<set>\")",    // the same
-    // CFolderLock::TryOnce; FitLockFile; CHeldFolder::HoldUnlisted (Begin);
-    // ListFolderEntries from ExchangeKeepsAllOf and ListKeptFolders.
+    "readlink(\"<above>\")",
+    "readlink(\"<tmp>\")",
+    "readlink(\"<set>\")",
     "openat(\"<set>\")",
-    // The folder the set folder stands in: its hold in Begin
-    // (CAtomicFolderWriter::HoldParent).
+    // The folder the set folder stands in: its one open by path in Begin
+    // (CAtomicFolderWriter::HoldParent), the set folder then an entry of it.
     "openat(\"<tmp>\")",
     // The disks read by the import and the install: ImportDiskSeries,
     // StageDiskFile, CopyDataFile, CFile::Open; ChangeDriveDir and
