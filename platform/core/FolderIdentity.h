@@ -26,7 +26,10 @@ class CFolderIdentity {
 public:
     // The folder at path as it stands now: where the path leads (every link
     // followed), whether it went through a link, and the folder found there
-    // (none where nothing, or no folder, stands there).
+    // (none where nothing, or no folder, stands there). Resolved in one
+    // lookup of the kernel: the folder above the last part is opened once
+    // and its place read from its descriptor; the last part is an entry of
+    // it (a link there followed where it points).
     static CFolderIdentity Take(const std::string& path);
     // The folder open as fd, reached through path as this identity was.
     CFolderIdentity Now(int fd) const;

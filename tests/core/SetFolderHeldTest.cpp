@@ -823,3 +823,41 @@ TEST(SetFolderHeld, AFolderAboveThatCannotBeListedTakesNoStage)
                         !CAtomicFolderWriter::IsTemporaryName(entry.path().filename().string()))
                 << entry.path();
 }
+
+// A path is taken where the kernel's lookup leads: links above its last
+// part, at it (absolute, relative, one to another, dangling) and ".."
+// after a link; a folder that is not there yet is named in the folder it
+// would be made in.
+TEST(SetFolderHeld, TheFolderTakenIsWhereThePathLeads)
+{
+    CTempDir dir;
+    const std::string d = std::filesystem::canonical(dir.Path()).string();
+    std::filesystem::create_directories(d + "/real/set");
+    for (const auto& [link, to] :
+         std::vector<std::pair<std::string, std::string>>{{"up", "real"},
+                                                          {"abs", d + "/real/set"},
+                                                          {"real/rel", "set"},
+                                                          {"real/chain", "rel"},
+                                                          {"real/dangling", "../real/new"},
+                                                          {"real/loop", "loop"}})
+        ASSERT_EQ(::symlink(to.c_str(), (d + "/" + link).c_str()), 0) << link;
+    struct Case {
+        std::string path, resolved;
+        bool throughLink, known;
+    };
+    const std::vector<Case> cases = {
+        {"/real/set", "/real/set", false, true},      {"/real/set/", "/real/set", false, true},
+        {"/up/set", "/real/set", true, true},         {"/abs", "/real/set", true, true},
+        {"/real/rel", "/real/set", true, true},       {"/real/chain", "/real/set", true, true},
+        {"/real/dangling", "/real/new", true, false}, {"/up/new", "/real/new", true, false},
+        {"/up/set/../set", "/real/set", true, true},  {"/real/set/..", "/real", false, true},
+        {"/real/loop", "/real/loop", false, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.path);
+        const CFolderIdentity taken = CFolderIdentity::Take(d + c.path);
+        EXPECT_EQ(taken.GetResolved(), d + c.resolved);
+        EXPECT_EQ(taken.ThroughLink(), c.throughLink);
+        EXPECT_EQ(taken.IsKnown(), c.known);
+    }
+}

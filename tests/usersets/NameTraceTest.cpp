@@ -50,15 +50,10 @@ namespace {
 // follow it. Take a line off once no call is made so (the test says
 // which).
 const std::set<std::string> kStillByName = {
-    // The set folder resolved and taken as the writer is made:
-    // weakly_canonical and the open in CFolderIdentity::Take.
-    "newfstatat(\"<set>\")",
-    "readlink(\"<above>\")",
-    "readlink(\"<tmp>\")",
-    "readlink(\"<set>\")",
-    "openat(\"<set>\")",
-    // The folder the set folder stands in: its one open by path in Begin
-    // (CAtomicFolderWriter::HoldParent), the set folder then an entry of it.
+    // The folder the set folder stands in, opened by its path (the set
+    // folder then an entry of it): as the writer is made (the path's one
+    // resolution, CFolderIdentity::Take) and at Begin
+    // (CAtomicFolderWriter::HoldParent).
     "openat(\"<tmp>\")",
     // The disks read by the import and the install: ImportDiskSeries,
     // StageDiskFile, CopyDataFile, CFile::Open; ChangeDriveDir and
