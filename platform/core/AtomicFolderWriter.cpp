@@ -95,62 +95,17 @@ long KeptNumber(const std::string& name, const std::string& prefix)
     return number >= 2 ? number : 0;
 }
 
-// The folders of previous files among a folder's entries, with their
-// numbers: exactly the names prefix, "prefix, 2", ... (and the same on
-// their way out).
-void AddKeptFolders(const std::vector<fs::directory_entry>& entries, const std::string& prefix,
-                    std::vector<std::pair<long, std::string>>& kept)
+// The folders of previous files kept for target, held as folder, with
+// their numbers and paths: in it ("previous files", "previous files, 2",
+// ..., and the same on their way out) or, by older versions, beside it in
+// parent, where held ("<target> previous files, 2"). Each listed from a
+// fresh open of the folder held; a link is none of them.
+std::vector<std::pair<long, std::string>> ListKeptFolders(const std::string& target,
+                                                          const CHeldFolder& folder,
+                                                          const CHeldFolder& parent)
 {
-    for (const auto& entry : entries) {
-        const std::string name = entry.path().filename().string();
-        std::error_code typeError;
-        if (!entry.is_directory(typeError) || entry.is_symlink(typeError))
-            continue;
-        const long number = KeptNumber(IsOutgoingName(name) ? KeptNameOf(name) : name, prefix);
-        if (number > 0)
-            kept.emplace_back(number, entry.path().string());
-    }
-}
-
-// The folders of previous files kept for target, with their numbers: in
-// the target ("previous files", "previous files, 2", ..., and the same on
-// their way out) or, by older versions, beside it ("<target> previous
-// files, 2").
-std::vector<std::pair<long, std::string>> ListKeptFolders(const std::string& target)
-{
-    const fs::path path(target);
     std::vector<std::pair<long, std::string>> kept;
-    const auto look = [&kept](const std::string& folder, const std::string& prefix) {
-        std::error_code ec;
-        std::vector<fs::directory_entry> entries;
-        ListFolderEntries(folder, entries, ec);
-        AddKeptFolders(entries, prefix, kept);
-    };
-    look(target, kKeptName);
-    if (path.has_parent_path() && path.has_filename())
-        look(path.parent_path().string(), path.filename().string() + " " + kKeptName);
-    return kept;
-}
-
-// Gives a whole folder of previous files of target its lasting name, the
-// number above every kept folder's: "previous files", "previous files, 2",
-// ...; empty when it cannot be renamed.
-// With held, the target is the set folder a writer holds: the kept folders
-// in it are found, and renamed, through its descriptor, and those beside it
-// through parent's (where held). With moving, the folder is the one held
-// so, and its rename is checked.
-std::string NameKeptFolder(const std::string& folder, const std::string& target,
-                           const CHeldFolder* held = nullptr, CHeldFolder* moving = nullptr,
-                           const CHeldFolder* parent = nullptr)
-{
-    const auto in = [&](const std::string& name) {
-        return held ? held->In(name) : PlaceOf(target + "/" + name);
-    };
-    long highest = 0;
-    std::vector<std::pair<long, std::string>> kept;
-    if (!held)
-        kept = ListKeptFolders(target);
-    const auto look = [&](const CHeldFolder& listed, const std::string& path, const std::string& prefix) {
+    const auto look = [&kept](const CHeldFolder& listed, const std::string& path, const std::string& prefix) {
         std::vector<CFolderEntry> entries;
         ListEntries(listed, entries);
         for (const auto& entry : entries) {
@@ -160,10 +115,24 @@ std::string NameKeptFolder(const std::string& folder, const std::string& target,
                 kept.emplace_back(number, path + "/" + entry.name);
         }
     };
-    if (held)
-        look(*held, target, kKeptName);
-    if (held && parent && parent->IsHeld())
-        look(*parent, parent->Path(), NameOf(target) + " " + kKeptName);
+    look(folder, target, kKeptName);
+    if (parent.IsHeld())
+        look(parent, FolderOfPath(target), NameOf(target) + " " + kKeptName);
+    return kept;
+}
+
+// Gives a whole folder of previous files of target its lasting name, the
+// number above every kept folder's: "previous files", "previous files, 2",
+// ...; empty when it cannot be renamed. The target is held as held: the
+// kept folders in it are found, and renamed, through its descriptor, and
+// those beside it through parent's (where held). With moving, the folder
+// is the one held so, and its rename is checked.
+std::string NameKeptFolder(const std::string& folder, const std::string& target, const CHeldFolder& held,
+                           CHeldFolder* moving, const CHeldFolder& parent)
+{
+    const auto in = [&](const std::string& name) { return held.In(name); };
+    long highest = 0;
+    const std::vector<std::pair<long, std::string>> kept = ListKeptFolders(target, held, parent);
     for (const auto& [number, path] : kept)
         if (path != folder)
             highest = std::max(highest, number);
@@ -182,16 +151,18 @@ std::string NameKeptFolder(const std::string& folder, const std::string& target,
 }
 
 // Gives a kept folder on its way out (O), held as checked, its visible
-// name back: the one it had where that is free, else a new number; each
-// rename checked to move the folder held. Empty when it cannot.
-std::string NameOutgoingFolder(CHeldFolder& held, const std::string& outgoing, const std::string& target)
+// name back: the one it had where that is free, else (in the target) a new
+// number; each rename checked to move the folder held, an entry of in (the
+// target, held as folder, or the parent beside it). Empty when it cannot.
+std::string NameOutgoingFolder(CHeldFolder& held, const std::string& outgoing, const std::string& target,
+                               const CHeldFolder& in, const CHeldFolder& folder, const CHeldFolder& parent)
 {
-    const std::string visible = PathIn(outgoing, KeptNameOf(fs::path(outgoing).filename().string()));
+    const std::string visibleName = KeptNameOf(NameOf(outgoing));
     struct stat st;
-    if (::lstat(visible.c_str(), &st) != 0 && errno == ENOENT &&
-        RenameHeldFolder(held, PlaceOf(outgoing), PlaceOf(visible)))
-        return visible;
-    return NameKeptFolder(outgoing, target, nullptr, &held);
+    if (StatNoFollow(in.In(visibleName), &st) != 0 && errno == ENOENT &&
+        RenameHeldFolder(held, in.In(NameOf(outgoing)), in.In(visibleName)))
+        return PathIn(outgoing, visibleName);
+    return &in == &folder ? NameKeptFolder(outgoing, target, folder, &held, parent) : std::string();
 }
 
 // Whether a folder holds nothing but plain files (no folders, no links);
@@ -396,6 +367,7 @@ namespace {
 // (another open named it first) is left out too, and the result is false:
 // the caller lists again.
 bool NameOutgoingFolders(std::vector<std::pair<long, std::string>>& kept, const std::string& target,
+                         const CHeldFolder& folder, const CHeldFolder& parent,
                          std::vector<CUnnamedKept>* unnamed)
 {
     bool whole = true;
@@ -409,13 +381,15 @@ bool NameOutgoingFolders(std::vector<std::pair<long, std::string>>& kept, const 
         // is checked is what is renamed.
         std::vector<std::string> names;
         CHeldFolder held;
-        const bool onlyFiles = held.HoldUnlisted(PlaceOf(it->second)) && CarriesOwnMark(held.Fd()) &&
+        const CHeldFolder& in = FolderOfPath(it->second) == target ? folder : parent;
+        const bool onlyFiles = held.HoldUnlisted(in.In(NameOf(it->second))) && CarriesOwnMark(held.Fd()) &&
                                HoldsOnlyFiles(held, names);
-        const std::string visible = onlyFiles ? NameOutgoingFolder(held, it->second, target) : std::string();
+        const std::string visible =
+            onlyFiles ? NameOutgoingFolder(held, it->second, target, in, folder, parent) : std::string();
         const int error = errno;
         if (visible.empty()) {
             struct stat st;
-            if (::lstat(it->second.c_str(), &st) != 0 && errno == ENOENT)
+            if (StatNoFollow(in.In(NameOf(it->second)), &st) != 0 && errno == ENOENT)
                 whole = false;
             else if (onlyFiles && unnamed)
                 unnamed->push_back({it->second, error});
@@ -436,6 +410,18 @@ bool NameOutgoingFolders(std::vector<std::pair<long, std::string>>& kept, const 
 std::vector<std::string> CAtomicFolderWriter::FindKeptPrevious(const std::string& target,
                                                                std::vector<CUnnamedKept>* unnamed)
 {
+    // The folder it stands in is opened once by its path, and the target as
+    // an entry of it (a link there followed, as the user gave it); every
+    // kept folder is found, checked and renamed through those two. A
+    // folder this process holds (its anchored path) is its own.
+    const std::string path = StripSlash(target);
+    CHeldFolder parent, folder;
+    const bool anchored = path.starts_with("/proc/self/fd/");
+    const std::string above = FolderOfPath(path);
+    if (!anchored && path != "/")
+        parent.HoldUnlisted({AT_FDCWD, above + "/.", above, false});
+    folder.HoldUnlisted(parent.IsHeld() ? CPlace{parent.Fd(), NameOf(path) + "/.", path, true}
+                                        : CPlace{AT_FDCWD, path + "/.", path, anchored});
     // Opens share the folder's lock: two may name one folder at once, and
     // the one that loses lists again, finding the name the other gave.
     constexpr int kRounds = 8;
@@ -443,8 +429,8 @@ std::vector<std::string> CAtomicFolderWriter::FindKeptPrevious(const std::string
     for (int round = 0; round < kRounds; ++round) {
         if (unnamed)
             unnamed->clear();
-        kept = ListKeptFolders(StripSlash(target));
-        if (NameOutgoingFolders(kept, StripSlash(target), unnamed))
+        kept = ListKeptFolders(path, folder, parent);
+        if (NameOutgoingFolders(kept, path, folder, parent, unnamed))
             break;
     }
     // The latest first: the highest number, then the path.
@@ -1509,7 +1495,7 @@ bool CAtomicFolderWriter::KeepPrevious(CPlacing& p) const
     if (whole)
         whole = SyncFolderFiles(p.held);
     if (whole)
-        p.kept = NameKeptFolder(temporary, m_strTarget, &m_target, &p.held, &m_parent);
+        p.kept = NameKeptFolder(temporary, m_strTarget, m_target, &p.held, m_parent);
     ReleaseTemporary(temporary);
     if (p.kept.empty()) {
         RemoveTree(p.held, m_target.In(NameOf(temporary)));
