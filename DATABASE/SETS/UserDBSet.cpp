@@ -935,9 +935,10 @@ CSaveResult CUserDBSet::SaveSetToFolder(const std::string& named)
     // The writer saves where a link points; the link stays. The folder
     // chosen for this save (Save As), else the one opened or last saved to,
     // is held to what it was then.
-    CAtomicFolderWriter swap(folder, IsSetFileName);
     const CFolderIdentity chosen = std::exchange(m_chosenFolder, CFolderIdentity());
-    swap.SetOpenedAs(chosen.GetPath() == StripSlash(folder) ? chosen : m_openedFolder);
+    const CFolderIdentity& taken = chosen.GetPath() == StripSlash(folder) ? chosen : m_openedFolder;
+    CAtomicFolderWriter swap(folder, IsSetFileName, taken.IsKnown() ? &taken : nullptr);
+    swap.SetOpenedAs(taken);
     swap.SetSetKeys([kind = GetSetFiles()](const std::string& name) { return IsSetHeaderName(kind, name); });
     if (!swap.Begin()) {
         result.refusal = swap.GetRefusal();

@@ -330,13 +330,18 @@ struct CAtomicFolderWriter::CPlacing {
 };
 
 CAtomicFolderWriter::CAtomicFolderWriter(std::string targetFolder,
-                                         std::function<bool(const std::string& name)> replaces)
+                                         std::function<bool(const std::string& name)> replaces,
+                                         const CFolderIdentity* taken)
     : m_strTarget(StripSlash(std::move(targetFolder))), m_replaces(std::move(replaces))
 {
     // A target that is a symbolic link (or lies below one) is written where
-    // the link points as the writer is made; the link stays.
+    // the link points as the writer is made; the link stays. A path taken
+    // without a link on the way is not looked up again: the folder above
+    // it is held.
     if (!m_strTarget.empty() && m_strTarget.front() == '/') {
-        m_chosen = CFolderIdentity::Take(m_strTarget);
+        const bool held =
+            taken && taken->GetPath() == m_strTarget && taken->AboveFd() >= 0 && !taken->ThroughLink();
+        m_chosen = held ? *taken : CFolderIdentity::Take(m_strTarget);
         m_strTarget = m_chosen.GetResolved();
     }
 }
@@ -486,9 +491,12 @@ bool CAtomicFolderWriter::TargetMayBeSaved()
         m_strRefusal = MovedSinceOpenedRefusal();
         return false;
     }
-    // The folder it stands in is opened once; the set folder is looked at,
-    // made and held as one entry of it.
-    HoldParent();
+    // The folder it stands in is held (the one the path was resolved in);
+    // the set folder is looked at, made and held as one entry of it.
+    if (!HoldParent()) {
+        m_strRefusal = m_bOpened ? MovedSinceOpenedRefusal() : MovedRefusal();
+        return false;
+    }
     const CPlace at = TargetPlace();
     struct stat named;
     if (::fstatat(at.dir, at.name.c_str(), &named, AT_SYMLINK_NOFOLLOW) == 0) {
@@ -619,12 +627,21 @@ CPlace CAtomicFolderWriter::TargetPlace() const
     return m_parent.IsHeld() ? m_parent.In(NameOf(m_strTarget)) : PlaceOf(m_strTarget);
 }
 
-void CAtomicFolderWriter::HoldParent()
+bool CAtomicFolderWriter::HoldParent()
 {
-    // The user's path as it was resolved when the writer was made, its
-    // last part no link.
+    // The folder the user's path was resolved in, never looked up by its
+    // path again: held anew through the descriptor the identity holds,
+    // where it still stands there (renamed away, the set folder the user
+    // gave went with it).
     const std::string parent = fs::path(m_strTarget).parent_path().string();
-    m_parent.HoldUnlisted({AT_FDCWD, parent, parent, false});
+    if (m_chosen.AboveFd() < 0) {
+        m_parent.HoldUnlisted({AT_FDCWD, parent, parent, false});
+        return true;
+    }
+    if (!m_chosen.AboveStandsAsTaken())
+        return false;
+    m_parent.HoldUnlisted({m_chosen.AboveFd(), ".", parent, false});
+    return true;
 }
 
 int CAtomicFolderWriter::CheckStage() const

@@ -270,8 +270,13 @@ class CAtomicFolderWriter {
 public:
     // replaces(name) says whether an entry of the target folder belongs to
     // the content being replaced (it is dropped unless the new content has
-    // it); every other entry is kept.
-    CAtomicFolderWriter(std::string targetFolder, std::function<bool(const std::string& name)> replaces);
+    // it); every other entry is kept. With taken, the folder as it was
+    // taken for this path (opened, chosen or last saved: FolderIdentity.h)
+    // without a link on the way, the path is not resolved again: the writer
+    // goes on from the folder above that the identity holds (a path through
+    // a link is, to see that it leads where it led).
+    CAtomicFolderWriter(std::string targetFolder, std::function<bool(const std::string& name)> replaces,
+                        const CFolderIdentity* taken = nullptr);
     ~CAtomicFolderWriter();
     CAtomicFolderWriter(const CAtomicFolderWriter&) = delete;
     CAtomicFolderWriter& operator=(const CAtomicFolderWriter&) = delete;
@@ -489,8 +494,10 @@ private:
     // The set folder's name in the parent held (by its path where unheld).
     CPlace TargetPlace() const;
     // Holds the folder the set folder stands in, where it can be read (Begin
-    // lets it go where the set folder held does not stand at its name there).
-    void HoldParent();
+    // lets it go where the set folder held does not stand at its name there):
+    // the one the path was resolved in, reopened through its descriptor.
+    // False where that folder no longer stands where it stood.
+    bool HoldParent();
     // Refuses the commit: the stage's name stood for something else
     // (ESTALE), or could not be checked (error).
     CCommitOutcome RefuseReplacedStage(CCommitOutcome& outcome, int error = ESTALE);

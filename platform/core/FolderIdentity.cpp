@@ -37,10 +37,12 @@ std::string PathOfFd(int fd)
     return ec || at.empty() || at.front() != '/' || at.ends_with(" (deleted)") ? std::string() : at;
 }
 
-// Where a path leads, and the folder there opened.
+// Where a path leads, the folder there opened, and the folder its last
+// part is an entry of (O_PATH).
 struct CResolved {
     std::string path;
     int fd = -1;
+    int above = -1;
 };
 
 // The folders above path's last part are opened once, by the kernel (a
@@ -82,7 +84,7 @@ CResolved Resolve(const std::string& path, int links)
                        links + 1);
     }
     found.fd = ::openat(dir, name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
-    ::close(dir);
+    found.above = dir;
     return found;
 }
 }  // namespace
@@ -108,6 +110,8 @@ CFolderIdentity CFolderIdentity::Take(const std::string& path)
     const CResolved resolved = Resolve(id.m_strPath, 0);
     id.m_strResolved = resolved.path;
     id.m_bThroughLink = id.m_strResolved != StripSlash(fs::path(id.m_strPath).lexically_normal().string());
+    if (resolved.above >= 0)
+        id.m_above = std::make_shared<const CHeldAbove>(resolved.above);
     if (resolved.fd >= 0) {
         id.TakeFolder(resolved.fd);
         ::close(resolved.fd);
@@ -121,8 +125,21 @@ CFolderIdentity CFolderIdentity::Now(int fd) const
     id.m_strPath = m_strPath;
     id.m_strResolved = m_strResolved;
     id.m_bThroughLink = m_bThroughLink;
+    id.m_above = m_above;
     id.TakeFolder(fd);
     return id;
+}
+
+CFolderIdentity::CHeldAbove::~CHeldAbove()
+{
+    ::close(fd);
+}
+
+bool CFolderIdentity::AboveStandsAsTaken() const
+{
+    const std::size_t slash = m_strResolved.rfind('/');
+    return m_above && slash != std::string::npos &&
+           PathOfFd(m_above->fd) == (slash == 0 ? "/" : m_strResolved.substr(0, slash));
 }
 
 void CFolderIdentity::TakeFolder(int fd)

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <memory>
 #include <string>
 #include <sys/types.h>
 
@@ -50,8 +51,23 @@ public:
     bool IsFolder(int fd) const;
     // Whether it is at least of the same owner (a folder chosen just now).
     bool IsOwnedAlike(int fd) const;
+    // The folder the resolved path's last part is an entry of, held (O_PATH)
+    // from Take on by this identity and every copy of it: a later step
+    // reaches the folder through it, never by the path again. -1 where none
+    // was found (the root, a path whose folders above are not there).
+    int AboveFd() const { return m_above ? m_above->fd : -1; }
+    // Whether that folder still stands where it stood (the kernel's name of
+    // its descriptor is the resolved path's folder).
+    bool AboveStandsAsTaken() const;
 
 private:
+    struct CHeldAbove {
+        explicit CHeldAbove(int held) : fd(held) {}
+        ~CHeldAbove();
+        CHeldAbove(const CHeldAbove&) = delete;
+        CHeldAbove& operator=(const CHeldAbove&) = delete;
+        int fd;
+    };
     void TakeFolder(int fd);
 
     std::string m_strPath;
@@ -65,4 +81,5 @@ private:
     bool m_bMadeUpInodes = false;
     dev_t m_lockDevice = 0;
     ino_t m_lockInode = 0;
+    std::shared_ptr<const CHeldAbove> m_above;
 };

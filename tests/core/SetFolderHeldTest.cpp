@@ -451,7 +451,8 @@ CSaved SaveOpened(const std::string& target, const CFolderIdentity* opened,
                   const std::function<void()>& beforeCommit = {})
 {
     CSaved saved;
-    CAtomicFolderWriter writer(target, IsNumbered);
+    // As a set's save: the folder taken goes to the writer as it is made.
+    CAtomicFolderWriter writer(target, IsNumbered, opened);
     writer.SetSetKeys(IsHeader);
     if (opened)
         writer.SetOpenedAs(*opened);
@@ -859,5 +860,41 @@ TEST(SetFolderHeld, TheFolderTakenIsWhereThePathLeads)
         EXPECT_EQ(taken.GetResolved(), d + c.resolved);
         EXPECT_EQ(taken.ThroughLink(), c.throughLink);
         EXPECT_EQ(taken.IsKnown(), c.known);
+    }
+}
+
+// The folder above the set folder is held from the set's open on, never
+// looked up by its path again: renamed away since (another folder put at
+// its path), the save refuses and changes neither set. A path given
+// through a link is resolved again: the link turned elsewhere since, the
+// save refuses too.
+TEST(SetFolderHeld, TheFolderAboveIsHeldFromTheOpen)
+{
+    const Files other = {{"HDRUSRDB.000", {9}}, {"WPT.003", {9}}};
+    for (const bool throughLink : {false, true}) {
+        SCOPED_TRACE(throughLink ? "through a link turned elsewhere" : "renamed away");
+        CTempDir dir;
+        const std::string team = dir.File("team"), moved = dir.File("team.moved"), door = dir.File("door");
+        const std::string target = (throughLink ? door : team) + "/company";
+        std::filesystem::create_directories(team + "/company");
+        WriteSet(team + "/company", kOlder);
+        if (throughLink) {
+            ASSERT_EQ(::symlink(team.c_str(), door.c_str()), 0);
+        }
+        const CFolderIdentity opened = CFolderIdentity::Take(target);
+        ASSERT_EQ(::rename(team.c_str(), moved.c_str()), 0);
+        std::filesystem::create_directories(dir.File("other/company"));
+        WriteSet(dir.File("other/company"), other);
+        if (throughLink) {
+            ASSERT_EQ(::unlink(door.c_str()), 0);
+            ASSERT_EQ(::symlink(dir.File("other").c_str(), door.c_str()), 0);
+        } else {
+            ASSERT_EQ(::rename(dir.File("other").c_str(), team.c_str()), 0);
+        }
+        const CSaved saved = SaveOpened(target, &opened);
+        EXPECT_FALSE(saved.begun);
+        EXPECT_EQ(saved.refusal, MovedSinceOpened(target));
+        EXPECT_EQ(SetFiles(target), other);
+        EXPECT_EQ(SetFiles(moved + "/company"), kOlder);
     }
 }

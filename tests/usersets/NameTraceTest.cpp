@@ -49,12 +49,8 @@ namespace {
 // temporary, "<set file>" a numbered file). The functions that make each
 // follow it. Take a line off once no call is made so (the test says
 // which).
+// clang-format off
 const std::set<std::string> kStillByName = {
-    // The folder the set folder stands in, opened by its path (the set
-    // folder then an entry of it): as the writer is made (the path's one
-    // resolution, CFolderIdentity::Take) and at Begin
-    // (CAtomicFolderWriter::HoldParent).
-    "openat(\"<tmp>\")",
     // The disks read by the import and the install: ImportDiskSeries,
     // StageDiskFile, CopyDataFile, CFile::Open; ChangeDriveDir and
     // ListFiles at a later disk of the install.
@@ -64,6 +60,7 @@ const std::set<std::string> kStillByName = {
     "newfstatat(\"<disk>/\")",
     "access(\"<disk>/\")",
 };
+// clang-format on
 
 // A traced system call.
 struct CCall {
