@@ -309,7 +309,7 @@ void CUserDBSet::StampFromNavSet(const CJeppesenDBSet* jep)
 
 // Folder listing.
 
-int CUserDBSet::ListFolder(const std::string& folder, CStringArray& names)
+int CUserDBSet::ListFolder(const std::string& folder, CStringArray& names, const std::string& realFolder)
 {
     m_realPaths.clear();
     const int listed = FindFiles(names, folder, "*.*");
@@ -329,7 +329,7 @@ int CUserDBSet::ListFolder(const std::string& folder, CStringArray& names)
     for (const auto& entry : entries) {
         const std::string real = entry.path().filename().string();
         const std::string upper = UpperAscii(real);
-        m_realPaths.emplace(upper, JoinPath(folder, real));
+        m_realPaths.emplace(upper, JoinPath(realFolder.empty() ? folder : realFolder, real));
         // A folder under a data file's name where no file of its name is
         // there is listed too: as a member it fails to load, and the set is
         // refused rather than opened without it. Beside a file of its name
@@ -935,9 +935,10 @@ CSaveResult CUserDBSet::SaveSetToFolder(const std::string& named)
     // The writer saves where a link points; the link stays. The folder
     // chosen for this save (Save As), else the one opened or last saved to,
     // is held to what it was then.
-    CAtomicFolderWriter swap(folder, IsSetFileName);
     const CFolderIdentity chosen = std::exchange(m_chosenFolder, CFolderIdentity());
-    swap.SetOpenedAs(chosen.GetPath() == StripSlash(folder) ? chosen : m_openedFolder);
+    const CFolderIdentity& taken = chosen.GetPath() == StripSlash(folder) ? chosen : m_openedFolder;
+    CAtomicFolderWriter swap(folder, IsSetFileName, taken.IsKnown() ? &taken : nullptr);
+    swap.SetOpenedAs(taken);
     swap.SetSetKeys([kind = GetSetFiles()](const std::string& name) { return IsSetHeaderName(kind, name); });
     if (!swap.Begin()) {
         result.refusal = swap.GetRefusal();
@@ -1011,9 +1012,13 @@ CSaveResult CUserDBSet::SaveSetToFolder(const std::string& named)
         edited.openedFolder = swap.GetSetFolder();
     if (!swap.GetLeftover().empty())
         MDN_LOG(kSrc, "The previous copy of the set could not be removed: " + swap.GetLeftover(), 1);
+    // Read back in the folder the commit put in place and holds, not by its
+    // name, which a colleague may have changed since.
+    const std::string placed =
+        swap.GetHeldTargetPath().empty() ? swap.GetTargetPath() : swap.GetHeldTargetPath();
     CStringArray names;
     const bool readBack =
-        HoldsFiles(swap.GetTargetPath(), files) && ListFolder(swap.GetTargetPath(), names) == statusOK;
+        HoldsFiles(placed, files) && ListFolder(placed, names, swap.GetTargetPath()) == statusOK;
     swap.EndHold();
     if (!readBack) {
         TakeEditedBack(edited);

@@ -215,8 +215,9 @@ protected:
     // Copies cycle, regions and dates from the navigation set (none: kept).
     void StampFromNavSet(const CJeppesenDBSet* jep);
     // Lists a folder (upper-cased names, as CDatabaseSet::FindFiles) and
-    // remembers where each listed file really is.
-    int ListFolder(const std::string& folder, CStringArray& names);
+    // remembers where each listed file really is: in realFolder where given
+    // (the folder listed through a held descriptor's path).
+    int ListFolder(const std::string& folder, CStringArray& names, const std::string& realFolder = {});
     // The path of a listed name in the set's folder.
     std::string PathOf(const std::string& name) const;
     // A listed name as the file is named on disk; nth picks among files

@@ -669,10 +669,10 @@ bool GiveLockFileAccess(int fd, int folderFd)
     return GiveFolderList(fd, list, folder.st_gid);
 }
 
-int DefaultOwnerPerms(const std::string& folder)
+int DefaultOwnerPerms(int folderFd)
 {
     std::string defaults;
-    if (!ReadAttribute(folder, -1, kDefaultList, defaults))
+    if (!ReadAttribute({}, folderFd, kDefaultList, defaults))
         return -1;
     return PermsOf(ParseAccessList(defaults), ACL_USER_OBJ);
 }

@@ -81,9 +81,10 @@ bool GiveMadeAccess(int fd, int folderFd, const std::string& path = {});
 // may do and the named entries' read going to the group and others
 // classes. False with errno where it cannot be given.
 bool GiveLockFileAccess(int fd, int folderFd);
-// What the default list of a folder (a link not followed) gives the owner
-// of a file or folder made there (rwx = 4 2 1); -1 where it has none.
-int DefaultOwnerPerms(const std::string& folder);
+// What the default list of the folder open as folderFd (O_PATH will do)
+// gives the owner of a file or folder made there (rwx = 4 2 1); -1 where
+// it has none.
+int DefaultOwnerPerms(int folderFd);
 // Opens a file (or folder) to take its access from, only to name it
 // (O_PATH), never through a link: nothing is read, so no read permission is
 // needed, and no open of it reaches a share's server.

@@ -95,62 +95,17 @@ long KeptNumber(const std::string& name, const std::string& prefix)
     return number >= 2 ? number : 0;
 }
 
-// The folders of previous files among a folder's entries, with their
-// numbers: exactly the names prefix, "prefix, 2", ... (and the same on
-// their way out).
-void AddKeptFolders(const std::vector<fs::directory_entry>& entries, const std::string& prefix,
-                    std::vector<std::pair<long, std::string>>& kept)
+// The folders of previous files kept for target, held as folder, with
+// their numbers and paths: in it ("previous files", "previous files, 2",
+// ..., and the same on their way out) or, by older versions, beside it in
+// parent, where held ("<target> previous files, 2"). Each listed from a
+// fresh open of the folder held; a link is none of them.
+std::vector<std::pair<long, std::string>> ListKeptFolders(const std::string& target,
+                                                          const CHeldFolder& folder,
+                                                          const CHeldFolder& parent)
 {
-    for (const auto& entry : entries) {
-        const std::string name = entry.path().filename().string();
-        std::error_code typeError;
-        if (!entry.is_directory(typeError) || entry.is_symlink(typeError))
-            continue;
-        const long number = KeptNumber(IsOutgoingName(name) ? KeptNameOf(name) : name, prefix);
-        if (number > 0)
-            kept.emplace_back(number, entry.path().string());
-    }
-}
-
-// The folders of previous files kept for target, with their numbers: in
-// the target ("previous files", "previous files, 2", ..., and the same on
-// their way out) or, by older versions, beside it ("<target> previous
-// files, 2").
-std::vector<std::pair<long, std::string>> ListKeptFolders(const std::string& target)
-{
-    const fs::path path(target);
     std::vector<std::pair<long, std::string>> kept;
-    const auto look = [&kept](const std::string& folder, const std::string& prefix) {
-        std::error_code ec;
-        std::vector<fs::directory_entry> entries;
-        ListFolderEntries(folder, entries, ec);
-        AddKeptFolders(entries, prefix, kept);
-    };
-    look(target, kKeptName);
-    if (path.has_parent_path() && path.has_filename())
-        look(path.parent_path().string(), path.filename().string() + " " + kKeptName);
-    return kept;
-}
-
-// Gives a whole folder of previous files of target its lasting name, the
-// number above every kept folder's: "previous files", "previous files, 2",
-// ...; empty when it cannot be renamed.
-// With held, the target is the set folder a writer holds: the kept folders
-// in it are found, and renamed, through its descriptor, and those beside it
-// through parent's (where held). With moving, the folder is the one held
-// so, and its rename is checked.
-std::string NameKeptFolder(const std::string& folder, const std::string& target,
-                           const CHeldFolder* held = nullptr, CHeldFolder* moving = nullptr,
-                           const CHeldFolder* parent = nullptr)
-{
-    const auto in = [&](const std::string& name) {
-        return held ? held->In(name) : PlaceOf(target + "/" + name);
-    };
-    long highest = 0;
-    std::vector<std::pair<long, std::string>> kept;
-    if (!held)
-        kept = ListKeptFolders(target);
-    const auto look = [&](const CHeldFolder& listed, const std::string& path, const std::string& prefix) {
+    const auto look = [&kept](const CHeldFolder& listed, const std::string& path, const std::string& prefix) {
         std::vector<CFolderEntry> entries;
         ListEntries(listed, entries);
         for (const auto& entry : entries) {
@@ -160,10 +115,24 @@ std::string NameKeptFolder(const std::string& folder, const std::string& target,
                 kept.emplace_back(number, path + "/" + entry.name);
         }
     };
-    if (held)
-        look(*held, target, kKeptName);
-    if (held && parent && parent->IsHeld())
-        look(*parent, parent->Path(), NameOf(target) + " " + kKeptName);
+    look(folder, target, kKeptName);
+    if (parent.IsHeld())
+        look(parent, FolderOfPath(target), NameOf(target) + " " + kKeptName);
+    return kept;
+}
+
+// Gives a whole folder of previous files of target its lasting name, the
+// number above every kept folder's: "previous files", "previous files, 2",
+// ...; empty when it cannot be renamed. The target is held as held: the
+// kept folders in it are found, and renamed, through its descriptor, and
+// those beside it through parent's (where held). With moving, the folder
+// is the one held so, and its rename is checked.
+std::string NameKeptFolder(const std::string& folder, const std::string& target, const CHeldFolder& held,
+                           CHeldFolder* moving, const CHeldFolder& parent)
+{
+    const auto in = [&](const std::string& name) { return held.In(name); };
+    long highest = 0;
+    const std::vector<std::pair<long, std::string>> kept = ListKeptFolders(target, held, parent);
     for (const auto& [number, path] : kept)
         if (path != folder)
             highest = std::max(highest, number);
@@ -182,16 +151,18 @@ std::string NameKeptFolder(const std::string& folder, const std::string& target,
 }
 
 // Gives a kept folder on its way out (O), held as checked, its visible
-// name back: the one it had where that is free, else a new number; each
-// rename checked to move the folder held. Empty when it cannot.
-std::string NameOutgoingFolder(CHeldFolder& held, const std::string& outgoing, const std::string& target)
+// name back: the one it had where that is free, else (in the target) a new
+// number; each rename checked to move the folder held, an entry of in (the
+// target, held as folder, or the parent beside it). Empty when it cannot.
+std::string NameOutgoingFolder(CHeldFolder& held, const std::string& outgoing, const std::string& target,
+                               const CHeldFolder& in, const CHeldFolder& folder, const CHeldFolder& parent)
 {
-    const std::string visible = PathIn(outgoing, KeptNameOf(fs::path(outgoing).filename().string()));
+    const std::string visibleName = KeptNameOf(NameOf(outgoing));
     struct stat st;
-    if (::lstat(visible.c_str(), &st) != 0 && errno == ENOENT &&
-        RenameHeldFolder(held, PlaceOf(outgoing), PlaceOf(visible)))
-        return visible;
-    return NameKeptFolder(outgoing, target, nullptr, &held);
+    if (StatNoFollow(in.In(visibleName), &st) != 0 && errno == ENOENT &&
+        RenameHeldFolder(held, in.In(NameOf(outgoing)), in.In(visibleName)))
+        return PathIn(outgoing, visibleName);
+    return &in == &folder ? NameKeptFolder(outgoing, target, folder, &held, parent) : std::string();
 }
 
 // Whether a folder holds nothing but plain files (no folders, no links);
@@ -359,13 +330,18 @@ struct CAtomicFolderWriter::CPlacing {
 };
 
 CAtomicFolderWriter::CAtomicFolderWriter(std::string targetFolder,
-                                         std::function<bool(const std::string& name)> replaces)
+                                         std::function<bool(const std::string& name)> replaces,
+                                         const CFolderIdentity* taken)
     : m_strTarget(StripSlash(std::move(targetFolder))), m_replaces(std::move(replaces))
 {
     // A target that is a symbolic link (or lies below one) is written where
-    // the link points as the writer is made; the link stays.
+    // the link points as the writer is made; the link stays. A path taken
+    // without a link on the way is not looked up again: the folder above
+    // it is held.
     if (!m_strTarget.empty() && m_strTarget.front() == '/') {
-        m_chosen = CFolderIdentity::Take(m_strTarget);
+        const bool held =
+            taken && taken->GetPath() == m_strTarget && taken->AboveFd() >= 0 && !taken->ThroughLink();
+        m_chosen = held ? *taken : CFolderIdentity::Take(m_strTarget);
         m_strTarget = m_chosen.GetResolved();
     }
 }
@@ -396,6 +372,7 @@ namespace {
 // (another open named it first) is left out too, and the result is false:
 // the caller lists again.
 bool NameOutgoingFolders(std::vector<std::pair<long, std::string>>& kept, const std::string& target,
+                         const CHeldFolder& folder, const CHeldFolder& parent,
                          std::vector<CUnnamedKept>* unnamed)
 {
     bool whole = true;
@@ -409,13 +386,15 @@ bool NameOutgoingFolders(std::vector<std::pair<long, std::string>>& kept, const 
         // is checked is what is renamed.
         std::vector<std::string> names;
         CHeldFolder held;
-        const bool onlyFiles = held.HoldUnlisted(PlaceOf(it->second)) && CarriesOwnMark(held.Fd()) &&
+        const CHeldFolder& in = FolderOfPath(it->second) == target ? folder : parent;
+        const bool onlyFiles = held.HoldUnlisted(in.In(NameOf(it->second))) && CarriesOwnMark(held.Fd()) &&
                                HoldsOnlyFiles(held, names);
-        const std::string visible = onlyFiles ? NameOutgoingFolder(held, it->second, target) : std::string();
+        const std::string visible =
+            onlyFiles ? NameOutgoingFolder(held, it->second, target, in, folder, parent) : std::string();
         const int error = errno;
         if (visible.empty()) {
             struct stat st;
-            if (::lstat(it->second.c_str(), &st) != 0 && errno == ENOENT)
+            if (StatNoFollow(in.In(NameOf(it->second)), &st) != 0 && errno == ENOENT)
                 whole = false;
             else if (onlyFiles && unnamed)
                 unnamed->push_back({it->second, error});
@@ -436,6 +415,18 @@ bool NameOutgoingFolders(std::vector<std::pair<long, std::string>>& kept, const 
 std::vector<std::string> CAtomicFolderWriter::FindKeptPrevious(const std::string& target,
                                                                std::vector<CUnnamedKept>* unnamed)
 {
+    // The folder it stands in is opened once by its path, and the target as
+    // an entry of it (a link there followed, as the user gave it); every
+    // kept folder is found, checked and renamed through those two. A
+    // folder this process holds (its anchored path) is its own.
+    const std::string path = StripSlash(target);
+    CHeldFolder parent, folder;
+    const bool anchored = path.starts_with("/proc/self/fd/");
+    const std::string above = FolderOfPath(path);
+    if (!anchored && path != "/")
+        parent.HoldUnlisted({AT_FDCWD, above + "/.", above, false});
+    folder.HoldUnlisted(parent.IsHeld() ? CPlace{parent.Fd(), NameOf(path) + "/.", path, true}
+                                        : CPlace{AT_FDCWD, path + "/.", path, anchored});
     // Opens share the folder's lock: two may name one folder at once, and
     // the one that loses lists again, finding the name the other gave.
     constexpr int kRounds = 8;
@@ -443,8 +434,8 @@ std::vector<std::string> CAtomicFolderWriter::FindKeptPrevious(const std::string
     for (int round = 0; round < kRounds; ++round) {
         if (unnamed)
             unnamed->clear();
-        kept = ListKeptFolders(StripSlash(target));
-        if (NameOutgoingFolders(kept, StripSlash(target), unnamed))
+        kept = ListKeptFolders(path, folder, parent);
+        if (NameOutgoingFolders(kept, path, folder, parent, unnamed))
             break;
     }
     // The latest first: the highest number, then the path.
@@ -478,13 +469,14 @@ bool CAtomicFolderWriter::Begin()
     m_strRefusal.clear();
     m_strNoSetKept.clear();
     m_setFolder = {};
-    if (!TargetMayBeSaved())
-        return false;
-    if (!HoldLockedTarget()) {
+    if (!TargetMayBeSaved() || !HoldLockedTarget()) {
         EndHold();
         return false;
     }
-    HoldParent();
+    // One moved since it was held takes its stage inside, and the commit
+    // ends in it.
+    if (m_parent.IsHeld() && m_target.CheckAt(TargetPlace()) != 0)
+        m_parent.Release();
     SweepLeftovers();
     return MakeStage();
 }
@@ -499,8 +491,15 @@ bool CAtomicFolderWriter::TargetMayBeSaved()
         m_strRefusal = MovedSinceOpenedRefusal();
         return false;
     }
+    // The folder it stands in is held (the one the path was resolved in);
+    // the set folder is looked at, made and held as one entry of it.
+    if (!HoldParent()) {
+        m_strRefusal = m_bOpened ? MovedSinceOpenedRefusal() : MovedRefusal();
+        return false;
+    }
+    const CPlace at = TargetPlace();
     struct stat named;
-    if (::lstat(m_strTarget.c_str(), &named) == 0) {
+    if (::fstatat(at.dir, at.name.c_str(), &named, AT_SYMLINK_NOFOLLOW) == 0) {
         if (S_ISLNK(named.st_mode))
             m_strRefusal = m_bOpened ? MovedSinceOpenedRefusal() : MovedRefusal();
         else if (!S_ISDIR(named.st_mode))
@@ -514,11 +513,10 @@ bool CAtomicFolderWriter::TargetMayBeSaved()
         m_strRefusal = MovedSinceOpenedRefusal();
         return false;
     }
-    std::error_code ec;
-    if (missing && !fs::create_directory(fs::path(m_strTarget), ec))
-        error = ec.value();
-    if (missing && !ec)
+    if (missing && ::mkdirat(at.dir, at.name.c_str(), 0777) == 0)
         return true;
+    if (missing)
+        error = errno;
     m_strRefusal = FailureText(m_strTarget, error, "nothing was changed");
     if (m_strRefusal.empty() && error == EACCES)
         m_strRefusal = FolderNotReachedText(m_strTarget, EFolderReach::save);
@@ -629,15 +627,21 @@ CPlace CAtomicFolderWriter::TargetPlace() const
     return m_parent.IsHeld() ? m_parent.In(NameOf(m_strTarget)) : PlaceOf(m_strTarget);
 }
 
-void CAtomicFolderWriter::HoldParent()
+bool CAtomicFolderWriter::HoldParent()
 {
-    // Opened as the set folder was: the user's path as it was resolved
-    // when the writer was made, its last part no link.
+    // The folder the user's path was resolved in, never looked up by its
+    // path again: held anew through the descriptor the identity holds,
+    // where it still stands there (renamed away, the set folder the user
+    // gave went with it).
     const std::string parent = fs::path(m_strTarget).parent_path().string();
-    // Only where the set folder held stands in it: one moved since it was
-    // held takes its stage inside, and the commit ends in it.
-    if (m_parent.HoldUnlisted({AT_FDCWD, parent, parent, false}) && m_target.CheckAt(TargetPlace()) != 0)
-        m_parent.Release();
+    if (m_chosen.AboveFd() < 0) {
+        m_parent.HoldUnlisted({AT_FDCWD, parent, parent, false});
+        return true;
+    }
+    if (!m_chosen.AboveStandsAsTaken())
+        return false;
+    m_parent.HoldUnlisted({m_chosen.AboveFd(), ".", parent, false});
+    return true;
 }
 
 int CAtomicFolderWriter::CheckStage() const
@@ -652,9 +656,18 @@ bool CAtomicFolderWriter::HoldTarget()
     // Held from here on, never followed again: what a colleague renames or
     // links at its name meanwhile is not written.
     const std::string moved = m_bOpened ? MovedSinceOpenedRefusal() : MovedRefusal();
-    if (!m_target.HoldUnlisted({AT_FDCWD, m_strTarget, m_strTarget, false})) {
-        // A folder this account may not list is told so.
-        m_strRefusal = errno == ELOOP || errno == ENOTDIR || errno == ENOENT ? moved : WhyFolderRefuses();
+    const CPlace at = TargetPlace();
+    if (!m_target.HoldUnlisted(at)) {
+        if (errno == ELOOP || errno == ENOTDIR || errno == ENOENT) {
+            m_strRefusal = moved;
+            return false;
+        }
+        // A folder this account may not list is told so, looked at through
+        // one open that only names it.
+        const int named = ::openat(at.dir, at.name.c_str(), O_PATH | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+        m_strRefusal = named >= 0 ? WhyFolderRefuses(named) : std::string();
+        if (named >= 0)
+            ::close(named);
         return false;
     }
     // The folder opened, or another writer's exchange of it; a folder
@@ -671,7 +684,7 @@ bool CAtomicFolderWriter::HoldAndLockTarget()
     if (!HoldTarget())
         return false;
     // What would stop every step is told before anything is made.
-    m_strRefusal = WhyFolderRefuses();
+    m_strRefusal = WhyFolderRefuses(m_target.Fd());
     if (!m_strRefusal.empty())
         return false;
     // The lock is the held folder's, taken through its descriptor. Another
@@ -681,8 +694,8 @@ bool CAtomicFolderWriter::HoldAndLockTarget()
     constexpr int kTries = 3;
     for (int attempt = 0; attempt < kTries; ++attempt) {
         const CFolderIdentity held = m_chosen.Now(m_target.Fd());
-        if (m_lock.Acquire(m_target.Fd(), m_strTarget, ELockKind::exclusive, CFolderLock::kWriterWait,
-                           m_use)) {
+        if (m_lock.Acquire(m_target.Fd(), m_parent.IsHeld() ? m_parent.Fd() : -1, m_strTarget,
+                           ELockKind::exclusive, CFolderLock::kWriterWait, m_use)) {
             if (m_lock.IsOf(m_target.Fd()))
                 return true;
             m_lock.Release();
@@ -692,7 +705,7 @@ bool CAtomicFolderWriter::HoldAndLockTarget()
             m_strRefusal = m_lock.GetRefusal();
             return false;
         }
-        if (!m_target.HoldUnlisted({AT_FDCWD, m_strTarget, m_strTarget, false}))
+        if (!m_target.HoldUnlisted(TargetPlace()))
             break;
         if (m_bOpened && !held.IsFolder(m_target.Fd()) && !m_opened.IsFolder(m_target.Fd()))
             break;
@@ -703,13 +716,14 @@ bool CAtomicFolderWriter::HoldAndLockTarget()
     return false;
 }
 
-std::string CAtomicFolderWriter::WhyFolderRefuses() const
+std::string CAtomicFolderWriter::WhyFolderRefuses(int fd) const
 {
+    // Every look goes through the one descriptor: what is told is of the
+    // folder held.
     struct stat st;
-    if (::stat(m_strTarget.c_str(), &st) != 0)
+    if (::fstat(fd, &st) != 0)
         return {};
-    const int denied =
-        ::faccessat(AT_FDCWD, m_strTarget.c_str(), R_OK | W_OK | X_OK, AT_EACCESS) == 0 ? 0 : errno;
+    const int denied = ::faccessat(fd, "", R_OK | W_OK | X_OK, AT_EACCESS | AT_EMPTY_PATH) == 0 ? 0 : errno;
     if (denied == EROFS)
         return FailureText(m_strTarget, EROFS, "nothing was changed");
     if (denied == EACCES)
@@ -717,15 +731,14 @@ std::string CAtomicFolderWriter::WhyFolderRefuses() const
                " and does not let this account list, enter and write it, so nothing was changed. Ask its "
                "owner or administrator to let this account write the folder, then try again.";
     // The stage made there would shut its maker out (root aside).
-    if (const int perms = DefaultOwnerPerms(m_strTarget);
-        ::geteuid() != 0 && perms >= 0 && (perms & 07) != 07)
+    if (const int perms = DefaultOwnerPerms(fd); ::geteuid() != 0 && perms >= 0 && (perms & 07) != 07)
         return "The folder " + m_strTarget +
                " gives the owner of each file and folder made in it only u::" + ((perms & 04) ? "r" : "-") +
                ((perms & 02) ? "w" : "-") + ((perms & 01) ? "x" : "-") +
                " (its default access list), so this account could not write the set's files there, and "
                "nothing was changed. Ask the folder's owner or administrator to give the owner u::rwx in "
                "that list, then try again.";
-    if (IsMarkedUnchangeable(m_strTarget))
+    if (IsMarkedUnchangeable(fd))
         return "The folder " + m_strTarget +
                " is marked immutable or append-only, so nothing in it can be replaced, not even by its "
                "owner; "
@@ -942,13 +955,12 @@ std::optional<CCommitOutcome> CAtomicFolderWriter::FollowExchangedTarget(CCommit
     // through a link), only where the folder held is gone as after such an
     // exchange, never where it lives on under another name, and only to a
     // folder of its owner.
-    if (m_lock.GetWhere() != CFolderLock::EWhere::none || m_target.CheckAtPath() != ESTALE)
+    if (m_lock.GetWhere() != CFolderLock::EWhere::none || m_target.CheckAt(TargetPlace()) != ESTALE)
         return std::nullopt;
     CHeldFolder now;
     struct stat held, found;
-    if (::fstat(m_target.Fd(), &held) != 0 || held.st_nlink != 0 ||
-        !now.HoldUnlisted({AT_FDCWD, m_strTarget, m_strTarget, false}) || ::fstat(now.Fd(), &found) != 0 ||
-        found.st_uid != held.st_uid || now.Anchored().empty())
+    if (::fstat(m_target.Fd(), &held) != 0 || held.st_nlink != 0 || !now.HoldUnlisted(TargetPlace()) ||
+        ::fstat(now.Fd(), &found) != 0 || found.st_uid != held.st_uid || now.Anchored().empty())
         return RefuseCommit(outcome, MovedRefusal());
     ShowAnchoredAs(m_strTargetAt, {});
     m_target.SwapWith(now);
@@ -1500,7 +1512,7 @@ bool CAtomicFolderWriter::KeepPrevious(CPlacing& p) const
     if (whole)
         whole = SyncFolderFiles(p.held);
     if (whole)
-        p.kept = NameKeptFolder(temporary, m_strTarget, &m_target, &p.held, &m_parent);
+        p.kept = NameKeptFolder(temporary, m_strTarget, m_target, &p.held, m_parent);
     ReleaseTemporary(temporary);
     if (p.kept.empty()) {
         RemoveTree(p.held, m_target.In(NameOf(temporary)));

@@ -52,9 +52,11 @@
 // every step in it (listing, keeping, unlinking, moving files in and out,
 // headers, restoring, flushes, the lock file's second link) goes through
 // that descriptor, never through its name, which anyone who may write its
-// parent can change. The parent is held from Begin too (opened as T is;
-// not where it cannot be read, or T held stands elsewhere: S goes inside
-// T): S beside T is made, swept, checked and removed as one entry of it.
+// parent can change. The parent is held from Begin's start (opened once by
+// its path; T is then looked at, made, held and checked at its name as one
+// entry of it; let go where it cannot be read, or T held stands elsewhere:
+// S goes inside T): S beside T is made, swept, checked and removed as one
+// entry of it.
 // Only the exchange uses T's name in its parent (both names entries of
 // the parent held): T and
 // S are checked to stand at their names before, and S at T's name after;
@@ -268,8 +270,13 @@ class CAtomicFolderWriter {
 public:
     // replaces(name) says whether an entry of the target folder belongs to
     // the content being replaced (it is dropped unless the new content has
-    // it); every other entry is kept.
-    CAtomicFolderWriter(std::string targetFolder, std::function<bool(const std::string& name)> replaces);
+    // it); every other entry is kept. With taken, the folder as it was
+    // taken for this path (opened, chosen or last saved: FolderIdentity.h)
+    // without a link on the way, the path is not resolved again: the writer
+    // goes on from the folder above that the identity holds (a path through
+    // a link is, to see that it leads where it led).
+    CAtomicFolderWriter(std::string targetFolder, std::function<bool(const std::string& name)> replaces,
+                        const CFolderIdentity* taken = nullptr);
     ~CAtomicFolderWriter();
     CAtomicFolderWriter(const CAtomicFolderWriter&) = delete;
     CAtomicFolderWriter& operator=(const CAtomicFolderWriter&) = delete;
@@ -299,6 +306,11 @@ public:
     // The stage's name beside (or in) the target.
     const std::string& GetStageName() const { return m_strStage; }
     const std::string& GetTargetPath() const { return m_strTarget; }
+    // From Begin to the end of the hold: a path through the descriptor of
+    // the set folder held (after a Commit that kept the hold, the one it put
+    // in place), for reading it back whatever stands at its name meanwhile.
+    // Empty where none is held. For this process's own use only.
+    const std::string& GetHeldTargetPath() const { return m_strTargetAt; }
     // The set folder as the user opened it, or as the last save of it left
     // it (GetSetFolder): Begin writes there only where the path given still
     // leads where it led and the folder at it is that one (FolderIdentity.h),
@@ -481,15 +493,18 @@ private:
     CPlace StagePlace() const;
     // The set folder's name in the parent held (by its path where unheld).
     CPlace TargetPlace() const;
-    // Holds the folder the set folder stands in, where it can be read and
-    // the set folder held stands at its name there.
-    void HoldParent();
+    // Holds the folder the set folder stands in, where it can be read (Begin
+    // lets it go where the set folder held does not stand at its name there):
+    // the one the path was resolved in, reopened through its descriptor.
+    // False where that folder no longer stands where it stood.
+    bool HoldParent();
     // Refuses the commit: the stage's name stood for something else
     // (ESTALE), or could not be checked (error).
     CCommitOutcome RefuseReplacedStage(CCommitOutcome& outcome, int error = ESTALE);
-    // Why no save can go on in the target (an account kept out of it, a
-    // folder marked immutable or append-only); empty where nothing stops it.
-    std::string WhyFolderRefuses() const;
+    // Why no save can go on in the target open as fd (O_PATH will do: an
+    // account kept out of it, a folder marked immutable or append-only);
+    // empty where nothing stops it.
+    std::string WhyFolderRefuses(int fd) const;
     // "The save's temporary folder", in the words of the writing's use.
     std::string TemporaryFolderWords() const;
     // The refusal where one of the writer's folders was changed by someone else.

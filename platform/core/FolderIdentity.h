@@ -1,5 +1,6 @@
 #pragma once
 
+#include <memory>
 #include <string>
 #include <sys/types.h>
 
@@ -26,7 +27,10 @@ class CFolderIdentity {
 public:
     // The folder at path as it stands now: where the path leads (every link
     // followed), whether it went through a link, and the folder found there
-    // (none where nothing, or no folder, stands there).
+    // (none where nothing, or no folder, stands there). Resolved in one
+    // lookup of the kernel: the folder above the last part is opened once
+    // and its place read from its descriptor; the last part is an entry of
+    // it (a link there followed where it points).
     static CFolderIdentity Take(const std::string& path);
     // The folder open as fd, reached through path as this identity was.
     CFolderIdentity Now(int fd) const;
@@ -47,8 +51,23 @@ public:
     bool IsFolder(int fd) const;
     // Whether it is at least of the same owner (a folder chosen just now).
     bool IsOwnedAlike(int fd) const;
+    // The folder the resolved path's last part is an entry of, held (O_PATH)
+    // from Take on by this identity and every copy of it: a later step
+    // reaches the folder through it, never by the path again. -1 where none
+    // was found (the root, a path whose folders above are not there).
+    int AboveFd() const { return m_above ? m_above->fd : -1; }
+    // Whether that folder still stands where it stood (the kernel's name of
+    // its descriptor is the resolved path's folder).
+    bool AboveStandsAsTaken() const;
 
 private:
+    struct CHeldAbove {
+        explicit CHeldAbove(int held) : fd(held) {}
+        ~CHeldAbove();
+        CHeldAbove(const CHeldAbove&) = delete;
+        CHeldAbove& operator=(const CHeldAbove&) = delete;
+        int fd;
+    };
     void TakeFolder(int fd);
 
     std::string m_strPath;
@@ -62,4 +81,5 @@ private:
     bool m_bMadeUpInodes = false;
     dev_t m_lockDevice = 0;
     ino_t m_lockInode = 0;
+    std::shared_ptr<const CHeldAbove> m_above;
 };

@@ -97,6 +97,18 @@ bool StillAt(int fd, const std::string& path, bool followed = true)
     return ::fstat(fd, &held) == 0 && looked == 0 && held.st_dev == now.st_dev && held.st_ino == now.st_ino;
 }
 
+// Whether the folder fd still stands at path (a link not followed), looked
+// at as one entry of the folder parentFd where one is held.
+bool StillIn(int fd, int parentFd, const std::string& path)
+{
+    if (parentFd < 0)
+        return StillAt(fd, path, false);
+    struct stat held, now;
+    const std::string name = path.substr(path.rfind('/') + 1);
+    return ::fstat(fd, &held) == 0 && ::fstatat(parentFd, name.c_str(), &now, AT_SYMLINK_NOFOLLOW) == 0 &&
+           held.st_dev == now.st_dev && held.st_ino == now.st_ino;
+}
+
 // Whether fd is still the lock file of the folder open as dirFd.
 bool FileStillAt(int fd, int dirFd)
 {
@@ -575,7 +587,7 @@ void CFolderLock::ReleaseRemovingFile() noexcept
     Release();
 }
 
-CFolderLock::ETry CFolderLock::TryOnce(int heldFd, const std::string& folder, ELockKind kind)
+CFolderLock::ETry CFolderLock::TryOnce(int heldFd, int parentFd, const std::string& folder, ELockKind kind)
 {
     m_bHeldByOpens = false;
     // The folder is opened once (a held one anew through its descriptor,
@@ -591,7 +603,7 @@ CFolderLock::ETry CFolderLock::TryOnce(int heldFd, const std::string& folder, EL
     }
     // A held folder that no longer stands at its name (another writer's
     // exchange moved it): its holder looks at the name again.
-    if (heldFd >= 0 && !StillAt(folderFd, folder, false)) {
+    if (heldFd >= 0 && !StillIn(folderFd, parentFd, folder)) {
         CloseFd(folderFd);
         return ETry::moved;
     }
@@ -605,7 +617,7 @@ CFolderLock::ETry CFolderLock::TryOnce(int heldFd, const std::string& folder, EL
         return ETry::busy;
     }
     // The lock of a folder that an exchange moved away does not count.
-    if (error == 0 && !StillAt(folderFd, folder, heldFd < 0)) {
+    if (error == 0 && (heldFd >= 0 ? !StillIn(folderFd, parentFd, folder) : !StillAt(folderFd, folder))) {
         CloseFd(folderFd);
         return heldFd >= 0 ? ETry::moved : ETry::busy;
     }
@@ -652,16 +664,16 @@ CFolderLock::EWhere CFolderLock::WhereHeld(int folderFd, int fileFd)
 bool CFolderLock::Acquire(const std::string& folder, ELockKind kind, std::chrono::milliseconds wait,
                           EFolderUse use)
 {
-    return AcquireOf(-1, folder, kind, wait, use);
+    return AcquireOf(-1, -1, folder, kind, wait, use);
 }
 
-bool CFolderLock::Acquire(int folderFd, const std::string& folder, ELockKind kind,
+bool CFolderLock::Acquire(int folderFd, int parentFd, const std::string& folder, ELockKind kind,
                           std::chrono::milliseconds wait, EFolderUse use)
 {
-    return AcquireOf(folderFd, folder, kind, wait, use);
+    return AcquireOf(folderFd, parentFd, folder, kind, wait, use);
 }
 
-bool CFolderLock::AcquireOf(int heldFd, const std::string& folder, ELockKind kind,
+bool CFolderLock::AcquireOf(int heldFd, int parentFd, const std::string& folder, ELockKind kind,
                             std::chrono::milliseconds wait, EFolderUse use)
 {
     Release();
@@ -671,7 +683,7 @@ bool CFolderLock::AcquireOf(int heldFd, const std::string& folder, ELockKind kin
     const auto until = std::chrono::steady_clock::now() + wait;
     bool waited = false;
     for (;;) {
-        const ETry result = TryOnce(heldFd, folder, kind);
+        const ETry result = TryOnce(heldFd, parentFd, folder, kind);
         m_bMoved = result == ETry::moved;
         if (result != ETry::busy || std::chrono::steady_clock::now() >= until) {
             if (waited)

@@ -148,9 +148,16 @@ public:
     // name, a link not followed): opened anew through that descriptor, its
     // lock file locked (and made) in it, never by a lookup of the name.
     // False with Moved() where the folder no longer stands at its name
-    // (another writer's exchange moved it): its holder looks again.
+    // (another writer's exchange moved it): its holder looks again. The
+    // name is looked at as one entry of parentFd, the folder it stands in,
+    // where the writer holds that (else -1: by its path).
+    bool Acquire(int folderFd, int parentFd, const std::string& folder, ELockKind kind,
+                 std::chrono::milliseconds wait, EFolderUse use);
     bool Acquire(int folderFd, const std::string& folder, ELockKind kind, std::chrono::milliseconds wait,
-                 EFolderUse use);
+                 EFolderUse use)
+    {
+        return Acquire(folderFd, -1, folder, kind, wait, use);
+    }
     bool Moved() const { return m_bMoved; }
     // A writer's lock of the folder an exchange is about to put at this
     // lock's path (a folder nobody else knows yet): its flock, and this
@@ -175,9 +182,9 @@ public:
 private:
     enum class ETry { held, busy, refused, moved };
     // heldFd: the folder held, or -1 to open it by its name (a link followed).
-    bool AcquireOf(int heldFd, const std::string& folder, ELockKind kind, std::chrono::milliseconds wait,
-                   EFolderUse use);
-    ETry TryOnce(int heldFd, const std::string& folder, ELockKind kind);
+    bool AcquireOf(int heldFd, int parentFd, const std::string& folder, ELockKind kind,
+                   std::chrono::milliseconds wait, EFolderUse use);
+    ETry TryOnce(int heldFd, int parentFd, const std::string& folder, ELockKind kind);
     static EWhere WhereHeld(int folderFd, int fileFd);
     int FileFd() const;
 

@@ -451,7 +451,8 @@ CSaved SaveOpened(const std::string& target, const CFolderIdentity* opened,
                   const std::function<void()>& beforeCommit = {})
 {
     CSaved saved;
-    CAtomicFolderWriter writer(target, IsNumbered);
+    // As a set's save: the folder taken goes to the writer as it is made.
+    CAtomicFolderWriter writer(target, IsNumbered, opened);
     writer.SetSetKeys(IsHeader);
     if (opened)
         writer.SetOpenedAs(*opened);
@@ -822,4 +823,78 @@ TEST(SetFolderHeld, AFolderAboveThatCannotBeListedTakesNoStage)
             EXPECT_TRUE(entry.path().filename() == kLockFileName ||
                         !CAtomicFolderWriter::IsTemporaryName(entry.path().filename().string()))
                 << entry.path();
+}
+
+// A path is taken where the kernel's lookup leads: links above its last
+// part, at it (absolute, relative, one to another, dangling) and ".."
+// after a link; a folder that is not there yet is named in the folder it
+// would be made in.
+TEST(SetFolderHeld, TheFolderTakenIsWhereThePathLeads)
+{
+    CTempDir dir;
+    const std::string d = std::filesystem::canonical(dir.Path()).string();
+    std::filesystem::create_directories(d + "/real/set");
+    for (const auto& [link, to] :
+         std::vector<std::pair<std::string, std::string>>{{"up", "real"},
+                                                          {"abs", d + "/real/set"},
+                                                          {"real/rel", "set"},
+                                                          {"real/chain", "rel"},
+                                                          {"real/dangling", "../real/new"},
+                                                          {"real/loop", "loop"}})
+        ASSERT_EQ(::symlink(to.c_str(), (d + "/" + link).c_str()), 0) << link;
+    struct Case {
+        std::string path, resolved;
+        bool throughLink, known;
+    };
+    const std::vector<Case> cases = {
+        {"/real/set", "/real/set", false, true},      {"/real/set/", "/real/set", false, true},
+        {"/up/set", "/real/set", true, true},         {"/abs", "/real/set", true, true},
+        {"/real/rel", "/real/set", true, true},       {"/real/chain", "/real/set", true, true},
+        {"/real/dangling", "/real/new", true, false}, {"/up/new", "/real/new", true, false},
+        {"/up/set/../set", "/real/set", true, true},  {"/real/set/..", "/real", false, true},
+        {"/real/loop", "/real/loop", false, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.path);
+        const CFolderIdentity taken = CFolderIdentity::Take(d + c.path);
+        EXPECT_EQ(taken.GetResolved(), d + c.resolved);
+        EXPECT_EQ(taken.ThroughLink(), c.throughLink);
+        EXPECT_EQ(taken.IsKnown(), c.known);
+    }
+}
+
+// The folder above the set folder is held from the set's open on, never
+// looked up by its path again: renamed away since (another folder put at
+// its path), the save refuses and changes neither set. A path given
+// through a link is resolved again: the link turned elsewhere since, the
+// save refuses too.
+TEST(SetFolderHeld, TheFolderAboveIsHeldFromTheOpen)
+{
+    const Files other = {{"HDRUSRDB.000", {9}}, {"WPT.003", {9}}};
+    for (const bool throughLink : {false, true}) {
+        SCOPED_TRACE(throughLink ? "through a link turned elsewhere" : "renamed away");
+        CTempDir dir;
+        const std::string team = dir.File("team"), moved = dir.File("team.moved"), door = dir.File("door");
+        const std::string target = (throughLink ? door : team) + "/company";
+        std::filesystem::create_directories(team + "/company");
+        WriteSet(team + "/company", kOlder);
+        if (throughLink) {
+            ASSERT_EQ(::symlink(team.c_str(), door.c_str()), 0);
+        }
+        const CFolderIdentity opened = CFolderIdentity::Take(target);
+        ASSERT_EQ(::rename(team.c_str(), moved.c_str()), 0);
+        std::filesystem::create_directories(dir.File("other/company"));
+        WriteSet(dir.File("other/company"), other);
+        if (throughLink) {
+            ASSERT_EQ(::unlink(door.c_str()), 0);
+            ASSERT_EQ(::symlink(dir.File("other").c_str(), door.c_str()), 0);
+        } else {
+            ASSERT_EQ(::rename(dir.File("other").c_str(), team.c_str()), 0);
+        }
+        const CSaved saved = SaveOpened(target, &opened);
+        EXPECT_FALSE(saved.begun);
+        EXPECT_EQ(saved.refusal, MovedSinceOpened(target));
+        EXPECT_EQ(SetFiles(target), other);
+        EXPECT_EQ(SetFiles(moved + "/company"), kOlder);
+    }
 }

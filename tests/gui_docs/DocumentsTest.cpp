@@ -162,7 +162,7 @@ TEST_F(DocsTest, SaveWhoseFilesCannotBeReadBackSaysSoAndStaysModified)
 
     doc->SetModifiedFlag(true);
     const FileReadFaultHook previous =
-        SetFileReadFault([&](const std::string& path) { return path.starts_with(folder + "/"); });
+        SetFileReadFault([&](const std::string& path) { return IsFileIn(folder, path); });
     doc->SaveDatabase();
     SetFileReadFault(previous);
     ASSERT_EQ(m_boxes.Boxes().size(), 1u);

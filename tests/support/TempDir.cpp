@@ -58,3 +58,17 @@ std::vector<std::string> NamesIn(const std::string& folder, const std::string& e
     std::sort(names.begin(), names.end());
     return names;
 }
+
+bool IsFileIn(const std::string& folder, const std::string& path)
+{
+    std::string at = path;
+    if (at.starts_with("/proc/self/fd/")) {
+        std::error_code ec;
+        const std::string held = at.substr(0, at.find('/', sizeof "/proc/self/fd/" - 1));
+        const std::filesystem::path target = std::filesystem::read_symlink(held, ec);
+        if (ec)
+            return false;
+        at = target.string() + at.substr(held.size());
+    }
+    return at.starts_with(folder + "/");
+}

@@ -30,3 +30,7 @@ std::string ReadAllText(const std::string& path);
 std::map<std::string, std::vector<unsigned char>> PlainFilesIn(const std::string& folder,
                                                                const std::string& except);
 std::vector<std::string> NamesIn(const std::string& folder, const std::string& except);
+
+// Whether path names a file in folder as it stands now, a path through a
+// held descriptor (/proc/self/fd/N/NAME) by where that folder stands.
+bool IsFileIn(const std::string& folder, const std::string& path);

@@ -1156,7 +1156,7 @@ TEST_F(CompanySet, SaveReadsBackUnderItsOwnHold)
     ASSERT_TRUE(set->SaveSetToFolder(folder).Saved());
     int probes = 0, refused = 0;
     const FileReadFaultHook previous = SetFileReadFault([&](const std::string& path) {
-        if (path.starts_with(folder + "/")) {
+        if (IsFileIn(folder, path)) {
             CFolderLock other;
             ++probes;
             if (!other.Acquire(folder, ELockKind::exclusive, std::chrono::milliseconds(0)))
@@ -1186,7 +1186,7 @@ TEST_F(CompanySet, SaveWhoseReadBackFailsKeepsTheEditedSet)
 
     // The new files are in place; reading them back from the folder fails.
     const FileReadFaultHook previous =
-        SetFileReadFault([&](const std::string& path) { return path.starts_with(folder + "/"); });
+        SetFileReadFault([&](const std::string& path) { return IsFileIn(folder, path); });
     const CSaveResult result = set->SaveSetToFolder(folder);
     SetFileReadFault(previous);
     EXPECT_TRUE(result.commit.InPlace());

@@ -50,26 +50,6 @@ namespace {
 // follow it. Take a line off once no call is made so (the test says
 // which).
 const std::set<std::string> kStillByName = {
-    // The set folder. weakly_canonical in CAtomicFolderWriter's
-    // constructor; status in Begin; WhyFolderRefuses; StillAt (the lock);
-    // FindInTheWay; CDatabaseSet::FindFiles (the read-back).
-    "newfstatat(\"<set>\")",
-    "readlink(\"<above>\")",  // weakly_canonical in CAtomicFolderWriter's constructor
-    "readlink(\"<tmp>\")",    // the same
-    "readlink(\"<set>\")",    // the same
-    "faccessat2(\"<set>\")",  // WhyFolderRefuses
-    "lgetxattr(\"<set>\")",   // DefaultOwnerPerms, from WhyFolderRefuses
-    "statx(\"<set>\")",       // IsMarkedUnchangeable
-    // CFolderLock::TryOnce; FitLockFile; CHeldFolder::HoldUnlisted (Begin);
-    // ListFolderEntries from ExchangeKeepsAllOf, ListKeptFolders and the
-    // read-back (ReadFolderFiles, CUserDBSet::ListFolder).
-    "openat(\"<set>\")",
-    // The folder the set folder stands in: its hold in Begin
-    // (CAtomicFolderWriter::HoldParent).
-    "openat(\"<tmp>\")",
-    // The saved set read back: CMemFile::OpenFile.
-    "newfstatat(\"<set>/<set file>\")",
-    "openat(\"<set>/<set file>\")",
     // A later disk of the install, opened once as chosen (ReadDisk); its
     // files are read through that descriptor.
     "openat(\"<disk>\")",

@@ -659,7 +659,7 @@ TEST_F(PilotSet, SaveWhoseReadBackFailsKeepsTheEditedSet)
     ASSERT_EQ(counts(*set), edited);
 
     const FileReadFaultHook previous =
-        SetFileReadFault([&](const std::string& path) { return path.starts_with(folder + "/"); });
+        SetFileReadFault([&](const std::string& path) { return IsFileIn(folder, path); });
     const CSaveResult result = set->SaveSetToFolder(folder);
     SetFileReadFault(previous);
     EXPECT_TRUE(result.commit.InPlace());
