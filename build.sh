@@ -3,7 +3,8 @@
 #   ./build.sh run    install what is missing, build, start the program
 #   ./build.sh test   install what is missing, build, run every test
 #                     (a normal build, a sanitizer build of everything, the
-#                     GUI included, and a short run of each fuzz target)
+#                     GUI included, and a short run of each fuzz target;
+#                     each tree's tests run while the next tree builds)
 #   ./build.sh fuzz [SECONDS]   run each fuzz target longer (default 600 s)
 # MDN_JOBS=N uses N cores for building and testing (default: all of them).
 set -euo pipefail
@@ -67,12 +68,35 @@ configure() {  # configure DIR [cmake options]
 }
 
 build() {  # build DIR [cmake options]: every target, the tests included
-  configure "$@"
+  configure "$@" || return
   cmake --build "$1" -j "$jobs"
 }
 
 build_fuzzers() {  # the libFuzzer targets, a clang build of the core alone
   build build-fuzz -DCMAKE_CXX_COMPILER=clang++ -DMDN_BUILD_FUZZERS=ON
+}
+
+# Phases of the test command that run in the background: each one's output
+# is kept in a file and printed whole once it has ended.
+failed=()
+declare -A phase_pid=() phase_log=()
+start_phase() {  # start_phase TITLE COMMAND...
+  local title=$1
+  shift
+  phase_log[$title]=$(mktemp)
+  "$@" >"${phase_log[$title]}" 2>&1 &
+  phase_pid[$title]=$!
+}
+finish_phase() {  # finish_phase TITLE: waits for it and prints its output; its status
+  local title=$1 status=0
+  [ -n "${phase_pid[$title]:-}" ] || return 0
+  wait "${phase_pid[$title]}" || status=$?
+  echo "==== $title"
+  cat "${phase_log[$title]}"
+  rm -f "${phase_log[$title]}"
+  unset "phase_pid[$title]"
+  [ $status -eq 0 ] || failed+=("$title")
+  return $status
 }
 
 case "${1:-}" in
@@ -88,22 +112,40 @@ case "${1:-}" in
   test)
     install_missing
     ensure_test_locale
-    # The sources against .clang-format: reported now, failing at the end.
+    # Each tree's tests run while the next tree builds (their tails leave
+    # cores idle); every phase runs even when one before it failed, and any
+    # failure fails the command at the end.
+    start_phase "The format check" tools/format.sh
+    if build build "${NORMAL_OPTIONS[@]}"; then
+      start_phase "The normal tree's tests" ctest --test-dir build -j "$jobs" --output-on-failure
+    else
+      failed+=("The normal build")
+    fi
+    if build build-asan -DMDN_WERROR=ON -DMDN_SANITIZE=ON -DMDN_BUILD_GUI=ON -DMDN_BUILD_BENCHMARKS=OFF; then
+      # Leaks of Qt's and fontconfig's own one-time set-up are suppressed by name.
+      start_phase "The sanitizer tree's tests" env ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 \
+        LSAN_OPTIONS="suppressions=$PWD/tests/lsan.supp" QT_QPA_PLATFORM=offscreen \
+        ctest --test-dir build-asan -j "$jobs" --output-on-failure
+    else
+      failed+=("The sanitizer build")
+    fi
     format_status=0
-    tools/format.sh || format_status=$?
-    build build "${NORMAL_OPTIONS[@]}"
-    ctest --test-dir build -j "$jobs" --output-on-failure
-    build build-asan -DMDN_WERROR=ON -DMDN_SANITIZE=ON -DMDN_BUILD_GUI=ON -DMDN_BUILD_BENCHMARKS=OFF
-    # Leaks of Qt's and fontconfig's own one-time set-up are suppressed by name.
-    ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 LSAN_OPTIONS="suppressions=$PWD/tests/lsan.supp" \
-      QT_QPA_PLATFORM=offscreen ctest --test-dir build-asan -j "$jobs" --output-on-failure
-    build_fuzzers
-    ctest --test-dir build-fuzz -j "$jobs" --output-on-failure
+    finish_phase "The format check" || format_status=$?
+    finish_phase "The normal tree's tests" || true
+    if build_fuzzers; then
+      start_phase "The fuzz tree's tests" ctest --test-dir build-fuzz -j "$jobs" --output-on-failure
+    else
+      failed+=("The fuzz build")
+    fi
+    finish_phase "The sanitizer tree's tests" || true
+    finish_phase "The fuzz tree's tests" || true
     if [ $format_status -eq 1 ]; then
-      echo "Every test passed, but files are not formatted: run tools/format.sh fix" >&2
-      exit 1
+      echo "Files are not formatted: run tools/format.sh fix" >&2
     elif [ $format_status -ne 0 ]; then
-      echo "Every test passed, but the format check could not run (its message is above)" >&2
+      echo "The format check could not run (its message is above)" >&2
+    fi
+    if [ ${#failed[@]} -ne 0 ]; then
+      (IFS=';' && echo "Failed: ${failed[*]}" | sed 's/;/; /g') >&2
       exit 1
     fi
     ;;

@@ -1,6 +1,6 @@
 # cmake -DEXE=<test program> -DCTEST_FILE=<file to write> -DWORKDIR=<folder>
 #       [-DCASE_SUITES=<suite,...>] [-DENVIRONMENT=<VAR=value,...>] [-DSKIP_CODE=<status>]
-#       -P AddGTestSuites.cmake
+#       [-DCOSTS=<file>] -P AddGTestSuites.cmake
 # Lists the program's GoogleTest cases and writes one ctest entry a suite
 # ("Suite.*", its cases in one process), or one a case ("Suite.Case") for the
 # suites named in CASE_SUITES: those whose cases change process-wide state
@@ -9,7 +9,9 @@
 # without its prefix and index (Prefix/Suite/0 is "Suite"). An entry whose
 # process ends in SKIP_CODE (no case failed, some were skipped) is reported
 # as skipped: a suite entry with some cases skipped included, so that the
-# skip is seen; a failed case, or a fault at exit, still fails it.
+# skip is seen; a failed case, or a fault at exit, still fails it. An entry
+# listed in COSTS ("SECONDS NAME" lines) gets that COST: ctest starts it
+# among the first.
 cmake_minimum_required(VERSION 3.25)
 execute_process(COMMAND "${EXE}" --gtest_list_tests
   OUTPUT_VARIABLE listing ERROR_VARIABLE errors RESULT_VARIABLE result TIMEOUT 120)
@@ -34,6 +36,10 @@ if(SKIP_CODE)
   string(APPEND properties " SKIP_RETURN_CODE ${SKIP_CODE}")
 endif()
 string(REPLACE "," ";" CASE_SUITES "${CASE_SUITES}")
+set(cost_lines "")
+if(COSTS)
+  file(STRINGS "${COSTS}" cost_lines REGEX "^[0-9]")
+endif()
 
 set(text "")
 set(suite "")
@@ -41,7 +47,13 @@ macro(_add_entry name filter)
   _quote("${name}" qname)
   _quote("--gtest_filter=${filter}" qfilter)
   string(APPEND text "add_test(${qname} ${exe} ${qfilter})\n")
-  string(APPEND text "set_tests_properties(${qname} PROPERTIES WORKING_DIRECTORY ${workdir} ${properties})\n")
+  set(cost "")
+  foreach(cost_line IN LISTS cost_lines)
+    if(cost_line MATCHES "^([0-9.]+) +(.+)$" AND CMAKE_MATCH_2 STREQUAL "${name}")
+      set(cost " COST ${CMAKE_MATCH_1}")
+    endif()
+  endforeach()
+  string(APPEND text "set_tests_properties(${qname} PROPERTIES WORKING_DIRECTORY ${workdir} ${properties}${cost})\n")
 endmacro()
 
 # Names only: the comments (type and value of a parameterised case) go.

@@ -13,9 +13,12 @@
 #include <pwd.h>
 #include <string>
 #include <sys/mount.h>
+#include <sys/prctl.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <sys/xattr.h>
+#include <thread>
 #include <unistd.h>
 #include <vector>
 
@@ -58,13 +61,35 @@ int RunAs(uid_t account, const std::vector<gid_t>& groups, const std::function<i
     return ::waitpid(child, &status, 0) == child && WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }
 
+// What work answers in a thread that takes account with groups alone (the
+// system calls themselves: the C library's would change every thread's);
+// the kernel checks a thread's own credentials. A probe costs no fork,
+// which under the address sanitizer costs a hundred times more.
+bool TriedAs(uid_t account, const std::vector<gid_t>& groups, const std::function<bool()>& work)
+{
+    bool answer = false;
+    std::thread([&] {
+        const gid_t own = groups.empty() ? account : groups.front();
+        if (::syscall(SYS_setgroups, groups.size(), groups.data()) != 0 ||
+            ::syscall(SYS_setresgid, own, own, own) != 0 ||
+            (account != 0 && ::syscall(SYS_setresuid, account, account, account) != 0)) {
+            ADD_FAILURE() << "could not take account " << account;
+            return;
+        }
+        answer = work();
+    }).join();
+    // The process's core dumps and /proc files as before the change.
+    ::prctl(PR_SET_DUMPABLE, 1);
+    return answer;
+}
+
 // Whether an account of groups may open path for mode (O_RDONLY, O_WRONLY).
 bool Opens(uid_t account, const std::vector<gid_t>& groups, const std::string& path, int mode)
 {
-    return RunAs(account, groups, [&] {
-               const int fd = ::open(path.c_str(), mode | O_NONBLOCK);
-               return fd >= 0 && ::close(fd) == 0 ? 0 : 1;
-           }) == 0;
+    return TriedAs(account, groups, [&] {
+        const int fd = ::open(path.c_str(), mode | O_NONBLOCK);
+        return fd >= 0 && ::close(fd) == 0;
+    });
 }
 
 // A save of files into target by account (0: root) of groups under umask
@@ -962,9 +987,8 @@ TEST(AccessRules, AFirstSetLetsInEveryWriterAndNobodyMore)
             for (const auto& probe : probes) {
                 if (probe.account == saver)
                     continue;
-                const bool writes = RunAs(probe.account, probe.groups, [&] {
-                                        return ::access(folder.c_str(), W_OK | X_OK) == 0 ? 0 : 1;
-                                    }) == 0;
+                const bool writes = TriedAs(probe.account, probe.groups,
+                                            [&] { return ::access(folder.c_str(), W_OK | X_OK) == 0; });
                 const std::string who = std::to_string(probe.account) + " of " +
                                         std::to_string(probe.groups.front()) +
                                         (probe.groups.size() > 1 ? " and more" : "");
