@@ -1080,6 +1080,9 @@ std::string CAtomicFolderWriter::FindInTheWay() const
     std::vector<std::string> staged;
     if (!ListEntries(m_target, entries) || !ListRegularFiles(m_stage, staged))
         return {};
+    // The same file named whatever order the file system lists in.
+    std::sort(entries.begin(), entries.end(),
+              [](const CFolderEntry& a, const CFolderEntry& b) { return a.name < b.name; });
     std::set<std::string> incoming;
     for (const auto& name : staged)
         incoming.insert(LowerAscii(name));
