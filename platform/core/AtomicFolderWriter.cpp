@@ -29,6 +29,14 @@ constexpr const char* kKeptName = "previous files";
 // such commit removes it (SetKeepsNoPrevious), and only it.
 constexpr const char* kKeptByTravellingMark = ".~travelling.tmp";
 
+// A kept folder a message names loses the writer's mark through the
+// descriptor it was made with: whatever stands at its name now keeps its
+// own.
+void UnmarkKept(const CHeldFolder& kept)
+{
+    ::unlinkat(kept.Fd(), kOwnFolderMark, 0);
+}
+
 // The names of a folder's regular files (a listing error gives false);
 // with onlyFiles also false when the folder holds anything else (a folder,
 // a link). A held folder is listed through its descriptor.
@@ -1199,8 +1207,10 @@ CCommitOutcome CAtomicFolderWriter::NameNoSetKept(CCommitOutcome& outcome)
     // a leftover of the writer's. One still on its way out (it could not
     // get its visible name back) keeps the mark: the next open or save
     // gives it that name, and names it, only where it carries the mark.
-    // In the set folder held, through its descriptor.
-    if (!outcome.kept.empty() && outcome.keptUnnamed == 0)
+    // One this commit kept lost it through the descriptor it was made
+    // with (UnmarkKept); one found at Begin loses it here, in the set
+    // folder held, through its descriptor.
+    if (outcome.noSetBefore && !outcome.kept.empty() && outcome.keptUnnamed == 0)
         SetOwnMark(m_target.IsHeld() && FolderOfPath(outcome.kept) == m_strTarget
                        ? m_target.In(NameOf(outcome.kept))
                        : PlaceOf(outcome.kept),
@@ -1599,6 +1609,7 @@ ECommit CAtomicFolderWriter::FinishFileByFile(CPlacing& p)
     if (p.kept.empty())
         return ECommit::committed;
     if (p.kept == p.keptName) {
+        UnmarkKept(p.held);
         m_strKeptPrevious = p.kept;
         return ECommit::committedPreviousKept;
     }
@@ -1689,6 +1700,7 @@ ECommit CAtomicFolderWriter::KeepNewSet(const CPlacing& p, const std::vector<std
         m_strLeftover = p.kept;
         return ECommit::committed;
     }
+    UnmarkKept(p.held);
     m_strKeptPrevious = p.kept;
     return ECommit::committedPreviousKept;
 }
@@ -1700,6 +1712,8 @@ void CAtomicFolderWriter::NameKeptAfterFailure(const CPlacing& p)
     // names K then).
     m_strKeptPrevious = p.kept;
     m_nKeptUnnamed = p.kept != p.keptName ? (p.unnamed ? p.unnamed : EIO) : 0;
+    if (!p.kept.empty() && m_nKeptUnnamed == 0)
+        UnmarkKept(p.held);
 }
 
 bool CAtomicFolderWriter::RestorePrevious(const CPlacing& p) const
