@@ -108,11 +108,6 @@ struct CTeam {
     // opened there): the set's own name is left alone until the writer
     // holds it (its stage stands beside).
     bool chosenAtCall = false;
-    // A set's save reads its files back by the set's name once it is done
-    // (CUserDBSet::SaveSetToFolder: HoldsFiles, ListFolder): only the
-    // colleague's own file takes that name; links there are tried at each
-    // step of the writer's by SetFolderHeld.
-    bool readBackByName = false;
 
     // Everything outside the set folder that nobody's save may touch, as
     // text: the private folder, the third account's file, the colleague's
@@ -254,8 +249,6 @@ private:
     // within its parent comes through a name beside.
     void Put(const std::string& name, EDecoy decoy, unsigned holdMicroseconds, unsigned turn)
     {
-        if (name == m_team.set && m_team.readBackByName && decoy != ownFile)
-            return;
         if (decoy == renamedAndLinked) {
             const std::string moved = m_team.home + "/moved-" + std::to_string(turn);
             if (!MoveToFree(name, moved))
@@ -376,8 +369,7 @@ protected:
         std::function<int(int round)> open;
         std::function<std::string()> act;  // "" done, else what the user was told
         std::function<int(const std::string& folder)> holds;
-        bool chosenAtCall = false;    // the call names the folder the user chose: no set was opened there
-        bool readBackByName = false;  // a set's save, read back by the set's name
+        bool chosenAtCall = false;  // the call names the folder the user chose: no set was opened there
     };
 
     // What an operation that did not succeed told the user.
@@ -494,8 +486,7 @@ protected:
                                   const auto set = OpenCompany(at);
                                   return set ? Airports(*set) : -1;
                               },
-                              false,
-                              true};
+                              false};
         };
         const std::string pilot = team + "/pilot", imported = team + "/imported", disk = team + "/disk",
                           installed = team + "/QXA", source = m_dir.File("source");
@@ -514,7 +505,7 @@ protected:
                  return m_pilot->eLoadFromPath(pilot) == 0 ? AddWaypoint(*m_pilot, Ident("PQ", round)) : -1;
              },
              [=, this] { return Told(m_pilot->SaveSetToFolder(pilot)); },
-             [=, this](const std::string& at) { return PilotWaypoints(at); }, false, true},
+             [=, this](const std::string& at) { return PilotWaypoints(at); }},
             {"import", imported, 3,
              [=, this] {
                  m_pilot = MakePilotSet();
@@ -767,7 +758,6 @@ TEST_F(ColleagueRace, NoSaveOpensADoorOutOrSaysDoneWithoutItsSet)
             Own(operation.folder, saver, kTeam, 0770);
             CTeam team = MakeTeam(operation.folder, asRoot ? kThird : kSaver);
             team.chosenAtCall = operation.chosenAtCall;
-            team.readBackByName = operation.readBackByName;
             const ino_t markedIno = InodeAt(team.marked);
             ino_t plantedIno = InodeAt(team.planted);
             for (int round = 0; round < kRounds; ++round) {
