@@ -21,6 +21,7 @@
 #include "DATABASE/SETS/CompanyDBSet.h"
 #include "DATABASE/SETS/DiskSetImport.h"
 #include "DATABASE/SETS/PilotDBSet.h"
+#include "QuietUis.h"
 #include "UserSetFixture.h"
 #include "foundation/DbLatLon.h"
 #include "foundation/SetFiles.h"
@@ -302,29 +303,6 @@ private:
     ino_t m_inos[renamedAndLinked] = {0, 0, 0};
     int m_swaps = 0, m_untidy = 0;
     bool m_setInPlay = false;
-};
-
-class CListUi : public IDiskImportUi {
-public:
-    bool PromptForDisk(const std::string&, std::string&) override { return false; }
-    void SourceRead(const std::string&) override {}
-};
-
-class CInstallUi : public INavInstallUi {
-public:
-    void SetStatus(const std::string&) override {}
-    void SetStatus3(const std::string&) override {}
-    void ShowDiskProgress(unsigned) override {}
-    void SetDiskProgress(int) override {}
-    void ShowFileProgress(unsigned) override {}
-    void SetFileProgress(int) override {}
-    bool IsCancelled() override { return false; }
-    bool PromptForDisk(const std::string&, std::string& folder) override
-    {
-        folder = m_next;
-        return !folder.empty();
-    }
-    std::string m_next;
 };
 
 // The numbered files of a folder with their bytes.

@@ -27,6 +27,7 @@
 #include "DATABASE/SETS/CompanyDBSet.h"
 #include "DATABASE/SETS/DiskSetImport.h"
 #include "DATABASE/SETS/PilotDBSet.h"
+#include "QuietUis.h"
 #include "UserSetFixture.h"
 #include "foundation/DbLatLon.h"
 #include "support/ScriptedMessageBox.h"
@@ -548,29 +549,6 @@ std::vector<std::pair<std::string, std::string>> Offences(const std::vector<CCal
     }
     return found;
 }
-
-class CListUi : public IDiskImportUi {
-public:
-    bool PromptForDisk(const std::string&, std::string&) override { return false; }
-    void SourceRead(const std::string&) override {}
-};
-
-class CInstallUi : public INavInstallUi {
-public:
-    void SetStatus(const std::string&) override {}
-    void SetStatus3(const std::string&) override {}
-    void ShowDiskProgress(unsigned) override {}
-    void SetDiskProgress(int) override {}
-    void ShowFileProgress(unsigned) override {}
-    void SetFileProgress(int) override {}
-    bool IsCancelled() override { return false; }
-    bool PromptForDisk(const std::string&, std::string& folder) override
-    {
-        folder = m_next;
-        return !folder.empty();
-    }
-    std::string m_next;
-};
 
 class WriterNameTrace : public UserSetTest {
 protected:
