@@ -605,8 +605,8 @@ protected:
     }
 
     CScriptedMessageBox m_boxes;
-    CListUi m_importUi;
-    CInstallUi m_installUi;
+    CQuietImportUi m_importUi;
+    CQuietInstallUi m_installUi;
     std::unique_ptr<CCompanyDBSet> m_company;
     std::unique_ptr<CPilotDBSet> m_pilot;
     int m_variant = 0;

@@ -656,8 +656,8 @@ TEST_F(WriterNameTrace, EveryNameIsOneEntryOfAHeldFolder)
     std::unique_ptr<CCompanyDBSet> company;
     CPilotDBSet opened;
     std::unique_ptr<CPilotDBSet> pilot;
-    CListUi importUi;
-    CInstallUi installUi;
+    CQuietImportUi importUi;
+    CQuietInstallUi installUi;
     installUi.m_next = disk2;
     // Each made, then traced from the set's open (whose descriptors count),
     // checked from its save on.

@@ -6,7 +6,7 @@
 #include "DATABASE/SETS/DiskSetImport.h"
 
 // An import's UI that asks for no further disk and shows nothing.
-class CListUi : public IDiskImportUi {
+class CQuietImportUi : public IDiskImportUi {
 public:
     bool PromptForDisk(const std::string&, std::string&) override { return false; }
     void SourceRead(const std::string&) override {}
@@ -14,7 +14,7 @@ public:
 
 // An install's UI that shows nothing and answers a prompt for the next
 // disk with m_next (none where empty).
-class CInstallUi : public INavInstallUi {
+class CQuietInstallUi : public INavInstallUi {
 public:
     void SetStatus(const std::string&) override {}
     void SetStatus3(const std::string&) override {}
