@@ -893,10 +893,10 @@ TEST_F(ColleagueRace, AnOperationWritesOnlyIntoTheFolderChosen)
             EXPECT_NE(told.find("was moved or replaced by someone else"), std::string::npos) << told;
             EXPECT_EQ(privateNow(), before) << told;
             refused += told.find("was moved or replaced") != std::string::npos;
-            // Without the link: done as before.
+            // Without the link (the folder back, or made after the choice
+            // as the export's disk check makes it): done as before.
             ASSERT_EQ(::unlink(operation.folder.c_str()), 0);
             std::filesystem::rename(away, operation.folder);
-            m_chosen = CFolderIdentity::Take(operation.folder);
             m_boxes.Clear();
             EXPECT_EQ(operation.act(), "");
             EXPECT_EQ(operation.holds(operation.folder), planned);
