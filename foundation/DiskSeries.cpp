@@ -147,7 +147,7 @@ public:
     {
     }
 
-    CCommitOutcome Run(const std::string& destination);
+    CCommitOutcome Run(const std::string& destination, const CFolderIdentity* chosen);
 
 private:
     // Reads the disk in the current folder as disk k.
@@ -249,7 +249,7 @@ bool CSeriesImport::StageDisk(int series, int k, int count)
     return true;
 }
 
-CCommitOutcome CSeriesImport::Run(const std::string& destination)
+CCommitOutcome CSeriesImport::Run(const std::string& destination, const CFolderIdentity* chosen)
 {
     if (!Ask(0, 1, 1, {}, false) || !m_kind.Prepare())
         return {};
@@ -257,7 +257,10 @@ CCommitOutcome CSeriesImport::Run(const std::string& destination)
     // destination, which replaces the destination's set only when the
     // whole series is in and found whole. A disk is known by its header,
     // not by its folder: one drive can serve every disk.
-    CAtomicFolderWriter stage(destination, IsSetFileName);
+    // The folder the user chose, held to what it was then.
+    CAtomicFolderWriter stage(destination, IsSetFileName, chosen);
+    if (chosen)
+        stage.SetOpenedAs(*chosen);
     stage.SetUse(m_kind.GetFolderUse());
     stage.SetSetKeys(
         [kind = m_kind.GetSetFiles()](const std::string& name) { return IsSetHeaderName(kind, name); });
@@ -309,8 +312,8 @@ bool CSeriesImport::StageSeries()
 }  // namespace
 
 CCommitOutcome ImportDiskSeries(const std::string& source, const std::string& destination,
-                                IDiskPrompt& prompt, IDiskSeriesKind& kind)
+                                IDiskPrompt& prompt, IDiskSeriesKind& kind, const CFolderIdentity* chosen)
 {
     CSeriesImport import(source, prompt, kind);
-    return import.Run(destination);
+    return import.Run(destination, chosen);
 }

@@ -139,9 +139,13 @@ public:
 // else leaves the destination as it was. Every failure shows its message.
 // The outcome of the replace: in place (InPlace), maybe with the previous
 // files kept after a fault (the caller notes it: ShowKeptAfterCommit); any
-// failure before the replace gives unchanged.
+// failure before the replace gives unchanged. With chosen, the destination
+// as it was taken when the user chose it (FolderIdentity.h): written only
+// where it still is that folder, else refused as moved or replaced; without
+// it, the folder the path leads to as the import starts.
 CCommitOutcome ImportDiskSeries(const std::string& source, const std::string& destination,
-                                IDiskPrompt& prompt, IDiskSeriesKind& kind);
+                                IDiskPrompt& prompt, IDiskSeriesKind& kind,
+                                const CFolderIdentity* chosen = nullptr);
 
 // The longest member file: a file header of 16-bit length, the database
 // header, 16-bit record count and length.

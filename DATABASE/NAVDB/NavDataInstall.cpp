@@ -553,11 +553,12 @@ EDiskCheck CNavDistributionKind::CheckDisk(int series, int k, CSeriesDisk& disk)
 }  // namespace
 
 bool CopyNavDatabase(const std::string& sourceFolder, const std::string& destinationFolder, int systemType,
-                     INavInstallUi& ui)
+                     INavInstallUi& ui, const CFolderIdentity* chosen)
 {
     ui.SetStatus("Getting Filename List...");
     CNavDistributionKind kind(WithSlash(destinationFolder), systemType, ui);
-    const CCommitOutcome outcome = ImportDiskSeries(WithSlash(sourceFolder), destinationFolder, ui, kind);
+    const CCommitOutcome outcome =
+        ImportDiskSeries(WithSlash(sourceFolder), destinationFolder, ui, kind, chosen);
     // Installed, with what the commit left where the user must look.
     ShowRefusalAfterCommit("The navigation database was installed in " + StripSlash(destinationFolder) + ".",
                            outcome);

@@ -69,6 +69,7 @@ bool CheckNavDiskHeader(const std::string& folder, const std::vector<std::string
 // there stay). A failure or a cancel leaves the destination as it was.
 // The source folder becomes the application's "Update Source"
 // (IAppState::SetUpdateSource). Shows the failure's message; true when
-// installed.
+// installed. With chosen, the destination as taken at the user's choice
+// (ImportDiskSeries).
 bool CopyNavDatabase(const std::string& source, const std::string& destination, int systemType,
-                     INavInstallUi& ui);
+                     INavInstallUi& ui, const CFolderIdentity* chosen = nullptr);

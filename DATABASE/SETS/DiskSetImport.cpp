@@ -614,12 +614,12 @@ bool IsMemberOfSet(bool company, std::uint32_t contentMask, int mode, const std:
 }
 
 bool ImportUserDiskSet(bool company, int systemType, const std::string& source,
-                       const std::string& destination, IDiskImportUi& ui)
+                       const std::string& destination, IDiskImportUi& ui, const CFolderIdentity* chosen)
 {
     if (source.empty())
         return false;
     CUserSetKind kind(company, systemType, ui);
-    const CCommitOutcome outcome = ImportDiskSeries(source, destination, ui, kind);
+    const CCommitOutcome outcome = ImportDiskSeries(source, destination, ui, kind, chosen);
     if (!outcome.InPlace())
         return false;
     // Imported, with what the commit left where the user must look.

@@ -55,9 +55,11 @@ bool IsMemberOfSet(bool company, std::uint32_t contentMask, int mode, const std:
 // source folder, asking for further disks through ui. Shows every failure's
 // message; false leaves the destination as it was. True: the destination
 // holds the set, written as held on one medium, and it opens; numbered
-// files that are no member of the set are left out and named.
+// files that are no member of the set are left out and named. With chosen,
+// the destination as taken at the user's choice (ImportDiskSeries).
 bool ImportUserDiskSet(bool company, int systemType, const std::string& source,
-                       const std::string& destination, IDiskImportUi& ui);
+                       const std::string& destination, IDiskImportUi& ui,
+                       const CFolderIdentity* chosen = nullptr);
 
 // What stops such an import that can be known before it starts, told
 // before an open set of the kind is asked about or closed: the destination

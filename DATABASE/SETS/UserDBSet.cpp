@@ -642,7 +642,7 @@ int CUserDBSet::SaveToPath(const std::string& path)
 }
 
 int CUserDBSet::WriteDisk(const std::string& folder, int first, int last, int disk, int diskCount,
-                          bool exportOrder)
+                          bool exportOrder, const CFolderIdentity* chosen)
 {
     m_strDiskRefusal.clear();
     const int newDiskByte = ExportDiskByte(disk, diskCount);
@@ -658,7 +658,9 @@ int CUserDBSet::WriteDisk(const std::string& folder, int first, int last, int di
     // are written into a stage and put in place by the folder writer, the
     // headers last. Every numbered file of the disk goes unless the new set
     // has it, every set's header (of any kind) first; other files stay.
-    CAtomicFolderWriter writer(folder, IsSetFileName);
+    CAtomicFolderWriter writer(folder, IsSetFileName, chosen);
+    if (chosen)
+        writer.SetOpenedAs(*chosen);
     writer.SetSetKeys(IsAnySetHeaderName);
     // The disk travels: no previous files of a failed write go with it.
     writer.SetKeepsNoPrevious(true);
@@ -714,14 +716,16 @@ int CUserDBSet::WriteDisk(const std::string& folder, int first, int last, int di
     return 1;
 }
 
-int CUserDBSet::eSaveToDisk(const std::string& folder, int first, int last, int disk, int diskCount)
+int CUserDBSet::eSaveToDisk(const std::string& folder, int first, int last, int disk, int diskCount,
+                            const CFolderIdentity* chosen)
 {
-    return WriteDisk(folder, first, last, disk, diskCount, false);
+    return WriteDisk(folder, first, last, disk, diskCount, false, chosen);
 }
 
-int CUserDBSet::eExportToDisk(const std::string& folder, int first, int last, int disk, int diskCount)
+int CUserDBSet::eExportToDisk(const std::string& folder, int first, int last, int disk, int diskCount,
+                              const CFolderIdentity* chosen)
 {
-    return WriteDisk(folder, first, last, disk, diskCount, true);
+    return WriteDisk(folder, first, last, disk, diskCount, true, chosen);
 }
 
 std::string CUserDBSet::GetLoadFailureText(int status) const

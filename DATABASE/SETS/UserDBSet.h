@@ -105,9 +105,13 @@ public:
     // byte; the disk byte and content mask are restored afterwards. The
     // disk's old header files go first, the new header comes last (written
     // beside its name and renamed), so that a disk interrupted at any step
-    // holds either the whole new set or no header file at all.
-    virtual int eSaveToDisk(const std::string& folder, int first, int last, int disk, int diskCount);
-    virtual int eExportToDisk(const std::string& folder, int first, int last, int disk, int diskCount);
+    // holds either the whole new set or no header file at all. With chosen,
+    // the disk's folder as taken at the user's choice: written only where it
+    // still is that folder (CAtomicFolderWriter::SetOpenedAs).
+    virtual int eSaveToDisk(const std::string& folder, int first, int last, int disk, int diskCount,
+                            const CFolderIdentity* chosen = nullptr);
+    virtual int eExportToDisk(const std::string& folder, int first, int last, int disk, int diskCount,
+                              const CFolderIdentity* chosen = nullptr);
     // Why the last disk write did not go ahead where it was refused (another
     // writer or opens held the folder, its lock could not be had, an entry
     // was in the way, its temporary folder was changed): the refusal's
@@ -318,7 +322,8 @@ protected:
 
 private:
     // A disk of an export: eSaveToDisk (members saved) or eExportToDisk.
-    int WriteDisk(const std::string& folder, int first, int last, int disk, int diskCount, bool exportOrder);
+    int WriteDisk(const std::string& folder, int first, int last, int disk, int diskCount, bool exportOrder,
+                  const CFolderIdentity* chosen);
 
     // Upper-cased name -> path; files whose names differ only in case share a name.
     std::multimap<std::string, std::string> m_realPaths;

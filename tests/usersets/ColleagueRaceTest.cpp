@@ -1,3 +1,4 @@
+#include <algorithm>
 #include <cerrno>
 #include <fcntl.h>
 #include <filesystem>
@@ -498,7 +499,8 @@ protected:
                  return count;
              },
              [=, this] {
-                 return ImportUserDiskSet(false, 3, source, imported, m_importUi) ? std::string() : Told("");
+                 return ImportUserDiskSet(false, 3, source, imported, m_importUi, &m_chosen) ? std::string()
+                                                                                             : Told("");
              },
              [=, this](const std::string& at) { return PilotWaypoints(at); }, true},
             {"export", disk, 3,
@@ -510,9 +512,9 @@ protected:
              },
              [=, this](int round) { return AddWaypoint(*m_pilot, Ident("PE", round)); },
              [=, this] {
-                 return m_pilot->eExportToDisk(disk, 0, m_pilot->GetDatabaseCount() - 1, 1, 1) == 0
+                 return m_pilot->eExportToDisk(disk, 0, m_pilot->GetDatabaseCount() - 1, 1, 1, &m_chosen) == 0
                             ? std::string()
-                            : Told("");
+                            : Told(m_pilot->GetDiskRefusal());
              },
              [=, this](const std::string& at) {
                  // Read as the program reads a disk: imported.
@@ -544,7 +546,8 @@ protected:
                  return m_variant;
              },
              [=, this] {
-                 return CopyNavDatabase(m_dir.File(m_variant ? "navB1" : "navA1"), installed, 0, m_installUi)
+                 return CopyNavDatabase(m_dir.File(m_variant ? "navB1" : "navA1"), installed, 0, m_installUi,
+                                        &m_chosen)
                             ? std::string()
                             : Told("");
              },
@@ -610,6 +613,8 @@ protected:
     std::unique_ptr<CCompanyDBSet> m_company;
     std::unique_ptr<CPilotDBSet> m_pilot;
     int m_variant = 0;
+    // The folder as the user chose it, for an import, export or install.
+    CFolderIdentity m_chosen;
 };
 
 // Where an inode stands under a folder ("" nowhere).
@@ -747,6 +752,8 @@ TEST_F(ColleagueRace, NoSaveOpensADoorOutOrSaysDoneWithoutItsSet)
                 const int planned = operation.open(round);
                 ASSERT_GE(planned, 0);
                 ASSERT_NE(planned, before);
+                // The user's choice, before the colleague starts.
+                m_chosen = CFolderIdentity::Take(operation.folder);
                 const int watch = ::inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
                 ASSERT_GE(::inotify_add_watch(watch, team.privateFolder.c_str(), IN_ALL_EVENTS), 0);
                 ASSERT_GE(::inotify_add_watch(watch, team.third.c_str(), IN_ALL_EVENTS), 0);
@@ -813,4 +820,75 @@ TEST_F(ColleagueRace, NoSaveOpensADoorOutOrSaysDoneWithoutItsSet)
               << " swaps, " << astray << " with a swap the colleague could not undo\n";
     EXPECT_GT(swaps, runs);
     EXPECT_GT(checked, 0);
+}
+
+// The user chooses the folder of an import, an export or an install; a
+// question is asked before the call (whether to save the open set); a
+// colleague meanwhile puts a link to a third account's private folder at
+// the folder's name, or at a new folder's name. The call refuses, saying
+// the folder was moved or replaced, and nothing in the private folder
+// changes; without the link it writes the folder as before.
+TEST_F(ColleagueRace, AnOperationWritesOnlyIntoTheFolderChosen)
+{
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "needs root to give the third account its private folder";
+    const std::string teamFolder = m_dir.File("team");
+    const std::string privateFolder = m_dir.File("private");
+    const auto privateNow = [&] {
+        std::string seen;
+        struct stat st;
+        if (::lstat(privateFolder.c_str(), &st) == 0)
+            seen = std::to_string(st.st_mode & 07777) + " " + std::to_string(st.st_uid);
+        std::vector<std::string> names;
+        for (const auto& entry : std::filesystem::directory_iterator(privateFolder))
+            names.push_back(entry.path().filename().string() + " " + std::to_string(entry.file_size()));
+        std::sort(names.begin(), names.end());
+        for (const std::string& name : names)
+            seen += "\n" + name;
+        return seen;
+    };
+    int refused = 0;
+    for (const COperation& operation : Operations(teamFolder)) {
+        if (!operation.chosenAtCall)
+            continue;
+        for (const bool existed : {true, false}) {
+            SCOPED_TRACE(std::string(operation.what) + (existed ? ", folder there" : ", new folder"));
+            std::filesystem::remove_all(teamFolder);
+            std::filesystem::remove_all(privateFolder);
+            std::filesystem::create_directories(teamFolder);
+            std::filesystem::create_directories(privateFolder);
+            WriteAllBytes(privateFolder + "/HDRUSRDB.000", Bytes{9});
+            Own(privateFolder + "/HDRUSRDB.000", kThird, kThird, 0600);
+            Own(privateFolder, kThird, kThird, 0700);
+            const std::string before = privateNow();
+            UseSystemType(operation.systemType);
+            m_chosen = CFolderIdentity();
+            operation.prepare();
+            ASSERT_FALSE(HasFatalFailure());
+            const int planned = operation.open(1);
+            ASSERT_GE(planned, 0);
+            const std::string away = operation.folder + ".moved";
+            if (!existed)
+                std::filesystem::rename(operation.folder, away);
+            m_chosen = CFolderIdentity::Take(operation.folder);
+            ASSERT_EQ(m_chosen.IsKnown(), existed);
+            // The colleague, while the question is open.
+            if (existed)
+                std::filesystem::rename(operation.folder, away);
+            ASSERT_EQ(::symlink(privateFolder.c_str(), operation.folder.c_str()), 0);
+            m_boxes.Clear();
+            const std::string told = operation.act();
+            EXPECT_NE(told.find("was moved or replaced by someone else"), std::string::npos) << told;
+            EXPECT_EQ(privateNow(), before) << told;
+            refused += told.find("was moved or replaced") != std::string::npos;
+            // Without the link (the folder back, or made after the choice
+            // as the export's disk check makes it): done as before.
+            ASSERT_EQ(::unlink(operation.folder.c_str()), 0);
+            std::filesystem::rename(away, operation.folder);
+            m_boxes.Clear();
+            EXPECT_EQ(operation.act(), "");
+            EXPECT_EQ(operation.holds(operation.folder), planned);
+        }
+    }
+    EXPECT_EQ(refused, 6);
 }

@@ -168,9 +168,10 @@ void CCompanyDBDoc::ExportDatabase()
     UpdateAllViews();
 }
 
-int CCompanyDBDoc::WriteDisk(const std::string& folder, int first, int last, int disk, int diskCount)
+int CCompanyDBDoc::WriteDisk(const std::string& folder, int first, int last, int disk, int diskCount,
+                             const CFolderIdentity* chosen)
 {
-    return m_set.eSaveToDisk(folder, first, last, disk, diskCount);
+    return m_set.eSaveToDisk(folder, first, last, disk, diskCount, chosen);
 }
 
 void CCompanyDBDoc::NewRouteRecord(std::unique_ptr<CBaseDBRec>& rec)

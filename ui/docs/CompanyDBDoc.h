@@ -73,7 +73,8 @@ public:
     bool m_bRenamed = false;
 
 protected:
-    int WriteDisk(const std::string& folder, int first, int last, int disk, int diskCount) override;
+    int WriteDisk(const std::string& folder, int first, int last, int disk, int diskCount,
+                  const CFolderIdentity* chosen) override;
     std::string GetDiskRefusal() const override { return m_set.GetDiskRefusal(); }
     bool DropsEmptyMembersOnExport() const override { return true; }
 

@@ -10,6 +10,7 @@
 #include "foundation/GenStr.h"
 #include "foundation/SetFiles.h"
 #include "platform/core/File.h"
+#include "platform/core/FolderIdentity.h"
 #include "platform/core/FolderLock.h"
 #include "platform/core/MessageBox.h"
 #include "platform/core/Paths.h"
@@ -410,6 +411,8 @@ void CDBCommands::ImportData(bool company, bool closeOpen)
     const std::string dest = copy.m_strDestFolder;
     if (source.empty() || !MakeDirectoryPath(dest))
         return;
+    // The folder chosen, held to what it is now through the questions below.
+    const CFolderIdentity chosen = CFolderIdentity::Take(dest);
     CImportPrompts prompts(cfg);
     if (closeOpen) {
         CDBDoc* open = company ? static_cast<CDBDoc*>(GetCompanyDocument()) : GetPilotDocument();
@@ -432,7 +435,7 @@ void CDBCommands::ImportData(bool company, bool closeOpen)
     {
         // A wait for a save of the destination shows, as a save's wait does.
         const CBusyScope waits(CBusyScope::WhileWaiting{}, CDBDoc::MainWindow());
-        imported = ImportUserDiskSet(company, SystemType(), source, dest, prompts);
+        imported = ImportUserDiskSet(company, SystemType(), source, dest, prompts, &chosen);
     }
     if (!imported)
         return;

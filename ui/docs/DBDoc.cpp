@@ -599,6 +599,7 @@ bool CDBDoc::PrepareExportDisk(std::string& folder, int disk, int diskCount, boo
             return false;
         if (AcceptExportDrive(drive, systemType)) {
             folder = drive;
+            m_exportChosen = CFolderIdentity::Take(ExportTargetFolder(folder, exportFolder));
             break;
         }
     }
@@ -612,7 +613,8 @@ int CDBDoc::ExportDisk(std::string& folder, int first, int last, int disk, int d
     int status = 0;
     {
         CBusyScope busy("One Moment Please..\nExporting Data", CDBDoc::MainWindow());
-        status = WriteDisk(ExportTargetFolder(folder, exportFolder), first, last, disk, diskCount);
+        status = WriteDisk(ExportTargetFolder(folder, exportFolder), first, last, disk, diskCount,
+                           &m_exportChosen);
     }
     if (status == 0)
         return 1;
@@ -628,6 +630,9 @@ void CDBDoc::RunExport()
         if (!SelectExportDrive(folder, exportFolder))
             return;
         const std::string chosen = folder;
+        // The disk's folder, held to what it is now through the questions
+        // before it is written.
+        m_exportChosen = CFolderIdentity::Take(ExportTargetFolder(folder, exportFolder));
         ShowUpdateReport();
         const std::vector<CExportDisk> disks = SplitExport();
         const int count = static_cast<int>(disks.size());

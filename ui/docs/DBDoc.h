@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/core/FolderIdentity.h"
 #include "platform/core/StringArray.h"
 #include "platform/qt/Document.h"
 
@@ -133,6 +134,8 @@ public:
 
     bool m_bConverted = false;
     bool m_bImported = false;
+    // The disk's folder of the export going on, as taken at the user's choice.
+    CFolderIdentity m_exportChosen;
     bool m_bKeepExportOpen = false;
 
     // The update report on the set (outcome not used), then the views.
@@ -145,7 +148,8 @@ public:
 protected:
     // The set's disk write: company members holding records, or the whole
     // pilot set; status 0 written.
-    virtual int WriteDisk(const std::string& folder, int first, int last, int disk, int diskCount) = 0;
+    virtual int WriteDisk(const std::string& folder, int first, int last, int disk, int diskCount,
+                          const CFolderIdentity* chosen) = 0;
     // Why the last WriteDisk was refused (CUserDBSet::GetDiskRefusal).
     virtual std::string GetDiskRefusal() const { return {}; }
     // Members without records stay off the disks (company).

@@ -141,9 +141,10 @@ void CPilotDBDoc::ExportDatabase()
     UpdateAllViews();
 }
 
-int CPilotDBDoc::WriteDisk(const std::string& folder, int first, int last, int disk, int diskCount)
+int CPilotDBDoc::WriteDisk(const std::string& folder, int first, int last, int disk, int diskCount,
+                           const CFolderIdentity* chosen)
 {
-    return m_set.eExportToDisk(folder, first, last, disk, diskCount);
+    return m_set.eExportToDisk(folder, first, last, disk, diskCount, chosen);
 }
 
 template <class DB, class Rec>

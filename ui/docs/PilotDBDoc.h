@@ -85,7 +85,8 @@ public:
     class CPilotRouteDB* RouteDB() const;
 
 protected:
-    int WriteDisk(const std::string& folder, int first, int last, int disk, int diskCount) override;
+    int WriteDisk(const std::string& folder, int first, int last, int disk, int diskCount,
+                  const CFolderIdentity* chosen) override;
     std::string GetDiskRefusal() const override { return m_set.GetDiskRefusal(); }
 
 private:

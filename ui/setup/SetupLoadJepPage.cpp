@@ -332,6 +332,8 @@ bool CSetupLoadJepPage::OnSetActive()
     } else {
         MDN_LOG(kSrc, "No User cfg specified.", 1);
     }
+    // The folder installed into is held to what it is now until Finish.
+    m_chosenDestination = CFolderIdentity::Take(m_strDestination);
     // A source is known once it is a folder of its own (not the program's
     // root, the first default, nor example data); else the example data of
     // the chosen system type are offered.
@@ -350,7 +352,7 @@ bool CSetupLoadJepPage::OnSetActive()
 bool CSetupLoadJepPage::CopyNavDatabase()
 {
     CSplashInstallUi ui(window());
-    return ::CopyNavDatabase(m_strSource, m_strDestination, m_nSystemType, ui);
+    return ::CopyNavDatabase(m_strSource, m_strDestination, m_nSystemType, ui, &m_chosenDestination);
 }
 
 int CSetupLoadJepPage::FindKnownFolder(const std::vector<std::string>& known, const std::string& folder)

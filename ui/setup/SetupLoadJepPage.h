@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/core/FolderIdentity.h"
 #include "ui/setup/PropertySheet.h"
 
 class CUserCfg;
@@ -88,6 +89,8 @@ private:
 
     std::vector<std::string> m_astrKnownFolders;
     std::string m_strDestination;
+    // The destination as it stood when the page showed it.
+    CFolderIdentity m_chosenDestination;
     std::string m_strSource;
     CUserCfg* m_pUserCfg;
     int m_nSystemType = 5;
