@@ -780,10 +780,28 @@ std::string CAtomicFolderWriter::MovedRefusal() const
 
 std::string CAtomicFolderWriter::MovedSinceOpenedRefusal() const
 {
+    const std::string how =
+        "(renamed, or a link or another folder put under its name), so nothing was written or "
+        "locked there and ";
+    const auto chosen = [&](const char* what) {
+        return "The folder " + m_opened.GetPath() +
+               " was moved or replaced by someone else since it was chosen " + how + what +
+               ". Check the folder, then choose it again.";
+    };
+    switch (m_use) {
+        case EFolderUse::import:
+            return chosen("nothing was imported");
+        case EFolderUse::install:
+            return chosen("nothing was installed");
+        case EFolderUse::exportDisk:
+            return chosen("nothing was exported");
+        case EFolderUse::save:
+        case EFolderUse::open:
+            break;
+    }
     return "The folder " + m_opened.GetPath() +
-           " was moved or replaced by someone else since the set was opened or last saved there (renamed, or "
-           "a link or another folder put under its name), so nothing was written or locked there and the "
-           "set was not saved. Check the folder, then open the set again or save it with Save As.";
+           " was moved or replaced by someone else since the set was opened or last saved there " + how +
+           "the set was not saved. Check the folder, then open the set again or save it with Save As.";
 }
 
 std::string CAtomicFolderWriter::ReplacedFileRefusal(const std::string& name) const

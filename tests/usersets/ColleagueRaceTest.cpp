@@ -879,6 +879,12 @@ TEST_F(ColleagueRace, AnOperationWritesOnlyIntoTheFolderChosen)
             m_boxes.Clear();
             const std::string told = operation.act();
             EXPECT_NE(told.find("was moved or replaced by someone else"), std::string::npos) << told;
+            // A folder there at the choice: told as chosen, with what did not happen.
+            if (existed) {
+                EXPECT_NE(told.find("since it was chosen"), std::string::npos) << told;
+                EXPECT_NE(told.find("nothing was " + std::string(operation.what) + "ed"), std::string::npos)
+                    << told;
+            }
             EXPECT_EQ(privateNow(), before) << told;
             refused += told.find("was moved or replaced") != std::string::npos;
             // Without the link (the folder back, or made after the choice
