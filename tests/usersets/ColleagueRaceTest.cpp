@@ -22,7 +22,7 @@
 #include "DATABASE/SETS/CompanyDBSet.h"
 #include "DATABASE/SETS/DiskSetImport.h"
 #include "DATABASE/SETS/PilotDBSet.h"
-#include "QuietUis.h"
+#include "DiskHelpers.h"
 #include "UserSetFixture.h"
 #include "foundation/DbLatLon.h"
 #include "foundation/SetFiles.h"
@@ -426,17 +426,6 @@ protected:
         ASSERT_TRUE(BuildCompanySet("title ACME AIR\nairport KAAA 40.5 -73.25\n", set, error)) << error;
         std::filesystem::create_directories(folder);
         ASSERT_TRUE(set.SaveSetToFolder(folder).Saved());
-    }
-    static void MakeNavDisk(const std::string& folder, int disk, const std::string& records)
-    {
-        std::filesystem::create_directories(folder);
-        CNavDbDescription desc;
-        std::string error;
-        const std::string header =
-            "header group=0 cycle=301 expires=2030-01-28 name=HDR0301.000 disk=" + std::to_string(disk) +
-            " stem=DISK" + std::to_string(disk >> 4);
-        ASSERT_TRUE(ParseNavDbDescription(header + "\nregion USA\n" + records, desc, error)) << error;
-        ASSERT_TRUE(WriteNavDbFolder(desc, folder, error)) << error;
     }
 
     std::vector<COperation> Operations(const std::string& team)

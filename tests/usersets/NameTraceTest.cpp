@@ -27,7 +27,7 @@
 #include "DATABASE/SETS/CompanyDBSet.h"
 #include "DATABASE/SETS/DiskSetImport.h"
 #include "DATABASE/SETS/PilotDBSet.h"
-#include "QuietUis.h"
+#include "DiskHelpers.h"
 #include "UserSetFixture.h"
 #include "foundation/DbLatLon.h"
 #include "support/ScriptedMessageBox.h"
@@ -587,18 +587,6 @@ protected:
         EXPECT_GE(set->AddRecord(CPilotDBSet::typeAirport, airport), 0);
         set->TouchModificationTime();
         return set;
-    }
-    // A navigation disk of the builder (one of two) in folder.
-    static void MakeNavDisk(const std::string& folder, int disk, const std::string& records)
-    {
-        std::filesystem::create_directories(folder);
-        CNavDbDescription desc;
-        std::string error;
-        const std::string header =
-            "header group=0 cycle=301 expires=2030-01-28 name=HDR0301.000 disk=" + std::to_string(disk) +
-            " stem=DISK" + std::to_string(disk >> 4);
-        ASSERT_TRUE(ParseNavDbDescription(header + "\nregion USA\n" + records, desc, error)) << error;
-        ASSERT_TRUE(WriteNavDbFolder(desc, folder, error)) << error;
     }
     // The offences of act, traced after open (whose descriptors count):
     // each call's shape and the call with its stack. Skips where nothing

@@ -1,9 +1,13 @@
 #pragma once
 
+#include <filesystem>
+#include <gtest/gtest.h>
 #include <string>
 
 #include "DATABASE/NAVDB/NavDataInstall.h"
 #include "DATABASE/SETS/DiskSetImport.h"
+#include "tools/navdbbuild/NavDbBuilder.h"
+#include "tools/navdbbuild/NavDbDescription.h"
 
 // An import's UI that asks for no further disk and shows nothing.
 class CQuietImportUi : public IDiskImportUi {
@@ -30,3 +34,17 @@ public:
     }
     std::string m_next;
 };
+
+// A navigation disk of the builder (disk: its number in the series, the
+// series in the high nibble) in folder, holding records.
+inline void MakeNavDisk(const std::string& folder, int disk, const std::string& records)
+{
+    std::filesystem::create_directories(folder);
+    CNavDbDescription desc;
+    std::string error;
+    const std::string header =
+        "header group=0 cycle=301 expires=2030-01-28 name=HDR0301.000 disk=" + std::to_string(disk) +
+        " stem=DISK" + std::to_string(disk >> 4);
+    ASSERT_TRUE(ParseNavDbDescription(header + "\nregion USA\n" + records, desc, error)) << error;
+    ASSERT_TRUE(WriteNavDbFolder(desc, folder, error)) << error;
+}
