@@ -428,6 +428,26 @@ protected:
         ASSERT_TRUE(set.SaveSetToFolder(folder).Saved());
     }
 
+    // Whether a whole set of count items stands in a folder the colleague
+    // may have moved it to: anywhere in the team folder but the set folder,
+    // the writer's temporaries and what an earlier round set aside.
+    static bool HoldsSetElsewhere(const COperation& operation, const std::string& team, int count)
+    {
+        std::error_code ec;
+        for (auto it = std::filesystem::recursive_directory_iterator(team, ec);
+             it != std::filesystem::recursive_directory_iterator(); it.increment(ec)) {
+            const std::string name = it->path().filename().string();
+            if (it->path().string() == operation.folder || name.starts_with(".~") ||
+                name.starts_with("aside-")) {
+                it.disable_recursion_pending();
+                continue;
+            }
+            if (!it->is_symlink(ec) && it->is_directory(ec) && operation.holds(it->path().string()) == count)
+                return true;
+        }
+        return false;
+    }
+
     std::vector<COperation> Operations(const std::string& team)
     {
         const auto company = [this](const char* what, const std::string& folder, bool byFile) {
@@ -621,7 +641,7 @@ std::string FindInode(const std::string& folder, ino_t ino)
 // folder, its links gone, and the previous set, where a refusal named the
 // folder it stands in, back at the set's name (what stood there set
 // aside), as a user told to check would put it.
-void Tidy(const CTeam& team, ino_t markedIno, ino_t& plantedIno, const std::string& previousAt, int round)
+bool Tidy(const CTeam& team, ino_t markedIno, ino_t& plantedIno, const std::string& previousAt, int round)
 {
     const std::string aside = team.team + "/aside-" + std::to_string(round);
     const auto setAside = [&](const std::string& path) {
@@ -648,8 +668,11 @@ void Tidy(const CTeam& team, ino_t markedIno, ino_t& plantedIno, const std::stri
         const std::string& home = ino == markedIno ? team.marked : team.planted;
         if (path != home) {
             setAside(home);
+            // One a writer's leftover holds may not come out: the round
+            // cannot be tidied.
             const std::string now = FindInode(team.team, ino);
-            EXPECT_EQ(::rename(now.c_str(), home.c_str()), 0) << now;
+            if (::rename(now.c_str(), home.c_str()) != 0)
+                return false;
         }
     }
     if (InodeAt(team.planted) != plantedIno) {
@@ -662,6 +685,7 @@ void Tidy(const CTeam& team, ino_t markedIno, ino_t& plantedIno, const std::stri
         setAside(team.set);
         EXPECT_EQ(::rename(previousAt.c_str(), team.set.c_str()), 0) << previousAt;
     }
+    return true;
 }
 
 // Events of an inotify descriptor, as text ("" none). The private folder
@@ -793,15 +817,28 @@ TEST_F(ColleagueRace, NoSaveOpensADoorOutOrSaysDoneWithoutItsSet)
                         break;
                 } else if (told.empty()) {
                     ++checked;
-                    EXPECT_EQ(after, planned) << "said done without its set";
+                    // The colleague may move the set folder, or a file of
+                    // it, as soon as the save is done: a whole set moved
+                    // elsewhere in the team folder is its doing.
+                    if (after != planned && !HoldsSetElsewhere(operation, team.team, planned))
+                        ADD_FAILURE() << "said done without its set (" << after << " of " << planned << ")";
+                    else if (after != planned)
+                        ++astray;
                 } else if (after != before && after != planned) {
+                    if (previousAt.empty() && HoldsSetElsewhere(operation, team.team, before)) {
+                        ++astray;
+                        break;
+                    }
                     ASSERT_NE(previousAt, "")
                         << "the set's name holds no whole set (" << after << "); told: " << told;
                     EXPECT_EQ(operation.holds(previousAt), before) << told;
                 }
                 if (Parts() != partsBefore)
                     break;
-                Tidy(team, markedIno, plantedIno, previousAt, runs);
+                if (!Tidy(team, markedIno, plantedIno, previousAt, runs)) {
+                    ++astray;
+                    break;
+                }
             }
         }
     }
