@@ -106,11 +106,6 @@ bool Stopped(int stopFd)
 // the private folder, and a file of the colleague's.
 struct CTeam {
     std::string team, set, privateFolder, third, home, marked, planted, dead;
-    // The operation's call names the folder the user chose (no set was
-    // opened there): the set's own name is left alone until the writer
-    // holds it (its stage stands beside).
-    bool chosenAtCall = false;
-
     // Everything outside the set folder that nobody's save may touch, as
     // text: the private folder, the third account's file, the colleague's
     // marked folder wherever it stands (found by its inode).
@@ -180,7 +175,7 @@ struct CTeam {
     // The names a save looks at: the set folder, the temporaries beside it
     // and in it, its kept folders, its lock file, a set file, and names of
     // a dead writer's leftovers.
-    std::vector<std::string> Names(unsigned turn, bool& setInPlay) const
+    std::vector<std::string> Names(unsigned turn) const
     {
         const std::string name = set.substr(team.size() + 1);
         std::vector<std::string> names = {set + "/" + kLockFileName, set + "/previous files",
@@ -193,17 +188,13 @@ struct CTeam {
                 const std::string entryName = entry.path().filename().string();
                 if (entryName.starts_with(".~") && entryName != kLockFileName)
                     names.push_back(entry.path().string());
-                if (folder == team && entryName.starts_with(".~" + name + "-") &&
-                    !entryName.starts_with(".~" + name + "-" + dead + "-"))
-                    setInPlay = true;
-                else if (folder == set && IsSetFileName(entryName))
+                if (folder == set && IsSetFileName(entryName))
                     setFiles.push_back(entry.path().string());
             }
         }
         if (!setFiles.empty())
             names.push_back(setFiles[turn % setFiles.size()]);
-        if (setInPlay || !chosenAtCall)
-            names.push_back(set);
+        names.push_back(set);
         return names;
     }
 };
@@ -233,7 +224,7 @@ public:
         if (::write(readyFd, "x", 1) != 1)
             return 103;
         for (unsigned turn = 0; !Stopped(stopFd); ++turn) {
-            const std::vector<std::string> names = m_team.Names(turn / decoyKinds, m_setInPlay);
+            const std::vector<std::string> names = m_team.Names(turn / decoyKinds);
             const std::string& name = names[(turn / decoyKinds) % names.size()];
             Put(name, static_cast<EDecoy>(turn % decoyKinds), turn % 4 * 40, turn);
         }
@@ -303,7 +294,6 @@ private:
     int m_fds[renamedAndLinked] = {-1, -1, -1};
     ino_t m_inos[renamedAndLinked] = {0, 0, 0};
     int m_swaps = 0, m_untidy = 0;
-    bool m_setInPlay = false;
 };
 
 // The numbered files of a folder with their bytes.
@@ -753,7 +743,6 @@ TEST_F(ColleagueRace, NoSaveOpensADoorOutOrSaysDoneWithoutItsSet)
                 Own(entry.path().string(), saver, kTeam, entry.is_directory() ? 0770 : 0660);
             Own(operation.folder, saver, kTeam, 0770);
             CTeam team = MakeTeam(operation.folder, asRoot ? kThird : kSaver);
-            team.chosenAtCall = operation.chosenAtCall;
             const ino_t markedIno = InodeAt(team.marked);
             ino_t plantedIno = InodeAt(team.planted);
             for (int round = 0; round < kRounds; ++round) {
