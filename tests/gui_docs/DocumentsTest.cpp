@@ -28,6 +28,7 @@
 #include "platform/core/FileOps.h"
 #include "platform/core/FileReadFault.h"
 #include "platform/core/FolderLock.h"
+#include "support/FolderKill.h"
 #include "ui/SelectFolder.h"
 #include "ui/SmallSplash.h"
 #include "ui/docs/CompDbView.h"
@@ -1261,32 +1262,13 @@ TEST_F(DocsTest, SaveAfterALinkWasPutAtTheSetsNameSaysTheFolderWasReplaced)
 // box says so and what the undo left where the user must look.
 TEST_F(DocsTest, SaveWhoseUndoFailedSaysSavedAndWhatItLeft)
 {
-    const std::string folder = m_dir.File("sets/FLEET"), aside = folder + ".aside";
+    const std::string folder = m_dir.File("sets/FLEET");
     CCompanyDBDoc* doc = SavedCompanyDocument(folder);
     ASSERT_NE(doc, nullptr);
     m_boxes.Clear();
     doc->SetModifiedFlag(true);
     bool exchanged = false;
-    int looks = 0;
-    std::string stage;
-    const FileOpFaultHook previous =
-        SetFileOpFault([&](EFileOp op, const std::string& from, const std::string& to) {
-            if (op == EFileOp::exchange && !exchanged) {
-                exchanged = true;
-                stage = from;
-                return 0;
-            }
-            // The new set's folder moved away as the exchange is checked,
-            // and back as its undo fails.
-            if (op == EFileOp::check && exchanged && from == folder && ++looks == 2) {
-                EXPECT_EQ(::rename(folder.c_str(), aside.c_str()), 0);
-            }
-            if (op == EFileOp::exchange && from == folder && to == stage) {
-                EXPECT_EQ(::rename(aside.c_str(), folder.c_str()), 0);
-                return EIO;
-            }
-            return 0;
-        });
+    const FileOpFaultHook previous = SetFileOpFault(UndoFailsAt(folder, exchanged));
     doc->SaveDatabase();
     SetFileOpFault(previous);
     if (!exchanged)

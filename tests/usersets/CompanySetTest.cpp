@@ -2143,33 +2143,15 @@ TEST_F(CompanySet, ALinkPutAtTheSetsNameSinceTheOpenOrTheLastSaveIsRefused)
 // left where the user must look.
 TEST_F(CompanySet, ASaveWhoseUndoFailedIsSavedAndSaysWhatItLeft)
 {
-    const std::string folder = m_dir.File("company"), aside = folder + ".aside";
+    const std::string folder = m_dir.File("company");
     SaveAirportsIn(folder);
     auto set = Open(folder);
-    bool exchanged = false, moved = false;
-    int looks = 0;  // at the set's name, from the exchange on: before it, then after it
-    std::string stage;
-    const FileOpFaultHook previous =
-        SetFileOpFault([&](EFileOp op, const std::string& from, const std::string& to) {
-            if (op == EFileOp::exchange && !exchanged) {
-                exchanged = true;
-                stage = from;
-                return 0;
-            }
-            if (op == EFileOp::check && exchanged && from == folder && ++looks == 2)
-                moved = ::rename(folder.c_str(), aside.c_str()) == 0;
-            // Back at the name as the undo fails.
-            if (op == EFileOp::exchange && from == folder && to == stage) {
-                EXPECT_EQ(::rename(aside.c_str(), folder.c_str()), 0);
-                return EIO;
-            }
-            return 0;
-        });
+    bool exchanged = false;
+    const FileOpFaultHook previous = SetFileOpFault(UndoFailsAt(folder, exchanged));
     const CSaveResult result = set->SaveSetToFolder(folder);
     SetFileOpFault(previous);
     if (!exchanged)
         GTEST_SKIP() << "saves here go file by file";
-    ASSERT_TRUE(moved);
     EXPECT_TRUE(result.Saved());
     EXPECT_EQ(result.commit.result, ECommit::committed);
     EXPECT_EQ(result.refusal,
