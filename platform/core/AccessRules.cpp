@@ -321,13 +321,26 @@ unsigned ListLets(const AclEntries& list, const struct stat& st, std::uint16_t t
     return matched ? granted : others;
 }
 
+// What the folder lets some account do there (rwx): its owner (but
+// root), those it names, its groups, others. A group's members may be any
+// of them: who they are is the kernel's to know (a session's groups), not
+// the system's lists.
+unsigned AnyoneLets(const CFolderClasses& classes, const struct stat& folder)
+{
+    unsigned perms = classes.group | classes.others | (folder.st_uid != 0 ? classes.owner : 0u);
+    for (const auto& entry : classes.named)
+        perms |= entry.e_perm;
+    return perms;
+}
+
 // A list's named entries narrowed to what the folder lets each use the
 // set for: read where the folder lets it in, write where it may write
-// there. The list is taken through its mask first, so that the mask made
-// anew lets nobody more in. An account or group the folder lets do
-// nothing is named no more where that gives it nothing (an entry that
-// holds it below the others' or its groups' stays, narrowed). st: the
-// file's owner and group.
+// there; a group, whose members may reach the folder through any of its
+// entries, to what it lets anyone do. The list is taken through its mask
+// first, so that the mask made anew lets nobody more in. An account or
+// group the folder lets do nothing is named no more where that gives it
+// nothing (an entry that holds it below the others' or its groups' stays,
+// narrowed). st: the file's owner and group.
 void FitToFolder(AclEntries& list, const CFolderClasses& classes, const struct stat& folder,
                  const struct stat& st)
 {
@@ -335,7 +348,9 @@ void FitToFolder(AclEntries& list, const CFolderClasses& classes, const struct s
     AclEntries fitted;
     for (auto entry : list) {
         if (IsNamed(entry)) {
-            const unsigned lets = FolderLets(classes, folder, entry.e_tag, entry.e_id);
+            const unsigned lets = entry.e_tag == ACL_GROUP
+                                      ? AnyoneLets(classes, folder)
+                                      : FolderLets(classes, folder, entry.e_tag, entry.e_id);
             entry.e_perm =
                 static_cast<std::uint16_t>(entry.e_perm & (((lets & 05) ? 05u : 0u) | (lets & 02)));
             if (lets == 0 && ListLets(list, st, entry.e_tag, entry.e_id, false) == 0)
@@ -454,10 +469,38 @@ AclEntries LetIn(AclEntries list, const struct stat& st, const struct stat& like
     return list;
 }
 
+// A group a list names, and what its entry lets it do (rw), that the
+// file could not keep.
+struct CLostGroup {
+    gid_t group = static_cast<gid_t>(-1);
+    unsigned perms = 0;
+};
+
+// The first group the list gives more (read, write) than the open file
+// gives it where it took its mode alone: a named group's members fall to
+// the others' (no list says who else is of the file's own group). False
+// where none is, or the file took the list.
+bool LostGroupOf(int fd, const AclEntries& list, CLostGroup& lost)
+{
+    const auto named = [](const auto& entry) { return entry.e_tag == ACL_GROUP; };
+    struct stat st;
+    if (std::none_of(list.begin(), list.end(), named) || !ReadAccessList(fd).empty() || ::fstat(fd, &st) != 0)
+        return false;
+    for (const auto& entry : Effective(list)) {
+        const unsigned kept = (st.st_mode | (entry.e_id == st.st_gid ? st.st_mode >> 3 : 0u)) & 07;
+        if (named(entry) && (entry.e_perm & 06 & ~kept)) {
+            lost = {entry.e_id, entry.e_perm & 06u};
+            return true;
+        }
+    }
+    return false;
+}
+
 // A plain file's list from like's; with folderFd, its named entries fitted
-// to that folder.
+// to that folder, and a group it names whose access the file could not
+// keep (no list taken) told in lost (false, EPERM).
 bool GiveFileList(int fd, int like, EAccessFit fit, const struct stat& st, const struct stat& likeSt,
-                  int folderFd = -1)
+                  int folderFd = -1, CLostGroup* lost = nullptr)
 {
     AclEntries list = ReadAccessList(like);
     if (list.empty())
@@ -470,7 +513,13 @@ bool GiveFileList(int fd, int like, EAccessFit fit, const struct stat& st, const
             return false;
         FitToFolder(list, ClassesOf(folderFd, folder), folder, st);
     }
-    return GiveList(fd, list);
+    if (!GiveList(fd, list))
+        return false;
+    if (lost && LostGroupOf(fd, list, *lost)) {
+        errno = EPERM;
+        return false;
+    }
+    return true;
 }
 
 // Whether the open file has like's owner, group and mode (EPERM where not).
@@ -605,15 +654,41 @@ bool GiveFolderList(int fd, const AclEntries& list, gid_t carried = static_cast<
 }
 }  // namespace
 
-bool GiveSetFileAccess(int fd, int like, int folderFd)
+namespace {
+// A group's name for a message, else its number.
+std::string GroupName(gid_t gid)
+{
+    struct group entry, *found = nullptr;
+    std::vector<char> buffer(16384);
+    if (::getgrgid_r(gid, &entry, buffer.data(), buffer.size(), &found) == 0 && found)
+        return found->gr_name;
+    return std::to_string(gid);
+}
+}  // namespace
+
+bool GiveSetFileAccess(int fd, int like, int folderFd, const std::string& likePath, std::string* refusal)
 {
     struct stat st, likeSt;
     if (::fstat(fd, &st) != 0 || ::fstat(like, &likeSt) != 0 || !AreAlike(st, likeSt) ||
         !GiveOwner(fd, st, likeSt.st_uid, likeSt.st_gid))
         return false;
-    if (S_ISREG(st.st_mode))
-        return GiveFileList(fd, like, EAccessFit::letIn, st, likeSt, folderFd);
-    errno = EINVAL;
+    if (!S_ISREG(st.st_mode)) {
+        errno = EINVAL;
+        return false;
+    }
+    CLostGroup lost;
+    if (GiveFileList(fd, like, EAccessFit::letIn, st, likeSt, folderFd, &lost))
+        return true;
+    if (refusal && lost.perms != 0) {
+        const std::string group = "group " + GroupName(lost.group);
+        const char* what = lost.perms == 06 ? "read and write" : lost.perms == 04 ? "read" : "write";
+        *refusal = "The set file " + likePath + " lets " + group + " " + what +
+                   " it, but this account cannot give the set's new files that group, and the file system "
+                   "there keeps no access lists to name it in, so the set was not changed. Ask the folder's "
+                   "administrator to add this account to " +
+                   group + ", or to give the set's files the folder's group, then try again.";
+        errno = EPERM;
+    }
     return false;
 }
 

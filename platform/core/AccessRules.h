@@ -29,11 +29,14 @@ bool ReadAttribute(const std::string& path, int fd, const std::string& name, std
 // every account do there (GiveMadeAccess); the folder's lock file, which
 // holds nothing, read and write for every account that may write the
 // folder (GiveLockFileAccess). Nobody may write a file that they could
-// not write or replace before, nor read one they could not read. As the
-// kernel decides: a folder lets an account write only where one of its
-// entries gives both write and enter, and a list whose mask is empty is
-// not read at all (the writers make none that names anyone while others
-// have some access: its accounts would get the others').
+// not write or replace before, nor read one they could not read; whoever
+// the folder lets in keeps what the file replaced let them do, and where
+// this account cannot give that (a group, on a file system without
+// lists) the save says so rather than drop it. As the kernel decides: a
+// folder lets an account write only where one of its entries gives both
+// write and enter, and a list whose mask is empty is not read at all (the
+// writers make none that names anyone while others have some access: its
+// accounts would get the others').
 //
 // exact: the owner, group and mode must be had (else false, EPERM), as an
 // exchange needs them. letIn: where this process cannot give the owner or
@@ -52,13 +55,18 @@ enum class EAccessFit { exact, letIn };
 // fault hook (EFileOp::access).
 bool GiveAccessOf(int fd, int like, EAccessFit fit, const std::string& path = {});
 // GiveAccessOf's letIn for the open plain file fd of the folder folderFd,
-// its list taken through its mask, then every account or group it names
-// narrowed to what the folder lets it do (read where it may enter or list
-// the folder, write where it may write there) and named no more where the
-// folder lets it do nothing and it would fall to nothing without its
-// entry: a name lasts only while its account could use the set through
-// the folder, and an entry that denies stays. Nobody gains.
-bool GiveSetFileAccess(int fd, int like, int folderFd);
+// its list taken through its mask, then every account it names narrowed
+// to what the folder lets it do (read where it may enter or list the
+// folder, write where it may write there), every group to what the folder
+// lets anyone do (its members may reach it through any entry), and named
+// no more where the folder lets it do nothing and it would fall to
+// nothing without its entry: a name lasts only while its account could
+// use the set through the folder, and an entry that denies stays. Nobody
+// gains. Where the file system keeps no list and a group named (like's
+// group, which this account may not give) would lose what it had: false
+// (EPERM), its refusal in refusal, like named as likePath.
+bool GiveSetFileAccess(int fd, int like, int folderFd, const std::string& likePath = {},
+                       std::string* refusal = nullptr);
 // Gives the open plain file fd what the folder folderFd lets in: the
 // folder's group where this account may give it (a member, or root; a
 // setgid folder gives it anyway), the list its default list gives (the

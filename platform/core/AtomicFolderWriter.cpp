@@ -1192,10 +1192,16 @@ std::string CAtomicFolderWriter::GiveStagedFilesAccess() const
         const bool replaces = replacedFd >= 0 && ::fstat(replacedFd, &st) == 0 && S_ISREG(st.st_mode) &&
                               (st.st_uid == ::geteuid() || (headerFd >= 0 && st.st_uid == headerSt.st_uid));
         const int like = replaces ? replacedFd : headerFd;
-        const bool given = GiveFolderAccess(m_stage.In(name), m_target.Fd(), like);
+        std::string lost;  // a group's access like's cannot pass on
+        const bool given = GiveFolderAccess(m_stage.In(name), m_target.Fd(), like,
+                                            replaces ? replaced : m_strTarget + "/" + header, &lost);
         const int error = errno;
         if (replacedFd >= 0)
             ::close(replacedFd);
+        if (!given && !lost.empty()) {
+            refused = lost;
+            break;
+        }
         if (!given) {
             refused =
                 refusal("The new " + replaced + " could not be given " +

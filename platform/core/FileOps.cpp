@@ -630,7 +630,8 @@ bool CopyFolderAccess(const std::string& from, const CHeldFolder& to)
     return CopyAttributes(from, to.Fd(), IsAccessAttribute);
 }
 
-bool GiveFolderAccess(const CPlace& file, int folderFd, int likeFd)
+bool GiveFolderAccess(const CPlace& file, int folderFd, int likeFd, const std::string& likePath,
+                      std::string* refusal)
 {
     if (InjectedFault(EFileOp::access, file.path))
         return false;
@@ -641,7 +642,8 @@ bool GiveFolderAccess(const CPlace& file, int folderFd, int likeFd)
         error = errno;
     else if (!error && !S_ISREG(st.st_mode))
         error = EINVAL;
-    if (!error && !(likeFd >= 0 ? GiveSetFileAccess(fd, likeFd, folderFd) : GiveMadeAccess(fd, folderFd)))
+    if (!error && !(likeFd >= 0 ? GiveSetFileAccess(fd, likeFd, folderFd, likePath, refusal)
+                                : GiveMadeAccess(fd, folderFd)))
         error = errno;
     if (fd >= 0)
         ::close(fd);

@@ -256,7 +256,10 @@ std::string WhyNotReplaceable(const std::string& path);
 // without one, GiveMadeAccess's of the folder folderFd, with
 // GiveSetFileAccess's fit (AccessRules.h): the file a caller checked is the
 // one whose access is taken. A link at file is left alone (false, ELOOP).
-bool GiveFolderAccess(const CPlace& file, int folderFd, int likeFd);
+// A group's access like's cannot pass on is told in refusal (likePath
+// naming like there).
+bool GiveFolderAccess(const CPlace& file, int folderFd, int likeFd, const std::string& likePath = {},
+                      std::string* refusal = nullptr);
 // Flushes a file or a folder to disk; false when it cannot be opened or synced.
 bool SyncToDisk(const CPlace& place);
 inline bool SyncToDisk(const std::string& path)

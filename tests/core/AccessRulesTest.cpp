@@ -19,6 +19,7 @@
 #include <sys/wait.h>
 #include <sys/xattr.h>
 #include <thread>
+#include <tuple>
 #include <unistd.h>
 #include <vector>
 
@@ -341,9 +342,10 @@ TEST(AccessRules, AReplacedFileLetsInNobodyItsGroupsKeptOut)
 }
 
 // A set file's list names an account and a group (read and write) the
-// folder lets in as it does (root's save gives the file its owner): each
-// name stays with what the folder lets it do there, and goes where the
-// folder lets it do nothing.
+// folder lets in as it does (root's save gives the file its owner): the
+// account's name stays with what the folder lets it do there, the group's
+// with what the folder lets anyone do (its members may be of the folder's
+// group too), and each goes where that is nothing.
 TEST(AccessRules, ANameLastsOnlyWhileTheFolderLetsItIn)
 {
     if (::geteuid() != 0)
@@ -358,9 +360,9 @@ TEST(AccessRules, ANameLastsOnlyWhileTheFolderLetsItIn)
         bool namesBoth;   // the folder's list names both with rwx
         int user, group;  // what the new file's list gives them (-1: not named)
     } cases[] = {
-        {"group folder 0770", 0770, false, -1, -1},
-        {"group folder 0775", 0775, false, 4, 4},
-        {"folder naming both", 0770, true, 6, 6},
+        {"group folder 0770", 0770, false, -1, 6},  {"group folder 0775", 0775, false, 4, 6},
+        {"folder naming both", 0770, true, 6, 6},   {"folder nobody writes", 0555, false, 4, 4},
+        {"folder nobody enters", 0, false, -1, -1},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -688,6 +690,111 @@ TEST(AccessRules, WithoutAccessListsTheFirstSetKeepsItsReaders)
         EXPECT_TRUE(ReadsSet(c.reader, c.readerGroups, target, kFirstSet));
         EXPECT_FALSE(Opens(kOutsider, {kOutsider}, target + "/HDRUSRDB.000", O_RDONLY));
     }
+}
+
+// A setgid team folder whose group was changed without its files' (the
+// set's files are of group 2000, the folder of 65530), the files 0660 or
+// with a list naming a third group: after a save by the owner (a member of
+// both groups, or in its session of the folder's group alone), by a
+// colleague of both or by root, by exchange and file by file, every mix of
+// the groups reads and writes each set file as it could before; a member
+// of both does either. Where the file system keeps no access list and the
+// saver cannot give the files' group, the save says so and the set stays.
+TEST(AccessRules, ASetOfAnotherGroupStaysWithWhoeverCouldUseIt)
+{
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "needs root to mount, give files owners and switch accounts";
+    constexpr gid_t kOld = 2000, kThird = 2002;
+    for (const gid_t id : {kOld, kThird, kTeam})
+        if (::getgrgid(id) != nullptr)
+            GTEST_SKIP() << "group " << id << " is known here";
+    CMounted ramfs("ramfs");
+    const std::vector<gid_t> kBoth = {kOwner, kOld, kTeam}, kTeamOnly = {kOwner, kTeam};
+    const struct {
+        const char* name;
+        bool onRamfs;
+        mode_t folder;
+        const char* list;  // the set files' (none: 0660)
+        uid_t saver;
+        std::vector<gid_t> groups;
+        bool commits;
+    } cases[] = {
+        {"the owner, of both groups", false, 02770, nullptr, kOwner, kBoth, true},
+        {"the owner, of the folder's group alone", false, 02770, nullptr, kOwner, kTeamOnly, true},
+        {"a colleague of both groups", false, 02770, nullptr, kColleague, {kColleague, kOld, kTeam}, true},
+        {"root", false, 02770, nullptr, 0, {}, true},
+        {"the owner, of the folder's group alone, a third group named", false, 02770,
+         "u::rw- g::rw- g:2002:r-- m::rw- o::---", kOwner, kTeamOnly, true},
+        {"the owner, of the folder's group alone, others enter", false, 02775, nullptr, kOwner, kTeamOnly,
+         true},
+        {"ramfs, the owner of both groups", true, 02770, nullptr, kOwner, kBoth, true},
+        {"ramfs, the owner of the folder's group alone", true, 02770, nullptr, kOwner, kTeamOnly, false},
+        {"ramfs, root", true, 02770, nullptr, 0, {}, true},
+    };
+    const std::vector<std::vector<gid_t>> probes = {{kOutsider, kOld, kTeam},  {kOutsider, kOld},
+                                                    {kOutsider, kTeam},        {kOutsider, kThird, kTeam},
+                                                    {kOutsider, kThird, kOld}, {kOutsider}};
+    for (const auto& c : cases)
+        for (const int exchange : {0, EINVAL}) {
+            SCOPED_TRACE(std::string(c.name) + (exchange ? ", file by file" : ""));
+            if (c.onRamfs && !ramfs.mounted)
+                GTEST_SKIP() << "ramfs cannot be mounted here";
+            CTempDir dir;
+            const std::string target =
+                c.onRamfs ? ramfs.at + "/company" : MakeSetFolder(dir, kOwner, kTeam, 0);
+            if (c.onRamfs) {
+                std::filesystem::remove_all(target);
+                ASSERT_EQ(::mkdir(target.c_str(), 0), 0);
+                ASSERT_EQ(::chown(target.c_str(), kOwner, kTeam), 0);
+            }
+            ASSERT_EQ(::chmod(target.c_str(), c.folder), 0);
+            for (const auto& [name, bytes] : kFirstSet) {
+                const std::string path = target + "/" + name;
+                WriteAllBytes(path, bytes);
+                ASSERT_EQ(::chown(path.c_str(), kOwner, kOld), 0);
+                ASSERT_EQ(::chmod(path.c_str(), 0660), 0);
+                if (c.list && !GiveListed(path, kOwner, kOld, c.list))
+                    GTEST_SKIP() << "no access lists here";
+            }
+            // What each probe may do with each set file, as the kernel decides.
+            const auto opens = [&] {
+                std::map<std::tuple<std::size_t, std::string, int>, bool> may;
+                for (std::size_t probe = 0; probe < probes.size(); ++probe)
+                    for (const auto& [name, bytes] : kFirstSet)
+                        for (const int mode : {O_RDONLY, O_WRONLY})
+                            may[{probe, name, mode}] =
+                                Opens(kOutsider, probes[probe], target + "/" + name, mode);
+                return may;
+            };
+            const auto before = opens();
+            std::string refusal;
+            ASSERT_EQ(SaveAs(c.saver, c.groups, target, kSecondSet, 022, exchange, &refusal),
+                      c.commits ? 0 : 2)
+                << refusal;
+            if (!c.commits) {
+                const auto told = [&](const char* name) {
+                    return "The set file " + target + "/" + name +
+                           " lets group 2000 read and write it, but this account cannot give the set's new "
+                           "files that group, and the file system there keeps no access lists to name it in, "
+                           "so the set was not changed. Ask the folder's administrator to add this account "
+                           "to group 2000, or to give the set's files the folder's group, then try again.";
+                };
+                EXPECT_TRUE(refusal == told("HDRUSRDB.000") || refusal == told("M1.001")) << refusal;
+            }
+            const Files& now = c.commits ? kSecondSet : kFirstSet;
+            EXPECT_TRUE(ReadsSet(kOwner, kBoth, target, now));
+            for (const auto& [probe, may] : opens()) {
+                const auto& [index, name, mode] = probe;
+                const std::vector<gid_t>& groups = probes[index];
+                const std::string path = target + "/" + name;
+                EXPECT_EQ(may, before.at(probe))
+                    << (mode == O_RDONLY ? "read" : "write") << " by a member of "
+                    << groups[1 % groups.size()] << " and " << groups.back() << ": " << AccessText(path);
+                if (groups.size() == 3 && groups[1] == kOld) {
+                    EXPECT_TRUE(may) << "a member of both groups: " << AccessText(path);
+                }
+            }
+        }
 }
 
 namespace {
