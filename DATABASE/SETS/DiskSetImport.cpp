@@ -651,10 +651,5 @@ bool UserDiskImportCanStart(bool company, int systemType, const std::string& sou
         }
     }
     CUserSetKind kind(company, systemType, ui);
-    CSeriesDisk disk;
-    if (!ReadDisk(source, disk)) {
-        kind.Unreadable(0, 1, disk.folder);
-        return false;
-    }
-    return kind.CheckDisk(0, 1, disk) == EDiskCheck::accepted;
+    return CheckFirstDisk(source, kind) == EDiskCheck::accepted;
 }
