@@ -1,6 +1,7 @@
 #include "foundation/DiskSeries.h"
 
 #include <algorithm>
+#include <cstring>
 #include <fcntl.h>
 #include <map>
 #include <sys/stat.h>
@@ -10,6 +11,7 @@
 #include "foundation/FolderUtils.h"
 #include "foundation/GenStr.h"
 #include "platform/core/AtomicFolderWriter.h"
+#include "platform/core/FileOps.h"
 #include "platform/core/MessageBox.h"
 #include "platform/core/Paths.h"
 
@@ -94,6 +96,27 @@ bool ReadDisk(const std::string& folder, CSeriesDisk& disk)
     // Without /proc the files are read by their names.
     disk.at = anchored.empty() ? disk.folder : WithSlash(anchored);
     return ListHeldFiles(*disk.held, "*.*", &disk.upper, &disk.names, &disk.others) != 0;
+}
+
+std::string HeaderLinkText(const CSeriesDisk& disk, ESetFiles kind)
+{
+    if (FindSetHeader(kind, disk.upper) < disk.upper.size())
+        return {};
+    std::vector<std::string> upper;
+    for (const std::string& name : disk.others)
+        upper.push_back(UpperAscii(name));
+    const std::size_t at = FindSetHeader(kind, upper);
+    if (at == upper.size())
+        return {};
+    const std::string& name = disk.others[at];
+    struct stat st;
+    const bool link = disk.held ? StatNoFollow(disk.held->In(name), &st) == 0
+                                : ::lstat((disk.folder + name).c_str(), &st) == 0;
+    if (!link || !S_ISLNK(st.st_mode))
+        return {};
+    return "The header file " + disk.folder + name +
+           " is a symbolic link, and a link on a disk is not read. Put the file itself in its place, "
+           "then try again.";
 }
 
 namespace {
@@ -209,6 +232,17 @@ EDiskCheck ReadAndCheck(const std::string& folder, int series, int k, IDiskSerie
     if (check != EDiskCheck::accepted)
         disk.held.reset();
     return check;
+}
+
+// Why the writer failed where a listing of a folder did and nothing else
+// says why: the folder and the error; empty where no listing failed.
+std::string ListingFailureText()
+{
+    const CListingFailure failure = LastListingFailure();
+    if (failure.error == 0)
+        return {};
+    return "The folder " + failure.folder + " could not be read (" + std::strerror(failure.error) +
+           "). Check the disk that holds it, then try again.";
 }
 
 class CSeriesImport {
@@ -363,9 +397,14 @@ CCommitOutcome CSeriesImport::Run(const std::string& destination, const CFolderI
     m_kind.Staging({}, stage.GetTargetPath());
     if (!staged)
         return {};
+    ForgetListingFailure();
     CCommitOutcome outcome = stage.Commit();
-    if (!outcome.InPlace())
-        m_kind.CommitFailed(outcome);
+    if (!outcome.InPlace()) {
+        CCommitOutcome told = outcome;
+        if (told.refusal.empty())
+            told.refusal = ListingFailureText();
+        m_kind.CommitFailed(told);
+    }
     return outcome;
 }
 

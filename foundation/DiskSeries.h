@@ -51,6 +51,12 @@ struct CSeriesDisk {
 // folder cannot be opened, entered or listed.
 bool ReadDisk(const std::string& folder, CSeriesDisk& disk);
 
+// Where none of a disk's files is a header of the kind but a symbolic
+// link under a header's name stands among its other entries (a link on a
+// disk is never followed): the message that says so and what to do. Empty
+// otherwise.
+std::string HeaderLinkText(const CSeriesDisk& disk, ESetFiles kind);
+
 // A file of a disk to be staged, and its name in the stage.
 struct CStagedFile {
     std::string name;         // as on the disk

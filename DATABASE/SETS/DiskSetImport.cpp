@@ -370,6 +370,11 @@ EDiskCheck CUserSetKind::CheckDisk(int, int k, CSeriesDisk& disk)
                       MB_OK, 4185);
         return EDiskCheck::askAgain;
     }
+    // A header given as a link is not read: said as such.
+    if (const std::string link = HeaderLinkText(disk, KindOf(m_company)); !link.empty()) {
+        MdnMessageBox(link, MB_OK | MB_ICONERROR, 4180);
+        return EDiskCheck::askAgain;
+    }
     CDiskHeader h;
     if (!CheckHeader(disk, h)) {
         MdnMessageBox(IDS_HEADER_ERROR, MB_OK | MB_ICONERROR, 4180);

@@ -31,6 +31,7 @@
 #include "foundation/KeptFolderTexts.h"
 #include "platform/core/AtomicFileWriter.h"
 #include "platform/core/AtomicFolderWriter.h"
+#include "platform/core/FolderListing.h"
 #include "support/FolderKill.h"
 #include "support/ScriptedMessageBox.h"
 #include "support/SshfsMount.h"
@@ -981,4 +982,108 @@ TEST_F(DiskSetImport, TheDriveIsFreeAtEveryPromptAndAfterTheStep)
         if (!drive.Eject().empty())
             break;
     }
+}
+
+namespace {
+// An install's UI that calls onStatus with each status it is given.
+class CStatusInstallUi : public CQuietInstallUi {
+public:
+    void SetStatus(const std::string& text) override
+    {
+        if (onStatus)
+            onStatus(text);
+    }
+    std::function<void(const std::string&)> onStatus;
+};
+}  // namespace
+
+// What an import or install says where a disk's header is a link, or where
+// a listing of the destination fails as the staged set is put in place:
+// the program's message first, then why.
+TEST_F(DiskSetImport, HeaderLinksAndListingErrorsSayWhy)
+{
+    CCompanyDBSet company;
+    ASSERT_NO_FATAL_FAILURE(MakeCompanyExport(company));
+    const std::string companyDisk = m_dir.File("company"), pilotDisk = m_dir.File("pilot"),
+                      navDisk = m_dir.File("nav");
+    std::filesystem::create_directories(companyDisk);
+    std::filesystem::create_directories(pilotDisk);
+    ASSERT_EQ(company.eSaveToDisk(companyDisk, 0, company.GetDatabaseCount() - 1, 1, 1), 0);
+    m_set.SetDbTypes(-1, -1);
+    ASSERT_EQ(m_set.eExportToDisk(pilotDisk, 0, m_set.GetDatabaseCount() - 1, 1, 1), 0);
+    MakeNavDisk(navDisk, 0x11,
+                "vor SEA 47.4354 -122.3097 freq=116.80\nndb BF 47.55 -122.31 freq=362\n"
+                "enroute ZULU 47.0 -121.0\nterminal RW08 49.19 -123.19\n");
+    // A copy of a disk whose header is a link to the header put aside.
+    const auto linked = [&](const std::string& disk) {
+        const std::string copy = disk + "-linked";
+        std::filesystem::copy(disk, copy);
+        for (const auto& [name, bytes] : FolderFiles(copy))
+            if (name.rfind("HDR", 0) == 0) {
+                std::filesystem::rename(copy + "/" + name, disk + "-" + name);
+                std::filesystem::create_symlink(disk + "-" + name, copy + "/" + name);
+                return copy + "/" + name;
+            }
+        return std::string();
+    };
+    const std::string companyLink = linked(companyDisk), pilotLink = linked(pilotDisk),
+                      navLink = linked(navDisk);
+    const auto isLink = [](const std::string& header) {
+        return "The header file " + header +
+               " is a symbolic link, and a link on a disk is not read. Put the file itself in its place, "
+               "then try again.";
+    };
+    // Every listing of the destination fails once the step named is reached.
+    bool failing = false;
+    SetFolderListingFault([&](const std::string& folder) {
+        return failing && std::filesystem::path(folder).lexically_normal() ==
+                              std::filesystem::path(m_dest).lexically_normal();
+    });
+    const std::string unreadable = "\n\nThe folder " + m_dest + " could not be read (" + std::strerror(EIO) +
+                                   "). Check the disk that holds it, then try again.";
+    enum EStep { companyImport, pilotImport, install };
+    const struct {
+        const char* name;
+        EStep step;
+        std::string disk;
+        const char* failFrom;  // the step's status or read from which listings fail
+        std::string said;
+    } cases[] = {
+        {"company header a link", companyImport, companyDisk + "-linked", nullptr, isLink(companyLink)},
+        {"pilot header a link", pilotImport, pilotDisk + "-linked", nullptr, isLink(pilotLink)},
+        {"navigation header a link", install, navDisk + "-linked", nullptr, isLink(navLink)},
+        {"import, destination unreadable at the commit", pilotImport, pilotDisk, "staged",
+         "Unable To Copy File: " + m_dest + "/HDRUSRDB.000" + unreadable},
+        {"install, destination unreadable at the commit", install, navDisk,
+         "Copying File: ", "Unable to clear destination directory" + unreadable},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::filesystem::remove_all(m_dest);
+        std::filesystem::create_directories(m_dest);
+        m_boxes.Clear();
+        failing = false;
+        int reads = 0;
+        const auto arm = [&](const std::string& said) {
+            failing = failing || (c.failFrom && said.rfind(c.failFrom, 0) == 0);
+        };
+        // The first disk's listing comes before the stage is made, each staged file after.
+        m_ui.m_onRead = [&](const std::string&) { arm(++reads == 1 ? "listed" : "staged"); };
+        bool done = true;
+        if (c.step == install) {
+            CStatusInstallUi ui;
+            ui.onStatus = arm;
+            done = CopyNavDatabase(c.disk, m_dest, 1, ui);
+        } else {
+            done = ImportUserDiskSet(c.step == companyImport, 3, c.disk, m_dest, m_ui);
+        }
+        failing = false;
+        m_ui.m_onRead = nullptr;
+        EXPECT_FALSE(done);
+        ASSERT_FALSE(m_boxes.Boxes().empty());
+        EXPECT_EQ(m_boxes.Boxes().front().text, c.said);
+        EXPECT_EQ(m_boxes.Boxes().size(), 1u) << Said();
+        EXPECT_EQ(FolderEntries(m_dest), std::vector<std::string>{});
+    }
+    SetFolderListingFault({});
 }
