@@ -899,9 +899,10 @@ private:
 };
 }  // namespace
 
-// A series read from one drive: at every prompt, at every message and once
-// the import or install has ended, nothing holds the disk in the drive,
-// so it can be taken out (umount succeeds) and the next one put in.
+// A series read from one drive: after the import command's check of the
+// first disk, at every prompt, at every message and once the import or
+// install has ended, nothing holds the disk in the drive, so it can be
+// taken out (umount succeeds) and the next one put in.
 TEST_F(DiskSetImport, TheDriveIsFreeAtEveryPromptAndAfterTheStep)
 {
     if (::geteuid() != 0)
@@ -967,6 +968,12 @@ TEST_F(DiskSetImport, TheDriveIsFreeAtEveryPromptAndAfterTheStep)
         const std::string dest = m_dir.File(std::string("dest-") + std::to_string(&c - cases));
         std::filesystem::create_directories(dest);
         bool done = false;
+        if (c.step != install) {
+            // The command checks the first disk before it asks about an open set.
+            EXPECT_TRUE(UserDiskImportCanStart(c.step == companyImport, 3, drive.At(), dest, ui)) << Said();
+            ui.Eject("after the first disk's check");
+            ASSERT_TRUE(drive.Insert(m_dir.File(c.disks.front())));
+        }
         if (c.step == install) {
             CSwappingInstallUi installUi(ui);
             done = CopyNavDatabase(drive.At(), dest, 1, installUi);
