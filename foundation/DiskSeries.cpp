@@ -1,6 +1,7 @@
 #include "foundation/DiskSeries.h"
 
 #include <algorithm>
+#include <cstring>
 #include <fcntl.h>
 #include <map>
 #include <sys/stat.h>
@@ -10,6 +11,8 @@
 #include "foundation/FolderUtils.h"
 #include "foundation/GenStr.h"
 #include "platform/core/AtomicFolderWriter.h"
+#include "platform/core/FileOps.h"
+#include "platform/core/MessageBox.h"
 #include "platform/core/Paths.h"
 
 namespace {
@@ -95,6 +98,27 @@ bool ReadDisk(const std::string& folder, CSeriesDisk& disk)
     return ListHeldFiles(*disk.held, "*.*", &disk.upper, &disk.names, &disk.others) != 0;
 }
 
+std::string HeaderLinkText(const CSeriesDisk& disk, ESetFiles kind)
+{
+    if (FindSetHeader(kind, disk.upper) < disk.upper.size())
+        return {};
+    std::vector<std::string> upper;
+    for (const std::string& name : disk.others)
+        upper.push_back(UpperAscii(name));
+    const std::size_t at = FindSetHeader(kind, upper);
+    if (at == upper.size())
+        return {};
+    const std::string& name = disk.others[at];
+    struct stat st;
+    const bool link = disk.held ? StatNoFollow(disk.held->In(name), &st) == 0
+                                : ::lstat((disk.folder + name).c_str(), &st) == 0;
+    if (!link || !S_ISLNK(st.st_mode))
+        return {};
+    return "The header file " + disk.folder + name +
+           " is a symbolic link, and a link on a disk is not read. Put the file itself in its place, "
+           "then try again.";
+}
+
 namespace {
 // Why a member file is not what its reader takes, judged by its length
 // before anything is copied; empty when it passes. The file header gives
@@ -140,31 +164,125 @@ bool IsSameFile(int fd, const std::string& staged)
     return same;
 }
 
+// While a disk is held, the boxes that only tell (MB_OK) wait, answered
+// OK, until it is let go: a user may take the disk out while one is up.
+// A box that asks shows at once. Installed as the handler for its life.
+class CHeldDiskBoxes : public IMessageBoxHandler {
+public:
+    explicit CHeldDiskBoxes(const CSeriesDisk& disk) : m_disk(disk), m_prev(SetMessageBoxHandler(this)) {}
+    ~CHeldDiskBoxes() override
+    {
+        ShowWaiting();
+        SetMessageBoxHandler(m_prev);
+    }
+    CHeldDiskBoxes(const CHeldDiskBoxes&) = delete;
+    CHeldDiskBoxes& operator=(const CHeldDiskBoxes&) = delete;
+
+    int Show(const std::string& text, const std::string& caption, unsigned flags, unsigned helpId) override
+    {
+        if (!m_disk.held || (flags & MB_TYPEMASK) != MB_OK)
+            return Pass({text, caption, flags, helpId});
+        m_waiting.push_back({text, caption, flags, helpId});
+        return IDOK;
+    }
+    // The disk was let go: the boxes that waited show, in order.
+    void ShowWaiting()
+    {
+        while (!m_waiting.empty()) {
+            const CBox box = m_waiting.front();
+            m_waiting.erase(m_waiting.begin());
+            Pass(box);
+        }
+    }
+
+private:
+    struct CBox {
+        std::string text, caption;
+        unsigned flags, helpId;
+    };
+    int Pass(const CBox& box)
+    {
+        if (m_prev)
+            return m_prev->Show(box.text, box.caption, box.flags, box.helpId);
+        // The default handler: the one MdnMessageBox takes where none is installed.
+        IMessageBoxHandler* const current = SetMessageBoxHandler(nullptr);
+        const int answer = MdnMessageBox(box.text, box.flags, box.helpId, box.caption);
+        SetMessageBoxHandler(current);
+        return answer;
+    }
+
+    const CSeriesDisk& m_disk;
+    IMessageBoxHandler* m_prev;
+    std::vector<CBox> m_waiting;
+};
+
+// Reads the disk in folder as disk k of series, checked by kind; the disk
+// stays held only where it is taken (listed: the kind is told).
+EDiskCheck ReadAndCheck(const std::string& folder, int series, int k, IDiskSeriesKind& kind,
+                        CSeriesDisk& disk, bool listed)
+{
+    EDiskCheck check = EDiskCheck::accepted;
+    if (!ReadDisk(folder, disk)) {
+        check = kind.Unreadable(series, k, disk.folder);
+    } else {
+        if (listed)
+            kind.Listed(series, k, disk);
+        check = kind.CheckDisk(series, k, disk);
+    }
+    if (check != EDiskCheck::accepted)
+        disk.held.reset();
+    return check;
+}
+
+// Why the writer failed where a listing of a folder did and nothing else
+// says why: the folder and the error; empty where no listing failed.
+std::string ListingFailureText()
+{
+    const CListingFailure failure = LastListingFailure();
+    if (failure.error == 0)
+        return {};
+    return "The folder " + failure.folder + " could not be read (" + std::strerror(failure.error) +
+           "). Check the disk that holds it, then try again.";
+}
+
 class CSeriesImport {
 public:
     CSeriesImport(std::string source, IDiskPrompt& prompt, IDiskSeriesKind& kind)
         : m_folder(std::move(source)), m_prompt(prompt), m_kind(kind)
     {
     }
+    // Whatever way the import ends, its disk is let go before its last
+    // messages show.
+    ~CSeriesImport() { LetDiskGo(); }
+    CSeriesImport(const CSeriesImport&) = delete;
+    CSeriesImport& operator=(const CSeriesImport&) = delete;
 
     CCommitOutcome Run(const std::string& destination, const CFolderIdentity* chosen);
 
 private:
+    // A disk is held only while it is read: let go once it is staged or
+    // refused, and so before anything waits for the user (a prompt, a
+    // message), who may take it out then.
+    void LetDiskGo()
+    {
+        m_disk.held.reset();
+        m_boxes.ShowWaiting();
+    }
     // Reads the disk in the current folder as disk k.
     EDiskCheck Read(int series, int k)
     {
-        // The disk before lets go first.
         m_disk = CSeriesDisk();
-        if (!ReadDisk(m_folder, m_disk))
-            return m_kind.Unreadable(series, k, m_disk.folder);
-        m_kind.Listed(series, k, m_disk);
-        return m_kind.CheckDisk(series, k, m_disk);
+        const EDiskCheck check = ReadAndCheck(m_folder, series, k, m_kind, m_disk, true);
+        if (check != EDiskCheck::accepted)
+            LetDiskGo();
+        return check;
     }
     // Asks for disk k until one is taken; false when cancelled or refused.
     // text: the prompt; empty for the kind's.
     bool Ask(int series, int k, int count, const std::string& text, bool askFirst)
     {
         for (bool asking = askFirst;; asking = true) {
+            LetDiskGo();
             if (asking &&
                 (m_kind.IsCancelled() ||
                  !m_prompt.PromptForDisk(text.empty() ? m_kind.PromptFor(series, k, count) : text, m_folder)))
@@ -187,6 +305,8 @@ private:
     IDiskPrompt& m_prompt;
     IDiskSeriesKind& m_kind;
     CSeriesDisk m_disk;
+    // Messages shown while m_disk is held wait for LetDiskGo.
+    CHeldDiskBoxes m_boxes{m_disk};
     std::string m_stage;
     // Staged member names (upper-cased) -> the disk that gave them and the
     // name the file has in the stage.
@@ -277,9 +397,14 @@ CCommitOutcome CSeriesImport::Run(const std::string& destination, const CFolderI
     m_kind.Staging({}, stage.GetTargetPath());
     if (!staged)
         return {};
+    ForgetListingFailure();
     CCommitOutcome outcome = stage.Commit();
-    if (!outcome.InPlace())
-        m_kind.CommitFailed(outcome);
+    if (!outcome.InPlace()) {
+        CCommitOutcome told = outcome;
+        if (told.refusal.empty())
+            told.refusal = ListingFailureText();
+        m_kind.CommitFailed(told);
+    }
     return outcome;
 }
 
@@ -297,7 +422,9 @@ bool CSeriesImport::StageSeries()
                     return false;
                 count = m_disk.count;
             }
-            if (!StageDisk(series, k, count))
+            const bool staged = StageDisk(series, k, count);
+            LetDiskGo();
+            if (!staged)
                 return false;
             m_kind.DiskDone(series, k);
         }
@@ -310,6 +437,15 @@ bool CSeriesImport::StageSeries()
     return !m_kind.IsCancelled() && m_kind.Complete(m_stage);
 }
 }  // namespace
+
+EDiskCheck CheckFirstDisk(const std::string& folder, IDiskSeriesKind& kind)
+{
+    CSeriesDisk disk;
+    const CHeldDiskBoxes boxes(disk);
+    const EDiskCheck check = ReadAndCheck(folder, 0, 1, kind, disk, false);
+    disk.held.reset();
+    return check;
+}
 
 CCommitOutcome ImportDiskSeries(const std::string& source, const std::string& destination,
                                 IDiskPrompt& prompt, IDiskSeriesKind& kind, const CFolderIdentity* chosen)

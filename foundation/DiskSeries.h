@@ -39,7 +39,8 @@ struct CSeriesDisk {
     int count = 1;                    // the disks of the series, as this disk's header gives
     // The disk's folder, opened once; at reaches it through this
     // descriptor ("/proc/self/fd/N/", which messages show as folder) while
-    // a copy of the disk holds it.
+    // a copy of the disk holds it. The importer lets it go as soon as the
+    // disk is staged or refused: never held while the user is asked.
     std::shared_ptr<const CHeldFolder> held;
 };
 
@@ -49,6 +50,12 @@ struct CSeriesDisk {
 // entries of the folder held (at). False, with disk.folder set, where the
 // folder cannot be opened, entered or listed.
 bool ReadDisk(const std::string& folder, CSeriesDisk& disk);
+
+// Where none of a disk's files is a header of the kind but a symbolic
+// link under a header's name stands among its other entries (a link on a
+// disk is never followed): the message that says so and what to do. Empty
+// otherwise.
+std::string HeaderLinkText(const CSeriesDisk& disk, ESetFiles kind);
 
 // A file of a disk to be staged, and its name in the stage.
 struct CStagedFile {
@@ -127,6 +134,12 @@ public:
     virtual bool IsCancelled() { return false; }
 };
 
+// Reads the disk in folder and has kind check it as the first disk
+// (Unreadable or CheckDisk), as the importer does; the disk is let go
+// before the messages of the check show, for the user may take it out
+// while one is up.
+EDiskCheck CheckFirstDisk(const std::string& folder, IDiskSeriesKind& kind);
+
 // Imports a disk series into the destination folder (absolute) starting at
 // the disk in source: asks for every further disk through the prompt,
 // checks each disk through the kind and stages its files in a folder beside
@@ -137,6 +150,8 @@ public:
 // Only when every disk is in and the kind finds the staged set whole does
 // it replace the destination's numbered files (the others stay); anything
 // else leaves the destination as it was. Every failure shows its message.
+// Each disk is held only while it is read: let go once staged or refused,
+// before the next is asked for; a message that only tells waits until then.
 // The outcome of the replace: in place (InPlace), maybe with the previous
 // files kept after a fault (the caller notes it: ShowKeptAfterCommit); any
 // failure before the replace gives unchanged. With chosen, the destination

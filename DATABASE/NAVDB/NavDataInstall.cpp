@@ -497,6 +497,11 @@ EDiskCheck CNavDistributionKind::CheckDisk(int series, int k, CSeriesDisk& disk)
     // The extended disks after the first are asked for again; every other
     // refused disk ends the install.
     const EDiskCheck refuse = series == 1 && k > 1 ? EDiskCheck::askAgain : EDiskCheck::refused;
+    // A header given as a link is not read: said as such.
+    if (const std::string link = HeaderLinkText(disk, ESetFiles::navigation); !link.empty()) {
+        MdnMessageBox(link, MB_OK | MB_ICONWARNING);
+        return refuse;
+    }
     CNavDiskHeader header;
     if (!CheckNavDiskHeader(disk.at, disk.names, m_systemType, header))
         return refuse;

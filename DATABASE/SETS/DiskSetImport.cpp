@@ -370,6 +370,11 @@ EDiskCheck CUserSetKind::CheckDisk(int, int k, CSeriesDisk& disk)
                       MB_OK, 4185);
         return EDiskCheck::askAgain;
     }
+    // A header given as a link is not read: said as such.
+    if (const std::string link = HeaderLinkText(disk, KindOf(m_company)); !link.empty()) {
+        MdnMessageBox(link, MB_OK | MB_ICONERROR, 4180);
+        return EDiskCheck::askAgain;
+    }
     CDiskHeader h;
     if (!CheckHeader(disk, h)) {
         MdnMessageBox(IDS_HEADER_ERROR, MB_OK | MB_ICONERROR, 4180);
@@ -651,10 +656,5 @@ bool UserDiskImportCanStart(bool company, int systemType, const std::string& sou
         }
     }
     CUserSetKind kind(company, systemType, ui);
-    CSeriesDisk disk;
-    if (!ReadDisk(source, disk)) {
-        kind.Unreadable(0, 1, disk.folder);
-        return false;
-    }
-    return kind.CheckDisk(0, 1, disk) == EDiskCheck::accepted;
+    return CheckFirstDisk(source, kind) == EDiskCheck::accepted;
 }

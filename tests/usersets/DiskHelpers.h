@@ -36,15 +36,17 @@ public:
 };
 
 // A navigation disk of the builder (disk: its number in the series, the
-// series in the high nibble) in folder, holding records.
-inline void MakeNavDisk(const std::string& folder, int disk, const std::string& records)
+// series in the high nibble) in folder, holding records; extra header
+// fields override the defaults ("format=0 stem=STD").
+inline void MakeNavDisk(const std::string& folder, int disk, const std::string& records,
+                        const std::string& extra = "")
 {
     std::filesystem::create_directories(folder);
     CNavDbDescription desc;
     std::string error;
     const std::string header =
         "header group=0 cycle=301 expires=2030-01-28 name=HDR0301.000 disk=" + std::to_string(disk) +
-        " stem=DISK" + std::to_string(disk >> 4);
+        " stem=DISK" + std::to_string(disk >> 4) + " " + extra;
     ASSERT_TRUE(ParseNavDbDescription(header + "\nregion USA\n" + records, desc, error)) << error;
     ASSERT_TRUE(WriteNavDbFolder(desc, folder, error)) << error;
 }

@@ -1,10 +1,14 @@
 #include <algorithm>
+#include <cerrno>
+#include <cstring>
 #include <deque>
 #include <filesystem>
 #include <functional>
 #include <gtest/gtest.h>
 #include <string>
+#include <sys/mount.h>
 #include <sys/stat.h>
+#include <unistd.h>
 #include <vector>
 
 #include "CompanySetBuilder.h"
@@ -17,6 +21,7 @@
 #include "DATABASE/SETS/DiskSetImport.h"
 #include "DATABASE/SETS/ExportDisks.h"
 #include "DATABASE/SETS/PilotDBSet.h"
+#include "DiskHelpers.h"
 #include "PilotProcBuilder.h"
 #include "RouteDbBuilder.h"
 #include "RouteFileSet.h"
@@ -26,6 +31,7 @@
 #include "foundation/KeptFolderTexts.h"
 #include "platform/core/AtomicFileWriter.h"
 #include "platform/core/AtomicFolderWriter.h"
+#include "platform/core/FolderListing.h"
 #include "support/FolderKill.h"
 #include "support/ScriptedMessageBox.h"
 #include "support/SshfsMount.h"
@@ -807,4 +813,284 @@ TEST_F(DiskSetImport, LowerCaseNamesImportAsTheyOpen)
         std::sort(got.begin(), got.end());
         EXPECT_EQ(got, want);
     }
+}
+
+namespace {
+// One drive: a tmpfs mounted at one folder, mounted anew with each disk's
+// files as a user swaps sticks.
+class CDrive {
+public:
+    explicit CDrive(std::string at) : m_at(std::move(at)) { std::filesystem::create_directories(m_at); }
+    ~CDrive()
+    {
+        if (m_mounted && ::umount(m_at.c_str()) != 0)
+            ::umount2(m_at.c_str(), MNT_DETACH);
+    }
+    CDrive(const CDrive&) = delete;
+    CDrive& operator=(const CDrive&) = delete;
+    // A medium holding the files of disk; false where none can be mounted.
+    bool Insert(const std::string& disk)
+    {
+        if (::mount("none", m_at.c_str(), "tmpfs", 0, "size=4m") != 0)
+            return false;
+        m_mounted = true;
+        for (const auto& entry : std::filesystem::directory_iterator(disk))
+            std::filesystem::copy(entry.path(), m_at + "/" + entry.path().filename().string());
+        return true;
+    }
+    // Takes the medium out where nothing holds it: what umount said
+    // ("" once out, or where none was in).
+    std::string Eject()
+    {
+        if (!m_mounted)
+            return {};
+        if (::umount(m_at.c_str()) != 0)
+            return std::strerror(errno);
+        m_mounted = false;
+        return {};
+    }
+    const std::string& At() const { return m_at; }
+
+private:
+    std::string m_at;
+    bool m_mounted = false;
+};
+
+// At each prompt the disk in the drive is taken out and the next one put
+// in; every eject that failed is noted with where it was tried.
+class CSwappingUi : public IDiskImportUi {
+public:
+    CSwappingUi(CDrive& drive, std::deque<std::string> disks) : m_drive(drive), m_disks(std::move(disks)) {}
+    bool PromptForDisk(const std::string& prompt, std::string& folder) override
+    {
+        ++prompts;
+        Eject("at \"" + prompt + "\"");
+        if (m_disks.empty() || !m_drive.Insert(m_disks.front()))
+            return false;
+        m_disks.pop_front();
+        folder = m_drive.At();
+        return true;
+    }
+    void SourceRead(const std::string&) override {}
+    void Eject(const std::string& when)
+    {
+        const std::string failed = m_drive.Eject();
+        if (!failed.empty())
+            busy.push_back(when + ": " + failed);
+    }
+    int prompts = 0;
+    std::vector<std::string> busy;
+
+private:
+    CDrive& m_drive;
+    std::deque<std::string> m_disks;
+};
+
+class CSwappingInstallUi : public CQuietInstallUi {
+public:
+    explicit CSwappingInstallUi(CSwappingUi& swap) : m_swap(swap) {}
+    bool PromptForDisk(const std::string& prompt, std::string& folder) override
+    {
+        return m_swap.PromptForDisk(prompt, folder);
+    }
+
+private:
+    CSwappingUi& m_swap;
+};
+}  // namespace
+
+// A series read from one drive: after the import command's check of the
+// first disk, at every prompt, at every message and once the import or
+// install has ended, nothing holds the disk in the drive, so it can be
+// taken out (umount succeeds) and the next one put in.
+TEST_F(DiskSetImport, TheDriveIsFreeAtEveryPromptAndAfterTheStep)
+{
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "needs root to mount";
+    CDrive drive(m_dir.File("drive"));
+    std::filesystem::create_directories(m_dir.File("blank"));
+    if (!drive.Insert(m_dir.File("blank")) || !drive.Eject().empty())
+        GTEST_SKIP() << "tmpfs cannot be mounted here";
+    // The disks: a company set on one and on two disks, a pilot set on
+    // three, a navigation cycle on one, and one of two standard disks and
+    // an extended one.
+    CCompanyDBSet company;
+    ASSERT_NO_FATAL_FAILURE(MakeCompanyExport(company));
+    for (const int count : {1, 2})
+        for (int k = 1; k <= count; ++k) {
+            const std::string folder = m_dir.File("co" + std::to_string(count) + "-" + std::to_string(k));
+            std::filesystem::create_directories(folder);
+            const int members = company.GetDatabaseCount();
+            ASSERT_EQ(
+                company.eSaveToDisk(folder, (k - 1) * members / count, k * members / count - 1, k, count), 0);
+        }
+    Export("pi");
+    const std::string vor = "vor SEA 47.4354 -122.3097 freq=116.80\n",
+                      ndb = "ndb BF 47.55 -122.31 freq=362\n",
+                      rest = "enroute ZULU 47.0 -121.0\nterminal RW08 49.19 -123.19\n";
+    MakeNavDisk(m_dir.File("nav"), 0x11, vor + ndb + rest);
+    MakeNavDisk(m_dir.File("std1"), 0x12, vor, "format=0 stem=STDA");
+    MakeNavDisk(m_dir.File("std2"), 0x22, ndb, "format=0 stem=STDB");
+    MakeNavDisk(m_dir.File("ext"), 0x11, rest, "format=1 stem=EXT name=HDR0302.000");
+    MakeNavDisk(m_dir.File("other"), 0x22, ndb, "cycle=302 stem=OTHER");
+    enum EStep { companyImport, pilotImport, install };
+    const struct {
+        const char* name;
+        EStep step;
+        std::deque<std::string> disks;  // the first in the drive as the step starts
+        int prompts;
+        std::size_t boxes;
+        bool done;
+    } cases[] = {
+        {"company set, one disk", companyImport, {"co1-1"}, 0, 0, true},
+        {"company set, two disks", companyImport, {"co2-1", "co2-2"}, 1, 0, true},
+        {"pilot set, three disks", pilotImport, {"pi1", "pi2", "pi3"}, 2, 0, true},
+        {"pilot set, a wrong disk offered first", pilotImport, {"pi1", "pi3", "pi2", "pi3"}, 3, 1, true},
+        {"navigation cycle, one disk", install, {"nav"}, 0, 0, true},
+        {"navigation cycle, two standard disks and an extended one",
+         install,
+         {"std1", "std2", "ext"},
+         2,
+         0,
+         true},
+        {"navigation cycle, a disk of another cycle", install, {"std1", "other"}, 1, 1, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::deque<std::string> disks;
+        for (const std::string& disk : c.disks)
+            disks.push_back(m_dir.File(disk));
+        ASSERT_TRUE(drive.Insert(disks.front()));
+        disks.pop_front();
+        CSwappingUi ui(drive, disks);
+        m_boxes.Clear();
+        m_boxes.OnShow([&](const CScriptedMessageBox::Box& box) { ui.Eject("at \"" + box.text + "\""); });
+        const std::string dest = m_dir.File(std::string("dest-") + std::to_string(&c - cases));
+        std::filesystem::create_directories(dest);
+        bool done = false;
+        if (c.step != install) {
+            // The command checks the first disk before it asks about an open set.
+            EXPECT_TRUE(UserDiskImportCanStart(c.step == companyImport, 3, drive.At(), dest, ui)) << Said();
+            ui.Eject("after the first disk's check");
+            ASSERT_TRUE(drive.Insert(m_dir.File(c.disks.front())));
+        }
+        if (c.step == install) {
+            CSwappingInstallUi installUi(ui);
+            done = CopyNavDatabase(drive.At(), dest, 1, installUi);
+        } else {
+            done = ImportUserDiskSet(c.step == companyImport, 3, drive.At(), dest, ui);
+        }
+        m_boxes.OnShow({});
+        ui.Eject("after the step");
+        EXPECT_EQ(done, c.done) << Said();
+        EXPECT_EQ(ui.prompts, c.prompts);
+        EXPECT_EQ(m_boxes.Boxes().size(), c.boxes) << Said();
+        EXPECT_EQ(ui.busy, std::vector<std::string>{});
+        if (!drive.Eject().empty())
+            break;
+    }
+}
+
+namespace {
+// An install's UI that calls onStatus with each status it is given.
+class CStatusInstallUi : public CQuietInstallUi {
+public:
+    void SetStatus(const std::string& text) override
+    {
+        if (onStatus)
+            onStatus(text);
+    }
+    std::function<void(const std::string&)> onStatus;
+};
+}  // namespace
+
+// What an import or install says where a disk's header is a link, or where
+// a listing of the destination fails as the staged set is put in place:
+// the program's message first, then why.
+TEST_F(DiskSetImport, HeaderLinksAndListingErrorsSayWhy)
+{
+    CCompanyDBSet company;
+    ASSERT_NO_FATAL_FAILURE(MakeCompanyExport(company));
+    const std::string companyDisk = m_dir.File("company"), pilotDisk = m_dir.File("pilot"),
+                      navDisk = m_dir.File("nav");
+    std::filesystem::create_directories(companyDisk);
+    std::filesystem::create_directories(pilotDisk);
+    ASSERT_EQ(company.eSaveToDisk(companyDisk, 0, company.GetDatabaseCount() - 1, 1, 1), 0);
+    m_set.SetDbTypes(-1, -1);
+    ASSERT_EQ(m_set.eExportToDisk(pilotDisk, 0, m_set.GetDatabaseCount() - 1, 1, 1), 0);
+    MakeNavDisk(navDisk, 0x11,
+                "vor SEA 47.4354 -122.3097 freq=116.80\nndb BF 47.55 -122.31 freq=362\n"
+                "enroute ZULU 47.0 -121.0\nterminal RW08 49.19 -123.19\n");
+    // A copy of a disk whose header is a link to the header put aside.
+    const auto linked = [&](const std::string& disk) {
+        const std::string copy = disk + "-linked";
+        std::filesystem::copy(disk, copy);
+        for (const auto& [name, bytes] : FolderFiles(copy))
+            if (name.rfind("HDR", 0) == 0) {
+                std::filesystem::rename(copy + "/" + name, disk + "-" + name);
+                std::filesystem::create_symlink(disk + "-" + name, copy + "/" + name);
+                return copy + "/" + name;
+            }
+        return std::string();
+    };
+    const std::string companyLink = linked(companyDisk), pilotLink = linked(pilotDisk),
+                      navLink = linked(navDisk);
+    const auto isLink = [](const std::string& header) {
+        return "The header file " + header +
+               " is a symbolic link, and a link on a disk is not read. Put the file itself in its place, "
+               "then try again.";
+    };
+    // Every listing of the destination fails once the step named is reached.
+    bool failing = false;
+    SetFolderListingFault([&](const std::string& folder) {
+        return failing && std::filesystem::path(folder).lexically_normal() ==
+                              std::filesystem::path(m_dest).lexically_normal();
+    });
+    const std::string unreadable = "\n\nThe folder " + m_dest + " could not be read (" + std::strerror(EIO) +
+                                   "). Check the disk that holds it, then try again.";
+    enum EStep { companyImport, pilotImport, install };
+    const struct {
+        const char* name;
+        EStep step;
+        std::string disk;
+        const char* failFrom;  // the step's status or read from which listings fail
+        std::string said;
+    } cases[] = {
+        {"company header a link", companyImport, companyDisk + "-linked", nullptr, isLink(companyLink)},
+        {"pilot header a link", pilotImport, pilotDisk + "-linked", nullptr, isLink(pilotLink)},
+        {"navigation header a link", install, navDisk + "-linked", nullptr, isLink(navLink)},
+        {"import, destination unreadable at the commit", pilotImport, pilotDisk, "staged",
+         "Unable To Copy File: " + m_dest + "/HDRUSRDB.000" + unreadable},
+        {"install, destination unreadable at the commit", install, navDisk,
+         "Copying File: ", "Unable to clear destination directory" + unreadable},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::filesystem::remove_all(m_dest);
+        std::filesystem::create_directories(m_dest);
+        m_boxes.Clear();
+        failing = false;
+        int reads = 0;
+        const auto arm = [&](const std::string& said) {
+            failing = failing || (c.failFrom && said.rfind(c.failFrom, 0) == 0);
+        };
+        // The first disk's listing comes before the stage is made, each staged file after.
+        m_ui.m_onRead = [&](const std::string&) { arm(++reads == 1 ? "listed" : "staged"); };
+        bool done = true;
+        if (c.step == install) {
+            CStatusInstallUi ui;
+            ui.onStatus = arm;
+            done = CopyNavDatabase(c.disk, m_dest, 1, ui);
+        } else {
+            done = ImportUserDiskSet(c.step == companyImport, 3, c.disk, m_dest, m_ui);
+        }
+        failing = false;
+        m_ui.m_onRead = nullptr;
+        EXPECT_FALSE(done);
+        ASSERT_FALSE(m_boxes.Boxes().empty());
+        EXPECT_EQ(m_boxes.Boxes().front().text, c.said);
+        EXPECT_EQ(m_boxes.Boxes().size(), 1u) << Said();
+        EXPECT_EQ(FolderEntries(m_dest), std::vector<std::string>{});
+    }
+    SetFolderListingFault({});
 }

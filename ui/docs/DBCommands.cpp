@@ -411,8 +411,9 @@ void CDBCommands::ImportData(bool company, bool closeOpen)
     const std::string dest = copy.m_strDestFolder;
     if (source.empty() || !MakeDirectoryPath(dest))
         return;
-    // The folder chosen, held to what it is now through the questions below.
-    const CFolderIdentity chosen = CFolderIdentity::Take(dest);
+    // The folder chosen, held to what it is now through the questions below
+    // and the import, and let go once the import ends.
+    std::optional<CFolderIdentity> chosen = CFolderIdentity::Take(dest);
     CImportPrompts prompts(cfg);
     if (closeOpen) {
         CDBDoc* open = company ? static_cast<CDBDoc*>(GetCompanyDocument()) : GetPilotDocument();
@@ -435,8 +436,9 @@ void CDBCommands::ImportData(bool company, bool closeOpen)
     {
         // A wait for a save of the destination shows, as a save's wait does.
         const CBusyScope waits(CBusyScope::WhileWaiting{}, CDBDoc::MainWindow());
-        imported = ImportUserDiskSet(company, SystemType(), source, dest, prompts, &chosen);
+        imported = ImportUserDiskSet(company, SystemType(), source, dest, prompts, &*chosen);
     }
+    chosen.reset();
     if (!imported)
         return;
     ShowStatusMessage(LoadString(IDS_IMPORT_COMPLETED));

@@ -332,7 +332,7 @@ bool CSetupLoadJepPage::OnSetActive()
     } else {
         MDN_LOG(kSrc, "No User cfg specified.", 1);
     }
-    // The folder installed into is held to what it is now until Finish.
+    // The folder installed into is held to what it is now until the install.
     m_chosenDestination = CFolderIdentity::Take(m_strDestination);
     // A source is known once it is a folder of its own (not the program's
     // root, the first default, nor example data); else the example data of
@@ -352,7 +352,12 @@ bool CSetupLoadJepPage::OnSetActive()
 bool CSetupLoadJepPage::CopyNavDatabase()
 {
     CSplashInstallUi ui(window());
-    return ::CopyNavDatabase(m_strSource, m_strDestination, m_nSystemType, ui, &m_chosenDestination);
+    const bool copied =
+        ::CopyNavDatabase(m_strSource, m_strDestination, m_nSystemType, ui, &m_chosenDestination);
+    // The install has ended: its destination is held no longer (the page
+    // takes it again when it shows anew).
+    m_chosenDestination = CFolderIdentity();
+    return copied;
 }
 
 int CSetupLoadJepPage::FindKnownFolder(const std::vector<std::string>& known, const std::string& folder)
