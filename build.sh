@@ -73,7 +73,14 @@ build() {  # build DIR [cmake options]: every target, the tests included
 }
 
 build_fuzzers() {  # the libFuzzer targets, a clang build of the core alone
-  build build-fuzz -DCMAKE_CXX_COMPILER=clang++ -DMDN_BUILD_FUZZERS=ON
+  configure build-fuzz -DCMAKE_CXX_COMPILER=clang++ -DMDN_BUILD_FUZZERS=ON || return
+  # The fuzz programs and what they link: the tree's tools and the
+  # prediction library are built and checked in the other trees.
+  local targets
+  targets=$(cmake --build build-fuzz --target help | sed -n 's/^\(fuzz_[a-z]*\): .*/\1/p') || return
+  [ -n "$targets" ] || { echo "build-fuzz lists no fuzz targets" >&2; return 1; }
+  # shellcheck disable=SC2086  # one target a word
+  cmake --build build-fuzz -j "$jobs" --target $targets
 }
 
 # Phases of the test command that run in the background: each one's output
