@@ -4,7 +4,8 @@
 #   ./build.sh test   install what is missing, build, run every test
 #                     (a normal build, a sanitizer build of everything, the
 #                     GUI included, and a short run of each fuzz target;
-#                     each tree's tests run while the next tree builds)
+#                     each tree's tests run while the next tree builds;
+#                     it ends with its wall time and CPU seconds)
 #   ./build.sh fuzz [SECONDS]   run each fuzz target longer (default 600 s)
 # MDN_JOBS=N uses N cores for building and testing (default: all of them).
 set -euo pipefail
@@ -106,6 +107,23 @@ finish_phase() {  # finish_phase TITLE: waits for it and prints its output; its 
   return $status
 }
 
+# The wall time and the CPU seconds of the command so far (every job it
+# waited for): the CPU figure compares between machines, the wall time only
+# on one machine with the same load.
+report_time() {
+  local user sys usage
+  # times in this shell (a subshell would count its own children alone).
+  usage=$(mktemp)
+  times >"$usage"
+  { read -r _ _; read -r user sys; } <"$usage"
+  rm -f "$usage"
+  awk -v wall="$SECONDS" -v user="$user" -v sys="$sys" -v load="$(cut -d' ' -f1-3 /proc/loadavg)" 'function s(t, m) {
+      m = t; sub(/m.*/, "", m); sub(/^[0-9]+m/, "", t); sub(/s$/, "", t); return m * 60 + t
+    }
+    BEGIN { printf "==== %d:%02d wall, %.0f CPU-seconds (user %.0f, system %.0f) on %d cores, load average %s at the end\n",
+      wall / 60, wall % 60, s(user) + s(sys), s(user), s(sys), '"$(nproc)"', load }'
+}
+
 case "${1:-}" in
   run)
     install_missing
@@ -146,6 +164,7 @@ case "${1:-}" in
     fi
     finish_phase "The sanitizer tree's tests" || true
     finish_phase "The fuzz tree's tests" || true
+    report_time
     if [ $format_status -eq 1 ]; then
       echo "Files are not formatted: run tools/format.sh fix" >&2
     elif [ $format_status -ne 0 ]; then
