@@ -4,7 +4,8 @@
 #   ./build.sh test   install what is missing, build, run every test
 #                     (a normal build, a sanitizer build of everything, the
 #                     GUI included, and a short run of each fuzz target;
-#                     each tree's tests run while the next tree builds)
+#                     each tree's tests run while the next tree builds;
+#                     it ends with its wall time and CPU seconds)
 #   ./build.sh fuzz [SECONDS]   run each fuzz target longer (default 600 s)
 # MDN_JOBS=N uses N cores for building and testing (default: all of them).
 set -euo pipefail
@@ -73,7 +74,14 @@ build() {  # build DIR [cmake options]: every target, the tests included
 }
 
 build_fuzzers() {  # the libFuzzer targets, a clang build of the core alone
-  build build-fuzz -DCMAKE_CXX_COMPILER=clang++ -DMDN_BUILD_FUZZERS=ON
+  configure build-fuzz -DCMAKE_CXX_COMPILER=clang++ -DMDN_BUILD_FUZZERS=ON || return
+  # The fuzz programs and what they link: the tree's tools and the
+  # prediction library are built and checked in the other trees.
+  local targets
+  targets=$(cmake --build build-fuzz --target help | sed -n 's/^\(fuzz_[a-z]*\): .*/\1/p') || return
+  [ -n "$targets" ] || { echo "build-fuzz lists no fuzz targets" >&2; return 1; }
+  # shellcheck disable=SC2086  # one target a word
+  cmake --build build-fuzz -j "$jobs" --target $targets
 }
 
 # Phases of the test command that run in the background: each one's output
@@ -97,6 +105,23 @@ finish_phase() {  # finish_phase TITLE: waits for it and prints its output; its 
   unset "phase_pid[$title]"
   [ $status -eq 0 ] || failed+=("$title")
   return $status
+}
+
+# The wall time and the CPU seconds of the command so far (every job it
+# waited for): the CPU figure compares between machines, the wall time only
+# on one machine with the same load.
+report_time() {
+  local user sys usage
+  # times in this shell (a subshell would count its own children alone).
+  usage=$(mktemp)
+  times >"$usage"
+  { read -r _ _; read -r user sys; } <"$usage"
+  rm -f "$usage"
+  awk -v wall="$SECONDS" -v user="$user" -v sys="$sys" -v load="$(cut -d' ' -f1-3 /proc/loadavg)" 'function s(t, m) {
+      m = t; sub(/m.*/, "", m); sub(/^[0-9]+m/, "", t); sub(/s$/, "", t); return m * 60 + t
+    }
+    BEGIN { printf "==== %d:%02d wall, %.0f CPU-seconds (user %.0f, system %.0f) on %d cores, load average %s at the end\n",
+      wall / 60, wall % 60, s(user) + s(sys), s(user), s(sys), '"$(nproc)"', load }'
 }
 
 case "${1:-}" in
@@ -139,6 +164,7 @@ case "${1:-}" in
     fi
     finish_phase "The sanitizer tree's tests" || true
     finish_phase "The fuzz tree's tests" || true
+    report_time
     if [ $format_status -eq 1 ]; then
       echo "Files are not formatted: run tools/format.sh fix" >&2
     elif [ $format_status -ne 0 ]; then
