@@ -315,10 +315,10 @@ TEST_F(FolderUtils, FolderOfChosenPath)
 // taken as the kernel takes them, whether or not the path names anything
 // yet: a ".." after a link from where the link points; a ".." after
 // nothing, or a "." or ".." after a file, which the kernel refuses, stays
-// with the rest after it. Each case is
-// also put to the kernel: what it names by the path (made as a folder
-// where it names nothing) is what the result names. Without a current
-// folder a relative path cannot be made whole.
+// with the rest after it. Each case is also put to the kernel: what it
+// names by the path (made as a folder where it names nothing) is what the
+// result names. Without a current folder a relative path cannot be made
+// whole.
 TEST_F(FolderUtils, WholePath)
 {
     fs::create_directories(dir.File("a/b/c"));
