@@ -24,6 +24,8 @@ PACKAGES+=(fusefat dosfstools)
 PACKAGES+=(acl)
 # A share that caches its listings (sshfs from an sshd on the loopback), in the writer's tests.
 PACKAGES+=(sshfs openssh-server)
+# Grapheme boundaries of the text shown (the Unicode library Qt itself links).
+PACKAGES+=(libicu-dev)
 # The linker the build takes where it is installed: faster than the default.
 PACKAGES+=(lld)
 # The writer's name trace test attaches strace to itself to see every call that takes a name.

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdlib>
 #include <fcntl.h>
 #include <filesystem>
 #include <numeric>
@@ -329,6 +330,38 @@ std::string FolderOfChosenPath(const std::string& text)
     return folder.empty() ? text : folder;
 }
 
+namespace {
+// Whether a path names a folder, a link to one followed.
+bool IsFolder(const std::string& path)
+{
+    struct stat st {};
+    return ::stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+}
+
+// The folder a ".." after the path leads to as the kernel takes it: the
+// path's parent where its last step is a folder, the parent of where it
+// points where it is a link; empty where the kernel would fail (nothing
+// there, no folder, a link that leads nowhere).
+std::string ParentAsKernel(const std::string& path)
+{
+    if (path == "/")
+        return path;
+    struct stat st {};
+    if (::lstat(path.c_str(), &st) != 0)
+        return {};
+    if (S_ISDIR(st.st_mode))
+        return fs::path(path).parent_path().string();
+    if (!S_ISLNK(st.st_mode))
+        return {};
+    char* real = ::realpath(path.c_str(), nullptr);
+    if (!real)
+        return {};
+    const std::string target(real);
+    std::free(real);
+    return IsFolder(target) ? fs::path(target).parent_path().string() : std::string();
+}
+}  // namespace
+
 std::string WholePath(const std::string& path)
 {
     std::error_code ec;
@@ -338,17 +371,38 @@ std::string WholePath(const std::string& path)
         if (ec || whole.is_relative())
             return {};
     }
-    fs::path clean = whole.lexically_normal();
-    if (!clean.has_filename() && clean.has_relative_path())
-        clean = clean.parent_path();
-    struct stat a {
-    }, b{};
-    const bool cleanStats = ::stat(clean.c_str(), &b) == 0;
-    const bool wholeStats = ::stat(whole.c_str(), &a) == 0;
-    // Neither there: the cleaned path names what the path would.
-    if (cleanStats == wholeStats && (!cleanStats || (a.st_dev == b.st_dev && a.st_ino == b.st_ino)))
-        return clean.string();
-    return whole.string();
+    // Step by step: a ".." goes only where the kernel takes it so (after a
+    // link from where the link points). From a step the kernel would fail
+    // on (a ".." after nothing, a "." or ".." after a file), the rest stays
+    // as written, so that the path still fails there and no folder is made
+    // in another place.
+    std::string clean = "/";
+    const std::string text = whole.string();
+    for (std::size_t at = 1;;) {
+        const std::size_t end = std::min(text.find('/', at), text.size());
+        const std::string step = text.substr(at, end - at);
+        if (step.empty() || step == ".") {
+            // A doubled or closing '/' or a "." after a folder names what
+            // the path without it names; after nothing yet, it fails as
+            // that path would.
+            struct stat st {};
+            if (::stat(clean.c_str(), &st) == 0 && !S_ISDIR(st.st_mode)) {
+                if (clean.back() != '/')
+                    clean += '/';
+                return clean + text.substr(at);
+            }
+        } else if (step == "..") {
+            const std::string parent = ParentAsKernel(clean);
+            if (parent.empty())
+                return clean + (clean.back() == '/' ? "" : "/") + text.substr(at);
+            clean = parent;
+        } else {
+            clean += (clean.back() == '/' ? "" : "/") + step;
+        }
+        if (end == text.size())
+            return clean;
+        at = end + 1;
+    }
 }
 
 bool IsRelativePath(const std::string& path)

@@ -60,8 +60,12 @@ int ClearExportFolder(const std::string& folder, bool bDontShowDiskNotEmpty = fa
 std::string FolderOfChosenPath(const std::string& text);
 
 // A path made whole: a relative one taken from the current folder, then
-// cleaned of "." and ".." steps and of doubled and closing '/'s where the
-// path so cleaned names the same file (a ".." after a link may not).
+// cleaned of "." and ".." steps and of doubled and closing '/'s as the
+// kernel reads them, so that it names what the path names whether or not
+// that exists yet: a ".." after a link is taken from where the link points
+// (that part then written as its real path). A ".." after nothing, or a
+// "." or ".." after a file, which the kernel refuses, stays with the rest
+// after it.
 // Empty where the current folder cannot be read.
 std::string WholePath(const std::string& path);
 // Whether a path is relative: not empty and not starting at '/'.

@@ -84,6 +84,29 @@ TEST(ElidePath, CutsBetweenCharactersAsReadersSeeThem)
                      "\xF0\x9F\x91\xA8\xE2\x80\x8D\xF0\x9F\x91\xA9\xE2\x80\x8D\xF0\x9F\x91\xA7",
                      "\xF0\x9F\x91\x8D\xF0\x9F\x8F\xBD", "/company"}),
          true},
+        // A sign that leads the character after it: an Arabic number sign
+        // before a slash (the last part then starts at the sign) and a
+        // digit, a Malayalam dot reph before an emoji, a flag and a skin tone.
+        {"prepend before a slash",
+         Characters({"/home/", "\xD8\x80/", "ops",
+                     "\xD8\x80"
+                     "1",
+                     "\xD8\x80"
+                     "2",
+                     "x", "\xD8\x80/", "company"}),
+         true},
+        {"prepend before an emoji or a flag",
+         Characters({"/home/", "\xE0\xB5\x8E\xF0\x9F\x98\x80", "\xE0\xB5\x8E\xF0\x9F\x87\xA9\xF0\x9F\x87\xAA",
+                     "\xF0\x9F\x87\xAB\xF0\x9F\x87\xB7", "\xE0\xB5\x8E\xF0\x9F\x91\x8D\xF0\x9F\x8F\xBD",
+                     "/company"}),
+         true},
+        // A lone cancel tag stays with the letter before it, after a virama
+        // (क्) or a vowel sign (कि).
+        {"cancel tag after a virama or a vowel sign",
+         Characters({"/home/", "\xE0\xA4\x95\xE0\xA5\x8D\xF3\xA0\x81\xBF", "-",
+                     "\xE0\xA4\x95\xE0\xA4\xBF\xF3\xA0\x81\xBF", "ab",
+                     "\xE0\xA4\x95\xE0\xA5\x8D\xF3\xA0\x81\xBF", "/company"}),
+         true},
         {"no path",
          Characters({"Saved ", "\xF0\x9F\x98\x80", "e\xCC\x81",
                      "\xE0\xA4\x95\xE0\xA5\x8D\xE0\xA4\xB7\xE0\xA4\xBF", "\xF0\x9F\x87\xA9\xF0\x9F\x87\xAA",
@@ -95,15 +118,25 @@ TEST(ElidePath, CutsBetweenCharactersAsReadersSeeThem)
                      "\xF0\x9F\x91\x8D\xF0\x9F\x8F\xBE", "\xE0\xB4\xAE", "\xF0\x9F\x91\x8B\xF0\x9F\x8F\xBF",
                      " done"}),
          false},
+        // The cancel tags near the end, where the end part is cut; no
+        // consonant after a virama (a conjunct joins it in later rules).
+        {"leading signs and cancel tags, no path",
+         Characters({"Saved ",
+                     "\xD8\x80"
+                     "1",
+                     "\xE0\xB5\x8E\xF0\x9F\x98\x80", " ", "\xE0\xB5\x8E\xF0\x9F\x87\xA9\xF0\x9F\x87\xAA", " ",
+                     "\xE0\xA4\x95\xE0\xA4\xBF\xF3\xA0\x81\xBF", "\xE0\xA4\x95\xE0\xA5\x8D\xF3\xA0\x81\xBF",
+                     "."}),
+         false},
     };
     const QFontMetrics fm(QApplication::font());
     const QString ellipsis(QChar(0x2026));
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
         const QString line = Join(c.chars, 0, c.chars.size());
-        std::size_t last = 0;  // the last part, from its slash
+        std::size_t last = 0;  // the last part, from the character holding its slash
         for (std::size_t i = 0; i < c.chars.size(); ++i)
-            if (c.chars[i] == QLatin1String("/"))
+            if (c.chars[i].contains(QLatin1Char('/')))
                 last = i;
         const int whole = fm.horizontalAdvance(line);
         EXPECT_EQ(ElidePath(line, fm, whole), line);

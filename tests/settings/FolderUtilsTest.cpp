@@ -311,16 +311,30 @@ TEST_F(FolderUtils, FolderOfChosenPath)
     EXPECT_EQ(FolderOfChosenPath(""), "");
 }
 
-// A path made whole: from the current folder, cleaned where the cleaned
-// path names what the path names; a ".." after a link or a missing folder
-// stays, as the kernel takes it. Without a current folder a relative path
-// cannot be made whole.
+// A path made whole: from the current folder, its "." and ".." steps
+// taken as the kernel takes them, whether or not the path names anything
+// yet: a ".." after a link from where the link points; a ".." after
+// nothing, or a "." or ".." after a file, which the kernel refuses, stays
+// with the rest after it. Each case is also put to the kernel: what it
+// names by the path (made as a folder where it names nothing) is what the
+// result names. Without a current folder a relative path cannot be made
+// whole.
 TEST_F(FolderUtils, WholePath)
 {
     fs::create_directories(dir.File("a/b/c"));
     fs::create_directories(dir.File("a/b/x"));
+    fs::create_directories(dir.File("root/top/mid"));
     fs::create_directory_symlink(dir.File("a/b/c"), dir.File("link"));
-    const std::string relative = fs::path(dir.File("a/b")).lexically_relative(cwd).string();
+    fs::create_directory_symlink("..", dir.File("root/top/mid/b"));
+    fs::create_symlink(dir.File("nowhere"), dir.File("dangle"));
+    const std::string file = Make("a/b/file.txt");
+    fs::create_symlink(file, dir.File("flink"));
+    // Where a ".." follows a link, the part before is written as its real path.
+    const std::string real = fs::canonical(dir.Path()).string();
+    const auto from = [&](const std::string& folder) {
+        return fs::path(folder).lexically_relative(cwd).string();
+    };
+    const std::string relative = from(dir.File("a/b"));
     ASSERT_FALSE(fs::path(relative).is_absolute());
     const struct {
         std::string path, whole;
@@ -328,23 +342,68 @@ TEST_F(FolderUtils, WholePath)
         {relative, dir.File("a/b")},
         {"./" + relative + "/c/../x/", dir.File("a/b/x")},
         {dir.File("a//b/./c/"), dir.File("a/b/c")},
-        {dir.File("link/../x"), dir.File("link/../x")},
-        {dir.File("a/b/missing/../c"), dir.File("a/b/missing/../c")},
-        {dir.File("gone/../none"), dir.File("none")},
+        {dir.File("a/b/c/../../b/new/"), dir.File("a/b/new")},
         {"/", "/"},
+        // A link to a whole path: kept where no ".." follows it.
+        {dir.File("link/./new/"), dir.File("link/new")},
+        {dir.File("link/../x"), real + "/a/b/x"},
+        {dir.File("link/../new/../c"), real + "/a/b/new/../c"},
+        {dir.File("link/../x/../c/"), real + "/a/b/c"},
+        // A link to "..", named from the current folder, to a folder not there yet.
+        {from(dir.File("root/top/mid")) + "/b/../NEWSET", real + "/root/NEWSET"},
+        {dir.File("root/top/mid/b/../../NEWSET"), real + "/NEWSET"},
+        {dir.File("root/top/mid/b/mid/b/new"), dir.File("root/top/mid/b/mid/b/new")},
+        // Nothing there before a "..", or a file before a "." or "..": the
+        // kernel refuses; a "." after nothing is refused as the name alone is.
+        {dir.File("a/b/missing/../c"), dir.File("a/b/missing/../c")},
+        {dir.File("gone/../none"), dir.File("gone/../none")},
+        {dir.File("a//gone/./none"), dir.File("a/gone/none")},
+        {dir.File("dangle/../x"), dir.File("dangle/../x")},
+        {dir.File("a/b/./file.txt"), file},
+        {dir.File("a/b/file.txt/../x"), file + "/../x"},
+        {dir.File("a/b/file.txt/"), file + "/"},
+        {dir.File("flink/../x"), dir.File("flink/../x")},
     };
-    for (const auto& c : cases)
-        EXPECT_EQ(WholePath(c.path), c.whole) << c.path;
+    const auto same = [](const struct stat& p, const struct stat& q) {
+        return p.st_dev == q.st_dev && p.st_ino == q.st_ino;
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.path);
+        const std::string whole = WholePath(c.path);
+        EXPECT_EQ(whole, c.whole);
+        struct stat named {
+        }, got{};
+        bool made = false;
+        if (::stat(c.path.c_str(), &named) != 0) {
+            // What the kernel would make of the path, made and undone.
+            made = ::mkdir(c.path.c_str(), 0700) == 0;
+            const int error = errno;
+            if (!made) {
+                EXPECT_NE(::mkdir(whole.c_str(), 0700), 0) << "the kernel refuses " << c.path;
+                EXPECT_EQ(errno, error);
+                continue;
+            }
+            ASSERT_EQ(::stat(c.path.c_str(), &named), 0);
+        }
+        EXPECT_TRUE(::stat(whole.c_str(), &got) == 0 && same(named, got)) << whole;
+        if (made) {
+            EXPECT_EQ(::rmdir(c.path.c_str()), 0);
+        }
+    }
     EXPECT_TRUE(IsRelativePath(relative));
     EXPECT_FALSE(IsRelativePath(dir.Path()));
     EXPECT_FALSE(IsRelativePath(""));
 
+    // From a current folder holding the link; from one since removed.
+    const std::string mid = dir.File("root/top/mid");
     const std::string gone = dir.File("gone");
     fs::create_directories(gone);
     const pid_t child = ::fork();
     if (child == 0) {
-        const bool ok = ::chdir(gone.c_str()) == 0 && ::rmdir(gone.c_str()) == 0 &&
-                        WholePath("FLEET").empty() && WholePath("/sets/./FLEET") == "/sets/FLEET";
+        const bool ok = ::chdir(mid.c_str()) == 0 && WholePath("b/../NEWSET") == real + "/root/NEWSET" &&
+                        WholePath("b/mid/./NEWSET/") == mid + "/b/mid/NEWSET" && ::chdir(gone.c_str()) == 0 &&
+                        ::rmdir(gone.c_str()) == 0 && WholePath("FLEET").empty() &&
+                        WholePath("/sets/./FLEET") == "/sets/FLEET";
         ::_exit(ok ? 0 : 1);
     }
     ASSERT_GT(child, 0);

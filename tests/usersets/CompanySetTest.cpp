@@ -1760,7 +1760,8 @@ TEST_F(CompanySet, OpeningAFolderChecksConvertsAndTells)
 
 // A set opened by a relative path (from the current folder; "." and ".."
 // steps, a closing slash, a file of it) keeps its whole path, cleaned, and
-// saves there; so do a load and a save by a relative path.
+// saves there; so do a load and a save by a relative path, also one
+// through a link to "..".
 TEST_F(CompanySet, RelativeFolderIsMadeWholeAtTheOpen)
 {
     const std::string folder = m_dir.File("rel/FLEET");
@@ -1788,6 +1789,17 @@ TEST_F(CompanySet, RelativeFolderIsMadeWholeAtTheOpen)
     const CSaveResult saved = made->SaveSetToFolder(relative + "/");
     EXPECT_TRUE(saved.Saved()) << saved.refusal;
     EXPECT_EQ(made->GetPath(), folder);
+
+    // Through a link to "..", to a folder not there yet: the save lands
+    // where the kernel reads the path, not where its text would lead.
+    std::filesystem::create_directory_symlink("..", m_dir.File("rel/FLEET/up"));
+    auto linked = MakeSet(2, kAirports);
+    const CSaveResult through = linked->SaveSetToFolder(relative + "/up/../NEWSET");
+    EXPECT_TRUE(through.Saved()) << through.refusal;
+    const std::string landed = std::filesystem::canonical(m_dir.Path()).string() + "/NEWSET";
+    EXPECT_EQ(linked->GetPath(), landed);
+    EXPECT_TRUE(std::filesystem::exists(landed + "/HDRUSRDB.000"));
+    EXPECT_FALSE(std::filesystem::exists(m_dir.File("rel/FLEET/NEWSET")));
 }
 
 // A folder whose reading fails at any of the open's listings: the open
