@@ -127,15 +127,24 @@ int CJepUpdateReport::Open(std::vector<std::string>& repaired)
     // refresh after its last item sorts.
     Fill();
     if (GetCount() == 0)
-        return 0;
+        return kEndsAtOpening;
     AutoRepair(repaired);
-    SortList(2);
+    // Sorting what the walks left would change nothing that is kept: the
+    // report ends when nothing is left, else shows a fresh fill sorted
+    // once (the second walk's repairs may have changed the set since).
+    if (GetCount() == 0)
+        return kEndsAtOpening;
+    // A second walk that took nothing in hand changed nothing: its list
+    // is that fill, sorted once.
+    if (m_nMetInSecondWalk > 0)
+        Refresh();
     return GetCount();
 }
 
 int CJepUpdateReport::AutoRepair(std::vector<std::string>& repaired)
 {
     int repairs = 0;
+    m_nMetInSecondWalk = 0;
     for (int pass = 0; pass < 2; ++pass) {
         if (pass == 1)
             Refresh();
@@ -147,6 +156,8 @@ int CJepUpdateReport::AutoRepair(std::vector<std::string>& repaired)
                 continue;
             // Every item taken in hand is listed, as often as it is met.
             repaired.push_back(item->text);
+            if (pass == 1)
+                ++m_nMetInSecondWalk;
             if (IsRouteRepair(*item)) {
                 routes.Repair(*item);
                 continue;
@@ -186,8 +197,8 @@ void CJepUpdateReport::SortList(int column)
     // Each pass is the move-to-end sort by one key (MoveToEndSort), taken
     // on the ranks of the keys: an item's rank is its key's place among
     // all the keys, whatever their order, so the ranks of a list this
-    // column sorted serve when it is sorted by it again (opening sorts the
-    // refreshed list once more, as Print does).
+    // column sorted serve when it is sorted by it again (Print sorts the
+    // list by column 2 once more).
     std::vector<std::unique_ptr<CJepUpdateListRec>> items = m_pList->TakeAll();
     const std::vector<int> passes = SortPasses(column);
     if (m_nSortedBy != column || m_sortRanks.size() != passes.size()) {

@@ -22,8 +22,9 @@
 namespace {
 
 // Routes through points that moved a little (MOVED, DDD: 0.5 nm), far
-// (FAR), changed area (AREA) or type (TYPE) or vanished (GONE), and along
-// airways whose fixes moved.
+// (FAR), changed area (AREA) or type (TYPE) or vanished (GONE), along
+// airways whose fixes moved, and along one (J9) that changed area with its
+// fixes.
 constexpr const char* kOld = R"(
 region USA
 vor MOVED 40.0 -73.0 freq=113.3
@@ -39,6 +40,8 @@ airport KAAA 39.0 -74.0
 airport KBBB 46.0 -70.0
 airway CC class=high fixes=MOVED,DDD,FFF
 airway J2 class=high fixes=DDD,GGG
+vor AR2 43.5 -73.0 freq=114.6
+airway J9 class=high fixes=AREA,AR2
 )";
 
 constexpr const char* kNew = R"(
@@ -56,6 +59,8 @@ airway CC class=high fixes=MOVED,DDD,FFF
 airway J2 class=high fixes=DDD,GGG
 region CAN
 vor AREA 43.0 -73.0 freq=114.5
+vor AR2 43.5 -73.0 freq=114.6
+airway J9 class=high fixes=AREA,AR2
 )";
 
 class RepairWalk : public UpdateTest {
@@ -253,11 +258,18 @@ TEST_F(RepairWalk, NamesWithCodePageCharactersSortByThePageBytes)
                                                                  "B1) MOVED"}));
 }
 
-// Opening sorts the refreshed list by column 2 once more, on the ranks its
-// first sort took: the items stand as the passes by their keys (the whole
-// line, the status, the ID, each by the steps) leave them, equal lines too
-// (a route naming FAR twice gives two; the second sort moves such items).
-TEST_F(RepairWalk, OpeningSortsTheRefreshedListAgainAsItsKeysDo)
+// The opening ends with a refresh: a new list from the set, sorted once by
+// column 2 (passes by the whole line, the status, the ID, each by the
+// move-to-end steps). Where lines are equal (routes naming FAR twice) the
+// steps decide which element stands behind a row. Worked by hand, routes
+// R1 to R3 as r, s, t, FAR and GONE as F and G, elements by index; as the
+// set fills the list:   rF1 rF3 rG4 sG1 sF2 sF4 sG5 tF1 tG3 tF4
+// whole line (r < s < t, F < G): sG1, tG3, tF4, tF1 and tG3 go last:
+//                       rF1 rF3 rG4 sF2 sF4 sG5 sG1 tF4 tF1 tG3
+// status ("has been..." < "is no..."): rG4, sG1, sG5 go last:
+//                       rF1 rF3 sF2 sF4 tF4 tF1 tG3 rG4 sG1 sG5
+// ID: nothing moves. R3's FAR rows stand over elements 4, then 1.
+TEST_F(RepairWalk, OpeningEndsWithAFreshListSortedOnce)
 {
     MakeSet(
         "N R1 P Q KAAA FAR MOVED FAR GONE KBBB\n"
@@ -268,42 +280,69 @@ TEST_F(RepairWalk, OpeningSortsTheRefreshedListAgainAsItsKeysDo)
     CJepUpdateReport report(*set);
     std::vector<std::string> listed;
     ASSERT_EQ(report.Open(listed), 10);
-    // The second walk changed nothing: a refresh gives the list the
-    // opening's refresh sorted.
-    CJepUpdateReport again(*set);
-    again.Refresh();
-    ASSERT_EQ(Texts(again.GetList()), Texts(report.GetList()));
-
     const auto items = [](const CJepUpdateList& list) {
         std::vector<std::string> out;
-        for (int i = 0; i < list.GetCount(); ++i)
-            out.push_back(list.GetText(i) +
-                          FormatString("|%d|%d", list.GetAt(i)->recIndex, list.GetAt(i)->subIndex));
+        for (int i = 0; i < list.GetCount(); ++i) {
+            const ReportRow row = SplitReportColumns(list.GetText(i));
+            out.push_back(row.at(0) + " " + row.at(2) +
+                          FormatString(" %d:%d", list.GetAt(i)->recIndex, list.GetAt(i)->subIndex));
+        }
         return out;
     };
-    // The keys of a line (ASCII here): 0 the line, 3 the status, 2 the ID.
-    const auto key = [](const std::string& item, int k) {
-        const std::string line = item.substr(0, item.find('|'));
-        return k == 0 ? line : SplitReportColumns(line).at(k == 3 ? 3 : 2);
+    EXPECT_EQ(items(report.GetList()),
+              (std::vector<std::string>{"KAAA-KBBB (R1) FAR 0:1", "KAAA-KBBB (R1) FAR 0:3",
+                                        "KAAA-KBBB (R2) FAR 1:2", "KAAA-KBBB (R2) FAR 1:4",
+                                        "KAAA-KBBB (R3) FAR 2:4", "KAAA-KBBB (R3) FAR 2:1",
+                                        "KAAA-KBBB (R3) GONE 2:3", "KAAA-KBBB (R1) GONE 0:4",
+                                        "KAAA-KBBB (R2) GONE 1:1", "KAAA-KBBB (R2) GONE 1:5"}));
+    // And so does a refresh of the set now.
+    CJepUpdateReport again(*set);
+    again.Refresh();
+    EXPECT_EQ(items(again.GetList()), items(report.GetList()));
+}
+
+// An airway entered at a point that changed area cannot be verified until
+// that point is repaired; the route's check then finds the airway in
+// another area, and the second walk repairs it. The rows the opening shows
+// are what is left: the airway is not among them.
+TEST_F(RepairWalk, AnItemTheSecondWalkRepairsIsNotListed)
+{
+    MakeSet(
+        "N R1 P Q KAAA AREA J9 AR2 KBBB\n"
+        "N R2 P Q KAAA FAR KBBB\n",
+        2);
+    auto set = Reopen();
+    const auto ids = [](const CJepUpdateList& list) {
+        std::vector<std::string> out;
+        for (int i = 0; i < list.GetCount(); ++i)
+            out.push_back(SplitReportColumns(list.GetText(i)).at(2) +
+                          FormatString(" %d", list.GetAt(i)->status));
+        return out;
     };
-    std::vector<std::string> expected = items(again.GetList());
-    for (const int k : {0, 3, 2}) {
-        // The steps: while entry n is above entry n + 1, it goes to the end
-        // and n steps back.
-        std::size_t n = 0;
-        while (n + 1 < expected.size()) {
-            while (key(expected[n], k) > key(expected[n + 1], k)) {
-                std::string moved = expected[n];
-                expected.erase(expected.begin() + static_cast<std::ptrdiff_t>(n));
-                expected.push_back(moved);
-                if (n > 0)
-                    --n;
-            }
-            ++n;
-        }
-    }
-    EXPECT_EQ(items(report.GetList()), expected);
-    EXPECT_NE(items(again.GetList()), expected);
+    CJepUpdateList before;
+    set->GetJepUpdateList(before);
+    ASSERT_EQ(ids(before), (std::vector<std::string>{"AREA 6", "J9 8", "FAR 2"}));
+
+    CJepUpdateReport report(*set);
+    std::vector<std::string> listed;
+    int changes = 0;
+    report.SetChangedHandler([&changes] { ++changes; });
+    ASSERT_EQ(report.Open(listed), 1);
+    EXPECT_EQ(ids(report.GetList()), (std::vector<std::string>{"FAR 2"}));
+    EXPECT_EQ(report.GetCountText(), "1 Items found");
+    // The first walk repaired AREA, the second J9, now of status 6.
+    std::vector<std::string> walked;
+    for (const std::string& text : listed)
+        walked.push_back(SplitReportColumns(text).at(2) + " " + SplitReportColumns(text).at(3));
+    EXPECT_EQ(walked,
+              (std::vector<std::string>{"AREA found in another area db", "J9 found in another area db"}));
+    EXPECT_EQ(changes, 2);
+    std::unique_ptr<CBaseDBRec> copy;
+    ASSERT_TRUE(set->GetRecordCopy(244, 0, copy));
+    const auto* route = dynamic_cast<const CCompRouteDBRec*>(copy.get());
+    ASSERT_NE(route, nullptr);
+    ASSERT_EQ(route->GetElementAt(2)->GetID(), "J9");
+    EXPECT_EQ(route->GetElementAt(2)->GetUpdateStatus(), 0);
 }
 
 }  // namespace
