@@ -65,8 +65,8 @@ std::string_view SortKey(std::string_view line, int k)
     }
 }
 
-// The ranks of the items' keys k: equal keys one rank, a lower key a lower
-// rank, dense from 0. Keys are taken in place where the line is ASCII.
+// The ranks of the items' keys k (DenseRanks). Keys are taken in place
+// where the line is ASCII.
 std::vector<int> KeyRanks(const std::vector<std::unique_ptr<CJepUpdateListRec>>& items, int k)
 {
     std::vector<std::string_view> keys(items.size());
@@ -76,19 +76,7 @@ std::vector<int> KeyRanks(const std::vector<std::unique_ptr<CJepUpdateListRec>>&
         if (!IsAscii(keys[i]))
             keys[i] = converted.emplace_back(ReportSortKey(keys[i]));
     }
-    std::vector<int> byKey(items.size());
-    for (std::size_t i = 0; i < byKey.size(); ++i)
-        byKey[i] = static_cast<int>(i);
-    const auto key = [&keys](int i) { return keys[static_cast<std::size_t>(i)]; };
-    std::sort(byKey.begin(), byKey.end(), [&key](int a, int b) { return key(a) < key(b); });
-    std::vector<int> ranks(items.size());
-    int rank = 0;
-    for (std::size_t i = 0; i < byKey.size(); ++i) {
-        if (i > 0 && key(byKey[i - 1]) < key(byKey[i]))
-            ++rank;
-        ranks[static_cast<std::size_t>(byKey[i])] = rank;
-    }
-    return ranks;
+    return DenseRanks(keys);
 }
 
 // The passes of a column's sort.
