@@ -148,6 +148,14 @@ public:
     }
 
     CCommitOutcome Run(const std::string& destination, const CFolderIdentity* chosen);
+    // The first disk of the first series alone; its folder.
+    bool TakeFirstDisk(std::string& folder)
+    {
+        if (!Ask(0, 1, 1, {}, false))
+            return false;
+        folder = m_folder;
+        return true;
+    }
 
 private:
     // Reads the disk in the current folder as disk k.
@@ -316,4 +324,10 @@ CCommitOutcome ImportDiskSeries(const std::string& source, const std::string& de
 {
     CSeriesImport import(source, prompt, kind);
     return import.Run(destination, chosen);
+}
+
+bool TakeFirstDisk(std::string& folder, IDiskPrompt& prompt, IDiskSeriesKind& kind)
+{
+    CSeriesImport import(folder, prompt, kind);
+    return import.TakeFirstDisk(folder);
 }

@@ -147,6 +147,13 @@ CCommitOutcome ImportDiskSeries(const std::string& source, const std::string& de
                                 IDiskPrompt& prompt, IDiskSeriesKind& kind,
                                 const CFolderIdentity* chosen = nullptr);
 
+// The first-disk loop of ImportDiskSeries alone: reads the disk in folder
+// as the first disk of the first series and, while the kind asks for it
+// again, asks for it through the prompt and reads the disk chosen. True
+// with folder the one the disk taken was read from; false when cancelled
+// or refused.
+bool TakeFirstDisk(std::string& folder, IDiskPrompt& prompt, IDiskSeriesKind& kind);
+
 // The longest member file: a file header of 16-bit length, the database
 // header, 16-bit record count and length.
 constexpr std::uint64_t kMaxMemberFileBytes = 0xFFFF + 16 + std::uint64_t{0xFFFF} * 0xFFFF;

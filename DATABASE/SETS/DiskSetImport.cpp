@@ -635,8 +635,8 @@ bool ImportUserDiskSet(bool company, int systemType, const std::string& source,
     return true;
 }
 
-bool UserDiskImportCanStart(bool company, int systemType, const std::string& source,
-                            const std::string& destination, IDiskImportUi& ui)
+bool UserDiskImportCanStart(bool company, int systemType, std::string& source, const std::string& destination,
+                            IDiskImportUi& ui)
 {
     if (source.empty())
         return false;
@@ -650,11 +650,7 @@ bool UserDiskImportCanStart(bool company, int systemType, const std::string& sou
             return false;
         }
     }
+    // Asked for again, as the import asks, until a first disk is in.
     CUserSetKind kind(company, systemType, ui);
-    CSeriesDisk disk;
-    if (!ReadDisk(source, disk)) {
-        kind.Unreadable(0, 1, disk.folder);
-        return false;
-    }
-    return kind.CheckDisk(0, 1, disk) == EDiskCheck::accepted;
+    return TakeFirstDisk(source, ui, kind);
 }
