@@ -61,7 +61,10 @@ bool IsRouteRepair(const CJepUpdateListRec& item);
 // route copied once: every repair of a route works on its copy, the first
 // followed by the route's whole check, each later one by the check of what
 // it changed (CCompRouteDBRec::CheckAfterChangeOf), and Store puts each
-// repaired copy in place of its route. The routes end as the repairs one
+// repaired copy in place of its route. In a set as its checks left it
+// (CUserDBSet::AreChecksCurrent: a company set opened, nothing changed
+// since) a route's copy already holds what a whole check gives, and its
+// first repair too is followed by the check of what it changed. The routes end as the repairs one
 // by one, each on a fresh copy checked whole and stored, leave them. That
 // needs that no other repair of the walk changes what a route's check
 // reads, and none does. The check reads the route's own elements, the

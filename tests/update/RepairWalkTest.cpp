@@ -9,6 +9,7 @@
 #include "DATABASE/COMMON/UpdateReportLine.h"
 #include "DATABASE/ROUTES/CompRouteDBRec.h"
 #include "DATABASE/ROUTES/RouteRefDBRec.h"
+#include "DATABASE/SETS/CompanyDBSet.h"
 #include "DATABASE/SETS/PilotDBSet.h"
 #include "DATABASE/UPDATE/AutoRepair.h"
 #include "DATABASE/UPDATE/JepUpdateReport.h"
@@ -73,26 +74,41 @@ protected:
         LoadNav(m_nav, kNew, "navnew");
     }
 
-    // A pilot set of these routes (route import lines) made against the
-    // old cycle and saved; Reopen opens it against the new one.
+    // A pilot set (company with m_company) of these routes (route import
+    // lines) made against the old cycle and saved; Reopen opens it against
+    // the new one.
     void MakeSet(const std::string& lines, int routes)
     {
         m_state.m_pNav = &m_old;
-        auto made = std::make_unique<CPilotDBSet>();
-        made->SetNavSet(&m_old);
-        made->SetSystemType(3);
-        made->SetSetKind(3);
-        ASSERT_EQ(made->CreateEmptySet(m_dir.File("unused"), 3), 0);
+        std::unique_ptr<CUserDBSet> made;
+        if (m_company) {
+            auto company = std::make_unique<CCompanyDBSet>();
+            company->SetNavSet(&m_old);
+            company->SetSystemType(3);
+            ASSERT_EQ(company->eCreateNew(m_dir.File("unused")), 0);
+            made = std::move(company);
+        } else {
+            auto pilot = std::make_unique<CPilotDBSet>();
+            pilot->SetNavSet(&m_old);
+            pilot->SetSystemType(3);
+            pilot->SetSetKind(3);
+            ASSERT_EQ(pilot->CreateEmptySet(m_dir.File("unused"), 3), 0);
+            made = std::move(pilot);
+        }
         std::istringstream in(std::string(80, '-') + "\n" + lines);
         ASSERT_EQ(ImportRoutes(in, *made).added, routes);
-        m_folder = m_dir.File("pilot");
+        m_folder = m_dir.File(m_company ? "company" : "pilot");
         ASSERT_TRUE(made->SaveSetToFolder(m_folder).Saved());
         m_state.m_pNav = &m_nav;
     }
 
-    std::unique_ptr<CPilotDBSet> Reopen()
+    std::unique_ptr<CUserDBSet> Reopen()
     {
-        auto set = std::make_unique<CPilotDBSet>();
+        std::unique_ptr<CUserDBSet> set;
+        if (m_company)
+            set = std::make_unique<CCompanyDBSet>();
+        else
+            set = std::make_unique<CPilotDBSet>();
         set->SetNavSet(&m_nav);
         set->SetSystemType(3);
         EXPECT_EQ(set->eLoadFromPath(m_folder), 0);
@@ -101,15 +117,16 @@ protected:
 
     // Every element of every route: identifier, type, navigation type,
     // status, moved distance and position.
-    static std::vector<std::string> RouteState(const CUserDBSet& set)
+    std::vector<std::string> RouteState(const CUserDBSet& set) const
     {
+        const std::uint16_t type = m_company ? 496 : 244;
         std::vector<std::string> out;
         CBaseDatabase* db = nullptr;
-        if (!set.FindDatabase(244, db) || !db)
+        if (!set.FindDatabase(type, db) || !db)
             return out;
         for (int r = 0; r < db->GetRecordCount(); ++r) {
             std::unique_ptr<CBaseDBRec> copy;
-            EXPECT_TRUE(set.GetRecordCopy(244, r, copy));
+            EXPECT_TRUE(set.GetRecordCopy(type, r, copy));
             const auto* route = dynamic_cast<const CCompRouteDBRec*>(copy.get());
             if (!route)
                 continue;
@@ -130,6 +147,10 @@ protected:
         return texts;
     }
 
+    // The walk's check: as the repairs one by one leave the routes.
+    void WalkEqualsRepairsOneByOne();
+
+    bool m_company = false;
     std::string m_folder;
 };
 
@@ -139,7 +160,7 @@ protected:
 // end a new (sorted) list walked once more. A first walk over the list
 // sorted by ID (as the report took it before) leaves the same routes,
 // counts and files; only the order of the texts listed differs.
-TEST_F(RepairWalk, RoutesEndAsTheRepairsOneByOneLeaveThem)
+void RepairWalk::WalkEqualsRepairsOneByOne()
 {
     // Several repairs a route, a point named three times, airways entered
     // at and leaving by moved fixes, a route with nothing to do.
@@ -151,6 +172,9 @@ TEST_F(RepairWalk, RoutesEndAsTheRepairsOneByOneLeaveThem)
         "N R5 P Q KAAA DDD TYPE AREA DDD MOVED KBBB\n",
         5);
     auto set = Reopen();
+    // A company set opened is as its checks left it: each route's first
+    // repair in the first walk checks only what it changed.
+    EXPECT_EQ(set->AreChecksCurrent(), m_company);
     const std::vector<std::string> before = RouteState(*set);
     CJepUpdateReport report(*set);
     std::vector<std::string> listed;
@@ -215,6 +239,17 @@ TEST_F(RepairWalk, RoutesEndAsTheRepairsOneByOneLeaveThem)
         }
         EXPECT_GT(files, 0);
     }
+}
+
+TEST_F(RepairWalk, RoutesEndAsTheRepairsOneByOneLeaveThem)
+{
+    WalkEqualsRepairsOneByOne();
+}
+
+TEST_F(RepairWalk, CompanyRoutesEndAsTheRepairsOneByOneLeaveThem)
+{
+    m_company = true;
+    WalkEqualsRepairsOneByOne();
 }
 
 // Route names with characters of 0x80-0x9F sort by their code page 1252
