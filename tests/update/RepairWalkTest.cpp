@@ -339,45 +339,52 @@ TEST_F(RepairWalk, OpeningEndsWithAFreshListSortedOnce)
 // An airway entered at a point that changed area cannot be verified until
 // that point is repaired; the route's check then finds the airway in
 // another area, and the second walk repairs it. The rows the opening shows
-// are what is left: the airway is not among them.
+// are what is left: the airway is not among them. Without another route
+// nothing is left after the second walk, yet the list the first walk left
+// was not empty: the report shows, with no rows.
 TEST_F(RepairWalk, AnItemTheSecondWalkRepairsIsNotListed)
 {
-    MakeSet(
-        "N R1 P Q KAAA AREA J9 AR2 KBBB\n"
-        "N R2 P Q KAAA FAR KBBB\n",
-        2);
-    auto set = Reopen();
-    const auto ids = [](const CJepUpdateList& list) {
-        std::vector<std::string> out;
-        for (int i = 0; i < list.GetCount(); ++i)
-            out.push_back(SplitReportColumns(list.GetText(i)).at(2) +
-                          FormatString(" %d", list.GetAt(i)->status));
-        return out;
-    };
-    CJepUpdateList before;
-    set->GetJepUpdateList(before);
-    ASSERT_EQ(ids(before), (std::vector<std::string>{"AREA 6", "J9 8", "FAR 2"}));
+    for (const bool far : {true, false}) {
+        SCOPED_TRACE(far ? "and a route naming FAR" : "alone");
+        MakeSet(std::string("N R1 P Q KAAA AREA J9 AR2 KBBB\n") + (far ? "N R2 P Q KAAA FAR KBBB\n" : ""),
+                far ? 2 : 1);
+        auto set = Reopen();
+        const auto ids = [](const CJepUpdateList& list) {
+            std::vector<std::string> out;
+            for (int i = 0; i < list.GetCount(); ++i)
+                out.push_back(SplitReportColumns(list.GetText(i)).at(2) +
+                              FormatString(" %d", list.GetAt(i)->status));
+            return out;
+        };
+        CJepUpdateList before;
+        set->GetJepUpdateList(before);
+        std::vector<std::string> expected = {"AREA 6", "J9 8"};
+        if (far)
+            expected.push_back("FAR 2");
+        ASSERT_EQ(ids(before), expected);
 
-    CJepUpdateReport report(*set);
-    std::vector<std::string> listed;
-    int changes = 0;
-    report.SetChangedHandler([&changes] { ++changes; });
-    ASSERT_EQ(report.Open(listed), 1);
-    EXPECT_EQ(ids(report.GetList()), (std::vector<std::string>{"FAR 2"}));
-    EXPECT_EQ(report.GetCountText(), "1 Items found");
-    // The first walk repaired AREA, the second J9, now of status 6.
-    std::vector<std::string> walked;
-    for (const std::string& text : listed)
-        walked.push_back(SplitReportColumns(text).at(2) + " " + SplitReportColumns(text).at(3));
-    EXPECT_EQ(walked,
-              (std::vector<std::string>{"AREA found in another area db", "J9 found in another area db"}));
-    EXPECT_EQ(changes, 2);
-    std::unique_ptr<CBaseDBRec> copy;
-    ASSERT_TRUE(set->GetRecordCopy(244, 0, copy));
-    const auto* route = dynamic_cast<const CCompRouteDBRec*>(copy.get());
-    ASSERT_NE(route, nullptr);
-    ASSERT_EQ(route->GetElementAt(2)->GetID(), "J9");
-    EXPECT_EQ(route->GetElementAt(2)->GetUpdateStatus(), 0);
+        CJepUpdateReport report(*set);
+        std::vector<std::string> listed;
+        int changes = 0;
+        report.SetChangedHandler([&changes] { ++changes; });
+        ASSERT_EQ(report.Open(listed), far ? 1 : 0);
+        EXPECT_EQ(ids(report.GetList()),
+                  far ? std::vector<std::string>{"FAR 2"} : std::vector<std::string>{});
+        EXPECT_EQ(report.GetCountText(), far ? "1 Items found" : "0 Items found");
+        // The first walk repaired AREA, the second J9, now of status 6.
+        std::vector<std::string> walked;
+        for (const std::string& text : listed)
+            walked.push_back(SplitReportColumns(text).at(2) + " " + SplitReportColumns(text).at(3));
+        EXPECT_EQ(walked,
+                  (std::vector<std::string>{"AREA found in another area db", "J9 found in another area db"}));
+        EXPECT_EQ(changes, 2);
+        std::unique_ptr<CBaseDBRec> copy;
+        ASSERT_TRUE(set->GetRecordCopy(244, 0, copy));
+        const auto* route = dynamic_cast<const CCompRouteDBRec*>(copy.get());
+        ASSERT_NE(route, nullptr);
+        ASSERT_EQ(route->GetElementAt(2)->GetID(), "J9");
+        EXPECT_EQ(route->GetElementAt(2)->GetUpdateStatus(), 0);
+    }
 }
 
 }  // namespace
