@@ -258,6 +258,14 @@ public:
     CSeriesImport& operator=(const CSeriesImport&) = delete;
 
     CCommitOutcome Run(const std::string& destination, const CFolderIdentity* chosen);
+    // The first disk of the first series alone; its folder.
+    bool TakeFirstDisk(std::string& folder)
+    {
+        if (!Ask(0, 1, 1, {}, false))
+            return false;
+        folder = m_folder;
+        return true;
+    }
 
 private:
     // A disk is held only while it is read: let go once it is staged or
@@ -438,18 +446,15 @@ bool CSeriesImport::StageSeries()
 }
 }  // namespace
 
-EDiskCheck CheckFirstDisk(const std::string& folder, IDiskSeriesKind& kind)
-{
-    CSeriesDisk disk;
-    const CHeldDiskBoxes boxes(disk);
-    const EDiskCheck check = ReadAndCheck(folder, 0, 1, kind, disk, false);
-    disk.held.reset();
-    return check;
-}
-
 CCommitOutcome ImportDiskSeries(const std::string& source, const std::string& destination,
                                 IDiskPrompt& prompt, IDiskSeriesKind& kind, const CFolderIdentity* chosen)
 {
     CSeriesImport import(source, prompt, kind);
     return import.Run(destination, chosen);
+}
+
+bool TakeFirstDisk(std::string& folder, IDiskPrompt& prompt, IDiskSeriesKind& kind)
+{
+    CSeriesImport import(folder, prompt, kind);
+    return import.TakeFirstDisk(folder);
 }

@@ -134,12 +134,6 @@ public:
     virtual bool IsCancelled() { return false; }
 };
 
-// Reads the disk in folder and has kind check it as the first disk
-// (Unreadable or CheckDisk), as the importer does; the disk is let go
-// before the messages of the check show, for the user may take it out
-// while one is up.
-EDiskCheck CheckFirstDisk(const std::string& folder, IDiskSeriesKind& kind);
-
 // Imports a disk series into the destination folder (absolute) starting at
 // the disk in source: asks for every further disk through the prompt,
 // checks each disk through the kind and stages its files in a folder beside
@@ -161,6 +155,13 @@ EDiskCheck CheckFirstDisk(const std::string& folder, IDiskSeriesKind& kind);
 CCommitOutcome ImportDiskSeries(const std::string& source, const std::string& destination,
                                 IDiskPrompt& prompt, IDiskSeriesKind& kind,
                                 const CFolderIdentity* chosen = nullptr);
+
+// The first-disk loop of ImportDiskSeries alone: reads the disk in folder
+// as the first disk of the first series and, while the kind asks for it
+// again, asks for it through the prompt and reads the disk chosen. True
+// with folder the one the disk taken was read from; false when cancelled
+// or refused.
+bool TakeFirstDisk(std::string& folder, IDiskPrompt& prompt, IDiskSeriesKind& kind);
 
 // The longest member file: a file header of 16-bit length, the database
 // header, 16-bit record count and length.

@@ -60,6 +60,26 @@ private:
 // dense ranks from 0, which need no renumbering).
 std::vector<int> MoveToEndOrder(const std::vector<int>& ranks);
 
+// The ranks of keys, as MoveToEndOrder takes them: equal keys one rank, a
+// lower key a lower rank, dense from 0.
+template <class Key>
+std::vector<int> DenseRanks(const std::vector<Key>& keys)
+{
+    std::vector<int> byKey(keys.size());
+    for (std::size_t i = 0; i < byKey.size(); ++i)
+        byKey[i] = static_cast<int>(i);
+    const auto keyOf = [&keys](int i) -> const Key& { return keys[static_cast<std::size_t>(i)]; };
+    std::sort(byKey.begin(), byKey.end(), [&keyOf](int a, int b) { return keyOf(a) < keyOf(b); });
+    std::vector<int> ranks(keys.size());
+    int rank = 0;
+    for (std::size_t i = 0; i < byKey.size(); ++i) {
+        if (i > 0 && keyOf(byKey[i - 1]) < keyOf(byKey[i]))
+            ++rank;
+        ranks[static_cast<std::size_t>(byKey[i])] = rank;
+    }
+    return ranks;
+}
+
 // The report's sort, whose outcome on equal keys the report relies on: from
 // the start, while the key of entry n is above the key of entry n + 1, entry
 // n goes to the end of the list and n steps back by one (not below 0); then
@@ -87,18 +107,7 @@ void MoveToEndSort(std::vector<T>& entries, KeyFn key)
     keys.reserve(entries.size());
     for (const T& entry : entries)
         keys.push_back(key(entry));
-    std::vector<int> byKey(entries.size());
-    for (std::size_t i = 0; i < byKey.size(); ++i)
-        byKey[i] = static_cast<int>(i);
-    const auto keyOf = [&keys](int i) -> const Key& { return keys[static_cast<std::size_t>(i)]; };
-    std::sort(byKey.begin(), byKey.end(), [&keyOf](int a, int b) { return keyOf(a) < keyOf(b); });
-    std::vector<int> ranks(entries.size());
-    int rank = 0;
-    for (std::size_t i = 0; i < byKey.size(); ++i) {
-        if (i > 0 && keyOf(byKey[i - 1]) < keyOf(byKey[i]))
-            ++rank;
-        ranks[static_cast<std::size_t>(byKey[i])] = rank;
-    }
+    const std::vector<int> ranks = DenseRanks(keys);
     std::vector<T> sorted;
     sorted.reserve(entries.size());
     for (const int i : MoveToEndOrder(ranks))

@@ -640,8 +640,8 @@ bool ImportUserDiskSet(bool company, int systemType, const std::string& source,
     return true;
 }
 
-bool UserDiskImportCanStart(bool company, int systemType, const std::string& source,
-                            const std::string& destination, IDiskImportUi& ui)
+bool UserDiskImportCanStart(bool company, int systemType, std::string& source, const std::string& destination,
+                            IDiskImportUi& ui)
 {
     if (source.empty())
         return false;
@@ -655,6 +655,7 @@ bool UserDiskImportCanStart(bool company, int systemType, const std::string& sou
             return false;
         }
     }
+    // Asked for again, as the import asks, until a first disk is in.
     CUserSetKind kind(company, systemType, ui);
-    return CheckFirstDisk(source, kind) == EDiskCheck::accepted;
+    return TakeFirstDisk(source, ui, kind);
 }

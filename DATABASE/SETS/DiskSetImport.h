@@ -61,10 +61,11 @@ bool ImportUserDiskSet(bool company, int systemType, const std::string& source,
                        const std::string& destination, IDiskImportUi& ui,
                        const CFolderIdentity* chosen = nullptr);
 
-// What stops such an import that can be known before it starts, told
-// before an open set of the kind is asked about or closed: the destination
-// held by another writer (looked at without waiting), a first disk that
-// cannot be read or is not the first disk of a set of the kind (checked as
-// the import checks it). Shows the message; false then.
-bool UserDiskImportCanStart(bool company, int systemType, const std::string& source,
-                            const std::string& destination, IDiskImportUi& ui);
+// What an import must know before an open set of the kind is asked about
+// or closed: the destination held by another writer (looked at without
+// waiting: told, false) and a first disk. A disk that cannot be read or is
+// not the first disk of a set of the kind is told and asked for again, as
+// the import asks, until one is in (true, source its folder) or the user
+// cancels (false).
+bool UserDiskImportCanStart(bool company, int systemType, std::string& source, const std::string& destination,
+                            IDiskImportUi& ui);

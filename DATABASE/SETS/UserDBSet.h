@@ -200,6 +200,9 @@ public:
     CTime GetModificationTime() const { return m_timeModified; }
     void SetModificationTime(const CTime& time) { m_timeModified = time; }
     const std::string& GetHeaderFileName() const { return m_strHeaderFile; }
+    // IsAsChecked, asked from outside: every record holds what its check
+    // against the navigation data would give now.
+    bool AreChecksCurrent() const { return IsAsChecked(); }
 
 protected:
     // How a header record reader treats doubtful values.

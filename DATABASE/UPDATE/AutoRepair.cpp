@@ -374,7 +374,10 @@ void CRouteRepairs::Repair(const CJepUpdateListRec& item)
     }
     Route& route = at->second;
     auto* rec = dynamic_cast<CCompRouteDBRec*>(route.copy.get());
-    if (!rec || !RepairElementOf(*rec, item.subIndex, NavSetOf(&m_set), route.checked))
+    // A route as its last check left it, in a set nothing changed since,
+    // needs no whole check before its first repair's.
+    const bool asChecked = route.checked || m_set.AreChecksCurrent();
+    if (!rec || !RepairElementOf(*rec, item.subIndex, NavSetOf(&m_set), asChecked))
         return;
     route.checked = true;
     if (IsElementRepaired(*rec, item.subIndex))

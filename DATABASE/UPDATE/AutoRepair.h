@@ -61,13 +61,20 @@ bool IsRouteRepair(const CJepUpdateListRec& item);
 // route copied once: every repair of a route works on its copy, the first
 // followed by the route's whole check, each later one by the check of what
 // it changed (CCompRouteDBRec::CheckAfterChangeOf), and Store puts each
-// repaired copy in place of its route. The routes end as the repairs one
+// repaired copy in place of its route. In a set as its checks left it
+// (CUserDBSet::AreChecksCurrent: a company set opened, nothing changed
+// since) a route's copy already holds what a whole check gives, and its
+// first repair too is followed by the check of what it changed. The routes end as the repairs one
 // by one, each on a fresh copy checked whole and stored, leave them. That
 // needs that no other repair of the walk changes what a route's check
-// reads, and none does: the check reads the route's own elements and the
-// navigation set (NavSetOf), which no repair writes; a route's repairs
-// store only that route, and the pilot point and procedure reference
-// repairs only their own records of the user set.
+// reads, and none does. The check reads the route's own elements, the
+// navigation set (NavSetOf), the company points and, for the pilot area,
+// the pilot set open. No repair writes the navigation set or a company
+// point; a route's repairs store only that route; the procedure reference
+// repairs only their reference records, which the check does not read.
+// The pilot point repairs do write pilot point records, but only their
+// references and their type codes, never a point's identifier, position
+// or index, by which the check finds a point and which it compares.
 class CRouteRepairs {
 public:
     explicit CRouteRepairs(CUserDBSet& set);

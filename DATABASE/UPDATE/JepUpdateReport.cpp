@@ -65,8 +65,8 @@ std::string_view SortKey(std::string_view line, int k)
     }
 }
 
-// The ranks of the items' keys k: equal keys one rank, a lower key a lower
-// rank, dense from 0. Keys are taken in place where the line is ASCII.
+// The ranks of the items' keys k (DenseRanks). Keys are taken in place
+// where the line is ASCII.
 std::vector<int> KeyRanks(const std::vector<std::unique_ptr<CJepUpdateListRec>>& items, int k)
 {
     std::vector<std::string_view> keys(items.size());
@@ -76,19 +76,7 @@ std::vector<int> KeyRanks(const std::vector<std::unique_ptr<CJepUpdateListRec>>&
         if (!IsAscii(keys[i]))
             keys[i] = converted.emplace_back(ReportSortKey(keys[i]));
     }
-    std::vector<int> byKey(items.size());
-    for (std::size_t i = 0; i < byKey.size(); ++i)
-        byKey[i] = static_cast<int>(i);
-    const auto key = [&keys](int i) { return keys[static_cast<std::size_t>(i)]; };
-    std::sort(byKey.begin(), byKey.end(), [&key](int a, int b) { return key(a) < key(b); });
-    std::vector<int> ranks(items.size());
-    int rank = 0;
-    for (std::size_t i = 0; i < byKey.size(); ++i) {
-        if (i > 0 && key(byKey[i - 1]) < key(byKey[i]))
-            ++rank;
-        ranks[static_cast<std::size_t>(byKey[i])] = rank;
-    }
-    return ranks;
+    return DenseRanks(keys);
 }
 
 // The passes of a column's sort.
@@ -127,15 +115,24 @@ int CJepUpdateReport::Open(std::vector<std::string>& repaired)
     // refresh after its last item sorts.
     Fill();
     if (GetCount() == 0)
-        return 0;
+        return kEndsAtOpening;
     AutoRepair(repaired);
-    SortList(2);
+    // Sorting what the walks left would change nothing that is kept: the
+    // report ends when nothing is left, else shows a fresh fill sorted
+    // once (the second walk's repairs may have changed the set since).
+    if (GetCount() == 0)
+        return kEndsAtOpening;
+    // A second walk that took nothing in hand changed nothing: its list
+    // is that fill, sorted once.
+    if (m_nMetInSecondWalk > 0)
+        Refresh();
     return GetCount();
 }
 
 int CJepUpdateReport::AutoRepair(std::vector<std::string>& repaired)
 {
     int repairs = 0;
+    m_nMetInSecondWalk = 0;
     for (int pass = 0; pass < 2; ++pass) {
         if (pass == 1)
             Refresh();
@@ -147,6 +144,8 @@ int CJepUpdateReport::AutoRepair(std::vector<std::string>& repaired)
                 continue;
             // Every item taken in hand is listed, as often as it is met.
             repaired.push_back(item->text);
+            if (pass == 1)
+                ++m_nMetInSecondWalk;
             if (IsRouteRepair(*item)) {
                 routes.Repair(*item);
                 continue;
@@ -186,8 +185,8 @@ void CJepUpdateReport::SortList(int column)
     // Each pass is the move-to-end sort by one key (MoveToEndSort), taken
     // on the ranks of the keys: an item's rank is its key's place among
     // all the keys, whatever their order, so the ranks of a list this
-    // column sorted serve when it is sorted by it again (opening sorts the
-    // refreshed list once more, as Print does).
+    // column sorted serve when it is sorted by it again (Print sorts the
+    // list by column 2 once more).
     std::vector<std::unique_ptr<CJepUpdateListRec>> items = m_pList->TakeAll();
     const std::vector<int> passes = SortPasses(column);
     if (m_nSortedBy != column || m_sortRanks.size() != passes.size()) {

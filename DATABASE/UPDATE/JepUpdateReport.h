@@ -20,7 +20,7 @@ class CUserDBSet;
 // How the dialog uses it:
 //   CJepUpdateReport report(set);
 //   std::vector<std::string> repaired;
-//   if (report.Open(repaired) == 0)      // fill, auto-repair, sort by ID
+//   if (report.Open(repaired) < 0)       // fill, auto-repair, refresh
 //       -> end with IDOK (the repaired list first when repaired is not empty)
 //   if (!repaired.empty())                // show CRepairedList over repaired
 //   rows:     GetCount(), GetRow(i), GetCountText()
@@ -50,9 +50,13 @@ public:
 
     // Opening: fills the list (Fill, unsorted); when it holds items,
     // repairs statuses 1, 6 and 7 automatically (AutoRepair, whose first
-    // walk meets them as the set filled the list) and sorts by the sort
-    // column (2). Returns the number of items left; 0 means the report
-    // ends as done.
+    // walk meets them as the set filled the list); when its walks left
+    // items, refreshes (a new list from the set, sorted once by the sort
+    // column, 2). Returns the number of items then listed, or
+    // kEndsAtOpening when the report ends as done (nothing listed, or
+    // nothing left after the walks). A second walk's repairs can leave
+    // the refreshed list empty: the report then shows no rows.
+    static constexpr int kEndsAtOpening = -1;
     int Open(std::vector<std::string>& repaired);
     // Walks the items in the list's order, repairs each of status 1, 6 or
     // 7, refreshes once and walks the new (sorted) list again. repaired
@@ -110,6 +114,9 @@ private:
     CUserDBSet& m_set;
     std::unique_ptr<CJepUpdateList> m_pList;
     int m_nSortColumn = 2;
+    // Items of statuses 1, 6 and 7 the last automatic repair's second
+    // walk took in hand.
+    int m_nMetInSecondWalk = 0;
     // The column the list was last sorted by (-1 none since its fill) and
     // its items' ranks in each pass of that sort, in the list's order: a
     // sort by the same column again reads no key.

@@ -970,21 +970,24 @@ TEST_F(ExportImport, ImportWithAnOpenSetTellsWhatStopsItBeforeAsking)
         std::string source;
         bool holdDestination;
         std::vector<std::string> texts;  // empty: imported
+        bool askedAgain;                 // the disk asked for again (and cancelled)
     } cases[] = {
-        {"Import Company into a folder being written", true, m_dir.File("company1"), true, {held}},
-        // As the import's check of a disk says it.
+        {"Import Company into a folder being written", true, m_dir.File("company1"), true, {held}, false},
+        // As the import's check of a disk says it, then the disk asked for.
         {"Import Company of an empty disk",
          true,
          blank,
          false,
-         {"The selected database is missing. Check source.", "Error Reading Header File"}},
+         {"The selected database is missing. Check source.", "Error Reading Header File"},
+         true},
         {"Import Pilot of a company disk",
          false,
          m_dir.File("company1"),
          false,
          {"Not A Pilot Database disk\nThis is a Company Database disk: import it with Import Company "
-          "Database."}},
-        {"Import Company", true, m_dir.File("company1"), false, {}},
+          "Database."},
+         true},
+        {"Import Company", true, m_dir.File("company1"), false, {}, false},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -997,6 +1000,8 @@ TEST_F(ExportImport, ImportWithAnOpenSetTellsWhatStopsItBeforeAsking)
         }
         CModalScript script;
         script.Add(CModalScript::SetTextAndOk(CFileCopyDlg::IDC_SOURCE, c.source));
+        if (c.askedAgain)
+            script.Add(CModalScript::Cancel());
         m_boxes.Clear();
         // No, were it asked: the set would close unsaved.
         m_boxes.Answer(IDNO);
@@ -1006,6 +1011,8 @@ TEST_F(ExportImport, ImportWithAnOpenSetTellsWhatStopsItBeforeAsking)
             m_commands.OnDatabaseImportPilotData();
         other.Abandon();
         EXPECT_TRUE(script.Done());
+        EXPECT_EQ(std::count(script.Seen().begin(), script.Seen().end(), unsigned{CInsertDiskDialog::IDD}),
+                  c.askedAgain ? 1 : 0);
         ASSERT_FALSE(m_boxes.Boxes().empty());
         if (!c.texts.empty()) {
             std::vector<std::string> texts;
@@ -1022,6 +1029,78 @@ TEST_F(ExportImport, ImportWithAnOpenSetTellsWhatStopsItBeforeAsking)
         // The set imported in place of the one closed unsaved.
         ASSERT_NE(GetCompanyDocument(), nullptr);
         EXPECT_TRUE(GetCompanyDocument()->m_bImported);
+    }
+}
+
+// Import Pilot with a modified pilot set open and disk 2 of its export
+// offered first: the disk is refused and asked for again, as with no set
+// open, until disk 1 is in or the user cancels. The set is asked about and
+// closed only once disk 1 is in; cancelled, it stays open as it was.
+TEST_F(ExportImport, WrongFirstDiskWithASetOpenIsAskedForAgain)
+{
+    UseSystemType(3);
+    CPilotDBDoc* doc = NewPilotSet(60);
+    ASSERT_NE(doc, nullptr);
+    CDBDoc::SetExportDiskBytes(1);  // a disk for every member
+    const int disks = Export(*doc);
+    CDBDoc::SetExportDiskBytes(0);
+    ASSERT_GE(disks, 2);
+    StagePreviousImport();
+    const std::string wrong = "This is not the correct disk - Check disk order and retry.";
+    const std::string question = "Would you like to save your changes?";
+    const auto boxTexts = [this] {
+        std::vector<std::string> texts;
+        for (const auto& box : m_boxes.Boxes())
+            texts.push_back(box.text);
+        return texts;
+    };
+    for (const bool cancel : {true, false}) {
+        SCOPED_TRACE(cancel ? "disk 2 twice, then Cancel" : "disk 2, then disk 1");
+        ASSERT_EQ(GetPilotDocument(), doc);
+        doc->SetModifiedFlag(true);
+        CModalScript script;
+        script.Add(CModalScript::SetTextAndOk(CFileCopyDlg::IDC_SOURCE, Disk(2)));
+        // Each time the disk is refused: its message, then the drive dialog
+        // asking for the first disk, the set not yet asked about.
+        std::vector<std::vector<std::string>> before;
+        const auto askFirst = [&](CModalScript::Step then) {
+            return [&, then](CDialog& dlg) {
+                EXPECT_EQ(dlg.GetDlgItemText(CInsertDiskDialog::IDC_PROMPT), "Please Insert Disk in Drive:");
+                before.push_back(boxTexts());
+                then(dlg);
+            };
+        };
+        if (cancel) {
+            script.Add(askFirst(CModalScript::SetTextAndOk(CInsertDiskDialog::IDC_DRIVE, Disk(2))));
+            script.Add(askFirst(CModalScript::Cancel()));
+        } else {
+            script.Add(askFirst(CModalScript::SetTextAndOk(CInsertDiskDialog::IDC_DRIVE, Disk(1))));
+            for (int k = 2; k <= disks; ++k)
+                script.Add(CModalScript::SetTextAndOk(CInsertDiskDialog::IDC_DRIVE, Disk(k)));
+        }
+        m_boxes.Clear();
+        for (int i = 0; i < (cancel ? 2 : 1); ++i)
+            m_boxes.Answer(IDOK);
+        if (!cancel)
+            m_boxes.Answer(IDNO);  // the set closes unsaved
+        m_commands.OnDatabaseImportPilotData();
+        EXPECT_TRUE(script.Done());
+        if (cancel) {
+            EXPECT_EQ(before, (std::vector<std::vector<std::string>>{{wrong}, {wrong, wrong}}));
+            EXPECT_EQ(boxTexts(), (std::vector<std::string>{wrong, wrong}));
+            EXPECT_EQ(GetPilotDocument(), doc);
+            EXPECT_TRUE(doc->IsModified());
+            ExpectPreviousImportKept();
+            continue;
+        }
+        EXPECT_EQ(before, (std::vector<std::vector<std::string>>{{wrong}}));
+        const std::vector<std::string> texts = boxTexts();
+        ASSERT_GE(texts.size(), 3u);
+        EXPECT_EQ(texts[0], wrong);
+        EXPECT_EQ(texts[1], question);
+        EXPECT_TRUE(Shown("Import Completed Successfully"));
+        ASSERT_NE(GetPilotDocument(), nullptr);
+        EXPECT_TRUE(GetPilotDocument()->m_bImported);
     }
 }
 

@@ -9,6 +9,7 @@
 #include "DATABASE/COMMON/UpdateReportLine.h"
 #include "DATABASE/ROUTES/CompRouteDBRec.h"
 #include "DATABASE/ROUTES/RouteRefDBRec.h"
+#include "DATABASE/SETS/CompanyDBSet.h"
 #include "DATABASE/SETS/PilotDBSet.h"
 #include "DATABASE/UPDATE/AutoRepair.h"
 #include "DATABASE/UPDATE/JepUpdateReport.h"
@@ -22,8 +23,9 @@
 namespace {
 
 // Routes through points that moved a little (MOVED, DDD: 0.5 nm), far
-// (FAR), changed area (AREA) or type (TYPE) or vanished (GONE), and along
-// airways whose fixes moved.
+// (FAR), changed area (AREA) or type (TYPE) or vanished (GONE), along
+// airways whose fixes moved, and along one (J9) that changed area with its
+// fixes.
 constexpr const char* kOld = R"(
 region USA
 vor MOVED 40.0 -73.0 freq=113.3
@@ -39,6 +41,8 @@ airport KAAA 39.0 -74.0
 airport KBBB 46.0 -70.0
 airway CC class=high fixes=MOVED,DDD,FFF
 airway J2 class=high fixes=DDD,GGG
+vor AR2 43.5 -73.0 freq=114.6
+airway J9 class=high fixes=AREA,AR2
 )";
 
 constexpr const char* kNew = R"(
@@ -56,6 +60,8 @@ airway CC class=high fixes=MOVED,DDD,FFF
 airway J2 class=high fixes=DDD,GGG
 region CAN
 vor AREA 43.0 -73.0 freq=114.5
+vor AR2 43.5 -73.0 freq=114.6
+airway J9 class=high fixes=AREA,AR2
 )";
 
 class RepairWalk : public UpdateTest {
@@ -68,26 +74,41 @@ protected:
         LoadNav(m_nav, kNew, "navnew");
     }
 
-    // A pilot set of these routes (route import lines) made against the
-    // old cycle and saved; Reopen opens it against the new one.
+    // A pilot set (company with m_company) of these routes (route import
+    // lines) made against the old cycle and saved; Reopen opens it against
+    // the new one.
     void MakeSet(const std::string& lines, int routes)
     {
         m_state.m_pNav = &m_old;
-        auto made = std::make_unique<CPilotDBSet>();
-        made->SetNavSet(&m_old);
-        made->SetSystemType(3);
-        made->SetSetKind(3);
-        ASSERT_EQ(made->CreateEmptySet(m_dir.File("unused"), 3), 0);
+        std::unique_ptr<CUserDBSet> made;
+        if (m_company) {
+            auto company = std::make_unique<CCompanyDBSet>();
+            company->SetNavSet(&m_old);
+            company->SetSystemType(3);
+            ASSERT_EQ(company->eCreateNew(m_dir.File("unused")), 0);
+            made = std::move(company);
+        } else {
+            auto pilot = std::make_unique<CPilotDBSet>();
+            pilot->SetNavSet(&m_old);
+            pilot->SetSystemType(3);
+            pilot->SetSetKind(3);
+            ASSERT_EQ(pilot->CreateEmptySet(m_dir.File("unused"), 3), 0);
+            made = std::move(pilot);
+        }
         std::istringstream in(std::string(80, '-') + "\n" + lines);
         ASSERT_EQ(ImportRoutes(in, *made).added, routes);
-        m_folder = m_dir.File("pilot");
+        m_folder = m_dir.File(m_company ? "company" : "pilot");
         ASSERT_TRUE(made->SaveSetToFolder(m_folder).Saved());
         m_state.m_pNav = &m_nav;
     }
 
-    std::unique_ptr<CPilotDBSet> Reopen()
+    std::unique_ptr<CUserDBSet> Reopen()
     {
-        auto set = std::make_unique<CPilotDBSet>();
+        std::unique_ptr<CUserDBSet> set;
+        if (m_company)
+            set = std::make_unique<CCompanyDBSet>();
+        else
+            set = std::make_unique<CPilotDBSet>();
         set->SetNavSet(&m_nav);
         set->SetSystemType(3);
         EXPECT_EQ(set->eLoadFromPath(m_folder), 0);
@@ -96,15 +117,16 @@ protected:
 
     // Every element of every route: identifier, type, navigation type,
     // status, moved distance and position.
-    static std::vector<std::string> RouteState(const CUserDBSet& set)
+    std::vector<std::string> RouteState(const CUserDBSet& set) const
     {
+        const std::uint16_t type = m_company ? 496 : 244;
         std::vector<std::string> out;
         CBaseDatabase* db = nullptr;
-        if (!set.FindDatabase(244, db) || !db)
+        if (!set.FindDatabase(type, db) || !db)
             return out;
         for (int r = 0; r < db->GetRecordCount(); ++r) {
             std::unique_ptr<CBaseDBRec> copy;
-            EXPECT_TRUE(set.GetRecordCopy(244, r, copy));
+            EXPECT_TRUE(set.GetRecordCopy(type, r, copy));
             const auto* route = dynamic_cast<const CCompRouteDBRec*>(copy.get());
             if (!route)
                 continue;
@@ -125,6 +147,10 @@ protected:
         return texts;
     }
 
+    // The walk's check: as the repairs one by one leave the routes.
+    void WalkEqualsRepairsOneByOne();
+
+    bool m_company = false;
     std::string m_folder;
 };
 
@@ -134,7 +160,7 @@ protected:
 // end a new (sorted) list walked once more. A first walk over the list
 // sorted by ID (as the report took it before) leaves the same routes,
 // counts and files; only the order of the texts listed differs.
-TEST_F(RepairWalk, RoutesEndAsTheRepairsOneByOneLeaveThem)
+void RepairWalk::WalkEqualsRepairsOneByOne()
 {
     // Several repairs a route, a point named three times, airways entered
     // at and leaving by moved fixes, a route with nothing to do.
@@ -146,6 +172,9 @@ TEST_F(RepairWalk, RoutesEndAsTheRepairsOneByOneLeaveThem)
         "N R5 P Q KAAA DDD TYPE AREA DDD MOVED KBBB\n",
         5);
     auto set = Reopen();
+    // A company set opened is as its checks left it: each route's first
+    // repair in the first walk checks only what it changed.
+    EXPECT_EQ(set->AreChecksCurrent(), m_company);
     const std::vector<std::string> before = RouteState(*set);
     CJepUpdateReport report(*set);
     std::vector<std::string> listed;
@@ -212,6 +241,17 @@ TEST_F(RepairWalk, RoutesEndAsTheRepairsOneByOneLeaveThem)
     }
 }
 
+TEST_F(RepairWalk, RoutesEndAsTheRepairsOneByOneLeaveThem)
+{
+    WalkEqualsRepairsOneByOne();
+}
+
+TEST_F(RepairWalk, CompanyRoutesEndAsTheRepairsOneByOneLeaveThem)
+{
+    m_company = true;
+    WalkEqualsRepairsOneByOne();
+}
+
 // Route names with characters of 0x80-0x9F sort by their code page 1252
 // bytes: Z (5A) before Š (8A) before Ä (C4); in UTF-8 Ä (C3 84) would come
 // before Š (C5 A0). Each route names MOVED (repaired) and FAR (left).
@@ -253,11 +293,18 @@ TEST_F(RepairWalk, NamesWithCodePageCharactersSortByThePageBytes)
                                                                  "B1) MOVED"}));
 }
 
-// Opening sorts the refreshed list by column 2 once more, on the ranks its
-// first sort took: the items stand as the passes by their keys (the whole
-// line, the status, the ID, each by the steps) leave them, equal lines too
-// (a route naming FAR twice gives two; the second sort moves such items).
-TEST_F(RepairWalk, OpeningSortsTheRefreshedListAgainAsItsKeysDo)
+// The opening ends with a refresh: a new list from the set, sorted once by
+// column 2 (passes by the whole line, the status, the ID, each by the
+// move-to-end steps). Where lines are equal (routes naming FAR twice) the
+// steps decide which element stands behind a row. Worked by hand, routes
+// R1 to R3 as r, s, t, FAR and GONE as F and G, elements by index; as the
+// set fills the list:   rF1 rF3 rG4 sG1 sF2 sF4 sG5 tF1 tG3 tF4
+// whole line (r < s < t, F < G): sG1, tG3, tF4, tF1 and tG3 go last:
+//                       rF1 rF3 rG4 sF2 sF4 sG5 sG1 tF4 tF1 tG3
+// status ("has been..." < "is no..."): rG4, sG1, sG5 go last:
+//                       rF1 rF3 sF2 sF4 tF4 tF1 tG3 rG4 sG1 sG5
+// ID: nothing moves. R3's FAR rows stand over elements 4, then 1.
+TEST_F(RepairWalk, OpeningEndsWithAFreshListSortedOnce)
 {
     MakeSet(
         "N R1 P Q KAAA FAR MOVED FAR GONE KBBB\n"
@@ -268,42 +315,76 @@ TEST_F(RepairWalk, OpeningSortsTheRefreshedListAgainAsItsKeysDo)
     CJepUpdateReport report(*set);
     std::vector<std::string> listed;
     ASSERT_EQ(report.Open(listed), 10);
-    // The second walk changed nothing: a refresh gives the list the
-    // opening's refresh sorted.
-    CJepUpdateReport again(*set);
-    again.Refresh();
-    ASSERT_EQ(Texts(again.GetList()), Texts(report.GetList()));
-
     const auto items = [](const CJepUpdateList& list) {
         std::vector<std::string> out;
-        for (int i = 0; i < list.GetCount(); ++i)
-            out.push_back(list.GetText(i) +
-                          FormatString("|%d|%d", list.GetAt(i)->recIndex, list.GetAt(i)->subIndex));
+        for (int i = 0; i < list.GetCount(); ++i) {
+            const ReportRow row = SplitReportColumns(list.GetText(i));
+            out.push_back(row.at(0) + " " + row.at(2) +
+                          FormatString(" %d:%d", list.GetAt(i)->recIndex, list.GetAt(i)->subIndex));
+        }
         return out;
     };
-    // The keys of a line (ASCII here): 0 the line, 3 the status, 2 the ID.
-    const auto key = [](const std::string& item, int k) {
-        const std::string line = item.substr(0, item.find('|'));
-        return k == 0 ? line : SplitReportColumns(line).at(k == 3 ? 3 : 2);
-    };
-    std::vector<std::string> expected = items(again.GetList());
-    for (const int k : {0, 3, 2}) {
-        // The steps: while entry n is above entry n + 1, it goes to the end
-        // and n steps back.
-        std::size_t n = 0;
-        while (n + 1 < expected.size()) {
-            while (key(expected[n], k) > key(expected[n + 1], k)) {
-                std::string moved = expected[n];
-                expected.erase(expected.begin() + static_cast<std::ptrdiff_t>(n));
-                expected.push_back(moved);
-                if (n > 0)
-                    --n;
-            }
-            ++n;
-        }
+    EXPECT_EQ(items(report.GetList()),
+              (std::vector<std::string>{"KAAA-KBBB (R1) FAR 0:1", "KAAA-KBBB (R1) FAR 0:3",
+                                        "KAAA-KBBB (R2) FAR 1:2", "KAAA-KBBB (R2) FAR 1:4",
+                                        "KAAA-KBBB (R3) FAR 2:4", "KAAA-KBBB (R3) FAR 2:1",
+                                        "KAAA-KBBB (R3) GONE 2:3", "KAAA-KBBB (R1) GONE 0:4",
+                                        "KAAA-KBBB (R2) GONE 1:1", "KAAA-KBBB (R2) GONE 1:5"}));
+    // And so does a refresh of the set now.
+    CJepUpdateReport again(*set);
+    again.Refresh();
+    EXPECT_EQ(items(again.GetList()), items(report.GetList()));
+}
+
+// An airway entered at a point that changed area cannot be verified until
+// that point is repaired; the route's check then finds the airway in
+// another area, and the second walk repairs it. The rows the opening shows
+// are what is left: the airway is not among them. Without another route
+// nothing is left after the second walk, yet the list the first walk left
+// was not empty: the report shows, with no rows.
+TEST_F(RepairWalk, AnItemTheSecondWalkRepairsIsNotListed)
+{
+    for (const bool far : {true, false}) {
+        SCOPED_TRACE(far ? "and a route naming FAR" : "alone");
+        MakeSet(std::string("N R1 P Q KAAA AREA J9 AR2 KBBB\n") + (far ? "N R2 P Q KAAA FAR KBBB\n" : ""),
+                far ? 2 : 1);
+        auto set = Reopen();
+        const auto ids = [](const CJepUpdateList& list) {
+            std::vector<std::string> out;
+            for (int i = 0; i < list.GetCount(); ++i)
+                out.push_back(SplitReportColumns(list.GetText(i)).at(2) +
+                              FormatString(" %d", list.GetAt(i)->status));
+            return out;
+        };
+        CJepUpdateList before;
+        set->GetJepUpdateList(before);
+        std::vector<std::string> expected = {"AREA 6", "J9 8"};
+        if (far)
+            expected.push_back("FAR 2");
+        ASSERT_EQ(ids(before), expected);
+
+        CJepUpdateReport report(*set);
+        std::vector<std::string> listed;
+        int changes = 0;
+        report.SetChangedHandler([&changes] { ++changes; });
+        ASSERT_EQ(report.Open(listed), far ? 1 : 0);
+        EXPECT_EQ(ids(report.GetList()),
+                  far ? std::vector<std::string>{"FAR 2"} : std::vector<std::string>{});
+        EXPECT_EQ(report.GetCountText(), far ? "1 Items found" : "0 Items found");
+        // The first walk repaired AREA, the second J9, now of status 6.
+        std::vector<std::string> walked;
+        for (const std::string& text : listed)
+            walked.push_back(SplitReportColumns(text).at(2) + " " + SplitReportColumns(text).at(3));
+        EXPECT_EQ(walked,
+                  (std::vector<std::string>{"AREA found in another area db", "J9 found in another area db"}));
+        EXPECT_EQ(changes, 2);
+        std::unique_ptr<CBaseDBRec> copy;
+        ASSERT_TRUE(set->GetRecordCopy(244, 0, copy));
+        const auto* route = dynamic_cast<const CCompRouteDBRec*>(copy.get());
+        ASSERT_NE(route, nullptr);
+        ASSERT_EQ(route->GetElementAt(2)->GetID(), "J9");
+        EXPECT_EQ(route->GetElementAt(2)->GetUpdateStatus(), 0);
     }
-    EXPECT_EQ(items(report.GetList()), expected);
-    EXPECT_NE(items(again.GetList()), expected);
 }
 
 }  // namespace

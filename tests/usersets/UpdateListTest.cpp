@@ -415,6 +415,16 @@ TEST(UpdateList, MoveToEndOrderTakesAnyRank)
     }
 }
 
+// The ranks both the report and MoveToEndSort take: equal keys one rank,
+// dense from 0, whatever the keys' order; byte order for strings.
+TEST(UpdateList, DenseRanksOfKeys)
+{
+    EXPECT_EQ(DenseRanks(std::vector<int>{}), std::vector<int>{});
+    EXPECT_EQ(DenseRanks(std::vector<int>{40, -3, 40, 7, -3}), (std::vector<int>{2, 0, 2, 1, 0}));
+    EXPECT_EQ(DenseRanks(std::vector<std::string>{"b", "B", "", "b", "\xC4", "a"}),
+              (std::vector<int>{3, 1, 0, 3, 4, 2}));
+}
+
 TEST(UpdateReportLines, LayoutsOfEveryKind)
 {
     const struct {

@@ -407,7 +407,7 @@ void CDBCommands::ImportData(bool company, bool closeOpen)
     copy.m_strSourceFolder = cfg ? cfg->GetExportPath() : std::string();
     if (copy.DoModal() != IDOK)
         return;
-    const std::string source = copy.m_strSourceFolder;
+    std::string source = copy.m_strSourceFolder;
     const std::string dest = copy.m_strDestFolder;
     if (source.empty() || !MakeDirectoryPath(dest))
         return;
@@ -417,8 +417,8 @@ void CDBCommands::ImportData(bool company, bool closeOpen)
     CImportPrompts prompts(cfg);
     if (closeOpen) {
         CDBDoc* open = company ? static_cast<CDBDoc*>(GetCompanyDocument()) : GetPilotDocument();
-        // What would stop the import is told before the open set is asked
-        // about or closed.
+        // What would stop the import is told, and a first disk asked for
+        // until one is in, before the open set is asked about or closed.
         if (open && !UserDiskImportCanStart(company, SystemType(), source, dest, prompts))
             return;
         if (!CloseAsking(open))

@@ -235,7 +235,7 @@ bool CJepUpdateDlg::OnInitDialog()
         m_repairedCopy = repaired;
         ShowRepairedList(repaired);
     }
-    if (left == 0) {
+    if (left == CJepUpdateReport::kEndsAtOpening) {
         EndDialog(IDOK);
         return true;
     }
