@@ -333,7 +333,13 @@ bool PrepareExportFolder(const std::string& folder, bool exportFolder, CFolderId
     // The folder chosen, held through the folder above it as the choice
     // held that one: never looked up by its path again.
     CHeldFolder held;
-    if (chosen.IsKnown() && (!held.Hold(at) || !chosen.IsFolder(held.Fd())))
+    if (chosen.IsKnown() && !held.Hold(at)) {
+        // A link or no folder at its name, else a failure to open it, said as such.
+        const int error = errno;
+        if (error != ELOOP && error != ENOTDIR && error != ENOENT)
+            return refuse(" could not be opened (" + std::string(std::strerror(error)) + ")");
+    }
+    if (chosen.IsKnown() && (!held.IsHeld() || !chosen.IsFolder(held.Fd())))
         return refuse(" is not the folder chosen for the export: " + SeenAt(at));
     // The disk's room and whether it takes files, asked of the folder held
     // (of the drive where the export's folder is still to be made).
@@ -343,8 +349,15 @@ bool PrepareExportFolder(const std::string& folder, bool exportFolder, CFolderId
         MdnMessageBox("Drive not ready", MB_OK, 4102);
         return false;
     }
-    if ((vfs.f_flag & ST_RDONLY) || ::faccessat(disk, ".", W_OK | X_OK, 0) != 0) {
+    if (vfs.f_flag & ST_RDONLY) {
         MdnMessageBox("Disk is read-only.", MB_OK);
+        return false;
+    }
+    if (::faccessat(disk, ".", W_OK | X_OK, 0) != 0) {
+        const std::string why = std::strerror(errno);
+        MdnMessageBox("This account may not write in " + (held.IsHeld() ? target : folder) + " (" + why +
+                          "); nothing was exported. Choose another drive or folder.",
+                      MB_OK | MB_ICONWARNING, 4105);
         return false;
     }
     const std::uint64_t unit = vfs.f_frsize ? vfs.f_frsize : vfs.f_bsize;
