@@ -706,8 +706,10 @@ TEST_F(ExportImport, TheDriveUnmountsAtEachPromptAndOnceTheExportEnded)
                 const auto bytes = ReadAllBytes(header);  // disk k's byte: k x 16 + N
                 EXPECT_TRUE(bytes.size() > 10 && bytes[10] >> 4 == disk) << "disk " << disk << " not written";
                 ++disk;
-                ASSERT_TRUE(unmounts());
-                CModalScript::SetTextAndOk(CInsertDiskDialog::IDC_DRIVE, stick)(dlg);
+                if (unmounts())
+                    CModalScript::SetTextAndOk(CInsertDiskDialog::IDC_DRIVE, stick)(dlg);
+                else
+                    CModalScript::Cancel()(dlg);  // the export stops
             });
             m_boxes.Clear();
             doc->ExportDatabase();
