@@ -326,9 +326,10 @@ public:
     bool Prepare() override
     {
         m_ui.SetStatus3(LoadString(IDS_DATABASE_EXPIRES) + m_first.expiry.FormatEnglish("%B %d %Y"));
-        // A folder chosen is known by what the choice found, and reached
-        // by the writer through it alone: never looked up by its path again.
-        if (m_chosen ? !m_chosen->IsKnown() : !ChangeDriveDir(m_destination)) {
+        // A folder chosen is reached by the writer through what the choice
+        // holds, which says what it finds there: never looked up by its
+        // path again.
+        if (!m_chosen && !ChangeDriveDir(m_destination)) {
             MdnMessageBox("Unable to find directory: " + m_destination, MB_OK);
             return false;
         }
