@@ -301,17 +301,6 @@ EExportDrive ExportDriveState(const std::string& folder)
     return IsRemovableMedia(existing.string()) ? EExportDrive::notReady : EExportDrive::notRemovable;
 }
 
-bool IsFolderWritable(const std::string& folder)
-{
-    struct stat st {};
-    if (folder.empty() || ::stat(folder.c_str(), &st) != 0 || !S_ISDIR(st.st_mode))
-        return false;
-    struct statvfs vfs {};
-    if (::statvfs(folder.c_str(), &vfs) == 0 && (vfs.f_flag & ST_RDONLY))
-        return false;
-    return ::access(folder.c_str(), W_OK | X_OK) == 0;
-}
-
 bool PrepareExportFolder(const std::string& folder, bool exportFolder, CFolderIdentity& chosen,
                          const std::function<bool()>& agreeToClear)
 {

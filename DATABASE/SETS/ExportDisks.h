@@ -94,10 +94,6 @@ bool IsEmptyMediaMountFolder(const std::string& folder, const std::string& mount
 enum class EExportDrive { ready, notReady, notRemovable };
 EExportDrive ExportDriveState(const std::string& folder);
 
-// Whether files can be made in the folder (it exists, and neither it nor
-// its file system is read-only).
-bool IsFolderWritable(const std::string& folder);
-
 // The check of a disk's folder before a disk of an export is written,
 // through the folder the choice holds: chosen is the identity of
 // ExportTargetFolder(folder, exportFolder) taken when the drive was chosen.
