@@ -17,6 +17,7 @@
 #include "platform/core/AtomicFileWriter.h"
 #include "platform/core/FileOps.h"
 #include "platform/core/MessageBox.h"
+#include "platform/core/Paths.h"
 
 namespace fs = std::filesystem;
 
@@ -248,11 +249,18 @@ int ClearExportFolder(const std::string& folder, bool bDontShowDiskNotEmpty)
         MdnMessageBox("Can't clear files from root directory", MB_OK);
         return 0;
     }
-    if (!ChangeDriveDir(folder))
+    CHeldFolder held;
+    if (!IsAbsolute(folder) || !held.Hold(StripSlash(folder)))
         return 0;
+    return ClearExportFolder(held, bDontShowDiskNotEmpty);
+}
+
+int ClearExportFolder(const CHeldFolder& held, bool bDontShowDiskNotEmpty)
+{
+    const std::string& folder = held.Path();
     std::vector<std::string> upper;
     std::vector<std::string> names;
-    if (!ListFiles(folder, "*.*", &upper, &names))
+    if (!ListHeldFiles(held, "*.*", &upper, &names))
         return 0;
     if (upper.empty())
         return 1;
@@ -297,7 +305,7 @@ int ClearExportFolder(const std::string& folder, bool bDontShowDiskNotEmpty)
         // header over missing members after a power cut.
         if (!headersGone && !IsAnySetHeaderName(upper[i])) {
             headersGone = true;
-            if (i != numbered.front() && !SyncToDisk(folder)) {
+            if (i != numbered.front() && !SyncHeld(held)) {
                 MDN_LOG(kSrc, "ClearExportFolder: cannot flush " + folder, 1);
                 MdnMessageBox("Unable to clear " + ShownName(folder) +
                                   "\nThe disk could not be cleared; nothing was exported.",
@@ -305,14 +313,16 @@ int ClearExportFolder(const std::string& folder, bool bDontShowDiskNotEmpty)
                 return 0;
             }
         }
-        const fs::path path = fs::path(folder) / names[i];
-        std::error_code ec;
-        if (!fs::is_regular_file(path, ec))  // gone meanwhile, or no longer a file
+        // One entry of the folder held: a link put in a file's place is
+        // never followed, nor removed.
+        const CPlace at = held.In(names[i]);
+        struct stat st;
+        if (StatNoFollow(at, &st) != 0 || !S_ISREG(st.st_mode))  // gone meanwhile, or no longer a file
             continue;
-        if (!RemoveDataFile(path.string())) {
+        if (!RemoveDataFile(at)) {
             // Nothing may be written over a disk that still holds old files.
-            MDN_LOG(kSrc, "ClearExportFolder: cannot delete " + path.string(), 1);
-            MdnMessageBox("Unable to delete " + ShownName(path.string()) +
+            MDN_LOG(kSrc, "ClearExportFolder: cannot delete " + at.path, 1);
+            MdnMessageBox("Unable to delete " + ShownName(at.path) +
                               "\nThe disk could not be cleared; nothing was exported.",
                           MB_OK | MB_ICONWARNING);
             return 0;

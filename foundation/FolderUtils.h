@@ -54,6 +54,11 @@ int ListHeldFiles(const CHeldFolder& folder, const std::string& pattern, std::ve
 // cleared or nothing to clear (then nothing is asked); 0 for the file-system root, a folder that cannot be
 // read, No, or a file that cannot be deleted (a message names it; the files after it stay).
 int ClearExportFolder(const std::string& folder, bool bDontShowDiskNotEmpty = false);
+// The same of a folder held (the folder at path, a link there not
+// followed, is held first): listed and each file removed through its
+// descriptor, one entry at a time; a link among its entries is no file and
+// stays.
+int ClearExportFolder(const CHeldFolder& folder, bool bDontShowDiskNotEmpty = false);
 
 // The folder a text chosen in a folder browser stands for: the folder of an
 // existing regular file the text names, otherwise the text itself.

@@ -1,11 +1,9 @@
 #include "ui/ExportDrive.h"
 
-#include <cstdint>
 #include <filesystem>
-#include <vector>
 
 #include "DATABASE/SETS/ExportDisks.h"
-#include "foundation/FolderUtils.h"
+#include "platform/core/FolderIdentity.h"
 #include "platform/core/MessageBox.h"
 #include "platform/core/Paths.h"
 #include "settings/UserCfg.h"
@@ -69,34 +67,11 @@ std::string OfferedExportFolder(const CUserCfg* cfg)
     return withinRoot ? std::string() : last;
 }
 
-bool CheckExportDiskFolder(QWidget* parent, CUserCfg* cfg, const std::string& folder, bool exportFolder)
+bool CheckExportDiskFolder(QWidget* parent, CUserCfg* cfg, const std::string& folder, bool exportFolder,
+                           CFolderIdentity& chosen)
 {
-    if (!IsFolderWritable(folder)) {
-        MdnMessageBox("Disk is read-only.", MB_OK);
-        return false;
-    }
-    std::uint64_t capacity = 0;
-    std::uint64_t freeBytes = 0;
-    if (!GetDiskSpace(folder, &capacity, &freeBytes))
-        return false;
-    if (capacity < kExportDiskBytes) {
-        MdnMessageBox("Not a high density disk. Please insert a formatted 1.44MB disk and try again", MB_OK,
-                      4104);
-        return false;
-    }
-    const std::string target = ExportTargetFolder(folder, exportFolder);
-    if (exportFolder && !MakeDirectoryPath(target)) {
-        MdnMessageBox("Disk is read-only.", MB_OK);
-        return false;
-    }
-    std::vector<std::string> names;
-    const bool holdsFiles = ListFiles(target, "*.*", &names) && !names.empty();
-    if (holdsFiles && !exportFolder) {
+    return PrepareExportFolder(folder, exportFolder, chosen, [&] {
         CDiskNotEmptyDialog warning(parent, cfg);
-        if (warning.DoModal() != IDOK)
-            return false;
-    }
-    if (holdsFiles)
-        return ClearExportFolder(target) == 1;
-    return true;
+        return warning.DoModal() == IDOK;
+    });
 }

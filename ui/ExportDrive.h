@@ -2,6 +2,7 @@
 
 #include <string>
 
+class CFolderIdentity;
 class CUserCfg;
 class QWidget;
 
@@ -28,8 +29,10 @@ bool AcceptExportDrive(const std::string& folder, int systemType);
 // inside it.
 std::string OfferedExportFolder(const CUserCfg* cfg);
 
-// Whether the folder can take a disk of an export, with its messages: a
-// read-only or too small disk is refused; with exportFolder the folder
-// "KRVC" is made; a target holding files is cleared, without exportFolder
-// only after the user agreed.
-bool CheckExportDiskFolder(QWidget* parent, CUserCfg* cfg, const std::string& folder, bool exportFolder);
+// Whether the folder can take a disk of an export, with its messages
+// (PrepareExportFolder through chosen, the identity of the disk's folder
+// taken at the choice): a read-only or too small disk is refused; with
+// exportFolder the folder "KRVC" is made; a target holding files is
+// cleared, without exportFolder only after the user agreed.
+bool CheckExportDiskFolder(QWidget* parent, CUserCfg* cfg, const std::string& folder, bool exportFolder,
+                           CFolderIdentity& chosen);

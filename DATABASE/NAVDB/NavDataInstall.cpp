@@ -21,6 +21,7 @@
 #include "platform/core/AtomicFolderWriter.h"
 #include "platform/core/Exceptions.h"
 #include "platform/core/File.h"
+#include "platform/core/FolderIdentity.h"
 #include "platform/core/MemFile.h"
 #include "platform/core/MessageBox.h"
 #include "platform/core/Paths.h"
@@ -295,8 +296,9 @@ std::string DiskName(int series, int k, int count)
 // the standard set.
 class CNavDistributionKind : public IDiskSeriesKind {
 public:
-    CNavDistributionKind(std::string destination, int systemType, INavInstallUi& ui)
-        : m_destination(std::move(destination)), m_systemType(systemType), m_ui(ui)
+    CNavDistributionKind(std::string destination, int systemType, INavInstallUi& ui,
+                         const CFolderIdentity* chosen)
+        : m_destination(std::move(destination)), m_systemType(systemType), m_ui(ui), m_chosen(chosen)
     {
     }
 
@@ -324,7 +326,10 @@ public:
     bool Prepare() override
     {
         m_ui.SetStatus3(LoadString(IDS_DATABASE_EXPIRES) + m_first.expiry.FormatEnglish("%B %d %Y"));
-        if (!ChangeDriveDir(m_destination)) {
+        // A folder chosen is reached by the writer through what the choice
+        // holds, which says what it finds there: never looked up by its
+        // path again.
+        if (!m_chosen && !ChangeDriveDir(m_destination)) {
             MdnMessageBox("Unable to find directory: " + m_destination, MB_OK);
             return false;
         }
@@ -430,8 +435,9 @@ private:
     std::string m_destination;  // ends in '/'
     int m_systemType;
     INavInstallUi& m_ui;
-    CNavDiskHeader m_first;  // disk 1 of the series being read
-    CNavDiskHeader m_last;   // the latest disk taken
+    const CFolderIdentity* m_chosen;  // the destination as chosen, or none
+    CNavDiskHeader m_first;           // disk 1 of the series being read
+    CNavDiskHeader m_last;            // the latest disk taken
     int m_file = 0;
     std::vector<CDiskFiles> m_disks;
 };
@@ -561,7 +567,7 @@ bool CopyNavDatabase(const std::string& sourceFolder, const std::string& destina
                      INavInstallUi& ui, const CFolderIdentity* chosen)
 {
     ui.SetStatus("Getting Filename List...");
-    CNavDistributionKind kind(WithSlash(destinationFolder), systemType, ui);
+    CNavDistributionKind kind(WithSlash(destinationFolder), systemType, ui, chosen);
     const CCommitOutcome outcome =
         ImportDiskSeries(WithSlash(sourceFolder), destinationFolder, ui, kind, chosen);
     // Installed, with what the commit left where the user must look.

@@ -1,5 +1,8 @@
 #include "DATABASE/SETS/ExportDisks.h"
 
+#include <cerrno>
+#include <cstring>
+#include <fcntl.h>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -17,11 +20,29 @@
 #include "foundation/ErrLog.h"
 #include "foundation/FolderUtils.h"
 #include "platform/core/AtomicFileWriter.h"
+#include "platform/core/FileOps.h"
+#include "platform/core/FolderIdentity.h"
+#include "platform/core/MessageBox.h"
 #include "platform/core/Paths.h"
 
 namespace {
 constexpr const char* kSrc = "DATABASE\\EXPDISKS";
+
+// What stands at a name now (a link there not followed), for a message.
+std::string SeenAt(const CPlace& place)
+{
+    struct stat st;
+    if (StatNoFollow(place, &st) != 0)
+        return errno == ENOENT ? "nothing stands at its name now"
+                               : "what stands at its name could not be looked at (" +
+                                     std::string(std::strerror(errno)) + ")";
+    if (S_ISLNK(st.st_mode))
+        return "a link stands at its name now";
+    if (S_ISDIR(st.st_mode))
+        return "another folder stands at its name now";
+    return "a file stands at its name now";
 }
+}  // namespace
 
 std::vector<CExportMember> ExportMembersOf(const CDatabaseSet& set, bool bDropEmpty)
 {
@@ -280,15 +301,84 @@ EExportDrive ExportDriveState(const std::string& folder)
     return IsRemovableMedia(existing.string()) ? EExportDrive::notReady : EExportDrive::notRemovable;
 }
 
-bool IsFolderWritable(const std::string& folder)
+bool PrepareExportFolder(const std::string& folder, bool exportFolder, CFolderIdentity& chosen,
+                         const std::function<bool()>& agreeToClear)
 {
-    struct stat st {};
-    if (folder.empty() || ::stat(folder.c_str(), &st) != 0 || !S_ISDIR(st.st_mode))
+    const std::string target = ExportTargetFolder(folder, exportFolder);
+    const int above = chosen.AboveFd();
+    if (above < 0 || (!exportFolder && !chosen.IsKnown())) {
+        MdnMessageBox("Drive not ready", MB_OK, 4102);
         return false;
+    }
+    const std::string& resolved = chosen.GetResolved();
+    const CPlace at{above, resolved.substr(resolved.rfind('/') + 1), target, true};
+    const auto refuse = [&](const std::string& what) {
+        MDN_LOG(kSrc, "Export disk folder " + target + ": " + what, 1);
+        MdnMessageBox("The folder " + target + what +
+                          ".\nNothing was removed or exported there. Choose the drive again.",
+                      MB_OK | MB_ICONWARNING, 4105);
+        return false;
+    };
+    // The folder chosen, held through the folder above it as the choice
+    // held that one: never looked up by its path again.
+    CHeldFolder held;
+    if (chosen.IsKnown() && !held.Hold(at)) {
+        // A link or no folder at its name, else a failure to open it, said as such.
+        const int error = errno;
+        if (error != ELOOP && error != ENOTDIR && error != ENOENT)
+            return refuse(" could not be opened (" + std::string(std::strerror(error)) + ")");
+    }
+    if (chosen.IsKnown() && (!held.IsHeld() || !chosen.IsFolder(held.Fd())))
+        return refuse(" is not the folder chosen for the export: " + SeenAt(at));
+    // The disk's room and whether it takes files, asked of the folder held
+    // (of the drive where the export's folder is still to be made).
+    const int disk = held.IsHeld() ? held.Fd() : above;
     struct statvfs vfs {};
-    if (::statvfs(folder.c_str(), &vfs) == 0 && (vfs.f_flag & ST_RDONLY))
+    if (::fstatvfs(disk, &vfs) != 0) {
+        MdnMessageBox("Drive not ready", MB_OK, 4102);
         return false;
-    return ::access(folder.c_str(), W_OK | X_OK) == 0;
+    }
+    if (vfs.f_flag & ST_RDONLY) {
+        MdnMessageBox("Disk is read-only.", MB_OK);
+        return false;
+    }
+    if (::faccessat(disk, ".", W_OK | X_OK, 0) != 0) {
+        const std::string why = std::strerror(errno);
+        MdnMessageBox("This account may not write in " + (held.IsHeld() ? target : folder) + " (" + why +
+                          "); nothing was exported. Choose another drive or folder.",
+                      MB_OK | MB_ICONWARNING, 4105);
+        return false;
+    }
+    const std::uint64_t unit = vfs.f_frsize ? vfs.f_frsize : vfs.f_bsize;
+    if (unit * static_cast<std::uint64_t>(vfs.f_blocks) < kExportDiskBytes) {
+        MdnMessageBox("Not a high density disk. Please insert a formatted 1.44MB disk and try again", MB_OK,
+                      4104);
+        return false;
+    }
+    if (!held.IsHeld()) {
+        // Made in the drive held, and taken only as the folder made here:
+        // empty, at its name.
+        if (::mkdirat(above, at.name.c_str(), 0777) != 0) {
+            const int error = errno;
+            if (error == EEXIST)
+                return refuse(" was not there when the drive was chosen, and " + SeenAt(at));
+            const std::string text = FailureText(target, error, "nothing was exported");
+            MdnMessageBox(text.empty() ? "The folder " + target + " could not be made (" +
+                                             std::string(std::strerror(error)) + "); nothing was exported."
+                                       : text,
+                          MB_OK | MB_ICONWARNING, 4105);
+            return false;
+        }
+        std::vector<CFolderEntry> entries;
+        if (!held.Hold(at) || !ListEntries(held, entries) || !entries.empty())
+            return refuse(" is not the folder made for the export: " + SeenAt(at));
+        chosen = chosen.Now(held.Fd());
+    }
+    std::vector<std::string> names;
+    const bool holdsFiles = ListHeldFiles(held, "*.*", &names) && !names.empty();
+    if (holdsFiles && !exportFolder && agreeToClear && !agreeToClear())
+        return false;
+    return !holdsFiles || ClearExportFolder(held) == 1;
 }
 
 void PrepareCompanyExport(CCompanyDBSet& set)

@@ -7,6 +7,7 @@
 
 class CCompanyDBSet;
 class CDatabaseSet;
+class CFolderIdentity;
 
 // The split of a user set's member files over the disks of an export. A disk
 // holds at most kExportDiskBytes of member files (its header file is not
@@ -93,9 +94,20 @@ bool IsEmptyMediaMountFolder(const std::string& folder, const std::string& mount
 enum class EExportDrive { ready, notReady, notRemovable };
 EExportDrive ExportDriveState(const std::string& folder);
 
-// Whether files can be made in the folder (it exists, and neither it nor
-// its file system is read-only).
-bool IsFolderWritable(const std::string& folder);
+// The check of a disk's folder before a disk of an export is written,
+// through the folder the choice holds: chosen is the identity of
+// ExportTargetFolder(folder, exportFolder) taken when the drive was chosen.
+// A read-only or too small disk is refused; with exportFolder a missing
+// "KRVC" is made in the drive folder held (chosen then identifies the
+// folder made); a folder holding files is cleared through its descriptor
+// (ClearExportFolder), without exportFolder only where agreeToClear says
+// so. Where the folder at the target's name is not the one chosen (a link,
+// another folder, nothing), or a folder not there at the choice is there
+// now, nothing is made or removed and the message says what stands there.
+// Every descriptor it takes is let go as it returns; false with the
+// message shown.
+bool PrepareExportFolder(const std::string& folder, bool exportFolder, CFolderIdentity& chosen,
+                         const std::function<bool()>& agreeToClear);
 
 // A company set in the shape its files take, before an export is split:
 // the route elements written into their element members and the members

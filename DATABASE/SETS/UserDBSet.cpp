@@ -648,9 +648,10 @@ int CUserDBSet::WriteDisk(const std::string& folder, int first, int last, int di
     const int newDiskByte = ExportDiskByte(disk, diskCount);
     if (newDiskByte < 0)
         return statusDatabaseFailed;
-    // The disk's folder is there already (the disk check made it).
+    // The disk's folder is there already (the disk check made it); a
+    // folder chosen is reached through its identity alone.
     std::error_code ec;
-    if (!std::filesystem::is_directory(folder, ec)) {
+    if (!chosen && !std::filesystem::is_directory(folder, ec)) {
         MDN_LOG(kSrc, "No such folder: " + folder, 1);
         return 1;
     }

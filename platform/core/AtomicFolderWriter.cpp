@@ -1456,9 +1456,11 @@ void CAtomicFolderWriter::RemoveSuperseded()
     // stays is a temporary that a later Begin removes. It holds plain files
     // only (ListLinkedAlong): anything else stays with it.
     // It is held: removed through its descriptor, its name only while it
-    // still stands for it.
-    if (!SyncHeld(m_parent) || !RemoveOwnFolder(
-                                   m_stage, StagePlace(), [](const std::string&) { return true; }, true))
+    // still stands for it. An export disk's files are closed at once: the
+    // disk must be free to go once the export ends.
+    if (!SyncHeld(m_parent) ||
+        !RemoveOwnFolder(
+            m_stage, StagePlace(), [](const std::string&) { return true; }, m_use != EFolderUse::exportDisk))
         m_strLeftover = m_stage.Path();
 }
 

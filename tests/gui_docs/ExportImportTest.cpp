@@ -6,10 +6,13 @@
 #include <QPushButton>
 #include <QTimer>
 #include <algorithm>
+#include <cerrno>
+#include <cstring>
 #include <filesystem>
 #include <gtest/gtest.h>
 #include <map>
 #include <set>
+#include <sys/mount.h>
 #include <sys/stat.h>
 
 #include "Artefacts.h"
@@ -663,6 +666,60 @@ TEST_F(ExportImport, EveryDiskGoesToARemovableDrive)
     EXPECT_EQ(prompts[2], prompts[1]);
     EXPECT_EQ(prompts[3], prompts[1]);
     EXPECT_EQ(ReadAllBytes(m_dir.File("disk2/HDRUSRDB.000"))[10], 0x20 + disk);
+}
+
+// A stick is free whenever no step uses it: a medium mounted at one mount
+// point unmounts after an export (with and without the folder for VRNL, one
+// disk or a series) while the set stays open, and at each "Insert Disk k of
+// n" the disk before unmounts and a fresh one goes in.
+TEST_F(ExportImport, TheDriveUnmountsAtEachPromptAndOnceTheExportEnded)
+{
+    UseSystemType(3);
+    CPilotDBDoc* doc = NewPilotSet(3);
+    ASSERT_NE(doc, nullptr);
+    const std::string stick = m_dir.File("stick");
+    std::filesystem::create_directories(stick);
+    const auto mountFresh = [&] { return ::mount("tmpfs", stick.c_str(), "tmpfs", 0, "size=4m") == 0; };
+    if (!mountFresh())
+        GTEST_SKIP() << "a tmpfs cannot be mounted here (" << std::strerror(errno) << "): needs root";
+    struct CUnmount {
+        std::string at;
+        ~CUnmount() { ::umount2(at.c_str(), MNT_DETACH); }
+    } unmount{stick};
+    const auto unmounts = [&] {
+        const bool done = ::umount2(stick.c_str(), 0) == 0;
+        EXPECT_TRUE(done) << std::strerror(errno);
+        return done && mountFresh();
+    };
+    for (const bool vrnl : {false, true})
+        for (const bool series : {false, true}) {
+            SCOPED_TRACE(std::string(vrnl ? "VRNL" : "drive") + (series ? ", series" : ", one disk"));
+            const std::string header = ExportTargetFolder(stick, vrnl) + "/HDRUSRDB.000";
+            CDBDoc::SetExportDiskBytes(series ? 1 : 0);  // a disk for every member
+            CModalScript script;
+            int disk = 1;
+            script.Add([&](CDialog& dlg) {
+                dlg.CheckDlgButton(CInsertDiskDialog::IDC_EXPORT_FOLDER, vrnl);
+                CModalScript::SetTextAndOk(CInsertDiskDialog::IDC_DRIVE, stick)(dlg);
+            });
+            script.SetDefault([&](CDialog& dlg) {
+                const auto bytes = ReadAllBytes(header);  // disk k's byte: k x 16 + N
+                EXPECT_TRUE(bytes.size() > 10 && bytes[10] >> 4 == disk) << "disk " << disk << " not written";
+                ++disk;
+                if (unmounts())
+                    CModalScript::SetTextAndOk(CInsertDiskDialog::IDC_DRIVE, stick)(dlg);
+                else
+                    CModalScript::Cancel()(dlg);  // the export stops
+            });
+            m_boxes.Clear();
+            doc->ExportDatabase();
+            CDBDoc::SetExportDiskBytes(0);
+            EXPECT_TRUE(script.Done());
+            EXPECT_TRUE(m_boxes.Boxes().empty()) << m_boxes.Boxes().front().text;
+            EXPECT_EQ(disk > 1, series);
+            EXPECT_TRUE(std::filesystem::exists(header));
+            ASSERT_TRUE(unmounts());
+        }
 }
 
 // Exports go to removable media only, and start from the last folder an

@@ -1,6 +1,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <csignal>
+#include <fcntl.h>
 #include <filesystem>
 #include <functional>
 #include <gtest/gtest.h>
@@ -24,6 +25,7 @@
 #include "platform/core/AtomicFileWriter.h"
 #include "platform/core/File.h"
 #include "platform/core/FileOps.h"
+#include "platform/core/FolderIdentity.h"
 #include "platform/core/FolderLock.h"
 #include "support/FolderKill.h"
 #include "support/ScriptedMessageBox.h"
@@ -163,6 +165,90 @@ protected:
         ASSERT_GE(set.AddRecord(type, *rec), 0) << id;
     }
 };
+
+// The disk check clears and makes through the folder chosen, never through
+// a name changed after the choice: where the name leads elsewhere (a link
+// to the user's private folder, another folder renamed into its place, a
+// folder put where none was), nothing is removed or made, and the message
+// says what stands there. A link among the folder's files is no file.
+TEST_F(DiskExport, TheDiskCheckGoesThroughTheFolderChosen)
+{
+    const Disk mine = {{"HDRUSRDB.000", {1}}, {"M1.001", {2}}, {"M2.002", {3}}};
+    const Disk oldExport = {{"HDRUSRDB.000", {4}}, {"WPT.001", {5}}};
+    const auto fill = [](const std::string& folder, const Disk& files) {
+        std::filesystem::create_directories(folder);
+        for (const auto& [name, bytes] : files)
+            WriteAllBytes(folder + "/" + name, bytes);
+    };
+    namespace fs = std::filesystem;
+    struct CCase {
+        const char* what;
+        bool vrnl;
+        bool oldExport;  // else no folder stands at the target's name
+        std::function<void(const std::string& target, const std::string& mine)> after;
+        std::string said;  // empty: the check passes
+    };
+    const std::vector<CCase> cases = {
+        {"KRVC renamed, a link to a private folder at its name", true, true,
+         [](const std::string& target, const std::string& privateFolder) {
+             fs::rename(target, target + "-old");
+             fs::create_directory_symlink(privateFolder, target);
+         },
+         " is not the folder chosen for the export: a link stands at its name now"},
+        {"the drive folder renamed, a private folder renamed to its name", false, true,
+         [](const std::string& target, const std::string& privateFolder) {
+             fs::rename(target, target + "-old");
+             fs::rename(privateFolder, target);
+             fs::create_directory_symlink(target, privateFolder);  // found where the test looks
+         },
+         " is not the folder chosen for the export: another folder stands at its name now"},
+        {"a link put where no KRVC stood", true, false,
+         [](const std::string& target, const std::string& privateFolder) {
+             fs::create_directory_symlink(privateFolder, target);
+         },
+         " was not there when the drive was chosen, and a link stands at its name now"},
+        {"a link among the old export's files", true, true,
+         [](const std::string& target, const std::string& privateFolder) {
+             fs::create_symlink(privateFolder + "/M1.001", target + "/M1.001");
+         },
+         ""},
+        {"KRVC made", true, false, nullptr, ""},
+    };
+    for (std::size_t n = 0; n < cases.size(); ++n) {
+        const CCase& c = cases[n];
+        SCOPED_TRACE(c.what);
+        const std::string drive = m_dir.File("stick" + std::to_string(n));
+        const std::string privateFolder = m_dir.File("private" + std::to_string(n));
+        const std::string target = ExportTargetFolder(drive, c.vrnl);
+        fill(privateFolder, mine);
+        fill(drive, {});
+        if (c.oldExport)
+            fill(target, oldExport);
+        CFolderIdentity chosen = CFolderIdentity::Take(target);
+        if (c.after)
+            c.after(target, privateFolder);
+        CScriptedMessageBox boxes;
+        EXPECT_EQ(PrepareExportFolder(drive, c.vrnl, chosen, [] { return true; }), c.said.empty());
+        EXPECT_EQ(DiskFiles(privateFolder), mine);
+        if (c.said.empty()) {
+            EXPECT_TRUE(boxes.Boxes().empty()) << boxes.Boxes().front().text;
+            EXPECT_FALSE(fs::exists(target + "/HDRUSRDB.000"));
+            EXPECT_FALSE(fs::exists(target + "/WPT.001"));
+            const int fd = ::open(target.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+            EXPECT_TRUE(chosen.IsFolder(fd)) << "the folder checked is the one the writer gets";
+            ::close(fd);
+            continue;
+        }
+        ASSERT_EQ(boxes.Boxes().size(), 1u);
+        EXPECT_EQ(boxes.Boxes()[0].text,
+                  "The folder " + target + c.said +
+                      ".\nNothing was removed or exported there. Choose the drive again.");
+        if (c.oldExport) {
+            EXPECT_EQ(DiskFiles(target + "-old"), oldExport);
+        }
+    }
+}
+
 }  // namespace
 
 TEST_F(DiskExport, CompanyDisksAreWholeOrHeaderless)

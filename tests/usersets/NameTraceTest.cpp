@@ -2,10 +2,12 @@
 #include <cerrno>
 #include <chrono>
 #include <csignal>
+#include <cstdlib>
 #include <fcntl.h>
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <gtest/gtest-spi.h>
 #include <gtest/gtest.h>
 #include <map>
 #include <memory>
@@ -26,10 +28,13 @@
 #include "DATABASE/POINTS/WaypointRec.h"
 #include "DATABASE/SETS/CompanyDBSet.h"
 #include "DATABASE/SETS/DiskSetImport.h"
+#include "DATABASE/SETS/ExportDisks.h"
 #include "DATABASE/SETS/PilotDBSet.h"
 #include "DiskHelpers.h"
 #include "UserSetFixture.h"
 #include "foundation/DbLatLon.h"
+#include "platform/core/FileOps.h"
+#include "platform/core/FolderIdentity.h"
 #include "support/ScriptedMessageBox.h"
 #include "tools/navdbbuild/NavDbBuilder.h"
 #include "tools/navdbbuild/NavDbDescription.h"
@@ -37,23 +42,27 @@
 extern char** environ;
 
 // The system calls of a save, an import, an export and an install, traced
-// by strace: once the set folder is first opened, every name a call takes
-// is one entry of a folder the process holds by its descriptor (or such a
-// descriptor's /proc/self/fd path and one entry), but for the exchange of
-// the stage and the set folder and the looks at its two names around it.
+// by strace: from the operation's start (the steps the documents run
+// around the writer included), every name a call takes is one entry of a
+// folder the process holds by its descriptor (or such a descriptor's
+// /proc/self/fd path and one entry), but for the exchange of the stage and
+// the set folder, the looks at its two names around it, and the lines of
+// kStillByName.
 namespace {
 
-// Calls that still go by name, one line a call as a failure shows it:
-// the call, its descriptor where it has one ("<fd ...>"), the names it
-// takes ("<set>" the set folder, "<tmp>" the folder it stands in,
-// "<above>" the folders above that, "<disk>" a disk read, ".~<temp>" a
-// temporary, "<set file>" a numbered file). The functions that make each
-// follow it. Take a line off once no call is made so (the test says
-// which).
-const std::set<std::string> kStillByName = {
-    // A later disk of the install, opened once as chosen (ReadDisk); its
-    // files are read through that descriptor.
-    "openat(\"<disk>\")",
+// Calls that still go by name, each at its one call site: the call's
+// shape, its descriptor where it has one ("<fd ...>"), the names it takes
+// ("<set>" the set folder, "<tmp>" the folder it stands in, "<above>" the
+// folders above that, "<disk>" a disk read, ".~<temp>" a temporary, "<set
+// file>" a numbered file), and the function that makes it (a frame of the
+// call's stack). Each names a path once in an operation: a second call of
+// the same shape and path fails. Take a line off once no call is made so
+// (the test says which).
+const std::map<std::string, std::string> kStillByName = {
+    // A disk of an import or install, opened once as chosen: ReadDisk's
+    // hold of the disk by its path (CHeldFolder::Hold, whose open strace
+    // shows in HoldUnlisted); its files are read through that descriptor.
+    {"openat(\"<disk>\")", "CHeldFolder::HoldUnlisted"},
 };
 
 // A traced system call.
@@ -270,10 +279,12 @@ public:
     CSyscallTrace& operator=(const CSyscallTrace&) = delete;
 
     // Empty once every later call of this process is traced; else why not.
-    // With the calls' stacks where this strace can show them.
+    // The calls' stacks (their innermost function as this strace unwinds
+    // them) only where MDN_TRACE_STACKS is set: unwinding every traced
+    // call takes ten times as long as the rest of the trace.
     std::string Start()
     {
-        std::string why = StartStrace(true);
+        std::string why = StartStrace(std::getenv("MDN_TRACE_STACKS") != nullptr);
         return why.empty() ? why : StartStrace(false);
     }
     // Marks the start of the test's next step in the trace.
@@ -297,7 +308,7 @@ private:
         const std::string pid = std::to_string(getpid());
         std::vector<std::string> args = {"strace", "-f",
                                          "-y",     "-qq",
-                                         "-e",     "trace=%file,close,dup,dup2,dup3,fcntl,getcpu",
+                                         "-e",     "trace=%file,close,dup,dup2,dup3,getcpu",
                                          "-e",     "inject=getcpu:retval=" + std::to_string(kReadyValue),
                                          "-o",     Output(),
                                          "-p",     pid};
@@ -439,20 +450,27 @@ bool IsSystemPath(const std::string& path)
     for (const char* prefix : {"/etc/", "/usr/", "/lib/", "/lib64/", "/sys/", "/dev/"})
         if (path.starts_with(prefix))
             return true;
-    static const std::regex descriptors(R"(^/proc/[^/]+/fd/)");
-    return path.starts_with("/proc/") && !std::regex_search(path, descriptors);
+    // /proc's own files; not its links to folders and files anywhere (a
+    // process's root, its current folder, its descriptors).
+    static const std::regex links(R"(^/proc/[^/]+(/task/[^/]+)?/(root|cwd|exe|fd|map_files)(/|$))");
+    return path.starts_with("/proc/") && !std::regex_search(path, links);
 }
 
-// The calls of the checked steps that take a name other than one entry of
-// a folder held by its descriptor: each as "call(folder, name)" with the
-// whole call and its stack.
-std::vector<std::pair<std::string, std::string>> Offences(const std::vector<CCall>& calls,
-                                                          const CTraced& traced, bool& opened)
+// A call of the checked steps that takes a name other than one entry of a
+// folder held by its descriptor.
+struct COffence {
+    std::string shape;                // "call(folder, name)" in the case's words
+    std::string where;                // the whole call and its stack
+    std::string paths;                // the paths it names
+    std::vector<std::string> frames;  // its stack, innermost first
+};
+std::vector<COffence> Offences(const std::vector<CCall>& calls, const CTraced& traced, bool& opened)
 {
     std::set<int> held;  // descriptors this process opened while traced
-    std::vector<std::pair<std::string, std::string>> found;
+    std::vector<COffence> found;
     std::vector<bool> byName(calls.size(), false);
     std::vector<std::string> shapes(calls.size());
+    std::vector<std::string> paths(calls.size());
     const std::string self = "/proc/" + std::to_string(getpid()) + "/fd/";
     opened = false;
     for (std::size_t i = 0; i < calls.size(); ++i) {
@@ -464,21 +482,20 @@ std::vector<std::pair<std::string, std::string>> Offences(const std::vector<CCal
             continue;
         }
         const auto names = NameArgs().find(call.name);
-        const bool dup =
-            call.name == "dup" || call.name == "dup2" || call.name == "dup3" || call.name == "fcntl";
-        if (dup && succeeded && (call.name != "fcntl" || call.text.find("F_DUPFD") != std::string::npos))
+        const bool dup = call.name == "dup" || call.name == "dup2" || call.name == "dup3";
+        if (dup && succeeded)
             held.insert(result.first);
         if (names == NameArgs().end()) {
             // Another call that takes a name (strace's %file): named whole.
-            if (!dup && opened && call.phase == "checked") {
+            if (!dup && call.phase == "checked") {
                 byName[i] = true;
                 shapes[i] = call.name + "(?)";
             }
             continue;
         }
         bool taken = false;
-        const bool after = opened;  // the set folder's first open is no offence
         std::string shape;
+        std::string named;
         for (const auto& [dirArg, nameArg] : names->second) {
             if (nameArg >= static_cast<int>(call.args.size()))
                 continue;
@@ -510,13 +527,15 @@ std::vector<std::pair<std::string, std::string>> Offences(const std::vector<CCal
             shape += std::string(shape.empty() ? "" : ", ") +
                      (relative ? "<fd " + Shape(dir.second, traced.labels) + ">, " : "") + "\"" +
                      Shape(*name, traced.labels) + "\"";
+            named += " " + NamedPath(call, dirArg, nameArg).value_or(*name);
             taken = true;
         }
         if (IsOpen(call.name) && succeeded)
             held.insert(result.first);
-        if (taken && after && call.phase == "checked") {
+        if (taken && call.phase == "checked") {
             byName[i] = true;
             shapes[i] = call.name + "(" + shape + ")";
+            paths[i] = named;
         }
     }
     // The exchange, and the looks at its names between the changes before and after it.
@@ -543,9 +562,9 @@ std::vector<std::pair<std::string, std::string>> Offences(const std::vector<CCal
         if (!byName[i])
             continue;
         std::string where = calls[i].text;
-        for (std::size_t f = 0; f < calls[i].frames.size() && f < 4; ++f)
+        for (std::size_t f = 0; f < calls[i].frames.size() && f < 12; ++f)
             where += "\n      at " + calls[i].frames[f];
-        found.emplace_back(shapes[i], where);
+        found.push_back({shapes[i], where, paths[i], calls[i].frames});
     }
     return found;
 }
@@ -588,12 +607,10 @@ protected:
         set->TouchModificationTime();
         return set;
     }
-    // The offences of act, traced after open (whose descriptors count):
-    // each call's shape and the call with its stack. Skips where nothing
-    // can be traced.
-    std::vector<std::pair<std::string, std::string>> TraceCalls(const CTraced& traced,
-                                                                const std::function<void()>& open,
-                                                                const std::function<void()>& act)
+    // The offences of act, traced after open (whose descriptors count).
+    // Skips where nothing can be traced.
+    std::vector<COffence> TraceCalls(const CTraced& traced, const std::function<void()>& open,
+                                     const std::function<void()>& act)
     {
         CTempDir traceDir;
         CSyscallTrace trace(traceDir.Path());
@@ -613,14 +630,34 @@ protected:
         EXPECT_TRUE(opened) << "the set folder " << traced.target << " was never opened";
         return found;
     }
-    // Fails on each offence of act that is not still by name.
+    // Fails on each offence of act that is not still by name at its call
+    // site, and on a second one of the same shape and path.
     void Trace(const CTraced& traced, const std::function<void()>& open, const std::function<void()>& act)
     {
-        for (const auto& [shape, where] : TraceCalls(traced, open, act)) {
-            m_seen.insert(shape);
-            if (!kStillByName.count(shape))
-                ADD_FAILURE() << "A name not of a held folder: " << shape << "\n    " << where;
+        std::set<std::pair<std::string, std::string>> met;
+        for (const COffence& offence : TraceCalls(traced, open, act)) {
+            const auto still = kStillByName.find(offence.shape);
+            if (still == kStillByName.end() || !MadeBy(offence.frames, still->second)) {
+                ADD_FAILURE() << "A name not of a held folder: " << offence.shape << "\n    "
+                              << offence.where;
+                continue;
+            }
+            m_seen.insert(offence.shape);
+            if (!met.insert({offence.shape, offence.paths}).second)
+                ADD_FAILURE() << "A second call by name: " << offence.shape << "\n    " << offence.where;
         }
+    }
+    // Whether the innermost frame of our own code is function (true where
+    // the trace has no stacks).
+    static bool MadeBy(const std::vector<std::string>& frames, const std::string& function)
+    {
+        for (const std::string& frame : frames) {
+            if (frame.find("libstdc++") == 0 || frame.find("libasan") == 0 || frame.find("libubsan") == 0 ||
+                frame.find("libgcc") == 0)
+                continue;
+            return frame.ends_with(": " + function) || frame.ends_with("::" + function);
+        }
+        return frames.empty();
     }
 
     static constexpr double kDeg = 0.017453292519943295;
@@ -628,9 +665,9 @@ protected:
     CScriptedMessageBox m_boxes;
 };
 
-// A company save by exchange and file by file, a pilot save, an import, an
-// export and an install: after the set folder's first open, each call
-// names one entry of a folder held by its descriptor.
+// A company save by exchange and file by file, a pilot save, an import,
+// exports and an install: from the operation's start, each call names one
+// entry of a folder held by its descriptor.
 TEST_F(WriterNameTrace, EveryNameIsOneEntryOfAHeldFolder)
 {
     // The set folder, the folder beside it, and the disks read.
@@ -647,8 +684,17 @@ TEST_F(WriterNameTrace, EveryNameIsOneEntryOfAHeldFolder)
     CQuietImportUi importUi;
     CQuietInstallUi installUi;
     installUi.m_next = disk2;
-    // Each made, then traced from the set's open (whose descriptors count),
-    // checked from its save on.
+    const std::string drive = m_dir.File("drive");
+    CFolderIdentity chosen;
+    const auto exportTo = [&](const std::string& folder, bool vrnl) {
+        EXPECT_TRUE(PrepareExportFolder(folder, vrnl, chosen, [] { return true; }));
+        EXPECT_EQ(pilot->eExportToDisk(ExportTargetFolder(folder, vrnl), 0, pilot->GetDatabaseCount() - 1, 1,
+                                       1, &chosen),
+                  0);
+        chosen = CFolderIdentity();
+    };
+    // Each made, then traced from the set's open or the disk's choice (whose
+    // descriptors count), checked from the operation's start on.
     struct COperation {
         const char* what;
         std::string folder;
@@ -693,11 +739,21 @@ TEST_F(WriterNameTrace, EveryNameIsOneEntryOfAHeldFolder)
              ASSERT_EQ(pilot->eExportToDisk(disk, 0, pilot->GetDatabaseCount() - 1, 1, 1), 0);
              ASSERT_TRUE(ImportUserDiskSet(false, 3, disk, m_dir.File("imported"), importUi));
          },
-         [] {},
-         [&] { EXPECT_TRUE(ImportUserDiskSet(false, 3, disk, m_dir.File("imported"), importUi)); },
+         [&] { chosen = CFolderIdentity::Take(m_dir.File("imported")); },
+         [&] {
+             EXPECT_TRUE(ImportUserDiskSet(false, 3, disk, m_dir.File("imported"), importUi, &chosen));
+             chosen = CFolderIdentity();
+         },
          {{disk, "<disk>"}}},
-        {"export", disk, [] {}, [] {},
-         [&] { EXPECT_EQ(pilot->eExportToDisk(disk, 0, pilot->GetDatabaseCount() - 1, 1, 1), 0); }},
+        // The export as the document runs it from the choice of its disk:
+        // the disk check (the older export cleared, the folder for VRNL
+        // made), the disk written, the choice let go.
+        {"export", disk, [] {}, [&] { chosen = CFolderIdentity::Take(disk); },
+         [&] { exportTo(disk, false); }},
+        {"export for VRNL", ExportTargetFolder(drive, true),
+         [&] { std::filesystem::create_directories(drive); },
+         [&] { chosen = CFolderIdentity::Take(ExportTargetFolder(drive, true)); },
+         [&] { exportTo(drive, true); }},
         {"install",
          m_dir.File("QXA"),
          [&] {
@@ -707,8 +763,11 @@ TEST_F(WriterNameTrace, EveryNameIsOneEntryOfAHeldFolder)
              std::filesystem::create_directories(m_dir.File("QXA"));
              ASSERT_TRUE(CopyNavDatabase(disk1, m_dir.File("QXA"), 0, installUi));
          },
-         [] {},
-         [&] { EXPECT_TRUE(CopyNavDatabase(disk1, m_dir.File("QXA"), 0, installUi)); },
+         [&] { chosen = CFolderIdentity::Take(m_dir.File("QXA")); },
+         [&] {
+             EXPECT_TRUE(CopyNavDatabase(disk1, m_dir.File("QXA"), 0, installUi, &chosen));
+             chosen = CFolderIdentity();
+         },
          {{disk1, "<disk>"}, {disk2, "<disk>"}}},
     };
     for (const COperation& operation : operations) {
@@ -719,15 +778,16 @@ TEST_F(WriterNameTrace, EveryNameIsOneEntryOfAHeldFolder)
         if (IsSkipped() || HasFatalFailure())
             return;
     }
-    for (const std::string& line : kStillByName)
+    for (const auto& [line, site] : kStillByName)
         if (!m_seen.count(line))
             std::cout << "No call is still by name as " << line << ": take it off the list\n";
 }
 
-// The check itself, on calls of its own: after the set folder's first
-// open, a name by path and a name of two entries are named; one entry of
-// a held folder ("." and ".." too), its /proc/self/fd path and the
-// exchange with the looks at its names right before and after it are not.
+// The check itself, on calls of its own: a name by path (before the set
+// folder's first open too), a name of two entries and a path through
+// /proc/self/root are named; one entry of a held folder ("." and ".."
+// too), its /proc/self/fd path, /proc's own files and the exchange with the
+// looks at its names right before and after it are not.
 TEST_F(WriterNameTrace, NamesEveryCallThatLooksUpAPath)
 {
     const std::string set = m_dir.File("set"), stage = m_dir.File(".~set-1-1.tmp");
@@ -738,7 +798,7 @@ TEST_F(WriterNameTrace, NamesEveryCallThatLooksUpAPath)
         {set, {{set, "<set>"}, {m_dir.Path(), "<tmp>"}}}, [] {},
         [&] {
             struct stat st = {};
-            EXPECT_EQ(::stat(set.c_str(), &st), 0);  // before the first open
+            EXPECT_EQ(::stat(set.c_str(), &st), 0);  // before the first open too
             const int held = ::open(set.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
             const int parent = ::open(m_dir.Path().c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
             EXPECT_EQ(::fstatat(held, "WPT.001", &st, AT_SYMLINK_NOFOLLOW), 0);
@@ -750,6 +810,9 @@ TEST_F(WriterNameTrace, NamesEveryCallThatLooksUpAPath)
             EXPECT_GE(file, 0);
             ::close(file);
             EXPECT_EQ(::stat((set + "/WPT.001").c_str(), &st), 0);
+            // /proc's own files are the system's; its links out are not.
+            EXPECT_EQ(::access("/proc/self/mountinfo", R_OK), 0);
+            EXPECT_EQ(::stat(("/proc/self/root" + set).c_str(), &st), 0);
             EXPECT_EQ(::fstatat(parent, "set/WPT.001", &st, 0), 0);
             EXPECT_EQ(::mkdirat(held, "made", 0700), 0);
             EXPECT_EQ(::lstat(stage.c_str(), &st), 0);
@@ -764,11 +827,44 @@ TEST_F(WriterNameTrace, NamesEveryCallThatLooksUpAPath)
     if (IsSkipped())
         return;
     std::vector<std::string> shapes;
-    for (const auto& [shape, where] : found)
-        shapes.push_back(shape);
-    EXPECT_EQ(shapes, (std::vector<std::string>{"openat(\"<tmp>\")", "newfstatat(\"<set>/<set file>\")",
-                                                "newfstatat(<fd <tmp>>, \"set/<set file>\")",
-                                                "newfstatat(\"<set>\")"}));
+    for (const COffence& offence : found)
+        shapes.push_back(offence.shape);
+    EXPECT_EQ(shapes, (std::vector<std::string>{
+                          "newfstatat(\"<set>\")", "openat(\"<set>\")", "openat(\"<tmp>\")",
+                          "newfstatat(\"<set>/<set file>\")", "newfstatat(\"/proc/self/root" + set + "\")",
+                          "newfstatat(<fd <tmp>>, \"set/<set file>\")", "newfstatat(\"<set>\")"}));
+}
+
+// A line still by name passes once a path in an operation: a second hold
+// of the same disk by its path fails, a hold of another disk does not.
+TEST_F(WriterNameTrace, AllowsALineStillByNameOnceAPath)
+{
+    const std::string set = m_dir.File("set"), disk1 = m_dir.File("disk1"), disk2 = m_dir.File("disk2");
+    for (const std::string& folder : {set, disk1, disk2})
+        std::filesystem::create_directories(folder);
+    ::testing::TestPartResultArray failures;
+    {
+        const ::testing::ScopedFakeTestPartResultReporter reporter(
+            ::testing::ScopedFakeTestPartResultReporter::INTERCEPT_ONLY_CURRENT_THREAD, &failures);
+        Trace(
+            {set, {{disk1, "<disk>"}, {disk2, "<disk>"}, {set, "<set>"}, {m_dir.Path(), "<tmp>"}}}, [] {},
+            [&] {
+                CHeldFolder first, again, other;
+                EXPECT_TRUE(first.Hold(disk1));
+                EXPECT_TRUE(other.Hold(disk2));
+                EXPECT_TRUE(again.Hold(disk1));
+                CHeldFolder target;
+                EXPECT_TRUE(target.Hold(set));  // by name too: no line allows it
+            });
+    }
+    if (IsSkipped())
+        return;
+    std::vector<std::string> said;
+    for (int i = 0; i < failures.size(); ++i)
+        said.push_back(failures.GetTestPartResult(i).message());
+    ASSERT_EQ(said.size(), 2u) << ::testing::PrintToString(said);
+    EXPECT_NE(said[0].find("A second call by name: openat(\"<disk>\")"), std::string::npos) << said[0];
+    EXPECT_NE(said[1].find("A name not of a held folder: openat(\"<set>\")"), std::string::npos) << said[1];
 }
 
 }  // namespace

@@ -583,7 +583,8 @@ bool CDBDoc::SelectExportDrive(std::string& folder, bool& exportFolder)
 bool CDBDoc::CheckExportDisk(const std::string& folder, bool exportFolder)
 {
     IDocHost* host = GetDocHost();
-    return CheckExportDiskFolder(MainWindow(), host ? host->GetUserCfg() : nullptr, folder, exportFolder);
+    return CheckExportDiskFolder(MainWindow(), host ? host->GetUserCfg() : nullptr, folder, exportFolder,
+                                 m_exportChosen);
 }
 
 bool CDBDoc::PrepareExportDisk(std::string& folder, int disk, int diskCount, bool exportFolder)
@@ -593,6 +594,10 @@ bool CDBDoc::PrepareExportDisk(std::string& folder, int disk, int diskCount, boo
     IDocHost* host = GetDocHost();
     const int systemType = host ? host->GetSystemType() : 0;
     std::string drive = folder;
+    // The last disk's folder is let go before the next disk is asked for:
+    // its drive must be free to be unmounted.
+    if (disk > 1)
+        m_exportChosen = CFolderIdentity();
     while (disk > 1) {
         if (!CInsertDiskDialog::AskForDisk(
                 MainWindow(), FormatString("Insert Disk %d of %d", disk, diskCount), drive, exportFolder))
@@ -631,7 +636,12 @@ void CDBDoc::RunExport()
             return;
         const std::string chosen = folder;
         // The disk's folder, held to what it is now through the questions
-        // before it is written.
+        // before it is written, and let go as the export ends, however it
+        // ends: the drive is free again.
+        struct CLetGo {
+            CFolderIdentity& held;
+            ~CLetGo() { held = CFolderIdentity(); }
+        } letGo{m_exportChosen};
         m_exportChosen = CFolderIdentity::Take(ExportTargetFolder(folder, exportFolder));
         ShowUpdateReport();
         const std::vector<CExportDisk> disks = SplitExport();

@@ -134,7 +134,8 @@ public:
 
     bool m_bConverted = false;
     bool m_bImported = false;
-    // The disk's folder of the export going on, as taken at the user's choice.
+    // The disk's folder of the export going on, as taken at the user's
+    // choice of its disk; none between disks and once the export ended.
     CFolderIdentity m_exportChosen;
     bool m_bKeepExportOpen = false;
 

@@ -6,6 +6,7 @@
 #include "flightplan/FlightPlanExport.h"
 #include "foundation/KeptFolderTexts.h"
 #include "platform/core/AppState.h"
+#include "platform/core/FolderIdentity.h"
 #include "platform/core/MessageBox.h"
 #include "platform/qt/MDIFrameWnd.h"
 #include "settings/UserCfg.h"
@@ -29,8 +30,12 @@ bool ExportFlightPlan(const CCompRouteDBRec& route, CUserCfg& cfg, QWidget* pare
             ? !askDrive(folder, exportFolder)
             : !AskExportDrive(parent, folder, GetAppState().GetSystemType(), folder, exportFolder, keepOpen))
         return false;
-    if (!CheckExportDiskFolder(parent, &cfg, folder, exportFolder))
-        return false;
+    {
+        // The disk's folder as chosen, held while the disk is checked.
+        CFolderIdentity chosen = CFolderIdentity::Take(ExportTargetFolder(folder, exportFolder));
+        if (!CheckExportDiskFolder(parent, &cfg, folder, exportFolder, chosen))
+            return false;
+    }
     CFlightPlanExport::Status status = CFlightPlanExport::statusWriteFailed;
     {
         CBusyScope busy("One Moment Please..\nExporting Data", parent ? parent->window() : nullptr);
