@@ -970,7 +970,8 @@ TEST_F(DiskSetImport, TheDriveIsFreeAtEveryPromptAndAfterTheStep)
         bool done = false;
         if (c.step != install) {
             // The command checks the first disk before it asks about an open set.
-            EXPECT_TRUE(UserDiskImportCanStart(c.step == companyImport, 3, drive.At(), dest, ui)) << Said();
+            std::string first = drive.At();
+            EXPECT_TRUE(UserDiskImportCanStart(c.step == companyImport, 3, first, dest, ui)) << Said();
             ui.Eject("after the first disk's check");
             ASSERT_TRUE(drive.Insert(m_dir.File(c.disks.front())));
         }
