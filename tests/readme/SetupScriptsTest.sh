@@ -23,7 +23,8 @@ case $kind in
     tree=$work/build/tree
     mkdir -p "$tree/tools" "$tree/build/app"
     cp "$source/build.sh" "$tree/"
-    stand_in cmake 'echo "$*" >>"$LOG"'
+    # It lists one fuzz target when asked for the targets of a tree.
+    stand_in cmake 'echo "$*" >>"$LOG"; case "$*" in *"--target help"*) echo "fuzz_standin: phony" ;; esac'
     stand_in ctest 'exit 0'
     stand_in dpkg-query "printf 'install ok installed'"
     stand_in locale 'echo de_DE.utf8'
