@@ -942,7 +942,7 @@ CSaveResult CUserDBSet::SaveSetToFolder(const std::string& named)
     // is held to what it was then.
     const CFolderIdentity chosen = std::exchange(m_chosenFolder, CFolderIdentity());
     const CFolderIdentity& taken = chosen.GetPath() == StripSlash(folder) ? chosen : m_openedFolder;
-    CAtomicFolderWriter swap(folder, IsSetFileName, taken.IsKnown() ? &taken : nullptr);
+    CAtomicFolderWriter swap(folder, IsSetFileName, &taken);
     swap.SetOpenedAs(taken);
     swap.SetSetKeys([kind = GetSetFiles()](const std::string& name) { return IsSetHeaderName(kind, name); });
     if (!swap.Begin()) {

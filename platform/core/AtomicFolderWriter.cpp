@@ -356,8 +356,9 @@ CAtomicFolderWriter::CAtomicFolderWriter(std::string targetFolder,
 
 void CAtomicFolderWriter::SetOpenedAs(const CFolderIdentity& opened)
 {
-    // Another path is a folder chosen now.
-    if (!opened.IsKnown() || opened.GetPath() != m_chosen.GetPath())
+    // Another path is a folder chosen now. One where no folder stood is
+    // taken only as the folder Begin makes.
+    if (opened.GetPath() != m_chosen.GetPath())
         return;
     m_opened = opened;
     m_bOpened = true;
@@ -493,6 +494,19 @@ bool CAtomicFolderWriter::TargetMayBeSaved()
 {
     if (m_strTarget.empty() || m_strTarget.front() != '/' || m_strTarget == "/")
         return false;
+    const CFolderIdentity& id = Identified();
+    // What stood there when it was opened or chosen could not be seen:
+    // there is nothing to hold the folder to, and the path is never
+    // followed instead. A look now that fails alike refuses too, but one
+    // kept out (EACCES) is told as the steps below tell it.
+    if (m_bOpened && m_opened.GetError() != 0) {
+        m_strRefusal = NotLookedAtRefusal(m_opened.GetError(), true);
+        return false;
+    }
+    if (m_chosen.GetError() != 0 && m_chosen.GetError() != EACCES) {
+        m_strRefusal = NotLookedAtRefusal(m_chosen.GetError(), false);
+        return false;
+    }
     // A link at the set's name is followed only where it stood there,
     // leading to the same folder, when the set was opened.
     if (m_bOpened && !m_opened.LeadsAsBefore(m_chosen)) {
@@ -502,30 +516,38 @@ bool CAtomicFolderWriter::TargetMayBeSaved()
     // The folder it stands in is held (the one the path was resolved in);
     // the set folder is looked at, made and held as one entry of it.
     if (!HoldParent()) {
-        m_strRefusal = m_bOpened ? MovedSinceOpenedRefusal() : MovedRefusal();
+        m_strRefusal = MovedSinceOpenedRefusal();
         return false;
     }
     const CPlace at = TargetPlace();
     struct stat named;
     if (::fstatat(at.dir, at.name.c_str(), &named, AT_SYMLINK_NOFOLLOW) == 0) {
-        if (S_ISLNK(named.st_mode))
-            m_strRefusal = m_bOpened ? MovedSinceOpenedRefusal() : MovedRefusal();
+        // Nothing stood there when it was chosen: only the folder made here
+        // is taken. (Without /proc nothing above could be held.)
+        if (!id.IsKnown() && m_chosen.AboveFd() < 0 && !m_chosen.ThroughLink())
+            m_strRefusal = NoProcRefusal();
+        else if (!id.IsKnown())
+            m_strRefusal = PutSinceChosenRefusal();
+        else if (S_ISLNK(named.st_mode))
+            m_strRefusal = MovedSinceOpenedRefusal();
         else if (!S_ISDIR(named.st_mode))
             m_strRefusal = FailureText(m_strTarget, ENOTDIR, "nothing was changed");
-        return S_ISDIR(named.st_mode);
+        return m_strRefusal.empty();
     }
     const bool missing = errno == ENOENT;
     int error = errno;
-    // The folder opened is not made anew.
-    if (missing && m_bOpened) {
+    // The folder identified is not made anew.
+    if (missing && id.IsKnown()) {
         m_strRefusal = MovedSinceOpenedRefusal();
         return false;
     }
-    if (missing && ::mkdirat(at.dir, at.name.c_str(), 0777) == 0)
+    m_bMade = missing && ::mkdirat(at.dir, at.name.c_str(), 0777) == 0;
+    if (m_bMade)
         return true;
     if (missing)
         error = errno;
-    m_strRefusal = FailureText(m_strTarget, error, "nothing was changed");
+    m_strRefusal =
+        error == EEXIST ? PutSinceChosenRefusal() : FailureText(m_strTarget, error, "nothing was changed");
     if (m_strRefusal.empty() && error == EACCES)
         m_strRefusal = FolderNotReachedText(m_strTarget, EFolderReach::save);
     else if (m_strRefusal.empty() && error)
@@ -540,9 +562,7 @@ bool CAtomicFolderWriter::HoldLockedTarget()
         return false;
     m_strTargetAt = m_target.Anchored();
     if (m_strTargetAt.empty()) {
-        m_strRefusal = "The folder " + m_strTarget +
-                       " cannot be held by this process (/proc is not mounted), so nothing was changed. "
-                       "Mount /proc, then try again.";
+        m_strRefusal = NoProcRefusal();
         return false;
     }
     ShowAnchoredAs(m_strTargetAt, m_strTarget);
@@ -580,9 +600,10 @@ bool CAtomicFolderWriter::MakeStage()
     // What a commit finds changed is counted from here.
     m_nChangesAtBegin = HeldFolderChanges();
     m_nCheckFailuresAtBegin = HeldFolderCheckFailures();
-    m_bStageChanged = m_bTargetMoved = m_bNotUndone = false;
+    m_bStageChanged = m_bTargetMoved = m_bNotUndone = m_bPutBack = false;
     m_nExchangeError = 0;
     m_strReplacedFile.clear();
+    m_strListRefusal.clear();
     // The stage is held from its making on: every step in it goes through
     // its descriptor, whatever stands under its name.
     // A parent marked immutable or append-only takes no stage beside (one
@@ -663,11 +684,12 @@ bool CAtomicFolderWriter::HoldTarget()
 {
     // Held from here on, never followed again: what a colleague renames or
     // links at its name meanwhile is not written.
-    const std::string moved = m_bOpened ? MovedSinceOpenedRefusal() : MovedRefusal();
+    const std::string moved = MovedSinceOpenedRefusal();
     const CPlace at = TargetPlace();
+    const bool made = std::exchange(m_bMade, false);
     if (!m_target.HoldUnlisted(at)) {
         if (errno == ELOOP || errno == ENOTDIR || errno == ENOENT) {
-            m_strRefusal = moved;
+            m_strRefusal = made ? PutSinceChosenRefusal() : moved;
             return false;
         }
         // A folder this account may not list is told so, looked at through
@@ -678,12 +700,23 @@ bool CAtomicFolderWriter::HoldTarget()
             ::close(named);
         return false;
     }
-    // The folder opened, or another writer's exchange of it; a folder
-    // chosen now, of the owner it had then.
-    if (m_bOpened ? !m_opened.IsFolder(m_target.Fd()) : !m_chosen.IsOwnedAlike(m_target.Fd())) {
-        m_strRefusal = moved;
+    CFolderIdentity& id = m_bOpened ? m_opened : m_chosen;
+    if (!made) {
+        // The very folder opened or chosen.
+        if (!id.IsFolder(m_target.Fd())) {
+            m_strRefusal = moved;
+            return false;
+        }
+        return true;
+    }
+    // The folder just made, known by what it is: empty (one renamed over it
+    // at that instant is another's). From now on it is the one identified.
+    std::vector<CFolderEntry> entries;
+    if ((!ListEntries(m_target, entries) && !NoteListFailure(m_target)) || !entries.empty()) {
+        m_strRefusal = entries.empty() ? m_strListRefusal : PutSinceChosenRefusal();
         return false;
     }
+    id = id.Now(m_target.Fd());
     return true;
 }
 
@@ -695,13 +728,11 @@ bool CAtomicFolderWriter::HoldAndLockTarget()
     m_strRefusal = WhyFolderRefuses(m_target.Fd());
     if (!m_strRefusal.empty())
         return false;
-    // The lock is the held folder's, taken through its descriptor. Another
-    // writer's exchange moves the folder held before it ends: the one it
-    // put at the name is the set folder where it carries the lock file of
-    // the one held (or, chosen now, where it has the owner it had then).
+    // The lock is the held folder's, taken through its descriptor. A lock
+    // file found replaced at its name once locked is locked again; the
+    // folder held is never given up for another.
     constexpr int kTries = 3;
     for (int attempt = 0; attempt < kTries; ++attempt) {
-        const CFolderIdentity held = m_chosen.Now(m_target.Fd());
         if (m_lock.Acquire(m_target.Fd(), m_parent.IsHeld() ? m_parent.Fd() : -1, m_strTarget,
                            ELockKind::exclusive, CFolderLock::kWriterWait, m_use)) {
             if (m_lock.IsOf(m_target.Fd()))
@@ -713,14 +744,12 @@ bool CAtomicFolderWriter::HoldAndLockTarget()
             m_strRefusal = m_lock.GetRefusal();
             return false;
         }
-        if (!m_target.HoldUnlisted(TargetPlace()))
-            break;
-        if (m_bOpened && !held.IsFolder(m_target.Fd()) && !m_opened.IsFolder(m_target.Fd()))
-            break;
-        if (!m_bOpened && !m_chosen.IsOwnedAlike(m_target.Fd()))
-            break;
+        // Moved from its name while this save waited for another holder:
+        // that holder's save put its set folder there.
+        m_strRefusal = m_lock.SawHolder() ? SavedWhileWaitingRefusal() : MovedSinceOpenedRefusal();
+        return false;
     }
-    m_strRefusal = m_bOpened ? MovedSinceOpenedRefusal() : MovedRefusal();
+    m_strRefusal = m_lock.GetRefusal();
     return false;
 }
 
@@ -770,52 +799,133 @@ std::string CAtomicFolderWriter::TemporaryFolderWords() const
     return "The save's temporary folder";
 }
 
-std::string CAtomicFolderWriter::MovedRefusal() const
+std::string CAtomicFolderWriter::NoProcRefusal() const
 {
     return "The folder " + m_strTarget +
-           " was moved or replaced by someone else (renamed, or a link or another folder put under its name)"
-           " while the save was in progress, so nothing was written through its name and the set there was"
-           " not changed. Check the folder, then try again.";
+           " cannot be held by this process (/proc is not mounted), so nothing was changed. Mount /proc, "
+           "then "
+           "try again.";
 }
 
-std::string CAtomicFolderWriter::MovedSinceOpenedRefusal() const
+std::string CAtomicFolderWriter::UseConsequence() const
 {
-    const std::string how =
-        "(renamed, or a link or another folder put under its name), so nothing was written or "
-        "locked there and ";
-    const auto chosen = [&](const char* what) {
-        return "The folder " + m_opened.GetPath() +
-               " was moved or replaced by someone else since it was chosen " + how + what +
-               ". Check the folder, then choose it again.";
-    };
     switch (m_use) {
         case EFolderUse::import:
-            return chosen("nothing was imported");
+            return "nothing was imported";
         case EFolderUse::install:
-            return chosen("nothing was installed");
+            return "nothing was installed";
         case EFolderUse::exportDisk:
-            return chosen("nothing was exported");
+            return "nothing was exported";
         case EFolderUse::save:
         case EFolderUse::open:
             break;
     }
-    return "The folder " + m_opened.GetPath() +
-           " was moved or replaced by someone else since the set was opened or last saved there " + how +
-           "the set was not saved. Check the folder, then open the set again or save it with Save As.";
+    return "the set was not saved";
+}
+
+std::string CAtomicFolderWriter::MovedRefusal() const
+{
+    return "The folder " + m_strTarget +
+           " is no longer the folder this save held: it was moved, removed or replaced while the save was in "
+           "progress (by another program's save, a rename, or a link or another folder put under its "
+           "name), so nothing was written through its name and the set there was not changed. Check which "
+           "folder stands at " +
+           m_strTarget + " now, then try again.";
+}
+
+std::string CAtomicFolderWriter::MovedSinceOpenedRefusal() const
+{
+    if (!m_bOpened)
+        return MovedRefusal();
+    const std::string& path = m_opened.GetPath();
+    const std::string how =
+        " (by another program's save, a rename, a link or another folder put under its "
+        "name, or its disk taken out and put back), so nothing was written or locked "
+        "there and " +
+        UseConsequence();
+    if (m_use != EFolderUse::save && m_use != EFolderUse::open)
+        return "The folder " + path +
+               " is no longer the one chosen: it was moved, removed or replaced since it "
+               "was chosen" +
+               how + ". Check the folder, then choose it again.";
+    return "The folder " + path +
+           " is no longer the one the set was opened from or last saved to: it was moved, removed or "
+           "replaced "
+           "since" +
+           how + ". Open the set again to see what is there now, or save this one elsewhere with Save As.";
+}
+
+std::string CAtomicFolderWriter::PutSinceChosenRefusal() const
+{
+    const std::string& path = Identified().GetPath();
+    return "Something now stands at " + path +
+           ", where no folder stood when it was chosen, so nothing was written or locked there and " +
+           UseConsequence() +
+           (m_use == EFolderUse::save || m_use == EFolderUse::open
+                ? ". Check what is there, then save the set with Save As again."
+                : ". Check what is there, then choose the folder again.");
+}
+
+std::string CAtomicFolderWriter::NotLookedAtRefusal(int error, bool atChoice) const
+{
+    const std::string& path = Identified().GetPath();
+    const std::string why = " (" + std::string(std::strerror(error)) + ")";
+    if (!atChoice)
+        return "The folder " + path + " could not be looked at" + why +
+               ", so nothing was written or locked there. Check the disk, then try again.";
+    const bool save = m_use == EFolderUse::save || m_use == EFolderUse::open;
+    return "The folder " + path + " could not be looked at when " +
+           (save ? "the set was opened or last saved" : "it was chosen") + why +
+           ", so this cannot tell whether the folder there now is that one: nothing was written or locked "
+           "there and " +
+           UseConsequence() +
+           (save ? ". Open the set again, or save it elsewhere with Save As."
+                 : ". Check the disk, then choose the folder again.");
+}
+
+std::string CAtomicFolderWriter::SavedWhileWaitingRefusal() const
+{
+    if (m_use == EFolderUse::save || m_use == EFolderUse::open)
+        return "Another program saved the set in " + m_strTarget +
+               " while this save waited for it, so nothing was written and this set was not saved there. "
+               "Open the set again to see that save, or save this one elsewhere with Save As.";
+    return "Another program wrote a set into " + m_strTarget +
+           " while this waited for it, so nothing was "
+           "written there and " +
+           UseConsequence() + ". Check the folder, then try again.";
 }
 
 std::string CAtomicFolderWriter::ReplacedFileRefusal(const std::string& name) const
 {
     return "The file " + m_strTarget + "/" + name +
-           " was replaced by someone else (by a link or another file) while the save was in progress, so "
-           "nothing was changed. Check the file, then try again.";
+           " is no longer the file this save listed: it was removed or replaced (by a link or another file) "
+           "while the save was in progress, so nothing was changed. Check the file, then try again.";
 }
 
 std::string CAtomicFolderWriter::ChangedRefusal(const std::string& folder) const
 {
     return TemporaryFolderWords() + " " + folder +
-           " was changed by someone else (renamed, or replaced by a link or another folder) while it was in"
-           " use, so nothing was taken through it and the set was not changed. Try again.";
+           " is no longer the folder the save made (it was renamed, or a link or another folder was put "
+           "under its name, while it was in use), so nothing was taken through it and the set was not "
+           "changed. Try again.";
+}
+
+std::string CAtomicFolderWriter::ListRefusal(const CHeldFolder& folder, int error) const
+{
+    const std::string what = &folder == &m_stage    ? TemporaryFolderWords() + " in " + m_strTarget
+                             : &folder == &m_target ? "The folder " + m_strTarget
+                                                    : "A folder of the save in " + m_strTarget;
+    return what + " could not be listed (" + std::strerror(error) + "), so the set in " + m_strTarget +
+           " was not changed. Check the disk, then try again.";
+}
+
+bool CAtomicFolderWriter::NoteListFailure(const CHeldFolder& folder) const
+{
+    const int error = errno;
+    if (m_strListRefusal.empty())
+        m_strListRefusal = ListRefusal(folder, error);
+    errno = error;
+    return false;
 }
 
 CCommitOutcome CAtomicFolderWriter::RefuseReplacedStage(CCommitOutcome& outcome, int error)
@@ -943,8 +1053,10 @@ CCommitOutcome CAtomicFolderWriter::Commit(EHold hold)
     // done in it goes through its descriptor.
     if (const int error = CheckStage())
         return RefuseReplacedStage(outcome, error);
-    if (const auto refused = FollowExchangedTarget(outcome))
-        return *refused;
+    // Without locks another writer may have put its set folder at the name:
+    // a held folder no longer there is refused, never followed.
+    if (m_lock.GetWhere() == CFolderLock::EWhere::none && m_target.CheckAt(TargetPlace()) == ESTALE)
+        return RefuseCommit(outcome, MovedRefusal());
     m_strRefusal = WhyStageMayNotGo();
     if (!m_strRefusal.empty())
         return RefuseCommit(outcome, m_strRefusal);
@@ -967,32 +1079,14 @@ CCommitOutcome CAtomicFolderWriter::Commit(EHold hold)
         ClearKeptFolders(outcome);
     LetStageGo(outcome.InPlace());
     // What the next save of this set checks its folder against.
-    if (outcome.InPlace() && m_target.IsHeld())
-        m_setFolder = (m_bOpened ? m_opened : m_chosen).Now(m_target.Fd());
+    // An exchange made a new set folder: the next Begin holds to it.
+    if (outcome.InPlace() && m_target.IsHeld()) {
+        m_setFolder = Identified().Now(m_target.Fd());
+        (m_bOpened ? m_opened : m_chosen) = m_setFolder;
+    }
     if (hold == EHold::end)
         EndHold();
     return outcome;
-}
-
-std::optional<CCommitOutcome> CAtomicFolderWriter::FollowExchangedTarget(CCommitOutcome& outcome)
-{
-    // Where the file system has no locks, another writer's exchange may have
-    // put its set folder at the name: this commit goes there (never
-    // through a link), only where the folder held is gone as after such an
-    // exchange, never where it lives on under another name, and only to a
-    // folder of its owner.
-    if (m_lock.GetWhere() != CFolderLock::EWhere::none || m_target.CheckAt(TargetPlace()) != ESTALE)
-        return std::nullopt;
-    CHeldFolder now;
-    struct stat held, found;
-    if (::fstat(m_target.Fd(), &held) != 0 || held.st_nlink != 0 || !now.HoldUnlisted(TargetPlace()) ||
-        ::fstat(now.Fd(), &found) != 0 || found.st_uid != held.st_uid || now.Anchored().empty())
-        return RefuseCommit(outcome, MovedRefusal());
-    ShowAnchoredAs(m_strTargetAt, {});
-    m_target.SwapWith(now);
-    m_strTargetAt = m_target.Anchored();
-    ShowAnchoredAs(m_strTargetAt, m_strTarget);
-    return std::nullopt;
 }
 
 std::string CAtomicFolderWriter::WhyStageMayNotGo() const
@@ -1025,6 +1119,15 @@ std::optional<CCommitOutcome> CAtomicFolderWriter::RefuseUnswapped(CCommitOutcom
 {
     if (m_bNotUndone)
         return RefuseNotUndone(outcome);
+    if (m_bPutBack)
+        return RefuseCommit(outcome,
+                            "Another folder came to the place of " + m_strTarget +
+                                " as the new set was being put there, so the save was undone: that folder is "
+                                "back at " +
+                                m_strTarget +
+                                ", the set's folder is wherever that change put it, and neither was changed. "
+                                "Check which folder stands at " +
+                                m_strTarget + " now, then try again.");
     if (m_bTargetMoved)
         return RefuseCommit(outcome, MovedRefusal());
     if (m_bStageChanged)
@@ -1045,8 +1148,8 @@ void CAtomicFolderWriter::NameWhyNotInPlace(CCommitOutcome& outcome)
     // A set file replaced after it was checked: named.
     if (outcome.refusal.empty() && !m_strReplacedFile.empty())
         outcome.refusal = m_strRefusal = ReplacedFileRefusal(m_strReplacedFile);
-    // A folder of the commit's own (a kept copy, one on its way out) found
-    // changed by someone else: the refusal says so.
+    // A folder of the commit's own (a kept copy, one on its way out)
+    // found replaced at its name: the refusal says so.
     if (outcome.refusal.empty() && HeldFolderChanges() != m_nChangesAtBegin)
         outcome.refusal = m_strRefusal = ChangedRefusal("in " + m_strTarget);
     // One that could not be looked at: no proof of a change, the error said.
@@ -1057,6 +1160,9 @@ void CAtomicFolderWriter::NameWhyNotInPlace(CCommitOutcome& outcome)
             "), so the save stopped" +
             (outcome.result == ECommit::unchanged ? " and the set was not changed" : "") +
             ". Check the disk, then try again.";
+    // A held folder that could not be listed: named, with the error.
+    if (outcome.refusal.empty() && m_strRefusal.empty() && !m_strListRefusal.empty())
+        outcome.refusal = m_strRefusal = m_strListRefusal;
     // Else a step that failed, as it failed.
     if (outcome.refusal.empty())
         outcome.refusal = m_strRefusal;
@@ -1079,8 +1185,10 @@ std::string CAtomicFolderWriter::FindUnlistedStaged() const
     std::set<std::string> written = StagedFileNames(m_strStage);
     written.merge(StagedFileNames(m_strStageAt));
     std::vector<std::string> listed;
-    if (written.empty() || !ListRegularFiles(m_stage, listed))
+    if (written.empty())
         return {};
+    if (!ListRegularFiles(m_stage, listed) && !NoteListFailure(m_stage))
+        return m_strListRefusal;
     const std::set<std::string> shown(listed.begin(), listed.end());
     std::size_t found = 0, missing = 0;
     for (const auto& name : written) {
@@ -1104,8 +1212,9 @@ std::string CAtomicFolderWriter::FindInTheWay() const
 {
     std::vector<CFolderEntry> entries;
     std::vector<std::string> staged;
-    if (!ListEntries(m_target, entries) || !ListRegularFiles(m_stage, staged))
-        return {};
+    if ((!ListEntries(m_target, entries) && !NoteListFailure(m_target)) ||
+        (!ListRegularFiles(m_stage, staged) && !NoteListFailure(m_stage)))
+        return m_strListRefusal;
     // The same file named whatever order the file system lists in.
     std::sort(entries.begin(), entries.end(),
               [](const CFolderEntry& a, const CFolderEntry& b) { return a.name < b.name; });
@@ -1307,6 +1416,14 @@ bool CAtomicFolderWriter::CommitBySwap(bool& unsupported)
         return true;
     }
     stageLock.Release();
+    if (exchanged == EExchange::putBack) {
+        // A folder someone put at the set's name went to the stage's: it
+        // went back, and the stage holds the new set still.
+        m_bPutBack = true;
+        ::unlinkat(m_target.Fd(), kOwnFolderMark, 0);
+        UnlinkCopies();
+        return false;
+    }
     if (exchanged == EExchange::notUndone) {
         // Neither folder is where it should be for sure: the stage, which
         // may stand at the set's name, is never emptied.
@@ -1363,19 +1480,23 @@ CCommitOutcome CAtomicFolderWriter::RefuseNotUndone(CCommitOutcome& outcome)
     const bool previousAtStage = !newSetAtName && m_target.CheckAt(StagePlace()) == 0;
     if (previousAtStage)
         ::unlinkat(m_target.Fd(), kOwnFolderMark, 0);
+    // The new set's folder at the set's name is the one this save made: the
+    // next save holds to it.
+    if (newSetAtName)
+        m_setFolder = Identified().Now(m_stage.Fd());
     ForgetStage();
     if (previousAtStage) {
         outcome.refusal = m_strRefusal =
             "The folder " + m_strTarget +
-            " was moved or replaced by someone else while the save was in progress, and undoing the save "
-            "failed: the previous set now stands in " +
+            " was moved or replaced while the save was in progress (another folder or a link was put at its "
+            "name), and undoing the save failed: the previous set now stands in " +
             stageName + ", and the new set wherever that change put it. Check both.";
     } else if (newSetAtName) {
         outcome.result = ECommit::committed;
         outcome.refusal = m_strRefusal =
             "The folder " + m_strTarget +
-            " was moved or replaced by someone else while the save was in progress, and undoing the save "
-            "failed: the new set now stands at " +
+            " was moved or replaced while the save was in progress (another folder or a link was put at its "
+            "name), and undoing the save failed: the new set now stands at " +
             m_strTarget +
             ", and the folder that held the previous set is wherever that change put it. Check both.";
     } else {
@@ -1389,7 +1510,7 @@ bool CAtomicFolderWriter::ListLinkedAlong(CListed& toLink, bool& unsupported) co
 {
     std::vector<CFolderEntry> entries;
     if (!ListEntries(m_target, entries))
-        return false;
+        return NoteListFailure(m_target);
     for (const auto& entry : entries) {
         const std::string& name = entry.name;
         if (entry.type != S_IFREG) {
@@ -1479,25 +1600,63 @@ ECommit CAtomicFolderWriter::CommitFileByFile()
         if (result == ECommit::unchanged && p.failedError != 0) {
             struct stat st;
             const std::string path = m_strTarget + "/" + p.failed;
-            m_strRefusal =
-                StatNoFollow(m_target.In(p.failed), &st) == 0 && S_ISDIR(st.st_mode)
-                    ? "The folder " + path + " was put under the name of the set's file " + p.failed +
-                          " while the save was in progress, so the set was not changed. Move or rename that "
-                          "folder, then try again."
-                    : NotPlacedRefusal(m_strTarget, "The new file " + path + " could not be put in place",
-                                       p.failedError);
+            const bool dir = StatNoFollow(m_target.In(p.failed), &st) == 0 && S_ISDIR(st.st_mode);
+            // "Not changed" only where the previous set is whole at its name.
+            if (!PreviousSetWhole(p))
+                m_strRefusal =
+                    "The new file " + path + " could not be put in place (" + std::strerror(p.failedError) +
+                    "), and the folder " + m_strTarget +
+                    " does not hold every previous file of the set as it was (something else "
+                    "changed it while the save was in progress). Check the folder, then try again.";
+            else
+                m_strRefusal =
+                    dir ? "The folder " + path + " was put under the name of the set's file " + p.failed +
+                              " while the save was in progress, so the set was not changed. Move or "
+                              "rename that folder, then try again."
+                        : NotPlacedRefusal(m_strTarget, "The new file " + path + " could not be put in place",
+                                           p.failedError);
         }
         return result;
     }
     return FinishFileByFile(p);
 }
 
+bool CAtomicFolderWriter::PreviousSetWhole(const CPlacing& p) const
+{
+    // Without a header there was no set to keep whole.
+    if (m_isKey &&
+        std::none_of(p.replaced.begin(), p.replaced.end(), [this](const auto& n) { return IsKey(n); }))
+        return true;
+    // Each previous file at its name: the one listed, or a copy put back
+    // (its size, and its bytes where the kept copy is still there); no new
+    // file of the set beside them.
+    for (const auto& name : p.replaced) {
+        struct stat st, kept;
+        const struct stat& listed = p.listed.at(name);
+        if (StatNoFollow(m_target.In(name), &st) != 0 || !S_ISREG(st.st_mode))
+            return false;
+        if (st.st_dev == listed.st_dev && st.st_ino == listed.st_ino)
+            continue;
+        if (st.st_size != listed.st_size || (p.held.IsHeld() && StatNoFollow(p.held.In(name), &kept) == 0 &&
+                                             !SameBytes(p.held.In(name), m_target.In(name))))
+            return false;
+    }
+    for (const auto& name : p.placed) {
+        struct stat st;
+        if (!p.replaced.count(name) && StatNoFollow(m_target.In(name), &st) == 0)
+            return false;
+    }
+    return true;
+}
+
 bool CAtomicFolderWriter::ListPlacing(CPlacing& p) const
 {
     std::vector<std::string> staged;
     std::vector<std::string> listed;
-    if (!ListRegularFiles(m_stage, staged) || !ListRegularFiles(m_target, listed))
-        return false;
+    if (!ListRegularFiles(m_stage, staged))
+        return NoteListFailure(m_stage);
+    if (!ListRegularFiles(m_target, listed))
+        return NoteListFailure(m_target);
     // The new members in name order, then the new headers. The stage's
     // lock file (a swap tried first) stays in the stage.
     for (const auto& name : staged)

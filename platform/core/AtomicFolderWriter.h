@@ -45,8 +45,10 @@
 // (or a path below one) is written where it points, and the link stays.
 // A set's save gives the folder as the set was opened or last saved
 // (SetOpenedAs, FolderIdentity.h): where the path now leads elsewhere, or
-// to another folder than that one (or another writer's exchange of it),
-// Begin refuses, nothing written or locked. Begin holds T by its
+// to another folder than that very one (another writer's exchange of it
+// included), or where that folder could not be looked at then, Begin
+// refuses, nothing written or locked. Where no folder stood there when it
+// was chosen, Begin makes it, and refuses where anything stands there. Begin holds T by its
 // descriptor (no link followed any more) and locks it through that
 // descriptor, never by a second lookup of its name; until the hold ends
 // every step in it (listing, keeping, unlinking, moving files in and out,
@@ -58,15 +60,14 @@
 // S goes inside T): S beside T is made, swept, checked and removed as one
 // entry of it.
 // Only the exchange uses T's name in its parent (both names entries of
-// the parent held): T and
-// S are checked to stand at their names before, and S at T's name after;
-// where T does not, nothing is exchanged (or the exchange is undone) and
-// the commit refuses, saying the set folder was moved or replaced. A
-// file-by-file commit whose T was renamed meanwhile ends in the folder it
-// locked, wherever that now stands. Where the file system has no locks,
-// Commit goes on with the folder another writer's exchange put at T's
-// name (never a link) only where the folder held is gone (no link left)
-// and that one has its owner; one renamed away lives on: refused.
+// the parent held): T and S are checked to stand at their names before,
+// and after it S at T's name and T at S's; where T does not, nothing is
+// exchanged (or the exchange is undone, or what stands at S's name goes
+// back to where T went) and the commit refuses, saying the set folder was
+// moved or replaced. A file-by-file commit whose T was renamed meanwhile
+// ends in the folder it locked, wherever that now stands; without locks
+// it refuses. A lock that waited for another writer whose exchange moved
+// T refuses, saying that another program saved the set meanwhile.
 //
 // Every folder the writer makes (S, the X of a kept copy, K and O, the X a
 // kept folder is removed through) is held by its descriptor from its
@@ -77,7 +78,7 @@
 // that descriptor. Its renames and the exchange go by names and are checked
 // afterwards: where the folder held is not what then stands at the new
 // name, the step is undone and the commit refuses, saying that its
-// temporary folder was changed by someone else (I10). A look that fails
+// temporary folder is no longer the one it made (I10). A look that fails
 // (EIO, ...) is tried again, and one that keeps failing is no proof of a
 // change: the step fails, and the refusal says the error. Every file
 // linked or copied out of T (a kept copy, a second link for the exchange)
@@ -311,12 +312,14 @@ public:
     // in place), for reading it back whatever stands at its name meanwhile.
     // Empty where none is held. For this process's own use only.
     const std::string& GetHeldTargetPath() const { return m_strTargetAt; }
-    // The set folder as the user opened it, or as the last save of it left
-    // it (GetSetFolder): Begin writes there only where the path given still
-    // leads where it led and the folder at it is that one (FolderIdentity.h),
-    // else refuses saying it was moved or replaced since. Without it (or for
-    // another path) the folder is the one the path leads to as the writer
-    // is made, a link there followed then and never after.
+    // The set folder as the user opened or chose it, or as the last save of
+    // it left it (GetSetFolder): Begin writes there only where the path
+    // given still leads where it led and the folder at it is that very one
+    // (FolderIdentity.h), else refuses saying it is no longer that folder;
+    // an identity of no folder is made by Begin, one that could not be
+    // taken refuses. Without it (or for another path) the folder is the one
+    // the path leads to as the writer is made, a link there followed then
+    // and never after.
     void SetOpenedAs(const CFolderIdentity& opened);
     // After a Commit that put the new set in place: the set folder now (an
     // exchange makes a new one), for the next save's SetOpenedAs.
@@ -405,10 +408,31 @@ private:
     // The exchange found changed and could not be undone: the stage stays
     // as it stands, the outcome says where the new set is.
     CCommitOutcome RefuseNotUndone(CCommitOutcome& outcome);
+    // The folder opened or chosen (SetOpenedAs), else the one the path led
+    // to as the writer was made.
+    const CFolderIdentity& Identified() const { return m_bOpened ? m_opened : m_chosen; }
+    // Where the folders cannot be held (no /proc).
+    std::string NoProcRefusal() const;
+    // What a refusal says was not done, in the words of the writing's use.
+    std::string UseConsequence() const;
     // The refusal where the set folder itself was moved or replaced.
     std::string MovedRefusal() const;
     // The refusal where it was so since it was opened (SetOpenedAs).
     std::string MovedSinceOpenedRefusal() const;
+    // Where no folder stood when it was chosen and something stands there now.
+    std::string PutSinceChosenRefusal() const;
+    // Where the folder could not be looked at (error): when it was opened
+    // or chosen (atChoice), or now.
+    std::string NotLookedAtRefusal(int error, bool atChoice) const;
+    // Where the folder held was moved while the lock waited for another
+    // holder: that holder's exchange.
+    std::string SavedWhileWaitingRefusal() const;
+    // A held folder of the save (the set folder, the stage) that could not
+    // be listed: the refusal naming it and the error.
+    std::string ListRefusal(const CHeldFolder& folder, int error) const;
+    // Notes that refusal for the listing of folder that just failed (errno);
+    // false.
+    bool NoteListFailure(const CHeldFolder& folder) const;
     // Begin's steps, in order. What is refused before anything changes
     // (a path that is no folder, one moved since it was opened); a missing
     // one is made. False with the refusal set.
@@ -422,11 +446,7 @@ private:
     // The stage, held from its making on; false with the refusal set and
     // the hold ended.
     bool MakeStage();
-    // Commit's steps, in order. Where another writer's exchange put its set
-    // folder at the name (no locks): the writer goes on with it; the refusal
-    // where the folder held was moved or replaced otherwise.
-    std::optional<CCommitOutcome> FollowExchangedTarget(CCommitOutcome& outcome);
-    // What stops the stage before anything changes (a file in the way, one
+    // Commit's steps, in order. What stops the stage before anything changes (a file in the way, one
     // left out of its listing, access, flushing): the refusal, else empty.
     std::string WhyStageMayNotGo() const;
     // Where no exchange put the set in place: the refusal of what it found
@@ -466,6 +486,9 @@ private:
     ECommit CommitFileByFile();
     struct CPlacing;
     bool ListPlacing(CPlacing& p) const;
+    // After a failure put the previous files back: whether the target holds
+    // each of them, and none of the new ones.
+    bool PreviousSetWhole(const CPlacing& p) const;
     bool KeepPrevious(CPlacing& p) const;
     bool TakeOutPrevious(CPlacing& p) const;
     bool PlaceMembers(CPlacing& p) const;
@@ -507,7 +530,7 @@ private:
     std::string WhyFolderRefuses(int fd) const;
     // "The save's temporary folder", in the words of the writing's use.
     std::string TemporaryFolderWords() const;
-    // The refusal where one of the writer's folders was changed by someone else.
+    // The refusal where one of the writer's folders is no longer the one it made.
     std::string ChangedRefusal(const std::string& folder) const;
 
     std::string m_strTarget;
@@ -534,7 +557,10 @@ private:
     bool m_bStageChanged = false;    // a checked step of the stage found another folder
     bool m_bTargetMoved = false;     // the set folder did not stand at its name for the exchange
     bool m_bNotUndone = false;       // an exchange found changed could not be undone
-    int m_nExchangeError = 0;        // an exchange refused otherwise than for want of one
+    bool m_bPutBack = false;         // another folder came to the stage's name in the exchange: put back
+    bool m_bMade = false;            // Begin made the set folder (none stood there when chosen)
+    mutable std::string m_strListRefusal;  // a held folder that could not be listed
+    int m_nExchangeError = 0;              // an exchange refused otherwise than for want of one
     unsigned m_nCheckFailuresAtBegin = 0;
     mutable std::string m_strReplacedFile;  // a file found replaced after it was listed
     std::function<bool(const std::string&)> m_replaces;

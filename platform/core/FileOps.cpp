@@ -446,12 +446,36 @@ EExchange ExchangeFolders(CHeldFolder& a, const CPlace& x, CHeldFolder& b, const
         CHeldFolderAccess::SetPath(a, y.path);
         CHeldFolderAccess::SetPath(b, x.path);
     };
-    // a at b's name is what the exchange is for: b, moved on from a's name
-    // meanwhile, is no reason to undo it (b's name is looked at again as
-    // it is removed).
+    // a at b's name is what the exchange is for. Another folder than b at
+    // a's name (one exchanged with b's name meanwhile) is never left there:
+    // the two are exchanged back where a still stands at b's name.
     if (aMoved == 0) {
-        follow();
-        return EExchange::done;
+        struct stat st;
+        if (CheckHeld(b.Fd(), x) != ESTALE ||
+            ::fstatat(x.dir, x.name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) {
+            follow();
+            return EExchange::done;
+        }
+        s_heldChanges.fetch_add(1);
+        // b moved on beside x (someone's exchange of y's name with a folder
+        // there): what stands at x goes back to b's name, and b to x.
+        std::error_code ec;
+        const std::string bNow = fs::read_symlink(AnchoredPathOf(b.Fd()), ec).filename().string();
+        const CPlace bAt{x.dir, bNow, FolderOfPath(x.path) + "/" + bNow, x.held};
+        if (!ec && !bNow.empty() && bNow != x.name && CheckHeld(b.Fd(), bAt) == 0 &&
+            ::renameat2(x.dir, x.name.c_str(), bAt.dir, bAt.name.c_str(), RENAME_EXCHANGE) == 0) {
+            if (CheckHeld(b.Fd(), x) == 0) {
+                follow();
+                return EExchange::done;
+            }
+            ::renameat2(x.dir, x.name.c_str(), bAt.dir, bAt.name.c_str(), RENAME_EXCHANGE);
+        }
+        if (InjectedFault(EFileOp::exchange, y.path, x.path) || CheckHeld(a.Fd(), y) != 0 ||
+            ::renameat2(x.dir, x.name.c_str(), y.dir, y.name.c_str(), RENAME_EXCHANGE) != 0 ||
+            CheckHeld(a.Fd(), x) != 0)
+            return EExchange::notUndone;
+        errno = ESTALE;
+        return EExchange::putBack;
     }
     if (aMoved != ESTALE) {
         // Exchanged, but not to be seen: no proof of a change, and an

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <functional>
 #include <memory>
 #include <string>
 #include <sys/types.h>
@@ -8,21 +9,20 @@
 // to each save of it (CAtomicFolderWriter::SetOpenedAs), and taken again
 // from the folder each save put in place.
 //
-// A save may go on in a folder other than the one identified only where it
-// is the same set folder after another writer's exchange: an exchange makes
-// a new folder (a new inode) with the old one's owner, and carries the old
-// folder's lock file along as a second link (FolderLock.h). So a folder is
-// taken for the one identified where it is that folder (device and inode),
-// or where it has the same owner and its lock file is the very file the
-// identified folder held. What this cannot tell: an account that may write
-// the lock file and owns a folder of the same owner (the set folder's owner
-// itself) can link the lock file into a folder of its own and rename that
-// into the set's name; and where the lock file was not known (none stood
-// there when it was taken, or the file system gives no second links) a new
-// folder is never taken, another writer's exchange included. Where the
-// file system makes its inode numbers up as it reads a file in (FAT,
-// exFAT, FUSE: a number can change once the kernel let the folder go),
-// the same owner is all that is asked.
+// The rule: a save writes only into the very folder identified. The
+// identity holds that folder open (O_PATH) for its life, so the kernel
+// keeps its inode and its number stays the same even where a file system
+// makes numbers up as it reads a folder in (FAT, exFAT, FUSE); a folder is
+// that one where its device and inode are the held folder's. Nobody can
+// give another folder those numbers while it is held, whatever account
+// they have, so the check needs no owner, lock file or mark (all of which
+// a colleague who may write the set folder could copy or link). What it
+// refuses: anything else at the name, another program's exchange of the
+// set folder included (the saver opens the set again), and a folder whose
+// identity could not be taken (GetError): never the path followed instead.
+// A folder that was not there when it was chosen (IsKnown false) is taken
+// only as the folder the save (or MakeFolder) makes itself, in the folder
+// above held here; whatever else stands at that name is refused.
 class CFolderIdentity {
 public:
     // The folder at path as it stands now: where the path leads (every link
@@ -39,18 +39,21 @@ public:
     const std::string& GetPath() const { return m_strPath; }
     const std::string& GetResolved() const { return m_strResolved; }
     bool ThroughLink() const { return m_bThroughLink; }
-    // A folder stood there.
-    bool IsKnown() const { return m_bKnown; }
-    uid_t GetOwner() const { return m_owner; }
+    // A folder stood there, and is held.
+    bool IsKnown() const { return m_folder != nullptr; }
+    // The errno of a look that failed while it was taken (EIO, EACCES, ...):
+    // what stood there is not known. 0 where it was seen (a folder, or
+    // nothing).
+    int GetError() const { return m_nError; }
     // Whether the path, resolved now, still leads where it led: a link
     // followed only where it stood there, leading to the same place.
     bool LeadsAsBefore(const CFolderIdentity& now) const;
-    // Whether the folder open as fd is this one: the same folder, or one
-    // of the same owner holding the same lock file (another writer's
-    // exchange).
+    // Whether the folder open as fd is the folder held (device and inode).
     bool IsFolder(int fd) const;
-    // Whether it is at least of the same owner (a folder chosen just now).
-    bool IsOwnedAlike(int fd) const;
+    // For an identity of no folder (nothing stood there, its error 0): makes
+    // the folder as an entry of the folder above held, and holds it from
+    // then on. False with errno (EEXIST where anything stands there now).
+    bool MakeFolder();
     // The folder the resolved path's last part is an entry of, held (O_PATH)
     // from Take on by this identity and every copy of it: a later step
     // reaches the folder through it, never by the path again. -1 where none
@@ -61,25 +64,29 @@ public:
     bool AboveStandsAsTaken() const;
 
 private:
-    struct CHeldAbove {
-        explicit CHeldAbove(int held) : fd(held) {}
-        ~CHeldAbove();
-        CHeldAbove(const CHeldAbove&) = delete;
-        CHeldAbove& operator=(const CHeldAbove&) = delete;
+    // A descriptor shared by the copies of an identity, closed with the last.
+    struct CHeld {
+        explicit CHeld(int held) : fd(held) {}
+        ~CHeld();
+        CHeld(const CHeld&) = delete;
+        CHeld& operator=(const CHeld&) = delete;
         int fd;
     };
+    // Takes the folder open as fd (held anew, O_PATH).
     void TakeFolder(int fd);
 
     std::string m_strPath;
     std::string m_strResolved;
     bool m_bThroughLink = false;
-    bool m_bKnown = false;
+    int m_nError = 0;
     dev_t m_device = 0;
     ino_t m_inode = 0;
-    uid_t m_owner = 0;
-    bool m_bLockFile = false;
-    bool m_bMadeUpInodes = false;
-    dev_t m_lockDevice = 0;
-    ino_t m_lockInode = 0;
-    std::shared_ptr<const CHeldAbove> m_above;
+    std::shared_ptr<const CHeld> m_folder;
+    std::shared_ptr<const CHeld> m_above;
 };
+
+// Test seam: while set, Take asks it before it opens the folder above a
+// path (that folder's path); a non-zero errno fails that open with it. An
+// empty function removes it; returns the previous one.
+using FolderIdentityFaultHook = std::function<int(const std::string& above)>;
+FolderIdentityFaultHook SetFolderIdentityFault(FolderIdentityFaultHook hook);

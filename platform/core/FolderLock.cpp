@@ -535,6 +535,7 @@ CFolderLock& CFolderLock::operator=(CFolderLock&& other) noexcept
         m_folderFd = std::exchange(other.m_folderFd, -1);
         m_dirFd = std::exchange(other.m_dirFd, -1);
         m_bMoved = other.m_bMoved;
+        m_bSawHolder = other.m_bSawHolder;
         m_where = std::exchange(other.m_where, EWhere::none);
         m_kind = other.m_kind;
         m_bMadeFile = std::exchange(other.m_bMadeFile, false);
@@ -680,6 +681,7 @@ bool CFolderLock::AcquireOf(int heldFd, int parentFd, const std::string& folder,
     m_strRefusal.clear();
     m_strFolder = folder;
     m_bMoved = false;
+    m_bSawHolder = false;
     const auto until = std::chrono::steady_clock::now() + wait;
     bool waited = false;
     for (;;) {
@@ -693,7 +695,7 @@ bool CFolderLock::AcquireOf(int heldFd, int parentFd, const std::string& folder,
             return result == ETry::held;
         }
         Notice().Waiting(WaitText(folder, use, m_bHeldByOpens));
-        waited = true;
+        waited = m_bSawHolder = true;
         std::this_thread::sleep_for(std::chrono::milliseconds(50));
     }
 }

@@ -159,6 +159,8 @@ public:
         return Acquire(folderFd, -1, folder, kind, wait, use);
     }
     bool Moved() const { return m_bMoved; }
+    // After an Acquire: whether it found another holder and waited.
+    bool SawHolder() const { return m_bSawHolder; }
     // A writer's lock of the folder an exchange is about to put at this
     // lock's path (a folder nobody else knows yet): its flock, and this
     // lock file as its own (a second link, held through this lock's own
@@ -198,6 +200,7 @@ private:
     int m_folderFd = -1;  // the folder flocked (m_dirFd), or -1
     int m_dirFd = -1;     // the folder its lock file is in, opened once
     bool m_bMoved = false;
+    bool m_bSawHolder = false;
     EWhere m_where = EWhere::none;
     ELockKind m_kind = ELockKind::exclusive;
     bool m_bMadeFile = false;  // this lock made the lock file

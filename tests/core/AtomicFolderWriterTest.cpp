@@ -282,15 +282,23 @@ namespace {
 struct SwapCase {
     CTempDir dir;
     std::string target = dir.File("company");
+    // The old set is there before the writer is made (it holds to the folder it finds).
+    bool made = MakeOldSet(target);
     CAtomicFolderWriter writer{target, IsNumbered};
 
-    SwapCase()
+    static bool MakeOldSet(const std::string& target)
     {
         std::filesystem::create_directories(target);
         WriteAllBytes(target + "/HDRUSRDB.000", Bytes{1});
         WriteAllBytes(target + "/CROUTE.001", Bytes{2});
         WriteAllBytes(target + "/WPT.002", Bytes{3});
         WriteAllBytes(target + "/NOTES.TXT", Bytes{4});
+        return true;
+    }
+
+    SwapCase()
+    {
+        EXPECT_TRUE(made);
         EXPECT_TRUE(writer.Begin());
         WriteAllBytes(writer.GetStagePath() + "/HDRUSRDB.000", Bytes{9});
         WriteAllBytes(writer.GetStagePath() + "/CROUTE.001", Bytes{8});
@@ -1301,7 +1309,9 @@ void WriteSet(const std::string& folder, const Files& files)
 // One writer of a folder at a time (I8), in one process or across two: a
 // second Begin waits a little, then is refused with a message naming the
 // folder, and nothing of the two mixes; once the first is done, the second
-// goes ahead, also after an exchange of folders moved the locked one away.
+// goes ahead where the folder is still the one it found; after an exchange
+// of folders moved that one away it refuses, and a writer made since goes
+// ahead.
 TEST(AtomicFolderWriter, OneWriterAtATime)
 {
     const Files kFirst = {{"HDRUSRDB.000", {41}}, {"WPT.001", {42}}};
@@ -1321,12 +1331,24 @@ TEST(AtomicFolderWriter, OneWriterAtATime)
                                            " is being written by another save or install. Try again when it "
                                            "has finished.");
         EXPECT_EQ(second.GetStagePath(), "");
+        struct stat before, after;
+        ASSERT_EQ(::stat(scene.target.c_str(), &before), 0);
         EXPECT_EQ(first.Commit().result, ECommit::committed);
         EXPECT_EQ(SetFiles(scene.target), kFirst);
-        ASSERT_TRUE(second.Begin());
-        EXPECT_EQ(second.GetRefusal(), "");
-        WriteSet(second.GetStagePath(), kSecond);
-        EXPECT_EQ(second.Commit().result, ECommit::committed);
+        ASSERT_EQ(::stat(scene.target.c_str(), &after), 0);
+        if (after.st_ino != before.st_ino) {
+            EXPECT_FALSE(second.Begin());
+            EXPECT_TRUE(second.GetRefusal().starts_with("The folder " + scene.target +
+                                                        " is no longer the folder this save held"))
+                << second.GetRefusal();
+        }
+        CAtomicFolderWriter third(scene.target, IsNumbered);
+        third.SetSetKeys(keys);
+        CAtomicFolderWriter& next = after.st_ino != before.st_ino ? third : second;
+        ASSERT_TRUE(next.Begin());
+        EXPECT_EQ(next.GetRefusal(), "");
+        WriteSet(next.GetStagePath(), kSecond);
+        EXPECT_EQ(next.Commit().result, ECommit::committed);
         EXPECT_EQ(SetFiles(scene.target), kSecond);
     }
     const struct {
@@ -1360,11 +1382,22 @@ TEST(AtomicFolderWriter, OneWriterAtATime)
         }
         ASSERT_TRUE(begun.Receive());
         const FileOpFaultHook before = SetFileOpFault(scene.Base());
+        struct stat held, now;
+        ASSERT_EQ(::stat(scene.target.c_str(), &held), 0);
         CAtomicFolderWriter second(scene.target, IsNumbered);
         second.SetSetKeys(keys);
         const bool begun2 = second.Begin();
-        EXPECT_EQ(begun2, c.commitsSoon) << "I8";
-        if (!begun2) {
+        ASSERT_EQ(::stat(scene.target.c_str(), &now), 0);
+        // The first's exchange moved the folder the second waited for: it
+        // says another program saved the set meanwhile, and writes nothing.
+        const bool exchanged = now.st_ino != held.st_ino;
+        EXPECT_EQ(begun2, c.commitsSoon && !exchanged) << "I8";
+        if (exchanged) {
+            EXPECT_EQ(second.GetRefusal(), "Another program saved the set in " + scene.target +
+                                               " while this save waited for it, so nothing was written and "
+                                               "this set was not saved there. Open the set again to see that "
+                                               "save, or save this one elsewhere with Save As.");
+        } else if (!begun2) {
             EXPECT_NE(second.GetRefusal().find(scene.target), std::string::npos);
             EXPECT_EQ(SetFiles(scene.target), kOlder);
             release.Send();
@@ -1381,8 +1414,8 @@ TEST(AtomicFolderWriter, OneWriterAtATime)
         EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
         if (!begun2) {
             EXPECT_EQ(SetFiles(scene.target), kFirst);
-            ASSERT_TRUE(second.Begin());
-            second.Abandon();
+            CAtomicFolderWriter third(scene.target, IsNumbered);
+            ASSERT_TRUE((exchanged ? third : second).Begin());
         }
     }
 }
@@ -1520,9 +1553,12 @@ TEST(AtomicFolderWriter, TwoWritersNeverMixWhereverTheLockLives)
                         thread.join();
                     }
                 };
+                struct stat before, after;
+                ASSERT_EQ(::stat(scene.target.c_str(), &before), 0);
                 CAtomicFolderWriter second(scene.target, IsNumbered);
                 second.SetSetKeys(keys);
                 const bool secondBegun = second.Begin();
+                ASSERT_EQ(::stat(scene.target.c_str(), &after), 0);
                 if (waits.texts.empty()) {
                     waits.whenFirst();  // the first is not left waiting
                     FAIL() << "I8: the second did not wait";
@@ -1531,9 +1567,24 @@ TEST(AtomicFolderWriter, TwoWritersNeverMixWhereverTheLockLives)
                           "Waiting to save\n" + scene.target + "\nwhile it is being written elsewhere...");
                 EXPECT_EQ(waits.over, 1);
                 EXPECT_EQ(firstResult, 0);
+                EXPECT_EQ(SetFiles(scene.target), kFirst) << "I8";
+                // The first's exchange moved the folder the second waited
+                // for: it says another program saved the set meanwhile.
+                if (after.st_ino != before.st_ino) {
+                    EXPECT_FALSE(secondBegun);
+                    EXPECT_EQ(
+                        second.GetRefusal(),
+                        "Another program saved the set in " + scene.target +
+                            " while this save waited for it, so nothing was written and this set was not "
+                            "saved there. Open the set again to see that save, or save this one elsewhere "
+                            "with Save As.");
+                    if (thread.joinable())
+                        thread.join();
+                    SetFileOpFault(fileOpsBefore);
+                    continue;
+                }
                 EXPECT_TRUE(secondBegun) << "I8";
                 EXPECT_EQ(second.GetRefusal(), "");
-                EXPECT_EQ(SetFiles(scene.target), kFirst) << "I8";
                 WriteSet(second.GetStagePath(), kSecond);
                 EXPECT_EQ(second.Commit().result, ECommit::committed);
                 EXPECT_EQ(SetFiles(scene.target), kSecond) << "I1";
@@ -1668,10 +1719,24 @@ TEST(AtomicFolderWriter, WhereNoLockCanBeHadSavesGoOn)
         EXPECT_EQ(waits.texts, std::vector<std::string>{});
         WriteSet(first.GetStagePath(), kFirst);
         WriteSet(second.GetStagePath(), kSecond);
+        struct stat before, after;
+        ASSERT_EQ(::stat(scene.target.c_str(), &before), 0);
         EXPECT_EQ(first.Commit().result, ECommit::committed);
         EXPECT_EQ(SetFiles(scene.target), kFirst);
-        EXPECT_EQ(second.Commit().result, ECommit::committed);
-        EXPECT_EQ(SetFiles(scene.target), kSecond);
+        ASSERT_EQ(::stat(scene.target.c_str(), &after), 0);
+        // Without locks the first's exchange put a new folder at the name:
+        // the second refuses it, never follows.
+        const CCommitOutcome secondDone = second.Commit();
+        if (after.st_ino != before.st_ino) {
+            EXPECT_EQ(secondDone.result, ECommit::unchanged);
+            EXPECT_TRUE(secondDone.refusal.starts_with("The folder " + scene.target +
+                                                       " is no longer the folder this save held"))
+                << secondDone.refusal;
+            EXPECT_EQ(SetFiles(scene.target), kFirst);
+        } else {
+            EXPECT_EQ(secondDone.result, ECommit::committed);
+            EXPECT_EQ(SetFiles(scene.target), kSecond);
+        }
         CFolderLock lock;
         EXPECT_TRUE(lock.Acquire(scene.target, ELockKind::exclusive, std::chrono::milliseconds(0)));
         EXPECT_EQ(lock.GetWhere(), CFolderLock::EWhere::none);
@@ -4049,7 +4114,7 @@ struct SwapScene {
         CAtomicFolderWriter writer(target, IsNumbered);
         writer.SetSetKeys([](const std::string& name) { return name.find("HDR") != std::string::npos; });
         if (!writer.Begin())
-            return writer.GetRefusal().find("was changed by someone else") != std::string::npos
+            return writer.GetRefusal().find("is no longer the folder the save made") != std::string::npos
                        ? 1 + (swapped ? 0 : 10)
                        : 3;
         if (step == 0 && stage)
@@ -4059,7 +4124,7 @@ struct SwapScene {
         const int more = swapped ? 0 : 10;
         if (outcome.InPlace())
             return (SetFiles(target) == kNewer ? 0 : 2) + more;
-        const bool named = outcome.refusal.find("was changed by someone else") != std::string::npos;
+        const bool named = outcome.refusal.find("is no longer the folder the save made") != std::string::npos;
         return (named && (SetFiles(target) == kOlder || !outcome.kept.empty()) ? 1 : 2) + more;
     }
 };
@@ -4219,8 +4284,9 @@ TEST(WriterFolderSwaps, RefusalSpeaksOfItsOperation)
             std::filesystem::create_directories(stage);
         const CCommitOutcome outcome = writer.Commit();
         EXPECT_EQ(outcome.result, ECommit::unchanged);
-        EXPECT_EQ(outcome.refusal.rfind(
-                      std::string(c.words) + "in " + FolderOfPath(stage) + " was changed by someone else", 0),
+        EXPECT_EQ(outcome.refusal.rfind(std::string(c.words) + "in " + FolderOfPath(stage) +
+                                            " is no longer the folder the save made",
+                                        0),
                   0u)
             << outcome.refusal;
         EXPECT_EQ(outcome.refusal.find("/.~"), std::string::npos) << outcome.refusal;

@@ -207,7 +207,9 @@ TEST(SetFolderHeld, SetFolderSwappedForALinkIsNeverWrittenThrough)
                     // swap (and an exchange undone) left it: where the
                     // colleague's link took the set's name, under the
                     // stage's name, which the refusal names.
-                    const bool said = outcome.refusal.find("by someone else") != std::string::npos;
+                    const bool said =
+                        outcome.refusal.find(" is no longer the folder") != std::string::npos ||
+                        outcome.refusal.find(" was moved or replaced while") != std::string::npos;
                     const std::string leftIn = "the previous set now stands in ";
                     const std::size_t left = outcome.refusal.find(leftIn);
                     const std::string stage =
@@ -278,8 +280,10 @@ TEST(SetFolderHeld, ALinkRenamedOverAListedFileIsNeverCopied)
                     return 4;
                 if (outcome.result != ECommit::unchanged)
                     return 2;
-                return outcome.refusal.starts_with("The file " + file + " was replaced by someone else") ? 0
-                                                                                                         : 1;
+                return outcome.refusal.starts_with("The file " + file +
+                                                   " is no longer the file this save listed")
+                           ? 0
+                           : 1;
             });
             EXPECT_EQ(seen, 0);
             // The set folder holds the old set and the link, nothing of the
@@ -414,8 +418,8 @@ TEST(SetFolderHeld, AnExchangeThatCannotBeUndoneEmptiesNothing)
         GTEST_SKIP() << "this account saves file by file";
     ASSERT_TRUE(swapped);
     EXPECT_EQ(outcome.result, ECommit::unchanged);
-    EXPECT_TRUE(
-        outcome.refusal.starts_with("The folder " + scene.target + " was moved or replaced by someone else"))
+    EXPECT_TRUE(outcome.refusal.starts_with("The folder " + scene.target +
+                                            " was moved or replaced while the save was"))
         << outcome.refusal;
     EXPECT_EQ(SetFiles(scene.aside), kNewer);
     EXPECT_EQ(SetFiles(stage), kOlder);
@@ -427,16 +431,20 @@ namespace {
 std::string MovedSinceOpened(const std::string& folder)
 {
     return "The folder " + folder +
-           " was moved or replaced by someone else since the set was opened or last saved there (renamed, or "
-           "a link or another folder put under its name), so nothing was written or locked there and the set "
-           "was not saved. Check the folder, then open the set again or save it with Save As.";
+           " is no longer the one the set was opened from or last saved to: it was moved, removed or "
+           "replaced "
+           "since (by another program's save, a rename, a link or another folder put under its name, or its "
+           "disk taken out and put back), so nothing was written or locked there and the set was not saved. "
+           "Open the set again to see what is there now, or save this one elsewhere with Save As.";
 }
 std::string MovedWhileSaving(const std::string& folder)
 {
     return "The folder " + folder +
-           " was moved or replaced by someone else (renamed, or a link or another folder put under its name)"
-           " while the save was in progress, so nothing was written through its name and the set there was"
-           " not changed. Check the folder, then try again.";
+           " is no longer the folder this save held: it was moved, removed or replaced while the save was in "
+           "progress (by another program's save, a rename, or a link or another folder put under its name), "
+           "so nothing was written through its name and the set there was not changed. Check which folder "
+           "stands at " +
+           folder + " now, then try again.";
 }
 
 // A save of kNewer into the folder opened as opened (none: chosen as the
@@ -548,10 +556,11 @@ TEST(SetFolderHeld, ALinkPutAtTheSetsNameIsNeverFollowed)
         }
 }
 
-// The set folder opened is saved wherever what the user gave leads to it:
-// through the link the set was opened through, and after another
-// writer's exchange (a new folder carrying the lock file along).
-TEST(SetFolderHeld, TheFolderOpenedIsSavedThroughItsLinkAndAfterAnExchange)
+// The set folder opened is saved wherever what the user gave leads to it,
+// through the link the set was opened through; after another writer's
+// exchange (a new folder at the name) it is no longer there: refused, the
+// other writer's set as it left it.
+TEST(SetFolderHeld, TheFolderOpenedIsSavedThroughItsLinkNotAfterAnExchange)
 {
     Scene scene;
     scene.Prepare(0);
@@ -580,9 +589,9 @@ TEST(SetFolderHeld, TheFolderOpenedIsSavedThroughItsLinkAndAfterAnExchange)
         GTEST_SKIP() << "saves here go file by file";
     WriteSet(scene.target, kOlder);
     const CSaved after = SaveOpened(scene.target, &opened);
-    EXPECT_EQ(after.refusal, "");
-    EXPECT_TRUE(after.outcome.InPlace());
-    EXPECT_EQ(SetFiles(scene.target), kNewer);
+    EXPECT_EQ(after.refusal, MovedSinceOpened(scene.target));
+    EXPECT_FALSE(after.begun);
+    EXPECT_EQ(SetFiles(scene.target), kOlder);
 }
 
 // The saver's private folder (of the set folder's owner) renamed to the
@@ -700,7 +709,7 @@ TEST(SetFolderHeld, TheUndoMovesBackOnlyTheFolderItHolds)
         switch (c.put) {
             case nothing:
                 EXPECT_TRUE(saved.refusal.starts_with("The save's temporary folder in " + scene.dir.Path() +
-                                                      " was changed by someone else"))
+                                                      " is no longer the folder the save made"))
                     << saved.refusal;
                 EXPECT_EQ(SetFiles(scene.target), kOlder);
                 EXPECT_EQ(ReadAllBytes(scene.target + "/NOTES.TXT"), kNotes);
@@ -709,8 +718,8 @@ TEST(SetFolderHeld, TheUndoMovesBackOnlyTheFolderItHolds)
                 EXPECT_EQ(
                     saved.refusal,
                     "The folder " + scene.target +
-                        " was moved or replaced by someone else while the save was in progress, and undoing "
-                        "the save failed: the previous set now stands in " +
+                        " was moved or replaced while the save was in progress (another folder or a link was "
+                        "put at its name), and undoing the save failed: the previous set now stands in " +
                         stage + ", and the new set wherever that change put it. Check both.");
                 EXPECT_EQ(SetFiles(stage), kOlder);
                 EXPECT_EQ(ReadAllBytes(stage + "/NOTES.TXT"), kNotes);
@@ -897,4 +906,231 @@ TEST(SetFolderHeld, TheFolderAboveIsHeldFromTheOpen)
         EXPECT_EQ(SetFiles(target), other);
         EXPECT_EQ(SetFiles(moved + "/company"), kOlder);
     }
+}
+
+namespace {
+// A colleague's step, done by another account in a child; true where it
+// was done.
+bool AsColleague(const std::function<bool()>& step)
+{
+    return ExitCode(StartAs(kColleague, [&] { return step() ? 0 : 1; })) == 0;
+}
+
+std::string NotLookedAtWhenOpened(const std::string& folder, int error)
+{
+    return "The folder " + folder + " could not be looked at when the set was opened or last saved (" +
+           std::strerror(error) +
+           "), so this cannot tell whether the folder there now is that one: nothing was written or locked "
+           "there and the set was not saved. Open the set again, or save it elsewhere with Save As.";
+}
+std::string PutSinceChosen(const std::string& folder)
+{
+    return "Something now stands at " + folder +
+           ", where no folder stood when it was chosen, so nothing was written or locked there and the set "
+           "was not saved. Check what is there, then save the set with Save As again.";
+}
+std::string SavedWhileWaiting(const std::string& folder)
+{
+    return "Another program saved the set in " + folder +
+           " while this save waited for it, so nothing was written and this set was not saved there. Open "
+           "the set again to see that save, or save this one elsewhere with Save As.";
+}
+}  // namespace
+
+// A folder is taken for the set only where it is the very folder the open
+// (or the choice) held, whatever a colleague can copy or link into another:
+// the lock file linked into another folder of the set folder's owner (its
+// older set; its sticky drop folder) renamed to the set's name; the set
+// folder removed where there are no locks and the owner's private folder
+// renamed to its name; a folder put at a name that was free at the choice;
+// a set whose folder could not be looked at as it was opened (one I/O
+// error), a link put at its name since. Each save refuses saying what it
+// saw, and nothing is written in any folder.
+TEST(SetFolderHeld, OnlyTheFolderIdentifiedIsTaken)
+{
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "needs root to act as the set folder's owner and a colleague";
+    enum EMove { lockLinkedOlder, lockLinkedSticky, removedNoLocks, putAtFreeName, ioErrorAtOpen };
+    const struct {
+        const char* name;
+        EMove move;
+    } cases[] = {{"lock file linked into the owner's older set", lockLinkedOlder},
+                 {"lock file linked into the owner's sticky drop folder", lockLinkedSticky},
+                 {"set folder removed without locks", removedNoLocks},
+                 {"a folder put at a name free at the choice", putAtFreeName},
+                 {"an I/O error at the open's look", ioErrorAtOpen}};
+    for (const bool asRoot : {true, false})
+        for (const auto& c : cases) {
+            SCOPED_TRACE(std::string(asRoot ? "root, " : "the owner, ") + c.name);
+            Scene scene;
+            scene.Prepare(kSaver);
+            ASSERT_EQ(::chown(scene.target.c_str(), kSaver, kSaver), 0);
+            LeaveLockFile(scene.target);
+            ASSERT_EQ(::chmod((scene.target + "/" + kLockFileName).c_str(), 0666), 0);
+            // The owner's other folder: its older set (team-writable), or a
+            // sticky drop folder of its set-named backups.
+            const std::string other = scene.dir.File(c.move == lockLinkedSticky ? "drop" : "company-2025");
+            std::filesystem::create_directories(other);
+            WriteSet(other, {{"HDRUSRDB.000", {7}}, {"WPT.003", {7}}});
+            for (const auto& entry : std::filesystem::directory_iterator(other))
+                ASSERT_EQ(::chown(entry.path().c_str(), kSaver, kSaver), 0);
+            ASSERT_EQ(::chown(other.c_str(), kSaver, kSaver), 0);
+            ASSERT_EQ(::chmod(other.c_str(), c.move == lockLinkedSticky ? 03777 : 0777), 0);
+            const Files otherBefore = FilesUnder(other), privateBefore = FilesUnder(scene.privateFolder);
+            const std::string fresh = scene.dir.File("NEW");
+            const std::string target = c.move == putAtFreeName ? fresh : scene.target;
+            std::optional<ScopedNoLocks> noLocks;
+            if (c.move == removedNoLocks)
+                noLocks.emplace();
+            std::optional<CFolderIdentity> opened;
+            if (c.move == ioErrorAtOpen) {
+                int faults = 0;
+                const FolderIdentityFaultHook previous =
+                    SetFolderIdentityFault([&](const std::string& above) {
+                        return above == scene.dir.Path() && faults++ == 0 ? EIO : 0;
+                    });
+                opened = CFolderIdentity::Take(target);
+                SetFolderIdentityFault(previous);
+                ASSERT_EQ(opened->GetError(), EIO);
+            } else {
+                opened = CFolderIdentity::Take(target);
+            }
+            const auto move = [&] {
+                switch (c.move) {
+                    case lockLinkedOlder:
+                    case lockLinkedSticky:
+                        return ::link((scene.target + "/" + kLockFileName).c_str(),
+                                      (other + "/" + kLockFileName).c_str()) == 0 &&
+                               ::rename(scene.target.c_str(), scene.aside.c_str()) == 0 &&
+                               ::rename(other.c_str(), scene.target.c_str()) == 0;
+                    case removedNoLocks:
+                        std::filesystem::remove_all(scene.target);
+                        return ::rename(scene.privateFolder.c_str(), scene.target.c_str()) == 0;
+                    case putAtFreeName:
+                        return ::rename(scene.privateFolder.c_str(), fresh.c_str()) == 0;
+                    case ioErrorAtOpen:
+                        return ::rename(scene.target.c_str(), scene.aside.c_str()) == 0 &&
+                               ::symlink(scene.privateFolder.c_str(), scene.target.c_str()) == 0;
+                }
+                return false;
+            };
+            // The set folder's removal comes between Begin and Commit (done
+            // in the saver's process: who does it is nothing the save can
+            // see), the others by the colleague since the open or the choice.
+            if (c.move != removedNoLocks) {
+                ASSERT_TRUE(AsColleague(move));
+            }
+            bool moved = c.move != removedNoLocks;
+            const int seen = RunAs(asRoot, [&] {
+                const CSaved saved = SaveOpened(target, &*opened, [&] {
+                    if (c.move == removedNoLocks)
+                        moved = move();
+                });
+                const std::string expected = c.move == removedNoLocks  ? MovedWhileSaving(target)
+                                             : c.move == putAtFreeName ? PutSinceChosen(target)
+                                             : c.move == ioErrorAtOpen ? NotLookedAtWhenOpened(target, EIO)
+                                                                       : MovedSinceOpened(target);
+                if (saved.outcome.InPlace() || saved.refusal != expected) {
+                    std::fprintf(stderr, "%s\n", saved.refusal.c_str());
+                    return 2;
+                }
+                return moved ? 0 : 3;
+            });
+            EXPECT_EQ(seen, 0);
+            // Nothing written anywhere: the other folder, the private one and
+            // the old set where the colleague left them.
+            const std::string otherNow =
+                c.move == lockLinkedOlder || c.move == lockLinkedSticky ? scene.target : other;
+            const std::string privateNow = c.move == removedNoLocks  ? scene.target
+                                           : c.move == putAtFreeName ? fresh
+                                                                     : scene.privateFolder;
+            Files otherExpected;
+            for (const auto& [path, bytes] : otherBefore)
+                otherExpected[otherNow + path.substr(other.size())] = bytes;
+            Files otherFound = FilesUnder(otherNow);
+            otherFound.erase(otherNow + "/" + kLockFileName);
+            EXPECT_EQ(otherFound, otherExpected);
+            Files privateExpected;
+            for (const auto& [path, bytes] : privateBefore)
+                privateExpected[privateNow + path.substr(scene.privateFolder.size())] = bytes;
+            EXPECT_EQ(FilesUnder(privateNow), privateExpected);
+            if (c.move != removedNoLocks && c.move != putAtFreeName) {
+                EXPECT_EQ(SetFiles(scene.aside), kOlder);
+            }
+        }
+}
+
+// Two programs saving one set back to back: the second waits for the
+// first's lock, and the first's exchange puts a new set folder at the name
+// meanwhile. The waiting save says another program saved the set, never
+// that the folder was moved or replaced, and writes nothing.
+TEST(SetFolderHeld, ASaveThatWaitedForAnotherProgramsSaveSaysSo)
+{
+    Scene scene;
+    scene.Prepare(0);
+    const CFolderIdentity opened = CFolderIdentity::Take(scene.target);
+    CChildPipe holding, go;
+    const pid_t first = StartAs(::geteuid(), [&] {
+        CAtomicFolderWriter writer(scene.target, IsNumbered);
+        writer.SetSetKeys(IsHeader);
+        if (!writer.Begin())
+            return 1;
+        WriteSet(writer.GetStagePath(), kNewer);
+        holding.Send();
+        go.Receive();
+        // Long enough for the second to be waiting.
+        ::usleep(300000);
+        return writer.Commit().InPlace() ? 0 : 2;
+    });
+    ASSERT_TRUE(holding.Receive());
+    go.Send();
+    struct stat before;
+    ASSERT_EQ(::stat(scene.target.c_str(), &before), 0);
+    const CSaved second = SaveOpened(scene.target, &opened);
+    ASSERT_EQ(ExitCode(first), 0);
+    struct stat after;
+    ASSERT_EQ(::stat(scene.target.c_str(), &after), 0);
+    if (after.st_ino == before.st_ino)
+        GTEST_SKIP() << "saves here go file by file: the second goes on in the same folder";
+    EXPECT_FALSE(second.begun);
+    EXPECT_EQ(second.refusal, SavedWhileWaiting(scene.target));
+    EXPECT_EQ(SetFiles(scene.target), kNewer);
+}
+
+// Someone's exchange of the set folder's name with another folder beside it
+// comes between the save's own exchange and its look after it: the folder
+// that came to the stage's name goes back to its own name, the old set to
+// the stage's (and is removed), and the new set stays in place. No folder of
+// anyone's is left under a hidden name.
+TEST(SetFolderHeld, AFolderExchangedToTheStagesNameIsPutBack)
+{
+    Scene scene;
+    scene.Prepare(0);
+    const Files privateBefore = FilesUnder(scene.privateFolder);
+    bool exchanged = false, swapped = false;
+    std::string stage;
+    int stageLooks = 0;
+    const ScopedFault hook([&](EFileOp op, const std::string& from, const std::string& to) {
+        if (op == EFileOp::exchange && !exchanged) {
+            exchanged = true;
+            stage = from;
+        }
+        // The second look at the stage's name is the one after the exchange:
+        // the old set stands there; the colleague swaps it with the private
+        // folder.
+        if (op == EFileOp::check && exchanged && from == stage && ++stageLooks == 2)
+            swapped = ::renameat2(AT_FDCWD, stage.c_str(), AT_FDCWD, scene.privateFolder.c_str(),
+                                  RENAME_EXCHANGE) == 0;
+        (void)to;
+        return 0;
+    });
+    const CSaved saved = SaveOpened(scene.target, nullptr);
+    if (!exchanged)
+        GTEST_SKIP() << "this account saves file by file";
+    ASSERT_TRUE(swapped);
+    EXPECT_TRUE(saved.outcome.InPlace()) << saved.refusal;
+    EXPECT_EQ(SetFiles(scene.target), kNewer);
+    EXPECT_EQ(FilesUnder(scene.privateFolder), privateBefore);
+    for (const auto& entry : std::filesystem::directory_iterator(scene.dir.Path()))
+        EXPECT_FALSE(CAtomicFolderWriter::IsTemporaryName(entry.path().filename().string())) << entry.path();
 }

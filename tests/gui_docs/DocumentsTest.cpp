@@ -1250,9 +1250,11 @@ TEST_F(DocsTest, SaveAfterALinkWasPutAtTheSetsNameSaysTheFolderWasReplaced)
     EXPECT_EQ(
         m_boxes.Boxes()[0].text,
         "Unable To Save\n\nThe folder " + folder +
-            " was moved or replaced by someone else since the set was opened or last saved there (renamed, "
-            "or a link or another folder put under its name), so nothing was written or locked there and "
-            "the set was not saved. Check the folder, then open the set again or save it with Save As.");
+            " is no longer the one the set was opened from or last saved to: it was moved, removed or "
+            "replaced "
+            "since (by another program's save, a rename, a link or another folder put under its name, or its "
+            "disk taken out and put back), so nothing was written or locked there and the set was not saved. "
+            "Open the set again to see what is there now, or save this one elsewhere with Save As.");
     EXPECT_TRUE(doc->IsModified());
     EXPECT_TRUE(std::filesystem::is_empty(elsewhere));
 }
@@ -1277,8 +1279,8 @@ TEST_F(DocsTest, SaveWhoseUndoFailedSaysSavedAndWhatItLeft)
     EXPECT_EQ(
         m_boxes.Boxes()[0].text,
         "The database was saved to " + folder + ".\n\nThe folder " + folder +
-            " was moved or replaced by someone else while the save was in progress, and undoing the save "
-            "failed: the new set now stands at " +
+            " was moved or replaced while the save was in progress (another folder or a link was put at its "
+            "name), and undoing the save failed: the new set now stands at " +
             folder +
             ", and the folder that held the previous set is wherever that change put it. Check both.");
     EXPECT_EQ(m_boxes.Boxes()[0].flags, static_cast<unsigned>(MB_OK | MB_ICONWARNING));

@@ -882,6 +882,7 @@ TEST_F(ColleagueRace, AnOperationWritesOnlyIntoTheFolderChosen)
             ASSERT_FALSE(HasFatalFailure());
             const int planned = operation.open(1);
             ASSERT_GE(planned, 0);
+            const int heldBefore = operation.holds(operation.folder);
             const std::string away = operation.folder + ".moved";
             if (!existed)
                 std::filesystem::rename(operation.folder, away);
@@ -893,22 +894,30 @@ TEST_F(ColleagueRace, AnOperationWritesOnlyIntoTheFolderChosen)
             ASSERT_EQ(::symlink(privateFolder.c_str(), operation.folder.c_str()), 0);
             m_boxes.Clear();
             const std::string told = operation.act();
-            EXPECT_NE(told.find("was moved or replaced by someone else"), std::string::npos) << told;
-            // A folder there at the choice: told as chosen, with what did not happen.
-            if (existed) {
-                EXPECT_NE(told.find("since it was chosen"), std::string::npos) << told;
-                EXPECT_NE(told.find("nothing was " + std::string(operation.what) + "ed"), std::string::npos)
-                    << told;
-            }
+            // A folder there at the choice: told as chosen, with what did
+            // not happen; none there: anything at its name now is refused.
+            const std::string words = existed ? "is no longer the one chosen: it was moved, removed or "
+                                                "replaced since it was chosen"
+                                              : "where no folder stood when it was chosen";
+            EXPECT_NE(told.find(words), std::string::npos) << told;
+            EXPECT_NE(told.find("nothing was " + std::string(operation.what) + "ed"), std::string::npos)
+                << told;
+            EXPECT_EQ(told.find("someone else"), std::string::npos) << told;
             EXPECT_EQ(privateNow(), before) << told;
-            refused += told.find("was moved or replaced") != std::string::npos;
-            // Without the link (the folder back, or made after the choice
-            // as the export's disk check makes it): done as before.
+            refused += told.find(words) != std::string::npos;
+            // Without the link, the folder back: done as before where it is
+            // the folder chosen; a folder put at a name that was free at the
+            // choice is refused alike.
             ASSERT_EQ(::unlink(operation.folder.c_str()), 0);
             std::filesystem::rename(away, operation.folder);
             m_boxes.Clear();
-            EXPECT_EQ(operation.act(), "");
-            EXPECT_EQ(operation.holds(operation.folder), planned);
+            const std::string again = operation.act();
+            if (existed) {
+                EXPECT_EQ(again, "");
+            } else {
+                EXPECT_NE(again.find(words), std::string::npos) << again;
+            }
+            EXPECT_EQ(operation.holds(operation.folder), existed ? planned : heldBefore);
         }
     }
     EXPECT_EQ(refused, 6);

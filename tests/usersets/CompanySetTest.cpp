@@ -491,7 +491,7 @@ TEST_F(CompanySet, SwappedStageNeverTakesTheSaveElsewhere)
                 break;
             }
             EXPECT_FALSE(result.Saved());
-            EXPECT_NE(result.refusal.find("was changed by someone else"), std::string::npos)
+            EXPECT_NE(result.refusal.find("is no longer the folder the save made"), std::string::npos)
                 << result.refusal;
             EXPECT_EQ(result.refusal.find("/proc/"), std::string::npos) << result.refusal;
             EXPECT_EQ(FolderFiles(other), otherBefore);
@@ -2131,10 +2131,13 @@ TEST_F(CompanySet, ALinkPutAtTheSetsNameSinceTheOpenOrTheLastSaveIsRefused)
         EXPECT_EQ(
             result.refusal,
             "The folder " + folder +
-                " was moved or replaced by someone else since the set was opened or last saved there "
-                "(renamed, or a link or another folder put under its name), so nothing was written or "
-                "locked there and the set was not saved. Check the folder, then open the set again or save "
-                "it with Save As.");
+                " is no longer the one the set was opened from or last saved to: it was moved, removed or "
+                "replaced "
+                "since (by another program's save, a rename, a link or another folder put under its name, or "
+                "its "
+                "disk taken out and put back), so nothing was written or locked there and the set was not "
+                "saved. "
+                "Open the set again to see what is there now, or save this one elsewhere with Save As.");
         EXPECT_EQ(std::distance(std::filesystem::directory_iterator(privateFolder),
                                 std::filesystem::directory_iterator()),
                   1);
@@ -2168,8 +2171,8 @@ TEST_F(CompanySet, ASaveWhoseUndoFailedIsSavedAndSaysWhatItLeft)
     EXPECT_EQ(result.commit.result, ECommit::committed);
     EXPECT_EQ(result.refusal,
               "The folder " + folder +
-                  " was moved or replaced by someone else while the save was in progress, and "
-                  "undoing the save failed: the new set now stands at " +
+                  " was moved or replaced while the save was in progress (another folder or a link was put "
+                  "at its name), and undoing the save failed: the new set now stands at " +
                   folder +
                   ", and the folder that held the previous set is wherever that change put it. "
                   "Check both.");

@@ -1261,9 +1261,11 @@ TEST_F(PilotSet, ALinkPutAtTheSetsNameSinceTheOpenIsRefused)
     EXPECT_EQ(
         result.refusal,
         "The folder " + folder +
-            " was moved or replaced by someone else since the set was opened or last saved there (renamed, "
-            "or a link or another folder put under its name), so nothing was written or locked there and "
-            "the set was not saved. Check the folder, then open the set again or save it with Save As.");
+            " is no longer the one the set was opened from or last saved to: it was moved, removed or "
+            "replaced "
+            "since (by another program's save, a rename, a link or another folder put under its name, or its "
+            "disk taken out and put back), so nothing was written or locked there and the set was not saved. "
+            "Open the set again to see what is there now, or save this one elsewhere with Save As.");
     EXPECT_TRUE(std::filesystem::is_empty(elsewhere));
     EXPECT_EQ(opened->GetPath(), folder);
 }
