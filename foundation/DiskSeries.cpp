@@ -234,17 +234,6 @@ EDiskCheck ReadAndCheck(const std::string& folder, int series, int k, IDiskSerie
     return check;
 }
 
-// Why the writer failed where a listing of a folder did and nothing else
-// says why: the folder and the error; empty where no listing failed.
-std::string ListingFailureText()
-{
-    const CListingFailure failure = LastListingFailure();
-    if (failure.error == 0)
-        return {};
-    return "The folder " + failure.folder + " could not be read (" + std::strerror(failure.error) +
-           "). Check the disk that holds it, then try again.";
-}
-
 class CSeriesImport {
 public:
     CSeriesImport(std::string source, IDiskPrompt& prompt, IDiskSeriesKind& kind)
@@ -405,14 +394,9 @@ CCommitOutcome CSeriesImport::Run(const std::string& destination, const CFolderI
     m_kind.Staging({}, stage.GetTargetPath());
     if (!staged)
         return {};
-    ForgetListingFailure();
     CCommitOutcome outcome = stage.Commit();
-    if (!outcome.InPlace()) {
-        CCommitOutcome told = outcome;
-        if (told.refusal.empty())
-            told.refusal = ListingFailureText();
-        m_kind.CommitFailed(told);
-    }
+    if (!outcome.InPlace())
+        m_kind.CommitFailed(outcome);
     return outcome;
 }
 

@@ -358,7 +358,7 @@ bool PrepareExportFolder(const std::string& folder, bool exportFolder, CFolderId
     if (!held.IsHeld()) {
         // Made in the drive held, and taken only as the folder made here:
         // empty, at its name.
-        if (::mkdirat(above, at.name.c_str(), 0777) != 0) {
+        if (!chosen.MakeFolder()) {
             const int error = errno;
             if (error == EEXIST)
                 return refuse(" was not there when the drive was chosen, and " + SeenAt(at));
@@ -369,10 +369,8 @@ bool PrepareExportFolder(const std::string& folder, bool exportFolder, CFolderId
                           MB_OK | MB_ICONWARNING, 4105);
             return false;
         }
-        std::vector<CFolderEntry> entries;
-        if (!held.Hold(at) || !ListEntries(held, entries) || !entries.empty())
+        if (!held.Hold(at) || !chosen.IsFolder(held.Fd()))
             return refuse(" is not the folder made for the export: " + SeenAt(at));
-        chosen = chosen.Now(held.Fd());
     }
     std::vector<std::string> names;
     const bool holdsFiles = ListHeldFiles(held, "*.*", &names) && !names.empty();

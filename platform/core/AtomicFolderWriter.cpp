@@ -498,12 +498,13 @@ bool CAtomicFolderWriter::TargetMayBeSaved()
     // What stood there when it was opened or chosen could not be seen:
     // there is nothing to hold the folder to, and the path is never
     // followed instead. A look now that fails alike refuses too, but one
-    // kept out (EACCES) is told as the steps below tell it.
+    // kept out (EACCES) or a name too long is told as the steps below
+    // tell it.
     if (m_bOpened && m_opened.GetError() != 0) {
         m_strRefusal = NotLookedAtRefusal(m_opened.GetError(), true);
         return false;
     }
-    if (m_chosen.GetError() != 0 && m_chosen.GetError() != EACCES) {
+    if (m_chosen.GetError() != 0 && m_chosen.GetError() != EACCES && m_chosen.GetError() != ENAMETOOLONG) {
         m_strRefusal = NotLookedAtRefusal(m_chosen.GetError(), false);
         return false;
     }
@@ -524,14 +525,14 @@ bool CAtomicFolderWriter::TargetMayBeSaved()
     if (::fstatat(at.dir, at.name.c_str(), &named, AT_SYMLINK_NOFOLLOW) == 0) {
         // Nothing stood there when it was chosen: only the folder made here
         // is taken. (Without /proc nothing above could be held.)
-        if (!id.IsKnown() && m_chosen.AboveFd() < 0 && !m_chosen.ThroughLink())
+        if (!S_ISDIR(named.st_mode) && !S_ISLNK(named.st_mode))
+            m_strRefusal = FailureText(m_strTarget, ENOTDIR, "nothing was changed");
+        else if (!id.IsKnown() && m_chosen.AboveFd() < 0 && !m_chosen.ThroughLink())
             m_strRefusal = NoProcRefusal();
         else if (!id.IsKnown())
             m_strRefusal = PutSinceChosenRefusal();
         else if (S_ISLNK(named.st_mode))
             m_strRefusal = MovedSinceOpenedRefusal();
-        else if (!S_ISDIR(named.st_mode))
-            m_strRefusal = FailureText(m_strTarget, ENOTDIR, "nothing was changed");
         return m_strRefusal.empty();
     }
     const bool missing = errno == ENOENT;

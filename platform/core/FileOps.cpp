@@ -284,17 +284,6 @@ int StatNoFollow(const CPlace& place, struct stat* st)
 }
 
 namespace {
-thread_local CListingFailure t_listingFailure;
-
-// A listing of the folder open as folderFd failed with error: noted, the
-// folder named as messages name it.
-void NoteListingFailure(int folderFd, const std::string& folder, int error)
-{
-    const std::string anchored = "/proc/self/fd/" + std::to_string(folderFd);
-    const std::string shown = ShownPaths(anchored);
-    t_listingFailure = {shown != anchored ? shown : folder, error};
-}
-
 // The entries of the folder open as folderFd (folder names it for the
 // seam, which a writer's removal of its own folders passes by).
 bool ListFolderFd(int folderFd, const std::string& folder, std::vector<CFolderEntry>& entries,
@@ -305,17 +294,12 @@ bool ListFolderFd(int folderFd, const std::string& folder, std::vector<CFolderEn
     // that caches a handle's listing (sshfs) lists for it what it listed
     // first.
     const int fd = ::openat(folderFd, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (fd < 0) {
-        const int error = errno;
-        NoteListingFailure(folderFd, folder, error);
-        errno = error;
+    if (fd < 0)
         return false;
-    }
     DIR* dir = ::fdopendir(fd);
     if (!dir) {
         const int error = errno;
         ::close(fd);
-        NoteListingFailure(folderFd, folder, error);
         errno = error;
         return false;
     }
@@ -345,33 +329,17 @@ bool ListFolderFd(int folderFd, const std::string& folder, std::vector<CFolderEn
     }
     const int error = errno;
     ::closedir(dir);
-    if (!ok)
-        NoteListingFailure(folderFd, folder, error);
     errno = error;
     return ok;
 }
 }  // namespace
 
-CListingFailure LastListingFailure()
-{
-    return t_listingFailure;
-}
-
-void ForgetListingFailure()
-{
-    t_listingFailure = {};
-}
-
 bool ListEntries(const std::string& folder, std::vector<CFolderEntry>& entries)
 {
     entries.clear();
     const int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (fd < 0) {
-        const int error = errno;
-        t_listingFailure = {folder, error};
-        errno = error;
+    if (fd < 0)
         return false;
-    }
     const bool listed = ListFolderFd(fd, folder, entries);
     const int error = errno;
     ::close(fd);

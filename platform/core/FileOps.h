@@ -113,16 +113,6 @@ struct CFolderEntry {
 };
 bool ListEntries(const std::string& folder, std::vector<CFolderEntry>& entries);
 bool ListEntries(const CHeldFolder& folder, std::vector<CFolderEntry>& entries);
-// The last listing of this thread (ListEntries) that failed: the folder as
-// messages name it (a held one as the folder it stands for) and the errno;
-// error 0 where none failed since ForgetListingFailure. Lets a step that
-// sees only that it failed say why.
-struct CListingFailure {
-    std::string folder;
-    int error = 0;
-};
-CListingFailure LastListingFailure();
-void ForgetListingFailure();
 // Messages name a held folder's anchored path as the folder it stands for
 // (a stage as its set's folder): ShownPaths puts shown in place of each
 // anchored path held so. An empty shown ends it.

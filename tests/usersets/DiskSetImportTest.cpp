@@ -1047,8 +1047,9 @@ TEST_F(DiskSetImport, HeaderLinksAndListingErrorsSayWhy)
         return failing && std::filesystem::path(folder).lexically_normal() ==
                               std::filesystem::path(m_dest).lexically_normal();
     });
-    const std::string unreadable = "\n\nThe folder " + m_dest + " could not be read (" + std::strerror(EIO) +
-                                   "). Check the disk that holds it, then try again.";
+    const std::string unreadable = "\n\nThe folder " + m_dest + " could not be listed (" +
+                                   std::strerror(EIO) + "), so the set in " + m_dest +
+                                   " was not changed. Check the disk, then try again.";
     enum EStep { companyImport, pilotImport, install };
     const struct {
         const char* name;

@@ -608,11 +608,6 @@ bool CDBDoc::PrepareExportDisk(std::string& folder, int disk, int diskCount, boo
             break;
         }
     }
-    // A disk folder not there at the choice is made here, in the folder
-    // above that the choice holds: the export writes only into the folder
-    // so made (anything else at its name is refused).
-    if (!m_exportChosen.IsKnown() && m_exportChosen.GetError() == 0)
-        m_exportChosen.MakeFolder();
     return CheckExportDisk(folder, exportFolder);
 }
 
