@@ -601,7 +601,7 @@ bool CAtomicFolderWriter::MakeStage()
     // What a commit finds changed is counted from here.
     m_nChangesAtBegin = HeldFolderChanges();
     m_nCheckFailuresAtBegin = HeldFolderCheckFailures();
-    m_bStageChanged = m_bTargetMoved = m_bNotUndone = m_bPutBack = false;
+    m_bStageChanged = m_bTargetMoved = m_bNotUndone = false;
     m_nExchangeError = 0;
     m_strReplacedFile.clear();
     m_strListRefusal.clear();
@@ -1120,15 +1120,6 @@ std::optional<CCommitOutcome> CAtomicFolderWriter::RefuseUnswapped(CCommitOutcom
 {
     if (m_bNotUndone)
         return RefuseNotUndone(outcome);
-    if (m_bPutBack)
-        return RefuseCommit(outcome,
-                            "Another folder came to the place of " + m_strTarget +
-                                " as the new set was being put there, so the save was undone: that folder is "
-                                "back at " +
-                                m_strTarget +
-                                ", the set's folder is wherever that change put it, and neither was changed. "
-                                "Check which folder stands at " +
-                                m_strTarget + " now, then try again.");
     if (m_bTargetMoved)
         return RefuseCommit(outcome, MovedRefusal());
     if (m_bStageChanged)
@@ -1417,14 +1408,6 @@ bool CAtomicFolderWriter::CommitBySwap(bool& unsupported)
         return true;
     }
     stageLock.Release();
-    if (exchanged == EExchange::putBack) {
-        // A folder someone put at the set's name went to the stage's: it
-        // went back, and the stage holds the new set still.
-        m_bPutBack = true;
-        ::unlinkat(m_target.Fd(), kOwnFolderMark, 0);
-        UnlinkCopies();
-        return false;
-    }
     if (exchanged == EExchange::notUndone) {
         // Neither folder is where it should be for sure: the stage, which
         // may stand at the set's name, is never emptied.

@@ -553,12 +553,11 @@ private:
     std::string m_strStage;
     std::string m_strStageAt;  // through m_stage's descriptor
     CHeldFolder m_stage;
-    unsigned m_nChangesAtBegin = 0;  // HeldFolderChanges when Begin ran
-    bool m_bStageChanged = false;    // a checked step of the stage found another folder
-    bool m_bTargetMoved = false;     // the set folder did not stand at its name for the exchange
-    bool m_bNotUndone = false;       // an exchange found changed could not be undone
-    bool m_bPutBack = false;         // another folder came to the stage's name in the exchange: put back
-    bool m_bMade = false;            // Begin made the set folder (none stood there when chosen)
+    unsigned m_nChangesAtBegin = 0;        // HeldFolderChanges when Begin ran
+    bool m_bStageChanged = false;          // a checked step of the stage found another folder
+    bool m_bTargetMoved = false;           // the set folder did not stand at its name for the exchange
+    bool m_bNotUndone = false;             // an exchange found changed could not be undone
+    bool m_bMade = false;                  // Begin made the set folder (none stood there when chosen)
     mutable std::string m_strListRefusal;  // a held folder that could not be listed
     int m_nExchangeError = 0;              // an exchange refused otherwise than for want of one
     unsigned m_nCheckFailuresAtBegin = 0;

@@ -438,12 +438,11 @@ EExchange ExchangeFolders(CHeldFolder& a, const CPlace& x, CHeldFolder& b, const
             }
             ::renameat2(x.dir, x.name.c_str(), bAt.dir, bAt.name.c_str(), RENAME_EXCHANGE);
         }
-        if (InjectedFault(EFileOp::exchange, y.path, x.path) || CheckHeld(a.Fd(), y) != 0 ||
-            ::renameat2(x.dir, x.name.c_str(), y.dir, y.name.c_str(), RENAME_EXCHANGE) != 0 ||
-            CheckHeld(a.Fd(), x) != 0)
-            return EExchange::notUndone;
-        errno = ESTALE;
-        return EExchange::putBack;
+        // b elsewhere: where what stands at x came from is not known, and
+        // an exchange back could put it at b's name. a stays at b's name; b
+        // is looked at again as it is removed.
+        follow();
+        return EExchange::done;
     }
     if (aMoved != ESTALE) {
         // Exchanged, but not to be seen: no proof of a change, and an

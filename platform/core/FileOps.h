@@ -148,14 +148,11 @@ bool RenameHeldFolder(CHeldFolder& folder, const CPlace& from, const CPlace& to)
 // (renameat2), each checked to stand at its name before, and each at the
 // other's after (no folder but b is left at a's name); their paths follow.
 enum class EExchange {
-    done,
+    done,          // a at b's name; where another folder than b came to a's name and b
+                   // stood beside it, that folder went to b's name and b to a's
     notDone,       // errno: EINVAL, ENOSYS, EBUSY or EXDEV where that cannot be done there;
                    // ESTALE where one did not stand at its name before
     undone,        // a did not stand at b's name after: b moved back to its name (ESTALE)
-    putBack,       // a stood at b's name after, another folder than b at a's, and b not
-                   // beside it (someone's exchange of b's name meanwhile): exchanged back,
-                   // a at its name (ESTALE); where b stood beside, that folder went to b's
-                   // name and b to a's: done
     notUndone,     // so, and b could not be: b may stand at a's name, a anywhere
     doneUnchecked  // done, but the look after kept failing (errno)
 };
