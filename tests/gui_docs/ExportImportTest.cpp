@@ -63,6 +63,14 @@ public:
 
 protected:
     // Runs an export: disk n goes to folder "<prefix><n>"; returns the disks written.
+    // Exports doc with a disk for every member; the number of disks.
+    int ExportADiskAMember(CDBDoc& doc)
+    {
+        CDBDoc::SetExportDiskBytes(1);
+        const int disks = Export(doc);
+        CDBDoc::SetExportDiskBytes(0);
+        return disks;
+    }
     int Export(CDBDoc& doc, const std::string& prefix = "disk")
     {
         CModalScript script;
@@ -363,9 +371,7 @@ TEST_F(ExportImport, FailedImportStagesNothing)
     UseSystemType(3);
     CPilotDBDoc* doc = NewPilotSet(60);
     ASSERT_NE(doc, nullptr);
-    CDBDoc::SetExportDiskBytes(1);  // a disk for every member
-    const int disks = Export(*doc);
-    CDBDoc::SetExportDiskBytes(0);
+    const int disks = ExportADiskAMember(*doc);
     ASSERT_GE(disks, 2);
     doc->CloseDocument();
     StagePreviousImport();
@@ -824,9 +830,7 @@ TEST_F(ExportImport, MemberThatDoesNotArriveFailsTheImport)
     UseSystemType(2);
     CCompanyDBDoc* doc = NewCompanySet();
     ASSERT_NE(doc, nullptr);
-    CDBDoc::SetExportDiskBytes(1);  // a disk for every member
-    const int disks = Export(*doc);
-    CDBDoc::SetExportDiskBytes(0);
+    const int disks = ExportADiskAMember(*doc);
     ASSERT_GE(disks, 4);
     doc->CloseDocument();
     std::string member;  // disk 3's member, as on disk
@@ -1098,9 +1102,7 @@ TEST_F(ExportImport, WrongFirstDiskWithASetOpenIsAskedForAgain)
     UseSystemType(3);
     CPilotDBDoc* doc = NewPilotSet(60);
     ASSERT_NE(doc, nullptr);
-    CDBDoc::SetExportDiskBytes(1);  // a disk for every member
-    const int disks = Export(*doc);
-    CDBDoc::SetExportDiskBytes(0);
+    const int disks = ExportADiskAMember(*doc);
     ASSERT_GE(disks, 2);
     StagePreviousImport();
     const std::string wrong = "This is not the correct disk - Check disk order and retry.";
