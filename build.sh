@@ -148,7 +148,11 @@ case "${1:-}" in
     else
       failed+=("The normal build")
     fi
-    if build build-asan -DMDN_WERROR=ON -DMDN_SANITIZE=ON -DMDN_BUILD_GUI=ON -DMDN_BUILD_BENCHMARKS=OFF; then
+    # The sanitizer tree with clang: its instrumented objects compile in
+    # about 0.6 of GCC's time, and the program is checked by a second
+    # compiler's warnings.
+    if build build-asan -DCMAKE_CXX_COMPILER=clang++ -DMDN_WERROR=ON -DMDN_SANITIZE=ON -DMDN_BUILD_GUI=ON \
+      -DMDN_BUILD_BENCHMARKS=OFF; then
       # Leaks of Qt's and fontconfig's own one-time set-up are suppressed by name.
       start_phase "The sanitizer tree's tests" env ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 \
         LSAN_OPTIONS="suppressions=$PWD/tests/lsan.supp" QT_QPA_PLATFORM=offscreen \

@@ -9,7 +9,6 @@
 #include "platform/core/Exceptions.h"
 
 namespace {
-constexpr const char* kSrc = "DATABASE\\JEPPSBAS";
 constexpr int kProgressInterval = 80;
 }  // namespace
 

@@ -11,6 +11,12 @@
 // A binary file opened by absolute path. Open reports failure; Read, Write
 // and Seek throw CFileException. CMemFile serves the same calls from a
 // copy of the file held in memory.
+// clang takes Qt's hidden friends begin() and end() for globals that
+// SeekPosition's names would shadow.
+#if defined(__clang__)
+#pragma clang diagnostic push
+#pragma clang diagnostic ignored "-Wshadow"
+#endif
 class CFile {
 public:
     enum OpenFlags : unsigned {
@@ -54,6 +60,9 @@ protected:
 private:
     std::FILE* m_fp = nullptr;
 };
+#if defined(__clang__)
+#pragma clang diagnostic pop
+#endif
 
 // The last failure of a CFile made, written, flushed or closed on this
 // thread: the file and the errno (ENOSPC where the write seam failed it),

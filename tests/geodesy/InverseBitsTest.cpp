@@ -25,6 +25,20 @@ std::uint64_t Bits(double v)
     return b;
 }
 
+// A result as kept. The kept NaNs carry the signs of GCC's code, where two
+// NaNs (a NaN input and one the arithmetic made) meet in an operation:
+// which one goes on depends on the order the compiler gives the operands,
+// so under another compiler a NaN is kept whatever its sign.
+bool AsKept(double got, std::uint64_t kept)
+{
+#if defined(__clang__)
+    constexpr std::uint64_t kExponent = 0x7ffULL << 52, kFraction = (1ULL << 52) - 1;
+    if (std::isnan(got) && (kept & kExponent) == kExponent && (kept & kFraction) != 0)
+        return true;
+#endif
+    return Bits(got) == kept;
+}
+
 std::string Pair(const double p[4])
 {
     char text[160];
@@ -88,15 +102,21 @@ std::vector<double> SeededPairs()
     const auto lon = [&] { return (2 * unit() - 1) * kExactPi; };
     // A signed step of 2^-3 down to 2^-53.
     const auto tiny = [&] {
-        const double v = std::ldexp(1 + unit(), -3 - static_cast<int>(rng() % 51));
+        const int shift = static_cast<int>(rng() % 51);
+        const double v = std::ldexp(1 + unit(), -3 - shift);
         return rng() % 2 ? -v : v;
     };
+    // The kept file was made drawing the last value first: each draw has a
+    // statement of its own, so every compiler draws in that order.
     const auto add = [&](double a, double b, double c, double d) { p.insert(p.end(), {a, b, c, d}); };
-    for (int i = 0; i < 3000; ++i)
-        add(lat(), lon(), lat(), lon());
+    for (int i = 0; i < 3000; ++i) {
+        const double d = lon(), c = lat(), b = lon(), a = lat();
+        add(a, b, c, d);
+    }
     for (int i = 0; i < 1500; ++i) {  // near antipodal
         const double a = lat(), b = lon();
-        add(a, b, -a + tiny(), b + kExactPi + tiny());
+        const double d = b + kExactPi + tiny();
+        add(a, b, -a + tiny(), d);
     }
     for (int i = 0; i < 1500; ++i) {  // short lines, down to coincident
         const double a = lat(), b = lon();
@@ -122,7 +142,8 @@ std::vector<double> SeededPairs()
     }
     for (int i = 0; i < 500; ++i) {  // longitudes a turn or two off
         const double a = lat(), b = lon() + 2 * kExactPi * (i % 5 - 2);
-        add(a, b, lat(), lon() - 2 * kExactPi * (i % 3 - 1));
+        const double d = lon() - 2 * kExactPi * (i % 3 - 1);
+        add(a, b, lat(), d);
     }
     const double lats[] = {-kPacked90, -kHalf,       -kHalf + 1e-9, -0.7,      -1e-300, -0.0, 0.0,  1e-12,
                            0.4,        kHalf - 1e-7, kHalf,         kPacked90, 2.0,     kNaN, -kInf};
@@ -130,8 +151,10 @@ std::vector<double> SeededPairs()
                            kExactPi - 1e-12, kExactPi,  kExactPi + 1e-9,   2 * kExactPi, 7.0, kNaN,  kInf};
     for (double a : lats)
         for (double b : lons)
-            for (int k = 0; k < 4; ++k)
-                add(a, b, lats[rng() % std::size(lats)], lons[rng() % std::size(lons)]);
+            for (int k = 0; k < 4; ++k) {
+                const double d = lons[rng() % std::size(lons)];
+                add(a, b, lats[rng() % std::size(lats)], d);
+            }
     return p;
 }
 
@@ -183,7 +206,7 @@ TEST(GeodesyBits, InverseGivesTheKeptBits)
         double got[2] = {-1, -1};
         GetCourseDistance(p[i], p[i + 1], p[i + 2], p[i + 3], got[0], got[1]);
         const std::uint64_t want[2] = {kept[i / 2], kept[i / 2 + 1]};
-        if ((Bits(got[0]) != want[0] || Bits(got[1]) != want[1]) && ++differ <= 5)
+        if ((!AsKept(got[0], want[0]) || !AsKept(got[1], want[1])) && ++differ <= 5)
             ADD_FAILURE() << "pair " << i / 4 << " (" << Pair(&p[i]) << "): " << std::hex << Bits(got[0])
                           << " " << Bits(got[1]) << " instead of " << want[0] << " " << want[1];
     }

@@ -126,7 +126,7 @@ TEST_F(UpdateDlgTest, PilotSetRepairsEditsDeletesAndSaves)
     // The repaired list first: the nine items repaired and the one that
     // stays, met by both walks (eleven); its print writes the
     // repaired report.
-    m_steps.push_back([this](CDialog& d) -> int {
+    m_steps.push_back([](CDialog& d) -> int {
         auto* list = dynamic_cast<CRepairedListDlg*>(&d);
         EXPECT_NE(list, nullptr);
         if (!list)

@@ -872,9 +872,9 @@ TEST_F(NavInstallTest, FileGivenTwiceStandsOnlyAsOneRegionlessFile)
         // with first.
         Snapshot expected = SnapshotOf(disk1);
         for (const auto& [name, bytes] : SnapshotOf(disk2)) {
-            const auto same = std::find_if(expected.begin(), expected.end(), [&](const auto& file) {
-                return UpperAscii(file.first) == UpperAscii(name);
-            });
+            const std::string upper = UpperAscii(name);
+            const auto same = std::find_if(expected.begin(), expected.end(),
+                                           [&](const auto& file) { return UpperAscii(file.first) == upper; });
             if (same == expected.end() || same->first == name)
                 expected[name] = bytes;
         }

@@ -22,7 +22,6 @@
 #include "ui/points/RunwayDocument.h"
 
 namespace {
-constexpr const char* kSrc = "RUNWAYDLG";
 // Navigation and pilot airports.
 constexpr std::uint32_t kAirportMask = 0x800002;
 

@@ -8,7 +8,6 @@
 #include "ui/print/DialogFields.h"
 
 namespace {
-const char* const kSrc = "FPLANDLG";
 using D = CFlightPlanDlg;
 
 const CDialogTemplate kTemplate{

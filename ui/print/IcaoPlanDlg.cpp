@@ -15,7 +15,6 @@
 #include "ui/print/DialogFields.h"
 
 namespace {
-const char* const kSrc = "IPLANDLG";
 using D = CIcaoPlanDlg;
 
 const CDialogTemplate kTemplate{
