@@ -1,3 +1,4 @@
+#include <bit>
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
@@ -32,8 +33,7 @@ std::uint64_t Bits(double v)
 bool AsKept(double got, std::uint64_t kept)
 {
 #if defined(__clang__)
-    constexpr std::uint64_t kExponent = 0x7ffULL << 52, kFraction = (1ULL << 52) - 1;
-    if (std::isnan(got) && (kept & kExponent) == kExponent && (kept & kFraction) != 0)
+    if (std::isnan(got) && std::isnan(std::bit_cast<double>(kept)))
         return true;
 #endif
     return Bits(got) == kept;
