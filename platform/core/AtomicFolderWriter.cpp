@@ -205,33 +205,54 @@ std::string RemoveKeptFolder(CHeldFolder& kept, const std::string& name, const C
 }
 
 // Moves a file into a folder under the same name; across file systems by a
-// copy to a temporary beside the target, flushed and renamed.
-bool MoveFileInto(const CHeldFolder& from, const std::string& name, const CHeldFolder& folder)
+// copy to a temporary beside the target, flushed and renamed. placed, where
+// given, gets the file now in the folder.
+bool MoveFileInto(const CHeldFolder& from, const std::string& name, const CHeldFolder& folder,
+                  struct stat* placed = nullptr)
 {
-    if (RenamePath(from.In(name), folder.In(name)))
+    struct stat st;
+    if (placed && StatNoFollow(from.In(name), &st) != 0)
+        return false;
+    if (RenamePath(from.In(name), folder.In(name))) {
+        if (placed)
+            *placed = st;
         return true;
+    }
     if (errno != EXDEV)
         return false;
+    // The temporary's name is one others may write beside: only the copy
+    // made goes from it.
     const CPlace temp = folder.In(NameOf(TemporaryIn(folder.Path(), name)));
-    if (!CopyFileData(from.In(name), temp))
+    struct stat made;
+    if (!CopyFileData(from.In(name), temp, nullptr, &made))
         return false;
-    if (!SyncToDisk(temp) || !RenamePath(temp, folder.In(name))) {
-        ::unlinkat(temp.dir, temp.name.c_str(), 0);
+    if (!SyncToDisk(temp) || !RenameMadeFile(temp, folder.In(name), made)) {
+        const int error = errno;
+        RemoveMadeFile(temp, made);
+        errno = error;
         return false;
     }
+    if (placed)
+        *placed = made;
     return true;
 }
 
 // Puts a file of the kept folder back into the target, the kept copy
-// staying where it is (a second link, or a copy, renamed into place).
-bool RestoreFile(const CHeldFolder& kept, const CHeldFolder& target, const std::string& name)
+// staying where it is (a second link, or a copy, renamed into place). The
+// kept file must be the one kept (keptAs), and only the link or copy made
+// of it goes from the temporary's name.
+bool RestoreFile(const CHeldFolder& kept, const CHeldFolder& target, const std::string& name,
+                 const struct stat& keptAs)
 {
     const CPlace temp = target.In(NameOf(TemporaryIn(target.Path(), name)));
-    if (!LinkOrCopy(kept.In(name), temp))
+    struct stat made;
+    if (!LinkOrCopy(kept.In(name), temp, &keptAs, &made))
         return false;
-    if (RenamePath(temp, target.In(name)))
+    if (RenameMadeFile(temp, target.In(name), made))
         return true;
-    ::unlinkat(temp.dir, temp.name.c_str(), 0);
+    const int error = errno;
+    RemoveMadeFile(temp, made);
+    errno = error;
     return false;
 }
 
@@ -326,10 +347,12 @@ struct CAtomicFolderWriter::CPlacing {
     std::string kept;      // K, O, or empty when the target held no set
     std::string keptName;  // K's path (kept's lasting name)
     std::set<std::string> replaced;
-    std::map<std::string, struct stat> listed;  // each replaced file as listed
-    std::set<std::string> incoming;             // the stage's files
-    std::vector<std::string> members;           // the new members, in order
-    std::vector<std::string> headers;           // the new headers, in order
+    std::map<std::string, struct stat> listed;    // each replaced file as listed
+    std::map<std::string, struct stat> keptAs;    // each kept file as made
+    std::map<std::string, struct stat> placedAs;  // each new file put in, as it went in
+    std::set<std::string> incoming;               // the stage's files
+    std::vector<std::string> members;             // the new members, in order
+    std::vector<std::string> headers;             // the new headers, in order
     std::vector<std::string> removed, placed;
     bool membersPlaced = false;  // every new member in
     int unnamed = 0;             // why O could not get K's name back
@@ -1685,7 +1708,7 @@ bool CAtomicFolderWriter::KeepPrevious(CPlacing& p) const
     // Each file kept is the one listed, never a link put in its place.
     bool whole = true;
     for (const auto& name : p.replaced) {
-        whole = whole && LinkOrCopy(m_target.In(name), p.held.In(name), &p.listed.at(name));
+        whole = whole && LinkOrCopy(m_target.In(name), p.held.In(name), &p.listed.at(name), &p.keptAs[name]);
         if (!whole && (errno == ESTALE || errno == ELOOP) && m_strReplacedFile.empty())
             m_strReplacedFile = name;
     }
@@ -1730,7 +1753,7 @@ bool CAtomicFolderWriter::PlaceMembers(CPlacing& p) const
     // Across file systems each goes through a copy beside it (6).
     bool ok = true;
     for (const auto& name : p.members) {
-        ok = MoveFileInto(m_stage, name, m_target);
+        ok = MoveFileInto(m_stage, name, m_target, &p.placedAs[name]);
         if (!ok) {
             p.failed = name;
             p.failedError = errno;
@@ -1762,7 +1785,9 @@ bool CAtomicFolderWriter::PlaceHeaders(CPlacing& p) const
     // out again.
     bool headerIn = false;
     for (const auto& name : p.headers) {
-        if (!MoveFileInto(m_stage, name, m_target) && !(headerIn && MoveFileInto(m_stage, name, m_target))) {
+        struct stat& placed = p.placedAs[name];
+        if (!MoveFileInto(m_stage, name, m_target, &placed) &&
+            !(headerIn && MoveFileInto(m_stage, name, m_target, &placed))) {
             p.failed = name;
             p.failedError = errno;
             return false;
@@ -1834,8 +1859,11 @@ bool CAtomicFolderWriter::TakeNewHeadersOut(CPlacing& p, ECommit& forward)
         if (!IsKey(name))
             continue;
         struct stat st;
-        if (StatNoFollow(m_stage.In(name), &st) == 0 ? RemoveDataFile(m_target.In(name))
-                                                     : RenamePath(m_target.In(name), m_stage.In(name))) {
+        // Only the header put in goes back, never what stands at its name
+        // now.
+        if (StatNoFollow(m_stage.In(name), &st) == 0
+                ? RemoveDataFile(m_target.In(name))
+                : RenameMadeFile(m_target.In(name), m_stage.In(name), p.placedAs.at(name))) {
             takenOut.push_back(name);
             continue;
         }
@@ -1894,17 +1922,17 @@ bool CAtomicFolderWriter::RestorePrevious(const CPlacing& p) const
     bool restored = true;
     for (auto it = p.placed.rbegin(); it != p.placed.rend(); ++it)
         if (!IsKey(*it))
-            restored = (p.replaced.count(*it) ? RestoreFile(p.held, m_target, *it)
+            restored = (p.replaced.count(*it) ? RestoreFile(p.held, m_target, *it, p.keptAs.at(*it))
                                               : RemoveDataFile(m_target.In(*it))) &&
                        restored;
     for (const auto& name : p.removed)
         if (!IsKey(name))
-            restored = RestoreFile(p.held, m_target, name) && restored;
+            restored = RestoreFile(p.held, m_target, name, p.keptAs.at(name)) && restored;
     if (!restored || !SyncHeld(m_target))
         return false;
     for (const auto& name : p.removed)
         if (IsKey(name))
-            restored = RestoreFile(p.held, m_target, name) && restored;
+            restored = RestoreFile(p.held, m_target, name, p.keptAs.at(name)) && restored;
     return restored;
 }
 

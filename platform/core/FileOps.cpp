@@ -674,7 +674,7 @@ bool GiveFolderAccess(const CPlace& file, int folderFd, int likeFd, const std::s
     return error == 0;
 }
 
-bool CopyFileData(const CPlace& source, const CPlace& copy, const struct stat* expected)
+bool CopyFileData(const CPlace& source, const CPlace& copy, const struct stat* expected, struct stat* made)
 {
     // The bytes, then the access where it can be had: a file system
     // refusing it (FAT through FUSE: fchmod fails) copies all the same.
@@ -721,6 +721,10 @@ bool CopyFileData(const CPlace& source, const CPlace& copy, const struct stat* e
     if (ok && !GiveAccessOf(out, in, EAccessFit::letIn)) {
         // Kept as made: the bytes are what the copy is for.
     }
+    if (ok && made && ::fstat(out, made) != 0) {
+        ok = false;
+        error = errno;
+    }
     if (::close(out) != 0 && ok) {
         ok = false;
         error = errno;
@@ -733,17 +737,20 @@ bool CopyFileData(const CPlace& source, const CPlace& copy, const struct stat* e
     return ok;
 }
 
-bool LinkOrCopy(const CPlace& from, const CPlace& to, const struct stat* expected)
+bool LinkOrCopy(const CPlace& from, const CPlace& to, const struct stat* expected, struct stat* made)
 {
     if (InjectedFault(EFileOp::link, from.path, to.path))
         return false;
     if (::linkat(from.dir, from.name.c_str(), to.dir, to.name.c_str(), 0) != 0)
-        return CopyFileData(from, to, expected);
+        return CopyFileData(from, to, expected, made);
     // linkat links a link itself: what it linked is looked at.
     struct stat st = {};
     const int looked = ::fstatat(to.dir, to.name.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0 ? 0 : errno;
-    if (looked == 0 && S_ISREG(st.st_mode) && (!expected || SameFile(st, *expected)))
+    if (looked == 0 && S_ISREG(st.st_mode) && (!expected || SameFile(st, *expected))) {
+        if (made)
+            *made = st;
         return true;
+    }
     ::unlinkat(to.dir, to.name.c_str(), 0);
     // A file system that numbers each name on its own (sshfs): where the
     // name still shows the file expected, it is copied, from a descriptor
@@ -751,8 +758,33 @@ bool LinkOrCopy(const CPlace& from, const CPlace& to, const struct stat* expecte
     struct stat now;
     if (looked == 0 && S_ISREG(st.st_mode) && expected &&
         ::fstatat(from.dir, from.name.c_str(), &now, AT_SYMLINK_NOFOLLOW) == 0 && SameFile(now, *expected))
-        return CopyFileData(from, to, expected);
+        return CopyFileData(from, to, expected, made);
     errno = looked ? looked : ESTALE;
+    return false;
+}
+
+void RemoveMadeFile(const CPlace& at, const struct stat& made)
+{
+    struct stat st;
+    if (::fstatat(at.dir, at.name.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0 && SameFile(st, made))
+        ::unlinkat(at.dir, at.name.c_str(), 0);
+}
+
+bool RenameMadeFile(const CPlace& from, const CPlace& to, const struct stat& made)
+{
+    struct stat st;
+    if (::fstatat(from.dir, from.name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0 || !SameFile(st, made)) {
+        errno = ESTALE;
+        return false;
+    }
+    if (!RenamePath(from, to))
+        return false;
+    if (::fstatat(to.dir, to.name.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0 && SameFile(st, made))
+        return true;
+    // Put at from between the look and the rename: it goes back where
+    // nothing took from's name since.
+    ::renameat2(to.dir, to.name.c_str(), from.dir, from.name.c_str(), RENAME_NOREPLACE);
+    errno = ESTALE;
     return false;
 }
 

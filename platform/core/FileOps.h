@@ -162,8 +162,9 @@ EExchange ExchangeFolders(CHeldFolder& a, const CPlace& x, CHeldFolder& b, const
 // A second link to a file (a copy where links are not to be had), neither
 // name followed where it is a link. With expected, the file linked or
 // copied must be that one (device and inode), else nothing stays at to
-// and errno is ESTALE.
-bool LinkOrCopy(const CPlace& from, const CPlace& to, const struct stat* expected = nullptr);
+// and errno is ESTALE. made, where given, gets the file made at to.
+bool LinkOrCopy(const CPlace& from, const CPlace& to, const struct stat* expected = nullptr,
+                struct stat* made = nullptr);
 inline bool LinkOrCopy(const std::string& from, const std::string& to)
 {
     return LinkOrCopy(PlaceOf(from), PlaceOf(to));
@@ -172,8 +173,17 @@ inline bool LinkOrCopy(const std::string& from, const std::string& to)
 // unflushed, with its original's owner, group, mode and access list where
 // the file system and the account let it have them (no times). from is
 // opened without following a link (ELOOP), and with expected must be that
-// file (ESTALE). A failed copy leaves no file at to.
-bool CopyFileData(const CPlace& from, const CPlace& to, const struct stat* expected = nullptr);
+// file (ESTALE). A failed copy leaves no file at to. made, where given,
+// gets the copy.
+bool CopyFileData(const CPlace& from, const CPlace& to, const struct stat* expected = nullptr,
+                  struct stat* made = nullptr);
+// Renames the file made at from (made: as it was made) to to, and only
+// that file: whatever else stands at from is not moved (ESTALE), and
+// anything else that came to to all the same goes back to from.
+bool RenameMadeFile(const CPlace& from, const CPlace& to, const struct stat& made);
+// Removes the file made at at (made: as it was made), where it still stands
+// there.
+void RemoveMadeFile(const CPlace& at, const struct stat& made);
 inline bool CopyFileData(const std::string& from, const std::string& to)
 {
     return CopyFileData(PlaceOf(from), PlaceOf(to));

@@ -360,6 +360,88 @@ TEST(AtomicFolderWriter, FileByFileCommitPutsThePreviousSetBackWhenARenameFails)
     EXPECT_GE(failures, 3);
 }
 
+// A colleague who may write in the set folder exchanges a set file with a
+// folder of its own as it is put in (the move fails), then a temporary the
+// putting back makes with another folder between the writer's look and its
+// rename; afterwards it puts everything back. The temporary's name never
+// brings the colleague's folder in: the previous set is whole at its name,
+// or the kept folder the refusal names holds it, and "not changed" is said
+// only where the set is whole at its name.
+TEST(AtomicFolderWriter, FileByFilePutsBackOnlyTheFilesItMade)
+{
+    SwapCase c;
+    const std::string stage = c.writer.GetStageName();
+    struct CDecoy {
+        std::string home, at;  // at: the name it was exchanged with
+        int fd = -1;
+        ino_t ino = 0;
+    };
+    CDecoy decoys[2];
+    decoys[0].home = c.dir.File("decoy-member");
+    decoys[1].home = c.dir.File("decoy-temporary");
+    for (CDecoy& d : decoys) {
+        std::filesystem::create_directories(d.home);
+        d.fd = ::open(d.home.c_str(), O_PATH | O_CLOEXEC);
+        struct stat st;
+        ASSERT_EQ(::fstat(d.fd, &st), 0);
+        d.ino = st.st_ino;
+    }
+    const auto exchange = [](const std::string& a, const std::string& b) {
+        return ::syscall(SYS_renameat2, AT_FDCWD, a.c_str(), AT_FDCWD, b.c_str(), RENAME_EXCHANGE) == 0;
+    };
+    const auto put = [&](CDecoy& d, const std::string& name) {
+        if (d.at.empty() && exchange(d.home, name))
+            d.at = name;
+    };
+    ECommit result = ECommit::committed;
+    {
+        ScopedFileOpFault fault([&](EFileOp op, const std::string& from, const std::string& to) {
+            if (op == EFileOp::exchange)
+                return EXDEV;
+            if (op == EFileOp::rename && from == stage + "/CROUTE.001")
+                put(decoys[0], c.target + "/CROUTE.001");
+            if (op == EFileOp::rename && from.starts_with(c.target + "/.~") && to == c.target + "/WPT.002")
+                put(decoys[1], from);
+            return 0;
+        });
+        result = c.writer.Commit().result;
+    }
+    ASSERT_FALSE(decoys[0].at.empty());
+    EXPECT_FALSE(decoys[1].at.empty()) << "nothing was put back through a temporary";
+    // The colleague puts back: its folder home, and what it took from a
+    // name back to that name.
+    for (CDecoy& d : decoys) {
+        struct stat st;
+        if (::lstat(d.at.c_str(), &st) == 0 && st.st_ino == d.ino) {
+            EXPECT_TRUE(exchange(d.home, d.at)) << d.at;
+        } else {
+            if (::lstat(d.home.c_str(), &st) == 0) {
+                EXPECT_EQ(::syscall(SYS_renameat2, AT_FDCWD, d.home.c_str(), AT_FDCWD, d.at.c_str(),
+                                    RENAME_NOREPLACE),
+                          0)
+                    << d.at;
+            }
+            const std::string where = std::filesystem::read_symlink("/proc/self/fd/" + std::to_string(d.fd));
+            EXPECT_EQ(::rename(where.c_str(), d.home.c_str()), 0) << where;
+        }
+        ::close(d.fd);
+    }
+    EXPECT_NE(result, ECommit::committed);
+    const std::vector<std::pair<std::string, Bytes>> kept = {
+        {"CROUTE.001", {2}}, {"HDRUSRDB.000", {1}}, {"WPT.002", {3}}};
+    const std::string keptAt = c.writer.GetKeptPrevious();
+    if (c.Contents() != kOldSet) {
+        ASSERT_FALSE(keptAt.empty()) << "the previous set is neither at its name nor kept";
+        std::vector<std::pair<std::string, Bytes>> there;
+        for (const auto& name : Entries(keptAt))
+            there.emplace_back(name, ReadAllBytes(keptAt + "/" + name));
+        EXPECT_EQ(there, kept);
+        EXPECT_EQ(c.writer.GetRefusal().find("not changed"), std::string::npos) << c.writer.GetRefusal();
+    }
+    for (const CDecoy& d : decoys)
+        EXPECT_TRUE(std::filesystem::is_empty(d.home)) << d.home;
+}
+
 // A failed commit whose putting back fails too keeps the previous files
 // whole, under a name no later save removes.
 TEST(AtomicFolderWriter, PreviousFilesThatCannotBePutBackAreKept)

@@ -50,10 +50,16 @@ void CChildPipe::Write(const std::string& text) const
     EXPECT_EQ(::write(fds[1], text.data(), text.size()), static_cast<ssize_t>(text.size()));
 }
 
+void CChildPipe::CloseWriting()
+{
+    if (fds[1] >= 0)
+        ::close(fds[1]);
+    fds[1] = -1;
+}
+
 std::string CChildPipe::Read()
 {
-    ::close(fds[1]);
-    fds[1] = -1;
+    CloseWriting();
     std::string text;
     char buffer[512];
     for (ssize_t n; (n = ::read(fds[0], buffer, sizeof buffer)) > 0;)

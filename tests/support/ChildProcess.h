@@ -26,6 +26,9 @@ struct CChildPipe {
 
     void Send() const;
     bool Receive() const;
+    // The test's writing end closed, once the child that writes has it: a
+    // child that ends without writing then ends Receive too.
+    void CloseWriting();
     void Write(const std::string& text) const;
     // Closes the writing end and reads to the end.
     std::string Read();

@@ -665,6 +665,9 @@ bool Tidy(const CTeam& team, ino_t markedIno, ino_t& plantedIno, const std::stri
                 return false;
         }
     }
+    // What an undo that went astray left at the link's own name (the
+    // colleague makes the link anew each round).
+    setAside(team.home + "/link");
     if (InodeAt(team.planted) != plantedIno) {
         setAside(team.planted);
         WriteAllBytes(team.planted, Bytes{7});
@@ -765,6 +768,7 @@ TEST_F(ColleagueRace, NoSaveOpensADoorOutOrSaysDoneWithoutItsSet)
                 const pid_t colleaguePid = StartAs(
                     kColleague, [&] { return colleague.Run(ready.fds[1], stop.fds[0], report.fds[1]); },
                     kTeam);
+                ready.CloseWriting();
                 ASSERT_TRUE(ready.Receive()) << "the colleague could not start";
                 std::string told;
                 const int saverExit = asRoot ? 0
