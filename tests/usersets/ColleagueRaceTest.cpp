@@ -701,6 +701,25 @@ std::string Events(int fd)
     return seen;
 }
 
+// Every entry under a folder, a line each: its path, its kind and inode.
+std::string TreeOf(const std::string& folder)
+{
+    std::ostringstream tree;
+    std::error_code ec;
+    for (auto it = std::filesystem::recursive_directory_iterator(folder, ec);
+         it != std::filesystem::recursive_directory_iterator(); it.increment(ec)) {
+        struct stat st;
+        if (::lstat(it->path().c_str(), &st) != 0)
+            continue;
+        tree << it->path().string().substr(folder.size())
+             << (S_ISDIR(st.st_mode)   ? " dir "
+                 : S_ISLNK(st.st_mode) ? " link "
+                                       : " file ")
+             << st.st_ino << " " << st.st_size << "\n";
+    }
+    return tree.str();
+}
+
 int Parts()
 {
     return ::testing::UnitTest::GetInstance()->current_test_info()->result()->total_part_count();
@@ -814,7 +833,9 @@ TEST_F(ColleagueRace, NoSaveOpensADoorOutOrSaysDoneWithoutItsSet)
                     // it, as soon as the save is done: a whole set moved
                     // elsewhere in the team folder is its doing.
                     if (after != planned && !HoldsSetElsewhere(operation, team.team, planned))
-                        ADD_FAILURE() << "said done without its set (" << after << " of " << planned << ")";
+                        ADD_FAILURE() << "said done without its set (" << after << " of " << planned
+                                      << "); messages: " << Told("") << "\nthe team folder:\n"
+                                      << TreeOf(team.team);
                     else if (after != planned)
                         ++astray;
                 } else if (after != before && after != planned) {
