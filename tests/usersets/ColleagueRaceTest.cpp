@@ -843,8 +843,9 @@ TEST_F(ColleagueRace, NoSaveOpensADoorOutOrSaysDoneWithoutItsSet)
                         ++astray;
                         break;
                     }
-                    ASSERT_NE(previousAt, "")
-                        << "the set's name holds no whole set (" << after << "); told: " << told;
+                    ASSERT_NE(previousAt, "") << "the set's name holds no whole set (" << after
+                                              << "); told: " << told << "\nthe team folder:\n"
+                                              << TreeOf(team.team);
                     EXPECT_EQ(operation.holds(previousAt), before) << told;
                 }
                 if (Parts() != partsBefore)
