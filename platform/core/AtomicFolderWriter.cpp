@@ -1659,10 +1659,10 @@ bool CAtomicFolderWriter::PreviousSetWhole(const CPlacing& p) const
 bool CAtomicFolderWriter::ListPlacing(CPlacing& p) const
 {
     std::vector<std::string> staged;
-    std::vector<std::string> listed;
+    std::vector<CFolderEntry> listed;
     if (!ListRegularFiles(m_stage, staged))
         return NoteListFailure(m_stage);
-    if (!ListRegularFiles(m_target, listed))
+    if (!ListEntries(m_target, listed))
         return NoteListFailure(m_target);
     // The new members in name order, then the new headers. The stage's
     // lock file (a swap tried first) stays in the stage.
@@ -1672,12 +1672,15 @@ bool CAtomicFolderWriter::ListPlacing(CPlacing& p) const
     std::sort(p.members.begin(), p.members.end());
     std::sort(p.headers.begin(), p.headers.end());
     p.incoming.insert(staged.begin(), staged.end());
-    // Each as it is now: what is kept must be this file.
-    for (const auto& name : listed) {
+    // Each as it is now: what is kept must be this file. Anything else
+    // under the name of a file the new set brings (a header put aside for
+    // a moment must not pass for a folder without a set) stops the commit
+    // here too; other folders stay.
+    for (const auto& [name, type] : listed) {
         struct stat st;
-        if (IsTemporaryName(name) || !m_replaces(name))
+        if (IsTemporaryName(name) || !m_replaces(name) || (type != S_IFREG && !p.incoming.count(name)))
             continue;
-        if (StatNoFollow(m_target.In(name), &st) != 0 || !S_ISREG(st.st_mode)) {
+        if (type != S_IFREG || StatNoFollow(m_target.In(name), &st) != 0 || !S_ISREG(st.st_mode)) {
             m_strReplacedFile = name;
             return false;
         }

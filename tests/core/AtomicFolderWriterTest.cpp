@@ -442,6 +442,44 @@ TEST(AtomicFolderWriter, FileByFilePutsBackOnlyTheFilesItMade)
         EXPECT_TRUE(std::filesystem::is_empty(d.home)) << d.home;
 }
 
+// A colleague puts a folder of its own under the header's name just as the
+// files are listed for a file-by-file commit, and the header back just
+// after; a later move fails. The folder did hold a set: the commit changes
+// nothing, and says which file was replaced.
+TEST(AtomicFolderWriter, FileByFileTakesNoHeaderPutAsideForAFolderWithoutASet)
+{
+    SwapCase c;
+    const std::string stage = c.writer.GetStageName(), header = c.target + "/HDRUSRDB.000";
+    const std::string decoy = c.dir.File("decoy");
+    std::filesystem::create_directories(decoy);
+    const auto exchange = [&] {
+        return ::syscall(SYS_renameat2, AT_FDCWD, decoy.c_str(), AT_FDCWD, header.c_str(), RENAME_EXCHANGE) ==
+               0;
+    };
+    bool aside = false;
+    CCommitOutcome outcome;
+    {
+        ScopedFileOpFault fault([&](EFileOp op, const std::string& from, const std::string&) {
+            if (op == EFileOp::exchange) {
+                aside = exchange();
+                return EXDEV;
+            }
+            // Back at the first step in the set folder after the listing.
+            if (aside && (from == c.target || from.starts_with(c.target + "/")))
+                aside = !exchange();
+            return op == EFileOp::rename && from == stage + "/CROUTE.001" ? EIO : 0;
+        });
+        outcome = c.writer.Commit();
+    }
+    if (aside) {
+        EXPECT_TRUE(exchange());
+    }
+    EXPECT_FALSE(outcome.InPlace());
+    EXPECT_EQ(c.Contents(), kOldSet);
+    EXPECT_NE(outcome.refusal.find("HDRUSRDB.000"), std::string::npos) << outcome.refusal;
+    EXPECT_TRUE(std::filesystem::is_empty(decoy));
+}
+
 // A failed commit whose putting back fails too keeps the previous files
 // whole, under a name no later save removes.
 TEST(AtomicFolderWriter, PreviousFilesThatCannotBePutBackAreKept)
