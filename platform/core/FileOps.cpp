@@ -1022,6 +1022,16 @@ bool SetOwnMark(const CPlace& folder, bool on)
     const int fd = own.Fd();
     if (on)
         return PutOwnMark(fd);
+    struct stat folderAs, mark;
+    if (::fstatat(fd, kOwnFolderMark, &mark, AT_SYMLINK_NOFOLLOW) != 0)
+        return errno == ENOENT;
+    if (::fstat(fd, &folderAs) != 0)
+        return false;
+    if (!S_ISREG(mark.st_mode) || mark.st_uid != folderAs.st_uid ||
+        (::geteuid() != 0 && folderAs.st_uid != ::geteuid())) {
+        errno = EPERM;
+        return false;
+    }
     return ::unlinkat(fd, kOwnFolderMark, 0) == 0 || errno == ENOENT;
 }
 

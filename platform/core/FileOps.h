@@ -323,7 +323,9 @@ void FitOwnMark(int folderFd);
 // errno.
 bool PutOwnMark(int folderFd);
 // Puts the mark in the folder at place (on) or takes it out, the folder
-// opened there without following a link.
+// opened there without following a link. Only a mark as the writer leaves
+// it goes: a file of the folder's owner, in a folder of this account's
+// (root's: any account's); another folder put at the name keeps its own.
 bool SetOwnMark(const CPlace& folder, bool on);
 std::string MakeTemporaryFolder(const std::string& folder, const std::string& stem, int& error,
                                 CHeldFolder* held = nullptr);

@@ -3486,6 +3486,32 @@ TEST(AtomicFolderWriter, SaveIntoAFolderWithoutASetNamesTheKeptFolder)
     }
 }
 
+// A colleague puts a folder of its own, carrying a mark like the writer's,
+// under the kept folder's name while a save into a folder without a set
+// runs: the kept folder the outcome names loses the writer's mark, the
+// colleague's folder keeps its own.
+TEST(AtomicFolderWriter, SaveWithoutASetUnmarksNoColleaguesFolder)
+{
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "needs root to give the colleague's folder and mark their owners";
+    NoSetScene scene("previous files");
+    const std::string kept = scene.target + "/previous files", colleague = scene.dir.File("colleague");
+    std::filesystem::create_directories(colleague);
+    WriteAllBytes(colleague + "/" + kOwnFolderMark, {});
+    ASSERT_EQ(::chown((colleague + "/" + kOwnFolderMark).c_str(), kSecondAccount, kSecondAccount), 0);
+    ASSERT_EQ(::chown(colleague.c_str(), kSecondAccount + 1, kSecondAccount + 1), 0);
+    CAtomicFolderWriter writer(scene.target, IsNumbered);
+    writer.SetSetKeys([](const std::string& name) { return name.find("HDR") != std::string::npos; });
+    ASSERT_TRUE(writer.Begin());
+    WriteSet(writer.GetStagePath(), kNewer);
+    ASSERT_EQ(::syscall(SYS_renameat2, AT_FDCWD, colleague.c_str(), AT_FDCWD, kept.c_str(), RENAME_EXCHANGE),
+              0);
+    const CCommitOutcome outcome = writer.Commit();
+    EXPECT_TRUE(outcome.noSetBefore);
+    EXPECT_TRUE(std::filesystem::exists(kept + "/" + kOwnFolderMark)) << "the colleague's mark was taken out";
+    EXPECT_EQ(FilesUnder(colleague), kOlder);
+}
+
 // Past the commit point a lasting fault keeps the previous files on their
 // way out (they cannot get their name back): the success names no folder,
 // and the later save removes them without naming any either.
