@@ -249,8 +249,19 @@ private:
             if (::symlink(m_team.privateFolder.c_str(), name.c_str()) == 0)
                 ++m_swaps;
             ::usleep(holdMicroseconds);
-            if (IsLinkTo(name, m_team.privateFolder))
-                ::unlink(name.c_str());
+            // The link goes by a rename to a name of the colleague's own, then
+            // is looked at: a file the writer put at the name meanwhile is
+            // never removed (a look, then an unlink by the name, could remove
+            // it), but goes back, and the round counts as untidy.
+            const std::string gone = m_team.home + "/gone-" + std::to_string(turn);
+            if (MoveToFree(name, gone)) {
+                if (IsLinkTo(gone, m_team.privateFolder)) {
+                    ::unlink(gone.c_str());
+                } else {
+                    MoveToFree(gone, name);
+                    ++m_untidy;
+                }
+            }
             if (!MoveToFree(moved, name))
                 ++m_untidy;
             return;
