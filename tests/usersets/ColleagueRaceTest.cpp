@@ -686,8 +686,14 @@ bool Tidy(const CTeam& team, ino_t markedIno, ino_t& plantedIno, const std::stri
         plantedIno = InodeAt(team.planted);
     }
     if (!previousAt.empty() && previousAt != team.set) {
+        // A kept folder in the set folder comes out of it first.
+        std::string from = previousAt;
+        if (previousAt.starts_with(team.set + "/")) {
+            from = team.team + "/kept-" + std::to_string(round);
+            EXPECT_EQ(::rename(previousAt.c_str(), from.c_str()), 0) << previousAt;
+        }
         setAside(team.set);
-        EXPECT_EQ(::rename(previousAt.c_str(), team.set.c_str()), 0) << previousAt;
+        EXPECT_EQ(::rename(from.c_str(), team.set.c_str()), 0) << previousAt;
     }
     return true;
 }
@@ -739,6 +745,14 @@ int Parts()
 // The folder a refusal says the previous set now stands in ("" none).
 std::string PreviousSetNamedIn(const std::string& told)
 {
+    // A save not in place that kept the previous files (Told's own words).
+    const std::string kept = " (kept: ";
+    if (const std::size_t at = told.find(kept);
+        at != std::string::npos && told.find("(in place") == std::string::npos) {
+        const std::size_t end = told.find(')', at + kept.size());
+        return end == std::string::npos ? std::string()
+                                        : told.substr(at + kept.size(), end - at - kept.size());
+    }
     const std::string words = "the previous set now stands in ";
     const std::size_t at = told.find(words);
     if (at == std::string::npos)
