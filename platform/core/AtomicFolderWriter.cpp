@@ -1049,10 +1049,7 @@ void CAtomicFolderWriter::ClearKeptFolders(CCommitOutcome& outcome)
         const std::string folder = m_strTarget + "/" + entry.name;
         CHeldFolder held;
         std::vector<std::string> names;
-        struct stat st, own;
-        if (!held.HoldUnlisted(m_target.In(entry.name)) || ::fstat(held.Fd(), &own) != 0 ||
-            StatNoFollow(held.In(kKeptByTravellingMark), &st) != 0 || !S_ISREG(st.st_mode) ||
-            st.st_uid != own.st_uid || (::geteuid() != 0 && own.st_uid != ::geteuid()))
+        if (!held.HoldUnlisted(m_target.In(entry.name)) || !HoldsOwnersMark(held.Fd(), kKeptByTravellingMark))
             continue;
         if (HoldsOnlyOwnFiles(held, names) && RemoveKept(held, entry.name, {}, true).empty() &&
             folder == outcome.kept) {

@@ -1022,17 +1022,22 @@ bool SetOwnMark(const CPlace& folder, bool on)
     const int fd = own.Fd();
     if (on)
         return PutOwnMark(fd);
-    struct stat folderAs, mark;
+    struct stat mark;
     if (::fstatat(fd, kOwnFolderMark, &mark, AT_SYMLINK_NOFOLLOW) != 0)
         return errno == ENOENT;
-    if (::fstat(fd, &folderAs) != 0)
-        return false;
-    if (!S_ISREG(mark.st_mode) || mark.st_uid != folderAs.st_uid ||
-        (::geteuid() != 0 && folderAs.st_uid != ::geteuid())) {
+    if (!HoldsOwnersMark(fd, kOwnFolderMark)) {
         errno = EPERM;
         return false;
     }
     return ::unlinkat(fd, kOwnFolderMark, 0) == 0 || errno == ENOENT;
+}
+
+bool HoldsOwnersMark(int folderFd, const char* name)
+{
+    struct stat folder, mark;
+    return ::fstat(folderFd, &folder) == 0 && ::fstatat(folderFd, name, &mark, AT_SYMLINK_NOFOLLOW) == 0 &&
+           S_ISREG(mark.st_mode) && mark.st_uid == folder.st_uid &&
+           (::geteuid() == 0 || folder.st_uid == ::geteuid());
 }
 
 namespace {

@@ -327,6 +327,10 @@ bool PutOwnMark(int folderFd);
 // it goes: a file of the folder's owner, in a folder of this account's
 // (root's: any account's); another folder put at the name keeps its own.
 bool SetOwnMark(const CPlace& folder, bool on);
+// Whether the folder fd holds the mark name as the writer leaves it: a
+// regular file of the folder's owner, in a folder of this account's
+// (root's: any account's). A mark put there by anyone else proves nothing.
+bool HoldsOwnersMark(int folderFd, const char* name);
 std::string MakeTemporaryFolder(const std::string& folder, const std::string& stem, int& error,
                                 CHeldFolder* held = nullptr);
 // The same in a held folder, made through its descriptor.
