@@ -58,8 +58,9 @@ if ! [[ $jobs =~ ^[1-9][0-9]*$ ]]; then
 fi
 # Let ccache share results between clones of the project; on a miss it reads
 # the headers from the compiler's dependency file instead of running the
-# preprocessor once more.
-export CCACHE_BASEDIR="$PWD" CCACHE_NOHASHDIR=true CCACHE_DEPEND=1
+# preprocessor once more. Objects compiled with a precompiled header are
+# found again by the header's sources, not by its definitions' bytes.
+export CCACHE_BASEDIR="$PWD" CCACHE_NOHASHDIR=true CCACHE_DEPEND=1 CCACHE_SLOPPINESS=pch_defines,time_macros
 
 # The options of the normal build in "build": the same for run and test, so
 # that either reuses what the other built.
@@ -86,26 +87,17 @@ build_fuzzers() {  # the libFuzzer targets, a clang build of the core alone
   cmake --build build-fuzz -j "$jobs" --target $targets
 }
 
-# Phases of the test command that run in the background: each one's output
-# is kept in a file and printed whole once it has ended.
+# The format check runs beside the first build: its output is kept in a
+# file and printed whole once it has ended.
 failed=()
-declare -A phase_pid=() phase_log=()
-start_phase() {  # start_phase TITLE COMMAND...
-  local title=$1
-  shift
-  phase_log[$title]=$(mktemp)
-  "$@" >"${phase_log[$title]}" 2>&1 &
-  phase_pid[$title]=$!
-}
-finish_phase() {  # finish_phase TITLE: waits for it and prints its output; its status
-  local title=$1 status=0
-  [ -n "${phase_pid[$title]:-}" ] || return 0
-  wait "${phase_pid[$title]}" || status=$?
-  echo "==== $title"
-  cat "${phase_log[$title]}"
-  rm -f "${phase_log[$title]}"
-  unset "phase_pid[$title]"
-  [ $status -eq 0 ] || failed+=("$title")
+format_log=
+format_pid=
+finish_format_check() {  # its status
+  local status=0
+  wait "$format_pid" || status=$?
+  echo "==== The format check"
+  cat "$format_log"
+  rm -f "$format_log"
   return $status
 }
 
@@ -139,37 +131,40 @@ case "${1:-}" in
   test)
     install_missing
     ensure_test_locale
-    # Each tree's tests run while the next tree builds (their tails leave
-    # cores idle); every phase runs even when one before it failed, and any
-    # failure fails the command at the end.
-    start_phase "The format check" tools/format.sh
+    # One tree at a time, each tree's tests after its build: a tree's tests
+    # beside the next build took twice their time alone (forks, flushes),
+    # more than the cores they left idle. Every step runs even when one
+    # before it failed, and any failure fails the command at the end.
+    format_log=$(mktemp)
+    tools/format.sh >"$format_log" 2>&1 &
+    format_pid=$!
     if build build "${NORMAL_OPTIONS[@]}"; then
-      start_phase "The normal tree's tests" ctest --test-dir build -j "$jobs" --output-on-failure
+      echo "==== The normal tree's tests"
+      ctest --test-dir build -j "$jobs" --output-on-failure || failed+=("The normal tree's tests")
     else
       failed+=("The normal build")
     fi
+    format_status=0
+    finish_format_check || format_status=$?
     # The sanitizer tree with clang: its instrumented objects compile in
     # about 0.6 of GCC's time, and the program is checked by a second
     # compiler's warnings.
     if build build-asan -DCMAKE_CXX_COMPILER=clang++ -DMDN_WERROR=ON -DMDN_SANITIZE=ON -DMDN_BUILD_GUI=ON \
       -DMDN_BUILD_BENCHMARKS=OFF; then
+      echo "==== The sanitizer tree's tests"
       # Leaks of Qt's and fontconfig's own one-time set-up are suppressed by name.
-      start_phase "The sanitizer tree's tests" env ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 \
+      env ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 \
         LSAN_OPTIONS="suppressions=$PWD/tests/lsan.supp" QT_QPA_PLATFORM=offscreen \
-        ctest --test-dir build-asan -j "$jobs" --output-on-failure
+        ctest --test-dir build-asan -j "$jobs" --output-on-failure || failed+=("The sanitizer tree's tests")
     else
       failed+=("The sanitizer build")
     fi
-    format_status=0
-    finish_phase "The format check" || format_status=$?
-    finish_phase "The normal tree's tests" || true
     if build_fuzzers; then
-      start_phase "The fuzz tree's tests" ctest --test-dir build-fuzz -j "$jobs" --output-on-failure
+      echo "==== The fuzz tree's tests"
+      ctest --test-dir build-fuzz -j "$jobs" --output-on-failure || failed+=("The fuzz tree's tests")
     else
       failed+=("The fuzz build")
     fi
-    finish_phase "The sanitizer tree's tests" || true
-    finish_phase "The fuzz tree's tests" || true
     report_time
     if [ $format_status -eq 1 ]; then
       echo "Files are not formatted: run tools/format.sh fix" >&2
