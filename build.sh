@@ -4,7 +4,7 @@
 #   ./build.sh test   install what is missing, build, run every test
 #                     (a normal build, a sanitizer build of everything, the
 #                     GUI included, and a short run of each fuzz target;
-#                     each tree's tests run while the next tree builds;
+#                     each tree tested after its build, one tree at a time;
 #                     it ends with its wall time and CPU seconds)
 #   ./build.sh fuzz [SECONDS]   run each fuzz target longer (default 600 s)
 # MDN_JOBS=N uses N cores for building and testing (default: all of them).
