@@ -709,6 +709,15 @@ int CUserDBSet::WriteDisk(const std::string& folder, int first, int last, int di
             break;
     }
     m_strDiskRefusal = outcome.refusal;
+    // The disk holds no set now: the message says so, and where the
+    // previous files are (the next export of the disk removes them).
+    if (outcome.result == ECommit::previousKeptNoSet) {
+        if (m_strDiskRefusal.empty())
+            m_strDiskRefusal = "The new files could not all be put in place in " + writer.GetTargetPath() +
+                               ", and the disk holds no set now. Check the disk, then try again.";
+        if (!outcome.kept.empty())
+            m_strDiskRefusal += KeptFilesNotice(outcome, EKeptBy::save);
+    }
     MDN_LOG(kSrc,
             "Unable to put the disk's files in place in " + folder +
                 (outcome.kept.empty() ? std::string() : "; the previous files are kept in " + outcome.kept) +

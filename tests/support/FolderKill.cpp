@@ -76,6 +76,20 @@ FileOpFaultHook ExchangeFault(const FolderReplacePath& path)
     };
 }
 
+FileOpFaultHook FailedSaveWithoutRollback(const std::string& folder, int failing, int& moves)
+{
+    return [folder, failing, &moves](EFileOp op, const std::string& from, const std::string& to) {
+        if (op == EFileOp::exchange)
+            return EXDEV;
+        if (op == EFileOp::link && from.find("/previous files/") != std::string::npos)
+            return EIO;
+        if (op != EFileOp::rename || to.rfind(folder + "/", 0) != 0 || from.rfind(folder + "/", 0) == 0 ||
+            IsTemporaryName(std::filesystem::path(from).filename().string()))
+            return 0;
+        return ++moves == failing ? EIO : 0;
+    };
+}
+
 FileOpFaultHook UndoFailsAt(const std::string& folder, bool& exchanged)
 {
     exchanged = false;

@@ -38,6 +38,11 @@ FileOpFaultHook ExchangeFault(const FolderReplacePath& path);
 // (EIO). exchanged tells whether the commit exchanged at all.
 FileOpFaultHook UndoFailsAt(const std::string& folder, bool& exchanged);
 
+// No exchange of folders (another file system); the failing-th file moved
+// into folder (from the stage) fails, and no previous file can be put back
+// (EIO). moves counts the files moved in.
+FileOpFaultHook FailedSaveWithoutRollback(const std::string& folder, int failing, int& moves);
+
 // Runs work with its k-th folder operation and every later one failing
 // (EROFS; a removal of a folder stops part way), for k = 1, 2, ... until
 // the run ends before its k-th operation: prepare() sets the scene before

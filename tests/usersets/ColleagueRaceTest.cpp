@@ -753,6 +753,10 @@ std::string PreviousSetNamedIn(const std::string& told)
         return end == std::string::npos ? std::string()
                                         : told.substr(at + kept.size(), end - at - kept.size());
     }
+    // An export's message: the disk holds no set, the previous files kept.
+    const std::string keptIn = "They are kept in:\n";
+    if (const std::size_t at = told.find(keptIn); at != std::string::npos)
+        return told.substr(at + keptIn.size(), told.find('\n', at + keptIn.size()) - at - keptIn.size());
     const std::string words = "the previous set now stands in ";
     const std::size_t at = told.find(words);
     if (at == std::string::npos)

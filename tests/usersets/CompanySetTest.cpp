@@ -1440,25 +1440,6 @@ TEST_F(CompanySet, PreviousCopyLeftBehindIsLogged)
     EXPECT_EQ(log.Count("The previous copy of the set could not be removed: " + sets + "/" + entries[0]), 1);
 }
 
-namespace {
-// No swap of folders (another file system); the failing-th file moved into
-// folder (from the stage) fails, and no previous file can be put back.
-// moves counts the files moved in.
-FileOpFaultHook FailedSaveWithoutRollback(const std::string& folder, int failing, int& moves)
-{
-    return [folder, failing, &moves](EFileOp op, const std::string& from, const std::string& to) {
-        if (op == EFileOp::exchange)
-            return EXDEV;
-        if (op == EFileOp::link && from.find("/previous files/") != std::string::npos)
-            return EIO;
-        if (op != EFileOp::rename || to.rfind(folder + "/", 0) != 0 || from.rfind(folder + "/", 0) == 0 ||
-            IsTemporaryName(std::filesystem::path(from).filename().string()))
-            return 0;
-        return ++moves == failing ? EIO : 0;
-    };
-}
-}  // namespace
-
 // A save whose files cannot all go in, and whose previous files cannot all
 // go back, keeps the previous files whole and says where.
 TEST_F(CompanySet, PreviousFilesThatCannotBePutBackAreKeptAndNamed)

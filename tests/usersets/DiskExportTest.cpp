@@ -344,6 +344,37 @@ TEST_F(DiskExport, PreviousFilesASaveKeptOnTheDiskStay)
     }
 }
 
+// An export whose files cannot all go in, and whose previous files cannot
+// all go back, leaves a disk without a set: its message says so and where
+// the previous files are, and the next export leaves nothing of them.
+TEST_F(DiskExport, DiskLeftWithoutASetSaysWhereThePreviousFilesAre)
+{
+    UseSystemType(3);
+    auto old = MakeCompanySet("title OLD\nairport KOLD 40.0 -73.0\nwaypoint OLDWP 41.0 -72.0\n", true);
+    auto set = MakeCompanySet("title NEW\nairport KAAA 40.5 -73.25\nwaypoint ALPHA 40.0 -72.0\n", true);
+    const auto write = [](CCompanyDBSet& s, const std::string& f) {
+        return s.eSaveToDisk(f, 0, s.GetDatabaseCount() - 1, 1, 1);
+    };
+    const std::string folder = OldDisk("disk", [&](const std::string& f) { return write(*old, f); });
+    const Disk before = DiskFiles(folder);
+    int moves = 0;
+    const FileOpFaultHook saved = SetFileOpFault(FailedSaveWithoutRollback(folder, 2, moves));
+    const int result = write(*set, folder);
+    SetFileOpFault(saved);
+    ASSERT_NE(result, 0);
+    EXPECT_FALSE(HoldsHeader(DiskFiles(folder)));
+    const std::string kept = folder + "/previous files";
+    EXPECT_EQ(DiskFiles(kept), before);
+    EXPECT_EQ(ExportFailedText(set->GetDiskRefusal()),
+              "Unable to Export.\n\nThe new files could not all be put in place in " + folder +
+                  ", and the disk holds no set now. Check the disk, then try again.\n\nThe previous files "
+                  "could not be put back in place. They are kept in:\n" +
+                  kept);
+    ASSERT_EQ(write(*set, folder), 0);
+    EXPECT_TRUE(HoldsHeader(DiskFiles(folder)));
+    EXPECT_EQ(KeptOnDisk(folder), std::vector<std::string>{});
+}
+
 TEST_F(DiskExport, PilotDisksAreWholeOrHeaderless)
 {
     UseSystemType(3);
