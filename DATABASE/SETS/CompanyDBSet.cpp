@@ -589,43 +589,63 @@ void CCompanyDBSet::RecordChecks(std::vector<char> airportsInNav, std::vector<ch
     RecordChecks(std::move(airports), std::move(waypoints));
 }
 
-void CCompanyDBSet::FinishDeferredChecks(std::vector<std::unique_ptr<CBaseDatabase>>& edited, bool asChecked)
+// The points as the route and point checks after an edited set's
+// read-back saw them, and how many routes were checked.
+struct CCompanyDBSet::CFoundBeside : CDeferredFound {
+    CPointsSeen airports;
+    CPointsSeen waypoints;
+    int routesChecked = 0;
+};
+
+std::unique_ptr<CUserDBSet::CDeferredFound> CCompanyDBSet::CheckBesideCommit(
+    const std::vector<std::unique_ptr<CBaseDatabase>>& edited)
 {
+    // The deferred route check (CompRouteDB.h) on the identifiers of the
+    // points that changed; the points' own checks read no other point.
+    auto found = std::make_unique<CFoundBeside>();
+    std::vector<std::string> changed;
+    found->airports = SeePoints(Member(typeAirport));
+    found->waypoints = SeePoints(Member(typeWaypoint));
+    const bool known = m_checked.layout == MemberLayout() &&
+                       AddChangedIdents(m_checked.airports, found->airports, changed) &&
+                       AddChangedIdents(m_checked.waypoints, found->waypoints, changed);
+    if (CBaseDatabase* routes = Member(typeRoute)) {
+        const auto twin = std::find_if(edited.begin(), edited.end(),
+                                       [](const auto& m) { return m && m->GetDBType() == typeRoute; });
+        if (known && twin != edited.end()) {
+            found->routesChecked = CompanyMembers::CheckRoutesAgainst(*routes, **twin, m_checked.routeStates,
+                                                                      std::move(changed));
+        } else {
+            CompanyMembers::CheckRoutes(*routes);
+            found->routesChecked = routes->GetRecordCount();
+        }
+    }
+    // An identifier's test reads only it: those tested at the last
+    // check are not asked again.
+    found->airports.inNav = KnownInNav(m_checked.airports, found->airports);
+    found->waypoints.inNav = KnownInNav(m_checked.waypoints, found->waypoints);
+    if (CBaseDatabase* airports = Member(typeAirport))
+        CompanyMembers::CheckPointIdents(*airports, &found->airports.inNav);
+    if (CBaseDatabase* waypoints = Member(typeWaypoint))
+        CompanyMembers::CheckPointIdents(*waypoints, &found->waypoints.inNav);
+    return found;
+}
+
+void CCompanyDBSet::FinishDeferredChecks(std::vector<std::unique_ptr<CBaseDatabase>>& edited, bool asChecked,
+                                         std::unique_ptr<CDeferredFound> found)
+{
+    if (!asChecked) {
+        if (!found)
+            found = CheckBesideCommit(edited);
+        auto& checks = static_cast<CFoundBeside&>(*found);
+        m_nRoutesChecked = checks.routesChecked;
+        RecordChecks(std::move(checks.airports), std::move(checks.waypoints));
+        return;
+    }
     const auto twinOf = [&edited](std::uint16_t type) {
         return std::find_if(edited.begin(), edited.end(),
                             [type](const auto& m) { return m && m->GetDBType() == type; });
     };
-    if (!asChecked) {
-        // The deferred route check (CompRouteDB.h) on the identifiers of the
-        // points that changed; the points' own checks read no other point.
-        std::vector<std::string> changed;
-        CPointsSeen airportsSeen = SeePoints(Member(typeAirport));
-        CPointsSeen waypointsSeen = SeePoints(Member(typeWaypoint));
-        const bool known = m_checked.layout == MemberLayout() &&
-                           AddChangedIdents(m_checked.airports, airportsSeen, changed) &&
-                           AddChangedIdents(m_checked.waypoints, waypointsSeen, changed);
-        m_nRoutesChecked = 0;
-        if (CBaseDatabase* routes = Member(typeRoute)) {
-            const auto twin = twinOf(typeRoute);
-            if (known && twin != edited.end()) {
-                m_nRoutesChecked = CompanyMembers::CheckRoutesAgainst(*routes, **twin, m_checked.routeStates,
-                                                                      std::move(changed));
-            } else {
-                CompanyMembers::CheckRoutes(*routes);
-                m_nRoutesChecked = routes->GetRecordCount();
-            }
-        }
-        // An identifier's test reads only it: those tested at the last
-        // check are not asked again.
-        airportsSeen.inNav = KnownInNav(m_checked.airports, airportsSeen);
-        waypointsSeen.inNav = KnownInNav(m_checked.waypoints, waypointsSeen);
-        if (CBaseDatabase* airports = Member(typeAirport))
-            CompanyMembers::CheckPointIdents(*airports, &airportsSeen.inNav);
-        if (CBaseDatabase* waypoints = Member(typeWaypoint))
-            CompanyMembers::CheckPointIdents(*waypoints, &waypointsSeen.inNav);
-        RecordChecks(std::move(airportsSeen), std::move(waypointsSeen));
-        return;
-    }
     // The edited member of a type takes the place of the member read when
     // it holds the same records: the files were written from it and its
     // checks stand. The elements stay those read, emptied into the routes

@@ -135,7 +135,10 @@ protected:
     std::string* HeaderTitle() override { return &m_strTitle; }
     bool IsAsChecked() const override;
     bool MayKeepChecks() const override;
-    void FinishDeferredChecks(std::vector<std::unique_ptr<CBaseDatabase>>& edited, bool asChecked) override;
+    std::unique_ptr<CDeferredFound> CheckBesideCommit(
+        const std::vector<std::unique_ptr<CBaseDatabase>>& edited) override;
+    void FinishDeferredChecks(std::vector<std::unique_ptr<CBaseDatabase>>& edited, bool asChecked,
+                              std::unique_ptr<CDeferredFound> found) override;
 
 private:
     // A new empty member of a file order for a system type; null when its
@@ -171,6 +174,8 @@ private:
     // points now, one entry a point now as CSortedPointDB::CheckIdents is
     // told it; empty when nothing is known.
     static std::vector<char> KnownInNav(const CPointsSeen& before, const CPointsSeen& now);
+    // What CheckBesideCommit found.
+    struct CFoundBeside;
 
     // What the route, airport and waypoint checks were made against, and
     // on which members (CompRouteDB.h says what a route's check reads).

@@ -7,9 +7,11 @@
 #include <cstring>
 #include <fcntl.h>
 #include <filesystem>
+#include <future>
 #include <limits>
 #include <memory>
 #include <set>
+#include <system_error>
 #include <unistd.h>
 #include <utility>
 
@@ -866,7 +868,16 @@ int CUserDBSet::SaveMemberFile(CBaseDatabase& db, const std::string& folder, int
     return db.SaveFile(folder, number);
 }
 
-void CUserDBSet::FinishDeferredChecks(std::vector<std::unique_ptr<CBaseDatabase>>&, bool) {}
+std::unique_ptr<CUserDBSet::CDeferredFound> CUserDBSet::CheckBesideCommit(
+    const std::vector<std::unique_ptr<CBaseDatabase>>&)
+{
+    return nullptr;
+}
+
+void CUserDBSet::FinishDeferredChecks(std::vector<std::unique_ptr<CBaseDatabase>>&, bool,
+                                      std::unique_ptr<CDeferredFound>)
+{
+}
 
 namespace {
 // A file's bytes as read whole.
@@ -913,10 +924,8 @@ bool ReadFolderFiles(const std::string& folder, std::map<std::string, CReadBytes
 // Whether the folder holds each of the files with the same bytes.
 bool HoldsFiles(const std::string& folder, const std::map<std::string, CReadBytes>& files)
 {
-    CMemFile file;
     for (const auto& [name, expected] : files)
-        if (!ReadWholeFile(file, JoinPath(folder, name)) || file.GetSize() != expected.size ||
-            (expected.size > 0 && std::memcmp(file.GetData(), expected.data.get(), expected.size) != 0))
+        if (!FileHoldsBytes(JoinPath(folder, name), expected.data.get(), expected.size))
             return false;
     return true;
 }
@@ -983,9 +992,26 @@ CSaveResult CUserDBSet::SaveSetToFolder(const std::string& named)
     m_bDeferChecks = keepChecks;
     const int loaded = eLoadFromPath(swap.GetStagePath());
     m_bDeferChecks = false;
-    if (loaded != statusOK || !HoldsSameRecords(edited.members) ||
-        !ReadFolderFiles(swap.GetStagePath(), files)) {
+    const bool readOk = loaded == statusOK && HoldsSameRecords(edited.members);
+    // An edited set's checks read memory only: they run beside the
+    // commit, which mostly waits on the disk. The set is taken back only
+    // once they are done.
+    std::future<std::unique_ptr<CDeferredFound>> checking;
+    if (readOk && keepChecks && !asChecked) {
+        try {
+            checking =
+                std::async(std::launch::async, [this, &edited] { return CheckBesideCommit(edited.members); });
+        } catch (const std::system_error&) {
+            // No thread to be had: they run after the commit.
+        }
+    }
+    const auto takeEditedBack = [&] {
+        if (checking.valid())
+            checking.wait();
         TakeEditedBack(edited);
+    };
+    if (!readOk || !ReadFolderFiles(swap.GetStagePath(), files)) {
+        takeEditedBack();
         result.refusal = "The new set written for " + swap.GetTargetPath() +
                          " could not be read back before it was put in place, so the set there was not "
                          "changed. Check the disk, then try again.";
@@ -996,7 +1022,7 @@ CSaveResult CUserDBSet::SaveSetToFolder(const std::string& named)
     result.commit = swap.Commit(CAtomicFolderWriter::EHold::keep);
     switch (result.commit.result) {
         case ECommit::unchanged:
-            TakeEditedBack(edited);
+            takeEditedBack();
             result.refusal = result.commit.refusal;
             MDN_LOG(kSrc,
                     "Saved files could not replace the set, the saved set is kept" +
@@ -1004,7 +1030,7 @@ CSaveResult CUserDBSet::SaveSetToFolder(const std::string& named)
                     1);
             return result;
         case ECommit::previousKeptNoSet:
-            TakeEditedBack(edited);
+            takeEditedBack();
             MDN_LOG(kSrc,
                     "Saved files could not replace the set and the previous files could not be put back; "
                     "they are kept in " +
@@ -1035,14 +1061,14 @@ CSaveResult CUserDBSet::SaveSetToFolder(const std::string& named)
         HoldsFiles(placed, files) && ListFolder(placed, names, swap.GetTargetPath()) == statusOK;
     swap.EndHold();
     if (!readBack) {
-        TakeEditedBack(edited);
+        takeEditedBack();
         MDN_LOG(kSrc,
                 "Saved set could not be read back from " + swap.GetTargetPath() + ", the edited set is kept",
                 1);
         return result;
     }
     if (keepChecks)
-        FinishDeferredChecks(edited.members, asChecked);
+        FinishDeferredChecks(edited.members, asChecked, checking.valid() ? checking.get() : nullptr);
     // The edited members go first to last, as a load replaces them.
     while (!edited.members.empty())
         edited.members.erase(edited.members.begin());

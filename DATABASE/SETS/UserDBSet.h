@@ -283,11 +283,25 @@ protected:
     // checks, so that a save's read-back may leave the checks to
     // FinishDeferredChecks (a company set's: CompRouteDB.h). The base: never.
     virtual bool MayKeepChecks() const { return false; }
-    // After a read-back that left its checks (m_bDeferChecks): with
-    // asChecked (IsAsChecked before the save) each member that IsAsChecked
-    // vouched for takes the place of its twin as read, the others are
-    // checked; else the deferred check. edited: the members the save wrote.
-    virtual void FinishDeferredChecks(std::vector<std::unique_ptr<CBaseDatabase>>& edited, bool asChecked);
+    // What the deferred check's first part found (CheckBesideCommit).
+    struct CDeferredFound {
+        virtual ~CDeferredFound() = default;
+    };
+    // The first part of the deferred check after a read-back of an edited
+    // set (asChecked false). It reads the members read back, the edited
+    // ones and the navigation set, and writes only into the members read
+    // back: it runs on another thread while the commit waits on the disk,
+    // and nothing else touches the set until it is done. The base: nothing.
+    virtual std::unique_ptr<CDeferredFound> CheckBesideCommit(
+        const std::vector<std::unique_ptr<CBaseDatabase>>& edited);
+    // After a read-back that left its checks (m_bDeferChecks) and a commit
+    // that put it in place: with asChecked (IsAsChecked before the save)
+    // each member that IsAsChecked vouched for takes the place of its twin
+    // as read, the others are checked; else the deferred check, from what
+    // its first part found (run here when found is null). edited: the
+    // members the save wrote.
+    virtual void FinishDeferredChecks(std::vector<std::unique_ptr<CBaseDatabase>>& edited, bool asChecked,
+                                      std::unique_ptr<CDeferredFound> found);
     // The system type members are given for a value of the set's.
     static int MemberSystemType(int type);
 

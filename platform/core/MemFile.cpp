@@ -258,3 +258,28 @@ std::uint64_t CMemFile::GetLength() const
         Fail(CFileException::generic);
     return m_size;
 }
+
+bool FileHoldsBytes(const std::string& path, const unsigned char* data, std::size_t size)
+{
+    CDescriptor file{::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK)};
+    struct stat st {};
+    if (file.fd < 0 || IsFileReadFaulted(path) || ::fstat(file.fd, &st) != 0 || !S_ISREG(st.st_mode) ||
+        static_cast<std::uint64_t>(st.st_size) != size)
+        return false;
+    // One byte more than the rest: a file grown since shows at once.
+    constexpr std::size_t kPiece = 64 * 1024;
+    std::unique_ptr<unsigned char[]> piece(new unsigned char[kPiece + 1]);
+    std::size_t at = 0;
+    for (;;) {
+        const std::size_t want = std::min(kPiece, size - at) + 1;
+        const ssize_t n = ::read(file.fd, piece.get(), want);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            return n == 0 && at == size;
+        const auto got = static_cast<std::size_t>(n);
+        if (got > size - at || std::memcmp(piece.get(), data + at, got) != 0)
+            return false;
+        at += got;
+    }
+}

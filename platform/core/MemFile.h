@@ -102,3 +102,8 @@ private:
     std::string m_resultKey;
     int m_nResult = 0;
 };
+
+// Whether the regular file at an absolute path holds exactly size bytes,
+// those at data; read a piece at a time, opened as CMemFile opens (a pipe
+// put there is refused without waiting). False when it cannot be read.
+bool FileHoldsBytes(const std::string& path, const unsigned char* data, std::size_t size);

@@ -178,6 +178,37 @@ TEST(MemFile, OnlyRegularFilesWithinTheLimit)
     }
 }
 
+// A file holds the bytes given only when every byte and the length agree,
+// across the pieces it is read in; a pipe or a folder holds none, and a
+// pipe is not waited on.
+TEST(MemFile, FileHoldsBytesOnlyWhenEveryByteAgrees)
+{
+    CTempDir dir;
+    std::vector<unsigned char> bytes(200000);
+    std::iota(bytes.begin(), bytes.end(), static_cast<unsigned char>(0));
+    WriteAllBytes(dir.File("f"), bytes);
+    WriteAllBytes(dir.File("empty"), {});
+    ASSERT_EQ(::mkfifo(dir.File("pipe").c_str(), 0600), 0);
+    std::filesystem::create_directory(dir.File("folder"));
+    std::vector<unsigned char> late = bytes, shorter(bytes.begin(), bytes.end() - 1), longer = bytes;
+    late[150000] ^= 1;  // in the third piece read
+    longer.push_back(0);
+    const struct {
+        const char* name;
+        std::vector<unsigned char> expected;
+        bool holds;
+    } cases[] = {
+        {"f", bytes, true},   {"f", late, false},    {"f", shorter, false},
+        {"f", longer, false}, {"empty", {}, true},   {"empty", bytes, false},
+        {"pipe", {}, false},  {"folder", {}, false}, {"gone", {}, false},
+    };
+    for (const auto& c : cases) {
+        CPipeRescuer rescuer(dir.File("pipe"));
+        EXPECT_EQ(FileHoldsBytes(dir.File(c.name), c.expected.data(), c.expected.size()), c.holds)
+            << c.name << " " << c.expected.size();
+    }
+}
+
 // A file read whole takes about its own size: the read that finds its end
 // needs no second, larger buffer.
 TEST(MemFile, HoldsAFileInItsOwnSize)

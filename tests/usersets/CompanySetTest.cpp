@@ -961,6 +961,23 @@ TEST_F(CompanySet, SaveAfterAnEditChecksTheRoutesOfTheChangedPoints)
         } else {
             EXPECT_NE(line.find("status 0"), std::string::npos) << line;
         }
+    // A commit refused (the new files do not reach the disk) while the
+    // checks run beside it: the edited set is taken back whole and its
+    // next save ends as a fresh open.
+    const std::string refusedIn = m_dir.File("refused");
+    std::filesystem::copy(base, refusedIn);
+    auto refused = Open(refusedIn);
+    const auto files = FolderFiles(refusedIn);
+    EditWaypoint(*refused, "CWA", 0.05);
+    const FileOpFaultHook before = SetFileOpFault(
+        [](EFileOp op, const std::string&, const std::string&) { return op == EFileOp::sync ? EIO : 0; });
+    const CSaveResult failed = refused->SaveSetToFolder(refusedIn);
+    SetFileOpFault(before);
+    EXPECT_EQ(failed.commit.result, ECommit::unchanged);
+    EXPECT_EQ(FolderFiles(refusedIn), files);
+    ASSERT_TRUE(refused->SaveSetToFolder(refusedIn).Saved());
+    EXPECT_EQ(RouteResults(*refused), results);
+    EXPECT_EQ(RouteResults(*refused), RouteResults(*Open(refusedIn)));
 }
 
 // Saves after random edits (company waypoints moved, renamed, deleted and
