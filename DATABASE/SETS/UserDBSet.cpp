@@ -880,12 +880,6 @@ void CUserDBSet::FinishDeferredChecks(std::vector<std::unique_ptr<CBaseDatabase>
 }
 
 namespace {
-// A file's bytes as read whole.
-struct CReadBytes {
-    std::shared_ptr<const unsigned char> data;
-    std::size_t size = 0;
-};
-
 // A file read whole into memory (no copy, nothing cleared first); false
 // when it does not read.
 bool ReadWholeFile(CMemFile& file, const std::string& path)
@@ -901,7 +895,7 @@ bool ReadWholeFile(CMemFile& file, const std::string& path)
 }
 
 // Every file of a folder by its name, read whole.
-bool ReadFolderFiles(const std::string& folder, std::map<std::string, CReadBytes>& files)
+bool ReadFolderFiles(const std::string& folder, CFilesRead& files)
 {
     std::error_code ec;
     std::vector<std::filesystem::directory_entry> entries;
@@ -922,7 +916,7 @@ bool ReadFolderFiles(const std::string& folder, std::map<std::string, CReadBytes
 }
 
 // Whether the folder holds each of the files with the same bytes.
-bool HoldsFiles(const std::string& folder, const std::map<std::string, CReadBytes>& files)
+bool HoldsFiles(const std::string& folder, const CFilesRead& files)
 {
     for (const auto& [name, expected] : files)
         if (!FileHoldsBytes(JoinPath(folder, name), expected.data.get(), expected.size))
@@ -985,14 +979,19 @@ CSaveResult CUserDBSet::SaveSetToFolder(const std::string& named)
     CEditedState edited;
     PutEditedAside(edited);
     m_nSystemType = edited.systemType;
-    std::map<std::string, CReadBytes> files;
-    // A set as its checks left it is read back without them: the checks
-    // would give the same results again; of an edited set only what the
-    // edits may have changed is checked again (FinishDeferredChecks).
-    m_bDeferChecks = keepChecks;
-    const int loaded = eLoadFromPath(swap.GetStagePath());
-    m_bDeferChecks = false;
-    const bool readOk = loaded == statusOK && HoldsSameRecords(edited.members);
+    // Each file is read once: the set is parsed from the bytes that are
+    // compared with the files put in place.
+    CFilesRead files;
+    bool readOk = ReadFolderFiles(swap.GetStagePath(), files);
+    if (readOk) {
+        const CServeFilesRead served(swap.GetStagePath(), files);
+        // A set as its checks left it is read back without them: the checks
+        // would give the same results again; of an edited set only what the
+        // edits may have changed is checked again (FinishDeferredChecks).
+        m_bDeferChecks = keepChecks;
+        readOk = eLoadFromPath(swap.GetStagePath()) == statusOK && HoldsSameRecords(edited.members);
+        m_bDeferChecks = false;
+    }
     // An edited set's checks read memory only: they run beside the
     // commit, which mostly waits on the disk. The set is taken back only
     // once they are done.
@@ -1010,7 +1009,7 @@ CSaveResult CUserDBSet::SaveSetToFolder(const std::string& named)
             checking.wait();
         TakeEditedBack(edited);
     };
-    if (!readOk || !ReadFolderFiles(swap.GetStagePath(), files)) {
+    if (!readOk) {
         takeEditedBack();
         result.refusal = "The new set written for " + swap.GetTargetPath() +
                          " could not be read back before it was put in place, so the set there was not "

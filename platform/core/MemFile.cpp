@@ -7,6 +7,7 @@
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <utility>
 
 #include "platform/core/FileReadFault.h"
 
@@ -88,6 +89,19 @@ bool CMemFile::OpenFile(const std::string& path, CFileException::Cause* cause, b
             *cause = CFileException::invalidFile;
         return false;
     };
+    if (const CBytesRead* served = CServeFilesRead::Find(path)) {
+        if (served->size > m_nSizeLimit)
+            return refuse();
+        // Never written into: the room is shared while anyone else holds it.
+        m_data = std::const_pointer_cast<unsigned char>(served->data);
+        m_capacity = m_size = served->size;
+        m_pos = 0;
+        m_strPath = path;
+        m_bOpen = true;
+        m_strKeptPath.clear();
+        m_nKept = 0;
+        return true;
+    }
     // Only a regular file is opened; should one turn into a pipe meanwhile,
     // the open does not wait for a writer.
     struct stat st {};
@@ -257,6 +271,34 @@ std::uint64_t CMemFile::GetLength() const
     if (!m_bOpen)
         Fail(CFileException::generic);
     return m_size;
+}
+
+namespace {
+thread_local const CServeFilesRead* t_served = nullptr;
+}  // namespace
+
+CServeFilesRead::CServeFilesRead(std::string folder, const CFilesRead& files)
+    : m_strFolder(std::move(folder)), m_files(files)
+{
+    while (m_strFolder.size() > 1 && m_strFolder.back() == '/')
+        m_strFolder.pop_back();
+    t_served = this;
+}
+
+CServeFilesRead::~CServeFilesRead()
+{
+    t_served = nullptr;
+}
+
+const CBytesRead* CServeFilesRead::Find(const std::string& path)
+{
+    const CServeFilesRead* served = t_served;
+    const std::size_t slash = path.find_last_of('/');
+    if (!served || slash == std::string::npos || path.compare(0, slash, served->m_strFolder) != 0 ||
+        slash != served->m_strFolder.size())
+        return nullptr;
+    const auto it = served->m_files.find(path.substr(slash + 1));
+    return it == served->m_files.end() ? nullptr : &it->second;
 }
 
 bool FileHoldsBytes(const std::string& path, const unsigned char* data, std::size_t size)

@@ -2,6 +2,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <map>
 #include <memory>
 #include <string>
 
@@ -101,6 +102,32 @@ private:
     std::string m_strKeptPath;
     std::string m_resultKey;
     int m_nResult = 0;
+};
+
+// A file's bytes as read whole, and the files of a folder so read, by name.
+struct CBytesRead {
+    std::shared_ptr<const unsigned char> data;
+    std::size_t size = 0;
+};
+using CFilesRead = std::map<std::string, CBytesRead>;
+
+// While one lives, CMemFile's Open and OpenListed on this thread of a file
+// of folder that files names take those bytes, shared, instead of reading
+// the file again: a set read back is parsed from the very bytes that the
+// save compares with what it put in place. One at a time on a thread.
+class CServeFilesRead {
+public:
+    CServeFilesRead(std::string folder, const CFilesRead& files);
+    ~CServeFilesRead();
+    CServeFilesRead(const CServeFilesRead&) = delete;
+    CServeFilesRead& operator=(const CServeFilesRead&) = delete;
+
+    // The bytes served for path, if any.
+    static const CBytesRead* Find(const std::string& path);
+
+private:
+    std::string m_strFolder;
+    const CFilesRead& m_files;
 };
 
 // Whether the regular file at an absolute path holds exactly size bytes,

@@ -209,6 +209,39 @@ TEST(MemFile, FileHoldsBytesOnlyWhenEveryByteAgrees)
     }
 }
 
+// Files already read are served, not read again, while the scope lasts
+// and only for the folder it names; the file on disk is not looked at.
+TEST(MemFile, FilesReadAreServedWithinTheirScope)
+{
+    CTempDir dir;
+    WriteAllBytes(dir.File("a"), std::vector<unsigned char>(3000, 1));
+    WriteAllBytes(dir.File("b"), std::vector<unsigned char>(10, 2));
+    CMemFile reader;
+    ASSERT_TRUE(reader.Open(dir.File("a")));
+    const CFilesRead files{{"a", {reader.ShareData(), reader.GetSize()}}};
+    WriteAllBytes(dir.File("a"), std::vector<unsigned char>(5, 9));  // changed since
+    {
+        const CServeFilesRead served(dir.Path() + "/", files);
+        CMemFile mem;
+        ASSERT_TRUE(mem.Open(dir.File("a")));
+        EXPECT_EQ(mem.GetData(), files.at("a").data.get());
+        EXPECT_EQ(mem.GetLength(), 3000u);
+        unsigned char byte = 0;
+        mem.Seek(2999, CFile::begin);
+        EXPECT_EQ(mem.Read(&byte, 1), 1u);
+        EXPECT_EQ(byte, 1);
+        // Others are read; a served file is held to the size limit.
+        ASSERT_TRUE(mem.OpenListed(dir.File("b")));
+        EXPECT_EQ(mem.GetLength(), 10u);
+        mem.SetSizeLimit(2999);
+        EXPECT_FALSE(mem.Open(dir.File("a")));
+        EXPECT_FALSE(mem.Open(dir.File("sub/a")));
+    }
+    CMemFile after;
+    ASSERT_TRUE(after.Open(dir.File("a")));
+    EXPECT_EQ(after.GetLength(), 5u);
+}
+
 // A file read whole takes about its own size: the read that finds its end
 // needs no second, larger buffer.
 TEST(MemFile, HoldsAFileInItsOwnSize)

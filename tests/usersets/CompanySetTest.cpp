@@ -1135,10 +1135,10 @@ TEST(UserDBSetBase, DestroyingASetDeletesEveryMember)
     EXPECT_EQ(deaths, 3);
 }
 
-// A save reads each member file it wrote three times: into the set (its
-// checks included), as the bytes the set was read from, and from its place
-// after the commit.
-TEST_F(CompanySet, SaveReadsEachMemberFileBackThreeTimes)
+// A save reads each member file it wrote twice: once where it was written,
+// the bytes the set is parsed from (its checks included), and once from
+// its place after the commit, compared with those.
+TEST_F(CompanySet, SaveReadsEachMemberFileBackTwice)
 {
     UseSystemType(3);
     auto set = MakeSet(3, std::string(kSixRoutes) + kPoints);
@@ -1157,7 +1157,7 @@ TEST_F(CompanySet, SaveReadsEachMemberFileBackThreeTimes)
     for (const auto& [name, bytes] : files) {
         if (name.find("HDR") != std::string::npos)
             continue;
-        EXPECT_EQ(reads[name], 3) << name;
+        EXPECT_EQ(reads[name], 2) << name;
     }
     EXPECT_EQ(RecordCounts(*Open(folder)), RecordCounts(*set));
 }
