@@ -78,6 +78,14 @@ public:
     virtual int GetMaxRecords() const { return m_nCapacity; }
     // The records held (made or not).
     virtual int GetRecordCount() const { return static_cast<int>(m_store.Size()); }
+    // Whether every record is made and listed: nothing is left to make from
+    // stored bytes, so that destroying the database reads nothing but its
+    // own records (it may then go on another thread).
+    bool AreRecordsAllListed() const
+    {
+        return m_store.GetState() == CRecordStore::State::kMade ||
+               m_store.GetState() == CRecordStore::State::kChanged;
+    }
     // One past the highest record index a key may name (records 0 to count - 1 here).
     virtual int GetKeyIndexEnd() const { return GetRecordCount(); }
     virtual int GetHeaderSize() const { return m_nHeaderLength; }

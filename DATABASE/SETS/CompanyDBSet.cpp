@@ -74,7 +74,7 @@ CCompanyDBSet::CCompanyDBSet()
 
 CCompanyDBSet::~CCompanyDBSet()
 {
-    m_members.clear();
+    DropMembers();
 }
 
 int CCompanyDBSet::GetFileIndexOfType(std::uint16_t type) const

@@ -98,7 +98,7 @@ CPilotDBSet::CPilotDBSet()
 
 CPilotDBSet::~CPilotDBSet()
 {
-    m_members.clear();
+    DropMembers();
 }
 
 void CPilotDBSet::Serialize(CArchive& ar)

@@ -32,6 +32,7 @@
 #include "platform/core/AtomicFileWriter.h"
 #include "platform/core/AtomicFolderWriter.h"
 #include "platform/core/Cp1252.h"
+#include "platform/core/DestroyAside.h"
 #include "platform/core/File.h"
 #include "platform/core/FolderListing.h"
 #include "platform/core/MemFile.h"
@@ -85,7 +86,7 @@ CUserDBSet::CUserDBSet() : m_pJep(GetAppNavSet())
 
 CUserDBSet::~CUserDBSet()
 {
-    m_members.clear();
+    DropMembers();
 }
 
 CJeppesenDBSet* CUserDBSet::GetAppNavSet()
@@ -1068,13 +1069,44 @@ CSaveResult CUserDBSet::SaveSetToFolder(const std::string& named)
     }
     if (keepChecks)
         FinishDeferredChecks(edited.members, asChecked, checking.valid() ? checking.get() : nullptr);
-    // The edited members go first to last, as a load replaces them.
-    while (!edited.members.empty())
-        edited.members.erase(edited.members.begin());
+    DestroyMembers(std::move(edited.members));
     m_strPath = StripSlash(folder);
     m_openedFolder = edited.openedFolder;
     result.readBack = true;
     return result;
+}
+
+namespace {
+// Members destroyed first to last, as a load replaces them.
+struct CMembersInOrder {
+    std::vector<std::unique_ptr<CBaseDatabase>> members;
+    explicit CMembersInOrder(std::vector<std::unique_ptr<CBaseDatabase>> m) : members(std::move(m)) {}
+    CMembersInOrder(CMembersInOrder&&) = default;
+    CMembersInOrder& operator=(CMembersInOrder&&) = default;
+    ~CMembersInOrder()
+    {
+        while (!members.empty())
+            members.erase(members.begin());
+    }
+};
+}  // namespace
+
+void CUserDBSet::DestroyMembers(std::vector<std::unique_ptr<CBaseDatabase>> members)
+{
+    // Members whose records are all made free only their own memory: they
+    // go on another thread, so that the save returns without waiting.
+    CMembersInOrder inOrder(std::move(members));
+    if (std::all_of(inOrder.members.begin(), inOrder.members.end(),
+                    [](const auto& m) { return !m || m->AreRecordsAllListed(); }))
+        DestroyAside::Destroy(std::move(inOrder));
+}
+
+void CUserDBSet::DropMembers()
+{
+    // After what a save handed aside: two threads freeing at once contend
+    // for the allocators, and both take longer.
+    DestroyAside::Drain();
+    m_members.clear();
 }
 
 void CUserDBSet::PutEditedAside(CEditedState& edited)

@@ -249,6 +249,12 @@ protected:
     };
     // Moves the members aside and copies the rest; the set is empty after.
     void PutEditedAside(CEditedState& edited);
+    // Destroys the members a save replaced, first to last; on another
+    // thread where that reads nothing but their own records.
+    static void DestroyMembers(std::vector<std::unique_ptr<CBaseDatabase>> members);
+    // Destroys the members (a set's destructor), once those a save handed
+    // aside are gone.
+    void DropMembers();
     // Drops what a load put in the set and takes the edited state back.
     void TakeEditedBack(CEditedState& edited);
     // The title the header record holds, for sets that have one.
