@@ -60,9 +60,15 @@ inline double ChildWallMs()
         .count();
 }
 
-inline double ChildCpuMs()
+inline double ChildCpuMs(clockid_t clock = CLOCK_THREAD_CPUTIME_ID)
 {
     timespec t{};
-    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    clock_gettime(clock, &t);
     return static_cast<double>(t.tv_sec) * 1e3 + static_cast<double>(t.tv_nsec) / 1e6;
+}
+
+// The CPU time of every thread of the process.
+inline double ChildProcessCpuMs()
+{
+    return ChildCpuMs(CLOCK_PROCESS_CPUTIME_ID);
 }

@@ -31,6 +31,7 @@
 #include "foundation/DbLatLon.h"
 #include "platform/core/AppState.h"
 #include "platform/core/BulkMemory.h"
+#include "platform/core/DestroyAside.h"
 #include "platform/core/File.h"
 #include "support/CountingHeap.h"
 #include "support/TempDir.h"
@@ -58,7 +59,9 @@
 // (the record replaced, the edit told, the routes relinked to it); no
 // route names it. Counters: save_x_median, save_x_min and save_x_max of
 // the processes' save / open (wall), save_cpu_x_* the same of the thread's
-// CPU time, routes_checked by the save's read-back.
+// CPU time, save_all_cpu_x_median that of every thread's CPU time from the
+// save's start until what it freed aside is freed (its route checks run
+// beside the commit), routes_checked by the save's read-back.
 // BM_SaveAfterMovedNamedWaypoint is the same on a second company folder
 // whose routes all name C0000 (their middle element).
 //
@@ -282,16 +285,20 @@ int FreshOpenChild(const std::string& navFolder, const std::string& folder, bool
     getrusage(RUSAGE_SELF, &after);
     const std::int64_t kept = LiveBytes() - base;
     const bool moved = !edit || (opened && MoveFirstWaypoint(*set));
-    const double w2 = ChildWallMs(), c2 = ChildCpuMs();
+    const double w2 = ChildWallMs(), c2 = ChildCpuMs(), p2 = ChildProcessCpuMs();
     const bool saved = opened && moved && set->SaveSetToFolder(folder).Saved();
     const double w3 = ChildWallMs(), c3 = ChildCpuMs();
+    // The save's other threads: its checks beside the commit, and the
+    // members it replaced, freed after it returned.
+    DestroyAside::Drain();
+    const double p3 = ChildProcessCpuMs();
     const int checked = set->GetRoutesChecked();
     set.reset();
     const double w4 = ChildWallMs();
     SetAppState(nullptr);
-    std::printf("%d %.4f %.4f %.4f %.4f %lld %lld %ld %d %.4f\n", saved ? 0 : 1, w1 - w0, c1 - c0, w3 - w2,
-                w4 - w3, static_cast<long long>(bytes), static_cast<long long>(kept),
-                after.ru_minflt - before.ru_minflt, checked, c3 - c2);
+    std::printf("%d %.4f %.4f %.4f %.4f %lld %lld %ld %d %.4f %.4f\n", saved ? 0 : 1, w1 - w0, c1 - c0,
+                w3 - w2, w4 - w3, static_cast<long long>(bytes), static_cast<long long>(kept),
+                after.ru_minflt - before.ru_minflt, checked, c3 - c2, p3 - p2);
     return saved ? 0 : 1;
 }
 
@@ -302,6 +309,7 @@ struct FreshFigures {
     long faults = 0;
     int routesChecked = 0;
     double saveCpuMs = 0;
+    double saveAllCpuMs = 0;
 };
 
 bool RunFreshChild(const std::string& navFolder, const std::string& folder, bool warm, bool edit,
@@ -310,9 +318,9 @@ bool RunFreshChild(const std::string& navFolder, const std::string& folder, bool
     std::string text;
     if (!RunThisProgram({"--fresh-open", navFolder, folder, warm ? "1" : "0", edit ? "1" : "0"}, text))
         return false;
-    return std::sscanf(text.c_str(), "%d %lf %lf %lf %lf %lld %lld %ld %d %lf", &out.status, &out.openMs,
+    return std::sscanf(text.c_str(), "%d %lf %lf %lf %lf %lld %lld %ld %d %lf %lf", &out.status, &out.openMs,
                        &out.openCpuMs, &out.saveMs, &out.destroyMs, &out.bytes, &out.kept, &out.faults,
-                       &out.routesChecked, &out.saveCpuMs) == 10;
+                       &out.routesChecked, &out.saveCpuMs, &out.saveAllCpuMs) == 11;
 }
 
 void BM_FreshOpenCompanySet(benchmark::State& state)
@@ -358,7 +366,7 @@ void SaveAfterMoved(benchmark::State& state, const std::string& folder)
         return;
     }
     const bool warm = state.range(0) != 0;
-    std::vector<double> ratios, cpuRatios;
+    std::vector<double> ratios, cpuRatios, allCpuRatios;
     FreshFigures one;
     double checked = 0;
     for (auto _ : state) {
@@ -368,10 +376,12 @@ void SaveAfterMoved(benchmark::State& state, const std::string& folder)
         }
         ratios.push_back(one.saveMs / one.openMs);
         cpuRatios.push_back(one.openCpuMs > 0 ? one.saveCpuMs / one.openCpuMs : 0);
+        allCpuRatios.push_back(one.openCpuMs > 0 ? one.saveAllCpuMs / one.openCpuMs : 0);
         checked += one.routesChecked;
     }
     std::sort(ratios.begin(), ratios.end());
     std::sort(cpuRatios.begin(), cpuRatios.end());
+    std::sort(allCpuRatios.begin(), allCpuRatios.end());
     state.SetLabel(warm ? "after a first open" : "first open in the process");
     state.counters["save_x_median"] = ratios[ratios.size() / 2];
     state.counters["save_x_min"] = ratios.front();
@@ -379,6 +389,7 @@ void SaveAfterMoved(benchmark::State& state, const std::string& folder)
     state.counters["save_cpu_x_median"] = cpuRatios[cpuRatios.size() / 2];
     state.counters["save_cpu_x_min"] = cpuRatios.front();
     state.counters["save_cpu_x_max"] = cpuRatios.back();
+    state.counters["save_all_cpu_x_median"] = allCpuRatios[allCpuRatios.size() / 2];
     state.counters["routes_checked"] = checked / static_cast<double>(ratios.size());
 }
 
