@@ -994,8 +994,7 @@ CSaveResult CUserDBSet::SaveSetToFolder(const std::string& named)
         m_bDeferChecks = false;
     }
     // An edited set's checks read memory only: they run beside the
-    // commit, which mostly waits on the disk. The set is taken back only
-    // once they are done.
+    // commit, which mostly waits on the disk.
     std::future<std::unique_ptr<CDeferredFound>> checking;
     if (readOk && keepChecks && !asChecked) {
         try {
@@ -1005,13 +1004,8 @@ CSaveResult CUserDBSet::SaveSetToFolder(const std::string& named)
             // No thread to be had: they run after the commit.
         }
     }
-    const auto takeEditedBack = [&] {
-        if (checking.valid())
-            checking.wait();
-        TakeEditedBack(edited);
-    };
     if (!readOk) {
-        takeEditedBack();
+        TakeEditedBack(edited);
         result.refusal = "The new set written for " + swap.GetTargetPath() +
                          " could not be read back before it was put in place, so the set there was not "
                          "changed. Check the disk, then try again.";
@@ -1020,9 +1014,12 @@ CSaveResult CUserDBSet::SaveSetToFolder(const std::string& named)
     }
     // The hold lasts through the read-back: no save from elsewhere comes between.
     result.commit = swap.Commit(CAtomicFolderWriter::EHold::keep);
+    // The checks beside the commit end with it: what follows touches the set.
+    if (checking.valid())
+        checking.wait();
     switch (result.commit.result) {
         case ECommit::unchanged:
-            takeEditedBack();
+            TakeEditedBack(edited);
             result.refusal = result.commit.refusal;
             MDN_LOG(kSrc,
                     "Saved files could not replace the set, the saved set is kept" +
@@ -1030,7 +1027,7 @@ CSaveResult CUserDBSet::SaveSetToFolder(const std::string& named)
                     1);
             return result;
         case ECommit::previousKeptNoSet:
-            takeEditedBack();
+            TakeEditedBack(edited);
             MDN_LOG(kSrc,
                     "Saved files could not replace the set and the previous files could not be put back; "
                     "they are kept in " +
@@ -1061,7 +1058,7 @@ CSaveResult CUserDBSet::SaveSetToFolder(const std::string& named)
         HoldsFiles(placed, files) && ListFolder(placed, names, swap.GetTargetPath()) == statusOK;
     swap.EndHold();
     if (!readBack) {
-        takeEditedBack();
+        TakeEditedBack(edited);
         MDN_LOG(kSrc,
                 "Saved set could not be read back from " + swap.GetTargetPath() + ", the edited set is kept",
                 1);
