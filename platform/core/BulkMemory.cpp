@@ -10,6 +10,7 @@
 #include <map>
 #include <mutex>
 #include <new>
+#include <pthread.h>
 #include <sys/mman.h>
 #include <vector>
 
@@ -85,7 +86,13 @@ thread_local int t_smallScopes = 0;
 
 Pool& ThePool()
 {
-    static Pool* pool = new Pool;  // never destroyed: blocks may be freed during exit
+    // Never destroyed: blocks may be freed during exit. Held across a
+    // fork, so that the child never finds it locked by a thread it lacks.
+    static Pool* pool = [] {
+        ::pthread_atfork([] { ThePool().lock.lock(); }, [] { ThePool().lock.unlock(); },
+                         [] { ThePool().lock.unlock(); });
+        return new Pool;
+    }();
     return *pool;
 }
 

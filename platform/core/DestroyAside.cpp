@@ -8,6 +8,9 @@
 #include <system_error>
 #include <thread>
 
+#include "platform/core/BulkMemory.h"
+#include "platform/core/SmallBlocks.h"
+
 namespace {
 class CDestroyer {
 public:
@@ -42,6 +45,11 @@ public:
 private:
     CDestroyer()
     {
+        // The allocators hold their locks across a fork; their handlers
+        // are registered first so that this one, draining, runs before
+        // them (handlers registered later run first).
+        SmallBlocks::SlabBytes();
+        BulkMemory::RegionBytes();
         ::pthread_atfork(&CDestroyer::BeforeFork, &CDestroyer::AfterForkParent, &CDestroyer::AfterForkChild);
         std::atexit(&CDestroyer::AtExit);
     }

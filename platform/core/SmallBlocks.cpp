@@ -6,6 +6,7 @@
 #include <memory>
 #include <mutex>
 #include <new>
+#include <pthread.h>
 #include <vector>
 
 #include "platform/core/BulkMemory.h"
@@ -46,7 +47,15 @@ struct CPool {
 CPool& Pool()
 {
     // Never destroyed: blocks may be freed by static destructors after main.
-    static CPool* pool = new CPool;
+    // Held across a fork, so that the child never finds it locked by a
+    // thread it lacks; taken before the bulk memory's lock, as Allocate
+    // takes them (handlers registered later run first).
+    static CPool* pool = [] {
+        BulkMemory::RegionBytes();
+        ::pthread_atfork([] { Pool().lock.lock(); }, [] { Pool().lock.unlock(); },
+                         [] { Pool().lock.unlock(); });
+        return new CPool;
+    }();
     return *pool;
 }
 

@@ -1,11 +1,15 @@
+#include <atomic>
 #include <cstdint>
 #include <cstring>
 #include <deque>
 #include <gtest/gtest.h>
 #include <memory>
+#include <sys/wait.h>
 #include <thread>
+#include <unistd.h>
 #include <vector>
 
+#include "platform/core/BulkMemory.h"
 #include "platform/core/SmallBlocks.h"
 
 #if defined(__SANITIZE_ADDRESS__)
@@ -136,4 +140,38 @@ TEST(SmallBlocks, ThreadsAllocateAndFreeTogether)
         th.join();
     for (int t = 0; t < 4; ++t)
         EXPECT_EQ(ok[static_cast<std::size_t>(t)], 1) << t;
+}
+
+// A fork while another thread allocates and frees: the child finds neither
+// allocator held by a thread it does not have, and allocates at once.
+TEST(SmallBlocks, AForkFindsTheAllocatorsFree)
+{
+    std::atomic<bool> stop{false};
+    std::thread busy([&] {
+        while (!stop) {
+            void* small = SmallBlocks::Allocate(40);
+            void* large = BulkMemory::Allocate(100000);
+            SmallBlocks::Free(small, 40);
+            BulkMemory::Free(large, 100000);
+        }
+    });
+    int stuck = 0;
+    for (int i = 0; i < 200; ++i) {
+        const pid_t child = ::fork();
+        ASSERT_GE(child, 0);
+        if (child == 0) {
+            ::alarm(10);
+            void* small = SmallBlocks::Allocate(40);
+            void* large = BulkMemory::Allocate(100000);
+            SmallBlocks::Free(small, 40);
+            BulkMemory::Free(large, 100000);
+            ::_exit(0);
+        }
+        int status = 0;
+        ASSERT_EQ(::waitpid(child, &status, 0), child);
+        stuck += WIFEXITED(status) && WEXITSTATUS(status) == 0 ? 0 : 1;
+    }
+    stop = true;
+    busy.join();
+    EXPECT_EQ(stuck, 0);
 }
