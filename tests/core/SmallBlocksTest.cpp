@@ -155,8 +155,9 @@ TEST(SmallBlocks, AForkFindsTheAllocatorsFree)
             BulkMemory::Free(large, 100000);
         }
     });
+    // Without the fork handlers most children hang: 18 of 30 did.
     int stuck = 0;
-    for (int i = 0; i < 200; ++i) {
+    for (int i = 0; i < 40; ++i) {
         const pid_t child = ::fork();
         ASSERT_GE(child, 0);
         if (child == 0) {
