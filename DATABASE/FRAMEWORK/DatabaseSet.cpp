@@ -218,10 +218,8 @@ CBaseDatabase* CDatabaseSet::GetDatabaseAt(int index) const
 
 CBaseDatabase* CDatabaseSet::FirstOfType(std::uint16_t type) const
 {
-    for (const auto& m : m_members)
-        if (m && m->GetDBType() == type)
-            return m.get();
-    return nullptr;
+    const auto found = FindOfType(m_members, type);
+    return found == m_members.end() ? nullptr : found->get();
 }
 
 void CDatabaseSet::GetIDList(std::uint16_t type, CStringArray& list) const

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <algorithm>
 #include <cstdint>
 #include <filesystem>
 #include <memory>
@@ -197,6 +198,13 @@ public:
 
 protected:
     CBaseDatabase* FirstOfType(std::uint16_t type) const;
+    // Where the first member of type is in members (their end when none).
+    template <class Members>
+    static auto FindOfType(Members& members, std::uint16_t type)
+    {
+        return std::find_if(members.begin(), members.end(),
+                            [type](const auto& m) { return m && m->GetDBType() == type; });
+    }
     int ReadOpenTypeCode(CFile& file, std::uint16_t& type);
 
     std::vector<std::unique_ptr<CBaseDatabase>> m_members;

@@ -610,8 +610,7 @@ std::unique_ptr<CUserDBSet::CDeferredFound> CCompanyDBSet::CheckBesideCommit(
                        AddChangedIdents(m_checked.airports, found->airports, changed) &&
                        AddChangedIdents(m_checked.waypoints, found->waypoints, changed);
     if (CBaseDatabase* routes = Member(typeRoute)) {
-        const auto twin = std::find_if(edited.begin(), edited.end(),
-                                       [](const auto& m) { return m && m->GetDBType() == typeRoute; });
+        const auto twin = FindOfType(edited, typeRoute);
         if (known && twin != edited.end()) {
             found->routesChecked = CompanyMembers::CheckRoutesAgainst(*routes, **twin, m_checked.routeStates,
                                                                       std::move(changed));
@@ -642,18 +641,13 @@ void CCompanyDBSet::FinishDeferredChecks(std::vector<std::unique_ptr<CBaseDataba
         RecordChecks(std::move(checks.airports), std::move(checks.waypoints));
         return;
     }
-    const auto twinOf = [&edited](std::uint16_t type) {
-        return std::find_if(edited.begin(), edited.end(),
-                            [type](const auto& m) { return m && m->GetDBType() == type; });
-    };
     // The edited member of a type takes the place of the member read when
     // it holds the same records: the files were written from it and its
     // checks stand. The elements stay those read, emptied into the routes
     // as a load leaves them; the edited routes hold their own.
     const auto takeTwin = [&](std::uint16_t type) {
-        const auto read = std::find_if(m_members.begin(), m_members.end(),
-                                       [type](const auto& m) { return m && m->GetDBType() == type; });
-        const auto twin = twinOf(type);
+        const auto read = FindOfType(m_members, type);
+        const auto twin = FindOfType(edited, type);
         if (read == m_members.end() || twin == edited.end() ||
             (*read)->GetRecordCount() != (*twin)->GetRecordCount())
             return read != m_members.end() ? read->get() : nullptr;
