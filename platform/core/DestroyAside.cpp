@@ -1,5 +1,6 @@
 #include "platform/core/DestroyAside.h"
 
+#include <atomic>
 #include <condition_variable>
 #include <cstdlib>
 #include <deque>
@@ -18,9 +19,16 @@ public:
     {
         // Never destroyed: the exit drains it, and static destructors
         // after that may still hand it something (then destroyed at once).
-        static CDestroyer* destroyer = new CDestroyer;
+        static CDestroyer* destroyer = [] {
+            auto* made = new CDestroyer;
+            s_made.store(true);
+            return made;
+        }();
         return *destroyer;
     }
+
+    // Whether anything was ever handed over (else there is nothing to wait for).
+    static inline std::atomic<bool> s_made{false};
 
     void Hand(std::unique_ptr<DestroyAside::CHeld> held)
     {
@@ -136,6 +144,8 @@ void Hand(std::unique_ptr<CHeld> held)
 
 void Drain()
 {
-    CDestroyer::Get().Drain();
+    // A set's destructor asks: where nothing was handed over, nothing is made.
+    if (CDestroyer::s_made.load())
+        CDestroyer::Get().Drain();
 }
 }  // namespace DestroyAside
